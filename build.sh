@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# build.sh play  - build the game and start it
+# build.sh test  - build everything and run every test (normal and sanitizer builds)
+set -euo pipefail
+cd "$(dirname "$0")"
+TOP=$PWD
+JOBS=${JOBS:-$(nproc)}
+export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+LAUNCH=()
+command -v ccache >/dev/null && LAUNCH=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+
+configure() { # dir, extra args...
+  local dir=$1; shift
+  cmake -S "$TOP" -B "$dir" -G Ninja "${LAUNCH[@]}" "$@" >/dev/null
+}
+
+with_display() {
+  if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
+}
+
+run_fuzzers() { # dir: a short bounded run of every fuzzer over its seeds
+  local dir=$1 f name corpus
+  for f in "$dir"/fuzz/fuzz_*; do
+    [ -x "$f" ] || continue
+    name=$(basename "$f")
+    corpus=$(mktemp -d)
+    seeds="$TOP/fuzz-seeds/${name#fuzz_}"
+    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+    echo "fuzz: $name"
+    "$f" -runs=20000 -max_len=4096 "$corpus" >"$dir/$name.log" 2>&1 || { cat "$dir/$name.log"; rm -rf "$corpus"; return 1; }
+    rm -rf "$corpus"
+  done
+}
+
+case "${1:-}" in
+  play)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$JOBS"
+    if [ -x build/game/Orvane_Tessel_Demo ]; then
+      cd build/game && exec ./Orvane_Tessel_Demo "${@:2}"
+    else
+      exec build/Tools/zcheck/zcheck
+    fi
+    ;;
+  test)
+    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+    cmake --build build -j "$JOBS"
+    (cd build && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
+    configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
+    cmake --build build-asan -j "$JOBS"
+    export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600)
+    run_fuzzers build-asan
+    ;;
+  *)
+    echo "usage: $0 play|test" >&2
+    exit 2
+    ;;
+esac
