@@ -1,0 +1,471 @@
+#include "Platform/PlatFile.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Logical current directory
+
+std::mutex& CwdLock() {
+    static std::mutex lock;
+    return lock;
+}
+
+std::string& CwdText() {
+    static std::string cwd = [] {
+        std::string text;
+        std::vector<char> buffer(4096);
+        while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+            if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string("/");
+            buffer.resize(buffer.size() * 2);
+        }
+        text = buffer.data();
+        if (text.empty() || text[0] != '/') text = "/";
+        return text;
+    }();
+    return cwd;
+}
+
+inline char FoldAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+inline bool IsSeparator(char c) {
+    return c == '/' || c == '\\';
+}
+
+bool NameLess(const std::string& a, const std::string& b) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char fa = static_cast<unsigned char>(FoldAscii(a[i]));
+        unsigned char fb = static_cast<unsigned char>(FoldAscii(b[i]));
+        if (fa != fb) return fa < fb;
+    }
+    if (a.size() != b.size()) return a.size() < b.size();
+    return a < b;
+}
+
+bool Exists(const std::string& hostPath) {
+    struct stat st;
+    return lstat(hostPath.c_str(), &st) == 0;
+}
+
+bool IsDirectoryHost(const std::string& hostPath) {
+    struct stat st;
+    return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string Join(const std::string& folder, const std::string& name) {
+    if (folder == "/") return "/" + name;
+    return folder + "/" + name;
+}
+
+// Finds a folder entry whose name equals `name` with ASCII letters folded; the
+// lowest such name in byte order wins.
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return false;
+    bool any = false;
+    while (struct dirent* e = readdir(dir)) {
+        if (Plat_EqualNoCase(e->d_name, name.c_str())) {
+            if (!any || std::strcmp(e->d_name, found.c_str()) < 0) found = e->d_name;
+            any = true;
+        }
+    }
+    closedir(dir);
+    return any;
+}
+
+bool WriteAll(int fd, const void* data, size_t n, size_t* written) {
+    const char* p = static_cast<const char*>(data);
+    size_t done = 0;
+    while (done < n) {
+        ssize_t w = write(fd, p + done, n - done);
+        if (w < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (w == 0) break;
+        done += static_cast<size_t>(w);
+    }
+    if (written != nullptr) *written = done;
+    return done == n;
+}
+
+void SyncFolderOf(const std::string& hostPath) {
+    size_t slash = hostPath.rfind('/');
+    std::string folder = (slash == 0 || slash == std::string::npos) ? "/" : hostPath.substr(0, slash);
+    int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        fsync(fd);
+        close(fd);
+    }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Paths
+
+bool Plat_EqualNoCase(const char* a, const char* b) {
+    if (a == nullptr || b == nullptr) return a == b;
+    while (*a != 0 && FoldAscii(*a) == FoldAscii(*b)) {
+        ++a;
+        ++b;
+    }
+    return *a == 0 && *b == 0;
+}
+
+bool Plat_ResolvePath(const char* path, std::string& hostPath) {
+    hostPath.clear();
+    if (path == nullptr || path[0] == 0) return false;
+
+    const char* p = path;
+    // A drive prefix names nothing here.
+    if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
+
+    std::vector<std::string> parts;
+    if (!IsSeparator(p[0])) {
+        std::string cwd = Plat_GetCurrentDirectory();
+        size_t i = 0;
+        while (i < cwd.size()) {
+            while (i < cwd.size() && cwd[i] == '/') ++i;
+            size_t start = i;
+            while (i < cwd.size() && cwd[i] != '/') ++i;
+            if (i > start) parts.push_back(cwd.substr(start, i - start));
+        }
+    }
+    // The current directory's own components are taken as they are; only the
+    // caller's components are looked up without case.
+    size_t knownParts = parts.size();
+    for (size_t i = 0; p[i] != 0;) {
+        while (p[i] != 0 && IsSeparator(p[i])) ++i;
+        size_t start = i;
+        while (p[i] != 0 && !IsSeparator(p[i])) ++i;
+        if (i == start) continue;
+        std::string part(p + start, i - start);
+        if (part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            if (knownParts > parts.size()) knownParts = parts.size();
+            continue;
+        }
+        parts.push_back(std::move(part));
+    }
+
+    std::string current = "/";
+    bool searching = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string candidate = Join(current, parts[i]);
+        if (searching && i >= knownParts && !Exists(candidate)) {
+            std::string found;
+            if (FindNoCase(current, parts[i], found)) {
+                candidate = Join(current, found);
+            } else {
+                searching = false;  // nothing below a missing component exists
+            }
+        }
+        current = std::move(candidate);
+    }
+    hostPath = std::move(current);
+    return true;
+}
+
+std::string Plat_GetCurrentDirectory() {
+    std::lock_guard<std::mutex> guard(CwdLock());
+    return CwdText();
+}
+
+bool Plat_SetCurrentDirectory(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host) || !IsDirectoryHost(host)) return false;
+    std::lock_guard<std::mutex> guard(CwdLock());
+    CwdText() = host;
+    return true;
+}
+
+std::string Plat_GetExecutablePath() {
+    std::vector<char> buffer(4096);
+    for (;;) {
+        ssize_t n = readlink("/proc/self/exe", buffer.data(), buffer.size());
+        if (n < 0) return std::string();
+        if (static_cast<size_t>(n) < buffer.size()) return std::string(buffer.data(), static_cast<size_t>(n));
+        if (buffer.size() > (1u << 20)) return std::string();
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+bool Plat_MatchWildcard(const char* pattern, const char* name) {
+    if (pattern == nullptr || name == nullptr) return false;
+    size_t plen = std::strlen(pattern);
+    if (plen >= 2 && pattern[plen - 2] == '.' && pattern[plen - 1] == '*' && std::strchr(name, '.') == nullptr) {
+        std::string shorter(pattern, plen - 2);
+        if (Plat_MatchWildcard(shorter.c_str(), name)) return true;
+    }
+    // Iterative matcher with one back-tracking point for the last '*'.
+    const char* p = pattern;
+    const char* n = name;
+    const char* starP = nullptr;
+    const char* starN = nullptr;
+    auto skipChar = [](const char* s) {
+        // One UTF-8 character: a lead byte and its continuation bytes.
+        ++s;
+        while ((static_cast<unsigned char>(*s) & 0xC0) == 0x80) ++s;
+        return s;
+    };
+    while (*n != 0) {
+        if (*p == '*') {
+            starP = ++p;
+            starN = n;
+        } else if (*p == '?') {
+            ++p;
+            n = skipChar(n);
+        } else if (*p != 0 && FoldAscii(*p) == FoldAscii(*n)) {
+            ++p;
+            ++n;
+        } else if (starP != nullptr) {
+            p = starP;
+            starN = skipChar(starN);
+            n = starN;
+        } else {
+            return false;
+        }
+    }
+    while (*p == '*') ++p;
+    return *p == 0;
+}
+
+// ---------------------------------------------------------------------------
+// Folders and whole files
+
+bool Plat_GetFileInfo(const char* path, PlatFileInfo* info) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    if (info != nullptr) {
+        info->isDirectory = S_ISDIR(st.st_mode);
+        info->isReadOnly = (st.st_mode & S_IWUSR) == 0;
+        info->size = info->isDirectory ? 0 : static_cast<uint64_t>(st.st_size);
+        info->writeTimeSec = static_cast<int64_t>(st.st_mtim.tv_sec);
+        info->writeTimeNsec = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+    }
+    return true;
+}
+
+bool Plat_IsDirectory(const char* path) {
+    std::string host;
+    return Plat_ResolvePath(path, host) && IsDirectoryHost(host);
+}
+
+bool Plat_CreateDirectory(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    return mkdir(host.c_str(), 0777) == 0;
+}
+
+bool Plat_DeleteFile(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    struct stat st;
+    if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+    int fd = -1;
+    if (S_ISREG(st.st_mode)) {
+        fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW);
+        if (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            close(fd);
+            return false;  // a writer holds it
+        }
+    }
+    bool ok = unlink(host.c_str()) == 0;
+    if (fd >= 0) close(fd);
+    return ok;
+}
+
+bool Plat_RemoveDirectory(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    return rmdir(host.c_str()) == 0;
+}
+
+bool Plat_RenameFile(const char* from, const char* to) {
+    std::string hostFrom, hostTo;
+    if (!Plat_ResolvePath(from, hostFrom) || !Plat_ResolvePath(to, hostTo)) return false;
+    return rename(hostFrom.c_str(), hostTo.c_str()) == 0;
+}
+
+bool Plat_SetReadOnly(const char* path, bool readOnly) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    struct stat st;
+    if (stat(host.c_str(), &st) != 0) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (readOnly) {
+        mode &= static_cast<mode_t>(~(S_IWUSR | S_IWGRP | S_IWOTH));
+    } else {
+        mode |= S_IWUSR;
+    }
+    return chmod(host.c_str(), mode) == 0;
+}
+
+bool Plat_ListDirectory(const char* folder, std::vector<PlatDirEntry>& entries) {
+    entries.clear();
+    std::string host;
+    if (folder == nullptr || folder[0] == 0) {
+        host = Plat_GetCurrentDirectory();
+    } else if (!Plat_ResolvePath(folder, host)) {
+        return false;
+    }
+    DIR* dir = opendir(host.c_str());
+    if (dir == nullptr) return false;
+    while (struct dirent* e = readdir(dir)) {
+        if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+        PlatDirEntry entry;
+        entry.name = e->d_name;
+        std::string full = Join(host, entry.name);
+        struct stat st;
+        if (lstat(full.c_str(), &st) != 0) continue;  // vanished meanwhile
+        if (S_ISLNK(st.st_mode)) {
+            entry.isSymlink = true;
+            entry.isDirectory = IsDirectoryHost(full);
+        } else {
+            entry.isDirectory = S_ISDIR(st.st_mode);
+        }
+        entries.push_back(std::move(entry));
+    }
+    closedir(dir);
+    std::sort(entries.begin(), entries.end(),
+              [](const PlatDirEntry& a, const PlatDirEntry& b) { return NameLess(a.name, b.name); });
+    return true;
+}
+
+std::string Plat_TempPathFor(const char* path) {
+    static std::atomic<unsigned> counter{0};
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return std::string();
+    char suffix[64];
+    std::snprintf(suffix, sizeof suffix, ".tmp%ld_%u", static_cast<long>(getpid()), counter.fetch_add(1));
+    return host + suffix;
+}
+
+bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return false;
+    if (size != 0 && data == nullptr) return false;
+    std::string temp = Plat_TempPathFor(host.c_str());
+    int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    bool ok = WriteAll(fd, data, size, nullptr) && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    if (ok) ok = rename(temp.c_str(), host.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    SyncFolderOf(host);
+    return true;
+}
+
+// ---------------------------------------------------------------------------
+// Open files
+
+PlatFileHandle Plat_OpenRead(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
+    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return PLAT_INVALID_FILE;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        close(fd);
+        return PLAT_INVALID_FILE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return fd;
+}
+
+PlatFileHandle Plat_OpenWrite(const char* path, bool writeThrough) {
+    (void)writeThrough;  // writes are never buffered in the process
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd < 0) return PLAT_INVALID_FILE;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+        ftruncate(fd, 0) != 0) {
+        close(fd);
+        return PLAT_INVALID_FILE;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+bool Plat_CloseFile(PlatFileHandle file) {
+    if (file < 0) return false;
+    return close(file) == 0;
+}
+
+bool Plat_ReadFile(PlatFileHandle file, void* buffer, size_t n, size_t* got) {
+    size_t done = 0;
+    if (file >= 0 && (buffer != nullptr || n == 0)) {
+        char* p = static_cast<char*>(buffer);
+        while (done < n) {
+            ssize_t r = read(file, p + done, n - done);
+            if (r < 0) {
+                if (errno == EINTR) continue;
+                break;
+            }
+            if (r == 0) break;
+            done += static_cast<size_t>(r);
+        }
+    } else {
+        if (got != nullptr) *got = 0;
+        return false;
+    }
+    if (got != nullptr) *got = done;
+    return done == n;
+}
+
+bool Plat_WriteFile(PlatFileHandle file, const void* buffer, size_t n, size_t* written) {
+    if (file < 0 || (buffer == nullptr && n != 0)) {
+        if (written != nullptr) *written = 0;
+        return false;
+    }
+    return WriteAll(file, buffer, n, written);
+}
+
+bool Plat_FlushFile(PlatFileHandle file) {
+    return file >= 0 && fdatasync(file) == 0;
+}
+
+bool Plat_SeekFile(PlatFileHandle file, int64_t position) {
+    if (file < 0 || position < 0) return false;
+    return lseek(file, static_cast<off_t>(position), SEEK_SET) == static_cast<off_t>(position);
+}
+
+bool Plat_TellFile(PlatFileHandle file, int64_t* position) {
+    if (file < 0) return false;
+    off_t at = lseek(file, 0, SEEK_CUR);
+    if (at < 0) return false;
+    if (position != nullptr) *position = static_cast<int64_t>(at);
+    return true;
+}
+
+bool Plat_GetOpenFileSize(PlatFileHandle file, uint64_t* size) {
+    struct stat st;
+    if (file < 0 || fstat(file, &st) != 0) return false;
+    if (size != nullptr) *size = static_cast<uint64_t>(st.st_size);
+    return true;
+}
