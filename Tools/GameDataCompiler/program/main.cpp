@@ -1,0 +1,29 @@
+// GameDataCompiler <tables folder> <output file>
+// Compiles the table sources of the folder into the game-data file.
+
+#include <cstdio>
+
+#include "GameDataCompiler.h"
+#include "z_standard/Z_TableWriter.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: %s <tables folder> <output file>\n", argv[0]);
+        return 2;
+    }
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (!GdcCompileFolder(argv[1], bytes, error))
+    {
+        std::fprintf(stderr, "GameDataCompiler: %s\n", error.c_str());
+        return 1;
+    }
+    if (!DatTableWriter::SaveFile(argv[2], bytes))
+    {
+        std::fprintf(stderr, "GameDataCompiler: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
