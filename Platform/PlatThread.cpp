@@ -29,6 +29,22 @@ namespace
 {
 std::atomic<uint32_t> g_NextThreadId{1};
 
+// Marks the thread ended (no further calls are accepted) and runs the calls
+// still queued, so that no caller waits for ever on a call that was dropped.
+void RunLeftoverCalls(PlatThread* self)
+{
+    std::unique_lock<std::mutex> lock(self->mutex);
+    self->ended = true;
+    while (!self->calls.empty())
+    {
+        const PlatThread::Call call = self->calls.front();
+        self->calls.pop_front();
+        lock.unlock();
+        call.proc(call.arg);
+        lock.lock();
+    }
+}
+
 // The adopted handle of a thread not started here; freed when the thread ends.
 struct AdoptedHandle
 {
@@ -37,11 +53,7 @@ struct AdoptedHandle
     {
         if (handle)
         {
-            {
-                std::lock_guard<std::mutex> lock(handle->mutex);
-                handle->ended = true;
-                handle->calls.clear();
-            }
+            RunLeftoverCalls(handle);
             delete handle;
         }
     }
@@ -55,9 +67,7 @@ void* ThreadMain(void* param)
     auto* self = static_cast<PlatThread*>(param);
     t_Current = self;
     self->proc(self->arg);
-    std::lock_guard<std::mutex> lock(self->mutex);
-    self->ended = true;
-    self->calls.clear();
+    RunLeftoverCalls(self);
     return nullptr;
 }
 } // namespace

@@ -96,7 +96,8 @@ PlatThread* PlatThread_Current();
 uint32_t PlatThread_GetId(const PlatThread* thread);
 uint32_t PlatThread_GetCurrentId();
 // Posts proc(arg) to the thread's queue; it runs the next time that thread waits
-// alertably. False when the thread has ended or the handle is null.
+// alertably, or when the thread ends (calls are never dropped). False when the
+// thread has ended or the handle is null.
 bool PlatThread_QueueCall(PlatThread* thread, PlatQueuedProc proc, void* arg);
 // Waits up to the given time (PLAT_INFINITE: until a call arrives) running the
 // calls queued to this thread; returns as soon as at least one call ran, or when

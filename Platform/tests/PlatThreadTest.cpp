@@ -110,3 +110,27 @@ TEST(PlatThread, AdoptedThreadRunsItsOwnQueueAtAZeroWait)
     EXPECT_EQ(hits, 2);
     EXPECT_FALSE(PlatThread_QueueCall(nullptr, [](void*) {}, nullptr));
 }
+
+TEST(PlatThread, CallsStillQueuedWhenAThreadEndsAreRunNotDropped)
+{
+    struct Ctx
+    {
+        PlatEvent queued;
+        PlatEvent ran;
+        PlatThread* self = nullptr;
+        PlatEvent started;
+    } ctx;
+    PlatThread* t = PlatThread_Start(
+        [](void* p) {
+            auto* c = static_cast<Ctx*>(p);
+            c->started.Set();
+            c->queued.Wait(); // ends without ever waiting alertably
+        },
+        &ctx);
+    ASSERT_NE(t, nullptr);
+    ASSERT_TRUE(ctx.started.Wait());
+    ASSERT_TRUE(PlatThread_QueueCall(t, [](void* p) { static_cast<Ctx*>(p)->ran.Set(); }, &ctx));
+    ctx.queued.Set();
+    EXPECT_TRUE(ctx.ran.Wait());
+    PlatThread_Join(t);
+}
