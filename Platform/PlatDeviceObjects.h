@@ -1,0 +1,20 @@
+// The objects behind the device facade's opaque vertex-buffer and texture
+// pointers, shared by its implementations.
+#pragma once
+#include <cstdint>
+
+struct PlatVertexBuffer {
+    uint32_t caps = 0;
+    uint32_t format = 0;
+    uint32_t count = 0;
+    uint32_t stride = 0;
+    uint8_t* data = nullptr;  // count * stride bytes, kept in system memory
+    uint32_t locked = 0;
+    uint32_t optimized = 0;
+};
+
+struct PlatTexture {
+    uint32_t id = 0;  // the implementation's own name for it
+    uint32_t width = 0, height = 0;
+    uint32_t generation = 0;  // the device generation it belongs to
+};

@@ -1,0 +1,98 @@
+#include "Platform/PlatWindow.h"
+
+#include <SDL.h>
+
+#include <cstdlib>
+
+int PlatVideoInit()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO))
+        return 1;
+    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+}
+
+int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
+{
+    if (!PlatVideoInit())
+        return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return 0;
+    if (width) *width = (uint32_t)mode.w;
+    if (height) *height = (uint32_t)mode.h;
+    if (bitsPerPixel) {
+        uint32_t bits = SDL_BITSPERPIXEL(mode.format);
+        // A 24-bit desktop renders through 32-bit pixels.
+        *bitsPerPixel = bits > 16 ? 32 : (bits == 0 ? 32 : 16);
+    }
+    return 1;
+}
+
+PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags)
+{
+    if (!PlatVideoInit() || width == 0 || height == 0)
+        return nullptr;
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 2);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 1);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    Uint32 sdlFlags = SDL_WINDOW_OPENGL;
+    sdlFlags |= (flags & PLAT_WINDOW_HIDDEN) ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
+    if (flags & PLAT_WINDOW_FULLSCREEN)
+        sdlFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    SDL_Window* w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                     (int)width, (int)height, sdlFlags);
+    if (!w)
+        return nullptr;
+    PlatWindow* window = new PlatWindow;
+    window->sdl = w;
+    window->fullscreen = (flags & PLAT_WINDOW_FULLSCREEN) ? 1 : 0;
+    PlatWindowGetClientSize(window, &window->width, &window->height);
+    return window;
+}
+
+void PlatWindowDestroy(PlatWindow* window)
+{
+    if (!window)
+        return;
+    if (window->sdl)
+        SDL_DestroyWindow(window->sdl);
+    delete window;
+}
+
+void PlatWindowGetClientSize(PlatWindow* window, uint32_t* width, uint32_t* height)
+{
+    int w = 0, h = 0;
+    if (window && window->sdl)
+        SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+    if (width) *width = (uint32_t)(w < 0 ? 0 : w);
+    if (height) *height = (uint32_t)(h < 0 ? 0 : h);
+}
+
+void PlatWindowGetPosition(PlatWindow* window, int32_t* left, int32_t* top)
+{
+    int x = 0, y = 0;
+    if (window && window->sdl)
+        SDL_GetWindowPosition(window->sdl, &x, &y);
+    if (left) *left = x;
+    if (top) *top = y;
+}
+
+void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint32_t width, uint32_t height)
+{
+    if (!window || !window->sdl)
+        return;
+    SDL_SetWindowSize(window->sdl, (int)width, (int)height);
+    SDL_SetWindowPosition(window->sdl, left, top);
+    window->width = width;
+    window->height = height;
+}
+
+int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on)
+{
+    if (!window || !window->sdl)
+        return 0;
+    if (SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+        return 0;
+    window->fullscreen = on ? 1 : 0;
+    return 1;
+}

@@ -1,0 +1,35 @@
+// A top-level window that can carry an OpenGL context. The game shell's
+// message pump will extend this; for now it is enough for the renderer.
+#pragma once
+#include <cstdint>
+
+struct SDL_Window;
+
+struct PlatWindow {
+    SDL_Window* sdl = nullptr;
+    uint32_t width = 0, height = 0;  // client size
+    uint32_t fullscreen = 0;
+    uint32_t style = 0;              // opaque style word kept for the window-mode switch
+};
+
+enum : uint32_t {
+    PLAT_WINDOW_HIDDEN = 1,      // not shown (off-screen rendering, tests)
+    PLAT_WINDOW_FULLSCREEN = 2,  // desktop-sized full screen
+};
+
+// Starts SDL's video subsystem once per process; 1 on success.
+int PlatVideoInit();
+// The desktop's size and colour depth; 0 when no display is available.
+int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel);
+
+// A window with an OpenGL-capable surface of the given client size, or null.
+PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags);
+void PlatWindowDestroy(PlatWindow* window);
+// The client size in pixels.
+void PlatWindowGetClientSize(PlatWindow* window, uint32_t* width, uint32_t* height);
+// The client area's top-left corner on the desktop.
+void PlatWindowGetPosition(PlatWindow* window, int32_t* left, int32_t* top);
+// Moves and sizes the window (client size).
+void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint32_t width, uint32_t height);
+// Desktop-sized full screen on or off.
+int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on);

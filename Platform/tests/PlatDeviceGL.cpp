@@ -1,0 +1,121 @@
+// The OpenGL device draws what the Direct3D-shaped calls describe. Needs a
+// display (CI runs the tests under Xvfb); skipped without one.
+#include "Platform/PlatDevice.h"
+#include "Platform/PlatWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct TLVertex {
+    float x, y, z, rhw;
+    uint32_t diffuse;
+};
+
+class GLDevice : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        if (!PlatVideoInit())
+            GTEST_SKIP() << "no display";
+        window = PlatWindowCreate("test", 64, 48, PLAT_WINDOW_HIDDEN);
+        ASSERT_NE(window, nullptr);
+        dev = PlatGetGLDevice();
+        PlatDeviceCreate c{};
+        c.window = window;
+        c.width = 64;
+        c.height = 48;
+        c.bitsPerPixel = 32;
+        c.depth = {24, 0};
+        ASSERT_EQ(dev->CreateDevice(c), PLAT_OK);
+        dev->SetRenderState(PLAT_RS_LIGHTING, 0);
+        dev->SetRenderState(PLAT_RS_CULLMODE, 1);
+        pixels.resize(64 * 48);
+    }
+    void TearDown() override
+    {
+        if (dev)
+            dev->ReleaseDevice();
+        PlatWindowDestroy(window);
+    }
+    uint32_t At(int x, int y) { return pixels[y * 64 + x] & 0xFFFFFF; }
+
+    PlatWindow* window = nullptr;
+    PlatDevice* dev = nullptr;
+    std::vector<uint32_t> pixels;
+};
+
+TEST_F(GLDevice, PreTransformedQuadCoversExactlyItsPixels)
+{
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(dev->BeginScene(), PLAT_OK);
+    // Pixels 10..19 x 5..14: a strip from the corner positions 10,5 to 20,15.
+    // The device's pixel centres are at integer positions, so the quad from
+    // 9.5 to 19.5 covers pixel columns 10 to 19.
+    TLVertex v[4] = {{9.5f, 4.5f, 0.5f, 1, 0xFFFF0000}, {19.5f, 4.5f, 0.5f, 1, 0xFFFF0000},
+                     {9.5f, 14.5f, 0.5f, 1, 0xFFFF0000}, {19.5f, 14.5f, 0.5f, 1, 0xFFFF0000}};
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLESTRIP, 0x44, v, 4, 0), PLAT_OK);
+    dev->EndScene();
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(10, 5), 0xFF0000u);
+    EXPECT_EQ(At(19, 14), 0xFF0000u);
+    EXPECT_EQ(At(9, 5), 0u);
+    EXPECT_EQ(At(20, 5), 0u);
+    EXPECT_EQ(At(10, 4), 0u);
+    EXPECT_EQ(At(10, 15), 0u);
+    EXPECT_EQ(dev->Present(0, 0), PLAT_OK);
+}
+
+TEST_F(GLDevice, FlatShadingTakesTheFirstVertex)
+{
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->SetRenderState(PLAT_RS_SHADEMODE, 1);
+    TLVertex v[3] = {{0, 0, 0.5f, 1, 0xFF00FF00}, {40, 0, 0.5f, 1, 0xFF0000FF}, {0, 40, 0.5f, 1, 0xFFFF0000}};
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, 0), PLAT_OK);
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(5, 5), 0x00FF00u);
+    EXPECT_EQ(At(15, 15), 0x00FF00u);
+}
+
+TEST_F(GLDevice, SpecularAlphaIsTheFogFactor)
+{
+    struct V {
+        float x, y, z, rhw;
+        uint32_t diffuse, specular;
+    };
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    dev->SetRenderState(PLAT_RS_FOGENABLE, 1);
+    dev->SetRenderState(PLAT_RS_FOGCOLOR, 0xFF0000FF);
+    // Left half: specular alpha 255 (no fog); right half: 0 (all fog).
+    V v[8] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0xFF000000},  {32, 0, 0.5f, 1, 0xFFFFFFFF, 0xFF000000},
+              {0, 48, 0.5f, 1, 0xFFFFFFFF, 0xFF000000}, {32, 48, 0.5f, 1, 0xFFFFFFFF, 0xFF000000},
+              {32, 0, 0.5f, 1, 0xFFFFFFFF, 0x00000000}, {64, 0, 0.5f, 1, 0xFFFFFFFF, 0x00000000},
+              {32, 48, 0.5f, 1, 0xFFFFFFFF, 0x00000000}, {64, 48, 0.5f, 1, 0xFFFFFFFF, 0x00000000}};
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLESTRIP, 0xC4, v, 4, 0), PLAT_OK);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLESTRIP, 0xC4, v + 4, 4, 0), PLAT_OK);
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(10, 20), 0xFFFFFFu);
+    EXPECT_EQ(At(50, 20), 0x0000FFu);
+}
+
+TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
+{
+    TLVertex v[3] = {};
+    uint16_t idx[3] = {0, 1, 3};
+    EXPECT_LT(dev->DrawIndexedPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, idx, 3, 0), 0);
+    EXPECT_LT(dev->DrawPrimitive(99, 0x44, v, 3, 0), 0);
+}
+
+TEST_F(GLDevice, GdiDeviceContextsAreNotAvailable)
+{
+    void* dc = (void*)1;
+    EXPECT_LT(dev->GetDC(&dc), 0);
+    EXPECT_EQ(dc, nullptr);
+}
+
+}  // namespace
