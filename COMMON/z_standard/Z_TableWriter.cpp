@@ -1,6 +1,5 @@
 #include "z_standard/Z_TableWriter.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -28,12 +27,6 @@ void Put64(std::vector<uint8_t>& out, uint64_t v)
 {
     for (int i = 0; i < 8; ++i)
         out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Set64(std::vector<uint8_t>& out, size_t at, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
 uint32_t FloatBits(float f)
@@ -247,33 +240,46 @@ void DatTableWriter::SetRawData(int table, uint32_t rowCount, const std::vector<
 
 std::vector<uint8_t> DatTableWriter::Build() const
 {
-    std::vector<uint8_t> out;
-    Put32(out, m_Version);
-    Put64(out, m_Reserved);
-    Put64(out, 0); // directory offset, set below
+    // The directory: N, the schema offsets, the data offsets, the names.
+    std::vector<uint8_t> names;
+    for (const Table& t : m_Tables)
+        AppendString(names, t.name);
+    const uint64_t directorySize = 4 + 16 * uint64_t(m_Tables.size()) + names.size();
 
+    // The blocks, placed after the header (and the directory when it comes
+    // first).
+    const uint64_t blocksStart = 20 + (m_DirectoryFirst ? directorySize : 0);
+    std::vector<uint8_t> blocks;
     std::vector<uint64_t> schemaOffsets, dataOffsets;
     for (const Table& t : m_Tables)
     {
-        schemaOffsets.push_back(out.size());
-        Put32(out, static_cast<uint32_t>(t.columns.size()));
+        schemaOffsets.push_back(blocksStart + blocks.size());
+        Put32(blocks, static_cast<uint32_t>(t.columns.size()));
         for (const DatColumnDef& c : t.columns)
-            Put32(out, c.type);
+            Put32(blocks, c.type);
         for (const DatColumnDef& c : t.columns)
-            AppendString(out, c.name);
-        dataOffsets.push_back(out.size());
-        Put32(out, t.rowCount);
-        out.insert(out.end(), t.data.begin(), t.data.end());
+            AppendString(blocks, c.name);
+        dataOffsets.push_back(blocksStart + blocks.size());
+        Put32(blocks, t.rowCount);
+        blocks.insert(blocks.end(), t.data.begin(), t.data.end());
     }
-
-    Set64(out, 12, out.size());
-    Put32(out, static_cast<uint32_t>(m_Tables.size()));
+    std::vector<uint8_t> directory;
+    Put32(directory, static_cast<uint32_t>(m_Tables.size()));
     for (uint64_t o : schemaOffsets)
-        Put64(out, o);
+        Put64(directory, o);
     for (uint64_t o : dataOffsets)
-        Put64(out, o);
-    for (const Table& t : m_Tables)
-        AppendString(out, t.name);
+        Put64(directory, o);
+    directory.insert(directory.end(), names.begin(), names.end());
+
+    std::vector<uint8_t> out;
+    Put32(out, m_Version);
+    Put64(out, m_Reserved);
+    Put64(out, m_DirectoryFirst ? 20 : 20 + blocks.size());
+    if (m_DirectoryFirst)
+        out.insert(out.end(), directory.begin(), directory.end());
+    out.insert(out.end(), blocks.begin(), blocks.end());
+    if (!m_DirectoryFirst)
+        out.insert(out.end(), directory.begin(), directory.end());
     return out;
 }
 

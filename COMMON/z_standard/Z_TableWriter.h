@@ -70,6 +70,9 @@ public:
     // The header's version word and its 8 reserved bytes.
     void SetVersion(uint32_t version) { m_Version = version; }
     void SetReserved(uint64_t reserved) { m_Reserved = reserved; }
+    // Places the directory right after the header instead of at the end, so
+    // that the last table's last row ends the file.
+    void SetDirectoryFirst(bool first) { m_DirectoryFirst = first; }
 
     int GetTableCount() const { return static_cast<int>(m_Tables.size()); }
     uint32_t GetRowCount(int table) const;
@@ -102,6 +105,7 @@ private:
     std::vector<Table> m_Tables;
     uint32_t m_Version = 2;
     uint64_t m_Reserved = 0;
+    bool m_DirectoryFirst = false;
     std::string m_Error;
 };
 
