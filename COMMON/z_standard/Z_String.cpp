@@ -741,27 +741,26 @@ int32_t Z_String::Compare(const Z_String& other) const {
     if (other.m_pWide == nullptr) {
         return 1;
     }
-    const char16_t* a = m_pWide;
-    const char16_t* b = other.m_pWide;
-    // A stored length of 0 with a buffer is the empty text.
-    uint32_t limitA = m_Length != 0 ? m_Length : 1;
-    uint32_t limitB = other.m_Length != 0 ? other.m_Length : 1;
-    if (m_Length == 0) {
-        a = u"";
+    // Both texts end in a zero within their stored length (a stored length
+    // of 0 with a buffer is the empty text).
+    const char16_t* a = m_Length != 0 ? m_pWide : u"";
+    const char16_t* b = other.m_Length != 0 ? other.m_pWide : u"";
+    if (gCaseSensitive != 0) {
+        while (*a == *b && *a != 0) {
+            ++a;
+            ++b;
+        }
+        return *a == *b ? 0 : (*a < *b ? -1 : 1);
     }
-    if (other.m_Length == 0) {
-        b = u"";
-    }
-    bool fold = gCaseSensitive == 0;
-    for (uint32_t i = 0;; ++i) {
-        char16_t ca = i < limitA ? a[i] : 0;
-        char16_t cb = i < limitB ? b[i] : 0;
-        if (fold) {
+    for (;; ++a, ++b) {
+        char16_t ca = *a;
+        char16_t cb = *b;
+        if (ca != cb) {
             ca = FoldLower(ca);
             cb = FoldLower(cb);
-        }
-        if (ca != cb) {
-            return ca < cb ? -1 : 1;
+            if (ca != cb) {
+                return ca < cb ? -1 : 1;
+            }
         }
         if (ca == 0) {
             return 0;
