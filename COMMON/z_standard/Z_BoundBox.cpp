@@ -3,7 +3,9 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Intersect.h"
 #include "z_standard/Z_ViewProvider.h"
 
@@ -15,6 +17,19 @@ Z_Matrix Z_OrientedBox::s_Matrix;
 Z_Vector Z_OrientedBox::s_Corners[8];
 
 namespace {
+
+// count little-endian floats from the file.
+bool ReadFloats(Z_File* file, float* out, int count) {
+  unsigned char bytes[16];
+  if (!file->Read(bytes, 4, static_cast<uint32_t>(count))) return false;
+  for (int i = 0; i < count; ++i) {
+    const uint32_t bits = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
+                          static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
+                          static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
+    std::memcpy(&out[i], &bits, 4);
+  }
+  return true;
+}
 
 // Squared distance from a point (relative to the box centre) to the box,
 // compared with radius^2.
@@ -124,6 +139,18 @@ void Z_OrientedBox::SetFromCorners(float minX, float maxX, float minY, float max
 void Z_OrientedBox::Transform(const Z_Matrix& m) {
   m_Centre.Transform(m);
   m_Rotation.MultiplyMatrix(m);
+}
+
+int Z_OrientedBox::Read(Z_File* file) {
+  if (!file) return 0;
+  float half[3], centre[3], rot[4];
+  if (!ReadFloats(file, half, 3)) return 0;
+  if (!ReadFloats(file, centre, 3)) return 0;
+  if (!ReadFloats(file, rot, 4)) return 0;
+  m_HalfExtents.Set(half[0], half[1], half[2]);
+  m_Centre.Set(centre[0], centre[1], centre[2]);
+  m_Rotation.Set(rot[0], rot[1], rot[2], rot[3]);
+  return 1;
 }
 
 int Z_OrientedBox::IntersectRay(const Z_Vector& origin, const Z_Vector& dir, Z_Vector& hit) const {

@@ -6,6 +6,8 @@
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
 
+class Z_File;
+
 // Axis-aligned box: half-extents, then centre.
 class Z_BoundBox {
  public:
@@ -66,6 +68,10 @@ class Z_OrientedBox {
   void SetFromCorners(float minX, float maxX, float minY, float maxY, float minZ, float maxZ);
   // Centre transformed as a point; rotation = rotation (x) quaternion of m.
   void Transform(const Z_Matrix& m);
+  // Reads the 40-byte record: half-extents (12 bytes), centre (12), rotation
+  // w, x, y, z (16), little-endian floats. 1 only when all three reads
+  // succeed; otherwise the box is unchanged.
+  int Read(Z_File* file);
   // A line test on the ray's line (boxes behind the origin also hit).
   int IntersectRay(const Z_Vector& origin, const Z_Vector& dir, Z_Vector& hit) const;
   // The ray from p0 towards p1; the hit must lie within the segment's extent

@@ -1,5 +1,7 @@
 #include "z_standard/Z_Color.h"
 
+#include "z_standard/Z_File.h"
+
 static_assert(sizeof(Z_Color) == 20, "Z_Color is four floats and the packed value");
 
 void Z_Color::Set(float cr, float cg, float cb, float ca) {
@@ -61,6 +63,14 @@ Z_Color& Z_Color::operator*=(float s) {
 }
 
 void Z_Color::Modulate(const Z_Color& c) { Set(r * c.r, g * c.g, b * c.b, a * c.a); }
+
+int Z_Color::Read(Z_File* file) {
+  unsigned char bytes[4];
+  if (!file || !file->Read(bytes, 1, 4)) return 0;
+  SetARGB(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
+          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  return 1;
+}
 
 uint32_t ColorToRGB565(uint32_t rgba) {
   const uint32_t red = (rgba >> 27) & 31u;

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+class Z_File;
+
 class Z_Color {
  public:
   float r;
@@ -43,6 +45,10 @@ class Z_Color {
   Z_Color& operator*=(float s);
   // Each channel times the same channel of c.
   void Modulate(const Z_Color& c);
+  // Reads the packed 0xAARRGGBB value (4 bytes, little-endian) and unpacks
+  // it as SetARGB does; returns 1, or 0 when the read fails (the colour is
+  // then unchanged).
+  int Read(Z_File* file);
   // Rebuilds `packed` from the channels: each channel x 255 rounded to float,
   // then to the nearest integer (ties to even).
   void Pack() { packed = PackChannels(r, g, b, a); }

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "z_standard/Z_Color.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -144,6 +145,22 @@ TEST(Z_Color, Rgb565Conversions) {
   for (const Back& c : from565) EXPECT_EQ(RGB565ToColor(c.rgb565), c.rgba) << std::hex << c.rgb565;
   // Round trip keeps the 5-6-5 value.
   for (uint32_t v = 0; v < 0x10000u; v += 0x123u) EXPECT_EQ(ColorToRGB565(RGB565ToColor(v)), v);
+}
+
+TEST(Z_Color, ReadFromFile) {
+  const unsigned char bytes[] = {0x00, 0x00, 0xFF, 0x80, 0x11, 0x22};  // 0x80FF0000, then 2 bytes
+  Z_File f;
+  ASSERT_TRUE(f.OpenBlock(bytes, sizeof(bytes)));
+  Z_Color c(Z_Color::GREEN);
+  EXPECT_EQ(c.Read(&f), 1);
+  EXPECT_EQ(c.packed, 0x80FF0000u);
+  EXPECT_EQ(c.r, 1.0f);
+  EXPECT_EQ(c.a, 128.0f / 255.0f);
+  // Only two bytes left: the read fails and the colour is unchanged.
+  EXPECT_EQ(c.Read(&f), 0);
+  EXPECT_EQ(c.packed, 0x80FF0000u);
+  EXPECT_EQ(c.r, 1.0f);
+  EXPECT_EQ(c.Read(nullptr), 0);
 }
 
 }  // namespace

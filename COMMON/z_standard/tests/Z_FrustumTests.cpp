@@ -3,8 +3,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
 #include "z_standard/Z_BoundBox.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_ViewProvider.h"
 
@@ -462,6 +465,34 @@ TEST(PointSets, RadiusAndExtent) {
   GetExtent(pts, 0, mn, mx);
   EXPECT_EQ(mn, Z_Vector(FLT_MAX, FLT_MAX, FLT_MAX));
   EXPECT_EQ(mx, Z_Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX));
+}
+
+TEST(Z_OrientedBox, ReadRecord) {
+  const float values[10] = {1, 2, 3, -4, 5.5f, 6, 0.5f, 0.5f, -0.5f, 0.5f};
+  std::vector<unsigned char> bytes;
+  for (float v : values) {
+    uint32_t bits;
+    std::memcpy(&bits, &v, 4);
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+  }
+  Z_File f;
+  ASSERT_TRUE(f.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
+  Z_OrientedBox b;
+  ASSERT_EQ(b.Read(&f), 1);
+  EXPECT_EQ(b.m_HalfExtents, Z_Vector(1, 2, 3));
+  EXPECT_EQ(b.m_Centre, Z_Vector(-4, 5.5f, 6));
+  EXPECT_EQ(b.m_Rotation, Z_Quaternion::FromWXYZ(0.5f, 0.5f, -0.5f, 0.5f));
+
+  // Each truncation fails and leaves the box as it was.
+  for (uint32_t size : {0u, 11u, 12u, 23u, 24u, 39u}) {
+    Z_File t;
+    ASSERT_TRUE(t.OpenBlock(bytes.data(), size));
+    Z_OrientedBox c;
+    c.m_Centre.Set(7, 7, 7);
+    EXPECT_EQ(c.Read(&t), 0) << size;
+    EXPECT_EQ(c.m_Centre, Z_Vector(7, 7, 7));
+    EXPECT_EQ(c.m_HalfExtents, Z_Vector());
+  }
 }
 
 }  // namespace
