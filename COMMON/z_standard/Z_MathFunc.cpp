@@ -406,26 +406,30 @@ DD CosKernel(DD r)
     return Add(c, tail);
 }
 
-// atan(v) for finite v >= 0, as a double-double.
-DD AtanDD(DD v)
+// atan(y / x) for y, x >= 0, not both 0, both below 2^900, as a double-double.
+DD AtanRatio(DD y, DD x)
 {
-    bool inverted = false;
-    if (v.hi > 1.0) {
-        if (v.hi > 0x1p60)
-            return Add(kPio2, -1.0 / v.hi);
-        v = Div(DD{1.0, 0.0}, v);
-        inverted = true;
+    bool inverted = y.hi > x.hi;
+    if (inverted) {
+        DD swap = y;
+        y = x;
+        x = swap;
     }
-    // atan(v) = atan(c) + atan((v - c) / (1 + v c)), c = j/8 nearest to v.
-    int j = static_cast<int>(v.hi * 8.0 + 0.5);
+    // atan(v) = atan(c) + atan((v - c) / (1 + v c)), v = y / x <= 1, c = j/8
+    // nearest to v; the reduced argument is (y - c x) / (x + c y).
+    int j = static_cast<int>(y.hi / x.hi * 8.0 + 0.5);
     if (j > 8)
         j = 8;
-    double c = j * 0.125;
-    DD num = Add(v, -c);
-    DD den = Add(Mul(v, c), 1.0);
-    DD t = Div(num, den); // |t| <= 1/16
-    double x = t.hi;
-    double z = x * x;
+    DD t;
+    if (j == 0) {
+        t = Div(y, x);
+    } else {
+        double c = j * 0.125;
+        t = Div(Add(y, Neg(Mul(x, c))), Add(x, Mul(y, c)));
+    }
+    // |t| <= 1/16: the terms after t are small enough for plain double.
+    double v = t.hi;
+    double z = v * v;
     double poly = 1.0 / 17.0;
     poly = -1.0 / 15.0 + z * poly;
     poly = 1.0 / 13.0 + z * poly;
@@ -434,7 +438,7 @@ DD AtanDD(DD v)
     poly = -1.0 / 7.0 + z * poly;
     poly = 1.0 / 5.0 + z * poly;
     poly = -1.0 / 3.0 + z * poly;
-    double tail = x * z * poly;
+    double tail = v * z * poly;
     DD a = Add(kAtanTable[j], Add(t, tail));
     if (inverted)
         a = Add(kPio2, Neg(a));
@@ -584,7 +588,11 @@ double Z_Atan(double x)
     double ax = std::fabs(x);
     if (ax < 0x1p-27)
         return x;
-    double v = Round(AtanDD(DD{ax, 0.0}));
+    double v;
+    if (ax > 0x1p60)
+        v = Round(Add(kPio2, -1.0 / ax)); // atan(x) = pi/2 - 1/x + ...
+    else
+        v = Round(AtanRatio(DD{ax, 0.0}, DD{1.0, 0.0}));
     return x < 0 ? -v : v;
 }
 
@@ -616,8 +624,7 @@ double Z_Atan2(double y, double x)
             return std::copysign(ay / ax, y); // atan(v) = v for tiny v
         a = DD{ay / ax, 0.0};
     } else {
-        DD v = Div(DD{ScaleB(ay, -ex), 0.0}, DD{ScaleB(ax, -ex), 0.0});
-        a = AtanDD(v);
+        a = AtanRatio(DD{ScaleB(ay, -ex), 0.0}, DD{ScaleB(ax, -ex), 0.0});
     }
     if (x < 0)
         a = Add(kPi, Neg(a));
@@ -637,7 +644,7 @@ double Z_Asin(double x)
     if (ax == 1.0)
         v = kPio2.hi;
     else
-        v = Round(AtanDD(Div(DD{ax, 0.0}, SqrtOneMinusSquare(ax))));
+        v = Round(AtanRatio(DD{ax, 0.0}, SqrtOneMinusSquare(ax)));
     return x < 0 ? -v : v;
 }
 
@@ -654,7 +661,7 @@ double Z_Acos(double x)
         return kPi.hi;
     if (ax < 0x1p-60)
         return Round(Add(kPio2, -x));
-    DD a = AtanDD(Div(SqrtOneMinusSquare(ax), DD{ax, 0.0}));
+    DD a = AtanRatio(SqrtOneMinusSquare(ax), DD{ax, 0.0});
     if (x < 0)
         a = Add(kPi, Neg(a));
     return Round(a);
