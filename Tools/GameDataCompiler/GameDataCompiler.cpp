@@ -1,4 +1,4 @@
-#include "GameDataCompiler.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 #include <algorithm>
 #include <cerrno>

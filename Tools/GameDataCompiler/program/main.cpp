@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "GameDataCompiler.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "z_standard/Z_TableWriter.h"
 
 int main(int argc, char** argv)

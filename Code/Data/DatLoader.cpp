@@ -1,0 +1,221 @@
+#include "Data/DatLoader.h"
+
+#include <new>
+#include <vector>
+
+#include "z_standard/Z_FatalError.h"
+#include "z_standard/Z_TableReader.h"
+
+#include "Data/DatRowReaders.inc"
+
+namespace {
+
+const DatTableInfo kTables[DAT_TABLE_COUNT] = {
+#define DAT_TABLE(number, name, index, bound, accessor, layout) \
+    {"Data_" #name, index, bound, accessor, layout},
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+};
+
+// Fewest bytes a row of the layout can take in the file.
+uint32_t MinRowBytes(const char* layout)
+{
+    uint32_t n = 0;
+    for (const char* p = layout; *p; ++p)
+        n += *p == 'B' ? 1 : *p == 'S' ? 5 : 4;
+    return n;
+}
+
+template <class Row>
+void FreeTable(DatTableData<Row>& t)
+{
+    delete[] t.rows;
+    t.rows = nullptr;
+    t.count = 0;
+}
+
+template <class Row>
+void FreeIndex(DatTableData<Row>& t)
+{
+    delete[] t.index;
+    t.index = nullptr;
+}
+
+template <class T>
+T* AllocArray(size_t n)
+{
+    T* p = new (std::nothrow) T[n];
+    if (!p)
+        Z_FATAL("Out of memory.");
+    return p;
+}
+
+// Reads a table's row count and rows at its data offset.
+template <class Row>
+int ReadTable(DatTableData<Row>& t, Z_DataCursor& c, uint64_t dataOffset, const DatTableInfo& info,
+              int (*reader)(Row&, Z_DataCursor&))
+{
+    uint32_t count = 0;
+    if (!c.Seek(dataOffset) || !c.Get(count))
+        return 0;
+    // Refuse counts that the bytes left cannot hold before allocating.
+    if (count > DAT_MAX_ROWS || count > c.Left() / MinRowBytes(info.layout))
+        return 0;
+    t.count = count;
+    if (count == 0)
+        return 1;
+    t.rows = AllocArray<Row>(count);
+    for (uint32_t i = 0; i < count; ++i)
+        if (!reader(t.rows[i], c))
+            return 0;
+    return 1;
+}
+
+// The first row with a given id wins; ids outside the bound are not indexed.
+template <class Row>
+void BuildIndex(DatTableData<Row>& t, int bound)
+{
+    t.index = AllocArray<int32_t>(static_cast<size_t>(bound));
+    for (int id = 0; id < bound; ++id)
+        t.index[id] = -1;
+    for (uint32_t p = 0; p < t.count; ++p)
+    {
+        const int32_t id = t.rows[p].id;
+        if (id >= 0 && id < bound && t.index[id] < 0)
+            t.index[id] = static_cast<int32_t>(p);
+    }
+}
+
+template <class Row>
+const void* FindIn(const DatTableData<Row>& t, int bound, int32_t id)
+{
+    if (id < 0 || id >= bound || !t.index || t.index[id] < 0)
+        return nullptr;
+    return &t.rows[t.index[id]];
+}
+
+} // namespace
+
+DatLoader::DatLoader() = default;
+
+DatLoader::~DatLoader()
+{
+    Free();
+}
+
+const DatTableInfo& DatLoader::GetTableInfo(int number)
+{
+    if (number < 0 || number >= DAT_TABLE_COUNT)
+        number = 0;
+    return kTables[number];
+}
+
+uint32_t DatLoader::GetRowCount(int number) const
+{
+    switch (number)
+    {
+#define DAT_TABLE(number, name, index, bound, accessor, layout) \
+    case number:                                                \
+        return m_##name.count;
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+    default:
+        return 0;
+    }
+}
+
+const void* DatLoader::FindRow(int number, int32_t id) const
+{
+    switch (number)
+    {
+#define DAT_TABLE(number, name, index, bound, accessor, layout) \
+    case number:                                                \
+        return FindIn(m_##name, bound, id);
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+    default:
+        return nullptr;
+    }
+}
+
+void DatLoader::BadId(int number, int32_t id)
+{
+    const char* table = number >= 0 && number < DAT_TABLE_COUNT ? kTables[number].name : "?";
+    Z_String message("Game data: table %s has no row with id %d.", table, static_cast<int>(id));
+    Z_FATAL(message);
+}
+
+void DatLoader::Free()
+{
+#define DAT_TABLE(number, name, index, bound, accessor, layout) FreeTable(m_##name);
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+#define DAT_TABLE(number, name, index, bound, accessor, layout) FreeIndex(m_##name);
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+    m_Loaded = 0;
+}
+
+int DatLoader::Load(const Z_String& path)
+{
+    Free();
+    std::vector<uint8_t> buffer;
+    if (!Z_ReadWholeFile(path, buffer))
+        return 0;
+    Z_DataCursor c(buffer.data(), buffer.size());
+    return Parse(c);
+}
+
+int DatLoader::LoadMemory(const uint8_t* data, size_t size)
+{
+    Free();
+    if (!data && size)
+        return 0;
+    Z_DataCursor c(data, size);
+    return Parse(c);
+}
+
+int DatLoader::Parse(Z_DataCursor& c)
+{
+    uint32_t version = 0;
+    uint64_t directory = 0;
+    uint32_t n = 0;
+    // The version and the reserved bytes are not looked at.
+    if (!c.Get(version) || !c.Skip(8) || !c.Get(directory) || !c.Seek(directory) || !c.Get(n))
+        return 0;
+    // Each entry takes two offsets and at least a string record's header.
+    if (n < DAT_MIN_DIRECTORY || n > Z_MAX_TABLES || n > c.Left() / 21)
+        return 0;
+
+    std::vector<uint64_t> dataOffsets(n);
+    if (!c.Skip(uint64_t(n) * 8)) // the schema offsets serve no purpose here
+        return 0;
+    for (uint32_t i = 0; i < n; ++i)
+        if (!c.Get(dataOffsets[i]))
+            return 0;
+    std::vector<Z_String> names(n);
+    for (uint32_t i = 0; i < n; ++i)
+        if (!c.Get(names[i]))
+            return 0;
+
+    int ok = 1;
+#define DAT_TABLE(number, name, index, bound, accessor, layout)                                  \
+    if (ok)                                                                                      \
+    {                                                                                            \
+        const Z_String expected("Data_" #name);                                                  \
+        ok = names[index] == expected &&                                                         \
+             ReadTable(m_##name, c, dataOffsets[index], kTables[number], DatReadRow_##name);     \
+    }
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+    if (!ok)
+    {
+        Free();
+        return 0;
+    }
+#define DAT_TABLE(number, name, index, bound, accessor, layout) BuildIndex(m_##name, bound);
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+    m_Loaded = 1;
+    return 1;
+}

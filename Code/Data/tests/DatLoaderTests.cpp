@@ -1,0 +1,258 @@
+#include <cstring>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "Data/DatLoader.h"
+#include "support/GameDataFixture.h"
+#include "z_standard/Z_TableReader.h"
+
+namespace {
+
+// Total rows over all tables.
+uint64_t TotalRows(const DatLoader& l)
+{
+    uint64_t n = 0;
+    for (int t = 0; t < DAT_TABLE_COUNT; ++t)
+        n += l.GetRowCount(t);
+    return n;
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+} // namespace
+
+TEST(DatLoader, CompiledDefaultFileLoadsWithARowForEveryId)
+{
+    DatLoader loader;
+    ASSERT_TRUE(loader.Load(Z_String(OT_GAME_DATA_FILE)));
+    for (int t = 0; t < DAT_TABLE_COUNT; ++t)
+    {
+        const DatTableInfo& info = DatLoader::GetTableInfo(t);
+        EXPECT_EQ(loader.GetRowCount(t), static_cast<uint32_t>(info.idBound)) << info.name;
+        for (int id = 0; id < info.idBound; ++id)
+            ASSERT_NE(loader.FindRow(t, id), nullptr) << info.name << " id " << id;
+    }
+    EXPECT_EQ(loader.GetScriptCommandsCount(), 54u);
+    EXPECT_TRUE(loader.GetScriptCommandsRows()[0].c1 == Z_String("WeaponHit"));
+    EXPECT_EQ(loader.GetUnits(115)->id, 115);
+    EXPECT_EQ(loader.GetUnits(3)->c21, -1); // no first weapon unless the source gives one
+    EXPECT_EQ(loader.GetWeapons(0)->c30, -1);
+    EXPECT_FLOAT_EQ(loader.GetWorldVariables(0)->c9, 1.0f);
+
+    // The texture names are in ascending order, as the bisection search needs.
+    const DatTexturesRow* tex = loader.GetTexturesRows();
+    for (uint32_t i = 1; i < loader.GetTexturesCount(); ++i)
+        EXPECT_LE(tex[i - 1].c1.Compare(tex[i].c1), 0) << i;
+    EXPECT_TRUE(loader.GetTextures(2)->c1 == Z_String("grass"));
+}
+
+TEST(DatTableReader, ReadsTheScriptCommandsOfTheCompiledFile)
+{
+    DatTableReader r;
+    ASSERT_TRUE(r.Open(Z_String(OT_GAME_DATA_FILE)));
+    const int t = r.FindTable(Z_String("Data_ScriptCommands"));
+    ASSERT_EQ(t, 46);
+    ASSERT_EQ(r.GetRowCount(t), 54u);
+    ASSERT_TRUE(r.SelectTable(t));
+    Z_String index, name;
+    ASSERT_TRUE(r.BindColumn(0, &index));
+    ASSERT_TRUE(r.BindColumn(1, &name));
+    uint32_t rows = 0;
+    while (r.ReadRow())
+    {
+        EXPECT_EQ(index.ToULong(), rows);
+        EXPECT_FALSE(name.IsEmpty()) << rows;
+        ++rows;
+    }
+    EXPECT_EQ(rows, 54u);
+}
+
+TEST(DatLoader, TableOffItsDirectoryPlaceFailsTheLoad)
+{
+    // "Data_Units" moved from 66 to 68 (a spare place); its name still exists.
+    GameDataFixture f;
+    f.swaps = {{66, 68}};
+    const std::vector<uint8_t> image = f.Build();
+    DatLoader loader;
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
+    EXPECT_EQ(TotalRows(loader), 0u);
+
+    // Two named tables changing places fails too.
+    GameDataFixture g;
+    g.swaps = {{0, 1}};
+    const std::vector<uint8_t> image2 = g.Build();
+    EXPECT_FALSE(loader.LoadMemory(image2.data(), image2.size()));
+}
+
+TEST(DatLoader, AcceptsAnyVersionAndLargerDirectoriesButNotSmallerOnes)
+{
+    DatLoader loader;
+    for (uint32_t version : {1u, 2u, 3u})
+    {
+        GameDataFixture f;
+        f.version = version;
+        const std::vector<uint8_t> image = f.Build();
+        EXPECT_TRUE(loader.LoadMemory(image.data(), image.size())) << version;
+    }
+    GameDataFixture more;
+    more.directorySize = 90;
+    std::vector<uint8_t> image = more.Build();
+    EXPECT_TRUE(loader.LoadMemory(image.data(), image.size()));
+
+    // 78 entries: "Data_WorldVariables" has no place.
+    GameDataFixture fewer;
+    fewer.directorySize = 78;
+    image = fewer.Build();
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
+}
+
+TEST(DatLoader, IndexKeepsTheFirstRowOfAnIdAndCountsUnreachableRows)
+{
+    GameDataFixture f;
+    auto row = [](int32_t id, double level) {
+        std::vector<DatCell> r = GameDataFixture::DefaultRow(DAT_Sounds, id);
+        r[4] = DatCell::Real(level);
+        return r;
+    };
+    // Two rows of id 1, one of id 2000 (beyond the bound) and one of id -1.
+    f.rows[DAT_Sounds] = {row(1, 0.25), row(1, 0.5), row(2000, 0.75), row(-1, 1.0), row(0, 2.0)};
+    // "Data_WorldVariables": several rows, only the first with id 0 reachable.
+    std::vector<DatCell> wv0 = GameDataFixture::DefaultRow(DAT_WorldVariables, 0);
+    std::vector<DatCell> wv0b = wv0;
+    wv0[9] = DatCell::Real(3.0);
+    wv0b[9] = DatCell::Real(4.0);
+    f.rows[DAT_WorldVariables] = {GameDataFixture::DefaultRow(DAT_WorldVariables, 1), wv0, wv0b};
+    // A table with no rows.
+    f.rows[DAT_Beams] = {};
+    const std::vector<uint8_t> image = f.Build();
+
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    EXPECT_EQ(loader.GetSoundsCount(), 5u);
+    EXPECT_FLOAT_EQ(loader.GetSounds(1)->c4, 0.25f);
+    EXPECT_FLOAT_EQ(loader.GetSounds(0)->c4, 2.0f);
+    EXPECT_EQ(loader.FindRow(DAT_Sounds, 5), nullptr);
+    EXPECT_EQ(loader.FindRow(DAT_Sounds, -1), nullptr);
+    EXPECT_EQ(loader.GetSoundsRows()[2].id, 2000);
+    EXPECT_FLOAT_EQ(loader.GetWorldVariables(0)->c9, 3.0f);
+    EXPECT_EQ(loader.GetBeamsCount(), 0u);
+    for (int id = 0; id < 22; ++id)
+        EXPECT_EQ(loader.FindRow(DAT_Beams, id), nullptr);
+}
+
+TEST(DatLoader, ReadsOddWidthColumnsAndStringsInPlace)
+{
+    GameDataFixture f;
+    std::vector<DatCell> b = GameDataFixture::DefaultRow(DAT_Buildings, 7);
+    b[1] = DatCell::Text("Keep");
+    b[67] = DatCell::Text("na\xC3\xAFve", true); // an 8-bit record
+    b[87] = DatCell::Bits(0xDEADBEEF);
+    b[88] = DatCell::Int(200);
+    std::vector<DatCell> m = GameDataFixture::DefaultRow(DAT_Models, 3);
+    m[2] = DatCell::Text("Tower.mdl");
+    m[3] = DatCell::Int(9);
+    m[4] = DatCell::Real(1.5);
+    m[5] = DatCell::Int(-4);
+    f.rows[DAT_Buildings] = {b, GameDataFixture::DefaultRow(DAT_Buildings, 8)};
+    f.rows[DAT_Models] = {m};
+    const std::vector<uint8_t> image = f.Build();
+
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    const DatBuildingsRow* row = loader.GetBuildings(7);
+    EXPECT_TRUE(row->c1 == Z_String("Keep"));
+    EXPECT_EQ(row->c67.GetLength(), 6u); // one 8-bit character per byte
+    EXPECT_EQ(row->c67.GetWide()[2], 0x00C3);
+    EXPECT_EQ(row->c87, 0xDEADBEEFu);
+    EXPECT_EQ(row->c88, 200);
+    EXPECT_EQ(loader.GetBuildings(8)->id, 8); // the next row starts right after the byte
+    const DatModelsRow* model = loader.GetModels(3);
+    EXPECT_TRUE(model->c2 == Z_String("Tower.mdl"));
+    EXPECT_EQ(model->c3, 9);
+    EXPECT_EQ(Bits(model->c4), Bits(1.5f));
+    EXPECT_EQ(model->c5, -4);
+}
+
+TEST(DatLoader, FailedLoadLeavesNothingAndLoadingTwiceGivesTheSameRows)
+{
+    GameDataFixture f;
+    std::vector<uint8_t> image = f.Build();
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    const uint64_t total = TotalRows(loader);
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    EXPECT_EQ(TotalRows(loader), total);
+
+    // Table 40 ("Data_StartingArmies") claims more rows than the file holds.
+    GameDataFixture g;
+    g.raw[DAT_StartingArmies] = {0x10000u, std::vector<uint8_t>(36, 0)};
+    image = g.Build();
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
+    EXPECT_EQ(TotalRows(loader), 0u);
+    EXPECT_FALSE(loader.IsLoaded());
+
+    // A row count that no file could hold is refused before anything is
+    // allocated.
+    g.raw[DAT_StartingArmies] = {0xFFFFFFFFu, {}};
+    image = g.Build();
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
+}
+
+TEST(DatLoader, LastRowEndingTheFileLoadsAndOneByteLessFails)
+{
+    // With the directory first, "Data_WorldVariables" (index 78) ends the file.
+    GameDataFixture f;
+    f.directoryFirst = true;
+    std::vector<DatCell> u = GameDataFixture::DefaultRow(DAT_Units, 0);
+    u[60] = DatCell::Text("last");
+    f.rows[DAT_Units] = {u};
+    std::vector<uint8_t> image = f.Build();
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    EXPECT_TRUE(loader.GetUnits(0)->c60 == Z_String("last"));
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size() - 1));
+
+    // A "Data_Units" row whose string in column 60 claims more characters
+    // than the file holds.
+    GameDataFixture g;
+    std::vector<uint8_t> row;
+    for (int c = 0; c < 60; ++c)
+    {
+        const char k = DatLoader::GetTableInfo(DAT_Units).layout[c];
+        if (k == 'S')
+            DatTableWriter::AppendString(row, "x");
+        else
+            row.insert(row.end(), 4, 0);
+    }
+    const uint8_t longRecord[] = {0, 0x40, 0x42, 0x0F, 0}; // 1000000 characters
+    row.insert(row.end(), longRecord, longRecord + 5);
+    g.raw[DAT_Units] = {1, row};
+    image = g.Build();
+    EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
+
+    // Prefixes of a whole file fail cleanly.
+    image = GameDataFixture().Build();
+    for (size_t cut : {size_t(0), size_t(19), size_t(20), image.size() / 2, image.size() - 1})
+        EXPECT_FALSE(loader.LoadMemory(image.data(), cut)) << cut;
+}
+
+TEST(DatLoaderDeathTest, AccessorWithABadIdIsFatalAndNamesTableAndId)
+{
+    GameDataFixture f;
+    f.rows[DAT_Music] = {GameDataFixture::DefaultRow(DAT_Music, 0)};
+    const std::vector<uint8_t> image = f.Build();
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+    setenv("OT_HEADLESS", "1", 1);
+    EXPECT_DEATH(loader.GetUnits(116), "Data_Units.*116");
+    EXPECT_DEATH(loader.GetUnits(-1), "Data_Units.*-1");
+    EXPECT_DEATH(loader.GetMusic(4), "Data_Music.*4"); // in range, but no row
+    DatLoader empty;
+    EXPECT_DEATH(empty.GetWeapons(0), "Data_Weapons");
+}
