@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "Platform/PlatFile.h"
+#include "Platform/PlatTime.h"
+#include "z_standard/Z_DateTime.h"
 #include "z_standard/Z_Memory.h"
 
 namespace {
@@ -578,11 +580,26 @@ uint64_t Z_GetFileTime(const Z_String& path) {
     std::string host = ToUtf8(path);
     PlatFileInfo info;
     if (!Plat_GetFileInfo(host.c_str(), &info) || info.isDirectory) return 0;
-    // Seconds between 1601-01-01 and 1970-01-01.
-    const int64_t kEpochDelta = 11644473600ll;
-    int64_t seconds = info.writeTimeSec + kEpochDelta;
-    if (seconds < 0) return 0;
-    return static_cast<uint64_t>(seconds) * 10000000ull + info.writeTimeNsec / 100u;
+    return PlatTime_UnixToFileTime(info.writeTimeSec, info.writeTimeNsec);
+}
+
+static bool FileSystemTime(const Z_String& path, Z_SystemTime& utc) {
+    uint64_t fileTime = Z_GetFileTime(path);
+    return fileTime != 0 && PlatTime_FileTimeToSystemTime(fileTime, &utc);
+}
+
+bool Z_GetFileDateText(const Z_String& path, int32_t format, Z_String& out) {
+    Z_SystemTime utc{};
+    if (!FileSystemTime(path, utc)) return false;
+    Z_FormatDate(out, format, utc);
+    return true;
+}
+
+bool Z_GetFileTimeText(const Z_String& path, int32_t format, Z_String& out) {
+    Z_SystemTime utc{};
+    if (!FileSystemTime(path, utc)) return false;
+    Z_FormatTime(out, format, utc);
+    return true;
 }
 
 bool Z_GetHostPath(const Z_String& path, std::string& host) {

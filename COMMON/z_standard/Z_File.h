@@ -176,6 +176,12 @@ bool Z_SetCurrentDirectory(const Z_String& path);
 // only in an archive has no time.
 uint64_t Z_GetFileTime(const Z_String& path);
 
+// The last-write time of a file on disk as local date or time text, made by
+// Z_FormatDate or Z_FormatTime with the given format index; false when the
+// time cannot be read.
+bool Z_GetFileDateText(const Z_String& path, int32_t format, Z_String& out);
+bool Z_GetFileTimeText(const Z_String& path, int32_t format, Z_String& out);
+
 // The host path (UTF-8, '/' separators, resolved) that a path names.
 bool Z_GetHostPath(const Z_String& path, std::string& host);
 // The text of a host path in the form this module hands out (\home\a).

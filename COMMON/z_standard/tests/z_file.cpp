@@ -7,7 +7,9 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -437,6 +439,20 @@ TEST_F(ZFileTest, FolderTreesAttributesAndTimes) {
     EXPECT_GE(time, now - 600ull * 10000000ull);
     EXPECT_EQ(Z_GetFileTime(Z_String("x\\none")), 0u);
     EXPECT_EQ(Z_GetFileTime(Z_String("x\\y")), 0u);
+
+    // 2001-12-31 23:30 UTC is already the next year an hour east of UTC.
+    struct timespec times[2] = {{1009841400, 0}, {1009841400, 0}};
+    ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/x/file").c_str(), times, 0), 0);
+    setenv("TZ", "XXX-1", 1);
+    tzset();
+    Z_String text;
+    EXPECT_TRUE(Z_GetFileDateText(Z_String("x\\file"), 9, text));
+    EXPECT_EQ(text.GetUtf8(), "2002-01-01");
+    EXPECT_TRUE(Z_GetFileTimeText(Z_String("x\\file"), 4, text));
+    EXPECT_EQ(text.GetUtf8(), "0:30");
+    EXPECT_FALSE(Z_GetFileDateText(Z_String("x\\none"), 9, text));
+    unsetenv("TZ");
+    tzset();
 
     EXPECT_TRUE(Z_SetFileAttributes(Z_String("x\\file"), 0x40 | 0x20));
     Z_File file;
