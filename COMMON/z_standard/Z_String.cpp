@@ -296,6 +296,13 @@ uint32_t Z_String::Assign(const Z_String& other) {
 }
 
 void Z_String::Assign(const char* text) {
+    if (text != nullptr && m_pNarrow != nullptr && text >= m_pNarrow && text < m_pNarrow + m_Capacity) {
+        // The source is this string's own narrow copy.
+        Z_String copy;
+        copy.Assign(text);
+        Swap(copy);
+        return;
+    }
     Empty();
     if (text == nullptr) {
         return;
@@ -412,6 +419,12 @@ void Z_String::AssignDouble(double value) {
 }
 
 void Z_String::AssignUtf8(const char* text) {
+    if (text != nullptr && m_pNarrow != nullptr && text >= m_pNarrow && text < m_pNarrow + m_Capacity) {
+        Z_String copy;
+        copy.AssignUtf8(text);
+        Swap(copy);
+        return;
+    }
     Empty();
     if (text == nullptr) {
         return;

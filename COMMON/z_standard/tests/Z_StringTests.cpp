@@ -74,6 +74,15 @@ TEST(ZString, AssignmentForms) {
     copy.Assign(static_cast<const char*>(nullptr));
     EXPECT_EQ(copy.GetStoredLength(), 0u);
 
+    // Assigning a string's own texts keeps them.
+    Z_String own("own text");
+    own = own.GetNarrow();
+    EXPECT_EQ(W(own), u"own text");
+    own = own.GetWide();
+    EXPECT_EQ(W(own), u"own text");
+    own = own.GetWide() + 4;
+    EXPECT_EQ(W(own), u"text");
+
     Z_String moved(std::move(s));
     EXPECT_EQ(W(moved), u"-2147483648");
 }
