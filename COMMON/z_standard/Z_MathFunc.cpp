@@ -513,6 +513,13 @@ DD LogDD(double x)
     return Add(Add(ec, kLogTable[j - 45]), l);
 }
 
+bool IsSignalingNaN(double x)
+{
+    uint64_t bits = std::bit_cast<uint64_t>(x);
+    return (bits & 0x7FF0000000000000ULL) == 0x7FF0000000000000ULL && (bits & 0x000FFFFFFFFFFFFFULL) != 0 &&
+           (bits & 0x0008000000000000ULL) == 0;
+}
+
 bool IsInteger(double y)
 {
     return std::fabs(y) >= 0x1p52 || std::floor(y) == y;
@@ -531,7 +538,7 @@ bool IsOddInteger(double y)
 double Z_Sin(double x)
 {
     if (!std::isfinite(x))
-        return std::isnan(x) ? x : kNaN;
+        return std::isnan(x) ? x + x : kNaN;
     double ax = std::fabs(x);
     if (ax < 0x1p-26)
         return x;
@@ -549,7 +556,7 @@ double Z_Sin(double x)
 double Z_Cos(double x)
 {
     if (!std::isfinite(x))
-        return std::isnan(x) ? x : kNaN;
+        return std::isnan(x) ? x + x : kNaN;
     double ax = std::fabs(x);
     if (ax < 0x1p-27)
         return 1.0;
@@ -567,7 +574,7 @@ double Z_Cos(double x)
 double Z_Tan(double x)
 {
     if (!std::isfinite(x))
-        return std::isnan(x) ? x : kNaN;
+        return std::isnan(x) ? x + x : kNaN;
     double ax = std::fabs(x);
     if (ax < 0x1p-27)
         return x;
@@ -584,7 +591,7 @@ double Z_Tan(double x)
 double Z_Atan(double x)
 {
     if (std::isnan(x))
-        return x;
+        return x + x;
     double ax = std::fabs(x);
     if (ax < 0x1p-27)
         return x;
@@ -634,7 +641,7 @@ double Z_Atan2(double y, double x)
 double Z_Asin(double x)
 {
     if (std::isnan(x))
-        return x;
+        return x + x;
     double ax = std::fabs(x);
     if (ax > 1.0)
         return kNaN;
@@ -651,7 +658,7 @@ double Z_Asin(double x)
 double Z_Acos(double x)
 {
     if (std::isnan(x))
-        return x;
+        return x + x;
     double ax = std::fabs(x);
     if (ax > 1.0)
         return kNaN;
@@ -670,7 +677,7 @@ double Z_Acos(double x)
 double Z_Exp(double x)
 {
     if (std::isnan(x))
-        return x;
+        return x + x;
     if (std::isinf(x))
         return x > 0 ? x : 0.0;
     return ExpDD(DD{x, 0.0});
@@ -679,7 +686,7 @@ double Z_Exp(double x)
 double Z_Log(double x)
 {
     if (std::isnan(x))
-        return x;
+        return x + x;
     if (x < 0)
         return kNaN;
     if (x == 0)
@@ -691,6 +698,10 @@ double Z_Log(double x)
 
 double Z_Pow(double x, double y)
 {
+    // A signalling NaN is not swallowed by the rules below (as in the C
+    // library): it gives a quiet NaN.
+    if (IsSignalingNaN(x) || IsSignalingNaN(y))
+        return x + y;
     if (y == 0.0 || x == 1.0)
         return 1.0;
     if (std::isnan(x) || std::isnan(y))

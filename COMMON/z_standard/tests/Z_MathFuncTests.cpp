@@ -312,6 +312,7 @@ TEST(Z_MathFunc, SpecialValues)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double snan = std::numeric_limits<double>::signaling_NaN();
     const double pi = 3.141592653589793;
     const double halfPi = 1.5707963267948966;
     struct Case1 {
@@ -349,6 +350,7 @@ TEST(Z_MathFunc, SpecialValues)
         {"atan2", Z_Atan2, nan, 1.0, nan},       {"atan2", Z_Atan2, 1e-300, 1e300, 0.0},
         {"atan2", Z_Atan2, 1e300, 1e-300, halfPi}, {"atan2", Z_Atan2, 1.0, -1.0, 3 * pi / 4},
         {"pow", Z_Pow, nan, 0.0, 1.0},           {"pow", Z_Pow, 1.0, nan, 1.0},
+        {"pow", Z_Pow, snan, 0.0, nan},          {"pow", Z_Pow, 1.0, snan, nan},
         {"pow", Z_Pow, -1.0, inf, 1.0},          {"pow", Z_Pow, 0.5, -inf, inf},
         {"pow", Z_Pow, 2.0, -inf, 0.0},          {"pow", Z_Pow, 0.5, inf, 0.0},
         {"pow", Z_Pow, -0.0, -3.0, -inf},        {"pow", Z_Pow, -0.0, -2.0, inf},
