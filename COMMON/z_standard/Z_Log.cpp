@@ -105,7 +105,7 @@ void Z_LogWrite(Z_LogHandle log, const Z_String& message, int32_t level, const Z
     if (!record->m_File.IsOpen()) return;
     if (record->m_MaxLevel != -1 && level > record->m_MaxLevel) return;
 
-    Z_String text;
+    Z_String text("");
     if (record->m_WithTime) {
         Z_String time;
         Z_GetCurrentTimeText(time, 6);
