@@ -64,6 +64,11 @@ void PlatWindowGetClientSize(PlatWindow* window, uint32_t* width, uint32_t* heig
     int w = 0, h = 0;
     if (window && window->sdl)
         SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+    else if (window) {
+        // A window record without a system window (tests): its stored size.
+        w = (int)window->width;
+        h = (int)window->height;
+    }
     if (width) *width = (uint32_t)(w < 0 ? 0 : w);
     if (height) *height = (uint32_t)(h < 0 ? 0 : h);
 }
@@ -79,19 +84,21 @@ void PlatWindowGetPosition(PlatWindow* window, int32_t* left, int32_t* top)
 
 void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint32_t width, uint32_t height)
 {
-    if (!window || !window->sdl)
+    if (!window)
         return;
-    SDL_SetWindowSize(window->sdl, (int)width, (int)height);
-    SDL_SetWindowPosition(window->sdl, left, top);
+    if (window->sdl) {
+        SDL_SetWindowSize(window->sdl, (int)width, (int)height);
+        SDL_SetWindowPosition(window->sdl, left, top);
+    }
     window->width = width;
     window->height = height;
 }
 
 int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on)
 {
-    if (!window || !window->sdl)
+    if (!window)
         return 0;
-    if (SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
+    if (window->sdl && SDL_SetWindowFullscreen(window->sdl, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0)
         return 0;
     window->fullscreen = on ? 1 : 0;
     return 1;
