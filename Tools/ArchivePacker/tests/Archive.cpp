@@ -1,0 +1,313 @@
+// Archives written by the packer, mounted and read through Z_File.
+#include "Tools/ArchivePacker/ArchivePacker.h"
+
+#include "z_standard/Z_Archive.h"
+#include "z_standard/Z_Compress.h"
+#include "z_standard/Z_File.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+uint32_t U32(const std::vector<uint8_t>& b, size_t at)
+{
+    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+}
+
+std::string ReadAll(Z_File& f)
+{
+    uint32_t size = 0;
+    EXPECT_TRUE(f.GetSize(size));
+    std::string s(size, '\0');
+    EXPECT_TRUE(f.Read(s.data(), 1, size));
+    return s;
+}
+
+class Archive : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/ot_kpx_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        m_Root = templ;
+        Z_GetCurrentDirectory(m_OldCwd);
+        Z_String rootText;
+        Z_HostPathToText(m_Root, rootText);
+        ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+        m_Packed = std::string(6000, 'p') + "tail of the packed entry";
+        m_Stored = "stored entry bytes";
+    }
+    void TearDown() override
+    {
+        for (Z_MountHandle m : m_Mounts)
+            while (Z_UnmountArchive(m) != nullptr) {
+            }
+        Z_SetCurrentDirectory(m_OldCwd);
+        std::string cmd = "rm -rf '" + m_Root + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+
+    // The standard test archive: a stored and a compressed entry in a
+    // subfolder, and one entry in no folder.
+    std::vector<uint8_t> Build(const std::string& storedText, const std::string& packedText)
+    {
+        ArchivePacker::Packer p;
+        std::string error;
+        EXPECT_TRUE(p.AddFile("Maps\\Big", "stored.txt", Bytes(storedText), false, &error)) << error;
+        EXPECT_TRUE(p.AddFile("Maps/Big", "packed.txt", Bytes(packedText), true, &error)) << error;
+        EXPECT_TRUE(p.AddFile("", "root.txt", Bytes("at the root"), false, &error)) << error;
+        std::vector<uint8_t> file;
+        EXPECT_TRUE(p.Build(&file, &error)) << error;
+        return file;
+    }
+    void Put(const std::string& rel, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(m_Root + "/" + rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    Z_MountHandle Mount(const char* path, bool byName = false)
+    {
+        Z_MountHandle m = Z_MountArchive(Z_String(path), byName, 0);
+        if (m != nullptr)
+            m_Mounts.push_back(m);
+        return m;
+    }
+
+    std::string m_Root;
+    Z_String m_OldCwd;
+    std::string m_Packed;
+    std::string m_Stored;
+    std::vector<Z_MountHandle> m_Mounts;
+};
+
+}  // namespace
+
+TEST_F(Archive, ReadsStoredAndCompressedEntriesThroughZFile)
+{
+    Put("data.kpx", Build(m_Stored, m_Packed));
+    Z_MountHandle m = Mount("data.kpx");
+    ASSERT_NE(m, nullptr);
+
+    Z_File f;
+    ASSERT_TRUE(f.OpenRead(Z_String("maps\\BIG\\Stored.txt")));
+    EXPECT_EQ(f.GetMode(), Z_File::kArchive);
+    EXPECT_EQ(f.GetArchive(), m);
+    EXPECT_EQ(ReadAll(f), m_Stored);
+    ASSERT_TRUE(f.OpenRead(Z_String("Maps\\Big\\packed.txt")));
+    EXPECT_EQ(ReadAll(f), m_Packed);
+    ASSERT_TRUE(f.OpenRead(Z_String("root.txt")));
+    EXPECT_EQ(ReadAll(f), "at the root");
+    // Folder mode: the folder must match; a path without one finds only
+    // entries in no folder.
+    EXPECT_FALSE(f.OpenRead(Z_String("stored.txt")));
+    EXPECT_FALSE(f.OpenRead(Z_String("Maps\\stored.txt")));
+    EXPECT_FALSE(f.OpenRead(Z_String("Other\\Big\\packed.txt")));
+
+    // Reads are all-or-nothing and keep the position when they fail; an entry
+    // seeks up to its size inclusive.
+    for (const char* path : {"Maps\\Big\\stored.txt", "Maps\\Big\\packed.txt"}) {
+        ASSERT_TRUE(f.OpenRead(Z_String(path)));
+        uint32_t size = 0;
+        ASSERT_TRUE(f.GetSize(size));
+        ASSERT_TRUE(f.Seek(size - 4));
+        char buf[8];
+        EXPECT_FALSE(f.Read(buf, 1, 5));
+        EXPECT_TRUE(f.Read(buf, 1, 4));
+        EXPECT_TRUE(f.Seek(size));
+        EXPECT_FALSE(f.Seek(size + 1));
+        int64_t pos = 0;
+        EXPECT_TRUE(f.Tell(pos));
+        EXPECT_EQ(pos, size);
+    }
+}
+
+TEST_F(Archive, ByNameModeIgnoresTheFolder)
+{
+    Put("byname.kpx", Build(m_Stored, m_Packed));
+    ASSERT_NE(Mount("byname.kpx", true), nullptr);
+    Z_File f;
+    ASSERT_TRUE(f.OpenRead(Z_String("any\\folder\\packed.txt")));
+    EXPECT_EQ(ReadAll(f), m_Packed);
+    ASSERT_TRUE(f.OpenRead(Z_String("STORED.TXT")));
+    EXPECT_EQ(ReadAll(f), m_Stored);
+    EXPECT_FALSE(f.OpenRead(Z_String("x\\missing.txt")));
+}
+
+TEST_F(Archive, DiskBeatsArchiveAndABadCrcFallsThroughToTheNextArchive)
+{
+    // First archive: its compressed entry's CRC is damaged.
+    std::vector<uint8_t> bad = Build("first", "first packed " + m_Packed);
+    size_t table = 0;
+    while (bad[table] != 0x1A)
+        ++table;
+    table += 1 + 32;
+    const uint32_t n = U32(bad, table - 28);
+    bool damaged = false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const size_t e = table + 40 * i;
+        if (U32(bad, e) != 0) {
+            bad[U32(bad, e + 24) + 8] ^= 0x55;  // the block header's CRC
+            damaged = true;
+        }
+    }
+    ASSERT_TRUE(damaged);
+    Put("first.kpx", bad);
+    Put("second.kpx", Build("second", m_Packed));
+    ASSERT_NE(Mount("first.kpx"), nullptr);
+    ASSERT_NE(Mount("second.kpx"), nullptr);
+
+    Z_File f;
+    ASSERT_TRUE(f.OpenRead(Z_String("Maps\\Big\\stored.txt")));
+    EXPECT_EQ(ReadAll(f), "first");  // mount order
+    ASSERT_TRUE(f.OpenRead(Z_String("Maps\\Big\\packed.txt")));
+    EXPECT_EQ(ReadAll(f), m_Packed);  // the damaged entry is skipped
+
+    mkdir((m_Root + "/Maps").c_str(), 0755);
+    mkdir((m_Root + "/Maps/Big").c_str(), 0755);
+    Put("Maps/Big/stored.txt", Bytes("on disk"));
+    ASSERT_TRUE(f.OpenRead(Z_String("Maps\\Big\\stored.txt")));
+    EXPECT_EQ(f.GetMode(), Z_File::kDisk);
+    EXPECT_EQ(ReadAll(f), "on disk");
+}
+
+TEST_F(Archive, DamagedCompressedEntryAloneCannotBeOpened)
+{
+    std::vector<uint8_t> file = Build(m_Stored, m_Packed);
+    Put("good.kpx", file);
+    Z_MountHandle m = Mount("good.kpx");
+    Z_Archive* a = Z_GetArchive(m);
+    ASSERT_NE(a, nullptr);
+    uint32_t index = 0;
+    ASSERT_TRUE(a->FindEntry(Z_String("Maps\\Big\\packed.txt"), &index));
+    // Flip one packed byte in place: the stream or its CRC check fails.
+    size_t table = 0;
+    while (file[table] != 0x1A)
+        ++table;
+    const size_t e = table + 1 + 32 + 40 * index;
+    file[U32(file, e + 24) + 12 + 20] ^= 0x01;
+    Put("bad.kpx", file);
+    Z_MountHandle b = Mount("bad.kpx");
+    ASSERT_NE(b, nullptr);
+    Z_File f;
+    EXPECT_FALSE(f.OpenReadIn(Z_String("Maps\\Big\\packed.txt"), b));
+    EXPECT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\stored.txt"), b));
+}
+
+TEST_F(Archive, MountsAreSharedByAbsolutePath)
+{
+    Put("shared.kpx", Build(m_Stored, m_Packed));
+    Z_MountHandle a = Z_MountArchive(Z_String("shared.kpx"), false, 0);
+    ASSERT_NE(a, nullptr);
+    Z_String absolute;
+    Z_HostPathToText(m_Root + "/SHARED.kpx", absolute);
+    Z_MountHandle b = Z_MountArchive(absolute, false, 0);
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(Z_GetArchiveReferences(a), 2u);
+    EXPECT_EQ(Z_UnmountArchive(a), a);
+    EXPECT_NE(Z_GetArchive(a), nullptr);
+    Z_File f;
+    EXPECT_TRUE(f.OpenRead(Z_String("root.txt")));
+    f.Close();
+    EXPECT_EQ(Z_UnmountArchive(a), nullptr);
+    EXPECT_EQ(Z_GetArchive(a), nullptr);
+    EXPECT_FALSE(f.OpenRead(Z_String("root.txt")));
+    EXPECT_EQ(Z_UnmountArchive(a), nullptr);  // stale handle: nothing happens
+}
+
+TEST_F(Archive, OverrideFolderReplacesEntries)
+{
+    Put("ovr.kpx", Build(m_Stored, m_Packed));
+    Z_MountHandle m = Mount("ovr.kpx");
+    ASSERT_NE(m, nullptr);
+    mkdir((m_Root + "/patch").c_str(), 0755);
+    mkdir((m_Root + "/patch/Maps").c_str(), 0755);
+    mkdir((m_Root + "/patch/Maps/Big").c_str(), 0755);
+    Put("patch/Maps/Big/packed.txt", Bytes("patched"));
+    Z_Archive* a = Z_GetArchive(m);
+    EXPECT_FALSE(a->SetOverrideDirectory(Z_String("no such folder")));
+    ASSERT_TRUE(a->SetOverrideDirectory(Z_String("patch")));
+    Z_File f;
+    ASSERT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\packed.txt"), m));
+    EXPECT_EQ(ReadAll(f), "patched");
+    ASSERT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\stored.txt"), m));
+    EXPECT_EQ(ReadAll(f), m_Stored);
+}
+
+TEST_F(Archive, EmptyArchiveMountsAndFindsNothing)
+{
+    ArchivePacker::Packer p;
+    std::vector<uint8_t> file;
+    std::string error;
+    ASSERT_TRUE(p.Build(&file, &error));
+    Put("empty.kpx", file);
+    Z_MountHandle m = Mount("empty.kpx");
+    ASSERT_NE(m, nullptr);
+    uint32_t index = 0;
+    EXPECT_FALSE(Z_GetArchive(m)->FindEntry(Z_String("a.txt"), &index));
+    Z_File f;
+    EXPECT_FALSE(f.OpenRead(Z_String("a.txt")));
+}
+
+TEST_F(Archive, EnumeratesNamedEntriesInTableOrder)
+{
+    Put("enum.kpx", Build(m_Stored, m_Packed));
+    Z_MountHandle m = Mount("enum.kpx");
+    ASSERT_NE(m, nullptr);
+    std::vector<std::string> seen;
+    auto cb = [](const Z_String& path, void* user) {
+        static_cast<std::vector<std::string>*>(user)->push_back(path.GetUtf8());
+    };
+    Z_GetArchive(m)->EnumerateEntries(cb, &seen, true);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Maps\\Big\\packed.txt", "Maps\\Big\\stored.txt", "root.txt"}));
+    seen.clear();
+    Z_GetArchive(m)->EnumerateEntries(cb, &seen, false);
+    EXPECT_EQ(seen, (std::vector<std::string>{"root.txt"}));
+}
+
+TEST_F(Archive, MalformedFilesAreRefused)
+{
+    const std::vector<uint8_t> good = Build(m_Stored, m_Packed);
+    // Every cut inside the tables (the entry data is checked when opened).
+    size_t tablesEnd = 0;
+    {
+        size_t at = 0;
+        while (good[at] != 0x1A)
+            ++at;
+        tablesEnd = U32(good, at + 1 + 32 + 24);  // first entry's data
+        for (uint32_t i = 0; i < 3; ++i)
+            tablesEnd = std::min<size_t>(tablesEnd, U32(good, at + 1 + 32 + 40 * i + 24));
+    }
+    for (size_t cut = 0; cut < tablesEnd; cut += 7) {
+        Put("cut.kpx", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));
+        Z_MountHandle m = Z_MountArchive(Z_String("cut.kpx"), false, 0);
+        EXPECT_EQ(m, nullptr) << cut;
+        Z_UnmountArchive(m);
+    }
+    // Wrong version; an entry count far beyond the file.
+    std::vector<uint8_t> bad = good;
+    size_t at = 0;
+    while (bad[at] != 0x1A)
+        ++at;
+    bad[at + 1] = 5;
+    Put("v5.kpx", bad);
+    EXPECT_EQ(Z_MountArchive(Z_String("v5.kpx"), false, 0), nullptr);
+    bad = good;
+    bad[at + 1 + 4 + 3] = 0x7F;
+    Put("huge.kpx", bad);
+    EXPECT_EQ(Z_MountArchive(Z_String("huge.kpx"), false, 0), nullptr);
+    // A name index beyond its table.
+    bad = good;
+    bad[at + 1 + 32 + 8] = 9;
+    Put("index.kpx", bad);
+    EXPECT_EQ(Z_MountArchive(Z_String("index.kpx"), false, 0), nullptr);
+}

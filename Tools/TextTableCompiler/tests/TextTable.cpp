@@ -1,0 +1,130 @@
+// Text tables written by the compiler and read by the base library.
+#include "Tools/TextTableCompiler/TextTableCompiler.h"
+
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_TextTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+class TextTable : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        char templ[] = "/tmp/ot_zt_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        m_Root = templ;
+        Z_GetCurrentDirectory(m_OldCwd);
+        Z_String rootText;
+        Z_HostPathToText(m_Root, rootText);
+        ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+        m_OldLetter = Z_GetLanguageLetter();
+    }
+    void TearDown() override
+    {
+        Z_SetLanguageLetter(m_OldLetter);
+        Z_SetCurrentDirectory(m_OldCwd);
+        std::string cmd = "rm -rf '" + m_Root + "'";
+        ASSERT_EQ(std::system(cmd.c_str()), 0);
+    }
+    void Put(const std::string& rel, const std::vector<uint8_t>& bytes)
+    {
+        std::ofstream(m_Root + "/" + rel, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    std::string m_Root;
+    Z_String m_OldCwd;
+    char16_t m_OldLetter = u'e';
+};
+
+std::vector<uint8_t> Compiled(const std::string& source)
+{
+    std::vector<uint8_t> out;
+    std::string error;
+    EXPECT_TRUE(TextTableCompiler::Compile(source, &out, &error)) << error;
+    return out;
+}
+
+}  // namespace
+
+TEST_F(TextTable, LoadsByLanguageLetterAndSharesByPath)
+{
+    mkdir((m_Root + "/Interface").c_str(), 0755);
+    mkdir((m_Root + "/Interface/Text").c_str(), 0755);
+    Put("Interface/Text/Errors.zte", Compiled("1 Could not load\n2 Second\n"));
+    Put("Interface/Text/Errors.ztf", Compiled("1 Chargement impossible\n"));
+    Z_SetLanguageLetter(u'e');
+
+    Z_TextTableHandle h = Z_LoadTextTable(Z_String("Interface\\Text\\Errors.txt"));
+    ASSERT_NE(h, nullptr);
+    Z_TextTableHandle again = Z_LoadTextTable(Z_String("Interface\\Text\\Errors"));
+    EXPECT_EQ(again, h);
+    ASSERT_NE(Z_GetTextTable(h), nullptr);
+    EXPECT_EQ(Z_GetTextTable(h)->m_RefCount, 2u);
+    Z_String text;
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 1));
+    EXPECT_TRUE(text == "Could not load");
+
+    // A missing id leaves the caller's default.
+    text = "default";
+    EXPECT_FALSE(Z_GetText(Z_GetTextTable(h), text, 3));
+    EXPECT_TRUE(text == "default");
+
+    // The letter chooses the file for tables loaded afterwards.
+    Z_SetLanguageLetter(u'f');
+    Z_TextTableHandle fr = Z_LoadTextTable(Z_String("Interface\\Text\\Errors"));
+    ASSERT_NE(fr, nullptr);
+    EXPECT_NE(fr, h);
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(fr), text, 1));
+    EXPECT_TRUE(text == "Chargement impossible");
+    Z_ReleaseTextTable(fr);
+
+    // Two releases unlink the table; a third is ignored.
+    Z_ReleaseTextTable(h);
+    EXPECT_NE(Z_GetTextTable(h), nullptr);
+    Z_ReleaseTextTable(h);
+    EXPECT_EQ(Z_GetTextTable(h), nullptr);
+    Z_ReleaseTextTable(h);
+}
+
+TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
+{
+    Z_SetLanguageLetter(u'e');
+    std::vector<TextTableCompiler::Entry> dup = {{5, u"first"}, {5, u"second"}};
+    Put("dup.zte", TextTableCompiler::BuildTable(dup));
+    Z_TextTableHandle h = Z_LoadTextTable(Z_String("dup"));
+    ASSERT_NE(h, nullptr);
+    Z_String text;
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 5));
+    EXPECT_TRUE(text == "first");
+    Z_ReleaseTextTable(h);
+
+    Put("zero.zte", TextTableCompiler::BuildTable(dup, 0));
+    EXPECT_EQ(Z_LoadTextTable(Z_String("zero")), nullptr);
+    EXPECT_EQ(Z_LoadTextTable(Z_String("missing")), nullptr);
+    Put("empty.zte", {});
+    EXPECT_EQ(Z_LoadTextTable(Z_String("empty")), nullptr);
+
+    // A count beyond the entries present, and a file cut inside an entry:
+    // the complete entries are kept.
+    std::vector<uint8_t> cut = TextTableCompiler::BuildTable({{1, u"one"}, {2, u"two"}});
+    cut[4] = 0xFF;
+    cut[7] = 0x7F;
+    cut.resize(cut.size() - 3);
+    Put("cut.zte", cut);
+    h = Z_LoadTextTable(Z_String("cut"));
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(Z_GetTextTable(h)->m_Entries.size(), 1u);
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 1));
+    EXPECT_TRUE(text == "one");
+    EXPECT_FALSE(Z_GetText(Z_GetTextTable(h), text, 2));
+    Z_ReleaseTextTable(h);
+}
