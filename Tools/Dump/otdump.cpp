@@ -1,8 +1,11 @@
 // otdump: prints the tables of a typed-table file (such as the game-data
-// file), for debugging.
+// file) or the directory of a data archive, for debugging.
 //
 //     otdump [-t table] [-n rows] [-s] file
 //
+// An archive is listed entry by entry: its path, its unpacked size, and
+// whether it can be read (a compressed entry whose data or CRC is damaged
+// cannot).
 //   -t table   only the table of that name (compared without regard to case)
 //   -n rows    at most that many rows per table (default: all)
 //   -s         only the directory and the schemas, no rows
@@ -16,6 +19,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+
+#include "z_standard/Z_Archive.h"
+#include "z_standard/Z_String.h"
 
 namespace {
 
@@ -238,6 +244,37 @@ bool EqualNoCase(const std::string& a, const std::string& b)
     return true;
 }
 
+void CollectPath(const Z_String& path, void* user)
+{
+    static_cast<std::vector<Z_String>*>(user)->push_back(path);
+}
+
+// Lists the archive's entries; false when the bytes are not an archive.
+bool DumpArchive(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty() || bytes.size() > 0xFFFFFFFFu)
+        return false;
+    Z_Archive archive;
+    if (!archive.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size())))
+        return false;
+    std::vector<Z_String> paths;
+    archive.EnumerateEntries(CollectPath, &paths, true);
+    std::printf("data archive, %u entries\n", archive.GetEntryCount());
+    for (const Z_String& path : paths)
+    {
+        Z_EntryHandle entry = archive.OpenEntry(path);
+        uint32_t size = 0;
+        if (entry && archive.GetEntrySize(entry, &size))
+            std::printf("  %10u  %s\n", size, path.GetUtf8().c_str());
+        else
+            std::printf("  %10s  %s\n", "unreadable", path.GetUtf8().c_str());
+        if (entry)
+            archive.CloseEntry(entry);
+    }
+    archive.Close();
+    return true;
+}
+
 int Usage()
 {
     std::fprintf(stderr, "usage: otdump [-t table] [-n rows] [-s] file\n");
@@ -280,6 +317,9 @@ int main(int argc, char** argv)
     while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
         bytes.insert(bytes.end(), buf, buf + got);
     std::fclose(f);
+
+    if (DumpArchive(bytes))
+        return 0;
 
     Cursor c{bytes.data(), bytes.size(), 0};
     uint32_t version;
