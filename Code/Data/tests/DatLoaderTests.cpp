@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Data/DatLoader.h"
+#include "Tools/ArchivePacker/ArchivePacker.h"
 #include "support/GameDataFixture.h"
+#include "z_standard/Z_Archive.h"
 #include "z_standard/Z_TableReader.h"
 
 namespace {
@@ -255,4 +257,31 @@ TEST(DatLoaderDeathTest, AccessorWithABadIdIsFatalAndNamesTableAndId)
     EXPECT_DEATH(loader.GetMusic(4), "Data_Music.*4"); // in range, but no row
     DatLoader empty;
     EXPECT_DEATH(empty.GetWeapons(0), "Data_Weapons");
+}
+
+TEST(DatLoader, LoadsFromAMountedArchiveWhenTheDiskHasNoFile)
+{
+    GameDataFixture f;
+    std::vector<DatCell> row = GameDataFixture::DefaultRow(DAT_Music, 2);
+    row[1] = DatCell::Text("Archived");
+    f.rows[DAT_Music] = {row};
+    ArchivePacker::Packer packer;
+    std::string error;
+    ASSERT_TRUE(packer.AddFile("", "ot_archived_game_data.dat", f.Build(), true, &error)) << error;
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(packer.Build(&archive, &error)) << error;
+    const std::string path = WriteTempFile(archive, "Data.kpx");
+    ASSERT_FALSE(path.empty());
+
+    Z_MountHandle mount = Z_MountArchive(Z_String(path.c_str()));
+    ASSERT_NE(mount, nullptr);
+    DatLoader loader;
+    EXPECT_TRUE(loader.Load(Z_String("ot_archived_game_data.dat")));
+    EXPECT_TRUE(loader.GetMusic(2)->c1 == Z_String("Archived"));
+    DatTableReader reader;
+    EXPECT_TRUE(reader.Open(Z_String("ot_archived_game_data.dat")));
+    EXPECT_EQ(reader.GetRowCount(40), 1u);
+    reader.Close();
+    Z_UnmountArchive(mount);
+    EXPECT_FALSE(loader.Load(Z_String("ot_archived_game_data.dat")));
 }
