@@ -678,12 +678,9 @@ void Z_Archive::EnumerateEntries(Z_ArchiveEnumCallback callback, void* user, boo
     for (const Entry& e : m_Entries) {
         if (e.m_Name == kNoIndex || (!all && e.m_Folder != kNoIndex))
             continue;
-        Z_String path;
-        if (e.m_Folder != kNoIndex) {
-            path = *m_FolderNames.Get(e.m_Folder);
-            path += u"\\";
-        }
-        path += *m_FileNames.Get(e.m_Name);
+        Z_String path(*m_FileNames.Get(e.m_Name));
+        if (e.m_Folder != kNoIndex)
+            path = *m_FolderNames.Get(e.m_Folder) + u"\\" + path;
         callback(path, user);
     }
 }
