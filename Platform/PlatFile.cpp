@@ -381,13 +381,15 @@ bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size) {
 // ---------------------------------------------------------------------------
 // Open files
 
-PlatFileHandle Plat_OpenRead(const char* path) {
+PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
+    if (isFolder != nullptr) *isFolder = false;
     std::string host;
     if (!Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
     int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return PLAT_INVALID_FILE;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        if (isFolder != nullptr) *isFolder = S_ISDIR(st.st_mode);
         close(fd);
         return PLAT_INVALID_FILE;
     }

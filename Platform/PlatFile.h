@@ -108,7 +108,8 @@ typedef int PlatFileHandle;
 constexpr PlatFileHandle PLAT_INVALID_FILE = -1;
 
 // Opens an existing regular file for reading (folders and devices fail).
-PlatFileHandle Plat_OpenRead(const char* path);
+// isFolder, when given, tells whether the path named a folder.
+PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder = nullptr);
 
 // Creates a file for writing, replacing the contents of an existing one. The
 // file is held exclusively: a second Plat_OpenWrite of the same file (here or

@@ -174,14 +174,16 @@ void Z_SetFileArchiveHooks(const Z_FileArchiveHooks* hooks) {
 
 bool Z_File::OpenRead(const Z_String& path) {
     Close();
-    if (path.IsEmpty() || Z_IsDirectory(path)) return false;
+    if (path.IsEmpty()) return false;
     std::string host = ToUtf8(path);
-    int fd = Plat_OpenRead(host.c_str());
+    bool isFolder = false;
+    int fd = Plat_OpenRead(host.c_str(), &isFolder);
     if (fd != PLAT_INVALID_FILE) {
         m_Mode = kDisk;
         m_Disk = fd;
         return true;
     }
+    if (isFolder) return false;
     const Z_FileArchiveHooks* hooks = ArchiveHooks();
     Z_MountHandle mount = nullptr;
     Z_EntryHandle entry = nullptr;
@@ -198,7 +200,6 @@ bool Z_File::OpenReadIn(const Z_String& path, Z_MountHandle mount) {
     Close();
     if (path.IsEmpty()) return false;
     if (mount == nullptr) {
-        if (Z_IsDirectory(path)) return false;
         std::string host = ToUtf8(path);
         int fd = Plat_OpenRead(host.c_str());
         if (fd == PLAT_INVALID_FILE) return false;

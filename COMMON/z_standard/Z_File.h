@@ -111,6 +111,16 @@ private:
 // archive module installs with Z_SetFileArchiveHooks (for example when it
 // mounts its first archive). Until hooks are installed Z_File sees no archives.
 // Each call returns true on success.
+//
+// How the archive module plugs in: give Z_MountHandle the value of the mount
+// list's node (cast to void*) and Z_EntryHandle that of the open-entry node;
+// openFirst walks the mount list in mount order calling Z_Archive::OpenEntry,
+// the other calls forward to ReadEntry, SeekEntry, TellEntry, GetEntrySize and
+// CloseEntry of the archive behind the mount handle. Z_File keeps the mount
+// handle for GetArchive and passes both handles back unchanged; it closes an
+// entry exactly once (Close, a new open, or the destructor). An archive that
+// is closed while entries are open must make later calls on those entries
+// fail (its handle check does that).
 struct Z_FileArchiveHooks {
     // Walks the mounted archives from the first mounted to the last and opens
     // the path (unchanged) as an entry of the first that has it.

@@ -145,8 +145,11 @@ TEST_F(PlatFileTest, ReadsSeeksAndRefusesWhatIsNotAFile) {
     EXPECT_FALSE(Plat_SeekFile(f, -1));
     EXPECT_TRUE(Plat_CloseFile(f));
 
-    EXPECT_EQ(Plat_OpenRead(root_.c_str()), PLAT_INVALID_FILE);
-    EXPECT_EQ(Plat_OpenRead((root_ + "/missing").c_str()), PLAT_INVALID_FILE);
+    bool isFolder = false;
+    EXPECT_EQ(Plat_OpenRead(root_.c_str(), &isFolder), PLAT_INVALID_FILE);
+    EXPECT_TRUE(isFolder);
+    EXPECT_EQ(Plat_OpenRead((root_ + "/missing").c_str(), &isFolder), PLAT_INVALID_FILE);
+    EXPECT_FALSE(isFolder);
     EXPECT_EQ(Plat_OpenWrite(root_.c_str(), false), PLAT_INVALID_FILE);
     EXPECT_EQ(Plat_OpenRead("/dev/null"), PLAT_INVALID_FILE);
 }
