@@ -128,15 +128,24 @@ bool Plat_EqualNoCase(const char* a, const char* b) {
     return *a == 0 && *b == 0;
 }
 
-bool Plat_ResolvePath(const char* path, std::string& hostPath) {
-    hostPath.clear();
+namespace {
+
+// A path made absolute and normalised as text only, before any look-up.
+struct LexicalPath {
+    std::vector<std::string> parts;
+    size_t knownParts = 0;  // leading parts that come from the current directory
+    std::string text;       // the parts joined: "/a/b"
+};
+
+bool MakeLexical(const char* path, LexicalPath& lex) {
+    lex.parts.clear();
+    lex.text.clear();
     if (path == nullptr || path[0] == 0) return false;
 
     const char* p = path;
     // A drive prefix names nothing here.
     if (((p[0] >= 'A' && p[0] <= 'Z') || (p[0] >= 'a' && p[0] <= 'z')) && p[1] == ':') p += 2;
 
-    std::vector<std::string> parts;
     if (!IsSeparator(p[0])) {
         std::string cwd = Plat_GetCurrentDirectory();
         size_t i = 0;
@@ -144,12 +153,12 @@ bool Plat_ResolvePath(const char* path, std::string& hostPath) {
             while (i < cwd.size() && cwd[i] == '/') ++i;
             size_t start = i;
             while (i < cwd.size() && cwd[i] != '/') ++i;
-            if (i > start) parts.push_back(cwd.substr(start, i - start));
+            if (i > start) lex.parts.push_back(cwd.substr(start, i - start));
         }
     }
     // The current directory's own components are taken as they are; only the
     // caller's components are looked up without case.
-    size_t knownParts = parts.size();
+    lex.knownParts = lex.parts.size();
     for (size_t i = 0; p[i] != 0;) {
         while (p[i] != 0 && IsSeparator(p[i])) ++i;
         size_t start = i;
@@ -158,20 +167,26 @@ bool Plat_ResolvePath(const char* path, std::string& hostPath) {
         std::string part(p + start, i - start);
         if (part == ".") continue;
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-            if (knownParts > parts.size()) knownParts = parts.size();
+            if (!lex.parts.empty()) lex.parts.pop_back();
+            if (lex.knownParts > lex.parts.size()) lex.knownParts = lex.parts.size();
             continue;
         }
-        parts.push_back(std::move(part));
+        lex.parts.push_back(std::move(part));
     }
+    lex.text = "/";
+    for (const std::string& part : lex.parts) lex.text = Join(lex.text, part);
+    return true;
+}
 
+// Looks each component up, exact name first, then without case.
+std::string WalkNoCase(const LexicalPath& lex) {
     std::string current = "/";
     bool searching = true;
-    for (size_t i = 0; i < parts.size(); ++i) {
-        std::string candidate = Join(current, parts[i]);
-        if (searching && i >= knownParts && !Exists(candidate)) {
+    for (size_t i = 0; i < lex.parts.size(); ++i) {
+        std::string candidate = Join(current, lex.parts[i]);
+        if (searching && i >= lex.knownParts && !Exists(candidate)) {
             std::string found;
-            if (FindNoCase(current, parts[i], found)) {
+            if (FindNoCase(current, lex.parts[i], found)) {
                 candidate = Join(current, found);
             } else {
                 searching = false;  // nothing below a missing component exists
@@ -179,7 +194,17 @@ bool Plat_ResolvePath(const char* path, std::string& hostPath) {
         }
         current = std::move(candidate);
     }
-    hostPath = std::move(current);
+    return current;
+}
+
+}  // namespace
+
+bool Plat_ResolvePath(const char* path, std::string& hostPath) {
+    hostPath.clear();
+    LexicalPath lex;
+    if (!MakeLexical(path, lex)) return false;
+    // The exact path is the common case and costs one look-up.
+    hostPath = Exists(lex.text) ? lex.text : WalkNoCase(lex);
     return true;
 }
 
@@ -383,9 +408,15 @@ bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size) {
 
 PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
     if (isFolder != nullptr) *isFolder = false;
-    std::string host;
-    if (!Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
-    int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    LexicalPath lex;
+    if (!MakeLexical(path, lex)) return PLAT_INVALID_FILE;
+    // O_NONBLOCK keeps a FIFO from blocking the open; it does not change reads
+    // of a regular file.
+    int fd = open(lex.text.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        std::string host = WalkNoCase(lex);
+        if (host != lex.text) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    }
     if (fd < 0) return PLAT_INVALID_FILE;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -393,8 +424,6 @@ PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
         close(fd);
         return PLAT_INVALID_FILE;
     }
-    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
     return fd;
 }
 
