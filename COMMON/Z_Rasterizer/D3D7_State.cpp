@@ -407,8 +407,10 @@ void RastSetDefaultStates()
     D3D7_SetDither(1);
     C.colorVertex = ~1u;
     D3D7_SetColorVertex(1);
-    C.lighting = ~1u;
-    D3D7_SetLighting(1, 0);
+    // Lighting goes on here; the lights themselves are re-applied after the
+    // ambient state below is reset, or the ambient light would be lost.
+    C.lighting = 1;
+    Send(PLAT_RS_LIGHTING, 1);
     C.clipping = ~1u;
     D3D7_SetClipping(1);
     C.cull = ~2u;
@@ -434,6 +436,7 @@ void RastSetDefaultStates()
     Send(PLAT_RS_FOGTABLEMODE, 0);
     Send(PLAT_RS_LOCALVIEWER, 0);
     Send(PLAT_RS_AMBIENT, 0);
+    Z_LightMgr::Reapply(1, 0);
 
     C.current = nullptr;
     C.defaultMaterial = Z_MaterialPool::FindOrLoad(Z_String("RAST_DEFAULT"), nullptr, 0);

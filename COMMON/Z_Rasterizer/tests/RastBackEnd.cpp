@@ -224,6 +224,19 @@ TEST_F(BackEnd, LightingOffAndOnRestoresExactlyTheEnabledLights)
     (void)l1;
 }
 
+TEST_F(BackEnd, LightsIncludingAmbientComeBackAfterADeviceReset)
+{
+    Z_RastHandle sun = Z_LightMgr::CreateLight();
+    Z_RastHandle amb = Z_LightMgr::CreateLight();
+    static_cast<Z_Light*>(RastHandleToObject(amb))->SetAmbient(Z_Color(0.25f, 0.5f, 0.75f, 1.0f), 1.0f);
+    Z_LightMgr::EnableLight(sun, 1);
+    Z_LightMgr::EnableLight(amb, 1);
+    Z_RastRect rect{0, 0, 800, 600};
+    ASSERT_EQ(RastResetDevice(&rect), 0);
+    EXPECT_TRUE(rec.lightEnabled[0]);
+    EXPECT_EQ(rec.renderStates[139], Z_Color(0.25f, 0.5f, 0.75f, 1.0f).packed);
+}
+
 TEST_F(BackEnd, AppliedLightsMirrorZ)
 {
     Z_Light light;

@@ -1,0 +1,457 @@
+// RastDemo: draws fixed scenes through the renderer operation table into an
+// off-screen window, writes each as a PNG and, given a folder of reference
+// images, compares them (each channel within 8, at most 0.5% of the pixels
+// off). Exit codes: 0 all match, 1 a mismatch or failure, 77 no display.
+//
+//   RastDemo --out DIR [--reference DIR]
+#include "Platform/PlatDevice.h"
+#include "Platform/PlatWindow.h"
+#include "Tools/MaterialWriter/MatWriter.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_Material.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Z_Rasterizer/Z_VertexBuffer.h"
+
+#include <png.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+const uint32_t kWidth = 320, kHeight = 240;
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+
+bool WritePng(const std::string& path, const Image& image)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(image.width * 3);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            uint32_t p = image.argb[y * image.width + x];
+            row[x * 3] = (uint8_t)(p >> 16);
+            row[x * 3 + 1] = (uint8_t)(p >> 8);
+            row[x * 3 + 2] = (uint8_t)p;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+bool ReadPng(const std::string& path, Image& image)
+{
+    png_image p;
+    memset(&p, 0, sizeof p);
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str()))
+        return false;
+    if (p.width > 4096 || p.height > 4096) {
+        png_image_free(&p);
+        return false;
+    }
+    p.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    image.width = p.width;
+    image.height = p.height;
+    image.argb.assign((size_t)p.width * p.height, 0);
+    if (!png_image_finish_read(&p, nullptr, image.argb.data(), 0, nullptr)) {
+        png_image_free(&p);
+        return false;
+    }
+    return true;
+}
+
+// Pixels whose channels differ by more than 8.
+uint32_t PixelsOff(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return UINT32_MAX;
+    uint32_t off = 0;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+        for (int s = 0; s < 24; s += 8) {
+            int d = (int)((a.argb[i] >> s) & 255) - (int)((b.argb[i] >> s) & 255);
+            if (d > 8 || d < -8) {
+                ++off;
+                break;
+            }
+        }
+    return off;
+}
+
+bool WithinTolerance(const Image& a, const Image& b)
+{
+    uint32_t off = PixelsOff(a, b);
+    return off != UINT32_MAX && (double)off <= 0.005 * (double)a.argb.size();
+}
+
+// Geometry.
+
+struct NVertex {  // 0x112: position, normal, one texture pair
+    float x, y, z, nx, ny, nz, u, v;
+};
+struct CVertex {  // 0x42: position, diffuse
+    float x, y, z;
+    uint32_t diffuse;
+};
+struct CSVertex {  // 0xC2: position, diffuse, specular
+    float x, y, z;
+    uint32_t diffuse, specular;
+};
+struct TLVertex {  // 0x44: screen position, reciprocal w, diffuse
+    float x, y, z, rhw;
+    uint32_t diffuse;
+};
+
+// A unit cube as 12 triangles, wound counter-clockwise seen from outside.
+void CubeVertices(NVertex* out)
+{
+    static const float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    int k = 0;
+    for (auto& n : kFaces) {
+        // Two axes spanning the face, with a x b = n.
+        float a[3], b[3];
+        if (n[0] != 0) {
+            a[0] = 0; a[1] = n[0]; a[2] = 0;
+            b[0] = 0; b[1] = 0; b[2] = 1;
+        } else if (n[1] != 0) {
+            a[0] = 0; a[1] = 0; a[2] = n[1];
+            b[0] = 1; b[1] = 0; b[2] = 0;
+        } else {
+            a[0] = n[2]; a[1] = 0; a[2] = 0;
+            b[0] = 0; b[1] = 1; b[2] = 0;
+        }
+        float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        int order[6] = {0, 1, 2, 0, 2, 3};
+        for (int i : order) {
+            NVertex& v = out[k++];
+            v.x = n[0] + a[0] * c[i][0] + b[0] * c[i][1];
+            v.y = n[1] + a[1] * c[i][0] + b[1] * c[i][1];
+            v.z = n[2] + a[2] * c[i][0] + b[2] * c[i][1];
+            v.nx = n[0];
+            v.ny = n[1];
+            v.nz = n[2];
+            v.u = (c[i][0] + 1) * 0.5f;
+            v.v = (c[i][1] + 1) * 0.5f;
+        }
+    }
+}
+
+void FillCube(Z_RastHandle handle, uint32_t, uint32_t)
+{
+    Z_VBHolder* holder = static_cast<Z_VBHolder*>(RastHandleToObject(handle));
+    void* data = nullptr;
+    uint32_t size = 0;
+    if (Z_VertexBuffer::Lock(holder, RAST_LOCK_FILL, &data, &size) < 0 || size < 36 * sizeof(NVertex))
+        return;
+    CubeVertices(static_cast<NVertex*>(data));
+    Z_VertexBuffer::Unlock(holder);
+    Z_VertexBuffer::Optimize(holder);
+}
+
+struct Demo {
+    Z_RastHandle cube = nullptr;
+    Z_Material* cubeMaterial = nullptr;
+    Z_Material* plain = nullptr;
+    std::string failure;
+
+    bool Frame(Image& image, uint32_t clearColor, void (Demo::*draw)())
+    {
+        if (RastClear(3, Z_Color(clearColor)) < 0 || RastBeginScene() < 0) {
+            failure = "cannot begin a frame";
+            return false;
+        }
+        (this->*draw)();
+        RastEndScene();
+        image.width = kWidth;
+        image.height = kHeight;
+        image.argb.assign(kWidth * kHeight, 0);
+        if (PlatGetDevice()->ReadPixels(image.argb.data(), kWidth, kHeight) < 0) {
+            failure = "cannot read the frame";
+            return false;
+        }
+        RastPresent();
+        return true;
+    }
+
+    void Camera(const Z_Vector& eye)
+    {
+        Z_Matrix m;
+        RasterizerSetPerspective(m, 1.2f, (float)kWidth / kHeight, 1.0f, 100.0f);
+        Z_Vector target(0, 0, 0), up(0, 0, 1);
+        RasterizerSetView(m, &eye, &target, &up);
+        RasterizerSetWorldMatrix(Z_Matrix());
+    }
+
+    void DrawCube()
+    {
+        Camera(Z_Vector(3.0f, -5.0f, 3.5f));
+        RastSetLighting(1, 0);
+        RastSetCullMode(2);
+        RastSetMaterial(cubeMaterial);
+        Z_Matrix world;
+        world.SetRotationZ(0.5f);
+        RasterizerSetWorldMatrix(world);
+        RastDrawTriListVB(static_cast<Z_VBHolder*>(RastHandleToObject(cube)), 0, 36);
+        RasterizerSetWorldMatrix(Z_Matrix());
+    }
+
+    void DrawLines()
+    {
+        Camera(Z_Vector(0.0f, -6.0f, 4.0f));
+        RastSetLighting(0, 1);
+        RastSetMaterial(plain);
+        CVertex v[48];
+        for (int i = 0; i < 24; ++i) {
+            float a = (float)i * 6.2831853f / 24.0f;
+            uint32_t c = 0xFF000000u | ((uint32_t)(127 + 127 * std::cos(a)) << 16) |
+                         ((uint32_t)(127 + 127 * std::sin(a)) << 8) | (uint32_t)(255 - i * 10);
+            v[2 * i] = {0, 0, 0, c};
+            v[2 * i + 1] = {3.0f * std::cos(a), 3.0f * std::sin(a), (float)(i % 3) - 1.0f, c};
+        }
+        RastDrawLineList(v, 24, 0x42);
+        CVertex strip[5] = {{-3, -3, 0, 0xFFFFFFFF}, {3, -3, 0, 0xFFFF0000}, {3, 3, 0, 0xFF00FF00},
+                            {-3, 3, 0, 0xFF0000FF}, {-3, -3, 0, 0xFFFFFFFF}};
+        RastDrawLineStrip(strip, 5, 0x42);
+        RastSetLighting(1, 1);
+    }
+
+    void DrawPreTransformed()
+    {
+        RastSetLighting(0, 1);
+        RastSetCullMode(1);
+        RastSetMaterial(plain);
+        TLVertex v[10];
+        for (int i = 0; i < 10; ++i) {
+            float x = 20.0f + 31.0f * (float)(i / 2);
+            float y = (i & 1) ? 200.0f : 40.0f + 10.0f * (float)(i / 2);
+            uint32_t c = (i & 1) ? 0xFF2040FFu : (0xFF000000u | ((uint32_t)(i * 25) << 16) | 0x00E000u);
+            v[i] = {x, y, 0.5f, 1.0f, c};
+        }
+        RastDrawTriStrip(v, 10, 0x44);
+        // A one-pixel frame: pixel centres sit on integer positions.
+        TLVertex frame[5] = {{0, 0, 0.1f, 1, 0xFFFFFFFF}, {319, 0, 0.1f, 1, 0xFFFFFFFF}, {319, 239, 0.1f, 1, 0xFFFFFFFF},
+                             {0, 239, 0.1f, 1, 0xFFFFFFFF}, {0, 0, 0.1f, 1, 0xFFFFFFFF}};
+        RastDrawLineStrip(frame, 5, 0x44);
+        RastSetCullMode(2);
+        RastSetLighting(1, 1);
+    }
+
+    void DrawFogGrid()
+    {
+        Camera(Z_Vector(0.0f, -7.0f, 5.0f));
+        RastSetLighting(0, 1);
+        RastSetCullMode(1);
+        RastSetMaterial(plain);
+        RastSetFogColor(Z_Color(0xFF3050A0u));
+        RastSetFogEnable(1);
+        const int n = 8;
+        std::vector<CSVertex> v;
+        for (int j = 0; j < n; ++j)
+            for (int i = 0; i < n; ++i) {
+                float x0 = -4.0f + i, y0 = -4.0f + j;
+                uint32_t c = ((i + j) & 1) ? 0xFFE0E0E0u : 0xFF60C060u;
+                auto spec = [](float x) { return x < 0.0f ? 0xFF000000u : 0x00000000u; };
+                CSVertex q[6] = {{x0, y0, 0, c, spec(x0)},         {x0 + 1, y0, 0, c, spec(x0 + 1)},
+                                 {x0 + 1, y0 + 1, 0, c, spec(x0 + 1)}, {x0, y0, 0, c, spec(x0)},
+                                 {x0 + 1, y0 + 1, 0, c, spec(x0 + 1)}, {x0, y0 + 1, 0, c, spec(x0)}};
+                v.insert(v.end(), q, q + 6);
+            }
+        RastDrawTriList(v.data(), (uint32_t)v.size() / 3, 0xC2);
+        RastSetFogEnable(0);
+        RastSetCullMode(2);
+        RastSetLighting(1, 1);
+    }
+
+    void DrawCulling()
+    {
+        RastSetLighting(0, 1);
+        RastSetMaterial(plain);
+        // Seen on the screen: clockwise (red) and counter-clockwise (green).
+        TLVertex cw[3] = {{20, 30, 0.5f, 1, 0xFFFF0000}, {140, 30, 0.5f, 1, 0xFFFF0000}, {20, 110, 0.5f, 1, 0xFFFF0000}};
+        TLVertex ccw[3] = {{20, 130, 0.5f, 1, 0xFF00FF00}, {20, 210, 0.5f, 1, 0xFF00FF00}, {140, 130, 0.5f, 1, 0xFF00FF00}};
+        RastSetCullMode(2);  // left half: clockwise triangles go
+        RastDrawTriList(cw, 1, 0x44);
+        RastDrawTriList(ccw, 1, 0x44);
+        for (auto& p : cw) p.x += 160;
+        for (auto& p : ccw) p.x += 160;
+        RastSetCullMode(3);  // right half: counter-clockwise triangles go
+        RastDrawTriList(cw, 1, 0x44);
+        RastDrawTriList(ccw, 1, 0x44);
+        RastSetCullMode(2);
+        RastSetLighting(1, 1);
+    }
+};
+
+std::string MakeTempDir()
+{
+    char pattern[] = "/tmp/rastdemo.XXXXXX";
+    const char* dir = mkdtemp(pattern);
+    return dir ? dir : "";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string outDir, refDir;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--out" && i + 1 < argc)
+            outDir = argv[++i];
+        else if (a == "--reference" && i + 1 < argc)
+            refDir = argv[++i];
+        else {
+            fprintf(stderr, "usage: RastDemo --out DIR [--reference DIR]\n");
+            return 2;
+        }
+    }
+    if (outDir.empty()) {
+        fprintf(stderr, "usage: RastDemo --out DIR [--reference DIR]\n");
+        return 2;
+    }
+    setenv("OT_HEADLESS", "1", 0);
+    mkdir(outDir.c_str(), 0755);
+    if (!PlatVideoInit()) {
+        fprintf(stderr, "RastDemo: no display, nothing drawn\n");
+        return 77;
+    }
+    PlatWindow* window = PlatWindowCreate("RastDemo", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
+    if (!window) {
+        fprintf(stderr, "RastDemo: no window, nothing drawn\n");
+        return 77;
+    }
+
+    // The cube's material comes from a generated ".mat" file.
+    std::string matDir = MakeTempDir();
+    MatDescription md;
+    md.version = 6;
+    md.name = "demo_cube.mat";
+    md.diffuse = 0xFFE08030u;
+    md.ambient = 0xFF503018u;
+    md.emissive = 0xFF000000u;
+    md.diffuseSource = 0;
+    md.ambientSource = 0;
+    if (matDir.empty() || !MatWriteFile(md, matDir + "/demo_cube.mat")) {
+        fprintf(stderr, "RastDemo: cannot write the material file\n");
+        return 1;
+    }
+
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&kWidth, &kHeight);
+    int32_t r = RasterizerInit(1, &settings, window);
+    if (r != 0) {
+        fprintf(stderr, "RastDemo: RasterizerInit failed (0x%08x)\n", (unsigned)r);
+        return 1;
+    }
+    gMaterialFolder = matDir.c_str();
+    Demo demo;
+    demo.cubeMaterial = static_cast<Z_Material*>(
+        RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("demo_cube"), nullptr, 0)));
+    demo.plain = static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("plain"), nullptr, 0)));
+    demo.cube = RasterizerCreateVertexBuffer(Z_String("cube"), 0x112, 36, 0, FillCube, 0, 0);
+    if (!demo.cubeMaterial || !demo.plain || !demo.cube || !(demo.cubeMaterial->name == Z_String("demo_cube.mat"))) {
+        fprintf(stderr, "RastDemo: set-up failed\n");
+        return 1;
+    }
+    Z_RastHandle ambient = Z_LightMgr::CreateLight();
+    static_cast<Z_Light*>(RastHandleToObject(ambient))->SetAmbient(Z_Color(0.3f, 0.3f, 0.3f, 1.0f), 1.0f);
+    Z_LightMgr::EnableLight(ambient, 1);
+    Z_RastHandle sun = Z_LightMgr::CreateLight();
+    static_cast<Z_Light*>(RastHandleToObject(sun))
+        ->SetDirectional(Z_Color(1.0f, 1.0f, 1.0f, 1.0f), Z_Vector(-0.4f, 0.7f, -0.6f));
+    Z_LightMgr::EnableLight(sun, 1);
+
+    struct Scene {
+        const char* name;
+        uint32_t clear;
+        void (Demo::*draw)();
+    } scenes[] = {{"cube", 0xFF202028u, &Demo::DrawCube},
+                  {"lines", 0xFF000000u, &Demo::DrawLines},
+                  {"pretransformed", 0xFF101010u, &Demo::DrawPreTransformed},
+                  {"fog", 0xFF000000u, &Demo::DrawFogGrid},
+                  {"culling", 0xFF000000u, &Demo::DrawCulling}};
+
+    int failures = 0;
+    std::vector<std::pair<std::string, Image>> images;
+    for (auto& s : scenes) {
+        Image image;
+        if (!demo.Frame(image, s.clear, s.draw)) {
+            fprintf(stderr, "RastDemo: %s: %s\n", s.name, demo.failure.c_str());
+            return 1;
+        }
+        images.emplace_back(s.name, image);
+    }
+
+    // After a device reset the cube's vertex buffer is refilled by its
+    // callback: the frame must not change.
+    Z_RastRect rect{0, 0, (int32_t)kWidth, (int32_t)kHeight};
+    r = RastResetDevice(&rect);
+    if (r != 0) {
+        fprintf(stderr, "RastDemo: RastResetDevice failed (0x%08x)\n", (unsigned)r);
+        return 1;
+    }
+    Image afterReset;
+    if (!demo.Frame(afterReset, 0xFF202028u, &Demo::DrawCube)) {
+        fprintf(stderr, "RastDemo: cube after reset: %s\n", demo.failure.c_str());
+        return 1;
+    }
+    if (PixelsOff(images[0].second, afterReset) != 0) {
+        fprintf(stderr, "RastDemo: the cube differs after the device reset (%u pixels)\n",
+                PixelsOff(images[0].second, afterReset));
+        ++failures;
+    }
+    images.emplace_back("cube_after_reset", afterReset);
+
+    for (auto& [name, image] : images) {
+        std::string path = outDir + "/" + name + ".png";
+        if (!WritePng(path, image)) {
+            fprintf(stderr, "RastDemo: cannot write %s\n", path.c_str());
+            return 1;
+        }
+        if (refDir.empty())
+            continue;
+        std::string refName = name == "cube_after_reset" ? "cube" : name;
+        Image ref;
+        if (!ReadPng(refDir + "/" + refName + ".png", ref)) {
+            fprintf(stderr, "RastDemo: no reference image %s.png\n", refName.c_str());
+            ++failures;
+            continue;
+        }
+        uint32_t off = PixelsOff(image, ref);
+        bool ok = WithinTolerance(image, ref);
+        printf("%s: %u pixels off: %s\n", name.c_str(), off, ok ? "ok" : "MISMATCH");
+        if (!ok)
+            ++failures;
+    }
+
+    RasterizerShutdown();
+    PlatWindowDestroy(window);
+    remove((matDir + "/demo_cube.mat").c_str());
+    rmdir(matDir.c_str());
+    return failures ? 1 : 0;
+}
