@@ -808,9 +808,14 @@ void Z_String::Insert(int32_t index, const Z_String& text) {
     }
     Z_String result;
     result.Reserve(total);
-    std::memcpy(result.m_pWide, m_pWide, at * sizeof(char16_t));
+    // An empty string may have no buffer at all: copy only what exists.
+    if (at != 0) {
+        std::memcpy(result.m_pWide, m_pWide, at * sizeof(char16_t));
+    }
     std::memcpy(result.m_pWide + at, text.m_pWide, t * sizeof(char16_t));
-    std::memcpy(result.m_pWide + at + t, m_pWide + at, (n - at) * sizeof(char16_t));
+    if (n != at) {
+        std::memcpy(result.m_pWide + at + t, m_pWide + at, (n - at) * sizeof(char16_t));
+    }
     result.SetLength(total);
     Swap(result);
 }

@@ -273,6 +273,15 @@ TEST(ZString, InsertRemoveAndAppend) {
     big += "cd";
     EXPECT_EQ(big.GetWide(), buffer);
     EXPECT_EQ(W(big), u"abcd");
+
+    // A string that was never assigned has no buffer; appending to it and
+    // prepending to it both work.
+    Z_String fresh;
+    fresh += "x";
+    EXPECT_EQ(W(fresh), u"x");
+    Z_String front;
+    front.Prepend(Z_String("y"));
+    EXPECT_EQ(W(front), u"y");
 }
 
 TEST(ZString, MidLeftRightFrom) {
