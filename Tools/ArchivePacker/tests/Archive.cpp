@@ -243,6 +243,42 @@ TEST_F(Archive, OverrideFolderReplacesEntries)
     EXPECT_EQ(ReadAll(f), m_Stored);
 }
 
+TEST_F(Archive, ByNameOverrideSearchesSubfolders)
+{
+    Put("ovr2.kpx", Build(m_Stored, m_Packed));
+    Z_MountHandle m = Mount("ovr2.kpx", true);
+    ASSERT_NE(m, nullptr);
+    mkdir((m_Root + "/patch2").c_str(), 0755);
+    mkdir((m_Root + "/patch2/deep").c_str(), 0755);
+    mkdir((m_Root + "/patch2/deep/er").c_str(), 0755);
+    Put("patch2/deep/er/stored.txt", Bytes("found below"));
+    ASSERT_TRUE(Z_GetArchive(m)->SetOverrideDirectory(Z_String("patch2")));
+    Z_File f;
+    ASSERT_TRUE(f.OpenReadIn(Z_String("stored.txt"), m));
+    EXPECT_EQ(ReadAll(f), "found below");
+    ASSERT_TRUE(f.OpenReadIn(Z_String("x\\packed.txt"), m));
+    EXPECT_EQ(ReadAll(f), m_Packed);
+}
+
+TEST_F(Archive, SecondCopyOfTheTablesReadsTheSame)
+{
+    Put("copy.kpx", Build(m_Stored, m_Packed));
+    Z_Archive a;
+    Z_String path("copy.kpx");
+    ASSERT_TRUE(a.Open(path, false, 1));
+    EXPECT_FALSE(a.Open(path, false, 2));
+    ASSERT_TRUE(a.Open(path, false, 1));
+    Z_EntryHandle e = a.OpenEntry(Z_String("Maps\\Big\\packed.txt"));
+    ASSERT_NE(e, nullptr);
+    uint32_t size = 0;
+    ASSERT_TRUE(a.GetEntrySize(e, &size));
+    std::string s(size, '\0');
+    EXPECT_TRUE(a.ReadEntry(e, s.data(), 1, size));
+    EXPECT_EQ(s, m_Packed);
+    a.CloseEntry(e);
+    EXPECT_FALSE(a.ReadEntry(e, s.data(), 1, 1));  // closed handle
+}
+
 TEST_F(Archive, EmptyArchiveMountsAndFindsNothing)
 {
     ArchivePacker::Packer p;
