@@ -417,7 +417,6 @@ bool Z_Archive::ReadTables(uint32_t copy)
     }
 
     // Name blocks: folder names copy 0 and 1, file names copy 0 and 1.
-    Z_StringArray unused;
     if (!ReadNameBlock(&at, copy == 0, &m_FolderNames) || !ReadNameBlock(&at, copy == 1, &m_FolderNames) ||
         !ReadNameBlock(&at, copy == 0, &m_FileNames) || !ReadNameBlock(&at, copy == 1, &m_FileNames))
         return false;
@@ -578,14 +577,14 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
         if (entry.m_Size == 0 || entry.m_Size > kMaxEntryUnpacked || entry.m_Offset > m_FileSize ||
             need > m_FileSize - entry.m_Offset)
             return nullptr;
-        uint8_t raw[Z_BLOCK_HEADER_SIZE];
-        std::vector<uint8_t> packed(entry.m_StoredSize);
-        if (!ReadAt(entry.m_Offset, raw, sizeof(raw)) ||
-            !ReadAt(entry.m_Offset + Z_BLOCK_HEADER_SIZE, packed.data(), packed.size()))
+        // The block header and the packed bytes in one read.
+        std::vector<uint8_t> packed(static_cast<size_t>(need));
+        if (!ReadAt(entry.m_Offset, packed.data(), need))
             return nullptr;
-        const Z_BlockHeader h = Z_ReadBlockHeader(raw);
+        const Z_BlockHeader h = Z_ReadBlockHeader(packed.data());
         e->m_Block.reset(new uint8_t[entry.m_Size]);
-        if (Z_Unpack(packed.data(), entry.m_StoredSize, e->m_Block.get(), entry.m_Size, h) != entry.m_Size)
+        if (Z_Unpack(packed.data() + Z_BLOCK_HEADER_SIZE, entry.m_StoredSize, e->m_Block.get(), entry.m_Size, h) !=
+            entry.m_Size)
             return nullptr;
         e->m_Kind = Z_ArchiveEntry::kUnpacked;
         e->m_Size = entry.m_Size;

@@ -175,11 +175,14 @@ bool Packer::AddFile(const std::string& folder, const std::string& name, std::ve
         return Fail(error, "file too large: " + name);
     if (m_Entries.size() >= kMaxEntries)
         return Fail(error, "too many entries");
-    const std::u16string f16 = ToUtf16(e.m_Folder);
-    const std::u16string n16 = ToUtf16(name);
-    for (const SourceEntry& other : m_Entries)
-        if (CompareNoCase(ToUtf16(other.m_Folder), f16) == 0 && CompareNoCase(ToUtf16(other.m_Name), n16) == 0)
-            return Fail(error, "entry added twice: " + (e.m_Folder.empty() ? name : e.m_Folder + "\\" + name));
+    // Folder and name folded, joined by a zero character.
+    std::u16string key = ToUtf16(e.m_Folder);
+    key.push_back(0);
+    key += ToUtf16(name);
+    for (char16_t& ch : key)
+        ch = Fold(ch);
+    if (!m_Keys.insert(key).second)
+        return Fail(error, "entry added twice: " + (e.m_Folder.empty() ? name : e.m_Folder + "\\" + name));
     e.m_Name = name;
     e.m_Data = std::move(data);
     e.m_Compress = compress;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,7 @@ public:
 
 private:
     std::vector<SourceEntry> m_Entries;
+    std::set<std::u16string> m_Keys;  // folded folder and name of every entry
 };
 
 // UTF-8 to 16-bit code units (invalid sequences become U+FFFD).

@@ -140,6 +140,27 @@ void BM_OpenReadArchived(benchmark::State& state)
 }
 BENCHMARK(BM_OpenReadArchived)->Arg(0)->Arg(1)->ArgName("compressed");
 
+// The same through Z_File::OpenReadIn, which looks only in the archive.
+void BM_OpenReadInArchive(benchmark::State& state)
+{
+    Fixture& fx = Shared();
+    if (fx.m_Mount == nullptr) {
+        state.SkipWithError("mount failed");
+        return;
+    }
+    const Z_String path("Folder110\\File1100.dat");
+    std::vector<uint8_t> buf(4096);
+    for (auto _ : state) {
+        Z_File f;
+        if (!f.OpenReadIn(path, fx.m_Mount) || !f.Read(buf.data(), 1, 4096)) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        f.Close();
+    }
+}
+BENCHMARK(BM_OpenReadInArchive);
+
 // The archive's own look-up and open, without the disk attempt.
 void BM_ArchiveOpenEntry(benchmark::State& state)
 {
