@@ -61,6 +61,10 @@ void RastSetDefaultStates();
 void RastApplyCurrentMaterial();
 void RastInstallStateSlots();
 void RastResetStateCache();
+// Calls of the cached setters (states, texture factor, stage words) and how
+// many of them reached the device.
+void RastGetStateCacheCounts(uint64_t* calls, uint64_t* sent);
+void RastResetStateCacheCounts();
 
 // Vertex buffers (D3D7_VBuffer.cpp).
 void RastInstallDrawSlots();

@@ -30,6 +30,7 @@ struct StateCache {
 };
 
 StateCache C;
+uint64_t sCacheCalls = 0, sCacheSends = 0;  // cached setter calls, and those that reached the device
 
 const uint32_t kPrimed = 0xff123456u;
 
@@ -48,8 +49,10 @@ int32_t Send(uint32_t state, uint32_t value)
 uint32_t SetFlag(uint32_t& cache, uint32_t state, uint32_t value)
 {
     uint32_t old = cache;
+    ++sCacheCalls;
     if (value == old)
         return old;
+    ++sCacheSends;
     cache = value;
     Send(state, value);
     return old;
@@ -58,8 +61,10 @@ uint32_t SetFlag(uint32_t& cache, uint32_t state, uint32_t value)
 uint32_t SetMapped(uint32_t& cache, uint32_t state, uint32_t value, uint32_t mapped)
 {
     uint32_t old = cache;
+    ++sCacheCalls;
     if (value == old)
         return old;
+    ++sCacheSends;
     cache = value;
     Send(state, mapped);
     return old;
@@ -77,8 +82,10 @@ uint32_t D3D7_SetFogEnable(uint32_t f) { return SetFlag(C.fogEnable, PLAT_RS_FOG
 uint32_t D3D7_SetLighting(uint32_t flag, uint32_t restore)
 {
     uint32_t old = C.lighting;
+    ++sCacheCalls;
     if (flag == old)
         return old;
+    ++sCacheSends;
     C.lighting = flag;
     Send(PLAT_RS_LIGHTING, flag);
     Z_LightMgr::Reapply(flag, restore);
@@ -104,6 +111,9 @@ uint32_t D3D7_SetAlphaTest(uint32_t flag, float reference)
 uint32_t D3D7_SetAlphaBlend(uint32_t flag, uint32_t source, uint32_t destination)
 {
     uint32_t old = C.alphaBlend;
+    ++sCacheCalls;
+    if (flag != C.alphaBlend || (flag && (source != C.sourceBlend || destination != C.destinationBlend)))
+        ++sCacheSends;
     if (flag != C.alphaBlend) {
         C.alphaBlend = flag;
         Send(PLAT_RS_ALPHABLENDENABLE, flag);
@@ -165,8 +175,10 @@ uint32_t D3D7_GetZBias()
 
 int32_t D3D7_SetFogColor(const Z_Color& color)
 {
+    ++sCacheCalls;
     if (color.packed == C.fogColor)
         return 0;
+    ++sCacheSends;
     C.fogColor = color.packed;
     return Send(PLAT_RS_FOGCOLOR, color.packed);
 }
@@ -263,7 +275,9 @@ int32_t D3D7_SetMaterial(Z_Material* material)
     m.specular = Rgba(material->specular);
     m.emissive = Rgb0(material->emissive);
     m.power = 0.0f;
+    ++sCacheCalls;
     if (material->textureFactor.packed != C.textureFactor) {
+        ++sCacheSends;
         C.textureFactor = material->textureFactor.packed;
         Send(PLAT_RS_TEXTUREFACTOR, C.textureFactor);
     }
@@ -291,7 +305,9 @@ void DisableStage(uint32_t stage)
 void ApplyStage(uint32_t stage, const Z_MaterialStage& s)
 {
     StageCache& c = C.stages[stage];
+    ++sCacheCalls;
     if (s.colorWord != c.colorWord || s.alphaWord != c.alphaWord) {
+        ++sCacheSends;
         PlatDevice* dev = RastDevice();
         const uint32_t cw = s.colorWord, aw = s.alphaWord;
         dev->SetTextureStageState(stage, PLAT_TSS_COLOROP, MatColorOp(cw));
@@ -379,6 +395,17 @@ void RastApplyCurrentMaterial()
     dev->SetRenderState(PLAT_RS_SPECULARMATERIALSOURCE, m->specularSource);
     dev->SetRenderState(PLAT_RS_EMISSIVEMATERIALSOURCE, m->emissiveSource);
     m->changed = 0;
+}
+
+void RastGetStateCacheCounts(uint64_t* calls, uint64_t* sent)
+{
+    *calls = sCacheCalls;
+    *sent = sCacheSends;
+}
+
+void RastResetStateCacheCounts()
+{
+    sCacheCalls = sCacheSends = 0;
 }
 
 void RastResetStateCache()

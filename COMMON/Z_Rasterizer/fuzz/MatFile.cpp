@@ -1,0 +1,29 @@
+// Material files of any content are read or refused, never crash.
+#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_Material.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static bool once = [] {
+        static const uint32_t kTexel = 0xFFFFFFFFu;
+        Z_TextureMgr::Init(64);
+        Z_TextureMgr::AddImage(Z_String("a"), 1, 1, &kTexel);
+        return true;
+    }();
+    (void)once;
+    if (size > MAT_MAX_FILE_SIZE)
+        return 0;
+    Z_Material m;
+    if (m.LoadFromMemory(data, (uint32_t)size) == 0) {
+        // Refused: the defaults remain.
+        if (m.stageMask != 0)
+            __builtin_trap();
+    }
+    for (uint32_t n = 0; n < 8; ++n)
+        if (m.stages[n].texture)
+            Z_TextureMgr::ReleaseTexture(m.stages[n].texture);
+    return 0;
+}
