@@ -1,0 +1,14 @@
+#include "StandIns/BattleScriptManager.h"
+
+namespace {
+int32_t sInterfaceEnabled = 1;
+}
+
+int32_t BattleScriptManager::Init() { return 1; }
+void BattleScriptManager::Shutdown() {}
+void BattleScriptManager::Reset() {}
+void BattleScriptManager::ClearCampaignGlobals() {}
+int32_t BattleScriptScheduler::Init() { return 1; }
+void BattleScriptScheduler::Shutdown() {}
+void BattleScriptInterface::SetInterfaceEnabled(int32_t on) { sInterfaceEnabled = on != 0 ? 1 : 0; }
+int32_t BattleScriptInterface::IsInterfaceEnabled() { return sInterfaceEnabled; }

@@ -1,0 +1,37 @@
+#include "StandIns/FrontEnd.h"
+
+namespace {
+Z_String sPlayerName;
+float sProgress = 0.0f;
+bool sShown = false;
+}
+
+void Lobby::SetPlayerName(const Z_String& name) { sPlayerName = name; }
+void Lobby::GetPlayerName(Z_String& out) { out = sPlayerName; }
+void Lobby::Enter() {}
+
+int32_t LoadingScreen::Show(const Z_String& screenFile)
+{
+    sShown = !screenFile.IsEmpty();
+    sProgress = 0.0f;
+    return sShown ? 1 : 0;
+}
+
+void LoadingScreen::SetProgress(float fraction)
+{
+    sProgress = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
+}
+
+float LoadingScreen::GetProgress() { return sProgress; }
+void LoadingScreen::PrepareTexts() {}
+
+void LoadingScreen::Release()
+{
+    sShown = false;
+    sProgress = 0.0f;
+}
+
+void MainMenu::Reset() {}
+void MainMenu::StartAnimation() {}
+int32_t CreateMessageBox() { return 1; }
+void RecordGameResult() {}

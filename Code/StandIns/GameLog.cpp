@@ -1,0 +1,3 @@
+#include "StandIns/GameLog.h"
+
+void GameLog::Close() {}

@@ -1,0 +1,27 @@
+#include "StandIns/InterfaceManager.h"
+
+namespace {
+int32_t sDirectLaunch = 0;
+int32_t sMouseEnabled = 0;
+uint32_t sStartFlows = 0;
+}
+
+int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
+void InterfaceManager::StartGameFlow() { ++sStartFlows; }
+int32_t InterfaceManager::TogglePause() { return 0; }
+int32_t InterfaceManager::GetDisplayMode() { return 0; }
+void InterfaceManager::ShowEndGameScreens() {}
+void InterfaceManager::ShowCredits() {}
+void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }
+int32_t InterfaceManager::GetDirectLaunch() { return sDirectLaunch; }
+uint32_t InterfaceManager::GetStartFlowCount() { return sStartFlows; }
+
+void InterfaceMouse::Enable(int32_t on) { sMouseEnabled = on != 0 ? 1 : 0; }
+int32_t InterfaceMouse::IsEnabled() { return sMouseEnabled; }
+
+int32_t MouseCursor::Init() { return 1; }
+void MouseCursor::Shutdown() {}
+int32_t MeterGraphic::Init() { return 1; }
+void MeterGraphic::Shutdown() {}
+int32_t SelectionManager::Init() { return 1; }
+void SelectionManager::Shutdown() {}

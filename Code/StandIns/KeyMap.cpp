@@ -1,0 +1,12 @@
+#include "StandIns/KeyMap.h"
+
+namespace {
+bool sDefaults = false;
+int32_t sMode = 4;
+}
+
+void KeyMap::SetDefaultBindings() { sDefaults = true; }
+bool KeyMap::HasDefaults() { return sDefaults; }
+void InputBindings::Setup() { sMode = 4; }
+void InputBindings::SetMode(int32_t mode) { sMode = mode; }
+int32_t InputBindings::GetMode() { return sMode; }

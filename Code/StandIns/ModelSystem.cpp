@@ -1,0 +1,37 @@
+#include "StandIns/ModelSystem.h"
+
+#include <vector>
+
+namespace {
+bool sStarted = false;
+std::vector<uint8_t> sWork[2];
+}
+
+int32_t ModelSystem::Start(const Z_String& folder)
+{
+    sStarted = !folder.IsEmpty();
+    return sStarted ? 1 : 0;
+}
+
+int32_t ModelSystem::StartScratch() { return 1; }
+
+void ModelSystem::Shutdown()
+{
+    sStarted = false;
+    for (std::vector<uint8_t>& w : sWork)
+        std::vector<uint8_t>().swap(w);
+}
+
+bool ModelSystem::IsStarted() { return sStarted; }
+
+void ModelSystem::SetWorkBufferSize(uint32_t bytes)
+{
+    for (std::vector<uint8_t>& w : sWork)
+        w.assign(bytes, 0);
+}
+
+uint32_t ModelSystem::GetWorkBufferSize() { return static_cast<uint32_t>(sWork[0].size()); }
+void ModelSystem::RegisterSharedResources() {}
+
+int32_t VertexBatch::Start() { return 1; }
+void VertexBatch::Shutdown() {}

@@ -1,0 +1,14 @@
+#include "StandIns/SplashSequences.h"
+
+namespace {
+uint32_t sPlayed = 0;
+}
+
+int32_t PlaySplashSequence(int32_t sequence)
+{
+    if (sequence >= 1 && sequence <= 4)
+        ++sPlayed;
+    return 0;
+}
+
+uint32_t GetSplashSequencesPlayed() { return sPlayed; }

@@ -1,0 +1,9 @@
+// Stand-in for the introductory sequences (their screens, models and sounds):
+// each sequence plays to its end without being skipped.
+#pragma once
+
+#include <cstdint>
+
+// Plays introductory sequence 1 ... 4; 1 when the player skipped it.
+int32_t PlaySplashSequence(int32_t sequence);
+uint32_t GetSplashSequencesPlayed();

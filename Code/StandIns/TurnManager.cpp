@@ -1,0 +1,22 @@
+#include "StandIns/TurnManager.h"
+
+Z_Timer gRealTimer;
+
+namespace {
+bool sTicked = false;
+uint32_t sLastIdle = 0;
+}
+
+int32_t TurnManager::SyncNetwork(uint32_t) { return 0; }
+int32_t TurnManager::IsTurnDue(uint32_t) { return 0; }
+void TurnManager::DoGameTurn(uint32_t) {}
+int32_t TurnManager::ShouldRender(uint32_t) { return 1; }
+
+int32_t TurnManager::IdleTick(uint32_t now)
+{
+    if (sTicked && now - sLastIdle < 16u)
+        return 0;
+    sTicked = true;
+    sLastIdle = now;
+    return 1;
+}
