@@ -9,6 +9,7 @@
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 Z_RastBackEnd gRastBackEnd = [] {
@@ -20,6 +21,14 @@ Z_RastBackEnd gRastBackEnd = [] {
 namespace {
 
 Z_RastBackEnd& B = gRastBackEnd;
+
+// OT_WINDOWED=1 keeps every mode in a plain window of the mode's size.
+void ApplyWindowedOverride(Z_DisplaySettings& settings)
+{
+    const char* v = getenv("OT_WINDOWED");
+    if (v && v[0] == '1' && v[1] == 0)
+        settings.fullscreen = 0;
+}
 
 uint32_t DepthBit(uint32_t bits)
 {
@@ -261,12 +270,10 @@ int32_t D3D7_InitDevice(Z_DisplaySettings* settings, PlatWindow* window)
 {
     if (!B.window) {
         B.window = window;
-        if (settings) {
+        if (settings)
             B.settings = *settings;
-            RasterizerDisplayModeToSize(&B.windowedWidth, &B.windowedHeight, B.settings.modeIndex);
-        } else {
-            RasterizerDisplayModeToSize(&B.windowedWidth, &B.windowedHeight, B.settings.modeIndex);
-        }
+        ApplyWindowedOverride(B.settings);
+        RasterizerDisplayModeToSize(&B.windowedWidth, &B.windowedHeight, B.settings.modeIndex);
         if (!B.enumerated) {
             int32_t r = EnumerateDevices();
             if (r < 0) {
@@ -331,6 +338,7 @@ int32_t D3D7_SetWindowMode(const Z_DisplaySettings* settings, const Z_RastRect* 
     Z_DisplaySettings old = B.settings;
     if (settings)
         B.settings = *settings;
+    ApplyWindowedOverride(B.settings);
     if (B.settings.fullscreen) {
         B.fullscreen = 1;
         if (B.window)

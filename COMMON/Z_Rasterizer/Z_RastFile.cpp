@@ -1,45 +1,26 @@
 #include "Z_Rasterizer/Z_RastFile.h"
 
-#include <cstdio>
-#include <string>
-#include <sys/stat.h>
-
-namespace {
-
-std::string HostPath(const Z_String& path)
-{
-    std::string p = path.GetUtf8();
-    for (char& c : p)
-        if (c == '\\')
-            c = '/';
-    return p;
-}
-
-}  // namespace
+#include "z_standard/Z_File.h"
 
 int RastReadWholeFile(const Z_String& path, std::vector<uint8_t>& out, uint32_t max)
 {
     out.clear();
-    std::string p = HostPath(path);
-    struct stat st;
-    if (p.empty() || stat(p.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || (uint64_t)st.st_size > max)
+    uint32_t size = 0;
+    if (!Z_GetFileSize(path, size) || size > max)
         return 0;
-    FILE* f = fopen(p.c_str(), "rb");
-    if (!f)
+    Z_File file;
+    if (!file.OpenRead(path))
         return 0;
-    out.resize((size_t)st.st_size);
-    size_t got = out.empty() ? 0 : fread(out.data(), 1, out.size(), f);
-    fclose(f);
-    if (got != out.size()) {
+    out.resize(size);
+    if (size && !file.Read(out.data(), 1, size)) {
         out.clear();
         return 0;
     }
+    file.Close();
     return 1;
 }
 
 bool RastFileExists(const Z_String& path)
 {
-    std::string p = HostPath(path);
-    struct stat st;
-    return !p.empty() && stat(p.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return Z_FileExists(path);
 }

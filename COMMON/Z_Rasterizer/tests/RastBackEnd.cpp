@@ -11,6 +11,7 @@
 #include "Z_Rasterizer/Z_VertexBuffer.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -466,6 +467,18 @@ TEST_F(DeviceChoice, ThirtyTwoBitsFallBackToSixteenAndFullscreenKeepsIt)
     RastGetScreenSize(&w, &h);
     EXPECT_EQ(w, 1024u);
     EXPECT_EQ(h, 768u);
+}
+
+TEST_F(DeviceChoice, WindowedOverrideKeepsAPlainWindow)
+{
+    setenv("OT_WINDOWED", "1", 1);
+    Z_DisplaySettings s;
+    s.fullscreen = 1;
+    int32_t r = Start(s);
+    unsetenv("OT_WINDOWED");
+    ASSERT_EQ(r, 0);
+    EXPECT_EQ(RastIsFullscreen(), 0u);
+    EXPECT_EQ(rec.created.fullscreen, 0u);
 }
 
 TEST_F(DeviceChoice, WindowedDepthFollowsTheDesktop)
