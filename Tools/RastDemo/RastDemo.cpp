@@ -6,6 +6,7 @@
 //   RastDemo --out DIR [--reference DIR]
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
+#include "StandIns/Z_TextureMgr.h"
 #include "Tools/MaterialWriter/MatWriter.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
@@ -356,6 +357,8 @@ int main(int argc, char** argv)
     md.emissive = 0xFF000000u;
     md.diffuseSource = 0;
     md.ambientSource = 0;
+    md.stageMask = 1;
+    md.stages[0] = {MAT_TEXTURED0_COLOR, MAT_TEXTURED0_ALPHA, "checker.tga"};
     if (matDir.empty() || !MatWriteFile(md, matDir + "/demo_cube.mat")) {
         fprintf(stderr, "RastDemo: cannot write the material file\n");
         return 1;
@@ -369,12 +372,18 @@ int main(int argc, char** argv)
         return 1;
     }
     gMaterialFolder = matDir.c_str();
+    // The texture named by the material: an 8 x 8 checker board.
+    uint32_t checker[64];
+    for (int i = 0; i < 64; ++i)
+        checker[i] = (((i & 7) ^ (i >> 3)) & 1) ? 0xFFFFFFFFu : 0x8090A0FFu;
+    Z_TextureMgr::AddImage(Z_String("checker.tga"), 8, 8, checker);
     Demo demo;
     demo.cubeMaterial = static_cast<Z_Material*>(
         RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("demo_cube"), nullptr, 0)));
     demo.plain = static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("plain"), nullptr, 0)));
     demo.cube = RasterizerCreateVertexBuffer(Z_String("cube"), 0x112, 36, 0, FillCube, 0, 0);
-    if (!demo.cubeMaterial || !demo.plain || !demo.cube || !(demo.cubeMaterial->name == Z_String("demo_cube.mat"))) {
+    if (!demo.cubeMaterial || !demo.plain || !demo.cube || !(demo.cubeMaterial->name == Z_String("demo_cube.mat")) ||
+        demo.cubeMaterial->stageMask != 1) {
         fprintf(stderr, "RastDemo: set-up failed\n");
         return 1;
     }
