@@ -1,0 +1,46 @@
+// The command-line reader: the whole command line of the process (program name
+// included) and the look-up of switches written as "-name value", "+name value"
+// or "/name value".
+#pragma once
+
+#include <cstdint>
+
+#include "z_standard/Z_String.h"
+
+class CommandLine
+{
+public:
+    // Sets the text from the process command line (see SetProcessCommandLine).
+    // Returns 1.
+    int Read();
+    // Read, then the text in lower case. Returns 1.
+    int Load();
+    // Sets the text directly (tests, tools).
+    void Set(const Z_String& text) { m_Text = text; }
+    const Z_String& GetText() const { return m_Text; }
+
+    // 1 and the switch's value when the prefix followed by the name occurs
+    // anywhere in the text (the string class's case rule applies): the value
+    // is the text after the first such occurrence up to the next occurrence
+    // of the prefix alone, without leading and trailing blanks and then
+    // without leading and trailing double quotes. 0 and `out` unchanged
+    // otherwise.
+    int GetSwitchWithPrefix(const Z_String& prefix, const Z_String& name, Z_String& out) const;
+    // GetSwitchWithPrefix with "-", "+" and "/" in this order; the first
+    // success answers.
+    int GetSwitch(const Z_String& name, Z_String& out) const;
+
+    // The process command line, built by the program's entry from its
+    // arguments: arguments joined with single blanks, each one that holds a
+    // blank or a tab (or is empty) wrapped in double quotes.
+    static void SetProcessCommandLine(int argc, const char* const* argv);
+    static void SetProcessCommandLine(const Z_String& text);
+    static const Z_String& GetProcessCommandLine();
+    static void JoinArguments(int argc, const char* const* argv, Z_String& out);
+
+private:
+    Z_String m_Text;
+};
+
+// The shell's one command line.
+extern CommandLine gCommandLine;

@@ -1,0 +1,77 @@
+// The shell's global objects, defined here in their construction order; the
+// runtime destroys them in the reverse order at exit. Their constructors only
+// clear: the real set-up happens during start-up and at level start.
+#include "Shell/GlobalObjects.h"
+
+#include "Data/DatLoader.h"
+#include "Shell/CommandLine.h"
+#include "Shell/GameClock.h"
+
+// --- Object-id ranges (plain integers: set before any constructor runs) ----------
+
+uint32_t gUnitFirstId = 0, gUnitLastId = UNIT_POOL_SIZE - 1;
+uint32_t gBuildingFirstId = gUnitLastId + 1, gBuildingLastId = gBuildingFirstId + BUILDING_POOL_SIZE - 1;
+uint32_t gWorldObjectFirstId = gBuildingLastId + 1,
+         gWorldObjectLastId = gWorldObjectFirstId + WORLD_OBJECT_POOL_SIZE - 1;
+uint32_t gEffectFirstId = gWorldObjectLastId + 1, gEffectLastId = gEffectFirstId + EFFECT_POOL_SIZE - 1;
+uint32_t gProjectileFirstId = gEffectLastId + 1,
+         gProjectileLastId = gProjectileFirstId + PROJECTILE_POOL_SIZE - 1;
+uint32_t gDecalFirstId = gProjectileLastId + 1, gDecalLastId = gDecalFirstId + DECAL_POOL_SIZE - 1;
+uint32_t gHighestObjectId = gDecalLastId;
+
+// --- Group 1: the application, the video state, the command line, the options ----
+
+CommandLine gCommandLine;
+
+// --- Group 2: shared scratch texts -------------------------------------------------
+
+Z_String gScratchText1;
+Z_String gScratchText2;
+
+// --- Group 3: version, game data, clocks ----------------------------------------
+
+Z_String gVersionText(u"0.99");
+DatLoader gDatLoader;
+Z_Timer gRealTimer;
+GameClock gGameClock;
+
+// --- Group 8: the console's colours -----------------------------------------------
+
+const Z_Color gConsoleGreen(0.22f, 0.64f, 0.17f);
+const Z_Color gConsoleRed(0.8f, 0.18f, 0.11f);
+const Z_Color gConsoleYellow(0.85f, 0.82f, 0.08f);
+const Z_Color gConsoleBlue(0.02f, 0.53f, 0.78f);
+const Z_Color gConsoleWhite(1.0f, 1.0f, 1.0f);
+const Z_Color gConsoleBlack(0.0f, 0.0f, 0.0f);
+const Z_Color gConsoleShade(0.0f, 0.0f, 0.0f, 0.35f);
+const Z_Color gConsoleGold(0.96f, 0.71f, 0.12f);
+const Z_Color gConsoleOrange(1.0f, 0.5f, 0.0f, 1.0f);
+const Z_Color gConsoleAqua(0.22f, 1.0f, 0.86f);
+
+// --- Group 9: quick-save name, room name ------------------------------------------
+
+Z_String gQuickSaveName;
+Z_String gRoomName;
+
+uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
+{
+    uint32_t first, size;
+    switch (objectClass) {
+    case OBJECT_CLASS_UNIT: first = gUnitFirstId; size = UNIT_POOL_SIZE; break;
+    case OBJECT_CLASS_BUILDING: first = gBuildingFirstId; size = BUILDING_POOL_SIZE; break;
+    case OBJECT_CLASS_WORLD_OBJECT: first = gWorldObjectFirstId; size = WORLD_OBJECT_POOL_SIZE; break;
+    case OBJECT_CLASS_EFFECT: first = gEffectFirstId; size = EFFECT_POOL_SIZE; break;
+    case OBJECT_CLASS_PROJECTILE: first = gProjectileFirstId; size = PROJECTILE_POOL_SIZE; break;
+    case OBJECT_CLASS_DECAL: first = gDecalFirstId; size = DECAL_POOL_SIZE; break;
+    default: return NO_OBJECT_ID;
+    }
+    // An index beyond the pool would name an object of the next class.
+    if (index >= size)
+        return NO_OBJECT_ID;
+    return static_cast<uint16_t>(first + index);
+}
+
+uint16_t GetObjectIdFromWord(uint32_t objectWord)
+{
+    return GetObjectId(objectWord & 0xFFFFu, (objectWord >> 16) & 0x3FFFu);
+}
