@@ -103,6 +103,62 @@ TEST_F(GLDevice, SpecularAlphaIsTheFogFactor)
     EXPECT_EQ(At(50, 20), 0x0000FFu);
 }
 
+TEST_F(GLDevice, TextureStagesCombineAndDisableEndsTheCascade)
+{
+    struct V {
+        float x, y, z, rhw;
+        uint32_t diffuse;
+        float u, v;
+    };
+    const uint32_t red = 0xFF0000FFu;  // 0xRRGGBBAA
+    PlatTexture* t = dev->CreateTexture(1, 1, &red);
+    ASSERT_NE(t, nullptr);
+    V quad[4] = {{0, 0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {64, 0, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                 {0, 48, 0.5f, 1, 0xFFFFFFFF, 0, 1}, {64, 48, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+    dev->SetTexture(0, t);
+    dev->SetTexture(1, t);
+    dev->SetTextureStageState(0, PLAT_TSS_COLOROP, PLAT_TOP_MODULATE);
+    dev->SetTextureStageState(0, PLAT_TSS_COLORARG1, PLAT_TA_TEXTURE);
+    dev->SetTextureStageState(0, PLAT_TSS_COLORARG2, PLAT_TA_DIFFUSE);
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLESTRIP, 0x144, quad, 4, 0), PLAT_OK);
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(30, 20), 0xFF0000u);
+    // Stage 0 off: stage 1 is off too, whatever it says.
+    dev->SetTextureStageState(0, PLAT_TSS_COLOROP, PLAT_TOP_DISABLE);
+    dev->SetTextureStageState(1, PLAT_TSS_COLOROP, PLAT_TOP_SELECTARG1);
+    dev->SetTextureStageState(1, PLAT_TSS_COLORARG1, PLAT_TA_TEXTURE);
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLESTRIP, 0x144, quad, 4, 0), PLAT_OK);
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(30, 20), 0xFFFFFFu);
+    dev->ReleaseTexture(t);
+}
+
+TEST_F(GLDevice, FullscreenDrawsAtTheModeSize)
+{
+    PlatDeviceCreate c{};
+    c.window = window;
+    c.fullscreen = 1;
+    c.width = 320;
+    c.height = 240;
+    c.bitsPerPixel = 32;
+    c.depth = {24, 8};
+    ASSERT_EQ(dev->CreateDevice(c), PLAT_OK);
+    dev->SetRenderState(PLAT_RS_LIGHTING, 0);
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER | PLAT_CLEAR_STENCIL, 0xFF00FF00, 1.0f, 0);
+    std::vector<uint32_t> big(320 * 240);
+    ASSERT_EQ(dev->ReadPixels(big.data(), 320, 240), PLAT_OK);
+    EXPECT_EQ(big[239 * 320 + 319] & 0xFFFFFF, 0x00FF00u);
+    uint16_t ramp[256];
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = (uint16_t)(i * 128);
+    EXPECT_EQ(dev->SetGammaRamp(ramp, ramp, ramp), PLAT_OK);
+    EXPECT_EQ(dev->Present(0, 0), PLAT_OK);
+    EXPECT_LT(dev->ReadPixels(big.data(), 64, 48), 0);  // not the drawing area's size
+    PlatWindowSetFullscreen(window, 0);
+}
+
 TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
 {
     TLVertex v[3] = {};
