@@ -73,7 +73,7 @@ void BM_LitCubes200(benchmark::State& state)
             RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String(i ? "blue" : "red"), nullptr, 1)));
         mats[i]->diffuseSource = 0;
         mats[i]->ambientSource = 0;
-        mats[i]->diffuse = i ? Z_Color(0.2f, 0.3f, 0.9f, 1.0f) : Z_Color(0.9f, 0.2f, 0.1f, 1.0f);
+        mats[i]->diffuse = i ? Z_Color(0.2f, 0.3f, 0.9f, 0.6f) : Z_Color(0.9f, 0.2f, 0.1f, 1.0f);
     }
     Z_RastHandle amb = Z_LightMgr::CreateLight();
     static_cast<Z_Light*>(RastHandleToObject(amb))->SetAmbient(Z_Color(0.3f, 0.3f, 0.3f, 1.0f), 1.0f);
@@ -103,7 +103,8 @@ void BM_LitCubes200(benchmark::State& state)
             world.SetRotationZ(0.01f * (float)(i + frames));
             world.SetTranslation(-38.0f + 4.0f * (float)(i % 20), -18.0f + 4.0f * (float)(i / 20), 0.0f);
             RasterizerSetWorldMatrix(world);
-            RastSetAlphaBlend(0, 5, 6);
+            // The second half of the cubes is see-through.
+            RastSetAlphaBlend(i >= 100 ? 1 : 0, 5, 6);
             RastSetSpecular(0);
             RastSetMaterial(mats[(i / 10) & 1]);
             RastDrawTriListVB(holder, 0, 36);
