@@ -12,3 +12,11 @@ int32_t BattleScriptScheduler::Init() { return 1; }
 void BattleScriptScheduler::Shutdown() {}
 void BattleScriptInterface::SetInterfaceEnabled(int32_t on) { sInterfaceEnabled = on != 0 ? 1 : 0; }
 int32_t BattleScriptInterface::IsInterfaceEnabled() { return sInterfaceEnabled; }
+
+namespace {
+int32_t sUserSkip = 0;
+}  // namespace
+
+void BattleScriptInterface::EnableUserSkip() { sUserSkip = 1; }
+void BattleScriptInterface::DisableUserSkip() { sUserSkip = 0; }
+int32_t BattleScriptInterface::IsUserSkipEnabled() { return sUserSkip; }

@@ -27,4 +27,8 @@ class BattleScriptInterface
 public:
     static void SetInterfaceEnabled(int32_t on);
     static int32_t IsInterfaceEnabled();
+    // The user-skip flag (the player may skip cinematics).
+    static void EnableUserSkip();
+    static void DisableUserSkip();
+    static int32_t IsUserSkipEnabled();
 };

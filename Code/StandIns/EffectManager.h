@@ -10,6 +10,12 @@ class EffectManager
 public:
     static int32_t Init();
     static void Shutdown();
+    // The detail percent of both particle managers (game options).
+    static void SetParticleDetail(uint32_t percent);
+    static uint32_t GetParticleDetail();
+    // The maturity value copied into both particle managers.
+    static void SetMaturity(int32_t maturity);
+    static int32_t GetMaturity();
 };
 
 class GameParticles
@@ -24,4 +30,7 @@ class DecalManager
 public:
     static int32_t Init();
     static void Shutdown();
+    // The detail percent (game options).
+    static void SetDetail(uint32_t percent);
+    static uint32_t GetDetail();
 };
