@@ -1,0 +1,3 @@
+#include "StandIns/GameSetup.h"
+
+GameSetup gGameSetup;
