@@ -3,6 +3,15 @@
 
 #include <string>
 
+#include "Shell/GlobalObjects.h"
+#include "StandIns/BattleScriptManager.h"
+#include "StandIns/FrontEnd.h"
+#include "StandIns/GameSetup.h"
+#include "StandIns/InterfaceManager.h"
+
+int32_t gLaunchedFromCommandLine = 0;
+int32_t gUseDefaultMap = 0;
+
 namespace {
 
 Z_String& ProcessLine()
@@ -90,4 +99,64 @@ void CommandLine::SetProcessCommandLine(const Z_String& text)
 const Z_String& CommandLine::GetProcessCommandLine()
 {
     return ProcessLine();
+}
+
+bool IsBareFileName(const Z_String& name)
+{
+    const uint32_t n = name.GetLength();
+    if (n == 0 || n > COMMAND_LINE_MAP_NAME_MAX)
+        return false;
+    for (uint32_t i = 0; i < n; ++i) {
+        const char16_t c = name[static_cast<int32_t>(i)];
+        if (c < 0x20 || c == 0x7F || c == u'/' || c == u'\\' || c == u':')
+            return false;
+        if (c == u'.' && i + 1 < n && name[static_cast<int32_t>(i + 1)] == u'.')
+            return false;
+    }
+    return true;
+}
+
+int ParseCommandLine()
+{
+    gCommandLine.Load();
+    Z_String value;
+
+    // A level name from outside names a file in the levels folder only.
+    if (gCommandLine.GetSwitch(Z_String(u"map"), value) && IsBareFileName(value))
+        gGameSetup.m_MapName = value;
+
+    BattleScriptInterface::EnableUserSkip();
+
+    value.Empty();
+    if (gCommandLine.GetSwitch(Z_String(u"Name"), value) && !value.IsEmpty())
+        Lobby::SetPlayerName(value);
+
+    value.Empty();
+    gCommandLine.GetSwitch(Z_String(u"Room"), value);
+    gRoomName = value;
+
+    Z_String host, connect;
+    const int hasHost = gCommandLine.GetSwitch(Z_String(u"Host"), host);
+    const int hasConnect = gCommandLine.GetSwitch(Z_String(u"Connect"), connect);
+    if (hasHost || hasConnect) {
+        InterfaceManager::SetDirectLaunch(1);
+        gLaunchedFromCommandLine = 1;
+        gUseDefaultMap = 1;
+        if (hasHost) {
+            gGameSetup.GameType = 1;
+        } else {
+            gGameSetup.GameType = 2;
+            Z_String portText;
+            gCommandLine.GetSwitch(Z_String(u"Port"), portText);
+            int32_t port = portText.ToLong();
+            // A port that does not fit 16 bits would wrap to another one.
+            if (port <= 0 || port > 0xFFFF)
+                port = DEFAULT_GAME_PORT;
+            if (connect.ToLong() != 0)
+                gGameSetup.m_HostAddress.SetIP(2, connect, static_cast<uint16_t>(port));
+        }
+    }
+
+    gGameSetup.m_PlaceLevelObjects = 1;
+    return 1;
 }

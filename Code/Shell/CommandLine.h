@@ -44,3 +44,24 @@ private:
 
 // The shell's one command line.
 extern CommandLine gCommandLine;
+
+// Set by a command-line host or join: the front end goes straight to the
+// network game, and the multiplayer set-up takes its default map.
+extern int32_t gLaunchedFromCommandLine;
+extern int32_t gUseDefaultMap;
+
+// Longest level name taken from the command line.
+constexpr uint32_t COMMAND_LINE_MAP_NAME_MAX = 63;
+// The UDP port of a hosted game, and of a join that names none.
+constexpr uint16_t DEFAULT_GAME_PORT = 7175;
+
+// Loads the command line and applies its switches: "map" (the level to
+// start), "Name" (the lobby's player name), "Room" (the name of a hosted
+// game), "Host", or "Connect" with "Port" (a direct network game). Also
+// allows the player to skip cinematics and has the level's own objects
+// placed. Returns 1.
+int ParseCommandLine();
+// True when the text can name a level: not empty, at most
+// COMMAND_LINE_MAP_NAME_MAX characters, no folder separators, colons, ".."
+// or control characters.
+bool IsBareFileName(const Z_String& name);

@@ -85,3 +85,120 @@ TEST(CommandLine, LoadLowerCasesTheProcessLine)
 }
 
 }  // namespace
+
+#include "StandIns/BattleScriptManager.h"
+#include "StandIns/FrontEnd.h"
+#include "StandIns/GameSetup.h"
+#include "StandIns/InterfaceManager.h"
+#include "Shell/GlobalObjects.h"
+
+namespace {
+
+class ParseCommandLineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        gGameSetup.Reset();
+        gGameSetup.GameType = -1;
+        gGameSetup.m_PlaceLevelObjects = 0;
+        gLaunchedFromCommandLine = 0;
+        gUseDefaultMap = 0;
+        InterfaceManager::SetDirectLaunch(0);
+        BattleScriptInterface::DisableUserSkip();
+        Lobby::SetPlayerName(Z_String(u"before"));
+        gRoomName = Z_String(u"old room");
+    }
+    void TearDown() override { CommandLine::SetProcessCommandLine(Z_String()); }
+    void Parse(const char* line)
+    {
+        CommandLine::SetProcessCommandLine(Z_String(line));
+        EXPECT_EQ(ParseCommandLine(), 1);
+    }
+    static std::string Text(const Z_String& s) { return s.IsEmpty() ? std::string() : s.GetNarrow(); }
+    static std::string PlayerName()
+    {
+        Z_String name;
+        Lobby::GetPlayerName(name);
+        return Text(name);
+    }
+};
+
+TEST_F(ParseCommandLineTest, MapInUpperCaseWithSlashComesBackLowerCase)
+{
+    Parse("game.exe /MAP Twin_Rivers.LVL");
+    EXPECT_EQ(Text(gGameSetup.m_MapName), "twin_rivers.lvl");
+    EXPECT_EQ(BattleScriptInterface::IsUserSkipEnabled(), 1);
+    EXPECT_EQ(gGameSetup.m_PlaceLevelObjects, 1u);
+    // No host and no join: the launch state stays as it was.
+    EXPECT_EQ(gGameSetup.GameType, -1);
+    EXPECT_EQ(gLaunchedFromCommandLine, 0);
+    EXPECT_EQ(InterfaceManager::GetDirectLaunch(), 0);
+    EXPECT_EQ(PlayerName(), "before");
+    EXPECT_EQ(Text(gRoomName), "");  // a missing "Room" empties it
+}
+
+TEST_F(ParseCommandLineTest, MapNamesThatLeaveTheLevelsFolderAreIgnored)
+{
+    for (const char* line : {"game.exe -map ..\\..\\secret", "game.exe -map /etc/passwd", "game.exe -map c:x",
+                             "game.exe -map", "game.exe -map \"\""}) {
+        SCOPED_TRACE(line);
+        gGameSetup.m_MapName = Z_String(u"kept");
+        Parse(line);
+        EXPECT_EQ(Text(gGameSetup.m_MapName), "kept");
+    }
+}
+
+TEST_F(ParseCommandLineTest, HostWithNameAndRoom)
+{
+    Parse("game.exe -Name Hero_One -Host -Room Friday Night");
+    EXPECT_EQ(PlayerName(), "hero_one");
+    EXPECT_EQ(Text(gRoomName), "friday night");
+    EXPECT_EQ(gGameSetup.GameType, 1);
+    EXPECT_EQ(gLaunchedFromCommandLine, 1);
+    EXPECT_EQ(gUseDefaultMap, 1);
+    EXPECT_EQ(InterfaceManager::GetDirectLaunch(), 1);
+    EXPECT_FALSE(gGameSetup.m_HostAddress.IsSet());
+}
+
+TEST_F(ParseCommandLineTest, EmptyNameKeepsThePlayerName)
+{
+    Parse("game.exe -Name -Host");
+    EXPECT_EQ(PlayerName(), "before");
+}
+
+struct ConnectCase {
+    const char* line;
+    bool addressSet;
+    uint16_t port;
+};
+
+TEST_F(ParseCommandLineTest, ConnectSetsTheHostAddress)
+{
+    const ConnectCase cases[] = {
+        {"game.exe -Connect 10.0.0.5 -Port 0", true, 7175},
+        {"game.exe -Connect 10.0.0.5", true, 7175},
+        {"game.exe -Connect 10.0.0.5 -Port 7177", true, 7177},
+        {"game.exe -Connect 10.0.0.5 -Port 70000", true, 7175},
+        {"game.exe -Connect 10.0.0.5 -Port -5", true, 7175},
+        {"game.exe -Connect host.example", false, 0},
+        {"game.exe -Connect 0.1.2.3", false, 0},
+    };
+    for (const ConnectCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        gGameSetup.m_HostAddress.Clear();
+        gGameSetup.GameType = -1;
+        Parse(c.line);
+        EXPECT_EQ(gGameSetup.GameType, 2);
+        EXPECT_EQ(gLaunchedFromCommandLine, 1);
+        EXPECT_EQ(gGameSetup.m_HostAddress.IsSet(), c.addressSet);
+        if (c.addressSet) {
+            EXPECT_EQ(gGameSetup.m_HostAddress.GetPort(), c.port);
+            EXPECT_EQ(gGameSetup.m_HostAddress.GetKind(), 2u);
+            const uint8_t* b = gGameSetup.m_HostAddress.GetBytes();
+            EXPECT_EQ(b[0], 10);
+            EXPECT_EQ(b[3], 5);
+        }
+    }
+}
+
+}  // namespace
