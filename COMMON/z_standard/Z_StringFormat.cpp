@@ -299,14 +299,32 @@ void FormatFloat(Output& out, const Spec& spec, char conv, const Z_FormatArg& ar
             format = std::chars_format::hex;
         }
         std::to_chars_result r;
-        if (precision < 0) {
+        if (lower == 'g' && spec.alt) {
+            // '#' keeps the trailing zeros of %g: choose the style by the
+            // exponent as %g does, then write every significant digit.
+            int64_t significant = precision == 0 ? 1 : precision;
+            r = std::to_chars(body, body + sizeof(body) - 2, magnitude, std::chars_format::scientific,
+                              static_cast<int>(significant - 1));
+            const char* e = nullptr;
+            if (r.ec == std::errc()) {
+                e = static_cast<const char*>(std::memchr(body, 'e', static_cast<size_t>(r.ptr - body)));
+            }
+            int exponent = 0;
+            if (e != nullptr) {
+                std::from_chars(e + (e[1] == '+' ? 2 : 1), r.ptr, exponent);
+            }
+            if (e != nullptr && exponent >= -4 && exponent < significant) {
+                r = std::to_chars(body, body + sizeof(body) - 2, magnitude, std::chars_format::fixed,
+                                  static_cast<int>(significant - 1 - exponent));
+            }
+        } else if (precision < 0) {
             r = std::to_chars(body, body + sizeof(body) - 2, magnitude, format);
         } else {
             r = std::to_chars(body, body + sizeof(body) - 2, magnitude, format, static_cast<int>(precision));
         }
         bodyLength = r.ec == std::errc() ? static_cast<size_t>(r.ptr - body) : 0;
         // '#' keeps the point when no fractional digit follows it.
-        if (spec.alt && (lower == 'f' || lower == 'e') && std::memchr(body, '.', bodyLength) == nullptr) {
+        if (spec.alt && (lower == 'f' || lower == 'e' || lower == 'g') && std::memchr(body, '.', bodyLength) == nullptr) {
             const char* e = static_cast<const char*>(std::memchr(body, 'e', bodyLength));
             size_t at = e != nullptr ? static_cast<size_t>(e - body) : bodyLength;
             std::memmove(body + at + 1, body + at, bodyLength - at);

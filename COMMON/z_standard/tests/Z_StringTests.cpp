@@ -349,6 +349,9 @@ TEST(ZString, FormatForms) {
         {Z_String("%.1f|%5.0f|%f|%.3e|%g|%G", 2.25, 2.5, 1.0 / 3, 12345.678, 0.0001, 1e20),
          u"2.2|    2|0.333333|1.235e+04|0.0001|1E+20"},
         {Z_String("%f|%F|%+.1f", INFINITY, -INFINITY, 0.0), u"inf|-INF|+0.0"},
+        // '#' keeps the trailing zeros of %g and always writes the point.
+        {Z_String("%#g|%#g|%#.3g|%#g|%#.0g|%#G", 1.0, 0.0, 9.9996, 1e-5, 5.0, 1234567.0),
+         u"1.00000|0.00000|10.0|1.00000e-05|5.|1.23457E+06"},
         {Z_String("%s|%S|%ls|%hs|%s", narrowName, wideName, wideName, narrowName, zName),
          u"n\u00E9|w\u20AC|w\u20AC|n\u00E9|zs"},
         {Z_String("%.3s|%5s|%-5s|", "abcdef", "ab", "ab"), u"abc|   ab|ab   |"},
