@@ -1,7 +1,5 @@
 #include "StandIns/TurnManager.h"
 
-Z_Timer gRealTimer;
-
 namespace {
 bool sTicked = false;
 uint32_t sLastIdle = 0;

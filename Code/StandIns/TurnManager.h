@@ -1,14 +1,8 @@
-// Stand-in for the turn manager as the main loop calls it, with the real-time
-// clock of the shell's frames. Without a level there is no game turn to run:
-// the network step processes nothing and the idle tick runs every 16 ms.
+// Stand-in for the turn manager as the main loop calls it. Without a level
+// there is no game turn to run: the network step processes nothing and the idle tick runs every 16 ms.
 #pragma once
 
 #include <cstdint>
-
-#include "z_standard/Z_Timer.h"
-
-// The real-time clock that the frames read "now" from (milliseconds).
-extern Z_Timer gRealTimer;
 
 class TurnManager
 {

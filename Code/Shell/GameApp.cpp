@@ -1,0 +1,174 @@
+#include "Shell/GameApp.h"
+
+#include "Platform/PlatInstance.h"
+#include "Platform/PlatMessage.h"
+#include "Platform/PlatWindow.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "StandIns/BattleScriptManager.h"
+#include "StandIns/InterfaceManager.h"
+#include "StandIns/SoundManager.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_Log.h"
+
+// The placeholder of the application object's texts; defined before the
+// object so that it is constructed first.
+static const Z_String sPlaceholderText(u"000");
+
+GameApp gGameApp;
+
+const char* const GAME_MUTEX_NAME = "Orvane Tessel Mutex";
+const char* const GAME_WINDOW_NAME = "Orvane Tessel Demo";
+
+namespace {
+
+const char* StateName(int32_t state)
+{
+    switch (state) {
+    case APP_STATE_NONE: return "none";
+    case APP_STATE_FRONT_END: return "front end";
+    case APP_STATE_IN_GAME: return "in game";
+    case APP_STATE_IN_GAME_MENU: return "in-game menu";
+    case APP_STATE_LOAD_LEVEL: return "load level";
+    case APP_STATE_ENTER_FRONT_END: return "enter front end";
+    case APP_STATE_RELOAD: return "reload";
+    case APP_STATE_RELOAD_RESET_SCRIPT: return "reload with script reset";
+    case APP_STATE_GAME_OVER: return "game over";
+    case APP_STATE_GAME_OVER_MENU: return "game over with screens";
+    case APP_STATE_ROLL_CREDITS: return "roll credits";
+    case APP_STATE_CLOSE: return "close";
+    case APP_STATE_EXIT: return "exit";
+    default: return "unknown";
+    }
+}
+
+Z_LogHandle sShellLog = 0;
+
+}  // namespace
+
+GameApp::GameApp()
+    : m_hInstance(nullptr),
+      m_hWnd(nullptr),
+      m_StartupDirectory(sPlaceholderText),
+      m_ExecutableName(sPlaceholderText),
+      m_bRunFrames(0),
+      m_LastActivation(0),
+      m_bWasPausedOnDeactivate(0),
+      m_bActive(0),
+      m_AppState(APP_STATE_NONE),
+      m_LanguageId(0),
+      m_LanguageString(sPlaceholderText)
+{
+}
+
+GameApp::~GameApp()
+{
+    Clear();
+}
+
+int32_t GameApp::SetHandles(AppInstance instance, PlatWindow* window)
+{
+    m_hInstance = instance;
+    m_hWnd = window;
+    m_StartupDirectory.AssignStartupDirectory();
+    Z_String path;
+    path.AssignExecutablePath();
+    path.GetFileName(m_ExecutableName, true);
+    return 1;
+}
+
+void GameApp::SetState(int32_t state)
+{
+    if (state != m_AppState)
+        ShellLog(Z_String("Application state %d (%s)", state, StateName(state)));
+    m_AppState = state;
+}
+
+void GameApp::SetActive(int32_t active)
+{
+    if (active == m_LastActivation)
+        return;
+    m_LastActivation = m_LastActivation == 0 ? 1 : 0;
+    const int32_t state = m_AppState;
+    const uint32_t now = static_cast<uint32_t>(gRealTimer.GetTime());
+
+    if (m_LastActivation != 0) {
+        SoundManager::ReapplyMute();
+        if (m_bWasPausedOnDeactivate == 0) {
+            gGameClock.Resume(now);
+            BattleScriptInterface::SetInterfaceEnabled(1);
+            InterfaceMouse::Enable(1);
+            SfxPlayer::ResumeVoices();
+        }
+        m_bRunFrames = 1;
+        m_bActive = 1;
+        ShellLog("Window activated");
+        return;
+    }
+
+    m_bWasPausedOnDeactivate = gGameClock.IsPaused() ? 1 : 0;
+    switch (state) {
+    case APP_STATE_FRONT_END:
+    case APP_STATE_IN_GAME:
+    case APP_STATE_IN_GAME_MENU:
+    case APP_STATE_LOAD_LEVEL:
+    case APP_STATE_GAME_OVER_MENU:
+        // The pause toggle pauses a game that may pause; outside a game, or in
+        // a game that cannot pause, the frames keep running.
+        if (!gGameClock.IsPaused())
+            InterfaceManager::TogglePause();
+        break;
+    default:
+        gGameClock.Pause(now);
+        break;
+    }
+    m_bActive = 0;
+    m_bRunFrames = gGameClock.IsPaused() ? 0 : 1;
+    ShellLog("Window deactivated");
+}
+
+void GameApp::Clear()
+{
+    m_hInstance = nullptr;
+    m_hWnd = nullptr;
+    m_StartupDirectory.Empty();
+    m_ExecutableName.Empty();
+    m_AppState = APP_STATE_NONE;
+    m_bRunFrames = 0;
+    m_bActive = 0;
+    m_LanguageId = 0;
+    m_LanguageString = sPlaceholderText;
+}
+
+int32_t AcquireInstanceLock()
+{
+    bool exists = false;
+    return PlatInstanceLockAcquire(GAME_MUTEX_NAME, &exists) ? 1 : 0;
+}
+
+void ReleaseInstanceLock()
+{
+    PlatInstanceLockRelease();
+}
+
+void ShellLogOpen()
+{
+    if (sShellLog != 0)
+        return;
+    Z_String path(Z_GetStartupDirectory());
+    path.AddBackslash();
+    path += "Orvane_Tessel.log";
+    sShellLog = Z_LogOpen(path, -1, true, false);
+}
+
+void ShellLog(const Z_String& line)
+{
+    if (sShellLog != 0)
+        Z_LogWrite(sShellLog, line, 0, Z_String(), Z_String());
+}
+
+void ShellLogClose()
+{
+    Z_LogClose(sShellLog);
+    sShellLog = 0;
+}
