@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <cstring>
+#include <initializer_list>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -25,6 +28,50 @@ uint32_t Bits(float f)
     uint32_t b;
     std::memcpy(&b, &f, 4);
     return b;
+}
+
+// Rows written byte by byte, as the file lays them out, from each table's
+// own list of string and one-byte columns (not from the loader's layouts):
+// every other column is four bytes holding 1000 + its number, every string
+// "s" + its number, every byte its number.
+std::vector<uint8_t> HandWrittenRows(int columns, std::initializer_list<int> strings,
+                                     std::initializer_list<int> bytes, int rows)
+{
+    std::vector<uint8_t> out;
+    for (int id = 0; id < rows; ++id)
+    {
+        for (int c = 0; c < columns; ++c)
+        {
+            if (std::find(strings.begin(), strings.end(), c) != strings.end())
+            {
+                DatTableWriter::AppendString(out, "s" + std::to_string(c));
+            }
+            else if (std::find(bytes.begin(), bytes.end(), c) != bytes.end())
+            {
+                out.push_back(static_cast<uint8_t>(c));
+            }
+            else
+            {
+                const uint32_t v = c == 0 ? static_cast<uint32_t>(id) : 1000u + c;
+                for (int k = 0; k < 4; ++k)
+                    out.push_back(static_cast<uint8_t>(v >> (8 * k)));
+            }
+        }
+    }
+    return out;
+}
+
+uint32_t FieldBits(float f)
+{
+    return Bits(f);
+}
+uint32_t FieldBits(uint32_t v)
+{
+    return v;
+}
+uint32_t FieldBits(int32_t v)
+{
+    return static_cast<uint32_t>(v);
 }
 
 } // namespace
@@ -102,9 +149,15 @@ TEST(DatLoader, AcceptsAnyVersionAndLargerDirectoriesButNotSmallerOnes)
         const std::vector<uint8_t> image = f.Build();
         EXPECT_TRUE(loader.LoadMemory(image.data(), image.size())) << version;
     }
+    // Whatever the reserved bytes hold is not looked at.
+    GameDataFixture reserved;
+    reserved.reserved = 0xFFFFFFFFFFFFFFFFull;
+    std::vector<uint8_t> image = reserved.Build();
+    EXPECT_TRUE(loader.LoadMemory(image.data(), image.size()));
+
     GameDataFixture more;
     more.directorySize = 90;
-    std::vector<uint8_t> image = more.Build();
+    image = more.Build();
     EXPECT_TRUE(loader.LoadMemory(image.data(), image.size()));
 
     // 78 entries: "Data_WorldVariables" has no place.
@@ -179,6 +232,60 @@ TEST(DatLoader, ReadsOddWidthColumnsAndStringsInPlace)
     EXPECT_EQ(model->c3, 9);
     EXPECT_EQ(Bits(model->c4), Bits(1.5f));
     EXPECT_EQ(model->c5, -4);
+}
+
+TEST(DatLoader, RowWidthsFollowTheFileLayout)
+{
+    GameDataFixture f;
+    // "Data_Units": 100 columns, strings at 1, 3, 4 and 60.
+    f.raw[DAT_Units] = {2, HandWrittenRows(100, {1, 3, 4, 60}, {}, 2)};
+    // "Data_Buildings": 88 four-byte or string columns, then one byte.
+    f.raw[DAT_Buildings] = {2, HandWrittenRows(89, {1, 12, 13, 67, 68}, {88}, 2)};
+    // "Data_Models": the byte of column 3 sits between a string and a
+    // four-byte column, with nothing padding it.
+    f.raw[DAT_Models] = {2, HandWrittenRows(6, {1, 2}, {3}, 2)};
+    // "Data_Sounds" and "Data_SpeechFX" share one shape: five columns in the
+    // same widths.
+    f.raw[DAT_Sounds] = {2, HandWrittenRows(5, {1}, {}, 2)};
+    f.raw[DAT_SpeechFX] = {2, HandWrittenRows(5, {1}, {}, 2)};
+    const std::vector<uint8_t> image = f.Build();
+    DatLoader loader;
+    ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
+
+    for (int32_t id = 0; id < 2; ++id)
+    {
+        const DatUnitsRow* u = loader.GetUnits(id);
+        EXPECT_TRUE(u->c1 == Z_String("s1") && u->c3 == Z_String("s3") && u->c4 == Z_String("s4"));
+        EXPECT_TRUE(u->c60 == Z_String("s60"));
+        EXPECT_EQ(FieldBits(u->c2), 1002u);
+        EXPECT_EQ(FieldBits(u->c5), 1005u);
+        EXPECT_EQ(FieldBits(u->c8), 1008u);
+        EXPECT_EQ(FieldBits(u->c59), 1059u);
+        EXPECT_EQ(FieldBits(u->c61), 1061u);
+        EXPECT_EQ(FieldBits(u->c99), 1099u);
+
+        const DatBuildingsRow* b = loader.GetBuildings(id);
+        EXPECT_TRUE(b->c68 == Z_String("s68"));
+        EXPECT_EQ(FieldBits(b->c66), 1066u);
+        EXPECT_EQ(FieldBits(b->c69), 1069u);
+        EXPECT_EQ(FieldBits(b->c87), 1087u);
+        EXPECT_EQ(b->c88, 88);
+
+        const DatModelsRow* m = loader.GetModels(id);
+        EXPECT_TRUE(m->c2 == Z_String("s2"));
+        EXPECT_EQ(m->c3, 3);
+        EXPECT_EQ(FieldBits(m->c4), 1004u);
+        EXPECT_EQ(FieldBits(m->c5), 1005u);
+
+        const DatSoundsRow* so = loader.GetSounds(id);
+        const DatSpeechFXRow* sp = loader.GetSpeechFX(id);
+        EXPECT_TRUE(so->c1 == Z_String("s1") && sp->c1 == Z_String("s1"));
+        EXPECT_EQ(FieldBits(so->c2), FieldBits(sp->c2));
+        EXPECT_EQ(FieldBits(so->c3), FieldBits(sp->c3));
+        EXPECT_EQ(FieldBits(so->c4), 1004u);
+        EXPECT_EQ(FieldBits(sp->c4), 1004u);
+    }
+    EXPECT_EQ(loader.GetUnitsCount(), 2u);
 }
 
 TEST(DatLoader, FailedLoadLeavesNothingAndLoadingTwiceGivesTheSameRows)

@@ -69,6 +69,7 @@ std::vector<uint8_t> GameDataFixture::Build() const
 
     DatTableWriter w;
     w.SetVersion(version);
+    w.SetReserved(reserved);
     w.SetDirectoryFirst(directoryFirst);
     for (const Entry& e : entries)
     {

@@ -25,6 +25,8 @@ struct GameDataFixture
     // The directory right after the header, so the last table ends the file.
     bool directoryFirst = false;
     uint32_t version = 2;
+    // The header's eight reserved bytes.
+    uint64_t reserved = 0;
 
     // A row of the table with every value at its default and the given id.
     static std::vector<DatCell> DefaultRow(int number, int32_t id);
