@@ -385,6 +385,23 @@ TEST_F(BackEnd, PerspectiveAndLookAt)
     EXPECT_EQ(rec.transforms[PLAT_TS_WORLD][13], 2.0f);
 }
 
+TEST_F(BackEnd, ProjectionFromAMatrixKeepsThePerspectiveTerms)
+{
+    Z_Matrix m;
+    for (int i = 0; i < 16; ++i)
+        m.m[i] = (float)(i + 1);
+    RastSetProjectionMatrix(m);
+    const float* p = rec.transforms[PLAT_TS_PROJECTION];
+    const float expected[16] = {1, 0, 0, 0, 0, 6, 0, 0, 0, 0, 11, 12, 0, 0, 15, 0};
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(p[i], expected[i]) << i;
+    Z_Matrix out;
+    RastSetProjectionMatrixAlt(m, out);
+    EXPECT_EQ(out.m[3], 4.0f);
+    EXPECT_EQ(p[15], 16.0f);
+    EXPECT_EQ(p[1], 0.0f);
+}
+
 TEST_F(BackEnd, WindowedViewportIsClampedToTheClientArea)
 {
     Z_RastViewport vp{10, 10, 0, 5000, 0.0f, 1.0f};
@@ -551,6 +568,27 @@ TEST_F(DeviceChoice, WindowModeSwitchReappliesTheCamera)
     RastGetScreenSize(&w, &h);
     EXPECT_EQ(w, 640u);
     EXPECT_EQ(h, 480u);
+}
+
+TEST_F(DeviceChoice, AtMostSixDevicesAndAHundredModes)
+{
+    PlatDriverInfo d = PlatDeviceRecorder::DefaultDriver();
+    d.deviceCount = 4;
+    for (uint32_t k = 1; k < 4; ++k)
+        d.devices[k] = d.devices[0];
+    // A 16-bit mode listed before 150 32-bit ones (listed widest first).
+    d.modeCount = 0;
+    d.modes[d.modeCount++] = {800, 600, 16};
+    for (uint32_t i = 0; i < 150; ++i)
+        d.modes[d.modeCount++] = {898 - i + (i > 98 ? 500 : 0), 600, 32};
+    rec.drivers = {d, d};
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(gRastBackEnd.deviceCount, 6u);
+    // The first hundred listed are kept, sorted by depth, height, width.
+    EXPECT_EQ(gRastBackEnd.devices[0].modeCount, 100u);
+    EXPECT_EQ(gRastBackEnd.devices[0].modes[0].bitsPerPixel, 16u);
+    EXPECT_EQ(gRastBackEnd.devices[0].modes[1].width, 800u);
+    EXPECT_EQ(gRastBackEnd.devices[0].modes[99].width, 898u);
 }
 
 TEST_F(DeviceChoice, DisplayChoices)
