@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -164,6 +166,10 @@ bool MakeCell(char letter, const Token& value, DatCell& cell, std::string& error
     bool isReal = !isInt && ParseReal(value.text, d);
     if (!isInt && !isReal)
         return error = "not a number: " + value.text, false;
+    // A real stored as a float must fit one (no silent change to infinity).
+    if (isReal && (letter == 'F' || letter == 'X') && std::isfinite(d) &&
+        std::fabs(d) > static_cast<double>(FLT_MAX))
+        return error = "outside the range of a float: " + value.text, false;
     switch (letter)
     {
     case 'I':

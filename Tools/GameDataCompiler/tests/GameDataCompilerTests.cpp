@@ -131,6 +131,8 @@ TEST(GameDataCompiler, RefusesBadSources)
         {"Data_Units", "rows 1\n"},                  // unknown statement
         {"Data_Buildings", "row 1 C88=256\n"},       // byte out of range
         {"Data_Weapons", "row 1 C28=-1\n"},          // unsigned below 0
+        {"Data_Weapons", "row 1 C1=1e39\n"},         // beyond a float's range
+        {"Data_Weapons", "row 1 C7=-4e38\n"},        // the same for a 32-bit value
         {"Data_Nothing", "row 1\n"},                 // no such table
     };
     for (const auto& c : cases)
