@@ -383,7 +383,8 @@ int main(int argc, char** argv)
         for (uint32_t i = 0; i < k; ++i)
             std::printf(" %s:%s", cols[i].c_str(), TypeName(types[i]));
         std::printf("\n");
-        if (schemaOnly)
+        // Rows without columns hold nothing to print, however many are claimed.
+        if (schemaOnly || k == 0)
             continue;
         uint32_t shown = rows;
         if (maxRows >= 0 && static_cast<unsigned long>(maxRows) < rows)
