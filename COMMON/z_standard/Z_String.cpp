@@ -591,12 +591,45 @@ float Z_String::ToFloat() const {
     if (n == 0) {
         return 0.0f;
     }
-    // Only ASCII can be part of a number; the text is parsed in the "C"
-    // locale whatever the process locale is.
+    // Only plain decimal text is a number: blanks, a sign, digits with an
+    // optional point and an optional exponent. Hexadecimal forms, "inf" and
+    // "nan" read as 0. The text is parsed in the "C" locale whatever the
+    // process locale is.
+    auto isDigit = [this](uint32_t i) { return m_pWide[i] >= u'0' && m_pWide[i] <= u'9'; };
+    uint32_t i = 0;
+    while (i < n && IsBlank(m_pWide[i])) {
+        ++i;
+    }
+    uint32_t start = i;
+    if (i < n && (m_pWide[i] == u'-' || m_pWide[i] == u'+')) {
+        ++i;
+    }
+    uint32_t digits = 0;
+    for (; i < n && isDigit(i); ++i) {
+        ++digits;
+    }
+    if (i < n && m_pWide[i] == u'.') {
+        for (++i; i < n && isDigit(i); ++i) {
+            ++digits;
+        }
+    }
+    if (digits == 0) {
+        return 0.0f;
+    }
+    if (i < n && (m_pWide[i] == u'e' || m_pWide[i] == u'E')) {
+        uint32_t e = i + 1;
+        if (e < n && (m_pWide[e] == u'-' || m_pWide[e] == u'+')) {
+            ++e;
+        }
+        if (e < n && isDigit(e)) {
+            for (i = e; i < n && isDigit(i); ++i) {
+            }
+        }
+    }
     std::string ascii;
-    ascii.reserve(n);
-    for (uint32_t i = 0; i < n && m_pWide[i] < 0x80; ++i) {
-        ascii += static_cast<char>(m_pWide[i]);
+    ascii.reserve(i - start);
+    for (uint32_t k = start; k < i; ++k) {
+        ascii += static_cast<char>(m_pWide[k]);
     }
     double value = 0.0;
     locale_t c = NumericLocale();

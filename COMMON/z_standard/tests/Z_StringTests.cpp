@@ -144,6 +144,16 @@ TEST(ZString, NumberParsing) {
     EXPECT_FLOAT_EQ(Z_String("-.25").ToFloat(), -0.25f);
     EXPECT_EQ(Z_String("1e999").ToFloat(), INFINITY);
     EXPECT_EQ(Z_String("").ToFloat(), 0.0f);
+    // Only decimal text is a number.
+    const struct {
+        const char* text;
+        float value;
+    } decimalOnly[] = {{"0x10", 0.0f}, {"inf", 0.0f}, {"-nan", 0.0f}, {"infinity", 0.0f}, {".", 0.0f},
+                       {"-", 0.0f},    {"e5", 0.0f},  {"2e", 2.0f},    {"3e+", 3.0f},     {"4.e1", 40.0f},
+                       {"1,5", 1.0f},  {"\t+8", 8.0f}};
+    for (const auto& c : decimalOnly) {
+        EXPECT_EQ(Z_String(c.text).ToFloat(), c.value) << c.text;
+    }
 
     // A locale with a decimal comma changes nothing.
     const char* previous = std::setlocale(LC_NUMERIC, nullptr);
