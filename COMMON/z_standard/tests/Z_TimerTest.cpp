@@ -69,6 +69,23 @@ TEST(Z_Timer, ElapsedFromAStamp)
     EXPECT_EQ(timer.GetElapsed(stamp), 250u);
 }
 
+TEST(Z_Timer, StampsStayExactWhenTheTotalPasses32Bits)
+{
+    // After about 49.7 days the 64-bit total no longer fits a 32-bit stamp;
+    // elapsed times and rates taken from such stamps stay exact.
+    PlatFakeClockScope fake;
+    Z_Timer timer;
+    Z_RateCounter counter;
+    counter.Start();
+    PlatTime_FakeAdvance(0xFFFFFF00ull);
+    EXPECT_FLOAT_EQ(counter.Update(0.0f), 0.0f);
+    const uint32_t stamp = uint32_t(timer.GetTime());
+    PlatTime_FakeAdvance(0x200);
+    EXPECT_EQ(timer.GetTime(), 0x100000100ull);
+    EXPECT_EQ(timer.GetElapsed(stamp), 0x200u);
+    EXPECT_FLOAT_EQ(counter.Update(1024.0f), 2000.0f); // 1024 events in 0.512 s
+}
+
 TEST(Z_Timer, MillisecondClockPathAcrossItsWrap)
 {
     PlatFakeClockScope fake(0xFFFFFFF0ull);
