@@ -6,6 +6,7 @@
 #include "Data/DatLoader.h"
 #include "Shell/CommandLine.h"
 #include "Shell/GameClock.h"
+#include "Shell/GameOptions.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
 
@@ -22,6 +23,7 @@ uint32_t gHighestObjectId = gDecalLastId;
 // --- Group 1: the application, the video state, the command line, the options ----
 
 CommandLine gCommandLine;
+GameOptions gGameOptions;
 
 // --- Group 2: shared scratch texts -------------------------------------------------
 
