@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+#include <SDL_opengl.h>
+
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -157,6 +160,30 @@ TEST_F(GLDevice, FullscreenDrawsAtTheModeSize)
     EXPECT_EQ(dev->Present(0, 0), PLAT_OK);
     EXPECT_LT(dev->ReadPixels(big.data(), 64, 48), 0);  // not the drawing area's size
     PlatWindowSetFullscreen(window, 0);
+}
+
+TEST_F(GLDevice, GammaScalesThePresentedFrameOnly)
+{
+    dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF808080, 1.0f, 0);
+    uint16_t ramp[256];
+    for (int i = 0; i < 256; ++i)
+        ramp[i] = (uint16_t)(i * 128);  // brightness 0.5
+    dev->SetGammaRamp(ramp, ramp, ramp);
+    ASSERT_EQ(dev->Present(0, 0), PLAT_OK);
+    // The drawing area keeps its colours; the window shows them halved.
+    ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+    EXPECT_EQ(At(10, 10), 0x808080u);
+    uint8_t shown[4] = {};
+    // Presenting copies through the window's own buffer; read what it got.
+    auto bind = (void(APIENTRY*)(GLenum, GLuint))SDL_GL_GetProcAddress("glBindFramebuffer");
+    ASSERT_NE(bind, nullptr);
+    bind(GL_FRAMEBUFFER, 0);
+    glReadBuffer(GL_BACK);
+    glReadPixels(10, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, shown);
+    if (glGetError() != GL_NO_ERROR || (shown[0] == 0 && shown[3] == 0))
+        GTEST_SKIP() << "the presented frame cannot be read back here";
+    EXPECT_NEAR(shown[0], 64, 2);
+    EXPECT_NEAR(shown[1], 64, 2);
 }
 
 TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
