@@ -177,3 +177,27 @@ TEST_F(SettingsTest, SoundKeysDefaultsAndValues)
 }
 
 }  // namespace
+
+#include "Shell/GameApp.h"
+#include "StandIns/SoundManager.h"
+
+namespace {
+
+TEST_F(SettingsTest, ReadIniFileHandsTheLanguageAndSoundOn)
+{
+    SetSettingsFilePathOverride(m_Path);
+    WriteFile("[Language]\nLanguageCharacter=G\nLanguageString=DEU\n[Sound]\nEnabled=0\nNumSFXChannels=12\n"
+              "SoundTimerPeriod=50\nSoundTimerResolution=3\n");
+    EXPECT_EQ(ReadIniFile(), 1);
+    EXPECT_EQ(gGameApp.GetLanguageId(), 'G');
+    EXPECT_STREQ(gGameApp.GetLanguageString().GetNarrow(), "DEU");
+    EXPECT_EQ(SoundManager::GetEnabled(), 0);
+    EXPECT_EQ(SoundManager::GetChannelCount(), 12);
+    EXPECT_EQ(SoundManager::GetTimerPeriod(), 50);
+    EXPECT_EQ(SoundManager::GetTimerResolution(), 3);
+    std::remove(m_Host.c_str());
+    EXPECT_EQ(ReadIniFile(), 0);
+    SetSettingsFilePathOverride(Z_String());
+}
+
+}  // namespace

@@ -1,0 +1,21 @@
+// Start-up reading of the settings file: the language for the application
+// object and the sound set-up for the sound manager.
+#include "Shell/GameApp.h"
+#include "Shell/Settings.h"
+#include "StandIns/SoundManager.h"
+
+int ReadIniFile()
+{
+    Z_String path;
+    GetSettingsFilePath(path);
+    IniSettings settings;
+    if (!ReadIniSettings(path, settings))
+        return 0;
+    gGameApp.SetLanguageId(static_cast<uint16_t>(settings.languageId));
+    gGameApp.SetLanguageString(settings.languageString);
+    SoundManager::SetEnabled(settings.soundEnabled);
+    SoundManager::SetChannelCount(settings.numSfxChannels);
+    SoundManager::SetTimerPeriod(settings.soundTimerPeriod);
+    SoundManager::SetTimerResolution(settings.soundTimerResolution);
+    return 1;
+}
