@@ -61,7 +61,8 @@ Z_TextTableHandle Z_LoadTextTable(const Z_String& path)
     Z_String name(path);
     name.RemoveExtension();
     Z_String extension;
-    extension.Format(".zt%c", static_cast<char>(gLanguageLetter & 0xFF));
+    // The letter's low byte, as a character of the ANSI code page.
+    extension.Format(".zt%c", static_cast<int>(gLanguageLetter & 0xFF));
     name.AddExtension(extension);
 
     for (const std::unique_ptr<Z_TextTable>& t : gTables) {

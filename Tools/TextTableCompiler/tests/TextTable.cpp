@@ -1,6 +1,8 @@
 // Text tables written by the compiler and read by the base library.
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -127,4 +129,38 @@ TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
     EXPECT_TRUE(text == "one");
     EXPECT_FALSE(Z_GetText(Z_GetTextTable(h), text, 2));
     Z_ReleaseTextTable(h);
+}
+
+TEST_F(TextTable, LetterAboveAsciiNamesTheFileByItsLowByte)
+{
+    // 0x1E9 keeps its low byte 0xE9, the Latin small e with acute.
+    Z_SetLanguageLetter(static_cast<char16_t>(0x1E9));
+    Put("Menu.zt\xC3\xA9", Compiled("3 Menu\n"));
+    Z_TextTableHandle h = Z_LoadTextTable(Z_String("Menu.txt"));
+    ASSERT_NE(h, nullptr);
+    EXPECT_TRUE(Z_GetTextTable(h)->m_Name == u"Menu.zt\u00e9");
+    Z_String text;
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 3));
+    EXPECT_TRUE(text == "Menu");
+    Z_ReleaseTextTable(h);
+}
+
+TEST_F(TextTable, TablesAreReadFromMountedArchives)
+{
+    ArchivePacker::Packer p;
+    std::string error;
+    ASSERT_TRUE(p.AddFile("Interface\\Text", "Labels.zte", Compiled("10 Start\n11 Quit\n"), true, &error)) << error;
+    std::vector<uint8_t> archive;
+    ASSERT_TRUE(p.Build(&archive, &error)) << error;
+    Put("Interface_Text.kpx", archive);
+    Z_MountHandle m = Z_MountArchive(Z_String("Interface_Text.kpx"));
+    ASSERT_NE(m, nullptr);
+    Z_SetLanguageLetter(u'e');
+    Z_TextTableHandle h = Z_LoadTextTable(Z_String("Interface\\Text\\Labels"));
+    ASSERT_NE(h, nullptr);
+    Z_String text;
+    EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 11));
+    EXPECT_TRUE(text == "Quit");
+    Z_ReleaseTextTable(h);
+    EXPECT_EQ(Z_UnmountArchive(m), nullptr);
 }
