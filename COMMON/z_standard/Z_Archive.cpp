@@ -37,6 +37,15 @@ constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
 constexpr uint32_t kEntrySize = 40;
 constexpr uint32_t kMaxNameBlock = 64u << 20;   // unpacked name table
 constexpr uint32_t kMaxEntryUnpacked = 1u << 30; // unpacked size of one compressed entry
+// The longest match (518 bytes) costs at least 22 bits, so a packed byte never
+// unpacks to more than 189 bytes: a block claiming more is refused before its
+// buffer is allocated.
+constexpr uint64_t kMaxExpansion = 256;
+
+bool PlausibleSizes(uint32_t packed, uint32_t unpacked)
+{
+    return unpacked <= static_cast<uint64_t>(packed) * kMaxExpansion;
+}
 
 uint32_t U32(const uint8_t* p)
 {
@@ -347,7 +356,8 @@ bool Z_Archive::ReadNameBlock(uint64_t* at, bool keep, Z_StringArray* names)
     if (h.m_PackedSize > m_FileSize - *at)
         return false;
     if (keep) {
-        if (h.m_PackedSize == 0 || h.m_UnpackedSize == 0 || h.m_UnpackedSize > kMaxNameBlock)
+        if (h.m_PackedSize == 0 || h.m_UnpackedSize == 0 || h.m_UnpackedSize > kMaxNameBlock ||
+            !PlausibleSizes(h.m_PackedSize, h.m_UnpackedSize))
             return false;
         std::vector<uint8_t> packed(h.m_PackedSize);
         std::vector<uint8_t> block(h.m_UnpackedSize);
@@ -574,8 +584,8 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
         e->m_Size = entry.m_StoredSize;
     } else {
         const uint64_t need = static_cast<uint64_t>(Z_BLOCK_HEADER_SIZE) + entry.m_StoredSize;
-        if (entry.m_Size == 0 || entry.m_Size > kMaxEntryUnpacked || entry.m_Offset > m_FileSize ||
-            need > m_FileSize - entry.m_Offset)
+        if (entry.m_Size == 0 || entry.m_Size > kMaxEntryUnpacked || !PlausibleSizes(entry.m_StoredSize, entry.m_Size) ||
+            entry.m_Offset > m_FileSize || need > m_FileSize - entry.m_Offset)
             return nullptr;
         // The block header and the packed bytes in one read.
         std::vector<uint8_t> packed(static_cast<size_t>(need));

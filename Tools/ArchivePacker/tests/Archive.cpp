@@ -347,3 +347,95 @@ TEST_F(Archive, MalformedFilesAreRefused)
     Put("index.kpx", bad);
     EXPECT_EQ(Z_MountArchive(Z_String("index.kpx"), false, 0), nullptr);
 }
+
+TEST_F(Archive, ByNameTakesTheFirstEntryInTableOrder)
+{
+    // The same file name in two folders and at the root: the table order is
+    // folder "A", folder "B", then the entries in no folder.
+    ArchivePacker::Packer p;
+    std::string error;
+    ASSERT_TRUE(p.AddFile("B", "x.txt", Bytes("in B"), false, &error)) << error;
+    ASSERT_TRUE(p.AddFile("", "x.txt", Bytes("at the root"), true, &error)) << error;
+    ASSERT_TRUE(p.AddFile("A", "x.txt", Bytes("in A"), true, &error)) << error;
+    std::vector<uint8_t> file;
+    ASSERT_TRUE(p.Build(&file, &error)) << error;
+    Put("dups.kpx", file);
+
+    Z_Archive byName;
+    ASSERT_TRUE(byName.Open(Z_String("dups.kpx"), true, 0));
+    Z_Archive byFolder;
+    ASSERT_TRUE(byFolder.Open(Z_String("dups.kpx"), false, 0));
+    struct Case
+    {
+        const char* path;
+        const char* byName;    // null: not found
+        const char* byFolder;
+    };
+    const Case cases[] = {
+        {"any\\folder\\X.TXT", "in A", nullptr},
+        {"x.txt", "in A", "at the root"},
+        {"b\\x.txt", "in A", "in B"},
+        {"a\\x.txt", "in A", "in A"},
+        {"A\\B\\x.txt", "in A", nullptr},
+    };
+    for (const Case& c : cases) {
+        for (Z_Archive* a : {&byName, &byFolder}) {
+            const char* want = a == &byName ? c.byName : c.byFolder;
+            Z_EntryHandle e = a->OpenEntry(Z_String(c.path));
+            if (want == nullptr) {
+                EXPECT_EQ(e, nullptr) << c.path;
+                continue;
+            }
+            ASSERT_NE(e, nullptr) << c.path;
+            uint32_t size = 0;
+            ASSERT_TRUE(a->GetEntrySize(e, &size));
+            std::string s(size, '\0');
+            EXPECT_TRUE(a->ReadEntry(e, s.data(), 1, size));
+            EXPECT_EQ(s, want) << c.path;
+            a->CloseEntry(e);
+        }
+    }
+    // A handle of one archive means nothing to another.
+    Z_EntryHandle e = byName.OpenEntry(Z_String("x.txt"));
+    ASSERT_NE(e, nullptr);
+    uint32_t position = 7;
+    char c = 0;
+    EXPECT_FALSE(byFolder.ReadEntry(e, &c, 1, 1));
+    EXPECT_FALSE(byFolder.TellEntry(e, &position));
+    EXPECT_FALSE(byFolder.SeekEntry(e, 0));
+    byFolder.CloseEntry(e);
+    EXPECT_TRUE(byName.TellEntry(e, &position));
+    EXPECT_EQ(position, 0u);
+    // Closing the archive closes its open entries.
+    byName.Close();
+    EXPECT_FALSE(byName.TellEntry(e, &position));
+    EXPECT_FALSE(byName.OpenEntry(Z_String("x.txt")));
+}
+
+TEST_F(Archive, ArchiveInsideAMountedArchiveMounts)
+{
+    // An inner archive stored in one entry and compressed in another of an
+    // outer archive; each mounts through the outer one.
+    const std::vector<uint8_t> inner = Build(m_Stored, m_Packed);
+    ArchivePacker::Packer p;
+    std::string error;
+    ASSERT_TRUE(p.AddFile("Levels", "stored.kpx", inner, false, &error)) << error;
+    ASSERT_TRUE(p.AddFile("Levels", "packed.kpx", inner, true, &error)) << error;
+    std::vector<uint8_t> outer;
+    ASSERT_TRUE(p.Build(&outer, &error)) << error;
+    Put("outer.kpx", outer);
+    ASSERT_NE(Mount("outer.kpx"), nullptr);
+
+    for (const char* path : {"Levels\\stored.kpx", "Levels\\packed.kpx"}) {
+        Z_MountHandle m = Mount(path);
+        ASSERT_NE(m, nullptr) << path;
+        Z_File f;
+        ASSERT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\stored.txt"), m)) << path;
+        EXPECT_EQ(ReadAll(f), m_Stored);
+        ASSERT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\packed.txt"), m)) << path;
+        EXPECT_EQ(ReadAll(f), m_Packed);
+        Z_String name;
+        ASSERT_TRUE(Z_GetArchive(m)->GetName(name));
+        EXPECT_TRUE(name.IsAbsolutePath());
+    }
+}
