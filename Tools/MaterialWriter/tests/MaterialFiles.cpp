@@ -293,6 +293,14 @@ TEST_F(MaterialPoolFiles, PoolDownDoesNothing)
     Z_MaterialPool::Release(nullptr);
 }
 
+TEST_F(MaterialPoolFiles, AFullPoolGivesNoHandle)
+{
+    for (uint32_t i = 0; i < MATERIAL_POOL_SIZE; ++i)
+        ASSERT_NE(Z_MaterialPool::FindOrLoad(Z_String("m%u", i), nullptr, 1), nullptr);
+    EXPECT_EQ(Z_MaterialPool::FindOrLoad(Z_String("one too many"), nullptr, 1), nullptr);
+    EXPECT_NE(Z_MaterialPool::FindOrLoad(Z_String("m7"), nullptr, 1), nullptr);  // still found
+}
+
 TEST(MaterialText, ParsesADescription)
 {
     MatDescription d;
