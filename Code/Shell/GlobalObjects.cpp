@@ -7,6 +7,7 @@
 #include "Shell/CommandLine.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
+#include "Shell/VideoState.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
 
@@ -22,6 +23,7 @@ uint32_t gHighestObjectId = gDecalLastId;
 
 // --- Group 1: the application, the video state, the command line, the options ----
 
+VideoState gVideoState;
 CommandLine gCommandLine;
 GameOptions gGameOptions;
 

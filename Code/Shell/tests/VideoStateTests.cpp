@@ -1,0 +1,232 @@
+#include "Shell/VideoState.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
+#include "Shell/GameOptions.h"
+#include "Shell/Settings.h"
+#include "Shell/StartupErrors.h"
+#include "StandIns/GuiToolkit.h"
+#include "StandIns/TextureResources.h"
+#include "support/ShellTestData.h"
+#include "z_standard/Z_Registry.h"
+#include "z_standard/Z_TextTable.h"
+
+namespace {
+
+void IgnoreFatal(const char*, const char*) {}
+
+// A renderer on the recording device, with a chosen set of display modes.
+class VideoStateTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        RastSetFatalHandler(IgnoreFatal);
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(&rec);
+        window.width = 1024;
+        window.height = 768;
+        SetSettingsFilePathOverride(m_Folder.PathOf("Orvane_Tessel.ini"));
+        ClearStartupErrors();
+    }
+    void TearDown() override
+    {
+        state.Shutdown();
+        RastForgetWindow();
+        PlatSetDevice(nullptr);
+        RastSetFatalHandler(nullptr);
+        SetSettingsFilePathOverride(Z_String());
+    }
+    // One driver with one device and the given sizes at the given depths.
+    void Machine(std::initializer_list<std::pair<uint32_t, uint32_t>> sizes, std::initializer_list<uint32_t> depths,
+                 bool hardwareTL)
+    {
+        PlatDriverInfo d = PlatDeviceRecorder::DefaultDriver();
+        d.modeCount = 0;
+        for (uint32_t bits : depths)
+            for (const auto& s : sizes)
+                d.modes[d.modeCount++] = {s.first, s.second, bits};
+        d.devices[0].hwTransformAndLight = hardwareTL ? 1 : 0;
+        d.devices[0].tnlHal = hardwareTL ? 1 : 0;
+        rec.drivers = {d};
+    }
+    void Size(uint32_t* w, uint32_t* h) { state.GetScreenSize(w, h); }
+
+    TempFolder m_Folder;
+    PlatDeviceRecorder rec;
+    PlatWindow window;
+    VideoState state;
+};
+
+TEST_F(VideoStateTest, EmptySettingsFileGivesTheDefaultMode)
+{
+    uint32_t w = 0, h = 0, fs = 0;
+    VideoState::GetWindowParams(&w, &h, &fs);
+    EXPECT_EQ(w, 1024u);
+    EXPECT_EQ(h, 768u);
+    EXPECT_EQ(fs, 1u);
+    EXPECT_EQ(gFullscreen, 1u);
+
+    ASSERT_EQ(state.Init(&window), 1);
+    EXPECT_EQ(GetStartupErrorCount(), 0u);
+    Size(&w, &h);
+    EXPECT_EQ(w, 1024u);
+    EXPECT_EQ(h, 768u);
+    const VideoModeEntry* e = state.GetMode(static_cast<uint32_t>(state.GetCurrentMode()));
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->m_Mode.bitDepth, 16u);
+    EXPECT_EQ(e->m_Mode.hwTransform, 1u);
+    EXPECT_EQ(e->m_Mode.fullscreen, 1u);
+    EXPECT_EQ(e->m_Mode.extra, 6u);
+    EXPECT_EQ(e->m_Mode.stencil, 0u);
+    EXPECT_FALSE(e->m_Name.IsEmpty());
+    // Only sizes of at least 640 x 480 are listed: 10 sizes at two depths.
+    EXPECT_EQ(state.GetModeCount(), 20u);
+    EXPECT_TRUE(RasterizerIsReady());
+}
+
+TEST_F(VideoStateTest, SavedModeWithoutHardwareMatchFallsBackToTheDefault)
+{
+    m_Folder.Write("Orvane_Tessel.ini", "[VideoState]\nWidth=800\nHeight=600\nHardwareTL=1\n");
+    Machine({{800, 600}, {1024, 768}}, {16}, false);
+    uint32_t w = 0, h = 0;
+    VideoState::GetWindowParams(&w, &h, nullptr);
+    EXPECT_EQ(w, 800u);
+    ASSERT_EQ(state.Init(&window), 1);
+    Size(&w, &h);
+    EXPECT_EQ(w, 1024u);
+    EXPECT_EQ(h, 768u);
+    EXPECT_EQ(state.GetHardwareTL(), 0u);
+    // The file keeps its values until the next mode change.
+    EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "[VideoState]\nWidth=800\nHeight=600\nHardwareTL=1\n");
+}
+
+TEST_F(VideoStateTest, SavedModeIsChosenWhenListed)
+{
+    m_Folder.Write("Orvane_Tessel.ini", "[VideoState]\nWidth=800\nHeight=600\nHardwareTL=1\n");
+    ASSERT_EQ(state.Init(&window), 1);
+    uint32_t w = 0, h = 0;
+    Size(&w, &h);
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 600u);
+}
+
+TEST_F(VideoStateTest, DamagedSizesCountAsNoSavedMode)
+{
+    for (const char* text : {"[VideoState]\nWidth=639\nHeight=480\n", "[VideoState]\nWidth=99999999999\nHeight=768\n",
+                             "[VideoState]\nWidth=-1024\nHeight=-768\n", "[VideoState]\nWidth=1000\nHeight=700\n",
+                             "[VideoState]\nWidth=800\n", "\x01\x02garbage\xff"}) {
+        SCOPED_TRACE(text);
+        m_Folder.Write("Orvane_Tessel.ini", text);
+        uint32_t w = 0, h = 0, fs = 0;
+        VideoState::GetWindowParams(&w, &h, &fs);
+        EXPECT_EQ(w, 1024u);
+        EXPECT_EQ(h, 768u);
+        ASSERT_EQ(state.Init(&window), 1);
+        Size(&w, &h);
+        EXPECT_EQ(w, 1024u);
+        state.Shutdown();
+    }
+}
+
+TEST_F(VideoStateTest, FailuresQueueTheirCodes)
+{
+    Machine({{320, 240}, {512, 384}}, {16, 32}, true);
+    EXPECT_EQ(state.Init(&window), 0);
+    Machine({{800, 600}, {1024, 768}}, {32}, true);
+    RastForgetWindow();
+    EXPECT_EQ(state.Init(&window), 0);
+    Machine({{1024, 768}}, {16}, true);
+    RastForgetWindow();
+    rec.createResult = PLATERR_GENERIC;
+    EXPECT_EQ(state.Init(&window), 0);
+    ASSERT_EQ(GetStartupErrorCount(), 3u);
+    EXPECT_EQ(GetStartupError(0), 7u);
+    EXPECT_EQ(GetStartupError(1), 8u);
+    EXPECT_EQ(GetStartupError(2), 9u);
+    EXPECT_EQ(state.GetModeCount(), 0u);
+    EXPECT_FALSE(RasterizerIsReady());
+}
+
+TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
+{
+    ASSERT_EQ(state.Init(&window), 1);
+    const uint32_t resets = GetSharedResourceResetCount();
+    const uint32_t invalidations = Z_Screen::GetInvalidationCount();
+    EXPECT_EQ(state.ApplyResolutionChoice(6), 0);
+    EXPECT_EQ(state.ApplyResolutionChoice(7), 0);
+    EXPECT_EQ(state.ApplyResolutionChoice(-1), 0);
+    EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "");
+
+    ASSERT_EQ(state.ApplyResolutionChoice(1), 1);
+    const int32_t first640 = state.GetCurrentMode();
+    ASSERT_EQ(state.ApplyResolutionChoice(0), 1);
+    EXPECT_EQ(state.GetCurrentMode(), first640);
+    EXPECT_EQ(state.GetMode(static_cast<uint32_t>(first640))->m_Mode.modeIndex, 10u);
+    EXPECT_EQ(state.GetMode(static_cast<uint32_t>(first640))->m_Mode.bitDepth, 16u);
+
+    ASSERT_EQ(state.ApplyResolutionChoice(2), 1);
+    uint32_t w = 0, h = 0;
+    Size(&w, &h);
+    EXPECT_EQ(w, 800u);
+    EXPECT_EQ(h, 600u);
+    EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "[VideoState]\r\nWidth=800\r\nHeight=600\r\nHardwareTL=1\r\n");
+    EXPECT_EQ(GetSharedResourceResetCount(), resets + 3);
+    EXPECT_EQ(Z_Screen::GetInvalidationCount(), invalidations + 3);
+
+    EXPECT_EQ(state.SetMode(static_cast<int32_t>(state.GetModeCount())), 0);
+    EXPECT_EQ(state.SetMode(-1), 0);
+}
+
+TEST_F(VideoStateTest, OptionsScreenLists)
+{
+    Machine({{640, 480}, {1024, 768}}, {16}, true);
+    ASSERT_EQ(state.Init(&window), 1);
+    state.ScanResolutions();
+    EXPECT_TRUE(state.IsResolutionAvailable(10, 16));
+    EXPECT_FALSE(state.IsResolutionAvailable(10, 32));
+    EXPECT_FALSE(state.IsResolutionAvailable(11, 16));
+
+    Z_TextTable texts;
+    texts.m_Entries = {{92, Z_String(u"640 x 480")}, {93, Z_String(u"800 x 600")}, {94, Z_String(u"1024 x 768")}};
+    Z_Screen screen;
+    screen.SetTextTable(&texts);
+    Z_ListControl list;
+    state.FillResolutionList(&screen, &list);
+    ASSERT_EQ(list.GetCount(), 2u);
+    EXPECT_STREQ(list.GetItem(1).GetNarrow(), "1024 x 768");
+    EXPECT_EQ(list.GetSelectedIndex(), 1);
+    EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 4);
+    list.SelectIndex(0);
+    EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 0);
+    EXPECT_EQ(state.GetResolutionChoice(nullptr, &list), -1);
+    Z_Screen noTexts;
+    EXPECT_EQ(state.GetResolutionChoice(&noTexts, &list), -1);
+
+    ASSERT_TRUE(LoadTestGameData(TestLodRows()));
+    TempFolder registry;
+    OpenTestRegistry(registry, false);
+    gGameOptions.Load();
+    Z_TextTable frontEnd;
+    for (uint32_t r = 0; r < 5; ++r)
+        frontEnd.m_Entries.push_back({100 + r, Z_String("Detail %u", r)});
+    Z_ListControl detail;
+    state.FillDetailList(&detail, &frontEnd);
+    ASSERT_EQ(detail.GetCount(), 5u);
+    EXPECT_STREQ(detail.GetItem(3).GetNarrow(), "Detail 3");
+    EXPECT_EQ(detail.GetSelectedIndex(), 2);
+    detail.SelectIndex(0);
+    EXPECT_EQ(state.ApplyDetailChoice(&detail), 1);
+    EXPECT_EQ(gGameOptions.GetGlobalLOD(), 0);
+    detail.SelectIndex(-1);
+    EXPECT_EQ(state.ApplyDetailChoice(&detail), 0);
+    Z_RegClose();
+}
+
+}  // namespace
