@@ -1,0 +1,77 @@
+#include "Shell/FontSet.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "StandIns/GuiToolkit.h"
+#include "StandIns/TextureResources.h"
+#include "support/ShellTestData.h"
+#include "z_standard/Z_File.h"
+
+namespace {
+
+class FontSetTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Z_GetCurrentDirectory(m_OldCurrent);
+        Z_SetCurrentDirectory(m_Folder.PathOf(""));
+        Z_RefreshStartupDirectory();
+    }
+    void TearDown() override
+    {
+        Z_SetCurrentDirectory(m_OldCurrent);
+        Z_RefreshStartupDirectory();
+        fonts.Release();
+    }
+    void AddFontFile()
+    {
+        std::filesystem::create_directories(m_Folder.Host() + "/Interface/Fonts");
+        m_Folder.Write("Interface/Fonts/RovuVezired6.zfr", "font");
+    }
+
+    TempFolder m_Folder;
+    Z_String m_OldCurrent;
+    FontSet fonts;
+};
+
+TEST_F(FontSetTest, LoadSelectRelease)
+{
+    AddFontFile();
+    Z_TextureMgrSetUseDDS(true);
+    SetTextureResourceTag(7);
+    EXPECT_EQ(fonts.GetCurrent(), -1);
+    ASSERT_EQ(fonts.Load(), 1);
+    EXPECT_EQ(fonts.GetCurrent(), 0);
+    EXPECT_TRUE(Z_TextureMgrGetUseDDS());
+    EXPECT_EQ(GetTextureResourceTag(), 7u);
+
+    Z_Font* f = fonts.Select(0);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(Z_Font::GetCurrent(), f);
+    std::string host;
+    ASSERT_TRUE(Z_GetHostPath(f->GetPath(), host));
+    EXPECT_EQ(host, m_Folder.Host() + "/Interface/Fonts/RovuVezired6.zfr");
+    // There is one font only.
+    EXPECT_EQ(fonts.Select(1), nullptr);
+    EXPECT_EQ(fonts.Select(-1), nullptr);
+    EXPECT_EQ(fonts.GetCurrent(), 0);
+
+    fonts.Release();
+    EXPECT_EQ(fonts.GetCurrent(), -1);
+    EXPECT_EQ(Z_Font::GetLoadedCount(), 0u);
+    EXPECT_EQ(fonts.Select(0), nullptr);
+}
+
+TEST_F(FontSetTest, MissingFontFailsAndRestoresTheTextureSettings)
+{
+    Z_TextureMgrSetUseDDS(true);
+    SetTextureResourceTag(3);
+    EXPECT_EQ(fonts.Load(), 0);
+    EXPECT_EQ(fonts.GetCurrent(), -1);
+    EXPECT_TRUE(Z_TextureMgrGetUseDDS());
+    EXPECT_EQ(GetTextureResourceTag(), 3u);
+}
+
+}  // namespace
