@@ -8,6 +8,7 @@
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/VideoState.h"
+#include "StandIns/GameObjects.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
 
@@ -78,4 +79,55 @@ uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
 uint16_t GetObjectIdFromWord(uint32_t objectWord)
 {
     return GetObjectId(objectWord & 0xFFFFu, (objectWord >> 16) & 0x3FFFu);
+}
+
+Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed)
+{
+    const uint32_t index = HandleToIndex(handle);
+    if (index >= UNIT_POOL_SIZE)
+        return nullptr;
+    Unit* unit = GetPooledUnit(index);
+    if (!unit || HasNoCurrentState(unit))
+        return nullptr;
+    if (!relaxed && unit->GetHandle() != handle)
+        return nullptr;
+    return unit;
+}
+
+StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed)
+{
+    const uint32_t index = HandleToIndex(handle);
+    if (index >= STATIC_OBJECT_POOL_SIZE)
+        return nullptr;
+    StaticObject* object = GetPooledStaticObject(index);
+    if (!object || object->IsDestroyed())
+        return nullptr;
+    if (!relaxed && object->GetHandle() != handle)
+        return nullptr;
+    return object;
+}
+
+int32_t HasNoCurrentState(const Unit* unit)
+{
+    const Order* order = unit->GetCurrentOrder();
+    return (!order || order->kind == -1) ? 1 : 0;
+}
+
+int32_t IsObjectDead(const Unit* unit)
+{
+    const Order* order = unit->GetCurrentOrder();
+    if (!order)
+        return 1;
+    switch (order->kind) {
+    case 10: case 32: case 39: case 47: case -1: return 1;
+    default: return 0;
+    }
+}
+
+int32_t IsPeasantType(const Unit* unit)
+{
+    switch (unit->GetKindId()) {
+    case 5: case 24: case 36: case 40: case 51: return 1;
+    default: return 0;
+    }
 }

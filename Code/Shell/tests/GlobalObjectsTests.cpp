@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "StandIns/GameObjects.h"
+
 namespace {
 
 TEST(GlobalObjects, ObjectIdRanges)
@@ -35,6 +37,52 @@ TEST(GlobalObjects, VersionAndColours)
     EXPECT_FLOAT_EQ(gConsoleShade.a, 0.35f);
     EXPECT_FLOAT_EQ(gConsoleGreen.a, 1.0f);
     EXPECT_FLOAT_EQ(gConsoleAqua.b, 0.86f);
+}
+
+TEST(GlobalObjects, UnitLookUpsByHandle)
+{
+    ResetObjectPools();
+    Unit* u = GetPooledUnit(7);
+    u->m_Handle = 0x4007;
+    u->m_KindId = 24;
+    EXPECT_EQ(GetObjectByHandle(0x4007, 0), nullptr);  // no order: no current state
+    u->m_Orders.push_back(Order{3});
+    EXPECT_EQ(GetObjectByHandle(0x4007, 0), u);
+    EXPECT_EQ(GetObjectByHandle(0x8007, 0), nullptr);  // the slot was reused
+    EXPECT_EQ(GetObjectByHandle(0x8007, 1), u);
+    EXPECT_EQ(GetObjectByHandle(2000, 1), nullptr);
+    EXPECT_EQ(GetObjectByHandle(0x3FFF, 1), nullptr);
+    EXPECT_EQ(IsObjectDead(u), 0);
+    EXPECT_EQ(IsPeasantType(u), 1);
+    for (int32_t kind : {10, 32, 39, 47}) {
+        u->m_Orders.push_back(Order{kind});
+        EXPECT_EQ(IsObjectDead(u), 1) << kind;
+        EXPECT_EQ(HasNoCurrentState(u), 0) << kind;
+        u->m_Orders.pop_back();
+    }
+    u->m_Orders.push_back(Order{-1});
+    EXPECT_EQ(IsObjectDead(u), 1);
+    EXPECT_EQ(GetObjectByHandle(0x4007, 1), nullptr);
+    u->m_KindId = 6;
+    EXPECT_EQ(IsPeasantType(u), 0);
+    ResetObjectPools();
+}
+
+TEST(GlobalObjects, StaticObjectLookUpsByHandle)
+{
+    ResetObjectPools();
+    StaticObject* s = GetPooledStaticObject(3999);
+    s->m_Handle = 0xCF9F;  // index 3999, generation 3
+    EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), nullptr);  // no hit points: destroyed
+    s->m_Indestructible = true;
+    EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
+    s->m_Indestructible = false;
+    s->m_HitPoints = 1 << 16;
+    EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
+    EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 0), nullptr);
+    EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 1), s);
+    EXPECT_EQ(GetStaticObjectByHandle(4000, 1), nullptr);
+    ResetObjectPools();
 }
 
 }  // namespace
