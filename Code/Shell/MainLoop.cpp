@@ -1,0 +1,270 @@
+#include "Shell/MainLoop.h"
+
+#include "Platform/PlatMessage.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/VideoState.h"
+#include "StandIns/BattleScriptManager.h"
+#include "StandIns/FrontEnd.h"
+#include "StandIns/InterfaceManager.h"
+#include "StandIns/Level.h"
+#include "StandIns/RenderPasses.h"
+#include "StandIns/SoundManager.h"
+#include "StandIns/TurnManager.h"
+#include "StandIns/Z_Input.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_RunningAverage.h"
+
+MainLoop gMainLoop;
+
+int32_t gFirstTurnPending = 1;
+Z_RateCounter gFrameRate;
+Z_RateCounter gNetTurnRate;
+Z_RateCounter gGameTurnRate;
+
+namespace {
+
+Z_RunningAverage sNetworkStepTime;
+Z_RunningAverage sGameTurnTime;
+Z_RunningAverage sRenderTime;
+
+// Milliseconds since a performance-counter reading.
+float MillisecondsSince(uint64_t start)
+{
+    return Z_SecondsSince(start) * 1000.0f;
+}
+
+bool IsInGameState(int32_t state)
+{
+    return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
+}
+
+// Device lights for the light manager: every light the device offers.
+uint32_t DeviceLightCount()
+{
+    if (RasterizerIsReady() && RastGetMaxLights != nullptr)
+        return RastGetMaxLights();
+    return 0;
+}
+
+}  // namespace
+
+uint32_t GetRealTime()
+{
+    return static_cast<uint32_t>(gRealTimer.GetTime());
+}
+
+void MainLoop::RunFrame()
+{
+    const int32_t state = gGameApp.GetState();
+    if (static_cast<uint32_t>(state) > APP_STATE_CLOSE)
+        return;
+    const bool active = gGameApp.IsActive() != 0;
+    switch (state) {
+    case APP_STATE_FRONT_END: FrontEndFrame(); break;
+    case APP_STATE_IN_GAME:
+    case APP_STATE_IN_GAME_MENU:
+        if (active)
+            InGameFrame();
+        break;
+    case APP_STATE_LOAD_LEVEL: LoadLevelFrame(); break;
+    case APP_STATE_ENTER_FRONT_END:
+        if (active)
+            EnterFrontEndFrame();
+        break;
+    case APP_STATE_RELOAD: ReloadFrame(); break;
+    case APP_STATE_RELOAD_RESET_SCRIPT: ReloadResetScriptFrame(); break;
+    case APP_STATE_GAME_OVER: GameOverFrame(0); break;
+    case APP_STATE_GAME_OVER_MENU: GameOverFrame(1); break;
+    case APP_STATE_ROLL_CREDITS:
+        if (active)
+            RollCreditsFrame();
+        break;
+    case APP_STATE_CLOSE:
+        if (active)
+            CloseFrame();
+        break;
+    default: break;
+    }
+}
+
+void MainLoop::CloseFrame()
+{
+    if (m_bCloseSent != 0)
+        return;
+    // Sent, not posted: the close sequence runs inside this frame.
+    PlatMessage close;
+    close.kind = PLAT_MSG_CLOSE;
+    close.window = gGameApp.GetWindow();
+    m_bCloseSent = 1;
+    MainWindowProc(gGameApp.GetWindow(), close);
+}
+
+void MainLoop::InGameFrame()
+{
+    Z_Input::Poll();
+    if (!IsInGameState(gGameApp.GetState()))
+        return;
+    const uint32_t now = GetRealTime();
+    NetworkStep(now);
+    if (TurnManager::IsTurnDue(now))
+        TurnAndRender(now);
+    else
+        RenderWithoutTurn(now);
+}
+
+void MainLoop::NetworkStep(uint32_t now)
+{
+    const uint64_t start = Z_ReadPerformanceCounter();
+    if (TurnManager::SyncNetwork(now)) {
+        gNetTurnRate.Update(1.0f);
+        sNetworkStepTime.Add(MillisecondsSince(start));
+    } else {
+        gNetTurnRate.Update(0.0f);
+    }
+}
+
+float MainLoop::RenderPass(uint32_t now)
+{
+    const uint64_t start = Z_ReadPerformanceCounter();
+    if (gGameApp.GetState() == APP_STATE_IN_GAME && InterfaceManager::GetDisplayMode() != 2)
+        RenderWorld(now);
+    else
+        RenderInterface(now);
+    return MillisecondsSince(start);
+}
+
+void MainLoop::TurnAndRender(uint32_t now)
+{
+    const uint64_t start = Z_ReadPerformanceCounter();
+    TurnManager::DoGameTurn(now);
+    sGameTurnTime.Add(MillisecondsSince(start));
+    gGameTurnRate.Update(1.0f);
+    RenderPass(now);
+}
+
+void MainLoop::RenderWithoutTurn(uint32_t now)
+{
+    const int32_t render = TurnManager::ShouldRender(now);
+    if (gFirstTurnPending)
+        return;
+    if (render == 0) {
+        gFrameRate.Update(0.0f);
+        return;
+    }
+    sRenderTime.Add(RenderPass(now));
+}
+
+void MainLoop::RenderWorld(uint32_t now)
+{
+    gFrameRate.Update(1.0f);
+    RenderPasses::RenderWorld(now);
+}
+
+void MainLoop::RenderInterface(uint32_t now)
+{
+    RenderPasses::RenderInterface(now);
+}
+
+void MainLoop::FrontEndFrame()
+{
+    Z_Input::Poll();
+    if (gGameApp.GetState() != APP_STATE_FRONT_END)
+        return;
+    const uint32_t now = GetRealTime();
+    NetworkStep(now);
+    if (TurnManager::IdleTick(now)) {
+        gFrameRate.Update(1.0f);
+        const uint64_t start = Z_ReadPerformanceCounter();
+        RenderInterface(now);
+        sRenderTime.Add(MillisecondsSince(start));
+    } else {
+        gFrameRate.Update(0.0f);
+    }
+    MusicPlayer::Update();
+}
+
+void MainLoop::EnterFrontEndSteps()
+{
+    Z_LightMgr::Init(DeviceLightCount());
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    InterfaceManager::StartGameFlow();
+    if (MusicPlayer::IsMusicOn())
+        MusicPlayer::ClearPlaylist();
+}
+
+void MainLoop::EnterFrontEndFrame()
+{
+    EnterFrontEndSteps();
+}
+
+void MainLoop::LoadLevelFrame()
+{
+    if (!LoadLevel())
+        gGameApp.SetState(APP_STATE_CLOSE);
+}
+
+void MainLoop::ReloadFrame()
+{
+    EndLevel();
+    if (!LoadLevel())
+        gGameApp.SetState(APP_STATE_CLOSE);
+}
+
+void MainLoop::ReloadResetScriptFrame()
+{
+    EndLevel();
+    BattleScriptManager::Reset();
+    if (!LoadLevel())
+        gGameApp.SetState(APP_STATE_CLOSE);
+}
+
+void MainLoop::GameOverFrame(int32_t withScreens)
+{
+    RecordGameResult();
+    EndLevel();
+    EnterFrontEndSteps();
+    const int32_t mode = gGameOptions.GetGameMode();
+    if (mode != 0 && mode != 1) {
+        MainMenu::Reset();
+        MainMenu::StartAnimation();
+        InterfaceManager::ShowEndGameScreens();
+    } else {
+        BattleScriptManager::ClearCampaignGlobals();
+        if (withScreens)
+            InterfaceManager::ShowEndGameScreens();
+    }
+}
+
+void MainLoop::RollCreditsFrame()
+{
+    EndLevel();
+    Z_LightMgr::Init(DeviceLightCount());
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    InterfaceManager::StartGameFlow();
+    MusicPlayer::SetCreditsPlaying(1);
+    MusicPlayer::ClearPlaylist();
+    MusicPlayer::AddTrack(3);
+    MusicPlayer::StopAll(1.0f);
+    MainMenu::Reset();
+    MainMenu::StartAnimation();
+    InterfaceManager::ShowCredits();
+}
+
+void UpdateCursor(uint32_t)
+{
+    if (!Z_Input::IsMousePresent())
+        return;
+    int32_t x = 0, y = 0;
+    Z_Input::GetMousePosition(&x, &y);
+    uint32_t width = 0, height = 0;
+    if (RasterizerIsReady() && RastGetScreenSize != nullptr)
+        RastGetScreenSize(&width, &height);
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    if (x > static_cast<int32_t>(width)) x = static_cast<int32_t>(width);
+    if (y > static_cast<int32_t>(height)) y = static_cast<int32_t>(height);
+    // The cursor's image element belongs to the GUI toolkit, which draws it.
+}

@@ -1,0 +1,62 @@
+// The frames of the main loop: one per step when no window message waits,
+// dispatched on the application state.
+#pragma once
+
+#include <cstdint>
+
+#include "z_standard/Z_Timer.h"
+
+class MainLoop
+{
+public:
+    MainLoop() : m_bCloseSent(0) {}
+
+    // One frame of the current application state.
+    void RunFrame();
+
+    void FrontEndFrame();
+    void InGameFrame();
+    void LoadLevelFrame();
+    void EnterFrontEndFrame();
+    void ReloadFrame();
+    void ReloadResetScriptFrame();
+    void GameOverFrame(int32_t withScreens);
+    void RollCreditsFrame();
+    void CloseFrame();
+
+    void NetworkStep(uint32_t now);
+    void TurnAndRender(uint32_t now);
+    void RenderWithoutTurn(uint32_t now);
+
+    // The render passes: the full world pass and the interface-only pass.
+    void RenderWorld(uint32_t now);
+    void RenderInterface(uint32_t now);
+
+    int32_t WasCloseSent() const { return m_bCloseSent; }
+    void ResetCloseSent() { m_bCloseSent = 0; }
+
+private:
+    // Renders with the pass the state asks for and returns its duration (ms).
+    float RenderPass(uint32_t now);
+    // The enter-front-end steps.
+    void EnterFrontEndSteps();
+
+    int32_t m_bCloseSent;
+};
+
+extern MainLoop gMainLoop;
+
+// While set no frame of the world is drawn (1 at program start, set when a
+// level starts, cleared by the first game turn).
+extern int32_t gFirstTurnPending;
+// Frames drawn per second.
+extern Z_RateCounter gFrameRate;
+// Diagnostics of the frames: nothing in the game reads them.
+extern Z_RateCounter gNetTurnRate;
+extern Z_RateCounter gGameTurnRate;
+
+// Keeps the mouse cursor's image element at the mouse position.
+void UpdateCursor(uint32_t now);
+
+// Reads the real-time clock of the frames (milliseconds, 32 bits).
+uint32_t GetRealTime();

@@ -1,0 +1,505 @@
+#include "Shell/StartUp.h"
+
+#include "Data/DatLoader.h"
+#include "Platform/PlatInstance.h"
+#include "Platform/PlatSystem.h"
+#include "Shell/CommandLine.h"
+#include "Shell/FontSet.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Settings.h"
+#include "Shell/VideoState.h"
+#include "StandIns/BattleScriptManager.h"
+#include "StandIns/EffectManager.h"
+#include "StandIns/FrontEnd.h"
+#include "StandIns/GameLog.h"
+#include "StandIns/GameManagers.h"
+#include "StandIns/InterfaceManager.h"
+#include "StandIns/KeyMap.h"
+#include "StandIns/ModelSystem.h"
+#include "StandIns/SoundManager.h"
+#include "StandIns/SplashSequences.h"
+#include "StandIns/Z_Input.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_Archive.h"
+#include "z_standard/Z_Constants.h"
+#include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_MathFunc.h"
+#include "z_standard/Z_Registry.h"
+
+Z_TextTableHandle gFrontEndText = nullptr;
+const DatWorldVariablesRow* gWorldVariables = nullptr;
+
+namespace {
+
+// The seven archives, in mount order.
+enum ArchiveSlot {
+    ARCHIVE_INTERFACE,
+    ARCHIVE_MODELS,
+    ARCHIVE_EFFECTS,
+    ARCHIVE_LEVELS_SINGLE,
+    ARCHIVE_LEVELS_MULTI,
+    ARCHIVE_TEXTURES,
+    ARCHIVE_INTERFACE_TEXT,
+    ARCHIVE_COUNT
+};
+
+const char16_t* const kArchivePaths[ARCHIVE_COUNT] = {
+    u"interface\\Interface.KPX",    u"models\\Models.KPX",         u"effects\\Effects.KPX",
+    u"levels\\Levels_Single.KPX",   u"levels\\Levels_Multi.KPX",   u"textures\\Textures.KPX",
+    u"interface\\Interface_Text.KPX",
+};
+
+Z_MountHandle sArchives[ARCHIVE_COUNT] = {};
+
+// What start-up brought up, so that shut-down stops only what runs.
+bool sScriptsStarted = false;
+bool sInputStarted = false;
+bool sSoundStarted = false;
+bool sGameManagersStarted[GAME_MANAGER_COUNT] = {};
+bool sModelsStarted = false;
+bool sFontsLoaded = false;
+bool sMouseCursorStarted = false;
+bool sEffectsStarted = false;
+bool sParticlesStarted = false;
+bool sDecalsStarted = false;
+bool sVertexBatchesStarted = false;
+bool sMetersStarted = false;
+bool sSelectionStarted = false;
+bool sLoadingScreenShown = false;
+bool sRegistryOpen = false;
+bool sCursorHidden = false;
+
+void ShowErrorBox(const char* text)
+{
+    ShellLog(Z_String("Start-up failed: %s", text));
+    Plat_MessageBox(text, "Error", PLAT_MB_OK);
+}
+
+void SetLoadingProgress(float fraction)
+{
+    LoadingScreen::SetProgress(fraction);
+}
+
+bool StartGameManager(GameManagerId id)
+{
+    if (!GameManagerInit(id))
+        return false;
+    sGameManagersStarted[id] = true;
+    return true;
+}
+
+void StopGameManager(GameManagerId id)
+{
+    if (!sGameManagersStarted[id])
+        return;
+    GameManagerShutdown(id);
+    sGameManagersStarted[id] = false;
+}
+
+Z_String StartupPath(const char16_t* tail)
+{
+    Z_String path(Z_GetStartupDirectory());
+    path += tail;
+    return path;
+}
+
+}  // namespace
+
+bool BuildStartupErrorReport(const Z_TextTable* table, Z_String& text, Z_String& caption)
+{
+    text.Empty();
+    caption.Empty();
+    if (table == nullptr)
+        return false;
+    for (uint32_t i = 0; i < GetStartupErrorCount(); ++i) {
+        Z_String line;
+        text += u"\n";
+        if (Z_GetText(table, line, GetStartupError(i)))
+            text += line;
+    }
+    Z_GetText(table, caption, STARTUP_ERROR_CAPTION_TEXT);
+    return !text.IsEmpty();
+}
+
+void ReportStartupErrors()
+{
+    const bool any = GetStartupErrorCount() != 0;
+    for (uint32_t i = 0; i < GetStartupErrorCount(); ++i)
+        ShellLog(Z_String("Start-up error %u", GetStartupError(i)));
+    if (Z_TextTableHandle table = Z_LoadTextTable(Z_String(u"ErrorMessages"))) {
+        Z_String text, caption;
+        if (BuildStartupErrorReport(Z_GetTextTable(table), text, caption)) {
+            ShellLog(Z_String("Start-up errors reported:%s", text.GetNarrow()));
+            const std::string utf8Text = text.GetUtf8();
+            const std::string utf8Caption = caption.GetUtf8();
+            Plat_MessageBoxUtf8(utf8Text.c_str(), utf8Caption.c_str(), PLAT_MB_OK);
+        }
+        Z_ReleaseTextTable(table);
+    }
+    if (any)
+        ShutdownGame();
+}
+
+int32_t MountArchives(PlatWindow*)
+{
+    for (int i = 0; i < ARCHIVE_COUNT; ++i) {
+        if (sArchives[i] == nullptr)
+            sArchives[i] = Z_MountArchive(Z_String(kArchivePaths[i]));
+    }
+    if (sArchives[ARCHIVE_INTERFACE_TEXT] == nullptr) {
+        ShutdownGame();
+        ShowErrorBox("Could not load Interface_Text.KPX");
+        return 0;
+    }
+    if (sArchives[ARCHIVE_INTERFACE] == nullptr) {
+        ShutdownGame();
+        ShowErrorBox("Could not load Interface.KPX");
+        return 0;
+    }
+    static const struct {
+        ArchiveSlot slot;
+        uint32_t code;
+    } kCoded[] = {
+        {ARCHIVE_MODELS, STARTUP_ERROR_MODELS_ARCHIVE},
+        {ARCHIVE_EFFECTS, STARTUP_ERROR_EFFECTS_ARCHIVE},
+        {ARCHIVE_LEVELS_SINGLE, STARTUP_ERROR_SINGLE_LEVELS_ARCHIVE},
+        {ARCHIVE_LEVELS_MULTI, STARTUP_ERROR_MULTI_LEVELS_ARCHIVE},
+        {ARCHIVE_TEXTURES, STARTUP_ERROR_TEXTURES_ARCHIVE},
+    };
+    for (const auto& c : kCoded) {
+        if (sArchives[c.slot] == nullptr) {
+            QueueStartupError(c.code);
+            return 0;
+        }
+    }
+    return 1;
+}
+
+void UnmountArchives()
+{
+    static const ArchiveSlot kOrder[ARCHIVE_COUNT] = {
+        ARCHIVE_MODELS,   ARCHIVE_EFFECTS,  ARCHIVE_LEVELS_SINGLE,  ARCHIVE_LEVELS_MULTI,
+        ARCHIVE_INTERFACE, ARCHIVE_TEXTURES, ARCHIVE_INTERFACE_TEXT,
+    };
+    for (ArchiveSlot slot : kOrder) {
+        if (sArchives[slot] != nullptr) {
+            Z_UnmountArchive(sArchives[slot]);
+            sArchives[slot] = nullptr;
+        }
+    }
+}
+
+Z_Archive* GetMultiplayerLevelsArchive()
+{
+    return Z_GetArchive(sArchives[ARCHIVE_LEVELS_MULTI]);
+}
+
+int32_t InitGraphicsSystems(PlatWindow*)
+{
+    ModelSystem::StartScratch();
+    if (!VertexBatch::Start())
+        return 0;
+    sVertexBatchesStarted = true;
+    if (!MouseCursor::Init())
+        return 0;
+    sMouseCursorStarted = true;
+    if (!EffectManager::Init())
+        return 0;
+    sEffectsStarted = true;
+    if (!MeterGraphic::Init())
+        return 0;
+    sMetersStarted = true;
+    if (!StartGameManager(GAME_MANAGER_PROJECTILES))
+        return 0;
+    if (!GameParticles::Init())
+        return 0;
+    sParticlesStarted = true;
+    if (!DecalManager::Init())
+        return 0;
+    sDecalsStarted = true;
+    return 1;
+}
+
+int32_t InitGameSystems(PlatWindow*)
+{
+    if (!StartGameManager(GAME_MANAGER_ORDER_POOL))
+        return 0;
+    if (!SelectionManager::Init())
+        return 0;
+    sSelectionStarted = true;
+    static const GameManagerId kRest[] = {
+        GAME_MANAGER_UNITS,          GAME_MANAGER_BUILDINGS,     GAME_MANAGER_VISUAL_BUILDINGS,
+        GAME_MANAGER_WORLD_OBJECTS,  GAME_MANAGER_VISUAL_OBJECTS, GAME_MANAGER_MAGIC_OBJECTS,
+        GAME_MANAGER_BATTLE_GEAR,    GAME_MANAGER_MAGIC_ABILITIES, GAME_MANAGER_PLAYER_PROFILES,
+        GAME_MANAGER_AI_PROFILES,
+    };
+    for (GameManagerId id : kRest) {
+        if (!StartGameManager(id))
+            return 0;
+    }
+    return 1;
+}
+
+void PlaySplashSequences()
+{
+    Z_RastHandle light = 0;
+    if (RasterizerIsReady()) {
+        uint32_t width = 0, height = 0;
+        gVideoState.GetScreenSize(&width, &height);
+        const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 4.0f / 3.0f;
+        Z_Matrix projection, view;
+        RasterizerSetPerspective(projection, 2.0f * static_cast<float>(Z_Atan2(13.0, 60.0)), aspect, 1.0f, 1000.0f);
+        // Sixty units up, looking straight down.
+        const Z_Vector eye(0.0f, 60.0f, 0.0f), target(0.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+        RasterizerSetView(view, &eye, &target, &up);
+        light = Z_LightMgr::CreateLight();
+        if (Z_Light* l = static_cast<Z_Light*>(RastHandleToObject(light)))
+            l->diffuse = Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
+        if (light != 0)
+            Z_LightMgr::EnableLight(light, 1);
+    }
+    for (int32_t sequence = 1; sequence <= 4; ++sequence) {
+        const int32_t skipped = PlaySplashSequence(sequence);
+        SfxPlayer::StopAll(1.0f);
+        if (skipped)
+            break;
+    }
+    if (light != 0) {
+        Z_LightMgr::EnableLight(light, 0);
+        Z_LightMgr::DestroyLight(light);
+    }
+}
+
+int32_t InitGame(AppInstance instance, PlatWindow* window)
+{
+    ShellLog("Start-up begins");
+    // 1. One hide count of the mouse cursor.
+    if (!sCursorHidden) {
+        PlatShowCursor(0);
+        sCursorHidden = true;
+    }
+
+    // 2. The registry key and the last profile's name.
+    Z_RegOpen(TITLE_TEXT, 1.0f);
+    sRegistryOpen = true;
+    Z_String lastProfile;
+    if (Z_RegReadString(REG_LAST_PROFILE_NAME, &lastProfile))
+        Lobby::SetPlayerName(lastProfile);
+
+    // 3. The settings file.
+    if (!ReadIniFile()) {
+        ShowErrorBox("Could not read INI file");
+        ShutdownGame();
+        return 0;
+    }
+
+    // 4. The text tables' language.
+    Z_SetLanguageLetter(gGameApp.GetLanguageId());
+
+    // 5.-7. Archives, command line, handles.
+    if (!MountArchives(window))
+        return 0;
+    if (!ParseCommandLine())
+        return 0;
+    gGameApp.SetHandles(instance, window);
+
+    // 8. The display mode and the renderer.
+    if (!gVideoState.Init(window))
+        return 0;
+
+    // 9.-10. The game data.
+    Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
+    if (!gDatLoader.Load(Z_String(u"Orvane Tessel.Dat"))) {
+        QueueStartupError(STARTUP_ERROR_GAME_DATA);
+        return 0;
+    }
+
+    // 11.-13. Shared resources, the interface's models, the world variables.
+    ModelSystem::RegisterSharedResources();
+    if (!InterfaceManager::SetModelFolder(StartupPath(u"\\Interface\\Models\\")))
+        return 0;
+    gWorldVariables = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    if (gWorldVariables == nullptr)
+        return 0;
+
+    // 14.-15. The front end's texts and the quick-save name.
+    gFrontEndText = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Front_End"));
+    if (gFrontEndText == nullptr)
+        return 0;
+    if (Z_TextTableHandle menu = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Ingame_Menu"))) {
+        Z_GetText(Z_GetTextTable(menu), gQuickSaveName, 1);
+        Z_ReleaseTextTable(menu);
+    }
+
+    // 16.-17. Input, key map and binding sets.
+    if (!Z_Input::Start(instance, window, 50)) {
+        QueueStartupError(STARTUP_ERROR_INPUT);
+        return 0;
+    }
+    sInputStarted = true;
+    KeyMap::SetDefaultBindings();
+    InputBindings::Setup();
+
+    // 18. Fonts.
+    if (!gFontSet.Load())
+        return 0;
+    sFontsLoaded = true;
+
+    // 19. Sound.
+    const int32_t sound = SoundManager::Start(window);
+    if (sound == SOUND_START_SILENT_FAILURE)
+        return 0;
+    if (sound != SOUND_START_OK) {
+        QueueStartupError(STARTUP_ERROR_SOUND);
+        return 0;
+    }
+    sSoundStarted = true;
+
+    // 20.-21. Introductory sequences and music.
+    Z_String unused;
+    if (!gCommandLine.GetSwitch(Z_String(u"skipsplash"), unused) && !gLaunchedFromCommandLine)
+        PlaySplashSequences();
+    if (MusicPlayer::IsMusicOn())
+        MusicPlayer::ClearPlaylist();
+    MusicPlayer::Update();
+
+    // 22.-25. Model work buffers, loading screen, options, progress texts.
+    ModelSystem::SetWorkBufferSize(6000);
+    sLoadingScreenShown = LoadingScreen::Show(Z_String(u"\\Interface\\OT_Logo.zsr")) != 0;
+    SetLoadingProgress(0.05f);
+    SetLoadingProgress(0.1f);
+    gGameOptions.Load();
+    SetLoadingProgress(0.15f);
+    LoadingScreen::PrepareTexts();
+    Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
+    SetLoadingProgress(0.2f);
+
+    // 26.-27. Models and the graphics-side managers.
+    sModelsStarted = ModelSystem::Start(StartupPath(u"\\Models")) != 0;
+    SetLoadingProgress(0.4f);
+    if (!InitGraphicsSystems(window)) {
+        QueueStartupError(STARTUP_ERROR_GRAPHICS_MANAGERS);
+        return 0;
+    }
+
+    // 28.-30. Message box, scripts, game-side managers.
+    CreateMessageBox();
+    SetLoadingProgress(0.5f);
+    BattleScriptManager::Init();
+    BattleScriptScheduler::Init();
+    sScriptsStarted = true;
+    SetLoadingProgress(0.6f);
+    if (!InitGameSystems(window)) {
+        QueueStartupError(STARTUP_ERROR_GAME_MANAGERS);
+        return 0;
+    }
+    SetLoadingProgress(0.7f);
+
+    // 31.-33. Lobby pages, trigonometric tables, input devices.
+    Lobby::Enter();
+    SetLoadingProgress(0.75f);
+    Z_InitTrigTables();
+    SetLoadingProgress(0.8f);
+    Z_Input::Acquire();
+    InterfaceMouse::Enable(1);
+    return 1;
+}
+
+void ShutdownGame()
+{
+    // 1.-4. Scripts, game log, input, sound.
+    if (sScriptsStarted) {
+        BattleScriptManager::Shutdown();
+        BattleScriptScheduler::Shutdown();
+        sScriptsStarted = false;
+    }
+    GameLog::Close();
+    if (sInputStarted) {
+        Z_Input::Stop();
+        sInputStarted = false;
+    }
+    if (sSoundStarted) {
+        SoundManager::Shutdown();
+        sSoundStarted = false;
+    }
+
+    // 5. Archives.
+    UnmountArchives();
+
+    // 6. Game-side managers.
+    if (sSelectionStarted) {
+        SelectionManager::Shutdown();
+        sSelectionStarted = false;
+    }
+    static const GameManagerId kFirst[] = {
+        GAME_MANAGER_UNITS,         GAME_MANAGER_BUILDINGS,      GAME_MANAGER_VISUAL_BUILDINGS,
+        GAME_MANAGER_WORLD_OBJECTS, GAME_MANAGER_VISUAL_OBJECTS, GAME_MANAGER_MAGIC_OBJECTS,
+    };
+    for (GameManagerId id : kFirst)
+        StopGameManager(id);
+    if (sModelsStarted) {
+        ModelSystem::Shutdown();
+        sModelsStarted = false;
+    }
+    static const GameManagerId kSecond[] = {
+        GAME_MANAGER_BATTLE_GEAR,     GAME_MANAGER_MAGIC_ABILITIES, GAME_MANAGER_ORDER_POOL,
+        GAME_MANAGER_PLAYER_PROFILES, GAME_MANAGER_AI_PROFILES,
+    };
+    for (GameManagerId id : kSecond)
+        StopGameManager(id);
+
+    // 7. Graphics-side managers.
+    if (sFontsLoaded) {
+        gFontSet.Release();
+        sFontsLoaded = false;
+    }
+    if (sMouseCursorStarted) {
+        MouseCursor::Shutdown();
+        sMouseCursorStarted = false;
+    }
+    if (sMetersStarted) {
+        MeterGraphic::Shutdown();
+        sMetersStarted = false;
+    }
+    if (sEffectsStarted) {
+        EffectManager::Shutdown();
+        sEffectsStarted = false;
+    }
+    StopGameManager(GAME_MANAGER_PROJECTILES);
+    if (sParticlesStarted) {
+        GameParticles::Shutdown();
+        sParticlesStarted = false;
+    }
+    if (sDecalsStarted) {
+        DecalManager::Shutdown();
+        sDecalsStarted = false;
+    }
+    if (sVertexBatchesStarted) {
+        VertexBatch::Shutdown();
+        sVertexBatchesStarted = false;
+    }
+
+    // 8. Game data, loading screen, video state, application, registry.
+    if (gFrontEndText != nullptr) {
+        Z_ReleaseTextTable(gFrontEndText);
+        gFrontEndText = nullptr;
+    }
+    gWorldVariables = nullptr;
+    gDatLoader.Free();
+    if (sLoadingScreenShown) {
+        LoadingScreen::Release();
+        sLoadingScreenShown = false;
+    }
+    gVideoState.Shutdown();
+    gGameApp.Clear();
+    if (sRegistryOpen) {
+        Z_RegClose();
+        sRegistryOpen = false;
+    }
+    if (sCursorHidden) {
+        PlatShowCursor(1);
+        sCursorHidden = false;
+    }
+}

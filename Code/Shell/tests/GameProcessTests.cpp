@@ -1,0 +1,205 @@
+// End-to-end tests of the game's executable, run from a private copy of the
+// game folder: start-up into the front end, the close on a termination
+// signal, the single-instance rule and the start-up failure reports.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+class GameProcess : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        char pattern[] = "/tmp/ot_game_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        m_Game = m_Root / "game";
+        fs::copy(OT_GAME_DIR, m_Game, fs::copy_options::recursive);
+        fs::remove(m_Game / "Orvane_Tessel.log");
+        fs::create_directories(m_Root / "run");
+        fs::permissions(m_Root / "run", fs::perms::owner_all);
+        fs::create_directories(m_Root / "registry");
+    }
+
+    void TearDown() override
+    {
+        for (pid_t pid : m_Children) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!m_Root.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_Root, ec);
+        }
+    }
+
+    // Starts the game with the arguments; standard error goes to a file of
+    // the given name.
+    pid_t Start(const std::vector<std::string>& args, const std::string& errName = "stderr.txt")
+    {
+        std::vector<std::string> env = {
+            "OT_WINDOWED=1",
+            "OT_HEADLESS=1",
+            "SDL_AUDIODRIVER=dummy",
+            "XDG_RUNTIME_DIR=" + (m_Root / "run").string(),
+            "OT_REGISTRY_DIR=" + (m_Root / "registry").string(),
+            "HOME=" + m_Root.string(),
+        };
+        for (const char* keep : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "PATH", "ASAN_OPTIONS",
+                                 "UBSAN_OPTIONS", "LSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE"}) {
+            if (const char* v = std::getenv(keep))
+                env.push_back(std::string(keep) + "=" + v);
+        }
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        std::string exe = (m_Game / "Orvane_Tessel_Demo").string();
+        std::vector<std::string> argStore = {exe};
+        argStore.insert(argStore.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& a : argStore)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string errPath = (m_Root / errName).string();
+        posix_spawn_file_actions_addopen(&actions, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        pid_t pid = -1;
+        const int rc = posix_spawn(&pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data());
+        posix_spawn_file_actions_destroy(&actions);
+        EXPECT_EQ(rc, 0);
+        if (rc == 0)
+            m_Children.push_back(pid);
+        return rc == 0 ? pid : -1;
+    }
+
+    // Waits up to `seconds` for the process to end; its exit code, or -1
+    // when it still runs, or -2 when it died of a signal.
+    int WaitExit(pid_t pid, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            const pid_t r = waitpid(pid, &status, WNOHANG);
+            if (r == pid) {
+                std::erase(m_Children, pid);
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Waits up to `seconds` for the log to hold the text.
+    bool WaitLog(const std::string& text, double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (Log().find(text) != std::string::npos)
+                return true;
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    std::string Log() const { return ReadFile(m_Game / "Orvane_Tessel.log"); }
+    std::string Err(const std::string& name = "stderr.txt") const { return ReadFile(m_Root / name); }
+
+    fs::path m_Root;
+    fs::path m_Game;
+    std::vector<pid_t> m_Children;
+};
+
+const char* const kFrontEnd = "Application state 0 (front end)";
+
+TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
+{
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    EXPECT_EQ(Log().find("Start-up error"), std::string::npos);
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, 10.0), 0) << Err();
+    const std::string log = Log();
+    const size_t close = log.find("Close requested");
+    ASSERT_NE(close, std::string::npos) << log;
+    EXPECT_NE(log.find("Application state 11 (exit)", close), std::string::npos) << log;
+    EXPECT_NE(log.find("Exit", close), std::string::npos) << log;
+}
+
+TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
+{
+    const pid_t first = Start({"-skipsplash"});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+
+    const pid_t second = Start({"-skipsplash"}, "second.txt");
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitExit(second, 5.0), 0);
+    EXPECT_EQ(WaitExit(first, 0.2), -1) << "the first copy must keep running";
+    EXPECT_NE(Log().find(kFrontEnd), std::string::npos) << "the second copy must not touch the first's log";
+
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(first, 10.0), 0);
+}
+
+TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
+{
+    fs::remove(m_Game / "Orvane_Tessel.ini");
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid, 10.0), 0);
+    EXPECT_NE(Err().find("Could not read INI file"), std::string::npos) << Err();
+    EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
+}
+
+TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
+{
+    fs::remove(m_Game / "Models" / "Models.KPX");
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid, 10.0), 0);
+    const std::string err = Err();
+    // The caption (text 16) and text 0 after a line feed.
+    EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nThe models archive (models\\Models.KPX) could not be opened."), std::string::npos) << err;
+    EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
+}
+
+}  // namespace

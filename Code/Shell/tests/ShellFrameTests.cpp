@@ -1,0 +1,310 @@
+// The application states and frames, the window procedure's close and
+// activation handling, the archive mounting and the start-up error report,
+// run inside the test process without a window.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "Platform/PlatMessage.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameClock.h"
+#include "Shell/GameOptions.h"
+#include "Shell/MainLoop.h"
+#include "Shell/StartUp.h"
+#include "StandIns/InterfaceManager.h"
+#include "StandIns/Level.h"
+#include "z_standard/Z_Archive.h"
+#include "z_standard/Z_File.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+void SetStateFromLevel(int32_t state)
+{
+    gGameApp.SetState(state);
+}
+
+class ShellFrames : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        Level_SetStateSetter(SetStateFromLevel);
+        PlatClearMessages();
+        gMainLoop.ResetCloseSent();
+        gGameClock.Reset();
+        gGameApp.SetActive(0);
+        gGameApp.SetState(APP_STATE_NONE);
+    }
+
+    void TearDown() override
+    {
+        gGameApp.SetActive(0);
+        gGameApp.SetState(APP_STATE_NONE);
+        PlatClearMessages();
+    }
+
+    static void Activate(int32_t on)
+    {
+        PlatMessage m;
+        m.kind = PLAT_MSG_ACTIVATEAPP;
+        m.param1 = on;
+        MainWindowProc(nullptr, m);
+    }
+};
+
+TEST_F(ShellFrames, StatesOutsideTheTableRunNoFrame)
+{
+    Activate(1);
+    for (int32_t state : {int32_t(APP_STATE_NONE), int32_t(APP_STATE_EXIT), 12, 1000}) {
+        gGameApp.SetState(state);
+        gMainLoop.RunFrame();
+        EXPECT_EQ(gGameApp.GetState(), state);
+    }
+    PlatMessage m;
+    EXPECT_EQ(PlatPeekMessage(&m), 0);
+}
+
+TEST_F(ShellFrames, EnterFrontEndWaitsForAnActiveWindow)
+{
+    gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+    ASSERT_EQ(gGameApp.IsActive(), 0);
+    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    gMainLoop.RunFrame();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_ENTER_FRONT_END);
+    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows);
+
+    Activate(1);
+    EXPECT_EQ(gGameApp.IsActive(), 1);
+    gMainLoop.RunFrame();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
+    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+}
+
+TEST_F(ShellFrames, CloseStateSendsTheCloseOnce)
+{
+    Activate(1);
+    const uint32_t ends = Level_GetEndCount();
+    gGameApp.SetState(APP_STATE_CLOSE);
+    gMainLoop.RunFrame();
+    // No game to end; the close sequence leaves the loop's state at exit.
+    EXPECT_EQ(Level_GetEndCount(), ends);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_EXIT);
+    EXPECT_EQ(gMainLoop.WasCloseSent(), 1);
+    PlatMessage m;
+    ASSERT_EQ(PlatPeekMessage(&m), 1);
+    EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_QUIT));
+    EXPECT_EQ(m.param1, 0);
+
+    // A second close frame sends nothing.
+    gGameApp.SetState(APP_STATE_CLOSE);
+    gMainLoop.RunFrame();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_CLOSE);
+    EXPECT_EQ(PlatPeekMessage(&m), 0);
+}
+
+TEST_F(ShellFrames, CloseMessageDuringAGameEndsItBeforeTheExitState)
+{
+    for (int32_t state : {APP_STATE_IN_GAME, APP_STATE_IN_GAME_MENU}) {
+        gGameApp.SetState(state);
+        const uint32_t ends = Level_GetEndCount();
+        PlatMessage close;
+        close.kind = PLAT_MSG_CLOSE;
+        MainWindowProc(nullptr, close);
+        EXPECT_EQ(Level_GetEndCount(), ends + 1);
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_EXIT);
+    }
+}
+
+TEST_F(ShellFrames, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
+{
+    gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+    Activate(1);
+    Activate(0);
+    EXPECT_NE(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(gGameApp.IsActive(), 0);
+    Activate(1);
+    EXPECT_EQ(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(gGameApp.IsActive(), 1);
+}
+
+TEST_F(ShellFrames, DeactivationInTheFrontEndKeepsFramesRunning)
+{
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    Activate(1);
+    Activate(0);
+    EXPECT_EQ(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(gGameApp.IsActive(), 1);
+    EXPECT_EQ(gGameApp.HasFocus(), 0);
+}
+
+TEST_F(ShellFrames, ClockPausedBeforeDeactivationStaysPausedOnReturn)
+{
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    Activate(1);
+    gGameClock.Pause(GetRealTime());
+    Activate(0);
+    Activate(1);
+    EXPECT_NE(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(gGameApp.IsActive(), 1);
+}
+
+TEST_F(ShellFrames, GameOverReachesTheMenusAndEndsTheGame)
+{
+    for (int32_t state : {APP_STATE_GAME_OVER, APP_STATE_GAME_OVER_MENU, APP_STATE_ROLL_CREDITS}) {
+        Activate(1);
+        gGameApp.SetState(state);
+        const uint32_t ends = Level_GetEndCount();
+        gMainLoop.RunFrame();
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END) << state;
+        EXPECT_EQ(Level_GetEndCount(), ends + 1) << state;
+    }
+}
+
+TEST_F(ShellFrames, LoadAndReloadStartTheGame)
+{
+    for (int32_t state : {APP_STATE_LOAD_LEVEL, APP_STATE_RELOAD, APP_STATE_RELOAD_RESET_SCRIPT}) {
+        gGameApp.SetState(state);
+        gMainLoop.RunFrame();  // these run also while the window is inactive
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_IN_GAME) << state;
+    }
+}
+
+TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
+{
+    PlatMessage m;
+    m.kind = PLAT_MSG_SYSCOMMAND;
+    for (int64_t command : {0xF140, 0xF170, 0xF142}) {
+        m.param1 = command;
+        EXPECT_EQ(MainWindowProc(nullptr, m), 1) << command;
+    }
+    // Without a full-screen renderer, moving and sizing go to default processing.
+    for (int64_t command : {0xF000, 0xF010, 0xF030, 0xF060}) {
+        m.param1 = command;
+        EXPECT_EQ(MainWindowProc(nullptr, m), 0) << command;
+    }
+}
+
+class ShellStartUp : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        char pattern[] = "/tmp/ot_shell_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        for (const char* dir : {"Interface", "Models", "Effects", "Levels", "Textures"}) {
+            fs::create_directories(m_Root / dir);
+            for (const auto& e : fs::directory_iterator(fs::path(OT_GAME_DIR) / dir)) {
+                if (e.path().extension() == ".KPX")
+                    fs::copy_file(e.path(), m_Root / dir / e.path().filename());
+            }
+        }
+        Z_String dir;
+        dir.AssignUtf8(m_Root.string().c_str());
+        Z_GetCurrentDirectory(m_Previous);
+        ASSERT_TRUE(Z_SetCurrentDirectory(dir));
+        ClearStartupErrors();
+    }
+
+    void TearDown() override
+    {
+        ShutdownGame();
+        ClearStartupErrors();
+        Z_SetCurrentDirectory(m_Previous);
+        std::error_code ec;
+        fs::remove_all(m_Root, ec);
+    }
+
+    fs::path m_Root;
+    Z_String m_Previous;
+};
+
+TEST_F(ShellStartUp, AllSevenArchivesMountAndShutdownTwiceIsSafe)
+{
+    ASSERT_EQ(MountArchives(nullptr), 1);
+    EXPECT_EQ(GetStartupErrorCount(), 0u);
+    EXPECT_NE(GetMultiplayerLevelsArchive(), nullptr);
+    EXPECT_NE(Z_GetFirstMountedArchive(), nullptr);
+    ShutdownGame();
+    EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
+    EXPECT_EQ(GetMultiplayerLevelsArchive(), nullptr);
+    ShutdownGame();
+    EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
+}
+
+TEST_F(ShellStartUp, FirstMissingArchiveQueuesItsCode)
+{
+    struct Case {
+        const char* file;
+        uint32_t code;
+    };
+    for (const Case& c : {Case{"Models/Models.KPX", 0}, Case{"Effects/Effects.KPX", 1},
+                          Case{"Levels/Levels_Single.KPX", 2}, Case{"Levels/Levels_Multi.KPX", 3},
+                          Case{"Textures/Textures.KPX", 5}}) {
+        fs::rename(m_Root / c.file, m_Root / "moved.KPX");
+        ClearStartupErrors();
+        EXPECT_EQ(MountArchives(nullptr), 0) << c.file;
+        ASSERT_EQ(GetStartupErrorCount(), 1u) << c.file;
+        EXPECT_EQ(GetStartupError(0), c.code);
+        ShutdownGame();
+        fs::rename(m_Root / "moved.KPX", m_Root / c.file);
+    }
+    // Two missing: only the first in the order is reported.
+    fs::remove(m_Root / "Effects/Effects.KPX");
+    fs::remove(m_Root / "Textures/Textures.KPX");
+    ClearStartupErrors();
+    EXPECT_EQ(MountArchives(nullptr), 0);
+    ASSERT_EQ(GetStartupErrorCount(), 1u);
+    EXPECT_EQ(GetStartupError(0), 1u);
+}
+
+TEST_F(ShellStartUp, MissingInterfaceTextArchiveShowsItsBoxEvenWithoutTheInterfaceArchive)
+{
+    fs::remove(m_Root / "Interface/Interface_Text.KPX");
+    fs::remove(m_Root / "Interface/Interface.KPX");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MountArchives(nullptr), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: Could not load Interface_Text.KPX"), std::string::npos) << err;
+    EXPECT_EQ(err.find("Interface.KPX\n"), std::string::npos) << err;
+    EXPECT_EQ(GetStartupErrorCount(), 0u);
+    // Everything mounted so far was taken down again.
+    EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
+}
+
+TEST_F(ShellStartUp, MissingInterfaceArchiveShowsItsBox)
+{
+    fs::remove(m_Root / "Interface/Interface.KPX");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(MountArchives(nullptr), 0);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Error: Could not load Interface.KPX"), std::string::npos) << err;
+    EXPECT_EQ(GetStartupErrorCount(), 0u);
+}
+
+TEST_F(ShellStartUp, ReportListsTheQueuedTextsAfterLineFeedsUnderCaption16)
+{
+    Z_TextTable table;
+    for (uint32_t id : {0u, 11u, 16u}) {
+        Z_TextTableEntry e;
+        e.m_Id = id;
+        e.m_Text = Z_String("text %u", id);
+        table.m_Entries.push_back(e);
+    }
+    Z_String text, caption;
+    EXPECT_FALSE(BuildStartupErrorReport(&table, text, caption));
+    QueueStartupError(0);
+    QueueStartupError(11);
+    ASSERT_TRUE(BuildStartupErrorReport(&table, text, caption));
+    EXPECT_STREQ(text.GetNarrow(), "\ntext 0\ntext 11");
+    EXPECT_STREQ(caption.GetNarrow(), "text 16");
+    EXPECT_FALSE(BuildStartupErrorReport(nullptr, text, caption));
+}
+
+}  // namespace
