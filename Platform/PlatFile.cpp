@@ -67,6 +67,12 @@ bool IsDirectoryHost(const std::string& hostPath) {
     return stat(hostPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// A path that ends in a separator names a folder, never a file.
+bool EndsWithSeparator(const char* path) {
+    if (path == nullptr || path[0] == 0) return false;
+    return IsSeparator(path[std::strlen(path) - 1]);
+}
+
 std::string Join(const std::string& folder, const std::string& name) {
     if (folder == "/") return "/" + name;
     return folder + "/" + name;
@@ -280,6 +286,7 @@ bool Plat_GetFileInfo(const char* path, PlatFileInfo* info) {
     if (!Plat_ResolvePath(path, host)) return false;
     struct stat st;
     if (stat(host.c_str(), &st) != 0) return false;
+    if (EndsWithSeparator(path) && !S_ISDIR(st.st_mode)) return false;
     if (info != nullptr) {
         info->isDirectory = S_ISDIR(st.st_mode);
         info->isReadOnly = (st.st_mode & S_IWUSR) == 0;
@@ -303,7 +310,7 @@ bool Plat_CreateDirectory(const char* path) {
 
 bool Plat_DeleteFile(const char* path) {
     std::string host;
-    if (!Plat_ResolvePath(path, host)) return false;
+    if (EndsWithSeparator(path) || !Plat_ResolvePath(path, host)) return false;
     struct stat st;
     if (lstat(host.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
     int fd = -1;
@@ -418,8 +425,8 @@ PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
         if (host != lex.text) fd = open(host.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     }
     if (fd < 0) return PLAT_INVALID_FILE;
-    struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || EndsWithSeparator(path)) {
         if (isFolder != nullptr) *isFolder = S_ISDIR(st.st_mode);
         close(fd);
         return PLAT_INVALID_FILE;
@@ -430,7 +437,7 @@ PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
 PlatFileHandle Plat_OpenWrite(const char* path, bool writeThrough) {
     (void)writeThrough;  // writes are never buffered in the process
     std::string host;
-    if (!Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
+    if (EndsWithSeparator(path) || !Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
     int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
     if (fd < 0) return PLAT_INVALID_FILE;
     struct stat st;

@@ -13,6 +13,8 @@
 //     several entries match, the lowest name in byte order wins. Components from
 //     the first one that cannot be found onward are kept as given, so a path
 //     can name a file or folder that is about to be created.
+// A path that ends in a separator names a folder: the calls below that work on
+// files (open, delete, file information) fail for it when it leads to a file.
 #pragma once
 
 #include <cstddef>
@@ -57,7 +59,8 @@ struct PlatFileInfo {
     uint32_t writeTimeNsec = 0;  // and nanoseconds
 };
 
-// False when nothing exists at the path (symbolic links are followed).
+// False when nothing exists at the path (symbolic links are followed), or when
+// a path ending in a separator leads to something other than a folder.
 bool Plat_GetFileInfo(const char* path, PlatFileInfo* info);
 
 bool Plat_IsDirectory(const char* path);

@@ -231,4 +231,29 @@ TEST_F(PlatFileTest, FoldersAttributesAndRenames) {
     EXPECT_FALSE(Plat_GetFileInfo(dir.c_str(), &info));
 }
 
+// A name that ends in a separator names a folder: it never reaches a file of
+// that name, so a file is neither opened, replaced nor deleted through it.
+TEST_F(PlatFileTest, ATrailingSeparatorNeverNamesAFile) {
+    Put("keep.txt", "precious");
+    ASSERT_EQ(mkdir((root_ + "/Dir").c_str(), 0777), 0);
+    for (const char* tail : {"/keep.txt/", "\\KEEP.TXT\\"}) {
+        std::string path = root_ + tail;
+        bool isFolder = true;
+        EXPECT_EQ(Plat_OpenRead(path.c_str(), &isFolder), PLAT_INVALID_FILE) << tail;
+        EXPECT_FALSE(isFolder) << tail;
+        EXPECT_EQ(Plat_OpenWrite(path.c_str(), false), PLAT_INVALID_FILE) << tail;
+        EXPECT_FALSE(Plat_DeleteFile(path.c_str())) << tail;
+        PlatFileInfo info;
+        EXPECT_FALSE(Plat_GetFileInfo(path.c_str(), &info)) << tail;
+    }
+    EXPECT_EQ(Get("keep.txt"), "precious");
+
+    bool isFolder = false;
+    EXPECT_EQ(Plat_OpenRead((root_ + "/dir\\").c_str(), &isFolder), PLAT_INVALID_FILE);
+    EXPECT_TRUE(isFolder);
+    PlatFileInfo info;
+    ASSERT_TRUE(Plat_GetFileInfo((root_ + "/dir\\").c_str(), &info));
+    EXPECT_TRUE(info.isDirectory);
+}
+
 }  // namespace

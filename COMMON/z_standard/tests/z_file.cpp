@@ -85,6 +85,17 @@ TEST_F(ZFileTest, OpenWriteReplacesAReadOnlyFile) {
     EXPECT_EQ(Get("ro.txt"), "new");
 }
 
+TEST_F(ZFileTest, ANameEndingInABackslashLeavesTheFileOfThatNameAlone) {
+    Put("keep.txt", "precious");
+    Z_File file;
+    EXPECT_FALSE(file.OpenWrite(Z_String("keep.txt\\")));
+    EXPECT_FALSE(file.OpenRead(Z_String("KEEP.TXT\\")));
+    EXPECT_FALSE(file.OpenReadIn(Z_String("keep.txt\\"), nullptr));
+    EXPECT_FALSE(Z_DeleteFile(Z_String("keep.txt\\")));
+    EXPECT_EQ(Z_GetFileTime(Z_String("keep.txt\\")), 0u);
+    EXPECT_EQ(Get("keep.txt"), "precious");
+}
+
 TEST_F(ZFileTest, ASecondWriterOfAnOpenFileFailsAndTheFirstGoesOn) {
     Z_File first, second;
     ASSERT_TRUE(first.OpenWrite(Z_String("log.txt"), true));
