@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 // Archive file layout (little-endian): a preamble ending with the byte 0x1A;
 // a 32-byte header (version 6, entry count N, count M of 8-byte records, five
@@ -86,7 +87,13 @@ std::u16string PathKey(const std::u16string& folder, const std::u16string& name)
 // The mounted archives in mount order. The flag outlives the list (it is
 // constant-initialised and trivially destroyed), so unmounts after the exit
 // clean-up see it.
+//
+// Mounting and unmounting happen on the main thread, but an open entry may be
+// read, positioned and closed on another (the sound mixer's), and each such
+// call looks its mount up in the list: changes to the list and those look-ups
+// hold the lock. Walks of the list on the main thread need no lock.
 bool gMountsDestroyed = false;
+std::mutex gMountsLock;
 
 struct MountList
 {
@@ -108,6 +115,7 @@ Mount* FindMount(Z_MountHandle mount)
 {
     if (mount == nullptr || gMountsDestroyed)
         return nullptr;
+    std::lock_guard<std::mutex> guard(gMountsLock);
     for (Mount* m : gMounts.m_Items)
         if (m == mount)
             return m;
@@ -213,9 +221,13 @@ Z_MountHandle Z_MountArchive(const Z_String& path, bool byName, uint32_t copy)
     if (!m->m_Archive.Open(path, byName, copy))
         return nullptr;
     m->m_References = 1;
-    gMounts.m_Items.push_back(m.release());
+    Mount* added = m.release();
+    {
+        std::lock_guard<std::mutex> guard(gMountsLock);
+        gMounts.m_Items.push_back(added);
+    }
     Z_SetFileArchiveHooks(&kHooks);
-    return gMounts.m_Items.back();
+    return added;
 }
 
 Z_MountHandle Z_UnmountArchive(Z_MountHandle mount)
@@ -225,7 +237,10 @@ Z_MountHandle Z_UnmountArchive(Z_MountHandle mount)
         return nullptr;
     if (--m->m_References > 0)
         return mount;
-    gMounts.m_Items.erase(std::find(gMounts.m_Items.begin(), gMounts.m_Items.end(), m));
+    {
+        std::lock_guard<std::mutex> guard(gMountsLock);
+        gMounts.m_Items.erase(std::find(gMounts.m_Items.begin(), gMounts.m_Items.end(), m));
+    }
     delete m;
     return nullptr;
 }

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -438,4 +440,43 @@ TEST_F(Archive, ArchiveInsideAMountedArchiveMounts)
         ASSERT_TRUE(Z_GetArchive(m)->GetName(name));
         EXPECT_TRUE(name.IsAbsolutePath());
     }
+}
+
+TEST_F(Archive, EntryReadOnAnotherThreadWhileArchivesMountAndUnmount)
+{
+    // The sound mixer reads its entries on its own thread while the main
+    // thread mounts and unmounts other archives.
+    Put("sound.kpx", Build(m_Stored, m_Packed));
+    for (int k = 0; k < 16; ++k)
+        Put("other" + std::to_string(k) + ".kpx", Build("other", "other packed"));
+    Z_MountHandle sound = Mount("sound.kpx");
+    ASSERT_NE(sound, nullptr);
+    Z_File f;
+    ASSERT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\stored.txt"), sound));
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> failures{0};
+    std::atomic<int> reads{0};
+    std::thread mixer([&] {
+        char buf[6];
+        while (!stop.load()) {
+            if (!f.Seek(0) || !f.Read(buf, 1, 6) || std::string(buf, 6) != m_Stored.substr(0, 6))
+                ++failures;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 50; ++round) {
+        std::vector<Z_MountHandle> others;
+        for (int k = 0; k < 16; ++k)
+            others.push_back(Z_MountArchive(Z_String(("other" + std::to_string(k) + ".kpx").c_str())));
+        for (Z_MountHandle m : others) {
+            EXPECT_NE(m, nullptr);
+            EXPECT_EQ(Z_UnmountArchive(m), nullptr);
+        }
+    }
+    while (reads.load() < 100) {
+    }
+    stop = true;
+    mixer.join();
+    EXPECT_EQ(failures.load(), 0);
 }
