@@ -304,7 +304,11 @@ void RasterizerReleaseVertexBuffer(Z_RastHandle handle)
     Z_VBHolder* holder = static_cast<Z_VBHolder*>(RastHandleToObject(handle));
     if (!holder || !RastReleaseVertexBuffer || RastReleaseVertexBuffer(holder) == 0)
         return;
-    sHolders.RemoveNode(static_cast<Z_List<void*>::Node*>(handle));
+    // The node goes back to the pool without its holder, so a second release
+    // of the handle finds nothing instead of a freed holder.
+    Z_List<void*>::Node* node = static_cast<Z_List<void*>::Node*>(handle);
+    node->Data() = nullptr;
+    sHolders.RemoveNode(node);
     delete holder;
 }
 

@@ -140,7 +140,11 @@ Z_RastHandle Z_LightMgr::DestroyLight(Z_RastHandle handle)
         return nullptr;
     Put(sIndexSet, light->index, false);
     EnableLight(handle, 0);
-    sUsed.RemoveNode(static_cast<Node*>(handle));
+    // The node goes back to the pool without its light, so a handle used
+    // again after this finds no light and does nothing.
+    Node* node = static_cast<Node*>(handle);
+    node->Data() = nullptr;
+    sUsed.RemoveNode(node);
     sFree.AddTail(light);
     return handle;
 }

@@ -145,7 +145,11 @@ void Z_MaterialPool::Release(Z_RastHandle handle)
     Z_Material* m = static_cast<Z_Material*>(RastHandleToObject(handle));
     if (!m)
         return;
-    sUsed.RemoveNode(static_cast<Node*>(handle));
+    // The node goes back to the pool without its material: releasing the
+    // same handle again finds nothing instead of unlinking a free node.
+    Node* node = static_cast<Node*>(handle);
+    node->Data() = nullptr;
+    sUsed.RemoveNode(node);
     m->Reset();
     sFree.AddTail(m);
 }

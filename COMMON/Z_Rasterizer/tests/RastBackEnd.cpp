@@ -452,6 +452,92 @@ TEST_F(BackEnd, NoLinuxCounterpartForGdi)
     EXPECT_EQ(RastRepaintWindow(1), 0);  // windowed: nothing to do
 }
 
+TEST_F(BackEnd, ClearAndPresentFollowTheWindow)
+{
+    RastClear(3, Z_Color(0xff102030u));
+    EXPECT_EQ(rec.Matching("Clear"), Calls{"Clear 3 0xff102030 1 0"});
+    // Windowed: frames go to the window's place on the screen.
+    RastSetWindowPosition(30, 40);
+    RastPresent();
+    EXPECT_EQ(rec.Matching("Present"), Calls{"Present 30 40"});
+    // Full screen: the position is not the game's to move.
+    Z_DisplaySettings s;
+    s.fullscreen = 1;
+    ASSERT_EQ(RastSetWindowMode(&s, nullptr), 0);
+    rec.ClearCalls();
+    RastSetWindowPosition(30, 40);
+    RastPresent();
+    EXPECT_EQ(rec.Matching("Present"), Calls{"Present 0 0"});
+}
+
+TEST_F(BackEnd, UncachedStatesAmbientAndMaterialReadBack)
+{
+    // The depth bias has no cache: every call is sent, the getter asks the device.
+    RastSetZBias(3);
+    RastSetZBias(3);
+    EXPECT_EQ(rec.Count("SetRenderState 47 3"), 2u);
+    EXPECT_EQ(RastGetZBias(), 3u);
+    // The swap word only swaps.
+    rec.ClearCalls();
+    EXPECT_EQ(RastSwapStateSetting(5), 0u);
+    EXPECT_EQ(RastSwapStateSetting(7), 5u);
+    EXPECT_TRUE(rec.calls.empty());
+    // Ambient light: all four channels scaled by the intensity, then clamped.
+    RastSetAmbientLight(2.0f, Z_Color(0.25f, 0.5f, 0.75f, 0.25f));
+    EXPECT_EQ(rec.renderStates[139], Z_Color(0.5f, 1.0f, 1.0f, 0.5f).packed);
+    RastSetAmbientColor(Z_Color(0x80402010u));
+    EXPECT_EQ(rec.renderStates[139], 0x80402010u);
+
+    // Reading the device material back copies diffuse and specular whole,
+    // ambient and emissive without alpha, and leaves the packed values alone.
+    Z_Material src, dst;
+    src.diffuse = Z_Color(0.1f, 0.2f, 0.3f, 0.4f);
+    src.ambient = Z_Color(0.5f, 0.6f, 0.7f, 0.2f);
+    src.specular = Z_Color(0.9f, 0.8f, 0.7f, 0.6f);
+    src.emissive = Z_Color(0.2f, 0.3f, 0.4f, 0.9f);
+    src.power = 12.0f;
+    ASSERT_EQ(RastSetMaterial(&src), 0);
+    EXPECT_EQ(rec.material.power, 0.0f);
+    EXPECT_EQ(rec.material.emissive.a, 0.0f);
+    const uint32_t packedBefore = dst.diffuse.packed;
+    ASSERT_EQ(RastGetMaterial(&dst), 0);
+    EXPECT_FLOAT_EQ(dst.diffuse.a, 0.4f);
+    EXPECT_FLOAT_EQ(dst.specular.a, 0.6f);
+    EXPECT_FLOAT_EQ(dst.ambient.g, 0.6f);
+    EXPECT_FLOAT_EQ(dst.ambient.a, 1.0f);
+    EXPECT_FLOAT_EQ(dst.emissive.b, 0.4f);
+    EXPECT_FLOAT_EQ(dst.emissive.a, 1.0f);
+    EXPECT_EQ(dst.power, 0.0f);
+    EXPECT_EQ(dst.diffuse.packed, packedBefore);
+    RastUseDefaultMaterial();
+}
+
+TEST_F(BackEnd, ReleasingAHandleTwiceDoesNothing)
+{
+    const uint32_t used = Z_MaterialPool::GetUsedCount();
+    Z_RastHandle m = Z_MaterialPool::FindOrLoad(Z_String("twice"), nullptr, 1);
+    ASSERT_NE(m, nullptr);
+    Z_MaterialPool::Release(m);
+    Z_MaterialPool::Release(m);
+    EXPECT_EQ(Z_MaterialPool::GetUsedCount(), used);
+    // Two new names get two different materials.
+    Z_RastHandle a = Z_MaterialPool::FindOrLoad(Z_String("one"), nullptr, 1);
+    Z_RastHandle b = Z_MaterialPool::FindOrLoad(Z_String("two"), nullptr, 1);
+    EXPECT_NE(RastHandleToObject(a), RastHandleToObject(b));
+    EXPECT_EQ(Z_MaterialPool::GetUsedCount(), used + 2);
+
+    uint32_t buffers = 0;
+    RastBackEndVertexBufferCount(&buffers);
+    Z_RastHandle vb = RasterizerCreateVertexBuffer(Z_String("once"), 0x42, 3, 0, nullptr, 0, 0);
+    ASSERT_NE(vb, nullptr);
+    RasterizerReleaseVertexBuffer(vb);
+    RasterizerReleaseVertexBuffer(vb);
+    uint32_t after = 0;
+    RastBackEndVertexBufferCount(&after);
+    EXPECT_EQ(after, buffers);
+    EXPECT_EQ(rec.liveVertexBuffers, 0u);
+}
+
 // Device choice and display modes.
 
 class DeviceChoice : public RastFixture {};
@@ -612,6 +698,43 @@ TEST_F(DeviceChoice, DisplayChoices)
         got.push_back(*s);
     }, 0);
     EXPECT_TRUE(got.empty());
+}
+
+TEST_F(DeviceChoice, DepthFormatFollowsTheAskedFlags)
+{
+    // 32-bit colour and a stencil request both ask for stencil bits; the
+    // search stops at the first asked-for format of the colour depth, else
+    // the last asked-for format is used.
+    struct {
+        uint32_t depth, stencil;
+        std::vector<PlatZBufferFormat> formats;
+        uint32_t zBits, sBits;
+    } cases[] = {{16, 0, {{16, 0}, {24, 0}, {32, 0}, {24, 8}}, 16, 0},
+                 {16, 1, {{16, 0}, {24, 0}, {32, 0}, {24, 8}}, 24, 8},
+                 {16, 1, {{16, 8}, {24, 8}}, 16, 8},
+                 {32, 0, {{16, 0}, {24, 0}, {32, 0}, {24, 8}}, 24, 8},
+                 {32, 0, {{24, 8}, {32, 8}, {16, 8}}, 32, 8}};
+    for (auto& c : cases) {
+        RasterizerShutdown();
+        RastForgetWindow();
+        rec.zFormats = c.formats;
+        Z_DisplaySettings s;
+        s.fullscreen = 1;
+        s.bitDepth = c.depth;
+        s.stencil = c.stencil;
+        ASSERT_EQ(Start(s), 0);
+        EXPECT_EQ(rec.created.depth.depthBits, c.zBits) << c.depth << " " << c.stencil;
+        EXPECT_EQ(rec.created.depth.stencilBits, c.sBits) << c.depth << " " << c.stencil;
+    }
+    // No format with the asked flags: -1 and no device.
+    RasterizerShutdown();
+    RastForgetWindow();
+    rec.zFormats = {{16, 0}, {24, 0}};
+    Z_DisplaySettings s;
+    s.fullscreen = 1;
+    EXPECT_EQ(Start(s), -1);
+    EXPECT_EQ(RasterizerIsReady(), 0u);
+    EXPECT_FALSE(rec.hasDevice);
 }
 
 }  // namespace

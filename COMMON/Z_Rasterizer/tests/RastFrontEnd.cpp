@@ -253,6 +253,25 @@ TEST_F(Lights, CountIsCappedAndZeroMakesNone)
     EXPECT_EQ(Z_LightMgr::CreateLight(), nullptr);
 }
 
+TEST_F(Lights, AHandleWhoseLightIsGoneDoesNothing)
+{
+    Z_LightMgr::Init(2);
+    Z_RastHandle a = Z_LightMgr::CreateLight();
+    Z_LightMgr::EnableLight(a, 1);
+    EXPECT_NE(Z_LightMgr::DestroyLight(a), nullptr);
+    rec.ClearCalls();
+    EXPECT_EQ(Z_LightMgr::DestroyLight(a), nullptr);
+    EXPECT_EQ(Z_LightMgr::EnableLight(a, 1), 0u);
+    EXPECT_TRUE(rec.calls.empty());
+    // Both records are still free, once each.
+    Z_RastHandle b = Z_LightMgr::CreateLight(), c = Z_LightMgr::CreateLight();
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(c, nullptr);
+    EXPECT_NE(L(b), L(c));
+    EXPECT_NE(L(b)->index, L(c)->index);
+    EXPECT_EQ(Z_LightMgr::CreateLight(), nullptr);
+}
+
 TEST(LightRecord, Defaults)
 {
     Z_Light l;
