@@ -1,0 +1,134 @@
+// Window message records: the SDL event mapping, the posted queue, the
+// termination signal's close message, and the single-instance lock.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <cstdlib>
+#include <string>
+
+#include "Platform/PlatInstance.h"
+#include "Platform/PlatMessage.h"
+
+namespace {
+
+SDL_Event WindowEvent(uint8_t kind, int32_t a = 0, int32_t b = 0)
+{
+    SDL_Event e = {};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = kind;
+    e.window.data1 = a;
+    e.window.data2 = b;
+    return e;
+}
+
+TEST(PlatMessage, WindowEventsBecomeTheirMessages)
+{
+    struct Case {
+        SDL_Event event;
+        uint32_t kind;
+        int64_t param1;
+    };
+    SDL_Event quit = {};
+    quit.type = SDL_QUIT;
+    const Case cases[] = {
+        {WindowEvent(SDL_WINDOWEVENT_FOCUS_GAINED), PLAT_MSG_ACTIVATEAPP, 1},
+        {WindowEvent(SDL_WINDOWEVENT_FOCUS_LOST), PLAT_MSG_ACTIVATEAPP, 0},
+        {WindowEvent(SDL_WINDOWEVENT_CLOSE), PLAT_MSG_CLOSE, 0},
+        {WindowEvent(SDL_WINDOWEVENT_EXPOSED), PLAT_MSG_PAINT, 0},
+        {WindowEvent(SDL_WINDOWEVENT_MOVED, 10, 20), PLAT_MSG_MOVE, 10},
+        {quit, PLAT_MSG_CLOSE, 0},
+    };
+    for (const Case& c : cases) {
+        PlatMessage m;
+        ASSERT_EQ(PlatTranslateEvent(&c.event, &m), 1);
+        EXPECT_EQ(m.kind, c.kind);
+        EXPECT_EQ(m.param1, c.param1);
+    }
+    PlatMessage m;
+    const SDL_Event ignored = WindowEvent(SDL_WINDOWEVENT_ENTER);
+    EXPECT_EQ(PlatTranslateEvent(&ignored, &m), 0);
+}
+
+TEST(PlatMessage, TextInputGivesItsFirstCharacter)
+{
+    SDL_Event e = {};
+    e.type = SDL_TEXTINPUT;
+    std::strcpy(e.text.text, "\xC3\xA9x");  // e acute, then x
+    PlatMessage m;
+    ASSERT_EQ(PlatTranslateEvent(&e, &m), 1);
+    EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_CHAR));
+    EXPECT_EQ(m.param1, 0xE9);
+    e.text.text[0] = 0;
+    EXPECT_EQ(PlatTranslateEvent(&e, &m), 0);
+}
+
+TEST(PlatMessage, PostedMessagesComeInOrderAndQuitEndsGet)
+{
+    PlatClearMessages();
+    PlatPostMessage(nullptr, PLAT_MSG_USER, 1, 2);
+    PlatPostQuitMessage(3);
+    PlatMessage m;
+    ASSERT_EQ(PlatPeekMessage(&m), 1);
+    EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_USER));
+    EXPECT_EQ(m.param2, 2);
+    EXPECT_EQ(PlatGetMessage(&m), 0);
+    EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_QUIT));
+    EXPECT_EQ(m.param1, 3);
+    EXPECT_EQ(PlatPeekMessage(&m), 0);
+}
+
+TEST(PlatMessage, TerminationSignalsBecomeOneCloseMessage)
+{
+    PlatClearMessages();
+    ASSERT_EQ(PlatMessageInstallSignalHandlers(), 1);
+    std::raise(SIGTERM);
+    std::raise(SIGINT);
+    EXPECT_TRUE(PlatMessageSignalPending());
+    PlatMessage m;
+    ASSERT_EQ(PlatGetMessage(&m), 1);
+    EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_CLOSE));
+    EXPECT_EQ(PlatPeekMessage(&m), 0);
+    PlatMessageRemoveSignalHandlers();
+}
+
+TEST(PlatInstance, SecondHolderIsRefusedUntilRelease)
+{
+    char pattern[] = "/tmp/ot_lock_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    setenv("XDG_RUNTIME_DIR", pattern, 1);
+    const char* name = "Test Lock/../x";
+    const std::string path = PlatInstanceLockPath(name);
+    EXPECT_EQ(path.rfind(pattern, 0), 0u) << path;
+    EXPECT_EQ(path.find('/', std::string(pattern).size() + 1), std::string::npos) << path;
+
+    bool exists = true;
+    ASSERT_EQ(PlatInstanceLockAcquire(name, &exists), 1);
+    EXPECT_FALSE(exists);
+    EXPECT_TRUE(PlatInstanceLockHeld());
+
+    // Another open of the file (as another process would) cannot lock it.
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    EXPECT_NE(flock(fd, LOCK_EX | LOCK_NB), 0);
+    PlatInstanceLockRelease();
+    EXPECT_FALSE(PlatInstanceLockHeld());
+    EXPECT_EQ(flock(fd, LOCK_EX | LOCK_NB), 0);
+
+    // Now this process is the second comer.
+    EXPECT_EQ(PlatInstanceLockAcquire(name, &exists), 0);
+    EXPECT_TRUE(exists);
+    close(fd);
+    ASSERT_EQ(PlatInstanceLockAcquire(name, &exists), 1);
+    PlatInstanceLockRelease();
+    unlink(path.c_str());
+    rmdir(pattern);
+    unsetenv("XDG_RUNTIME_DIR");
+}
+
+}  // namespace
