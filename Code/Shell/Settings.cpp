@@ -86,11 +86,13 @@ void SettingsFile::Classify(Line& line)
 
 void SettingsFile::Parse(const char* data, size_t size)
 {
-    m_Lines.clear();
+    Clear();
     size_t at = 0;
     // A UTF-8 byte-order mark is not part of the first line.
-    if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+    if (size >= 3 && memcmp(data, "\xEF\xBB\xBF", 3) == 0) {
         at = 3;
+        m_Bom = true;
+    }
     while (at < size) {
         size_t end = at;
         while (end < size && data[end] != '\r' && data[end] != '\n' && data[end] != '\0')
@@ -107,7 +109,7 @@ void SettingsFile::Parse(const char* data, size_t size)
 
 bool SettingsFile::Load(const Z_String& path)
 {
-    m_Lines.clear();
+    Clear();
     uint32_t size = 0;
     if (!Z_GetFileSize(path, size) || size > SETTINGS_MAX_FILE_SIZE)
         return false;
@@ -180,7 +182,7 @@ void SettingsFile::Set(const std::string& sectionIn, const std::string& keyIn, c
 
 std::string SettingsFile::Serialize() const
 {
-    std::string out;
+    std::string out = m_Bom ? "\xEF\xBB\xBF" : "";
     for (const Line& line : m_Lines) {
         out += line.text;
         out += "\r\n";
@@ -253,7 +255,7 @@ bool Settings_WriteString(const Z_String& section, const Z_String& key, const Z_
         return false;
     // Line breaks in a value would split it into lines of their own.
     if (v.find_first_of("\r\n") != std::string::npos || s.find_first_of("\r\n]") != std::string::npos ||
-        k.find_first_of("\r\n=[") != std::string::npos)
+        k.find_first_of("\r\n=[") != std::string::npos || Trim(k)[0] == ';')
         return false;
     SettingsFile file;
     uint32_t existing = 0;

@@ -29,14 +29,19 @@ public:
     bool Load(const Z_String& path);
     // Parses a file image (any bytes; NUL ends a line like a line break).
     void Parse(const char* data, size_t size);
-    void Clear() { m_Lines.clear(); }
+    void Clear()
+    {
+        m_Lines.clear();
+        m_Bom = false;
+    }
 
     // True and the value (trimmed, quotes removed) when the key exists.
     bool Find(const std::string& section, const std::string& key, std::string& value) const;
     // Replaces the key's value, adds the key at the end of its section, or
     // adds the section at the end of the file.
     void Set(const std::string& section, const std::string& key, const std::string& value);
-    // The file image, lines ended with CR LF.
+    // The file image, lines ended with CR LF (after the byte-order mark when
+    // the file began with one).
     std::string Serialize() const;
     // Writes the image to a temporary file renamed over the path.
     bool Save(const Z_String& path) const;
@@ -55,6 +60,7 @@ private:
     int FindSection(const std::string& section) const;
 
     std::vector<Line> m_Lines;
+    bool m_Bom = false;
 };
 
 // The profile-string functions on a file path.

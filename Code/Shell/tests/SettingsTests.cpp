@@ -201,3 +201,24 @@ TEST_F(SettingsTest, ReadIniFileHandsTheLanguageAndSoundOn)
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SettingsFileImage, RewriteKeepsTheByteOrderMark)
+{
+    // A second mark stays part of the first line, which is thus no header.
+    const std::string image = "\xEF\xBB\xBF\xEF\xBB\xBF[Sound]\nEnabled=0\n";
+    SettingsFile file;
+    file.Parse(image.data(), image.size());
+    std::string value;
+    EXPECT_FALSE(file.Find("Sound", "Enabled", value));
+    file.Set("Sound", "MapSoundsEnabled", "1");
+    const std::string out = file.Serialize();
+    EXPECT_EQ(out, "\xEF\xBB\xBF\xEF\xBB\xBF[Sound]\r\nEnabled=0\r\n\r\n[Sound]\r\nMapSoundsEnabled=1\r\n");
+    SettingsFile again;
+    again.Parse(out.data(), out.size());
+    ASSERT_TRUE(again.Find("Sound", "MapSoundsEnabled", value));
+    EXPECT_EQ(value, "1");
+}
+
+}  // namespace
