@@ -129,6 +129,7 @@ void MainLoop::NetworkStep(uint32_t now)
 float MainLoop::RenderPass(uint32_t now)
 {
     const uint64_t start = Z_ReadPerformanceCounter();
+    gFrameRate.Update(1.0f);
     if (gGameApp.GetState() == APP_STATE_IN_GAME && InterfaceManager::GetDisplayMode() != 2)
         RenderWorld(now);
     else
@@ -159,7 +160,6 @@ void MainLoop::RenderWithoutTurn(uint32_t now)
 
 void MainLoop::RenderWorld(uint32_t now)
 {
-    gFrameRate.Update(1.0f);
     RenderPasses::RenderWorld(now);
 }
 
@@ -253,7 +253,7 @@ void MainLoop::RollCreditsFrame()
     InterfaceManager::ShowCredits();
 }
 
-void UpdateCursor(uint32_t)
+void UpdateCursor(uint32_t now)
 {
     if (!Z_Input::IsMousePresent())
         return;
@@ -266,5 +266,6 @@ void UpdateCursor(uint32_t)
     if (y < 0) y = 0;
     if (x > static_cast<int32_t>(width)) x = static_cast<int32_t>(width);
     if (y > static_cast<int32_t>(height)) y = static_cast<int32_t>(height);
-    // The cursor's image element belongs to the GUI toolkit, which draws it.
+    MouseCursor::MoveImage(x, y);
+    MouseCursor::UpdateImage(now);
 }

@@ -4,6 +4,8 @@ namespace {
 int32_t sDirectLaunch = 0;
 int32_t sMouseEnabled = 0;
 uint32_t sStartFlows = 0;
+int32_t sCursorX = 0;
+int32_t sCursorY = 0;
 }
 
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
@@ -21,6 +23,20 @@ int32_t InterfaceMouse::IsEnabled() { return sMouseEnabled; }
 
 int32_t MouseCursor::Init() { return 1; }
 void MouseCursor::Shutdown() {}
+
+void MouseCursor::MoveImage(int32_t x, int32_t y)
+{
+    sCursorX = x;
+    sCursorY = y;
+}
+
+void MouseCursor::UpdateImage(uint32_t) {}
+
+void MouseCursor::GetImagePosition(int32_t* x, int32_t* y)
+{
+    if (x) *x = sCursorX;
+    if (y) *y = sCursorY;
+}
 int32_t MeterGraphic::Init() { return 1; }
 void MeterGraphic::Shutdown() {}
 int32_t SelectionManager::Init() { return 1; }

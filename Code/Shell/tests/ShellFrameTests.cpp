@@ -15,6 +15,7 @@
 #include "Shell/StartUp.h"
 #include "StandIns/InterfaceManager.h"
 #include "StandIns/Level.h"
+#include "StandIns/RenderPasses.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
@@ -172,6 +173,22 @@ TEST_F(ShellFrames, LoadAndReloadStartTheGame)
         gMainLoop.RunFrame();  // these run also while the window is inactive
         EXPECT_EQ(gGameApp.GetState(), APP_STATE_IN_GAME) << state;
     }
+}
+
+TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
+{
+    gGameApp.SetState(APP_STATE_IN_GAME_MENU);  // drawn by the interface pass
+    const int32_t saved = gFirstTurnPending;
+    gFirstTurnPending = 1;
+    uint32_t passes = RenderPasses::GetInterfacePasses();
+    gMainLoop.RunFrame();  // inactive: no in-game frame
+    Activate(1);
+    gMainLoop.RunFrame();  // first turn pending: nothing drawn
+    EXPECT_EQ(RenderPasses::GetInterfacePasses(), passes);
+    gFirstTurnPending = 0;
+    gMainLoop.RunFrame();
+    EXPECT_EQ(RenderPasses::GetInterfacePasses(), passes + 1);
+    gFirstTurnPending = saved;
 }
 
 TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
