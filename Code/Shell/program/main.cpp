@@ -10,3 +10,10 @@ int main(int argc, char** argv)
     static int sInstance = 0;
     return GameMain(&sInstance);
 }
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the whole process; the leak checker of sanitizer builds is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
