@@ -7,6 +7,8 @@ TOP=$PWD
 JOBS=${JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/ccache}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# Share cached objects between checkouts in different folders.
+export CCACHE_BASEDIR=$TOP CCACHE_NOHASHDIR=true
 LAUNCH=()
 command -v ccache >/dev/null && LAUNCH=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
@@ -48,6 +50,7 @@ case "${1:-}" in
     cmake --build build -j "$JOBS"
     (cd build && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
       -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
