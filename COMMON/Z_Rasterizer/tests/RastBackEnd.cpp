@@ -11,6 +11,7 @@
 #include "Z_Rasterizer/Z_VertexBuffer.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -698,6 +699,45 @@ TEST_F(DeviceChoice, DisplayChoices)
         got.push_back(*s);
     }, 0);
     EXPECT_TRUE(got.empty());
+}
+
+TEST_F(DeviceChoice, SecondaryDriversAreNamedByTheirDriverAndNeverWindowed)
+{
+    // The primary driver offers only a software device; a second card offers
+    // a hardware device (kept) and a software one (dropped).
+    PlatDriverInfo primary = PlatDeviceRecorder::DefaultDriver();
+    primary.devices[0].hwRasterization = 0;
+    primary.devices[0].hwTransformAndLight = 0;
+    PlatDriverInfo second = PlatDeviceRecorder::DefaultDriver();
+    second.primary = 0;
+    snprintf(second.description, sizeof second.description, "Second card");
+    second.deviceCount = 2;
+    second.devices[1] = second.devices[0];
+    second.devices[1].hwRasterization = 0;
+    rec.drivers = {primary, second};
+
+    Z_DisplaySettings full;
+    full.fullscreen = 1;
+    ASSERT_EQ(Start(full), 0);
+    ASSERT_EQ(gRastBackEnd.deviceCount, 2u);
+    const Z_RastDeviceInfo& a = gRastBackEnd.devices[0];
+    const Z_RastDeviceInfo& b = gRastBackEnd.devices[1];
+    EXPECT_STREQ(a.name, primary.devices[0].name);
+    EXPECT_EQ(a.windowedCapable, 1u);
+    EXPECT_STREQ(b.name, "Second card");
+    EXPECT_EQ(b.windowedCapable, 0u);
+    EXPECT_EQ(b.hasIdentity, 1u);
+    // Full screen takes the hardware device of the second card.
+    EXPECT_EQ(gRastBackEnd.chosenDevice, 1u);
+    EXPECT_EQ(RastIsFullscreen(), 1u);
+
+    // Windowed: no hardware device can draw into a window, so the first
+    // windowed-capable device of any kind runs windowed.
+    RasterizerShutdown();
+    RastForgetWindow();
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(gRastBackEnd.chosenDevice, 0u);
+    EXPECT_EQ(RastIsFullscreen(), 0u);
 }
 
 TEST_F(DeviceChoice, DepthFormatFollowsTheAskedFlags)

@@ -272,6 +272,19 @@ TEST_F(Lights, AHandleWhoseLightIsGoneDoesNothing)
     EXPECT_EQ(Z_LightMgr::CreateLight(), nullptr);
 }
 
+TEST_F(Lights, AmbientSettersKeepWhatTheWorldReads)
+{
+    Z_LightMgr::SetAmbient(0.5f, Z_Color(1.0f, 0.5f, 0.0f, 1.0f));
+    EXPECT_EQ(rec.renderStates[139], Z_Color(0.5f, 0.25f, 0.0f, 0.5f).packed);
+    Z_LightMgr::SetAmbientIntensity(1.0f);
+    EXPECT_EQ(rec.renderStates[139], Z_Color(1.0f, 0.5f, 0.0f, 1.0f).packed);
+    EXPECT_EQ(Z_LightMgr::sAmbientIntensity, 1.0f);
+    // Shutdown gives white and no intensity again.
+    Z_LightMgr::Shutdown();
+    EXPECT_EQ(Z_LightMgr::sAmbientColor.packed, 0xFFFFFFFFu);
+    EXPECT_EQ(Z_LightMgr::sAmbientIntensity, 0.0f);
+}
+
 TEST(LightRecord, Defaults)
 {
     Z_Light l;
