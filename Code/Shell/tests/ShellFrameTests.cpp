@@ -16,6 +16,7 @@
 #include "StandIns/InterfaceManager.h"
 #include "StandIns/Level.h"
 #include "StandIns/RenderPasses.h"
+#include "StandIns/SplashSequences.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
@@ -204,6 +205,21 @@ TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
         m.param1 = command;
         EXPECT_EQ(MainWindowProc(nullptr, m), 0) << command;
     }
+}
+
+TEST(ShellSplash, SkippingASequenceSkipsTheRest)
+{
+    struct Case {
+        int32_t skipped;
+        uint32_t played;
+    };
+    for (const Case& c : {Case{0, 4}, Case{1, 1}, Case{2, 2}, Case{4, 4}}) {
+        SetSplashSequenceSkipped(c.skipped);
+        const uint32_t before = GetSplashSequencesPlayed();
+        PlaySplashSequences();
+        EXPECT_EQ(GetSplashSequencesPlayed() - before, c.played) << c.skipped;
+    }
+    SetSplashSequenceSkipped(0);
 }
 
 class ShellStartUp : public ::testing::Test
