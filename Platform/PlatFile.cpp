@@ -1,10 +1,13 @@
 #include "Platform/PlatFile.h"
 
+#include "Platform/PlatTime.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 
 #include <dirent.h>
@@ -78,11 +81,83 @@ std::string Join(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-// Finds a folder entry whose name equals `name` with ASCII letters folded; the
-// lowest such name in byte order wins.
-bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
+std::string FoldName(const std::string& name) {
+    std::string folded(name);
+    for (char& c : folded) c = FoldAscii(c);
+    return folded;
+}
+
+// ---------------------------------------------------------------------------
+// Folder listings for the look-up without case
+//
+// Reading a folder costs far more than a look-up in memory, and names that are
+// not on disk (files served from the mounted archives) would read their
+// deepest existing folder on every open. So the listings of folders that have
+// not changed for a while are kept, each with the folder's identity and its
+// change and status-change times; any later change of the folder's entries
+// (and of its permissions) gives it new times, which drops the listing. File
+// systems stamp these times from a coarse clock (some only to 2 seconds), so
+// two changes close together can carry the same time: a folder changed in the
+// last few seconds is read afresh on every look-up and never kept.
+
+constexpr int64_t kStableSeconds = 3;
+constexpr size_t kMaxCachedFolders = 32;
+constexpr size_t kMaxCachedEntries = 16384;
+
+struct FolderListing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    struct timespec mtime {};
+    struct timespec ctime {};
+    uint64_t lastUse = 0;
+    // Folded name -> the lowest entry name in byte order that folds to it.
+    std::map<std::string, std::string> byFolded;
+    // Too many entries to keep: the folder is read for each look-up.
+    bool tooLarge = false;
+};
+
+struct FolderCache {
+    std::mutex lock;
+    std::map<std::string, FolderListing> folders;
+    uint64_t useCounter = 0;
+    std::atomic<uint64_t> scans{0};
+};
+
+FolderCache& Folders() {
+    static FolderCache* cache = new FolderCache;  // lives to the very end of the process
+    return *cache;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// True when a file time lies at least kStableSeconds before now (seconds since
+// 1970). A time in the future never has.
+bool IsSettled(const struct timespec& t, int64_t nowSeconds) {
+    return static_cast<int64_t>(t.tv_sec) <= nowSeconds - kStableSeconds;
+}
+
+// Reads the folder and keeps, for each folded name, the lowest entry name in
+// byte order. False when the folder cannot be read.
+bool ReadListing(const std::string& folder, std::map<std::string, std::string>& byFolded) {
     DIR* dir = opendir(folder.c_str());
     if (dir == nullptr) return false;
+    Folders().scans.fetch_add(1, std::memory_order_relaxed);
+    while (struct dirent* e = readdir(dir)) {
+        std::string name(e->d_name);
+        std::string& lowest = byFolded[FoldName(name)];
+        if (lowest.empty() || name < lowest) lowest = std::move(name);
+    }
+    closedir(dir);
+    return true;
+}
+
+// Reads the folder for one name only.
+bool ScanFor(const std::string& folder, const std::string& name, std::string& found) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir == nullptr) return false;
+    Folders().scans.fetch_add(1, std::memory_order_relaxed);
     bool any = false;
     while (struct dirent* e = readdir(dir)) {
         if (Plat_EqualNoCase(e->d_name, name.c_str())) {
@@ -91,6 +166,71 @@ bool FindNoCase(const std::string& folder, const std::string& name, std::string&
         }
     }
     closedir(dir);
+    return any;
+}
+
+// Finds a folder entry whose name equals `name` with ASCII letters folded; the
+// lowest such name in byte order wins.
+bool FindNoCase(const std::string& folder, const std::string& name, std::string& found) {
+    // The folder's times are taken before it is read: a change while it is
+    // read gives it newer times, which the next look-up sees.
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
+
+    FolderCache& cache = Folders();
+    bool knownTooLarge = false;
+    {
+        std::lock_guard<std::mutex> guard(cache.lock);
+        auto it = cache.folders.find(folder);
+        if (it != cache.folders.end()) {
+            FolderListing& listing = it->second;
+            if (listing.dev == st.st_dev && listing.ino == st.st_ino && SameTime(listing.mtime, st.st_mtim) &&
+                SameTime(listing.ctime, st.st_ctim)) {
+                listing.lastUse = ++cache.useCounter;
+                knownTooLarge = listing.tooLarge;
+                if (!knownTooLarge) {
+                    auto hit = listing.byFolded.find(FoldName(name));
+                    if (hit == listing.byFolded.end()) return false;
+                    found = hit->second;
+                    return true;
+                }
+            } else {
+                cache.folders.erase(it);
+            }
+        }
+    }
+
+    // File times come from the wall clock; a test's fake clock decides here
+    // which folders count as settled.
+    const int64_t nowSeconds = PlatTime_GetUnixMilliseconds() / 1000;
+    if (knownTooLarge || !IsSettled(st.st_mtim, nowSeconds) || !IsSettled(st.st_ctim, nowSeconds)) {
+        return ScanFor(folder, name, found);
+    }
+
+    FolderListing listing;
+    if (!ReadListing(folder, listing.byFolded)) return false;
+    auto hit = listing.byFolded.find(FoldName(name));
+    bool any = hit != listing.byFolded.end();
+    if (any) found = hit->second;
+    if (listing.byFolded.size() > kMaxCachedEntries) {
+        listing.byFolded.clear();
+        listing.tooLarge = true;
+    }
+
+    listing.dev = st.st_dev;
+    listing.ino = st.st_ino;
+    listing.mtime = st.st_mtim;
+    listing.ctime = st.st_ctim;
+    std::lock_guard<std::mutex> guard(cache.lock);
+    if (cache.folders.size() >= kMaxCachedFolders) {
+        auto oldest = cache.folders.begin();
+        for (auto it = cache.folders.begin(); it != cache.folders.end(); ++it) {
+            if (it->second.lastUse < oldest->second.lastUse) oldest = it;
+        }
+        cache.folders.erase(oldest);
+    }
+    listing.lastUse = ++cache.useCounter;
+    cache.folders[folder] = std::move(listing);
     return any;
 }
 
@@ -217,6 +357,10 @@ bool Plat_ResolvePath(const char* path, std::string& hostPath) {
 std::string Plat_GetCurrentDirectory() {
     std::lock_guard<std::mutex> guard(CwdLock());
     return CwdText();
+}
+
+uint64_t Plat_GetFolderScanCount() {
+    return Folders().scans.load(std::memory_order_relaxed);
 }
 
 bool Plat_SetCurrentDirectory(const char* path) {

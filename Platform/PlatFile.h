@@ -40,6 +40,12 @@ bool Plat_SetCurrentDirectory(const char* path);
 // The executable's full host path (empty when it cannot be read).
 std::string Plat_GetExecutablePath();
 
+// How many times a folder has been read to look a name up without case. The
+// listings of folders that have not changed for a few seconds are kept and
+// used again until the folder changes, so names that are not on disk cost no
+// folder read. (A diagnostic for tests and benchmarks.)
+uint64_t Plat_GetFolderScanCount();
+
 // Folds ASCII letters to lower case; every other byte is kept.
 bool Plat_EqualNoCase(const char* a, const char* b);
 

@@ -1,8 +1,12 @@
 #include "Platform/PlatFile.h"
 
+#include "Platform/PlatTime.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -254,6 +258,107 @@ TEST_F(PlatFileTest, ATrailingSeparatorNeverNamesAFile) {
     PlatFileInfo info;
     ASSERT_TRUE(Plat_GetFileInfo((root_ + "/dir\\").c_str(), &info));
     EXPECT_TRUE(info.isDirectory);
+}
+
+// Folder listings kept for the look-up without case: a folder that has not
+// changed for a while is read once; any change of its entries is seen at once.
+class PlatFolderCacheTest : public PlatFileTest {
+protected:
+    void SetUp() override {
+        PlatFileTest::SetUp();
+        // The wall clock an hour ahead: every folder counts as settled.
+        PlatTime_InstallFakeClock(0, (static_cast<int64_t>(time(nullptr)) + 3600) * 1000);
+    }
+    void TearDown() override {
+        PlatTime_RemoveFakeClock();
+        PlatFileTest::TearDown();
+    }
+    // Dates a folder's last change an hour back, so that the next change of
+    // its entries gives it a different time.
+    void Age(const std::string& rel) {
+        struct timespec old[2] = {{time(nullptr) - 3600, 0}, {time(nullptr) - 3600, 0}};
+        ASSERT_EQ(utimensat(AT_FDCWD, (root_ + rel).c_str(), old, 0), 0);
+    }
+    bool Resolves(const char* rel, const std::string& expected) {
+        std::string host;
+        return Plat_ResolvePath((root_ + rel).c_str(), host) && host == root_ + expected;
+    }
+    bool Opens(const char* rel) {
+        PlatFileHandle f = Plat_OpenRead((root_ + rel).c_str());
+        Plat_CloseFile(f);
+        return f != PLAT_INVALID_FILE;
+    }
+};
+
+TEST_F(PlatFolderCacheTest, ASettledFolderIsReadOnceUntilItChanges) {
+    ASSERT_EQ(mkdir((root_ + "/Data").c_str(), 0777), 0);
+    Put("Data/Units.DAT", "u");
+    Put("Data/units.dat.bak", "b");
+    Age("/Data");
+
+    EXPECT_TRUE(Opens("/Data/units.dat"));
+    uint64_t scans = Plat_GetFolderScanCount();
+    EXPECT_TRUE(Opens("/Data/UNITS.dat"));
+    EXPECT_FALSE(Opens("/Data/missing.dat"));
+    EXPECT_FALSE(Opens("/Data/Missing.dat/below"));
+    EXPECT_TRUE(Resolves("/Data/UNITS.DAT.BAK", "/Data/units.dat.bak"));
+    EXPECT_EQ(Plat_GetFolderScanCount(), scans);
+
+    // New entries, a removed one and a renamed one are seen at once.
+    Put("Data/MISSING.DAT", "m");
+    EXPECT_TRUE(Opens("/Data/missing.dat"));
+    ASSERT_EQ(unlink((root_ + "/Data/Units.DAT").c_str()), 0);
+    EXPECT_FALSE(Opens("/Data/units.dat"));
+    ASSERT_EQ(rename((root_ + "/Data/units.dat.bak").c_str(), (root_ + "/Data/Units.Dat.Bak").c_str()), 0);
+    EXPECT_TRUE(Resolves("/Data/units.dat.bak", "/Data/Units.Dat.Bak"));
+    // When several names match, the lowest in byte order wins, cached or not.
+    Put("Data/Missing.dat", "second");
+    Age("/Data");
+    EXPECT_TRUE(Resolves("/Data/missing.DAT", "/Data/MISSING.DAT"));
+    EXPECT_TRUE(Resolves("/Data/missing.DAT", "/Data/MISSING.DAT"));
+
+    // A folder replaced by another of the same name.
+    std::string cmd = "rm -rf '" + root_ + "/Data'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+    ASSERT_EQ(mkdir((root_ + "/Data").c_str(), 0777), 0);
+    Put("Data/Other.dat", "o");
+    Age("/Data");
+    EXPECT_FALSE(Opens("/Data/missing.dat"));
+    EXPECT_TRUE(Opens("/Data/OTHER.DAT"));
+}
+
+TEST_F(PlatFolderCacheTest, MoreFoldersThanAreKeptStillResolve) {
+    const int kFolders = 40;
+    for (int i = 0; i < kFolders; ++i) {
+        std::string rel = "/F" + std::to_string(i);
+        ASSERT_EQ(mkdir((root_ + rel).c_str(), 0777), 0);
+        Put(rel.substr(1) + "/Name.TXT", "x");
+        Age(rel);
+    }
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 0; i < kFolders; ++i) {
+            std::string rel = "/F" + std::to_string(i);
+            EXPECT_TRUE(Resolves((rel + "/name.txt").c_str(), rel + "/Name.TXT")) << rel;
+            EXPECT_FALSE(Opens((rel + "/other.txt").c_str())) << rel;
+        }
+    }
+}
+
+// File systems stamp folder times coarsely, so two changes close together can
+// leave a folder with the same times: a folder changed in the last seconds is
+// read afresh for every look-up, never kept.
+TEST_F(PlatFolderCacheTest, AFolderChangedJustNowIsReadEveryTime) {
+    PlatTime_FakeSetUnixMilliseconds(static_cast<int64_t>(time(nullptr)) * 1000);
+    ASSERT_EQ(mkdir((root_ + "/Save").c_str(), 0777), 0);
+    Put("Save/One.sav", "1");
+    for (int i = 0; i < 3; ++i) {
+        uint64_t scans = Plat_GetFolderScanCount();
+        EXPECT_TRUE(Opens("/Save/one.sav"));
+        EXPECT_FALSE(Opens("/Save/two.sav"));
+        EXPECT_EQ(Plat_GetFolderScanCount(), scans + 2);
+    }
+    Put("Save/Two.sav", "2");
+    EXPECT_TRUE(Opens("/Save/two.sav"));
 }
 
 }  // namespace
