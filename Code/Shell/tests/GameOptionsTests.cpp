@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 #include <limits>
 
 #include "Shell/Settings.h"
@@ -13,6 +15,19 @@
 #include "z_standard/Z_Registry.h"
 
 namespace {
+
+std::string ReadFirstLine(const std::string& path)
+{
+    std::string line;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return line;
+    int c;
+    while ((c = fgetc(f)) != EOF && c != '\n')
+        line += static_cast<char>(c);
+    fclose(f);
+    return line;
+}
 
 uint32_t FloatBits(float f)
 {
@@ -110,6 +125,32 @@ TEST_F(GameOptionsTest, DamagedStoreGivesSaneValues)
     EXPECT_EQ(options.GetDifficulty(), 1);
     EXPECT_EQ(options.GetGlobalLOD(), 2);
     EXPECT_EQ(options.GetObjectDetail(), 32);
+}
+
+TEST_F(GameOptionsTest, GarbageStoreGivesTheDefaults)
+{
+    Z_RegWriteDWord(Z_String("Maturity"), 0);
+    const std::string store = Z_RegGetStorePath();
+    ASSERT_FALSE(store.empty());
+    Z_RegClose();
+    ASSERT_FALSE(ReadFirstLine(store).empty());
+    for (const std::string& bytes :
+         {std::string("\x01\x02 not a store \xff\n d\tGameSpeed\t00000007\n"),
+          ReadFirstLine(store) + "\nd\tGameSpeed\tzz\ns\tDifficulty\t2\nd\tGlobalLOD\t\nd\tBrightness\t7FC00000\n",
+          std::string()}) {
+        FILE* f = fopen(store.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        fclose(f);
+        Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+        GameOptions o;
+        EXPECT_EQ(o.Load(), 1);
+        EXPECT_EQ(o.GetGameSpeed(), 4u);
+        EXPECT_EQ(o.GetDifficulty(), 1);
+        EXPECT_EQ(o.GetGlobalLOD(), 2);
+        EXPECT_GE(o.GetBrightness(), 0.5f);  // a stored NaN ends at the lower bound
+        Z_RegClose();
+    }
 }
 
 TEST_F(GameOptionsTest, SoundKeysOfTheSettingsFile)
