@@ -100,11 +100,13 @@ int32_t RasterizerInit(uint32_t installArgument, Z_DisplaySettings* settings, Pl
     int32_t result = RastGetAdapterId(&gRastAdapterVendorId, &gRastAdapterDeviceId, sAdapterDescription);
     RasterizerIdentifyAdapter();
     RastSetGamma(1.0f);
+    RasterizerInstallViewProvider();
     return result;
 }
 
 void RasterizerShutdown()
 {
+    RasterizerRemoveViewProvider();
     Z_TextureMgr::Shutdown();
     RasterizerShutdownVertexBuffers();
     Z_MaterialPool::Shutdown();

@@ -35,6 +35,10 @@ constexpr int32_t RAST_E_INVALIDARG = (int32_t)0x80070057;
 int32_t RasterizerInit(uint32_t installArgument, Z_DisplaySettings* settings, PlatWindow* window);
 void RasterizerShutdown();
 uint32_t RasterizerIsReady();
+// Installs (at start-up) and removes (at shut-down) the view operations that
+// the base library's frustum and bounding boxes read.
+void RasterizerInstallViewProvider();
+void RasterizerRemoveViewProvider();
 typedef void (*Z_DisplayChoiceCallback)(uint32_t userWord, const Z_DisplaySettings* settings, const Z_String& caption);
 void RasterizerEnumDisplayChoices(uint32_t flags, Z_DisplayChoiceCallback callback, uint32_t userWord);
 int32_t RasterizerSetViewport(const Z_RastViewport* viewport);

@@ -3,6 +3,9 @@
 #include "RastFixture.h"
 
 #include "Z_Rasterizer/Z_LightMgr.h"
+#include "z_standard/Z_BoundBox.h"
+#include "z_standard/Z_Frustum.h"
+#include "z_standard/Z_ViewProvider.h"
 
 #include <cmath>
 
@@ -146,6 +149,25 @@ TEST_F(Camera, FrustumTests)
     eight[5] = Z_Vector(0, 20, 0);
     EXPECT_EQ(FrustumTestEightPoints(eight, &status), 1);
     EXPECT_EQ(status, 0u);
+}
+
+TEST_F(Camera, BaseLibraryFrustumReadsTheRenderCamera)
+{
+    // While the device runs, the base library's frustum is built from the
+    // render camera and agrees with the renderer's own planes.
+    ASSERT_NE(Z_RendererInstalled(), 0);
+    Z_Frustum frustum;
+    ASSERT_EQ(frustum.Update(), 1);
+    int inside = 0;
+    EXPECT_EQ(frustum.TestSphere(Z_Vector(0, 50, 0), 1.0f, inside), 1);
+    EXPECT_EQ(inside, 1);
+    EXPECT_EQ(frustum.TestSphere(Z_Vector(0, -5, 0), 1.0f, inside), 0);
+    EXPECT_EQ(frustum.TestSphere(Z_Vector(500, 50, 0), 1.0f, inside), 0);
+
+    // After shut-down nothing is installed and the frustum is not rebuilt.
+    RasterizerShutdown();
+    EXPECT_EQ(Z_RendererInstalled(), 0);
+    EXPECT_EQ(frustum.Update(), 0);
 }
 
 TEST_F(Camera, ScreenConversions)
