@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,6 +41,19 @@ protected:
     {
         if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
             GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        // The game's window takes the input focus, and on a display without a
+        // window manager a second game window would take it away (which
+        // pauses the start-up, as it should): these tests take turns on a
+        // display.
+        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "wayland";
+        for (char& c : display) {
+            if (c == '/' || c == ':' || c == '.')
+                c = '_';
+        }
+        const std::string lock = "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
+        m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ASSERT_GE(m_DisplayLock, 0);
+        ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
         char pattern[] = "/tmp/ot_game_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
@@ -61,6 +75,8 @@ protected:
             std::error_code ec;
             fs::remove_all(m_Root, ec);
         }
+        if (m_DisplayLock >= 0)
+            close(m_DisplayLock);
     }
 
     // Starts the game with the arguments; standard error goes to a file of
@@ -143,6 +159,7 @@ protected:
     fs::path m_Root;
     fs::path m_Game;
     std::vector<pid_t> m_Children;
+    int m_DisplayLock = -1;
 };
 
 const char* const kFrontEnd = "Application state 0 (front end)";
