@@ -40,6 +40,10 @@ bool WantWindowed()
 // The close message: stop the sounds, end a running game, leave the loop.
 void RunCloseSequence()
 {
+    // The window's close and the platform's quit can both arrive for one
+    // close: the sequence runs once.
+    if (gGameApp.GetState() == APP_STATE_EXIT)
+        return;
     ShellLog("Close requested");
     MusicPlayer::StopAll(1.0f);
     SfxPlayer::StopAll(1.0f);

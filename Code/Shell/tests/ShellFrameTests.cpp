@@ -119,6 +119,11 @@ TEST_F(ShellFrames, CloseMessageDuringAGameEndsItBeforeTheExitState)
         MainWindowProc(nullptr, close);
         EXPECT_EQ(Level_GetEndCount(), ends + 1);
         EXPECT_EQ(gGameApp.GetState(), APP_STATE_EXIT);
+        // A second close for the same window does nothing more.
+        PlatClearMessages();
+        MainWindowProc(nullptr, close);
+        PlatMessage m;
+        EXPECT_EQ(PlatPeekMessage(&m), 0);
     }
 }
 
