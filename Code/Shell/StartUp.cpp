@@ -244,6 +244,7 @@ int32_t InitGameSystems(PlatWindow*)
 
 void PlaySplashSequences()
 {
+    ShellLog("Introductory sequences");
     Z_RastHandle light = 0;
     if (RasterizerIsReady()) {
         uint32_t width = 0, height = 0;

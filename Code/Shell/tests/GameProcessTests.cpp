@@ -170,6 +170,7 @@ TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
     ASSERT_GT(pid, 0);
     ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
     EXPECT_EQ(Log().find("Start-up error"), std::string::npos);
+    EXPECT_EQ(Log().find("Introductory sequences"), std::string::npos);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
     EXPECT_EQ(WaitExit(pid, 10.0), 0) << Err();
@@ -194,6 +195,19 @@ TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
     EXPECT_EQ(WaitExit(first, 10.0), 0);
+}
+
+TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
+{
+    const pid_t pid = Start({});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    const std::string log = Log();
+    const size_t intro = log.find("Introductory sequences");
+    ASSERT_NE(intro, std::string::npos) << log;
+    EXPECT_LT(intro, log.find("Start-up complete"));
+    ASSERT_EQ(kill(pid, SIGINT), 0);
+    EXPECT_EQ(WaitExit(pid, 10.0), 0) << Err();
 }
 
 TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
