@@ -86,7 +86,9 @@ uint32_t GameClock::GetTime(uint32_t now)
         return m_LastReported;
     sDiag.lastQueryTime = now;
     uint32_t result;
-    if (now > m_NextTickDue) {
+    // "Later than" on 32-bit stamps that wrap: a turn that straddles the wrap
+    // still interpolates.
+    if (static_cast<int32_t>(now - m_NextTickDue) > 0) {
         result = m_GameTime + m_TurnLength;
     } else {
         // A predicted turn of no real length (two ticks at one reading) spans

@@ -122,6 +122,20 @@ TEST_F(GameClockTest, LongGamesInterpolateToTheMillisecond)
     EXPECT_EQ(clock.GetTime(Now()), 50000101u + 50u);
 }
 
+TEST(GameClock, TurnAcrossTheTimerWrapInterpolates)
+{
+    // Stamps given directly: two turns of 100 ms, the second predicted to end
+    // past the 32-bit wrap of the real-time stamps.
+    GameClock c;
+    c.Start(0xFFFFFF00u, 100);
+    c.Tick(0xFFFFFF64u, 100);
+    c.Tick(0xFFFFFFC8u, 100);
+    EXPECT_EQ(c.GetNextTickDue(), 0x2Cu);
+    EXPECT_EQ(c.GetTime(0xFFFFFFFAu), 250u);
+    EXPECT_EQ(c.GetTime(0x10u), 272u);
+    EXPECT_EQ(c.GetTime(0x2Du), 300u);  // past the predicted end
+}
+
 TEST(GameClock, TimeDiffWraps)
 {
     EXPECT_EQ(TimeDiff(0xFFFFFFFFu - 15u, 16u), 31u);
