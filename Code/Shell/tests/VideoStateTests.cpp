@@ -12,6 +12,7 @@
 #include "Shell/StartupErrors.h"
 #include "StandIns/GuiToolkit.h"
 #include "StandIns/TextureResources.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "support/ShellTestData.h"
 #include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TextTable.h"
@@ -182,6 +183,28 @@ TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
 
     EXPECT_EQ(state.SetMode(static_cast<int32_t>(state.GetModeCount())), 0);
     EXPECT_EQ(state.SetMode(-1), 0);
+}
+
+int32_t RefuseModeSwitch(const Z_DisplaySettings*, const Z_RastRect*)
+{
+    return 1;
+}
+
+TEST_F(VideoStateTest, RefusedSwitchChangesNothing)
+{
+    ASSERT_EQ(state.Init(&window), 1);
+    const int32_t before = state.GetCurrentMode();
+    auto* const realSwitch = RastSetWindowMode;
+    RastSetWindowMode = RefuseModeSwitch;
+    const uint32_t resets = GetSharedResourceResetCount();
+    EXPECT_EQ(state.ApplyResolutionChoice(2), 0);
+    RastSetWindowMode = realSwitch;
+    EXPECT_EQ(state.GetCurrentMode(), before);
+    EXPECT_EQ(GetSharedResourceResetCount(), resets);
+    EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "");
+    uint32_t w = 0, h = 0;
+    Size(&w, &h);
+    EXPECT_EQ(w, 1024u);
 }
 
 TEST_F(VideoStateTest, OptionsScreenLists)
