@@ -19,6 +19,7 @@
 #include "StandIns/ModelSystem.h"
 #include "StandIns/SoundManager.h"
 #include "StandIns/SplashSequences.h"
+#include "StandIns/ToolScriptExecutor.h"
 #include "StandIns/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -495,6 +496,7 @@ void ShutdownGame()
     }
     gVideoState.Shutdown();
     gGameApp.Clear();
+    ShutdownToolScriptExecutor();
     if (sRegistryOpen) {
         Z_RegClose();
         sRegistryOpen = false;

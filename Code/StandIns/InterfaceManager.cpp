@@ -4,6 +4,7 @@ namespace {
 int32_t sDirectLaunch = 0;
 int32_t sMouseEnabled = 0;
 uint32_t sStartFlows = 0;
+uint32_t sEndGameScreens = 0;
 int32_t sCursorX = 0;
 int32_t sCursorY = 0;
 }
@@ -12,11 +13,12 @@ int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder
 void InterfaceManager::StartGameFlow() { ++sStartFlows; }
 int32_t InterfaceManager::TogglePause() { return 0; }
 int32_t InterfaceManager::GetDisplayMode() { return 0; }
-void InterfaceManager::ShowEndGameScreens() {}
+void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}
 void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }
 int32_t InterfaceManager::GetDirectLaunch() { return sDirectLaunch; }
 uint32_t InterfaceManager::GetStartFlowCount() { return sStartFlows; }
+uint32_t InterfaceManager::GetEndGameScreenCount() { return sEndGameScreens; }
 
 void InterfaceMouse::Enable(int32_t on) { sMouseEnabled = on != 0 ? 1 : 0; }
 int32_t InterfaceMouse::IsEnabled() { return sMouseEnabled; }

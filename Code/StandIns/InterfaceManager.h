@@ -25,6 +25,8 @@ public:
     static void SetDirectLaunch(int32_t on);
     static int32_t GetDirectLaunch();
     static uint32_t GetStartFlowCount();
+    // How many times the end-of-game screens were shown (tests).
+    static uint32_t GetEndGameScreenCount();
 };
 
 class InterfaceMouse

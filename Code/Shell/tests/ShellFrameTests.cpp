@@ -17,6 +17,7 @@
 #include "StandIns/Level.h"
 #include "StandIns/RenderPasses.h"
 #include "StandIns/SplashSequences.h"
+#include "StandIns/ToolScriptExecutor.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
@@ -38,8 +39,14 @@ protected:
         Level_SetStateSetter(SetStateFromLevel);
         PlatClearMessages();
         gMainLoop.ResetCloseSent();
+        // Every test starts with a deactivated window that runs no frames,
+        // whatever the test before left.
         gGameClock.Reset();
+        gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+        gGameApp.SetActive(1);
         gGameApp.SetActive(0);
+        ASSERT_EQ(gGameApp.IsActive(), 0);
+        gGameClock.Reset();
         gGameApp.SetState(APP_STATE_NONE);
     }
 
@@ -212,6 +219,55 @@ TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
     }
 }
 
+TEST_F(ShellFrames, GameOverShowsTheEndScreensByStateAndGameMode)
+{
+    struct Case {
+        int32_t state;
+        int32_t mode;
+        uint32_t screens;
+    };
+    const int32_t savedMode = gGameOptions.GetGameMode();
+    for (const Case& c : {Case{APP_STATE_GAME_OVER, 0, 0}, Case{APP_STATE_GAME_OVER, 1, 0},
+                          Case{APP_STATE_GAME_OVER_MENU, 0, 1}, Case{APP_STATE_GAME_OVER_MENU, 1, 1},
+                          Case{APP_STATE_GAME_OVER, 2, 1}, Case{APP_STATE_GAME_OVER, 5, 1},
+                          Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
+        gGameOptions.SetGameMode(c.mode);
+        gGameApp.SetState(c.state);
+        const uint32_t before = InterfaceManager::GetEndGameScreenCount();
+        gMainLoop.RunFrame();  // game-over frames run also while inactive
+        EXPECT_EQ(InterfaceManager::GetEndGameScreenCount() - before, c.screens) << c.state << " mode " << c.mode;
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
+    }
+    gGameOptions.SetGameMode(savedMode);
+}
+
+TEST_F(ShellFrames, PumpStepHandlesOneMessageOrRunsOneFrame)
+{
+    // Running frames: a waiting message is handled instead of a frame.
+    Activate(1);
+    gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+    PlatPostMessage(nullptr, PLAT_MSG_USER, 0, 0);
+    PlatPostMessage(nullptr, PLAT_MSG_USER, 0, 0);
+    RunMessagePump();
+    RunMessagePump();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_ENTER_FRONT_END);
+    RunMessagePump();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
+
+    // Waiting for messages (the clock paused on deactivation): the quit
+    // message ends the wait with a frame, here a level load.
+    gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+    Activate(0);
+    ASSERT_EQ(gGameApp.IsActive(), 0);
+    gGameApp.SetState(APP_STATE_LOAD_LEVEL);
+    PlatPostMessage(nullptr, PLAT_MSG_USER, 0, 0);
+    RunMessagePump();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_LOAD_LEVEL);
+    PlatPostQuitMessage(0);
+    RunMessagePump();
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_IN_GAME);
+}
+
 TEST(ShellSplash, SkippingASequenceSkipsTheRest)
 {
     struct Case {
@@ -269,11 +325,14 @@ TEST_F(ShellStartUp, AllSevenArchivesMountAndShutdownTwiceIsSafe)
     EXPECT_EQ(GetStartupErrorCount(), 0u);
     EXPECT_NE(GetMultiplayerLevelsArchive(), nullptr);
     EXPECT_NE(Z_GetFirstMountedArchive(), nullptr);
+    const uint32_t releases = ToolScriptExecutor_GetShutdownCount();
     ShutdownGame();
     EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
     EXPECT_EQ(GetMultiplayerLevelsArchive(), nullptr);
     ShutdownGame();
     EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
+    // Each shut-down releases the ToolScript executor, which is safe when empty.
+    EXPECT_EQ(ToolScriptExecutor_GetShutdownCount(), releases + 2);
 }
 
 TEST_F(ShellStartUp, FirstMissingArchiveQueuesItsCode)
@@ -343,6 +402,44 @@ TEST_F(ShellStartUp, ReportListsTheQueuedTextsAfterLineFeedsUnderCaption16)
     EXPECT_STREQ(text.GetNarrow(), "\ntext 0\ntext 11");
     EXPECT_STREQ(caption.GetNarrow(), "text 16");
     EXPECT_FALSE(BuildStartupErrorReport(nullptr, text, caption));
+}
+
+TEST_F(ShellStartUp, QueueKeepsTheFirstFiveCodes)
+{
+    Z_TextTable table;
+    for (uint32_t id = 0; id <= 16; ++id) {
+        Z_TextTableEntry e;
+        e.m_Id = id;
+        e.m_Text = Z_String("text %u", id);
+        table.m_Entries.push_back(e);
+    }
+    for (uint32_t code : {13u, 0u, 1u, 2u, 3u, 5u, 12u})
+        QueueStartupError(code);
+    ASSERT_EQ(GetStartupErrorCount(), 5u);
+    Z_String text, caption;
+    ASSERT_TRUE(BuildStartupErrorReport(&table, text, caption));
+    EXPECT_STREQ(text.GetNarrow(), "\ntext 13\ntext 0\ntext 1\ntext 2\ntext 3");
+}
+
+TEST_F(ShellStartUp, ReportShowsTheQueuedTextsAndShutsDown)
+{
+    fs::copy_file(fs::path(OT_GAME_DIR) / "ErrorMessages.zte", m_Root / "ErrorMessages.zte");
+    fs::remove(m_Root / "Models/Models.KPX");
+    ASSERT_EQ(MountArchives(nullptr), 0);
+    ASSERT_NE(Z_GetFirstMountedArchive(), nullptr);
+    testing::internal::CaptureStderr();
+    ReportStartupErrors();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nThe models archive"), std::string::npos) << err;
+    // With a code queued the report shuts the game down itself.
+    EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
+
+    // Without the table nothing is shown.
+    fs::remove(m_Root / "ErrorMessages.zte");
+    testing::internal::CaptureStderr();
+    ReportStartupErrors();
+    EXPECT_EQ(testing::internal::GetCapturedStderr().find("could not start"), std::string::npos);
 }
 
 }  // namespace
