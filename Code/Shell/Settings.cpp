@@ -242,7 +242,9 @@ int32_t Settings_GetInt(const Z_String& section, const Z_String& key, int32_t de
 {
     SettingsFile file;
     std::string value;
-    if (!file.Load(path) || !file.Find(Narrow(section), Narrow(key), value))
+    // A key without a value reads like a missing one, as the profile-integer
+    // function has it.
+    if (!file.Load(path) || !file.Find(Narrow(section), Narrow(key), value) || value.empty())
         return defaultValue;
     return Settings_ParseInt(value);
 }

@@ -73,7 +73,8 @@ uint32_t Settings_GetString(const Z_String& section, const Z_String& key, const 
                             Z_String& out, uint32_t size, const Z_String& path);
 // The key's value read as a decimal integer (optional sign, leading blanks,
 // digits up to the first other character; text that is not a number gives 0;
-// values beyond 32 bits saturate), or the default when the key is missing.
+// values beyond 32 bits saturate), or the default when the key is missing or
+// has an empty value.
 int32_t Settings_GetInt(const Z_String& section, const Z_String& key, int32_t defaultValue, const Z_String& path);
 // Stores the value under the key (creating the file or section when needed);
 // true when the file was written.

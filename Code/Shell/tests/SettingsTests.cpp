@@ -90,6 +90,7 @@ TEST_F(SettingsTest, ProfileRulesForNamesAndValues)
     EXPECT_EQ(Settings_GetInt(sound, Z_String("numsfxchannels"), 16, m_Path), 12);
     EXPECT_EQ(Settings_GetInt(sound, Z_String("Text"), 16, m_Path), 0);
     EXPECT_EQ(Settings_GetInt(sound, Z_String("Missing"), 16, m_Path), 16);
+    EXPECT_EQ(Settings_GetInt(Z_String("Language"), Z_String("Empty"), 16, m_Path), 16);
     EXPECT_EQ(Settings_GetInt(sound, Z_String("Huge"), 16, m_Path), INT32_MAX);
     EXPECT_EQ(Settings_GetInt(sound, Z_String("Negative"), 16, m_Path), INT32_MIN);
 }
