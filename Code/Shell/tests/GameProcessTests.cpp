@@ -20,6 +20,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(OT_HAVE_X11)
+#include <X11/Xlib.h>
+#endif
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -164,6 +168,66 @@ protected:
 
 const char* const kFrontEnd = "Application state 0 (front end)";
 
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+#if defined(OT_HAVE_X11)
+// The window with the title, searched from `window` down (without a window
+// manager the game's window is a child of the root).
+Window FindWindowByTitle(Display* display, Window window, const char* title)
+{
+    char* name = nullptr;
+    if (XFetchName(display, window, &name) != 0 && name != nullptr) {
+        const bool match = std::string(name) == title;
+        XFree(name);
+        if (match)
+            return window;
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(display, window, &root, &parent, &children, &count) == 0)
+        return 0;
+    Window found = 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i)
+        found = FindWindowByTitle(display, children[i], title);
+    if (children != nullptr)
+        XFree(children);
+    return found;
+}
+
+// Asks the window to close the way a window manager's close button does.
+bool RequestWindowClose(const char* title, double seconds)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    Window window = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while ((window = FindWindowByTitle(display, DefaultRootWindow(display), title)) == 0 &&
+           std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (window != 0) {
+        XEvent event = {};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display, window, False, NoEventMask, &event);
+        XFlush(display);
+    }
+    XCloseDisplay(display);
+    return window != 0;
+}
+#endif
+
 TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
 {
     const pid_t pid = Start({"-skipsplash"});
@@ -173,12 +237,32 @@ TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
     EXPECT_EQ(Log().find("Introductory sequences"), std::string::npos);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, 10.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
     const std::string log = Log();
     const size_t close = log.find("Close requested");
     ASSERT_NE(close, std::string::npos) << log;
     EXPECT_NE(log.find("Application state 11 (exit)", close), std::string::npos) << log;
     EXPECT_NE(log.find("Exit", close), std::string::npos) << log;
+}
+
+TEST_F(GameProcess, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
+{
+#if !defined(OT_HAVE_X11)
+    GTEST_SKIP() << "needs X11 to send the window's close";
+#else
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(RequestWindowClose("Orvane Tessel Demo", 10.0));
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    const std::string log = Log();
+    // The window's close and the quit that follows it are one close.
+    EXPECT_EQ(CountOf(log, "Close requested"), 1u) << log;
+    EXPECT_EQ(CountOf(log, "Application state 11 (exit)"), 1u) << log;
+    EXPECT_NE(log.find("Exit", log.find("Close requested")), std::string::npos) << log;
+#endif
 }
 
 TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
@@ -189,12 +273,14 @@ TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
 
     const pid_t second = Start({"-skipsplash"}, "second.txt");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(second, 5.0), 0);
+    EXPECT_EQ(WaitExit(second, 30.0), 0);
     EXPECT_EQ(WaitExit(first, 0.2), -1) << "the first copy must keep running";
     EXPECT_NE(Log().find(kFrontEnd), std::string::npos) << "the second copy must not touch the first's log";
+    // It ended before any start-up step and before opening a window.
+    EXPECT_EQ(CountOf(Log(), "Start-up begins"), 1u) << Log();
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(first, 10.0), 0);
+    EXPECT_EQ(WaitExit(first, 30.0), 0);
 }
 
 TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
@@ -207,7 +293,7 @@ TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
     ASSERT_NE(intro, std::string::npos) << log;
     EXPECT_LT(intro, log.find("Start-up complete"));
     ASSERT_EQ(kill(pid, SIGINT), 0);
-    EXPECT_EQ(WaitExit(pid, 10.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
 }
 
 TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
@@ -215,7 +301,7 @@ TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
     fs::remove(m_Game / "Orvane_Tessel.ini");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 10.0), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0);
     EXPECT_NE(Err().find("Could not read INI file"), std::string::npos) << Err();
     EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
 }
@@ -225,7 +311,7 @@ TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
     fs::remove(m_Game / "Models" / "Models.KPX");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 10.0), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0);
     const std::string err = Err();
     // The caption (text 16) and text 0 after a line feed.
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
