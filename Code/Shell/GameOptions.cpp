@@ -6,6 +6,7 @@
 
 #include "Data/DatLoader.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/MainLoop.h"
 #include "Shell/Settings.h"
 #include "StandIns/AIPlayerProfileManager.h"
 #include "StandIns/EffectManager.h"
@@ -255,6 +256,11 @@ void GameOptions::UpdateAdaptiveDetail(float frameRate)
     const uint32_t up = static_cast<uint32_t>(p);
     EffectManager::SetParticleDetail(m_ParticleMaxPercent < up ? m_ParticleMaxPercent : up);
     DecalManager::SetDetail(m_DecalMaxPercent < up ? m_DecalMaxPercent : up);
+}
+
+void GameOptions::UpdateAdaptiveDetail()
+{
+    UpdateAdaptiveDetail(gFrameRate.GetRate());
 }
 
 int GameOptions::ReadSoundSettings()

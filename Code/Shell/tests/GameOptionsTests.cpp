@@ -7,6 +7,7 @@
 #include <string>
 #include <limits>
 
+#include "Shell/MainLoop.h"
 #include "Shell/Settings.h"
 #include "StandIns/AIPlayerProfileManager.h"
 #include "StandIns/EffectManager.h"
@@ -255,6 +256,12 @@ TEST_F(GameOptionsTest, AdaptiveDetailFollowsSlowFrames)
     EXPECT_EQ(options.GetAdaptivePercent(), 50);
     EXPECT_EQ(EffectManager::GetParticleDetail(), 24u);
     EXPECT_EQ(DecalManager::GetDetail(), 14u);
+    // Without an argument the rate of the drawn frames is sampled (none were
+    // drawn in this program: a rate of 0).
+    ASSERT_EQ(gFrameRate.GetRate(), 0.0f);
+    for (int i = 0; i < 100; ++i)
+        options.UpdateAdaptiveDetail();
+    EXPECT_EQ(options.GetAdaptivePercent(), 1);
 }
 
 }  // namespace
