@@ -13,6 +13,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/MainLoop.h"
 #include "Shell/StartUp.h"
+#include "StandIns/BattleScriptManager.h"
 #include "StandIns/InterfaceManager.h"
 #include "StandIns/Level.h"
 #include "StandIns/RenderPasses.h"
@@ -136,24 +137,37 @@ TEST_F(ShellFrames, CloseMessageDuringAGameEndsItBeforeTheExitState)
 
 TEST_F(ShellFrames, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
 {
-    gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
-    Activate(1);
-    Activate(0);
-    EXPECT_NE(gGameClock.IsPaused(), 0u);
-    EXPECT_EQ(gGameApp.IsActive(), 0);
-    Activate(1);
-    EXPECT_EQ(gGameClock.IsPaused(), 0u);
-    EXPECT_EQ(gGameApp.IsActive(), 1);
+    for (int32_t state : {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS,
+                          APP_STATE_CLOSE}) {
+        gGameApp.SetState(state);
+        Activate(1);
+        Activate(0);
+        EXPECT_NE(gGameClock.IsPaused(), 0u) << state;
+        EXPECT_EQ(gGameApp.IsActive(), 0) << state;
+        // Returning resumes the clock, the script interface and the mouse.
+        BattleScriptInterface::SetInterfaceEnabled(0);
+        InterfaceMouse::Enable(0);
+        Activate(1);
+        EXPECT_EQ(gGameClock.IsPaused(), 0u) << state;
+        EXPECT_EQ(gGameApp.IsActive(), 1) << state;
+        EXPECT_EQ(BattleScriptInterface::IsInterfaceEnabled(), 1) << state;
+        EXPECT_EQ(InterfaceMouse::IsEnabled(), 1) << state;
+    }
 }
 
-TEST_F(ShellFrames, DeactivationInTheFrontEndKeepsFramesRunning)
+TEST_F(ShellFrames, DeactivationInStatesWithThePauseToggleKeepsUnpausedFramesRunning)
 {
-    gGameApp.SetState(APP_STATE_FRONT_END);
-    Activate(1);
-    Activate(0);
-    EXPECT_EQ(gGameClock.IsPaused(), 0u);
-    EXPECT_EQ(gGameApp.IsActive(), 1);
-    EXPECT_EQ(gGameApp.HasFocus(), 0);
+    // The front end, and a game that the pause toggle does not pause (a
+    // multiplayer game), keep running frames in the background.
+    for (int32_t state : {APP_STATE_FRONT_END, APP_STATE_IN_GAME, APP_STATE_IN_GAME_MENU, APP_STATE_LOAD_LEVEL,
+                          APP_STATE_GAME_OVER_MENU}) {
+        gGameApp.SetState(state);
+        Activate(1);
+        Activate(0);
+        EXPECT_EQ(gGameClock.IsPaused(), 0u) << state;
+        EXPECT_EQ(gGameApp.IsActive(), 1) << state;
+        EXPECT_EQ(gGameApp.HasFocus(), 0) << state;
+    }
 }
 
 TEST_F(ShellFrames, ClockPausedBeforeDeactivationStaysPausedOnReturn)
@@ -162,9 +176,12 @@ TEST_F(ShellFrames, ClockPausedBeforeDeactivationStaysPausedOnReturn)
     Activate(1);
     gGameClock.Pause(GetRealTime());
     Activate(0);
+    EXPECT_EQ(gGameApp.IsActive(), 0);
+    InterfaceMouse::Enable(0);
     Activate(1);
     EXPECT_NE(gGameClock.IsPaused(), 0u);
     EXPECT_EQ(gGameApp.IsActive(), 1);
+    EXPECT_EQ(InterfaceMouse::IsEnabled(), 0);
 }
 
 TEST_F(ShellFrames, GameOverReachesTheMenusAndEndsTheGame)
