@@ -15,90 +15,20 @@ namespace {
 // ---------------------------------------------------------------------------
 // Text conversions at the platform boundary
 
-void AppendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 std::string ToUtf8(const char16_t* text, size_t length) {
     std::string out;
     out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        uint32_t c = text[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c < 0xE000) {
-            c = 0xFFFD;  // a lone surrogate
-        }
-        AppendUtf8(out, c);
-    }
+    Z_AppendUtf8(out, text, length);
     return out;
 }
 
 std::string ToUtf8(const Z_String& text) {
-    const char16_t* wide = text.GetWide();
-    return wide == nullptr ? std::string() : ToUtf8(wide, text.GetLength());
+    return text.GetUtf8();
 }
 
 std::u16string FromUtf8(const std::string& text) {
-    std::u16string out;
-    out.reserve(text.size());
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(text.data());
-    const unsigned char* end = p + text.size();
-    while (p < end) {
-        uint32_t c = *p;
-        int more = 0;
-        if (c < 0x80) {
-            more = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            c &= 0x1F;
-            more = 1;
-        } else if ((c & 0xF0) == 0xE0) {
-            c &= 0x0F;
-            more = 2;
-        } else if ((c & 0xF8) == 0xF0) {
-            c &= 0x07;
-            more = 3;
-        } else {
-            out += u'\uFFFD';
-            ++p;
-            continue;
-        }
-        const unsigned char* q = p + 1;
-        bool ok = (end - q) >= more;
-        for (int k = 0; ok && k < more; ++k) {
-            if ((q[k] & 0xC0) != 0x80) ok = false;
-            else c = (c << 6) | (q[k] & 0x3F);
-        }
-        static const uint32_t kMin[4] = {0, 0x80, 0x800, 0x10000};
-        if (!ok || c < kMin[more] || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000)) {
-            out += u'\uFFFD';
-            ++p;
-            continue;
-        }
-        p = q + more;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out += static_cast<char16_t>(0xD800 + (c >> 10));
-            out += static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            out += static_cast<char16_t>(c);
-        }
-    }
+    std::u16string out(text.size(), u'\0');
+    out.resize(Z_DecodeUtf8(text.data(), text.size(), out.data()));
     return out;
 }
 

@@ -107,6 +107,72 @@ uint32_t Z_WideLength(const char16_t* text) {
     return n;
 }
 
+void Z_AppendUtf8(std::string& out, const char16_t* text, size_t length) {
+    for (size_t i = 0; i < length; ++i) {
+        uint32_t c = text[i];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 &&
+            text[i + 1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(text[i + 1]) - 0xDC00);
+            ++i;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            c = 0xFFFD;
+        }
+        AppendUtf8(out, c);
+    }
+}
+
+size_t Z_DecodeUtf8(const char* text, size_t bytes, char16_t* out) {
+    const auto* s = reinterpret_cast<const uint8_t*>(text);
+    size_t n = 0;
+    size_t i = 0;
+    while (i < bytes) {
+        uint32_t c = s[i];
+        uint32_t extra = 0;
+        uint32_t minimum = 0;
+        if (c < 0x80) {
+            extra = 0;
+        } else if ((c & 0xE0) == 0xC0) {
+            extra = 1;
+            c &= 0x1F;
+            minimum = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            extra = 2;
+            c &= 0x0F;
+            minimum = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            extra = 3;
+            c &= 0x07;
+            minimum = 0x10000;
+        } else {
+            out[n++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        bool valid = true;
+        for (uint32_t k = 1; valid && k <= extra; ++k) {
+            if (i + k >= bytes || (s[i + k] & 0xC0) != 0x80) {
+                valid = false;
+            } else {
+                c = (c << 6) | (s[i + k] & 0x3F);
+            }
+        }
+        if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
+            out[n++] = 0xFFFD;
+            ++i;
+            continue;
+        }
+        i += extra + 1;
+        if (c >= 0x10000) {
+            c -= 0x10000;
+            out[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
+            out[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
+        } else {
+            out[n++] = static_cast<char16_t>(c);
+        }
+    }
+    return n;
+}
+
 // ---------------------------------------------------------------------------
 // Construction
 
@@ -249,17 +315,7 @@ void Z_String::GetUtf8(std::string& out) const {
     out.clear();
     uint32_t n = GetLength();
     out.reserve(n);
-    for (uint32_t i = 0; i < n; ++i) {
-        uint32_t c = m_pWide[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && m_pWide[i + 1] >= 0xDC00 &&
-            m_pWide[i + 1] <= 0xDFFF) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (m_pWide[i + 1] - 0xDC00);
-            ++i;
-        } else if (c >= 0xD800 && c <= 0xDFFF) {
-            c = 0xFFFD;
-        }
-        AppendUtf8(out, c);
-    }
+    Z_AppendUtf8(out, m_pWide, n);
 }
 
 std::string Z_String::GetUtf8() const {
@@ -429,60 +485,13 @@ void Z_String::AssignUtf8(const char* text) {
     if (text == nullptr) {
         return;
     }
-    const auto* s = reinterpret_cast<const uint8_t*>(text);
     size_t bytes = std::strlen(text);
     if (bytes >= UINT32_MAX / 2) {
         bytes = UINT32_MAX / 2 - 1;
     }
     // A UTF-8 sequence never gives more 16-bit units than it has bytes.
     Reserve(static_cast<uint32_t>(bytes + 1));
-    uint32_t n = 0;
-    size_t i = 0;
-    while (i < bytes) {
-        uint32_t c = s[i];
-        uint32_t extra = 0;
-        uint32_t minimum = 0;
-        if (c < 0x80) {
-            extra = 0;
-        } else if ((c & 0xE0) == 0xC0) {
-            extra = 1;
-            c &= 0x1F;
-            minimum = 0x80;
-        } else if ((c & 0xF0) == 0xE0) {
-            extra = 2;
-            c &= 0x0F;
-            minimum = 0x800;
-        } else if ((c & 0xF8) == 0xF0) {
-            extra = 3;
-            c &= 0x07;
-            minimum = 0x10000;
-        } else {
-            m_pWide[n++] = 0xFFFD;
-            ++i;
-            continue;
-        }
-        bool valid = true;
-        for (uint32_t k = 1; valid && k <= extra; ++k) {
-            if (i + k >= bytes || (s[i + k] & 0xC0) != 0x80) {
-                valid = false;
-            } else {
-                c = (c << 6) | (s[i + k] & 0x3F);
-            }
-        }
-        if (!valid || c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) {
-            m_pWide[n++] = 0xFFFD;
-            ++i;
-            continue;
-        }
-        i += extra + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            m_pWide[n++] = static_cast<char16_t>(0xD800 + (c >> 10));
-            m_pWide[n++] = static_cast<char16_t>(0xDC00 + (c & 0x3FF));
-        } else {
-            m_pWide[n++] = static_cast<char16_t>(c);
-        }
-    }
+    uint32_t n = static_cast<uint32_t>(Z_DecodeUtf8(text, bytes, m_pWide));
     SetLength(n + 1);
 }
 

@@ -272,3 +272,11 @@ Z_String operator+(const char16_t* left, const Z_String& right);
 
 // Length of a zero-terminated 16-bit text (0 for an empty pointer).
 uint32_t Z_WideLength(const char16_t* text);
+
+// UTF-16 to UTF-8, appended to out. A surrogate without its partner becomes
+// U+FFFD.
+void Z_AppendUtf8(std::string& out, const char16_t* text, size_t length);
+// UTF-8 to UTF-16 into out, which has room for `bytes` units (a sequence never
+// gives more units than it has bytes); returns the units written. Every byte
+// that does not start a valid, shortest sequence becomes one U+FFFD.
+size_t Z_DecodeUtf8(const char* text, size_t bytes, char16_t* out);
