@@ -43,6 +43,21 @@ inline bool IsBlank(char16_t c) {
     return c == u' ' || (c >= u'\t' && c <= u'\r');
 }
 
+// Index of the first digit of an integer text: past the leading blanks and an
+// optional sign.
+uint32_t SkipBlanksAndSign(const char16_t* text, uint32_t n, bool* negative) {
+    uint32_t i = 0;
+    while (i < n && IsBlank(text[i])) {
+        ++i;
+    }
+    *negative = false;
+    if (i < n && (text[i] == u'-' || text[i] == u'+')) {
+        *negative = text[i] == u'-';
+        ++i;
+    }
+    return i;
+}
+
 // Digits of an unsigned value, written backwards from end; returns the first.
 char* UnsignedDigits(uint64_t value, char* end) {
     do {
@@ -538,15 +553,8 @@ Z_String& Z_String::operator=(int64_t value) {
 
 int32_t Z_String::ToLong() const {
     uint32_t n = GetLength();
-    uint32_t i = 0;
-    while (i < n && IsBlank(m_pWide[i])) {
-        ++i;
-    }
     bool negative = false;
-    if (i < n && (m_pWide[i] == u'-' || m_pWide[i] == u'+')) {
-        negative = m_pWide[i] == u'-';
-        ++i;
-    }
+    uint32_t i = SkipBlanksAndSign(m_pWide, n, &negative);
     // Values beyond the 32-bit range saturate.
     int64_t value = 0;
     for (; i < n && m_pWide[i] >= u'0' && m_pWide[i] <= u'9'; ++i) {
@@ -568,15 +576,8 @@ int32_t Z_String::ToLong() const {
 
 uint32_t Z_String::ToULong() const {
     uint32_t n = GetLength();
-    uint32_t i = 0;
-    while (i < n && IsBlank(m_pWide[i])) {
-        ++i;
-    }
     bool negative = false;
-    if (i < n && (m_pWide[i] == u'-' || m_pWide[i] == u'+')) {
-        negative = m_pWide[i] == u'-';
-        ++i;
-    }
+    uint32_t i = SkipBlanksAndSign(m_pWide, n, &negative);
     // As the C library does: a value beyond the range saturates, and a minus
     // sign negates the value in unsigned arithmetic.
     uint64_t value = 0;
