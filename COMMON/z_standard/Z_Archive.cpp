@@ -322,15 +322,7 @@ bool Z_Archive::Open(const Z_String& path, bool byName, uint32_t copy)
     absolute.MakeAbsolute();
     if (absolute.GetWide() != nullptr)
         m_Name.assign(absolute.GetWide(), absolute.GetLength());
-    if (!ReadTables(copy)) {
-        Close();
-        return false;
-    }
-    BuildLookups();
-    m_ByName = byName;
-    m_Copy = copy;
-    m_Open = true;
-    return true;
+    return FinishOpen(byName, copy);
 }
 
 bool Z_Archive::OpenBlock(const void* data, uint32_t size, bool byName, uint32_t copy)
@@ -340,6 +332,11 @@ bool Z_Archive::OpenBlock(const void* data, uint32_t size, bool byName, uint32_t
         Close();
         return false;
     }
+    return FinishOpen(byName, copy);
+}
+
+bool Z_Archive::FinishOpen(bool byName, uint32_t copy)
+{
     if (!ReadTables(copy)) {
         Close();
         return false;

@@ -105,6 +105,9 @@ public:
     };
 
 private:
+    // Reads the tables of the file just opened and marks the archive open;
+    // closes it again on failure.
+    bool FinishOpen(bool byName, uint32_t copy);
     bool ReadTables(uint32_t copy);
     bool ReadNameBlock(uint64_t* at, bool keep, Z_StringArray* names);
     bool OverridePath(const Z_String& path, Z_String& out) const;
