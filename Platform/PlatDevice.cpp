@@ -1,5 +1,9 @@
 #include "Platform/PlatDevice.h"
 
+#include "Platform/PlatDeviceObjects.h"
+
+#include <cstddef>
+
 static PlatDevice* sInstalled = nullptr;
 
 uint32_t PlatVertexSize(uint32_t format)
@@ -15,6 +19,62 @@ uint32_t PlatVertexSize(uint32_t format)
     if (format & PLAT_FVF_SPECULAR) size += 4;
     size += 8 * ((format & PLAT_FVF_TEXCOUNT_MASK) >> PLAT_FVF_TEXCOUNT_SHIFT);
     return size;
+}
+
+PlatResult PlatVertexBufferCreate(uint32_t caps, uint32_t format, uint32_t vertexCount, uint32_t maxVertices,
+                                  PlatVertexBuffer** out)
+{
+    *out = nullptr;
+    uint32_t stride = PlatVertexSize(format);
+    if (stride == 0 || vertexCount == 0 || vertexCount > maxVertices)
+        return PLATERR_INVALIDARG;
+    PlatVertexBuffer* vb = new PlatVertexBuffer;
+    vb->caps = caps;
+    vb->format = format;
+    vb->count = vertexCount;
+    vb->stride = stride;
+    vb->data = new uint8_t[(size_t)vertexCount * stride]();
+    *out = vb;
+    return PLAT_OK;
+}
+
+void PlatVertexBufferRelease(PlatVertexBuffer* buffer)
+{
+    if (!buffer)
+        return;
+    delete[] buffer->data;
+    delete buffer;
+}
+
+PlatResult PlatVertexBufferLock(PlatVertexBuffer* buffer, void** data, uint32_t* size)
+{
+    if (!buffer || !data)
+        return PLATERR_INVALIDARG;
+    if (buffer->optimized)
+        return PLATERR_VBOPTIMIZED;
+    if (buffer->locked)
+        return PLATERR_VBLOCKED;
+    buffer->locked = 1;
+    *data = buffer->data;
+    if (size)
+        *size = buffer->count * buffer->stride;
+    return PLAT_OK;
+}
+
+PlatResult PlatVertexBufferUnlock(PlatVertexBuffer* buffer)
+{
+    if (!buffer || !buffer->locked)
+        return PLATERR_INVALIDARG;
+    buffer->locked = 0;
+    return PLAT_OK;
+}
+
+PlatResult PlatVertexBufferOptimize(PlatVertexBuffer* buffer)
+{
+    if (!buffer || buffer->locked)
+        return PLATERR_INVALIDARG;
+    buffer->optimized = 1;
+    return PLAT_OK;
 }
 
 PlatDevice* PlatGetDevice()

@@ -1167,56 +1167,27 @@ PlatResult PlatDeviceGL::CreateVertexBuffer(uint32_t caps, uint32_t format, uint
     *out = nullptr;
     if (!context_)
         return PLATERR_GENERIC;
-    uint32_t stride = PlatVertexSize(format);
-    if (stride == 0 || vertexCount == 0 || vertexCount > kMaxVertices)
-        return PLATERR_INVALIDARG;
-    PlatVertexBuffer* vb = new PlatVertexBuffer;
-    vb->caps = caps;
-    vb->format = format;
-    vb->count = vertexCount;
-    vb->stride = stride;
-    vb->data = new uint8_t[(size_t)vertexCount * stride]();
-    *out = vb;
-    return PLAT_OK;
+    return PlatVertexBufferCreate(caps, format, vertexCount, kMaxVertices, out);
 }
 
 void PlatDeviceGL::ReleaseVertexBuffer(PlatVertexBuffer* buffer)
 {
-    if (!buffer)
-        return;
-    delete[] buffer->data;
-    delete buffer;
+    PlatVertexBufferRelease(buffer);
 }
 
 PlatResult PlatDeviceGL::LockVertexBuffer(PlatVertexBuffer* buffer, uint32_t, void** data, uint32_t* size)
 {
-    if (!buffer || !data)
-        return PLATERR_INVALIDARG;
-    if (buffer->optimized)
-        return PLATERR_VBOPTIMIZED;
-    if (buffer->locked)
-        return PLATERR_VBLOCKED;
-    buffer->locked = 1;
-    *data = buffer->data;
-    if (size)
-        *size = buffer->count * buffer->stride;
-    return PLAT_OK;
+    return PlatVertexBufferLock(buffer, data, size);
 }
 
 PlatResult PlatDeviceGL::UnlockVertexBuffer(PlatVertexBuffer* buffer)
 {
-    if (!buffer || !buffer->locked)
-        return PLATERR_INVALIDARG;
-    buffer->locked = 0;
-    return PLAT_OK;
+    return PlatVertexBufferUnlock(buffer);
 }
 
 PlatResult PlatDeviceGL::OptimizeVertexBuffer(PlatVertexBuffer* buffer)
 {
-    if (!buffer || buffer->locked)
-        return PLATERR_INVALIDARG;
-    buffer->optimized = 1;
-    return PLAT_OK;
+    return PlatVertexBufferOptimize(buffer);
 }
 
 PlatResult PlatDeviceGL::DrawPrimitiveVB(uint32_t kind, PlatVertexBuffer* buffer, uint32_t first, uint32_t count,

@@ -354,18 +354,10 @@ PlatResult PlatDeviceRecorder::CreateVertexBuffer(uint32_t caps, uint32_t format
     *out = nullptr;
     if (vbCreateResult < 0)
         return vbCreateResult;
-    uint32_t stride = PlatVertexSize(format);
-    if (stride == 0 || vertexCount == 0 || vertexCount > (1u << 24))
-        return PLATERR_INVALIDARG;
-    PlatVertexBuffer* vb = new PlatVertexBuffer;
-    vb->caps = caps;
-    vb->format = format;
-    vb->count = vertexCount;
-    vb->stride = stride;
-    vb->data = new uint8_t[(size_t)vertexCount * stride]();
-    *out = vb;
-    ++liveVertexBuffers;
-    return PLAT_OK;
+    PlatResult result = PlatVertexBufferCreate(caps, format, vertexCount, 1u << 24, out);
+    if (result >= 0)
+        ++liveVertexBuffers;
+    return result;
 }
 
 void PlatDeviceRecorder::ReleaseVertexBuffer(PlatVertexBuffer* buffer)
@@ -373,8 +365,7 @@ void PlatDeviceRecorder::ReleaseVertexBuffer(PlatVertexBuffer* buffer)
     if (!buffer)
         return;
     Log("ReleaseVertexBuffer");
-    delete[] buffer->data;
-    delete buffer;
+    PlatVertexBufferRelease(buffer);
     --liveVertexBuffers;
 }
 
@@ -382,35 +373,19 @@ PlatResult PlatDeviceRecorder::LockVertexBuffer(PlatVertexBuffer* buffer, uint32
                                                 uint32_t* size)
 {
     Log("LockVertexBuffer 0x%x", flags);
-    if (!buffer)
-        return PLATERR_INVALIDARG;
-    if (buffer->optimized)
-        return PLATERR_VBOPTIMIZED;
-    if (buffer->locked)
-        return PLATERR_VBLOCKED;
-    buffer->locked = 1;
-    *data = buffer->data;
-    if (size)
-        *size = buffer->count * buffer->stride;
-    return PLAT_OK;
+    return PlatVertexBufferLock(buffer, data, size);
 }
 
 PlatResult PlatDeviceRecorder::UnlockVertexBuffer(PlatVertexBuffer* buffer)
 {
     Log("UnlockVertexBuffer");
-    if (!buffer || !buffer->locked)
-        return PLATERR_INVALIDARG;
-    buffer->locked = 0;
-    return PLAT_OK;
+    return PlatVertexBufferUnlock(buffer);
 }
 
 PlatResult PlatDeviceRecorder::OptimizeVertexBuffer(PlatVertexBuffer* buffer)
 {
     Log("OptimizeVertexBuffer");
-    if (!buffer || buffer->locked)
-        return PLATERR_INVALIDARG;
-    buffer->optimized = 1;
-    return PLAT_OK;
+    return PlatVertexBufferOptimize(buffer);
 }
 
 PlatResult PlatDeviceRecorder::DrawPrimitiveVB(uint32_t kind, PlatVertexBuffer* buffer, uint32_t first,
