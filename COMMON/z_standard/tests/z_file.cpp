@@ -1,4 +1,5 @@
 #include "z_standard/Z_File.h"
+#include "z_standard/tests/support/ScratchFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -19,38 +20,23 @@ std::string Utf8(const Z_String& s) {
     return s.GetUtf8();
 }
 
-class ZFileTest : public ::testing::Test {
+class ZFileTest : public ScratchFolderTest {
 protected:
-    void SetUp() override {
-        char templ[] = "/tmp/z_file_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        root_ = templ;
-        Z_GetCurrentDirectory(oldCwd_);
-        Z_String rootText;
-        Z_HostPathToText(root_, rootText);
-        ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
-    }
+    ZFileTest() : ScratchFolderTest("z_file") {}
     void TearDown() override {
-        Z_SetCurrentDirectory(oldCwd_);
-        chmod((root_ + "/ro.txt").c_str(), 0644);
-        std::string cmd = "rm -rf '" + root_ + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-    }
-    void Put(const std::string& rel, const std::string& bytes) {
-        std::ofstream(root_ + "/" + rel, std::ios::binary) << bytes;
+        chmod((m_Root + "/ro.txt").c_str(), 0644);
+        ScratchFolderTest::TearDown();
     }
     std::string Get(const std::string& rel) {
-        std::ifstream in(root_ + "/" + rel, std::ios::binary);
+        std::ifstream in(m_Root + "/" + rel, std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
     bool IsDir(const std::string& rel) {
         struct stat st;
-        return stat((root_ + "/" + rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+        return stat((m_Root + "/" + rel).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
     }
-    std::string root_;
-    Z_String oldCwd_;
 };
 
 TEST_F(ZFileTest, OpenWriteCreatesTheFoldersOfItsPath) {
@@ -211,7 +197,7 @@ TEST_F(ZFileTest, MemoryFilesHoldExactlyTheFile) {
 }
 
 TEST_F(ZFileTest, ReadsFindFilesWithoutCaseAndRefuseFolders) {
-    ASSERT_EQ(mkdir((root_ + "/Levels").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((m_Root + "/Levels").c_str(), 0777), 0);
     Put("Levels/Map01.LVL", "map");
     Z_File file;
     char buf[3];
@@ -289,7 +275,7 @@ const Z_FileArchiveHooks kFakeHooks = {FakeOpenFirst, FakeOpenIn, FakeRead, Fake
 TEST_F(ZFileTest, TheDiskComesBeforeTheMountedArchives) {
     gArchive = {{"Interface\\both.txt", "archive"}, {"Interface\\only.txt", "packed"}};
     Z_SetFileArchiveHooks(&kFakeHooks);
-    ASSERT_EQ(mkdir((root_ + "/Interface").c_str(), 0777), 0);
+    ASSERT_EQ(mkdir((m_Root + "/Interface").c_str(), 0777), 0);
     Put("Interface/both.txt", "disk");
 
     char buf[8] = {};
@@ -401,7 +387,7 @@ TEST_F(ZFileTest, TheLogicalCurrentDirectory) {
 
     Z_String cwd;
     Z_GetCurrentDirectory(cwd);
-    std::string expected = root_;
+    std::string expected = m_Root;
     for (char& c : expected) c = (c == '/') ? '\\' : c;
     EXPECT_EQ(Utf8(cwd), expected);
     cwd.AssignCurrentDirectory(true);
@@ -453,7 +439,7 @@ TEST_F(ZFileTest, FolderTreesAttributesAndTimes) {
 
     // 2001-12-31 23:30 UTC is already the next year an hour east of UTC.
     struct timespec times[2] = {{1009841400, 0}, {1009841400, 0}};
-    ASSERT_EQ(utimensat(AT_FDCWD, (root_ + "/x/file").c_str(), times, 0), 0);
+    ASSERT_EQ(utimensat(AT_FDCWD, (m_Root + "/x/file").c_str(), times, 0), 0);
     setenv("TZ", "XXX-1", 1);
     tzset();
     Z_String text;
@@ -482,7 +468,7 @@ TEST_F(ZFileTest, SafeWritesAndRenames) {
 
     Z_String temp;
     Z_GetTempPathFor(Z_String("save\\game.sav"), temp);
-    std::string rootText = root_;
+    std::string rootText = m_Root;
     for (char& c : rootText) c = (c == '/') ? '\\' : c;
     EXPECT_EQ(Utf8(temp).rfind(rootText + "\\save\\game.sav.tmp", 0), 0u) << Utf8(temp);
     Z_File file;
@@ -512,7 +498,7 @@ TEST_F(ZFileTest, EnumeratesFoldersLevelByLevel) {
     Put("p/sub/c.otp", "");
     Put("p/sub/deeper/d.otp", "");
     Put("p/.git/e.otp", "");
-    ASSERT_EQ(symlink((root_ + "/p").c_str(), (root_ + "/p/sub/loop").c_str()), 0);
+    ASSERT_EQ(symlink((m_Root + "/p").c_str(), (m_Root + "/p/sub/loop").c_str()), 0);
 
     Found files;
     Z_EnumFolder(Z_String("p\\*.otp"), Collect, &files, Z_ENUM_FILES | Z_ENUM_RECURSE);
@@ -535,7 +521,7 @@ TEST_F(ZFileTest, EnumeratesFoldersLevelByLevel) {
     Found bare, absolute;
     Z_EnumFiles(Collect, &bare, false);
     Z_EnumFiles(Collect, &absolute, true);
-    std::string rootText = root_;
+    std::string rootText = m_Root;
     for (char& c : rootText) c = (c == '/') ? '\\' : c;
     EXPECT_EQ(bare.items, (std::vector<std::pair<std::string, uint32_t>>{{"c.otp", 0}}));
     EXPECT_EQ(absolute.items, (std::vector<std::pair<std::string, uint32_t>>{{rootText + "\\p\\sub\\c.otp", 0}}));

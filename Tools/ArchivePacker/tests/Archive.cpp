@@ -4,6 +4,7 @@
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
+#include "z_standard/tests/support/ScratchFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -34,18 +35,15 @@ std::string ReadAll(Z_File& f)
     return s;
 }
 
-class Archive : public ::testing::Test
+class Archive : public ScratchFolderTest
 {
 protected:
+    Archive() : ScratchFolderTest("ot_kpx") {}
     void SetUp() override
     {
-        char templ[] = "/tmp/ot_kpx_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_Root = templ;
-        Z_GetCurrentDirectory(m_OldCwd);
-        Z_String rootText;
-        Z_HostPathToText(m_Root, rootText);
-        ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_Packed = std::string(6000, 'p') + "tail of the packed entry";
         m_Stored = "stored entry bytes";
     }
@@ -54,9 +52,7 @@ protected:
         for (Z_MountHandle m : m_Mounts)
             while (Z_UnmountArchive(m) != nullptr) {
             }
-        Z_SetCurrentDirectory(m_OldCwd);
-        std::string cmd = "rm -rf '" + m_Root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ScratchFolderTest::TearDown();
     }
 
     // The standard test archive: a stored and a compressed entry in a
@@ -72,11 +68,6 @@ protected:
         EXPECT_TRUE(p.Build(&file, &error)) << error;
         return file;
     }
-    void Put(const std::string& rel, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream(m_Root + "/" + rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
     Z_MountHandle Mount(const char* path, bool byName = false)
     {
         Z_MountHandle m = Z_MountArchive(Z_String(path), byName, 0);
@@ -85,8 +76,6 @@ protected:
         return m;
     }
 
-    std::string m_Root;
-    Z_String m_OldCwd;
     std::string m_Packed;
     std::string m_Stored;
     std::vector<Z_MountHandle> m_Mounts;

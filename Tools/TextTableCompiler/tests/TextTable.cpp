@@ -5,6 +5,7 @@
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
+#include "z_standard/tests/support/ScratchFolderTest.h"
 
 #include <gtest/gtest.h>
 
@@ -16,34 +17,22 @@
 
 namespace {
 
-class TextTable : public ::testing::Test
+class TextTable : public ScratchFolderTest
 {
 protected:
+    TextTable() : ScratchFolderTest("ot_zt") {}
     void SetUp() override
     {
-        char templ[] = "/tmp/ot_zt_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_Root = templ;
-        Z_GetCurrentDirectory(m_OldCwd);
-        Z_String rootText;
-        Z_HostPathToText(m_Root, rootText);
-        ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
         m_OldLetter = Z_GetLanguageLetter();
     }
     void TearDown() override
     {
         Z_SetLanguageLetter(m_OldLetter);
-        Z_SetCurrentDirectory(m_OldCwd);
-        std::string cmd = "rm -rf '" + m_Root + "'";
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
+        ScratchFolderTest::TearDown();
     }
-    void Put(const std::string& rel, const std::vector<uint8_t>& bytes)
-    {
-        std::ofstream(m_Root + "/" + rel, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
-    std::string m_Root;
-    Z_String m_OldCwd;
     char16_t m_OldLetter = u'e';
 };
 
@@ -112,7 +101,7 @@ TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
     Put("zero.zte", TextTableCompiler::BuildTable(dup, 0));
     EXPECT_EQ(Z_LoadTextTable(Z_String("zero")), nullptr);
     EXPECT_EQ(Z_LoadTextTable(Z_String("missing")), nullptr);
-    Put("empty.zte", {});
+    Put("empty.zte", std::vector<uint8_t>{});
     EXPECT_EQ(Z_LoadTextTable(Z_String("empty")), nullptr);
 
     // A count beyond the entries present, and a file cut inside an entry:
