@@ -3,6 +3,7 @@
 namespace {
 LevelStateSetter sSetState = nullptr;
 uint32_t sEnds = 0;
+int32_t sLoadFails = 0;
 
 void SetState(int32_t state)
 {
@@ -16,9 +17,15 @@ void EnterFrontEnd() { SetState(4); }
 
 int32_t LoadLevel()
 {
+    if (sLoadFails) {
+        // A failed load cleans up after itself.
+        EndLevel();
+        return 0;
+    }
     SetState(1);
     return 1;
 }
 
 void EndLevel() { ++sEnds; }
 uint32_t Level_GetEndCount() { return sEnds; }
+void Level_SetLoadFails(int32_t fails) { sLoadFails = fails; }

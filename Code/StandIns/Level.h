@@ -16,3 +16,6 @@ int32_t LoadLevel();
 // Ends the game; safe without one.
 void EndLevel();
 uint32_t Level_GetEndCount();
+// Makes the following level loads fail (a missing or damaged level) or succeed
+// again (tests).
+void Level_SetLoadFails(int32_t fails);

@@ -205,6 +205,28 @@ TEST_F(ShellFrames, LoadAndReloadStartTheGame)
     }
 }
 
+TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
+{
+    Level_SetLoadFails(1);
+    for (int32_t state : {APP_STATE_LOAD_LEVEL, APP_STATE_RELOAD, APP_STATE_RELOAD_RESET_SCRIPT}) {
+        gMainLoop.ResetCloseSent();
+        PlatClearMessages();
+        gGameApp.SetState(state);
+        gMainLoop.RunFrame();
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_CLOSE) << state;
+        // The close frame waits for an active window, then closes.
+        Activate(1);
+        gMainLoop.RunFrame();
+        EXPECT_EQ(gGameApp.GetState(), APP_STATE_EXIT) << state;
+        PlatMessage m;
+        ASSERT_EQ(PlatPeekMessage(&m), 1) << state;
+        EXPECT_EQ(m.kind, static_cast<uint32_t>(PLAT_MSG_QUIT));
+        gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
+        Activate(0);
+    }
+    Level_SetLoadFails(0);
+}
+
 TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
 {
     gGameApp.SetState(APP_STATE_IN_GAME_MENU);  // drawn by the interface pass
