@@ -46,18 +46,8 @@ int32_t Send(uint32_t state, uint32_t value)
     return RastDevice()->SetRenderState(state, value);
 }
 
-uint32_t SetFlag(uint32_t& cache, uint32_t state, uint32_t value)
-{
-    uint32_t old = cache;
-    ++sCacheCalls;
-    if (value == old)
-        return old;
-    ++sCacheSends;
-    cache = value;
-    Send(state, value);
-    return old;
-}
-
+// Sends mapped for the state when value differs from the cached one; returns
+// the value cached before.
 uint32_t SetMapped(uint32_t& cache, uint32_t state, uint32_t value, uint32_t mapped)
 {
     uint32_t old = cache;
@@ -68,6 +58,11 @@ uint32_t SetMapped(uint32_t& cache, uint32_t state, uint32_t value, uint32_t map
     cache = value;
     Send(state, mapped);
     return old;
+}
+
+uint32_t SetFlag(uint32_t& cache, uint32_t state, uint32_t value)
+{
+    return SetMapped(cache, state, value, value);
 }
 
 uint32_t D3D7_SetZEnable(uint32_t f) { return SetFlag(C.zEnable, PLAT_RS_ZENABLE, f); }
@@ -81,14 +76,9 @@ uint32_t D3D7_SetFogEnable(uint32_t f) { return SetFlag(C.fogEnable, PLAT_RS_FOG
 
 uint32_t D3D7_SetLighting(uint32_t flag, uint32_t restore)
 {
-    uint32_t old = C.lighting;
-    ++sCacheCalls;
-    if (flag == old)
-        return old;
-    ++sCacheSends;
-    C.lighting = flag;
-    Send(PLAT_RS_LIGHTING, flag);
-    Z_LightMgr::Reapply(flag, restore);
+    uint32_t old = SetFlag(C.lighting, PLAT_RS_LIGHTING, flag);
+    if (flag != old)
+        Z_LightMgr::Reapply(flag, restore);
     return old;
 }
 
