@@ -36,7 +36,9 @@ int32_t D3D7_SetPerspective(Z_Matrix& out, float fov, float aspect, float nearZ,
     return RastDevice()->SetTransform(PLAT_TS_PROJECTION, out.m);
 }
 
-int32_t D3D7_SetProjectionMatrix(const Z_Matrix& m)
+// Sends the projection terms of m (scales, depth and w terms; the w-w term
+// only when asked) as the device's projection.
+int32_t SendProjection(const Z_Matrix& m, bool keepWW)
 {
     Z_Matrix p;
     p.Zero();
@@ -45,24 +47,22 @@ int32_t D3D7_SetProjectionMatrix(const Z_Matrix& m)
     p.m[10] = m.m[10];
     p.m[11] = m.m[11];
     p.m[14] = m.m[14];
+    if (keepWW)
+        p.m[15] = m.m[15];
     B.projection = p;
     return RastDevice()->SetTransform(PLAT_TS_PROJECTION, p.m);
+}
+
+int32_t D3D7_SetProjectionMatrix(const Z_Matrix& m)
+{
+    return SendProjection(m, false);
 }
 
 int32_t D3D7_SetProjectionMatrixAlt(const Z_Matrix& a, Z_Matrix& b)
 {
     b.SetIdentity();
     b = a;
-    Z_Matrix p;
-    p.Zero();
-    p.m[0] = b.m[0];
-    p.m[5] = b.m[5];
-    p.m[10] = b.m[10];
-    p.m[11] = b.m[11];
-    p.m[14] = b.m[14];
-    p.m[15] = b.m[15];
-    B.projection = p;
-    return RastDevice()->SetTransform(PLAT_TS_PROJECTION, p.m);
+    return SendProjection(b, true);
 }
 
 int32_t D3D7_SetViewLookAt(Z_Matrix& out, const Z_Vector& eye, const Z_Vector& target, const Z_Vector& up)
