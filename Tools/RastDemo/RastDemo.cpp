@@ -13,6 +13,7 @@
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_VertexBuffer.h"
+#include "Z_Rasterizer/tests/support/CubeMesh.h"
 
 #include <png.h>
 
@@ -128,40 +129,6 @@ struct TLVertex {  // 0x44: screen position, reciprocal w, diffuse
     uint32_t diffuse;
 };
 
-// A unit cube as 12 triangles, wound counter-clockwise seen from outside.
-void CubeVertices(NVertex* out)
-{
-    static const float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
-    int k = 0;
-    for (auto& n : kFaces) {
-        // Two axes spanning the face, with a x b = n.
-        float a[3], b[3];
-        if (n[0] != 0) {
-            a[0] = 0; a[1] = n[0]; a[2] = 0;
-            b[0] = 0; b[1] = 0; b[2] = 1;
-        } else if (n[1] != 0) {
-            a[0] = 0; a[1] = 0; a[2] = n[1];
-            b[0] = 1; b[1] = 0; b[2] = 0;
-        } else {
-            a[0] = n[2]; a[1] = 0; a[2] = 0;
-            b[0] = 0; b[1] = 1; b[2] = 0;
-        }
-        float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        int order[6] = {0, 1, 2, 0, 2, 3};
-        for (int i : order) {
-            NVertex& v = out[k++];
-            v.x = n[0] + a[0] * c[i][0] + b[0] * c[i][1];
-            v.y = n[1] + a[1] * c[i][0] + b[1] * c[i][1];
-            v.z = n[2] + a[2] * c[i][0] + b[2] * c[i][1];
-            v.nx = n[0];
-            v.ny = n[1];
-            v.nz = n[2];
-            v.u = (c[i][0] + 1) * 0.5f;
-            v.v = (c[i][1] + 1) * 0.5f;
-        }
-    }
-}
-
 void FillCube(Z_RastHandle handle, uint32_t, uint32_t)
 {
     Z_VBHolder* holder = static_cast<Z_VBHolder*>(RastHandleToObject(handle));
@@ -169,7 +136,7 @@ void FillCube(Z_RastHandle handle, uint32_t, uint32_t)
     uint32_t size = 0;
     if (Z_VertexBuffer::Lock(holder, RAST_LOCK_FILL, &data, &size) < 0 || size < 36 * sizeof(NVertex))
         return;
-    CubeVertices(static_cast<NVertex*>(data));
+    CubeMeshVertices(static_cast<NVertex*>(data));
     Z_VertexBuffer::Unlock(holder);
     Z_VertexBuffer::Optimize(holder);
 }

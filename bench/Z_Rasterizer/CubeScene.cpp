@@ -9,6 +9,7 @@
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_VertexBuffer.h"
+#include "Z_Rasterizer/tests/support/CubeMesh.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,30 +23,11 @@ struct NVertex {
 
 void FillCube(Z_RastHandle handle, uint32_t, uint32_t)
 {
-    static const float kFaces[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     Z_VBHolder* holder = static_cast<Z_VBHolder*>(RastHandleToObject(handle));
     void* data = nullptr;
     if (Z_VertexBuffer::Lock(holder, RAST_LOCK_FILL, &data, nullptr) < 0)
         return;
-    NVertex* out = static_cast<NVertex*>(data);
-    int k = 0;
-    for (auto& n : kFaces) {
-        float a[3], b[3];
-        if (n[0] != 0) { a[0] = 0; a[1] = n[0]; a[2] = 0; b[0] = 0; b[1] = 0; b[2] = 1; }
-        else if (n[1] != 0) { a[0] = 0; a[1] = 0; a[2] = n[1]; b[0] = 1; b[1] = 0; b[2] = 0; }
-        else { a[0] = n[2]; a[1] = 0; a[2] = 0; b[0] = 0; b[1] = 1; b[2] = 0; }
-        const float c[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-        for (int i : {0, 1, 2, 0, 2, 3}) {
-            NVertex& v = out[k++];
-            v.x = n[0] + a[0] * c[i][0] + b[0] * c[i][1];
-            v.y = n[1] + a[1] * c[i][0] + b[1] * c[i][1];
-            v.z = n[2] + a[2] * c[i][0] + b[2] * c[i][1];
-            v.nx = n[0];
-            v.ny = n[1];
-            v.nz = n[2];
-            v.u = v.v = 0;
-        }
-    }
+    CubeMeshVertices(static_cast<NVertex*>(data));
     Z_VertexBuffer::Unlock(holder);
     Z_VertexBuffer::Optimize(holder);
 }
