@@ -226,6 +226,39 @@ bool RequestWindowClose(const char* title, double seconds)
     XCloseDisplay(display);
     return window != 0;
 }
+
+// Gives the input focus to a window of the test's own and back to the game's
+// window, as switching to another program and back does. `between` runs while
+// the other window has the focus.
+template <typename Between>
+bool SwitchAwayAndBack(const char* title, Between between)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return false;
+    const Window game = FindWindowByTitle(display, DefaultRootWindow(display), title);
+    const Window other = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, 64, 64, 0, 0, 0);
+    XMapWindow(display, other);
+    XSync(display, False);
+    bool ok = game != 0;
+    XWindowAttributes attributes = {};
+    for (int i = 0; ok && i < 500; ++i) {
+        if (XGetWindowAttributes(display, other, &attributes) != 0 && attributes.map_state == IsViewable)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ok = ok && attributes.map_state == IsViewable;
+    if (ok) {
+        XSetInputFocus(display, other, RevertToParent, CurrentTime);
+        XSync(display, False);
+        ok = between();
+        XSetInputFocus(display, game, RevertToParent, CurrentTime);
+        XSync(display, False);
+    }
+    XDestroyWindow(display, other);
+    XCloseDisplay(display);
+    return ok;
+}
 #endif
 
 TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
@@ -262,6 +295,32 @@ TEST_F(GameProcess, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
     EXPECT_EQ(CountOf(log, "Close requested"), 1u) << log;
     EXPECT_EQ(CountOf(log, "Application state 11 (exit)"), 1u) << log;
     EXPECT_NE(log.find("Exit", log.find("Close requested")), std::string::npos) << log;
+#endif
+}
+
+TEST_F(GameProcess, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
+{
+#if !defined(OT_HAVE_X11)
+    GTEST_SKIP() << "needs X11 to move the input focus";
+#else
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog("Window activated", 10.0)) << Log();
+    ASSERT_TRUE(SwitchAwayAndBack("Orvane Tessel Demo", [&] { return WaitLog("Window deactivated", 10.0); }))
+        << Log();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (CountOf(Log(), "Window activated") < 2 && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(CountOf(Log(), "Window activated"), 2u) << Log();
+    // The front end stayed in its state the whole time.
+    EXPECT_EQ(CountOf(Log(), "Application state"), 2u) << Log();
+
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_NE(Log().find("Application state 11 (exit)"), std::string::npos) << Log();
 #endif
 }
 
@@ -316,6 +375,19 @@ TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
     // The caption (text 16) and text 0 after a line feed.
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
     EXPECT_NE(err.find("\nThe models archive (models\\Models.KPX) could not be opened."), std::string::npos) << err;
+    EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
+}
+
+TEST_F(GameProcess, MissingGameDataIsReportedWithItsErrorText)
+{
+    fs::remove(m_Game / "Orvane Tessel.Dat");
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0);
+    const std::string err = Err();
+    EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
+    EXPECT_NE(err.find("\nThe game data file \"Orvane Tessel.Dat\" could not be loaded."), std::string::npos) << err;
+    EXPECT_NE(Log().find("Start-up error 11"), std::string::npos) << Log();
     EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
 }
 
