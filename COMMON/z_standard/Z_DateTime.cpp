@@ -91,26 +91,33 @@ int Z_FormatLocalTimeText(char* buffer, int capacity, int32_t format, const Z_Sy
     return Clamp(n, capacity);
 }
 
-void Z_FormatDate(Z_String& out, int32_t format, const Z_SystemTime& utc)
+namespace
+{
+
+// A UTC time in the local zone through one of the local-text formatters; the
+// unknown-time text when the time has no local form.
+void FormatAsLocal(Z_String& out, int32_t format, const Z_SystemTime& utc,
+                   int (*formatLocal)(char*, int, int32_t, const Z_SystemTime&))
 {
     char text[64];
     Z_SystemTime local{};
     if (!ToLocal(utc, &local))
         Unknown(text, sizeof text);
     else
-        Z_FormatLocalDateText(text, sizeof text, format, local);
+        formatLocal(text, sizeof text, format, local);
     out = text;
+}
+
+} // namespace
+
+void Z_FormatDate(Z_String& out, int32_t format, const Z_SystemTime& utc)
+{
+    FormatAsLocal(out, format, utc, Z_FormatLocalDateText);
 }
 
 void Z_FormatTime(Z_String& out, int32_t format, const Z_SystemTime& utc)
 {
-    char text[64];
-    Z_SystemTime local{};
-    if (!ToLocal(utc, &local))
-        Unknown(text, sizeof text);
-    else
-        Z_FormatLocalTimeText(text, sizeof text, format, local);
-    out = text;
+    FormatAsLocal(out, format, utc, Z_FormatLocalTimeText);
 }
 
 void Z_GetCurrentDateText(Z_String& out, int32_t format)
