@@ -25,6 +25,16 @@ int WithTimeLocale(nl_item item, Fn parse)
     freelocale(loc);
     return result;
 }
+
+// The conversion character of the strftime conversion whose '%' is at f,
+// past its flags and modifiers (the terminating zero when there is none).
+const char* ConversionAfterPercent(const char* f)
+{
+    ++f;
+    while (*f == 'E' || *f == 'O' || *f == '-' || *f == '_' || *f == '0' || *f == '^' || *f == '#')
+        ++f;
+    return f;
+}
 } // namespace
 
 int PlatLocale_ClockStyleFromFormat(const char* f)
@@ -35,9 +45,7 @@ int PlatLocale_ClockStyleFromFormat(const char* f)
     {
         if (*f != '%')
             continue;
-        ++f;
-        while (*f == 'E' || *f == 'O' || *f == '-' || *f == '_' || *f == '0' || *f == '^' || *f == '#')
-            ++f;
+        f = ConversionAfterPercent(f);
         if (!*f)
             break;
         // Hour on a 12-hour clock, or the 12-hour time with AM/PM.
@@ -64,9 +72,7 @@ int PlatLocale_DateOrderFromFormat(const char* f)
     {
         if (*f != '%')
             continue;
-        ++f;
-        while (*f == 'E' || *f == 'O' || *f == '-' || *f == '_' || *f == '0' || *f == '^' || *f == '#')
-            ++f;
+        f = ConversionAfterPercent(f);
         switch (*f)
         {
         case 'd': case 'e':
