@@ -51,6 +51,13 @@ uint32_t DeviceLightCount()
 
 }  // namespace
 
+void ClearFrameStatistics()
+{
+    sNetworkStepTime.Clear();
+    sGameTurnTime.Clear();
+    sRenderTime.Clear();
+}
+
 uint32_t GetRealTime()
 {
     return static_cast<uint32_t>(gRealTimer.GetTime());

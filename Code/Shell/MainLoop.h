@@ -55,6 +55,11 @@ extern Z_RateCounter gFrameRate;
 extern Z_RateCounter gNetTurnRate;
 extern Z_RateCounter gGameTurnRate;
 
+// Clears the three frame-statistics averages (network step, game turn and
+// render time) with their window sizes; the turn manager does this when a
+// game starts.
+void ClearFrameStatistics();
+
 // Keeps the mouse cursor's image element at the mouse position.
 void UpdateCursor(uint32_t now);
 
