@@ -15,4 +15,6 @@ public:
     static int32_t ShouldRender(uint32_t now);
     // The front end's tick; 1 when it ran.
     static int32_t IdleTick(uint32_t now);
+    // How many network steps ran (tests).
+    static uint32_t GetSyncCount();
 };

@@ -2,6 +2,7 @@
 
 namespace {
 bool sStarted = false;
+void (*sPollHandler)() = nullptr;
 }
 
 int32_t Z_Input::Start(void*, PlatWindow* window, uint32_t bufferSize)
@@ -15,7 +16,13 @@ int32_t Z_Input::Start(void*, PlatWindow* window, uint32_t bufferSize)
 void Z_Input::Stop() { sStarted = false; }
 bool Z_Input::IsStarted() { return sStarted; }
 void Z_Input::Acquire() {}
-void Z_Input::Poll() {}
+void Z_Input::Poll()
+{
+    if (sPollHandler != nullptr)
+        sPollHandler();
+}
+
+void Z_Input::SetPollHandler(void (*handler)()) { sPollHandler = handler; }
 int32_t Z_Input::FilterMessage(const PlatMessage&) { return 1; }
 int32_t Z_Input::GetKeyState(uint32_t) { return 0; }
 bool Z_Input::IsMousePresent() { return false; }

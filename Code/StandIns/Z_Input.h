@@ -25,4 +25,7 @@ public:
     static int32_t GetKeyState(uint32_t key);
     static bool IsMousePresent();
     static void GetMousePosition(int32_t* x, int32_t* y);
+    // Tests: a function that runs inside the per-frame update, as input that
+    // acts on what it reads (null: none).
+    static void SetPollHandler(void (*handler)());
 };

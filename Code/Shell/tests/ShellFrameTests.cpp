@@ -18,6 +18,8 @@
 #include "StandIns/Level.h"
 #include "StandIns/RenderPasses.h"
 #include "StandIns/SplashSequences.h"
+#include "StandIns/TurnManager.h"
+#include "StandIns/Z_Input.h"
 #include "StandIns/ToolScriptExecutor.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
@@ -225,6 +227,32 @@ TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
         Activate(0);
     }
     Level_SetLoadFails(0);
+}
+
+TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
+{
+    Activate(1);
+    struct Case {
+        int32_t state;
+        void (*input)();
+    };
+    const Case cases[] = {
+        {APP_STATE_IN_GAME, [] { gGameApp.SetState(APP_STATE_GAME_OVER); }},
+        {APP_STATE_IN_GAME_MENU, [] { gGameApp.SetState(APP_STATE_RELOAD); }},
+        {APP_STATE_FRONT_END, [] { gGameApp.SetState(APP_STATE_LOAD_LEVEL); }},
+    };
+    for (const Case& c : cases) {
+        gGameApp.SetState(c.state);
+        const uint32_t syncs = TurnManager::GetSyncCount();
+        Z_Input::SetPollHandler(c.input);
+        gMainLoop.RunFrame();
+        Z_Input::SetPollHandler(nullptr);
+        EXPECT_EQ(TurnManager::GetSyncCount(), syncs) << c.state;
+        // Without such input the frame goes on to the network step.
+        gGameApp.SetState(c.state);
+        gMainLoop.RunFrame();
+        EXPECT_EQ(TurnManager::GetSyncCount(), syncs + 1) << c.state;
+    }
 }
 
 TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
