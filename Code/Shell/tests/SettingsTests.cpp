@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "support/ShellTestData.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -14,37 +15,15 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        char templ[] = "/tmp/ot_settings_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        m_Dir = templ;
-        m_Host = m_Dir + "/Orvane_Tessel.ini";
-        Z_HostPathToText(m_Host, m_Path);
-    }
-    void TearDown() override
-    {
-        std::remove(m_Host.c_str());
-        std::remove(m_Dir.c_str());
+        m_Host = m_Folder.Host() + "/" + kName;
+        m_Path = m_Folder.PathOf(kName);
     }
     void WriteFile(const std::string& text)
     {
-        FILE* f = fopen(m_Host.c_str(), "wb");
-        ASSERT_NE(f, nullptr);
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
+        m_Folder.Write(kName, text);
+        ASSERT_EQ(m_Folder.Read(kName), text);
     }
-    std::string ReadFile()
-    {
-        std::string out;
-        FILE* f = fopen(m_Host.c_str(), "rb");
-        if (!f)
-            return out;
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0)
-            out.append(buf, n);
-        fclose(f);
-        return out;
-    }
+    std::string ReadFile() { return m_Folder.Read(kName); }
     std::string Get(const char* section, const char* key, const char* def, uint32_t size = 256)
     {
         Z_String out;
@@ -52,7 +31,9 @@ protected:
         return out.IsEmpty() ? std::string() : std::string(out.GetNarrow());
     }
 
-    std::string m_Dir, m_Host;
+    static constexpr const char* kName = "Orvane_Tessel.ini";
+    TempFolder m_Folder;
+    std::string m_Host;
     Z_String m_Path;
 };
 
