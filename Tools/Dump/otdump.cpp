@@ -389,7 +389,11 @@ int main(int argc, char** argv)
         uint32_t shown = rows;
         if (maxRows >= 0 && static_cast<unsigned long>(maxRows) < rows)
             shown = static_cast<uint32_t>(maxRows);
-        for (uint32_t r = 0; r < shown; ++r)
+        // A damaged row ends the table: the rest cannot be found. (Stopping by
+        // setting the row number to the count would wrap to 0 when the file
+        // claims 2^32 - 1 rows.)
+        bool damaged = false;
+        for (uint32_t r = 0; r < shown && !damaged; ++r)
         {
             std::string line = "  ";
             for (uint32_t i = 0; i < k; ++i)
@@ -399,7 +403,7 @@ int main(int argc, char** argv)
                 {
                     std::printf("%s <row %u column %u unreadable>\n", line.c_str(), r, i);
                     status = 1;
-                    r = shown;
+                    damaged = true;
                     break;
                 }
                 line += (i ? " " : "") + v;
