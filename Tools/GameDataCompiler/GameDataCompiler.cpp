@@ -481,7 +481,11 @@ bool GdcCompileFolder(const std::string& folder, std::vector<uint8_t>& out, std:
         size_t got;
         while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
             text.append(buf, got);
+        // A read that broke off would compile a cut-down source without a word.
+        const bool readFailed = std::ferror(f) != 0;
         std::fclose(f);
+        if (readFailed)
+            return error = "cannot read " + path, false;
         sources[n.substr(0, n.size() - 4)] = text;
     }
     return GdcCompile(sources, out, error);

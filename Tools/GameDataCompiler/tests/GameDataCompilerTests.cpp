@@ -1,3 +1,5 @@
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -142,4 +144,19 @@ TEST(GameDataCompiler, RefusesBadSources)
         EXPECT_FALSE(GdcCompile({{c.first, c.second}}, bytes, error)) << c.first << ": " << c.second;
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(GameDataCompiler, FolderSourceThatCannotBeReadIsAnError)
+{
+    // A folder named like a source opens but gives a read error, not an
+    // empty table.
+    std::string pattern = ::testing::TempDir() + "gdcXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    const std::filesystem::path folder(pattern);
+    std::filesystem::create_directory(folder / "Data_Units.txt");
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_FALSE(GdcCompileFolder(folder.string(), bytes, error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+    std::filesystem::remove_all(folder);
 }
