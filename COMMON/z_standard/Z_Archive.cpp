@@ -289,6 +289,7 @@ bool Z_Archive::IsOpen() const
 
 void Z_Archive::Close()
 {
+    std::lock_guard<std::mutex> guard(m_EntryLock);
     for (Z_ArchiveEntry* e : m_OpenEntries)
         delete e;
     m_OpenEntries.clear();
@@ -577,6 +578,7 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
                 return nullptr;
             e->m_Kind = Z_ArchiveEntry::kOverrideFile;
             Z_ArchiveEntry* raw = e.release();
+            std::lock_guard<std::mutex> guard(m_EntryLock);
             m_OpenEntries.insert(raw);
             return raw;
         }
@@ -601,8 +603,11 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
             return nullptr;
         // The block header and the packed bytes in one read.
         std::vector<uint8_t> packed(static_cast<size_t>(need));
-        if (!ReadAt(entry.m_Offset, packed.data(), need))
-            return nullptr;
+        {
+            std::lock_guard<std::mutex> guard(m_EntryLock);
+            if (!ReadAt(entry.m_Offset, packed.data(), need))
+                return nullptr;
+        }
         const Z_BlockHeader h = Z_ReadBlockHeader(packed.data());
         e->m_Block.reset(new uint8_t[entry.m_Size]);
         if (Z_Unpack(packed.data() + Z_BLOCK_HEADER_SIZE, entry.m_StoredSize, e->m_Block.get(), entry.m_Size, h) !=
@@ -612,18 +617,26 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
         e->m_Size = entry.m_Size;
     }
     Z_ArchiveEntry* raw = e.release();
+    std::lock_guard<std::mutex> guard(m_EntryLock);
     m_OpenEntries.insert(raw);
     return raw;
 }
 
 bool Z_Archive::OwnsEntry(Z_EntryHandle entry) const
 {
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    return OwnsEntryLocked(entry);
+}
+
+bool Z_Archive::OwnsEntryLocked(Z_EntryHandle entry) const
+{
     return entry != nullptr && m_OpenEntries.count(static_cast<Z_ArchiveEntry*>(entry)) != 0;
 }
 
 bool Z_Archive::ReadEntry(Z_EntryHandle handle, void* buffer, uint32_t size, uint32_t count)
 {
-    if (!OwnsEntry(handle))
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    if (!OwnsEntryLocked(handle))
         return false;
     Z_ArchiveEntry* entry = static_cast<Z_ArchiveEntry*>(handle);
     if (entry->m_Kind == Z_ArchiveEntry::kOverrideFile)
@@ -645,7 +658,8 @@ bool Z_Archive::ReadEntry(Z_EntryHandle handle, void* buffer, uint32_t size, uin
 
 bool Z_Archive::SeekEntry(Z_EntryHandle handle, uint32_t position)
 {
-    if (!OwnsEntry(handle))
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    if (!OwnsEntryLocked(handle))
         return false;
     Z_ArchiveEntry* entry = static_cast<Z_ArchiveEntry*>(handle);
     if (entry->m_Kind == Z_ArchiveEntry::kOverrideFile)
@@ -658,7 +672,8 @@ bool Z_Archive::SeekEntry(Z_EntryHandle handle, uint32_t position)
 
 bool Z_Archive::TellEntry(Z_EntryHandle handle, uint32_t* position)
 {
-    if (!OwnsEntry(handle) || position == nullptr)
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    if (!OwnsEntryLocked(handle) || position == nullptr)
         return false;
     Z_ArchiveEntry* entry = static_cast<Z_ArchiveEntry*>(handle);
     if (entry->m_Kind == Z_ArchiveEntry::kOverrideFile) {
@@ -674,7 +689,8 @@ bool Z_Archive::TellEntry(Z_EntryHandle handle, uint32_t* position)
 
 bool Z_Archive::GetEntrySize(Z_EntryHandle handle, uint32_t* size)
 {
-    if (!OwnsEntry(handle) || size == nullptr)
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    if (!OwnsEntryLocked(handle) || size == nullptr)
         return false;
     Z_ArchiveEntry* entry = static_cast<Z_ArchiveEntry*>(handle);
     if (entry->m_Kind == Z_ArchiveEntry::kOverrideFile)
@@ -685,7 +701,8 @@ bool Z_Archive::GetEntrySize(Z_EntryHandle handle, uint32_t* size)
 
 void Z_Archive::CloseEntry(Z_EntryHandle handle)
 {
-    if (!OwnsEntry(handle))
+    std::lock_guard<std::mutex> guard(m_EntryLock);
+    if (!OwnsEntryLocked(handle))
         return;
     Z_ArchiveEntry* entry = static_cast<Z_ArchiveEntry*>(handle);
     m_OpenEntries.erase(entry);

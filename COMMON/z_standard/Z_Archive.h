@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <set>
 #include <string>
 #include <vector>
@@ -113,6 +114,7 @@ private:
     bool OverridePath(const Z_String& path, Z_String& out) const;
     bool ReadAt(uint64_t offset, void* buffer, uint64_t size);
     void BuildLookups();
+    bool OwnsEntryLocked(Z_EntryHandle entry) const;
 
     Z_File m_File;
     std::u16string m_Name;                      // absolute path
@@ -132,4 +134,8 @@ private:
     std::map<std::u16string, uint32_t> m_ByPath;
     std::map<std::u16string, uint32_t> m_ByFileName;
     std::set<Z_ArchiveEntry*> m_OpenEntries;
+    // Entries of one archive may be opened, read and closed on several
+    // threads at once (the main thread and the sound mixer's): the set of
+    // open entries and the archive file's position are shared by all of them.
+    mutable std::mutex m_EntryLock;
 };
