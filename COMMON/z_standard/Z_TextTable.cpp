@@ -72,11 +72,10 @@ Z_TextTableHandle Z_LoadTextTable(const Z_String& path)
         }
     }
 
-    uint32_t size = 0;
-    if (!Z_FileExists(name) || !Z_GetFileSize(name, size) || size == 0)
-        return nullptr;
+    // One open: a compressed archive entry is unpacked each time it is opened.
     Z_File file;
-    if (!file.OpenMemory(name))
+    uint32_t size = 0;
+    if (!file.OpenMemory(name) || !file.GetSize(size) || size == 0)
         return nullptr;
     auto table = std::make_unique<Z_TextTable>();
     const bool ok = Z_ReadTextTableEntries(file, table->m_Entries);
