@@ -40,6 +40,21 @@ Z_Vector CrossOf(const Z_Vector& a, const Z_Vector& b)
     return r;
 }
 
+// A point in the eye's plane lands at an infinite (or, at the eye itself,
+// undefined) offset, whose conversion to an integer is undefined: offsets are
+// held to a range far past any screen, and an undefined one is the centre.
+int32_t ScreenOffset(float v)
+{
+    constexpr float kLimit = 1.0e9f;
+    if (!(v == v))
+        return 0;
+    if (v > kLimit)
+        v = kLimit;
+    if (v < -kLimit)
+        v = -kLimit;
+    return (int32_t)std::trunc(v);
+}
+
 }  // namespace
 
 int32_t RasterizerSetPerspective(Z_Matrix& out, float fov, float aspect, float nearZ, float farZ)
@@ -191,8 +206,8 @@ void RasterizerProjectToScreen(const Z_Vector& p, int32_t* x, int32_t* y)
         gRastHalfScreenHeight >>= 1;
     }
     const float hw = (float)gRastHalfScreenWidth, hh = (float)gRastHalfScreenHeight;
-    *x = (int32_t)gRastHalfScreenWidth + (int32_t)std::trunc(sProjectionScaleX * q.x / q.z * hw);
-    *y = (int32_t)gRastHalfScreenHeight - (int32_t)std::trunc(sProjectionScaleY * q.y / q.z * hh);
+    *x = (int32_t)gRastHalfScreenWidth + ScreenOffset(sProjectionScaleX * q.x / q.z * hw);
+    *y = (int32_t)gRastHalfScreenHeight - ScreenOffset(sProjectionScaleY * q.y / q.z * hh);
 }
 
 void RasterizerScreenToWorldRay(uint32_t x, uint32_t y, const int32_t* rect, Z_Vector* out)

@@ -8,6 +8,7 @@
 #include "z_standard/Z_ViewProvider.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -185,6 +186,23 @@ TEST_F(Camera, ScreenConversions)
     EXPECT_NEAR(ray.x, 0.0f, 1e-6);
     EXPECT_NEAR(ray.y, 1.0f, 1e-6);
     EXPECT_NEAR(ray.z, 0.0f, 1e-6);
+}
+
+TEST_F(Camera, PointsInTheEyePlaneProjectToDefinedPlaces)
+{
+    // The camera sits at the origin looking along +y: these points have no
+    // depth in front of it.
+    int32_t x = 1, y = 1;
+    RasterizerProjectToScreen(Z_Vector(0, 0, 0), &x, &y);
+    EXPECT_EQ(x, 400);
+    EXPECT_EQ(y, 300);
+    // Beside the eye: far off the screen.
+    RasterizerProjectToScreen(Z_Vector(5, 0, 0), &x, &y);
+    EXPECT_GT(std::abs(int64_t(x) - 400), 100000);
+    EXPECT_EQ(y, 300);
+    RasterizerProjectToScreen(Z_Vector(0, 0, -5), &x, &y);
+    EXPECT_EQ(x, 400);
+    EXPECT_GT(std::abs(int64_t(y) - 300), 100000);
 }
 
 TEST_F(Camera, OrbitCameraDefaults)
