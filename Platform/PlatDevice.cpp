@@ -17,7 +17,10 @@ uint32_t PlatVertexSize(uint32_t format)
     if (format & PLAT_FVF_NORMAL) size += 12;
     if (format & PLAT_FVF_DIFFUSE) size += 4;
     if (format & PLAT_FVF_SPECULAR) size += 4;
-    size += 8 * ((format & PLAT_FVF_TEXCOUNT_MASK) >> PLAT_FVF_TEXCOUNT_SHIFT);
+    // A vertex carries at most eight texture-coordinate pairs, one per stage.
+    const uint32_t texSets = (format & PLAT_FVF_TEXCOUNT_MASK) >> PLAT_FVF_TEXCOUNT_SHIFT;
+    if (texSets > 8) return 0;
+    size += 8 * texSets;
     return size;
 }
 

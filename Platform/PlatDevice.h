@@ -263,7 +263,8 @@ public:
 // Vertex-buffer capability bits (D3DVBCAPS_*).
 enum : uint32_t { PLAT_VBCAPS_SYSTEMMEMORY = 0x800, PLAT_VBCAPS_WRITEONLY = 0x10000 };
 
-// Byte size of one vertex of a vertex format, 0 for a format without position.
+// Byte size of one vertex of a vertex format, 0 for a format without position
+// or with more than eight texture-coordinate pairs.
 uint32_t PlatVertexSize(uint32_t format);
 
 // The device the renderer's back end drives. PlatGetDevice creates the OpenGL

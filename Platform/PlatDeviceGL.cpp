@@ -620,6 +620,10 @@ PlatResult PlatDeviceGL::SetRenderState(uint32_t state, uint32_t value)
         return PLATERR_INVALIDARG;
     if (!context_)
         return PLATERR_GENERIC;
+    // The same value again changes nothing: the fixed states are not
+    // re-applied at the next draw for it.
+    if (rs_[state] == value)
+        return PLAT_OK;
     rs_[state] = value;
     statesDirty_ = true;
     if (state == PLAT_RS_AMBIENT)

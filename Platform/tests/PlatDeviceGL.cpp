@@ -1,6 +1,7 @@
 // The OpenGL device draws what the Direct3D-shaped calls describe. Needs a
 // display (CI runs the tests under Xvfb); skipped without one.
 #include "Platform/PlatDevice.h"
+#include "Platform/PlatDeviceObjects.h"
 #include "Platform/PlatWindow.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,21 @@ struct TLVertex {
     float x, y, z, rhw;
     uint32_t diffuse;
 };
+
+TEST(VertexFormats, SizesAndTheTextureSetLimit)
+{
+    EXPECT_EQ(PlatVertexSize(0x44), 20u);
+    EXPECT_EQ(PlatVertexSize(0x112), 32u);
+    EXPECT_EQ(PlatVertexSize(0x842), 80u);
+    EXPECT_EQ(PlatVertexSize(0x40), 0u);
+    // Nine or more texture-coordinate pairs: more than the eight stages read.
+    for (uint32_t sets = 9; sets <= 15; ++sets) {
+        EXPECT_EQ(PlatVertexSize(0x42 | (sets << 8)), 0u) << sets;
+        PlatVertexBuffer* vb = reinterpret_cast<PlatVertexBuffer*>(1);
+        EXPECT_LT(PlatVertexBufferCreate(0, 0x42 | (sets << 8), 4, 16, &vb), 0) << sets;
+        EXPECT_EQ(vb, nullptr);
+    }
+}
 
 class GLDevice : public ::testing::Test {
 protected:
@@ -192,6 +208,33 @@ TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
     uint16_t idx[3] = {0, 1, 3};
     EXPECT_LT(dev->DrawIndexedPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, idx, 3, 0), 0);
     EXPECT_LT(dev->DrawPrimitive(99, 0x44, v, 3, 0), 0);
+}
+
+TEST_F(GLDevice, AnUnchangedRenderStateDoesNotReapplyTheFixedStates)
+{
+    // The fixed states are applied once; the test then changes the depth
+    // test behind the device to see whether a later draw applies them again.
+    TLVertex v[3] = {{1, 1, 0.5f, 1, 0xFFFFFFFF}, {5, 1, 0.5f, 1, 0xFFFFFFFF}, {1, 5, 0.5f, 1, 0xFFFFFFFF}};
+    ASSERT_EQ(dev->SetRenderState(PLAT_RS_ZFUNC, 4), PLAT_OK);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, 0), PLAT_OK);
+    GLint func = 0;
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LEQUAL);
+    glDepthFunc(GL_ALWAYS);
+
+    ASSERT_EQ(dev->SetRenderState(PLAT_RS_ZFUNC, 4), PLAT_OK);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, 0), PLAT_OK);
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_ALWAYS);
+    uint32_t value = 0;
+    ASSERT_EQ(dev->GetRenderState(PLAT_RS_ZFUNC, &value), PLAT_OK);
+    EXPECT_EQ(value, 4u);
+
+    // A changed value is applied at the next draw.
+    ASSERT_EQ(dev->SetRenderState(PLAT_RS_ZFUNC, 2), PLAT_OK);
+    ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_TRIANGLELIST, 0x44, v, 3, 0), PLAT_OK);
+    glGetIntegerv(GL_DEPTH_FUNC, &func);
+    EXPECT_EQ(func, GL_LESS);
 }
 
 TEST_F(GLDevice, GdiDeviceContextsAreNotAvailable)
