@@ -321,8 +321,6 @@ int32_t D3D7_InitDeviceKeepWindow()
 
 int32_t D3D7_ResetDevice(const Z_RastRect* rect)
 {
-    Z_TextureMgr::ReleaseSurfaces();
-    RastReleaseDeviceVertexBuffers();
     D3D7_ReleaseDevice();
     if (!B.fullscreen && rect && B.window)
         PlatWindowSetPlacement(B.window, rect->left, rect->top, (uint32_t)(rect->right - rect->left),
