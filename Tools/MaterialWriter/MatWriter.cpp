@@ -1,5 +1,6 @@
 #include "Tools/MaterialWriter/MatWriter.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -142,9 +143,11 @@ bool MatParseText(const std::string& text, MatDescription& d, std::string& error
         } else if (key == "wide") {
             d.wideStrings = true;
         } else if (key == "power") {
-            if (args.size() != 1)
+            char* end = nullptr;
+            const float power = args.size() == 1 ? strtof(args[0].c_str(), &end) : 0.0f;
+            if (args.size() != 1 || end == args[0].c_str() || *end || !std::isfinite(power))
                 return bad("one number expected");
-            d.power = strtof(args[0].c_str(), nullptr);
+            d.power = power;
         } else if (key == "stage") {
             uint32_t n, c, a;
             if (args.size() < 3 || args.size() > 4 || !number(args[0], n) || n > 7 || !number(args[1], c) ||

@@ -316,4 +316,19 @@ TEST(MaterialText, ParsesADescription)
     EXPECT_NE(error.find("line 1"), std::string::npos);
 }
 
+TEST(MaterialText, PowerMustBeOneFiniteNumber)
+{
+    MatDescription d;
+    std::string error;
+    ASSERT_TRUE(MatParseText("power 12.5\n", d, error)) << error;
+    EXPECT_EQ(d.power, 12.5f);
+    for (const char* bad : {"power shiny\n", "power 3x\n", "power inf\n", "power nan\n", "power\n", "power 1 2\n"}) {
+        d.power = 7.0f;
+        error.clear();
+        EXPECT_FALSE(MatParseText(std::string("version 6\n") + bad, d, error)) << bad;
+        EXPECT_NE(error.find("line 2"), std::string::npos) << bad;
+        EXPECT_EQ(d.power, 7.0f) << bad;
+    }
+}
+
 }  // namespace
