@@ -30,7 +30,12 @@ bool RastHasExtension(const Z_String& s)
 void RastRemoveExtension(Z_String& s)
 {
     int32_t dot = s.ReverseFind(u'.');
-    if (dot >= 0 && dot > LastBackslash(s))
+    if (dot < 0 || dot <= LastBackslash(s))
+        return;
+    // Left(n) keeps n + 1 characters: a name that is all extension keeps none.
+    if (dot == 0)
+        s.Empty();
+    else
         s.Left(dot - 1);
 }
 

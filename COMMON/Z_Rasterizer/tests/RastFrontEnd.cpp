@@ -3,6 +3,7 @@
 #include "RastFixture.h"
 
 #include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
 #include "z_standard/Z_BoundBox.h"
 #include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_ViewProvider.h"
@@ -41,6 +42,21 @@ TEST(DisplayModes, TableLookupsBothWays)
         w = h = 7;
         EXPECT_EQ(s.GetSize(&w, &h), 0);
         EXPECT_EQ(w, 7u);
+    }
+}
+
+TEST(MaterialNames, ExtensionIsReplacedAfterTheLastFolder)
+{
+    struct Case {
+        const char* in;
+        const char* out;
+    } cases[] = {{"rock", "rock.mat"},        {"rock.tga", "rock.mat"},   {"rock.", "rock.mat"},
+                 {"a.b.tga", "a.b.mat"},       {"dir.x\\rock", "dir.x\\rock.mat"}, {"dir\\.tga", "dir\\.mat"},
+                 {".tga", ".mat"},             {".", ".mat"}};
+    for (const Case& c : cases) {
+        Z_String s(c.in);
+        RastSetExtension(s, ".mat");
+        EXPECT_TRUE(s == Z_String(c.out)) << c.in;
     }
 }
 
