@@ -4,10 +4,9 @@
 #include "z_standard/Z_Compress.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 
 namespace ArchivePacker {
@@ -75,6 +74,22 @@ bool NormaliseFolder(const std::string& folder, std::string* out)
     }
     *out = f;
     return true;
+}
+
+// Reads a whole host file with the C library, so that a read error is a
+// result rather than an exception out of a stream.
+bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out)
+{
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr)
+        return false;
+    uint8_t buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
+        out->insert(out->end(), buffer, buffer + got);
+    const bool ok = std::ferror(f) == 0;
+    std::fclose(f);
+    return ok;
 }
 
 struct LessNoCase
@@ -209,9 +224,8 @@ bool Packer::AddFolderTree(const std::string& hostFolder, bool compress,
         const fs::path rel = fs::relative(p, root, ec);
         std::string folder = rel.parent_path().generic_string();
         std::string name = rel.filename().string();
-        std::ifstream in(p, std::ios::binary);
-        std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof())
+        std::vector<uint8_t> data;
+        if (!ReadHostFile(p.string(), &data))
             return Fail(error, "cannot read " + p.string());
         std::string ext = p.extension().string();
         if (!ext.empty())

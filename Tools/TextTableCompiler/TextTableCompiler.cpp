@@ -3,8 +3,7 @@
 #include "Platform/PlatFile.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <set>
 
 namespace TextTableCompiler {
@@ -132,13 +131,26 @@ bool Compile(const std::string& source, std::vector<uint8_t>* out, std::string* 
 
 bool CompileFile(const std::string& sourcePath, const std::string& outputPath, std::string* error)
 {
-    std::ifstream in(sourcePath, std::ios::binary);
-    if (!in) {
+    // Read with the C library: a read error (a folder named like a source)
+    // is then a result to report, not an exception out of the stream.
+    std::FILE* in = std::fopen(sourcePath.c_str(), "rb");
+    if (in == nullptr) {
         if (error != nullptr)
             *error = "cannot open " + sourcePath;
         return false;
     }
-    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string source;
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+        source.append(buffer, got);
+    const bool readFailed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (readFailed) {
+        if (error != nullptr)
+            *error = "cannot read " + sourcePath;
+        return false;
+    }
     std::vector<uint8_t> bytes;
     if (!Compile(source, &bytes, error)) {
         if (error != nullptr)

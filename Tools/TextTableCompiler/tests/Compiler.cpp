@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+
 using TextTableCompiler::Entry;
 
 TEST(TextTableCompiler, ParsesIdsTextsCommentsAndEscapes)
@@ -46,4 +49,18 @@ TEST(TextTableCompiler, WritesMarkerCountAndStringRecords)
     const std::vector<uint8_t> want = {1, 0, 0, 0, 1, 0, 0, 0, 5, 0, 0, 0,
                                        0, 3, 0, 0, 0, 'a', 0, 'b', 0, 0, 0};
     EXPECT_EQ(out, want);
+}
+
+TEST(TextTableCompiler, SourceThatCannotBeReadIsAnError)
+{
+    // A folder opens like a file but every read of it fails.
+    std::string folder = ::testing::TempDir() + "ztcXXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const std::string source = folder + "/Texts.txt";
+    std::filesystem::create_directory(source);
+    std::string error;
+    EXPECT_FALSE(TextTableCompiler::CompileFile(source, folder + "/Texts.zte", &error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+    EXPECT_FALSE(std::filesystem::exists(folder + "/Texts.zte"));
+    std::filesystem::remove_all(folder);
 }
