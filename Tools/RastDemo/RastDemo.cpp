@@ -282,6 +282,18 @@ std::string MakeTempDir()
     return dir ? dir : "";
 }
 
+// The generated material's folder, removed on every way out of the demo.
+struct MaterialFolder {
+    std::string dir = MakeTempDir();
+    ~MaterialFolder()
+    {
+        if (dir.empty())
+            return;
+        remove((dir + "/demo_cube.mat").c_str());
+        rmdir(dir.c_str());
+    }
+};
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -315,7 +327,8 @@ int main(int argc, char** argv)
     }
 
     // The cube's material comes from a generated ".mat" file.
-    std::string matDir = MakeTempDir();
+    MaterialFolder folder;
+    const std::string& matDir = folder.dir;
     MatDescription md;
     md.version = 6;
     md.name = "demo_cube.mat";
@@ -427,8 +440,6 @@ int main(int argc, char** argv)
 
     RasterizerShutdown();
     PlatWindowDestroy(window);
-    remove((matDir + "/demo_cube.mat").c_str());
-    rmdir(matDir.c_str());
     return failures ? 1 : 0;
 }
 
