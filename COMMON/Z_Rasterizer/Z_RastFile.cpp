@@ -5,11 +5,10 @@
 int RastReadWholeFile(const Z_String& path, std::vector<uint8_t>& out, uint32_t max)
 {
     out.clear();
-    uint32_t size = 0;
-    if (!Z_GetFileSize(path, size) || size > max)
-        return 0;
+    // One open serves both the size and the read.
     Z_File file;
-    if (!file.OpenRead(path))
+    uint32_t size = 0;
+    if (!file.OpenRead(path) || !file.GetSize(size) || size > max)
         return 0;
     out.resize(size);
     if (size && !file.Read(out.data(), 1, size)) {
