@@ -527,20 +527,30 @@ bool Plat_ListDirectory(const char* folder, std::vector<PlatDirEntry>& entries) 
     return true;
 }
 
-std::string Plat_TempPathFor(const char* path) {
+namespace {
+
+// A name beside the host path that no other writer uses.
+std::string TempBeside(const std::string& host) {
     static std::atomic<unsigned> counter{0};
-    std::string host;
-    if (!Plat_ResolvePath(path, host)) return std::string();
     char suffix[64];
     std::snprintf(suffix, sizeof suffix, ".tmp%ld_%u", static_cast<long>(getpid()), counter.fetch_add(1));
     return host + suffix;
+}
+
+}  // namespace
+
+std::string Plat_TempPathFor(const char* path) {
+    std::string host;
+    if (!Plat_ResolvePath(path, host)) return std::string();
+    return TempBeside(host);
 }
 
 bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size) {
     std::string host;
     if (!Plat_ResolvePath(path, host)) return false;
     if (size != 0 && data == nullptr) return false;
-    std::string temp = Plat_TempPathFor(host.c_str());
+    // The path is resolved once; the temporary file lies beside the result.
+    std::string temp = TempBeside(host);
     int fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return false;
     bool ok = WriteAll(fd, data, size, nullptr) && fsync(fd) == 0;

@@ -361,4 +361,15 @@ TEST_F(PlatFolderCacheTest, AFolderChangedJustNowIsReadEveryTime) {
     EXPECT_TRUE(Opens("/Save/two.sav"));
 }
 
+TEST_F(PlatFolderCacheTest, AWholeFileWriteLooksItsPathUpOnce) {
+    // A folder changed just now is read at every look-up: the count of
+    // reads is the count of look-ups of the new file's name.
+    PlatTime_FakeSetUnixMilliseconds(static_cast<int64_t>(time(nullptr)) * 1000);
+    ASSERT_EQ(mkdir((root_ + "/Save").c_str(), 0777), 0);
+    uint64_t scans = Plat_GetFolderScanCount();
+    ASSERT_TRUE(Plat_WriteFileAtomically((root_ + "/Save/new.sav").c_str(), "n", 1));
+    EXPECT_EQ(Plat_GetFolderScanCount(), scans + 1);
+    EXPECT_EQ(Get("Save/new.sav"), "n");
+}
+
 }  // namespace
