@@ -545,6 +545,22 @@ std::string Plat_TempPathFor(const char* path) {
     return TempBeside(host);
 }
 
+PlatHostReadResult Plat_ReadHostFile(const char* hostPath, std::string* out) {
+    out->clear();
+    std::FILE* f = std::fopen(hostPath, "rb");
+    if (f == nullptr) {
+        return PLAT_HOST_READ_CANNOT_OPEN;
+    }
+    char buffer[65536];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) {
+        out->append(buffer, got);
+    }
+    const bool failed = std::ferror(f) != 0;
+    std::fclose(f);
+    return failed ? PLAT_HOST_READ_FAILED : PLAT_HOST_READ_OK;
+}
+
 bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size) {
     std::string host;
     if (!Plat_ResolvePath(path, host)) return false;

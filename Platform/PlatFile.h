@@ -105,6 +105,13 @@ bool Plat_ListDirectory(const char* folder, std::vector<PlatDirEntry>& entries);
 // target holds either its old or its new contents, never a mix.
 bool Plat_WriteFileAtomically(const char* path, const void* data, size_t size);
 
+// Reads a whole file by its exact host path (no game-path resolution; for the
+// build tools). PLAT_HOST_READ_OK with the bytes in *out; otherwise the file
+// could not be opened or the read broke off (a folder, an I/O error), and
+// *out holds what was read before.
+enum PlatHostReadResult { PLAT_HOST_READ_OK, PLAT_HOST_READ_CANNOT_OPEN, PLAT_HOST_READ_FAILED };
+PlatHostReadResult Plat_ReadHostFile(const char* hostPath, std::string* out);
+
 // A fresh name for a temporary file beside the given file (same folder, so a
 // rename can replace the target); game-form text is accepted and a host path
 // returned. Used with Plat_RenameFile by writers that stream their output.

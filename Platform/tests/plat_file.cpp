@@ -207,6 +207,17 @@ TEST_F(PlatFileTest, WholeFileWritesReplaceAtomically) {
     EXPECT_NE(temp, Plat_TempPathFor(path.c_str()));
 }
 
+TEST_F(PlatFileTest, HostFileReadsTellOpenFailuresFromBrokenReads) {
+    Put("exact.txt", std::string("a\0b", 3));
+    std::string out;
+    EXPECT_EQ(Plat_ReadHostFile((root_ + "/exact.txt").c_str(), &out), PLAT_HOST_READ_OK);
+    EXPECT_EQ(out, std::string("a\0b", 3));
+    // Host paths are taken as they are: no case-insensitive look-up.
+    EXPECT_EQ(Plat_ReadHostFile((root_ + "/EXACT.TXT").c_str(), &out), PLAT_HOST_READ_CANNOT_OPEN);
+    // A folder opens but cannot be read.
+    EXPECT_EQ(Plat_ReadHostFile(root_.c_str(), &out), PLAT_HOST_READ_FAILED);
+}
+
 TEST_F(PlatFileTest, FoldersAttributesAndRenames) {
     std::string dir = root_ + "/New";
     EXPECT_TRUE(Plat_CreateDirectory(dir.c_str()));

@@ -76,22 +76,6 @@ bool NormaliseFolder(const std::string& folder, std::string* out)
     return true;
 }
 
-// Reads a whole host file with the C library, so that a read error is a
-// result rather than an exception out of a stream.
-bool ReadHostFile(const std::string& path, std::vector<uint8_t>* out)
-{
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr)
-        return false;
-    uint8_t buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0)
-        out->insert(out->end(), buffer, buffer + got);
-    const bool ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return ok;
-}
-
 struct LessNoCase
 {
     bool operator()(const std::u16string& a, const std::u16string& b) const
@@ -224,9 +208,10 @@ bool Packer::AddFolderTree(const std::string& hostFolder, bool compress,
         const fs::path rel = fs::relative(p, root, ec);
         std::string folder = rel.parent_path().generic_string();
         std::string name = rel.filename().string();
-        std::vector<uint8_t> data;
-        if (!ReadHostFile(p.string(), &data))
+        std::string bytes;
+        if (Plat_ReadHostFile(p.string().c_str(), &bytes) != PLAT_HOST_READ_OK)
             return Fail(error, "cannot read " + p.string());
+        std::vector<uint8_t> data(bytes.begin(), bytes.end());
         std::string ext = p.extension().string();
         if (!ext.empty())
             ext.erase(0, 1);

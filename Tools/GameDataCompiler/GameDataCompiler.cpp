@@ -9,6 +9,7 @@
 #include <cstring>
 #include <dirent.h>
 
+#include "Platform/PlatFile.h"
 #include "z_standard/Z_TableWriter.h"
 
 namespace {
@@ -473,18 +474,9 @@ bool GdcCompileFolder(const std::string& folder, std::vector<uint8_t>& out, std:
     for (const std::string& n : names)
     {
         const std::string path = folder + "/" + n;
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f)
-            return error = "cannot read " + path, false;
-        std::string text;
-        char buf[65536];
-        size_t got;
-        while ((got = std::fread(buf, 1, sizeof buf, f)) > 0)
-            text.append(buf, got);
         // A read that broke off would compile a cut-down source without a word.
-        const bool readFailed = std::ferror(f) != 0;
-        std::fclose(f);
-        if (readFailed)
+        std::string text;
+        if (Plat_ReadHostFile(path.c_str(), &text) != PLAT_HOST_READ_OK)
             return error = "cannot read " + path, false;
         sources[n.substr(0, n.size() - 4)] = text;
     }

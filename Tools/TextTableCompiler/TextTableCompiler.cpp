@@ -131,24 +131,12 @@ bool Compile(const std::string& source, std::vector<uint8_t>* out, std::string* 
 
 bool CompileFile(const std::string& sourcePath, const std::string& outputPath, std::string* error)
 {
-    // Read with the C library: a read error (a folder named like a source)
-    // is then a result to report, not an exception out of the stream.
-    std::FILE* in = std::fopen(sourcePath.c_str(), "rb");
-    if (in == nullptr) {
-        if (error != nullptr)
-            *error = "cannot open " + sourcePath;
-        return false;
-    }
+    // A read error (a folder named like a source) is a result to report.
     std::string source;
-    char buffer[65536];
-    size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
-        source.append(buffer, got);
-    const bool readFailed = std::ferror(in) != 0;
-    std::fclose(in);
-    if (readFailed) {
+    const PlatHostReadResult read = Plat_ReadHostFile(sourcePath.c_str(), &source);
+    if (read != PLAT_HOST_READ_OK) {
         if (error != nullptr)
-            *error = "cannot read " + sourcePath;
+            *error = (read == PLAT_HOST_READ_CANNOT_OPEN ? "cannot open " : "cannot read ") + sourcePath;
         return false;
     }
     std::vector<uint8_t> bytes;
