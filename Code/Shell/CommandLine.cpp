@@ -4,10 +4,10 @@
 #include <string>
 
 #include "Shell/GlobalObjects.h"
-#include "StandIns/BattleScriptManager.h"
-#include "StandIns/FrontEnd.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "FrontEnd/Lobby.h"
 #include "StandIns/GameSetup.h"
-#include "StandIns/InterfaceManager.h"
+#include "Interface/InterfaceManager.h"
 
 int32_t gLaunchedFromCommandLine = 0;
 int32_t gUseDefaultMap = 0;

@@ -1,7 +1,7 @@
 // The font set.
 #include "Shell/FontSet.h"
 
-#include "StandIns/GuiToolkit.h"
+#include "gui/Z_Font.h"
 #include "StandIns/TextureResources.h"
 #include "z_standard/Z_String.h"
 

@@ -9,17 +9,39 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/Settings.h"
 #include "Shell/VideoState.h"
-#include "StandIns/BattleScriptManager.h"
-#include "StandIns/EffectManager.h"
-#include "StandIns/FrontEnd.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Models/EffectManager.h"
+#include "World/DecalManager.h"
+#include "World/GameParticles.h"
+#include "FrontEnd/LoadingScreen.h"
+#include "FrontEnd/Lobby.h"
+#include "FrontEnd/MessageBoxScreen.h"
 #include "StandIns/GameLog.h"
-#include "StandIns/GameManagers.h"
-#include "StandIns/InterfaceManager.h"
-#include "StandIns/KeyMap.h"
-#include "StandIns/ModelSystem.h"
+#include "AI/AIPlayerProfileManager.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Buildings/VisualBuildingManager.h"
+#include "Shell/PlayerProfileManager.h"
+#include "Units/OrderManager.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/VisualObjectManager.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MeterGraphic.h"
+#include "Interface/MouseCursor.h"
+#include "Interface/SelectionManager.h"
+#include "Interface/InputBindings.h"
+#include "Interface/KeyMap.h"
+#include "Models/ModelSystem.h"
+#include "Models/VertexBatch.h"
 #include "StandIns/SoundManager.h"
-#include "StandIns/SplashSequences.h"
-#include "StandIns/ToolScriptExecutor.h"
+#include "Shell/SplashSequences.h"
+#include "Data/ToolScriptExecutor.h"
 #include "StandIns/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -58,7 +80,6 @@ Z_MountHandle sArchives[ARCHIVE_COUNT] = {};
 bool sScriptsStarted = false;
 bool sInputStarted = false;
 bool sSoundStarted = false;
-bool sGameManagersStarted[GAME_MANAGER_COUNT] = {};
 bool sModelsStarted = false;
 bool sFontsLoaded = false;
 bool sMouseCursorStarted = false;
@@ -83,9 +104,49 @@ void SetLoadingProgress(float fraction)
     LoadingScreen::SetProgress(fraction);
 }
 
+// The game-side managers that start-up brings up and shut-down takes down,
+// each with its start and stop.
+enum GameManagerId : int32_t {
+    GAME_MANAGER_ORDER_POOL,
+    GAME_MANAGER_UNITS,
+    GAME_MANAGER_BUILDINGS,
+    GAME_MANAGER_VISUAL_BUILDINGS,
+    GAME_MANAGER_WORLD_OBJECTS,
+    GAME_MANAGER_VISUAL_OBJECTS,
+    GAME_MANAGER_MAGIC_OBJECTS,
+    GAME_MANAGER_BATTLE_GEAR,
+    GAME_MANAGER_MAGIC_ABILITIES,
+    GAME_MANAGER_PROJECTILES,
+    GAME_MANAGER_PLAYER_PROFILES,
+    GAME_MANAGER_AI_PROFILES,
+    GAME_MANAGER_COUNT
+};
+
+bool sGameManagersStarted[GAME_MANAGER_COUNT] = {};
+
+struct GameManagerCalls {
+    int32_t (*init)();
+    void (*shutdown)();
+};
+
+constexpr GameManagerCalls kGameManagers[GAME_MANAGER_COUNT] = {
+    {&OrderManager::Init, &OrderManager::Shutdown},
+    {&UnitManager::Init, &UnitManager::Shutdown},
+    {&BuildingManager::Init, &BuildingManager::Shutdown},
+    {&VisualBuildingManager::Init, &VisualBuildingManager::Shutdown},
+    {&ObjectManager::Init, &ObjectManager::Shutdown},
+    {&VisualObjectManager::Init, &VisualObjectManager::Shutdown},
+    {&MagicObjectManager::Init, &MagicObjectManager::Shutdown},
+    {&BattleGearManager::Init, &BattleGearManager::Shutdown},
+    {&MagicAbilityManager::Init, &MagicAbilityManager::Shutdown},
+    {&ProjectileManager::Init, &ProjectileManager::Shutdown},
+    {&PlayerProfileManager::Init, &PlayerProfileManager::Shutdown},
+    {&AIPlayerProfileManager::Init, &AIPlayerProfileManager::Shutdown},
+};
+
 bool StartGameManager(GameManagerId id)
 {
-    if (!GameManagerInit(id))
+    if (!kGameManagers[id].init())
         return false;
     sGameManagersStarted[id] = true;
     return true;
@@ -95,7 +156,7 @@ void StopGameManager(GameManagerId id)
 {
     if (!sGameManagersStarted[id])
         return;
-    GameManagerShutdown(id);
+    kGameManagers[id].shutdown();
     sGameManagersStarted[id] = false;
 }
 

@@ -1,4 +1,5 @@
-#include "StandIns/AIPlayerProfileManager.h"
+// Stand-in for the computer players' profiles as the game options call them.
+#include "AI/AIPlayerProfileManager.h"
 
 namespace {
 int32_t sValue = 30;
@@ -14,3 +15,10 @@ int32_t AIPlayerProfileManager::GetDifficultyValue()
 {
     return sValue;
 }
+
+int32_t AIPlayerProfileManager::Init()
+{
+    return 1;
+}
+
+void AIPlayerProfileManager::Shutdown() {}

@@ -1,4 +1,9 @@
-#include "StandIns/BattleScriptManager.h"
+// Stand-in for the mission-script host as the game shell calls it: the script
+// manager and scheduler lifecycles, the campaign globals and the
+// interface-enabled flag of the script interface.
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 
 namespace {
 int32_t sInterfaceEnabled = 1;

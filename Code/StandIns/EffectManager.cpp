@@ -1,4 +1,9 @@
-#include "StandIns/EffectManager.h"
+// Stand-in for the effects side of the graphics managers that start-up brings
+// up and shut-down takes down: the effect manager, the game particles and the
+// decal manager.
+#include "Models/EffectManager.h"
+#include "World/DecalManager.h"
+#include "World/GameParticles.h"
 
 int32_t EffectManager::Init() { return 1; }
 void EffectManager::Shutdown() {}

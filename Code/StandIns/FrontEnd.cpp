@@ -1,4 +1,11 @@
-#include "StandIns/FrontEnd.h"
+// Stand-in for the front end and lobby as the game shell calls them: the
+// lobby's player name and pages, the loading screen, the message-box screen,
+// the main menu's model and the game result for the score screens.
+#include "FrontEnd/GameResult.h"
+#include "FrontEnd/LoadingScreen.h"
+#include "FrontEnd/Lobby.h"
+#include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MessageBoxScreen.h"
 
 namespace {
 Z_String sPlayerName;

@@ -1,4 +1,6 @@
-#include "StandIns/GameCamera.h"
+// Stand-in for the in-game interface's game camera as the video state asks
+// for its viewport: the whole screen until a camera sets another size.
+#include "Interface/GameCamera.h"
 
 namespace {
 uint32_t sWidth = 0, sHeight = 0;

@@ -1,4 +1,12 @@
-#include "StandIns/InterfaceManager.h"
+// Stand-in for the in-game interface as the game shell calls it: the
+// interface manager's start flow and pause toggle, the interface mouse, the
+// mouse cursor, the meter graphics and the selection manager. There is no
+// menu to build, so the start flow leaves the front-end state as it is.
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MeterGraphic.h"
+#include "Interface/MouseCursor.h"
+#include "Interface/SelectionManager.h"
 
 namespace {
 int32_t sDirectLaunch = 0;

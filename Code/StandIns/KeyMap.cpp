@@ -1,4 +1,7 @@
-#include "StandIns/KeyMap.h"
+// Stand-in for the key map and the input binding sets of the in-game
+// interface: the built-in default bindings and the set-up of the binding sets.
+#include "Interface/InputBindings.h"
+#include "Interface/KeyMap.h"
 
 namespace {
 bool sDefaults = false;

@@ -1,4 +1,7 @@
-#include "StandIns/Level.h"
+// Stand-in for level start and end as the game shell calls them: entering the
+// front end after start-up, loading the level of the game set-up and ending a
+// game. State changes go through the setter that the shell installs.
+#include "Shell/LevelStart.h"
 
 namespace {
 LevelStateSetter sSetState = nullptr;

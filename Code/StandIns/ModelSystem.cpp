@@ -1,4 +1,8 @@
-#include "StandIns/ModelSystem.h"
+// Stand-in for the model system as the game shell calls it at start-up and
+// shut-down: the model folder, its scratch data, the two work buffers, the
+// dynamic vertex batches and the shared resource names of the game data.
+#include "Models/ModelSystem.h"
+#include "Models/VertexBatch.h"
 
 #include <vector>
 

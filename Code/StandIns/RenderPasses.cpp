@@ -1,4 +1,6 @@
-#include "StandIns/RenderPasses.h"
+// Stand-in for the render passes of the main loop's frames: the full world
+// pass and the interface-only pass. Nothing is drawn yet.
+#include "Shell/RenderPasses.h"
 
 int32_t gRefreshAfterActivation = 0;
 

@@ -1,4 +1,6 @@
-#include "StandIns/SplashSequences.h"
+// Stand-in for the introductory sequences (their screens, models and sounds):
+// each sequence plays to its end without being skipped.
+#include "Shell/SplashSequences.h"
 
 namespace {
 uint32_t sPlayed = 0;

@@ -86,10 +86,12 @@ TEST(CommandLine, LoadLowerCasesTheProcessLine)
 
 }  // namespace
 
-#include "StandIns/BattleScriptManager.h"
-#include "StandIns/FrontEnd.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "FrontEnd/Lobby.h"
+#include "FrontEnd/MainMenu.h"
 #include "StandIns/GameSetup.h"
-#include "StandIns/InterfaceManager.h"
+#include "Interface/InterfaceManager.h"
 #include "Shell/GlobalObjects.h"
 
 namespace {

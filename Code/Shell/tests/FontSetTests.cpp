@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "StandIns/GuiToolkit.h"
+#include "gui/Z_Font.h"
 #include "StandIns/TextureResources.h"
 #include "support/ShellTestData.h"
 #include "z_standard/Z_File.h"

@@ -1,0 +1,106 @@
+// Stand-in for the GUI toolkit as the game shell calls it: bitmap fonts, a
+// screen with its text table, a list control, and the invalidation of the
+// screens' cached resources before a display-mode switch.
+#include "gui/Z_Font.h"
+#include "gui/Z_ListControl.h"
+#include "gui/Z_Screen.h"
+
+#include <memory>
+
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_TextTable.h"
+
+namespace {
+
+std::vector<std::unique_ptr<Z_Font>>& Fonts()
+{
+    static std::vector<std::unique_ptr<Z_Font>> fonts;
+    return fonts;
+}
+Z_Font* sCurrent = nullptr;
+uint32_t sInvalidations = 0;
+
+}  // namespace
+
+Z_Font* Z_Font::Load(const Z_String& path)
+{
+    uint32_t size = 0;
+    if (!Z_GetFileSize(path, size) || size == 0)
+        return nullptr;
+    Fonts().push_back(std::make_unique<Z_Font>());
+    Fonts().back()->m_Path = path;
+    return Fonts().back().get();
+}
+
+void Z_Font::FreeAll()
+{
+    Fonts().clear();
+    sCurrent = nullptr;
+}
+
+uint32_t Z_Font::GetLoadedCount()
+{
+    return static_cast<uint32_t>(Fonts().size());
+}
+
+void Z_Font::SetCurrent(Z_Font* font)
+{
+    sCurrent = font;
+}
+
+Z_Font* Z_Font::GetCurrent()
+{
+    return sCurrent;
+}
+
+void Z_ListControl::Clear()
+{
+    m_Items.clear();
+    m_Selected = -1;
+}
+
+void Z_ListControl::AddItem(const Z_String& text)
+{
+    m_Items.push_back(text);
+}
+
+bool Z_ListControl::SelectText(const Z_String& text)
+{
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        if (m_Items[i] == text) {
+            m_Selected = static_cast<int32_t>(i);
+            return true;
+        }
+    return false;
+}
+
+bool Z_ListControl::SelectIndex(int32_t index)
+{
+    if (index < -1 || index >= static_cast<int32_t>(m_Items.size()))
+        return false;
+    m_Selected = index;
+    return true;
+}
+
+bool Z_ListControl::GetSelectedText(Z_String& out) const
+{
+    if (m_Selected < 0)
+        return false;
+    out = m_Items[static_cast<size_t>(m_Selected)];
+    return true;
+}
+
+bool Z_Screen::GetText(uint32_t id, Z_String& out) const
+{
+    return m_Texts && Z_GetText(m_Texts, out, id);
+}
+
+void Z_Screen::InvalidateCachedResources()
+{
+    ++sInvalidations;
+}
+
+uint32_t Z_Screen::GetInvalidationCount()
+{
+    return sInvalidations;
+}

@@ -1,0 +1,16 @@
+// The projectile manager: its lifecycle and object detail.
+#pragma once
+
+#include <cstdint>
+
+class ProjectileManager
+{
+public:
+    // Starts the manager empty; 1 on success.
+    static int32_t Init();
+    // Stops it; nothing when it is not running.
+    static void Shutdown();
+    // The object detail value that the game options hand it.
+    static void SetObjectDetail(int32_t value);
+    static int32_t GetObjectDetail();
+};

@@ -1,0 +1,11 @@
+// The main menu's reset and its animation after a game.
+#pragma once
+
+#include <cstdint>
+
+class MainMenu
+{
+public:
+    static void Reset();
+    static void StartAnimation();
+};

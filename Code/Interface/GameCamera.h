@@ -1,0 +1,12 @@
+// The game camera's viewport as the video state asks for it.
+#pragma once
+
+#include <cstdint>
+
+class GameCamera
+{
+public:
+    static void SetViewportSize(uint32_t width, uint32_t height);
+    // False when no size was set.
+    static bool GetViewportSize(uint32_t* width, uint32_t* height);
+};

@@ -1,0 +1,12 @@
+// The input binding sets: their set-up and the current input mode.
+#pragma once
+
+#include <cstdint>
+
+class InputBindings
+{
+public:
+    static void Setup();
+    static void SetMode(int32_t mode);
+    static int32_t GetMode();
+};

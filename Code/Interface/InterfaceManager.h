@@ -1,0 +1,28 @@
+// The in-game interface controller as the shell calls it: the start flow, the
+// pause toggle, the display mode and the end-of-game screens.
+#pragma once
+
+#include <cstdint>
+
+#include "z_standard/Z_String.h"
+
+class InterfaceManager
+{
+public:
+    // Folder of the interface's models; 1 when it was set up.
+    static int32_t SetModelFolder(const Z_String& folder);
+    // Builds the main menu and continues a command-line launch.
+    static void StartGameFlow();
+    // The pause toggle; returns 1 when the game was paused by it. Outside a
+    // game nothing is paused.
+    static int32_t TogglePause();
+    // 2 is the cinematic view.
+    static int32_t GetDisplayMode();
+    static void ShowEndGameScreens();
+    static void ShowCredits();
+    static void SetDirectLaunch(int32_t on);
+    static int32_t GetDirectLaunch();
+    static uint32_t GetStartFlowCount();
+    // How many times the end-of-game screens were shown (tests).
+    static uint32_t GetEndGameScreenCount();
+};

@@ -1,0 +1,15 @@
+// The mission-script manager: its lifecycle, the reset of a restarted mission and
+// the campaign globals.
+#pragma once
+
+#include <cstdint>
+
+class BattleScriptManager
+{
+public:
+    static int32_t Init();
+    static void Shutdown();
+    // Drops the loaded plug-in and the script state (a restarted mission).
+    static void Reset();
+    static void ClearCampaignGlobals();
+};

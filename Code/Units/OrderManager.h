@@ -1,0 +1,13 @@
+// The pool of order nodes that every unit's order stack draws from.
+#pragma once
+
+#include <cstdint>
+
+class OrderManager
+{
+public:
+    // Starts the manager empty; 1 on success.
+    static int32_t Init();
+    // Stops it; nothing when it is not running.
+    static void Shutdown();
+};

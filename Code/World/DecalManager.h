@@ -1,0 +1,14 @@
+// The decal manager: its lifecycle and detail percent.
+#pragma once
+
+#include <cstdint>
+
+class DecalManager
+{
+public:
+    static int32_t Init();
+    static void Shutdown();
+    // The detail percent (game options).
+    static void SetDetail(uint32_t percent);
+    static uint32_t GetDetail();
+};
