@@ -6,7 +6,13 @@
 // Event mapping: focus gained or lost becomes PLAT_MSG_ACTIVATEAPP (param1 1
 // or 0), the window's close button and a termination signal (SIGTERM, SIGINT,
 // SIGHUP, once PlatMessageInstallSignalHandlers ran) become PLAT_MSG_CLOSE,
-// an expose becomes PLAT_MSG_PAINT.
+// an expose becomes PLAT_MSG_PAINT. SDL's own key repeats give no message;
+// text input gives one character message per character. Mouse messages carry
+// the position as a Windows-style packed word (x in the low 16 bits, y in the
+// next 16, both signed; PlatMakePointParam and PlatPointX/Y).
+//
+// Whatever the event source takes (SDL or the injected-event queue) is also
+// fed to the keyboard device and the pointer state of PlatInput.h.
 #pragma once
 
 #include <cstdint>
@@ -25,13 +31,30 @@ enum PlatMessageKind : uint32_t {
     PLAT_MSG_KEYDOWN = 8,       // param1 scan code (SDL), param2 key code (SDL)
     PLAT_MSG_KEYUP = 9,         // as key down
     PLAT_MSG_CHAR = 10,         // param1 the character (UTF-32)
-    PLAT_MSG_MOUSEMOVE = 11,    // param1 x, param2 y (client)
-    PLAT_MSG_BUTTONDOWN = 12,   // param1 button (1 left, 2 middle, 3 right), param2 click count
-    PLAT_MSG_BUTTONUP = 13,     // param1 button
-    PLAT_MSG_MOUSEWHEEL = 14,   // param1 signed steps (positive away from the user)
+    PLAT_MSG_MOUSEMOVE = 11,    // param1 held buttons (PLAT_MK_*), param2 packed client position
+    PLAT_MSG_BUTTONDOWN = 12,   // param1 button (1 left, 2 middle, 3 right) | click count << 8,
+                                // param2 packed client position
+    PLAT_MSG_BUTTONUP = 13,     // param1 button, param2 packed client position
+    PLAT_MSG_MOUSEWHEEL = 14,   // param1 signed wheel delta, 120 a notch (positive away from the user),
+                                // param2 packed client position
     PLAT_MSG_SYSCOMMAND = 15,   // param1 the command code (0xF000 size, 0xF010 move, ...)
     PLAT_MSG_USER = 0x400,      // messages of the program's own
 };
+
+// Held-button bits of a mouse-move message.
+enum : uint32_t {
+    PLAT_MK_LBUTTON = 0x01,
+    PLAT_MK_RBUTTON = 0x02,
+    PLAT_MK_MBUTTON = 0x10,
+};
+
+inline int64_t PlatMakePointParam(int32_t x, int32_t y)
+{
+    return static_cast<int64_t>((static_cast<uint32_t>(static_cast<uint16_t>(x))) |
+                                (static_cast<uint32_t>(static_cast<uint16_t>(y)) << 16));
+}
+inline int32_t PlatPointX(int64_t param) { return static_cast<int16_t>(param & 0xFFFF); }
+inline int32_t PlatPointY(int64_t param) { return static_cast<int16_t>((param >> 16) & 0xFFFF); }
 
 struct PlatMessage {
     uint32_t kind = PLAT_MSG_NONE;
@@ -68,8 +91,30 @@ void PlatMessageRemoveSignalHandlers();
 bool PlatMessageSignalPending();
 
 // Turns one SDL event (passed as a pointer to SDL_Event) into a message
-// record; 0 when the event has no message.
+// record; 0 when the event has no message. For a text input it gives the
+// first character only (the event source queues the others).
 int PlatTranslateEvent(const void* sdlEvent, PlatMessage* message);
+
+// Event injection (tests, demos): the event is queued as if SDL had delivered
+// it, ahead of SDL's own events, and needs no window or video subsystem. The
+// general form takes a pointer to an SDL_Event; the others build one.
+void PlatInjectEvent(const void* sdlEvent);
+// A press or release of the key at an SDL scan code; repeat marks one of
+// SDL's own auto-repeats.
+void PlatInjectKey(uint32_t sdlScancode, int down, int repeat = 0);
+// Typed text (UTF-8), as an input method or the keyboard layout produces it.
+void PlatInjectText(const char* utf8);
+// Pointer motion to client coordinates with the held buttons (bit 0 left,
+// bit 1 middle, bit 2 right).
+void PlatInjectMouseMove(int32_t x, int32_t y, uint32_t buttons);
+// Button 1 left, 2 middle, 3 right; clicks is the click count of a press
+// (2 for the second press of a double click).
+void PlatInjectMouseButton(uint32_t button, int down, uint32_t clicks, int32_t x, int32_t y);
+// A wheel turn of delta units, 120 a notch (positive away from the user),
+// with the pointer at x, y.
+void PlatInjectMouseWheel(int32_t delta, int32_t x, int32_t y);
+// The window gains (1) or loses (0) the input focus.
+void PlatInjectFocus(int gained);
 
 // Raises the window, gives it the input focus and queues the activation
 // message that follows on a window becoming the active one.

@@ -9,9 +9,9 @@
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "StandIns/SoundManager.h"
-#include "StandIns/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
+#include "Z_Input/Z_Input.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -82,7 +82,7 @@ PlatWindow* CreateMainWindow(AppInstance)
 
 int64_t MainWindowProc(PlatWindow* window, const PlatMessage& message)
 {
-    if (Z_Input::FilterMessage(message) == 0)
+    if (Z_Input::HandleWindowMessage(message) == 0)
         return 0;
 
     switch (message.kind) {

@@ -17,10 +17,10 @@
 #include "Shell/RenderPasses.h"
 #include "StandIns/SoundManager.h"
 #include "StandIns/TurnManager.h"
-#include "StandIns/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_RunningAverage.h"
+#include "Z_Input/Z_Input.h"
 
 MainLoop gMainLoop;
 
@@ -116,7 +116,7 @@ void MainLoop::CloseFrame()
 
 void MainLoop::InGameFrame()
 {
-    Z_Input::Poll();
+    Z_Input::Update();
     if (!IsInGameState(gGameApp.GetState()))
         return;
     const uint32_t now = GetRealTime();
@@ -182,7 +182,7 @@ void MainLoop::RenderInterface(uint32_t now)
 
 void MainLoop::FrontEndFrame()
 {
-    Z_Input::Poll();
+    Z_Input::Update();
     if (gGameApp.GetState() != APP_STATE_FRONT_END)
         return;
     const uint32_t now = GetRealTime();
@@ -267,10 +267,9 @@ void MainLoop::RollCreditsFrame()
 
 void UpdateCursor(uint32_t now)
 {
-    if (!Z_Input::IsMousePresent())
-        return;
     int32_t x = 0, y = 0;
-    Z_Input::GetMousePosition(&x, &y);
+    if (!Z_Input::GetMousePosition(&x, &y))
+        return;
     uint32_t width = 0, height = 0;
     if (RasterizerIsReady() && RastGetScreenSize != nullptr)
         RastGetScreenSize(&width, &height);

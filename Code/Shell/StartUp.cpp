@@ -42,7 +42,6 @@
 #include "StandIns/SoundManager.h"
 #include "Shell/SplashSequences.h"
 #include "Data/ToolScriptExecutor.h"
-#include "StandIns/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_Archive.h"
@@ -50,6 +49,7 @@
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Registry.h"
+#include "Z_Input/Z_Input.h"
 
 Z_TextTableHandle gFrontEndText = nullptr;
 const DatWorldVariablesRow* gWorldVariables = nullptr;
@@ -397,7 +397,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     }
 
     // 16.-17. Input, key map and binding sets.
-    if (!Z_Input::Start(instance, window, 50)) {
+    if (!Z_Input::Init(instance, window, 50)) {
         QueueStartupError(STARTUP_ERROR_INPUT);
         return 0;
     }
@@ -465,7 +465,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     SetLoadingProgress(0.75f);
     Z_InitTrigTables();
     SetLoadingProgress(0.8f);
-    Z_Input::Acquire();
+    Z_Input::SetAcquired(1);
     InterfaceMouse::Enable(1);
     return 1;
 }
@@ -480,7 +480,7 @@ void ShutdownGame()
     }
     GameLog::Close();
     if (sInputStarted) {
-        Z_Input::Stop();
+        Z_Input::Shutdown();
         sInputStarted = false;
     }
     if (sSoundStarted) {

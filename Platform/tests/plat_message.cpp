@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "Platform/PlatInput.h"
 #include "Platform/PlatInstance.h"
 #include "Platform/PlatMessage.h"
 
@@ -66,6 +67,77 @@ TEST(PlatMessage, TextInputGivesItsFirstCharacter)
     EXPECT_EQ(m.param1, 0xE9);
     e.text.text[0] = 0;
     EXPECT_EQ(PlatTranslateEvent(&e, &m), 0);
+}
+
+TEST(PlatMessage, InjectedInputBecomesMessagesAndFeedsTheDevices)
+{
+    PlatClearMessages();
+    PlatInputReset();
+    ASSERT_EQ(PlatKeyboardCreate(4), 1);
+    ASSERT_EQ(PlatKeyboardAcquire(), PLAT_KB_OK);
+    PlatInjectKey(SDL_SCANCODE_LSHIFT, 1);
+    PlatInjectKey(SDL_SCANCODE_LSHIFT, 1, 1);  // SDL's own repeat: no message
+    PlatInjectText("\xC3\xA9x");
+    PlatInjectMouseMove(-5, 700, 1 | 4);
+    PlatInjectMouseButton(3, 1, 2, 12, 34);
+    PlatInjectMouseWheel(-60, 1, 2);
+    struct Expect {
+        uint32_t kind;
+        int64_t param1;
+        int64_t param2;
+    };
+    const Expect expected[] = {
+        {PLAT_MSG_KEYDOWN, SDL_SCANCODE_LSHIFT, 0},
+        {PLAT_MSG_CHAR, 0xE9, 0},
+        {PLAT_MSG_CHAR, 'x', 0},
+        {PLAT_MSG_MOUSEMOVE, PLAT_MK_LBUTTON | PLAT_MK_RBUTTON, PlatMakePointParam(-5, 700)},
+        {PLAT_MSG_BUTTONDOWN, 3 | (2 << 8), PlatMakePointParam(12, 34)},
+        {PLAT_MSG_MOUSEWHEEL, -60, PlatMakePointParam(1, 2)},
+    };
+    for (const Expect& e : expected) {
+        PlatMessage m;
+        ASSERT_EQ(PlatPeekMessage(&m), 1);
+        EXPECT_EQ(m.kind, e.kind);
+        EXPECT_EQ(m.param1, e.param1) << m.kind;
+        if (e.kind != PLAT_MSG_KEYDOWN && e.kind != PLAT_MSG_CHAR) {
+            EXPECT_EQ(m.param2, e.param2) << m.kind;
+        }
+    }
+    PlatMessage m;
+    EXPECT_EQ(PlatPeekMessage(&m), 0);
+    EXPECT_EQ(PlatPointX(PlatMakePointParam(-5, 700)), -5);
+    EXPECT_EQ(PlatPointY(PlatMakePointParam(-5, 700)), 700);
+
+    // One buffered press; the pointer where the last event left it.
+    PlatKeyboardData data[8];
+    uint32_t count = 8;
+    EXPECT_EQ(PlatKeyboardGetData(data, &count), PLAT_KB_OK);
+    ASSERT_EQ(count, 1u);
+    EXPECT_EQ(data[0].key, 0x2Au);
+    EXPECT_EQ(data[0].data, 0x80u);
+    int32_t x = 0, y = 0;
+    ASSERT_EQ(PlatGetCursorPos(nullptr, &x, &y), 1);
+    EXPECT_EQ(x, 12);
+    EXPECT_EQ(PlatGetMouseButtons(), 1u | 4u);
+
+    // A full buffer keeps the oldest events and says so once; losing the
+    // focus loses the device until it is acquired again.
+    for (int i = 0; i < 6; ++i) {
+        PlatInjectKey(SDL_SCANCODE_A, i % 2 == 0);
+        PlatPeekMessage(&m);
+    }
+    count = 8;
+    EXPECT_EQ(PlatKeyboardGetData(data, &count), PLAT_KB_BUFFEROVERFLOW);
+    EXPECT_EQ(count, 4u);
+    EXPECT_EQ(data[3].data, 0u);
+    PlatInjectFocus(0);
+    PlatPeekMessage(&m);
+    uint8_t state[256];
+    EXPECT_EQ(PlatKeyboardGetState(state), PLAT_KB_INPUTLOST);
+    EXPECT_EQ(PlatKeyboardAcquire(), PLAT_KB_OK);
+    ASSERT_EQ(PlatKeyboardGetState(state), PLAT_KB_OK);
+    EXPECT_EQ(state[0x2A], 0);
+    PlatInputReset();
 }
 
 TEST(PlatMessage, PostedMessagesComeInOrderAndQuitEndsGet)

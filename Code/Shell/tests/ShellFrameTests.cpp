@@ -3,6 +3,8 @@
 // run inside the test process without a window.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -21,7 +23,7 @@
 #include "Shell/RenderPasses.h"
 #include "Shell/SplashSequences.h"
 #include "StandIns/TurnManager.h"
-#include "StandIns/Z_Input.h"
+#include "Z_Input/Z_Input.h"
 #include "Data/ToolScriptExecutor.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
@@ -231,9 +233,18 @@ TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
     Level_SetLoadFails(0);
 }
 
+void RunKeyAction(uint32_t, uint32_t, uint32_t, void* user)
+{
+    reinterpret_cast<void (*)()>(user)();
+}
+
 TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
 {
+    if (!Z_Input::IsInitialised()) {
+        ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
+    }
     Activate(1);
+    ASSERT_EQ(Z_Input::IsActive, 1);
     struct Case {
         int32_t state;
         void (*input)();
@@ -246,9 +257,15 @@ TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
     for (const Case& c : cases) {
         gGameApp.SetState(c.state);
         const uint32_t syncs = TurnManager::GetSyncCount();
-        Z_Input::SetPollHandler(c.input);
+        // A key press, through the window procedure, whose binding changes the state.
+        Z_Input::BindKey(0x43, 1, 0, RunKeyAction, reinterpret_cast<void*>(c.input));
+        PlatInjectKey(SDL_SCANCODE_F9, 1);
+        PlatInjectKey(SDL_SCANCODE_F9, 0);
+        PlatMessage m;
+        while (PlatPeekMessage(&m))
+            MainWindowProc(nullptr, m);
         gMainLoop.RunFrame();
-        Z_Input::SetPollHandler(nullptr);
+        Z_Input::BindKey(0x43, 1, 0, nullptr, nullptr);
         EXPECT_EQ(TurnManager::GetSyncCount(), syncs) << c.state;
         // Without such input the frame goes on to the network step.
         gGameApp.SetState(c.state);
