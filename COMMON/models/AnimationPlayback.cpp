@@ -1,0 +1,237 @@
+#include "models/AnimationPlayback.h"
+
+#include "z_standard/Z_Vector.h"
+
+#include <cmath>
+
+namespace {
+
+// The whole part of a float as an int32, saturated (a cast of a value beyond
+// the int32 range is undefined).
+int32_t WholePart(float v)
+{
+    const float t = std::trunc(v);
+    if (!(t > -2147483648.0f))
+        return INT32_MIN;
+    if (!(t < 2147483648.0f))
+        return INT32_MAX;
+    return static_cast<int32_t>(t);
+}
+
+}  // namespace
+
+void AnimationPlayback::Clear()
+{
+    keyCount = 0;
+    duration = 0.0f;
+    inverseDuration = 0.0f;
+    keyTimes = nullptr;
+    playing = 0;
+    paused = 0;
+    loop = 0;
+    targetMode = 0;
+    target = 0.0f;
+    position = 0.0f;
+    speed = 0.0f;
+    lastTime = 0;
+    wraps = 0;
+    keyBefore = 0;
+    keyAfter = 0;
+    keyFraction = 0.0f;
+    positionDelta = 0.0f;
+    scaledSeconds = 0.0f;
+}
+
+void AnimationPlayback::Setup(uint32_t count, float seconds, const float* times)
+{
+    const float keepSpeed = speed;
+    Clear();
+    speed = keepSpeed;
+    keyCount = times ? count : 0;
+    duration = seconds;
+    inverseDuration = seconds > 0.0f ? 1.0f / seconds : 0.0f;
+    keyTimes = times;
+}
+
+void AnimationPlayback::Reset()
+{
+    target = 0.0f;
+    position = 0.0f;
+    playing = 0;
+    paused = 0;
+    loop = 0;
+    targetMode = 0;
+    lastTime = 0;
+    wraps = 0;
+    keyBefore = 0;
+    keyAfter = 0;
+    keyFraction = 0.0f;
+    positionDelta = 0.0f;
+    scaledSeconds = 0.0f;
+}
+
+void AnimationPlayback::Start(uint32_t time, uint32_t loopFlag)
+{
+    if (position > 1.0f)
+        position = 0.0f;
+    target = 0.0f;
+    loop = loopFlag;
+    playing = 1;
+    paused = 0;
+    targetMode = 0;
+    lastTime = time;
+    wraps = 0;
+    keyBefore = 0;
+    keyAfter = 0;
+    keyFraction = 0.0f;
+    positionDelta = 0.0f;
+    scaledSeconds = 0.0f;
+}
+
+void AnimationPlayback::PlayTo(uint32_t time, float x, uint32_t reset)
+{
+    x = Z_ClampUnit(x);
+    target = x;
+    playing = 1;
+    targetMode = 1;
+    paused = 0;
+    loop = 0;
+    lastTime = time;
+    if (reset) {
+        wraps = 0;
+        keyBefore = 0;
+        keyAfter = 0;
+        keyFraction = 0.0f;
+        positionDelta = 0.0f;
+        scaledSeconds = 0.0f;
+    }
+    const float magnitude = speed < 0.0f ? -speed : speed;
+    speed = x >= position ? magnitude : -magnitude;
+}
+
+void AnimationPlayback::SetPosition(float x, uint32_t reset)
+{
+    x = Z_ClampUnit(x);
+    if (reset)
+        Reset();
+    position = x;
+    if (keyCount > 1)
+        LocateKeys();
+}
+
+void AnimationPlayback::Advance(uint32_t t)
+{
+    Step(t, true);
+}
+
+void AnimationPlayback::AdvanceNoLookup(uint32_t t)
+{
+    Step(t, false);
+}
+
+void AnimationPlayback::Step(uint32_t t, bool lookup)
+{
+    if (t < lastTime)
+        lastTime = t;
+    positionDelta = 0.0f;
+    wraps = 0;
+    scaledSeconds = static_cast<float>(t - lastTime) * speed * 0.001f;
+    lastTime = t;
+    if (!playing || paused || !(duration > 0.0f) || (lookup && keyCount <= 1))
+        return;
+    positionDelta = scaledSeconds * inverseDuration;
+    position += positionDelta;
+    if (targetMode) {
+        if ((speed >= 0.0f && position >= target) || (speed < 0.0f && position <= target)) {
+            playing = 0;
+            position = target;
+        }
+    }
+    if (position > 1.0f) {
+        if (loop) {
+            wraps = WholePart(position);
+            position -= std::trunc(position);
+        } else {
+            playing = 0;
+            position = 1.0f;
+        }
+    }
+    if (position < 0.0f) {
+        if (loop) {
+            wraps = WholePart(position - 1.0f);
+            position -= std::trunc(position - 1.0f);
+        } else {
+            playing = 0;
+            position = 0.0f;
+        }
+    }
+    // A position that no arithmetic can bring back (an infinite or NaN step
+    // from a hostile speed) stops at the start instead of poisoning lookups.
+    if (!(position >= 0.0f && position <= 1.0f)) {
+        position = 0.0f;
+        playing = 0;
+    }
+    if (lookup)
+        LocateKeys();
+}
+
+float AnimationPlayback::PeekPosition(uint32_t t)
+{
+    if (t < lastTime)
+        lastTime = t;
+    if (!playing || paused || !(duration > 0.0f))
+        return position;
+    float p = position + static_cast<float>(t - lastTime) * speed * 0.001f * inverseDuration;
+    if (targetMode) {
+        if ((speed >= 0.0f && p >= target) || (speed < 0.0f && p <= target))
+            p = target;
+    }
+    if (p > 1.0f)
+        p = loop ? p - std::trunc(p) : 1.0f;
+    if (p < 0.0f)
+        p = loop ? p - std::trunc(p - 1.0f) : 0.0f;
+    if (!(p >= 0.0f && p <= 1.0f))
+        p = 0.0f;
+    return p;
+}
+
+void AnimationPlayback::LocateKeys()
+{
+    if (keyCount < 2 || !keyTimes)
+        return;
+    const float guess = static_cast<float>(keyCount - 1) * position;
+    uint32_t i = guess > 0.0f ? static_cast<uint32_t>(guess) : 0;
+    if (i > keyCount - 1)
+        i = keyCount - 1;
+    if (keyTimes[i] > position) {
+        for (;;) {
+            keyBefore = i;
+            if (i == 0 || keyTimes[i] <= position)
+                break;
+            --i;
+        }
+        if (keyTimes[i] == position) {
+            keyAfter = i;
+            keyFraction = 0.0f;
+            return;
+        }
+        keyAfter = i + 1;
+    } else {
+        for (;;) {
+            keyAfter = i;
+            if (i >= keyCount - 1 || keyTimes[i] >= position)
+                break;
+            ++i;
+        }
+        if (keyTimes[i] == position) {
+            keyBefore = i;
+            keyFraction = 0.0f;
+            return;
+        }
+        keyBefore = i == 0 ? 0 : i - 1;
+    }
+    const float span = keyTimes[keyAfter] - keyTimes[keyBefore];
+    // Two keys at one time (or a position before the first key) give the
+    // earlier key rather than a division by zero.
+    keyFraction = span > 0.0f ? (position - keyTimes[keyBefore]) / span : 0.0f;
+}

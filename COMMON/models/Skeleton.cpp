@@ -1,0 +1,474 @@
+#include "models/Skeleton.h"
+
+#include "models/ModelRenderHooks.h"
+
+namespace {
+
+Z_Quaternion Conjugated(const Z_Quaternion& q)
+{
+    Z_Quaternion c(q);
+    c.Conjugate();
+    return c;
+}
+
+// a (x) b without touching either operand.
+Z_Quaternion Product(const Z_Quaternion& a, const Z_Quaternion& b)
+{
+    Z_Quaternion r(a);
+    r.Multiply(b);
+    return r;
+}
+
+Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
+{
+    Z_Matrix m;
+    m.Set(rotation, position);
+    return m;
+}
+
+// m to the power n (n >= 0): plain repeated products for the usual one or
+// two wraps, squaring for the rare long step, so that no time jump can make
+// an update loop for long.
+Z_Matrix Power(const Z_Matrix& m, uint32_t n)
+{
+    Z_Matrix result;
+    if (n <= 16) {
+        for (uint32_t i = 0; i < n; ++i)
+            result.Multiply(m);
+        return result;
+    }
+    Z_Matrix base(m);
+    while (n) {
+        if (n & 1u)
+            result.Multiply(base);
+        n >>= 1;
+        if (n)
+            base.Multiply(Z_Matrix(base));
+    }
+    return result;
+}
+
+}  // namespace
+
+int Skeleton::Bind(const SkeletonBinding& binding)
+{
+    Unbind();
+    if (!binding.cache)
+        return 0;
+    return BindData(binding.cache, binding.cache->Acquire(binding.animationName));
+}
+
+int Skeleton::BindFromSource(const SkeletonBinding& binding, Z_MountHandle source)
+{
+    Unbind();
+    if (!binding.cache)
+        return 0;
+    return BindData(binding.cache, binding.cache->AcquireFromSource(binding.animationName, source));
+}
+
+int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
+{
+    if (!acquired)
+        return 0;
+    cache = from;
+    data = acquired;
+    if (data->boneCount == 0 || data->clipCount == 0) {
+        Unbind();
+        return 0;
+    }
+    const uint32_t n = data->boneCount;
+    primary.clip = display.clip = -1;
+    boneMatrices.assign(n, Z_Matrix());
+    blendFromPositions.assign(n, Z_Vector());
+    blendFromRotations.assign(n, Z_Quaternion());
+    primary.playback.SetSpeed(1.0f);
+    display.playback.SetSpeed(1.0f);
+    scratch.SetSpeed(1.0f);
+    SetAnimation(0, 0, 0, 0, 0);
+    return 1;
+}
+
+void Skeleton::Unbind()
+{
+    if (cache && data)
+        cache->Release(data);
+    cache = nullptr;
+    data = nullptr;
+    rootLocked = 0;
+    debugStyle = 0;
+    boneMatrices = {};
+    primary = SkeletonLayer();
+    display = SkeletonLayer();
+    scratch.Clear();
+    blendEnabled = 0;
+    blendSourceClip = -1;
+    blendDuration = 0.0f;
+    blendKeep = 0;
+    blendFromPositions = {};
+    blendFromRotations = {};
+}
+
+void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation)
+{
+    if (!ClipValid(clip) || bone >= data->boneCount)
+        return;
+    const AnimationClip& c = data->clips[static_cast<uint32_t>(clip)];
+    const AnimationTrack& track = c.tracks[bone];
+    const bool hasPositions = track.HasPositions();
+    const bool hasRotations = track.HasRotations();
+    if (!hasPositions && !hasRotations)
+        return;
+    scratch.Setup(track.keyCount, c.duration, track.keyTimes.data());
+    scratch.SetPosition(x, 1);
+    const uint32_t before = scratch.keyBefore;
+    const uint32_t after = scratch.keyAfter;
+    const float fraction = scratch.keyFraction;
+    if (hasPositions)
+        position.Lerp(track.positions[before], track.positions[after], fraction);
+    if (hasRotations)
+        rotation.Slerp(track.rotations[before], track.rotations[after], fraction);
+}
+
+void Skeleton::EvaluateBlended(const SkeletonLayer& layer, float x, uint32_t bone, Z_Vector& position,
+                               Z_Quaternion& rotation)
+{
+    EvaluateBone(layer.clip, x, bone, position, rotation);
+    if (blendEnabled && layer.blendRemaining > 0.0f) {
+        if (bone == 0 && ClipValid(blendSourceClip)) {
+            // Along the axes in which the old clip travelled, the blend must
+            // not pull the root back towards where that clip started.
+            const Z_Vector& moved = data->clips[static_cast<uint32_t>(blendSourceClip)].rootDisplacement;
+            for (int axis = 0; axis < 3; ++axis) {
+                if (moved[axis] != 0.0f)
+                    blendFromPositions[0][axis] = position[axis];
+            }
+        }
+        const Z_Vector target(position);
+        const Z_Quaternion targetRotation(rotation);
+        position.Lerp(blendFromPositions[bone], target, layer.blendFactor);
+        rotation.Slerp(blendFromRotations[bone], targetRotation, layer.blendFactor);
+    }
+}
+
+void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
+{
+    SkeletonLayer& layer = isPrimary ? primary : display;
+    const uint32_t n = data->boneCount;
+    const std::vector<AnimationBone>& bones = data->bones;
+
+    Z_Vector position = data->basePositions[0];
+    Z_Quaternion rotation;
+    EvaluateBlended(layer, x, 0, position, rotation);
+    layer.rootOffset = position;
+    layer.rootRotation = rotation;
+    display.rootOffset = position;
+    display.rootRotation = rotation;
+    boneMatrices[0] = Transform(rotation, rootLocked ? Z_Vector() : position);
+
+    uint32_t i = 1;
+    for (; i < n && bones[i].parent == -1; ++i) {
+        position = data->basePositions[i];
+        rotation.SetIdentity();
+        EvaluateBlended(layer, x, i, position, rotation);
+        Z_Matrix m = Transform(rotation, position);
+        m.Multiply(boneMatrices[0]);
+        boneMatrices[i] = m;
+    }
+    if (rootsOnly)
+        return;
+    for (; i < n; ++i) {
+        position = data->basePositions[i];
+        rotation.SetIdentity();
+        EvaluateBlended(layer, x, i, position, rotation);
+        Z_Matrix m = Transform(rotation, position);
+        if (bones[i].parent != -1)
+            m.Multiply(boneMatrices[static_cast<uint32_t>(bones[i].parent)]);
+        boneMatrices[i] = m;
+    }
+}
+
+void Skeleton::Snapshot(int32_t clip, float x)
+{
+    const uint32_t n = data->boneCount;
+    for (uint32_t i = 0; i < n; ++i) {
+        blendFromPositions[i] = data->basePositions[i];
+        blendFromRotations[i].SetIdentity();
+        EvaluateBone(clip, x, i, blendFromPositions[i], blendFromRotations[i]);
+    }
+}
+
+void Skeleton::SetAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                            uint32_t rootsOnly)
+{
+    ChangeClip(true, clip, time, snapshotAtEnd, keepPosition, rootsOnly);
+}
+
+void Skeleton::SetDisplayAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                                   uint32_t rootsOnly)
+{
+    ChangeClip(false, clip, time, snapshotAtEnd, keepPosition, rootsOnly);
+}
+
+void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t snapshotAtEnd,
+                          uint32_t keepPosition, uint32_t rootsOnly)
+{
+    SkeletonLayer& layer = isPrimary ? primary : display;
+    if (!ClipValid(clip) || clip == layer.clip)
+        return;
+    layer.lastPosition = layer.playback.position;
+    const Z_Matrix previousRoot = Transform(layer.rootRotation, layer.rootOffset);
+    layer.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
+    display.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
+
+    const float f = layer.playback.PeekPosition(time);
+    const int32_t old = layer.clip;
+    if (blendEnabled && blendDuration != 0.0f && ClipValid(old)) {
+        float remaining = blendDuration;
+        if (keepPosition) {
+            remaining = blendDuration - data->clips[static_cast<uint32_t>(old)].duration * f;
+            if (!(remaining >= 0.0f))
+                remaining = 0.0f;
+            if (remaining > blendDuration)
+                remaining = blendDuration;
+        }
+        AnimationPlayback source(layer.playback);
+        source.paused = 1;
+        if (isPrimary) {
+            primary.blendRemaining = display.blendRemaining = remaining;
+            primary.blendStart = display.blendStart = time;
+            primary.blendSource = display.blendSource = source;
+        } else {
+            display.blendRemaining = remaining;
+            display.blendStart = time;
+            display.blendSource = source;
+        }
+        blendSourceClip = old;
+        layer.blendFactor = blendDuration > 0.0f ? 1.0f - remaining / blendDuration : 1.0f;
+        Snapshot(old, snapshotAtEnd ? 1.0f : f);
+    }
+
+    const AnimationClip& c = data->clips[static_cast<uint32_t>(clip)];
+    auto select = [&](SkeletonLayer& l) {
+        l.clip = clip;
+        l.clipMotion = c.clipMotion;
+        l.clipMotionInverse = c.clipMotionInverse;
+        l.playback.Setup(0, c.duration, nullptr);
+    };
+    select(layer);
+    if (isPrimary)
+        select(display);
+
+    if (keepPosition) {
+        EvaluatePose(isPrimary, f, rootsOnly != 0);
+        layer.playback.position = f;
+        if (isPrimary)
+            display.playback.position = f;
+    } else {
+        EvaluatePose(isPrimary, 0.0f, false);
+    }
+    RootMotion(layer, previousRoot);
+    if (isPrimary)
+        SyncDisplay();
+}
+
+void Skeleton::Start(uint32_t time, uint32_t loop)
+{
+    primary.playback.Start(time, loop);
+    display.playback.Start(time, loop);
+}
+
+void Skeleton::StartDisplay(uint32_t time, uint32_t loop)
+{
+    display.playback.Start(time, loop);
+}
+
+void Skeleton::UpdatePrimary(uint32_t time)
+{
+    if (data)
+        UpdateLayer(true, time, false);
+}
+
+void Skeleton::UpdateRoots(uint32_t time)
+{
+    if (!data)
+        return;
+    display.playback.AdvanceNoLookup(time);
+    UpdateLayer(true, time, true);
+}
+
+void Skeleton::UpdateDisplay(uint32_t time)
+{
+    if (data)
+        UpdateLayer(false, time, false);
+}
+
+void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
+{
+    SkeletonLayer& layer = isPrimary ? primary : display;
+    layer.lastPosition = layer.playback.position;
+    const Z_Matrix previousRoot = Transform(layer.rootRotation, layer.rootOffset);
+    layer.playback.AdvanceNoLookup(time);
+    if (blendEnabled && layer.blendRemaining > 0.0f) {
+        // Blend time runs at the playback's pace in either direction.
+        const float speed = layer.blendSource.speed < 0.0f ? -layer.blendSource.speed : layer.blendSource.speed;
+        const uint32_t ms = time >= layer.blendStart ? time - layer.blendStart : 0;
+        const float elapsed = static_cast<float>(ms) * speed * 0.001f;
+        layer.blendRemaining = elapsed > layer.blendRemaining ? 0.0f : layer.blendRemaining - elapsed;
+        if (blendDuration > 0.0f) {
+            layer.blendFactor = 1.0f - layer.blendRemaining / blendDuration;
+        } else {
+            layer.blendRemaining = 0.0f;
+            layer.blendFactor = 1.0f;
+        }
+        layer.blendStart = time;
+    }
+    EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
+    RootMotion(layer, previousRoot);
+    if (isPrimary)
+        SyncDisplay();
+}
+
+bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const
+{
+    if (!layer.playback.loop)
+        return false;
+    if (layer.playback.speed >= 0.0f)
+        return layer.playback.position < layer.lastPosition;
+    return layer.playback.position > layer.lastPosition;
+}
+
+void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
+{
+    const int32_t w = layer.playback.wraps;
+    if (w > 0)
+        layer.loopMotion = Power(layer.clipMotion, static_cast<uint32_t>(w));
+    else if (w < 0)
+        layer.loopMotion = Power(layer.clipMotionInverse, static_cast<uint32_t>(-(int64_t)w));
+    else
+        layer.loopMotion.SetIdentity();
+
+    Z_Matrix current = Transform(layer.rootRotation, layer.rootOffset);
+    current.Multiply(layer.loopMotion);
+    const Z_Vector previousOffset = previousRoot.GetTranslation();
+    Z_Quaternion previousRotation;
+    previousRoot.GetQuaternion(previousRotation);
+    const Z_Vector currentOffset = current.GetTranslation();
+    Z_Quaternion currentRotation;
+    current.GetQuaternion(currentRotation);
+
+    if (!LayerWrapped(layer)) {
+        layer.motionOffset = currentOffset - previousOffset;
+        layer.motionRotation = Product(currentRotation, Conjugated(previousRotation));
+    } else {
+        Z_Vector start, end;
+        Z_Quaternion startRotation, endRotation;
+        EvaluateBone(layer.clip, 0.0f, 0, start, startRotation);
+        EvaluateBone(layer.clip, 1.0f, 0, end, endRotation);
+        if (layer.playback.speed > 0.0f) {
+            layer.motionOffset = (end - previousOffset) + (layer.rootOffset - start);
+            layer.motionRotation = Product(Product(endRotation, Conjugated(previousRotation)),
+                                           Product(currentRotation, Conjugated(startRotation)));
+        } else {
+            layer.motionOffset = (end - layer.rootOffset) + (previousOffset - start);
+            layer.motionRotation = Product(Product(endRotation, Conjugated(currentRotation)),
+                                           Product(previousRotation, Conjugated(startRotation)));
+        }
+    }
+    layer.accumulatedOffset += layer.motionOffset;
+}
+
+void Skeleton::SyncDisplay()
+{
+    const Z_Vector accumulated = primary.accumulatedOffset + primary.motionOffset;
+    display = primary;
+    display.accumulatedOffset = accumulated;
+}
+
+void Skeleton::SetPosition(float x, uint32_t evaluateRoot)
+{
+    primary.playback.SetPosition(x, 1);
+    display.playback.SetPosition(x, 1);
+    if (evaluateRoot && data) {
+        Z_Vector position = data->basePositions[0];
+        Z_Quaternion rotation;
+        EvaluateBone(primary.clip, Z_ClampUnit(x), 0, position, rotation);
+        primary.rootOffset = display.rootOffset = position;
+        primary.rootRotation = display.rootRotation = rotation;
+    }
+}
+
+void Skeleton::PlayTo(uint32_t time, float x)
+{
+    primary.playback.PlayTo(time, x, 1);
+    display.playback.PlayTo(time, x, 1);
+}
+
+void Skeleton::Rewind()
+{
+    primary.playback.Reset();
+    display.playback.Reset();
+}
+
+void Skeleton::SetSpeed(float speed)
+{
+    primary.playback.SetSpeed(speed);
+    primary.blendSource.SetSpeed(speed);
+    display.blendSource.SetSpeed(speed);
+    display.playback.SetSpeed(speed);
+    scratch.SetSpeed(speed);
+}
+
+Z_Vector Skeleton::GetBonePositionAt(int32_t clip, uint32_t bone, float x)
+{
+    if (!data || bone >= data->boneCount)
+        return Z_Vector();
+    Z_Vector position = data->basePositions[bone];
+    Z_Quaternion rotation;
+    EvaluateBone(clip, Z_ClampUnit(x), bone, position, rotation);
+    return position;
+}
+
+int Skeleton::GetRootBoneMatrixAt(uint32_t bone, float x, Z_Matrix& out)
+{
+    if (!data || bone >= data->boneCount || data->bones[bone].parent != -1)
+        return 0;
+    Z_Vector position = data->basePositions[0];
+    Z_Quaternion rotation = data->orientations[0];
+    EvaluateBone(primary.clip, x, 0, position, rotation);
+    const Z_Matrix root = Transform(rotation, position);
+    if (bone == 0) {
+        out = root;
+        return 1;
+    }
+    position = data->basePositions[bone];
+    rotation = data->orientations[bone];
+    EvaluateBone(primary.clip, x, bone, position, rotation);
+    out = Transform(rotation, position);
+    out.Multiply(root);
+    return 1;
+}
+
+void Skeleton::DrawDebug(float size, uint32_t drawAxes) const
+{
+    const ModelRenderHooks* hooks = ModelGetRenderHooks();
+    if (!hooks || !data)
+        return;
+    const bool solid = debugStyle != 0;
+    for (uint32_t i = 0; i < data->boneCount; ++i) {
+        const AnimationBone& bone = data->bones[i];
+        if (bone.parent != -1 && hooks->drawBone)
+            hooks->drawBone(hooks->user, boneMatrices[static_cast<uint32_t>(bone.parent)], boneMatrices[i], size,
+                            1.0f, 1.0f, 0.0f, solid);
+        if (bone.markerWord == 0 && hooks->drawBoneAt)
+            hooks->drawBoneAt(hooks->user, boneMatrices[i], size, solid);
+        if (drawAxes && hooks->getWorldMatrix && hooks->setWorldMatrix && hooks->drawAxes) {
+            Z_Matrix world;
+            hooks->getWorldMatrix(hooks->user, world);
+            Z_Matrix m(boneMatrices[i]);
+            m.Multiply(world);
+            hooks->setWorldMatrix(hooks->user, m);
+            hooks->drawAxes(hooks->user, size * 2.0f);
+            hooks->setWorldMatrix(hooks->user, world);
+        }
+    }
+}

@@ -1,0 +1,160 @@
+// Skeleton: the per-model instance of a shared AnimationData.
+//
+// Plays one clip at a time, evaluates the bones at the playback position into
+// model-space bone matrices, blends from the previous clip when the clip
+// changes, and extracts the movement of the root bone between updates (root
+// motion, by which game code moves objects). Two layers: the primary layer,
+// advanced at simulation time, and the display layer, re-synchronised to the
+// primary after every primary update and advanced to the drawing time.
+//
+// Everything the simulation reads (root motion, bone matrices of a primary
+// update) is computed with the base library's deterministic math. Callers keep
+// clip and bone indices in range; indices out of range are ignored rather
+// than read.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "models/AnimationData.h"
+#include "models/AnimationPlayback.h"
+#include "models/ModelResourceCache.h"
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_String.h"
+#include "z_standard/Z_Vector.h"
+
+struct SkeletonBinding {
+    Z_String animationName;
+    AnimationDataCache* cache = nullptr;
+};
+
+// The playback state of one layer.
+struct SkeletonLayer {
+    int32_t clip = -1;
+    AnimationPlayback playback;
+    // The evaluated local transform of bone 0.
+    Z_Vector rootOffset;
+    Z_Quaternion rootRotation;
+    // The clip's whole-pass root transform and its inverse.
+    Z_Matrix clipMotion;
+    Z_Matrix clipMotionInverse;
+    // Root motion of the last update, and clipMotion to the power of its wraps.
+    Z_Vector motionOffset;
+    Z_Quaternion motionRotation;
+    Z_Matrix loopMotion;
+    // Sum of motionOffset since the clip was selected.
+    Z_Vector accumulatedOffset;
+    float lastPosition = 0.0f;
+    float blendRemaining = 0.0f;  // seconds
+    uint32_t blendStart = 0;      // ms
+    float blendFactor = 0.0f;     // weight of the new clip
+    AnimationPlayback blendSource;
+};
+
+class Skeleton {
+public:
+    Skeleton() = default;
+    // Frees the owned arrays without returning the data to its cache.
+    ~Skeleton() = default;
+    Skeleton(const Skeleton&) = delete;
+    Skeleton& operator=(const Skeleton&) = delete;
+
+    // Unbinds, acquires the data from the cache and selects clip 0 at
+    // position 0 (stopped). 0 when the cache or the data is missing, or the
+    // data has no bone or no clip; the skeleton is then cleared.
+    int Bind(const SkeletonBinding& binding);
+    int BindFromSource(const SkeletonBinding& binding, Z_MountHandle source);
+    // Returns the data to its cache and clears every field.
+    void Unbind();
+
+    void SetBlending(uint32_t on) { blendEnabled = on; }
+    void SetBlendTime(float seconds, uint32_t keep)
+    {
+        blendDuration = seconds;
+        blendKeep = keep;
+    }
+    void SetRootLocked(uint32_t locked) { rootLocked = locked; }
+
+    // Changes the clip of the primary layer (and with it the display layer):
+    // clip k, game time t (ms), snapshot the old clip at its end, keep the
+    // playback position, evaluate the roots only.
+    void SetAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                      uint32_t rootsOnly);
+    void SetDisplayAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                             uint32_t rootsOnly);
+    void Start(uint32_t time, uint32_t loop);
+    void StartDisplay(uint32_t time, uint32_t loop);
+    // Advance, blend, pose, root motion; the primary forms re-synchronise the
+    // display layer.
+    void UpdatePrimary(uint32_t time);
+    void UpdateRoots(uint32_t time);
+    void UpdateDisplay(uint32_t time);
+    void SetPosition(float x, uint32_t evaluateRoot);
+    void PlayTo(uint32_t time, float x);
+    void Rewind();
+    void SetSpeed(float speed);
+
+    float GetPosition() const { return primary.playback.position; }
+    float GetDisplayPosition() const { return display.playback.position; }
+    bool HasWrapped() const { return LayerWrapped(primary); }
+    bool HasDisplayWrapped() const { return LayerWrapped(display); }
+
+    // Key interpolation of one bone track at position x; position and
+    // rotation hold the defaults on entry and keep them where the track has
+    // no keys of that kind.
+    void EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& position, Z_Quaternion& rotation);
+    // The bone's local position at a position 0..1 (clamped) of a clip.
+    Z_Vector GetBonePositionAt(int32_t clip, uint32_t bone, float x);
+    // The model-space matrix of a parentless bone in the primary clip at x,
+    // without blending; 0 for a bone with a parent.
+    int GetRootBoneMatrixAt(uint32_t bone, float x, Z_Matrix& out);
+    // Bones as yellow wire shapes, joints where the marker word is 0, and
+    // (with drawAxes) each bone's axes; through the installed render hooks.
+    void DrawDebug(float size, uint32_t drawAxes) const;
+
+    bool IsBound() const { return data != nullptr; }
+    const AnimationData* GetAnimationData() const { return data; }
+    uint32_t GetBoneCount() const { return static_cast<uint32_t>(boneMatrices.size()); }
+    const Z_Matrix* GetBoneMatrices() const { return boneMatrices.empty() ? nullptr : boneMatrices.data(); }
+    int32_t GetPrimaryClip() const { return primary.clip; }
+    int32_t GetDisplayClip() const { return display.clip; }
+    const SkeletonLayer& GetPrimaryLayer() const { return primary; }
+    const SkeletonLayer& GetDisplayLayer() const { return display; }
+    const Z_Vector& GetMotionOffset() const { return primary.motionOffset; }
+    const Z_Quaternion& GetMotionRotation() const { return primary.motionRotation; }
+    const Z_Vector& GetDisplayMotionOffset() const { return display.motionOffset; }
+    const Z_Quaternion& GetDisplayMotionRotation() const { return display.motionRotation; }
+    const Z_Vector& GetAccumulatedOffset() const { return primary.accumulatedOffset; }
+    float GetBlendFactor() const { return primary.blendFactor; }
+    float GetBlendRemaining() const { return primary.blendRemaining; }
+
+private:
+    int BindData(AnimationDataCache* cache, AnimationData* acquired);
+    void ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                    uint32_t rootsOnly);
+    void UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly);
+    void EvaluatePose(bool isPrimary, float x, bool rootsOnly);
+    void EvaluateBlended(const SkeletonLayer& layer, float x, uint32_t bone, Z_Vector& position,
+                         Z_Quaternion& rotation);
+    void Snapshot(int32_t clip, float x);
+    void RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot);
+    void SyncDisplay();
+    bool LayerWrapped(const SkeletonLayer& layer) const;
+    bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
+
+    AnimationDataCache* cache = nullptr;
+    AnimationData* data = nullptr;
+    uint32_t rootLocked = 0;
+    uint32_t debugStyle = 0;
+    std::vector<Z_Matrix> boneMatrices;
+    SkeletonLayer primary;
+    SkeletonLayer display;
+    AnimationPlayback scratch;
+    uint32_t blendEnabled = 0;
+    int32_t blendSourceClip = -1;
+    float blendDuration = 0.0f;
+    uint32_t blendKeep = 0;
+    std::vector<Z_Vector> blendFromPositions;
+    std::vector<Z_Quaternion> blendFromRotations;
+};

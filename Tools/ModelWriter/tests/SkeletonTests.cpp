@@ -1,0 +1,243 @@
+// Animation data files and skeleton playback, with fixtures from the writer.
+#include "Tools/ModelWriter/ModelFiles.h"
+#include "models/AnimationData.h"
+#include "models/Skeleton.h"
+#include "support/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+AnimTrackDesc Positions(std::vector<float> times, std::vector<Z_Vector> positions)
+{
+    AnimTrackDesc t;
+    t.times = std::move(times);
+    t.positions = std::move(positions);
+    return t;
+}
+
+// Bone 0 "Root" at the origin, bone 1 "Upper" one unit above it.
+//   clip 0 Walk: the root moves (0, 2, 0) per one-second pass.
+//   clip 1 Low / clip 2 High: bone 1 held at z 1 / z 3.
+//   clip 3 Still: no keys at all.
+AnimDataDesc ArmDesc()
+{
+    AnimDataDesc d;
+    d.ids = {7, 8};
+    d.bones.resize(2);
+    d.bones[0].name = "Root";
+    d.bones[0].flags = 0x10;
+    d.bones[1].name = "Upper";
+    d.bones[1].parent = 0;
+    d.bones[1].basePosition = Z_Vector(0, 0, 1);
+    d.bones[1].markerWord = 1;
+    AnimClipDesc walk{"Walk", 1.0f, {Positions({0.0f, 1.0f}, {Z_Vector(0, 0, 0), Z_Vector(0, 2, 0)})}};
+    AnimClipDesc low{"Low", 1.0f, {{}, Positions({0.0f, 1.0f}, {Z_Vector(0, 0, 1), Z_Vector(0, 0, 1)})}};
+    AnimClipDesc high{"High", 1.0f, {{}, Positions({0.0f, 1.0f}, {Z_Vector(0, 0, 3), Z_Vector(0, 0, 3)})}};
+    AnimClipDesc still{"Still", 1.0f, {}};
+    d.clips = {walk, low, high, still};
+    return d;
+}
+
+class SkeletonTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cache.files["arm.ani"] = WriteAnimationData(ArmDesc());
+        SkeletonBinding b;
+        b.animationName = "arm.ani";
+        b.cache = &cache;
+        ASSERT_EQ(skeleton.Bind(b), 1);
+    }
+    Z_Vector BoneOrigin(uint32_t bone) const { return skeleton.GetBoneMatrices()[bone].GetTranslation(); }
+
+    MemoryAnimationCache cache;
+    Skeleton skeleton;
+};
+
+TEST(AnimationDataFile, RoundTripKeepsEveryField)
+{
+    const std::vector<uint8_t> bytes = WriteAnimationData(ArmDesc());
+    AnimationData a;
+    ASSERT_EQ(a.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+    EXPECT_EQ(a.version, 101u);
+    ASSERT_EQ(a.boneCount, 2u);
+    EXPECT_EQ(a.ids, (std::vector<uint32_t>{7, 8}));
+    EXPECT_EQ(a.bones[0].flags, 0x10u);
+    EXPECT_EQ(a.bones[1].parent, 0);
+    EXPECT_EQ(a.bones[1].markerWord, 1u);
+    EXPECT_EQ(a.basePositions[1], Z_Vector(0, 0, 1));
+    ASSERT_EQ(a.clipCount, 4u);
+    EXPECT_EQ(a.FindBone("upper"), 1);  // case-insensitive by default
+    EXPECT_EQ(a.FindBone("Lower"), -1);
+    bool x, y, z;
+    EXPECT_EQ(a.GetRootMovementAxes(0, x, y, z), 1u);
+    EXPECT_TRUE(!x && y && !z);
+    EXPECT_EQ(a.clips[0].clipMotion.GetTranslation(), Z_Vector(0, 2, 0));
+    // Root track with equal first and last keys: no movement, identity motion.
+    EXPECT_EQ(a.clips[1].hasRootMovement, 0u);
+    EXPECT_EQ(a.clips[1].clipMotion, Z_Matrix());
+    EXPECT_EQ(a.clips[3].tracks[1].keyCount, 0u);
+}
+
+TEST(AnimationDataFile, RefusesBadHeadersHierarchiesAndKeyTimes)
+{
+    struct Case {
+        const char* what;
+        void (*damage)(AnimDataDesc&);
+    } cases[] = {
+        {"root bone 1", [](AnimDataDesc& d) { d.rootBone = 1; }},
+        {"version 100", [](AnimDataDesc& d) { d.version = 100; }},
+        {"child before parent", [](AnimDataDesc& d) { d.bones[0].parent = 1; }},
+        {"parent out of range", [](AnimDataDesc& d) { d.bones[1].parent = 5; }},
+        {"descending key times", [](AnimDataDesc& d) { d.clips[0].tracks[0].times = {0.6f, 0.5f}; }},
+        {"key time above 1", [](AnimDataDesc& d) { d.clips[0].tracks[0].times = {0.0f, 1.5f}; }},
+    };
+    for (const Case& c : cases) {
+        AnimDataDesc d = ArmDesc();
+        c.damage(d);
+        const std::vector<uint8_t> bytes = WriteAnimationData(d);
+        AnimationData a;
+        EXPECT_EQ(a.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())), 0) << c.what;
+        EXPECT_EQ(a.boneCount, 0u) << c.what;
+        EXPECT_TRUE(a.clips.empty()) << c.what;
+    }
+}
+
+TEST_F(SkeletonTest, BindSelectsClipZeroStopped)
+{
+    EXPECT_EQ(skeleton.GetPrimaryClip(), 0);
+    EXPECT_EQ(skeleton.GetDisplayClip(), 0);
+    EXPECT_EQ(skeleton.GetPosition(), 0.0f);
+    EXPECT_EQ(BoneOrigin(1), Z_Vector(0, 0, 1));
+    skeleton.Unbind();
+    EXPECT_EQ(cache.released, 1);
+    EXPECT_FALSE(skeleton.IsBound());
+}
+
+TEST_F(SkeletonTest, RootMotionAcrossALoopWrapIsThePerLoopDisplacement)
+{
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(900);
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 1.8f, 1e-5f);
+    // Crossing the end: the rest of the pass plus the start of the next one.
+    skeleton.UpdatePrimary(1100);
+    EXPECT_TRUE(skeleton.HasWrapped());
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 0.4f, 1e-5f);
+    EXPECT_NEAR(skeleton.GetAccumulatedOffset().y, 2.2f, 1e-5f);
+    // A whole pass in one update moves exactly one displacement.
+    skeleton.UpdatePrimary(2100);
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 2.0f, 1e-5f);
+    EXPECT_NEAR(skeleton.GetMotionOffset().x, 0.0f, 1e-6f);
+    // Three passes at once.
+    skeleton.UpdatePrimary(5100);
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 6.0f, 1e-4f);
+    // The display layer follows the primary one.
+    EXPECT_EQ(skeleton.GetDisplayPosition(), skeleton.GetPosition());
+    EXPECT_EQ(skeleton.GetDisplayMotionOffset(), skeleton.GetMotionOffset());
+}
+
+TEST_F(SkeletonTest, RootLockedKeepsTheRootInPlaceButReportsMotion)
+{
+    skeleton.SetRootLocked(1);
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(500);
+    EXPECT_EQ(BoneOrigin(0), Z_Vector(0, 0, 0));
+    EXPECT_EQ(BoneOrigin(1), Z_Vector(0, 0, 1));
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 1.0f, 1e-5f);
+}
+
+TEST_F(SkeletonTest, ChangingToTheCurrentClipDoesNothing)
+{
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(500);
+    const Z_Vector accumulated = skeleton.GetAccumulatedOffset();
+    skeleton.SetBlending(1);
+    skeleton.SetBlendTime(0.3f, 0);
+    skeleton.SetAnimation(0, 700, 0, 0, 0);
+    EXPECT_EQ(skeleton.GetAccumulatedOffset(), accumulated);
+    EXPECT_EQ(skeleton.GetBlendRemaining(), 0.0f);
+    EXPECT_NEAR(skeleton.GetPosition(), 0.5f, 1e-6f);
+}
+
+TEST_F(SkeletonTest, BlendIsHalfwayHalfwayThroughTheBlendTime)
+{
+    for (float speed : {1.0f, 2.0f}) {
+        skeleton.SetSpeed(speed);
+        skeleton.SetBlending(1);
+        skeleton.SetBlendTime(0.3f, 0);
+        skeleton.SetAnimation(1, 0, 0, 0, 0);  // Low: bone 1 at z 1
+        skeleton.Start(0, 1);
+        skeleton.UpdatePrimary(1000);
+        ASSERT_EQ(skeleton.GetBlendRemaining(), 0.0f);
+        EXPECT_NEAR(BoneOrigin(1).z, 1.0f, 1e-6f);
+        skeleton.SetAnimation(2, 1000, 0, 0, 0);  // High: bone 1 at z 3
+        skeleton.Start(1000, 1);
+        EXPECT_NEAR(BoneOrigin(1).z, 1.0f, 1e-6f) << "the change starts from the snapshot";
+        const uint32_t half = static_cast<uint32_t>(150.0f / speed);
+        skeleton.UpdatePrimary(1000 + half);
+        EXPECT_NEAR(skeleton.GetBlendFactor(), 0.5f, 1e-5f) << speed;
+        EXPECT_NEAR(BoneOrigin(1).z, 2.0f, 1e-5f) << speed;
+        skeleton.UpdatePrimary(1000 + 2 * half);
+        EXPECT_NEAR(BoneOrigin(1).z, 3.0f, 1e-5f) << speed;
+        skeleton.SetAnimation(3, 2000, 0, 0, 0);  // park on another clip for the next round
+        skeleton.SetBlending(0);
+        skeleton.SetAnimation(0, 2000, 0, 0, 0);
+    }
+}
+
+TEST_F(SkeletonTest, WithoutBlendingTheNewPoseShowsAtOnce)
+{
+    skeleton.SetAnimation(2, 0, 0, 0, 0);
+    EXPECT_EQ(BoneOrigin(1), Z_Vector(0, 0, 3));
+    // A clip without keys keeps the base position and identity rotation.
+    skeleton.SetAnimation(3, 0, 0, 0, 0);
+    EXPECT_EQ(BoneOrigin(1), Z_Vector(0, 0, 1));
+    EXPECT_EQ(skeleton.GetBoneMatrices()[1].m[0], 1.0f);
+}
+
+TEST_F(SkeletonTest, KeepPositionContinuesTheClipPosition)
+{
+    skeleton.SetAnimation(1, 0, 0, 0, 0);
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(400);
+    skeleton.SetAnimation(2, 400, 0, 1, 0);
+    EXPECT_NEAR(skeleton.GetPosition(), 0.4f, 1e-6f);
+    EXPECT_NEAR(skeleton.GetDisplayPosition(), 0.4f, 1e-6f);
+}
+
+TEST_F(SkeletonTest, OneKeyTrackAppliesEverywhereAndQueriesClamp)
+{
+    AnimDataDesc d = ArmDesc();
+    d.clips[1].tracks[1] = Positions({0.5f}, {Z_Vector(0, 0, 5)});
+    cache.files["one.ani"] = WriteAnimationData(d);
+    SkeletonBinding b{"one.ani", &cache};
+    ASSERT_EQ(skeleton.Bind(b), 1);
+    EXPECT_EQ(cache.released, 1) << "binding again returns the old data";
+    for (float x : {0.0f, 0.3f, 1.0f, 7.0f})
+        EXPECT_EQ(skeleton.GetBonePositionAt(1, 1, x), Z_Vector(0, 0, 5)) << x;
+    EXPECT_NEAR(skeleton.GetBonePositionAt(0, 0, 2.0f).y, 2.0f, 1e-6f);
+    Z_Matrix m;
+    EXPECT_EQ(skeleton.GetRootBoneMatrixAt(1, 0.5f, m), 0);
+    ASSERT_EQ(skeleton.GetRootBoneMatrixAt(0, 0.5f, m), 1);
+    EXPECT_NEAR(m.GetTranslation().y, 1.0f, 1e-6f);
+}
+
+TEST(SkeletonBinding, FailsWithoutCacheDataBonesOrClips)
+{
+    MemoryAnimationCache cache;
+    AnimDataDesc noClips = ArmDesc();
+    noClips.clips.clear();
+    cache.files["empty.ani"] = WriteAnimationData(noClips);
+    Skeleton s;
+    EXPECT_EQ(s.Bind(SkeletonBinding{"arm.ani", nullptr}), 0);
+    EXPECT_EQ(s.Bind(SkeletonBinding{"missing.ani", &cache}), 0);
+    EXPECT_EQ(s.Bind(SkeletonBinding{"empty.ani", &cache}), 0);
+    EXPECT_EQ(cache.acquired, cache.released);
+    EXPECT_FALSE(s.IsBound());
+    // An unbound skeleton answers queries without crashing.
+    s.UpdatePrimary(100);
+    EXPECT_EQ(s.GetBoneMatrices(), nullptr);
+}
+
+}  // namespace
