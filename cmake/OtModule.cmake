@@ -2,8 +2,9 @@
 #
 #   ot_module(<name> [DEPS libs...])
 #     A static library from the folder's *.cpp/*.c, plus one GoogleTest program
-#     per tests/*.cpp (tests/support/*.cpp is compiled into each of them) and,
-#     with OT_FUZZ, one libFuzzer program per fuzz/*.cpp.
+#     test_<name> built from all of tests/*.cpp (tests/support/*.cpp becomes the
+#     library <name>_testsupport) and, with OT_FUZZ, one libFuzzer program per
+#     fuzz/*.cpp.
 #   ot_program(<name> SOURCES files... [DEPS libs...])
 #     An executable (tools, demos, the game).
 
@@ -21,37 +22,62 @@ function(ot_add_subdirectories dir)
   endforeach()
 endfunction()
 
+# The include roots a module of the folder may use: a layer sees its own root
+# and those below it ("Platform/..." from the top, "z_standard/..." from
+# COMMON, "Shell/..." from Code). cmake/CheckLayers.cmake checks the rest.
+function(ot_layer_roots dir out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR} ${dir})
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(top STREQUAL "Platform")
+    set(${out} ${CMAKE_SOURCE_DIR} PARENT_SCOPE)
+  elseif(top STREQUAL "COMMON")
+    set(${out} ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/COMMON PARENT_SCOPE)
+  else()
+    set(${out} ${OT_INCLUDE_ROOTS} PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(ot_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   list(SORT srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
-    target_include_directories(${name} PUBLIC ${OT_INCLUDE_ROOTS})
+    target_include_directories(${name} PUBLIC ${roots})
     target_link_libraries(${name} PUBLIC ${M_DEPS})
     set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE ON)
   else()
     # A module whose sources have not been written yet (headers only).
     add_library(${name} INTERFACE)
-    target_include_directories(${name} INTERFACE ${OT_INCLUDE_ROOTS})
+    target_include_directories(${name} INTERFACE ${roots})
     target_link_libraries(${name} INTERFACE ${M_DEPS})
   endif()
 
+  # One test program per module: every tests/*.cpp linked together, with the
+  # shared test helpers of tests/support/ built once as a library.
   file(GLOB support CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/support/*.cpp)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/*.cpp)
   list(SORT tests)
-  foreach(t ${tests})
-    get_filename_component(tn ${t} NAME_WE)
-    set(exe test_${name}_${tn})
-    add_executable(${exe} ${t} ${support})
+  if(tests)
+    set(exe test_${name})
+    set(test_libs ${name} GTest::gtest_main GTest::gmock)
+    if(support)
+      add_library(${name}_testsupport STATIC ${support})
+      target_include_directories(${name}_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${name}_testsupport PUBLIC ${name} GTest::gtest GTest::gmock)
+      list(PREPEND test_libs ${name}_testsupport)
+    endif()
+    add_executable(${exe} ${tests})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
-    target_link_libraries(${exe} PRIVATE ${name} GTest::gtest_main GTest::gmock)
+    target_link_libraries(${exe} PRIVATE ${test_libs})
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${name})
-  endforeach()
+  endif()
 
   if(OT_FUZZ)
     file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/fuzz/*.cpp)

@@ -9,7 +9,7 @@
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_VertexBuffer.h"
-#include "Z_Rasterizer/tests/support/CubeMesh.h"
+#include "Tools/RastDemo/CubeMesh.h"
 
 #include <benchmark/benchmark.h>
 

@@ -542,7 +542,7 @@ TEST(ZFileStartup, StartupTextsAreCapturedInTheTextForm) {
     exe.AssignExecutablePath();
     Z_String name;
     exe.GetFileName(name, true);
-    EXPECT_EQ(name.GetUtf8(), "test_z_standard_z_file");
+    EXPECT_EQ(name.GetUtf8(), "test_z_standard");
     EXPECT_TRUE(exe.IsAbsolutePath());
     EXPECT_TRUE(Z_FileExists(exe));
 }

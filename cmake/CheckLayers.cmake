@@ -1,0 +1,100 @@
+# Checks the include rules between the layers of the tree:
+#   Platform/  <  COMMON/  <  Code/ and Scripts/  <  Tools/  <  bench/
+# A file may include files of its own layer and of the layers below it, never
+# above. Only the stand-in libraries (a StandIns/ folder) may include a path
+# under StandIns/: every other caller includes a subsystem's final header.
+# Nothing outside a tests/ folder includes a file from a tests/ folder. Tests
+# and fuzz targets may also include the writers in Tools/ to build fixtures.
+#
+# Run as:  cmake -DTOP=<source dir> -P CheckLayers.cmake
+cmake_minimum_required(VERSION 3.25)
+if(NOT TOP)
+  message(FATAL_ERROR "CheckLayers: TOP is not set")
+endif()
+
+# Stand-ins whose callers still include them by their old path; each goes
+# when its subsystem's header moves to its final path.
+set(OT_PENDING_STANDINS
+  StandIns/GameLog.h StandIns/GameObjects.h StandIns/GameSetup.h StandIns/NetAddress.h
+  StandIns/SoundManager.h StandIns/TextureResources.h StandIns/TurnManager.h
+  StandIns/Z_Input.h StandIns/Z_TextureMgr.h)
+
+set(layer_Platform 0)
+set(layer_COMMON 1)
+set(layer_Code 2)
+set(layer_Scripts 2)
+set(layer_Tools 3)
+set(layer_bench 4)
+
+function(layer_of path out)
+  file(RELATIVE_PATH rel "${TOP}" "${path}")
+  string(REGEX MATCH "^[^/]+" top "${rel}")
+  if(DEFINED layer_${top})
+    set(${out} ${layer_${top}} PARENT_SCOPE)
+  else()
+    set(${out} -1 PARENT_SCOPE)
+  endif()
+endfunction()
+
+set(sources)
+foreach(dir Platform COMMON Code Scripts Tools bench)
+  if(EXISTS "${TOP}/${dir}")
+    file(GLOB_RECURSE found LIST_DIRECTORIES false
+      "${TOP}/${dir}/*.h" "${TOP}/${dir}/*.hpp" "${TOP}/${dir}/*.c" "${TOP}/${dir}/*.cpp" "${TOP}/${dir}/*.inc")
+    list(APPEND sources ${found})
+  endif()
+endforeach()
+
+set(violations 0)
+foreach(src ${sources})
+  file(RELATIVE_PATH rel "${TOP}" "${src}")
+  layer_of("${src}" src_layer)
+  get_filename_component(src_dir "${src}" DIRECTORY)
+  string(FIND "/${rel}" "/StandIns/" src_is_standin)
+  string(FIND "/${rel}" "/tests/" src_is_test)
+  set(src_is_check_code FALSE)
+  if("/${rel}" MATCHES "/(tests|fuzz)/")
+    set(src_is_check_code TRUE)
+  endif()
+  file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    if(inc IN_LIST OT_PENDING_STANDINS)
+      continue()
+    endif()
+    if(src_is_standin EQUAL -1 AND inc MATCHES "(^|/)StandIns/")
+      message(SEND_ERROR "${rel}: includes \"${inc}\": callers include a subsystem's final header, never a stand-in path")
+      math(EXPR violations "${violations} + 1")
+      continue()
+    endif()
+    set(target "")
+    foreach(root "${src_dir}" "${TOP}" "${TOP}/COMMON" "${TOP}/Code")
+      if(EXISTS "${root}/${inc}" AND NOT IS_DIRECTORY "${root}/${inc}")
+        get_filename_component(target "${root}/${inc}" REALPATH)
+        break()
+      endif()
+    endforeach()
+    if(target STREQUAL "")
+      continue()  # a system or generated header
+    endif()
+    file(RELATIVE_PATH trel "${TOP}" "${target}")
+    layer_of("${target}" target_layer)
+    if(src_is_check_code AND target_layer EQUAL ${layer_Tools})
+      # fixtures built by our writers
+    elseif(target_layer GREATER src_layer)
+      message(SEND_ERROR "${rel}: includes \"${inc}\" (${trel}), a layer above its own")
+      math(EXPR violations "${violations} + 1")
+    endif()
+    string(FIND "/${trel}" "/tests/" target_is_test)
+    if(src_is_test EQUAL -1 AND NOT target_is_test EQUAL -1)
+      message(SEND_ERROR "${rel}: includes \"${inc}\" (${trel}) from a tests/ folder")
+      math(EXPR violations "${violations} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+list(LENGTH sources count)
+if(violations GREATER 0)
+  message(FATAL_ERROR "CheckLayers: ${violations} include rule violations in ${count} files")
+endif()
+message(STATUS "CheckLayers: ${count} files follow the layer rules")
