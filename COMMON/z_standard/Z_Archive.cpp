@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 
 // Archive file layout (little-endian): a preamble ending with the byte 0x1A;
 // a 32-byte header (version 6, entry count N, count M of 8-byte records, five
@@ -42,6 +43,11 @@ constexpr uint32_t kMaxEntryUnpacked = 1u << 30; // unpacked size of one compres
 // unpacks to more than 189 bytes: a block claiming more is refused before its
 // buffer is allocated.
 constexpr uint64_t kMaxExpansion = 256;
+// A name (folder path or file name) is a path of at most 259 characters and
+// its terminator; every name is used by an entry, so a block holds no more
+// names than the archive has entries. Both bound what a name block may
+// unpack to, and so what a small file can make a mount allocate.
+constexpr uint64_t kMaxNameBytes = 260 * 2;
 
 bool PlausibleSizes(uint32_t packed, uint32_t unpacked)
 {
@@ -338,11 +344,18 @@ bool Z_Archive::OpenBlock(const void* data, uint32_t size, bool byName, uint32_t
 
 bool Z_Archive::FinishOpen(bool byName, uint32_t copy)
 {
-    if (!ReadTables(copy)) {
+    // What a file can make us allocate is bounded by its size; should memory
+    // still run out, the archive is refused like a damaged one.
+    try {
+        if (!ReadTables(copy)) {
+            Close();
+            return false;
+        }
+        BuildLookups();
+    } catch (const std::bad_alloc&) {
         Close();
         return false;
     }
-    BuildLookups();
     m_ByName = byName;
     m_Copy = copy;
     m_Open = true;
@@ -359,7 +372,7 @@ bool Z_Archive::ReadAt(uint64_t offset, void* buffer, uint64_t size)
            m_File.Read(buffer, static_cast<uint32_t>(size), 1);
 }
 
-bool Z_Archive::ReadNameBlock(uint64_t* at, bool keep, Z_StringArray* names)
+bool Z_Archive::ReadNameBlock(uint64_t* at, bool keep, uint32_t maxNames, Z_StringArray* names)
 {
     uint8_t raw[Z_BLOCK_HEADER_SIZE];
     if (!ReadAt(*at, raw, sizeof(raw)))
@@ -369,14 +382,16 @@ bool Z_Archive::ReadNameBlock(uint64_t* at, bool keep, Z_StringArray* names)
     if (h.m_PackedSize > m_FileSize - *at)
         return false;
     if (keep) {
-        if (h.m_PackedSize == 0 || h.m_UnpackedSize == 0 || h.m_UnpackedSize > kMaxNameBlock ||
-            !PlausibleSizes(h.m_PackedSize, h.m_UnpackedSize))
+        if (h.m_PackedSize == 0 || h.m_UnpackedSize < 8 || h.m_UnpackedSize > kMaxNameBlock ||
+            h.m_UnpackedSize > 8 + maxNames * kMaxNameBytes || !PlausibleSizes(h.m_PackedSize, h.m_UnpackedSize))
             return false;
         std::vector<uint8_t> packed(h.m_PackedSize);
         std::vector<uint8_t> block(h.m_UnpackedSize);
         if (!ReadAt(*at, packed.data(), packed.size()))
             return false;
         if (Z_Unpack(packed.data(), h.m_PackedSize, block.data(), h.m_UnpackedSize, h) != h.m_UnpackedSize)
+            return false;
+        if (U32(block.data()) > maxNames)
             return false;
         if (!names->LoadFromBlock(block.data(), h.m_UnpackedSize))
             return false;
@@ -440,8 +455,11 @@ bool Z_Archive::ReadTables(uint32_t copy)
     }
 
     // Name blocks: folder names copy 0 and 1, file names copy 0 and 1.
-    if (!ReadNameBlock(&at, copy == 0, &m_FolderNames) || !ReadNameBlock(&at, copy == 1, &m_FolderNames) ||
-        !ReadNameBlock(&at, copy == 0, &m_FileNames) || !ReadNameBlock(&at, copy == 1, &m_FileNames))
+    const uint32_t maxNames = static_cast<uint32_t>(count);
+    if (!ReadNameBlock(&at, copy == 0, maxNames, &m_FolderNames) ||
+        !ReadNameBlock(&at, copy == 1, maxNames, &m_FolderNames) ||
+        !ReadNameBlock(&at, copy == 0, maxNames, &m_FileNames) ||
+        !ReadNameBlock(&at, copy == 1, maxNames, &m_FileNames))
         return false;
 
     // Index arrays.
@@ -469,11 +487,17 @@ bool Z_Archive::ReadTables(uint32_t copy)
     if (!ReadAt(at, m_EightByteRecords.data(), m_EightByteRecords.size()))
         return false;
 
-    // Every name index must name a table entry.
+    // Every name index must name a table entry, and every entry's data must
+    // lie inside the file: a cut-short archive is refused as a whole rather
+    // than failing entry by entry later in the game.
     for (const Entry& e : m_Entries) {
         if (e.m_Folder != kNoIndex && e.m_Folder >= m_FolderNames.GetCount())
             return false;
         if (e.m_Name != kNoIndex && e.m_Name >= m_FileNames.GetCount())
+            return false;
+        const uint64_t stored = e.m_Compressed == 0 ? e.m_StoredSize
+                                                    : static_cast<uint64_t>(Z_BLOCK_HEADER_SIZE) + e.m_StoredSize;
+        if (e.m_Offset > m_FileSize || stored > m_FileSize - e.m_Offset)
             return false;
     }
     return true;
@@ -601,16 +625,19 @@ Z_EntryHandle Z_Archive::OpenEntry(const Z_String& path)
         if (entry.m_Size == 0 || entry.m_Size > kMaxEntryUnpacked || !PlausibleSizes(entry.m_StoredSize, entry.m_Size) ||
             entry.m_Offset > m_FileSize || need > m_FileSize - entry.m_Offset)
             return nullptr;
-        // The block header and the packed bytes in one read.
-        std::vector<uint8_t> packed(static_cast<size_t>(need));
+        // The block header and the packed bytes in one read. A block too
+        // large for the memory left refuses the entry.
+        std::unique_ptr<uint8_t[]> packed(new (std::nothrow) uint8_t[need]);
+        e->m_Block.reset(new (std::nothrow) uint8_t[entry.m_Size]);
+        if (packed == nullptr || e->m_Block == nullptr)
+            return nullptr;
         {
             std::lock_guard<std::mutex> guard(m_EntryLock);
-            if (!ReadAt(entry.m_Offset, packed.data(), need))
+            if (!ReadAt(entry.m_Offset, packed.get(), need))
                 return nullptr;
         }
-        const Z_BlockHeader h = Z_ReadBlockHeader(packed.data());
-        e->m_Block.reset(new uint8_t[entry.m_Size]);
-        if (Z_Unpack(packed.data() + Z_BLOCK_HEADER_SIZE, entry.m_StoredSize, e->m_Block.get(), entry.m_Size, h) !=
+        const Z_BlockHeader h = Z_ReadBlockHeader(packed.get());
+        if (Z_Unpack(packed.get() + Z_BLOCK_HEADER_SIZE, entry.m_StoredSize, e->m_Block.get(), entry.m_Size, h) !=
             entry.m_Size)
             return nullptr;
         e->m_Kind = Z_ArchiveEntry::kUnpacked;

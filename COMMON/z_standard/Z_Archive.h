@@ -58,7 +58,10 @@ public:
     // Reads the archive's header, tables and names (copy 0 or 1 of the
     // duplicated tables). The file is opened with Z_File::OpenRead, so an
     // archive may itself lie in an archive mounted earlier. False (and closed)
-    // on any short read, wrong version, bad block or malformed table.
+    // on any short read, wrong version, bad block or malformed table, on an
+    // entry whose data does not lie wholly inside the file (a cut-short
+    // archive), on a name block holding more names than there are entries,
+    // and when memory runs out.
     bool Open(const Z_String& path, bool byName = false, uint32_t copy = 0);
     // As Open, reading the archive from a memory block that the caller keeps
     // alive until Close (the archive then has no name). For tools and tests.
@@ -110,7 +113,7 @@ private:
     // closes it again on failure.
     bool FinishOpen(bool byName, uint32_t copy);
     bool ReadTables(uint32_t copy);
-    bool ReadNameBlock(uint64_t* at, bool keep, Z_StringArray* names);
+    bool ReadNameBlock(uint64_t* at, bool keep, uint32_t maxNames, Z_StringArray* names);
     bool OverridePath(const Z_String& path, Z_String& out) const;
     bool ReadAt(uint64_t offset, void* buffer, uint64_t size);
     void BuildLookups();

@@ -45,7 +45,9 @@ bool Z_StringArray::LoadFromBlock(const void* block, uint32_t size)
         return false;
     if (count == 0)
         return true;
-    m_pStrings = new Z_String[count];
+    m_pStrings = new (std::nothrow) Z_String[count];
+    if (m_pStrings == nullptr)
+        return false;
     m_Count = count;
 
     std::vector<char16_t> text;

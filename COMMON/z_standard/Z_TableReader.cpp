@@ -1,5 +1,6 @@
 #include "z_standard/Z_TableReader.h"
 
+#include <new>
 #include <string>
 
 #include "z_standard/Z_File.h"
@@ -88,7 +89,15 @@ int Z_ReadWholeFile(const Z_String& path, std::vector<uint8_t>& out, uint64_t ma
         file.Close();
         return 0;
     }
-    out.resize(static_cast<size_t>(size));
+    try
+    {
+        out.resize(static_cast<size_t>(size));
+    }
+    catch (const std::bad_alloc&)
+    {
+        file.Close();
+        return 0;
+    }
     const int ok = size == 0 || file.Read(out.data(), static_cast<uint32_t>(size), 1);
     file.Close();
     if (!ok)
@@ -131,7 +140,7 @@ int DatTableReader::Open(const Z_String& path)
     if (!Z_ReadWholeFile(path, m_Buffer))
         return 0;
     m_Cursor = Z_DataCursor(m_Buffer.data(), m_Buffer.size());
-    if (!ReadDirectory())
+    if (!ReadDirectoryChecked())
     {
         Close();
         return 0;
@@ -144,14 +153,34 @@ int DatTableReader::OpenMemory(const uint8_t* data, size_t size)
     Close();
     if (size > Z_MAX_DATA_FILE_BYTES || (!data && size))
         return 0;
-    m_Buffer.assign(data, data + size);
+    try
+    {
+        m_Buffer.assign(data, data + size);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Close();
+        return 0;
+    }
     m_Cursor = Z_DataCursor(m_Buffer.data(), m_Buffer.size());
-    if (!ReadDirectory())
+    if (!ReadDirectoryChecked())
     {
         Close();
         return 0;
     }
     return 1;
+}
+
+int DatTableReader::ReadDirectoryChecked()
+{
+    try
+    {
+        return ReadDirectory();
+    }
+    catch (const std::bad_alloc&)
+    {
+        return 0;
+    }
 }
 
 int DatTableReader::ReadDirectory()
@@ -179,14 +208,19 @@ int DatTableReader::ReadDirectory()
         if (!c.Get(t.name))
             return 0;
 
+    // Tables may share a schema block, but each use of it is paid for: the
+    // columns of all tables together take no more bytes than the file has,
+    // so a small file cannot make us allocate much.
+    uint64_t budget = c.GetSize();
     for (Table& t : m_Tables)
     {
         uint32_t k = 0;
         if (!c.Seek(t.schemaOffset) || !c.Get(k))
             return 0;
         // Each column takes a type code and a string record's header.
-        if (k > Z_MAX_COLUMNS || k > c.Left() / 9)
+        if (k > Z_MAX_COLUMNS || k > c.Left() / 9 || uint64_t(k) * 9 > budget)
             return 0;
+        const size_t start = c.Tell();
         t.columnCount = k;
         t.columns.resize(k);
         for (Column& col : t.columns)
@@ -195,6 +229,8 @@ int DatTableReader::ReadDirectory()
         for (Column& col : t.columns)
             if (!c.Get(col.name))
                 return 0;
+        const uint64_t used = c.Tell() - start;
+        budget -= used < budget ? used : budget;
     }
     for (Table& t : m_Tables)
         if (!c.Seek(t.dataOffset) || !c.Get(t.rowCount))

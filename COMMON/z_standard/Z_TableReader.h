@@ -139,6 +139,7 @@ private:
     };
 
     int ReadDirectory();
+    int ReadDirectoryChecked(); // ReadDirectory, with running out of memory a refusal
     void DropSelection();
 
     std::vector<uint8_t> m_Buffer;

@@ -41,41 +41,50 @@ void FreeIndex(DatTableData<Row>& t)
     t.index = nullptr;
 }
 
+// Null when memory runs out: the file is then refused, not the program ended.
 template <class T>
 T* AllocArray(size_t n)
 {
-    T* p = new (std::nothrow) T[n];
-    if (!p)
-        Z_FATAL("Out of memory.");
-    return p;
+    return new (std::nothrow) T[n];
 }
 
-// Reads a table's row count and rows at its data offset.
+// Reads a table's row count and rows at its data offset. `budget` is what is
+// left of the file's bytes for rows: tables may point at one block, but each
+// use of it is paid for, so the rows of all tables together never take more
+// bytes than the file has and a small file cannot make us allocate much.
 template <class Row>
 int ReadTable(DatTableData<Row>& t, Z_DataCursor& c, uint64_t dataOffset, const DatTableInfo& info,
-              int (*reader)(Row&, Z_DataCursor&))
+              int (*reader)(Row&, Z_DataCursor&), uint64_t& budget)
 {
     uint32_t count = 0;
     if (!c.Seek(dataOffset) || !c.Get(count))
         return 0;
     // Refuse counts that the bytes left cannot hold before allocating.
-    if (count > DAT_MAX_ROWS || count > c.Left() / MinRowBytes(info.layout))
+    const uint32_t minRow = MinRowBytes(info.layout);
+    if (count > DAT_MAX_ROWS || count > c.Left() / minRow || uint64_t(count) * minRow > budget)
         return 0;
-    t.count = count;
     if (count == 0)
         return 1;
+    const size_t start = c.Tell();
     t.rows = AllocArray<Row>(count);
+    if (!t.rows)
+        return 0;
+    t.count = count;
     for (uint32_t i = 0; i < count; ++i)
         if (!reader(t.rows[i], c))
             return 0;
+    const uint64_t used = c.Tell() - start;
+    budget -= used < budget ? used : budget;
     return 1;
 }
 
 // The first row with a given id wins; ids outside the bound are not indexed.
 template <class Row>
-void BuildIndex(DatTableData<Row>& t, int bound)
+int BuildIndex(DatTableData<Row>& t, int bound)
 {
     t.index = AllocArray<int32_t>(static_cast<size_t>(bound));
+    if (!t.index)
+        return 0;
     for (int id = 0; id < bound; ++id)
         t.index[id] = -1;
     for (uint32_t p = 0; p < t.count; ++p)
@@ -84,6 +93,7 @@ void BuildIndex(DatTableData<Row>& t, int bound)
         if (id >= 0 && id < bound && t.index[id] < 0)
             t.index[id] = static_cast<int32_t>(p);
     }
+    return 1;
 }
 
 template <class Row>
@@ -163,7 +173,7 @@ int DatLoader::Load(const Z_String& path)
     if (!Z_ReadWholeFile(path, buffer))
         return 0;
     Z_DataCursor c(buffer.data(), buffer.size());
-    return Parse(c);
+    return ParseChecked(c);
 }
 
 int DatLoader::LoadMemory(const uint8_t* data, size_t size)
@@ -172,7 +182,20 @@ int DatLoader::LoadMemory(const uint8_t* data, size_t size)
     if (!data && size)
         return 0;
     Z_DataCursor c(data, size);
-    return Parse(c);
+    return ParseChecked(c);
+}
+
+int DatLoader::ParseChecked(Z_DataCursor& c)
+{
+    try
+    {
+        return Parse(c);
+    }
+    catch (const std::bad_alloc&)
+    {
+        Free();
+        return 0;
+    }
 }
 
 int DatLoader::Parse(Z_DataCursor& c)
@@ -199,13 +222,17 @@ int DatLoader::Parse(Z_DataCursor& c)
             return 0;
 
     int ok = 1;
-#define DAT_TABLE(number, name, index, bound, accessor, layout)                                  \
-    if (ok)                                                                                      \
-    {                                                                                            \
-        const Z_String expected("Data_" #name);                                                  \
-        ok = names[index] == expected &&                                                         \
-             ReadTable(m_##name, c, dataOffsets[index], kTables[number], DatReadRow_##name);     \
+    uint64_t budget = c.GetSize();
+#define DAT_TABLE(number, name, index, bound, accessor, layout)                                        \
+    if (ok)                                                                                            \
+    {                                                                                                  \
+        const Z_String expected("Data_" #name);                                                        \
+        ok = names[index] == expected &&                                                   \
+             ReadTable(m_##name, c, dataOffsets[index], kTables[number], DatReadRow_##name, budget);   \
     }
+#include "Data/DatTableList.inc"
+#undef DAT_TABLE
+#define DAT_TABLE(number, name, index, bound, accessor, layout) ok = ok && BuildIndex(m_##name, bound);
 #include "Data/DatTableList.inc"
 #undef DAT_TABLE
     if (!ok)
@@ -213,9 +240,6 @@ int DatLoader::Parse(Z_DataCursor& c)
         Free();
         return 0;
     }
-#define DAT_TABLE(number, name, index, bound, accessor, layout) BuildIndex(m_##name, bound);
-#include "Data/DatTableList.inc"
-#undef DAT_TABLE
     m_Loaded = 1;
     return 1;
 }

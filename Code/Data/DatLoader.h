@@ -109,6 +109,7 @@ private:
     [[noreturn]] static void BadId(int number, int32_t id);
 
     int Parse(Z_DataCursor& c);
+    int ParseChecked(Z_DataCursor& c); // Parse, with running out of memory a refusal
 
 #define DAT_TABLE(number, name, index, bound, accessor, layout) DatTableData<Dat##name##Row> m_##name;
 #include "Data/DatTableList.inc"

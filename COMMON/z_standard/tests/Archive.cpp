@@ -149,3 +149,14 @@ TEST(ZArchive, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce)
     mixer.join();
     EXPECT_EQ(failures.load(), 0);
 }
+
+TEST(ZArchive, CutShortArchiveIsRefusedAtMount)
+{
+    // An archive cut anywhere in its entries' data is damaged as a whole: it
+    // is refused when mounted, not found out entry by entry during a game.
+    const std::vector<uint8_t> bytes = BuildArchive({{"one.txt", "first"}, {"two.txt", "second entry"}});
+    Z_Archive archive;
+    ASSERT_TRUE(archive.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    for (uint32_t cut = 1; cut <= 12; ++cut)
+        EXPECT_FALSE(archive.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size()) - cut)) << cut;
+}

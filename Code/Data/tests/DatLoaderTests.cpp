@@ -11,6 +11,7 @@
 #include "support/GameDataFixture.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_TableReader.h"
+#include "z_standard/tests/support/MemoryLimit.h"
 
 namespace {
 
@@ -391,4 +392,53 @@ TEST(DatLoader, LoadsFromAMountedArchiveWhenTheDiskHasNoFile)
     reader.Close();
     Z_UnmountArchive(mount);
     EXPECT_FALSE(loader.Load(Z_String("ot_archived_game_data.dat")));
+}
+
+TEST(DatLoader, TablesSharingOneBlockOfRowsAreRefusedWithinASmallMemoryBudget)
+{
+    OT_SKIP_WITHOUT_ADDRESS_LIMIT();
+    // Every table points at one 8 MB block of zero bytes that holds as many
+    // rows as the widest layout needs: each table alone fits the file, but
+    // all of them together would take many times its size.
+    uint32_t widest = 0;
+    for (int t = 0; t < DAT_TABLE_COUNT; ++t)
+    {
+        uint32_t n = 0;
+        for (const char* p = DatLoader::GetTableInfo(t).layout; *p; ++p)
+            n += *p == 'B' ? 1 : *p == 'S' ? 5 : 4;
+        widest = std::max(widest, n);
+    }
+    const uint32_t rows = (8u << 20) / widest;
+    std::vector<uint8_t> file;
+    auto put = [&file](uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            file.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    put(2, 4);
+    put(0, 8);
+    const uint64_t block = 20;
+    const uint64_t directory = block + 4 + uint64_t(rows) * widest;
+    put(directory, 8);
+    put(rows, 4);
+    file.resize(directory, 0);
+    std::vector<std::string> names(DAT_MIN_DIRECTORY, "Data_Unused");
+    for (int t = 0; t < DAT_TABLE_COUNT; ++t)
+        names[DatLoader::GetTableInfo(t).directoryIndex] = DatLoader::GetTableInfo(t).name;
+    put(DAT_MIN_DIRECTORY, 4);
+    for (uint32_t i = 0; i < DAT_MIN_DIRECTORY; ++i)
+        put(0, 8);
+    for (uint32_t i = 0; i < DAT_MIN_DIRECTORY; ++i)
+        put(block, 8);
+    for (const std::string& n : names)
+    {
+        put(1, 1);
+        put(n.size() + 1, 4);
+        file.insert(file.end(), n.begin(), n.end());
+        put(0, 1);
+    }
+    const int status = ot_test::RunWithMemoryLimit(64ull << 20, 1, [&] {
+        DatLoader loader;
+        return loader.LoadMemory(file.data(), file.size());
+    });
+    EXPECT_EQ(status, 0);
 }
