@@ -8,7 +8,8 @@
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/VideoState.h"
-#include "StandIns/GameObjects.h"
+#include "Units/Unit.h"
+#include "World/StaticObject.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
 
@@ -83,28 +84,16 @@ uint16_t GetObjectIdFromWord(uint32_t objectWord)
 
 Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed)
 {
-    const uint32_t index = HandleToIndex(handle);
-    if (index >= UNIT_POOL_SIZE)
-        return nullptr;
-    Unit* unit = GetPooledUnit(index);
-    if (!unit || HasNoCurrentState(unit))
-        return nullptr;
-    if (!relaxed && unit->GetHandle() != handle)
-        return nullptr;
-    return unit;
+    return LookUpHandle<Unit>(handle, relaxed, UNIT_POOL_SIZE, GetPooledUnit,
+                              [](const Unit* unit) { return HasNoCurrentState(unit) != 0; });
 }
 
 StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed)
 {
-    const uint32_t index = HandleToIndex(handle);
-    if (index >= STATIC_OBJECT_POOL_SIZE)
-        return nullptr;
-    StaticObject* object = GetPooledStaticObject(index);
-    if (!object || object->IsDestroyed())
-        return nullptr;
-    if (!relaxed && object->GetHandle() != handle)
-        return nullptr;
-    return object;
+    const uint32_t count = GetStaticObjectCount();
+    const uint32_t bound = count < STATIC_OBJECT_POOL_SIZE ? count : STATIC_OBJECT_POOL_SIZE;
+    return LookUpHandle<StaticObject>(handle, relaxed, bound, GetPooledStaticObject,
+                                      [](const StaticObject* object) { return object->IsDestroyed() != 0; });
 }
 
 int32_t HasNoCurrentState(const Unit* unit)

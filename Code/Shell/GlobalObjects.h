@@ -8,23 +8,14 @@
 
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
+#include "World/GameObject.h"
 #include "z_standard/Z_Timer.h"
 
 class DatLoader;
 class Unit;
 class StaticObject;
 
-// --- Object classes and id ranges -----------------------------------------------
-
-enum ObjectClass : uint32_t {
-    OBJECT_CLASS_UNIT = 0,
-    OBJECT_CLASS_BUILDING = 1,
-    OBJECT_CLASS_WORLD_OBJECT = 2,
-    OBJECT_CLASS_STATIC_OBJECT = 3,
-    OBJECT_CLASS_EFFECT = 4,
-    OBJECT_CLASS_PROJECTILE = 5,
-    OBJECT_CLASS_DECAL = 6,
-};
+// --- Object id ranges (classes: World/GameObject.h) --------------------------------
 
 // Pool sizes of the classes that have ids.
 constexpr uint32_t UNIT_POOL_SIZE = 2000;
@@ -55,25 +46,15 @@ uint16_t GetObjectId(uint32_t objectClass, uint32_t index);
 // carries 0x8000 there), pool index in bits 16 to 29.
 uint16_t GetObjectIdFromWord(uint32_t objectWord);
 
-// The same pool index with its 2-bit generation advanced by one (3 wraps to 0).
-inline uint16_t NextHandleGeneration(uint16_t handle)
-{
-    return static_cast<uint16_t>((handle + 0x4000u) & 0xFFFFu);
-}
-// The pool index of a 16-bit handle.
-inline uint32_t HandleToIndex(uint16_t handle)
-{
-    return handle & 0x3FFFu;
-}
-
 // --- Look-ups by handle and unit predicates ------------------------------------
 
 // The unit of the handle's pool index, or null: past the pool, a unit without
 // a current state, or (relaxed 0) a unit whose own handle differs (the slot
 // was reused). The lockstep executors pass relaxed 0.
 Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed);
-// The static object of the handle's pool index, or null: past the pool, a
-// destroyed object, or (relaxed 0) an object whose own handle differs.
+// The static object of the handle's pool index, or null: past the pool or the
+// level's object count, a destroyed object, or (relaxed 0) an object whose own
+// handle differs.
 StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed);
 // 1 when the unit's order stack is empty or its current order is of a dead
 // or dying kind (10, 32, 39, 47, -1).

@@ -2,7 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "StandIns/GameObjects.h"
+#include "Units/Unit.h"
+#include "World/StaticObject.h"
 
 namespace {
 
@@ -41,17 +42,26 @@ TEST(GlobalObjects, VersionAndColours)
 
 TEST(GlobalObjects, UnitLookUpsByHandle)
 {
-    ResetObjectPools();
+    ResetUnitPool();
     Unit* u = GetPooledUnit(7);
-    u->m_Handle = 0x4007;
+    u->Activate();
+    ASSERT_EQ(u->GetHandle(), 0x4007);
     u->m_KindId = 24;
     EXPECT_EQ(GetObjectByHandle(0x4007, 0), nullptr);  // no order: no current state
     u->m_Orders.push_back(Order{3});
     EXPECT_EQ(GetObjectByHandle(0x4007, 0), u);
-    EXPECT_EQ(GetObjectByHandle(0x8007, 0), nullptr);  // the slot was reused
-    EXPECT_EQ(GetObjectByHandle(0x8007, 1), u);
+    EXPECT_EQ(GetObjectByHandle(0x8007, 0), nullptr);  // another generation
+    // The slot released and handed out again: the old handle no longer
+    // resolves, except in the saved-game readers' stale form.
+    u->Release();
+    u->Activate();
+    EXPECT_EQ(u->GetHandle(), 0x8007);
+    EXPECT_EQ(GetObjectByHandle(0x4007, 0), nullptr);
+    EXPECT_EQ(GetObjectByHandle(0x4007, 1), u);
+    EXPECT_EQ(GetObjectByHandle(0x8007, 0), u);
     EXPECT_EQ(GetObjectByHandle(2000, 1), nullptr);
     EXPECT_EQ(GetObjectByHandle(0x3FFF, 1), nullptr);
+    EXPECT_EQ(GetObjectByHandle(NO_HANDLE, 1), nullptr);
     EXPECT_EQ(IsObjectDead(u), 0);
     EXPECT_EQ(IsPeasantType(u), 1);
     for (int32_t kind : {10, 32, 39, 47}) {
@@ -62,17 +72,22 @@ TEST(GlobalObjects, UnitLookUpsByHandle)
     }
     u->m_Orders.push_back(Order{-1});
     EXPECT_EQ(IsObjectDead(u), 1);
-    EXPECT_EQ(GetObjectByHandle(0x4007, 1), nullptr);
+    EXPECT_EQ(GetObjectByHandle(0x8007, 1), nullptr);
     u->m_KindId = 6;
     EXPECT_EQ(IsPeasantType(u), 0);
-    ResetObjectPools();
+    ResetUnitPool();
 }
 
 TEST(GlobalObjects, StaticObjectLookUpsByHandle)
 {
-    ResetObjectPools();
+    ResetStaticObjectPool();
     StaticObject* s = GetPooledStaticObject(3999);
-    s->m_Handle = 0xCF9F;  // index 3999, generation 3
+    for (int i = 0; i < 2; ++i) {
+        s->Activate();
+        s->Release();
+    }
+    s->Activate();
+    ASSERT_EQ(s->GetHandle(), 0xCF9F);  // index 3999, generation 3
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), nullptr);  // no hit points: destroyed
     s->m_Indestructible = true;
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
@@ -82,7 +97,10 @@ TEST(GlobalObjects, StaticObjectLookUpsByHandle)
     EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 0), nullptr);
     EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 1), s);
     EXPECT_EQ(GetStaticObjectByHandle(4000, 1), nullptr);
-    ResetObjectPools();
+    // Slots past the level's object count do not resolve.
+    SetStaticObjectCount(3999);
+    EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 1), nullptr);
+    ResetStaticObjectPool();
 }
 
 }  // namespace

@@ -1,0 +1,34 @@
+// The unit as the shell's look-ups and lockstep executors read it so far: a
+// sighted game object of the unit pool with its kind id and order stack.
+// The unit pool is served by the StandIns library until the units subsystem
+// replaces it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "World/SightedObject.h"
+
+// The part of an order that the look-ups read: its kind (-1 none).
+struct Order {
+    int32_t kind = -1;
+};
+
+class Unit : public SightedObject
+{
+public:
+    int32_t GetKindId() const { return m_KindId; }
+    // The top of the order stack; null when the stack holds no order.
+    const Order* GetCurrentOrder() const { return m_Orders.empty() ? nullptr : &m_Orders.back(); }
+
+    int32_t m_KindId = 0;
+    std::vector<Order> m_Orders;  // bottom first
+};
+
+constexpr uint32_t UNIT_POOL_CAPACITY = 2000;
+
+// The pooled unit at the index (each slot carries its index and class id from
+// the pool's build); null past the pool.
+Unit* GetPooledUnit(uint32_t index);
+// Every pooled unit back to its built state (free, generation 0, no orders).
+void ResetUnitPool();
