@@ -6,7 +6,7 @@ PACKAGES=(
   build-essential cmake ninja-build ccache clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
-  zlib1g-dev libpng-dev
+  zlib1g-dev libpng-dev libsndfile1-dev
   xvfb xauth
 )
 missing=()
