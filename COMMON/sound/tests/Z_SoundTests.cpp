@@ -100,7 +100,8 @@ TEST_F(SoundTest, StereoSoundOnTheStereoGroupKeepsItsSides)
 {
     const std::vector<int16_t> mono = Synth_Sine(440.0, 0.2, 44100, 0.5);
     const std::vector<int16_t> stereo = Synth_Stereo(mono, 1.0, 0.25);
-    Play(WaveWriter_Pcm16(stereo, 2, 44100), Z_SOUND_GROUP_STEREO);
+    const std::vector<uint8_t> image = WaveWriter_Pcm16(stereo, 2, 44100);
+    Play(image, Z_SOUND_GROUP_STEREO);
     Z_Sound::MixerTick();
     const std::vector<int16_t> out = Run(3000);
     for (uint32_t i = 0; i < 3000; ++i) {
@@ -115,7 +116,8 @@ TEST_F(SoundTest, LoopingSoundJoinsWithoutGap)
     std::vector<int16_t> ramp(1000);
     for (size_t i = 0; i < ramp.size(); ++i)
         ramp[i] = static_cast<int16_t>(i * 20 - 10000);
-    Play(WaveWriter_Pcm16(ramp, 1, 44100), Z_SOUND_GROUP_MONO, 1, 1);
+    const std::vector<uint8_t> image = WaveWriter_Pcm16(ramp, 1, 44100);
+    Play(image, Z_SOUND_GROUP_MONO, 1, 1);
     Z_Sound::MixerTick();
     const std::vector<int16_t> out = Run(44100);
     for (uint32_t i = 0; i < 44100; ++i)
@@ -146,7 +148,8 @@ TEST_F(SoundTest, LoopingAdpcmDropsTheLastBlocksPadding)
 TEST_F(SoundTest, ShortSoundEndsOnceItsDataHasPlayed)
 {
     const std::vector<int16_t> click = Synth_Sine(2000.0, 0.01, 44100, 0.5);  // 441 frames
-    const uint32_t handle = Play(WaveWriter_Pcm16(click, 1, 44100), Z_SOUND_GROUP_MONO, 7);
+    const std::vector<uint8_t> image = WaveWriter_Pcm16(click, 1, 44100);
+    const uint32_t handle = Play(image, Z_SOUND_GROUP_MONO, 7);
     Z_Sound::MixerTick();
     int32_t playing = 0;
     EXPECT_EQ(Z_Sound::IsPlaying(handle, &playing), Z_SOUND_OK);
