@@ -1,6 +1,8 @@
 #include "z_standard/Z_Archive.h"
 
 #include "z_standard/Z_Compress.h"
+#include "z_standard/Z_ArchiveFormat.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -8,12 +10,7 @@
 #include <mutex>
 #include <new>
 
-// Archive file layout (little-endian): a preamble ending with the byte 0x1A;
-// a 32-byte header (version 6, entry count N, count M of 8-byte records, five
-// unused words); two copies of the entry table (N records of 40 bytes); four
-// compressed blocks holding string blocks (folder names copy 0 and 1, file
-// names copy 0 and 1); two index arrays (both counts, then the words); M
-// records of 8 bytes; the entry data.
+// The file layout is described in Z_ArchiveFormat.h.
 
 struct Z_ArchiveEntry
 {
@@ -34,9 +31,9 @@ struct Mount
     uint32_t m_References = 0;
 };
 
-constexpr uint32_t kVersion = 6;
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
-constexpr uint32_t kEntrySize = 40;
+constexpr uint32_t kVersion = Z_ARCHIVE_VERSION;
+constexpr uint32_t kNoIndex = Z_ARCHIVE_NO_INDEX;
+constexpr uint32_t kEntrySize = Z_ARCHIVE_ENTRY_SIZE;
 constexpr uint32_t kMaxNameBlock = 64u << 20;   // unpacked name table
 constexpr uint32_t kMaxEntryUnpacked = 1u << 30; // unpacked size of one compressed entry
 // The longest match (518 bytes) costs at least 22 bits, so a packed byte never
@@ -52,17 +49,6 @@ constexpr uint64_t kMaxNameBytes = 260 * 2;
 bool PlausibleSizes(uint32_t packed, uint32_t unpacked)
 {
     return unpacked <= static_cast<uint64_t>(packed) * kMaxExpansion;
-}
-
-uint32_t U32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t U64(const uint8_t* p)
-{
-    return static_cast<uint64_t>(U32(p)) | static_cast<uint64_t>(U32(p + 4)) << 32;
 }
 
 // Archive names, table names and looked-up paths compare with the 26 ASCII
@@ -415,7 +401,7 @@ bool Z_Archive::ReadTables(uint32_t copy)
         const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(sizeof(chunk), left));
         if (!ReadAt(at, chunk, n))
             return false;
-        const void* mark = std::memchr(chunk, 0x1A, n);
+        const void* mark = std::memchr(chunk, Z_ARCHIVE_PREAMBLE_END, n);
         if (mark != nullptr) {
             at += static_cast<uint64_t>(static_cast<const uint8_t*>(mark) - chunk) + 1;
             break;
@@ -428,7 +414,7 @@ bool Z_Archive::ReadTables(uint32_t copy)
         return false;
     at += sizeof(header);
     for (int i = 0; i < 8; ++i)
-        m_Header[i] = U32(header + 4 * i);
+        m_Header[i] = Z_ReadLE32(header + 4 * i);
     if (m_Header[0] != kVersion)
         return false;
     const uint64_t count = m_Header[1];
@@ -446,12 +432,12 @@ bool Z_Archive::ReadTables(uint32_t copy)
     for (size_t i = 0; i < m_Entries.size(); ++i) {
         const uint8_t* p = table.data() + i * kEntrySize;
         Entry& e = m_Entries[i];
-        e.m_Compressed = U32(p);
-        e.m_Folder = U32(p + 4);
-        e.m_Name = U32(p + 8);
-        e.m_Size = U32(p + 12);
-        e.m_StoredSize = U32(p + 16);
-        e.m_Offset = U64(p + 24);
+        e.m_Compressed = Z_ReadLE32(p);
+        e.m_Folder = Z_ReadLE32(p + 4);
+        e.m_Name = Z_ReadLE32(p + 8);
+        e.m_Size = Z_ReadLE32(p + 12);
+        e.m_StoredSize = Z_ReadLE32(p + 16);
+        e.m_Offset = Z_ReadLE64(p + 24);
     }
 
     // Name blocks: folder names copy 0 and 1, file names copy 0 and 1.
@@ -467,8 +453,8 @@ bool Z_Archive::ReadTables(uint32_t copy)
     if (!ReadAt(at, counts, sizeof(counts)))
         return false;
     at += sizeof(counts);
-    const uint64_t count0 = U32(counts);
-    const uint64_t count1 = U32(counts + 4);
+    const uint64_t count0 = Z_ReadLE32(counts);
+    const uint64_t count1 = Z_ReadLE32(counts + 4);
     if ((count0 + count1) * 4 > m_FileSize - at)
         return false;
     const uint64_t selected = copy == 0 ? count0 : count1;
@@ -477,7 +463,7 @@ bool Z_Archive::ReadTables(uint32_t copy)
     if (!ReadAt(at + (copy == 1 ? count0 * 4 : 0), words.data(), words.size()))
         return false;
     for (size_t i = 0; i < m_Indices.size(); ++i)
-        m_Indices[i] = U32(words.data() + 4 * i);
+        m_Indices[i] = Z_ReadLE32(words.data() + 4 * i);
     at += (count0 + count1) * 4;
 
     // 8-byte records.

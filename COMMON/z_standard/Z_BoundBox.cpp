@@ -8,6 +8,7 @@
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Intersect.h"
 #include "z_standard/Z_ViewProvider.h"
+#include "z_standard/Z_ByteOrder.h"
 
 static_assert(sizeof(Z_BoundBox) == 24, "Z_BoundBox is half-extents and centre");
 static_assert(sizeof(Z_OrientedBox) == 40, "Z_OrientedBox is the 40-byte record");
@@ -23,10 +24,7 @@ bool ReadFloats(Z_File* file, float* out, int count) {
   unsigned char bytes[16];
   if (!file->Read(bytes, 4, static_cast<uint32_t>(count))) return false;
   for (int i = 0; i < count; ++i) {
-    const uint32_t bits = static_cast<uint32_t>(bytes[4 * i]) | static_cast<uint32_t>(bytes[4 * i + 1]) << 8 |
-                          static_cast<uint32_t>(bytes[4 * i + 2]) << 16 |
-                          static_cast<uint32_t>(bytes[4 * i + 3]) << 24;
-    std::memcpy(&out[i], &bits, 4);
+    out[i] = Z_ReadLEFloat(bytes + 4 * i);
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "z_standard/Z_Color.h"
 
 #include "z_standard/Z_File.h"
+#include "z_standard/Z_ByteOrder.h"
 
 static_assert(sizeof(Z_Color) == 20, "Z_Color is four floats and the packed value");
 
@@ -67,8 +68,7 @@ void Z_Color::Modulate(const Z_Color& c) { Set(r * c.r, g * c.g, b * c.b, a * c.
 int Z_Color::Read(Z_File* file) {
   unsigned char bytes[4];
   if (!file || !file->Read(bytes, 1, 4)) return 0;
-  SetARGB(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-          static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+  SetARGB(Z_ReadLE32(bytes));
   return 1;
 }
 

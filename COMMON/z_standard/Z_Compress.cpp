@@ -1,4 +1,5 @@
 #include "z_standard/Z_Compress.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <zlib.h>
 
@@ -172,14 +173,10 @@ struct BitReader
 
 Z_BlockHeader Z_ReadBlockHeader(const uint8_t* p)
 {
-    auto u32 = [](const uint8_t* q) {
-        return static_cast<uint32_t>(q[0]) | static_cast<uint32_t>(q[1]) << 8 |
-               static_cast<uint32_t>(q[2]) << 16 | static_cast<uint32_t>(q[3]) << 24;
-    };
     Z_BlockHeader h;
-    h.m_PackedSize = u32(p);
-    h.m_UnpackedSize = u32(p + 4);
-    h.m_Crc = u32(p + 8);
+    h.m_PackedSize = Z_ReadLE32(p);
+    h.m_UnpackedSize = Z_ReadLE32(p + 4);
+    h.m_Crc = Z_ReadLE32(p + 8);
     return h;
 }
 

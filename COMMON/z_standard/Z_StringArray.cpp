@@ -1,20 +1,11 @@
 #include "z_standard/Z_StringArray.h"
 
 #include "z_standard/Z_String.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <cstring>
 #include <new>
 #include <vector>
-
-namespace {
-
-uint32_t ReadU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-}  // namespace
 
 Z_StringArray::~Z_StringArray()
 {
@@ -34,8 +25,8 @@ bool Z_StringArray::LoadFromBlock(const void* block, uint32_t size)
     if (block == nullptr || size <= 7)
         return false;
     const uint8_t* p = static_cast<const uint8_t*>(block);
-    const uint32_t count = ReadU32(p);
-    const uint32_t storedSize = ReadU32(p + 4);
+    const uint32_t count = Z_ReadLE32(p);
+    const uint32_t storedSize = Z_ReadLE32(p + 4);
     if (storedSize > size)
         return false;
     // Every text takes at least its terminator, so the block bounds the count

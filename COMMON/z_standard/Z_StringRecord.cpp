@@ -2,6 +2,7 @@
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Memory.h"
 #include "z_standard/Z_String.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <bit>
 #include <cstring>
@@ -52,8 +53,7 @@ bool Z_String::Load(Z_File& file) {
         return false;
     }
     const uint8_t flag = header[0];
-    const uint32_t length = static_cast<uint32_t>(header[1]) | (static_cast<uint32_t>(header[2]) << 8) |
-                            (static_cast<uint32_t>(header[3]) << 16) | (static_cast<uint32_t>(header[4]) << 24);
+    const uint32_t length = Z_ReadLE32(header + 1);
     if (length == 0) {
         Empty();
         return true;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "z_standard/Z_File.h"
+#include "z_standard/Z_ByteOrder.h"
 
 // ---------------------------------------------------------------------------
 // Z_DataCursor
@@ -13,7 +14,7 @@ int64_t Z_DataCursor::StringHeader(uint8_t& flag, uint32_t& length) const
     if (Left() < 5)
         return -1;
     flag = m_Data[m_Pos];
-    std::memcpy(&length, m_Data + m_Pos + 1, 4);
+    length = Z_ReadLE32(m_Data + m_Pos + 1);
     if (length > Z_MAX_RECORD_CHARS)
         return -1;
     const uint64_t bytes = flag == 0 ? uint64_t(length) * 2 : uint64_t(length);

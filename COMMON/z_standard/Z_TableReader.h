@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "z_standard/Z_String.h"
+#include "z_standard/Z_ByteOrder.h"
 
 // Fixed maxima for counts and lengths read from data files.
 constexpr uint32_t Z_MAX_RECORD_CHARS = 1u << 20;  // characters of one string record
@@ -52,6 +53,14 @@ public:
         m_Pos += static_cast<size_t>(n);
         return 1;
     }
+    // Steps over n bytes when that many are left; 0 (not moved) otherwise.
+    int Take(size_t n)
+    {
+        if (n > Left())
+            return 0;
+        m_Pos += n;
+        return 1;
+    }
     int Read(void* out, size_t n)
     {
         if (n > Left())
@@ -63,13 +72,13 @@ public:
     }
 
     int Get(uint8_t& v) { return Read(&v, 1); }
-    int Get(uint16_t& v) { return Read(&v, 2); }
-    int Get(int16_t& v) { return Read(&v, 2); }
-    int Get(uint32_t& v) { return Read(&v, 4); }
-    int Get(int32_t& v) { return Read(&v, 4); }
-    int Get(float& v) { return Read(&v, 4); }
-    int Get(uint64_t& v) { return Read(&v, 8); }
-    int Get(double& v) { return Read(&v, 8); }
+    int Get(uint16_t& v) { return Take(2) ? (v = Z_ReadLE16(m_Data + m_Pos - 2), 1) : 0; }
+    int Get(int16_t& v) { return Take(2) ? (v = static_cast<int16_t>(Z_ReadLE16(m_Data + m_Pos - 2)), 1) : 0; }
+    int Get(uint32_t& v) { return Take(4) ? (v = Z_ReadLE32(m_Data + m_Pos - 4), 1) : 0; }
+    int Get(int32_t& v) { return Take(4) ? (v = static_cast<int32_t>(Z_ReadLE32(m_Data + m_Pos - 4)), 1) : 0; }
+    int Get(float& v) { return Take(4) ? (v = Z_ReadLEFloat(m_Data + m_Pos - 4), 1) : 0; }
+    int Get(uint64_t& v) { return Take(8) ? (v = Z_ReadLE64(m_Data + m_Pos - 8), 1) : 0; }
+    int Get(double& v) { return Take(8) ? (v = Z_ReadLEDouble(m_Data + m_Pos - 8), 1) : 0; }
 
     // One string record into a string. The length is checked against the
     // bytes left and Z_MAX_RECORD_CHARS before anything is allocated; on

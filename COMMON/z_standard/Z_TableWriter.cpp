@@ -1,47 +1,11 @@
 #include "z_standard/Z_TableWriter.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <cstdio>
 #include <cstring>
 #include <limits>
 
 namespace {
-
-void Put8(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-}
-
-void Put16(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-uint32_t FloatBits(float f)
-{
-    uint32_t b;
-    std::memcpy(&b, &f, 4);
-    return b;
-}
-
-uint64_t DoubleBits(double d)
-{
-    uint64_t b;
-    std::memcpy(&b, &d, 8);
-    return b;
-}
 
 } // namespace
 
@@ -106,24 +70,24 @@ void DatTableWriter::AppendString(std::vector<uint8_t>& out, const std::string& 
     if (narrow)
     {
         // 8-bit characters: the bytes as they are, then the terminator.
-        Put8(out, 1);
-        Put32(out, static_cast<uint32_t>(utf8.size() + 1));
+        Z_PutLE8(out, 1);
+        Z_PutLE32(out, static_cast<uint32_t>(utf8.size() + 1));
         out.insert(out.end(), utf8.begin(), utf8.end());
-        Put8(out, 0);
+        Z_PutLE8(out, 0);
         return;
     }
     const std::u16string wide = Z_Utf8ToUtf16(utf8);
-    Put8(out, 0);
-    Put32(out, static_cast<uint32_t>(wide.size() + 1));
+    Z_PutLE8(out, 0);
+    Z_PutLE32(out, static_cast<uint32_t>(wide.size() + 1));
     for (char16_t ch : wide)
-        Put16(out, ch);
-    Put16(out, 0);
+        Z_PutLE16(out, ch);
+    Z_PutLE16(out, 0);
 }
 
 void DatTableWriter::AppendUnassignedString(std::vector<uint8_t>& out)
 {
-    Put8(out, 0);
-    Put32(out, 0);
+    Z_PutLE8(out, 0);
+    Z_PutLE32(out, 0);
 }
 
 int DatTableWriter::AddTable(const std::string& name, const std::vector<DatColumnDef>& columns)
@@ -150,7 +114,7 @@ bool DatTableWriter::AppendCell(std::vector<uint8_t>& out, uint32_t type, const 
     case DAT_TYPE_BYTE:
         if (cell.kind != DatCell::INT || cell.i < 0 || cell.i > 255)
             return m_Error = "expected an integer 0..255", false;
-        Put8(out, static_cast<uint32_t>(cell.i));
+        Z_PutLE8(out, static_cast<uint32_t>(cell.i));
         return true;
     case DAT_TYPE_CHAR16:
         if (cell.kind == DatCell::TEXT)
@@ -158,44 +122,44 @@ bool DatTableWriter::AppendCell(std::vector<uint8_t>& out, uint32_t type, const 
             const std::u16string w = Z_Utf8ToUtf16(cell.text);
             if (w.size() != 1)
                 return m_Error = "expected one character", false;
-            Put16(out, w[0]);
+            Z_PutLE16(out, w[0]);
             return true;
         }
         if (cell.kind != DatCell::INT || cell.i < 0 || cell.i > 0xFFFF)
             return m_Error = "expected a character", false;
-        Put16(out, static_cast<uint32_t>(cell.i));
+        Z_PutLE16(out, static_cast<uint32_t>(cell.i));
         return true;
     case DAT_TYPE_INT16:
         if (cell.kind != DatCell::INT || cell.i < -32768 || cell.i > 65535)
             return m_Error = "expected a 16-bit integer", false;
-        Put16(out, static_cast<uint32_t>(cell.i));
+        Z_PutLE16(out, static_cast<uint32_t>(cell.i));
         return true;
     case DAT_TYPE_INT32:
         if (cell.kind == DatCell::BITS)
         {
-            Put32(out, cell.bits);
+            Z_PutLE32(out, cell.bits);
             return true;
         }
         if (cell.kind != DatCell::INT || cell.i < std::numeric_limits<int32_t>::min() ||
             cell.i > static_cast<int64_t>(std::numeric_limits<uint32_t>::max()))
             return m_Error = "expected a 32-bit integer", false;
-        Put32(out, static_cast<uint32_t>(cell.i));
+        Z_PutLE32(out, static_cast<uint32_t>(cell.i));
         return true;
     case DAT_TYPE_FLOAT:
         if (cell.kind == DatCell::BITS)
-            Put32(out, cell.bits);
+            Z_PutLE32(out, cell.bits);
         else if (cell.kind == DatCell::REAL)
-            Put32(out, FloatBits(static_cast<float>(cell.d)));
+            Z_PutLE32(out, Z_FloatBits(static_cast<float>(cell.d)));
         else if (cell.kind == DatCell::INT)
-            Put32(out, FloatBits(static_cast<float>(cell.i)));
+            Z_PutLE32(out, Z_FloatBits(static_cast<float>(cell.i)));
         else
             return m_Error = "expected a number", false;
         return true;
     case DAT_TYPE_DOUBLE:
         if (cell.kind == DatCell::REAL)
-            Put64(out, DoubleBits(cell.d));
+            Z_PutLE64(out, Z_DoubleBits(cell.d));
         else if (cell.kind == DatCell::INT)
-            Put64(out, DoubleBits(static_cast<double>(cell.i)));
+            Z_PutLE64(out, Z_DoubleBits(static_cast<double>(cell.i)));
         else
             return m_Error = "expected a number", false;
         return true;
@@ -254,27 +218,27 @@ std::vector<uint8_t> DatTableWriter::Build() const
     for (const Table& t : m_Tables)
     {
         schemaOffsets.push_back(blocksStart + blocks.size());
-        Put32(blocks, static_cast<uint32_t>(t.columns.size()));
+        Z_PutLE32(blocks, static_cast<uint32_t>(t.columns.size()));
         for (const DatColumnDef& c : t.columns)
-            Put32(blocks, c.type);
+            Z_PutLE32(blocks, c.type);
         for (const DatColumnDef& c : t.columns)
             AppendString(blocks, c.name);
         dataOffsets.push_back(blocksStart + blocks.size());
-        Put32(blocks, t.rowCount);
+        Z_PutLE32(blocks, t.rowCount);
         blocks.insert(blocks.end(), t.data.begin(), t.data.end());
     }
     std::vector<uint8_t> directory;
-    Put32(directory, static_cast<uint32_t>(m_Tables.size()));
+    Z_PutLE32(directory, static_cast<uint32_t>(m_Tables.size()));
     for (uint64_t o : schemaOffsets)
-        Put64(directory, o);
+        Z_PutLE64(directory, o);
     for (uint64_t o : dataOffsets)
-        Put64(directory, o);
+        Z_PutLE64(directory, o);
     directory.insert(directory.end(), names.begin(), names.end());
 
     std::vector<uint8_t> out;
-    Put32(out, m_Version);
-    Put64(out, m_Reserved);
-    Put64(out, m_DirectoryFirst ? 20 : 20 + blocks.size());
+    Z_PutLE32(out, m_Version);
+    Z_PutLE64(out, m_Reserved);
+    Z_PutLE64(out, m_DirectoryFirst ? 20 : 20 + blocks.size());
     if (m_DirectoryFirst)
         out.insert(out.end(), directory.begin(), directory.end());
     out.insert(out.end(), blocks.begin(), blocks.end());

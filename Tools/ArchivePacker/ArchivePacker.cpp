@@ -2,6 +2,8 @@
 
 #include "Platform/PlatFile.h"
 #include "z_standard/Z_Compress.h"
+#include "z_standard/Z_ArchiveFormat.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,28 +15,10 @@ namespace ArchivePacker {
 
 namespace {
 
-constexpr uint32_t kVersion = 6;
-constexpr uint32_t kNoIndex = 0xFFFFFFFFu;
-constexpr size_t kEntrySize = 40;
+constexpr uint32_t kVersion = Z_ARCHIVE_VERSION;
+constexpr uint32_t kNoIndex = Z_ARCHIVE_NO_INDEX;
+constexpr size_t kEntrySize = Z_ARCHIVE_ENTRY_SIZE;
 constexpr size_t kMaxEntries = 1u << 20;
-
-void Put32(std::vector<uint8_t>* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Set32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-void Set64(uint8_t* p, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 char16_t Fold(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 
@@ -148,8 +132,8 @@ int CompareNoCase(const std::u16string& a, const std::u16string& b)
 std::vector<uint8_t> BuildStringBlock(const std::vector<std::u16string>& texts)
 {
     std::vector<uint8_t> block;
-    Put32(&block, static_cast<uint32_t>(texts.size()));
-    Put32(&block, 0);
+    Z_PutLE32(block, static_cast<uint32_t>(texts.size()));
+    Z_PutLE32(block, 0);
     for (const std::u16string& t : texts) {
         for (char16_t c : t) {
             block.push_back(static_cast<uint8_t>(c));
@@ -158,7 +142,7 @@ std::vector<uint8_t> BuildStringBlock(const std::vector<std::u16string>& texts)
         block.push_back(0);
         block.push_back(0);
     }
-    Set32(block.data() + 4, static_cast<uint32_t>(block.size()));
+    Z_WriteLE32(block.data() + 4, static_cast<uint32_t>(block.size()));
     return block;
 }
 
@@ -299,11 +283,11 @@ bool Packer::Build(std::vector<uint8_t>* out, std::string* error) const
     std::vector<uint8_t>& o = *out;
     o.assign(kPreamble, kPreamble + sizeof(kPreamble) - 1);
     const uint32_t n = static_cast<uint32_t>(placed.size());
-    Put32(&o, kVersion);
-    Put32(&o, n);
-    Put32(&o, 0);  // no 8-byte records
+    Z_PutLE32(o, kVersion);
+    Z_PutLE32(o, n);
+    Z_PutLE32(o, 0);  // no 8-byte records
     for (int i = 0; i < 5; ++i)
-        Put32(&o, 0);
+        Z_PutLE32(o, 0);
 
     const size_t tableAt = o.size();
     o.resize(o.size() + 2 * kEntrySize * n, 0);
@@ -311,21 +295,21 @@ bool Packer::Build(std::vector<uint8_t>* out, std::string* error) const
     o.insert(o.end(), folderBlock.begin(), folderBlock.end());
     o.insert(o.end(), nameBlock.begin(), nameBlock.end());
     o.insert(o.end(), nameBlock.begin(), nameBlock.end());
-    Put32(&o, 0);  // index arrays: both empty
-    Put32(&o, 0);
+    Z_PutLE32(o, 0);  // index arrays: both empty
+    Z_PutLE32(o, 0);
 
     std::vector<uint8_t> entry(kEntrySize);
     for (uint32_t i = 0; i < n; ++i) {
         const uint64_t offset = o.size();
         o.insert(o.end(), data[i].m_Bytes.begin(), data[i].m_Bytes.end());
         std::fill(entry.begin(), entry.end(), 0);
-        Set32(&entry[0], data[i].m_Compressed ? 1u : 0u);
-        Set32(&entry[4], placed[i].m_Folder);
-        Set32(&entry[8], placed[i].m_Name);
-        Set32(&entry[12], static_cast<uint32_t>(placed[i].m_Source->m_Data.size()));
-        Set32(&entry[16], data[i].m_StoredSize);
-        Set32(&entry[20], data[i].m_Crc);
-        Set64(&entry[24], offset);
+        Z_WriteLE32(&entry[0], data[i].m_Compressed ? 1u : 0u);
+        Z_WriteLE32(&entry[4], placed[i].m_Folder);
+        Z_WriteLE32(&entry[8], placed[i].m_Name);
+        Z_WriteLE32(&entry[12], static_cast<uint32_t>(placed[i].m_Source->m_Data.size()));
+        Z_WriteLE32(&entry[16], data[i].m_StoredSize);
+        Z_WriteLE32(&entry[20], data[i].m_Crc);
+        Z_WriteLE64(&entry[24], offset);
         for (int copy = 0; copy < 2; ++copy)
             std::memcpy(&o[tableAt + (static_cast<size_t>(copy) * n + i) * kEntrySize], entry.data(), kEntrySize);
     }

@@ -2,6 +2,7 @@
 
 #include "Platform/PlatFile.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <cstdio>
 #include <set>
@@ -9,12 +10,6 @@
 namespace TextTableCompiler {
 
 namespace {
-
-void Put32(std::vector<uint8_t>* out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
 
 bool Fail(std::string* error, size_t line, const std::string& message)
 {
@@ -104,12 +99,12 @@ bool ParseSource(const std::string& source, std::vector<Entry>* entries, std::st
 std::vector<uint8_t> BuildTable(const std::vector<Entry>& entries, uint32_t marker)
 {
     std::vector<uint8_t> out;
-    Put32(&out, marker);
-    Put32(&out, static_cast<uint32_t>(entries.size()));
+    Z_PutLE32(out, marker);
+    Z_PutLE32(out, static_cast<uint32_t>(entries.size()));
     for (const Entry& e : entries) {
-        Put32(&out, e.m_Id);
+        Z_PutLE32(out, e.m_Id);
         out.push_back(0);  // 16-bit characters follow
-        Put32(&out, static_cast<uint32_t>(e.m_Text.size() + 1));
+        Z_PutLE32(out, static_cast<uint32_t>(e.m_Text.size() + 1));
         for (char16_t c : e.m_Text) {
             out.push_back(static_cast<uint8_t>(c));
             out.push_back(static_cast<uint8_t>(c >> 8));

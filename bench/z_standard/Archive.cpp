@@ -1,6 +1,7 @@
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,17 +14,11 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>* o, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        o->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 std::vector<uint8_t> StringBlock(const std::vector<std::string>& texts)
 {
     std::vector<uint8_t> b;
-    Put32(&b, static_cast<uint32_t>(texts.size()));
-    Put32(&b, 0);
+    Z_PutLE32(b, static_cast<uint32_t>(texts.size()));
+    Z_PutLE32(b, 0);
     for (const std::string& t : texts) {
         for (char c : t) {
             b.push_back(static_cast<uint8_t>(c));
@@ -52,10 +47,10 @@ std::vector<uint8_t> BuildArchive(int folders, int files, size_t size)
 
     std::vector<uint8_t> o = {'K', 'P', 'X', 0x1A};
     const uint32_t n = static_cast<uint32_t>(folders * files);
-    Put32(&o, 6);
-    Put32(&o, n);
+    Z_PutLE32(o, 6);
+    Z_PutLE32(o, n);
     for (int i = 0; i < 6; ++i)
-        Put32(&o, 0);
+        Z_PutLE32(o, 0);
     const size_t table = o.size();
     o.resize(o.size() + 80 * n);
     std::vector<uint8_t> fb, nb;
@@ -64,8 +59,8 @@ std::vector<uint8_t> BuildArchive(int folders, int files, size_t size)
     Z_PackBlock(ns.data(), static_cast<uint32_t>(ns.size()), &nb);
     for (const auto* b : {&fb, &fb, &nb, &nb})
         o.insert(o.end(), b->begin(), b->end());
-    Put32(&o, 0);
-    Put32(&o, 0);
+    Z_PutLE32(o, 0);
+    Z_PutLE32(o, 0);
     std::vector<uint8_t> packed;
     Z_PackBlock(data.data(), static_cast<uint32_t>(size), &packed);
     uint32_t i = 0;

@@ -1,6 +1,7 @@
 // Archives built in memory and read through Z_Archive.
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Compress.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,25 +13,13 @@
 
 namespace {
 
-void Put32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-void Put64(std::vector<uint8_t>& out, uint64_t v)
-{
-    for (int i = 0; i < 8; ++i)
-        out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A compressed block holding a string block: count, size, then the texts in
 // 16-bit characters, each with its terminator.
 std::vector<uint8_t> NameBlock(const std::vector<std::string>& names)
 {
     std::vector<uint8_t> block;
-    Put32(block, static_cast<uint32_t>(names.size()));
-    Put32(block, 0);
+    Z_PutLE32(block, static_cast<uint32_t>(names.size()));
+    Z_PutLE32(block, 0);
     for (const std::string& n : names) {
         for (char c : n) {
             block.push_back(static_cast<uint8_t>(c));
@@ -60,29 +49,29 @@ std::vector<uint8_t> BuildArchive(const std::vector<std::pair<std::string, std::
     uint64_t dataAt = preamble + 32 + 2 * 40ull * n + 2 * folderBlock.size() + 2 * fileBlock.size() + 8;
 
     std::vector<uint8_t> out = {'K', 'P', 'X', 0x1A};
-    Put32(out, 6);
-    Put32(out, n);
+    Z_PutLE32(out, 6);
+    Z_PutLE32(out, n);
     for (int i = 0; i < 6; ++i)
-        Put32(out, 0);
+        Z_PutLE32(out, 0);
     for (int copy = 0; copy < 2; ++copy) {
         uint64_t at = dataAt;
         for (uint32_t i = 0; i < n; ++i) {
             const uint32_t size = static_cast<uint32_t>(files[i].second.size());
-            Put32(out, 0);            // stored
-            Put32(out, 0xFFFFFFFFu);  // no folder
-            Put32(out, i);
-            Put32(out, size);
-            Put32(out, size);
-            Put32(out, 0);
-            Put64(out, at);
-            Put64(out, 0);
+            Z_PutLE32(out, 0);            // stored
+            Z_PutLE32(out, 0xFFFFFFFFu);  // no folder
+            Z_PutLE32(out, i);
+            Z_PutLE32(out, size);
+            Z_PutLE32(out, size);
+            Z_PutLE32(out, 0);
+            Z_PutLE64(out, at);
+            Z_PutLE64(out, 0);
             at += size;
         }
     }
     for (const std::vector<uint8_t>* b : {&folderBlock, &folderBlock, &fileBlock, &fileBlock})
         out.insert(out.end(), b->begin(), b->end());
-    Put32(out, 0);
-    Put32(out, 0);
+    Z_PutLE32(out, 0);
+    Z_PutLE32(out, 0);
     EXPECT_EQ(out.size(), dataAt);
     for (const auto& f : files)
         out.insert(out.end(), f.second.begin(), f.second.end());

@@ -5,6 +5,7 @@
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/tests/support/ScratchFolderTest.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -20,11 +21,6 @@
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 std::string ReadAll(Z_File& f)
 {
@@ -142,12 +138,12 @@ TEST_F(Archive, DiskBeatsArchiveAndABadCrcFallsThroughToTheNextArchive)
     while (bad[table] != 0x1A)
         ++table;
     table += 1 + 32;
-    const uint32_t n = U32(bad, table - 28);
+    const uint32_t n = Z_ReadLE32(bad.data() + table - 28);
     bool damaged = false;
     for (uint32_t i = 0; i < n; ++i) {
         const size_t e = table + 40 * i;
-        if (U32(bad, e) != 0) {
-            bad[U32(bad, e + 24) + 8] ^= 0x55;  // the block header's CRC
+        if (Z_ReadLE32(bad.data() + e) != 0) {
+            bad[Z_ReadLE32(bad.data() + e + 24) + 8] ^= 0x55;  // the block header's CRC
             damaged = true;
         }
     }
@@ -185,7 +181,7 @@ TEST_F(Archive, DamagedCompressedEntryAloneCannotBeOpened)
     while (file[table] != 0x1A)
         ++table;
     const size_t e = table + 1 + 32 + 40 * index;
-    file[U32(file, e + 24) + 12 + 20] ^= 0x01;
+    file[Z_ReadLE32(file.data() + e + 24) + 12 + 20] ^= 0x01;
     Put("bad.kpx", file);
     Z_MountHandle b = Mount("bad.kpx");
     ASSERT_NE(b, nullptr);
@@ -310,9 +306,9 @@ TEST_F(Archive, MalformedFilesAreRefused)
         size_t at = 0;
         while (good[at] != 0x1A)
             ++at;
-        tablesEnd = U32(good, at + 1 + 32 + 24);  // first entry's data
+        tablesEnd = Z_ReadLE32(good.data() + at + 1 + 32 + 24);  // first entry's data
         for (uint32_t i = 0; i < 3; ++i)
-            tablesEnd = std::min<size_t>(tablesEnd, U32(good, at + 1 + 32 + 40 * i + 24));
+            tablesEnd = std::min<size_t>(tablesEnd, Z_ReadLE32(good.data() + at + 1 + 32 + 40 * i + 24));
     }
     for (size_t cut = 0; cut < tablesEnd; cut += 7) {
         Put("cut.kpx", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(cut)));

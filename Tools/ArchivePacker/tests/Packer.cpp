@@ -1,6 +1,7 @@
 #include "Tools/ArchivePacker/ArchivePacker.h"
 
 #include "z_standard/Z_Compress.h"
+#include "z_standard/Z_ByteOrder.h"
 
 #include <gtest/gtest.h>
 
@@ -9,11 +10,6 @@
 #include <vector>
 
 namespace {
-
-uint32_t U32(const std::vector<uint8_t>& b, size_t at)
-{
-    return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
 
 // Independent walk over the layout the reader expects.
 struct Parsed
@@ -28,8 +24,8 @@ struct Parsed
 std::vector<std::u16string> ParseStrings(const std::vector<uint8_t>& block)
 {
     std::vector<std::u16string> out;
-    const uint32_t k = U32(block, 0);
-    EXPECT_EQ(U32(block, 4), block.size());
+    const uint32_t k = Z_ReadLE32(block.data());
+    EXPECT_EQ(Z_ReadLE32(block.data() + 4), block.size());
     size_t at = 8;
     for (uint32_t i = 0; i < k; ++i) {
         std::u16string s;
@@ -62,9 +58,9 @@ Parsed Parse(const std::vector<uint8_t>& file)
     while (file.at(at) != 0x1A)
         ++at;
     ++at;
-    EXPECT_EQ(U32(file, at), 6u);
-    p.m_Count = U32(file, at + 4);
-    EXPECT_EQ(U32(file, at + 8), 0u);
+    EXPECT_EQ(Z_ReadLE32(file.data() + at), 6u);
+    p.m_Count = Z_ReadLE32(file.data() + at + 4);
+    EXPECT_EQ(Z_ReadLE32(file.data() + at + 8), 0u);
     at += 32;
     for (int c = 0; c < 2; ++c) {
         p.m_Tables.emplace_back(file.begin() + static_cast<long>(at),
@@ -75,21 +71,21 @@ Parsed Parse(const std::vector<uint8_t>& file)
     p.m_Folders[1] = ParseStrings(ReadBlock(file, &at));
     p.m_Names[0] = ParseStrings(ReadBlock(file, &at));
     p.m_Names[1] = ParseStrings(ReadBlock(file, &at));
-    const uint32_t a0 = U32(file, at), a1 = U32(file, at + 4);
+    const uint32_t a0 = Z_ReadLE32(file.data() + at), a1 = Z_ReadLE32(file.data() + at + 4);
     at += 8 + 4 * (a0 + a1);
     const std::vector<uint8_t>& t = p.m_Tables[0];
     for (uint32_t i = 0; i < p.m_Count; ++i) {
         const size_t e = 40 * i;
-        const size_t offset = U32(t, e + 24);
-        const uint32_t size = U32(t, e + 12);
-        if (U32(t, e) == 0) {
-            EXPECT_EQ(U32(t, e + 16), size);
+        const size_t offset = Z_ReadLE32(t.data() + e + 24);
+        const uint32_t size = Z_ReadLE32(t.data() + e + 12);
+        if (Z_ReadLE32(t.data() + e) == 0) {
+            EXPECT_EQ(Z_ReadLE32(t.data() + e + 16), size);
             p.m_Data.emplace_back(file.begin() + static_cast<long>(offset),
                                   file.begin() + static_cast<long>(offset + size));
         } else {
             size_t blockAt = offset;
             p.m_Data.push_back(ReadBlock(file, &blockAt));
-            EXPECT_EQ(blockAt - offset - 12, U32(t, e + 16));
+            EXPECT_EQ(blockAt - offset - 12, Z_ReadLE32(t.data() + e + 16));
         }
         EXPECT_GE(offset, at);
     }
@@ -139,10 +135,10 @@ TEST(ArchivePacker, WritesSortedTablesAndDuplicatedCopies)
     struct Want { uint32_t folder, name, compressed; std::string data; };
     const Want want[] = {{0, 0, 0, "small"}, {1, 0, 0, ""}, {1, 1, 1, text}, {0xFFFFFFFF, 2, 0, "root file"}};
     for (uint32_t i = 0; i < 4; ++i) {
-        EXPECT_EQ(U32(p.m_Tables[0], 40 * i + 4), want[i].folder) << i;
-        EXPECT_EQ(U32(p.m_Tables[0], 40 * i + 8), want[i].name) << i;
-        EXPECT_EQ(U32(p.m_Tables[0], 40 * i), want[i].compressed) << i;
+        EXPECT_EQ(Z_ReadLE32(p.m_Tables[0].data() + 40 * i + 4), want[i].folder) << i;
+        EXPECT_EQ(Z_ReadLE32(p.m_Tables[0].data() + 40 * i + 8), want[i].name) << i;
+        EXPECT_EQ(Z_ReadLE32(p.m_Tables[0].data() + 40 * i), want[i].compressed) << i;
         EXPECT_EQ(std::string(p.m_Data[i].begin(), p.m_Data[i].end()), want[i].data) << i;
     }
-    EXPECT_LT(U32(p.m_Tables[0], 40 * 2 + 16), 200u);  // the compressed entry shrank
+    EXPECT_LT(Z_ReadLE32(p.m_Tables[0].data() + 40 * 2 + 16), 200u);  // the compressed entry shrank
 }
