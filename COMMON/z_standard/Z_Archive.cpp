@@ -377,7 +377,7 @@ bool Z_Archive::ReadNameBlock(uint64_t* at, bool keep, uint32_t maxNames, Z_Stri
             return false;
         if (Z_Unpack(packed.data(), h.m_PackedSize, block.data(), h.m_UnpackedSize, h) != h.m_UnpackedSize)
             return false;
-        if (U32(block.data()) > maxNames)
+        if (Z_ReadLE32(block.data()) > maxNames)
             return false;
         if (!names->LoadFromBlock(block.data(), h.m_UnpackedSize))
             return false;
