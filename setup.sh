@@ -7,6 +7,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libx11-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   zlib1g-dev libpng-dev libsndfile1-dev
+  libfreetype-dev fonts-dejavu-core
   xvfb xauth
 )
 missing=()

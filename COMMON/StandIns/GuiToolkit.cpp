@@ -1,7 +1,6 @@
-// Stand-in for the GUI toolkit as the game shell calls it: bitmap fonts, a
-// screen with its text table, a list control, and the invalidation of the
+// Stand-in for the GUI toolkit as the game shell calls it: a screen with its
+// text table, a list control, and the invalidation of the
 // screens' cached resources before a display-mode switch.
-#include "gui/Z_Font.h"
 #include "gui/Z_ListControl.h"
 #include "gui/Z_Screen.h"
 
@@ -12,46 +11,9 @@
 
 namespace {
 
-std::vector<std::unique_ptr<Z_Font>>& Fonts()
-{
-    static std::vector<std::unique_ptr<Z_Font>> fonts;
-    return fonts;
-}
-Z_Font* sCurrent = nullptr;
 uint32_t sInvalidations = 0;
 
 }  // namespace
-
-Z_Font* Z_Font::Load(const Z_String& path)
-{
-    uint32_t size = 0;
-    if (!Z_GetFileSize(path, size) || size == 0)
-        return nullptr;
-    Fonts().push_back(std::make_unique<Z_Font>());
-    Fonts().back()->m_Path = path;
-    return Fonts().back().get();
-}
-
-void Z_Font::FreeAll()
-{
-    Fonts().clear();
-    sCurrent = nullptr;
-}
-
-uint32_t Z_Font::GetLoadedCount()
-{
-    return static_cast<uint32_t>(Fonts().size());
-}
-
-void Z_Font::SetCurrent(Z_Font* font)
-{
-    sCurrent = font;
-}
-
-Z_Font* Z_Font::GetCurrent()
-{
-    return sCurrent;
-}
 
 void Z_ListControl::Clear()
 {

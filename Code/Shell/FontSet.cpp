@@ -21,14 +21,14 @@ int FontSet::Load()
         path.AssignStartupDirectory();
         path += FONT_SET_FOLDER;
         path += FONT_SET_NAMES[i];
-        m_Fonts[i] = Z_Font::Load(path);
+        m_Fonts[i] = Z_FontFamily::Load(path);
         if (!m_Fonts[i]) {
             result = 0;
             break;
         }
     }
     if (result)
-        m_Current = 0;
+        Select(0);
     // The texture manager's settings come back on failure too.
     SetTextureResourceTag(previousTag);
     Z_TextureMgrSetUseDDS(previousDDS);
@@ -37,17 +37,17 @@ int FontSet::Load()
 
 void FontSet::Release()
 {
-    for (Z_Font*& f : m_Fonts)
+    for (Z_FontHandle& f : m_Fonts)
         f = nullptr;
-    Z_Font::FreeAll();
+    Z_FontFamily::FreeAll();
     m_Current = -1;
 }
 
-Z_Font* FontSet::Select(int32_t index)
+Z_FontHandle FontSet::Select(int32_t index)
 {
     if (index < 0 || static_cast<uint32_t>(index) >= FONT_SET_COUNT || !m_Fonts[index])
         return nullptr;
     m_Current = index;
-    Z_Font::SetCurrent(m_Fonts[index]);
+    Z_FontFamily::SetDefault(m_Fonts[index]);
     return m_Fonts[index];
 }

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class Z_Font;
+#include "gui/Z_Font.h"
 
 // The game's fonts, below the start-up folder.
 constexpr uint32_t FONT_SET_COUNT = 1;
@@ -20,13 +20,14 @@ public:
     int Load();
     // Frees the fonts; nothing is selected afterwards.
     void Release();
-    // Makes the font of the index the text drawing's current font and returns
-    // it; null (selection unchanged) for an index without a loaded font.
-    Z_Font* Select(int32_t index);
+    // Makes the font family of the index the one text elements take by
+    // default and returns its handle; null (selection unchanged) for an index
+    // without a loaded family.
+    Z_FontHandle Select(int32_t index);
     int32_t GetCurrent() const { return m_Current; }
 
 private:
-    Z_Font* m_Fonts[FONT_SET_COUNT];
+    Z_FontHandle m_Fonts[FONT_SET_COUNT];
     int32_t m_Current;
 };
 

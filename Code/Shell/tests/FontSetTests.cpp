@@ -28,7 +28,9 @@ protected:
     void AddFontFile()
     {
         std::filesystem::create_directories(m_Folder.Host() + "/Interface/Fonts");
-        m_Folder.Write("Interface/Fonts/RovuVezired6.zfr", "font");
+        // Version 1, spacing, space width, no sizes.
+        const char family[16] = {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        m_Folder.Write("Interface/Fonts/RovuVezired6.zfr", std::string(family, sizeof(family)));
     }
 
     TempFolder m_Folder;
@@ -47,11 +49,11 @@ TEST_F(FontSetTest, LoadSelectRelease)
     EXPECT_TRUE(Z_TextureMgrGetUseDDS());
     EXPECT_EQ(GetTextureResourceTag(), 7u);
 
-    Z_Font* f = fonts.Select(0);
+    Z_FontHandle f = fonts.Select(0);
     ASSERT_NE(f, nullptr);
-    EXPECT_EQ(Z_Font::GetCurrent(), f);
+    EXPECT_EQ(Z_FontFamily::GetDefault(), f);
     std::string host;
-    ASSERT_TRUE(Z_GetHostPath(f->GetPath(), host));
+    ASSERT_TRUE(Z_GetHostPath(Z_FontFamily::FromHandle(f)->GetPath(), host));
     EXPECT_EQ(host, m_Folder.Host() + "/Interface/Fonts/RovuVezired6.zfr");
     // There is one font only.
     EXPECT_EQ(fonts.Select(1), nullptr);
@@ -60,7 +62,8 @@ TEST_F(FontSetTest, LoadSelectRelease)
 
     fonts.Release();
     EXPECT_EQ(fonts.GetCurrent(), -1);
-    EXPECT_EQ(Z_Font::GetLoadedCount(), 0u);
+    EXPECT_EQ(Z_FontFamily::GetLoadedCount(), 0u);
+    EXPECT_EQ(Z_FontFamily::GetDefault(), nullptr);
     EXPECT_EQ(fonts.Select(0), nullptr);
 }
 
