@@ -265,9 +265,11 @@ uint32_t PlatDeviceGL::EnumDrivers(PlatDriverInfo* out, uint32_t max)
     d.primary = 1;
     d.canRenderWindowed = 1;
     d.primaryGamma = 1;
+    // Every mode is offered whatever the desktop's size: full screen draws the
+    // mode off-screen and scales it to the desktop.
     for (uint32_t depth : {16u, 32u})
         for (auto& s : kSizes)
-            if (s[0] <= dw && s[1] <= dh && d.modeCount < PlatDriverInfo::MAX_MODES)
+            if (d.modeCount < PlatDriverInfo::MAX_MODES)
                 d.modes[d.modeCount++] = {s[0], s[1], depth};
     d.deviceCount = 1;
     PlatDevice3DInfo& dev = d.devices[0];

@@ -2,13 +2,63 @@
 
 #include <SDL.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
+
+namespace {
+
+char sLastError[256] = "";
+
+void SetLastError(const char* text)
+{
+    std::snprintf(sLastError, sizeof sLastError, "%s", text != nullptr ? text : "");
+}
+
+// Drivers that draw nowhere a player can see: taken only when asked for by
+// name through SDL_VIDEODRIVER (tests, tools), never as a fall-back.
+bool IsInvisibleDriver(const char* name)
+{
+    return name != nullptr && (std::strcmp(name, "offscreen") == 0 || std::strcmp(name, "dummy") == 0 ||
+                               std::strcmp(name, "evdev") == 0);
+}
+
+}  // namespace
 
 int PlatVideoInit()
 {
     if (SDL_WasInit(SDL_INIT_VIDEO))
         return 1;
-    return SDL_InitSubSystem(SDL_INIT_VIDEO) == 0 ? 1 : 0;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        char text[256];
+        std::snprintf(text, sizeof text, "no usable display (%s)", SDL_GetError());
+        SetLastError(text);
+        return 0;
+    }
+    const char* asked = std::getenv("SDL_VIDEODRIVER");
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if ((asked == nullptr || asked[0] == 0) && IsInvisibleDriver(driver)) {
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      "no usable display (only the \"%s\" video driver could start; set DISPLAY or "
+                      "WAYLAND_DISPLAY, or choose a driver with SDL_VIDEODRIVER)",
+                      driver);
+        SetLastError(text);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return 0;
+    }
+    return 1;
+}
+
+const char* PlatWindowLastError()
+{
+    return sLastError[0] != 0 ? sLastError : "unknown error";
+}
+
+int PlatWindowedRequested()
+{
+    const char* v = std::getenv("OT_WINDOWED");
+    return v != nullptr && v[0] != 0 && std::strcmp(v, "0") != 0 ? 1 : 0;
 }
 
 int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel)
@@ -41,8 +91,10 @@ PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height,
         sdlFlags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     SDL_Window* w = SDL_CreateWindow(title ? title : "", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                      (int)width, (int)height, sdlFlags);
-    if (!w)
+    if (!w) {
+        SetLastError(SDL_GetError());
         return nullptr;
+    }
     PlatWindow* window = new PlatWindow;
     window->sdl = w;
     window->fullscreen = (flags & PLAT_WINDOW_FULLSCREEN) ? 1 : 0;

@@ -17,8 +17,15 @@ enum : uint32_t {
     PLAT_WINDOW_FULLSCREEN = 2,  // desktop-sized full screen
 };
 
-// Starts SDL's video subsystem once per process; 1 on success.
+// Starts SDL's video subsystem once per process; 1 on success. A driver that
+// shows nothing (off-screen, dummy) is refused unless SDL_VIDEODRIVER names
+// it: without a usable display the start fails instead of running unseen.
 int PlatVideoInit();
+// Why the last video start or window creation failed, for the user.
+const char* PlatWindowLastError();
+// Whether OT_WINDOWED asks for a plain window of the mode's size instead of
+// full screen: set, not empty and not "0". The one reader of the variable.
+int PlatWindowedRequested();
 // The desktop's size and colour depth; 0 when no display is available.
 int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel);
 

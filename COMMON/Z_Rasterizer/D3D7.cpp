@@ -22,11 +22,10 @@ namespace {
 
 Z_RastBackEnd& B = gRastBackEnd;
 
-// OT_WINDOWED=1 keeps every mode in a plain window of the mode's size.
+// OT_WINDOWED keeps every mode in a plain window of the mode's size.
 void ApplyWindowedOverride(Z_DisplaySettings& settings)
 {
-    const char* v = getenv("OT_WINDOWED");
-    if (v && v[0] == '1' && v[1] == 0)
+    if (PlatWindowedRequested())
         settings.fullscreen = 0;
 }
 

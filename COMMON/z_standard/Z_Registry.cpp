@@ -53,8 +53,10 @@ using ValueMap = std::map<std::string, Value, LessNoCase>;
 struct Store
 {
     bool m_Open = false;
+    bool m_Saving = true;  // false when a store that could not be read stays in place
     uint32_t m_Disposition = 0;
     std::string m_Path;
+    std::string m_SetAside;
     ValueMap m_Values;
 };
 
@@ -96,22 +98,30 @@ bool Unescape(const char* p, size_t n, std::string* out)
     return true;
 }
 
-size_t Parse(const char* data, size_t size, ValueMap* values)
+// False when the file is not a store at all (too large, or without the
+// first line); malformed value lines are skipped. Lines may end with CR LF
+// (a raw CR is never part of a value: it is written escaped) and the file may
+// begin with a UTF-8 byte-order mark, as a text editor may leave them.
+bool Parse(const char* data, size_t size, ValueMap* values)
 {
     values->clear();
     if (data == nullptr || size > kMaxStoreSize)
-        return 0;
+        return false;
     size_t pos = 0;
+    if (size >= 3 && std::memcmp(data, "\xEF\xBB\xBF", 3) == 0)
+        pos = 3;
     bool first = true;
     while (pos < size) {
         const char* nl = static_cast<const char*>(std::memchr(data + pos, '\n', size - pos));
         const size_t end = nl != nullptr ? static_cast<size_t>(nl - data) : size;
         const char* line = data + pos;
-        const size_t len = end - pos;
+        size_t len = end - pos;
         pos = end + 1;
+        if (len > 0 && line[len - 1] == '\r')
+            --len;
         if (first) {
             if (len != std::strlen(kFirstLine) || std::memcmp(line, kFirstLine, len) != 0)
-                return 0;
+                return false;
             first = false;
             continue;
         }
@@ -152,7 +162,7 @@ size_t Parse(const char* data, size_t size, ValueMap* values)
         }
         (*values)[name] = std::move(value);
     }
-    return values->size();
+    return !first;
 }
 
 std::string Serialise(const ValueMap& values)
@@ -177,8 +187,54 @@ std::string Serialise(const ValueMap& values)
 
 bool Save()
 {
+    if (!gStore.m_Saving)
+        return false;
     const std::string text = Serialise(gStore.m_Values);
     return Plat_WriteFileAtomically(gStore.m_Path.c_str(), text.data(), text.size());
+}
+
+// Reads and parses the store file; false when it cannot be read or parsed.
+bool Load(const std::string& path, uint64_t size, ValueMap* values)
+{
+    if (size > kMaxStoreSize)
+        return false;
+    std::vector<char> bytes(static_cast<size_t>(size));
+    const PlatFileHandle f = Plat_OpenRead(path.c_str());
+    if (f == PLAT_INVALID_FILE)
+        return false;
+    size_t got = 0;
+    const bool read = Plat_ReadFile(f, bytes.data(), bytes.size(), &got) && got == bytes.size();
+    Plat_CloseFile(f);
+    if (!read)
+        return false;
+    // An empty file holds no settings to lose; it counts as an empty store.
+    return bytes.empty() || Parse(bytes.data(), bytes.size(), values);
+}
+
+// Moves a store that cannot be read out of the way, to "<store>.unreadable"
+// (or "<store>.unreadable-2", -3, ... when that exists); returns the new
+// path, or empty when it could not be moved.
+std::string SetAside(const std::string& path)
+{
+    for (int n = 1; n < 100; ++n) {
+        std::string target = path + ".unreadable";
+        if (n > 1)
+            target += "-" + std::to_string(n);
+        PlatFileInfo info;
+        if (Plat_GetFileInfo(target.c_str(), &info))
+            continue;
+        return Plat_RenameFile(path.c_str(), target.c_str()) ? target : std::string();
+    }
+    return std::string();
+}
+
+// Whether the store, with `name` set to `value`, stays within the limits a
+// read accepts.
+bool FitsStore(const std::string& name, const Value& value)
+{
+    ValueMap values = gStore.m_Values;
+    values[name] = value;
+    return Serialise(values).size() <= kMaxStoreSize;
 }
 
 // Folder and file names come from the program's own title; anything that
@@ -256,19 +312,21 @@ void Z_RegOpen(const Z_String& title, float version)
     if (Plat_GetFileInfo(path.c_str(), &info)) {
         if (info.isDirectory)
             return;
-        gStore.m_Disposition = 2;
-        if (info.size <= kMaxStoreSize) {
-            std::vector<char> bytes(static_cast<size_t>(info.size));
-            const PlatFileHandle f = Plat_OpenRead(path.c_str());
-            if (f != PLAT_INVALID_FILE) {
-                size_t got = 0;
-                if (Plat_ReadFile(f, bytes.data(), bytes.size(), &got))
-                    Parse(bytes.data(), bytes.size(), &gStore.m_Values);
-                Plat_CloseFile(f);
-            }
-        }
         gStore.m_Path = path;
         gStore.m_Open = true;
+        if (Load(path, info.size, &gStore.m_Values)) {
+            gStore.m_Disposition = 2;
+            return;
+        }
+        // A store that cannot be read is never written over: it is kept
+        // aside and this run starts from the defaults with a fresh store.
+        // When it cannot be moved, it stays as it is and nothing is saved.
+        gStore.m_Values.clear();
+        gStore.m_Disposition = 1;
+        gStore.m_SetAside = SetAside(path);
+        gStore.m_Saving = !gStore.m_SetAside.empty();
+        if (gStore.m_Saving)
+            Save();
         return;
     }
     // Created by this run: an empty store, written now so that the next run
@@ -292,12 +350,12 @@ bool Z_RegWriteDWord(const Z_String& name, uint32_t value)
     if (!gStore.m_Open)
         return false;
     const std::string n = NarrowOf(name);
-    if (n.empty() || n.size() > kMaxNameLength)
-        return true;
-    Value& v = gStore.m_Values[n];
+    Value v;
     v.m_Kind = kDWord;
     v.m_DWord = value;
-    v.m_Text.clear();
+    if (n.empty() || n.size() > kMaxNameLength || !FitsStore(n, v))
+        return false;
+    gStore.m_Values[n] = std::move(v);
     Save();
     return true;
 }
@@ -309,11 +367,13 @@ bool Z_RegWriteString(const Z_String& name, const Z_String& text)
     if (text.IsEmpty())
         return true;
     const std::string n = NarrowOf(name);
-    if (n.empty() || n.size() > kMaxNameLength)
-        return true;
-    Value& v = gStore.m_Values[n];
+    Value v;
     v.m_Kind = kText;
     v.m_Text = NarrowOf(text);
+    // A value the next read would not deliver is refused now.
+    if (n.empty() || n.size() > kMaxNameLength || v.m_Text.size() + 1 > kReadBufferSize || !FitsStore(n, v))
+        return false;
+    gStore.m_Values[n] = std::move(v);
     Save();
     return true;
 }
@@ -355,8 +415,17 @@ std::string Z_RegGetStorePath()
     return gStore.m_Open ? gStore.m_Path : std::string();
 }
 
+bool Z_RegStoreWasUnreadable(std::string* setAside)
+{
+    if (!gStore.m_Open || (gStore.m_Saving && gStore.m_SetAside.empty()))
+        return false;
+    if (setAside != nullptr)
+        *setAside = gStore.m_SetAside;
+    return true;
+}
+
 size_t Z_RegParseStore(const char* data, size_t size)
 {
     ValueMap values;
-    return Parse(data, size, &values);
+    return Parse(data, size, &values) ? values.size() : 0;
 }

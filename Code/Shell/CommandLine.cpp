@@ -35,10 +35,27 @@ int CommandLine::Load()
     return 1;
 }
 
+// Where the arguments begin: after the program name, the text's first word
+// (in double quotes when it holds a blank). The program's own path is never
+// searched for switches: a folder named "web-hosting" is not "-host".
+int32_t CommandLine::ArgumentsStart() const
+{
+    const int32_t n = static_cast<int32_t>(m_Text.GetLength());
+    int32_t i = 0;
+    if (n > 0 && m_Text[0] == u'"') {
+        i = m_Text.Find(u'"', 1);
+        return i < 0 ? n : i + 1;
+    }
+    while (i < n && m_Text[i] != u' ' && m_Text[i] != u'\t')
+        ++i;
+    return i;
+}
+
 int CommandLine::GetSwitchWithPrefix(const Z_String& prefix, const Z_String& name, Z_String& out) const
 {
     const Z_String key = prefix + name;
-    const int32_t at = m_Text.Find(key);
+    const int32_t from = ArgumentsStart();
+    const int32_t at = from < static_cast<int32_t>(m_Text.GetLength()) ? m_Text.Find(key, from) : -1;
     if (at < 0)
         return 0;
     Z_String value = m_Text;

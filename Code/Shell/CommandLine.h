@@ -20,7 +20,8 @@ public:
     const Z_String& GetText() const { return m_Text; }
 
     // 1 and the switch's value when the prefix followed by the name occurs
-    // anywhere in the text (the string class's case rule applies): the value
+    // in the text after the program name, its first word (the string class's
+    // case rule applies): the value
     // is the text after the first such occurrence up to the next occurrence
     // of the prefix alone, without leading and trailing blanks and then
     // without leading and trailing double quotes. 0 and `out` unchanged
@@ -39,6 +40,8 @@ public:
     static void JoinArguments(int argc, const char* const* argv, Z_String& out);
 
 private:
+    int32_t ArgumentsStart() const;
+
     Z_String m_Text;
 };
 

@@ -1,5 +1,7 @@
 #include "Shell/GameApp.h"
 
+#include <cstdio>
+
 #include "Platform/PlatInstance.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
@@ -144,7 +146,9 @@ void GameApp::Clear()
 int32_t AcquireInstanceLock()
 {
     bool exists = false;
-    return PlatInstanceLockAcquire(GAME_MUTEX_NAME, &exists) ? 1 : 0;
+    if (PlatInstanceLockAcquire(GAME_MUTEX_NAME, &exists))
+        return 1;
+    return exists ? 0 : -1;
 }
 
 void ReleaseInstanceLock()
@@ -166,6 +170,13 @@ void ShellLog(const Z_String& line)
 {
     if (sShellLog != 0)
         Z_LogWrite(sShellLog, line, 0, Z_String(), Z_String());
+}
+
+void ReportStartupFailure(const Z_String& what)
+{
+    ShellLog(Z_String("Start-up failed: %s", what.GetUtf8().c_str()));
+    std::fprintf(stderr, "Orvane Tessel: start-up failed: %s\n", what.GetUtf8().c_str());
+    std::fflush(stderr);
 }
 
 void ShellLogClose()

@@ -78,7 +78,9 @@ extern GameApp gGameApp;
 
 // The program entry: single-instance check, main window, start-up, the main
 // loop, the error report and shut-down. The command line is the process's
-// (CommandLine::SetProcessCommandLine). Returns the process's exit code, 0.
+// (CommandLine::SetProcessCommandLine). Returns the process's exit code: 0
+// after a normal close and for a second copy that leaves at once, 1 when the
+// start-up failed (what failed is on standard error and in the log).
 int32_t GameMain(AppInstance instance);
 
 // Creates the main window at the video state's size; null on failure.
@@ -92,7 +94,8 @@ int64_t MainWindowProc(PlatWindow* window, const PlatMessage& message);
 extern const char* const GAME_MUTEX_NAME;   // "Orvane Tessel Mutex"
 extern const char* const GAME_WINDOW_NAME;  // "Orvane Tessel Demo"
 
-// Takes the single-instance lock; 0 when another copy holds it.
+// Takes the single-instance lock: 1, 0 when another copy holds it, -1 when
+// the lock file cannot be created.
 int32_t AcquireInstanceLock();
 // Releases it; nothing when it is not held.
 void ReleaseInstanceLock();
@@ -101,4 +104,7 @@ void ReleaseInstanceLock();
 // the start-up folder), opened by the program entry.
 void ShellLogOpen();
 void ShellLog(const Z_String& line);
+// A failed start-up step: "Start-up failed: <what>" in the log and on
+// standard error.
+void ReportStartupFailure(const Z_String& what);
 void ShellLogClose();

@@ -30,12 +30,6 @@ void SetStateFromLevel(int32_t state)
     gGameApp.SetState(state);
 }
 
-// Whether OT_WINDOWED asks for a plain window of the mode's size.
-bool WantWindowed()
-{
-    const char* v = std::getenv("OT_WINDOWED");
-    return v != nullptr && v[0] != 0 && std::strcmp(v, "0") != 0;
-}
 
 // The close message: stop the sounds, end a running game, leave the loop.
 void RunCloseSequence()
@@ -65,7 +59,7 @@ PlatWindow* CreateMainWindow(AppInstance)
     // The game runs full screen: a desktop-sized window that the device
     // scales the mode's picture into; OT_WINDOWED gives a plain window of the
     // mode's size.
-    const uint32_t flags = WantWindowed() ? 0u : PLAT_WINDOW_FULLSCREEN;
+    const uint32_t flags = PlatWindowedRequested() ? 0u : PLAT_WINDOW_FULLSCREEN;
     PlatWindow* window = PlatWindowCreate(GAME_WINDOW_NAME, width, height, flags);
     if (window == nullptr)
         return nullptr;
@@ -103,6 +97,8 @@ int64_t MainWindowProc(PlatWindow* window, const PlatMessage& message)
                 RastRestoreSurfaces(active);
             if (active && RastRestoreTextures != nullptr)
                 RastRestoreTextures();
+            if (active && RastRestoreVertexBuffers != nullptr)
+                RastRestoreVertexBuffers();
         }
         gRefreshAfterActivation = 1;
         return 0;
@@ -135,10 +131,6 @@ int32_t GameMain(AppInstance instance)
 {
     Level_SetStateSetter(SetStateFromLevel);
 
-    // One copy at a time.
-    if (!AcquireInstanceLock())
-        return 0;
-
     // The executable's folder is the start-up and working directory.
     Z_String folder;
     Z_String executable;
@@ -147,20 +139,35 @@ int32_t GameMain(AppInstance instance)
     if (!folder.IsEmpty())
         Z_SetCurrentDirectory(folder);
     Z_RefreshStartupDirectory();
+
+    // One copy at a time: a second copy leaves quietly, without touching the
+    // first one's log; a lock that cannot be taken at all is a failed start.
+    const int32_t lock = AcquireInstanceLock();
+    if (lock == 0)
+        return 0;
     ShellLogOpen();
+    if (lock < 0) {
+        ReportStartupFailure(Z_String("the single-instance lock file %s could not be created; the runtime "
+                                      "folder (XDG_RUNTIME_DIR) must be writable",
+                                      PlatInstanceLockPath(GAME_MUTEX_NAME).c_str()));
+        ShellLogClose();
+        return 1;
+    }
 
     PlatMessageInstallSignalHandlers();
     PlatWindow* window = CreateMainWindow(instance);
     if (window == nullptr) {
-        ShellLog("The main window could not be created");
+        ReportStartupFailure(Z_String("the main window could not be opened: %s", PlatWindowLastError()));
+        PlatMessageRemoveSignalHandlers();
         ShellLogClose();
         ReleaseInstanceLock();
-        return 0;
+        return 1;
     }
 
     PlatWindowActivate(window);
 
-    if (InitGame(instance, window)) {
+    const bool started = InitGame(instance, window) != 0;
+    if (started) {
         ShellLog("Start-up complete");
         PlatSetScreenSaver(0);
         EnterFrontEnd();
@@ -177,5 +184,5 @@ int32_t GameMain(AppInstance instance)
     ReleaseInstanceLock();
     ShellLog("Exit");
     ShellLogClose();
-    return 0;
+    return started ? 0 : 1;
 }

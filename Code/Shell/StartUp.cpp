@@ -95,7 +95,7 @@ bool sCursorHidden = false;
 
 void ShowErrorBox(const char* text)
 {
-    ShellLog(Z_String("Start-up failed: %s", text));
+    ReportStartupFailure(Z_String(text));
     Plat_MessageBox(text, "Error", PLAT_MB_OK);
 }
 
@@ -167,6 +167,20 @@ Z_String StartupPath(const char16_t* tail)
     return path;
 }
 
+// A start-up step failed: says what (log and standard error); returns 0.
+int32_t Failed(const Z_String& what)
+{
+    ReportStartupFailure(what);
+    return 0;
+}
+
+// Text-table files are named with the language letter as their extension's
+// last character, so only a letter or a digit can name one.
+bool UsableLanguageLetter(char16_t letter)
+{
+    return (letter >= u'a' && letter <= u'z') || (letter >= u'A' && letter <= u'Z') || (letter >= u'0' && letter <= u'9');
+}
+
 }  // namespace
 
 bool BuildStartupErrorReport(const Z_TextTable* table, Z_String& text, Z_String& caption)
@@ -233,6 +247,7 @@ int32_t MountArchives(PlatWindow*)
     for (const auto& c : kCoded) {
         if (sArchives[c.slot] == nullptr) {
             QueueStartupError(c.code);
+            ReportStartupFailure(Z_String(kArchivePaths[c.slot]) + Z_String(u" could not be mounted"));
             return 0;
         }
     }
@@ -304,6 +319,15 @@ int32_t InitGameSystems(PlatWindow*)
     return 1;
 }
 
+void GetSplashCamera(Z_Vector& eye, Z_Vector& target, Z_Vector& up)
+{
+    // Sixty units up (the engine's up is +z), looking straight down at the
+    // origin, with +y towards the top of the picture.
+    eye = Z_Vector(0.0f, 0.0f, 60.0f);
+    target = Z_Vector(0.0f, 0.0f, 0.0f);
+    up = Z_Vector(0.0f, 1.0f, 0.0f);
+}
+
 void PlaySplashSequences()
 {
     ShellLog("Introductory sequences");
@@ -314,8 +338,8 @@ void PlaySplashSequences()
         const float aspect = height != 0 ? static_cast<float>(width) / static_cast<float>(height) : 4.0f / 3.0f;
         Z_Matrix projection, view;
         RasterizerSetPerspective(projection, 2.0f * static_cast<float>(Z_Atan2(13.0, 60.0)), aspect, 1.0f, 1000.0f);
-        // Sixty units up, looking straight down.
-        const Z_Vector eye(0.0f, 60.0f, 0.0f), target(0.0f, 0.0f, 0.0f), up(0.0f, 0.0f, 1.0f);
+        Z_Vector eye, target, up;
+        GetSplashCamera(eye, target, up);
         RasterizerSetView(view, &eye, &target, &up);
         light = Z_LightMgr::CreateLight();
         if (Z_Light* l = static_cast<Z_Light*>(RastHandleToObject(light)))
@@ -347,6 +371,16 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // 2. The registry key and the last profile's name.
     Z_RegOpen(TITLE_TEXT, 1.0f);
     sRegistryOpen = true;
+    std::string setAside;
+    if (Z_RegStoreWasUnreadable(&setAside)) {
+        if (setAside.empty())
+            ShellLog(Z_String("The settings store %s could not be read; it is left untouched and this run's "
+                              "settings are not saved",
+                              Z_RegGetStorePath().c_str()));
+        else
+            ShellLog(Z_String("The settings store could not be read; it was kept as %s and the defaults are used",
+                              setAside.c_str()));
+    }
     Z_String lastProfile;
     if (Z_RegReadString(REG_LAST_PROFILE_NAME, &lastProfile))
         Lobby::SetPlayerName(lastProfile);
@@ -359,38 +393,46 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     }
 
     // 4. The text tables' language.
+    const char16_t letter = static_cast<char16_t>(gGameApp.GetLanguageId() & 0xFF);
+    if (!UsableLanguageLetter(letter)) {
+        ShutdownGame();
+        return Failed(Z_String("the language letter in the settings file ([Language] LanguageCharacter, "
+                               "character %d) is not a letter or a digit",
+                               static_cast<int>(letter)));
+    }
     Z_SetLanguageLetter(gGameApp.GetLanguageId());
 
     // 5.-7. Archives, command line, handles.
     if (!MountArchives(window))
         return 0;
     if (!ParseCommandLine())
-        return 0;
+        return Failed(Z_String("the command line could not be read"));
     gGameApp.SetHandles(instance, window);
 
     // 8. The display mode and the renderer.
     if (!gVideoState.Init(window))
-        return 0;
+        return Failed(Z_String("no display mode could be set up for the renderer"));
 
     // 9.-10. The game data.
     Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
     if (!gDatLoader.Load(Z_String(u"Orvane Tessel.Dat"))) {
         QueueStartupError(STARTUP_ERROR_GAME_DATA);
-        return 0;
+        return Failed(Z_String("the game data file \"Orvane Tessel.Dat\" could not be loaded"));
     }
 
     // 11.-13. Shared resources, the interface's models, the world variables.
     ModelSystem::RegisterSharedResources();
     if (!InterfaceManager::SetModelFolder(StartupPath(u"\\Interface\\Models\\")))
-        return 0;
+        return Failed(Z_String("the interface's model folder could not be set"));
     gWorldVariables = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
     if (gWorldVariables == nullptr)
-        return 0;
+        return Failed(Z_String("the game data has no world variables"));
 
     // 14.-15. The front end's texts and the quick-save name.
     gFrontEndText = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Front_End"));
     if (gFrontEndText == nullptr)
-        return 0;
+        return Failed(Z_String("the text table Interface\\Text\\Front_End.zt%c could not be loaded",
+                               static_cast<int>(letter)));
     if (Z_TextTableHandle menu = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Ingame_Menu"))) {
         Z_GetText(Z_GetTextTable(menu), gQuickSaveName, 1);
         Z_ReleaseTextTable(menu);
@@ -399,7 +441,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // 16.-17. Input, key map and binding sets.
     if (!Z_Input::Init(instance, window, 50)) {
         QueueStartupError(STARTUP_ERROR_INPUT);
-        return 0;
+        return Failed(Z_String("input could not be started"));
     }
     sInputStarted = true;
     KeyMap::SetDefaultBindings();
@@ -407,16 +449,16 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
 
     // 18. Fonts.
     if (!gFontSet.Load())
-        return 0;
+        return Failed(Z_String("the fonts could not be loaded"));
     sFontsLoaded = true;
 
     // 19. Sound.
     const int32_t sound = SoundManager::Start(window);
     if (sound == SOUND_START_SILENT_FAILURE)
-        return 0;
+        return Failed(Z_String("sound could not be started"));
     if (sound != SOUND_START_OK) {
         QueueStartupError(STARTUP_ERROR_SOUND);
-        return 0;
+        return Failed(Z_String("sound could not be started"));
     }
     sSoundStarted = true;
 
@@ -444,7 +486,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     SetLoadingProgress(0.4f);
     if (!InitGraphicsSystems(window)) {
         QueueStartupError(STARTUP_ERROR_GRAPHICS_MANAGERS);
-        return 0;
+        return Failed(Z_String("the graphics systems could not be started"));
     }
 
     // 28.-30. Message box, scripts, game-side managers.
@@ -456,7 +498,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     SetLoadingProgress(0.6f);
     if (!InitGameSystems(window)) {
         QueueStartupError(STARTUP_ERROR_GAME_MANAGERS);
-        return 0;
+        return Failed(Z_String("the game systems could not be started"));
     }
     SetLoadingProgress(0.7f);
 

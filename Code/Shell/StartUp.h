@@ -9,6 +9,7 @@
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_TextTable.h"
+#include "z_standard/Z_Vector.h"
 
 struct PlatWindow;
 class Z_Archive;
@@ -56,3 +57,6 @@ bool BuildStartupErrorReport(const Z_TextTable* table, Z_String& text, Z_String&
 
 // The four introductory sequences.
 void PlaySplashSequences();
+// The introductory sequences' camera: its eye, the point it looks at and its
+// up direction.
+void GetSplashCamera(Z_Vector& eye, Z_Vector& target, Z_Vector& up);

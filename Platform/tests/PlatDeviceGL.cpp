@@ -35,6 +35,22 @@ TEST(VertexFormats, SizesAndTheTextureSetLimit)
     }
 }
 
+TEST(WindowedRequest, OneReaderOfTheVariable)
+{
+    const struct {
+        const char* value;
+        int windowed;
+    } cases[] = {{nullptr, 0}, {"", 0}, {"0", 0}, {"1", 1}, {"yes", 1}, {"true", 1}};
+    for (const auto& c : cases) {
+        if (c.value != nullptr)
+            setenv("OT_WINDOWED", c.value, 1);
+        else
+            unsetenv("OT_WINDOWED");
+        EXPECT_EQ(PlatWindowedRequested(), c.windowed) << (c.value ? c.value : "(unset)");
+    }
+    unsetenv("OT_WINDOWED");
+}
+
 class GLDevice : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,4 +267,22 @@ TEST_F(GLDevice, GdiDeviceContextsAreNotAvailable)
 extern "C" const char* __lsan_default_suppressions()
 {
     return "leak:libdbus-1.so\n";
+}
+
+TEST_F(GLDevice, EveryModeIsOfferedWhateverTheDesktopSize)
+{
+    // Full screen scales the mode to the desktop, so a small desktop still
+    // offers the large modes.
+    PlatDriverInfo drivers[2];
+    ASSERT_EQ(dev->EnumDrivers(drivers, 2), 1u);
+    bool small = false, standard = false, large = false;
+    for (uint32_t i = 0; i < drivers[0].modeCount; ++i) {
+        const PlatDisplayMode& m = drivers[0].modes[i];
+        small = small || (m.width == 640 && m.height == 480);
+        standard = standard || (m.width == 1024 && m.height == 768 && m.bitsPerPixel == 32);
+        large = large || (m.width == 1600 && m.height == 1200);
+    }
+    EXPECT_TRUE(small);
+    EXPECT_TRUE(standard);
+    EXPECT_TRUE(large);
 }

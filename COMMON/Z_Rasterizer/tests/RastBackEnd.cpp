@@ -575,7 +575,8 @@ TEST_F(DeviceChoice, ThirtyTwoBitsFallBackToSixteenAndFullscreenKeepsIt)
 
 TEST_F(DeviceChoice, WindowedOverrideKeepsAPlainWindow)
 {
-    setenv("OT_WINDOWED", "1", 1);
+    // Read as the shell reads it: any value but "0" asks for a window.
+    setenv("OT_WINDOWED", "yes", 1);
     Z_DisplaySettings s;
     s.fullscreen = 1;
     int32_t r = Start(s);

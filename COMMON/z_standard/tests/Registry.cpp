@@ -10,6 +10,9 @@
 #include <sstream>
 #include <string>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class Registry : public ::testing::Test
@@ -83,9 +86,12 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     EXPECT_FALSE(Z_RegReadDWord(Z_String("Missing"), &value));
     EXPECT_TRUE(text == "Player\tOne");
 
-    // An empty text writes nothing; texts of 511 bytes or more are not read back.
+    // An empty text writes nothing; texts of 511 bytes or more, which a read
+    // would not deliver, are refused at write, as are names over 255 bytes.
     EXPECT_TRUE(Z_RegWriteString(Z_String("LastName"), Z_String("")));
-    EXPECT_TRUE(Z_RegWriteString(Z_String("Long"), Z_String(std::string(511, 'x').c_str())));
+    EXPECT_FALSE(Z_RegWriteString(Z_String("Long"), Z_String(std::string(511, 'x').c_str())));
+    EXPECT_FALSE(Z_RegWriteDWord(Z_String(std::string(256, 'n').c_str()), 1));
+    EXPECT_TRUE(Z_RegWriteDWord(Z_String(std::string(255, 'n').c_str()), 1));
     EXPECT_TRUE(Z_RegWriteString(Z_String("Fits"), Z_String(std::string(510, 'y').c_str())));
     Z_RegClose();
     Z_RegOpen(Z_String("Orvane Tessel"), 1.0f);
@@ -120,4 +126,105 @@ TEST_F(Registry, DamagedStoreKeepsItsGoodLinesAndCountsAsExisting)
     EXPECT_TRUE(Z_RegReadString(Z_String("Text"), &t));
     EXPECT_TRUE(t == "ok\\");
     EXPECT_EQ(Z_RegParseStore("garbage", 7), 0u);
+}
+
+TEST_F(Registry, StoreThatCannotBeParsedIsKeptAsideAndNeverOverwritten)
+{
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    const std::string path = Z_RegGetStorePath();
+    ASSERT_FALSE(path.empty());
+    Z_RegClose();
+    const std::string tooLarge = "OTREG 1\n" + std::string((1u << 20), 'x');
+    for (const std::string& bytes : {std::string("REGEDIT4\nd\tWidth\t00000400\n"), tooLarge,
+                                     std::string("\xFF\xFE" "O\0T\0", 6)}) {
+        std::string aside = path + ".unreadable";
+        (void)std::remove(aside.c_str());
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        Z_RegOpen(Z_String("Game"), 1.0f);
+        EXPECT_EQ(Z_RegGetDisposition(), 1u);  // defaults, as on a first run
+        std::string setAside;
+        EXPECT_TRUE(Z_RegStoreWasUnreadable(&setAside));
+        EXPECT_EQ(setAside, aside);
+        EXPECT_TRUE(Z_RegWriteDWord(Z_String("Width"), 800));
+        Z_RegClose();
+        EXPECT_TRUE(ReadFile(aside) == bytes);
+        EXPECT_EQ(ReadFile(path), "OTREG 1\nd\tWidth\t00000320\n");
+    }
+
+    // A second bad store does not replace the first one kept aside.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "junk";
+    }
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    std::string setAside;
+    EXPECT_TRUE(Z_RegStoreWasUnreadable(&setAside));
+    EXPECT_EQ(setAside, path + ".unreadable-2");
+    Z_RegClose();
+
+    // A store that parses is not reported.
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    EXPECT_FALSE(Z_RegStoreWasUnreadable(&setAside));
+    Z_RegClose();
+
+    // Nor is one that cannot be opened for reading written over.
+    ASSERT_EQ(std::remove(path.c_str()), 0);
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    EXPECT_TRUE(Z_RegStoreWasUnreadable(&setAside));
+    struct stat st = {};
+    EXPECT_EQ(stat(setAside.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+}
+
+TEST_F(Registry, UnreadableStoreThatCannotBeMovedStaysUntouched)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    const std::string path = Z_RegGetStorePath();
+    ASSERT_TRUE(Z_RegWriteDWord(Z_String("Width"), 1024));
+    Z_RegClose();
+    const std::string before = ReadFile(path);
+    const std::string folder = path.substr(0, path.rfind('/'));
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0555), 0);
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    std::string setAside = "x";
+    EXPECT_TRUE(Z_RegStoreWasUnreadable(&setAside));
+    EXPECT_EQ(setAside, "");
+    EXPECT_TRUE(Z_RegWriteDWord(Z_String("Width"), 800));  // kept for this run only
+    uint32_t v = 0;
+    EXPECT_FALSE(Z_RegReadDWord(Z_String("Width"), &v));
+    Z_RegClose();
+    ASSERT_EQ(chmod(folder.c_str(), 0755), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    EXPECT_EQ(ReadFile(path), before);
+}
+
+TEST_F(Registry, StoreWithCarriageReturnsOrAByteOrderMarkIsRead)
+{
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    const std::string path = Z_RegGetStorePath();
+    Z_RegClose();
+    for (const char* bytes : {"OTREG 1\r\nd\tWidth\t00000400\r\ns\tName\tA\\r\r\n",
+                              "\xEF\xBB\xBFOTREG 1\nd\tWidth\t00000400\ns\tName\tA\\r\n"}) {
+        {
+            std::ofstream out(path, std::ios::binary | std::ios::trunc);
+            out << bytes;
+        }
+        Z_RegOpen(Z_String("Game"), 1.0f);
+        EXPECT_EQ(Z_RegGetDisposition(), 2u);
+        EXPECT_FALSE(Z_RegStoreWasUnreadable(nullptr));
+        uint32_t v = 0;
+        EXPECT_TRUE(Z_RegReadDWord(Z_String("Width"), &v));
+        EXPECT_EQ(v, 1024u);
+        Z_String t;
+        EXPECT_TRUE(Z_RegReadString(Z_String("Name"), &t));
+        EXPECT_EQ(t.GetUtf8(), "A\r");
+        Z_RegClose();
+    }
 }

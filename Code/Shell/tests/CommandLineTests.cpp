@@ -42,6 +42,11 @@ TEST(CommandLine, SwitchLookups)
         {"game.exe map Foo", "map", 0, "unchanged"},
         {"", "map", 0, "unchanged"},
         {"game.exe -map Foo", "", 1, "map Foo"},
+        // The program's own path is not searched.
+        {"\\srv\\web-hosting\\game", "Host", 0, "unchanged"},
+        {"\"\\my games\\-map\\game\" -skipsplash", "map", 0, "unchanged"},
+        {"\"\\my games\\game\" -map Foo", "map", 1, "Foo"},
+        {"\\web-hosting\\game -host", "Host", 1, ""},
     };
     for (const SwitchCase& c : cases) {
         SCOPED_TRACE(std::string(c.line) + " / " + c.name);

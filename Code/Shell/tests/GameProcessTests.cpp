@@ -11,7 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -97,8 +99,15 @@ protected:
         };
         for (const char* keep : {"DISPLAY", "WAYLAND_DISPLAY", "XAUTHORITY", "PATH", "ASAN_OPTIONS",
                                  "UBSAN_OPTIONS", "LSAN_OPTIONS", "LIBGL_ALWAYS_SOFTWARE"}) {
+            if (std::find(m_EnvDrop.begin(), m_EnvDrop.end(), keep) != m_EnvDrop.end())
+                continue;
             if (const char* v = std::getenv(keep))
                 env.push_back(std::string(keep) + "=" + v);
+        }
+        for (const std::string& e : m_EnvSet) {
+            const std::string name = e.substr(0, e.find('=') + 1);
+            std::erase_if(env, [&](const std::string& x) { return x.compare(0, name.size(), name) == 0; });
+            env.push_back(e);
         }
         std::vector<char*> envp;
         for (std::string& e : env)
@@ -159,6 +168,38 @@ protected:
 
     std::string Log() const { return ReadFile(m_Game / "Orvane_Tessel.log"); }
     std::string Err(const std::string& name = "stderr.txt") const { return ReadFile(m_Root / name); }
+
+    // Changes to the game's environment: variables not passed on, and
+    // "NAME=value" settings that replace the usual ones.
+    std::vector<std::string> m_EnvDrop;
+    std::vector<std::string> m_EnvSet;
+
+    // Sets a key of the game folder's settings file.
+    void SetIniValue(const std::string& key, const std::string& value)
+    {
+        std::string ini = ReadFile(m_Game / "Orvane_Tessel.ini");
+        const size_t at = ini.find(key + "=");
+        ASSERT_NE(at, std::string::npos);
+        ini.replace(at, ini.find('\n', at) - at, key + "=" + value);
+        std::ofstream(m_Game / "Orvane_Tessel.ini", std::ios::binary | std::ios::trunc) << ini;
+    }
+
+    // A start-up that fails: exit status 1, what failed on standard error and
+    // in the log, and no front end.
+    void ExpectFailedStart(const std::string& what)
+    {
+        const pid_t pid = Start({"-skipsplash"});
+        ASSERT_GT(pid, 0);
+        EXPECT_EQ(WaitExit(pid, 30.0), 1) << Err() << Log();
+        EXPECT_NE(Err().find(what), std::string::npos) << Err();
+        const std::string log = Log();
+        const size_t failed = log.find("Start-up failed: ");
+        EXPECT_NE(failed, std::string::npos) << log;
+        EXPECT_NE(log.find(what, failed), std::string::npos) << log;
+        EXPECT_EQ(Log().find(kFrontEndState), std::string::npos);
+    }
+
+    static constexpr const char* kFrontEndState = "Application state 0 (front end)";
 
     fs::path m_Root;
     fs::path m_Game;
@@ -358,11 +399,65 @@ TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
 TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
 {
     fs::remove(m_Game / "Orvane_Tessel.ini");
+    ExpectFailedStart("Could not read INI file");
+}
+
+TEST_F(GameProcess, EveryFailedStartUpSaysWhatFailedAndExitsWithOne)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        const char* what;
+    };
+    const Case cases[] = {
+        {"interface archive", [&] { fs::remove(m_Game / "Interface" / "Interface.KPX"); },
+         "Could not load Interface.KPX"},
+        {"text table", [&] { fs::remove(m_Game / "Interface" / "Text" / "Front_End.zte"); },
+         "the text table Interface\\Text\\Front_End.zte could not be loaded"},
+        {"language letter", [&] { SetIniValue("LanguageCharacter", "/"); },
+         "the language letter in the settings file"},
+        {"runtime folder",
+         [&] {
+             // The lock file's place is taken by a folder: it cannot be created.
+             fs::create_directories(m_Root / "run" / "Orvane Tessel Mutex.lock");
+         },
+         "the single-instance lock file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path saved = m_Root / "saved";
+        fs::remove_all(saved);
+        fs::copy(m_Game, saved, fs::copy_options::recursive);
+        c.spoil();
+        ExpectFailedStart(c.what);
+        fs::remove_all(m_Game);
+        fs::rename(saved, m_Game);
+        fs::remove_all(m_Root / "run" / "Orvane Tessel Mutex.lock");
+    }
+}
+
+TEST_F(GameProcess, WithoutAUsableDisplayTheGameSaysSoAndExitsWithOne)
+{
+    // No display and no driver asked for: SDL must not fall back to drawing
+    // off-screen, unseen.
+    m_EnvDrop = {"DISPLAY", "WAYLAND_DISPLAY"};
+    ExpectFailedStart("no usable display");
+}
+
+TEST_F(GameProcess, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
+{
+    const fs::path folder = m_Root / "registry" / "Zorvan Entertainment" / "Orvane Tessel";
+    fs::create_directories(folder);
+    const std::string damaged = "\xEF\xBB\xBFsettings of another program\r\n";
+    std::ofstream(folder / "Version 1.0.reg", std::ios::binary) << damaged;
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0);
-    EXPECT_NE(Err().find("Could not read INI file"), std::string::npos) << Err();
-    EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_NE(Log().find("The settings store could not be read; it was kept as"), std::string::npos) << Log();
+    EXPECT_EQ(ReadFile(folder / "Version 1.0.reg.unreadable"), damaged);
+    EXPECT_EQ(ReadFile(folder / "Version 1.0.reg").rfind("OTREG 1\n", 0), 0u);
 }
 
 TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
@@ -370,7 +465,7 @@ TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
     fs::remove(m_Game / "Models" / "Models.KPX");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 1);
     const std::string err = Err();
     // The caption (text 16) and text 0 after a line feed.
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
@@ -383,7 +478,7 @@ TEST_F(GameProcess, MissingGameDataIsReportedWithItsErrorText)
     fs::remove(m_Game / "Orvane Tessel.Dat");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 1);
     const std::string err = Err();
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
     EXPECT_NE(err.find("\nThe game data file \"Orvane Tessel.Dat\" could not be loaded."), std::string::npos) << err;

@@ -529,3 +529,19 @@ TEST_F(ShellStartUp, ReportShowsTheQueuedTextsAndShutsDown)
 }
 
 }  // namespace
+
+TEST(SplashCamera, SixtyUnitsUpLookingStraightDown)
+{
+    // The engine's up is +z.
+    Z_Vector eye, target, up;
+    GetSplashCamera(eye, target, up);
+    EXPECT_EQ(eye.x, 0.0f);
+    EXPECT_EQ(eye.y, 0.0f);
+    EXPECT_EQ(eye.z, 60.0f);
+    EXPECT_EQ(target.x, 0.0f);
+    EXPECT_EQ(target.y, 0.0f);
+    EXPECT_EQ(target.z, 0.0f);
+    // The up direction is across the line of sight.
+    EXPECT_EQ(up.x * (target.x - eye.x) + up.y * (target.y - eye.y) + up.z * (target.z - eye.z), 0.0f);
+    EXPECT_GT(up.x * up.x + up.y * up.y, 0.0f);
+}

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
@@ -255,3 +257,30 @@ TEST_F(VideoStateTest, OptionsScreenLists)
 }
 
 }  // namespace
+
+namespace {
+int sVertexBufferRestores = 0;
+int sTextureRestores = 0;
+void CountVertexBufferRestore() { ++sVertexBufferRestores; }
+void CountTextureRestore() { ++sTextureRestores; }
+}  // namespace
+
+TEST_F(VideoStateTest, ActivationRestoresVertexBuffersAsWellAsTextures)
+{
+    ASSERT_EQ(state.Init(&window), 1);
+    const auto savedBuffers = RastRestoreVertexBuffers;
+    const auto savedTextures = RastRestoreTextures;
+    RastRestoreVertexBuffers = CountVertexBufferRestore;
+    RastRestoreTextures = CountTextureRestore;
+    sVertexBufferRestores = sTextureRestores = 0;
+    PlatMessage m;
+    m.kind = PLAT_MSG_ACTIVATEAPP;
+    m.param1 = 1;
+    MainWindowProc(nullptr, m);
+    m.param1 = 0;
+    MainWindowProc(nullptr, m);
+    RastRestoreVertexBuffers = savedBuffers;
+    RastRestoreTextures = savedTextures;
+    EXPECT_EQ(sTextureRestores, 1);
+    EXPECT_EQ(sVertexBufferRestores, 1);
+}
