@@ -1,0 +1,219 @@
+// Terrain: the ground of the loaded level. A grid of W x H cells, each two
+// world units square and split into two triangles, with a height, normal,
+// colour, lighting values and water information at every grid vertex. Vertex
+// (i, j) stands at the world position (2i, 2j, height); x and y lie on the
+// ground and z points up.
+//
+// Cell (i, j) lies between vertices (i, j), (i + 1, j), (i, j + 1) and
+// (i + 1, j + 1); its lower triangle is (i, j), (i + 1, j), (i, j + 1), its
+// upper one (i + 1, j), (i, j + 1), (i + 1, j + 1). Each vertex record carries
+// the two triangle planes of the cell whose lower-left corner it is.
+//
+// The terrain loads from a level file and answers every query without a
+// renderer: ground textures are kept as indices into the block's name table,
+// which the drawing code turns into texture handles.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_Color.h"
+#include "z_standard/Z_Plane.h"
+#include "z_standard/Z_String.h"
+#include "z_standard/Z_Vector.h"
+
+class Z_File;
+
+// Whether loading a terrain reads its texture-set file and mounts its texture
+// archive (the default). Tools and fuzzing that only inspect level files turn
+// it off.
+void Terrain_SetResourceLoading(bool enabled);
+
+struct TerrainVertex
+{
+    Z_Plane m_LowerPlane{0, 0, 1, 0};
+    Z_Plane m_UpperPlane{0, 0, 1, 0};
+    Z_Vector m_Normal{0, 0, 0};
+    float m_Height = 0;
+    // Index of the ground texture in the terrain's texture names; -1 = none.
+    int32_t m_Texture = -1;
+    uint32_t m_Color = 0xFFFFFFFFu;  // red 16-23, green 8-15, blue 0-7
+    uint8_t m_Light1 = 255;
+    uint8_t m_Light2 = 255;
+    // Bit 0 water surface, bit 1 shore, 12-19 shadow factor on light 1, 20-27
+    // water alpha (0 = 102), 30-31 stored with the level.
+    uint32_t m_Flags = 0x066FF000u;
+    uint32_t m_WaterBody = 0;  // 0 = none
+};
+
+struct TerrainWaterBody
+{
+    uint32_t m_Id = 0;
+    float m_Level = 0;
+};
+
+struct TerrainTextureSetEntry
+{
+    uint8_t m_Index = 0;
+    uint32_t m_TerrainType = 0;
+    uint32_t m_Color = 0;  // packed ARGB
+};
+
+struct TerrainLight
+{
+    Z_Vector m_Direction;  // normalised
+    Z_Color m_Color;
+};
+
+class Terrain
+{
+public:
+    static constexpr uint32_t kMaxCells = 256;
+    // Vertex flags.
+    static constexpr uint32_t kFlagWaterSurface = 1u << 0;
+    static constexpr uint32_t kFlagShore = 1u << 1;
+
+    Terrain();
+    ~Terrain();
+    Terrain(const Terrain&) = delete;
+    Terrain& operator=(const Terrain&) = delete;
+
+    // --- Creation and loading ---------------------------------------------
+
+    // Sets up an empty W x H grid (2 <= W, H <= 256) with default vertices and
+    // the default level lights; false otherwise.
+    bool Create(uint32_t cellsAcross, uint32_t cellsDown);
+    // Releases everything; the dimensions become 0.
+    void Free();
+    // Reads the terrain block of a level file of the given version and builds
+    // the terrain. False (with a message in error) when the block is cut
+    // short, a count or size does not fit, the grid has a bad size or
+    // checksum, or memory runs out.
+    bool LoadFromLevel(Z_File& file, float version, Z_String* error);
+    // Triangle planes, vertex normals and the lowest and highest ground, from
+    // the vertex heights. Loading runs it; writers run it after editing
+    // heights.
+    void ComputeGeometry();
+    // Reads the texture-set file "<start-up>\Terrain\<name>.tts" (on disk,
+    // else from the mounted archives). A missing or damaged file leaves the
+    // set empty and the ground style -1.
+    void LoadTextureSet();
+    // Mounts "<start-up>\Terrain\<name><detail suffix>.KPX" unless it is
+    // mounted for this terrain already; a failed mount leaves none.
+    void MountTextureArchive();
+
+    // --- Grid ----------------------------------------------------------------
+
+    uint32_t GetCellsAcross() const { return m_Width; }
+    uint32_t GetCellsDown() const { return m_Height; }
+    uint32_t GetVerticesAcross() const { return m_Width + 1; }
+    uint32_t GetVerticesDown() const { return m_Height + 1; }
+    uint32_t GetWorldWidth() const { return 2 * m_Width; }
+    uint32_t GetWorldHeight() const { return 2 * m_Height; }
+    float GetInverseWorldWidth() const { return m_InvWorldWidth; }
+    float GetInverseWorldHeight() const { return m_InvWorldHeight; }
+    uint32_t GetVertexCount() const { return static_cast<uint32_t>(m_Vertices.size()); }
+    const TerrainVertex& GetVertex(uint32_t i, uint32_t j) const { return m_Vertices[i + j * (m_Width + 1)]; }
+    TerrainVertex& GetVertex(uint32_t i, uint32_t j) { return m_Vertices[i + j * (m_Width + 1)]; }
+    const std::vector<TerrainVertex>& GetVertices() const { return m_Vertices; }
+    uint8_t GetTextureSetIndex(uint32_t i, uint32_t j) const { return m_IndexMap[i + j * (m_Width + 1)]; }
+    void SetTextureSetIndex(uint32_t i, uint32_t j, uint8_t index) { m_IndexMap[i + j * (m_Width + 1)] = index; }
+    float GetLowestGround() const { return m_LowestGround; }
+    float GetHighestGround() const { return m_HighestGround; }
+
+    // --- Height and picking ----------------------------------------------------
+
+    float GetHeight(float x, float y) const;
+    float GetHeightAndNormal(float x, float y, Z_Vector* normal) const;
+    bool IntersectRay(const Z_Vector& start, const Z_Vector& end, Z_Vector* hit, Z_Vector* normal) const;
+    bool PickRay(const Z_Vector& origin, const Z_Vector& direction, Z_Vector* hit, Z_Vector* normal) const;
+
+    // --- Water -------------------------------------------------------------------
+
+    bool IsWaterAt(float x, float y, bool anyWater) const;
+    bool IsWaterAtVertex(uint32_t i, uint32_t j, bool anyWater) const;
+    bool GetWaterBodyAt(float x, float y, uint32_t* id) const;
+    bool GetWaterBodyAtVertex(uint32_t i, uint32_t j, uint32_t* id) const;
+    bool GetWaterLevel(float x, float y, float* level) const;
+    bool GetWaterDepth(float x, float y, float* depth) const;
+    const std::vector<TerrainWaterBody>& GetWaterBodies() const { return m_WaterBodies; }
+    void AddWaterBody(uint32_t id, float level) { m_WaterBodies.push_back({id, level}); }
+
+    // --- Texture set and colours -------------------------------------------------
+
+    int32_t GetTerrainTypeAt(float x, float y) const;
+    bool GetTextureSetColor(uint8_t entry, Z_Color* color) const;
+    uint32_t GetLitColorAt(float x, float y) const;
+    uint32_t GetVertexLitColor(uint32_t i, uint32_t j) const;
+    uint32_t ComputeVertexLitColor(const TerrainVertex& v) const;
+    const std::vector<TerrainTextureSetEntry>& GetTextureSet() const { return m_TextureSet; }
+    // Appends an entry; the index table points at the latest entry per index.
+    void AddTextureSetEntry(const TerrainTextureSetEntry& entry);
+    int32_t GetGroundStyle() const { return m_GroundStyle; }
+
+    // --- Vertex helpers ----------------------------------------------------------
+
+    void GetVertexPosition(Z_Vector* position, uint32_t i, uint32_t j) const;
+    void GetVertexNormal(Z_Vector* normal, uint32_t index) const;
+    static void CellToWorld(uint32_t i, uint32_t j, float* x, float* y);
+    static void WorldToCell(float x, float y, uint32_t* i, uint32_t* j);
+
+    // --- Static-object marks --------------------------------------------------
+
+    void ResizeMarks();
+    bool IsVertexMarked(uint32_t index) const { return m_Marks.IsSet(index); }
+    void MarkVertex(uint32_t index) { m_Marks.Set(index); }
+    void UnmarkVertex(uint32_t index) { m_Marks.Clear(index); }
+
+    // --- Level lights ------------------------------------------------------------
+
+    const TerrainLight& GetLight(int n) const { return m_Lights[n]; }  // n = 0..2
+    void SetLightColor(int n, const Z_Color& color) { m_Lights[n].m_Color = color; }
+
+    // --- Values of the terrain block -----------------------------------------
+    // Kept as read so that tools can show and write them again.
+
+    struct BlockValues
+    {
+        std::vector<Z_String> m_TextureNames;  // the block's name table
+        bool m_HasTextureSet = false;
+        Z_String m_TextureSetName;
+        uint32_t m_TextureDetail = 0;
+        Z_Vector m_StoredDirections[3];    // as read; the lights keep the defaults
+        float m_CloudSpeed = 0;            // percent 0..100
+        float m_MaxCloudSpeed = 0;
+        float m_InitialHumidity = 0;
+        float m_MinHumidity = 0;
+        float m_MaxHumidity = 0;
+        Z_Vector m_WindDirection;          // normalised
+        uint32_t m_TwoValues[2] = {0, 0};  // not used
+        int32_t m_WaterTextureIndex = -1;
+        Z_String m_WaterTexture;           // empty: the default water texture
+    };
+    const BlockValues& GetBlockValues() const { return m_Block; }
+    BlockValues& EditBlockValues() { return m_Block; }
+
+private:
+    uint32_t m_Width = 0;
+    uint32_t m_Height = 0;
+    float m_InvWorldWidth = 0;
+    float m_InvWorldHeight = 0;
+    std::vector<TerrainVertex> m_Vertices;
+    std::vector<uint8_t> m_IndexMap;
+    std::vector<TerrainWaterBody> m_WaterBodies;
+    Z_BitArray m_Marks;
+    float m_LowestGround = 0;
+    float m_HighestGround = 0;
+    TerrainLight m_Lights[3];
+    std::vector<TerrainTextureSetEntry> m_TextureSet;
+    int32_t m_TextureSetTable[256];  // position in m_TextureSet, or -1
+    int32_t m_GroundStyle = -1;
+    BlockValues m_Block;
+    void* m_TextureArchive = nullptr;
+    Z_String m_TextureArchivePath;
+
+    void ResetLights();
+    bool TriangleHit(const Z_Plane& plane, bool upper, uint32_t i, uint32_t j, const Z_Vector& s,
+                     const Z_Vector& e, Z_Vector* hit, Z_Vector* normal) const;
+};
