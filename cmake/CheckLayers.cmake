@@ -15,8 +15,8 @@ endif()
 # Stand-ins whose callers still include them by their old path; each goes
 # when its subsystem's header moves to its final path.
 set(OT_PENDING_STANDINS
-  StandIns/GameLog.h StandIns/GameObjects.h StandIns/GameSetup.h StandIns/NetAddress.h
-  StandIns/SoundManager.h StandIns/TextureResources.h StandIns/TurnManager.h
+  StandIns/GameObjects.h
+  StandIns/SoundManager.h StandIns/TextureResources.h
   StandIns/Z_Input.h StandIns/Z_TextureMgr.h)
 
 set(layer_Platform 0)

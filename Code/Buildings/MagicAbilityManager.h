@@ -1,4 +1,4 @@
-// The magic-ability manager: its lifecycle.
+// The magic-ability manager: its lifecycle and per-turn step.
 #pragma once
 
 #include <cstdint>
@@ -10,4 +10,10 @@ public:
     static int32_t Init();
     // Stops it; nothing when it is not running.
     static void Shutdown();
+    // Per-turn step.
+    static void Update(uint32_t gameTime);
+    // Stand-in: the turn-step stamp of the last per-turn step and its game
+    // time (tests check the order of the game turn with them).
+    static uint32_t GetStepStamp();
+    static uint32_t GetStepTime();
 };

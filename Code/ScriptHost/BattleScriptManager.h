@@ -12,4 +12,7 @@ public:
     // Drops the loaded plug-in and the script state (a restarted mission).
     static void Reset();
     static void ClearCampaignGlobals();
+    // The scripts' per-turn step; the stand-in records its turn-step stamp.
+    static void UpdateScripts();
+    static uint32_t GetStepStamp();
 };

@@ -6,7 +6,7 @@
 #include "Shell/GlobalObjects.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "FrontEnd/Lobby.h"
-#include "StandIns/GameSetup.h"
+#include "Shell/GameSetup.h"
 #include "Interface/InterfaceManager.h"
 
 int32_t gLaunchedFromCommandLine = 0;

@@ -4,9 +4,14 @@
 #include "Shell/GlobalObjects.h"
 
 #include "Data/DatLoader.h"
+#include "NetGame/GameLog.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/NetGameManager.h"
+#include "NetGame/TurnManager.h"
 #include "Shell/CommandLine.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
 #include "Shell/VideoState.h"
 #include "Units/Unit.h"
 #include "World/StaticObject.h"
@@ -40,6 +45,21 @@ Z_String gVersionText(u"0.99");
 DatLoader gDatLoader;
 Z_Timer gRealTimer;
 GameClock gGameClock;
+TurnManager gTurnManager;
+NetGameManager gNetGameManager;
+
+// --- Group 4: the lockstep command buffer -------------------------------------------
+
+NetCommandBuffer gNetCommandBuffer;
+
+// --- Group 5: the game set-up ---------------------------------------------------------
+
+GameSetup gGameSetup;
+
+// --- Group 6: the game log and the desync checker --------------------------------------
+
+GameLog gGameLog;
+DesyncChecker gDesyncChecker;
 
 // --- Group 8: the console's colours -----------------------------------------------
 

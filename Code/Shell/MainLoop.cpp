@@ -1,5 +1,6 @@
 #include "Shell/MainLoop.h"
 
+#include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
@@ -16,7 +17,6 @@
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "StandIns/SoundManager.h"
-#include "StandIns/TurnManager.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_RunningAverage.h"
@@ -121,7 +121,7 @@ void MainLoop::InGameFrame()
         return;
     const uint32_t now = GetRealTime();
     NetworkStep(now);
-    if (TurnManager::IsTurnDue(now))
+    if (gTurnManager.IsTurnDue(now))
         TurnAndRender(now);
     else
         RenderWithoutTurn(now);
@@ -130,7 +130,7 @@ void MainLoop::InGameFrame()
 void MainLoop::NetworkStep(uint32_t now)
 {
     const uint64_t start = Z_ReadPerformanceCounter();
-    if (TurnManager::SyncNetwork(now)) {
+    if (gTurnManager.SyncNetwork(now)) {
         gNetTurnRate.Update(1.0f);
         sNetworkStepTime.Add(MillisecondsSince(start));
     } else {
@@ -152,7 +152,7 @@ float MainLoop::RenderPass(uint32_t now)
 void MainLoop::TurnAndRender(uint32_t now)
 {
     const uint64_t start = Z_ReadPerformanceCounter();
-    TurnManager::DoGameTurn(now);
+    gTurnManager.DoGameTurn(now);
     sGameTurnTime.Add(MillisecondsSince(start));
     gGameTurnRate.Update(1.0f);
     RenderPass(now);
@@ -160,7 +160,7 @@ void MainLoop::TurnAndRender(uint32_t now)
 
 void MainLoop::RenderWithoutTurn(uint32_t now)
 {
-    const int32_t render = TurnManager::ShouldRender(now);
+    const int32_t render = gTurnManager.ShouldRender(now);
     if (gFirstTurnPending)
         return;
     if (render == 0) {
@@ -187,7 +187,7 @@ void MainLoop::FrontEndFrame()
         return;
     const uint32_t now = GetRealTime();
     NetworkStep(now);
-    if (TurnManager::IdleTick(now)) {
+    if (gTurnManager.IdleTick(now)) {
         gFrameRate.Update(1.0f);
         const uint64_t start = Z_ReadPerformanceCounter();
         RenderInterface(now);

@@ -1,6 +1,7 @@
 #include "Shell/StartUp.h"
 
 #include "Data/DatLoader.h"
+#include "NetGame/GameLog.h"
 #include "Platform/PlatInstance.h"
 #include "Platform/PlatSystem.h"
 #include "Shell/CommandLine.h"
@@ -17,7 +18,6 @@
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
-#include "StandIns/GameLog.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
@@ -520,7 +520,7 @@ void ShutdownGame()
         BattleScriptScheduler::Shutdown();
         sScriptsStarted = false;
     }
-    GameLog::Close();
+    gGameLog.Close();
     if (sInputStarted) {
         Z_Input::Shutdown();
         sInputStarted = false;

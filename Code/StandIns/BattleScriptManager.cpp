@@ -4,6 +4,7 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "StandIns/TurnStepStamp.h"
 
 namespace {
 int32_t sInterfaceEnabled = 1;
@@ -13,6 +14,17 @@ int32_t BattleScriptManager::Init() { return 1; }
 void BattleScriptManager::Shutdown() {}
 void BattleScriptManager::Reset() {}
 void BattleScriptManager::ClearCampaignGlobals() {}
+
+namespace {
+uint32_t sScriptStepStamp = 0;
+}
+
+void BattleScriptManager::UpdateScripts()
+{
+    sScriptStepStamp = NextTurnStepStamp();
+}
+
+uint32_t BattleScriptManager::GetStepStamp() { return sScriptStepStamp; }
 int32_t BattleScriptScheduler::Init() { return 1; }
 void BattleScriptScheduler::Shutdown() {}
 void BattleScriptInterface::SetInterfaceEnabled(int32_t on) { sInterfaceEnabled = on != 0 ? 1 : 0; }

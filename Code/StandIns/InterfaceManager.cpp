@@ -7,6 +7,7 @@
 #include "Interface/MeterGraphic.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
+#include "StandIns/TurnStepStamp.h"
 
 namespace {
 int32_t sDirectLaunch = 0;
@@ -51,3 +52,14 @@ int32_t MeterGraphic::Init() { return 1; }
 void MeterGraphic::Shutdown() {}
 int32_t SelectionManager::Init() { return 1; }
 void SelectionManager::Shutdown() {}
+
+namespace {
+uint32_t sSelectionStepStamp = 0;
+}
+
+void SelectionManager::Validate()
+{
+    sSelectionStepStamp = NextTurnStepStamp();
+}
+
+uint32_t SelectionManager::GetStepStamp() { return sSelectionStepStamp; }

@@ -2,6 +2,11 @@
 // value is kept as given.
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
+#include "Units/DockingManager.h"
+#include "Units/HorseSpawner.h"
+#include "StandIns/TurnStepStamp.h"
 
 #define OT_LIFECYCLE_STANDIN(name)                   \
     namespace {                                    \
@@ -24,3 +29,71 @@
 OT_LIFECYCLE_STANDIN(OrderManager)
 OT_LIFECYCLE_STANDIN(UnitManager)
 OT_OBJECT_DETAIL_STANDIN(UnitManager)
+
+// --- Per-turn steps: no objects yet, so each step only records its
+// turn-step stamp and game time. ---
+namespace {
+uint32_t sPathingGroupManagerStamp = 0, sPathingGroupManagerTime = 0;
+}  // namespace
+
+void PathingGroupManager::Update()
+{
+    sPathingGroupManagerStamp = NextTurnStepStamp();
+}
+
+uint32_t PathingGroupManager::GetStepStamp() { return sPathingGroupManagerStamp; }
+uint32_t PathingGroupManager::GetStepTime() { return sPathingGroupManagerTime; }
+
+namespace {
+uint32_t sUnitManagerStamp = 0, sUnitManagerTime = 0;
+}  // namespace
+
+void UnitManager::Update(uint32_t gameTime)
+{
+    sUnitManagerStamp = NextTurnStepStamp();
+    sUnitManagerTime = gameTime;
+}
+
+uint32_t UnitManager::GetStepStamp() { return sUnitManagerStamp; }
+uint32_t UnitManager::GetStepTime() { return sUnitManagerTime; }
+uint32_t UnitManager::LogSyncData(int32_t) { return 0; }
+
+namespace {
+uint32_t sPeasantManagerStamp = 0, sPeasantManagerTime = 0;
+}  // namespace
+
+void PeasantManager::Update(uint32_t gameTime)
+{
+    sPeasantManagerStamp = NextTurnStepStamp();
+    sPeasantManagerTime = gameTime;
+}
+
+uint32_t PeasantManager::GetStepStamp() { return sPeasantManagerStamp; }
+uint32_t PeasantManager::GetStepTime() { return sPeasantManagerTime; }
+uint32_t PeasantManager::LogSyncData(int32_t) { return 0; }
+
+namespace {
+uint32_t sDockingManagerStamp = 0, sDockingManagerTime = 0;
+}  // namespace
+
+void DockingManager::Update(uint32_t gameTime)
+{
+    sDockingManagerStamp = NextTurnStepStamp();
+    sDockingManagerTime = gameTime;
+}
+
+uint32_t DockingManager::GetStepStamp() { return sDockingManagerStamp; }
+uint32_t DockingManager::GetStepTime() { return sDockingManagerTime; }
+
+namespace {
+uint32_t sHorseSpawnerStamp = 0, sHorseSpawnerTime = 0;
+}  // namespace
+
+void HorseSpawner::Update(uint32_t gameTime)
+{
+    sHorseSpawnerStamp = NextTurnStepStamp();
+    sHorseSpawnerTime = gameTime;
+}
+
+uint32_t HorseSpawner::GetStepStamp() { return sHorseSpawnerStamp; }
+uint32_t HorseSpawner::GetStepTime() { return sHorseSpawnerTime; }

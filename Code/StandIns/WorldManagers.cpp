@@ -3,6 +3,12 @@
 #include "World/ObjectManager.h"
 #include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
+#include "World/FogOfWar.h"
+#include "World/GameParticles.h"
+#include "World/LightningManager.h"
+#include "World/Weather.h"
+#include "World/TerrainAnimation.h"
+#include "StandIns/TurnStepStamp.h"
 
 #define OT_LIFECYCLE_STANDIN(name)                   \
     namespace {                                    \
@@ -27,3 +33,98 @@ OT_OBJECT_DETAIL_STANDIN(ObjectManager)
 OT_OBJECT_DETAIL_STANDIN(StaticObjectManager)
 OT_LIFECYCLE_STANDIN(VisualObjectManager)
 OT_OBJECT_DETAIL_STANDIN(VisualObjectManager)
+
+// --- Per-turn steps: no objects yet, so each step only records its
+// turn-step stamp and game time. ---
+namespace {
+uint32_t sFogOfWarStamp = 0, sFogOfWarTime = 0;
+}  // namespace
+
+void FogOfWar::Update(uint32_t gameTime)
+{
+    sFogOfWarStamp = NextTurnStepStamp();
+    sFogOfWarTime = gameTime;
+}
+
+uint32_t FogOfWar::GetStepStamp() { return sFogOfWarStamp; }
+uint32_t FogOfWar::GetStepTime() { return sFogOfWarTime; }
+
+namespace {
+uint32_t sObjectManagerStamp = 0, sObjectManagerTime = 0;
+}  // namespace
+
+void ObjectManager::Update(uint32_t gameTime)
+{
+    sObjectManagerStamp = NextTurnStepStamp();
+    sObjectManagerTime = gameTime;
+}
+
+uint32_t ObjectManager::GetStepStamp() { return sObjectManagerStamp; }
+uint32_t ObjectManager::GetStepTime() { return sObjectManagerTime; }
+uint32_t ObjectManager::LogSyncData(int32_t) { return 0; }
+
+namespace {
+uint32_t sStaticObjectManagerStamp = 0, sStaticObjectManagerTime = 0;
+}  // namespace
+
+void StaticObjectManager::Update(uint32_t gameTime)
+{
+    sStaticObjectManagerStamp = NextTurnStepStamp();
+    sStaticObjectManagerTime = gameTime;
+}
+
+uint32_t StaticObjectManager::GetStepStamp() { return sStaticObjectManagerStamp; }
+uint32_t StaticObjectManager::GetStepTime() { return sStaticObjectManagerTime; }
+
+namespace {
+uint32_t sGameParticlesStamp = 0, sGameParticlesTime = 0;
+}  // namespace
+
+void GameParticles::Update(uint32_t gameTime)
+{
+    sGameParticlesStamp = NextTurnStepStamp();
+    sGameParticlesTime = gameTime;
+}
+
+uint32_t GameParticles::GetStepStamp() { return sGameParticlesStamp; }
+uint32_t GameParticles::GetStepTime() { return sGameParticlesTime; }
+
+namespace {
+uint32_t sLightningManagerStamp = 0, sLightningManagerTime = 0;
+}  // namespace
+
+void LightningManager::Update(uint32_t gameTime)
+{
+    sLightningManagerStamp = NextTurnStepStamp();
+    sLightningManagerTime = gameTime;
+}
+
+uint32_t LightningManager::GetStepStamp() { return sLightningManagerStamp; }
+uint32_t LightningManager::GetStepTime() { return sLightningManagerTime; }
+
+namespace {
+uint32_t sWeatherStamp = 0, sWeatherTime = 0;
+}  // namespace
+
+void Weather::Update()
+{
+    sWeatherStamp = NextTurnStepStamp();
+}
+
+uint32_t Weather::GetStepStamp() { return sWeatherStamp; }
+uint32_t Weather::GetStepTime() { return sWeatherTime; }
+float Weather::GetActualHumidity() { return 0.0f; }
+float Weather::GetDesiredHumidity() { return 0.0f; }
+
+namespace {
+uint32_t sTerrainAnimationStamp = 0, sTerrainAnimationTime = 0;
+}  // namespace
+
+void TerrainAnimation::AnimateTurn(uint32_t gameTime)
+{
+    sTerrainAnimationStamp = NextTurnStepStamp();
+    sTerrainAnimationTime = gameTime;
+}
+
+uint32_t TerrainAnimation::GetStepStamp() { return sTerrainAnimationStamp; }
+uint32_t TerrainAnimation::GetStepTime() { return sTerrainAnimationTime; }

@@ -1,4 +1,4 @@
-// The unit manager: its lifecycle and object detail.
+// The unit manager: its lifecycle, object detail and per-turn step.
 #pragma once
 
 #include <cstdint>
@@ -13,4 +13,12 @@ public:
     // The object detail value that the game options hand it.
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
+    // Runs every unit's current order (once per game turn).
+    static void Update(uint32_t gameTime);
+    // flag 1 writes each unit's sync record and its orders to the game log; flag 0 returns the chained sync checksum of those records.
+    static uint32_t LogSyncData(int32_t flag);
+    // Stand-in: the turn-step stamp of the last per-turn step and its game
+    // time (tests check the order of the game turn with them).
+    static uint32_t GetStepStamp();
+    static uint32_t GetStepTime();
 };

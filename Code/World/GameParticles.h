@@ -1,4 +1,4 @@
-// The particle-set manager of the world: its lifecycle.
+// The particle-set manager of the world: its lifecycle and per-turn step.
 #pragma once
 
 #include <cstdint>
@@ -8,4 +8,10 @@ class GameParticles
 public:
     static int32_t Init();
     static void Shutdown();
+    // Per-turn step.
+    static void Update(uint32_t gameTime);
+    // Stand-in: the turn-step stamp of the last per-turn step and its game
+    // time (tests check the order of the game turn with them).
+    static uint32_t GetStepStamp();
+    static uint32_t GetStepTime();
 };

@@ -95,7 +95,7 @@ TEST(CommandLine, LoadLowerCasesTheProcessLine)
 #include "ScriptHost/BattleScriptManager.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MainMenu.h"
-#include "StandIns/GameSetup.h"
+#include "Shell/GameSetup.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/GlobalObjects.h"
 

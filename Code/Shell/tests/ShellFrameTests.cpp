@@ -9,10 +9,13 @@
 #include <filesystem>
 #include <string>
 
+#include "NetGame/NetGameManager.h"
 #include "Platform/PlatMessage.h"
+#include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
 #include "Shell/MainLoop.h"
 #include "Shell/StartUp.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -22,7 +25,6 @@
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "Shell/SplashSequences.h"
-#include "StandIns/TurnManager.h"
 #include "Z_Input/Z_Input.h"
 #include "Data/ToolScriptExecutor.h"
 #include "z_standard/Z_Archive.h"
@@ -254,9 +256,17 @@ TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
         {APP_STATE_IN_GAME_MENU, [] { gGameApp.SetState(APP_STATE_RELOAD); }},
         {APP_STATE_FRONT_END, [] { gGameApp.SetState(APP_STATE_LOAD_LEVEL); }},
     };
+    // A single-player session on the fake clock: each network step 200 ms or
+    // more after the last processes the next net turn.
+    PlatTime_InstallFakeClock(1000);
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    gGameSetup.m_StartNetTurn = 0;
+    ASSERT_TRUE(gNetGameManager.OpenSession(0));
+    ASSERT_TRUE(gNetGameManager.StartSession());
     for (const Case& c : cases) {
+        PlatTime_FakeAdvance(250);
         gGameApp.SetState(c.state);
-        const uint32_t syncs = TurnManager::GetSyncCount();
+        const uint32_t netTurn = gNetGameManager.GetNetTurn();
         // A key press, through the window procedure, whose binding changes the state.
         Z_Input::BindKey(0x43, 1, 0, RunKeyAction, reinterpret_cast<void*>(c.input));
         PlatInjectKey(SDL_SCANCODE_F9, 1);
@@ -266,12 +276,14 @@ TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
             MainWindowProc(nullptr, m);
         gMainLoop.RunFrame();
         Z_Input::BindKey(0x43, 1, 0, nullptr, nullptr);
-        EXPECT_EQ(TurnManager::GetSyncCount(), syncs) << c.state;
+        EXPECT_EQ(gNetGameManager.GetNetTurn(), netTurn) << c.state;
         // Without such input the frame goes on to the network step.
         gGameApp.SetState(c.state);
         gMainLoop.RunFrame();
-        EXPECT_EQ(TurnManager::GetSyncCount(), syncs + 1) << c.state;
+        EXPECT_EQ(gNetGameManager.GetNetTurn(), netTurn + 1) << c.state;
     }
+    gNetGameManager.CloseSession();
+    PlatTime_RemoveFakeClock();
 }
 
 TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)

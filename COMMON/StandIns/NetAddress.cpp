@@ -1,4 +1,4 @@
-#include "StandIns/NetAddress.h"
+#include "Z_Network/NetAddress.h"
 
 #include <cstring>
 

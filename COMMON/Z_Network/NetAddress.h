@@ -1,6 +1,6 @@
-// Stand-in for the network address of the network subsystem, as the command
-// line sets the address of a game to join: kind 2 (UDP) with an IPv4 text in
-// dotted form and a port.
+// The network address: an address kind (1 IPX, 2 or 3 UDP) with an IPv4
+// address and a port. Until the socket layer exists this holds only what the
+// command line sets for a game to join: kind 2 with a dotted IPv4 text.
 #pragma once
 
 #include <cstdint>

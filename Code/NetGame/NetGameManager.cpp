@@ -1,0 +1,515 @@
+#include "NetGame/NetGameManager.h"
+
+#include <cstring>
+
+#include "NetGame/GameLog.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/TurnManager.h"
+#include "Platform/PlatTime.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameSetup.h"
+#include "Shell/PlayerManager.h"
+
+namespace {
+
+uint16_t GetU16(const uint8_t* p)
+{
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+void PutU16(uint8_t* p, uint16_t v)
+{
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool InGameState()
+{
+    const int32_t state = gGameApp.GetState();
+    return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
+}
+
+// Drop reasons of the session.
+constexpr uint32_t DROP_DESYNC = 0;
+constexpr uint32_t DROP_BAD_PACKET = 1;
+constexpr uint32_t DROP_DROPPED = 2;
+
+constexpr uint32_t kMessagePoolBuffers = 256;
+
+}  // namespace
+
+NetGameManager::NetGameManager()
+    : m_SyncedCount(0), m_ConnectedCount(0), m_SyncChecksArmed(0), m_InGameCommands(2), m_TurnSyncOn(0),
+      m_Leaving(0), m_Left(0), m_DesyncScore(), m_SyncErrorThisTurn(0), m_LagCheckOn(0), m_Joined(),
+      m_LevelPlayerCount(0), m_Packet()
+{
+}
+
+NetGameManager::~NetGameManager()
+{
+    m_Session.Destroy();
+    m_Pool.Clear();
+}
+
+// --- Lifecycle ---------------------------------------------------------------------
+
+bool NetGameManager::OpenSession(int32_t port)
+{
+    m_SyncedCount = 0;
+    gGameSetup.m_SyncedPlayers = 0;
+    m_Left = 0;
+    m_Leaving = 0;
+    m_LagCheckOn = 0;
+
+    m_SyncChecksArmed = 0;
+    m_InGameCommands =
+        (!gGameSetup.m_SavedGamePath.IsEmpty() || gGameSetup.GameType == GAME_TYPE_SINGLE_PLAYER) ? 1 : 0;
+
+    m_Session.Destroy();
+    m_Pool.Init(NET_MESSAGE_BUFFER_SIZE, kMessagePoolBuffers, 0);
+
+    SessionPTPParams params;
+    params.bufferPool = &m_Pool;
+    params.applicationId = 1;
+    params.version = 1;
+    params.maxPlayers = 8;
+    params.socketMode = gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER ? 2 : 0;
+    params.handshakeTimeoutMs = 60000;
+    params.handshakeResendMs = 12000;
+    params.initialRoundTripMs = 400;
+    params.port = 7175;
+
+    bool created = false;
+    if (gGameSetup.GameType == GAME_TYPE_JOIN && port == 0) {
+        for (uint16_t p = 7174; p <= 7177 && !created; ++p) {
+            params.port = p;
+            created = m_Session.Create(params);
+        }
+    } else {
+        if (gGameSetup.GameType == GAME_TYPE_JOIN)
+            params.port = static_cast<uint16_t>(port);
+        created = m_Session.Create(params);
+    }
+    if (!created) {
+        m_Pool.Clear();
+        return false;
+    }
+
+    m_Session.SetEventCallback(SESSION_EVENT_PLAYER_ADDED, OnPlayerAdded, this);
+    m_Session.SetEventCallback(SESSION_EVENT_PLAYER_REMOVED, OnPlayerRemoved, this);
+    m_Session.SetEventCallback(SESSION_EVENT_PLAYER_ENTERED_TURNS, OnPlayerEnteredTurns, this);
+    m_Session.SetEventCallback(SESSION_EVENT_PLAYER_LEFT_TURNS, OnPlayerLeftTurns, this);
+    for (uint32_t code : {18u, 19u, 26u, 27u})
+        m_Session.SetEventCallback(code, OnNothing, this);
+    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER)
+        m_Session.SetLagThreshold(2000);
+
+    m_TurnSyncOn = 1;
+    gNetCommandBuffer.Reset();
+    for (uint32_t i = 0; i < NET_PLAYER_SLOTS; ++i) {
+        m_DesyncScore[i] = 0;
+        m_Joined[i] = 0;
+    }
+    return true;
+}
+
+bool NetGameManager::HostSession()
+{
+    static const char kData[] = "SESSION DATA";
+    static const char kPlayer[] = "Kodaku Host Player";
+    const char* name = gGameSetup.m_GameName.IsEmpty() ? "Game" : gGameSetup.m_GameName.GetNarrow();
+    const uint32_t nameLength = static_cast<uint32_t>(strlen(name));
+    if (!m_Session.Host(name, nameLength, kData, sizeof kData - 1, kPlayer, sizeof kPlayer - 1))
+        return false;
+    m_Session.SetListed(false);
+    m_Session.SetOpen(false);
+    return true;
+}
+
+bool NetGameManager::StartSession()
+{
+    m_Session.SetMaxPlayers(8);
+    // Joining runs the lobby's join flow, which the local session cannot.
+    if (gGameSetup.GameType == GAME_TYPE_JOIN)
+        return false;
+    if (!HostSession())
+        return false;
+    if (gGameSetup.GameType == GAME_TYPE_SINGLE_PLAYER) {
+        m_Session.SetListed(false);
+        m_Session.SetOpen(false);
+    } else {
+        m_Session.SetOpen(true);
+        m_Session.SetListed(true);
+    }
+    m_ConnectedCount = 0;
+    const uint32_t begin = PlatTime_GetTickCount();
+    while (m_ConnectedCount < 1) {
+        Update();
+        if (m_ConnectedCount >= 1)
+            break;
+        if (PlatTime_GetTickCount() - begin >= 60000)
+            return false;
+        PlatTime_Sleep(1);
+    }
+    while (GetLocalPlayerId() == -1) {
+        if (PlatTime_GetTickCount() - begin >= 120000)
+            return false;
+        Update();
+        if (GetLocalPlayerId() == -1)
+            PlatTime_Sleep(1);
+    }
+    gTurnManager.Start();
+    return true;
+}
+
+void NetGameManager::CloseSession()
+{
+    m_Session.Destroy();
+    m_Pool.Clear();
+    m_TurnSyncOn = 0;
+}
+
+void NetGameManager::OnClosed(void* user)
+{
+    static_cast<NetGameManager*>(user)->m_Leaving = 0;
+}
+
+uint32_t NetGameManager::LeaveSession()
+{
+    if (m_Left)
+        return 0;
+    m_Leaving = 1;
+    const uint32_t begin = PlatTime_GetTickCount();
+    m_Session.Close(OnClosed, this);
+    while (m_Leaving && PlatTime_GetTickCount() - begin <= 10000) {
+        m_Session.Update(true);
+        if (m_Leaving)
+            PlatTime_Sleep(1);
+    }
+    m_Left = 1;
+    return PlatTime_GetTickCount() - begin;
+}
+
+void NetGameManager::Update()
+{
+    m_Session.Update(true);
+}
+
+void NetGameManager::DropPlayer(uint16_t player)
+{
+    if (m_Session.IsPlayerInTurn(player, 1))
+        m_Session.DropPlayer(player, DROP_DROPPED);
+    PlayerRemoved(player, 0);
+    PlayerLeftTurns(player, 0);
+}
+
+// --- Session events ----------------------------------------------------------------
+
+void NetGameManager::OnNothing(uint32_t, uint32_t, void*) {}
+
+void NetGameManager::OnPlayerAdded(uint32_t, uint32_t, void* user)
+{
+    static_cast<NetGameManager*>(user)->m_ConnectedCount += 1;
+}
+
+void NetGameManager::OnPlayerRemoved(uint32_t code, uint32_t value, void* user)
+{
+    static_cast<NetGameManager*>(user)->PlayerRemoved(value, code);
+}
+
+void NetGameManager::OnPlayerEnteredTurns(uint32_t, uint32_t value, void* user)
+{
+    NetGameManager* self = static_cast<NetGameManager*>(user);
+    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER && value < NET_PLAYER_SLOTS)
+        self->m_Joined[value] = 1;
+    self->m_SyncedCount += 1;
+    gGameSetup.m_SyncedPlayers += 1;
+}
+
+void NetGameManager::OnPlayerLeftTurns(uint32_t code, uint32_t value, void* user)
+{
+    static_cast<NetGameManager*>(user)->PlayerLeftTurns(value, code);
+}
+
+void NetGameManager::LogPlayerEvent(const char* format, uint32_t player, uint32_t code)
+{
+    gGameLog.WriteText(Z_String(format, player, gTurnManager.GetGameTurn(), GetNetTurn(), GetSentNetTurn(), code));
+}
+
+void NetGameManager::PlayerRemoved(uint32_t player, uint32_t code)
+{
+    m_ConnectedCount -= 1;
+    LogPlayerEvent("PLAYER %d LEFT GAMETURN: %d NETTURN: %d SENTNETTURN: %d EVENT: %d", player, code);
+    if (InGameState())
+        gGameLog.DumpSyncState();
+}
+
+void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
+{
+    gGameLog.WriteText(Z_String("Sync Player Left NetTurn %d\n", GetNetTurn()));
+    m_SyncedCount -= 1;
+    if (gGameSetup.m_SyncedPlayers > 0)
+        gGameSetup.m_SyncedPlayers -= 1;
+    if (player < NET_PLAYER_SLOTS) {
+        GameSetupSlot& slot = gGameSetup.m_Slots[player];
+        const uint32_t state = slot.m_SlotState;
+        gGameSetup.ResetSlot(player);
+        // A human player's slot opens again; the other states stay.
+        slot.m_SlotState = state == SLOT_STATE_HUMAN ? SLOT_STATE_OPEN : state;
+        if (state == SLOT_STATE_COMPUTER) {
+            slot.m_bUsed = 1;
+            slot.m_EffectiveLevel = 2;
+            slot.m_bReady = 1;
+        }
+        if (InGameState()) {
+            PlayerManager::RemovePlayer(player);
+            PlayerManager::SetPlayerInGame(player, 0);
+        }
+    }
+    LogPlayerEvent("PLAYER %d LEFT SYNC GAMETURN: %d NETTURN: %d SENTNETTURN: %d EVENT: %d", player, code);
+    if (InGameState())
+        gGameLog.DumpSyncState();
+}
+
+// --- Turns -------------------------------------------------------------------------
+
+int32_t NetGameManager::SendTurn()
+{
+    if (gGameSetup.m_StartNetTurn != 0 || gGameLog.IsReplaying()) {
+        const uint32_t t = SessionPTP::NextTurn(GetSentNetTurn());
+        const int32_t on = t >= gGameSetup.m_StartNetTurn ? 1 : 0;
+        m_InGameCommands = on;
+        m_SyncChecksArmed = on;
+    }
+    const uint32_t gameTurn = gTurnManager.GetGameTurn();
+    uint8_t header[TURN_PACKET_HEADER];
+    PutU32(header, TURN_PACKET_MAGIC);
+    PutU32(header + 4, gameTurn);
+    PutU32(header + 8, SessionPTP::NextTurn(GetSentNetTurn()));
+    PutU32(header + 12, static_cast<uint32_t>(GetLocalPlayerId()));
+    PutU16(header + 16, static_cast<uint16_t>(m_InGameCommands));
+    uint8_t checksum[4];
+    PutU32(checksum, gDesyncChecker.GetEntry(gameTurn));
+    uint32_t size = 0;
+    const uint8_t* records = gNetCommandBuffer.GetData(&size);
+    SessionGatherPiece pieces[3] = {{header, sizeof header}, {records, size}, {checksum, sizeof checksum}};
+    int32_t result;
+    if (size)
+        result = m_Session.SendToAll(pieces, 3);
+    else {
+        pieces[1] = pieces[2];
+        result = m_Session.SendToAll(pieces, 2);
+    }
+    gNetCommandBuffer.Reset();
+    return result;
+}
+
+int32_t NetGameManager::ProcessTurns()
+{
+    if (gGameSetup.m_StartNetTurn != 0) {
+        const int32_t on = GetNetTurn() >= gGameSetup.m_StartNetTurn ? 1 : 0;
+        m_InGameCommands = on;
+        m_SyncChecksArmed = on;
+    }
+    const uint32_t count =
+        m_LevelPlayerCount == 0 || m_LevelPlayerCount > NET_PLAYER_SLOTS ? NET_PLAYER_SLOTS : m_LevelPlayerCount;
+    NetBufferHandle buffers[SESSION_MAX_PLAYERS];
+    if (!m_Session.Receive(buffers))
+        return 0;
+    const bool replay = gGameLog.IsReplaying();
+    m_SyncErrorThisTurn = 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool present = replay ? gGameSetup.m_Slots[i].m_bUsed != 0 : IsPlayerPresent(static_cast<int32_t>(i));
+        if (!present)
+            continue;
+        gNetCommandBuffer.SetSender(static_cast<int32_t>(i));
+        uint32_t length = 0;
+        if (replay) {
+            uint32_t sender = 0;
+            if (!gGameLog.ReadTurn(m_Packet, sizeof m_Packet, &length, &sender))
+                break;
+        } else if (buffers[i]) {
+            uint32_t size = 0;
+            const uint8_t* data = m_Pool.GetData(buffers[i], &size);
+            length = size < sizeof m_Packet ? size : static_cast<uint32_t>(sizeof m_Packet);
+            if (data && length)
+                memcpy(m_Packet, data, length);
+        }
+        if (gTurnManager.GetGameTurn() == 0 || PlayerManager::IsPlayerInGame(i))
+            ParseTurnPacket(m_Packet, length);
+    }
+    // Every buffer is released, also those of players no longer parsed.
+    for (NetBufferHandle& b : buffers) {
+        if (b)
+            m_Pool.Release(b);
+        b = nullptr;
+    }
+    gNetCommandBuffer.SetSender(-1);
+    if (m_SyncErrorThisTurn) {
+        gGameLog.WriteText(Z_String("SYNC ERROR AT GAMETURN: %d NETTURN: %d SENTNETTURN: %d\n",
+                                    gTurnManager.GetGameTurn(), GetNetTurn(), GetSentNetTurn()));
+        gGameLog.DumpSyncState();
+    }
+    return 1;
+}
+
+int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
+{
+    const int32_t sender = gNetCommandBuffer.GetSender();
+    if (gGameLog.IsOpen())
+        gGameLog.WriteTurn(bytes, length, static_cast<uint32_t>(sender));
+    bool ok = bytes != nullptr && length >= TURN_PACKET_OVERHEAD && length <= TURN_PACKET_MAX;
+    uint32_t gameTurn = 0;
+    uint32_t at = TURN_PACKET_HEADER;
+    const uint32_t end = ok ? length - 4 : 0;
+    if (ok)
+        gameTurn = GetU32(bytes + 4);
+    const bool inGame = m_InGameCommands != 0;
+    while (ok && at < end) {
+        const uint32_t left = end - at;
+        if (left < 2) {
+            ok = false;
+            break;
+        }
+        const uint16_t word = GetU16(bytes + at);
+        const uint32_t id = word & 0x7FFFu;
+        if (inGame) {
+            const uint32_t size = NetCommandSize(id);
+            if (size == 0 || size > left) {
+                ok = false;
+                break;
+            }
+            const uint32_t queue =
+                (id == NETCMD_PLACE_BUILDING || id == NETCMD_DISMOUNT || id == NETCMD_REPAIR) ? (word >> 15) : 0u;
+            NetCommandExecutor executor = NetCommandBuffer::GetExecutor(id);
+            if (executor && executor(gNetCommandBuffer, bytes + at, size, queue) == 0) {
+                ok = false;
+                break;
+            }
+            at += size;
+        } else {
+            if (id >= LOBBYCMD_COUNT) {
+                ok = false;
+                break;
+            }
+            LobbyCommandExecutor executor = NetCommandBuffer::GetLobbyExecutor(id);
+            uint32_t minimum = 0, maximum = 0;
+            if (LobbyCommandVariableLimits(id, &minimum, &maximum)) {
+                if (left < minimum) {
+                    ok = false;
+                    break;
+                }
+                const uint32_t limit = left < maximum ? left : maximum;
+                uint32_t used;
+                if (executor) {
+                    used = executor(gNetCommandBuffer, bytes + at, limit);
+                } else {
+                    // Without an executor the record is skipped by its text:
+                    // 16-bit units up to the terminator, after the fixed part.
+                    const uint32_t textAt = id == 4 ? 10 : id == 26 ? 52 : id == 1 ? 4 : 2;
+                    used = 0;
+                    for (uint32_t p = textAt; p + 2 <= limit; p += 2) {
+                        if (GetU16(bytes + at + p) == 0) {
+                            used = p + 2;
+                            break;
+                        }
+                    }
+                }
+                if (used == 0 || used > limit) {
+                    ok = false;
+                    break;
+                }
+                at += used;
+            } else {
+                const uint32_t size = LobbyCommandSize(id);
+                if (size > left) {
+                    ok = false;
+                    break;
+                }
+                if (executor && executor(gNetCommandBuffer, bytes + at, size) == 0) {
+                    ok = false;
+                    break;
+                }
+                at += size;
+            }
+        }
+    }
+    if (!ok) {
+        if (sender >= 0)
+            m_Session.DropPlayer(static_cast<uint32_t>(sender), DROP_BAD_PACKET);
+        return 0;
+    }
+    if (m_SyncChecksArmed)
+        ScoreChecksum(GetU32(bytes + length - 4), gameTurn);
+    return 1;
+}
+
+void NetGameManager::ScoreChecksum(uint32_t checksum, uint32_t gameTurn)
+{
+    const int32_t sender = gNetCommandBuffer.GetSender();
+    if (sender < 0 || sender >= static_cast<int32_t>(NET_PLAYER_SLOTS))
+        return;
+    uint16_t& score = m_DesyncScore[sender];
+    if (gDesyncChecker.CheckTurn(checksum, gameTurn)) {
+        if (score > 0)
+            --score;
+        return;
+    }
+    score = static_cast<uint16_t>(score + 3);
+    m_SyncErrorThisTurn = 1;
+    if (score >= 4) {
+        if (m_Session.IsPlayerInTurn(static_cast<uint32_t>(sender), 1))
+            m_Session.DropPlayer(static_cast<uint32_t>(sender), DROP_DESYNC);
+        const Z_String& name = gGameSetup.m_Slots[sender].m_Name;
+        gGameLog.WriteText(Z_String("Dropping Player %d (name: %s) due to sync failure!\n", sender, name));
+    }
+}
+
+uint32_t NetGameManager::GetNetTurn() const
+{
+    return m_Session.GetNetTurn();
+}
+
+uint32_t NetGameManager::GetSentNetTurn() const
+{
+    return m_Session.GetSentNetTurn();
+}
+
+bool NetGameManager::IsPlayerPresent(int32_t player) const
+{
+    return player >= 0 && m_Session.IsPlayerInTurn(static_cast<uint32_t>(player), 1);
+}
+
+int32_t NetGameManager::GetMaxLag() const
+{
+    if (!m_Session.IsActive() || m_Session.GetActiveCount() == 0)
+        return 1;
+    const uint32_t sent = GetSentNetTurn();
+    uint32_t lowest = sent;
+    const int32_t local = GetLocalPlayerId();
+    for (int32_t i = 0; i < static_cast<int32_t>(NET_PLAYER_SLOTS); ++i) {
+        if (i == local || !IsPlayerPresent(i))
+            continue;
+        const uint32_t turn = m_Session.GetPlayerTurn(static_cast<uint32_t>(i));
+        if (turn != NET_TURN_NONE && turn < lowest)
+            lowest = turn;
+    }
+    return static_cast<int32_t>(sent - lowest);
+}
+
+int32_t NetGameManager::GetLocalPlayerId() const
+{
+    return m_Session.GetLocalPlayerId();
+}

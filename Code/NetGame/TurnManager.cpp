@@ -1,0 +1,327 @@
+#include "NetGame/TurnManager.h"
+
+#include <cmath>
+
+#include "AI/AIManager.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Buildings/SerpentManager.h"
+#include "NetGame/GameLog.h"
+#include "NetGame/NetGameManager.h"
+#include "Platform/PlatFloat.h"
+#include "Platform/PlatTime.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameClock.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/MainLoop.h"
+#include "Shell/PlayerManager.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "Interface/SelectionManager.h"
+#include "Units/DockingManager.h"
+#include "Units/HorseSpawner.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
+#include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+#include "World/GameParticles.h"
+#include "World/LightningManager.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
+#include "World/TerrainAnimation.h"
+#include "World/Weather.h"
+#include "z_standard/Z_Fixed.h"
+
+namespace {
+
+constexpr uint32_t kTurnLengths[TURN_SPEED_COUNT] = {150, 140, 130, 120, 110, 100, 94, 88, 82, 76, 70};
+
+bool InGameState()
+{
+    const int32_t state = gGameApp.GetState();
+    return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
+}
+
+// Net turn a lies before net turn b (wrap-aware).
+bool TurnBefore(uint32_t a, uint32_t b)
+{
+    return static_cast<int32_t>(b - a) > 0;
+}
+
+}  // namespace
+
+TurnManager::TurnManager()
+{
+    for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
+        m_TurnLengthMs[i] = kTurnLengths[i];
+        m_TurnsPerNetTurn[i] = 200.0f / static_cast<float>(kTurnLengths[i]);
+    }
+    m_bCheckForEndGame = 1;
+    Reset();
+}
+
+uint32_t TurnManager::GetTurnLengthForSpeed(uint32_t index)
+{
+    return kTurnLengths[index < TURN_SPEED_COUNT ? index : TURN_SPEED_COUNT - 1];
+}
+
+float TurnManager::GetTurnsPerNetTurn(uint32_t index)
+{
+    return 200.0f / static_cast<float>(GetTurnLengthForSpeed(index));
+}
+
+void TurnManager::Reset()
+{
+    m_Speed = 0;
+    m_PendingSpeed = 0;
+    m_LagFactor = 0.0f;
+    m_TurnIntervalMs = 0;
+    m_GameTurn = 0;
+    m_LastTurnTime = 0;
+    m_Credit = 0.0f;
+    m_FramesWithoutTurn = 0;
+    m_GameTime = 0;
+    m_EndTurn = 0;
+    m_NetTurn = 0;
+    m_NetTurnBase = 0;
+    m_TurnDelay = 3;
+    m_PendingTurnDelay = 3;
+    m_LastIdleTick = 0;
+    m_NetTurnOverdue = 0;
+    m_BackToBack = 0;
+    m_BehindSchedule = 0;
+    m_PollSlot = 0;
+    m_LastPollTime = 0;
+    for (int32_t& sent : m_SlotNoticeSent)
+        sent = 0;
+    m_LastLag = 0;
+    m_LagRepeat = 0;
+    m_bGameWon = 0;
+    m_LastSyncChecksum = 0;
+}
+
+void TurnManager::Start()
+{
+    Reset();
+    const uint32_t speed = gGameSetup.m_GameSpeed < TURN_SPEED_COUNT ? gGameSetup.m_GameSpeed : TURN_SPEED_COUNT - 1;
+    m_Speed = m_PendingSpeed = speed;
+    m_GameTurn = 0;
+    m_NetTurn = gNetGameManager.GetNetTurn();
+    m_NetTurnBase = 0;
+    m_TurnIntervalMs = 100;
+    m_TurnDelay = m_PendingTurnDelay = gGameSetup.GameType == GAME_TYPE_SINGLE_PLAYER ? 1 : 3;
+    for (uint32_t i = 0; i < m_TurnDelay; ++i)
+        gNetGameManager.SendTurn();
+    gRealTimer.Restart();
+    gGameClock.Start(static_cast<uint32_t>(gRealTimer.GetTime()), 100);
+    ClearFrameStatistics();
+    for (int32_t& sent : m_SlotNoticeSent)
+        sent = 0;
+}
+
+int32_t TurnManager::SyncNetwork(uint32_t now)
+{
+    if (!gNetGameManager.IsTurnSyncOn())
+        return 0;
+    gNetGameManager.Update();
+    const bool inGame = InGameState();
+    if (m_Credit >= 1.0f && inGame)
+        return 0;
+    const uint32_t elapsed = TurnBefore(m_NetTurnBase, now) ? now - m_NetTurnBase : 0;
+    if (elapsed < NET_TURN_INTERVAL_MS)
+        return 0;
+    if (!gNetGameManager.ProcessTurns()) {
+        m_NetTurnOverdue = elapsed - NET_TURN_INTERVAL_MS;
+        return 0;
+    }
+    const uint32_t late = elapsed - NET_TURN_INTERVAL_MS;
+    m_NetTurnOverdue = 0;
+    if (m_NetTurnBase == 0) {
+        m_NetTurnBase = now;
+    } else {
+        const int32_t delay = static_cast<int32_t>(m_TurnDelay);
+        int32_t lag = gNetGameManager.GetMaxLag();
+        if (lag < -delay)
+            lag = -delay;
+        if (lag > delay)
+            lag = delay;
+        if (lag == m_LastLag) {
+            ++m_LagRepeat;
+        } else {
+            m_LagRepeat = 0;
+            m_LastLag = lag;
+        }
+        float g = delay != 0 ? static_cast<float>(lag) / static_cast<float>(delay) : 0.0f;
+        if (m_LagRepeat > 0 && (lag > 1 || lag < -1))
+            g = g * std::sqrt(static_cast<float>(m_LagRepeat));
+        if (g < -0.49f)
+            g = -0.49f;
+        if (g > 2.99f)
+            g = 2.99f;
+        m_LagFactor = (3.0f * m_LagFactor + g) / 4.0f;
+        const int32_t adjust = static_cast<int32_t>(m_LagFactor * 200.0f);
+        if (inGame)
+            m_NetTurnBase = now + static_cast<uint32_t>(adjust) - 199u;
+        else
+            m_NetTurnBase = now + static_cast<uint32_t>(adjust) - (late < 199u ? late : 199u);
+        m_TurnIntervalMs = static_cast<uint32_t>((g + 1.0f) * 100.0f);
+    }
+    m_BehindSchedule = TurnBefore(m_NetTurnBase + NET_TURN_INTERVAL_MS, now) ? 1 : 0;
+
+    m_TurnDelay = m_PendingTurnDelay;
+    m_NetTurn = gNetGameManager.GetNetTurn();
+    const uint32_t target = m_NetTurn + m_TurnDelay;
+    const uint32_t sentBefore = gNetGameManager.GetSentNetTurn();
+    uint32_t sent = 0;
+    while (TurnBefore(gNetGameManager.GetSentNetTurn(), target) || gNetGameManager.GetSentNetTurn() == NET_TURN_NONE) {
+        if (gNetGameManager.SendTurn()) {
+            ++sent;
+            continue;
+        }
+        // The send window is full: pump until a send goes through, re-checking
+        // the target every 10 s. A session that is gone ends the wait.
+        const uint32_t waitStart = PlatTime_GetTickCount();
+        while (PlatTime_GetTickCount() - waitStart < 10000) {
+            if (!gNetGameManager.IsTurnSyncOn() || !gNetGameManager.GetSession().IsActive())
+                break;
+            gNetGameManager.Update();
+            if (gNetGameManager.SendTurn()) {
+                ++sent;
+                break;
+            }
+            PlatTime_Sleep(1);
+        }
+        if (!gNetGameManager.IsTurnSyncOn() || !gNetGameManager.GetSession().IsActive())
+            break;
+    }
+
+    if (inGame && sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
+        m_Credit += m_TurnsPerNetTurn[m_Speed];
+    return 1;
+}
+
+int32_t TurnManager::IsTurnDue(uint32_t now)
+{
+    if (!InGameState())
+        return 0;
+    if (now - m_LastTurnTime < m_TurnIntervalMs || m_Credit < 1.0f) {
+        m_BackToBack = 0;
+        ++m_FramesWithoutTurn;
+        return 0;
+    }
+    if (gGameClock.IsPaused()) {
+        m_BackToBack = 0;
+        return 0;
+    }
+    return 1;
+}
+
+int32_t TurnManager::DoGameTurn(uint32_t now)
+{
+    // Every machine computes the simulation's floats alike: all exceptions
+    // masked, round to nearest, denormals kept.
+    PlatFloat_ControlFP(PLAT_MCW_EM | PLAT_PC_53 | PLAT_RC_NEAR, 0xFFFFFu);
+    PlatFloat_ControlFP(PLAT_DN_SAVE, PLAT_MCW_DN);
+    gFirstTurnPending = 0;
+    const uint32_t overdue = (now - m_LastTurnTime) - m_TurnIntervalMs;
+
+    gGameClock.Tick(now, m_TurnLengthMs[m_Speed]);
+    const uint32_t t = gGameClock.GetGameTime();
+    m_GameTime = t;
+    m_BackToBack = m_FramesWithoutTurn == 0 ? 1 : 0;
+    ++m_GameTurn;
+    const uint32_t catchUp = overdue > 100u ? 100u : overdue;
+    m_LastTurnTime = m_LastTurnTime == 0 ? now : now - catchUp;
+    m_Credit -= 1.0f;
+    m_FramesWithoutTurn = 0;
+    if (m_PendingSpeed != m_Speed)
+        gGameClock.SetTurnLength(m_TurnLengthMs[m_PendingSpeed]);
+    m_Speed = m_PendingSpeed;
+
+    FogOfWar::Update(t);
+    MagicObjectManager::Update(t);
+    MagicAbilityManager::Update(t);
+    BattleGearManager::Update(t);
+    PathingGroupManager::Update();
+    UnitManager::Update(t);
+    BuildingManager::Update(t);
+    StaticObjectManager::Update(t);
+    ObjectManager::Update(t);
+    PeasantManager::Update(t);
+    KeepManager::Update(t);
+    CrypManager::Update(t);
+    SerpentManager::Update(t);
+    DockingManager::Update(t);
+    HorseSpawner::Update(t);
+    ProjectileManager::Update(t);
+    BattleScriptManager::UpdateScripts();
+    GameParticles::Update(t);
+    LightningManager::Update(t);
+    Weather::Update();
+    TerrainAnimation::AnimateTurn(t);
+    AIManager::Update(t);
+    SelectionManager::Validate();
+    PlayerManager::Update(t);
+
+    QueueSyncChecksum();
+
+    if (m_EndTurn != 0 && m_EndTurn <= m_GameTurn) {
+        m_Credit = 0.0f;
+        gGameApp.SetState(APP_STATE_GAME_OVER_MENU);
+        return 0;
+    }
+    return 1;
+}
+
+void TurnManager::QueueSyncChecksum()
+{
+    if (!gNetGameManager.AreSyncChecksArmed())
+        return;
+    uint32_t value = 0;
+    switch (m_GameTurn % 3) {
+    case 0: value = UnitManager::LogSyncData(0); break;
+    case 1: value = BuildingManager::LogSyncData(0); break;
+    default: value = 0; break;
+    }
+    m_LastSyncChecksum = value;
+    gDesyncChecker.AddChecksum(value, m_GameTurn);
+}
+
+int32_t TurnManager::ShouldRender(uint32_t now)
+{
+    if (gFirstTurnPending)
+        return 0;
+    if (m_Credit > 1.0f)
+        return 1;
+    const uint32_t untilDue = m_TurnIntervalMs - (now - m_LastTurnTime);
+    if (untilDue >= 1 && untilDue <= 15)
+        return 0;
+    if (m_BackToBack || m_BehindSchedule)
+        return 0;
+    return 1;
+}
+
+int32_t TurnManager::IdleTick(uint32_t now)
+{
+    if (now - m_LastIdleTick < 10)
+        return 0;
+    gGameClock.GetTime(now);
+    m_LastIdleTick = now;
+    UpdateCursor(now);
+    return 1;
+}
+
+void TurnManager::SetSpeed(uint32_t index)
+{
+    m_PendingSpeed = index < TURN_SPEED_COUNT ? index : TURN_SPEED_COUNT - 1;
+}
+
+int32_t TurnManager::GetTurnSeconds() const
+{
+    return Z_FixedMul(static_cast<int32_t>(m_TurnLengthMs[m_Speed] << 16), 66);
+}

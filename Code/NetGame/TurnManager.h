@@ -1,0 +1,105 @@
+// The turn manager couples the two clocks of the lockstep: net turns (at
+// least 200 ms apart, each carrying every player's commands) and game turns
+// (one fixed, speed-dependent length of game time each). Once per frame it
+// decides whether the next net turn may be processed, keeps the send window
+// of net turns filled, grants game-turn credit for every net turn past the
+// game's start net turn, adapts the real-time pacing to the lag between the
+// machines, and runs one game turn when it is due: the simulation managers
+// are updated in one fixed order, then the turn's sync checksum is queued.
+//
+// Times are real milliseconds from gRealTimer, cut to 32 bits, passed in by
+// the caller. Nothing here allocates per frame or per turn.
+#pragma once
+
+#include <cstdint>
+
+constexpr uint32_t TURN_SPEED_COUNT = 11;
+constexpr uint32_t NET_TURN_INTERVAL_MS = 200;
+
+class TurnManager
+{
+public:
+    TurnManager();
+
+    // Every counter, time, flag and float back to zero, both turn delays 3;
+    // the end-of-game check flag stays.
+    void Reset();
+    // A new game (every player of the session is present): speed from the
+    // game set-up, turn delay 1 in single player else 3, that many empty net
+    // turns sent at once, the real-time timer and the game clock restarted.
+    void Start();
+    // Once per frame: 1 when a net turn was processed.
+    int32_t SyncNetwork(uint32_t now);
+    // 1 when a game turn may run now.
+    int32_t IsTurnDue(uint32_t now);
+    // Runs one game turn; 0 when the game ended with it, else 1.
+    int32_t DoGameTurn(uint32_t now);
+    // Asked on frames without a game turn: 1 when the frame is to be drawn.
+    int32_t ShouldRender(uint32_t now);
+    // The front end's tick (at most every 10 ms); 1 when it ran.
+    int32_t IdleTick(uint32_t now);
+    // Adds the turn's sync checksum to the desync ring while sync checks are
+    // armed: units on turns = 0 mod 3, buildings on 1, 0 on 2.
+    void QueueSyncChecksum();
+
+    // Stores min(index, 10); applied at the next game turn.
+    void SetSpeed(uint32_t index);
+    uint32_t GetSpeed() const { return m_Speed; }
+    uint32_t GetTurnLength() const { return m_TurnLengthMs[m_Speed]; }
+    // The turn length in seconds, 16.16 fixed point (length x 66).
+    int32_t GetTurnSeconds() const;
+    uint32_t GetGameTurn() const { return m_GameTurn; }
+    // Ends the game when this game turn is reached (0: none).
+    void SetEndTurn(uint32_t turn) { m_EndTurn = turn; }
+    uint32_t GetEndTurn() const { return m_EndTurn; }
+    void SetCheckForEndGame(int32_t on) { m_bCheckForEndGame = on; }
+    int32_t GetCheckForEndGame() const { return m_bCheckForEndGame; }
+
+    // Read by tests, diagnostics and the harness.
+    static uint32_t GetTurnLengthForSpeed(uint32_t index);
+    static float GetTurnsPerNetTurn(uint32_t index);
+    float GetCredit() const { return m_Credit; }
+    float GetLagFactor() const { return m_LagFactor; }
+    uint32_t GetTurnInterval() const { return m_TurnIntervalMs; }
+    uint32_t GetTurnDelay() const { return m_TurnDelay; }
+    uint32_t GetNetTurnBase() const { return m_NetTurnBase; }
+    uint32_t GetNetTurnOverdue() const { return m_NetTurnOverdue; }
+    uint32_t GetGameTime() const { return m_GameTime; }
+    uint32_t GetLastTurnTime() const { return m_LastTurnTime; }
+    int32_t IsBehindSchedule() const { return m_BehindSchedule; }
+    int32_t IsBackToBack() const { return m_BackToBack; }
+    // The checksum the last game turn queued (also when sync checks were off).
+    uint32_t GetLastSyncChecksum() const { return m_LastSyncChecksum; }
+
+private:
+    uint32_t m_TurnLengthMs[TURN_SPEED_COUNT];
+    float m_TurnsPerNetTurn[TURN_SPEED_COUNT];
+    uint32_t m_Speed;
+    uint32_t m_PendingSpeed;
+    float m_LagFactor;
+    uint32_t m_TurnIntervalMs;
+    uint32_t m_GameTurn;
+    uint32_t m_LastTurnTime;
+    float m_Credit;
+    uint32_t m_FramesWithoutTurn;
+    uint32_t m_GameTime;
+    uint32_t m_EndTurn;
+    uint32_t m_NetTurn;
+    uint32_t m_NetTurnBase;
+    uint32_t m_TurnDelay;
+    uint32_t m_PendingTurnDelay;
+    uint32_t m_LastIdleTick;
+    uint32_t m_NetTurnOverdue;
+    int32_t m_BackToBack;
+    int32_t m_BehindSchedule;
+    uint16_t m_PollSlot;
+    uint32_t m_LastPollTime;
+    int32_t m_SlotNoticeSent[10];
+    int32_t m_LastLag;
+    uint32_t m_LagRepeat;
+    int32_t m_bCheckForEndGame;
+    int32_t m_bGameWon;
+    uint32_t m_LastSyncChecksum;
+};
+
+extern TurnManager gTurnManager;

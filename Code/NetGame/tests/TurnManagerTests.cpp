@@ -1,0 +1,206 @@
+// The turn manager on the fake clock: starting a game, credit, speed, the
+// fixed order of the game turn, its floating-point step and the end turn.
+#include "support/LockstepFixture.h"
+
+#include "AI/AIManager.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Buildings/SerpentManager.h"
+#include "Platform/PlatFloat.h"
+#include "Shell/GameClock.h"
+#include "Shell/PlayerManager.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "Interface/SelectionManager.h"
+#include "Units/DockingManager.h"
+#include "Units/HorseSpawner.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
+#include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+#include "World/GameParticles.h"
+#include "World/LightningManager.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
+#include "World/TerrainAnimation.h"
+#include "World/Weather.h"
+
+namespace {
+
+using TurnManagerTest = LockstepTest;
+
+TEST(TurnSpeeds, LengthsAndCreditPerNetTurn)
+{
+    const struct {
+        uint32_t index;
+        uint32_t length;
+        float perNetTurn;
+    } cases[] = {{0, 150, 1.3333334f}, {4, 110, 1.8181819f}, {5, 100, 2.0f}, {10, 70, 2.857143f}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(TurnManager::GetTurnLengthForSpeed(c.index), c.length) << c.index;
+        EXPECT_EQ(TurnManager::GetTurnsPerNetTurn(c.index), c.perNetTurn) << c.index;
+    }
+}
+
+TEST_F(TurnManagerTest, StartSendsOneEmptyNetTurnAndCreditComesOnlyPastTheStartTurn)
+{
+    static uint32_t sExecuted;
+    sExecuted = 0;
+    NetCommandBuffer::SetExecutor(NETCMD_STOP, [](NetCommandBuffer&, const uint8_t*, uint32_t, uint32_t) {
+        ++sExecuted;
+        return 1;
+    });
+    StartGame(4);
+    EXPECT_EQ(gNetGameManager.GetSentNetTurn(), 0u);
+    EXPECT_EQ(gTurnManager.GetTurnDelay(), 1u);
+    EXPECT_EQ(gTurnManager.GetTurnLength(), 110u);
+
+    // Net turns are at least 200 ms apart.
+    EXPECT_EQ(gTurnManager.SyncNetwork(199), 0);
+    ASSERT_EQ(gTurnManager.SyncNetwork(200), 1);  // the start's empty turn
+    EXPECT_EQ(sExecuted, 0u);
+    EXPECT_EQ(gTurnManager.GetCredit(), 0.0f);
+    // The send window: up to the next net turn plus the delay.
+    EXPECT_EQ(gNetGameManager.GetSentNetTurn(), 2u);
+
+    gNetCommandBuffer.SendStop();
+    ASSERT_EQ(gTurnManager.SyncNetwork(400), 1);
+    EXPECT_EQ(gTurnManager.GetCredit(), 1.8181819f);
+    EXPECT_EQ(gTurnManager.GetTurnInterval(), 100u);  // no lag in a local game
+    ASSERT_EQ(gTurnManager.SyncNetwork(600), 0);      // a full turn of credit waits
+    EXPECT_EQ(sExecuted, 0u);
+
+    ASSERT_EQ(gTurnManager.IsTurnDue(600), 1);
+    EXPECT_EQ(gTurnManager.DoGameTurn(600), 1);
+    EXPECT_EQ(gTurnManager.GetGameTurn(), 1u);
+    EXPECT_EQ(gGameClock.GetGameTime(), 110u);
+    EXPECT_EQ(gTurnManager.IsTurnDue(650), 0);  // the interval has not passed
+    ASSERT_EQ(gTurnManager.SyncNetwork(800), 1);  // net turn 2, sent with the first
+    EXPECT_EQ(sExecuted, 0u);
+    gTurnManager.DoGameTurn(900);
+    gTurnManager.DoGameTurn(1000);
+    ASSERT_EQ(gTurnManager.SyncNetwork(1100), 1);
+    EXPECT_EQ(sExecuted, 1u);  // the stop went with net turn 3
+}
+
+TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
+{
+    StartGame();
+    gTurnManager.SyncNetwork(200);
+    gTurnManager.SyncNetwork(400);
+    ASSERT_EQ(gTurnManager.IsTurnDue(500), 1);
+    gTurnManager.DoGameTurn(500);
+    const uint32_t t = gGameClock.GetGameTime();
+    const struct {
+        const char* name;
+        uint32_t stamp;
+        uint32_t time;  // 0: the step takes no time
+    } steps[] = {
+        {"fog of war", FogOfWar::GetStepStamp(), FogOfWar::GetStepTime()},
+        {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
+        {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
+        {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
+        {"pathing groups", PathingGroupManager::GetStepStamp(), 0},
+        {"units", UnitManager::GetStepStamp(), UnitManager::GetStepTime()},
+        {"buildings", BuildingManager::GetStepStamp(), BuildingManager::GetStepTime()},
+        {"static objects", StaticObjectManager::GetStepStamp(), StaticObjectManager::GetStepTime()},
+        {"world objects", ObjectManager::GetStepStamp(), ObjectManager::GetStepTime()},
+        {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
+        {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
+        {"crypts", CrypManager::GetStepStamp(), CrypManager::GetStepTime()},
+        {"serpents", SerpentManager::GetStepStamp(), SerpentManager::GetStepTime()},
+        {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
+        {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
+        {"projectiles", ProjectileManager::GetStepStamp(), ProjectileManager::GetStepTime()},
+        {"scripts", BattleScriptManager::GetStepStamp(), 0},
+        {"particles", GameParticles::GetStepStamp(), GameParticles::GetStepTime()},
+        {"lightning", LightningManager::GetStepStamp(), LightningManager::GetStepTime()},
+        {"weather", Weather::GetStepStamp(), 0},
+        {"terrain animation", TerrainAnimation::GetStepStamp(), TerrainAnimation::GetStepTime()},
+        {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
+        {"selection", SelectionManager::GetStepStamp(), 0},
+        {"players", PlayerManager::GetStepStamp(), PlayerManager::GetStepTime()},
+    };
+    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
+        if (i > 0) {
+            EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;
+        }
+        if (steps[i].time) {
+            EXPECT_EQ(steps[i].time, t) << steps[i].name;
+        }
+    }
+}
+
+TEST_F(TurnManagerTest, EveryGameTurnResetsTheFloatingPointMode)
+{
+    StartGame(10);  // 2.86 turns of credit per net turn
+    gTurnManager.SyncNetwork(200);
+    gTurnManager.SyncNetwork(400);
+    uint32_t now = 400;
+    for (int turn = 0; turn < 2; ++turn) {
+        // Something (a driver, a library) changed the mode between turns.
+        PlatFloat_ControlFP(PLAT_RC_CHOP | PLAT_DN_FLUSH, PLAT_MCW_RC | PLAT_MCW_DN);
+        now += 100;
+        ASSERT_EQ(gTurnManager.IsTurnDue(now), 1) << turn;
+        gTurnManager.DoGameTurn(now);
+        const uint32_t cw = PlatFloat_ControlFP(0, 0);
+        EXPECT_EQ(cw & PLAT_MCW_RC, PLAT_RC_NEAR) << turn;
+        EXPECT_EQ(cw & PLAT_MCW_DN, PLAT_DN_SAVE) << turn;
+        EXPECT_EQ(cw & PLAT_MCW_EM, PLAT_MCW_EM) << turn;
+    }
+}
+
+TEST_F(TurnManagerTest, ANewSpeedTakesEffectAfterTheNextTurnIsTicked)
+{
+    StartGame(4);
+    gTurnManager.SetSpeed(15);
+    EXPECT_EQ(gTurnManager.GetSpeed(), 4u);
+    gTurnManager.SyncNetwork(200);
+    gTurnManager.SyncNetwork(400);
+    gTurnManager.DoGameTurn(500);
+    EXPECT_EQ(gGameClock.GetGameTime(), 110u);  // ticked with the old length
+    EXPECT_EQ(gTurnManager.GetSpeed(), 10u);
+    EXPECT_EQ(gTurnManager.GetTurnLength(), 70u);
+    EXPECT_EQ(gTurnManager.GetTurnSeconds(), 70 * 66);
+}
+
+TEST_F(TurnManagerTest, TheEndTurnEndsTheGameWithTheGameOverMenu)
+{
+    StartGame(10);
+    gTurnManager.SetEndTurn(gTurnManager.GetGameTurn() + 2);
+    uint32_t now = 0;
+    int32_t result = 1;
+    int32_t turns = 0;
+    while (result && turns < 10) {
+        now += 200;
+        gTurnManager.SyncNetwork(now);
+        while (result && gTurnManager.IsTurnDue(now)) {
+            result = gTurnManager.DoGameTurn(now);
+            ++turns;
+            now += 100;
+        }
+    }
+    EXPECT_EQ(turns, 2);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_GAME_OVER_MENU);
+    EXPECT_EQ(gTurnManager.GetCredit(), 0.0f);
+}
+
+TEST_F(TurnManagerTest, ArmedSyncChecksFillTheRingEveryTurn)
+{
+    StartGame(10);
+    gNetGameManager.SetSyncChecksArmed(true);
+    gTurnManager.SyncNetwork(200);
+    gTurnManager.SyncNetwork(400);
+    gTurnManager.DoGameTurn(500);
+    // The stand-in managers have no objects: every checksum is 0.
+    EXPECT_EQ(gDesyncChecker.GetLastTurn(), 1u);
+    EXPECT_EQ(gDesyncChecker.GetEntry(1), 0xFFFFFFFFu);
+    EXPECT_EQ(gDesyncChecker.GetFirstTurn(), 1u);
+}
+
+}  // namespace

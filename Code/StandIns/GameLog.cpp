@@ -1,3 +1,0 @@
-#include "StandIns/GameLog.h"
-
-void GameLog::Close() {}

@@ -1,3 +1,0 @@
-#include "StandIns/GameSetup.h"
-
-GameSetup gGameSetup;
