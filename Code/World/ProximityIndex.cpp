@@ -1,0 +1,580 @@
+#include "World/ProximityIndex.h"
+
+#include <cstring>
+#include <initializer_list>
+
+#include "World/GameObject.h"
+#include "z_standard/Z_Memory.h"
+
+ProximityIndex gUnitProximity;
+ProximityIndex gBuildingProximity;
+ProximityIndex gVisualBuildingProximity;
+ProximityIndex gWorldObjectProximity;
+ProximityIndex gMagicObjectProximity;
+ProximityIndex gVisualObjectProximity;
+ProximityIndex gGoalMarkerProximity;
+
+void InitProximityIndices(float worldWidth, float worldHeight)
+{
+    gUnitProximity.Init(worldWidth, worldHeight, 5.0f, 2000, 2000);
+    gBuildingProximity.Init(worldWidth, worldHeight, 10.0f, 500, 500);
+    gVisualBuildingProximity.Init(worldWidth, worldHeight, 10.0f, 500, 500);
+    gWorldObjectProximity.Init(worldWidth, worldHeight, 5.0f, 4000, 2000);
+    gMagicObjectProximity.Init(worldWidth, worldHeight, 5.0f, 4000, 1000);
+    gVisualObjectProximity.Init(worldWidth, worldHeight, 5.0f, 4000, 1000);
+    gGoalMarkerProximity.Init(worldWidth, worldHeight, 5.0f, 2000, 2000);
+}
+
+void FreeProximityIndices()
+{
+    gUnitProximity.Free();
+    gBuildingProximity.Free();
+    gVisualBuildingProximity.Free();
+    gWorldObjectProximity.Free();
+    gMagicObjectProximity.Free();
+    gVisualObjectProximity.Free();
+    gGoalMarkerProximity.Free();
+}
+
+namespace {
+
+constexpr uint32_t kMaxBuckets = 4096;
+
+// v clamped to 0..limit; a value that is no number counts as 0.
+float Clamp(float v, float limit)
+{
+    if (!(v >= 0.0f))
+        return 0.0f;
+    return v > limit ? limit : v;
+}
+
+uint32_t BucketCount(float world, float bucketSize)
+{
+    if (!(bucketSize > 0.0f))
+        return kMaxBuckets;
+    const float n = world / bucketSize;
+    if (!(n < static_cast<float>(kMaxBuckets - 1)))
+        return kMaxBuckets;
+    const uint32_t b = static_cast<uint32_t>(n > 0.0f ? n : 0.0f) + 1;
+    return b < 2 ? 2 : b;
+}
+
+}  // namespace
+
+ProximityIndex::~ProximityIndex()
+{
+    Free();
+}
+
+void ProximityIndex::Free()
+{
+    Z_Free(m_pMarkersX);
+    Z_Free(m_pMarkersY);
+    Z_Free(m_pFreeSlots);
+    Z_Free(m_pNodesX);
+    Z_Free(m_pNodesY);
+    Z_Free(m_pSeenX);
+    Z_Free(m_pSeenY);
+    Z_Free(m_pDistances);
+    m_pMarkersX = m_pMarkersY = nullptr;
+    m_pFreeSlots = nullptr;
+    m_pNodesX = m_pNodesY = nullptr;
+    m_pSeenX = m_pSeenY = nullptr;
+    m_pDistances = nullptr;
+    m_IdCapacity = m_SlotCapacity = 0;
+    m_WorldWidth = m_WorldHeight = 0.0f;
+    m_LargestWidth = m_LargestHeight = 0.0f;
+    m_Quantum = m_HalfQuantum = m_InvQuantum = 0.0f;
+    m_BucketWidthX = m_BucketWidthY = 0.0f;
+    m_StepLimitX = m_StepLimitY = 0;
+    m_BucketsX = m_BucketsY = 0;
+    m_UsedSlots = 0;
+    m_TailX = m_TailY = NONE;
+    m_LargestFootprintSquared = 0;
+    m_EpochX = m_EpochY = m_EpochCounter = 0;
+}
+
+uint16_t ProximityIndex::Quantise(float v) const
+{
+    const float t = (v + m_HalfQuantum) * m_InvQuantum;
+    if (!(t >= 0.0f))
+        return 0;
+    return t >= 65535.0f ? 65535 : static_cast<uint16_t>(t);
+}
+
+// A distance in keys; one beyond the map saturates (no key gap exceeds it).
+uint32_t ProximityIndex::QuantiseDistance(float d) const
+{
+    const float t = (d + m_HalfQuantum) * m_InvQuantum;
+    if (!(t >= 0.0f))
+        return 0;
+    return t >= 65535.0f ? 65535u : static_cast<uint32_t>(t);
+}
+
+void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize, uint32_t idCapacity,
+                          uint32_t slotCapacity)
+{
+    Free();
+    if (!(worldWidth > 0.0f))
+        worldWidth = 1.0f;
+    if (!(worldHeight > 0.0f))
+        worldHeight = 1.0f;
+    m_WorldWidth = worldWidth;
+    m_WorldHeight = worldHeight;
+    m_BucketsX = BucketCount(worldWidth, bucketSize);
+    m_BucketsY = BucketCount(worldHeight, bucketSize);
+    // Node indices and ids are 16-bit, 0xFFFF meaning none.
+    const uint32_t maxBuckets = m_BucketsX > m_BucketsY ? m_BucketsX : m_BucketsY;
+    const uint32_t slotLimit = (0xFFFEu - maxBuckets) / 2;
+    m_SlotCapacity = slotCapacity < slotLimit ? slotCapacity : slotLimit;
+    m_IdCapacity = idCapacity < 0xFFFFu ? idCapacity : 0xFFFFu;
+
+    m_Quantum = (worldWidth > worldHeight ? worldWidth : worldHeight) / 65535.0f;
+    m_HalfQuantum = m_Quantum / 2.0f;
+    m_InvQuantum = 1.0f / m_Quantum;
+    m_BucketWidthX = worldWidth / static_cast<float>(m_BucketsX - 1);
+    m_BucketWidthY = worldHeight / static_cast<float>(m_BucketsY - 1);
+    m_StepLimitX = Quantise(m_BucketWidthX);
+    m_StepLimitY = Quantise(m_BucketWidthY);
+
+    m_pFreeSlots = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
+    for (uint32_t i = 0; i < m_SlotCapacity; ++i)
+        m_pFreeSlots[i] = static_cast<uint16_t>(2 * i);
+    m_UsedSlots = 0;
+
+    for (uint32_t axis = 0; axis < 2; ++axis) {
+        const uint32_t buckets = axis == 0 ? m_BucketsX : m_BucketsY;
+        const float width = axis == 0 ? m_BucketWidthX : m_BucketWidthY;
+        const uint32_t count = 2 * m_SlotCapacity + buckets;
+        Node* nodes = static_cast<Node*>(Z_Alloc(count * sizeof(Node)));
+        uint32_t* markers = static_cast<uint32_t*>(Z_Alloc(buckets * sizeof(uint32_t)));
+        for (uint32_t i = 0; i < 2 * m_SlotCapacity; ++i)
+            nodes[i] = Node{MARKER, 0, NONE, NONE};
+        const uint32_t first = 2 * m_SlotCapacity;
+        for (uint32_t i = 0; i < buckets; ++i) {
+            const uint32_t n = first + i;
+            markers[i] = n;
+            nodes[n].m_Owner = MARKER;
+            nodes[n].m_Key = Quantise(static_cast<float>(i) * width);
+            nodes[n].m_Prev = i == 0 ? NONE : static_cast<uint16_t>(n - 1);
+            nodes[n].m_Next = i + 1 == buckets ? NONE : static_cast<uint16_t>(n + 1);
+        }
+        if (axis == 0) {
+            m_pNodesX = nodes;
+            m_pMarkersX = markers;
+            m_TailX = static_cast<uint16_t>(first + buckets - 1);
+        } else {
+            m_pNodesY = nodes;
+            m_pMarkersY = markers;
+            m_TailY = static_cast<uint16_t>(first + buckets - 1);
+        }
+    }
+
+    m_pSeenX = static_cast<uint32_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint32_t)));
+    m_pSeenY = static_cast<uint32_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint32_t)));
+    m_pDistances = static_cast<uint16_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint16_t)));
+    m_EpochCounter = 0;
+    m_EpochX = m_EpochY = 0;
+}
+
+uint16_t ProximityIndex::GetHead(uint32_t axis) const
+{
+    if (!IsInitialised())
+        return NONE;
+    return static_cast<uint16_t>(axis == 0 ? m_pMarkersX[0] : m_pMarkersY[0]);
+}
+
+ProximityIndex::Axis ProximityIndex::GetAxis(uint32_t axis)
+{
+    if (axis == 0)
+        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX};
+    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY};
+}
+
+void ProximityIndex::ClearSet(uint32_t& epoch)
+{
+    if (++m_EpochCounter == 0) {
+        // The stamps wrapped: start them again from nothing.
+        std::memset(m_pSeenX, 0, (m_IdCapacity + 1) * sizeof(uint32_t));
+        std::memset(m_pSeenY, 0, (m_IdCapacity + 1) * sizeof(uint32_t));
+        m_EpochX = m_EpochY = 0;
+        m_EpochCounter = 1;
+    }
+    epoch = m_EpochCounter;
+}
+
+// Links n between after and before (either may be NONE).
+void ProximityIndex::Link(Axis& a, uint16_t n, uint16_t after, uint16_t before)
+{
+    a.nodes[n].m_Prev = after;
+    a.nodes[n].m_Next = before;
+    if (after != NONE)
+        a.nodes[after].m_Next = n;
+    if (before != NONE)
+        a.nodes[before].m_Prev = n;
+    else
+        *a.tail = n;
+}
+
+void ProximityIndex::Unlink(Axis& a, uint16_t n)
+{
+    const uint16_t p = a.nodes[n].m_Prev;
+    const uint16_t x = a.nodes[n].m_Next;
+    if (p != NONE)
+        a.nodes[p].m_Next = x;
+    if (x != NONE)
+        a.nodes[x].m_Prev = p;
+    else
+        *a.tail = p;
+    a.nodes[n].m_Prev = a.nodes[n].m_Next = NONE;
+}
+
+// In front of the nodes that already have the key (a key of 0 right after
+// the first marker), found from the key's bucket marker.
+void ProximityIndex::InsertThroughBucket(Axis& a, uint16_t n, uint16_t key)
+{
+    a.nodes[n].m_Key = key;
+    if (key == 0) {
+        const uint16_t first = static_cast<uint16_t>(a.markers[0]);
+        Link(a, n, first, a.nodes[first].m_Next);
+        return;
+    }
+    const uint32_t bucket = static_cast<uint32_t>(key) * (a.buckets - 1) / 65535u;
+    uint16_t cur = static_cast<uint16_t>(a.markers[bucket]);
+    uint16_t last = a.nodes[cur].m_Prev;
+    while (cur != NONE && a.nodes[cur].m_Key < key) {
+        last = cur;
+        cur = a.nodes[cur].m_Next;
+    }
+    Link(a, n, cur != NONE ? a.nodes[cur].m_Prev : last, cur);
+}
+
+void ProximityIndex::Rekey(Axis& a, uint16_t n, uint16_t key)
+{
+    Node* nodes = a.nodes;
+    const uint16_t old = nodes[n].m_Key;
+    const uint16_t p = nodes[n].m_Prev;
+    const uint16_t x = nodes[n].m_Next;
+    if ((x == NONE || nodes[x].m_Key >= key) && (p == NONE || key >= nodes[p].m_Key)) {
+        nodes[n].m_Key = key;
+        return;
+    }
+    if (p != NONE && key < nodes[p].m_Key && static_cast<uint32_t>(old - key) <= a.stepLimit) {
+        // A short way left: behind the nodes of the new key.
+        uint16_t cur = p;
+        while (cur != NONE && nodes[cur].m_Key > key)
+            cur = nodes[cur].m_Prev;
+        if (cur != NONE) {
+            Unlink(a, n);
+            nodes[n].m_Key = key;
+            Link(a, n, cur, nodes[cur].m_Next);
+            return;
+        }
+    } else if (x != NONE && key > nodes[x].m_Key && static_cast<uint32_t>(key - old) <= a.stepLimit) {
+        // A short way right: in front of the nodes of the new key.
+        uint16_t cur = x, last = x;
+        while (cur != NONE && nodes[cur].m_Key < key) {
+            last = cur;
+            cur = nodes[cur].m_Next;
+        }
+        Unlink(a, n);
+        nodes[n].m_Key = key;
+        Link(a, n, cur != NONE ? nodes[cur].m_Prev : last, cur);
+        return;
+    }
+    Unlink(a, n);
+    InsertThroughBucket(a, n, key);
+}
+
+// The first node in list order whose key is not below the key (NONE when
+// there is none), found from the marker of the coordinate's bucket.
+uint16_t ProximityIndex::FindStart(const Axis& a, uint16_t key, float v) const
+{
+    const float b = v / a.bucketWidth;
+    uint32_t bucket = b >= 1.0f ? static_cast<uint32_t>(b) : 0;
+    if (bucket >= a.buckets)
+        bucket = a.buckets - 1;
+    uint16_t m = static_cast<uint16_t>(a.markers[bucket]);
+    const Node* nodes = a.nodes;
+    if (nodes[m].m_Key == key) {
+        while (nodes[m].m_Prev != NONE && nodes[nodes[m].m_Prev].m_Key == key)
+            m = nodes[m].m_Prev;
+        return m;
+    }
+    if (nodes[m].m_Key < key) {
+        while (m != NONE && nodes[m].m_Key < key)
+            m = nodes[m].m_Next;
+    }
+    return m;
+}
+
+// The node before a start node; the list's last node when the start is NONE.
+uint16_t ProximityIndex::Before(const Axis& a, uint16_t start) const
+{
+    return start != NONE ? a.nodes[start].m_Prev : *a.tail;
+}
+
+void ProximityIndex::Footprint(const GameObject* o, uint16_t keys[4]) const
+{
+    const float hx = o->m_FootprintHalfExtents.x, hy = o->m_FootprintHalfExtents.y;
+    keys[0] = Quantise(Clamp(o->m_Position.x - hx, m_WorldWidth));
+    keys[1] = Quantise(Clamp(o->m_Position.x + hx, m_WorldWidth));
+    keys[2] = Quantise(Clamp(o->m_Position.y - hy, m_WorldHeight));
+    keys[3] = Quantise(Clamp(o->m_Position.y + hy, m_WorldHeight));
+}
+
+void ProximityIndex::NoteFootprintSize(const GameObject* o)
+{
+    const float w = 2.0f * o->m_FootprintHalfExtents.x;
+    const float h = 2.0f * o->m_FootprintHalfExtents.y;
+    if (w > m_LargestWidth || h > m_LargestHeight) {
+        if (w > m_LargestWidth)
+            m_LargestWidth = w;
+        if (h > m_LargestHeight)
+            m_LargestHeight = h;
+        const uint32_t kw = QuantiseDistance(m_LargestWidth);
+        const uint32_t kh = QuantiseDistance(m_LargestHeight);
+        m_LargestFootprintSquared = kw > kh ? kw * kw : kh * kh;
+    }
+}
+
+bool ProximityIndex::ValidSlot(const GameObject* o) const
+{
+    const uint32_t s = o->m_ProximitySlot;
+    return IsInitialised() && s < 2 * m_SlotCapacity && (s & 1) == 0 && m_pNodesX[s].m_Owner != MARKER;
+}
+
+int32_t ProximityIndex::AddObject(GameObject* object, uint32_t id)
+{
+    if (!IsInitialised() || m_UsedSlots >= m_SlotCapacity || id >= m_IdCapacity)
+        return 0;
+    const uint16_t s = m_pFreeSlots[m_UsedSlots++];
+    uint16_t keys[4];
+    Footprint(object, keys);
+    Axis ax = GetAxis(0), ay = GetAxis(1);
+    const uint16_t owner = static_cast<uint16_t>(id);
+    ax.nodes[s].m_Owner = ax.nodes[s + 1].m_Owner = owner;
+    ay.nodes[s].m_Owner = ay.nodes[s + 1].m_Owner = owner;
+    InsertThroughBucket(ax, s, keys[0]);
+    InsertThroughBucket(ax, static_cast<uint16_t>(s + 1), keys[1]);
+    InsertThroughBucket(ay, s, keys[2]);
+    InsertThroughBucket(ay, static_cast<uint16_t>(s + 1), keys[3]);
+    object->m_ProximitySlot = s;
+    NoteFootprintSize(object);
+    return 1;
+}
+
+void ProximityIndex::RemoveObject(GameObject* object)
+{
+    if (!ValidSlot(object))
+        return;
+    const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
+    Axis ax = GetAxis(0), ay = GetAxis(1);
+    for (Axis* a : {&ax, &ay})
+        for (uint16_t n : {s, static_cast<uint16_t>(s + 1)}) {
+            Unlink(*a, n);
+            a->nodes[n].m_Owner = MARKER;
+            a->nodes[n].m_Key = 0;
+        }
+    m_pFreeSlots[--m_UsedSlots] = s;
+    object->m_ProximitySlot = NO_PROXIMITY_SLOT;
+}
+
+void ProximityIndex::MoveObject(GameObject* object)
+{
+    if (!ValidSlot(object))
+        return;
+    const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
+    uint16_t keys[4];
+    Footprint(object, keys);
+    Axis ax = GetAxis(0), ay = GetAxis(1);
+    Rekey(ax, s, keys[0]);
+    Rekey(ax, static_cast<uint16_t>(s + 1), keys[1]);
+    Rekey(ay, s, keys[2]);
+    Rekey(ay, static_cast<uint16_t>(s + 1), keys[3]);
+    // A footprint that grew on the move widens later searches as one added
+    // at that size would, so that no query misses it.
+    NoteFootprintSize(object);
+}
+
+void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRect& rect)
+{
+    if (!IsInitialised())
+        return;
+    const Axis ax = GetAxis(0), ay = GetAxis(1);
+    const float minX = Clamp(rect.x0 < rect.x1 ? rect.x0 : rect.x1, m_WorldWidth);
+    const float maxX = Clamp(rect.x0 < rect.x1 ? rect.x1 : rect.x0, m_WorldWidth);
+    const float minY = Clamp(rect.y0 < rect.y1 ? rect.y0 : rect.y1, m_WorldHeight);
+    const float maxY = Clamp(rect.y0 < rect.y1 ? rect.y1 : rect.y0, m_WorldHeight);
+    // The reach of footprints that span a range without an edge inside it,
+    // from the rectangle in its own order.
+    float u = rect.x1 - m_LargestWidth, v = rect.x0 + m_LargestWidth;
+    if (u > v) {
+        const float t = u;
+        u = v;
+        v = t;
+    }
+    float w = rect.y1 - m_LargestHeight, a = rect.y0 + m_LargestHeight;
+    if (w > a) {
+        const float t = w;
+        w = a;
+        a = t;
+    }
+    u = Clamp(u, m_WorldWidth);
+    v = Clamp(v, m_WorldWidth);
+    w = Clamp(w, m_WorldHeight);
+    a = Clamp(a, m_WorldHeight);
+
+    ClearSet(m_EpochX);
+    ClearSet(m_EpochY);
+    const Node* nx = ax.nodes;
+    const uint16_t s = FindStart(ax, Quantise(minX), minX);
+    uint16_t n = s;
+    const uint16_t kMaxX = Quantise(maxX), kV = Quantise(v), kU = Quantise(u);
+    for (; n != NONE && nx[n].m_Key <= kMaxX; n = nx[n].m_Next)
+        if (nx[n].m_Owner != MARKER)
+            m_pSeenX[nx[n].m_Owner] = m_EpochX;  // an edge inside the range
+    for (; n != NONE && nx[n].m_Key <= kV; n = nx[n].m_Next)
+        if (nx[n].m_Owner != MARKER)
+            m_pSeenY[nx[n].m_Owner] = m_EpochY;  // an edge beyond it
+    for (n = Before(ax, s); n != NONE && nx[n].m_Key >= kU; n = nx[n].m_Prev)
+        if (nx[n].m_Owner != MARKER && InY(nx[n].m_Owner))
+            m_pSeenX[nx[n].m_Owner] = m_EpochX;  // spans the range
+
+    ClearSet(m_EpochY);
+    const Node* ny = ay.nodes;
+    const uint16_t t = FindStart(ay, Quantise(minY), minY);
+    const uint16_t kMaxY = Quantise(maxY), kA = Quantise(a), kW = Quantise(w);
+    for (n = t; n != NONE && ny[n].m_Key <= kMaxY; n = ny[n].m_Next) {
+        const uint16_t id = ny[n].m_Owner;
+        if (id != MARKER && InX(id)) {
+            m_pSeenX[id] = 0;
+            callback(id, user);
+        }
+    }
+    for (; n != NONE && ny[n].m_Key <= kA; n = ny[n].m_Next)
+        if (ny[n].m_Owner != MARKER)
+            m_pSeenY[ny[n].m_Owner] = m_EpochY;
+    for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kW; n = ny[n].m_Prev) {
+        const uint16_t id = ny[n].m_Owner;
+        if (id != MARKER && InX(id) && InY(id)) {
+            m_pSeenX[id] = 0;
+            callback(id, user);
+        }
+    }
+}
+
+void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)
+{
+    if (!IsInitialised())
+        return;
+    if (!(x >= 0.0f && x <= m_WorldWidth && y >= 0.0f && y <= m_WorldHeight))
+        return;
+    const Axis ax = GetAxis(0), ay = GetAxis(1);
+    ClearSet(m_EpochX);
+    ClearSet(m_EpochY);
+    const Node* nx = ax.nodes;
+    const uint16_t s = FindStart(ax, Quantise(x), x);
+    const uint16_t kHi = Quantise(Clamp(x + m_LargestWidth, m_WorldWidth));
+    const uint16_t kLo = Quantise(Clamp(x - m_LargestWidth, m_WorldWidth));
+    uint16_t n;
+    for (n = s; n != NONE && nx[n].m_Key <= kHi; n = nx[n].m_Next)
+        if (nx[n].m_Owner != MARKER)
+            m_pSeenY[nx[n].m_Owner] = m_EpochY;
+    for (n = Before(ax, s); n != NONE && nx[n].m_Key >= kLo; n = nx[n].m_Prev)
+        if (nx[n].m_Owner != MARKER && InY(nx[n].m_Owner))
+            m_pSeenX[nx[n].m_Owner] = m_EpochX;
+
+    ClearSet(m_EpochY);
+    const Node* ny = ay.nodes;
+    const uint16_t t = FindStart(ay, Quantise(y), y);
+    const uint16_t kHiY = Quantise(Clamp(y + m_LargestHeight, m_WorldHeight));
+    const uint16_t kLoY = Quantise(Clamp(y - m_LargestHeight, m_WorldHeight));
+    for (n = t; n != NONE && ny[n].m_Key <= kHiY; n = ny[n].m_Next)
+        if (ny[n].m_Owner != MARKER)
+            m_pSeenY[ny[n].m_Owner] = m_EpochY;
+    for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kLoY; n = ny[n].m_Prev) {
+        const uint16_t id = ny[n].m_Owner;
+        if (id != MARKER && InX(id) && InY(id)) {
+            m_pSeenX[id] = 0;
+            callback(id, user);
+        }
+    }
+}
+
+uint32_t ProximityIndex::QueryRadius(Callback filter, void* user, float x, float y, float maxDistance)
+{
+    if (!IsInitialised())
+        return NONE;
+    const Axis ax = GetAxis(0), ay = GetAxis(1);
+    x = Clamp(x, m_WorldWidth);
+    y = Clamp(y, m_WorldHeight);
+    const uint16_t kx = Quantise(x), ky = Quantise(y);
+    const uint16_t sx = FindStart(ax, kx, x), sy = FindStart(ay, ky, y);
+    // Cursors in stepping order: left x, right x, down y, up y.
+    uint16_t cursor[4] = {Before(ax, sx), sx, Before(ay, sy), sy};
+    uint32_t bestId = NONE;
+    uint64_t limit = 0xFFFFFFFFull;
+    if (maxDistance > 0.0f) {
+        const uint64_t d = QuantiseDistance(maxDistance);
+        limit = d * d;
+    }
+    // Two full-map gaps add up past 32 bits: the best starts above any total.
+    uint64_t best = ~0ull;
+    ClearSet(m_EpochX);
+    ClearSet(m_EpochY);
+
+    bool moved = true;
+    while (moved) {
+        moved = false;
+        for (int c = 0; c < 4; ++c) {
+            uint16_t n = cursor[c];
+            if (n == NONE)
+                continue;
+            const bool onX = c < 2;
+            const bool down = (c & 1) == 0;
+            const Node* nodes = onX ? ax.nodes : ay.nodes;
+            const Node& node = nodes[n];
+            const uint16_t next = down ? node.m_Prev : node.m_Next;
+            const uint16_t id = node.m_Owner;
+            if (id == MARKER || (filter != nullptr && filter(id, user) == 0)) {
+                cursor[c] = next;
+                moved = true;
+                continue;
+            }
+            const uint16_t q = onX ? kx : ky;
+            uint32_t d = down ? static_cast<uint32_t>(q - node.m_Key) : static_cast<uint32_t>(node.m_Key - q);
+            if (static_cast<uint64_t>(d) * d > limit) {
+                cursor[c] = NONE;
+                continue;
+            }
+            const uint16_t partnerKey = nodes[n ^ 1].m_Key;
+            const uint16_t lo = node.m_Key < partnerKey ? node.m_Key : partnerKey;
+            const uint16_t hi = node.m_Key < partnerKey ? partnerKey : node.m_Key;
+            if (lo <= q && q <= hi)
+                d = 0;
+            const bool seenOther = onX ? InY(id) : InX(id);
+            if (seenOther) {
+                const uint64_t other = m_pDistances[id];
+                const uint64_t total = static_cast<uint64_t>(d) * d + other * other;
+                if (total < best) {
+                    best = total;
+                    bestId = id;
+                    limit = total > m_LargestFootprintSquared ? total : m_LargestFootprintSquared;
+                }
+            } else {
+                const bool seenHere = onX ? InX(id) : InY(id);
+                if (!seenHere || d < m_pDistances[id]) {
+                    m_pDistances[id] = static_cast<uint16_t>(d);
+                    if (onX)
+                        m_pSeenX[id] = m_EpochX;
+                    else
+                        m_pSeenY[id] = m_EpochY;
+                }
+            }
+            cursor[c] = next;
+            moved = true;
+        }
+    }
+    return bestId;
+}

@@ -1,0 +1,166 @@
+// Spatial index of ground rectangles under small integer ids (the owners'
+// pool indices): which footprints overlap a rectangle, which contain a point,
+// and which lies nearest to a point.
+//
+// Every object is its footprint (position +- the x and y of
+// m_FootprintHalfExtents, clamped to the map). For each axis the index keeps
+// all rectangle edges in one doubly linked list of 8-byte nodes sorted by a
+// 16-bit quantised coordinate, with a fixed marker node every bucket so that a
+// walk can start near its coordinate. An object's slot s is an even node
+// index: nodes s and s + 1 of each axis are its lower and upper edge.
+//
+// The visiting order of the queries decides "first found wins" ties in the
+// simulation, so the list order is part of the game's rules: a node inserted
+// through its bucket goes in front of the nodes that already have its key, a
+// node moved a short way left lands behind the nodes of its new key and one
+// moved right in front of them.
+//
+// All storage is allocated by Init; nothing allocates per move or per query.
+// Queries must not run inside another query's callback on the same index.
+#pragma once
+
+#include <cstdint>
+
+class GameObject;
+
+struct ProximityRect {
+    float x0, y0, x1, y1;  // either order on each axis
+};
+
+class ProximityIndex
+{
+public:
+    // Query callback: (id, user); the result is ignored by the rectangle and
+    // point queries. The nearest query's filter answers 0 to pass over an id.
+    typedef int32_t (*Callback)(uint32_t id, void* user);
+
+    struct Node {
+        uint16_t m_Owner;  // id; 0xFFFF for a bucket marker
+        uint16_t m_Key;
+        uint16_t m_Prev;   // 0xFFFF none
+        uint16_t m_Next;   // 0xFFFF none
+    };
+
+    static constexpr uint16_t NONE = 0xFFFF;
+    static constexpr uint16_t MARKER = 0xFFFF;
+
+    ProximityIndex() = default;
+    ~ProximityIndex();
+    ProximityIndex(const ProximityIndex&) = delete;
+    ProximityIndex& operator=(const ProximityIndex&) = delete;
+
+    // Frees, then builds an empty index over the map with a marker every
+    // bucketSize world units; ids must be below idCapacity, at most
+    // slotCapacity objects at once.
+    void Init(float worldWidth, float worldHeight, float bucketSize, uint32_t idCapacity, uint32_t slotCapacity);
+    // Releases everything and zeroes the fields.
+    void Free();
+
+    // Files the object's footprint under the id: 1, or 0 when every slot is
+    // in use or the id is not below the id capacity (nothing changes then).
+    // On success m_ProximitySlot holds the slot.
+    int32_t AddObject(GameObject* object, uint32_t id);
+    // Unlinks the object's edges, frees its slot (the next AddObject reuses
+    // it) and sets m_ProximitySlot to 0xFFFF. Objects not in this index are
+    // left alone.
+    void RemoveObject(GameObject* object);
+    // Re-keys the object's edges from its current position and footprint.
+    void MoveObject(GameObject* object);
+
+    // Calls callback(id, user) once for every footprint that overlaps the
+    // rectangle (edges touching count): first those with a y edge inside the
+    // rectangle's y range in list order, then those spanning it, nearest
+    // first.
+    void QueryRect(Callback callback, void* user, const ProximityRect& rect);
+    // Calls callback(id, user) once for every footprint that contains the
+    // point: on each axis one edge key below the point's key, the other at or
+    // above it. A point off the map reports nothing.
+    void QueryPoint(Callback callback, void* user, float x, float y);
+    // The id of the nearest footprint (gap between point and rectangle, in
+    // keys, 0 along an axis the point lies inside) that the filter accepts
+    // (null: all), or 0xFFFF. maxDistance > 0 bounds each axis separately
+    // until the first object is found; afterwards the search runs as far as
+    // the best distance or the largest footprint. Ties keep the object met
+    // first.
+    uint32_t QueryRadius(Callback filter, void* user, float x, float y, float maxDistance = 0.0f);
+
+    // The 16-bit key of a coordinate: trunc((v + quantum / 2) / quantum).
+    uint16_t Quantise(float v) const;
+
+    // --- Read access (tests, debugging) ---------------------------------------
+    int32_t IsInitialised() const { return m_pNodesX != nullptr ? 1 : 0; }
+    const Node* GetNodes(uint32_t axis) const { return axis == 0 ? m_pNodesX : m_pNodesY; }
+    uint32_t GetNodeCount() const { return 2 * m_SlotCapacity + m_BucketsX; }
+    uint32_t GetNodeCountY() const { return 2 * m_SlotCapacity + m_BucketsY; }
+    uint32_t GetBuckets(uint32_t axis) const { return axis == 0 ? m_BucketsX : m_BucketsY; }
+    uint32_t GetSlotCapacity() const { return m_SlotCapacity; }
+    uint32_t GetIdCapacity() const { return m_IdCapacity; }
+    uint32_t GetUsedSlots() const { return m_UsedSlots; }
+    float GetLargestWidth() const { return m_LargestWidth; }
+    float GetLargestHeight() const { return m_LargestHeight; }
+    float GetBucketWidth(uint32_t axis) const { return axis == 0 ? m_BucketWidthX : m_BucketWidthY; }
+    uint32_t GetStepLimit(uint32_t axis) const { return axis == 0 ? m_StepLimitX : m_StepLimitY; }
+    // The first node of an axis list (always bucket 0's marker).
+    uint16_t GetHead(uint32_t axis) const;
+
+private:
+    struct Axis {
+        Node* nodes;
+        uint32_t* markers;  // per bucket, its marker's node index
+        uint32_t buckets;
+        float bucketWidth;
+        uint32_t stepLimit;
+        uint16_t* tail;
+    };
+
+    Axis GetAxis(uint32_t axis);
+    void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
+    void Unlink(Axis& a, uint16_t n);
+    void InsertThroughBucket(Axis& a, uint16_t n, uint16_t key);
+    void Rekey(Axis& a, uint16_t n, uint16_t key);
+    uint16_t FindStart(const Axis& a, uint16_t key, float v) const;
+    uint16_t Before(const Axis& a, uint16_t start) const;
+    void Footprint(const GameObject* object, uint16_t keys[4]) const;
+    void NoteFootprintSize(const GameObject* object);
+    bool ValidSlot(const GameObject* object) const;
+    uint32_t QuantiseDistance(float d) const;
+
+    // The id sets: an id is in a set while its stamp equals the set's epoch,
+    // so clearing a set costs one counter step.
+    void ClearSet(uint32_t& epoch);
+    bool InX(uint32_t id) const { return m_pSeenX[id] == m_EpochX; }
+    bool InY(uint32_t id) const { return m_pSeenY[id] == m_EpochY; }
+
+    uint32_t m_IdCapacity = 0;
+    uint32_t m_SlotCapacity = 0;
+    float m_WorldWidth = 0.0f, m_WorldHeight = 0.0f;
+    float m_LargestWidth = 0.0f, m_LargestHeight = 0.0f;
+    float m_Quantum = 0.0f, m_HalfQuantum = 0.0f, m_InvQuantum = 0.0f;
+    float m_BucketWidthX = 0.0f, m_BucketWidthY = 0.0f;
+    uint32_t m_StepLimitX = 0, m_StepLimitY = 0;
+    uint32_t m_BucketsX = 0, m_BucketsY = 0;
+    uint32_t* m_pMarkersX = nullptr;
+    uint32_t* m_pMarkersY = nullptr;
+    uint32_t m_UsedSlots = 0;
+    uint16_t* m_pFreeSlots = nullptr;
+    Node* m_pNodesX = nullptr;
+    Node* m_pNodesY = nullptr;
+    uint16_t m_TailX = NONE, m_TailY = NONE;
+    uint32_t m_LargestFootprintSquared = 0;
+    uint32_t* m_pSeenX = nullptr;
+    uint32_t* m_pSeenY = nullptr;
+    uint32_t m_EpochX = 0, m_EpochY = 0, m_EpochCounter = 0;
+    uint16_t* m_pDistances = nullptr;
+};
+
+// The seven indices of the game, initialised at level start with the map's
+// extent (InitProximityIndices) and freed at level end.
+extern ProximityIndex gUnitProximity;
+extern ProximityIndex gBuildingProximity;
+extern ProximityIndex gVisualBuildingProximity;
+extern ProximityIndex gWorldObjectProximity;
+extern ProximityIndex gMagicObjectProximity;
+extern ProximityIndex gVisualObjectProximity;
+extern ProximityIndex gGoalMarkerProximity;
+void InitProximityIndices(float worldWidth, float worldHeight);
+void FreeProximityIndices();

@@ -1,0 +1,674 @@
+#include "World/ProximityIndex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <map>
+#include <memory>
+#include <random>
+#include <set>
+#include <vector>
+
+#include "World/GameObject.h"
+
+namespace {
+
+// 65535 / 64: one key is exactly 1/64 of a world unit, so keys of
+// coordinates on a 1/64 grid are exact and the brute force below can
+// compare exactly.
+constexpr float kWidth = 1023.984375f;
+constexpr float kHeight = 700.0f;
+
+struct Obj {
+    GameObject o;
+    Obj(float x, float y, float hx, float hy)
+    {
+        o.m_Position.Set(x, y, 0);
+        o.m_FootprintHalfExtents.Set(hx, hy, 0);
+    }
+};
+
+int32_t Collect(uint32_t id, void* user)
+{
+    static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+    return 0;  // ignored: every match is reported
+}
+
+std::vector<uint32_t> Rect(ProximityIndex& p, float x0, float y0, float x1, float y1)
+{
+    std::vector<uint32_t> ids;
+    p.QueryRect(Collect, &ids, ProximityRect{x0, y0, x1, y1});
+    return ids;
+}
+
+std::vector<uint32_t> Point(ProximityIndex& p, float x, float y)
+{
+    std::vector<uint32_t> ids;
+    p.QueryPoint(Collect, &ids, x, y);
+    return ids;
+}
+
+// The owners and keys of an axis list in order (markers as 0xFFFF).
+std::vector<std::pair<uint16_t, uint16_t>> ListOf(const ProximityIndex& p, uint32_t axis)
+{
+    std::vector<std::pair<uint16_t, uint16_t>> out;
+    const ProximityIndex::Node* nodes = p.GetNodes(axis);
+    for (uint16_t n = p.GetHead(axis); n != ProximityIndex::NONE; n = nodes[n].m_Next)
+        out.emplace_back(nodes[n].m_Owner, nodes[n].m_Key);
+    return out;
+}
+
+// The owners of the non-marker nodes of an axis list, in order.
+std::vector<uint16_t> OwnersOf(const ProximityIndex& p, uint32_t axis)
+{
+    std::vector<uint16_t> out;
+    for (auto [owner, key] : ListOf(p, axis))
+        if (owner != ProximityIndex::MARKER)
+            out.push_back(owner);
+    return out;
+}
+
+TEST(ProximityIndex, InitLaysOutMarkersAndQuantises)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 100, 10);
+    EXPECT_EQ(p.GetBuckets(0), 205u);
+    EXPECT_EQ(p.GetBuckets(1), 141u);
+    EXPECT_EQ(p.Quantise(0.0f), 0);
+    EXPECT_EQ(p.Quantise(1.0f), 64);
+    EXPECT_EQ(p.Quantise(kWidth), 65535);
+    const auto xs = ListOf(p, 0);
+    ASSERT_EQ(xs.size(), 205u);
+    for (size_t i = 0; i < xs.size(); ++i) {
+        EXPECT_EQ(xs[i].first, ProximityIndex::MARKER);
+        if (i) {
+            EXPECT_LE(xs[i - 1].second, xs[i].second);
+        }
+    }
+    EXPECT_EQ(p.GetStepLimit(0), p.Quantise(p.GetBucketWidth(0)));
+    // A world narrower than one bucket still has two markers.
+    ProximityIndex small;
+    small.Init(3.0f, 3.0f, 5.0f, 10, 10);
+    EXPECT_EQ(small.GetBuckets(0), 2u);
+}
+
+TEST(ProximityIndex, SlotsAndIds)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 8, 2);
+    Obj a(10, 10, 1, 1), b(20, 20, 1, 1), c(30, 30, 1, 1);
+    EXPECT_EQ(p.AddObject(&a.o, 3), 1);
+    EXPECT_EQ(a.o.m_ProximitySlot, 0u);
+    EXPECT_EQ(p.AddObject(&b.o, 4), 1);
+    EXPECT_EQ(b.o.m_ProximitySlot, 2u);
+    // Full: refused, nothing changes.
+    const auto before = ListOf(p, 0);
+    EXPECT_EQ(p.AddObject(&c.o, 5), 0);
+    EXPECT_EQ(c.o.IsInProximityIndex(), 0);
+    EXPECT_EQ(ListOf(p, 0), before);
+    // The freed slot is the next one handed out (a stack).
+    p.RemoveObject(&a.o);
+    EXPECT_EQ(a.o.m_ProximitySlot, 0xFFFFu);
+    EXPECT_EQ(p.AddObject(&c.o, 5), 1);
+    EXPECT_EQ(c.o.m_ProximitySlot, 0u);
+    // Ids at or above the id capacity would address the sets out of range.
+    p.RemoveObject(&c.o);
+    EXPECT_EQ(p.AddObject(&a.o, 8), 0);
+    EXPECT_EQ(a.o.IsInProximityIndex(), 0);
+    // Removing or moving an object that is in no index does nothing.
+    p.RemoveObject(&a.o);
+    p.MoveObject(&a.o);
+    EXPECT_EQ(p.GetUsedSlots(), 1u);
+}
+
+TEST(ProximityIndex, FootprintsAreClampedToTheMap)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 8, 8);
+    Obj a(1, kHeight - 1, 3, 2);  // sticks out left and top
+    ASSERT_EQ(p.AddObject(&a.o, 1), 1);
+    std::vector<uint16_t> xkeys, ykeys;
+    for (auto [owner, key] : ListOf(p, 0))
+        if (owner == 1)
+            xkeys.push_back(key);
+    for (auto [owner, key] : ListOf(p, 1))
+        if (owner == 1)
+            ykeys.push_back(key);
+    EXPECT_EQ(xkeys, (std::vector<uint16_t>{0, p.Quantise(4)}));
+    EXPECT_EQ(ykeys, (std::vector<uint16_t>{p.Quantise(kHeight - 3), p.Quantise(kHeight)}));
+    EXPECT_EQ(Point(p, 0.5f, kHeight), (std::vector<uint32_t>{1}));
+    EXPECT_TRUE(Point(p, -0.5f, kHeight - 1).empty());  // off the map
+}
+
+TEST(ProximityIndex, EqualKeysKeepTheirInsertionAndMoveOrder)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 8, 8);
+    Obj a(11, 50, 1, 1), b(11, 60, 1, 1), c(14, 70, 1, 1);
+    p.AddObject(&a.o, 1);
+    p.AddObject(&b.o, 2);
+    // Inserted in front of the nodes that already have its key.
+    EXPECT_EQ(OwnersOf(p, 0), (std::vector<uint16_t>{2, 1, 2, 1}));
+    p.AddObject(&c.o, 3);  // 13..15
+    // A short move right lands in front of the nodes of the new key: b's
+    // right edge moves to 13, before c's left edge.
+    b.o.m_Position.x = 12.0f;
+    p.MoveObject(&b.o);
+    EXPECT_EQ(OwnersOf(p, 0), (std::vector<uint16_t>{1, 2, 1, 2, 3, 3}));
+    // A short move left lands behind them: c's left edge moves to 12, after
+    // a's right edge.
+    c.o.m_Position.x = 13.0f;
+    p.MoveObject(&c.o);
+    EXPECT_EQ(OwnersOf(p, 0), (std::vector<uint16_t>{1, 2, 1, 3, 2, 3}));
+    // A move longer than a bucket re-inserts through the bucket marker: in
+    // front of its key again.
+    b.o.m_Position.x = 200.0f;
+    p.MoveObject(&b.o);
+    a.o.m_Position.x = 200.0f;
+    p.MoveObject(&a.o);
+    EXPECT_EQ(OwnersOf(p, 0), (std::vector<uint16_t>{3, 3, 1, 2, 1, 2}));
+}
+
+TEST(ProximityIndex, RectangleAndPointEdgeSemantics)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 8, 8);
+    Obj big(100, 100, 40, 30), small(100, 100, 1, 1), right(150, 100, 2, 2);
+    p.AddObject(&big.o, 1);
+    p.AddObject(&small.o, 2);
+    p.AddObject(&right.o, 3);
+    // A region inside one large footprint reports it though it has no edge
+    // inside; ids come once each, those with a y edge inside first.
+    EXPECT_EQ(Rect(p, 90, 90, 95, 95), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(Rect(p, 95, 95, 105, 105), (std::vector<uint32_t>{2, 1}));
+    EXPECT_EQ(Rect(p, 105, 105, 95, 95), (std::vector<uint32_t>{2, 1}));  // either order
+    // Touching edges overlap.
+    EXPECT_EQ(Rect(p, 148, 102, 149, 110), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(Rect(p, 141, 131, 147, 140), (std::vector<uint32_t>{}));
+    // Range wider than anything: only objects with an edge inside both ranges.
+    EXPECT_EQ(Rect(p, 0, 0, kWidth, kHeight).size(), 3u);
+
+    // A point on a footprint's left or bottom edge is outside it, on its
+    // right or top edge inside.
+    EXPECT_EQ(Point(p, 148, 100), (std::vector<uint32_t>{}));
+    EXPECT_EQ(Point(p, 152, 100), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(Point(p, 150, 98), (std::vector<uint32_t>{}));
+    EXPECT_EQ(Point(p, 150, 102), (std::vector<uint32_t>{3}));
+    EXPECT_EQ(Point(p, 100.5f, 100.5f), (std::vector<uint32_t>{2, 1}));  // nearest lower edge first
+    EXPECT_TRUE(Point(p, kWidth + 1, 100).empty());
+}
+
+int32_t RejectAll(uint32_t, void*)
+{
+    return 0;
+}
+int32_t AcceptOdd(uint32_t id, void*)
+{
+    return id & 1;
+}
+
+TEST(ProximityIndex, NearestQuery)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 16, 16);
+    EXPECT_EQ(p.QueryRadius(nullptr, nullptr, 10, 10), 0xFFFFu);
+    // Each axis within the bound is enough before anything is found: 2.5
+    // along x and 2.5 along y is found within 3 although it lies 3.54 away.
+    Obj a(12.5f, 12.5f, 0, 0);
+    p.AddObject(&a.o, 4);
+    EXPECT_EQ(p.QueryRadius(nullptr, nullptr, 10, 10, 3.0f), 4u);
+    EXPECT_EQ(p.QueryRadius(nullptr, nullptr, 10, 10, 2.0f), 0xFFFFu);
+    EXPECT_EQ(p.QueryRadius(nullptr, nullptr, 10, 10, 0.0f), 4u);  // 0: unlimited
+    EXPECT_EQ(p.QueryRadius(RejectAll, nullptr, 10, 10), 0xFFFFu);
+
+    // A footprint holding the point is at distance 0 and wins.
+    Obj b(30, 10, 20.5f, 1);
+    p.AddObject(&b.o, 6);
+    EXPECT_EQ(p.QueryRadius(nullptr, nullptr, 10, 10), 6u);
+    EXPECT_EQ(p.QueryRadius(AcceptOdd, nullptr, 10, 10), 0xFFFFu);
+    Obj c(5, 5, 1, 1);
+    p.AddObject(&c.o, 7);
+    EXPECT_EQ(p.QueryRadius(AcceptOdd, nullptr, 10, 10), 7u);
+    // Ties keep the object whose distance was completed first: two objects
+    // one key-gap away on either side along x, level with the point. Which
+    // one that is follows the list order of their equal y edges.
+    for (bool leftFirst : {false, true}) {
+        ProximityIndex q;
+        q.Init(kWidth, kHeight, 5.0f, 16, 16);
+        Obj l(8, 50, 1, 1), r(12, 50, 1, 1);
+        if (leftFirst) {
+            q.AddObject(&l.o, 1);
+            q.AddObject(&r.o, 2);
+        } else {
+            q.AddObject(&r.o, 2);
+            q.AddObject(&l.o, 1);
+        }
+        EXPECT_EQ(q.QueryRadius(nullptr, nullptr, 10, 50), leftFirst ? 1u : 2u);
+    }
+}
+
+TEST(ProximityIndex, LargestFootprintNeverShrinks)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 16, 16);
+    Obj wide(100, 100, 30, 2), small(300, 300, 1, 1);
+    p.AddObject(&wide.o, 1);
+    p.RemoveObject(&wide.o);
+    p.AddObject(&small.o, 2);
+    EXPECT_EQ(p.GetLargestWidth(), 60.0f);
+    EXPECT_EQ(p.GetLargestHeight(), 4.0f);
+    // A footprint that grows on a move widens the search too, so a
+    // rectangle inside it still finds it.
+    small.o.m_FootprintHalfExtents.Set(50, 50, 0);
+    p.MoveObject(&small.o);
+    EXPECT_EQ(p.GetLargestHeight(), 100.0f);
+    EXPECT_EQ(Rect(p, 290, 290, 291, 291), (std::vector<uint32_t>{2}));
+}
+
+// --- Differential test against a brute-force model --------------------------
+
+// The reference keeps each axis list as a plain vector and applies the same
+// positional rules by linear search; the queries' results come from the
+// objects' key rectangles and the list positions.
+struct RefEntry {
+    uint16_t node;
+    uint16_t owner;
+    uint16_t key;
+};
+
+struct RefAxis {
+    std::vector<RefEntry> list;
+    std::vector<uint16_t> markerKeys;
+    uint32_t buckets = 0;
+    uint32_t stepLimit = 0;
+    uint16_t firstMarker = 0;
+
+    size_t Find(uint16_t node) const
+    {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].node == node)
+                return i;
+        ADD_FAILURE() << "node " << node << " missing";
+        return 0;
+    }
+    void InsertThroughBucket(RefEntry e)
+    {
+        if (e.key == 0) {
+            list.insert(list.begin() + 1, e);
+            return;
+        }
+        const uint32_t bucket = static_cast<uint32_t>(e.key) * (buckets - 1) / 65535u;
+        size_t i = Find(static_cast<uint16_t>(firstMarker + bucket));
+        while (i < list.size() && list[i].key < e.key)
+            ++i;
+        list.insert(list.begin() + i, e);
+    }
+    void Rekey(uint16_t node, uint16_t key)
+    {
+        const size_t i = Find(node);
+        RefEntry e = list[i];
+        const uint16_t old = e.key;
+        const bool nextOk = i + 1 == list.size() || list[i + 1].key >= key;
+        if (nextOk && key >= list[i - 1].key) {
+            list[i].key = key;
+            return;
+        }
+        list.erase(list.begin() + i);
+        e.key = key;
+        if (key < list[i - 1].key && uint32_t(old - key) <= stepLimit) {
+            size_t j = i - 1;
+            while (list[j].key > key)
+                --j;
+            list.insert(list.begin() + j + 1, e);
+        } else if (i < list.size() && key > list[i].key && uint32_t(key - old) <= stepLimit) {
+            size_t j = i;
+            while (j < list.size() && list[j].key < key)
+                ++j;
+            list.insert(list.begin() + j, e);
+        } else {
+            InsertThroughBucket(e);
+        }
+    }
+    void Remove(uint16_t node) { list.erase(list.begin() + Find(node)); }
+    // First position whose key is not below k.
+    size_t Start(uint16_t k) const
+    {
+        size_t i = 0;
+        while (i < list.size() && list[i].key < k)
+            ++i;
+        return i;
+    }
+};
+
+struct Model {
+    ProximityIndex index;
+    RefAxis axis[2];
+    std::map<uint32_t, std::unique_ptr<Obj>> objects;  // by id
+    std::map<uint32_t, std::array<uint16_t, 4>> keys;  // lo x, hi x, lo y, hi y
+    float largestW = 0, largestH = 0;
+
+    uint16_t Q(float v) const { return index.Quantise(v); }
+    static float Clamp(float v, float hi) { return v < 0 ? 0 : (v > hi ? hi : v); }
+    void Keys(const GameObject& o, uint16_t k[4]) const
+    {
+        k[0] = Q(Clamp(o.m_Position.x - o.m_FootprintHalfExtents.x, kWidth));
+        k[1] = Q(Clamp(o.m_Position.x + o.m_FootprintHalfExtents.x, kWidth));
+        k[2] = Q(Clamp(o.m_Position.y - o.m_FootprintHalfExtents.y, kHeight));
+        k[3] = Q(Clamp(o.m_Position.y + o.m_FootprintHalfExtents.y, kHeight));
+    }
+    void Init(uint32_t ids, uint32_t slots)
+    {
+        index.Init(kWidth, kHeight, 5.0f, ids, slots);
+        for (uint32_t a = 0; a < 2; ++a) {
+            RefAxis& r = axis[a];
+            r.buckets = index.GetBuckets(a);
+            r.stepLimit = Q(a == 0 ? kWidth / float(r.buckets - 1) : kHeight / float(r.buckets - 1));
+            r.firstMarker = static_cast<uint16_t>(2 * slots);
+            const float bw = (a == 0 ? kWidth : kHeight) / float(r.buckets - 1);
+            for (uint32_t i = 0; i < r.buckets; ++i)
+                r.list.push_back({uint16_t(2 * slots + i), ProximityIndex::MARKER, Q(float(i) * bw)});
+        }
+    }
+    void NoteSize(const GameObject& o)
+    {
+        largestW = std::max(largestW, 2 * o.m_FootprintHalfExtents.x);
+        largestH = std::max(largestH, 2 * o.m_FootprintHalfExtents.y);
+    }
+    void Add(std::unique_ptr<Obj> obj, uint32_t id)
+    {
+        ASSERT_EQ(index.AddObject(&obj->o, id), 1);
+        const uint16_t s = static_cast<uint16_t>(obj->o.m_ProximitySlot);
+        uint16_t k[4];
+        Keys(obj->o, k);
+        axis[0].InsertThroughBucket({s, uint16_t(id), k[0]});
+        axis[0].InsertThroughBucket({uint16_t(s + 1), uint16_t(id), k[1]});
+        axis[1].InsertThroughBucket({s, uint16_t(id), k[2]});
+        axis[1].InsertThroughBucket({uint16_t(s + 1), uint16_t(id), k[3]});
+        NoteSize(obj->o);
+        keys[id] = {k[0], k[1], k[2], k[3]};
+        objects[id] = std::move(obj);
+    }
+    void Move(uint32_t id)
+    {
+        GameObject& o = objects[id]->o;
+        index.MoveObject(&o);
+        const uint16_t s = static_cast<uint16_t>(o.m_ProximitySlot);
+        uint16_t k[4];
+        Keys(o, k);
+        axis[0].Rekey(s, k[0]);
+        axis[0].Rekey(uint16_t(s + 1), k[1]);
+        axis[1].Rekey(s, k[2]);
+        axis[1].Rekey(uint16_t(s + 1), k[3]);
+        NoteSize(o);
+        keys[id] = {k[0], k[1], k[2], k[3]};
+    }
+    void Remove(uint32_t id)
+    {
+        GameObject& o = objects[id]->o;
+        const uint16_t s = static_cast<uint16_t>(o.m_ProximitySlot);
+        index.RemoveObject(&o);
+        for (RefAxis& r : axis) {
+            r.Remove(s);
+            r.Remove(uint16_t(s + 1));
+        }
+        objects.erase(id);
+        keys.erase(id);
+    }
+    void CheckLists() const
+    {
+        for (uint32_t a = 0; a < 2; ++a) {
+            const ProximityIndex::Node* nodes = index.GetNodes(a);
+            uint16_t n = index.GetHead(a), prev = ProximityIndex::NONE;
+            for (const RefEntry& e : axis[a].list) {
+                ASSERT_EQ(n, e.node) << "axis " << a;
+                ASSERT_EQ(nodes[n].m_Key, e.key);
+                ASSERT_EQ(nodes[n].m_Owner, e.owner);
+                ASSERT_EQ(nodes[n].m_Prev, prev);
+                prev = n;
+                n = nodes[n].m_Next;
+            }
+            ASSERT_EQ(n, ProximityIndex::NONE);
+        }
+    }
+    // Key rectangle of an object.
+    void KeyRect(uint32_t id, uint16_t k[4]) const
+    {
+        const auto& r = keys.at(id);
+        std::copy(r.begin(), r.end(), k);
+    }
+
+    std::vector<uint32_t> ExpectedRect(float x0, float y0, float x1, float y1) const
+    {
+        const uint16_t kx0 = Q(Clamp(std::min(x0, x1), kWidth)), kx1 = Q(Clamp(std::max(x0, x1), kWidth));
+        const uint16_t ky0 = Q(Clamp(std::min(y0, y1), kHeight)), ky1 = Q(Clamp(std::max(y0, y1), kHeight));
+        std::set<uint32_t> hits;
+        for (const auto& [id, obj] : objects) {
+            uint16_t k[4];
+            KeyRect(id, k);
+            if (k[0] <= kx1 && k[1] >= kx0 && k[2] <= ky1 && k[3] >= ky0)
+                hits.insert(id);
+        }
+        std::vector<uint32_t> out;
+        const auto& ys = axis[1].list;
+        const size_t t = axis[1].Start(ky0);
+        for (size_t i = t; i < ys.size() && ys[i].key <= ky1; ++i)
+            if (hits.erase(ys[i].owner))
+                out.push_back(ys[i].owner);
+        for (size_t i = t; i-- > 0;)
+            if (hits.erase(ys[i].owner))
+                out.push_back(ys[i].owner);
+        EXPECT_TRUE(hits.empty());
+        return out;
+    }
+    std::vector<uint32_t> ExpectedPoint(float x, float y) const
+    {
+        std::vector<uint32_t> out;
+        if (!(x >= 0 && x <= kWidth && y >= 0 && y <= kHeight))
+            return out;
+        const uint16_t kx = Q(x), ky = Q(y);
+        std::set<uint32_t> hits;
+        for (const auto& [id, obj] : objects) {
+            uint16_t k[4];
+            KeyRect(id, k);
+            if (k[0] < kx && kx <= k[1] && k[2] < ky && ky <= k[3])
+                hits.insert(id);
+        }
+        const auto& ys = axis[1].list;
+        for (size_t i = axis[1].Start(ky); i-- > 0;)
+            if (hits.erase(ys[i].owner))
+                out.push_back(ys[i].owner);
+        EXPECT_TRUE(hits.empty());
+        return out;
+    }
+    // The nearest search stepped over the reference lists.
+    uint32_t ExpectedNearest(const std::set<uint32_t>& rejected, float x, float y, float maxDistance) const
+    {
+        x = Clamp(x, kWidth);
+        y = Clamp(y, kHeight);
+        const uint16_t q[2] = {Q(x), Q(y)};
+        int64_t cur[4];
+        for (uint32_t a = 0; a < 2; ++a) {
+            const int64_t s = static_cast<int64_t>(axis[a].Start(q[a]));
+            cur[2 * a] = s - 1;
+            cur[2 * a + 1] = s < static_cast<int64_t>(axis[a].list.size()) ? s : -1;
+        }
+        const uint64_t kw = Q(largestW), kh = Q(largestH);
+        const uint64_t F = std::max(kw * kw, kh * kh);
+        uint64_t best = ~0ull, limit = 0xFFFFFFFFull;
+        if (maxDistance > 0) {
+            const uint64_t d = Q(std::min(maxDistance, kWidth));
+            limit = d * d;
+        }
+        uint32_t bestId = 0xFFFF;
+        std::vector<uint16_t> dist(0x10000);
+        std::vector<bool> seen[2] = {std::vector<bool>(0x10000), std::vector<bool>(0x10000)};
+        bool moved = true;
+        while (moved) {
+            moved = false;
+            for (int c = 0; c < 4; ++c) {
+                if (cur[c] < 0)
+                    continue;
+                const uint32_t a = c / 2;
+                const bool down = (c & 1) == 0;
+                const auto& list = axis[a].list;
+                const RefEntry& e = list[size_t(cur[c])];
+                const int64_t next = down ? cur[c] - 1 : (cur[c] + 1 < int64_t(list.size()) ? cur[c] + 1 : -1);
+                if (e.owner == ProximityIndex::MARKER || rejected.count(e.owner)) {
+                    cur[c] = next;
+                    moved = true;
+                    continue;
+                }
+                uint32_t d = down ? q[a] - e.key : e.key - q[a];
+                if (uint64_t(d) * d > limit) {
+                    cur[c] = -1;
+                    continue;
+                }
+                const uint16_t pk = keys.at(e.owner)[2 * a + ((e.node & 1) ? 0 : 1)];
+                if (std::min(pk, e.key) <= q[a] && q[a] <= std::max(pk, e.key))
+                    d = 0;
+                if (seen[1 - a][e.owner]) {
+                    const uint64_t o = dist[e.owner];
+                    const uint64_t total = uint64_t(d) * d + o * o;
+                    if (total < best) {
+                        best = total;
+                        bestId = e.owner;
+                        limit = std::max(total, F);
+                    }
+                } else if (!seen[a][e.owner] || d < dist[e.owner]) {
+                    dist[e.owner] = uint16_t(d);
+                    seen[a][e.owner] = true;
+                }
+                cur[c] = next;
+                moved = true;
+            }
+        }
+        return bestId;
+    }
+    // The smallest squared key gap over the accepted objects (brute force).
+    uint64_t Gap(uint32_t id, float x, float y) const
+    {
+        uint16_t k[4];
+        KeyRect(id, k);
+        const uint16_t q[2] = {Q(Clamp(x, kWidth)), Q(Clamp(y, kHeight))};
+        uint64_t total = 0;
+        for (int a = 0; a < 2; ++a) {
+            const uint16_t lo = k[2 * a], hi = k[2 * a + 1];
+            const uint64_t d = q[a] < lo ? lo - q[a] : (q[a] > hi ? q[a] - hi : 0);
+            total += d * d;
+        }
+        return total;
+    }
+};
+
+std::set<uint32_t>* sRejected = nullptr;
+int32_t RejectSet(uint32_t id, void*)
+{
+    return sRejected->count(id) ? 0 : 1;
+}
+
+TEST(ProximityIndex, MatchesABruteForceModelOverRandomOperations)
+{
+    constexpr uint32_t kIds = 400, kSlots = 300;
+    Model m;
+    m.Init(kIds, kSlots);
+    std::mt19937 rng(5103);
+    auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid
+        const int32_t a = int32_t(lo * 64), b = int32_t(hi * 64);
+        return float(a + int32_t(rng() % uint32_t(b - a + 1))) / 64.0f;
+    };
+    auto size = [&]() {
+        const uint32_t r = rng() % 20;
+        if (r == 0)
+            return 0.0f;
+        return r == 1 ? grid(5, 20) : grid(0, 3);
+    };
+    int rects = 0, points = 0, nearests = 0, hitsSeen = 0;
+    for (int op = 0; op < 100000; ++op) {
+        const uint32_t r = rng() % 100;
+        if (r < 20 || m.objects.empty()) {
+            uint32_t id = rng() % kIds;
+            while (m.objects.count(id))
+                id = (id + 1) % kIds;
+            auto obj = std::make_unique<Obj>(grid(-2, kWidth + 2), grid(-2, kHeight + 2), size(), size());
+            if (m.objects.size() == kSlots) {
+                ASSERT_EQ(m.index.AddObject(&obj->o, id), 0);
+                continue;
+            }
+            m.Add(std::move(obj), id);
+        } else if (r < 45) {
+            auto it = m.objects.begin();
+            std::advance(it, rng() % m.objects.size());
+            GameObject& o = it->second->o;
+            if (rng() % 4 == 0) {
+                o.m_Position.Set(grid(-2, kWidth + 2), grid(-2, kHeight + 2), 0);
+            } else {
+                o.m_Position.x += grid(-3, 3);
+                o.m_Position.y += grid(-3, 3);
+            }
+            if (rng() % 10 == 0)
+                o.m_FootprintHalfExtents.Set(size(), size(), 0);
+            m.Move(it->first);
+        } else if (r < 55) {
+            auto it = m.objects.begin();
+            std::advance(it, rng() % m.objects.size());
+            m.Remove(it->first);
+        } else if (r < 70) {
+            const float x0 = grid(-5, kWidth + 5), y0 = grid(-5, kHeight + 5);
+            const float x1 = rng() % 8 ? x0 + grid(-15, 15) : grid(-5, kWidth + 5);
+            const float y1 = rng() % 8 ? y0 + grid(-15, 15) : grid(-5, kHeight + 5);
+            const std::vector<uint32_t> got = Rect(m.index, x0, y0, x1, y1);
+            ASSERT_EQ(got, m.ExpectedRect(x0, y0, x1, y1)) << "op " << op;
+            hitsSeen += int(got.size());
+            ++rects;
+        } else if (r < 85) {
+            float x = grid(-1, kWidth + 1), y = grid(-1, kHeight + 1);
+            if (rng() % 2 && !m.objects.empty()) {  // near an object, often on an edge
+                auto it = m.objects.begin();
+                std::advance(it, rng() % m.objects.size());
+                const GameObject& o = it->second->o;
+                x = o.m_Position.x + o.m_FootprintHalfExtents.x * float(int(rng() % 3) - 1);
+                y = o.m_Position.y + o.m_FootprintHalfExtents.y * float(int(rng() % 3) - 1);
+            }
+            const std::vector<uint32_t> got = Point(m.index, x, y);
+            ASSERT_EQ(got, m.ExpectedPoint(x, y)) << "op " << op;
+            hitsSeen += int(got.size());
+            ++points;
+        } else {
+            const float x = grid(-1, kWidth + 1), y = grid(-1, kHeight + 1);
+            std::set<uint32_t> rejected;
+            if (rng() % 3 == 0)
+                for (const auto& [id, obj] : m.objects)
+                    if (rng() % 2)
+                        rejected.insert(id);
+            const float maxDistance = rng() % 2 ? 0.0f : grid(0, 40);
+            sRejected = &rejected;
+            const uint32_t got = m.index.QueryRadius(rejected.empty() ? nullptr : RejectSet, nullptr, x, y,
+                                                     maxDistance);
+            ASSERT_EQ(got, m.ExpectedNearest(rejected, x, y, maxDistance)) << "op " << op;
+            if (maxDistance == 0.0f) {
+                // Unlimited: the result is a nearest accepted object.
+                uint64_t bestGap = ~0ull;
+                for (const auto& [id, obj] : m.objects)
+                    if (!rejected.count(id))
+                        bestGap = std::min(bestGap, m.Gap(id, x, y));
+                if (bestGap == ~0ull)
+                    ASSERT_EQ(got, 0xFFFFu);
+                else
+                    ASSERT_EQ(m.Gap(got, x, y), bestGap) << "op " << op;
+            }
+            ++nearests;
+        }
+        if (op < 20000 || op % 16 == 0)
+            m.CheckLists();
+        if (HasFatalFailure())
+            return;
+    }
+    m.CheckLists();
+    EXPECT_GT(rects, 10000);
+    EXPECT_GT(points, 10000);
+    EXPECT_GT(nearests, 10000);
+    EXPECT_GT(hitsSeen, 10000);
+}
+
+}  // namespace
