@@ -19,6 +19,7 @@ std::list<Z_FontFamily>& Families()
 
 Z_FontHandle sDefault = nullptr;
 std::vector<const Z_GlyphQuad*> sQueue;
+uint32_t sQueueGeneration = 1;
 
 // The stage-0 filter fields (minification bits 22-23, magnification 24-25)
 // set to point sampling, everything else kept.
@@ -117,6 +118,12 @@ uint32_t Z_Font::GetQueuedCount()
 void Z_Font::ClearQueue()
 {
     sQueue.clear();
+    ++sQueueGeneration;
+}
+
+uint32_t Z_Font::GetQueueGeneration()
+{
+    return sQueueGeneration;
 }
 
 void Z_Font::DrawQueuedText()
@@ -124,7 +131,7 @@ void Z_Font::DrawQueuedText()
     if (sQueue.empty())
         return;
     if (RastDrawIndexedTriList == nullptr) {
-        sQueue.clear();
+        ClearQueue();
         return;
     }
     static Z_GlyphVertex vertices[GLYPH_BATCH_QUADS * 4];
@@ -178,7 +185,7 @@ void Z_Font::DrawQueuedText()
         RastSetAlphaBlend(oldBlend, 5, 6);
     if (RastSetAlphaTest)
         RastSetAlphaTest(oldTest, 0.0f);
-    sQueue.clear();
+    ClearQueue();
     if (RastSetProjectionMatrix)
         RastSetProjectionMatrix(savedProjection);
 }
@@ -223,7 +230,7 @@ Z_FontFamily* Z_FontFamily::FromHandle(Z_FontHandle handle)
 
 void Z_FontFamily::FreeAll()
 {
-    sQueue.clear();
+    Z_Font::ClearQueue();
     Families().clear();
     sDefault = nullptr;
 }

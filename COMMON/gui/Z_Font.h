@@ -87,6 +87,9 @@ public:
     static void DrawQueuedText();
     // Empties the queue without drawing.
     static void ClearQueue();
+    // A number that changes whenever the queue is emptied: a quad queued
+    // under the current number may still be in the queue.
+    static uint32_t GetQueueGeneration();
 
 private:
     uint32_t m_CellHeight = 0;
