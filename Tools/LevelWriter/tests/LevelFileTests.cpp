@@ -407,3 +407,105 @@ TEST_F(LevelFile, HiddenLevelsLoadButStayOutOfLists)
 }
 
 }  // namespace
+
+namespace {
+
+void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+TEST(LevelGameFolder, LoadsFromTheLevelsFolderWithItsTextureSet)
+{
+    // A game folder in a temporary place: Levels\ and Terrain\ below it.
+    const std::string root = ::testing::TempDir() + "/levelgame";
+    Z_String rootText;
+    Z_HostPathToText(root, rootText);
+    ASSERT_TRUE(Z_CreateDirectoryTree(rootText + "\\Levels"));
+    ASSERT_TRUE(Z_CreateDirectoryTree(rootText + "\\Terrain"));
+    static Level built, l;
+    const std::string text = std::string(kSmallLevel) + "groundstyle 2\ntsentry 0 11 FF00FF00 \"grass_a01.tga\"\n"
+                                                         "tsentry 3 33 FF0000FF \"dirt_a01.tga\"\n";
+    std::string error;
+    ASSERT_TRUE(LevelWriter::BuildLevel(text, built, &error)) << error;
+    std::vector<uint8_t> bytes, set;
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, kLevelVersionCurrent, bytes, &error));
+    ASSERT_TRUE(LevelWriter::BuildTextureSet(text, set, &error)) << error;
+    WriteHostFile(root + "/Levels/Fixture Level.kdk", bytes);
+    WriteHostFile(root + "/Terrain/Meadow.tts", set);
+
+    Z_String previous;
+    Z_GetCurrentDirectory(previous);
+    ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+    Z_RefreshStartupDirectory();
+    Terrain_SetResourceLoading(true);
+    const int loaded = l.Load(Z_String("Fixture Level.kdk"));
+    const int header = l.ReadHeader(Z_String("Fixture Level.kdk"));
+    Terrain_SetResourceLoading(false);
+    Z_SetCurrentDirectory(previous);
+    Z_RefreshStartupDirectory();
+
+    ASSERT_EQ(loaded, 1) << l.GetLastError().GetUtf8();
+    EXPECT_EQ(header, 1);
+    EXPECT_EQ(l.m_Name, Z_String("Fixture"));
+    const Terrain& t = *l.GetTerrain();
+    EXPECT_EQ(t.GetGroundStyle(), 2);
+    ASSERT_EQ(t.GetTextureSet().size(), 2u);
+    // The fixture paints texture-set index 3 into the south-west corner.
+    EXPECT_EQ(t.GetTerrainTypeAt(0.0f, 0.0f), 33);
+    EXPECT_EQ(t.GetTerrainTypeAt(16.0f, 16.0f), 11);
+    Z_Color c;
+    EXPECT_TRUE(t.GetTextureSetColor(3, &c));
+    EXPECT_EQ(c.packed, 0xFF0000FFu);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelOldPathing, CountsAboveTheEntriesAreCut)
+{
+    Terrain_SetResourceLoading(false);
+    static Level built, l;
+    std::string error;
+    ASSERT_TRUE(LevelWriter::BuildLevel(kSmallLevel, built, &error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, 0.58f, bytes, &error));
+    // The pathing values: flag 1, count 5, then the AI entry's pair.
+    const float first = built.m_Categories[PATHING_CATEGORY_AI].m_FirstValue;
+    uint8_t head[12] = {1, 0, 0, 0, 5, 0, 0, 0};
+    std::memcpy(head + 8, &first, 4);
+    const auto it = std::search(bytes.begin(), bytes.end(), head, head + 12);
+    ASSERT_NE(it, bytes.end());
+    it[4] = 7;  // the file claims 7 pairs but holds 5, as the layout allows
+    ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("old")))
+        << l.GetLastError().GetUtf8();
+    EXPECT_EQ(l.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue, built.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue);
+    EXPECT_EQ(l.m_Categories[PATHING_CATEGORY_AI].m_FirstValue, first);
+    EXPECT_EQ(l.m_StartPositions.size(), 2u);
+}
+
+TEST(LevelOldPathing, OldLevelsWithoutTerrainHaveNoDefaultLights)
+{
+    Terrain_SetResourceLoading(false);
+    static Level built, l;
+    ASSERT_TRUE(LevelWriter::BuildLevel(kSmallLevel, built, nullptr));
+    built.m_pTerrain.reset();
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, 0.55f, bytes, nullptr));
+    ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("old")));
+    EXPECT_TRUE(l.m_Lights.empty());
+    EXPECT_EQ(l.GetTerrain(), nullptr);
+    ASSERT_TRUE(LevelWriter::BuildLevel(kSmallLevel, built, nullptr));
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, 0.55f, bytes, nullptr));
+    ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("old")));
+    ASSERT_EQ(l.m_Lights.size(), 4u);
+    EXPECT_EQ(l.m_Lights[0].m_Type, 4);
+    EXPECT_EQ(l.m_Lights[1].m_LightSet, 1);
+    EXPECT_EQ(l.m_Lights[2].m_LightSet, 2);
+}
+
+}  // namespace
