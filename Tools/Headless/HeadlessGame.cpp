@@ -1,0 +1,344 @@
+#include "Tools/Headless/HeadlessGame.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+
+#include "NetGame/GameLog.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/NetGameManager.h"
+#include "NetGame/TurnManager.h"
+#include "Platform/PlatTime.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/MainLoop.h"
+#include "z_standard/Z_Random.h"
+
+namespace {
+
+// Longest run of frames without a game turn before the harness calls the
+// lockstep stalled (a net turn comes at most every 200 ms, a game turn at
+// most every 399 ms).
+constexpr uint32_t kStallFrames = 100000;
+
+// How a named command's arguments become its record: each field takes an
+// argument by its index, written as 16 bits ('u') or a 32-bit float ('f').
+struct CommandSpec {
+    const char* name;
+    uint16_t id;
+    uint32_t arguments;
+    const char* fields;  // pairs of type and argument index, e.g. "u0f1f2"
+};
+
+const CommandSpec kCommands[] = {
+    {"select_unit", NETCMD_SELECT_UNIT, 1, "u0"},
+    {"deselect_unit", NETCMD_DESELECT_UNIT, 1, "u0"},
+    {"deselect_all", NETCMD_DESELECT_ALL_UNITS, 0, ""},
+    {"select_building", NETCMD_SELECT_BUILDING, 1, "u0"},
+    {"deselect_building", NETCMD_DESELECT_BUILDING, 0, ""},
+    {"stop", NETCMD_STOP, 0, ""},
+    {"stop_and_scan", NETCMD_STOP_AND_SCAN, 0, ""},
+    {"hold", NETCMD_HOLD, 0, ""},
+    {"buy_point", NETCMD_BUY_POINT, 0, ""},
+    {"keep_unit", NETCMD_KEEP_UNIT, 0, "z"},
+    {"move", NETCMD_MOVE, 3, "u0f1f2"},
+    {"attack_position", NETCMD_ATTACK_POSITION, 3, "u0f1f2"},
+    {"guard_position", NETCMD_GUARD_POSITION, 3, "u0f1f2"},
+    {"target_unit", NETCMD_TARGET_UNIT, 4, "u0f2f3u1"},
+    {"set_group", NETCMD_SET_GROUP, 1, "u0"},
+    {"add_to_group", NETCMD_ADD_TO_GROUP, 1, "u0"},
+    {"select_group", NETCMD_SELECT_GROUP, 1, "u0"},
+    {"dismount", NETCMD_DISMOUNT, 1, "q0"},
+    {"toggle_ability", NETCMD_TOGGLE_ABILITY, 1, "u0"},
+    {"summon_crypt_unit", NETCMD_SUMMON_CRYPT_UNIT, 1, "u0"},
+    {"look_here", NETCMD_LOOK_HERE, 2, "f0f1"},
+    {"fight_here", NETCMD_FIGHT_HERE, 2, "f0f1"},
+};
+
+Z_Random* const kStreams[HEADLESS_STREAM_COUNT] = {
+    &gInitRand, &gAIRand,     &gBuildingRand, &gMiscRand,  &gHorseRand,  &gObjectRand, &gProjectileRand,
+    &gUnitRand, &gWeatherRand, &gMagicRand,   &gModelRand, &gModelRand2, &gRand,
+};
+
+void Put16(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+bool ParseUnsigned(const std::string& word, uint32_t limit, uint32_t* value)
+{
+    if (word.empty() || word[0] == '-' || word[0] == '+')
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long long v = strtoull(word.c_str(), &end, 0);
+    if (errno != 0 || *end != '\0' || v > limit)
+        return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+bool ParseFloat(const std::string& word, float* value)
+{
+    if (word.empty())
+        return false;
+    errno = 0;
+    char* end = nullptr;
+    const float v = strtof(word.c_str(), &end);
+    if (errno != 0 || *end != '\0')
+        return false;
+    *value = v;
+    return true;
+}
+
+bool Fail(std::string* error, uint32_t line, const std::string& message)
+{
+    if (error)
+        *error = "records line " + std::to_string(line) + ": " + message;
+    return false;
+}
+
+}  // namespace
+
+bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error)
+{
+    records->clear();
+    std::istringstream in(text);
+    std::string lineText;
+    uint32_t line = 0;
+    while (std::getline(in, lineText)) {
+        ++line;
+        const size_t hash = lineText.find('#');
+        if (hash != std::string::npos)
+            lineText.erase(hash);
+        std::istringstream words(lineText);
+        std::vector<std::string> w;
+        for (std::string word; words >> word;)
+            w.push_back(word);
+        if (w.empty())
+            continue;
+        HeadlessRecord record;
+        record.line = line;
+        if (!ParseUnsigned(w[0], 0xFFFFFFFFu, &record.gameTurn))
+            return Fail(error, line, "bad game turn '" + w[0] + "'");
+        if (w.size() < 2)
+            return Fail(error, line, "no command");
+        const std::string& command = w[1];
+        const std::vector<std::string> args(w.begin() + 2, w.end());
+        if (command == "raw") {
+            for (const std::string& b : args) {
+                uint32_t v;
+                if (!ParseUnsigned("0x" + b, 0xFF, &v) || b.size() > 2)
+                    return Fail(error, line, "bad byte '" + b + "'");
+                record.bytes.push_back(static_cast<uint8_t>(v));
+            }
+            if (record.bytes.size() < 2)
+                return Fail(error, line, "a record needs its id word");
+            const uint32_t id = (record.bytes[0] | (record.bytes[1] << 8)) & 0x7FFFu;
+            const uint32_t size = NetCommandSize(id);
+            if (size == 0)
+                return Fail(error, line, "unknown record id " + std::to_string(id));
+            if (size != record.bytes.size())
+                return Fail(error, line, "record id " + std::to_string(id) + " takes " + std::to_string(size) +
+                                             " bytes, not " + std::to_string(record.bytes.size()));
+        } else {
+            const CommandSpec* spec = nullptr;
+            for (const CommandSpec& c : kCommands)
+                if (command == c.name)
+                    spec = &c;
+            if (!spec)
+                return Fail(error, line, "unknown command '" + command + "'");
+            if (args.size() != spec->arguments)
+                return Fail(error, line,
+                            command + " takes " + std::to_string(spec->arguments) + " arguments");
+            Put16(record.bytes, spec->id);
+            for (const char* f = spec->fields; *f; f += (*f == 'z' ? 1 : 2)) {
+                if (*f == 'z') {
+                    Put16(record.bytes, 0);
+                    continue;
+                }
+                const std::string& a = args[static_cast<size_t>(f[1] - '0')];
+                if (*f == 'f') {
+                    float v;
+                    if (!ParseFloat(a, &v))
+                        return Fail(error, line, "bad number '" + a + "'");
+                    uint32_t bits;
+                    memcpy(&bits, &v, 4);
+                    Put16(record.bytes, bits & 0xFFFFu);
+                    Put16(record.bytes, bits >> 16);
+                } else {
+                    uint32_t v;
+                    if (!ParseUnsigned(a, 0xFFFF, &v))
+                        return Fail(error, line, "bad value '" + a + "'");
+                    if (*f == 'q') {
+                        // The queue flag lives in the id word.
+                        if (v)
+                            record.bytes[1] |= 0x80;
+                        continue;
+                    }
+                    Put16(record.bytes, v);
+                }
+            }
+        }
+        records->push_back(std::move(record));
+    }
+    std::stable_sort(records->begin(), records->end(),
+                     [](const HeadlessRecord& a, const HeadlessRecord& b) { return a.gameTurn < b.gameTurn; });
+    return true;
+}
+
+std::string FormatHeadlessReport(const HeadlessTurnReport& report)
+{
+    char text[16 * (HEADLESS_STREAM_COUNT + 2)];
+    int n = snprintf(text, sizeof text, "%u %08x", report.gameTurn, report.checksum);
+    for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
+        n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %u", report.draws[i]);
+    return std::string(text, static_cast<size_t>(n));
+}
+
+HeadlessGame::HeadlessGame()
+    : m_Running(false), m_InstalledClock(false), m_FrameStep(0), m_Now(0), m_Frames(0), m_NextRecord(0)
+{
+}
+
+HeadlessGame::~HeadlessGame()
+{
+    Stop();
+}
+
+bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records,
+                         std::string* error)
+{
+    Stop();
+    std::string mapName;
+    if (!options.levelPath.empty()) {
+        FILE* f = fopen(options.levelPath.c_str(), "rb");
+        if (!f) {
+            if (error)
+                *error = "cannot read the level file " + options.levelPath;
+            return false;
+        }
+        fclose(f);
+        const size_t slash = options.levelPath.find_last_of('/');
+        mapName = slash == std::string::npos ? options.levelPath : options.levelPath.substr(slash + 1);
+    }
+    if (!PlatTime_IsFakeClockInstalled()) {
+        PlatTime_InstallFakeClock(0);
+        m_InstalledClock = true;
+    }
+    m_FrameStep = options.frameStepMs;
+    m_Records = records;
+    m_NextRecord = 0;
+    m_Frames = 0;
+
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    gGameSetup.m_MapName.AssignUtf8(mapName.c_str());
+    gGameSetup.m_GameSeed = options.seed;
+    gGameSetup.m_GameSpeed = options.speed;
+    gGameSetup.m_StartNetTurn = 0;
+    gGameSetup.m_Slots[0].m_bUsed = 1;
+    gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
+    gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
+    Z_SeedRandomStreams(options.seed);
+    gDesyncChecker.Reset();
+    gGameApp.SetState(APP_STATE_IN_GAME);
+    gFirstTurnPending = 1;
+
+    if (!gNetGameManager.OpenSession(0) || !gNetGameManager.StartSession()) {
+        gNetGameManager.CloseSession();
+        gGameApp.SetState(APP_STATE_NONE);
+        if (m_InstalledClock)
+            PlatTime_RemoveFakeClock();
+        m_InstalledClock = false;
+        if (error)
+            *error = "the local session did not start";
+        return false;
+    }
+    // The harness checks its own turns as a multiplayer game would.
+    gNetGameManager.SetSyncChecksArmed(true);
+    m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
+    m_Running = true;
+    return true;
+}
+
+void HeadlessGame::Stop()
+{
+    if (m_Running) {
+        gNetGameManager.LeaveSession();
+        gNetGameManager.CloseSession();
+        gGameApp.SetState(APP_STATE_NONE);
+        m_Running = false;
+    }
+    if (m_InstalledClock) {
+        PlatTime_RemoveFakeClock();
+        m_InstalledClock = false;
+    }
+}
+
+void HeadlessGame::IssueDueRecords()
+{
+    const uint32_t turn = gTurnManager.GetGameTurn();
+    while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn <= turn) {
+        const HeadlessRecord& r = m_Records[m_NextRecord++];
+        gNetCommandBuffer.AppendRecord(r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
+    }
+}
+
+uint32_t HeadlessGame::NextDueTime() const
+{
+    uint32_t next = m_Now + 1000;
+    if (gTurnManager.GetCredit() >= 1.0f) {
+        const uint32_t due = gTurnManager.GetLastTurnTime() + gTurnManager.GetTurnInterval();
+        if (static_cast<int32_t>(due - m_Now) > 0 && static_cast<int32_t>(due - next) < 0)
+            next = due;
+    } else {
+        const uint32_t due = gTurnManager.GetNetTurnBase() + NET_TURN_INTERVAL_MS;
+        if (static_cast<int32_t>(due - m_Now) > 0 && static_cast<int32_t>(due - next) < 0)
+            next = due;
+    }
+    return static_cast<int32_t>(next - m_Now) > 0 ? next : m_Now + 1;
+}
+
+void HeadlessGame::Frame()
+{
+    ++m_Frames;
+    IssueDueRecords();
+    m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
+    gTurnManager.SyncNetwork(m_Now);
+    if (gTurnManager.IsTurnDue(m_Now)) {
+        if (!gTurnManager.DoGameTurn(m_Now))
+            m_Running = false;
+        return;  // the next frame looks again at once
+    }
+    const uint32_t step = m_FrameStep ? m_FrameStep : NextDueTime() - m_Now;
+    PlatTime_FakeAdvance(step);
+}
+
+bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
+{
+    if (!m_Running)
+        return false;
+    const uint32_t turn = gTurnManager.GetGameTurn();
+    for (uint32_t frames = 0; frames < kStallFrames && gTurnManager.GetGameTurn() == turn; ++frames) {
+        Frame();
+        if (gTurnManager.GetGameTurn() != turn)
+            break;
+        if (!m_Running)
+            return false;
+    }
+    if (gTurnManager.GetGameTurn() == turn)
+        return false;
+    if (report) {
+        report->gameTurn = gTurnManager.GetGameTurn();
+        report->checksum = gTurnManager.GetLastSyncChecksum();
+        for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
+            report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
+    }
+    return true;
+}

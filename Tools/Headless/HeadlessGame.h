@@ -1,0 +1,108 @@
+// The headless game harness: runs the real lockstep and game turn without a
+// window, renderer or sound, so that simulation code can be tested and timed
+// from the command line and from tests.
+//
+// A game is started from the game set-up record (single player through the
+// local session, sync checks armed) on the fake clock, which the harness
+// drives itself: it never waits on real time. By default time jumps straight
+// to the next moment something is due (the next net turn, or the next game
+// turn when credit is there), which runs the game as fast as the machine can;
+// with a frame step the clock advances by that many milliseconds per frame,
+// like a real frame loop. Both give the same game turns: the simulation
+// depends only on the records and the seed.
+//
+// Scripted lockstep records come from a text file, one record per line:
+//
+//     <game turn> <command> [arguments...]     # comments run to the line end
+//
+// A record is written into the command buffer once that many game turns
+// have run (0: before the first), in file order, and reaches the simulation
+// like a player's action: through the next turn packet and its executor.
+// Commands and their arguments (keys and handles are integers, positions
+// decimal numbers):
+//
+//     select_unit H | deselect_unit H | deselect_all | select_building H
+//     deselect_building | stop | stop_and_scan | hold | buy_point | keep_unit
+//     move KEYS X Y | attack_position KEYS X Y | guard_position KEYS X Y
+//     target_unit KEYS H X Y | set_group N | add_to_group N | select_group N
+//     dismount QUEUE | toggle_ability H | summon_crypt_unit KIND
+//     look_here X Y | fight_here X Y
+//     raw BYTE...        one whole record in hex bytes, id word first
+//
+// Each game turn reports its number, the sync checksum it queued and the
+// draw counts of the thirteen random streams (gInitRand, gAIRand,
+// gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
+// gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+constexpr uint32_t HEADLESS_STREAM_COUNT = 13;
+
+struct HeadlessOptions {
+    std::string levelPath;     // level file for the game set-up; empty: none
+    uint32_t seed = 1;         // seed of every random stream
+    uint32_t speed = 4;        // game speed index
+    uint32_t frameStepMs = 0;  // 0: jump to the next due moment
+};
+
+struct HeadlessRecord {
+    uint32_t gameTurn;             // written once this many game turns ran
+    std::vector<uint8_t> bytes;    // the whole record, id word first
+    uint32_t line;                 // line of the records file
+};
+
+struct HeadlessTurnReport {
+    uint32_t gameTurn;
+    uint32_t checksum;
+    uint32_t draws[HEADLESS_STREAM_COUNT];
+};
+
+// Parses a records file's text. False with a message naming the line for an
+// unknown command, a bad number, a wrong argument count or a record whose
+// id or size the lockstep would refuse; the records come out sorted by game
+// turn (file order kept within one turn).
+bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error);
+
+// Formats a report as otheadless prints it: the turn number, the checksum as
+// eight hex digits and the thirteen draw counts, separated by spaces.
+std::string FormatHeadlessReport(const HeadlessTurnReport& report);
+
+class HeadlessGame
+{
+public:
+    HeadlessGame();
+    ~HeadlessGame();
+    HeadlessGame(const HeadlessGame&) = delete;
+    HeadlessGame& operator=(const HeadlessGame&) = delete;
+
+    // Installs the fake clock, fills the game set-up, seeds the random
+    // streams, opens and starts the local session. False with a message
+    // when the level file cannot be read or the session does not start.
+    bool Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error);
+    // Runs frames until one more game turn has run and reports it. False
+    // when the game ended or no game turn can come (the lockstep stalled).
+    bool RunTurn(HeadlessTurnReport* report);
+    // Leaves and closes the session and removes the fake clock.
+    void Stop();
+
+    bool IsRunning() const { return m_Running; }
+    // The fake clock's real milliseconds since the start.
+    uint32_t GetNow() const { return m_Now; }
+    uint32_t GetFrames() const { return m_Frames; }
+
+private:
+    void IssueDueRecords();
+    void Frame();
+    uint32_t NextDueTime() const;
+
+    bool m_Running;
+    bool m_InstalledClock;
+    uint32_t m_FrameStep;
+    uint32_t m_Now;
+    uint32_t m_Frames;
+    std::vector<HeadlessRecord> m_Records;
+    size_t m_NextRecord;
+};

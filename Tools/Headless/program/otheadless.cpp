@@ -1,0 +1,111 @@
+// otheadless: runs the game's lockstep and game turns with no window,
+// renderer or sound and prints one line per game turn: the turn number, the
+// sync checksum in hex and the draw counts of the thirteen random streams;
+// then the game turns per second of wall time on standard error.
+//
+//   otheadless [--level FILE] [--seed N] [--turns N] [--records FILE]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Tools/Headless/HeadlessGame.h"
+
+namespace {
+
+int Usage()
+{
+    fprintf(stderr, "usage: otheadless [--level FILE] [--seed N] [--turns N] [--records FILE]\n");
+    return 2;
+}
+
+bool ReadWholeFile(const char* path, std::string* text)
+{
+    FILE* f = fopen(path, "rb");
+    if (!f)
+        return false;
+    char buffer[65536];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
+        text->append(buffer, n);
+    const bool ok = !ferror(f);
+    fclose(f);
+    return ok;
+}
+
+bool ParseCount(const char* text, uint32_t* value)
+{
+    if (!text || !*text || *text == '-')
+        return false;
+    char* end = nullptr;
+    const unsigned long long v = strtoull(text, &end, 10);
+    if (*end != '\0' || v > 0xFFFFFFFFull)
+        return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    HeadlessOptions options;
+    uint32_t turns = 100;
+    const char* recordsPath = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (!value)
+            return Usage();
+        if (strcmp(a, "--level") == 0)
+            options.levelPath = value;
+        else if (strcmp(a, "--seed") == 0) {
+            if (!ParseCount(value, &options.seed))
+                return Usage();
+        } else if (strcmp(a, "--turns") == 0) {
+            if (!ParseCount(value, &turns))
+                return Usage();
+        } else if (strcmp(a, "--records") == 0)
+            recordsPath = value;
+        else
+            return Usage();
+        ++i;
+    }
+
+    std::vector<HeadlessRecord> records;
+    if (recordsPath) {
+        std::string text, error;
+        if (!ReadWholeFile(recordsPath, &text)) {
+            fprintf(stderr, "otheadless: cannot read the records file %s\n", recordsPath);
+            return 1;
+        }
+        if (!ParseHeadlessRecords(text, &records, &error)) {
+            fprintf(stderr, "otheadless: %s: %s\n", recordsPath, error.c_str());
+            return 1;
+        }
+    }
+
+    HeadlessGame game;
+    std::string error;
+    if (!game.Start(options, records, &error)) {
+        fprintf(stderr, "otheadless: %s\n", error.c_str());
+        return 1;
+    }
+    const auto begin = std::chrono::steady_clock::now();
+    uint32_t ran = 0;
+    HeadlessTurnReport report;
+    while (ran < turns && game.RunTurn(&report)) {
+        printf("%s\n", FormatHeadlessReport(report).c_str());
+        ++ran;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    game.Stop();
+    fflush(stdout);
+    fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);
+    if (ran < turns) {
+        fprintf(stderr, "otheadless: the game stopped after %u of %u game turns\n", ran, turns);
+        return 1;
+    }
+    return 0;
+}
