@@ -193,6 +193,35 @@ struct PlatDeviceCreate {
 struct PlatVertexBuffer;
 struct PlatTexture;
 
+// Pixel-format flags (DDPF_*).
+enum : uint32_t {
+    PLAT_PF_ALPHAPIXELS = 0x1, PLAT_PF_FOURCC = 0x4, PLAT_PF_RGB = 0x40, PLAT_PF_BUMPDUDV = 0x80000
+};
+// Block-compressed formats by their four-character codes.
+constexpr uint32_t PLAT_FOURCC_DXT1 = 0x31545844u;
+constexpr uint32_t PLAT_FOURCC_DXT2 = 0x32545844u;
+constexpr uint32_t PLAT_FOURCC_DXT3 = 0x33545844u;
+constexpr uint32_t PLAT_FOURCC_DXT4 = 0x34545844u;
+constexpr uint32_t PLAT_FOURCC_DXT5 = 0x35545844u;
+
+// A surface pixel format (the parts of DDPIXELFORMAT the back end reads).
+struct PlatPixelFormat {
+    uint32_t flags;     // PLAT_PF_*
+    uint32_t fourCC;    // with PLAT_PF_FOURCC
+    uint32_t bitCount;  // 16, 24 or 32 for RGB formats
+    uint32_t rMask, gMask, bMask, aMask;
+};
+
+// Surface creation flags.
+enum : uint32_t {
+    PLAT_SURFACE_CUBEMAP = 1,       // six faces; the result is the positive-x face
+    PLAT_SURFACE_RENDERTARGET = 2,  // the surface (each face) can be drawn into
+};
+// Cube faces in the order they are fetched: +x, -x, +y, -y, +z, -z.
+constexpr uint32_t PLAT_CUBE_FACES = 6;
+// The largest side of a surface.
+constexpr uint32_t PLAT_MAX_SURFACE_SIDE = 4096;
+
 class PlatDevice {
 public:
     virtual ~PlatDevice() = default;
@@ -236,8 +265,31 @@ public:
 
     // Textures: 32-bit texels 0xRRGGBBAA, row after row.
     virtual PlatTexture* CreateTexture(uint32_t width, uint32_t height, const uint32_t* texels) = 0;
+    // Releases a texture or surface (a cube map with all its faces).
     virtual void ReleaseTexture(PlatTexture* texture) = 0;
     virtual PlatResult SetTexture(uint32_t stage, PlatTexture* texture) = 0;
+
+    // Texture surfaces in a chosen pixel format. The pixels are kept in
+    // system memory; the device copy is brought up to date at unlock and
+    // after a blit.
+    // The texture formats the device offers, in its order of preference.
+    virtual uint32_t EnumTextureFormats(PlatPixelFormat* out, uint32_t max) = 0;
+    virtual void GetBackBufferFormat(PlatPixelFormat* out) = 0;
+    // A surface of 1..4096 x 1..4096 texels, or null.
+    virtual PlatTexture* CreateSurface(uint32_t width, uint32_t height, const PlatPixelFormat& format,
+                                       uint32_t flags) = 0;
+    // Face 0..5 of a cube map (face 0 is the cube itself), or null.
+    virtual PlatTexture* GetCubeFace(PlatTexture* cube, uint32_t face) = 0;
+    // The pixels: rows of pitch bytes (block rows for compressed formats).
+    virtual PlatResult LockSurface(PlatTexture* surface, void** bits, uint32_t* pitch, uint32_t* size) = 0;
+    virtual PlatResult UnlockSurface(PlatTexture* surface) = 0;
+    // Converts the whole source into the destination (same size).
+    virtual PlatResult BltSurface(PlatTexture* destination, PlatTexture* source) = 0;
+    // Copies a rectangle of the finished frame into the surface's top left.
+    virtual PlatResult BltFromBackBuffer(PlatTexture* destination, int32_t x, int32_t y, uint32_t width,
+                                         uint32_t height) = 0;
+    // Draws into a render-target surface from now on; null: the frame again.
+    virtual PlatResult SetRenderTarget(PlatTexture* surface) = 0;
 
     // Drawing.
     virtual PlatResult DrawPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,

@@ -19,6 +19,7 @@
 #include <SDL.h>
 #include <SDL_opengl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -199,6 +200,29 @@ public:
     PlatTexture* CreateTexture(uint32_t width, uint32_t height, const uint32_t* texels) override;
     void ReleaseTexture(PlatTexture* texture) override;
     PlatResult SetTexture(uint32_t stage, PlatTexture* texture) override;
+    uint32_t EnumTextureFormats(PlatPixelFormat* out, uint32_t max) override
+    {
+        return PlatStandardTextureFormats(out, max);
+    }
+    void GetBackBufferFormat(PlatPixelFormat* out) override
+    {
+        *out = {PLAT_PF_RGB, 0, 32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+    }
+    PlatTexture* CreateSurface(uint32_t width, uint32_t height, const PlatPixelFormat& format,
+                               uint32_t flags) override;
+    PlatTexture* GetCubeFace(PlatTexture* cube, uint32_t face) override
+    {
+        return cube && face < PLAT_CUBE_FACES ? cube->faces[face] : nullptr;
+    }
+    PlatResult LockSurface(PlatTexture* surface, void** bits, uint32_t* pitch, uint32_t* size) override
+    {
+        return PlatSurfaceLock(surface, bits, pitch, size);
+    }
+    PlatResult UnlockSurface(PlatTexture* surface) override;
+    PlatResult BltSurface(PlatTexture* destination, PlatTexture* source) override;
+    PlatResult BltFromBackBuffer(PlatTexture* destination, int32_t x, int32_t y, uint32_t width,
+                                 uint32_t height) override;
+    PlatResult SetRenderTarget(PlatTexture* surface) override;
     PlatResult DrawPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,
                              uint32_t flags) override;
     PlatResult DrawIndexedPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,
@@ -223,12 +247,21 @@ private:
     void ApplyLights();
     void ApplyStages(uint32_t format);
     bool Live(const PlatTexture* t) const { return t && t->generation == generation_; }
+    void Upload(PlatTexture* t);
+    void DeleteOne(PlatTexture* t);
 
     GLFuncs gl_;
     SDL_GLContext context_ = nullptr;
     PlatWindow* window_ = nullptr;
     uint32_t width_ = 0, height_ = 0, fullscreen_ = 0;
     GLuint fbo_ = 0, colorTex_ = 0, depthRb_ = 0, white_ = 0;
+    // The current draw target: the frame's buffer, or a render-target
+    // surface (drawn upside down in OpenGL terms so that its rows read top
+    // first, as every texture's do).
+    GLuint curFbo_ = 0, rtFbo_ = 0, rtDepth_ = 0;
+    uint32_t targetW_ = 0, targetH_ = 0, rtDepthW_ = 0, rtDepthH_ = 0;
+    bool flipY_ = false;
+    PlatTexture* target_ = nullptr;
     uint32_t generation_ = 1;
     bool inScene_ = false;
     bool statesDirty_ = true;
@@ -365,6 +398,12 @@ PlatResult PlatDeviceGL::CreateDevice(const PlatDeviceCreate& create)
         return PLATERR_GENERIC;
     }
 
+    curFbo_ = fbo_;
+    targetW_ = width_;
+    targetH_ = height_;
+    flipY_ = false;
+    target_ = nullptr;
+
     // A white texel for stages that combine without a texture of their own.
     const uint32_t white = 0xFFFFFFFFu;
     glGenTextures(1, &white_);
@@ -436,6 +475,10 @@ void PlatDeviceGL::ReleaseDevice()
             SDL_GL_MakeCurrent(window_->sdl, context_);
         if (fbo_)
             gl_.DeleteFramebuffers(1, &fbo_);
+        if (rtFbo_)
+            gl_.DeleteFramebuffers(1, &rtFbo_);
+        if (rtDepth_)
+            gl_.DeleteRenderbuffers(1, &rtDepth_);
         if (depthRb_)
             gl_.DeleteRenderbuffers(1, &depthRb_);
         if (colorTex_)
@@ -447,6 +490,10 @@ void PlatDeviceGL::ReleaseDevice()
     }
     context_ = nullptr;
     fbo_ = colorTex_ = depthRb_ = white_ = 0;
+    curFbo_ = rtFbo_ = rtDepth_ = 0;
+    rtDepthW_ = rtDepthH_ = 0;
+    flipY_ = false;
+    target_ = nullptr;
     // Textures of the old context are gone with it.
     ++generation_;
     inScene_ = false;
@@ -484,7 +531,7 @@ PlatResult PlatDeviceGL::Clear(uint32_t flags, uint32_t color, float z, uint32_t
 {
     if (!context_)
         return PLATERR_GENERIC;
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
     GLbitfield mask = 0;
     if (flags & PLAT_CLEAR_TARGET) {
         float c[4];
@@ -493,7 +540,7 @@ PlatResult PlatDeviceGL::Clear(uint32_t flags, uint32_t color, float z, uint32_t
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         mask |= GL_COLOR_BUFFER_BIT;
     }
-    if ((flags & PLAT_CLEAR_ZBUFFER) && depthRb_) {
+    if ((flags & PLAT_CLEAR_ZBUFFER) && (target_ ? rtDepth_ : depthRb_)) {
         glClearDepth(z);
         glDepthMask(GL_TRUE);
         mask |= GL_DEPTH_BUFFER_BIT;
@@ -584,7 +631,7 @@ PlatResult PlatDeviceGL::Present(int32_t, int32_t)
     glTexCoord2f(1, 1); glVertex2f(1, 1);
     glEnd();
     SDL_GL_SwapWindow(window_->sdl);
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
     statesDirty_ = true;
     lightsDirty_ = true;
     return PLAT_OK;
@@ -665,7 +712,7 @@ PlatResult PlatDeviceGL::SetTransform(uint32_t kind, const float* m)
 
 PlatResult PlatDeviceGL::SetViewport(const PlatViewport& v)
 {
-    if (v.width == 0 || v.height == 0 || (uint64_t)v.x + v.width > width_ || (uint64_t)v.y + v.height > height_)
+    if (v.width == 0 || v.height == 0 || (uint64_t)v.x + v.width > targetW_ || (uint64_t)v.y + v.height > targetH_)
         return PLATERR_INVALIDARG;
     viewport_ = v;
     return PLAT_OK;
@@ -731,18 +778,166 @@ PlatTexture* PlatDeviceGL::CreateTexture(uint32_t width, uint32_t height, const 
     return t;
 }
 
-void PlatDeviceGL::ReleaseTexture(PlatTexture* texture)
+void PlatDeviceGL::DeleteOne(PlatTexture* texture)
 {
-    if (!texture)
-        return;
     for (auto& b : bound_)
         if (b == texture)
             b = nullptr;
+    if (target_ == texture)
+        SetRenderTarget(nullptr);
     if (context_ && Live(texture)) {
         GLuint id = texture->id;
         glDeleteTextures(1, &id);
     }
     delete texture;
+}
+
+void PlatDeviceGL::ReleaseTexture(PlatTexture* texture)
+{
+    if (!texture || texture->cube)
+        return;  // faces go with their cube
+    for (uint32_t f = PLAT_CUBE_FACES; f-- > 1;)
+        if (texture->faces[f])
+            DeleteOne(texture->faces[f]);
+    DeleteOne(texture);
+}
+
+void PlatDeviceGL::Upload(PlatTexture* t)
+{
+    if (!context_ || !Live(t))
+        return;
+    std::vector<uint32_t> rgba;
+    PlatSurfaceToRGBA(t, rgba);
+    glBindTexture(GL_TEXTURE_2D, t->id);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, (GLsizei)t->width, (GLsizei)t->height, 0, GL_RGBA,
+                 GL_UNSIGNED_INT_8_8_8_8, rgba.data());
+}
+
+PlatTexture* PlatDeviceGL::CreateSurface(uint32_t width, uint32_t height, const PlatPixelFormat& format,
+                                         uint32_t flags)
+{
+    if (!context_)
+        return nullptr;
+    const uint32_t faces = (flags & PLAT_SURFACE_CUBEMAP) ? PLAT_CUBE_FACES : 1;
+    PlatTexture* first = nullptr;
+    for (uint32_t f = 0; f < faces; ++f) {
+        PlatTexture* t = new PlatTexture;
+        if (!PlatSurfaceAllocate(t, width, height, format)) {
+            delete t;
+            if (first)
+                ReleaseTexture(first);
+            return nullptr;
+        }
+        GLuint id = 0;
+        glGenTextures(1, &id);
+        t->id = id;
+        t->generation = generation_;
+        t->renderTarget = (flags & PLAT_SURFACE_RENDERTARGET) ? 1 : 0;
+        Upload(t);
+        if (!first)
+            first = t;
+        else
+            t->cube = first;
+        if (faces > 1)
+            first->faces[f] = t;
+    }
+    return first;
+}
+
+PlatResult PlatDeviceGL::UnlockSurface(PlatTexture* surface)
+{
+    PlatResult r = PlatSurfaceUnlock(surface);
+    if (r >= 0)
+        Upload(surface);
+    return r;
+}
+
+PlatResult PlatDeviceGL::BltSurface(PlatTexture* destination, PlatTexture* source)
+{
+    if (!destination || !source || !destination->isSurface || !source->isSurface ||
+        destination->width != source->width || destination->height != source->height)
+        return PLATERR_INVALIDARG;
+    std::vector<uint32_t> rgba;
+    PlatSurfaceToRGBA(source, rgba);
+    if (!PlatSurfaceFromRGBA(destination, rgba.data(), source->width, source->height))
+        return PLATERR_UNSUPPORTED;
+    Upload(destination);
+    return PLAT_OK;
+}
+
+PlatResult PlatDeviceGL::BltFromBackBuffer(PlatTexture* destination, int32_t x, int32_t y, uint32_t width,
+                                           uint32_t height)
+{
+    if (!context_ || !destination || !destination->isSurface || width == 0 || height == 0 ||
+        width > PLAT_MAX_SURFACE_SIDE || height > PLAT_MAX_SURFACE_SIDE)
+        return PLATERR_INVALIDARG;
+    std::vector<uint32_t> rect((size_t)width * height, 0);
+    std::vector<uint8_t> row((size_t)width * 4);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    for (uint32_t j = 0; j < height; ++j) {
+        const int64_t sy = (int64_t)y + j;
+        if (sy < 0 || sy >= (int64_t)height_)
+            continue;
+        // Rows outside the frame stay zero; OpenGL counts rows from the bottom.
+        const int64_t x0 = x < 0 ? 0 : x, x1 = std::min<int64_t>((int64_t)x + width, width_);
+        if (x1 <= x0)
+            continue;
+        glReadPixels((GLint)x0, (GLint)(height_ - 1 - sy), (GLsizei)(x1 - x0), 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     row.data());
+        for (int64_t sx = x0; sx < x1; ++sx) {
+            const uint8_t* p = &row[(size_t)(sx - x0) * 4];
+            rect[(size_t)j * width + (size_t)(sx - x)] =
+                ((uint32_t)p[0] << 24) | ((uint32_t)p[1] << 16) | ((uint32_t)p[2] << 8) | p[3];
+        }
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
+    PlatSurfaceFromRGBA(destination, rect.data(), width, height);
+    Upload(destination);
+    return PLAT_OK;
+}
+
+PlatResult PlatDeviceGL::SetRenderTarget(PlatTexture* surface)
+{
+    if (!context_)
+        return PLATERR_GENERIC;
+    if (!surface) {
+        curFbo_ = fbo_;
+        targetW_ = width_;
+        targetH_ = height_;
+        flipY_ = false;
+        target_ = nullptr;
+    } else {
+        if (!surface->isSurface || !surface->renderTarget || !Live(surface))
+            return PLATERR_INVALIDARG;
+        if (!rtFbo_)
+            gl_.GenFramebuffers(1, &rtFbo_);
+        gl_.BindFramebuffer(GL_FRAMEBUFFER, rtFbo_);
+        if (!rtDepth_ || rtDepthW_ != surface->width || rtDepthH_ != surface->height) {
+            if (!rtDepth_)
+                gl_.GenRenderbuffers(1, &rtDepth_);
+            gl_.BindRenderbuffer(GL_RENDERBUFFER, rtDepth_);
+            gl_.RenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH_COMPONENT24, (GLsizei)surface->width,
+                                    (GLsizei)surface->height);
+            rtDepthW_ = surface->width;
+            rtDepthH_ = surface->height;
+        }
+        gl_.FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, surface->id, 0);
+        gl_.FramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, rtDepth_);
+        if (gl_.CheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
+            return PLATERR_GENERIC;
+        }
+        curFbo_ = rtFbo_;
+        targetW_ = surface->width;
+        targetH_ = surface->height;
+        flipY_ = true;
+        target_ = surface;
+    }
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
+    // A new target starts with a viewport over all of it.
+    viewport_ = {0, 0, targetW_, targetH_, 0.0f, 1.0f};
+    statesDirty_ = true;
+    return PLAT_OK;
 }
 
 PlatResult PlatDeviceGL::SetTexture(uint32_t stage, PlatTexture* texture)
@@ -756,7 +951,7 @@ PlatResult PlatDeviceGL::SetTexture(uint32_t stage, PlatTexture* texture)
 void PlatDeviceGL::ApplyFixedStates()
 {
     const uint32_t* rs = rs_;
-    if (rs[PLAT_RS_ZENABLE] && depthRb_) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
+    if (rs[PLAT_RS_ZENABLE] && (target_ ? rtDepth_ : depthRb_)) glEnable(GL_DEPTH_TEST); else glDisable(GL_DEPTH_TEST);
     glDepthMask(rs[PLAT_RS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
     glDepthFunc(CompareFunc(rs[PLAT_RS_ZFUNC]));
     switch (rs[PLAT_RS_FILLMODE]) {
@@ -766,7 +961,7 @@ void PlatDeviceGL::ApplyFixedStates()
     }
     glShadeModel(rs[PLAT_RS_SHADEMODE] == 1 ? GL_FLAT : GL_SMOOTH);
     // Culling is judged by the winding seen on the screen.
-    glFrontFace(GL_CCW);
+    glFrontFace(flipY_ ? GL_CW : GL_CCW);
     switch (rs[PLAT_RS_CULLMODE]) {
     case 1: glDisable(GL_CULL_FACE); break;
     case 2: glEnable(GL_CULL_FACE); glCullFace(GL_BACK); break;   // clockwise triangles go
@@ -955,8 +1150,10 @@ void PlatDeviceGL::Convert(uint32_t format, const uint8_t* src, uint32_t count)
             p += 16;
             float w = f[3] > 0.0f ? 1.0f / f[3] : 1.0f;
             // Pixel centres lie on integer coordinates.
-            float nx = (f[0] + 0.5f) * 2.0f / (float)width_ - 1.0f;
-            float ny = 1.0f - (f[1] + 0.5f) * 2.0f / (float)height_;
+            float nx = (f[0] + 0.5f) * 2.0f / (float)targetW_ - 1.0f;
+            float ny = 1.0f - (f[1] + 0.5f) * 2.0f / (float)targetH_;
+            if (flipY_)
+                ny = -ny;
             float nz = f[2] * 2.0f - 1.0f;
             v.pos[0] = nx * w;
             v.pos[1] = ny * w;
@@ -1019,7 +1216,7 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
             if (indices[i] >= vertexCount)
                 return PLATERR_INVALIDARG;
     }
-    gl_.BindFramebuffer(GL_FRAMEBUFFER, fbo_);
+    gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
     Convert(format, vertices, vertexCount);
     if (statesDirty_)
         ApplyFixedStates();
@@ -1032,11 +1229,11 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
 
     // Viewport and depth range.
     if (rhw) {
-        glViewport(0, 0, (GLsizei)width_, (GLsizei)height_);
+        glViewport(0, 0, (GLsizei)targetW_, (GLsizei)targetH_);
         glDepthRange(0.0, 1.0);
     } else {
-        glViewport((GLint)viewport_.x, (GLint)(height_ - viewport_.y - viewport_.height), (GLsizei)viewport_.width,
-                   (GLsizei)viewport_.height);
+        const GLint vy = flipY_ ? (GLint)viewport_.y : (GLint)(targetH_ - viewport_.y - viewport_.height);
+        glViewport((GLint)viewport_.x, vy, (GLsizei)viewport_.width, (GLsizei)viewport_.height);
         glDepthRange(viewport_.minZ, viewport_.maxZ);
     }
 
@@ -1050,7 +1247,9 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
     } else {
         // Device clip z runs over [0, w]; OpenGL's over [-w, w].
         static const float kDepthFix[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 2, 0, 0, 0, -1, 1};
-        glLoadMatrixf(kDepthFix);
+        static const float kFlipY[16] = {1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        glLoadMatrixf(flipY_ ? kFlipY : kIdentity);
+        glMultMatrixf(kDepthFix);
         glMultMatrixf(proj_);
     }
     glMatrixMode(GL_MODELVIEW);

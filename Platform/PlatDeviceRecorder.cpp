@@ -314,13 +314,141 @@ PlatTexture* PlatDeviceRecorder::CreateTexture(uint32_t width, uint32_t height, 
 
 void PlatDeviceRecorder::ReleaseTexture(PlatTexture* texture)
 {
-    if (!texture)
-        return;
+    if (!texture || texture->cube)
+        return;  // faces go with their cube
+    for (uint32_t f = PLAT_CUBE_FACES; f-- > 0;) {
+        PlatTexture* face = texture->faces[f];
+        if (!face)
+            continue;
+        for (auto& b : boundTextures)
+            if (b == face)
+                b = nullptr;
+        if (renderTarget == face)
+            renderTarget = nullptr;
+        if (f > 0) {
+            Log("ReleaseTexture %u", face->id);
+            --liveSurfaces;
+            delete face;
+        }
+    }
     for (auto& b : boundTextures)
         if (b == texture)
             b = nullptr;
+    if (renderTarget == texture)
+        renderTarget = nullptr;
+    if (texture->isSurface)
+        --liveSurfaces;
     Log("ReleaseTexture %u", texture->id);
     delete texture;
+}
+
+uint32_t PlatDeviceRecorder::EnumTextureFormats(PlatPixelFormat* out, uint32_t max)
+{
+    if (textureFormats.empty())
+        return PlatStandardTextureFormats(out, max);
+    uint32_t n = 0;
+    for (auto& f : textureFormats)
+        if (n < max)
+            out[n++] = f;
+    return n;
+}
+
+void PlatDeviceRecorder::GetBackBufferFormat(PlatPixelFormat* out)
+{
+    if (backBufferFormat.bitCount)
+        *out = backBufferFormat;
+    else
+        *out = {PLAT_PF_RGB, 0, 32, 0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0};
+}
+
+PlatTexture* PlatDeviceRecorder::CreateSurface(uint32_t width, uint32_t height, const PlatPixelFormat& format,
+                                               uint32_t flags)
+{
+    const uint32_t faces = (flags & PLAT_SURFACE_CUBEMAP) ? PLAT_CUBE_FACES : 1;
+    PlatTexture* first = nullptr;
+    for (uint32_t f = 0; f < faces; ++f) {
+        PlatTexture* t = new PlatTexture;
+        if (!PlatSurfaceAllocate(t, width, height, format)) {
+            delete t;
+            Log("CreateSurface failed %ux%u", width, height);
+            if (first)
+                ReleaseTexture(first);
+            return nullptr;
+        }
+        t->id = nextTextureId_++;
+        t->renderTarget = (flags & PLAT_SURFACE_RENDERTARGET) ? 1 : 0;
+        ++liveSurfaces;
+        if (!first) {
+            first = t;
+        } else {
+            t->cube = first;
+        }
+        if (faces > 1)
+            first->faces[f] = t;
+    }
+    Log("CreateSurface %u %ux%u %u %s%u", first->id, width, height, format.bitCount,
+        (format.flags & PLAT_PF_FOURCC) ? "fourcc " : "", (format.flags & PLAT_PF_FOURCC) ? format.fourCC : flags);
+    return first;
+}
+
+PlatTexture* PlatDeviceRecorder::GetCubeFace(PlatTexture* cube, uint32_t face)
+{
+    if (!cube || face >= PLAT_CUBE_FACES)
+        return nullptr;
+    return cube->faces[face];
+}
+
+PlatResult PlatDeviceRecorder::LockSurface(PlatTexture* surface, void** bits, uint32_t* pitch, uint32_t* size)
+{
+    return PlatSurfaceLock(surface, bits, pitch, size);
+}
+
+PlatResult PlatDeviceRecorder::UnlockSurface(PlatTexture* surface)
+{
+    PlatResult r = PlatSurfaceUnlock(surface);
+    if (r >= 0)
+        Log("UploadSurface %u", surface->id);
+    return r;
+}
+
+PlatResult PlatDeviceRecorder::BltSurface(PlatTexture* destination, PlatTexture* source)
+{
+    if (!destination || !source || !destination->isSurface || !source->isSurface ||
+        destination->width != source->width || destination->height != source->height)
+        return PLATERR_INVALIDARG;
+    std::vector<uint32_t> rgba;
+    PlatSurfaceToRGBA(source, rgba);
+    if (!PlatSurfaceFromRGBA(destination, rgba.data(), source->width, source->height))
+        return PLATERR_UNSUPPORTED;
+    Log("BltSurface %u %u", destination->id, source->id);
+    return PLAT_OK;
+}
+
+PlatResult PlatDeviceRecorder::BltFromBackBuffer(PlatTexture* destination, int32_t x, int32_t y, uint32_t width,
+                                                 uint32_t height)
+{
+    if (!destination || !destination->isSurface)
+        return PLATERR_INVALIDARG;
+    const uint32_t fw = created.width, fh = created.height;
+    std::vector<uint32_t> rect((size_t)width * height, 0);
+    for (uint32_t j = 0; j < height; ++j)
+        for (uint32_t i = 0; i < width; ++i) {
+            const int64_t sx = (int64_t)x + i, sy = (int64_t)y + j;
+            if (sx >= 0 && sy >= 0 && sx < fw && sy < fh && frame.size() == (size_t)fw * fh)
+                rect[(size_t)j * width + i] = frame[(size_t)sy * fw + (size_t)sx];
+        }
+    PlatSurfaceFromRGBA(destination, rect.data(), width, height);
+    Log("BltFromBackBuffer %u %d %d %u %u", destination->id, x, y, width, height);
+    return PLAT_OK;
+}
+
+PlatResult PlatDeviceRecorder::SetRenderTarget(PlatTexture* surface)
+{
+    if (surface && (!surface->isSurface || !surface->renderTarget))
+        return PLATERR_INVALIDARG;
+    renderTarget = surface;
+    Log("SetRenderTarget %u", surface ? surface->id : 0u);
+    return PLAT_OK;
 }
 
 PlatResult PlatDeviceRecorder::SetTexture(uint32_t stage, PlatTexture* texture)

@@ -23,6 +23,15 @@ public:
     PlatResult createResult = PLAT_OK;
     PlatResult vbCreateResult = PLAT_OK;
     uint32_t recordTextureStages = 1;
+    // Texture formats offered (the standard five unless a test changes them),
+    // the back buffer's format, and the frame that back-buffer blits read
+    // (0xRRGGBBAA words, top row first, created.width x created.height; zero
+    // when empty).
+    std::vector<PlatPixelFormat> textureFormats;
+    PlatPixelFormat backBufferFormat{};
+    std::vector<uint32_t> frame;
+    PlatTexture* renderTarget = nullptr;
+    uint32_t liveSurfaces = 0;
 
     // What was sent.
     std::vector<std::string> calls;
@@ -86,6 +95,17 @@ public:
     PlatTexture* CreateTexture(uint32_t width, uint32_t height, const uint32_t* texels) override;
     void ReleaseTexture(PlatTexture* texture) override;
     PlatResult SetTexture(uint32_t stage, PlatTexture* texture) override;
+    uint32_t EnumTextureFormats(PlatPixelFormat* out, uint32_t max) override;
+    void GetBackBufferFormat(PlatPixelFormat* out) override;
+    PlatTexture* CreateSurface(uint32_t width, uint32_t height, const PlatPixelFormat& format,
+                               uint32_t flags) override;
+    PlatTexture* GetCubeFace(PlatTexture* cube, uint32_t face) override;
+    PlatResult LockSurface(PlatTexture* surface, void** bits, uint32_t* pitch, uint32_t* size) override;
+    PlatResult UnlockSurface(PlatTexture* surface) override;
+    PlatResult BltSurface(PlatTexture* destination, PlatTexture* source) override;
+    PlatResult BltFromBackBuffer(PlatTexture* destination, int32_t x, int32_t y, uint32_t width,
+                                 uint32_t height) override;
+    PlatResult SetRenderTarget(PlatTexture* surface) override;
     PlatResult DrawPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,
                              uint32_t flags) override;
     PlatResult DrawIndexedPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,

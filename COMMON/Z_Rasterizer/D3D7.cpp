@@ -3,9 +3,9 @@
 // requested settings, creates the device for the game window, presents frames
 // and survives lost surfaces, device resets and window-mode switches.
 #include "Z_Rasterizer/D3D7.h"
+#include "Z_Rasterizer/Z_RastTexture.h"
 
 #include "Platform/PlatWindow.h"
-#include "StandIns/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 #include <cstdio>
@@ -304,7 +304,8 @@ int32_t D3D7_InitDevice(Z_DisplaySettings* settings, PlatWindow* window)
 void D3D7_ReleaseDevice()
 {
     B.ready = 0;
-    Z_TextureMgr::ReleaseSurfaces();
+    RastSetRenderSurface(nullptr);
+    RastReleaseTextureSurfaces();
     RastReleaseDeviceVertexBuffers();
     if (B.created)
         RastDevice()->ReleaseDevice();
@@ -373,11 +374,6 @@ void D3D7_RestoreSurfaces(uint32_t flag)
     PlatDevice* dev = RastDevice();
     if (dev->IsSurfaceLost())
         dev->RestoreSurfaces();
-}
-
-void D3D7_RestoreTextures()
-{
-    Z_TextureMgr::RestoreSurfaces();
 }
 
 int32_t D3D7_RepaintWindow(uint32_t)

@@ -73,6 +73,14 @@ void RastBackEndVertexBufferCount(uint32_t* count);
 // The device buffer behind a holder, or null.
 PlatVertexBuffer* RastDeviceBufferOf(Z_VBHolder* holder);
 
+// Textures (D3D7_Texture.cpp) and the stage binding (D3D7_State.cpp).
+int32_t D3D7_SetTexture(Z_RastTexture* texture, uint32_t stage);
+void D3D7_RestoreTextures();
+void RastClearTextureGroup();
+void RastClearRenderTargetGroup();
+// Forgets the texture cached as bound to a stage (the next bind reaches the device).
+void RastForgetStageTexture(uint32_t stage);
+
 // Transforms and information (D3D7_Transform.cpp).
 void RastInstallTransformSlots();
 void RastFillDeviceCaps();

@@ -3,7 +3,8 @@
 // device only when it changes; every setter returns the value it replaces.
 #include "Z_Rasterizer/D3D7.h"
 
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_RastTexture.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -321,6 +322,8 @@ void ApplyStage(uint32_t stage, const Z_MaterialStage& s)
     }
 }
 
+}  // namespace
+
 int32_t D3D7_SetTexture(Z_RastTexture* texture, uint32_t stage)
 {
     if (!texture || stage >= 8)
@@ -330,6 +333,8 @@ int32_t D3D7_SetTexture(Z_RastTexture* texture, uint32_t stage)
     C.stages[stage].texture = texture->handle;
     return RastDevice()->SetTexture(stage, texture->surface);
 }
+
+namespace {
 
 void D3D7_SetDefaultMaterial()
 {
@@ -517,14 +522,8 @@ void RastInstallStateSlots()
     RastGetMaterial = D3D7_GetMaterial;
 }
 
-void RastInstallTextureGroup(uint32_t)
+void RastForgetStageTexture(uint32_t stage)
 {
-    // The texture back end fills the rest of this group; binding a texture to
-    // a stage belongs to the stage cache above.
-    RastSetTexture = D3D7_SetTexture;
-}
-
-void RastInstallRenderTargetGroup(uint32_t)
-{
-    // Cube-map render targets come with the texture back end.
+    if (stage < 8)
+        C.stages[stage].texture = 0;
 }

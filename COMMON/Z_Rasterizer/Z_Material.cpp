@@ -1,6 +1,6 @@
 #include "Z_Rasterizer/Z_Material.h"
 
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_RastFile.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
@@ -88,6 +88,7 @@ private:
 
 Z_Material::Z_Material()
 {
+    ownedCount = 0;
     for (auto& s : stages)
         s = {0, 0, 0};
     name.Empty();
@@ -114,6 +115,11 @@ void Z_Material::Reset()
     power = 0.0f;
     textureFactor = Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
     ClearStages();
+    // Textures loaded for this material go back to the texture manager.
+    const uint32_t count = ownedCount;
+    ownedCount = 0;
+    for (uint32_t i = 0; i < count && i < 9; ++i)
+        Z_TextureMgr::ReleaseTexture(owned[i]);
 }
 
 void Z_Material::ClearStages()
@@ -229,13 +235,11 @@ int Z_Material::LoadFromMemory(const uint8_t* data, uint32_t size)
     uint32_t version = 0;
     if (!r.U32(version))
         return size == 0 ? 1 : 0;  // an empty file reads as version 0: the defaults
-    // Textures taken while reading; given back when the record is cut short.
-    uint32_t taken[9] = {};
-    uint32_t takenCount = 0;
+    // Textures taken while reading belong to the material.
     auto loadTexture = [&](const Z_String& textureName) {
         uint32_t handle = Z_TextureMgr::LoadTexture(textureName, kTextureFlags);
-        if (handle)
-            taken[takenCount++] = handle;
+        if (handle && ownedCount < 9)
+            owned[ownedCount++] = handle;
         return handle;
     };
     Z_String fileName;
@@ -291,8 +295,6 @@ int Z_Material::LoadFromMemory(const uint8_t* data, uint32_t size)
     }
     if (!ok) {
         // A record cut short leaves nothing of it behind.
-        for (uint32_t i = 0; i < takenCount; ++i)
-            Z_TextureMgr::ReleaseTexture(taken[i]);
         Reset();
         return 0;
     }

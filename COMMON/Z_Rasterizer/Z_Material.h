@@ -48,6 +48,7 @@ public:
     Z_Material(const Z_Material&) = delete;
     Z_Material& operator=(const Z_Material&) = delete;
 
+    // The defaults; textures the material loaded are given back.
     void Reset();
     void ClearStages();
     // Reads a ".mat" file (disk first, then the mounted archives). A file
@@ -77,6 +78,10 @@ public:
     float power;
     uint32_t stageMask;
     Z_Color textureFactor;
+    // Textures the material loaded itself (from its file): given back when
+    // the material is reset or released.
+    uint32_t owned[9];
+    uint32_t ownedCount;
 };
 
 // The most bytes a ".mat" file may have; larger files are refused.

@@ -3,7 +3,7 @@
 // matrix.
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/D3D7.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -114,6 +114,8 @@ void RasterizerShutdown()
     if (RastReleaseDevice)
         RastReleaseDevice();
     RastClearDeviceGroup();
+    RastClearTextureGroup();
+    RastClearRenderTargetGroup();
     RastResetStateCache();
     sReady = 0;
     Z_RemoveFatalCleanup(ShutdownCleanup);

@@ -47,7 +47,10 @@ struct Z_RastDeviceCaps {
 
 typedef void (*Z_VBFillCallback)(Z_RastHandle handle, uint32_t word1, uint32_t word2);
 typedef void (*Z_RastDrawCallback)(uint32_t word1, uint32_t word2, uint32_t word3);
-typedef int32_t (*Z_RastTextureSource)(uint32_t word, uint32_t* pixels, uint32_t* width, uint32_t* height);
+// A texture source callback: fills the description of a texture's pixels
+// (Z_TextureMgr.h) and returns non-zero on success.
+struct Z_TextureSource;
+typedef int32_t (*Z_TextureSourceCallback)(Z_TextureSource* source, uintptr_t word);
 
 #define RAST_SLOT(ret, name, args) extern ret(*name) args
 

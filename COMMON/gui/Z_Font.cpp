@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"

@@ -2,7 +2,8 @@
 #include "Shell/FontSet.h"
 
 #include "gui/Z_Font.h"
-#include "StandIns/TextureResources.h"
+#include "Models/ResourceRegistry.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "z_standard/Z_String.h"
 
 const char16_t* const FONT_SET_FOLDER = u"\\Interface\\Fonts\\";
@@ -13,7 +14,7 @@ FontSet gFontSet;
 int FontSet::Load()
 {
     // Font pages are plain textures with their own tag.
-    const bool previousDDS = Z_TextureMgrSetUseDDS(false);
+    const uint32_t previousDDS = Z_TextureMgr::SetUseDDS(0);
     const uint32_t previousTag = SetTextureResourceTag(2);
     int result = 1;
     for (uint32_t i = 0; i < FONT_SET_COUNT; ++i) {
@@ -31,7 +32,7 @@ int FontSet::Load()
         Select(0);
     // The texture manager's settings come back on failure too.
     SetTextureResourceTag(previousTag);
-    Z_TextureMgrSetUseDDS(previousDDS);
+    Z_TextureMgr::SetUseDDS(previousDDS);
     return result;
 }
 

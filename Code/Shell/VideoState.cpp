@@ -9,7 +9,7 @@
 #include "Interface/GameCamera.h"
 #include "gui/Z_ListControl.h"
 #include "gui/Z_Screen.h"
-#include "StandIns/TextureResources.h"
+#include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -226,7 +226,7 @@ int VideoState::SetMode(int32_t index)
     Z_Screen::InvalidateCachedResources();
     if (!RastSetWindowMode || RastSetWindowMode(&m_Modes[index].m_Mode, nullptr) != 0)
         return 0;
-    ResetSharedResourceHandles();
+    ResetRegistryState();
     m_CurrentMode = index;
     WriteSettings();
     return 1;

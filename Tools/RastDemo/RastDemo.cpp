@@ -6,8 +6,9 @@
 //   RastDemo --out DIR [--reference DIR]
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
-#include "StandIns/Z_TextureMgr.h"
 #include "Tools/MaterialWriter/MatWriter.h"
+#include "Tools/TextureWriter/TexWriter.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -290,6 +291,7 @@ struct MaterialFolder {
         if (dir.empty())
             return;
         remove((dir + "/demo_cube.mat").c_str());
+        remove((dir + "/checker.tga").c_str());
         rmdir(dir.c_str());
     }
 };
@@ -339,7 +341,13 @@ int main(int argc, char** argv)
     md.ambientSource = 0;
     md.stageMask = 1;
     md.stages[0] = {MAT_TEXTURED0_COLOR, MAT_TEXTURED0_ALPHA, "checker.tga"};
-    if (matDir.empty() || !MatWriteFile(md, matDir + "/demo_cube.mat")) {
+    // The texture named by the material: an 8 x 8 checker board.
+    uint32_t checker[64];
+    for (int i = 0; i < 64; ++i)
+        checker[i] = (((i & 7) ^ (i >> 3)) & 1) ? 0xFFFFFFFFu : 0x8090A0FFu;
+    std::vector<uint8_t> tga;
+    if (matDir.empty() || !MatWriteFile(md, matDir + "/demo_cube.mat") || !TgaEncode(checker, 8, 8, 32, true, tga) ||
+        !TexWriteFile(matDir + "/checker.tga", tga)) {
         fprintf(stderr, "RastDemo: cannot write the material file\n");
         return 1;
     }
@@ -352,11 +360,7 @@ int main(int argc, char** argv)
         return 1;
     }
     gMaterialFolder = matDir.c_str();
-    // The texture named by the material: an 8 x 8 checker board.
-    uint32_t checker[64];
-    for (int i = 0; i < 64; ++i)
-        checker[i] = (((i & 7) ^ (i >> 3)) & 1) ? 0xFFFFFFFFu : 0x8090A0FFu;
-    Z_TextureMgr::AddImage(Z_String("checker.tga"), 8, 8, checker);
+    gTextureFolder = matDir.c_str();
     Demo demo;
     demo.cubeMaterial = static_cast<Z_Material*>(
         RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("demo_cube"), nullptr, 0)));

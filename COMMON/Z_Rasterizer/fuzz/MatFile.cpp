@@ -1,5 +1,5 @@
 // Material files of any content are read or refused, never crash.
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
 
 #include <cstddef>
@@ -7,13 +7,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool once = [] {
-        static const uint32_t kTexel = 0xFFFFFFFFu;
-        Z_TextureMgr::Init(64);
-        Z_TextureMgr::AddImage(Z_String("a"), 1, 1, &kTexel);
-        return true;
-    }();
-    (void)once;
     if (size > MAT_MAX_FILE_SIZE)
         return 0;
     Z_Material m;

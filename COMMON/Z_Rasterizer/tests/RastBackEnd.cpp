@@ -3,7 +3,8 @@
 // re-application, drawing and vertex buffers, device choice and transforms.
 #include "RastFixture.h"
 
-#include "StandIns/Z_TextureMgr.h"
+#include "TinyTga.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Z_Rasterizer/D3D7.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
@@ -177,9 +178,10 @@ TEST_F(BackEnd, StageMaskZeroDisablesStageZeroOnly)
 
 TEST_F(BackEnd, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
 {
-    uint32_t white = 0xFFFFFFFFu;
-    Z_TextureMgr::AddImage(Z_String("t1.tga"), 1, 1, &white);
-    Z_TextureMgr::AddImage(Z_String("t2.tga"), 1, 1, &white);
+    const std::string dir = MakeTestFolder();
+    ASSERT_TRUE(WriteSolidTga(dir + "/t1.tga", 1, 1, 0xFFFFFFFFu));
+    ASSERT_TRUE(WriteSolidTga(dir + "/t2.tga", 1, 1, 0xFFFFFFFFu));
+    gTextureFolder = dir.c_str();
     uint32_t t1 = Z_TextureMgr::LoadTexture(Z_String("t1.tga"), 0);
     uint32_t t2 = Z_TextureMgr::LoadTexture(Z_String("t2.tga"), 0);
     ASSERT_NE(t1, 0u);
@@ -202,7 +204,7 @@ TEST_F(BackEnd, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
     EXPECT_EQ(rec.Count("SetTexture "), 0u);
     EXPECT_EQ(rec.Count("SetTextureStageState 0 1 5"), 1u);
     EXPECT_EQ(rec.boundTextures[0], bound);
-    Z_TextureMgr::RemoveAllImages();
+    RemoveTree(dir);
 }
 
 TEST_F(BackEnd, LightingOffAndOnRestoresExactlyTheEnabledLights)

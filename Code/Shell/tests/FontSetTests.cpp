@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "gui/Z_Font.h"
-#include "StandIns/TextureResources.h"
+#include "Models/ResourceRegistry.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "support/ShellTestData.h"
 #include "z_standard/Z_File.h"
 
@@ -41,12 +42,12 @@ protected:
 TEST_F(FontSetTest, LoadSelectRelease)
 {
     AddFontFile();
-    Z_TextureMgrSetUseDDS(true);
+    Z_TextureMgr::SetUseDDS(1);
     SetTextureResourceTag(7);
     EXPECT_EQ(fonts.GetCurrent(), -1);
     ASSERT_EQ(fonts.Load(), 1);
     EXPECT_EQ(fonts.GetCurrent(), 0);
-    EXPECT_TRUE(Z_TextureMgrGetUseDDS());
+    EXPECT_EQ(Z_TextureMgr::GetUseDDS(), 1u);
     EXPECT_EQ(GetTextureResourceTag(), 7u);
 
     Z_FontHandle f = fonts.Select(0);
@@ -69,11 +70,11 @@ TEST_F(FontSetTest, LoadSelectRelease)
 
 TEST_F(FontSetTest, MissingFontFailsAndRestoresTheTextureSettings)
 {
-    Z_TextureMgrSetUseDDS(true);
+    Z_TextureMgr::SetUseDDS(1);
     SetTextureResourceTag(3);
     EXPECT_EQ(fonts.Load(), 0);
     EXPECT_EQ(fonts.GetCurrent(), -1);
-    EXPECT_TRUE(Z_TextureMgrGetUseDDS());
+    EXPECT_EQ(Z_TextureMgr::GetUseDDS(), 1u);
     EXPECT_EQ(GetTextureResourceTag(), 3u);
 }
 

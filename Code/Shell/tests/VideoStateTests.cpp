@@ -15,7 +15,7 @@
 #include "gui/Z_Font.h"
 #include "gui/Z_ListControl.h"
 #include "gui/Z_Screen.h"
-#include "StandIns/TextureResources.h"
+#include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "support/ShellTestData.h"
 #include "z_standard/Z_Registry.h"
@@ -162,7 +162,7 @@ TEST_F(VideoStateTest, FailuresQueueTheirCodes)
 TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
 {
     ASSERT_EQ(state.Init(&window), 1);
-    const uint32_t resets = GetSharedResourceResetCount();
+    SetTerrainTextureSet(Z_String("Meadow"));
     const uint32_t invalidations = Z_Screen::GetInvalidationCount();
     EXPECT_EQ(state.ApplyResolutionChoice(6), 0);
     EXPECT_EQ(state.ApplyResolutionChoice(7), 0);
@@ -182,7 +182,8 @@ TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
     EXPECT_EQ(w, 800u);
     EXPECT_EQ(h, 600u);
     EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "[VideoState]\r\nWidth=800\r\nHeight=600\r\nHardwareTL=1\r\n");
-    EXPECT_EQ(GetSharedResourceResetCount(), resets + 3);
+    // A mode switch makes the next terrain texture set count as a change.
+    EXPECT_TRUE(GetTerrainTextureSetName().IsEmpty());
     EXPECT_EQ(Z_Screen::GetInvalidationCount(), invalidations + 3);
 
     EXPECT_EQ(state.SetMode(static_cast<int32_t>(state.GetModeCount())), 0);
@@ -200,11 +201,11 @@ TEST_F(VideoStateTest, RefusedSwitchChangesNothing)
     const int32_t before = state.GetCurrentMode();
     auto* const realSwitch = RastSetWindowMode;
     RastSetWindowMode = RefuseModeSwitch;
-    const uint32_t resets = GetSharedResourceResetCount();
+    SetTerrainTextureSet(Z_String("Meadow"));
     EXPECT_EQ(state.ApplyResolutionChoice(2), 0);
     RastSetWindowMode = realSwitch;
     EXPECT_EQ(state.GetCurrentMode(), before);
-    EXPECT_EQ(GetSharedResourceResetCount(), resets);
+    EXPECT_TRUE(GetTerrainTextureSetName() == Z_String("Meadow"));
     EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "");
     uint32_t w = 0, h = 0;
     Size(&w, &h);

@@ -10,7 +10,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "StandIns/Z_TextureMgr.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Tools/FontBuilder/FontWriter.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"

@@ -1,6 +1,9 @@
 // Material files of every version through the writer and the reader, cut
 // short at every offset, and the material pool's lookups on disk.
-#include "StandIns/Z_TextureMgr.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
+#include "Tools/TextureWriter/TexWriter.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Tools/MaterialWriter/MatWriter.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -19,19 +22,30 @@ class MaterialFiles : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Z_TextureMgr::Init(16);
-        static const uint32_t kTexel = 0xFF8040FFu;
-        Z_TextureMgr::AddImage(Z_String("rock.tga"), 1, 1, &kTexel);
-        Z_TextureMgr::AddImage(Z_String("moss.tga"), 1, 1, &kTexel);
-        Z_MaterialPool::Init();
+        // The rasterizer on the recording device, with two textures on disk.
+        setenv("OT_HEADLESS", "1", 1);
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(&rec);
+        window = PlatWindow{};
+        window.width = 800;
+        window.height = 600;
+        Z_DisplaySettings settings;
+        ASSERT_EQ(RasterizerInit(1, &settings, &window), 0);
         char pattern[] = "/tmp/matfiles.XXXXXX";
         dir = mkdtemp(pattern);
+        static const uint32_t kTexel = 0xFF8040FFu;
+        std::vector<uint8_t> tga;
+        ASSERT_TRUE(TgaEncode(&kTexel, 1, 1, 32, false, tga));
+        ASSERT_TRUE(TexWriteFile(dir + "/rock.tga", tga));
+        ASSERT_TRUE(TexWriteFile(dir + "/moss.tga", tga));
+        gTextureFolder = dir.c_str();
     }
     void TearDown() override
     {
-        Z_MaterialPool::Shutdown();
-        Z_TextureMgr::Shutdown();
-        Z_TextureMgr::RemoveAllImages();
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(nullptr);
         std::string cmd = "rm -rf '" + dir + "'";
         (void)system(cmd.c_str());
     }
@@ -43,6 +57,8 @@ protected:
         return material;
     }
 
+    PlatDeviceRecorder rec;
+    PlatWindow window;
     std::string dir;
     Z_Material material;
     int result = 0;
@@ -186,7 +202,8 @@ TEST_F(MaterialFiles, CutShortAtEveryOffsetLeavesTheDefaults)
         // Textures taken before the cut were given back.
         uint32_t h = Z_TextureMgr::LoadTexture(Z_String("rock.tga"), 0);
         ASSERT_NE(h, 0u);
-        EXPECT_EQ(Z_TextureMgr::GetTexture(h)->uses, 1u);
+        EXPECT_EQ(RastGetTextureHandle(Z_TextureMgr::GetTexture(h)), h);
+        EXPECT_EQ(Z_TextureMgr::GetCount(), 1u);
         Z_TextureMgr::ReleaseTexture(h);
     }
     // An oversized string length is refused without reading past the end.
@@ -249,11 +266,13 @@ TEST_F(MaterialPoolFiles, AnotherStoredNameLoadsAgain)
 {
     Write("sand.mat", "dune.mat");
     gMaterialFolder = dir.c_str();
+    // The running rasterizer holds its default material.
+    const uint32_t before = Z_MaterialPool::GetUsedCount();
     Z_RastHandle a = Z_MaterialPool::FindOrLoad(Z_String("sand"), nullptr, 0);
     Z_RastHandle b = Z_MaterialPool::FindOrLoad(Z_String("sand"), nullptr, 0);
     ASSERT_NE(a, nullptr);
     EXPECT_NE(a, b);
-    EXPECT_EQ(Z_MaterialPool::GetUsedCount(), 2u);
+    EXPECT_EQ(Z_MaterialPool::GetUsedCount(), before + 2u);
 }
 
 TEST_F(MaterialPoolFiles, MissingFileGivesAFreshMaterialUnderTheBaseName)
@@ -295,7 +314,8 @@ TEST_F(MaterialPoolFiles, PoolDownDoesNothing)
 
 TEST_F(MaterialPoolFiles, AFullPoolGivesNoHandle)
 {
-    for (uint32_t i = 0; i < MATERIAL_POOL_SIZE; ++i)
+    const uint32_t before = Z_MaterialPool::GetUsedCount();
+    for (uint32_t i = 0; i < MATERIAL_POOL_SIZE - before; ++i)
         ASSERT_NE(Z_MaterialPool::FindOrLoad(Z_String("m%u", i), nullptr, 1), nullptr);
     EXPECT_EQ(Z_MaterialPool::FindOrLoad(Z_String("one too many"), nullptr, 1), nullptr);
     EXPECT_NE(Z_MaterialPool::FindOrLoad(Z_String("m7"), nullptr, 1), nullptr);  // still found
