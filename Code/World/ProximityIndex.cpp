@@ -73,14 +73,11 @@ void ProximityIndex::Free()
     Z_Free(m_pFreeSlots);
     Z_Free(m_pNodesX);
     Z_Free(m_pNodesY);
-    Z_Free(m_pSeenX);
-    Z_Free(m_pSeenY);
-    Z_Free(m_pDistances);
+    Z_Free(m_pState);
     m_pMarkersX = m_pMarkersY = nullptr;
     m_pFreeSlots = nullptr;
     m_pNodesX = m_pNodesY = nullptr;
-    m_pSeenX = m_pSeenY = nullptr;
-    m_pDistances = nullptr;
+    m_pState = nullptr;
     m_IdCapacity = m_SlotCapacity = 0;
     m_WorldWidth = m_WorldHeight = 0.0f;
     m_LargestWidth = m_LargestHeight = 0.0f;
@@ -170,9 +167,7 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
         }
     }
 
-    m_pSeenX = static_cast<uint32_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint32_t)));
-    m_pSeenY = static_cast<uint32_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint32_t)));
-    m_pDistances = static_cast<uint16_t*>(Z_Calloc(m_IdCapacity + 1, sizeof(uint16_t)));
+    m_pState = static_cast<IdState*>(Z_Calloc(m_IdCapacity + 1, sizeof(IdState)));
     m_EpochCounter = 0;
     m_EpochX = m_EpochY = 0;
 }
@@ -195,8 +190,7 @@ void ProximityIndex::ClearSet(uint32_t& epoch)
 {
     if (++m_EpochCounter == 0) {
         // The stamps wrapped: start them again from nothing.
-        std::memset(m_pSeenX, 0, (m_IdCapacity + 1) * sizeof(uint32_t));
-        std::memset(m_pSeenY, 0, (m_IdCapacity + 1) * sizeof(uint32_t));
+        std::memset(m_pState, 0, (m_IdCapacity + 1) * sizeof(IdState));
         m_EpochX = m_EpochY = 0;
         m_EpochCounter = 1;
     }
@@ -433,13 +427,13 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
     const uint16_t kMaxX = Quantise(maxX), kV = Quantise(v), kU = Quantise(u);
     for (; n != NONE && nx[n].m_Key <= kMaxX; n = nx[n].m_Next)
         if (nx[n].m_Owner != MARKER)
-            m_pSeenX[nx[n].m_Owner] = m_EpochX;  // an edge inside the range
+            SetX(nx[n].m_Owner);  // an edge inside the range
     for (; n != NONE && nx[n].m_Key <= kV; n = nx[n].m_Next)
         if (nx[n].m_Owner != MARKER)
-            m_pSeenY[nx[n].m_Owner] = m_EpochY;  // an edge beyond it
+            SetY(nx[n].m_Owner);  // an edge beyond it
     for (n = Before(ax, s); n != NONE && nx[n].m_Key >= kU; n = nx[n].m_Prev)
         if (nx[n].m_Owner != MARKER && InY(nx[n].m_Owner))
-            m_pSeenX[nx[n].m_Owner] = m_EpochX;  // spans the range
+            SetX(nx[n].m_Owner);  // spans the range
 
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
@@ -448,17 +442,17 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
     for (n = t; n != NONE && ny[n].m_Key <= kMaxY; n = ny[n].m_Next) {
         const uint16_t id = ny[n].m_Owner;
         if (id != MARKER && InX(id)) {
-            m_pSeenX[id] = 0;
+            m_pState[id].x = 0;
             callback(id, user);
         }
     }
     for (; n != NONE && ny[n].m_Key <= kA; n = ny[n].m_Next)
         if (ny[n].m_Owner != MARKER)
-            m_pSeenY[ny[n].m_Owner] = m_EpochY;
+            SetY(ny[n].m_Owner);
     for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kW; n = ny[n].m_Prev) {
         const uint16_t id = ny[n].m_Owner;
         if (id != MARKER && InX(id) && InY(id)) {
-            m_pSeenX[id] = 0;
+            m_pState[id].x = 0;
             callback(id, user);
         }
     }
@@ -480,10 +474,10 @@ void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)
     uint16_t n;
     for (n = s; n != NONE && nx[n].m_Key <= kHi; n = nx[n].m_Next)
         if (nx[n].m_Owner != MARKER)
-            m_pSeenY[nx[n].m_Owner] = m_EpochY;
+            SetY(nx[n].m_Owner);
     for (n = Before(ax, s); n != NONE && nx[n].m_Key >= kLo; n = nx[n].m_Prev)
         if (nx[n].m_Owner != MARKER && InY(nx[n].m_Owner))
-            m_pSeenX[nx[n].m_Owner] = m_EpochX;
+            SetX(nx[n].m_Owner);
 
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
@@ -492,11 +486,11 @@ void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)
     const uint16_t kLoY = Quantise(Clamp(y - m_LargestHeight, m_WorldHeight));
     for (n = t; n != NONE && ny[n].m_Key <= kHiY; n = ny[n].m_Next)
         if (ny[n].m_Owner != MARKER)
-            m_pSeenY[ny[n].m_Owner] = m_EpochY;
+            SetY(ny[n].m_Owner);
     for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kLoY; n = ny[n].m_Prev) {
         const uint16_t id = ny[n].m_Owner;
         if (id != MARKER && InX(id) && InY(id)) {
-            m_pSeenX[id] = 0;
+            m_pState[id].x = 0;
             callback(id, user);
         }
     }
@@ -555,7 +549,7 @@ uint32_t ProximityIndex::QueryRadius(Callback filter, void* user, float x, float
                 d = 0;
             const bool seenOther = onX ? InY(id) : InX(id);
             if (seenOther) {
-                const uint64_t other = m_pDistances[id];
+                const uint64_t other = m_pState[id].distance;
                 const uint64_t total = static_cast<uint64_t>(d) * d + other * other;
                 if (total < best) {
                     best = total;
@@ -564,12 +558,12 @@ uint32_t ProximityIndex::QueryRadius(Callback filter, void* user, float x, float
                 }
             } else {
                 const bool seenHere = onX ? InX(id) : InY(id);
-                if (!seenHere || d < m_pDistances[id]) {
-                    m_pDistances[id] = static_cast<uint16_t>(d);
+                if (!seenHere || d < m_pState[id].distance) {
+                    m_pState[id].distance = d;
                     if (onX)
-                        m_pSeenX[id] = m_EpochX;
+                        SetX(id);
                     else
-                        m_pSeenY[id] = m_EpochY;
+                        SetY(id);
                 }
             }
             cursor[c] = next;

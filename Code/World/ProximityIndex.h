@@ -128,8 +128,10 @@ private:
     // The id sets: an id is in a set while its stamp equals the set's epoch,
     // so clearing a set costs one counter step.
     void ClearSet(uint32_t& epoch);
-    bool InX(uint32_t id) const { return m_pSeenX[id] == m_EpochX; }
-    bool InY(uint32_t id) const { return m_pSeenY[id] == m_EpochY; }
+    bool InX(uint32_t id) const { return m_pState[id].x == m_EpochX; }
+    bool InY(uint32_t id) const { return m_pState[id].y == m_EpochY; }
+    void SetX(uint32_t id) { m_pState[id].x = m_EpochX; }
+    void SetY(uint32_t id) { m_pState[id].y = m_EpochY; }
 
     uint32_t m_IdCapacity = 0;
     uint32_t m_SlotCapacity = 0;
@@ -147,10 +149,14 @@ private:
     Node* m_pNodesY = nullptr;
     uint16_t m_TailX = NONE, m_TailY = NONE;
     uint32_t m_LargestFootprintSquared = 0;
-    uint32_t* m_pSeenX = nullptr;
-    uint32_t* m_pSeenY = nullptr;
+    // Per id: its stamps in the seen-on-x and seen-on-y sets and its one-axis
+    // distance, side by side.
+    struct IdState {
+        uint32_t x, y;
+        uint32_t distance;
+    };
+    IdState* m_pState = nullptr;
     uint32_t m_EpochX = 0, m_EpochY = 0, m_EpochCounter = 0;
-    uint16_t* m_pDistances = nullptr;
 };
 
 // The seven indices of the game, initialised at level start with the map's

@@ -30,13 +30,10 @@ void StaticObjectIndex::Clear()
     Z_Free(m_pY);
     Z_Free(m_pPartnerX);
     Z_Free(m_pPartnerY);
-    Z_Free(m_pSetA);
-    Z_Free(m_pSetB);
-    Z_Free(m_pDistances);
+    Z_Free(m_pState);
     m_pX = m_pY = nullptr;
     m_pPartnerX = m_pPartnerY = nullptr;
-    m_pSetA = m_pSetB = nullptr;
-    m_pDistances = nullptr;
+    m_pState = nullptr;
     m_BuildX.RemoveAll();
     m_BuildY.RemoveAll();
     m_Building = false;
@@ -83,9 +80,7 @@ void StaticObjectIndex::Begin(float worldWidth, float worldHeight, uint32_t coun
     std::memset(m_pY, 0xFF, m_Size * sizeof(Entry));
     m_pPartnerX = static_cast<uint16_t*>(Z_Calloc(m_Size, sizeof(uint16_t)));
     m_pPartnerY = static_cast<uint16_t*>(Z_Calloc(m_Size, sizeof(uint16_t)));
-    m_pSetA = static_cast<uint32_t*>(Z_Calloc(count + 1, sizeof(uint32_t)));
-    m_pSetB = static_cast<uint32_t*>(Z_Calloc(count + 1, sizeof(uint32_t)));
-    m_pDistances = static_cast<uint16_t*>(Z_Calloc(count + 1, sizeof(uint16_t)));
+    m_pState = static_cast<ObjectState*>(Z_Calloc(count + 1, sizeof(ObjectState)));
     const uint32_t block = 2 * count + 2;
     m_BuildX.Init(block, 64);
     m_BuildY.Init(block, 64);
@@ -146,19 +141,20 @@ void StaticObjectIndex::Finish()
             else if (axis == 1 && (slot & 0xFFFF) == 0xFFFF)
                 slot = (slot & 0xFFFF0000u) | i;
         }
-        // Each entry's partner: the object's other entry on this axis.
+        // Each entry's partner key: the key of the object's other entry on
+        // this axis.
         uint16_t* first = static_cast<uint16_t*>(Z_Alloc((m_Capacity + 1) * sizeof(uint16_t)));
         std::memset(first, 0xFF, (m_Capacity + 1) * sizeof(uint16_t));
         for (uint32_t p = 0; p < m_Size; ++p) {
-            partner[p] = NONE;
+            partner[p] = entries[p].m_Key;
             const uint16_t o = entries[p].m_Object;
             if (o == NONE)
                 continue;
             if (first[o] == NONE) {
                 first[o] = static_cast<uint16_t>(p);
             } else {
-                partner[p] = first[o];
-                partner[first[o]] = static_cast<uint16_t>(p);
+                partner[p] = entries[first[o]].m_Key;
+                partner[first[o]] = entries[p].m_Key;
             }
         }
         Z_Free(first);
@@ -195,8 +191,7 @@ void StaticObjectIndex::Remove(GameObject* object)
 void StaticObjectIndex::ClearSet(uint32_t& epoch)
 {
     if (++m_EpochCounter == 0) {
-        std::memset(m_pSetA, 0, (m_Capacity + 1) * sizeof(uint32_t));
-        std::memset(m_pSetB, 0, (m_Capacity + 1) * sizeof(uint32_t));
+        std::memset(m_pState, 0, (m_Capacity + 1) * sizeof(ObjectState));
         m_EpochA = m_EpochB = 0;
         m_EpochCounter = 1;
     }
@@ -255,7 +250,7 @@ void StaticObjectIndex::QueryPoint(Callback callback, void* user, float x, float
     for (uint32_t p = t; p-- > 0 && m_pY[p].m_Key >= kyLo;) {
         const uint16_t o = m_pY[p].m_Object;
         if (o != NONE && InB(o) && InA(o)) {
-            m_pSetA[o] = 0;
+            m_pState[o].a = 0;
             callback(o, user);
         }
     }
@@ -293,7 +288,7 @@ void StaticObjectIndex::QueryRect(Callback callback, void* user, float x0, float
     for (p = t; p < m_Size && m_pY[p].m_Key <= kyHi; ++p) {
         const uint16_t o = m_pY[p].m_Object;
         if (o != NONE && InA(o)) {
-            m_pSetA[o] = 0;
+            m_pState[o].a = 0;
             callback(o, user);
         }
     }
@@ -303,7 +298,7 @@ void StaticObjectIndex::QueryRect(Callback callback, void* user, float x0, float
     for (p = t; p-- > 0 && m_pY[p].m_Key >= kW;) {
         const uint16_t o = m_pY[p].m_Object;
         if (o != NONE && InB(o) && InA(o)) {
-            m_pSetA[o] = 0;
+            m_pState[o].a = 0;
             callback(o, user);
         }
     }
@@ -350,15 +345,12 @@ uint32_t StaticObjectIndex::FindNearest(Callback filter, void* user, float x, fl
                 cursor[c] = size;
                 continue;
             }
-            const uint16_t partner = (onX ? m_pPartnerX : m_pPartnerY)[at];
-            if (partner != NONE) {
-                const uint16_t pk = entries[partner].m_Key;
-                if (down ? pk >= q : pk <= q)
-                    d = 0;
-            }
+            const uint16_t pk = (onX ? m_pPartnerX : m_pPartnerY)[at];
+            if (down ? pk >= q : pk <= q)
+                d = 0;
             const bool metOther = onX ? InB(o) : InA(o);
             if (metOther) {
-                const uint64_t other = m_pDistances[o];
+                const uint64_t other = m_pState[o].distance;
                 const uint64_t total = static_cast<uint64_t>(d) * d + other * other;
                 if (total < best) {
                     m_NearestResult = o;
@@ -367,8 +359,8 @@ uint32_t StaticObjectIndex::FindNearest(Callback filter, void* user, float x, fl
                 }
             } else {
                 const bool metHere = onX ? InA(o) : InB(o);
-                if (!metHere || d < m_pDistances[o]) {
-                    m_pDistances[o] = static_cast<uint16_t>(d);
+                if (!metHere || d < m_pState[o].distance) {
+                    m_pState[o].distance = d;
                     if (onX)
                         SetA(o);
                     else

@@ -80,10 +80,10 @@ private:
 
     uint32_t LowerBound(const Entry* entries, uint16_t key) const;
     void ClearSet(uint32_t& epoch);
-    bool InA(uint32_t i) const { return m_pSetA[i] == m_EpochA; }
-    bool InB(uint32_t i) const { return m_pSetB[i] == m_EpochB; }
-    void SetA(uint32_t i) { m_pSetA[i] = m_EpochA; }
-    void SetB(uint32_t i) { m_pSetB[i] = m_EpochB; }
+    bool InA(uint32_t i) const { return m_pState[i].a == m_EpochA; }
+    bool InB(uint32_t i) const { return m_pState[i].b == m_EpochB; }
+    void SetA(uint32_t i) { m_pState[i].a = m_EpochA; }
+    void SetB(uint32_t i) { m_pState[i].b = m_EpochB; }
 
     int32_t m_Built = 0;
     uint32_t m_Capacity = 0;
@@ -97,16 +97,21 @@ private:
     uint32_t m_Size = 0;
     Entry* m_pX = nullptr;
     Entry* m_pY = nullptr;
-    // The position of each entry's partner (the object's other entry on the
-    // same axis), so that the nearest search tells "inside" in one step.
+    // The key of each entry's partner (the object's other entry on the same
+    // axis), beside the entries, so that the nearest search tells "inside"
+    // in one step.
     uint16_t* m_pPartnerX = nullptr;
     uint16_t* m_pPartnerY = nullptr;
     uint32_t m_NearestResult = NONE;
     uint32_t m_LargestExtentSquared = 0;
-    uint32_t* m_pSetA = nullptr;
-    uint32_t* m_pSetB = nullptr;
+    // Per object: its stamps in the two id sets (set A, set B) and its
+    // one-axis distance, side by side.
+    struct ObjectState {
+        uint32_t a, b;
+        uint32_t distance;
+    };
+    ObjectState* m_pState = nullptr;
     uint32_t m_EpochA = 0, m_EpochB = 0, m_EpochCounter = 0;
-    uint16_t* m_pDistances = nullptr;
 };
 
 // The static objects' index of the running level.

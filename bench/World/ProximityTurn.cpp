@@ -75,22 +75,30 @@ void BM_ProximityTurn(benchmark::State& state)
     for (uint32_t& p : probes)
         p = rng() % kUnits;
     uint32_t hits = 0, found = 0;
+    // 0: the whole turn; 1: moves only; 2: rectangles only; 3: nearest only.
+    const int64_t part = state.range(0);
     const uint64_t before = Z_GetAllocationCount();
     for (auto _ : state) {
-        units.Step(kUnits);
-        for (uint32_t i = 0; i < kUnits; ++i)
-            index.MoveObject(&units.objects[i]);
+        if (part <= 1) {
+            units.Step(kUnits);
+            for (uint32_t i = 0; i < kUnits; ++i)
+                index.MoveObject(&units.objects[i]);
+        }
+        if (part == 1)
+            continue;
         for (uint32_t q = 0; q < kQueries; ++q) {
             const Z_Vector& p = units.objects[probes[q]].m_Position;
-            index.QueryRect(CountHit, &hits, ProximityRect{p.x - 4.0f, p.y - 4.0f, p.x + 4.0f, p.y + 4.0f});
-            found += index.QueryRadius(AcceptAll, nullptr, p.x + 3.0f, p.y - 2.0f, 20.0f) != 0xFFFF;
+            if (part != 3)
+                index.QueryRect(CountHit, &hits, ProximityRect{p.x - 4.0f, p.y - 4.0f, p.x + 4.0f, p.y + 4.0f});
+            if (part != 2)
+                found += index.QueryRadius(AcceptAll, nullptr, p.x + 3.0f, p.y - 2.0f, 20.0f) != 0xFFFF;
         }
     }
     state.counters["allocs"] = static_cast<double>(Z_GetAllocationCount() - before);
     state.counters["hits/turn"] = static_cast<double>(hits) / static_cast<double>(state.iterations());
     state.counters["found/turn"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_ProximityTurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ProximityTurn)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 
 struct Trees {
     std::unique_ptr<GameObject[]> objects;
