@@ -1,0 +1,37 @@
+// cursorwrite: writes a cursor image file.
+//
+//   cursorwrite <output> <width> <height> <hotspot x> <hotspot y> [<animation file name>]
+//
+// Width and height are fractions of the screen; the hotspot is a fraction of
+// the cursor's size from its top-left corner.
+#include <cstdio>
+#include <cstdlib>
+
+#include "Tools/CursorWriter/CursorWriter.h"
+#include "Tools/FontBuilder/FontWriter.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 6 && argc != 7) {
+        std::fprintf(stderr, "usage: cursorwrite <output> <width> <height> <hotspot x> <hotspot y> [<animation>]\n");
+        return 2;
+    }
+    Z_CursorFileData cursor;
+    cursor.version = 1;
+    float* fields[4] = {&cursor.width, &cursor.height, &cursor.hotspotX, &cursor.hotspotY};
+    for (int i = 0; i < 4; ++i) {
+        char* end = nullptr;
+        *fields[i] = std::strtof(argv[2 + i], &end);
+        if (end == argv[2 + i] || *end != 0) {
+            std::fprintf(stderr, "cursorwrite: not a number: %s\n", argv[2 + i]);
+            return 2;
+        }
+    }
+    if (argc == 7)
+        cursor.animation.AssignUtf8(argv[6]);
+    if (!FontWriteFile(argv[1], CursorFileEncode(cursor))) {
+        std::fprintf(stderr, "cursorwrite: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}
