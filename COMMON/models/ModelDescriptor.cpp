@@ -132,7 +132,8 @@ int ModelDescriptor::ReadBody(Z_File& file, uint32_t loadOptionalTables)
         return 0;
     if (loadOptionalTables) {
         std::vector<uint8_t> block;
-        if (!ModelReadArray(file, block, n) || !stringTable.LoadFromBlock(block.data(), n))
+        // A size of 0 is a descriptor without a string table.
+        if (!ModelReadArray(file, block, n) || (n != 0 && !stringTable.LoadFromBlock(block.data(), n)))
             return 0;
     } else if (!file.Skip(n)) {
         return 0;

@@ -5,19 +5,17 @@ AnimationData* MemoryAnimationCache::Acquire(const Z_String& path)
     auto it = files.find(path.GetNarrow());
     if (it == files.end())
         return nullptr;
-    auto* data = new AnimationData;
-    if (!data->LoadFromMemory(it->second.data(), static_cast<uint32_t>(it->second.size()))) {
-        delete data;
+    auto data = std::make_unique<AnimationData>();
+    if (!data->LoadFromMemory(it->second.data(), static_cast<uint32_t>(it->second.size())))
         return nullptr;
-    }
     ++acquired;
-    return data;
+    loaded.push_back(std::move(data));
+    return loaded.back().get();
 }
 
-void MemoryAnimationCache::Release(AnimationData* data)
+void MemoryAnimationCache::Release(AnimationData*)
 {
     ++released;
-    delete data;
 }
 
 MeshData* MemoryMeshCache::Acquire(const Z_String& path)
@@ -25,17 +23,15 @@ MeshData* MemoryMeshCache::Acquire(const Z_String& path)
     auto it = files.find(path.GetNarrow());
     if (it == files.end())
         return nullptr;
-    auto* data = new MeshData;
-    if (!data->LoadFromMemory(it->second.data(), static_cast<uint32_t>(it->second.size()))) {
-        delete data;
+    auto data = std::make_unique<MeshData>();
+    if (!data->LoadFromMemory(it->second.data(), static_cast<uint32_t>(it->second.size())))
         return nullptr;
-    }
     ++acquired;
-    return data;
+    loaded.push_back(std::move(data));
+    return loaded.back().get();
 }
 
-void MemoryMeshCache::Release(MeshData* data)
+void MemoryMeshCache::Release(MeshData*)
 {
     ++released;
-    delete data;
 }
