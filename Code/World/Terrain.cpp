@@ -594,6 +594,8 @@ bool Terrain::IntersectRay(const Z_Vector& start, const Z_Vector& end, Z_Vector*
     }
     const float step = db == 0 ? 0.0f : 2.0f * da / std::fabs(db);
     const bool lowerFirst = da > 0;
+    // The segment's height along the major axis (da is never 0 here).
+    const float dzda = (e.z - s.z) / da;
     for (uint32_t line = lineFirst;; line += sb) {
         float clamped = exit;
         if ((sa > 0 && clamped > endA) || (sa < 0 && clamped < endA))
@@ -603,8 +605,16 @@ bool Terrain::IntersectRay(const Z_Vector& start, const Z_Vector& end, Z_Vector*
         // Rounding can put the exit a hair behind the entry.
         if ((sa > 0 && last < first) || (sa < 0 && last > first))
             last = first;
+        // Where the segment passes above every corner of a cell, neither
+        // triangle can be hit: the crossing would lie on the segment above it.
+        const float z0 = s.z + (entry - s[a]) * dzda, z1 = s.z + (clamped - s[a]) * dzda;
+        const float lowest = (z0 < z1 ? z0 : z1) - 0.01f;
         for (uint32_t c = first;; c += sa) {
-            const bool found = rows ? testCell(c, line, lowerFirst) : testCell(line, c, lowerFirst);
+            const uint32_t ci = rows ? c : line, cj = rows ? line : c;
+            const TerrainVertex* v = &m_Vertices[ci + cj * (W + 1)];
+            const float h0 = v[0].m_Height, h1 = v[1].m_Height, h2 = v[W + 1].m_Height, h3 = v[W + 2].m_Height;
+            const float top = (h0 > h1 ? h0 : h1) > (h2 > h3 ? h2 : h3) ? (h0 > h1 ? h0 : h1) : (h2 > h3 ? h2 : h3);
+            const bool found = lowest <= top && testCell(ci, cj, lowerFirst);
             if (found)
                 return true;
             if (c == last)

@@ -195,11 +195,12 @@ TEST_F(LevelFile, EveryTruncatedPrefixIsRefusedWithTheFileName)
         static Level l;
         ASSERT_TRUE(Load(l, whole));
         for (size_t n = 0; n < whole.size(); ++n) {
-            // The thumbnail's bytes are all alike to the reader: sample them.
-            if (n > 200 && n + 200 < whole.size() && v >= 0.65f && n < 70000 && n % 101 != 0)
+            // The 0.66 layout's 64 KB thumbnail is read in one piece: sample it
+            // (every prefix of the newest layout's thumbnail is tried above).
+            if (v == 0.66f && n > 1000 && n < 65000 && n % 97 != 0)
                 continue;
-            const std::vector<uint8_t> part(whole.begin(), whole.begin() + n);
-            ASSERT_FALSE(Load(l, part)) << "version " << v << ", " << n << " bytes";
+            ASSERT_FALSE(l.LoadMemory(whole.data(), static_cast<uint32_t>(n), Z_String("fixture.kdk")))
+                << "version " << v << ", " << n << " bytes";
             ASSERT_NE(l.GetLastError().GetUtf8().find("fixture.kdk"), std::string::npos) << l.GetLastError().GetUtf8();
             ASSERT_EQ(l.GetTerrain(), nullptr);
             ASSERT_EQ(l.m_UnitPlacements.size(), 0u);
@@ -506,6 +507,45 @@ TEST(LevelOldPathing, OldLevelsWithoutTerrainHaveNoDefaultLights)
     EXPECT_EQ(l.m_Lights[0].m_Type, 4);
     EXPECT_EQ(l.m_Lights[1].m_LightSet, 1);
     EXPECT_EQ(l.m_Lights[2].m_LightSet, 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(LevelTerrainBlock, CloudValuesAreClampedAndDefaulted)
+{
+    Terrain_SetResourceLoading(false);
+    static Level built, l;
+    ASSERT_TRUE(LevelWriter::BuildLevel(kSmallLevel, built, nullptr));
+    Terrain::BlockValues& bv = built.m_pTerrain->EditBlockValues();
+    struct Case
+    {
+        float speed, maxHumidity, expectSpeed, expectMax;
+        int32_t waterTexture;
+        const char* waterName;
+    } cases[] = {
+        {150, 90, 100, 90, 1, "water.tga"},
+        {-5, 90, 0, 90, -1, ""},
+        {40, 0, 10, 100, 7, ""},  // no maximum humidity: the old defaults
+    };
+    for (const Case& c : cases) {
+        bv.m_CloudSpeed = c.speed;
+        bv.m_MaxHumidity = c.maxHumidity;
+        bv.m_WaterTextureIndex = c.waterTexture;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(LevelWriter::WriteLevel(built, kLevelVersionCurrent, bytes, nullptr));
+        ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("t")));
+        const Terrain::BlockValues& got = l.GetTerrain()->GetBlockValues();
+        EXPECT_EQ(got.m_CloudSpeed, c.expectSpeed);
+        EXPECT_EQ(got.m_MaxHumidity, c.expectMax);
+        EXPECT_EQ(got.m_WaterTexture.GetUtf8(), c.waterName);
+        if (c.maxHumidity == 0) {
+            EXPECT_EQ(got.m_MaxCloudSpeed, 100.0f);
+            EXPECT_EQ(got.m_InitialHumidity, 10.0f);
+            EXPECT_EQ(got.m_MinHumidity, 0.0f);
+        }
+    }
 }
 
 }  // namespace
