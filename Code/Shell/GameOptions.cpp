@@ -63,21 +63,25 @@ Z_String SettingsPath()
 
 GameOptions::GameOptions()
 {
-    // Plain values only: Load sets everything.
-    m_GlobalLOD = m_ObjectDetailLevel = m_ParticleLevel = m_DecalLevel = m_SoundLevel = GAME_LOD_DEFAULT;
+    SetPlainDefaults();
     m_ObjectDetail = m_PrevObjectDetail = 0;
     m_ParticleMaxPercent = m_DecalMaxPercent = 100;
-    m_AdaptivePercent = 100;
-    m_Maturity = 1;
-    m_Difficulty = 1;
-    m_GameMode = GAME_MODE_CAMPAIGN;
-    m_ScrollSpeed = 1.0f;
-    m_GameSpeed = 4;
-    m_Brightness = 1.3f;
-    m_NumSFXChannels = 16;
+    m_NumSFXChannels = GAME_OPTION_DEFAULT_SFX_CHANNELS;
     m_MapSoundsEnabled = 1;
+}
+
+void GameOptions::SetPlainDefaults()
+{
+    m_GlobalLOD = m_ObjectDetailLevel = m_ParticleLevel = m_DecalLevel = m_SoundLevel = GAME_LOD_DEFAULT;
+    m_AdaptivePercent = GAME_OPTION_DEFAULT_ADAPTIVE_PERCENT;
+    m_Maturity = GAME_OPTION_DEFAULT_MATURITY;
+    m_Difficulty = GAME_OPTION_DEFAULT_DIFFICULTY;
+    m_GameMode = GAME_OPTION_DEFAULT_GAME_MODE;
+    m_ScrollSpeed = GAME_OPTION_DEFAULT_SCROLL_SPEED;
+    m_GameSpeed = GAME_OPTION_DEFAULT_GAME_SPEED;
+    m_Brightness = GAME_OPTION_DEFAULT_BRIGHTNESS;
     for (float& s : m_FrameRateSamples)
-        s = 100.0f;
+        s = GAME_OPTION_DEFAULT_FRAME_RATE;
     m_FrameRateIndex = 0;
 }
 
@@ -90,23 +94,13 @@ const DatGameLODRow* GameOptions::GetRow(int32_t level)
 
 void GameOptions::ResetDefaults()
 {
-    m_GlobalLOD = m_ObjectDetailLevel = m_ParticleLevel = m_DecalLevel = m_SoundLevel = GAME_LOD_DEFAULT;
+    SetPlainDefaults();
     const DatGameLODRow* row = GetRow(GAME_LOD_DEFAULT);
     m_ObjectDetail = row ? static_cast<int32_t>(row->c6) : kNoRowObjectDetail;
     m_PrevObjectDetail = m_ObjectDetail;
     m_ParticleMaxPercent = row ? row->c4 : kNoRowPercent;
     m_DecalMaxPercent = row ? row->c3 : kNoRowPercent;
-    m_AdaptivePercent = 100;
-    m_Maturity = 1;
-    m_Difficulty = 1;
-    m_GameMode = GAME_MODE_CAMPAIGN;
-    m_ScrollSpeed = 1.0f;
-    m_GameSpeed = 4;
-    m_Brightness = 1.3f;
-    for (float& s : m_FrameRateSamples)
-        s = 100.0f;
-    m_FrameRateIndex = 0;
-    AIPlayerProfileManager::SetDifficulty(1);
+    AIPlayerProfileManager::SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);
     ReadSoundSettings();
 }
 

@@ -25,10 +25,21 @@ constexpr int32_t GAME_LOD_COUNT = 5;
 constexpr int32_t GAME_LOD_DEFAULT = 2;
 constexpr uint32_t FRAME_RATE_SAMPLES = 100;
 
+// The options' default values, before the registry's values are read.
+constexpr int32_t GAME_OPTION_DEFAULT_MATURITY = 1;
+constexpr int32_t GAME_OPTION_DEFAULT_DIFFICULTY = 1;
+constexpr int32_t GAME_OPTION_DEFAULT_GAME_MODE = GAME_MODE_CAMPAIGN;
+constexpr float GAME_OPTION_DEFAULT_SCROLL_SPEED = 1.0f;
+constexpr uint32_t GAME_OPTION_DEFAULT_GAME_SPEED = 4;
+constexpr float GAME_OPTION_DEFAULT_BRIGHTNESS = 1.3f;
+constexpr int32_t GAME_OPTION_DEFAULT_ADAPTIVE_PERCENT = 100;
+constexpr float GAME_OPTION_DEFAULT_FRAME_RATE = 100.0f;
+constexpr uint32_t GAME_OPTION_DEFAULT_SFX_CHANNELS = 16;
+
 class GameOptions
 {
 public:
-    // The constructor sets nothing that Load does not set again.
+    // Sets the defaults that need no game data; Load sets everything.
     GameOptions();
 
     // Defaults, then the registry's values, then applies them. Returns 1.
@@ -85,6 +96,8 @@ public:
     int WriteSoundSettings();
 
 private:
+    // The defaults that come from no detail row and no settings file.
+    void SetPlainDefaults();
     // The detail row of a level, or null when the game data has none.
     static const DatGameLODRow* GetRow(int32_t level);
 

@@ -91,7 +91,7 @@ TEST(DatLoader, CompiledDefaultFileLoadsWithARowForEveryId)
     EXPECT_EQ(loader.GetScriptCommandsCount(), 54u);
     EXPECT_TRUE(loader.GetScriptCommandsRows()[0].c1 == Z_String("WeaponHit"));
     EXPECT_EQ(loader.GetUnits(115)->id, 115);
-    EXPECT_EQ(loader.GetUnits(3)->c21, -1); // no first weapon unless the source gives one
+    EXPECT_EQ(loader.GetUnits(3)->firstWeapon, -1); // no first weapon unless the source gives one
     EXPECT_EQ(loader.GetWeapons(0)->c30, -1);
     EXPECT_FLOAT_EQ(loader.GetWorldVariables(0)->c9, 1.0f);
 
@@ -264,12 +264,16 @@ TEST(DatLoader, RowWidthsFollowTheFileLayout)
         EXPECT_EQ(FieldBits(u->c59), 1059u);
         EXPECT_EQ(FieldBits(u->c61), 1061u);
         EXPECT_EQ(FieldBits(u->c99), 1099u);
+        EXPECT_EQ(FieldBits(u->firstWeapon), 1021u);
+        EXPECT_EQ(FieldBits(u->secondWeapon), 1022u);
+        EXPECT_EQ(FieldBits(u->materialClass), 1053u);
 
         const DatBuildingsRow* b = loader.GetBuildings(id);
         EXPECT_TRUE(b->c68 == Z_String("s68"));
         EXPECT_EQ(FieldBits(b->c66), 1066u);
         EXPECT_EQ(FieldBits(b->c69), 1069u);
         EXPECT_EQ(FieldBits(b->c87), 1087u);
+        EXPECT_EQ(FieldBits(b->materialClass), 1058u);
         EXPECT_EQ(b->c88, 88);
 
         const DatModelsRow* m = loader.GetModels(id);
