@@ -30,7 +30,9 @@ run_fuzzers() { # dir: a short bounded run of every fuzzer over its seeds
     seeds="$TOP/fuzz-seeds/${name#fuzz_}"
     [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
     echo "fuzz: $name"
-    "$f" -runs=20000 -max_len=4096 "$corpus" >"$dir/$name.log" 2>&1 || { cat "$dir/$name.log"; rm -rf "$corpus"; return 1; }
+    # Memory limits: an input of a few kilobytes that makes a reader take
+    # hundreds of megabytes is a fault the run must report.
+    "$f" -runs=20000 -max_len=4096 -rss_limit_mb=512 -malloc_limit_mb=128 "$corpus" >"$dir/$name.log" 2>&1 || { cat "$dir/$name.log"; rm -rf "$corpus"; return 1; }
     rm -rf "$corpus"
   done
 }

@@ -605,10 +605,11 @@ PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder) {
 }
 
 PlatFileHandle Plat_OpenWrite(const char* path, bool writeThrough) {
-    (void)writeThrough;  // writes are never buffered in the process
     std::string host;
     if (EndsWithSeparator(path) || !Plat_ResolvePath(path, host)) return PLAT_INVALID_FILE;
-    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK, 0666);
+    // Write-through: each write returns once its data is on the disk.
+    const int sync = writeThrough ? O_DSYNC : 0;
+    int fd = open(host.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | sync, 0666);
     if (fd < 0) return PLAT_INVALID_FILE;
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || flock(fd, LOCK_EX | LOCK_NB) != 0 ||

@@ -132,9 +132,8 @@ PlatFileHandle Plat_OpenRead(const char* path, bool* isFolder = nullptr);
 // in another process) fails until this handle is closed, and leaves the
 // first writer's contents alone. Every write goes straight to the system
 // (nothing is buffered in the process), so what was written survives a crash
-// of the program; that is all writeThrough asks for here. Forcing each write
-// onto the disk as well would stall the caller for every log line, so callers
-// that need the disk copy call Plat_FlushFile.
+// of the program. With writeThrough each write also returns only once its
+// data is on the disk (O_DSYNC), so it survives a crash of the machine.
 PlatFileHandle Plat_OpenWrite(const char* path, bool writeThrough);
 
 bool Plat_CloseFile(PlatFileHandle file);

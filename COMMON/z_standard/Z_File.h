@@ -43,7 +43,8 @@ public:
     // on disk.
     bool OpenReadIn(const Z_String& path, Z_MountHandle mount);
     // Creates the file fresh (an existing one is replaced, also when it is
-    // read-only), with the folders of its path.
+    // read-only), with the folders of its path. With writeThrough each write
+    // returns only once its data is on the disk (logs open theirs so).
     bool OpenWrite(const Z_String& path, bool writeThrough = false);
     // Reads the whole file (found as by OpenRead) into memory and reads from
     // there. Without a buffer the file allocates and owns a block of the

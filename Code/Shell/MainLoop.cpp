@@ -2,6 +2,7 @@
 
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
+#include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GlobalObjects.h"
@@ -30,6 +31,9 @@ Z_RateCounter gNetTurnRate;
 Z_RateCounter gGameTurnRate;
 
 namespace {
+
+// How long an idle front-end step waits when no frame is due.
+constexpr uint32_t kIdleWaitMilliseconds = 1;
 
 Z_RunningAverage sNetworkStepTime;
 Z_RunningAverage sGameTurnTime;
@@ -194,6 +198,9 @@ void MainLoop::FrontEndFrame()
         sRenderTime.Add(MillisecondsSince(start));
     } else {
         gFrameRate.Update(0.0f);
+        // No frame is due: give the processor back for a moment instead of
+        // spinning (this caps the idle front end's loop).
+        PlatTime_Sleep(kIdleWaitMilliseconds);
     }
     MusicPlayer::Update();
 }

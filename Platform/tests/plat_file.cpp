@@ -130,6 +130,19 @@ TEST_F(PlatFileTest, AWriterHoldsItsFileExclusively) {
     EXPECT_FALSE(Plat_DeleteFile(path.c_str()));
 }
 
+TEST_F(PlatFileTest, WriteThroughWritesReachTheDiskBeforeReturning) {
+    // Only a write-through file asks the system to finish each write on the
+    // disk (the logs open theirs so); others are left to the system's cache.
+    for (bool through : {true, false}) {
+        std::string path = root_ + (through ? "/through.txt" : "/cached.txt");
+        PlatFileHandle f = Plat_OpenWrite(path.c_str(), through);
+        ASSERT_NE(f, PLAT_INVALID_FILE);
+        const int flags = fcntl(f, F_GETFL);
+        EXPECT_EQ((flags & O_DSYNC) != 0, through) << flags;
+        EXPECT_TRUE(Plat_CloseFile(f));
+    }
+}
+
 TEST_F(PlatFileTest, ReadsSeeksAndRefusesWhatIsNotAFile) {
     Put("ten.bin", "0123456789");
     PlatFileHandle f = Plat_OpenRead((root_ + "/ten.bin").c_str());

@@ -302,6 +302,24 @@ TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
     gFirstTurnPending = saved;
 }
 
+TEST_F(ShellFrames, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
+{
+    PlatFakeClockScope clock(1000);
+    Activate(1);
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    const uint32_t start = PlatTime_GetTickCount();
+    const uint32_t passes = RenderPasses::GetInterfacePasses();
+    for (int i = 0; i < 320; ++i)
+        gMainLoop.RunFrame();
+    // Each step that draws nothing waits; frames come at their own pace
+    // (one per 16 ms), not once per step.
+    const uint32_t waited = PlatTime_GetTickCount() - start;
+    EXPECT_GE(waited, 250u);
+    const uint32_t drawn = RenderPasses::GetInterfacePasses() - passes;
+    EXPECT_GE(drawn, 10u);
+    EXPECT_LE(drawn, 25u);
+}
+
 TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
 {
     PlatMessage m;

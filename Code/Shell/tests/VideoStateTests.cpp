@@ -9,6 +9,7 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GameApp.h"
+#include "Shell/RenderPasses.h"
 #include "Shell/GameOptions.h"
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
@@ -284,4 +285,14 @@ TEST_F(VideoStateTest, ActivationRestoresVertexBuffersAsWellAsTextures)
     RastRestoreTextures = savedTextures;
     EXPECT_EQ(sTextureRestores, 1);
     EXPECT_EQ(sVertexBufferRestores, 1);
+}
+
+TEST_F(VideoStateTest, InterfacePassPresentsAClearedFrame)
+{
+    ASSERT_EQ(state.Init(&window), 1);
+    const size_t clears = rec.Count("Clear");
+    const size_t presents = rec.Count("Present");
+    RenderPasses::RenderInterface(0);
+    EXPECT_EQ(rec.Count("Clear"), clears + 1);
+    EXPECT_EQ(rec.Count("Present"), presents + 1);
 }

@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# Writes the seeds of the archive, compressed-block, text-table and settings
+# store fuzzers with our own writers (kpxpack, ztcompile), so that fuzzing
+# starts from valid files of every kind and not from the header.
+#   fuzz-seeds/make-seeds.sh [build folder]   (default: build)
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+bin=${1:-$top/build}
+kpx=$bin/Tools/ArchivePacker/kpxpack
+zt=$bin/Tools/TextTableCompiler/ztcompile
+for tool in "$kpx" "$zt"; do
+  [ -x "$tool" ] || { echo "make-seeds: build $(basename "$tool") first" >&2; exit 1; }
+done
+tmp=$(mktemp -d)
+trap 'rm -rf "$tmp"' EXIT
+
+# Archives: empty; stored, compressed and mixed entries in no folder, in a
+# folder and in a nested folder; text and binary contents that exercise
+# literals, short and long matches.
+arc=$top/fuzz-seeds/z_standard_ArchiveMount
+mkdir -p "$arc" "$tmp/empty" "$tmp/tree/a/b" "$tmp/one"
+printf 'hello' >"$tmp/tree/root.txt"
+printf 'the quick brown fox jumps over the lazy dog; the quick brown fox again\n%.0s' 1 2 3 >"$tmp/tree/a/b.txt"
+head -c 300 /dev/zero >"$tmp/tree/a/b/zeros.bin"
+printf '\x00\x01\x02\x03\xfe\xff\x80\x7f%.0s' 1 2 3 4 5 6 >"$tmp/tree/a/bytes.dat"
+: >"$tmp/tree/a/empty.txt"
+printf 'x' >"$tmp/one/A.TXT"
+"$kpx" "$tmp/empty" "$arc/empty.kpx" >/dev/null
+"$kpx" -s "$tmp/tree" "$arc/stored.kpx" >/dev/null
+"$kpx" "$tmp/tree" "$arc/compressed.kpx" >/dev/null
+"$kpx" -x txt "$tmp/tree" "$arc/mixed.kpx" >/dev/null
+"$kpx" "$tmp/one" "$arc/one-entry.kpx" >/dev/null
+
+# Compressed blocks: the block header and stream of every compressed entry of
+# the compressed archive (offset at byte 24 and packed size at byte 16 of
+# each 40-byte entry record, after the preamble and 32-byte header).
+blk=$top/fuzz-seeds/z_standard_Explode
+mkdir -p "$blk"
+python3 - "$arc/compressed.kpx" "$blk" <<'PY'
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = data.index(b'\x1a') + 1
+version, count = struct.unpack_from('<II', data, at)
+table = at + 32
+for i in range(count):
+    rec = table + 40 * i
+    compressed, _, _, size, stored = struct.unpack_from('<IIIII', data, rec)
+    offset = struct.unpack_from('<Q', data, rec + 24)[0]
+    if compressed:
+        open('%s/entry%d.blk' % (sys.argv[2], i), 'wb').write(data[offset:offset + 12 + stored])
+PY
+
+# Text tables.
+tt=$top/fuzz-seeds/z_standard_TextTable
+mkdir -p "$tt"
+printf '# a comment\n0 First text\n1 Second text with \\\\ and \\n\n0x10 Hex id\n7 \n' >"$tmp/table.txt"
+"$zt" "$tmp/table.txt" "$tt/table.zte"
+printf '0 Only one\n' >"$tmp/one.txt"
+"$zt" "$tmp/one.txt" "$tt/one.zte"
+"$zt" "$top/Data/text/ErrorMessages.txt" "$tt/ErrorMessages.zte"
+
+# Settings stores: plain, with CR LF endings and with a byte-order mark.
+reg=$top/fuzz-seeds/z_standard_RegistryStore
+mkdir -p "$reg"
+printf 'OTREG 1\nd\tWidth\t00000400\ns\tName\tA\\tB\\\\\n' >"$reg/plain"
+printf 'OTREG 1\r\nd\tWidth\t00000400\r\ns\tName\tA\\r\r\n' >"$reg/crlf"
+printf '\xef\xbb\xbfOTREG 1\nd\tVolume\t3F400000\n' >"$reg/bom"
