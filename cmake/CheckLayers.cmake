@@ -16,7 +16,7 @@ endif()
 # when its subsystem's header moves to its final path.
 set(OT_PENDING_STANDINS
   StandIns/GameObjects.h
-  StandIns/SoundManager.h StandIns/TextureResources.h
+  StandIns/TextureResources.h
   StandIns/Z_Input.h StandIns/Z_TextureMgr.h)
 
 set(layer_Platform 0)

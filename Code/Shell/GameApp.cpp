@@ -10,7 +10,8 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Log.h"
 
@@ -101,7 +102,7 @@ void GameApp::SetActive(int32_t active)
             gGameClock.Resume(now);
             BattleScriptInterface::SetInterfaceEnabled(1);
             InterfaceMouse::Enable(1);
-            SfxPlayer::ResumeVoices();
+            SfxPlayer::ResumeVoices(0.0f, 0);
         }
         m_bRunFrames = 1;
         m_bActive = 1;

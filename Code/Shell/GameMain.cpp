@@ -8,7 +8,9 @@
 #include "Shell/VideoState.h"
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundManager.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
 #include "Z_Input/Z_Input.h"
@@ -45,7 +47,7 @@ void RunCloseSequence()
     if (state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU)
         EndLevel();
     gGameApp.SetState(APP_STATE_EXIT);
-    SoundManager::WaitForAllSounds();
+    SoundManager::WaitForSilence();
     ReleaseInstanceLock();
     PlatPostQuitMessage(0);
 }

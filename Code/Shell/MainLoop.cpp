@@ -17,7 +17,8 @@
 #include "Interface/SelectionManager.h"
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SoundManager.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_RunningAverage.h"
@@ -202,7 +203,8 @@ void MainLoop::FrontEndFrame()
         // spinning (this caps the idle front end's loop).
         PlatTime_Sleep(kIdleWaitMilliseconds);
     }
-    MusicPlayer::Update();
+    // The effect player's queue, the theme switch and the music.
+    SoundManager::Update();
 }
 
 void MainLoop::EnterFrontEndSteps()

@@ -2,7 +2,7 @@
 // object and the sound set-up for the sound manager.
 #include "Shell/GameApp.h"
 #include "Shell/Settings.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/SoundManager.h"
 
 int ReadIniFile()
 {

@@ -6,6 +6,7 @@
 #include "Platform/PlatSystem.h"
 #include "Shell/CommandLine.h"
 #include "Shell/FontSet.h"
+#include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Settings.h"
@@ -39,7 +40,11 @@
 #include "Interface/KeyMap.h"
 #include "Models/ModelSystem.h"
 #include "Models/VertexBatch.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/AudioHooks.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundManager.h"
+#include "sound/Z_Sound.h"
 #include "Shell/SplashSequences.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
@@ -53,6 +58,29 @@
 
 Z_TextTableHandle gFrontEndText = nullptr;
 const DatWorldVariablesRow* gWorldVariables = nullptr;
+
+namespace {
+
+// What the sound layers read of the game through their hooks.
+uint32_t AudioGameTime() { return gGameClock.GetGameTime(); }
+int32_t AudioIsFrontEnd()
+{
+    const int32_t state = gGameApp.GetState();
+    return state == APP_STATE_FRONT_END || state == APP_STATE_ENTER_FRONT_END ? 1 : 0;
+}
+int32_t AudioMapSoundsEnabled() { return gGameOptions.GetMapSoundsEnabled(); }
+
+void InstallAudioHooks()
+{
+    AudioGameHooks hooks;
+    hooks.data = &gDatLoader;
+    hooks.getGameTime = AudioGameTime;
+    hooks.isFrontEnd = AudioIsFrontEnd;
+    hooks.getMapSoundsEnabled = AudioMapSoundsEnabled;
+    Audio_SetGameHooks(hooks);
+}
+
+}  // namespace
 
 namespace {
 
@@ -452,11 +480,13 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
         return Failed(Z_String("the fonts could not be loaded"));
     sFontsLoaded = true;
 
-    // 19. Sound.
-    const int32_t sound = SoundManager::Start(window);
-    if (sound == SOUND_START_SILENT_FAILURE)
-        return Failed(Z_String("sound could not be started"));
-    if (sound != SOUND_START_OK) {
+    // 19. Sound. Without an audio device the game runs silent.
+    InstallAudioHooks();
+    const int32_t sound = SoundManager::Init();
+    if (sound != 0 && SoundManager::GetEnabled() == 0) {
+        ShellLog(Z_String("Sound: no audio device (code %d: %s); the game runs silent", sound,
+                          Z_Sound::GetDeviceError()));
+    } else if (sound != 0) {
         QueueStartupError(STARTUP_ERROR_SOUND);
         return Failed(Z_String("sound could not be started"));
     }

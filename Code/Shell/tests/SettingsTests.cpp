@@ -161,7 +161,7 @@ TEST_F(SettingsTest, SoundKeysDefaultsAndValues)
 }  // namespace
 
 #include "Shell/GameApp.h"
-#include "StandIns/SoundManager.h"
+#include "Audio/SoundManager.h"
 
 namespace {
 
