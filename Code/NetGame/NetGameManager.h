@@ -94,6 +94,9 @@ public:
     // Tests and the harness: force the sync checks (normally armed from the
     // game's start net turn on).
     void SetSyncChecksArmed(bool armed) { m_SyncChecksArmed = armed ? 1 : 0; }
+    // Tests and fuzzing: the command table the parser and builders use (1
+    // in-game, 0 pre-game), normally set by the session and the start turn.
+    void SetInGameCommands(int32_t mode) { m_InGameCommands = mode; }
     SessionPTP& GetSession() { return m_Session; }
     NetBufferPool& GetBufferPool() { return m_Pool; }
 

@@ -14,6 +14,8 @@
 #include "NetGame/GameLog.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatFloat.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
@@ -122,6 +124,13 @@ void TurnManager::Start()
     ClearFrameStatistics();
     for (int32_t& sent : m_SlotNoticeSent)
         sent = 0;
+    // The pointer starts in the middle of the screen (nothing without a
+    // renderer or a mouse).
+    uint32_t width = 0, height = 0;
+    if (RasterizerIsReady() && RastGetScreenSize != nullptr)
+        RastGetScreenSize(&width, &height);
+    if (width && height)
+        Z_Input::SetMousePosition(static_cast<int32_t>(width / 2), static_cast<int32_t>(height / 2));
 }
 
 int32_t TurnManager::SyncNetwork(uint32_t now)
