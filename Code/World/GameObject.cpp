@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "World/Level.h"
+#include "World/Terrain.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Frustum.h"
 
@@ -14,6 +16,10 @@ uint32_t sViewportHeight = 0;
 int32_t DefaultBoxOnScreen(const Z_Vector& centre, const Z_Vector& halfExtents, const Z_Frustum& frustum,
                            uint32_t, uint32_t)
 {
+    // Buried under the ground of the loaded level: not seen.
+    const Terrain* terrain = gLevel.GetTerrain();
+    if (terrain != nullptr && terrain->GetHeight(centre.x, centre.y) > centre.z + halfExtents.z)
+        return 0;
     int inside = 0;
     return frustum.TestSphere(centre, halfExtents.Length(), inside) ? 1 : 0;
 }

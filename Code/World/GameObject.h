@@ -142,7 +142,8 @@ T* LookUpHandle(uint16_t handle, int32_t allowStale, uint32_t bound, ObjectAt ob
 
 // A screen-box test: 1 when the box (centre, half-extents) shows in the
 // viewport seen through the frustum. The interface installs its own; the
-// default rejects boxes whose bounding sphere lies outside the frustum.
+// default rejects boxes whose top lies below the loaded level's ground under
+// their centre or whose bounding sphere lies outside the frustum.
 typedef int32_t (*BoxOnScreenTest)(const Z_Vector& centre, const Z_Vector& halfExtents, const Z_Frustum& frustum,
                                    uint32_t viewportWidth, uint32_t viewportHeight);
 // Installs the test; null restores the default.
