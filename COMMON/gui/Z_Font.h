@@ -38,7 +38,8 @@ struct Z_GlyphVertex {
 };
 static_assert(sizeof(Z_GlyphVertex) == 28, "glyph vertices are 28 bytes");
 
-// A glyph quad: top-left, top-right, bottom-left, bottom-right.
+// A glyph quad in strip order: bottom-left, bottom-right, top-left, top-right
+// (drawn as the triangles 0, 1, 2 and 1, 3, 2).
 struct Z_GlyphQuad {
     Z_GlyphVertex v[4];
     float opacity;

@@ -16,28 +16,31 @@ float RoundHalfUp(float v)
     return std::floor(v + 0.5f);
 }
 
+// Quad corners in strip order.
+enum { BL = 0, BR = 1, TL = 2, TR = 3 };
+
 void SetRect(Z_GlyphQuad& q, float x0, float y0, float x1, float y1)
 {
-    q.v[0].x = x0;
-    q.v[0].y = y0;
-    q.v[1].x = x1;
-    q.v[1].y = y0;
-    q.v[2].x = x0;
-    q.v[2].y = y1;
-    q.v[3].x = x1;
-    q.v[3].y = y1;
+    q.v[BL].x = x0;
+    q.v[BL].y = y1;
+    q.v[BR].x = x1;
+    q.v[BR].y = y1;
+    q.v[TL].x = x0;
+    q.v[TL].y = y0;
+    q.v[TR].x = x1;
+    q.v[TR].y = y0;
 }
 
 void SetUV(Z_GlyphQuad& q, float left, float top, float right, float bottom)
 {
-    q.v[0].u = left;
-    q.v[0].v = top;
-    q.v[1].u = right;
-    q.v[1].v = top;
-    q.v[2].u = left;
-    q.v[2].v = bottom;
-    q.v[3].u = right;
-    q.v[3].v = bottom;
+    q.v[BL].u = left;
+    q.v[BL].v = bottom;
+    q.v[BR].u = right;
+    q.v[BR].v = bottom;
+    q.v[TL].u = left;
+    q.v[TL].v = top;
+    q.v[TR].u = right;
+    q.v[TR].v = top;
 }
 
 void SetDepthColor(Z_GlyphQuad& q, float z, const Z_Color& color)
@@ -335,8 +338,8 @@ void Z_TextElement::Layout()
             pen += spacing;
             continue;
         }
-        const float w = g.quad.v[1].x - g.quad.v[0].x;
-        const float h = g.quad.v[2].y - g.quad.v[0].y;
+        const float w = g.quad.v[BR].x - g.quad.v[BL].x;
+        const float h = g.quad.v[BL].y - g.quad.v[TL].y;
         SetRect(g.quad, left + pen, top, left + pen + w, top + h);
         pen += IsSpace(g) ? spaceAdvance : g.advance + spacing;
     }
@@ -358,16 +361,16 @@ void Z_TextElement::Draw()
         if (g.glyph == nullptr)
             continue;
         if (!any) {
-            bx0 = g.quad.v[0].x;
-            by0 = g.quad.v[0].y;
-            bx1 = g.quad.v[3].x;
-            by1 = g.quad.v[3].y;
+            bx0 = g.quad.v[TL].x;
+            by0 = g.quad.v[TL].y;
+            bx1 = g.quad.v[BR].x;
+            by1 = g.quad.v[BR].y;
             any = true;
         } else {
-            bx0 = std::min(bx0, g.quad.v[0].x);
-            by0 = std::min(by0, g.quad.v[0].y);
-            bx1 = std::max(bx1, g.quad.v[3].x);
-            by1 = std::max(by1, g.quad.v[3].y);
+            bx0 = std::min(bx0, g.quad.v[TL].x);
+            by0 = std::min(by0, g.quad.v[TL].y);
+            bx1 = std::max(bx1, g.quad.v[BR].x);
+            by1 = std::max(by1, g.quad.v[BR].y);
         }
     }
     if (!any)
@@ -386,7 +389,7 @@ void Z_TextElement::Draw()
         if (g.glyph == nullptr)
             continue;
         const Z_GlyphQuad& q = g.quad;
-        const float x0 = q.v[0].x, y0 = q.v[0].y, x1 = q.v[3].x, y1 = q.v[3].y;
+        const float x0 = q.v[TL].x, y0 = q.v[TL].y, x1 = q.v[BR].x, y1 = q.v[BR].y;
         if (whole || inside(x0, y0, x1, y1)) {
             Z_Font::QueueQuad(&g.quad);
             continue;
@@ -395,7 +398,7 @@ void Z_TextElement::Draw()
             continue;
         const float nx0 = std::max(x0, cl), ny0 = std::max(y0, ct);
         const float nx1 = std::min(x1, cr), ny1 = std::min(y1, cb);
-        const float uL = q.v[0].u, uR = q.v[1].u, vT = q.v[0].v, vB = q.v[2].v;
+        const float uL = q.v[TL].u, uR = q.v[TR].u, vT = q.v[TL].v, vB = q.v[BL].v;
         const float quadWidth = x1 - x0;
         float left = uL, right = uR, top = vT, bottom = vB;
         if (nx0 > x0)

@@ -89,7 +89,7 @@ protected:
         e.SetSize(16.0f / H);
     }
     static float QuadWidth(const Z_TextGlyph* g) { return g->quad.v[1].x - g->quad.v[0].x; }
-    static float QuadHeight(const Z_TextGlyph* g) { return g->quad.v[2].y - g->quad.v[0].y; }
+    static float QuadHeight(const Z_TextGlyph* g) { return g->quad.v[0].y - g->quad.v[2].y; }
 
     fs::path m_Dir;
 };
@@ -107,10 +107,13 @@ TEST_F(TextElementTest, NativeSizeDrawsOnePixelShorterAndScalesAdvances)
     EXPECT_EQ(QuadHeight(a), 15.0f);
     EXPECT_EQ(QuadWidth(a), std::floor(15.0f / 16.0f * 8.0f + 0.5f));   // 8
     EXPECT_EQ(QuadWidth(b), std::floor(15.0f / 16.0f * 10.0f + 0.5f));  // 9
-    // Texture cell: u .. u + width, v .. v + the cell height in texture.
-    EXPECT_FLOAT_EQ(a->quad.v[0].u, 0.1f);
-    EXPECT_FLOAT_EQ(a->quad.v[3].u, 0.1f + 0.0625f);
-    EXPECT_FLOAT_EQ(a->quad.v[3].v, 0.625f);
+    // Texture cell: u .. u + width, v .. v + the cell height in texture;
+    // corners in strip order (bottom-left, bottom-right, top-left, top-right).
+    EXPECT_FLOAT_EQ(a->quad.v[2].u, 0.1f);
+    EXPECT_FLOAT_EQ(a->quad.v[2].v, 0.5f);
+    EXPECT_FLOAT_EQ(a->quad.v[1].u, 0.1f + 0.0625f);
+    EXPECT_FLOAT_EQ(a->quad.v[1].v, 0.625f);
+    EXPECT_LT(a->quad.v[2].y, a->quad.v[0].y);
     // No trailing spacing after a visible glyph.
     EXPECT_FLOAT_EQ(e.GetWidthPixels(), 8.0f + 2.0f + 9.0f);
     EXPECT_FLOAT_EQ(e.GetWidth(), 19.0f / W);
@@ -152,7 +155,7 @@ TEST_F(TextElementTest, AlignmentPlacesTheText)
         e.SetVAlign(c.v);
         e.SetPosition(0.5f, 0.5f);
         EXPECT_FLOAT_EQ(e.GetGlyphRecord(0)->quad.v[0].x, c.left) << c.h << c.v;
-        EXPECT_NEAR(e.GetGlyphRecord(0)->quad.v[0].y, c.top, 1e-3) << c.h << c.v;
+        EXPECT_NEAR(e.GetGlyphRecord(0)->quad.v[2].y, c.top, 1e-3) << c.h << c.v;
     }
     // An alignment outside the table leaves the glyphs where they were.
     const float x = e.GetGlyphRecord(0)->quad.v[0].x;
@@ -195,15 +198,15 @@ TEST_F(TextElementTest, GlyphsCrossingTheClipAreCropped)
     EXPECT_FLOAT_EQ(c.v[1].x, 404.0f);
     EXPECT_FLOAT_EQ(c.v[0].u, 0.1f);
     EXPECT_FLOAT_EQ(c.v[1].u, 0.1f + 0.0625f / 2);
-    EXPECT_FLOAT_EQ(c.v[0].v, 0.5f);
+    EXPECT_FLOAT_EQ(c.v[2].v, 0.5f);
     Z_Font::ClearQueue();
     // The top edge at 308 crops vertically, by the element's height (16).
     e.SetClipRect(0.0f, 308.0f / H, 1.0f, 1.0f);
     e.Draw();
     ASSERT_EQ(Z_Font::GetQueuedCount(), 2u);
-    EXPECT_FLOAT_EQ(a->cropped.v[0].y, 308.0f);
-    EXPECT_FLOAT_EQ(a->cropped.v[0].v, 0.5f + 8.0f / 16.0f * 0.125f);
-    EXPECT_FLOAT_EQ(a->cropped.v[2].v, 0.625f);
+    EXPECT_FLOAT_EQ(a->cropped.v[2].y, 308.0f);
+    EXPECT_FLOAT_EQ(a->cropped.v[2].v, 0.5f + 8.0f / 16.0f * 0.125f);
+    EXPECT_FLOAT_EQ(a->cropped.v[0].v, 0.625f);
     Z_Font::ClearQueue();
     // Wholly outside: nothing.
     e.SetClipRect(0.0f, 0.0f, 0.1f, 0.1f);

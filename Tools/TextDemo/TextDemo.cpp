@@ -1,0 +1,281 @@
+// TextDemo: renders a line of text at the three sizes of a font family made
+// by the font builder, the last line cropped by a clipping rectangle, into an
+// off-screen window; writes the frame as a PNG and, given a reference image,
+// compares them (each channel within 8, at most 0.5% of the pixels off).
+// Exit codes: 0 match, 1 a mismatch or failure, 77 no display.
+//
+//   TextDemo --font FILE --out DIR [--reference FILE]
+#include "Platform/PlatDevice.h"
+#include "Platform/PlatWindow.h"
+#include "Tools/FontBuilder/FontRender.h"
+#include "Tools/FontBuilder/FontWriter.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_TextElement.h"
+#include "z_standard/Z_File.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t kWidth = 320, kHeight = 240;
+
+struct Image {
+    uint32_t width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+
+bool WritePng(const std::string& path, const Image& image)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(image.width * 3);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint32_t p = image.argb[y * image.width + x];
+            row[x * 3] = (uint8_t)(p >> 16);
+            row[x * 3 + 1] = (uint8_t)(p >> 8);
+            row[x * 3 + 2] = (uint8_t)p;
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+bool ReadPng(const std::string& path, Image& image)
+{
+    png_image p;
+    memset(&p, 0, sizeof p);
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str()))
+        return false;
+    if (p.width > 4096 || p.height > 4096) {
+        png_image_free(&p);
+        return false;
+    }
+    p.format = PNG_FORMAT_BGRA;
+    image.width = p.width;
+    image.height = p.height;
+    image.argb.assign((size_t)p.width * p.height, 0);
+    if (!png_image_finish_read(&p, nullptr, image.argb.data(), 0, nullptr)) {
+        png_image_free(&p);
+        return false;
+    }
+    return true;
+}
+
+uint32_t PixelsOff(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return UINT32_MAX;
+    uint32_t off = 0;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+        for (int s = 0; s < 24; s += 8) {
+            const int d = (int)((a.argb[i] >> s) & 255) - (int)((b.argb[i] >> s) & 255);
+            if (d > 8 || d < -8) {
+                ++off;
+                break;
+            }
+        }
+    return off;
+}
+
+uint32_t LitPixels(const Image& image, const uint32_t rect[4])
+{
+    uint32_t lit = 0;
+    for (uint32_t y = rect[1]; y < rect[3]; ++y)
+        for (uint32_t x = rect[0]; x < rect[2]; ++x)
+            if (((image.argb[y * image.width + x] >> 8) & 255) > 96)
+                ++lit;
+    return lit;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::string fontPath, outDir, reference;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--font" && i + 1 < argc)
+            fontPath = argv[++i];
+        else if (a == "--out" && i + 1 < argc)
+            outDir = argv[++i];
+        else if (a == "--reference" && i + 1 < argc)
+            reference = argv[++i];
+        else {
+            fprintf(stderr, "usage: TextDemo --font FILE --out DIR [--reference FILE]\n");
+            return 2;
+        }
+    }
+    if (fontPath.empty() || outDir.empty()) {
+        fprintf(stderr, "usage: TextDemo --font FILE --out DIR [--reference FILE]\n");
+        return 2;
+    }
+    setenv("OT_HEADLESS", "1", 0);
+    fs::create_directories(outDir);
+
+    // The family: three sizes of the font's printable ASCII characters.
+    const fs::path dir = fs::temp_directory_path() / ("ottextdemo_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    FontRenderOptions options;
+    options.cellHeights = {12, 18, 26};
+    for (uint32_t c = 32; c < 127; ++c)
+        options.codes.push_back(c);
+    options.pageSize = 256;
+    options.pagePrefix = "demo_";
+    options.spacing = 1.0f / kWidth;
+    options.spaceWidth = 4.0f / kWidth;
+    Z_FontFileData family;
+    std::vector<FontPage> pages;
+    std::string error;
+    bool written = FontRender(fontPath, options, family, pages, error);
+    for (const FontPage& p : pages)
+        written = written && FontWriteFile((dir / p.name).string(), FontTgaEncode(p.pixels.data(), p.size, p.size));
+    written = written && FontWriteFile((dir / "demo.zfr").string(), FontFileEncode(family));
+    if (!written) {
+        fprintf(stderr, "TextDemo: cannot make the font: %s\n", error.c_str());
+        fs::remove_all(dir);
+        return 1;
+    }
+
+    if (!PlatVideoInit()) {
+        fprintf(stderr, "TextDemo: no display, nothing drawn\n");
+        fs::remove_all(dir);
+        return 77;
+    }
+    PlatWindow* window = PlatWindowCreate("TextDemo", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
+    if (!window) {
+        fprintf(stderr, "TextDemo: no window, nothing drawn\n");
+        fs::remove_all(dir);
+        return 77;
+    }
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&kWidth, &kHeight);
+    int32_t r = RasterizerInit(1, &settings, window);
+    if (r != 0) {
+        fprintf(stderr, "TextDemo: RasterizerInit failed (0x%08x)\n", (unsigned)r);
+        fs::remove_all(dir);
+        return 1;
+    }
+    uint32_t screenW = 0, screenH = 0;
+    RastGetScreenSize(&screenW, &screenH);
+
+    Z_String path;
+    Z_HostPathToText((dir / "demo.zfr").string(), path);
+    const Z_FontHandle handle = Z_FontFamily::Load(path);
+    int failures = 0;
+    if (!handle || Z_FontFamily::FromHandle(handle)->GetSizeCount() != 3) {
+        fprintf(stderr, "TextDemo: the family did not load\n");
+        ++failures;
+    }
+    const char* line = "Glyphs at 12, 18 & 26 px: Hamburgefonts!";
+    Z_TextElement text[3];
+    const float tops[3] = {8.0f, 30.0f, 62.0f};
+    for (int i = 0; i < 3; ++i) {
+        text[i].SetFontFamily(handle);
+        text[i].SetSize((float)options.cellHeights[i] / (float)screenH);
+        text[i].SetColor(Z_Color(1.0f, 1.0f, 0.85f, 1.0f));
+        text[i].SetHAlign(1);
+        text[i].SetVAlign(1);
+        text[i].SetPosition(6.0f / (float)screenW, tops[i] / (float)screenH);
+        text[i].SetText(Z_String(line));
+        if (!text[i].GetFont() || text[i].GetFont()->GetCellHeight() != options.cellHeights[i]) {
+            fprintf(stderr, "TextDemo: size %d picked the wrong font\n", i);
+            ++failures;
+        }
+    }
+    // The largest line is cropped to a rectangle that cuts glyphs in two,
+    // across and along the line.
+    const uint32_t crop[4] = {40, 68, 200, 82};
+    text[2].SetClipRect((float)crop[0] / screenW, (float)crop[1] / screenH, (float)crop[2] / screenW,
+                        (float)crop[3] / screenH);
+
+    Image image;
+    if (RastClear(3, Z_Color(0xFF182030u)) < 0 || RastBeginScene() < 0) {
+        fprintf(stderr, "TextDemo: cannot begin a frame\n");
+        return 1;
+    }
+    RastSetLighting(0, 1);
+    RastSetZEnable(0);
+    for (Z_TextElement& t : text)
+        t.Draw();
+    Z_Font::DrawQueuedText();
+    RastEndScene();
+    image.width = kWidth;
+    image.height = kHeight;
+    image.argb.assign(kWidth * kHeight, 0);
+    if (PlatGetDevice()->ReadPixels(image.argb.data(), kWidth, kHeight) < 0) {
+        fprintf(stderr, "TextDemo: cannot read the frame\n");
+        return 1;
+    }
+    RastPresent();
+
+    // Text is drawn, and nothing of the cropped line lies outside its rectangle.
+    const uint32_t firstLine[4] = {0, 6, kWidth, 22};
+    const uint32_t leftOfCrop[4] = {0, 60, crop[0], kHeight};
+    const uint32_t belowCrop[4] = {crop[0], crop[3] + 1, kWidth, kHeight};
+    if (LitPixels(image, firstLine) < 50) {
+        fprintf(stderr, "TextDemo: the first line is not drawn\n");
+        ++failures;
+    }
+    if (LitPixels(image, crop) < 50 || LitPixels(image, leftOfCrop) != 0 || LitPixels(image, belowCrop) != 0) {
+        fprintf(stderr, "TextDemo: the cropped line is not inside its rectangle\n");
+        ++failures;
+    }
+    const std::string out = outDir + "/text.png";
+    if (!WritePng(out, image)) {
+        fprintf(stderr, "TextDemo: cannot write %s\n", out.c_str());
+        ++failures;
+    }
+    if (!reference.empty()) {
+        Image ref;
+        if (!ReadPng(reference, ref)) {
+            fprintf(stderr, "TextDemo: no reference image %s\n", reference.c_str());
+            ++failures;
+        } else {
+            const uint32_t off = PixelsOff(image, ref);
+            const bool ok = off != UINT32_MAX && (double)off <= 0.005 * (double)image.argb.size();
+            printf("text: %u pixels off: %s\n", off, ok ? "ok" : "MISMATCH");
+            if (!ok)
+                ++failures;
+        }
+    }
+    for (Z_TextElement& t : text)
+        t.SetText(Z_String(""));
+    Z_FontFamily::FreeAll();
+    RasterizerShutdown();
+    PlatWindowDestroy(window);
+    fs::remove_all(dir);
+    return failures ? 1 : 0;
+}
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
