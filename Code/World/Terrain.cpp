@@ -403,8 +403,15 @@ void Terrain::LoadTextureSet()
     path += m_Block.m_TextureSetName;
     path += u".tts";
     Z_File file;
-    if (!file.OpenRead(path))
-        return;
+    if (file.OpenRead(path))
+        ReadTextureSet(file);
+}
+
+bool Terrain::ReadTextureSet(Z_File& file)
+{
+    m_TextureSet.clear();
+    std::memset(m_TextureSetTable, 0xFF, sizeof m_TextureSetTable);
+    m_GroundStyle = -1;
     try {
         uint32_t head[2];
         Z_String ignored;
@@ -412,14 +419,14 @@ void Terrain::LoadTextureSet()
         // Smallest entry: two empty string records, the index, type and colour.
         if (!file.Read(head, 4, 2) || !ignored.Load(file) || !file.Read(&count, 4, 1) ||
             static_cast<uint64_t>(count) * 19 > Remaining(file))
-            return;
+            return false;
         std::vector<TerrainTextureSetEntry> entries;
         entries.reserve(count);
         for (uint32_t n = 0; n < count; ++n) {
             TerrainTextureSetEntry e;
             uint32_t values[2];
             if (!ignored.Load(file) || !file.Read(&e.m_Index, 1, 1) || !ignored.Load(file) || !file.Read(values, 4, 2))
-                return;
+                return false;
             e.m_TerrainType = values[0];
             e.m_Color = values[1];
             entries.push_back(e);
@@ -427,9 +434,11 @@ void Terrain::LoadTextureSet()
         m_GroundStyle = static_cast<int32_t>(head[1]);
         for (const TerrainTextureSetEntry& e : entries)
             AddTextureSetEntry(e);
+        return true;
     } catch (const std::bad_alloc&) {
         m_TextureSet.clear();
         std::memset(m_TextureSetTable, 0xFF, sizeof m_TextureSetTable);
+        return false;
     }
 }
 

@@ -99,6 +99,10 @@ public:
     // else from the mounted archives). A missing or damaged file leaves the
     // set empty and the ground style -1.
     void LoadTextureSet();
+    // Reads a texture-set file from an open file into the set; false (with
+    // the set empty and the ground style -1) when it is cut short or its
+    // entry count does not fit the file.
+    bool ReadTextureSet(Z_File& file);
     // Mounts "<start-up>\Terrain\<name><detail suffix>.KPX" unless it is
     // mounted for this terrain already; a failed mount leaves none.
     void MountTextureArchive();
