@@ -369,9 +369,12 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
             layer.motionRotation = Product(Product(endRotation, Conjugated(previousRotation)),
                                            Product(currentRotation, Conjugated(startRotation)));
         } else {
-            layer.motionOffset = (end - layer.rootOffset) + (previousOffset - start);
-            layer.motionRotation = Product(Product(endRotation, Conjugated(currentRotation)),
-                                           Product(previousRotation, Conjugated(startRotation)));
+            // Backwards: from the previous pose down to the clip's start, then
+            // from its end down to the current pose, so that a wrap moves the
+            // same way as the steps around it.
+            layer.motionOffset = (start - previousOffset) + (layer.rootOffset - end);
+            layer.motionRotation = Product(Product(startRotation, Conjugated(previousRotation)),
+                                           Product(currentRotation, Conjugated(endRotation)));
         }
     }
     layer.accumulatedOffset += layer.motionOffset;

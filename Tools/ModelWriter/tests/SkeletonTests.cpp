@@ -1,6 +1,7 @@
 // Animation data files and skeleton playback, with fixtures from the writer.
 #include "Tools/ModelWriter/ModelFiles.h"
 #include "models/AnimationData.h"
+#include "models/ModelRenderHooks.h"
 #include "models/Skeleton.h"
 #include "support/ModelTestSupport.h"
 
@@ -221,6 +222,95 @@ TEST_F(SkeletonTest, OneKeyTrackAppliesEverywhereAndQueriesClamp)
     EXPECT_EQ(skeleton.GetRootBoneMatrixAt(1, 0.5f, m), 0);
     ASSERT_EQ(skeleton.GetRootBoneMatrixAt(0, 0.5f, m), 1);
     EXPECT_NEAR(m.GetTranslation().y, 1.0f, 1e-6f);
+}
+
+TEST_F(SkeletonTest, BackwardPlayAcrossTheStartReportsThePartialMovements)
+{
+    skeleton.SetSpeed(-1.0f);
+    skeleton.SetPosition(0.2f, 1);
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(100);  // 0.2 -> 0.1
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, -0.2f, 1e-5f);
+    skeleton.UpdatePrimary(300);  // 0.1 -> 0.9, wrapped past the start
+    EXPECT_TRUE(skeleton.HasWrapped());
+    EXPECT_NEAR(skeleton.GetPosition(), 0.9f, 1e-5f);
+    // Down to the start and on from the end: -0.2 - 0.2, the same direction
+    // as the steps around the wrap (not a jump forward by a whole pass).
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, -0.4f, 1e-5f);
+    skeleton.UpdatePrimary(400);
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, -0.2f, 1e-5f);
+}
+
+TEST_F(SkeletonTest, DisplayLayerRunsAheadAndIsResynchronised)
+{
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(200);
+    skeleton.UpdateDisplay(250);
+    EXPECT_NEAR(skeleton.GetDisplayPosition(), 0.25f, 1e-6f);
+    EXPECT_NEAR(skeleton.GetPosition(), 0.2f, 1e-6f);
+    EXPECT_NEAR(skeleton.GetDisplayMotionOffset().y, 0.1f, 1e-5f);
+    EXPECT_NEAR(skeleton.GetMotionOffset().y, 0.4f, 1e-5f) << "the primary layer keeps its own motion";
+    EXPECT_NEAR(BoneOrigin(0).y, 0.5f, 1e-5f) << "the matrices show the display pose";
+    skeleton.UpdatePrimary(300);
+    EXPECT_NEAR(skeleton.GetDisplayPosition(), 0.3f, 1e-6f);
+    // A display-only clip change leaves the primary layer alone.
+    skeleton.SetDisplayAnimation(2, 300, 0, 0, 0);
+    EXPECT_EQ(skeleton.GetDisplayClip(), 2);
+    EXPECT_EQ(skeleton.GetPrimaryClip(), 0);
+    EXPECT_EQ(BoneOrigin(1), Z_Vector(0, 0, 3));
+    skeleton.UpdatePrimary(400);
+    EXPECT_EQ(skeleton.GetDisplayClip(), 0);
+}
+
+TEST_F(SkeletonTest, SetPositionCanEvaluateTheRoot)
+{
+    skeleton.SetPosition(0.5f, 0);
+    EXPECT_EQ(skeleton.GetPrimaryLayer().rootOffset, Z_Vector(0, 0, 0));
+    skeleton.SetPosition(0.75f, 1);
+    EXPECT_NEAR(skeleton.GetPrimaryLayer().rootOffset.y, 1.5f, 1e-6f);
+    EXPECT_EQ(skeleton.GetDisplayLayer().rootOffset, skeleton.GetPrimaryLayer().rootOffset);
+    EXPECT_NEAR(skeleton.GetDisplayPosition(), 0.75f, 1e-6f);
+    skeleton.Rewind();
+    EXPECT_EQ(skeleton.GetPosition(), 0.0f);
+}
+
+TEST_F(SkeletonTest, BlendDoesNotPullTheRootBackAlongTheOldClipsTravel)
+{
+    skeleton.Start(0, 1);
+    skeleton.UpdatePrimary(500);  // Walk: root at y 1
+    skeleton.SetBlending(1);
+    skeleton.SetBlendTime(0.3f, 0);
+    skeleton.SetAnimation(1, 500, 0, 0, 0);  // Low: root keeps no track, base (0, 0, 0)
+    skeleton.Start(500, 1);
+    skeleton.UpdatePrimary(650);
+    // Along y (the axis Walk travels) the root takes the new clip's value at once.
+    EXPECT_NEAR(BoneOrigin(0).y, 0.0f, 1e-6f);
+    EXPECT_NEAR(skeleton.GetBlendFactor(), 0.5f, 1e-5f);
+}
+
+TEST_F(SkeletonTest, DebugDrawingGoesThroughTheHooks)
+{
+    static int bones, joints, axes;
+    bones = joints = axes = 0;
+    skeleton.DrawDebug(0.1f, 1);  // no hooks: nothing
+    ModelRenderHooks hooks;
+    hooks.drawBone = [](void*, const Z_Matrix&, const Z_Matrix&, float, float r, float g, float b, bool solid) {
+        EXPECT_TRUE(r == 1.0f && g == 1.0f && b == 0.0f && !solid);
+        ++bones;
+    };
+    hooks.drawBoneAt = [](void*, const Z_Matrix&, float, bool) { ++joints; };
+    hooks.getWorldMatrix = [](void*, Z_Matrix& m) { m.SetIdentity(); };
+    hooks.setWorldMatrix = [](void*, const Z_Matrix&) {};
+    hooks.drawAxes = [](void*, float length) {
+        EXPECT_EQ(length, 0.2f);
+        ++axes;
+    };
+    ModelSetRenderHooks(&hooks);
+    skeleton.DrawDebug(0.1f, 1);
+    ModelSetRenderHooks(nullptr);
+    EXPECT_EQ(bones, 1) << "one bone with a parent";
+    EXPECT_EQ(joints, 1) << "one bone with marker word 0";
+    EXPECT_EQ(axes, 2);
 }
 
 TEST(SkeletonBinding, FailsWithoutCacheDataBonesOrClips)
