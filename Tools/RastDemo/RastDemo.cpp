@@ -5,6 +5,7 @@
 //
 //   RastDemo --out DIR [--reference DIR]
 #include "Platform/PlatDevice.h"
+#include "Platform/PlatDeviceObjects.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/MaterialWriter/MatWriter.h"
 #include "Tools/TextureWriter/TexWriter.h"
@@ -12,6 +13,8 @@
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_RUT.h"
+#include "Z_Rasterizer/Z_RastTexture.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_VertexBuffer.h"
 #include "Tools/RastDemo/CubeMesh.h"
@@ -106,6 +109,16 @@ uint32_t PixelsOff(const Image& a, const Image& b)
     return off;
 }
 
+bool ExactlyEqual(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height)
+        return false;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+        if ((a.argb[i] & 0xFFFFFFu) != (b.argb[i] & 0xFFFFFFu))
+            return false;
+    return true;
+}
+
 bool WithinTolerance(const Image& a, const Image& b)
 {
     uint32_t off = PixelsOff(a, b);
@@ -142,11 +155,79 @@ void FillCube(Z_RastHandle handle, uint32_t, uint32_t)
     Z_VertexBuffer::Optimize(holder);
 }
 
+// The scene drawn into each face of the cube texture: six coloured walls
+// around the centre, each shaded from its top to its bottom.
+void DrawCaptureScene(uint32_t, uint32_t, uint32_t)
+{
+    RastSetLighting(0, 1);
+    RastSetCullMode(1);
+    RastSetDefaultMaterial();
+    const float d = 5.0f;
+    const uint32_t colors[6] = {0xFFFF4040u, 0xFF40FF40u, 0xFF4040FFu, 0xFFFFFF40u, 0xFF40FFFFu, 0xFFFF40FFu};
+    // Per wall: its centre axis and two in-plane axes (right, up).
+    const float walls[6][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},  {{-1, 0, 0}, {0, -1, 0}, {0, 0, 1}},
+                                  {{0, 1, 0}, {-1, 0, 0}, {0, 0, 1}}, {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                                  {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},  {{0, 0, -1}, {1, 0, 0}, {0, -1, 0}}};
+    for (int w = 0; w < 6; ++w) {
+        const float* c = walls[w][0];
+        const float* r = walls[w][1];
+        const float* u = walls[w][2];
+        const uint32_t top = colors[w], bottom = (colors[w] >> 1) & 0xFF7F7F7Fu;
+        auto at = [&](float a, float b, uint32_t color) {
+            return CVertex{c[0] * d + r[0] * a * d + u[0] * b * d, c[1] * d + r[1] * a * d + u[1] * b * d,
+                           c[2] * d + r[2] * a * d + u[2] * b * d, color | 0xFF000000u};
+        };
+        CVertex v[6] = {at(-1, 1, top), at(1, 1, top), at(1, -1, bottom), at(-1, 1, top), at(1, -1, bottom),
+                        at(-1, -1, bottom)};
+        RastDrawTriList(v, 2, 0x42);
+        // A marker in the wall's upper right corner shows its orientation.
+        CVertex m[3] = {at(0.5f, 0.9f, 0xFFFFFFFFu), at(0.9f, 0.9f, 0xFFFFFFFFu), at(0.9f, 0.5f, 0xFFFFFFFFu)};
+        RastDrawTriList(m, 1, 0x42);
+    }
+    RastSetCullMode(2);
+    RastSetLighting(1, 1);
+}
+
 struct Demo {
     Z_RastHandle cube = nullptr;
     Z_Material* cubeMaterial = nullptr;
     Z_Material* plain = nullptr;
+    Z_Material* checkerMaterial = nullptr;
+    Z_Material* skyMaterial = nullptr;
+    uint32_t cubeTexture = 0;
     std::string failure;
+
+    // A 4 x 4 checker at 1:1, and the same stretched over 8 x 8 pixels per texel.
+    void DrawChecker()
+    {
+        Z_RUT2DQuad q;
+        q.material = checkerMaterial;
+        q.SetRect(10.0f, 10.0f, 4.0f, 4.0f);
+        q.Draw();
+        q.SetRect(40.0f, 10.0f, 32.0f, 32.0f);
+        q.Draw();
+        Z_RUT2DQuad::DrawRect(100.0f, 10.0f, 20.0f, 12.0f, nullptr, 0, 0xFF20C040u, 0.5f);
+    }
+
+    void DrawSky()
+    {
+        Z_Matrix m;
+        RasterizerSetPerspective(m, 1.2f, (float)kWidth / kHeight, 1.0f, 100.0f);
+        Z_Vector eye(0, 0, 0), target(1.0f, 0.6f, 0.3f), up(0, 0, 1);
+        RasterizerSetView(m, &eye, &target, &up);
+        RasterizerSetWorldMatrix(Z_Matrix());
+        Z_RUTSkyBox sky;
+        sky.material = skyMaterial;
+        sky.SetSize(gRastPerspective.nearZ + 1.0f);
+        sky.Draw();
+        RastSetLighting(1, 1);
+    }
+
+    void DrawCapture()
+    {
+        RastRenderToTexture(cubeTexture, Z_Vector(0, 0, 0), DrawCaptureScene, 0, 0, 0);
+        RastCreateRenderTarget(cubeTexture);
+    }
 
     bool Frame(Image& image, uint32_t clearColor, void (Demo::*draw)())
     {
@@ -276,6 +357,133 @@ struct Demo {
     }
 };
 
+// Widens the top `bits` bits of a channel back to 8 by repeating them.
+uint32_t Quantise(uint32_t c, uint32_t bits)
+{
+    if (bits >= 8)
+        return c & 255u;
+    const uint32_t v = (c & 255u) >> (8 - bits);
+    uint32_t out = 0;
+    int filled = 0;
+    while (filled < 8) {
+        out = (out << bits) | v;
+        filled += (int)bits;
+    }
+    return (out >> (filled - 8)) & 255u;
+}
+
+uint32_t Width(uint32_t mask)
+{
+    uint32_t n = 0;
+    for (; mask; mask &= mask - 1)
+        ++n;
+    return n;
+}
+
+uint32_t QuantiseRgb(uint32_t p, uint32_t r, uint32_t g, uint32_t b)
+{
+    return (Quantise(p >> 24, r) << 24) | (Quantise(p >> 16, g) << 16) | (Quantise(p >> 8, b) << 8);
+}
+
+// Texture files of every layout drawn at 1:1 with the screen quad and read
+// back through Z_TextureRef::Grab: the texels must be exact after the
+// surface format's quantisation. Returns the number of mismatches.
+int CheckTexelsThroughGrab(const std::string& dir, std::vector<std::string>& written)
+{
+    const uint32_t image[16] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu, 0x12345678u, 0x9ABCDEF0u,
+                                0x80808080u, 0x7F7F7F7Fu, 0x01020304u, 0xFEFDFCFBu, 0x10F0307Fu, 0xC0C0C0C0u,
+                                0x336699CCu, 0x6699CC33u, 0x99CC3366u, 0xCC336699u};
+    struct File {
+        std::string name;
+        std::vector<uint8_t> bytes;
+        uint32_t storedR, storedG, storedB;  // channel widths of the file's pixels
+        const uint32_t* exact;               // expected texels given outright (DXT)
+        bool shifted = false;                // 16-bit TGA: channels read as (c >> 3) << 3
+    };
+    static const uint32_t kDxt1[4] = {0xFF000000u, 0x0000FF00u, 0xAA005500u, 0x5500AA00u};
+    std::vector<File> files;
+    for (uint32_t bits : {16u, 24u, 32u})
+        for (bool top : {false, true}) {
+            // The reader shifts 16-bit channels up without filling the low bits.
+            File f{"grab" + std::to_string(bits) + (top ? "t" : "b") + ".tga", {}, 8, 8, 8, nullptr, bits == 16};
+            TgaEncode(image, 4, 4, bits, top, f.bytes);
+            files.push_back(f);
+        }
+    const struct {
+        DdsLayout layout;
+        const char* name;
+        uint32_t r, g, b;
+    } layouts[] = {{DdsLayout::ARGB8888, "argb8888", 8, 8, 8}, {DdsLayout::XRGB8888, "xrgb8888", 8, 8, 8},
+                   {DdsLayout::RGB888, "rgb888", 8, 8, 8},     {DdsLayout::RGB565, "rgb565", 5, 6, 5},
+                   {DdsLayout::ARGB1555, "argb1555", 5, 5, 5}, {DdsLayout::ARGB4444, "argb4444", 4, 4, 4}};
+    for (auto& l : layouts) {
+        File f{std::string("grab_") + l.name + ".dds", {}, l.r, l.g, l.b, nullptr};
+        DdsEncode(image, 4, 4, l.layout, f.bytes);
+        files.push_back(f);
+    }
+    const std::vector<uint8_t> block1 = {0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    const std::vector<uint8_t> block5 = {255,  0,    0x88, 0xC6, 0xFA, 0x88, 0xC6, 0xFA,
+                                         0x00, 0xF8, 0x1F, 0x00, 0xE4, 0xE4, 0xE4, 0xE4};
+    File d1{"grab_dxt1.dds", {}, 8, 8, 8, kDxt1}, d5{"grab_dxt5.dds", {}, 8, 8, 8, kDxt1};
+    DdsWrapBlocks(PLAT_FOURCC_DXT1, 4, 4, block1, d1.bytes);
+    DdsWrapBlocks(PLAT_FOURCC_DXT5, 4, 4, block5, d5.bytes);
+    files.push_back(d1);
+    files.push_back(d5);
+
+    int failures = 0;
+    Z_RastHandle matHandle = Z_MaterialPool::FindOrLoad(Z_String("grab_quad"), nullptr, 1);
+    Z_Material* material = static_cast<Z_Material*>(RastHandleToObject(matHandle));
+    Z_TextureRef grab;
+    if (!material || !grab.Create(Z_String("grabbed"), 4, 0)) {
+        fprintf(stderr, "RastDemo: grab set-up failed\n");
+        return 1;
+    }
+    for (auto& f : files) {
+        written.push_back(f.name);
+        if (!TexWriteFile(dir + "/" + f.name, f.bytes)) {
+            ++failures;
+            continue;
+        }
+        const uint32_t texture = Z_TextureMgr::LoadTexture(Z_String(f.name.c_str()), 0);
+        Z_RastTexture* t = Z_TextureMgr::GetTexture(texture);
+        if (!t || !t->surface) {
+            fprintf(stderr, "RastDemo: %s did not load\n", f.name.c_str());
+            ++failures;
+            continue;
+        }
+        const PlatPixelFormat& sf = t->surface->format;
+        material->SetTexture(texture);
+        RastClear(3, Z_Color(0xFF000000u));
+        RastBeginScene();
+        Z_RUT2DQuad q;
+        q.material = material;
+        q.SetRect(0.0f, 0.0f, 4.0f, 4.0f);
+        q.Draw();
+        RastEndScene();
+        Z_RastRect rect{0, 0, 4, 4};
+        grab.Grab(&rect);
+        int bad = 0;
+        for (int i = 0; i < 16; ++i) {
+            uint32_t want;
+            if (f.exact) {
+                want = QuantiseRgb(f.exact[i % 4], Width(sf.rMask), Width(sf.gMask), Width(sf.bMask));
+            } else {
+                want = QuantiseRgb(f.shifted ? image[i] & 0xF8F8F800u : image[i], f.storedR, f.storedG, f.storedB);
+                want = QuantiseRgb(want, Width(sf.rMask), Width(sf.gMask), Width(sf.bMask));
+            }
+            const uint32_t got = grab.GetPixels()[i] & 0xFFFFFF00u;
+            if (got != want && bad++ == 0)
+                fprintf(stderr, "RastDemo: %s texel %d: 0x%08x, expected 0x%08x\n", f.name.c_str(), i, got, want);
+        }
+        printf("texels %s (%u-bit surface): %s\n", f.name.c_str(), sf.bitCount, bad ? "MISMATCH" : "exact");
+        failures += bad ? 1 : 0;
+        material->SetTexture(0);
+        Z_TextureMgr::ReleaseTexture(texture);
+    }
+    Z_MaterialPool::Release(matHandle);
+    return failures;
+}
+
 std::string MakeTempDir()
 {
     char pattern[] = "/tmp/rastdemo.XXXXXX";
@@ -286,12 +494,15 @@ std::string MakeTempDir()
 // The generated material's folder, removed on every way out of the demo.
 struct MaterialFolder {
     std::string dir = MakeTempDir();
+    std::vector<std::string> extra;
     ~MaterialFolder()
     {
         if (dir.empty())
             return;
         remove((dir + "/demo_cube.mat").c_str());
         remove((dir + "/checker.tga").c_str());
+        for (auto& name : extra)
+            remove((dir + "/" + name).c_str());
         rmdir(dir.c_str());
     }
 };
@@ -366,6 +577,40 @@ int main(int argc, char** argv)
         RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("demo_cube"), nullptr, 0)));
     demo.plain = static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("plain"), nullptr, 0)));
     demo.cube = RasterizerCreateVertexBuffer(Z_String("cube"), 0x112, 36, 0, FillCube, 0, 0);
+    // The checker drawn at 1:1 and the sky cube's picture.
+    {
+        const uint32_t checker4[16] = {0xFFFFFFFFu, 0x203040FFu, 0xFFFFFFFFu, 0x203040FFu, 0xC02020FFu, 0xFFFFFFFFu,
+                                       0xC02020FFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0x20A020FFu, 0xFFFFFFFFu, 0x20A020FFu,
+                                       0x2020C0FFu, 0xFFFFFFFFu, 0x2020C0FFu, 0xFFFFFFFFu};
+        uint32_t skyImage[16 * 16];
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < 16; ++x)
+                skyImage[y * 16 + x] = ((uint32_t)(40 + 12 * y) << 24) | ((uint32_t)(60 + 10 * y) << 16) |
+                                       ((uint32_t)(200 - 4 * x) << 8) | 0xFFu;
+        std::vector<uint8_t> bytes;
+        if (!TgaEncode(checker4, 4, 4, 32, false, bytes) || !TexWriteFile(matDir + "/checker4.tga", bytes) ||
+            !TgaEncode(skyImage, 16, 16, 24, true, bytes) || !TexWriteFile(matDir + "/sky.tga", bytes)) {
+            fprintf(stderr, "RastDemo: cannot write the textures\n");
+            return 1;
+        }
+        folder.extra = {"checker4.tga", "sky.tga"};
+        demo.checkerMaterial = static_cast<Z_Material*>(
+            RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("checker_quad"), nullptr, 1)));
+        demo.skyMaterial =
+            static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("sky"), nullptr, 1)));
+        const uint32_t checkerTexture = Z_TextureMgr::LoadTexture(Z_String("checker4.tga"), 0);
+        const uint32_t skyTexture = Z_TextureMgr::LoadTexture(Z_String("sky.tga"), 0);
+        if (!demo.checkerMaterial || !demo.skyMaterial || !checkerTexture || !skyTexture ||
+            !RastLoadTextureCallback(&demo.cubeTexture, Z_String("capture"))) {
+            fprintf(stderr, "RastDemo: texture set-up failed\n");
+            return 1;
+        }
+        demo.checkerMaterial->SetTexture(checkerTexture);
+        // Point sampling: the stretched copy shows whole texels.
+        uint32_t& word = demo.checkerMaterial->stages[0].colorWord;
+        word = (word & ~(0xFu << 22)) | (1u << 22) | (1u << 24);
+        demo.skyMaterial->SetTexture(skyTexture);
+    }
     if (!demo.cubeMaterial || !demo.plain || !demo.cube || !(demo.cubeMaterial->name == Z_String("demo_cube.mat")) ||
         demo.cubeMaterial->stageMask != 1) {
         fprintf(stderr, "RastDemo: set-up failed\n");
@@ -387,7 +632,10 @@ int main(int argc, char** argv)
                   {"lines", 0xFF000000u, &Demo::DrawLines},
                   {"pretransformed", 0xFF101010u, &Demo::DrawPreTransformed},
                   {"fog", 0xFF000000u, &Demo::DrawFogGrid},
-                  {"culling", 0xFF000000u, &Demo::DrawCulling}};
+                  {"culling", 0xFF000000u, &Demo::DrawCulling},
+                  {"checker", 0xFF000000u, &Demo::DrawChecker},
+                  {"sky", 0xFF000000u, &Demo::DrawSky},
+                  {"capture", 0xFF101010u, &Demo::DrawCapture}};
 
     int failures = 0;
     std::vector<std::pair<std::string, Image>> images;
@@ -399,6 +647,8 @@ int main(int argc, char** argv)
         }
         images.emplace_back(s.name, image);
     }
+
+    failures += CheckTexelsThroughGrab(matDir, folder.extra);
 
     // After a device reset the cube's vertex buffer is refilled by its
     // callback: the frame must not change.
@@ -436,7 +686,9 @@ int main(int argc, char** argv)
             continue;
         }
         uint32_t off = PixelsOff(image, ref);
-        bool ok = WithinTolerance(image, ref);
+        // The checker at 1:1 must match to the last bit.
+        bool ok = name == "checker" ? image.argb.size() == ref.argb.size() && ExactlyEqual(image, ref)
+                                    : WithinTolerance(image, ref);
         printf("%s: %u pixels off: %s\n", name.c_str(), off, ok ? "ok" : "MISMATCH");
         if (!ok)
             ++failures;
