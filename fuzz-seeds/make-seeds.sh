@@ -65,3 +65,18 @@ mkdir -p "$reg"
 printf 'OTREG 1\nd\tWidth\t00000400\ns\tName\tA\\tB\\\\\n' >"$reg/plain"
 printf 'OTREG 1\r\nd\tWidth\t00000400\r\ns\tName\tA\\r\r\n' >"$reg/crlf"
 printf '\xef\xbb\xbfOTREG 1\nd\tVolume\t3F400000\n' >"$reg/bom"
+
+# Sounds: PCM and MS ADPCM files of one and two channels from our wave
+# synthesiser.
+ws=$bin/Tools/WaveTools/wavesynth
+if [ -x "$ws" ]; then
+  wav=$top/fuzz-seeds/Z_Sound_WaveSource
+  mkdir -p "$wav"
+  cat >"$tmp/sounds.txt" <<'TXT'
+pcm_mono.wav pcm 22050 1 0.02 : sine 500 0.5
+pcm_stereo.wav pcm 44100 2 0.01 : sine 700 0.5 | pan 1 0.5
+adpcm_stereo.wav adpcm 44100 2 0.03 : noise 0.3 9
+ui_click.wav adpcm 44100 1 0.06 : sine 1400 0.5 | noise 0.15 11 | env 0.001 0.012
+TXT
+  "$ws" "$tmp/sounds.txt" "$wav"
+fi

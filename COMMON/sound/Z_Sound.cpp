@@ -631,9 +631,9 @@ void Z_Sound::MixerTick()
         ++m.stats.skippedTicks;
         return;
     }
-    const auto start = std::chrono::steady_clock::now();
     {
         Z_AutoLock hold(m.lock);
+        const auto start = std::chrono::steady_clock::now();
         if (m.open) {
             for (auto& c : m.channels)
                 ChannelTick(*c);
