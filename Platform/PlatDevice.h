@@ -37,6 +37,7 @@ enum : uint32_t {
     PLAT_RS_SHADEMODE = 9,
     PLAT_RS_ZWRITEENABLE = 14,
     PLAT_RS_ALPHATESTENABLE = 15,
+    PLAT_RS_LASTPIXEL = 16,  // lines end on their last pixel (default on)
     PLAT_RS_SRCBLEND = 19,
     PLAT_RS_DESTBLEND = 20,
     PLAT_RS_CULLMODE = 22,

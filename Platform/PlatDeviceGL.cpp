@@ -187,6 +187,7 @@ public:
     PlatResult FlipToGDISurface() override { return PLAT_OK; }
     PlatResult ReadPixels(uint32_t* out, uint32_t width, uint32_t height) override;
     PlatResult SetRenderState(uint32_t state, uint32_t value) override;
+    void DrawLineEnds(GLenum mode, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount);
     PlatResult GetRenderState(uint32_t state, uint32_t* value) override;
     PlatResult SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) override;
     PlatResult SetTransform(uint32_t kind, const float* matrix16) override;
@@ -426,6 +427,7 @@ void PlatDeviceGL::SetDefaults()
     rs_[PLAT_RS_FILLMODE] = 3;
     rs_[PLAT_RS_SHADEMODE] = 2;
     rs_[PLAT_RS_ZWRITEENABLE] = 1;
+    rs_[PLAT_RS_LASTPIXEL] = 1;
     rs_[PLAT_RS_SRCBLEND] = 2;
     rs_[PLAT_RS_DESTBLEND] = 1;
     rs_[PLAT_RS_CULLMODE] = 3;
@@ -1348,7 +1350,31 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
         glDrawElements(mode, (GLsizei)indexCount, GL_UNSIGNED_SHORT, indices);
     else
         glDrawArrays(mode, 0, (GLsizei)vertexCount);
+    if (mode == GL_LINES || mode == GL_LINE_STRIP)
+        DrawLineEnds(mode, vertexCount, indices, indexCount);
     return PLAT_OK;
+}
+
+// The device we stand in for draws the first pixel of every line and, while
+// the last-pixel state is on, the last pixel of each line (of a strip: of the
+// last line). OpenGL's diamond-exit rule leaves out last pixels and can leave
+// out a first pixel that sits on a pixel centre (a strip's corners), so those
+// vertices are drawn again as points.
+void PlatDeviceGL::DrawLineEnds(GLenum mode, uint32_t vertexCount, const uint16_t* indices, uint32_t indexCount)
+{
+    const uint32_t count = indices ? indexCount : vertexCount;
+    if (count < 2)
+        return;
+    const bool last = rs_[PLAT_RS_LASTPIXEL] != 0;
+    std::vector<uint32_t> ends;
+    for (uint32_t i = 0; i < count; ++i) {
+        const bool lineEnd = mode == GL_LINES ? (i & 1) != 0 : i == count - 1;
+        if (mode == GL_LINES && (i | 1) >= count)
+            break;  // an odd vertex out forms no line
+        if (!lineEnd || last)
+            ends.push_back(indices ? indices[i] : i);
+    }
+    glDrawElements(GL_POINTS, (GLsizei)ends.size(), GL_UNSIGNED_INT, ends.data());
 }
 
 PlatResult PlatDeviceGL::DrawPrimitive(uint32_t kind, uint32_t format, const void* vertices, uint32_t vertexCount,

@@ -155,3 +155,16 @@ int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on)
     window->fullscreen = on ? 1 : 0;
     return 1;
 }
+
+int PlatWindowSetIcon(PlatWindow* window, const uint32_t* argb, uint32_t width, uint32_t height)
+{
+    if (window == nullptr || window->sdl == nullptr || argb == nullptr || width == 0 || height == 0)
+        return 0;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), (int)width, (int)height, 32,
+                                                           (int)(width * 4), SDL_PIXELFORMAT_ARGB8888);
+    if (icon == nullptr)
+        return 0;
+    SDL_SetWindowIcon(window->sdl, icon);
+    SDL_FreeSurface(icon);
+    return 1;
+}

@@ -40,3 +40,6 @@ void PlatWindowGetPosition(PlatWindow* window, int32_t* left, int32_t* top);
 void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint32_t width, uint32_t height);
 // Desktop-sized full screen on or off.
 int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on);
+// Sets the window's icon from 32-bit ARGB pixels (rows top to bottom); 1 on
+// success.
+int PlatWindowSetIcon(PlatWindow* window, const uint32_t* argb, uint32_t width, uint32_t height);

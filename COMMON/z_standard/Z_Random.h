@@ -30,7 +30,8 @@ public:
     // The next 32-bit output; counts one draw.
     uint32_t Next()
     {
-        ++m_Count;
+        // The counter wraps after 2^32 draws (through negative values).
+        m_Count = static_cast<int32_t>(static_cast<uint32_t>(m_Count) + 1u);
         if (--m_Left < 0)
             return Reload();
         return Temper(*m_Next++);

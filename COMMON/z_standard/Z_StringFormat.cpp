@@ -323,9 +323,11 @@ void FormatFloat(Output& out, const Spec& spec, char conv, const Z_FormatArg& ar
             r = std::to_chars(body, body + sizeof(body) - 2, magnitude, format, static_cast<int>(precision));
         }
         bodyLength = r.ec == std::errc() ? static_cast<size_t>(r.ptr - body) : 0;
-        // '#' keeps the point when no fractional digit follows it.
-        if (spec.alt && (lower == 'f' || lower == 'e' || lower == 'g') && std::memchr(body, '.', bodyLength) == nullptr) {
-            const char* e = static_cast<const char*>(std::memchr(body, 'e', bodyLength));
+        // '#' keeps the point when no fractional digit follows it (before the
+        // exponent: 'e', or 'p' for the hexadecimal form).
+        if (spec.alt && (lower == 'f' || lower == 'e' || lower == 'g' || lower == 'a') &&
+            std::memchr(body, '.', bodyLength) == nullptr) {
+            const char* e = static_cast<const char*>(std::memchr(body, lower == 'a' ? 'p' : 'e', bodyLength));
             size_t at = e != nullptr ? static_cast<size_t>(e - body) : bodyLength;
             std::memmove(body + at + 1, body + at, bodyLength - at);
             body[at] = '.';

@@ -3,6 +3,7 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameIcon.h"
 #include "Shell/MainLoop.h"
 #include "Shell/StartUp.h"
 #include "Shell/VideoState.h"
@@ -65,6 +66,9 @@ PlatWindow* CreateMainWindow(AppInstance)
     PlatWindow* window = PlatWindowCreate(GAME_WINDOW_NAME, width, height, flags);
     if (window == nullptr)
         return nullptr;
+    static uint32_t sIcon[GAME_ICON_SIZE * GAME_ICON_SIZE];
+    GetGameIcon(sIcon);
+    PlatWindowSetIcon(window, sIcon, GAME_ICON_SIZE, GAME_ICON_SIZE);
     if (flags == 0) {
         uint32_t screenWidth = 0, screenHeight = 0;
         if (PlatGetDesktopSize(&screenWidth, &screenHeight, nullptr)) {

@@ -106,6 +106,33 @@ TEST_F(GLDevice, PreTransformedQuadCoversExactlyItsPixels)
     EXPECT_EQ(dev->Present(0, 0), PLAT_OK);
 }
 
+TEST_F(GLDevice, LinesEndOnTheirLastPixelWhileTheLastPixelStateIsOn)
+{
+    for (uint32_t lastPixel : {1u, 0u}) {
+        SCOPED_TRACE(lastPixel);
+        if (lastPixel == 0)
+            dev->SetRenderState(PLAT_RS_LASTPIXEL, 0);
+        dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        ASSERT_EQ(dev->BeginScene(), PLAT_OK);
+        TLVertex strip[3] = {{5, 5, 0.5f, 1, 0xFFFFFFFF}, {15, 5, 0.5f, 1, 0xFFFFFFFF}, {15, 10, 0.5f, 1, 0xFFFFFFFF}};
+        ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_LINESTRIP, 0x44, strip, 3, 0), PLAT_OK);
+        TLVertex list[4] = {{20, 20, 0.5f, 1, 0xFF00FF00}, {30, 20, 0.5f, 1, 0xFF00FF00},
+                            {20, 30, 0.5f, 1, 0xFF0000FF}, {20, 40, 0.5f, 1, 0xFF0000FF}};
+        ASSERT_EQ(dev->DrawPrimitive(PLAT_PT_LINELIST, 0x44, list, 4, 0), PLAT_OK);
+        dev->EndScene();
+        ASSERT_EQ(dev->ReadPixels(pixels.data(), 64, 48), PLAT_OK);
+        EXPECT_EQ(At(5, 5), 0xFFFFFFu);
+        EXPECT_EQ(At(15, 5), 0xFFFFFFu);  // the corner: the second line's first pixel
+        EXPECT_EQ(At(15, 7), 0xFFFFFFu);
+        EXPECT_EQ(At(15, 10), lastPixel ? 0xFFFFFFu : 0u);
+        EXPECT_EQ(At(15, 11), 0u);
+        EXPECT_EQ(At(20, 20), 0x00FF00u);
+        EXPECT_EQ(At(30, 20), lastPixel ? 0x00FF00u : 0u);
+        EXPECT_EQ(At(20, 40), lastPixel ? 0x0000FFu : 0u);
+        EXPECT_EQ(At(20, 41), 0u);
+    }
+}
+
 TEST_F(GLDevice, FlatShadingTakesTheFirstVertex)
 {
     dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);

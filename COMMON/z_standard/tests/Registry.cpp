@@ -61,7 +61,7 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     EXPECT_FALSE(Z_RegReadDWord(Z_String("Width"), &value));
     EXPECT_FALSE(Z_RegReadString(Z_String("LastName"), &text));
     EXPECT_EQ(value, 7u);
-    EXPECT_TRUE(text == "unchanged");
+    EXPECT_EQ(text.GetUtf8(), "unchanged");
     Z_RegClose();
     EXPECT_EQ(Z_RegGetDisposition(), 0u);
     EXPECT_FALSE(Z_RegWriteDWord(Z_String("Width"), 1));
@@ -76,7 +76,7 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     EXPECT_TRUE(Z_RegReadFloat(Z_String("Volume"), &f));
     EXPECT_EQ(f, 0.75f);
     EXPECT_TRUE(Z_RegReadString(Z_String("LastName"), &text));
-    EXPECT_TRUE(text == "Player\tOne");
+    EXPECT_EQ(text.GetUtf8(), "Player\tOne");
 
     // Wrong kinds and missing values leave the out values alone.
     value = 5;
@@ -84,7 +84,7 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     EXPECT_EQ(value, 5u);
     EXPECT_FALSE(Z_RegReadString(Z_String("Width"), &text));
     EXPECT_FALSE(Z_RegReadDWord(Z_String("Missing"), &value));
-    EXPECT_TRUE(text == "Player\tOne");
+    EXPECT_EQ(text.GetUtf8(), "Player\tOne");
 
     // An empty text writes nothing; texts of 511 bytes or more, which a read
     // would not deliver, are refused at write, as are names over 255 bytes.
@@ -96,7 +96,7 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     Z_RegClose();
     Z_RegOpen(Z_String("Orvane Tessel"), 1.0f);
     EXPECT_TRUE(Z_RegReadString(Z_String("LastName"), &text));
-    EXPECT_TRUE(text == "Player\tOne");
+    EXPECT_EQ(text.GetUtf8(), "Player\tOne");
     EXPECT_FALSE(Z_RegReadString(Z_String("Long"), &text));
     EXPECT_TRUE(Z_RegReadString(Z_String("Fits"), &text));
     EXPECT_EQ(text.GetLength(), 510u);
@@ -124,7 +124,7 @@ TEST_F(Registry, DamagedStoreKeepsItsGoodLinesAndCountsAsExisting)
     Z_String t;
     EXPECT_FALSE(Z_RegReadString(Z_String("Broken"), &t));
     EXPECT_TRUE(Z_RegReadString(Z_String("Text"), &t));
-    EXPECT_TRUE(t == "ok\\");
+    EXPECT_EQ(t.GetUtf8(), "ok\\");
     EXPECT_EQ(Z_RegParseStore("garbage", 7), 0u);
 }
 

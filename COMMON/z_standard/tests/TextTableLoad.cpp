@@ -102,7 +102,7 @@ TEST(TextTableLoad, OpensTheTableFileOnce)
     EXPECT_EQ(gOpens, 1);
     Z_String text;
     EXPECT_TRUE(Z_GetText(h, text, 7));
-    EXPECT_TRUE(text.IsEqual(Z_String("h7")));
+    EXPECT_EQ(text.GetUtf8(), "h7");
     Z_ReleaseTextTable(h);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 #include "z_standard/Z_BoundBox.h"
@@ -41,8 +42,14 @@ struct Checksum {
   }
 };
 
-uint64_t RunMix() {
+// The checksum only shows that the bits did not change; `wrong` counts
+// results that break what the operations promise (a matrix times its inverse
+// is the identity, normalised vectors and interpolated rotations have unit
+// length), so that a wrong value cannot hide behind a recorded checksum.
+uint64_t RunMix(int* wrong) {
   Checksum sum;
+  *wrong = 0;
+  auto near = [](float a, float b, float tolerance) { return std::fabs(a - b) <= tolerance; };
   uint32_t seed = 987654321u;
   auto next = [&seed]() {
     seed = seed * 1664525u + 1013904223u;
@@ -71,8 +78,14 @@ uint64_t RunMix() {
     sum.Add(m);
     sum.Add(m.Determinant());
     Z_Matrix inv(m);
-    sum.Add(static_cast<uint32_t>(inv.Invert()));
+    const int32_t singular = inv.Invert();
+    sum.Add(static_cast<uint32_t>(singular));
     sum.Add(inv);
+    if (singular == 0) {
+      const Z_Matrix one = m * inv;
+      for (int k = 0; k < 16; ++k)
+        *wrong += near(one.m[k], (k % 5 == 0) ? 1.0f : 0.0f, 1e-3f) ? 0 : 1;
+    }
     Z_Quaternion back;
     m.GetQuaternion(back);
     sum.Add(back);
@@ -82,11 +95,13 @@ uint64_t RunMix() {
     Z_Quaternion s;
     s.Slerp(q, Z_Quaternion(axis3, angle3), weight);
     sum.Add(s);
+    *wrong += near(s.w * s.w + s.x * s.x + s.y * s.y + s.z * s.z, 1.0f, 1e-4f) ? 0 : 1;
     Z_Vector v = vec();
     v.Transform(m);
     sum.Add(v);
     v.Normalize();
     sum.Add(v);
+    *wrong += near(v.Length(), 1.0f, 1e-5f) ? 0 : 1;
     Z_Vector axisOut;
     float angleOut;
     s.GetAxisAngle(axisOut, angleOut);
@@ -118,8 +133,9 @@ uint64_t RunMix() {
 }
 
 TEST(GeometryBits, FixedMixGivesTheRecordedChecksum) {
-  const uint64_t h = RunMix();
-  EXPECT_EQ(h, RunMix());
+  int wrong = -1;
+  const uint64_t h = RunMix(&wrong);
+  EXPECT_EQ(wrong, 0);
   EXPECT_EQ(h, 0xe918414d40cb433eull) << std::hex << h;
 }
 

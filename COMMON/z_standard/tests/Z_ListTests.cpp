@@ -154,11 +154,11 @@ TEST(ZList, StringPayloadsAreDestroyed) {
     for (int i = 0; i < 7; ++i) {
         list.AddTail(Z_String("item %d", i));
     }
-    EXPECT_EQ(list.RemoveHead(), Z_String("item 0"));
+    EXPECT_EQ(list.RemoveHead().GetUtf8(), "item 0");
     list.RemoveNode(list.GetHead());
     auto values = Contents(list);
     ASSERT_EQ(values.size(), 5u);
-    EXPECT_EQ(values[0], Z_String("item 2"));
+    EXPECT_EQ(values[0].GetUtf8(), "item 2");
     list.RemoveAll();  // the sanitizer build checks that nothing leaks
 }
 

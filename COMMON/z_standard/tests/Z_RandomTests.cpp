@@ -106,6 +106,13 @@ TEST(Z_Random, DrawCounter)
     r.Seed(99);
     EXPECT_EQ(r.m_Count, 0);
     EXPECT_EQ(r.m_Left, 0);
+    // Past 2^31 - 1 draws the counter wraps (defined, through negative values).
+    r.m_Count = INT32_MAX;
+    r.Next();
+    EXPECT_EQ(r.m_Count, INT32_MIN);
+    r.m_Count = -1;
+    r.Next();
+    EXPECT_EQ(r.m_Count, 0);
 }
 
 TEST(Z_Random, WhichCallsDraw)

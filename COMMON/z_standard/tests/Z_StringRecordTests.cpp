@@ -68,7 +68,7 @@ TEST_F(StringRecord, SavesThe16BitForm) {
     ASSERT_TRUE(a.Load(in));
     ASSERT_TRUE(b.Load(in));
     ASSERT_TRUE(c.Load(in));
-    EXPECT_TRUE(a.IsEqual(ab));
+    EXPECT_EQ(a.GetUtf8(), ab.GetUtf8());
     EXPECT_EQ(b.GetStoredLength(), 0u);
     EXPECT_EQ(c.GetStoredLength(), 1u);
 }

@@ -362,6 +362,8 @@ TEST(ZString, FormatForms) {
         // '#' keeps the trailing zeros of %g and always writes the point.
         {Z_String("%#g|%#g|%#.3g|%#g|%#.0g|%#G", 1.0, 0.0, 9.9996, 1e-5, 5.0, 1234567.0),
          u"1.00000|0.00000|10.0|1.00000e-05|5.|1.23457E+06"},
+        // The hexadecimal form, where '#' keeps the point too.
+        {Z_String("%a|%#a|%#.0a|%A|%#.1a", 1.0, 1.0, 2.0, 0.5, 1.5), u"0x1p+0|0x1.p+0|0x1.p+1|0X1P-1|0x1.8p+0"},
         {Z_String("%s|%S|%ls|%hs|%s", narrowName, wideName, wideName, narrowName, zName),
          u"n\u00E9|w\u20AC|w\u20AC|n\u00E9|zs"},
         {Z_String("%.3s|%5s|%-5s|", "abcdef", "ab", "ab"), u"abc|   ab|ab   |"},

@@ -49,7 +49,7 @@ TEST(DatTableReader, DeliversEveryColumnTypeAsText)
     ASSERT_EQ(r.FindTable(Z_String("kinds")), 0); // names compare without regard to case
     EXPECT_EQ(r.GetColumnCount(0), 8u);
     EXPECT_EQ(r.GetColumnType(0, 6), 6u);
-    EXPECT_TRUE(*r.GetColumnName(0, 7) == Z_String("Text"));
+    EXPECT_EQ(r.GetColumnName(0, 7)->GetUtf8(), "Text");
     ASSERT_EQ(r.GetRowCount(0), 2u);
     ASSERT_TRUE(r.SelectTable(0));
     std::vector<Z_String> v(8);
@@ -59,7 +59,7 @@ TEST(DatTableReader, DeliversEveryColumnTypeAsText)
     ASSERT_TRUE(r.ReadRow());
     const char* first[] = {"255", "A", "7", "-1", "-12", "0.50000", "-0.25000", "first"};
     for (int c = 0; c < 8; ++c)
-        EXPECT_TRUE(v[c] == Z_String(first[c])) << c << ": " << v[c].GetNarrow();
+        EXPECT_EQ(v[c].GetUtf8(), first[c]) << c;
 
     ASSERT_TRUE(r.ReadRow());
     EXPECT_EQ(v[1].GetWide()[0], 0x263A);

@@ -242,6 +242,30 @@ Window FindWindowByTitle(Display* display, Window window, const char* title)
     return found;
 }
 
+// The number of 32-bit words in the window's _NET_WM_ICON property (0 when
+// the window or the property is missing).
+unsigned long WindowIconWords(const char* title)
+{
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr)
+        return 0;
+    unsigned long words = 0;
+    if (Window w = FindWindowByTitle(display, DefaultRootWindow(display), title)) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long count = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display, w, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 16, False,
+                               AnyPropertyType, &type, &format, &count, &after, &data) == Success &&
+            format == 32)
+            words = count;
+        if (data != nullptr)
+            XFree(data);
+    }
+    XCloseDisplay(display);
+    return words;
+}
+
 // Asks the window to close the way a window manager's close button does.
 bool RequestWindowClose(const char* title, double seconds)
 {
@@ -336,6 +360,23 @@ TEST_F(GameProcess, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
     EXPECT_EQ(CountOf(log, "Close requested"), 1u) << log;
     EXPECT_EQ(CountOf(log, "Application state 11 (exit)"), 1u) << log;
     EXPECT_NE(log.find("Exit", log.find("Close requested")), std::string::npos) << log;
+#endif
+}
+
+TEST_F(GameProcess, TheWindowCarriesTheGamesIcon)
+{
+#if !defined(OT_HAVE_X11)
+    GTEST_SKIP() << "needs X11 to read the window's icon";
+#else
+    if (std::getenv("DISPLAY") == nullptr)
+        GTEST_SKIP() << "needs an X display";
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    // Width, height, then 32 x 32 pixels.
+    EXPECT_EQ(WindowIconWords("Orvane Tessel Demo"), 2u + 32u * 32u);
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
 #endif
 }
 

@@ -62,12 +62,12 @@ TEST_F(TextTable, LoadsByLanguageLetterAndSharesByPath)
     EXPECT_EQ(Z_GetTextTable(h)->m_RefCount, 2u);
     Z_String text;
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 1));
-    EXPECT_TRUE(text == "Could not load");
+    EXPECT_EQ(text.GetUtf8(), "Could not load");
 
     // A missing id leaves the caller's default.
     text = "default";
     EXPECT_FALSE(Z_GetText(Z_GetTextTable(h), text, 3));
-    EXPECT_TRUE(text == "default");
+    EXPECT_EQ(text.GetUtf8(), "default");
 
     // The letter chooses the file for tables loaded afterwards.
     Z_SetLanguageLetter(u'f');
@@ -75,7 +75,7 @@ TEST_F(TextTable, LoadsByLanguageLetterAndSharesByPath)
     ASSERT_NE(fr, nullptr);
     EXPECT_NE(fr, h);
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(fr), text, 1));
-    EXPECT_TRUE(text == "Chargement impossible");
+    EXPECT_EQ(text.GetUtf8(), "Chargement impossible");
     Z_ReleaseTextTable(fr);
 
     // Two releases unlink the table; a third is ignored.
@@ -95,7 +95,7 @@ TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
     ASSERT_NE(h, nullptr);
     Z_String text;
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 5));
-    EXPECT_TRUE(text == "first");
+    EXPECT_EQ(text.GetUtf8(), "first");
     Z_ReleaseTextTable(h);
 
     Put("zero.zte", TextTableCompiler::BuildTable(dup, 0));
@@ -115,7 +115,7 @@ TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
     ASSERT_NE(h, nullptr);
     ASSERT_EQ(Z_GetTextTable(h)->m_Entries.size(), 1u);
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 1));
-    EXPECT_TRUE(text == "one");
+    EXPECT_EQ(text.GetUtf8(), "one");
     EXPECT_FALSE(Z_GetText(Z_GetTextTable(h), text, 2));
     Z_ReleaseTextTable(h);
 }
@@ -130,7 +130,7 @@ TEST_F(TextTable, LetterAboveAsciiNamesTheFileByItsLowByte)
     EXPECT_TRUE(Z_GetTextTable(h)->m_Name == u"Menu.zt\u00e9");
     Z_String text;
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 3));
-    EXPECT_TRUE(text == "Menu");
+    EXPECT_EQ(text.GetUtf8(), "Menu");
     Z_ReleaseTextTable(h);
 }
 
@@ -149,7 +149,7 @@ TEST_F(TextTable, TablesAreReadFromMountedArchives)
     ASSERT_NE(h, nullptr);
     Z_String text;
     EXPECT_TRUE(Z_GetText(Z_GetTextTable(h), text, 11));
-    EXPECT_TRUE(text == "Quit");
+    EXPECT_EQ(text.GetUtf8(), "Quit");
     Z_ReleaseTextTable(h);
     EXPECT_EQ(Z_UnmountArchive(m), nullptr);
 }
