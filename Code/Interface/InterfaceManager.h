@@ -25,4 +25,7 @@ public:
     static uint32_t GetStartFlowCount();
     // How many times the end-of-game screens were shown (tests).
     static uint32_t GetEndGameScreenCount();
+    // The interface controller's frame step.
+    static void Update(uint32_t now);
+    static uint32_t GetUpdateCount();
 };

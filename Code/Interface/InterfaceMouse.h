@@ -8,4 +8,7 @@ class InterfaceMouse
 public:
     static void Enable(int32_t on);
     static int32_t IsEnabled();
+    // The mouse handling of a frame (the front end's idle tick as well).
+    static void Update();
+    static uint32_t GetUpdateCount();
 };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "NetGame/NetGameManager.h"
+#include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Memory.h"
 
 namespace {
@@ -29,21 +30,17 @@ LobbyCommandExecutor sLobbyExecutors[LOBBYCMD_COUNT] = {};
 
 void PutU16(uint8_t* p, uint16_t v)
 {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
+    Z_WriteLE16(p, v);
 }
 
 void PutU32(uint8_t* p, uint32_t v)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
+    Z_WriteLE32(p, v);
 }
 
 void PutF32(uint8_t* p, float f)
 {
-    uint32_t v;
-    memcpy(&v, &f, 4);
-    PutU32(p, v);
+    Z_WriteLE32(p, Z_FloatBits(f));
 }
 
 }  // namespace

@@ -8,32 +8,11 @@
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameSetup.h"
+#include "Interface/InterfaceManager.h"
 #include "Shell/PlayerManager.h"
+#include "z_standard/Z_ByteOrder.h"
 
 namespace {
-
-uint16_t GetU16(const uint8_t* p)
-{
-    return static_cast<uint16_t>(p[0] | (p[1] << 8));
-}
-
-uint32_t GetU32(const uint8_t* p)
-{
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-void PutU16(uint8_t* p, uint16_t v)
-{
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
-
-void PutU32(uint8_t* p, uint32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 
 bool InGameState()
 {
@@ -107,6 +86,7 @@ bool NetGameManager::OpenSession(int32_t port)
         return false;
     }
 
+    m_Session.SetEventCallback(SESSION_EVENT_SESSION_LOST, OnSessionLost, this);
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_ADDED, OnPlayerAdded, this);
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_REMOVED, OnPlayerRemoved, this);
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_ENTERED_TURNS, OnPlayerEnteredTurns, this);
@@ -219,6 +199,14 @@ void NetGameManager::DropPlayer(uint16_t player)
 
 void NetGameManager::OnNothing(uint32_t, uint32_t, void*) {}
 
+void NetGameManager::OnSessionLost(uint32_t, uint32_t, void* user)
+{
+    NetGameManager* self = static_cast<NetGameManager*>(user);
+    self->LeaveSession();
+    self->CloseSession();
+    InterfaceManager::StartGameFlow();
+}
+
 void NetGameManager::OnPlayerAdded(uint32_t, uint32_t, void* user)
 {
     static_cast<NetGameManager*>(user)->m_ConnectedCount += 1;
@@ -295,13 +283,13 @@ int32_t NetGameManager::SendTurn()
     }
     const uint32_t gameTurn = gTurnManager.GetGameTurn();
     uint8_t header[TURN_PACKET_HEADER];
-    PutU32(header, TURN_PACKET_MAGIC);
-    PutU32(header + 4, gameTurn);
-    PutU32(header + 8, SessionPTP::NextTurn(GetSentNetTurn()));
-    PutU32(header + 12, static_cast<uint32_t>(GetLocalPlayerId()));
-    PutU16(header + 16, static_cast<uint16_t>(m_InGameCommands));
+    Z_WriteLE32(header, TURN_PACKET_MAGIC);
+    Z_WriteLE32(header + 4, gameTurn);
+    Z_WriteLE32(header + 8, SessionPTP::NextTurn(GetSentNetTurn()));
+    Z_WriteLE32(header + 12, static_cast<uint32_t>(GetLocalPlayerId()));
+    Z_WriteLE16(header + 16, static_cast<uint16_t>(m_InGameCommands));
     uint8_t checksum[4];
-    PutU32(checksum, gDesyncChecker.GetEntry(gameTurn));
+    Z_WriteLE32(checksum, gDesyncChecker.GetEntry(gameTurn));
     uint32_t size = 0;
     const uint8_t* records = gNetCommandBuffer.GetData(&size);
     SessionGatherPiece pieces[3] = {{header, sizeof header}, {records, size}, {checksum, sizeof checksum}};
@@ -375,7 +363,7 @@ int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
     uint32_t at = TURN_PACKET_HEADER;
     const uint32_t end = ok ? length - 4 : 0;
     if (ok)
-        gameTurn = GetU32(bytes + 4);
+        gameTurn = Z_ReadLE32(bytes + 4);
     const bool inGame = m_InGameCommands != 0;
     while (ok && at < end) {
         const uint32_t left = end - at;
@@ -383,7 +371,7 @@ int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
             ok = false;
             break;
         }
-        const uint16_t word = GetU16(bytes + at);
+        const uint16_t word = Z_ReadLE16(bytes + at);
         const uint32_t id = word & 0x7FFFu;
         if (inGame) {
             const uint32_t size = NetCommandSize(id);
@@ -421,7 +409,7 @@ int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
                     const uint32_t textAt = id == 4 ? 10 : id == 26 ? 52 : id == 1 ? 4 : 2;
                     used = 0;
                     for (uint32_t p = textAt; p + 2 <= limit; p += 2) {
-                        if (GetU16(bytes + at + p) == 0) {
+                        if (Z_ReadLE16(bytes + at + p) == 0) {
                             used = p + 2;
                             break;
                         }
@@ -452,7 +440,7 @@ int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
         return 0;
     }
     if (m_SyncChecksArmed)
-        ScoreChecksum(GetU32(bytes + length - 4), gameTurn);
+        ScoreChecksum(Z_ReadLE32(bytes + length - 4), gameTurn);
     return 1;
 }
 

@@ -101,6 +101,7 @@ public:
     NetBufferPool& GetBufferPool() { return m_Pool; }
 
 private:
+    static void OnSessionLost(uint32_t code, uint32_t value, void* user);
     static void OnPlayerAdded(uint32_t code, uint32_t value, void* user);
     static void OnPlayerRemoved(uint32_t code, uint32_t value, void* user);
     static void OnPlayerEnteredTurns(uint32_t code, uint32_t value, void* user);

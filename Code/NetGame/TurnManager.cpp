@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "AI/AIManager.h"
+#include "Audio/SfxPlayer.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
@@ -24,12 +25,15 @@
 #include "Shell/MainLoop.h"
 #include "Shell/PlayerManager.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
+#include "World/DecalManager.h"
 #include "World/FogOfWar.h"
 #include "World/GameParticles.h"
 #include "World/LightningManager.h"
@@ -153,32 +157,7 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
     if (m_NetTurnBase == 0) {
         m_NetTurnBase = now;
     } else {
-        const int32_t delay = static_cast<int32_t>(m_TurnDelay);
-        int32_t lag = gNetGameManager.GetMaxLag();
-        if (lag < -delay)
-            lag = -delay;
-        if (lag > delay)
-            lag = delay;
-        if (lag == m_LastLag) {
-            ++m_LagRepeat;
-        } else {
-            m_LagRepeat = 0;
-            m_LastLag = lag;
-        }
-        float g = delay != 0 ? static_cast<float>(lag) / static_cast<float>(delay) : 0.0f;
-        if (m_LagRepeat > 0 && (lag > 1 || lag < -1))
-            g = g * std::sqrt(static_cast<float>(m_LagRepeat));
-        if (g < -0.49f)
-            g = -0.49f;
-        if (g > 2.99f)
-            g = 2.99f;
-        m_LagFactor = (3.0f * m_LagFactor + g) / 4.0f;
-        const int32_t adjust = static_cast<int32_t>(m_LagFactor * 200.0f);
-        if (inGame)
-            m_NetTurnBase = now + static_cast<uint32_t>(adjust) - 199u;
-        else
-            m_NetTurnBase = now + static_cast<uint32_t>(adjust) - (late < 199u ? late : 199u);
-        m_TurnIntervalMs = static_cast<uint32_t>((g + 1.0f) * 100.0f);
+        AdaptPacing(gNetGameManager.GetMaxLag(), now, late, inGame);
     }
     m_BehindSchedule = TurnBefore(m_NetTurnBase + NET_TURN_INTERVAL_MS, now) ? 1 : 0;
 
@@ -212,6 +191,35 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
     if (inGame && sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
         m_Credit += m_TurnsPerNetTurn[m_Speed];
     return 1;
+}
+
+void TurnManager::AdaptPacing(int32_t lag, uint32_t now, uint32_t late, bool inGame)
+{
+    const int32_t delay = static_cast<int32_t>(m_TurnDelay);
+    if (lag < -delay)
+        lag = -delay;
+    if (lag > delay)
+        lag = delay;
+    if (lag == m_LastLag) {
+        ++m_LagRepeat;
+    } else {
+        m_LagRepeat = 0;
+        m_LastLag = lag;
+    }
+    float g = delay != 0 ? static_cast<float>(lag) / static_cast<float>(delay) : 0.0f;
+    if (m_LagRepeat > 0 && (lag > 1 || lag < -1))
+        g = g * std::sqrt(static_cast<float>(m_LagRepeat));
+    if (g < -0.49f)
+        g = -0.49f;
+    if (g > 2.99f)
+        g = 2.99f;
+    m_LagFactor = (3.0f * m_LagFactor + g) / 4.0f;
+    const int32_t adjust = static_cast<int32_t>(m_LagFactor * 200.0f);
+    if (inGame)
+        m_NetTurnBase = now + static_cast<uint32_t>(adjust) - 199u;
+    else
+        m_NetTurnBase = now + static_cast<uint32_t>(adjust) - (late < 199u ? late : 199u);
+    m_TurnIntervalMs = static_cast<uint32_t>((g + 1.0f) * 100.0f);
 }
 
 int32_t TurnManager::IsTurnDue(uint32_t now)
@@ -321,6 +329,10 @@ int32_t TurnManager::IdleTick(uint32_t now)
         return 0;
     gGameClock.GetTime(now);
     m_LastIdleTick = now;
+    InterfaceMouse::Update();
+    SfxPlayer::Update();
+    DecalManager::Update(now);
+    InterfaceManager::Update(now);
     UpdateCursor(now);
     return 1;
 }

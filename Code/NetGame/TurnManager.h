@@ -42,6 +42,13 @@ public:
     // armed: units on turns = 0 mod 3, buildings on 1, 0 on 2.
     void QueueSyncChecksum();
 
+    // The pacing step of a processed net turn (not the first): the lag (own
+    // net turn minus the slowest other player's, clamped to the turn delay)
+    // moves the smoothed lag factor, the base of the next net turn and the
+    // real time between game turns (51 to 399 ms). A lag that repeats above 1
+    // grows with the square root of its repeat count.
+    void AdaptPacing(int32_t lag, uint32_t now, uint32_t late, bool inGame);
+
     // Stores min(index, 10); applied at the next game turn.
     void SetSpeed(uint32_t index);
     uint32_t GetSpeed() const { return m_Speed; }

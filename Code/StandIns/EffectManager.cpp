@@ -24,3 +24,4 @@ void EffectManager::SetMaturity(int32_t maturity) { sMaturity = maturity; }
 int32_t EffectManager::GetMaturity() { return sMaturity; }
 void DecalManager::SetDetail(uint32_t percent) { sDecalDetail = percent; }
 uint32_t DecalManager::GetDetail() { return sDecalDetail; }
+void DecalManager::Update(uint32_t) {}

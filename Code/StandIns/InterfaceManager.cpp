@@ -32,6 +32,15 @@ uint32_t InterfaceManager::GetEndGameScreenCount() { return sEndGameScreens; }
 void InterfaceMouse::Enable(int32_t on) { sMouseEnabled = on != 0 ? 1 : 0; }
 int32_t InterfaceMouse::IsEnabled() { return sMouseEnabled; }
 
+namespace {
+uint32_t sMouseUpdates = 0, sInterfaceUpdates = 0;
+}
+
+void InterfaceMouse::Update() { ++sMouseUpdates; }
+uint32_t InterfaceMouse::GetUpdateCount() { return sMouseUpdates; }
+void InterfaceManager::Update(uint32_t) { ++sInterfaceUpdates; }
+uint32_t InterfaceManager::GetUpdateCount() { return sInterfaceUpdates; }
+
 int32_t MouseCursor::Init() { return 1; }
 void MouseCursor::Shutdown() {}
 

@@ -11,4 +11,6 @@ public:
     // The detail percent (game options).
     static void SetDetail(uint32_t percent);
     static uint32_t GetDetail();
+    // The decals' fade step.
+    static void Update(uint32_t now);
 };

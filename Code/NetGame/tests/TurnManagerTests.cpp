@@ -15,6 +15,8 @@
 #include "Shell/GameClock.h"
 #include "Shell/PlayerManager.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
@@ -190,6 +192,19 @@ TEST_F(TurnManagerTest, TheEndTurnEndsTheGameWithTheGameOverMenu)
     EXPECT_EQ(gTurnManager.GetCredit(), 0.0f);
 }
 
+TEST_F(TurnManagerTest, TheIdleTickRunsAtMostEveryTenMilliseconds)
+{
+    gTurnManager.Reset();
+    const uint32_t mouse = InterfaceMouse::GetUpdateCount();
+    const uint32_t interface = InterfaceManager::GetUpdateCount();
+    EXPECT_EQ(gTurnManager.IdleTick(9), 0);
+    EXPECT_EQ(gTurnManager.IdleTick(10), 1);
+    EXPECT_EQ(gTurnManager.IdleTick(19), 0);
+    EXPECT_EQ(gTurnManager.IdleTick(20), 1);
+    EXPECT_EQ(InterfaceMouse::GetUpdateCount(), mouse + 2);
+    EXPECT_EQ(InterfaceManager::GetUpdateCount(), interface + 2);
+}
+
 TEST_F(TurnManagerTest, ArmedSyncChecksFillTheRingEveryTurn)
 {
     StartGame(10);
@@ -201,6 +216,54 @@ TEST_F(TurnManagerTest, ArmedSyncChecksFillTheRingEveryTurn)
     EXPECT_EQ(gDesyncChecker.GetLastTurn(), 1u);
     EXPECT_EQ(gDesyncChecker.GetEntry(1), 0xFFFFFFFFu);
     EXPECT_EQ(gDesyncChecker.GetFirstTurn(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TurnPacing, ALagAtTheTurnDelayGrowsTheIntervalUntilTheClamp)
+{
+    TurnManager tm;  // turn delay 3
+    const uint32_t expected[] = {200, 200, 241, 273, 300, 323, 344, 364, 382, 399, 399};
+    uint32_t now = 10000;
+    for (uint32_t i = 0; i < sizeof expected / sizeof expected[0]; ++i) {
+        tm.AdaptPacing(3, now, 0, true);
+        EXPECT_EQ(tm.GetTurnInterval(), expected[i]) << "net turn " << i;
+        now += 200;
+    }
+}
+
+TEST(TurnPacing, LagIsClampedToTheDelayAndANegativeLagShortensTheInterval)
+{
+    TurnManager tm;
+    tm.AdaptPacing(-3, 1000, 0, true);
+    EXPECT_EQ(tm.GetTurnInterval(), 51u);
+    TurnManager clamped;
+    clamped.AdaptPacing(40, 1000, 0, true);
+    EXPECT_EQ(clamped.GetTurnInterval(), 200u);  // as a lag of 3
+    TurnManager behind;
+    behind.AdaptPacing(-40, 1000, 0, true);
+    EXPECT_EQ(behind.GetTurnInterval(), 51u);
+    // A lag of 1 repeated does not grow.
+    TurnManager one;
+    for (int i = 0; i < 5; ++i)
+        one.AdaptPacing(1, 1000, 0, true);
+    EXPECT_EQ(one.GetTurnInterval(), 133u);
+}
+
+TEST(TurnPacing, TheNextNetTurnBaseFollowsTheSmoothedFactor)
+{
+    TurnManager inGame;
+    inGame.AdaptPacing(3, 5000, 70, true);
+    EXPECT_EQ(inGame.GetLagFactor(), 0.25f);
+    EXPECT_EQ(inGame.GetNetTurnBase(), 5000u + 50u - 199u);
+    TurnManager lobby;
+    lobby.AdaptPacing(3, 5000, 70, false);
+    EXPECT_EQ(lobby.GetNetTurnBase(), 5000u + 50u - 70u);
+    TurnManager lateLobby;
+    lateLobby.AdaptPacing(0, 5000, 500, false);
+    EXPECT_EQ(lateLobby.GetNetTurnBase(), 5000u - 199u);
 }
 
 }  // namespace
