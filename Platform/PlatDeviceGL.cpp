@@ -362,6 +362,12 @@ PlatResult PlatDeviceGL::CreateDevice(const PlatDeviceCreate& create)
     width_ = create.width;
     height_ = create.height;
     fullscreen_ = create.fullscreen;
+    if (window_) {
+        // Pointer positions are mapped into the area as Present scales it.
+        window_->areaWidth = width_;
+        window_->areaHeight = height_;
+        window_->areaScaled = fullscreen_;
+    }
     ++generation_;
 
     // The drawing area: an off-screen colour texture and depth buffer.

@@ -285,8 +285,11 @@ int32_t PlatGetCursorPos(PlatWindow*, int32_t* x, int32_t* y)
 
 int32_t PlatSetCursorPos(PlatWindow* window, int32_t x, int32_t y)
 {
-    if (window != nullptr && window->sdl != nullptr)
-        SDL_WarpMouseInWindow(window->sdl, x, y);
+    if (window != nullptr && window->sdl != nullptr) {
+        int32_t cx = x, cy = y;
+        PlatWindowAreaToClient(window, &cx, &cy);
+        SDL_WarpMouseInWindow(window->sdl, cx, cy);
+    }
     sPointer.known = true;
     sPointer.x = x;
     sPointer.y = y;

@@ -80,7 +80,8 @@ void PlatKeyboardInput(uint32_t key, bool down);
 // The input focus went away: the device is lost and every key reads as up.
 void PlatKeyboardFocusLost();
 
-// The pointer's state as the last mouse event left it: client coordinates and
+// The pointer's state as the last mouse event left it: pixels of the window's
+// drawing area (client coordinates unless a full-screen frame is scaled) and
 // buttons (bit 0 left, bit 1 middle, bit 2 right).
 void PlatPointerInput(int32_t x, int32_t y, uint32_t buttons);
 // Client coordinates of the pointer; 0 when no mouse event was seen yet.

@@ -109,10 +109,31 @@ void FeedInput(const SDL_Event& e)
     }
 }
 
+// Pointer positions in the pixels of the window's drawing area (a scaled
+// full-screen frame included).
+void MapPointer(SDL_Event& e)
+{
+    uint32_t id = 0;
+    int32_t* x = nullptr;
+    int32_t* y = nullptr;
+    switch (e.type) {
+    case SDL_MOUSEMOTION: id = e.motion.windowID; x = &e.motion.x; y = &e.motion.y; break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: id = e.button.windowID; x = &e.button.x; y = &e.button.y; break;
+    case SDL_MOUSEWHEEL: id = e.wheel.windowID; x = &e.wheel.mouseX; y = &e.wheel.mouseY; break;
+    default: return;
+    }
+    SDL_Window* sdl = id != 0 && SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetWindowFromID(id) : nullptr;
+    const PlatWindow* window = sdl ? static_cast<const PlatWindow*>(SDL_GetWindowData(sdl, "PlatWindow")) : nullptr;
+    PlatWindowClientToArea(window, x, y);
+}
+
 // Takes an event, feeds it to the input state and translates it; the further
 // characters of a text input wait in the pending queue.
-bool TranslateTaken(const SDL_Event& event, PlatMessage* message)
+bool TranslateTaken(const SDL_Event& taken, PlatMessage* message)
 {
+    SDL_Event event = taken;
+    MapPointer(event);
     FeedInput(event);
     if (!PlatTranslateEvent(&event, message))
         return false;

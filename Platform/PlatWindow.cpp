@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -99,6 +101,8 @@ PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height,
     window->sdl = w;
     window->fullscreen = (flags & PLAT_WINDOW_FULLSCREEN) ? 1 : 0;
     PlatWindowGetClientSize(window, &window->width, &window->height);
+    // Events name their SDL window; this finds the record again.
+    SDL_SetWindowData(w, "PlatWindow", window);
     return window;
 }
 
@@ -144,6 +148,50 @@ void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint3
     }
     window->width = width;
     window->height = height;
+}
+
+namespace {
+
+// The scale and offset at which a scaled area is presented; false when the
+// area is shown 1:1.
+bool AreaPlacement(const PlatWindow* window, double* s, double* dx, double* dy)
+{
+    if (!window || !window->areaScaled || window->areaWidth == 0 || window->areaHeight == 0)
+        return false;
+    uint32_t ww = 0, wh = 0;
+    PlatWindowGetClientSize(const_cast<PlatWindow*>(window), &ww, &wh);
+    if (ww == 0 || wh == 0)
+        return false;
+    *s = std::fmin((double)ww / window->areaWidth, (double)wh / window->areaHeight);
+    if (!(*s > 0.0))
+        return false;
+    *dx = (double)((int32_t)(ww - (uint32_t)(window->areaWidth * *s)) / 2);
+    *dy = (double)((int32_t)(wh - (uint32_t)(window->areaHeight * *s)) / 2);
+    return true;
+}
+
+}  // namespace
+
+void PlatWindowClientToArea(const PlatWindow* window, int32_t* x, int32_t* y)
+{
+    double s = 1.0, dx = 0.0, dy = 0.0;
+    if (!AreaPlacement(window, &s, &dx, &dy))
+        return;
+    if (x)
+        *x = (int32_t)std::floor((*x - dx) / s);
+    if (y)
+        *y = (int32_t)std::floor((*y - dy) / s);
+}
+
+void PlatWindowAreaToClient(const PlatWindow* window, int32_t* x, int32_t* y)
+{
+    double s = 1.0, dx = 0.0, dy = 0.0;
+    if (!AreaPlacement(window, &s, &dx, &dy))
+        return;
+    if (x)
+        *x = (int32_t)std::floor(*x * s + dx + 0.5);
+    if (y)
+        *y = (int32_t)std::floor(*y * s + dy + 0.5);
 }
 
 int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on)

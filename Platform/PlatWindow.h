@@ -10,6 +10,10 @@ struct PlatWindow {
     uint32_t width = 0, height = 0;  // client size
     uint32_t fullscreen = 0;
     uint32_t style = 0;              // opaque style word kept for the window-mode switch
+    // The drawing area the device presents into the window (0: the client
+    // size) and whether it is scaled to fit the window (full screen).
+    uint32_t areaWidth = 0, areaHeight = 0;
+    uint32_t areaScaled = 0;
 };
 
 enum : uint32_t {
@@ -38,6 +42,12 @@ void PlatWindowGetClientSize(PlatWindow* window, uint32_t* width, uint32_t* heig
 void PlatWindowGetPosition(PlatWindow* window, int32_t* left, int32_t* top);
 // Moves and sizes the window (client size).
 void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint32_t width, uint32_t height);
+// Turns client coordinates of the window into pixels of its drawing area:
+// unchanged unless the area is scaled to fit the window, where the area is
+// centred at the largest scale that fits (as the device presents it).
+void PlatWindowClientToArea(const PlatWindow* window, int32_t* x, int32_t* y);
+// The reverse: area pixels to client coordinates.
+void PlatWindowAreaToClient(const PlatWindow* window, int32_t* x, int32_t* y);
 // Desktop-sized full screen on or off.
 int PlatWindowSetFullscreen(PlatWindow* window, uint32_t on);
 // Sets the window's icon from 32-bit ARGB pixels (rows top to bottom); 1 on

@@ -15,6 +15,7 @@
 #include "Platform/PlatInput.h"
 #include "Platform/PlatInstance.h"
 #include "Platform/PlatMessage.h"
+#include "Platform/PlatWindow.h"
 
 namespace {
 
@@ -138,6 +139,39 @@ TEST(PlatMessage, InjectedInputBecomesMessagesAndFeedsTheDevices)
     ASSERT_EQ(PlatKeyboardGetState(state), PLAT_KB_OK);
     EXPECT_EQ(state[0x2A], 0);
     PlatInputReset();
+}
+
+TEST(PlatMessage, PointerPositionsMapIntoAScaledDrawingArea)
+{
+    // An 800 x 600 frame presented full screen in 1920 x 1080: scale 1.8,
+    // centred 240 pixels from the left.
+    PlatWindow window;
+    window.width = 1920;
+    window.height = 1080;
+    window.areaWidth = 800;
+    window.areaHeight = 600;
+    struct Case {
+        int32_t cx, cy, ax, ay;
+    };
+    window.areaScaled = 1;
+    for (const Case c : {Case{240, 0, 0, 0}, Case{1140, 540, 500, 300}, Case{1679, 1079, 799, 599},
+                         Case{100, 10, -78, 5}}) {
+        int32_t x = c.cx, y = c.cy;
+        PlatWindowClientToArea(&window, &x, &y);
+        EXPECT_EQ(x, c.ax) << c.cx;
+        EXPECT_EQ(y, c.ay) << c.cy;
+    }
+    int32_t x = 500, y = 300;
+    PlatWindowAreaToClient(&window, &x, &y);
+    EXPECT_EQ(x, 1140);
+    EXPECT_EQ(y, 540);
+    // Shown 1:1 (windowed), positions stay.
+    window.areaScaled = 0;
+    x = 1140;
+    y = 540;
+    PlatWindowClientToArea(&window, &x, &y);
+    EXPECT_EQ(x, 1140);
+    EXPECT_EQ(y, 540);
 }
 
 TEST(PlatMessage, PostedMessagesComeInOrderAndQuitEndsGet)
