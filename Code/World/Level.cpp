@@ -1,18 +1,22 @@
 #include "World/Level.h"
 
+#include <bit>
 #include <cstring>
 #include <new>
 
 #include "z_standard/Z_File.h"
 
+// Section records are copied as they lie in the file.
+static_assert(std::endian::native == std::endian::little, "level records are read in little-endian order");
+
 Level gLevel;
 float gLevelVersion = 0;
 
-const char* const kPathingCategoryNames[PATHING_CATEGORY_COUNT] = {
+const char* const PATHING_CATEGORY_NAMES[PATHING_CATEGORY_COUNT] = {
     "PATHING_CATEGORY_AI", "PATHING_CATEGORY_BUILDING_PLACEMENT", "PATHING_CATEGORY_FLOATER",
     "PATHING_CATEGORY_WALKER"};
-const char* const kPathingCategoryClimber = "PATHING_CATEGORY_CLIMBER";
-const char* const kPathingCategoryHorse = "PATHING_CATEGORY_HORSE";
+const char* const PATHING_CATEGORY_CLIMBER_NAME = "PATHING_CATEGORY_CLIMBER";
+const char* const PATHING_CATEGORY_HORSE_NAME = "PATHING_CATEGORY_HORSE";
 
 namespace {
 
@@ -20,13 +24,15 @@ uint64_t Remaining(Z_File& file)
 {
     int64_t position = 0;
     uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 ||
-        static_cast<uint64_t>(position) > size)
+    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
         return 0;
     return size - static_cast<uint64_t>(position);
 }
 
-bool ReadU32(Z_File& file, uint32_t& v) { return file.Read(&v, 4, 1); }
+bool ReadU32(Z_File& file, uint32_t& v)
+{
+    return file.Read(&v, 4, 1);
+}
 
 const Z_Color kDefaultFog(0.25f, 0.5f, 0.5f, 0.3f);
 constexpr uint32_t kDefaultColorB = 0xFF26805Fu;
@@ -86,9 +92,8 @@ void SetDefault(R& r)
 }  // namespace
 
 Level::Level()
-    : m_Thumbnail(kThumbnailPixels, 0), m_ColorA(0xFFFFFFFFu), m_ColorB(kDefaultColorB), m_FogColor(kDefaultFog)
-{
-}
+    : m_Thumbnail(LEVEL_THUMBNAIL_PIXELS, 0), m_ColorA(0xFFFFFFFFu), m_ColorB(kDefaultColorB), m_FogColor(kDefaultFog)
+{}
 
 Level::~Level() = default;
 
@@ -104,7 +109,7 @@ void Level::InitPathingCategories()
         m_Categories.resize(PATHING_CATEGORY_COUNT);
     for (int32_t i = 0; i < PATHING_CATEGORY_COUNT; ++i) {
         PathingCategory& c = m_Categories[i];
-        c.m_Name = kPathingCategoryNames[i];
+        c.m_Name = PATHING_CATEGORY_NAMES[i];
         c.m_Index = i;
         c.m_FirstValue = c.m_SecondValue = 0;
         c.m_HasRegionMap = 0;
@@ -118,7 +123,7 @@ int32_t Level::FindPathingCategory(const Z_String& name) const
 {
     if (m_Categories.empty())
         return -1;
-    if (name.IsEqual(Z_String(kPathingCategoryClimber)) || name.IsEqual(Z_String(kPathingCategoryHorse)))
+    if (name.IsEqual(Z_String(PATHING_CATEGORY_CLIMBER_NAME)) || name.IsEqual(Z_String(PATHING_CATEGORY_HORSE_NAME)))
         return -1;
     for (int32_t i = 0; i < static_cast<int32_t>(m_Categories.size()); ++i)
         if (m_Categories[i].m_Name.IsEqual(name))
@@ -234,7 +239,7 @@ int Level::Load(const Z_String& name)
         path += name;
     }
     uint64_t size = 0;
-    if (Z_GetFileSize64(path, size) && size > kMaxFileBytes) {
+    if (Z_GetFileSize64(path, size) && size > LEVEL_MAX_FILE_BYTES) {
         m_FileName = path;
         Fail("the file is larger than any level");
         return 0;
@@ -282,8 +287,8 @@ int Level::LoadFrom(Z_File& file, const Z_String& path)
     if (!file.Read(&version, 4, 1)) {
         Fail("it has no version");
     } else if (gLevelVersion = version, ReaderFor(version) == kNone) {
-        m_LastError.Format("Level \"%s\" has version %f, which is not a level version this game reads.",
-                           m_FileName, static_cast<double>(version));
+        m_LastError.Format("Level \"%s\" has version %f, which is not a level version this game reads.", m_FileName,
+                           static_cast<double>(version));
     } else {
         try {
             ok = ReadBody(file, version);
@@ -322,17 +327,18 @@ bool Level::ReadHeaderFields(Z_File& file, float version)
     m_ShortName = m_Name;
     if (!file.Read(m_HeaderValues, 4, 6) || !file.Read(&m_Flags, 2, 1))
         return Fail("its header is cut short");
-    m_Thumbnail.assign(kThumbnailPixels, 0);
-    if (version >= 0.67f) {
-        if (!file.Read(m_Thumbnail.data(), 2, kThumbnailPixels))
+    m_Thumbnail.assign(LEVEL_THUMBNAIL_PIXELS, 0);
+    if (LevelHasSmallThumbnail(version)) {
+        if (!file.Read(m_Thumbnail.data(), 2, LEVEL_THUMBNAIL_PIXELS))
             return Fail("its thumbnail is cut short");
     } else {
-        std::vector<uint32_t> pixels(kThumbnailPixels);
-        if (!file.Read(pixels.data(), 4, kThumbnailPixels))
+        std::vector<uint32_t> pixels(LEVEL_THUMBNAIL_PIXELS);
+        if (!file.Read(pixels.data(), 4, LEVEL_THUMBNAIL_PIXELS))
             return Fail("its thumbnail is cut short");
-        for (uint32_t i = 0; i < kThumbnailPixels; ++i) {
+        for (uint32_t i = 0; i < LEVEL_THUMBNAIL_PIXELS; ++i) {
             const uint32_t p = pixels[i];
-            m_Thumbnail[i] = static_cast<uint16_t>(((p >> 27) & 0x1F) << 11 | ((p >> 18) & 0x3F) << 5 | ((p >> 11) & 0x1F));
+            m_Thumbnail[i] =
+                static_cast<uint16_t>(((p >> 27) & 0x1F) << 11 | ((p >> 18) & 0x3F) << 5 | ((p >> 11) & 0x1F));
         }
     }
     return true;
@@ -429,23 +435,18 @@ bool Level::ReadHorseMarkers(Z_File& file, uint32_t fileRecordBytes)
 
 bool Level::ReadSections1To12(Z_File& file, float version)
 {
-    const bool longRecords = version < 0.67f;
-    uint32_t horseBytes = 40;
-    if (version < 0.62f)
-        horseBytes = 28;
-    else if (version == 0.62f)
-        horseBytes = 32;
     return ReadSection(file, m_PlayerSlots, sizeof(LevelPlayerSlot), "player slot") &&
            ReadSection(file, m_UnitPlacements, sizeof(UnitPlacement), "unit placement") &&
            ReadSection(file, m_BuildingPlacements, sizeof(BuildingPlacement), "building placement") &&
-           ReadSection(file, m_ObjectPlacements, longRecords ? 64 : 56, "object placement") &&
-           ReadSection(file, m_StaticPlacements, longRecords ? 64 : 56, "static placement") &&
+           ReadSection(file, m_ObjectPlacements, LevelObjectPlacementSize(version), "object placement") &&
+           ReadSection(file, m_StaticPlacements, LevelStaticPlacementSize(version), "static placement") &&
            ReadSection(file, m_EffectPlacements, sizeof(EffectPlacement), "effect placement") &&
            ReadSection(file, m_SoundEmitters, sizeof(SoundEmitterPlacement), "sound emitter") &&
-           ReadSection(file, m_WideStaticPlacements, longRecords ? 72 : 64, "wide static placement") &&
-           ReadSection(file, m_ObjectPairs, longRecords ? 68 : 60, "object pair") &&
+           ReadSection(file, m_WideStaticPlacements, LevelWideStaticPlacementSize(version), "wide static placement") &&
+           ReadSection(file, m_ObjectPairs, LevelObjectPairSize(version), "object pair") &&
            ReadSection(file, m_MapWaypoints, sizeof(MapWaypointRecord), "map waypoint") &&
-           ReadSection(file, m_AIMarkers, sizeof(AIMarkerRecord), "AI marker") && ReadHorseMarkers(file, horseBytes);
+           ReadSection(file, m_AIMarkers, sizeof(AIMarkerRecord), "AI marker") &&
+           ReadHorseMarkers(file, LevelHorseMarkerSize(version));
 }
 
 bool Level::ReadPathing(Z_File& file, float version)
@@ -522,7 +523,7 @@ bool Level::ReadPathing(Z_File& file, float version)
             c->m_RegionMatrix.reset();
         }
     }
-    if (version >= 0.64f) {
+    if (LevelHasRegionValues(version)) {
         if (!ReadU32(file, present))
             return Fail("its region values are missing");
         if (present) {
@@ -591,12 +592,8 @@ bool Level::ReadOldBitArrays(Z_File& file, uint32_t entries, std::vector<Z_BitAr
 
 void Level::ConvertOldPathing(uint32_t entries, const std::vector<float>& pairs, const std::vector<Z_BitArray>& arrays)
 {
-    static const char* const kFive[5] = {"PATHING_CATEGORY_AI", "PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY_FLOATER",
-                                         "PATHING_CATEGORY_HORSE", "PATHING_CATEGORY_WALKER"};
-    static const char* const kFour[4] = {"PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY_FLOATER",
-                                         "PATHING_CATEGORY_HORSE", "PATHING_CATEGORY_WALKER"};
     for (uint32_t i = 0; i < entries; ++i) {
-        const int32_t index = FindPathingCategory(Z_String(entries == 5 ? kFive[i] : kFour[i]));
+        const int32_t index = FindPathingCategory(Z_String(LevelOldPathingName(entries, i)));
         if (index < 0)
             continue;
         PathingCategory& c = m_Categories[index];
@@ -642,7 +639,7 @@ bool Level::ReadBody(Z_File& file, float v)
 {
     const Reader reader = ReaderFor(v);
     if (reader == kV065 || reader == kV067) {
-        if (!ReadHeaderFields(file, v) || !ReadTerrain(file, v) || !ReadMiddle(file, v >= 0.68f) ||
+        if (!ReadHeaderFields(file, v) || !ReadTerrain(file, v) || !ReadMiddle(file, LevelHasFogColor(v)) ||
             !ReadSections1To12(file, v) || !ReadPathing(file, v))
             return false;
         return ReadSection(file, m_StartPositions, sizeof(StartPosition), "start position") &&
@@ -660,18 +657,18 @@ bool Level::ReadBody(Z_File& file, float v)
             !ReadSection(file, m_ValuePairs, sizeof(LevelValuePair), "value pair") ||
             !ReadSection(file, m_Lights, sizeof(LevelLightRecord), "light"))
             return false;
-        if (v < 0.60f)
+        if (!LevelHasForestAlerts(v))
             return true;
         if (!ReadSection(file, m_ForestAlerts, sizeof(ForestAlertPlacement), "forest alert"))
             return false;
-        if (v < 0.61f)
+        if (!LevelHasCameraWaypoints(v))
             return true;
         return ReadSection(file, m_CameraWaypoints, sizeof(CameraWaypointRecord), "camera waypoint");
     }
     std::vector<float> pairs;
     std::vector<Z_BitArray> arrays;
     if (reader == kV057 || reader == kV058) {
-        const uint32_t entries = reader == kV058 ? 5 : 4;
+        const uint32_t entries = LevelOldPathingEntries(v);
         if (!ReadTerrain(file, v) || !ReadMiddle(file, false) || !ReadSections1To12(file, v) ||
             !ReadOldPathing(file, entries, pairs) ||
             !ReadSection(file, m_StartPositions, sizeof(StartPosition), "start position") ||
@@ -740,9 +737,9 @@ int Level::ReadHeader(const Z_String& name)
     if (!file.Read(&version, 4, 1))
         return 0;
     gLevelVersion = version;
-    if (!(version >= 0.65f))
+    if (!LevelHasHeader(version))
         return 0;
     if (!ReadHeaderFields(file, version))
         return 0;
-    return (m_Flags & kFlagHidden) ? 0 : 1;
+    return (m_Flags & LEVEL_FLAG_HIDDEN) ? 0 : 1;
 }

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+#include "World/LevelFormat.h"
 #include "World/LevelRecords.h"
 #include "World/PathingRegionMap.h"
 #include "World/RegionMatrix.h"
@@ -28,8 +29,7 @@
 
 class Z_File;
 
-enum PathingCategoryIndex : int32_t
-{
+enum PathingCategoryIndex : int32_t {
     PATHING_CATEGORY_AI = 0,
     PATHING_CATEGORY_BUILDING_PLACEMENT = 1,
     PATHING_CATEGORY_FLOATER = 2,
@@ -39,9 +39,9 @@ enum PathingCategoryIndex : int32_t
 
 // The category names as level files spell them (index 0..3), and the two
 // names that files may carry but that belong to no category.
-extern const char* const kPathingCategoryNames[PATHING_CATEGORY_COUNT];
-extern const char* const kPathingCategoryClimber;
-extern const char* const kPathingCategoryHorse;
+extern const char* const PATHING_CATEGORY_NAMES[PATHING_CATEGORY_COUNT];
+extern const char* const PATHING_CATEGORY_CLIMBER_NAME;
+extern const char* const PATHING_CATEGORY_HORSE_NAME;
 
 struct PathingCategory
 {
@@ -55,20 +55,12 @@ struct PathingCategory
     int32_t m_HasRegionMap = 0;  // 1 when the level file supplied the region map
 };
 
-// Level file versions. Files from 0.49 on are read; 0.68 is the newest
-// layout (the fog colour).
-constexpr float kLevelVersionCurrent = 0.68f;
+// Largest level file read (a 256 x 256-cell level is about 1.7 MB).
+constexpr uint32_t LEVEL_MAX_FILE_BYTES = 64u * 1024u * 1024u;
 
 class Level
 {
 public:
-    static constexpr uint32_t kThumbnailSide = 128;
-    static constexpr uint32_t kThumbnailPixels = kThumbnailSide * kThumbnailSide;
-    // Largest level file read (a 256 x 256-cell level is about 1.5 MB).
-    static constexpr uint32_t kMaxFileBytes = 64u * 1024u * 1024u;
-    // Header flags: the level does not appear in level lists.
-    static constexpr uint16_t kFlagHidden = 0x8000;
-
     Level();
     ~Level();
     Level(const Level&) = delete;

@@ -11,11 +11,11 @@
 struct LevelPlayerSlot  // section S1, 72 bytes
 {
     uint8_t m_Unread0[12];
-    int32_t m_Player;        // 0..9
-    int32_t m_Clan;          // row of the clan table
+    int32_t m_Player;  // 0..9
+    int32_t m_Clan;    // row of the clan table
     int32_t m_Team;
-    int32_t m_Computer;      // non-zero: computer-controlled
-    int32_t m_Relations[10]; // 0 allied, 2 cease-fire only, other hostile
+    int32_t m_Computer;       // non-zero: computer-controlled
+    int32_t m_Relations[10];  // 0 allied, 2 cease-fire only, other hostile
     uint8_t m_Unread68[4];
 };
 
@@ -154,7 +154,7 @@ struct LevelValuePair  // section S16, 8 bytes
 
 struct LevelLightRecord  // section S17, 72 bytes
 {
-    uint32_t m_Diffuse;   // packed colours
+    uint32_t m_Diffuse;  // packed colours
     uint32_t m_Specular;
     uint32_t m_Ambient;
     float m_Position[3];

@@ -13,13 +13,15 @@ uint64_t Remaining(Z_File& file)
 {
     int64_t position = 0;
     uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 ||
-        static_cast<uint64_t>(position) > size)
+    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
         return 0;
     return size - static_cast<uint64_t>(position);
 }
 
-bool ReadU32(Z_File& file, uint32_t& value) { return file.Read(&value, 4, 1); }
+bool ReadU32(Z_File& file, uint32_t& value)
+{
+    return file.Read(&value, 4, 1);
+}
 
 // Smallest file size of one region: marker, index, component, link count,
 // point, block and five words.
@@ -31,8 +33,8 @@ constexpr uint64_t kMinLinkBytes = 12;
 
 void PathingRegion::Reset()
 {
-    m_Index = kNoRegion;
-    m_Component = kNoRegion;
+    m_Index = REGION_NONE;
+    m_Component = REGION_NONE;
     std::memset(m_Point, 0, sizeof m_Point);
     std::memset(m_Block, 0, sizeof m_Block);
     std::memset(m_Words, 0, sizeof m_Words);
@@ -113,7 +115,7 @@ bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
     uint32_t head[4];
     if (!file.Read(head, 4, 4))
         return false;
-    region.m_NewLayout = head[0] == kRegionPortalMarker;
+    region.m_NewLayout = head[0] == REGION_PORTAL_MARKER;
     region.m_Index = head[1];
     region.m_Component = head[2];
     const uint32_t links = head[3];
@@ -159,7 +161,7 @@ bool PathingRegionMap::Load(Z_File& file)
             return false;
         const uint32_t width = head[0], height = head[1], count = head[2];
         // Region indices are 16-bit, 0xFFFF meaning none.
-        if (width == 0 || width > kMaxSide || height == 0 || height > kMaxSide || count >= kNoRegion ||
+        if (width == 0 || width > kMaxSide || height == 0 || height > kMaxSide || count >= REGION_NONE ||
             count * kMinRegionBytes > Remaining(file)) {
             return false;
         }
@@ -219,7 +221,7 @@ bool PathingRegionMap::Load(Z_File& file)
         // Every run names a region of the map or none.
         for (size_t i = 0; i + 2 < m_Runs.size(); i += 3) {
             const uint16_t r = static_cast<uint16_t>(m_Runs[i] | (m_Runs[i + 1] << 8));
-            if (r != kNoRegion && r >= count) {
+            if (r != REGION_NONE && r >= count) {
                 Free();
                 return false;
             }
@@ -244,7 +246,7 @@ const uint8_t* PathingRegionMap::GetRow(uint32_t row, uint32_t* bytes) const
 uint16_t PathingRegionMap::GetRegionOfCell(uint32_t column, uint32_t row) const
 {
     if (row + 1 >= m_RowStart.size())
-        return kNoRegion;
+        return REGION_NONE;
     const uint8_t* p = m_Runs.data() + m_RowStart[row];
     const uint8_t* end = m_Runs.data() + m_RowStart[row + 1];
     uint32_t cumulative = 0;
@@ -253,7 +255,7 @@ uint16_t PathingRegionMap::GetRegionOfCell(uint32_t column, uint32_t row) const
         if (cumulative > column)
             return static_cast<uint16_t>(p[0] | (p[1] << 8));
     }
-    return kNoRegion;
+    return REGION_NONE;
 }
 
 uint16_t PathingRegionMap::LookUp(float x, float y) const
@@ -262,47 +264,54 @@ uint16_t PathingRegionMap::LookUp(float x, float y) const
     // Points west or south of the map, and ones no integer can hold, lie
     // outside the grid.
     if (!(hx > -1.0f && hy > -1.0f && hx < 65536.0f && hy < 65536.0f))
-        return kNoRegion;
-    return GetRegionOfCell(static_cast<uint32_t>(static_cast<int32_t>(hx)), static_cast<uint32_t>(static_cast<int32_t>(hy)));
+        return REGION_NONE;
+    return GetRegionOfCell(static_cast<uint32_t>(static_cast<int32_t>(hx)),
+                           static_cast<uint32_t>(static_cast<int32_t>(hy)));
 }
 
 namespace {
 
-bool IsWhole(float v) { return std::fabs(v) < 2147483648.0f && static_cast<float>(static_cast<int32_t>(v)) == v; }
-bool OnBorder(float v) { return IsWhole(v) && (static_cast<int32_t>(v) % 2) == 0; }
+bool IsWhole(float v)
+{
+    return std::fabs(v) < 2147483648.0f && static_cast<float>(static_cast<int32_t>(v)) == v;
+}
+bool OnBorder(float v)
+{
+    return IsWhole(v) && (static_cast<int32_t>(v) % 2) == 0;
+}
 
 }  // namespace
 
 uint16_t PathingRegionMap::GetRegionAt(float x, float y) const
 {
     if (m_Regions.empty())
-        return kNoRegion;
+        return REGION_NONE;
     uint16_t r = LookUp(x, y);
-    if (r != kNoRegion)
+    if (r != REGION_NONE)
         return r;
     const float W = m_WorldWidth, H = m_WorldHeight;
     const bool bx = OnBorder(x), by = OnBorder(y);
     if (bx && by) {
-        if (x > 1 && y > 1 && (r = GetRegionAt(x - 1, y - 1)) != kNoRegion)
+        if (x > 1 && y > 1 && (r = GetRegionAt(x - 1, y - 1)) != REGION_NONE)
             return r;
-        if (x > 1 && y < H - 1 && (r = GetRegionAt(x - 1, y + 1)) != kNoRegion)
+        if (x > 1 && y < H - 1 && (r = GetRegionAt(x - 1, y + 1)) != REGION_NONE)
             return r;
-        if (x < W - 1 && y > 1 && (r = GetRegionAt(x + 1, y - 1)) != kNoRegion)
+        if (x < W - 1 && y > 1 && (r = GetRegionAt(x + 1, y - 1)) != REGION_NONE)
             return r;
-        if (x < W - 1 && y < H - 1 && (r = GetRegionAt(x + 1, y + 1)) != kNoRegion)
+        if (x < W - 1 && y < H - 1 && (r = GetRegionAt(x + 1, y + 1)) != REGION_NONE)
             return r;
     } else if (bx) {
-        if (x > 1 && (r = GetRegionAt(x - 1, y)) != kNoRegion)
+        if (x > 1 && (r = GetRegionAt(x - 1, y)) != REGION_NONE)
             return r;
-        if (x < W - 1 && (r = GetRegionAt(x + 1, y)) != kNoRegion)
+        if (x < W - 1 && (r = GetRegionAt(x + 1, y)) != REGION_NONE)
             return r;
     } else if (by) {
-        if (y > 1 && (r = GetRegionAt(x, y - 1)) != kNoRegion)
+        if (y > 1 && (r = GetRegionAt(x, y - 1)) != REGION_NONE)
             return r;
-        if (y < H - 1 && (r = GetRegionAt(x, y + 1)) != kNoRegion)
+        if (y < H - 1 && (r = GetRegionAt(x, y + 1)) != REGION_NONE)
             return r;
     }
-    return kNoRegion;
+    return REGION_NONE;
 }
 
 void PathingRegionMap::Assign(uint32_t width, uint32_t height, std::vector<PathingRegion> regions,

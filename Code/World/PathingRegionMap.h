@@ -11,16 +11,14 @@
 #include <cstdint>
 #include <vector>
 
-class Z_File;
+#include "World/LevelFormat.h"
 
-constexpr uint16_t kNoRegion = 0xFFFF;
-// Layout marker in front of a region that carries portals.
-constexpr uint32_t kRegionPortalMarker = 0xFFFFFFFEu;
+class Z_File;
 
 struct PathingRegionLink
 {
     uint32_t m_Neighbour = 0;
-    uint32_t m_Value = 0;  // not read by pathing
+    uint32_t m_Value = 0;          // not read by pathing
     std::vector<uint16_t> m_List;  // not read by pathing
 };
 
@@ -32,8 +30,8 @@ struct PathingRegionPortal
 
 struct PathingRegion
 {
-    uint32_t m_Index = kNoRegion;
-    uint32_t m_Component = kNoRegion;
+    uint32_t m_Index = REGION_NONE;
+    uint32_t m_Component = REGION_NONE;
     float m_Point[3] = {0, 0, 0};
     uint8_t m_Block[20] = {};
     // Copied by the computer players. Words 1 to 4 are the region's bounding
@@ -75,18 +73,12 @@ public:
     uint32_t GetWidth() const { return m_Width; }
     uint32_t GetHeight() const { return m_Height; }
     uint32_t GetRegionCount() const { return static_cast<uint32_t>(m_Regions.size()); }
-    const PathingRegion* GetRegion(uint32_t n) const
-    {
-        return n < m_Regions.size() ? &m_Regions[n] : nullptr;
-    }
+    const PathingRegion* GetRegion(uint32_t n) const { return n < m_Regions.size() ? &m_Regions[n] : nullptr; }
     // Component of region n; 0xFFFF when n is not a region.
-    uint32_t GetRegionId(uint32_t n) const
-    {
-        return n < m_Regions.size() ? m_Regions[n].m_Component : kNoRegion;
-    }
+    uint32_t GetRegionId(uint32_t n) const { return n < m_Regions.size() ? m_Regions[n].m_Component : REGION_NONE; }
 
     // Region index at a world point (with the cell-border retries), or
-    // kNoRegion.
+    // REGION_NONE.
     uint16_t GetRegionAt(float x, float y) const;
     // The terrain's world width and height, which bound the border retries
     // (0 without a terrain); the level sets them after loading.
@@ -95,7 +87,7 @@ public:
         m_WorldWidth = width;
         m_WorldHeight = height;
     }
-    // Region index of a cell from the run grid alone; kNoRegion outside it.
+    // Region index of a cell from the run grid alone; REGION_NONE outside it.
     uint16_t GetRegionOfCell(uint32_t column, uint32_t row) const;
 
     // Run grid as stored: the unused first word and the rows' bytes.

@@ -25,10 +25,7 @@ public:
 
     // Non-zero when the bit column + row * stride is set. Cells outside the
     // bits answer "not passable".
-    int Test(uint32_t column, uint32_t row) const
-    {
-        return m_Bits.IsSet(column + row * m_Stride) ? 1 : 0;
-    }
+    int Test(uint32_t column, uint32_t row) const { return m_Bits.IsSet(column + row * m_Stride) ? 1 : 0; }
 
     uint32_t GetStride() const { return m_Stride; }
     uint32_t GetSecondDimension() const { return m_SecondDimension; }

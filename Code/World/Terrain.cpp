@@ -1,10 +1,13 @@
 #include "World/Terrain.h"
 
+#include "World/LevelFormat.h"
+
 #include <cmath>
 #include <cstring>
 #include <new>
 
 #include "z_standard/Z_Archive.h"
+#include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_StringArray.h"
@@ -15,20 +18,22 @@ uint64_t Remaining(Z_File& file)
 {
     int64_t position = 0;
     uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 ||
-        static_cast<uint64_t>(position) > size)
+    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
         return 0;
     return size - static_cast<uint64_t>(position);
 }
 
-uint32_t U32At(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
-uint16_t U16At(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
+uint32_t U32At(const uint8_t* p)
+{
+    return Z_ReadLE32(p);
+}
+uint16_t U16At(const uint8_t* p)
+{
+    return Z_ReadLE16(p);
+}
 float F32At(const uint8_t* p)
 {
-    const uint32_t u = U32At(p);
-    float f;
-    std::memcpy(&f, &u, 4);
-    return f;
+    return Z_ReadLEFloat(p);
 }
 
 Z_Vector Normalized(float x, float y, float z)
@@ -65,11 +70,14 @@ bool NearestIndex(float v, uint32_t limit, uint32_t* out)
     return true;
 }
 
-bool g_LoadResources = true;
+bool sLoadResources = true;
 
 }  // namespace
 
-void Terrain_SetResourceLoading(bool enabled) { g_LoadResources = enabled; }
+void Terrain_SetResourceLoading(bool enabled)
+{
+    sLoadResources = enabled;
+}
 
 Terrain::Terrain()
 {
@@ -77,7 +85,10 @@ Terrain::Terrain()
     ResetLights();
 }
 
-Terrain::~Terrain() { Free(); }
+Terrain::~Terrain()
+{
+    Free();
+}
 
 void Terrain::ResetLights()
 {
@@ -158,7 +169,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
             m_Block.m_HasTextureSet = true;
             if (!m_Block.m_TextureSetName.Load(file) || !file.Read(&m_Block.m_TextureDetail, 4, 1))
                 return fail("the terrain's texture set name is cut short");
-            if (g_LoadResources) {
+            if (sLoadResources) {
                 LoadTextureSet();
                 MountTextureArchive();
             }
@@ -166,7 +177,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
 
         // 3. The level lights.
         uint32_t colors[3] = {0, 0, 0};
-        const bool fullLights = version >= 0.56f;
+        const bool fullLights = TerrainHasLightColors(version);
         if (fullLights) {
             float d[9];
             if (!file.Read(d, 4, 9) || !file.Read(colors, 4, 3))
@@ -199,7 +210,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
         // 5. Clouds and humidity.
         if (!file.Read(&m_Block.m_CloudSpeed, 4, 1))
             return fail("the terrain block is cut short");
-        if (static_cast<double>(version) >= 0.66) {
+        if (TerrainHasHumidity(version)) {
             float v[4];
             if (!file.Read(v, 4, 4))
                 return fail("the terrain's humidity values are cut short");
@@ -244,8 +255,8 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
                 m_Lights[n].m_Color = Z_Color(colors[n]);
 
         // 11. The packed grid.
-        const bool shortEntries = version > 0.66f;
-        const uint32_t entryBytes = shortEntries ? 21 : 25;
+        const uint32_t entryBytes = TerrainGridEntrySize(version);
+        const bool shortEntries = entryBytes == TERRAIN_GRID_ENTRY_SIZE;
         uint32_t head[3];
         if (!file.Read(head, 4, 3))
             return fail("the terrain grid is cut short");
@@ -372,11 +383,13 @@ void Terrain::ComputeGeometry()
     // neighbours' slopes.
     for (uint32_t j = 0; j <= H; ++j) {
         TerrainVertex& v = m_Vertices[W + j * (W + 1)];
-        v.m_LowerPlane = PlaneThrough(plane(W - 1, j, true).Normal(), Z_Vector(static_cast<float>(2 * W), static_cast<float>(2 * j), v.m_Height));
+        v.m_LowerPlane = PlaneThrough(plane(W - 1, j, true).Normal(),
+                                      Z_Vector(static_cast<float>(2 * W), static_cast<float>(2 * j), v.m_Height));
     }
     for (uint32_t i = 0; i <= W; ++i) {
         TerrainVertex& v = m_Vertices[i + H * (W + 1)];
-        v.m_LowerPlane = PlaneThrough(plane(i, H - 1, true).Normal(), Z_Vector(static_cast<float>(2 * i), static_cast<float>(2 * H), v.m_Height));
+        v.m_LowerPlane = PlaneThrough(plane(i, H - 1, true).Normal(),
+                                      Z_Vector(static_cast<float>(2 * i), static_cast<float>(2 * H), v.m_Height));
     }
     m_LowestGround = m_HighestGround = 0;
     for (const TerrainVertex& v : m_Vertices) {
@@ -448,10 +461,17 @@ void Terrain::MountTextureArchive()
     path += u"\\Terrain\\";
     path += m_Block.m_TextureSetName;
     switch (m_Block.m_TextureDetail) {
-    case 1: path += u"_LOW"; break;
-    case 2: path += u"_MEDIUM"; break;
-    case 3: path += u"_HIGH"; break;
-    default: break;
+    case 1:
+        path += u"_LOW";
+        break;
+    case 2:
+        path += u"_MEDIUM";
+        break;
+    case 3:
+        path += u"_HIGH";
+        break;
+    default:
+        break;
     }
     path += u".KPX";
     if (m_TextureArchive && m_TextureArchivePath.IsEqual(path))

@@ -184,8 +184,8 @@ public:
         bool m_HasTextureSet = false;
         Z_String m_TextureSetName;
         uint32_t m_TextureDetail = 0;
-        Z_Vector m_StoredDirections[3];    // as read; the lights keep the defaults
-        float m_CloudSpeed = 0;            // percent 0..100
+        Z_Vector m_StoredDirections[3];  // as read; the lights keep the defaults
+        float m_CloudSpeed = 0;          // percent 0..100
         float m_MaxCloudSpeed = 0;
         float m_InitialHumidity = 0;
         float m_MinHumidity = 0;
@@ -193,7 +193,7 @@ public:
         Z_Vector m_WindDirection;          // normalised
         uint32_t m_TwoValues[2] = {0, 0};  // not used
         int32_t m_WaterTextureIndex = -1;
-        Z_String m_WaterTexture;           // empty: the default water texture
+        Z_String m_WaterTexture;  // empty: the default water texture
     };
     const BlockValues& GetBlockValues() const { return m_Block; }
     BlockValues& EditBlockValues() { return m_Block; }
@@ -218,6 +218,6 @@ private:
     Z_String m_TextureArchivePath;
 
     void ResetLights();
-    bool TriangleHit(const Z_Plane& plane, bool upper, uint32_t i, uint32_t j, const Z_Vector& s,
-                     const Z_Vector& e, Z_Vector* hit, Z_Vector* normal) const;
+    bool TriangleHit(const Z_Plane& plane, bool upper, uint32_t i, uint32_t j, const Z_Vector& s, const Z_Vector& e,
+                     Z_Vector* hit, Z_Vector* normal) const;
 };

@@ -23,10 +23,10 @@ int main(int argc, char** argv)
     std::vector<uint8_t> bytes;
     char buffer[65536];
     size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= Level::kMaxFileBytes)
+    while ((n = std::fread(buffer, 1, sizeof buffer, f)) > 0 && bytes.size() <= LEVEL_MAX_FILE_BYTES)
         bytes.insert(bytes.end(), buffer, buffer + n);
     std::fclose(f);
-    if (bytes.size() > Level::kMaxFileBytes) {
+    if (bytes.size() > LEVEL_MAX_FILE_BYTES) {
         std::fprintf(stderr, "leveldump: %s is larger than any level\n", argv[1]);
         return 1;
     }

@@ -62,8 +62,14 @@ bool Tokenize(const std::string& text, std::vector<Line>& lines, std::string* er
     return true;
 }
 
-bool IsQuoted(const std::string& w) { return !w.empty() && w[0] == '\x01'; }
-std::string Unquote(const std::string& w) { return IsQuoted(w) ? w.substr(1) : w; }
+bool IsQuoted(const std::string& w)
+{
+    return !w.empty() && w[0] == '\x01';
+}
+std::string Unquote(const std::string& w)
+{
+    return IsQuoted(w) ? w.substr(1) : w;
+}
 
 // Reads the numbers and texts of one statement.
 class Args
@@ -150,7 +156,8 @@ private:
 float Noise(uint32_t seed, float x, float y, float scale)
 {
     auto hash = [seed](int32_t ix, int32_t iy) {
-        uint32_t h = seed * 0x9E3779B9u ^ static_cast<uint32_t>(ix) * 0x85EBCA6Bu ^ static_cast<uint32_t>(iy) * 0xC2B2AE35u;
+        uint32_t h =
+            seed * 0x9E3779B9u ^ static_cast<uint32_t>(ix) * 0x85EBCA6Bu ^ static_cast<uint32_t>(iy) * 0xC2B2AE35u;
         h ^= h >> 15;
         h *= 0x2C1B3C6Du;
         h ^= h >> 12;
@@ -261,7 +268,9 @@ bool Builder::TerrainStatement(const Line& line)
                 return false;
             v.push_back(f);
         }
-        auto need = [&](size_t n) { return v.size() == n ? true : a.Fail("expected " + std::to_string(n) + " values after the shape"); };
+        auto need = [&](size_t n) {
+            return v.size() == n ? true : a.Fail("expected " + std::to_string(n) + " values after the shape");
+        };
         if (shape == "flat") {
             if (!need(1))
                 return false;
@@ -323,7 +332,8 @@ bool Builder::TerrainStatement(const Line& line)
     }
     if (kind == "water") {
         int32_t id;
-        float level, r[4] = {0, 0, static_cast<float>(m_Terrain->GetWorldWidth()), static_cast<float>(m_Terrain->GetWorldHeight())};
+        float level, r[4] = {0, 0, static_cast<float>(m_Terrain->GetWorldWidth()),
+                             static_cast<float>(m_Terrain->GetWorldHeight())};
         if (!a.Int(0, id) || !a.Float(1, level))
             return false;
         if (a.Count() == 6) {
@@ -352,7 +362,8 @@ bool Builder::TerrainStatement(const Line& line)
         } else if (!a.Exactly(2)) {
             return false;
         }
-        if (ts < 0 || ts > 255 || tex < -1 || tex >= static_cast<int32_t>(m_Terrain->GetBlockValues().m_TextureNames.size()))
+        if (ts < 0 || ts > 255 || tex < -1 ||
+            tex >= static_cast<int32_t>(m_Terrain->GetBlockValues().m_TextureNames.size()))
             return a.Fail("texture-set index 0..255 and a texture index of a texture line (or -1)");
         ForEachVertex([&](uint32_t i, uint32_t j, TerrainVertex& x, float px, float py) {
             if (px >= r[0] && px <= r[2] && py >= r[1] && py <= r[3]) {
@@ -554,7 +565,8 @@ bool Builder::Statement(const Line& line)
         return true;
     }
     if (kind == "aimarker") {
-        if (!a.Exactly(5) || !a.Text(0, name) || !floats(1, 2) || !a.Int(3, n[0]) || !a.Float(4, f[2]) || !onMap(f[0], f[1]))
+        if (!a.Exactly(5) || !a.Text(0, name) || !floats(1, 2) || !a.Int(3, n[0]) || !a.Float(4, f[2]) ||
+            !onMap(f[0], f[1]))
             return false;
         AIMarkerRecord m;
         std::memset(&m, 0, sizeof m);
@@ -660,13 +672,15 @@ void Builder::BuildPathing()
         for (uint32_t r = 0; r < H; ++r) {
             for (uint32_t col = 0; col < W; ++col) {
                 const float h[4] = {m_Terrain->GetVertex(col, r).m_Height, m_Terrain->GetVertex(col + 1, r).m_Height,
-                                    m_Terrain->GetVertex(col, r + 1).m_Height, m_Terrain->GetVertex(col + 1, r + 1).m_Height};
+                                    m_Terrain->GetVertex(col, r + 1).m_Height,
+                                    m_Terrain->GetVertex(col + 1, r + 1).m_Height};
                 const float rise = *std::max_element(h, h + 4) - *std::min_element(h, h + 4);
                 if (rise > rule.slope)
                     continue;
                 bool wet = false;
                 for (uint32_t k = 0; k < 4; ++k)
-                    wet |= (m_Terrain->GetVertex(col + (k & 1), r + (k >> 1)).m_Flags & Terrain::kFlagWaterSurface) != 0;
+                    wet |=
+                        (m_Terrain->GetVertex(col + (k & 1), r + (k >> 1)).m_Flags & Terrain::kFlagWaterSurface) != 0;
                 if (wet && !rule.waterPasses)
                     continue;
                 const float cx = 2.0f * col + 1.0f, cy = 2.0f * r + 1.0f;
@@ -696,12 +710,12 @@ void Builder::BuildThumbnail()
 {
     const float lo = m_Terrain->GetLowestGround(), hi = m_Terrain->GetHighestGround();
     const float range = hi - lo > 0.001f ? hi - lo : 1.0f;
-    m_Level.m_Thumbnail.assign(Level::kThumbnailPixels, 0);
-    for (uint32_t py = 0; py < Level::kThumbnailSide; ++py) {
-        for (uint32_t px = 0; px < Level::kThumbnailSide; ++px) {
-            const float x = (px + 0.5f) * m_Terrain->GetWorldWidth() / Level::kThumbnailSide;
+    m_Level.m_Thumbnail.assign(LEVEL_THUMBNAIL_PIXELS, 0);
+    for (uint32_t py = 0; py < LEVEL_THUMBNAIL_SIDE; ++py) {
+        for (uint32_t px = 0; px < LEVEL_THUMBNAIL_SIDE; ++px) {
+            const float x = (px + 0.5f) * m_Terrain->GetWorldWidth() / LEVEL_THUMBNAIL_SIDE;
             // Row 0 of the picture is the north edge.
-            const float y = (Level::kThumbnailSide - py - 0.5f) * m_Terrain->GetWorldHeight() / Level::kThumbnailSide;
+            const float y = (LEVEL_THUMBNAIL_SIDE - py - 0.5f) * m_Terrain->GetWorldHeight() / LEVEL_THUMBNAIL_SIDE;
             float depth;
             uint16_t p;
             if (m_Terrain->GetWaterDepth(x, y, &depth)) {
@@ -712,7 +726,7 @@ void Builder::BuildThumbnail()
                                b = static_cast<uint32_t>(5 + 16 * t);
                 p = static_cast<uint16_t>((std::min(r, 31u) << 11) | (std::min(g, 63u) << 5) | std::min(b, 31u));
             }
-            m_Level.m_Thumbnail[py * Level::kThumbnailSide + px] = p;
+            m_Level.m_Thumbnail[py * LEVEL_THUMBNAIL_SIDE + px] = p;
         }
     }
 }
@@ -849,9 +863,9 @@ bool Builder::Run(const std::vector<Line>& lines)
     ForEachVertex([](uint32_t, uint32_t, TerrainVertex& v, float, float) { v.m_Color = 0x00FFFFFFu; });
 
     static const char* const kTerrain[] = {"height", "water", "ground", "paint"};
-    static const char* const kHeader[] = {"size", "name", "description", "players", "header", "flags", "colors",
-                                          "fog", "values", "textureset", "texture", "clouds", "wind", "lightcolor",
-                                          "pathing", "tsentry", "groundstyle"};
+    static const char* const kHeader[] = {"size",   "name",       "description", "players",    "header",     "flags",
+                                          "colors", "fog",        "values",      "textureset", "texture",    "clouds",
+                                          "wind",   "lightcolor", "pathing",     "tsentry",    "groundstyle"};
     // Heights first (water follows the ground), then water and painting.
     for (int pass = 0; pass < 2; ++pass) {
         for (const Line& line : lines) {
@@ -961,7 +975,8 @@ bool BuildTextureSet(const std::string& text, std::vector<uint8_t>& out, std::st
             style = static_cast<uint32_t>(s);
         } else if (line.words[0] == "tsentry") {
             Entry e;
-            if (!a.Exactly(4) || !a.Int(0, e.index) || !a.Int(1, e.type) || !a.Color(2, e.color) || !a.Text(3, e.texture))
+            if (!a.Exactly(4) || !a.Int(0, e.index) || !a.Int(1, e.type) || !a.Color(2, e.color) ||
+                !a.Text(3, e.texture))
                 return false;
             if (e.index < 0 || e.index > 255)
                 return a.Fail("entry index 0..255");

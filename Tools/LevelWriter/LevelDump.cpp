@@ -29,7 +29,10 @@ public:
     std::string m_Text;
 };
 
-std::string Utf8(const Z_String& s) { return s.GetUtf8(); }
+std::string Utf8(const Z_String& s)
+{
+    return s.GetUtf8();
+}
 
 std::string Hex(const void* p, size_t n)
 {
@@ -75,7 +78,8 @@ void DumpRegionMap(Out& o, const PathingRegionMap& m)
             if (l < r.m_Portals.size()) {
                 const PathingRegionPortal& p = r.m_Portals[l];
                 char b[128];
-                std::snprintf(b, sizeof b, " portal %u (%.6g %.6g)-(%.6g %.6g)", p.m_Value, p.m_X1, p.m_Y1, p.m_X2, p.m_Y2);
+                std::snprintf(b, sizeof b, " portal %u (%.6g %.6g)-(%.6g %.6g)", p.m_Value, p.m_X1, p.m_Y1, p.m_X2,
+                              p.m_Y2);
                 portal = b;
             }
             o("        link %u: neighbour %u value %u list [%s ]%s", l, k.m_Neighbour, k.m_Value, list.c_str(),
@@ -88,7 +92,8 @@ void DumpRegionMap(Out& o, const PathingRegionMap& m)
         std::string runs;
         for (uint32_t i = 0; i + 2 < bytes; i += 3) {
             const uint32_t id = row[i] | (row[i + 1] << 8);
-            runs += " " + (id == kNoRegion ? std::string("-") : std::to_string(id)) + "x" + std::to_string(row[i + 2] + 1);
+            runs += " " + (id == REGION_NONE ? std::string("-") : std::to_string(id)) + "x" +
+                    std::to_string(row[i + 2] + 1);
         }
         o("      row %u:%s", r, runs.c_str());
     }

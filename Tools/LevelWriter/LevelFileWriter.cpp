@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Compress.h"
 
 namespace LevelWriter {
@@ -18,24 +19,11 @@ public:
         const uint8_t* b = static_cast<const uint8_t*>(p);
         m_Out.insert(m_Out.end(), b, b + n);
     }
-    void U8(uint8_t v) { m_Out.push_back(v); }
-    void U16(uint16_t v)
-    {
-        U8(static_cast<uint8_t>(v));
-        U8(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v)
-    {
-        for (int i = 0; i < 4; ++i)
-            U8(static_cast<uint8_t>(v >> (8 * i)));
-    }
+    void U8(uint8_t v) { Z_PutLE8(m_Out, v); }
+    void U16(uint16_t v) { Z_PutLE16(m_Out, v); }
+    void U32(uint32_t v) { Z_PutLE32(m_Out, v); }
     void I32(int32_t v) { U32(static_cast<uint32_t>(v)); }
-    void F32(float f)
-    {
-        uint32_t u;
-        std::memcpy(&u, &f, 4);
-        U32(u);
-    }
+    void F32(float f) { Z_PutLEFloat(m_Out, f); }
     // The 16-bit string record.
     void String(const Z_String& s)
     {
@@ -113,7 +101,7 @@ void WriteRegionMap(Bytes& b, const PathingRegionMap& map)
     b.U32(map.GetRegionCount());
     for (uint32_t n = 0; n < map.GetRegionCount(); ++n) {
         const PathingRegion& r = *map.GetRegion(n);
-        b.U32(r.m_NewLayout ? kRegionPortalMarker : 0);
+        b.U32(r.m_NewLayout ? REGION_PORTAL_MARKER : 0);
         b.U32(r.m_Index);
         b.U32(r.m_Component);
         b.U32(r.GetLinkCount());
@@ -163,7 +151,7 @@ bool WriteTerrain(Bytes& b, const Terrain& t, float v, std::string* error)
         b.String(bv.m_TextureSetName);
         b.U32(bv.m_TextureDetail);
     }
-    if (v >= 0.56f) {
+    if (TerrainHasLightColors(v)) {
         for (int n = 0; n < 3; ++n) {
             b.F32(bv.m_StoredDirections[n].x);
             b.F32(bv.m_StoredDirections[n].y);
@@ -186,7 +174,7 @@ bool WriteTerrain(Bytes& b, const Terrain& t, float v, std::string* error)
         }
     }
     b.F32(bv.m_CloudSpeed);
-    if (static_cast<double>(v) >= 0.66) {
+    if (TerrainHasHumidity(v)) {
         b.F32(bv.m_MaxCloudSpeed);
         b.F32(bv.m_InitialHumidity);
         b.F32(bv.m_MinHumidity);
@@ -202,7 +190,7 @@ bool WriteTerrain(Bytes& b, const Terrain& t, float v, std::string* error)
     b.U32(down);
     b.I32(bv.m_WaterTextureIndex);
 
-    const bool shortEntries = v > 0.66f;
+    const bool shortEntries = TerrainGridEntrySize(v) == TERRAIN_GRID_ENTRY_SIZE;
     std::vector<uint8_t> grid;
     Bytes g(grid);
     for (uint32_t j = 0; j < down; ++j) {
@@ -238,28 +226,20 @@ bool WriteTerrain(Bytes& b, const Terrain& t, float v, std::string* error)
     return true;
 }
 
-// The fixed category names of the old pathing layout.
-const char* OldEntryName(uint32_t entries, uint32_t i)
-{
-    static const char* const kFive[5] = {"PATHING_CATEGORY_AI", "PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY_FLOATER",
-                                         "PATHING_CATEGORY_HORSE", "PATHING_CATEGORY_WALKER"};
-    static const char* const kFour[4] = {"PATHING_CATEGORY_CLIMBER", "PATHING_CATEGORY_FLOATER",
-                                         "PATHING_CATEGORY_HORSE", "PATHING_CATEGORY_WALKER"};
-    return entries == 5 ? kFive[i] : kFour[i];
-}
-
 void WriteOldPathingValues(Bytes& b, const Level& level, uint32_t entries)
 {
     b.U32(1);
     b.U32(entries);
     for (uint32_t i = 0; i < entries; ++i) {
-        const PathingCategory* c = level.GetPathingCategory(level.FindPathingCategory(Z_String(OldEntryName(entries, i))));
+        const PathingCategory* c =
+            level.GetPathingCategory(level.FindPathingCategory(Z_String(LevelOldPathingName(entries, i))));
         b.F32(c ? c->m_FirstValue : 0.0f);
         b.F32(c ? c->m_SecondValue : 0.0f);
     }
     b.U32(entries);
     for (uint32_t i = 0; i < entries; ++i) {
-        const PathingCategory* c = level.GetPathingCategory(level.FindPathingCategory(Z_String(OldEntryName(entries, i))));
+        const PathingCategory* c =
+            level.GetPathingCategory(level.FindPathingCategory(Z_String(LevelOldPathingName(entries, i))));
         if (c && c->m_RegionMatrix)
             WriteRegionMatrix(b, *c->m_RegionMatrix);
         else
@@ -268,7 +248,8 @@ void WriteOldPathingValues(Bytes& b, const Level& level, uint32_t entries)
     b.U32(1);
     b.U32(entries);
     for (uint32_t i = 0; i < entries; ++i) {
-        const PathingCategory* c = level.GetPathingCategory(level.FindPathingCategory(Z_String(OldEntryName(entries, i))));
+        const PathingCategory* c =
+            level.GetPathingCategory(level.FindPathingCategory(Z_String(LevelOldPathingName(entries, i))));
         if (c && c->m_RegionMap)
             WriteRegionMap(b, *c->m_RegionMap);
         else
@@ -281,7 +262,8 @@ void WriteOldBitArrays(Bytes& b, const Level& level, uint32_t entries)
     b.U32(1);
     b.U32(entries);
     for (uint32_t i = 0; i < entries; ++i) {
-        const PathingCategory* c = level.GetPathingCategory(level.FindPathingCategory(Z_String(OldEntryName(entries, i))));
+        const PathingCategory* c =
+            level.GetPathingCategory(level.FindPathingCategory(Z_String(LevelOldPathingName(entries, i))));
         if (c && c->m_BitArray)
             b.BitArray(*c->m_BitArray);
         else
@@ -313,7 +295,7 @@ void WritePathing(Bytes& b, const Level& level, float v)
         if (c.m_RegionMatrix)
             WriteRegionMatrix(b, *c.m_RegionMatrix);
     }
-    if (v >= 0.64f) {
+    if (LevelHasRegionValues(v)) {
         b.U32(level.m_HasRegionValues ? 1 : 0);
         if (level.m_HasRegionValues) {
             b.U32(static_cast<uint32_t>(level.m_RegionValues.size()));
@@ -341,23 +323,22 @@ void AmbientOf(const Level& level, float* intensity, uint32_t* color)
 
 const std::vector<float>& SupportedVersions()
 {
-    static const std::vector<float> versions = {0.49f, 0.50f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f, 0.56f, 0.57f,
-                                                0.58f, 0.59f, 0.60f, 0.61f, 0.62f, 0.63f, 0.64f, 0.65f, 0.66f,
-                                                0.67f, 0.68f};
+    static const std::vector<float> versions = {0.49f, 0.50f, 0.51f, 0.52f, 0.53f, 0.54f, 0.55f, 0.56f, 0.57f, 0.58f,
+                                                0.59f, 0.60f, 0.61f, 0.62f, 0.63f, 0.64f, 0.65f, 0.66f, 0.67f, 0.68f};
     return versions;
 }
 
 bool WriteLevel(const Level& level, float v, std::vector<uint8_t>& out, std::string* error)
 {
     out.clear();
-    if (!(v >= 0.49f && v <= 0.68f)) {
+    if (!(v >= LEVEL_VERSION_OLDEST && v <= LEVEL_VERSION_CURRENT)) {
         if (error)
             *error = "the writer writes versions 0.49 to 0.68 only";
         return false;
     }
     Bytes b(out);
     b.F32(v);
-    const bool header = v >= 0.65f;
+    const bool header = LevelHasHeader(v);
     if (v < 0.57f) {
         float intensity;
         uint32_t color;
@@ -371,9 +352,9 @@ bool WriteLevel(const Level& level, float v, std::vector<uint8_t>& out, std::str
         for (int32_t h : level.m_HeaderValues)
             b.I32(h);
         b.U16(level.m_Flags);
-        for (uint32_t i = 0; i < Level::kThumbnailPixels; ++i) {
+        for (uint32_t i = 0; i < LEVEL_THUMBNAIL_PIXELS; ++i) {
             const uint16_t p = i < level.m_Thumbnail.size() ? level.m_Thumbnail[i] : 0;
-            if (v >= 0.67f) {
+            if (LevelHasSmallThumbnail(v)) {
                 b.U16(p);
             } else {
                 const uint32_t r = (p >> 11) & 0x1F, g = (p >> 5) & 0x3F, bl = p & 0x1F;
@@ -388,41 +369,40 @@ bool WriteLevel(const Level& level, float v, std::vector<uint8_t>& out, std::str
     b.U32(level.m_ColorB.packed);
     for (uint32_t x : level.m_ThreeValues)
         b.U32(x);
-    if (v >= 0.68f)
+    if (LevelHasFogColor(v))
         b.U32(level.m_FogColor.packed);
     std::vector<Z_String> strings;
     for (uint32_t i = 0; i < level.m_StringTable.GetCount(); ++i)
         strings.push_back(*level.m_StringTable.Get(i));
     b.StringBlock(strings);
 
-    const bool longRecords = v < 0.67f;
     b.Section(level.m_PlayerSlots);
     b.Section(level.m_UnitPlacements);
     b.Section(level.m_BuildingPlacements);
-    b.Section(level.m_ObjectPlacements, longRecords ? 64 : 56);
-    b.Section(level.m_StaticPlacements, longRecords ? 64 : 56);
+    b.Section(level.m_ObjectPlacements, LevelObjectPlacementSize(v));
+    b.Section(level.m_StaticPlacements, LevelStaticPlacementSize(v));
     b.Section(level.m_EffectPlacements);
     b.Section(level.m_SoundEmitters);
-    b.Section(level.m_WideStaticPlacements, longRecords ? 72 : 64);
-    b.Section(level.m_ObjectPairs, longRecords ? 68 : 60);
+    b.Section(level.m_WideStaticPlacements, LevelWideStaticPlacementSize(v));
+    b.Section(level.m_ObjectPairs, LevelObjectPairSize(v));
     b.Section(level.m_MapWaypoints);
     b.Section(level.m_AIMarkers);
-    b.Section(level.m_HorseMarkers, v < 0.62f ? 28 : (v == 0.62f ? 32 : 40));
+    b.Section(level.m_HorseMarkers, LevelHorseMarkerSize(v));
 
-    if (v >= 0.59f) {
+    if (LevelHasNamedPathing(v)) {
         WritePathing(b, level, v);
         b.Section(level.m_StartPositions);
         b.Section(level.m_WaterPoints);
         b.Section(level.m_ValuePairs);
         b.Section(level.m_Lights);
-        if (v >= 0.60f)
+        if (LevelHasForestAlerts(v))
             b.Section(level.m_ForestAlerts);
-        if (v >= 0.61f)
+        if (LevelHasCameraWaypoints(v))
             b.Section(level.m_CameraWaypoints);
         return true;
     }
     if (v >= 0.57f) {
-        const uint32_t entries = v == 0.58f ? 5 : 4;
+        const uint32_t entries = LevelOldPathingEntries(v);
         WriteOldPathingValues(b, level, entries);
         b.Section(level.m_StartPositions);
         b.Section(level.m_WaterPoints);

@@ -53,15 +53,15 @@ bool SharedBorder(const Rect& a, const Rect& b, float seg[4], uint32_t* side, ui
 void ComputeRegionMap(const RegionMatrix& matrix, uint32_t columns, uint32_t rows, const Terrain* terrain,
                       PathingRegionMap& map, uint32_t maxSide)
 {
-    std::vector<uint32_t> owner(static_cast<size_t>(columns) * rows, kNoRegion);
+    std::vector<uint32_t> owner(static_cast<size_t>(columns) * rows, REGION_NONE);
     std::vector<Rect> rects;
     auto free = [&](uint32_t c, uint32_t r) {
-        return matrix.Test(c, r) && owner[static_cast<size_t>(r) * columns + c] == kNoRegion;
+        return matrix.Test(c, r) && owner[static_cast<size_t>(r) * columns + c] == REGION_NONE;
     };
     // Greedy rectangles, row by row: as wide as possible, then as tall.
     for (uint32_t r = 0; r < rows; ++r) {
         for (uint32_t c = 0; c < columns; ++c) {
-            if (!free(c, r) || rects.size() >= kNoRegion - 1)
+            if (!free(c, r) || rects.size() >= REGION_NONE - 1)
                 continue;
             uint32_t c1 = c + 1;
             while (c1 < columns && c1 - c < maxSide && free(c1, r))
@@ -85,7 +85,7 @@ void ComputeRegionMap(const RegionMatrix& matrix, uint32_t columns, uint32_t row
     // Neighbours: regions on the two sides of every cell border.
     std::vector<std::vector<uint32_t>> neighbours(rects.size());
     auto connect = [&](uint32_t a, uint32_t b) {
-        if (a == kNoRegion || b == kNoRegion || a == b)
+        if (a == REGION_NONE || b == REGION_NONE || a == b)
             return;
         if (std::find(neighbours[a].begin(), neighbours[a].end(), b) == neighbours[a].end()) {
             neighbours[a].push_back(b);

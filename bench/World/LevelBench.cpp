@@ -35,7 +35,7 @@ struct BigLevel
         Terrain_SetResourceLoading(false);
         std::string error;
         if (!LevelWriter::BuildLevel(kBigLevel, level, &error) ||
-            !LevelWriter::WriteLevel(level, kLevelVersionCurrent, bytes, &error))
+            !LevelWriter::WriteLevel(level, LEVEL_VERSION_CURRENT, bytes, &error))
             std::abort();
         if (!level.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("big.kdk")))
             std::abort();

@@ -11,7 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static bool once = (Terrain_SetResourceLoading(false), true);
     (void)once;
     static Level level;
-    if (size > Level::kMaxFileBytes)
+    if (size > LEVEL_MAX_FILE_BYTES)
         return 0;
     if (!level.LoadMemory(data, static_cast<uint32_t>(size), Z_String("fuzz.kdk")))
         return 0;

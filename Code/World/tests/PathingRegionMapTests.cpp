@@ -31,38 +31,38 @@ PathingRegionMap MakeMap()
         regions[i].m_Index = i;
         regions[i].m_Component = 7;
     }
-    std::vector<std::vector<uint8_t>> rows = {
-        Runs({{0, 5}, {1, 3}}), Runs({{0, 5}, {1, 3}}), Runs({{0, 5}, {1, 3}}), Runs({{0, 5}, {kNoRegion, 2}, {1, 1}})};
+    std::vector<std::vector<uint8_t>> rows = {Runs({{0, 5}, {1, 3}}), Runs({{0, 5}, {1, 3}}), Runs({{0, 5}, {1, 3}}),
+                                              Runs({{0, 5}, {REGION_NONE, 2}, {1, 1}})};
     PathingRegionMap map;
     map.Assign(8, 4, regions, rows);
     map.SetWorldSize(16, 8);
     return map;
 }
 
-TEST(PathingRegionMap, LooksUpRegionsWithBorderRetries)
+TEST(PathingRegionMapTest, LooksUpRegionsWithBorderRetries)
 {
     PathingRegionMap map = MakeMap();
-    EXPECT_EQ(map.GetRegionAt(3.0f, 3.0f), 0);   // interior
+    EXPECT_EQ(map.GetRegionAt(3.0f, 3.0f), 0);  // interior
     EXPECT_EQ(map.GetRegionAt(12.5f, 1.0f), 1);
-    EXPECT_EQ(map.GetRegionAt(11.0f, 7.3f), kNoRegion);  // unassigned, not on a border
+    EXPECT_EQ(map.GetRegionAt(11.0f, 7.3f), REGION_NONE);  // unassigned, not on a border
     // x = 10 on a vertical border in the hole: the retry to the west finds 0.
     EXPECT_EQ(map.GetRegionAt(10.0f, 7.3f), 0);
     // x = 14 border: west (13) is the hole, east (15) region 1.
     EXPECT_EQ(map.GetRegionAt(14.0f, 7.3f), 1);
     // A corner: (12, 8) is off the grid; the diagonals (11, 7) hole, (13, 7) hole,
     // (11, 9) and (13, 9) skipped by the map edge, so none.
-    EXPECT_EQ(map.GetRegionAt(12.0f, 8.0f), kNoRegion);
-    EXPECT_EQ(map.GetRegionAt(-5.0f, 1.0f), kNoRegion);
-    EXPECT_EQ(map.GetRegionAt(1.0f, 100.0f), kNoRegion);
-    EXPECT_EQ(map.GetRegionAt(40.0f, 1.0f), kNoRegion);  // beyond the runs of the row
+    EXPECT_EQ(map.GetRegionAt(12.0f, 8.0f), REGION_NONE);
+    EXPECT_EQ(map.GetRegionAt(-5.0f, 1.0f), REGION_NONE);
+    EXPECT_EQ(map.GetRegionAt(1.0f, 100.0f), REGION_NONE);
+    EXPECT_EQ(map.GetRegionAt(40.0f, 1.0f), REGION_NONE);  // beyond the runs of the row
     EXPECT_EQ(map.GetRegionId(1), 7u);
-    EXPECT_EQ(map.GetRegionId(2), kNoRegion);
+    EXPECT_EQ(map.GetRegionId(2), REGION_NONE);
     PathingRegionMap empty;
-    EXPECT_EQ(empty.GetRegionAt(3.0f, 3.0f), kNoRegion);
+    EXPECT_EQ(empty.GetRegionAt(3.0f, 3.0f), REGION_NONE);
     EXPECT_EQ(empty.GetRegionCount(), 0u);
 }
 
-TEST(PathingRegion, PortalsCrossingsAndLinks)
+TEST(PathingRegionTest, PortalsCrossingsAndLinks)
 {
     PathingRegion r;
     r.m_Links.resize(3);
@@ -106,22 +106,22 @@ std::vector<uint8_t> MapBytes(uint32_t width, uint32_t height, uint32_t marker, 
     };
     u32(width);
     u32(height);
-    u32(1);       // one region
+    u32(1);  // one region
     u32(marker);
-    u32(0);       // index
-    u32(0);       // component
-    u32(1);       // one link
+    u32(0);  // index
+    u32(0);  // component
+    u32(1);  // one link
     for (int i = 0; i < 3 + 5 + 5; ++i)
-        u32(0);   // point, block, five words
+        u32(0);  // point, block, five words
     u32(neighbour);
     u32(0);
-    u32(2);       // two u16 values
+    u32(2);  // two u16 values
     b.insert(b.end(), {1, 0, 2, 0});
-    if (marker == kRegionPortalMarker)
+    if (marker == REGION_PORTAL_MARKER)
         for (int i = 0; i < 5; ++i)
             u32(0);
-    u32(0);       // run grid word
-    u32(1);       // one row
+    u32(0);  // run grid word
+    u32(1);  // one row
     u32(3);
     b.push_back(static_cast<uint8_t>(runRegion));
     b.push_back(static_cast<uint8_t>(runRegion >> 8));
@@ -136,10 +136,10 @@ bool LoadMap(const std::vector<uint8_t>& bytes, PathingRegionMap& map)
     return map.Load(f);
 }
 
-TEST(PathingRegionMap, LoadsBothLayoutsAndRefusesBadMaps)
+TEST(PathingRegionMapTest, LoadsBothLayoutsAndRefusesBadMaps)
 {
     PathingRegionMap map;
-    ASSERT_TRUE(LoadMap(MapBytes(4, 4, kRegionPortalMarker), map));
+    ASSERT_TRUE(LoadMap(MapBytes(4, 4, REGION_PORTAL_MARKER), map));
     EXPECT_TRUE(map.GetRegion(0)->m_NewLayout);
     EXPECT_EQ(map.GetRegion(0)->m_Portals.size(), 1u);
     ASSERT_TRUE(LoadMap(MapBytes(4, 4, 0x12345678u), map));
@@ -147,21 +147,21 @@ TEST(PathingRegionMap, LoadsBothLayoutsAndRefusesBadMaps)
     EXPECT_TRUE(map.GetRegion(0)->m_Portals.empty());
     EXPECT_EQ(map.GetRegion(0)->m_Links[0].m_List, (std::vector<uint16_t>{1, 2}));
 
-    EXPECT_FALSE(LoadMap(MapBytes(257, 4, kRegionPortalMarker), map));
-    EXPECT_FALSE(LoadMap(MapBytes(4, 0, kRegionPortalMarker), map));
+    EXPECT_FALSE(LoadMap(MapBytes(257, 4, REGION_PORTAL_MARKER), map));
+    EXPECT_FALSE(LoadMap(MapBytes(4, 0, REGION_PORTAL_MARKER), map));
     EXPECT_EQ(map.GetRegionCount(), 0u);
     // A link to a region that does not exist, a run naming one.
-    EXPECT_FALSE(LoadMap(MapBytes(4, 4, kRegionPortalMarker, 1), map));
-    EXPECT_FALSE(LoadMap(MapBytes(4, 4, kRegionPortalMarker, 0, 5), map));
+    EXPECT_FALSE(LoadMap(MapBytes(4, 4, REGION_PORTAL_MARKER, 1), map));
+    EXPECT_FALSE(LoadMap(MapBytes(4, 4, REGION_PORTAL_MARKER, 0, 5), map));
     // Every prefix is refused.
-    const std::vector<uint8_t> whole = MapBytes(4, 4, kRegionPortalMarker);
+    const std::vector<uint8_t> whole = MapBytes(4, 4, REGION_PORTAL_MARKER);
     for (size_t n = 0; n < whole.size(); ++n) {
         std::vector<uint8_t> part(whole.begin(), whole.begin() + n);
         EXPECT_FALSE(LoadMap(part, map)) << n;
     }
 }
 
-TEST(RegionMatrix, TestsCellsAndAnswersNotPassableOutside)
+TEST(RegionMatrixTest, TestsCellsAndAnswersNotPassableOutside)
 {
     RegionMatrix m;
     m.Create(5, 3);

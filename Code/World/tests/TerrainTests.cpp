@@ -24,7 +24,7 @@ struct PlaneTerrain
     float Z(float x, float y) const { return a * x + b * y + c; }
 };
 
-TEST(TerrainCreate, RefusesSizesOutsideTwoTo256)
+TEST(TerrainTest, CreateRefusesSizesOutsideTwoTo256)
 {
     Terrain t;
     EXPECT_FALSE(t.Create(1, 10));
@@ -35,7 +35,7 @@ TEST(TerrainCreate, RefusesSizesOutsideTwoTo256)
     EXPECT_FLOAT_EQ(t.GetInverseWorldHeight(), 1.0f / 512.0f);
 }
 
-TEST(TerrainHeight, MatchesAnAnalyticPlaneEverywhereOnTheMap)
+TEST(TerrainTest, HeightMatchesAnAnalyticPlaneEverywhereOnTheMap)
 {
     PlaneTerrain p(40, 24, 0.3f, -0.2f, 5.0f);
     for (float y = 0; y <= 48.0f; y += 0.37f)
@@ -54,7 +54,7 @@ TEST(TerrainHeight, MatchesAnAnalyticPlaneEverywhereOnTheMap)
     EXPECT_NEAR(vn.z, n.z, 1e-6f);
 }
 
-TEST(TerrainHeight, EdgesExtrapolateOneCellAndGiveZeroBeyond)
+TEST(TerrainTest, HeightEdgesExtrapolateOneCellAndGiveZeroBeyond)
 {
     PlaneTerrain p(10, 10, 0.5f, 0.25f, 1.0f);
     // West of the map by less than a cell: the first cell's plane goes on.
@@ -70,7 +70,7 @@ TEST(TerrainHeight, EdgesExtrapolateOneCellAndGiveZeroBeyond)
     EXPECT_EQ(p.t.GetHeight(1e30f, 5.0f), 0.0f);
 }
 
-TEST(TerrainHeight, DiagonalUsesTheUpperTriangleAndBothAgree)
+TEST(TerrainTest, HeightDiagonalUsesTheUpperTriangleAndBothAgree)
 {
     Terrain t;
     ASSERT_TRUE(t.Create(4, 4));
@@ -90,7 +90,7 @@ TEST(TerrainHeight, DiagonalUsesTheUpperTriangleAndBothAgree)
     EXPECT_EQ(t.GetLowestGround(), 0.0f);
 }
 
-TEST(TerrainRay, CameraRayHitsTheExpectedCell)
+TEST(TerrainTest, CameraRayHitsTheExpectedCell)
 {
     PlaneTerrain p(32, 32, 0.0f, 0.0f, 2.0f);
     p.t.GetVertex(20, 12).m_Height = 6.0f;  // a spike at (40, 24)
@@ -100,10 +100,10 @@ TEST(TerrainRay, CameraRayHitsTheExpectedCell)
         Z_Vector from, to;
         float x, y;
     } cases[] = {
-        {{10, 10, 50}, {30, 20, -10}, 26.0f, 18.0f},      // down-right onto flat ground at z = 2
-        {{60, 60, 40}, {20, 30, -20}, 34.667f, 41.0f},    // towards negative x
-        {{-20, 5, 30}, {20, 5, -10}, 8.0f, 5.0f},         // starts west of the map
-        {{40, 24, 50}, {40, 24, -50}, 40.0f, 24.0f},      // straight down onto the spike
+        {{10, 10, 50}, {30, 20, -10}, 26.0f, 18.0f},    // down-right onto flat ground at z = 2
+        {{60, 60, 40}, {20, 30, -20}, 34.667f, 41.0f},  // towards negative x
+        {{-20, 5, 30}, {20, 5, -10}, 8.0f, 5.0f},       // starts west of the map
+        {{40, 24, 50}, {40, 24, -50}, 40.0f, 24.0f},    // straight down onto the spike
     };
     for (const Case& c : cases) {
         Z_Vector hit, n;
@@ -121,7 +121,7 @@ TEST(TerrainRay, CameraRayHitsTheExpectedCell)
     EXPECT_NEAR(hit.z, 2.0f, 1e-5f);
 }
 
-TEST(TerrainRay, MissesOffTheMapAndAboveTheGround)
+TEST(TerrainTest, RayMissesOffTheMapAndAboveTheGround)
 {
     PlaneTerrain p(16, 16, 0.0f, 0.0f, 2.0f);
     Z_Vector hit;
@@ -134,7 +134,7 @@ TEST(TerrainRay, MissesOffTheMapAndAboveTheGround)
     EXPECT_FALSE(p.t.IntersectRay(Z_Vector(NAN, 5, 9), Z_Vector(5, 5, 1), &hit, nullptr));
 }
 
-TEST(TerrainWater, NearestAndTruncatedVertexLookUps)
+TEST(TerrainTest, WaterLooksAtTheNearestOrTheTruncatedVertex)
 {
     Terrain t;
     ASSERT_TRUE(t.Create(8, 8));
@@ -162,7 +162,7 @@ TEST(TerrainWater, NearestAndTruncatedVertexLookUps)
     EXPECT_EQ(level, 0.0f);
 }
 
-TEST(TerrainTextureSet, TypesAreSampledOnEverySecondVertex)
+TEST(TerrainTest, TextureSetTypesAreSampledOnEverySecondVertex)
 {
     Terrain t;
     ASSERT_TRUE(t.Create(8, 8));
@@ -170,9 +170,9 @@ TEST(TerrainTextureSet, TypesAreSampledOnEverySecondVertex)
     t.AddTextureSetEntry({9, 90, 0xFF445566u});
     t.SetTextureSetIndex(2, 0, 4);
     t.SetTextureSetIndex(4, 0, 9);
-    EXPECT_EQ(t.GetTerrainTypeAt(5.9f, 0.0f), 40);  // snaps to 4: vertex (2, 0)
-    EXPECT_EQ(t.GetTerrainTypeAt(6.0f, 0.0f), 90);  // snaps to 8: vertex (4, 0)
-    EXPECT_EQ(t.GetTerrainTypeAt(-1.0f, 0.0f), -1); // vertex (0, 0): index 0, no entry
+    EXPECT_EQ(t.GetTerrainTypeAt(5.9f, 0.0f), 40);   // snaps to 4: vertex (2, 0)
+    EXPECT_EQ(t.GetTerrainTypeAt(6.0f, 0.0f), 90);   // snaps to 8: vertex (4, 0)
+    EXPECT_EQ(t.GetTerrainTypeAt(-1.0f, 0.0f), -1);  // vertex (0, 0): index 0, no entry
     EXPECT_EQ(t.GetTerrainTypeAt(100.0f, 100.0f), -1);
     Z_Color c;
     EXPECT_TRUE(t.GetTextureSetColor(9, &c));
@@ -180,7 +180,7 @@ TEST(TerrainTextureSet, TypesAreSampledOnEverySecondVertex)
     EXPECT_FALSE(t.GetTextureSetColor(5, &c));
 }
 
-TEST(TerrainColor, LitColourIsBlackOnTheBorderOnly)
+TEST(TerrainTest, LitColourIsBlackOnTheBorderOnly)
 {
     Terrain t;
     ASSERT_TRUE(t.Create(4, 4));
@@ -193,7 +193,7 @@ TEST(TerrainColor, LitColourIsBlackOnTheBorderOnly)
     EXPECT_EQ(t.GetLitColorAt(4.5f, 6.9f), 0xFFFF8000u);
 }
 
-TEST(TerrainMarks, MarkAndUnmarkVertices)
+TEST(TerrainTest, MarksVerticesAndConvertsWorldToCell)
 {
     Terrain t;
     ASSERT_TRUE(t.Create(4, 4));

@@ -58,7 +58,7 @@ int Usage()
 
 int main(int argc, char** argv)
 {
-    float version = kLevelVersionCurrent;
+    float version = LEVEL_VERSION_CURRENT;
     const char* tts = nullptr;
     bool setOnly = false;
     std::vector<char*> files;

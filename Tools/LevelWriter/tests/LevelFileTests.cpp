@@ -9,13 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "support/LevelFixture.h"
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "support/LevelFixture.h"
 #include "z_standard/Z_File.h"
 
 namespace {
 
-class LevelFile : public ::testing::Test
+class LevelFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override { Terrain_SetResourceLoading(false); }
@@ -66,7 +66,7 @@ void AsReadAtVersion(Level& l, float v)
         const int32_t defaults[6] = {0, 0, 0, 0, 0, 1};
         std::memcpy(l.m_HeaderValues, defaults, sizeof defaults);
         l.m_Flags = 15;
-        l.m_Thumbnail.assign(Level::kThumbnailPixels, 0);
+        l.m_Thumbnail.assign(LEVEL_THUMBNAIL_PIXELS, 0);
     }
     if (v < 0.68f)
         l.m_FogColor = Z_Color(0.25f, 0.5f, 0.5f, 0.3f);
@@ -153,26 +153,26 @@ void AsReadAtVersion(Level& l, float v)
     }
 }
 
-TEST_F(LevelFile, CurrentVersionRoundTripsEveryByteAndField)
+TEST_F(LevelFileTest, CurrentVersionRoundTripsEveryByteAndField)
 {
     static Level built, loaded, again;
     Build(built);
-    const std::vector<uint8_t> first = Write(built, kLevelVersionCurrent);
+    const std::vector<uint8_t> first = Write(built, LEVEL_VERSION_CURRENT);
     ASSERT_TRUE(Load(loaded, first)) << loaded.GetLastError().GetUtf8();
     EXPECT_TRUE(SameDump(loaded, built));
-    EXPECT_EQ(Write(loaded, kLevelVersionCurrent), first);
+    EXPECT_EQ(Write(loaded, LEVEL_VERSION_CURRENT), first);
     EXPECT_EQ(loaded.m_ShortName, Z_String("Fixture"));
     // The dump shows every section's record.
     const std::string dump = LevelWriter::DumpLevel(loaded);
     for (const char* what : {"player slots: 2", "unit placements: 1", "building placements: 1", "object placements: 1",
                              "static placements: 1", "effect placements: 1", "sound emitters: 1",
                              "wide static placements: 1", "object pairs: 1", "map waypoints: 1", "AI markers: 1",
-                             "horse markers: 1", "start positions: 2", "water points: 1", "value pairs: 1",
-                             "lights: 1", "forest alerts: 1", "camera waypoints: 1", "water body 1: level 1.5"})
+                             "horse markers: 1", "start positions: 2", "water points: 1", "value pairs: 1", "lights: 1",
+                             "forest alerts: 1", "camera waypoints: 1", "water body 1: level 1.5"})
         EXPECT_NE(dump.find(what), std::string::npos) << what;
 }
 
-TEST_F(LevelFile, EveryOlderVersionReadsWhatItStores)
+TEST_F(LevelFileTest, EveryOlderVersionReadsWhatItStores)
 {
     for (float v : LevelWriter::SupportedVersions()) {
         SCOPED_TRACE(v);
@@ -186,11 +186,11 @@ TEST_F(LevelFile, EveryOlderVersionReadsWhatItStores)
     }
 }
 
-TEST_F(LevelFile, EveryTruncatedPrefixIsRefusedWithTheFileName)
+TEST_F(LevelFileTest, EveryTruncatedPrefixIsRefusedWithTheFileName)
 {
     static Level built;
     Build(built);
-    for (float v : {kLevelVersionCurrent, 0.66f, 0.61f, 0.58f, 0.55f}) {
+    for (float v : {LEVEL_VERSION_CURRENT, 0.66f, 0.61f, 0.58f, 0.55f}) {
         const std::vector<uint8_t> whole = Write(built, v);
         static Level l;
         ASSERT_TRUE(Load(l, whole));
@@ -208,11 +208,11 @@ TEST_F(LevelFile, EveryTruncatedPrefixIsRefusedWithTheFileName)
     }
 }
 
-TEST_F(LevelFile, VersionsBetweenTheReadersAreRefused)
+TEST_F(LevelFileTest, VersionsBetweenTheReadersAreRefused)
 {
     static Level built, l;
     Build(built);
-    std::vector<uint8_t> bytes = Write(built, kLevelVersionCurrent);
+    std::vector<uint8_t> bytes = Write(built, LEVEL_VERSION_CURRENT);
     for (float v : {0.565f, 0.615f, 0.645f, 0.655f, 0.48f, -1.0f}) {
         std::memcpy(bytes.data(), &v, 4);
         EXPECT_FALSE(Load(l, bytes)) << v;
@@ -228,7 +228,7 @@ TEST_F(LevelFile, VersionsBetweenTheReadersAreRefused)
     EXPECT_EQ(l.m_FogColor.packed, Z_Color(0.25f, 0.5f, 0.5f, 0.3f).packed);
 }
 
-TEST_F(LevelFile, ThumbnailOfThe32BitLayoutKeepsTheTopBits)
+TEST_F(LevelFileTest, ThumbnailOfThe32BitLayoutKeepsTheTopBits)
 {
     static Level built, l;
     Build(built);
@@ -248,7 +248,7 @@ TEST_F(LevelFile, ThumbnailOfThe32BitLayoutKeepsTheTopBits)
     EXPECT_EQ(l.m_Thumbnail[1], 0x001F);
 }
 
-TEST_F(LevelFile, OldShortHorseMarkersAreCompleted)
+TEST_F(LevelFileTest, OldShortHorseMarkersAreCompleted)
 {
     static Level built, l;
     Build(built);
@@ -261,7 +261,7 @@ TEST_F(LevelFile, OldShortHorseMarkersAreCompleted)
     }
 }
 
-TEST_F(LevelFile, CategoriesAndTheirLookUps)
+TEST_F(LevelFileTest, CategoriesAndTheirLookUps)
 {
     static Level built, l;
     Build(built);
@@ -276,7 +276,7 @@ TEST_F(LevelFile, CategoriesAndTheirLookUps)
     horse.m_RegionMatrix.reset(new RegionMatrix());
     const std::string before = LevelWriter::DumpLevel(built);
     built.m_Categories.push_back(std::move(horse));
-    ASSERT_TRUE(Load(l, Write(built, kLevelVersionCurrent)));
+    ASSERT_TRUE(Load(l, Write(built, LEVEL_VERSION_CURRENT)));
     built.m_Categories.pop_back();
     EXPECT_EQ(LevelWriter::DumpLevel(l) == before, true);
 
@@ -314,23 +314,23 @@ TEST_F(LevelFile, CategoriesAndTheirLookUps)
     EXPECT_EQ(l.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER), nullptr);
 }
 
-TEST_F(LevelFile, ASecondLoadReplacesTerrainAndRebuildsCategories)
+TEST_F(LevelFileTest, ASecondLoadReplacesTerrainAndRebuildsCategories)
 {
     static Level built, other, l;
     Build(built);
     Build(other, "size 4 4\n");
-    ASSERT_TRUE(Load(l, Write(built, kLevelVersionCurrent)));
+    ASSERT_TRUE(Load(l, Write(built, LEVEL_VERSION_CURRENT)));
     ASSERT_TRUE(Load(l, Write(other, 0.58f)));
     EXPECT_EQ(l.GetTerrain()->GetCellsAcross(), 4u);
     EXPECT_EQ(l.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER)->GetRegionCount(), 0u);
     EXPECT_EQ(l.GetPathingCategoryObject(PATHING_CATEGORY_WALKER)->GetStride(), 0u);
 }
 
-TEST_F(LevelFile, AnEmptySectionWithItsFlagSetLoads)
+TEST_F(LevelFileTest, AnEmptySectionWithItsFlagSetLoads)
 {
     static Level built, l;
     Build(built, "size 4 4\nvaluepair 1 2\n");
-    std::vector<uint8_t> bytes = Write(built, kLevelVersionCurrent);
+    std::vector<uint8_t> bytes = Write(built, LEVEL_VERSION_CURRENT);
     // The value pairs are the only non-empty section: set their count to 0
     // and drop the record.
     const uint8_t pair[8] = {1, 0, 0, 0, 2, 0, 0, 0};
@@ -343,11 +343,11 @@ TEST_F(LevelFile, AnEmptySectionWithItsFlagSetLoads)
     EXPECT_TRUE(l.m_ValuePairs.empty());
 }
 
-TEST_F(LevelFile, DamagedContentIsRefused)
+TEST_F(LevelFileTest, DamagedContentIsRefused)
 {
     static Level built, l;
     Build(built);
-    std::vector<uint8_t> bytes = Write(built, kLevelVersionCurrent);
+    std::vector<uint8_t> bytes = Write(built, LEVEL_VERSION_CURRENT);
     // Flip a byte of the packed grid (after the grid size and the water
     // texture index): the checksum no longer matches.
     const uint8_t size[12] = {13, 0, 0, 0, 11, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
@@ -364,15 +364,16 @@ TEST_F(LevelFile, DamagedContentIsRefused)
     // A count that claims more records than the file holds.
     Level one;
     Build(one, "size 4 4\nvaluepair 1 2\n");
-    std::vector<uint8_t> counted = Write(one, kLevelVersionCurrent);
+    std::vector<uint8_t> counted = Write(one, LEVEL_VERSION_CURRENT);
     const uint8_t pair[8] = {1, 0, 0, 0, 2, 0, 0, 0};
-    const size_t at = static_cast<size_t>(std::search(counted.begin(), counted.end(), pair, pair + 8) - counted.begin());
+    const size_t at =
+        static_cast<size_t>(std::search(counted.begin(), counted.end(), pair, pair + 8) - counted.begin());
     counted[at - 1] = 0x40;
     EXPECT_FALSE(Load(l, counted));
     EXPECT_NE(l.GetLastError().GetUtf8().find("value pair"), std::string::npos);
 }
 
-TEST_F(LevelFile, LoadResolvesBareNamesUnderLevelsOnly)
+TEST_F(LevelFileTest, LoadResolvesBareNamesUnderLevelsOnly)
 {
     static Level l;
     EXPECT_EQ(l.Load(Z_String("..\\secret.kdk")), 0);
@@ -383,13 +384,13 @@ TEST_F(LevelFile, LoadResolvesBareNamesUnderLevelsOnly)
     EXPECT_EQ(l.m_ShortName, Z_String("no such level"));
 }
 
-TEST_F(LevelFile, HiddenLevelsLoadButStayOutOfLists)
+TEST_F(LevelFileTest, HiddenLevelsLoadButStayOutOfLists)
 {
     static Level built, l;
     Build(built, "size 4 4\nflags 0x8000\n");
     const std::string dir = ::testing::TempDir();
     const std::string path = dir + "/hidden level.kdk";
-    const std::vector<uint8_t> bytes = Write(built, kLevelVersionCurrent);
+    const std::vector<uint8_t> bytes = Write(built, LEVEL_VERSION_CURRENT);
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -419,7 +420,7 @@ void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes)
     std::fclose(f);
 }
 
-TEST(LevelGameFolder, LoadsFromTheLevelsFolderWithItsTextureSet)
+TEST_F(LevelFileTest, GameFolderLoadsFromTheLevelsFolderWithItsTextureSet)
 {
     // A game folder in a temporary place: Levels\ and Terrain\ below it.
     const std::string root = ::testing::TempDir() + "/levelgame";
@@ -429,11 +430,11 @@ TEST(LevelGameFolder, LoadsFromTheLevelsFolderWithItsTextureSet)
     ASSERT_TRUE(Z_CreateDirectoryTree(rootText + "\\Terrain"));
     static Level built, l;
     const std::string text = std::string(kSmallLevel) + "groundstyle 2\ntsentry 0 11 FF00FF00 \"grass_a01.tga\"\n"
-                                                         "tsentry 3 33 FF0000FF \"dirt_a01.tga\"\n";
+                                                        "tsentry 3 33 FF0000FF \"dirt_a01.tga\"\n";
     std::string error;
     ASSERT_TRUE(LevelWriter::BuildLevel(text, built, &error)) << error;
     std::vector<uint8_t> bytes, set;
-    ASSERT_TRUE(LevelWriter::WriteLevel(built, kLevelVersionCurrent, bytes, &error));
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, LEVEL_VERSION_CURRENT, bytes, &error));
     ASSERT_TRUE(LevelWriter::BuildTextureSet(text, set, &error)) << error;
     WriteHostFile(root + "/Levels/Fixture Level.kdk", bytes);
     WriteHostFile(root + "/Terrain/Meadow.tts", set);
@@ -467,7 +468,7 @@ TEST(LevelGameFolder, LoadsFromTheLevelsFolderWithItsTextureSet)
 
 namespace {
 
-TEST(LevelOldPathing, CountsAboveTheEntriesAreCut)
+TEST_F(LevelFileTest, OldPathingCountsAboveTheEntriesAreCut)
 {
     Terrain_SetResourceLoading(false);
     static Level built, l;
@@ -484,12 +485,13 @@ TEST(LevelOldPathing, CountsAboveTheEntriesAreCut)
     it[4] = 7;  // the file claims 7 pairs but holds 5, as the layout allows
     ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("old")))
         << l.GetLastError().GetUtf8();
-    EXPECT_EQ(l.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue, built.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue);
+    EXPECT_EQ(l.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue,
+              built.m_Categories[PATHING_CATEGORY_WALKER].m_FirstValue);
     EXPECT_EQ(l.m_Categories[PATHING_CATEGORY_AI].m_FirstValue, first);
     EXPECT_EQ(l.m_StartPositions.size(), 2u);
 }
 
-TEST(LevelOldPathing, OldLevelsWithoutTerrainHaveNoDefaultLights)
+TEST_F(LevelFileTest, OldPathingOldLevelsWithoutTerrainHaveNoDefaultLights)
 {
     Terrain_SetResourceLoading(false);
     static Level built, l;
@@ -513,7 +515,7 @@ TEST(LevelOldPathing, OldLevelsWithoutTerrainHaveNoDefaultLights)
 
 namespace {
 
-TEST(LevelTerrainBlock, CloudValuesAreClampedAndDefaulted)
+TEST_F(LevelFileTest, TerrainBlockCloudValuesAreClampedAndDefaulted)
 {
     Terrain_SetResourceLoading(false);
     static Level built, l;
@@ -534,7 +536,7 @@ TEST(LevelTerrainBlock, CloudValuesAreClampedAndDefaulted)
         bv.m_MaxHumidity = c.maxHumidity;
         bv.m_WaterTextureIndex = c.waterTexture;
         std::vector<uint8_t> bytes;
-        ASSERT_TRUE(LevelWriter::WriteLevel(built, kLevelVersionCurrent, bytes, nullptr));
+        ASSERT_TRUE(LevelWriter::WriteLevel(built, LEVEL_VERSION_CURRENT, bytes, nullptr));
         ASSERT_TRUE(l.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("t")));
         const Terrain::BlockValues& got = l.GetTerrain()->GetBlockValues();
         EXPECT_EQ(got.m_CloudSpeed, c.expectSpeed);

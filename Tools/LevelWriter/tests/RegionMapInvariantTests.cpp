@@ -44,14 +44,15 @@ void CheckCategory(const Level& level, int32_t category)
     for (uint32_t r = 0; r < H; ++r) {
         for (uint32_t c = 0; c < W; ++c) {
             const uint16_t id = map.GetRegionOfCell(c, r);
-            ASSERT_EQ(id != kNoRegion, matrix.Test(c, r) != 0) << c << ", " << r;
+            ASSERT_EQ(id != REGION_NONE, matrix.Test(c, r) != 0) << c << ", " << r;
             ASSERT_EQ(map.GetRegionAt(2.0f * c + 1.0f, 2.0f * r + 1.0f), id);
-            if (id == kNoRegion)
+            if (id == REGION_NONE)
                 continue;
             ASSERT_LT(id, count);
             const PathingRegion& region = *map.GetRegion(id);
             ASSERT_EQ(region.m_Index, id);
-            ASSERT_TRUE(c >= region.m_Words[1] && c < region.m_Words[2] && r >= region.m_Words[3] && r < region.m_Words[4]);
+            ASSERT_TRUE(c >= region.m_Words[1] && c < region.m_Words[2] && r >= region.m_Words[3] &&
+                        r < region.m_Words[4]);
             ++cellsOf[id];
         }
     }
@@ -125,7 +126,7 @@ void CheckLevel(const std::string& text)
     std::string error;
     ASSERT_TRUE(LevelWriter::BuildLevel(text, built, &error)) << error;
     std::vector<uint8_t> bytes;
-    ASSERT_TRUE(LevelWriter::WriteLevel(built, kLevelVersionCurrent, bytes, &error));
+    ASSERT_TRUE(LevelWriter::WriteLevel(built, LEVEL_VERSION_CURRENT, bytes, &error));
     ASSERT_TRUE(loaded.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("level")));
     for (int32_t c : {PATHING_CATEGORY_AI, PATHING_CATEGORY_FLOATER, PATHING_CATEGORY_WALKER})
         CheckCategory(loaded, c);
@@ -142,9 +143,12 @@ void CheckLevel(const std::string& text)
     EXPECT_EQ(loaded.GetRegionValue(0), static_cast<float>(loaded.GetPathingCategoryGrid(0)->GetRegion(0)->m_Words[0]));
 }
 
-TEST(RegionMaps, FixtureLevel) { CheckLevel(kSmallLevel); }
+TEST(RegionMapTest, FixtureLevel)
+{
+    CheckLevel(kSmallLevel);
+}
 
-TEST(RegionMaps, WallWithAGapJoinsTwoHalvesOnlyThroughTheGap)
+TEST(RegionMapTest, WallWithAGapJoinsTwoHalvesOnlyThroughTheGap)
 {
     const char* text = "size 32 16\nheight wall 32 0 32 32 3 10 gap 32 16 3\n";
     CheckLevel(text);
@@ -155,10 +159,10 @@ TEST(RegionMaps, WallWithAGapJoinsTwoHalvesOnlyThroughTheGap)
     ASSERT_TRUE(LevelWriter::BuildLevel("size 32 16\nheight wall 32 0 32 32 3 10\n", l, nullptr));
     const PathingRegionMap& closed = *l.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER);
     EXPECT_NE(closed.GetRegionId(closed.GetRegionAt(5, 5)), closed.GetRegionId(closed.GetRegionAt(60, 5)));
-    EXPECT_EQ(closed.GetRegionAt(32.5f, 5), kNoRegion);
+    EXPECT_EQ(closed.GetRegionAt(32.5f, 5), REGION_NONE);
 }
 
-TEST(RegionMaps, GameLevels)
+TEST(RegionMapTest, GameLevels)
 {
     for (const char* name : {"Test Valley (2).txt", "Test Crossing (4).txt", "Center Ring (8).txt"}) {
         SCOPED_TRACE(name);
@@ -172,7 +176,7 @@ TEST(RegionMaps, GameLevels)
 
 namespace {
 
-TEST(RegionMaps, EveryStartOfAGameLevelReachesEveryOther)
+TEST(RegionMapTest, EveryStartOfAGameLevelReachesEveryOther)
 {
     for (const char* name : {"Test Valley (2).txt", "Test Crossing (4).txt", "Center Ring (8).txt"}) {
         SCOPED_TRACE(name);
@@ -181,8 +185,9 @@ TEST(RegionMaps, EveryStartOfAGameLevelReachesEveryOther)
         ASSERT_TRUE(LevelWriter::BuildLevel(ReadFile(std::string(OT_LEVEL_SOURCES) + "/" + name), l, &error)) << error;
         const PathingRegionMap& map = *l.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER);
         ASSERT_EQ(l.m_StartPositions.size(), static_cast<size_t>(l.m_HeaderValues[2]));
-        const uint32_t first = map.GetRegionId(map.GetRegionAt(l.m_StartPositions[0].m_Position[0], l.m_StartPositions[0].m_Position[1]));
-        ASSERT_NE(first, kNoRegion);
+        const uint32_t first =
+            map.GetRegionId(map.GetRegionAt(l.m_StartPositions[0].m_Position[0], l.m_StartPositions[0].m_Position[1]));
+        ASSERT_NE(first, REGION_NONE);
         for (const StartPosition& s : l.m_StartPositions)
             EXPECT_EQ(map.GetRegionId(map.GetRegionAt(s.m_Position[0], s.m_Position[1])), first)
                 << s.m_Position[0] << ", " << s.m_Position[1];

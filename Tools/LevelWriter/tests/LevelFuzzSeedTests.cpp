@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(LevelFuzzSeeds, SmallLevelsOfEveryLayout)
+TEST(LevelFuzzSeedTest, SmallLevelsOfEveryLayout)
 {
     Terrain_SetResourceLoading(false);
     static Level built, loaded;
@@ -28,11 +28,13 @@ TEST(LevelFuzzSeeds, SmallLevelsOfEveryLayout)
         std::vector<uint8_t> bytes;
         ASSERT_TRUE(LevelWriter::WriteLevel(built, v, bytes, &error));
         ASSERT_TRUE(loaded.LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String("seed")));
-        if (v < 0.65f)
+        if (v < 0.65f) {
             EXPECT_LT(bytes.size(), 4096u);  // fits the fuzzers' input limit whole
+        }
         if (dir) {
             char name[64];
-            std::snprintf(name, sizeof name, "/World_LevelLoadFuzz/level_%03d.kdk", static_cast<int>(v * 100.0f + 0.5f));
+            std::snprintf(name, sizeof name, "/World_LevelLoadFuzz/level_%03d.kdk",
+                          static_cast<int>(v * 100.0f + 0.5f));
             FILE* f = std::fopen((std::string(dir) + name).c_str(), "wb");
             ASSERT_NE(f, nullptr);
             std::fwrite(bytes.data(), 1, bytes.size(), f);
@@ -45,7 +47,7 @@ TEST(LevelFuzzSeeds, SmallLevelsOfEveryLayout)
 
 namespace {
 
-TEST(LevelFuzzSeeds, TextureSetsReadBackAsWritten)
+TEST(LevelFuzzSeedTest, TextureSetsReadBackAsWritten)
 {
     const char* text = "textureset \"Stone\"\ngroundstyle 1\ntsentry 7 70 FF102030 \"a.tga\"\n"
                        "tsentry 9 90 FF405060 \"b.tga\"\ntsentry 7 71 FF708090 \"c.tga\"\n";
@@ -61,7 +63,7 @@ TEST(LevelFuzzSeeds, TextureSetsReadBackAsWritten)
     ASSERT_EQ(t.GetTextureSet().size(), 3u);  // the list keeps both entries of index 7
     Z_Color c;
     ASSERT_TRUE(t.GetTextureSetColor(7, &c));
-    EXPECT_EQ(c.packed, 0xFF708090u);         // the table points at the later one
+    EXPECT_EQ(c.packed, 0xFF708090u);  // the table points at the later one
     t.SetTextureSetIndex(0, 0, 7);
     EXPECT_EQ(t.GetTerrainTypeAt(0.0f, 0.0f), 70);  // type look-up takes the first in list order
     for (size_t n = 1; n < bytes.size(); ++n) {
