@@ -9,8 +9,8 @@ bool ModelOpenFile(Z_File& file, const Z_String& name, void* buffer, uint32_t ca
                    Z_MountHandle source)
 {
     if (buffer && capacity > 0) {
-        const bool inMemory = inArchive ? file.OpenMemoryIn(name, buffer, capacity, source)
-                                        : file.OpenMemory(name, buffer, capacity);
+        const bool inMemory =
+            inArchive ? file.OpenMemoryIn(name, buffer, capacity, source) : file.OpenMemory(name, buffer, capacity);
         if (inMemory)
             return true;
     }
@@ -74,7 +74,7 @@ int AnimationData::Read(Z_File& file)
 {
     Free();
     uint32_t header[5];
-    if (!file.Read(header, 4, 5) || header[0] != kAnimationDataVersion || header[4] != kAnimationRootBone)
+    if (!ModelReadU32s(file, header, 5) || header[0] != kAnimationDataVersion || header[4] != kAnimationRootBone)
         return 0;
     const uint32_t n = header[1];
     const uint32_t m = header[2];
@@ -128,7 +128,7 @@ int AnimationData::ReadClip(Z_File& file, AnimationClip& clip)
     for (uint32_t b = 0; b < boneCount; ++b) {
         AnimationTrack& t = clip.tracks[b];
         uint32_t words[3];
-        if (!file.Read(words, 4, 3))
+        if (!ModelReadU32s(file, words, 3))
             return 0;
         t.keyCount = words[0];
         if (t.keyCount == 0)

@@ -27,7 +27,8 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
-struct AnimationBone {
+struct AnimationBone
+{
     Z_String name;
     uint32_t flags = 0;
     int32_t parent = -1;
@@ -35,17 +36,19 @@ struct AnimationBone {
     uint32_t reserved = 0;
 };
 
-struct AnimationTrack {
+struct AnimationTrack
+{
     uint32_t keyCount = 0;
     std::vector<float> keyTimes;
-    std::vector<Z_Vector> positions;       // keyCount entries or none
-    std::vector<Z_Quaternion> rotations;   // keyCount entries or none
+    std::vector<Z_Vector> positions;      // keyCount entries or none
+    std::vector<Z_Quaternion> rotations;  // keyCount entries or none
 
     bool HasPositions() const { return !positions.empty(); }
     bool HasRotations() const { return !rotations.empty(); }
 };
 
-struct AnimationClip {
+struct AnimationClip
+{
     Z_String name;
     float duration = 0.0f;
     std::vector<AnimationTrack> tracks;  // one per bone
@@ -58,7 +61,8 @@ struct AnimationClip {
     Z_Matrix clipMotionInverse;
 };
 
-class AnimationData {
+class AnimationData
+{
 public:
     AnimationData() = default;
     AnimationData(const AnimationData&) = delete;
@@ -69,8 +73,7 @@ public:
     // mounted archives). 1, or 0 with nothing kept.
     int Load(const Z_String& name, void* buffer = nullptr, uint32_t capacity = 0);
     // The same, opened only in the given archive (only on disk when empty).
-    int LoadFromArchive(const Z_String& name, Z_MountHandle source, void* buffer = nullptr,
-                        uint32_t capacity = 0);
+    int LoadFromArchive(const Z_String& name, Z_MountHandle source, void* buffer = nullptr, uint32_t capacity = 0);
     // The same from bytes in memory (the caller keeps them alive).
     int LoadFromMemory(const void* data, uint32_t size);
     // Reads from an open file; 1, or 0 with nothing kept.
@@ -101,8 +104,7 @@ public:
     std::vector<AnimationClip> clips;
 
 private:
-    int Open(Z_File& file, const Z_String& name, void* buffer, uint32_t capacity, bool inArchive,
-             Z_MountHandle source);
+    int Open(Z_File& file, const Z_String& name, void* buffer, uint32_t capacity, bool inArchive, Z_MountHandle source);
     int ReadClip(Z_File& file, AnimationClip& clip);
     void DeriveRootMovement(AnimationClip& clip);
 };

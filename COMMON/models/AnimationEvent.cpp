@@ -14,7 +14,7 @@ int AnimationEvent::Read(Z_File& file)
     if (!ModelReadU32(file, v) || (v != kAnimationEventVersion100 && v != kAnimationEventVersion101))
         return 0;
     version = v;
-    if (!file.Read(values, 4, 4) || !ModelReadF32(file, time) || !ModelReadU32(file, commandSize) ||
+    if (!ModelReadU32s(file, values, 4) || !ModelReadF32(file, time) || !ModelReadU32(file, commandSize) ||
         !ModelReadU32(file, commandOffset))
         return 0;
     if (v == kAnimationEventVersion101 && !ModelReadU32(file, reportFlag))
@@ -48,6 +48,6 @@ int AnimationMarker::Read(Z_File& file)
     if (!ModelReadU32(file, v) || v != kAnimationMarkerVersion)
         return 0;
     version = v;
-    return file.Read(values, 4, 3) && ModelReadString(file, name) && ModelReadU32(file, id) &&
+    return ModelReadU32s(file, values, 3) && ModelReadString(file, name) && ModelReadU32(file, id) &&
            ModelReadF32(file, time);
 }

@@ -18,7 +18,8 @@
 
 class Z_File;
 
-class AnimationEvent {
+class AnimationEvent
+{
 public:
     // Resets to the defaults, reads the record; 1, or 0 for a version that is
     // not accepted or a short read.
@@ -43,7 +44,8 @@ public:
     uint32_t reportFlag = 1;
 };
 
-class AnimationMarker {
+class AnimationMarker
+{
 public:
     int Read(Z_File& file);
     void Reset() { *this = AnimationMarker(); }

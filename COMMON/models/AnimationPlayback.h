@@ -9,7 +9,8 @@
 
 #include <cstdint>
 
-class AnimationPlayback {
+class AnimationPlayback
+{
 public:
     AnimationPlayback() { Clear(); }
 

@@ -22,7 +22,7 @@ int AnimationEntry::Read(Z_File& file)
 {
     Reset();
     uint32_t head[6];
-    if (!file.Read(head, 4, 6) || head[0] != kAnimationEntryVersion)
+    if (!ModelReadU32s(file, head, 6) || head[0] != kAnimationEntryVersion)
         return 0;
     version = head[0];
     reserved1 = head[1];
@@ -43,7 +43,7 @@ int AnimationState::Read(Z_File& file)
 {
     Reset();
     uint32_t head[6];
-    if (!file.Read(head, 4, 6) || head[0] != kAnimationStateVersion)
+    if (!ModelReadU32s(file, head, 6) || head[0] != kAnimationStateVersion)
         return 0;
     version = head[0];
     value1 = head[1];

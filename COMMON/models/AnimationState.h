@@ -21,7 +21,8 @@
 
 class Z_File;
 
-class AnimationEntry {
+class AnimationEntry
+{
 public:
     int Read(Z_File& file);
     // Back to the defaults, the bit sets emptied.
@@ -53,7 +54,8 @@ public:
     uint32_t weight = 0;
 };
 
-class AnimationState {
+class AnimationState
+{
 public:
     enum : uint32_t { kLoop = 1, kRandomEntry = 2 };
 

@@ -9,7 +9,7 @@ using namespace ModelFormat;
 int AttachmentPoint::Read(Z_File& file)
 {
     uint32_t head[5];
-    if (!file.Read(head, 4, 5) || head[0] != kAttachmentPointVersion)
+    if (!ModelReadU32s(file, head, 5) || head[0] != kAttachmentPointVersion)
         return 0;
     version = head[0];
     kind = head[1];

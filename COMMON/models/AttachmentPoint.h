@@ -17,7 +17,8 @@
 
 class Z_File;
 
-struct AttachmentPoint {
+struct AttachmentPoint
+{
     Z_OrientedBox box;
     uint32_t version = 100;
     uint32_t group = 0xFFFFFFFFu;  // set by code that adds points at run time
@@ -33,14 +34,18 @@ struct AttachmentPoint {
     Z_OrientedBox Place(const Z_Matrix* boneMatrices, uint32_t boneCount) const;
 };
 
-class AttachmentPointTable {
+class AttachmentPointTable
+{
 public:
     // Frees the old table and reads one; 1 or 0.
     int Read(Z_File& file);
     void Free();
 
     uint32_t GetGroupCount() const { return groupCount; }
-    uint32_t GetCount(uint32_t group) const { return group < groupCount ? static_cast<uint32_t>(groups[group].size()) : 0; }
+    uint32_t GetCount(uint32_t group) const
+    {
+        return group < groupCount ? static_cast<uint32_t>(groups[group].size()) : 0;
+    }
     // Callers keep group and i in range.
     const AttachmentPoint& Get(uint32_t group, uint32_t i) const { return groups[group][i]; }
     void Copy(uint32_t group, uint32_t i, AttachmentPoint& out) const { out = groups[group][i]; }

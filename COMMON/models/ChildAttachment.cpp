@@ -61,7 +61,7 @@ int ChildAttachment::Read(Z_File& file)
     if (!ModelReadU32(file, v) || v < kChildVersion100 || v > kChildVersion103)
         return 0;
     version = v;
-    if (!ModelReadString(file, modelName) || !file.Read(binding, 4, 8) || !ModelReadU32(file, reserved))
+    if (!ModelReadString(file, modelName) || !ModelReadU32s(file, binding, 8) || !ModelReadU32(file, reserved))
         return 0;
     if (v >= kChildVersion102 && !ModelReadU32(file, independent))
         return 0;

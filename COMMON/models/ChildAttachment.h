@@ -25,17 +25,18 @@
 
 class Z_File;
 
-class ChildAttachment {
+class ChildAttachment
+{
 public:
     // The binding words, in file order.
     enum BindingWord : uint32_t {
         kReserved0 = 0,
-        kParentKind = 1,   // 1: the child hangs on a bone of the parent
+        kParentKind = 1,  // 1: the child hangs on a bone of the parent
         kParentBone = 2,
         kReserved3 = 3,
-        kChildKind = 4,    // 1: the child's bone is placed on the attachment place
+        kChildKind = 4,  // 1: the child's bone is placed on the attachment place
         kChildBone = 5,
-        kInitialState = 6, // -1: none
+        kInitialState = 6,  // -1: none
         kReserved7 = 7,
     };
 
@@ -67,7 +68,8 @@ public:
     uint32_t randomStream = 0;
 };
 
-class EffectAttachment {
+class EffectAttachment
+{
 public:
     EffectAttachment() = default;
     EffectAttachment(const EffectAttachment& other) { *this = other; }

@@ -21,7 +21,8 @@ class ModelAuxData;
 
 // 40 bytes, drawn as vertex format 0x1D2: position, normal, diffuse,
 // specular, one texture coordinate pair.
-struct Vertex {
+struct Vertex
+{
     float x, y, z;
     float nx, ny, nz;
     uint32_t diffuse;
@@ -34,7 +35,8 @@ constexpr uint32_t kMeshVertexFormat = 0x1D2;
 constexpr uint32_t kOpaqueBlack = 0xFF000000u;
 constexpr uint32_t kOpaqueWhite = 0xFFFFFFFFu;
 
-struct MeshBinding {
+struct MeshBinding
+{
     Z_String meshName;
     uint32_t sharedVertices = 0;
     uint32_t instancePositions = 1;
@@ -49,7 +51,8 @@ enum MeshOverride : uint32_t {
     kOverrideSpecularAlpha = 3,
 };
 
-class Mesh {
+class Mesh
+{
 public:
     Mesh() = default;
     // Frees the instance's own arrays without returning the data to the cache.

@@ -109,7 +109,8 @@ int MeshData::Read(Z_File& file)
         return 0;
     bool ok = ModelReadString(file, name) && ModelReadString(file, materialName) &&
               ModelReadU32(file, animationCount) && ModelReadU32(file, triangleCount) &&
-              ModelReadU32(file, vertexCount) && file.Read(counts, 4, 4) && file.Read(animatedCounts, 4, 4);
+              ModelReadU32(file, vertexCount) && ModelReadU32s(file, counts, 4) &&
+              ModelReadU32s(file, animatedCounts, 4);
     ok = ok && animationCount != 0 && triangleCount != 0 && vertexCount != 0 && vertexCount <= kMeshMaxVertices;
     for (uint32_t c = 0; ok && c < kMeshComponentCount; ++c)
         ok = animatedCounts[c] <= counts[c];

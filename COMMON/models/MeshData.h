@@ -33,14 +33,16 @@ static_assert(sizeof(Z_Color) == 20 && sizeof(Z_Vector2) == 8, "mesh tables are 
 // The component numbers of the tables and of the animation flag bits.
 enum MeshComponent : uint32_t { kMeshPositions = 0, kMeshNormals = 1, kMeshColors = 2, kMeshTexCoords = 3 };
 
-struct MeshFrame {
+struct MeshFrame
+{
     std::vector<Z_Vector> positions;
     std::vector<Z_Vector> normals;
     std::vector<Z_Color> colors;
     std::vector<Z_Vector2> texCoords;
 };
 
-struct MeshAnimation {
+struct MeshAnimation
+{
     Z_String name;
     uint32_t frameCount = 0;
     uint32_t flags = 0;
@@ -54,7 +56,8 @@ struct MeshAnimation {
     bool UsesFrameZero(uint32_t c) const { return (flags >> (16 + c)) & 1u; }
 };
 
-class MeshData {
+class MeshData
+{
 public:
     MeshData() = default;
     MeshData(const MeshData&) = delete;
@@ -82,17 +85,17 @@ public:
     uint32_t animationCount = 0;
     uint32_t triangleCount = 0;
     uint32_t vertexCount = 0;
-    uint32_t counts[4] = {0, 0, 0, 0};          // positions, normals, colours, texture coordinates
+    uint32_t counts[4] = {0, 0, 0, 0};  // positions, normals, colours, texture coordinates
     uint32_t animatedCounts[4] = {0, 0, 0, 0};
     std::vector<Z_Vector> positions;
     std::vector<Z_Vector> normals;
     std::vector<Z_Color> colors;
     std::vector<Z_Vector2> texCoords;
     std::vector<uint16_t> indices;
-    std::vector<uint32_t> tableIndex[4];    // per vertex, for each table that exists
+    std::vector<uint32_t> tableIndex[4];  // per vertex, for each table that exists
     std::vector<uint32_t> groupSizes[4];
     std::vector<uint32_t> groupVertices[4];
-    std::vector<uint32_t> groupStart[4];    // derived: first list entry of each group
+    std::vector<uint32_t> groupStart[4];  // derived: first list entry of each group
     std::vector<MeshAnimation> animations;
     uint32_t loaded = 0;
     // The renderer's material (null while no renderer is installed).

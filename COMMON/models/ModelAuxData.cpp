@@ -55,7 +55,7 @@ int ModelAuxData::Read(Z_File& file)
 {
     Free();
     uint32_t header[4];
-    bool ok = file.Read(header, 4, 4) && header[0] == kAuxVersion;
+    bool ok = ModelReadU32s(file, header, 4) && header[0] == kAuxVersion;
     ok = ok && ModelReadArray(file, bindings, header[1]) && ModelReadArray(file, influences, header[2]) &&
          ModelReadArray(file, pivots, header[3]);
     for (const SkinBinding& b : bindings) {

@@ -18,17 +18,20 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Vector.h"
 
-struct SkinBinding {
+struct SkinBinding
+{
     uint32_t firstInfluence;
     uint32_t influenceCount;
 };
 
-struct SkinInfluence {
+struct SkinInfluence
+{
     uint32_t bone;
     float weight;
 };
 
-class ModelAuxData {
+class ModelAuxData
+{
 public:
     ModelAuxData() = default;
     ModelAuxData(const ModelAuxData&) = delete;

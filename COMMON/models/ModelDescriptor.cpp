@@ -36,7 +36,7 @@ void ModelSetEffectLoader(ModelEffectLoader loader)
 int TextureSet::Read(Z_File& file)
 {
     uint32_t head[3];
-    if (!file.Read(head, 4, 3) || head[0] != kTextureSetVersion)
+    if (!ModelReadU32s(file, head, 3) || head[0] != kTextureSetVersion)
         return 0;
     version = head[0];
     if (!ModelReadArray(file, ids, head[1]) || !ModelCountFits(file, head[2], kMinStringBytes))
@@ -149,7 +149,7 @@ int ModelDescriptor::ReadBody(Z_File& file, uint32_t loadOptionalTables)
     }
 
     const uint32_t words = version == kDescriptorVersion300 ? kDescriptorHeaderWords300 : kDescriptorHeaderWords301;
-    if (!file.Read(header, 4, words))
+    if (!ModelReadU32s(file, header, words))
         return 0;
 
     if (!ModelCountFits(file, header[kAnimationDataCount], kMinStringBytes))

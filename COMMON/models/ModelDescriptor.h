@@ -34,7 +34,8 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_StringArray.h"
 
-class ModelVariant {
+class ModelVariant
+{
 public:
     const Z_String& GetMeshName() const { return meshName; }
     const Z_String& GetAuxName() const { return auxName; }
@@ -49,7 +50,8 @@ public:
     Z_String auxName;
 };
 
-class TextureSet {
+class TextureSet
+{
 public:
     int Read(Z_File& file);
     uint32_t GetIdCount() const { return static_cast<uint32_t>(ids.size()); }
@@ -68,7 +70,8 @@ public:
 typedef uint32_t (*ModelEffectLoader)(const Z_String& name);
 void ModelSetEffectLoader(ModelEffectLoader loader);
 
-class ModelDescriptor {
+class ModelDescriptor
+{
 public:
     // The header words, in file order.
     enum HeaderWord : uint32_t {

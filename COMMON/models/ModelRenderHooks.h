@@ -12,7 +12,8 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
 
-struct ModelRenderHooks {
+struct ModelRenderHooks
+{
     // Passed back to every operation.
     void* user = nullptr;
     // The material of that name from the material pool, or null when it

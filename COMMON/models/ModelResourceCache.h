@@ -10,7 +10,8 @@
 class AnimationData;
 class MeshData;
 
-class AnimationDataCache {
+class AnimationDataCache
+{
 public:
     virtual ~AnimationDataCache() = default;
     // The data of the file (loaded on first use), or null when it cannot be
@@ -21,7 +22,8 @@ public:
     virtual void Release(AnimationData* data) = 0;
 };
 
-class MeshDataCache {
+class MeshDataCache
+{
 public:
     virtual ~MeshDataCache() = default;
     virtual MeshData* Acquire(const Z_String& path) = 0;

@@ -209,8 +209,8 @@ void Skeleton::SetDisplayAnimation(int32_t clip, uint32_t time, uint32_t snapsho
     ChangeClip(false, clip, time, snapshotAtEnd, keepPosition, rootsOnly);
 }
 
-void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t snapshotAtEnd,
-                          uint32_t keepPosition, uint32_t rootsOnly)
+void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
+                          uint32_t rootsOnly)
 {
     SkeletonLayer& layer = isPrimary ? primary : display;
     if (!ClipValid(clip) || clip == layer.clip)
@@ -460,8 +460,8 @@ void Skeleton::DrawDebug(float size, uint32_t drawAxes) const
     for (uint32_t i = 0; i < data->boneCount; ++i) {
         const AnimationBone& bone = data->bones[i];
         if (bone.parent != -1 && hooks->drawBone)
-            hooks->drawBone(hooks->user, boneMatrices[static_cast<uint32_t>(bone.parent)], boneMatrices[i], size,
-                            1.0f, 1.0f, 0.0f, solid);
+            hooks->drawBone(hooks->user, boneMatrices[static_cast<uint32_t>(bone.parent)], boneMatrices[i], size, 1.0f,
+                            1.0f, 0.0f, solid);
         if (bone.markerWord == 0 && hooks->drawBoneAt)
             hooks->drawBoneAt(hooks->user, boneMatrices[i], size, solid);
         if (drawAxes && hooks->getWorldMatrix && hooks->setWorldMatrix && hooks->drawAxes) {

@@ -24,13 +24,15 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
-struct SkeletonBinding {
+struct SkeletonBinding
+{
     Z_String animationName;
     AnimationDataCache* cache = nullptr;
 };
 
 // The playback state of one layer.
-struct SkeletonLayer {
+struct SkeletonLayer
+{
     int32_t clip = -1;
     AnimationPlayback playback;
     // The evaluated local transform of bone 0.
@@ -52,7 +54,8 @@ struct SkeletonLayer {
     AnimationPlayback blendSource;
 };
 
-class Skeleton {
+class Skeleton
+{
 public:
     Skeleton() = default;
     // Frees the owned arrays without returning the data to its cache.
@@ -79,8 +82,7 @@ public:
     // Changes the clip of the primary layer (and with it the display layer):
     // clip k, game time t (ms), snapshot the old clip at its end, keep the
     // playback position, evaluate the roots only.
-    void SetAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
-                      uint32_t rootsOnly);
+    void SetAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition, uint32_t rootsOnly);
     void SetDisplayAnimation(int32_t clip, uint32_t time, uint32_t snapshotAtEnd, uint32_t keepPosition,
                              uint32_t rootsOnly);
     void Start(uint32_t time, uint32_t loop);

@@ -12,34 +12,61 @@ bool ModelReadRaw(Z_File& file, void* out, uint64_t bytes)
 
 bool ModelReadU32(Z_File& file, uint32_t& value)
 {
-    return file.Read(&value, 4, 1);
+    uint8_t b[4];
+    if (!file.Read(b, 1, 4))
+        return false;
+    value = Z_ReadLE32(b);
+    return true;
+}
+
+bool ModelReadU32s(Z_File& file, uint32_t* out, uint32_t count)
+{
+    uint8_t b[64];
+    while (count > 0) {
+        const uint32_t n = count < 16 ? count : 16;
+        if (!file.Read(b, 4, n))
+            return false;
+        for (uint32_t i = 0; i < n; ++i)
+            out[i] = Z_ReadLE32(b + 4 * i);
+        out += n;
+        count -= n;
+    }
+    return true;
 }
 
 bool ModelReadI32(Z_File& file, int32_t& value)
 {
-    return file.Read(&value, 4, 1);
+    uint32_t v = 0;
+    if (!ModelReadU32(file, v))
+        return false;
+    value = static_cast<int32_t>(v);
+    return true;
 }
 
 bool ModelReadF32(Z_File& file, float& value)
 {
-    return file.Read(&value, 4, 1);
+    uint8_t b[4];
+    if (!file.Read(b, 1, 4))
+        return false;
+    value = Z_ReadLEFloat(b);
+    return true;
 }
 
 bool ModelReadVector(Z_File& file, Z_Vector& value)
 {
-    float v[3];
-    if (!file.Read(v, 4, 3))
+    uint8_t b[12];
+    if (!file.Read(b, 1, 12))
         return false;
-    value.Set(v[0], v[1], v[2]);
+    value.Set(Z_ReadLEFloat(b), Z_ReadLEFloat(b + 4), Z_ReadLEFloat(b + 8));
     return true;
 }
 
 bool ModelReadQuaternion(Z_File& file, Z_Quaternion& value)
 {
-    float v[4];
-    if (!file.Read(v, 4, 4))
+    uint8_t b[16];
+    if (!file.Read(b, 1, 16))
         return false;
-    value.Set(v[0], v[1], v[2], v[3]);
+    value.Set(Z_ReadLEFloat(b), Z_ReadLEFloat(b + 4), Z_ReadLEFloat(b + 8), Z_ReadLEFloat(b + 12));
     return true;
 }
 

@@ -1,5 +1,9 @@
 // Little-endian reading and writing for the model file formats.
 //
+// Single values go through the base library's byte-order helpers; arrays of
+// floats and words are read as stored, which the static assertion below
+// allows.
+//
 // The readers take values from a Z_File (disk, archive entry or memory) and
 // check every count against the bytes that remain before they allocate, so a
 // damaged or hostile file is refused and never makes the loader allocate more
@@ -13,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
@@ -28,6 +33,8 @@ static_assert(sizeof(Z_Vector) == 12 && sizeof(Z_Quaternion) == 16, "vectors are
 bool ModelReadU32(Z_File& file, uint32_t& value);
 bool ModelReadI32(Z_File& file, int32_t& value);
 bool ModelReadF32(Z_File& file, float& value);
+// count u32 values into out; all or nothing.
+bool ModelReadU32s(Z_File& file, uint32_t* out, uint32_t count);
 bool ModelReadVector(Z_File& file, Z_Vector& value);
 // Four floats in the order w, x, y, z.
 bool ModelReadQuaternion(Z_File& file, Z_Quaternion& value);
@@ -46,12 +53,13 @@ bool ModelReadOptionalBits(Z_File& file, Z_BitArray& bits);
 
 // --- Writing ----------------------------------------------------------------------
 
-class ModelByteWriter {
+class ModelByteWriter
+{
 public:
-    void U32(uint32_t v) { Raw(&v, 4); }
-    void I32(int32_t v) { Raw(&v, 4); }
-    void F32(float v) { Raw(&v, 4); }
-    void U16(uint16_t v) { Raw(&v, 2); }
+    void U32(uint32_t v) { Z_PutLE32(bytes, v); }
+    void I32(int32_t v) { Z_PutLE32(bytes, static_cast<uint32_t>(v)); }
+    void F32(float v) { Z_PutLEFloat(bytes, v); }
+    void U16(uint16_t v) { Z_PutLE16(bytes, v); }
     void Vector(const Z_Vector& v)
     {
         F32(v.x);
@@ -73,11 +81,7 @@ public:
     // A presence word, then the set: set count, bit count, bits / 32 + 1
     // words. An empty list of bits with present = false writes only the 0.
     void OptionalBits(bool present, uint32_t bitCount, const std::vector<uint32_t>& setBits);
-    void Raw(const void* data, size_t size)
-    {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes.insert(bytes.end(), p, p + size);
-    }
+    void Raw(const void* data, size_t size) { Z_PutBytes(bytes, data, size); }
     size_t Size() const { return bytes.size(); }
 
     std::vector<uint8_t> bytes;

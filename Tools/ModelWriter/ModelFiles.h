@@ -17,19 +17,22 @@
 
 // --- Animation data ------------------------------------------------------------
 
-struct AnimTrackDesc {
+struct AnimTrackDesc
+{
     std::vector<float> times;
     std::vector<Z_Vector> positions;      // empty or one per time
     std::vector<Z_Quaternion> rotations;  // empty or one per time
 };
 
-struct AnimClipDesc {
+struct AnimClipDesc
+{
     std::string name;
     float duration = 1.0f;
     std::vector<AnimTrackDesc> tracks;  // one per bone; missing ones are written empty
 };
 
-struct AnimBoneDesc {
+struct AnimBoneDesc
+{
     std::string name;
     uint32_t flags = 0;
     int32_t parent = -1;
@@ -40,7 +43,8 @@ struct AnimBoneDesc {
     Z_Quaternion orientation;
 };
 
-struct AnimDataDesc {
+struct AnimDataDesc
+{
     uint32_t version = 101;
     uint32_t rootBone = 0;
     std::vector<uint32_t> ids;
@@ -55,14 +59,16 @@ Z_Vector AnimRestPosition(const AnimDataDesc& d, uint32_t bone);
 
 // --- Mesh -----------------------------------------------------------------------
 
-struct MeshFrameDesc {
-    std::vector<Z_Vector> positions;  // animatedPositionCount entries when flag bit 0
-    std::vector<Z_Vector> normals;    // bit 1
-    std::vector<Z_Color> colors;      // bit 2
-    std::vector<Z_Vector2> texCoords; // bit 3
+struct MeshFrameDesc
+{
+    std::vector<Z_Vector> positions;   // animatedPositionCount entries when flag bit 0
+    std::vector<Z_Vector> normals;     // bit 1
+    std::vector<Z_Color> colors;       // bit 2
+    std::vector<Z_Vector2> texCoords;  // bit 3
 };
 
-struct MeshAnimDesc {
+struct MeshAnimDesc
+{
     std::string name;
     uint32_t flags = 0;
     float duration = 1.0f;
@@ -70,7 +76,8 @@ struct MeshAnimDesc {
     std::vector<MeshFrameDesc> frames;  // frame 0 first
 };
 
-struct MeshDesc {
+struct MeshDesc
+{
     uint32_t version = 1;
     std::string name;
     std::string material;
@@ -98,17 +105,20 @@ std::vector<uint8_t> WriteMesh(const MeshDesc& d);
 
 // --- Auxiliary (skin) data ---------------------------------------------------
 
-struct AuxBindingDesc {
+struct AuxBindingDesc
+{
     uint32_t firstInfluence = 0;
     uint32_t influenceCount = 0;
 };
 
-struct AuxInfluenceDesc {
+struct AuxInfluenceDesc
+{
     uint32_t bone = 0;
     float weight = 1.0f;
 };
 
-struct AuxDesc {
+struct AuxDesc
+{
     uint32_t version = 1;
     std::vector<AuxBindingDesc> bindings;
     std::vector<AuxInfluenceDesc> influences;
@@ -119,13 +129,15 @@ std::vector<uint8_t> WriteAux(const AuxDesc& d);
 
 // --- Model descriptor ------------------------------------------------------------
 
-struct BitSetDesc {
+struct BitSetDesc
+{
     bool present = false;
     uint32_t bitCount = 0;
     std::vector<uint32_t> bits;
 };
 
-struct EntryDesc {
+struct EntryDesc
+{
     uint32_t version = 100;
     uint32_t reserved1 = 0xFFFFFFFFu;
     uint32_t skeletonClip = 0xFFFFFFFFu;
@@ -140,7 +152,8 @@ struct EntryDesc {
     BitSetDesc reservedSet2;
 };
 
-struct StateDesc {
+struct StateDesc
+{
     uint32_t version = 100;
     uint32_t value1 = 0xFFFFFFFFu;
     uint32_t value2 = 0xFFFFFFFFu;
@@ -149,7 +162,8 @@ struct StateDesc {
     std::vector<EntryDesc> entries;
 };
 
-struct EventDesc {
+struct EventDesc
+{
     uint32_t version = 101;
     uint32_t reserved[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     float time = 0.0f;
@@ -163,7 +177,8 @@ struct EventDesc {
     uint32_t offset = 0;
 };
 
-struct MarkerDesc {
+struct MarkerDesc
+{
     uint32_t version = 100;
     uint32_t reserved[3] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     std::string name;
@@ -171,21 +186,23 @@ struct MarkerDesc {
     float time = 0.0f;
 };
 
-struct ChildDesc {
+struct ChildDesc
+{
     uint32_t version = 103;
     std::string model;
     // reserved, parent kind, parent bone, reserved, child kind, child bone,
     // initial state, reserved.
     uint32_t binding[8] = {0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
     uint32_t reserved = 0;
-    uint32_t independent = 0;    // 102, 103
-    uint32_t randomStream = 0;   // 103
+    uint32_t independent = 0;   // 102, 103
+    uint32_t randomStream = 0;  // 103
     BitSetDesc variants;
-    BitSetDesc groups;           // 101 on
+    BitSetDesc groups;                  // 101 on
     std::vector<uint32_t> groupValues;  // 101 on
 };
 
-struct EffectDesc {
+struct EffectDesc
+{
     uint32_t version = 100;
     std::string file;
     uint32_t reserved1 = 0xFFFFFFFFu;
@@ -197,7 +214,8 @@ struct EffectDesc {
     std::vector<uint32_t> values;
 };
 
-struct PointDesc {
+struct PointDesc
+{
     uint32_t version = 100;
     uint32_t kind = 0xFFFFFFFFu;  // 1 follows a bone
     uint32_t bone = 0xFFFFFFFFu;
@@ -208,18 +226,21 @@ struct PointDesc {
     Z_Quaternion rotation;
 };
 
-struct TextureSetDesc {
+struct TextureSetDesc
+{
     uint32_t version = 100;
     std::vector<uint32_t> ids;
     std::vector<std::string> names;
 };
 
-struct VariantDesc {
+struct VariantDesc
+{
     std::string mesh;
     std::string aux;
 };
 
-struct DescriptorDesc {
+struct DescriptorDesc
+{
     uint32_t version = 302;
     uint32_t animationGroup = 0xFFFFFFFFu;
     std::string name;
@@ -233,7 +254,7 @@ struct DescriptorDesc {
     std::vector<EffectDesc> effects;  // written only by version 302
     uint32_t reservedWord1 = 0;
     uint32_t reservedWord2 = 0;
-    uint32_t childGroupCount = 0;     // 301, 302
+    uint32_t childGroupCount = 0;  // 301, 302
     // Attachment points by group; the table is written with this many groups.
     std::vector<std::vector<PointDesc>> pointGroups;
     uint32_t pointTableVersion = 100;

@@ -42,7 +42,8 @@ uint32_t Intern(std::map<Key, uint32_t>& index, std::vector<Value>& table, const
 
 void AddBox(Geometry& g, const Z_Vector& lo, const Z_Vector& hi, uint32_t bone)
 {
-    struct Face {
+    struct Face
+    {
         Z_Vector normal;
         Z_Vector corners[4];
     };

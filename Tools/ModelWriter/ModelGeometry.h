@@ -10,14 +10,16 @@
 
 #include "Tools/ModelWriter/ModelFiles.h"
 
-struct GeomVertex {
+struct GeomVertex
+{
     Z_Vector position;
     Z_Vector normal;
     Z_Vector2 uv;
     uint32_t bone = 0;
 };
 
-struct Geometry {
+struct Geometry
+{
     std::vector<GeomVertex> vertices;
     std::vector<uint16_t> indices;
 };
@@ -30,8 +32,7 @@ void AddBox(Geometry& g, const Z_Vector& minCorner, const Z_Vector& maxCorner, u
 void AddCylinder(Geometry& g, const Z_Vector& base, float radius, float height, uint32_t segments, uint32_t rings,
                  const std::vector<uint32_t>& bones);
 // A UV sphere: slices around, stacks from pole to pole.
-void AddSphere(Geometry& g, const Z_Vector& centre, float radius, uint32_t slices, uint32_t stacks,
-               uint32_t bone = 0);
+void AddSphere(Geometry& g, const Z_Vector& centre, float radius, uint32_t slices, uint32_t stacks, uint32_t bone = 0);
 
 // The mesh of a geometry: distinct tables of the positions, normals and
 // texture coordinates it uses (equal values shared), no colours, and one

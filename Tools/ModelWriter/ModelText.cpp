@@ -13,7 +13,8 @@ namespace {
 
 constexpr double kDegrees = 3.14159265358979323846 / 180.0;
 
-class Line {
+class Line
+{
 public:
     explicit Line(const std::string& text)
     {
@@ -88,7 +89,8 @@ private:
     std::string error_;
 };
 
-class Parser {
+class Parser
+{
 public:
     explicit Parser(ModelProject& p) : p_(p) {}
 
@@ -108,8 +110,7 @@ public:
             std::string keyword;
             line.Word(keyword);
             if (!Dispatch(keyword, line) || !line.Done()) {
-                const std::string why = !line.Error().empty() ? line.Error()
-                                                              : "unexpected '" + line.Peek() + "'";
+                const std::string why = !line.Error().empty() ? line.Error() : "unexpected '" + line.Peek() + "'";
                 error = "line " + std::to_string(number) + ": " + keyword + ": " + why;
                 return false;
             }
@@ -787,7 +788,8 @@ private:
                 b.bits.push_back(i);
     }
 
-    struct EntryList {
+    struct EntryList
+    {
         size_t state;
         size_t entry;
         bool childList;

@@ -54,14 +54,16 @@
 #include "Tools/ModelWriter/ModelFiles.h"
 #include "Tools/ModelWriter/ModelGeometry.h"
 
-struct ModelMeshPart {
+struct ModelMeshPart
+{
     std::string name;
     std::string material;
     Geometry geometry;
     bool skinned = false;
 };
 
-struct ModelProject {
+struct ModelProject
+{
     std::string name;
     DescriptorDesc descriptor;
     AnimDataDesc skeleton;  // no bones: the model has no skeleton

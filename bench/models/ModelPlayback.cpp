@@ -46,7 +46,8 @@ AnimDataDesc Skeleton30()
     return d;
 }
 
-class Cache : public AnimationDataCache {
+class Cache : public AnimationDataCache
+{
 public:
     AnimationData animation;
     AnimationData* Acquire(const Z_String&) override { return &animation; }
@@ -54,7 +55,8 @@ public:
     void Release(AnimationData*) override {}
 };
 
-class MeshCache : public MeshDataCache {
+class MeshCache : public MeshDataCache
+{
 public:
     MeshData mesh;
     MeshData* Acquire(const Z_String&) override { return &mesh; }
@@ -62,7 +64,8 @@ public:
     void Release(MeshData*) override {}
 };
 
-struct Fixture {
+struct Fixture
+{
     Cache animations;
     MeshCache meshes;
     ModelAuxData aux;

@@ -8,7 +8,8 @@
 
 namespace {
 
-class OneFile : public AnimationDataCache {
+class OneFile : public AnimationDataCache
+{
 public:
     AnimationData* data = nullptr;
     AnimationData* Acquire(const Z_String&) override { return data; }

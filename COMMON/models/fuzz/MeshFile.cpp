@@ -8,7 +8,8 @@
 
 namespace {
 
-class OneFile : public MeshDataCache {
+class OneFile : public MeshDataCache
+{
 public:
     MeshData* data = nullptr;
     MeshData* Acquire(const Z_String&) override { return data; }

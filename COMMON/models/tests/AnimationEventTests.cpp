@@ -12,9 +12,10 @@ AnimationEvent At(float time)
     return e;
 }
 
-TEST(AnimationEvent, WindowTestFollowsDirectionAndWrap)
+TEST(AnimationEventTest, WindowTestFollowsDirectionAndWrap)
 {
-    struct Case {
+    struct Case
+    {
         float time, a, b, speed;
         uint32_t wrap;
         int fires;
@@ -45,7 +46,7 @@ TEST(AnimationEvent, WindowTestFollowsDirectionAndWrap)
     }
 }
 
-TEST(AnimationState, WeightedChoiceTakesTheFirstEntryReachingTheDraw)
+TEST(AnimationStateTest, WeightedChoiceTakesTheFirstEntryReachingTheDraw)
 {
     AnimationState s;
     s.entries.resize(3);

@@ -13,19 +13,20 @@ AnimationPlayback Clip(float duration, float speed, const float* keys = nullptr,
     return p;
 }
 
-TEST(AnimationPlayback, LoopingAdvanceWrapsForwardAndBackward)
+TEST(AnimationPlaybackTest, LoopingAdvanceWrapsForwardAndBackward)
 {
-    struct Case {
+    struct Case
+    {
         float speed;
         float start;
         uint32_t ms;
         float position;
         int32_t wraps;
     } cases[] = {
-        {2.0f, 0.9f, 100, 0.1f, 1},     // 0.9 + 0.2 passes the end once
-        {-1.0f, 0.1f, 300, 0.8f, -1},   // 0.1 - 0.3 passes the start once
+        {2.0f, 0.9f, 100, 0.1f, 1},    // 0.9 + 0.2 passes the end once
+        {-1.0f, 0.1f, 300, 0.8f, -1},  // 0.1 - 0.3 passes the start once
         {1.0f, 0.25f, 250, 0.5f, 0},
-        {1.0f, 0.5f, 2500, 0.0f, 3},    // 3.0 exactly: whole passes, position 0
+        {1.0f, 0.5f, 2500, 0.0f, 3},  // 3.0 exactly: whole passes, position 0
     };
     for (const Case& c : cases) {
         AnimationPlayback p = Clip(1.0f, c.speed);
@@ -38,7 +39,7 @@ TEST(AnimationPlayback, LoopingAdvanceWrapsForwardAndBackward)
     }
 }
 
-TEST(AnimationPlayback, NonLoopingStopsExactlyAtTheEnds)
+TEST(AnimationPlaybackTest, NonLoopingStopsExactlyAtTheEnds)
 {
     AnimationPlayback p = Clip(1.0f, 1.0f);
     p.SetPosition(0.8f, 0);
@@ -57,7 +58,7 @@ TEST(AnimationPlayback, NonLoopingStopsExactlyAtTheEnds)
     EXPECT_FALSE(back.IsPlaying());
 }
 
-TEST(AnimationPlayback, PlayToTurnsTheSpeedAndStopsOnTheTarget)
+TEST(AnimationPlaybackTest, PlayToTurnsTheSpeedAndStopsOnTheTarget)
 {
     AnimationPlayback p = Clip(1.0f, 1.5f);
     p.SetPosition(0.9f, 0);
@@ -74,7 +75,7 @@ TEST(AnimationPlayback, PlayToTurnsTheSpeedAndStopsOnTheTarget)
     EXPECT_EQ(p.target, 1.0f);
 }
 
-TEST(AnimationPlayback, ClockRunningBackwardsMovesNothing)
+TEST(AnimationPlaybackTest, ClockRunningBackwardsMovesNothing)
 {
     AnimationPlayback p = Clip(1.0f, 1.0f);
     p.Start(5000, 1);
@@ -85,7 +86,7 @@ TEST(AnimationPlayback, ClockRunningBackwardsMovesNothing)
     EXPECT_NEAR(p.position, 0.1f, 1e-6f);
 }
 
-TEST(AnimationPlayback, PausedStoppedAndZeroDurationClipsDoNotMove)
+TEST(AnimationPlaybackTest, PausedStoppedAndZeroDurationClipsDoNotMove)
 {
     AnimationPlayback paused = Clip(1.0f, 1.0f);
     paused.Start(0, 1);
@@ -108,7 +109,7 @@ TEST(AnimationPlayback, PausedStoppedAndZeroDurationClipsDoNotMove)
     EXPECT_NEAR(keyless.position, 0.3f, 1e-6f);
 }
 
-TEST(AnimationPlayback, PeekPositionChangesNothingButLastTime)
+TEST(AnimationPlaybackTest, PeekPositionChangesNothingButLastTime)
 {
     AnimationPlayback p = Clip(2.0f, 1.0f);
     p.SetPosition(0.9f, 0);
@@ -122,11 +123,12 @@ TEST(AnimationPlayback, PeekPositionChangesNothingButLastTime)
     EXPECT_EQ(p.PeekPosition(2000), 1.0f);
 }
 
-TEST(AnimationPlayback, KeyLookupFindsTheSurroundingKeys)
+TEST(AnimationPlaybackTest, KeyLookupFindsTheSurroundingKeys)
 {
     static const float even[] = {0.0f, 0.5f, 1.0f};
     static const float uneven[] = {0.0f, 0.1f, 0.2f, 0.9f, 1.0f};
-    struct Case {
+    struct Case
+    {
         const float* keys;
         uint32_t count;
         float position;
@@ -134,13 +136,9 @@ TEST(AnimationPlayback, KeyLookupFindsTheSurroundingKeys)
         uint32_t after;
         float fraction;
     } cases[] = {
-        {even, 3, 0.75f, 1, 2, 0.5f},
-        {even, 3, 0.5f, 1, 1, 0.0f},
-        {even, 3, 1.0f, 2, 2, 0.0f},
-        {even, 3, 0.0f, 0, 0, 0.0f},
-        {uneven, 5, 0.55f, 2, 3, 0.5f},  // first guess 2 walks up
-        {uneven, 5, 0.15f, 1, 2, 0.5f},
-        {uneven, 5, 0.95f, 3, 4, 0.5f},  // first guess 3 walks down
+        {even, 3, 0.75f, 1, 2, 0.5f},   {even, 3, 0.5f, 1, 1, 0.0f},    {even, 3, 1.0f, 2, 2, 0.0f},
+        {even, 3, 0.0f, 0, 0, 0.0f},    {uneven, 5, 0.55f, 2, 3, 0.5f},  // first guess 2 walks up
+        {uneven, 5, 0.15f, 1, 2, 0.5f}, {uneven, 5, 0.95f, 3, 4, 0.5f},  // first guess 3 walks down
     };
     for (const Case& c : cases) {
         AnimationPlayback p = Clip(1.0f, 1.0f, c.keys, c.count);
@@ -151,7 +149,7 @@ TEST(AnimationPlayback, KeyLookupFindsTheSurroundingKeys)
     }
 }
 
-TEST(AnimationPlayback, SetupKeepsSpeedAndResetKeepsClip)
+TEST(AnimationPlaybackTest, SetupKeepsSpeedAndResetKeepsClip)
 {
     AnimationPlayback p = Clip(2.0f, -2.0f);
     p.SetPosition(0.5f, 0);
@@ -168,7 +166,7 @@ TEST(AnimationPlayback, SetupKeepsSpeedAndResetKeepsClip)
     EXPECT_EQ(p.speed, 0.0f);
 }
 
-TEST(AnimationPlayback, HugeTimeStepsStayInRange)
+TEST(AnimationPlaybackTest, HugeTimeStepsStayInRange)
 {
     AnimationPlayback p = Clip(0.001f, 1000.0f);
     p.Start(0, 1);

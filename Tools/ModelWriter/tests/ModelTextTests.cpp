@@ -36,7 +36,7 @@ int LoadInto(T& reader, const std::vector<uint8_t>& bytes)
     return reader.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()));
 }
 
-TEST(ModelText, SampleBuildsFilesEveryReaderAccepts)
+TEST(ModelTextTest, SampleBuildsFilesEveryReaderAccepts)
 {
     auto files = Build(Sample());
     ASSERT_EQ(files.size(), 5u);
@@ -118,7 +118,7 @@ TEST(ModelText, SampleBuildsFilesEveryReaderAccepts)
     EXPECT_EQ(*d.GetTextureSet(0)->GetName(1), "sentry_blue.tga");
 }
 
-TEST(ModelText, EveryDescriptorVersionBuilds)
+TEST(ModelTextTest, EveryDescriptorVersionBuilds)
 {
     for (const char* version : {"300", "301"}) {
         std::string text = Sample();
@@ -132,9 +132,10 @@ TEST(ModelText, EveryDescriptorVersionBuilds)
     }
 }
 
-TEST(ModelText, BadDescriptionsAreRefusedWithTheirLine)
+TEST(ModelTextTest, BadDescriptionsAreRefusedWithTheirLine)
 {
-    struct Case {
+    struct Case
+    {
         const char* text;
         const char* error;
     } cases[] = {
@@ -163,7 +164,8 @@ TEST(ModelText, BadDescriptionsAreRefusedWithTheirLine)
         EXPECT_EQ(error, c.error) << c.text;
     }
     // Descriptions that parse but cannot form files.
-    struct BuildCase {
+    struct BuildCase
+    {
         const char* text;
         const char* error;
     } builds[] = {

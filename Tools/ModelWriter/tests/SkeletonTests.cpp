@@ -40,7 +40,8 @@ AnimDataDesc ArmDesc()
     return d;
 }
 
-class SkeletonTest : public ::testing::Test {
+class SkeletonTest : public ::testing::Test
+{
 protected:
     void SetUp() override
     {
@@ -56,7 +57,7 @@ protected:
     Skeleton skeleton;
 };
 
-TEST(AnimationDataFile, RoundTripKeepsEveryField)
+TEST(AnimationDataTest, RoundTripKeepsEveryField)
 {
     const std::vector<uint8_t> bytes = WriteAnimationData(ArmDesc());
     AnimationData a;
@@ -81,9 +82,10 @@ TEST(AnimationDataFile, RoundTripKeepsEveryField)
     EXPECT_EQ(a.clips[3].tracks[1].keyCount, 0u);
 }
 
-TEST(AnimationDataFile, RefusesBadHeadersHierarchiesAndKeyTimes)
+TEST(AnimationDataTest, RefusesBadHeadersHierarchiesAndKeyTimes)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         void (*damage)(AnimDataDesc&);
     } cases[] = {
@@ -91,8 +93,14 @@ TEST(AnimationDataFile, RefusesBadHeadersHierarchiesAndKeyTimes)
         {"version 100", [](AnimDataDesc& d) { d.version = 100; }},
         {"child before parent", [](AnimDataDesc& d) { d.bones[0].parent = 1; }},
         {"parent out of range", [](AnimDataDesc& d) { d.bones[1].parent = 5; }},
-        {"descending key times", [](AnimDataDesc& d) { d.clips[0].tracks[0].times = {0.6f, 0.5f}; }},
-        {"key time above 1", [](AnimDataDesc& d) { d.clips[0].tracks[0].times = {0.0f, 1.5f}; }},
+        {"descending key times",
+         [](AnimDataDesc& d) {
+             d.clips[0].tracks[0].times = {0.6f, 0.5f};
+         }},
+        {"key time above 1",
+         [](AnimDataDesc& d) {
+             d.clips[0].tracks[0].times = {0.0f, 1.5f};
+         }},
     };
     for (const Case& c : cases) {
         AnimDataDesc d = ArmDesc();
@@ -313,7 +321,7 @@ TEST_F(SkeletonTest, DebugDrawingGoesThroughTheHooks)
     EXPECT_EQ(axes, 2);
 }
 
-TEST(SkeletonBinding, FailsWithoutCacheDataBonesOrClips)
+TEST(SkeletonBindTest, FailsWithoutCacheDataBonesOrClips)
 {
     MemoryAnimationCache cache;
     AnimDataDesc noClips = ArmDesc();

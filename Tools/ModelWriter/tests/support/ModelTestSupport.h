@@ -12,7 +12,8 @@
 #include "models/MeshData.h"
 #include "models/ModelResourceCache.h"
 
-class MemoryAnimationCache : public AnimationDataCache {
+class MemoryAnimationCache : public AnimationDataCache
+{
 public:
     std::map<std::string, std::vector<uint8_t>> files;
     int acquired = 0;
@@ -24,7 +25,8 @@ public:
     void Release(AnimationData* data) override;
 };
 
-class MemoryMeshCache : public MeshDataCache {
+class MemoryMeshCache : public MeshDataCache
+{
 public:
     std::map<std::string, std::vector<uint8_t>> files;
     int acquired = 0;

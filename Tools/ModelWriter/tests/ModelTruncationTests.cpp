@@ -11,9 +11,9 @@
 #include "models/Z_ModelBytes.h"
 #include "models/Z_ModelFormats.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <map>
-#include <cstring>
 #include <memory>
 
 namespace {
@@ -75,39 +75,54 @@ void ExpectEveryPrefixRefused(const std::vector<uint8_t>& bytes, Load load, cons
     }
 }
 
-TEST(Truncation, EveryPrefixOfEveryFileKindIsRefused)
+TEST(ModelTruncationTest, EveryPrefixOfEveryFileKindIsRefused)
 {
     auto files = SampleFiles("302");
-    ExpectEveryPrefixRefused(files["sentry.ani"], [](const uint8_t* p, uint32_t n) {
-        AnimationData a;
-        return a.LoadFromMemory(p, n);
-    }, "animation data");
+    ExpectEveryPrefixRefused(
+        files["sentry.ani"],
+        [](const uint8_t* p, uint32_t n) {
+            AnimationData a;
+            return a.LoadFromMemory(p, n);
+        },
+        "animation data");
     for (const char* name : {"sentry_ruin.msh", "sentry.msh"}) {
-        ExpectEveryPrefixRefused(files[name], [](const uint8_t* p, uint32_t n) {
+        ExpectEveryPrefixRefused(
+            files[name],
+            [](const uint8_t* p, uint32_t n) {
+                MeshData m;
+                return m.LoadFromMemory(p, n);
+            },
+            name);
+    }
+    ExpectEveryPrefixRefused(
+        AnimatedMesh(),
+        [](const uint8_t* p, uint32_t n) {
             MeshData m;
             return m.LoadFromMemory(p, n);
-        }, name);
-    }
-    ExpectEveryPrefixRefused(AnimatedMesh(), [](const uint8_t* p, uint32_t n) {
-        MeshData m;
-        return m.LoadFromMemory(p, n);
-    }, "animated mesh");
-    ExpectEveryPrefixRefused(files["sentry.aux"], [](const uint8_t* p, uint32_t n) {
-        ModelAuxData a;
-        return a.LoadFromMemory(p, n);
-    }, "aux");
+        },
+        "animated mesh");
+    ExpectEveryPrefixRefused(
+        files["sentry.aux"],
+        [](const uint8_t* p, uint32_t n) {
+            ModelAuxData a;
+            return a.LoadFromMemory(p, n);
+        },
+        "aux");
     for (const char* version : {"300", "301", "302"}) {
         auto set = SampleFiles(version);
         for (uint32_t optional : {0u, 1u}) {
-            ExpectEveryPrefixRefused(set["sentry.mdl"], [optional](const uint8_t* p, uint32_t n) {
-                ModelDescriptor d;
-                return d.LoadFromMemory(p, n, optional);
-            }, version);
+            ExpectEveryPrefixRefused(
+                set["sentry.mdl"],
+                [optional](const uint8_t* p, uint32_t n) {
+                    ModelDescriptor d;
+                    return d.LoadFromMemory(p, n, optional);
+                },
+                version);
         }
     }
 }
 
-TEST(Truncation, CountsBeyondTheFileAreRefusedBeforeAllocating)
+TEST(ModelTruncationTest, CountsBeyondTheFileAreRefusedBeforeAllocating)
 {
     // Headers that promise far more than the file holds.
     ModelByteWriter ani;

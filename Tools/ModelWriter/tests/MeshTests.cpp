@@ -50,7 +50,8 @@ MeshDesc QuadDesc()
     return d;
 }
 
-class MeshTest : public ::testing::Test {
+class MeshTest : public ::testing::Test
+{
 protected:
     void Bind(const MeshDesc& d)
     {
@@ -69,7 +70,7 @@ protected:
     Mesh mesh;
 };
 
-TEST(MeshFile, RoundTripKeepsTablesGroupsAndAnimations)
+TEST(MeshDataTest, RoundTripKeepsTablesGroupsAndAnimations)
 {
     const std::vector<uint8_t> bytes = WriteMesh(QuadDesc());
     MeshData m;
@@ -89,9 +90,10 @@ TEST(MeshFile, RoundTripKeepsTablesGroupsAndAnimations)
     EXPECT_EQ(m.animations[1].frame0.positions[0], Z_Vector(0, 0, 5));
 }
 
-TEST(MeshFile, RefusesDamagedHeadersIndicesAndGroups)
+TEST(MeshDataTest, RefusesDamagedHeadersIndicesAndGroups)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         void (*damage)(MeshDesc&);
     } cases[] = {
@@ -103,7 +105,10 @@ TEST(MeshFile, RefusesDamagedHeadersIndicesAndGroups)
         {"index past the vertices", [](MeshDesc& d) { d.indices[4] = 4; }},
         {"table index past the table", [](MeshDesc& d) { d.colorIndex[3] = 2; }},
         {"animated count above the table", [](MeshDesc& d) { d.animatedColorCount = 3; }},
-        {"descending key times", [](MeshDesc& d) { d.animations[1].keyTimes = {0.5f, 0.2f}; }},
+        {"descending key times",
+         [](MeshDesc& d) {
+             d.animations[1].keyTimes = {0.5f, 0.2f};
+         }},
     };
     for (const Case& c : cases) {
         MeshDesc d = QuadDesc();
@@ -211,7 +216,7 @@ AnimDataDesc BendDesc(float degrees)
     return d;
 }
 
-TEST(MeshSkinning, TwoBoneCylinderBentNinetyDegreesMatchesTheAnalyticShape)
+TEST(MeshSkinTest, TwoBoneCylinderBentNinetyDegreesMatchesTheAnalyticShape)
 {
     Geometry g;
     AddCylinder(g, Z_Vector(0, 0, 0), 0.25f, 2.0f, 12, 8, {0, 1});
@@ -253,7 +258,7 @@ TEST(MeshSkinning, TwoBoneCylinderBentNinetyDegreesMatchesTheAnalyticShape)
     EXPECT_GT(bent, 40);
 }
 
-TEST(MeshSkinning, BindingsWithoutInfluenceWeightsOrMatchingCountsBehaveAsStored)
+TEST(MeshSkinTest, BindingsWithoutInfluenceWeightsOrMatchingCountsBehaveAsStored)
 {
     // Two positions: one with no influence, one with one influence of weight 0.25.
     AuxDesc a;
@@ -287,7 +292,7 @@ TEST(MeshSkinning, BindingsWithoutInfluenceWeightsOrMatchingCountsBehaveAsStored
     EXPECT_EQ(mesh.GetVertices()[1].x, 1.0f);
 }
 
-TEST(AuxFile, RefusesBindingsPastTheInfluencesAndBonesWithoutPivots)
+TEST(ModelAuxDataTest, RefusesBindingsPastTheInfluencesAndBonesWithoutPivots)
 {
     AuxDesc a;
     a.bindings = {{0, 1}, {1, 1}};
@@ -313,7 +318,8 @@ TEST(AuxFile, RefusesBindingsPastTheInfluencesAndBonesWithoutPivots)
     EXPECT_EQ(aux.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())), 0);
 }
 
-struct DrawRecord {
+struct DrawRecord
+{
     int materials = 0;
     int wraps = 0;
     int draws = 0;
@@ -322,7 +328,7 @@ struct DrawRecord {
     uint32_t indexCount = 0;
 };
 
-TEST(MeshRendering, DrawsThroughTheInstalledHooksOnly)
+TEST(MeshRenderTest, DrawsThroughTheInstalledHooksOnly)
 {
     static DrawRecord record;
     static int knownMaterial = 0;

@@ -113,7 +113,7 @@ int LoadBytes(ModelDescriptor& m, const std::vector<uint8_t>& bytes, uint32_t op
     return m.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), optional);
 }
 
-TEST(DescriptorFile, RoundTripOfEveryVersionKeepsEveryRecord)
+TEST(ModelDescriptorTest, RoundTripOfEveryVersionKeepsEveryRecord)
 {
     for (uint32_t version : {300u, 301u, 302u}) {
         SCOPED_TRACE(version);
@@ -198,7 +198,7 @@ TEST(DescriptorFile, RoundTripOfEveryVersionKeepsEveryRecord)
     }
 }
 
-TEST(DescriptorFile, EffectCountOfOlderVersionsIsIgnored)
+TEST(ModelDescriptorTest, EffectCountOfOlderVersionsIsIgnored)
 {
     for (uint32_t version : {300u, 301u}) {
         DescriptorDesc d = FullDesc(version);
@@ -211,7 +211,7 @@ TEST(DescriptorFile, EffectCountOfOlderVersionsIsIgnored)
     }
 }
 
-TEST(DescriptorFile, CommandBlockIsReadOnlyWithEvents)
+TEST(ModelDescriptorTest, CommandBlockIsReadOnlyWithEvents)
 {
     DescriptorDesc d = FullDesc(302);
     d.forceCommandSize = true;
@@ -232,7 +232,7 @@ TEST(DescriptorFile, CommandBlockIsReadOnlyWithEvents)
     EXPECT_EQ(m.GetTextureSetCount(), 1u);
 }
 
-TEST(DescriptorFile, OptionalTablesAreSkippedOrParsed)
+TEST(ModelDescriptorTest, OptionalTablesAreSkippedOrParsed)
 {
     ModelByteWriter table;
     table.U32(2);
@@ -257,9 +257,10 @@ TEST(DescriptorFile, OptionalTablesAreSkippedOrParsed)
     EXPECT_EQ(LoadBytes(m, WriteDescriptor(d), 1), 0);
 }
 
-TEST(DescriptorFile, RefusesBadVersionsAndDanglingReferences)
+TEST(ModelDescriptorTest, RefusesBadVersionsAndDanglingReferences)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         void (*damage)(DescriptorDesc&);
     } cases[] = {
@@ -297,7 +298,7 @@ TEST(DescriptorFile, RefusesBadVersionsAndDanglingReferences)
     }
 }
 
-TEST(DescriptorFile, ReloadingFreesThePreviousLists)
+TEST(ModelDescriptorTest, ReloadingFreesThePreviousLists)
 {
     ModelDescriptor m;
     ASSERT_EQ(LoadBytes(m, WriteDescriptor(FullDesc(302))), 1);
@@ -314,7 +315,7 @@ TEST(DescriptorFile, ReloadingFreesThePreviousLists)
     EXPECT_EQ(m.AddAttachmentPoint(0, AttachmentPoint()), 0);
 }
 
-TEST(AttachmentPoints, AddingGrowsExistingGroupsInOrder)
+TEST(AttachmentPointTableTest, AddingGrowsExistingGroupsInOrder)
 {
     ModelDescriptor m;
     ASSERT_EQ(LoadBytes(m, WriteDescriptor(FullDesc(302))), 1);
@@ -346,14 +347,15 @@ TEST(AttachmentPoints, AddingGrowsExistingGroupsInOrder)
     EXPECT_EQ(onBone.Place(bones, 2).m_Centre, Z_Vector(3, 0, 0)) << "a bone beyond the skeleton is ignored";
 }
 
-class DescriptorFiles : public ScratchFolderTest {
+class ModelDescriptorFileTest : public ScratchFolderTest
+{
 protected:
-    DescriptorFiles() : ScratchFolderTest("models_desc") {}
+    ModelDescriptorFileTest() : ScratchFolderTest("models_desc") {}
 };
 
 uint32_t g_EffectLoads = 0;
 
-TEST_F(DescriptorFiles, BufferedAndStreamedLoadsGiveTheSameDescriptor)
+TEST_F(ModelDescriptorFileTest, BufferedAndStreamedLoadsGiveTheSameDescriptor)
 {
     DescriptorDesc big = FullDesc(302);
     big.stringTable.assign(70000, 0);  // larger than the scratch buffer, skipped
@@ -374,7 +376,7 @@ TEST_F(DescriptorFiles, BufferedAndStreamedLoadsGiveTheSameDescriptor)
     EXPECT_EQ(missing.LoadFromArchive("small.mdl", nullptr, nullptr, 0, 0), 1) << "on disk only";
 }
 
-TEST_F(DescriptorFiles, EffectTemplatesLoadFromTheEffectFolder)
+TEST_F(ModelDescriptorFileTest, EffectTemplatesLoadFromTheEffectFolder)
 {
     ASSERT_TRUE(Z_CreateDirectoryTree("EFFECT"));
     Put("EFFECT/torch.psy", std::string("x"));
