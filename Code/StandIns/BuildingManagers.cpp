@@ -10,24 +10,9 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/SerpentManager.h"
 #include "StandIns/TurnStepStamp.h"
+#include "StandIns/StandInMacros.h"
 
-#define OT_LIFECYCLE_STANDIN(name)                   \
-    namespace {                                    \
-    bool s##name##Running = false;                 \
-    }                                              \
-    int32_t name::Init()                           \
-    {                                              \
-        s##name##Running = true;                   \
-        return 1;                                  \
-    }                                              \
-    void name::Shutdown() { s##name##Running = false; }
 
-#define OT_OBJECT_DETAIL_STANDIN(name)                                     \
-    namespace {                                                        \
-    int32_t s##name##Detail = 0;                                       \
-    }                                                                  \
-    void name::SetObjectDetail(int32_t value) { s##name##Detail = value; } \
-    int32_t name::GetObjectDetail() { return s##name##Detail; }
 
 OT_LIFECYCLE_STANDIN(BuildingManager)
 OT_OBJECT_DETAIL_STANDIN(BuildingManager)
