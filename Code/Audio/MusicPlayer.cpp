@@ -266,7 +266,9 @@ int32_t MusicPlayer::PlayTrack(int32_t track, int32_t theme, uint32_t* outHandle
     MusicState& s = S();
     if (outHandle != nullptr)
         *outHandle = 0;
-    if (!s.initialised || !Audible() || !ValidTrack(track) || !ValidTheme(theme))
+    // A track without files in the game data plays nothing (rather than a
+    // failed file open on every frame).
+    if (!s.initialised || !Audible() || !ValidTrack(track) || !ValidTheme(theme) || s.trackNames[track].IsEmpty())
         return 1;
     float factor = volumeFactor;
     if (theme == 2 && !AudioGame::IsFrontEnd())
