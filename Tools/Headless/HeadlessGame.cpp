@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "NetGame/GameLog.h"
@@ -16,6 +17,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
+#include "World/Level.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -216,14 +218,20 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
 {
     Stop();
     std::string mapName;
+    uint32_t levelPlayers = 0;
     if (!options.levelPath.empty()) {
-        FILE* f = fopen(options.levelPath.c_str(), "rb");
-        if (!f) {
+        // The level loader takes absolute paths (bare names are looked up
+        // under the game's Levels folder).
+        std::error_code ec;
+        const std::filesystem::path absolute = std::filesystem::absolute(options.levelPath, ec);
+        const Z_String path(ec ? options.levelPath.c_str() : absolute.string().c_str());
+        if (!gLevel.Load(path)) {
             if (error)
-                *error = "cannot read the level file " + options.levelPath;
+                *error = "cannot load the level " + options.levelPath + ": " + gLevel.GetLastError().GetUtf8();
+            gLevel.Clear();
             return false;
         }
-        fclose(f);
+        levelPlayers = static_cast<uint32_t>(gLevel.m_PlayerSlots.size());
         const size_t slash = options.levelPath.find_last_of('/');
         mapName = slash == std::string::npos ? options.levelPath : options.levelPath.substr(slash + 1);
     }
@@ -260,6 +268,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "the local session did not start";
         return false;
     }
+    gNetGameManager.SetLevelPlayerCount(levelPlayers);
     // The harness checks its own turns as a multiplayer game would.
     gNetGameManager.SetSyncChecksArmed(true);
     m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
@@ -273,6 +282,8 @@ void HeadlessGame::Stop()
         gNetGameManager.LeaveSession();
         gNetGameManager.CloseSession();
         gGameApp.SetState(APP_STATE_NONE);
+        gNetGameManager.SetLevelPlayerCount(0);
+        gLevel.Clear();
         m_Running = false;
     }
     if (m_InstalledClock) {

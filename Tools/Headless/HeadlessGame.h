@@ -42,7 +42,8 @@
 constexpr uint32_t HEADLESS_STREAM_COUNT = 13;
 
 struct HeadlessOptions {
-    std::string levelPath;     // level file for the game set-up; empty: none
+    std::string levelPath;     // level file to load (its player count bounds the
+                               // players of a net turn); empty: none
     uint32_t seed = 1;         // seed of every random stream
     uint32_t speed = 4;        // game speed index
     uint32_t frameStepMs = 0;  // 0: jump to the next due moment
@@ -78,9 +79,9 @@ public:
     HeadlessGame(const HeadlessGame&) = delete;
     HeadlessGame& operator=(const HeadlessGame&) = delete;
 
-    // Installs the fake clock, fills the game set-up, seeds the random
-    // streams, opens and starts the local session. False with a message
-    // when the level file cannot be read or the session does not start.
+    // Loads the level, installs the fake clock, fills the game set-up, seeds
+    // the random streams, opens and starts the local session. False with a
+    // message when the level does not load or the session does not start.
     bool Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error);
     // Runs frames until one more game turn has run and reports it. False
     // when the game ended or no game turn can come (the lockstep stalled).

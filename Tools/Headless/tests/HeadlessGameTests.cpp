@@ -2,6 +2,8 @@
 // their executors through the lockstep.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <vector>
 
 #include "NetGame/NetCommandBuffer.h"
@@ -129,15 +131,23 @@ TEST(HeadlessGameRun, FramePacingDoesNotChangeTheTurns)
     EXPECT_EQ(sMoveTurns.size(), 3u);
 }
 
-TEST(HeadlessGameRun, AMissingLevelFileIsRefused)
+TEST(HeadlessGameRun, AMissingOrDamagedLevelIsRefused)
 {
-    HeadlessGame game;
-    HeadlessOptions options;
-    options.levelPath = "/nonexistent/level.kdk";
-    std::string error;
-    EXPECT_FALSE(game.Start(options, {}, &error));
-    EXPECT_NE(error.find("/nonexistent/level.kdk"), std::string::npos);
-    EXPECT_FALSE(game.IsRunning());
+    const std::string damaged = (std::filesystem::temp_directory_path() / "ot_headless_damaged.kdk").string();
+    {
+        std::ofstream out(damaged, std::ios::binary);
+        out << "not a level file at all";
+    }
+    for (const std::string& path : {std::string("/nonexistent/level.kdk"), damaged}) {
+        HeadlessGame game;
+        HeadlessOptions options;
+        options.levelPath = path;
+        std::string error;
+        EXPECT_FALSE(game.Start(options, {}, &error)) << path;
+        EXPECT_NE(error.find("cannot load the level " + path), std::string::npos) << error;
+        EXPECT_FALSE(game.IsRunning());
+    }
+    std::filesystem::remove(damaged);
 }
 
 }  // namespace
