@@ -5,8 +5,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -98,7 +102,23 @@ struct Fixture
         Z_HostPathToText(m_Dir, text);
         Z_SetCurrentDirectory(text);
         m_Mount = Z_MountArchive(Z_String("bench.kpx"), false, 0);
+        m_Changed = std::chrono::steady_clock::now();
     }
+    // Look-ups without case read a folder changed in the last 3 s afresh and
+    // keep a listing of one that has settled: the figures are taken both ways.
+    void MakeFresh()
+    {
+        utimensat(AT_FDCWD, m_Dir.c_str(), nullptr, 0);
+        m_Changed = std::chrono::steady_clock::now();
+    }
+    void WaitUntilSettled()
+    {
+        const auto settled = m_Changed + std::chrono::seconds(4);
+        const auto now = std::chrono::steady_clock::now();
+        if (now < settled)
+            std::this_thread::sleep_for(settled - now);
+    }
+    std::chrono::steady_clock::time_point m_Changed;
     ~Fixture()
     {
         Z_UnmountArchive(m_Mount);
@@ -114,7 +134,9 @@ Fixture& Shared()
 }
 
 // Z_File::OpenRead of an archived file: the disk is tried first, then the
-// archive; read the whole 4 KB entry and close.
+// archive; read the whole 4 KB entry and close. "settled": the current
+// folder has not changed for a while (as an installed game's); otherwise it
+// is changed every 256 opens, so each look-up reads it afresh.
 void BM_OpenReadArchived(benchmark::State& state)
 {
     Fixture& fx = Shared();
@@ -122,9 +144,18 @@ void BM_OpenReadArchived(benchmark::State& state)
         state.SkipWithError("mount failed");
         return;
     }
+    const bool settled = state.range(1) != 0;
+    if (settled)
+        fx.WaitUntilSettled();
     const Z_String path(state.range(0) == 0 ? "Folder110\\File1100.dat" : "Folder110\\File1101.dat");
     std::vector<uint8_t> buf(4096);
+    uint32_t opens = 0;
     for (auto _ : state) {
+        if (!settled && (opens++ & 255) == 0) {
+            state.PauseTiming();
+            fx.MakeFresh();
+            state.ResumeTiming();
+        }
         Z_File f;
         if (!f.OpenRead(path) || !f.Read(buf.data(), 1, 4096)) {
             state.SkipWithError("open failed");
@@ -133,7 +164,7 @@ void BM_OpenReadArchived(benchmark::State& state)
         f.Close();
     }
 }
-BENCHMARK(BM_OpenReadArchived)->Arg(0)->Arg(1)->ArgName("compressed");
+BENCHMARK(BM_OpenReadArchived)->ArgsProduct({{0, 1}, {0, 1}})->ArgNames({"compressed", "settled"});
 
 // The same through Z_File::OpenReadIn, which looks only in the archive.
 void BM_OpenReadInArchive(benchmark::State& state)
