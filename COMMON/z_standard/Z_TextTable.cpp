@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace {
 
@@ -44,14 +45,20 @@ bool Z_ReadTextTableEntries(Z_File& file, std::vector<Z_TextTableEntry>& entries
     int64_t position = 0;
     if (!file.GetSize64(size) || !file.Tell(position) || static_cast<uint64_t>(position) > size)
         return false;
-    // Reserve only what the bytes left can hold.
+    // Reserve only what the bytes left can hold; running out of memory
+    // refuses the table.
     const uint64_t fit = (size - static_cast<uint64_t>(position)) / kMinEntryBytes;
-    entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, fit)));
-    for (uint32_t i = 0; i < count; ++i) {
-        Z_TextTableEntry e;
-        if (!file.Read(&e.m_Id, 4, 1) || !e.m_Text.Load(file))
-            break;
-        entries.push_back(std::move(e));
+    try {
+        entries.reserve(static_cast<size_t>(std::min<uint64_t>(count, fit)));
+        for (uint32_t i = 0; i < count; ++i) {
+            Z_TextTableEntry e;
+            if (!file.Read(&e.m_Id, 4, 1) || !e.m_Text.Load(file))
+                break;
+            entries.push_back(std::move(e));
+        }
+    } catch (const std::bad_alloc&) {
+        entries.clear();
+        return false;
     }
     return true;
 }
