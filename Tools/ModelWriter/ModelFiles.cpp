@@ -73,15 +73,16 @@ std::vector<uint8_t> WriteAnimationData(const AnimDataDesc& d)
         w.Vector(b.baseVector);
     for (const auto& b : d.bones)
         w.Quaternion(b.orientation);
+    auto name = [&](const std::string& text) { d.narrowStrings ? w.NarrowString(text) : w.String(text); };
     for (const auto& b : d.bones) {
-        w.String(b.name);
+        name(b.name);
         w.U32(b.flags);
         w.I32(b.parent);
         w.U32(b.markerWord);
         w.U32(b.reserved);
     }
     for (const auto& c : d.clips) {
-        w.String(c.name);
+        name(c.name);
         w.F32(c.duration);
         for (uint32_t b = 0; b < n; ++b) {
             const AnimTrackDesc empty;

@@ -50,6 +50,8 @@ struct AnimDataDesc
     std::vector<uint32_t> ids;
     std::vector<AnimBoneDesc> bones;
     std::vector<AnimClipDesc> clips;
+    // Names in the 8-bit string record form instead of the 16-bit one.
+    bool narrowStrings = false;
 };
 
 std::vector<uint8_t> WriteAnimationData(const AnimDataDesc& d);

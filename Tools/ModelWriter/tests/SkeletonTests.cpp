@@ -82,6 +82,17 @@ TEST(AnimationDataTest, RoundTripKeepsEveryField)
     EXPECT_EQ(a.clips[3].tracks[1].keyCount, 0u);
 }
 
+TEST(AnimationDataTest, ReadsNarrowStringRecordsAsWell)
+{
+    AnimDataDesc d = ArmDesc();
+    d.narrowStrings = true;
+    const std::vector<uint8_t> bytes = WriteAnimationData(d);
+    AnimationData a;
+    ASSERT_EQ(a.LoadFromMemory(bytes.data(), static_cast<uint32_t>(bytes.size())), 1);
+    EXPECT_EQ(a.FindBone("UPPER"), 1);
+    EXPECT_EQ(a.clips[3].name, "Still");
+}
+
 TEST(AnimationDataTest, RefusesBadHeadersHierarchiesAndKeyTimes)
 {
     struct Case
