@@ -12,13 +12,6 @@ if(NOT TOP)
   message(FATAL_ERROR "CheckLayers: TOP is not set")
 endif()
 
-# Stand-ins whose callers still include them by their old path; each goes
-# when its subsystem's header moves to its final path.
-set(OT_PENDING_STANDINS
-  StandIns/GameObjects.h
-  StandIns/TextureResources.h
-  StandIns/Z_Input.h StandIns/Z_TextureMgr.h)
-
 set(layer_Platform 0)
 set(layer_COMMON 1)
 set(layer_Code 2)
@@ -59,9 +52,6 @@ foreach(src ${sources})
   file(STRINGS "${src}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
-    if(inc IN_LIST OT_PENDING_STANDINS)
-      continue()
-    endif()
     if(src_is_standin EQUAL -1 AND inc MATCHES "(^|/)StandIns/")
       message(SEND_ERROR "${rel}: includes \"${inc}\": callers include a subsystem's final header, never a stand-in path")
       math(EXPR violations "${violations} + 1")
