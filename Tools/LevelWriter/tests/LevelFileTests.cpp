@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "support/LevelFixture.h"
+#include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -547,6 +549,89 @@ TEST_F(LevelFileTest, TerrainBlockCloudValuesAreClampedAndDefaulted)
             EXPECT_EQ(got.m_InitialHumidity, 10.0f);
             EXPECT_EQ(got.m_MinHumidity, 0.0f);
         }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t MountedArchives()
+{
+    uint32_t n = 0;
+    for (Z_MountHandle m = Z_GetFirstMountedArchive(); m; m = Z_GetNextMountedArchive(m))
+        ++n;
+    return n;
+}
+
+TEST_F(LevelFileTest, TerrainMountsTheArchiveOfItsTextureDetail)
+{
+    const std::string root = ::testing::TempDir() + "/levelarchive";
+    Z_String rootText;
+    Z_HostPathToText(root, rootText);
+    ASSERT_TRUE(Z_CreateDirectoryTree(rootText + "\\Terrain"));
+    ArchivePacker::Packer packer;
+    std::string error;
+    ASSERT_TRUE(packer.AddFile("", "low_marker.txt", {1, 2, 3}, false, &error)) << error;
+    ASSERT_TRUE(packer.Write(root + "/Terrain/Meadow_LOW.KPX", &error)) << error;
+
+    static Level low, none, l;
+    Build(low);  // texture set "Meadow", detail 1
+    Build(none, "size 4 4\ntextureset \"Meadow\" 0\n");
+    const std::vector<uint8_t> lowBytes = Write(low, LEVEL_VERSION_CURRENT);
+    const std::vector<uint8_t> noneBytes = Write(none, LEVEL_VERSION_CURRENT);
+
+    Z_String previous;
+    Z_GetCurrentDirectory(previous);
+    ASSERT_TRUE(Z_SetCurrentDirectory(rootText));
+    Z_RefreshStartupDirectory();
+    Terrain_SetResourceLoading(true);
+    const uint32_t before = MountedArchives();
+    const bool loadedLow = Load(l, lowBytes);
+    const uint32_t withLow = MountedArchives();
+    bool found = false;
+    for (Z_MountHandle m = Z_GetFirstMountedArchive(); m; m = Z_GetNextMountedArchive(m))
+        found |= Z_GetArchive(m)->FindEntry(Z_String("low_marker.txt"), nullptr);
+    const bool loadedNone = Load(l, noneBytes);  // no "Meadow.KPX": the old one goes, none is mounted
+    const uint32_t withNone = MountedArchives();
+    l.Clear();
+    Terrain_SetResourceLoading(false);
+    Z_SetCurrentDirectory(previous);
+    Z_RefreshStartupDirectory();
+
+    EXPECT_TRUE(loadedLow);
+    EXPECT_TRUE(loadedNone);
+    EXPECT_EQ(withLow, before + 1);
+    EXPECT_TRUE(found);
+    EXPECT_EQ(withNone, before);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LevelFileTest, BadDescriptionsNameTheirLine)
+{
+    struct Case
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"name \"x\"\n", "no size line"},
+        {"size 1 8\n", "line 1"},
+        {"size 8 8\nheight hill 4 4 -1 2\n", "line 2"},
+        {"size 8 8\nunit 5 0 40 4\n", "outside the map"},
+        {"size 8 8\nfrobnicate 1\n", "unknown statement"},
+        {"size 8 8\nname \"open\n", "not closed"},
+        {"size 8 8\nwall 1 2\n", "unknown statement"},
+        {"size 8 8\npathing 5 1 pass\n", "category 0..3"},
+        {"size 8 8\nstart 1 x\n", "is not a number"},
+    };
+    static Level l;
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(LevelWriter::BuildLevel(c.text, l, &error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " -> " << error;
     }
 }
 
