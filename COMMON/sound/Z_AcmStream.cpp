@@ -6,6 +6,9 @@ namespace {
 
 const int32_t kAdaptTable[16] = {230, 230, 230, 230, 307, 409, 512, 614, 768, 614, 512, 409, 307, 230, 230, 230};
 
+// Largest step a block can reach without overflowing the next update.
+constexpr int32_t kMaxDelta = 0x7FFFFFFF / 768;
+
 int16_t Clamp16(int32_t v)
 {
     return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
@@ -125,6 +128,9 @@ int32_t Z_AcmStream::DecodeAdpcmBlock(const uint8_t* block, uint32_t bytes, int1
         delta[c] = (kAdaptTable[code] * delta[c]) >> 8;
         if (delta[c] < 16)
             delta[c] = 16;
+        // Only a damaged block gets here; the cap keeps the arithmetic in range.
+        if (delta[c] > kMaxDelta)
+            delta[c] = kMaxDelta;
         s2[c] = s1[c];
         s1[c] = sample;
         frame[c] = sample;

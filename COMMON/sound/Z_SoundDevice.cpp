@@ -120,7 +120,8 @@ void Z_SoundBuffer::MixInto(float* mix, uint32_t frames)
 {
     const float gl = m_GainLeft.load(std::memory_order_relaxed);
     const float gr = m_GainRight.load(std::memory_order_relaxed);
-    uint64_t position = m_Position.load(std::memory_order_acquire);
+    const uint64_t start = m_Position.load(std::memory_order_acquire);
+    uint64_t position = start;
     const uint64_t span = static_cast<uint64_t>(m_FrameCount) << 16;
     const int16_t* ring = m_Ring.data();
     if (m_Rate == Z_SOUND_OUTPUT_RATE) {
@@ -156,7 +157,10 @@ void Z_SoundBuffer::MixInto(float* mix, uint32_t frames)
                 position -= span;
         }
     }
-    m_Position.store(position, std::memory_order_release);
+    // A cursor set meanwhile (the buffer stopped and rewound for a new sound)
+    // wins over the one this mix reached.
+    uint64_t expected = start;
+    m_Position.compare_exchange_strong(expected, position, std::memory_order_acq_rel);
 }
 
 // --- Device -----------------------------------------------------------------------

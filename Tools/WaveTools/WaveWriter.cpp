@@ -63,6 +63,8 @@ struct ChannelCoder
         delta = (kAdapt[nibble] * delta) >> 8;
         if (delta < 16)
             delta = 16;
+        if (delta > 0x7FFFFFFF / 768)
+            delta = 0x7FFFFFFF / 768;
         s2 = s1;
         s1 = sample;
         if (error != nullptr)

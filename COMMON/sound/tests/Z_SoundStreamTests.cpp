@@ -1,6 +1,7 @@
 // The wave reader and the converter.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -154,6 +155,14 @@ TEST(AcmStream, AdpcmBlocksGiveTheirSampleCountNotFourTimesTheirSize)
     for (int i = 0; i < 1012; ++i)
         error += std::abs(first[i] - tone[i]);
     EXPECT_LT(error / 1012.0, 400.0);
+    // A damaged block whose step keeps growing decodes without overflow.
+    std::vector<uint8_t> wild(data, data + 512);
+    wild[0] = 0;
+    wild[1] = 0xFF;
+    wild[2] = 0x7F;
+    std::fill(wild.begin() + 7, wild.end(), 0x88);
+    EXPECT_EQ(acm.Convert(wild.data(), 512, out.data(), 8192, &produced, false), Z_SOUND_OK);
+    EXPECT_EQ(produced, 2u * 1012u);
     // A damaged predictor index is refused.
     std::vector<uint8_t> bad(data, data + 512);
     bad[0] = 9;
