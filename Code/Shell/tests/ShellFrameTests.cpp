@@ -10,6 +10,7 @@
 #include <string>
 
 #include "NetGame/NetGameManager.h"
+#include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
@@ -300,6 +301,30 @@ TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
     gMainLoop.RunFrame();
     EXPECT_EQ(RenderPasses::GetInterfacePasses(), passes + 1);
     gFirstTurnPending = saved;
+}
+
+TEST_F(ShellFrames, InGameFramesRunGameTurnsThroughTheLocalSession)
+{
+    PlatFakeClockScope clock(1000);
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    gGameSetup.m_GameSpeed = 4;  // 110 ms turns
+    gGameApp.SetState(APP_STATE_IN_GAME);
+    gFirstTurnPending = 1;
+    ASSERT_TRUE(gNetGameManager.OpenSession(0));
+    ASSERT_TRUE(gNetGameManager.StartSession());
+    Activate(1);
+    for (int i = 0; i < 200; ++i) {  // about 3.2 s of 16 ms frames
+        gMainLoop.RunFrame();
+        PlatTime_FakeAdvance(16);
+    }
+    const uint32_t turns = gTurnManager.GetGameTurn();
+    // The first net turns grant nothing; afterwards about one turn per 100 ms.
+    EXPECT_GE(turns, 20u);
+    EXPECT_LE(turns, 32u);
+    EXPECT_EQ(gGameClock.GetGameTime(), turns * 110u);
+    EXPECT_EQ(gFirstTurnPending, 0);
+    gNetGameManager.CloseSession();
 }
 
 TEST_F(ShellFrames, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
