@@ -18,7 +18,6 @@
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "Audio/MusicPlayer.h"
-#include "Audio/SoundManager.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_RunningAverage.h"
@@ -203,8 +202,7 @@ void MainLoop::FrontEndFrame()
         // spinning (this caps the idle front end's loop).
         PlatTime_Sleep(kIdleWaitMilliseconds);
     }
-    // The effect player's queue, the theme switch and the music.
-    SoundManager::Update();
+    MusicPlayer::Update();
 }
 
 void MainLoop::EnterFrontEndSteps()
