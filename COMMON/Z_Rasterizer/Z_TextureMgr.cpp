@@ -142,12 +142,12 @@ uint32_t Z_TextureMgr::LoadTexture(const Z_String& name, uint32_t flags)
     }
     if (sLoadHook) {
         const uint32_t found = sLoadHook(WithoutExtension(working));
-        if (found) {
+        Z_TextureHolder* h = found ? HolderOf(found) : nullptr;
+        // A handle that is no longer live is not an answer.
+        if (h && h->texture) {
             // The caller becomes one more user of the registry's texture, so
             // its release does not free what others still hold.
-            Z_TextureHolder* h = HolderOf(found);
-            if (h && h->texture)
-                ++h->texture->shareCount;
+            ++h->texture->shareCount;
             return found;
         }
     }
@@ -177,10 +177,9 @@ uint32_t Z_TextureMgr::CreateTexture(const Z_String& name, Z_TextureSourceCallba
         return 0;
     if (sLoadHook && !name.IsEmpty()) {
         const uint32_t found = sLoadHook(WithoutExtension(name));
-        if (found) {
-            Z_TextureHolder* h = HolderOf(found);
-            if (h && h->texture)
-                ++h->texture->shareCount;
+        Z_TextureHolder* h = found ? HolderOf(found) : nullptr;
+        if (h && h->texture) {
+            ++h->texture->shareCount;
             return found;
         }
     }

@@ -11,13 +11,12 @@ namespace {
 DatLoader* sData = nullptr;
 uint32_t sTextureSlots[REGISTRY_TEXTURE_SLOTS];
 uint32_t sTerrainSlots[REGISTRY_TERRAIN_SLOTS];
-uint32_t sUVASlots[REGISTRY_UVA_SLOTS];
+UVAnimationHandle sUVASlots[REGISTRY_UVA_SLOTS];
 int32_t sTerrainMode = 0;
 Z_String sTerrainSet;
 Z_String sTerrainFolder;
 int32_t sClan5 = 0;
 uint32_t sTextureTag = 0, sScreenTag = 0, sUVATag = 0;
-int32_t sUVAHooks = 0;
 
 // Sorts a table's name column and writes it back into the rows in order.
 template <class Row>
@@ -96,7 +95,7 @@ void InitResourceRegistry(DatLoader& data)
     sData = &data;
     std::fill(std::begin(sTextureSlots), std::end(sTextureSlots), 0u);
     std::fill(std::begin(sTerrainSlots), std::end(sTerrainSlots), 0u);
-    std::fill(std::begin(sUVASlots), std::end(sUVASlots), 0u);
+    std::fill(std::begin(sUVASlots), std::end(sUVASlots), nullptr);
     // The loader keeps its rows for the whole run; only the name fields are
     // rewritten, in sorted order, so that row index = slot index.
     SortNames(const_cast<DatTexturesRow*>(data.GetTexturesRows()), data.GetTexturesCount());
@@ -122,9 +121,19 @@ void SetRegistryTextureHooks(int32_t on)
         Z_TextureMgr::SetHooks(nullptr, nullptr, nullptr);
 }
 
+namespace {
+void UVALoaded(const Z_String& name, UVAnimationHandle handle)
+{
+    RegistryRegisterUVA(name, handle);
+}
+}  // namespace
+
 void SetRegistryUVAHooks(int32_t on)
 {
-    sUVAHooks = on;
+    if (on)
+        UVAnimationCache::SetHooks(RegistryFindUVA, UVALoaded, RegistryUnregisterUVA);
+    else
+        UVAnimationCache::SetHooks(nullptr, nullptr, nullptr);
 }
 
 uint32_t RegistryFindTexture(const Z_String& name)
@@ -159,13 +168,13 @@ void RegistryUnregisterTexture(uint32_t handle)
         }
 }
 
-uint32_t RegistryFindUVA(const Z_String& name)
+UVAnimationHandle RegistryFindUVA(const Z_String& name)
 {
     const int32_t i = FindUVAIndex(name);
-    return i >= 0 && (uint32_t)i < REGISTRY_UVA_SLOTS ? sUVASlots[i] : 0;
+    return i >= 0 && (uint32_t)i < REGISTRY_UVA_SLOTS ? sUVASlots[i] : nullptr;
 }
 
-int32_t RegistryRegisterUVA(const Z_String& name, uint32_t handle)
+int32_t RegistryRegisterUVA(const Z_String& name, UVAnimationHandle handle)
 {
     const int32_t i = FindUVAIndex(name);
     if (i < 0 || (uint32_t)i >= REGISTRY_UVA_SLOTS)
@@ -174,13 +183,13 @@ int32_t RegistryRegisterUVA(const Z_String& name, uint32_t handle)
     return i;
 }
 
-void RegistryUnregisterUVA(uint32_t handle)
+void RegistryUnregisterUVA(UVAnimationHandle handle)
 {
     if (!handle)
         return;
-    for (uint32_t& slot : sUVASlots)
+    for (UVAnimationHandle& slot : sUVASlots)
         if (slot == handle) {
-            slot = 0;
+            slot = nullptr;
             return;
         }
 }
@@ -240,6 +249,7 @@ uint32_t SetUVAResourceTag(uint32_t tag)
 {
     const uint32_t previous = sUVATag;
     sUVATag = tag;
+    UVAnimationCache::SetResourceTag((int32_t)tag);
     return previous;
 }
 

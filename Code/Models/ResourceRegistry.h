@@ -7,6 +7,7 @@
 #pragma once
 #include <cstdint>
 
+#include "models/UVAnimation.h"
 #include "z_standard/Z_String.h"
 
 class DatLoader;
@@ -33,9 +34,9 @@ void SetRegistryUVAHooks(int32_t on);
 uint32_t RegistryFindTexture(const Z_String& name);
 int32_t RegistryRegisterTexture(const Z_String& name, uint32_t handle);
 void RegistryUnregisterTexture(uint32_t handle);
-uint32_t RegistryFindUVA(const Z_String& name);
-int32_t RegistryRegisterUVA(const Z_String& name, uint32_t handle);
-void RegistryUnregisterUVA(uint32_t handle);
+UVAnimationHandle RegistryFindUVA(const Z_String& name);
+int32_t RegistryRegisterUVA(const Z_String& name, UVAnimationHandle handle);
+void RegistryUnregisterUVA(UVAnimationHandle handle);
 
 int32_t FindTextureIndex(const Z_String& name);
 int32_t FindTerrainTextureIndex(const Z_String& name);

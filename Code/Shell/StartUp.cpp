@@ -38,7 +38,9 @@
 #include "Interface/SelectionManager.h"
 #include "Interface/InputBindings.h"
 #include "Interface/KeyMap.h"
+#include "Models/MaterialManager.h"
 #include "Models/ModelSystem.h"
+#include "Models/ResourceRegistry.h"
 #include "Models/VertexBatch.h"
 #include "Audio/AudioHooks.h"
 #include "Audio/MusicPlayer.h"
@@ -450,6 +452,8 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
 
     // 11.-13. Shared resources, the interface's models, the world variables.
     ModelSystem::RegisterSharedResources();
+    InitResourceRegistry(gDatLoader);
+    gMaterialManager.SetGameData(&gDatLoader);
     if (!InterfaceManager::SetModelFolder(StartupPath(u"\\Interface\\Models\\")))
         return Failed(Z_String("the interface's model folder could not be set"));
     gWorldVariables = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
@@ -622,6 +626,9 @@ void ShutdownGame()
         gFrontEndText = nullptr;
     }
     gWorldVariables = nullptr;
+    gMaterialManager.ReleaseAll();
+    gMaterialManager.SetGameData(nullptr);
+    ShutdownResourceRegistry();
     gDatLoader.Free();
     if (sLoadingScreenShown) {
         LoadingScreen::Release();

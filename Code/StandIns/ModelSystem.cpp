@@ -2,7 +2,6 @@
 // shut-down: the model folder, its scratch data, the two work buffers, the
 // dynamic vertex batches and the shared resource names of the game data.
 #include "Models/ModelSystem.h"
-#include "Models/VertexBatch.h"
 
 #include <vector>
 
@@ -36,6 +35,3 @@ void ModelSystem::SetWorkBufferSize(uint32_t bytes)
 
 uint32_t ModelSystem::GetWorkBufferSize() { return static_cast<uint32_t>(sWork[0].size()); }
 void ModelSystem::RegisterSharedResources() {}
-
-int32_t VertexBatch::Start() { return 1; }
-void VertexBatch::Shutdown() {}

@@ -329,3 +329,44 @@ bool TexWriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
     bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
     return fclose(f) == 0 && ok;
 }
+
+std::vector<uint8_t> UvaEncode(const UvaDescription& d)
+{
+    std::vector<uint8_t> o;
+    auto f32 = [&](float f) {
+        uint32_t v;
+        memcpy(&v, &f, 4);
+        Put32(o, v);
+    };
+    Put32(o, d.version);
+    Put32(o, d.frames);
+    Put32(o, d.columns);
+    f32(d.gapU);
+    f32(d.gapV);
+    o.push_back(d.playMode);
+    o.push_back(0);
+    o.push_back(0);
+    o.push_back(0);
+    Put32(o, d.triangles);
+    f32(d.duration);
+    f32(d.firstU);
+    f32(d.firstV);
+    f32(d.cellWidth);
+    f32(d.cellHeight);
+    Put32(o, d.startMode);
+    if (d.version >= 2) {
+        // The string record in its 16-bit form: flag 0, length with the terminator.
+        o.push_back(0);
+        if (d.texture.empty()) {
+            Put32(o, 0);
+        } else {
+            Put32(o, (uint32_t)d.texture.size() + 1);
+            for (char c : d.texture)
+                Put16(o, (uint8_t)c);
+            Put16(o, 0);
+        }
+    }
+    if (d.version >= 3)
+        Put32(o, d.orientation);
+    return o;
+}

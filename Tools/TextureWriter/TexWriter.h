@@ -35,3 +35,21 @@ void DxtEncodeColorBlock(const uint32_t texels[16], bool dxt1Alpha, uint8_t out[
 void DxtEncodeAlphaBlock(const uint32_t texels[16], uint8_t out[8]);
 
 bool TexWriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+
+// A texture-cell animation (".uva"): the header of every version, the
+// texture name (version 2 and later) and the orientation (version 3).
+struct UvaDescription {
+    uint32_t version = 3;
+    uint32_t frames = 1;
+    uint32_t columns = 1;
+    float gapU = 0.0f, gapV = 0.0f;
+    uint8_t playMode = 0;
+    uint32_t triangles = 0;
+    float duration = 0.0f;
+    float firstU = 0.0f, firstV = 0.0f;
+    float cellWidth = 1.0f, cellHeight = 1.0f;
+    uint32_t startMode = 0;
+    std::string texture;  // relative to the ".uva" file's folder
+    uint32_t orientation = 0;
+};
+std::vector<uint8_t> UvaEncode(const UvaDescription& d);

@@ -128,7 +128,9 @@ TEST_F(CursorTest, SpriteWithoutImageStaysAndHiddenSpriteDrawsNothing)
 
 TEST_F(CursorTest, CursorFilesAreCachedAndCheckedWhole)
 {
-    const Z_String animation = Write("spin.uva", std::vector<uint8_t>(60, 1));
+    std::vector<uint8_t> uva(52, 0);  // a version 1 texture animation
+    uva[0] = 1;
+    const Z_String animation = Write("spin.uva", uva);
     const Z_String path = Cursor("anim.cur", 0.5f, 0.5f, "spin.uva");
     const Z_CursorHandle a = Z_CursorImage::Load(path);
     ASSERT_NE(a, nullptr);

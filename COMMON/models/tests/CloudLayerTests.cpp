@@ -1,0 +1,98 @@
+// The cloud layer without a renderer (as in game turns): modes, grey values,
+// the rebuild rhythm and the octave timers.
+#include "models/CloudLayer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+uint8_t ExpectedGrey(uint32_t sum, float sharpness)
+{
+    float t = 1.0f;
+    for (uint32_t i = 0; i < sum; ++i)
+        t *= sharpness;
+    return (uint8_t)(uint32_t)((1.0f - t) * 159.0f + 96.0f);
+}
+
+TEST(CloudLayer, ModesAndSizes)
+{
+    CloudLayer c;
+    ASSERT_EQ(c.Init(Z_String("clouds"), 7, 5, 0.99f), 1);  // five octaves count as four
+    EXPECT_EQ(c.GetMode(), 3);
+    EXPECT_EQ(c.GetSize(), 128u);
+    EXPECT_EQ(c.GetOctavePeriod(0), 15000);
+    EXPECT_EQ(c.GetOctavePeriod(3), 60000);
+    ASSERT_EQ(c.Init(Z_String("clouds"), 7, 0, 2.0f), 1);
+    EXPECT_EQ(c.GetMode(), -1);
+    EXPECT_EQ(c.GetSize(), 64u);
+    EXPECT_EQ(c.GetSharpness(), 1.0f);
+    // No base image: every static texel is grey 96.
+    c.Update(100, 0.0f);
+    ASSERT_NE(c.GetPixels(), nullptr);
+    for (uint32_t i = 0; i < 64 * 64; ++i)
+        ASSERT_EQ(c.GetPixels()[i], 0x606060FFu) << i;
+}
+
+TEST(CloudLayer, GreyValues)
+{
+    CloudLayer c;
+    ASSERT_EQ(c.Init(Z_String("clouds"), 1, 2, 0.99f), 1);
+    EXPECT_EQ(c.GreyOf(0, 0.0f), 96);
+    EXPECT_EQ(c.GreyOf(255, 0.0f), ExpectedGrey(255, 0.99f));
+    EXPECT_EQ(c.GreyOf(128, 0.0f), ExpectedGrey(128, 0.99f));
+    // Full cover: grey 96 everywhere.
+    c.Update(0, 1.0f);
+    for (uint32_t i = 0; i < c.GetSize() * c.GetSize(); ++i)
+        ASSERT_EQ(c.GetPixels()[i], 0x606060FFu);
+    // Each octave word holds both fields, the blend and 0xFF.
+    const uint32_t* o = c.GetOctave(1);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o[0] & 0xFFu, 0xFFu);
+    EXPECT_EQ(c.GetOctave(2), nullptr);
+}
+
+TEST(CloudLayer, RebuildsEverySixthUpdateAndTimersFlipAtZero)
+{
+    CloudLayer c;
+    ASSERT_EQ(c.Init(Z_String("clouds"), 3, 1, 0.99f), 1);
+    EXPECT_EQ(c.GetCountdown(), 0u);
+    c.Update(10, 0.0f);  // rebuilds at once
+    EXPECT_EQ(c.GetCountdown(), 5u);
+    std::vector<uint32_t> first(c.GetPixels(), c.GetPixels() + 16 * 16);
+    for (int i = 0; i < 5; ++i)
+        c.Update(20 + i, 0.5f);
+    EXPECT_EQ(c.GetCountdown(), 0u);
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), c.GetPixels()));  // not rebuilt
+    c.Update(30, 0.5f);
+    EXPECT_EQ(c.GetCountdown(), 5u);
+    EXPECT_FALSE(std::equal(first.begin(), first.end(), c.GetPixels()));
+    // One octave, period 60 s: the timer reaching exactly 0 ends the period.
+    ASSERT_EQ(c.Init(Z_String("clouds"), 3, 1, 0.99f), 1);
+    c.Update(59999, 0.0f);
+    EXPECT_EQ(c.GetOctaveTimer(0), 1);
+    EXPECT_EQ(c.GetOctaveDirection(0), 0u);
+    c.Update(60000, 0.0f);
+    EXPECT_EQ(c.GetOctaveTimer(0), 60000);
+    EXPECT_EQ(c.GetOctaveDirection(0), 1u);
+}
+
+TEST(CloudLayer, SameSeedSameClouds)
+{
+    CloudLayer a, b;
+    ASSERT_EQ(a.Init(Z_String("a"), 42, 4, 0.99f), 1);
+    ASSERT_EQ(b.Init(Z_String("b"), 42, 4, 0.99f), 1);
+    for (uint32_t t = 0; t < 12; ++t) {
+        a.Update(t * 150, 0.3f);
+        b.Update(t * 150, 0.3f);
+    }
+    EXPECT_EQ(memcmp(a.GetPixels(), b.GetPixels(), 128 * 128 * 4), 0);
+    // Some texels are lighter than the floor of 96.
+    uint32_t light = 0;
+    for (uint32_t i = 0; i < 128 * 128; ++i)
+        light += (a.GetPixels()[i] >> 24) > 96;
+    EXPECT_GT(light, 0u);
+}
+
+}  // namespace
