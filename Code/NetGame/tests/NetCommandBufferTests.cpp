@@ -3,6 +3,7 @@
 #include "support/LockstepFixture.h"
 
 #include <cmath>
+#include <filesystem>
 
 namespace {
 
@@ -111,9 +112,22 @@ TEST_F(CommandBuffer, ARecordThatDoesNotFitSendsTheBufferFirst)
     EXPECT_EQ(gNetCommandBuffer.GetWriteOffset(), 42u);
     EXPECT_EQ(gNetCommandBuffer.GetSpaceLeft(), 214u);
 
-    // Net turn 0 is the start's empty turn, net turn 1 the early packet.
+    // Net turn 0 is the start's empty turn, net turn 1 the early packet; the
+    // game log keeps each parsed packet with its length.
+    const std::filesystem::path log = std::filesystem::temp_directory_path() / "ot_overflow_packets.bin";
+    ASSERT_TRUE(gGameLog.OpenWrite(Z_String(log.string().c_str())));
     EXPECT_EQ(gNetGameManager.ProcessTurns(), 1);
     EXPECT_EQ(gNetGameManager.ProcessTurns(), 1);
+    gGameLog.Close();
+    ASSERT_TRUE(gGameLog.OpenReplay(Z_String(log.string().c_str())));
+    uint8_t packet[NET_MESSAGE_BUFFER_SIZE];
+    uint32_t length = 0;
+    ASSERT_TRUE(gGameLog.ReadTurn(packet, sizeof packet, &length, nullptr));
+    EXPECT_EQ(length, 22u);
+    ASSERT_TRUE(gGameLog.ReadTurn(packet, sizeof packet, &length, nullptr));
+    EXPECT_EQ(length, 22u + 226u);
+    gGameLog.Close();
+    std::filesystem::remove(log);
     EXPECT_EQ(sMoves, 18u);
     EXPECT_EQ(sLooks, 1u);
     EXPECT_EQ(sPlaces, 0u);
