@@ -573,7 +573,9 @@ int32_t Z_Sound::SetMute(int32_t on)
             m.unmutedMaster = m.master;
         ApplyMaster(0.0f, 0.0f);
         m.muted = on;
-    } else {
+    } else if (m.muted) {
+        // Unmuting when not muted changes nothing (the stored master volume
+        // must survive the stored "not muted" flag).
         m.muted = 0;
         ApplyMaster(m.unmutedMaster, 0.0f);
     }

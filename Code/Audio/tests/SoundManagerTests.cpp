@@ -3,9 +3,13 @@
 #include "support/AudioTestData.h"
 
 #include "Audio/DialogueManager.h"
+#include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundManager.h"
 #include "sound/Z_Sound.h"
+#include "z_standard/Z_Registry.h"
+
+#include <cstdlib>
 
 namespace {
 
@@ -60,6 +64,46 @@ TEST_F(SoundManagerTest, NoEffectChannelsLeavesDialogueAndMusic)
     SoundManager::SetEnabled(1);
     SoundManager::SetChannelCount(4);
     ASSERT_EQ(SoundManager::Init(), 0);
+}
+
+TEST_F(SoundManagerTest, VolumesAndMutesComeBackFromTheSettingsStore)
+{
+    Z_RegClose();
+    setenv("OT_REGISTRY_DIR", m_Root.c_str(), 1);
+    Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+    Z_Sound::SetMasterVolume(0.5f, 0.0f);
+    SoundManager::SaveMasterVolume();
+    SfxPlayer::SetVolume(0.25f);
+    SfxPlayer::SaveVolume();
+    DialogueManager::SetVolume(0.5f);
+    DialogueManager::SetMute(1);
+    DialogueManager::SaveVolume();
+    MusicPlayer::SetVolume(0.75f, 0.0f);
+    MusicPlayer::SaveVolume();
+    Z_RegClose();
+    // A store that existed before is read at the next start.
+    Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+    SoundManager::Shutdown();
+    ASSERT_EQ(SoundManager::Init(), 0);
+    float v = 0.0f;
+    Z_Sound::GetMasterVolume(&v);
+    EXPECT_EQ(v, 0.5f);
+    SfxPlayer::GetVolume(&v);
+    EXPECT_EQ(v, 0.25f);
+    EXPECT_EQ(DialogueManager::IsMuted(), 1);
+    EXPECT_EQ(DialogueManager::GetUnmutedVolume(), 0.5f);
+    MusicPlayer::GetVolume(&v);
+    EXPECT_EQ(v, 0.75f);
+    // A value that is not a number counts as silence.
+    Z_RegWriteDWord(Z_String(u"MusicVolume"), 0x7FC00000u);
+    Z_RegClose();
+    Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+    SoundManager::Shutdown();
+    ASSERT_EQ(SoundManager::Init(), 0);
+    MusicPlayer::GetVolume(&v);
+    EXPECT_EQ(v, 0.0f);
+    Z_RegClose();
+    unsetenv("OT_REGISTRY_DIR");
 }
 
 TEST_F(SoundManagerTest, SettingsAreClamped)
