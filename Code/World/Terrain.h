@@ -66,6 +66,8 @@ struct TerrainLight
     Z_Color m_Color;
 };
 
+class StaticObject;
+
 class Terrain
 {
 public:
@@ -169,6 +171,14 @@ public:
     bool IsVertexMarked(uint32_t index) const { return m_Marks.IsSet(index); }
     void MarkVertex(uint32_t index) { m_Marks.Set(index); }
     void UnmarkVertex(uint32_t index) { m_Marks.Clear(index); }
+    // Every static object of the level's pool marks its vertices (game
+    // set-up).
+    void MarkStaticObjects();
+    // Clears the object's marks, then lets every static object that the
+    // static-object index finds in the axis-aligned rectangle around its
+    // obstacle box mark its vertices again, so overlapping neighbours keep
+    // theirs.
+    void UnmarkStaticObject(const StaticObject& object);
 
     // --- Level lights ------------------------------------------------------------
 
