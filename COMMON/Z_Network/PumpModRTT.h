@@ -2,12 +2,11 @@
 // time from a reliable packet's first send to its acknowledgement, and from it
 // derives the retransmission time-out, the delay after which pending
 // acknowledgements leave in a packet of their own, and the reported latency.
-// All arithmetic is unsigned 32-bit with truncating division.
+// All arithmetic is unsigned 32-bit with truncating division. (No trace log:
+// nothing here ever opened one.)
 #pragma once
 
 #include <cstdint>
-
-#include "z_standard/Z_Log.h"
 
 class PumpModRTT
 {
@@ -31,8 +30,6 @@ private:
     uint32_t m_Weight = 1;
     uint32_t m_MaxTimeout = 0;
     uint32_t m_MinAckDelay = 0;
-    uint32_t m_LogStart = 0;
-    Z_LogHandle m_Log = 0;
     uint32_t m_Smoothed = 0;
     uint32_t m_Deviation = 0;
     uint32_t m_Timeout = 0;

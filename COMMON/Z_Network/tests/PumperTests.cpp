@@ -180,6 +180,53 @@ TEST_F(PumperTest, ThousandsOfReliableMessagesArriveInOrderThroughLossAndASequen
     EXPECT_EQ(a->transport.GetUnackedCount(id), 0);
 }
 
+// A reliable packet as the peer would send it to the connection id.
+std::string Reliable(uint8_t type, PumperConnId to, uint16_t sequence, const std::string& payload)
+{
+    std::string p(9, '\0');
+    p[0] = static_cast<char>(type);
+    for (int i = 0; i < 4; ++i)
+        p[1 + i] = static_cast<char>(to >> (8 * i));
+    p[5] = static_cast<char>(sequence);
+    p[6] = static_cast<char>(sequence >> 8);
+    p[7] = static_cast<char>(payload.size());
+    p[8] = static_cast<char>(payload.size() >> 8);
+    return p + payload;
+}
+
+TEST_F(PumperTest, OutOfOrderAndDuplicatePacketsAreDeliveredOnceInOrder)
+{
+    sPinnedValue = 65534;  // the receive window starts two below the wrap
+    Pumper_SetRandomSource(&PinnedRandom, nullptr);
+    auto a = Make(), b = Make();
+    Connect(*a, *b);
+    const PumperConnId bid = b->Find(PUMPER_EVENT_CONNECTED)->connection;
+    b->takeOnEvent = true;
+    const NetAddress from = a->Address();
+    NetAddress stranger;
+    stranger.SetIP(2, Z_String("127.0.0.1"), 1);
+    const std::string packets[] = {
+        Reliable(10, bid, 65535, "two"), Reliable(12, bid, 1, "-b"),      Reliable(10, bid, 65535, "two"),
+        Reliable(11, bid, 0, "three-a"), Reliable(10, bid, 50, "ahead"),  Reliable(13, bid, 2, "-c"),
+        Reliable(10, bid, 65534, "one"), Reliable(10, bid, 65534, "one"),
+    };
+    EXPECT_EQ(b->transport.InjectDatagram(stranger, packets[6].data(), 9 + 3), 1u);
+    Pump({a.get(), b.get()}, 2);
+    EXPECT_TRUE(b->taken.empty()) << "a stranger's packet is ignored";
+    for (const std::string& p : packets) {
+        b->transport.InjectDatagram(from, p.data(), static_cast<uint32_t>(p.size()));
+        Pump({a.get(), b.get()}, 2);
+    }
+    ASSERT_EQ(b->taken.size(), 3u);
+    EXPECT_EQ(b->taken[0], "one");
+    EXPECT_EQ(b->taken[1], "two");
+    EXPECT_EQ(b->taken[2], "three-a-b-c");
+    // The one ahead of the window was neither delivered nor kept.
+    Pump({a.get(), b.get()}, 20);
+    EXPECT_EQ(b->taken.size(), 3u);
+    EXPECT_EQ(b->pool.UsedCount(), 4u) << "only the posted receives hold buffers";
+}
+
 TEST_F(PumperTest, RepeatedRequestsOfThreePeersTakeOneSlotEach)
 {
     auto server = Make();
