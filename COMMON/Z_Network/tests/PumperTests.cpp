@@ -244,6 +244,26 @@ TEST_F(PumperTest, RepeatedRequestsOfThreePeersTakeOneSlotEach)
         EXPECT_TRUE(clients[i]->transport.IsConnected(ids[i])) << i;
 }
 
+TEST_F(PumperTest, StoppingAcceptanceDropsUnfinishedHandshakesSilently)
+{
+    auto server = Make(), client = Make();
+    server->transport.SetPacketLoss(100, 0);
+    PumperConnId id = 0;
+    ASSERT_EQ(client->transport.Connect(server->Address(), &id), 1u);
+    Pump({server.get(), client.get()}, 5);
+    EXPECT_EQ(server->transport.GetActiveCount(), 1u);
+    server->transport.SetAccepting(0);
+    server->transport.SetPacketLoss(0, 0);
+    EXPECT_EQ(server->transport.GetActiveCount(), 0u);
+    // The client's next request is refused.
+    Pump({server.get(), client.get()}, 3, 1000);
+    Pump({server.get(), client.get()}, 5);
+    EXPECT_TRUE(server->events.empty());
+    const PumperEvent* e = client->Find(PUMPER_EVENT_DISCONNECTED, id);
+    ASSERT_NE(e, nullptr);
+    EXPECT_EQ(e->data, PUMPER_REJECT_NOT_ACCEPTING);
+}
+
 TEST_F(PumperTest, RequestsAreRejectedWithTheirReason)
 {
     struct Case
