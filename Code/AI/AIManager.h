@@ -17,4 +17,14 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // Starts the computer players (level start): none yet.
+    static void Start();
+    // The computer player of the slot plays with the AI profile.
+    static void SetPlayerProfile(int32_t player, uint32_t profileIndex);
+    // The Intelligence trait of the player's AI profile (0 for none).
+    static float GetIntelligence(int32_t player);
+    // Every computer player goes (level end).
+    static void DestroyAIs();
+    static uint32_t GetAICount();
 };

@@ -14,4 +14,9 @@ public:
     static void SetDifficulty(int32_t difficulty);
     // The profiles' difficulty value.
     static int32_t GetDifficultyValue();
+
+    // The Intelligence trait of a profile (0 for an unknown index).
+    static float GetIntelligence(uint32_t profileIndex);
+    // Stand-in: sets a profile's Intelligence (tests).
+    static void SetIntelligence(uint32_t profileIndex, float value);
 };

@@ -1,7 +1,14 @@
-// The building manager: its lifecycle, object detail and per-turn step.
+// The building manager: its lifecycle, object detail and per-turn step; it
+// creates, places, lists (per player, in order of creation) and destroys the
+// buildings. Its turn step clears every player's has-building flag and marks
+// both building flags for the owner of every living building.
 #pragma once
 
 #include <cstdint>
+
+#include "z_standard/Z_Vector.h"
+
+class Building;
 
 class BuildingManager
 {
@@ -20,5 +27,26 @@ public:
     // Stand-in: the turn-step stamp of the last per-turn step and its game
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
+
+    // A new building of the kind for the player, not yet placed (full
+    // strength, not complete); counted for the player's statistics. Null for
+    // a kind outside the building table.
+    static Building* CreateBuilding(int32_t kind, int32_t player);
+    // Puts it on the map at the position with the rotation.
+    static void PlaceBuilding(Building* building, const Z_Vector& position, float rotation);
+    // Removes it at once.
+    static void DestroyBuilding(Building* building);
+    // The player's building list (dead ones stay until the next turn step).
+    static uint32_t GetPlayerBuildingCount(int32_t player);
+    static Building* GetPlayerBuilding(int32_t player, uint32_t i);
+    static uint32_t GetBuildingCount();
+    // The player owns a living building of the kind.
+    static int32_t HasLivingBuildingOfKind(int32_t player, int32_t kind);
+    // The kind is barred for the player (a limit or a technique missing).
+    static int32_t IsKindBarred(int32_t player, int32_t kind);
+    // Every building of the player goes.
+    static void RemovePlayerBuildings(int32_t player);
+    // Every building goes (level end).
+    static void Reset();
     static uint32_t GetStepTime();
 };

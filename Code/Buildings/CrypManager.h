@@ -15,4 +15,9 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // The player's occupied summon slots (of three).
+    static uint32_t GetOccupiedSummonSlots(int32_t player);
+    // Back to no summoned units (level end).
+    static void Reset();
 };

@@ -15,4 +15,14 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // The player's own count and its occupied hero slots (of six).
+    static uint32_t GetPlayerCount(int32_t player);
+    static uint32_t GetOccupiedHeroSlots(int32_t player);
+    // Whether the player uses the clan group (set at level start).
+    static void SetClanGroup(int32_t player, int32_t on);
+    // Sets up every player's keep (outside campaign and tutorial).
+    static void SetUpKeeps();
+    // Back to no keeps and no heroes (level end).
+    static void Reset();
 };

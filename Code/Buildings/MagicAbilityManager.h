@@ -16,4 +16,7 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // Length of the player's unit list kept by the ability code.
+    static uint32_t GetPlayerUnitCount(int32_t player);
 };

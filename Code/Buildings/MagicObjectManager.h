@@ -16,4 +16,7 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // Every magic object of the player goes.
+    static void RemovePlayerObjects(int32_t player);
 };

@@ -9,4 +9,9 @@ public:
     static void SetViewportSize(uint32_t width, uint32_t height);
     // False when no size was set.
     static bool GetViewportSize(uint32_t* width, uint32_t* height);
+
+    // Set up from the terrain (level start); the camera exists until Reset.
+    static void InitFromTerrain();
+    static int32_t Exists();
+    static void Reset();
 };

@@ -28,4 +28,7 @@ public:
     // The interface controller's frame step.
     static void Update(uint32_t now);
     static uint32_t GetUpdateCount();
+
+    // The console's base controls are hidden (the local player is out).
+    static void HideBaseControls();
 };

@@ -68,6 +68,7 @@ TurnManager::TurnManager()
         m_TurnsPerNetTurn[i] = 200.0f / static_cast<float>(kTurnLengths[i]);
     }
     m_bCheckForEndGame = 1;
+    m_pIngameMessages = nullptr;
     Reset();
 }
 
@@ -190,6 +191,8 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
 
     if (inGame && sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
         m_Credit += m_TurnsPerNetTurn[m_Speed];
+    CheckDefeats();
+    CheckVictory();
     return 1;
 }
 

@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+struct Z_TextTable;
+
 constexpr uint32_t TURN_SPEED_COUNT = 11;
 constexpr uint32_t NET_TURN_INTERVAL_MS = 200;
 
@@ -60,6 +62,15 @@ public:
     void SetEndTurn(uint32_t turn) { m_EndTurn = turn; }
     uint32_t GetEndTurn() const { return m_EndTurn; }
     void SetCheckForEndGame(int32_t on) { m_bCheckForEndGame = on; }
+    // After every processed net turn: removes the players that no longer
+    // hold what the start mode asks for, announcing each loss (shown from
+    // game turn 11 on; the message's random draw is made either way).
+    void CheckDefeats();
+    // The time limit, then the winner: when every player still in the game
+    // is allied with every other, the game is won and ends 25 net turns of
+    // game turns later. Nothing while an end is pending.
+    void CheckVictory();
+    int32_t IsGameWon() const { return m_bGameWon; }
     int32_t GetCheckForEndGame() const { return m_bCheckForEndGame; }
 
     // Read by tests, diagnostics and the harness.
@@ -107,6 +118,10 @@ private:
     int32_t m_bCheckForEndGame;
     int32_t m_bGameWon;
     uint32_t m_LastSyncChecksum;
+    Z_TextTable* m_pIngameMessages;  // loaded by the first check, kept for the run
+
+    bool EndGameChecksApply() const;
+    void LoadIngameMessages();
 };
 
 extern TurnManager gTurnManager;

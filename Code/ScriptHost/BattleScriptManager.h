@@ -15,4 +15,8 @@ public:
     // The scripts' per-turn step; the stand-in records its turn-step stamp.
     static void UpdateScripts();
     static uint32_t GetStepStamp();
+
+    // The per-player value that mission scripts set (0 for none).
+    static int32_t GetScriptValue(int32_t player);
+    static void SetScriptValue(int32_t player, int32_t value);
 };

@@ -22,3 +22,19 @@ int32_t AIPlayerProfileManager::Init()
 }
 
 void AIPlayerProfileManager::Shutdown() {}
+
+namespace {
+constexpr uint32_t kProfiles = 64;
+float sIntelligence[kProfiles] = {};
+}  // namespace
+
+float AIPlayerProfileManager::GetIntelligence(uint32_t profileIndex)
+{
+    return profileIndex < kProfiles ? sIntelligence[profileIndex] : 0.0f;
+}
+
+void AIPlayerProfileManager::SetIntelligence(uint32_t profileIndex, float value)
+{
+    if (profileIndex < kProfiles)
+        sIntelligence[profileIndex] = value;
+}

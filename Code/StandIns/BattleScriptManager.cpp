@@ -37,3 +37,18 @@ int32_t sUserSkip = 0;
 void BattleScriptInterface::EnableUserSkip() { sUserSkip = 1; }
 void BattleScriptInterface::DisableUserSkip() { sUserSkip = 0; }
 int32_t BattleScriptInterface::IsUserSkipEnabled() { return sUserSkip; }
+
+namespace {
+int32_t sScriptValues[10] = {};
+}
+
+int32_t BattleScriptManager::GetScriptValue(int32_t player)
+{
+    return player >= 0 && player < 10 ? sScriptValues[player] : 0;
+}
+
+void BattleScriptManager::SetScriptValue(int32_t player, int32_t value)
+{
+    if (player >= 0 && player < 10)
+        sScriptValues[player] = value;
+}

@@ -12,6 +12,204 @@
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
+#include <cstring>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+
+// The buildings of the game, in order of creation. Dead buildings stay in
+// their player's list until the next turn step releases them.
+namespace {
+
+std::vector<Building*> sBuildings;
+constexpr int32_t kStrength = 1000;
+constexpr float kHalfExtent = 1.5f;
+
+bool IsOneOf(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    return kind == a || kind == b || kind == c || kind == d;
+}
+
+void UpdateBuildings()
+{
+    for (size_t i = 0; i < sBuildings.size();) {
+        if (sBuildings[i]->IsDead()) {
+            delete sBuildings[i];
+            sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+    PlayerManager::ClearHasBuilding();
+    for (Building* b : sBuildings) {
+        PlayerManager::MarkHadBuilding(b->m_Owner);
+        PlayerManager::MarkHasBuilding(b->m_Owner);
+    }
+}
+
+uint32_t Mix(uint32_t h, uint32_t v)
+{
+    return (h ^ v) * 16777619u + (h >> 27);
+}
+
+uint32_t FloatBits(float f)
+{
+    uint32_t u;
+    memcpy(&u, &f, 4);
+    return u;
+}
+
+}  // namespace
+
+int32_t Building::IsPeasantHut() const { return IsOneOf(m_Kind, 6, 46, 32, 59) ? 1 : 0; }
+int32_t Building::IsKeep() const { return IsOneOf(m_Kind, 5, 45, 29, 58) ? 1 : 0; }
+
+int32_t Building::StartTechnique(int32_t technique)
+{
+    if (IsDead() || !m_Complete || m_Technique >= 0)
+        return 0;
+    m_Technique = technique;
+    return 1;
+}
+
+void Building::TakeDamage(int32_t amount)
+{
+    if (amount <= 0)
+        return;
+    m_Strength = amount >= m_Strength ? 0 : m_Strength - amount;
+}
+
+Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
+{
+    if (kind < 0 || gDatLoader.FindRow(DAT_Buildings, kind) == nullptr)
+        return nullptr;
+    Building* b = new Building;
+    b->m_Kind = kind;
+    b->m_Owner = player;
+    b->m_Strength = kStrength;
+    b->m_FootprintHalfExtents = Z_Vector(kHalfExtent, kHalfExtent, 0.0f);
+    b->m_BoxHalfExtents = Z_Vector(kHalfExtent, kHalfExtent, kHalfExtent);
+    sBuildings.push_back(b);
+    if (Player* p = PlayerManager::GetPlayer(player))
+        p->m_Statistics.CountBuilding();
+    return b;
+}
+
+void BuildingManager::PlaceBuilding(Building* building, const Z_Vector& position, float rotation)
+{
+    if (building == nullptr)
+        return;
+    building->m_Position = position;
+    building->m_Rotation = rotation;
+    building->m_Placed = 1;
+}
+
+void BuildingManager::DestroyBuilding(Building* building)
+{
+    for (size_t i = 0; i < sBuildings.size(); ++i) {
+        if (sBuildings[i] == building) {
+            delete building;
+            sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+uint32_t BuildingManager::GetPlayerBuildingCount(int32_t player)
+{
+    uint32_t n = 0;
+    for (const Building* b : sBuildings)
+        n += b->m_Owner == player ? 1u : 0u;
+    return n;
+}
+
+Building* BuildingManager::GetPlayerBuilding(int32_t player, uint32_t i)
+{
+    for (Building* b : sBuildings)
+        if (b->m_Owner == player && i-- == 0)
+            return b;
+    return nullptr;
+}
+
+uint32_t BuildingManager::GetBuildingCount() { return static_cast<uint32_t>(sBuildings.size()); }
+
+int32_t BuildingManager::HasLivingBuildingOfKind(int32_t player, int32_t kind)
+{
+    for (Building* b : sBuildings)
+        if (b->m_Owner == player && b->m_Kind == kind && !b->IsDead())
+            return 1;
+    return 0;
+}
+
+int32_t BuildingManager::IsKindBarred(int32_t, int32_t) { return 0; }
+
+void BuildingManager::RemovePlayerBuildings(int32_t player)
+{
+    for (size_t i = 0; i < sBuildings.size();) {
+        if (sBuildings[i]->m_Owner == player) {
+            delete sBuildings[i];
+            sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
+        } else {
+            ++i;
+        }
+    }
+}
+
+void BuildingManager::Reset()
+{
+    for (Building* b : sBuildings)
+        delete b;
+    std::vector<Building*>().swap(sBuildings);
+}
+
+uint32_t BuildingManager::LogSyncData(int32_t)
+{
+    uint32_t h = 0;  // no records: 0
+    for (const Building* b : sBuildings) {
+        h = Mix(h, static_cast<uint32_t>(b->m_Kind));
+        h = Mix(h, static_cast<uint32_t>(b->m_Owner));
+        h = Mix(h, static_cast<uint32_t>(b->m_Strength));
+        h = Mix(h, static_cast<uint32_t>(b->m_Complete));
+        h = Mix(h, FloatBits(b->m_Position.x));
+        h = Mix(h, FloatBits(b->m_Position.y));
+        h = Mix(h, FloatBits(b->m_Position.z));
+    }
+    return h;
+}
+
+void MagicObjectManager::RemovePlayerObjects(int32_t) {}
+uint32_t MagicAbilityManager::GetPlayerUnitCount(int32_t) { return 0; }
+
+// The keep: hero slots and clan groups per player; crypts: summon slots.
+namespace {
+int32_t sClanGroup[10] = {};
+uint32_t sKeepsSetUp = 0;
+}  // namespace
+
+uint32_t KeepManager::GetPlayerCount(int32_t) { return 0; }
+uint32_t KeepManager::GetOccupiedHeroSlots(int32_t) { return 0; }
+
+void KeepManager::SetClanGroup(int32_t player, int32_t on)
+{
+    if (player >= 0 && player < 10)
+        sClanGroup[player] = on;
+}
+
+void KeepManager::SetUpKeeps() { ++sKeepsSetUp; }
+
+void KeepManager::Reset()
+{
+    for (int32_t& g : sClanGroup)
+        g = 0;
+}
+
+uint32_t CrypManager::GetOccupiedSummonSlots(int32_t) { return 0; }
+void CrypManager::Reset() {}
+void SerpentManager::Reset() {}
+
 
 
 OT_LIFECYCLE_STANDIN(BuildingManager)
@@ -71,13 +269,13 @@ uint32_t sBuildingManagerStamp = 0, sBuildingManagerTime = 0;
 
 void BuildingManager::Update(uint32_t gameTime)
 {
+    UpdateBuildings();
     sBuildingManagerStamp = NextTurnStepStamp();
     sBuildingManagerTime = gameTime;
 }
 
 uint32_t BuildingManager::GetStepStamp() { return sBuildingManagerStamp; }
 uint32_t BuildingManager::GetStepTime() { return sBuildingManagerTime; }
-uint32_t BuildingManager::LogSyncData(int32_t) { return 0; }
 
 namespace {
 uint32_t sKeepManagerStamp = 0, sKeepManagerTime = 0;

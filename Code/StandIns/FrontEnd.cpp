@@ -42,3 +42,22 @@ void MainMenu::Reset() {}
 void MainMenu::StartAnimation() {}
 int32_t CreateMessageBox() { return 1; }
 void RecordGameResult() {}
+
+namespace {
+int32_t sWinningTeam = 0, sWinningSlot = -1;
+}
+
+void SetGameWinners(int32_t team, int32_t winner)
+{
+    sWinningTeam = team;
+    sWinningSlot = winner;
+}
+
+int32_t GetWinningTeam() { return sWinningTeam; }
+int32_t GetWinningSlot() { return sWinningSlot; }
+
+void ResetScoreRecords()
+{
+    sWinningTeam = 0;
+    sWinningSlot = -1;
+}

@@ -20,3 +20,11 @@ bool GameCamera::GetViewportSize(uint32_t* width, uint32_t* height)
     if (height) *height = sHeight;
     return true;
 }
+
+namespace {
+int32_t sCameraExists = 0;
+}
+
+void GameCamera::InitFromTerrain() { sCameraExists = 1; }
+int32_t GameCamera::Exists() { return sCameraExists; }
+void GameCamera::Reset() { sCameraExists = 0; }

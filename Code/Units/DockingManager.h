@@ -15,4 +15,10 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // Units of the player docked inside its buildings.
+    static uint32_t GetDockedCount(int32_t player);
+    // Starts empty (level start); Reset ends every docking.
+    static void Start();
+    static void Reset();
 };

@@ -21,7 +21,13 @@ public:
     // The top of the order stack; null when the stack holds no order.
     const Order* GetCurrentOrder() const { return m_Orders.empty() ? nullptr : &m_Orders.back(); }
 
+    int32_t GetOwner() const { return m_Owner; }
+    int32_t IsDead() override { return m_Dead; }
+
     int32_t m_KindId = 0;
+    int32_t m_Owner = -1;
+    int32_t m_Dead = 0;
+    float m_Facing = 0.0f;
     std::vector<Order> m_Orders;  // bottom first
 };
 

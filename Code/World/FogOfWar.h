@@ -15,4 +15,9 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+
+    // Every player's unit-sight and building-sight maps are recomputed at the
+    // next update.
+    static void MarkAllSightDirty();
+    static uint32_t GetSightDirtyCount();
 };

@@ -17,6 +17,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
+#include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "z_standard/Z_Random.h"
 
@@ -254,6 +255,15 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
     gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
     Z_SeedRandomStreams(options.seed);
+    // The level's players, or without a level the local player alone; the
+    // neutral player always.
+    if (options.levelPath.empty()) {
+        LevelPlayerSlot slot{};
+        slot.m_Player = 0;
+        gLevel.m_PlayerSlots.push_back(slot);
+    }
+    PlayerManager::CreatePlayers();
+    PlayerManager::SetLocalPlayer(0);
     gDesyncChecker.Reset();
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
@@ -284,6 +294,7 @@ void HeadlessGame::Stop()
         gGameApp.SetState(APP_STATE_NONE);
         gNetGameManager.SetLevelPlayerCount(0);
         gLevel.Clear();
+        PlayerManager::DestroyPlayers();
         m_Running = false;
     }
     if (m_InstalledClock) {

@@ -125,7 +125,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"terrain animation", TerrainAnimation::GetStepStamp(), TerrainAnimation::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
-        {"players", PlayerManager::GetStepStamp(), PlayerManager::GetStepTime()},
     };
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
@@ -135,6 +134,8 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
             EXPECT_EQ(steps[i].time, t) << steps[i].name;
         }
     }
+    // The players' step closes the turn.
+    EXPECT_EQ(PlayerManager::GetLastUpdateTime(), t);
 }
 
 TEST_F(TurnManagerTest, EveryGameTurnResetsTheFloatingPointMode)

@@ -1,4 +1,5 @@
-// A single-player game's lockstep on the fake clock: the local session opened
+// A single-player game's lockstep on the fake clock: player 0 and the neutral
+// player created from a one-player level, the local session opened
 // (and, with StartGame, started, which sends the first empty net turn), the
 // in-game state set, the executor tables empty.
 #pragma once
@@ -15,6 +16,8 @@
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameSetup.h"
+#include "Shell/PlayerManager.h"
+#include "World/Level.h"
 
 class LockstepTest : public ::testing::Test
 {
@@ -27,12 +30,18 @@ protected:
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
         gGameApp.SetState(APP_STATE_IN_GAME);
         gDesyncChecker.Reset();
+        gLevel.Clear();
+        LevelPlayerSlot slot{};
+        slot.m_Player = 0;
+        gLevel.m_PlayerSlots.push_back(slot);
+        PlayerManager::CreatePlayers();
         ASSERT_TRUE(gNetGameManager.OpenSession(0));
     }
 
     void TearDown() override
     {
         gNetGameManager.CloseSession();
+        PlayerManager::DestroyPlayers();
         gGameApp.SetState(APP_STATE_NONE);
         NetCommandBuffer::ClearExecutors();
         PlatTime_RemoveFakeClock();

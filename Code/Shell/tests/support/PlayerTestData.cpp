@@ -1,0 +1,29 @@
+#include "support/PlayerTestData.h"
+
+#include <cstdint>
+#include <vector>
+
+#include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
+
+bool LoadPlayerTestData(const std::map<std::string, std::string>& extra)
+{
+    std::map<std::string, std::string> sources = {
+        {"Data_Clans", "default C5=2000 C8=1000 C9=301 C12=1500 C15=800 C16=200 C39=1.5\n"
+                       "row 2 C26=1\n"},
+        {"Data_WorldVariables",
+         "row 0 C9=1.0 C10=1.0 C13=10 C14=110 C16=50 C31=5000 C27=0.5 C26=0.75 C25=1.0 C23=1.5\n"},
+        {"Data_Buildings", "row 6 C25=120 C26=60\nrow 12 C25=500 C26=500\n"},
+        {"Data_Techniques", "row 3 C1=0 C2=2\nrow 4 C1=1 C2=1\n"},
+        {"Data_Units", "default C21=-1 C22=-1\nrow 7 C92=2.5\n"},
+    };
+    for (const auto& [name, text] : extra)
+        sources[name] = text;
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!GdcCompile(sources, image, error))
+        return false;
+    gDatLoader.Free();
+    return gDatLoader.LoadMemory(image.data(), image.size()) == 1;
+}
