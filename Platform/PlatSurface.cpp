@@ -116,6 +116,41 @@ void DecodeBlock(uint32_t fourCC, const uint8_t* block, uint32_t texels[16])
         texels[i] = (texels[i] & ~0xFFu) | alpha[(abits >> (3 * i)) & 7u];
 }
 
+// The four channels of a format, worked out once per surface operation.
+struct Layout {
+    Channel r, g, b, a;
+    uint32_t rMask, gMask, bMask, aMask;
+    bool alpha;
+    explicit Layout(const PlatPixelFormat& f)
+        : r(ChannelOf(f.rMask)), g(ChannelOf(f.gMask)), b(ChannelOf(f.bMask)), a(ChannelOf(f.aMask)),
+          rMask(f.rMask), gMask(f.gMask), bMask(f.bMask), aMask(f.aMask),
+          alpha((f.flags & PLAT_PF_ALPHAPIXELS) && f.aMask)
+    {
+    }
+    static uint32_t Put(const Channel& c, uint32_t mask, uint32_t channel8)
+    {
+        if (!c.width)
+            return 0;
+        const uint32_t v = c.width >= 8 ? channel8 << (c.width - 8) : channel8 >> (8 - c.width);
+        return (v << c.shift) & mask;
+    }
+    uint32_t Pack(uint32_t rgba) const
+    {
+        uint32_t v = Put(r, rMask, rgba >> 24) | Put(g, gMask, (rgba >> 16) & 255u) | Put(b, bMask, (rgba >> 8) & 255u);
+        if (alpha)
+            v |= Put(a, aMask, rgba & 255u);
+        return v;
+    }
+    uint32_t Unpack(uint32_t value) const
+    {
+        uint32_t out = Widen((value & rMask) >> r.shift, r.width) << 24;
+        out |= Widen((value & gMask) >> g.shift, g.width) << 16;
+        out |= Widen((value & bMask) >> b.shift, b.width) << 8;
+        out |= alpha ? Widen((value & aMask) >> a.shift, a.width) : 0xFFu;
+        return out;
+    }
+};
+
 uint32_t ReadPixelValue(const uint8_t* p, uint32_t bytes)
 {
     uint32_t v = 0;
@@ -218,10 +253,11 @@ void PlatSurfaceToRGBA(const PlatTexture* s, std::vector<uint32_t>& out)
         return;
     }
     const uint32_t bytes = s->format.bitCount / 8;
+    const Layout layout(s->format);
     for (uint32_t y = 0; y < s->height; ++y)
         for (uint32_t x = 0; x < s->width; ++x)
             out[(size_t)y * s->width + x] =
-                PlatUnpackPixel(s->format, ReadPixelValue(&s->pixels[(size_t)y * s->pitch + (size_t)x * bytes], bytes));
+                layout.Unpack(ReadPixelValue(&s->pixels[(size_t)y * s->pitch + (size_t)x * bytes], bytes));
 }
 
 bool PlatSurfaceFromRGBA(PlatTexture* s, const uint32_t* rgba, uint32_t width, uint32_t height)
@@ -230,10 +266,20 @@ bool PlatSurfaceFromRGBA(PlatTexture* s, const uint32_t* rgba, uint32_t width, u
         return false;
     const uint32_t bytes = s->format.bitCount / 8;
     const uint32_t w = width < s->width ? width : s->width, h = height < s->height ? height : s->height;
-    for (uint32_t y = 0; y < h; ++y)
-        for (uint32_t x = 0; x < w; ++x)
-            WritePixelValue(&s->pixels[(size_t)y * s->pitch + (size_t)x * bytes], bytes,
-                            PlatPackPixel(s->format, rgba[(size_t)y * width + x]));
+    const Layout layout(s->format);
+    for (uint32_t y = 0; y < h; ++y) {
+        uint8_t* row = &s->pixels[(size_t)y * s->pitch];
+        const uint32_t* in = rgba + (size_t)y * width;
+        if (bytes == 4) {
+            for (uint32_t x = 0; x < w; ++x) {
+                const uint32_t v = layout.Pack(in[x]);
+                memcpy(row + 4 * (size_t)x, &v, 4);  // little-endian pixel words
+            }
+        } else {
+            for (uint32_t x = 0; x < w; ++x)
+                WritePixelValue(row + (size_t)x * bytes, bytes, layout.Pack(in[x]));
+        }
+    }
     return true;
 }
 

@@ -80,3 +80,37 @@ ui_click.wav adpcm 44100 1 0.06 : sine 1400 0.5 | noise 0.15 11 | env 0.001 0.01
 TXT
   "$ws" "$tmp/sounds.txt" "$wav"
 fi
+
+# Texture images and texture-cell animations, written by texwrite from small
+# PNG pictures made here.
+tw=$bin/Tools/TextureWriter/texwrite
+if [ -x "$tw" ]; then
+  python3 - "$tmp" <<'PY'
+import struct, sys, zlib
+def png(path, w, h, alpha):
+    rows = b''
+    for y in range(h):
+        rows += b'\x00' + b''.join(
+            bytes([(x * 37) & 255, (y * 53) & 255, ((x + y) * 29) & 255] + ([(x * y * 7) & 255] if alpha else []))
+            for x in range(w))
+    chunk = lambda t, d: struct.pack('>I', len(d)) + t + d + struct.pack('>I', zlib.crc32(t + d) & 0xffffffff)
+    ihdr = struct.pack('>IIBBBBB', w, h, 8, 6 if alpha else 2, 0, 0, 0)
+    open(path, 'wb').write(b'\x89PNG\r\n\x1a\n' + chunk(b'IHDR', ihdr) + chunk(b'IDAT', zlib.compress(rows)) + chunk(b'IEND', b''))
+png(sys.argv[1] + '/rgba.png', 6, 5, True)
+png(sys.argv[1] + '/rgb.png', 8, 8, False)
+PY
+  tga=$top/fuzz-seeds/Z_Rasterizer_TgaRead
+  dds=$top/fuzz-seeds/Z_Rasterizer_DdsRead
+  uva=$top/fuzz-seeds/models_UvaParse
+  mkdir -p "$tga" "$dds" "$uva"
+  for bits in 16 24 32; do
+    "$tw" "$tmp/rgba.png" "$tga/rgba$bits.tga" --bits $bits
+    "$tw" "$tmp/rgb.png" "$tga/rgb${bits}top.tga" --bits $bits --top
+  done
+  for f in argb8888 xrgb8888 rgb888 rgb565 argb1555 argb4444 dxt1 dxt5; do
+    "$tw" "$tmp/rgba.png" "$dds/$f.dds" --format $f
+  done
+  "$tw" --uva "$uva/v1.uva" 1 4 2 1 0.1 0 0
+  "$tw" --uva "$uva/v2.uva" 2 8 4 2 0.05 1 0 fire.tga
+  "$tw" --uva "$uva/v3.uva" 3 6 3 4 0.2 3 2 sparks.tga
+fi

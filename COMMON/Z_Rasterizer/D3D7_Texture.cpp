@@ -144,16 +144,9 @@ int32_t UploadBlock(Z_RastTexture* t, const uint32_t* block)
     int32_t r = dev->LockSurface(t->surface, &bits, &pitch, &size);
     if (r < 0)
         return r;
-    const PlatPixelFormat& f = t->surface->format;
-    const uint32_t bytes = f.bitCount / 8;
-    uint8_t* rows = static_cast<uint8_t*>(bits);
-    for (uint32_t y = 0; y < t->surface->height; ++y)
-        for (uint32_t x = 0; x < t->surface->width; ++x) {
-            const uint32_t v = PlatPackPixel(f, block[(size_t)y * t->surface->width + x]);
-            uint8_t* p = rows + (size_t)y * pitch + (size_t)x * bytes;
-            for (uint32_t b = 0; b < bytes; ++b)
-                p[b] = (uint8_t)(v >> (8 * b));
-        }
+    // Each texel cut to the surface's channel widths (the locked pixels are
+    // the surface's own store).
+    PlatSurfaceFromRGBA(t->surface, block, t->surface->width, t->surface->height);
     dev->UnlockSurface(t->surface);
     return 0;
 }
@@ -213,6 +206,8 @@ uint32_t U32(const std::vector<uint8_t>& d, size_t at)
     return (uint32_t)d[at] | ((uint32_t)d[at + 1] << 8) | ((uint32_t)d[at + 2] << 16) | ((uint32_t)d[at + 3] << 24);
 }
 
+int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data);
+
 int32_t DdsPath(Z_RastTexture* t)
 {
     Z_File file;
@@ -230,6 +225,13 @@ int32_t DdsPath(Z_RastTexture* t)
     if (!file.Read(data.data(), (uint32_t)size, 1))
         return kFail;
     file.Close();
+    return DdsBytes(t, data);
+}
+
+int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data)
+{
+    if (data.size() < 128 || data.size() > kMaxDdsBytes)
+        return kFail;
     // "DDS " and the 124-byte surface description, read by offsets.
     if (U32(data, 0) != 0x20534444u || U32(data, 4) != 124)
         return kFail;
@@ -625,6 +627,28 @@ void D3D7_RestoreTexturesImpl()
 }
 
 }  // namespace
+
+int32_t RastLoadDdsMemory(Z_RastTexture* texture, const uint8_t* data, size_t size)
+{
+    if (!texture || !data)
+        return kFail;
+    ReleaseSurface(texture);
+    if (!RastDevice()->HasDevice())
+        return kFail;
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.assign(data, data + size);
+    } catch (const std::bad_alloc&) {
+        return kFail;
+    }
+    return DdsBytes(texture, bytes);
+}
+
+void RastReleaseTextureObjectSurface(Z_RastTexture* texture)
+{
+    if (texture)
+        ReleaseSurface(texture);
+}
 
 uint32_t RastTextureFormatCount() { return sFormatCount; }
 const PlatPixelFormat* RastTextureFormats() { return sFormats; }

@@ -44,5 +44,9 @@ void RastRedrawCubeFaces(Z_RastTexture* texture);
 int32_t RastSetRenderSurface(PlatTexture* surface);
 // Releases every object's surface, keeping the objects (device release).
 void RastReleaseTextureSurfaces();
+// Fills an object's surface from DDS file bytes (the DDS path without the
+// file): 0, or a negative result for bytes that are not a DDS image it takes.
+int32_t RastLoadDdsMemory(Z_RastTexture* texture, const uint8_t* data, size_t size);
+void RastReleaseTextureObjectSurface(Z_RastTexture* texture);
 // The objects of the back end's list (tests).
 uint32_t RastTextureObjectCount();

@@ -93,6 +93,15 @@ void UVAnimationCache::ReleaseTagged(int32_t tag)
         Release(r);
 }
 
+UVAnimationHandle UVAnimationCache::Add(const UVAnimation& record)
+{
+    UVAnimation* r = new UVAnimation(record);
+    r->m_Uses = 1;
+    r->m_Texture = 0;
+    m_Records.push_back(r);
+    return r;
+}
+
 void UVAnimationCache::ReleaseAll()
 {
     while (!m_Records.empty())
@@ -225,9 +234,11 @@ void UVAnimation::GetFrameUVs(uint32_t f, float corners[8]) const
     const float iw = w - m_GapU, ih = h - m_GapV;
     const uint32_t c = m_Columns ? m_Columns : 1;
     if (m_Triangles) {
+        // Two rows of frames per row of cells (in 64 bits: no wrap to 0).
+        const uint64_t pair = 2ull * c;
         const float u = m_FirstU + w * (float)(f % c);
-        const float v = m_FirstV + h * (float)(f / (2 * c));
-        if (f % (2 * c) < c) {
+        const float v = m_FirstV + h * (float)(f / pair);
+        if (f % pair < c) {
             const float t[6] = {u, v + ih, u + iw, v + ih, u, v};
             std::copy(t, t + 6, corners);
         } else {
@@ -304,7 +315,9 @@ void UVAnimator::Start(uint32_t timeMs)
 
 void UVAnimator::Resync()
 {
-    Start(m_StartTime + (uint32_t)(m_Position * 1000.0f));
+    // A position outside the 32-bit millisecond range counts as none.
+    const double ms = (double)m_Position * 1000.0;
+    Start(m_StartTime + (ms >= 0.0 && ms < 4294967296.0 ? (uint32_t)ms : 0u));
 }
 
 void UVAnimator::Update(uint32_t timeMs)

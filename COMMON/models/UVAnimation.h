@@ -51,6 +51,8 @@ public:
     void ReleaseTagged(int32_t tag);
     void ReleaseAll();
     uint32_t GetCount() const;
+    // Adds a copy of a record read elsewhere (use count 1, no texture).
+    UVAnimationHandle Add(const UVAnimation& record);
 
     static void SetHooks(UVALoadHook load, UVALoadedHook loaded, UVAReleaseHook release);
     // The tag new records take; returns the previous one.

@@ -1,6 +1,7 @@
 // texwrite: converts a PNG image into a texture file the game reads.
 //   texwrite <in.png> <out.tga> [--bits 16|24|32] [--top]
 //   texwrite <in.png> <out.dds> [--format argb8888|xrgb8888|rgb888|rgb565|argb1555|argb4444|dxt1|dxt5]
+//   texwrite --uva <out.uva> [version frames columns playmode duration startmode orientation [texture]]
 #include "Tools/TextureWriter/TexWriter.h"
 
 #include <png.h>
@@ -32,8 +33,34 @@ bool EndsWith(const std::string& s, const char* suffix)
 
 }  // namespace
 
+// A texture-cell animation file from its fields given in order.
+int WriteUva(int argc, char** argv)
+{
+    UvaDescription d;
+    if (argc > 3) d.version = (uint32_t)atoi(argv[3]);
+    if (argc > 4) d.frames = (uint32_t)atoi(argv[4]);
+    if (argc > 5) d.columns = (uint32_t)atoi(argv[5]);
+    if (argc > 6) d.playMode = (uint8_t)atoi(argv[6]);
+    if (argc > 7) d.duration = (float)atof(argv[7]);
+    if (argc > 8) d.startMode = (uint32_t)atoi(argv[8]);
+    if (argc > 9) d.orientation = (uint32_t)atoi(argv[9]);
+    if (argc > 10) d.texture = argv[10];
+    if (d.columns) {
+        d.cellWidth = 1.0f / (float)d.columns;
+        const uint32_t rows = (d.frames + d.columns - 1) / d.columns;
+        d.cellHeight = rows ? 1.0f / (float)rows : 1.0f;
+    }
+    if (!TexWriteFile(argv[2], UvaEncode(d))) {
+        fprintf(stderr, "texwrite: cannot write %s\n", argv[2]);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string(argv[1]) == "--uva")
+        return WriteUva(argc, argv);
     if (argc < 3)
         return Usage();
     const std::string in = argv[1], out = argv[2];
