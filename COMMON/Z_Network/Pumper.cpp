@@ -479,6 +479,19 @@ NetBufferHandle Pumper::ReceiveDirect(uint32_t node)
 
 void Pumper::UpdateRecvs(uint32_t now)
 {
+    if (m_InUpdateRecvs) {
+        // Called from a completion inside the loop below: the loop posts the
+        // next receive, so a burst of dropped datagrams never nests calls.
+        m_MoreToReceive = 1;
+        return;
+    }
+    m_InUpdateRecvs = 1;
+    UpdateRecvsLoop(now);
+    m_InUpdateRecvs = 0;
+}
+
+void Pumper::UpdateRecvsLoop(uint32_t now)
+{
     m_ReceivesThisCall = 0;
     if (m_State != PUMPER_RUNNING && m_State != PUMPER_CLOSING)
         return;

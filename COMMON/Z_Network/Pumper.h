@@ -128,6 +128,7 @@ private:
     PumperIds MakeIds(uint32_t slot);
     void UpdateSends(uint32_t now);
     void UpdateRecvs(uint32_t now);
+    void UpdateRecvsLoop(uint32_t now);
     void OnRecv(uint32_t now, uint32_t success, NetBufferHandle buffer, int32_t record);
     void ReturnRecord(PumperList& from, int32_t record);
     void OnDirect(uint32_t now, NetBufferHandle buffer, int32_t record);
@@ -165,6 +166,7 @@ private:
     uint32_t m_MaxMessage, m_ReceivesPosted, m_IOCount;
     std::vector<IORecord> m_IORecords;
     uint32_t m_MoreToReceive;
+    uint32_t m_InUpdateRecvs;  // a completion inside the posting loop lets the loop go on
     PumperList m_IOFreeList, m_SendQueue, m_SendsInFlight, m_ReceivesPostedList, m_DirectInbox;
     PumperConfig m_Config;
     DGramSocketParams m_SocketParams;

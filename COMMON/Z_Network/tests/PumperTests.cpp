@@ -438,6 +438,26 @@ TEST_F(PumperTest, DirectDatagramsNeedNoConnection)
     EXPECT_EQ(b->transport.ReceiveDirect(0), nullptr);
 }
 
+TEST_F(PumperTest, ABurstOfUnknownDatagramsIsDrainedWithoutHoldingBuffers)
+{
+    auto server = Make();
+    const PlatSocketHandle raw = PlatSocket_Open(PLAT_AF_INET);
+    ASSERT_NE(raw, PLAT_INVALID_SOCKET);
+    const uint8_t ip[4] = {127, 0, 0, 1};
+    const uint8_t junk[3] = {0xFF, 1, 2};
+    const uint8_t empty[1] = {0};
+    for (int i = 0; i < 100; ++i) {
+        PlatSocket_SendTo(raw, junk, sizeof junk, ip, server->transport.GetPort());
+        PlatSocket_SendTo(raw, empty, 0, ip, server->transport.GetPort());
+    }
+    Pump({server.get()}, 3);
+    PlatSocket_Close(raw);
+    // Every buffer still held belongs to a posted receive.
+    EXPECT_LE(server->pool.UsedCount(), 4u);
+    EXPECT_EQ(server->pool.UsedCount(), 64u - server->transport.GetFreeIORecordCount());
+    EXPECT_TRUE(server->events.empty());
+}
+
 TEST_F(PumperTest, CloseFinishesOnceEveryConnectionHasEnded)
 {
     auto a = Make(), b = Make();
