@@ -10,11 +10,47 @@ using namespace ParticleFormat;
 ParticleSystem::ParticleSystem()
 {
     m_Orientation = Z_Quaternion::FromWXYZ(1.0f, 0.0f, 0.0f, 0.0f);
+    SetCapacity(32);
 }
 
 void ParticleSystem::SetCapacity(uint32_t capacity)
 {
     m_Capacity = capacity == 0 ? 1 : capacity;
+    m_Pool.assign(m_Capacity, Particle());
+    m_Free.resize(m_Capacity);
+    // Taken from the back: particle 0 goes first.
+    for (uint32_t i = 0; i < m_Capacity; ++i)
+        m_Free[i] = m_Capacity - 1 - i;
+}
+
+int32_t ParticleSystem::TakeParticle()
+{
+    if (m_Free.empty())
+        return -1;
+    const uint32_t index = m_Free.back();
+    m_Free.pop_back();
+    m_Pool[index] = Particle();
+    return static_cast<int32_t>(index);
+}
+
+void ParticleSystem::ReturnParticle(uint32_t index)
+{
+    if (index < m_Pool.size())
+        m_Free.push_back(index);
+}
+
+namespace {
+ParticleSystem::EventCallback sEventCallback = nullptr;
+}
+
+void ParticleSystem::SetEventCallback(EventCallback callback)
+{
+    sEventCallback = callback;
+}
+
+ParticleSystem::EventCallback ParticleSystem::GetEventCallback()
+{
+    return sEventCallback;
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "models/Particle.h"
 #include "models/ParticleEmitter.h"
 #include "models/ParticleType.h"
 #include "z_standard/Z_Quaternion.h"
@@ -43,6 +44,24 @@ public:
     int32_t FindType(const Z_String& name) const;
     int32_t FindSecondary(const Z_String& name) const;
 
+    // --- Live system ---------------------------------------------------------------
+    // The particle pool: a free particle's index, or -1 when none is free.
+    int32_t TakeParticle();
+    void ReturnParticle(uint32_t index);
+    uint32_t GetFreeCount() const { return static_cast<uint32_t>(m_Free.size()); }
+    Particle& GetParticle(uint32_t index) { return m_Pool[index]; }
+    // Runs the command of an emitter event: the event data at its offset
+    // (null when the offset lies outside the block), its value, the system.
+    typedef void (*EventCallback)(const uint8_t* data, uint32_t value, ParticleSystem* system);
+    static void SetEventCallback(EventCallback callback);
+    static EventCallback GetEventCallback();
+
+    Z_Vector m_Position;
+    Z_Quaternion m_Rotation = Z_Quaternion::FromWXYZ(1, 0, 0, 0);
+    Z_Vector m_Velocity;
+    float m_Scale = 1.0f;
+    float m_FrameStep = 0.0f;  // the current frame step, seconds, without the time scale
+
     Z_String m_Name;
     Z_Quaternion m_Orientation;
     float m_SpinSpeed = 0.0f;
@@ -58,4 +77,6 @@ public:
 
 private:
     uint32_t m_Capacity = 32;
+    std::vector<Particle> m_Pool;
+    std::vector<uint32_t> m_Free;
 };
