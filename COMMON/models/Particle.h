@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_Vector.h"
@@ -16,8 +17,13 @@ struct Particle {
     // Takes the type's life (with its variation); untyped particles live as
     // long as a default type.
     void Init(const ParticleType* type);
-    // Moves the particle on by dt seconds; its remaining life drops by dt.
+    // Moves the particle on by dt seconds: remaining life, size, colour and
+    // alpha, world-space motion (gravity, wind, acceleration) and spin.
     void Update(float dt);
+    // Rebuilds the corner positions from the width and height.
+    void SetCorners();
+    // Packed ARGB colour with the alpha multiplier applied.
+    uint32_t GetColor() const { return color; }
 
     Z_Vector position;
     Z_Vector prevPosition;
@@ -31,4 +37,25 @@ struct Particle {
     bool stuck = false;
     uint32_t startFrame = 0;
     const ParticleType* type = nullptr;
+    float width = 1.0f, height = 1.0f;
+    float widthRate = 0.0f, heightRate = 0.0f;  // shrink per second
+    float inverseLife = 0.0f;
+    float fadeTime = 0.0f;
+    float attractionStart = 0.0f, attractionEnd = 0.0f, attractionHoldTime = 0.0f;
+    float spin = 0.0f;
+    float alphaMultiplier = 1.0f;
+    float cameraDistance = 0.0f;
+    uint32_t sourceBlend = 5, destBlend = 6;
+    uint32_t color = 0xFFFFFFFFu;
+    float corners[4][2] = {};
+    bool triangle = false;
 };
+
+// Sorts a draw list by camera distance, farthest first (insertion sort for
+// runs of up to 16, quicksort above, so ties keep a fixed order for a given
+// input).
+void ParticleSortForDrawing(std::vector<Particle*>& list);
+// The particle counts of the draws of a sorted list: a batch holds up to
+// 500 particles and breaks at a change of texture or blend factors.
+std::vector<uint32_t> ParticlePlanBatches(const std::vector<Particle*>& list);
+constexpr uint32_t PARTICLE_BATCH_MAX = 500;

@@ -55,32 +55,6 @@ Z_Random& ParticleRandom()
     return sRandom;
 }
 
-void Particle::Init(const ParticleType* particleType)
-{
-    type = particleType;
-    const ParticleFormat::TypeBlock defaults;
-    const ParticleFormat::TypeBlock& b = particleType ? particleType->m_Block : defaults;
-    life = b.life;
-    if (b.lifeVariation != 0.0f)
-        life += (Rand(0.0f, 1.0f) - 0.5f) * b.lifeVariation;
-    remaining = life;
-    age = 0.0f;
-}
-
-void Particle::Update(float dt)
-{
-    prevPosition = position;
-    if (!stuck) {
-        if (type) {
-            const float* a = type->m_Block.acceleration;
-            velocity += Z_Vector(a[0], a[1], a[2]) * dt;
-        }
-        position += velocity * dt;
-    }
-    age += dt;
-    remaining -= dt;
-}
-
 void ParticleEmitter::SetRate(float rate)
 {
     rate = std::clamp(rate, ParticleFormat::kMinRate, ParticleFormat::kMaxRate);
