@@ -7,6 +7,8 @@
 #include "models/ParticleTemplateCache.h"
 #include "models/ParticleType.h"
 #include "models/UVAnimation.h"
+#include "z_standard/Z_MathFunc.h"
+#include "z_standard/Z_Matrix.h"
 
 namespace {
 
@@ -46,6 +48,25 @@ void Particle::SetCorners()
         corners[i][0] = c[i][0];
         corners[i][1] = c[i][1];
     }
+}
+
+uint32_t Particle::WriteVertices(ParticleVertex* out, const Z_Matrix& billboard) const
+{
+    Z_Vector side(billboard.m[4], billboard.m[5], billboard.m[6]);
+    Z_Vector up(billboard.m[8], billboard.m[9], billboard.m[10]);
+    if (angle != 0.0f) {
+        const float radians = angle * (3.14159265358979f / 180.0f);
+        const float c = Z_CosF(radians), s = Z_SinF(radians);
+        const Z_Vector turnedSide = side * c + up * s;
+        up = up * c - side * s;
+        side = turnedSide;
+    }
+    const uint32_t count = triangle ? 3 : 4;
+    for (uint32_t i = 0; i < count; ++i) {
+        const Z_Vector p = position + side * corners[i][0] + up * corners[i][1];
+        out[i] = ParticleVertex{p.x, p.y, p.z, color, uvs[i][0], uvs[i][1]};
+    }
+    return count;
 }
 
 void Particle::Init(const ParticleType* particleType)

@@ -13,6 +13,17 @@ class ParticleType;
 // draw from a stream the simulation reads.
 Z_Random& ParticleRandom();
 
+class Z_Matrix;
+
+// One particle vertex as the draw pass writes it: position, packed ARGB
+// colour, texture coordinates (24 bytes).
+struct ParticleVertex {
+    float x, y, z;
+    uint32_t color;
+    float u, v;
+};
+static_assert(sizeof(ParticleVertex) == 24);
+
 struct Particle {
     // Takes the type's life (with its variation); untyped particles live as
     // long as a default type.
@@ -20,6 +31,10 @@ struct Particle {
     // Moves the particle on by dt seconds: remaining life, size, colour and
     // alpha, world-space motion (gravity, wind, acceleration) and spin.
     void Update(float dt);
+    // Writes the 4 (a triangle: 3) vertices of the camera-facing billboard:
+    // the billboard matrix's rows are towards the camera, side and up; a
+    // non-zero angle turns the quad about the first row. Returns the count.
+    uint32_t WriteVertices(ParticleVertex* out, const Z_Matrix& billboard) const;
     // Rebuilds the corner positions from the width and height.
     void SetCorners();
     // Packed ARGB colour with the alpha multiplier applied.
@@ -48,6 +63,7 @@ struct Particle {
     uint32_t sourceBlend = 5, destBlend = 6;
     uint32_t color = 0xFFFFFFFFu;
     float corners[4][2] = {};
+    float uvs[4][2] = {{0, 1}, {1, 1}, {0, 0}, {1, 0}};
     bool triangle = false;
 };
 

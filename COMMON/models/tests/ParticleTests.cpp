@@ -2,6 +2,7 @@
 // and batches.
 #include "models/Particle.h"
 #include "models/ParticleType.h"
+#include "z_standard/Z_Matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,39 @@ TEST(ParticleTest, DrawListSortsFarthestFirstAndBatchesByFiveHundredAndState)
     list[10]->destBlend = 2;
     EXPECT_EQ(ParticlePlanBatches(list), (std::vector<uint32_t>{10, 1, 490}));
     EXPECT_TRUE(ParticlePlanBatches({}).empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParticleTest, BillboardVerticesRunAlongTheSideAndUpRowsAndTurnByTheAngle)
+{
+    Z_Matrix billboard;
+    for (float& f : billboard.m)
+        f = 0.0f;
+    billboard.m[0] = 1.0f;   // towards the camera: x
+    billboard.m[5] = 1.0f;   // side: y
+    billboard.m[10] = 1.0f;  // up: z
+    Particle p;
+    p.position = Z_Vector(10, 0, 0);
+    p.width = 2.0f;
+    p.height = 4.0f;
+    p.color = 0x80FFFFFFu;
+    p.SetCorners();
+    ParticleVertex v[4];
+    ASSERT_EQ(p.WriteVertices(v, billboard), 4u);
+    EXPECT_FLOAT_EQ(v[3].x, 10.0f);
+    EXPECT_FLOAT_EQ(v[3].y, 1.0f);
+    EXPECT_FLOAT_EQ(v[3].z, 2.0f);
+    EXPECT_EQ(v[0].color, 0x80FFFFFFu);
+    p.angle = 90.0f;
+    p.WriteVertices(v, billboard);
+    EXPECT_NEAR(v[3].y, -2.0f, 1e-5f);  // the height now runs along the side
+    EXPECT_NEAR(v[3].z, 1.0f, 1e-5f);
+    p.triangle = true;
+    p.SetCorners();
+    EXPECT_EQ(p.WriteVertices(v, billboard), 3u);
 }
 
 }  // namespace
