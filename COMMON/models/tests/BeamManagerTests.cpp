@@ -1,0 +1,102 @@
+// Beam chains: the pool limit, extending, trimming to the kind's maximum,
+// the ageing of colour and width along the chain, and release callbacks.
+#include "models/BeamManager.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class BeamManagerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        BeamKind kind;
+        kind.key0 = {1.0f, 1.0f, 1.0f, 1.0f, 2.0f};
+        kind.end = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
+        kind.maxSegments = 10;
+        kind.defaultLife = 4.0f;
+        BeamKind keyed = kind;
+        keyed.k1 = 2;
+        keyed.key1 = {0.5f, 0.5f, 0.5f, 0.5f, 1.0f};
+        ASSERT_TRUE(beams.Init({kind, keyed}));
+    }
+    // A chain built the way a projectile builds it: extend, then update.
+    BeamSegment* Trail(uint32_t kind, int segments)
+    {
+        BeamSegment* s = beams.Create(kind, Z_Vector(0, 0, 0), nullptr, 0, 0, 1.0f);
+        for (int i = 1; i <= segments; ++i) {
+            s = beams.Extend(s, Z_Vector(static_cast<float>(i), 0, 0), 0);
+            beams.Update();
+        }
+        return s;
+    }
+
+    BeamManager beams;
+};
+
+TEST_F(BeamManagerTest, ThePoolHoldsFourHundredSegments)
+{
+    for (uint32_t i = 0; i < BeamManager::kPoolSize; ++i)
+        ASSERT_NE(beams.Create(0, Z_Vector(), nullptr, 0, 0, 1.0f), nullptr);
+    EXPECT_EQ(beams.Create(0, Z_Vector(), nullptr, 0, 0, 1.0f), nullptr);
+    EXPECT_EQ(beams.Create(7, Z_Vector(), nullptr, 0, 0, 1.0f), nullptr);  // no such kind
+    beams.ReleaseAll();
+    EXPECT_EQ(beams.GetFreeCount(), BeamManager::kPoolSize);
+}
+
+TEST_F(BeamManagerTest, ExtendingAFreshChainMovesItsEndThenAddsSegments)
+{
+    BeamSegment* s = beams.Create(0, Z_Vector(0, 0, 0), nullptr, 0, 0, -1.0f);
+    EXPECT_EQ(s->lifeMs, 4000u);  // a negative life takes the kind's default
+    EXPECT_EQ(beams.Extend(s, Z_Vector(1, 0, 0), 5), s);
+    EXPECT_EQ(beams.GetActiveCount(), 1u);
+    BeamSegment* head = beams.Extend(s, Z_Vector(2, 0, 0), 6);
+    ASSERT_NE(head, s);
+    EXPECT_EQ(head->older, s);
+    EXPECT_FLOAT_EQ(head->olderPoint.x, 1.0f);
+    EXPECT_FLOAT_EQ(head->newerPoint.x, 2.0f);
+    EXPECT_EQ(beams.GetActiveCount(), 2u);
+}
+
+uint32_t sEnded = 0;
+
+TEST_F(BeamManagerTest, AChainLongerThanItsMaximumLosesItsOldestSegment)
+{
+    sEnded = 0;
+    BeamSegment* s = beams.Create(0, Z_Vector(0, 0, 0), [](uint32_t, BeamSegment*) { ++sEnded; }, 0, 0, 1.0f);
+    s = beams.Extend(s, Z_Vector(1, 0, 0), 0);
+    for (int i = 2; i <= 11; ++i)
+        s = beams.Extend(s, Z_Vector(static_cast<float>(i), 0, 0), 0);
+    ASSERT_EQ(beams.GetActiveCount(), 11u);
+    beams.Update();
+    EXPECT_EQ(beams.GetActiveCount(), 10u);
+    EXPECT_EQ(sEnded, 1u);
+}
+
+TEST_F(BeamManagerTest, ColourAndWidthRunFromTheNewestKeyToTheEndValues)
+{
+    // Without keys 1 and 2: straight from key 0 at the head to the end.
+    BeamSegment* head = Trail(0, 4);
+    BeamSegment* oldest = head;
+    while (oldest->older)
+        oldest = oldest->older;
+    EXPECT_NEAR(head->newerEnd.alpha, 1.0f, 1e-5f);
+    EXPECT_NEAR(head->newerEnd.width, 2.0f, 1e-5f);
+    EXPECT_NEAR(oldest->olderEnd.alpha, 0.0f, 1e-5f);
+    EXPECT_NEAR(oldest->olderEnd.width, 0.0f, 1e-5f);
+    for (BeamSegment* s = oldest; s->newer; s = s->newer)
+        EXPECT_FLOAT_EQ(s->newerEnd.alpha, s->newer->olderEnd.alpha);  // no seams along the chain
+    // With key 1 at age 2: the segment that reached age 3 takes key 1's
+    // values at its newer end, and the newer segments move on towards key 0.
+    BeamSegment* keyed = Trail(1, 5);
+    BeamSegment* k = keyed;
+    while (k && k->age != 3)
+        k = k->older;
+    ASSERT_NE(k, nullptr);
+    EXPECT_NEAR(k->newerEnd.alpha, 0.5f, 1e-5f);
+    EXPECT_NEAR(k->newerEnd.width, 1.0f, 1e-5f);
+    EXPECT_GT(keyed->newerEnd.alpha, 0.5f);
+    EXPECT_LE(keyed->newerEnd.alpha, 1.0f);
+}
+
+}  // namespace
