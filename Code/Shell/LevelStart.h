@@ -1,11 +1,19 @@
-// Level start and end as the game shell calls them: entering the front end
-// after start-up, loading the level of the game set-up and ending a game. State
-// changes go through the setter that the shell installs.
+// Level start and end: every game, whatever its kind, starts through
+// StartLevel (from LoadLevel) and ends through EndLevel. StartLevel seeds
+// every random stream with the game seed, loads the level of the game
+// set-up, creates the players, the computer players and the world, places the
+// starting towns of a skirmish or network game, starts the local session and
+// leaves the application in the in-game state; EndLevel resets every
+// per-game subsystem so that the next level starts clean. State changes go
+// through the setter that the shell installs.
 #pragma once
 
 #include <cstdint>
 
 typedef void (*LevelStateSetter)(int32_t state);
+
+// 0 while a level is loaded, -1 otherwise.
+extern int32_t gLevelMarker;
 
 // Installs the setter of the application state (the shell does this first).
 void Level_SetStateSetter(LevelStateSetter setter);
@@ -13,14 +21,24 @@ void Level_SetStateSetter(LevelStateSetter setter);
 // Sets the enter-front-end state.
 void EnterFrontEnd();
 
-// Starts the game of the game set-up: the in-game state and 1.
+// Starts the game of the game set-up: the in-game state and 1; on failure
+// the level is ended, the close state set and 0 returned.
 int32_t LoadLevel();
+
+// 1 when the game started, 0 on a recoverable failure (too many computer
+// players for the level, a session that does not start). A level that does
+// not load is a fatal error.
+int32_t StartLevel();
 
 // Ends the game; safe without one.
 void EndLevel();
 
-uint32_t Level_GetEndCount();
+// Places the starting towns and armies of every used slot.
+void PlaceStartingTowns();
+// Places the player's clan keep near its start position; 1 when placed.
+int32_t PlaceKeep(int32_t player);
+// Same non-zero team: allies with shared vision; otherwise neither.
+void ApplyTeamAlliances();
 
-// Makes the following level loads fail (a missing or damaged level) or succeed
-// again (tests).
-void Level_SetLoadFails(int32_t fails);
+// How many times a level was ended (diagnostics and tests).
+uint32_t Level_GetEndCount();

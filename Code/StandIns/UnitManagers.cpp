@@ -187,9 +187,8 @@ int32_t UnitManager::FindFreeSpot(const Z_Vector& near, float radius, uint32_t l
 
 void UnitManager::Reset()
 {
-    for (Unit* u : sUnits)
-        ReleaseUnit(u);
     std::vector<Unit*>().swap(sUnits);
+    ResetUnitPool();  // every slot back to generation 0
 }
 
 uint32_t UnitManager::LogSyncData(int32_t)

@@ -17,6 +17,9 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
+#include "Shell/LevelStart.h"
+#include "Shell/GameOptions.h"
+#include "Data/DatLoader.h"
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "z_standard/Z_Random.h"
@@ -205,7 +208,7 @@ std::string FormatHeadlessReport(const HeadlessTurnReport& report)
 }
 
 HeadlessGame::HeadlessGame()
-    : m_Running(false), m_InstalledClock(false), m_FrameStep(0), m_Now(0), m_Frames(0), m_NextRecord(0)
+    : m_Running(false), m_Started(false), m_InstalledClock(false), m_FrameStep(0), m_Now(0), m_Frames(0), m_NextRecord(0)
 {
 }
 
@@ -218,23 +221,24 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
                          std::string* error)
 {
     Stop();
-    std::string mapName;
-    uint32_t levelPlayers = 0;
+    if (!options.dataPath.empty() && !gDatLoader.Load(Z_String(options.dataPath.c_str()))) {
+        if (error)
+            *error = "cannot load the game data " + options.dataPath;
+        return false;
+    }
+    std::string levelPath;
     if (!options.levelPath.empty()) {
         // The level loader takes absolute paths (bare names are looked up
         // under the game's Levels folder).
         std::error_code ec;
         const std::filesystem::path absolute = std::filesystem::absolute(options.levelPath, ec);
-        const Z_String path(ec ? options.levelPath.c_str() : absolute.string().c_str());
-        if (!gLevel.Load(path)) {
+        levelPath = ec ? options.levelPath : absolute.string();
+        Level probe;
+        if (!probe.Load(Z_String(levelPath.c_str()))) {
             if (error)
-                *error = "cannot load the level " + options.levelPath + ": " + gLevel.GetLastError().GetUtf8();
-            gLevel.Clear();
+                *error = "cannot load the level " + options.levelPath + ": " + probe.GetLastError().GetUtf8();
             return false;
         }
-        levelPlayers = static_cast<uint32_t>(gLevel.m_PlayerSlots.size());
-        const size_t slash = options.levelPath.find_last_of('/');
-        mapName = slash == std::string::npos ? options.levelPath : options.levelPath.substr(slash + 1);
     }
     if (!PlatTime_IsFakeClockInstalled()) {
         PlatTime_InstallFakeClock(0);
@@ -247,55 +251,72 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
 
     gGameSetup.Reset();
     gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-    gGameSetup.m_MapName.AssignUtf8(mapName.c_str());
+    gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
     gGameSetup.m_GameSeed = options.seed;
     gGameSetup.m_GameSpeed = options.speed;
     gGameSetup.m_StartNetTurn = 0;
     gGameSetup.m_Slots[0].m_bUsed = 1;
     gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
-    gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
-    Z_SeedRandomStreams(options.seed);
-    // The level's players, or without a level the local player alone; the
-    // neutral player always.
-    if (options.levelPath.empty()) {
+
+    bool started;
+    if (!levelPath.empty()) {
+        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+        gGameSetup.m_PlaceLevelObjects = 0;
+        gGameSetup.m_StartMode = options.startMode;
+        gGameSetup.m_StartResources = options.startResources;
+        gGameSetup.m_ArmyLevel = options.armyLevel;
+        gGameSetup.m_TimeLimit = options.timeLimit;
+        gGameSetup.m_TeamStarts = options.teamStarts;
+        for (uint32_t s = 0; s < options.players && s < 8; ++s) {
+            GameSetupSlot& slot = gGameSetup.m_Slots[s];
+            slot.m_bUsed = 1;
+            slot.m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
+            slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
+        }
+        started = StartLevel() != 0;
+    } else {
+        // Without a level: the local player and the neutral player.
+        gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
+        Z_SeedRandomStreams(options.seed);
+        gLevel.Clear();
         LevelPlayerSlot slot{};
         slot.m_Player = 0;
         gLevel.m_PlayerSlots.push_back(slot);
+        PlayerManager::CreatePlayers();
+        PlayerManager::SetLocalPlayer(0);
+        gDesyncChecker.Reset();
+        gNetGameManager.SetLevelPlayerCount(0);
+        started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }
-    PlayerManager::CreatePlayers();
-    PlayerManager::SetLocalPlayer(0);
-    gDesyncChecker.Reset();
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
-
-    if (!gNetGameManager.OpenSession(0) || !gNetGameManager.StartSession()) {
-        gNetGameManager.CloseSession();
+    if (!started) {
+        EndLevel();
         gGameApp.SetState(APP_STATE_NONE);
         if (m_InstalledClock)
             PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
         if (error)
-            *error = "the local session did not start";
+            *error = "the game did not start";
         return false;
     }
-    gNetGameManager.SetLevelPlayerCount(levelPlayers);
     // The harness checks its own turns as a multiplayer game would.
     gNetGameManager.SetSyncChecksArmed(true);
     m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
     m_Running = true;
+    m_Started = true;
     return true;
 }
 
 void HeadlessGame::Stop()
 {
-    if (m_Running) {
-        gNetGameManager.LeaveSession();
-        gNetGameManager.CloseSession();
+    // A game that ended by itself still has its level to end.
+    if (m_Running || m_Started) {
+        EndLevel();
         gGameApp.SetState(APP_STATE_NONE);
-        gNetGameManager.SetLevelPlayerCount(0);
-        gLevel.Clear();
-        PlayerManager::DestroyPlayers();
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
         m_Running = false;
+        m_Started = false;
     }
     if (m_InstalledClock) {
         PlatTime_RemoveFakeClock();

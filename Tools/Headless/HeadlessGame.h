@@ -47,6 +47,16 @@ struct HeadlessOptions {
     uint32_t seed = 1;         // seed of every random stream
     uint32_t speed = 4;        // game speed index
     uint32_t frameStepMs = 0;  // 0: jump to the next due moment
+    // With a level: a skirmish started through the level start. Slot 0 is
+    // the local human player, slots 1 .. players-1 computer players.
+    std::string dataPath;          // game-data file; empty: none loaded
+    uint32_t players = 2;
+    uint32_t startMode = 0;
+    uint16_t startResources = 2;
+    uint16_t armyLevel = 1;
+    uint16_t timeLimit = 0;
+    uint32_t teamStarts = 0;
+    std::vector<uint16_t> teams;   // per slot; missing entries: team 0
 };
 
 struct HeadlessRecord {
@@ -100,6 +110,7 @@ private:
     uint32_t NextDueTime() const;
 
     bool m_Running;
+    bool m_Started;  // a level was started and not yet ended
     bool m_InstalledClock;
     uint32_t m_FrameStep;
     uint32_t m_Now;

@@ -1,10 +1,10 @@
 # Runs otheadless twice, in two processes, and fails unless both print the
 # same TURNS lines (turn, checksum, stream draw counts).
-#   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir -P TwoRunsAgree.cmake
+#   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir [-DEXTRA=args] -P TwoRunsAgree.cmake
 file(MAKE_DIRECTORY ${WORK})
 foreach(run 1 2)
   execute_process(
-    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS}
+    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS} ${EXTRA}
     OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed (${rc${run}}): ${err${run}}")

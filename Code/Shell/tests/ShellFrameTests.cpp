@@ -205,8 +205,16 @@ TEST_F(ShellFrames, GameOverReachesTheMenusAndEndsTheGame)
     }
 }
 
+// The four-start test level of the game folder.
+Z_String TestLevel()
+{
+    return Z_String(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
+}
+
 TEST_F(ShellFrames, LoadAndReloadStartTheGame)
 {
+    gGameSetup.Reset();
+    gGameSetup.m_MapName = TestLevel();
     for (int32_t state : {APP_STATE_LOAD_LEVEL, APP_STATE_RELOAD, APP_STATE_RELOAD_RESET_SCRIPT}) {
         gGameApp.SetState(state);
         gMainLoop.RunFrame();  // these run also while the window is inactive
@@ -216,7 +224,12 @@ TEST_F(ShellFrames, LoadAndReloadStartTheGame)
 
 TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
 {
-    Level_SetLoadFails(1);
+    // A skirmish with more computer players than the level has places.
+    gGameSetup.Reset();
+    gGameSetup.m_MapName = TestLevel();
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    for (uint32_t s = 0; s < 6; ++s)
+        gGameSetup.m_Slots[s].m_SlotState = SLOT_STATE_COMPUTER;
     for (int32_t state : {APP_STATE_LOAD_LEVEL, APP_STATE_RELOAD, APP_STATE_RELOAD_RESET_SCRIPT}) {
         gMainLoop.ResetCloseSent();
         PlatClearMessages();
@@ -233,7 +246,8 @@ TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
         gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
         Activate(0);
     }
-    Level_SetLoadFails(0);
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+    gGameSetup.Reset();
 }
 
 void RunKeyAction(uint32_t, uint32_t, uint32_t, void* user)
@@ -400,6 +414,8 @@ TEST_F(ShellFrames, PumpStepHandlesOneMessageOrRunsOneFrame)
     gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
     Activate(0);
     ASSERT_EQ(gGameApp.IsActive(), 0);
+    gGameSetup.Reset();
+    gGameSetup.m_MapName = TestLevel();
     gGameApp.SetState(APP_STATE_LOAD_LEVEL);
     PlatPostMessage(nullptr, PLAT_MSG_USER, 0, 0);
     RunMessagePump();

@@ -3,7 +3,10 @@
 // sync checksum in hex and the draw counts of the thirteen random streams;
 // then the game turns per second of wall time on standard error.
 //
-//   otheadless [--level FILE] [--seed N] [--turns N] [--records FILE]
+//   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
+//              [--records FILE]
+//   With a level, a skirmish on it is started through the level start:
+//   slot 0 human, the other players computer-controlled.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +19,8 @@ namespace {
 
 int Usage()
 {
-    fprintf(stderr, "usage: otheadless [--level FILE] [--seed N] [--turns N] [--records FILE]\n");
+    fprintf(stderr, "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N] "
+                    "[--records FILE]\n");
     return 2;
 }
 
@@ -66,8 +70,17 @@ int main(int argc, char** argv)
         } else if (strcmp(a, "--turns") == 0) {
             if (!ParseCount(value, &turns))
                 return Usage();
-        } else if (strcmp(a, "--records") == 0)
+        } else if (strcmp(a, "--records") == 0) {
             recordsPath = value;
+        } else if (strcmp(a, "--data") == 0) {
+            options.dataPath = value;
+        } else if (strcmp(a, "--players") == 0) {
+            if (!ParseCount(value, &options.players) || options.players < 1 || options.players > 8)
+                return Usage();
+        } else if (strcmp(a, "--start-mode") == 0) {
+            if (!ParseCount(value, &options.startMode))
+                return Usage();
+        }
         else
             return Usage();
         ++i;
