@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <new>
 
+#include "Z_Rasterizer/Z_Rasterizer.h"
+
 namespace {
 
 constexpr int kValues = 5;
@@ -73,6 +75,10 @@ bool BeamManager::Init(const std::vector<BeamKind>& kinds)
             m_Free.push_back(&m_Pool[i - 1]);
         m_Active.reserve(kPoolSize);
         m_Kinds = kinds;
+        m_Visible.reserve(kPoolSize);
+        m_Vertices.assign(2000, BeamVertex{});
+        m_Indices.assign(4000, 0);
+        m_VertexCount = m_IndexCount = 0;
         return true;
     } catch (const std::bad_alloc&) {
         m_Pool.clear();
@@ -210,5 +216,90 @@ void BeamManager::Update()
         }
         if (s->alive == 0)
             Release(s);
+    }
+}
+
+void BeamManager::GetBounds(const BeamSegment& s, Z_Vector& centre, float& radius)
+{
+    if (s.style == 0) {
+        centre = (s.newerPoint + s.olderPoint) * 0.5f;
+        radius = (s.newerPoint - centre).Length();
+        return;
+    }
+    const Z_Vector points[4] = {s.newerPoint, s.newerEdge, s.olderPoint, s.olderEdge};
+    centre = (points[0] + points[1] + points[2] + points[3]) * 0.25f;
+    radius = 0.0f;
+    for (const Z_Vector& p : points)
+        radius = std::max(radius, (p - centre).Length());
+}
+
+void BeamManager::Cull()
+{
+    m_Visible.clear();
+    for (BeamSegment* s : m_Active) {
+        if (s->alive == 0)
+            continue;
+        Z_Vector centre;
+        float radius = 0.0f;
+        GetBounds(*s, centre, radius);
+        uint32_t flag = 0;
+        if (FrustumTestSphere(centre, radius, &flag))
+            m_Visible.push_back(s);
+    }
+}
+
+void BeamManager::ApplyFog(BeamSegment& segment, float visibility)
+{
+    segment.alphaMultiplier = visibility >= 0.5f ? (visibility - 0.5f) * 2.0f : 0.0f;
+}
+
+namespace {
+
+uint32_t PackColor(const BeamKey& key, float alphaMultiplier)
+{
+    auto channel = [](float v) { return static_cast<uint32_t>(std::clamp(v, 0.0f, 1.0f) * 255.0f); };
+    return channel(key.alpha * alphaMultiplier) << 24 | channel(key.red) << 16 | channel(key.green) << 8 |
+           channel(key.blue);
+}
+
+}  // namespace
+
+void BeamManager::AppendRibbon(BeamSegment* head, const Z_Vector& eye)
+{
+    if (!head || m_Vertices.empty())
+        return;
+    auto put = [&](const Z_Vector& p, const Z_Vector& side, const BeamKey& key, float multiplier) {
+        const uint32_t diffuse = PackColor(key, multiplier);
+        const Z_Vector half = side * (key.width * 0.5f);
+        const Z_Vector a = p + half, b = p - half;
+        m_Vertices[m_VertexCount++] = BeamVertex{a.x, a.y, a.z, diffuse, diffuse & 0x00FFFFFFu};
+        m_Vertices[m_VertexCount++] = BeamVertex{b.x, b.y, b.z, diffuse, diffuse & 0x00FFFFFFu};
+    };
+    auto sideOf = [&](const BeamSegment* s) {
+        Z_Vector direction = s->newerPoint - s->olderPoint;
+        direction.Normalize();
+        Z_Vector toEye = eye - (s->newerPoint + s->olderPoint) * 0.5f;
+        Z_Vector side;
+        side.Cross(direction, toEye);
+        side.Normalize();
+        return side;
+    };
+    if (m_VertexCount + 2 > 1998)
+        return;
+    put(head->newerPoint, sideOf(head), head->newerEnd, head->alphaMultiplier);
+    if (head->alphaMultiplier == 0.0f)
+        return;
+    for (BeamSegment* s = head; s; s = s->older) {
+        if (m_VertexCount + 2 > 1998 || m_IndexCount + 6 > 3988)
+            break;
+        const uint16_t n = static_cast<uint16_t>(m_VertexCount - 2);
+        put(s->olderPoint, sideOf(s), s->olderEnd, s->alphaMultiplier);
+        // Two triangles between the previous pair and this one; the pairs
+        // are built from a side that faces the camera, so one winding serves.
+        const uint16_t tri[6] = {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
+                                 static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 3),
+                                 static_cast<uint16_t>(n + 2)};
+        for (uint16_t i : tri)
+            m_Indices[m_IndexCount++] = i;
     }
 }

@@ -51,6 +51,14 @@ struct BeamSegment {
     uint32_t userValue = 0;
 };
 
+// A beam vertex: position, diffuse and specular ARGB (20 bytes).
+struct BeamVertex {
+    float x, y, z;
+    uint32_t diffuse;
+    uint32_t specular;
+};
+static_assert(sizeof(BeamVertex) == 20);
+
 class BeamManager
 {
 public:
@@ -69,6 +77,24 @@ public:
     // Ages every chain once and releases the segments that ended.
     void Update();
 
+    // The bounding sphere of a segment (strips: of their four points).
+    static void GetBounds(const BeamSegment& segment, Z_Vector& centre, float& radius);
+    // Rebuilds the visible list from the alive segments whose sphere passes
+    // the render camera's frustum.
+    void Cull();
+    const std::vector<BeamSegment*>& GetVisible() const { return m_Visible; }
+    // The fog pass: a fog visibility x at the centre gives the alpha
+    // multiplier (x - 0.5) * 2 from 0.5 up, else 0.
+    static void ApplyFog(BeamSegment& segment, float visibility);
+    // Appends the camera-facing ribbon of the chain whose head is given,
+    // seen from eye: two vertices per end and two triangles per segment. A
+    // chain with alpha multiplier 0 adds only its first two vertices.
+    void AppendRibbon(BeamSegment* head, const Z_Vector& eye);
+    uint32_t GetVertexCount() const { return m_VertexCount; }
+    uint32_t GetIndexCount() const { return m_IndexCount; }
+    const BeamVertex* GetVertices() const { return m_Vertices.data(); }
+    void ResetBatch() { m_VertexCount = m_IndexCount = 0; }
+
     uint32_t GetActiveCount() const { return static_cast<uint32_t>(m_Active.size()); }
     uint32_t GetFreeCount() const { return static_cast<uint32_t>(m_Free.size()); }
 
@@ -79,4 +105,9 @@ private:
     std::vector<BeamSegment*> m_Free;
     std::vector<BeamSegment*> m_Active;
     std::vector<BeamKind> m_Kinds;
+    std::vector<BeamSegment*> m_Visible;
+    std::vector<BeamVertex> m_Vertices;
+    std::vector<uint16_t> m_Indices;
+    uint32_t m_VertexCount = 0;
+    uint32_t m_IndexCount = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 class BeamManagerTest : public ::testing::Test {
@@ -97,6 +99,42 @@ TEST_F(BeamManagerTest, ColourAndWidthRunFromTheNewestKeyToTheEndValues)
     EXPECT_NEAR(k->newerEnd.width, 1.0f, 1e-5f);
     EXPECT_GT(keyed->newerEnd.alpha, 0.5f);
     EXPECT_LE(keyed->newerEnd.alpha, 1.0f);
+}
+
+TEST_F(BeamManagerTest, RibbonsAddTwoTrianglesPerSegmentAndNoneWhenFullyFogged)
+{
+    BeamSegment* head = Trail(0, 3);
+    beams.AppendRibbon(head, Z_Vector(0, -10, 5));
+    EXPECT_EQ(beams.GetVertexCount(), 8u);
+    EXPECT_EQ(beams.GetIndexCount(), 18u);
+    EXPECT_EQ(beams.GetVertices()[0].specular >> 24, 0u);  // the specular colour has alpha 0
+
+    beams.ResetBatch();
+    for (BeamSegment* s = head; s; s = s->older)
+        BeamManager::ApplyFog(*s, 0.4f);
+    EXPECT_EQ(head->alphaMultiplier, 0.0f);
+    beams.AppendRibbon(head, Z_Vector(0, -10, 5));
+    EXPECT_EQ(beams.GetVertexCount(), 2u);
+    EXPECT_EQ(beams.GetIndexCount(), 0u);
+    BeamManager::ApplyFog(*head, 0.75f);
+    EXPECT_FLOAT_EQ(head->alphaMultiplier, 0.5f);
+}
+
+TEST_F(BeamManagerTest, BoundsCoverBothEnds)
+{
+    BeamSegment s;
+    s.newerPoint = Z_Vector(4, 0, 0);
+    Z_Vector centre;
+    float radius = 0.0f;
+    BeamManager::GetBounds(s, centre, radius);
+    EXPECT_FLOAT_EQ(centre.x, 2.0f);
+    EXPECT_FLOAT_EQ(radius, 2.0f);
+    s.style = 1;
+    s.newerEdge = Z_Vector(4, 4, 0);
+    s.olderEdge = Z_Vector(0, 4, 0);
+    BeamManager::GetBounds(s, centre, radius);
+    EXPECT_FLOAT_EQ(centre.y, 2.0f);
+    EXPECT_NEAR(radius, std::sqrt(8.0f), 1e-5f);
 }
 
 }  // namespace
