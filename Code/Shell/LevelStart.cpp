@@ -8,6 +8,8 @@
 #include "Buildings/SerpentManager.h"
 #include "Data/DatLoader.h"
 #include "FrontEnd/GameResult.h"
+#include "FrontEnd/LoadingScreen.h"
+#include "Units/DockingManager.h"
 #include "FrontEnd/Lobby.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceMouse.h"
@@ -275,25 +277,34 @@ int32_t StartLevel()
     // 6.
     if (gGameSetup.m_SavedGamePath.IsEmpty())
         gGameSetup.m_FreshStart = 1;
+    // 8. The loading screen.
+    LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
+                                                                  : u"\\Interface\\Loading_Screen.zsr"));
+    LoadingScreen::SetProgress(0.03f);
     // 9. The level marker, then every stream from the game seed.
     gLevelMarker = 0;
     Z_SeedRandomStreams(gGameSetup.m_GameSeed);
+    LoadingScreen::SetProgress(0.05f);
     // 13. The level.
     if (!gLevel.Load(gGameSetup.m_MapName))
         Z_FatalStop(Z_String("BAD LEVEL!"), "GameInit", 279);
+    LoadingScreen::SetProgress(0.2f);
     const uint32_t levelPlayers = static_cast<uint32_t>(gLevel.m_PlayerSlots.size());
     gNetGameManager.SetLevelPlayerCount(levelPlayers);
     // 15. The players.
     PlayerManager::SetYinYangEnabled(1);
     if (!CreatePlayers(levelPlayers))
         return 0;
+    LoadingScreen::SetProgress(0.3f);
     // 16. The computer players.
     AIManager::Start();
     for (int32_t s = 0; s < NEUTRAL_PLAYER; ++s)
         if (PlayerManager::IsPlayerInGame(s) && PlayerManager::IsComputerPlayer(s))
             AIManager::SetPlayerProfile(s, gGameSetup.m_Slots[s].m_AiProfileIndex);
+    LoadingScreen::SetProgress(0.35f);
     // 17.
     GameCamera::InitFromTerrain();
+    LoadingScreen::SetProgress(0.4f);
     // 20.
     gDesyncChecker.Reset();
     // 21. The local session (a network game runs in the lobby's).
@@ -305,6 +316,7 @@ int32_t StartLevel()
     PlayerManager::SetLocalPlayer(gNetGameManager.GetLocalPlayerId());
     SetState(APP_STATE_IN_GAME);
     PlayerManager::DisableReveal();
+    LoadingScreen::SetProgress(0.52f);
     // 24. Populating the level: the level's own units and buildings.
     if (gGameSetup.m_PlaceLevelObjects) {
         for (const BuildingPlacement& b : gLevel.m_BuildingPlacements) {
@@ -330,6 +342,7 @@ int32_t StartLevel()
     // 25.
     if (gGameSetup.m_SavedGamePath.IsEmpty() && gGameSetup.m_PlaceLevelObjects == 0)
         PlaceStartingTowns();
+    LoadingScreen::SetProgress(0.65f);
     // 29.
     TextMessageList::LayOut();
     // 30. Alliances from the teams.
@@ -345,8 +358,13 @@ int32_t StartLevel()
     // 36.
     if (gGameSetup.m_SavedGamePath.IsEmpty())
         Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+    // 39.
+    LoadingScreen::SetProgress(0.82f);
+    DockingManager::Start();
+    LoadingScreen::SetProgress(0.84f);
     // 41.
     gGameSetup.m_SavedGamePath.Empty();
+    LoadingScreen::SetProgress(1.0f);
     // 43.
     gTurnManager.SetSpeed(gGameSetup.m_GameSpeed);
     return 1;
@@ -375,6 +393,7 @@ void EndLevel()
     UnitManager::Reset();
     BuildingManager::Reset();
     PlayerManager::DestroyPlayers();
+    DockingManager::Reset();
     // 10.
     GameCamera::Reset();
     gLevel.Clear();

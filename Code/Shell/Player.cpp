@@ -736,7 +736,8 @@ void Player::UpdateReveal(uint32_t now)
         return;
     if (m_HasBuilding || m_Observer) {
         if (m_RevealState == REVEAL_REVEALED)
-            FogOfWar::MarkAllSightDirty();
+            FogOfWar::MarkAllUnitSightDirty();
+            FogOfWar::MarkAllBuildingSightDirty();
         m_RevealSince = 0;
         m_RevealState = REVEAL_NORMAL;
     } else if (m_RevealState == REVEAL_COUNTING) {
@@ -745,6 +746,7 @@ void Player::UpdateReveal(uint32_t now)
     } else if (m_RevealState == REVEAL_NORMAL) {
         m_RevealState = REVEAL_COUNTING;
         m_RevealSince = now;
-        FogOfWar::MarkAllSightDirty();
+        FogOfWar::MarkAllUnitSightDirty();
+            FogOfWar::MarkAllBuildingSightDirty();
     }
 }

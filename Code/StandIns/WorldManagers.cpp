@@ -118,7 +118,8 @@ namespace {
 uint32_t sSightDirty = 0;
 }
 
-void FogOfWar::MarkAllSightDirty() { ++sSightDirty; }
+void FogOfWar::MarkAllUnitSightDirty() { ++sSightDirty; }
+void FogOfWar::MarkAllBuildingSightDirty() { ++sSightDirty; }
 uint32_t FogOfWar::GetSightDirtyCount() { return sSightDirty; }
 
 // The placement grid: a spot is free when the footprint lies on the map and

@@ -16,8 +16,9 @@ public:
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
 
-    // Every player's unit-sight and building-sight maps are recomputed at the
-    // next update.
-    static void MarkAllSightDirty();
+    // The unit-sight (building-sight) maps of all ten players are recomputed
+    // at the next update.
+    static void MarkAllUnitSightDirty();
+    static void MarkAllBuildingSightDirty();
     static uint32_t GetSightDirtyCount();
 };

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Buildings/BuildingManager.h"
+#include "FrontEnd/LoadingScreen.h"
 #include "Interface/TextMessageList.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
@@ -41,6 +42,7 @@ TEST(LevelStart, ASkirmishOnFourStartsCreatesItsPlayersWithTheirResources)
     std::string error;
     ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     EXPECT_EQ(gLevelMarker, 0);
+    EXPECT_EQ(LoadingScreen::GetProgress(), 1.0f);  // the bar ran to its end
     for (int32_t i = 0; i < PLAYER_COUNT; ++i)
         EXPECT_EQ(PlayerManager::GetPlayer(i) != nullptr, i <= 3 || i == NEUTRAL_PLAYER) << i;
     for (int32_t i = 0; i < 4; ++i) {
