@@ -13,7 +13,7 @@ class ParticleType;
 // draw from a stream the simulation reads.
 Z_Random& ParticleRandom();
 
-class Z_Matrix;
+struct Z_Matrix;
 
 // One particle vertex as the draw pass writes it: position, packed ARGB
 // colour, texture coordinates (24 bytes).

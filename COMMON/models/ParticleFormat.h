@@ -45,6 +45,10 @@ constexpr uint32_t kTypeMinBytes = kTypeBlockBytes + 8;
 constexpr uint32_t kEventMinBytes = 12 + kMinStringBytes;
 constexpr uint32_t kLinkMinBytes = 4 + kMinStringBytes;
 
+// The largest particle pool a file may ask for; a larger one is refused, so
+// a small file cannot make the loader size a huge pool.
+constexpr uint32_t kMaxCapacity = 10000;
+
 // Clamps applied on load.
 constexpr float kMinRate = 0.001f;
 constexpr float kMaxRate = 500.0f;

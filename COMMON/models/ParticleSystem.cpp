@@ -116,6 +116,8 @@ bool ParticleSystem::Read(Z_File& file, uint32_t version, bool prefix)
     if (!ModelReadF32(file, m_SpinSpeed) || !ModelReadVector(file, m_SpinAxis) || !ModelReadU32(file, capacity) ||
         !ModelReadF32(file, m_CullRadius) || !ModelReadVector(file, m_CullCentre))
         return false;
+    if (capacity > kMaxCapacity)
+        return false;
     SetCapacity(capacity);
 
     if (!ReadEmitters(file, version, true, m_Primary) || !ReadEmitters(file, version, false, m_Secondary))

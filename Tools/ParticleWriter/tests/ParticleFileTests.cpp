@@ -208,6 +208,9 @@ TEST_F(ParticleTemplateCacheTest, BadHeadersAndHostileCountsAreRefused)
     EXPECT_EQ(Load(Put("magic.psys", magic)), nullptr);
     EXPECT_EQ(Load(Put("count.psys", count)), nullptr);
     EXPECT_EQ(Load(dir + "/missing.psys"), nullptr);
+    ParticleDescription huge;
+    huge.capacity = ParticleFormat::kMaxCapacity + 1;
+    EXPECT_EQ(Load(Put("huge.psys", ParticleWrite(huge))), nullptr);
     EXPECT_EQ(Load(Put("empty.psys", {})), nullptr);
     EXPECT_EQ(GetParticleTemplateCount(), 0u);
     // Versions beyond the last layout change read as it.
