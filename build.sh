@@ -53,7 +53,7 @@ case "${1:-}" in
     (cd build && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
+      -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
     cmake --build build-asan -j "$JOBS"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600)

@@ -10,11 +10,11 @@
 
 namespace {
 
-char sLastError[256] = "";
+char sWindowError[256] = "";
 
 void SetLastError(const char* text)
 {
-    std::snprintf(sLastError, sizeof sLastError, "%s", text != nullptr ? text : "");
+    std::snprintf(sWindowError, sizeof sWindowError, "%s", text != nullptr ? text : "");
 }
 
 // Drivers that draw nowhere a player can see: taken only when asked for by
@@ -54,7 +54,7 @@ int PlatVideoInit()
 
 const char* PlatWindowLastError()
 {
-    return sLastError[0] != 0 ? sLastError : "unknown error";
+    return sWindowError[0] != 0 ? sWindowError : "unknown error";
 }
 
 int PlatWindowedRequested()

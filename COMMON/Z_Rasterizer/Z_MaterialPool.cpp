@@ -11,8 +11,8 @@ namespace {
 typedef Z_List<void*>::Node Node;
 
 Z_Material* sMaterials = nullptr;
-Z_List<void*> sFree;
-Z_List<void*> sUsed;
+Z_List<void*> sFreeMaterials;
+Z_List<void*> sUsedMaterials;
 
 int32_t LastBackslash(const Z_String& s)
 {
@@ -55,11 +55,11 @@ void RastAddBackslash(Z_String& s)
 void Z_MaterialPool::Init()
 {
     Shutdown();
-    sFree.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
-    sUsed.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
+    sFreeMaterials.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
+    sUsedMaterials.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
     sMaterials = new Z_Material[MATERIAL_POOL_SIZE];
     for (uint32_t i = 0; i < MATERIAL_POOL_SIZE; ++i)
-        sFree.AddTail(&sMaterials[i]);
+        sFreeMaterials.AddTail(&sMaterials[i]);
     gMaterialFolder.Empty();
 }
 
@@ -67,8 +67,8 @@ void Z_MaterialPool::Shutdown()
 {
     delete[] sMaterials;
     sMaterials = nullptr;
-    sFree.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
-    sUsed.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
+    sFreeMaterials.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
+    sUsedMaterials.Init(MATERIAL_POOL_SIZE, MATERIAL_POOL_SIZE);
 }
 
 bool Z_MaterialPool::IsUp()
@@ -78,14 +78,14 @@ bool Z_MaterialPool::IsUp()
 
 uint32_t Z_MaterialPool::GetUsedCount()
 {
-    return sUsed.GetCount();
+    return sUsedMaterials.GetCount();
 }
 
 int Z_MaterialPool::Find(Z_String& name, Z_RastHandle* out)
 {
     if (!RastHasExtension(name))
         RastSetExtension(name, ".mat");
-    for (Node* n = sUsed.GetHead(); n; n = n->Next()) {
+    for (Node* n = sUsedMaterials.GetHead(); n; n = n->Next()) {
         Z_Material* m = static_cast<Z_Material*>(n->Data());
         if (m->name == name) {
             if (out)
@@ -100,7 +100,7 @@ int Z_MaterialPool::Find(Z_String& name, Z_RastHandle* out)
 
 Z_RastHandle Z_MaterialPool::LoadFromFile(Z_String& key, const char* subfolder)
 {
-    Z_Material* m = static_cast<Z_Material*>(sFree.RemoveHead());
+    Z_Material* m = static_cast<Z_Material*>(sFreeMaterials.RemoveHead());
     if (!m)
         return nullptr;
     RastSetExtension(key, ".mat");
@@ -116,9 +116,9 @@ Z_RastHandle Z_MaterialPool::LoadFromFile(Z_String& key, const char* subfolder)
         // A file that stores no name (or cannot be read) keeps the asked one.
         m->name = key;
         m->Load(path);
-        return sUsed.AddTail(m);
+        return sUsedMaterials.AddTail(m);
     }
-    sFree.AddTail(m);
+    sFreeMaterials.AddTail(m);
     return nullptr;
 }
 
@@ -136,11 +136,11 @@ Z_RastHandle Z_MaterialPool::FindOrLoad(const Z_String& name, const char* subfol
             return handle;
     }
     // Every material in use: no handle (the caller draws with the default).
-    Z_Material* m = static_cast<Z_Material*>(sFree.RemoveHead());
+    Z_Material* m = static_cast<Z_Material*>(sFreeMaterials.RemoveHead());
     if (!m)
         return nullptr;
     m->name = key;
-    return sUsed.AddTail(m);
+    return sUsedMaterials.AddTail(m);
 }
 
 void Z_MaterialPool::Release(Z_RastHandle handle)
@@ -154,7 +154,7 @@ void Z_MaterialPool::Release(Z_RastHandle handle)
     // same handle again finds nothing instead of unlinking a free node.
     Node* node = static_cast<Node*>(handle);
     node->Data() = nullptr;
-    sUsed.RemoveNode(node);
+    sUsedMaterials.RemoveNode(node);
     m->Reset();
-    sFree.AddTail(m);
+    sFreeMaterials.AddTail(m);
 }

@@ -1,5 +1,7 @@
 #include "z_standard/Z_File.h"
 
+#include "z_standard/Z_ByteOrder.h"
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -746,4 +748,22 @@ void Z_String::AssignExecutablePath() {
         text = s.executable;
     }
     AssignText(*this, text);
+}
+
+uint64_t Z_FileBytesLeft(const Z_File& file)
+{
+    int64_t position = 0;
+    uint64_t size = 0;
+    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
+        return 0;
+    return size - static_cast<uint64_t>(position);
+}
+
+bool Z_FileReadLE32(Z_File& file, uint32_t& value)
+{
+    uint8_t bytes[4];
+    if (!file.Read(bytes, 4, 1))
+        return false;
+    value = Z_ReadLE32(bytes);
+    return true;
 }

@@ -228,5 +228,13 @@ void Z_EnumFiles(Z_EnumFolderCallback callback, void* user, bool absolute);
 // entry calls it first. (Both start-up texts are also captured before the
 // entry point.)
 void Z_RefreshStartupDirectory();
+
+// The bytes left to read from the file's position to its end; 0 when the
+// size or the position is unknown. Readers check counts against it before
+// they allocate.
+uint64_t Z_FileBytesLeft(const Z_File& file);
+// Reads one little-endian 32-bit value; false (value unchanged) when the
+// file cannot supply four bytes.
+bool Z_FileReadLE32(Z_File& file, uint32_t& value);
 // The start-up directory, without a trailing backslash.
 const char16_t* Z_GetStartupDirectory();

@@ -20,20 +20,6 @@ const char* const PATHING_CATEGORY_HORSE_NAME = "PATHING_CATEGORY_HORSE";
 
 namespace {
 
-uint64_t Remaining(Z_File& file)
-{
-    int64_t position = 0;
-    uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
-        return 0;
-    return size - static_cast<uint64_t>(position);
-}
-
-bool ReadU32(Z_File& file, uint32_t& v)
-{
-    return file.Read(&v, 4, 1);
-}
-
 const Z_Color kDefaultFog(0.25f, 0.5f, 0.5f, 0.3f);
 constexpr uint32_t kDefaultColorB = 0xFF26805Fu;
 
@@ -347,7 +333,7 @@ bool Level::ReadHeaderFields(Z_File& file, float version)
 bool Level::ReadTerrain(Z_File& file, float version)
 {
     uint32_t hasTerrain = 0;
-    if (!ReadU32(file, hasTerrain))
+    if (!Z_FileReadLE32(file, hasTerrain))
         return Fail("it ends before the terrain");
     if (!hasTerrain)
         return true;
@@ -372,12 +358,12 @@ bool Level::ReadMiddle(Z_File& file, bool withFog)
     m_FogColor = kDefaultFog;
     if (withFog) {
         uint32_t fog = 0;
-        if (!ReadU32(file, fog))
+        if (!Z_FileReadLE32(file, fog))
             return Fail("its fog colour is cut short");
         m_FogColor = Z_Color(fog);
     }
     uint32_t size = 0;
-    if (!ReadU32(file, size) || size > Remaining(file))
+    if (!Z_FileReadLE32(file, size) || size > Z_FileBytesLeft(file))
         return Fail("its string table is cut short");
     std::vector<uint8_t> block(size);
     if (!file.Read(block.data(), 1, size))
@@ -390,14 +376,14 @@ template <class R>
 bool Level::ReadSection(Z_File& file, std::vector<R>& list, uint32_t fileRecordBytes, const char* what)
 {
     uint32_t present = 0, count = 0;
-    if (!ReadU32(file, present)) {
+    if (!Z_FileReadLE32(file, present)) {
         Z_String text("its %s section is missing", what);
         return Fail(text.GetNarrow());
     }
     list.clear();
     if (!present)
         return true;
-    if (!ReadU32(file, count) || static_cast<uint64_t>(count) * fileRecordBytes > Remaining(file)) {
+    if (!Z_FileReadLE32(file, count) || static_cast<uint64_t>(count) * fileRecordBytes > Z_FileBytesLeft(file)) {
         Z_String text("its %s section is cut short", what);
         return Fail(text.GetNarrow());
     }
@@ -452,19 +438,19 @@ bool Level::ReadSections1To12(Z_File& file, float version)
 bool Level::ReadPathing(Z_File& file, float version)
 {
     uint32_t present = 0;
-    if (!ReadU32(file, present))
+    if (!Z_FileReadLE32(file, present))
         return Fail("its pathing section is missing");
     if (!present)
         return true;
     uint32_t entries = 0;
     // Smallest entry: skipped word, empty name, two values and three flags.
-    if (!ReadU32(file, entries) || static_cast<uint64_t>(entries) * 29 > Remaining(file))
+    if (!Z_FileReadLE32(file, entries) || static_cast<uint64_t>(entries) * 29 > Z_FileBytesLeft(file))
         return Fail("its pathing section is cut short");
     for (uint32_t e = 0; e < entries; ++e) {
         uint32_t skipped = 0;
         Z_String name;
         float values[2];
-        if (!ReadU32(file, skipped) || !name.Load(file) || !file.Read(values, 4, 2))
+        if (!Z_FileReadLE32(file, skipped) || !name.Load(file) || !file.Read(values, 4, 2))
             return Fail("a pathing entry is cut short");
         const int32_t index = FindPathingCategory(name);
         PathingCategory* c = index >= 0 ? &m_Categories[index] : nullptr;
@@ -474,7 +460,7 @@ bool Level::ReadPathing(Z_File& file, float version)
         }
         uint32_t flag = 0;
         // The bit array.
-        if (!ReadU32(file, flag))
+        if (!Z_FileReadLE32(file, flag))
             return Fail("a pathing entry is cut short");
         if (flag) {
             Z_BitArray scratch;
@@ -490,7 +476,7 @@ bool Level::ReadPathing(Z_File& file, float version)
             c->m_BitArray.reset();
         }
         // The region map.
-        if (!ReadU32(file, flag))
+        if (!Z_FileReadLE32(file, flag))
             return Fail("a pathing entry is cut short");
         if (flag) {
             PathingRegionMap scratch;
@@ -507,7 +493,7 @@ bool Level::ReadPathing(Z_File& file, float version)
             c->m_HasRegionMap = 0;
         }
         // The region matrix.
-        if (!ReadU32(file, flag))
+        if (!Z_FileReadLE32(file, flag))
             return Fail("a pathing entry is cut short");
         if (flag) {
             RegionMatrix scratch;
@@ -524,11 +510,11 @@ bool Level::ReadPathing(Z_File& file, float version)
         }
     }
     if (LevelHasRegionValues(version)) {
-        if (!ReadU32(file, present))
+        if (!Z_FileReadLE32(file, present))
             return Fail("its region values are missing");
         if (present) {
             uint32_t count = 0;
-            if (!ReadU32(file, count) || static_cast<uint64_t>(count) * 4 > Remaining(file))
+            if (!Z_FileReadLE32(file, count) || static_cast<uint64_t>(count) * 4 > Z_FileBytesLeft(file))
                 return Fail("its region values are cut short");
             m_RegionValues.resize(count);
             if (!file.Read(m_RegionValues.data(), 4, count))
@@ -542,14 +528,14 @@ bool Level::ReadPathing(Z_File& file, float version)
 bool Level::ReadOldPathing(Z_File& file, uint32_t entries, std::vector<float>& pairs)
 {
     uint32_t present = 0, count = 0;
-    if (!ReadU32(file, present))
+    if (!Z_FileReadLE32(file, present))
         return Fail("its pathing values are missing");
     if (present) {
-        if (!ReadU32(file, count))
+        if (!Z_FileReadLE32(file, count))
             return Fail("its pathing values are cut short");
         count = count < entries ? count : entries;
         pairs.resize(2 * count);
-        if (!file.Read(pairs.data(), 4, 2 * count) || !ReadU32(file, count))
+        if (!file.Read(pairs.data(), 4, 2 * count) || !Z_FileReadLE32(file, count))
             return Fail("its pathing values are cut short");
         count = count < entries ? count : entries;
         for (uint32_t n = 0; n < count; ++n) {
@@ -558,10 +544,10 @@ bool Level::ReadOldPathing(Z_File& file, uint32_t entries, std::vector<float>& p
                 return Fail("an old region matrix is cut short");
         }
     }
-    if (!ReadU32(file, present))
+    if (!Z_FileReadLE32(file, present))
         return Fail("its old region maps are missing");
     if (present) {
-        if (!ReadU32(file, count))
+        if (!Z_FileReadLE32(file, count))
             return Fail("its old region maps are cut short");
         count = count < entries ? count : entries;
         for (uint32_t n = 0; n < count; ++n) {
@@ -576,11 +562,11 @@ bool Level::ReadOldPathing(Z_File& file, uint32_t entries, std::vector<float>& p
 bool Level::ReadOldBitArrays(Z_File& file, uint32_t entries, std::vector<Z_BitArray>& arrays)
 {
     uint32_t present = 0, count = 0;
-    if (!ReadU32(file, present))
+    if (!Z_FileReadLE32(file, present))
         return Fail("its old bit arrays are missing");
     if (!present)
         return true;
-    if (!ReadU32(file, count))
+    if (!Z_FileReadLE32(file, count))
         return Fail("its old bit arrays are cut short");
     count = count < entries ? count : entries;
     arrays.resize(count);
@@ -682,7 +668,7 @@ bool Level::ReadBody(Z_File& file, float v)
     // 0.49 to 0.56.
     float intensity = 0;
     uint32_t ambient = 0;
-    if (!file.Read(&intensity, 4, 1) || !ReadU32(file, ambient))
+    if (!file.Read(&intensity, 4, 1) || !Z_FileReadLE32(file, ambient))
         return Fail("its ambient light is cut short");
     if (!ReadTerrain(file, v))
         return false;

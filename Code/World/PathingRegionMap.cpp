@@ -8,21 +8,6 @@
 
 namespace {
 
-// Bytes left to read in the file (0 when its size or position is unknown).
-uint64_t Remaining(Z_File& file)
-{
-    int64_t position = 0;
-    uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
-        return 0;
-    return size - static_cast<uint64_t>(position);
-}
-
-bool ReadU32(Z_File& file, uint32_t& value)
-{
-    return file.Read(&value, 4, 1);
-}
-
 // Smallest file size of one region: marker, index, component, link count,
 // point, block and five words.
 constexpr uint64_t kMinRegionBytes = 4 + 12 + 12 + 20 + 20;
@@ -122,7 +107,7 @@ bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
     if (!file.Read(region.m_Point, 4, 3) || !file.Read(region.m_Block, 1, 20) || !file.Read(region.m_Words, 4, 5))
         return false;
     const uint64_t perLink = kMinLinkBytes + (region.m_NewLayout ? 20 : 0);
-    if (static_cast<uint64_t>(links) * perLink > Remaining(file))
+    if (static_cast<uint64_t>(links) * perLink > Z_FileBytesLeft(file))
         return false;
     region.m_Links.resize(links);
     for (PathingRegionLink& link : region.m_Links) {
@@ -131,7 +116,7 @@ bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
             return false;
         link.m_Neighbour = l[0];
         link.m_Value = l[1];
-        if (static_cast<uint64_t>(l[2]) * 2 > Remaining(file))
+        if (static_cast<uint64_t>(l[2]) * 2 > Z_FileBytesLeft(file))
             return false;
         link.m_List.resize(l[2]);
         if (!file.Read(link.m_List.data(), 2, l[2]))
@@ -141,7 +126,7 @@ bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
         region.m_Portals.resize(links);
         for (PathingRegionPortal& portal : region.m_Portals) {
             float f[4];
-            if (!ReadU32(file, portal.m_Value) || !file.Read(f, 4, 4))
+            if (!Z_FileReadLE32(file, portal.m_Value) || !file.Read(f, 4, 4))
                 return false;
             portal.m_X1 = f[0];
             portal.m_Y1 = f[1];
@@ -162,7 +147,7 @@ bool PathingRegionMap::Load(Z_File& file)
         const uint32_t width = head[0], height = head[1], count = head[2];
         // Region indices are 16-bit, 0xFFFF meaning none.
         if (width == 0 || width > kMaxSide || height == 0 || height > kMaxSide || count >= REGION_NONE ||
-            count * kMinRegionBytes > Remaining(file)) {
+            count * kMinRegionBytes > Z_FileBytesLeft(file)) {
             return false;
         }
         m_Width = width;
@@ -182,7 +167,7 @@ bool PathingRegionMap::Load(Z_File& file)
         }
 
         uint32_t grid[2];
-        if (!file.Read(grid, 4, 2) || grid[1] > kMaxSide || static_cast<uint64_t>(grid[1]) * 4 > Remaining(file)) {
+        if (!file.Read(grid, 4, 2) || grid[1] > kMaxSide || static_cast<uint64_t>(grid[1]) * 4 > Z_FileBytesLeft(file)) {
             Free();
             return false;
         }
@@ -202,7 +187,7 @@ bool PathingRegionMap::Load(Z_File& file)
             }
             total += s;
         }
-        if (total > Remaining(file)) {
+        if (total > Z_FileBytesLeft(file)) {
             Free();
             return false;
         }

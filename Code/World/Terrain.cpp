@@ -14,15 +14,6 @@
 
 namespace {
 
-uint64_t Remaining(Z_File& file)
-{
-    int64_t position = 0;
-    uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
-        return 0;
-    return size - static_cast<uint64_t>(position);
-}
-
 uint32_t U32At(const uint8_t* p)
 {
     return Z_ReadLE32(p);
@@ -151,7 +142,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
 
         // 1. The name table of the ground textures.
         uint32_t tableSize = 0;
-        if (!file.Read(&tableSize, 4, 1) || tableSize > Remaining(file))
+        if (!file.Read(&tableSize, 4, 1) || tableSize > Z_FileBytesLeft(file))
             return fail("the terrain's texture name table is cut short");
         std::vector<uint8_t> table(tableSize);
         if (!file.Read(table.data(), 1, tableSize))
@@ -198,7 +189,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
             return fail("the terrain block is cut short");
         if (hasWater) {
             uint32_t count = 0;
-            if (!file.Read(&count, 4, 1) || static_cast<uint64_t>(count) * 8 > Remaining(file))
+            if (!file.Read(&count, 4, 1) || static_cast<uint64_t>(count) * 8 > Z_FileBytesLeft(file))
                 return fail("the terrain's water bodies are cut short");
             m_WaterBodies.resize(count);
             for (TerrainWaterBody& body : m_WaterBodies) {
@@ -267,7 +258,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
         const uint64_t gridBytes = static_cast<uint64_t>(across) * down * entryBytes;
         if (header.m_UnpackedSize != gridBytes)
             return fail("the terrain grid's size does not match its vertex count");
-        if (header.m_PackedSize == 0 || header.m_PackedSize > Remaining(file))
+        if (header.m_PackedSize == 0 || header.m_PackedSize > Z_FileBytesLeft(file))
             return fail("the terrain grid is cut short");
         std::vector<uint8_t> packed(header.m_PackedSize);
         std::vector<uint8_t> grid(header.m_UnpackedSize);
@@ -431,7 +422,7 @@ bool Terrain::ReadTextureSet(Z_File& file)
         uint32_t count = 0;
         // Smallest entry: two empty string records, the index, type and colour.
         if (!file.Read(head, 4, 2) || !ignored.Load(file) || !file.Read(&count, 4, 1) ||
-            static_cast<uint64_t>(count) * 19 > Remaining(file))
+            static_cast<uint64_t>(count) * 19 > Z_FileBytesLeft(file))
             return false;
         std::vector<TerrainTextureSetEntry> entries;
         entries.reserve(count);

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "z_standard/Z_Constants.h"
+#include "z_standard/Z_ByteOrder.h"
 
 namespace {
 
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 TEST(Z_Constants, FloatBitPatterns)
 {
@@ -48,10 +48,10 @@ TEST(Z_Constants, FloatBitPatterns)
         {"FRAC_1_2", FRAC_1_2, 0x3F000000u},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Bits(c.value), c.bits) << c.name;
-    EXPECT_EQ(Bits(RAD_180), Bits(PI));
-    EXPECT_EQ(Bits(RAD_90), Bits(PI / 2));
-    EXPECT_EQ(Bits(RAD_360), Bits(TWO_PI));
+        EXPECT_EQ(Z_FloatBits(c.value), c.bits) << c.name;
+    EXPECT_EQ(Z_FloatBits(RAD_180), Z_FloatBits(PI));
+    EXPECT_EQ(Z_FloatBits(RAD_90), Z_FloatBits(PI / 2));
+    EXPECT_EQ(Z_FloatBits(RAD_360), Z_FloatBits(TWO_PI));
 }
 
 TEST(Z_Constants, FixedPointValuesComeFromTheFloats)

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_ByteOrder.h"
 
 namespace {
 
@@ -85,7 +86,6 @@ TEST(Z_Fixed, ToFixedTruncatesAfterAddingAHalf)
     EXPECT_FLOAT_EQ(Z_FixedToFloat(-98304), -1.5f);
 }
 
-uint32_t Bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 class TrigTable : public ::testing::Test {
 protected:
@@ -104,16 +104,16 @@ TEST_F(TrigTable, CheckValuesHoldBitForBit)
         {3599, 0xBAC79A27u},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(Bits(Z_SinTenths(c.tenths)), c.sinBits) << c.tenths;
+        EXPECT_EQ(Z_FloatBits(Z_SinTenths(c.tenths)), c.sinBits) << c.tenths;
 
     const float* table = Z_TrigTable();
-    EXPECT_EQ(Bits(table[4499]), 0x3F7FFFEFu);
+    EXPECT_EQ(Z_FloatBits(table[4499]), 0x3F7FFFEFu);
     // The accumulated angle makes sin(180) and cos(270) small but not zero.
     EXPECT_NEAR(Z_SinTenths(1800), -3.11e-5f, 0.01e-5f);
-    EXPECT_EQ(Bits(Z_CosTenths(2700)), 0x3969677Au);
+    EXPECT_EQ(Z_FloatBits(Z_CosTenths(2700)), 0x3969677Au);
     EXPECT_NEAR(Z_CosTenths(2700), 0.000222f, 0.000001f);
     EXPECT_EQ(Z_CosTenths(0), 1.0f);
-    EXPECT_EQ(Bits(Z_CosTenths(2700)), Bits(table[3600]));
+    EXPECT_EQ(Z_FloatBits(Z_CosTenths(2700)), Z_FloatBits(table[3600]));
 }
 
 TEST_F(TrigTable, WholeTableMatchesTheFixedRule)
@@ -124,7 +124,7 @@ TEST_F(TrigTable, WholeTableMatchesTheFixedRule)
     const float* table = Z_TrigTable();
     uint64_t h = 0xcbf29ce484222325ULL;
     for (int k = 0; k < Z_TRIG_TABLE_SIZE; ++k) {
-        uint32_t b = Bits(table[k]);
+        uint32_t b = Z_FloatBits(table[k]);
         for (int i = 0; i < 4; ++i) {
             h ^= (b >> (8 * i)) & 0xFFu;
             h *= 0x100000001b3ULL;
@@ -143,12 +143,12 @@ TEST_F(TrigTable, IndexNormalisation)
         {INT32_MIN, 2752}, {INT32_MAX, static_cast<int32_t>(2147483647u % 3600u)}, {-900, 2700},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(Bits(Z_SinTenths(c.a)), Bits(Z_SinTenths(c.same))) << c.a;
-        EXPECT_EQ(Bits(Z_CosTenths(c.a)), Bits(Z_CosTenths(c.same))) << c.a;
+        EXPECT_EQ(Z_FloatBits(Z_SinTenths(c.a)), Z_FloatBits(Z_SinTenths(c.same))) << c.a;
+        EXPECT_EQ(Z_FloatBits(Z_CosTenths(c.a)), Z_FloatBits(Z_CosTenths(c.same))) << c.a;
     }
     // The cosine table is the sine array shifted by 90 degrees.
     for (int32_t a = 0; a < 3600; a += 37)
-        EXPECT_EQ(Bits(Z_CosTenths(a)), Bits(Z_TrigTable()[a + 900])) << a;
+        EXPECT_EQ(Z_FloatBits(Z_CosTenths(a)), Z_FloatBits(Z_TrigTable()[a + 900])) << a;
 }
 
 TEST_F(TrigTable, SecondInitLeavesTheTableUnchanged)
@@ -158,7 +158,7 @@ TEST_F(TrigTable, SecondInitLeavesTheTableUnchanged)
         before[k] = Z_TrigTable()[k];
     Z_InitTrigTables();
     for (int k = 0; k < Z_TRIG_TABLE_SIZE; ++k)
-        ASSERT_EQ(Bits(Z_TrigTable()[k]), Bits(before[k])) << k;
+        ASSERT_EQ(Z_FloatBits(Z_TrigTable()[k]), Z_FloatBits(before[k])) << k;
 }
 
 } // namespace

@@ -6,14 +6,12 @@
 #include <cstdlib>
 #include <string>
 #include <vector>
+#include "support/WideText.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-std::u16string W(const Z_String& s) {
-    return s.GetWide() != nullptr ? std::u16string(s.GetWide()) : std::u16string();
-}
 
 class StringRecord : public ::testing::Test {
 protected:

@@ -5,12 +5,10 @@
 #include <clocale>
 #include <cmath>
 #include <string>
+#include "support/WideText.h"
 
 namespace {
 
-std::u16string W(const Z_String& s) {
-    return s.GetWide() != nullptr ? std::u16string(s.GetWide()) : std::u16string();
-}
 
 // Keeps the global case mode as a test found it.
 class CaseMode {

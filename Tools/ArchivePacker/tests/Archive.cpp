@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 #include <thread>
 #include <vector>
+#include "support/TestBytes.h"
 
 namespace {
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 std::string ReadAll(Z_File& f)
 {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "support/TestBytes.h"
 
 namespace {
 
@@ -92,7 +93,6 @@ Parsed Parse(const std::vector<uint8_t>& file)
     return p;
 }
 
-std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
 }  // namespace
 
