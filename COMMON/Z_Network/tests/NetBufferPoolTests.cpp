@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(NetBufferPool, FixedPoolRunsDryAndRecoversAfterARelease)
+TEST(NetBufferPoolTest, FixedPoolRunsDryAndRecoversAfterARelease)
 {
     NetBufferPool pool;
     pool.Init(1024, 256, 0);
@@ -27,7 +27,7 @@ TEST(NetBufferPool, FixedPoolRunsDryAndRecoversAfterARelease)
     EXPECT_EQ(pool.HighWater(), 256u);
 }
 
-TEST(NetBufferPool, GrowingPoolAddsBuffersAndReportsNoFreeCount)
+TEST(NetBufferPoolTest, GrowingPoolAddsBuffersAndReportsNoFreeCount)
 {
     NetBufferPool pool;
     pool.Init(64, 2, 3);
@@ -37,7 +37,7 @@ TEST(NetBufferPool, GrowingPoolAddsBuffersAndReportsNoFreeCount)
     EXPECT_EQ(pool.FreeCount(), 0xFFFFFFFFu);
 }
 
-TEST(NetBufferPool, LockRefusesMoreThanABlockEvenWithFreeBuffers)
+TEST(NetBufferPoolTest, LockRefusesMoreThanABlockEvenWithFreeBuffers)
 {
     NetBufferPool pool;
     pool.Init(128, 4, 0);
@@ -46,7 +46,7 @@ TEST(NetBufferPool, LockRefusesMoreThanABlockEvenWithFreeBuffers)
     EXPECT_EQ(pool.FreeCount(), 3u);
 }
 
-TEST(NetBufferPool, WriteStopsAtTheBlockAndAdvanceTrimStayInsideTheData)
+TEST(NetBufferPoolTest, WriteStopsAtTheBlockAndAdvanceTrimStayInsideTheData)
 {
     NetBufferPool pool;
     pool.Init(8, 1, 0);
@@ -67,7 +67,7 @@ TEST(NetBufferPool, WriteStopsAtTheBlockAndAdvanceTrimStayInsideTheData)
     EXPECT_EQ(pool.GetLength(h), 0u);
 }
 
-TEST(NetBufferPool, ChainsReadInOrderAndReleaseTogether)
+TEST(NetBufferPoolTest, ChainsReadInOrderAndReleaseTogether)
 {
     NetBufferPool pool;
     pool.Init(16, 3, 0);
@@ -92,7 +92,7 @@ TEST(NetBufferPool, ChainsReadInOrderAndReleaseTogether)
     EXPECT_EQ(pool.UsedCount(), 0u);
 }
 
-TEST(NetBufferPool, AReleasedBufferComesBackEmptyWithNoAddress)
+TEST(NetBufferPoolTest, AReleasedBufferComesBackEmptyWithNoAddress)
 {
     NetBufferPool pool;
     pool.Init(32, 1, 0);

@@ -16,7 +16,7 @@ uint8_t ExpectedGrey(uint32_t sum, float sharpness)
     return (uint8_t)(uint32_t)((1.0f - t) * 159.0f + 96.0f);
 }
 
-TEST(CloudLayer, ModesAndSizes)
+TEST(CloudLayerTest, ModesAndSizes)
 {
     CloudLayer c;
     ASSERT_EQ(c.Init(Z_String("clouds"), 7, 5, 0.99f), 1);  // five octaves count as four
@@ -35,7 +35,7 @@ TEST(CloudLayer, ModesAndSizes)
         ASSERT_EQ(c.GetPixels()[i], 0x606060FFu) << i;
 }
 
-TEST(CloudLayer, GreyValues)
+TEST(CloudLayerTest, GreyValues)
 {
     CloudLayer c;
     ASSERT_EQ(c.Init(Z_String("clouds"), 1, 2, 0.99f), 1);
@@ -53,7 +53,7 @@ TEST(CloudLayer, GreyValues)
     EXPECT_EQ(c.GetOctave(2), nullptr);
 }
 
-TEST(CloudLayer, RebuildsEverySixthUpdateAndTimersFlipAtZero)
+TEST(CloudLayerTest, RebuildsEverySixthUpdateAndTimersFlipAtZero)
 {
     CloudLayer c;
     ASSERT_EQ(c.Init(Z_String("clouds"), 3, 1, 0.99f), 1);
@@ -78,7 +78,7 @@ TEST(CloudLayer, RebuildsEverySixthUpdateAndTimersFlipAtZero)
     EXPECT_EQ(c.GetOctaveDirection(0), 1u);
 }
 
-TEST(CloudLayer, SameSeedSameClouds)
+TEST(CloudLayerTest, SameSeedSameClouds)
 {
     CloudLayer a, b;
     ASSERT_EQ(a.Init(Z_String("a"), 42, 4, 0.99f), 1);

@@ -28,7 +28,7 @@ void ExpectCorner(const Corners& got, int i, float u, float v)
     EXPECT_FLOAT_EQ(got.c[2 * i + 1], v) << "corner " << i;
 }
 
-TEST(UVFrames, CellsRowsAndOrientations)
+TEST(UVFramesTest, CellsRowsAndOrientations)
 {
     UVAnimation a;
     a.m_Columns = 4;
@@ -50,7 +50,7 @@ TEST(UVFrames, CellsRowsAndOrientations)
     }
 }
 
-TEST(UVFrames, TriangleLayout)
+TEST(UVFramesTest, TriangleLayout)
 {
     UVAnimation a;
     a.m_Columns = 2;
@@ -76,7 +76,7 @@ TEST(UVFrames, TriangleLayout)
     ExpectCorner(f4, 2, 0.0f, 0.25f);
 }
 
-class UVPlayback : public ::testing::Test {
+class UVPlaybackTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -116,7 +116,7 @@ protected:
     int n = 0;
 };
 
-TEST_F(UVPlayback, ModesStepAsSpecified)
+TEST_F(UVPlaybackTest, ModesStepAsSpecified)
 {
     // One frame, or no duration: the frame never changes.
     UVAnimator still = Animator(UVA_LOOP, 1, 0.1f);
@@ -177,7 +177,7 @@ TEST_F(UVPlayback, ModesStepAsSpecified)
     EXPECT_EQ(u, 0.0f);
 }
 
-TEST_F(UVPlayback, LoadsAreCountedAndDamagedFilesRefused)
+TEST_F(UVPlaybackTest, LoadsAreCountedAndDamagedFilesRefused)
 {
     UvaDescription d;
     d.version = 1;

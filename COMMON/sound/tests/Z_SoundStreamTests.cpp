@@ -18,7 +18,7 @@ int32_t OpenImage(Z_WaveSource& source, const std::vector<uint8_t>& image)
     return source.OpenMemory(image.data(), static_cast<uint32_t>(image.size()));
 }
 
-TEST(WaveSource, WalksChunksInAnyOrder)
+TEST(WaveSourceTest, WalksChunksInAnyOrder)
 {
     const std::vector<int16_t> samples = {1, 2, 3, 4, 5, 6};
     // fmt, fact, data, LIST: the LIST chunk is passed over.
@@ -50,7 +50,7 @@ TEST(WaveSource, WalksChunksInAnyOrder)
     EXPECT_EQ(data[0], 1);
 }
 
-TEST(WaveSource, RefusesMalformedFiles)
+TEST(WaveSourceTest, RefusesMalformedFiles)
 {
     const std::vector<int16_t> samples(100, 7);
     const auto good = WaveWriter_Pcm16(samples, 1, 44100);
@@ -95,7 +95,7 @@ TEST(WaveSource, RefusesMalformedFiles)
     }
 }
 
-TEST(AcmStream, ConvertsChannelsAndRefusesRates)
+TEST(AcmStreamTest, ConvertsChannelsAndRefusesRates)
 {
     Z_WaveFormat mono, stereo, low;
     mono.formatTag = stereo.formatTag = low.formatTag = Z_WAVE_FORMAT_PCM;
@@ -129,7 +129,7 @@ TEST(AcmStream, ConvertsChannelsAndRefusesRates)
     EXPECT_EQ(four[3], 300);
 }
 
-TEST(AcmStream, AdpcmBlocksGiveTheirSampleCountNotFourTimesTheirSize)
+TEST(AcmStreamTest, AdpcmBlocksGiveTheirSampleCountNotFourTimesTheirSize)
 {
     const std::vector<int16_t> tone = Synth_Sine(700.0, 0.1, 44100, 0.5);
     const auto image = WaveWriter_Adpcm(tone, 1, 44100, 512);

@@ -53,7 +53,7 @@ protected:
     PlatFakeClockScope m_Clock{1000};
 };
 
-TEST(SoundCurves, VolumeAndPanCurves)
+TEST(SoundCurvesTest, VolumeAndPanCurves)
 {
     struct { float v; int32_t att; } volumes[] = {{0.0f, -10000}, {-0.5f, -10000}, {1.0f, 0}, {2.0f, 0},
                                                    {0.5f, -1200}, {0.25f, -2400}, {1e-9f, -10000}};

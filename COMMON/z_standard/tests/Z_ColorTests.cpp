@@ -10,7 +10,7 @@ namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
-TEST(Z_Color, ConstructorsClampAndPack) {
+TEST(Z_ColorTest, ConstructorsClampAndPack) {
   struct Case {
     Z_Color c;
     float r, g, b, a;
@@ -40,7 +40,7 @@ TEST(Z_Color, ConstructorsClampAndPack) {
   EXPECT_EQ(s.a, 0.0f);
 }
 
-TEST(Z_Color, NamedColours) {
+TEST(Z_ColorTest, NamedColours) {
   struct Case {
     const Z_Color& c;
     uint32_t packed;
@@ -62,7 +62,7 @@ TEST(Z_Color, NamedColours) {
   EXPECT_EQ(grey, Z_Color::LIGHT_GREY);
 }
 
-TEST(Z_Color, ArgbAndByteSetters) {
+TEST(Z_ColorTest, ArgbAndByteSetters) {
   Z_Color c(0x80FF0000u);
   EXPECT_EQ(c.packed, 0x80FF0000u);
   EXPECT_EQ(c.a, 128.0f / 255.0f);
@@ -87,7 +87,7 @@ TEST(Z_Color, ArgbAndByteSetters) {
   EXPECT_EQ(d.packed, c.packed);
 }
 
-TEST(Z_Color, TruncatingPacksDifferFromPack) {
+TEST(Z_ColorTest, TruncatingPacksDifferFromPack) {
   Z_Color c(1, 0.5f, 0);
   c.SetAlpha(1);
   EXPECT_EQ(c.packed, 0xFFFF7F00u);  // green 127.5 truncated
@@ -101,7 +101,7 @@ TEST(Z_Color, TruncatingPacksDifferFromPack) {
   EXPECT_EQ(o.packed, 0xFFFF8000u);  // unchanged by GetRGBA
 }
 
-TEST(Z_Color, ArithmeticClampsAndPacks) {
+TEST(Z_ColorTest, ArithmeticClampsAndPacks) {
   Z_Color l;
   l.Lerp(Z_Color::BLACK, Z_Color::WHITE, 2);
   EXPECT_EQ(l, Z_Color::WHITE);
@@ -124,7 +124,7 @@ TEST(Z_Color, ArithmeticClampsAndPacks) {
   EXPECT_EQ(m, Z_Color(0.25f, 0, 1, 0.5f));
 }
 
-TEST(Z_Color, Rgb565Conversions) {
+TEST(Z_ColorTest, Rgb565Conversions) {
   struct Case {
     uint32_t rgba;
     uint32_t rgb565;
@@ -147,7 +147,7 @@ TEST(Z_Color, Rgb565Conversions) {
   for (uint32_t v = 0; v < 0x10000u; v += 0x123u) EXPECT_EQ(ColorToRGB565(RGB565ToColor(v)), v);
 }
 
-TEST(Z_Color, ReadFromFile) {
+TEST(Z_ColorTest, ReadFromFile) {
   const unsigned char bytes[] = {0x00, 0x00, 0xFF, 0x80, 0x11, 0x22};  // 0x80FF0000, then 2 bytes
   Z_File f;
   ASSERT_TRUE(f.OpenBlock(bytes, sizeof(bytes)));

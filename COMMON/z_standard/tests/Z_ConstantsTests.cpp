@@ -12,7 +12,7 @@
 namespace {
 
 
-TEST(Z_Constants, FloatBitPatterns)
+TEST(Z_ConstantsTest, FloatBitPatterns)
 {
     struct Case {
         const char* name;
@@ -54,7 +54,7 @@ TEST(Z_Constants, FloatBitPatterns)
     EXPECT_EQ(Z_FloatBits(RAD_360), Z_FloatBits(TWO_PI));
 }
 
-TEST(Z_Constants, FixedPointValuesComeFromTheFloats)
+TEST(Z_ConstantsTest, FixedPointValuesComeFromTheFloats)
 {
     struct Case {
         const char* name;
@@ -75,7 +75,7 @@ TEST(Z_Constants, FixedPointValuesComeFromTheFloats)
     EXPECT_EQ(FIXED_TWO_PI, 2 * FIXED_PI + 1);
 }
 
-TEST(Z_Constants, ColoursAndVectors)
+TEST(Z_ConstantsTest, ColoursAndVectors)
 {
     struct Case {
         const char* name;
@@ -121,7 +121,7 @@ TEST(Z_Constants, ColoursAndVectors)
     EXPECT_EQ(VECTOR2_ZERO.y, 0.0f);
 }
 
-TEST(Z_Constants, SharedTexts)
+TEST(Z_ConstantsTest, SharedTexts)
 {
     struct Case {
         const char* name;

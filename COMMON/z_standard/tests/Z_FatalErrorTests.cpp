@@ -38,7 +38,7 @@ void TraceC(void*) {
     gTrace += "C";
 }
 
-TEST(ZMemory, AllocationRoutines) {
+TEST(Z_MemoryTest, AllocationRoutines) {
     Z_Free(nullptr);
     uint64_t before = Z_GetAllocationCount();
     auto* zeros = static_cast<uint8_t*>(Z_Calloc(100, 3));
@@ -55,7 +55,7 @@ TEST(ZMemory, AllocationRoutines) {
     Z_Free(buffer);
 }
 
-TEST(ZFatalCleanup, RunsLatestFirstAndOnce) {
+TEST(Z_FatalCleanupTest, RunsLatestFirstAndOnce) {
     gTrace.clear();
     Z_AddFatalCleanup(TraceA, const_cast<char*>("1"));
     Z_AddFatalCleanup(TraceB, const_cast<char*>("2"));
@@ -75,7 +75,7 @@ void RegisterDuringRun(void*) {
     gTrace += "R";
 }
 
-TEST(ZFatalCleanup, RegistrationDuringTheRunIsDropped) {
+TEST(Z_FatalCleanupTest, RegistrationDuringTheRunIsDropped) {
     gTrace.clear();
     Z_AddFatalCleanup(RegisterDuringRun, nullptr);
     Z_RunFatalCleanup();
@@ -85,7 +85,7 @@ TEST(ZFatalCleanup, RegistrationDuringTheRunIsDropped) {
 
 // Fatal stops end the process, so they run in a child process. Message boxes
 // go to standard error there.
-class ZFatalStop : public ::testing::Test {
+class Z_FatalStopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("OT_HEADLESS", "1", 1);
@@ -108,7 +108,7 @@ void StopWithCleanups() {
     Z_FATAL("Model Initialization Failed : (%s)", name);
 }
 
-TEST_F(ZFatalStop, CleansUpShowsTheBoxAndExitsWithOne) {
+TEST_F(Z_FatalStopTest, CleansUpShowsTheBoxAndExitsWithOne) {
     EXPECT_EXIT(StopWithCleanups(), ::testing::ExitedWithCode(1),
                 AllOf(HasSubstr("[cleanup ran]"), HasSubstr("Zorvan Fatal"),
                       HasSubstr("Model Initialization Failed : (model.mdl)"),
@@ -125,13 +125,13 @@ void SecondStopDuringTheFirst() {
     Z_FATAL("first stop");
 }
 
-TEST_F(ZFatalStop, SecondStopShowsNothingAndExitsWithOne) {
+TEST_F(Z_FatalStopTest, SecondStopShowsNothingAndExitsWithOne) {
     EXPECT_EXIT(SecondStopDuringTheFirst(), ::testing::ExitedWithCode(1),
                 AllOf(Not(HasSubstr("Zorvan Fatal")), Not(HasSubstr("first stop")),
                       Not(HasSubstr("second stop")), Not(HasSubstr("[earlier cleanup ran]"))));
 }
 
-TEST_F(ZFatalStop, FatalErrorAloneReturns) {
+TEST_F(Z_FatalStopTest, FatalErrorAloneReturns) {
     EXPECT_EXIT(
         {
             Z_FatalError(u"shown \u00E9", Z_String("file.cpp"), Z_String("12"));
@@ -141,7 +141,7 @@ TEST_F(ZFatalStop, FatalErrorAloneReturns) {
         ::testing::ExitedWithCode(3), AllOf(HasSubstr("Zorvan Fatal"), HasSubstr("[returned]")));
 }
 
-TEST_F(ZFatalStop, HeapExhaustionIsOutOfMemory) {
+TEST_F(Z_FatalStopTest, HeapExhaustionIsOutOfMemory) {
     EXPECT_EXIT(Z_Alloc(SIZE_MAX - 64), ::testing::ExitedWithCode(1), HasSubstr("Out of memory."));
     EXPECT_EXIT(Z_Calloc(SIZE_MAX / 2, 4), ::testing::ExitedWithCode(1), HasSubstr("Out of memory."));
 }

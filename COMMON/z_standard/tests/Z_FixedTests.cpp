@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(Z_Fixed, MulShiftsArithmeticallyAndKeepsLow32Bits)
+TEST(Z_FixedTest, MulShiftsArithmeticallyAndKeepsLow32Bits)
 {
     struct Case {
         int32_t a, b, expected;
@@ -34,7 +34,7 @@ TEST(Z_Fixed, MulShiftsArithmeticallyAndKeepsLow32Bits)
         EXPECT_EQ(Z_FixedMul(c.a, c.b), c.expected) << c.a << " * " << c.b;
 }
 
-TEST(Z_Fixed, DivTruncatesTowardsZeroAndGuardsZero)
+TEST(Z_FixedTest, DivTruncatesTowardsZeroAndGuardsZero)
 {
     struct Case {
         int32_t a, b, expected;
@@ -59,7 +59,7 @@ TEST(Z_Fixed, DivTruncatesTowardsZeroAndGuardsZero)
         EXPECT_EQ(Z_FixedDiv(c.a, c.b), c.expected) << c.a << " / " << c.b;
 }
 
-TEST(Z_Fixed, ToFixedTruncatesAfterAddingAHalf)
+TEST(Z_FixedTest, ToFixedTruncatesAfterAddingAHalf)
 {
     struct Case {
         double x;
@@ -87,12 +87,12 @@ TEST(Z_Fixed, ToFixedTruncatesAfterAddingAHalf)
 }
 
 
-class TrigTable : public ::testing::Test {
+class TrigTableTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { Z_InitTrigTables(); }
 };
 
-TEST_F(TrigTable, CheckValuesHoldBitForBit)
+TEST_F(TrigTableTest, CheckValuesHoldBitForBit)
 {
     struct Case {
         int32_t tenths;
@@ -116,7 +116,7 @@ TEST_F(TrigTable, CheckValuesHoldBitForBit)
     EXPECT_EQ(Z_FloatBits(Z_CosTenths(2700)), Z_FloatBits(table[3600]));
 }
 
-TEST_F(TrigTable, WholeTableMatchesTheFixedRule)
+TEST_F(TrigTableTest, WholeTableMatchesTheFixedRule)
 {
     // FNV-1a of the 4500 entries' bits (little-endian), computed independently
     // with exact arithmetic: the float angle accumulator, the exact product of
@@ -133,7 +133,7 @@ TEST_F(TrigTable, WholeTableMatchesTheFixedRule)
     EXPECT_EQ(h, 0xcf1b2638cdcec7d1ULL);
 }
 
-TEST_F(TrigTable, IndexNormalisation)
+TEST_F(TrigTableTest, IndexNormalisation)
 {
     struct Case {
         int32_t a, same;
@@ -151,7 +151,7 @@ TEST_F(TrigTable, IndexNormalisation)
         EXPECT_EQ(Z_FloatBits(Z_CosTenths(a)), Z_FloatBits(Z_TrigTable()[a + 900])) << a;
 }
 
-TEST_F(TrigTable, SecondInitLeavesTheTableUnchanged)
+TEST_F(TrigTableTest, SecondInitLeavesTheTableUnchanged)
 {
     float before[Z_TRIG_TABLE_SIZE];
     for (int k = 0; k < Z_TRIG_TABLE_SIZE; ++k)

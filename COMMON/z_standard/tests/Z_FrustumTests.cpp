@@ -89,7 +89,7 @@ void ExpectPlane(const Z_Plane& p, float a, float b, float c, float d) {
   EXPECT_NEAR(p.d, d, 1e-5f);
 }
 
-TEST(Z_FrustumNoRenderer, UpdateFailsAndKeepsContents) {
+TEST(Z_FrustumNoRendererTest, UpdateFailsAndKeepsContents) {
   Z_SetViewProvider(nullptr);
   EXPECT_EQ(Z_RendererInstalled(), 0);
   Z_Frustum f;
@@ -270,7 +270,7 @@ TEST_F(FrustumTest, OrientedBoxDrawDebug) {
   EXPECT_EQ(fake.drawnWorld, b.GetMatrix());
 }
 
-TEST(Z_BoundBox, SetContainsAndSphere) {
+TEST(Z_BoundBoxTest, SetContainsAndSphere) {
   Z_BoundBox b;
   b.Set(Z_Vector(1, 2, 3), Z_Vector(-2, 4, 6));
   EXPECT_EQ(b.m_HalfExtents, Z_Vector(1, 2, 3));
@@ -298,7 +298,7 @@ TEST(Z_BoundBox, SetContainsAndSphere) {
   EXPECT_EQ(b.m_HalfExtents, Z_Vector());
 }
 
-TEST(Z_BoundBox, RaysAndSegments) {
+TEST(Z_BoundBoxTest, RaysAndSegments) {
   const Z_BoundBox b(Z_Vector(0.5f, 0.5f, 0.5f), Z_Vector(0.5f, 0.5f, 0.5f));
   Z_Vector hit;
   EXPECT_EQ(b.IntersectRay(Z_Vector(-2, 0.5f, 0.5f), Z_Vector(1, 0, 0), hit), 1);
@@ -313,7 +313,7 @@ TEST(Z_BoundBox, RaysAndSegments) {
   EXPECT_EQ(hit, Z_Vector(0.5f, 0.5f, 0.5f));
 }
 
-TEST(Z_OrientedBox, SetFromCornersScaleTransform) {
+TEST(Z_OrientedBoxTest, SetFromCornersScaleTransform) {
   Z_OrientedBox b;
   b.SetFromCorners(Z_Vector(0, 0, 0), Z_Vector(2, 4, 6));
   EXPECT_EQ(b.m_HalfExtents, Z_Vector(1, 2, 3));
@@ -344,7 +344,7 @@ TEST(Z_OrientedBox, SetFromCornersScaleTransform) {
   EXPECT_EQ(t.m_Centre, Z_Vector());
 }
 
-TEST(Z_OrientedBox, RayTable) {
+TEST(Z_OrientedBoxTest, RayTable) {
   Z_OrientedBox unit;  // centre 0, half-extents 1, no turn
   unit.m_HalfExtents.Set(1, 1, 1);
   Z_OrientedBox turned;  // 90 degrees about z: 2 long along world y
@@ -391,7 +391,7 @@ TEST(Z_OrientedBox, RayTable) {
   EXPECT_NEAR(hit.y, 2, 1e-5f);
 }
 
-TEST(Z_OrientedBox, SphereFootprintAndCorners) {
+TEST(Z_OrientedBoxTest, SphereFootprintAndCorners) {
   Z_OrientedBox b;
   b.m_HalfExtents.Set(2, 1, 1);
   b.m_Centre.Set(10, 0, 0);
@@ -428,7 +428,7 @@ TEST(Z_OrientedBox, SphereFootprintAndCorners) {
   EXPECT_EQ(Z_OrientedBox::s_Corners[7].z, -1.0f);
 }
 
-TEST(PointSets, MergeSphere) {
+TEST(PointSetsTest, MergeSphere) {
   struct Case {
     Z_Vector centre;
     float radius;
@@ -453,7 +453,7 @@ TEST(PointSets, MergeSphere) {
   }
 }
 
-TEST(PointSets, RadiusAndExtent) {
+TEST(PointSetsTest, RadiusAndExtent) {
   const Z_Vector pts[] = {{1, 0, 0}, {0, -3, 0}, {0, 0, 2}, {-1, 2, 0}};
   EXPECT_EQ(BoundingRadius(pts, 4, Z_Vector()), 3.0f);
   EXPECT_EQ(BoundingRadius(pts, 4, Z_Vector(0, 1, 0)), 4.0f);
@@ -467,7 +467,7 @@ TEST(PointSets, RadiusAndExtent) {
   EXPECT_EQ(mx, Z_Vector(-FLT_MAX, -FLT_MAX, -FLT_MAX));
 }
 
-TEST(Z_OrientedBox, ReadRecord) {
+TEST(Z_OrientedBoxTest, ReadRecord) {
   const float values[10] = {1, 2, 3, -4, 5.5f, 6, 0.5f, 0.5f, -0.5f, 0.5f};
   std::vector<unsigned char> bytes;
   for (float v : values) {

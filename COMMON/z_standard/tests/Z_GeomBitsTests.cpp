@@ -132,7 +132,7 @@ uint64_t RunMix(int* wrong) {
   return sum.h;
 }
 
-TEST(GeometryBits, FixedMixGivesTheRecordedChecksum) {
+TEST(GeometryBitsTest, FixedMixGivesTheRecordedChecksum) {
   int wrong = -1;
   const uint64_t h = RunMix(&wrong);
   EXPECT_EQ(wrong, 0);

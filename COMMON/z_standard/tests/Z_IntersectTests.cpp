@@ -6,7 +6,7 @@ namespace {
 
 const Z_Vector kMin(0, 0, 0), kMax(1, 1, 1);  // the unit box
 
-TEST(RayBox, Table) {
+TEST(RayBoxTest, Table) {
   struct Case {
     Z_Vector origin, dir;
     int result;
@@ -44,7 +44,7 @@ TEST(RayBox, Table) {
   EXPECT_EQ(RayBox(Z_Vector(-2, 0.5f, 0.5f), Z_Vector(1, 0, 0), kMin, kMax, nullptr, nullptr), 1);
 }
 
-TEST(SegmentBox, Table) {
+TEST(SegmentBoxTest, Table) {
   struct Case {
     Z_Vector p0, p1;
     int result;
@@ -62,7 +62,7 @@ TEST(SegmentBox, Table) {
   EXPECT_EQ(hit, Z_Vector(0.5f, 0.5f, 1));
 }
 
-TEST(PointInTriangle, ProjectionsCornersAndEdges) {
+TEST(PointInTriangleTest, ProjectionsCornersAndEdges) {
   // A triangle in the ground plane (projected on x, y).
   const Z_Vector a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
   const Z_Plane ground;
@@ -93,7 +93,7 @@ TEST(PointInTriangle, ProjectionsCornersAndEdges) {
   EXPECT_EQ(PointInTriangle(Z_Vector(4, 4.1f, 0), Z_Vector(0, 0, 0), Z_Vector(4, 0, 0), Z_Vector(4, 4, 0), ground), 0);
 }
 
-TEST(SegmentTriangle, CrossingsAndPlaneHits) {
+TEST(SegmentTriangleTest, CrossingsAndPlaneHits) {
   const Z_Vector a(0, 0, 0), b(4, 0, 0), c(0, 4, 0);
   const Z_Plane ground;
   Z_Vector hit(9, 9, 9);
@@ -118,7 +118,7 @@ TEST(SegmentTriangle, CrossingsAndPlaneHits) {
   EXPECT_EQ(SegmentTriangle(Z_Vector(1, 2, 4), Z_Vector(1, 1, 0), a, b, c, ground, nullptr), 1);
 }
 
-TEST(Rects, PointInRectAndOverlap) {
+TEST(RectsTest, PointInRectAndOverlap) {
   const float r[4] = {0, 0, 2, 1};
   struct Case {
     float x, y;
@@ -143,7 +143,7 @@ TEST(Rects, PointInRectAndOverlap) {
   }
 }
 
-TEST(ClipSegment, Table) {
+TEST(ClipSegmentTest, Table) {
   struct Case {
     bool alongY;
     float seg[6];

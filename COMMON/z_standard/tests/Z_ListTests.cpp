@@ -27,7 +27,7 @@ std::vector<T> Contents(const Z_List<T>& list) {
     return out;
 }
 
-TEST(ZList, PoolGrowsAtTheBlockBoundary) {
+TEST(Z_ListTest, PoolGrowsAtTheBlockBoundary) {
     IntList list;
     EXPECT_EQ(list.GetBlockCount(), 0u);
     uint64_t before = Z_GetAllocationCount();
@@ -68,7 +68,7 @@ TEST(ZList, PoolGrowsAtTheBlockBoundary) {
     EXPECT_EQ(list.GetBlockSize(), 0u);
 }
 
-TEST(ZList, InitSetsBlockSizes) {
+TEST(Z_ListTest, InitSetsBlockSizes) {
     IntList list;
     list.Init(0, 5);
     EXPECT_EQ(list.GetBlockSize(), 1u);
@@ -101,7 +101,7 @@ TEST(ZList, InitSetsBlockSizes) {
     EXPECT_EQ(fixed.GetCount(), 65u);
 }
 
-TEST(ZList, LinkingOperations) {
+TEST(Z_ListTest, LinkingOperations) {
     IntList list;
     EXPECT_EQ(list.RemoveHead(), 0);
     auto* b = list.AddTail(2);
@@ -119,7 +119,7 @@ TEST(ZList, LinkingOperations) {
     EXPECT_EQ(list.GetItem(list.GetHead()), 1);
 }
 
-TEST(ZList, RemovingTheCursorDuringIteration) {
+TEST(Z_ListTest, RemovingTheCursorDuringIteration) {
     IntList list;
     for (intptr_t i = 1; i <= 6; ++i) {
         list.AddTail(i);
@@ -148,7 +148,7 @@ TEST(ZList, RemovingTheCursorDuringIteration) {
     EXPECT_EQ(list.GetItem(list.GetCursor()), 3);
 }
 
-TEST(ZList, StringPayloadsAreDestroyed) {
+TEST(Z_ListTest, StringPayloadsAreDestroyed) {
     Z_List<Z_String> list;
     list.Init(2, 2);
     for (int i = 0; i < 7; ++i) {
@@ -223,7 +223,7 @@ std::vector<int> SortedIds(const std::vector<Item>& items, bool ascending) {
     return ids;
 }
 
-TEST(ZList, SortSmallListsAndTies) {
+TEST(Z_ListTest, SortSmallListsAndTies) {
     EXPECT_EQ(SortedIds({{3, 0}, {1, 1}, {2, 2}}, true), (std::vector<int>{1, 2, 0}));
     EXPECT_EQ(SortedIds({{3, 0}, {1, 1}, {2, 2}}, false), (std::vector<int>{0, 2, 1}));
     // Equal keys: the later one is put before the earlier one (not stable).
@@ -232,7 +232,7 @@ TEST(ZList, SortSmallListsAndTies) {
     EXPECT_EQ(SortedIds({{1, 7}}, true), std::vector<int>{7});
 }
 
-TEST(ZList, SortMatchesTheReferenceOrder) {
+TEST(Z_ListTest, SortMatchesTheReferenceOrder) {
     // Sizes around the insertion-sort limit and larger ones, keys with many
     // ties, so that the exact order of equal keys is checked.
     uint32_t seed = 12345;
@@ -260,7 +260,7 @@ TEST(ZList, SortMatchesTheReferenceOrder) {
     }
 }
 
-TEST(ZList, SortedInputAndEqualKeysAtSize17) {
+TEST(Z_ListTest, SortedInputAndEqualKeysAtSize17) {
     // Seventeen equal keys: one partition, then insertion sorts.
     std::vector<Item> items;
     for (int i = 0; i < 17; ++i) {
@@ -286,7 +286,7 @@ struct Unit {
     int id;
 };
 
-TEST(ZList, SortByMember) {
+TEST(Z_ListTest, SortByMember) {
     Unit units[5] = {{5, 0}, {-1, 1}, {3, 2}, {3, 3}, {0, 4}};
     Z_List<Unit*> list;
     for (Unit& u : units) {

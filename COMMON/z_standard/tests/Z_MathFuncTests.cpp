@@ -128,7 +128,7 @@ double TrigInput(SplitMix& g, int i)
     }
 }
 
-TEST(Z_MathFunc, SinAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, SinAgreesWithinOneUlp)
 {
     SplitMix g{1};
     Stats s;
@@ -139,7 +139,7 @@ TEST(Z_MathFunc, SinAgreesWithinOneUlp)
     s.Check("sin");
 }
 
-TEST(Z_MathFunc, CosAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, CosAgreesWithinOneUlp)
 {
     SplitMix g{2};
     Stats s;
@@ -150,7 +150,7 @@ TEST(Z_MathFunc, CosAgreesWithinOneUlp)
     s.Check("cos");
 }
 
-TEST(Z_MathFunc, TanAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, TanAgreesWithinOneUlp)
 {
     SplitMix g{3};
     Stats s;
@@ -174,7 +174,7 @@ double UnitInput(SplitMix& g, int i)
     }
 }
 
-TEST(Z_MathFunc, AsinAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, AsinAgreesWithinOneUlp)
 {
     SplitMix g{4};
     Stats s;
@@ -185,7 +185,7 @@ TEST(Z_MathFunc, AsinAgreesWithinOneUlp)
     s.Check("asin");
 }
 
-TEST(Z_MathFunc, AcosAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, AcosAgreesWithinOneUlp)
 {
     SplitMix g{5};
     Stats s;
@@ -196,7 +196,7 @@ TEST(Z_MathFunc, AcosAgreesWithinOneUlp)
     s.Check("acos");
 }
 
-TEST(Z_MathFunc, AtanAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, AtanAgreesWithinOneUlp)
 {
     SplitMix g{6};
     Stats s;
@@ -207,7 +207,7 @@ TEST(Z_MathFunc, AtanAgreesWithinOneUlp)
     s.Check("atan");
 }
 
-TEST(Z_MathFunc, Atan2AgreesWithinOneUlp)
+TEST(Z_MathFuncTest, Atan2AgreesWithinOneUlp)
 {
     SplitMix g{7};
     Stats s;
@@ -228,7 +228,7 @@ TEST(Z_MathFunc, Atan2AgreesWithinOneUlp)
     s.Check("atan2");
 }
 
-TEST(Z_MathFunc, ExpAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, ExpAgreesWithinOneUlp)
 {
     SplitMix g{8};
     Stats s;
@@ -245,7 +245,7 @@ TEST(Z_MathFunc, ExpAgreesWithinOneUlp)
     s.Check("exp");
 }
 
-TEST(Z_MathFunc, LogAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, LogAgreesWithinOneUlp)
 {
     SplitMix g{9};
     Stats s;
@@ -263,7 +263,7 @@ TEST(Z_MathFunc, LogAgreesWithinOneUlp)
     s.Check("log");
 }
 
-TEST(Z_MathFunc, PowAgreesWithinOneUlp)
+TEST(Z_MathFuncTest, PowAgreesWithinOneUlp)
 {
     SplitMix g{10};
     Stats s;
@@ -283,7 +283,7 @@ TEST(Z_MathFunc, PowAgreesWithinOneUlp)
     s.Check("pow");
 }
 
-TEST(Z_MathFunc, HardestReductionCases)
+TEST(Z_MathFuncTest, HardestReductionCases)
 {
     // Doubles closest to multiples of pi/2, across the exponent range.
     const double xs[] = {
@@ -308,7 +308,7 @@ bool SameBits(double a, double b)
     return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b);
 }
 
-TEST(Z_MathFunc, SpecialValues)
+TEST(Z_MathFuncTest, SpecialValues)
 {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
@@ -369,7 +369,7 @@ TEST(Z_MathFunc, SpecialValues)
             << c.name << "(" << c.a << ", " << c.b << ") = " << c.f(c.a, c.b);
 }
 
-TEST(Z_MathFunc, SameBitsOnEveryBuild)
+TEST(Z_MathFuncTest, SameBitsOnEveryBuild)
 {
     // A hash of the outputs over fixed inputs: any build (compiler, flags,
     // sanitizers, machine) must reproduce it exactly.

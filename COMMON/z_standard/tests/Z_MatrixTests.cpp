@@ -37,7 +37,7 @@ Z_Matrix FromRows(std::initializer_list<float> v) {
   return m;
 }
 
-TEST(Z_Matrix, DefaultIsIdentityAndRowMajor) {
+TEST(Z_MatrixTest, DefaultIsIdentityAndRowMajor) {
   Z_Matrix m;
   for (int i = 0; i < 16; ++i) EXPECT_EQ(m.m[i], (i % 5 == 0) ? 1.0f : 0.0f);
   m.SetTranslation(1, 2, 3);
@@ -52,7 +52,7 @@ TEST(Z_Matrix, DefaultIsIdentityAndRowMajor) {
   for (float f : m.m) EXPECT_EQ(f, 0.0f);
 }
 
-TEST(Z_Matrix, MultiplyAppliesThisFirst) {
+TEST(Z_MatrixTest, MultiplyAppliesThisFirst) {
   // A = turn 90 degrees about z, B = move by (10, 0, 0). A x B turns first.
   Z_Matrix a;
   a.SetRotationZDegrees(90);
@@ -73,7 +73,7 @@ TEST(Z_Matrix, MultiplyAppliesThisFirst) {
   EXPECT_EQ(a * b, ab);
 }
 
-TEST(Z_Matrix, RotateTranslateScaleActInObjectFrame) {
+TEST(Z_MatrixTest, RotateTranslateScaleActInObjectFrame) {
   // Each of these makes M = T x M: the new step happens before the existing
   // transform.
   Z_Matrix m(Z_Vector(10, 0, 0));
@@ -106,7 +106,7 @@ TEST(Z_Matrix, RotateTranslateScaleActInObjectFrame) {
   EXPECT_EQ(x.z, 7.0f);
 }
 
-TEST(Z_Matrix, SetRotationZWritesOnlyItsElements) {
+TEST(Z_MatrixTest, SetRotationZWritesOnlyItsElements) {
   Z_Matrix m;
   m.SetTranslation(4, 5, 6);
   m.m[10] = 2.0f;
@@ -134,7 +134,7 @@ TEST(Z_Matrix, SetRotationZWritesOnlyItsElements) {
   EXPECT_EQ(x.m[12], 1.0f);
 }
 
-TEST(Z_Matrix, DeterminantAndAdjoint) {
+TEST(Z_MatrixTest, DeterminantAndAdjoint) {
   struct Case {
     Z_Matrix m;
     float det;
@@ -158,7 +158,7 @@ TEST(Z_Matrix, DeterminantAndAdjoint) {
   }
 }
 
-TEST(Z_Matrix, InvertTable) {
+TEST(Z_MatrixTest, InvertTable) {
   struct Case {
     Z_Matrix m;
     int result;
@@ -187,7 +187,7 @@ TEST(Z_Matrix, InvertTable) {
   EXPECT_EQ(id, Z_Matrix());
 }
 
-TEST(Z_Matrix, TransposeAxesAndRotationPart) {
+TEST(Z_MatrixTest, TransposeAxesAndRotationPart) {
   Z_Matrix m = FromRows({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
   Z_Matrix t(m);
   t.Transpose();
@@ -211,7 +211,7 @@ TEST(Z_Matrix, TransposeAxesAndRotationPart) {
   EXPECT_EQ(m, r);
 }
 
-TEST(Z_Matrix, QuaternionRoundTrip) {
+TEST(Z_MatrixTest, QuaternionRoundTrip) {
   Z_Quaternion q;
   Z_Matrix().GetQuaternion(q);
   EXPECT_EQ(q, Z_Quaternion::FromWXYZ(1, 0, 0, 0));
@@ -246,7 +246,7 @@ TEST(Z_Matrix, QuaternionRoundTrip) {
   }
 }
 
-TEST(Z_Quaternion, ProductFormulaAndComposition) {
+TEST(Z_QuaternionTest, ProductFormulaAndComposition) {
   const Z_Quaternion a = Z_Quaternion::FromWXYZ(1, 2, 3, 4), b = Z_Quaternion::FromWXYZ(5, 6, 7, 8);
   Z_Quaternion p(a);
   p.Multiply(b);
@@ -277,7 +277,7 @@ TEST(Z_Quaternion, ProductFormulaAndComposition) {
   EXPECT_EQ(m.m[15], 1.0f);
 }
 
-TEST(Z_Quaternion, StarOperatorChangesLeftOperand) {
+TEST(Z_QuaternionTest, StarOperatorChangesLeftOperand) {
   Z_Quaternion a = Z_Quaternion::FromWXYZ(1, 2, 3, 4);
   const Z_Quaternion b = Z_Quaternion::FromWXYZ(5, 6, 7, 8);
   const Z_Quaternion out = a * b;
@@ -290,7 +290,7 @@ TEST(Z_Quaternion, StarOperatorChangesLeftOperand) {
   ExpectQuatNear(c, d, 1e-6f);
 }
 
-TEST(Z_Quaternion, MultiplyMatrixAndRotateDegrees) {
+TEST(Z_QuaternionTest, MultiplyMatrixAndRotateDegrees) {
   Z_Quaternion q(Z_Vector(0, 0, 1), 0.25f);
   Z_Matrix m;
   m.SetAxisAngle(Z_Vector(0, 0, 1), 0.5f);
@@ -306,7 +306,7 @@ TEST(Z_Quaternion, MultiplyMatrixAndRotateDegrees) {
   ExpectQuatNear(r, Z_Quaternion(), 1e-7f);
 }
 
-TEST(Z_Quaternion, AxisAngle) {
+TEST(Z_QuaternionTest, AxisAngle) {
   Z_Vector axis;
   float angle = -1;
   Z_Quaternion().GetAxisAngle(axis, angle);
@@ -337,7 +337,7 @@ TEST(Z_Quaternion, AxisAngle) {
   EXPECT_EQ(z, Z_Quaternion());
 }
 
-TEST(Z_Quaternion, SlerpTable) {
+TEST(Z_QuaternionTest, SlerpTable) {
   const Z_Quaternion id;
   const Z_Quaternion z90(Z_Vector(0, 0, 1), kRad90);
   const Z_Quaternion z45(Z_Vector(0, 0, 1), kRad90 * 0.5f);
@@ -373,7 +373,7 @@ TEST(Z_Quaternion, SlerpTable) {
   ExpectQuatNear(a, z45, 1e-6f);
 }
 
-TEST(Z_Rotation2D, TurnsCounterClockwise) {
+TEST(Z_Rotation2DTest, TurnsCounterClockwise) {
   Z_Rotation2D r;
   float x = 3, y = 4;
   r.Apply(x, y);
@@ -387,7 +387,7 @@ TEST(Z_Rotation2D, TurnsCounterClockwise) {
   EXPECT_EQ(y, 1.0f);
 }
 
-TEST(Z_Spherical, RoundTrip) {
+TEST(Z_SphericalTest, RoundTrip) {
   const Z_Vector up(0, 0, 2);
   Z_Spherical s = SphericalFromVector(up);
   EXPECT_EQ(s.distance, 2.0f);

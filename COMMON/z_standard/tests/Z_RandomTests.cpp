@@ -53,7 +53,7 @@ private:
     int mti;
 };
 
-TEST(Z_Random, MatchesTheReferenceForSeveralSeeds)
+TEST(Z_RandomTest, MatchesTheReferenceForSeveralSeeds)
 {
     const uint32_t seeds[] = {1u, 4357u, 12345u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu, 0xDEADBEEFu, 2u};
     for (uint32_t seed : seeds) {
@@ -65,7 +65,7 @@ TEST(Z_Random, MatchesTheReferenceForSeveralSeeds)
     }
 }
 
-TEST(Z_Random, KnownOutputsOfThe1998Seeding)
+TEST(Z_RandomTest, KnownOutputsOfThe1998Seeding)
 {
     // The published first outputs of the 1998 generator seeded with 4357.
     Z_Random r;
@@ -75,7 +75,7 @@ TEST(Z_Random, KnownOutputsOfThe1998Seeding)
         EXPECT_EQ(r.Next(), e);
 }
 
-TEST(Z_Random, ConstructionSeedsWith12345AndEvenSeedsEqualTheNextOdd)
+TEST(Z_RandomTest, ConstructionSeedsWith12345AndEvenSeedsEqualTheNextOdd)
 {
     Z_Random constructed;
     Z_Random even;
@@ -89,7 +89,7 @@ TEST(Z_Random, ConstructionSeedsWith12345AndEvenSeedsEqualTheNextOdd)
     }
 }
 
-TEST(Z_Random, DrawCounter)
+TEST(Z_RandomTest, DrawCounter)
 {
     Z_Random r;
     r.Seed(99);
@@ -115,7 +115,7 @@ TEST(Z_Random, DrawCounter)
     EXPECT_EQ(r.m_Count, 0);
 }
 
-TEST(Z_Random, WhichCallsDraw)
+TEST(Z_RandomTest, WhichCallsDraw)
 {
     struct Case {
         const char* what;
@@ -173,7 +173,7 @@ TEST(Z_Random, WhichCallsDraw)
     }
 }
 
-TEST(Z_Random, RangesStayWithinBothEnds)
+TEST(Z_RandomTest, RangesStayWithinBothEnds)
 {
     Z_Random r;
     r.Seed(7);
@@ -191,7 +191,7 @@ TEST(Z_Random, RangesStayWithinBothEnds)
         EXPECT_TRUE(s);
 }
 
-TEST(Z_Random, NextFloatEndsAreExact)
+TEST(Z_RandomTest, NextFloatEndsAreExact)
 {
     // An output of 0 gives lo; the largest output gives hi. Find both in the
     // reference stream of some seed is impractical, so check the arithmetic
@@ -227,7 +227,7 @@ TEST(Z_Random, NextFloatEndsAreExact)
     }
 }
 
-TEST(Z_Random, NeverSeededGeneratorFallsBackTo4357)
+TEST(Z_RandomTest, NeverSeededGeneratorFallsBackTo4357)
 {
     Z_Random r;
     r.m_Left = -1; // as if never seeded
@@ -236,7 +236,7 @@ TEST(Z_Random, NeverSeededGeneratorFallsBackTo4357)
     EXPECT_EQ(r.Next(), ref.Next());
 }
 
-TEST(Z_Random, CopiesContinueIndependently)
+TEST(Z_RandomTest, CopiesContinueIndependently)
 {
     Z_Random a;
     a.Seed(31337);
@@ -253,7 +253,7 @@ TEST(Z_Random, CopiesContinueIndependently)
     EXPECT_EQ(b.m_Count, a.m_Count);
 }
 
-TEST(Z_Random, NamedStreams)
+TEST(Z_RandomTest, NamedStreams)
 {
     const char* names[] = {"gInitRand", "gAIRand",    "gBuildingRand", "gMiscRand",  "gHorseRand",
                            "gObjectRand", "gProjectileRand", "gUnitRand", "gWeatherRand", "gMagicRand",

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(Z_RunningAverage, FloatWindow) {
+TEST(Z_RunningAverageTest, FloatWindow) {
   struct Step {
     float x, average, sum;
   };
@@ -41,7 +41,7 @@ TEST(Z_RunningAverage, FloatWindow) {
   EXPECT_EQ(wrap.m_Sum, 0.0f);
 }
 
-TEST(Z_RunningAverage, IntegerWindowSwitchesOneSampleEarlier) {
+TEST(Z_RunningAverageTest, IntegerWindowSwitchesOneSampleEarlier) {
   struct Step {
     uint32_t x, average, sum;
   };
@@ -64,7 +64,7 @@ TEST(Z_RunningAverage, IntegerWindowSwitchesOneSampleEarlier) {
   EXPECT_EQ(one.GetAverage(), 4u);
 }
 
-TEST(Z_NextPowerOfTwo, Table) {
+TEST(Z_NextPowerOfTwoTest, Table) {
   const uint32_t cases[][2] = {{0, 1},    {1, 1},     {2, 2},           {3, 4},
                                {5, 8},    {256, 256}, {257, 512},       {1000, 1024},
                                {0x40000001u, 0x80000000u}, {0x80000000u, 0x80000000u},
@@ -72,7 +72,7 @@ TEST(Z_NextPowerOfTwo, Table) {
   for (const auto& c : cases) EXPECT_EQ(Z_NextPowerOfTwo(c[0]), c[1]) << c[0];
 }
 
-TEST(PositionInterpolator, HandsOutTheDisplacementOverTime) {
+TEST(PositionInterpolatorTest, HandsOutTheDisplacementOverTime) {
   PositionInterpolator p;
   Z_Vector piece(9, 9, 9);
   EXPECT_EQ(p.StepA(piece, 100), 0u);  // inactive
@@ -96,7 +96,7 @@ TEST(PositionInterpolator, HandsOutTheDisplacementOverTime) {
   EXPECT_EQ(p.m_RemainingB, Z_Vector());
 }
 
-TEST(PositionInterpolator, DelayIsWaitedOutFirst) {
+TEST(PositionInterpolatorTest, DelayIsWaitedOutFirst) {
   PositionInterpolator p;
   Z_Vector piece;
   p.Set(Z_Vector(10, 0, 0), 0, 100, 50);
@@ -111,7 +111,7 @@ TEST(PositionInterpolator, DelayIsWaitedOutFirst) {
   EXPECT_EQ(p.m_TimeLeftA, 60u);
 }
 
-TEST(PositionInterpolator, ChannelBRunsOnItsOwn) {
+TEST(PositionInterpolatorTest, ChannelBRunsOnItsOwn) {
   PositionInterpolator p;
   Z_Vector piece;
   p.Set(Z_Vector(0, 8, 0), 0, 80, 10);
@@ -134,7 +134,7 @@ TEST(PositionInterpolator, ChannelBRunsOnItsOwn) {
   EXPECT_EQ(piece, Z_Vector(0, 4, 0));
 }
 
-TEST(PositionInterpolator, ClockWrap) {
+TEST(PositionInterpolatorTest, ClockWrap) {
   PositionInterpolator p;
   Z_Vector piece;
   p.Set(Z_Vector(100, 0, 0), 0xFFFFFFF0u, 100, 0);

@@ -13,7 +13,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 
-class StringRecord : public ::testing::Test {
+class StringRecordTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string pattern = ::testing::TempDir() + "zrecordXXXXXX";
@@ -47,7 +47,7 @@ protected:
     std::string m_Folder;
 };
 
-TEST_F(StringRecord, SavesThe16BitForm) {
+TEST_F(StringRecordTest, SavesThe16BitForm) {
     Z_String ab("ab");
     Z_String never;
     Z_String emptyText(u"");
@@ -71,7 +71,7 @@ TEST_F(StringRecord, SavesThe16BitForm) {
     EXPECT_EQ(c.GetStoredLength(), 1u);
 }
 
-TEST_F(StringRecord, RoundTripsEveryCharacter) {
+TEST_F(StringRecordTest, RoundTripsEveryCharacter) {
     std::u16string all;
     for (char16_t c = 1; c != 0; ++c) {
         all += c;
@@ -94,7 +94,7 @@ struct LoadCase {
     uint32_t stored;
 };
 
-TEST(StringRecordLoad, Cases) {
+TEST(StringRecordLoadTest, Cases) {
     const LoadCase cases[] = {
         {"8-bit ab", {0x01, 0x03, 0, 0, 0, 'a', 'b', 0}, true, u"ab", 3},
         {"8-bit code page", {0x7F, 0x03, 0, 0, 0, 0x80, 0xE9, 0}, true, u"\u20AC\u00E9", 3},
@@ -125,7 +125,7 @@ TEST(StringRecordLoad, Cases) {
     }
 }
 
-TEST(StringRecordLoad, LongestAcceptedRecord) {
+TEST(StringRecordLoadTest, LongestAcceptedRecord) {
     // 1,048,576 characters of 8 bits: accepted.
     Bytes record(5 + 1048576, 'z');
     record[0] = 1;
@@ -141,7 +141,7 @@ TEST(StringRecordLoad, LongestAcceptedRecord) {
     EXPECT_EQ(s.GetLength(), 1048575u);
 }
 
-TEST(StringRecordLoad, RefusalKeepsTheFileUsable) {
+TEST(StringRecordLoadTest, RefusalKeepsTheFileUsable) {
     // A refused 16-bit record on a memory file keeps the position after the
     // header; the same bytes read as raw data still work.
     const Bytes record = {0x00, 0x09, 0, 0, 0, 'a', 0};

@@ -20,7 +20,7 @@ private:
     int32_t m_Previous;
 };
 
-TEST(ZString, NeverAssignedAndEmptyTextDiffer) {
+TEST(Z_StringTest, NeverAssignedAndEmptyTextDiffer) {
     Z_String never;
     Z_String emptyText(u"");
     EXPECT_EQ(never.GetStoredLength(), 0u);
@@ -39,7 +39,7 @@ TEST(ZString, NeverAssignedAndEmptyTextDiffer) {
     EXPECT_EQ(text.Compare(never), 1);
 }
 
-TEST(ZString, AssignmentForms) {
+TEST(Z_StringTest, AssignmentForms) {
     Z_String s;
     s.Assign(u'\0');
     EXPECT_EQ(s.GetStoredLength(), 2u);
@@ -85,7 +85,7 @@ TEST(ZString, AssignmentForms) {
     EXPECT_EQ(W(moved), u"-2147483648");
 }
 
-TEST(ZString, NarrowCopyIsWindows1252) {
+TEST(Z_StringTest, NarrowCopyIsWindows1252) {
     Z_String s("caf\xE9 \x80 \x9F");
     EXPECT_EQ(W(s), u"caf\u00E9 \u20AC \u0178");
     EXPECT_STREQ(s.GetNarrow(), "caf\xE9 \x80 \x9F");
@@ -108,7 +108,7 @@ TEST(ZString, NarrowCopyIsWindows1252) {
     EXPECT_EQ(W(utf), u"\u00E9\uFFFDx\U0001F600");
 }
 
-TEST(ZString, DecimalTextOfFloatingPointValues) {
+TEST(Z_StringTest, DecimalTextOfFloatingPointValues) {
     struct Case {
         double value;
         const char16_t* text;
@@ -128,7 +128,7 @@ TEST(ZString, DecimalTextOfFloatingPointValues) {
     EXPECT_EQ(W(f), u"0.10000");
 }
 
-TEST(ZString, NumberParsing) {
+TEST(Z_StringTest, NumberParsing) {
     EXPECT_EQ(Z_String().ToLong(), 0);
     EXPECT_EQ(Z_String("  -123abc").ToLong(), -123);
     EXPECT_EQ(Z_String("+7").ToLong(), 7);
@@ -168,7 +168,7 @@ TEST(ZString, NumberParsing) {
     std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
-TEST(ZString, FindAndReverseFind) {
+TEST(Z_StringTest, FindAndReverseFind) {
     Z_String empty;
     EXPECT_EQ(empty.Find(u'a'), -1);
     EXPECT_EQ(empty.ReverseFind(u'a'), -1);
@@ -194,7 +194,7 @@ TEST(ZString, FindAndReverseFind) {
     EXPECT_EQ(accented.Find(u'\u00C9'), -1);
 }
 
-TEST(ZString, ReplaceCharactersAndTexts) {
+TEST(Z_StringTest, ReplaceCharactersAndTexts) {
     Z_String s("AaX");
     EXPECT_EQ(s.Replace(u'a', u'b'), 2);
     EXPECT_EQ(W(s), u"bbX");
@@ -222,7 +222,7 @@ TEST(ZString, ReplaceCharactersAndTexts) {
     }
 }
 
-TEST(ZString, CompareFoldsAsciiToLower) {
+TEST(Z_StringTest, CompareFoldsAsciiToLower) {
     EXPECT_EQ(Z_String("abc").Compare(Z_String("ABC")), 0);
     EXPECT_TRUE(Z_String("abc") == Z_String("ABC"));
     EXPECT_LT(Z_String("abc").Compare(Z_String("abd")), 0);
@@ -238,7 +238,7 @@ TEST(ZString, CompareFoldsAsciiToLower) {
     EXPECT_TRUE(Z_String("abc") == "ABC");
 }
 
-TEST(ZString, InsertRemoveAndAppend) {
+TEST(Z_StringTest, InsertRemoveAndAppend) {
     Z_String s("abc");
     s.Insert(4, Z_String("x"));
     EXPECT_EQ(W(s), u"abc");
@@ -292,7 +292,7 @@ TEST(ZString, InsertRemoveAndAppend) {
     EXPECT_EQ(W(front), u"y");
 }
 
-TEST(ZString, MidLeftRightFrom) {
+TEST(Z_StringTest, MidLeftRightFrom) {
     struct Case {
         int32_t first;
         int32_t last;
@@ -319,7 +319,7 @@ TEST(ZString, MidLeftRightFrom) {
     EXPECT_EQ(none.GetStoredLength(), 1u);
 }
 
-TEST(ZString, Trimming) {
+TEST(Z_StringTest, Trimming) {
     Z_String blanks("   ");
     blanks.TrimRight(Z_String(" "));
     EXPECT_EQ(W(blanks), u"");
@@ -338,7 +338,7 @@ TEST(ZString, Trimming) {
     EXPECT_EQ(W(s), u"Ax");
 }
 
-TEST(ZString, FormatForms) {
+TEST(Z_StringTest, FormatForms) {
     struct Case {
         Z_String made;
         const char16_t* expected;
@@ -385,7 +385,7 @@ TEST(ZString, FormatForms) {
     EXPECT_EQ(written, 12345);  // %n never writes
 }
 
-TEST(ZString, FormatKeepsFirst511Characters) {
+TEST(Z_StringTest, FormatKeepsFirst511Characters) {
     std::string longText(600, 'q');
     longText[510] = 'L';
     longText[511] = 'X';
@@ -413,13 +413,13 @@ void FormatThroughVaList(Z_String& out, const char* format, ...) {
     va_end(args);
 }
 
-TEST(ZString, FormatFromCVariadicArguments) {
+TEST(Z_StringTest, FormatFromCVariadicArguments) {
     Z_String s;
     FormatThroughVaList(s, "%s=%d %ls %lld %.2f %c", "k", -3, u"w", 1LL << 40, 0.5, 'z');
     EXPECT_EQ(W(s), u"k=-3 w 1099511627776 0.50 z");
 }
 
-TEST(ZString, ReserveAndEmptyKeepOrDropBuffers) {
+TEST(Z_StringTest, ReserveAndEmptyKeepOrDropBuffers) {
     Z_String s("abc");
     const char16_t* buffer = s.GetWide();
     s.Empty();

@@ -40,7 +40,7 @@ struct RowText
 
 } // namespace
 
-TEST(DatTableReader, DeliversEveryColumnTypeAsText)
+TEST(DatTableReaderTest, DeliversEveryColumnTypeAsText)
 {
     const std::vector<uint8_t> file = TypedFile();
     DatTableReader r;
@@ -77,7 +77,7 @@ TEST(DatTableReader, DeliversEveryColumnTypeAsText)
     EXPECT_EQ(r.GetCurrentRow(), 2);
 }
 
-TEST(DatTableReader, RefusesOtherVersionsAndDamagedFiles)
+TEST(DatTableReaderTest, RefusesOtherVersionsAndDamagedFiles)
 {
     DatTableReader r;
     for (uint32_t version : {1u, 3u})
@@ -104,7 +104,7 @@ TEST(DatTableReader, RefusesOtherVersionsAndDamagedFiles)
     EXPECT_FALSE(r.Open(Z_String("/nonexistent/folder/none.dat")));
 }
 
-TEST(DatTableReader, SelectionBindingAndRowCountEdges)
+TEST(DatTableReaderTest, SelectionBindingAndRowCountEdges)
 {
     const std::vector<uint8_t> file = TypedFile();
     DatTableReader r;
@@ -145,7 +145,7 @@ TEST(DatTableReader, SelectionBindingAndRowCountEdges)
     EXPECT_EQ(r.GetCurrentRow(), -1);
 }
 
-TEST(DatTableReader, DuplicateNamesFindTheFirstAndBadTypesStopTheRow)
+TEST(DatTableReaderTest, DuplicateNamesFindTheFirstAndBadTypesStopTheRow)
 {
     DatTableWriter w;
     const int a = w.AddTable("Same", {{"Id", DAT_TYPE_INT32}, {"Odd", 9}});
@@ -165,7 +165,7 @@ TEST(DatTableReader, DuplicateNamesFindTheFirstAndBadTypesStopTheRow)
     EXPECT_EQ(r.GetCurrentRow(), 0);  // the row did not advance
 }
 
-TEST(DatTableReader, StringRecordsAreCheckedBeforeUse)
+TEST(DatTableReaderTest, StringRecordsAreCheckedBeforeUse)
 {
     // A string column whose record claims more characters than remain.
     DatTableWriter w;

@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(TrigTableUnbuilt, LookupsReadZerosUntilBuilt)
+TEST(TrigTableUnbuiltTest, LookupsReadZerosUntilBuilt)
 {
     for (int32_t a : {0, 900, 2700, -1, 3599, 123456})
         EXPECT_EQ(Z_SinTenths(a), 0.0f) << a;

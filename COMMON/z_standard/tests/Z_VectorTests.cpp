@@ -21,7 +21,7 @@ void ExpectVec(const Z_Vector& v, float x, float y, float z, float tol = 0.0f) {
   }
 }
 
-TEST(Z_Vector, DefaultsAreZero) {
+TEST(Z_VectorTest, DefaultsAreZero) {
   ExpectVec(Z_Vector(), 0, 0, 0);
   Z_Vector2 v2;
   EXPECT_EQ(v2.x, 0.0f);
@@ -33,7 +33,7 @@ TEST(Z_Vector, DefaultsAreZero) {
   EXPECT_EQ(p.d, 0.0f);
 }
 
-TEST(Z_Vector, LengthsAndNormalize) {
+TEST(Z_VectorTest, LengthsAndNormalize) {
   Z_Vector v(3, 4, 12);
   EXPECT_EQ(v.LengthSquared(), 169.0f);
   EXPECT_EQ(v.Length(), 13.0f);
@@ -55,7 +55,7 @@ TEST(Z_Vector, LengthsAndNormalize) {
   ExpectVec(z, 0, 0, 0);
 }
 
-TEST(Z_Vector, CrossProductTable) {
+TEST(Z_VectorTest, CrossProductTable) {
   struct Case {
     Z_Vector a, b, expect;
   } cases[] = {
@@ -77,7 +77,7 @@ TEST(Z_Vector, CrossProductTable) {
   ExpectVec(a, 0, 0, 1);
 }
 
-TEST(Z_Vector, DivideAssignUsesReciprocalButDivideDoesNot) {
+TEST(Z_VectorTest, DivideAssignUsesReciprocalButDivideDoesNot) {
   // 5 * (1/3) and 5 / 3 differ in the last bit in float.
   Z_Vector v(5, 7, 1);
   Z_Vector q = v / 3.0f;
@@ -88,7 +88,7 @@ TEST(Z_Vector, DivideAssignUsesReciprocalButDivideDoesNot) {
   EXPECT_NE(v.x, q.x);
 }
 
-TEST(Z_Vector, LerpClampsWeight) {
+TEST(Z_VectorTest, LerpClampsWeight) {
   const Z_Vector a(0, 10, -4), b(10, 20, 4);
   struct Case {
     float t;
@@ -109,7 +109,7 @@ TEST(Z_Vector, LerpClampsWeight) {
   EXPECT_EQ(r2, Z_Vector2(1, 2));
 }
 
-TEST(Z_Vector, Distances) {
+TEST(Z_VectorTest, Distances) {
   const Z_Vector a(1, 2, 3), b(4, 6, 15);
   EXPECT_EQ(a.Distance(b), 13.0f);
   EXPECT_EQ(a.Distance2D(b), 5.0f);
@@ -120,7 +120,7 @@ TEST(Z_Vector, Distances) {
   EXPECT_EQ(far1.Distance(far2), 0.0f);
 }
 
-TEST(Z_Vector, TransformAsPoint) {
+TEST(Z_VectorTest, TransformAsPoint) {
   Z_Matrix m;
   m.SetRotationZDegrees(90);
   m.SetTranslation(10, 20, 30);
@@ -132,7 +132,7 @@ TEST(Z_Vector, TransformAsPoint) {
   ExpectVec(d, 0, 1, 0, 1e-6f);
 }
 
-TEST(Z_Plane, SetDistanceHeight) {
+TEST(Z_PlaneTest, SetDistanceHeight) {
   Z_Plane p;
   p.Set(Z_Vector(0, 0, 1), Z_Vector(5, 5, 2));
   EXPECT_EQ(p.d, -2.0f);

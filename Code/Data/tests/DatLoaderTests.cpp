@@ -77,7 +77,7 @@ uint32_t FieldBits(int32_t v)
 
 } // namespace
 
-TEST(DatLoader, CompiledDefaultFileLoadsWithARowForEveryId)
+TEST(DatLoaderTest, CompiledDefaultFileLoadsWithARowForEveryId)
 {
     DatLoader loader;
     ASSERT_TRUE(loader.Load(Z_String(OT_GAME_DATA_FILE)));
@@ -102,7 +102,7 @@ TEST(DatLoader, CompiledDefaultFileLoadsWithARowForEveryId)
     EXPECT_TRUE(loader.GetTextures(2)->c1 == Z_String("grass"));
 }
 
-TEST(DatTableReader, ReadsTheScriptCommandsOfTheCompiledFile)
+TEST(DatTableReaderTest, ReadsTheScriptCommandsOfTheCompiledFile)
 {
     DatTableReader r;
     ASSERT_TRUE(r.Open(Z_String(OT_GAME_DATA_FILE)));
@@ -123,7 +123,7 @@ TEST(DatTableReader, ReadsTheScriptCommandsOfTheCompiledFile)
     EXPECT_EQ(rows, 54u);
 }
 
-TEST(DatLoader, TableOffItsDirectoryPlaceFailsTheLoad)
+TEST(DatLoaderTest, TableOffItsDirectoryPlaceFailsTheLoad)
 {
     // "Data_Units" moved from 66 to 68 (a spare place); its name still exists.
     GameDataFixture f;
@@ -140,7 +140,7 @@ TEST(DatLoader, TableOffItsDirectoryPlaceFailsTheLoad)
     EXPECT_FALSE(loader.LoadMemory(image2.data(), image2.size()));
 }
 
-TEST(DatLoader, AcceptsAnyVersionAndLargerDirectoriesButNotSmallerOnes)
+TEST(DatLoaderTest, AcceptsAnyVersionAndLargerDirectoriesButNotSmallerOnes)
 {
     DatLoader loader;
     for (uint32_t version : {1u, 2u, 3u})
@@ -168,7 +168,7 @@ TEST(DatLoader, AcceptsAnyVersionAndLargerDirectoriesButNotSmallerOnes)
     EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
 }
 
-TEST(DatLoader, IndexKeepsTheFirstRowOfAnIdAndCountsUnreachableRows)
+TEST(DatLoaderTest, IndexKeepsTheFirstRowOfAnIdAndCountsUnreachableRows)
 {
     GameDataFixture f;
     auto row = [](int32_t id, double level) {
@@ -202,7 +202,7 @@ TEST(DatLoader, IndexKeepsTheFirstRowOfAnIdAndCountsUnreachableRows)
         EXPECT_EQ(loader.FindRow(DAT_Beams, id), nullptr);
 }
 
-TEST(DatLoader, ReadsOddWidthColumnsAndStringsInPlace)
+TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)
 {
     GameDataFixture f;
     std::vector<DatCell> b = GameDataFixture::DefaultRow(DAT_Buildings, 7);
@@ -235,7 +235,7 @@ TEST(DatLoader, ReadsOddWidthColumnsAndStringsInPlace)
     EXPECT_EQ(model->c5, -4);
 }
 
-TEST(DatLoader, RowWidthsFollowTheFileLayout)
+TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
 {
     GameDataFixture f;
     // "Data_Units": 100 columns, strings at 1, 3, 4 and 60.
@@ -293,7 +293,7 @@ TEST(DatLoader, RowWidthsFollowTheFileLayout)
     EXPECT_EQ(loader.GetUnitsCount(), 2u);
 }
 
-TEST(DatLoader, FailedLoadLeavesNothingAndLoadingTwiceGivesTheSameRows)
+TEST(DatLoaderTest, FailedLoadLeavesNothingAndLoadingTwiceGivesTheSameRows)
 {
     GameDataFixture f;
     std::vector<uint8_t> image = f.Build();
@@ -318,7 +318,7 @@ TEST(DatLoader, FailedLoadLeavesNothingAndLoadingTwiceGivesTheSameRows)
     EXPECT_FALSE(loader.LoadMemory(image.data(), image.size()));
 }
 
-TEST(DatLoader, LastRowEndingTheFileLoadsAndOneByteLessFails)
+TEST(DatLoaderTest, LastRowEndingTheFileLoadsAndOneByteLessFails)
 {
     // With the directory first, "Data_WorldVariables" (index 78) ends the file.
     GameDataFixture f;
@@ -371,7 +371,7 @@ TEST(DatLoaderDeathTest, AccessorWithABadIdIsFatalAndNamesTableAndId)
     EXPECT_DEATH(empty.GetWeapons(0), "Data_Weapons");
 }
 
-TEST(DatLoader, LoadsFromAMountedArchiveWhenTheDiskHasNoFile)
+TEST(DatLoaderTest, LoadsFromAMountedArchiveWhenTheDiskHasNoFile)
 {
     GameDataFixture f;
     std::vector<DatCell> row = GameDataFixture::DefaultRow(DAT_Music, 2);
@@ -398,7 +398,7 @@ TEST(DatLoader, LoadsFromAMountedArchiveWhenTheDiskHasNoFile)
     EXPECT_FALSE(loader.Load(Z_String("ot_archived_game_data.dat")));
 }
 
-TEST(DatLoader, TablesSharingOneBlockOfRowsAreRefusedWithinASmallMemoryBudget)
+TEST(DatLoaderTest, TablesSharingOneBlockOfRowsAreRefusedWithinASmallMemoryBudget)
 {
     OT_SKIP_WITHOUT_ADDRESS_LIMIT();
     // Every table points at one 8 MB block of zero bytes that holds as many

@@ -29,7 +29,7 @@ namespace {
 
 // The rasterizer on the recording device, a temp folder and game data
 // compiled from the given table sources.
-class Resources : public ::testing::Test {
+class ResourcesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -77,7 +77,7 @@ protected:
     DatLoader data;
 };
 
-TEST_F(Resources, RegistryLooksUpSortedNamesIgnoringCase)
+TEST_F(ResourcesTest, RegistryLooksUpSortedNamesIgnoringCase)
 {
     Data({{"Data_Textures", "row 1 C1=\"stone.tga\"\nrow 2 C1=\"Grass.tga\"\nrow 3 C1=\"bark.tga\"\n"},
           {"Data_UVAs", "row 0 C1=\"fire.uva\"\nrow 5 C1=\"Smoke.uva\"\n"},
@@ -128,7 +128,7 @@ TEST_F(Resources, RegistryLooksUpSortedNamesIgnoringCase)
     EXPECT_EQ(GetClan5Flag(), 0);
 }
 
-TEST_F(Resources, RegistryHooksShareTexturesAndTerrainSetsReleaseOnce)
+TEST_F(ResourcesTest, RegistryHooksShareTexturesAndTerrainSetsReleaseOnce)
 {
     Data({{"Data_Textures", "row 1 C1=\"wall\"\n"}});
     InitResourceRegistry(data);
@@ -181,7 +181,7 @@ TEST_F(Resources, RegistryHooksShareTexturesAndTerrainSetsReleaseOnce)
     EXPECT_EQ(RegistryFindUVA(Z_String("spark.uva")), nullptr);
 }
 
-TEST_F(Resources, TeamColoursRecolourBlackTexelsOnce)
+TEST_F(ResourcesTest, TeamColoursRecolourBlackTexelsOnce)
 {
     Data({{"Data_TeamColors", "row 0 C1=1.0 C2=0.5 C3=0.0\nrow 1 C1=1.5 C2=-0.5 C3=0.25\n"
                               "row 2 C1=0.0 C2=0.0 C3=1.0\nrow 3 C1=0.0 C2=1.0 C3=0.0\n"}});
@@ -231,7 +231,7 @@ TEST_F(Resources, TeamColoursRecolourBlackTexelsOnce)
     EXPECT_EQ(texelsOut[0], 0x0000FF80u);
 }
 
-TEST_F(Resources, MaterialManagerLoadsOnceAndReleasesItsSlot)
+TEST_F(ResourcesTest, MaterialManagerLoadsOnceAndReleasesItsSlot)
 {
     Data({{"Data_Materials", "row 3 C1=\"Ground\" C2=\"rice.tga\"\nrow 4 C1=\"Ground\" C2=\"rice.tga\"\n"}});
     gMaterialManager.SetGameData(&data);
@@ -254,7 +254,7 @@ TEST_F(Resources, MaterialManagerLoadsOnceAndReleasesItsSlot)
     EXPECT_NE(gMaterialManager.GetMaterialData(3, 0), nullptr);
 }
 
-TEST_F(Resources, VertexBatchesFlushOnMaterialRoomAndRequest)
+TEST_F(ResourcesTest, VertexBatchesFlushOnMaterialRoomAndRequest)
 {
     ASSERT_EQ(VertexBatch::Init(), 1);
     Z_RastHandle m1 = Z_MaterialPool::FindOrLoad(Z_String("decal1"), nullptr, 1);
@@ -305,7 +305,7 @@ TEST_F(Resources, VertexBatchesFlushOnMaterialRoomAndRequest)
     VertexBatch::Shutdown();
 }
 
-TEST(TimedVector, SharesOfTheMagnitude)
+TEST(TimedVectorTest, SharesOfTheMagnitude)
 {
     TimedVector t;
     Z_Vector v;

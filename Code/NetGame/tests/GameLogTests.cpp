@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(SyncChecksum, WorkedValues)
+TEST(SyncChecksumTest, WorkedValues)
 {
     const struct {
         const char* name;
@@ -27,7 +27,7 @@ TEST(SyncChecksum, WorkedValues)
             << c.name;
 }
 
-TEST(DesyncRing, MatchesUntilSomethingIsAddedAndBelowTheFirstTurn)
+TEST(DesyncRingTest, MatchesUntilSomethingIsAddedAndBelowTheFirstTurn)
 {
     DesyncChecker checker;
     EXPECT_TRUE(checker.CheckTurn(12345, 7));  // nothing added yet
@@ -38,7 +38,7 @@ TEST(DesyncRing, MatchesUntilSomethingIsAddedAndBelowTheFirstTurn)
     EXPECT_FALSE(checker.CheckTurn(20, 51));
 }
 
-TEST(DesyncRing, TurnsAHundredApartShareASlot)
+TEST(DesyncRingTest, TurnsAHundredApartShareASlot)
 {
     DesyncChecker checker;
     checker.AddChecksum(5, 3);

@@ -14,9 +14,9 @@ std::vector<uint8_t> Written()
     return std::vector<uint8_t>(data, data + size);
 }
 
-using CommandBuffer = LockstepTest;
+using CommandBufferTest = LockstepTest;
 
-TEST_F(CommandBuffer, BuildersWriteTheirRecordsByteForByte)
+TEST_F(CommandBufferTest, BuildersWriteTheirRecordsByteForByte)
 {
     StartGame();
     struct Case {
@@ -67,7 +67,7 @@ TEST_F(CommandBuffer, BuildersWriteTheirRecordsByteForByte)
     }
 }
 
-TEST_F(CommandBuffer, BuildersWriteNothingBeforeTheGameAcceptsCommands)
+TEST_F(CommandBufferTest, BuildersWriteNothingBeforeTheGameAcceptsCommands)
 {
     gNetGameManager.CloseSession();
     // A hosted game starts in the lobby's command mode (and the local session
@@ -81,7 +81,7 @@ TEST_F(CommandBuffer, BuildersWriteNothingBeforeTheGameAcceptsCommands)
     EXPECT_EQ(gNetCommandBuffer.GetWriteOffset(), 0u);
 }
 
-TEST_F(CommandBuffer, ARecordThatDoesNotFitSendsTheBufferFirst)
+TEST_F(CommandBufferTest, ARecordThatDoesNotFitSendsTheBufferFirst)
 {
     StartGame();
     static uint32_t sMoves, sLooks, sPlaces;
@@ -138,7 +138,7 @@ TEST_F(CommandBuffer, ARecordThatDoesNotFitSendsTheBufferFirst)
     EXPECT_TRUE(gNetGameManager.IsPlayerPresent(0));
 }
 
-TEST_F(CommandBuffer, OverflowingTwiceInOneFrameSendsTwoPackets)
+TEST_F(CommandBufferTest, OverflowingTwiceInOneFrameSendsTwoPackets)
 {
     StartGame();
     const uint32_t sentBefore = gNetGameManager.GetSentNetTurn();

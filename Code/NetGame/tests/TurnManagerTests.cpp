@@ -35,7 +35,7 @@ namespace {
 
 using TurnManagerTest = LockstepTest;
 
-TEST(TurnSpeeds, LengthsAndCreditPerNetTurn)
+TEST(TurnSpeedsTest, LengthsAndCreditPerNetTurn)
 {
     const struct {
         uint32_t index;
@@ -223,7 +223,7 @@ TEST_F(TurnManagerTest, ArmedSyncChecksFillTheRingEveryTurn)
 
 namespace {
 
-TEST(TurnPacing, ALagAtTheTurnDelayGrowsTheIntervalUntilTheClamp)
+TEST(TurnPacingTest, ALagAtTheTurnDelayGrowsTheIntervalUntilTheClamp)
 {
     TurnManager tm;  // turn delay 3
     const uint32_t expected[] = {200, 200, 241, 273, 300, 323, 344, 364, 382, 399, 399};
@@ -235,7 +235,7 @@ TEST(TurnPacing, ALagAtTheTurnDelayGrowsTheIntervalUntilTheClamp)
     }
 }
 
-TEST(TurnPacing, LagIsClampedToTheDelayAndANegativeLagShortensTheInterval)
+TEST(TurnPacingTest, LagIsClampedToTheDelayAndANegativeLagShortensTheInterval)
 {
     TurnManager tm;
     tm.AdaptPacing(-3, 1000, 0, true);
@@ -253,7 +253,7 @@ TEST(TurnPacing, LagIsClampedToTheDelayAndANegativeLagShortensTheInterval)
     EXPECT_EQ(one.GetTurnInterval(), 133u);
 }
 
-TEST(TurnPacing, TheNextNetTurnBaseFollowsTheSmoothedFactor)
+TEST(TurnPacingTest, TheNextNetTurnBaseFollowsTheSmoothedFactor)
 {
     TurnManager inGame;
     inGame.AdaptPacing(3, 5000, 70, true);

@@ -18,7 +18,7 @@ int32_t RefusingExecutor(NetCommandBuffer&, const uint8_t*, uint32_t, uint32_t)
     return 0;
 }
 
-class TurnPackets : public LockstepTest
+class TurnPacketsTest : public LockstepTest
 {
 protected:
     void SetUp() override
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(TurnPackets, BadRecordsDropTheSenderAfterTheRecordsBeforeThem)
+TEST_F(TurnPacketsTest, BadRecordsDropTheSenderAfterTheRecordsBeforeThem)
 {
     const std::vector<uint8_t> stop = Bytes().U16(NETCMD_STOP).Data();
     struct Case {
@@ -74,7 +74,7 @@ TEST_F(TurnPackets, BadRecordsDropTheSenderAfterTheRecordsBeforeThem)
     }
 }
 
-TEST_F(TurnPackets, PacketsOutsideTheirSizesAreRefused)
+TEST_F(TurnPacketsTest, PacketsOutsideTheirSizesAreRefused)
 {
     const struct {
         const char* name;
@@ -90,7 +90,7 @@ TEST_F(TurnPackets, PacketsOutsideTheirSizesAreRefused)
     EXPECT_EQ(gNetGameManager.ParseTurnPacket(nullptr, 22), 0);
 }
 
-TEST_F(TurnPackets, AnEmptyPacketOnlyTestsItsChecksum)
+TEST_F(TurnPacketsTest, AnEmptyPacketOnlyTestsItsChecksum)
 {
     gNetGameManager.SetSyncChecksArmed(true);
     gDesyncChecker.AddChecksum(0x1234, 5);
@@ -100,7 +100,7 @@ TEST_F(TurnPackets, AnEmptyPacketOnlyTestsItsChecksum)
     EXPECT_EQ(gNetGameManager.GetDesyncScore(0), 3);
 }
 
-TEST_F(TurnPackets, TheDesyncScoreForgivesLoneMismatchesAndDropsRepeatedOnes)
+TEST_F(TurnPacketsTest, TheDesyncScoreForgivesLoneMismatchesAndDropsRepeatedOnes)
 {
     struct Case {
         const char* sequence;  // m mismatch, = match
@@ -129,7 +129,7 @@ TEST_F(TurnPackets, TheDesyncScoreForgivesLoneMismatchesAndDropsRepeatedOnes)
     }
 }
 
-TEST_F(TurnPackets, QueueFlagReachesOnlyTheExecutorsThatTakeIt)
+TEST_F(TurnPacketsTest, QueueFlagReachesOnlyTheExecutorsThatTakeIt)
 {
     static uint32_t sQueue[3];
     NetCommandBuffer::SetExecutor(NETCMD_DISMOUNT, [](NetCommandBuffer&, const uint8_t*, uint32_t, uint32_t q) {

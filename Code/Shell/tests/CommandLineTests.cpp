@@ -24,7 +24,7 @@ struct SwitchCase {
     const char* value;
 };
 
-TEST(CommandLine, SwitchLookups)
+TEST(CommandLineTest, SwitchLookups)
 {
     const SwitchCase cases[] = {
         {"game.exe -map Foo -Name Bar", "map", 1, "Foo"},
@@ -56,7 +56,7 @@ TEST(CommandLine, SwitchLookups)
     }
 }
 
-TEST(CommandLine, PrefixesAreTriedInOrder)
+TEST(CommandLineTest, PrefixesAreTriedInOrder)
 {
     // The "-" form wins over an earlier "/" form.
     EXPECT_EQ(Switch("game.exe /map One -map Two", "map"), "Two");
@@ -67,7 +67,7 @@ TEST(CommandLine, PrefixesAreTriedInOrder)
     EXPECT_STREQ(out.GetNarrow(), "One -map Two");
 }
 
-TEST(CommandLine, LoadLowerCasesTheProcessLine)
+TEST(CommandLineTest, LoadLowerCasesTheProcessLine)
 {
     // The program's path is written with backslashes, so that its folders
     // ("/maps/...") are never taken for switches.

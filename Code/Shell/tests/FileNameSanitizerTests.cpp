@@ -12,7 +12,7 @@ struct SanitizeCase {
     int32_t removed;
 };
 
-TEST(FileNameSanitizer, RemovesTheTenCharactersAndCutsAtFifty)
+TEST(FileNameSanitizerTest, RemovesTheTenCharactersAndCutsAtFifty)
 {
     const SanitizeCase cases[] = {
         {"My save. Really?", "My save Really", 2},
@@ -32,7 +32,7 @@ TEST(FileNameSanitizer, RemovesTheTenCharactersAndCutsAtFifty)
     }
 }
 
-TEST(FileNameSanitizer, KeepsCharactersBeyondAscii)
+TEST(FileNameSanitizerTest, KeepsCharactersBeyondAscii)
 {
     Z_String text(u"S\u00e9ance \u0416.");
     EXPECT_EQ(SanitizeFileName(text), 1);

@@ -122,7 +122,7 @@ TEST_F(GameClockTest, LongGamesInterpolateToTheMillisecond)
     EXPECT_EQ(clock.GetTime(Now()), 50000101u + 50u);
 }
 
-TEST(GameClock, TurnAcrossTheTimerWrapInterpolates)
+TEST(GameClockWrapTest, TurnAcrossTheTimerWrapInterpolates)
 {
     // Stamps given directly: two turns of 100 ms, the second predicted to end
     // past the 32-bit wrap of the real-time stamps.
@@ -136,7 +136,7 @@ TEST(GameClock, TurnAcrossTheTimerWrapInterpolates)
     EXPECT_EQ(c.GetTime(0x2Du), 300u);  // past the predicted end
 }
 
-TEST(GameClock, TimeDiffWraps)
+TEST(GameClockWrapTest, TimeDiffWraps)
 {
     EXPECT_EQ(TimeDiff(0xFFFFFFFFu - 15u, 16u), 31u);
     EXPECT_EQ(TimeDiff(10u, 25u), 15u);

@@ -232,7 +232,7 @@ TEST_F(GameOptionsTest, WriteSoundSettingsFailsWhenTheFileCannotBeWritten)
     EXPECT_EQ(options.WriteSoundSettings(), 0);
 }
 
-TEST(AdaptiveDetail, PercentOfTheAverageFrameRate)
+TEST(AdaptiveDetailTest, PercentOfTheAverageFrameRate)
 {
     EXPECT_EQ(AdaptiveDetailPercent(12.5f), 50);
     EXPECT_EQ(AdaptiveDetailPercent(5.1f), 1);

@@ -40,7 +40,7 @@ std::string ReadFile(const fs::path& path)
     return s.str();
 }
 
-class GameProcess : public ::testing::Test
+class GameProcessTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -326,7 +326,7 @@ bool SwitchAwayAndBack(const char* title, Between between)
 }
 #endif
 
-TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
+TEST_F(GameProcessTest, ReachesTheFrontEndAndClosesOnTerminationSignal)
 {
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
@@ -343,7 +343,7 @@ TEST_F(GameProcess, ReachesTheFrontEndAndClosesOnTerminationSignal)
     EXPECT_NE(log.find("Exit", close), std::string::npos) << log;
 }
 
-TEST_F(GameProcess, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
+TEST_F(GameProcessTest, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
 {
 #if !defined(OT_HAVE_X11)
     GTEST_SKIP() << "needs X11 to send the window's close";
@@ -363,7 +363,7 @@ TEST_F(GameProcess, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero)
 #endif
 }
 
-TEST_F(GameProcess, TheWindowCarriesTheGamesIcon)
+TEST_F(GameProcessTest, TheWindowCarriesTheGamesIcon)
 {
 #if !defined(OT_HAVE_X11)
     GTEST_SKIP() << "needs X11 to read the window's icon";
@@ -380,7 +380,7 @@ TEST_F(GameProcess, TheWindowCarriesTheGamesIcon)
 #endif
 }
 
-TEST_F(GameProcess, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
+TEST_F(GameProcessTest, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
 {
 #if !defined(OT_HAVE_X11)
     GTEST_SKIP() << "needs X11 to move the input focus";
@@ -406,7 +406,7 @@ TEST_F(GameProcess, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
 #endif
 }
 
-TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
+TEST_F(GameProcessTest, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
 {
     const pid_t first = Start({"-skipsplash"});
     ASSERT_GT(first, 0);
@@ -424,7 +424,7 @@ TEST_F(GameProcess, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
     EXPECT_EQ(WaitExit(first, 30.0), 0);
 }
 
-TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
+TEST_F(GameProcessTest, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
 {
     const pid_t pid = Start({});
     ASSERT_GT(pid, 0);
@@ -437,13 +437,13 @@ TEST_F(GameProcess, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
     EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
 }
 
-TEST_F(GameProcess, MissingSettingsFileIsReportedAndEndsTheProgram)
+TEST_F(GameProcessTest, MissingSettingsFileIsReportedAndEndsTheProgram)
 {
     fs::remove(m_Game / "Orvane_Tessel.ini");
     ExpectFailedStart("Could not read INI file");
 }
 
-TEST_F(GameProcess, EveryFailedStartUpSaysWhatFailedAndExitsWithOne)
+TEST_F(GameProcessTest, EveryFailedStartUpSaysWhatFailedAndExitsWithOne)
 {
     struct Case {
         const char* name;
@@ -477,7 +477,7 @@ TEST_F(GameProcess, EveryFailedStartUpSaysWhatFailedAndExitsWithOne)
     }
 }
 
-TEST_F(GameProcess, WithoutAUsableDisplayTheGameSaysSoAndExitsWithOne)
+TEST_F(GameProcessTest, WithoutAUsableDisplayTheGameSaysSoAndExitsWithOne)
 {
     // No display and no driver asked for: SDL must not fall back to drawing
     // off-screen, unseen.
@@ -485,7 +485,7 @@ TEST_F(GameProcess, WithoutAUsableDisplayTheGameSaysSoAndExitsWithOne)
     ExpectFailedStart("no usable display");
 }
 
-TEST_F(GameProcess, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
+TEST_F(GameProcessTest, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
 {
     const fs::path folder = m_Root / "registry" / "Zorvan Entertainment" / "Orvane Tessel";
     fs::create_directories(folder);
@@ -501,7 +501,7 @@ TEST_F(GameProcess, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
     EXPECT_EQ(ReadFile(folder / "Version 1.0.reg").rfind("OTREG 1\n", 0), 0u);
 }
 
-TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
+TEST_F(GameProcessTest, MissingModelsArchiveIsReportedWithItsErrorText)
 {
     fs::remove(m_Game / "Models" / "Models.KPX");
     const pid_t pid = Start({"-skipsplash"});
@@ -514,7 +514,7 @@ TEST_F(GameProcess, MissingModelsArchiveIsReportedWithItsErrorText)
     EXPECT_EQ(Log().find(kFrontEnd), std::string::npos);
 }
 
-TEST_F(GameProcess, MissingGameDataIsReportedWithItsErrorText)
+TEST_F(GameProcessTest, MissingGameDataIsReportedWithItsErrorText)
 {
     fs::remove(m_Game / "Orvane Tessel.Dat");
     const pid_t pid = Start({"-skipsplash"});

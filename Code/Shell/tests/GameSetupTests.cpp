@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(GameSetup, AFreshRecordHasTheDefaultOptionsAndOpenSlots)
+TEST(GameSetupTest, AFreshRecordHasTheDefaultOptionsAndOpenSlots)
 {
     PlatTime_InstallFakeClock(123456);
     GameSetup setup;
@@ -32,7 +32,7 @@ TEST(GameSetup, AFreshRecordHasTheDefaultOptionsAndOpenSlots)
     }
 }
 
-TEST(GameSetup, CountPlayersCountsHumansAndComputersOfTheFirstEightSlots)
+TEST(GameSetupTest, CountPlayersCountsHumansAndComputersOfTheFirstEightSlots)
 {
     GameSetup setup;
     setup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
@@ -43,7 +43,7 @@ TEST(GameSetup, CountPlayersCountsHumansAndComputersOfTheFirstEightSlots)
     EXPECT_EQ(setup.CountPlayers(), 2u);
 }
 
-TEST(GameSetup, ResetSlotClearsOneSlotAndIgnoresSlotsPastTheTen)
+TEST(GameSetupTest, ResetSlotClearsOneSlotAndIgnoresSlotsPastTheTen)
 {
     GameSetup setup;
     GameSetupSlot& slot = setup.m_Slots[2];

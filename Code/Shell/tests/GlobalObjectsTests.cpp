@@ -7,7 +7,7 @@
 
 namespace {
 
-TEST(GlobalObjects, ObjectIdRanges)
+TEST(GlobalObjectsTest, ObjectIdRanges)
 {
     EXPECT_EQ(GetObjectId(OBJECT_CLASS_UNIT, 0), 0);
     EXPECT_EQ(GetObjectId(OBJECT_CLASS_UNIT, 1999), 1999);
@@ -25,14 +25,14 @@ TEST(GlobalObjects, ObjectIdRanges)
     EXPECT_EQ(GetObjectIdFromWord((12u << 16) | 0x8000u | OBJECT_CLASS_BUILDING), NO_OBJECT_ID);
 }
 
-TEST(GlobalObjects, HandleGenerations)
+TEST(GlobalObjectsTest, HandleGenerations)
 {
     EXPECT_EQ(NextHandleGeneration(0x0005), 0x4005);
     EXPECT_EQ(NextHandleGeneration(0xC005), 0x0005);
     EXPECT_EQ(HandleToIndex(0xC005), 5u);
 }
 
-TEST(GlobalObjects, VersionAndColours)
+TEST(GlobalObjectsTest, VersionAndColours)
 {
     EXPECT_STREQ(gVersionText.GetNarrow(), "0.99");
     EXPECT_FLOAT_EQ(gConsoleShade.a, 0.35f);
@@ -40,7 +40,7 @@ TEST(GlobalObjects, VersionAndColours)
     EXPECT_FLOAT_EQ(gConsoleAqua.b, 0.86f);
 }
 
-TEST(GlobalObjects, UnitLookUpsByHandle)
+TEST(GlobalObjectsTest, UnitLookUpsByHandle)
 {
     ResetUnitPool();
     Unit* u = GetPooledUnit(7);
@@ -78,7 +78,7 @@ TEST(GlobalObjects, UnitLookUpsByHandle)
     ResetUnitPool();
 }
 
-TEST(GlobalObjects, StaticObjectLookUpsByHandle)
+TEST(GlobalObjectsTest, StaticObjectLookUpsByHandle)
 {
     ResetStaticObjectPool();
     StaticObject* s = GetPooledStaticObject(3999);

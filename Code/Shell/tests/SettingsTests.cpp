@@ -186,7 +186,7 @@ TEST_F(SettingsTest, ReadIniFileHandsTheLanguageAndSoundOn)
 
 namespace {
 
-TEST(SettingsFileImage, RewriteKeepsTheByteOrderMark)
+TEST(SettingsFileImageTest, RewriteKeepsTheByteOrderMark)
 {
     // A second mark stays part of the first line, which is thus no header.
     const std::string image = "\xEF\xBB\xBF\xEF\xBB\xBF[Sound]\nEnabled=0\n";

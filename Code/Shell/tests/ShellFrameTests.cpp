@@ -40,7 +40,7 @@ void SetStateFromLevel(int32_t state)
     gGameApp.SetState(state);
 }
 
-class ShellFrames : public ::testing::Test
+class ShellFramesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -76,7 +76,7 @@ protected:
     }
 };
 
-TEST_F(ShellFrames, StatesOutsideTheTableRunNoFrame)
+TEST_F(ShellFramesTest, StatesOutsideTheTableRunNoFrame)
 {
     Activate(1);
     for (int32_t state : {int32_t(APP_STATE_NONE), int32_t(APP_STATE_EXIT), 12, 1000}) {
@@ -88,7 +88,7 @@ TEST_F(ShellFrames, StatesOutsideTheTableRunNoFrame)
     EXPECT_EQ(PlatPeekMessage(&m), 0);
 }
 
-TEST_F(ShellFrames, EnterFrontEndWaitsForAnActiveWindow)
+TEST_F(ShellFramesTest, EnterFrontEndWaitsForAnActiveWindow)
 {
     gGameApp.SetState(APP_STATE_ENTER_FRONT_END);
     ASSERT_EQ(gGameApp.IsActive(), 0);
@@ -104,7 +104,7 @@ TEST_F(ShellFrames, EnterFrontEndWaitsForAnActiveWindow)
     EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
 }
 
-TEST_F(ShellFrames, CloseStateSendsTheCloseOnce)
+TEST_F(ShellFramesTest, CloseStateSendsTheCloseOnce)
 {
     Activate(1);
     const uint32_t ends = Level_GetEndCount();
@@ -126,7 +126,7 @@ TEST_F(ShellFrames, CloseStateSendsTheCloseOnce)
     EXPECT_EQ(PlatPeekMessage(&m), 0);
 }
 
-TEST_F(ShellFrames, CloseMessageDuringAGameEndsItBeforeTheExitState)
+TEST_F(ShellFramesTest, CloseMessageDuringAGameEndsItBeforeTheExitState)
 {
     for (int32_t state : {APP_STATE_IN_GAME, APP_STATE_IN_GAME_MENU}) {
         gGameApp.SetState(state);
@@ -144,7 +144,7 @@ TEST_F(ShellFrames, CloseMessageDuringAGameEndsItBeforeTheExitState)
     }
 }
 
-TEST_F(ShellFrames, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
+TEST_F(ShellFramesTest, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
 {
     for (int32_t state : {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS,
                           APP_STATE_CLOSE}) {
@@ -164,7 +164,7 @@ TEST_F(ShellFrames, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
     }
 }
 
-TEST_F(ShellFrames, DeactivationInStatesWithThePauseToggleKeepsUnpausedFramesRunning)
+TEST_F(ShellFramesTest, DeactivationInStatesWithThePauseToggleKeepsUnpausedFramesRunning)
 {
     // The front end, and a game that the pause toggle does not pause (a
     // multiplayer game), keep running frames in the background.
@@ -179,7 +179,7 @@ TEST_F(ShellFrames, DeactivationInStatesWithThePauseToggleKeepsUnpausedFramesRun
     }
 }
 
-TEST_F(ShellFrames, ClockPausedBeforeDeactivationStaysPausedOnReturn)
+TEST_F(ShellFramesTest, ClockPausedBeforeDeactivationStaysPausedOnReturn)
 {
     gGameApp.SetState(APP_STATE_FRONT_END);
     Activate(1);
@@ -193,7 +193,7 @@ TEST_F(ShellFrames, ClockPausedBeforeDeactivationStaysPausedOnReturn)
     EXPECT_EQ(InterfaceMouse::IsEnabled(), 0);
 }
 
-TEST_F(ShellFrames, GameOverReachesTheMenusAndEndsTheGame)
+TEST_F(ShellFramesTest, GameOverReachesTheMenusAndEndsTheGame)
 {
     for (int32_t state : {APP_STATE_GAME_OVER, APP_STATE_GAME_OVER_MENU, APP_STATE_ROLL_CREDITS}) {
         Activate(1);
@@ -211,7 +211,7 @@ Z_String TestLevel()
     return Z_String(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
 }
 
-TEST_F(ShellFrames, LoadAndReloadStartTheGame)
+TEST_F(ShellFramesTest, LoadAndReloadStartTheGame)
 {
     gGameSetup.Reset();
     gGameSetup.m_MapName = TestLevel();
@@ -222,7 +222,7 @@ TEST_F(ShellFrames, LoadAndReloadStartTheGame)
     }
 }
 
-TEST_F(ShellFrames, FailedLevelLoadClosesTheProgram)
+TEST_F(ShellFramesTest, FailedLevelLoadClosesTheProgram)
 {
     // A skirmish with more computer players than the level has places.
     gGameSetup.Reset();
@@ -255,7 +255,7 @@ void RunKeyAction(uint32_t, uint32_t, uint32_t, void* user)
     reinterpret_cast<void (*)()>(user)();
 }
 
-TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
+TEST_F(ShellFramesTest, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
 {
     if (!Z_Input::IsInitialised()) {
         ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
@@ -301,7 +301,7 @@ TEST_F(ShellFrames, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep)
     PlatTime_RemoveFakeClock();
 }
 
-TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
+TEST_F(ShellFramesTest, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
 {
     gGameApp.SetState(APP_STATE_IN_GAME_MENU);  // drawn by the interface pass
     const int32_t saved = gFirstTurnPending;
@@ -317,7 +317,7 @@ TEST_F(ShellFrames, NoGameFrameIsDrawnBeforeTheFirstTurnNorWhileInactive)
     gFirstTurnPending = saved;
 }
 
-TEST_F(ShellFrames, InGameFramesRunGameTurnsThroughTheLocalSession)
+TEST_F(ShellFramesTest, InGameFramesRunGameTurnsThroughTheLocalSession)
 {
     PlatFakeClockScope clock(1000);
     gGameSetup.Reset();
@@ -341,7 +341,7 @@ TEST_F(ShellFrames, InGameFramesRunGameTurnsThroughTheLocalSession)
     gNetGameManager.CloseSession();
 }
 
-TEST_F(ShellFrames, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
+TEST_F(ShellFramesTest, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
 {
     PlatFakeClockScope clock(1000);
     Activate(1);
@@ -359,7 +359,7 @@ TEST_F(ShellFrames, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
     EXPECT_LE(drawn, 80u);
 }
 
-TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
+TEST_F(ShellFramesTest, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
 {
     PlatMessage m;
     m.kind = PLAT_MSG_SYSCOMMAND;
@@ -374,7 +374,7 @@ TEST_F(ShellFrames, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
     }
 }
 
-TEST_F(ShellFrames, GameOverShowsTheEndScreensByStateAndGameMode)
+TEST_F(ShellFramesTest, GameOverShowsTheEndScreensByStateAndGameMode)
 {
     struct Case {
         int32_t state;
@@ -396,7 +396,7 @@ TEST_F(ShellFrames, GameOverShowsTheEndScreensByStateAndGameMode)
     gGameOptions.SetGameMode(savedMode);
 }
 
-TEST_F(ShellFrames, PumpStepHandlesOneMessageOrRunsOneFrame)
+TEST_F(ShellFramesTest, PumpStepHandlesOneMessageOrRunsOneFrame)
 {
     // Running frames: a waiting message is handled instead of a frame.
     Activate(1);
@@ -425,7 +425,7 @@ TEST_F(ShellFrames, PumpStepHandlesOneMessageOrRunsOneFrame)
     EXPECT_EQ(gGameApp.GetState(), APP_STATE_IN_GAME);
 }
 
-TEST(ShellSplash, SkippingASequenceSkipsTheRest)
+TEST(ShellSplashTest, SkippingASequenceSkipsTheRest)
 {
     struct Case {
         int32_t skipped;
@@ -440,7 +440,7 @@ TEST(ShellSplash, SkippingASequenceSkipsTheRest)
     SetSplashSequenceSkipped(0);
 }
 
-class ShellStartUp : public ::testing::Test
+class ShellStartUpTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -476,7 +476,7 @@ protected:
     Z_String m_Previous;
 };
 
-TEST_F(ShellStartUp, AllSevenArchivesMountAndShutdownTwiceIsSafe)
+TEST_F(ShellStartUpTest, AllSevenArchivesMountAndShutdownTwiceIsSafe)
 {
     ASSERT_EQ(MountArchives(nullptr), 1);
     EXPECT_EQ(GetStartupErrorCount(), 0u);
@@ -492,7 +492,7 @@ TEST_F(ShellStartUp, AllSevenArchivesMountAndShutdownTwiceIsSafe)
     EXPECT_EQ(ToolScriptExecutor_GetShutdownCount(), releases + 2);
 }
 
-TEST_F(ShellStartUp, FirstMissingArchiveQueuesItsCode)
+TEST_F(ShellStartUpTest, FirstMissingArchiveQueuesItsCode)
 {
     struct Case {
         const char* file;
@@ -518,7 +518,7 @@ TEST_F(ShellStartUp, FirstMissingArchiveQueuesItsCode)
     EXPECT_EQ(GetStartupError(0), 1u);
 }
 
-TEST_F(ShellStartUp, MissingInterfaceTextArchiveShowsItsBoxEvenWithoutTheInterfaceArchive)
+TEST_F(ShellStartUpTest, MissingInterfaceTextArchiveShowsItsBoxEvenWithoutTheInterfaceArchive)
 {
     fs::remove(m_Root / "Interface/Interface_Text.KPX");
     fs::remove(m_Root / "Interface/Interface.KPX");
@@ -532,7 +532,7 @@ TEST_F(ShellStartUp, MissingInterfaceTextArchiveShowsItsBoxEvenWithoutTheInterfa
     EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
 }
 
-TEST_F(ShellStartUp, MissingInterfaceArchiveShowsItsBox)
+TEST_F(ShellStartUpTest, MissingInterfaceArchiveShowsItsBox)
 {
     fs::remove(m_Root / "Interface/Interface.KPX");
     testing::internal::CaptureStderr();
@@ -542,7 +542,7 @@ TEST_F(ShellStartUp, MissingInterfaceArchiveShowsItsBox)
     EXPECT_EQ(GetStartupErrorCount(), 0u);
 }
 
-TEST_F(ShellStartUp, ReportListsTheQueuedTextsAfterLineFeedsUnderCaption16)
+TEST_F(ShellStartUpTest, ReportListsTheQueuedTextsAfterLineFeedsUnderCaption16)
 {
     Z_TextTable table;
     for (uint32_t id : {0u, 11u, 16u}) {
@@ -561,7 +561,7 @@ TEST_F(ShellStartUp, ReportListsTheQueuedTextsAfterLineFeedsUnderCaption16)
     EXPECT_FALSE(BuildStartupErrorReport(nullptr, text, caption));
 }
 
-TEST_F(ShellStartUp, QueueKeepsTheFirstFiveCodes)
+TEST_F(ShellStartUpTest, QueueKeepsTheFirstFiveCodes)
 {
     Z_TextTable table;
     for (uint32_t id = 0; id <= 16; ++id) {
@@ -578,7 +578,7 @@ TEST_F(ShellStartUp, QueueKeepsTheFirstFiveCodes)
     EXPECT_STREQ(text.GetNarrow(), "\ntext 13\ntext 0\ntext 1\ntext 2\ntext 3");
 }
 
-TEST_F(ShellStartUp, ReportShowsTheQueuedTextsAndShutsDown)
+TEST_F(ShellStartUpTest, ReportShowsTheQueuedTextsAndShutsDown)
 {
     fs::copy_file(fs::path(OT_GAME_DIR) / "ErrorMessages.zte", m_Root / "ErrorMessages.zte");
     fs::remove(m_Root / "Models/Models.KPX");
@@ -601,7 +601,7 @@ TEST_F(ShellStartUp, ReportShowsTheQueuedTextsAndShutsDown)
 
 }  // namespace
 
-TEST(SplashCamera, SixtyUnitsUpLookingStraightDown)
+TEST(SplashCameraTest, SixtyUnitsUpLookingStraightDown)
 {
     // The engine's up is +z.
     Z_Vector eye, target, up;

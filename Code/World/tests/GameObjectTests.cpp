@@ -15,7 +15,7 @@
 
 namespace {
 
-TEST(GameObject, ConstructionAndRelease)
+TEST(GameObjectTest, ConstructionAndRelease)
 {
     GameObject o;
     EXPECT_EQ(o.m_ObjectWord, 0xFFFFFFFFu);
@@ -60,7 +60,7 @@ TEST(GameObject, ConstructionAndRelease)
     EXPECT_EQ(o.m_Orientation.x, 0.0f);
 }
 
-TEST(GameObject, HandleGenerationsWrapAfterFourUses)
+TEST(GameObjectTest, HandleGenerationsWrapAfterFourUses)
 {
     GameObject o;
     o.SetHandle(5, OBJECT_CLASS_UNIT);
@@ -75,7 +75,7 @@ TEST(GameObject, HandleGenerationsWrapAfterFourUses)
     EXPECT_EQ(HandleToIndex(0xC005), 5u);
 }
 
-TEST(GameObject, LookUpRule)
+TEST(GameObjectTest, LookUpRule)
 {
     GameObject pool[4];
     for (uint32_t i = 0; i < 4; ++i)
@@ -97,7 +97,7 @@ TEST(GameObject, LookUpRule)
     EXPECT_EQ(find(4, 1), nullptr);       // past the bound
 }
 
-TEST(GameObject, GlobalIds)
+TEST(GameObjectTest, GlobalIds)
 {
     struct Case {
         uint32_t classId;
@@ -119,7 +119,7 @@ TEST(GameObject, GlobalIds)
     }
 }
 
-TEST(SightedObject, SightRadiusInFogCells)
+TEST(SightedObjectTest, SightRadiusInFogCells)
 {
     const std::pair<float, int32_t> cases[] = {{0.5f, 1}, {9.0f, 5}, {10.0f, 5}, {0.0f, 1}, {31.0f, 16}};
     SightedObject s;
@@ -142,7 +142,7 @@ TEST(SightedObject, SightRadiusInFogCells)
     EXPECT_EQ(s.m_SightPosition, Z_Vector(3, 4, 5));
 }
 
-class GameObjectFile : public ::testing::Test
+class GameObjectFileTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -185,7 +185,7 @@ protected:
     std::string m_Dir, m_Path;
 };
 
-TEST_F(GameObjectFile, SaveAndLoadRoundTrip)
+TEST_F(GameObjectFileTest, SaveAndLoadRoundTrip)
 {
     GameObject a;
     a.m_Orientation.Set(0.5f, 0.5f, 0.5f, 0.5f);
@@ -237,7 +237,7 @@ int32_t CountingBoxTest(const Z_Vector& centre, const Z_Vector& halfExtents, con
     return (w == 640 && h == 480 && centre.x > 0.0f && halfExtents.z == 2.0f) ? 1 : 0;
 }
 
-TEST(GameObject, ViewTestUsesTheInstalledBoxTestAndViewport)
+TEST(GameObjectTest, ViewTestUsesTheInstalledBoxTestAndViewport)
 {
     GameObject o;
     o.m_Position.Set(1, 0, 0);

@@ -22,7 +22,7 @@ std::vector<uint32_t> ChildrenOf(const ObjectGridTree& t, uint32_t node)
     return {4 * node + 4, 4 * node + 5, 4 * node + 6, 4 * node + 7};
 }
 
-TEST(ObjectGridTree, BuildLaysOutTheQuadtree)
+TEST(ObjectGridTreeTest, BuildLaysOutTheQuadtree)
 {
     ObjectGridTree t;
     t.Build(kWorld, kWorld, 5);
@@ -84,7 +84,7 @@ void ExpectLeafMatchesObjects(const ObjectGridTree& t, uint32_t cell)
     EXPECT_NEAR(n.m_Centre.y, c.y, 1e-4f);
 }
 
-TEST(ObjectGridTree, BoundsAfterRandomMovesEqualAFreshBuild)
+TEST(ObjectGridTreeTest, BoundsAfterRandomMovesEqualAFreshBuild)
 {
     std::mt19937 rng(17);
     std::uniform_real_distribution<float> pos(0.0f, kWorld);
@@ -165,7 +165,7 @@ TEST(ObjectGridTree, BoundsAfterRandomMovesEqualAFreshBuild)
         }
 }
 
-TEST(ObjectGridTree, DirtyQueueTouchesOnlyWhatChanged)
+TEST(ObjectGridTreeTest, DirtyQueueTouchesOnlyWhatChanged)
 {
     ObjectGridTree t;
     t.Build(kWorld, kWorld, 5);
@@ -206,7 +206,7 @@ TEST(ObjectGridTree, DirtyQueueTouchesOnlyWhatChanged)
         ASSERT_EQ(t.GetNode(n).m_Radius, 0.0f) << n;
 }
 
-TEST(ObjectGridTree, RemovingAnObjectThatTheCellDoesNotHoldIsFatal)
+TEST(ObjectGridTreeTest, RemovingAnObjectThatTheCellDoesNotHoldIsFatal)
 {
     setenv("OT_HEADLESS", "1", 1);
     ObjectGridTree t;
@@ -246,7 +246,7 @@ void SetBoxFrustum(float maxX)
     gRastFrustumPlanes[5].Set(Z_Vector(0, 0, 1), Z_Vector(0, 0, 100));
 }
 
-TEST(ObjectGridTree, CollectVisibleFillsTheListsOfTheClasses)
+TEST(ObjectGridTreeTest, CollectVisibleFillsTheListsOfTheClasses)
 {
     ObjectGridTree t;
     t.Build(kWorld, kWorld, 5);
@@ -324,7 +324,7 @@ Cells Walk(float x0, float y0, float x1, float y1, float cw = 2.0f, float ch = 2
     return r.cells;
 }
 
-TEST(WalkGridLine, Cases)
+TEST(WalkGridLineTest, Cases)
 {
     struct Case {
         float x0, y0, x1, y1;
@@ -355,7 +355,7 @@ TEST(WalkGridLine, Cases)
     }
 }
 
-TEST(WalkGridLine, CallbackStopsTheWalk)
+TEST(WalkGridLineTest, CallbackStopsTheWalk)
 {
     for (auto [x1, y1] : {std::pair{7.0f, 1.0f}, std::pair{7.0f, 5.0f}, std::pair{1.5f, 7.0f}}) {
         WalkRecord r;
@@ -408,7 +408,7 @@ bool ReferenceWalk(double x0, double y0, double x1, double y1, double cw, double
     return true;
 }
 
-TEST(WalkGridLine, MatchesAReferenceWalk)
+TEST(WalkGridLineTest, MatchesAReferenceWalk)
 {
     std::mt19937 rng(1717);
     std::uniform_real_distribution<float> pos(0.0f, 100.0f);

@@ -69,7 +69,7 @@ std::vector<uint16_t> OwnersOf(const ProximityIndex& p, uint32_t axis)
     return out;
 }
 
-TEST(ProximityIndex, InitLaysOutMarkersAndQuantises)
+TEST(ProximityIndexTest, InitLaysOutMarkersAndQuantises)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 100, 10);
@@ -93,7 +93,7 @@ TEST(ProximityIndex, InitLaysOutMarkersAndQuantises)
     EXPECT_EQ(small.GetBuckets(0), 2u);
 }
 
-TEST(ProximityIndex, SlotsAndIds)
+TEST(ProximityIndexTest, SlotsAndIds)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 8, 2);
@@ -122,7 +122,7 @@ TEST(ProximityIndex, SlotsAndIds)
     EXPECT_EQ(p.GetUsedSlots(), 1u);
 }
 
-TEST(ProximityIndex, FootprintsAreClampedToTheMap)
+TEST(ProximityIndexTest, FootprintsAreClampedToTheMap)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 8, 8);
@@ -141,7 +141,7 @@ TEST(ProximityIndex, FootprintsAreClampedToTheMap)
     EXPECT_TRUE(Point(p, -0.5f, kHeight - 1).empty());  // off the map
 }
 
-TEST(ProximityIndex, EqualKeysKeepTheirInsertionAndMoveOrder)
+TEST(ProximityIndexTest, EqualKeysKeepTheirInsertionAndMoveOrder)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 8, 8);
@@ -170,7 +170,7 @@ TEST(ProximityIndex, EqualKeysKeepTheirInsertionAndMoveOrder)
     EXPECT_EQ(OwnersOf(p, 0), (std::vector<uint16_t>{3, 3, 1, 2, 1, 2}));
 }
 
-TEST(ProximityIndex, RectangleAndPointEdgeSemantics)
+TEST(ProximityIndexTest, RectangleAndPointEdgeSemantics)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 8, 8);
@@ -208,7 +208,7 @@ int32_t AcceptOdd(uint32_t id, void*)
     return id & 1;
 }
 
-TEST(ProximityIndex, NearestQuery)
+TEST(ProximityIndexTest, NearestQuery)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 16, 16);
@@ -248,7 +248,7 @@ TEST(ProximityIndex, NearestQuery)
     }
 }
 
-TEST(ProximityIndex, LargestFootprintNeverShrinks)
+TEST(ProximityIndexTest, LargestFootprintNeverShrinks)
 {
     ProximityIndex p;
     p.Init(kWidth, kHeight, 5.0f, 16, 16);
@@ -567,7 +567,7 @@ int32_t RejectSet(uint32_t id, void*)
     return sRejected->count(id) ? 0 : 1;
 }
 
-TEST(ProximityIndex, MatchesABruteForceModelOverRandomOperations)
+TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
 {
     constexpr uint32_t kIds = 400, kSlots = 300;
     Model m;

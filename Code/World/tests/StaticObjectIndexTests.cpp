@@ -66,7 +66,7 @@ std::vector<uint32_t> Sorted(std::vector<uint32_t> v)
     return v;
 }
 
-TEST(StaticObjectIndex, BuildSortsAndRecordsFirstEntries)
+TEST(StaticObjectIndexTest, BuildSortsAndRecordsFirstEntries)
 {
     Built b;
     b.Build({{100, 100, 2, 3}, {50, 400, 1, 1}, {-1, 10, 2, 2}});
@@ -98,7 +98,7 @@ TEST(StaticObjectIndex, BuildSortsAndRecordsFirstEntries)
     EXPECT_EQ(small.Insert(&extra.o, 0), 0);
 }
 
-TEST(StaticObjectIndex, PointAndRectangleEdges)
+TEST(StaticObjectIndexTest, PointAndRectangleEdges)
 {
     Built b;
     b.Build({{100, 100, 2, 2}, {100, 100, 30, 30}, {140, 100, 1, 1}});
@@ -128,7 +128,7 @@ int32_t RejectAll(uint32_t, void*)
     return 0;
 }
 
-TEST(StaticObjectIndex, NearestAndRemoval)
+TEST(StaticObjectIndexTest, NearestAndRemoval)
 {
     StaticObjectIndex empty;
     empty.Begin(kWidth, kHeight, 0);
@@ -302,7 +302,7 @@ int32_t AcceptUnlessRejected(uint32_t id, void*)
     return sRejected->count(id) ? 0 : 1;
 }
 
-TEST(StaticObjectIndex, MatchesABruteForceModelOverRandomOperations)
+TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
 {
     std::mt19937 rng(5161);
     auto grid = [&](float lo, float hi) {

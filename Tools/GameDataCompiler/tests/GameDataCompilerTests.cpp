@@ -49,7 +49,7 @@ std::vector<std::vector<std::string>> Rows(DatTableReader& r, const char* table,
 
 } // namespace
 
-TEST(GameDataCompiler, WritesEveryIdWithDefaultsAndTheDirectoryInPlace)
+TEST(GameDataCompilerTest, WritesEveryIdWithDefaultsAndTheDirectoryInPlace)
 {
     DatTableReader r;
     ASSERT_TRUE(CompileAndOpen({{"Data_Units", "# comment\n"
@@ -79,7 +79,7 @@ TEST(GameDataCompiler, WritesEveryIdWithDefaultsAndTheDirectoryInPlace)
     EXPECT_EQ(rows[5], (std::vector<std::string>{"5", "", "0", "2.50000", "-1", ""}));
 }
 
-TEST(GameDataCompiler, SortsTheSearchedNameColumnsAndNumbersTheScriptCommands)
+TEST(GameDataCompilerTest, SortsTheSearchedNameColumnsAndNumbersTheScriptCommands)
 {
     DatTableReader r;
     ASSERT_TRUE(CompileAndOpen({{"Data_UVAs", "row 0 C1=\"beta\"\nrow 1 C1=\"Alpha\"\nrow 2 C1=\"alpha2\"\n"},
@@ -103,7 +103,7 @@ TEST(GameDataCompiler, SortsTheSearchedNameColumnsAndNumbersTheScriptCommands)
         EXPECT_EQ(commands[i][0], std::to_string(i));
 }
 
-TEST(GameDataCompiler, ValueKindsFollowTheColumnLayout)
+TEST(GameDataCompilerTest, ValueKindsFollowTheColumnLayout)
 {
     DatTableReader r;
     // Weapons: C1 float, C7 32-bit value, C28 unsigned.
@@ -116,7 +116,7 @@ TEST(GameDataCompiler, ValueKindsFollowTheColumnLayout)
     EXPECT_EQ(b[0][0], "255");
 }
 
-TEST(GameDataCompiler, RefusesBadSources)
+TEST(GameDataCompilerTest, RefusesBadSources)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"Data_Units", "row 116\n"},                 // id at the bound
@@ -146,7 +146,7 @@ TEST(GameDataCompiler, RefusesBadSources)
     }
 }
 
-TEST(GameDataCompiler, FolderSourceThatCannotBeReadIsAnError)
+TEST(GameDataCompilerTest, FolderSourceThatCannotBeReadIsAnError)
 {
     // A folder named like a source opens but gives a read error, not an
     // empty table.

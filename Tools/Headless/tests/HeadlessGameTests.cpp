@@ -12,7 +12,7 @@
 
 namespace {
 
-TEST(HeadlessRecords, NamedAndRawRecordsBecomeTheirBytesSortedByTurn)
+TEST(HeadlessRecordsTest, NamedAndRawRecordsBecomeTheirBytesSortedByTurn)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
@@ -35,7 +35,7 @@ TEST(HeadlessRecords, NamedAndRawRecordsBecomeTheirBytesSortedByTurn)
     EXPECT_EQ(records[4].line, 2u);
 }
 
-TEST(HeadlessRecords, MistakesAreReportedWithTheirLine)
+TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
 {
     const struct {
         const char* text;
@@ -60,7 +60,7 @@ TEST(HeadlessRecords, MistakesAreReportedWithTheirLine)
     }
 }
 
-TEST(HeadlessReport, PrintsTurnChecksumAndThirteenCounts)
+TEST(HeadlessReportTest, PrintsTurnChecksumAndThirteenCounts)
 {
     HeadlessTurnReport r{};
     r.gameTurn = 12;
@@ -94,7 +94,7 @@ std::vector<std::string> RunGame(uint32_t frameStep, uint32_t turns, const std::
     return lines;
 }
 
-TEST(HeadlessGameRun, RecordsReachTheirExecutorsAFewTurnsAfterTheyAreWritten)
+TEST(HeadlessGameRunTest, RecordsReachTheirExecutorsAFewTurnsAfterTheyAreWritten)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
@@ -112,7 +112,7 @@ TEST(HeadlessGameRun, RecordsReachTheirExecutorsAFewTurnsAfterTheyAreWritten)
     EXPECT_GT(sMoveTurns[2], 20u);
 }
 
-TEST(HeadlessGameRun, FramePacingDoesNotChangeTheTurns)
+TEST(HeadlessGameRunTest, FramePacingDoesNotChangeTheTurns)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
@@ -131,7 +131,7 @@ TEST(HeadlessGameRun, FramePacingDoesNotChangeTheTurns)
     EXPECT_EQ(sMoveTurns.size(), 3u);
 }
 
-TEST(HeadlessGameRun, AMissingOrDamagedLevelIsRefused)
+TEST(HeadlessGameRunTest, AMissingOrDamagedLevelIsRefused)
 {
     const std::string damaged = (std::filesystem::temp_directory_path() / "ot_headless_damaged.kdk").string();
     {

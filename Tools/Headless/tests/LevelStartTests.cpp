@@ -34,7 +34,7 @@ uint32_t TotalMessages()
            TextMessageList::GetMessageCount(MESSAGE_LIST_ANNOUNCEMENT);
 }
 
-TEST(LevelStart, ASkirmishOnFourStartsCreatesItsPlayersWithTheirResources)
+TEST(LevelStartTest, ASkirmishOnFourStartsCreatesItsPlayersWithTheirResources)
 {
     HeadlessOptions o = Skirmish(4, 1);
     o.startResources = 1;
@@ -59,7 +59,7 @@ TEST(LevelStart, ASkirmishOnFourStartsCreatesItsPlayersWithTheirResources)
     EXPECT_EQ(PlayerManager::GetPlayer(0), nullptr);
 }
 
-TEST(LevelStart, AHomelessPlayerIsRemovedAtTheFirstCheckWithoutAMessageBeforeTurnEleven)
+TEST(LevelStartTest, AHomelessPlayerIsRemovedAtTheFirstCheckWithoutAMessageBeforeTurnEleven)
 {
     // Three players on four starts: player 3 exists but owns nothing.
     HeadlessGame game;
@@ -77,7 +77,7 @@ TEST(LevelStart, AHomelessPlayerIsRemovedAtTheFirstCheckWithoutAMessageBeforeTur
     EXPECT_TRUE(PlayerManager::AreAllies(0, 3));
 }
 
-TEST(LevelStart, TwoAlliesLeftWinAndTheGameEndsFortyFiveTurnsLater)
+TEST(LevelStartTest, TwoAlliesLeftWinAndTheGameEndsFortyFiveTurnsLater)
 {
     HeadlessOptions o = Skirmish(2, 1);
     o.teams = {1, 1};
@@ -104,7 +104,7 @@ TEST(LevelStart, TwoAlliesLeftWinAndTheGameEndsFortyFiveTurnsLater)
     EXPECT_EQ(PlayerManager::GetPlayer(3)->IsObserver(), 1);
 }
 
-TEST(LevelStart, EndingAndStartingAgainLeavesNothingBehind)
+TEST(LevelStartTest, EndingAndStartingAgainLeavesNothingBehind)
 {
     HeadlessGame game;
     std::string error;

@@ -35,7 +35,7 @@ std::set<std::string> Recipes(const char* name)
     return names;
 }
 
-TEST(GameSounds, TablesNameOnlySoundsThatAreBuilt)
+TEST(GameSoundsTest, TablesNameOnlySoundsThatAreBuilt)
 {
     std::vector<uint8_t> image;
     std::string error;

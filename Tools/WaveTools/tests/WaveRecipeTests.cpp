@@ -6,7 +6,7 @@
 
 namespace {
 
-TEST(WaveRecipe, BuildsPcmAndAdpcmFilesTheReaderAccepts)
+TEST(WaveRecipeTest, BuildsPcmAndAdpcmFilesTheReaderAccepts)
 {
     std::vector<WaveRecipe> recipes;
     std::string error;
@@ -32,7 +32,7 @@ TEST(WaveRecipe, BuildsPcmAndAdpcmFilesTheReaderAccepts)
     }
 }
 
-TEST(WaveRecipe, RefusesMalformedLines)
+TEST(WaveRecipeTest, RefusesMalformedLines)
 {
     const char* bad[] = {"a.wav pcm 44100 1 1.0 sine 100 1\n", "a.wav mp3 44100 1 1.0 : sine 100 1\n",
                          "a.wav pcm 44100 3 1.0 : sine 100 1\n", "a.wav pcm 44100 1 -1 : sine 100 1\n",

@@ -29,7 +29,7 @@ SDL_Event WindowEvent(uint8_t kind, int32_t a = 0, int32_t b = 0)
     return e;
 }
 
-TEST(PlatMessage, WindowEventsBecomeTheirMessages)
+TEST(PlatMessageTest, WindowEventsBecomeTheirMessages)
 {
     struct Case {
         SDL_Event event;
@@ -57,7 +57,7 @@ TEST(PlatMessage, WindowEventsBecomeTheirMessages)
     EXPECT_EQ(PlatTranslateEvent(&ignored, &m), 0);
 }
 
-TEST(PlatMessage, TextInputGivesItsFirstCharacter)
+TEST(PlatMessageTest, TextInputGivesItsFirstCharacter)
 {
     SDL_Event e = {};
     e.type = SDL_TEXTINPUT;
@@ -70,7 +70,7 @@ TEST(PlatMessage, TextInputGivesItsFirstCharacter)
     EXPECT_EQ(PlatTranslateEvent(&e, &m), 0);
 }
 
-TEST(PlatMessage, InjectedInputBecomesMessagesAndFeedsTheDevices)
+TEST(PlatMessageTest, InjectedInputBecomesMessagesAndFeedsTheDevices)
 {
     PlatClearMessages();
     PlatInputReset();
@@ -141,7 +141,7 @@ TEST(PlatMessage, InjectedInputBecomesMessagesAndFeedsTheDevices)
     PlatInputReset();
 }
 
-TEST(PlatMessage, PointerPositionsMapIntoAScaledDrawingArea)
+TEST(PlatMessageTest, PointerPositionsMapIntoAScaledDrawingArea)
 {
     // An 800 x 600 frame presented full screen in 1920 x 1080: scale 1.8,
     // centred 240 pixels from the left.
@@ -174,7 +174,7 @@ TEST(PlatMessage, PointerPositionsMapIntoAScaledDrawingArea)
     EXPECT_EQ(y, 540);
 }
 
-TEST(PlatMessage, PostedMessagesComeInOrderAndQuitEndsGet)
+TEST(PlatMessageTest, PostedMessagesComeInOrderAndQuitEndsGet)
 {
     PlatClearMessages();
     PlatPostMessage(nullptr, PLAT_MSG_USER, 1, 2);
@@ -189,7 +189,7 @@ TEST(PlatMessage, PostedMessagesComeInOrderAndQuitEndsGet)
     EXPECT_EQ(PlatPeekMessage(&m), 0);
 }
 
-TEST(PlatMessage, TerminationSignalsBecomeOneCloseMessage)
+TEST(PlatMessageTest, TerminationSignalsBecomeOneCloseMessage)
 {
     PlatClearMessages();
     ASSERT_EQ(PlatMessageInstallSignalHandlers(), 1);
@@ -203,7 +203,7 @@ TEST(PlatMessage, TerminationSignalsBecomeOneCloseMessage)
     PlatMessageRemoveSignalHandlers();
 }
 
-TEST(PlatInstance, SecondHolderIsRefusedUntilRelease)
+TEST(PlatInstanceTest, SecondHolderIsRefusedUntilRelease)
 {
     char pattern[] = "/tmp/ot_lock_XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);

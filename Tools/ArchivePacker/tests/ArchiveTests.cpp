@@ -31,10 +31,10 @@ std::string ReadAll(Z_File& f)
     return s;
 }
 
-class Archive : public ScratchFolderTest
+class ArchiveTest : public ScratchFolderTest
 {
 protected:
-    Archive() : ScratchFolderTest("ot_kpx") {}
+    ArchiveTest() : ScratchFolderTest("ot_kpx") {}
     void SetUp() override
     {
         ScratchFolderTest::SetUp();
@@ -79,7 +79,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Archive, ReadsStoredAndCompressedEntriesThroughZFile)
+TEST_F(ArchiveTest, ReadsStoredAndCompressedEntriesThroughZFile)
 {
     Put("data.kpx", Build(m_Stored, m_Packed));
     Z_MountHandle m = Mount("data.kpx");
@@ -118,7 +118,7 @@ TEST_F(Archive, ReadsStoredAndCompressedEntriesThroughZFile)
     }
 }
 
-TEST_F(Archive, ByNameModeIgnoresTheFolder)
+TEST_F(ArchiveTest, ByNameModeIgnoresTheFolder)
 {
     Put("byname.kpx", Build(m_Stored, m_Packed));
     ASSERT_NE(Mount("byname.kpx", true), nullptr);
@@ -130,7 +130,7 @@ TEST_F(Archive, ByNameModeIgnoresTheFolder)
     EXPECT_FALSE(f.OpenRead(Z_String("x\\missing.txt")));
 }
 
-TEST_F(Archive, DiskBeatsArchiveAndABadCrcFallsThroughToTheNextArchive)
+TEST_F(ArchiveTest, DiskBeatsArchiveAndABadCrcFallsThroughToTheNextArchive)
 {
     // First archive: its compressed entry's CRC is damaged.
     std::vector<uint8_t> bad = Build("first", "first packed " + m_Packed);
@@ -167,7 +167,7 @@ TEST_F(Archive, DiskBeatsArchiveAndABadCrcFallsThroughToTheNextArchive)
     EXPECT_EQ(ReadAll(f), "on disk");
 }
 
-TEST_F(Archive, DamagedCompressedEntryAloneCannotBeOpened)
+TEST_F(ArchiveTest, DamagedCompressedEntryAloneCannotBeOpened)
 {
     std::vector<uint8_t> file = Build(m_Stored, m_Packed);
     Put("good.kpx", file);
@@ -190,7 +190,7 @@ TEST_F(Archive, DamagedCompressedEntryAloneCannotBeOpened)
     EXPECT_TRUE(f.OpenReadIn(Z_String("Maps\\Big\\stored.txt"), b));
 }
 
-TEST_F(Archive, MountsAreSharedByAbsolutePath)
+TEST_F(ArchiveTest, MountsAreSharedByAbsolutePath)
 {
     Put("shared.kpx", Build(m_Stored, m_Packed));
     Z_MountHandle a = Z_MountArchive(Z_String("shared.kpx"), false, 0);
@@ -211,7 +211,7 @@ TEST_F(Archive, MountsAreSharedByAbsolutePath)
     EXPECT_EQ(Z_UnmountArchive(a), nullptr);  // stale handle: nothing happens
 }
 
-TEST_F(Archive, OverrideFolderReplacesEntries)
+TEST_F(ArchiveTest, OverrideFolderReplacesEntries)
 {
     Put("ovr.kpx", Build(m_Stored, m_Packed));
     Z_MountHandle m = Mount("ovr.kpx");
@@ -230,7 +230,7 @@ TEST_F(Archive, OverrideFolderReplacesEntries)
     EXPECT_EQ(ReadAll(f), m_Stored);
 }
 
-TEST_F(Archive, ByNameOverrideSearchesSubfolders)
+TEST_F(ArchiveTest, ByNameOverrideSearchesSubfolders)
 {
     Put("ovr2.kpx", Build(m_Stored, m_Packed));
     Z_MountHandle m = Mount("ovr2.kpx", true);
@@ -247,7 +247,7 @@ TEST_F(Archive, ByNameOverrideSearchesSubfolders)
     EXPECT_EQ(ReadAll(f), m_Packed);
 }
 
-TEST_F(Archive, SecondCopyOfTheTablesReadsTheSame)
+TEST_F(ArchiveTest, SecondCopyOfTheTablesReadsTheSame)
 {
     Put("copy.kpx", Build(m_Stored, m_Packed));
     Z_Archive a;
@@ -266,7 +266,7 @@ TEST_F(Archive, SecondCopyOfTheTablesReadsTheSame)
     EXPECT_FALSE(a.ReadEntry(e, s.data(), 1, 1));  // closed handle
 }
 
-TEST_F(Archive, EmptyArchiveMountsAndFindsNothing)
+TEST_F(ArchiveTest, EmptyArchiveMountsAndFindsNothing)
 {
     ArchivePacker::Packer p;
     std::vector<uint8_t> file;
@@ -281,7 +281,7 @@ TEST_F(Archive, EmptyArchiveMountsAndFindsNothing)
     EXPECT_FALSE(f.OpenRead(Z_String("a.txt")));
 }
 
-TEST_F(Archive, EnumeratesNamedEntriesInTableOrder)
+TEST_F(ArchiveTest, EnumeratesNamedEntriesInTableOrder)
 {
     Put("enum.kpx", Build(m_Stored, m_Packed));
     Z_MountHandle m = Mount("enum.kpx");
@@ -297,7 +297,7 @@ TEST_F(Archive, EnumeratesNamedEntriesInTableOrder)
     EXPECT_EQ(seen, (std::vector<std::string>{"root.txt"}));
 }
 
-TEST_F(Archive, MalformedFilesAreRefused)
+TEST_F(ArchiveTest, MalformedFilesAreRefused)
 {
     const std::vector<uint8_t> good = Build(m_Stored, m_Packed);
     // Every cut inside the tables (the entry data is checked when opened).
@@ -335,7 +335,7 @@ TEST_F(Archive, MalformedFilesAreRefused)
     EXPECT_EQ(Z_MountArchive(Z_String("index.kpx"), false, 0), nullptr);
 }
 
-TEST_F(Archive, ByNameTakesTheFirstEntryInTableOrder)
+TEST_F(ArchiveTest, ByNameTakesTheFirstEntryInTableOrder)
 {
     // The same file name in two folders and at the root: the table order is
     // folder "A", folder "B", then the entries in no folder.
@@ -399,7 +399,7 @@ TEST_F(Archive, ByNameTakesTheFirstEntryInTableOrder)
     EXPECT_FALSE(byName.OpenEntry(Z_String("x.txt")));
 }
 
-TEST_F(Archive, ArchiveInsideAMountedArchiveMounts)
+TEST_F(ArchiveTest, ArchiveInsideAMountedArchiveMounts)
 {
     // An inner archive stored in one entry and compressed in another of an
     // outer archive; each mounts through the outer one.
@@ -427,7 +427,7 @@ TEST_F(Archive, ArchiveInsideAMountedArchiveMounts)
     }
 }
 
-TEST_F(Archive, EntryReadOnAnotherThreadWhileArchivesMountAndUnmount)
+TEST_F(ArchiveTest, EntryReadOnAnotherThreadWhileArchivesMountAndUnmount)
 {
     // The sound mixer reads its entries on its own thread while the main
     // thread mounts and unmounts other archives.

@@ -13,7 +13,7 @@
 
 namespace {
 
-TEST(DisplayModes, TableLookupsBothWays)
+TEST(DisplayModesTest, TableLookupsBothWays)
 {
     uint32_t w = 856, h = 480;
     EXPECT_EQ(RasterizerSizeToDisplayMode(&w, &h), 12u);
@@ -45,7 +45,7 @@ TEST(DisplayModes, TableLookupsBothWays)
     }
 }
 
-TEST(MaterialNames, ExtensionIsReplacedAfterTheLastFolder)
+TEST(MaterialNamesTest, ExtensionIsReplacedAfterTheLastFolder)
 {
     struct Case {
         const char* in;
@@ -60,7 +60,7 @@ TEST(MaterialNames, ExtensionIsReplacedAfterTheLastFolder)
     }
 }
 
-TEST(Billboard, FromAnIdentityView)
+TEST(BillboardTest, FromAnIdentityView)
 {
     RasterizerBuildBillboardMatrix(Z_Matrix());
     const float expected[16] = {0, 0, -1, 0, -1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1};
@@ -68,9 +68,9 @@ TEST(Billboard, FromAnIdentityView)
         EXPECT_EQ(gBillboardMatrix.m[i], expected[i]) << i;
 }
 
-class FrontEnd : public RastFixture {};
+class FrontEndTest : public RastFixture {};
 
-TEST_F(FrontEnd, StartUpTwiceAndFailedStartUp)
+TEST_F(FrontEndTest, StartUpTwiceAndFailedStartUp)
 {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(Start(), 0);
@@ -86,7 +86,7 @@ TEST_F(FrontEnd, StartUpTwiceAndFailedStartUp)
     EXPECT_EQ(RastIsDeviceReady(), 0u);
 }
 
-TEST_F(FrontEnd, AdapterFlagSurvivesShutdownAndOtherAdapters)
+TEST_F(FrontEndTest, AdapterFlagSurvivesShutdownAndOtherAdapters)
 {
     rec.vendorId = 0x121A;
     rec.deviceId = 0x0005;
@@ -100,7 +100,7 @@ TEST_F(FrontEnd, AdapterFlagSurvivesShutdownAndOtherAdapters)
     gVoodooCard = 0;
 }
 
-TEST_F(FrontEnd, ViewportSetsHalfScreenSize)
+TEST_F(FrontEndTest, ViewportSetsHalfScreenSize)
 {
     ASSERT_EQ(Start(), 0);
     Z_RastViewport vp{0, 0, 641, 480, 0.0f, 1.0f};
@@ -109,7 +109,7 @@ TEST_F(FrontEnd, ViewportSetsHalfScreenSize)
     EXPECT_EQ(gRastHalfScreenHeight, 240u);
 }
 
-class Camera : public RastFixture {
+class CameraTest : public RastFixture {
 protected:
     void SetUp() override
     {
@@ -122,7 +122,7 @@ protected:
     }
 };
 
-TEST_F(Camera, PerspectiveFromAHorizontalFieldOfView)
+TEST_F(CameraTest, PerspectiveFromAHorizontalFieldOfView)
 {
     EXPECT_NEAR(gRastNearHalfWidth, 1.0f, 1e-6);
     EXPECT_NEAR(gRastNearHalfHeight, 0.75f, 1e-6);
@@ -133,7 +133,7 @@ TEST_F(Camera, PerspectiveFromAHorizontalFieldOfView)
     EXPECT_NEAR(rec.transforms[PLAT_TS_PROJECTION][0], w * 0.75f, 1e-5);
 }
 
-TEST_F(Camera, FrustumTests)
+TEST_F(CameraTest, FrustumTests)
 {
     uint32_t status = 0;
     EXPECT_EQ(FrustumTestPoint(Z_Vector(0, 50, 0), 0.0f, &status), 1);
@@ -168,7 +168,7 @@ TEST_F(Camera, FrustumTests)
     EXPECT_EQ(status, 0u);
 }
 
-TEST_F(Camera, BaseLibraryFrustumReadsTheRenderCamera)
+TEST_F(CameraTest, BaseLibraryFrustumReadsTheRenderCamera)
 {
     // While the device runs, the base library's frustum is built from the
     // render camera and agrees with the renderer's own planes.
@@ -187,7 +187,7 @@ TEST_F(Camera, BaseLibraryFrustumReadsTheRenderCamera)
     EXPECT_EQ(frustum.Update(), 0);
 }
 
-TEST_F(Camera, ScreenConversions)
+TEST_F(CameraTest, ScreenConversions)
 {
     int32_t x = 0, y = 0;
     RasterizerProjectToScreen(Z_Vector(0, 10, 0), &x, &y);
@@ -204,7 +204,7 @@ TEST_F(Camera, ScreenConversions)
     EXPECT_NEAR(ray.z, 0.0f, 1e-6);
 }
 
-TEST_F(Camera, PointsInTheEyePlaneProjectToDefinedPlaces)
+TEST_F(CameraTest, PointsInTheEyePlaneProjectToDefinedPlaces)
 {
     // The camera sits at the origin looking along +y: these points have no
     // depth in front of it.
@@ -221,7 +221,7 @@ TEST_F(Camera, PointsInTheEyePlaneProjectToDefinedPlaces)
     EXPECT_GT(std::abs(int64_t(y) - 300), 100000);
 }
 
-TEST_F(Camera, OrbitCameraDefaults)
+TEST_F(CameraTest, OrbitCameraDefaults)
 {
     Z_Camera cam;
     EXPECT_NEAR(cam.distance, 1.0f, 1e-6);
@@ -238,7 +238,7 @@ TEST_F(Camera, OrbitCameraDefaults)
     EXPECT_TRUE(rec.calls.empty());
 }
 
-class Lights : public RastFixture {
+class LightsTest : public RastFixture {
 protected:
     void SetUp() override
     {
@@ -249,7 +249,7 @@ protected:
     static Z_Light* L(Z_RastHandle h) { return static_cast<Z_Light*>(RastHandleToObject(h)); }
 };
 
-TEST_F(Lights, IndicesAreReusedLowestFirst)
+TEST_F(LightsTest, IndicesAreReusedLowestFirst)
 {
     Z_RastHandle a = Z_LightMgr::CreateLight(), b = Z_LightMgr::CreateLight(), c = Z_LightMgr::CreateLight();
     EXPECT_EQ(L(a)->index, 0u);
@@ -261,7 +261,7 @@ TEST_F(Lights, IndicesAreReusedLowestFirst)
     EXPECT_EQ(Z_LightMgr::EnableLight(nullptr, 1), 0u);
 }
 
-TEST_F(Lights, EnableReturnsThePreviousBit)
+TEST_F(LightsTest, EnableReturnsThePreviousBit)
 {
     Z_RastHandle a = Z_LightMgr::CreateLight();
     EXPECT_EQ(Z_LightMgr::EnableLight(a, 1), 0u);
@@ -270,7 +270,7 @@ TEST_F(Lights, EnableReturnsThePreviousBit)
     EXPECT_TRUE(rec.lightEnabled[0]);
 }
 
-TEST_F(Lights, AmbientPseudoLight)
+TEST_F(LightsTest, AmbientPseudoLight)
 {
     Z_RastHandle a = Z_LightMgr::CreateLight();
     L(a)->SetAmbient(Z_Color(1.0f, 0.0f, 0.0f, 1.0f), 0.5f);
@@ -286,7 +286,7 @@ TEST_F(Lights, AmbientPseudoLight)
     EXPECT_EQ(rec.renderStates[139], lit);
 }
 
-TEST_F(Lights, OffAndOnWithRestoreKeepsDisabledLightsOff)
+TEST_F(LightsTest, OffAndOnWithRestoreKeepsDisabledLightsOff)
 {
     Z_RastHandle a = Z_LightMgr::CreateLight(), b = Z_LightMgr::CreateLight();
     Z_LightMgr::EnableLight(a, 1);
@@ -297,7 +297,7 @@ TEST_F(Lights, OffAndOnWithRestoreKeepsDisabledLightsOff)
     EXPECT_FALSE(rec.lightEnabled[1]);
 }
 
-TEST_F(Lights, CountIsCappedAndZeroMakesNone)
+TEST_F(LightsTest, CountIsCappedAndZeroMakesNone)
 {
     Z_LightMgr::Init(1000);
     EXPECT_EQ(Z_LightMgr::GetLightCount(), 256u);
@@ -309,7 +309,7 @@ TEST_F(Lights, CountIsCappedAndZeroMakesNone)
     EXPECT_EQ(Z_LightMgr::CreateLight(), nullptr);
 }
 
-TEST_F(Lights, AHandleWhoseLightIsGoneDoesNothing)
+TEST_F(LightsTest, AHandleWhoseLightIsGoneDoesNothing)
 {
     Z_LightMgr::Init(2);
     Z_RastHandle a = Z_LightMgr::CreateLight();
@@ -328,7 +328,7 @@ TEST_F(Lights, AHandleWhoseLightIsGoneDoesNothing)
     EXPECT_EQ(Z_LightMgr::CreateLight(), nullptr);
 }
 
-TEST_F(Lights, AmbientSettersKeepWhatTheWorldReads)
+TEST_F(LightsTest, AmbientSettersKeepWhatTheWorldReads)
 {
     Z_LightMgr::SetAmbient(0.5f, Z_Color(1.0f, 0.5f, 0.0f, 1.0f));
     EXPECT_EQ(rec.renderStates[139], Z_Color(0.5f, 0.25f, 0.0f, 0.5f).packed);
@@ -341,7 +341,7 @@ TEST_F(Lights, AmbientSettersKeepWhatTheWorldReads)
     EXPECT_EQ(Z_LightMgr::sAmbientIntensity, 0.0f);
 }
 
-TEST(LightRecord, Defaults)
+TEST(LightRecordTest, Defaults)
 {
     Z_Light l;
     EXPECT_EQ(l.kind, 1u);

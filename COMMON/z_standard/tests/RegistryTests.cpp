@@ -15,7 +15,7 @@
 
 namespace {
 
-class Registry : public ::testing::Test
+class RegistryTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -44,7 +44,7 @@ protected:
 
 }  // namespace
 
-TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
+TEST_F(RegistryTest, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
 {
     Z_RegOpen(Z_String("Orvane Tessel"), 1.0f);
     EXPECT_EQ(Z_RegGetDisposition(), 1u);
@@ -102,7 +102,7 @@ TEST_F(Registry, FirstRunReadsNothingAndTheNextRunReadsWhatWasWritten)
     EXPECT_EQ(text.GetLength(), 510u);
 }
 
-TEST_F(Registry, DamagedStoreKeepsItsGoodLinesAndCountsAsExisting)
+TEST_F(RegistryTest, DamagedStoreKeepsItsGoodLinesAndCountsAsExisting)
 {
     Z_RegOpen(Z_String("Game"), 2.5f);
     const std::string path = Z_RegGetStorePath();
@@ -128,7 +128,7 @@ TEST_F(Registry, DamagedStoreKeepsItsGoodLinesAndCountsAsExisting)
     EXPECT_EQ(Z_RegParseStore("garbage", 7), 0u);
 }
 
-TEST_F(Registry, StoreThatCannotBeParsedIsKeptAsideAndNeverOverwritten)
+TEST_F(RegistryTest, StoreThatCannotBeParsedIsKeptAsideAndNeverOverwritten)
 {
     Z_RegOpen(Z_String("Game"), 1.0f);
     const std::string path = Z_RegGetStorePath();
@@ -180,7 +180,7 @@ TEST_F(Registry, StoreThatCannotBeParsedIsKeptAsideAndNeverOverwritten)
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
-TEST_F(Registry, UnreadableStoreThatCannotBeMovedStaysUntouched)
+TEST_F(RegistryTest, UnreadableStoreThatCannotBeMovedStaysUntouched)
 {
     if (geteuid() == 0)
         GTEST_SKIP() << "permissions do not bind the superuser";
@@ -205,7 +205,7 @@ TEST_F(Registry, UnreadableStoreThatCannotBeMovedStaysUntouched)
     EXPECT_EQ(ReadFile(path), before);
 }
 
-TEST_F(Registry, StoreWithCarriageReturnsOrAByteOrderMarkIsRead)
+TEST_F(RegistryTest, StoreWithCarriageReturnsOrAByteOrderMarkIsRead)
 {
     Z_RegOpen(Z_String("Game"), 1.0f);
     const std::string path = Z_RegGetStorePath();

@@ -18,7 +18,7 @@
 
 namespace {
 
-class MaterialFiles : public ::testing::Test {
+class MaterialFilesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -64,7 +64,7 @@ protected:
     int result = 0;
 };
 
-TEST_F(MaterialFiles, FreshMaterialDefaults)
+TEST_F(MaterialFilesTest, FreshMaterialDefaults)
 {
     Z_Material m;
     EXPECT_EQ(m.stageMask, 0u);
@@ -78,7 +78,7 @@ TEST_F(MaterialFiles, FreshMaterialDefaults)
     EXPECT_EQ(m.textureFactor.packed, 0xFFFFFFFFu);
 }
 
-TEST_F(MaterialFiles, VersionOneWithoutTextureTakesFiltersForEveryStage)
+TEST_F(MaterialFilesTest, VersionOneWithoutTextureTakesFiltersForEveryStage)
 {
     MatDescription d;
     d.version = 1;
@@ -103,7 +103,7 @@ TEST_F(MaterialFiles, VersionOneWithoutTextureTakesFiltersForEveryStage)
     }
 }
 
-TEST_F(MaterialFiles, VersionsTwoAndFourAddAddressAndSources)
+TEST_F(MaterialFilesTest, VersionsTwoAndFourAddAddressAndSources)
 {
     MatDescription d;
     d.version = 4;
@@ -132,7 +132,7 @@ TEST_F(MaterialFiles, VersionsTwoAndFourAddAddressAndSources)
     EXPECT_EQ(material.ambientSource, 1u);  // version 2 has no sources
 }
 
-TEST_F(MaterialFiles, VersionsThreeAndUnknownKeepDefaults)
+TEST_F(MaterialFilesTest, VersionsThreeAndUnknownKeepDefaults)
 {
     for (uint32_t version : {3u, 7u, 0u}) {
         MatDescription d;
@@ -147,7 +147,7 @@ TEST_F(MaterialFiles, VersionsThreeAndUnknownKeepDefaults)
     }
 }
 
-TEST_F(MaterialFiles, StageBlockVersionsFiveAndSix)
+TEST_F(MaterialFilesTest, StageBlockVersionsFiveAndSix)
 {
     MatDescription d;
     d.version = 6;
@@ -175,7 +175,7 @@ TEST_F(MaterialFiles, StageBlockVersionsFiveAndSix)
     EXPECT_EQ(material.specular.packed, 0xFF202020u);
 }
 
-TEST_F(MaterialFiles, CutShortAtEveryOffsetLeavesTheDefaults)
+TEST_F(MaterialFilesTest, CutShortAtEveryOffsetLeavesTheDefaults)
 {
     MatDescription v1;
     v1.version = 1;
@@ -211,7 +211,7 @@ TEST_F(MaterialFiles, CutShortAtEveryOffsetLeavesTheDefaults)
     EXPECT_EQ(material.LoadFromMemory(bad.data(), (uint32_t)bad.size()), 0);
 }
 
-TEST_F(MaterialFiles, StageTextureSettersAndEquality)
+TEST_F(MaterialFilesTest, StageTextureSettersAndEquality)
 {
     uint32_t rock = Z_TextureMgr::LoadTexture(Z_String("rock.tga"), 0);
     Z_Material a, b;
@@ -240,7 +240,7 @@ TEST_F(MaterialFiles, StageTextureSettersAndEquality)
     Z_TextureMgr::ReleaseTexture(rock);
 }
 
-class MaterialPoolFiles : public MaterialFiles {
+class MaterialPoolFilesTest : public MaterialFilesTest {
 protected:
     void Write(const std::string& file, const std::string& storedName)
     {
@@ -251,7 +251,7 @@ protected:
     }
 };
 
-TEST_F(MaterialPoolFiles, FindsByStoredNameIgnoringCase)
+TEST_F(MaterialPoolFilesTest, FindsByStoredNameIgnoringCase)
 {
     Write("grass.mat", "grass.mat");
     gMaterialFolder = dir.c_str();
@@ -262,7 +262,7 @@ TEST_F(MaterialPoolFiles, FindsByStoredNameIgnoringCase)
     EXPECT_EQ(Z_MaterialPool::FindOrLoad(Z_String("GRASS.mat"), nullptr, 0), a);
 }
 
-TEST_F(MaterialPoolFiles, AnotherStoredNameLoadsAgain)
+TEST_F(MaterialPoolFilesTest, AnotherStoredNameLoadsAgain)
 {
     Write("sand.mat", "dune.mat");
     gMaterialFolder = dir.c_str();
@@ -275,7 +275,7 @@ TEST_F(MaterialPoolFiles, AnotherStoredNameLoadsAgain)
     EXPECT_EQ(Z_MaterialPool::GetUsedCount(), before + 2u);
 }
 
-TEST_F(MaterialPoolFiles, MissingFileGivesAFreshMaterialUnderTheBaseName)
+TEST_F(MaterialPoolFilesTest, MissingFileGivesAFreshMaterialUnderTheBaseName)
 {
     gMaterialFolder = dir.c_str();
     Z_RastHandle h = Z_MaterialPool::FindOrLoad(Z_String("units\\knight.tga"), nullptr, 0);
@@ -292,7 +292,7 @@ TEST_F(MaterialPoolFiles, MissingFileGivesAFreshMaterialUnderTheBaseName)
     Z_MaterialPool::Release(nullptr);
 }
 
-TEST_F(MaterialPoolFiles, FolderAndSubfolderArePrefixed)
+TEST_F(MaterialPoolFilesTest, FolderAndSubfolderArePrefixed)
 {
     ASSERT_EQ(mkdir((dir + "/MATERIALS").c_str(), 0755), 0);
     ASSERT_EQ(mkdir((dir + "/MATERIALS/sub").c_str(), 0755), 0);
@@ -305,14 +305,14 @@ TEST_F(MaterialPoolFiles, FolderAndSubfolderArePrefixed)
     EXPECT_EQ(static_cast<Z_Material*>(RastHandleToObject(h))->diffuse.packed, 0xFF00FF00u);
 }
 
-TEST_F(MaterialPoolFiles, PoolDownDoesNothing)
+TEST_F(MaterialPoolFilesTest, PoolDownDoesNothing)
 {
     Z_MaterialPool::Shutdown();
     EXPECT_EQ(Z_MaterialPool::FindOrLoad(Z_String("x"), nullptr, 0), nullptr);
     Z_MaterialPool::Release(nullptr);
 }
 
-TEST_F(MaterialPoolFiles, AFullPoolGivesNoHandle)
+TEST_F(MaterialPoolFilesTest, AFullPoolGivesNoHandle)
 {
     const uint32_t before = Z_MaterialPool::GetUsedCount();
     for (uint32_t i = 0; i < MATERIAL_POOL_SIZE - before; ++i)
@@ -321,7 +321,7 @@ TEST_F(MaterialPoolFiles, AFullPoolGivesNoHandle)
     EXPECT_NE(Z_MaterialPool::FindOrLoad(Z_String("m7"), nullptr, 1), nullptr);  // still found
 }
 
-TEST(MaterialText, ParsesADescription)
+TEST(MaterialTextTest, ParsesADescription)
 {
     MatDescription d;
     std::string error;
@@ -336,7 +336,7 @@ TEST(MaterialText, ParsesADescription)
     EXPECT_NE(error.find("line 1"), std::string::npos);
 }
 
-TEST(MaterialText, PowerMustBeOneFiniteNumber)
+TEST(MaterialTextTest, PowerMustBeOneFiniteNumber)
 {
     MatDescription d;
     std::string error;

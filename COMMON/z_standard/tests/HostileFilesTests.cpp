@@ -96,7 +96,7 @@ std::vector<uint8_t> OneEntryArchive(const std::vector<uint8_t>& fileNames, uint
 
 }  // namespace
 
-TEST(HostileFiles, ArchiveWhoseNameBlockUnpacksToMillionsOfNamesIsRefused)
+TEST(HostileFilesTest, ArchiveWhoseNameBlockUnpacksToMillionsOfNamesIsRefused)
 {
     OT_SKIP_WITHOUT_ADDRESS_LIMIT();
     // 8 MB of empty names (4 million) packed into well under a megabyte.
@@ -115,7 +115,7 @@ TEST(HostileFiles, ArchiveWhoseNameBlockUnpacksToMillionsOfNamesIsRefused)
     EXPECT_TRUE(archive.OpenBlock(good.data(), static_cast<uint32_t>(good.size())));
 }
 
-TEST(HostileFiles, CompressedEntryClaimingAGigabyteIsRefusedWhenMemoryRunsOut)
+TEST(HostileFilesTest, CompressedEntryClaimingAGigabyteIsRefusedWhenMemoryRunsOut)
 {
     OT_SKIP_WITHOUT_ADDRESS_LIMIT();
     // 1 GiB claimed from 4 MiB: within the packed-to-unpacked ratio a real
@@ -136,7 +136,7 @@ TEST(HostileFiles, CompressedEntryClaimingAGigabyteIsRefusedWhenMemoryRunsOut)
     EXPECT_EQ(status, 0);
 }
 
-TEST(HostileFiles, TypedTablesSharingOneSchemaBlockAreRefused)
+TEST(HostileFilesTest, TypedTablesSharingOneSchemaBlockAreRefused)
 {
     OT_SKIP_WITHOUT_ADDRESS_LIMIT();
     // 5000 tables whose schema offsets all point at one block of 2000

@@ -17,10 +17,10 @@
 
 namespace {
 
-class TextTable : public ScratchFolderTest
+class TextTableTest : public ScratchFolderTest
 {
 protected:
-    TextTable() : ScratchFolderTest("ot_zt") {}
+    TextTableTest() : ScratchFolderTest("ot_zt") {}
     void SetUp() override
     {
         ScratchFolderTest::SetUp();
@@ -46,7 +46,7 @@ std::vector<uint8_t> Compiled(const std::string& source)
 
 }  // namespace
 
-TEST_F(TextTable, LoadsByLanguageLetterAndSharesByPath)
+TEST_F(TextTableTest, LoadsByLanguageLetterAndSharesByPath)
 {
     mkdir((m_Root + "/Interface").c_str(), 0755);
     mkdir((m_Root + "/Interface/Text").c_str(), 0755);
@@ -86,7 +86,7 @@ TEST_F(TextTable, LoadsByLanguageLetterAndSharesByPath)
     Z_ReleaseTextTable(h);
 }
 
-TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
+TEST_F(TextTableTest, FirstEntryWinsAndBadFilesAreRefused)
 {
     Z_SetLanguageLetter(u'e');
     std::vector<TextTableCompiler::Entry> dup = {{5, u"first"}, {5, u"second"}};
@@ -120,7 +120,7 @@ TEST_F(TextTable, FirstEntryWinsAndBadFilesAreRefused)
     Z_ReleaseTextTable(h);
 }
 
-TEST_F(TextTable, LetterAboveAsciiNamesTheFileByItsLowByte)
+TEST_F(TextTableTest, LetterAboveAsciiNamesTheFileByItsLowByte)
 {
     // 0x1E9 keeps its low byte 0xE9, the Latin small e with acute.
     Z_SetLanguageLetter(static_cast<char16_t>(0x1E9));
@@ -134,7 +134,7 @@ TEST_F(TextTable, LetterAboveAsciiNamesTheFileByItsLowByte)
     Z_ReleaseTextTable(h);
 }
 
-TEST_F(TextTable, TablesAreReadFromMountedArchives)
+TEST_F(TextTableTest, TablesAreReadFromMountedArchives)
 {
     ArchivePacker::Packer p;
     std::string error;

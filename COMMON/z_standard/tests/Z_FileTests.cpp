@@ -312,7 +312,7 @@ TEST_F(ZFileTest, TheDiskComesBeforeTheMountedArchives) {
     EXPECT_FALSE(file.OpenRead(Z_String("Interface\\only.txt")));
 }
 
-TEST(ZFilePaths, PathMethods) {
+TEST(Z_FilePathsTest, PathMethods) {
     struct Case {
         const char* path;
         bool absolute, hasExt;
@@ -527,7 +527,7 @@ TEST_F(ZFileTest, EnumeratesFoldersLevelByLevel) {
     EXPECT_EQ(absolute.items, (std::vector<std::pair<std::string, uint32_t>>{{rootText + "\\p\\sub\\c.otp", 0}}));
 }
 
-TEST(ZFileStartup, StartupTextsAreCapturedInTheTextForm) {
+TEST(Z_FileStartupTest, StartupTextsAreCapturedInTheTextForm) {
     Z_String startup;
     startup.AssignStartupDirectory();
     char processCwd[4096];

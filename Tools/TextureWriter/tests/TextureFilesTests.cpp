@@ -42,7 +42,7 @@ uint32_t QuantiseTexel(uint32_t p, uint32_t r, uint32_t g, uint32_t b, uint32_t 
 
 const uint32_t kImage[6] = {0xFF000080u, 0x00FF00FFu, 0x0000FF40u, 0x12345678u, 0x9ABCDEF0u, 0xFFFFFF00u};
 
-class Textures : public ::testing::Test {
+class TexturesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -108,7 +108,7 @@ protected:
     std::string dir;
 };
 
-TEST_F(Textures, TgaDepthsAndOriginsReadExactly)
+TEST_F(TexturesTest, TgaDepthsAndOriginsReadExactly)
 {
     for (uint32_t bits : {16u, 24u, 32u})
         for (bool top : {false, true}) {
@@ -132,7 +132,7 @@ TEST_F(Textures, TgaDepthsAndOriginsReadExactly)
         }
 }
 
-TEST_F(Textures, TgaSpecialCases)
+TEST_F(TexturesTest, TgaSpecialCases)
 {
     // An image ID of three bytes: the pixels start at offset 21.
     std::vector<uint8_t> bytes;
@@ -154,7 +154,7 @@ TEST_F(Textures, TgaSpecialCases)
     Z_TextureMgr::Shutdown();
 }
 
-TEST_F(Textures, DamagedTgaFilesAreRefused)
+TEST_F(TexturesTest, DamagedTgaFilesAreRefused)
 {
     std::vector<uint8_t> good;
     ASSERT_TRUE(TgaEncode(kImage, 3, 2, 32, false, good));
@@ -174,7 +174,7 @@ TEST_F(Textures, DamagedTgaFilesAreRefused)
     }
 }
 
-TEST_F(Textures, DdsLayoutsLoadWithTheirQuantisation)
+TEST_F(TexturesTest, DdsLayoutsLoadWithTheirQuantisation)
 {
     Start();
     struct Case {
@@ -199,7 +199,7 @@ TEST_F(Textures, DdsLayoutsLoadWithTheirQuantisation)
     }
 }
 
-TEST_F(Textures, DxtBlocksDecodeIntoTheConvertedSurface)
+TEST_F(TexturesTest, DxtBlocksDecodeIntoTheConvertedSurface)
 {
     Start();
     // Red and blue end points; texel i takes index i mod 4.
@@ -246,7 +246,7 @@ TEST_F(Textures, DxtBlocksDecodeIntoTheConvertedSurface)
     EXPECT_EQ(Texels(hc)[5], 0u);
 }
 
-TEST_F(Textures, DamagedDdsFilesAreRefused)
+TEST_F(TexturesTest, DamagedDdsFilesAreRefused)
 {
     Start();
     std::vector<uint8_t> good;
@@ -277,7 +277,7 @@ TEST_F(Textures, DamagedDdsFilesAreRefused)
     EXPECT_EQ(RastTextureObjectCount(), 0u);
 }
 
-TEST_F(Textures, SixteenBitDeviceChoosesItsFormats)
+TEST_F(TexturesTest, SixteenBitDeviceChoosesItsFormats)
 {
     rec.textureFormats.clear();
     PlatPixelFormat all[8];
@@ -305,7 +305,7 @@ TEST_F(Textures, SixteenBitDeviceChoosesItsFormats)
     EXPECT_EQ(SurfaceFormat(low).gMask, 0x07E0u);
 }
 
-TEST_F(Textures, SharingSubstitutionAndRelease)
+TEST_F(TexturesTest, SharingSubstitutionAndRelease)
 {
     Start();
     WriteTga("Stone.tga", 32);
@@ -358,7 +358,7 @@ void ReleaseHook(uint32_t handle, uint32_t)
     sHookCalls.push_back("release " + std::to_string(handle));
 }
 
-TEST_F(Textures, RegistryHooksAnswerLoadsAndCountTheirUsers)
+TEST_F(TexturesTest, RegistryHooksAnswerLoadsAndCountTheirUsers)
 {
     Start();
     WriteTga("wall.tga", 24);
@@ -399,7 +399,7 @@ int32_t FillFour(Z_TextureSource* s, uintptr_t)
     return 1;
 }
 
-TEST_F(Textures, CreatedAndFileTexturesComeBackAfterAReset)
+TEST_F(TexturesTest, CreatedAndFileTexturesComeBackAfterAReset)
 {
     Start();
     WriteTga("back.tga", 32);
@@ -420,7 +420,7 @@ TEST_F(Textures, CreatedAndFileTexturesComeBackAfterAReset)
     EXPECT_EQ(t[4], kImage[4]);
 }
 
-TEST_F(Textures, TextureRefsWriteOnceAndStageBinding)
+TEST_F(TexturesTest, TextureRefsWriteOnceAndStageBinding)
 {
     Start();
     Z_TextureRef ref;
@@ -451,7 +451,7 @@ TEST_F(Textures, TextureRefsWriteOnceAndStageBinding)
     EXPECT_EQ(ref.GetHandle(), 0u);
 }
 
-TEST_F(Textures, MaterialsGiveBackTheTexturesTheyLoaded)
+TEST_F(TexturesTest, MaterialsGiveBackTheTexturesTheyLoaded)
 {
     Start();
     WriteTga("bark.tga", 24);

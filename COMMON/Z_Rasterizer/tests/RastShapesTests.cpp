@@ -14,7 +14,7 @@
 
 namespace {
 
-class Shapes : public RastFixture {
+class ShapesTest : public RastFixture {
 protected:
     void SetUp() override
     {
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-TEST_F(Shapes, ScreenQuadSnapsItsRectangleToPixelCentres)
+TEST_F(ShapesTest, ScreenQuadSnapsItsRectangleToPixelCentres)
 {
     struct {
         float x, y, w, h;
@@ -65,7 +65,7 @@ TEST_F(Shapes, ScreenQuadSnapsItsRectangleToPixelCentres)
     EXPECT_EQ(RastGetClipping(), clip);
 }
 
-TEST_F(Shapes, SphereParallelsAndMeridians)
+TEST_F(ShapesTest, SphereParallelsAndMeridians)
 {
     Z_RUTSphere::Draw(2.0f, Z_Color(1.0f, 0.0f, 0.0f), 4, 5);
     EXPECT_EQ(rec.Count("DrawPrimitive 3 0x42 19"), 9u);  // five parallels, four meridians
@@ -78,7 +78,7 @@ TEST_F(Shapes, SphereParallelsAndMeridians)
         EXPECT_FLOAT_EQ(gRastWorldMatrix.m[i], Z_Matrix().m[i]);
 }
 
-TEST_F(Shapes, BonesKeepTheirSizeAndOrientation)
+TEST_F(ShapesTest, BonesKeepTheirSizeAndOrientation)
 {
     Z_RUTBone bone;
     bone.size = 0.5f;
@@ -106,7 +106,7 @@ TEST_F(Shapes, BonesKeepTheirSizeAndOrientation)
     EXPECT_EQ(rec.Count("DrawPrimitive 2 0x42 24"), 1u);
 }
 
-TEST_F(Shapes, SkyCubeRestoresZWritesAndLeavesLightingOff)
+TEST_F(ShapesTest, SkyCubeRestoresZWritesAndLeavesLightingOff)
 {
     Z_RUTSkyBox sky;
     sky.SetSize(3.0f);
@@ -123,7 +123,7 @@ TEST_F(Shapes, SkyCubeRestoresZWritesAndLeavesLightingOff)
     EXPECT_EQ(rec.Count("DrawPrimitive 4 0x142 36"), 1u);
 }
 
-TEST_F(Shapes, TexturedQuadDefaultsColoursAndMaterial)
+TEST_F(ShapesTest, TexturedQuadDefaultsColoursAndMaterial)
 {
     Z_Quad q;
     EXPECT_FLOAT_EQ(q.m_Vertices[3].x, -0.75f);
@@ -154,7 +154,7 @@ void CountFace(uint32_t, uint32_t, uint32_t)
     ++sFaces;
 }
 
-TEST_F(Shapes, CubeCaptureDrawsSixFacesAndComesBack)
+TEST_F(ShapesTest, CubeCaptureDrawsSixFacesAndComesBack)
 {
     // Every slot of the table is filled once the device runs.
 #define RAST_SLOT(ret, name, args) EXPECT_NE((void*)name, nullptr) << #name;
@@ -188,7 +188,7 @@ TEST_F(Shapes, CubeCaptureDrawsSixFacesAndComesBack)
     EXPECT_EQ(Z_TextureMgr::GetTexture(cube), nullptr);
 }
 
-TEST_F(Shapes, NoCubeMapsNoCapture)
+TEST_F(ShapesTest, NoCubeMapsNoCapture)
 {
     RasterizerShutdown();
     RastForgetWindow();

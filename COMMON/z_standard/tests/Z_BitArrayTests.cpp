@@ -11,7 +11,7 @@
 
 namespace
 {
-class BitArrayFiles : public ::testing::Test
+class BitArrayFilesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -56,7 +56,7 @@ std::vector<uint8_t> Words(std::initializer_list<uint32_t> words)
 }
 } // namespace
 
-TEST(Z_BitArray, WordCountIsOneMoreThanTheWholeWords)
+TEST(Z_BitArrayTest, WordCountIsOneMoreThanTheWholeWords)
 {
     struct Case
     {
@@ -74,7 +74,7 @@ TEST(Z_BitArray, WordCountIsOneMoreThanTheWholeWords)
     }
 }
 
-TEST(Z_BitArray, SetAndClearKeepTheCount)
+TEST(Z_BitArrayTest, SetAndClearKeepTheCount)
 {
     Z_BitArray a;
     a.Create(40);
@@ -110,7 +110,7 @@ TEST(Z_BitArray, SetAndClearKeepTheCount)
     EXPECT_EQ(empty.GetSetCount(), 0u);
 }
 
-TEST(Z_BitArray, SetAllFillsTheSpareBitsAndClearAllEmpties)
+TEST(Z_BitArrayTest, SetAllFillsTheSpareBitsAndClearAllEmpties)
 {
     Z_BitArray a;
     a.Create(33);
@@ -125,7 +125,7 @@ TEST(Z_BitArray, SetAllFillsTheSpareBitsAndClearAllEmpties)
     EXPECT_EQ(a.GetWords()[1], 0u);
 }
 
-TEST(Z_BitArray, AssignFromSmallerKeepsTheWordsBeyond)
+TEST(Z_BitArrayTest, AssignFromSmallerKeepsTheWordsBeyond)
 {
     Z_BitArray big;
     big.Create(100);
@@ -158,7 +158,7 @@ TEST(Z_BitArray, AssignFromSmallerKeepsTheWordsBeyond)
     EXPECT_EQ(copy.GetBitCount(), 0u);
 }
 
-TEST_F(BitArrayFiles, SavesTheRecordAndLoadsItBack)
+TEST_F(BitArrayFilesTest, SavesTheRecordAndLoadsItBack)
 {
     Z_BitArray a;
     a.Create(40);
@@ -189,7 +189,7 @@ TEST_F(BitArrayFiles, SavesTheRecordAndLoadsItBack)
     EXPECT_EQ(c.GetWordCount(), 1u);
 }
 
-TEST(Z_BitArray, BadOrTruncatedRecordsAreRefused)
+TEST(Z_BitArrayTest, BadOrTruncatedRecordsAreRefused)
 {
     const std::vector<uint8_t> bad[] = {
         {},                                 // nothing
@@ -214,7 +214,7 @@ TEST(Z_BitArray, BadOrTruncatedRecordsAreRefused)
     }
 }
 
-TEST(Z_BitArray, ConsecutiveRecordsInOneFile)
+TEST(Z_BitArrayTest, ConsecutiveRecordsInOneFile)
 {
     std::vector<uint8_t> bytes = Words({1, 5, 0x10});
     const std::vector<uint8_t> second = Words({2, 32, 0x3, 0});

@@ -191,7 +191,7 @@ TEST_F(PlatFileTest, ListsFoldersInOneOrderWithoutDotEntries) {
     EXPECT_FALSE(Plat_ListDirectory((root_ + "/none").c_str(), entries));
 }
 
-TEST(PlatWildcard, MatchesLikeWindowsPatterns) {
+TEST(PlatWildcardTest, MatchesLikeWindowsPatterns) {
     struct Case {
         const char* pattern;
         const char* name;

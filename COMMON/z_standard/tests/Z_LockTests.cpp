@@ -26,7 +26,7 @@ bool TryFromAnotherThread(Z_CriticalSection& section)
 }
 } // namespace
 
-TEST(Z_CriticalSection, IsRecursiveForItsOwnerAndExcludesOthers)
+TEST(Z_CriticalSectionTest, IsRecursiveForItsOwnerAndExcludesOthers)
 {
     Z_CriticalSection section;
     section.Enter();

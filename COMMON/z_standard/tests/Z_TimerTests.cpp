@@ -5,7 +5,7 @@
 #include <cfloat>
 #include <gtest/gtest.h>
 
-TEST(Z_TickDiff, WrapsTheWayTheMillisecondClockDoes)
+TEST(Z_TickDiffTest, WrapsTheWayTheMillisecondClockDoes)
 {
     struct Case
     {
@@ -21,7 +21,7 @@ TEST(Z_TickDiff, WrapsTheWayTheMillisecondClockDoes)
         EXPECT_EQ(Z_TickDiff(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
 }
 
-TEST(Z_TickDiff, TickCountsTakenAcrossTheWrap)
+TEST(Z_TickDiffTest, TickCountsTakenAcrossTheWrap)
 {
     PlatFakeClockScope fake(0xFFFFFFF0ull);
     const uint32_t before = Z_GetTickCount();
@@ -31,7 +31,7 @@ TEST(Z_TickDiff, TickCountsTakenAcrossTheWrap)
     EXPECT_EQ(Z_TickDiff(before, after), 0x1Fu);
 }
 
-TEST(Z_Timer, CountsFakeMillisecondsAndNeverDecreases)
+TEST(Z_TimerTest, CountsFakeMillisecondsAndNeverDecreases)
 {
     PlatFakeClockScope fake(123456);
     Z_Timer timer;
@@ -58,7 +58,7 @@ TEST(Z_Timer, CountsFakeMillisecondsAndNeverDecreases)
     EXPECT_EQ(timer.GetTime(), 0u);
 }
 
-TEST(Z_Timer, ElapsedFromAStamp)
+TEST(Z_TimerTest, ElapsedFromAStamp)
 {
     PlatFakeClockScope fake;
     Z_Timer timer;
@@ -69,7 +69,7 @@ TEST(Z_Timer, ElapsedFromAStamp)
     EXPECT_EQ(timer.GetElapsed(stamp), 250u);
 }
 
-TEST(Z_Timer, StampsStayExactWhenTheTotalPasses32Bits)
+TEST(Z_TimerTest, StampsStayExactWhenTheTotalPasses32Bits)
 {
     // After about 49.7 days the 64-bit total no longer fits a 32-bit stamp;
     // elapsed times and rates taken from such stamps stay exact.
@@ -86,7 +86,7 @@ TEST(Z_Timer, StampsStayExactWhenTheTotalPasses32Bits)
     EXPECT_FLOAT_EQ(counter.Update(1024.0f), 2000.0f); // 1024 events in 0.512 s
 }
 
-TEST(Z_Timer, MillisecondClockPathAcrossItsWrap)
+TEST(Z_TimerTest, MillisecondClockPathAcrossItsWrap)
 {
     PlatFakeClockScope fake(0xFFFFFFF0ull);
     PlatTime_FakeSetPerformanceCounterAvailable(false);
@@ -98,7 +98,7 @@ TEST(Z_Timer, MillisecondClockPathAcrossItsWrap)
     EXPECT_EQ(timer.GetTime(), 0x29u);
 }
 
-TEST(Z_Timer, DiffByClockKind)
+TEST(Z_TimerTest, DiffByClockKind)
 {
     PlatFakeClockScope fake;
     Z_Timer perf;
@@ -109,7 +109,7 @@ TEST(Z_Timer, DiffByClockKind)
     EXPECT_EQ(ms.Diff(0xFFFFFFF0ull, 0x10), 0x1Fu);
 }
 
-TEST(Z_RateCounter, WindowScalesTheCount)
+TEST(Z_RateCounterTest, WindowScalesTheCount)
 {
     PlatFakeClockScope fake;
     Z_RateCounter counter(1.0f);
@@ -122,7 +122,7 @@ TEST(Z_RateCounter, WindowScalesTheCount)
     EXPECT_FLOAT_EQ(counter.Update(5.0f), 10.0f / 1.5f);
 }
 
-TEST(Z_RateCounter, FirstUpdateWithoutTimePassing)
+TEST(Z_RateCounterTest, FirstUpdateWithoutTimePassing)
 {
     PlatFakeClockScope fake;
     for (float window : {0.0f, 1.0f})
@@ -134,7 +134,7 @@ TEST(Z_RateCounter, FirstUpdateWithoutTimePassing)
     }
 }
 
-TEST(Z_RateCounter, InstantRateWithoutAWindowAndReset)
+TEST(Z_RateCounterTest, InstantRateWithoutAWindowAndReset)
 {
     PlatFakeClockScope fake;
     Z_RateCounter counter;
@@ -152,7 +152,7 @@ TEST(Z_RateCounter, InstantRateWithoutAWindowAndReset)
     EXPECT_FLOAT_EQ(counter.Update(1.0f), 2.0f);
 }
 
-TEST(Z_PerformanceCounter, SecondsBetweenReadingsAndTheStopwatch)
+TEST(Z_PerformanceCounterTest, SecondsBetweenReadingsAndTheStopwatch)
 {
     PlatFakeClockScope fake(10);
     const uint64_t a = Z_ReadPerformanceCounter();

@@ -61,7 +61,7 @@ std::vector<int16_t> DecodeWithSndfile(const std::vector<uint8_t>& image)
 }
 #endif
 
-TEST(AdpcmCrossCheck, DecodesLikeAnIndependentDecoder)
+TEST(AdpcmCrossCheckTest, DecodesLikeAnIndependentDecoder)
 {
 #if !OT_HAVE_SNDFILE
     GTEST_SKIP() << "libsndfile is not installed";
@@ -90,7 +90,7 @@ TEST(AdpcmCrossCheck, DecodesLikeAnIndependentDecoder)
 #endif
 }
 
-TEST(AdpcmCrossCheck, PcmFilesReadTheSameEverywhere)
+TEST(AdpcmCrossCheckTest, PcmFilesReadTheSameEverywhere)
 {
 #if !OT_HAVE_SNDFILE
     GTEST_SKIP() << "libsndfile is not installed";

@@ -88,7 +88,7 @@ std::string Fill(char c, size_t n)
 
 }  // namespace
 
-TEST(ZArchive, ReadsStoredEntriesOfAnArchiveInMemory)
+TEST(Z_ArchiveTest, ReadsStoredEntriesOfAnArchiveInMemory)
 {
     const std::vector<uint8_t> bytes = BuildArchive({{"one.txt", "first"}, {"two.txt", "second entry"}});
     Z_Archive archive;
@@ -105,7 +105,7 @@ TEST(ZArchive, ReadsStoredEntriesOfAnArchiveInMemory)
     EXPECT_FALSE(archive.OwnsEntry(e));
 }
 
-TEST(ZArchive, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce)
+TEST(Z_ArchiveTest, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce)
 {
     // The main thread opens and reads entries of the archive the sound mixer
     // streams from: both share the archive's file and its open entries.
@@ -139,7 +139,7 @@ TEST(ZArchive, EntriesOfOneArchiveReadOnSeveralThreadsAtOnce)
     EXPECT_EQ(failures.load(), 0);
 }
 
-TEST(ZArchive, CutShortArchiveIsRefusedAtMount)
+TEST(Z_ArchiveTest, CutShortArchiveIsRefusedAtMount)
 {
     // An archive cut anywhere in its entries' data is damaged as a whole: it
     // is refused when mounted, not found out entry by entry during a game.

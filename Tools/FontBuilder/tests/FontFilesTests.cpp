@@ -48,7 +48,7 @@ Z_FontFileData Family(std::vector<Z_FontSizeRecord> sizes)
     return f;
 }
 
-class FontFiles : public ::testing::Test
+class FontFilesTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -74,7 +74,7 @@ protected:
     fs::path m_Dir;
 };
 
-TEST_F(FontFiles, GlyphsAreCheckedAndSortedOnReading)
+TEST_F(FontFilesTest, GlyphsAreCheckedAndSortedOnReading)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     Z_FontFileData family = Family({Size(16, {Glyph('b', 7), Glyph('a', 6), Glyph('b', 9), Glyph('c', nan),
@@ -96,7 +96,7 @@ TEST_F(FontFiles, GlyphsAreCheckedAndSortedOnReading)
     EXPECT_EQ(s.textures[0], Z_String("page16_0.tga"));
 }
 
-TEST_F(FontFiles, DamagedFilesAreRefusedOrKeptAsFarAsRead)
+TEST_F(FontFilesTest, DamagedFilesAreRefusedOrKeptAsFarAsRead)
 {
     Z_FontFileData family = Family({Size(10, {Glyph('a', 5), Glyph('b', 6)}), Size(20, {Glyph('a', 9)})});
     std::vector<uint8_t> bytes = FontFileEncode(family);
@@ -132,7 +132,7 @@ TEST_F(FontFiles, DamagedFilesAreRefusedOrKeptAsFarAsRead)
     EXPECT_TRUE(read.sizes[0].textures.empty());
 }
 
-TEST_F(FontFiles, FamiliesAreCachedByPath)
+TEST_F(FontFilesTest, FamiliesAreCachedByPath)
 {
     const Z_String path = Write("family.zfr", FontFileEncode(Family({Size(12, {Glyph('x', 6)})})));
     const Z_FontHandle a = Z_FontFamily::Load(path);
@@ -157,7 +157,7 @@ TEST_F(FontFiles, FamiliesAreCachedByPath)
     EXPECT_EQ(Z_FontFamily::FromHandle(a), nullptr);
 }
 
-TEST_F(FontFiles, SizeChoiceAndGlyphLookup)
+TEST_F(FontFilesTest, SizeChoiceAndGlyphLookup)
 {
     Z_FontFileData file = Family({Size(10, {Glyph('a', 5)}), Size(30, {Glyph('a', 15)}), Size(20, {Glyph('a', 10)})});
     Z_FontFamily* family = Z_FontFamily::FromHandle(Z_FontFamily::Load(Write("sizes.zfr", FontFileEncode(file))));
@@ -197,7 +197,7 @@ TEST_F(FontFiles, SizeChoiceAndGlyphLookup)
     }
 }
 
-TEST_F(FontFiles, PagesGetALinearAndAPointSampledMaterial)
+TEST_F(FontFilesTest, PagesGetALinearAndAPointSampledMaterial)
 {
     Z_MaterialPool::Init();
     Z_TextureMgr::Init(64);
@@ -264,7 +264,7 @@ uint32_t FakeTest(uint32_t flag, float)
     return old;
 }
 
-TEST_F(FontFiles, QueuedQuadsDrawInBatchesOfThreeHundred)
+TEST_F(FontFilesTest, QueuedQuadsDrawInBatchesOfThreeHundred)
 {
     RastDrawIndexedTriList = FakeDraw;
     RastSetMaterial = FakeMaterial;

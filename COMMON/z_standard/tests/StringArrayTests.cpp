@@ -33,7 +33,7 @@ std::vector<uint8_t> Block(const std::vector<std::u16string>& texts, bool termin
 
 }  // namespace
 
-TEST(StringArray, LoadsBlocksAndRejectsMalformedOnes)
+TEST(StringArrayTest, LoadsBlocksAndRejectsMalformedOnes)
 {
     Z_StringArray a;
     std::vector<uint8_t> b = Block({u"Interface", u"Models", u"x"});
@@ -60,7 +60,7 @@ TEST(StringArray, LoadsBlocksAndRejectsMalformedOnes)
     EXPECT_FALSE(a.LoadFromBlock(many.data(), static_cast<uint32_t>(many.size())));
 }
 
-TEST(StringArray, FindSortedIgnoresCaseAndRestoresTheMode)
+TEST(StringArrayTest, FindSortedIgnoresCaseAndRestoresTheMode)
 {
     const std::vector<std::vector<std::u16string>> tables = {
         {u"Models"},

@@ -7,12 +7,12 @@
 
 namespace {
 
-class HeadlessBox : public ::testing::Test {
+class HeadlessBoxTest : public ::testing::Test {
 protected:
     void SetUp() override { setenv("OT_HEADLESS", "1", 1); }
 };
 
-TEST_F(HeadlessBox, WritesToStandardErrorAndReturnsTheDefaultButton) {
+TEST_F(HeadlessBoxTest, WritesToStandardErrorAndReturnsTheDefaultButton) {
     struct Case {
         uint32_t style;
         int expected;
@@ -31,13 +31,13 @@ TEST_F(HeadlessBox, WritesToStandardErrorAndReturnsTheDefaultButton) {
     }
 }
 
-TEST_F(HeadlessBox, NarrowTextIsShownAsUtf8) {
+TEST_F(HeadlessBoxTest, NarrowTextIsShownAsUtf8) {
     ::testing::internal::CaptureStderr();
     Plat_MessageBox("caf\xE9 \x80", "c", PLAT_MB_OK);
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "c: caf\xC3\xA9 \xE2\x82\xAC\n");
 }
 
-TEST(HeadlessDetection, HeadlessWhenSetOrWithoutDisplay) {
+TEST(HeadlessDetectionTest, HeadlessWhenSetOrWithoutDisplay) {
     setenv("OT_HEADLESS", "1", 1);
     setenv("DISPLAY", ":0", 1);
     EXPECT_TRUE(Plat_IsHeadless());
@@ -50,14 +50,14 @@ TEST(HeadlessDetection, HeadlessWhenSetOrWithoutDisplay) {
     setenv("OT_HEADLESS", "1", 1);
 }
 
-TEST(Cp1252, ConvertsEveryByteRange) {
+TEST(Cp1252Test, ConvertsEveryByteRange) {
     EXPECT_EQ(Plat_Cp1252ToUtf8("abc"), "abc");
     EXPECT_EQ(Plat_Cp1252ToUtf8("\x9F\xFF"), "\xC5\xB8\xC3\xBF");  // Y diaeresis, y diaeresis
     EXPECT_EQ(Plat_Cp1252ToUtf8("\x81"), "\xEF\xBF\xBD");           // no character there
     EXPECT_EQ(Plat_Cp1252ToUtf8(nullptr), "");
 }
 
-TEST(ProcessControl, ExitRunsTheNormalExitPath) {
+TEST(ProcessControlTest, ExitRunsTheNormalExitPath) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
@@ -73,7 +73,7 @@ TEST(ProcessControl, ExitRunsTheNormalExitPath) {
         ::testing::ExitedWithCode(4), "^$");
 }
 
-TEST(ProcessControl, NoDebuggerAttachedAndTheTrapStopsTheProcess) {
+TEST(ProcessControlTest, NoDebuggerAttachedAndTheTrapStopsTheProcess) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_FALSE(Plat_IsDebuggerPresent());
     EXPECT_EXIT(Plat_DebugBreak(), ::testing::KilledBySignal(SIGTRAP), "");

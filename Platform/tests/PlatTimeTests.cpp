@@ -4,7 +4,7 @@
 #include <ctime>
 #include <gtest/gtest.h>
 
-TEST(PlatTime, FakeTickCountWrapsAt32Bits)
+TEST(PlatTimeTest, FakeTickCountWrapsAt32Bits)
 {
     PlatFakeClockScope fake(0xFFFFFFF0ull);
     EXPECT_EQ(PlatTime_GetTickCount(), 0xFFFFFFF0u);
@@ -14,7 +14,7 @@ TEST(PlatTime, FakeTickCountWrapsAt32Bits)
     EXPECT_EQ(PlatTime_TimeGetTime(), 0x10u);
 }
 
-TEST(PlatTime, FakePerformanceCounterFollowsTheClock)
+TEST(PlatTimeTest, FakePerformanceCounterFollowsTheClock)
 {
     PlatFakeClockScope fake(1000);
     uint64_t freq = 0;
@@ -31,14 +31,14 @@ TEST(PlatTime, FakePerformanceCounterFollowsTheClock)
     EXPECT_EQ(PlatTime_QueryPerformanceCounter(), 0u);
 }
 
-TEST(PlatTime, SleepUnderTheFakeClockAdvancesIt)
+TEST(PlatTimeTest, SleepUnderTheFakeClockAdvancesIt)
 {
     PlatFakeClockScope fake(5);
     PlatTime_Sleep(60000); // would be a minute of real time
     EXPECT_EQ(PlatTime_GetTickCount(), 60005u);
 }
 
-TEST(PlatTime, RealClocksDoNotRunBackwards)
+TEST(PlatTimeTest, RealClocksDoNotRunBackwards)
 {
     ASSERT_FALSE(PlatTime_IsFakeClockInstalled());
     const uint64_t a = PlatTime_QueryPerformanceCounter();
@@ -49,7 +49,7 @@ TEST(PlatTime, RealClocksDoNotRunBackwards)
     EXPECT_GT(freq, 1000u);
 }
 
-TEST(PlatTime, FakeWallClockGivesTheCalendarRecord)
+TEST(PlatTimeTest, FakeWallClockGivesTheCalendarRecord)
 {
     // 2002-03-04 13:05:09.042 UTC, a Monday.
     PlatFakeClockScope fake(0, 1015247109042ll);
@@ -70,7 +70,7 @@ TEST(PlatTime, FakeWallClockGivesTheCalendarRecord)
     EXPECT_EQ(t.wDayOfWeek, 4); // Thursday
 }
 
-TEST(PlatTime, FileTimeRoundTripAndLimits)
+TEST(PlatTimeTest, FileTimeRoundTripAndLimits)
 {
     EXPECT_EQ(PlatTime_UnixToFileTime(0, 0), 116444736000000000ull);
 
@@ -110,7 +110,7 @@ TEST(PlatTime, FileTimeRoundTripAndLimits)
     EXPECT_FALSE(PlatTime_FileTimeToSystemTime(0x8000000000000000ull, &t));
 }
 
-TEST(PlatTime, UtcToLocalFollowsTheTimeZone)
+TEST(PlatTimeTest, UtcToLocalFollowsTheTimeZone)
 {
     const char* old = getenv("TZ");
     const std::string saved = old ? old : "";

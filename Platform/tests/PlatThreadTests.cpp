@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlatThread, InterlockedCountersReturnTheNewValue)
+TEST(PlatThreadTest, InterlockedCountersReturnTheNewValue)
 {
     std::atomic<int32_t> v{-1};
     EXPECT_EQ(PlatInterlockedIncrement(v), 0);
@@ -15,7 +15,7 @@ TEST(PlatThread, InterlockedCountersReturnTheNewValue)
     EXPECT_EQ(v.load(), 9);
 }
 
-TEST(PlatThread, RecursiveLockCanBeEnteredAgainByItsOwner)
+TEST(PlatThreadTest, RecursiveLockCanBeEnteredAgainByItsOwner)
 {
     PlatRecursiveLock lock;
     lock.Enter();
@@ -41,7 +41,7 @@ TEST(PlatThread, RecursiveLockCanBeEnteredAgainByItsOwner)
     lock.Leave();
 }
 
-TEST(PlatThread, AutoResetEventReleasesOneWait)
+TEST(PlatThreadTest, AutoResetEventReleasesOneWait)
 {
     PlatEvent ev;
     EXPECT_FALSE(ev.Wait(0));
@@ -56,7 +56,7 @@ TEST(PlatThread, AutoResetEventReleasesOneWait)
     EXPECT_FALSE(manual.Wait(0));
 }
 
-TEST(PlatThread, QueuedCallsRunOnTheTargetThreadWhenItWaitsAlertably)
+TEST(PlatThreadTest, QueuedCallsRunOnTheTargetThreadWhenItWaitsAlertably)
 {
     struct Ctx
     {
@@ -96,7 +96,7 @@ TEST(PlatThread, QueuedCallsRunOnTheTargetThreadWhenItWaitsAlertably)
     PlatThread_Join(worker);
 }
 
-TEST(PlatThread, AdoptedThreadRunsItsOwnQueueAtAZeroWait)
+TEST(PlatThreadTest, AdoptedThreadRunsItsOwnQueueAtAZeroWait)
 {
     int hits = 0;
     PlatThread* self = PlatThread_Current();
@@ -111,7 +111,7 @@ TEST(PlatThread, AdoptedThreadRunsItsOwnQueueAtAZeroWait)
     EXPECT_FALSE(PlatThread_QueueCall(nullptr, [](void*) {}, nullptr));
 }
 
-TEST(PlatThread, CallsStillQueuedWhenAThreadEndsAreRunNotDropped)
+TEST(PlatThreadTest, CallsStillQueuedWhenAThreadEndsAreRunNotDropped)
 {
     struct Ctx
     {

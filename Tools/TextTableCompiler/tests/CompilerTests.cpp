@@ -7,7 +7,7 @@
 
 using TextTableCompiler::Entry;
 
-TEST(TextTableCompiler, ParsesIdsTextsCommentsAndEscapes)
+TEST(TextTableCompilerTest, ParsesIdsTextsCommentsAndEscapes)
 {
     const std::string src =
         "\xEF\xBB\xBF# interface texts\r\n"
@@ -30,7 +30,7 @@ TEST(TextTableCompiler, ParsesIdsTextsCommentsAndEscapes)
     EXPECT_EQ(e[3].m_Text, u"caf\u00e9");
 }
 
-TEST(TextTableCompiler, RejectsBadLinesWithTheirNumber)
+TEST(TextTableCompilerTest, RejectsBadLinesWithTheirNumber)
 {
     const char* bad[] = {"x1 text", "1 a\n1 b", "99999999999 big", "2 bad \\q escape", "3 ends \\"};
     for (const char* src : bad) {
@@ -41,7 +41,7 @@ TEST(TextTableCompiler, RejectsBadLinesWithTheirNumber)
     }
 }
 
-TEST(TextTableCompiler, WritesMarkerCountAndStringRecords)
+TEST(TextTableCompilerTest, WritesMarkerCountAndStringRecords)
 {
     std::vector<uint8_t> out;
     std::string error;
@@ -51,7 +51,7 @@ TEST(TextTableCompiler, WritesMarkerCountAndStringRecords)
     EXPECT_EQ(out, want);
 }
 
-TEST(TextTableCompiler, SourceThatCannotBeReadIsAnError)
+TEST(TextTableCompilerTest, SourceThatCannotBeReadIsAnError)
 {
     // A folder opens like a file but every read of it fails.
     std::string folder = ::testing::TempDir() + "ztcXXXXXX";

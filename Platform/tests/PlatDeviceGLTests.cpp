@@ -20,7 +20,7 @@ struct TLVertex {
     uint32_t diffuse;
 };
 
-TEST(VertexFormats, SizesAndTheTextureSetLimit)
+TEST(VertexFormatsTest, SizesAndTheTextureSetLimit)
 {
     EXPECT_EQ(PlatVertexSize(0x44), 20u);
     EXPECT_EQ(PlatVertexSize(0x112), 32u);
@@ -35,7 +35,7 @@ TEST(VertexFormats, SizesAndTheTextureSetLimit)
     }
 }
 
-TEST(WindowedRequest, OneReaderOfTheVariable)
+TEST(WindowedRequestTest, OneReaderOfTheVariable)
 {
     const struct {
         const char* value;
@@ -51,7 +51,7 @@ TEST(WindowedRequest, OneReaderOfTheVariable)
     unsetenv("OT_WINDOWED");
 }
 
-class GLDevice : public ::testing::Test {
+class GLDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -85,7 +85,7 @@ protected:
     std::vector<uint32_t> pixels;
 };
 
-TEST_F(GLDevice, PreTransformedQuadCoversExactlyItsPixels)
+TEST_F(GLDeviceTest, PreTransformedQuadCoversExactlyItsPixels)
 {
     dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     ASSERT_EQ(dev->BeginScene(), PLAT_OK);
@@ -106,7 +106,7 @@ TEST_F(GLDevice, PreTransformedQuadCoversExactlyItsPixels)
     EXPECT_EQ(dev->Present(0, 0), PLAT_OK);
 }
 
-TEST_F(GLDevice, LinesEndOnTheirLastPixelWhileTheLastPixelStateIsOn)
+TEST_F(GLDeviceTest, LinesEndOnTheirLastPixelWhileTheLastPixelStateIsOn)
 {
     for (uint32_t lastPixel : {1u, 0u}) {
         SCOPED_TRACE(lastPixel);
@@ -133,7 +133,7 @@ TEST_F(GLDevice, LinesEndOnTheirLastPixelWhileTheLastPixelStateIsOn)
     }
 }
 
-TEST_F(GLDevice, FlatShadingTakesTheFirstVertex)
+TEST_F(GLDeviceTest, FlatShadingTakesTheFirstVertex)
 {
     dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
     dev->SetRenderState(PLAT_RS_SHADEMODE, 1);
@@ -144,7 +144,7 @@ TEST_F(GLDevice, FlatShadingTakesTheFirstVertex)
     EXPECT_EQ(At(15, 15), 0x00FF00u);
 }
 
-TEST_F(GLDevice, SpecularAlphaIsTheFogFactor)
+TEST_F(GLDeviceTest, SpecularAlphaIsTheFogFactor)
 {
     struct V {
         float x, y, z, rhw;
@@ -165,7 +165,7 @@ TEST_F(GLDevice, SpecularAlphaIsTheFogFactor)
     EXPECT_EQ(At(50, 20), 0x0000FFu);
 }
 
-TEST_F(GLDevice, TextureStagesCombineAndDisableEndsTheCascade)
+TEST_F(GLDeviceTest, TextureStagesCombineAndDisableEndsTheCascade)
 {
     struct V {
         float x, y, z, rhw;
@@ -197,7 +197,7 @@ TEST_F(GLDevice, TextureStagesCombineAndDisableEndsTheCascade)
     dev->ReleaseTexture(t);
 }
 
-TEST_F(GLDevice, FullscreenDrawsAtTheModeSize)
+TEST_F(GLDeviceTest, FullscreenDrawsAtTheModeSize)
 {
     PlatDeviceCreate c{};
     c.window = window;
@@ -221,7 +221,7 @@ TEST_F(GLDevice, FullscreenDrawsAtTheModeSize)
     PlatWindowSetFullscreen(window, 0);
 }
 
-TEST_F(GLDevice, GammaScalesThePresentedFrameOnly)
+TEST_F(GLDeviceTest, GammaScalesThePresentedFrameOnly)
 {
     dev->Clear(PLAT_CLEAR_TARGET | PLAT_CLEAR_ZBUFFER, 0xFF808080, 1.0f, 0);
     uint16_t ramp[256];
@@ -245,7 +245,7 @@ TEST_F(GLDevice, GammaScalesThePresentedFrameOnly)
     EXPECT_NEAR(shown[1], 64, 2);
 }
 
-TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
+TEST_F(GLDeviceTest, IndicesPastTheVerticesAreRefused)
 {
     TLVertex v[3] = {};
     uint16_t idx[3] = {0, 1, 3};
@@ -253,7 +253,7 @@ TEST_F(GLDevice, IndicesPastTheVerticesAreRefused)
     EXPECT_LT(dev->DrawPrimitive(99, 0x44, v, 3, 0), 0);
 }
 
-TEST_F(GLDevice, AnUnchangedRenderStateDoesNotReapplyTheFixedStates)
+TEST_F(GLDeviceTest, AnUnchangedRenderStateDoesNotReapplyTheFixedStates)
 {
     // The fixed states are applied once; the test then changes the depth
     // test behind the device to see whether a later draw applies them again.
@@ -280,7 +280,7 @@ TEST_F(GLDevice, AnUnchangedRenderStateDoesNotReapplyTheFixedStates)
     EXPECT_EQ(func, GL_LESS);
 }
 
-TEST_F(GLDevice, GdiDeviceContextsAreNotAvailable)
+TEST_F(GLDeviceTest, GdiDeviceContextsAreNotAvailable)
 {
     void* dc = (void*)1;
     EXPECT_LT(dev->GetDC(&dc), 0);
@@ -296,7 +296,7 @@ extern "C" const char* __lsan_default_suppressions()
     return "leak:libdbus-1.so\n";
 }
 
-TEST_F(GLDevice, EveryModeIsOfferedWhateverTheDesktopSize)
+TEST_F(GLDeviceTest, EveryModeIsOfferedWhateverTheDesktopSize)
 {
     // Full screen scales the mode to the desktop, so a small desktop still
     // offers the large modes.

@@ -90,7 +90,7 @@ const Z_FileArchiveHooks kHooks = {OpenFirst, OpenIn, Read, Seek, Tell, GetSize,
 
 }  // namespace
 
-TEST(TextTableLoad, OpensTheTableFileOnce)
+TEST(TextTableLoadTest, OpensTheTableFileOnce)
 {
     // Every open of a compressed archive entry unpacks it again.
     gImage = TableImage();
@@ -106,7 +106,7 @@ TEST(TextTableLoad, OpensTheTableFileOnce)
     Z_ReleaseTextTable(h);
 }
 
-TEST(TextTableLoad, EmptyFileGivesNoTable)
+TEST(TextTableLoadTest, EmptyFileGivesNoTable)
 {
     gImage.clear();
     Z_SetFileArchiveHooks(&kHooks);

@@ -67,7 +67,7 @@ TEST_F(ZLogTest, TimePrefixAndSourceSuffix) {
     Z_LOG(log, 1, "via the macro");
     Z_LogClose(log);
     std::string expected = Header() + "[9:05:07.042] hello (Pumper.cpp, 120)\r\n" +
-                           "[13:05:07.044] via the macro (z_log.cpp, " + std::to_string(__LINE__ - 3) + ")\r\n";
+                           "[13:05:07.044] via the macro (Z_LogTests.cpp, " + std::to_string(__LINE__ - 3) + ")\r\n";
     EXPECT_EQ(Get("decorated.txt"), expected);
 }
 

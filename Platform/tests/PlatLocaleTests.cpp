@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-TEST(PlatLocale, ClockStyleFromTimeFormats)
+TEST(PlatLocaleTest, ClockStyleFromTimeFormats)
 {
     struct Case
     {
@@ -16,7 +16,7 @@ TEST(PlatLocale, ClockStyleFromTimeFormats)
         EXPECT_EQ(PlatLocale_ClockStyleFromFormat(c.format), c.style) << c.format;
 }
 
-TEST(PlatLocale, DateOrderFromDateFormats)
+TEST(PlatLocaleTest, DateOrderFromDateFormats)
 {
     struct Case
     {
@@ -31,7 +31,7 @@ TEST(PlatLocale, DateOrderFromDateFormats)
         EXPECT_EQ(PlatLocale_DateOrderFromFormat(c.format), c.order) << c.format;
 }
 
-TEST(PlatLocale, ForcedValuesWinUntilCleared)
+TEST(PlatLocaleTest, ForcedValuesWinUntilCleared)
 {
     PlatLocale_ForceClockStyle(0);
     PlatLocale_ForceDateOrder(7);

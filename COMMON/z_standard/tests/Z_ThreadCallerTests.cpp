@@ -44,7 +44,7 @@ int ReadOnOwner(Z_ThreadCaller& caller, std::atomic<int>& counter)
 }
 } // namespace
 
-TEST(Z_ThreadCaller, WithoutAnOwnerNothingRuns)
+TEST(Z_ThreadCallerTest, WithoutAnOwnerNothingRuns)
 {
     Z_ThreadCaller caller;
     CallProbe probe;
@@ -53,7 +53,7 @@ TEST(Z_ThreadCaller, WithoutAnOwnerNothingRuns)
     EXPECT_EQ(probe.calls.load(), 0);
 }
 
-TEST(Z_ThreadCaller, OnTheOwnerThreadTheFunctionRunsAtOnce)
+TEST(Z_ThreadCallerTest, OnTheOwnerThreadTheFunctionRunsAtOnce)
 {
     Z_ThreadCaller caller;
     ASSERT_TRUE(caller.AttachCurrentThread());
@@ -71,7 +71,7 @@ TEST(Z_ThreadCaller, OnTheOwnerThreadTheFunctionRunsAtOnce)
     EXPECT_FALSE(caller.IsOwnerThread());
 }
 
-TEST(Z_ThreadCaller, FromAnotherThreadTheCallIsQueuedAndAwaited)
+TEST(Z_ThreadCallerTest, FromAnotherThreadTheCallIsQueuedAndAwaited)
 {
     Z_ThreadCaller caller;
     ASSERT_TRUE(caller.Start());
@@ -110,7 +110,7 @@ TEST(Z_ThreadCaller, FromAnotherThreadTheCallIsQueuedAndAwaited)
     EXPECT_FALSE(caller.CallOnOwnerThread(Probe, &probe, nullptr));
 }
 
-TEST(Z_ThreadCaller, RegistrationsRunOnTheWorkerUnlessBusy)
+TEST(Z_ThreadCallerTest, RegistrationsRunOnTheWorkerUnlessBusy)
 {
     struct Tick
     {
@@ -151,7 +151,7 @@ TEST(Z_ThreadCaller, RegistrationsRunOnTheWorkerUnlessBusy)
     caller.Stop();
 }
 
-TEST(Z_ThreadCaller, ARegistrationMayRemoveItselfWhileTheListRuns)
+TEST(Z_ThreadCallerTest, ARegistrationMayRemoveItselfWhileTheListRuns)
 {
     Z_ThreadCaller caller;
     ASSERT_TRUE(caller.AttachCurrentThread());

@@ -96,7 +96,7 @@ Parsed Parse(const std::vector<uint8_t>& file)
 
 }  // namespace
 
-TEST(ArchivePacker, EmptyArchiveIsValid)
+TEST(ArchivePackerTest, EmptyArchiveIsValid)
 {
     ArchivePacker::Packer packer;
     std::vector<uint8_t> file;
@@ -108,7 +108,7 @@ TEST(ArchivePacker, EmptyArchiveIsValid)
     EXPECT_TRUE(p.m_Names[0].empty());
 }
 
-TEST(ArchivePacker, WritesSortedTablesAndDuplicatedCopies)
+TEST(ArchivePackerTest, WritesSortedTablesAndDuplicatedCopies)
 {
     ArchivePacker::Packer packer;
     std::string error;

@@ -20,7 +20,7 @@ namespace {
 
 using Calls = std::vector<std::string>;
 
-class BackEnd : public RastFixture {
+class BackEndTest : public RastFixture {
 protected:
     void SetUp() override
     {
@@ -30,7 +30,7 @@ protected:
     }
 };
 
-TEST_F(BackEnd, DefaultStatesAfterDeviceCreation)
+TEST_F(BackEndTest, DefaultStatesAfterDeviceCreation)
 {
     struct {
         uint32_t state, value;
@@ -52,7 +52,7 @@ TEST_F(BackEnd, DefaultStatesAfterDeviceCreation)
     EXPECT_EQ(RasterizerIsReady(), 1u);
 }
 
-TEST_F(BackEnd, UnchangedStateSendsNothingAndRestoreReturnsTheDevice)
+TEST_F(BackEndTest, UnchangedStateSendsNothingAndRestoreReturnsTheDevice)
 {
     EXPECT_EQ(RastSetZWrite(1), 1u);
     EXPECT_EQ(RastSetDither(1), 1u);
@@ -69,7 +69,7 @@ TEST_F(BackEnd, UnchangedStateSendsNothingAndRestoreReturnsTheDevice)
     EXPECT_EQ(rec.Count("SetRenderState 14"), 2u);
 }
 
-TEST_F(BackEnd, MappedSettersSendTheDeviceValueAndKeepTheCallersCode)
+TEST_F(BackEndTest, MappedSettersSendTheDeviceValueAndKeepTheCallersCode)
 {
     struct {
         uint32_t (**set)(uint32_t);
@@ -89,7 +89,7 @@ TEST_F(BackEnd, MappedSettersSendTheDeviceValueAndKeepTheCallersCode)
     }
 }
 
-TEST_F(BackEnd, AlphaTestReferenceIsClampedAndBlendOffSendsNothing)
+TEST_F(BackEndTest, AlphaTestReferenceIsClampedAndBlendOffSendsNothing)
 {
     RastSetAlphaTest(1, 2.0f);
     EXPECT_EQ(rec.renderStates[24], 255u);
@@ -107,7 +107,7 @@ TEST_F(BackEnd, AlphaTestReferenceIsClampedAndBlendOffSendsNothing)
     EXPECT_EQ(rec.calls, Calls{"SetRenderState 27 1"});
 }
 
-TEST_F(BackEnd, FogColourAndFogSwitches)
+TEST_F(BackEndTest, FogColourAndFogSwitches)
 {
     EXPECT_EQ(RastSetFogColor(Z_Color(0xff123456u)), 0);
     EXPECT_TRUE(rec.calls.empty());
@@ -131,7 +131,7 @@ TEST_F(BackEnd, FogColourAndFogSwitches)
     EXPECT_EQ(rec.Matching("SetRenderState 28"), Calls{"SetRenderState 28 0"});
 }
 
-TEST_F(BackEnd, MaterialStagesBecomeStageStatesAtTheNextDraw)
+TEST_F(BackEndTest, MaterialStagesBecomeStageStatesAtTheNextDraw)
 {
     Z_Material* m = static_cast<Z_Material*>(
         RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("stages"), nullptr, 1)));
@@ -158,7 +158,7 @@ TEST_F(BackEnd, MaterialStagesBecomeStageStatesAtTheNextDraw)
     EXPECT_EQ(rec.Count("SetTextureStageState 0 1 "), 0u);
 }
 
-TEST_F(BackEnd, StageMaskZeroDisablesStageZeroOnly)
+TEST_F(BackEndTest, StageMaskZeroDisablesStageZeroOnly)
 {
     Z_Material* a = static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("a"), nullptr, 1)));
     Z_Material* b = static_cast<Z_Material*>(RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("b"), nullptr, 1)));
@@ -176,7 +176,7 @@ TEST_F(BackEnd, StageMaskZeroDisablesStageZeroOnly)
     EXPECT_EQ(rec.Count("SetTextureStageState 1"), 0u);
 }
 
-TEST_F(BackEnd, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
+TEST_F(BackEndTest, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
 {
     const std::string dir = MakeTestFolder();
     ASSERT_TRUE(WriteSolidTga(dir + "/t1.tga", 1, 1, 0xFFFFFFFFu));
@@ -207,7 +207,7 @@ TEST_F(BackEnd, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
     RemoveTree(dir);
 }
 
-TEST_F(BackEnd, LightingOffAndOnRestoresExactlyTheEnabledLights)
+TEST_F(BackEndTest, LightingOffAndOnRestoresExactlyTheEnabledLights)
 {
     Z_RastHandle l0 = Z_LightMgr::CreateLight();
     Z_RastHandle l1 = Z_LightMgr::CreateLight();
@@ -228,7 +228,7 @@ TEST_F(BackEnd, LightingOffAndOnRestoresExactlyTheEnabledLights)
     (void)l1;
 }
 
-TEST_F(BackEnd, LightsIncludingAmbientComeBackAfterADeviceReset)
+TEST_F(BackEndTest, LightsIncludingAmbientComeBackAfterADeviceReset)
 {
     Z_RastHandle sun = Z_LightMgr::CreateLight();
     Z_RastHandle amb = Z_LightMgr::CreateLight();
@@ -241,7 +241,7 @@ TEST_F(BackEnd, LightsIncludingAmbientComeBackAfterADeviceReset)
     EXPECT_EQ(rec.renderStates[139], Z_Color(0.25f, 0.5f, 0.75f, 1.0f).packed);
 }
 
-TEST_F(BackEnd, AppliedLightsMirrorZ)
+TEST_F(BackEndTest, AppliedLightsMirrorZ)
 {
     Z_Light light;
     light.SetDirectional(Z_Color(1.0f, 0.5f, 0.0f, 1.0f), Z_Vector(0.0f, 1.0f, -1.0f));
@@ -258,7 +258,7 @@ TEST_F(BackEnd, AppliedLightsMirrorZ)
     EXPECT_EQ(rec.calls, Calls{"LightEnable 2 0"});
 }
 
-TEST_F(BackEnd, DrawCallsAndTriangleCounts)
+TEST_F(BackEndTest, DrawCallsAndTriangleCounts)
 {
     const uint8_t v[64 * 32] = {};
     const uint16_t idx[16] = {};
@@ -301,7 +301,7 @@ void FillBuffer(Z_RastHandle handle, uint32_t word1, uint32_t)
     Z_VertexBuffer::Optimize(holder);
 }
 
-TEST_F(BackEnd, VertexBufferRefilledAfterReset)
+TEST_F(BackEndTest, VertexBufferRefilledAfterReset)
 {
     Z_RastHandle h = RasterizerCreateVertexBuffer(Z_String("cube"), 0x112, 24, 0, FillBuffer, 3, 0);
     ASSERT_NE(h, nullptr);
@@ -331,7 +331,7 @@ TEST_F(BackEnd, VertexBufferRefilledAfterReset)
     EXPECT_EQ(rec.liveVertexBuffers, 0u);
 }
 
-TEST_F(BackEnd, CreatingABufferWithoutTheRasterizerIsFatal)
+TEST_F(BackEndTest, CreatingABufferWithoutTheRasterizerIsFatal)
 {
     RasterizerShutdown();
     Z_VBHolder holder{nullptr};
@@ -340,7 +340,7 @@ TEST_F(BackEnd, CreatingABufferWithoutTheRasterizerIsFatal)
     EXPECT_EQ(sFatal, std::vector<std::string>{"Rasterizer Not Installed."});
 }
 
-TEST_F(BackEnd, RefusedBufferNeverReachesTheDevice)
+TEST_F(BackEndTest, RefusedBufferNeverReachesTheDevice)
 {
     rec.vbCreateResult = PLATERR_OUTOFMEMORY;
     Z_RastHandle h = RasterizerCreateVertexBuffer(Z_String("big"), 0x42, 3, 0, FillBuffer, 1, 0);
@@ -353,7 +353,7 @@ TEST_F(BackEnd, RefusedBufferNeverReachesTheDevice)
     RasterizerReleaseVertexBuffer(h);
 }
 
-TEST_F(BackEnd, PerspectiveAndLookAt)
+TEST_F(BackEndTest, PerspectiveAndLookAt)
 {
     Z_Matrix p;
     ASSERT_EQ(RastSetPerspective(p, 1.5707964f, 0.75f, 1.0f, 101.0f), 0);
@@ -388,7 +388,7 @@ TEST_F(BackEnd, PerspectiveAndLookAt)
     EXPECT_EQ(rec.transforms[PLAT_TS_WORLD][13], 2.0f);
 }
 
-TEST_F(BackEnd, ProjectionFromAMatrixKeepsThePerspectiveTerms)
+TEST_F(BackEndTest, ProjectionFromAMatrixKeepsThePerspectiveTerms)
 {
     Z_Matrix m;
     for (int i = 0; i < 16; ++i)
@@ -405,7 +405,7 @@ TEST_F(BackEnd, ProjectionFromAMatrixKeepsThePerspectiveTerms)
     EXPECT_EQ(p[1], 0.0f);
 }
 
-TEST_F(BackEnd, WindowedViewportIsClampedToTheClientArea)
+TEST_F(BackEndTest, WindowedViewportIsClampedToTheClientArea)
 {
     Z_RastViewport vp{10, 10, 0, 5000, 0.0f, 1.0f};
     RastSetViewport(&vp);
@@ -418,7 +418,7 @@ TEST_F(BackEnd, WindowedViewportIsClampedToTheClientArea)
     EXPECT_EQ(out.x, 10u);
 }
 
-TEST_F(BackEnd, GammaIsALinearRampClampedToTen)
+TEST_F(BackEndTest, GammaIsALinearRampClampedToTen)
 {
     EXPECT_EQ(RastSetGamma(20.0f), 1.0f);
     EXPECT_EQ(rec.gamma[0][1], 2560u);
@@ -427,7 +427,7 @@ TEST_F(BackEnd, GammaIsALinearRampClampedToTen)
     EXPECT_EQ(rec.gamma[1][255], 65280u);
 }
 
-TEST_F(BackEnd, ErrorText)
+TEST_F(BackEndTest, ErrorText)
 {
     Z_String text;
     RastGetErrorText(PLATERR_SURFACELOST, text);
@@ -440,7 +440,7 @@ TEST_F(BackEnd, ErrorText)
     EXPECT_TRUE(text == Z_String("Unknown DDraw error"));
 }
 
-TEST_F(BackEnd, PresentOnALostSurfaceRestoresAndStillFails)
+TEST_F(BackEndTest, PresentOnALostSurfaceRestoresAndStillFails)
 {
     rec.presentLost = 1;
     EXPECT_EQ(RastPresent(), PLATERR_SURFACELOST);
@@ -448,14 +448,14 @@ TEST_F(BackEnd, PresentOnALostSurfaceRestoresAndStillFails)
     EXPECT_EQ(RastPresent(), 0);
 }
 
-TEST_F(BackEnd, NoLinuxCounterpartForGdi)
+TEST_F(BackEndTest, NoLinuxCounterpartForGdi)
 {
     void* dc = nullptr;
     EXPECT_LT(RastGetDC(&dc), 0);
     EXPECT_EQ(RastRepaintWindow(1), 0);  // windowed: nothing to do
 }
 
-TEST_F(BackEnd, ClearAndPresentFollowTheWindow)
+TEST_F(BackEndTest, ClearAndPresentFollowTheWindow)
 {
     RastClear(3, Z_Color(0xff102030u));
     EXPECT_EQ(rec.Matching("Clear"), Calls{"Clear 3 0xff102030 1 0"});
@@ -473,7 +473,7 @@ TEST_F(BackEnd, ClearAndPresentFollowTheWindow)
     EXPECT_EQ(rec.Matching("Present"), Calls{"Present 0 0"});
 }
 
-TEST_F(BackEnd, UncachedStatesAmbientAndMaterialReadBack)
+TEST_F(BackEndTest, UncachedStatesAmbientAndMaterialReadBack)
 {
     // The depth bias has no cache: every call is sent, the getter asks the device.
     RastSetZBias(3);
@@ -515,7 +515,7 @@ TEST_F(BackEnd, UncachedStatesAmbientAndMaterialReadBack)
     RastUseDefaultMaterial();
 }
 
-TEST_F(BackEnd, ReleasingAHandleTwiceDoesNothing)
+TEST_F(BackEndTest, ReleasingAHandleTwiceDoesNothing)
 {
     const uint32_t used = Z_MaterialPool::GetUsedCount();
     Z_RastHandle m = Z_MaterialPool::FindOrLoad(Z_String("twice"), nullptr, 1);
@@ -543,9 +543,9 @@ TEST_F(BackEnd, ReleasingAHandleTwiceDoesNothing)
 
 // Device choice and display modes.
 
-class DeviceChoice : public RastFixture {};
+class DeviceChoiceTest : public RastFixture {};
 
-TEST_F(DeviceChoice, SoftwareOnlyMachineRunsWindowed)
+TEST_F(DeviceChoiceTest, SoftwareOnlyMachineRunsWindowed)
 {
     rec.drivers[0].devices[0].hwRasterization = 0;
     rec.drivers[0].devices[0].hwTransformAndLight = 0;
@@ -555,7 +555,7 @@ TEST_F(DeviceChoice, SoftwareOnlyMachineRunsWindowed)
     EXPECT_EQ(RastIsFullscreen(), 0u);
 }
 
-TEST_F(DeviceChoice, ThirtyTwoBitsFallBackToSixteenAndFullscreenKeepsIt)
+TEST_F(DeviceChoiceTest, ThirtyTwoBitsFallBackToSixteenAndFullscreenKeepsIt)
 {
     PlatDriverInfo& d = rec.drivers[0];
     uint32_t kept = 0;
@@ -575,7 +575,7 @@ TEST_F(DeviceChoice, ThirtyTwoBitsFallBackToSixteenAndFullscreenKeepsIt)
     EXPECT_EQ(h, 768u);
 }
 
-TEST_F(DeviceChoice, WindowedOverrideKeepsAPlainWindow)
+TEST_F(DeviceChoiceTest, WindowedOverrideKeepsAPlainWindow)
 {
     // Read as the shell reads it: any value but "0" asks for a window.
     setenv("OT_WINDOWED", "yes", 1);
@@ -588,14 +588,14 @@ TEST_F(DeviceChoice, WindowedOverrideKeepsAPlainWindow)
     EXPECT_EQ(rec.created.fullscreen, 0u);
 }
 
-TEST_F(DeviceChoice, WindowedDepthFollowsTheDesktop)
+TEST_F(DeviceChoiceTest, WindowedDepthFollowsTheDesktop)
 {
     rec.desktop.bitsPerPixel = 16;
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(RastGetBitDepth(), 16u);
 }
 
-TEST_F(DeviceChoice, NoDeviceAndNoModeCodes)
+TEST_F(DeviceChoiceTest, NoDeviceAndNoModeCodes)
 {
     rec.drivers.clear();
     EXPECT_EQ(Start(), RAST_ERR_NO3DDEVICE);
@@ -609,7 +609,7 @@ TEST_F(DeviceChoice, NoDeviceAndNoModeCodes)
     EXPECT_EQ(Start(), RAST_ERR_NOFIT);
 }
 
-TEST_F(DeviceChoice, ReleaseAndInitAgainSkipsEnumerationAndNewSettings)
+TEST_F(DeviceChoiceTest, ReleaseAndInitAgainSkipsEnumerationAndNewSettings)
 {
     ASSERT_EQ(Start(), 0);
     RastReleaseDevice();
@@ -623,7 +623,7 @@ TEST_F(DeviceChoice, ReleaseAndInitAgainSkipsEnumerationAndNewSettings)
     EXPECT_EQ(w, 800u);
 }
 
-TEST_F(DeviceChoice, FullscreenIndexOutsideTheTableGivesNoSize)
+TEST_F(DeviceChoiceTest, FullscreenIndexOutsideTheTableGivesNoSize)
 {
     ASSERT_EQ(Start(), 0);
     Z_DisplaySettings s;
@@ -636,7 +636,7 @@ TEST_F(DeviceChoice, FullscreenIndexOutsideTheTableGivesNoSize)
     EXPECT_EQ(h, 0u);
 }
 
-TEST_F(DeviceChoice, WindowModeSwitchReappliesTheCamera)
+TEST_F(DeviceChoiceTest, WindowModeSwitchReappliesTheCamera)
 {
     ASSERT_EQ(Start(), 0);
     Z_Matrix m;
@@ -660,7 +660,7 @@ TEST_F(DeviceChoice, WindowModeSwitchReappliesTheCamera)
     EXPECT_EQ(h, 480u);
 }
 
-TEST_F(DeviceChoice, AtMostSixDevicesAndAHundredModes)
+TEST_F(DeviceChoiceTest, AtMostSixDevicesAndAHundredModes)
 {
     PlatDriverInfo d = PlatDeviceRecorder::DefaultDriver();
     d.deviceCount = 4;
@@ -681,7 +681,7 @@ TEST_F(DeviceChoice, AtMostSixDevicesAndAHundredModes)
     EXPECT_EQ(gRastBackEnd.devices[0].modes[99].width, 898u);
 }
 
-TEST_F(DeviceChoice, DisplayChoices)
+TEST_F(DeviceChoiceTest, DisplayChoices)
 {
     static std::vector<Z_DisplaySettings> got;
     static std::string first;
@@ -704,7 +704,7 @@ TEST_F(DeviceChoice, DisplayChoices)
     EXPECT_TRUE(got.empty());
 }
 
-TEST_F(DeviceChoice, SecondaryDriversAreNamedByTheirDriverAndNeverWindowed)
+TEST_F(DeviceChoiceTest, SecondaryDriversAreNamedByTheirDriverAndNeverWindowed)
 {
     // The primary driver offers only a software device; a second card offers
     // a hardware device (kept) and a software one (dropped).
@@ -743,7 +743,7 @@ TEST_F(DeviceChoice, SecondaryDriversAreNamedByTheirDriverAndNeverWindowed)
     EXPECT_EQ(RastIsFullscreen(), 0u);
 }
 
-TEST_F(DeviceChoice, DepthFormatFollowsTheAskedFlags)
+TEST_F(DeviceChoiceTest, DepthFormatFollowsTheAskedFlags)
 {
     // 32-bit colour and a stencil request both ask for stencil bits; the
     // search stops at the first asked-for format of the colour depth, else

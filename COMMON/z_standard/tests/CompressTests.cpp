@@ -40,7 +40,7 @@ std::string RawLiteral(uint8_t b)
 
 }  // namespace
 
-TEST(Explode, DecodesHandWrittenStreams)
+TEST(ExplodeTest, DecodesHandWrittenStreams)
 {
     // Raw literals, 4 distance bits:
     //   'a' 'b' 'c'        0 10000110 | 0 01000110 | 0 11000110
@@ -84,7 +84,7 @@ TEST(Explode, DecodesHandWrittenStreams)
     EXPECT_EQ(r, Z_EXPLODE_OK);
 }
 
-TEST(Explode, RejectsMalformedStreams)
+TEST(ExplodeTest, RejectsMalformedStreams)
 {
     const std::vector<uint8_t> good = {0x00, 0x04, 0xC2, 0x88, 0x19, 0xAB, 0x0B, 0xAC, 0x80, 0x7F};
     Z_ExplodeResult r;
@@ -119,7 +119,7 @@ TEST(Explode, RejectsMalformedStreams)
     EXPECT_EQ(r, Z_EXPLODE_BAD_DISTANCE);
 }
 
-TEST(Implode, RoundTripsManySizesAndSettings)
+TEST(ImplodeTest, RoundTripsManySizesAndSettings)
 {
     std::mt19937 rng(1234);
     const size_t sizes[] = {0, 1, 2, 3, 4, 7, 8, 15, 16, 17, 255, 256, 257, 518, 519, 520,
@@ -158,13 +158,13 @@ TEST(Implode, RoundTripsManySizesAndSettings)
     }
 }
 
-TEST(Crc32, MatchesTheCommonCheckValue)
+TEST(Crc32Test, MatchesTheCommonCheckValue)
 {
     EXPECT_EQ(Z_Crc32("123456789", 9), 0xCBF43926u);
     EXPECT_EQ(Z_Crc32(nullptr, 0), 0u);
 }
 
-TEST(Unpack, ChecksSizesCrcAndBuffers)
+TEST(UnpackTest, ChecksSizesCrcAndBuffers)
 {
     std::vector<uint8_t> data(3000);
     for (size_t i = 0; i < data.size(); ++i)

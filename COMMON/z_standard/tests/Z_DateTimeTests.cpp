@@ -12,7 +12,7 @@
 namespace
 {
 // Runs each test in a chosen time zone and restores the old one.
-class DateTimeText : public ::testing::Test
+class DateTimeTextTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -60,7 +60,7 @@ private:
 const Z_SystemTime kSample{2002, 3, 0, 4, 13, 5, 9, 42};
 } // namespace
 
-TEST_F(DateTimeText, EveryDateFormat)
+TEST_F(DateTimeTextTest, EveryDateFormat)
 {
     const char* expected[] = {"Unknown",          "Monday, March 4, 2002", "Mon, Mar 4, 2002", "March 4, 2002",
                               "Mar 4, 2002",      "4 March 2002",          "4 Mar 2002",       "03/04/2002",
@@ -70,7 +70,7 @@ TEST_F(DateTimeText, EveryDateFormat)
     EXPECT_EQ(Date(-1, kSample), "Unknown");
 }
 
-TEST_F(DateTimeText, EveryTimeFormat)
+TEST_F(DateTimeTextTest, EveryTimeFormat)
 {
     const char* expected[] = {"Unknown", "1:05 PM", "1:05:09 PM", "1:05:09.042 PM",
                               "13:05",   "13:05:09", "13:05:09.042", "Unknown"};
@@ -78,7 +78,7 @@ TEST_F(DateTimeText, EveryTimeFormat)
         EXPECT_EQ(Time(format, kSample), expected[format]) << format;
 }
 
-TEST_F(DateTimeText, TwelveHourClockAroundMidnightAndNoon)
+TEST_F(DateTimeTextTest, TwelveHourClockAroundMidnightAndNoon)
 {
     struct Case
     {
@@ -97,7 +97,7 @@ TEST_F(DateTimeText, TwelveHourClockAroundMidnightAndNoon)
     }
 }
 
-TEST_F(DateTimeText, ShownInTheLocalTimeZone)
+TEST_F(DateTimeTextTest, ShownInTheLocalTimeZone)
 {
     const Z_SystemTime newYearsEve{2001, 12, 1, 31, 23, 30, 0, 0};
     UseZone("XST-2"); // east of UTC: already the next year
@@ -109,7 +109,7 @@ TEST_F(DateTimeText, ShownInTheLocalTimeZone)
     EXPECT_EQ(Time(2, newYearsEve), "6:30:00 PM");
 }
 
-TEST_F(DateTimeText, AnImpossibleRecordGivesUnknown)
+TEST_F(DateTimeTextTest, AnImpossibleRecordGivesUnknown)
 {
     const Z_SystemTime bad[] = {{2002, 13, 0, 4, 1, 0, 0, 0}, {2002, 0, 0, 4, 1, 0, 0, 0},
                                 {2002, 2, 0, 30, 1, 0, 0, 0}, {2002, 3, 0, 4, 25, 0, 0, 0}};
@@ -120,7 +120,7 @@ TEST_F(DateTimeText, AnImpossibleRecordGivesUnknown)
     }
 }
 
-TEST_F(DateTimeText, CurrentTextsComeFromTheFakeClock)
+TEST_F(DateTimeTextTest, CurrentTextsComeFromTheFakeClock)
 {
     PlatFakeClockScope fake(0, 1015247109042ll); // 2002-03-04 13:05:09.042 UTC
     UseZone("XST-2");
@@ -136,7 +136,7 @@ TEST_F(DateTimeText, CurrentTextsComeFromTheFakeClock)
     EXPECT_STREQ(s.GetNarrow(), "12:05 AM");
 }
 
-TEST_F(DateTimeText, LocaleClockStyleAndDateOrder)
+TEST_F(DateTimeTextTest, LocaleClockStyleAndDateOrder)
 {
     PlatLocale_ForceClockStyle(0);
     EXPECT_FALSE(Z_Uses24HourClock());
