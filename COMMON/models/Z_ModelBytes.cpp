@@ -12,11 +12,7 @@ bool ModelReadRaw(Z_File& file, void* out, uint64_t bytes)
 
 bool ModelReadU32(Z_File& file, uint32_t& value)
 {
-    uint8_t b[4];
-    if (!file.Read(b, 1, 4))
-        return false;
-    value = Z_ReadLE32(b);
-    return true;
+    return Z_FileReadLE32(file, value);
 }
 
 bool ModelReadU32s(Z_File& file, uint32_t* out, uint32_t count)
@@ -77,11 +73,7 @@ bool ModelReadString(Z_File& file, Z_String& value)
 
 uint64_t ModelBytesLeft(Z_File& file)
 {
-    int64_t position = 0;
-    uint64_t size = 0;
-    if (!file.Tell(position) || !file.GetSize64(size) || position < 0 || static_cast<uint64_t>(position) > size)
-        return 0;
-    return size - static_cast<uint64_t>(position);
+    return Z_FileBytesLeft(file);
 }
 
 bool ModelCountFits(Z_File& file, uint64_t count, uint64_t bytesEach)
