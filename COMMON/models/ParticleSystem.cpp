@@ -1,9 +1,13 @@
 #include "models/ParticleSystem.h"
 
 #include "models/Z_ModelBytes.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
 
+#include <algorithm>
+#include <cmath>
 #include <new>
+#include <set>
 
 using namespace ParticleFormat;
 
@@ -15,6 +19,7 @@ ParticleSystem::ParticleSystem()
 
 void ParticleSystem::SetCapacity(uint32_t capacity)
 {
+    DropFromDrawList();
     m_Capacity = capacity == 0 ? 1 : capacity;
     m_Pool.assign(m_Capacity, Particle());
     m_Free.resize(m_Capacity);
@@ -41,6 +46,31 @@ void ParticleSystem::ReturnParticle(uint32_t index)
 
 namespace {
 ParticleSystem::EventCallback sEventCallback = nullptr;
+ParticleSystem::SystemCallback sSystemCallback = nullptr;
+
+// Room for 500 particles, the size of one draw. Never destroyed: systems
+// held in statics leave it when they are destroyed at exit.
+std::vector<Particle*>& DrawList()
+{
+    static std::vector<Particle*>* sList = [] {
+        auto* list = new std::vector<Particle*>;
+        list->reserve(PARTICLE_BATCH_MAX);
+        return list;
+    }();
+    return *sList;
+}
+
+Z_Vector sFrameMin, sFrameMax;
+}  // namespace
+
+std::vector<Particle*>& ParticleDrawList()
+{
+    return DrawList();
+}
+
+void ParticleSystem::SetSystemCallback(SystemCallback callback)
+{
+    sSystemCallback = callback;
 }
 
 void ParticleSystem::SetEventCallback(EventCallback callback)
@@ -114,7 +144,7 @@ bool ParticleSystem::Read(Z_File& file, uint32_t version, bool prefix)
     }
     uint32_t capacity = 0;
     if (!ModelReadF32(file, m_SpinSpeed) || !ModelReadVector(file, m_SpinAxis) || !ModelReadU32(file, capacity) ||
-        !ModelReadF32(file, m_CullRadius) || !ModelReadVector(file, m_CullCentre))
+        !ModelReadF32(file, m_CullRadius) || !ModelReadVector(file, m_CullOffset))
         return false;
     if (capacity > kMaxCapacity)
         return false;
@@ -196,4 +226,290 @@ bool ParticleSystem::ComputeFinite() const
                 emitter.m_Block.emissionMode != ParticleEmitter::kBurst)
                 return false;
     return true;
+}
+
+// --- Live system -----------------------------------------------------------------------
+
+ParticleSystem::~ParticleSystem()
+{
+    DropFromDrawList();
+}
+
+void ParticleSystem::DropFromDrawList()
+{
+    std::vector<Particle*>& list = DrawList();
+    if (list.empty() || m_Pool.empty())
+        return;
+    const Particle* first = m_Pool.data();
+    const Particle* last = first + m_Pool.size();
+    list.erase(std::remove_if(list.begin(), list.end(),
+                              [first, last](const Particle* p) { return p >= first && p < last; }),
+               list.end());
+}
+
+bool ParticleSystem::CreateFromTemplate(ParticleTemplateHandle handle)
+{
+    const ParticleSystem* source = GetParticleTemplate(handle);
+    if (!source)
+        return false;
+    DropFromDrawList();
+    if (source != this)
+        *this = *source;
+    Reset();
+    SetCapacity(m_Capacity);
+    m_Dying = false;
+    m_Visible = true;
+    return true;
+}
+
+void ParticleSystem::Start(uint32_t timeMs)
+{
+    if (m_Started)
+        return;
+    m_Started = true;
+    m_Dying = false;
+    m_Empty = false;
+    m_SpinAngle = 0.0f;
+    m_Time = m_PrevTime = timeMs;
+    m_Fresh = true;
+    m_Rotation = m_Orientation;
+    m_Matrix = Z_Matrix(m_Rotation);
+    m_Live.reserve(m_Primary.size() + m_Secondary.size());
+    for (const ParticleEmitter& primary : m_Primary) {
+        m_Live.push_back(primary);
+        m_Live.back().m_Owner = this;
+        m_Live.back().Start();
+    }
+}
+
+void ParticleSystem::Kill()
+{
+    m_Started = false;
+    for (ParticleEmitter& emitter : m_Live)
+        emitter.Stop();
+    if (HasSpawnCycle())
+        m_Dying = true;
+}
+
+void ParticleSystem::Reset()
+{
+    DropFromDrawList();
+    for (ParticleEmitter& emitter : m_Live) {
+        emitter.KillParticles();
+        emitter.Stop();
+    }
+    m_Live.clear();
+    m_Pending.clear();
+    m_Started = false;
+    m_Empty = true;
+}
+
+void ParticleSystem::SetPosition(const Z_Vector& position)
+{
+    m_Position = position;
+    if (GetFreeCount() == m_Capacity)
+        m_Bounds.Set(m_Position, Z_Vector());
+}
+
+void ParticleSystem::SetOrientation(const Z_Quaternion& orientation)
+{
+    m_Orientation = orientation;
+    m_Matrix.SetIdentity();
+    m_InverseMatrix.SetIdentity();
+    m_Rotation = Z_Quaternion::FromWXYZ(1.0f, 0.0f, 0.0f, 0.0f);
+}
+
+void ParticleSystem::SetDirection(const Z_Vector& direction)
+{
+    Z_Vector d = direction;
+    const float length = d.Length();
+    if (!(length > 0.0f))
+        return;
+    d = d * (1.0f / length);
+    const Z_Vector up(0.0f, 1.0f, 0.0f);
+    Z_Vector axis;
+    axis.Cross(up, d);
+    const float cosine = std::clamp(up.Dot(d), -1.0f, 1.0f);
+    if (axis.Length() < 1e-6f)
+        axis = Z_Vector(0.0f, 0.0f, 1.0f);  // straight up or straight down
+    axis.Normalize();
+    Z_Quaternion q;
+    q.SetAxisAngle(axis, std::acos(cosine));
+    SetOrientation(q);
+}
+
+void ParticleSystem::SetAlpha(float alpha)
+{
+    if (!m_AlphaEnabled) {
+        m_Alpha = 1.0f;
+        return;
+    }
+    alpha = std::clamp(alpha, 0.0f, 1.0f);
+    if (alpha == m_Alpha)
+        return;
+    m_Alpha = alpha;
+    for (const ParticleEmitter& emitter : m_Live)
+        for (uint32_t index : emitter.GetLive())
+            m_Pool[index].alphaMultiplier = alpha;
+}
+
+void ParticleSystem::AddPendingEmitter(const ParticleEmitter& emitter)
+{
+    m_Pending.push_back(emitter);
+    m_Pending.back().m_Owner = this;
+}
+
+void ParticleSystem::CollectParticles(const ParticleEmitter& emitter, const Z_Vector& eye)
+{
+    std::vector<Particle*>& list = DrawList();
+    for (uint32_t index : emitter.GetLive()) {
+        Particle& p = m_Pool[index];
+        p.cameraDistance = (p.position - eye).Length();
+        list.push_back(&p);
+        const float half = std::max(p.width, p.height) * 0.5f;
+        for (int axis = 0; axis < 3; ++axis) {
+            sFrameMin[axis] = std::min(sFrameMin[axis], p.position[axis] - half);
+            sFrameMax[axis] = std::max(sFrameMax[axis], p.position[axis] + half);
+        }
+    }
+}
+
+void ParticleSystem::Update(const Z_RastView& camera, const Z_Matrix& /*view*/, uint32_t timeMs)
+{
+    m_PrevTime = m_Time;
+    m_Time = timeMs < m_PrevTime ? m_PrevTime : timeMs;
+    const float step = static_cast<float>(m_Time - m_PrevTime) * 0.001f * m_TimeScale;
+    m_FrameStep = step;
+
+    // The owner places a new system after starting it: that first move is
+    // no motion.
+    if (m_Fresh) {
+        m_PrevPosition = m_Position;
+        m_Fresh = false;
+    }
+    if (step != 0.0f) {
+        m_Velocity = (m_Position - m_PrevPosition) * (1.0f / step);
+        m_PrevPosition = m_Position;
+    }
+
+    m_SpinAngle += step * m_SpinSpeed;
+    while (m_SpinAngle > 360.0f)
+        m_SpinAngle -= 360.0f;
+    Z_Quaternion spin;
+    spin.SetAxisAngleDegrees(m_SpinAxis, m_SpinAngle);
+    Z_Quaternion orientation = m_Orientation;
+    m_Rotation = orientation * spin;
+    m_Matrix = Z_Matrix(m_Rotation);
+    Z_Quaternion inverse = m_Orientation;
+    inverse.Conjugate();
+    m_InverseMatrix = Z_Matrix(inverse);
+    Z_Vector offset = m_CullOffset * m_Scale;
+    m_Rotation.Rotate(offset);
+    m_CullCentre = offset + m_Position;
+
+    m_Empty = true;
+    if (sSystemCallback)
+        sSystemCallback(this);
+
+    sFrameMin = Z_Vector(10000.0f, 10000.0f, 10000.0f);
+    sFrameMax = Z_Vector(-10000.0f, -10000.0f, -10000.0f);
+
+    for (size_t i = 0; i < m_Live.size();) {
+        ParticleEmitter& emitter = m_Live[i];
+        emitter.Update(step);
+        if (emitter.IsEmitting() || emitter.GetLiveCount() > 0) {
+            m_Empty = false;
+            if (m_Alpha != 0.0f)
+                CollectParticles(emitter, camera.eye);
+            ++i;
+        } else {
+            m_Live.erase(m_Live.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
+
+    if (!m_Pending.empty()) {
+        m_Empty = false;
+        for (ParticleEmitter& pending : m_Pending) {
+            m_Live.push_back(pending);
+            m_Live.back().m_Owner = this;
+            m_Live.back().Start();
+        }
+        m_Pending.clear();
+    }
+
+    if (GetFreeCount() == m_Capacity)
+        m_Bounds.Set(m_Position, Z_Vector());
+    else
+        m_Bounds.Set((sFrameMin + sFrameMax) * 0.5f, sFrameMax - sFrameMin);
+
+    if (m_Empty)
+        Kill();
+}
+
+bool ParticleSystem::UpdateCulled(uint32_t timeMs)
+{
+    if (!m_Finite)
+        return false;
+    const float step =
+        static_cast<float>(timeMs > m_Time ? timeMs - m_Time : 0u) * 0.001f * m_TimeScale;
+    for (ParticleEmitter& emitter : m_Live) {
+        emitter.FinishIfDone(step);
+        if (emitter.IsEmitting())
+            return false;
+    }
+    Kill();
+    return true;
+}
+
+namespace {
+
+// One walk of the link graph from a secondary emitter or a type; a name met
+// twice closes a cycle.
+struct CycleSearch {
+    const ParticleSystem& system;
+    std::set<std::string> emitters, types;
+
+    bool Emitter(const ParticleEmitter& emitter)
+    {
+        if (!emitters.insert(emitter.m_Name.GetUtf8()).second)
+            return true;
+        if (emitter.m_Type < 0 || static_cast<size_t>(emitter.m_Type) >= system.m_Types.size())
+            return false;
+        return Type(system.m_Types[emitter.m_Type]);
+    }
+    bool Type(const ParticleType& type)
+    {
+        if (!types.insert(type.m_Name.GetUtf8()).second)
+            return true;
+        const uint32_t action = type.m_Block.endAction;
+        if (action == 1 || action == 2) {
+            for (const ParticleLink& link : type.m_TransformLinks)
+                if (link.target >= 0 && static_cast<size_t>(link.target) < system.m_Types.size() &&
+                    Type(system.m_Types[link.target]))
+                    return true;
+        } else if (action == 3 || action == 4) {
+            for (const ParticleLink& link : type.m_SpawnLinks)
+                if (link.target >= 0 && static_cast<size_t>(link.target) < system.m_Secondary.size() &&
+                    Emitter(system.m_Secondary[link.target]))
+                    return true;
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+bool ParticleSystem::HasSpawnCycle() const
+{
+    for (const ParticleEmitter& emitter : m_Secondary) {
+        CycleSearch search{*this, {}, {}};
+        if (search.Emitter(emitter))
+            return true;
+    }
+    for (const ParticleType& type : m_Types) {
+        CycleSearch search{*this, {}, {}};
+        if (search.Type(type))
+            return true;
+    }
+    return false;
 }

@@ -51,6 +51,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleTemplateCache.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_Fixed.h"
@@ -515,7 +516,9 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
     SetLoadingProgress(0.2f);
 
-    // 26.-27. Models and the graphics-side managers.
+    // 26.-27. Models and the graphics-side managers. Model descriptors load
+    // the particle templates of their effects through the particle cache.
+    InstallParticleEffectLoader();
     sModelsStarted = ModelSystem::Start(StartupPath(u"\\Models")) != 0;
     SetLoadingProgress(0.4f);
     if (!InitGraphicsSystems(window)) {

@@ -110,7 +110,7 @@ TEST_F(ParticleTemplateCacheTest, EveryVersionRoundTrips)
         ASSERT_NE(s, nullptr);
         EXPECT_EQ(s->GetCapacity(), 77u);
         EXPECT_FLOAT_EQ(s->m_CullRadius, 4.5f);
-        EXPECT_FLOAT_EQ(s->m_CullCentre.z, 2.0f);
+        EXPECT_FLOAT_EQ(s->m_CullOffset.z, 2.0f);
         EXPECT_FLOAT_EQ(s->m_SpinSpeed, 30.0f);
         // The orientation block turns the template until version 13 only.
         const float w = version < 14 ? std::sqrt(0.5f) : 1.0f;
