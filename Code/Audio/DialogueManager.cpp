@@ -333,3 +333,11 @@ void DialogueManager::SaveVolume()
     Z_RegWriteDWord(Z_String(u"DialogMute"), static_cast<uint32_t>(d.muted));
     Audio_WriteRegistryFloat(u"DialogVolume", d.muted ? d.unmutedVolume : d.volume);
 }
+
+void DialogueManager::Reset()
+{
+    if (!D().initialised)
+        return;
+    Shutdown();
+    Init();
+}

@@ -38,4 +38,6 @@ public:
     static void SetMute(int32_t on);
     static int32_t IsMuted();
     static void SaveVolume();
+    // Level end: stops the lines and releases every actor; stays initialised.
+    static void Reset();
 };

@@ -16,4 +16,6 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+    // Level end: back to empty.
+    static void Reset();
 };

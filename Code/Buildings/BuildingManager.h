@@ -49,4 +49,6 @@ public:
     // Every building goes (level end).
     static void Reset();
     static uint32_t GetStepTime();
+    // One frame step with the clock's time.
+    static void UpdateFrame(uint32_t now);
 };

@@ -19,4 +19,6 @@ public:
 
     // Length of the player's unit list kept by the ability code.
     static uint32_t GetPlayerUnitCount(int32_t player);
+    // Level end: back to empty.
+    static void Reset();
 };

@@ -19,4 +19,6 @@ public:
 
     // Every magic object of the player goes.
     static void RemovePlayerObjects(int32_t player);
+    // Level end: back to empty.
+    static void Reset();
 };

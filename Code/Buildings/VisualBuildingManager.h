@@ -13,4 +13,8 @@ public:
     // The object detail value that the game options hand it.
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
+    // Level end: back to empty.
+    static void Reset();
+    // One frame step with the clock's time.
+    static void UpdateFrame(uint32_t now);
 };

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+// Starts the executor for a level; 1 on success.
+int32_t InitToolScriptExecutor();
 // Releases the command names and the handler table; safe when empty.
 void ShutdownToolScriptExecutor();
 

@@ -16,4 +16,6 @@ public:
     // Prepares the progress bar's texts.
     static void PrepareTexts();
     static void Release();
+    // The two texts of the loading screen (text ids).
+    static void SetTexts(int32_t text1, int32_t text2);
 };

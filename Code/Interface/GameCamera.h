@@ -14,4 +14,10 @@ public:
     static void InitFromTerrain();
     static int32_t Exists();
     static void Reset();
+    // The local player's nine bookmarks.
+    static void InitPlayerBookmarks(int32_t player);
+    static void Enable(int32_t on);
+    static int32_t IsEnabled();
+    static void SetLookAt(float x, float y, float z);
+    static void GetLookAt(float* x, float* y, float* z);
 };

@@ -9,4 +9,6 @@ public:
     static void Setup();
     static void SetMode(int32_t mode);
     static int32_t GetMode();
+    // Activates a mode on top of the current one.
+    static void PushMode(int32_t mode);
 };

@@ -31,4 +31,14 @@ public:
 
     // The console's base controls are hidden (the local player is out).
     static void HideBaseControls();
+    static void SetDisplayMode(int32_t mode);
+    // Closes every screen of the current stack.
+    static void CloseAllScreens();
+    // Opens the console panel (1 to 4) of the local player's clan.
+    static void OpenConsolePanel(int32_t panel);
+    static int32_t GetConsolePanel();
+    static void FadeConsoleOut();
+    static int32_t IsConsoleFaded();
+    // Level end: closes the screens and clears the two in-game flags.
+    static void Reset();
 };

@@ -11,4 +11,8 @@ public:
     // The mouse handling of a frame (the front end's idle tick as well).
     static void Update();
     static uint32_t GetUpdateCount();
+    // Sets up the mouse handling for the screen (level start).
+    static void Init();
+    // Level end: drops the handling's state.
+    static void Reset();
 };

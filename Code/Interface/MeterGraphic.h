@@ -8,4 +8,6 @@ class MeterGraphic
 public:
     static int32_t Init();
     static void Shutdown();
+    // Level end: releases the meter graphics.
+    static void ReleaseAll();
 };

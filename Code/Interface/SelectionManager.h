@@ -12,4 +12,6 @@ public:
     // turn); the stand-in records its turn-step stamp.
     static void Validate();
     static uint32_t GetStepStamp();
+    // Level end: empties every player's selection.
+    static void Reset();
 };

@@ -14,4 +14,8 @@ public:
     // The maturity value copied into both particle managers.
     static void SetMaturity(int32_t maturity);
     static int32_t GetMaturity();
+    // Starts the level's effect placements.
+    static void SpawnLevelEffects();
+    // Level end: frees every effect.
+    static void Reset();
 };

@@ -220,3 +220,6 @@ private:
 };
 
 extern NetCommandBuffer gNetCommandBuffer;
+
+// Set at every level start: the game's command executors may run.
+extern int32_t gCommandExecutorsEnabled;

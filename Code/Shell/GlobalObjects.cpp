@@ -51,6 +51,7 @@ NetGameManager gNetGameManager;
 // --- Group 4: the lockstep command buffer -------------------------------------------
 
 NetCommandBuffer gNetCommandBuffer;
+int32_t gCommandExecutorsEnabled = 0;
 
 // --- Group 5: the game set-up ---------------------------------------------------------
 

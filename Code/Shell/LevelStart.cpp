@@ -1,6 +1,45 @@
 #include "Shell/LevelStart.h"
 
 #include "AI/AIManager.h"
+#include "Audio/AmbientSounds.h"
+#include "Audio/DialogueManager.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundManager.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Buildings/VisualBuildingManager.h"
+#include "Data/ToolScriptExecutor.h"
+#include "Interface/Console.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/KeyMap.h"
+#include "Interface/MeterGraphic.h"
+#include "Interface/MiniMap.h"
+#include "Interface/SelectionManager.h"
+#include "Models/EffectManager.h"
+#include "Models/VertexBatch.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "SaveGame/SaveGameLoad.h"
+#include "Shell/PlayerProfileManager.h"
+#include "Units/HorseSpawner.h"
+#include "Units/OrderManager.h"
+#include "Units/PathGenerator.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
+#include "World/DecalManager.h"
+#include "World/GameParticles.h"
+#include "World/LightManager.h"
+#include "World/LightningManager.h"
+#include "World/ObjectGridTree.h"
+#include "World/ProximityIndex.h"
+#include "World/VisualObjectManager.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
@@ -57,6 +96,157 @@ bool IsCampaignOrTutorial()
 {
     const int32_t mode = gGameOptions.GetGameMode();
     return mode == GAME_MODE_CAMPAIGN || mode == GAME_MODE_TUTORIAL;
+}
+
+// The loading-screen bar moves, and the sound manager keeps the music
+// streaming during the load.
+void Progress(float fraction)
+{
+    LoadingScreen::SetProgress(fraction);
+    SoundManager::Update();
+}
+
+void LeaveSessionOnFatalError(void*)
+{
+    gNetGameManager.LeaveSession();
+    gNetGameManager.CloseSession();
+}
+
+// Registered once however often the level start asks.
+void RegisterSessionCleanup()
+{
+    Z_RemoveFatalCleanup(LeaveSessionOnFatalError);
+    Z_AddFatalCleanup(LeaveSessionOnFatalError, nullptr);
+}
+
+struct SavedSection
+{
+    int32_t (*read)();
+    const char* failure;
+};
+
+// Read while the level is populated, in this order.
+const SavedSection kPopulateSections[] = {
+    {LoadFOW, "LOAD ERROR: LoadFOW() Failed"},
+    {LoadGameTimer, "LOAD ERROR: LoadGameTimer() Failed"},
+    {LoadPaths, "LOAD ERROR: LoadPaths() Failed"},
+    {LoadPathingGroupManager, "LOAD ERROR: LoadPathingGroupManager() Failed"},
+    {LoadUnits, "LOAD ERROR: LoadUnits() Failed"},
+    {LoadBuildings, "LOAD ERROR: LoadBuildings() Failed"},
+    {LoadVisualBuildings, "LOAD ERROR: LoadVisualBuildings() Failed"},
+    {LoadObjects, "LOAD ERROR: LoadObjects() Failed"},
+    {LoadStaticObjects, "LOAD ERROR: LoadStaticObjects() Failed"},
+    {LoadVisualObjects, "LOAD ERROR: LoadVisualObjects() Failed"},
+    {LoadPeasantManager, "LOAD ERROR: LoadPeasantManager() Failed"},
+    {LoadPlayers, "LOAD ERROR: LoadPlayers() Failed"},
+};
+
+// Read after the docking manager has started, in this order.
+const SavedSection kLateSections[] = {
+    {LoadBattleScript, "LOAD ERROR: LoadBattleScript() Failed!"},
+    {LoadWeather, "LOAD ERROR: LoadWeather() Failed!"},
+    {LoadProjectiles, "LOAD ERROR: LoadProjectiles() Failed"},
+    {LoadTurns, "LOAD ERROR: LoadTurns() Failed"},
+    {LoadAIPlayerProfileManager, "LOAD ERROR: LoadAIPlayerProfileManager() Failed"},
+    {LoadAI, "LOAD ERROR: LoadAI() Failed"},
+    {LoadParticles, "LOAD ERROR: LoadParticles() Failed"},
+    {LoadBattleGear, "LOAD ERROR: LoadBattleGear() Failed"},
+    {LoadMagicAbilities, "LOAD ERROR: LoadMagicAbilities() Failed"},
+    {LoadMagicObjects, "LOAD ERROR: LoadMagicObjects() Failed"},
+    {LoadSerpentManager, "LOAD ERROR: LoadSerpentManager() Failed"},
+    {LoadCrypManager, "LOAD ERROR: LoadCrypManager() Failed"},
+    {LoadKeepManager, "LOAD ERROR: LoadKeepManager() Failed"},
+    {LoadDockingManager, "LOAD ERROR: LoadDockingManager() Failed"},
+};
+
+// Each failing section ends the program with its own message; the lines of
+// the messages run from firstLine to lastLine evenly.
+template <size_t N>
+void ReadSections(const SavedSection (&sections)[N], int32_t firstLine, int32_t lastLine)
+{
+    for (size_t i = 0; i < N; ++i)
+        if (!sections[i].read())
+            Z_FatalStop(Z_String(sections[i].failure), "GameInit",
+                        firstLine + static_cast<int32_t>(i) * (lastLine - firstLine) / static_cast<int32_t>(N - 1));
+}
+
+// The level's own units and buildings (a new game that places level objects).
+void CreateLevelForces()
+{
+    for (const BuildingPlacement& b : gLevel.m_BuildingPlacements) {
+        if (b.m_Kind < 0 || PlayerManager::GetPlayer(b.m_Owner) == nullptr)
+            continue;
+        Building* building = BuildingManager::CreateBuilding(b.m_Kind, b.m_Owner);
+        if (building == nullptr)
+            continue;
+        BuildingManager::PlaceBuilding(building, Z_Vector(b.m_Position[0], b.m_Position[1], b.m_Position[2]), 0.0f);
+        building->CompleteConstruction();
+    }
+    for (const UnitPlacement& u : gLevel.m_UnitPlacements) {
+        if (u.m_Kind < 0 || PlayerManager::GetPlayer(u.m_Owner) == nullptr)
+            continue;
+        if (UnitManager::CreateUnit(u.m_Kind, u.m_Owner, Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]),
+                                    0.0f) != nullptr &&
+            u.m_Kind != UNIT_KIND_HORSE && u.m_Kind != UNIT_KIND_WILD_HORSE)
+            PlayerManager::GetPlayer(u.m_Owner)->m_Statistics.CountUnit();
+    }
+}
+
+// The level's ambient colour: that of its ambient light, white without one.
+Z_Color LevelAmbientColour()
+{
+    for (const LevelLightRecord& light : gLevel.m_Lights)
+        if (light.m_Type == 4)
+            return Z_Color(light.m_Ambient);
+    return Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool LocalPlayerHasAlly(int32_t local)
+{
+    for (int32_t i = 0; i < PLAYER_COUNT; ++i)
+        if (i != local && i != NEUTRAL_PLAYER && PlayerManager::GetPlayer(i) != nullptr &&
+            PlayerManager::AreAllies(local, i))
+            return true;
+    return false;
+}
+
+// Campaign and tutorial read the user's key file (or the default one); other
+// games take the key map of the lobby's player profile, or the default file.
+void LoadKeyMap()
+{
+    if (IsCampaignOrTutorial()) {
+        Z_String path;
+        if (!KeyMap::ChooseFile(path, 0) || !KeyMap::Read(path))
+            KeyMap::LoadDefaultFile();
+        return;
+    }
+    Z_String name;
+    Lobby::GetPlayerName(name);
+    if (name.IsEmpty() || !KeyMap::CopyFromProfile(name))
+        KeyMap::LoadDefaultFile();
+}
+
+// The playlist of the local player's clan: from the profile outside campaign
+// and tutorial when it has tracks for the clan, else the clan's own tracks.
+void BuildClanPlaylist(int32_t local)
+{
+    const Player* p = PlayerManager::GetPlayer(local);
+    if (p == nullptr)
+        return;
+    if (!IsCampaignOrTutorial()) {
+        Z_String name;
+        Lobby::GetPlayerName(name);
+        std::vector<int32_t> tracks;
+        int32_t shuffle = 0;
+        if (!name.IsEmpty() && PlayerProfileManager::GetClanPlaylist(name, p->GetClan(), &tracks, &shuffle)) {
+            MusicPlayer::ClearPlaylist();
+            for (int32_t t : tracks)
+                MusicPlayer::AddTrack(t);
+            MusicPlayer::SetShuffle(shuffle);
+            return;
+        }
+    }
+    MusicPlayer::AddTracksForKey(p->GetClan());
 }
 
 // Creates a building for the player near the point and completes it; the
@@ -146,13 +336,35 @@ void EnterFrontEnd()
 
 int32_t LoadLevel()
 {
+    // 1-2. The music down to two thirds over two seconds; effects muted for the load.
+    MusicPlayer::SetChannelVolume(0, 0.66f, 2.0f);
+    const int32_t effectsMuted = SfxPlayer::IsMuted();
+    SfxPlayer::SetMute(1);
+    // 3.
     if (StartLevel()) {
+        SfxPlayer::SetMute(effectsMuted);
         SetState(APP_STATE_IN_GAME);
         return 1;
     }
     EndLevel();
     SetState(APP_STATE_CLOSE);
     return 0;
+}
+
+int32_t ConsolePanelOfClan(int32_t clan)
+{
+    switch (clan) {
+    case CLAN_0:
+        return 1;
+    case CLAN_2:
+        return 3;
+    case CLAN_3:
+        return 2;
+    case CLAN_5:
+        return 4;
+    default:
+        return 0;
+    }
 }
 
 void ApplyTeamAlliances()
@@ -258,96 +470,174 @@ void PlaceStartingTowns()
 
 int32_t StartLevel()
 {
+    const bool restoring = !gGameSetup.m_SavedGamePath.IsEmpty();
     // 1. The floating-point mode of a game turn.
     PlatFloat_ControlFP(PLAT_MCW_EM | PLAT_PC_53 | PLAT_RC_NEAR, 0xFFFFFu);
     PlatFloat_ControlFP(PLAT_DN_SAVE, PLAT_MCW_DN);
     // 2.
     UnitManager::Reset();
     GameCamera::Reset();
+    SetSaveGameEnabled(1);
     gTurnManager.SetCheckForEndGame(1);
     // 3.
     if (IsCampaignOrTutorial())
         gGameSetup.m_GameSpeed = 4;
-    else
+    gGameOptions.SetMaturity(gGameOptions.GetMaturity());
+    if (!IsCampaignOrTutorial())
         BattleScriptManager::ClearCampaignGlobals();
     // 4.
     gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
-    // 5.
+    // 5. The interface's screens closed in display mode 1.
+    {
+        const int32_t mode = InterfaceManager::GetDisplayMode();
+        InterfaceManager::SetDisplayMode(1);
+        InterfaceManager::CloseAllScreens();
+        InterfaceManager::SetDisplayMode(mode);
+    }
     gFirstTurnPending = 1;
     // 6.
-    if (gGameSetup.m_SavedGamePath.IsEmpty())
+    if (!restoring)
         gGameSetup.m_FreshStart = 1;
+    // 7. A fatal error in a network game leaves the session first.
+    if (IsNetworkGame())
+        RegisterSessionCleanup();
     // 8. The loading screen.
     LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
                                                                   : u"\\Interface\\Loading_Screen.zsr"));
-    LoadingScreen::SetProgress(0.03f);
+    if (gGameSetup.m_LoadingText1 != -1)
+        LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
+    Progress(0.03f);
     // 9. The level marker, then every stream from the game seed.
     gLevelMarker = 0;
     Z_SeedRandomStreams(gGameSetup.m_GameSeed);
-    LoadingScreen::SetProgress(0.05f);
-    // 13. The level.
+    Progress(0.05f);
+    // 10.
+    if (!InitToolScriptExecutor())
+        Z_FatalStop(Z_String("ToolScript Executor could not be initialized."), "GameInit", 257);
+    // 11.
+    Z_TextureMgr::SetTextureFolder(Z_String("TEXTURES"));
+    gMaterialFolder = Z_String("MATERIALS");
+    Progress(0.08f);
+    // 12.
+    InterfaceMouse::Init();
+    Progress(0.15f);
+    // 13. The level, its terrain detail and the ambient light.
     if (!gLevel.Load(gGameSetup.m_MapName))
         Z_FatalStop(Z_String("BAD LEVEL!"), "GameInit", 279);
-    LoadingScreen::SetProgress(0.2f);
+    if (Terrain* t = gLevel.GetTerrain())
+        t->SetDetailSwitch(gGameOptions.GetGlobalLOD() > 1 ? 1 : 0);
+    Z_LightMgr::SetAmbient(0.45f, LevelAmbientColour());
+    Progress(0.2f);
+    // 14. Pathing: generators, path pools and pathing groups.
+    CreatePathGenerators(gLevel);
+    Progress(0.25f);
+    InitPathPools();
+    PathingGroupManager::Init();
+    Progress(0.27f);
     const uint32_t levelPlayers = static_cast<uint32_t>(gLevel.m_PlayerSlots.size());
     gNetGameManager.SetLevelPlayerCount(levelPlayers);
     // 15. The players.
     PlayerManager::SetYinYangEnabled(1);
     if (!CreatePlayers(levelPlayers))
         return 0;
-    LoadingScreen::SetProgress(0.3f);
+    Progress(0.3f);
     // 16. The computer players.
     AIManager::Start();
     for (int32_t s = 0; s < NEUTRAL_PLAYER; ++s)
         if (PlayerManager::IsPlayerInGame(s) && PlayerManager::IsComputerPlayer(s))
             AIManager::SetPlayerProfile(s, gGameSetup.m_Slots[s].m_AiProfileIndex);
-    LoadingScreen::SetProgress(0.35f);
+    Progress(0.35f);
     // 17.
     GameCamera::InitFromTerrain();
-    LoadingScreen::SetProgress(0.4f);
+    Progress(0.4f);
+    // 18. The spatial indices over the terrain's extent.
+    if (const Terrain* t = gLevel.GetTerrain()) {
+        gObjectGridTree.Build(t->GetWorldWidth(), t->GetWorldHeight(), 5);
+        InitProximityIndices(t->GetWorldWidth(), t->GetWorldHeight());
+    }
+    Progress(0.45f);
+    // 19.
+    PeasantManager::Init();
+    Progress(0.5f);
     // 20.
     gDesyncChecker.Reset();
-    // 21. The local session (a network game runs in the lobby's).
-    if (!IsNetworkGame()) {
-        if (!gNetGameManager.OpenSession(0) || !gNetGameManager.StartSession())
+    // 21. The local session (a network game runs in the lobby's, unless it restores).
+    if (!IsNetworkGame() || restoring) {
+        if (!gNetGameManager.OpenSession(0))
+            return 0;
+        RegisterSessionCleanup();
+        if (!gNetGameManager.StartSession())
             return 0;
     }
     // 22.
-    PlayerManager::SetLocalPlayer(gNetGameManager.GetLocalPlayerId());
+    const int32_t local = gNetGameManager.GetLocalPlayerId();
+    PlayerManager::SetLocalPlayer(local);
+    GameCamera::InitPlayerBookmarks(local);
     SetState(APP_STATE_IN_GAME);
     PlayerManager::DisableReveal();
-    LoadingScreen::SetProgress(0.52f);
-    // 24. Populating the level: the level's own units and buildings.
-    if (gGameSetup.m_PlaceLevelObjects) {
-        for (const BuildingPlacement& b : gLevel.m_BuildingPlacements) {
-            if (b.m_Kind < 0 || PlayerManager::GetPlayer(b.m_Owner) == nullptr)
-                continue;
-            Building* building = BuildingManager::CreateBuilding(b.m_Kind, b.m_Owner);
-            if (building == nullptr)
-                continue;
-            BuildingManager::PlaceBuilding(building, Z_Vector(b.m_Position[0], b.m_Position[1], b.m_Position[2]), 0.0f);
-            building->CompleteConstruction();
-        }
-        for (const UnitPlacement& u : gLevel.m_UnitPlacements) {
-            if (u.m_Kind < 0 || PlayerManager::GetPlayer(u.m_Owner) == nullptr)
-                continue;
-            if (UnitManager::CreateUnit(u.m_Kind, u.m_Owner,
-                                        Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]), 0.0f) != nullptr &&
-                u.m_Kind != UNIT_KIND_HORSE && u.m_Kind != UNIT_KIND_WILD_HORSE)
-                PlayerManager::GetPlayer(u.m_Owner)->m_Statistics.CountUnit();
-        }
+    Progress(0.52f);
+    // 24. Populating the level.
+    if (restoring) {
+        if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
+            Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
+        ReadSections(kPopulateSections, 1390, 1468);
+    } else {
+        if (gGameSetup.m_PlaceLevelObjects)
+            CreateLevelForces();
     }
     gLevel.FreeUnitPlacements();
     gLevel.FreeBuildingPlacements();
+    EffectManager::SpawnLevelEffects();
+    if (!restoring)
+        HorseSpawner::Populate();
+    LightManager::CreateLevelLights(gLevel);
+    if (Terrain* t = gLevel.GetTerrain())
+        t->MarkStaticObjects();
+    AmbientSounds::StartLevel(gLevel);
+    Progress(0.6f);
     // 25.
-    if (gGameSetup.m_SavedGamePath.IsEmpty() && gGameSetup.m_PlaceLevelObjects == 0)
+    if (!restoring && gGameSetup.m_PlaceLevelObjects == 0) {
+        Progress(0.62f);
         PlaceStartingTowns();
-    LoadingScreen::SetProgress(0.65f);
+    }
+    // 26.
+    VisualObjectManager::SetFreshGame(restoring ? 0 : 1);
+    Progress(0.65f);
+    // 27. The interface: the console panel of the local player's clan.
+    InterfaceManager::SetDisplayMode(0);
+    if (const Player* p = PlayerManager::GetPlayer(local))
+        if (const int32_t panel = ConsolePanelOfClan(p->GetClan()); panel > 0)
+            InterfaceManager::OpenConsolePanel(panel);
+    if (restoring && GetLoadGameVersion() >= 8 && !LoadInterface2D())
+        Z_FatalStop(Z_String("SaveGame Load Failed: Interface2D!\r\n"), "GameInit", 1807);
+    if (IsCampaignOrTutorial() && !restoring && !InterfaceManager::IsConsoleFaded()) {
+        InterfaceManager::FadeConsoleOut();
+        InterfaceManager::Update(gGameClock.GetLastReported());
+    }
+    Progress(0.7f);
+    // 28.
+    Progress(0.72f);
     // 29.
     TextMessageList::LayOut();
-    // 30. Alliances from the teams.
-    if (IsNetworkGame() || (gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH && gGameSetup.m_SavedGamePath.IsEmpty()))
+    // 30. Commands, alliances from the teams and the console's diplomacy.
+    gCommandExecutorsEnabled = 1;
+    if (IsNetworkGame()) {
         ApplyTeamAlliances();
+        int32_t humans = 0;
+        for (int32_t s = 0; s < PLAYER_COUNT; ++s)
+            humans += gGameSetup.m_Slots[s].m_bUsed && gGameSetup.m_Slots[s].m_SlotState != SLOT_STATE_COMPUTER ? 1 : 0;
+        Console::ShowDiplomacyControls(humans > 1 || LocalPlayerHasAlly(local) ? 1 : 0);
+        Console::SetNetworkFlag(1);
+    } else {
+        if (gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH) {
+            if (!restoring)
+                ApplyTeamAlliances();
+            Console::ShowDiplomacyControls(LocalPlayerHasAlly(local) ? 1 : 0);
+        } else {
+            Console::ShowDiplomacyControls(0);
+        }
+        Console::SetNetworkFlag(0);
+    }
     // 32.
     if (IsNetworkGame())
         if (const Z_TextTable* t = Z_GetTextTable(gFrontEndText)) {
@@ -355,18 +645,59 @@ int32_t StartLevel()
             if (Z_GetText(t, text, 187))
                 TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
         }
+    // 33.
+    if (restoring)
+        PeasantManager::RestoreLinks();
+    Progress(0.75f);
+    // 34. The camera at the local player's start.
+    GameCamera::Enable(1);
+    if (const Player* p = PlayerManager::GetPlayer(local))
+        GameCamera::SetLookAt(p->m_StartPosition.x, p->m_StartPosition.y, p->m_StartPosition.z);
+    // 35.
+    if (restoring && !LoadGameMain())
+        Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
     // 36.
-    if (gGameSetup.m_SavedGamePath.IsEmpty())
+    if (!restoring)
         Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+    // 37. The key map.
+    LoadKeyMap();
+    InputBindings::Setup();
+    InputBindings::SetMode(0);
+    // 38. The music (a mission script's level starts with an empty playlist).
+    if (!gGameSetup.m_ScriptName.IsEmpty() && gGameSetup.m_FreshStart) {
+        MusicPlayer::ClearPlaylist();
+        Progress(0.8f);
+    } else {
+        Progress(0.8f);
+        BuildClanPlaylist(local);
+    }
+    MusicPlayer::ClearPlaylist();
+    MusicPlayer::AddTrack(4);
     // 39.
-    LoadingScreen::SetProgress(0.82f);
+    Progress(0.82f);
     DockingManager::Start();
-    LoadingScreen::SetProgress(0.84f);
+    Progress(0.84f);
+    // 40. The remaining sections of a saved game.
+    if (restoring) {
+        Progress(0.86f);
+        ReadSections(kLateSections, 728, 780);
+    }
     // 41.
+    if (restoring)
+        FinishLoadGame();
     gGameSetup.m_SavedGamePath.Empty();
-    LoadingScreen::SetProgress(1.0f);
+    gGameClock.Resume(static_cast<uint32_t>(gRealTimer.GetTime()));
+    Progress(0.88f);
+    // 42. Sight, the minimap and one frame of the buildings.
+    MiniMap::Update(1);
+    UnitManager::RefreshVisibility();
+    BuildingManager::UpdateFrame(gGameClock.GetLastReported());
+    VisualBuildingManager::UpdateFrame(gGameClock.GetLastReported());
+    Progress(1.0f);
     // 43.
     gTurnManager.SetSpeed(gGameSetup.m_GameSpeed);
+    Z_Input::SetAcquired(1);
+    MusicPlayer::StopAll(1.0f);
     return 1;
 }
 
@@ -376,27 +707,65 @@ void EndLevel()
     // 1.
     gLevelMarker = -1;
     // 2.
+    EffectManager::Reset();
     BattleScriptManager::Reset();
+    VertexBatch::Reset();
+    DialogueManager::Reset();
+    InterfaceMouse::Reset();
     InterfaceMouse::Enable(1);
+    InterfaceManager::Reset();
     TextMessageList::Clear();
     // 3.
     KeepManager::Reset();
     CrypManager::Reset();
     SerpentManager::Reset();
+    HorseSpawner::Reset();
+    DialogueManager::Reset();
     // 4.
     gNetGameManager.LeaveSession();
     gNetGameManager.CloseSession();
     gNetGameManager.SetLevelPlayerCount(0);
+    Z_RemoveFatalCleanup(LeaveSessionOnFatalError);
     // 5.
+    LightManager::Destroy();
     AIManager::DestroyAIs();
+    // 6.
+    MusicPlayer::StopAll(1.0f);
+    MusicPlayer::ChangeTheme(2, 0);
     // 7.
     UnitManager::Reset();
     BuildingManager::Reset();
+    VisualBuildingManager::Reset();
+    MagicObjectManager::Reset();
+    ProjectileManager::Reset();
+    DecalManager::Reset();
+    VisualObjectManager::Reset();
+    MeterGraphic::ReleaseAll();
+    GameParticles::Reset();
+    LightningManager::Clear();
+    BattleGearManager::Reset();
+    MagicAbilityManager::Reset();
+    SelectionManager::Reset();
+    PeasantManager::Shutdown();
+    OrderManager::FreeAll();
     PlayerManager::DestroyPlayers();
     DockingManager::Reset();
+    AmbientSounds::Stop();
+    // 8.
+    DestroyPathGenerators();
+    FreePathPools();
+    PathingGroupManager::Reset();
+    // 9.
+    SfxPlayer::StopAll(2.0f);
     // 10.
+    gObjectGridTree.Free();
+    FreeProximityIndices();
+    MiniMap::Reset();
     GameCamera::Reset();
     gLevel.Clear();
     // 11.
     gGameClock.Start(static_cast<uint32_t>(gRealTimer.GetTime()), 0);
+    // 12.
+    ShutdownToolScriptExecutor();
+    InputBindings::PushMode(4);
 }

@@ -42,3 +42,7 @@ void ApplyTeamAlliances();
 
 // How many times a level was ended (diagnostics and tests).
 uint32_t Level_GetEndCount();
+
+// The console panel of a clan (clan 0 -> 1, 2 -> 3, 3 -> 2, 5 -> 4); 0 for
+// any other clan.
+int32_t ConsolePanelOfClan(int32_t clan);

@@ -735,9 +735,10 @@ void Player::UpdateReveal(uint32_t now)
     if (gGameSetup.m_StartMode == 1 || gGameSetup.m_StartMode == 2 || !m_HadBuilding)
         return;
     if (m_HasBuilding || m_Observer) {
-        if (m_RevealState == REVEAL_REVEALED)
+        if (m_RevealState == REVEAL_REVEALED) {
             FogOfWar::MarkAllUnitSightDirty();
             FogOfWar::MarkAllBuildingSightDirty();
+        }
         m_RevealSince = 0;
         m_RevealState = REVEAL_NORMAL;
     } else if (m_RevealState == REVEAL_COUNTING) {

@@ -2,6 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+#include "z_standard/Z_String.h"
 
 class PlayerProfileManager
 {
@@ -10,4 +13,9 @@ public:
     static int32_t Init();
     // Stops it; nothing when it is not running.
     static void Shutdown();
+    // The clan playlist of the stored profile with that name, in its play
+    // order, with its shuffle flag: 1 when the profile exists and has enabled
+    // tracks for the clan.
+    static int32_t GetClanPlaylist(const Z_String& profile, int32_t clan, std::vector<int32_t>* tracks,
+                                   int32_t* shuffle);
 };

@@ -30,6 +30,7 @@ void LoadingScreen::SetProgress(float fraction)
 }
 
 float LoadingScreen::GetProgress() { return sProgress; }
+void LoadingScreen::SetTexts(int32_t, int32_t) {}
 void LoadingScreen::PrepareTexts() {}
 
 void LoadingScreen::Release()

@@ -25,6 +25,33 @@ namespace {
 int32_t sCameraExists = 0;
 }
 
+namespace {
+int32_t sCameraEnabled = 0, sBookmarkPlayer = -1;
+float sLookAt[3] = {0.0f, 0.0f, 0.0f};
+}
+
 void GameCamera::InitFromTerrain() { sCameraExists = 1; }
 int32_t GameCamera::Exists() { return sCameraExists; }
-void GameCamera::Reset() { sCameraExists = 0; }
+void GameCamera::Reset()
+{
+    sCameraExists = 0;
+    sCameraEnabled = 0;
+}
+
+void GameCamera::InitPlayerBookmarks(int32_t player) { sBookmarkPlayer = player; }
+void GameCamera::Enable(int32_t on) { sCameraEnabled = on != 0 ? 1 : 0; }
+int32_t GameCamera::IsEnabled() { return sCameraEnabled; }
+
+void GameCamera::SetLookAt(float x, float y, float z)
+{
+    sLookAt[0] = x;
+    sLookAt[1] = y;
+    sLookAt[2] = z;
+}
+
+void GameCamera::GetLookAt(float* x, float* y, float* z)
+{
+    if (x) *x = sLookAt[0];
+    if (y) *y = sLookAt[1];
+    if (z) *z = sLookAt[2];
+}

@@ -21,7 +21,25 @@ int32_t sCursorY = 0;
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
 void InterfaceManager::StartGameFlow() { ++sStartFlows; }
 int32_t InterfaceManager::TogglePause() { return 0; }
-int32_t InterfaceManager::GetDisplayMode() { return 0; }
+namespace {
+int32_t sDisplayMode = 0, sConsolePanel = 0, sConsoleFaded = 0, sMouseSetUp = 0;
+}
+int32_t InterfaceManager::GetDisplayMode() { return sDisplayMode; }
+void InterfaceManager::SetDisplayMode(int32_t mode) { sDisplayMode = mode; }
+void InterfaceManager::CloseAllScreens() {}
+void InterfaceManager::OpenConsolePanel(int32_t panel) { sConsolePanel = panel; }
+int32_t InterfaceManager::GetConsolePanel() { return sConsolePanel; }
+void InterfaceManager::FadeConsoleOut() { sConsoleFaded = 1; }
+int32_t InterfaceManager::IsConsoleFaded() { return sConsoleFaded; }
+void InterfaceManager::Reset()
+{
+    sConsolePanel = 0;
+    sConsoleFaded = 0;
+}
+void InterfaceMouse::Init() { sMouseSetUp = 1; }
+void InterfaceMouse::Reset() { sMouseSetUp = 0; }
+void MeterGraphic::ReleaseAll() {}
+void SelectionManager::Reset() {}
 void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}
 void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }

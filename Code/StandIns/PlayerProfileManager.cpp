@@ -6,3 +6,6 @@
 
 
 OT_LIFECYCLE_STANDIN(PlayerProfileManager)
+
+// No profiles are stored yet.
+int32_t PlayerProfileManager::GetClanPlaylist(const Z_String&, int32_t, std::vector<int32_t>*, int32_t*) { return 0; }

@@ -15,4 +15,7 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+    // Places the level's wild horses (new games).
+    static void Populate();
+    static void Reset();
 };

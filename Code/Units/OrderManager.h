@@ -10,4 +10,6 @@ public:
     static int32_t Init();
     // Stops it; nothing when it is not running.
     static void Shutdown();
+    // Level end: every order node back to the pool.
+    static void FreeAll();
 };

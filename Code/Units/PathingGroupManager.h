@@ -15,4 +15,8 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+    // Level start: the 500 groups, all free.
+    static void Init();
+    // Level end.
+    static void Reset();
 };

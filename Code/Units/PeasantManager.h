@@ -17,4 +17,8 @@ public:
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
+    static void Init();
+    static void Shutdown();
+    // After a saved game's sections: links the peasants to their huts again.
+    static void RestoreLinks();
 };

@@ -52,4 +52,6 @@ public:
     // Every unit goes (level end).
     static void Reset();
     static uint32_t GetStepTime();
+    // Refreshes every unit's visibility from the fog of war.
+    static void RefreshVisibility();
 };

@@ -13,4 +13,6 @@ public:
     static uint32_t GetDetail();
     // The decals' fade step.
     static void Update(uint32_t now);
+    // Level end: back to empty.
+    static void Reset();
 };

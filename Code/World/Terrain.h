@@ -116,6 +116,9 @@ public:
     uint32_t GetVerticesAcross() const { return m_Width + 1; }
     uint32_t GetVerticesDown() const { return m_Height + 1; }
     uint32_t GetWorldWidth() const { return 2 * m_Width; }
+    // The detail switch: set when the global detail level is above 1.
+    void SetDetailSwitch(int32_t on) { m_DetailSwitch = on != 0 ? 1 : 0; }
+    int32_t GetDetailSwitch() const { return m_DetailSwitch; }
     uint32_t GetWorldHeight() const { return 2 * m_Height; }
     float GetInverseWorldWidth() const { return m_InvWorldWidth; }
     float GetInverseWorldHeight() const { return m_InvWorldHeight; }
@@ -209,6 +212,7 @@ public:
     BlockValues& EditBlockValues() { return m_Block; }
 
 private:
+    int32_t m_DetailSwitch = 0;
     uint32_t m_Width = 0;
     uint32_t m_Height = 0;
     float m_InvWorldWidth = 0;

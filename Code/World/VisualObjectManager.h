@@ -13,4 +13,8 @@ public:
     // The object detail value that the game options hand it.
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
+    // Level end: back to empty.
+    static void Reset();
+    // Whether the level started fresh (1) or from a saved game (0).
+    static void SetFreshGame(int32_t fresh);
 };

@@ -267,6 +267,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_ArmyLevel = options.armyLevel;
         gGameSetup.m_TimeLimit = options.timeLimit;
         gGameSetup.m_TeamStarts = options.teamStarts;
+        gGameSetup.m_SavedGamePath.AssignUtf8(options.savedGamePath.c_str());
         for (uint32_t s = 0; s < options.players && s < 8; ++s) {
             GameSetupSlot& slot = gGameSetup.m_Slots[s];
             slot.m_bUsed = 1;

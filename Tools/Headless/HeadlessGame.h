@@ -57,6 +57,7 @@ struct HeadlessOptions {
     uint16_t timeLimit = 0;
     uint32_t teamStarts = 0;
     std::vector<uint16_t> teams;   // per slot; missing entries: team 0
+    std::string savedGamePath;     // a saved game restored by the level start; empty: a new game
 };
 
 struct HeadlessRecord {

@@ -3,10 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
+#include "SaveGame/SaveGameLoad.h"
+#include "Shell/Player.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
 #include "Shell/LevelStart.h"
@@ -122,6 +127,99 @@ TEST(LevelStartTest, EndingAndStartingAgainLeavesNothingBehind)
         EXPECT_FALSE(PlayerManager::IsCreated());
     }
     EXPECT_EQ(first, second);
+}
+
+// The sections of a saved game in the order the level start reads them; the
+// interface's section only from version 8 on.
+std::vector<std::string> ExpectedSections(uint32_t version)
+{
+    std::vector<std::string> s = {"LoadFOW", "LoadGameTimer", "LoadPaths", "LoadPathingGroupManager", "LoadUnits",
+                                  "LoadBuildings", "LoadVisualBuildings", "LoadObjects", "LoadStaticObjects",
+                                  "LoadVisualObjects", "LoadPeasantManager", "LoadPlayers"};
+    if (version >= 8)
+        s.push_back("LoadInterface2D");
+    for (const char* name : {"LoadGameMain", "LoadBattleScript", "LoadWeather", "LoadProjectiles", "LoadTurns",
+                             "LoadAIPlayerProfileManager", "LoadAI", "LoadParticles", "LoadBattleGear",
+                             "LoadMagicAbilities", "LoadMagicObjects", "LoadSerpentManager", "LoadCrypManager",
+                             "LoadKeepManager", "LoadDockingManager"})
+        s.push_back(name);
+    return s;
+}
+
+TEST(LevelStartTest, ARestoredGameReadsItsSectionsInOrderAndTheInterfaceOnlyFromVersionEight)
+{
+    for (uint32_t version : {7u, 8u}) {
+        SCOPED_TRACE(version);
+        LoadGame_SetVersion(version);
+        LoadGame_FailSection(nullptr);
+        LoadGame_ClearSectionsRead();
+        HeadlessOptions o = Skirmish(4, 1);
+        o.savedGamePath = "Restore Me.sav";
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        EXPECT_EQ(LoadGame_GetSectionsRead(), ExpectedSections(version));
+        // A restore places no starting towns and forgets the saved game's name.
+        EXPECT_EQ(BuildingManager::GetBuildingCount(), 0u);
+        EXPECT_TRUE(gGameSetup.m_SavedGamePath.IsEmpty());
+        game.Stop();
+    }
+    LoadGame_SetVersion(8);
+    LoadGame_ClearSectionsRead();
+    HeadlessGame fresh;
+    std::string error;
+    ASSERT_TRUE(fresh.Start(Skirmish(4, 1), {}, &error)) << error;
+    EXPECT_TRUE(LoadGame_GetSectionsRead().empty());
+    fresh.Stop();
+}
+
+TEST(LevelStartDeathTest, AFailingSavedSectionEndsTheProgramWithItsOwnMessage)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const struct {
+        const char* section;
+        const char* message;
+    } cases[] = {
+        {"LoadFOW", "LOAD ERROR: LoadFOW\\(\\) Failed"},
+        {"LoadPlayers", "LOAD ERROR: LoadPlayers\\(\\) Failed"},
+        {"LoadInterface2D", "SaveGame Load Failed: Interface2D!"},
+        {"LoadGameMain", "ERROR IN LOAD GAME!"},
+        {"LoadWeather", "LOAD ERROR: LoadWeather\\(\\) Failed!"},
+        {"LoadDockingManager", "LOAD ERROR: LoadDockingManager\\(\\) Failed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.section);
+        EXPECT_DEATH(
+            {
+                LoadGame_SetVersion(8);
+                LoadGame_FailSection(c.section);
+                HeadlessOptions o = Skirmish(4, 1);
+                o.savedGamePath = "Broken.sav";
+                HeadlessGame game;
+                std::string error;
+                game.Start(o, {}, &error);
+            },
+            c.message);
+    }
+}
+
+TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestoresTheFrontEndInput)
+{
+    const struct {
+        int32_t clan, panel;
+    } clans[] = {{CLAN_0, 1}, {CLAN_2, 3}, {CLAN_3, 2}, {CLAN_5, 4}, {1, 0}, {4, 0}, {-1, 0}};
+    for (const auto& c : clans)
+        EXPECT_EQ(ConsolePanelOfClan(c.clan), c.panel) << c.clan;
+
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Skirmish(4, 1), {}, &error)) << error;
+    const Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(InterfaceManager::GetConsolePanel(), ConsolePanelOfClan(local->GetClan()));
+    EXPECT_EQ(InputBindings::GetMode(), 0);
+    game.Stop();
+    EXPECT_EQ(InputBindings::GetMode(), 4);
 }
 
 }  // namespace

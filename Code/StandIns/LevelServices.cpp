@@ -1,0 +1,112 @@
+// Stand-ins for the level start's and level end's calls into subsystems that
+// are not built yet: each does what a healthy subsystem reports (success,
+// empty state after a reset) and keeps what the level start's tests look at.
+#include "Audio/AmbientSounds.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Buildings/VisualBuildingManager.h"
+#include "Data/ToolScriptExecutor.h"
+#include "Interface/Console.h"
+#include "Interface/MiniMap.h"
+#include "Models/EffectManager.h"
+#include "Units/HorseSpawner.h"
+#include "Units/OrderManager.h"
+#include "Units/PathGenerator.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
+#include "Units/UnitManager.h"
+#include "World/DecalManager.h"
+#include "World/GameParticles.h"
+#include "World/Level.h"
+#include "World/LightManager.h"
+#include "World/LightningManager.h"
+#include "World/VisualObjectManager.h"
+
+int32_t InitToolScriptExecutor() { return 1; }
+
+// --- Pathing ---
+PathGenerator* gPathGenerators[PATHING_CATEGORY_COUNT] = {};
+
+GridPathGenerator::GridPathGenerator(const Level&, int32_t category)
+{
+    m_Category = category;
+}
+
+void DestroyPathGenerators()
+{
+    for (PathGenerator*& g : gPathGenerators) {
+        delete g;
+        g = nullptr;
+    }
+}
+
+void CreatePathGenerators(const Level& level)
+{
+    DestroyPathGenerators();
+    for (int32_t c = 0; c < PATHING_CATEGORY_COUNT; ++c)
+        if (c != 1)
+            gPathGenerators[c] = new GridPathGenerator(level, c);
+}
+
+namespace {
+int32_t sPathPoolsLive = 0;
+}
+
+void InitPathPools() { sPathPoolsLive = 1; }
+void FreePathPools() { sPathPoolsLive = 0; }
+int32_t ArePathPoolsLive() { return sPathPoolsLive; }
+
+void PathingGroupManager::Init() {}
+void PathingGroupManager::Reset() {}
+void PeasantManager::Init() {}
+void PeasantManager::Shutdown() {}
+void PeasantManager::RestoreLinks() {}
+void HorseSpawner::Populate() {}
+void HorseSpawner::Reset() {}
+void OrderManager::FreeAll() {}
+void UnitManager::RefreshVisibility() {}
+
+// --- Buildings and world ---
+void BuildingManager::UpdateFrame(uint32_t) {}
+void VisualBuildingManager::UpdateFrame(uint32_t) {}
+void VisualBuildingManager::Reset() {}
+void MagicObjectManager::Reset() {}
+void ProjectileManager::Reset() {}
+void BattleGearManager::Reset() {}
+void MagicAbilityManager::Reset() {}
+void DecalManager::Reset() {}
+void VisualObjectManager::Reset() {}
+void VisualObjectManager::SetFreshGame(int32_t) {}
+void GameParticles::Reset() {}
+void LightningManager::Clear() {}
+void EffectManager::SpawnLevelEffects() {}
+void EffectManager::Reset() {}
+
+namespace {
+uint32_t sLights = 0;
+int32_t sAmbientRunning = 0;
+}
+
+void LightManager::CreateLevelLights(const Level& level) { sLights = static_cast<uint32_t>(level.m_Lights.size()); }
+void LightManager::Destroy() { sLights = 0; }
+uint32_t LightManager::GetLightCount() { return sLights; }
+void AmbientSounds::StartLevel(const Level&) { sAmbientRunning = 1; }
+void AmbientSounds::Stop() { sAmbientRunning = 0; }
+int32_t AmbientSounds::IsRunning() { return sAmbientRunning; }
+
+// --- Interface ---
+namespace {
+int32_t sDiplomacyShown = 0, sNetworkFlag = 0;
+uint32_t sMiniMapUpdates = 0;
+}
+
+void Console::ShowDiplomacyControls(int32_t show) { sDiplomacyShown = show != 0 ? 1 : 0; }
+int32_t Console::AreDiplomacyControlsShown() { return sDiplomacyShown; }
+void Console::SetNetworkFlag(int32_t flag) { sNetworkFlag = flag; }
+int32_t Console::GetNetworkFlag() { return sNetworkFlag; }
+void MiniMap::Update(int32_t) { ++sMiniMapUpdates; }
+void MiniMap::Reset() {}
+uint32_t MiniMap::GetUpdateCount() { return sMiniMapUpdates; }
