@@ -3,7 +3,9 @@
 #include "models/Particle.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "models/ParticleSystem.h"
 #include "models/ParticleTemplateCache.h"
 #include "models/ParticleType.h"
 #include "models/UVAnimation.h"
@@ -50,20 +52,115 @@ void Particle::SetCorners()
     }
 }
 
-uint32_t Particle::WriteVertices(ParticleVertex* out, const Z_Matrix& billboard) const
+namespace {
+
+ParticleCollisionCallback sCollision = nullptr;
+void* sCollisionUser = nullptr;
+
+constexpr float kDegrees = 180.0f / 3.14159265358979f;
+constexpr float kRadians = 3.14159265358979f / 180.0f;
+
+Z_Vector Turned(const Z_Quaternion& q, Z_Vector v)
 {
-    Z_Vector side(billboard.m[4], billboard.m[5], billboard.m[6]);
-    Z_Vector up(billboard.m[8], billboard.m[9], billboard.m[10]);
-    if (angle != 0.0f) {
-        const float radians = angle * (3.14159265358979f / 180.0f);
-        const float c = Z_CosF(radians), s = Z_SinF(radians);
-        const Z_Vector turnedSide = side * c + up * s;
-        up = up * c - side * s;
-        side = turnedSide;
-    }
+    q.Rotate(v);
+    return v;
+}
+
+Z_Vector TurnedBack(const Z_Quaternion& q, Z_Vector v)
+{
+    Z_Quaternion inverse = q;
+    inverse.Conjugate();
+    inverse.Rotate(v);
+    return v;
+}
+
+Z_Vector Cross(const Z_Vector& a, const Z_Vector& b)
+{
+    Z_Vector c;
+    c.Cross(a, b);
+    return c;
+}
+
+Z_Vector Normalized(Z_Vector v)
+{
+    v.Normalize();
+    return v;
+}
+
+// Degrees between (0, 1, 0) and the flat unit direction; negative towards +x.
+float Heading(const Z_Vector& d)
+{
+    const float angle = std::acos(std::clamp(d.y, -1.0f, 1.0f)) * kDegrees;
+    return d.x > 0.0f ? -angle : angle;
+}
+
+}  // namespace
+
+void ParticleSetCollisionCallback(ParticleCollisionCallback callback, void* user)
+{
+    sCollision = callback;
+    sCollisionUser = user;
+}
+
+uint32_t Particle::WriteVertices(ParticleVertex* out, const Z_Matrix& billboard, const Z_Vector& eye) const
+{
+    const int32_t facing = type ? type->m_Block.facingMode : 0;
+    const bool local = type && type->m_Block.localSpace != 0;
+    const bool flip = type && type->m_Block2.flip != 0;
     const uint32_t count = triangle ? 3 : 4;
+    Z_Vector side, up, origin = position;
+
+    auto axial = [&](Z_Vector d) {
+        d.Normalize();
+        if (flip)
+            d = d * -1.0f;
+        Z_Vector x = Cross(d, eye - position);
+        if (x.LengthSquared() < 1e-12f)
+            x = Cross(d, std::fabs(d.z) < 0.9f ? Z_Vector(0, 0, 1) : Z_Vector(1, 0, 0));
+        side = Normalized(x);
+        up = d;
+    };
+
+    if (onSurface || (facing >= 8 && facing <= 12)) {
+        const Z_Vector n = Normalized(normal);
+        Z_Vector y = Cross(n, Z_Vector(1.0f, 0.0f, 0.0f));
+        if (y.LengthSquared() < 1e-12f)
+            y = Cross(n, Z_Vector(0.0f, 1.0f, 0.0f));
+        y.Normalize();
+        const Z_Vector x = Cross(y, n);
+        const float c = std::cos(angle * kRadians), s = std::sin(angle * kRadians);
+        side = x * c + y * s;
+        up = y * c - x * s;
+    } else if (facing == 1) {
+        Z_Vector d = velocity.LengthSquared() > 0.0f ? velocity : lastVelocity;
+        axial(local ? Turned(emitterRotation, d) : d);
+    } else if (facing == 2 && local) {
+        const Z_Matrix m(emitterRotation);
+        axial(Z_Vector(m.m[1], m.m[5], m.m[9]));
+    } else if (facing == 5) {
+        axial(position - emitterPosition);
+    } else {
+        side = Z_Vector(billboard.m[4], billboard.m[5], billboard.m[6]);
+        up = Z_Vector(billboard.m[8], billboard.m[9], billboard.m[10]);
+        if (angle != 0.0f) {
+            if (triangle)
+                origin += Z_Vector(-width / 4, -height / 4, 0.0f);
+            const float radians = angle * kRadians;
+            const float c = Z_CosF(radians), s = Z_SinF(radians);
+            const Z_Vector turnedSide = side * c + up * s;
+            up = up * c - side * s;
+            side = turnedSide;
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const Z_Vector p = origin + side * corners[i][0] + up * corners[i][1];
+            out[i] = ParticleVertex{p.x, p.y, p.z, color, uvs[i][0], uvs[i][1]};
+        }
+        return count;
+    }
+    if (triangle)
+        origin += Z_Vector(-width / 4, -height / 4, 0.0f);
     for (uint32_t i = 0; i < count; ++i) {
-        const Z_Vector p = position + side * corners[i][0] + up * corners[i][1];
+        const Z_Vector p = origin + side * corners[i][0] + up * corners[i][1];
         out[i] = ParticleVertex{p.x, p.y, p.z, color, uvs[i][0], uvs[i][1]};
     }
     return count;
@@ -91,14 +188,24 @@ void Particle::Init(const ParticleType* particleType)
     height = startH;
     widthRate = life != 0.0f ? (startW - endW) / life : 0.0f;
     heightRate = life != 0.0f ? (startH - endH) / life : 0.0f;
-    SetCorners();
     sourceBlend = b.sourceBlend;
     destBlend = b.destBlend;
     fadeTime = (1.0f - b.alphaHold) * life;
     attractionStart = ((Rand01() - 0.5f) * b2.attractionStartVariation + b2.attractionStart) * scale;
     attractionEnd = ((Rand01() - 0.5f) * b2.attractionEndVariation + b2.attractionEnd) * scale;
     attractionHoldTime = (1.0f - b2.attractionHold) * life;
+
+    animator.SetAnimation(particleType && particleType->m_UVAnimation ? &GetParticleUVAnimationCache() : nullptr,
+                          particleType ? particleType->m_UVAnimation : nullptr);
+    animator.Start(0);
+    const UVAnimation* record = animator.GetRecord();
+    triangle = record && record->m_Triangles != 0;
+    SetCorners();
+    CopyUVs();
+
+    onSurface = false;
     stuck = false;
+    bounces = 0;
     angle = 0.0f;
     spin = 0.0f;
     switch (b.facingMode) {
@@ -123,12 +230,84 @@ void Particle::Init(const ParticleType* particleType)
     color = b.startColor;
 }
 
+void Particle::CopyUVs()
+{
+    if (!animator.GetRecord())
+        return;
+    for (uint32_t i = 0; i < 4; ++i)
+        animator.GetCornerUV(i, &uvs[i][0], &uvs[i][1]);
+}
+
+bool Particle::ChangeType(uint32_t key)
+{
+    if (!type || !system)
+        return false;
+    const ParticleLink* chosen = nullptr;
+    for (const ParticleLink& link : type->m_TransformLinks)
+        if (link.target >= 0 && static_cast<size_t>(link.target) < system->m_Types.size()) {
+            if (link.key == key) {
+                chosen = &link;
+                break;
+            }
+            if (link.key == 0 && !chosen)
+                chosen = &link;
+        }
+    if (!chosen)
+        return false;
+    const ParticleType* next = &system->m_Types[chosen->target];
+    if (type->m_StopOnChange)
+        velocity = Z_Vector();
+    if (type->m_Block.localSpace && !next->m_Block.localSpace)
+        position = Turned(emitterRotation, localOffset) + emitterPosition;
+    const bool keepTurn = !type->m_NewRotationOnChange;
+    const float keptAngle = angle, keptSpin = spin;
+    Init(next);
+    if (keepTurn) {
+        angle = keptAngle;
+        spin = keptSpin;
+    }
+    return true;
+}
+
+void Particle::SpawnEmitter(uint32_t key)
+{
+    if (!type || !system)
+        return;
+    const ParticleLink* chosen = nullptr;
+    for (const ParticleLink& link : type->m_SpawnLinks)
+        if (link.target >= 0 && static_cast<size_t>(link.target) < system->m_Secondary.size()) {
+            if (link.key == key) {
+                chosen = &link;
+                break;
+            }
+            if (link.key == 0 && !chosen)
+                chosen = &link;
+        }
+    if (!chosen)
+        return;
+    ParticleEmitter copy = system->m_Secondary[chosen->target];
+    if (type->m_StopOnChange)
+        velocity = Z_Vector();
+    copy.m_OriginOffset = position - system->m_Position;
+    system->AddPendingEmitter(copy);
+}
+
 void Particle::Update(float dt)
 {
     prevPosition = position;
+    const bool dying = !system || system->IsDying();
     if (remaining - dt <= 0.0f) {
-        remaining = 0.0f;
-        return;
+        bool goesOn = false;
+        if (type && !dying) {
+            if (type->m_Block.endAction == 1)
+                goesOn = ChangeType(0);
+            else if (type->m_Block.endAction == 3)
+                SpawnEmitter(0);
+        }
+        if (!goesOn) {
+            remaining = 0.0f;
+            return;
+        }
     }
     remaining -= dt;
     age += dt;
@@ -151,20 +330,157 @@ void Particle::Update(float dt)
         alpha = startAlpha + (fadeTime - remaining) * (endAlpha - startAlpha) / fadeTime;
     color = packed | Pack(alpha * alphaMultiplier, 24);
 
-    if (!stuck) {
-        if (b.gravity)
-            velocity.z -= 9.8f * dt;
-        if (b.wind)
-            velocity += kWind * dt;
+    if (animator.GetRecord()) {
+        animator.Advance(dt);
+        CopyUVs();
+    }
+
+    // Motion.
+    const bool local = b.localSpace != 0;
+    Z_Vector pull;  // this step's gravity and wind, for the bounce
+    if (b.gravity)
+        pull.z = -9.8f * dt;
+    if (b.wind)
+        pull += kWind * dt;
+    if (stuck) {
+        if (local)
+            position = Turned(emitterRotation, localOffset);
+    } else if (local) {
+        Z_Vector a = pull + Z_Vector(b.acceleration[0], b.acceleration[1], b.acceleration[2]) * dt;
+        velocity += TurnedBack(emitterRotation, a);
+        velocity += attraction * dt;
+        localOffset += velocity * dt;
+        position = Turned(emitterRotation, localOffset);
+    } else {
+        velocity += pull;
         velocity += Z_Vector(b.acceleration[0], b.acceleration[1], b.acceleration[2]) * dt;
+        velocity += attraction * dt;
         position += velocity * dt;
     }
-    if (b.facingMode == 3 || (b.facingMode >= 6 && b.facingMode <= 9)) {
+
+    // Attraction for the next step.
+    float strength = attractionStart;
+    if (remaining < attractionHoldTime && attractionHoldTime != 0.0f)
+        strength = attractionStart + (attractionEnd - attractionStart) * (attractionHoldTime - remaining) /
+                                         attractionHoldTime;
+    if (local) {
+        attraction = Normalized(localOffset * -1.0f) * strength;
+        position += emitterPosition;
+    } else if (strength != 0.0f) {
+        attraction = Normalized(emitterPosition - position) * strength;
+    } else {
+        attraction = Z_Vector();
+    }
+
+    if (sCollision && !stuck && type && b.collisionMode > 0 && b.collisionMode <= 4)
+        Collide(dt, pull, dying);
+
+    if (velocity.LengthSquared() > 0.0f)
+        lastVelocity = velocity;
+    switch (b.facingMode) {
+    case 3:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
         angle += dt * spin;
         while (angle >= 360.0f)
             angle -= 360.0f;
         while (angle < 0.0f)
             angle += 360.0f;
+        break;
+    case 11:
+    case 12: {
+        Z_Vector d = b.facingMode == 12 ? lastVelocity : position - emitterPosition;
+        d.z = 0.0f;
+        if (d.LengthSquared() > 0.0f) {
+            d.Normalize();
+            angle = Heading(d);
+            if (type->m_Block2.flip)
+                angle += angle > 180.0f ? -180.0f : 180.0f;
+        }
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void Particle::PlaceAt(const Z_Vector& world)
+{
+    position = world;
+    if (type && type->m_Block.localSpace)
+        localOffset = TurnedBack(emitterRotation, world - emitterPosition);
+}
+
+void Particle::Collide(float dt, const Z_Vector& pull, bool dying)
+{
+    const ParticleFormat::TypeBlock& b = type->m_Block;
+    const int32_t mode = b.collisionMode;
+    Z_Vector from = prevPosition, to = position;
+    if (mode == 4) {
+        from.z = 10000.0f;
+        to.z = -10000.0f;
+    }
+    Z_Vector hit, surface;
+    uint32_t key = 0;
+    if (!sCollision(from, to, hit, surface, key, *this, sCollisionUser))
+        return;
+    if (type->m_Block2.keepSurfaceNormal) {
+        normal = surface;
+        onSurface = true;
+    }
+    const bool local = b.localSpace != 0;
+    switch (mode) {
+    case 1:
+        PlaceAt(hit);
+        if (!dying && b.endAction == 2 && ChangeType(key))
+            return;
+        if (!dying && b.endAction == 4)
+            SpawnEmitter(key);
+        remaining = 0.0f;
+        return;
+    case 2: {
+        if (++bounces >= 8) {
+            velocity = Z_Vector();
+            stuck = true;
+            PlaceAt(hit);
+            if (b.bounce < 1.0f)
+                spin = 0.0f;
+            break;
+        }
+        const Z_Vector move = position - prevPosition;
+        float f = 0.0f;
+        for (int axis = 0; axis < 3; ++axis)
+            if (move[axis] != 0.0f) {
+                f = (hit[axis] - prevPosition[axis]) / move[axis];
+                break;
+            }
+        f = std::clamp(f, 0.0f, 1.0f);
+        const Z_Vector after = pull * (1.0f - f);
+        velocity -= local ? TurnedBack(emitterRotation, after) : after;
+        Z_Vector n = local ? TurnedBack(emitterRotation, surface) : surface;
+        velocity = (velocity - n * (2.0f * velocity.Dot(n))) * b.bounce;
+        spin *= b.bounce;
+        const Z_Vector on = velocity * ((1.0f - f) * dt);
+        PlaceAt(hit + (local ? Turned(emitterRotation, on) : on));
+        break;
+    }
+    case 3:
+        velocity = Z_Vector();
+        stuck = true;
+        PlaceAt(hit);
+        break;
+    default:  // 4: along the ground
+        PlaceAt(hit + Z_Vector(0.0f, 0.0f, 0.01f));
+        velocity.z = 0.0f;
+        break;
+    }
+    if (!dying) {
+        if (b.endAction == 2)
+            ChangeType(key);
+        else if (b.endAction == 4)
+            SpawnEmitter(key);
     }
 }
 

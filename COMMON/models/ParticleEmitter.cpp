@@ -282,6 +282,9 @@ void ParticleEmitter::Update(float dt)
 
     for (size_t i = 0; i < m_Live.size();) {
         Particle& particle = m_Owner->GetParticle(m_Live[i]);
+        particle.system = m_Owner;
+        particle.emitterPosition = m_WorldPos;
+        particle.emitterRotation = m_Rotation;
         particle.Update(dt);
         if (particle.remaining <= 0.0f)
             ReleaseParticle(i);
@@ -464,6 +467,10 @@ void ParticleEmitter::Spawn(float offset)
 
     const Transform birth = ComputeTransform(m_Owner->m_FrameStep - offset);
     Particle& particle = m_Owner->GetParticle(static_cast<uint32_t>(index));
+    particle.system = m_Owner;
+    particle.emitterPosition = m_WorldPos;
+    particle.emitterRotation = m_Rotation;
+    particle.alphaMultiplier = m_Owner->GetAlpha();
     particle.localOffset = spawn;
     particle.position = particle.prevPosition = birth.position + spawn;
     if (!local && speed != 0.0f) {
