@@ -1,19 +1,6 @@
-// Stand-in for the GUI toolkit as the game shell calls it: a screen with its
-// text table, a list control, and the invalidation of the
-// screens' cached resources before a display-mode switch.
+// Stand-in for the GUI toolkit's list control as the game shell calls it:
+// items and a selection by text or index.
 #include "gui/Z_ListControl.h"
-#include "gui/Z_Screen.h"
-
-#include <memory>
-
-#include "z_standard/Z_File.h"
-#include "z_standard/Z_TextTable.h"
-
-namespace {
-
-uint32_t sInvalidations = 0;
-
-}  // namespace
 
 void Z_ListControl::Clear()
 {
@@ -50,19 +37,4 @@ bool Z_ListControl::GetSelectedText(Z_String& out) const
         return false;
     out = m_Items[static_cast<size_t>(m_Selected)];
     return true;
-}
-
-bool Z_Screen::GetText(uint32_t id, Z_String& out) const
-{
-    return m_Texts && Z_GetText(m_Texts, out, id);
-}
-
-void Z_Screen::InvalidateCachedResources()
-{
-    ++sInvalidations;
-}
-
-uint32_t Z_Screen::GetInvalidationCount()
-{
-    return sInvalidations;
 }

@@ -1,0 +1,638 @@
+#include "gui/Z_Screen.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <new>
+
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_RastTable.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Z_Rasterizer/Z_VertexBuffer.h"
+#include "gui/Z_Font.h"
+#include "gui/Z_TextElement.h"
+#include "models/UVAnimation.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_TableReader.h"
+#include "z_standard/Z_TextTable.h"
+
+namespace {
+
+std::list<Z_Screen>& ScreenCache()
+{
+    static std::list<Z_Screen> cache;
+    return cache;
+}
+
+int32_t sScreenTag = -1;
+uint32_t sInvalidations = 0;
+Z_GuiFrame sGuiFrame;
+Z_RastHandle sScreenVertexBuffer = nullptr;
+Z_RastHandle sScreenMaterial = nullptr;
+
+template <class T>
+void EraseFrom(std::vector<T*>& list, const Z_Control* control)
+{
+    list.erase(std::remove(list.begin(), list.end(), control), list.end());
+}
+
+}  // namespace
+
+Z_Screen::Z_Screen()
+    : m_pUser(nullptr),
+      m_HighlightsOn(1),
+      m_TooltipsOn(1),
+      m_HoverTakesFocus(0),
+      m_LaidOutWidth(0),
+      m_LaidOutHeight(0),
+      m_UseCount(0),
+      m_LeftPressed(0),
+      m_EnterHeld(0),
+      m_ResourceTag(-1),
+      m_TextTable(nullptr),
+      m_OwnedTable(nullptr),
+      m_Focus(nullptr),
+      m_Hover(nullptr),
+      m_Tooltip(nullptr)
+{
+}
+
+Z_Screen::~Z_Screen()
+{
+    Clear();
+}
+
+// --- Screen cache ----------------------------------------------------------
+
+UVAnimationCache& Z_Screen::GetAnimationCache()
+{
+    static UVAnimationCache cache;
+    return cache;
+}
+
+Z_ScreenHandle Z_Screen::Load(const Z_String& path, uint32_t relativeNames)
+{
+    for (Z_Screen& s : ScreenCache())
+        if (s.m_Name == path) {
+            ++s.m_UseCount;
+            return &s;
+        }
+    std::vector<uint8_t> bytes;
+    if (!Z_ReadWholeFile(path, bytes, MAX_FILE_BYTES))
+        return nullptr;
+    ScreenCache().emplace_back();
+    Z_Screen& screen = ScreenCache().back();
+    screen.m_Name = path;
+    Z_String folder;
+    path.GetDirectory(folder, true);
+    if (!screen.Read(bytes.data(), bytes.size(), folder, relativeNames)) {
+        // A refused file leaves nothing behind: a later load reads it again.
+        ScreenCache().pop_back();
+        return nullptr;
+    }
+    return &screen;
+}
+
+Z_ScreenHandle Z_Screen::Release(Z_ScreenHandle handle)
+{
+    auto& cache = ScreenCache();
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (&*it == handle) {
+            if (it->m_UseCount == 0)
+                cache.erase(it);
+            else
+                --it->m_UseCount;
+            return handle;
+        }
+    return nullptr;
+}
+
+void Z_Screen::ReleaseByTag(int32_t tag)
+{
+    ScreenCache().remove_if([tag](const Z_Screen& s) { return s.m_ResourceTag == tag; });
+}
+
+void Z_Screen::ReleaseAll()
+{
+    ScreenCache().clear();
+}
+
+Z_Screen* Z_Screen::FromHandle(Z_ScreenHandle handle)
+{
+    if (handle == nullptr)
+        return nullptr;
+    for (Z_Screen& s : ScreenCache())
+        if (&s == handle)
+            return &s;
+    return nullptr;
+}
+
+uint32_t Z_Screen::GetCachedCount()
+{
+    return static_cast<uint32_t>(ScreenCache().size());
+}
+
+int32_t Z_Screen::SetResourceTag(int32_t tag)
+{
+    const int32_t old = sScreenTag;
+    sScreenTag = tag;
+    return old;
+}
+
+void Z_Screen::ForgetLayout()
+{
+    for (Z_Screen& s : ScreenCache()) {
+        s.m_LaidOutWidth = 0;
+        s.m_LaidOutHeight = 0;
+    }
+}
+
+void Z_Screen::InvalidateCachedResources()
+{
+    ++sInvalidations;
+    ForgetLayout();
+}
+
+uint32_t Z_Screen::GetInvalidationCount()
+{
+    return sInvalidations;
+}
+
+int Z_Screen::InitRenderer()
+{
+    sScreenVertexBuffer = RasterizerCreateVertexBuffer(Z_String("ScreenVertexBuffer"), 0x144, 2000, 0, nullptr, 0, 0);
+    sScreenMaterial = Z_MaterialPool::FindOrLoad(Z_String("Z_Screen_Material"), nullptr, 0);
+    return (sScreenVertexBuffer != nullptr && sScreenMaterial != nullptr) ? 1 : 0;
+}
+
+int Z_Screen::InitSystem(const Z_String& modelsFolder)
+{
+    if (!InitRenderer())
+        return 0;
+    std::error_code error;
+    std::string host;
+    if (!Z_GetHostPath(modelsFolder, host))
+        return 0;
+    if (!std::filesystem::exists(host, error) && !std::filesystem::create_directories(host, error))
+        return 0;
+    return 1;
+}
+
+void Z_Screen::ShutdownSystem()
+{
+    ReleaseAll();
+    if (sScreenVertexBuffer)
+        RasterizerReleaseVertexBuffer(sScreenVertexBuffer);
+    sScreenVertexBuffer = nullptr;
+    sScreenMaterial = nullptr;
+    GetAnimationCache().ReleaseAll();
+}
+
+// --- Reading ---------------------------------------------------------------
+
+template <class T>
+Z_Control* Z_Screen::AddTo(std::list<T>& pool, const T& control)
+{
+    pool.push_back(control);
+    m_Controls.push_back(&pool.back());
+    return &pool.back();
+}
+
+Z_Control* Z_Screen::AddControl(const Z_Picture& c) { return AddTo(m_Pictures, c); }
+Z_Control* Z_Screen::AddControl(const Z_Label& c) { return AddTo(m_Labels, c); }
+Z_Control* Z_Screen::AddControl(const Z_Button& c) { return AddTo(m_Buttons, c); }
+Z_Control* Z_Screen::AddControl(const Z_ProgressBar& c) { return AddTo(m_ProgressBars, c); }
+Z_Control* Z_Screen::AddControl(const Z_RecordControl& c) { return AddTo(m_Records, c); }
+
+Z_Tooltip* Z_Screen::AddElement(const Z_Tooltip& tooltip)
+{
+    int32_t id = 0;
+    while (FindElement(id) != nullptr)
+        ++id;
+    m_Tooltips.push_back(tooltip);
+    m_Tooltips.back().SetId(id);
+    return &m_Tooltips.back();
+}
+
+Z_Tooltip* Z_Screen::FindElement(int32_t id) const
+{
+    if (id < 0)
+        return nullptr;
+    for (const Z_Tooltip& t : m_Tooltips)
+        if (t.GetId() == id)
+            return const_cast<Z_Tooltip*>(&t);
+    return nullptr;
+}
+
+template <class T>
+int Z_Screen::ReadSection(Z_ScreenReadContext& context, std::list<T>& pool, int32_t type)
+{
+    uint32_t count = 0;
+    if (!context.cursor->Get(count))
+        return 0;
+    for (uint32_t i = 0; i < count; ++i) {
+        T fresh;
+        if constexpr (std::is_same_v<T, Z_RecordControl>)
+            fresh = Z_RecordControl(type);
+        Z_Control* control = AddTo(pool, fresh);
+        if (!control->LoadRecord(context))
+            return 0;
+        control->ResolveTexts(m_TextTable);
+        if constexpr (std::is_base_of_v<Z_Label, T>) {
+            Z_Label* label = static_cast<Z_Label*>(control);
+            if (m_TextTable) {
+                Z_String text("");
+                Z_GetText(m_TextTable, text, label->GetTextId());
+                label->SetText(text);
+            }
+        }
+        if constexpr (std::is_same_v<T, Z_RecordControl>) {
+            Z_RecordControl* record = static_cast<Z_RecordControl*>(control);
+            if (m_TextTable || type == ZCT_TEXTBUTTON)
+                record->ResolveOwnText(m_TextTable);
+        }
+    }
+    return 1;
+}
+
+int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uint32_t relativeNames)
+{
+    Z_DataCursor cursor(data, size);
+    Z_ScreenReadContext context;
+    context.cursor = &cursor;
+    context.folder = folder;
+    context.relativeNames = relativeNames;
+    context.animations = &GetAnimationCache();
+    if (!cursor.Get(context.version) || context.version == 0)
+        return 0;
+    Z_String tableName;
+    if (!cursor.Get(tableName))
+        return 0;
+    if (!tableName.IsEmpty()) {
+        m_OwnedTable = Z_LoadTextTable(folder + tableName);
+        m_TextTable = m_OwnedTable;
+    }
+    // Names written without a folder are found in the screen's folder.
+    if (!folder.IsEmpty())
+        Z_SetCurrentDirectory(folder);
+    int ok = ReadSection(context, m_Pictures, ZCT_PICTURE) && ReadSection(context, m_Buttons, ZCT_BUTTON) &&
+             ReadSection(context, m_Labels, ZCT_LABEL) && ReadSection(context, m_Records, ZCT_EDITBOX) &&
+             ReadSection(context, m_Records, ZCT_LISTBOX) && ReadSection(context, m_Records, ZCT_COMBOBOX) &&
+             ReadSection(context, m_Records, ZCT_CHECKBOX) && ReadSection(context, m_Records, ZCT_STATEBUTTON) &&
+             ReadSection(context, m_Records, ZCT_RADIOGROUP) &&
+             ReadSection(context, m_ProgressBars, ZCT_PROGRESSBAR);
+    if (ok) {
+        uint32_t count = 0;
+        ok = cursor.Get(count);
+        for (uint32_t i = 0; ok && i < count; ++i) {
+            Z_Tooltip tooltip;
+            ok = tooltip.Load(context);
+            if (ok)
+                AddElement(tooltip);
+        }
+    }
+    ok = ok && ReadSection(context, m_Records, ZCT_MODELVIEW) && ReadSection(context, m_Records, ZCT_TEXTBUTTON) &&
+         ReadSection(context, m_Records, ZCT_MODELBUTTON) && ReadSection(context, m_Records, ZCT_EFFECTVIEW);
+    m_Animations = std::move(context.bound);
+    if (!ok)
+        return 0;
+    LinkByName();
+    m_ResourceTag = sScreenTag;
+    return 1;
+}
+
+void Z_Screen::LinkByName()
+{
+    for (Z_RecordControl& r : m_Records) {
+        if (r.GetType() != ZCT_TEXTBUTTON && r.GetType() != ZCT_EFFECTVIEW)
+            continue;
+        r.SetFollowed(nullptr);
+        if (r.GetFollowedName().IsEmpty())
+            continue;
+        Z_Control* target = FindControlByName(r.GetFollowedName());
+        if (target && (target->GetType() == ZCT_MODELVIEW || target->GetType() == ZCT_MODELBUTTON))
+            r.SetFollowed(target);
+    }
+}
+
+void Z_Screen::ReleaseResources()
+{
+    for (void* a : m_Animations)
+        GetAnimationCache().Release(a);
+    m_Animations.clear();
+    if (m_OwnedTable)
+        Z_ReleaseTextTable(m_OwnedTable);
+    m_OwnedTable = nullptr;
+    m_TextTable = nullptr;
+}
+
+void Z_Screen::Clear()
+{
+    // Nothing of this screen may stay queued for drawing.
+    Z_ImageList::Clear();
+    Z_Font::ClearQueue();
+    m_Controls.clear();
+    m_Draw2D.clear();
+    m_Draw3D.clear();
+    m_Input.clear();
+    m_Focus = nullptr;
+    m_Hover = nullptr;
+    m_Tooltip = nullptr;
+    m_Pictures.clear();
+    m_Buttons.clear();
+    m_Labels.clear();
+    m_ProgressBars.clear();
+    m_Records.clear();
+    m_Tooltips.clear();
+    m_LeftPressed = 0;
+    m_HoverTakesFocus = 0;
+    m_Callbacks = Z_ScreenCallbacks();
+    ReleaseResources();
+}
+
+// --- Controls --------------------------------------------------------------
+
+Z_Control* Z_Screen::FindControl(uint32_t id) const
+{
+    for (Z_Control* c : m_Controls)
+        if (c->GetId() == id)
+            return c;
+    return nullptr;
+}
+
+Z_Control* Z_Screen::FindControlByName(const Z_String& name) const
+{
+    for (Z_Control* c : m_Controls)
+        if (c->GetName() == name)
+            return c;
+    return nullptr;
+}
+
+bool Z_Screen::Contains(const Z_Control* control) const
+{
+    return control != nullptr && std::find(m_Controls.begin(), m_Controls.end(), control) != m_Controls.end();
+}
+
+void Z_Screen::ShowControl(Z_Control* c)
+{
+    if (!Contains(c) || (c->m_Flags & ZCF_VISIBLE))
+        return;
+    c->m_Flags |= ZCF_VISIBLE;
+    (c->Is3D() ? m_Draw3D : m_Draw2D).push_back(c);
+}
+
+void Z_Screen::HideControl(Z_Control* c)
+{
+    if (!Contains(c) || !(c->m_Flags & ZCF_VISIBLE))
+        return;
+    c->m_Flags &= ~ZCF_VISIBLE;
+    EraseFrom(m_Draw2D, c);
+    EraseFrom(m_Draw3D, c);
+}
+
+void Z_Screen::ActivateControl(Z_Control* c)
+{
+    if (!Contains(c) || (c->m_Flags & ZCF_ACTIVE))
+        return;
+    c->m_Flags |= ZCF_ACTIVE;
+    m_Input.push_back(c);
+}
+
+void Z_Screen::DeactivateControl(Z_Control* c)
+{
+    if (!Contains(c) || !(c->m_Flags & ZCF_ACTIVE))
+        return;
+    c->OnLeave();
+    c->m_Flags &= ~ZCF_ACTIVE;
+    EraseFrom(m_Input, c);
+}
+
+void Z_Screen::DisableControl(Z_Control* c)
+{
+    if (Contains(c) && !c->IsDisabled())
+        c->Disable();
+}
+
+void Z_Screen::EnableControl(Z_Control* c)
+{
+    if (Contains(c) && c->IsDisabled())
+        c->Enable();
+}
+
+void Z_Screen::ShowAll()
+{
+    for (Z_Control* c : std::vector<Z_Control*>(m_Controls))
+        ShowControl(c);
+}
+
+void Z_Screen::HideAll()
+{
+    for (Z_Control* c : std::vector<Z_Control*>(m_Controls))
+        HideControl(c);
+}
+
+void Z_Screen::ActivateAll()
+{
+    for (Z_Control* c : std::vector<Z_Control*>(m_Controls))
+        ActivateControl(c);
+}
+
+void Z_Screen::DeactivateAll()
+{
+    for (Z_Control* c : std::vector<Z_Control*>(m_Controls))
+        DeactivateControl(c);
+}
+
+void Z_Screen::LeaveAll()
+{
+    for (Z_Control* c : m_Controls)
+        c->OnLeave();
+}
+
+namespace {
+
+uint32_t SecondsToMs(float seconds)
+{
+    if (!(seconds > 0.0f))
+        return 0;
+    if (seconds >= 4294967.0f)
+        return 0xFFFFFFFFu;
+    return static_cast<uint32_t>(seconds * 1000.0f);
+}
+
+void StartTransition(Z_Transition& t, const float* from, const float* to, uint32_t n, float seconds)
+{
+    t.active = 1;
+    t.start = 0;
+    t.duration = SecondsToMs(seconds);
+    for (uint32_t i = 0; i < n; ++i) {
+        t.from[i] = from[i];
+        t.to[i] = to[i];
+    }
+}
+
+}  // namespace
+
+void Z_Screen::MoveControl(Z_Control* c, const Z_Vector& from, const Z_Vector& to, float seconds)
+{
+    if (!Contains(c))
+        return;
+    const float f[3] = {from.x, from.y, from.z}, t[3] = {to.x, to.y, to.z};
+    StartTransition(c->m_Move, f, t, 3, seconds);
+}
+
+void Z_Screen::RotateControl(Z_Control* c, const Z_Quaternion& from, const Z_Quaternion& to, float seconds)
+{
+    if (!Contains(c))
+        return;
+    const float f[4] = {from.w, from.x, from.y, from.z}, t[4] = {to.w, to.x, to.y, to.z};
+    StartTransition(c->m_Rotate, f, t, 4, seconds);
+}
+
+void Z_Screen::ScaleControl(Z_Control* c, const Z_Vector& from, const Z_Vector& to, float seconds)
+{
+    if (!Contains(c))
+        return;
+    const float f[3] = {from.x, from.y, from.z}, t[3] = {to.x, to.y, to.z};
+    StartTransition(c->m_Scale, f, t, 3, seconds);
+}
+
+void Z_Screen::FadeControl(Z_Control* c, float from, float to, float seconds)
+{
+    if (!Contains(c))
+        return;
+    StartTransition(c->m_Fade, &from, &to, 1, seconds);
+}
+
+void Z_Screen::StopTransitions(Z_Control* c)
+{
+    if (Contains(c))
+        c->StopTransitions();
+}
+
+void Z_Screen::SetAlphaAll(float factor)
+{
+    for (Z_Control* c : m_Controls)
+        c->SetAlpha(factor);
+}
+
+void Z_Screen::UpdateLayout()
+{
+    if (!RasterizerIsReady() && RastGetScreenSize == nullptr)
+        return;
+    uint32_t w = 0, h = 0;
+    Z_GetScreenSize(&w, &h);
+    if (w == m_LaidOutWidth && h == m_LaidOutHeight)
+        return;
+    m_LaidOutWidth = w;
+    m_LaidOutHeight = h;
+    for (Z_Control* c : m_Controls)
+        c->UpdateLayout();
+    for (Z_Tooltip& t : m_Tooltips)
+        t.UpdateLayout();
+}
+
+void Z_Screen::ApplyTextTable()
+{
+    if (m_TextTable == nullptr)
+        return;
+    for (Z_Control* c : m_Controls)
+        c->ApplyTextTable(m_TextTable);
+}
+
+bool Z_Screen::GetText(uint32_t id, Z_String& out) const
+{
+    return m_TextTable && Z_GetText(m_TextTable, out, id);
+}
+
+void Z_Screen::SetTextTable(const Z_TextTable* table)
+{
+    if (m_OwnedTable && m_OwnedTable != table)
+        Z_ReleaseTextTable(m_OwnedTable);
+    m_OwnedTable = nullptr;
+    m_TextTable = table;
+}
+
+// --- Per frame -------------------------------------------------------------
+
+void Z_Screen::FlushImages()
+{
+    Z_ImageList::Flush();
+}
+
+const Z_GuiFrame& Z_Screen::GetGuiFrame()
+{
+    return sGuiFrame;
+}
+
+void Z_Screen::SetUpGuiFrame()
+{
+    const Z_Matrix view = gRastViewMatrix;
+    RasterizerBuildBillboardMatrix(view);
+    sGuiFrame.origin = gRastView.eye;
+    gBillboardMatrix.GetQuaternion(sGuiFrame.orientation);
+    sGuiFrame.orientation.RotateAxisAngleDegrees(0.0f, 0.0f, 1.0f, 90.0f);
+    Z_Vector* axes[3] = {&sGuiFrame.u, &sGuiFrame.v, &sGuiFrame.w};
+    for (int i = 0; i < 3; ++i) {
+        axes[i]->Set(view.m[i], view.m[4 + i], view.m[8 + i]);
+        axes[i]->Normalize();
+    }
+}
+
+void Z_Screen::StepTransitions(Z_Control* c, uint32_t now)
+{
+    if (c->StepMove(now) && m_Callbacks.moveFinished)
+        m_Callbacks.moveFinished(c, this);
+    if (c->StepRotate(now) && m_Callbacks.rotateFinished)
+        m_Callbacks.rotateFinished(c, this);
+    if (c->StepScale(now) && m_Callbacks.scaleFinished)
+        m_Callbacks.scaleFinished(c, this);
+    if (c->StepFade(now) && m_Callbacks.fadeFinished)
+        m_Callbacks.fadeFinished(c, this);
+}
+
+void Z_Screen::UpdateAndDraw(uint32_t timeMs)
+{
+    if (m_Callbacks.beforeDraw)
+        m_Callbacks.beforeDraw(timeMs, this);
+    if (!m_Draw3D.empty()) {
+        SetUpGuiFrame();
+        const uint32_t blend = RastSetAlphaBlend ? RastSetAlphaBlend(1, 5, 6) : 0;
+        const uint32_t colorVertex = RastSetColorVertex ? RastSetColorVertex(1) : 0;
+        const uint32_t specular = RastSetSpecular ? RastSetSpecular(0) : 0;
+        for (Z_Control* c : std::vector<Z_Control*>(m_Draw3D)) {
+            StepTransitions(c, timeMs);
+            c->Update(timeMs);
+        }
+        if (RastSetAlphaBlend)
+            RastSetAlphaBlend(blend, 5, 6);
+        if (RastSetColorVertex)
+            RastSetColorVertex(colorVertex);
+        if (RastSetSpecular)
+            RastSetSpecular(specular);
+    }
+    if (!m_Draw2D.empty()) {
+        uint32_t group = m_Draw2D.front()->m_DrawGroup;
+        for (Z_Control* c : std::vector<Z_Control*>(m_Draw2D)) {
+            if (c->m_DrawGroup != group || (c->GetType() == ZCT_EDITBOX && c == m_Focus)) {
+                FlushImages();
+                Z_Font::DrawQueuedText();
+                group = c->m_DrawGroup;
+            }
+            StepTransitions(c, timeMs);
+            c->Update(timeMs);
+        }
+        FlushImages();
+        Z_Font::DrawQueuedText();
+    }
+    if (m_HighlightsOn) {
+        if (m_Focus && m_Focus->m_HighlightWhenFocused && !m_Focus->IsDisabled())
+            m_Focus->DrawHighlight();
+        if (m_Hover && m_Hover->HighlightsOnHover() && m_Hover != m_Focus && !m_Hover->IsDisabled())
+            m_Hover->DrawHighlight();
+        FlushImages();
+    }
+    if (m_Callbacks.afterDraw)
+        m_Callbacks.afterDraw(timeMs, this);
+    if (m_TooltipsOn)
+        StepTooltip(timeMs);
+}

@@ -1,0 +1,202 @@
+// Reading screen files written by the screen writer: controls found by id,
+// tooltip numbering, texts from the screen's table, links by name, the
+// version-dependent tooltip record, refusals of cut and bad files, and the
+// screen cache.
+#include "support/ScreenFixture.h"
+
+#include <filesystem>
+
+namespace {
+
+using Values = std::map<std::string, std::string>;
+
+// One record of every kind, the three tooltips named first, second, third.
+ScreenDesc EveryKind(const std::string& font, const std::string& texts = "")
+{
+    ScreenDesc d;
+    d.textTable = texts;
+    d.Add("picture", {{"name", "Back"}, {"id", "1"}, {"w", "1"}, {"h", "1"}});
+    d.Add("button", {{"name", "Play"}, {"id", "10"}, {"text", "100"}, {"font", font}, {"tooltip", "1"},
+                     {"texts", "200,201,999"}, {"x", "0.1"}, {"y", "0.1"}, {"w", "0.3"}, {"h", "0.1"}});
+    d.Add("label", {{"name", "Title"}, {"id", "11"}, {"text", "101"}, {"font", font}, {"w", "0.5"}, {"h", "0.1"}});
+    d.Add("editbox", {{"name", "Edit"}, {"id", "12"}});
+    d.Add("listbox", {{"name", "List"}, {"id", "13"}, {"rows", "1,2,3"}});
+    d.Add("combobox", {{"name", "Combo"}, {"id", "14"}, {"list.rows", "4,5"}});
+    d.Add("checkbox", {{"name", "Check"}, {"id", "15"}, {"label", "100"}});
+    d.Add("statebutton", {{"name", "State"}, {"id", "16"}});
+    d.Add("radiogroup", {{"name", "Radio"}, {"id", "17"}, {"items", "1,2"}});
+    d.Add("progressbar", {{"name", "Bar"}, {"id", "18"}});
+    for (const char* name : {"first", "second", "third"})
+        d.Add("tooltip", {{"name", name}, {"id", "7"}, {"font", font}, {"delay", "500"}});
+    d.Add("modelview", {{"name", "Model"}, {"id", "19"}});
+    d.Add("textbutton", {{"name", "Caption"}, {"id", "20"}, {"follow", "Model"}, {"text", "101"}});
+    d.Add("modelbutton", {{"name", "ModelButton"}, {"id", "21"}});
+    d.Add("effectview", {{"name", "Sparks"}, {"id", "22"}, {"follow", "Title"}});
+    d.Add("effectview", {{"name", "Glow"}, {"id", "23"}, {"follow", "Nothing"}});
+    return d;
+}
+
+class ScreenFileTest : public ScreenFixture
+{
+};
+
+TEST_F(ScreenFileTest, LoadsEveryKindAndFindsControlsById)
+{
+    const std::string texts = TextTable("menu", "100 Play\n101 Orvane\n200 Start a game\n201 now\n");
+    Z_Screen* s = Z_Screen::FromHandle(LoadScreen(EveryKind(FontName(), texts)));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->GetControls().size(), 15u);
+    const struct {
+        uint32_t id;
+        int32_t type;
+        const char* name;
+    } expected[] = {{1, ZCT_PICTURE, "Back"},         {10, ZCT_BUTTON, "Play"},       {11, ZCT_LABEL, "Title"},
+                    {12, ZCT_EDITBOX, "Edit"},        {13, ZCT_LISTBOX, "List"},      {14, ZCT_COMBOBOX, "Combo"},
+                    {15, ZCT_CHECKBOX, "Check"},      {16, ZCT_STATEBUTTON, "State"}, {17, ZCT_RADIOGROUP, "Radio"},
+                    {18, ZCT_PROGRESSBAR, "Bar"},     {19, ZCT_MODELVIEW, "Model"},  {20, ZCT_TEXTBUTTON, "Caption"},
+                    {21, ZCT_MODELBUTTON, "ModelButton"}, {22, ZCT_EFFECTVIEW, "Sparks"}};
+    for (const auto& e : expected) {
+        const Z_Control* c = s->FindControl(e.id);
+        ASSERT_NE(c, nullptr) << e.id;
+        EXPECT_EQ(c->GetType(), e.type) << e.id;
+        EXPECT_EQ(c->GetName().GetUtf8(), e.name);
+    }
+    EXPECT_EQ(s->FindControl(99), nullptr);
+
+    // Texts from the table; a tooltip id the table lacks is skipped.
+    auto* play = static_cast<Z_Button*>(s->FindControl(10));
+    EXPECT_EQ(play->GetText().GetUtf8(), "Play");
+    EXPECT_FALSE(play->GetLines().empty());
+    ASSERT_EQ(play->GetTexts().size(), 2u);
+    EXPECT_EQ(play->GetTexts()[1].GetUtf8(), "now");
+    EXPECT_EQ(static_cast<Z_Label*>(s->FindControl(11))->GetText().GetUtf8(), "Orvane");
+    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(15))->GetText().GetUtf8(), "Play");
+    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(20))->GetText().GetUtf8(), "Orvane");
+
+    // Tooltips are numbered 0, 1, 2 in file order whatever id they were
+    // written with; the button's tooltip 1 is the second.
+    ASSERT_EQ(s->GetElementCount(), 3u);
+    for (int32_t i = 0; i < 3; ++i)
+        ASSERT_NE(s->FindElement(i), nullptr);
+    EXPECT_EQ(s->FindElement(0)->GetName().GetUtf8(), "first");
+    EXPECT_EQ(s->FindElement(play->m_TooltipId)->GetName().GetUtf8(), "second");
+    EXPECT_EQ(s->FindElement(3), nullptr);
+    EXPECT_EQ(s->FindElement(-1), nullptr);
+
+    // A text button follows a model view; an effect view naming a label or
+    // nothing keeps no link.
+    auto* caption = static_cast<Z_RecordControl*>(s->FindControl(20));
+    EXPECT_EQ(caption->GetFollowed(), s->FindControl(19));
+    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(22))->GetFollowed(), nullptr);
+    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(23))->GetFollowed(), nullptr);
+}
+
+TEST_F(ScreenFileTest, TextButtonWithoutTableShowsAaAndLabelsStayEmpty)
+{
+    Z_Screen* s = Z_Screen::FromHandle(LoadScreen(EveryKind(FontName())));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(20))->GetText().GetUtf8(), "Aa");
+    EXPECT_TRUE(static_cast<Z_Label*>(s->FindControl(11))->GetText().IsEmpty());
+    EXPECT_TRUE(s->FindControl(10)->GetTexts().empty());
+}
+
+TEST_F(ScreenFileTest, EveryCutOfTheFileIsRefused)
+{
+    ScreenDesc d = EveryKind(FontName(), TextTable("menu", "100 Play\n"));
+    const std::vector<uint8_t> whole = Encode(d);
+    Z_String folder;
+    Path("x").GetDirectory(folder, true);
+    for (size_t n = 0; n < whole.size(); ++n) {
+        Z_Screen screen;
+        ASSERT_EQ(screen.Read(whole.data(), n, folder, 1), 0) << n << " of " << whole.size();
+    }
+    // Through the cache: a refused file leaves nothing cached, so a second
+    // load reads it again.
+    const std::string host = (m_Dir / "cut.zsr").string();
+    for (size_t n : {whole.size() / 3, whole.size() - 1}) {
+        ASSERT_TRUE(ScreenWriteFile(host, std::vector<uint8_t>(whole.begin(), whole.begin() + n)));
+        EXPECT_EQ(Z_Screen::Load(Path("cut.zsr")), nullptr);
+        EXPECT_EQ(Z_Screen::Load(Path("cut.zsr")), nullptr);
+        EXPECT_EQ(Z_Screen::GetCachedCount(), 0u);
+    }
+    ASSERT_TRUE(ScreenWriteFile(host, whole));
+    EXPECT_NE(Z_Screen::Load(Path("cut.zsr")), nullptr);
+}
+
+TEST_F(ScreenFileTest, VersionZeroIsRefusedAndEmptySectionsGiveAnEmptyScreen)
+{
+    ScreenDesc d;
+    d.version = 0;
+    EXPECT_EQ(LoadScreen(d, "zero.zsr"), nullptr);
+    EXPECT_EQ(Z_Screen::GetCachedCount(), 0u);
+    d.version = 1;
+    Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d, "empty.zsr"));
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->GetControls().empty());
+    EXPECT_EQ(s->GetElementCount(), 0u);
+    EXPECT_EQ(s->GetTextTable(), nullptr);
+}
+
+// A version-1 tooltip has no wrap word, so the record after it starts at
+// once; a version-2 file carries the word.
+TEST_F(ScreenFileTest, TooltipWrapWordOnlyFromVersionTwo)
+{
+    for (uint32_t version : {1u, 2u}) {
+        ScreenDesc d;
+        d.version = version;
+        d.Add("tooltip", {{"name", "a"}, {"wrap", "0"}});
+        d.Add("tooltip", {{"name", "b"}});
+        d.Add("modelview", {{"name", "after"}, {"id", "5"}});
+        const std::string name = "v" + std::to_string(version) + ".zsr";
+        Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d, name));
+        ASSERT_NE(s, nullptr) << version;
+        EXPECT_EQ(s->FindElement(1)->GetName().GetUtf8(), "b");
+        EXPECT_EQ(s->FindControl(5)->GetName().GetUtf8(), "after");
+        EXPECT_EQ(s->FindElement(0)->m_Wrap, version == 1 ? 1u : 0u);
+    }
+}
+
+TEST_F(ScreenFileTest, CacheCountsUsesAndReleasesByTag)
+{
+    ScreenDesc d;
+    d.Add("picture", {{"id", "3"}});
+    const Z_ScreenHandle a = LoadScreen(d, "a.zsr");
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(Z_Screen::Load(Path("a.zsr")), a);
+    EXPECT_EQ(Z_Screen::Release(a), a);
+    EXPECT_NE(Z_Screen::FromHandle(a), nullptr);
+    EXPECT_EQ(Z_Screen::Release(a), a);
+    EXPECT_EQ(Z_Screen::FromHandle(a), nullptr);
+    EXPECT_EQ(Z_Screen::Release(a), nullptr);
+
+    const int32_t old = Z_Screen::SetResourceTag(7);
+    const Z_ScreenHandle b = LoadScreen(d, "b.zsr");
+    Z_Screen::SetResourceTag(old);
+    const Z_ScreenHandle c = LoadScreen(d, "c.zsr");
+    Z_Screen::Load(Path("b.zsr"));
+    Z_Screen::ReleaseByTag(7);
+    EXPECT_EQ(Z_Screen::FromHandle(b), nullptr);
+    EXPECT_NE(Z_Screen::FromHandle(c), nullptr);
+}
+
+TEST_F(ScreenFileTest, WriterRefusesUnknownKindsAndKeys)
+{
+    ScreenDesc d;
+    std::string error;
+    const char* bad[] = {"widget id=1\n", "button colour=3\n", "tooltip tab=1\n", "picture id\n",
+                         "label name=\"open\n"};
+    for (const char* text : bad)
+        EXPECT_FALSE(ScreenParseText(text, d, error)) << text;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(ScreenParseText("label x=abc\n", d, error));
+    EXPECT_FALSE(ScreenEncode(d, bytes, error));
+    ASSERT_TRUE(ScreenParseText("version 1\ntexts menu # comment\nlabel name=\"Two words\" x=0.5\n", d, error))
+        << error;
+    EXPECT_EQ(d.version, 1u);
+    EXPECT_EQ(d.textTable, "menu");
+    ASSERT_EQ(d.items.size(), 1u);
+    EXPECT_EQ(d.items[0].values.at("name"), "Two words");
+    EXPECT_TRUE(ScreenEncode(d, bytes, error)) << error;
+}
+
+}  // namespace
