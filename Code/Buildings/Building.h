@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "World/GameObject.h"
+#include "World/SightedObject.h"
 
-class Building : public GameObject
+class Building : public SightedObject
 {
 public:
     int32_t GetKind() const { return m_Kind; }

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class SightedObject;
+
 class MagicObjectManager
 {
 public:
@@ -17,6 +19,10 @@ public:
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
 
+    // The player's magic objects, in order of creation (the fog of war
+    // reveals around each).
+    static uint32_t GetPlayerObjectCount(int32_t player);
+    static SightedObject* GetPlayerObject(int32_t player, uint32_t i);
     // Every magic object of the player goes.
     static void RemovePlayerObjects(int32_t player);
     // Level end: back to empty.

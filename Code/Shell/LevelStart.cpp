@@ -68,7 +68,9 @@
 #include "Shell/StartUp.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/Weather.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
 
@@ -576,6 +578,11 @@ int32_t StartLevel()
     SetState(APP_STATE_IN_GAME);
     PlayerManager::DisableReveal();
     Progress(0.52f);
+    // 23. The fog of war over this level's terrain.
+    if (const Terrain* t = gLevel.GetTerrain())
+        gSightOffsetTable.Build(t->GetVerticesAcross(), t->GetVerticesDown());
+    FogOfWar::Init(&gSightOffsetTable);
+    Progress(0.56f);
     // 24. Populating the level.
     if (restoring) {
         if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
@@ -615,7 +622,10 @@ int32_t StartLevel()
         InterfaceManager::Update(gGameClock.GetLastReported());
     }
     Progress(0.7f);
-    // 28.
+    // 28. The weather from the level's humidity values.
+    Weather::Init(4);
+    if (const Terrain* t = gLevel.GetTerrain())
+        Weather::ApplyLevel(*t);
     Progress(0.72f);
     // 29.
     TextMessageList::LayOut();
@@ -689,7 +699,12 @@ int32_t StartLevel()
     gGameClock.Resume(static_cast<uint32_t>(gRealTimer.GetTime()));
     Progress(0.88f);
     // 42. Sight, the minimap and one frame of the buildings.
+    FogOfWar::MarkAllBuildingSightDirty();
+    FogOfWar::MarkAllUnitSightDirty();
     MiniMap::Update(1);
+    FogOfWar::Update();
+    FogOfWar::Update();
+    FogOfWar::Update();
     UnitManager::RefreshVisibility();
     BuildingManager::UpdateFrame(gGameClock.GetLastReported());
     VisualBuildingManager::UpdateFrame(gGameClock.GetLastReported());
@@ -762,6 +777,7 @@ void EndLevel()
     FreeProximityIndices();
     MiniMap::Reset();
     GameCamera::Reset();
+    FogOfWar::Free();
     gLevel.Clear();
     // 11.
     gGameClock.Start(static_cast<uint32_t>(gRealTimer.GetTime()), 0);

@@ -19,6 +19,7 @@
 #include "Data/DatLoader.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "World/FogOfWar.h"
 
 // The buildings of the game, in order of creation. Dead buildings stay in
 // their player's list until the next turn step releases them.
@@ -27,6 +28,7 @@ namespace {
 std::vector<Building*> sBuildings;
 constexpr int32_t kStrength = 1000;
 constexpr float kHalfExtent = 1.5f;
+constexpr float kSight = 16.0f;
 
 bool IsOneOf(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
 {
@@ -37,6 +39,7 @@ void UpdateBuildings()
 {
     for (size_t i = 0; i < sBuildings.size();) {
         if (sBuildings[i]->IsDead()) {
+            FogOfWar::MarkBuildingSightDirty(sBuildings[i]->m_Owner);
             delete sBuildings[i];
             sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
@@ -92,7 +95,9 @@ Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
     b->m_Strength = kStrength;
     b->m_FootprintHalfExtents = Z_Vector(kHalfExtent, kHalfExtent, 0.0f);
     b->m_BoxHalfExtents = Z_Vector(kHalfExtent, kHalfExtent, kHalfExtent);
+    b->SetSightRadius(kSight);
     sBuildings.push_back(b);
+    FogOfWar::MarkBuildingSightDirty(player);
     if (Player* p = PlayerManager::GetPlayer(player))
         p->m_Statistics.CountBuilding();
     return b;
@@ -105,12 +110,15 @@ void BuildingManager::PlaceBuilding(Building* building, const Z_Vector& position
     building->m_Position = position;
     building->m_Rotation = rotation;
     building->m_Placed = 1;
+    building->SnapshotSightPosition();
+    FogOfWar::MarkBuildingSightDirty(building->m_Owner);
 }
 
 void BuildingManager::DestroyBuilding(Building* building)
 {
     for (size_t i = 0; i < sBuildings.size(); ++i) {
         if (sBuildings[i] == building) {
+            FogOfWar::MarkBuildingSightDirty(building->m_Owner);
             delete building;
             sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
             return;
@@ -181,6 +189,8 @@ uint32_t BuildingManager::LogSyncData(int32_t)
 }
 
 void MagicObjectManager::RemovePlayerObjects(int32_t) {}
+uint32_t MagicObjectManager::GetPlayerObjectCount(int32_t) { return 0; }
+SightedObject* MagicObjectManager::GetPlayerObject(int32_t, uint32_t) { return nullptr; }
 uint32_t MagicAbilityManager::GetPlayerUnitCount(int32_t) { return 0; }
 
 // The keep: hero slots and clan groups per player; crypts: summon slots.

@@ -93,6 +93,10 @@ Unit* UnitManager::CreateUnit(int32_t kind, int32_t player, const Z_Vector& posi
         u->m_Dead = 0;
         u->m_Facing = facing;
         u->m_Position = position;
+        // Every unit sees 12 world units around it; a standing unit's sight
+        // is the fog of war's business once units move.
+        u->SetSightRadius(12.0f);
+        u->SnapshotSightPosition();
         u->m_Orders.assign(1, Order{0});  // idle
         sUnits.push_back(u);
         return u;
@@ -118,9 +122,27 @@ uint32_t UnitManager::GetPlayerUnitCount(int32_t player)
 
 Unit* UnitManager::GetPlayerUnit(int32_t player, uint32_t i)
 {
-    for (Unit* u : sUnits)
-        if (u->m_Owner == player && i-- == 0)
-            return u;
+    // Walks in order of i go on from the previous hit (the fog of war reads
+    // every player's list each turn).
+    static int32_t lastPlayer = -2;
+    static uint32_t lastI = 0;
+    static size_t lastAt = 0;
+    size_t at = 0;
+    uint32_t k = 0;
+    if (player == lastPlayer && i > lastI && lastAt < sUnits.size() && sUnits[lastAt]->m_Owner == player) {
+        at = lastAt + 1;
+        k = lastI + 1;
+    }
+    for (; at < sUnits.size(); ++at) {
+        if (sUnits[at]->m_Owner != player)
+            continue;
+        if (k++ == i) {
+            lastPlayer = player;
+            lastI = i;
+            lastAt = at;
+            return sUnits[at];
+        }
+    }
     return nullptr;
 }
 

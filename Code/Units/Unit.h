@@ -24,10 +24,20 @@ public:
     int32_t GetOwner() const { return m_Owner; }
     int32_t IsDead() override { return m_Dead; }
 
+    // The rules that the fog of war and the building placement apply to a
+    // unit: it takes orders from its owner, it pins its ground (then it
+    // blocks even its owner's buildings), its kind is a mounted one, its kind
+    // sees over sight-blocking ground.
+    int32_t CanBeOrdered();
+    int32_t HasPinningAbility();
+    int32_t IsMountedType() const;
+    int32_t IgnoresSightObstacles() const;
+
     int32_t m_KindId = 0;
     int32_t m_Owner = -1;
     int32_t m_Dead = 0;
     float m_Facing = 0.0f;
+    int32_t m_IsAmbient = 0;  // an ambient creature, not a player's unit
     std::vector<Order> m_Orders;  // bottom first
 };
 

@@ -22,6 +22,7 @@
 #include "Data/DatLoader.h"
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
+#include "World/Weather.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -200,10 +201,13 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
 
 std::string FormatHeadlessReport(const HeadlessTurnReport& report)
 {
-    char text[16 * (HEADLESS_STREAM_COUNT + 2)];
+    char text[16 * (HEADLESS_STREAM_COUNT + 3)];
     int n = snprintf(text, sizeof text, "%u %08x", report.gameTurn, report.checksum);
     for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
         n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %u", report.draws[i]);
+    uint32_t bits;
+    memcpy(&bits, &report.humidity, 4);
+    n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %08x", bits);
     return std::string(text, static_cast<size_t>(n));
 }
 
@@ -287,6 +291,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         PlayerManager::SetLocalPlayer(0);
         gDesyncChecker.Reset();
         gNetGameManager.SetLevelPlayerCount(0);
+        Weather::Init(4);  // every game starts its weather afresh
         started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }
     gGameApp.SetState(APP_STATE_IN_GAME);
@@ -383,6 +388,7 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         report->checksum = gTurnManager.GetLastSyncChecksum();
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
+        report->humidity = Weather::GetActualHumidity();
     }
     return true;
 }

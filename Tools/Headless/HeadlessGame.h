@@ -32,7 +32,8 @@
 // Each game turn reports its number, the sync checksum it queued and the
 // draw counts of the thirteen random streams (gInitRand, gAIRand,
 // gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
-// gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand).
+// gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand),
+// then the weather's humidity after the turn (its float bits in hex).
 #pragma once
 
 #include <cstdint>
@@ -70,6 +71,7 @@ struct HeadlessTurnReport {
     uint32_t gameTurn;
     uint32_t checksum;
     uint32_t draws[HEADLESS_STREAM_COUNT];
+    float humidity;
 };
 
 // Parses a records file's text. False with a message naming the line for an

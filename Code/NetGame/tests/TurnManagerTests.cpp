@@ -102,7 +102,8 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         uint32_t stamp;
         uint32_t time;  // 0: the step takes no time
     } steps[] = {
-        {"fog of war", FogOfWar::GetStepStamp(), FogOfWar::GetStepTime()},
+        // The fog of war (first) and the weather (after the lightning) keep
+        // no stamps; the weather's clock shows it ran.
         {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
@@ -121,7 +122,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"scripts", BattleScriptManager::GetStepStamp(), 0},
         {"particles", GameParticles::GetStepStamp(), GameParticles::GetStepTime()},
         {"lightning", LightningManager::GetStepStamp(), LightningManager::GetStepTime()},
-        {"weather", Weather::GetStepStamp(), 0},
         {"terrain animation", TerrainAnimation::GetStepStamp(), TerrainAnimation::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
@@ -134,6 +134,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
             EXPECT_EQ(steps[i].time, t) << steps[i].name;
         }
     }
+    EXPECT_EQ(Weather::GetLastGameTime(), t);
     // The players' step closes the turn.
     EXPECT_EQ(PlayerManager::GetLastUpdateTime(), t);
 }

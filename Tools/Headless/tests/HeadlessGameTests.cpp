@@ -67,7 +67,8 @@ TEST(HeadlessReportTest, PrintsTurnChecksumAndThirteenCounts)
     r.checksum = 0xABC;
     r.draws[0] = 3;
     r.draws[12] = 9;
-    EXPECT_EQ(FormatHeadlessReport(r), "12 00000abc 3 0 0 0 0 0 0 0 0 0 0 0 9");
+    r.humidity = 50.0f;
+    EXPECT_EQ(FormatHeadlessReport(r), "12 00000abc 3 0 0 0 0 0 0 0 0 0 0 0 9 42480000");
 }
 
 std::vector<uint32_t> sMoveTurns;

@@ -18,6 +18,8 @@
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+#include "World/Weather.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -107,6 +109,33 @@ TEST(LevelStartTest, TwoAlliesLeftWinAndTheGameEndsFortyFiveTurnsLater)
     EXPECT_EQ(gTurnManager.GetGameTurn(), wonAt + 45);
     EXPECT_EQ(PlayerManager::GetPlayer(2)->IsObserver(), 1);
     EXPECT_EQ(PlayerManager::GetPlayer(3)->IsObserver(), 1);
+}
+
+TEST(LevelStartTest, TheWeatherOfTenThousandTurnsStaysInsideTheLevelsRange)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+    // The test level keeps the writer's defaults: 30 at the start, 10..70.
+    EXPECT_EQ(Weather::GetMinHumidity(), 10u);
+    EXPECT_EQ(Weather::GetMaxHumidity(), 70u);
+    EXPECT_EQ(Weather::GetActualHumidity(), 30.0f);
+    EXPECT_EQ(FogOfWar::IsEnabled(), 1);
+    float lo = 100.0f, hi = 0.0f;
+    HeadlessTurnReport report;
+    for (int t = 0; t < 10000; ++t) {
+        ASSERT_TRUE(game.RunTurn(&report));
+        const float h = Weather::GetActualHumidity(), d = Weather::GetDesiredHumidity();
+        ASSERT_GE(h, 10.0f) << t;
+        ASSERT_LE(h, 70.0f) << t;
+        ASSERT_GE(d, 10.0f) << t;
+        ASSERT_LE(d, 70.0f) << t;
+        lo = h < lo ? h : lo;
+        hi = h > hi ? h : hi;
+    }
+    EXPECT_GT(hi - lo, 5.0f);  // it did drift: about eight re-rolls in 1000 seconds
+    EXPECT_EQ(Weather::GetWetness(), 0.0f);  // never above the rain threshold here
+    game.Stop();
 }
 
 TEST(LevelStartTest, EndingAndStartingAgainLeavesNothingBehind)

@@ -1,0 +1,662 @@
+#include "World/FogOfWar.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstring>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+
+SightOffsetTable gSightOffsetTable;
+FogOfWar::State FogOfWar::s;
+
+// --- Sight offset table ---------------------------------------------------------
+
+namespace {
+
+int32_t GridIndex(int32_t dx, int32_t dy)
+{
+    return (dy + SightOffsetTable::kMaxRadius) * SightOffsetTable::kSide + (dx + SightOffsetTable::kMaxRadius);
+}
+
+int32_t Sign(int32_t v)
+{
+    return v < 0 ? -1 : v > 0 ? 1 : 0;
+}
+
+inline void SetBit(uint32_t* map, uint32_t cell)
+{
+    map[cell >> 5] |= 1u << (cell & 31u);
+}
+
+inline bool TestBit(const uint32_t* map, uint32_t cell)
+{
+    return (map[cell >> 5] >> (cell & 31u)) & 1u;
+}
+
+// trunc((v + 1) * 0.5) of v clamped to [0, 2n].
+uint32_t NearestVertex(float v, uint32_t cells)
+{
+    const float hi = static_cast<float>(2 * cells);
+    if (!(v >= 0.0f))
+        v = 0.0f;  // also a value that is no number
+    else if (v > hi)
+        v = hi;
+    uint32_t i = static_cast<uint32_t>((v + 1.0f) * 0.5f);
+    return i > cells ? cells : i;
+}
+
+}  // namespace
+
+void SightOffsetTable::Build(uint32_t stride, uint32_t rows)
+{
+    struct Offset {
+        int32_t dx, dy;
+        float distance;
+    };
+    std::vector<Offset> offsets;
+    offsets.reserve(kSide * kSide);
+    for (int32_t dy = -kMaxRadius; dy <= kMaxRadius; ++dy)
+        for (int32_t dx = -kMaxRadius; dx <= kMaxRadius; ++dx)
+            offsets.push_back({dx, dy, std::sqrt(static_cast<float>(dx * dx + dy * dy))});
+    // Parents always lie strictly closer, so the order among equal distances
+    // does not change any result; a stable sort keeps the table the same on
+    // every machine anyway.
+    std::stable_sort(offsets.begin(), offsets.end(),
+                     [](const Offset& a, const Offset& b) { return a.distance < b.distance; });
+
+    m_Entries.clear();
+    m_Entries.reserve(kEntries);
+    for (uint32_t& r : m_RingEnds)
+        r = static_cast<uint32_t>(kEntries);
+    m_RingEnds[0] = 0;
+    int32_t ring = 1;
+    for (const Offset& o : offsets) {
+        if (o.dx == 0 && o.dy == 0)
+            continue;
+        while (ring <= kMaxRadius && o.distance > static_cast<float>(ring))
+            m_RingEnds[ring++] = static_cast<uint32_t>(m_Entries.size());
+        const int32_t sx = -Sign(o.dx), sy = -Sign(o.dy);
+        const int32_t ax = o.dx < 0 ? -o.dx : o.dx, ay = o.dy < 0 ? -o.dy : o.dy;
+        Entry e;
+        e.m_X = static_cast<float>(2 * o.dx);
+        e.m_Y = static_cast<float>(2 * o.dy);
+        e.m_Grid = GridIndex(o.dx, o.dy);
+        if (ax == ay) {
+            e.m_Parent1 = e.m_Parent2 = GridIndex(o.dx + sx, o.dy + sy);
+        } else if (o.dx == 0 || o.dy == 0) {
+            e.m_Parent1 = e.m_Parent2 = GridIndex(o.dx + sx, o.dy + sy);  // the zero axis has no step
+        } else {
+            e.m_Parent1 = GridIndex(o.dx + sx, o.dy + sy);
+            e.m_Parent2 = ax > ay ? GridIndex(o.dx + sx, o.dy) : GridIndex(o.dx, o.dy + sy);
+        }
+        e.m_MapOffset = o.dx + o.dy * static_cast<int32_t>(stride);
+        m_Entries.push_back(e);
+    }
+    for (float& f : m_Slopes)
+        f = 0.0f;
+    m_Slopes[GridIndex(0, 0)] = -FLT_MAX;
+    m_Stride = stride;
+    m_Rows = rows;
+    m_Built = 1;
+}
+
+void SightOffsetTable::Free()
+{
+    std::vector<Entry>().swap(m_Entries);
+    m_Built = 0;
+    m_Stride = m_Rows = 0;
+}
+
+// --- Set-up -----------------------------------------------------------------------
+
+int32_t FogOfWar::Init(SightOffsetTable* table)
+{
+    Free();
+    const Terrain* terrain = gLevel.GetTerrain();
+    if (terrain == nullptr || table == nullptr || terrain->GetCellsAcross() == 0)
+        return 0;
+    s.m_pTerrain = terrain;
+    s.m_CellsAcross = terrain->GetVerticesAcross();
+    s.m_CellsDown = terrain->GetVerticesDown();
+    s.m_CellCount = s.m_CellsAcross * s.m_CellsDown;
+    s.m_Words = (s.m_CellCount + 31) / 32;
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        s.m_BuildingDirty[p] = s.m_UnitDirty[p] = 0;
+        s.m_BuildingSight[p].assign(s.m_Words, 0u);
+        s.m_UnitSight[p].assign(s.m_Words, 0u);
+        s.m_OwnSight[p].assign(s.m_Words, 0u);
+        s.m_Visible[p].assign(s.m_Words, 0u);
+        s.m_Recomputed[p] = 0;
+    }
+    s.m_Current.assign(s.m_CellCount, 0);
+    s.m_Work.assign(s.m_CellCount, 0);
+    // A table built for another map would send the map offsets astray.
+    if (!table->IsBuilt() || table->GetStride() != s.m_CellsAcross || table->GetRows() != s.m_CellsDown)
+        table->Build(s.m_CellsAcross, s.m_CellsDown);
+    s.m_pTable = table;
+    s.m_Colour[0] = s.m_Colour[1] = s.m_Colour[2] = 0.0f;
+    s.m_MinBrightness = 0.3f;
+    s.m_Range = 0.7f;
+    s.m_NextPlayer = 0;
+    SetEnabled(1);
+    s.m_Viewers.clear();
+    return 1;
+}
+
+void FogOfWar::Free()
+{
+    s.m_Enabled = s.m_Locked = 0;
+    for (auto& row : s.m_Sharing)
+        for (int32_t& v : row)
+            v = kShareByAlliance;
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        std::vector<uint32_t>().swap(s.m_BuildingSight[p]);
+        std::vector<uint32_t>().swap(s.m_UnitSight[p]);
+        std::vector<uint32_t>().swap(s.m_OwnSight[p]);
+        std::vector<uint32_t>().swap(s.m_Visible[p]);
+        s.m_BuildingDirty[p] = s.m_UnitDirty[p] = 0;
+    }
+    std::vector<uint8_t>().swap(s.m_Current);
+    std::vector<uint8_t>().swap(s.m_Work);
+    s.m_Viewers.clear();
+    s.m_pTable = nullptr;
+    s.m_pTerrain = nullptr;
+    s.m_CellsAcross = s.m_CellsDown = s.m_CellCount = s.m_Words = 0;
+}
+
+void FogOfWar::SetEnabled(int32_t flag)
+{
+    s.m_Enabled = flag;
+    if (flag) {
+        std::fill(s.m_Current.begin(), s.m_Current.end(), 0);
+        Update();
+        Update();
+        Update();
+    }
+    // The terrain drawing reads IsEnabled each frame: with the fog off it
+    // draws every vertex undarkened.
+}
+
+void FogOfWar::MarkBuildingSightDirty(int32_t player)
+{
+    if (player >= 0 && player < kPlayers)
+        s.m_BuildingDirty[player] = 1;
+}
+
+void FogOfWar::MarkAllBuildingSightDirty()
+{
+    for (int32_t& d : s.m_BuildingDirty)
+        d = 1;
+}
+
+void FogOfWar::MarkUnitSightDirty(int32_t player)
+{
+    if (player >= 0 && player < kPlayers)
+        s.m_UnitDirty[player] = 1;
+}
+
+void FogOfWar::MarkAllUnitSightDirty()
+{
+    for (int32_t& d : s.m_UnitDirty)
+        d = 1;
+}
+
+void FogOfWar::AddViewer(Unit* unit)
+{
+    if (unit != nullptr)
+        s.m_Viewers.push_back({unit, unit->GetHandle()});
+}
+
+void FogOfWar::RemoveViewer(Unit* unit)
+{
+    for (size_t i = 0; i < s.m_Viewers.size(); ++i) {
+        if (s.m_Viewers[i].m_pUnit == unit) {
+            s.m_Viewers.erase(s.m_Viewers.begin() + static_cast<std::ptrdiff_t>(i));
+            return;
+        }
+    }
+}
+
+void FogOfWar::SetVisionShare(int32_t giver, int32_t receiver, int32_t flag)
+{
+    if (giver < 0 || giver >= kPlayers || receiver < 0 || receiver >= kPlayers)
+        return;
+    s.m_Sharing[giver][receiver] = flag ? kShareAlways : kShareNever;
+}
+
+int32_t FogOfWar::GetVisionShare(int32_t giver, int32_t receiver)
+{
+    if (giver < 0 || giver >= kPlayers || receiver < 0 || receiver >= kPlayers)
+        return kShareByAlliance;
+    return s.m_Sharing[giver][receiver];
+}
+
+// --- Reveal -------------------------------------------------------------------------
+
+void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
+{
+    const Terrain* t = s.m_pTerrain;
+    SightOffsetTable* table = s.m_pTable;
+    if (viewer == nullptr || bitmap == nullptr || t == nullptr || table == nullptr)
+        return;
+    const uint32_t W = t->GetCellsAcross(), H = t->GetCellsDown();
+    const uint32_t stride = W + 1;
+    const Z_Vector& p = viewer->m_SightPosition;
+    const uint32_t vi = NearestVertex(p.x, W), vj = NearestVertex(p.y, H);
+    const uint32_t v = vi + vj * stride;
+    SetBit(bitmap, v);
+
+    float r2 = viewer->m_SightRadius * viewer->m_SightRadius;
+    int32_t cells = viewer->m_SightCells;
+    if (forced) {
+        r2 = 9.0f;
+        cells = 3;
+    }
+    if (cells > SightOffsetTable::kMaxRadius)
+        cells = SightOffsetTable::kMaxRadius;
+    const uint32_t classId = viewer->GetClassId();
+    const bool isUnit = classId == OBJECT_CLASS_UNIT;
+    const bool ignores = isUnit && static_cast<Unit*>(viewer)->IgnoresSightObstacles() != 0;
+    const bool blocked = t->IsVertexMarked(v);
+    if (blocked) {
+        float scale = viewer->GetSightScale();
+        if (ignores && scale < 0.0f)
+            scale = 1.0f;
+        r2 *= scale * scale;
+    }
+    float eye = t->GetHeight(p.x, p.y) + 2.0f;
+    if (classId == OBJECT_CLASS_BUILDING)
+        eye += 3.0f;
+    const bool raiseMarked = !blocked && !ignores;
+
+    const float vx = static_cast<float>(2 * vi), vy = static_cast<float>(2 * vj);
+    const float maxX = static_cast<float>(2 * W), maxY = static_cast<float>(2 * H);
+    const SightOffsetTable::Entry* entries = table->GetEntries();
+    const uint32_t end = table->GetRingEnd(cells);
+    float* slopes = table->GetSlopes();
+    const std::vector<TerrainVertex>& verts = t->GetVertices();
+    for (uint32_t k = 0; k < end; ++k) {
+        const SightOffsetTable::Entry& e = entries[k];
+        const float tx = vx + e.m_X, ty = vy + e.m_Y;
+        if (tx < 0.0f || tx > maxX || ty < 0.0f || ty > maxY)
+            continue;
+        const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
+        float h = verts[cell].m_Height;
+        if (raiseMarked && t->IsVertexMarked(cell))
+            h += 10.0f;
+        const float ddx = tx - p.x, ddy = ty - p.y;
+        float d2 = ddx * ddx + ddy * ddy;
+        const float s1 = slopes[e.m_Parent1], s2 = slopes[e.m_Parent2];
+        if (!(d2 > 0.0f))
+            d2 = FLT_MIN;
+        const float dh = h - eye;
+        const float low = dh * std::fabs(dh) / d2;
+        float slope = s1 > s2 ? s1 : s2;
+        if (low > slope)
+            slope = low;
+        slopes[e.m_Grid] = slope;
+        // An entry beyond the radius still passes its slope on, so that what
+        // lies behind it never reads a slope left by an earlier viewer.
+        if (d2 > r2)
+            continue;
+        const float dt = dh + 1.0f;
+        const float top = dt * std::fabs(dt) / d2;
+        if (top >= s1 || top >= s2)
+            SetBit(bitmap, cell);
+    }
+}
+
+// --- Per turn ------------------------------------------------------------------------
+
+void FogOfWar::RecomputeBuildingSight(int32_t player)
+{
+    if (!s.m_BuildingDirty[player])
+        return;
+    s.m_BuildingDirty[player] = 0;
+    uint32_t* map = s.m_BuildingSight[player].data();
+    std::fill(s.m_BuildingSight[player].begin(), s.m_BuildingSight[player].end(), 0u);
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+    for (uint32_t i = 0; i < n; ++i)
+        Reveal(BuildingManager::GetPlayerBuilding(player, i), map, 0);
+}
+
+void FogOfWar::RecomputeUnitSight(int32_t player)
+{
+    if (!s.m_UnitDirty[player])
+        return;
+    s.m_UnitDirty[player] = 0;
+    uint32_t* map = s.m_UnitSight[player].data();
+    std::fill(s.m_UnitSight[player].begin(), s.m_UnitSight[player].end(), 0u);
+    const uint32_t n = UnitManager::GetPlayerUnitCount(player);
+    for (uint32_t i = 0; i < n; ++i) {
+        Unit* u = UnitManager::GetPlayerUnit(player, i);
+        if (u != nullptr && u->m_SightCached)
+            Reveal(u, map, 0);
+    }
+}
+
+void FogOfWar::RecomputePlayer(int32_t p)
+{
+    ++s.m_Recomputed[p];
+    RecomputeBuildingSight(p);
+    RecomputeUnitSight(p);
+    uint32_t* own = s.m_OwnSight[p].data();
+    const uint32_t* b = s.m_BuildingSight[p].data();
+    const uint32_t* u = s.m_UnitSight[p].data();
+    for (uint32_t w = 0; w < s.m_Words; ++w)
+        own[w] = b[w] | u[w];
+    const uint32_t units = UnitManager::GetPlayerUnitCount(p);
+    for (uint32_t i = 0; i < units; ++i) {
+        Unit* unit = UnitManager::GetPlayerUnit(p, i);
+        if (unit != nullptr && !unit->m_SightCached)
+            Reveal(unit, own, 0);
+    }
+    const uint32_t magic = MagicObjectManager::GetPlayerObjectCount(p);
+    for (uint32_t i = 0; i < magic; ++i)
+        Reveal(MagicObjectManager::GetPlayerObject(p, i), own, 0);
+    for (size_t i = 0; i < s.m_Viewers.size();) {
+        Unit* unit = s.m_Viewers[i].m_pUnit;
+        if (unit->IsFree() || unit->GetHandle() != s.m_Viewers[i].m_Handle || unit->IsDead()) {
+            s.m_Viewers.erase(s.m_Viewers.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        Reveal(unit, own, 0);
+        ++i;
+    }
+    for (int32_t q = 0; q < NEUTRAL_PLAYER; ++q) {
+        if (q == p)
+            continue;
+        const Player* other = PlayerManager::GetPlayer(q);
+        if (other == nullptr || other->GetRevealState() != REVEAL_REVEALED)
+            continue;
+        const uint32_t n = UnitManager::GetPlayerUnitCount(q);
+        for (uint32_t i = 0; i < n; ++i)
+            Reveal(UnitManager::GetPlayerUnit(q, i), own, 1);
+    }
+}
+
+void FogOfWar::ShareVision()
+{
+    for (int32_t i = 0; i < kPlayers; ++i) {
+        if (!PlayerManager::IsPlayerInGame(i))
+            continue;
+        uint32_t* vis = s.m_Visible[i].data();
+        std::copy(s.m_OwnSight[i].begin(), s.m_OwnSight[i].end(), vis);
+        for (int32_t j = 0; j < kPlayers; ++j) {
+            if (j == i || s.m_Sharing[j][i] == kShareNever)
+                continue;
+            if (s.m_Sharing[j][i] == kShareAlways || PlayerManager::SharesVision(j, i)) {
+                const uint32_t* own = s.m_OwnSight[j].data();
+                for (uint32_t w = 0; w < s.m_Words; ++w)
+                    vis[w] |= own[w];
+            }
+        }
+    }
+}
+
+void FogOfWar::Update(uint32_t)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return;
+    if (s.m_Words == 0)
+        return;
+    const int32_t start = s.m_NextPlayer;
+    int32_t b = start, made = 0, emptyRun = 0;
+    do {
+        if (b > 9)
+            b = 0;
+        if (PlayerManager::IsPlayerInGame(b)) {
+            RecomputePlayer(b);
+            ++made;
+            emptyRun = 0;
+        } else if (++emptyRun >= kPlayers) {
+            break;  // nobody is in the game
+        }
+        ++b;
+    } while (made < 2 || b == start);
+    s.m_NextPlayer = b;
+    ShareVision();
+}
+
+// --- Drawn fog ------------------------------------------------------------------------
+
+int32_t FogOfWar::FogByte(uint32_t cell, const uint32_t* map)
+{
+    const int32_t across = static_cast<int32_t>(s.m_CellsAcross), down = static_cast<int32_t>(s.m_CellsDown);
+    const int32_t ci = static_cast<int32_t>(cell) % across, cj = static_cast<int32_t>(cell) / across;
+    int32_t count = 0;
+    for (int32_t dj = -1; dj <= 1; ++dj) {
+        for (int32_t di = -1; di <= 1; ++di) {
+            const int32_t i = ci + di, j = cj + dj;
+            if (i < 0 || j < 0 || i >= across || j >= down)
+                ++count;
+            else if (map != nullptr && TestBit(map, static_cast<uint32_t>(i + j * across)))
+                ++count;
+        }
+    }
+    return count * 254 / 9;
+}
+
+int32_t FogOfWar::SmoothStep(int32_t stored, int32_t target, int32_t rate)
+{
+    if (stored == 0)
+        return target;
+    const int32_t previous = stored - 1;
+    const int32_t b = target - previous;
+    if (b >= -4 && b <= 4)
+        return target;
+    int32_t step;
+    if (b >= 5) {
+        step = rate < b ? (b / rate) * 4 : 1;
+        if (step > b)
+            step = b;
+    } else {
+        step = b < -rate ? (b / rate) * 4 : -1;
+        if (step < b)
+            step = b;
+    }
+    return previous + step;
+}
+
+int32_t FogOfWar::SmoothedFogByte(uint32_t cell, int32_t player, int32_t rate)
+{
+    if (cell >= s.m_CellCount)
+        return 0;
+    rate = rate < 1 ? 1 : rate > 254 ? 254 : rate;
+    const uint32_t* map = GetVisibleMap(player);
+    return SmoothStep(s.m_Current[cell], FogByte(cell, map), rate);
+}
+
+void FogOfWar::UpdateDisplay(const uint32_t* vertices, uint32_t count, int32_t frameRate, float* alphaOut)
+{
+    if (!s.m_Enabled || s.m_Locked || s.m_CellCount == 0)
+        return;
+    std::fill(s.m_Work.begin(), s.m_Work.end(), 0);
+    const int32_t rate = frameRate < 1 ? 1 : frameRate > 254 ? 254 : frameRate;
+    const int32_t p = PlayerManager::GetLocalPlayer();
+    const uint32_t lastI = s.m_CellsAcross - 1, lastJ = s.m_CellsDown - 1;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t v = vertices[k];
+        if (v >= s.m_CellCount)
+            continue;
+        const int32_t d = SmoothedFogByte(v, p, rate);
+        s.m_Work[v] = static_cast<uint8_t>(d + 1);
+        if (alphaOut != nullptr) {
+            const uint32_t i = v % s.m_CellsAcross, j = v / s.m_CellsAcross;
+            const bool border = i == 0 || j == 0 || i == lastI || j == lastJ;
+            alphaOut[k] = border ? 1.0f : static_cast<float>(d) / 254.0f * 0.7f + 0.3f;
+        }
+    }
+    s.m_Current.swap(s.m_Work);
+}
+
+void FogOfWar::GetFogColour(Z_Color& out)
+{
+    out = Z_Color(s.m_Colour[0], s.m_Colour[1], s.m_Colour[2], 1.0f);
+}
+
+const uint32_t* FogOfWar::GetVisibleMap(int32_t player)
+{
+    if (player < 0 || player >= kPlayers || s.m_Visible[player].empty())
+        return nullptr;
+    return s.m_Visible[player].data();
+}
+
+const uint32_t* FogOfWar::GetOwnSightMap(int32_t player)
+{
+    if (player < 0 || player >= kPlayers || s.m_OwnSight[player].empty())
+        return nullptr;
+    return s.m_OwnSight[player].data();
+}
+
+uint32_t FogOfWar::GetRecomputeCount(int32_t player)
+{
+    return player >= 0 && player < kPlayers ? s.m_Recomputed[player] : 0u;
+}
+
+// --- Queries ----------------------------------------------------------------------------
+
+int32_t FogOfWar::CornerVisible(const uint32_t* map, uint32_t c, uint32_t r)
+{
+    const uint32_t a = s.m_CellsAcross;
+    return TestBit(map, c + r * a) || TestBit(map, c + 1 + r * a) || TestBit(map, c + (r + 1) * a) ||
+           TestBit(map, c + 1 + (r + 1) * a);
+}
+
+int32_t FogOfWar::IsPointVisible(int32_t player, float x, float y)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return 1;
+    const uint32_t* map = GetVisibleMap(player);
+    if (map == nullptr)
+        return 0;
+    const float w = static_cast<float>(2 * (s.m_CellsAcross - 1)), h = static_cast<float>(2 * (s.m_CellsDown - 1));
+    if (!(x >= 0.0f && x < w && y >= 0.0f && y < h))
+        return 0;
+    const uint32_t c = static_cast<uint32_t>(x * 0.5f), r = static_cast<uint32_t>(y * 0.5f);
+    return CornerVisible(map, c, r);
+}
+
+int32_t FogOfWar::IsCellVisible(int32_t player, int32_t column, int32_t row)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return 1;
+    const uint32_t* map = GetVisibleMap(player);
+    if (map == nullptr || column < 0 || row < 0 || static_cast<uint32_t>(column) + 1 >= s.m_CellsAcross ||
+        static_cast<uint32_t>(row) + 1 >= s.m_CellsDown)
+        return 0;
+    return CornerVisible(map, static_cast<uint32_t>(column), static_cast<uint32_t>(row));
+}
+
+int32_t FogOfWar::IsUnitVisible(int32_t player, Unit* unit)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return 1;
+    if (unit == nullptr)
+        return 0;
+    if (unit->GetOwner() == player)
+        return 1;
+    if (const Player* owner = PlayerManager::GetPlayer(unit->GetOwner()))
+        if (owner->GetRevealState() == REVEAL_REVEALED)
+            return 1;
+    Z_Vector at;
+    unit->GetPosition(at);
+    return IsPointVisible(player, at.x, at.y);
+}
+
+int32_t FogOfWar::IsBuildingVisible(int32_t player, Building* building)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return 1;
+    if (building == nullptr)
+        return 0;
+    if (building->GetOwner() == player)
+        return 1;
+    return IsPointVisible(player, building->m_Position.x, building->m_Position.y);
+}
+
+int32_t FogOfWar::IsPositionVisible(int32_t player, const GameObject* object)
+{
+    if (object == nullptr)
+        return (!s.m_Enabled && !s.m_Locked) ? 1 : 0;
+    return IsPointVisible(player, object->m_Position.x, object->m_Position.y);
+}
+
+int32_t FogOfWar::IsVisibleToLocalPlayer(int32_t owner, const GameObject* object)
+{
+    if (!s.m_Enabled && !s.m_Locked)
+        return 1;
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    if (owner == local)
+        return 1;
+    return IsPositionVisible(local, object);
+}
+
+int32_t FogOfWar::IsPointVisibleToLocal(const GameObject* object)
+{
+    return IsPositionVisible(PlayerManager::GetLocalPlayer(), object);
+}
+
+float FogOfWar::Bilinear(float, float, const float q[4], float fx, float fy)
+{
+    // q: lower-left, upper-left (row + 1), lower-right (column + 1), upper-right.
+    const float left = q[0] + fy * (q[1] - q[0]);
+    const float right = q[2] + fy * (q[3] - q[2]);
+    return (left + fx * (right - left)) / 254.0f;
+}
+
+float FogOfWar::GetVisibility(float x, float y)
+{
+    if (s.m_CellCount == 0)
+        return 1.0f;
+    const uint32_t W = s.m_CellsAcross - 1, H = s.m_CellsDown - 1;
+    const float maxX = static_cast<float>(2 * W), maxY = static_cast<float>(2 * H);
+    x = !(x >= 0.0f) ? 0.0f : x > maxX ? maxX : x;
+    y = !(y >= 0.0f) ? 0.0f : y > maxY ? maxY : y;
+    uint32_t c = static_cast<uint32_t>(x / 2.0f), r = static_cast<uint32_t>(y / 2.0f);
+    // On the far edge the cell is the last one, so no corner lies past the grid.
+    if (c >= W)
+        c = W - 1;
+    if (r >= H)
+        r = H - 1;
+    const float fx = (x - static_cast<float>(2 * c)) / 2.0f, fy = (y - static_cast<float>(2 * r)) / 2.0f;
+    const uint32_t a = s.m_CellsAcross;
+    const uint32_t idx[4] = {c + r * a, c + (r + 1) * a, c + 1 + r * a, c + 1 + (r + 1) * a};
+    float q[4];
+    for (int k = 0; k < 4; ++k) {
+        const uint8_t stored = s.m_Current[idx[k]];
+        q[k] = stored == 0 ? 0.0f : static_cast<float>(stored - 1);
+    }
+    return Bilinear(x, y, q, fx, fy);
+}
+
+float FogOfWar::GetVisibilityNow(float x, float y, int32_t frameRate)
+{
+    if (s.m_CellCount == 0)
+        return 1.0f;
+    const uint32_t W = s.m_CellsAcross - 1, H = s.m_CellsDown - 1;
+    const float hiX = static_cast<float>(2 * W) - 0.01f, hiY = static_cast<float>(2 * H) - 0.01f;
+    x = !(x >= 0.01f) ? 0.01f : x > hiX ? hiX : x;
+    y = !(y >= 0.01f) ? 0.01f : y > hiY ? hiY : y;
+    uint32_t c = static_cast<uint32_t>(x / 2.0f), r = static_cast<uint32_t>(y / 2.0f);
+    if (c >= W)
+        c = W - 1;
+    if (r >= H)
+        r = H - 1;
+    const float fx = (x - static_cast<float>(2 * c)) / 2.0f, fy = (y - static_cast<float>(2 * r)) / 2.0f;
+    const uint32_t a = s.m_CellsAcross;
+    const uint32_t idx[4] = {c + r * a, c + (r + 1) * a, c + 1 + r * a, c + 1 + (r + 1) * a};
+    const int32_t p = PlayerManager::GetLocalPlayer();
+    float q[4];
+    for (int k = 0; k < 4; ++k)
+        q[k] = static_cast<float>(SmoothedFogByte(idx[k], p, frameRate));
+    return Bilinear(x, y, q, fx, fy);
+}
