@@ -85,6 +85,7 @@ public:
     void* GetOverride(uint32_t kind);
 
     void SetMaterialOverride(void* material) { materialOverride = material; }
+    void* GetMaterialOverride() const { return materialOverride; }
     bool IsBound() const { return data != nullptr; }
     const MeshData* GetMeshData() const { return data; }
     const Vertex* GetVertices() const { return vertices.empty() ? nullptr : vertices.data(); }

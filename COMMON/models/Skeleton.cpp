@@ -406,6 +406,15 @@ void Skeleton::PlayTo(uint32_t time, float x)
     display.playback.PlayTo(time, x, 1);
 }
 
+void Skeleton::SetLoop(uint32_t loop, uint32_t time)
+{
+    for (SkeletonLayer* layer : {&primary, &display}) {
+        layer->playback.SetLoop(loop);
+        if (loop)
+            layer->playback.Start(time, loop);
+    }
+}
+
 void Skeleton::Rewind()
 {
     primary.playback.Reset();

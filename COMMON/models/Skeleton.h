@@ -97,6 +97,12 @@ public:
     void Rewind();
     void SetSpeed(float speed);
 
+    // The playbacks of the two layers, for peeking and playback tests.
+    AnimationPlayback& GetPrimaryPlayback() { return primary.playback; }
+    AnimationPlayback& GetDisplayPlayback() { return display.playback; }
+    // Both layers take the loop flag; with loop set their clocks restart at
+    // the time (positions kept).
+    void SetLoop(uint32_t loop, uint32_t time);
     float GetPosition() const { return primary.playback.position; }
     float GetDisplayPosition() const { return display.playback.position; }
     bool HasWrapped() const { return LayerWrapped(primary); }

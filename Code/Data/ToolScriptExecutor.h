@@ -1,4 +1,5 @@
-// The ToolScript executor of the game-data tables: its release at shut-down.
+// The ToolScript executor of the game-data tables: running the script command
+// records that model animation events carry, and its release at shut-down.
 #pragma once
 
 #include <cstdint>
@@ -10,3 +11,8 @@ void ShutdownToolScriptExecutor();
 
 // How many times the executor was shut down (tests).
 uint32_t ToolScriptExecutor_GetShutdownCount();
+
+// Runs one command record (u32 command index, then the argument bytes; size
+// counts both) for the owner, normally the game object whose model fired
+// the event. 1 when a handler ran, 0 for an unknown command or a short record.
+int32_t ExecuteToolScriptCommand(const uint8_t* record, uint32_t size, void* owner);

@@ -306,7 +306,7 @@ Z_Archive* GetMultiplayerLevelsArchive()
 
 int32_t InitGraphicsSystems(PlatWindow*)
 {
-    ModelSystem::StartScratch();
+    GameModels::StartScratch();
     if (!VertexBatch::Start())
         return 0;
     sVertexBatchesStarted = true;
@@ -452,7 +452,6 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     }
 
     // 11.-13. Shared resources, the interface's models, the world variables.
-    ModelSystem::RegisterSharedResources();
     InitResourceRegistry(gDatLoader);
     gMaterialManager.SetGameData(&gDatLoader);
     if (!InterfaceManager::SetModelFolder(StartupPath(u"\\Interface\\Models\\")))
@@ -506,7 +505,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     MusicPlayer::Update();
 
     // 22.-25. Model work buffers, loading screen, options, progress texts.
-    ModelSystem::SetWorkBufferSize(6000);
+    GameModels::SetWorkBufferSize(6000);
     sLoadingScreenShown = LoadingScreen::Show(Z_String(u"\\Interface\\OT_Logo.zsr")) != 0;
     SetLoadingProgress(0.05f);
     SetLoadingProgress(0.1f);
@@ -519,7 +518,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // 26.-27. Models and the graphics-side managers. Model descriptors load
     // the particle templates of their effects through the particle cache.
     InstallParticleEffectLoader();
-    sModelsStarted = ModelSystem::Start(StartupPath(u"\\Models")) != 0;
+    sModelsStarted = GameModels::Start(StartupPath(u"\\Models")) != 0;
     SetLoadingProgress(0.4f);
     if (!InitGraphicsSystems(window)) {
         QueueStartupError(STARTUP_ERROR_GRAPHICS_MANAGERS);
@@ -582,7 +581,7 @@ void ShutdownGame()
     for (GameManagerId id : kFirst)
         StopGameManager(id);
     if (sModelsStarted) {
-        ModelSystem::Shutdown();
+        GameModels::Shutdown();
         sModelsStarted = false;
     }
     static const GameManagerId kSecond[] = {

@@ -1,0 +1,472 @@
+// Model instances headless: loading through the model system's caches,
+// states and entries, events, root motion, random entries from the system's
+// stream, children and attachment points. The fixture is the trooper of
+// Data/models with its rider, written to a scratch folder by the model writer.
+#include "Platform/PlatFile.h"
+#include "Tools/ModelWriter/ModelText.h"
+#include "models/Mesh.h"
+#include "models/Model.h"
+#include "models/ModelSystem.h"
+#include "models/Skeleton.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+enum TrooperState { kIdle = 0, kWalk = 1, kAttack = 2, kFidget = 3 };
+enum TrooperBone { kRoot = 0, kBody = 1, kArmR = 4, kSeat = 7 };
+
+struct Fired
+{
+    uint32_t command;
+    void* owner;
+};
+std::vector<Fired> gFired;
+
+void RecordEvent(const uint8_t* record, uint32_t size, void* owner)
+{
+    uint32_t command = 0;
+    if (size >= 4)
+        memcpy(&command, record, 4);
+    gFired.push_back({command, owner});
+
+}
+
+uint32_t Count(uint32_t command)
+{
+    uint32_t n = 0;
+    for (const Fired& f : gFired)
+        n += f.command == command;
+    return n;
+}
+
+bool WriteModel(const char* source, const std::string& folder)
+{
+    std::string text, error;
+    if (Plat_ReadHostFile((std::string(OT_MODEL_SOURCES) + "/" + source).c_str(), &text) != PLAT_HOST_READ_OK)
+        return false;
+    ModelProject project;
+    if (!ParseModelText(text, project, error) || !WriteModelFiles(project, folder, error)) {
+        ADD_FAILURE() << source << ": " << error;
+        return false;
+    }
+    return true;
+}
+
+class ModelTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        char pattern[] = "/tmp/ot_model_XXXXXX";
+        sFolder = mkdtemp(pattern);
+        ASSERT_TRUE(WriteModel("trooper.txt", sFolder));
+        ASSERT_TRUE(WriteModel("rider.txt", sFolder));
+    }
+    static void TearDownTestSuite()
+    {
+        std::error_code ec;
+        std::filesystem::remove_all(sFolder, ec);
+    }
+
+    void SetUp() override
+    {
+        gFired.clear();
+        ModelSetEventHandler(RecordEvent);
+        streamA.Seed(77);
+        streamB.Seed(78);
+        ASSERT_EQ(system.Init(&streamA, &streamB, Z_String(sFolder.c_str()), 0), 1);
+    }
+    void TearDown() override { ModelSetEventHandler(nullptr); }
+
+    int LoadTrooper(Model& m, uint32_t variant = 0)
+    {
+        ModelHandle h;
+        h.system = &system;
+        h.name = Z_String("trooper.mdl");
+        h.variant = variant;
+        return m.Load(h);
+    }
+
+    // Updates once per 125 ms turn from the time after `from` up to `to`.
+    static void Run(Model& m, uint32_t from, uint32_t to)
+    {
+        for (uint32_t t = from + 125; t <= to; t += 125)
+            m.Update(t, 0, 0, -1);
+    }
+
+    static std::string sFolder;
+    Z_Random streamA;
+    Z_Random streamB;
+    ModelSystem system;
+};
+std::string ModelTest::sFolder;
+
+TEST_F(ModelTest, LoadsBodyChildEffectSlotAndSharesCachedData)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    EXPECT_EQ(m.GetStatus(), Model::kStatusLoaded);
+    ASSERT_NE(m.GetSkeleton(), nullptr);
+    ASSERT_NE(m.GetMesh(), nullptr);
+    EXPECT_EQ(m.GetBoneCount(), 8u);
+    EXPECT_EQ(m.FindBone(Z_String("Seat")), kSeat);
+    EXPECT_EQ(m.GetBoneFlags(kArmR), 4u);
+    EXPECT_EQ(m.GetStateIndex(), -1) << "no state until the owner picks one";
+    ASSERT_EQ(m.GetChildCount(), 1u);
+    EXPECT_EQ(m.GetChild(0)->GetStateIndex(), kIdle) << "the attachment's initial state";
+    EXPECT_EQ(m.GetEffectSlotCount(), 1u);
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+
+    Model second;
+    ASSERT_EQ(LoadTrooper(second), 1);
+    EXPECT_EQ(system.GetDescriptors()->GetCount(), 2u) << "trooper and rider";
+    EXPECT_EQ(system.GetDescriptors()->GetUseCount(Z_String("trooper.mdl")), 2u);
+    EXPECT_EQ(system.GetMeshes()->GetUseCount(Z_String("elsewhere\\trooper.msh")), 2u)
+        << "keys are file names without folder";
+    EXPECT_EQ(m.GetMesh()->GetMeshData(), second.GetMesh()->GetMeshData());
+
+    m.Free();
+    EXPECT_FALSE(m.IsLoaded());
+    EXPECT_EQ(system.GetDescriptors()->GetUseCount(Z_String("trooper.mdl")), 1u);
+    EXPECT_EQ(system.GetDescriptors()->GetCount(), 2u) << "release policy 0 keeps what was loaded";
+}
+
+TEST_F(ModelTest, RefusedLoadsLeaveTheModelEmpty)
+{
+    Model m;
+    ModelHandle h;
+    h.system = &system;
+    h.name = Z_String("trooper.mdl");
+    h.variant = 0xFFFFFFFFu;
+    EXPECT_EQ(m.Load(h), 0);
+    EXPECT_EQ(m.GetStatus(), Model::kStatusRefused);
+
+    h.variant = 0;
+    h.name = Z_String("nothing.mdl");
+    EXPECT_EQ(m.Load(h), 0);
+    EXPECT_EQ(m.GetStatus(), Model::kStatusLoaded);
+    EXPECT_EQ(system.GetDescriptors()->GetCount(), 0u) << "a failed load leaves no entry";
+
+    // An unloaded model answers every query with neutral values.
+    Z_Vector v(1, 2, 3);
+    m.GetBonePosition(0, v);
+    EXPECT_EQ(v, Z_Vector());
+    Z_Matrix mat;
+    mat.Translate(1, 2, 3);
+    m.GetBoneMatrix(0, mat);
+    EXPECT_EQ(mat, Z_Matrix());
+    EXPECT_EQ(m.FindBone(Z_String("Root")), -1);
+    EXPECT_EQ(m.GetAnimationCount(), 0u);
+    m.Update(125, 0, 0, -1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    EXPECT_EQ(m.GetStateIndex(), -1);
+}
+
+TEST_F(ModelTest, EventsFireOncePerPassIncludingAtTheEnd)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    int owner = 0;
+    m.SetEventOwner(&owner);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+
+    // Three whole passes of the one-second walk in 125 ms turns: the events
+    // at 0.5 and at 1.0 fire three times each. The turn at 1000 lands on the
+    // clip's end without wrapping; the event there is not fired again by the
+    // next turn's wrapped window, which begins at that same instant.
+    Run(m, 0, 1000);
+    EXPECT_EQ(Count(22), 1u);
+    Run(m, 1000, 1125);
+    EXPECT_EQ(Count(22), 1u);
+    Run(m, 1125, 3000);
+    EXPECT_EQ(Count(21), 3u);
+    EXPECT_EQ(Count(22), 3u);
+    ASSERT_FALSE(gFired.empty());
+    EXPECT_EQ(gFired.front().owner, &owner);
+
+    // A second update at the same time has an empty window.
+    const size_t before = gFired.size();
+    m.Update(3000, 0, 0, -1);
+    EXPECT_EQ(gFired.size(), before);
+
+    // Steps that do not land on the event times still fire each once.
+    Run(m, 3000, 3000);
+    for (uint32_t t = 3000 + 300; t <= 6000; t += 300)
+        m.Update(t, 0, 0, -1);
+    m.Update(6000, 0, 0, -1);
+    EXPECT_EQ(Count(21), 6u);
+    EXPECT_EQ(Count(22), 6u);
+}
+
+TEST_F(ModelTest, DisabledEventsRunNothingAlsoWhenJumping)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    m.SetEventsEnabled(0);
+    Run(m, 0, 2000);
+    m.SetAnimationPosition(0.75f, 0, 1, 1);
+    EXPECT_TRUE(gFired.empty());
+
+    m.SetEventsEnabled(1);
+    m.SetAnimationPosition(0.25f, 0, 1, 0);
+    m.SetAnimationPosition(0.6f, 0, 1, 1);
+    EXPECT_EQ(Count(21), 1u) << "a jump over an event fires it at once";
+}
+
+TEST_F(ModelTest, RootMotionSumsExactlyOverTurns)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    Z_Vector sum;
+    for (uint32_t t = 125; t <= 2750; t += 125) {
+        m.Update(t, 0, 0, -1);
+        Z_Vector offset;
+        Z_Quaternion rotation;
+        m.GetRootMotion(offset, rotation);
+        sum += offset;
+    }
+    // 2.75 passes of a clip that walks 2 units.
+    EXPECT_EQ(sum, Z_Vector(0, 5.5f, 0));
+
+    // Roots-only updates move the root the same way.
+    Model roots;
+    ASSERT_EQ(LoadTrooper(roots), 1);
+    roots.ChangeAnimation(kWalk, 0, 0, 1);
+    Z_Vector rootsSum;
+    for (uint32_t t = 125; t <= 2750; t += 125) {
+        roots.Update(t, 1, 0, -1);
+        Z_Vector offset;
+        Z_Quaternion rotation;
+        roots.GetRootMotion(offset, rotation);
+        rootsSum += offset;
+    }
+    EXPECT_EQ(rootsSum, sum);
+}
+
+TEST_F(ModelTest, RandomEntriesComeFromTheSystemsFirstStream)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    Z_Random expected(streamA);
+    const int32_t countA = streamA.m_Count;
+    const int32_t countB = streamB.m_Count;
+    m.ChangeAnimation(kFidget, 0, 0, 1);
+    // Weights 1:3 over a draw r in 0..3: the first entry whose running sum
+    // reaches r, so r = 0 and 1 give idle, 2 and 3 walk.
+    const uint32_t r = expected.NextMod(4);
+    EXPECT_EQ(m.GetEntryIndex(), 0);
+    EXPECT_EQ(m.GetNextEntryIndex(), r <= 1 ? 0 : 1);
+    EXPECT_EQ(streamA.m_Count, countA + 1);
+
+    // Over many loops entry changes draw only from the first stream, and a
+    // model of another system on equal streams plays the same entries.
+    Z_Random twinA, twinB;
+    twinA.Seed(77);
+    twinB.Seed(78);
+    ModelSystem other;
+    ASSERT_EQ(other.Init(&twinA, &twinB, Z_String(sFolder.c_str()), 0), 1);
+    Model twin;
+    ModelHandle h;
+    h.system = &other;
+    h.name = Z_String("trooper.mdl");
+    h.variant = 0;
+    ASSERT_EQ(twin.Load(h), 1);
+    twin.ChangeAnimation(kFidget, 0, 0, 1);
+    std::vector<int32_t> entries;
+    for (uint32_t t = 125; t <= 20000; t += 125) {
+        m.Update(t, 0, 0, -1);
+        twin.Update(t, 0, 0, -1);
+        ASSERT_EQ(twin.GetEntryIndex(), m.GetEntryIndex()) << t;
+        entries.push_back(m.GetEntryIndex());
+    }
+    EXPECT_EQ(streamB.m_Count, countB) << "the second stream is not touched";
+    EXPECT_GT(streamA.m_Count, countA + 10);
+    EXPECT_EQ(twinA.m_Count, streamA.m_Count);
+    EXPECT_NE(std::find(entries.begin(), entries.end(), 1), entries.end());
+    EXPECT_NE(std::find(entries.begin(), entries.end(), 0), entries.end());
+
+    // A model flagged for the second stream draws from it instead.
+    Model interfaceModel;
+    ASSERT_EQ(LoadTrooper(interfaceModel), 1);
+    interfaceModel.SetUseSecondRandom(1);
+    const int32_t beforeA = streamA.m_Count;
+    interfaceModel.ChangeAnimation(kFidget, 0, 0, 1);
+    EXPECT_EQ(streamA.m_Count, beforeA);
+    EXPECT_EQ(streamB.m_Count, countB + 1);
+}
+
+TEST_F(ModelTest, RandomStateSwitchesAtTheLoopEndAndFiresTheNewEntrysEarlyEvents)
+{
+    // Find a seed whose first choice is the walk entry.
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    for (uint32_t seed = 1;; ++seed) {
+        streamA.Seed(seed);
+        Z_Random probe(streamA);
+        if (probe.NextMod(4) >= 2)
+            break;
+    }
+    m.ChangeAnimation(kFidget, 0, 0, 1);
+    ASSERT_EQ(m.GetEntryIndex(), 0);
+    ASSERT_EQ(m.GetNextEntryIndex(), 1);
+    Run(m, 0, 875);
+    EXPECT_EQ(m.GetEntryIndex(), 0);
+    EXPECT_EQ(Count(24), 1u);
+    // The turn that crosses the end switches and plays walk from the wrapped
+    // position; its event at 0.25 lies between 0 and that position.
+    m.Update(1300, 0, 0, -1);
+    EXPECT_EQ(m.GetEntryIndex(), 1);
+    EXPECT_NEAR(m.GetAnimationPosition(), 0.3f, 1e-5f);
+    EXPECT_EQ(Count(25), 1u);
+    m.Update(1400, 0, 0, -1);
+    EXPECT_EQ(Count(25), 1u) << "not again within the pass";
+}
+
+TEST_F(ModelTest, ChangeAndSetAnimationKeepTheCurrentPlayback)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.SetAnimation(kWalk, 0, 0, 0, 0, 1, 1, 0);
+    EXPECT_TRUE(m.IsEntryLocked());
+    Run(m, 0, 500);
+    const float at = m.GetAnimationPosition();
+    m.ChangeAnimation(kWalk, 600, 0, 1);
+    EXPECT_FALSE(m.IsEntryLocked()) << "the current state only unlocks its entry";
+    EXPECT_EQ(m.GetAnimationPosition(), at);
+    m.SetAnimation(kWalk, 0, 900, 0, 0, 0, 1, 0);
+    m.Update(625, 0, 0, -1);
+    EXPECT_FLOAT_EQ(m.GetAnimationPosition(), 0.625f) << "the clock was not restarted";
+
+    // A non-looping state ends.
+    m.ChangeAnimation(kAttack, 1000, 0, 1);
+    m.Update(1250, 0, 0, -1);
+    EXPECT_FALSE(m.IsAnimationDone());
+    EXPECT_EQ(Count(23), 1u);
+    m.Update(1500, 0, 0, -1);
+    EXPECT_TRUE(m.IsAnimationDone());
+    EXPECT_EQ(Count(23), 1u);
+    AnimationMarker marker;
+    ASSERT_EQ(m.FindMarker(5, marker), 1);
+    EXPECT_EQ(marker.GetTime(), 0.5f);
+    EXPECT_EQ(m.FindMarker(6, marker), 0);
+}
+
+TEST_F(ModelTest, SpeedClampsAndTargetsTurnThePlayback)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    m.SetSpeed(25.0f, 1);
+    EXPECT_EQ(m.GetSpeed(), 10.0f);
+    m.SetSpeed(-25.0f, 1);
+    EXPECT_EQ(m.GetSpeed(), -10.0f);
+
+    m.SetSpeed(2.0f, 1);
+    m.SetAnimationPosition(0.8f, 0, 1, 0);
+    m.SetAnimationTarget(0, 0.2f, 1);
+    EXPECT_EQ(m.GetSpeed(), -2.0f);
+
+    // Playing backwards, a wrap goes from 0 to 1.
+    Model back;
+    ASSERT_EQ(LoadTrooper(back), 1);
+    back.ChangeAnimation(kWalk, 0, 0, 1);
+    back.SetSpeed(-1.0f, 1);
+    back.SetAnimationPosition(0.25f, 0, 1, 0);
+    back.RestartAnimation(0, 1);
+    back.Update(125, 0, 0, -1);
+    EXPECT_FALSE(back.HasLooped());
+    back.Update(375, 0, 0, -1);
+    EXPECT_TRUE(back.HasLooped());
+    EXPECT_NEAR(back.GetAnimationPosition(), 0.875f, 1e-5f);
+}
+
+TEST_F(ModelTest, ChildFollowsItsBoneAndTheParentsStates)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    Model& rider = *m.GetChild(0);
+    EXPECT_EQ(rider.GetStateIndex(), kWalk) << "same animation group";
+    m.ChangeAnimation(kAttack, 0, 0, 1);
+    EXPECT_EQ(rider.GetStateIndex(), kIdle) << "a state the child lacks gives its initial state";
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+
+    Run(m, 0, 1375);
+    EXPECT_FLOAT_EQ(rider.GetAnimationPosition(), m.GetAnimationPosition()) << "shown children are updated";
+    Z_Matrix place;
+    m.GetChildAttachmentMatrix(0, place);
+    Z_Vector seat;
+    m.GetBonePosition(kSeat, seat);
+    const Z_Vector at = place.GetTranslation();
+    EXPECT_NEAR(at.x, seat.x, 1e-5f);
+    EXPECT_NEAR(at.y, seat.y, 1e-5f);
+    EXPECT_NEAR(at.z, seat.z, 1e-5f);
+    EXPECT_GT(seat.y, 0.5f) << "the seat moved with the walking root";
+
+    // Parent bone kind 1, child kind 0: turned by the bone's orientation
+    // (90 degrees about z) on top of the bone's own rotation.
+    Z_Matrix bone;
+    m.GetBoneMatrix(kSeat, bone);
+    Z_Quaternion orientation;
+    m.GetBoneOrientation(kSeat, orientation);
+    Z_Matrix expected(orientation);
+    expected.Multiply(bone);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_NEAR(place[i], expected[i], 1e-5f) << i;
+
+    // Hidden while its bit is clear in both sets.
+    m.SetPartVisible(0, 0, 0);
+    EXPECT_FALSE(m.IsChildShown(0));
+    m.SetPartVisible(1, 0, 1);
+    EXPECT_TRUE(m.IsChildShown(0));
+    m.SetPartVisible(1, 0, 0);
+    m.ChangeAnimation(kIdle, 1375, 0, 1);
+    EXPECT_TRUE(m.IsChildShown(0)) << "the entry's set shows it again";
+}
+
+TEST_F(ModelTest, VariantsDecideWhatExists)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    EXPECT_TRUE(m.IsChildShown(0) || !m.IsPartVisible(0));
+    m.SetAllPartsVisible(1, 1);
+    m.SetAllEffectsVisible(1, 1);
+    EXPECT_TRUE(m.IsChildShown(0));
+    EXPECT_TRUE(m.IsEffectShown(0));
+    m.SetVariant(1, 0, 0);
+    EXPECT_EQ(m.GetVariantIndex(), 0) << "beyond the variant map: unchanged";
+}
+
+TEST_F(ModelTest, AttachmentPointFollowsItsBone)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kAttack, 0, 0, 1);
+    m.Update(250, 0, 0, -1);
+    ASSERT_EQ(m.GetAttachmentPointCount(4), 1u);
+    AttachmentPoint p;
+    m.PlaceAtAttachmentPoint(4, 0, p);
+    Z_Vector arm;
+    m.GetBonePosition(kArmR, arm);
+    const Z_Vector centre = m.GetAttachmentPoint(4, 0)->box.m_Centre;
+    Z_Quaternion rotation;
+    m.GetBoneRotation(kArmR, rotation);
+    Z_Vector moved = centre;
+    rotation.Rotate(moved);
+    moved += arm;
+    EXPECT_NEAR(p.box.m_Centre.x, moved.x, 1e-5f);
+    EXPECT_NEAR(p.box.m_Centre.y, moved.y, 1e-5f);
+    EXPECT_NEAR(p.box.m_Centre.z, moved.z, 1e-5f);
+}
+
+}  // namespace
