@@ -40,7 +40,7 @@ Pumper::Pumper()
     : m_State(PUMPER_NOT_CREATED), m_Pool(nullptr), m_Log(0), m_ReceivesThisCall(0), m_TimeoutA(0), m_TimeoutB(0),
       m_TickHandle(nullptr), m_Thread(nullptr), m_OnClosed(nullptr), m_OnClosedUser(nullptr), m_AcceptConnections(0),
       m_AllowSameAddress(0), m_RequiredPort(0), m_SerialCounter(0), m_MaxMessage(0), m_ReceivesPosted(0), m_IOCount(0),
-      m_MoreToReceive(0), m_SocketCreated(0)
+      m_MoreToReceive(0), m_InUpdateRecvs(0), m_SocketCreated(0)
 {
     for (int i = 0; i < 4; ++i) {
         m_Callbacks[i] = nullptr;

@@ -64,6 +64,10 @@ bool NetGameManager::OpenSession(int32_t port)
     params.applicationId = 1;
     params.version = 1;
     params.maxPlayers = 8;
+    // A full command buffer with its packet header is the largest turn data;
+    // the transport carries it in one datagram.
+    params.maxTurnDataSize = TURN_PACKET_MAX;
+    params.transport.maxMessage = 512;
     params.socketMode = gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER ? 2 : 0;
     params.handshakeTimeoutMs = 60000;
     params.handshakeResendMs = 12000;

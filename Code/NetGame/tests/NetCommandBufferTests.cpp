@@ -70,10 +70,10 @@ TEST_F(CommandBufferTest, BuildersWriteTheirRecordsByteForByte)
 TEST_F(CommandBufferTest, BuildersWriteNothingBeforeTheGameAcceptsCommands)
 {
     gNetGameManager.CloseSession();
-    // A hosted game starts in the lobby's command mode (and the local session
-    // cannot host it).
+    // A hosted game starts in the lobby's command mode (whether or not its
+    // port is free here).
     gGameSetup.GameType = GAME_TYPE_HOST;
-    EXPECT_FALSE(gNetGameManager.OpenSession(0));
+    gNetGameManager.OpenSession(0);
     EXPECT_FALSE(gNetGameManager.IsInGameCommandMode());
     gNetCommandBuffer.Reset();
     gNetCommandBuffer.SendStop();

@@ -25,6 +25,8 @@ protected:
     {
         LockstepTest::SetUp();
         StartGame();
+        // The start's empty turn: the local player is in the turn just handed out.
+        ASSERT_EQ(gNetGameManager.ProcessTurns(), 1);
         sExecuted = 0;
         NetCommandBuffer::SetExecutor(NETCMD_STOP, CountingExecutor);
         NetCommandBuffer::SetExecutor(NETCMD_MOVE, CountingExecutor);

@@ -1,0 +1,578 @@
+// The session's services beside the turn stream: lag votes, giving a
+// missing player up and relaying its turn data; searches for hosted
+// sessions; pings; and the bookkeeping of offered file transfers.
+#include <cstring>
+
+#include "Z_Network/SessionPTPState.h"
+#include "z_standard/Z_ByteOrder.h"
+#include "z_standard/Z_Timer.h"
+
+namespace {
+
+// The largest vote a peer may send (bits).
+constexpr uint32_t kMaxVoteBits = 256;
+
+bool Names(const Z_BitArray& votes, uint32_t player)
+{
+    return player >= votes.GetBitCount() || votes.IsSet(player);
+}
+
+}  // namespace
+
+// --- Lag consensus ------------------------------------------------------------------------
+
+bool SessionPTP::State::SendVote(SessionPeer& to, bool reliable)
+{
+    if (localId < 0)
+        return false;
+    const Z_BitArray& vote = peers[static_cast<uint32_t>(localId)].votes;
+    const uint32_t bits = params.maxPlayers;
+    // One byte per eight players: the same bytes as whole words cut to their
+    // low byte for sessions of up to eight, and no player left out above.
+    uint8_t p[9 + (SESSION_MAX_PLAYERS + 7) / 8] = {};
+    p[0] = SESSION_MSG_VOTE;
+    Z_WriteLE32(p + 1, SessionPTP::PrevTurn(netTurn));
+    Z_WriteLE32(p + 5, bits);
+    for (uint32_t i = 0; i < bits; ++i)
+        if (vote.IsSet(i))
+            p[9 + i / 8] = static_cast<uint8_t>(p[9 + i / 8] | (1u << (i % 8)));
+    return SendBytes(to.connection, p, 9 + (bits + 7) / 8, nullptr, 0, reliable);
+}
+
+void SessionPTP::State::UpdateLag(uint32_t now)
+{
+    if (lagThreshold == 0 || state != SESSION_ACTIVE || localId < 0)
+        return;
+    if (!lagMode) {
+        if (Z_TickDiff(lastCompleteTime, now) < lagThreshold)
+            return;
+        lagMode = 1;
+        Post(SESSION_EVENT_LAG_STARTED, 0);
+        for (uint32_t i : activeList)
+            ResetLag(peers[i], now);
+    }
+    for (uint32_t ci : std::vector<uint32_t>(activeList)) {
+        SessionPeer& c = peers[ci];
+        if (c.state == PEER_FREE || c.givenUp)
+            continue;
+        if (Z_TickDiff(c.lastVoteSent, now) > c.voteInterval) {
+            SendVote(c, false);
+            c.lastVoteSent = now;
+        }
+        c.lagging = Z_TickDiff(c.lastVoteTime, now) > lagThreshold ? 1 : 0;
+        uint32_t named = 0;
+        for (uint32_t i : activeList)
+            named += Names(peers[i].votes, ci) ? 1 : 0;
+        if (named < 2 || activeList.size() < 2)
+            continue;
+        bool all = true;
+        for (uint32_t i : activeList)
+            all = all && (peers[i].lagging || Names(peers[i].votes, ci));
+        if (all)
+            GiveUp(c);
+    }
+}
+
+void SessionPTP::State::GiveUp(SessionPeer& c)
+{
+    c.givenUp = 1;
+    // The player leaves after the last turn any other player has handed out,
+    // so every remaining player hands out exactly the turns with its data
+    // that the most advanced one already did.
+    uint32_t d = 0;
+    bool any = false;
+    for (uint32_t i : activeList)
+        if (i != c.index && (!any || SessionPTP::TurnBefore(d, peers[i].lastTurnSeen))) {
+            d = peers[i].lastTurnSeen;
+            any = true;
+        }
+    const uint32_t leftTurn = SessionPTP::NextTurn(d);
+    for (uint32_t ri : std::vector<uint32_t>(activeList)) {
+        SessionPeer& r = peers[ri];
+        if (ri == c.index || static_cast<int32_t>(ri) == localId || r.lagging || r.state == PEER_FREE)
+            continue;
+        bool sent = false;
+        for (const SessionTurnEntry& e : c.queue) {
+            if (SessionPTP::TurnBefore(e.turn, r.lastTurnSeen) || !SessionPTP::TurnBefore(e.turn, leftTurn))
+                continue;
+            uint8_t head[9];
+            head[0] = SESSION_MSG_RELAY;
+            Z_WriteLE32(head + 1, c.index);
+            Z_WriteLE32(head + 5, e.turn);
+            // Reliable: a lost relay would leave that player waiting for ever.
+            if (SendBytes(r.connection, head, 9, e.data.data(), static_cast<uint32_t>(e.data.size()), true)) {
+                ++relaysSent;
+                sent = true;
+            }
+        }
+        if (sent)
+            transport->Update(0);
+    }
+    SetPeerState(c, PEER_LEFT);
+    c.leftTurn = leftTurn;
+    // Relays that came before this machine agreed: now that the leaving turn
+    // is fixed, the turns before it are taken in order.
+    std::deque<SessionTurnEntry> early;
+    early.swap(c.relayed);
+    for (bool took = true; took;) {
+        took = false;
+        for (const SessionTurnEntry& e : early)
+            if (e.turn == c.nextTurn && SessionPTP::TurnBefore(e.turn, leftTurn) && !Covers(c, e.turn)) {
+                ++relaysQueued;
+                QueueTurnData(c, e.turn, e.data.data(), static_cast<uint32_t>(e.data.size()));
+                took = true;
+            }
+    }
+    Post(SESSION_EVENT_PLAYER_REMOVED, c.index);
+    const uint32_t index = c.index;
+    if (SessionPTP::TurnBefore(leftTurn, netTurn))
+        ReleaseSlot(c, true);
+    peers[static_cast<uint32_t>(localId)].votes.Set(index);
+    // Everybody else must see this vote (with the turn this machine stopped
+    // at) before this machine completes a turn and stops voting.
+    for (uint32_t ri : activeList)
+        if (ri != index && static_cast<int32_t>(ri) != localId)
+            SendVote(peers[ri], true);
+}
+
+void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n, uint32_t now)
+{
+    if (n < 9 || localId < 0)
+        return;
+    const uint32_t turn = Z_ReadLE32(p + 1);
+    const uint32_t bits = Z_ReadLE32(p + 5);
+    if (bits > kMaxVoteBits || n != 9 + (bits + 7) / 8)
+        return;
+    SessionPeer& local = peers[static_cast<uint32_t>(localId)];
+    const bool selfNamed = Names(local.votes, static_cast<uint32_t>(localId));
+    const bool fromSelf = &sender == &local;
+    Z_BitArray vote;
+    vote.Create(bits);
+    for (uint32_t i = 0; i < bits; ++i) {
+        if (!((p[9 + i / 8] >> (i % 8)) & 1))
+            continue;
+        vote.Set(i);
+        if (!selfNamed && i < peers.size() && peers[i].lagging && !Names(local.votes, i))
+            local.votes.Set(i);
+    }
+    if (!fromSelf)
+        sender.votes = vote;
+    sender.lastTurnSeen = turn;
+    const uint32_t elapsed = Z_TickDiff(sender.lastVoteTime, now);
+    const uint32_t late = elapsed > sender.voteInterval ? elapsed - sender.voteInterval : 0;
+    sender.gaps.push_back(late);
+    while (sender.gaps.size() > sender.gapCapacity)
+        sender.gaps.pop_front();
+    sender.lastVoteTime = now;
+}
+
+void SessionPTP::State::OnRelay(const uint8_t* p, uint32_t n)
+{
+    if (n < 9 || n - 9 > params.maxTurnDataSize)
+        return;
+    const uint32_t index = Z_ReadLE32(p + 1);
+    const uint32_t turn = Z_ReadLE32(p + 5);
+    if (index >= peers.size() || static_cast<int32_t>(index) == localId)
+        return;
+    SessionPeer& c = peers[index];
+    if ((c.state != PEER_ACTIVE && c.state != PEER_LEFT) || c.nextTurn == NET_TURN_NONE || Covers(c, turn))
+        return;
+    if (!c.givenUp) {
+        // Missing here too but not yet agreed on: kept until it is, so that
+        // this machine fixes the leaving turn before it hands out more.
+        if (!c.lagging || c.relayed.size() >= params.turnWindow + 8)
+            return;
+        for (const SessionTurnEntry& e : c.relayed)
+            if (e.turn == turn)
+                return;
+        SessionTurnEntry e;
+        e.turn = turn;
+        e.data.assign(p + 9, p + n);
+        c.relayed.push_back(std::move(e));
+        return;
+    }
+    // Only the turn it owes next, and only before it leaves.
+    if (turn != c.nextTurn || c.leftTurn == NET_TURN_NONE || !SessionPTP::TurnBefore(turn, c.leftTurn))
+        return;
+    ++relaysQueued;
+    QueueTurnData(c, turn, p + 9, n - 9);
+}
+
+// --- Search ----------------------------------------------------------------------------------
+
+void SessionPTP::State::StopSearchLocked()
+{
+    search = Search();
+    found.clear();
+}
+
+void SessionPTP::State::UpdateSearch(uint32_t now)
+{
+    if (!search.active || !transport)
+        return;
+    for (size_t i = 0; i < found.size();) {
+        if (Z_TickDiff(found[i].time, now) > search.interval)
+            found.erase(found.begin() + static_cast<ptrdiff_t>(i));
+        else
+            ++i;
+    }
+    if (Z_TickDiff(search.lastTime, now) < search.interval)
+        return;
+    uint8_t p[10];
+    p[0] = SESSION_MSG_SEARCH;
+    p[1] = 0;
+    Z_WriteLE32(p + 2, params.applicationId);
+    Z_WriteLE32(p + 6, params.version);
+    transport->SendDirect(search.target, p, sizeof p);
+    search.lastTime = now;
+}
+
+void SessionPTP::State::OnSearch(const NetAddress& from, const uint8_t* p, uint32_t n)
+{
+    if (n != 10 || p[1] != 0 || Z_ReadLE32(p + 2) != params.applicationId)
+        return;
+    if (state != SESSION_ACTIVE || !isHost || !listed)
+        return;
+    uint8_t head[13];
+    head[0] = SESSION_MSG_SEARCH_ANSWER;
+    Z_WriteLE32(head + 1, params.applicationId);
+    Z_WriteLE32(head + 5, params.version);
+    Z_WriteLE32(head + 9, sessionId);
+    PumperSegment name{sessionName.Size(), sessionName.bytes.data(), nullptr};
+    PumperSegment first{13, head, sessionName.Size() ? &name : nullptr};
+    PumperChain chain{13 + sessionName.Size(), &first, sessionName.Size() ? &name : &first};
+    transport->SendDirectChain(from, chain);
+}
+
+void SessionPTP::State::OnSearchAnswer(const NetAddress& from, const uint8_t* p, uint32_t n)
+{
+    if (!search.active || n <= 12 || n - 13 > params.maxNameSize || n - 13 > sizeof(SessionFound::name) ||
+        Z_ReadLE32(p + 1) != params.applicationId)
+        return;
+    const uint32_t id = Z_ReadLE32(p + 9);
+    SessionFound* entry = nullptr;
+    for (SessionFound& f : found)
+        if (f.sessionId == id && f.address.Equals(from))
+            entry = &f;
+    if (!entry) {
+        if (found.size() >= SESSION_MAX_FOUND)
+            return;
+        found.push_back(SessionFound());
+        entry = &found.back();
+        entry->address = from;
+        entry->sessionId = id;
+    }
+    entry->time = Z_GetTickCount();
+    entry->nameLength = n - 13;
+    memcpy(entry->name, p + 13, n - 13);
+}
+
+// --- Pings ------------------------------------------------------------------------------------
+
+void SessionPTP::State::OnPing(const NetAddress& from, const uint8_t* p, uint32_t n)
+{
+    if (n != 5)
+        return;
+    // Answered for a session others can find, or for one of our players.
+    bool known = state == SESSION_ACTIVE && isHost && listed;
+    for (uint32_t i : activeList) {
+        NetAddress a;
+        if (!known && transport->GetAddress(peers[i].connection, &a) && a.Equals(from))
+            known = true;
+    }
+    if (!known)
+        return;
+    uint8_t answer[5];
+    answer[0] = SESSION_MSG_PING_ANSWER;
+    memcpy(answer + 1, p + 1, 4);
+    transport->SendDirect(from, answer, sizeof answer);
+}
+
+void SessionPTP::State::OnPingAnswer(const NetAddress& from, const uint8_t* p, uint32_t n)
+{
+    if (n != 5)
+        return;
+    const uint32_t counter = Z_ReadLE32(p + 1);
+    for (size_t i = 0; i < pings.size(); ++i) {
+        if (pings[i].counter != counter || !pings[i].address.Equals(from))
+            continue;
+        const float seconds = Z_SecondsSince(pings[i].start);
+        pings.erase(pings.begin() + static_cast<ptrdiff_t>(i));
+        if (pingCallback)
+            pingCallback(from, seconds, pingUser);
+        return;
+    }
+}
+
+// --- File transfers ----------------------------------------------------------------------------
+
+void SessionPTP::State::OnFilePayload(SessionPeer& sender, uint32_t connection, const uint8_t* p, uint32_t n)
+{
+    const bool active = state == SESSION_ACTIVE;
+    const uint32_t type = p[0];
+    auto findIn = [&](std::vector<SessionTransfer>& list, uint32_t id) -> ptrdiff_t {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (list[i].id == id && list[i].connection == connection)
+                return static_cast<ptrdiff_t>(i);
+        return -1;
+    };
+    if (type == SESSION_MSG_FILE_OFFER) {
+        if (n <= 21 || offers.size() >= SESSION_MAX_OFFERS)
+            return;
+        // The name must end inside the payload and fit the record.
+        const uint8_t* end = static_cast<const uint8_t*>(memchr(p + 21, 0, n - 21));
+        if (!end || static_cast<uint32_t>(end - (p + 21)) > SESSION_MAX_FILE_NAME)
+            return;
+        SessionTransfer t = {};
+        memcpy(t.name, p + 21, static_cast<size_t>(end - (p + 21)));
+        t.id = Z_ReadLE32(p + 1);
+        t.player = sender.index;
+        t.connection = connection;
+        t.size = Z_ReadLE64(p + 5);
+        t.value = Z_ReadLE32(p + 13);
+        t.flags = Z_ReadLE32(p + 17);
+        offers.push_back(t);
+        if (active)
+            Post(SESSION_EVENT_FILE_OFFER, t.id);
+    } else if (type == SESSION_MSG_FILE_ACCEPT) {
+        if (n != 5)
+            return;
+        const ptrdiff_t i = findIn(offers, Z_ReadLE32(p + 1));
+        if (i < 0)
+            return;
+        const uint32_t id = offers[static_cast<size_t>(i)].id;
+        sending.push_back(offers[static_cast<size_t>(i)]);
+        offers.erase(offers.begin() + i);
+        if (active)
+            Post(SESSION_EVENT_FILE_ACCEPTED, id);
+    } else if (type == SESSION_MSG_FILE_REJECT) {
+        if (n != 9)
+            return;
+        const ptrdiff_t i = findIn(offers, Z_ReadLE32(p + 1));
+        if (i < 0)
+            return;
+        const uint32_t id = offers[static_cast<size_t>(i)].id;
+        offers.erase(offers.begin() + i);
+        if (active)
+            Post(SESSION_EVENT_FILE_REJECTED, id);
+    } else if (type == SESSION_MSG_FILE_CHUNK) {
+        // No transfer opens a file here: a chunk has nothing to go to.
+    } else if (type == SESSION_MSG_FILE_CANCEL) {
+        if (n != 9)
+            return;
+        const uint32_t id = Z_ReadLE32(p + 1);
+        for (std::vector<SessionTransfer>* list : {&offers, &sending, &receiving}) {
+            const ptrdiff_t i = findIn(*list, id);
+            if (i < 0)
+                continue;
+            list->erase(list->begin() + i);
+            if (active)
+                Post(SESSION_EVENT_TRANSFER_CANCELLED, id);
+            return;
+        }
+    }
+}
+
+void SessionPTP::State::UpdateTransfers(uint32_t now)
+{
+    for (SessionTransfer& t : sending) {
+        if (Z_TickDiff(t.nextTime, now) > 0x7FFFFFFFu)
+            continue;
+        const int32_t unacked = transport ? transport->GetUnackedCount(t.connection) : -1;
+        if (unacked >= 1 && unacked <= 5) {
+            // A chunk would be read here; without an open file there is none.
+            continue;
+        }
+        if (unacked == 0) {
+            if (t.rate == t.lastRate && t.rate < t.maxRate)
+                t.rate = t.rate + t.rateStep < t.maxRate ? t.rate + t.rateStep : t.maxRate;
+        } else if (t.rate >= t.lastRate && t.rate > t.minRate) {
+            const uint32_t half = t.lastRate / 2;
+            t.rate = half > t.minRate ? half : t.minRate;
+        }
+    }
+}
+
+// --- Public services -----------------------------------------------------------------------------
+
+void SessionPTP::SetLagThreshold(uint32_t milliseconds)
+{
+    Z_AutoLock guard(m_State->lock);
+    m_State->lagThreshold = milliseconds;
+}
+
+bool SessionPTP::IsInLagMode() const
+{
+    return m_State->lagMode != 0;
+}
+
+uint32_t SessionPTP::GetSilence(uint32_t player) const
+{
+    if (player >= m_State->peers.size())
+        return 0;
+    return Z_TickDiff(m_State->peers[player].lastVoteTime, Z_GetTickCount());
+}
+
+int32_t SessionPTP::GetGap(uint32_t player, uint32_t k) const
+{
+    if (player >= m_State->peers.size() || k >= m_State->peers[player].gaps.size())
+        return -1;
+    return static_cast<int32_t>(m_State->peers[player].gaps[k]);
+}
+
+void SessionPTP::GiveUpOnPlayer(uint32_t player)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    if (s.localId < 0 || player >= s.peers.size())
+        return;
+    s.peers[static_cast<uint32_t>(s.localId)].votes.Set(player);
+}
+
+bool SessionPTP::IsGivenUp(uint32_t player) const
+{
+    return player < m_State->peers.size() && m_State->peers[player].givenUp != 0;
+}
+
+uint32_t SessionPTP::GetRelaysSent() const
+{
+    return m_State->relaysSent;
+}
+
+uint32_t SessionPTP::GetRelaysQueued() const
+{
+    return m_State->relaysQueued;
+}
+
+void SessionPTP::StartLanSearch(uint16_t port)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    if (s.state != SESSION_IDLE || !s.transport)
+        return;
+    s.StopSearchLocked();
+    NetAddress target;
+    if (!target.SetBroadcast(static_cast<uint32_t>(s.transport->GetAddressKind()), port))
+        return;
+    s.search.target = target;
+    s.search.interval = 750;
+    s.search.active = true;
+    s.search.lastTime = Z_GetTickCount() - s.search.interval;
+}
+
+void SessionPTP::StartDirectSearch(const NetAddress& address)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    if (s.state != SESSION_IDLE || !s.transport)
+        return;
+    s.StopSearchLocked();
+    s.search.target = address;
+    s.search.interval = 2000;
+    s.search.active = true;
+    s.search.lastTime = Z_GetTickCount() - s.search.interval;
+}
+
+void SessionPTP::StopSearch()
+{
+    Z_AutoLock guard(m_State->lock);
+    m_State->StopSearchLocked();
+}
+
+void SessionPTP::EnumerateSessions(SessionFoundCallback callback, void* user)
+{
+    Z_AutoLock guard(m_State->lock);
+    if (!callback)
+        return;
+    const std::vector<SessionFound> found = m_State->found;
+    for (const SessionFound& f : found)
+        callback(f, user);
+}
+
+uint32_t SessionPTP::GetFoundCount() const
+{
+    return static_cast<uint32_t>(m_State->found.size());
+}
+
+void SessionPTP::SendPing(const NetAddress& address)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    if (!s.transport)
+        return;
+    uint8_t p[5];
+    p[0] = SESSION_MSG_PING;
+    Z_WriteLE32(p + 1, s.pingCounter);
+    s.transport->SendDirect(address, p, sizeof p);
+    s.pings.push_back(State::Ping{address, s.pingCounter, Z_ReadPerformanceCounter()});
+    while (s.pings.size() > SESSION_MAX_PINGS)
+        s.pings.pop_front();
+    ++s.pingCounter;
+}
+
+void SessionPTP::SetPingCallback(SessionPingCallback callback, void* user)
+{
+    Z_AutoLock guard(m_State->lock);
+    m_State->pingCallback = callback;
+    m_State->pingUser = user;
+}
+
+void SessionPTP::AcceptFile(uint32_t, const Z_String&) {}
+
+void SessionPTP::RejectFile(uint32_t id, uint32_t reason)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    for (size_t i = 0; i < s.offers.size(); ++i) {
+        if (s.offers[i].id != id)
+            continue;
+        uint32_t words[2] = {id, reason};
+        s.SendWords(s.offers[i].connection, SESSION_MSG_FILE_REJECT, words, 2);
+        s.offers.erase(s.offers.begin() + static_cast<ptrdiff_t>(i));
+        return;
+    }
+}
+
+void SessionPTP::CancelTransfer(uint32_t id, uint32_t reason)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    for (std::vector<SessionTransfer>* list : {&s.offers, &s.sending, &s.receiving})
+        for (size_t i = 0; i < list->size(); ++i) {
+            if ((*list)[i].id != id)
+                continue;
+            uint32_t words[2] = {id, reason};
+            s.SendWords((*list)[i].connection, SESSION_MSG_FILE_CANCEL, words, 2);
+            list->erase(list->begin() + static_cast<ptrdiff_t>(i));
+            return;
+        }
+}
+
+namespace {
+void EnumerateList(const std::vector<SessionTransfer>& list, SessionTransferCallback callback, void* user)
+{
+    if (!callback)
+        return;
+    const std::vector<SessionTransfer> copy = list;
+    for (const SessionTransfer& t : copy)
+        callback(t, user);
+}
+}  // namespace
+
+void SessionPTP::EnumerateOffers(SessionTransferCallback callback, void* user)
+{
+    Z_AutoLock guard(m_State->lock);
+    EnumerateList(m_State->offers, callback, user);
+}
+
+void SessionPTP::EnumerateReceiving(SessionTransferCallback callback, void* user)
+{
+    Z_AutoLock guard(m_State->lock);
+    EnumerateList(m_State->receiving, callback, user);
+}
+
+void SessionPTP::EnumerateSending(SessionTransferCallback callback, void* user)
+{
+    Z_AutoLock guard(m_State->lock);
+    EnumerateList(m_State->sending, callback, user);
+}

@@ -1,0 +1,505 @@
+// Sessions in one process on 127.0.0.1, pumped step by step on the fake
+// clock: joining at an agreed turn, the turn stream, leaving, the lag
+// consensus with relayed turn data, searches, pings and the payload checks.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "Platform/PlatTime.h"
+#include "Z_Network/SessionPTP.h"
+#include "z_standard/Z_ByteOrder.h"
+
+namespace {
+
+struct Node {
+    NetBufferPool pool;
+    SessionPTP session;
+    std::vector<std::pair<uint32_t, uint32_t>> events;
+    // Turn -> players whose data it held.
+    std::map<uint32_t, uint32_t> handed;
+    bool alive = true;
+    uint32_t holdAt = NET_TURN_NONE;  // send no turn after this one
+    uint32_t giveUpAfterMs = 0;       // the game's lag monitor, shortened
+    uint32_t badData = 0;
+
+    static void OnEvent(uint32_t code, uint32_t value, void* user)
+    {
+        static_cast<Node*>(user)->events.push_back({code, value});
+    }
+    bool Create(uint32_t socketMode = 2, uint32_t turnWindow = 4)
+    {
+        pool.Init(1024, 256, 64);
+        SessionPTPParams p;
+        p.bufferPool = &pool;
+        p.socketMode = socketMode;
+        p.port = 0;
+        p.turnWindow = turnWindow;
+        p.handshakeTimeoutMs = 10000;
+        p.handshakeResendMs = 500;
+        p.initialRoundTripMs = 50;
+        if (!session.Create(p))
+            return false;
+        for (uint32_t code = 0; code < SESSION_EVENT_COUNT; ++code)
+            session.SetEventCallback(code, &Node::OnEvent, this);
+        return true;
+    }
+    NetAddress Address()
+    {
+        NetAddress a;
+        a.SetIP(2, Z_String("127.0.0.1"), session.GetPort());
+        return a;
+    }
+    bool Saw(uint32_t code, uint32_t value) const
+    {
+        for (const auto& e : events)
+            if (e.first == code && e.second == value)
+                return true;
+        return false;
+    }
+    void Play()
+    {
+        if (!session.IsActive())
+            return;
+        const uint8_t local = static_cast<uint8_t>(session.GetLocalPlayerId());
+        while ((holdAt == NET_TURN_NONE || session.GetSentNetTurn() != holdAt) &&
+               (session.GetSentNetTurn() == NET_TURN_NONE ||
+                SessionPTP::TurnBefore(session.GetSentNetTurn(), session.GetNetTurn() + 2))) {
+            uint8_t data[5];
+            data[0] = local;
+            Z_WriteLE32(data + 1, SessionPTP::NextTurn(session.GetSentNetTurn()));
+            const SessionGatherPiece piece{data, sizeof data};
+            if (!session.SendToAll(&piece, 1))
+                break;
+        }
+        NetBufferHandle b[SESSION_MAX_PLAYERS];
+        while (session.Receive(b)) {
+            const uint32_t turn = SessionPTP::PrevTurn(session.GetNetTurn());
+            uint32_t mask = 0;
+            for (uint32_t i = 0; i < SESSION_MAX_PLAYERS; ++i) {
+                if (!b[i])
+                    continue;
+                uint32_t n = 0;
+                const uint8_t* d = pool.GetData(b[i], &n);
+                if (n != 5 || d[0] != i || Z_ReadLE32(d + 1) != turn)
+                    ++badData;
+                mask |= 1u << i;
+                pool.Release(b[i]);
+            }
+            handed[turn] = mask;
+        }
+        if (giveUpAfterMs && session.IsInLagMode())
+            for (uint32_t p = 0; p < 8; ++p)
+                if (static_cast<int32_t>(p) != session.GetLocalPlayerId() && session.IsPlayerInTurn(p, 1) &&
+                    session.GetSilence(p) > giveUpAfterMs)
+                    session.GiveUpOnPlayer(p);
+    }
+    uint32_t FirstFoundId()
+    {
+        uint32_t id = NET_TURN_NONE;
+        session.EnumerateSessions([](const SessionFound& f, void* u) { *static_cast<uint32_t*>(u) = f.sessionId; },
+                                  &id);
+        return id;
+    }
+};
+
+// Pumps every living node until done() or the fake time runs out.
+template <typename Done>
+bool PumpUntil(std::vector<Node*> nodes, uint32_t maxMs, Done done)
+{
+    for (uint32_t t = 0; t < maxMs; t += 5) {
+        for (Node* n : nodes)
+            if (n->alive) {
+                n->session.Update(true);
+                n->Play();
+            }
+        if (done())
+            return true;
+        PlatTime_FakeAdvance(5);
+    }
+    return false;
+}
+
+class SessionPTPTest : public ::testing::Test
+{
+protected:
+    PlatFakeClockScope m_Clock{100000};
+
+    void Host(Node& h)
+    {
+        ASSERT_TRUE(h.session.Host("Game", 4, "data", 4, "host", 4));
+        h.session.SetOpen(true);
+        h.session.SetListed(true);
+    }
+    // The joiner finds the host by a direct search and joins it.
+    void Join(Node& j, Node& h, std::vector<Node*> all)
+    {
+        j.session.StartDirectSearch(h.Address());
+        ASSERT_TRUE(PumpUntil(all, 5000, [&] { return j.session.GetFoundCount() > 0; }));
+        ASSERT_TRUE(j.session.Join(h.Address(), j.FirstFoundId(), "join", 4));
+        ASSERT_TRUE(PumpUntil(all, 10000, [&] { return j.session.IsActive(); }));
+    }
+    // A host and n - 1 joiners playing.
+    void Mesh(std::vector<std::unique_ptr<Node>>& nodes, uint32_t n)
+    {
+        std::vector<Node*> all;
+        for (uint32_t i = 0; i < n; ++i) {
+            nodes.push_back(std::make_unique<Node>());
+            ASSERT_TRUE(nodes.back()->Create());
+            all.push_back(nodes.back().get());
+        }
+        Host(*nodes[0]);
+        for (uint32_t i = 1; i < n; ++i)
+            Join(*nodes[i], *nodes[0], all);
+        const uint32_t target = nodes[n - 1]->session.GetJoinTurn(n - 1) + 10;
+        ASSERT_TRUE(PumpUntil(all, 10000, [&] {
+            for (Node* x : all)
+                if (!SessionPTP::TurnBefore(target, x->session.GetNetTurn()))
+                    return false;
+            return true;
+        }));
+    }
+    static std::vector<Node*> Raw(std::vector<std::unique_ptr<Node>>& nodes)
+    {
+        std::vector<Node*> all;
+        for (auto& n : nodes)
+            all.push_back(n.get());
+        return all;
+    }
+    // Turns handed out by both nodes held the same players.
+    static void ExpectSameTurns(const Node& a, const Node& b)
+    {
+        uint32_t common = 0;
+        for (const auto& t : a.handed) {
+            auto it = b.handed.find(t.first);
+            if (it == b.handed.end())
+                continue;
+            ++common;
+            EXPECT_EQ(t.second, it->second) << "turn " << t.first;
+        }
+        EXPECT_GT(common, 0u);
+        EXPECT_EQ(a.badData, 0u);
+        EXPECT_EQ(b.badData, 0u);
+    }
+};
+
+TEST_F(SessionPTPTest, TurnNumbersWrapPastTheLastTurn)
+{
+    EXPECT_EQ(SessionPTP::NextTurn(0xFFFFFFFEu), 0u);
+    EXPECT_EQ(SessionPTP::NextTurn(NET_TURN_NONE), 0u);
+    EXPECT_EQ(SessionPTP::PrevTurn(0u), 0xFFFFFFFEu);
+    EXPECT_TRUE(SessionPTP::TurnBefore(0xFFFFFFFDu, 1u));
+    EXPECT_FALSE(SessionPTP::TurnBefore(1u, 0xFFFFFFFDu));
+    EXPECT_FALSE(SessionPTP::TurnBefore(7u, 7u));
+}
+
+TEST_F(SessionPTPTest, JoinersEnterAtTheTurnTheHostNamesOnEveryMachine)
+{
+    Node h, j1, j2;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(j1.Create());
+    ASSERT_TRUE(j2.Create());
+    std::vector<Node*> all{&h, &j1, &j2};
+    Host(h);
+    h.holdAt = 41;
+    ASSERT_TRUE(PumpUntil(all, 2000, [&] { return h.session.GetNetTurn() == 42; }));
+    Join(j1, h, all);
+    // Admitted while the host has sent turn 41: turn 50 everywhere.
+    EXPECT_EQ(j1.session.GetLocalPlayerId(), 1);
+    EXPECT_EQ(j1.session.GetNetTurn(), 50u);
+    EXPECT_EQ(j1.session.GetJoinTurn(1), 50u);
+    EXPECT_EQ(h.session.GetJoinTurn(1), 50u);
+    EXPECT_TRUE(j1.Saw(SESSION_EVENT_LOCAL_PLAYER_JOINED, 1));
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_PLAYER_ADDED, 1));
+    uint8_t data[8];
+    EXPECT_EQ(j1.session.GetPlayerData(0, data, sizeof data), 4u);
+    EXPECT_EQ(memcmp(data, "host", 4), 0);
+    EXPECT_EQ(h.session.GetPlayerData(1, data, sizeof data), 4u);
+    EXPECT_EQ(j1.session.GetSessionName(data, sizeof data), 4u);
+    h.holdAt = NET_TURN_NONE;
+
+    Join(j2, h, all);
+    const uint32_t join2 = j2.session.GetJoinTurn(2);
+    EXPECT_EQ(h.session.GetJoinTurn(2), join2);
+    EXPECT_EQ(j1.session.GetJoinTurn(2), join2);
+    EXPECT_EQ(j2.session.GetJoinTurn(0), join2);  // the others' first turn for it
+
+    ASSERT_TRUE(PumpUntil(all, 20000, [&] {
+        for (Node* n : all)
+            if (n->handed.size() < 100 || !SessionPTP::TurnBefore(join2 + 100, n->session.GetNetTurn()))
+                return false;
+        return true;
+    }));
+    ExpectSameTurns(h, j1);
+    ExpectSameTurns(h, j2);
+    EXPECT_EQ(h.handed[49], 1u);
+    EXPECT_EQ(h.handed[50], 3u);
+    EXPECT_EQ(j1.handed.begin()->first, 50u);
+    EXPECT_EQ(h.handed[join2 + 50], 7u);
+    EXPECT_TRUE(j2.Saw(SESSION_EVENT_PLAYER_ENTERED_TURNS, 2));
+}
+
+TEST_F(SessionPTPTest, MismatchedParametersEndTheJoin)
+{
+    Node h, j;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(j.Create(2, 5));
+    Host(h);
+    ASSERT_TRUE(j.session.Join(h.Address(), h.session.GetSessionId(), "j", 1));
+    ASSERT_TRUE(PumpUntil({&h, &j}, 10000, [&] { return j.Saw(SESSION_EVENT_SESSION_LOST, NET_TURN_NONE); }));
+    EXPECT_FALSE(j.session.IsActive());
+    EXPECT_EQ(h.session.GetActiveCount(), 1u);
+    EXPECT_FALSE(h.Saw(SESSION_EVENT_PLAYER_ADDED, 1));
+}
+
+TEST_F(SessionPTPTest, ALeavingPlayersTurnsAreHandedOutBeforeItsSlotIsReleased)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 2);
+    Node& h = *nodes[0];
+    Node& j = *nodes[1];
+    bool closed = false;
+    j.session.Close([](void* u) { *static_cast<bool*>(u) = true; }, &closed);
+    const uint32_t last = h.session.GetPlayerTurn(1);
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 5000, [&] { return h.Saw(SESSION_EVENT_PLAYER_LEFT_TURNS, 1) && closed; }));
+    // Every turn the leaver sent went out with its data, none after.
+    uint32_t withIt = 0, after = 0;
+    for (const auto& t : h.handed) {
+        if (t.second & 2u)
+            withIt = t.first;
+        else if (withIt)
+            ++after;
+    }
+    EXPECT_TRUE(withIt >= last);
+    EXPECT_GT(after, 0u);
+    EXPECT_EQ(h.session.GetPeerState(1), static_cast<uint32_t>(PEER_FREE));
+    EXPECT_FALSE(j.session.IsCreated());
+    EXPECT_EQ(h.badData, 0u);
+}
+
+TEST_F(SessionPTPTest, AMissingPlayerIsVotedOutItsDataRelayedAndPlayGoesOn)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 3);
+    for (auto& n : nodes) {
+        n->session.SetLagThreshold(1000);
+        n->giveUpAfterMs = 2500;
+    }
+    Node& h = *nodes[0];
+    Node& j1 = *nodes[1];
+    Node& j2 = *nodes[2];
+    // Player 2 stops; its next turn reached the host only.
+    j2.alive = false;
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 3000, [&] {
+        return h.session.GetPlayerTurn(2) == j1.session.GetPlayerTurn(2) && h.session.IsInLagMode();
+    }));
+    uint8_t extra[6];
+    extra[0] = SESSION_MSG_TURN_DATA;
+    extra[1] = 2;
+    Z_WriteLE32(extra + 2, SessionPTP::NextTurn(h.session.GetPlayerTurn(2)));
+    h.session.InjectPayload(2, extra, sizeof extra);
+
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 20000, [&] {
+        return h.session.GetPeerState(2) == PEER_FREE && j1.session.GetPeerState(2) == PEER_FREE;
+    }));
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_LAG_STARTED, 0));
+    EXPECT_TRUE(j1.Saw(SESSION_EVENT_LAG_STARTED, 0));
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_PLAYER_LEFT_TURNS, 2));
+    EXPECT_TRUE(j1.Saw(SESSION_EVENT_PLAYER_LEFT_TURNS, 2));
+    EXPECT_GE(h.session.GetRelaysSent(), 1u);
+    EXPECT_EQ(j1.session.GetRelaysQueued(), 1u);
+
+    const uint32_t resumed = h.session.GetNetTurn();
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 10000, [&] {
+        return SessionPTP::TurnBefore(resumed + 100, h.session.GetNetTurn()) &&
+               SessionPTP::TurnBefore(resumed + 100, j1.session.GetNetTurn());
+    }));
+    ExpectSameTurns(h, j1);
+    EXPECT_EQ(h.handed[resumed + 50], 3u);
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_LAG_ENDED, 0));
+}
+
+TEST_F(SessionPTPTest, TwoPlayersAloneNeverVoteOneOut)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 2);
+    nodes[0]->session.SetLagThreshold(1000);
+    nodes[0]->giveUpAfterMs = 1500;
+    nodes[1]->alive = false;
+    PumpUntil(Raw(nodes), 8000, [] { return false; });
+    EXPECT_TRUE(nodes[0]->session.IsInLagMode());
+    EXPECT_FALSE(nodes[0]->session.IsGivenUp(1));
+    EXPECT_EQ(nodes[0]->session.GetPeerState(1), static_cast<uint32_t>(PEER_ACTIVE));
+}
+
+TEST_F(SessionPTPTest, WithoutALagThresholdTheSessionNeverVotes)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 2);
+    nodes[1]->alive = false;
+    PumpUntil(Raw(nodes), 8000, [] { return false; });
+    EXPECT_FALSE(nodes[0]->Saw(SESSION_EVENT_LAG_STARTED, 0));
+    EXPECT_EQ(nodes[0]->session.GetGap(1, 0), -1);
+}
+
+TEST_F(SessionPTPTest, TurnDataLimitsOnBothSides)
+{
+    Node h;
+    ASSERT_TRUE(h.Create(0));
+    ASSERT_TRUE(h.session.Host(nullptr, 0, nullptr, 0, nullptr, 0));
+    std::vector<uint8_t> big(257, 0);
+    const SessionGatherPiece piece{big.data(), 257};
+    EXPECT_EQ(h.session.SendToAll(&piece, 1), 0);
+    EXPECT_EQ(h.session.GetSentNetTurn(), NET_TURN_NONE);
+    // The receiver's limit counts the bytes after the type byte.
+    std::vector<uint8_t> payload(258, 0);
+    payload[0] = SESSION_MSG_TURN_DATA;
+    h.session.InjectPayload(0, payload.data(), 258);
+    EXPECT_EQ(h.session.GetPlayerTurn(0), NET_TURN_NONE);
+    h.session.InjectPayload(0, payload.data(), 257);
+    EXPECT_EQ(h.session.GetPlayerTurn(0), 0u);
+    NetBufferHandle b[SESSION_MAX_PLAYERS];
+    ASSERT_EQ(h.session.Receive(b), 1);
+    EXPECT_EQ(h.pool.GetLength(b[0]), 256u);
+    h.pool.Release(b[0]);
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_PLAYER_ENTERED_TURNS, 0));
+}
+
+TEST_F(SessionPTPTest, SearchesAreAnsweredOnlyWhenWellFormed)
+{
+    Node h, s;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(s.Create());
+    Host(h);
+    NetAddress nowhere;
+    nowhere.SetIP(2, Z_String("127.0.0.1"), 1);
+    s.session.StartDirectSearch(nowhere);
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool answered;
+    } cases[] = {
+        {"nine bytes", {0, 0, 1, 0, 0, 0, 1, 0, 0}, false},
+        {"eleven bytes", {0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0}, false},
+        {"second byte set", {0, 1, 1, 0, 0, 0, 1, 0, 0, 0}, false},
+        {"another application", {0, 0, 2, 0, 0, 0, 1, 0, 0, 0}, false},
+        {"a request", {0, 0, 1, 0, 0, 0, 1, 0, 0, 0}, true},
+    };
+    for (const auto& c : cases) {
+        h.session.InjectDirect(s.Address(), c.bytes.data(), static_cast<uint32_t>(c.bytes.size()));
+        PumpUntil({&h, &s}, 100, [] { return false; });
+        EXPECT_EQ(s.session.GetFoundCount(), c.answered ? 1u : 0u) << c.name;
+    }
+    // The same session id from a second address is a second entry.
+    uint8_t answer[17] = {SESSION_MSG_SEARCH_ANSWER, 1, 0, 0, 0, 1, 0, 0, 0};
+    Z_WriteLE32(answer + 9, h.session.GetSessionId());
+    memcpy(answer + 13, "Game", 4);
+    NetAddress other;
+    other.SetIP(2, Z_String("127.0.0.2"), 7175);
+    s.session.InjectDirect(other, answer, sizeof answer);
+    s.session.InjectDirect(other, answer, sizeof answer);
+    EXPECT_EQ(s.session.GetFoundCount(), 2u);
+}
+
+TEST_F(SessionPTPTest, PingsAreAnsweredOnlyByKnownSessions)
+{
+    Node a, b;
+    ASSERT_TRUE(a.Create());
+    ASSERT_TRUE(b.Create());
+    static int answers;
+    answers = 0;
+    a.session.SetPingCallback([](const NetAddress&, float seconds, void*) { answers += seconds >= 0.0f ? 1 : 0; },
+                              nullptr);
+    a.session.SendPing(b.Address());
+    PumpUntil({&a, &b}, 200, [] { return false; });
+    EXPECT_EQ(answers, 0);  // an idle session is nobody's to ping
+    Host(b);
+    a.session.SendPing(b.Address());
+    PumpUntil({&a, &b}, 200, [] { return answers > 0; });
+    EXPECT_EQ(answers, 1);
+    // An answer from another address than the one pinged is ignored.
+    a.session.SendPing(b.Address());
+    uint8_t forged[5] = {SESSION_MSG_PING_ANSWER, 2, 0, 0, 0};
+    NetAddress other;
+    other.SetIP(2, Z_String("127.0.0.2"), 9);
+    a.session.InjectDirect(other, forged, sizeof forged);
+    EXPECT_EQ(answers, 1);
+}
+
+TEST_F(SessionPTPTest, FileOffersAreBoundedAndNeverTouchAFile)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 2);
+    Node& h = *nodes[0];
+    auto offer = [&](uint32_t id, const std::vector<uint8_t>& name) {
+        std::vector<uint8_t> p(21, 0);
+        p[0] = SESSION_MSG_FILE_OFFER;
+        Z_WriteLE32(p.data() + 1, id);
+        p[5] = 100;
+        p.insert(p.end(), name.begin(), name.end());
+        h.session.InjectPayload(1, p.data(), static_cast<uint32_t>(p.size()));
+    };
+    auto count = [&] {
+        uint32_t n = 0;
+        h.session.EnumerateOffers([](const SessionTransfer&, void* u) { ++*static_cast<uint32_t*>(u); }, &n);
+        return n;
+    };
+    offer(1, {'m', 'a', 'p', 0});
+    EXPECT_EQ(count(), 1u);
+    offer(2, {'m', 'a', 'p'});  // no terminator inside the payload
+    std::vector<uint8_t> longName(300, 'x');
+    longName.push_back(0);
+    offer(3, longName);
+    EXPECT_EQ(count(), 1u);
+    for (uint32_t i = 10; i < 40; ++i)
+        offer(i, {'a', 0});
+    EXPECT_EQ(count(), SESSION_MAX_OFFERS);
+    const uint8_t chunk[9] = {SESSION_MSG_FILE_CHUNK, 1, 0, 0, 0, 'x', 'y', 'z', 'w'};
+    h.session.InjectPayload(1, chunk, sizeof chunk);
+    const uint8_t cancel[9] = {SESSION_MSG_FILE_CANCEL, 1, 0, 0, 0, 0, 0, 0, 0};
+    h.session.InjectPayload(1, cancel, sizeof cancel);
+    EXPECT_EQ(count(), SESSION_MAX_OFFERS - 1);
+    h.session.RejectFile(10, 1);
+    EXPECT_EQ(count(), SESSION_MAX_OFFERS - 2);
+    h.session.Update(true);
+    EXPECT_TRUE(h.Saw(SESSION_EVENT_TRANSFER_CANCELLED, 1));
+}
+
+TEST_F(SessionPTPTest, MalformedPayloadsChangeNothing)
+{
+    std::vector<std::unique_ptr<Node>> nodes;
+    Mesh(nodes, 2);
+    Node& h = *nodes[0];
+    Node& j = *nodes[1];
+    const std::vector<std::vector<uint8_t>> bad = {
+        {SESSION_MSG_ENTER, 1, 0, 0, 0, 9, 0, 0},           // short
+        {SESSION_MSG_ENTER, 0xFF, 0, 0, 0, 9, 0, 0, 0},     // no such player
+        {SESSION_MSG_REPORT, 1, 0, 0, 0, 0, 0, 0},          // short
+        {SESSION_MSG_LEAVING, 0, 0, 0},                     // short
+        {SESSION_MSG_LEAVING, 0, 0, 0, 0x7F},               // far beyond its turns
+        {SESSION_MSG_VOTE, 0, 0, 0, 0, 8, 0, 0, 0},         // vote bits missing
+        {SESSION_MSG_VOTE, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1},  // absurd bit count
+        {SESSION_MSG_RELAY, 1, 0, 0, 0, 0, 0, 0, 0, 1},     // a player not missing
+        {SESSION_MSG_PLAYER_LIST, 0xFF, 0xFF, 0xFF, 0x3F},  // not joining; count overflows
+        {SESSION_MSG_INTRODUCE, 1, 0, 0, 0, 0, 0, 0},       // short
+        {SESSION_MSG_PARAMETERS, 1},
+        {0xEE, 1, 2, 3},
+    };
+    const uint32_t turnsBefore = h.session.GetNetTurn();
+    for (const auto& p : bad) {
+        h.session.InjectPayload(1, p.data(), static_cast<uint32_t>(p.size()));
+        j.session.InjectPayload(0, p.data(), static_cast<uint32_t>(p.size()));
+    }
+    EXPECT_EQ(h.session.GetPeerState(1), static_cast<uint32_t>(PEER_ACTIVE));
+    EXPECT_EQ(j.session.GetPeerState(0), static_cast<uint32_t>(PEER_ACTIVE));
+    EXPECT_EQ(h.session.GetNetTurn(), turnsBefore);
+    // Payloads from a connection that is no player's are ignored too.
+    const uint8_t turn[6] = {SESSION_MSG_TURN_DATA, 1, 0, 0, 0, 0};
+    h.session.InjectPayload(NET_TURN_NONE, turn, sizeof turn);
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 3000, [&] { return SessionPTP::TurnBefore(turnsBefore + 20, h.session.GetNetTurn()); }));
+    ExpectSameTurns(h, j);
+}
+
+}  // namespace
