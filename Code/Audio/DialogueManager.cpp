@@ -295,6 +295,8 @@ void DialogueManager::DisableSpeech()
 
 void DialogueManager::EnableSubtitles() { D().subtitles = 1; }
 void DialogueManager::DisableSubtitles() { D().subtitles = 0; }
+int32_t DialogueManager::IsSpeechEnabled() { return D().speech; }
+int32_t DialogueManager::AreSubtitlesEnabled() { return D().subtitles; }
 int32_t DialogueManager::IsLinePlaying() { return D().linesPlaying.load() != 0 ? 1 : 0; }
 
 float DialogueManager::GetVolume() { return D().volume; }

@@ -31,6 +31,8 @@ public:
     static void EnableSubtitles();
     static void DisableSubtitles();
     static int32_t IsLinePlaying();
+    static int32_t IsSpeechEnabled();
+    static int32_t AreSubtitlesEnabled();
 
     static float GetVolume();
     static float GetUnmutedVolume();

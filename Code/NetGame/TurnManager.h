@@ -54,6 +54,8 @@ public:
     // Stores min(index, 10); applied at the next game turn.
     void SetSpeed(uint32_t index);
     uint32_t GetSpeed() const { return m_Speed; }
+    // The index that the next game turn applies.
+    uint32_t GetRequestedSpeed() const { return m_PendingSpeed; }
     uint32_t GetTurnLength() const { return m_TurnLengthMs[m_Speed]; }
     // The turn length in seconds, 16.16 fixed point (length x 66).
     int32_t GetTurnSeconds() const;

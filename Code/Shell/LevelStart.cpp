@@ -58,6 +58,7 @@
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatFloat.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -594,6 +595,9 @@ int32_t StartLevel()
     }
     gLevel.FreeUnitPlacements();
     gLevel.FreeBuildingPlacements();
+    // The mission scripts take the level's marker and zone lists.
+    BattleScriptManager::BuildMapWaypoints();
+    BattleScriptManager::BuildCameraWaypoints();
     EffectManager::SpawnLevelEffects();
     if (!restoring)
         HorseSpawner::Populate();
@@ -677,6 +681,9 @@ int32_t StartLevel()
     if (!gGameSetup.m_ScriptName.IsEmpty() && gGameSetup.m_FreshStart) {
         MusicPlayer::ClearPlaylist();
         Progress(0.8f);
+        // The mission script of a fresh start (a restored game brings its
+        // script back with the saved state).
+        BattleScriptManager::LoadScriptDll(gGameSetup.m_ScriptName, nullptr, 1);
     } else {
         Progress(0.8f);
         BuildClanPlaylist(local);
@@ -724,6 +731,7 @@ void EndLevel()
     // 2.
     EffectManager::Reset();
     BattleScriptManager::Reset();
+    BattleScriptScheduler::Reset();
     VertexBatch::Reset();
     DialogueManager::Reset();
     InterfaceMouse::Reset();

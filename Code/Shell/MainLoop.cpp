@@ -235,7 +235,7 @@ void MainLoop::ReloadFrame()
 void MainLoop::ReloadResetScriptFrame()
 {
     EndLevel();
-    BattleScriptManager::Reset();
+    BattleScriptManager::RestoreCampaignGlobals();
     if (!LoadLevel())
         gGameApp.SetState(APP_STATE_CLOSE);
 }

@@ -553,7 +553,7 @@ void ShutdownGame()
     // 1.-4. Scripts, game log, input, sound.
     if (sScriptsStarted) {
         BattleScriptManager::Shutdown();
-        BattleScriptScheduler::Shutdown();
+        BattleScriptScheduler::Teardown();
         sScriptsStarted = false;
     }
     gGameLog.Close();

@@ -14,7 +14,8 @@
 #include "Platform/PlatFloat.h"
 #include "Shell/GameClock.h"
 #include "Shell/PlayerManager.h"
-#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
@@ -34,6 +35,17 @@
 namespace {
 
 using TurnManagerTest = LockstepTest;
+
+// A script call parked on a wait of no time resumes in the scripts' step of
+// the next game turn and notes which steps had run by then.
+uint32_t sProjectilesSeen = 0;
+uint32_t sParticlesSeen = 0;
+void ParkThenNoteTheSteps(BattleScriptInterface* script)
+{
+    script->WaitGameTime(0.0f);
+    sProjectilesSeen = ProjectileManager::GetStepStamp();
+    sParticlesSeen = GameParticles::GetStepStamp();
+}
 
 TEST(TurnSpeedsTest, LengthsAndCreditPerNetTurn)
 {
@@ -95,8 +107,17 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     gTurnManager.SyncNetwork(200);
     gTurnManager.SyncNetwork(400);
     ASSERT_EQ(gTurnManager.IsTurnDue(500), 1);
+    BattleScriptScheduler::Init();
+    BattleScriptInterface script;
+    script.Init();
+    BattleScriptScheduler::RunCall(ParkThenNoteTheSteps, &script);
+    ASSERT_EQ(BattleScriptScheduler::GetParkedCount(), 1u);
     gTurnManager.DoGameTurn(500);
+    BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
+    // The scripts' step runs between the projectiles and the particles.
+    EXPECT_EQ(sProjectilesSeen, ProjectileManager::GetStepStamp());
+    EXPECT_LT(sParticlesSeen, GameParticles::GetStepStamp());
     const struct {
         const char* name;
         uint32_t stamp;
@@ -119,7 +140,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"projectiles", ProjectileManager::GetStepStamp(), ProjectileManager::GetStepTime()},
-        {"scripts", BattleScriptManager::GetStepStamp(), 0},
         {"particles", GameParticles::GetStepStamp(), GameParticles::GetStepTime()},
         {"lightning", LightningManager::GetStepStamp(), LightningManager::GetStepTime()},
         {"terrain animation", TerrainAnimation::GetStepStamp(), TerrainAnimation::GetStepTime()},

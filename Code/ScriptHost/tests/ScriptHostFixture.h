@@ -1,0 +1,82 @@
+// Shared set-up of the script host's tests: the fake clock, a game clock
+// advanced by 100 ms game turns, the game folder as the start-up folder (its
+// Scripts folder holds the test plug-in) and a fresh manager and scheduler.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Audio/DialogueManager.h"
+#include "Platform/PlatTime.h"
+#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Scripts/Test/TestScript.h"
+#include "Shell/GameClock.h"
+#include "z_standard/Z_File.h"
+
+class ScriptHostFixture : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kTurnMs = 100;
+
+    void SetUp() override
+    {
+        PlatTime_InstallFakeClock(5000);
+        gGameClock.Reset();
+        Z_String game;
+        Z_HostPathToText(OT_GAME_DIR, game);
+        ASSERT_TRUE(Z_SetCurrentDirectory(game));
+        Z_RefreshStartupDirectory();
+        BattleScriptManager::Init();
+        BattleScriptScheduler::Init();
+        DialogueManager::EnableSpeech();
+        DialogueManager::EnableSubtitles();
+        m_Turn = 0;
+    }
+
+    void TearDown() override
+    {
+        BattleScriptManager::Shutdown();
+        BattleScriptScheduler::Teardown();
+        PlatTime_RemoveFakeClock();
+    }
+
+    // One game turn: game time advances by 100 ms, then the scripts' step.
+    void Turn()
+    {
+        PlatTime_FakeAdvance(kTurnMs);
+        gGameClock.Tick(m_Turn * kTurnMs, kTurnMs);
+        ++m_Turn;
+        BattleScriptManager::UpdateScripts();
+    }
+
+    static uint32_t Load(uint32_t scenario, uint32_t param1 = 0)
+    {
+        const uint32_t params[SCRIPT_PARAM_COUNT] = {scenario, param1};
+        return BattleScriptManager::LoadScriptDll(Z_String("Test.kdk"), params, 1);
+    }
+
+    static BattleScriptInterface* Script(uint32_t index = 0)
+    {
+        BattleScriptInterface* s = nullptr;
+        BattleScriptManager::GetInterfaceByIndex(index, s);
+        return s;
+    }
+
+    // The plug-in's log (see Scripts/Test/TestScript.h).
+    static std::vector<uint32_t> Log(BattleScriptInterface* s)
+    {
+        std::vector<uint32_t> log;
+        for (uint32_t i = 0; s != nullptr && i < s->GetScriptGlobal(TEST_GLOBAL_LOG_COUNT); ++i)
+            log.push_back(s->GetScriptGlobal(TEST_GLOBAL_LOG + i));
+        return log;
+    }
+
+    static uint32_t Timer(uint32_t id) { return (BSE_COUNTDOWN_GAME_TIMER << 16) | id; }
+
+    uint32_t m_Turn = 0;
+};
