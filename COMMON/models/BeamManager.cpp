@@ -4,6 +4,8 @@
 #include <new>
 
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Quaternion.h"
 
 namespace {
 
@@ -264,42 +266,238 @@ uint32_t PackColor(const BeamKey& key, float alphaMultiplier)
 
 }  // namespace
 
+namespace {
+
+// Segments whose unit directions are this close to parallel are drawn as one
+// piece.
+constexpr float kStraight = 0.9992f;
+
+Z_Vector DirectionOf(const BeamSegment* s)
+{
+    Z_Vector d = s->newerPoint - s->olderPoint;
+    d.Normalize();
+    return d;
+}
+
+// The last segment of the run that starts at s (towards the oldest end):
+// the run goes on while the directions stay nearly parallel and, for
+// ribbons, stops after a segment whose age is a key age.
+BeamSegment* RunEnd(BeamSegment* s, bool breakAtKeys)
+{
+    const Z_Vector d = DirectionOf(s);
+    BeamSegment* last = s;
+    while (last->older) {
+        if (breakAtKeys && last->kind &&
+            (static_cast<int64_t>(last->age) == last->kind->k1 || static_cast<int64_t>(last->age) == last->kind->k2))
+            break;
+        if (DirectionOf(last->older).Dot(d) < kStraight)
+            break;
+        last = last->older;
+    }
+    return last;
+}
+
+Z_Vector Cross(const Z_Vector& a, const Z_Vector& b)
+{
+    Z_Vector c;
+    c.Cross(a, b);
+    return c;
+}
+
+}  // namespace
+
+void BeamManager::PutVertex(const Z_Vector& p, uint32_t diffuse, uint32_t specular)
+{
+    m_Vertices[m_VertexCount++] = BeamVertex{p.x, p.y, p.z, diffuse, specular};
+}
+
 void BeamManager::AppendRibbon(BeamSegment* head, const Z_Vector& eye)
 {
     if (!head || m_Vertices.empty())
         return;
-    auto put = [&](const Z_Vector& p, const Z_Vector& side, const BeamKey& key, float multiplier) {
+    auto pair = [&](const Z_Vector& p, const Z_Vector& side, const BeamKey& key, float multiplier) {
         const uint32_t diffuse = PackColor(key, multiplier);
         const Z_Vector half = side * (key.width * 0.5f);
-        const Z_Vector a = p + half, b = p - half;
-        m_Vertices[m_VertexCount++] = BeamVertex{a.x, a.y, a.z, diffuse, diffuse & 0x00FFFFFFu};
-        m_Vertices[m_VertexCount++] = BeamVertex{b.x, b.y, b.z, diffuse, diffuse & 0x00FFFFFFu};
+        PutVertex(p + half, diffuse, diffuse & 0x00FFFFFFu);
+        PutVertex(p - half, diffuse, diffuse & 0x00FFFFFFu);
     };
-    auto sideOf = [&](const BeamSegment* s) {
-        Z_Vector direction = s->newerPoint - s->olderPoint;
+    auto sideOf = [&](const Z_Vector& newer, const Z_Vector& older) {
+        Z_Vector direction = newer - older;
         direction.Normalize();
-        Z_Vector toEye = eye - (s->newerPoint + s->olderPoint) * 0.5f;
-        Z_Vector side;
-        side.Cross(direction, toEye);
+        Z_Vector side = Cross(direction, eye - (newer + older) * 0.5f);
         side.Normalize();
         return side;
     };
     if (m_VertexCount + 2 > 1998)
         return;
-    put(head->newerPoint, sideOf(head), head->newerEnd, head->alphaMultiplier);
+    BeamSegment* last = RunEnd(head, true);
+    pair(head->newerPoint, sideOf(head->newerPoint, last->olderPoint), head->newerEnd, head->alphaMultiplier);
     if (head->alphaMultiplier == 0.0f)
         return;
     for (BeamSegment* s = head; s; s = s->older) {
         if (m_VertexCount + 2 > 1998 || m_IndexCount + 6 > 3988)
             break;
+        last = RunEnd(s, true);
         const uint16_t n = static_cast<uint16_t>(m_VertexCount - 2);
-        put(s->olderPoint, sideOf(s), s->olderEnd, s->alphaMultiplier);
-        // Two triangles between the previous pair and this one; the pairs
-        // are built from a side that faces the camera, so one winding serves.
-        const uint16_t tri[6] = {n, static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 2),
-                                 static_cast<uint16_t>(n + 1), static_cast<uint16_t>(n + 3),
-                                 static_cast<uint16_t>(n + 2)};
-        for (uint16_t i : tri)
-            m_Indices[m_IndexCount++] = i;
+        pair(last->olderPoint, sideOf(s->newerPoint, last->olderPoint), last->olderEnd, last->alphaMultiplier);
+        // Each triangle is wound to face the camera (the two pairs of a piece
+        // can be turned against each other where the trail bends).
+        const uint16_t n1 = static_cast<uint16_t>(n + 1), n2 = static_cast<uint16_t>(n + 2),
+                       n3 = static_cast<uint16_t>(n + 3);
+        const uint16_t triangles[2][3] = {{n, n1, n2}, {n1, n3, n2}};
+        for (const auto& t : triangles) {
+            const BeamVertex& va = m_Vertices[t[0]];
+            const BeamVertex& vb = m_Vertices[t[1]];
+            const BeamVertex& vc = m_Vertices[t[2]];
+            const Z_Vector a(va.x, va.y, va.z), b(vb.x, vb.y, vb.z), c(vc.x, vc.y, vc.z);
+            const bool facing = Cross(b - a, c - a).Dot(eye - (a + b + c) * (1.0f / 3.0f)) >= 0.0f;
+            m_Indices[m_IndexCount++] = t[0];
+            m_Indices[m_IndexCount++] = facing ? t[1] : t[2];
+            m_Indices[m_IndexCount++] = facing ? t[2] : t[1];
+        }
+        s = last;
     }
+}
+
+void BeamManager::AppendTube(BeamSegment* head)
+{
+    if (!head || m_Vertices.empty() || !head->kind)
+        return;
+    const uint32_t sides = head->kind->sides;
+    if (sides < 3 || sides > 64)
+        return;
+    Z_Vector ring[64];
+    auto putRing = [&](const Z_Vector& centre, const Z_Vector& direction, const BeamKey& key, float multiplier) {
+        Z_Vector first = Cross(direction, Z_Vector(0.0f, 0.0f, 1.0f));
+        if (first.LengthSquared() < 1e-12f)
+            first = Cross(direction, Z_Vector(1.0f, 0.0f, 0.0f));
+        first.Normalize();
+        const uint32_t colour = PackColor(key, multiplier);
+        for (uint32_t i = 0; i < sides; ++i) {
+            Z_Quaternion turn;
+            turn.SetAxisAngleDegrees(direction, 360.0f * static_cast<float>(i) / static_cast<float>(sides));
+            ring[i] = first * (key.width * 0.5f);
+            turn.Rotate(ring[i]);
+            PutVertex(centre + ring[i], colour, colour);
+        }
+    };
+    if (m_VertexCount + sides > 2000 - sides || m_IndexCount + 6 * sides > 4000 - 6 * sides)
+        return;
+    putRing(head->newerPoint, DirectionOf(head), head->newerEnd, head->alphaMultiplier);
+    for (BeamSegment* s = head; s; s = s->older) {
+        if (m_VertexCount + sides > 2000 - sides || m_IndexCount + 6 * sides > 4000 - 6 * sides)
+            break;
+        BeamSegment* last = RunEnd(s, false);
+        const uint32_t previous = m_VertexCount - sides;
+        putRing(last->olderPoint, DirectionOf(s), last->olderEnd, last->alphaMultiplier);
+        const uint32_t current = previous + sides;
+        for (uint32_t i = 0; i < sides; ++i) {
+            const uint32_t j = (i + 1) % sides;
+            const uint32_t tri[6] = {previous + i, current + i, previous + j, previous + j, current + i, current + j};
+            for (uint32_t k : tri)
+                m_Indices[m_IndexCount++] = static_cast<uint16_t>(k);
+        }
+        s = last;
+    }
+}
+
+void BeamManager::AppendStrip(BeamSegment* head)
+{
+    if (!head || m_Vertices.empty() || m_VertexCount > 1996)
+        return;
+    const uint32_t colour = PackColor(head->newerEnd, head->alphaMultiplier);
+    PutVertex(head->newerPoint, colour, colour);
+    PutVertex(head->newerPoint, colour, colour);
+    PutVertex(head->newerEdge, colour, colour);
+    for (BeamSegment* s = head; s && m_VertexCount <= 1996; s = s->older) {
+        const uint32_t c = PackColor(s->olderEnd, s->alphaMultiplier);
+        PutVertex(s->olderPoint, c, c);
+        PutVertex(s->olderEdge, c, c);
+    }
+    const BeamVertex lastVertex = m_Vertices[m_VertexCount - 1];
+    m_Vertices[m_VertexCount++] = lastVertex;
+}
+
+uint32_t BeamManager::ChainLength(const BeamSegment* head)
+{
+    uint32_t n = 0;
+    for (const BeamSegment* s = head; s; s = s->older)
+        ++n;
+    return n;
+}
+
+void BeamManager::FlushTriangles()
+{
+    if (m_IndexCount > 0 && RastDrawIndexedTriList)
+        RastDrawIndexedTriList(m_Vertices.data(), m_VertexCount, BEAM_VERTEX_FORMAT, m_Indices.data(), m_IndexCount);
+    ResetBatch();
+}
+
+void BeamManager::FlushStrip()
+{
+    if (m_VertexCount > 2 && RastDrawTriStrip)
+        RastDrawTriStrip(m_Vertices.data(), m_VertexCount, BEAM_VERTEX_FORMAT);
+    ResetBatch();
+}
+
+void BeamManager::DrawPass(bool additive, uint32_t style, const Z_Vector& eye)
+{
+    for (BeamSegment* visible : m_Visible) {
+        if (visible->drawn || visible->style != style || !visible->kind ||
+            (visible->kind->additive != 0) != additive)
+            continue;
+        BeamSegment* head = visible;
+        while (head->newer)
+            head = head->newer;
+        const BeamKind& kind = *head->kind;
+        if (style == 0) {
+            const uint32_t vertices = kind.sides > 2 ? kind.sides * kind.maxSegments * 2 : kind.maxSegments * 4;
+            const uint32_t indices = kind.sides > 2 ? kind.sides * kind.maxSegments * 6 : kind.maxSegments * 6;
+            if (m_VertexCount + vertices > 1999 || m_IndexCount + indices > 3999)
+                FlushTriangles();
+            if (kind.sides > 2)
+                AppendTube(head);
+            else
+                AppendRibbon(head, eye);
+        } else {
+            if (m_VertexCount + 2 * ChainLength(head) + 4 > 1999)
+                FlushStrip();
+            AppendStrip(head);
+        }
+        for (BeamSegment* s = head; s; s = s->older)
+            s->drawn = true;
+    }
+    if (style == 0)
+        FlushTriangles();
+    else
+        FlushStrip();
+}
+
+void BeamManager::Draw()
+{
+    if (m_Vertices.empty() || !RastSetLighting)
+        return;
+    for (BeamSegment* s : m_Visible)
+        s->drawn = false;
+    ResetBatch();
+    const uint32_t cull = RastGetCullMode();
+    const uint32_t lighting = RastSetLighting(0, 0);
+    uint32_t oldSource = 0, oldDest = 0;
+    const uint32_t blend = RastSetBlendMode(1, &oldSource, &oldDest, 5, 6);
+    const uint32_t colourVertex = RastSetColorVertex(1);
+    const uint32_t specular = RastSetSpecular(0);
+    RasterizerSetWorldMatrix(Z_Matrix());
+    const Z_Vector eye = gRastView.eye;
+
+    DrawPass(false, 0, eye);
+    RastSetAlphaBlend(1, 2, 2);
+    DrawPass(true, 0, eye);
+    RastSetCullMode(1);
+    DrawPass(true, 1, eye);
+
+    RastSetCullMode(cull);
+    RastSetSpecular(specular);
+    RastSetColorVertex(colourVertex);
+    RastSetBlendMode(blend, nullptr, nullptr, oldSource, oldDest);
+    RastSetLighting(lighting, 0);
 }

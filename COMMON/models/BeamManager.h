@@ -58,6 +58,8 @@ struct BeamVertex {
     uint32_t specular;
 };
 static_assert(sizeof(BeamVertex) == 20);
+// Position, diffuse and specular colour.
+constexpr uint32_t BEAM_VERTEX_FORMAT = 0xC2;
 
 class BeamManager
 {
@@ -87,12 +89,25 @@ public:
     // multiplier (x - 0.5) * 2 from 0.5 up, else 0.
     static void ApplyFog(BeamSegment& segment, float visibility);
     // Appends the camera-facing ribbon of the chain whose head is given,
-    // seen from eye: two vertices per end and two triangles per segment. A
-    // chain with alpha multiplier 0 adds only its first two vertices.
+    // seen from eye: two vertices per end of each piece and two triangles
+    // per piece, wound to face the eye. A piece is a run of nearly straight
+    // segments, broken after a segment at a key age. A chain with alpha
+    // multiplier 0 adds only its first two vertices.
     void AppendRibbon(BeamSegment* head, const Z_Vector& eye);
+    // Appends the tube of the chain (the kind's sides, 3 to 64): a ring of
+    // vertices at the head and at the far end of every nearly straight run.
+    void AppendTube(BeamSegment* head);
+    // Appends the strip of the chain through its end and edge points, as a
+    // triangle strip joined to the next chain by repeated vertices.
+    void AppendStrip(BeamSegment* head);
+    // Draws the visible chains: plain tubes and ribbons, then additive ones,
+    // then additive strips with culling off; the render states are restored.
+    // Plain strips are not drawn.
+    void Draw();
     uint32_t GetVertexCount() const { return m_VertexCount; }
     uint32_t GetIndexCount() const { return m_IndexCount; }
     const BeamVertex* GetVertices() const { return m_Vertices.data(); }
+    const uint16_t* GetIndices() const { return m_Indices.data(); }
     void ResetBatch() { m_VertexCount = m_IndexCount = 0; }
 
     uint32_t GetActiveCount() const { return static_cast<uint32_t>(m_Active.size()); }
@@ -100,6 +115,11 @@ public:
 
 private:
     void ProcessChain(BeamSegment* head, BeamSegment* starter);
+    void PutVertex(const Z_Vector& p, uint32_t diffuse, uint32_t specular);
+    static uint32_t ChainLength(const BeamSegment* head);
+    void FlushTriangles();
+    void FlushStrip();
+    void DrawPass(bool additive, uint32_t style, const Z_Vector& eye);
 
     std::vector<BeamSegment> m_Pool;
     std::vector<BeamSegment*> m_Free;

@@ -33,6 +33,8 @@ uint32_t TextureOf(const Particle* p)
 bool InitParticleRendering()
 {
     ParticleRandom().Seed(0);
+    if (!RasterizerIsReady())
+        return false;
     if (!sBuffer)
         sBuffer = RasterizerCreateVertexBuffer(Z_String("ParticleVertexBuffer"), PARTICLE_VERTEX_FORMAT,
                                                PARTICLE_BUFFER_VERTICES, 0, nullptr, 0, 0);

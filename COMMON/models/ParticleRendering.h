@@ -8,7 +8,8 @@
 
 // Start-up, once the rasterizer runs: seeds the particle random source with
 // 0, creates the vertex buffer "ParticleVertexBuffer" and the material
-// "Particle_System_Material". False when either cannot be made.
+// "Particle_System_Material". False when either cannot be made (or no
+// rasterizer runs).
 bool InitParticleRendering();
 // Releases the buffer and the material and empties the template cache.
 void ShutdownParticleRendering();

@@ -51,6 +51,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleRendering.h"
 #include "models/ParticleTemplateCache.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Constants.h"
@@ -116,6 +117,7 @@ bool sFontsLoaded = false;
 bool sMouseCursorStarted = false;
 bool sEffectsStarted = false;
 bool sParticlesStarted = false;
+bool sParticleRenderingStarted = false;
 bool sDecalsStarted = false;
 bool sVertexBatchesStarted = false;
 bool sMetersStarted = false;
@@ -307,6 +309,10 @@ Z_Archive* GetMultiplayerLevelsArchive()
 int32_t InitGraphicsSystems(PlatWindow*)
 {
     GameModels::StartScratch();
+    // The particle buffer and material (without a device the particles are
+    // updated but not drawn).
+    InitParticleRendering();
+    sParticleRenderingStarted = true;
     if (!VertexBatch::Start())
         return 0;
     sVertexBatchesStarted = true;
@@ -620,6 +626,10 @@ void ShutdownGame()
     if (sVertexBatchesStarted) {
         VertexBatch::Shutdown();
         sVertexBatchesStarted = false;
+    }
+    if (sParticleRenderingStarted) {
+        ShutdownParticleRendering();
+        sParticleRenderingStarted = false;
     }
 
     // 8. Game data, loading screen, video state, application, registry.

@@ -33,6 +33,33 @@ protected:
         return s;
     }
 
+    // Three segments with right-angle turns, in the x-y plane.
+    BeamSegment* Bent(uint32_t kind)
+    {
+        const Z_Vector points[] = {{1, 0, 0}, {1, 1, 0}, {2, 1, 0}};
+        BeamSegment* s = beams.Create(kind, Z_Vector(0, 0, 0), nullptr, 0, 0, 1.0f);
+        for (const Z_Vector& p : points) {
+            s = beams.Extend(s, p, 0);
+            beams.Update();
+        }
+        return s;
+    }
+    // Every triangle of the batch turns its front to the eye.
+    void ExpectFacing(const Z_Vector& eye)
+    {
+        const BeamVertex* v = beams.GetVertices();
+        const uint16_t* index = beams.GetIndices();
+        for (uint32_t t = 0; t + 2 < beams.GetIndexCount(); t += 3) {
+            const BeamVertex& a = v[index[t]];
+            const BeamVertex& b = v[index[t + 1]];
+            const BeamVertex& c = v[index[t + 2]];
+            const Z_Vector pa(a.x, a.y, a.z), pb(b.x, b.y, b.z), pc(c.x, c.y, c.z);
+            Z_Vector normal;
+            normal.Cross(pb - pa, pc - pa);
+            EXPECT_GE(normal.Dot(eye - (pa + pb + pc) * (1.0f / 3.0f)), 0.0f) << "triangle " << t / 3;
+        }
+    }
+
     BeamManager beams;
 };
 
@@ -101,13 +128,25 @@ TEST_F(BeamManagerTest, ColourAndWidthRunFromTheNewestKeyToTheEndValues)
     EXPECT_LE(keyed->newerEnd.alpha, 1.0f);
 }
 
-TEST_F(BeamManagerTest, RibbonsAddTwoTrianglesPerSegmentAndNoneWhenFullyFogged)
+TEST_F(BeamManagerTest, RibbonsAddTwoTrianglesPerPieceFacingTheEyeAndNoneWhenFullyFogged)
 {
-    BeamSegment* head = Trail(0, 3);
-    beams.AppendRibbon(head, Z_Vector(0, -10, 5));
+    const Z_Vector eye(0, -10, 5);
+    // A straight trail is one piece; a bent one has a piece per segment.
+    beams.AppendRibbon(Trail(0, 3), eye);
+    EXPECT_EQ(beams.GetVertexCount(), 4u);
+    EXPECT_EQ(beams.GetIndexCount(), 6u);
+    beams.ResetBatch();
+    BeamSegment* head = Bent(0);
+    beams.AppendRibbon(head, eye);
     EXPECT_EQ(beams.GetVertexCount(), 8u);
     EXPECT_EQ(beams.GetIndexCount(), 18u);
     EXPECT_EQ(beams.GetVertices()[0].specular >> 24, 0u);  // the specular colour has alpha 0
+    ExpectFacing(eye);
+    // A key age breaks a straight run.
+    beams.ResetBatch();
+    beams.AppendRibbon(Trail(1, 5), eye);
+    EXPECT_GT(beams.GetIndexCount(), 6u);
+    ExpectFacing(eye);
 
     beams.ResetBatch();
     for (BeamSegment* s = head; s; s = s->older)
@@ -135,6 +174,39 @@ TEST_F(BeamManagerTest, BoundsCoverBothEnds)
     BeamManager::GetBounds(s, centre, radius);
     EXPECT_FLOAT_EQ(centre.y, 2.0f);
     EXPECT_NEAR(radius, std::sqrt(8.0f), 1e-5f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(BeamManagerTest, TubesPutARingAtTheHeadAndAtTheEndOfEveryStraightRun)
+{
+    BeamKind tube;
+    tube.key0.width = 2.0f;
+    tube.sides = 4;
+    tube.maxSegments = 10;
+    BeamKind strip = tube;
+    strip.style = 1;
+    ASSERT_TRUE(beams.Init({tube, strip}));
+    beams.AppendTube(Trail(0, 3));
+    EXPECT_EQ(beams.GetVertexCount(), 8u);
+    EXPECT_EQ(beams.GetIndexCount(), 24u);
+    for (uint32_t i = 0; i < 4; ++i) {  // the head ring lies round (3, 0, 0) at radius 1
+        const BeamVertex& v = beams.GetVertices()[i];
+        EXPECT_NEAR(v.x, 3.0f, 1e-5f);
+        EXPECT_NEAR(std::sqrt(v.y * v.y + v.z * v.z), 1.0f, 1e-5f);
+    }
+    beams.ResetBatch();
+    beams.AppendTube(Bent(0));
+    EXPECT_EQ(beams.GetVertexCount(), 16u);
+    EXPECT_EQ(beams.GetIndexCount(), 72u);
+
+    // A strip: the head's end twice and its edge, two points per segment and
+    // the last one again.
+    beams.ResetBatch();
+    beams.AppendStrip(Trail(1, 2));
+    EXPECT_EQ(beams.GetVertexCount(), 3u + 2u * 2u + 1u);
 }
 
 }  // namespace
