@@ -18,7 +18,6 @@ public:
     static constexpr float PRESS_OFFSET = 0.001f;
 
     Z_Button();
-    Z_Button(const Z_Button& other) = default;
 
     int32_t GetType() const override { return ZCT_BUTTON; }
     void UpdateLayout() override;

@@ -41,7 +41,8 @@ Z_Label::Z_Label()
       m_MarginY(0.0f),
       m_DrawOutline(1),
       m_HAlign(1),
-      m_VAlign(0)
+      m_VAlign(0),
+      m_Entered(0)
 {
 }
 
@@ -118,7 +119,7 @@ void Z_Label::Enable()
 {
     m_Flags &= ~ZCF_DISABLED;
     m_Background.SetColor(m_Color);
-    ColorLines(m_TextColor);
+    ColorLines(ShownTextColor());
 }
 
 void Z_Label::SetAlpha(float factor)
@@ -130,11 +131,13 @@ void Z_Label::SetAlpha(float factor)
 
 void Z_Label::OnEnter()
 {
+    m_Entered = 1;
     ColorLines(m_HighlightTextColor);
 }
 
 void Z_Label::OnLeave()
 {
+    m_Entered = 0;
     ColorLines(ShownTextColor());
 }
 

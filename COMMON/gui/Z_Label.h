@@ -20,7 +20,6 @@ class Z_Label : public Z_Control
 {
 public:
     Z_Label();
-    Z_Label(const Z_Label& other) = default;
 
     int32_t GetType() const override { return ZCT_LABEL; }
     void UpdateLayout() override;
@@ -65,7 +64,12 @@ protected:
     // Moves every line by (dx, dy) and sets its clipping rectangle to the
     // label's inner rectangle shifted by the same.
     void ShiftLines(float dx, float dy);
-    const Z_Color& ShownTextColor() const { return IsDisabled() ? m_DisabledTextColor : m_TextColor; }
+    // The colour of the lines now: disabled, highlighted between OnEnter and
+    // OnLeave (also across a new wrap), else the normal text colour.
+    const Z_Color& ShownTextColor() const
+    {
+        return IsDisabled() ? m_DisabledTextColor : (m_Entered ? m_HighlightTextColor : m_TextColor);
+    }
     void ColorLines(const Z_Color& color);
     int LoadLabelBlock(Z_ScreenReadContext& context);
 
@@ -82,4 +86,5 @@ protected:
     uint32_t m_DrawOutline;
     uint32_t m_HAlign;
     uint32_t m_VAlign;
+    uint32_t m_Entered;
 };

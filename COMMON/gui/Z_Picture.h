@@ -12,7 +12,6 @@ class Z_Picture : public Z_Control
 {
 public:
     Z_Picture() = default;
-    Z_Picture(const Z_Picture& other) = default;
 
     int32_t GetType() const override { return ZCT_PICTURE; }
     void UpdateLayout() override;

@@ -16,7 +16,6 @@ class Z_ProgressBar : public Z_Control
 {
 public:
     Z_ProgressBar();
-    Z_ProgressBar(const Z_ProgressBar& other) = default;
 
     int32_t GetType() const override { return ZCT_PROGRESSBAR; }
     void UpdateLayout() override { PlaceBars(); }

@@ -18,7 +18,6 @@ class Z_RecordControl : public Z_Control
 {
 public:
     explicit Z_RecordControl(int32_t type = ZCT_BASE) : m_Type(type) {}
-    Z_RecordControl(const Z_RecordControl& other) = default;
 
     int32_t GetType() const override { return m_Type; }
     uint32_t Is3D() const override { return m_Type >= ZCT_MODELVIEW && m_Type <= ZCT_MODELBUTTON ? 1u : 0u; }

@@ -134,6 +134,21 @@ TEST_F(LabelWrapTest, BreaksAtSpacesWithTheRoomTestGreaterOrEqual)
     EXPECT_EQ(Lines(narrow), std::vector<std::string>({"x", "y", "z"}));
 }
 
+// A label under the pointer keeps its highlight when its text is wrapped
+// again (a new text, a display-mode switch).
+TEST_F(LabelWrapTest, HighlightSurvivesANewWrap)
+{
+    Z_Label l;
+    Make(l, 200.0f / W);
+    l.SetText(Z_String("one"));
+    l.OnEnter();
+    l.SetText(Z_String("two"));
+    l.UpdateLayout();
+    EXPECT_EQ(l.GetLines()[0].GetColor().packed, 0xFF00FF00u);
+    l.OnLeave();
+    EXPECT_EQ(l.GetLines()[0].GetColor().packed, 0xFFFFFFFFu);
+}
+
 TEST_F(LabelWrapTest, SameTextInAnotherCaseChangesNothing)
 {
     Z_Label l;

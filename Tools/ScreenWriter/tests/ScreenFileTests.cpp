@@ -199,4 +199,19 @@ TEST_F(ScreenFileTest, WriterRefusesUnknownKindsAndKeys)
     EXPECT_TRUE(ScreenEncode(d, bytes, error)) << error;
 }
 
+// The game's own screens compile from their descriptions and load with
+// the controls the game looks up.
+TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
+{
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(OT_SOURCE_DIR) + "/Data/screens")) {
+        const std::string name = entry.path().stem().string() + ".zsr";
+        std::string error;
+        ASSERT_TRUE(ScreenCompileFile(entry.path().string(), (m_Dir / name).string(), error)) << error;
+        Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(Path(name)));
+        ASSERT_NE(s, nullptr) << name;
+        ASSERT_NE(s->FindControl(4), nullptr) << name;
+        EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,42 @@
+// Screen files of any content are read or refused, never crash; a screen
+// that reads is laid out, opened, drawn and given input.
+#include <cstddef>
+#include <cstdint>
+
+#include "Z_Rasterizer/Z_RastTable.h"
+#include "gui/Z_Screen.h"
+
+namespace {
+
+void FuzzScreenSize(uint32_t* w, uint32_t* h)
+{
+    *w = 800;
+    *h = 600;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > Z_Screen::MAX_FILE_BYTES)
+        return 0;
+    RastGetScreenSize = FuzzScreenSize;
+    Z_Screen screen;
+    if (screen.Read(data, size, Z_String(""), 1)) {
+        screen.UpdateLayout();
+        screen.ShowAll();
+        screen.ActivateAll();
+        screen.UpdateHover(0.5f, 0.5f, 0);
+        screen.OnLeftDown(0.5f, 0.5f, 0);
+        screen.OnTab(0);
+        screen.OnEnterDown(0);
+        screen.UpdateAndDraw(1000);
+        screen.OnEnterUp();
+        screen.OnLeftUp(0.5f, 0.5f, 0);
+        screen.UpdateAndDraw(5000);
+    }
+    screen.Clear();
+    Z_ImageList::Clear();
+    Z_Font::ClearQueue();
+    return 0;
+}
