@@ -62,25 +62,6 @@ typedef void (*ModelEventHandler)(const uint8_t* record, uint32_t size, void* ow
 void ModelSetEventHandler(ModelEventHandler handler);
 ModelEventHandler ModelGetEventHandler();
 
-// Spawns and ends the live particle systems of effect attachments. The model
-// passes the address of its slot; the manager clears that slot when it ends
-// the system. Installed with the particle manager of a model system; without
-// it no effect is ever shown.
-struct ModelEffectHooks
-{
-    void* user = nullptr;
-    // A live system of the template written into *slot; null when none is free.
-    ParticleSystem* (*spawn)(void* user, ModelSystem* system, uint32_t templateHandle, ParticleSystem** slot) = nullptr;
-    // Stops emitting; the system finishes on its own and forgets the slot.
-    void (*stop)(void* user, ParticleSystem* live) = nullptr;
-    // Returns the system to its manager at once (which clears the slot).
-    void (*release)(void* user, ParticleSystem* live) = nullptr;
-    // Places the system (world position and rotation).
-    void (*place)(void* user, ParticleSystem* live, const Z_Vector& position, const Z_Quaternion& rotation) = nullptr;
-};
-void ModelSetEffectHooks(const ModelEffectHooks* hooks);
-const ModelEffectHooks* ModelGetEffectHooks();
-
 class Model
 {
 public:

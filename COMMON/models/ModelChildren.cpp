@@ -5,12 +5,11 @@
 
 #include "models/ModelDescriptor.h"
 #include "models/ModelRenderHooks.h"
+#include "models/ModelSystem.h"
+#include "models/ParticleSystem.h"
 #include "models/Skeleton.h"
 
 namespace {
-
-ModelEffectHooks g_EffectHooks;
-bool g_EffectHooksSet = false;
 
 void SetBit(Z_BitArray& set, uint32_t i, uint32_t on)
 {
@@ -34,17 +33,6 @@ Z_Matrix RotationOf(const Z_Quaternion& q)
 }
 
 }  // namespace
-
-void ModelSetEffectHooks(const ModelEffectHooks* hooks)
-{
-    g_EffectHooksSet = hooks != nullptr;
-    g_EffectHooks = hooks ? *hooks : ModelEffectHooks();
-}
-
-const ModelEffectHooks* ModelGetEffectHooks()
-{
-    return g_EffectHooksSet ? &g_EffectHooks : nullptr;
-}
 
 // --- Visibility ---------------------------------------------------------------------------
 
@@ -128,11 +116,10 @@ void Model::StopEffect(uint32_t i)
     ParticleSystem* live = effects[i];
     if (!live)
         return;
+    // It stops emitting and finishes by itself; it no longer refers to the slot.
+    live->Kill();
+    live->m_OwnerSlot = nullptr;
     effects[i] = nullptr;
-    if (const ModelEffectHooks* h = ModelGetEffectHooks()) {
-        if (h->stop)
-            h->stop(h->user, live);
-    }
 }
 
 void Model::StopEffects()
@@ -145,11 +132,8 @@ void Model::ReleaseEffect(uint32_t effect)
 {
     if (!system || effect >= effects.size() || !effects[effect])
         return;
-    ParticleSystem* live = effects[effect];
-    const ModelEffectHooks* h = ModelGetEffectHooks();
-    if (h && h->release)
-        h->release(h->user, live);
-    // The manager clears the slot; without one nothing else refers to it.
+    // The manager clears the slot.
+    system->GetParticles().Release(effects[effect]);
     effects[effect] = nullptr;
 }
 
@@ -163,7 +147,6 @@ void Model::ReleaseEffects(uint32_t recursive)
 
 void Model::PlaceEffects(uint32_t, const Z_Matrix& world)
 {
-    const ModelEffectHooks* h = ModelGetEffectHooks();
     for (uint32_t i = 0; i < effects.size(); ++i) {
         if (!IsEffectShown(i)) {
             StopEffect(i);
@@ -171,11 +154,9 @@ void Model::PlaceEffects(uint32_t, const Z_Matrix& world)
         }
         if (!effects[i]) {
             const uint32_t templateHandle = descriptor->GetEffectTemplate(i);
-            if (!templateHandle || !h || !h->spawn)
+            if (!templateHandle || !system || !system->GetParticles().Spawn(templateHandle, &effects[i]))
                 continue;
-            effects[i] = h->spawn(h->user, system, templateHandle, &effects[i]);
-            if (!effects[i])
-                continue;
+            effects[i]->m_AlwaysUpdate = false;
         }
         const EffectAttachment* a = descriptor->GetEffect(i);
         Z_Matrix place;
@@ -192,11 +173,10 @@ void Model::PlaceEffects(uint32_t, const Z_Matrix& world)
         } else {
             continue;
         }
-        if (h && h->place) {
-            Z_Quaternion rotation;
-            place.GetQuaternion(rotation);
-            h->place(h->user, effects[i], place.GetTranslation(), rotation);
-        }
+        Z_Quaternion rotation;
+        place.GetQuaternion(rotation);
+        effects[i]->SetPosition(place.GetTranslation());
+        effects[i]->SetOrientation(rotation);
     }
 }
 

@@ -45,6 +45,7 @@ int ModelSystem::Init(Z_Random* a, Z_Random* b, const Z_String& modelFolder, uin
     animations->SetFreeOnZero(policy);
     meshes->SetFreeOnZero(policy);
     auxData->SetFreeOnZero(policy);
+    particles.SetPoolSize(kParticlePoolSize);
     return 1;
 }
 
@@ -54,6 +55,7 @@ void ModelSystem::Shutdown()
     animations.reset();
     meshes.reset();
     auxData.reset();
+    particles.Clear();
     randomA = nullptr;
     randomB = nullptr;
     releasePolicy = 0;

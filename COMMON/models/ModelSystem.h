@@ -3,7 +3,8 @@
 // It holds the folder of the model files, the two random streams from which
 // animation entries are chosen, and one cache per kind of shared model
 // resource: descriptors, animation data, mesh data and auxiliary skin data.
-// Every Model names its system in the handle it is loaded with. The game has
+// It also runs the particle systems of its models' effects in a pool of its
+// own. Every Model names its system in the handle it is loaded with. The game has
 // one system for the world (its first stream is part of the synchronised
 // simulation) and one for the interface's model views.
 //
@@ -25,6 +26,7 @@
 #include "models/ModelAuxData.h"
 #include "models/ModelDescriptor.h"
 #include "models/ModelResourceCache.h"
+#include "models/ParticleManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_String.h"
@@ -245,9 +247,11 @@ public:
 
     // Shuts down first; 0 when either stream is null (nothing is created).
     // Otherwise keeps the streams and the folder, creates the four caches
-    // with releasePolicy as their free-on-zero flag; 1.
+    // with releasePolicy as their free-on-zero flag and gives the particle
+    // pool 400 systems; 1.
     int Init(Z_Random* randomA, Z_Random* randomB, const Z_String& folder, uint32_t releasePolicy);
-    // Every cache releases all its entries and is destroyed; streams cleared.
+    // Every cache releases all its entries and is destroyed, the particle
+    // pool is emptied (owners' slots cleared); streams cleared.
     void Shutdown();
     bool IsInitialised() const { return descriptors != nullptr; }
 
@@ -264,6 +268,9 @@ public:
     AnimationDataManager* GetAnimations() { return animations.get(); }
     MeshDataManager* GetMeshes() { return meshes.get(); }
     ModelAuxDataManager* GetAuxData() { return auxData.get(); }
+    ParticleManager& GetParticles() { return particles; }
+
+    static constexpr uint32_t kParticlePoolSize = 400;
 
 private:
     Z_Random* randomA = nullptr;
@@ -274,4 +281,5 @@ private:
     std::unique_ptr<AnimationDataManager> animations;
     std::unique_ptr<MeshDataManager> meshes;
     std::unique_ptr<ModelAuxDataManager> auxData;
+    ParticleManager particles;
 };

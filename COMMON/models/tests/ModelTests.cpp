@@ -4,9 +4,12 @@
 // Data/models with its rider, written to a scratch folder by the model writer.
 #include "Platform/PlatFile.h"
 #include "Tools/ModelWriter/ModelText.h"
+#include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/Mesh.h"
 #include "models/Model.h"
 #include "models/ModelSystem.h"
+#include "models/ParticleSystem.h"
+#include "models/ParticleTemplateCache.h"
 #include "models/Skeleton.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +63,40 @@ bool WriteModel(const char* source, const std::string& folder)
     return true;
 }
 
+// A crate without skeleton that carries the rider as an independent child.
+const char kCrate[] = R"(model crate version 302 group 2
+mesh crate material crate.mat
+box -0.5 -0.5 0 0.5 0.5 1
+state Idle loop
+entry
+state Walk loop
+entry
+child rider.mdl state 0 independent
+)";
+
+bool WriteText(const std::string& text, const std::string& folder)
+{
+    ModelProject project;
+    std::string error;
+    if (!ParseModelText(text, project, error) || !WriteModelFiles(project, folder, error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return true;
+}
+
+bool WriteEffect(const char* source, const std::string& path)
+{
+    std::string text, error;
+    ParticleDescription d;
+    if (Plat_ReadHostFile((std::string(OT_MODEL_SOURCES) + "/" + source).c_str(), &text) != PLAT_HOST_READ_OK ||
+        !ParticleParseText(text, d, error)) {
+        ADD_FAILURE() << source << ": " << error;
+        return false;
+    }
+    return ParticleWriteFile(d, path);
+}
+
 class ModelTest : public ::testing::Test
 {
 protected:
@@ -69,9 +106,13 @@ protected:
         sFolder = mkdtemp(pattern);
         ASSERT_TRUE(WriteModel("trooper.txt", sFolder));
         ASSERT_TRUE(WriteModel("rider.txt", sFolder));
+        ASSERT_TRUE(WriteText(kCrate, sFolder));
+        std::filesystem::create_directories(sFolder + "/EFFECT");
+        ASSERT_TRUE(WriteEffect("torch.txt", sFolder + "/EFFECT/torch.psy"));
     }
     static void TearDownTestSuite()
     {
+        ClearParticleTemplates();
         std::error_code ec;
         std::filesystem::remove_all(sFolder, ec);
     }
@@ -83,8 +124,15 @@ protected:
         streamA.Seed(77);
         streamB.Seed(78);
         ASSERT_EQ(system.Init(&streamA, &streamB, Z_String(sFolder.c_str()), 0), 1);
+        // Effect files are found in the EFFECT folder of the current directory.
+        InstallParticleEffectLoader();
+        Z_SetCurrentDirectory(Z_String(sFolder.c_str()));
     }
-    void TearDown() override { ModelSetEventHandler(nullptr); }
+    void TearDown() override
+    {
+        ModelSetEventHandler(nullptr);
+        ModelSetEffectLoader(nullptr);
+    }
 
     int LoadTrooper(Model& m, uint32_t variant = 0)
     {
@@ -445,6 +493,93 @@ TEST_F(ModelTest, VariantsDecideWhatExists)
     EXPECT_TRUE(m.IsEffectShown(0));
     m.SetVariant(1, 0, 0);
     EXPECT_EQ(m.GetVariantIndex(), 0) << "beyond the variant map: unchanged";
+}
+
+TEST_F(ModelTest, EffectSlotsSpawnOnPoseAndClearWhenTheManagerReleases)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    ASSERT_NE(m.GetDescriptor()->GetEffectTemplate(0), 0u) << "the torch template loaded with the descriptor";
+    ParticleManager& particles = system.GetParticles();
+    EXPECT_EQ(particles.GetPoolSize(), ModelSystem::kParticlePoolSize);
+
+    // Not shown: nothing spawns.
+    m.Pose(0, Z_Matrix());
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+    m.ChangeAnimation(kIdle, 0, 0, 1);
+    Z_Matrix world;
+    world.Translate(10, 20, 0);
+    m.Pose(40, world);
+    ParticleSystem* torch = m.GetEffectInstance(0);
+    ASSERT_NE(torch, nullptr);
+    EXPECT_EQ(particles.GetActiveCount(), 1u);
+    EXPECT_FALSE(torch->m_AlwaysUpdate);
+    // Placed on the hand bone, in the world.
+    Z_Matrix hand;
+    m.GetBoneMatrix(kArmR, hand);
+    Z_Vector expected = hand.GetTranslation() + Z_Vector(10, 20, 0);
+    EXPECT_NEAR(torch->m_Position.x, expected.x, 1e-4f);
+    EXPECT_NEAR(torch->m_Position.y, expected.y, 1e-4f);
+    EXPECT_NEAR(torch->m_Position.z, expected.z, 1e-4f);
+
+    // The manager taking the system back clears the model's slot, and the
+    // next pose spawns a new one while the effect is shown.
+    particles.Release(torch);
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+    m.Pose(80, world);
+    ASSERT_NE(m.GetEffectInstance(0), nullptr);
+
+    // Hiding lets the particles finish: the system stays with the manager
+    // but no longer refers to the slot. Releasing removes it at once.
+    ParticleSystem* second = m.GetEffectInstance(0);
+    m.SetAllEffectsVisible(0, 0);
+    m.Pose(120, world);
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+    EXPECT_EQ(particles.GetActiveCount(), 1u);
+    EXPECT_EQ(second->m_OwnerSlot, nullptr);
+    m.SetAllEffectsVisible(1, 1);
+    m.Pose(160, world);
+    ASSERT_NE(m.GetEffectInstance(0), nullptr);
+    m.ReleaseEffect(0);
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+
+    // Shutting the system down clears the slots of what still lives.
+    m.Pose(200, world);
+    ASSERT_NE(m.GetEffectInstance(0), nullptr);
+    system.Shutdown();
+    EXPECT_EQ(m.GetEffectInstance(0), nullptr);
+}
+
+TEST_F(ModelTest, ModelWithoutSkeletonAndAnIndependentChild)
+{
+    Model crate;
+    ModelHandle h;
+    h.system = &system;
+    h.name = Z_String("crate.mdl");
+    h.variant = 0;
+    ASSERT_EQ(crate.Load(h), 1);
+    EXPECT_EQ(crate.GetSkeleton(), nullptr);
+    ASSERT_NE(crate.GetMesh(), nullptr);
+    EXPECT_EQ(crate.GetBoneCount(), 0u);
+    Z_Quaternion q = Z_Quaternion::FromWXYZ(0, 1, 0, 0);
+    crate.GetBoneRotation(0, q);
+    EXPECT_EQ(q, Z_Quaternion());
+    Z_Matrix root;
+    EXPECT_EQ(crate.GetRootBoneMatrixAt(0, 0.5f, root), 0);
+
+    Model& rider = *crate.GetChild(0);
+    crate.ChangeAnimation(kWalk, 0, 0, 1);
+    EXPECT_EQ(rider.GetStateIndex(), kIdle) << "an independent child does not follow";
+    crate.SetSpeed(3.0f, 1);
+    EXPECT_EQ(rider.GetSpeed(), 1.0f);
+    crate.SetSpeed(3.0f, 0);
+    EXPECT_EQ(rider.GetSpeed(), 3.0f);
+    rider.ChangeAnimation(kWalk, 0, 0, 1);
+    Run(rider, 0, 250);
+    crate.SetAnimationPosition(0.9f, 0, 1, 0);
+    EXPECT_FLOAT_EQ(rider.GetAnimationPosition(), 0.75f) << "keeps its own position";
+    crate.SetAnimationPosition(0.9f, 0, 0, 0);
+    EXPECT_FLOAT_EQ(rider.GetAnimationPosition(), 0.9f);
 }
 
 TEST_F(ModelTest, AttachmentPointFollowsItsBone)
