@@ -13,6 +13,8 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
@@ -26,6 +28,32 @@
 #include "z_standard/Z_Random.h"
 
 namespace {
+
+// FNV-1a over the script state that the plug-ins can change.
+uint32_t ScriptStateChecksum()
+{
+    uint32_t h = 2166136261u;
+    auto mix = [&h](uint32_t v) {
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xFFu;
+            h *= 16777619u;
+        }
+    };
+    for (uint32_t i = 0; i < CAMPAIGN_GLOBAL_COUNT; ++i)
+        mix(BattleScriptManager::GetCampaignGlobal(i));
+    mix(BattleScriptManager::GetLoadedCount());
+    for (uint32_t s = 0; s < BattleScriptManager::GetLoadedCount(); ++s) {
+        BattleScriptInterface* script = nullptr;
+        BattleScriptManager::GetInterfaceByIndex(s, script);
+        if (script == nullptr)
+            continue;
+        mix(static_cast<uint32_t>(script->GetScriptStatus()));
+        mix(script->GetEventCount());
+        for (uint32_t g = 0; g < SCRIPT_GLOBAL_COUNT; ++g)
+            mix(script->GetScriptGlobal(g));
+    }
+    return h;
+}
 
 // Longest run of frames without a game turn before the harness calls the
 // lockstep stalled (a net turn comes at most every 200 ms, a game turn at
@@ -208,6 +236,8 @@ std::string FormatHeadlessReport(const HeadlessTurnReport& report)
     uint32_t bits;
     memcpy(&bits, &report.humidity, 4);
     n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " %08x", bits);
+    if (report.hasScript)
+        n += snprintf(text + n, sizeof text - static_cast<size_t>(n), " s%08x", report.scriptChecksum);
     return std::string(text, static_cast<size_t>(n));
 }
 
@@ -249,6 +279,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         m_InstalledClock = true;
     }
     m_FrameStep = options.frameStepMs;
+    m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
     m_Frames = 0;
@@ -278,6 +309,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
         }
+        gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = StartLevel() != 0;
     } else {
         // Without a level: the local player and the neutral player.
@@ -389,6 +421,8 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
         report->humidity = Weather::GetActualHumidity();
+        report->hasScript = m_HasScript;
+        report->scriptChecksum = m_HasScript ? ScriptStateChecksum() : 0;
     }
     return true;
 }

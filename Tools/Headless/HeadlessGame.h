@@ -33,7 +33,8 @@
 // draw counts of the thirteen random streams (gInitRand, gAIRand,
 // gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
 // gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand),
-// then the weather's humidity after the turn (its float bits in hex).
+// then the weather's humidity after the turn (its float bits in hex) and,
+// when a mission script was started, a checksum of the script state.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +60,9 @@ struct HeadlessOptions {
     uint32_t teamStarts = 0;
     std::vector<uint16_t> teams;   // per slot; missing entries: team 0
     std::string savedGamePath;     // a saved game restored by the level start; empty: a new game
+    // A mission script started with the level (its plug-in is looked up in
+    // the Scripts folder of the start-up folder); empty: none.
+    std::string scriptName;
 };
 
 struct HeadlessRecord {
@@ -72,6 +76,10 @@ struct HeadlessTurnReport {
     uint32_t checksum;
     uint32_t draws[HEADLESS_STREAM_COUNT];
     float humidity;
+    // With a mission script: a checksum of the script state (the loaded
+    // scripts' globals and status, the campaign globals).
+    bool hasScript;
+    uint32_t scriptChecksum;
 };
 
 // Parses a records file's text. False with a message naming the line for an
@@ -81,7 +89,8 @@ struct HeadlessTurnReport {
 bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error);
 
 // Formats a report as otheadless prints it: the turn number, the checksum as
-// eight hex digits and the thirteen draw counts, separated by spaces.
+// eight hex digits, the thirteen draw counts and the humidity bits, separated
+// by spaces; with a mission script then "s" and its checksum in hex.
 std::string FormatHeadlessReport(const HeadlessTurnReport& report);
 
 class HeadlessGame
@@ -113,6 +122,7 @@ private:
     uint32_t NextDueTime() const;
 
     bool m_Running;
+    bool m_HasScript = false;
     bool m_Started;  // a level was started and not yet ended
     bool m_InstalledClock;
     uint32_t m_FrameStep;

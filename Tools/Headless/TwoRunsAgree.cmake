@@ -1,10 +1,16 @@
 # Runs otheadless twice, in two processes, and fails unless both print the
 # same TURNS lines (turn, checksum, stream draw counts).
-#   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir [-DEXTRA=args] -P TwoRunsAgree.cmake
+#   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir [-DEXTRA=args] [-DRUNDIR=dir]
+#         -P TwoRunsAgree.cmake
+# RUNDIR is the folder the runs start in (default: the current one).
 file(MAKE_DIRECTORY ${WORK})
+set(where)
+if(RUNDIR)
+  set(where WORKING_DIRECTORY ${RUNDIR})
+endif()
 foreach(run 1 2)
   execute_process(
-    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS} ${EXTRA}
+    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS} ${EXTRA} ${where}
     OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed (${rc${run}}): ${err${run}}")

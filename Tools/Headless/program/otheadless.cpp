@@ -4,9 +4,12 @@
 // then the game turns per second of wall time on standard error.
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
-//              [--records FILE]
+//              [--records FILE] [--script NAME]
 //   With a level, a skirmish on it is started through the level start:
-//   slot 0 human, the other players computer-controlled.
+//   slot 0 human, the other players computer-controlled. With a script name
+//   the level start also starts that mission script (its plug-in is taken
+//   from the Scripts folder of the current folder), and each line ends with
+//   "s" and a checksum of the script state.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +23,7 @@ namespace {
 int Usage()
 {
     fprintf(stderr, "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N] "
-                    "[--records FILE]\n");
+                    "[--records FILE] [--script NAME]\n");
     return 2;
 }
 
@@ -72,6 +75,8 @@ int main(int argc, char** argv)
                 return Usage();
         } else if (strcmp(a, "--records") == 0) {
             recordsPath = value;
+        } else if (strcmp(a, "--script") == 0) {
+            options.scriptName = value;
         } else if (strcmp(a, "--data") == 0) {
             options.dataPath = value;
         } else if (strcmp(a, "--players") == 0) {

@@ -11,6 +11,11 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
 #include "SaveGame/SaveGameLoad.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Scripts/Test/TestScript.h"
+#include "z_standard/Z_File.h"
 #include "Shell/Player.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
@@ -252,3 +257,43 @@ TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestor
 }
 
 }  // namespace
+
+TEST(LevelStartTest, TheLevelStartsItsMissionScriptWhoseSetupWaitEndsOnTheRightTurn)
+{
+    // The plug-in comes from the Scripts folder of the start-up folder.
+    Z_String before;
+    Z_GetCurrentDirectory(before);
+    Z_String game;
+    Z_HostPathToText(OT_GAME_DIR, game);
+    ASSERT_TRUE(Z_SetCurrentDirectory(game));
+    Z_RefreshStartupDirectory();
+
+    HeadlessOptions o = Skirmish(2, 0);
+    o.scriptName = "Test.kdk";
+    HeadlessGame g;
+    std::string error;
+    ASSERT_TRUE(g.Start(o, {}, &error)) << error;
+    ASSERT_EQ(BattleScriptManager::GetLoadedCount(), 1u) << BattleScriptManager::GetLastError().GetUtf8();
+    BattleScriptInterface* s = nullptr;
+    BattleScriptManager::GetInterfaceByIndex(0, s);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(BattleScriptManager::GetCampaignGlobal(TEST_CAMPAIGN_SETUPS), 1u);
+    // Setup waits 2.5 s of game time: 110 ms turns end it at turn 23.
+    HeadlessTurnReport r{};
+    uint32_t resumedAt = 0;
+    for (uint32_t turn = 1; turn <= 30 && resumedAt == 0; ++turn) {
+        ASSERT_TRUE(g.RunTurn(&r));
+        EXPECT_TRUE(r.hasScript);
+        if (s->GetScriptGlobal(TEST_GLOBAL_STAGE) == 2)
+            resumedAt = r.gameTurn;
+    }
+    EXPECT_EQ(resumedAt, 23u);
+    // The level end unloads it: its Abort runs, nothing stays parked.
+    const uint32_t aborts = BattleScriptManager::GetCampaignGlobal(TEST_CAMPAIGN_ABORT);
+    g.Stop();
+    EXPECT_EQ(BattleScriptManager::GetLoadedCount(), 0u);
+    EXPECT_EQ(BattleScriptManager::GetCampaignGlobal(TEST_CAMPAIGN_ABORT), aborts + 1);
+    EXPECT_EQ(BattleScriptScheduler::GetParkedCount(), 0u);
+    Z_SetCurrentDirectory(before);
+    Z_RefreshStartupDirectory();
+}
