@@ -40,6 +40,9 @@ public:
     static uint32_t GetPlayerBuildingCount(int32_t player);
     static Building* GetPlayerBuilding(int32_t player, uint32_t i);
     static uint32_t GetBuildingCount();
+    // The building of the pool index (the id of the building proximity
+    // index), or null when none is in use there.
+    static Building* GetBuilding(uint32_t index);
     // The player owns a living building of the kind.
     static int32_t HasLivingBuildingOfKind(int32_t player, int32_t kind);
     // The kind is barred for the player (a limit or a technique missing).

@@ -265,7 +265,7 @@ bool PlaceBuildingNear(int32_t player, int32_t kind, const Z_Vector& at, float e
     const float extent = b->m_FootprintHalfExtents.x > b->m_FootprintHalfExtents.y ? b->m_FootprintHalfExtents.x
                                                                                    : b->m_FootprintHalfExtents.y;
     Z_Vector spot;
-    if (!p->m_PlacementGrid.FindFreeSpot(at, extent + extraRadius, b->m_FootprintHalfExtents, 600, &spot)) {
+    if (!p->m_PlacementGrid.FindFreeSpotSimple(at, extent + extraRadius, &spot, player, nullptr, 600.0f)) {
         BuildingManager::DestroyBuilding(b);
         return false;
     }

@@ -20,6 +20,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "World/FogOfWar.h"
+#include "World/ProximityIndex.h"
 
 // The buildings of the game, in order of creation. Dead buildings stay in
 // their player's list until the next turn step releases them.
@@ -29,6 +30,28 @@ std::vector<Building*> sBuildings;
 constexpr int32_t kStrength = 1000;
 constexpr float kHalfExtent = 1.5f;
 constexpr float kSight = 16.0f;
+constexpr uint32_t kPoolSize = 500;
+
+// The lowest pool index no building uses.
+uint32_t FreeIndex()
+{
+    for (uint32_t i = 0; i < kPoolSize; ++i) {
+        bool used = false;
+        for (const Building* b : sBuildings)
+            used = used || b->GetPoolIndex() == i;
+        if (!used)
+            return i;
+    }
+    return kPoolSize;
+}
+
+// Out of the building proximity index, then gone.
+void DeleteBuilding(Building* b)
+{
+    if (b->IsInProximityIndex() && gBuildingProximity.IsInitialised())
+        gBuildingProximity.RemoveObject(b);
+    delete b;
+}
 
 bool IsOneOf(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
 {
@@ -40,7 +63,7 @@ void UpdateBuildings()
     for (size_t i = 0; i < sBuildings.size();) {
         if (sBuildings[i]->IsDead()) {
             FogOfWar::MarkBuildingSightDirty(sBuildings[i]->m_Owner);
-            delete sBuildings[i];
+            DeleteBuilding(sBuildings[i]);
             sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -89,7 +112,12 @@ Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
 {
     if (kind < 0 || gDatLoader.FindRow(DAT_Buildings, kind) == nullptr)
         return nullptr;
+    const uint32_t index = FreeIndex();
+    if (index >= kPoolSize)
+        return nullptr;
     Building* b = new Building;
+    b->SetHandle(index, OBJECT_CLASS_BUILDING);
+    b->Activate();
     b->m_Kind = kind;
     b->m_Owner = player;
     b->m_Strength = kStrength;
@@ -111,6 +139,12 @@ void BuildingManager::PlaceBuilding(Building* building, const Z_Vector& position
     building->m_Rotation = rotation;
     building->m_Placed = 1;
     building->SnapshotSightPosition();
+    if (gBuildingProximity.IsInitialised()) {
+        if (building->IsInProximityIndex())
+            gBuildingProximity.MoveObject(building);
+        else
+            gBuildingProximity.AddObject(building, building->GetPoolIndex());
+    }
     FogOfWar::MarkBuildingSightDirty(building->m_Owner);
 }
 
@@ -119,7 +153,7 @@ void BuildingManager::DestroyBuilding(Building* building)
     for (size_t i = 0; i < sBuildings.size(); ++i) {
         if (sBuildings[i] == building) {
             FogOfWar::MarkBuildingSightDirty(building->m_Owner);
-            delete building;
+            DeleteBuilding(building);
             sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
             return;
         }
@@ -144,6 +178,14 @@ Building* BuildingManager::GetPlayerBuilding(int32_t player, uint32_t i)
 
 uint32_t BuildingManager::GetBuildingCount() { return static_cast<uint32_t>(sBuildings.size()); }
 
+Building* BuildingManager::GetBuilding(uint32_t index)
+{
+    for (Building* b : sBuildings)
+        if (b->GetPoolIndex() == index)
+            return b;
+    return nullptr;
+}
+
 int32_t BuildingManager::HasLivingBuildingOfKind(int32_t player, int32_t kind)
 {
     for (Building* b : sBuildings)
@@ -158,7 +200,8 @@ void BuildingManager::RemovePlayerBuildings(int32_t player)
 {
     for (size_t i = 0; i < sBuildings.size();) {
         if (sBuildings[i]->m_Owner == player) {
-            delete sBuildings[i];
+            FogOfWar::MarkBuildingSightDirty(player);
+            DeleteBuilding(sBuildings[i]);
             sBuildings.erase(sBuildings.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;
@@ -169,7 +212,7 @@ void BuildingManager::RemovePlayerBuildings(int32_t player)
 void BuildingManager::Reset()
 {
     for (Building* b : sBuildings)
-        delete b;
+        DeleteBuilding(b);
     std::vector<Building*>().swap(sBuildings);
 }
 

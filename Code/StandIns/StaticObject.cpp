@@ -44,3 +44,9 @@ void ResetStaticObjectPool()
     }
     sCount = STATIC_OBJECT_POOL_CAPACITY;
 }
+
+// Every stand-in static object stands in the way.
+int32_t StaticObject::IsObstacle() const
+{
+    return 1;
+}

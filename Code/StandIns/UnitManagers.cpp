@@ -19,6 +19,7 @@
 #include "Units/Path.h"
 #include "Units/Unit.h"
 #include "World/Level.h"
+#include "World/ProximityIndex.h"
 
 // The units of the game, in order of creation, taken from the unit pool. A
 // dead unit stays in its player's list until the next turn step releases it.
@@ -28,6 +29,8 @@ std::vector<Unit*> sUnits;
 
 void ReleaseUnit(Unit* u)
 {
+    if (u->IsInProximityIndex() && gUnitProximity.IsInitialised())
+        gUnitProximity.RemoveObject(u);
     u->Release();
     u->m_KindId = 0;
     u->m_Owner = -1;
@@ -97,6 +100,8 @@ Unit* UnitManager::CreateUnit(int32_t kind, int32_t player, const Z_Vector& posi
         // is the fog of war's business once units move.
         u->SetSightRadius(12.0f);
         u->SnapshotSightPosition();
+        if (gUnitProximity.IsInitialised())
+            gUnitProximity.AddObject(u, i);
         u->m_Orders.assign(1, Order{0});  // idle
         sUnits.push_back(u);
         return u;
@@ -209,6 +214,9 @@ int32_t UnitManager::FindFreeSpot(const Z_Vector& near, float radius, uint32_t l
 
 void UnitManager::Reset()
 {
+    for (Unit* u : sUnits)
+        if (u->IsInProximityIndex() && gUnitProximity.IsInitialised())
+            gUnitProximity.RemoveObject(u);
     std::vector<Unit*>().swap(sUnits);
     ResetUnitPool();  // every slot back to generation 0
 }

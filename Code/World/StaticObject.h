@@ -17,6 +17,10 @@ public:
     // 1 when the hit points are no longer above 0, unless indestructible.
     int32_t IsDestroyed() const { return (!m_Indestructible && m_HitPoints <= 0) ? 1 : 0; }
 
+    // 1 when the object's model marks it as an obstacle: it then blocks
+    // building placement, free spots, steering and peasants.
+    int32_t IsObstacle() const;
+
     // The oriented obstacle box in world space (empty without a model).
     const Z_OrientedBox& GetObstacleBox() const { return m_ObstacleBox; }
 

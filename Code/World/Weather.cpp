@@ -287,6 +287,7 @@ int32_t Weather::IsRaining()
 {
     return static_cast<uint32_t>(static_cast<int32_t>(w.humidity)) >= w.rainThreshold ? 1 : 0;
 }
+uint32_t Weather::GetRainThreshold() { return w.rainThreshold; }
 int32_t Weather::GetLightningCount() { return w.lightningCount; }
 int32_t Weather::GetLightningTimer() { return w.lightningTimer; }
 int32_t Weather::GetRerollTimer() { return w.rerollTimer; }

@@ -65,6 +65,7 @@ public:
     static float GetRainAmount();
     // It rains while trunc(humidity) >= the rain threshold.
     static int32_t IsRaining();
+    static uint32_t GetRainThreshold();
     static int32_t GetLightningCount();
     static int32_t GetLightningTimer();
     static int32_t GetRerollTimer();
