@@ -60,7 +60,8 @@ int main(int argc, char** argv)
     HeadlessOptions options;
     uint32_t turns = 100;
     const char* recordsPath = nullptr;
-    for (int i = 1; i < argc; ++i) {
+    // Every switch takes a value: they come in pairs.
+    for (int i = 1; i < argc; i += 2) {
         const char* a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (!value)
@@ -88,7 +89,6 @@ int main(int argc, char** argv)
         }
         else
             return Usage();
-        ++i;
     }
 
     std::vector<HeadlessRecord> records;
