@@ -170,6 +170,8 @@ void Z_ImageList::Flush()
     static std::vector<Z_GlyphVertex> vertices;
     static std::vector<uint16_t> indices;
     const uint32_t oldBlend = RastGetAlphaBlend ? RastGetAlphaBlend() : 0;
+    // Texels that are almost transparent are not drawn.
+    const uint32_t oldAlphaTest = RastSetAlphaTest ? RastSetAlphaTest(1, 0.01f) : 0;
     bool first = true;
     uint32_t texture = 0, blend = 0;
     auto draw = [&] {
@@ -190,9 +192,8 @@ void Z_ImageList::Flush()
             continue;
         const uint32_t t = e->GetTexture();
         const uint32_t b = (e->m_Blend || e->m_Translucent) ? 1u : 0u;
-        // A run ends at a change of texture or blending, or at the 16-bit
-        // index limit.
-        if (!first && (t != texture || b != blend || vertices.size() + 4 > 0xFFFF))
+        // A run ends at a change of texture or blending, or at 500 quads.
+        if (!first && (t != texture || b != blend || vertices.size() >= 4 * BATCH_QUADS))
             draw();
         first = false;
         texture = t;
@@ -207,4 +208,6 @@ void Z_ImageList::Flush()
     draw();
     if (RastSetAlphaBlend)
         RastSetAlphaBlend(oldBlend, 5, 6);
+    if (RastSetAlphaTest)
+        RastSetAlphaTest(oldAlphaTest, 0.0f);
 }

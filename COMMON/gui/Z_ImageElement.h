@@ -9,7 +9,7 @@
 // them in order, one call for each run of elements that share texture and
 // blending, skipping elements whose colour alpha is 0. The list holds
 // pointers: every change to an element that may still be listed draws the
-// list first.
+// list first. Drawing uses the alpha test (reference 0.01) and restores it.
 #pragma once
 
 #include <cstdint>
@@ -76,6 +76,9 @@ private:
 class Z_ImageList
 {
 public:
+    // Quads of one draw call.
+    static constexpr uint32_t BATCH_QUADS = 500;
+
     static void Add(Z_ImageElement* element);
     // Draws the listed elements and empties the list.
     static void Flush();

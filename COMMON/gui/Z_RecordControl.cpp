@@ -1,5 +1,6 @@
 #include "gui/Z_RecordControl.h"
 
+#include "models/ParticleTemplateCache.h"
 #include "z_standard/Z_TableReader.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -72,9 +73,14 @@ int Z_RecordControl::LoadRecord(Z_ScreenReadContext& context)
     case ZCT_TEXTBUTTON:
         ok = c.Get(m_OwnTextId) && c.Skip(52) && c.Get(m_FollowedName) && SkipStrings(c, 2);
         break;
-    case ZCT_EFFECTVIEW:
-        ok = c.Skip(12) && SkipStrings(c, 1) && c.Get(m_FollowedName) && SkipStrings(c, 1);
+    case ZCT_EFFECTVIEW: {
+        Z_String particles;
+        ok = c.Get(m_Offset.x) && c.Get(m_Offset.y) && c.Get(m_Offset.z) && c.Get(particles) &&
+             c.Get(m_FollowedName) && SkipStrings(c, 1);
+        if (ok && !particles.IsEmpty())
+            m_Template = LoadParticleTemplate(context.folder + particles, false);
         break;
+    }
     default:
         ok = 1;
         break;

@@ -9,10 +9,14 @@
 // (with the text resolved from the screen's table; a text button without a
 // table shows "Aa") and the name of the control a text button or effect view
 // follows, with the link to it when that control is a model view or model
-// button.
+// button. An effect view also keeps its particle-system template, its offset
+// and the system the screen started for it.
 #pragma once
 
 #include "gui/Z_Control.h"
+#include "models/ParticleTemplateCache.h"
+
+class ParticleSystem;
 
 class Z_RecordControl : public Z_Control
 {
@@ -48,6 +52,12 @@ public:
     const Z_String& GetFollowedName() const { return m_FollowedName; }
     Z_Control* GetFollowed() const { return m_Followed; }
     void SetFollowed(Z_Control* control) { m_Followed = control; }
+    ParticleTemplateHandle GetParticleTemplate() const { return m_Template; }
+    const Z_Vector& GetOffset() const { return m_Offset; }
+
+    // The effect view's running system (null when none); the screen's
+    // particle manager clears it when the system ends.
+    ParticleSystem* m_System = nullptr;
 
 private:
     int32_t m_Type;
@@ -55,4 +65,6 @@ private:
     Z_String m_Text;
     Z_String m_FollowedName;
     Z_Control* m_Followed = nullptr;
+    ParticleTemplateHandle m_Template = 0;
+    Z_Vector m_Offset;
 };

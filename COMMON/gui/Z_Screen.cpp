@@ -10,6 +10,8 @@
 #include "Z_Rasterizer/Z_VertexBuffer.h"
 #include "gui/Z_Font.h"
 #include "gui/Z_TextElement.h"
+#include "models/ParticleRendering.h"
+#include "models/ParticleSystem.h"
 #include "models/UVAnimation.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TableReader.h"
@@ -327,6 +329,7 @@ void Z_Screen::ReleaseResources()
 
 void Z_Screen::Clear()
 {
+    m_Particles.Clear();
     // Nothing of this screen may stay queued for drawing.
     Z_ImageList::Clear();
     Z_Font::ClearQueue();
@@ -624,6 +627,11 @@ void Z_Screen::UpdateAndDraw(uint32_t timeMs)
         FlushImages();
         Z_Font::DrawQueuedText();
     }
+    if (m_Particles.GetPoolSize() != 0) {
+        m_Particles.Update(timeMs);
+        if (m_Particles.GetActiveCount() != 0)
+            DrawParticles();
+    }
     if (m_HighlightsOn) {
         if (m_Focus && m_Focus->m_HighlightWhenFocused && !m_Focus->IsDisabled())
             m_Focus->DrawHighlight();
@@ -635,4 +643,41 @@ void Z_Screen::UpdateAndDraw(uint32_t timeMs)
         m_Callbacks.afterDraw(timeMs, this);
     if (m_TooltipsOn)
         StepTooltip(timeMs);
+}
+
+// --- Effect views ----------------------------------------------------------
+
+void Z_Screen::StartEffect(Z_Control* control)
+{
+    if (!Contains(control) || control->GetType() != ZCT_EFFECTVIEW)
+        return;
+    auto* view = static_cast<Z_RecordControl*>(control);
+    if (view->GetParticleTemplate() == 0 || view->m_System != nullptr)
+        return;
+    if (m_Particles.GetPoolSize() == 0)
+        m_Particles.SetPoolSize(EFFECT_SYSTEMS);
+    if (ParticleSystem* system = m_Particles.Spawn(view->GetParticleTemplate(), &view->m_System)) {
+        const Z_Vector& o = view->GetOffset();
+        system->SetPosition(Z_Vector(view->m_X + o.x, view->m_Y + o.y, view->m_Z + o.z));
+    }
+}
+
+void Z_Screen::KillEffect(Z_Control* control)
+{
+    if (!Contains(control) || control->GetType() != ZCT_EFFECTVIEW)
+        return;
+    if (ParticleSystem* system = static_cast<Z_RecordControl*>(control)->m_System)
+        system->Kill();
+}
+
+void Z_Screen::StopEffects()
+{
+    for (Z_Control* c : m_Controls)
+        KillEffect(c);
+}
+
+void Z_Screen::StartAllEffects()
+{
+    for (Z_Control* c : m_Controls)
+        StartEffect(c);
 }

@@ -31,6 +31,7 @@
 #include "gui/Z_ProgressBar.h"
 #include "gui/Z_RecordControl.h"
 #include "gui/Z_Tooltip.h"
+#include "models/ParticleManager.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
 
@@ -104,6 +105,8 @@ public:
     static constexpr uint32_t MAX_FILE_BYTES = 1u << 22;
     // Quads of one image batch.
     static constexpr uint32_t IMAGE_BATCH_QUADS = 500;
+    // Particle systems of one screen's effect views.
+    static constexpr uint32_t EFFECT_SYSTEMS = 64;
 
     Z_Screen();
     ~Z_Screen();
@@ -184,6 +187,15 @@ public:
     void FadeControl(Z_Control* control, float from, float to, float seconds);
     void StopTransitions(Z_Control* control);
     void SetAlphaAll(float factor);
+
+    // Effect views: their particle systems in the screen's own particle
+    // manager (64 systems), placed at the view's position plus its offset.
+    // Other kinds are ignored.
+    void StartEffect(Z_Control* control);
+    void KillEffect(Z_Control* control);
+    void StopEffects();
+    void StartAllEffects();
+    const ParticleManager& GetParticleManager() const { return m_Particles; }
 
     // Lays every control and tooltip out again when the screen size changed.
     void UpdateLayout();
@@ -300,6 +312,7 @@ private:
     std::vector<Z_Control*> m_Draw3D;
     std::vector<Z_Control*> m_Input;
     std::vector<void*> m_Animations;  // UV animations this screen's file bound
+    ParticleManager m_Particles;
 };
 
 // An ordered set of open screens, bottom first: input goes to the top one;

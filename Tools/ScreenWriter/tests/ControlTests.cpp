@@ -272,4 +272,34 @@ TEST_F(ControlTest, ProgressBarPartsAndValues)
     EXPECT_EQ(bar.GetRestImage().GetColor().packed, 0xFF112233u);
 }
 
+TEST_F(ControlTest, ImageQueueDrawsAtMost500QuadsACall)
+{
+    std::vector<Z_ImageElement> images(501);
+    for (Z_ImageElement& e : images)
+        Z_ImageList::Add(&e);
+    Z_ImageList::Flush();
+    EXPECT_EQ(sDraws, 2u);
+}
+
+// A change of draw group draws the text queued so far before the next
+// control's images; within one group images and text are batched.
+TEST_F(ControlTest, DrawGroupChangeFlushesImagesAndTextFirst)
+{
+    for (const char* group : {"0", "1"}) {
+        ScreenDesc d;
+        d.Add("picture", {{"id", "2"}, {"group", group}, {"x", "0.5"}, {"w", "0.1"}, {"h", "0.1"}});
+        d.Add("label", {{"id", "1"}, {"w", "0.3"}, {"h", "0.1"}, {"font", FontName()},
+                        {"textsize", std::to_string(18.0 / H)}});
+        Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d, std::string("group") + group + ".zsr"));
+        static_cast<Z_Label*>(s->FindControl(1))->SetText(Z_String("Text"));
+        s->ShowControl(s->FindControl(1));
+        s->ShowControl(s->FindControl(2));
+        sDraws = 0;
+        s->UpdateAndDraw(1000);
+        // Same group: both images, then the text. Group change: the label's
+        // image and text, then the picture.
+        EXPECT_EQ(sDraws, group[0] == '0' ? 2u : 3u) << group;
+    }
+}
+
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include <filesystem>
 
+#include "Tools/ParticleWriter/ParticleWriter.h"
+#include "models/ParticleSystem.h"
+
 namespace {
 
 using Values = std::map<std::string, std::string>;
@@ -212,6 +215,37 @@ TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
         ASSERT_NE(s->FindControl(4), nullptr) << name;
         EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
     }
+}
+
+// Effect views run their systems in the screen's own particle manager.
+TEST_F(ScreenFileTest, EffectViewsStartAndStopTheirSystems)
+{
+    ParticleDescription p;
+    ParticleWriterEmitter e;
+    e.name = "e";
+    e.type = "t";
+    p.primary.push_back(e);
+    ParticleWriterType t;
+    t.name = "t";
+    p.types.push_back(t);
+    ASSERT_TRUE(ParticleWriteFile(p, (m_Dir / "sparks.psf").string()));
+    ScreenDesc d;
+    d.Add("effectview", {{"id", "1"}, {"particles", "sparks.psf"}, {"offsetx", "0.5"}});
+    d.Add("effectview", {{"id", "2"}});
+    d.Add("picture", {{"id", "3"}});
+    Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d));
+    ASSERT_NE(s, nullptr);
+    auto* view = static_cast<Z_RecordControl*>(s->FindControl(1));
+    ASSERT_NE(view->GetParticleTemplate(), 0u);
+    EXPECT_FLOAT_EQ(view->GetOffset().x, 0.5f);
+    s->StartAllEffects();
+    s->StartEffect(view);  // already running
+    ASSERT_NE(view->m_System, nullptr);
+    EXPECT_EQ(s->GetParticleManager().GetActiveCount(), 1u);
+    EXPECT_FLOAT_EQ(view->m_System->m_Position.x, 0.5f);
+    s->UpdateAndDraw(1000);
+    s->StopEffects();
+    Z_Screen::ReleaseAll();  // the manager clears the view's system on the way
 }
 
 }  // namespace
