@@ -1,5 +1,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Models/ModelSystem.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "models/ModelRasterHooks.h"
 #include "z_standard/Z_Random.h"
 
 #include <vector>
@@ -24,6 +26,9 @@ int32_t Start(const Z_String& folder)
     if (folder.IsEmpty() || !gModelSystem.Init(&gModelRand, &gModelRand2, folder, 0))
         return 0;
     ModelSetEventHandler(RunEventCommand);
+    // With the renderer running, meshes fetch their materials and models draw.
+    if (Z_MaterialPool::IsUp())
+        ModelInstallRasterizerHooks();
     return 1;
 }
 
@@ -37,6 +42,7 @@ void Shutdown()
     if (ModelGetEventHandler() == RunEventCommand)
         ModelSetEventHandler(nullptr);
     gModelSystem.Shutdown();
+    ModelRemoveRasterizerHooks();
     for (std::vector<uint8_t>& w : sWork)
         std::vector<uint8_t>().swap(w);
 }

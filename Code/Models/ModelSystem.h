@@ -17,7 +17,8 @@ namespace GameModels {
 
 // Starts gModelSystem on the folder with gModelRand and gModelRand2, keeping
 // shared resources until shutdown, and routes animation events to the
-// ToolScript executor; 1 on success.
+// ToolScript executor, and, while the renderer runs, draws models through
+// it; 1 on success.
 int32_t Start(const Z_String& folder);
 // Makes sure the caches' scratch data exists; 1 once the system runs.
 int32_t StartScratch();
