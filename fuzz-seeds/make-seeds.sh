@@ -114,3 +114,10 @@ PY
   "$tw" --uva "$uva/v2.uva" 2 8 4 2 0.05 1 0 fire.tga
   "$tw" --uva "$uva/v3.uva" 3 6 3 4 0.2 3 2 sparks.tga
 fi
+
+# Session payloads of every type, and address texts and serialised
+# addresses, written by sessionpayloads.
+sp=$bin/Tools/SessionPayloadWriter/sessionpayloads
+if [ -x "$sp" ]; then
+  "$sp" "$top/fuzz-seeds"
+fi

@@ -117,6 +117,16 @@ void SessionPTP::State::MakeActiveAt(SessionPeer& p, uint32_t turn)
     p.wantsTurnData = 1;
 }
 
+void SessionPTP::State::TakeEarlyTurns(SessionPeer& p)
+{
+    std::deque<std::vector<uint8_t>> early;
+    early.swap(p.early);
+    if (p.nextTurn == NET_TURN_NONE)
+        return;
+    for (const std::vector<uint8_t>& d : early)
+        QueueTurnData(p, p.nextTurn, d.data(), static_cast<uint32_t>(d.size()));
+}
+
 bool SessionPTP::State::TakesPart(const SessionPeer& p, uint32_t turn)
 {
     if (p.joinTurn == NET_TURN_NONE || SessionPTP::TurnBefore(turn, p.joinTurn))
@@ -219,6 +229,7 @@ void SessionPTP::State::ReleaseSlot(SessionPeer& p, bool raiseEvents)
         a = 0;
     p.queue.clear();
     p.relayed.clear();
+    p.early.clear();
     p.data.bytes.clear();
     RemoveFromList(activeList, index);
     RemoveFromList(admissionList, index);
@@ -367,6 +378,9 @@ void SessionPTP::State::EnterSession(uint32_t turn)
         if (peers[i].state == PEER_ACTIVE)
             Post(SESSION_EVENT_PLAYER_DATA, i);
     Post(SESSION_EVENT_HOST_CHANGED, static_cast<uint32_t>(hostId));
+    for (uint32_t i : activeList)
+        if (peers[i].state == PEER_ACTIVE)
+            TakeEarlyTurns(peers[i]);
 }
 
 // A player introduced itself on the connection; false when the connection
@@ -729,6 +743,7 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
                 MakeActiveAt(peers[index], turn);
                 Post(SESSION_EVENT_PLAYER_ADDED, index);
                 Post(SESSION_EVENT_PLAYER_DATA, index);
+                TakeEarlyTurns(peers[index]);
             }
         }
         break;
@@ -807,6 +822,13 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
         }
         break;
     case SESSION_MSG_TURN_DATA:
+        if (sender && n - 1 <= params.maxTurnDataSize && sender->state != PEER_FREE &&
+            (!active || sender->nextTurn == NET_TURN_NONE) && sender->state != PEER_LEFT) {
+            // Before its first turn is known here: kept, in order.
+            if (sender->early.size() < params.turnWindow + kQueueSlack)
+                sender->early.emplace_back(p + 1, p + n);
+            break;
+        }
         if (active && sender && n - 1 <= params.maxTurnDataSize && sender->nextTurn != NET_TURN_NONE &&
             sender->state != PEER_FREE) {
             if (sender->queue.size() >= params.turnWindow + kQueueSlack) {
@@ -1545,9 +1567,11 @@ void SessionPTP::InjectPayload(uint32_t player, const void* data, uint32_t lengt
     if (!b)
         return;
     s.pool->Write(b, data, length, true);
-    const uint32_t connection = player < s.peers.size() && s.peers[player].state != PEER_FREE
-                                    ? s.peers[player].connection
-                                    : 0xFFFFFFFEu;
+    uint32_t connection = 0xFFFFFFFEu;
+    if (player == SESSION_INJECT_FROM_HOST)
+        connection = s.hostConnection;
+    else if (player < s.peers.size() && s.peers[player].state != PEER_FREE)
+        connection = s.peers[player].connection;
     s.HandlePayload(connection, b);
 }
 

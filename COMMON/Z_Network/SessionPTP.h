@@ -142,6 +142,7 @@ constexpr uint32_t SESSION_MAX_FILE_NAME = 255;
 // The most pings waiting for an answer, and found sessions kept.
 constexpr uint32_t SESSION_MAX_PINGS = 100;
 constexpr uint32_t SESSION_MAX_FOUND = 64;
+constexpr uint32_t SESSION_INJECT_FROM_HOST = 0xFFFFFFFEu;
 
 typedef void (*SessionEventCallback)(uint32_t code, uint32_t value, void* user);
 typedef void (*SessionCloseCallback)(void* user);
@@ -341,8 +342,9 @@ public:
     void EnumerateSending(SessionTransferCallback callback, void* user);
 
     // Handles one payload as if it had arrived from the transport (fuzzing
-    // and tests): on the connection of the player (NET_TURN_NONE: an unknown
-    // connection), or outside any connection from the address.
+    // and tests): on the connection of the player (SESSION_INJECT_FROM_HOST:
+    // a joining client's connection to the host; another index: a connection
+    // that is no player's), or outside any connection from the address.
     void InjectPayload(uint32_t player, const void* data, uint32_t length);
     void InjectDirect(const NetAddress& from, const void* data, uint32_t length);
 

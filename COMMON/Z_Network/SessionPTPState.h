@@ -62,6 +62,10 @@ struct SessionPeer {
     std::deque<SessionTurnEntry> queue;
     // Relayed turn data that arrived before this player was given up here.
     std::deque<SessionTurnEntry> relayed;
+    // Turn data that arrived before this machine knew the player's first
+    // turn (its entry notice from the host can come later over another
+    // connection); numbered from that turn once it is known.
+    std::deque<std::vector<uint8_t>> early;
 };
 
 struct SessionEventRecord {
@@ -144,6 +148,7 @@ struct SessionPTP::State {
     bool TakeFreePeer(uint32_t index);
     void SetPeerState(SessionPeer& p, uint32_t state);
     void MakeActiveAt(SessionPeer& p, uint32_t turn);
+    void TakeEarlyTurns(SessionPeer& p);
     static bool TakesPart(const SessionPeer& p, uint32_t turn);
     static bool Covers(const SessionPeer& p, uint32_t turn);
     bool IsComplete(uint32_t turn) const;

@@ -14,7 +14,7 @@
 
 namespace {
 
-struct Node {
+struct SessionNode {
     NetBufferPool pool;
     SessionPTP session;
     std::vector<std::pair<uint32_t, uint32_t>> events;
@@ -27,7 +27,7 @@ struct Node {
 
     static void OnEvent(uint32_t code, uint32_t value, void* user)
     {
-        static_cast<Node*>(user)->events.push_back({code, value});
+        static_cast<SessionNode*>(user)->events.push_back({code, value});
     }
     bool Create(uint32_t socketMode = 2, uint32_t turnWindow = 4)
     {
@@ -43,7 +43,7 @@ struct Node {
         if (!session.Create(p))
             return false;
         for (uint32_t code = 0; code < SESSION_EVENT_COUNT; ++code)
-            session.SetEventCallback(code, &Node::OnEvent, this);
+            session.SetEventCallback(code, &SessionNode::OnEvent, this);
         return true;
     }
     NetAddress Address()
@@ -107,10 +107,10 @@ struct Node {
 
 // Pumps every living node until done() or the fake time runs out.
 template <typename Done>
-bool PumpUntil(std::vector<Node*> nodes, uint32_t maxMs, Done done)
+bool PumpUntil(std::vector<SessionNode*> nodes, uint32_t maxMs, Done done)
 {
     for (uint32_t t = 0; t < maxMs; t += 5) {
-        for (Node* n : nodes)
+        for (SessionNode* n : nodes)
             if (n->alive) {
                 n->session.Update(true);
                 n->Play();
@@ -127,14 +127,14 @@ class SessionPTPTest : public ::testing::Test
 protected:
     PlatFakeClockScope m_Clock{100000};
 
-    void Host(Node& h)
+    void Host(SessionNode& h)
     {
         ASSERT_TRUE(h.session.Host("Game", 4, "data", 4, "host", 4));
         h.session.SetOpen(true);
         h.session.SetListed(true);
     }
     // The joiner finds the host by a direct search and joins it.
-    void Join(Node& j, Node& h, std::vector<Node*> all)
+    void Join(SessionNode& j, SessionNode& h, std::vector<SessionNode*> all)
     {
         j.session.StartDirectSearch(h.Address());
         ASSERT_TRUE(PumpUntil(all, 5000, [&] { return j.session.GetFoundCount() > 0; }));
@@ -142,11 +142,11 @@ protected:
         ASSERT_TRUE(PumpUntil(all, 10000, [&] { return j.session.IsActive(); }));
     }
     // A host and n - 1 joiners playing.
-    void Mesh(std::vector<std::unique_ptr<Node>>& nodes, uint32_t n)
+    void Mesh(std::vector<std::unique_ptr<SessionNode>>& nodes, uint32_t n)
     {
-        std::vector<Node*> all;
+        std::vector<SessionNode*> all;
         for (uint32_t i = 0; i < n; ++i) {
-            nodes.push_back(std::make_unique<Node>());
+            nodes.push_back(std::make_unique<SessionNode>());
             ASSERT_TRUE(nodes.back()->Create());
             all.push_back(nodes.back().get());
         }
@@ -155,21 +155,21 @@ protected:
             Join(*nodes[i], *nodes[0], all);
         const uint32_t target = nodes[n - 1]->session.GetJoinTurn(n - 1) + 10;
         ASSERT_TRUE(PumpUntil(all, 10000, [&] {
-            for (Node* x : all)
+            for (SessionNode* x : all)
                 if (!SessionPTP::TurnBefore(target, x->session.GetNetTurn()))
                     return false;
             return true;
         }));
     }
-    static std::vector<Node*> Raw(std::vector<std::unique_ptr<Node>>& nodes)
+    static std::vector<SessionNode*> Raw(std::vector<std::unique_ptr<SessionNode>>& nodes)
     {
-        std::vector<Node*> all;
+        std::vector<SessionNode*> all;
         for (auto& n : nodes)
             all.push_back(n.get());
         return all;
     }
     // Turns handed out by both nodes held the same players.
-    static void ExpectSameTurns(const Node& a, const Node& b)
+    static void ExpectSameTurns(const SessionNode& a, const SessionNode& b)
     {
         uint32_t common = 0;
         for (const auto& t : a.handed) {
@@ -197,11 +197,11 @@ TEST_F(SessionPTPTest, TurnNumbersWrapPastTheLastTurn)
 
 TEST_F(SessionPTPTest, JoinersEnterAtTheTurnTheHostNamesOnEveryMachine)
 {
-    Node h, j1, j2;
+    SessionNode h, j1, j2;
     ASSERT_TRUE(h.Create());
     ASSERT_TRUE(j1.Create());
     ASSERT_TRUE(j2.Create());
-    std::vector<Node*> all{&h, &j1, &j2};
+    std::vector<SessionNode*> all{&h, &j1, &j2};
     Host(h);
     h.holdAt = 41;
     ASSERT_TRUE(PumpUntil(all, 2000, [&] { return h.session.GetNetTurn() == 42; }));
@@ -227,7 +227,7 @@ TEST_F(SessionPTPTest, JoinersEnterAtTheTurnTheHostNamesOnEveryMachine)
     EXPECT_EQ(j2.session.GetJoinTurn(0), join2);  // the others' first turn for it
 
     ASSERT_TRUE(PumpUntil(all, 20000, [&] {
-        for (Node* n : all)
+        for (SessionNode* n : all)
             if (n->handed.size() < 100 || !SessionPTP::TurnBefore(join2 + 100, n->session.GetNetTurn()))
                 return false;
         return true;
@@ -243,7 +243,7 @@ TEST_F(SessionPTPTest, JoinersEnterAtTheTurnTheHostNamesOnEveryMachine)
 
 TEST_F(SessionPTPTest, MismatchedParametersEndTheJoin)
 {
-    Node h, j;
+    SessionNode h, j;
     ASSERT_TRUE(h.Create());
     ASSERT_TRUE(j.Create(2, 5));
     Host(h);
@@ -256,10 +256,10 @@ TEST_F(SessionPTPTest, MismatchedParametersEndTheJoin)
 
 TEST_F(SessionPTPTest, ALeavingPlayersTurnsAreHandedOutBeforeItsSlotIsReleased)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 2);
-    Node& h = *nodes[0];
-    Node& j = *nodes[1];
+    SessionNode& h = *nodes[0];
+    SessionNode& j = *nodes[1];
     bool closed = false;
     j.session.Close([](void* u) { *static_cast<bool*>(u) = true; }, &closed);
     const uint32_t last = h.session.GetPlayerTurn(1);
@@ -281,15 +281,15 @@ TEST_F(SessionPTPTest, ALeavingPlayersTurnsAreHandedOutBeforeItsSlotIsReleased)
 
 TEST_F(SessionPTPTest, AMissingPlayerIsVotedOutItsDataRelayedAndPlayGoesOn)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 3);
     for (auto& n : nodes) {
         n->session.SetLagThreshold(1000);
         n->giveUpAfterMs = 2500;
     }
-    Node& h = *nodes[0];
-    Node& j1 = *nodes[1];
-    Node& j2 = *nodes[2];
+    SessionNode& h = *nodes[0];
+    SessionNode& j1 = *nodes[1];
+    SessionNode& j2 = *nodes[2];
     // Player 2 stops; its next turn reached the host only.
     j2.alive = false;
     ASSERT_TRUE(PumpUntil(Raw(nodes), 3000, [&] {
@@ -323,7 +323,7 @@ TEST_F(SessionPTPTest, AMissingPlayerIsVotedOutItsDataRelayedAndPlayGoesOn)
 
 TEST_F(SessionPTPTest, TwoPlayersAloneNeverVoteOneOut)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 2);
     nodes[0]->session.SetLagThreshold(1000);
     nodes[0]->giveUpAfterMs = 1500;
@@ -336,7 +336,7 @@ TEST_F(SessionPTPTest, TwoPlayersAloneNeverVoteOneOut)
 
 TEST_F(SessionPTPTest, WithoutALagThresholdTheSessionNeverVotes)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 2);
     nodes[1]->alive = false;
     PumpUntil(Raw(nodes), 8000, [] { return false; });
@@ -346,7 +346,7 @@ TEST_F(SessionPTPTest, WithoutALagThresholdTheSessionNeverVotes)
 
 TEST_F(SessionPTPTest, TurnDataLimitsOnBothSides)
 {
-    Node h;
+    SessionNode h;
     ASSERT_TRUE(h.Create(0));
     ASSERT_TRUE(h.session.Host(nullptr, 0, nullptr, 0, nullptr, 0));
     std::vector<uint8_t> big(257, 0);
@@ -369,7 +369,7 @@ TEST_F(SessionPTPTest, TurnDataLimitsOnBothSides)
 
 TEST_F(SessionPTPTest, SearchesAreAnsweredOnlyWhenWellFormed)
 {
-    Node h, s;
+    SessionNode h, s;
     ASSERT_TRUE(h.Create());
     ASSERT_TRUE(s.Create());
     Host(h);
@@ -405,7 +405,7 @@ TEST_F(SessionPTPTest, SearchesAreAnsweredOnlyWhenWellFormed)
 
 TEST_F(SessionPTPTest, PingsAreAnsweredOnlyByKnownSessions)
 {
-    Node a, b;
+    SessionNode a, b;
     ASSERT_TRUE(a.Create());
     ASSERT_TRUE(b.Create());
     static int answers;
@@ -430,9 +430,9 @@ TEST_F(SessionPTPTest, PingsAreAnsweredOnlyByKnownSessions)
 
 TEST_F(SessionPTPTest, FileOffersAreBoundedAndNeverTouchAFile)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 2);
-    Node& h = *nodes[0];
+    SessionNode& h = *nodes[0];
     auto offer = [&](uint32_t id, const std::vector<uint8_t>& name) {
         std::vector<uint8_t> p(21, 0);
         p[0] = SESSION_MSG_FILE_OFFER;
@@ -469,10 +469,10 @@ TEST_F(SessionPTPTest, FileOffersAreBoundedAndNeverTouchAFile)
 
 TEST_F(SessionPTPTest, MalformedPayloadsChangeNothing)
 {
-    std::vector<std::unique_ptr<Node>> nodes;
+    std::vector<std::unique_ptr<SessionNode>> nodes;
     Mesh(nodes, 2);
-    Node& h = *nodes[0];
-    Node& j = *nodes[1];
+    SessionNode& h = *nodes[0];
+    SessionNode& j = *nodes[1];
     const std::vector<std::vector<uint8_t>> bad = {
         {SESSION_MSG_ENTER, 1, 0, 0, 0, 9, 0, 0},           // short
         {SESSION_MSG_ENTER, 0xFF, 0, 0, 0, 9, 0, 0, 0},     // no such player
