@@ -39,6 +39,9 @@ public:
     // The player's building list (dead ones stay until the next turn step).
     static uint32_t GetPlayerBuildingCount(int32_t player);
     static Building* GetPlayerBuilding(int32_t player, uint32_t i);
+    // The building in pool slot `index` (the id of the building proximity
+    // index); null when the slot is not in use.
+    static Building* GetBuildingByIndex(uint32_t index);
     static uint32_t GetBuildingCount();
     // The building of the pool index (the id of the building proximity
     // index), or null when none is in use there.

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 class SightedObject;
+#include "z_standard/Z_Vector.h"
 
 class MagicObjectManager
 {
@@ -27,4 +28,6 @@ public:
     static void RemovePlayerObjects(int32_t player);
     // Level end: back to empty.
     static void Reset();
+    // A magic object of a MagicObjects row for the player at the point.
+    static void CreateObject(int32_t kind, int32_t player, const Z_Vector& position);
 };

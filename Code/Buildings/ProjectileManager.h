@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class Projectile;
+
 class ProjectileManager
 {
 public:
@@ -23,4 +25,11 @@ public:
     static uint32_t GetStepTime();
     // Level end: back to empty.
     static void Reset();
+    // A new projectile of a Projectiles row for the player, thrown by the
+    // object with the handle (0xFFFF none); null when the pool is full.
+    // The caller launches it.
+    static Projectile* CreateProjectile(int32_t type, int32_t owner, uint16_t source, int32_t mode, float value);
+    // The projectiles in flight, oldest first.
+    static uint32_t GetActiveCount();
+    static Projectile* GetActive(uint32_t i);
 };

@@ -72,6 +72,8 @@
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Weather.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
 
@@ -584,7 +586,10 @@ int32_t StartLevel()
         gSightOffsetTable.Build(t->GetVerticesAcross(), t->GetVerticesDown());
     FogOfWar::Init(&gSightOffsetTable);
     Progress(0.56f);
-    // 24. Populating the level.
+    // 24. Populating the level: the static objects of the five lists first.
+    StaticObjectManager::Init(static_cast<uint32_t>(
+        gLevel.m_StaticPlacements.size() + gLevel.m_WideStaticPlacements.size() + gLevel.m_WaterPoints.size() +
+        gLevel.m_HorseMarkers.size() + gLevel.m_AIMarkers.size()));
     if (restoring) {
         if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
             Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
@@ -592,6 +597,11 @@ int32_t StartLevel()
     } else {
         if (gGameSetup.m_PlaceLevelObjects)
             CreateLevelForces();
+        // The level's world objects (pairs only outside start mode 3).
+        ObjectManager::LoadPlacements();
+        if (gGameSetup.m_StartMode != 3)
+            ObjectManager::LoadPairs();
+        ObjectManager::LoadForestAlerts();
     }
     gLevel.FreeUnitPlacements();
     gLevel.FreeBuildingPlacements();
@@ -602,8 +612,10 @@ int32_t StartLevel()
     if (!restoring)
         HorseSpawner::Populate();
     LightManager::CreateLevelLights(gLevel);
-    if (Terrain* t = gLevel.GetTerrain())
+    if (Terrain* t = gLevel.GetTerrain()) {
+        t->ResizeMarks();
         t->MarkStaticObjects();
+    }
     AmbientSounds::StartLevel(gLevel);
     Progress(0.6f);
     // 25.
@@ -759,9 +771,11 @@ void EndLevel()
     UnitManager::Reset();
     BuildingManager::Reset();
     VisualBuildingManager::Reset();
+    ObjectManager::Reset();
     MagicObjectManager::Reset();
     ProjectileManager::Reset();
     DecalManager::Reset();
+    StaticObjectManager::Shutdown();
     VisualObjectManager::Reset();
     MeterGraphic::ReleaseAll();
     GameParticles::Reset();

@@ -1,7 +1,5 @@
 // Stand-ins for managers that start empty and succeed; the object detail
 // value is kept as given.
-#include "World/ObjectManager.h"
-#include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "World/GameParticles.h"
 #include "World/LightningManager.h"
@@ -11,41 +9,11 @@
 
 
 
-OT_LIFECYCLE_STANDIN(ObjectManager)
-OT_OBJECT_DETAIL_STANDIN(ObjectManager)
-OT_OBJECT_DETAIL_STANDIN(StaticObjectManager)
 OT_LIFECYCLE_STANDIN(VisualObjectManager)
 OT_OBJECT_DETAIL_STANDIN(VisualObjectManager)
 
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
-namespace {
-uint32_t sObjectManagerStamp = 0, sObjectManagerTime = 0;
-}  // namespace
-
-void ObjectManager::Update(uint32_t gameTime)
-{
-    sObjectManagerStamp = NextTurnStepStamp();
-    sObjectManagerTime = gameTime;
-}
-
-uint32_t ObjectManager::GetStepStamp() { return sObjectManagerStamp; }
-uint32_t ObjectManager::GetStepTime() { return sObjectManagerTime; }
-uint32_t ObjectManager::LogSyncData(int32_t) { return 0; }
-
-namespace {
-uint32_t sStaticObjectManagerStamp = 0, sStaticObjectManagerTime = 0;
-}  // namespace
-
-void StaticObjectManager::Update(uint32_t gameTime)
-{
-    sStaticObjectManagerStamp = NextTurnStepStamp();
-    sStaticObjectManagerTime = gameTime;
-}
-
-uint32_t StaticObjectManager::GetStepStamp() { return sStaticObjectManagerStamp; }
-uint32_t StaticObjectManager::GetStepTime() { return sStaticObjectManagerTime; }
-
 namespace {
 uint32_t sGameParticlesStamp = 0, sGameParticlesTime = 0;
 }  // namespace

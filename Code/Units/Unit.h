@@ -33,11 +33,26 @@ public:
     int32_t IsMountedType() const;
     int32_t IgnoresSightObstacles() const;
 
+    // Dies at once, without an attacker.
+    void Die();
+    // Takes 16.16 damage from the attacker (0xFFFF none); 1 when the damage
+    // killed the unit.
+    int32_t ApplyDamage(int32_t amount, uint16_t attacker);
+    // 1 while the unit (or the last of its rider chain) plays a running
+    // animation.
+    int32_t IsRunning() const { return m_Running; }
+    // How far the unit sees, in world units.
+    float GetSightRange() const { return m_SightRange; }
+
     int32_t m_KindId = 0;
     int32_t m_Owner = -1;
     int32_t m_Dead = 0;
     float m_Facing = 0.0f;
-    int32_t m_IsAmbient = 0;  // an ambient creature, not a player's unit
+    int32_t m_Health = 100 << 16;  // 16.16
+    int32_t m_Running = 0;
+    float m_SightRange = 10.0f;
+    int32_t m_IsAmbient = 0;   // an ambient creature, not a player's unit; it vanishes after a while
+    uint32_t m_FadeTime = 0;   // when it started to vanish
     std::vector<Order> m_Orders;  // bottom first
 };
 

@@ -1,24 +1,71 @@
-// The world-object manager: its lifecycle, object detail and per-turn step.
+// ObjectManager: the fixed pool of 4000 world objects, their creation (from
+// the level at level start and from buildings, projectiles, scripts and
+// units during play), their per-turn step, look-ups and the per-turn sync
+// checksum.
 #pragma once
 
 #include <cstdint>
 
+#include "z_standard/Z_List.h"
+#include "z_standard/Z_Matrix.h"
+
+class ObjectModel;
+class WorldObject;
+
+constexpr uint32_t WORLD_OBJECT_CAPACITY = 4000;
+
 class ObjectManager
 {
 public:
-    // Starts the manager empty; 1 on success.
+    // Builds the pool (every object free, in index order); 1, or 0 when the
+    // pool cannot be allocated.
     static int32_t Init();
-    // Stops it; nothing when it is not running.
+    // Frees the models and the pool.
     static void Shutdown();
+    static void Free() { Shutdown(); }
+    static int32_t IsInitialised();
+    // Level end: every object in use destroyed, the free list rebuilt in
+    // index order with fresh handles, the per-kind models freed.
+    static void Reset();
+
+    // index -1 takes the first free object; otherwise the object at
+    // index & 0x3FFF, which must be free. Null when none is free.
+    static WorldObject* CreateObject(int32_t kind, int32_t owner, const Z_Matrix& placement, int32_t index);
+    static void DestroyObject(WorldObject* object);
+    static WorldObject* GetObject(uint32_t index);
+    // Per game turn: every object's step; objects removed by it go back to
+    // the free list.
+    static void Update(uint32_t now);
+    static void UpdateAnimations(uint32_t time);
+    // The first world object at the point that is not removed.
+    static WorldObject* FindObjectAt(float x, float y);
+    static WorldObject* GetFirst(Z_List<WorldObject*>::Node** node);
+    static WorldObject* GetNext(Z_List<WorldObject*>::Node** node);
+    static uint32_t GetActiveCount();
+
+    // write 1: each object's 132-byte sync record goes to the game log as
+    // record type 2; write 0: returns the chained checksum of the records.
+    static uint32_t Sync(int32_t write);
+    static uint32_t LogSyncData(int32_t flag) { return Sync(flag); }
+
+    // The cached model of a kind, loaded on first use (null without one).
+    static ObjectModel* GetKindModel(int32_t kind);
+    // The three rice stage models (loaded once, at 0, 0.5 and 1 of their
+    // animation); a stage model that fails to load is fatal.
+    static void LoadRiceModels();
+    static ObjectModel* GetRiceModel(uint32_t stage);
+
+    static void SetGrowthEnabled(int32_t flag);
+    static int32_t IsGrowthEnabled();
+
+    // Level loading, after the static objects.
+    static void LoadPlacements();
+    static void LoadPairs();
+    static void LoadForestAlerts();
+
     // The object detail value that the game options hand it.
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
-    // Per-turn step of every world object.
-    static void Update(uint32_t gameTime);
-    // flag 1 writes each object's sync record to the game log; flag 0 returns the chained sync checksum of those records.
-    static uint32_t LogSyncData(int32_t flag);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
+    // The game time of the last per-turn step.
     static uint32_t GetStepTime();
 };

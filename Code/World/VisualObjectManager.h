@@ -3,6 +3,29 @@
 
 #include <cstdint>
 
+class ObjectModel;
+class StaticObject;
+class WorldObject;
+
+// What the local player last saw of a world or static object: drawn in its
+// place, and kept standing as a remembered image when the object goes while
+// the player does not see it.
+class VisualObject
+{
+public:
+    int32_t IsShown() const { return m_Shown; }
+    // The object is gone; the image stays until the manager releases it.
+    void Detach();
+
+    StaticObject* m_pStatic = nullptr;
+    WorldObject* m_pWorld = nullptr;
+    int32_t m_Kind = -1;
+    ObjectModel* m_pOldModel = nullptr;  // the intact model fading out
+    int32_t m_Shown = 1;
+    int32_t m_Detached = 0;
+    int32_t m_GrowthStage = 0;  // rice paddies: 0..2, 3 bare
+};
+
 class VisualObjectManager
 {
 public:
@@ -17,4 +40,12 @@ public:
     static void Reset();
     // Whether the level started fresh (1) or from a saved game (0).
     static void SetFreshGame(int32_t fresh);
+    // A visual object for a static (world) object; null when the pool is full.
+    static VisualObject* CreateForStatic(StaticObject* object);
+    static VisualObject* CreateForWorld(WorldObject* object);
+    // Back to the pool.
+    static void Release(VisualObject* visual);
+    // The visual objects' per-turn step (after the world objects').
+    static void UpdateTurn(uint32_t now);
+    static uint32_t GetActiveCount();
 };

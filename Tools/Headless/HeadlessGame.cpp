@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +26,10 @@
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Weather.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -165,7 +170,18 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
             return Fail(error, line, "no command");
         const std::string& command = w[1];
         const std::vector<std::string> args(w.begin() + 2, w.end());
-        if (command == "raw") {
+        if (command == "ignite" || command == "push" || command == "drop") {
+            const size_t wanted = command == "push" ? 4 : 3;
+            if (args.size() != wanted)
+                return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+            for (const std::string& a : args) {
+                float v;
+                if (!ParseFloat(a, &v) || !std::isfinite(v))
+                    return Fail(error, line, "bad number '" + a + "'");
+                record.values.push_back(v);
+            }
+            record.action = command;
+        } else if (command == "raw") {
             for (const std::string& b : args) {
                 uint32_t v;
                 if (!ParseUnsigned("0x" + b, 0xFF, &v) || b.size() > 2)
@@ -255,6 +271,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
                          std::string* error)
 {
     Stop();
+    // The harness stands in for the start-up that brings the world-object
+    // pool up.
+    if (!ObjectManager::IsInitialised() && !ObjectManager::Init()) {
+        if (error)
+            *error = "cannot allocate the world objects";
+        return false;
+    }
     if (!options.dataPath.empty() && !gDatLoader.Load(Z_String(options.dataPath.c_str()))) {
         if (error)
             *error = "cannot load the game data " + options.dataPath;
@@ -362,12 +385,43 @@ void HeadlessGame::Stop()
     }
 }
 
+void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
+{
+    const std::vector<float>& v = r.values;
+    if (r.action == "ignite") {
+        if (StaticObject* s = StaticObjectManager::FindAt(v[0], v[1]))
+            s->AddFire(static_cast<int32_t>(v[2] * 65536.0f));
+    } else if (r.action == "push") {
+        if (WorldObject* o = ObjectManager::FindObjectAt(v[0], v[1]))
+            o->Push(Z_Vector(v[2], v[3], 0.0f));
+    } else if (r.action == "drop") {
+        const int32_t kind = static_cast<int32_t>(v[0]);
+        if (kind >= 0 && kind < WORLD_KIND_COUNT)
+            ObjectManager::CreateObject(kind, -1, Z_Matrix(Z_Vector(v[1], v[2], 0.0f), Z_Quaternion()), -1);
+    }
+}
+
+uint32_t HeadlessStaticObjectChecksum()
+{
+    uint32_t checksum = 0;
+    Z_List<StaticObject*>::Node* node = nullptr;
+    for (StaticObject* s = StaticObjectManager::GetFirst(&node); s != nullptr; s = StaticObjectManager::GetNext(&node)) {
+        const uint32_t words[4] = {s->GetHandle(), static_cast<uint32_t>(s->GetKind()),
+                                   static_cast<uint32_t>(s->m_HitPoints), static_cast<uint32_t>(s->m_Fire)};
+        checksum = ComputeSyncChecksum(words, sizeof words, checksum);
+    }
+    return checksum;
+}
+
 void HeadlessGame::IssueDueRecords()
 {
     const uint32_t turn = gTurnManager.GetGameTurn();
     while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn <= turn) {
         const HeadlessRecord& r = m_Records[m_NextRecord++];
-        gNetCommandBuffer.AppendRecord(r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
+        if (!r.action.empty())
+            ApplyWorldAction(r);
+        else
+            gNetCommandBuffer.AppendRecord(r.bytes.data(), static_cast<uint32_t>(r.bytes.size()));
     }
 }
 
@@ -417,7 +471,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        report->checksum = gTurnManager.GetLastSyncChecksum();
+        const uint32_t parts[3] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum()};
+        report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
         report->humidity = Weather::GetActualHumidity();

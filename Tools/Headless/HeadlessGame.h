@@ -29,7 +29,16 @@
 //     look_here X Y | fight_here X Y
 //     raw BYTE...        one whole record in hex bytes, id word first
 //
-// Each game turn reports its number, the sync checksum it queued and the
+// World actions act on the simulation directly at the start of that game
+// turn, the way a mission script does, in every run alike:
+//
+//     ignite X Y AMOUNT  sets the static object at X Y on fire (AMOUNT times its
+//                        burn rate)
+//     push X Y VX VY     pushes the boulder at X Y with the velocity (VX, VY, 0)
+//     drop KIND X Y      a world object of the kind at X Y on the ground
+//
+// Each game turn reports its number, a checksum of the sync checksum it
+// queued, the world objects' sync checksum and the static objects' state, the
 // draw counts of the thirteen random streams (gInitRand, gAIRand,
 // gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
 // gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand),
@@ -68,6 +77,8 @@ struct HeadlessOptions {
 struct HeadlessRecord {
     uint32_t gameTurn;             // written once this many game turns ran
     std::vector<uint8_t> bytes;    // the whole record, id word first
+    std::string action;            // a world action instead of a record
+    std::vector<float> values;     // its arguments
     uint32_t line;                 // line of the records file
 };
 
@@ -92,6 +103,10 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
 // eight hex digits, the thirteen draw counts and the humidity bits, separated
 // by spaces; with a mission script then "s" and its checksum in hex.
 std::string FormatHeadlessReport(const HeadlessTurnReport& report);
+
+// The checksum of the static objects in play: handle, kind, hit points and
+// fire of each, in list order.
+uint32_t HeadlessStaticObjectChecksum();
 
 class HeadlessGame
 {
@@ -118,6 +133,7 @@ public:
 
 private:
     void IssueDueRecords();
+    static void ApplyWorldAction(const HeadlessRecord& record);
     void Frame();
     uint32_t NextDueTime() const;
 

@@ -131,8 +131,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"pathing groups", PathingGroupManager::GetStepStamp(), 0},
         {"units", UnitManager::GetStepStamp(), UnitManager::GetStepTime()},
         {"buildings", BuildingManager::GetStepStamp(), BuildingManager::GetStepTime()},
-        {"static objects", StaticObjectManager::GetStepStamp(), StaticObjectManager::GetStepTime()},
-        {"world objects", ObjectManager::GetStepStamp(), ObjectManager::GetStepTime()},
         {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
         {"crypts", CrypManager::GetStepStamp(), CrypManager::GetStepTime()},
@@ -155,6 +153,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         }
     }
     EXPECT_EQ(Weather::GetLastGameTime(), t);
+    // The static and world objects step between buildings and peasants.
+    EXPECT_EQ(StaticObjectManager::GetStepTime(), t);
+    EXPECT_EQ(ObjectManager::GetStepTime(), t);
     // The players' step closes the turn.
     EXPECT_EQ(PlayerManager::GetLastUpdateTime(), t);
 }

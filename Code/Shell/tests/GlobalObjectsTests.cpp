@@ -4,6 +4,7 @@
 
 #include "Units/Unit.h"
 #include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ TEST(GlobalObjectsTest, UnitLookUpsByHandle)
 
 TEST(GlobalObjectsTest, StaticObjectLookUpsByHandle)
 {
-    ResetStaticObjectPool();
+    StaticObjectManager::BuildPool(4000);
     StaticObject* s = GetPooledStaticObject(3999);
     for (int i = 0; i < 2; ++i) {
         s->Activate();
@@ -89,18 +90,19 @@ TEST(GlobalObjectsTest, StaticObjectLookUpsByHandle)
     s->Activate();
     ASSERT_EQ(s->GetHandle(), 0xCF9F);  // index 3999, generation 3
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), nullptr);  // no hit points: destroyed
-    s->m_Indestructible = true;
+    s->m_Kind = STATIC_KIND_WATER_POINT;  // markers are never destroyed
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
-    s->m_Indestructible = false;
+    s->m_Kind = 3;
     s->m_HitPoints = 1 << 16;
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
     EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 0), nullptr);
     EXPECT_EQ(GetStaticObjectByHandle(NextHandleGeneration(0xCF9F), 1), s);
     EXPECT_EQ(GetStaticObjectByHandle(4000, 1), nullptr);
+    s->m_Kind = -1;
     // Slots past the level's object count do not resolve.
-    SetStaticObjectCount(3999);
+    StaticObjectManager::BuildPool(3999);
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 1), nullptr);
-    ResetStaticObjectPool();
+    StaticObjectManager::Shutdown();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "World/StaticObject.h"
 #include "World/StaticObjectIndex.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 
 namespace {
@@ -16,14 +17,13 @@ class StaticObjectMarksTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ResetStaticObjectPool();
+        StaticObjectManager::BuildPool(16);
         ASSERT_TRUE(m_Terrain.Create(16, 16));  // 32 x 32 world units
         m_Terrain.ResizeMarks();
     }
     void TearDown() override
     {
-        gStaticObjectIndex.Clear();
-        ResetStaticObjectPool();
+        StaticObjectManager::Shutdown();
     }
 
     // Places object `index` with an axis-aligned obstacle box.
@@ -41,7 +41,6 @@ protected:
 
     void BuildIndex(uint32_t count)
     {
-        SetStaticObjectCount(count);
         gStaticObjectIndex.Begin(32.0f, 32.0f, count);
         for (uint32_t i = 0; i < count; ++i)
             ASSERT_EQ(gStaticObjectIndex.Insert(GetPooledStaticObject(i), i), 1);

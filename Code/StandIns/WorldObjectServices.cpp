@@ -1,0 +1,237 @@
+// Stand-ins for what the world's objects call in subsystems that are not
+// built yet: object models, projectiles, effects, visual objects, the unit
+// damage calls, buildings by pool slot and magic objects. Each keeps what it was asked
+// for, so that the calls can be seen.
+#include <memory>
+#include <vector>
+
+#include "Buildings/Projectile.h"
+#include "Buildings/ProjectileManager.h"
+#include "Models/EffectManager.h"
+#include "Models/ObjectModel.h"
+#include "Units/Unit.h"
+#include "World/VisualObjectManager.h"
+#include "z_standard/Z_String.h"
+
+// --- Object models: every row of the Models table loads as a model of unit
+// boxes resting on the ground (half-extents 1, centre 1 above the origin)
+// in groups 0 to 4, two boxes each, with three bones. ---
+namespace {
+constexpr int32_t kModelRows = 376;
+constexpr uint32_t kBoxGroups = 5, kBoxesPerGroup = 2, kBones = 3;
+}  // namespace
+
+ObjectModel* ObjectModel::Load(int32_t modelId)
+{
+    if (modelId < 0 || modelId >= kModelRows)
+        return nullptr;
+    ObjectModel* m = new ObjectModel;
+    m->m_ModelId = modelId;
+    return m;
+}
+
+void ObjectModel::Release(ObjectModel* model) { delete model; }
+uint32_t ObjectModel::GetBoxCount(uint32_t group) const { return group < kBoxGroups ? kBoxesPerGroup : 0; }
+
+int32_t ObjectModel::GetBox(uint32_t group, uint32_t index, Z_OrientedBox& out) const
+{
+    if (group >= kBoxGroups || index >= kBoxesPerGroup)
+        return 0;
+    out.Clear();
+    out.m_HalfExtents.Set(1.0f, 1.0f, 1.0f);
+    out.m_Centre.Set(0.0f, 0.0f, 1.0f);
+    return 1;
+}
+
+uint32_t ObjectModel::GetBoneCount() const { return kBones; }
+
+int32_t ObjectModel::GetBonePosition(uint32_t bone, Z_Vector& out) const
+{
+    if (bone >= kBones)
+        return 0;
+    static const float x[kBones] = {0.0f, 0.5f, -0.5f};
+    out.Set(x[bone], 0.0f, 1.0f + static_cast<float>(bone) * 0.5f);
+    return 1;
+}
+
+float ObjectModel::GetGroundOffset() const { return 0.0f; }
+void ObjectModel::Start(uint32_t time) { m_StartTime = m_Time = time; }
+void ObjectModel::Pose(float fraction) { m_Pose = fraction; }
+int32_t ObjectModel::HasAnimation() const { return 1; }
+void ObjectModel::Animate(uint32_t time) { m_Time = time; }
+void ObjectModel::SetVariant(int32_t level) { m_Variant = level; }
+
+// --- Projectiles: kept in creation order; 1000 at most. ---
+namespace {
+constexpr uint32_t kProjectileCapacity = 1000;
+std::vector<std::unique_ptr<Projectile>> sProjectiles;
+}  // namespace
+
+Projectile* ProjectileManager::CreateProjectile(int32_t type, int32_t owner, uint16_t source, int32_t mode,
+                                                float value)
+{
+    if (sProjectiles.size() >= kProjectileCapacity)
+        return nullptr;
+    auto p = std::make_unique<Projectile>();
+    p->SetHandle(static_cast<uint32_t>(sProjectiles.size()), OBJECT_CLASS_PROJECTILE);
+    p->Activate();
+    p->m_Type = type;
+    p->m_Owner = owner;
+    p->m_Source = source;
+    p->m_Mode = mode;
+    p->m_Value = value;
+    sProjectiles.push_back(std::move(p));
+    return sProjectiles.back().get();
+}
+
+uint32_t ProjectileManager::GetActiveCount() { return static_cast<uint32_t>(sProjectiles.size()); }
+
+Projectile* ProjectileManager::GetActive(uint32_t i)
+{
+    return i < sProjectiles.size() ? sProjectiles[i].get() : nullptr;
+}
+
+
+void Projectile::Launch(const Z_Vector& start, const Z_Vector& velocity)
+{
+    m_Start = start;
+    m_Position = start;
+    m_LaunchVelocity = velocity;
+    m_Velocity = velocity;
+    m_Launched = 1;
+}
+
+void Projectile::LaunchAt(const Z_Vector& start, const Z_Vector& target)
+{
+    m_Start = start;
+    m_Position = start;
+    m_Target = target;
+    m_Launched = 2;
+}
+
+// --- Effects: a fixed pool of 432; a killed effect has ended. ---
+namespace {
+constexpr uint32_t kEffectCapacity = 432;
+Effect sEffects[kEffectCapacity];
+bool sEffectUsed[kEffectCapacity];
+}  // namespace
+
+Effect* EffectManager::SpawnEffect(int32_t kind, Effect** ownerSlot)
+{
+    if (kind < 0)
+        return nullptr;
+    for (uint32_t i = 0; i < kEffectCapacity; ++i) {
+        Effect& e = sEffects[i];
+        if (sEffectUsed[i] && e.m_Killed) {
+            if (e.m_ppOwnerSlot != nullptr && *e.m_ppOwnerSlot == &e)
+                *e.m_ppOwnerSlot = nullptr;
+            sEffectUsed[i] = false;
+        }
+        if (sEffectUsed[i])
+            continue;
+        sEffectUsed[i] = true;
+        e = Effect();
+        e.m_Kind = kind;
+        e.m_ppOwnerSlot = ownerSlot;
+        if (ownerSlot != nullptr)
+            *ownerSlot = &e;
+        return &e;
+    }
+    return nullptr;
+}
+
+void Effect::SetPosition(const Z_Vector& position) { m_Position = position; }
+void Effect::SetHeading(float, const Z_Vector&) {}
+void Effect::SetEmissionScale(float scale) { m_EmissionScale = scale; }
+void Effect::SetParticleSizeFactor(float) {}
+void Effect::Kill() { m_Killed = 1; }
+int32_t Effect::IsEnded() const { return m_Killed; }
+
+// --- Visual objects: counted; a released one goes back to the pool. ---
+namespace {
+constexpr uint32_t kVisualCapacity = 10000;
+uint32_t sVisuals = 0;
+}  // namespace
+
+VisualObject* VisualObjectManager::CreateForStatic(StaticObject* object)
+{
+    if (sVisuals >= kVisualCapacity)
+        return nullptr;
+    ++sVisuals;
+    VisualObject* v = new VisualObject;
+    v->m_pStatic = object;
+    return v;
+}
+
+VisualObject* VisualObjectManager::CreateForWorld(WorldObject* object)
+{
+    if (sVisuals >= kVisualCapacity)
+        return nullptr;
+    ++sVisuals;
+    VisualObject* v = new VisualObject;
+    v->m_pWorld = object;
+    return v;
+}
+
+void VisualObjectManager::Release(VisualObject* visual)
+{
+    if (visual == nullptr)
+        return;
+    --sVisuals;
+    delete visual;
+}
+
+void VisualObjectManager::UpdateTurn(uint32_t) {}
+uint32_t VisualObjectManager::GetActiveCount() { return sVisuals; }
+
+void VisualObject::Detach()
+{
+    m_pStatic = nullptr;
+    m_pWorld = nullptr;
+    m_Detached = 1;
+}
+
+// --- Units: damage and death. ---
+void Unit::Die()
+{
+    m_Health = 0;
+    m_Dead = 1;
+}
+
+int32_t Unit::ApplyDamage(int32_t amount, uint16_t)
+{
+    if (m_Dead)
+        return 0;
+    m_Health = amount >= m_Health ? 0 : m_Health - amount;
+    if (m_Health > 0)
+        return 0;
+    m_Dead = 1;
+    return 1;
+}
+
+// --- Buildings by pool slot; magic objects are counted. ---
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/MagicObjectManager.h"
+
+Building* BuildingManager::GetBuildingByIndex(uint32_t index)
+{
+    for (int32_t player = -1; player < 10; ++player) {
+        const uint32_t n = GetPlayerBuildingCount(player);
+        for (uint32_t i = 0; i < n; ++i) {
+            Building* b = GetPlayerBuilding(player, i);
+            if (b != nullptr && !b->IsFree() && b->GetPoolIndex() == index)
+                return b;
+        }
+    }
+    return nullptr;
+}
+
+namespace {
+uint32_t sMagicObjectsCreated = 0;
+}
+
+void MagicObjectManager::CreateObject(int32_t, int32_t, const Z_Vector&)
+{
+    ++sMagicObjectsCreated;
+}

@@ -1,0 +1,360 @@
+#include "World/ObjectManager.h"
+
+#include <new>
+
+#include "Data/DatLoader.h"
+#include "Models/ObjectModel.h"
+#include "NetGame/GameLog.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "World/Level.h"
+#include "World/ProximityIndex.h"
+#include "World/Terrain.h"
+#include "World/VisualObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_FatalError.h"
+#include "z_standard/Z_Quaternion.h"
+
+namespace {
+
+constexpr int32_t kModelRows = 376;
+
+WorldObject* sPool = nullptr;
+Z_List<WorldObject*>::Node** sUsedNode = nullptr;
+Z_List<WorldObject*>::Node** sFreeNode = nullptr;
+Z_List<WorldObject*> sUsed;
+Z_List<WorldObject*> sFree;
+int32_t sInitialised = 0;
+int32_t sGrowthEnabled = 1;
+ObjectModel* sKindModels[WORLD_KIND_COUNT] = {};
+bool sKindTried[WORLD_KIND_COUNT] = {};
+ObjectModel* sRiceModels[3] = {};
+int32_t sDetail = 0;
+uint32_t sStepTime = 0;
+
+void AddFree(WorldObject* object)
+{
+    sFreeNode[object->GetPoolIndex()] = sFree.AddTail(object);
+}
+
+void FreeKindModels()
+{
+    for (int32_t k = 0; k < WORLD_KIND_COUNT; ++k) {
+        ObjectModel::Release(sKindModels[k]);
+        sKindModels[k] = nullptr;
+        sKindTried[k] = false;
+    }
+}
+
+void FreeRiceModels()
+{
+    for (ObjectModel*& m : sRiceModels) {
+        ObjectModel::Release(m);
+        m = nullptr;
+    }
+}
+
+// A record's position clamped into the map, as a placement with the
+// record's orientation.
+Z_Matrix Placement(const float orientation[4], const float position[3])
+{
+    float x = position[0], y = position[1];
+    if (const Terrain* t = gLevel.GetTerrain()) {
+        const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
+        x = x < 0.01f ? 0.01f : x > w - 0.01f ? w - 0.01f : x;
+        y = y < 0.01f ? 0.01f : y > h - 0.01f ? h - 0.01f : y;
+    }
+    Z_Quaternion q = Z_Quaternion::FromWXYZ(orientation[0], orientation[1], orientation[2], orientation[3]);
+    if (!(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z > 0.0f))
+        q.SetIdentity();
+    return Z_Matrix(Z_Vector(x, y, position[2]), q);
+}
+
+void Name(WorldObject* object, int32_t nameIndex)
+{
+    if (object == nullptr)
+        return;
+    const Z_String* name = gLevel.GetListItem(nameIndex);
+    if (name != nullptr && !name->IsEmpty())
+        BattleScriptManager::AddNamedObject(*name, object->GetHandle());
+}
+
+}  // namespace
+
+int32_t ObjectManager::Init()
+{
+    Shutdown();
+    sPool = new (std::nothrow) WorldObject[WORLD_OBJECT_CAPACITY];
+    sUsedNode = new (std::nothrow) Z_List<WorldObject*>::Node*[WORLD_OBJECT_CAPACITY]();
+    sFreeNode = new (std::nothrow) Z_List<WorldObject*>::Node*[WORLD_OBJECT_CAPACITY]();
+    if (sPool == nullptr || sUsedNode == nullptr || sFreeNode == nullptr) {
+        Shutdown();
+        return 0;
+    }
+    sUsed.Init(WORLD_OBJECT_CAPACITY, 0);
+    sFree.Init(WORLD_OBJECT_CAPACITY, 0);
+    for (uint32_t i = 0; i < WORLD_OBJECT_CAPACITY; ++i) {
+        sPool[i].SetHandle(i, OBJECT_CLASS_WORLD_OBJECT);
+        AddFree(&sPool[i]);
+    }
+    sInitialised = 1;
+    return 1;
+}
+
+void ObjectManager::Shutdown()
+{
+    if (sPool != nullptr)
+        for (Z_List<WorldObject*>::Node* n = sUsed.GetHead(); n != nullptr; n = n->Next())
+            n->Data()->Shutdown();
+    FreeKindModels();
+    FreeRiceModels();
+    delete[] sPool;
+    sPool = nullptr;
+    delete[] sUsedNode;
+    sUsedNode = nullptr;
+    delete[] sFreeNode;
+    sFreeNode = nullptr;
+    sUsed.RemoveAll();
+    sFree.RemoveAll();
+    sInitialised = 0;
+}
+
+int32_t ObjectManager::IsInitialised()
+{
+    return sInitialised;
+}
+
+void ObjectManager::Reset()
+{
+    if (sPool == nullptr)
+        return;
+    while (!sUsed.IsEmpty())
+        DestroyObject(sUsed.GetHead()->Data());
+    sFree.RemoveAll();
+    sFree.Init(WORLD_OBJECT_CAPACITY, 0);
+    for (uint32_t i = 0; i < WORLD_OBJECT_CAPACITY; ++i) {
+        sPool[i].Reset();
+        sPool[i].Release();
+        sPool[i].SetHandle(i, OBJECT_CLASS_WORLD_OBJECT);
+        sUsedNode[i] = nullptr;
+        AddFree(&sPool[i]);
+    }
+    FreeKindModels();
+    sGrowthEnabled = 1;
+}
+
+WorldObject* ObjectManager::CreateObject(int32_t kind, int32_t owner, const Z_Matrix& placement, int32_t index)
+{
+    if (sPool == nullptr || kind < 0 || kind >= WORLD_KIND_COUNT || sFree.IsEmpty() || !gDatLoader.IsLoaded())
+        return nullptr;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    if (index == -1) {
+        node = sFree.GetHead();
+    } else {
+        const uint32_t slot = static_cast<uint32_t>(index) & 0x3FFFu;
+        if (slot >= WORLD_OBJECT_CAPACITY || sFreeNode[slot] == nullptr)
+            return nullptr;
+        node = sFreeNode[slot];
+    }
+    WorldObject* object = node->Data();
+    sFree.RemoveNode(node);
+    sFreeNode[object->GetPoolIndex()] = nullptr;
+    object->Init(kind, owner, placement);
+    sUsedNode[object->GetPoolIndex()] = sUsed.AddTail(object);
+    return object;
+}
+
+void ObjectManager::DestroyObject(WorldObject* object)
+{
+    if (object == nullptr || sPool == nullptr)
+        return;
+    const uint32_t slot = object->GetPoolIndex();
+    if (slot >= WORLD_OBJECT_CAPACITY || sUsedNode[slot] == nullptr)
+        return;
+    sUsed.RemoveNode(sUsedNode[slot]);
+    sUsedNode[slot] = nullptr;
+    object->Shutdown();
+    AddFree(object);
+}
+
+WorldObject* ObjectManager::GetObject(uint32_t index)
+{
+    return sPool != nullptr && index < WORLD_OBJECT_CAPACITY ? &sPool[index] : nullptr;
+}
+
+void ObjectManager::Update(uint32_t now)
+{
+    sStepTime = now;
+    Z_List<WorldObject*>::Node* node = sUsed.GetHead();
+    while (node != nullptr) {
+        Z_List<WorldObject*>::Node* next = node->Next();
+        WorldObject* object = node->Data();
+        if (!object->m_Removed)
+            object->Update(now);
+        if (object->m_Removed) {
+            object->Shutdown();
+            sUsed.RemoveNode(node);
+            sUsedNode[object->GetPoolIndex()] = nullptr;
+            AddFree(object);
+        }
+        node = next;
+    }
+    VisualObjectManager::UpdateTurn(now);
+}
+
+void ObjectManager::UpdateAnimations(uint32_t time)
+{
+    for (Z_List<WorldObject*>::Node* n = sUsed.GetHead(); n != nullptr; n = n->Next())
+        if (ObjectModel* m = n->Data()->m_pModel)
+            if (m->HasAnimation())
+                m->Animate(time);
+}
+
+namespace {
+struct FindQuery {
+    WorldObject* found;
+};
+int32_t FindCallback(uint32_t id, void* user)
+{
+    FindQuery* q = static_cast<FindQuery*>(user);
+    WorldObject* o = ObjectManager::GetObject(id);
+    if (q->found == nullptr && o != nullptr && !o->m_Removed)
+        q->found = o;
+    return 1;
+}
+}  // namespace
+
+WorldObject* ObjectManager::FindObjectAt(float x, float y)
+{
+    FindQuery q{nullptr};
+    if (gWorldObjectProximity.IsInitialised())
+        gWorldObjectProximity.QueryPoint(&FindCallback, &q, x, y);
+    return q.found;
+}
+
+WorldObject* ObjectManager::GetFirst(Z_List<WorldObject*>::Node** node)
+{
+    return sUsed.First(node);
+}
+
+WorldObject* ObjectManager::GetNext(Z_List<WorldObject*>::Node** node)
+{
+    return sUsed.Next(node);
+}
+
+uint32_t ObjectManager::GetActiveCount()
+{
+    return sUsed.GetCount();
+}
+
+uint32_t ObjectManager::Sync(int32_t write)
+{
+    uint32_t checksum = 0;
+    uint32_t record[WORLD_SYNC_WORDS];
+    for (Z_List<WorldObject*>::Node* n = sUsed.GetHead(); n != nullptr; n = n->Next()) {
+        n->Data()->GetSyncRecord(record);
+        if (write)
+            gGameLog.WriteRecord(2, record, sizeof record);
+        else
+            checksum = ComputeSyncChecksum(record, sizeof record, checksum);
+    }
+    return checksum;
+}
+
+ObjectModel* ObjectManager::GetKindModel(int32_t kind)
+{
+    if (kind < 0 || kind >= WORLD_KIND_COUNT)
+        return nullptr;
+    if (sKindModels[kind] != nullptr || sKindTried[kind])
+        return sKindModels[kind];
+    sKindTried[kind] = true;
+    const int32_t id = gDatLoader.GetObjects(kind)->c2;
+    if (id < 0 || id >= kModelRows)
+        return nullptr;
+    sKindModels[kind] = ObjectModel::Load(id);
+    if (sKindModels[kind] != nullptr)
+        sKindModels[kind]->Start(gGameClock.GetGameTime());
+    return sKindModels[kind];
+}
+
+void ObjectManager::LoadRiceModels()
+{
+    if (sRiceModels[0] != nullptr)
+        return;
+    const int32_t id = gDatLoader.GetObjects(WORLD_KIND_RICE_PADDY)->c2;
+    static const float poses[3] = {0.0f, 0.5f, 1.0f};
+    for (uint32_t stage = 0; stage < 3; ++stage) {
+        sRiceModels[stage] = ObjectModel::Load(id);
+        if (sRiceModels[stage] == nullptr) {
+            const DatModelsRow* row = static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, id));
+            Z_String text;
+            if (row != nullptr)
+                text.Format(u"Rice Model Initialization Failed : (%s)", row->c2);
+            else
+                text.Format(u"Rice Model Initialization Failed : (%d)", id);
+            Z_FatalStop(text, "ObjectManager", 175);
+        }
+        sRiceModels[stage]->Pose(poses[stage]);
+        sRiceModels[stage]->Start(gGameClock.GetGameTime());
+    }
+}
+
+ObjectModel* ObjectManager::GetRiceModel(uint32_t stage)
+{
+    if (stage >= 3)
+        return nullptr;
+    LoadRiceModels();
+    return sRiceModels[stage];
+}
+
+void ObjectManager::SetGrowthEnabled(int32_t flag) { sGrowthEnabled = flag != 0 ? 1 : 0; }
+int32_t ObjectManager::IsGrowthEnabled() { return sGrowthEnabled; }
+
+void ObjectManager::LoadPlacements()
+{
+    if (sPool != nullptr && gDatLoader.IsLoaded() && !gLevel.m_ObjectPlacements.empty())
+        LoadRiceModels();
+    for (const ObjectPlacement& r : gLevel.m_ObjectPlacements) {
+        if (r.m_Kind == -1)
+            continue;
+        Name(CreateObject(r.m_Kind, -1, Placement(r.m_Orientation, r.m_Position), -1), r.m_NameIndex);
+    }
+    gLevel.FreeObjectPlacements();
+}
+
+void ObjectManager::LoadPairs()
+{
+    for (const ObjectPairPlacement& r : gLevel.m_ObjectPairs) {
+        if (r.m_Kind == -1)
+            continue;
+        Name(CreateObject(r.m_Kind, -1, Placement(r.m_Orientation, r.m_Position), -1), r.m_NameIndex);
+        Name(CreateObject(r.m_Kind, -1, Placement(r.m_Orientation, r.m_SecondPosition), -1), r.m_NameIndex);
+    }
+    gLevel.FreeObjectPairs();
+}
+
+void ObjectManager::LoadForestAlerts()
+{
+    static const float identity[4] = {1.0f, 0.0f, 0.0f, 0.0f};
+    for (const ForestAlertPlacement& r : gLevel.m_ForestAlerts) {
+        if (r.m_Kind == -1)
+            continue;
+        WorldObject* o = CreateObject(r.m_Kind, -1, Placement(identity, r.m_Position), -1);
+        if (o == nullptr)
+            continue;
+        o->m_AlertRadius = r.m_Value;
+        const auto* alert = static_cast<const DatForestAlertsRow*>(gDatLoader.FindRow(DAT_ForestAlerts, r.m_AlertRow));
+        if (alert != nullptr) {
+            o->SetAmbientSound(static_cast<int32_t>(alert->c2));
+            o->m_AlertSound = static_cast<int32_t>(alert->c3);
+            o->m_AmbientLifeRow = static_cast<int32_t>(alert->c4);
+        }
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeForestAlerts();
+}
+
+void ObjectManager::SetObjectDetail(int32_t value) { sDetail = value; }
+int32_t ObjectManager::GetObjectDetail() { return sDetail; }
+uint32_t ObjectManager::GetStepTime() { return sStepTime; }

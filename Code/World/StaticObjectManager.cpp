@@ -1,0 +1,364 @@
+#include "World/StaticObjectManager.h"
+
+#include <cstring>
+
+#include "Data/DatLoader.h"
+#include "Models/ObjectModel.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectIndex.h"
+#include "World/Terrain.h"
+#include "World/VisualObjectManager.h"
+#include "z_standard/Z_Quaternion.h"
+
+namespace {
+
+constexpr int32_t kModelRows = 376;
+
+StaticObject* sPool = nullptr;
+uint32_t sCapacity = 0;
+int32_t sInitialised = 0;
+// Per slot: its node in the active list (null while free).
+Z_List<StaticObject*>::Node** sActiveNode = nullptr;
+Z_List<StaticObject*> sActive;
+Z_List<StaticObject*> sFree;
+Z_List<StaticObject*> sBlended;
+Z_List<StaticObject*> sLate;
+uint32_t sDrawn = 0;
+ObjectModel* sSharedModels[STATIC_KIND_COUNT] = {};
+bool sSharedTried[STATIC_KIND_COUNT] = {};
+int32_t sTreeFade = 0;
+int32_t sDetail = 0;
+uint32_t sStepTime = 0;
+
+void FreePool()
+{
+    delete[] sPool;
+    sPool = nullptr;
+    delete[] sActiveNode;
+    sActiveNode = nullptr;
+    sCapacity = 0;
+    sActive.RemoveAll();
+    sFree.RemoveAll();
+    sBlended.RemoveAll();
+    sLate.RemoveAll();
+}
+
+int32_t ToFixed(float f)
+{
+    return static_cast<int32_t>(f * 65536.0f + 0.5f);
+}
+
+void Name(StaticObject* object, int32_t nameIndex)
+{
+    if (object == nullptr)
+        return;
+    const Z_String* name = gLevel.GetListItem(nameIndex);
+    if (name != nullptr && !name->IsEmpty())
+        BattleScriptManager::AddNamedObject(*name, object->GetHandle());
+}
+
+Z_Quaternion Orientation(const float q[4])
+{
+    return Z_Quaternion::FromWXYZ(q[0], q[1], q[2], q[3]);
+}
+
+}  // namespace
+
+StaticObject* GetPooledStaticObject(uint32_t index)
+{
+    return index < sCapacity ? &sPool[index] : nullptr;
+}
+
+uint32_t GetStaticObjectCount()
+{
+    return sCapacity;
+}
+
+void StaticObjectManager::BuildPool(uint32_t count)
+{
+    Shutdown();
+    if (count > STATIC_OBJECT_CAPACITY)
+        count = STATIC_OBJECT_CAPACITY;
+    sCapacity = count;
+    sPool = new StaticObject[count > 0 ? count : 1];
+    sActiveNode = new Z_List<StaticObject*>::Node*[count > 0 ? count : 1]();
+    const uint32_t block = count > 0 ? count : 1;
+    sActive.Init(block, 64);
+    sFree.Init(block, 64);
+    sBlended.Init(256, 256);
+    sLate.Init(64, 64);
+    for (uint32_t i = 0; i < count; ++i) {
+        sPool[i].SetHandle(i, OBJECT_CLASS_STATIC_OBJECT);
+        sFree.AddTail(&sPool[i]);
+    }
+}
+
+StaticObject* StaticObjectManager::CreateObject(int32_t kind, const Z_Vector& position,
+                                                const Z_Quaternion& orientation)
+{
+    if (kind < 0 || kind >= STATIC_KIND_COUNT || sFree.IsEmpty() || !gDatLoader.IsLoaded())
+        return nullptr;
+    StaticObject* object = sFree.RemoveHead();
+    const uint32_t index = object->GetPoolIndex();
+    object->Init(kind, position, orientation, index);
+    sActiveNode[index] = sActive.AddTail(object);
+    return object;
+}
+
+void StaticObjectManager::Init(uint32_t count)
+{
+    BuildPool(count);
+    const Terrain* terrain = gLevel.GetTerrain();
+    const float width = terrain != nullptr ? static_cast<float>(terrain->GetWorldWidth()) : 0.0f;
+    const float height = terrain != nullptr ? static_cast<float>(terrain->GetWorldHeight()) : 0.0f;
+    gStaticObjectIndex.Begin(width, height, sCapacity);
+    const Z_Quaternion identity;
+
+    for (const StaticPlacement& r : gLevel.m_StaticPlacements) {
+        StaticObject* o = CreateObject(r.m_Kind, Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]),
+                                       Orientation(r.m_Orientation));
+        if (o == nullptr)
+            continue;
+        std::memcpy(o->m_Scale, r.m_Values, sizeof o->m_Scale);
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeStaticPlacements();
+
+    for (const WideStaticPlacement& r : gLevel.m_WideStaticPlacements) {
+        StaticObject* o = CreateObject(r.m_Kind, Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]),
+                                       Orientation(r.m_Orientation));
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeWideStaticPlacements();
+
+    for (const WaterPointRecord& r : gLevel.m_WaterPoints) {
+        StaticObject* o = CreateObject(STATIC_KIND_WATER_POINT,
+                                       Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]), identity);
+        if (o == nullptr)
+            continue;
+        uint32_t body = 0;
+        if (terrain != nullptr && terrain->GetWaterBodyAt(r.m_Position[0], r.m_Position[1], &body))
+            o->m_WaterBody = static_cast<int32_t>(body);
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeWaterPoints();
+
+    for (const HorseMarkerRecord& r : gLevel.m_HorseMarkers) {
+        StaticObject* o = CreateObject(STATIC_KIND_HORSE_MARKER,
+                                       Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]), identity);
+        if (o == nullptr)
+            continue;
+        o->m_MarkerValue = ToFixed(r.m_Value);
+        o->m_MarkerCount = r.m_HorseCount;
+        o->m_MarkerType = r.m_MarkerType;
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeHorseMarkers();
+
+    for (const AIMarkerRecord& r : gLevel.m_AIMarkers) {
+        StaticObject* o = CreateObject(STATIC_KIND_AI_MARKER,
+                                       Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]), identity);
+        if (o == nullptr)
+            continue;
+        o->m_AIMarkerWeight = r.m_Weight;
+        o->m_MarkerValue = ToFixed(r.m_Value);
+        Name(o, r.m_NameIndex);
+    }
+    gLevel.FreeAIMarkers();
+
+    gStaticObjectIndex.Finish();
+    sInitialised = 1;
+}
+
+void StaticObjectManager::Shutdown()
+{
+    for (uint32_t i = 0; i < sCapacity; ++i)
+        if (sActiveNode[i] != nullptr)
+            sPool[i].Shutdown();
+    FreePool();
+    gStaticObjectIndex.Clear();
+    sInitialised = 0;
+}
+
+void StaticObjectManager::Destroy()
+{
+    Shutdown();
+    for (int32_t k = 0; k < STATIC_KIND_COUNT; ++k) {
+        ObjectModel::Release(sSharedModels[k]);
+        sSharedModels[k] = nullptr;
+        sSharedTried[k] = false;
+    }
+}
+
+int32_t StaticObjectManager::IsInitialised()
+{
+    return sInitialised;
+}
+
+void StaticObjectManager::Update(uint32_t now)
+{
+    sStepTime = now;
+    Z_List<StaticObject*>::Node* node = sActive.GetHead();
+    while (node != nullptr) {
+        Z_List<StaticObject*>::Node* next = node->Next();
+        StaticObject* object = node->Data();
+        object->UpdateTurn(now);
+        if (object->IsDestroyed()) {
+            const uint32_t index = object->GetPoolIndex();
+            object->Shutdown();
+            sActive.RemoveNode(node);
+            sActiveNode[index] = nullptr;
+            sFree.AddTail(object);
+        }
+        node = next;
+    }
+}
+
+void StaticObjectManager::UpdateFrame(uint32_t now)
+{
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
+    if (inView == nullptr)
+        return;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next())
+        static_cast<StaticObject*>(n->Data())->UpdateFrame(now);
+}
+
+void StaticObjectManager::Draw(uint32_t now)
+{
+    sDrawn = 0;
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
+    if (inView == nullptr)
+        return;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
+        StaticObject* object = static_cast<StaticObject*>(n->Data());
+        object->TurnBackFade(now);
+        if (object->m_pVisual == nullptr || object->m_pKindRow == nullptr)
+            continue;
+        if (object->m_pKindRow->c26 != 0)
+            sLate.AddTail(object);
+        else if (object->m_Alpha != 1.0f || object->m_pOldModel != nullptr)
+            sBlended.AddTail(object);
+        else
+            ++sDrawn;
+    }
+}
+
+void StaticObjectManager::DrawLate()
+{
+    if (sLate.IsEmpty())
+        return;
+    sDrawn += sLate.GetCount();
+    sLate.RemoveAll();
+}
+
+void StaticObjectManager::DrawBlended()
+{
+    if (sBlended.IsEmpty())
+        return;
+    sDrawn += sBlended.GetCount();
+    sBlended.RemoveAll();
+}
+
+uint32_t StaticObjectManager::GetLateCount() { return sLate.GetCount(); }
+uint32_t StaticObjectManager::GetBlendedCount() { return sBlended.GetCount(); }
+uint32_t StaticObjectManager::GetDrawnCount() { return sDrawn; }
+
+void StaticObjectManager::SetDetailLevel(int32_t level)
+{
+    for (Z_List<StaticObject*>::Node* n = sActive.GetHead(); n != nullptr; n = n->Next())
+        if (n->Data()->m_pModel != nullptr)
+            n->Data()->m_pModel->SetVariant(level);
+}
+
+StaticObject* StaticObjectManager::GetObject(uint32_t index)
+{
+    return &sPool[index];
+}
+
+uint32_t StaticObjectManager::GetCapacity()
+{
+    return sCapacity;
+}
+
+uint32_t StaticObjectManager::GetActiveCount()
+{
+    return sActive.GetCount();
+}
+
+ObjectModel* StaticObjectManager::GetSharedModel(int32_t kind)
+{
+    if (kind < 0 || kind >= STATIC_KIND_COUNT)
+        return nullptr;
+    if (sSharedModels[kind] != nullptr || sSharedTried[kind])
+        return sSharedModels[kind];
+    const DatStaticObjectsRow* row = gDatLoader.GetStaticObjects(kind);
+    const int32_t id = static_cast<int32_t>(row->c2);
+    if (row->c10 == 0 || id < 0 || id >= kModelRows)
+        return nullptr;
+    // A model that fails to load answers none, now and later.
+    sSharedTried[kind] = true;
+    sSharedModels[kind] = ObjectModel::Load(id);
+    if (sSharedModels[kind] != nullptr)
+        sSharedModels[kind]->Start(gGameClock.GetGameTime());
+    return sSharedModels[kind];
+}
+
+namespace {
+struct FindAtQuery {
+    StaticObject* found;
+};
+int32_t FindAtCallback(uint32_t index, void* user)
+{
+    FindAtQuery* q = static_cast<FindAtQuery*>(user);
+    StaticObject* o = GetPooledStaticObject(index);
+    if (q->found == nullptr && o != nullptr && !o->IsDestroyed())
+        q->found = o;
+    return 1;
+}
+}  // namespace
+
+StaticObject* StaticObjectManager::FindAt(float x, float y)
+{
+    FindAtQuery q{nullptr};
+    gStaticObjectIndex.QueryPoint(&FindAtCallback, &q, x, y);
+    return q.found;
+}
+
+StaticObject* StaticObjectManager::PickBySegment(const Z_Vector& start, const Z_Vector& end, int32_t useBounds)
+{
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
+    if (inView == nullptr)
+        return nullptr;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
+        StaticObject* o = static_cast<StaticObject*>(n->Data());
+        Z_OrientedBox box;
+        box.Clear();
+        box.m_Centre = o->m_Position;
+        box.m_HalfExtents = useBounds ? o->m_BoxHalfExtents : o->m_FootprintHalfExtents;
+        Z_Vector hit;
+        if (box.IntersectSegment(start, end, hit))
+            return o;
+    }
+    return nullptr;
+}
+
+StaticObject* StaticObjectManager::GetFirst(Z_List<StaticObject*>::Node** node)
+{
+    return sActive.First(node);
+}
+
+StaticObject* StaticObjectManager::GetNext(Z_List<StaticObject*>::Node** node)
+{
+    return sActive.Next(node);
+}
+
+void StaticObjectManager::SetTreeFade(int32_t on) { sTreeFade = on != 0 ? 1 : 0; }
+int32_t StaticObjectManager::IsTreeFadeOn() { return sTreeFade; }
+void StaticObjectManager::SetObjectDetail(int32_t value) { sDetail = value; }
+int32_t StaticObjectManager::GetObjectDetail() { return sDetail; }
+uint32_t StaticObjectManager::GetStepTime() { return sStepTime; }
