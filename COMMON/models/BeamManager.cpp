@@ -297,7 +297,7 @@ BeamSegment* RunEnd(BeamSegment* s, bool breakAtKeys)
     return last;
 }
 
-Z_Vector Cross(const Z_Vector& a, const Z_Vector& b)
+Z_Vector BeamCross(const Z_Vector& a, const Z_Vector& b)
 {
     Z_Vector c;
     c.Cross(a, b);
@@ -324,7 +324,7 @@ void BeamManager::AppendRibbon(BeamSegment* head, const Z_Vector& eye)
     auto sideOf = [&](const Z_Vector& newer, const Z_Vector& older) {
         Z_Vector direction = newer - older;
         direction.Normalize();
-        Z_Vector side = Cross(direction, eye - (newer + older) * 0.5f);
+        Z_Vector side = BeamCross(direction, eye - (newer + older) * 0.5f);
         side.Normalize();
         return side;
     };
@@ -350,7 +350,7 @@ void BeamManager::AppendRibbon(BeamSegment* head, const Z_Vector& eye)
             const BeamVertex& vb = m_Vertices[t[1]];
             const BeamVertex& vc = m_Vertices[t[2]];
             const Z_Vector a(va.x, va.y, va.z), b(vb.x, vb.y, vb.z), c(vc.x, vc.y, vc.z);
-            const bool facing = Cross(b - a, c - a).Dot(eye - (a + b + c) * (1.0f / 3.0f)) >= 0.0f;
+            const bool facing = BeamCross(b - a, c - a).Dot(eye - (a + b + c) * (1.0f / 3.0f)) >= 0.0f;
             m_Indices[m_IndexCount++] = t[0];
             m_Indices[m_IndexCount++] = facing ? t[1] : t[2];
             m_Indices[m_IndexCount++] = facing ? t[2] : t[1];
@@ -368,9 +368,9 @@ void BeamManager::AppendTube(BeamSegment* head)
         return;
     Z_Vector ring[64];
     auto putRing = [&](const Z_Vector& centre, const Z_Vector& direction, const BeamKey& key, float multiplier) {
-        Z_Vector first = Cross(direction, Z_Vector(0.0f, 0.0f, 1.0f));
+        Z_Vector first = BeamCross(direction, Z_Vector(0.0f, 0.0f, 1.0f));
         if (first.LengthSquared() < 1e-12f)
-            first = Cross(direction, Z_Vector(1.0f, 0.0f, 0.0f));
+            first = BeamCross(direction, Z_Vector(1.0f, 0.0f, 0.0f));
         first.Normalize();
         const uint32_t colour = PackColor(key, multiplier);
         for (uint32_t i = 0; i < sides; ++i) {

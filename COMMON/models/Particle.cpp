@@ -57,16 +57,16 @@ namespace {
 ParticleCollisionCallback sCollision = nullptr;
 void* sCollisionUser = nullptr;
 
-constexpr float kDegrees = 180.0f / 3.14159265358979f;
-constexpr float kRadians = 3.14159265358979f / 180.0f;
+constexpr float kParticleDegrees = 180.0f / 3.14159265358979f;
+constexpr float kParticleRadians = 3.14159265358979f / 180.0f;
 
-Z_Vector Turned(const Z_Quaternion& q, Z_Vector v)
+Z_Vector ParticleTurned(const Z_Quaternion& q, Z_Vector v)
 {
     q.Rotate(v);
     return v;
 }
 
-Z_Vector TurnedBack(const Z_Quaternion& q, Z_Vector v)
+Z_Vector ParticleTurnedBack(const Z_Quaternion& q, Z_Vector v)
 {
     Z_Quaternion inverse = q;
     inverse.Conjugate();
@@ -74,23 +74,23 @@ Z_Vector TurnedBack(const Z_Quaternion& q, Z_Vector v)
     return v;
 }
 
-Z_Vector Cross(const Z_Vector& a, const Z_Vector& b)
+Z_Vector ParticleCross(const Z_Vector& a, const Z_Vector& b)
 {
     Z_Vector c;
     c.Cross(a, b);
     return c;
 }
 
-Z_Vector Normalized(Z_Vector v)
+Z_Vector ParticleNormalized(Z_Vector v)
 {
     v.Normalize();
     return v;
 }
 
 // Degrees between (0, 1, 0) and the flat unit direction; negative towards +x.
-float Heading(const Z_Vector& d)
+float ParticleHeading(const Z_Vector& d)
 {
-    const float angle = std::acos(std::clamp(d.y, -1.0f, 1.0f)) * kDegrees;
+    const float angle = std::acos(std::clamp(d.y, -1.0f, 1.0f)) * kParticleDegrees;
     return d.x > 0.0f ? -angle : angle;
 }
 
@@ -114,26 +114,26 @@ uint32_t Particle::WriteVertices(ParticleVertex* out, const Z_Matrix& billboard,
         d.Normalize();
         if (flip)
             d = d * -1.0f;
-        Z_Vector x = Cross(d, eye - position);
+        Z_Vector x = ParticleCross(d, eye - position);
         if (x.LengthSquared() < 1e-12f)
-            x = Cross(d, std::fabs(d.z) < 0.9f ? Z_Vector(0, 0, 1) : Z_Vector(1, 0, 0));
-        side = Normalized(x);
+            x = ParticleCross(d, std::fabs(d.z) < 0.9f ? Z_Vector(0, 0, 1) : Z_Vector(1, 0, 0));
+        side = ParticleNormalized(x);
         up = d;
     };
 
     if (onSurface || (facing >= 8 && facing <= 12)) {
-        const Z_Vector n = Normalized(normal);
-        Z_Vector y = Cross(n, Z_Vector(1.0f, 0.0f, 0.0f));
+        const Z_Vector n = ParticleNormalized(normal);
+        Z_Vector y = ParticleCross(n, Z_Vector(1.0f, 0.0f, 0.0f));
         if (y.LengthSquared() < 1e-12f)
-            y = Cross(n, Z_Vector(0.0f, 1.0f, 0.0f));
+            y = ParticleCross(n, Z_Vector(0.0f, 1.0f, 0.0f));
         y.Normalize();
-        const Z_Vector x = Cross(y, n);
-        const float c = std::cos(angle * kRadians), s = std::sin(angle * kRadians);
+        const Z_Vector x = ParticleCross(y, n);
+        const float c = std::cos(angle * kParticleRadians), s = std::sin(angle * kParticleRadians);
         side = x * c + y * s;
         up = y * c - x * s;
     } else if (facing == 1) {
         Z_Vector d = velocity.LengthSquared() > 0.0f ? velocity : lastVelocity;
-        axial(local ? Turned(emitterRotation, d) : d);
+        axial(local ? ParticleTurned(emitterRotation, d) : d);
     } else if (facing == 2 && local) {
         const Z_Matrix m(emitterRotation);
         axial(Z_Vector(m.m[1], m.m[5], m.m[9]));
@@ -145,7 +145,7 @@ uint32_t Particle::WriteVertices(ParticleVertex* out, const Z_Matrix& billboard,
         if (angle != 0.0f) {
             if (triangle)
                 origin += Z_Vector(-width / 4, -height / 4, 0.0f);
-            const float radians = angle * kRadians;
+            const float radians = angle * kParticleRadians;
             const float c = Z_CosF(radians), s = Z_SinF(radians);
             const Z_Vector turnedSide = side * c + up * s;
             up = up * c - side * s;
@@ -258,7 +258,7 @@ bool Particle::ChangeType(uint32_t key)
     if (type->m_StopOnChange)
         velocity = Z_Vector();
     if (type->m_Block.localSpace && !next->m_Block.localSpace)
-        position = Turned(emitterRotation, localOffset) + emitterPosition;
+        position = ParticleTurned(emitterRotation, localOffset) + emitterPosition;
     const bool keepTurn = !type->m_NewRotationOnChange;
     const float keptAngle = angle, keptSpin = spin;
     Init(next);
@@ -344,13 +344,13 @@ void Particle::Update(float dt)
         pull += kWind * dt;
     if (stuck) {
         if (local)
-            position = Turned(emitterRotation, localOffset);
+            position = ParticleTurned(emitterRotation, localOffset);
     } else if (local) {
         Z_Vector a = pull + Z_Vector(b.acceleration[0], b.acceleration[1], b.acceleration[2]) * dt;
-        velocity += TurnedBack(emitterRotation, a);
+        velocity += ParticleTurnedBack(emitterRotation, a);
         velocity += attraction * dt;
         localOffset += velocity * dt;
-        position = Turned(emitterRotation, localOffset);
+        position = ParticleTurned(emitterRotation, localOffset);
     } else {
         velocity += pull;
         velocity += Z_Vector(b.acceleration[0], b.acceleration[1], b.acceleration[2]) * dt;
@@ -364,10 +364,10 @@ void Particle::Update(float dt)
         strength = attractionStart + (attractionEnd - attractionStart) * (attractionHoldTime - remaining) /
                                          attractionHoldTime;
     if (local) {
-        attraction = Normalized(localOffset * -1.0f) * strength;
+        attraction = ParticleNormalized(localOffset * -1.0f) * strength;
         position += emitterPosition;
     } else if (strength != 0.0f) {
-        attraction = Normalized(emitterPosition - position) * strength;
+        attraction = ParticleNormalized(emitterPosition - position) * strength;
     } else {
         attraction = Z_Vector();
     }
@@ -395,7 +395,7 @@ void Particle::Update(float dt)
         d.z = 0.0f;
         if (d.LengthSquared() > 0.0f) {
             d.Normalize();
-            angle = Heading(d);
+            angle = ParticleHeading(d);
             if (type->m_Block2.flip)
                 angle += angle > 180.0f ? -180.0f : 180.0f;
         }
@@ -410,7 +410,7 @@ void Particle::PlaceAt(const Z_Vector& world)
 {
     position = world;
     if (type && type->m_Block.localSpace)
-        localOffset = TurnedBack(emitterRotation, world - emitterPosition);
+        localOffset = ParticleTurnedBack(emitterRotation, world - emitterPosition);
 }
 
 void Particle::Collide(float dt, const Z_Vector& pull, bool dying)
@@ -458,12 +458,12 @@ void Particle::Collide(float dt, const Z_Vector& pull, bool dying)
             }
         f = std::clamp(f, 0.0f, 1.0f);
         const Z_Vector after = pull * (1.0f - f);
-        velocity -= local ? TurnedBack(emitterRotation, after) : after;
-        Z_Vector n = local ? TurnedBack(emitterRotation, surface) : surface;
+        velocity -= local ? ParticleTurnedBack(emitterRotation, after) : after;
+        Z_Vector n = local ? ParticleTurnedBack(emitterRotation, surface) : surface;
         velocity = (velocity - n * (2.0f * velocity.Dot(n))) * b.bounce;
         spin *= b.bounce;
         const Z_Vector on = velocity * ((1.0f - f) * dt);
-        PlaceAt(hit + (local ? Turned(emitterRotation, on) : on));
+        PlaceAt(hit + (local ? ParticleTurned(emitterRotation, on) : on));
         break;
     }
     case 3:

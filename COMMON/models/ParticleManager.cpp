@@ -8,10 +8,9 @@
 
 ParticleManager::ParticleManager() : m_PoolSize(kDefaultPoolSize) {}
 
-ParticleManager::~ParticleManager()
-{
-    Clear();
-}
+// Owners may already be gone when the manager is destroyed: their variables
+// are not touched.
+ParticleManager::~ParticleManager() = default;
 
 void ParticleManager::ClearSlot(ParticleSystem* system)
 {

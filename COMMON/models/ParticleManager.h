@@ -24,6 +24,7 @@ public:
     static constexpr int32_t kDefaultDetailLevel = 256;
 
     ParticleManager();
+    // Frees the pool without touching the owners' variables.
     ~ParticleManager();
     ParticleManager(const ParticleManager&) = delete;
     ParticleManager& operator=(const ParticleManager&) = delete;

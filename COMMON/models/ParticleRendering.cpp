@@ -18,7 +18,7 @@ Z_RastHandle sBuffer = nullptr;
 Z_RastHandle sMaterial = nullptr;
 uint16_t sIndices[PARTICLE_BATCH_MAX * 6];
 
-uint32_t TextureOf(const Particle* p)
+uint32_t DrawnTextureOf(const Particle* p)
 {
     if (p->animator.GetRecord())
         return p->animator.GetTexture();
@@ -93,7 +93,7 @@ void DrawParticles()
     };
 
     if (lock()) {
-        uint32_t texture = TextureOf(list[0]);
+        uint32_t texture = DrawnTextureOf(list[0]);
         uint32_t source = list[0]->sourceBlend, dest = list[0]->destBlend;
         material->SetTexture(texture);
         RastSetMaterial(material);
@@ -104,7 +104,7 @@ void DrawParticles()
                 if (!lock())
                     break;
             }
-            const uint32_t t = TextureOf(p);
+            const uint32_t t = DrawnTextureOf(p);
             if (t != texture) {
                 if (inBatch > 0) {
                     draw();
