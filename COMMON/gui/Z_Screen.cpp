@@ -166,8 +166,17 @@ int Z_Screen::InitRenderer()
     return (sScreenVertexBuffer != nullptr && sScreenMaterial != nullptr) ? 1 : 0;
 }
 
+ModelSystem& Z_Screen::GetModelSystem()
+{
+    static ModelSystem system;
+    return system;
+}
+
 int Z_Screen::InitSystem(const Z_String& modelsFolder)
 {
+    // The interface's models draw their animation choices from streams of
+    // their own, never from the simulation's.
+    static Z_Random guiRandomA, guiRandomB;
     if (!InitRenderer())
         return 0;
     std::error_code error;
@@ -176,7 +185,7 @@ int Z_Screen::InitSystem(const Z_String& modelsFolder)
         return 0;
     if (!std::filesystem::exists(host, error) && !std::filesystem::create_directories(host, error))
         return 0;
-    return 1;
+    return GetModelSystem().Init(&guiRandomA, &guiRandomB, modelsFolder, 0);
 }
 
 void Z_Screen::ShutdownSystem()
@@ -186,6 +195,7 @@ void Z_Screen::ShutdownSystem()
         RasterizerReleaseVertexBuffer(sScreenVertexBuffer);
     sScreenVertexBuffer = nullptr;
     sScreenMaterial = nullptr;
+    GetModelSystem().Shutdown();
     GetAnimationCache().ReleaseAll();
 }
 
@@ -350,6 +360,53 @@ void Z_Screen::Clear()
     m_HoverTakesFocus = 0;
     m_Callbacks = Z_ScreenCallbacks();
     ReleaseResources();
+}
+
+void Z_Screen::CopyFrom(const Z_Screen& other)
+{
+    if (&other == this)
+        return;
+    Clear();
+    m_Name = other.m_Name;
+    m_UseCount = other.m_UseCount;
+    m_HighlightsOn = other.m_HighlightsOn;
+    m_TooltipsOn = other.m_TooltipsOn;
+    m_ResourceTag = other.m_ResourceTag;
+    // Each copy holds its own use of the table and of the images.
+    if (other.m_OwnedTable) {
+        m_OwnedTable = Z_LoadTextTable(other.m_OwnedTable->m_Name);
+        m_TextTable = m_OwnedTable;
+    } else {
+        m_TextTable = other.m_TextTable;
+    }
+    for (void* a : other.m_Animations)
+        if (const UVAnimation* record = GetAnimationCache().Get(a))
+            if (void* again = UVAnimation::Load(GetAnimationCache(), record->GetName()))
+                m_Animations.push_back(again);
+    for (const Z_Picture& c : other.m_Pictures)
+        AddTo(m_Pictures, c);
+    for (const Z_Button& c : other.m_Buttons)
+        AddTo(m_Buttons, c);
+    for (const Z_Label& c : other.m_Labels)
+        AddTo(m_Labels, c);
+    for (const Z_ProgressBar& c : other.m_ProgressBars)
+        AddTo(m_ProgressBars, c);
+    for (const Z_RecordControl& c : other.m_Records) {
+        Z_RecordControl copy(c);
+        copy.m_System = nullptr;
+        AddTo(m_Records, copy);
+    }
+    for (Z_Control* c : m_Controls)
+        c->m_Flags &= ~(ZCF_VISIBLE | ZCF_ACTIVE | ZCF_FOCUSED);
+    m_Tooltips = other.m_Tooltips;
+    for (Z_Tooltip& t : m_Tooltips) {
+        t.m_Hovered = nullptr;
+        t.UpdateLayout();
+    }
+    // The pool is made when the copy starts its first effect.
+    if (other.m_Particles.GetPoolSize() != 0)
+        m_Particles.CopySettings(other.m_Particles);
+    LinkByName();
 }
 
 // --- Controls --------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "gui/Z_ProgressBar.h"
 #include "gui/Z_RecordControl.h"
 #include "gui/Z_Tooltip.h"
+#include "models/ModelSystem.h"
 #include "models/ParticleManager.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
@@ -134,9 +135,12 @@ public:
     // layout (counted).
     static void InvalidateCachedResources();
     static uint32_t GetInvalidationCount();
-    // The vertex buffer and material the screens draw with; 0 when either is
-    // missing. Then creates the interface model folder when it does not exist.
+    // The vertex buffer and material the screens draw with, the interface
+    // model folder (created when it does not exist) and the interface's own
+    // model system on it; 0 when a step fails.
     static int InitSystem(const Z_String& modelsFolder);
+    // The model system of the interface's 3-D controls.
+    static ModelSystem& GetModelSystem();
     static int InitRenderer();
     static void ShutdownSystem();
     // The cache screen images are loaded through.
@@ -254,6 +258,11 @@ public:
     // Empties the screen: controls, tooltips, lists, focus, hover, tooltip,
     // text table and callbacks.
     void Clear();
+    // Clears, then copies the other screen: name, use count, switches, text
+    // table, tag, every control and tooltip and the particle settings; the
+    // control list is rebuilt pool by pool and names are linked again.
+    // Nothing is shown or active in the copy.
+    void CopyFrom(const Z_Screen& other);
 
     Z_Control* GetFocus() const { return m_Focus; }
     Z_Control* GetHover() const { return m_Hover; }

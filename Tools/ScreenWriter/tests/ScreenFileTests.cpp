@@ -248,4 +248,31 @@ TEST_F(ScreenFileTest, EffectViewsStartAndStopTheirSystems)
     Z_Screen::ReleaseAll();  // the manager clears the view's system on the way
 }
 
+// A copy has every control and tooltip of its own, its own links, and
+// survives the original.
+TEST_F(ScreenFileTest, CopyIsIndependentOfTheOriginal)
+{
+    const std::string texts = TextTable("menu", "100 Play\n101 Orvane\n200 Start a game\n");
+    const Z_ScreenHandle h = LoadScreen(EveryKind(FontName(), texts));
+    Z_Screen copy;
+    {
+        Z_Screen* s = Z_Screen::FromHandle(h);
+        OpenAll(s);
+        copy.CopyFrom(*s);
+        Z_Screen::Release(h);
+    }
+    EXPECT_EQ(copy.GetControls().size(), 15u);
+    EXPECT_EQ(copy.GetElementCount(), 3u);
+    EXPECT_TRUE(copy.GetDrawList2D().empty());
+    auto* caption = static_cast<Z_RecordControl*>(copy.FindControl(20));
+    EXPECT_EQ(caption->GetFollowed(), copy.FindControl(19));
+    Z_String text;
+    EXPECT_TRUE(copy.GetText(101, text));
+    EXPECT_EQ(static_cast<Z_Button*>(copy.FindControl(10))->GetText().GetUtf8(), "Play");
+    OpenAll(&copy);
+    copy.UpdateHover(0.2f, 0.15f, 0);
+    copy.UpdateAndDraw(1000);
+    EXPECT_EQ(copy.GetHover(), copy.FindControl(10));
+}
+
 }  // namespace
