@@ -138,6 +138,9 @@ int32_t FogOfWar::Init(SightOffsetTable* table)
     }
     s.m_Current.assign(s.m_CellCount, 0);
     s.m_Work.assign(s.m_CellCount, 0);
+    s.m_Heights.resize(s.m_CellCount);
+    for (uint32_t c = 0; c < s.m_CellCount; ++c)
+        s.m_Heights[c] = terrain->GetVertices()[c].m_Height;
     // A table built for another map would send the map offsets astray.
     if (!table->IsBuilt() || table->GetStride() != s.m_CellsAcross || table->GetRows() != s.m_CellsDown)
         table->Build(s.m_CellsAcross, s.m_CellsDown);
@@ -166,6 +169,7 @@ void FogOfWar::Free()
     }
     std::vector<uint8_t>().swap(s.m_Current);
     std::vector<uint8_t>().swap(s.m_Work);
+    std::vector<float>().swap(s.m_Heights);
     s.m_Viewers.clear();
     s.m_pTable = nullptr;
     s.m_pTerrain = nullptr;
@@ -282,15 +286,23 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
     const SightOffsetTable::Entry* entries = table->GetEntries();
     const uint32_t end = table->GetRingEnd(cells);
     float* slopes = table->GetSlopes();
-    const std::vector<TerrainVertex>& verts = t->GetVertices();
+    const float* heights = s.m_Heights.data();
+    const Z_BitArray& markArray = t->GetMarks();
+    const uint32_t* marks = markArray.GetWords();
+    const uint32_t markBits = marks != nullptr ? markArray.GetBitCount() : 0u;
+    // When the whole square of the reach lies on the map no entry needs the
+    // edge test.
+    const int32_t reach = cells < 0 ? 0 : cells;
+    const bool inside = static_cast<int32_t>(vi) >= reach && static_cast<int32_t>(vj) >= reach &&
+                        vi + static_cast<uint32_t>(reach) <= W && vj + static_cast<uint32_t>(reach) <= H;
     for (uint32_t k = 0; k < end; ++k) {
         const SightOffsetTable::Entry& e = entries[k];
         const float tx = vx + e.m_X, ty = vy + e.m_Y;
-        if (tx < 0.0f || tx > maxX || ty < 0.0f || ty > maxY)
+        if (!inside && (tx < 0.0f || tx > maxX || ty < 0.0f || ty > maxY))
             continue;
         const uint32_t cell = static_cast<uint32_t>(static_cast<int32_t>(v) + e.m_MapOffset);
-        float h = verts[cell].m_Height;
-        if (raiseMarked && t->IsVertexMarked(cell))
+        float h = heights[cell];
+        if (raiseMarked && cell < markBits && ((marks[cell >> 5] >> (cell & 31u)) & 1u))
             h += 10.0f;
         const float ddx = tx - p.x, ddy = ty - p.y;
         float d2 = ddx * ddx + ddy * ddy;
@@ -298,19 +310,20 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
         if (!(d2 > 0.0f))
             d2 = FLT_MIN;
         const float dh = h - eye;
+        const float dt = dh + 1.0f;
         const float low = dh * std::fabs(dh) / d2;
+        const float top = dt * std::fabs(dt) / d2;
         float slope = s1 > s2 ? s1 : s2;
         if (low > slope)
             slope = low;
         slopes[e.m_Grid] = slope;
         // An entry beyond the radius still passes its slope on, so that what
-        // lies behind it never reads a slope left by an earlier viewer.
-        if (d2 > r2)
-            continue;
-        const float dt = dh + 1.0f;
-        const float top = dt * std::fabs(dt) / d2;
-        if (top >= s1 || top >= s2)
-            SetBit(bitmap, cell);
+        // lies behind it never reads a slope left by an earlier viewer. The
+        // target is seen when its top clears either parent's slope; the bit
+        // is set without a branch (the outcome changes from cell to cell).
+        const float least = s1 < s2 ? s1 : s2;
+        const uint32_t seen = static_cast<uint32_t>(d2 <= r2) & static_cast<uint32_t>(top >= least);
+        bitmap[cell >> 5] |= seen << (cell & 31u);
     }
 }
 

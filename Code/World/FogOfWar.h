@@ -154,6 +154,8 @@ public:
     static int32_t SmoothedFogByte(uint32_t cell, int32_t player, int32_t rate);
     // The next stored fog byte from a stored byte (0 = not drawn) and a target.
     static int32_t SmoothStep(int32_t stored, int32_t target, int32_t rate);
+    // Every player's visible map from the own-sight maps (the end of Update).
+    static void ShareVision();
     static int32_t GetNextPlayer() { return s.m_NextPlayer; }
     // How often each player's own sight was recomputed since Init.
     static uint32_t GetRecomputeCount(int32_t player);
@@ -165,7 +167,6 @@ private:
     static void RecomputeBuildingSight(int32_t player);
     static void RecomputeUnitSight(int32_t player);
     static void RecomputePlayer(int32_t player);
-    static void ShareVision();
     static int32_t CornerVisible(const uint32_t* map, uint32_t c, uint32_t r);
     static float Bilinear(float x, float y, const float corners[4], float fx, float fy);
 
@@ -187,6 +188,7 @@ private:
         int32_t m_Sharing[kPlayers][kPlayers] = {};
         SightOffsetTable* m_pTable = nullptr;
         const Terrain* m_pTerrain = nullptr;
+        std::vector<float> m_Heights;  // vertex heights (they never change in a game)
         struct Viewer {
             Unit* m_pUnit;
             uint16_t m_Handle;

@@ -172,6 +172,7 @@ public:
 
     void ResizeMarks();
     bool IsVertexMarked(uint32_t index) const { return m_Marks.IsSet(index); }
+    const Z_BitArray& GetMarks() const { return m_Marks; }
     void MarkVertex(uint32_t index) { m_Marks.Set(index); }
     void UnmarkVertex(uint32_t index) { m_Marks.Clear(index); }
     // Every static object of the level's pool marks its vertices (game
