@@ -351,6 +351,14 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     }
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
+    // A mission script that was asked for and did not load stops the run.
+    std::string scriptError;
+    if (started && m_HasScript && BattleScriptManager::GetLoadedCount() == 0) {
+        scriptError = BattleScriptManager::GetLastError().GetUtf8();
+        if (scriptError.empty())
+            scriptError = "the mission script " + options.scriptName + " did not start";
+        started = false;
+    }
     if (!started) {
         EndLevel();
         gGameApp.SetState(APP_STATE_NONE);
@@ -358,7 +366,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
         if (error)
-            *error = "the game did not start";
+            *error = scriptError.empty() ? "the game did not start" : scriptError;
         return false;
     }
     // The harness checks its own turns as a multiplayer game would.

@@ -294,6 +294,11 @@ TEST(LevelStartTest, TheLevelStartsItsMissionScriptWhoseSetupWaitEndsOnTheRightT
     EXPECT_EQ(BattleScriptManager::GetLoadedCount(), 0u);
     EXPECT_EQ(BattleScriptManager::GetCampaignGlobal(TEST_CAMPAIGN_ABORT), aborts + 1);
     EXPECT_EQ(BattleScriptScheduler::GetParkedCount(), 0u);
+
+    // A script the Scripts folder does not hold stops the start with the reason.
+    o.scriptName = "Nowhere.kdk";
+    EXPECT_FALSE(g.Start(o, {}, &error));
+    EXPECT_NE(error.find("Nowhere_Demo.DLL\" does not exist"), std::string::npos) << error;
     Z_SetCurrentDirectory(before);
     Z_RefreshStartupDirectory();
 }
