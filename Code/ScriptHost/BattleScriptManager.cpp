@@ -57,10 +57,12 @@ struct ManagerState {
     int32_t scriptValues[10] = {};
 };
 
+// Never destroyed: fibers and plug-ins may outlive the program's static
+// objects, and what they hold stays reachable until the process ends.
 ManagerState& M()
 {
-    static ManagerState state;
-    return state;
+    static ManagerState* state = new ManagerState;
+    return *state;
 }
 
 void Refuse(const Z_String& name, const std::string& why)

@@ -54,10 +54,12 @@ struct SchedulerState {
     uint32_t nextSerial = 1;
 };
 
+// Never destroyed: fibers and plug-ins may outlive the program's static
+// objects, and what they hold stays reachable until the process ends.
 SchedulerState& S()
 {
-    static SchedulerState state;
-    return state;
+    static SchedulerState* state = new SchedulerState;
+    return *state;
 }
 
 void ScriptThreadMain(void* arg)
