@@ -24,6 +24,7 @@ struct SessionNode {
     uint32_t holdAt = NET_TURN_NONE;  // send no turn after this one
     uint32_t giveUpAfterMs = 0;       // the game's lag monitor, shortened
     uint32_t badData = 0;
+    bool mute = false;  // sends no turn data
 
     static void OnEvent(uint32_t code, uint32_t value, void* user)
     {
@@ -64,7 +65,7 @@ struct SessionNode {
         if (!session.IsActive())
             return;
         const uint8_t local = static_cast<uint8_t>(session.GetLocalPlayerId());
-        while ((holdAt == NET_TURN_NONE || session.GetSentNetTurn() != holdAt) &&
+        while (!mute && (holdAt == NET_TURN_NONE || session.GetSentNetTurn() != holdAt) &&
                (session.GetSentNetTurn() == NET_TURN_NONE ||
                 SessionPTP::TurnBefore(session.GetSentNetTurn(), session.GetNetTurn() + 2))) {
             uint8_t data[5];
@@ -319,6 +320,63 @@ TEST_F(SessionPTPTest, AMissingPlayerIsVotedOutItsDataRelayedAndPlayGoesOn)
     ExpectSameTurns(h, j1);
     EXPECT_EQ(h.handed[resumed + 50], 3u);
     EXPECT_TRUE(h.Saw(SESSION_EVENT_LAG_ENDED, 0));
+}
+
+TEST_F(SessionPTPTest, ASendRefusedHalfWayIsRetriedOnlyToThePlayersThatMissedIt)
+{
+    std::vector<std::unique_ptr<SessionNode>> nodes;
+    Mesh(nodes, 3);
+    SessionNode& h = *nodes[0];
+    SessionNode& j1 = *nodes[1];
+    SessionNode& j2 = *nodes[2];
+    // Player 2 stops acknowledging: the host's sends to it back up until the
+    // transport refuses one, after players 0 and 1 already took that turn.
+    j2.alive = false;
+    uint32_t refused = 0;
+    for (int i = 0; i < 120; ++i) {
+        uint8_t data[5];
+        data[0] = 0;
+        Z_WriteLE32(data + 1, SessionPTP::NextTurn(h.session.GetSentNetTurn()));
+        const SessionGatherPiece piece{data, sizeof data};
+        refused += h.session.SendToAll(&piece, 1) ? 0u : 1u;
+        h.session.Update(true);
+        j1.session.Update(true);
+        PlatTime_FakeAdvance(1);
+    }
+    ASSERT_GT(refused, 0u);
+    j2.alive = true;
+    const uint32_t target = h.session.GetSentNetTurn();
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 20000, [&] {
+        for (auto& n : nodes)
+            if (!SessionPTP::TurnBefore(target, n->session.GetNetTurn()))
+                return false;
+        return true;
+    }));
+    // Every player got each of the host's turns once, in its place.
+    ExpectSameTurns(h, j1);
+    ExpectSameTurns(h, j2);
+}
+
+TEST_F(SessionPTPTest, TurnDataBeforeTheEntryNoticeCountsFromTheEntryTurn)
+{
+    std::vector<std::unique_ptr<SessionNode>> nodes;
+    Mesh(nodes, 2);
+    SessionNode& h = *nodes[0];
+    SessionNode& j1 = *nodes[1];
+    SessionNode j2;
+    ASSERT_TRUE(j2.Create());
+    j2.mute = true;
+    std::vector<SessionNode*> all{&h, &j1, &j2};
+    ASSERT_TRUE(j2.session.Join(h.Address(), h.session.GetSessionId(), "late", 4));
+    ASSERT_TRUE(PumpUntil(all, 10000, [&] { return j1.session.GetPeerState(2) == PEER_JOINING; }));
+    // Player 2's first block overtakes the host's notice of its entry turn.
+    j1.alive = false;
+    const uint8_t early[6] = {SESSION_MSG_TURN_DATA, 2, 0, 0, 0, 0};
+    j1.session.InjectPayload(2, early, sizeof early);
+    j1.alive = true;
+    ASSERT_TRUE(PumpUntil(all, 10000, [&] { return j1.session.GetPeerState(2) == PEER_ACTIVE; }));
+    EXPECT_EQ(j1.session.GetPlayerTurn(2), j1.session.GetJoinTurn(2));
+    EXPECT_EQ(j1.session.GetJoinTurn(2), h.session.GetJoinTurn(2));
 }
 
 TEST_F(SessionPTPTest, TwoPlayersAloneNeverVoteOneOut)
