@@ -1,6 +1,7 @@
 #include "models/ParticleSystem.h"
 
 #include "models/Z_ModelBytes.h"
+#include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
 
@@ -47,6 +48,7 @@ void ParticleSystem::ReturnParticle(uint32_t index)
 namespace {
 ParticleSystem::EventCallback sEventCallback = nullptr;
 ParticleSystem::SystemCallback sSystemCallback = nullptr;
+bool sDebugAxes = false, sDebugEmitters = false, sDebugBounds = false;
 
 // Room for 500 particles, the size of one draw. Never destroyed: systems
 // held in statics leave it when they are destroyed at exit.
@@ -71,6 +73,60 @@ std::vector<Particle*>& ParticleDrawList()
 void ParticleSystem::SetSystemCallback(SystemCallback callback)
 {
     sSystemCallback = callback;
+}
+
+void ParticleSystem::SetDebugDraw(bool axes, bool emitters, bool bounds)
+{
+    sDebugAxes = axes;
+    sDebugEmitters = emitters;
+    sDebugBounds = bounds;
+}
+
+void ParticleSystem::DrawDebug() const
+{
+    const Z_Color red(0xFFFF0000u), green(0xFF00FF00u), blue(0xFF0000FFu);
+    auto sphereAt = [](const Z_Vector& at, float radius, const Z_Color& colour) {
+        RasterizerSetWorldMatrix(Z_Matrix(at));
+        Z_RUTSphere::Draw(radius, colour, 8, 6);
+        RasterizerSetWorldMatrix(Z_Matrix());
+    };
+    if (sDebugAxes) {
+        const float length = std::max(m_CullRadius, 1.0f);
+        const Z_Color colours[3] = {red, green, blue};
+        for (int axis = 0; axis < 3; ++axis) {
+            const Z_Vector row(m_Matrix.m[axis * 4], m_Matrix.m[axis * 4 + 1], m_Matrix.m[axis * 4 + 2]);
+            Z_RUTLine::DrawLine(m_Position, m_Position + row * length, colours[axis]);
+        }
+        sphereAt(m_Position, 0.5f, blue);
+    }
+    if (sDebugEmitters)
+        for (const ParticleEmitter& emitter : m_Live) {
+            const Z_Vector& at = emitter.GetWorldPosition();
+            const Z_Vector arms[3] = {{0.5f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.5f}};
+            const Z_Color colours[3] = {red, green, blue};
+            for (int i = 0; i < 3; ++i) {
+                Z_Vector arm = arms[i];
+                emitter.GetRotation().Rotate(arm);
+                Z_RUTLine::DrawLine(at, at + arm, colours[i]);
+            }
+            sphereAt(at, 0.3f, green);
+            const size_t n = emitter.m_Path.size();
+            auto world = [&](const Z_Vector& p) {
+                Z_Vector v = p;
+                m_Rotation.Rotate(v);
+                return v + emitter.m_OriginOffset + m_Position;
+            };
+            for (size_t i = 0; i + 1 < n; ++i)
+                Z_RUTLine::DrawLine(world(emitter.m_Path[i]), world(emitter.m_Path[i + 1]), blue);
+            if (n > 2 && emitter.m_Block.pathMode == ParticleEmitter::kPathLoop)
+                Z_RUTLine::DrawLine(world(emitter.m_Path[n - 1]), world(emitter.m_Path[0]), blue);
+        }
+    if (sDebugBounds) {
+        RasterizerSetWorldMatrix(Z_Matrix(m_Bounds.m_Centre));
+        Z_RUTBox::Draw(m_Bounds.m_HalfExtents.x * 2.0f, m_Bounds.m_HalfExtents.y * 2.0f,
+                       m_Bounds.m_HalfExtents.z * 2.0f, green);
+        RasterizerSetWorldMatrix(Z_Matrix());
+    }
 }
 
 void ParticleSystem::SetEventCallback(EventCallback callback)
@@ -444,6 +500,8 @@ void ParticleSystem::Update(const Z_RastView& camera, const Z_Matrix& /*view*/, 
 
     if (m_Empty)
         Kill();
+    if ((sDebugAxes || sDebugEmitters || sDebugBounds) && RasterizerIsReady())
+        DrawDebug();
 }
 
 bool ParticleSystem::UpdateCulled(uint32_t timeMs)

@@ -109,6 +109,9 @@ public:
     // the alpha from the fog of war there).
     typedef void (*SystemCallback)(ParticleSystem* system);
     static void SetSystemCallback(SystemCallback callback);
+    // Debug drawing at the end of every full update: the system's axes and
+    // position; each emitter's axes, position and path; the bounds box.
+    static void SetDebugDraw(bool axes, bool emitters, bool bounds);
 
     // The particle pool: a free particle's index, or -1 when none is free.
     int32_t TakeParticle();
@@ -161,6 +164,7 @@ private:
     // Takes this system's particles out of the frame's draw list, before its
     // pool is emptied or rebuilt.
     void DropFromDrawList();
+    void DrawDebug() const;
 
     uint32_t m_Capacity = 32;
     std::vector<Particle> m_Pool;

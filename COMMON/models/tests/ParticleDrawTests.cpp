@@ -66,4 +66,22 @@ TEST_F(ParticleDrawTest, ABlendChangeBreaksTheBatchAndTrianglesTakeThreeIndices)
               (std::vector<std::string>{"DrawIndexedPrimitiveVB 4 0 8 12 0", "DrawIndexedPrimitiveVB 4 0 7 9 0"}));
 }
 
+TEST_F(ParticleDrawTest, DebugFlagsDrawTheSystemsShapesInItsUpdate)
+{
+    ParticleSystem system;
+    system.m_Primary.resize(1);
+    system.m_Primary[0].m_Path = {Z_Vector(0, 0, 0), Z_Vector(1, 0, 0), Z_Vector(1, 1, 0)};
+    system.m_Primary[0].m_Block.pathMode = ParticleEmitter::kPathLoop;
+    system.Start(0);
+    rec.ClearCalls();
+    system.Update(gRastView, gRastViewMatrix, 100);
+    EXPECT_EQ(rec.Count("DrawPrimitive"), 0u);
+    ParticleSystem::SetDebugDraw(true, true, true);
+    system.Update(gRastView, gRastViewMatrix, 200);
+    ParticleSystem::SetDebugDraw(false, false, false);
+    // Three axes, three emitter arms and three path lines at least.
+    EXPECT_GE(rec.Count("DrawPrimitive"), 9u);
+    ParticleDrawList().clear();
+}
+
 }  // namespace
