@@ -269,3 +269,37 @@ TEST_F(BattleScriptInterfaceTest, CampaignGlobalsSnapshotRestoreAndClear)
     BattleScriptManager::RestoreCampaignGlobals();
     EXPECT_EQ(s.GetCampaignGlobal(19), 5u);
 }
+
+namespace {
+uint32_t gSetupStage = 0;
+void SetupThatWaits(BattleScriptInterface* s)
+{
+    gSetupStage = 1;
+    s->WaitGameTime(0.2f);
+    gSetupStage = 2;
+}
+}  // namespace
+
+TEST_F(BattleScriptInterfaceTest, AParkedSetupHoldsBackNoEventAndResumesWhileEventsArePaused)
+{
+    BattleScriptInterface s;
+    s.Init();
+    s.CreateScriptGlobals(0);
+    s.SetSetupFunction(SetupThatWaits);
+    s.SetEventFunction(RecordingEvent);
+    gCalls = Calls{};
+    gSetupStage = 0;
+    s.CallSetup();
+    ASSERT_EQ(gSetupStage, 1u);
+    s.RegisterScriptGlobal(5, 0);
+    s.Update();
+    EXPECT_EQ(gCalls.events, std::vector<uint32_t>{5});  // ran at once, not queued
+    EXPECT_EQ(BattleScriptScheduler::GetPendingCount(), 0u);
+    // Pausing the interface's records does not stop its parked calls.
+    s.PauseAllEvents();
+    Turn();
+    Turn();
+    EXPECT_EQ(gSetupStage, 2u);
+    // The object is gone before the test's own clean-up runs.
+    BattleScriptScheduler::EndThreadsOf(&s);
+}
