@@ -56,19 +56,23 @@ void FreeRiceModels()
 }
 
 // A record's position clamped into the map, as a placement with the
-// record's orientation.
+// record's orientation. Level files hold world heights; a placement takes
+// its height above the ground (never below it).
 Z_Matrix Placement(const float orientation[4], const float position[3])
 {
-    float x = position[0], y = position[1];
+    float x = position[0], y = position[1], z = position[2];
     if (const Terrain* t = gLevel.GetTerrain()) {
         const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
         x = x < 0.01f ? 0.01f : x > w - 0.01f ? w - 0.01f : x;
         y = y < 0.01f ? 0.01f : y > h - 0.01f ? h - 0.01f : y;
+        z -= t->GetHeight(x, y);
+        if (!(z > 0.0f))
+            z = 0.0f;
     }
     Z_Quaternion q = Z_Quaternion::FromWXYZ(orientation[0], orientation[1], orientation[2], orientation[3]);
     if (!(q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z > 0.0f))
         q.SetIdentity();
-    return Z_Matrix(Z_Vector(x, y, position[2]), q);
+    return Z_Matrix(Z_Vector(x, y, z), q);
 }
 
 void Name(WorldObject* object, int32_t nameIndex)

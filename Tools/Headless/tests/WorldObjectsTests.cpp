@@ -1,0 +1,427 @@
+// The world's static and world objects run by the harness on a small level
+// built by the level writer: rice growth, expiring goods, fires, remains,
+// removal, damage factors and boulders.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Buildings/Projectile.h"
+#include "Buildings/ProjectileManager.h"
+#include "Shell/GameClock.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
+#include "World/Weather.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Fixed.h"
+
+namespace {
+
+// 64 x 64 world units: flat ground at height 2 west of x = 40, a slope rising
+// to height 10 at the east edge.
+const char* const kLevel = R"(
+name "Object Test"
+size 32 32
+players 2
+header 4 1
+textureset "Meadow" 2
+texture "grass_a01.tga"
+ground 0 0
+height flat 2
+height ramp 40 0 64 0 0 8
+player 0 0 0 0
+player 1 1 1 1
+start 8 56
+start 30 56
+object 56 10 10
+static 10 20 20 2 0 0 0
+static 12 30 20 2 0 0 0
+object 41 52 32
+object 41 61 20
+object 49 61 44
+object 41 12 40
+object 41 18 40
+)";
+
+std::string LevelPath()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    Level level;
+    std::string error;
+    EXPECT_TRUE(LevelWriter::BuildLevel(kLevel, level, &error)) << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ot_world_objects_test";
+    std::filesystem::create_directories(dir);
+    path = (dir / "Object Test.kdk").string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+class WorldObjectsTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessOptions o;
+        o.levelPath = LevelPath();
+        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+        o.seed = 31;
+        o.players = 2;
+        o.speed = 5;  // 100 ms turns
+        std::string error;
+        ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
+        Weather::SetHumidity(0.0f);
+    }
+    void TearDown() override { m_Game.Stop(); }
+
+    void Turn()
+    {
+        HeadlessTurnReport report;
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    }
+
+    static WorldObject* WorldAt(float x, float y) { return ObjectManager::FindObjectAt(x, y); }
+    static StaticObject* StaticAt(float x, float y) { return StaticObjectManager::FindAt(x, y); }
+    static uint32_t Now() { return gGameClock.GetGameTime(); }
+    static float Units(int32_t fixed) { return static_cast<float>(fixed) / 65536.0f; }
+
+    HeadlessGame m_Game;
+};
+
+TEST_F(WorldObjectsTest, TheLevelPlacesItsStaticAndWorldObjects)
+{
+    EXPECT_EQ(StaticObjectManager::GetActiveCount(), 2u);
+    EXPECT_EQ(ObjectManager::GetActiveCount(), 6u);
+    ASSERT_NE(StaticAt(20.0f, 20.0f), nullptr);
+    EXPECT_EQ(StaticAt(20.0f, 20.0f)->GetKind(), 10);
+    ASSERT_NE(WorldAt(10.0f, 10.0f), nullptr);
+    EXPECT_EQ(WorldAt(10.0f, 10.0f)->IsRicePaddy(), 1);
+    // The boulder on the slope stands on the ground there.
+    const WorldObject* b = WorldAt(52.0f, 32.0f);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NEAR(b->m_Position.z, 2.0f + 4.0f, 0.05f);
+    EXPECT_EQ(b->m_AtRest, 1);
+}
+
+// Water 750, evaporation 5 per step: the three steps of 2000 ms grow 1, 1
+// and 2 whole units (accumulator 1500, 1990, 2470).
+TEST_F(WorldObjectsTest, RiceGrowsByTheGrowthSetting)
+{
+    const struct {
+        uint16_t setting;
+        int32_t rice;
+    } cases[] = {{0, 0}, {1, 1}, {2, 4}, {3, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.setting);
+        WorldObject* paddy = WorldAt(10.0f, 10.0f);
+        ASSERT_NE(paddy, nullptr);
+        gGameSetup.m_RiceWatering = c.setting;
+        paddy->SetAmount(0);
+        paddy->m_Water = 750;
+        paddy->m_GrowthAccumulator = 0;
+        paddy->m_LastWhole = 0;
+        paddy->m_HalfStep = 0;
+        paddy->m_LastGrowthTime = Now();
+        const uint32_t start = Now();
+        while (Now() < start + 6000)
+            Turn();
+        EXPECT_EQ(paddy->GetAmount(), c.rice << 16);
+        EXPECT_EQ(paddy->m_Water, 735);
+        EXPECT_EQ(paddy->m_GrowthAccumulator, 470);
+        EXPECT_EQ(paddy->m_LastGrowthTime, start + 6000);
+    }
+}
+
+TEST_F(WorldObjectsTest, RicePaddiesShowTheirGrowthStage)
+{
+    WorldObject* paddy = WorldAt(10.0f, 10.0f);
+    ASSERT_NE(paddy, nullptr);
+    const struct {
+        int32_t percent;
+        uint32_t stage;
+    } cases[] = {{20, 2}, {50, 1}, {80, 0}};
+    for (const auto& c : cases) {
+        paddy->SetAmount(c.percent << 16);  // the row's maximum is 100
+        EXPECT_EQ(paddy->m_pModel, ObjectManager::GetRiceModel(c.stage)) << c.percent;
+    }
+    // Amounts stay within 0 .. maximum, and a removed object keeps its amount.
+    paddy->AddAmount(500 << 16);
+    EXPECT_EQ(paddy->GetAmount(), 100 << 16);
+    paddy->SubtractAmount(900 << 16);
+    EXPECT_EQ(paddy->GetAmount(), 0);
+    paddy->m_Removed = 1;
+    paddy->AddAmount(5 << 16);
+    EXPECT_EQ(paddy->GetAmount(), 0);
+    paddy->m_Removed = 0;
+}
+
+TEST_F(WorldObjectsTest, DroppedGoodsExpireAfterTwentySecondsAndFreeTheirSlot)
+{
+    for (int32_t kind : {WORLD_KIND_WATER, WORLD_KIND_RICE}) {
+        SCOPED_TRACE(kind);
+        WorldObject* o = ObjectManager::CreateObject(kind, -1, Z_Matrix(Z_Vector(8.0f, 30.0f, 0.0f), Z_Quaternion()), -1);
+        ASSERT_NE(o, nullptr);
+        const uint32_t created = o->m_CreatedGame;
+        const int32_t slot = static_cast<int32_t>(o->GetPoolIndex());
+        // A slot in use cannot be asked for again.
+        EXPECT_EQ(ObjectManager::CreateObject(kind, -1, Z_Matrix(), slot), nullptr);
+        while (Now() <= created + 20000) {
+            ASSERT_EQ(o->m_Removed, 0) << Now() - created;
+            Turn();
+        }
+        EXPECT_EQ(Now(), created + 20100);  // the first turn past 20 s
+        EXPECT_EQ(o->m_Removed, 1);
+        WorldObject* again = ObjectManager::CreateObject(kind, -1, Z_Matrix(), slot);
+        EXPECT_EQ(again, o);
+        ObjectManager::DestroyObject(again);
+    }
+}
+
+TEST_F(WorldObjectsTest, ABurningTreeThrowsEmbersEveryFourSecondsThenLeavesRemains)
+{
+    StaticObject* tree = StaticAt(20.0f, 20.0f);
+    ASSERT_NE(tree, nullptr);
+    ASSERT_EQ(tree->HasRemainsFlag(), 1);
+    tree->m_Fire = 90 << 16;
+    tree->m_LastEmberTime = Now();
+    const uint32_t start = Now();
+    std::vector<uint32_t> throws;
+    uint32_t seen = ProjectileManager::GetActiveCount();
+    // The fire rises by about 0.05 a turn: it reaches 100 after about 20 s.
+    while (tree->m_Fire < (100 << 16)) {
+        Turn();
+        for (; seen < ProjectileManager::GetActiveCount(); ++seen) {
+            const Projectile* p = ProjectileManager::GetActive(seen);
+            EXPECT_EQ(p->m_Type, 29);
+            EXPECT_EQ(p->m_Owner, 9);
+            EXPECT_EQ(p->m_Source, tree->GetHandle());
+            EXPECT_GE(p->m_LaunchVelocity.z, 7.5f);
+            EXPECT_LE(p->m_LaunchVelocity.z, 10.0f);
+            EXPECT_LE(std::fabs(p->m_LaunchVelocity.x), 10.0f);
+            throws.push_back(Now());
+        }
+    }
+    ASSERT_GE(throws.size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+        EXPECT_EQ(throws[i], start + 4000 * (i + 1)) << i;
+    // At 100 the interval halves.
+    const size_t before = throws.size();
+    const uint32_t last = throws.back();
+    while (Now() < last + 2000)
+        Turn();
+    EXPECT_EQ(ProjectileManager::GetActiveCount(), seen + 1);
+    EXPECT_EQ(before, throws.size());
+
+    // Burnt down: remains with one hit point, no fire, still in play.
+    const uint32_t active = StaticObjectManager::GetActiveCount();
+    tree->m_HitPoints = 1 << 16;
+    while (tree->GetKind() == 10)
+        Turn();
+    EXPECT_EQ(tree->GetKind(), STATIC_KIND_REMAINS);
+    EXPECT_EQ(tree->m_HitPoints, 1 << 16);
+    EXPECT_EQ(tree->m_Fire, 0);
+    EXPECT_EQ(tree->IsDead(), 1);
+    EXPECT_EQ(tree->IsDestroyed(), 0);
+    Turn();
+    EXPECT_EQ(StaticObjectManager::GetActiveCount(), active);
+}
+
+TEST_F(WorldObjectsTest, FireHoldsBetweenItsThresholds)
+{
+    StaticObject* tree = StaticAt(20.0f, 20.0f);
+    ASSERT_NE(tree, nullptr);
+    const struct {
+        int32_t fire;
+        int32_t change;  // -1 falls, 0 holds, 1 rises
+    } cases[] = {{80, 0}, {35, 0}, {50, 0}, {34, -1}, {81, 1}};
+    for (const auto& c : cases) {
+        tree->m_Fire = c.fire << 16;
+        tree->m_LastEmberTime = Now();
+        const int32_t hp = tree->m_HitPoints;
+        const uint32_t embers = ProjectileManager::GetActiveCount();
+        Turn();
+        const int32_t d = tree->m_Fire - (c.fire << 16);
+        EXPECT_EQ(d > 0 ? 1 : d < 0 ? -1 : 0, c.change) << c.fire;
+        EXPECT_LT(tree->m_HitPoints, hp) << c.fire;  // burning costs hit points
+        EXPECT_EQ(ProjectileManager::GetActiveCount(), embers) << c.fire;
+    }
+}
+
+TEST_F(WorldObjectsTest, ARockWithoutRemainsIsFreedAtTheNextTurn)
+{
+    StaticObject* rock = StaticAt(30.0f, 20.0f);
+    ASSERT_NE(rock, nullptr);
+    ASSERT_EQ(rock->HasRemainsFlag(), 0);
+    const uint16_t handle = rock->GetHandle();
+    const uint32_t active = StaticObjectManager::GetActiveCount();
+    rock->ApplyDamage(1000 << 16, 0, 0);  // factor 0.5: 500 of 300 hit points
+    EXPECT_EQ(rock->IsDestroyed(), 1);
+    EXPECT_EQ(StaticObjectManager::GetActiveCount(), active);
+    Turn();
+    EXPECT_EQ(StaticObjectManager::GetActiveCount(), active - 1);
+    EXPECT_EQ(GetStaticObjectByHandle(handle, 0), nullptr);
+    EXPECT_EQ(StaticAt(30.0f, 20.0f), nullptr);
+    EXPECT_EQ(rock->GetKind(), -1);
+}
+
+// The rock's row holds 0.1, 0.2, 0.5, 0.0, 0.3 and 0.4 in its six factor
+// columns: the factors of damage types 1, 5, 0, 3, 2 and 4.
+TEST_F(WorldObjectsTest, DamageFactorsStandInTheOrderOfTypesOneFiveZeroThreeTwoFour)
+{
+    StaticObject* rock = StaticAt(30.0f, 20.0f);
+    ASSERT_NE(rock, nullptr);
+    const struct {
+        int32_t type;
+        float factor;
+    } cases[] = {{0, 0.5f}, {1, 0.1f}, {2, 0.3f}, {3, 0.0f}, {4, 0.4f}, {5, 0.2f}, {7, 1.0f}};
+    for (const auto& c : cases) {
+        rock->m_HitPoints = 300 << 16;
+        rock->ApplyDamage(100 << 16, c.type, 0);
+        EXPECT_NEAR(Units((300 << 16) - rock->m_HitPoints), 100.0f * c.factor, 0.01f) << c.type;
+        // Halved first.
+        rock->m_HitPoints = 300 << 16;
+        rock->ApplyDamage(100 << 16, c.type, 1);
+        EXPECT_NEAR(Units((300 << 16) - rock->m_HitPoints), 50.0f * c.factor, 0.01f) << c.type;
+    }
+    // World objects read the same order: the boulders' fire column is 0.25.
+    WorldObject* boulder = WorldAt(12.0f, 40.0f);
+    ASSERT_NE(boulder, nullptr);
+    boulder->ApplyDamage(40 << 16, 3, 0);
+    EXPECT_NEAR(Units(boulder->GetMaxAmount() - boulder->GetAmount()), 10.0f, 0.01f);
+    boulder->ApplyDamage(10 << 16, 0, 0);
+    EXPECT_NEAR(Units(boulder->GetMaxAmount() - boulder->GetAmount()), 20.0f, 0.01f);
+}
+
+TEST_F(WorldObjectsTest, FullWetnessTurnsAFireHitIntoSeventyPercentDamageAndNoFire)
+{
+    Weather::SetMaxHumidity(100);
+    Weather::SetMinHumidity(100);
+    Weather::SetHumidity(100.0f);
+    Turn();
+    ASSERT_FLOAT_EQ(Weather::GetWetness(), 1.0f);
+    StaticObject* tree = StaticAt(20.0f, 20.0f);
+    ASSERT_NE(tree, nullptr);
+    tree->ApplyDamage(10 << 16, 3, 0);
+    EXPECT_EQ(tree->m_Fire, 0);
+    EXPECT_NEAR(Units((100 << 16) - tree->m_HitPoints), 7.0f, 0.01f);
+    tree->m_HitPoints = 100 << 16;
+    tree->ApplyDamage(10 << 16, 3, 1);
+    EXPECT_NEAR(Units((100 << 16) - tree->m_HitPoints), 3.5f, 0.01f);
+    // Dry, the same hit sets fire: 10 x 1.5 x the burn rate 0.05.
+    Weather::SetMinHumidity(0);
+    Weather::SetMaxHumidity(0);
+    Weather::SetHumidity(0.0f);
+    Turn();
+    tree->m_HitPoints = 100 << 16;
+    tree->ApplyDamage(10 << 16, 3, 0);
+    EXPECT_NEAR(Units(tree->m_Fire), 0.75f, 0.01f);
+    EXPECT_NEAR(Units((100 << 16) - tree->m_HitPoints), 10.0f, 0.01f);
+}
+
+TEST_F(WorldObjectsTest, ABoulderPushedDownTheSlopeRollsAndComesToRest)
+{
+    WorldObject* b = WorldAt(52.0f, 32.0f);
+    ASSERT_NE(b, nullptr);
+    const Z_Vector start = b->m_Position;
+    b->Push(Z_Vector(-1.0f, 0.0f, 0.0f));
+    EXPECT_NE(b->m_pTrail, nullptr);
+    Turn();
+    EXPECT_EQ(b->m_AtRest, 0);
+    for (int i = 0; i < 600 && !b->m_AtRest; ++i)
+        Turn();
+    EXPECT_EQ(b->m_AtRest, 1);
+    EXPECT_EQ(b->m_Removed, 0);
+    EXPECT_LT(b->m_Position.x, start.x - 4.0f);  // it rolled downhill
+    EXPECT_EQ(b->m_pTrail, nullptr);
+    EXPECT_EQ(b->m_BodyVelocity.Length(), 0.0f);
+    // At rest it stays where it is.
+    const Z_Vector rest = b->m_Position;
+    Turn();
+    EXPECT_EQ(b->m_Position, rest);
+}
+
+TEST_F(WorldObjectsTest, ABoulderRollingOffTheMapShattersIntoSixPieces)
+{
+    for (const Z_Vector& at : {Z_Vector(61.0f, 20.0f, 0.0f), Z_Vector(61.0f, 44.0f, 0.0f)}) {
+        WorldObject* b = WorldAt(at.x, at.y);
+        ASSERT_NE(b, nullptr);
+        SCOPED_TRACE(b->m_Kind);
+        const uint16_t handle = b->GetHandle();
+        const float radius = b->m_Radius;
+        const uint32_t first = ProjectileManager::GetActiveCount();
+        b->Push(Z_Vector(40.0f, 0.0f, 0.0f));
+        for (int i = 0; i < 20 && !b->m_Removed; ++i)
+            Turn();
+        ASSERT_EQ(b->m_Removed, 1);
+        ASSERT_EQ(ProjectileManager::GetActiveCount(), first + 6);
+        for (uint32_t i = 0; i < 6; ++i) {
+            const Projectile* p = ProjectileManager::GetActive(first + i);
+            EXPECT_EQ(p->m_Type, static_cast<int32_t>(8 + i));
+            EXPECT_EQ(p->m_Owner, 9);
+            EXPECT_EQ(p->m_Source, handle);
+            EXPECT_EQ(p->m_Launched, 2);
+            EXPECT_FLOAT_EQ(p->m_Target.z, p->m_Start.z);
+            EXPECT_GT(p->m_Start.z, radius);
+        }
+        Turn();
+        EXPECT_EQ(WorldAt(at.x, at.y), nullptr);
+    }
+}
+
+TEST_F(WorldObjectsTest, TwoBouldersMeetingHeadOnSwapTheirVelocitiesAndLoseAmount)
+{
+    WorldObject* a = WorldAt(12.0f, 40.0f);
+    WorldObject* b = WorldAt(18.0f, 40.0f);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    a->Push(Z_Vector(8.0f, 0.0f, 0.0f));
+    b->Push(Z_Vector(-8.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 40 && a->m_BodyVelocity.x > 0.0f; ++i)
+        Turn();
+    // Equal and opposite: each now moves the other's way.
+    EXPECT_LT(a->m_BodyVelocity.x, 0.0f);
+    EXPECT_GT(b->m_BodyVelocity.x, 0.0f);
+    EXPECT_FLOAT_EQ(a->m_BodyVelocity.x, -b->m_BodyVelocity.x);
+    EXPECT_LT(a->GetAmount(), a->GetMaxAmount());
+    EXPECT_LT(b->GetAmount(), b->GetMaxAmount());
+    EXPECT_LT(a->m_Position.x, b->m_Position.x);
+}
+
+TEST_F(WorldObjectsTest, ARollingBoulderCrushesAUnitAtItsCentreAndHurtsOneAhead)
+{
+    WorldObject* b = WorldAt(12.0f, 40.0f);
+    ASSERT_NE(b, nullptr);
+    b->Push(Z_Vector(2.0f, 0.0f, 0.0f));
+    Turn();
+    ASSERT_EQ(b->m_AtRest, 0);
+    // One unit under the boulder's front, one a little further ahead.
+    Unit* near = UnitManager::CreateUnit(5, 1, b->m_Position + Z_Vector(0.3f, 0.0f, 0.0f), 0.0f);
+    Unit* ahead = UnitManager::CreateUnit(5, 1, b->m_Position + Z_Vector(0.9f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(near, nullptr);
+    ASSERT_NE(ahead, nullptr);
+    for (Unit* u : {near, ahead})
+        u->m_BoxHalfExtents.Set(0.5f, 0.5f, 1.0f);
+    const int32_t health = ahead->m_Health;
+    b->Collide();
+    EXPECT_EQ(near->IsDead(), 1);
+    EXPECT_EQ(ahead->IsDead(), 0);
+    EXPECT_LE(ahead->m_Health, health - (5 << 16));
+}
+
+}  // namespace
