@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class Unit;
+
 class AIManager
 {
 public:
@@ -27,4 +29,8 @@ public:
     // Every computer player goes (level end).
     static void DestroyAIs();
     static uint32_t GetAICount();
+    // The unit manager's tick for the computer players (every two seconds of
+    // game time): BeginTick, then ObserveUnit for every living unit.
+    static void BeginTick();
+    static void ObserveUnit(Unit* unit);
 };

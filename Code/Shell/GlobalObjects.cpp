@@ -14,6 +14,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/VideoState.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "World/StaticObject.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
@@ -105,7 +106,7 @@ uint16_t GetObjectIdFromWord(uint32_t objectWord)
 
 Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed)
 {
-    return LookUpHandle<Unit>(handle, relaxed, UNIT_POOL_SIZE, GetPooledUnit,
+    return LookUpHandle<Unit>(handle, relaxed, UNIT_POOL_SIZE, [](uint32_t i) { return UnitManager::GetUnit(i); },
                               [](const Unit* unit) { return HasNoCurrentState(unit) != 0; });
 }
 
@@ -120,7 +121,7 @@ StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed)
 int32_t HasNoCurrentState(const Unit* unit)
 {
     const Order* order = unit->GetCurrentOrder();
-    return (!order || order->kind == -1) ? 1 : 0;
+    return (!order || order->m_Kind == -1) ? 1 : 0;
 }
 
 int32_t IsObjectDead(const Unit* unit)
@@ -128,7 +129,7 @@ int32_t IsObjectDead(const Unit* unit)
     const Order* order = unit->GetCurrentOrder();
     if (!order)
         return 1;
-    switch (order->kind) {
+    switch (order->m_Kind) {
     case 10: case 32: case 39: case 47: case -1: return 1;
     default: return 0;
     }

@@ -53,3 +53,6 @@ uint32_t AIManager::GetAICount()
         n += p >= 0 ? 1u : 0u;
     return n;
 }
+
+void AIManager::BeginTick() {}
+void AIManager::ObserveUnit(Unit*) {}

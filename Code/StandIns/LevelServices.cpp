@@ -66,7 +66,6 @@ void PeasantManager::Shutdown() {}
 void PeasantManager::RestoreLinks() {}
 void HorseSpawner::Populate() {}
 void HorseSpawner::Reset() {}
-void OrderManager::FreeAll() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---

@@ -191,24 +191,6 @@ void VisualObject::Detach()
     m_Detached = 1;
 }
 
-// --- Units: damage and death. ---
-void Unit::Die()
-{
-    m_Health = 0;
-    m_Dead = 1;
-}
-
-int32_t Unit::ApplyDamage(int32_t amount, uint16_t)
-{
-    if (m_Dead)
-        return 0;
-    m_Health = amount >= m_Health ? 0 : m_Health - amount;
-    if (m_Health > 0)
-        return 0;
-    m_Dead = 1;
-    return 1;
-}
-
 // --- Buildings by pool slot; magic objects are counted. ---
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"

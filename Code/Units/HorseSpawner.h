@@ -18,4 +18,7 @@ public:
     // Places the level's wild horses (new games).
     static void Populate();
     static void Reset();
+
+    // The ambient-life row of a creature marker type (-1 none).
+    static int32_t AmbientIndexOfType(int32_t type);
 };

@@ -1,65 +1,330 @@
-// The unit as the shell's look-ups and lockstep executors read it so far: a
-// sighted game object of the unit pool with its kind id and order stack.
-// The unit pool is served by the StandIns library until the units subsystem
-// replaces it.
+// Unit: every mobile thing of the game (soldiers, peasants, heroes, summoned
+// and ambient creatures, horses). A unit lives in a slot of the unit
+// manager's pool, is given a kind (a row of the Units table) and an owner
+// (player 0..9, 9 the neutral player), and carries a model, an order stack,
+// health and stamina in 16.16 fixed point and the state of the code that
+// acts on it.
+//
+// Life cycle: free slot (kind -1) -> InitFromType (in use, base order on its
+// stack) -> ChangeType any number of times -> a death order on top (dead,
+// the corpse stays) -> the stack runs empty -> the manager releases the
+// unit in the same turn and returns the slot to its free list.
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
+#include "Data/DatLoader.h"
+#include "Units/OrderHandler.h"
 #include "World/SightedObject.h"
+#include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_PositionInterpolator.h"
+#include "z_standard/Z_Quaternion.h"
 
-// The part of an order that the look-ups read: its kind (-1 none).
-struct Order {
-    int32_t kind = -1;
+class Building;
+class Model;
+class Z_File;
+
+constexpr uint32_t UNIT_POOL_CAPACITY = 2000;
+constexpr int32_t UNIT_KIND_COUNT = 116;
+constexpr int32_t UNIT_TECHNIQUE_COUNT = 70;
+constexpr int32_t UNIT_SAVE_VERSION = 102;
+constexpr int32_t UNIT_NEUTRAL_OWNER = 9;
+
+// Unit kinds with rules of their own.
+enum : int32_t {
+    KIND_WARHORSE = 79,
+    KIND_WILD_HORSE = 81,
+    KIND_HERD_HORSE = 82,
 };
 
-class Unit : public SightedObject
+// An animation request of an order step: {word 0, state, variant (-1: the
+// model chooses), pass during a finishing swing}.
+struct AnimRequest {
+    int32_t m_Word0 = 1;
+    int32_t State = 0;
+    int32_t Variant = -1;
+    int32_t PassDuringSwing = 0;
+};
+
+// The global idle and ready locks of the mission scripts: while set, the
+// idle (ready) states play their first entry only.
+extern int32_t gUnitIdleLock;
+extern int32_t gUnitReadyLock;
+
+// The base between a sighted object and a unit: the kind's Units row, whose
+// sight-scale value replaces the sighted root's.
+class TypedSightedObject : public SightedObject
 {
 public:
-    int32_t GetKindId() const { return m_KindId; }
-    // The top of the order stack; null when the stack holds no order.
-    const Order* GetCurrentOrder() const { return m_Orders.empty() ? nullptr : &m_Orders.back(); }
+    float GetSightScale() override;
 
+    const DatUnitsRow* m_pKindData = nullptr;
+};
+
+class Unit : public TypedSightedObject
+{
+public:
+    Unit();
+    ~Unit() override;
+
+    // --- Virtual operations ---------------------------------------------------
+    // 1 when the order stack is empty or its current order is a death order.
+    int32_t IsDead() override;
+    int32_t IsHiddenFrom(int32_t player) override;
+    // The anchor position while engaged in melee or ranged combat.
+    void GetPosition(Z_Vector& out) override;
+    int32_t IsAlliedWith(int32_t player) override;
+
+    // --- Life cycle -------------------------------------------------------------
+    // Every field to its free-slot state.
+    void Reset();
+    // Initialises the slot as a unit of the kind for the owner at the
+    // transform (orientation and position). With placeInWorld 0 (a saved
+    // game restores the unit afterwards) the order stack, the model, the
+    // grid tree and the proximity index are left alone.
+    void InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, int32_t placeInWorld);
+    // Morph; a new owner below 0 keeps the owner. Nothing for a dead unit.
+    void ChangeType(int32_t kind, int32_t owner);
+    // Undoes every registration; the slot is free afterwards.
+    void Release();
+
+    // --- Placement and movement ----------------------------------------------------
+    void SetPosition(float x, float y, float dz);
+    void SetPositionOnGround(const Z_Vector& position);
+    void SetPositionExact(const Z_Vector& position);
+    // The model step's root motion: the local displacement turned by the
+    // heading plus the world displacement; a carried rider moves along.
+    void MoveBy(const Z_Vector& local, const Z_Vector& world);
+    float GetHeading() const;
+    // The drawing box from the position.
+    void UpdateBounds();
+
+    // --- Per-turn steps -------------------------------------------------------------
+    void UpdateModel(uint32_t now);
+    void AdvanceModel(uint32_t now);
+    void Update(uint32_t now);
+    int32_t IsHeld();
+
+    // --- Orders -----------------------------------------------------------------------
+    int32_t AddOrder(const Order& order);
+    int32_t QueueOrder(const Order& order);
+    int32_t PushOrder(const Order& order, int32_t suppress);
+    void FinishOrder();
+    void ClearOrders();
+    void DeferOrder(const Order& order);
+    // Ends the unit's simulation: its order stack is killed.
+    void Kill();
+    int32_t GetOrderCount() const { return m_Orders.GetSize(); }
+    int32_t GetFreeOrderSlots() const { return m_Orders.GetMaxSize() - m_Orders.GetSize(); }
+    // The current order; null when the stack holds none.
+    const Order* GetCurrentOrder() const;
+    Order* GetCurrentOrder();
+    const Order* GetOrderBelow() const;
+    const Order* GetOrderAt(int32_t index) const;
+    int32_t HasOrder(int32_t kind) const { return FindOrder(kind, 1) >= 0 ? 1 : 0; }
+    int32_t FindOrder(int32_t kind, int32_t fromTop) const;
+    int32_t IsDoingOrder(int32_t kind) const;
+    int32_t IsBusy();
+    int32_t IsCurrentOrderBlocking();
+    void ResetCurrentPriority();
+    void EndEngagement();
+    void ClearLeash();
+    int32_t GetCurrentOrderKind() const;
+
+    // --- Links -------------------------------------------------------------------------
+    void DropPath();
+    void ReleaseBuildingSlot();
+    void ReleaseTargetBuilding();
+    void DetachFromWorldObject();
+    int32_t PairWith(Unit* other);
+    int32_t AcceptPair(int32_t accept, Unit* unit);
+    void Unpair();
+    int32_t IsPaired() const { return m_PairedBy != nullptr ? 1 : 0; }
+    int32_t IsPairedWith(const Unit* unit) const { return m_PairedWith == unit ? 1 : 0; }
+    void SetAvoidBuildings(int32_t flag) { m_AvoidBuildings = flag; }
+    void EndMelee();
+    void EndRanged();
+
+    // --- Loads -------------------------------------------------------------------------
+    uint32_t GetRiceCapacity() const;
+    uint32_t GetWaterCapacity() const;
+    void SetRice(uint32_t amount);
+    void SetWater(uint32_t amount);
+    void AddRice(uint32_t amount);
+    void AddWater(uint32_t amount);
+    void TakeRice(uint32_t amount);
+    void TakeWater(uint32_t amount);
+    uint32_t GetRice() const { return m_Rice; }
+    uint32_t GetWater() const { return m_Water; }
+
+    // --- Animation ------------------------------------------------------------------------
+    void SetAnimation(const AnimRequest& request);
+    // The state the unit really plays for a requested one (-1: none).
+    int32_t ChooseAnimation(int32_t state);
+    void PlaceOnGround();
+    // The height the unit's situation asks for at (x, y).
+    float GroundHeight(float x, float y, float offset) const;
+    void SetPlaybackFactor(float factor);
+    void ApplyPlaybackRate();
+    int32_t GetAnimation() const;
+    int32_t GetAnimationEntry() const;
+    int32_t GetAnimationStateCount() const;
+    int32_t IsAnimationDone() const;
+    float GetAnimationPosition() const;
+    float GetGroundOffset() const;
+    // Slides: the first (slide) and second (nudge) interpolators, of the
+    // horse while riding.
+    void StartSlide(const Z_Vector& offset, uint32_t clock, uint32_t duration, uint32_t delay);
+    void StopSlide();
+    uint32_t GetSlideTimeLeft() const;
+    void GetSlideStep(Z_Vector& out, uint32_t clock);
+    void StopNudge();
+    void GetNudgeStep(Z_Vector& out, uint32_t clock);
+    // The model instance; null for a kind without a model.
+    Model* GetModel() const { return m_pModel; }
+
+    // --- Small operations -----------------------------------------------------------------
+    void LearnTechniques(int32_t player);
+    void GetThrow(int32_t* flag, Z_Vector* direction, float* strength) const;
+    float GetMarkerFade() const;
+    int32_t IsKind19() const { return m_Kind == 19 ? 1 : 0; }
+    int32_t IsLedByPeasant() const;
+
+    // --- Statistics (from the kind's row) --------------------------------------------
+    int32_t GetMaxHealth() const;
+    float GetStartHealthFraction() const;
+    int32_t GetMaxStamina() const;
+    int32_t GetStartStamina() const;
+    int32_t GetSightRange() const;
+    int32_t GetClan() const;
+    float GetShadowRadius() const;
+    float GetTechniqueModifier(int32_t key, int32_t multiply) const;
+
+    // --- Queries -----------------------------------------------------------------------
+    int32_t GetKindId() const { return m_Kind; }
     int32_t GetOwner() const { return m_Owner; }
-    int32_t IsDead() override { return m_Dead; }
-
-    // The rules that the fog of war and the building placement apply to a
-    // unit: it takes orders from its owner, it pins its ground (then it
-    // blocks even its owner's buildings), its kind is a mounted one, its kind
-    // sees over sight-blocking ground.
-    int32_t CanBeOrdered();
-    int32_t HasPinningAbility();
     int32_t IsMountedType() const;
+    int32_t GetMountKind() const;
+    int32_t IsHorseKind() const;
+    Unit* GetMount() const { return m_pMount; }
+    Unit* GetRider() const { return m_pClaimingRider; }
+    Unit* GetCarried() const { return m_pRider; }
+    int32_t IsRunning() const;
+    int32_t IsAvailable();
+    int32_t IsInUse() const { return m_Kind >= 0 ? 1 : 0; }
+    int32_t IsEngaged() const { return (m_MeleeEngaged || m_RangedEngaged) ? 1 : 0; }
+    // The unit takes orders from its owner (not while docked).
+    int32_t CanBeOrdered();
+    // An ability pins the unit's ground (it then blocks even its owner's
+    // buildings).
+    int32_t HasPinningAbility();
+    // The kind sees over sight-blocking ground.
     int32_t IgnoresSightObstacles() const;
-
     // Dies at once, without an attacker.
     void Die();
     // Takes 16.16 damage from the attacker (0xFFFF none); 1 when the damage
     // killed the unit.
     int32_t ApplyDamage(int32_t amount, uint16_t attacker);
-    // 1 while the unit (or the last of its rider chain) plays a running
-    // animation.
-    int32_t IsRunning() const { return m_Running; }
-    // How far the unit sees, in world units.
-    float GetSightRange() const { return m_SightRange; }
 
-    int32_t m_KindId = 0;
+    // --- Fields -----------------------------------------------------------------------
+    Model* m_pModel = nullptr;
+    int32_t m_Kind = -1;
     int32_t m_Owner = -1;
-    int32_t m_Dead = 0;
-    float m_Facing = 0.0f;
-    int32_t m_Health = 100 << 16;  // 16.16
-    int32_t m_Running = 0;
-    float m_SightRange = 10.0f;
-    int32_t m_IsAmbient = 0;   // an ambient creature, not a player's unit; it vanishes after a while
-    uint32_t m_FadeTime = 0;   // when it started to vanish
-    std::vector<Order> m_Orders;  // bottom first
+    int32_t m_SaveVersion = UNIT_SAVE_VERSION;
+    PositionInterpolator m_Interp[2];
+    const DatClansRow* m_pClanData = nullptr;
+    OrderHandler m_Orders;
+    Order m_DeferredOrder;
+    int32_t m_HasDeferredOrder = 0;
+    int32_t m_TextureSet = 0;
+    int32_t m_GroupLabel = -1, m_GroupLabel2 = -1;
+    int32_t m_LoopSoundId = -1;
+    int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
+    int32_t m_OnScreen = 0, m_WasOnScreen = 0;
+    int32_t m_InBuilding = 0;
+    Z_Vector m_DeathImpulse;
+    int32_t m_Thrown = 0;
+    float m_ThrowStrength = 0.0f;
+    float m_Alpha = 1.0f;
+    uint32_t m_SpawnFadeStart = 0;
+    int32_t m_DrawMarkerInBuilding = 0;
+    float m_MarkerAngle = 0.0f;
+    uint32_t m_FadeStart = 0;
+    int32_t m_FadeDir = 0;
+    uint32_t m_FadeTime = 0;
+    float m_FadeLevel = 1.0f;
+    int32_t m_IsAmbient = 0;
+    int32_t m_Health = 0, m_Stamina = 0;
+    int32_t m_AnimSpeedDirty = 0;
+    Z_Vector m_PrevPos;
+    Z_Quaternion m_PrevOrient, m_DrawOrient;
+    int32_t m_Riding = 0;
+    int32_t m_Led = 0;
+    int32_t m_TargetIsWildHorse = 1;
+    int32_t m_SilentDeath = 0;
+    uint32_t m_FleeStart = 0, m_FleeTime = 0;
+    int32_t m_HorseClan = 4;
+    Unit* m_pRider = nullptr;
+    Unit* m_pMount = nullptr;
+    Unit* m_pClaimingRider = nullptr;
+    Unit* m_pClaimedHorse = nullptr;
+    Unit* m_pPartner = nullptr;
+    int32_t m_FadeHold = 0;
+    int32_t m_Withering = 0;
+    uint32_t m_DeathTime = 0;
+    int32_t m_DeathStarted = 0;
+    int32_t m_BuildingSlot = -1;
+    Building* m_pSlotBuilding = nullptr;
+    Building* m_pBuilding = nullptr;
+    uint16_t m_TargetBuilding = 0xFFFF;
+    uint16_t m_StableHandle = 0xFFFF;
+    void* m_pWorldObject = nullptr;
+    Z_BitArray m_Techniques;
+    int32_t m_DockFadeActive = 0, m_DockFadeOut = 0;
+    uint32_t m_DockFadeStart = 0;
+    int32_t m_Invulnerable = 0;
+    Unit* m_PairedWith = nullptr;
+    Unit* m_PairedBy = nullptr;
+    float m_SpeedFactors[3] = {1.0f, 1.0f, 1.0f};
+    // Combat state read by the order interface and the sync image.
+    int32_t m_OrderFlag = 0;
+    uint32_t m_OrderFlagTime = 0;
+    int32_t m_EngageStarted = 0;
+    int32_t m_MeleeEngaged = 0, m_RangedEngaged = 0;
+    Z_Vector m_AnchorPos;
+    int32_t m_WatchAfterMove = 0;
+    uint16_t m_EngageTargetHandle = 0xFFFF;
+    int32_t m_EngageTargetClass = -1;
+    int32_t m_LeashHandle = 0xFFFF, m_LeashClass = -1, m_LeashPosValid = 0;
+    Z_Vector m_LeashPos;
+    int32_t m_CheckCounter = 0;
+    int32_t m_Avoiding = 0;
+    int32_t m_AvoidBuildings = 1;
+    int32_t m_ReservedByCaster = 0;
+    int32_t m_DotActive = 0, m_DotDamage = 0, m_DotTime = 0;
+    uint32_t m_Water = 0, m_Rice = 0;
+    Unit* m_pNextOfKind = nullptr;
+    Unit* m_pPrevOfKind = nullptr;
+    int32_t m_JobCategory = 0;
+    int32_t m_WarParty = -1;
+    uint32_t m_Region = 0xFFFF;
+    int32_t m_IdleVariantCounter = 0;
+    float m_RideHeight = 0.0f;
+    // The goal of the straight move of the motion code (valid while a move
+    // order runs).
+    Z_Vector m_MoveGoal;
+
+private:
+    void FileInWorld();
+    void UnfileFromWorld();
+    void LoadModel();
+    void FreeModel();
+    void KeepOnMap(Z_Vector& position) const;
+    int32_t m_InWorld = 0;
 };
 
-constexpr uint32_t UNIT_POOL_CAPACITY = 2000;
-
-// The pooled unit at the index (each slot carries its index and class id from
-// the pool's build); null past the pool.
-Unit* GetPooledUnit(uint32_t index);
-// Every pooled unit back to its built state (free, generation 0, no orders).
-void ResetUnitPool();
+// Unit kinds by rule.
+int32_t IsPeasantKind(int32_t kind);
+int32_t IsMountedKind(int32_t kind);
+int32_t IsHorseKind(int32_t kind);

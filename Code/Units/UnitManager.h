@@ -1,57 +1,139 @@
-// The unit manager: its lifecycle, object detail and per-turn step.
+// The unit manager: the one owner of all units. It allocates the pool of
+// 2000 units once, hands units out and takes them back, keeps each player's
+// units in a list and in per-kind and per-job records, runs the per-turn
+// update of all units, draws them each frame, picks them for the interface,
+// and folds their images into the sync checksum.
+//
+// A unit belongs to exactly one record: a peasant to the job record of its
+// owner and job category (0 idle or other, 1 building, 2 training, 3
+// horses, 4 water, 5 rice, 6 watering, 7 repairing, 8 attacking, 9
+// extinguishing), every other unit to the kind record of its owner and kind.
 #pragma once
 
 #include <cstdint>
 
+#include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Vector.h"
 
 class Unit;
+class UVAnimation;
+struct Z_Ray;
+
+constexpr int32_t UNIT_JOB_COUNT = 10;
+constexpr int32_t UNIT_PLAYER_COUNT = 10;
 
 class UnitManager
 {
 public:
-    // Starts the manager empty; 1 on success.
+    // Allocates and constructs the pool, every unit free; 1 on success.
     static int32_t Init();
-    // Stops it; nothing when it is not running.
+    // Releases every unit and frees the pool; nothing when not running.
     static void Shutdown();
+    // Every used unit destroyed, every slot back on the free list.
+    static void Reset();
+    static int32_t IsInitialised();
     // The object detail value that the game options hand it.
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
-    // Runs every unit's current order (once per game turn).
-    static void Update(uint32_t gameTime);
-    // flag 1 writes each unit's sync record and its orders to the game log; flag 0 returns the chained sync checksum of those records.
-    static uint32_t LogSyncData(int32_t flag);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
 
-    // A new unit of the kind for the player at the position, facing the
-    // angle (radians); null for a kind outside the unit table or a full pool.
+    // --- Units ------------------------------------------------------------------
+    // A new unit, or null when no unit or no order node is free (or, with a
+    // slot other than -1, when that pool slot is not free). Horses (79, 81,
+    // 82) are handed to the neutral player 9 right after creation.
+    static Unit* CreateUnit(int32_t kind, int32_t owner, const Z_Matrix& transform, int32_t ignored, int32_t slot);
+    // The same at a position facing an angle (radians about z); null also for
+    // a kind outside the unit table.
     static Unit* CreateUnit(int32_t kind, int32_t player, const Z_Vector& position, float facing);
-    // The unit dies (it stays in its player's list until the next turn step).
+    static void DestroyUnit(Unit* unit);
+    // The unit dies: its stack goes and the manager takes it at the next turn.
     static void KillUnit(Unit* unit);
-    // The player's units, in order of creation.
+    static void KillPlayerUnits(int32_t player);
+    // Every unit of the player goes at once.
+    static void RemovePlayerUnits(int32_t player);
+    static Unit* GetUnit(uint32_t index);
+    static void MoveToOwnerList(Unit* unit, int32_t owner);
+    static void RemoveFromOwnerList(Unit* unit);
+
+    // --- Per-turn update and sync -------------------------------------------------
+    static void Update(uint32_t now);
+    static uint32_t GetStepTime();
+    // The chained checksum of every unit's image and its orders (players 0..9
+    // in order, units in list order, orders from the base up); with dump set
+    // the images go to the game log instead and 0 is returned.
+    static uint32_t ComputeSyncChecksum(int32_t dump);
+    // flag 1 writes the images to the game log; flag 0 returns the checksum.
+    static uint32_t LogSyncData(int32_t flag) { return ComputeSyncChecksum(flag); }
+
+    // --- Lists, records and queries ---------------------------------------------------
+    static uint32_t GetUnitCount();
+    static uint32_t GetFreeCount();
+    // In use, in creation order (the update order); cursor 0 starts.
+    static Unit* NextUnit(uint32_t* cursor);
     static uint32_t GetPlayerUnitCount(int32_t player);
     static Unit* GetPlayerUnit(int32_t player, uint32_t i);
-    static uint32_t GetUnitCount();
-    // Living units of the player of the kind.
+    static void FileUnit(Unit* unit);
+    static void UnfileUnit(Unit* unit);
+    static int32_t IsInKindRecord(const Unit* unit);
+    static int32_t IsInJobRecord(const Unit* unit);
+    static Unit* GetUnitOfKind(int32_t player, int32_t kind);
+    static int32_t HasUnitOfKind(int32_t player, int32_t kind);
+    // Units of the kind the player has (for the peasant kinds 5, 24, 40 and
+    // 51 every peasant of the job records).
     static uint32_t CountUnitsOfKind(int32_t player, int32_t kind);
-    // Dead units still in the player's list.
+    static Unit* GetNthUnitOfKind(int32_t player, int32_t kind, uint32_t n);
+    static Unit* FindReadyUnitOfKind(int32_t player, int32_t kind);
+    static Unit* NextReadyUnitOfKind(int32_t player, int32_t kind);
+    static Unit* FindIdlePeasant(int32_t player);
+    static Unit* NextIdlePeasant(int32_t player);
+    static uint32_t GetJobCount(int32_t player, int32_t job);
+    static Unit* GetFirstOfJob(int32_t player, int32_t job);
     static uint32_t CountDeadUnits(int32_t player);
-    // The player's population (its living units).
     static int32_t GetPopulation(int32_t player);
-    // Every unit of the player goes.
-    static void RemovePlayerUnits(int32_t player);
-    // Every unit of the player hears that a technique was learned.
+    // Every living unit of the player learns its researched techniques.
     static void NotifyTechniqueLearned(int32_t player, int32_t technique);
-    // The horse kind that the horse table maps a unit type to.
+    // The horse kind a unit type rides.
     static int32_t GetHorseKindOf(int32_t unitType);
     // A free spot within the radius of the point, at most `limit` tries; 1
     // and the spot when found.
     static int32_t FindFreeSpot(const Z_Vector& near, float radius, uint32_t limit, Z_Vector* out);
-    // Every unit goes (level end).
-    static void Reset();
-    static uint32_t GetStepTime();
+
+    // --- Speed tables -------------------------------------------------------------------
+    // Measures the animations of the unit's kind from its model.
+    static void MeasureKind(Unit* unit);
+    static float GetAnim0Rate(int32_t kind);
+    static float GetAnim2Rate(int32_t kind);
+    static float GetKindRunSpeed(int32_t kind);
+    static float GetRunSpeed(const Unit* unit);
+    static float GetWalkSpeed(const Unit* unit);
+
+    // --- Mission-script services -----------------------------------------------------
+    static void ClearSpawnFades();
+    static void CeaseFire();
+    static void ClearAllOrders();
+
+    // --- Frame passes (in the frame's order) ------------------------------------------
+    static void UpdateFrame(uint32_t now);
+    static void DrawUnits();
+    static void DrawTranslucentUnits();
+    static void DrawMarkers();
+    static void DrawShadows();
+    static void DrawMeters();
+    // Counts of the last passes (tests, statistics).
+    static uint32_t GetDrawnCount();
+    static uint32_t GetShadowCount();
+    static uint32_t GetMeterCount();
+
+    // --- Picking (over the units in view) -------------------------------------------------
+    static void HighlightUnderCursor(const Z_Vector& rayStart, const Z_Vector& rayDir);
+    static void ClickSelect(const Z_Vector& rayStart, const Z_Vector& rayDir);
+    static Unit* PickUnit(const Z_Vector& rayStart, const Z_Vector& rayDir, int32_t livingOnly);
+
+    // --- Console icons ---------------------------------------------------------------------
+    static UVAnimation* GetKindIcon(int32_t kind);
+    static UVAnimation* GetTechniqueIcon(int32_t technique);
+    static UVAnimation* GetBattleGearIcon(int32_t gear);
+    static void ClearIconCaches();
+
     // Refreshes every unit's visibility from the fog of war.
     static void RefreshVisibility();
 };

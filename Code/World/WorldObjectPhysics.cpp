@@ -354,7 +354,7 @@ void WorldObject::Collide()
         gUnitProximity.QueryRect(&Collect, &hits, rect);
     const Z_Vector ahead = Normalised(v);
     for (uint32_t i = 0; i < hits.count && !m_Removed; ++i) {
-        ::Unit* u = GetPooledUnit(hits.ids[i]);
+        ::Unit* u = UnitManager::GetUnit(hits.ids[i]);
         if (u == nullptr || u->IsFree() || u->IsDead())
             continue;
         if (Normalised(u->m_Position - m_Position).Dot(ahead) <= 0.0f)
@@ -601,7 +601,7 @@ void WorldObject::ForestAlertStep(uint32_t now)
     ::Unit* trigger = nullptr;
     StaticObject* tree = nullptr;
     for (uint32_t i = 0; i < hits.count && trigger == nullptr; ++i) {
-        ::Unit* u = GetPooledUnit(hits.ids[i]);
+        ::Unit* u = UnitManager::GetUnit(hits.ids[i]);
         if (u == nullptr || u->IsFree() || u->IsDead() || !u->IsRunning())
             continue;
         NearestTree q{u, nullptr, 0.0f};
@@ -641,8 +641,8 @@ void WorldObject::ForestAlertStep(uint32_t now)
             if (c == nullptr)
                 continue;
             Order roam;
-            roam.kind = 42;
-            c->m_Orders.push_back(roam);
+            roam.m_Kind = ORDER_ROAM;
+            c->PushOrder(roam, 1);
             const float ground = t != nullptr ? t->GetHeight(c->m_Position.x, c->m_Position.y) : 0.0f;
             c->m_Position.z = ground + life->c11;
             c->m_IsAmbient = 1;
@@ -664,7 +664,7 @@ void WorldObject::RaiseForestAlert(int32_t triggeringOwner, const Z_Vector& poin
     if (gUnitProximity.IsInitialised())
         gUnitProximity.QueryRect(&Collect, &hits, rect);
     for (uint32_t i = 0; i < hits.count; ++i)
-        if (const ::Unit* u = GetPooledUnit(hits.ids[i]))
+        if (const ::Unit* u = UnitManager::GetUnit(hits.ids[i]))
             if (u->GetOwner() >= 0 && u->GetOwner() < 10)
                 mask |= 1u << u->GetOwner();
     hits.count = 0;

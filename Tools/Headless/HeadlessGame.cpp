@@ -21,6 +21,8 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/LevelStart.h"
+#include "Units/OrderManager.h"
+#include "Units/UnitManager.h"
 #include "Shell/GameOptions.h"
 #include "Data/DatLoader.h"
 #include "Shell/PlayerManager.h"
@@ -170,8 +172,8 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
             return Fail(error, line, "no command");
         const std::string& command = w[1];
         const std::vector<std::string> args(w.begin() + 2, w.end());
-        if (command == "ignite" || command == "push" || command == "drop") {
-            const size_t wanted = command == "push" ? 4 : 3;
+        if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit") {
+            const size_t wanted = (command == "push" || command == "create_unit") ? 4 : 3;
             if (args.size() != wanted)
                 return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
             for (const std::string& a : args) {
@@ -297,6 +299,17 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             return false;
         }
     }
+    // The unit pools, as the game's start-up makes them.
+    if (!OrderManager::IsInitialised() && !OrderManager::Init()) {
+        if (error)
+            *error = "cannot allocate the order pool";
+        return false;
+    }
+    if (!UnitManager::IsInitialised() && !UnitManager::Init()) {
+        if (error)
+            *error = "cannot allocate the unit pool";
+        return false;
+    }
     if (!PlatTime_IsFakeClockInstalled()) {
         PlatTime_InstallFakeClock(0);
         m_InstalledClock = true;
@@ -406,6 +419,9 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         const int32_t kind = static_cast<int32_t>(v[0]);
         if (kind >= 0 && kind < WORLD_KIND_COUNT)
             ObjectManager::CreateObject(kind, -1, Z_Matrix(Z_Vector(v[1], v[2], 0.0f), Z_Quaternion()), -1);
+    } else if (r.action == "create_unit") {
+        UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
+                                0.0f);
     }
 }
 

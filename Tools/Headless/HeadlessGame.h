@@ -36,6 +36,8 @@
 //                        burn rate)
 //     push X Y VX VY     pushes the boulder at X Y with the velocity (VX, VY, 0)
 //     drop KIND X Y      a world object of the kind at X Y on the ground
+//     create_unit KIND PLAYER X Y
+//                        a unit of the kind for the player at X Y
 //
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum and the static objects' state, the

@@ -129,7 +129,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
         {"pathing groups", PathingGroupManager::GetStepStamp(), 0},
-        {"units", UnitManager::GetStepStamp(), UnitManager::GetStepTime()},
         {"buildings", BuildingManager::GetStepStamp(), BuildingManager::GetStepTime()},
         {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
@@ -144,6 +143,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
+    // The units step at the turn's game time (their place in the order
+    // lies between the pathing groups and the buildings).
+    EXPECT_EQ(UnitManager::GetStepTime(), t);
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
             EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;

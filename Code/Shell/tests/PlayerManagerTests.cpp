@@ -4,6 +4,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
+#include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "support/PlayerTestData.h"
@@ -218,7 +219,8 @@ TEST_F(PlayerManagerTest, ARemovedPlayerBecomesAnObserverAlliedWithEveryone)
 {
     SetStarts({{10, 10}, {50, 10}, {10, 50}});
     PlayerManager::CreatePlayers();
-    UnitManager::Reset();
+    ASSERT_EQ(OrderManager::Init(), 1);
+    ASSERT_EQ(UnitManager::Init(), 1);
     ASSERT_NE(UnitManager::CreateUnit(0, 1, Z_Vector(50, 10, 0), 0.0f), nullptr);
     ASSERT_NE(BuildingManager::CreateBuilding(6, 1), nullptr);
     PlayerManager::RemovePlayer(1);
@@ -231,7 +233,8 @@ TEST_F(PlayerManagerTest, ARemovedPlayerBecomesAnObserverAlliedWithEveryone)
         EXPECT_FALSE(PlayerManager::AreEnemies(i, 1)) << i;
     }
     EXPECT_FALSE(PlayerManager::GetPlayer(9)->IsAllyOf(1));  // 9 is left out
-    UnitManager::Reset();
+    UnitManager::Shutdown();
+    OrderManager::Shutdown();
     BuildingManager::Reset();
 }
 

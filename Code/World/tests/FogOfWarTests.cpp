@@ -11,6 +11,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
+#include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
@@ -42,12 +43,14 @@ protected:
         gLevel.m_pTerrain = std::make_unique<Terrain>();
         ASSERT_TRUE(gLevel.m_pTerrain->Create(kCells, kCells));
         gLevel.m_pTerrain->ResizeMarks();
-        UnitManager::Reset();
+        ASSERT_EQ(OrderManager::Init(), 1);
+        ASSERT_EQ(UnitManager::Init(), 1);
     }
     void TearDown() override
     {
         FogOfWar::Free();
-        UnitManager::Reset();
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
         PlayerManager::DestroyPlayers();
         gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
         gLevel.Clear();

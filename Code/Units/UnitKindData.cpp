@@ -1,0 +1,111 @@
+#include "Units/UnitKindData.h"
+
+#include <cstring>
+
+#include "Shell/GlobalObjects.h"
+
+namespace UnitKindData {
+
+namespace {
+float Bits(uint32_t v)
+{
+    float f;
+    std::memcpy(&f, &v, 4);
+    return f;
+}
+}  // namespace
+
+int32_t GetClan(const DatUnitsRow* row) { return static_cast<int32_t>(row->c2); }
+int32_t GetMaxHealth(const DatUnitsRow* row) { return row->c5; }
+int32_t GetMaxStamina(const DatUnitsRow* row) { return row->c7; }
+float GetStartHealthPercent(const DatUnitsRow* row) { return row->c8; }
+int32_t GetStartStamina(const DatUnitsRow* row) { return row->c9; }
+int32_t GetSightRange(const DatUnitsRow* row) { return row->c10; }
+float GetSightScale(const DatUnitsRow* row) { return row->c13; }
+float GetShadowRadius(const DatUnitsRow* row) { return row->c14; }
+int32_t GetModelId(const DatUnitsRow* row) { return row->c15; }
+int32_t AlwaysAnimates(const DatUnitsRow* row) { return (row->c16 & 1u) ? 1 : 0; }
+int32_t AnimatesWhenSeen(const DatUnitsRow* row) { return (row->c16 & 2u) ? 1 : 0; }
+int32_t GetTargetRank(const DatUnitsRow* row) { return row->c17; }
+
+Z_Vector GetFootprint(const DatUnitsRow* row)
+{
+    const float r = row != nullptr ? row->c18 : 0.0f;
+    return Z_Vector(r, r, 0.0f);
+}
+
+Z_Vector GetBox(const DatUnitsRow* row)
+{
+    if (row == nullptr)
+        return Z_Vector(0, 0, 0);
+    const float r = row->c18 > 0.0f ? row->c18 : 0.5f;
+    const float h = row->c19 > 0.0f ? row->c19 : 1.0f;
+    return Z_Vector(r, r, h);
+}
+
+const Z_String& GetIconName(const DatUnitsRow* row) { return row->c60; }
+
+Z_String GetModelName(const DatUnitsRow* row)
+{
+    const int32_t id = GetModelId(row);
+    const void* model = gDatLoader.FindRow(DAT_Models, id);
+    if (model == nullptr)
+        return Z_String();
+    return static_cast<const DatModelsRow*>(model)->c1;
+}
+
+const DatClansRow* GetClanRow(int32_t clan)
+{
+    return static_cast<const DatClansRow*>(gDatLoader.FindRow(DAT_Clans, clan));
+}
+
+uint32_t GetRiceCapacity(const DatClansRow* clan) { return clan ? static_cast<uint32_t>(clan->c3) * 1000u : 0u; }
+uint32_t GetWaterCapacity(const DatClansRow* clan) { return clan ? static_cast<uint32_t>(clan->c4) * 1000u : 0u; }
+uint32_t GetHorseRiceCapacity(const DatClansRow* clan)
+{
+    return clan ? static_cast<uint32_t>(clan->c40) * 1000u : 0u;
+}
+uint32_t GetHorseWaterCapacity(const DatClansRow* clan)
+{
+    return clan ? static_cast<uint32_t>(clan->c41) * 1000u : 0u;
+}
+
+int32_t GetTechniqueRange(int32_t clan, int32_t* first, int32_t* last)
+{
+    switch (clan) {
+    case 0: *first = 0; *last = 24; return 1;
+    case 2: *first = 40; *last = 54; return 1;
+    case 3: *first = 25; *last = 39; return 1;
+    case 5: *first = 55; *last = 69; return 1;
+    default: return 0;
+    }
+}
+
+int32_t GetTechniqueClan(const DatTechniquesRow* row) { return row->c4; }
+
+int32_t TechniqueListsKind(const DatTechniquesRow* row, int32_t kind)
+{
+    return (row->c5 == kind || row->c6 == kind || row->c7 == kind || row->c8 == kind) ? 1 : 0;
+}
+
+int32_t GetTechniqueKey(const DatTechniquesRow* row, int32_t pair)
+{
+    switch (pair) {
+    case 0: return row->c12;
+    case 1: return row->c19;
+    case 2: return row->c21;
+    default: return row->c23;
+    }
+}
+
+float GetTechniqueValue(const DatTechniquesRow* row, int32_t pair)
+{
+    switch (pair) {
+    case 0: return row->c13;
+    case 1: return row->c20;
+    case 2: return row->c22;
+    default: return row->c24;
+    }
+}
+
+}  // namespace UnitKindData

@@ -1,0 +1,56 @@
+// The values of the game data that the unit core reads, each from its
+// column of the Units, Clans or Techniques table:
+//
+//   Units:  C2 clan, C5 maximum health, C7 maximum stamina, C8 start-health
+//           percentage, C9 start stamina, C10 sight range, C13 sight scale,
+//           C14 shadow radius, C15 model ("Data_Models" id, -1 none), C16
+//           flags (bit 0 always animate, bit 1 animate when seen), C17 target
+//           rank, C18 footprint radius, C19 box height, C60 icon name.
+//   Models: C1 the model's descriptor file name.
+//   Clans:  C3 rice and C4 water a peasant carries, C40 and C41 those of a
+//           pack horse (whole units).
+//   Techniques: C4 clan (-1 any), C5..C8 the four unit kinds, and the four
+//           (stat key, value) pairs in C12/C13, C19/C20, C21/C22, C23/C24.
+#pragma once
+
+#include <cstdint>
+
+#include "Data/DatLoader.h"
+#include "z_standard/Z_Vector.h"
+
+namespace UnitKindData {
+
+int32_t GetClan(const DatUnitsRow* row);
+int32_t GetMaxHealth(const DatUnitsRow* row);
+int32_t GetMaxStamina(const DatUnitsRow* row);
+float GetStartHealthPercent(const DatUnitsRow* row);
+int32_t GetStartStamina(const DatUnitsRow* row);
+int32_t GetSightRange(const DatUnitsRow* row);
+float GetSightScale(const DatUnitsRow* row);
+float GetShadowRadius(const DatUnitsRow* row);
+int32_t GetModelId(const DatUnitsRow* row);
+int32_t AlwaysAnimates(const DatUnitsRow* row);
+int32_t AnimatesWhenSeen(const DatUnitsRow* row);
+int32_t GetTargetRank(const DatUnitsRow* row);
+// Footprint half-extents (radius each way) and the drawing box.
+Z_Vector GetFootprint(const DatUnitsRow* row);
+Z_Vector GetBox(const DatUnitsRow* row);
+const Z_String& GetIconName(const DatUnitsRow* row);
+// The model's descriptor file name; empty for a kind without a model.
+Z_String GetModelName(const DatUnitsRow* row);
+
+// The Clans row of a clan, null for a clan outside the table.
+const DatClansRow* GetClanRow(int32_t clan);
+uint32_t GetRiceCapacity(const DatClansRow* clan);
+uint32_t GetWaterCapacity(const DatClansRow* clan);
+uint32_t GetHorseRiceCapacity(const DatClansRow* clan);
+uint32_t GetHorseWaterCapacity(const DatClansRow* clan);
+
+// The techniques a clan owns (0 for a clan without any).
+int32_t GetTechniqueRange(int32_t clan, int32_t* first, int32_t* last);
+int32_t GetTechniqueClan(const DatTechniquesRow* row);
+int32_t TechniqueListsKind(const DatTechniquesRow* row, int32_t kind);
+int32_t GetTechniqueKey(const DatTechniquesRow* row, int32_t pair);
+float GetTechniqueValue(const DatTechniquesRow* row, int32_t pair);
+
+}  // namespace UnitKindData

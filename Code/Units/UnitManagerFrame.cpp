@@ -1,0 +1,243 @@
+// The unit manager's frame passes, the interface's picking and the console
+// icon caches.
+#include <cmath>
+
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
+#include "World/FogOfWar.h"
+#include "World/ObjectGridTree.h"
+#include "models/UVAnimation.h"
+#include "z_standard/Z_List.h"
+
+namespace {
+
+// The translucent units of the first pass and the docked units whose ground
+// marker is drawn; the pass counts.
+Unit* sDeferred[UNIT_POOL_CAPACITY];
+uint32_t sDeferredCount = 0;
+Unit* sMarkers[UNIT_POOL_CAPACITY];
+uint32_t sMarkerCount = 0;
+uint32_t sDrawn = 0, sShadows = 0, sMeters = 0;
+
+UVAnimationCache sIconCache;
+UVAnimation* sKindIcons[116] = {};
+UVAnimation* sTechniqueIcons[70] = {};
+UVAnimation* sGearIcons[101] = {};
+
+template <class F>
+void ForEachVisible(F f)
+{
+    const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_UNIT);
+    if (seen == nullptr)
+        return;
+    for (Z_List<GameObject*>::Node* n = seen->GetHead(); n != nullptr; n = n->Next()) {
+        Unit* u = static_cast<Unit*>(n->Data());
+        if (u->IsInUse())
+            f(u);
+    }
+}
+
+bool SeenByLocal(Unit* u) { return !u->IsHiddenFrom(PlayerManager::GetLocalPlayer()); }
+
+Z_Matrix DrawTransform(const Unit* u) { return Z_Matrix(u->m_PrevPos, u->m_DrawOrient); }
+
+// The ray's entry distance into the unit's drawing box (slab test); a
+// negative answer misses.
+float RayHitsBox(const Unit* u, const Z_Vector& start, const Z_Vector& dir)
+{
+    const float lo[3] = {u->m_Position.x - u->m_BoxHalfExtents.x, u->m_Position.y - u->m_BoxHalfExtents.y,
+                         u->m_Position.z};
+    const float hi[3] = {u->m_Position.x + u->m_BoxHalfExtents.x, u->m_Position.y + u->m_BoxHalfExtents.y,
+                         u->m_Position.z + 2.0f * u->m_BoxHalfExtents.z};
+    const float s[3] = {start.x, start.y, start.z}, d[3] = {dir.x, dir.y, dir.z};
+    float tmin = 0.0f, tmax = 1e30f;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-9f) {
+            if (s[a] < lo[a] || s[a] > hi[a])
+                return -1.0f;
+            continue;
+        }
+        float t0 = (lo[a] - s[a]) / d[a], t1 = (hi[a] - s[a]) / d[a];
+        if (t0 > t1) {
+            const float t = t0;
+            t0 = t1;
+            t1 = t;
+        }
+        tmin = t0 > tmin ? t0 : tmin;
+        tmax = t1 < tmax ? t1 : tmax;
+        if (tmin > tmax)
+            return -1.0f;
+    }
+    return tmin;
+}
+
+bool IsCandidate(Unit* u)
+{
+    return !u->IsDead() && !u->IsMountedType() && !u->m_IsAmbient && SeenByLocal(u);
+}
+
+UVAnimation* LoadIcon(UVAnimation** cache, int32_t id, const Z_String& iconName)
+{
+    if (cache[id] != nullptr || iconName.IsEmpty())
+        return cache[id];
+    const int32_t previous = UVAnimationCache::SetResourceTag(1);
+    UVAnimationHandle h = UVAnimation::Load(sIconCache, Z_String("\\Interface\\uvas\\Console\\") + iconName);
+    UVAnimationCache::SetResourceTag(previous);
+    cache[id] = sIconCache.Get(h);
+    return cache[id];
+}
+
+}  // namespace
+
+void UnitManager::UpdateFrame(uint32_t now)
+{
+    ForEachVisible([&](Unit* u) {
+        // The frame step: the drawing position follows the slides of the
+        // frame and the fades set the opacity.
+        u->m_Alpha = u->m_FadeLevel;
+        if (u->m_SpawnFadeStart != 0) {
+            const uint32_t t = now - u->m_SpawnFadeStart;
+            u->m_Alpha = t >= 1000 ? u->m_Alpha : u->m_Alpha * static_cast<float>(t) / 1000.0f;
+        }
+    });
+}
+
+void UnitManager::DrawUnits()
+{
+    sDrawn = 0;
+    sDeferredCount = 0;
+    ForEachVisible([](Unit* u) {
+        if (u->m_Alpha <= 0.0f || u->m_InBuilding)
+            return;
+        if (u->m_Alpha != 1.0f) {
+            sDeferred[sDeferredCount++] = u;
+            return;
+        }
+        if (u->GetModel() != nullptr)
+            UnitModel::Render(u->GetModel(), DrawTransform(u), 1.0f);
+        ++sDrawn;
+    });
+}
+
+void UnitManager::DrawTranslucentUnits()
+{
+    for (uint32_t i = 0; i < sDeferredCount; ++i) {
+        Unit* u = sDeferred[i];
+        if (u->GetModel() != nullptr)
+            UnitModel::Render(u->GetModel(), DrawTransform(u), u->m_Alpha);
+        ++sDrawn;
+    }
+    sDeferredCount = 0;
+}
+
+void UnitManager::DrawMarkers()
+{
+    // Ground markers of docked units: black, faded by the docking slide.
+    for (uint32_t i = 0; i < sMarkerCount; ++i) {
+        Unit* u = sMarkers[i];
+        const float fade = u->GetMarkerFade();
+        (void)(u->m_Alpha < fade ? u->m_Alpha : fade);
+    }
+    sMarkerCount = 0;
+}
+
+void UnitManager::DrawShadows()
+{
+    sShadows = 0;
+    if (GetObjectDetail() < 2)
+        return;
+    ForEachVisible([](Unit* u) {
+        if (!SeenByLocal(u))
+            return;
+        if (u->m_InBuilding) {
+            if (u->m_DrawMarkerInBuilding)
+                sMarkers[sMarkerCount++] = u;
+            return;
+        }
+        if (u->m_Riding && u->m_pMount != nullptr)
+            return;
+        ++sShadows;
+    });
+}
+
+void UnitManager::DrawMeters()
+{
+    sMeters = 0;
+    ForEachVisible([](Unit* u) {
+        if ((u->m_Selected || u->m_Highlighted) && !u->m_InBuilding && SeenByLocal(u))
+            ++sMeters;
+    });
+}
+
+uint32_t UnitManager::GetDrawnCount() { return sDrawn; }
+uint32_t UnitManager::GetShadowCount() { return sShadows; }
+uint32_t UnitManager::GetMeterCount() { return sMeters; }
+
+void UnitManager::HighlightUnderCursor(const Z_Vector& start, const Z_Vector& dir)
+{
+    ForEachVisible([&](Unit* u) { u->m_Highlighted = (IsCandidate(u) && RayHitsBox(u, start, dir) >= 0.0f) ? 1 : 0; });
+}
+
+void UnitManager::ClickSelect(const Z_Vector& start, const Z_Vector& dir)
+{
+    Unit* picked = nullptr;
+    ForEachVisible([&](Unit* u) {
+        if (picked == nullptr && IsCandidate(u) && !u->m_InBuilding && !IsHorseKind(u->m_Kind) &&
+            RayHitsBox(u, start, dir) >= 0.0f)
+            picked = u;
+    });
+    uint32_t cursor = 0;
+    while (Unit* u = NextUnit(&cursor))
+        u->m_Selected = 0;
+    if (picked != nullptr)
+        picked->m_Selected = 1;
+}
+
+Unit* UnitManager::PickUnit(const Z_Vector& start, const Z_Vector& dir, int32_t livingOnly)
+{
+    Unit* picked = nullptr;
+    ForEachVisible([&](Unit* u) {
+        if (picked != nullptr || u->m_InBuilding)
+            return;
+        if ((u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE) && u->m_pRider != nullptr)
+            return;
+        if (livingOnly && u->IsDead())
+            return;
+        if (RayHitsBox(u, start, dir) >= 0.0f)
+            picked = u;
+    });
+    return picked;
+}
+
+UVAnimation* UnitManager::GetKindIcon(int32_t kind)
+{
+    const void* row = gDatLoader.FindRow(DAT_Units, kind);
+    return row ? LoadIcon(sKindIcons, kind, UnitKindData::GetIconName(static_cast<const DatUnitsRow*>(row))) : nullptr;
+}
+
+UVAnimation* UnitManager::GetTechniqueIcon(int32_t technique)
+{
+    const void* row = gDatLoader.FindRow(DAT_Techniques, technique);
+    return row ? LoadIcon(sTechniqueIcons, technique, static_cast<const DatTechniquesRow*>(row)->c10) : nullptr;
+}
+
+UVAnimation* UnitManager::GetBattleGearIcon(int32_t gear)
+{
+    const void* row = gDatLoader.FindRow(DAT_BattleGear, gear);
+    return row ? LoadIcon(sGearIcons, gear, static_cast<const DatBattleGearRow*>(row)->c5) : nullptr;
+}
+
+void UnitManager::ClearIconCaches()
+{
+    for (UVAnimation*& p : sKindIcons)
+        p = nullptr;
+    for (UVAnimation*& p : sTechniqueIcons)
+        p = nullptr;
+    for (UVAnimation*& p : sGearIcons)
+        p = nullptr;
+    sIconCache.ReleaseAll();
+}

@@ -1,0 +1,54 @@
+// What the unit core asks of a unit's model instance: loading by descriptor
+// name, animation states and entries, the per-turn advance with its root
+// motion, and the playback queries of the order steps.
+#pragma once
+
+#include <cstdint>
+
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_String.h"
+#include "z_standard/Z_Vector.h"
+
+class Model;
+class Unit;
+
+namespace UnitModel {
+
+// The model of the descriptor with the unit as its event owner; null when
+// it does not load.
+Model* Load(const Z_String& name, Unit* owner);
+void Free(Model* model);
+
+int32_t GetStateCount(const Model* model);
+int32_t HasState(const Model* model, int32_t state);
+int32_t GetEntryCount(const Model* model, int32_t state);
+int32_t GetState(const Model* model);
+int32_t GetEntry(const Model* model);
+int32_t IsDone(const Model* model);
+float GetPosition(const Model* model);
+float GetGroundOffset(const Model* model);
+// The playback value of the model's skeleton (0 without one).
+float GetSkeletonValue(const Model* model);
+void SetRate(Model* model, float rate);
+// Changes to the state unless it already plays it, the model choosing the
+// entry; Set plays the state's entry.
+void Change(Model* model, int32_t state, uint32_t time, int32_t offScreen);
+void Set(Model* model, int32_t state, int32_t entry, uint32_t time, int32_t offScreen);
+// Advances the animation to the time (posing the skeleton fully when pose
+// is set) and gives the root motion of the step in model space.
+void Advance(Model* model, uint32_t now, int32_t pose, Z_Vector* rootMotion);
+
+// The game time of the turn being stepped, which animation changes start at.
+void SetClock(uint32_t now);
+uint32_t GetClock();
+
+}  // namespace UnitModel
+
+namespace UnitModel {
+// The speed table of a kind from its model: average length of state 0 and
+// its reciprocal, reciprocal average length of state 2, and the root speeds
+// of states 20, 28 and 29 (zeros without a model).
+void Measure(const Model* model, float values[6]);
+// Poses the model at the transform for the drawing time and draws it.
+void Render(Model* model, const Z_Matrix& transform, float alpha);
+}  // namespace UnitModel

@@ -1,0 +1,37 @@
+// What the unit core calls of the order kinds' own code: the step function
+// of each kind, the unit's two order-transition callbacks, the seven
+// move-completion callbacks, the combat pre-steps of the per-turn update and
+// the path a move order holds.
+#pragma once
+
+#include <cstdint>
+
+#include "Units/Order.h"
+
+class Unit;
+
+// One game turn of an order kind's step.
+typedef void (*UnitOrderStep)(Unit* unit, uint32_t now);
+// The step of a kind 0..47; null for the kinds without one (14 to 16, 32
+// whose step is killing the stack, and 33).
+UnitOrderStep GetUnitOrderStep(int32_t kind);
+
+// The unit's start and resume callbacks of its order stack (the user value
+// is the unit).
+int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, void* user, const Order* incoming);
+int32_t UnitOrderResuming(OrderNode* finishing, int32_t kind, Order* followUp, void* user, OrderNode* resuming);
+
+// The move-completion callbacks, by their table index.
+int32_t PlaceBuildingArrived(Unit* unit, float distance, int32_t argument);
+int32_t RiceWalkArrived(Unit* unit, float distance, int32_t argument);
+int32_t WateringWalkArrived(Unit* unit, float distance, int32_t argument);
+int32_t BuildingDoorApproach(Unit* unit, float distance, int32_t argument);
+int32_t PickUpApproach(Unit* unit, float distance, int32_t argument);
+int32_t ClaimHorseArrived(Unit* unit, float distance, int32_t argument);
+int32_t HorseWalkArrived(Unit* unit, float distance, int32_t argument);
+
+// The combat pre-steps of the unit update: the order-flag expiry and the
+// re-issue of a deferred order, then automatic target acquisition.
+void RunCombatPreSteps(Unit* unit, uint32_t now);
+// A unit's path is dropped (its move plans again).
+void DropUnitPath(Unit* unit);
