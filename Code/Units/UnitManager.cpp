@@ -55,11 +55,15 @@ uint32_t sLastAITick = 0;
 uint32_t sStepTime = 0;
 int32_t sObjectDetail = 0;
 UnitSyncImage sSyncImage;
+// Advanced by every change of a player list (the walk cache of
+// GetPlayerUnit holds only while it stays the same).
+uint32_t sPlayerListVersion = 0;
 
 uint16_t IndexOf(const Unit* u) { return static_cast<uint16_t>(u - sPool); }
 
 void ListAppend(IndexList& list, Links* links, uint16_t i)
 {
+    ++sPlayerListVersion;
     links[i].prev = list.tail;
     links[i].next = NONE;
     if (list.tail != NONE)
@@ -72,6 +76,7 @@ void ListAppend(IndexList& list, Links* links, uint16_t i)
 
 void ListRemove(IndexList& list, Links* links, uint16_t i)
 {
+    ++sPlayerListVersion;
     const Links l = links[i];
     if (l.prev != NONE)
         links[l.prev].next = l.next;
@@ -447,10 +452,10 @@ Unit* UnitManager::GetPlayerUnit(int32_t player, uint32_t n)
     static int32_t lastPlayer = -1;
     static uint32_t lastN = 0;
     static uint16_t lastIndex = NONE;
+    static uint32_t lastVersion = 0;
     uint16_t i = sPlayers[player].head;
     uint32_t k = 0;
-    if (player == lastPlayer && lastIndex != NONE && n > lastN && sPool[lastIndex].m_Owner == player &&
-        (sPlayerLinks[lastIndex].prev != NONE || sPlayers[player].head == lastIndex)) {
+    if (player == lastPlayer && lastIndex != NONE && n > lastN && lastVersion == sPlayerListVersion) {
         i = lastIndex;
         k = lastN;
     }
@@ -459,6 +464,7 @@ Unit* UnitManager::GetPlayerUnit(int32_t player, uint32_t n)
             lastPlayer = player;
             lastN = n;
             lastIndex = i;
+            lastVersion = sPlayerListVersion;
             return &sPool[i];
         }
     }
