@@ -531,9 +531,10 @@ void Unit::SetPositionExact(const Z_Vector& position)
     m_AnchorPos = p;
     UpdateBounds();
     if (m_InWorld) {
-        if (gObjectGridTree.IsBuilt())
+        if (gObjectGridTree.IsBuilt() && m_GridCell >= 0)
             gObjectGridTree.MoveObject(this);
-        gUnitProximity.MoveObject(this);
+        if (IsInProximityIndex())
+            gUnitProximity.MoveObject(this);
     }
     FogOfWar::MarkUnitSightDirty(m_Owner);
 }
@@ -593,17 +594,19 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
             rider->m_AnchorPos = rider->IsEngaged() ? rider->m_AnchorPos : rider->m_Position;
         rider->UpdateBounds();
         if (rider->m_InWorld) {
-            if (gObjectGridTree.IsBuilt())
+            if (gObjectGridTree.IsBuilt() && rider->m_GridCell >= 0)
                 gObjectGridTree.MoveObject(rider);
-            gUnitProximity.MoveObject(rider);
+            if (rider->IsInProximityIndex())
+                gUnitProximity.MoveObject(rider);
         }
         rider->SnapshotSightPosition();
     }
     UpdateBounds();
     if (m_InWorld && (moved.x != 0.0f || moved.y != 0.0f)) {
-        if (gObjectGridTree.IsBuilt())
+        if (gObjectGridTree.IsBuilt() && m_GridCell >= 0)
             gObjectGridTree.MoveObject(this);
-        gUnitProximity.MoveObject(this);
+        if (IsInProximityIndex())
+            gUnitProximity.MoveObject(this);
     }
     SnapshotSightPosition();
 }
