@@ -7,6 +7,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
@@ -54,7 +55,7 @@ bool IsHorseKind(int32_t kind)
 int32_t OnUnit(uint32_t id, void* user)
 {
     PlacementQuery& q = *static_cast<PlacementQuery*>(user);
-    Unit* u = GetPooledUnit(id);
+    Unit* u = UnitManager::GetUnit(id);
     if (u == nullptr || u->IsFree() || u->IsDead())
         return 1;
     // The testing player's units that take orders make way, unless they pin

@@ -13,6 +13,7 @@
 #include "Shell/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Unit.h"
+#include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -53,14 +54,16 @@ protected:
         PlayerManager::CreatePlayers();  // 0, 1, 2 and 9
         PlayerManager::SetLocalPlayer(0);
         InitProximityIndices(64.0f, 64.0f);
-        UnitManager::Reset();
+        ASSERT_EQ(OrderManager::Init(), 1);
+        ASSERT_EQ(UnitManager::Init(), 1);
         BuildingManager::Reset();
         ASSERT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
     }
     void TearDown() override
     {
         BuildingManager::Reset();
-        UnitManager::Reset();
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
         FogOfWar::Free();
         FreeProximityIndices();
         PlayerManager::DestroyPlayers();
