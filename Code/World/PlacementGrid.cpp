@@ -10,6 +10,8 @@
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectIndex.h"
@@ -90,9 +92,26 @@ int32_t OnRemembered(uint32_t, void* user)
     return 1;
 }
 
-int32_t OnWorldObject(uint32_t, void* user)
+// Boulders count where the local player last saw them (their visual
+// objects); dropped water and rice never stand in the way of the cursor.
+int32_t OnWorldObject(uint32_t id, void* user)
 {
-    static_cast<PlacementQuery*>(user)->hit = true;
+    PlacementQuery& q = *static_cast<PlacementQuery*>(user);
+    const WorldObject* o = ObjectManager::GetObject(id);
+    if (o == nullptr || o->IsFree() || o->m_Removed)
+        return 1;
+    if (!q.strict) {
+        const int32_t k = o->m_Kind;
+        if (k == WORLD_KIND_BOULDER || k == WORLD_KIND_BOULDER_EDGE || k == WORLD_KIND_BOULDER_SMALL ||
+            k == WORLD_KIND_WATER || k == WORLD_KIND_RICE)
+            return 1;
+    }
+    Z_OrientedBox box;
+    box.Clear();
+    box.m_Centre = o->m_Position;
+    box.m_HalfExtents = o->m_FootprintHalfExtents;
+    o->GetBoundingBox(box);
+    q.Box(box.m_Centre.x, box.m_Centre.y, box.m_HalfExtents.x, box.m_HalfExtents.y);
     return 1;
 }
 

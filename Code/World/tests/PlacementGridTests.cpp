@@ -17,6 +17,8 @@
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
 #include "World/PlacementGrid.h"
 #include "World/ProximityIndex.h"
 #include "support/PlayerTestData.h"
@@ -170,6 +172,29 @@ TEST_F(PlacementGridTest, UnitsBlockByOwnerAndByWhatTheLocalPlayerSees)
         EXPECT_EQ(g.IsFootprintClear(40.0f, 12.0f, 5.0f, 6.0f, 6.0f, 0), s.cursorClear) << s.share;
         EXPECT_EQ(g.MarkBlockedCells(40.0f, 12.0f, 5.0f, 6.0f, 6.0f, 0), s.cursorClear) << s.share;
     }
+}
+
+TEST_F(PlacementGridTest, DroppedGoodsMakeWayForTheCursorButNotForTheStrictTest)
+{
+    ASSERT_EQ(ObjectManager::Init(), 1);
+    const struct {
+        int32_t kind;
+        int32_t cursorClear;
+    } cases[] = {{WORLD_KIND_WATER, 1}, {WORLD_KIND_RICE, 1}, {WORLD_KIND_RICE_PADDY, 0}};
+    PlacementGrid& g = Grid(0);
+    for (const auto& c : cases) {
+        Z_Matrix at;
+        at.SetIdentity();
+        at.SetTranslation(Z_Vector(20.0f, 40.0f, 5.0f));
+        WorldObject* o = ObjectManager::CreateObject(c.kind, -1, at, -1);
+        ASSERT_NE(o, nullptr) << c.kind;
+        EXPECT_EQ(g.IsFootprintClear(20.0f, 40.0f, 5.0f, 6.0f, 6.0f, 0), c.cursorClear) << c.kind;
+        EXPECT_EQ(g.MarkBlockedCells(20.0f, 40.0f, 5.0f, 6.0f, 6.0f, 0), c.cursorClear) << c.kind;
+        EXPECT_EQ(g.IsAreaClear(20.0f, 40.0f, 5.0f, 6.0f, 6.0f, 0), 0) << c.kind;
+        ObjectManager::DestroyObject(o);
+        EXPECT_EQ(g.IsAreaClear(20.0f, 40.0f, 5.0f, 6.0f, 6.0f, 0), 1) << c.kind;
+    }
+    ObjectManager::Shutdown();
 }
 
 TEST_F(PlacementGridTest, TheShiftSearchMovesAwayFromABlockedSideButNeverFromABlockedMiddle)
