@@ -1,6 +1,8 @@
 #include "gui/Z_Control.h"
 
 #include "Z_Rasterizer/Z_RastTable.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_Screen.h"
 #include "gui/Z_Font.h"
 #include "gui/Z_TextElement.h"
 #include "models/UVAnimation.h"
@@ -199,6 +201,20 @@ uint32_t Z_Control::IsButtonType() const
 {
     const int32_t t = GetType();
     return (t == ZCT_BUTTON || t == ZCT_TEXTBUTTON || t == ZCT_MODELBUTTON) ? 1u : 0u;
+}
+
+void Z_Control::MakePickRay(float x, float y, Z_Vector ray[2])
+{
+    uint32_t w = 0, h = 0;
+    Z_GetScreenSize(&w, &h);
+    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    ray[0] = Z_Screen::GetGuiFrame().origin;
+    ray[1] = Z_Vector();
+    if (w == 0 || h == 0)
+        return;
+    // Pixels truncated, kept inside what a screen can be.
+    auto pixel = [](float v) { return v > 0.0f ? static_cast<uint32_t>(v < 65535.0f ? v : 65535.0f) : 0u; };
+    RasterizerScreenToWorldRay(pixel(x * static_cast<float>(w)), pixel(y * static_cast<float>(h)), rect, &ray[1]);
 }
 
 void Z_Control::MarkFocused()

@@ -158,6 +158,10 @@ public:
     void AddTextId(uint32_t id) { m_TextIds.push_back(id); }
 
     uint32_t IsButtonType() const;
+    // The ray (origin, then direction) from the eye of the screens' 3-D
+    // frame through the screen point (fractions); the 3-D controls' hit tests
+    // use it.
+    static void MakePickRay(float x, float y, Z_Vector ray[2]);
     // Sets the focused flag, then OnFocusGained.
     void MarkFocused();
 

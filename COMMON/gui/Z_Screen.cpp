@@ -340,9 +340,8 @@ void Z_Screen::ReleaseResources()
 void Z_Screen::Clear()
 {
     m_Particles.Clear();
-    // Nothing of this screen may stay queued for drawing.
-    Z_ImageList::Clear();
-    Z_Font::ClearQueue();
+    // Images and text of these controls that are still queued are drawn
+    // by the elements themselves as they go.
     m_Controls.clear();
     m_Draw2D.clear();
     m_Draw3D.clear();
