@@ -125,7 +125,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             f->host.session.InjectPayload(9, payload, take);
             break;
         }
-        f->Tick((flags >> 2) * 50);
+        if (flags >> 2)
+            f->Tick((flags >> 2) * 50);
     }
     f->Tick(10);
     // Queues are bounded: what the sessions hold stays well inside the pools.
