@@ -35,7 +35,7 @@ bool AnySet(const Z_BitArray& set)
 
 // Copies a set of an entry into one of the model's, sized to n bits.
 template <class Test>
-void CopyBits(Z_BitArray& out, uint32_t n, Test isSet)
+void CopyEntrySet(Z_BitArray& out, uint32_t n, Test isSet)
 {
     out.Create(n);
     for (uint32_t i = 0; i < n; ++i) {
@@ -131,9 +131,9 @@ void Model::SetAnimation(int32_t state, int32_t entry, uint32_t time, uint32_t r
     }
     entryLocked = lockEntry;
     if (childCount > 0)
-        CopyBits(childEntryVisible, childCount, [e](uint32_t i) { return e->IsChildShown(i); });
+        CopyEntrySet(childEntryVisible, childCount, [e](uint32_t i) { return e->IsChildShown(i); });
     if (effectCount > 0)
-        CopyBits(effectEntryVisible, effectCount, [e](uint32_t i) { return e->IsEffectShown(i); });
+        CopyEntrySet(effectEntryVisible, effectCount, [e](uint32_t i) { return e->IsEffectShown(i); });
     FollowAnimation(time, rootsOnly, keepPosition, respectIndependent);
     primaryFired.ClearAll();
     secondaryFired.ClearAll();

@@ -7,6 +7,7 @@
 #include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/Mesh.h"
 #include "models/Model.h"
+#include "models/ModelRenderHooks.h"
 #include "models/ModelSystem.h"
 #include "models/ParticleSystem.h"
 #include "models/ParticleTemplateCache.h"
@@ -64,14 +65,18 @@ bool WriteModel(const char* source, const std::string& folder)
 }
 
 // A crate without skeleton that carries the rider as an independent child.
+// Its second variant is a broken crate that the rider does not exist in.
 const char kCrate[] = R"(model crate version 302 group 2
 mesh crate material crate.mat
 box -0.5 -0.5 0 0.5 0.5 1
+mesh crate_broken material crate.mat
+box -0.5 -0.5 0 0.5 0.5 0.3
+variantmap 0 1
 state Idle loop
 entry
 state Walk loop
 entry
-child rider.mdl state 0 independent
+child rider.mdl state 0 independent variants 0
 )";
 
 bool WriteText(const std::string& text, const std::string& folder)
@@ -580,6 +585,92 @@ TEST_F(ModelTest, ModelWithoutSkeletonAndAnIndependentChild)
     EXPECT_FLOAT_EQ(rider.GetAnimationPosition(), 0.75f) << "keeps its own position";
     crate.SetAnimationPosition(0.9f, 0, 0, 0);
     EXPECT_FLOAT_EQ(rider.GetAnimationPosition(), 0.9f);
+}
+
+// Render hooks that record the world matrix of every draw.
+struct DrawLog
+{
+    Z_Matrix world;
+    std::vector<Z_Matrix> draws;
+};
+
+ModelRenderHooks RecordingHooks(DrawLog& log)
+{
+    ModelRenderHooks h;
+    h.user = &log;
+    h.getWorldMatrix = [](void* u, Z_Matrix& out) { out = static_cast<DrawLog*>(u)->world; };
+    h.setWorldMatrix = [](void* u, const Z_Matrix& m) { static_cast<DrawLog*>(u)->world = m; };
+    h.drawIndexedTriList = [](void* u, const void*, uint32_t, uint32_t, const uint16_t*, uint32_t) {
+        DrawLog* log = static_cast<DrawLog*>(u);
+        log->draws.push_back(log->world);
+    };
+    return h;
+}
+
+TEST_F(ModelTest, RenderDrawsShownChildrenOnTheirBoneAndRestoresTheWorld)
+{
+    Model m;
+    ASSERT_EQ(LoadTrooper(m), 1);
+    m.ChangeAnimation(kWalk, 0, 0, 1);
+    Run(m, 0, 500);
+    DrawLog log;
+    log.world.Translate(-1, -1, -1);
+    const Z_Matrix before = log.world;
+    const ModelRenderHooks hooks = RecordingHooks(log);
+    ModelSetRenderHooks(&hooks);
+    Z_Matrix world;
+    world.Translate(5, 0, 0);
+    m.Pose(550, world);
+    m.Render(world);
+    ModelSetRenderHooks(nullptr);
+    ASSERT_EQ(log.draws.size(), 2u) << "the trooper and its rider";
+    EXPECT_EQ(log.draws[0], world);
+    Z_Matrix child;
+    m.GetChildAttachmentMatrix(0, child);
+    child.Multiply(world);
+    EXPECT_EQ(log.draws[1], child);
+    EXPECT_EQ(log.world, before);
+
+    // Without the mesh flag only the world matrix is set.
+    m.SetMeshVisible(0);
+    log.draws.clear();
+    ModelSetRenderHooks(&hooks);
+    m.Render(world);
+    ModelSetRenderHooks(nullptr);
+    EXPECT_TRUE(log.draws.empty());
+}
+
+TEST_F(ModelTest, AChildMissingFromTheVariantIsNeitherUpdatedNorDrawn)
+{
+    Model crate;
+    ModelHandle h;
+    h.system = &system;
+    h.name = Z_String("crate.mdl");
+    h.variant = 0;
+    ASSERT_EQ(crate.Load(h), 1);
+    crate.ChangeAnimation(kIdle, 0, 0, 1);
+    Model& rider = *crate.GetChild(0);
+    ASSERT_TRUE(crate.IsChildShown(0));
+
+    crate.SetVariant(1, 0, 0);
+    EXPECT_EQ(crate.GetVariantIndex(), 1);
+    EXPECT_EQ(rider.GetVariantIndex(), 0) << "beyond the rider's variant map";
+    EXPECT_EQ(crate.GetMesh()->GetMeshData()->name, Z_String("crate_broken"));
+    EXPECT_TRUE(crate.IsPartVisible(0));
+    EXPECT_FALSE(crate.IsChildShown(0));
+    crate.Update(500, 0, 0, -1);
+    EXPECT_EQ(rider.GetLastUpdateTime(), 0u) << "a hidden child is not updated";
+
+    DrawLog log;
+    const ModelRenderHooks hooks = RecordingHooks(log);
+    ModelSetRenderHooks(&hooks);
+    crate.Pose(520, Z_Matrix());
+    crate.Render(Z_Matrix());
+    ModelSetRenderHooks(nullptr);
+    EXPECT_EQ(log.draws.size(), 1u) << "only the crate";
+    EXPECT_EQ(crate.GetVariantIndex(), 1);
+    crate.SetVariant(2, 0, 0);
+    EXPECT_EQ(crate.GetVariantIndex(), 1) << "beyond the variant map: unchanged";
 }
 
 TEST_F(ModelTest, AttachmentPointFollowsItsBone)
