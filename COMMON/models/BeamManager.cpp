@@ -1,6 +1,7 @@
 #include "models/BeamManager.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -306,6 +307,57 @@ Z_Vector BeamCross(const Z_Vector& a, const Z_Vector& b)
 
 }  // namespace
 
+namespace {
+
+uint32_t RowWord(const uint8_t* row, uint32_t offset)
+{
+    return static_cast<uint32_t>(row[offset]) | static_cast<uint32_t>(row[offset + 1]) << 8 |
+           static_cast<uint32_t>(row[offset + 2]) << 16 | static_cast<uint32_t>(row[offset + 3]) << 24;
+}
+
+float RowFloat(const uint8_t* row, uint32_t offset)
+{
+    const uint32_t bits = RowWord(row, offset);
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+// Red, green, blue and alpha at the offsets given, then the width.
+BeamKey RowKey(const uint8_t* row, uint32_t red, uint32_t green, uint32_t blue, uint32_t alpha, uint32_t width)
+{
+    BeamKey key;
+    key.red = RowFloat(row, red);
+    key.green = RowFloat(row, green);
+    key.blue = RowFloat(row, blue);
+    key.alpha = RowFloat(row, alpha);
+    key.width = RowFloat(row, width);
+    return key;
+}
+
+}  // namespace
+
+bool BeamKindFromRow(const uint8_t* row, uint32_t size, BeamKind& out)
+{
+    if (!row || size < BEAM_ROW_BYTES)
+        return false;
+    BeamKind kind;
+    kind.id = RowWord(row, 0);
+    kind.style = RowWord(row, 4) == 0 ? 1 : 0;
+    kind.key0 = RowKey(row, 68, 72, 76, 80, 52);
+    kind.k1 = static_cast<int32_t>(RowWord(row, 44));
+    kind.key1 = RowKey(row, 84, 88, 92, 96, 56);
+    kind.k2 = static_cast<int32_t>(RowWord(row, 48));
+    kind.key2 = RowKey(row, 100, 104, 108, 112, 60);
+    kind.end = RowKey(row, 116, 120, 124, 128, 64);
+    kind.sides = RowWord(row, 132);
+    kind.maxSegments = RowWord(row, 136);
+    kind.additive = RowWord(row, 140) == 0 ? 1 : 0;
+    kind.defaultLife = RowFloat(row, 144);
+    out = kind;
+    return true;
+}
+
 void BeamManager::PutVertex(const Z_Vector& p, uint32_t diffuse, uint32_t specular)
 {
     m_Vertices[m_VertexCount++] = BeamVertex{p.x, p.y, p.z, diffuse, specular};
@@ -451,8 +503,10 @@ void BeamManager::DrawPass(bool additive, uint32_t style, const Z_Vector& eye)
             head = head->newer;
         const BeamKind& kind = *head->kind;
         if (style == 0) {
-            const uint32_t vertices = kind.sides > 2 ? kind.sides * kind.maxSegments * 2 : kind.maxSegments * 4;
-            const uint32_t indices = kind.sides > 2 ? kind.sides * kind.maxSegments * 6 : kind.maxSegments * 6;
+            // In 64 bits: a kind from a data row can ask for any counts.
+            const uint64_t sides = kind.sides, most = kind.maxSegments;
+            const uint64_t vertices = kind.sides > 2 ? sides * most * 2 : most * 4;
+            const uint64_t indices = kind.sides > 2 ? sides * most * 6 : most * 6;
             if (m_VertexCount + vertices > 1999 || m_IndexCount + indices > 3999)
                 FlushTriangles();
             if (kind.sides > 2)
@@ -460,7 +514,7 @@ void BeamManager::DrawPass(bool additive, uint32_t style, const Z_Vector& eye)
             else
                 AppendRibbon(head, eye);
         } else {
-            if (m_VertexCount + 2 * ChainLength(head) + 4 > 1999)
+            if (m_VertexCount + 2ull * ChainLength(head) + 4 > 1999)
                 FlushStrip();
             AppendStrip(head);
         }

@@ -29,6 +29,13 @@ struct BeamKind {
     uint32_t sides = 0;  // 2 or fewer: a camera-facing ribbon
 };
 
+// The bytes of one stored beam-kind row (the game-data table of beams).
+constexpr uint32_t BEAM_ROW_BYTES = 148;
+// Builds a kind from its stored row: false (out unchanged) for a row shorter
+// than BEAM_ROW_BYTES. The stored style and additive words are inverted
+// (stored 0 gives 1).
+bool BeamKindFromRow(const uint8_t* row, uint32_t size, BeamKind& out);
+
 struct BeamSegment;
 typedef void (*BeamEndCallback)(uint32_t userValue, BeamSegment* segment);
 

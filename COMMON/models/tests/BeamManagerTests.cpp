@@ -210,3 +210,47 @@ TEST_F(BeamManagerTest, TubesPutARingAtTheHeadAndAtTheEndOfEveryStraightRun)
 }
 
 }  // namespace
+
+#include <cstring>
+
+namespace {
+
+TEST(BeamKindTest, AKindIsBuiltFromItsStoredRowWithTheStyleAndAdditiveWordsInverted)
+{
+    uint8_t row[BEAM_ROW_BYTES] = {};
+    auto word = [&](uint32_t offset, uint32_t value) { std::memcpy(row + offset, &value, 4); };
+    auto real = [&](uint32_t offset, float value) { std::memcpy(row + offset, &value, 4); };
+    word(0, 7);
+    word(4, 0);  // stored 0: a strip
+    real(68, 0.1f);  // key 0 red, green, blue, alpha
+    real(72, 0.2f);
+    real(76, 0.3f);
+    real(80, 0.4f);
+    real(52, 2.5f);  // key 0 width
+    word(44, static_cast<uint32_t>(-1));
+    word(48, 3);
+    real(116, 0.9f);
+    real(64, 0.5f);  // end width
+    word(132, 6);
+    word(136, 12);
+    word(140, 1);  // stored 1: not additive
+    real(144, 1.5f);
+    BeamKind kind;
+    ASSERT_TRUE(BeamKindFromRow(row, sizeof row, kind));
+    EXPECT_EQ(kind.id, 7u);
+    EXPECT_EQ(kind.style, 1u);
+    EXPECT_FLOAT_EQ(kind.key0.green, 0.2f);
+    EXPECT_FLOAT_EQ(kind.key0.blue, 0.3f);
+    EXPECT_FLOAT_EQ(kind.key0.width, 2.5f);
+    EXPECT_EQ(kind.k1, -1);
+    EXPECT_EQ(kind.k2, 3);
+    EXPECT_FLOAT_EQ(kind.end.red, 0.9f);
+    EXPECT_FLOAT_EQ(kind.end.width, 0.5f);
+    EXPECT_EQ(kind.sides, 6u);
+    EXPECT_EQ(kind.maxSegments, 12u);
+    EXPECT_EQ(kind.additive, 0u);
+    EXPECT_FLOAT_EQ(kind.defaultLife, 1.5f);
+    EXPECT_FALSE(BeamKindFromRow(row, BEAM_ROW_BYTES - 1, kind));
+}
+
+}  // namespace
