@@ -111,13 +111,16 @@ void BM_ScreenUpdateAndDraw60Controls500Glyphs(benchmark::State& state)
         return;
     }
     uint32_t time = 1000;
+    size_t draws = 0;
     for (auto _ : state) {
         bench.screen->UpdateHover(0.1f, 0.03f, 0);
         bench.screen->UpdateAndDraw(time);
         time += 16;
+        draws = bench.rec.Count("DrawIndexedPrimitive");
         bench.rec.ClearCalls();
     }
     state.counters["glyphs"] = bench.glyphs;
+    state.counters["draws"] = static_cast<double>(draws);
 }
 BENCHMARK(BM_ScreenUpdateAndDraw60Controls500Glyphs)->Unit(benchmark::kMicrosecond);
 

@@ -148,4 +148,51 @@ TEST_F(ScreenInputTest, LaterActivatedControlsAreOnTopAndHiddenOnesStillTakeInpu
     EXPECT_EQ(std::count(s->GetDrawList2D().begin(), s->GetDrawList2D().end(), a), 1);
 }
 
+// Both focus callbacks still see the old focus in the screen; a right
+// press clears the focus; with hover-takes-focus the hovered button becomes
+// the focus without callbacks.
+TEST_F(ScreenInputTest, FocusChangesAndTheirCallbacks)
+{
+    Z_Screen* s = Open();
+    static std::vector<std::string> seen;
+    seen.clear();
+    auto record = [](Z_Control* c, Z_Screen* screen) {
+        const Z_Control* f = screen->GetFocus();
+        seen.push_back(std::string(c->GetName().GetUtf8()) + "/" + (f ? std::string(f->GetName().GetUtf8()) : "none"));
+        return 7;
+    };
+    s->m_Callbacks.focusGained = record;
+    s->m_Callbacks.focusLost = record;
+    EXPECT_EQ(s->SetFocus(s->FindControl(1)), 7);
+    EXPECT_EQ(s->SetFocus(s->FindControl(1)), 0);  // already the focus
+    s->SetFocus(s->FindControl(2));
+    EXPECT_EQ(seen, std::vector<std::string>({"A/none", "A/A", "B/A"}));
+    EXPECT_TRUE(s->FindControl(2)->GetFlags() & ZCF_FOCUSED);
+    EXPECT_FALSE(s->FindControl(1)->GetFlags() & ZCF_FOCUSED);
+
+    s->OnRightDown(0.5f, 0.5f, 0);
+    EXPECT_EQ(s->GetFocus(), nullptr);
+
+    seen.clear();
+    s->m_HoverTakesFocus = 1;
+    s->UpdateHover(0.55f, 0.45f, 0);
+    EXPECT_EQ(s->GetFocus(), s->FindControl(3));
+    EXPECT_TRUE(seen.empty());
+}
+
+// Enter released on a focus that was disabled meanwhile releases it and
+// clears the focus without a click.
+TEST_F(ScreenInputTest, EnterUpOnADisabledFocusReleasesWithoutClick)
+{
+    Z_Screen* s = Open();
+    Z_Control* a = s->FindControl(1);
+    s->SetFocus(a);
+    s->OnEnterDown(0);
+    CallbackLog::events.clear();
+    a->Disable();  // the button drops its press itself
+    s->OnEnterUp();
+    EXPECT_EQ(CallbackLog::Joined(), "enter up, blur A");
+    EXPECT_EQ(s->GetFocus(), nullptr);
+}
+
 }  // namespace
