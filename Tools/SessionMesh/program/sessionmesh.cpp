@@ -380,6 +380,14 @@ int RunCheck(uint32_t loss)
             result = fail("turn data came out wrong");
             break;
         }
+        // The killed player's turn data went from one survivor to the other.
+        unsigned sent[2] = {0, 0}, queued[2] = {0, 0};
+        if (!WaitFor({&host, &j1}, "RELAYS ", 1000, &found) ||
+            sscanf(found[0].c_str(), "RELAYS %u %u", &sent[0], &queued[0]) != 2 ||
+            sscanf(found[1].c_str(), "RELAYS %u %u", &sent[1], &queued[1]) != 2 || sent[0] + sent[1] == 0) {
+            result = fail("no turn data of the killed player was relayed");
+            break;
+        }
         const std::map<uint32_t, uint32_t> a = ReadTurns(hostOut), b = ReadTurns(joinOut);
         uint32_t common = 0, differ = 0;
         for (const auto& t : a) {
