@@ -3,6 +3,9 @@
 // stream, children and attachment points. The fixture is the trooper of
 // Data/models with its rider, written to a scratch folder by the model writer.
 #include "Platform/PlatFile.h"
+#include "RastFixture.h"
+#include "Z_Rasterizer/Z_Material.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/Mesh.h"
@@ -693,6 +696,94 @@ TEST_F(ModelTest, AttachmentPointFollowsItsBone)
     EXPECT_NEAR(p.box.m_Centre.x, moved.x, 1e-5f);
     EXPECT_NEAR(p.box.m_Centre.y, moved.y, 1e-5f);
     EXPECT_NEAR(p.box.m_Centre.z, moved.z, 1e-5f);
+}
+
+// With the rasterizer running (on the recording device): team texture sets
+// and the colour overrides on the model's material and mesh.
+class ModelAppearanceTest : public RastFixture
+{
+protected:
+    void SetUp() override
+    {
+        RastFixture::SetUp();
+        char pattern[] = "/tmp/ot_modelrast_XXXXXX";
+        folder = mkdtemp(pattern);
+        ASSERT_TRUE(WriteModel("trooper.txt", folder));
+        ASSERT_TRUE(WriteModel("rider.txt", folder));
+        ASSERT_EQ(Start(), 0);
+        gMaterialFolder = folder.c_str();
+        ASSERT_EQ(system.Init(&a, &b, Z_String(folder.c_str()), 0), 1);
+        ModelHandle h;
+        h.system = &system;
+        h.name = Z_String("trooper.mdl");
+        h.variant = 0;
+        ASSERT_EQ(m.Load(h), 1);
+    }
+    void TearDown() override
+    {
+        m.Free();
+        system.Shutdown();
+        RastFixture::TearDown();
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+    }
+
+    std::string folder;
+    Z_Random a, b;
+    ModelSystem system;
+    Model m;
+};
+
+TEST_F(ModelAppearanceTest, TextureSetsChooseTheTeamMaterialForTheModelAndItsChildren)
+{
+    EXPECT_EQ(m.GetTextureSetIndex(), 0) << "set 0 at load";
+    ASSERT_NE(m.GetMaterial(), nullptr);
+    EXPECT_EQ(m.GetMaterial()->name, Z_String("trooper_red.mat"));
+    m.SetTextureSet(2);
+    EXPECT_EQ(m.GetTextureSetIndex(), 2);
+    EXPECT_EQ(m.GetMaterial()->name, Z_String("trooper_green.mat"));
+    EXPECT_EQ(m.GetChild(0)->GetMaterial()->name, Z_String("rider_green.mat"));
+    EXPECT_EQ(m.GetMesh()->GetMaterialOverride(), m.GetMaterial());
+    m.SetTextureSet(4);
+    EXPECT_EQ(m.GetTextureSetIndex(), 2) << "an index equal to the set count changes nothing";
+    EXPECT_EQ(m.GetMaterial()->name, Z_String("trooper_green.mat"));
+}
+
+TEST_F(ModelAppearanceTest, HighlightsSetTheMaterialOrEveryVertex)
+{
+    Z_Material* material = m.GetMaterial();
+    Z_Material* riderMaterial = m.GetChild(0)->GetMaterial();
+    const Z_Color gold(1.0f, 0.8f, 0.0f, 1.0f);
+    material->changed = 0;
+    m.SetHighlight(0, gold);
+    EXPECT_EQ(material->diffuseSource, 0u);
+    EXPECT_EQ(material->diffuse, gold);
+    EXPECT_EQ(material->changed, 1u);
+    EXPECT_EQ(riderMaterial->diffuse, gold) << "children too";
+
+    m.SetHighlight(1, gold);
+    EXPECT_EQ(material->diffuseSource, 1u);
+    const uint32_t* words = static_cast<const uint32_t*>(m.GetMesh()->GetOverride(kOverrideDiffuse));
+    ASSERT_NE(words, nullptr);
+    for (uint32_t v = 0; v < m.GetMesh()->GetVertexCount(); ++v)
+        ASSERT_EQ(words[v], gold.packed) << v;
+
+    m.SetAlpha(1, 0.5f);
+    const uint8_t* alpha = static_cast<const uint8_t*>(m.GetMesh()->GetOverride(kOverrideAlpha));
+    ASSERT_NE(alpha, nullptr);
+    EXPECT_EQ(alpha[0], 127u) << "truncated";
+    m.SetAlpha(0, 0.25f);
+    EXPECT_EQ(material->diffuseSource, 0u);
+    EXPECT_FLOAT_EQ(material->diffuse.a, 0.25f);
+    EXPECT_FLOAT_EQ(material->diffuse.r, 1.0f) << "the colour is kept";
+
+    m.SetSpecularHighlight(2, gold);
+    EXPECT_EQ(material->specularSource, 2u);
+    const uint32_t* specular = static_cast<const uint32_t*>(m.GetMesh()->GetOverride(kOverrideSpecular));
+    ASSERT_NE(specular, nullptr);
+    EXPECT_EQ(specular[0], gold.packed);
+    m.SetSpecularHighlight(1, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_EQ(material->specularSource, 2u) << "other modes change nothing";
 }
 
 }  // namespace
