@@ -277,6 +277,28 @@ TEST_F(FogOfWarTest, TheRotationRecomputesTwoPlayersPerUpdateAndTheLonePlayerTwi
     FogOfWar::Update();
 }
 
+TEST_F(FogOfWarTest, CachedSightChangesOnlyWhenItsOwnerMarksItDirty)
+{
+    Unit* standing = AddUnit(0, 20.0f, 20.0f, 6.0f);
+    standing->m_SightCached = 1;
+    ASSERT_EQ(FogOfWar::Init(&gSightOffsetTable), 1);
+    FogOfWar::MarkUnitSightDirty(0);
+    for (int k = 0; k < 2; ++k)
+        FogOfWar::Update();
+    EXPECT_EQ(FogOfWar::IsPointVisible(0, 20.0f, 20.0f), 1);
+    standing->m_Position = Z_Vector(50.0f, 50.0f, 0.0f);
+    standing->SnapshotSightPosition();
+    for (int k = 0; k < 3; ++k)
+        FogOfWar::Update();
+    EXPECT_EQ(FogOfWar::IsPointVisible(0, 20.0f, 20.0f), 1);  // the cache still holds the old spot
+    EXPECT_EQ(FogOfWar::IsPointVisible(0, 50.0f, 50.0f), 0);
+    FogOfWar::MarkAllUnitSightDirty();
+    for (int k = 0; k < 2; ++k)
+        FogOfWar::Update();
+    EXPECT_EQ(FogOfWar::IsPointVisible(0, 20.0f, 20.0f), 0);
+    EXPECT_EQ(FogOfWar::IsPointVisible(0, 50.0f, 50.0f), 1);
+}
+
 TEST_F(FogOfWarTest, ViewersRevealForEveryPlayerUntilTheirUnitIsGone)
 {
     Unit* scout = AddUnit(2, 40.0f, 40.0f, 4.0f);
