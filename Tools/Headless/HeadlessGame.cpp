@@ -21,6 +21,9 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/LevelStart.h"
+#include "World/ObjectGridTree.h"
+#include "z_standard/Z_ViewProvider.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "Shell/GameOptions.h"
@@ -315,6 +318,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         m_InstalledClock = true;
     }
     m_FrameStep = options.frameStepMs;
+    m_Options = options;
+    m_FramesWithUnitsInView = 0;
     m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
@@ -464,6 +469,93 @@ uint32_t HeadlessGame::NextDueTime() const
     return static_cast<int32_t>(next - m_Now) > 0 ? next : m_Now + 1;
 }
 
+namespace {
+
+// The harness's camera: straight down on a square of the map.
+struct HeadlessView {
+    float x, y, half;
+};
+HeadlessView sView;
+
+int GetHeadlessView(void*, Z_RenderView* out)
+{
+    const float height = 200.0f;
+    out->view.SetIdentity();
+    float* m = out->view.m;
+    m[0] = 1.0f, m[4] = 0.0f, m[8] = 0.0f;    // right: +x
+    m[1] = 0.0f, m[5] = 1.0f, m[9] = 0.0f;    // up: +y
+    m[2] = 0.0f, m[6] = 0.0f, m[10] = -1.0f;  // forward: down
+    out->eye.Set(sView.x, sView.y, height);
+    out->nearDist = 1.0f;
+    out->farDist = 1000.0f;
+    out->halfWidth = sView.half / height;
+    out->halfHeight = sView.half / height;
+    return 1;
+}
+
+void GetHeadlessScreenSize(void*, int* width, int* height)
+{
+    *width = 640;
+    *height = 640;
+}
+
+const Z_ViewProvider kHeadlessViewProvider = {nullptr, GetHeadlessView, GetHeadlessScreenSize, nullptr, nullptr};
+
+// The renderer's culling planes (which the grid tree's walk reads) for the
+// same camera.
+void SetHeadlessCullingPlanes()
+{
+    Z_RenderView v;
+    GetHeadlessView(nullptr, &v);
+    const Z_Vector S(1, 0, 0), U(0, 1, 0), F(0, 0, -1);
+    const float n = v.nearDist, f = v.farDist;
+    static const float kSigns[5][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}, {0, 0}};
+    Z_Vector d[5];
+    for (int k = 0; k < 5; ++k) {
+        d[k] = F * n + S * (v.halfWidth * kSigns[k][0]) + U * (v.halfHeight * kSigns[k][1]);
+        d[k].Normalize();
+    }
+    auto side = [&](int plane, int a, int b) {
+        Z_Vector normal;
+        normal.Cross(d[a], d[b]);
+        normal.Normalize();
+        gRastFrustumPlanes[plane].Set(normal, v.eye);
+    };
+    side(0, 1, 0);
+    side(1, 3, 2);
+    gRastFrustumPlanes[2].Set(-d[4], v.eye - d[4] * n);
+    gRastFrustumPlanes[3].Set(d[4], v.eye + d[4] * f);
+    side(4, 2, 1);
+    side(5, 0, 3);
+}
+
+}  // namespace
+
+void HeadlessGame::DrawFrame()
+{
+    if (m_Options.hasView && gObjectGridTree.IsBuilt()) {
+        sView = {m_Options.viewX, m_Options.viewY, m_Options.viewHalf};
+        const Z_ViewProvider* previous = Z_GetViewProvider();
+        Z_SetViewProvider(&kHeadlessViewProvider);
+        SetHeadlessCullingPlanes();
+        gObjectGridTree.UpdateBounds();
+        gObjectGridTree.CollectVisible(640, 640);
+        Z_SetViewProvider(previous);
+        const Z_List<GameObject*>* units = gObjectGridTree.GetInViewList(OBJECT_CLASS_UNIT);
+        if (units != nullptr && units->GetCount() > 0)
+            ++m_FramesWithUnitsInView;
+    }
+    if (m_Options.detail > 0 || m_Options.hasView) {
+        UnitManager::SetObjectDetail(static_cast<int32_t>(m_Options.detail));
+        UnitManager::UpdateFrame(m_Now);
+        UnitManager::DrawUnits();
+        UnitManager::DrawTranslucentUnits();
+        UnitManager::DrawShadows();
+        UnitManager::DrawMarkers();
+        UnitManager::DrawMeters();
+    }
+}
+
 void HeadlessGame::Frame()
 {
     ++m_Frames;
@@ -475,6 +567,7 @@ void HeadlessGame::Frame()
             m_Running = false;
         return;  // the next frame looks again at once
     }
+    DrawFrame();
     const uint32_t step = m_FrameStep ? m_FrameStep : NextDueTime() - m_Now;
     PlatTime_FakeAdvance(step);
 }

@@ -60,6 +60,13 @@ struct HeadlessOptions {
     uint32_t seed = 1;         // seed of every random stream
     uint32_t speed = 4;        // game speed index
     uint32_t frameStepMs = 0;  // 0: jump to the next due moment
+    // Drawing side of each frame (it must never change the game): with a
+    // view, a camera looks straight down on the square of half-size viewHalf
+    // around (viewX, viewY) and the grid tree collects the objects in view;
+    // the unit manager's frame passes run at the object detail level.
+    uint32_t detail = 0;
+    int32_t hasView = 0;
+    float viewX = 0.0f, viewY = 0.0f, viewHalf = 0.0f;
     // With a level: a skirmish started through the level start. Slot 0 is
     // the local human player, slots 1 .. players-1 computer players.
     std::string dataPath;          // game-data file; empty: none loaded
@@ -132,11 +139,14 @@ public:
     // The fake clock's real milliseconds since the start.
     uint32_t GetNow() const { return m_Now; }
     uint32_t GetFrames() const { return m_Frames; }
+    // Frames in which the grid tree found units in view.
+    uint32_t GetFramesWithUnitsInView() const { return m_FramesWithUnitsInView; }
 
 private:
     void IssueDueRecords();
     static void ApplyWorldAction(const HeadlessRecord& record);
     void Frame();
+    void DrawFrame();
     uint32_t NextDueTime() const;
 
     bool m_Running;
@@ -146,6 +156,8 @@ private:
     uint32_t m_FrameStep;
     uint32_t m_Now;
     uint32_t m_Frames;
+    uint32_t m_FramesWithUnitsInView = 0;
+    HeadlessOptions m_Options;
     std::vector<HeadlessRecord> m_Records;
     size_t m_NextRecord;
 };

@@ -23,7 +23,7 @@ namespace {
 int Usage()
 {
     fprintf(stderr, "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N] "
-                    "[--records FILE] [--script NAME]\n");
+                    "[--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n");
     return 2;
 }
 
@@ -83,6 +83,18 @@ int main(int argc, char** argv)
         } else if (strcmp(a, "--players") == 0) {
             if (!ParseCount(value, &options.players) || options.players < 1 || options.players > 8)
                 return Usage();
+        } else if (strcmp(a, "--frame-step") == 0) {
+            if (!ParseCount(value, &options.frameStepMs))
+                return Usage();
+        } else if (strcmp(a, "--detail") == 0) {
+            if (!ParseCount(value, &options.detail))
+                return Usage();
+        } else if (strcmp(a, "--view") == 0) {
+            // X,Y,HALF: a camera straight down on that square.
+            if (sscanf(value, "%f,%f,%f", &options.viewX, &options.viewY, &options.viewHalf) != 3 ||
+                !(options.viewHalf > 0.0f))
+                return Usage();
+            options.hasView = 1;
         } else if (strcmp(a, "--start-mode") == 0) {
             if (!ParseCount(value, &options.startMode))
                 return Usage();
@@ -121,6 +133,8 @@ int main(int argc, char** argv)
     game.Stop();
     fflush(stdout);
     fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);
+    if (options.hasView)
+        fprintf(stderr, "%u frames showed units\n", game.GetFramesWithUnitsInView());
     if (ran < turns) {
         fprintf(stderr, "otheadless: the game stopped after %u of %u game turns\n", ran, turns);
         return 1;
