@@ -11,6 +11,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
@@ -48,6 +49,8 @@ struct Fixture
             std::abort();
         PlayerManager::CreatePlayers();  // 0, 1 and 9
         PlayerManager::SetPlayerInGame(NEUTRAL_PLAYER, 0);
+        if (!OrderManager::Init() || !UnitManager::Init())
+            std::abort();
         Z_Random r;
         r.Seed(7);
         for (int32_t p = 0; p < 2; ++p) {
