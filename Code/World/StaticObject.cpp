@@ -62,6 +62,13 @@ int32_t ByGroundStyle(int32_t base)
     return style >= 0 && style <= 2 ? base + style : -1;
 }
 
+// The kind's hit points in 16.16; rows above 32767 count as 32767.
+int32_t MaxHitPoints(const DatStaticObjectsRow* row)
+{
+    const uint32_t hp = row->c6 > 32767u ? 32767u : row->c6;
+    return static_cast<int32_t>(hp << 16);
+}
+
 const DatModelsRow* ModelRow(int32_t id)
 {
     return static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, id));
@@ -143,7 +150,8 @@ int32_t StaticObject::Load(Z_File& file)
     if (!file.Read(&version, 4, 1) || version != STATIC_OBJECT_VERSION || !file.Read(words, 4, 5) ||
         !file.Read(scale, 4, 3) || !file.Read(&weight, 1, 1) || !file.Read(marker, 4, 2))
         return 0;
-    if (words[0] < -1 || words[0] >= STATIC_KIND_COUNT)
+    if (words[0] < -1 || words[0] >= STATIC_KIND_COUNT ||
+        (words[0] >= 0 && gDatLoader.FindRow(DAT_StaticObjects, words[0]) == nullptr))
         return 0;
     for (float s : scale)
         if (!std::isfinite(s))
@@ -262,7 +270,7 @@ void StaticObject::Init(int32_t kind, const Z_Vector& position, const Z_Quaterni
     m_Position = position;
     m_Orientation = orientation;
     SetKindRow(kind);
-    m_HitPoints = static_cast<int32_t>(m_pKindRow->c6 << 16);
+    m_HitPoints = MaxHitPoints(m_pKindRow);
     m_Fire = 0;
     m_Alpha = 1.0f;
     m_RemainsAlpha = 1.0f;
@@ -370,7 +378,7 @@ void StaticObject::ChangeHitPoints(int32_t delta)
 {
     if (!IsDamageable())
         return;
-    const int32_t maximum = static_cast<int32_t>(m_pKindRow->c6 << 16);
+    const int32_t maximum = MaxHitPoints(m_pKindRow);
     const int64_t v = static_cast<int64_t>(m_HitPoints) + delta;
     m_HitPoints = static_cast<int32_t>(v < 0 ? 0 : v > maximum ? maximum : v);
     CheckDestruction();

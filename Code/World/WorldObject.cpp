@@ -671,8 +671,12 @@ int32_t WorldObject::Load(Z_File& file)
         return 0;
     if (static_cast<uint32_t>(words[0]) != WORLD_OBJECT_VERSION || words[1] < -1 || words[1] >= WORLD_KIND_COUNT)
         return 0;
+    const DatObjectsRow* row =
+        words[1] >= 0 ? static_cast<const DatObjectsRow*>(gDatLoader.FindRow(DAT_Objects, words[1])) : nullptr;
+    if (words[1] >= 0 && row == nullptr)
+        return 0;
     m_Kind = words[1];
-    m_pKindRow = m_Kind >= 0 ? gDatLoader.GetObjects(m_Kind) : nullptr;
+    m_pKindRow = row;
     m_Removed = words[2] != 0 ? 1 : 0;
     m_Owner = words[3];
     m_CreatedGame = static_cast<uint32_t>(words[4]);
