@@ -12,9 +12,18 @@ export CCACHE_BASEDIR=$TOP CCACHE_NOHASHDIR=true
 LAUNCH=()
 command -v ccache >/dev/null && LAUNCH=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 
+# Both builds compile their sources in batches of 16 (a unity build) and link
+# with lld: on a fresh machine with two cores that halves the time of the
+# test command. Files whose file-local names clash with a neighbour's are
+# marked SKIP_UNITY_BUILD_INCLUSION where they are listed.
+UNITY=(-DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16)
+LINKER=()
+command -v ld.lld >/dev/null && LINKER=(-DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld -DCMAKE_SHARED_LINKER_FLAGS=-fuse-ld=lld \
+  -DCMAKE_MODULE_LINKER_FLAGS=-fuse-ld=lld)
+
 configure() { # dir, extra args...
   local dir=$1; shift
-  cmake -S "$TOP" -B "$dir" -G Ninja "${LAUNCH[@]}" "$@" >/dev/null
+  cmake -S "$TOP" -B "$dir" -G Ninja "${LAUNCH[@]}" "${UNITY[@]}" "${LINKER[@]}" "$@" >/dev/null
 }
 
 with_display() {
@@ -53,7 +62,7 @@ case "${1:-}" in
     (cd build && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
-      -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF -DCMAKE_UNITY_BUILD=ON -DCMAKE_UNITY_BUILD_BATCH_SIZE=16
+      -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600)
