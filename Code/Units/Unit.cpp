@@ -435,7 +435,7 @@ void Unit::Release()
                 if (Order* current = rider->GetCurrentOrder())
                     current->m_Kind = ORDER_FORCED_DISMOUNT;
             } else {
-                off.m_bDirect = 1;
+                off.m_Reserved = 1;  // its second flag
                 rider->PushOrder(off, 0);
             }
             rider->EndMelee();

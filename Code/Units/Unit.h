@@ -22,6 +22,7 @@
 #include "z_standard/Z_Quaternion.h"
 
 class Building;
+class WorldObject;
 class Model;
 class Z_File;
 
@@ -157,6 +158,18 @@ public:
     void TakeWater(uint32_t amount);
     uint32_t GetRice() const { return m_Rice; }
     uint32_t GetWater() const { return m_Water; }
+    // A world object of kind 55 (rice) or 50 (water) on the ground holding
+    // the amount (thousandths); null when none could be made.
+    WorldObject* DropRicePile(uint32_t amount);
+    WorldObject* DropWaterPile(uint32_t amount);
+    WorldObject* DropRicePileAt(uint32_t amount, float x, float y);
+    WorldObject* DropWaterPileAt(uint32_t amount, float x, float y);
+    // A peasant drops what it carries, then the load of the horse it leads
+    // in piles of at most the pile kind's capacity.
+    void DropAllWater();
+    void DropAllRice();
+    // What a peasant's loads become when an order of the kind begins.
+    void OnOrderChangeLoads(const Order* order);
 
     // --- Animation ------------------------------------------------------------------------
     void SetAnimation(const AnimRequest& request);

@@ -259,6 +259,7 @@ void UnitManager::Reset()
             v = 0.0f;
     ClearIconCaches();
     sLastAITick = 0;
+    UnitModel::SetClock(0);
 }
 
 void UnitManager::SetObjectDetail(int32_t value) { sObjectDetail = value; }

@@ -108,6 +108,7 @@ int32_t Unit::AddOrder(const Order& in)
         // In melee with attackers: the order counts as a direct one.
         m_OrderFlag = 1;
         order.m_bDirect = 1;
+        order.m_Reserved = 1;
     }
     EndMelee();
     EndRanged();
