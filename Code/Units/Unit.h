@@ -186,12 +186,30 @@ public:
     int32_t IsAnimationDone() const;
     float GetAnimationPosition() const;
     float GetGroundOffset() const;
+    // Length in ms of the current state's entry, the playback position set
+    // to a fraction (clamped to 0..1), and the root motion of the current
+    // animation: whole, per second of a state's entry and at a fraction.
+    float GetAnimationDuration() const;
+    void SetAnimationPosition(float fraction);
+    void GetRootDisplacement(Z_Vector& out) const;
+    void GetRootVelocity(int32_t state, int32_t entry, Z_Vector& out) const;
+    void GetRootPositionAt(float fraction, Z_Vector& out) const;
+    float GetPlaybackRate() const;
+    // The mission scripts' mount: the unit sits on the horse at once.
+    void MountAtOnce(uint16_t horseHandle);
     // Slides: the first (slide) and second (nudge) interpolators, of the
     // horse while riding.
     void StartSlide(const Z_Vector& offset, uint32_t clock, uint32_t duration, uint32_t delay);
     void StopSlide();
     uint32_t GetSlideTimeLeft() const;
     void GetSlideStep(Z_Vector& out, uint32_t clock);
+    // The second interpolator; refused (0) for a unit that cannot be
+    // ordered, and without effect (1) for one an ability pins.
+    int32_t StartNudge(const Z_Vector& offset, uint32_t clock, uint32_t duration, uint32_t delay);
+    uint32_t GetNudgeTimeLeft() const;
+    // This frame's displacement of the slide and of the nudge.
+    void GetSlideFrameStep(Z_Vector& out, uint32_t clock);
+    void GetNudgeFrameStep(Z_Vector& out, uint32_t clock);
     void StopNudge();
     void GetNudgeStep(Z_Vector& out, uint32_t clock);
     // The model instance; null for a kind without a model.

@@ -228,3 +228,100 @@ void Unit::GetNudgeStep(Z_Vector& out, uint32_t clock)
     out = Z_Vector(0, 0, 0);
     u->m_Interp[1].StepA(out, clock);
 }
+
+float Unit::GetAnimationDuration() const { return m_pModel ? UnitModel::GetDuration(m_pModel) * 1000.0f : 0.0f; }
+
+void Unit::SetAnimationPosition(float fraction)
+{
+    if (m_pModel != nullptr)
+        UnitModel::SetPosition(m_pModel, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction));
+}
+
+void Unit::GetRootDisplacement(Z_Vector& out) const
+{
+    out = Z_Vector(0, 0, 0);
+    if (m_pModel != nullptr)
+        UnitModel::GetRootDisplacement(m_pModel, &out);
+}
+
+void Unit::GetRootVelocity(int32_t state, int32_t entry, Z_Vector& out) const
+{
+    out = Z_Vector(0, 0, 0);
+    if (m_pModel == nullptr)
+        return;
+    UnitModel::GetRootDisplacementOf(m_pModel, state, entry, &out);
+    const float length = UnitModel::GetDurationOf(m_pModel, state, entry) + 0.0001f;
+    out = Z_Vector(out.x / length, out.y / length, out.z / length);
+}
+
+void Unit::GetRootPositionAt(float fraction, Z_Vector& out) const
+{
+    out = Z_Vector(0, 0, 0);
+    if (m_pModel != nullptr)
+        UnitModel::GetRootPositionAt(m_pModel, fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction), &out);
+}
+
+float Unit::GetPlaybackRate() const { return m_pModel ? UnitModel::GetRate(m_pModel) : 0.0f; }
+
+int32_t Unit::StartNudge(const Z_Vector& offset, uint32_t clock, uint32_t duration, uint32_t delay)
+{
+    if (!CanBeOrdered())
+        return 0;
+    if (HasPinningAbility())
+        return 1;
+    Unit* u = (m_Riding && m_pMount) ? m_pMount : this;
+    u->m_Interp[1].Set(offset, clock, duration, delay);
+    return 1;
+}
+
+uint32_t Unit::GetNudgeTimeLeft() const
+{
+    const Unit* u = (m_Riding && m_pMount) ? m_pMount : this;
+    return u->m_Interp[1].m_TimeLeftA;
+}
+
+void Unit::GetSlideFrameStep(Z_Vector& out, uint32_t clock)
+{
+    Unit* u = (m_Riding && m_pMount) ? m_pMount : this;
+    out = Z_Vector(0, 0, 0);
+    u->m_Interp[0].StepB(out, clock);
+}
+
+void Unit::GetNudgeFrameStep(Z_Vector& out, uint32_t clock)
+{
+    Unit* u = (m_Riding && m_pMount) ? m_pMount : this;
+    out = Z_Vector(0, 0, 0);
+    u->m_Interp[1].StepB(out, clock);
+}
+
+void Unit::MountAtOnce(uint16_t horseHandle)
+{
+    Unit* horse = GetObjectByHandle(horseHandle, 0);
+    if (horse == nullptr || horse == this || IsDead())
+        return;
+    m_pClaimedHorse = horse;
+    horse->m_pClaimingRider = this;
+    horse->m_Selected = horse->m_InOwnerSelection = 0;
+    horse->m_HorseClan = GetClan();
+    horse->ChangeType(KIND_WARHORSE, m_Owner);
+    horse->ClearOrders();
+    Order base;
+    base.m_Kind = ORDER_HORSE;
+    base.SetInt(20, 0xFFFF);
+    base.SetInt(24, 20);
+    if (OrderNode* node = horse->m_Orders.GetBase())
+        node->order = base;
+    AnimRequest idle;
+    idle.State = 10;
+    horse->SetAnimation(idle);
+    m_pMount = horse;
+    horse->m_pRider = this;
+    m_Riding = horse->m_Riding = 1;
+    m_Position.x = horse->m_Position.x;
+    m_Position.y = horse->m_Position.y;
+    m_RideHeight = m_Position.z - HeightAt(m_Position.x, m_Position.y);
+    AnimRequest seated;
+    seated.m_Word0 = 0;
+    seated.State = 10;
+    SetAnimation(seated);
+}

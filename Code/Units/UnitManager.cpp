@@ -443,6 +443,23 @@ Unit* UnitManager::NextUnit(uint32_t* cursor)
     return &sPool[i];
 }
 
+Unit* UnitManager::FirstPlayerUnit(int32_t player, uint32_t* cursor)
+{
+    *cursor = 0;
+    return NextPlayerUnit(player, cursor);
+}
+
+Unit* UnitManager::NextPlayerUnit(int32_t player, uint32_t* cursor)
+{
+    if (!ValidPlayer(player) || sPool == nullptr)
+        return nullptr;
+    const uint16_t i = *cursor == 0 ? sPlayers[player].head : sPlayerLinks[*cursor - 1].next;
+    if (i == NONE)
+        return nullptr;
+    *cursor = static_cast<uint32_t>(i) + 1;
+    return &sPool[i];
+}
+
 uint32_t UnitManager::GetPlayerUnitCount(int32_t player) { return ValidPlayer(player) ? sPlayers[player].count : 0; }
 
 Unit* UnitManager::GetPlayerUnit(int32_t player, uint32_t n)

@@ -70,6 +70,9 @@ public:
     // In use, in creation order (the update order); cursor 0 starts.
     static Unit* NextUnit(uint32_t* cursor);
     static uint32_t GetPlayerUnitCount(int32_t player);
+    // A player's units in list order; the cursor (0 starts) is the caller's.
+    static Unit* FirstPlayerUnit(int32_t player, uint32_t* cursor);
+    static Unit* NextPlayerUnit(int32_t player, uint32_t* cursor);
     static Unit* GetPlayerUnit(int32_t player, uint32_t i);
     static void FileUnit(Unit* unit);
     static void UnfileUnit(Unit* unit);

@@ -86,6 +86,23 @@ void UnitModel::Advance(Model* m, uint32_t now, int32_t pose, Z_Vector* rootMoti
     m->GetRootMotion(*rootMotion, rotation);
 }
 
+float UnitModel::GetDuration(const Model* m) { return m->GetAnimationDuration(m->GetStateIndex(), m->GetEntryIndex()); }
+float UnitModel::GetDurationOf(const Model* m, int32_t state, int32_t entry)
+{
+    return m->GetAnimationDuration(state, entry);
+}
+void UnitModel::GetRootDisplacement(const Model* m, Z_Vector* out) { m->GetRootDisplacement(*out); }
+void UnitModel::GetRootDisplacementOf(const Model* m, int32_t state, int32_t entry, Z_Vector* out)
+{
+    m->GetAnimationDisplacement(state, entry, *out);
+}
+void UnitModel::GetRootPositionAt(const Model* m, float fraction, Z_Vector* out)
+{
+    m->GetAnimatedBonePosition(m->GetStateIndex(), m->GetEntryIndex(), fraction, *out);
+}
+void UnitModel::SetPosition(Model* m, float fraction) { m->SetAnimationPosition(fraction, 0, 1, 0); }
+float UnitModel::GetRate(const Model* m) { return m->GetSpeed(); }
+
 void UnitModel::SetClock(uint32_t now) { sClock = now; }
 uint32_t UnitModel::GetClock() { return sClock; }
 

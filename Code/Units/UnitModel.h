@@ -49,6 +49,15 @@ namespace UnitModel {
 // its reciprocal, reciprocal average length of state 2, and the root speeds
 // of states 20, 28 and 29 (zeros without a model).
 void Measure(const Model* model, float values[6]);
+// Length (seconds) of the current state's entry; the whole root displacement
+// of the current animation; the root bone's position at a fraction of it.
+float GetDuration(const Model* model);
+void GetRootDisplacement(const Model* model, Z_Vector* out);
+void GetRootDisplacementOf(const Model* model, int32_t state, int32_t entry, Z_Vector* out);
+float GetDurationOf(const Model* model, int32_t state, int32_t entry);
+void GetRootPositionAt(const Model* model, float fraction, Z_Vector* out);
+void SetPosition(Model* model, float fraction);
+float GetRate(const Model* model);
 // Poses the model at the transform for the drawing time and draws it.
 void Render(Model* model, const Z_Matrix& transform, float alpha);
 }  // namespace UnitModel

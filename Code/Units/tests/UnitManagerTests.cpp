@@ -153,4 +153,40 @@ TEST_F(UnitManagerTest, TheSyncImageChangesOnlyAtTheTechniqueWordWhenABitFlips)
     EXPECT_NE(before.AddToChecksum(0), after.AddToChecksum(0));
 }
 
+TEST_F(UnitManagerTest, MountingAtOnceSeatsTheRiderOnANeutralHorse)
+{
+    Unit* rider = Make(3, 2, 10, 10);
+    Unit* horse = Make(81, 2, 14, 10);
+    ASSERT_EQ(horse->GetOwner(), 9);
+    rider->MountAtOnce(horse->GetHandle());
+    EXPECT_EQ(horse->GetKindId(), 79);
+    EXPECT_EQ(horse->GetOwner(), 2);
+    EXPECT_EQ(horse->GetCurrentOrder()->m_Kind, ORDER_HORSE);
+    EXPECT_EQ(rider->GetMount(), horse);
+    EXPECT_EQ(horse->GetCarried(), rider);
+    EXPECT_EQ(rider->m_Position.x, 14.0f);
+    // The horse carries the rider; the player's list walks both.
+    horse->MoveBy(Z_Vector(0, 0, 0), Z_Vector(1, 0, 0));
+    EXPECT_EQ(rider->m_Position.x, 15.0f);
+    uint32_t cursor = 0, n = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(2, &cursor); u != nullptr; u = UnitManager::NextPlayerUnit(2, &cursor))
+        ++n;
+    EXPECT_EQ(n, 2u);
+}
+
+TEST_F(UnitManagerTest, NudgesAreRefusedForUnitsThatCannotBeOrdered)
+{
+    Unit* u = Make(3, 0, 10, 10);
+    EXPECT_EQ(u->StartNudge(Z_Vector(1, 0, 0), 0, 500, 0), 1);
+    EXPECT_EQ(u->GetNudgeTimeLeft(), 500u);
+    u->StopNudge();
+    u->m_InBuilding = 1;
+    EXPECT_EQ(u->StartNudge(Z_Vector(1, 0, 0), 0, 500, 0), 0);
+    EXPECT_EQ(u->GetNudgeTimeLeft(), 0u);
+    // A docked unit takes only its building orders.
+    EXPECT_EQ(u->AddOrder(MakeOrder(ORDER_MOVE)), 0);
+    EXPECT_EQ(u->AddOrder(MakeOrder(ORDER_ATTACK)), 1);
+    u->m_InBuilding = 0;
+}
+
 }  // namespace
