@@ -147,42 +147,61 @@ void Effect::SetParticleSizeFactor(float) {}
 void Effect::Kill() { m_Killed = 1; }
 int32_t Effect::IsEnded() const { return m_Killed; }
 
-// --- Visual objects: counted; a released one goes back to the pool. ---
+// --- Visual objects: kept in a list that owns them; a released one leaves
+// it, a detached one (a remembered image) stays. ---
 namespace {
 constexpr uint32_t kVisualCapacity = 10000;
-uint32_t sVisuals = 0;
+std::vector<std::unique_ptr<VisualObject>> sVisuals;
+
+VisualObject* NewVisual()
+{
+    // A full list forgets its remembered images first.
+    if (sVisuals.size() >= kVisualCapacity) {
+        size_t kept = 0;
+        for (size_t i = 0; i < sVisuals.size(); ++i)
+            if (!sVisuals[i]->m_Detached) {
+                sVisuals[kept] = std::move(sVisuals[i]);
+                sVisuals[kept]->m_Slot = static_cast<uint32_t>(kept);
+                ++kept;
+            }
+        sVisuals.resize(kept);
+    }
+    if (sVisuals.size() >= kVisualCapacity)
+        return nullptr;
+    sVisuals.push_back(std::make_unique<VisualObject>());
+    sVisuals.back()->m_Slot = static_cast<uint32_t>(sVisuals.size() - 1);
+    return sVisuals.back().get();
+}
 }  // namespace
 
 VisualObject* VisualObjectManager::CreateForStatic(StaticObject* object)
 {
-    if (sVisuals >= kVisualCapacity)
-        return nullptr;
-    ++sVisuals;
-    VisualObject* v = new VisualObject;
-    v->m_pStatic = object;
+    VisualObject* v = NewVisual();
+    if (v != nullptr)
+        v->m_pStatic = object;
     return v;
 }
 
 VisualObject* VisualObjectManager::CreateForWorld(WorldObject* object)
 {
-    if (sVisuals >= kVisualCapacity)
-        return nullptr;
-    ++sVisuals;
-    VisualObject* v = new VisualObject;
-    v->m_pWorld = object;
+    VisualObject* v = NewVisual();
+    if (v != nullptr)
+        v->m_pWorld = object;
     return v;
 }
 
 void VisualObjectManager::Release(VisualObject* visual)
 {
-    if (visual == nullptr)
+    if (visual == nullptr || visual->m_Slot >= sVisuals.size() || sVisuals[visual->m_Slot].get() != visual)
         return;
-    --sVisuals;
-    delete visual;
+    const uint32_t slot = visual->m_Slot;
+    std::swap(sVisuals[slot], sVisuals.back());
+    sVisuals[slot]->m_Slot = slot;
+    sVisuals.pop_back();
 }
 
 void VisualObjectManager::UpdateTurn(uint32_t) {}
-uint32_t VisualObjectManager::GetActiveCount() { return sVisuals; }
+uint32_t VisualObjectManager::GetActiveCount() { return static_cast<uint32_t>(sVisuals.size()); }
 
 void VisualObject::Detach()
 {

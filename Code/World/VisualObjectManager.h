@@ -24,6 +24,7 @@ public:
     int32_t m_Shown = 1;
     int32_t m_Detached = 0;
     int32_t m_GrowthStage = 0;  // rice paddies: 0..2, 3 bare
+    uint32_t m_Slot = 0;        // its place in the manager's list
 };
 
 class VisualObjectManager
