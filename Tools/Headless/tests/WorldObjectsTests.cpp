@@ -6,6 +6,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -68,8 +70,12 @@ std::string LevelPath()
     const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ot_world_objects_test";
     std::filesystem::create_directories(dir);
     path = (dir / "Object Test.kdk").string();
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    // Test processes run side by side and share the file: each writes its
+    // own copy and renames it into place, so no reader sees a partial file.
+    const std::string own = path + "." + std::to_string(::getpid());
+    std::ofstream(own, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<std::streamsize>(bytes.size()));
+    std::filesystem::rename(own, path);
     return path;
 }
 
