@@ -20,6 +20,7 @@
 #include "Interface/MiniMap.h"
 #include "Interface/SelectionManager.h"
 #include "Models/EffectManager.h"
+#include "models/ParticleSystem.h"
 #include "Models/VertexBatch.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "SaveGame/SaveGameLoad.h"
@@ -252,6 +253,18 @@ void BuildClanPlaylist(int32_t local)
         }
     }
     MusicPlayer::AddTracksForKey(p->GetClan());
+}
+
+// Particle systems fade with the fog of war at their position: fully shown
+// from visibility 1 down to 0.5, hidden below; shown when the fog is off.
+void FadeParticleSystemWithFog(ParticleSystem* system)
+{
+    if (!FogOfWar::IsEnabled()) {
+        system->SetAlpha(1.0f);
+        return;
+    }
+    const float v = FogOfWar::GetVisibility(system->m_Position.x, system->m_Position.y);
+    system->SetAlpha(v >= 0.5f ? (v - 0.5f) * 2.0f : 0.0f);
 }
 
 // Creates a building for the player near the point and completes it; the
@@ -585,6 +598,7 @@ int32_t StartLevel()
     if (const Terrain* t = gLevel.GetTerrain())
         gSightOffsetTable.Build(t->GetVerticesAcross(), t->GetVerticesDown());
     FogOfWar::Init(&gSightOffsetTable);
+    ParticleSystem::SetSystemCallback(FadeParticleSystemWithFog);
     Progress(0.56f);
     // 24. Populating the level: the static objects of the five lists first.
     StaticObjectManager::Init(static_cast<uint32_t>(
@@ -779,6 +793,7 @@ void EndLevel()
     VisualObjectManager::Reset();
     MeterGraphic::ReleaseAll();
     GameParticles::Reset();
+    ParticleSystem::SetSystemCallback(nullptr);
     LightningManager::Clear();
     BattleGearManager::Reset();
     MagicAbilityManager::Reset();

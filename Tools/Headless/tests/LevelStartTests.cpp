@@ -11,6 +11,10 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
 #include "SaveGame/SaveGameLoad.h"
+#include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleSystem.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
@@ -254,6 +258,36 @@ TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestor
     EXPECT_EQ(InputBindings::GetMode(), 0);
     game.Stop();
     EXPECT_EQ(InputBindings::GetMode(), 4);
+}
+
+TEST(LevelStartTest, ParticleSystemsFadeWithTheFogOfWarWhileALevelRuns)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Skirmish(4, 1), {}, &error)) << error;
+    ASSERT_EQ(FogOfWar::IsEnabled(), 1);
+    const Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
+    ASSERT_NE(local, nullptr);
+
+    // The drawn fog decides: half visible and below hides a system, and the
+    // alpha rises from there to 1.
+    ParticleSystem system;
+    system.SetPosition(local->m_StartPosition);
+    system.Update(gRastView, Z_Matrix(), 0);
+    const float v = FogOfWar::GetVisibility(local->m_StartPosition.x, local->m_StartPosition.y);
+    EXPECT_EQ(system.GetAlpha(), v >= 0.5f ? (v - 0.5f) * 2.0f : 0.0f);
+    // With the fog switched off every system is shown.
+    FogOfWar::SetEnabled(0);
+    system.Update(gRastView, Z_Matrix(), 0);
+    EXPECT_EQ(system.GetAlpha(), 1.0f);
+    FogOfWar::SetEnabled(1);
+    game.Stop();
+
+    // Outside a level nothing fades them.
+    ParticleSystem after;
+    after.SetAlpha(0.25f);
+    after.Update(gRastView, Z_Matrix(), 0);
+    EXPECT_EQ(after.GetAlpha(), 0.25f);
 }
 
 }  // namespace
