@@ -55,6 +55,9 @@ object 41 61 20
 object 49 61 44
 object 41 12 40
 object 41 18 40
+waterpoint "spring" 4 4
+horse 1 6 50 4 1.25 "herd"
+aimarker "field" 6 20 3 2.5
 )";
 
 std::string LevelPath()
@@ -112,7 +115,7 @@ protected:
 
 TEST_F(WorldObjectsTest, TheLevelPlacesItsStaticAndWorldObjects)
 {
-    EXPECT_EQ(StaticObjectManager::GetActiveCount(), 2u);
+    EXPECT_EQ(StaticObjectManager::GetActiveCount(), 5u);
     EXPECT_EQ(ObjectManager::GetActiveCount(), 6u);
     ASSERT_NE(StaticAt(20.0f, 20.0f), nullptr);
     EXPECT_EQ(StaticAt(20.0f, 20.0f)->GetKind(), 10);
@@ -123,6 +126,30 @@ TEST_F(WorldObjectsTest, TheLevelPlacesItsStaticAndWorldObjects)
     ASSERT_NE(b, nullptr);
     EXPECT_NEAR(b->m_Position.z, 2.0f + 4.0f, 0.05f);
     EXPECT_EQ(b->m_AtRest, 1);
+}
+
+TEST_F(WorldObjectsTest, MarkersCarryTheirRecordsValuesAndAreNeverDrawnOrDestroyed)
+{
+    const StaticObject* water = StaticAt(4.0f, 4.0f);
+    const StaticObject* horse = StaticAt(6.0f, 50.0f);
+    const StaticObject* ai = StaticAt(6.0f, 20.0f);
+    ASSERT_NE(water, nullptr);
+    ASSERT_NE(horse, nullptr);
+    ASSERT_NE(ai, nullptr);
+    EXPECT_EQ(water->IsKind70(), 1);
+    EXPECT_EQ(water->m_WaterBody, -1);  // no water under it
+    EXPECT_EQ(horse->IsKind66(), 1);
+    EXPECT_EQ(horse->m_MarkerType, 1);
+    EXPECT_EQ(horse->m_MarkerCount, 4);
+    EXPECT_EQ(horse->m_MarkerValue, 81920);  // 1.25
+    EXPECT_EQ(ai->IsKind61(), 1);
+    EXPECT_EQ(ai->m_AIMarkerWeight, 3);
+    EXPECT_EQ(ai->m_MarkerValue, 163840);  // 2.5
+    for (const StaticObject* m : {water, horse, ai}) {
+        EXPECT_EQ(m->m_pVisual, nullptr);
+        EXPECT_EQ(m->IsDestroyed(), 0);  // no hit points, yet never destroyed
+    }
+    EXPECT_NE(StaticAt(20.0f, 20.0f)->m_pVisual, nullptr);
 }
 
 // Water 750, evaporation 5 per step: the three steps of 2000 ms grow 1, 1
