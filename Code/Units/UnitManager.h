@@ -130,6 +130,12 @@ public:
     static void HighlightUnderCursor(const Z_Vector& rayStart, const Z_Vector& rayDir);
     static void ClickSelect(const Z_Vector& rayStart, const Z_Vector& rayDir);
     static Unit* PickUnit(const Z_Vector& rayStart, const Z_Vector& rayDir, int32_t livingOnly);
+    // Screen rectangles (corners in any order): highlight the candidates
+    // whose drawing position projects inside, unhighlighting the others;
+    // select them (replacing the selection unless shift is held): own units
+    // when there is one, else enemies, else allies.
+    static void HighlightInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+    static void SelectInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t replace, int32_t shift);
 
     // --- Console icons ---------------------------------------------------------------------
     static UVAnimation* GetKindIcon(int32_t kind);

@@ -10,6 +10,7 @@
 #include "Units/UnitModel.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectGridTree.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/UVAnimation.h"
 #include "z_standard/Z_List.h"
 
@@ -211,6 +212,68 @@ Unit* UnitManager::PickUnit(const Z_Vector& start, const Z_Vector& dir, int32_t 
             picked = u;
     });
     return picked;
+}
+
+namespace {
+
+bool InRect(Unit* u, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    int32_t x, y;
+    RasterizerProjectToScreen(u->m_PrevPos, &x, &y);
+    const int32_t lx = x0 < x1 ? x0 : x1, hx = x0 < x1 ? x1 : x0;
+    const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
+    return x >= lx && x <= hx && y >= ly && y <= hy;
+}
+
+// 0 own, 1 enemy, 2 ally, as the local player sees the unit.
+int32_t RelationOf(const Unit* u)
+{
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    if (u->GetOwner() == local)
+        return 0;
+    return PlayerManager::AreAllies(local, u->GetOwner()) ? 2 : 1;
+}
+
+}  // namespace
+
+void UnitManager::HighlightInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    ForEachVisible([&](Unit* u) {
+        u->m_Highlighted =
+            (IsCandidate(u) && !(u->m_pRider != nullptr && u->m_Riding) && InRect(u, x0, y0, x1, y1)) ? 1 : 0;
+    });
+}
+
+void UnitManager::SelectInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t replace, int32_t shift)
+{
+    int32_t wanted = -1;
+    if (!shift || replace) {
+        uint32_t cursor = 0;
+        while (Unit* u = NextUnit(&cursor))
+            u->m_Selected = 0;
+    } else {
+        uint32_t cursor = 0;
+        while (Unit* u = NextUnit(&cursor))
+            if (u->m_Selected) {
+                wanted = RelationOf(u);
+                break;
+            }
+    }
+    Unit* found[UNIT_POOL_CAPACITY];
+    uint32_t count = 0;
+    bool own = false, enemy = false;
+    ForEachVisible([&](Unit* u) {
+        if (!IsCandidate(u) || u->m_InBuilding || IsHorseKind(u->m_Kind) || !InRect(u, x0, y0, x1, y1))
+            return;
+        found[count++] = u;
+        own = own || RelationOf(u) == 0;
+        enemy = enemy || RelationOf(u) == 1;
+    });
+    if (wanted < 0)
+        wanted = own ? 0 : (enemy ? 1 : 2);
+    for (uint32_t i = 0; i < count; ++i)
+        if (RelationOf(found[i]) == wanted)
+            found[i]->m_Selected = 1;
 }
 
 UVAnimation* UnitManager::GetKindIcon(int32_t kind)
