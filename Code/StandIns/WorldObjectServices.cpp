@@ -11,6 +11,7 @@
 #include "Models/ObjectModel.h"
 #include "Units/Unit.h"
 #include "World/VisualObjectManager.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
 
 // --- Object models: every row of the Models table loads as a model of unit
@@ -202,6 +203,11 @@ void VisualObjectManager::Release(VisualObject* visual)
 
 void VisualObjectManager::UpdateTurn(uint32_t) {}
 uint32_t VisualObjectManager::GetActiveCount() { return static_cast<uint32_t>(sVisuals.size()); }
+
+int32_t VisualObject::HitTest(const Z_Vector& start, const Z_Vector& end) const
+{
+    return m_pWorld != nullptr ? m_pWorld->HitTest(start, end) : 0;
+}
 
 void VisualObject::Detach()
 {

@@ -9,6 +9,7 @@
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
@@ -213,6 +214,23 @@ void ObjectManager::UpdateAnimations(uint32_t time)
         if (ObjectModel* m = n->Data()->m_pModel)
             if (m->HasAnimation())
                 m->Animate(time);
+}
+
+WorldObject* ObjectManager::PickObject(const Z_Vector& start, const Z_Vector& end)
+{
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_WORLD_OBJECT);
+    if (inView == nullptr)
+        return nullptr;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
+        WorldObject* o = static_cast<WorldObject*>(n->Data());
+        if (o->m_pVisual != nullptr) {
+            if (o->m_pVisual->IsShown() && o->m_pVisual->HitTest(start, end))
+                return o;
+        } else if (o->HitTest(start, end)) {
+            return o;
+        }
+    }
+    return nullptr;
 }
 
 namespace {

@@ -37,6 +37,10 @@ public:
     // the free list.
     static void Update(uint32_t now);
     static void UpdateAnimations(uint32_t time);
+    // Of this frame's in-view world objects, in list order, the first that
+    // the segment hits: through its visual object while that is shown, by
+    // its own pick boxes when it has none; null when none is hit.
+    static WorldObject* PickObject(const Z_Vector& start, const Z_Vector& end);
     // The first world object at the point that is not removed.
     static WorldObject* FindObjectAt(float x, float y);
     static WorldObject* GetFirst(Z_List<WorldObject*>::Node** node);

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Vector.h"
+
 class ObjectModel;
 class StaticObject;
 class WorldObject;
@@ -16,6 +18,8 @@ public:
     int32_t IsShown() const { return m_Shown; }
     // The object is gone; the image stays until the manager releases it.
     void Detach();
+    // The segment from start to end against what it draws.
+    int32_t HitTest(const Z_Vector& start, const Z_Vector& end) const;
 
     StaticObject* m_pStatic = nullptr;
     WorldObject* m_pWorld = nullptr;
