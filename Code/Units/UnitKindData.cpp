@@ -6,15 +6,6 @@
 
 namespace UnitKindData {
 
-namespace {
-float Bits(uint32_t v)
-{
-    float f;
-    std::memcpy(&f, &v, 4);
-    return f;
-}
-}  // namespace
-
 int32_t GetClan(const DatUnitsRow* row) { return static_cast<int32_t>(row->c2); }
 int32_t GetMaxHealth(const DatUnitsRow* row) { return row->c5; }
 int32_t GetMaxStamina(const DatUnitsRow* row) { return row->c7; }

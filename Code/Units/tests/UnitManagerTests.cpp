@@ -143,8 +143,9 @@ TEST_F(UnitManagerTest, TheSyncImageChangesOnlyAtTheTechniqueWordWhenABitFlips)
     after.Fill(*a);
     for (uint32_t i = 0; i < UNIT_SYNC_IMAGE_BYTES; ++i) {
         const bool inTechniqueWord = i >= UNIT_SYNC_TECHNIQUES_OFFSET && i < UNIT_SYNC_TECHNIQUES_OFFSET + 4;
-        if (!inTechniqueWord)
+        if (!inTechniqueWord) {
             EXPECT_EQ(before.GetBytes()[i], after.GetBytes()[i]) << i;
+        }
     }
     EXPECT_NE(before.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET), after.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET));
     EXPECT_EQ(after.GetWord(0), a->GetHandle());
