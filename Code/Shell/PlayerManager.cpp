@@ -12,6 +12,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Path.h"
+#include "Units/PathGenerator.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "z_standard/Z_List.h"
@@ -53,13 +54,15 @@ float Distance2D(const Z_Vector& a, const Z_Vector& b)
 // path is found.
 float PathLength(const Z_Vector& a, const Z_Vector& b)
 {
-    Path* path = Path::Create(PATHING_CATEGORY_WALKER, a, b);
+    // Without pathing (no level loaded) the straight distance stands in.
+    PathGenerator* generator = gPathGenerators[PATHING_CATEGORY_WALKER];
+    if (generator == nullptr || !ArePathPoolsLive())
+        return Distance2D(a, b);
+    Path* path = Path::Create(a, b, generator);
     if (path == nullptr)
         return 0.0f;
-    float length = 0.0f;
-    for (uint32_t i = 1; i < path->GetPointCount(); ++i)
-        length += Distance2D(path->GetPoint(i - 1), path->GetPoint(i));
-    Path::Release(path);
+    const float length = path->GetLength(a);
+    Path::Free(path);
     return length;
 }
 

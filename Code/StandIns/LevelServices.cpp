@@ -14,7 +14,6 @@
 #include "Models/EffectManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
-#include "Units/PathGenerator.h"
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
@@ -26,38 +25,6 @@
 #include "World/VisualObjectManager.h"
 
 int32_t InitToolScriptExecutor() { return 1; }
-
-// --- Pathing ---
-PathGenerator* gPathGenerators[PATHING_CATEGORY_COUNT] = {};
-
-GridPathGenerator::GridPathGenerator(const Level&, int32_t category)
-{
-    m_Category = category;
-}
-
-void DestroyPathGenerators()
-{
-    for (PathGenerator*& g : gPathGenerators) {
-        delete g;
-        g = nullptr;
-    }
-}
-
-void CreatePathGenerators(const Level& level)
-{
-    DestroyPathGenerators();
-    for (int32_t c = 0; c < PATHING_CATEGORY_COUNT; ++c)
-        if (c != 1)
-            gPathGenerators[c] = new GridPathGenerator(level, c);
-}
-
-namespace {
-int32_t sPathPoolsLive = 0;
-}
-
-void InitPathPools() { sPathPoolsLive = 1; }
-void FreePathPools() { sPathPoolsLive = 0; }
-int32_t ArePathPoolsLive() { return sPathPoolsLive; }
 
 void PathingGroupManager::Init() {}
 void PathingGroupManager::Reset() {}

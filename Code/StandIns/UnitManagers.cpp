@@ -7,23 +7,6 @@
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
-#include "Units/Path.h"
-
-// Paths: straight from the start to the goal until the pathing system plans
-// around the ground.
-Path* Path::Create(int32_t, const Z_Vector& from, const Z_Vector& to)
-{
-    Path* path = new Path;
-    path->m_Points.push_back(from);
-    path->m_Points.push_back(to);
-    return path;
-}
-
-void Path::Release(Path* path) { delete path; }
-
-
-
-
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
 namespace {

@@ -1,11 +1,24 @@
 // The path generators of the loaded level, one per pathing category (none
 // for category 1, building placement), and the pools that paths are taken
 // from.
+//
+// A generator answers every movement question of its category: straight-line
+// walkability, reachability, route planning over the category's regions and
+// portals, route length, passability and the nearest passable point. Planning
+// is deterministic: the open list keeps records of equal cost in arrival
+// order, improved records stay where they are until the insertion re-sort.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "World/Level.h"
+#include "z_standard/Z_Vector.h"
+
+class Path;
+class PathingRegionMap;
+class RegionMatrix;
+struct PathingRegion;
 
 class PathGenerator
 {
@@ -13,8 +26,33 @@ public:
     virtual ~PathGenerator() = default;
     int32_t GetCategory() const { return m_Category; }
 
+    // 1 when a unit can walk the straight segment.
+    virtual int32_t IsDirectWalkable(const Z_Vector& from, const Z_Vector& to) = 0;
+    // Places waypoints in front of the path's current node (the goal); 1 on
+    // success.
+    virtual int32_t Plan(const Z_Vector& start, Path* path) = 0;
+    // 1 when the goal lies in the start's connected component.
+    virtual int32_t CanReach(const Z_Vector& from, const Z_Vector& to) = 0;
+    // Length in x and y of the planned route.
+    virtual float GetPathLength(const Z_Vector& from, const Z_Vector& to) = 0;
+    // 1 when the point's terrain cell is passable.
+    virtual int32_t IsPassable(const Z_Vector& point) = 0;
+    // 1 and a passable point in out: the point itself, or just across the
+    // border of the first passable neighbour cell.
+    virtual int32_t FindNearestPassable(const Z_Vector& point, Z_Vector* out) = 0;
+
 protected:
     int32_t m_Category = -1;
+};
+
+// The search state of one region during planning.
+struct RegionSearchRecord
+{
+    const PathingRegion* m_Region = nullptr;
+    const PathingRegion* m_Parent = nullptr;  // null: not reached yet
+    int32_t m_Depth = 0;
+    float m_Cost = 0;
+    float m_EntryX = 0, m_EntryY = 0;
 };
 
 // The grid generator over a category's region map and matrix.
@@ -22,6 +60,40 @@ class GridPathGenerator : public PathGenerator
 {
 public:
     GridPathGenerator(const Level& level, int32_t category);
+    // A generator over a map and matrix of columns x rows cells (2 x 2 world
+    // units each); neither is owned.
+    GridPathGenerator(const PathingRegionMap* map, const RegionMatrix* matrix, uint32_t columns, uint32_t rows,
+                      int32_t category = -1);
+
+    int32_t IsDirectWalkable(const Z_Vector& from, const Z_Vector& to) override;
+    int32_t Plan(const Z_Vector& start, Path* path) override;
+    int32_t CanReach(const Z_Vector& from, const Z_Vector& to) override;
+    float GetPathLength(const Z_Vector& from, const Z_Vector& to) override;
+    int32_t IsPassable(const Z_Vector& point) override;
+    int32_t FindNearestPassable(const Z_Vector& point, Z_Vector* out) override;
+
+    // The border-tolerant region and component tests.
+    int32_t IsPointInRegion(float x, float y, uint32_t region) const;
+    int32_t IsPointInComponent(float x, float y, uint32_t component) const;
+
+    const PathingRegionMap* GetRegionMap() const { return m_Map; }
+    const RegionMatrix* GetMatrix() const { return m_Matrix; }
+    // 1 for a cell inside the grid whose matrix bit is set.
+    int32_t IsCellPassable(int32_t column, int32_t row) const;
+    // Regions expanded by the last plan (for the determinism checksum).
+    uint32_t GetLastExpansions() const { return m_LastExpansions; }
+
+private:
+    const PathingRegionMap* m_Map = nullptr;
+    const RegionMatrix* m_Matrix = nullptr;
+    uint32_t m_Columns = 0;
+    uint32_t m_Rows = 0;
+    std::vector<RegionSearchRecord> m_Records;
+    std::vector<uint32_t> m_Open;  // record indices in ascending cost
+    uint32_t m_LastExpansions = 0;
+
+    void Setup();
+    uint32_t RegionIndex(const PathingRegion* region) const;
 };
 
 extern PathGenerator* gPathGenerators[PATHING_CATEGORY_COUNT];
@@ -29,7 +101,9 @@ extern PathGenerator* gPathGenerators[PATHING_CATEGORY_COUNT];
 // Destroys the previous generators and creates one for categories 0, 2 and 3.
 void CreatePathGenerators(const Level& level);
 void DestroyPathGenerators();
-// Level start: fills both pools; level end: empties them.
+// Level start: fills both pools and records the terrain's world size (of
+// gLevel); level end: empties them.
 void InitPathPools();
+void InitPathPools(float worldWidth, float worldHeight);
 void FreePathPools();
 int32_t ArePathPoolsLive();
