@@ -12,8 +12,7 @@
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_TextElement.h"
 #include "z_standard/Z_File.h"
-
-#include <png.h>
+#include "Tools/DemoImage/DemoImage.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -29,79 +28,10 @@ namespace {
 
 uint32_t kWidth = 320, kHeight = 240;
 
-struct Image {
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> argb;
-};
-
-bool WritePng(const std::string& path, const Image& image)
-{
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    if (!png || !info || setjmp(png_jmpbuf(png))) {
-        png_destroy_write_struct(&png, &info);
-        fclose(f);
-        return false;
-    }
-    png_init_io(png, f);
-    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
-                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    png_write_info(png, info);
-    std::vector<uint8_t> row(image.width * 3);
-    for (uint32_t y = 0; y < image.height; ++y) {
-        for (uint32_t x = 0; x < image.width; ++x) {
-            const uint32_t p = image.argb[y * image.width + x];
-            row[x * 3] = (uint8_t)(p >> 16);
-            row[x * 3 + 1] = (uint8_t)(p >> 8);
-            row[x * 3 + 2] = (uint8_t)p;
-        }
-        png_write_row(png, row.data());
-    }
-    png_write_end(png, nullptr);
-    png_destroy_write_struct(&png, &info);
-    return fclose(f) == 0;
-}
-
-bool ReadPng(const std::string& path, Image& image)
-{
-    png_image p;
-    memset(&p, 0, sizeof p);
-    p.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&p, path.c_str()))
-        return false;
-    if (p.width > 4096 || p.height > 4096) {
-        png_image_free(&p);
-        return false;
-    }
-    p.format = PNG_FORMAT_BGRA;
-    image.width = p.width;
-    image.height = p.height;
-    image.argb.assign((size_t)p.width * p.height, 0);
-    if (!png_image_finish_read(&p, nullptr, image.argb.data(), 0, nullptr)) {
-        png_image_free(&p);
-        return false;
-    }
-    return true;
-}
-
-uint32_t PixelsOff(const Image& a, const Image& b)
-{
-    if (a.width != b.width || a.height != b.height)
-        return UINT32_MAX;
-    uint32_t off = 0;
-    for (size_t i = 0; i < a.argb.size(); ++i)
-        for (int s = 0; s < 24; s += 8) {
-            const int d = (int)((a.argb[i] >> s) & 255) - (int)((b.argb[i] >> s) & 255);
-            if (d > 8 || d < -8) {
-                ++off;
-                break;
-            }
-        }
-    return off;
-}
+using DemoImage::Image;
+using DemoImage::PixelsOff;
+using DemoImage::ReadPng;
+using DemoImage::WritePng;
 
 uint32_t LitPixels(const Image& image, const uint32_t rect[4])
 {
@@ -258,7 +188,7 @@ int main(int argc, char** argv)
             ++failures;
         } else {
             const uint32_t off = PixelsOff(image, ref);
-            const bool ok = off != UINT32_MAX && (double)off <= 0.005 * (double)image.argb.size();
+            const bool ok = DemoImage::FewEnoughOff(off, image, 0.005);
             printf("text: %u pixels off: %s\n", off, ok ? "ok" : "MISMATCH");
             if (!ok)
                 ++failures;

@@ -1,0 +1,101 @@
+#include "Tools/DemoImage/DemoImage.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace DemoImage {
+
+uint32_t Image::At(float fx, float fy) const
+{
+    const uint32_t x = static_cast<uint32_t>(fx * width), y = static_cast<uint32_t>(fy * height);
+    return argb[static_cast<size_t>(y) * width + x] & 0xFFFFFFu;
+}
+
+bool WritePng(const std::string& path, const Image& image)
+{
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!png || !info || setjmp(png_jmpbuf(png))) {
+        png_destroy_write_struct(&png, &info);
+        fclose(f);
+        return false;
+    }
+    png_init_io(png, f);
+    png_set_IHDR(png, info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<uint8_t> row(image.width * 3);
+    for (uint32_t y = 0; y < image.height; ++y) {
+        for (uint32_t x = 0; x < image.width; ++x) {
+            const uint32_t p = image.argb[y * image.width + x];
+            row[x * 3] = static_cast<uint8_t>(p >> 16);
+            row[x * 3 + 1] = static_cast<uint8_t>(p >> 8);
+            row[x * 3 + 2] = static_cast<uint8_t>(p);
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    return fclose(f) == 0;
+}
+
+bool ReadPng(const std::string& path, Image& image)
+{
+    png_image p;
+    memset(&p, 0, sizeof p);
+    p.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&p, path.c_str()))
+        return false;
+    if (p.width > 4096 || p.height > 4096) {
+        png_image_free(&p);
+        return false;
+    }
+    p.format = PNG_FORMAT_BGRA;  // little-endian 0xAARRGGBB words
+    image.width = p.width;
+    image.height = p.height;
+    image.argb.assign(static_cast<size_t>(p.width) * p.height, 0);
+    if (!png_image_finish_read(&p, nullptr, image.argb.data(), 0, nullptr)) {
+        png_image_free(&p);
+        return false;
+    }
+    return true;
+}
+
+uint32_t PixelsOff(const Image& a, const Image& b, int tolerance)
+{
+    if (a.width != b.width || a.height != b.height)
+        return UINT32_MAX;
+    uint32_t off = 0;
+    for (size_t i = 0; i < a.argb.size(); ++i) {
+        for (int s = 0; s < 24; s += 8) {
+            const int d = static_cast<int>((a.argb[i] >> s) & 255) - static_cast<int>((b.argb[i] >> s) & 255);
+            if (d > tolerance || d < -tolerance) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return off;
+}
+
+bool ExactlyEqual(const Image& a, const Image& b)
+{
+    if (a.width != b.width || a.height != b.height || a.argb.size() != b.argb.size())
+        return false;
+    for (size_t i = 0; i < a.argb.size(); ++i)
+        if ((a.argb[i] & 0xFFFFFFu) != (b.argb[i] & 0xFFFFFFu))
+            return false;
+    return true;
+}
+
+bool FewEnoughOff(uint32_t off, const Image& image, double share)
+{
+    return off != UINT32_MAX && static_cast<double>(off) <= share * static_cast<double>(image.argb.size());
+}
+
+}  // namespace DemoImage
