@@ -40,6 +40,14 @@ constexpr int32_t Z_ToFixed(double x)
     return static_cast<int32_t>(v);
 }
 
+// 16.16 value of f in float arithmetic: f * 65536 + 0.5 rounded to float,
+// then truncated towards zero (the world objects' amounts and hit points are
+// converted so). f must lie within the 32-bit range.
+inline int32_t Z_ToFixedFloat(float f)
+{
+    return static_cast<int32_t>(f * 65536.0f + 0.5f);
+}
+
 // The float value of a 16.16 value (times 1/65536).
 inline float Z_FixedToFloat(int32_t f)
 {

@@ -39,11 +39,6 @@ constexpr uint32_t kFadeMs = 1200;
 constexpr uint32_t kRemainsFadeMs = 500;
 
 // A float as 16.16: times 65536, plus 0.5, truncated.
-int32_t ToFixed(float f)
-{
-    return static_cast<int32_t>(f * 65536.0f + 0.5f);
-}
-
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi)
 {
     return v < lo ? lo : v > hi ? hi : v;
@@ -357,13 +352,13 @@ void StaticObject::ApplyDamage(int32_t amount, int32_t type, int32_t halve)
         float w = Weather::GetWetness();
         if (w > 1.0f)
             w = 1.0f;
-        const int32_t fireShare = w > 0.0f ? Z_FixedMul(a, ToFixed(0.5f - 0.5f * w)) : a;
-        AddFire(Z_FixedMul(fireShare, ToFixed(1.5f)));
+        const int32_t fireShare = w > 0.0f ? Z_FixedMul(a, Z_ToFixedFloat(0.5f - 0.5f * w)) : a;
+        AddFire(Z_FixedMul(fireShare, Z_ToFixedFloat(1.5f)));
         if (w > 0.0f)
-            a = Z_FixedMul(a, ToFixed(1.0f - 0.3f * w));
-        a = Z_FixedMul(a, ToFixed(DamageFactor(m_pKindRow, 3)));
+            a = Z_FixedMul(a, Z_ToFixedFloat(1.0f - 0.3f * w));
+        a = Z_FixedMul(a, Z_ToFixedFloat(DamageFactor(m_pKindRow, 3)));
     } else if (type >= 0 && type <= 5) {
-        a = Z_FixedMul(a, ToFixed(DamageFactor(m_pKindRow, type)));
+        a = Z_FixedMul(a, Z_ToFixedFloat(DamageFactor(m_pKindRow, type)));
     }
     ChangeHitPoints(-a);
     if (m_HasRemains && m_pHitEffect == nullptr) {
@@ -388,7 +383,7 @@ void StaticObject::AddFire(int32_t amount)
 {
     if (m_pKindRow == nullptr)
         return;
-    const int32_t rate = ToFixed(m_pKindRow->c7);
+    const int32_t rate = Z_ToFixedFloat(m_pKindRow->c7);
     const int64_t v = static_cast<int64_t>(m_Fire) + Z_FixedMul(amount, rate);
     m_Fire = static_cast<int32_t>(v < 0 ? 0 : v > kFireMax ? kFireMax : v);
 }
@@ -432,7 +427,7 @@ void StaticObject::UpdateTurn(uint32_t now)
 {
     if (m_Fire == 0 || m_pKindRow == nullptr)
         return;
-    const int32_t rate = ToFixed(m_pKindRow->c7);
+    const int32_t rate = Z_ToFixedFloat(m_pKindRow->c7);
     const int32_t turn = gTurnManager.GetTurnSeconds();
     ChangeHitPoints(-Z_FixedMul(Z_FixedMul(Z_FixedMul(m_Fire, rate), turn), kFixed015));
     const int32_t step = Z_FixedMul(Z_FixedMul(10 << 16, turn), rate);

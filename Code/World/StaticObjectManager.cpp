@@ -14,6 +14,7 @@
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
 #include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_Fixed.h"
 
 namespace {
 
@@ -46,11 +47,6 @@ void FreePool()
     sFree.RemoveAll();
     sBlended.RemoveAll();
     sLate.RemoveAll();
-}
-
-int32_t ToFixed(float f)
-{
-    return static_cast<int32_t>(f * 65536.0f + 0.5f);
 }
 
 void Name(StaticObject* object, int32_t nameIndex)
@@ -153,7 +149,7 @@ void StaticObjectManager::Init(uint32_t count)
                                        Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]), identity);
         if (o == nullptr)
             continue;
-        o->m_MarkerValue = ToFixed(r.m_Value);
+        o->m_MarkerValue = Z_ToFixedFloat(r.m_Value);
         o->m_MarkerCount = r.m_HorseCount;
         o->m_MarkerType = r.m_MarkerType;
         Name(o, r.m_NameIndex);
@@ -166,7 +162,7 @@ void StaticObjectManager::Init(uint32_t count)
         if (o == nullptr)
             continue;
         o->m_AIMarkerWeight = r.m_Weight;
-        o->m_MarkerValue = ToFixed(r.m_Value);
+        o->m_MarkerValue = Z_ToFixedFloat(r.m_Value);
         Name(o, r.m_NameIndex);
     }
     gLevel.FreeAIMarkers();

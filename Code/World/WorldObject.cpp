@@ -28,11 +28,6 @@ namespace {
 constexpr uint32_t kDroppedLifeMs = 20000;
 constexpr uint32_t kGrowthStepMs = 2000;
 
-int32_t ToFixed(float f)
-{
-    return static_cast<int32_t>(f * 65536.0f + 0.5f);
-}
-
 const DatClimatesRow* Climate()
 {
     return static_cast<const DatClimatesRow*>(gDatLoader.FindRow(DAT_Climates, 0));
@@ -317,9 +312,9 @@ void WorldObject::ApplyDamage(int32_t amount, int32_t type, int32_t halve)
         if (type == 3) {
             const float h = Weather::GetWetness();
             if (h > 0.0f)
-                a = Z_FixedMul(a, ToFixed(1.0f - 0.3f * (h < 1.0f ? h : 1.0f)));
+                a = Z_FixedMul(a, Z_ToFixedFloat(1.0f - 0.3f * (h < 1.0f ? h : 1.0f)));
         }
-        a = Z_FixedMul(a, ToFixed(DamageFactor(m_pKindRow, type)));
+        a = Z_FixedMul(a, Z_ToFixedFloat(DamageFactor(m_pKindRow, type)));
     }
     SubtractAmount(a);
     if (IsKind41Group() && m_Amount <= 0 && !m_Removed)

@@ -44,11 +44,6 @@ constexpr int32_t kNeutralPlayer = 9;
 constexpr uint32_t kMaxHits = 64;
 constexpr float kTwoPi = 6.28318530717958647692f;
 
-int32_t ToFixed(float f)
-{
-    return static_cast<int32_t>(f * 65536.0f + 0.5f);
-}
-
 // The unit vector of v; zero stays zero.
 Z_Vector Normalised(const Z_Vector& v)
 {
@@ -312,7 +307,7 @@ void WorldObject::StepPhysics(uint32_t now, int32_t predict)
 
 void WorldObject::AfterSolidHit(float speed, int32_t otherStands)
 {
-    SubtractAmount(ToFixed(speed * 2.0f));
+    SubtractAmount(Z_ToFixedFloat(speed * 2.0f));
     if (m_Amount > 0) {
         m_BodyVelocity *= otherStands ? -0.25f : 0.5f;
         m_PredVelocity = m_BodyVelocity;
@@ -373,7 +368,7 @@ void WorldObject::Collide()
         }
         float over = m_Radius - d;
         over = over < 0.0f ? 0.0f : over > 1.0f ? 1.0f : over;
-        if (u->ApplyDamage(ToFixed(speed * 50.0f + over * 50.0f + 5.0f), NO_HANDLE)) {
+        if (u->ApplyDamage(Z_ToFixedFloat(speed * 50.0f + over * 50.0f + 5.0f), NO_HANDLE)) {
             PlayAt(kSoundCrush, u->m_Position);
             if (m_pModel != nullptr) {
                 uint32_t best = 0;
@@ -464,7 +459,7 @@ void WorldObject::CollideBoulders(const Z_Vector& centre, const Z_Vector& v)
         m_PredVelocity = m_BodyVelocity;
         o->m_PredVelocity = o->m_BodyVelocity;
         o->m_AtRest = 0;
-        const int32_t loss = ToFixed((a + b) * 50.0f);
+        const int32_t loss = Z_ToFixedFloat((a + b) * 50.0f);
         SubtractAmount(loss);
         o->SubtractAmount(loss);
         if (o->m_Amount <= 0)
@@ -504,7 +499,7 @@ void WorldObject::CollideStatics(const Z_Vector& centre, const Z_Vector&, float 
         const Z_OrientedBox& box = s->GetObstacleBox();
         if (!(box.m_HalfExtents.x > 0.0f) || !SphereTouchesBox(centre, m_Radius, box))
             continue;
-        s->ChangeHitPoints(-ToFixed(speed * 20.0f));
+        s->ChangeHitPoints(-Z_ToFixedFloat(speed * 20.0f));
         SpawnAt(kImpactEffect, m_Position + Normalised(m_BodyVelocity) * m_Radius);
         AfterSolidHit(speed, s->IsDestroyed() ? 0 : 1);
     }
