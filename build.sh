@@ -30,6 +30,9 @@ with_display() {
   if [ -n "${DISPLAY:-}" ] && [ -z "${CI:-}" ]; then "$@"; else xvfb-run -a -s "-screen 0 1280x1024x24" "$@"; fi
 }
 
+START=$SECONDS
+phase() { echo "== $1 at $((SECONDS - START)) s"; }
+
 run_fuzzers() { # dir: a short bounded run of every fuzzer over its seeds
   local dir=$1 f name corpus
   for f in "$dir"/fuzz/fuzz_*; do
@@ -57,16 +60,26 @@ case "${1:-}" in
     fi
     ;;
   test)
-    configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$JOBS"
-    (cd build && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
+    # The optimised build of the test command carries no debug information
+    # (the sanitizer build below reports failures with file and line), which
+    # saves about a fifth of its compile time.
+    phase "optimised build"
+    configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+    cmake --build build-test -j "$JOBS"
+    phase "optimised tests"
+    (cd build-test && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)
+    phase "sanitizer build"
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-      -DCMAKE_C_FLAGS_DEBUG="-g -O1" -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" \
+      -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \
       -DOT_SANITIZE=ON -DOT_FUZZ=ON -DOT_BENCH=OFF
     cmake --build build-asan -j "$JOBS"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+    phase "sanitizer tests"
     (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600)
+    phase "fuzz runs"
     run_fuzzers build-asan
+    phase "done"
     ;;
   *)
     echo "usage: $0 play|test" >&2
