@@ -33,20 +33,26 @@ with_display() {
 START=$SECONDS
 phase() { echo "== $1 at $((SECONDS - START)) s"; }
 
-run_fuzzers() { # dir: a short bounded run of every fuzzer over its seeds
-  local dir=$1 f name corpus
-  for f in "$dir"/fuzz/fuzz_*; do
-    [ -x "$f" ] || continue
-    name=$(basename "$f")
-    corpus=$(mktemp -d)
-    seeds="$TOP/fuzz-seeds/${name#fuzz_}"
-    [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-    echo "fuzz: $name"
-    # Memory limits: an input of a few kilobytes that makes a reader take
-    # hundreds of megabytes is a fault the run must report.
-    "$f" -runs=20000 -max_len=4096 -rss_limit_mb=512 -malloc_limit_mb=128 "$corpus" >"$dir/$name.log" 2>&1 || { cat "$dir/$name.log"; rm -rf "$corpus"; return 1; }
-    rm -rf "$corpus"
-  done
+fuzz_one() { # fuzzer program, log folder: a short bounded run over the fuzzer's seeds
+  local f=$1 logs=$2 name corpus seeds rc=0
+  name=$(basename "$f")
+  corpus=$(mktemp -d)
+  seeds="$TOP/fuzz-seeds/${name#fuzz_}"
+  [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
+  # Memory limits: an input of a few kilobytes that makes a reader take
+  # hundreds of megabytes is a fault the run must report.
+  "$f" -runs=20000 -max_len=4096 -rss_limit_mb=512 -malloc_limit_mb=128 "$corpus" >"$logs/$name.log" 2>&1 || rc=$?
+  rm -rf "$corpus"
+  if [ $rc -ne 0 ]; then cat "$logs/$name.log"; echo "fuzz: $name FAILED"; return 1; fi
+  echo "fuzz: $name"
+}
+
+run_fuzzers() { # dir: every fuzzer, as many at once as there are jobs
+  local dir=$1
+  export -f fuzz_one
+  export TOP
+  find "$dir/fuzz" -maxdepth 1 -name 'fuzz_*' -type f -perm -u+x | sort |
+    xargs -r -P "$JOBS" -I{} bash -c 'fuzz_one "$1" "$2"' _ {} "$dir"
 }
 
 case "${1:-}" in
