@@ -6,6 +6,9 @@
 #include <cstdint>
 
 #include "World/SightedObject.h"
+#include "z_standard/Z_Vector.h"
+
+class Unit;
 
 class Building : public SightedObject
 {
@@ -35,6 +38,32 @@ public:
     // Takes damage; at no strength left the building is dead.
     void TakeDamage(int32_t amount);
 
+    // --- Kinds, fire and model points ------------------------------------------------
+    int32_t IsDestroyed() const { return m_Strength <= 0 ? 1 : 0; }
+    int32_t IsWell() const;
+    int32_t IsStable() const;
+    // Above 0 while the building burns.
+    float GetFire() const { return m_Fire; }
+    // Lowers the fire (not below 0).
+    void ReduceFire(float amount);
+    // The point of the building's footprint nearest to the position.
+    void GetNearestPoint(const Z_Vector& from, Z_Vector& out) const;
+    // A model point by its flag bit (2 a well's water draw point, 15 the
+    // door); 0 when the model has no such point.
+    int32_t GetHardpointXY(int32_t bit, float* x, float* y) const;
+
+    // --- The visitor and stabled horses ---------------------------------------------
+    // Makes the unit the building's visitor when it has none; 0 when another
+    // unit already is.
+    int32_t SetTrainee(Unit* unit, int32_t value);
+    int32_t IsTrainee(const Unit* unit) const { return (unit != nullptr && m_pVisitor == unit) ? 1 : 0; }
+    void ClearWorker() { m_pVisitor = nullptr; }
+    // One horse out of a stable, as a new unit at the door; null when none.
+    Unit* ReleaseStableHorse();
+    uint32_t GetStableHorseCount() const { return m_Stabled; }
+    // What a unit sent onto or coming out of the building does next.
+    void ChooseUnitAction(Unit* unit);
+
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
     int32_t m_Strength = 0;
@@ -46,4 +75,11 @@ public:
     uint32_t m_Stabled = 0;
     float m_Rotation = 0.0f;
     int32_t m_Placed = 0;  // set once it stands on the map
+    float m_Fire = 0.0f;
+    Unit* m_pVisitor = nullptr;
 };
+
+// The building of a handle; null when its slot is unused or dead, or (unless
+// stale handles are allowed) when the handle's generation is not the
+// building's.
+Building* GetBuildingFromHandle(uint16_t handle, int32_t allowStale);

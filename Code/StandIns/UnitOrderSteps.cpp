@@ -1,9 +1,9 @@
 // Stand-in for the order kinds' own code until the order steps, motion and
 // combat are built: a move slides straight to its goal at a walking pace
 // and finishes there, a death order ends the unit's simulation once its
-// body has lain two seconds, base orders wait, and every other kind
-// finishes at once. The transition callbacks ask for no follow-up; the
-// completion callbacks let a move go on.
+// body has lain two seconds, the base orders without their own step wait,
+// and every other kind finishes at once. The completion callbacks let a
+// move go on.
 #include "Units/UnitOrderSteps.h"
 
 #include "Units/Unit.h"
@@ -58,16 +58,18 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     switch (kind) {
     case ORDER_MOVE: return StepMove;
     case ORDER_DIE: case ORDER_DIE_IN_TOWER: case ORDER_DIE_RIDING: return StepDeath;
-    case ORDER_NONE: case ORDER_IDLE: case ORDER_HORSE: case ORDER_FOLLOWER: case ORDER_ROAM:
-    case ORDER_HOLD: case ORDER_GUARD:
+    case ORDER_NONE: return StepNoneOrder;
+    case ORDER_IDLE: return StepIdleOrder;
+    case ORDER_GUARD: return StepGuardOrder;
+    case ORDER_HOLD: return StepHoldOrder;
+    case ORDER_EXTINGUISH_FIRE: return StepExtinguishFireOrder;
+    case ORDER_FETCH_HORSE: return StepFetchHorseOrder;
+    case ORDER_HORSE: case ORDER_FOLLOWER: case ORDER_ROAM:
         return StepWait;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
     default: return StepFinish;
     }
 }
-
-int32_t UnitOrderStarting(OrderNode*, int32_t, Order*, void*, const Order*) { return 0; }
-int32_t UnitOrderResuming(OrderNode*, int32_t, Order*, void*, OrderNode*) { return 0; }
 
 int32_t PlaceBuildingArrived(Unit*, float, int32_t) { return 0; }
 int32_t RiceWalkArrived(Unit*, float, int32_t) { return 0; }

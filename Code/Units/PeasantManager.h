@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class Building;
+class GameObject;
+
 class PeasantManager
 {
 public:
@@ -21,4 +24,11 @@ public:
     static void Shutdown();
     // After a saved game's sections: links the peasants to their huts again.
     static void RestoreLinks();
+
+    // Searches from (x, y) for the pathing category: the player's nearest
+    // complete standing well, or natural water source (a static object),
+    // the nearer of the two and the well on a tie; null when neither exists.
+    static GameObject* FindNearestWellOrSource(int32_t player, float x, float y, int32_t category);
+    // The player's nearest building whose fire is above 0; null when none.
+    static Building* FindNearestBurningBuilding(int32_t player, float x, float y, int32_t category);
 };

@@ -138,6 +138,7 @@ void Unit::Reset()
     m_IdleVariantCounter = 0;
     m_RideHeight = 0.0f;
     m_MoveGoal = Z_Vector(0, 0, 0);
+    m_pHerdLeader = nullptr;
 }
 
 // --- Virtual operations ------------------------------------------------------
@@ -453,6 +454,12 @@ void Unit::Release()
     if (m_pClaimingRider != nullptr && m_pClaimingRider->m_pClaimedHorse == this)
         m_pClaimingRider->m_pClaimedHorse = nullptr;
 
+    if (UnitKindData::GetHerdSize(m_pKindData) > 0) {
+        uint32_t cursor = 0;
+        while (Unit* follower = UnitManager::NextUnit(&cursor))
+            if (follower->m_pHerdLeader == this)
+                follower->m_pHerdLeader = nullptr;
+    }
     ReleaseTargetBuilding();
     Unpair();
     if (m_PairedBy != nullptr && m_PairedBy->m_PairedWith == this)

@@ -222,6 +222,35 @@ public:
     int32_t IsKind19() const { return m_Kind == 19 ? 1 : 0; }
     int32_t IsLedByPeasant() const;
 
+    // --- Simple orders ----------------------------------------------------------------
+    // The unit takes its rest stance (and its horse its own) and stops.
+    void TakeRestStance();
+    // While the unit plays its ranged attack (state 2) and is alive: fills
+    // the follow-up with a finishing swing at the current order's priority,
+    // ends the ranged engagement and answers 1; else 0.
+    int32_t MakeFinishSwing(Order* followUp);
+    // The current order's priority (0 without orders).
+    int32_t GetOrderPriority() const;
+    // The stance to return to, from the current animation, whether the unit
+    // rides, can fight in melee and is in its owner's selection.
+    int32_t GetIdleAnimation();
+    // The kind fights in melee (its ranged weapon otherwise).
+    int32_t CanMelee() const;
+
+    // --- Facing -------------------------------------------------------------------------
+    // The orientation applied to (0, 1, 0), made horizontal.
+    void GetForward(Z_Vector& out) const;
+    // Turns toward the horizontal direction: at most the kind's turn per call
+    // with the limit set, exactly without it. A rider turns its mount.
+    void TurnToward(const Z_Vector& direction, int32_t limit);
+    void FacePoint(float x, float y, int32_t limit);
+    // The largest turn of one TurnToward call with the limit (radians).
+    float GetMaxTurn() const;
+    // The direction of a flight: away from the threat point; while moving,
+    // toward the move's goal turned by the angle between the two, capped at
+    // one degree; without a threat a gUnitRand direction.
+    void GetFleeDirection(const Z_Vector* threat, Z_Vector& out);
+
     // --- Statistics (from the kind's row) --------------------------------------------
     int32_t GetMaxHealth() const;
     float GetStartHealthFraction() const;
@@ -345,6 +374,8 @@ public:
     // The goal of the straight move of the motion code (valid while a move
     // order runs).
     Z_Vector m_MoveGoal;
+    // A herd horse's leader (the unit that took it out of a stable).
+    Unit* m_pHerdLeader = nullptr;
 
 private:
     void FileInWorld();

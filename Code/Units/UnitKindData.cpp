@@ -35,6 +35,12 @@ Z_Vector GetBox(const DatUnitsRow* row)
 }
 
 const Z_String& GetIconName(const DatUnitsRow* row) { return row->c60; }
+const Z_String& GetTeamTextureName(const DatUnitsRow* row) { return row->c3; }
+int32_t GetSupportKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c90) : 0; }
+int32_t GetMountKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c94) : -1; }
+int32_t GetHerdSize(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c95) : 0; }
+int32_t HasNoWake(const DatUnitsRow* row) { return (row != nullptr && (row->c96 & 1u)) ? 1 : 0; }
+int32_t FightsInMelee(const DatUnitsRow* row) { return (row != nullptr && row->c97 != 0) ? 1 : 0; }
 
 Z_String GetModelName(const DatUnitsRow* row)
 {
@@ -44,6 +50,14 @@ Z_String GetModelName(const DatUnitsRow* row)
         return Z_String();
     return static_cast<const DatModelsRow*>(model)->c1;
 }
+
+const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex)
+{
+    return ambientIndex < 0 ? nullptr
+                            : static_cast<const DatAmbientLifeRow*>(gDatLoader.FindRow(DAT_AmbientLife, ambientIndex));
+}
+int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 1u)) ? 1 : 0; }
+int32_t CreatureMakesWake(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 2u)) ? 1 : 0; }
 
 const DatClansRow* GetClanRow(int32_t clan)
 {

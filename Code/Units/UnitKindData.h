@@ -5,8 +5,12 @@
 //           percentage, C9 start stamina, C10 sight range, C13 sight scale,
 //           C14 shadow radius, C15 model ("Data_Models" id, -1 none), C16
 //           flags (bit 0 always animate, bit 1 animate when seen), C17 target
-//           rank, C18 footprint radius, C19 box height, C60 icon name.
+//           rank, C18 footprint radius, C19 box height, C60 icon name, C90
+//           support kind (1: a support unit), C94 mount kind, C95 herd size,
+//           C96 presentation flags (bit 0 no wake), C97 melee flag.
 //   Models: C1 the model's descriptor file name.
+//   AmbientLife (a mounted kind's creature row): C17 flags (bit 0 turns
+//           slowly, bit 1 makes a wake).
 //   Clans:  C3 rice and C4 water a peasant carries, C40 and C41 those of a
 //           pack horse (whole units).
 //   Techniques: C4 clan (-1 any), C5..C8 the four unit kinds, and the four
@@ -36,8 +40,21 @@ int32_t GetTargetRank(const DatUnitsRow* row);
 Z_Vector GetFootprint(const DatUnitsRow* row);
 Z_Vector GetBox(const DatUnitsRow* row);
 const Z_String& GetIconName(const DatUnitsRow* row);
+// The texture whose black texels take the owner's colour (C3; empty: none).
+const Z_String& GetTeamTextureName(const DatUnitsRow* row);
+int32_t GetSupportKind(const DatUnitsRow* row);
+int32_t GetMountKind(const DatUnitsRow* row);
+int32_t GetHerdSize(const DatUnitsRow* row);
+int32_t HasNoWake(const DatUnitsRow* row);
+int32_t FightsInMelee(const DatUnitsRow* row);
 // The model's descriptor file name; empty for a kind without a model.
 Z_String GetModelName(const DatUnitsRow* row);
+
+// The creature row of a mounted kind or ambient creature (null for none),
+// and its flags.
+const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex);
+int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row);
+int32_t CreatureMakesWake(const DatAmbientLifeRow* row);
 
 // The Clans row of a clan, null for a clan outside the table.
 const DatClansRow* GetClanRow(int32_t clan);

@@ -16,6 +16,15 @@ typedef void (*UnitOrderStep)(Unit* unit, uint32_t now);
 // whose step is killing the stack, and 33).
 UnitOrderStep GetUnitOrderStep(int32_t kind);
 
+// The steps of the simple kinds: none, idle, guard, hold, putting out a
+// fire and fetching a horse from a stable.
+void StepNoneOrder(Unit* unit, uint32_t now);
+void StepIdleOrder(Unit* unit, uint32_t now);
+void StepGuardOrder(Unit* unit, uint32_t now);
+void StepHoldOrder(Unit* unit, uint32_t now);
+void StepExtinguishFireOrder(Unit* unit, uint32_t now);
+void StepFetchHorseOrder(Unit* unit, uint32_t now);
+
 // The unit's start and resume callbacks of its order stack (the user value
 // is the unit).
 int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, void* user, const Order* incoming);

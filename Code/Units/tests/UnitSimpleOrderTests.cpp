@@ -1,0 +1,404 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Models/ModelSystem.h"
+#include "Shell/GlobalObjects.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/ModelWriter/ModelText.h"
+#include "Units/OrderManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
+#include "Units/UnitOrderSteps.h"
+
+namespace {
+
+// Kinds of the fixture: a melee soldier, an archer, a peasant, a herder
+// (herd size 3), a warhorse and a mounted kind; all but the mounted kind
+// share one model whose states 0..72 exist. The attack, weapon-away and
+// water states play once in 0.3 s; the rest loop.
+constexpr int32_t kSoldier = 3, kArcher = 4, kPeasant = 5, kHerder = 6, kMounted = 55;
+
+std::string ActorModelText()
+{
+    std::string t = "model actor version 302 group 1\n"
+                    "bone Root - 0 0 0 flags 0x1\n"
+                    "clip Hold 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                    "clip Once 0.3\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                    "mesh actor\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
+    for (int s = 0; s <= 72; ++s) {
+        const bool once = s == 0 || s == 2 || s == 16 || s == 19 || s == 66 || s == 69 || s == 71;
+        t += "state S" + std::to_string(s) + (once ? "\nentry clip Once\n" : " loop\nentry clip Hold\n");
+    }
+    return t;
+}
+
+class SimpleOrderTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string folder = ::testing::TempDir() + "simple_order_models";
+        std::filesystem::create_directories(folder);
+        ModelProject project;
+        std::string error;
+        ASSERT_TRUE(ParseModelText(ActorModelText(), project, error) && WriteModelFiles(project, folder, error))
+            << error;
+        ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
+        const std::map<std::string, std::string> sources = {
+            {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                           "C15=-1 C18=0.5\n"
+                           "row 3 C15=1\nrow 4 C15=1 C97=0\nrow 5 C15=1\nrow 6 C15=1 C95=3\nrow 79 C15=1\n"
+                           "row 81 C15=1\nrow 82 C15=1\n"},
+            {"Data_Models", "row 1 C1=\"actor.mdl\"\n"},
+            {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
+        };
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
+        gDatLoader.Free();
+        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+        ASSERT_EQ(OrderManager::Init(), 1);
+        ASSERT_EQ(UnitManager::Init(), 1);
+        ASSERT_EQ(BuildingManager::Init(), 1);
+    }
+    void TearDown() override
+    {
+        BuildingManager::Reset();
+        BuildingManager::Shutdown();
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
+        GameModels::Shutdown();
+    }
+
+    static Unit* Spawn(int32_t kind, float x, float y)
+    {
+        Unit* u = UnitManager::CreateUnit(kind, 0, Z_Vector(x, y, 0), 0.0f);
+        EXPECT_NE(u, nullptr);
+        return u;
+    }
+    static void Play(Unit* u, int32_t state)
+    {
+        AnimRequest r;
+        r.State = state;
+        u->SetAnimation(r);
+        ASSERT_EQ(u->GetAnimation(), state);
+    }
+    static Order Make(int32_t kind, int32_t priority = 1)
+    {
+        Order o;
+        o.m_Kind = kind;
+        o.m_Priority = priority;
+        return o;
+    }
+    static Building* Place(int32_t kind, float x, float y)
+    {
+        Building* b = BuildingManager::CreateBuilding(kind, 0);
+        EXPECT_NE(b, nullptr);
+        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 0), 0.0f);
+        b->CompleteConstruction();
+        return b;
+    }
+    // Runs the current order's step.
+    static void Step(Unit* u, uint32_t now)
+    {
+        UnitModel::SetClock(now);
+        GetUnitOrderStep(u->GetCurrentOrderKind())(u, now);
+    }
+};
+
+TEST_F(SimpleOrderTest, OrdersGivenDuringWorkLayItDownOrFinishTheSwingFirst)
+{
+    // {kind, state played, current order (kind, mode word 28), incoming,
+    //  expected kinds from the top, expected mode of the follow-up, mode
+    //  left in the interrupted order}
+    struct Case {
+        const char* what;
+        int32_t unitKind, state, currentKind, currentMode, incoming;
+        std::vector<int32_t> stack;
+        int32_t followUpMode, leftMode;
+    };
+    const Case cases[] = {
+        {"ranged swing then a move", kArcher, 2, ORDER_ATTACK, 0, ORDER_MOVE,
+         {ORDER_FINISH_SWING, ORDER_MOVE, ORDER_ATTACK}, 0, 0},
+        {"ranged swing then another attack", kArcher, 2, ORDER_ATTACK, 0, ORDER_ATTACK, {ORDER_ATTACK, ORDER_ATTACK}, 0,
+         0},
+        {"melee swing then a move", kSoldier, 0, ORDER_ATTACK, 0, ORDER_MOVE, {ORDER_MOVE, ORDER_ATTACK}, 0, 0},
+        {"gathering rice then a move", kPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_MOVE,
+         {ORDER_GATHER_RICE, ORDER_MOVE, ORDER_GATHER_RICE}, 4, 0},
+        {"gathering rice then an attack", kPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_ATTACK,
+         {ORDER_ATTACK, ORDER_GATHER_RICE}, -1, 0},
+        {"watering then a move", kPeasant, 10, ORDER_WATER_RICE, 41, ORDER_MOVE,
+         {ORDER_WATER_RICE, ORDER_MOVE, ORDER_WATER_RICE}, 47, 40},
+        {"drawing water then a move", kPeasant, 10, ORDER_GATHER_WATER, 7, ORDER_MOVE,
+         {ORDER_MOVE, ORDER_GATHER_WATER}, -1, 5},
+    };
+    for (const Case& c : cases) {
+        Unit* u = Spawn(c.unitKind, 10, 10);
+        Play(u, c.state);
+        Order current = Make(c.currentKind, 2);
+        current.SetInt(20, 77);
+        current.SetInt(24, 88);
+        current.SetInt(28, c.currentMode);
+        ASSERT_EQ(u->m_Orders.PushOrder(current, 1), 1) << c.what;
+        ASSERT_EQ(u->m_Orders.PushOrder(Make(c.incoming), 0), 1) << c.what;
+        ASSERT_EQ(u->GetOrderCount(), static_cast<int32_t>(c.stack.size()) + 1) << c.what;
+        for (size_t i = 0; i < c.stack.size(); ++i)
+            EXPECT_EQ(u->GetOrderAt(static_cast<int32_t>(i))->m_Kind, c.stack[i]) << c.what << " at " << i;
+        const Order* top = u->GetOrderAt(0);
+        if (c.followUpMode >= 0 && c.stack.size() == 3) {
+            EXPECT_EQ(top->m_Priority, 2) << c.what;
+            if (c.stack[0] != ORDER_FINISH_SWING) {
+                EXPECT_EQ(top->GetInt(28), c.followUpMode) << c.what;
+                EXPECT_EQ(top->GetInt(20), 77) << c.what;
+                EXPECT_EQ(top->GetInt(24), 88) << c.what;
+            }
+        }
+        EXPECT_EQ(u->GetOrderAt(static_cast<int32_t>(c.stack.size()) - 1)->GetInt(28), c.leftMode) << c.what;
+        UnitManager::DestroyUnit(u);
+    }
+}
+
+TEST_F(SimpleOrderTest, IdlePutsTheWeaponAwayThenRests)
+{
+    Unit* soldier = Spawn(kSoldier, 10, 10);
+    Unit* archer = Spawn(kArcher, 20, 10);
+    Play(soldier, 0);
+    Play(archer, 2);
+    Step(soldier, 100);
+    Step(archer, 100);
+    EXPECT_EQ(soldier->GetAnimation(), 16);
+    EXPECT_EQ(archer->GetAnimation(), 19);
+    // While 16 plays the unit waits; once it has finished it rests.
+    Step(soldier, 200);
+    EXPECT_EQ(soldier->GetAnimation(), 16);
+    for (uint32_t t = 300; t <= 700; t += 100)
+        soldier->UpdateModel(t);
+    ASSERT_EQ(soldier->IsAnimationDone(), 1);
+    Step(soldier, 700);
+    EXPECT_EQ(soldier->GetAnimation(), 10);
+}
+
+TEST_F(SimpleOrderTest, IdleAnimationFollowsTheStanceAndTheSelection)
+{
+    struct Case {
+        int32_t kind, selected, state, expected;
+    };
+    const Case cases[] = {
+        {kSoldier, 1, 20, 14}, {kArcher, 1, 20, 17}, {kSoldier, 1, 10, 15}, {kArcher, 1, 10, 18},
+        {kSoldier, 1, 15, 15},  // still playing
+        {kSoldier, 0, 14, 16}, {kArcher, 0, 28, 19}, {kSoldier, 0, 16, 16}, {kSoldier, 0, 30, 10},
+        {KIND_WARHORSE, 0, 20, 39},
+    };
+    for (const Case& c : cases) {
+        Unit* u = Spawn(c.kind, 10, 10);
+        Play(u, c.state);
+        u->m_InOwnerSelection = c.selected;
+        EXPECT_EQ(u->GetIdleAnimation(), c.expected) << c.kind << " " << c.selected << " " << c.state;
+        UnitManager::DestroyUnit(u);
+    }
+    Unit* peasant = Spawn(kPeasant, 10, 10);
+    Play(peasant, 20);
+    peasant->m_InOwnerSelection = 1;
+    peasant->m_Water = 500;
+    EXPECT_EQ(peasant->GetIdleAnimation(), 10);
+}
+
+TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
+{
+    // A point more than the sight range (8) away: a move back to a spot
+    // within reach of it, with the guard's priority.
+    Unit* guard = Spawn(kSoldier, 10, 10);
+    Order o = Make(ORDER_GUARD, 3);
+    o.SetInt(28, 2);
+    o.SetFloat(20, 30.0f);
+    o.SetFloat(24, 10.0f);
+    ASSERT_EQ(guard->m_Orders.PushOrder(o, 1), 1);
+    guard->m_LeashPosValid = 1;
+    Step(guard, 100);
+    ASSERT_EQ(guard->GetCurrentOrderKind(), ORDER_MOVE);
+    const Order* walk = guard->GetCurrentOrder();
+    EXPECT_EQ(walk->m_Priority, 3);
+    EXPECT_EQ(walk->m_bDirect, 1);
+    EXPECT_LE(std::hypot(walk->GetFloat(20) - 30.0f, walk->GetFloat(24) - 10.0f), 8.0f);
+    EXPECT_EQ(guard->m_LeashClass, 2);
+
+    // Within reach: the guard stands.
+    guard->FinishOrder();
+    guard->SetPositionExact(Z_Vector(25, 10, 0));
+    Step(guard, 200);
+    EXPECT_EQ(guard->GetCurrentOrderKind(), ORDER_GUARD);
+    EXPECT_EQ(guard->GetAnimation(), 10);
+
+    // The point given up: the order ends and the leash is cleared.
+    guard->m_LeashPosValid = 0;
+    Step(guard, 300);
+    EXPECT_EQ(guard->GetCurrentOrderKind(), ORDER_IDLE);
+    EXPECT_EQ(guard->m_LeashClass, -1);
+
+    // Guarding a unit more than half the sight range away walks to it; when
+    // the unit is gone the order ends.
+    Unit* ward = Spawn(kSoldier, 10, 30);
+    Order g = Make(ORDER_GUARD, 3);
+    g.SetInt(28, 0);
+    g.SetInt(32, ward->GetHandle());
+    ASSERT_EQ(guard->m_Orders.PushOrder(g, 1), 1);
+    Step(guard, 400);
+    ASSERT_EQ(guard->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_LE(std::hypot(guard->GetCurrentOrder()->GetFloat(20) - 10.0f, guard->GetCurrentOrder()->GetFloat(24) - 30.0f),
+              4.0f);
+    guard->FinishOrder();
+    UnitManager::DestroyUnit(ward);
+    Step(guard, 500);
+    EXPECT_EQ(guard->GetCurrentOrderKind(), ORDER_IDLE);
+}
+
+TEST_F(SimpleOrderTest, TurningIsLimitedPerCallByTheKind)
+{
+    // {kind, calls to turn 180 degrees with the limit}
+    const std::pair<int32_t, int> cases[] = {{kSoldier, 3}, {kMounted, 9}};
+    for (const auto& [kind, calls] : cases) {
+        Unit* u = Spawn(kind, 10, 10);
+        const Z_Vector back(0, -1, 0);
+        Z_Vector f;
+        u->GetForward(f);
+        ASSERT_NEAR(f.y, 1.0f, 1e-5f);
+        for (int i = 1; i <= calls; ++i) {
+            u->TurnToward(back, 1);
+            u->GetForward(f);
+            if (i < calls) {
+                EXPECT_GT(f.y, -0.999f) << kind << " call " << i;
+            }
+        }
+        EXPECT_NEAR(f.x, 0.0f, 1e-4f) << kind;
+        EXPECT_NEAR(f.y, -1.0f, 1e-4f) << kind;
+        // Without the limit one call faces the direction exactly.
+        u->TurnToward(Z_Vector(1, 0, 0), 0);
+        u->GetForward(f);
+        EXPECT_NEAR(f.x, 1.0f, 1e-4f) << kind;
+        EXPECT_NEAR(u->GetHeading(), -1.5707963f, 1e-4f) << kind;
+        UnitManager::DestroyUnit(u);
+    }
+    // A horse keeps its lean while it turns.
+    Unit* horse = Spawn(KIND_WARHORSE, 20, 20);
+    horse->m_Orientation = Z_Quaternion(Z_Vector(1, 0, 0), 0.2f);
+    horse->TurnToward(Z_Vector(-1, 0, 0), 0);
+    Z_Vector full(0, 1, 0);
+    horse->m_Orientation.Rotate(full);
+    EXPECT_NEAR(full.z, std::sin(0.2f), 1e-4f);
+    Z_Vector f;
+    horse->GetForward(f);
+    EXPECT_NEAR(f.x, -1.0f, 1e-4f);
+}
+
+TEST_F(SimpleOrderTest, AFleeWhileMovingBendsTheRouteByOneDegree)
+{
+    Unit* u = Spawn(kSoldier, 10, 10);
+    Order move = Make(ORDER_MOVE);
+    move.SetFloat(20, 30.0f);
+    move.SetFloat(24, 10.0f);
+    ASSERT_EQ(u->m_Orders.PushOrder(move, 1), 1);
+    const float oneDegree = 1.0f / 57.29578f;
+    // {threat, expected direction}: a threat at the side (90 degrees off the
+    // route) and one straight behind (0 degrees) both bend it by one degree.
+    const Z_Vector threats[] = {Z_Vector(10, 0, 0), Z_Vector(0, 10, 0)};
+    for (const Z_Vector& threat : threats) {
+        Z_Vector d;
+        u->GetFleeDirection(&threat, d);
+        EXPECT_NEAR(d.x, std::cos(oneDegree), 1e-5f);
+        EXPECT_NEAR(d.y, std::sin(oneDegree), 1e-5f);
+    }
+    // Not moving: straight away from the threat.
+    u->FinishOrder();
+    const Z_Vector threat(10, 0, 0);
+    Z_Vector d;
+    u->GetFleeDirection(&threat, d);
+    EXPECT_NEAR(d.y, 1.0f, 1e-5f);
+}
+
+TEST_F(SimpleOrderTest, PuttingOutAFirePoursWithinReachAndEndsWhenNothingBurns)
+{
+    Building* house = Place(20, 20, 20);  // footprint 1.5 each way
+    house->m_Fire = 0.5f;
+    Unit* peasant = Spawn(kPeasant, 23.5f, 20);  // 2.0 from the nearest point
+    Order o = Make(ORDER_EXTINGUISH_FIRE);
+    o.SetInt(20, house->GetHandle());
+    ASSERT_EQ(peasant->m_Orders.PushOrder(o, 1), 1);
+    peasant->m_Water = 1000;
+    Step(peasant, 100);
+    EXPECT_EQ(peasant->GetAnimation(), 69);
+    for (uint32_t t = 200; t <= 500; t += 100)
+        peasant->UpdateModel(t);
+    Step(peasant, 500);
+    EXPECT_FLOAT_EQ(house->GetFire(), 0.15f);
+    EXPECT_EQ(peasant->m_Water, 0u);
+
+    // At 3.0 from the nearest point with water: a walk to 2 beyond it.
+    peasant->SetPositionExact(Z_Vector(24.5f, 20, 0));
+    Play(peasant, 10);
+    peasant->m_Water = 1000;
+    Step(peasant, 600);
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_NEAR(peasant->GetCurrentOrder()->GetFloat(20), 23.5f, 1e-4f);
+    EXPECT_NEAR(peasant->GetCurrentOrder()->GetFloat(24), 20.0f, 1e-4f);
+    EXPECT_EQ(peasant->GetCurrentOrder()->m_Priority, 2);
+    peasant->FinishOrder();
+
+    // The fire out and no other of the owner's buildings burning within 20:
+    // the order ends; one burning within 20 takes over.
+    house->m_Fire = 0.0f;
+    Building* near = Place(20, 30, 20);
+    near->m_Fire = 1.0f;
+    Step(peasant, 700);
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_EXTINGUISH_FIRE);
+    EXPECT_EQ(peasant->GetCurrentOrder()->GetInt(20), near->GetHandle());
+    near->m_Fire = 0.0f;
+    Step(peasant, 800);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_IDLE);
+}
+
+TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
+{
+    Building* stable = Place(10, 30, 30);
+    stable->m_Stabled = 4;
+    Unit* herder = Spawn(kHerder, 30, 20);
+    for (int i = 0; i < 2; ++i) {
+        Unit* h = Spawn(KIND_HERD_HORSE, 40.0f + 3.0f * static_cast<float>(i), 40);
+        h->m_pHerdLeader = herder;
+    }
+    Order o = Make(ORDER_FETCH_HORSE, 2);
+    o.SetInt(20, stable->GetHandle());
+    o.SetInt(24, 32);
+    ASSERT_EQ(herder->m_Orders.PushOrder(o, 1), 1);
+    Step(herder, 100);
+    ASSERT_EQ(herder->GetCurrentOrderKind(), ORDER_MOVE);
+    const Z_Vector spot(herder->GetCurrentOrder()->GetFloat(20), herder->GetCurrentOrder()->GetFloat(24), 0);
+    herder->FinishOrder();
+    herder->SetPositionExact(spot);
+    Step(herder, 200);
+    EXPECT_EQ(stable->GetStableHorseCount(), 3u);
+    EXPECT_EQ(herder->GetCurrentOrderKind(), ORDER_IDLE);
+    int led = 0;
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        led += (u->m_pHerdLeader == herder && u->m_Kind == KIND_HERD_HORSE) ? 1 : 0;
+    EXPECT_EQ(led, 3);
+    EXPECT_EQ(stable->IsTrainee(herder), 0);
+
+    // A soldier cannot fetch horses: its stack is cleared.
+    Unit* soldier = Spawn(kSoldier, 20, 20);
+    Order f = Make(ORDER_FETCH_HORSE);
+    f.SetInt(20, stable->GetHandle());
+    f.SetInt(24, 32);
+    ASSERT_EQ(soldier->m_Orders.PushOrder(f, 1), 1);
+    Step(soldier, 300);
+    EXPECT_EQ(soldier->GetOrderCount(), 1);
+}
+
+}  // namespace
