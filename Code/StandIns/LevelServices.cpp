@@ -14,7 +14,6 @@
 #include "Models/EffectManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
-#include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/DecalManager.h"
@@ -26,8 +25,6 @@
 
 int32_t InitToolScriptExecutor() { return 1; }
 
-void PathingGroupManager::Init() {}
-void PathingGroupManager::Reset() {}
 void PeasantManager::Init() {}
 void PeasantManager::Shutdown() {}
 void PeasantManager::RestoreLinks() {}

@@ -1,6 +1,5 @@
-// Stand-ins for the pathing, peasant, docking and horse managers: they start
+// Stand-ins for the peasant, docking and horse managers: they start
 // empty and succeed.
-#include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
@@ -9,18 +8,6 @@
 
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
-namespace {
-uint32_t sPathingGroupManagerStamp = 0, sPathingGroupManagerTime = 0;
-}  // namespace
-
-void PathingGroupManager::Update()
-{
-    sPathingGroupManagerStamp = NextTurnStepStamp();
-}
-
-uint32_t PathingGroupManager::GetStepStamp() { return sPathingGroupManagerStamp; }
-uint32_t PathingGroupManager::GetStepTime() { return sPathingGroupManagerTime; }
-
 
 namespace {
 uint32_t sPeasantManagerStamp = 0, sPeasantManagerTime = 0;

@@ -22,6 +22,7 @@
 #include "z_standard/Z_Quaternion.h"
 
 class Building;
+class PathingGroup;
 class WorldObject;
 class Model;
 class Z_File;
@@ -376,6 +377,16 @@ public:
     Z_Vector m_MoveGoal;
     // A herd horse's leader (the unit that took it out of a stable).
     Unit* m_pHerdLeader = nullptr;
+
+    // --- Motion (pathing group links) ---------------------------------------------
+    int32_t IsBadlyWounded() const;
+    // The steering body's maximum speed (0 without a body).
+    float GetSteerMaxSpeed() const;
+    PathingGroup* m_pPathingGroup = nullptr;
+    Z_Vector m_FormationOffset;
+    Z_Vector m_GroupPos;
+    float m_GroupHeading = 0.0f;
+    int32_t m_GroupArrived = 0;
 
 private:
     void FileInWorld();

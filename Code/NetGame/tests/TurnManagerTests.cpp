@@ -21,7 +21,6 @@
 #include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
-#include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
@@ -128,7 +127,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
-        {"pathing groups", PathingGroupManager::GetStepStamp(), 0},
         {"buildings", BuildingManager::GetStepStamp(), BuildingManager::GetStepTime()},
         {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
