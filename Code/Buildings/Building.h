@@ -10,6 +10,8 @@
 
 class Unit;
 
+constexpr int32_t BUILDING_SLOT_COUNT = 16;
+
 class Building : public SightedObject
 {
 public:
@@ -64,6 +66,21 @@ public:
     // What a unit sent onto or coming out of the building does next.
     void ChooseUnitAction(Unit* unit);
 
+    // --- Melee slots and model points -------------------------------------------------
+    // Watchtower kinds (13, 39, 53, 66); with completeOnly set only a
+    // complete one.
+    int32_t IsWatchtower(int32_t completeOnly) const;
+    // The model point carrying the flag bit (2 well draw point, 7 tower
+    // entrance foot, 8 tower top, 15 door) in world space; 0 when the
+    // building has none.
+    int32_t GetHardpointPosition(uint32_t bit, Z_Vector& out) const;
+    // The melee slots around the building: of the untaken ones the one
+    // nearest the point (the first of equal distances); 1 when found.
+    int32_t FindNearestFreeSlot(const Z_Vector& point, int32_t* slot, float* distance) const;
+    void SetSlotOccupant(int32_t slot, Unit* unit);
+    // Every slot the unit holds becomes free.
+    void ReleaseSlotsOf(const Unit* unit);
+
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
     int32_t m_Strength = 0;
@@ -77,6 +94,7 @@ public:
     int32_t m_Placed = 0;  // set once it stands on the map
     float m_Fire = 0.0f;
     Unit* m_pVisitor = nullptr;
+    Unit* m_SlotOccupant[BUILDING_SLOT_COUNT] = {};
 };
 
 // The building of a handle; null when its slot is unused or dead, or (unless

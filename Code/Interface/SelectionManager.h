@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+class Unit;
+
 class SelectionManager
 {
 public:
@@ -14,4 +16,11 @@ public:
     static uint32_t GetStepStamp();
     // Level end: empties every player's selection.
     static void Reset();
+    // The unit under the pointer, set by the interface's mouse handling;
+    // null when none.
+    static Unit* GetHoverUnit();
+    static void SetHoverUnit(Unit* unit);
+    // A building is selected on this machine; deselecting it.
+    static int32_t HasSelectedBuilding();
+    static void DeselectBuilding();
 };

@@ -188,14 +188,7 @@ void CreateLevelForces()
         BuildingManager::PlaceBuilding(building, Z_Vector(b.m_Position[0], b.m_Position[1], b.m_Position[2]), 0.0f);
         building->CompleteConstruction();
     }
-    for (const UnitPlacement& u : gLevel.m_UnitPlacements) {
-        if (u.m_Kind < 0 || PlayerManager::GetPlayer(u.m_Owner) == nullptr)
-            continue;
-        if (UnitManager::CreateUnit(u.m_Kind, u.m_Owner, Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]),
-                                    0.0f) != nullptr &&
-            u.m_Kind != UNIT_KIND_HORSE && u.m_Kind != UNIT_KIND_WILD_HORSE)
-            PlayerManager::GetPlayer(u.m_Owner)->m_Statistics.CountUnit();
-    }
+    UnitManager::CreateLevelUnits();
 }
 
 // The level's ambient colour: that of its ambient light, white without one.

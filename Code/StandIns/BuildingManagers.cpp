@@ -12,6 +12,7 @@
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -106,6 +107,81 @@ void Building::TakeDamage(int32_t amount)
     if (amount <= 0)
         return;
     m_Strength = amount >= m_Strength ? 0 : m_Strength - amount;
+}
+
+int32_t Building::IsWatchtower(int32_t completeOnly) const
+{
+    if (!IsOneOf(m_Kind, 13, 39, 53, 66))
+        return 0;
+    return (!completeOnly || m_Complete) ? 1 : 0;
+}
+
+int32_t Building::GetHardpointPosition(uint32_t bit, Z_Vector& out) const
+{
+    // Without models: a tower's top stands above its centre; the other
+    // points lie on the ground where the model-point stand-in puts them.
+    if (bit == 8) {
+        if (!IsWatchtower(0))
+            return 0;
+        out = Z_Vector(m_Position.x, m_Position.y, m_Position.z + 6.0f);
+        return 1;
+    }
+    float x = 0.0f, y = 0.0f;
+    if (!GetHardpointXY(bit == 7 ? 15 : static_cast<int32_t>(bit), &x, &y))
+        return 0;
+    out = Z_Vector(x, y, m_Position.z);
+    return 1;
+}
+
+namespace {
+
+// Slot k of a building: four on each side of the footprint, one unit out.
+Z_Vector SlotPosition(const Building* b, int32_t k)
+{
+    const float hx = b->m_FootprintHalfExtents.x + 1.0f, hy = b->m_FootprintHalfExtents.y + 1.0f;
+    const float t = -1.0f + (static_cast<float>(k % 4) + 0.5f) * 0.5f;
+    switch (k / 4) {
+    case 0: return Z_Vector(b->m_Position.x + t * hx, b->m_Position.y - hy, b->m_Position.z);
+    case 1: return Z_Vector(b->m_Position.x + hx, b->m_Position.y + t * hy, b->m_Position.z);
+    case 2: return Z_Vector(b->m_Position.x - t * hx, b->m_Position.y + hy, b->m_Position.z);
+    default: return Z_Vector(b->m_Position.x - hx, b->m_Position.y - t * hy, b->m_Position.z);
+    }
+}
+
+}  // namespace
+
+int32_t Building::FindNearestFreeSlot(const Z_Vector& point, int32_t* slot, float* distance) const
+{
+    *slot = BUILDING_SLOT_COUNT;
+    float best = 0.0f;
+    for (int32_t k = 0; k < BUILDING_SLOT_COUNT; ++k) {
+        if (m_SlotOccupant[k] != nullptr)
+            continue;
+        const Z_Vector p = SlotPosition(this, k);
+        const float dx = p.x - point.x, dy = p.y - point.y;
+        const float d = dx * dx + dy * dy;
+        if (*slot == BUILDING_SLOT_COUNT || d < best) {
+            *slot = k;
+            best = d;
+        }
+    }
+    if (*slot == BUILDING_SLOT_COUNT)
+        return 0;
+    *distance = std::sqrt(best);
+    return 1;
+}
+
+void Building::SetSlotOccupant(int32_t slot, Unit* unit)
+{
+    if (slot >= 0 && slot < BUILDING_SLOT_COUNT)
+        m_SlotOccupant[slot] = unit;
+}
+
+void Building::ReleaseSlotsOf(const Unit* unit)
+{
+    for (Unit*& occupant : m_SlotOccupant)
+        if (occupant == unit)
+            occupant = nullptr;
 }
 
 Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)

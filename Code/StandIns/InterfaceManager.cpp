@@ -39,7 +39,7 @@ void InterfaceManager::Reset()
 void InterfaceMouse::Init() { sMouseSetUp = 1; }
 void InterfaceMouse::Reset() { sMouseSetUp = 0; }
 void MeterGraphic::ReleaseAll() {}
-void SelectionManager::Reset() {}
+void SelectionManager::Reset() { SelectionManager::SetHoverUnit(nullptr); }
 void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}
 void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }
@@ -128,3 +128,14 @@ void TextMessageList::Clear()
         std::vector<Z_String>().swap(list);
     sBaseControlsHidden = 0;
 }
+
+// The selection holds no building yet; the hover unit is what the interface
+// last reported.
+namespace {
+Unit* sHoverUnit = nullptr;
+}  // namespace
+
+Unit* SelectionManager::GetHoverUnit() { return sHoverUnit; }
+void SelectionManager::SetHoverUnit(Unit* unit) { sHoverUnit = unit; }
+int32_t SelectionManager::HasSelectedBuilding() { return 0; }
+void SelectionManager::DeselectBuilding() {}

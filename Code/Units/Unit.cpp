@@ -78,6 +78,7 @@ void Unit::Reset()
     m_TextureSet = 0;
     m_GroupLabel = m_GroupLabel2 = -1;
     m_LoopSoundId = -1;
+    m_SpeechSound = 0;
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
     m_OnScreen = m_WasOnScreen = 0;
     m_InBuilding = 0;
@@ -109,6 +110,7 @@ void Unit::Reset()
     m_DeathStarted = 0;
     m_BuildingSlot = -1;
     m_pSlotBuilding = m_pBuilding = nullptr;
+    m_SlotBuildingHandle = 0xFFFF;
     m_TargetBuilding = m_StableHandle = 0xFFFF;
     m_pWorldObject = nullptr;
     m_DockFadeActive = m_DockFadeOut = 0;
@@ -616,6 +618,32 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
             gUnitProximity.MoveObject(this);
     }
     SnapshotSightPosition();
+}
+
+void Unit::MoveDrawPosition(const Z_Vector& localIn, const Z_Vector& world)
+{
+    Z_Vector local = localIn;
+    if (GetAnimation() == 12)
+        local.x = local.y = 0.0f;
+    const Z_Quaternion& q = m_PrevOrient;
+    const float heading = Z_Atan2F(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    const float c = Z_CosF(heading), s = Z_SinF(heading);
+    const Z_Vector old = m_PrevPos;
+    Z_Vector p(old.x + local.x * c - local.y * s + world.x, old.y + local.x * s + local.y * c + world.y,
+               old.z + local.z + world.z);
+    const bool riding = m_Riding && m_pMount != nullptr;
+    if (!riding)
+        KeepOnMap(p);
+    if (!OrderOwnsHeight(GetCurrentOrderKind()) && !riding)
+        p.z += TerrainHeight(p.x, p.y) - TerrainHeight(old.x, old.y);
+    m_PrevPos = p;
+    Unit* rider = (m_pRider != nullptr && m_Riding) ? m_pRider : nullptr;
+    if (rider != nullptr && !riding) {
+        rider->m_PrevPos.x += p.x - old.x;
+        rider->m_PrevPos.y += p.y - old.y;
+        rider->m_PrevPos.z += p.z - old.z;
+    }
+    PlaceDrawPositionOnGround();
 }
 
 // --- Small operations ---------------------------------------------------------------

@@ -23,6 +23,7 @@
 
 class Building;
 class PathingGroup;
+class StaticObject;
 class WorldObject;
 class Model;
 class Z_File;
@@ -139,6 +140,23 @@ public:
     void ReleaseBuildingSlot();
     void ReleaseTargetBuilding();
     void DetachFromWorldObject();
+    // 1 when the unit holds (or now reserves) the free slot of the building
+    // nearest it; 0 when the building has none free.
+    int32_t ReserveBuildingSlot(Building* building);
+    void AttachToWorldObject(WorldObject* object);
+    // The target building exists, has this unit as its trainee and a unit
+    // kind to produce.
+    int32_t IsTrainingAtTarget();
+    // The horse marker nearest the unit whose value is 0, 1 or the value;
+    // null when none.
+    StaticObject* FindMarkerState0() const;
+    StaticObject* FindMarkerState1() const;
+    StaticObject* FindMarkerOfValue(int32_t value) const;
+    void SetHorseClan(int32_t clan) { m_HorseClan = clan; }
+    int32_t GetHorseClan() const { return m_HorseClan; }
+    int32_t HasStable() const { return m_StableHandle != 0xFFFF ? 1 : 0; }
+    // Horses: the Clans row of the harness they wear; others their own.
+    const DatClansRow* GetHorseClanData() const;
     int32_t PairWith(Unit* other);
     int32_t AcceptPair(int32_t accept, Unit* unit);
     void Unpair();
@@ -187,6 +205,9 @@ public:
     int32_t IsAnimationDone() const;
     float GetAnimationPosition() const;
     float GetGroundOffset() const;
+    // The height of the offset of the model's first attached child (0
+    // without one).
+    float GetDrawGroundOffset() const;
     // Length in ms of the current state's entry, the playback position set
     // to a fraction (clamped to 0..1), and the root motion of the current
     // animation: whole, per second of a state's entry and at a fraction.
@@ -196,6 +217,19 @@ public:
     void GetRootVelocity(int32_t state, int32_t entry, Z_Vector& out) const;
     void GetRootPositionAt(float fraction, Z_Vector& out) const;
     float GetPlaybackRate() const;
+    // --- Model look-ups ---------------------------------------------------------
+    // 1 and the event's position (0..1) when the current animation has that
+    // event, else 0; the event's time into the animation in ms (0 without it).
+    int32_t GetAnimationEventTime(int32_t event, float* out) const;
+    float GetAnimationEventMs(int32_t event) const;
+    // The world position of the first model bone whose flag word has the bit
+    // (0..31); 0 and a zero vector when none has it.
+    int32_t GetBonePosition(uint32_t bit, Z_Vector& out) const;
+    int32_t GetBonePosition2D(uint32_t bit, float* x, float* y) const;
+    // The drawing position moved as MoveBy moves the position, with the
+    // orientation of the previous turn as heading; then put on the ground.
+    void MoveDrawPosition(const Z_Vector& local, const Z_Vector& world);
+    void PlaceDrawPositionOnGround();
     // The mission scripts' mount: the unit sits on the horse at once.
     void MountAtOnce(uint16_t horseHandle);
     // Slides: the first (slide) and second (nudge) interpolators, of the
@@ -220,6 +254,8 @@ public:
     void LearnTechniques(int32_t player);
     void GetThrow(int32_t* flag, Z_Vector* direction, float* strength) const;
     float GetMarkerFade() const;
+    // 1 and the building's top (hardpoint 8) when it is a watchtower.
+    int32_t GetTowerTopPosition(Building* building, Z_Vector& out) const;
     int32_t IsKind19() const { return m_Kind == 19 ? 1 : 0; }
     int32_t IsLedByPeasant() const;
 
@@ -301,6 +337,7 @@ public:
     int32_t m_TextureSet = 0;
     int32_t m_GroupLabel = -1, m_GroupLabel2 = -1;
     int32_t m_LoopSoundId = -1;
+    uint32_t m_SpeechSound = 0;
     int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
     int32_t m_OnScreen = 0, m_WasOnScreen = 0;
     int32_t m_InBuilding = 0;
@@ -337,6 +374,7 @@ public:
     int32_t m_DeathStarted = 0;
     int32_t m_BuildingSlot = -1;
     Building* m_pSlotBuilding = nullptr;
+    uint16_t m_SlotBuildingHandle = 0xFFFF;
     Building* m_pBuilding = nullptr;
     uint16_t m_TargetBuilding = 0xFFFF;
     uint16_t m_StableHandle = 0xFFFF;

@@ -175,6 +175,32 @@ void Unit::PlaceOnGround()
     m_PrevOrient = m_Orientation;
 }
 
+void Unit::PlaceDrawPositionOnGround()
+{
+    const int32_t kind = GetCurrentOrderKind();
+    if (kind == ORDER_FORCED_DISMOUNT || kind == ORDER_TOWER_TELEPORT || kind == ORDER_DIE_RIDING || m_InBuilding)
+        return;
+    const int32_t state = GetAnimation();
+    if (state == 6 || state == 7 || state == 8 || state == 12)
+        return;
+    if (m_Riding && m_pMount != nullptr) {
+        m_PrevPos.x = m_pMount->m_PrevPos.x;
+        m_PrevPos.y = m_pMount->m_PrevPos.y;
+        m_PrevPos.z = HeightAt(m_PrevPos.x, m_PrevPos.y) + m_RideHeight;
+        return;
+    }
+    // Flying creatures keep the model's ground offset; everything else uses
+    // the offset of what the model shows.
+    float offset = GetDrawGroundOffset();
+    if (IsMountedType() || m_IsAmbient) {
+        const int32_t index = m_IsAmbient ? 0 : HorseSpawner::AmbientIndexOfType(GetMountKind());
+        const void* row = index >= 0 ? gDatLoader.FindRow(DAT_AmbientLife, index) : nullptr;
+        if (row != nullptr && static_cast<const DatAmbientLifeRow*>(row)->c11 != 0.0f)
+            offset = GetGroundOffset();
+    }
+    m_PrevPos.z = GroundHeight(m_PrevPos.x, m_PrevPos.y, offset);
+}
+
 void Unit::SetPlaybackFactor(float factor)
 {
     m_SpeedFactors[0] = factor;

@@ -74,6 +74,8 @@ public:
     static Unit* FirstPlayerUnit(int32_t player, uint32_t* cursor);
     static Unit* NextPlayerUnit(int32_t player, uint32_t* cursor);
     static Unit* GetPlayerUnit(int32_t player, uint32_t i);
+    // The first unit of the player's list; null when it is empty.
+    static Unit* GetPlayerListHead(int32_t player);
     static void FileUnit(Unit* unit);
     static void UnfileUnit(Unit* unit);
     static int32_t IsInKindRecord(const Unit* unit);
@@ -130,6 +132,13 @@ public:
     static void HighlightUnderCursor(const Z_Vector& rayStart, const Z_Vector& rayDir);
     static void ClickSelect(const Z_Vector& rayStart, const Z_Vector& rayDir);
     static Unit* PickUnit(const Z_Vector& rayStart, const Z_Vector& rayDir, int32_t livingOnly);
+    // Click-selects like ClickSelect, then adds by the picked unit's relation
+    // to the local player: for an own unit every visible own unit of its
+    // kind, for an enemy every visible enemy unit, for an ally every visible
+    // allied unit; units that carry a rider are left out.
+    static void SelectAllOfKind(const Z_Vector& rayStart, const Z_Vector& rayDir);
+    // The unit under the pointer as the selection manager reports it.
+    static Unit* GetHoverUnit();
     // Screen rectangles (corners in any order): highlight the candidates
     // whose drawing position projects inside, unhighlighting the others;
     // select them (replacing the selection unless shift is held): own units
@@ -142,6 +151,11 @@ public:
     static UVAnimation* GetTechniqueIcon(int32_t technique);
     static UVAnimation* GetBattleGearIcon(int32_t gear);
     static void ClearIconCaches();
+
+    // The units of the level file's placements (records of kind -1 and of
+    // owners that are not in the game are skipped); named ones are made
+    // known to the mission scripts. The placement list is freed afterwards.
+    static void CreateLevelUnits();
 
     // Refreshes every unit's visibility from the fog of war.
     static void RefreshVisibility();

@@ -2,6 +2,7 @@
 // icon caches.
 #include <cmath>
 
+#include "Interface/SelectionManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
@@ -10,6 +11,8 @@
 #include "Units/UnitModel.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectGridTree.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/UVAnimation.h"
 #include "z_standard/Z_List.h"
@@ -183,21 +186,6 @@ void UnitManager::HighlightUnderCursor(const Z_Vector& start, const Z_Vector& di
     ForEachVisible([&](Unit* u) { u->m_Highlighted = (IsCandidate(u) && RayHitsBox(u, start, dir) >= 0.0f) ? 1 : 0; });
 }
 
-void UnitManager::ClickSelect(const Z_Vector& start, const Z_Vector& dir)
-{
-    Unit* picked = nullptr;
-    ForEachVisible([&](Unit* u) {
-        if (picked == nullptr && IsCandidate(u) && !u->m_InBuilding && !IsHorseKind(u->m_Kind) &&
-            RayHitsBox(u, start, dir) >= 0.0f)
-            picked = u;
-    });
-    uint32_t cursor = 0;
-    while (Unit* u = NextUnit(&cursor))
-        u->m_Selected = 0;
-    if (picked != nullptr)
-        picked->m_Selected = 1;
-}
-
 Unit* UnitManager::PickUnit(const Z_Vector& start, const Z_Vector& dir, int32_t livingOnly)
 {
     Unit* picked = nullptr;
@@ -235,6 +223,89 @@ int32_t RelationOf(const Unit* u)
 }
 
 }  // namespace
+
+namespace {
+
+bool ShiftHeld()
+{
+    uint32_t left = 0, right = 0;
+    Z_Input::GetKeyState(DIK_LSHIFT, &left, nullptr);
+    Z_Input::GetKeyState(DIK_RSHIFT, &right, nullptr);
+    return left != 0 || right != 0;
+}
+
+// A unit the click selections may take.
+bool IsSelectable(Unit* u) { return IsCandidate(u) && !u->m_InBuilding && !IsHorseKind(u->m_Kind); }
+
+void DeselectEverything()
+{
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        u->m_Selected = 0;
+    SelectionManager::DeselectBuilding();
+}
+
+// The relation of the first selected unit; -1 when none is selected.
+int32_t SelectedRelation()
+{
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        if (u->m_Selected)
+            return RelationOf(u);
+    return -1;
+}
+
+// The click's pick: without shift the selection is emptied and the first
+// selectable unit under the ray is taken; with shift (and no building
+// selected) the first one whose relation matches the selection's. Null when
+// nothing is picked; toggled says the shift pick was already selected.
+Unit* PickForClick(const Z_Vector& start, const Z_Vector& dir, bool shift)
+{
+    int32_t relation = -1;
+    if (shift) {
+        if (SelectionManager::HasSelectedBuilding())
+            return nullptr;
+        relation = SelectedRelation();
+    } else {
+        DeselectEverything();
+    }
+    Unit* picked = nullptr;
+    ForEachVisible([&](Unit* u) {
+        if (picked == nullptr && IsSelectable(u) && (relation < 0 || RelationOf(u) == relation) &&
+            RayHitsBox(u, start, dir) >= 0.0f)
+            picked = u;
+    });
+    return picked;
+}
+
+}  // namespace
+
+void UnitManager::ClickSelect(const Z_Vector& start, const Z_Vector& dir)
+{
+    const bool shift = ShiftHeld();
+    Unit* picked = PickForClick(start, dir, shift);
+    if (picked != nullptr)
+        picked->m_Selected = shift ? !picked->m_Selected : 1;
+}
+
+void UnitManager::SelectAllOfKind(const Z_Vector& start, const Z_Vector& dir)
+{
+    Unit* picked = PickForClick(start, dir, ShiftHeld());
+    if (picked == nullptr)
+        return;
+    const int32_t relation = RelationOf(picked);
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    ForEachVisible([&](Unit* u) {
+        if (!IsSelectable(u) || (u->m_pRider != nullptr && u->m_Riding) || RelationOf(u) != relation)
+            return;
+        if (relation == 0 && u->m_Kind != picked->m_Kind)
+            return;
+        if (relation == 2 && u->GetOwner() == local)
+            return;
+        u->m_Selected = 1;
+    });
+    picked->m_Selected = 1;
+}
 
 void UnitManager::HighlightInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {

@@ -64,6 +64,36 @@ int32_t UnitModel::GetEntry(const Model* m) { return m->GetEntryIndex(); }
 int32_t UnitModel::IsDone(const Model* m) { return m->IsAnimationDone() ? 1 : 0; }
 float UnitModel::GetPosition(const Model* m) { return m->GetAnimationPosition(); }
 float UnitModel::GetGroundOffset(const Model* m) { return m->GetRootOffset().z; }
+float UnitModel::GetChildGroundOffset(const Model* m)
+{
+    if (m->GetChildCount() == 0)
+        return 0.0f;
+    Z_Matrix at;
+    m->GetChildAttachmentMatrix(0, at);
+    return at.GetTranslation().z;
+}
+
+int32_t UnitModel::FindEvent(const Model* m, int32_t event, float* position)
+{
+    AnimationMarker marker;
+    if (event < 0 || !m->FindMarker(static_cast<uint32_t>(event), marker))
+        return 0;
+    *position = marker.GetTime();
+    return 1;
+}
+
+int32_t UnitModel::FindFlaggedBone(const Model* m, uint32_t bit, Z_Vector* out)
+{
+    if (bit >= 32)
+        return 0;
+    for (uint32_t i = 0; i < m->GetBoneCount(); ++i)
+        if (m->GetBoneFlags(i) & (1u << bit)) {
+            m->GetBonePosition(i, *out);
+            return 1;
+        }
+    return 0;
+}
+
 float UnitModel::GetSkeletonValue(const Model* m) { return m->GetBlendFactor(); }
 void UnitModel::SetRate(Model* m, float rate) { m->SetSpeed(rate, 1); }
 

@@ -27,6 +27,12 @@ int32_t GetEntry(const Model* model);
 int32_t IsDone(const Model* model);
 float GetPosition(const Model* model);
 float GetGroundOffset(const Model* model);
+// The height of the first child's attachment offset; 0 without children.
+float GetChildGroundOffset(const Model* model);
+// 1 and the position (0..1) of the current entry's event of that id.
+int32_t FindEvent(const Model* model, int32_t event, float* position);
+// The first bone whose flag word has the bit, in model space; 0 when none.
+int32_t FindFlaggedBone(const Model* model, uint32_t bit, Z_Vector* out);
 // The playback value of the model's skeleton (0 without one).
 float GetSkeletonValue(const Model* model);
 void SetRate(Model* model, float rate);

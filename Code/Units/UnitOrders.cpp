@@ -163,21 +163,6 @@ void Unit::DeferOrder(const Order& order)
 
 void Unit::DropPath() { DropUnitPath(this); }
 
-void Unit::ReleaseBuildingSlot()
-{
-    m_BuildingSlot = -1;
-    m_pSlotBuilding = nullptr;
-    m_AvoidBuildings = 1;
-}
-
-void Unit::ReleaseTargetBuilding()
-{
-    m_TargetBuilding = 0xFFFF;
-    m_AvoidBuildings = 1;
-}
-
-void Unit::DetachFromWorldObject() { m_pWorldObject = nullptr; }
-
 int32_t Unit::PairWith(Unit* other)
 {
     if (m_PairedWith == other)

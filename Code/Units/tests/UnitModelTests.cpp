@@ -21,6 +21,7 @@ namespace {
 // states beyond 5.
 const char kWalker[] = R"(model walker version 302 group 1
 bone Root - 0 0 0 flags 0x1
+bone Hand Root 0.5 0 1 flags 0x6
 clip Stand 1.0
 key Root 0 pos 0 0 0
 key Root 1 pos 0 0 0
@@ -51,7 +52,15 @@ state S9 loop
 entry clip Stand
 state Idle loop
 entry clip Stride
+marker 7 0.25 Strike
 )";
+
+Z_Quaternion FacingY()
+{
+    Z_Quaternion q;
+    q.SetAxisAngle(0.0f, 0.0f, 1.0f, 1.5707964f);
+    return q;
+}
 
 class UnitModelTest : public ::testing::Test
 {
@@ -141,4 +150,54 @@ TEST_F(UnitModelTest, AnimationRequestsForMissingStatesAreDropped)
     EXPECT_EQ(u->GetAnimation(), 10);
 }
 
+TEST_F(UnitModelTest, EventsAndFlaggedBonesOfTheCurrentAnimation)
+{
+    Unit* u = UnitManager::CreateUnit(3, 0, Z_Vector(10, 10, 0), 0.0f);
+    ASSERT_EQ(u->GetAnimation(), 10);
+    float at = -1.0f;
+    EXPECT_EQ(u->GetAnimationEventTime(7, &at), 1);
+    EXPECT_FLOAT_EQ(at, 0.25f);
+    EXPECT_NEAR(u->GetAnimationEventMs(7), 250.0f, 1e-3f);
+    EXPECT_EQ(u->GetAnimationEventTime(8, &at), 0);
+    EXPECT_EQ(u->GetAnimationEventMs(8), 0.0f);
+    AnimRequest r;
+    r.State = 4;  // a state without events
+    u->SetAnimation(r);
+    EXPECT_EQ(u->GetAnimationEventTime(7, &at), 0);
+
+    // The hand carries bits 1 and 2, the root bit 0; bit 5 is on no bone.
+    // The unit faces along +y, so the hand's local +x lies along world +y.
+    u->m_Orientation = FacingY();
+    u->m_OnScreen = 1;
+    u->UpdateModel(100);
+    Z_Vector hand, root;
+    ASSERT_EQ(u->GetBonePosition(2, hand), 1);
+    ASSERT_EQ(u->GetBonePosition(0, root), 1);
+    EXPECT_NEAR(hand.x - root.x, 0.0f, 1e-4f);
+    EXPECT_NEAR(hand.y - root.y, 0.5f, 1e-4f);
+    EXPECT_NEAR(hand.z - root.z, 1.0f, 1e-4f);
+    float x = 0, y = 0;
+    EXPECT_EQ(u->GetBonePosition2D(5, &x, &y), 0);
+    EXPECT_EQ(x, 0.0f);
+}
+
+TEST_F(UnitModelTest, TheDrawingPositionMovesLikeThePositionWithItsOwnHeading)
+{
+    Unit* horse = UnitManager::CreateUnit(3, 0, Z_Vector(10, 10, 0), 0.0f);
+    Unit* rider = UnitManager::CreateUnit(4, 0, Z_Vector(10, 10, 0), 0.0f);
+    horse->m_pRider = rider;
+    horse->m_Riding = rider->m_Riding = 1;
+    rider->m_pMount = horse;
+    // The previous turn's orientation faces +y; the current one +x.
+    horse->m_PrevOrient = FacingY();
+    const Z_Vector before = horse->m_Position;
+    horse->MoveDrawPosition(Z_Vector(2, 0, 0), Z_Vector(0, 0, 0));
+    EXPECT_NEAR(horse->m_PrevPos.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(horse->m_PrevPos.y, 12.0f, 1e-4f);
+    EXPECT_NEAR(rider->m_PrevPos.y, 12.0f, 1e-4f);
+    EXPECT_FLOAT_EQ(horse->m_Position.x, before.x);
+    EXPECT_FLOAT_EQ(horse->m_Position.y, before.y);
+}
+
 }  // namespace
+

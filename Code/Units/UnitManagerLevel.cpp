@@ -1,0 +1,53 @@
+// The unit manager's level placements and its small look-ups for the
+// interface.
+#include "Interface/SelectionManager.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "z_standard/Z_Quaternion.h"
+
+namespace {
+
+// The placement's transform; an orientation of no length faces along x.
+Z_Matrix PlacementTransform(const UnitPlacement& u)
+{
+    Z_Quaternion q = Z_Quaternion::FromWXYZ(u.m_Orientation[0], u.m_Orientation[1], u.m_Orientation[2],
+                                            u.m_Orientation[3]);
+    const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    if (!(length > 0.0f) || length != length)
+        q.SetIdentity();
+    return Z_Matrix(Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]), q);
+}
+
+}  // namespace
+
+void UnitManager::CreateLevelUnits()
+{
+    for (const UnitPlacement& u : gLevel.m_UnitPlacements) {
+        if (u.m_Kind < 0)
+            continue;
+        Player* owner = PlayerManager::GetPlayer(u.m_Owner);
+        if (owner == nullptr)
+            continue;
+        Unit* unit = CreateUnit(u.m_Kind, u.m_Owner, PlacementTransform(u), 0, -1);
+        if (unit == nullptr)
+            continue;
+        if (u.m_Kind != KIND_WILD_HORSE && u.m_Kind != KIND_WARHORSE)
+            owner->m_Statistics.CountUnit();
+        const Z_String* name = gLevel.GetListItem(u.m_NameIndex);
+        if (name != nullptr && !name->IsEmpty())
+            BattleScriptManager::AddNamedObject(*name, unit->GetHandle());
+    }
+    gLevel.FreeUnitPlacements();
+}
+
+Unit* UnitManager::GetPlayerListHead(int32_t player)
+{
+    uint32_t cursor = 0;
+    return FirstPlayerUnit(player, &cursor);
+}
+
+Unit* UnitManager::GetHoverUnit() { return SelectionManager::GetHoverUnit(); }
