@@ -78,6 +78,14 @@ public:
     // The anchor position while engaged in melee or ranged combat.
     void GetPosition(Z_Vector& out) override;
     int32_t IsAlliedWith(int32_t player) override;
+    // The saved-game record: version 102 (100 to 102 read), kind, owner and
+    // the placement first. Load initialises the slot for the kind and owner,
+    // reads the rest and puts the unit back into the world; links to other
+    // objects are restored by RelinkAfterLoad once the section is read. 0 on
+    // a short or invalid record.
+    int32_t Load(Z_File& file) override;
+    int32_t Save(Z_File& file) override;
+    void RelinkAfterLoad();
 
     // --- Life cycle -------------------------------------------------------------
     // Every field to its free-slot state.
@@ -427,6 +435,8 @@ public:
     int32_t m_GroupArrived = 0;
 
 private:
+    // Writes (saving) or reads the fixed words of the saved record.
+    void TransferRecord(void* words, int32_t saving);
     void FileInWorld();
     void UnfileFromWorld();
     void LoadModel();

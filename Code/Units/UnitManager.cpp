@@ -292,6 +292,28 @@ Unit* UnitManager::CreateUnit(int32_t kind, int32_t owner, const Z_Matrix& trans
     return u;
 }
 
+int32_t UnitManager::RestoreUnit(uint16_t handle, Z_File& file)
+{
+    const uint16_t index = static_cast<uint16_t>(HandleToIndex(handle));
+    if (sPool == nullptr || index >= UNIT_POOL_CAPACITY || !FreeTake(index))
+        return 0;
+    Unit* u = &sPool[index];
+    // In use under the saved handle, so that saved references resolve.
+    u->m_ObjectWord = (static_cast<uint32_t>(handle) << 16) | OBJECT_CLASS_UNIT;
+    if (!u->Load(file)) {
+        u->Release();
+        u->Reset();
+        u->m_Orders.Kill();
+        u->SetHandle(index, OBJECT_CLASS_UNIT);
+        FreeAppend(index);
+        return 0;
+    }
+    ListAppend(sUsed, sUsedLinks, index);
+    FileUnit(u);
+    ListAppend(sPlayers[u->m_Owner], sPlayerLinks, index);
+    return 1;
+}
+
 Unit* UnitManager::CreateUnit(int32_t kind, int32_t player, const Z_Vector& position, float facing)
 {
     Z_Matrix transform(position, Z_Quaternion(Z_Vector(0.0f, 0.0f, 1.0f), facing));

@@ -16,6 +16,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Unit;
+class Z_File;
 class UVAnimation;
 struct Z_Ray;
 
@@ -53,6 +54,17 @@ public:
     static Unit* GetUnit(uint32_t index);
     static void MoveToOwnerList(Unit* unit, int32_t owner);
     static void RemoveFromOwnerList(Unit* unit);
+
+    // --- Saved games ----------------------------------------------------------------
+    // The section of every unit in use (version 100, count, then each unit's
+    // handle and record). Loading empties the manager first, restores each
+    // unit in its saved slot under its saved handle and links them; 0 (and
+    // an empty manager) on a bad section.
+    static int32_t SaveUnits(Z_File& file);
+    static int32_t LoadUnits(Z_File& file);
+    // Takes the free slot of the handle and loads the unit's record into it
+    // under that handle; 0 when the slot is not free or the record is bad.
+    static int32_t RestoreUnit(uint16_t handle, Z_File& file);
 
     // --- Per-turn update and sync -------------------------------------------------
     static void Update(uint32_t now);

@@ -1,0 +1,377 @@
+// A unit's saved-game record and the unit manager's section of the saved
+// game. Links to other units, buildings and world objects are saved as
+// handles and put back once every unit of the section has been read.
+#include <cmath>
+#include <cstring>
+
+#include "Buildings/BuildingManager.h"
+#include "Units/OrderManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
+#include "Units/UnitOrderSteps.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_File.h"
+
+namespace {
+
+constexpr uint32_t kUnitSectionVersion = 100;
+constexpr uint32_t kUnitRecordWords = 112;
+
+// The links of a loaded unit until the whole section is read: rider, mount,
+// claiming rider, claimed horse, partner, paired with, paired by (unit
+// handles), then the docking building and the world object.
+enum : uint32_t { kLinkUnits = 7, kLinkBuilding = 7, kLinkWorldObject = 8, kLinkCount = 9 };
+uint16_t sPendingLinks[UNIT_POOL_CAPACITY][kLinkCount];
+
+// A fixed sequence of 32-bit words, written and read in one order.
+struct UnitRecordWords {
+    int32_t w[kUnitRecordWords] = {};
+    uint32_t n = 0;
+    bool overflow = false;
+    void I(int32_t& v, bool saving)
+    {
+        if (n >= kUnitRecordWords) {
+            overflow = true;
+            return;
+        }
+        if (saving)
+            w[n] = v;
+        else
+            v = w[n];
+        ++n;
+    }
+    void U(uint32_t& v, bool saving)
+    {
+        int32_t t = static_cast<int32_t>(v);
+        I(t, saving);
+        v = static_cast<uint32_t>(t);
+    }
+    void F(float& v, bool saving)
+    {
+        int32_t t;
+        std::memcpy(&t, &v, 4);
+        I(t, saving);
+        std::memcpy(&v, &t, 4);
+    }
+    void V(Z_Vector& v, bool saving)
+    {
+        F(v.x, saving);
+        F(v.y, saving);
+        F(v.z, saving);
+    }
+    void Q(Z_Quaternion& q, bool saving)
+    {
+        F(q.w, saving);
+        F(q.x, saving);
+        F(q.y, saving);
+        F(q.z, saving);
+    }
+    void H(uint16_t& v, bool saving)
+    {
+        int32_t t = v;
+        I(t, saving);
+        v = static_cast<uint16_t>(t);
+    }
+};
+
+uint16_t UnitHandleOf(const Unit* u) { return u != nullptr ? u->GetHandle() : 0xFFFF; }
+
+Unit* UnitFromSavedHandle(uint16_t handle)
+{
+    if (handle == 0xFFFF || HandleToIndex(handle) >= UNIT_POOL_CAPACITY)
+        return nullptr;
+    Unit* u = UnitManager::GetUnit(HandleToIndex(handle));
+    return (u != nullptr && u->IsInUse() && u->GetHandle() == handle) ? u : nullptr;
+}
+
+// The deferred order's move callback travels as its table index, as in the
+// order stack's record.
+void SaveOrderRecord(const Order& order, Order& out)
+{
+    out = order;
+    if (out.m_Kind == ORDER_MOVE) {
+        out.SetInt(56, OrderManager::FindCallback(order.GetDoneCallback()));
+        out.SetInt(48, 0);
+    }
+}
+
+bool FiniteWords(const float* v, uint32_t n)
+{
+    for (uint32_t i = 0; i < n; ++i)
+        if (!std::isfinite(v[i]))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+// Every simulated field that is not a link, in one order for both ways.
+void Unit::TransferRecord(void* wordsIn, int32_t saving)
+{
+    UnitRecordWords& r = *static_cast<UnitRecordWords*>(wordsIn);
+    const bool s = saving != 0;
+    r.I(m_OnScreen, s);
+    r.I(m_WasOnScreen, s);
+    r.I(m_InBuilding, s);
+    r.I(m_Selected, s);
+    r.I(m_InOwnerSelection, s);
+    r.I(m_GroupLabel, s);
+    r.I(m_GroupLabel2, s);
+    r.I(m_Health, s);
+    r.I(m_Stamina, s);
+    r.I(m_TextureSet, s);
+    r.I(m_HasDeferredOrder, s);
+    r.V(m_DeathImpulse, s);
+    r.I(m_Thrown, s);
+    r.F(m_ThrowStrength, s);
+    r.F(m_Alpha, s);
+    r.U(m_SpawnFadeStart, s);
+    r.I(m_DrawMarkerInBuilding, s);
+    r.F(m_MarkerAngle, s);
+    r.U(m_FadeStart, s);
+    r.I(m_FadeDir, s);
+    r.U(m_FadeTime, s);
+    r.F(m_FadeLevel, s);
+    r.I(m_IsAmbient, s);
+    r.I(m_AnimSpeedDirty, s);
+    r.V(m_PrevPos, s);
+    r.Q(m_PrevOrient, s);
+    r.Q(m_DrawOrient, s);
+    r.I(m_Riding, s);
+    r.I(m_Led, s);
+    r.I(m_TargetIsWildHorse, s);
+    r.I(m_SilentDeath, s);
+    r.U(m_FleeStart, s);
+    r.U(m_FleeTime, s);
+    r.I(m_HorseClan, s);
+    r.I(m_FadeHold, s);
+    r.I(m_Withering, s);
+    r.U(m_DeathTime, s);
+    r.I(m_DeathStarted, s);
+    r.I(m_BuildingSlot, s);
+    r.H(m_SlotBuildingHandle, s);
+    r.H(m_TargetBuilding, s);
+    r.H(m_StableHandle, s);
+    r.I(m_DockFadeActive, s);
+    r.I(m_DockFadeOut, s);
+    r.U(m_DockFadeStart, s);
+    r.I(m_Invulnerable, s);
+    for (float& f : m_SpeedFactors)
+        r.F(f, s);
+    r.I(m_OrderFlag, s);
+    r.U(m_OrderFlagTime, s);
+    r.I(m_EngageStarted, s);
+    r.I(m_MeleeEngaged, s);
+    r.I(m_RangedEngaged, s);
+    r.V(m_AnchorPos, s);
+    r.I(m_WatchAfterMove, s);
+    r.H(m_EngageTargetHandle, s);
+    r.I(m_EngageTargetClass, s);
+    r.I(m_LeashHandle, s);
+    r.I(m_LeashClass, s);
+    r.I(m_LeashPosValid, s);
+    r.V(m_LeashPos, s);
+    r.I(m_CheckCounter, s);
+    r.I(m_Avoiding, s);
+    r.I(m_AvoidBuildings, s);
+    r.I(m_ReservedByCaster, s);
+    r.I(m_DotActive, s);
+    r.I(m_DotDamage, s);
+    r.I(m_DotTime, s);
+    r.U(m_Water, s);
+    r.U(m_Rice, s);
+    r.I(m_JobCategory, s);
+    r.I(m_WarParty, s);
+    r.U(m_Region, s);
+    r.I(m_IdleVariantCounter, s);
+    r.F(m_RideHeight, s);
+    r.V(m_MoveGoal, s);
+    r.V(m_SightPosition, s);
+}
+
+int32_t Unit::Save(Z_File& file)
+{
+    const uint32_t version = UNIT_SAVE_VERSION;
+    const int32_t head[2] = {m_Kind, m_Owner};
+    if (!file.Write(&version, 4, 1) || !file.Write(head, 4, 2) || !GameObject::Save(file))
+        return 0;
+    UnitRecordWords words;
+    TransferRecord(&words, 1);
+    uint32_t techniques[3] = {};
+    for (uint32_t i = 0; i < static_cast<uint32_t>(UNIT_TECHNIQUE_COUNT); ++i)
+        if (m_Techniques.IsSet(i))
+            techniques[i / 32] |= 1u << (i % 32);
+    const uint16_t links[kLinkCount] = {
+        UnitHandleOf(m_pRider),    UnitHandleOf(m_pMount),    UnitHandleOf(m_pClaimingRider),
+        UnitHandleOf(m_pClaimedHorse), UnitHandleOf(m_pPartner), UnitHandleOf(m_PairedWith),
+        UnitHandleOf(m_PairedBy),  m_pBuilding != nullptr ? m_pBuilding->GetHandle() : uint16_t(0xFFFF),
+        m_pWorldObject != nullptr ? static_cast<WorldObject*>(m_pWorldObject)->GetHandle() : uint16_t(0xFFFF)};
+    Order deferred;
+    SaveOrderRecord(m_DeferredOrder, deferred);
+    const int32_t anim[3] = {GetAnimation(), GetAnimationEntry(), 0};
+    const float position = GetAnimationPosition();
+    for (int32_t i = 0; i < 2; ++i) {
+        const PositionInterpolator& p = m_Interp[i];
+        const float v[6] = {p.m_RemainingA.x, p.m_RemainingA.y, p.m_RemainingA.z,
+                            p.m_RemainingB.x, p.m_RemainingB.y, p.m_RemainingB.z};
+        const uint32_t t[6] = {p.m_TimeLeftA, p.m_TimeLeftB, p.m_DelayA, p.m_DelayB, p.m_StampA, p.m_StampB};
+        if (!file.Write(v, 4, 6) || !file.Write(t, 4, 6))
+            return 0;
+    }
+    const uint32_t count = words.n;
+    return (m_Orders.Save(file) && file.Write(&count, 4, 1) && file.Write(words.w, 4, count) &&
+            file.Write(techniques, 4, 3) && file.Write(links, 2, kLinkCount) &&
+            file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(anim, 4, 3) && file.Write(&position, 4, 1))
+               ? 1
+               : 0;
+}
+
+int32_t Unit::Load(Z_File& file)
+{
+    uint32_t version = 0;
+    int32_t head[2];
+    if (!file.Read(&version, 4, 1) || version < 100 || version > static_cast<uint32_t>(UNIT_SAVE_VERSION) ||
+        !file.Read(head, 4, 2))
+        return 0;
+    if (head[0] < 0 || head[0] >= UNIT_KIND_COUNT || gDatLoader.FindRow(DAT_Units, head[0]) == nullptr ||
+        head[1] < 0 || head[1] > UNIT_NEUTRAL_OWNER)
+        return 0;
+    InitFromType(head[0], head[1], Z_Matrix(), 0);
+    m_SaveVersion = static_cast<int32_t>(version);
+    if (!GameObject::Load(file))
+        return 0;
+    for (int32_t i = 0; i < 2; ++i) {
+        float v[6];
+        uint32_t t[6];
+        if (!file.Read(v, 4, 6) || !file.Read(t, 4, 6) || !FiniteWords(v, 6))
+            return 0;
+        PositionInterpolator& p = m_Interp[i];
+        p.m_RemainingA = Z_Vector(v[0], v[1], v[2]);
+        p.m_RemainingB = Z_Vector(v[3], v[4], v[5]);
+        p.m_TimeLeftA = t[0];
+        p.m_TimeLeftB = t[1];
+        p.m_DelayA = t[2];
+        p.m_DelayB = t[3];
+        p.m_StampA = t[4];
+        p.m_StampB = t[5];
+    }
+    if (!m_Orders.Load(file))
+        return 0;
+    uint32_t count = 0;
+    UnitRecordWords words;
+    if (!file.Read(&count, 4, 1) || count > kUnitRecordWords || !file.Read(words.w, 4, count))
+        return 0;
+    // An older record holds fewer words: the missing ones keep their values
+    // from the initialisation.
+    UnitRecordWords expected;
+    TransferRecord(&expected, 1);
+    for (uint32_t i = count; i < expected.n; ++i)
+        words.w[i] = expected.w[i];
+    TransferRecord(&words, 0);
+    uint32_t techniques[3];
+    uint16_t* links = sPendingLinks[GetPoolIndex()];
+    Order deferred;
+    int32_t anim[3];
+    float position = 0.0f;
+    if (!file.Read(techniques, 4, 3) || !file.Read(links, 2, kLinkCount) ||
+        !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1))
+        return 0;
+    const float checked[] = {m_Position.x, m_Position.y, m_Position.z, m_PrevPos.x, m_PrevPos.y, m_PrevPos.z,
+                             m_AnchorPos.x, m_AnchorPos.y, m_AnchorPos.z, m_Alpha, m_FadeLevel, m_RideHeight,
+                             m_SpeedFactors[0], m_SpeedFactors[1], m_SpeedFactors[2], position};
+    if (!FiniteWords(checked, sizeof(checked) / sizeof(checked[0])) || m_BuildingSlot < -1 ||
+        m_BuildingSlot >= 16 || m_JobCategory < 0 || m_JobCategory >= UNIT_JOB_COUNT ||
+        (deferred.m_Kind != -1 && (deferred.m_Kind < 0 || deferred.m_Kind >= ORDER_KIND_COUNT)))
+        return 0;
+    for (uint32_t i = 0; i < static_cast<uint32_t>(UNIT_TECHNIQUE_COUNT); ++i)
+        if (techniques[i / 32] & (1u << (i % 32)))
+            m_Techniques.Set(i);
+    if (deferred.m_Kind == ORDER_MOVE) {
+        deferred.SetInt(48, 0);
+        deferred.SetDoneCallback(OrderManager::GetCallback(deferred.GetInt(56)), deferred.GetInt(52));
+    }
+    m_DeferredOrder = deferred;
+
+    // Back into the world as a new unit would be.
+    m_Orders.SetStartCallback(UnitOrderStarting, this);
+    m_Orders.SetResumeCallback(UnitOrderResuming, this);
+    m_pKindData = gDatLoader.GetUnits(m_Kind);
+    LoadModel();
+    UnitManager::MeasureKind(this);
+    if (m_pModel != nullptr && anim[0] >= 0 && anim[0] < GetAnimationStateCount()) {
+        UnitModel::Set(m_pModel, anim[0], anim[1], UnitModel::GetClock(), 1);
+        SetAnimationPosition(position);
+    }
+    ApplyPlaybackRate();
+    SetSightRadius(static_cast<float>(GetSightRange()));
+    UpdateBounds();
+    FileInWorld();
+    return 1;
+}
+
+void Unit::RelinkAfterLoad()
+{
+    const uint16_t* links = sPendingLinks[GetPoolIndex()];
+    Unit** units[kLinkUnits] = {&m_pRider,  &m_pMount,     &m_pClaimingRider, &m_pClaimedHorse,
+                                &m_pPartner, &m_PairedWith, &m_PairedBy};
+    for (uint32_t i = 0; i < kLinkUnits; ++i)
+        *units[i] = UnitFromSavedHandle(links[i]);
+    m_pBuilding = m_InBuilding ? GetBuildingFromHandle(links[kLinkBuilding], 1) : nullptr;
+    m_pSlotBuilding = m_BuildingSlot >= 0 ? GetBuildingFromHandle(m_SlotBuildingHandle, 1) : nullptr;
+    if (m_pSlotBuilding == nullptr) {
+        m_BuildingSlot = -1;
+        m_SlotBuildingHandle = 0xFFFF;
+    } else {
+        m_pSlotBuilding->SetSlotOccupant(m_BuildingSlot, this);
+    }
+    m_pWorldObject = nullptr;
+    const uint16_t object = links[kLinkWorldObject];
+    if (object != 0xFFFF && ObjectManager::IsInitialised()) {
+        WorldObject* o = ObjectManager::GetObject(HandleToIndex(object));
+        if (o != nullptr && o->GetHandle() == object && !o->IsDead())
+            m_pWorldObject = o;
+    }
+}
+
+// --- The unit manager's section --------------------------------------------------
+
+int32_t UnitManager::SaveUnits(Z_File& file)
+{
+    const uint32_t head[2] = {kUnitSectionVersion, GetUnitCount()};
+    if (!file.Write(head, 4, 2))
+        return 0;
+    uint32_t cursor = 0;
+    while (Unit* u = NextUnit(&cursor)) {
+        const uint16_t handle = u->GetHandle();
+        if (!file.Write(&handle, 2, 1) || !u->Save(file))
+            return 0;
+    }
+    return 1;
+}
+
+int32_t UnitManager::LoadUnits(Z_File& file)
+{
+    Reset();
+    uint32_t head[2];
+    if (!file.Read(head, 4, 2) || head[0] != kUnitSectionVersion || head[1] > UNIT_POOL_CAPACITY)
+        return 0;
+    for (uint32_t i = 0; i < head[1]; ++i) {
+        uint16_t handle = 0xFFFF;
+        if (!file.Read(&handle, 2, 1) || HandleToIndex(handle) >= UNIT_POOL_CAPACITY) {
+            Reset();
+            return 0;
+        }
+        std::memset(sPendingLinks[HandleToIndex(handle)], 0xFF, sizeof(sPendingLinks[0]));
+        if (!RestoreUnit(handle, file)) {
+            Reset();
+            return 0;
+        }
+    }
+    uint32_t cursor = 0;
+    while (Unit* u = NextUnit(&cursor))
+        u->RelinkAfterLoad();
+    ClearSpawnFades();
+    return 1;
+}
