@@ -4,7 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Shell/GlobalObjects.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
