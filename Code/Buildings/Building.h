@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "Units/BuildingFootprint.h"
 #include "World/SightedObject.h"
 #include "z_standard/Z_Vector.h"
 
@@ -39,6 +40,9 @@ public:
     int32_t GetStrength() const { return m_Strength; }
     // Takes damage; at no strength left the building is dead.
     void TakeDamage(int32_t amount);
+    // Turns the building to the angle (radians about z) at its position and
+    // recomputes its footprint from the footprint half-extents.
+    void SetRotation(float rotation);
 
     // --- Kinds, fire and model points ------------------------------------------------
     int32_t IsDestroyed() const { return m_Strength <= 0 ? 1 : 0; }
@@ -91,6 +95,7 @@ public:
     int32_t m_Busy = 0;
     uint32_t m_Stabled = 0;
     float m_Rotation = 0.0f;
+    BuildingFootprint m_Footprint;  // the ground rectangle after rotation
     int32_t m_Placed = 0;  // set once it stands on the map
     float m_Fire = 0.0f;
     Unit* m_pVisitor = nullptr;

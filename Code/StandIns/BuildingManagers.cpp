@@ -22,6 +22,7 @@
 #include "Shell/PlayerManager.h"
 #include "World/FogOfWar.h"
 #include "World/ProximityIndex.h"
+#include "z_standard/Z_Matrix.h"
 
 // The buildings of the game, in order of creation. Dead buildings stay in
 // their player's list until the next turn step releases them.
@@ -184,6 +185,16 @@ void Building::ReleaseSlotsOf(const Unit* unit)
             occupant = nullptr;
 }
 
+void Building::SetRotation(float rotation)
+{
+    m_Rotation = rotation;
+    Z_Matrix placement;
+    placement.SetRotationZ(rotation);
+    placement.SetTranslation(m_Position);
+    const float hx = m_FootprintHalfExtents.x, hy = m_FootprintHalfExtents.y;
+    m_Footprint.Set(-hx, -hy, hx, hy, placement);
+}
+
 Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
 {
     if (kind < 0 || gDatLoader.FindRow(DAT_Buildings, kind) == nullptr)
@@ -212,7 +223,7 @@ void BuildingManager::PlaceBuilding(Building* building, const Z_Vector& position
     if (building == nullptr)
         return;
     building->m_Position = position;
-    building->m_Rotation = rotation;
+    building->SetRotation(rotation);
     building->m_Placed = 1;
     building->SnapshotSightPosition();
     if (gBuildingProximity.IsInitialised()) {

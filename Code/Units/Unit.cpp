@@ -105,6 +105,7 @@ void Unit::Reset()
     m_FleeStart = m_FleeTime = 0;
     m_HorseClan = 4;
     m_pRider = m_pMount = m_pClaimingRider = m_pClaimedHorse = m_pPartner = nullptr;
+    m_BadRegions = BadRegionCache();
     m_FadeHold = m_Withering = 0;
     m_DeathTime = 0;
     m_DeathStarted = 0;

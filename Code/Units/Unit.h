@@ -50,6 +50,15 @@ struct AnimRequest {
     int32_t PassDuringSwing = 0;
 };
 
+// The regions from which a unit's walk to a band spot proved too long; they
+// hold while the unit stands in m_Region of the cache.
+constexpr uint32_t BAD_REGION_CACHE_SIZE = 16;
+struct BadRegionCache {
+    uint16_t m_Regions[BAD_REGION_CACHE_SIZE] = {};
+    uint32_t m_Count = 0;
+    uint32_t m_Region = 0xFFFF;
+};
+
 // The global idle and ready locks of the mission scripts: while set, the
 // idle (ready) states play their first entry only.
 extern int32_t gUnitIdleLock;
@@ -313,6 +322,8 @@ public:
     int32_t GetMountKind() const;
     int32_t IsHorseKind() const;
     Unit* GetMount() const { return m_pMount; }
+    // The horse this unit has claimed (set while it rides it, too).
+    Unit* GetReservedHorse() const { return m_pClaimedHorse; }
     Unit* GetRider() const { return m_pClaimingRider; }
     Unit* GetCarried() const { return m_pRider; }
     int32_t IsRunning() const;
@@ -416,6 +427,7 @@ public:
     int32_t m_JobCategory = 0;
     int32_t m_WarParty = -1;
     uint32_t m_Region = 0xFFFF;
+    BadRegionCache m_BadRegions;
     int32_t m_IdleVariantCounter = 0;
     float m_RideHeight = 0.0f;
     // The goal of the straight move of the motion code (valid while a move

@@ -1,0 +1,501 @@
+#include "Units/FreeSpot.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Path.h"
+#include "Units/PathGenerator.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/ObjectManager.h"
+#include "World/PathingRegionMap.h"
+#include "World/ProximityIndex.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectIndex.h"
+#include "World/StaticObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Constants.h"
+#include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_MathFunc.h"
+
+namespace {
+
+constexpr uint16_t kNoIgnoredUnit = 0xFFFF;
+constexpr float kDetourLimit = 50.0f;
+constexpr float kRadiansToTenths = 57.29578f * 10.0f;
+// Rings are spaced by the spot radius; a radius this small or smaller (a
+// body without a footprint) spaces them by this instead, so a search always
+// ends.
+constexpr float kSmallestRingStep = 0.5f;
+
+// The state of one spot test, read by the object callbacks.
+struct SpotSearchState
+{
+    int32_t blocked = 0;
+    Z_Vector centre;
+    float radius = 0.0f;
+    int32_t ignoreMoving = 0;
+    uint16_t ignored[4] = {kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit, kNoIgnoredUnit};
+};
+
+SpotSearchState sSpot;
+
+float SpotBodyRadius(const Unit* unit)
+{
+    const Unit* body = unit->GetMount() != nullptr ? unit->GetMount() : unit;
+    const float hx = body->m_FootprintHalfExtents.x, hy = body->m_FootprintHalfExtents.y;
+    return std::sqrt(hx * hx + hy * hy);
+}
+
+PathGenerator* SpotGenerator(const Unit*)
+{
+    return gPathGenerators[PATHING_CATEGORY_WALKER];
+}
+
+bool SpotLineIsClear(Unit*, const Z_Vector&, const Z_Vector&)
+{
+    return true;
+}
+
+const PathingRegionMap* WalkerRegions()
+{
+    return gLevel.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER);
+}
+
+uint16_t SpotPoolIndex(const Unit* unit)
+{
+    return unit != nullptr ? static_cast<uint16_t>(unit->GetPoolIndex()) : kNoIgnoredUnit;
+}
+
+// The unit's mount, or its reserved horse when it has none.
+uint16_t SpotHorseIndex(const Unit* unit)
+{
+    if (unit == nullptr)
+        return kNoIgnoredUnit;
+    if (unit->GetMount() != nullptr)
+        return SpotPoolIndex(unit->GetMount());
+    return SpotPoolIndex(unit->GetReservedHorse());
+}
+
+bool IsIgnoredUnit(uint32_t index)
+{
+    for (uint16_t i : sSpot.ignored)
+        if (i != kNoIgnoredUnit && i == index)
+            return true;
+    return false;
+}
+
+Unit* SpotUnitAt(uint32_t index)
+{
+    return index < UNIT_POOL_CAPACITY ? UnitManager::GetUnit(index) : nullptr;
+}
+
+bool WithinBody(const Z_Vector& at, float bodyRadius)
+{
+    const float reach = bodyRadius + sSpot.radius;
+    return sSpot.centre.DistanceSquared2D(at) <= reach * reach;
+}
+
+int32_t SpotUnitBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked || IsIgnoredUnit(id))
+        return 1;
+    Unit* unit = SpotUnitAt(id);
+    if (unit == nullptr || !unit->IsInUse())
+        return 1;
+    if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
+        return 1;
+    if (IsObjectDead(unit))
+        return 1;
+    if (WithinBody(unit->m_Position, SpotBodyRadius(unit)))
+        sSpot.blocked = 1;
+    return 1;
+}
+
+int32_t SpotBuildingBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked)
+        return 1;
+    Building* building = BuildingManager::GetBuilding(id);
+    if (building == nullptr)
+        return 1;
+    Z_Vector closest;
+    int32_t inside = 0;
+    building->m_Footprint.ClosestPoint(sSpot.centre, &closest, &inside);
+    closest.z = 0.0f;
+    // The spot keeps its height here, so only a spot on the ground is
+    // measured against the outline; inside the outline always blocks.
+    if (inside || (closest - sSpot.centre).LengthSquared() <= sSpot.radius * sSpot.radius)
+        sSpot.blocked = 1;
+    return 1;
+}
+
+int32_t SpotWorldObjectBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked)
+        return 1;
+    const WorldObject* object = ObjectManager::GetObject(id);
+    if (object == nullptr || object->m_pKindRow == nullptr || object->m_pKindRow->c2 == -1)
+        return 1;
+    const auto* model = static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, object->m_pKindRow->c2));
+    if (model != nullptr && model->c3 != 0)
+        sSpot.blocked = 1;
+    return 1;
+}
+
+int32_t SpotStaticObjectBlocks(uint32_t index, void*)
+{
+    if (sSpot.blocked)
+        return 1;
+    const StaticObject* object = StaticObjectManager::GetObject(index);
+    if (object != nullptr && object->IsObstacle())
+        sSpot.blocked = 1;
+    return 1;
+}
+
+int32_t SpotGoalMarkerBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked || IsIgnoredUnit(id))
+        return 1;
+    (void)id;
+    return 1;
+}
+
+ProximityRect SpotRect()
+{
+    return ProximityRect{sSpot.centre.x - sSpot.radius, sSpot.centre.y - sSpot.radius,
+                         sSpot.centre.x + sSpot.radius, sSpot.centre.y + sSpot.radius};
+}
+
+// Buildings, world objects and static objects, each only while nothing
+// blocked yet.
+void TestStructures(const ProximityRect& rect)
+{
+    if (!sSpot.blocked && gBuildingProximity.IsInitialised())
+        gBuildingProximity.QueryRect(SpotBuildingBlocks, nullptr, rect);
+    if (!sSpot.blocked && gWorldObjectProximity.IsInitialised())
+        gWorldObjectProximity.QueryRect(SpotWorldObjectBlocks, nullptr, rect);
+    if (!sSpot.blocked && gStaticObjectIndex.IsBuilt())
+        gStaticObjectIndex.QueryRect(SpotStaticObjectBlocks, nullptr, rect.x0, rect.y0, rect.x1, rect.y1);
+}
+
+void BeginSpotTest(const Z_Vector& spot, float radius, int32_t ignoreMoving)
+{
+    sSpot.blocked = 0;
+    sSpot.centre = spot;
+    sSpot.radius = radius;
+    sSpot.ignoreMoving = ignoreMoving;
+    for (uint16_t& i : sSpot.ignored)
+        i = kNoIgnoredUnit;
+}
+
+int32_t RingCount(float ringRadius, float step)
+{
+    return static_cast<int32_t>(TWO_PI * ringRadius / step + 0.5f);
+}
+
+float RingStep(float radius)
+{
+    return radius > kSmallestRingStep ? radius : kSmallestRingStep;
+}
+
+// Angle of the unit vector (x, y) from the x axis, 0..2 pi.
+float AngleOfDirection(float x, float y)
+{
+    const float c = x > 1.0f ? 1.0f : (x < -1.0f ? -1.0f : x);
+    float a = Z_AcosF(c);
+    if (y < 0.0f)
+        a = TWO_PI - a;
+    return a;
+}
+
+struct CellLineWalk
+{
+    PathGenerator* generator;
+    int32_t wantPassable;
+    uint32_t columns, rows;
+    float x = 0.0f, y = 0.0f;
+    int32_t found = 0;
+};
+
+int32_t TestCellOnLine(int32_t column, int32_t row, int32_t, void* user)
+{
+    auto* walk = static_cast<CellLineWalk*>(user);
+    if (column < 0 || row < 0 || static_cast<uint32_t>(column) >= walk->columns ||
+        static_cast<uint32_t>(row) >= walk->rows)
+        return 1;
+    float x = 0.0f, y = 0.0f;
+    Terrain::CellToWorld(static_cast<uint32_t>(column), static_cast<uint32_t>(row), &x, &y);
+    if ((walk->generator->IsPassable(Z_Vector(x, y, 0.0f)) != 0) != (walk->wantPassable != 0))
+        return 1;
+    walk->x = x;
+    walk->y = y;
+    walk->found = 1;
+    return 0;
+}
+
+int32_t FindCellOnLine(const Z_Vector& from, const Z_Vector& to, Z_Vector* out, int32_t wantPassable)
+{
+    const Terrain* terrain = gLevel.GetTerrain();
+    PathGenerator* generator = gPathGenerators[PATHING_CATEGORY_WALKER];
+    if (terrain == nullptr || generator == nullptr)
+        return 0;
+    CellLineWalk walk{generator, wantPassable, terrain->GetCellsAcross(), terrain->GetCellsDown()};
+    WalkGridLine(from.x, from.y, to.x, to.y, 2.0f, 2.0f, TestCellOnLine, &walk);
+    if (!walk.found)
+        return 0;
+    out->x = walk.x;
+    out->y = walk.y;
+    return 1;
+}
+
+}  // namespace
+
+int32_t IsInMap(const Z_Vector& p)
+{
+    float w = GetPathMapWidth(), h = GetPathMapHeight();
+    if (const Terrain* terrain = gLevel.GetTerrain()) {
+        w = static_cast<float>(terrain->GetWorldWidth());
+        h = static_cast<float>(terrain->GetWorldHeight());
+    }
+    return p.x >= 0.0f && p.x < w && p.y >= 0.0f && p.y < h ? 1 : 0;
+}
+
+int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, int32_t ignoreMoving)
+{
+    if (!IsInMap(spot))
+        return 0;
+    if (unit != nullptr) {
+        if (PathGenerator* generator = SpotGenerator(unit)) {
+            if (!generator->IsPassable(spot))
+                return 0;
+            if (generator->IsPassable(unit->m_Position) && !generator->CanReach(unit->m_Position, spot))
+                return 0;
+        }
+    }
+    BeginSpotTest(spot, radius, ignoreMoving);
+    sSpot.ignored[0] = SpotPoolIndex(unit);
+    sSpot.ignored[1] = SpotHorseIndex(unit);
+    sSpot.ignored[2] = SpotPoolIndex(other);
+    sSpot.ignored[3] = SpotHorseIndex(other);
+
+    const ProximityRect rect = SpotRect();
+    if (gUnitProximity.IsInitialised())
+        gUnitProximity.QueryRect(SpotUnitBlocks, nullptr, rect);
+    TestStructures(rect);
+    if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
+        gGoalMarkerProximity.QueryRect(SpotGoalMarkerBlocks, nullptr, rect);
+    return sSpot.blocked ? 0 : 1;
+}
+
+int32_t IsSpotFreeOfStructures(const Z_Vector& spot, float radius, Unit* unit)
+{
+    if (!IsInMap(spot))
+        return 0;
+    if (unit != nullptr) {
+        if (PathGenerator* generator = SpotGenerator(unit)) {
+            if (!generator->IsPassable(spot) || !generator->CanReach(unit->m_Position, spot))
+                return 0;
+        }
+    }
+    BeginSpotTest(spot, radius, 0);
+    TestStructures(SpotRect());
+    return sSpot.blocked ? 0 : 1;
+}
+
+int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
+                           Unit* unit, int32_t inward, Unit* other, int32_t, int32_t reach)
+{
+    if (!std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(inner) || !std::isfinite(outer) ||
+        !std::isfinite(radius))
+        return 0;
+    float a0 = 0.0f;
+    if (unit != nullptr) {
+        Z_Vector d(unit->m_Position.x - centre.x, unit->m_Position.y - centre.y, -centre.z);
+        if (d.x != 0.0f || d.y != 0.0f || d.z != 0.0f) {
+            d.Normalize();
+            a0 = AngleOfDirection(d.x, d.y);
+        }
+    }
+    const float ringStep = RingStep(radius);
+    float ring = inward ? outer : inner;
+    int32_t left = RingCount(ring, ringStep);
+    float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
+    float plus = a0, minus = a0;
+    int32_t tested = 0;  // candidates of this ring so far
+    while (inward ? ring >= inner : ring <= outer) {
+        // a0, then a0 + step, a0 - step, a0 + 2 step, ...
+        float angle = a0;
+        if (tested > 0) {
+            if (tested % 2 == 1) {
+                plus += step;
+                angle = plus;
+            } else {
+                minus -= step;
+                angle = minus;
+            }
+        }
+        ++tested;
+        out->x = Z_CosF(angle) * ring + centre.x;
+        out->y = Z_SinF(angle) * ring + centre.y;
+        if (IsSpotFree(*out, radius, unit, other, 1) && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
+            return 1;
+        if (--left < 1) {
+            plus = minus = a0;
+            tested = 0;
+            ring = inward ? ring - ringStep : ring + ringStep;
+            left = RingCount(ring, ringStep);
+            step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
+        }
+    }
+    return 0;
+}
+
+int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance, Unit* other,
+                     int32_t value, int32_t reach)
+{
+    return FindFreeSpotSpiral(centre, radius, out, 0.0f, maxDistance, unit, 0, other, value, reach);
+}
+
+int32_t FindSpotInBand(const Z_Vector& start, const Z_Vector& target, float radius, Z_Vector* out,
+                       float minDistance, float maxDistance, Unit* unit, Unit* other, int32_t, int32_t,
+                       int32_t clearLine)
+{
+    if (!std::isfinite(minDistance) || !std::isfinite(maxDistance) || !std::isfinite(radius) ||
+        !std::isfinite(target.x) || !std::isfinite(target.y))
+        return 0;
+    if (minDistance > maxDistance) {
+        const float t = minDistance;
+        minDistance = maxDistance;
+        maxDistance = t;
+    } else if (minDistance == maxDistance) {
+        maxDistance += 0.1f;
+    }
+    float a0 = 0.0f;
+    const float startDistance = start.Distance2D(target);
+    if (start.x != target.x || start.y != target.y) {
+        Z_Vector d(start.x - target.x, start.y - target.y, 0.0f);
+        d.Normalize();
+        a0 = AngleOfDirection(d.x, d.y);
+    }
+    const float innerEdge = minDistance - radius > 0.0f ? minDistance - radius : 0.0f;
+    const float innerSquared = innerEdge * innerEdge;
+    const float outerSquared = (radius + maxDistance) * (radius + maxDistance);
+    const float ringStep = RingStep(radius);
+    float best = FLT_MAX;
+    int32_t found = 0;
+    for (float ring = maxDistance; ring >= minDistance;) {
+        int32_t left = RingCount(ring, ringStep);
+        const float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
+        float plus = a0, minus = a0;
+        for (int32_t tested = 0;; ++tested) {
+            float angle = a0;
+            if (tested > 0) {
+                if (tested % 2 == 1) {
+                    plus += step;
+                    angle = plus;
+                } else {
+                    minus -= step;
+                    angle = minus;
+                }
+            }
+            const int32_t tenths = static_cast<int32_t>(std::lround(angle * kRadiansToTenths));
+            const Z_Vector spot(target.x + ring * Z_CosTenths(tenths), target.y + ring * Z_SinTenths(tenths), 0.0f);
+            const float fromTarget = spot.DistanceSquared2D(target);
+            if (fromTarget < innerSquared)
+                break;  // this ring's candidates lie inside the band
+            if (fromTarget <= outerSquared && IsSpotFree(spot, radius, unit, other, 1) &&
+                (!clearLine || unit == nullptr || SpotLineIsClear(unit, spot, target)) &&
+                (unit == nullptr || !IsDetourTooLong(unit, spot.x, spot.y))) {
+                found = 1;
+                const float fromStart = spot.DistanceSquared2D(start);
+                if (fromStart < best) {
+                    *out = spot;
+                    best = fromStart;
+                }
+                break;
+            }
+            if (--left < 1)
+                break;
+        }
+        ring -= ringStep;
+        const float gap = startDistance - ring;
+        if (found && gap * gap >= best)
+            return 1;
+    }
+    return found;
+}
+
+int32_t IsRegionNear(const Z_Vector& a, const Z_Vector& b)
+{
+    const PathingRegionMap* map = WalkerRegions();
+    if (map == nullptr)
+        return 0;
+    const uint16_t ra = map->GetRegionAt(a.x, a.y), rb = map->GetRegionAt(b.x, b.y);
+    if (ra == rb)
+        return 1;
+    if (map->GetRegionId(ra) != map->GetRegionId(rb))
+        return 0;
+    const PathingRegion* near = map->GetRegion(rb);
+    if (near == nullptr)
+        return 0;
+    for (const PathingRegionLink& link : near->m_Links) {
+        if (link.m_Neighbour == ra)
+            return 1;
+        const PathingRegion* second = map->GetRegion(link.m_Neighbour);
+        if (second == nullptr)
+            continue;
+        for (const PathingRegionLink& far : second->m_Links)
+            if (far.m_Neighbour == ra)
+                return 1;
+    }
+    return 0;
+}
+
+int32_t IsDetourTooLong(Unit* unit, float x, float y)
+{
+    const PathingRegionMap* map = WalkerRegions();
+    if (map == nullptr || unit == nullptr)
+        return 1;
+    const uint16_t from = map->GetRegionAt(unit->m_Position.x, unit->m_Position.y);
+    const uint16_t to = map->GetRegionAt(x, y);
+    if (from == REGION_NONE || to == REGION_NONE)
+        return 1;
+    BadRegionCache& cache = unit->m_BadRegions;
+    if (cache.m_Region != from) {
+        cache.m_Count = 0;
+        cache.m_Region = from;
+    }
+    for (uint32_t i = 0; i < cache.m_Count; ++i)
+        if (cache.m_Regions[i] == to)
+            return 1;
+    PathGenerator* generator = gPathGenerators[PATHING_CATEGORY_WALKER];
+    if (generator == nullptr)
+        return 1;
+    if (!(generator->GetPathLength(unit->m_Position, Z_Vector(x, y, 0.0f)) > kDetourLimit))
+        return 0;
+    if (cache.m_Count < BAD_REGION_CACHE_SIZE)
+        cache.m_Regions[cache.m_Count++] = to;
+    return 1;
+}
+
+int32_t FindFirstPassableCellOnLine(const Z_Vector& from, const Z_Vector& to, Z_Vector* out)
+{
+    return FindCellOnLine(from, to, out, 1);
+}
+
+int32_t FindFirstBlockedCellOnLine(const Z_Vector& from, const Z_Vector& to, Z_Vector* out)
+{
+    return FindCellOnLine(from, to, out, 0);
+}
+
+void PickNearer(const Z_Vector& point, const Z_Vector& a, const Z_Vector& b, Z_Vector* out)
+{
+    *out = b.DistanceSquared2D(point) < a.DistanceSquared2D(point) ? b : a;
+}
