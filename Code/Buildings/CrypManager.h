@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class GameObject;
+
 class CrypManager
 {
 public:
@@ -18,6 +20,10 @@ public:
 
     // The player's occupied summon slots (of three).
     static uint32_t GetOccupiedSummonSlots(int32_t player);
+    // The value the crypt keeps for a tracked object (a raven's count), 0
+    // when it tracks none; TrackValue records one (0 forgets it).
+    static int32_t FindTrackedValue(const GameObject* object);
+    static void TrackValue(const GameObject* object, int32_t value);
     // Back to no summoned units (level end).
     static void Reset();
 };

@@ -347,7 +347,41 @@ void KeepManager::Reset()
 }
 
 uint32_t CrypManager::GetOccupiedSummonSlots(int32_t) { return 0; }
-void CrypManager::Reset() {}
+
+// Tracked values: a short list of (object, value) records.
+namespace {
+struct CrypTrackedValue {
+    const GameObject* object;
+    int32_t value;
+};
+CrypTrackedValue sCrypTracked[64];
+uint32_t sCrypTrackedCount = 0;
+}  // namespace
+
+int32_t CrypManager::FindTrackedValue(const GameObject* object)
+{
+    for (uint32_t i = 0; i < sCrypTrackedCount; ++i)
+        if (sCrypTracked[i].object == object)
+            return sCrypTracked[i].value;
+    return 0;
+}
+
+void CrypManager::TrackValue(const GameObject* object, int32_t value)
+{
+    for (uint32_t i = 0; i < sCrypTrackedCount; ++i)
+        if (sCrypTracked[i].object == object) {
+            if (value != 0) {
+                sCrypTracked[i].value = value;
+            } else {
+                sCrypTracked[i] = sCrypTracked[--sCrypTrackedCount];
+            }
+            return;
+        }
+    if (value != 0 && sCrypTrackedCount < 64)
+        sCrypTracked[sCrypTrackedCount++] = {object, value};
+}
+
+void CrypManager::Reset() { sCrypTrackedCount = 0; }
 void SerpentManager::Reset() {}
 
 

@@ -1,9 +1,8 @@
 // Stand-in for the order kinds' own code until the order steps, motion and
 // combat are built: a move slides straight to its goal at a walking pace
-// and finishes there, a death order ends the unit's simulation once its
-// body has lain two seconds, the base orders without their own step wait,
-// and every other kind finishes at once. The completion callbacks let a
-// move go on.
+// and finishes there, the base orders without their own step wait, and
+// every other kind finishes at once (the death orders are the units' own).
+// The completion callbacks let a move go on.
 #include "Units/UnitOrderSteps.h"
 
 #include "Units/Unit.h"
@@ -37,17 +36,6 @@ void StepMove(Unit* u, uint32_t now)
     u->MoveBy(Z_Vector(0, 0, 0), Z_Vector(dx * f, dy * f, 0.0f));
 }
 
-void StepDeath(Unit* u, uint32_t now)
-{
-    if (!u->m_DeathStarted) {
-        u->m_DeathStarted = 1;
-        u->m_DeathTime = now;
-        return;
-    }
-    if (now - u->m_DeathTime >= 2000)
-        u->Kill();
-}
-
 void StepWait(Unit*, uint32_t) {}
 void StepFinish(Unit* u, uint32_t) { u->FinishOrder(); }
 
@@ -57,7 +45,9 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
 {
     switch (kind) {
     case ORDER_MOVE: return StepMove;
-    case ORDER_DIE: case ORDER_DIE_IN_TOWER: case ORDER_DIE_RIDING: return StepDeath;
+    case ORDER_DIE: return StepDieOrder;
+    case ORDER_DIE_RIDING: return StepDieRidingOrder;
+    case ORDER_DIE_IN_TOWER: return StepDieInTowerOrder;
     case ORDER_NONE: return StepNoneOrder;
     case ORDER_IDLE: return StepIdleOrder;
     case ORDER_GUARD: return StepGuardOrder;
@@ -89,29 +79,3 @@ void DropUnitPath(Unit*) {}
 
 // Abilities: none pins its unit yet.
 int32_t Unit::HasPinningAbility() { return 0; }
-
-// Health and death until the unit's damage rules exist: a death puts the
-// death order on the stack; damage lowers the health (not for an
-// invulnerable unit) and kills at 0.
-void Unit::Die()
-{
-    if (IsDead())
-        return;
-    m_Health = 0;
-    Order die;
-    die.m_Kind = ORDER_DIE;
-    die.m_Priority = 1;
-    if (!m_Orders.PushOrder(die, 1))
-        Kill();
-}
-
-int32_t Unit::ApplyDamage(int32_t amount, uint16_t)
-{
-    if (IsDead() || m_Invulnerable)
-        return 0;
-    m_Health = amount >= m_Health ? 0 : m_Health - amount;
-    if (m_Health > 0)
-        return 0;
-    Die();
-    return 1;
-}

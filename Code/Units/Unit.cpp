@@ -142,6 +142,11 @@ void Unit::Reset()
     m_RideHeight = 0.0f;
     m_MoveGoal = Z_Vector(0, 0, 0);
     m_pHerdLeader = nullptr;
+    m_FallPending = 0;
+    m_BodyTurnAxis = Z_Vector(0, 0, 0);
+    m_BodyTurnAngle = 0.0f;
+    m_BodyTurnFrom.SetIdentity();
+    m_BodyTurnStart = m_BodyTurnTime = 0;
 }
 
 // --- Virtual operations ------------------------------------------------------

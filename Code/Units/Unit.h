@@ -314,6 +314,50 @@ public:
     int32_t GetClan() const;
     float GetShadowRadius() const;
     float GetTechniqueModifier(int32_t key, int32_t multiply) const;
+    int32_t HasTechniqueFor(int32_t key) const;
+    float GetStaminaRegen() const;
+    float GetRegenCap() const;
+    float GetHealthRegen() const;
+    // Damage type 0..5 (others 1.0), with the kind's technique modifiers.
+    float GetDamageFactor(int32_t type) const;
+    int32_t GetCommand(int32_t slot) const;
+    int32_t HasCommand(int32_t id) const;
+    int32_t GetSpecialCommand() const;
+    int32_t CanLeadHorses() const;
+    int32_t CanBeConsumed() const;
+    int32_t CanConsume() const;
+    int32_t GetBuildingEntryFlag() const;
+    int32_t GetInnateAbility() const;
+    int32_t GetDefaultBattleGear() const;
+    float GetUphillFactor() const;
+    float GetDownhillFactor() const;
+    float GetTerrainTypeFactor(int32_t terrainType) const;
+    float GetWaterFactor() const;
+    float GetAbilityBonus() const;
+    // Weapons: selector 0 primary, 1 secondary; a missing weapon gives the
+    // getter's default. A target height of null means none.
+    int32_t GetPrimaryWeapon() const;
+    int32_t GetSecondaryWeapon() const;
+    int32_t GetWeaponId(int32_t selector) const;
+    int32_t HasWeapon(int32_t selector) const;
+    float GetWeaponDamage(int32_t selector, const float* targetHeight) const;
+    float GetWeaponStaminaDamage(int32_t selector, const float* targetHeight) const;
+    float GetWeaponRate(int32_t selector) const;
+    int32_t GetWeaponDamageType(int32_t selector) const;
+    void GetWeaponRange(float* minimum, float* maximum) const;
+    void GetWeaponRange2(float* minimum, float* maximum) const;
+    float GetWeaponMaxRange() const;
+    float GetWeaponMinRange2() const;
+    float GetWeaponMaxRange2() const;
+    float GetWeaponRiderFraction(int32_t selector) const;
+    int32_t HasWeaponProjectile(int32_t selector) const;
+    int32_t GetWeaponProjectile(int32_t selector) const;
+    int32_t GetWeaponFlag(int32_t selector) const;
+    int32_t GetWeaponHeightMode(int32_t selector) const;
+    float GetWeaponSplash(int32_t selector) const;
+    int32_t GetWeaponYinRate(int32_t selector) const;
+    int32_t GetWeaponYangRate(int32_t selector) const;
+    int32_t IsUnarmed() const;
 
     // --- Queries -----------------------------------------------------------------------
     int32_t GetKindId() const { return m_Kind; }
@@ -337,11 +381,67 @@ public:
     int32_t HasPinningAbility();
     // The kind sees over sight-blocking ground.
     int32_t IgnoresSightObstacles() const;
-    // Dies at once, without an attacker.
+
+    // --- Health, damage and death (16.16; 65536 is one point) ---------------
+    int32_t GetHealth() const { return m_Health; }
+    int32_t GetStamina() const { return m_Stamina; }
+    // Health += delta, capped at the maximum; nothing for a loss while
+    // invulnerable; a loss makes horses, mounted kinds and ambient creatures
+    // flee; at or below 0 the unit dies.
+    void AddHealth(int32_t delta);
+    // Health := value (capped), ignoring invulnerability; at or below 0 dies.
+    void SetHealth(int32_t value);
+    // Stamina changes, clamped to 0..maximum.
+    void AddStamina(int32_t delta);
+    void SetStamina(int32_t value);
+    void UseStamina(int32_t amount);
+    int32_t IsStaminaFull() const;
+    // One hit: attackerPlayer -1 for none, attacker the attacking object (a
+    // unit only counts as one) or null, 16.16 health and stamina amounts,
+    // damage type 0..5, the hit point and direction, an over-time hit of
+    // overTimeSeconds (16.16; 0: 3 s), react: let abilities answer. Returns
+    // the damage that took effect (16.16).
+    int32_t ApplyDamage(int32_t attackerPlayer, GameObject* attacker, int32_t health, int32_t stamina, int32_t type,
+                        const Z_Vector& hitPos, const Z_Vector& hitDir, int32_t overTime, int32_t overTimeSeconds,
+                        int32_t react);
+    // A hit that takes all health at once (type 2, no attacker).
+    void KillByDamage();
+    // The bonus hits of the attacker's learned techniques (key 16).
+    void ApplyTechniqueHits(Unit* attacker);
+    // A heavy blow: the hit (16.16) of the type on a living unit.
+    int32_t IsHeavyBlow(int32_t health, int32_t type) const;
+    void SetThrow(const Z_Vector& direction, int32_t damage);
+    // Puts the death order on the cleared stack and runs the death's
+    // consequences; nothing for a unit already dead.
     void Die();
-    // Takes 16.16 damage from the attacker (0xFFFF none); 1 when the damage
-    // killed the unit.
-    int32_t ApplyDamage(int32_t amount, uint16_t attacker);
+    // Dies when alive; then the body is stamped 10 s (fadeNow 1) or 11.5 s
+    // (0) into the past, so that it fades (or vanishes) at once.
+    void SetDeathTime(int32_t fadeNow);
+    // 1.0 .. 0.0 between 10 and 11.5 s after the death animation ended
+    // (drawing time in ms).
+    float GetCorpseFade(uint32_t drawTime) const;
+    // The darkening of a corpse: 1.0 down to 0.25 over 3 s.
+    float GetCorpseBrightness(uint32_t drawTime) const;
+    int32_t IsDying() const;
+    // Runs from the threat point (null: a random direction).
+    void Flee(const Z_Vector* threat);
+    // A ridden warhorse's reaction to a startling hit.
+    void HorseReact(int32_t force, int32_t keep, int32_t throwRider);
+    // Per turn: damage over time, regeneration with the running cost, and the
+    // withering loss of the effect step.
+    void ApplyDamageOverTime();
+    void Regenerate();
+    void PayRunningCost();
+    void ApplyWithering();
+    // Death orders: the death animation a dying unit plays (3 backwards, 4
+    // thrown, 5 forwards; -1 inside a building, where the body falls
+    // instead), the fall of a body inside a building (1 while it slides),
+    // and the body's turn onto the ground at the end point (one more full
+    // turn when the end point lies more than 2.25 below).
+    int32_t ChooseDeathState() const;
+    int32_t FallToGround(uint32_t now);
+    void StartBodyTurn(const Z_Vector& endPoint, uint32_t now, uint32_t duration);
+    void StepBodyTurn(uint32_t now);
 
     // --- Fields -----------------------------------------------------------------------
     Model* m_pModel = nullptr;
@@ -445,6 +545,14 @@ public:
     Z_Vector m_GroupPos;
     float m_GroupHeading = 0.0f;
     int32_t m_GroupArrived = 0;
+    // Death: a body falling from a tower lands first (fall flag); the body's
+    // turn onto the ground (axis, angle in radians, from the orientation at
+    // the start, over a time of the game clock).
+    int32_t m_FallPending = 0;
+    Z_Vector m_BodyTurnAxis;
+    float m_BodyTurnAngle = 0.0f;
+    Z_Quaternion m_BodyTurnFrom;
+    uint32_t m_BodyTurnStart = 0, m_BodyTurnTime = 0;
 
 private:
     // Writes (saving) or reads the fixed words of the saved record.

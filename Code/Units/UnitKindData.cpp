@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Shell/GlobalObjects.h"
+#include "z_standard/Z_Fixed.h"
 
 namespace UnitKindData {
 
@@ -59,6 +60,69 @@ const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex)
 int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 1u)) ? 1 : 0; }
 int32_t CreatureMakesWake(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 2u)) ? 1 : 0; }
 
+namespace {
+
+float UnitColumnFloat(uint32_t bits)
+{
+    float f;
+    memcpy(&f, &bits, sizeof f);
+    return f;
+}
+
+// The column of each damage type among the six that the row keeps in the
+// order of types 1, 5, 0, 3, 2, 4.
+constexpr int32_t kDamageTypeColumn[6] = {2, 0, 4, 3, 5, 1};
+
+}  // namespace
+
+float GetDamageFactor(const DatUnitsRow* row, int32_t type)
+{
+    if (type < 0 || type > 5)
+        return 1.0f;
+    const float factors[6] = {row->c31, row->c32, row->c33, row->c34, row->c35, row->c36};
+    return factors[kDamageTypeColumn[type]];
+}
+
+int32_t GetHitEffect(const DatUnitsRow* row, int32_t type)
+{
+    if (type < 0 || type > 5)
+        return -1;
+    const uint32_t effects[6] = {row->c23, row->c24, row->c25, row->c26, row->c27, row->c28};
+    return static_cast<int32_t>(effects[kDamageTypeColumn[type]]);
+}
+
+float GetStaminaRegen(const DatUnitsRow* row) { return row->c52; }
+float GetRegenCap(const DatUnitsRow* row) { return row->c69; }
+float GetHealthRegen(const DatUnitsRow* row) { return row->c71; }
+float GetRunningCost(const DatUnitsRow* row) { return row->c72; }
+float GetPointBonus(const DatUnitsRow* row) { return row->c84; }
+float GetKillValue(const DatUnitsRow* row) { return row->c92; }
+float GetThrowChance(const DatUnitsRow* row) { return UnitColumnFloat(row->c63); }
+float GetUphillFactor(const DatUnitsRow* row) { return UnitColumnFloat(row->c61); }
+float GetDownhillFactor(const DatUnitsRow* row) { return UnitColumnFloat(row->c62); }
+
+float GetTerrainTypeFactor(const DatUnitsRow* row, int32_t terrainType)
+{
+    const float factors[7] = {row->c75, row->c76, row->c77, row->c78, row->c79, row->c80, row->c81};
+    return (terrainType >= 0 && terrainType < 7) ? factors[terrainType] : 1.0f;
+}
+
+float GetWaterFactor(const DatUnitsRow* row) { return row->c82; }
+
+int32_t GetCommand(const DatUnitsRow* row, int32_t slot)
+{
+    const int32_t commands[5] = {row->c54, row->c55, row->c56, row->c88, row->c89};
+    return (slot >= 0 && slot < 5) ? commands[slot] : -1;
+}
+
+int32_t GetInnateAbility(const DatUnitsRow* row) { return row->c93; }
+int32_t GetDefaultBattleGear(const DatUnitsRow* row) { return row->c98; }
+int32_t HasNoHeightPenalty(const DatUnitsRow* row) { return (row->c64 & 2u) ? 1 : 0; }
+int32_t CanLeadHorses(const DatUnitsRow* row) { return row->c41 != 0 ? 1 : 0; }
+int32_t CanConsume(const DatUnitsRow* row) { return row->c85 != 0 ? 1 : 0; }
+int32_t CanBeConsumed(const DatUnitsRow* row) { return row->c86 != 0 ? 1 : 0; }
+int32_t GetBuildingEntryFlag(const DatUnitsRow* row) { return row->c87 != 0 ? 1 : 0; }
+
 const DatClansRow* GetClanRow(int32_t clan)
 {
     return static_cast<const DatClansRow*>(gDatLoader.FindRow(DAT_Clans, clan));
@@ -112,5 +176,14 @@ float GetTechniqueValue(const DatTechniquesRow* row, int32_t pair)
     default: return row->c24;
     }
 }
+
+int32_t GetTechniqueWeaponSelector(const DatTechniquesRow* row) { return row->c15; }
+
+int32_t GetTechniqueDuration(const DatTechniquesRow* row)
+{
+    return Z_ToFixed(static_cast<double>(UnitColumnFloat(row->c16)));
+}
+
+int32_t GetTechniqueDamageType(const DatTechniquesRow* row) { return static_cast<int32_t>(row->c17); }
 
 }  // namespace UnitKindData

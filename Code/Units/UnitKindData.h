@@ -7,7 +7,19 @@
 //           flags (bit 0 always animate, bit 1 animate when seen), C17 target
 //           rank, C18 footprint radius, C19 box height, C60 icon name, C90
 //           support kind (1: a support unit), C94 mount kind, C95 herd size,
-//           C96 presentation flags (bit 0 no wake), C97 melee flag.
+//           C96 presentation flags (bit 0 no wake), C97 melee flag;
+//           C23..C28 hit-effect ids and C31..C36 damage factors, both in the
+//           order of damage types 1, 5, 0, 3, 2, 4; C41 may lead horses;
+//           C52 stamina regeneration per second, C54..C56, C88, C89 the five
+//           command ids, C61 uphill and C62 downhill speed factors, C63 the
+//           warhorse's throw chance, C64 flags (bit 1 no height penalty),
+//           C69 regeneration cap fraction, C71 health regeneration rate, C72
+//           running stamina cost per second, C75..C81 speed factors of
+//           terrain types 0..6, C82 water speed factor, C84 Yin/Yang bonus
+//           per point, C85 may consume, C86 may be consumed, C87 building
+//           entry flag, C92 kill value, C93 innate ability (-1 none), C98
+//           default battle gear (-1 none). Plain 32-bit columns that hold a
+//           real keep the float's bits.
 //   Models: C1 the model's descriptor file name.
 //   AmbientLife (a mounted kind's creature row): C17 flags (bit 0 turns
 //           slowly, bit 1 makes a wake).
@@ -56,6 +68,31 @@ const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex);
 int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row);
 int32_t CreatureMakesWake(const DatAmbientLifeRow* row);
 
+// Statistics of Part of the unit's rules (columns above). Damage types are
+// 0..5; a type outside gives factor 1.0 and no effect (-1).
+float GetDamageFactor(const DatUnitsRow* row, int32_t type);
+int32_t GetHitEffect(const DatUnitsRow* row, int32_t type);
+float GetStaminaRegen(const DatUnitsRow* row);
+float GetRegenCap(const DatUnitsRow* row);
+float GetHealthRegen(const DatUnitsRow* row);
+float GetRunningCost(const DatUnitsRow* row);
+float GetPointBonus(const DatUnitsRow* row);
+float GetKillValue(const DatUnitsRow* row);
+float GetThrowChance(const DatUnitsRow* row);
+float GetUphillFactor(const DatUnitsRow* row);
+float GetDownhillFactor(const DatUnitsRow* row);
+float GetTerrainTypeFactor(const DatUnitsRow* row, int32_t terrainType);
+float GetWaterFactor(const DatUnitsRow* row);
+// Command slot 0..4.
+int32_t GetCommand(const DatUnitsRow* row, int32_t slot);
+int32_t GetInnateAbility(const DatUnitsRow* row);
+int32_t GetDefaultBattleGear(const DatUnitsRow* row);
+int32_t HasNoHeightPenalty(const DatUnitsRow* row);
+int32_t CanLeadHorses(const DatUnitsRow* row);
+int32_t CanConsume(const DatUnitsRow* row);
+int32_t CanBeConsumed(const DatUnitsRow* row);
+int32_t GetBuildingEntryFlag(const DatUnitsRow* row);
+
 // The Clans row of a clan, null for a clan outside the table.
 const DatClansRow* GetClanRow(int32_t clan);
 uint32_t GetRiceCapacity(const DatClansRow* clan);
@@ -69,5 +106,10 @@ int32_t GetTechniqueClan(const DatTechniquesRow* row);
 int32_t TechniqueListsKind(const DatTechniquesRow* row, int32_t kind);
 int32_t GetTechniqueKey(const DatTechniquesRow* row, int32_t pair);
 float GetTechniqueValue(const DatTechniquesRow* row, int32_t pair);
+// C15 the weapon selector (-1 none, 1, 2 or other), C16 the bonus hit's
+// duration in seconds (a real; 0 none) as 16.16, C17 its damage type.
+int32_t GetTechniqueWeaponSelector(const DatTechniquesRow* row);
+int32_t GetTechniqueDuration(const DatTechniquesRow* row);
+int32_t GetTechniqueDamageType(const DatTechniquesRow* row);
 
 }  // namespace UnitKindData

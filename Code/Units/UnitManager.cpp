@@ -334,11 +334,7 @@ void UnitManager::KillUnit(Unit* u)
 {
     if (u == nullptr || u->m_Kind < 0 || u->IsDead())
         return;
-    Order die;
-    die.m_Kind = ORDER_DIE;
-    die.m_Priority = 1;
-    if (!u->m_Orders.PushOrder(die, 1))
-        u->Kill();
+    u->Die();
 }
 
 void UnitManager::KillPlayerUnits(int32_t player)

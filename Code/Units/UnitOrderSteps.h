@@ -25,6 +25,11 @@ void StepHoldOrder(Unit* unit, uint32_t now);
 void StepExtinguishFireOrder(Unit* unit, uint32_t now);
 void StepFetchHorseOrder(Unit* unit, uint32_t now);
 
+// The death orders: ORDER_DIE, ORDER_DIE_RIDING and ORDER_DIE_IN_TOWER.
+void StepDieOrder(Unit* unit, uint32_t now);
+void StepDieRidingOrder(Unit* unit, uint32_t now);
+void StepDieInTowerOrder(Unit* unit, uint32_t now);
+
 // The unit's start and resume callbacks of its order stack (the user value
 // is the unit).
 int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, void* user, const Order* incoming);

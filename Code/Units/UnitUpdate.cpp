@@ -63,6 +63,10 @@ int32_t Unit::IsHeld()
 
 void Unit::Update(uint32_t now)
 {
+    // The withering loss of the effect step, for a living unit without
+    // damage over time.
+    if (!m_DotActive)
+        ApplyWithering();
     RunCombatPreSteps(this, now);
     if (!IsHeld()) {
         const int32_t kind = GetCurrentOrderKind();
@@ -86,13 +90,18 @@ void Unit::Update(uint32_t now)
         if (const PathingRegionMap* regions = gLevel.GetPathingCategoryGrid(0))
             m_Region = regions->GetRegionAt(m_Position.x, m_Position.y);
     }
+    ApplyDamageOverTime();
+    Regenerate();
+    PayRunningCost();
+    if (m_Orders.GetCurrent() == nullptr)
+        return;
     const int32_t maxStamina = GetMaxStamina() * 65536;
     if (m_Stamina < 0)
         m_Stamina = 0;
     if (m_Stamina > maxStamina)
         m_Stamina = maxStamina;
     if (m_IsAmbient && now - m_FadeTime > 3000)
-        m_DeathTime = now, Kill();
+        SetDeathTime(0);
     m_PrevPos = m_Position;
     m_PrevOrient = m_Orientation;
 }

@@ -368,7 +368,9 @@ void WorldObject::Collide()
         }
         float over = m_Radius - d;
         over = over < 0.0f ? 0.0f : over > 1.0f ? 1.0f : over;
-        if (u->ApplyDamage(Z_ToFixedFloat(speed * 50.0f + over * 50.0f + 5.0f), NO_HANDLE)) {
+        u->ApplyDamage(-1, nullptr, Z_ToFixedFloat(speed * 50.0f + over * 50.0f + 5.0f), 0, 0, m_Position, ahead, 0, 0,
+                       1);
+        if (u->IsDead()) {
             PlayAt(kSoundCrush, u->m_Position);
             if (m_pModel != nullptr) {
                 uint32_t best = 0;

@@ -25,6 +25,7 @@
 #include "z_standard/Z_ViewProvider.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Units/OrderManager.h"
+#include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Shell/GameOptions.h"
 #include "Data/DatLoader.h"
@@ -175,8 +176,9 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
             return Fail(error, line, "no command");
         const std::string& command = w[1];
         const std::vector<std::string> args(w.begin() + 2, w.end());
-        if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit") {
-            const size_t wanted = (command == "push" || command == "create_unit") ? 4 : 3;
+        if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit" ||
+            command == "damage") {
+            const size_t wanted = (command == "push" || command == "create_unit" || command == "damage") ? 4 : 3;
             if (args.size() != wanted)
                 return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
             for (const std::string& a : args) {
@@ -185,6 +187,13 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
                     return Fail(error, line, "bad number '" + a + "'");
                 record.values.push_back(v);
             }
+            if (command == "damage" &&
+                (record.values[0] < 0.0f || record.values[0] >= static_cast<float>(UNIT_POOL_CAPACITY) ||
+                 record.values[2] < 0.0f || record.values[2] > 5.0f || record.values[3] < -1.0f ||
+                 record.values[3] >= static_cast<float>(UNIT_POOL_CAPACITY) || record.values[1] < 0.0f ||
+                 record.values[1] > 10000.0f))
+                return Fail(error, line,
+                            "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
             record.action = command;
         } else if (command == "raw") {
             for (const std::string& b : args) {
@@ -424,6 +433,26 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         const int32_t kind = static_cast<int32_t>(v[0]);
         if (kind >= 0 && kind < WORLD_KIND_COUNT)
             ObjectManager::CreateObject(kind, -1, Z_Matrix(Z_Vector(v[1], v[2], 0.0f), Z_Quaternion()), -1);
+    } else if (r.action == "damage") {
+        // The unit in the slot takes the points of damage of the type from
+        // the attacker in its slot (its owner the attacking player), or from
+        // nobody.
+        Unit* victim = UnitManager::GetUnit(static_cast<uint32_t>(v[0]));
+        if (victim == nullptr || !victim->IsInUse())
+            return;
+        Unit* attacker = v[3] >= 0.0f ? UnitManager::GetUnit(static_cast<uint32_t>(v[3])) : nullptr;
+        if (attacker != nullptr && !attacker->IsInUse())
+            attacker = nullptr;
+        Z_Vector dir(1.0f, 0.0f, 0.0f);
+        if (attacker != nullptr) {
+            const Z_Vector d = victim->m_Position - attacker->m_Position;
+            const float length = d.Length();
+            if (length > 0.0f)
+                dir = Z_Vector(d.x / length, d.y / length, 0.0f);
+        }
+        victim->ApplyDamage(attacker != nullptr ? attacker->GetOwner() : -1, attacker,
+                            static_cast<int32_t>(v[1] * 65536.0f), 0, static_cast<int32_t>(v[2]),
+                            victim->m_Position, dir, 0, 0, 1);
     } else if (r.action == "create_unit") {
         UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
                                 0.0f);

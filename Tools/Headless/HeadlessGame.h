@@ -38,6 +38,11 @@
 //     drop KIND X Y      a world object of the kind at X Y on the ground
 //     create_unit KIND PLAYER X Y
 //                        a unit of the kind for the player at X Y
+//     damage SLOT POINTS TYPE ATTACKER
+//                        the unit in pool slot SLOT takes POINTS (0..10000)
+//                        of health damage of TYPE (0..5) from the unit in
+//                        slot ATTACKER (-1: nobody); an empty slot is passed
+//                        over
 //
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum and the static objects' state, the

@@ -9,6 +9,8 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/TurnManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
         {"1 raw 0d 00 00", "line 1: record id 13 takes 2 bytes, not 3"},
         {"1 raw 0d 100", "line 1: bad byte"},
         {"1 raw 0d", "line 1: a record needs its id word"},
+        {"1 damage 0 5 6 -1", "line 1: damage takes"},
+        {"1 damage 2000 5 0 -1", "line 1: damage takes"},
+        {"1 damage 0 5 0", "line 1: damage takes 4 arguments"},
     };
     for (const auto& c : cases) {
         std::vector<HeadlessRecord> records;
@@ -149,6 +154,34 @@ TEST(HeadlessGameRunTest, AMissingOrDamagedLevelIsRefused)
         EXPECT_FALSE(game.IsRunning());
     }
     std::filesystem::remove(damaged);
+}
+
+TEST(HeadlessGameRunTest, ScriptedDamageHurtsAndKillsTheUnitInItsSlot)
+{
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 3 0 10 10\n0 create_unit 3 9 12 10\n"
+                                     "2 damage 0 30 0 1\n4 damage 0 500 2 -1\n6 damage 7 10 0 -1\n",
+                                     &records, &error))
+        << error;
+    HeadlessOptions o;
+    o.seed = 9;
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    HeadlessGame game;
+    ASSERT_TRUE(game.Start(o, records, &error)) << error;
+    HeadlessTurnReport report;
+    Unit* victim = nullptr;
+    for (uint32_t turn = 0; turn < 8; ++turn) {
+        ASSERT_TRUE(game.RunTurn(&report));
+        if (report.gameTurn == 3) {
+            victim = UnitManager::GetUnit(0);
+            ASSERT_TRUE(victim != nullptr && victim->IsInUse());
+            EXPECT_EQ(victim->GetHealth(), 70 * 65536);
+        }
+    }
+    ASSERT_NE(victim, nullptr);
+    EXPECT_TRUE(!victim->IsInUse() || victim->IsDying());
+    game.Stop();
 }
 
 }  // namespace

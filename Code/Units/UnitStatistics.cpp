@@ -1,0 +1,385 @@
+// A unit's statistics, derived on demand from its Units row, its weapons'
+// Weapons rows and the clan techniques it has learned. Nothing here is
+// stored: every getter reads the rows again, so a morph or a new technique
+// shows at once.
+#include "Buildings/CrypManager.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "z_standard/Z_FatalError.h"
+
+namespace {
+
+// The Weapons row of a weapon id, null for none (-1) or an id the table
+// does not hold.
+const DatWeaponsRow* StatsWeaponRow(int32_t id)
+{
+    if (id < 0)
+        return nullptr;
+    return static_cast<const DatWeaponsRow*>(gDatLoader.FindRow(DAT_Weapons, id));
+}
+
+// The techniques of the kind's own clan that the unit has learned, for the
+// weapon rules (the owner's clan decides the technique modifiers instead).
+template <class Visit>
+void ForEachKindTechnique(const Unit* u, Visit visit)
+{
+    int32_t first = 0, last = -1;
+    if (u->m_pKindData == nullptr || !UnitKindData::GetTechniqueRange(u->GetClan(), &first, &last))
+        return;
+    for (int32_t i = first; i <= last; ++i)
+        if (u->m_Techniques.IsSet(static_cast<uint32_t>(i)))
+            visit(gDatLoader.GetTechniques(i));
+}
+
+// Whether a technique's weapon selector applies to the weapon: -1 never, 2
+// not for the secondary weapon, 1 not for the primary, anything else both.
+bool SelectorApplies(int32_t techniqueSelector, int32_t weaponSelector)
+{
+    if (techniqueSelector == -1)
+        return false;
+    if (techniqueSelector == 2)
+        return weaponSelector != 1;
+    if (techniqueSelector == 1)
+        return weaponSelector != 0;
+    return true;
+}
+
+// The value of the technique's last pair with the key; 0 when it has none.
+int32_t LastPairWithKey(const DatTechniquesRow* t, int32_t key, float* value)
+{
+    int32_t found = 0;
+    for (int32_t p = 0; p < 4; ++p)
+        if (UnitKindData::GetTechniqueKey(t, p) == key) {
+            *value = UnitKindData::GetTechniqueValue(t, p);
+            found = 1;
+        }
+    return found;
+}
+
+}  // namespace
+
+int32_t Unit::HasTechniqueFor(int32_t key) const
+{
+    const Player* owner = PlayerManager::GetPlayer(m_Owner);
+    int32_t first = 0, last = -1;
+    if (owner == nullptr || !UnitKindData::GetTechniqueRange(owner->GetClan(), &first, &last))
+        return 0;
+    for (int32_t i = first; i <= last; ++i) {
+        if (!m_Techniques.IsSet(static_cast<uint32_t>(i)))
+            continue;
+        const DatTechniquesRow* t = gDatLoader.GetTechniques(i);
+        for (int32_t p = 0; p < 4; ++p)
+            if (UnitKindData::GetTechniqueKey(t, p) == key)
+                return 1;
+    }
+    return 0;
+}
+
+// --- Units-row statistics ---------------------------------------------------------
+
+float Unit::GetStaminaRegen() const { return m_pKindData ? UnitKindData::GetStaminaRegen(m_pKindData) : 0.0f; }
+float Unit::GetRegenCap() const { return m_pKindData ? UnitKindData::GetRegenCap(m_pKindData) : 0.0f; }
+
+float Unit::GetHealthRegen() const
+{
+    if (m_pKindData == nullptr)
+        return 0.0f;
+    float rate = UnitKindData::GetHealthRegen(m_pKindData);
+    if (PlayerManager::GetPlayer(m_Owner) != nullptr)
+        rate *= GetTechniqueModifier(12, 1);
+    return rate;
+}
+
+float Unit::GetDamageFactor(int32_t type) const
+{
+    if (type < 0 || type > 5 || m_pKindData == nullptr)
+        return 1.0f;
+    // The technique key of each type: key 0 type 0, 1 type 2, 2 type 3,
+    // 3 type 4, 4 type 5, 5 type 1.
+    static const int32_t kKeyOfType[6] = {0, 5, 1, 2, 3, 4};
+    return UnitKindData::GetDamageFactor(m_pKindData, type) * GetTechniqueModifier(kKeyOfType[type], 1);
+}
+
+int32_t Unit::GetCommand(int32_t slot) const { return m_pKindData ? UnitKindData::GetCommand(m_pKindData, slot) : -1; }
+
+int32_t Unit::HasCommand(int32_t id) const
+{
+    for (int32_t i = 0; i < 5; ++i)
+        if (GetCommand(i) == id)
+            return 1;
+    return 0;
+}
+
+int32_t Unit::GetSpecialCommand() const
+{
+    for (int32_t i = 0; i < 5; ++i) {
+        const int32_t c = GetCommand(i);
+        if (c == 4 || c == 11 || c == 16)
+            return c;
+    }
+    return -1;
+}
+
+int32_t Unit::CanLeadHorses() const { return m_pKindData ? UnitKindData::CanLeadHorses(m_pKindData) : 0; }
+int32_t Unit::CanBeConsumed() const { return m_pKindData ? UnitKindData::CanBeConsumed(m_pKindData) : 0; }
+int32_t Unit::CanConsume() const { return m_pKindData ? UnitKindData::CanConsume(m_pKindData) : 0; }
+int32_t Unit::GetBuildingEntryFlag() const { return m_pKindData ? UnitKindData::GetBuildingEntryFlag(m_pKindData) : 0; }
+int32_t Unit::GetInnateAbility() const { return m_pKindData ? UnitKindData::GetInnateAbility(m_pKindData) : -1; }
+
+int32_t Unit::GetDefaultBattleGear() const
+{
+    if (m_Kind == KIND_WARHORSE)
+        return m_TextureSet == 10 ? 99 : 100;
+    return m_pKindData ? UnitKindData::GetDefaultBattleGear(m_pKindData) : -1;
+}
+
+float Unit::GetUphillFactor() const
+{
+    if (HasTechniqueFor(24))
+        return 1.0f;
+    return m_pKindData ? UnitKindData::GetUphillFactor(m_pKindData) : 1.0f;
+}
+
+float Unit::GetDownhillFactor() const
+{
+    if (HasTechniqueFor(24))
+        return 1.0f;
+    return m_pKindData ? UnitKindData::GetDownhillFactor(m_pKindData) : 1.0f;
+}
+
+float Unit::GetTerrainTypeFactor(int32_t terrainType) const
+{
+    return m_pKindData ? UnitKindData::GetTerrainTypeFactor(m_pKindData, terrainType) : 1.0f;
+}
+
+float Unit::GetWaterFactor() const { return m_pKindData ? UnitKindData::GetWaterFactor(m_pKindData) : 1.0f; }
+
+float Unit::GetAbilityBonus() const { return GetTechniqueModifier(25, 0); }
+
+// --- Weapons ------------------------------------------------------------------------
+
+int32_t Unit::GetPrimaryWeapon() const { return m_pKindData ? m_pKindData->firstWeapon : -1; }
+
+int32_t Unit::GetSecondaryWeapon() const
+{
+    if (m_pKindData == nullptr)
+        return -1;
+    if (m_Kind == 34) {
+        switch (CrypManager::FindTrackedValue(this)) {
+        case 0: return -1;
+        case 1: return 101;
+        case 2: return 102;
+        case 3: return 103;
+        default: Z_FatalStop(Z_String("INVALID RAVEN COUNT!!!"), "UnitData", __LINE__);
+        }
+    }
+    return m_pKindData->secondWeapon;
+}
+
+int32_t Unit::GetWeaponId(int32_t selector) const
+{
+    const int32_t id = selector == 0 ? GetPrimaryWeapon() : GetSecondaryWeapon();
+    return StatsWeaponRow(id) != nullptr ? id : -1;
+}
+
+int32_t Unit::HasWeapon(int32_t selector) const { return GetWeaponId(selector) >= 0 ? 1 : 0; }
+
+namespace {
+
+// The weapon's damage for the height of the target (above or below the
+// shooter), as a share of a full height scale.
+float AdjustForHeight(const Unit* u, const DatWeaponsRow* w, float damage, const float* targetHeight)
+{
+    if (targetHeight == nullptr || w->c22 == 0.0f)
+        return damage;
+    float f = (*targetHeight - u->m_Position.z) / w->c22;
+    f = f < -1.0f ? -1.0f : (f > 1.0f ? 1.0f : f);
+    if (f == 0.0f)
+        return damage;
+    const float g = u->GetTechniqueModifier(21, 1);
+    float h;
+    if (f > 0.0f) {
+        if (w->c14 == 1 && UnitKindData::HasNoHeightPenalty(u->m_pKindData))
+            return damage;
+        h = g * w->c23;
+    } else {
+        f = -f;
+        h = g * w->c24;
+    }
+    return h * f * damage + damage * (1.0f - f);
+}
+
+// The damage multipliers of the learned techniques that name the weapon.
+float ApplyDamageMultipliers(const Unit* u, int32_t selector, float damage)
+{
+    if (PlayerManager::GetPlayer(u->m_Owner) == nullptr)
+        return damage;
+    ForEachKindTechnique(u, [&](const DatTechniquesRow* t) {
+        float v;
+        if (SelectorApplies(UnitKindData::GetTechniqueWeaponSelector(t), selector) && LastPairWithKey(t, 19, &v))
+            damage *= v;
+    });
+    return damage;
+}
+
+}  // namespace
+
+float Unit::GetWeaponDamage(int32_t selector, const float* targetHeight) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    if (w == nullptr)
+        return 0.0f;
+    return ApplyDamageMultipliers(this, selector, AdjustForHeight(this, w, w->c1, targetHeight));
+}
+
+float Unit::GetWeaponStaminaDamage(int32_t selector, const float* targetHeight) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    if (w == nullptr)
+        return 0.0f;
+    float d = w->c4;
+    if (targetHeight != nullptr && w->c22 != 0.0f) {
+        const float f = (*targetHeight - m_Position.z) / w->c22;
+        if (f > 0.0f)
+            d += d * (f * w->c23);
+        else if (f < 0.0f)
+            d += d * (-f * w->c24);
+    }
+    return ApplyDamageMultipliers(this, selector, d);
+}
+
+float Unit::GetWeaponRate(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c2 * GetTechniqueModifier(20, 1) : 0.0f;
+}
+
+int32_t Unit::GetWeaponDamageType(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c15 : -1;
+}
+
+void Unit::GetWeaponRange(float* minimum, float* maximum) const
+{
+    *minimum = *maximum = 0.0f;
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(0));
+    if (w == nullptr)
+        return;
+    *minimum = w->c8;
+    float max = m_Riding ? w->c10 : w->c9;
+    ForEachKindTechnique(this, [&](const DatTechniquesRow* t) {
+        float v;
+        if (UnitKindData::GetTechniqueWeaponSelector(t) != 1 && LastPairWithKey(t, 22, &v))
+            max *= v;
+    });
+    *maximum = max;
+}
+
+void Unit::GetWeaponRange2(float* minimum, float* maximum) const
+{
+    *minimum = *maximum = 0.0f;
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(1));
+    if (w == nullptr)
+        return;
+    float min = w->c8;
+    float max = m_Riding ? w->c10 : w->c9;
+    ForEachKindTechnique(this, [&](const DatTechniquesRow* t) {
+        float v;
+        if (UnitKindData::GetTechniqueWeaponSelector(t) == 1 && LastPairWithKey(t, 22, &v))
+            max *= v;
+    });
+    if (min > max)
+        min = max;
+    *minimum = min;
+    *maximum = max;
+}
+
+float Unit::GetWeaponMaxRange() const
+{
+    float a, b;
+    GetWeaponRange(&a, &b);
+    return b;
+}
+
+float Unit::GetWeaponMinRange2() const
+{
+    float a, b;
+    GetWeaponRange2(&a, &b);
+    return a;
+}
+
+float Unit::GetWeaponMaxRange2() const
+{
+    float a, b;
+    GetWeaponRange2(&a, &b);
+    return b;
+}
+
+float Unit::GetWeaponRiderFraction(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c6 : 0.0f;
+}
+
+int32_t Unit::HasWeaponProjectile(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return (w != nullptr && w->c19 != -1) ? 1 : 0;
+}
+
+int32_t Unit::GetWeaponProjectile(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c19 : -1;
+}
+
+int32_t Unit::GetWeaponFlag(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    if (w == nullptr)
+        return 0;
+    int32_t flag = w->c18;
+    ForEachKindTechnique(this, [&](const DatTechniquesRow* t) {
+        float v;
+        if (SelectorApplies(UnitKindData::GetTechniqueWeaponSelector(t), selector) && LastPairWithKey(t, 17, &v))
+            flag |= 1;
+    });
+    return flag;
+}
+
+int32_t Unit::GetWeaponHeightMode(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c14 : -1;
+}
+
+float Unit::GetWeaponSplash(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? w->c17 : 0.0f;
+}
+
+int32_t Unit::GetWeaponYinRate(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? static_cast<int32_t>(w->c28) : -1;
+}
+
+int32_t Unit::GetWeaponYangRate(int32_t selector) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    return w != nullptr ? static_cast<int32_t>(w->c29) : -1;
+}
+
+int32_t Unit::IsUnarmed() const
+{
+    if (m_pKindData == nullptr)
+        return 0;
+    const DatWeaponsRow* a = StatsWeaponRow(GetWeaponId(0));
+    const DatWeaponsRow* b = StatsWeaponRow(GetWeaponId(1));
+    return ((a == nullptr || a->c1 <= 0.0f) && (b == nullptr || b->c1 <= 0.0f)) ? 1 : 0;
+}
