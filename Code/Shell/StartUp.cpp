@@ -30,6 +30,7 @@
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -587,6 +588,8 @@ void ShutdownGame()
     for (GameManagerId id : kFirst)
         StopGameManager(id);
     if (sModelsStarted) {
+        // The static objects' shared models go before their system.
+        StaticObjectManager::Destroy();
         GameModels::Shutdown();
         sModelsStarted = false;
     }

@@ -1,5 +1,5 @@
 // Stand-ins for what the world's objects call in subsystems that are not
-// built yet: object models, projectiles, effects, visual objects, the unit
+// built yet: projectiles, effects, visual objects, the unit
 // damage calls, buildings by pool slot and magic objects. Each keeps what it was asked
 // for, so that the calls can be seen.
 #include <memory>
@@ -8,59 +8,10 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Models/EffectManager.h"
-#include "Models/ObjectModel.h"
 #include "Units/Unit.h"
 #include "World/VisualObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
-
-// --- Object models: every row of the Models table loads as a model of unit
-// boxes resting on the ground (half-extents 1, centre 1 above the origin)
-// in groups 0 to 4, two boxes each, with three bones. ---
-namespace {
-constexpr int32_t kModelRows = 376;
-constexpr uint32_t kBoxGroups = 5, kBoxesPerGroup = 2, kBones = 3;
-}  // namespace
-
-ObjectModel* ObjectModel::Load(int32_t modelId)
-{
-    if (modelId < 0 || modelId >= kModelRows)
-        return nullptr;
-    ObjectModel* m = new ObjectModel;
-    m->m_ModelId = modelId;
-    return m;
-}
-
-void ObjectModel::Release(ObjectModel* model) { delete model; }
-uint32_t ObjectModel::GetBoxCount(uint32_t group) const { return group < kBoxGroups ? kBoxesPerGroup : 0; }
-
-int32_t ObjectModel::GetBox(uint32_t group, uint32_t index, Z_OrientedBox& out) const
-{
-    if (group >= kBoxGroups || index >= kBoxesPerGroup)
-        return 0;
-    out.Clear();
-    out.m_HalfExtents.Set(1.0f, 1.0f, 1.0f);
-    out.m_Centre.Set(0.0f, 0.0f, 1.0f);
-    return 1;
-}
-
-uint32_t ObjectModel::GetBoneCount() const { return kBones; }
-
-int32_t ObjectModel::GetBonePosition(uint32_t bone, Z_Vector& out) const
-{
-    if (bone >= kBones)
-        return 0;
-    static const float x[kBones] = {0.0f, 0.5f, -0.5f};
-    out.Set(x[bone], 0.0f, 1.0f + static_cast<float>(bone) * 0.5f);
-    return 1;
-}
-
-float ObjectModel::GetGroundOffset() const { return 0.0f; }
-void ObjectModel::Start(uint32_t time) { m_StartTime = m_Time = time; }
-void ObjectModel::Pose(float fraction) { m_Pose = fraction; }
-int32_t ObjectModel::HasAnimation() const { return 1; }
-void ObjectModel::Animate(uint32_t time) { m_Time = time; }
-void ObjectModel::SetVariant(int32_t level) { m_Variant = level; }
 
 // --- Projectiles: kept in creation order; 1000 at most. ---
 namespace {

@@ -3,7 +3,7 @@
 #include <new>
 
 #include "Data/DatLoader.h"
-#include "Models/ObjectModel.h"
+#include "World/WorldModel.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameClock.h"
@@ -28,9 +28,9 @@ Z_List<WorldObject*> sUsed;
 Z_List<WorldObject*> sFree;
 int32_t sInitialised = 0;
 int32_t sGrowthEnabled = 1;
-ObjectModel* sKindModels[WORLD_KIND_COUNT] = {};
+Model* sKindModels[WORLD_KIND_COUNT] = {};
 bool sKindTried[WORLD_KIND_COUNT] = {};
-ObjectModel* sRiceModels[3] = {};
+Model* sRiceModels[3] = {};
 int32_t sDetail = 0;
 uint32_t sStepTime = 0;
 
@@ -42,7 +42,7 @@ void AddFree(WorldObject* object)
 void FreeKindModels()
 {
     for (int32_t k = 0; k < WORLD_KIND_COUNT; ++k) {
-        ObjectModel::Release(sKindModels[k]);
+        WorldModel::Free(sKindModels[k]);
         sKindModels[k] = nullptr;
         sKindTried[k] = false;
     }
@@ -50,8 +50,8 @@ void FreeKindModels()
 
 void FreeRiceModels()
 {
-    for (ObjectModel*& m : sRiceModels) {
-        ObjectModel::Release(m);
+    for (Model*& m : sRiceModels) {
+        WorldModel::Free(m);
         m = nullptr;
     }
 }
@@ -211,9 +211,9 @@ void ObjectManager::Update(uint32_t now)
 void ObjectManager::UpdateAnimations(uint32_t time)
 {
     for (Z_List<WorldObject*>::Node* n = sUsed.GetHead(); n != nullptr; n = n->Next())
-        if (ObjectModel* m = n->Data()->m_pModel)
-            if (m->HasAnimation())
-                m->Animate(time);
+        if (Model* m = n->Data()->m_pModel)
+            if (WorldModel::HasAnimation(m))
+                WorldModel::Animate(m, time);
 }
 
 WorldObject* ObjectManager::PickObject(const Z_Vector& start, const Z_Vector& end)
@@ -284,7 +284,7 @@ uint32_t ObjectManager::Sync(int32_t write)
     return checksum;
 }
 
-ObjectModel* ObjectManager::GetKindModel(int32_t kind)
+Model* ObjectManager::GetKindModel(int32_t kind)
 {
     if (kind < 0 || kind >= WORLD_KIND_COUNT)
         return nullptr;
@@ -294,9 +294,9 @@ ObjectModel* ObjectManager::GetKindModel(int32_t kind)
     const int32_t id = gDatLoader.GetObjects(kind)->c2;
     if (id < 0 || id >= kModelRows)
         return nullptr;
-    sKindModels[kind] = ObjectModel::Load(id);
-    if (sKindModels[kind] != nullptr)
-        sKindModels[kind]->Start(gGameClock.GetGameTime());
+    // A model that fails to load leaves the kind without one.
+    sKindModels[kind] = WorldModel::Load(id);
+    WorldModel::Start(sKindModels[kind], gGameClock.GetGameTime());
     return sKindModels[kind];
 }
 
@@ -305,24 +305,27 @@ void ObjectManager::LoadRiceModels()
     if (sRiceModels[0] != nullptr)
         return;
     const int32_t id = gDatLoader.GetObjects(WORLD_KIND_RICE_PADDY)->c2;
+    // Without a model system (tools, harnesses) the paddies go without.
+    if (!WorldModel::IsAvailable() || id == -1)
+        return;
     static const float poses[3] = {0.0f, 0.5f, 1.0f};
     for (uint32_t stage = 0; stage < 3; ++stage) {
-        sRiceModels[stage] = ObjectModel::Load(id);
+        sRiceModels[stage] = WorldModel::Load(id);
         if (sRiceModels[stage] == nullptr) {
-            const DatModelsRow* row = static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, id));
+            const Z_String name = WorldModel::GetFileName(id);
             Z_String text;
-            if (row != nullptr)
-                text.Format(u"Rice Model Initialization Failed : (%s)", row->c2);
+            if (!name.IsEmpty())
+                text.Format(u"Rice Model Initialization Failed : (%s)", name);
             else
                 text.Format(u"Rice Model Initialization Failed : (%d)", id);
             Z_FatalStop(text, "ObjectManager", 175);
         }
-        sRiceModels[stage]->Pose(poses[stage]);
-        sRiceModels[stage]->Start(gGameClock.GetGameTime());
+        WorldModel::Start(sRiceModels[stage], gGameClock.GetGameTime());
+        WorldModel::Pose(sRiceModels[stage], poses[stage]);
     }
 }
 
-ObjectModel* ObjectManager::GetRiceModel(uint32_t stage)
+Model* ObjectManager::GetRiceModel(uint32_t stage)
 {
     if (stage >= 3)
         return nullptr;

@@ -9,7 +9,7 @@
 #include "z_standard/Z_List.h"
 #include "z_standard/Z_Matrix.h"
 
-class ObjectModel;
+class Model;
 class WorldObject;
 
 constexpr uint32_t WORLD_OBJECT_CAPACITY = 4000;
@@ -53,11 +53,11 @@ public:
     static uint32_t LogSyncData(int32_t flag) { return Sync(flag); }
 
     // The cached model of a kind, loaded on first use (null without one).
-    static ObjectModel* GetKindModel(int32_t kind);
+    static Model* GetKindModel(int32_t kind);
     // The three rice stage models (loaded once, at 0, 0.5 and 1 of their
     // animation); a stage model that fails to load is fatal.
     static void LoadRiceModels();
-    static ObjectModel* GetRiceModel(uint32_t stage);
+    static Model* GetRiceModel(uint32_t stage);
 
     static void SetGrowthEnabled(int32_t flag);
     static int32_t IsGrowthEnabled();

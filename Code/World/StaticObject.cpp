@@ -7,7 +7,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "Models/EffectManager.h"
-#include "Models/ObjectModel.h"
+#include "World/WorldModel.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -225,33 +225,33 @@ void StaticObject::SetUpModel()
         m_pModel = StaticObjectManager::GetSharedModel(m_Kind);
         return;
     }
+    // Without a model system (tools, harnesses) the object goes without, as
+    // does a kind whose model row names no file.
     const int32_t id = static_cast<int32_t>(m_pKindRow->c2);
-    m_pModel = ObjectModel::Load(id);
+    if (!WorldModel::IsAvailable() || WorldModel::GetFileName(id).IsEmpty())
+        return;
+    m_pModel = WorldModel::Load(id);
     if (m_pModel == nullptr) {
-        const DatModelsRow* row = ModelRow(id);
         Z_String text;
-        if (row != nullptr)
-            text.Format(u"Static Model Initialization Failed : (%s)", row->c2);
-        else
-            text.Format(u"Static Model Initialization Failed : (%d)", id);
+        text.Format(u"Static Model Initialization Failed : (%s)", WorldModel::GetFileName(id));
         Z_FatalStop(text, "StaticObject", 392);
     }
-    m_pModel->Start(gGameClock.GetGameTime());
+    WorldModel::Start(m_pModel, gGameClock.GetGameTime());
 }
 
 void StaticObject::ComputeBoxes()
 {
     m_ObstacleBox.Clear();
     Z_OrientedBox box;
-    if (m_pModel != nullptr && m_pModel->GetBox(0, 0, box))
+    if (m_pModel != nullptr && WorldModel::GetBox(m_pModel, 0, 0, box))
         m_FootprintHalfExtents = box.m_HalfExtents;
     else
         m_FootprintHalfExtents.Set(1.0f, 1.0f, 1.0f);
-    if (m_pModel != nullptr && m_pModel->GetBox(1, 0, box))
+    if (m_pModel != nullptr && WorldModel::GetBox(m_pModel, 1, 0, box))
         m_BoxHalfExtents = box.m_HalfExtents;
     else
         m_BoxHalfExtents.Set(1.0f, 1.0f, 1.0f);
-    if (m_pModel != nullptr && m_pModel->GetBox(4, 1, box)) {
+    if (m_pModel != nullptr && WorldModel::GetBox(m_pModel, 4, 1, box)) {
         m_ObstacleBox = box;
         m_ObstacleBox.m_Centre += m_Position;
     }
@@ -317,9 +317,9 @@ void StaticObject::Shutdown()
     if (!IsFree())
         Release();
     if (m_pKindRow != nullptr && m_pKindRow->c10 == 0)
-        ObjectModel::Release(m_pModel);
+        WorldModel::Free(m_pModel);
     if (m_pOldModel != nullptr && m_OldModelKind < 0)
-        ObjectModel::Release(m_pOldModel);
+        WorldModel::Free(m_pOldModel);
     m_Kind = -1;
     m_pKindRow = nullptr;
     m_HasRemains = false;
@@ -402,7 +402,7 @@ void StaticObject::CheckDestruction()
         t->UnmarkStaticObject(*this);
     // 3. The intact model fades out.
     if (m_pOldModel != nullptr && m_OldModelKind < 0)
-        ObjectModel::Release(m_pOldModel);
+        WorldModel::Free(m_pOldModel);
     m_pOldModel = m_pModel;
     m_OldModelKind = m_pKindRow->c10 != 0 ? m_Kind : -1;
     if (m_pVisual != nullptr)
@@ -464,7 +464,7 @@ void StaticObject::ThrowEmbers(uint32_t n)
         if (p == nullptr)
             return;
         Z_Vector start;
-        if (!m_pModel->GetBonePosition(gProjectileRand.NextMod(2), start))
+        if (!WorldModel::GetBonePosition(m_pModel, gProjectileRand.NextMod(2), start))
             start.Set(0.0f, 0.0f, 0.0f);
         m_Orientation.Rotate(start);
         start += m_Position;
@@ -509,7 +509,7 @@ void StaticObject::UpdateFrame(uint32_t now)
                     continue;
                 if (!m_FirePlaced[i]) {
                     Z_Vector bone;
-                    if (m_pModel->GetBonePosition(i, bone)) {
+                    if (WorldModel::GetBonePosition(m_pModel, i, bone)) {
                         m_Orientation.Rotate(bone);
                         e->SetPosition(bone + m_Position);
                     }
@@ -533,7 +533,7 @@ void StaticObject::UpdateFrame(uint32_t now)
     }
     // 4. Animated kinds play on their visual object's model.
     if (m_pKindRow->c25 != 0 && m_pVisual != nullptr && m_pModel != nullptr)
-        m_pModel->Animate(now);
+        WorldModel::Play(m_pModel, now, Z_Matrix(m_Position, m_Orientation));
     // 5. The intact model of remains fades out over 500 ms.
     if (m_pOldModel != nullptr) {
         const uint32_t d = now - m_DestructionTime < kRemainsFadeMs ? now - m_DestructionTime : kRemainsFadeMs;
@@ -545,7 +545,7 @@ void StaticObject::UpdateFrame(uint32_t now)
         m_RemainsAlpha = a;
         if (a <= 0.0f) {
             if (m_OldModelKind < 0)
-                ObjectModel::Release(m_pOldModel);
+                WorldModel::Free(m_pOldModel);
             m_pOldModel = nullptr;
             if (m_pVisual != nullptr)
                 m_pVisual->m_pOldModel = nullptr;

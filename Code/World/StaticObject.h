@@ -19,7 +19,7 @@
 #include "z_standard/Z_BoundBox.h"
 
 class Effect;
-class ObjectModel;
+class Model;
 class Terrain;
 class VisualObject;
 class Z_File;
@@ -129,8 +129,8 @@ public:
     Effect* m_pHitEffect = nullptr;
     Effect* m_pFireEffects[3] = {nullptr, nullptr, nullptr};
     int32_t m_FirePlaced[3] = {0, 0, 0};
-    ObjectModel* m_pModel = nullptr;
-    ObjectModel* m_pOldModel = nullptr;
+    Model* m_pModel = nullptr;
+    Model* m_pOldModel = nullptr;
     VisualObject* m_pVisual = nullptr;
     int32_t m_TreeFadeOut = 0;
     int32_t m_TreeFadeIn = 0;

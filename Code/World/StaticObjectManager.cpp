@@ -3,7 +3,8 @@
 #include <cstring>
 
 #include "Data/DatLoader.h"
-#include "Models/ObjectModel.h"
+#include "Models/ResourceRegistry.h"
+#include "World/WorldModel.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -30,7 +31,7 @@ Z_List<StaticObject*> sFree;
 Z_List<StaticObject*> sBlended;
 Z_List<StaticObject*> sLate;
 uint32_t sDrawn = 0;
-ObjectModel* sSharedModels[STATIC_KIND_COUNT] = {};
+Model* sSharedModels[STATIC_KIND_COUNT] = {};
 bool sSharedTried[STATIC_KIND_COUNT] = {};
 int32_t sTreeFade = 0;
 int32_t sDetail = 0;
@@ -185,7 +186,7 @@ void StaticObjectManager::Destroy()
 {
     Shutdown();
     for (int32_t k = 0; k < STATIC_KIND_COUNT; ++k) {
-        ObjectModel::Release(sSharedModels[k]);
+        WorldModel::Free(sSharedModels[k]);
         sSharedModels[k] = nullptr;
         sSharedTried[k] = false;
     }
@@ -268,7 +269,7 @@ void StaticObjectManager::SetDetailLevel(int32_t level)
 {
     for (Z_List<StaticObject*>::Node* n = sActive.GetHead(); n != nullptr; n = n->Next())
         if (n->Data()->m_pModel != nullptr)
-            n->Data()->m_pModel->SetVariant(level);
+            WorldModel::SetVariant(n->Data()->m_pModel, level, gGameClock.GetGameTime());
 }
 
 StaticObject* StaticObjectManager::GetObject(uint32_t index)
@@ -286,7 +287,7 @@ uint32_t StaticObjectManager::GetActiveCount()
     return sActive.GetCount();
 }
 
-ObjectModel* StaticObjectManager::GetSharedModel(int32_t kind)
+Model* StaticObjectManager::GetSharedModel(int32_t kind)
 {
     if (kind < 0 || kind >= STATIC_KIND_COUNT)
         return nullptr;
@@ -298,9 +299,10 @@ ObjectModel* StaticObjectManager::GetSharedModel(int32_t kind)
         return nullptr;
     // A model that fails to load answers none, now and later.
     sSharedTried[kind] = true;
-    sSharedModels[kind] = ObjectModel::Load(id);
-    if (sSharedModels[kind] != nullptr)
-        sSharedModels[kind]->Start(gGameClock.GetGameTime());
+    const uint32_t previousTag = SetTextureResourceTag(4);
+    sSharedModels[kind] = WorldModel::Load(id);
+    WorldModel::Start(sSharedModels[kind], gGameClock.GetGameTime());
+    SetTextureResourceTag(previousTag);
     return sSharedModels[kind];
 }
 

@@ -10,7 +10,7 @@
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
 
-class ObjectModel;
+class Model;
 class StaticObject;
 class Level;
 
@@ -61,7 +61,7 @@ public:
     // The cached model of a kind: created and loaded on first request when
     // the kind's shared flag is set and its model id is below 376 (null
     // when it does not load).
-    static ObjectModel* GetSharedModel(int32_t kind);
+    static Model* GetSharedModel(int32_t kind);
     // The first static object whose footprint contains the point and that
     // is not destroyed; null when none.
     static StaticObject* FindAt(float x, float y);

@@ -5,7 +5,7 @@
 
 #include "z_standard/Z_Vector.h"
 
-class ObjectModel;
+class Model;
 class StaticObject;
 class WorldObject;
 
@@ -24,7 +24,7 @@ public:
     StaticObject* m_pStatic = nullptr;
     WorldObject* m_pWorld = nullptr;
     int32_t m_Kind = -1;
-    ObjectModel* m_pOldModel = nullptr;  // the intact model fading out
+    Model* m_pOldModel = nullptr;  // the intact model fading out
     int32_t m_Shown = 1;
     int32_t m_Detached = 0;
     int32_t m_GrowthStage = 0;  // rice paddies: 0..2, 3 bare

@@ -7,7 +7,7 @@
 #include "Audio/SoundEventTable.h"
 #include "Data/DatLoader.h"
 #include "Models/EffectManager.h"
-#include "Models/ObjectModel.h"
+#include "World/WorldModel.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
@@ -184,7 +184,7 @@ void WorldObject::Init(int32_t kind, int32_t owner, const Z_Matrix& placement)
     m_Amount = GetMaxAmount();
     if (IsKind41Group()) {
         Z_OrientedBox box;
-        m_Radius = m_pModel != nullptr && m_pModel->GetBox(2, 0, box) ? box.m_HalfExtents.z : 0.0f;
+        m_Radius = m_pModel != nullptr && WorldModel::GetBox(m_pModel, 2, 0, box) ? box.m_HalfExtents.z : 0.0f;
         m_AtRest = 1;
         m_BoulderWord = 50.0f;
     }
@@ -415,16 +415,16 @@ void WorldObject::GetBoundingBox(Z_OrientedBox& box) const
     if (m_pModel == nullptr)
         return;
     Z_OrientedBox b;
-    if (!m_pModel->GetBox(0, 0, b))
+    if (!WorldModel::GetBox(m_pModel, 0, 0, b))
         return;
     box = b;
     box.m_Centre += m_Position;
-    box.m_Centre.z -= m_pModel->GetGroundOffset();
+    box.m_Centre.z -= WorldModel::GetGroundOffset(m_pModel);
 }
 
 uint32_t WorldObject::GetCollisionBoxCount() const
 {
-    return m_pModel != nullptr ? m_pModel->GetBoxCount(4) : 0;
+    return m_pModel != nullptr ? WorldModel::GetBoxCount(m_pModel, 4) : 0;
 }
 
 void WorldObject::GetCollisionBox(Z_OrientedBox& out, uint32_t index) const
@@ -432,7 +432,7 @@ void WorldObject::GetCollisionBox(Z_OrientedBox& out, uint32_t index) const
     if (m_pModel == nullptr)
         return;
     Z_OrientedBox b;
-    if (!m_pModel->GetBox(4, index, b))
+    if (!WorldModel::GetBox(m_pModel, 4, index, b))
         return;
     Z_Quaternion q = m_Orientation;
     q.Rotate(b.m_Centre);
@@ -441,17 +441,17 @@ void WorldObject::GetCollisionBox(Z_OrientedBox& out, uint32_t index) const
     out = b;
     out.m_Rotation = r;
     out.m_Centre = b.m_Centre + m_Position;
-    out.m_Centre.z -= m_pModel->GetGroundOffset();
+    out.m_Centre.z -= WorldModel::GetGroundOffset(m_pModel);
 }
 
 int32_t WorldObject::HitTest(const Z_Vector& start, const Z_Vector& end) const
 {
     if (m_pModel == nullptr)
         return 0;
-    const uint32_t n = m_pModel->GetBoxCount(2);
+    const uint32_t n = WorldModel::GetBoxCount(m_pModel, 2);
     for (uint32_t i = 0; i < n; ++i) {
         Z_OrientedBox b;
-        if (!m_pModel->GetBox(2, i, b))
+        if (!WorldModel::GetBox(m_pModel, 2, i, b))
             continue;
         m_Orientation.Rotate(b.m_Centre);
         b.m_Centre += m_Position;

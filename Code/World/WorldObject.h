@@ -18,7 +18,7 @@
 #include "z_standard/Z_Matrix.h"
 
 class Effect;
-class ObjectModel;
+class Model;
 class VisualObject;
 class Z_File;
 struct DatObjectsRow;
@@ -135,7 +135,7 @@ public:
     int32_t m_Owner = -1;
     uint32_t m_CreatedReal = 0;
     uint32_t m_CreatedGame = 0;
-    ObjectModel* m_pModel = nullptr;
+    Model* m_pModel = nullptr;
     Z_Color m_Colour;
     VisualObject* m_pVisual = nullptr;
     const DatObjectsRow* m_pKindRow = nullptr;

@@ -10,7 +10,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "Models/EffectManager.h"
-#include "Models/ObjectModel.h"
+#include "World/WorldModel.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
@@ -375,9 +375,9 @@ void WorldObject::Collide()
             if (m_pModel != nullptr) {
                 uint32_t best = 0;
                 float bestD = -1.0f;
-                for (uint32_t b = 0; b < m_pModel->GetBoneCount() && b < 32; ++b) {
+                for (uint32_t b = 0; b < WorldModel::GetBoneCount(m_pModel) && b < 32; ++b) {
                     Z_Vector at;
-                    if (!m_pModel->GetBonePosition(b, at))
+                    if (!WorldModel::GetBonePosition(m_pModel, b, at))
                         continue;
                     m_Orientation.Rotate(at);
                     const float dd = (at + m_Position - u->m_Position).LengthSquared();

@@ -29,6 +29,7 @@
 #include "Units/UnitManager.h"
 #include "Shell/GameOptions.h"
 #include "Data/DatLoader.h"
+#include "Models/ModelSystem.h"
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Weather.h"
@@ -297,6 +298,14 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot load the game data " + options.dataPath;
         return false;
     }
+    // The game's models lie in the Models folder beside its game data, as
+    // the start-up finds them; without that folder objects go without.
+    if (!options.dataPath.empty() && !GameModels::IsStarted()) {
+        std::error_code ec;
+        const std::filesystem::path models = std::filesystem::absolute(options.dataPath, ec).parent_path() / "Models";
+        if (!ec && std::filesystem::is_directory(models, ec))
+            m_StartedModels = GameModels::Start(Z_String(models.string().c_str())) != 0;
+    }
     std::string levelPath;
     if (!options.levelPath.empty()) {
         // The level loader takes absolute paths (bare names are looked up
@@ -392,6 +401,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         if (m_InstalledClock)
             PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
+        StopModels();
         if (error)
             *error = scriptError.empty() ? "the game did not start" : scriptError;
         return false;
@@ -418,6 +428,18 @@ void HeadlessGame::Stop()
         PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
     }
+    StopModels();
+}
+
+void HeadlessGame::StopModels()
+{
+    if (!m_StartedModels)
+        return;
+    // The models the object managers keep go before their system does.
+    StaticObjectManager::Destroy();
+    ObjectManager::Shutdown();
+    GameModels::Shutdown();
+    m_StartedModels = false;
 }
 
 void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)

@@ -149,6 +149,8 @@ public:
 
 private:
     void IssueDueRecords();
+    // Stops the model system when this game started it.
+    void StopModels();
     static void ApplyWorldAction(const HeadlessRecord& record);
     void Frame();
     void DrawFrame();
@@ -158,6 +160,7 @@ private:
     bool m_HasScript = false;
     bool m_Started;  // a level was started and not yet ended
     bool m_InstalledClock;
+    bool m_StartedModels = false;
     uint32_t m_FrameStep;
     uint32_t m_Now;
     uint32_t m_Frames;

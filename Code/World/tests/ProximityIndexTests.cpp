@@ -341,7 +341,7 @@ struct RefAxis {
     }
 };
 
-struct Model {
+struct ReferenceIndex {
     ProximityIndex index;
     RefAxis axis[2];
     std::map<uint32_t, std::unique_ptr<Obj>> objects;  // by id
@@ -570,7 +570,7 @@ int32_t RejectSet(uint32_t id, void*)
 TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
 {
     constexpr uint32_t kIds = 400, kSlots = 300;
-    Model m;
+    ReferenceIndex m;
     m.Init(kIds, kSlots);
     std::mt19937 rng(5103);
     auto grid = [&](float lo, float hi) {  // a value on the 1/64 grid

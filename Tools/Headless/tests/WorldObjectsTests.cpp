@@ -126,6 +126,17 @@ TEST_F(WorldObjectsTest, TheLevelPlacesItsStaticAndWorldObjects)
     ASSERT_NE(b, nullptr);
     EXPECT_NEAR(b->m_Position.z, 2.0f + 4.0f, 0.05f);
     EXPECT_EQ(b->m_AtRest, 1);
+    // Boxes and radii come from the game's models: the boulder's ball, the
+    // pine's trunk and the paddy's first growth stage.
+    ASSERT_NE(b->m_pModel, nullptr);
+    EXPECT_FLOAT_EQ(b->m_Radius, 1.0f);
+    const StaticObject* pine = StaticAt(20.0f, 20.0f);
+    ASSERT_NE(pine->m_pModel, nullptr);
+    EXPECT_EQ(pine->m_FootprintHalfExtents, Z_Vector(0.5f, 0.5f, 0.5f));
+    EXPECT_EQ(pine->m_BoxHalfExtents, Z_Vector(1.4f, 1.4f, 2.1f));
+    EXPECT_EQ(pine->GetObstacleBox().m_HalfExtents, Z_Vector(0.4f, 0.4f, 1.0f));
+    EXPECT_NE(ObjectManager::GetRiceModel(0), nullptr);
+    EXPECT_EQ(WorldAt(10.0f, 10.0f)->m_pModel, ObjectManager::GetRiceModel(0));  // a full paddy
 }
 
 TEST_F(WorldObjectsTest, MarkersCarryTheirRecordsValuesAndAreNeverDrawnOrDestroyed)
@@ -247,6 +258,12 @@ TEST_F(WorldObjectsTest, ABurningTreeThrowsEmbersEveryFourSecondsThenLeavesRemai
             EXPECT_GE(p->m_LaunchVelocity.z, 7.5f);
             EXPECT_LE(p->m_LaunchVelocity.z, 10.0f);
             EXPECT_LE(std::fabs(p->m_LaunchVelocity.x), 10.0f);
+            // From the pine's first or second bone at rest: its foot, or
+            // 0.6 across and 2.2 up.
+            const Z_Vector from = p->m_Start - tree->m_Position;
+            const bool foot = from.Length() < 1e-4f;
+            const bool lower = (from - Z_Vector(0.6f, 0.0f, 2.2f)).Length() < 1e-4f;
+            EXPECT_TRUE(foot || lower) << from.x << " " << from.y << " " << from.z;
             throws.push_back(Now());
         }
     }
