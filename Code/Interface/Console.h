@@ -1,8 +1,11 @@
 // The in-game console as the level start sets it up: its diplomacy controls
-// and its network flag (read by the script interface).
+// and its network flag (read by the script interface), and the alerts it
+// marks on the minimap.
 #pragma once
 
 #include <cstdint>
+
+#include "z_standard/Z_Vector.h"
 
 class Console
 {
@@ -11,4 +14,7 @@ public:
     static int32_t AreDiplomacyControlsShown();
     static void SetNetworkFlag(int32_t flag);
     static int32_t GetNetworkFlag();
+    // Marks a point where wildlife was disturbed near the local player's
+    // units (the caller plays its own sound).
+    static void AddDisturbanceAlert(const Z_Vector& position);
 };

@@ -2,6 +2,7 @@
 // interface manager's start flow and pause toggle, the interface mouse, the
 // mouse cursor, the meter graphics and the selection manager. There is no
 // menu to build, so the start flow leaves the front-end state as it is.
+#include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
@@ -139,3 +140,11 @@ Unit* SelectionManager::GetHoverUnit() { return sHoverUnit; }
 void SelectionManager::SetHoverUnit(Unit* unit) { sHoverUnit = unit; }
 int32_t SelectionManager::HasSelectedBuilding() { return 0; }
 void SelectionManager::DeselectBuilding() {}
+
+// The colour table: a ripe rice green.
+Z_Color InterfaceColors::Get(uint32_t id)
+{
+    if (id == INTERFACE_COLOR_RICE)
+        return Z_Color(0.72f, 0.86f, 0.38f, 1.0f);
+    return Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
+}

@@ -1,19 +1,27 @@
 #include "World/ObjectManager.h"
 
+#include <algorithm>
 #include <new>
 
 #include "Data/DatLoader.h"
+#include "Interface/InterfaceColors.h"
 #include "World/WorldModel.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
+#include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
+#include "World/Weather.h"
 #include "World/WorldObject.h"
+#include "Z_Rasterizer/Z_Material.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/UVAnimation.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Quaternion.h"
 
@@ -33,6 +41,80 @@ bool sKindTried[WORLD_KIND_COUNT] = {};
 Model* sRiceModels[3] = {};
 int32_t sDetail = 0;
 uint32_t sStepTime = 0;
+
+// The rice quads: position, normal, diffuse, specular, one texture pair.
+struct RiceVertex {
+    float x, y, z, nx, ny, nz;
+    uint32_t diffuse, specular;
+    float u, v;
+};
+static_assert(sizeof(RiceVertex) == 40, "40-byte rice vertices");
+constexpr uint32_t kRiceFormat = 0x1D2;
+constexpr uint32_t kRiceQuads = 200;
+RiceVertex sRiceVertices[kRiceQuads * 4];
+uint16_t sRiceIndices[kRiceQuads * 6];
+UVAnimationCache sRiceAnimations;
+UVAnimationHandle sRiceAnimation = nullptr;
+Z_Material* sRiceMaterial = nullptr;
+float sRiceCellU[3] = {}, sRiceCellV[3] = {};
+float sRiceCellWidth = 0.0f, sRiceCellHeight = 0.0f;
+uint32_t sRiceQuadsDrawn = 0;
+
+// The rice material with the texture of the rice cell animation, the three
+// growth cells and the index batch; without a renderer nothing is loaded.
+void LoadRiceResources()
+{
+    for (uint32_t q = 0; q < kRiceQuads; ++q) {
+        static const uint16_t corners[6] = {0, 1, 2, 1, 3, 2};
+        for (uint32_t i = 0; i < 6; ++i)
+            sRiceIndices[q * 6 + i] = static_cast<uint16_t>(q * 4 + corners[i]);
+    }
+    for (RiceVertex& v : sRiceVertices) {
+        v.nx = 0.0f;
+        v.ny = -0.5736f;
+        v.nz = 0.8192f;
+    }
+    if (!RasterizerIsReady() || !Z_MaterialPool::IsUp())
+        return;
+    // "\Textures\Rice.uva" under the game's folder (the current folder).
+    Z_String path;
+    path.AssignCurrentDirectory(true);
+    path += u"Textures\\Rice.uva";
+    sRiceAnimation = UVAnimation::Load(sRiceAnimations, path);
+    const UVAnimation* cells = sRiceAnimations.Get(sRiceAnimation);
+    sRiceMaterial = static_cast<Z_Material*>(
+        RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String(u"RiceMaterial"), nullptr, 0)));
+    if (sRiceMaterial == nullptr)
+        return;
+    if (cells == nullptr)
+        return;
+    sRiceMaterial->SetTexture(cells->GetTexture());
+    for (uint32_t stage = 0; stage < 3; ++stage) {
+        float corners[8];
+        cells->GetFrameUVs(stage, corners);
+        sRiceCellU[stage] = std::min(std::min(corners[0], corners[2]), std::min(corners[4], corners[6]));
+        sRiceCellV[stage] = std::min(std::min(corners[1], corners[3]), std::min(corners[5], corners[7]));
+    }
+    sRiceCellWidth = cells->m_CellWidth;
+    sRiceCellHeight = cells->m_CellHeight;
+}
+
+void FreeRiceResources()
+{
+    if (sRiceAnimation != nullptr)
+        sRiceAnimations.Release(sRiceAnimation);
+    sRiceAnimation = nullptr;
+    sRiceMaterial = nullptr;  // the pool keeps its materials until it shuts down
+}
+
+void DrawRiceQuads(uint32_t quads)
+{
+    if (quads == 0)
+        return;
+    RastSetMaterial(sRiceMaterial);
+    RastDrawIndexedTriList(sRiceVertices, quads * 4, kRiceFormat, sRiceIndices, quads * 6);
+    sRiceQuadsDrawn += quads;
+}
 
 void AddFree(WorldObject* object)
 {
@@ -103,6 +185,7 @@ int32_t ObjectManager::Init()
         sPool[i].SetHandle(i, OBJECT_CLASS_WORLD_OBJECT);
         AddFree(&sPool[i]);
     }
+    LoadRiceResources();
     sInitialised = 1;
     return 1;
 }
@@ -114,6 +197,7 @@ void ObjectManager::Shutdown()
             n->Data()->Shutdown();
     FreeKindModels();
     FreeRiceModels();
+    FreeRiceResources();
     delete[] sPool;
     sPool = nullptr;
     delete[] sUsedNode;
@@ -214,6 +298,63 @@ void ObjectManager::UpdateAnimations(uint32_t time)
         if (Model* m = n->Data()->m_pModel)
             if (WorldModel::HasAnimation(m))
                 WorldModel::Animate(m, time);
+}
+
+void ObjectManager::Render()
+{
+    sRiceQuadsDrawn = 0;
+    if (sRiceMaterial == nullptr || !RasterizerIsReady() || RastDrawIndexedTriList == nullptr)
+        return;
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_WORLD_OBJECT);
+    if (inView == nullptr)
+        return;
+    // The interface's rice colour, darker the more humid the weather.
+    const Z_Color rice = InterfaceColors::Get(INTERFACE_COLOR_RICE);
+    const float b = 1.0f - Weather::GetActualHumidity() * 0.0065f;
+    RasterizerSetWorldMatrix(Z_Matrix());
+    uint32_t quads = 0;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
+        const WorldObject* o = static_cast<const WorldObject*>(n->Data());
+        if (!o->IsRicePaddy() || o->m_pVisual == nullptr)
+            continue;
+        const int32_t stage = o->m_pVisual->m_GrowthStage;
+        if (stage < 0 || stage > 2)
+            continue;  // a bare paddy
+        const Z_Vector p = o->m_pVisual->GetPosition();
+        const uint32_t diffuse =
+            Z_Color(rice.r * b, rice.g * b, rice.b * b, FogOfWar::GetBrightness(p.x, p.y)).packed;
+        const float u0 = sRiceCellU[stage], v0 = sRiceCellV[stage];
+        const float u1 = u0 + sRiceCellWidth, v1 = v0 + sRiceCellHeight;
+        const float corners[4][5] = {{p.x - 1.2f, p.y - 0.584788f, p.z, u0, v1},
+                                     {p.x + 1.2f, p.y - 0.584788f, p.z, u1, v1},
+                                     {p.x - 1.2f, p.y + 0.872189f, p.z + 0.6f, u0, v0},
+                                     {p.x + 1.2f, p.y + 0.872189f, p.z + 0.6f, u1, v0}};
+        RiceVertex* v = &sRiceVertices[quads * 4];
+        for (uint32_t i = 0; i < 4; ++i) {
+            v[i].x = corners[i][0];
+            v[i].y = corners[i][1];
+            v[i].z = corners[i][2];
+            v[i].u = corners[i][3];
+            v[i].v = corners[i][4];
+            v[i].diffuse = diffuse;
+            v[i].specular = 0xFF000000u;
+        }
+        if (++quads == kRiceQuads) {
+            DrawRiceQuads(quads);
+            quads = 0;
+        }
+    }
+    DrawRiceQuads(quads);
+}
+
+uint32_t ObjectManager::GetRiceQuadsDrawn()
+{
+    return sRiceQuadsDrawn;
+}
+
+int32_t ObjectManager::HasRiceMaterial()
+{
+    return sRiceMaterial != nullptr ? 1 : 0;
 }
 
 WorldObject* ObjectManager::PickObject(const Z_Vector& start, const Z_Vector& end)

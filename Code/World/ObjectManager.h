@@ -37,6 +37,11 @@ public:
     // the free list.
     static void Update(uint32_t now);
     static void UpdateAnimations(uint32_t time);
+    // Per frame: the rice quads of the paddies in view, in batches of 200,
+    // with the rice material that Init loads (nothing without it).
+    static void Render();
+    static uint32_t GetRiceQuadsDrawn();
+    static int32_t HasRiceMaterial();
     // Of this frame's in-view world objects, in list order, the first that
     // the segment hits: through its visual object while that is shown, by
     // its own pick boxes when it has none; null when none is hit.

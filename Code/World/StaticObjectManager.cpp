@@ -9,11 +9,13 @@
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "World/Level.h"
+#include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectIndex.h"
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Fixed.h"
 
@@ -225,40 +227,74 @@ void StaticObjectManager::UpdateFrame(uint32_t now)
         static_cast<StaticObject*>(n->Data())->UpdateFrame(now);
 }
 
+namespace {
+
+// The static objects' passes light them with sets 1, 3 and 6; lighting is
+// on while they draw and is restored afterwards.
+uint32_t BeginStaticPass()
+{
+    LightManager::SetSelection(1, 1);
+    LightManager::SetSelection(2, 3);
+    LightManager::SetSelection(3, 6);
+    LightManager::SelectLights(3);
+    return RasterizerIsReady() && RastSetLighting != nullptr ? RastSetLighting(1, 1) : 0;
+}
+
+void EndStaticPass(uint32_t previousLighting)
+{
+    if (RasterizerIsReady() && RastSetLighting != nullptr)
+        RastSetLighting(previousLighting, 1);
+}
+
+// Draws a list's objects and empties it.
+void DrawList(Z_List<StaticObject*>& list, int32_t tinted, uint32_t now)
+{
+    if (list.IsEmpty())
+        return;
+    const uint32_t lighting = BeginStaticPass();
+    for (Z_List<StaticObject*>::Node* n = list.GetHead(); n != nullptr; n = n->Next()) {
+        if (n->Data()->m_pVisual != nullptr)
+            n->Data()->m_pVisual->DrawStatic(tinted, now);
+        ++sDrawn;
+    }
+    list.RemoveAll();
+    EndStaticPass(lighting);
+}
+
+}  // namespace
+
 void StaticObjectManager::Draw(uint32_t now)
 {
     sDrawn = 0;
     const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
     if (inView == nullptr)
         return;
+    const uint32_t lighting = BeginStaticPass();
     for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
         StaticObject* object = static_cast<StaticObject*>(n->Data());
         object->TurnBackFade(now);
         if (object->m_pVisual == nullptr || object->m_pKindRow == nullptr)
             continue;
-        if (object->m_pKindRow->c26 != 0)
+        if (object->m_pKindRow->c26 != 0) {
             sLate.AddTail(object);
-        else if (object->m_Alpha != 1.0f || object->m_pOldModel != nullptr)
+        } else if (object->m_Alpha != 1.0f || object->m_pOldModel != nullptr || object->m_pVisual->NeedsBlending()) {
             sBlended.AddTail(object);
-        else
+        } else {
+            object->m_pVisual->DrawStatic(1, now);
             ++sDrawn;
+        }
     }
+    EndStaticPass(lighting);
 }
 
-void StaticObjectManager::DrawLate()
+void StaticObjectManager::DrawLate(uint32_t now)
 {
-    if (sLate.IsEmpty())
-        return;
-    sDrawn += sLate.GetCount();
-    sLate.RemoveAll();
+    DrawList(sLate, 0, now);
 }
 
-void StaticObjectManager::DrawBlended()
+void StaticObjectManager::DrawBlended(uint32_t now)
 {
-    if (sBlended.IsEmpty())
-        return;
-    sDrawn += sBlended.GetCount();
-    sBlended.RemoveAll();
+    DrawList(sBlended, 1, now);
 }
 
 uint32_t StaticObjectManager::GetLateCount() { return sLate.GetCount(); }

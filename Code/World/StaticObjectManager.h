@@ -43,11 +43,12 @@ public:
     static void Update(uint32_t now);
     // Per frame, over the grid tree's in-view static objects.
     static void UpdateFrame(uint32_t now);
-    // The draw passes: Draw fills the late and blended lists, which the two
-    // others draw and empty.
+    // The draw passes at the drawing time, lit by light sets 1, 3 and 6:
+    // Draw draws the opaque objects in view and fills the late and blended
+    // lists, which the two others draw and empty.
     static void Draw(uint32_t now);
-    static void DrawLate();
-    static void DrawBlended();
+    static void DrawLate(uint32_t now);
+    static void DrawBlended(uint32_t now);
     static uint32_t GetLateCount();
     static uint32_t GetBlendedCount();
     static uint32_t GetDrawnCount();

@@ -20,6 +20,17 @@ public:
     void Detach();
     // The segment from start to end against what it draws.
     int32_t HitTest(const Z_Vector& start, const Z_Vector& end) const;
+    // Whether it is drawn in a blended pass.
+    int32_t NeedsBlending() const;
+    // Draws a static source's model at the drawing time, and the intact
+    // model that fades out over its remains; tinted by the weather's
+    // humidity when set.
+    void DrawStatic(int32_t tinted, uint32_t now);
+    // Draws a world source's model at the drawing time; a blended draw takes
+    // the source's fade.
+    void DrawWorld(int32_t blended, uint32_t now);
+    // Where it is drawn.
+    Z_Vector GetPosition() const;
 
     StaticObject* m_pStatic = nullptr;
     WorldObject* m_pWorld = nullptr;
@@ -52,5 +63,9 @@ public:
     static void Release(VisualObject* visual);
     // The visual objects' per-turn step (after the world objects').
     static void UpdateTurn(uint32_t now);
+    // The frame's passes over the visual objects in view: Draw draws those
+    // that need no blending and keeps the others for DrawBlended.
+    static void Draw(uint32_t now);
+    static void DrawBlended(uint32_t now);
     static uint32_t GetActiveCount();
 };

@@ -10,6 +10,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "Models/EffectManager.h"
+#include "Interface/Console.h"
 #include "World/WorldModel.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
@@ -675,7 +676,10 @@ void WorldObject::RaiseForestAlert(int32_t triggeringOwner, const Z_Vector& poin
         if (!(mask & (1u << player)) || player == triggeringOwner)
             continue;
         MagicObjectManager::CreateObject(3, player, point);
-        if (player == PlayerManager::GetLocalPlayer() && m_AlertSound >= 0)
+        if (player != PlayerManager::GetLocalPlayer())
+            continue;
+        if (m_AlertSound >= 0)
             SoundEventTable::PlayEvent(m_AlertSound, -1.0f, 0.0f);
+        Console::AddDisturbanceAlert(point);
     }
 }

@@ -36,6 +36,7 @@
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
+#include "World/VisualObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Random.h"
 
@@ -604,6 +605,16 @@ void HeadlessGame::DrawFrame()
         UnitManager::DrawShadows();
         UnitManager::DrawMarkers();
         UnitManager::DrawMeters();
+        // The world's objects in their passes: static objects, the visual
+        // objects of world objects, the rice quads, then the late and
+        // blended static objects.
+        StaticObjectManager::UpdateFrame(m_Now);
+        StaticObjectManager::Draw(m_Now);
+        VisualObjectManager::Draw(m_Now);
+        ObjectManager::Render();
+        StaticObjectManager::DrawLate(m_Now);
+        VisualObjectManager::DrawBlended(m_Now);
+        StaticObjectManager::DrawBlended(m_Now);
     }
 }
 

@@ -22,6 +22,7 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
+#include "World/LightManager.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
@@ -472,6 +473,32 @@ TEST_F(WorldObjectsTest, ARollingBoulderCrushesAUnitAtItsCentreAndHurtsOneAhead)
     EXPECT_EQ(near->IsDead(), 1);
     EXPECT_EQ(ahead->IsDead(), 0);
     EXPECT_LE(ahead->m_Health, health - (5 << 16));
+}
+
+// With a camera over the whole map, each frame draws the two scenery objects
+// (the markers have nothing to draw) lit by light sets 1, 3 and 6.
+TEST(WorldObjectsDrawTest, EachFrameDrawsTheSceneryInViewWithItsLightSets)
+{
+    HeadlessOptions o;
+    o.levelPath = LevelPath();
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.hasView = 1;
+    o.viewX = o.viewY = o.viewHalf = 32.0f;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(game.RunTurn(&report));
+    EXPECT_EQ(StaticObjectManager::GetDrawnCount(), 2u);
+    EXPECT_EQ(StaticObjectManager::GetLateCount(), 0u);
+    EXPECT_EQ(StaticObjectManager::GetBlendedCount(), 0u);
+    EXPECT_EQ(LightManager::GetSelectedCount(), 3u);
+    EXPECT_EQ(LightManager::GetSelection(1), 1);
+    EXPECT_EQ(LightManager::GetSelection(2), 3);
+    EXPECT_EQ(LightManager::GetSelection(3), 6);
+    game.Stop();
 }
 
 }  // namespace
