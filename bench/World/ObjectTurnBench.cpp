@@ -1,15 +1,20 @@
 // One game turn of the world's objects on a 256 x 256-cell level made by the
 // level writer: 5,000 static objects (one in twenty burning) and 4,000 world
 // objects (rice paddies, plain objects and boulders, one boulder in five
-// rolling).
+// rolling), with the game's object models from Data/models/objects.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "Data/DatLoader.h"
+#include "Models/ModelSystem.h"
+#include "Tools/ModelWriter/ModelText.h"
 #include "Shell/GlobalObjects.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "World/Level.h"
@@ -71,7 +76,39 @@ std::vector<uint8_t> GameData()
     climate[5] = DatCell::Bits(5000);
     climate[6] = DatCell::Bits(1);
     f.rows[DAT_Climates] = {climate};
+    // Models: boulders for the boulders and plain objects, the paddy for the
+    // paddies, pines and outcrops for the scenery.
+    std::vector<std::vector<DatCell>> models;
+    for (int32_t id = 0; id < 376; ++id) {
+        std::vector<DatCell> row = GameDataFixture::DefaultRow(DAT_Models, id);
+        const char* name = id == WORLD_KIND_RICE_PADDY ? "rice_paddy.mdl"
+                           : id < 57                   ? "boulder.mdl"
+                           : id == 110                 ? "pine.mdl"
+                                                       : "outcrop.mdl";
+        row[1] = DatCell::Text(name);
+        models.push_back(row);
+    }
+    f.rows[DAT_Models] = models;
     return f.Build();
+}
+
+// The object models, written into a scratch folder and served by the game's
+// model system.
+void StartModels()
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ot_object_turn_bench_models";
+    std::filesystem::create_directories(dir);
+    for (const auto& e : std::filesystem::directory_iterator(OT_OBJECT_MODEL_SOURCES)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        ModelProject project;
+        std::string error;
+        if (!ParseModelText(text.str(), project, error) || !WriteModelFiles(project, dir.string(), error))
+            std::abort();
+    }
+    if (!GameModels::Start(Z_String(dir.string().c_str())))
+        std::abort();
 }
 
 struct Fixture
@@ -81,6 +118,7 @@ struct Fixture
     Fixture()
     {
         Terrain_SetResourceLoading(false);
+        StartModels();
         const std::vector<uint8_t> data = GameData();
         if (!gDatLoader.LoadMemory(data.data(), data.size()))
             std::abort();
