@@ -147,6 +147,10 @@ void Unit::Reset()
     m_BodyTurnAngle = 0.0f;
     m_BodyTurnFrom.SetIdentity();
     m_BodyTurnStart = m_BodyTurnTime = 0;
+    m_Tilt.Clear();
+    m_BaseTexture = m_TeamTexture = 0;
+    m_pAttachedEffect = nullptr;
+    m_LoopSound = 0;
 }
 
 // --- Virtual operations ------------------------------------------------------
@@ -419,6 +423,7 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
         m_TextureSet -= 5;
     else if (kind == KIND_WARHORSE && m_TextureSet >= 0 && m_TextureSet <= 4)
         m_TextureSet += 5;
+    SetTextureSet(m_TextureSet);
     PlaceOnGround();
     FogOfWar::MarkUnitSightDirty(oldOwner);
     FogOfWar::MarkUnitSightDirty(m_Owner);
@@ -430,6 +435,8 @@ void Unit::Release()
         return;
     if (m_SightCached)
         FogOfWar::MarkUnitSightDirty(m_Owner);
+    ReleaseAttachedEffect();
+    StopLoopSound(0.0f);
     DropPath();
     ReleaseBuildingSlot();
     DetachFromWorldObject();

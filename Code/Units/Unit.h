@@ -14,14 +14,17 @@
 #include <cstdint>
 
 #include "Data/DatLoader.h"
+#include "Models/TimedVector.h"
 #include "Units/OrderHandler.h"
 #include "World/SightedObject.h"
 #include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_Color.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_PositionInterpolator.h"
 #include "z_standard/Z_Quaternion.h"
 
 class Building;
+class Effect;
 class PathingGroup;
 class StaticObject;
 class WorldObject;
@@ -305,6 +308,56 @@ public:
     // one degree; without a threat a gUnitRand direction.
     void GetFleeDirection(const Z_Vector* threat, Z_Vector& out);
 
+    // --- Presentation (frame, drawing, effects, loop sounds) -----------------------------
+    // The frame step of a unit in view at the drawing time: opacity, the
+    // model brought to the time, the drawing orientation between turns.
+    void UpdateFrame(uint32_t frameTime);
+    void AdvanceModelFrame(uint32_t frameTime);
+    // Draws the unit (nothing at alpha 0).
+    void Draw(uint32_t frameTime);
+    // The opacity from the fog, the corpse, dock and spawn fades, camouflage
+    // and a horse's timed fade, into m_Alpha.
+    void ComputeAlpha(uint32_t drawTime);
+    float GetDockFade(uint32_t drawTime) const;
+    // 1 without a spawn fade; a start in the future is cleared.
+    float GetSpawnFade(uint32_t drawTime);
+    int32_t IsFading(uint32_t drawTime) const;
+    int32_t IsTranslucent() const;
+    // Grey level of a dead body darkening after its death animation, 1
+    // otherwise; alpha m_Alpha.
+    Z_Color GetCorpseColour(uint32_t drawTime);
+    // Timed fades of horses, mounted kinds and ambient creatures only.
+    void StartFadeIn(uint32_t duration, uint32_t now);
+    void StartFadeOut(uint32_t duration, uint32_t now);
+    // The per-turn effect step: wake, harness, dust, damage over time, else
+    // the attached effect released (and the withering loss applied).
+    void EffectStep(uint32_t now);
+    void SetAttachedEffect(int32_t effect, const Z_Vector& point, int32_t attach);
+    void ReleaseAttachedEffect();
+    // The per-turn loop-sound step: gallop, walk and water sounds.
+    void LoopSoundStep();
+    void PlayLoopSound(int32_t sound, float fade);
+    void StopLoopSound(float fade);
+    // A horse's lean on the ground under the position: the orientation is
+    // rebuilt and the height set to the ground plus the ground offset.
+    void AlignToSlope(Z_Vector& position, Z_Quaternion& orientation) const;
+    // Seats the rider on the carrier: at the drawing transform with draw
+    // set, else at the simulated one.
+    static void AttachRider(Unit* carrier, Unit* rider, int32_t draw);
+    // The velocity and speed of the animation chosen.
+    void UpdateAnimSpeed();
+    int32_t HasSpecialCoat() const { return m_TextureSet == 10 ? 1 : 0; }
+    // The coat (texture set) applied to the model; the base and team
+    // textures taken again.
+    void SetTextureSet(int32_t set);
+    // The owner's team-coloured copy of the kind's team texture.
+    void LoadTeamTexture();
+    // The drawing forward vector's angle in the ground plane (shadows).
+    float GetDrawHeading() const;
+    // Pick tests against the drawing box (a box below the ground is skipped).
+    int32_t HitByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const;
+    int32_t InScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+
     // --- Statistics (from the kind's row) --------------------------------------------
     int32_t GetMaxHealth() const;
     float GetStartHealthFraction() const;
@@ -535,6 +588,13 @@ public:
     Z_Vector m_MoveGoal;
     // A herd horse's leader (the unit that took it out of a stable).
     Unit* m_pHerdLeader = nullptr;
+    // Presentation: the drawing tilt (axis and angle in degrees over time),
+    // the two textures of the material, the attached effect and the looping
+    // sound's voice.
+    TimedVector m_Tilt;
+    uint32_t m_BaseTexture = 0, m_TeamTexture = 0;
+    Effect* m_pAttachedEffect = nullptr;
+    uint32_t m_LoopSound = 0;
 
     // --- Motion (pathing group links) ---------------------------------------------
     int32_t IsBadlyWounded() const;

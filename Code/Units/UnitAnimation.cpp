@@ -65,6 +65,7 @@ void Unit::LoadModel()
     m_pModel = UnitModel::Load(name, this);
     if (m_pModel == nullptr)
         Z_FATAL("Model Initialization Failed : (%s)", name.GetNarrow());
+    SetTextureSet(m_TextureSet);
 }
 
 void Unit::FreeModel()

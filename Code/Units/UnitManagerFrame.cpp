@@ -26,6 +26,8 @@ uint32_t sDeferredCount = 0;
 Unit* sMarkers[UNIT_POOL_CAPACITY];
 uint32_t sMarkerCount = 0;
 uint32_t sDrawn = 0, sShadows = 0, sMeters = 0;
+// The drawing time of the frame being drawn.
+uint32_t sFrameTime = 0;
 
 UVAnimationCache sIconCache;
 UVAnimation* sKindIcons[116] = {};
@@ -46,8 +48,6 @@ void ForEachVisible(F f)
 }
 
 bool SeenByLocal(Unit* u) { return !u->IsHiddenFrom(PlayerManager::GetLocalPlayer()); }
-
-Z_Matrix DrawTransform(const Unit* u) { return Z_Matrix(u->m_PrevPos, u->m_DrawOrient); }
 
 // The ray's entry distance into the unit's drawing box (slab test); a
 // negative answer misses.
@@ -99,15 +99,8 @@ UVAnimation* LoadIcon(UVAnimation** cache, int32_t id, const Z_String& iconName)
 
 void UnitManager::UpdateFrame(uint32_t now)
 {
-    ForEachVisible([&](Unit* u) {
-        // The frame step: the drawing position follows the slides of the
-        // frame and the fades set the opacity.
-        u->m_Alpha = u->m_FadeLevel;
-        if (u->m_SpawnFadeStart != 0) {
-            const uint32_t t = now - u->m_SpawnFadeStart;
-            u->m_Alpha = t >= 1000 ? u->m_Alpha : u->m_Alpha * static_cast<float>(t) / 1000.0f;
-        }
-    });
+    sFrameTime = now;
+    ForEachVisible([&](Unit* u) { u->UpdateFrame(now); });
 }
 
 void UnitManager::DrawUnits()
@@ -117,12 +110,11 @@ void UnitManager::DrawUnits()
     ForEachVisible([](Unit* u) {
         if (u->m_Alpha <= 0.0f || u->m_InBuilding)
             return;
-        if (u->m_Alpha != 1.0f) {
+        if (u->IsTranslucent()) {
             sDeferred[sDeferredCount++] = u;
             return;
         }
-        if (u->GetModel() != nullptr)
-            UnitModel::Render(u->GetModel(), DrawTransform(u), 1.0f);
+        u->Draw(sFrameTime);
         ++sDrawn;
     });
 }
@@ -130,9 +122,7 @@ void UnitManager::DrawUnits()
 void UnitManager::DrawTranslucentUnits()
 {
     for (uint32_t i = 0; i < sDeferredCount; ++i) {
-        Unit* u = sDeferred[i];
-        if (u->GetModel() != nullptr)
-            UnitModel::Render(u->GetModel(), DrawTransform(u), u->m_Alpha);
+        sDeferred[i]->Draw(sFrameTime);
         ++sDrawn;
     }
     sDeferredCount = 0;

@@ -180,14 +180,21 @@ Z_Vector StableDoorSpot(Order* o, const Building* stable)
     return spot;
 }
 
+// The unit gives up its claim on a wild horse (a led pack horse stays).
+void ReleaseClaimedWildHorse(Unit* u)
+{
+    Unit* horse = u->m_pClaimedHorse;
+    if (horse == nullptr || horse->m_Kind != KIND_WILD_HORSE)
+        return;
+    if (horse->m_pClaimingRider == u)
+        horse->m_pClaimingRider = nullptr;
+    u->m_pClaimedHorse = nullptr;
+}
+
 void ReleaseForMoveStart(Unit* u)
 {
     u->DetachFromWorldObject();
-    if (u->m_pClaimedHorse != nullptr) {
-        if (u->m_pClaimedHorse->m_pClaimingRider == u)
-            u->m_pClaimedHorse->m_pClaimingRider = nullptr;
-        u->m_pClaimedHorse = nullptr;
-    }
+    ReleaseClaimedWildHorse(u);
     u->ReleaseBuildingSlot();
 }
 
@@ -203,6 +210,7 @@ int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, voi
     EndRearing(u, now.m_Kind);
     if (!IsOneOfKinds(kind, {2, 23, 27, 28, 34, 45, 46})) {
         u->ReleaseTargetBuilding();
+        u->m_pPathingGroup = nullptr;
     }
     if (kind != ORDER_CATCH_HORSE)
         u->Unpair();
@@ -259,11 +267,7 @@ int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, voi
         now.SetInt(kOrderModeWord, 40);
         return 1;
     case ORDER_CATCH_HORSE:
-        if (u->m_pClaimedHorse != nullptr) {
-            if (u->m_pClaimedHorse->m_pClaimingRider == u)
-                u->m_pClaimedHorse->m_pClaimingRider = nullptr;
-            u->m_pClaimedHorse = nullptr;
-        }
+        ReleaseClaimedWildHorse(u);
         return 0;
     default:
         return 0;

@@ -44,6 +44,8 @@ void Unit::AdvanceModel(uint32_t now)
     if (m_pModel != nullptr)
         UnitModel::Advance(m_pModel, now, (!m_OnScreen && alwaysAnimates) ? 1 : 0, &local);
     MoveBy(local, world);
+    if (IsHorseKind() && gLevel.GetTerrain() != nullptr)
+        AlignToSlope(m_Position, m_Orientation);
     if (m_pRider != nullptr && m_Riding) {
         Unit* rider = m_pRider;
         if (rider->m_pModel != nullptr) {
@@ -63,10 +65,8 @@ int32_t Unit::IsHeld()
 
 void Unit::Update(uint32_t now)
 {
-    // The withering loss of the effect step, for a living unit without
-    // damage over time.
-    if (!m_DotActive)
-        ApplyWithering();
+    EffectStep(now);
+    LoopSoundStep();
     RunCombatPreSteps(this, now);
     if (!IsHeld()) {
         const int32_t kind = GetCurrentOrderKind();

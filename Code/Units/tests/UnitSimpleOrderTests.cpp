@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 
+#include "ActorUnitFixture.h"
+
 #include <cmath>
-#include <filesystem>
-#include <map>
-#include <string>
 #include <vector>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Models/ModelSystem.h"
 #include "Shell/GlobalObjects.h"
-#include "Tools/GameDataCompiler/GameDataCompiler.h"
-#include "Tools/ModelWriter/ModelText.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -20,98 +16,7 @@
 
 namespace {
 
-// Kinds of the fixture: a melee soldier, an archer, a peasant, a herder
-// (herd size 3), a warhorse and a mounted kind; all but the mounted kind
-// share one model whose states 0..72 exist. The attack, weapon-away and
-// water states play once in 0.3 s; the rest loop.
-constexpr int32_t kSoldier = 3, kArcher = 4, kPeasant = 5, kHerder = 6, kMounted = 55;
-
-std::string ActorModelText()
-{
-    std::string t = "model actor version 302 group 1\n"
-                    "bone Root - 0 0 0 flags 0x1\n"
-                    "clip Hold 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
-                    "clip Once 0.3\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
-                    "mesh actor\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
-    for (int s = 0; s <= 72; ++s) {
-        const bool once = s == 0 || s == 2 || s == 16 || s == 19 || s == 66 || s == 69 || s == 71;
-        t += "state S" + std::to_string(s) + (once ? "\nentry clip Once\n" : " loop\nentry clip Hold\n");
-    }
-    return t;
-}
-
-class SimpleOrderTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        const std::string folder = ::testing::TempDir() + "simple_order_models";
-        std::filesystem::create_directories(folder);
-        ModelProject project;
-        std::string error;
-        ASSERT_TRUE(ParseModelText(ActorModelText(), project, error) && WriteModelFiles(project, folder, error))
-            << error;
-        ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
-        const std::map<std::string, std::string> sources = {
-            {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
-                           "C15=-1 C18=0.5\n"
-                           "row 3 C15=1\nrow 4 C15=1 C97=0\nrow 5 C15=1\nrow 6 C15=1 C95=3\nrow 79 C15=1\n"
-                           "row 81 C15=1\nrow 82 C15=1\n"},
-            {"Data_Models", "row 1 C1=\"actor.mdl\"\n"},
-            {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
-        };
-        std::vector<uint8_t> image;
-        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
-        gDatLoader.Free();
-        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
-        ASSERT_EQ(BuildingManager::Init(), 1);
-    }
-    void TearDown() override
-    {
-        BuildingManager::Reset();
-        BuildingManager::Shutdown();
-        UnitManager::Shutdown();
-        OrderManager::Shutdown();
-        GameModels::Shutdown();
-    }
-
-    static Unit* Spawn(int32_t kind, float x, float y)
-    {
-        Unit* u = UnitManager::CreateUnit(kind, 0, Z_Vector(x, y, 0), 0.0f);
-        EXPECT_NE(u, nullptr);
-        return u;
-    }
-    static void Play(Unit* u, int32_t state)
-    {
-        AnimRequest r;
-        r.State = state;
-        u->SetAnimation(r);
-        ASSERT_EQ(u->GetAnimation(), state);
-    }
-    static Order Make(int32_t kind, int32_t priority = 1)
-    {
-        Order o;
-        o.m_Kind = kind;
-        o.m_Priority = priority;
-        return o;
-    }
-    static Building* Place(int32_t kind, float x, float y)
-    {
-        Building* b = BuildingManager::CreateBuilding(kind, 0);
-        EXPECT_NE(b, nullptr);
-        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 0), 0.0f);
-        b->CompleteConstruction();
-        return b;
-    }
-    // Runs the current order's step.
-    static void Step(Unit* u, uint32_t now)
-    {
-        UnitModel::SetClock(now);
-        GetUnitOrderStep(u->GetCurrentOrderKind())(u, now);
-    }
-};
+using SimpleOrderTest = ActorUnitFixture;
 
 TEST_F(SimpleOrderTest, OrdersGivenDuringWorkLayItDownOrFinishTheSwingFirst)
 {
@@ -125,18 +30,18 @@ TEST_F(SimpleOrderTest, OrdersGivenDuringWorkLayItDownOrFinishTheSwingFirst)
         int32_t followUpMode, leftMode;
     };
     const Case cases[] = {
-        {"ranged swing then a move", kArcher, 2, ORDER_ATTACK, 0, ORDER_MOVE,
+        {"ranged swing then a move", kActorArcher, 2, ORDER_ATTACK, 0, ORDER_MOVE,
          {ORDER_FINISH_SWING, ORDER_MOVE, ORDER_ATTACK}, 0, 0},
-        {"ranged swing then another attack", kArcher, 2, ORDER_ATTACK, 0, ORDER_ATTACK, {ORDER_ATTACK, ORDER_ATTACK}, 0,
+        {"ranged swing then another attack", kActorArcher, 2, ORDER_ATTACK, 0, ORDER_ATTACK, {ORDER_ATTACK, ORDER_ATTACK}, 0,
          0},
-        {"melee swing then a move", kSoldier, 0, ORDER_ATTACK, 0, ORDER_MOVE, {ORDER_MOVE, ORDER_ATTACK}, 0, 0},
-        {"gathering rice then a move", kPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_MOVE,
+        {"melee swing then a move", kActorSoldier, 0, ORDER_ATTACK, 0, ORDER_MOVE, {ORDER_MOVE, ORDER_ATTACK}, 0, 0},
+        {"gathering rice then a move", kActorPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_MOVE,
          {ORDER_GATHER_RICE, ORDER_MOVE, ORDER_GATHER_RICE}, 4, 0},
-        {"gathering rice then an attack", kPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_ATTACK,
+        {"gathering rice then an attack", kActorPeasant, 10, ORDER_GATHER_RICE, 2, ORDER_ATTACK,
          {ORDER_ATTACK, ORDER_GATHER_RICE}, -1, 0},
-        {"watering then a move", kPeasant, 10, ORDER_WATER_RICE, 41, ORDER_MOVE,
+        {"watering then a move", kActorPeasant, 10, ORDER_WATER_RICE, 41, ORDER_MOVE,
          {ORDER_WATER_RICE, ORDER_MOVE, ORDER_WATER_RICE}, 47, 40},
-        {"drawing water then a move", kPeasant, 10, ORDER_GATHER_WATER, 7, ORDER_MOVE,
+        {"drawing water then a move", kActorPeasant, 10, ORDER_GATHER_WATER, 7, ORDER_MOVE,
          {ORDER_MOVE, ORDER_GATHER_WATER}, -1, 5},
     };
     for (const Case& c : cases) {
@@ -167,8 +72,8 @@ TEST_F(SimpleOrderTest, OrdersGivenDuringWorkLayItDownOrFinishTheSwingFirst)
 
 TEST_F(SimpleOrderTest, IdlePutsTheWeaponAwayThenRests)
 {
-    Unit* soldier = Spawn(kSoldier, 10, 10);
-    Unit* archer = Spawn(kArcher, 20, 10);
+    Unit* soldier = Spawn(kActorSoldier, 10, 10);
+    Unit* archer = Spawn(kActorArcher, 20, 10);
     Play(soldier, 0);
     Play(archer, 2);
     Step(soldier, 100);
@@ -191,9 +96,9 @@ TEST_F(SimpleOrderTest, IdleAnimationFollowsTheStanceAndTheSelection)
         int32_t kind, selected, state, expected;
     };
     const Case cases[] = {
-        {kSoldier, 1, 20, 14}, {kArcher, 1, 20, 17}, {kSoldier, 1, 10, 15}, {kArcher, 1, 10, 18},
-        {kSoldier, 1, 15, 15},  // still playing
-        {kSoldier, 0, 14, 16}, {kArcher, 0, 28, 19}, {kSoldier, 0, 16, 16}, {kSoldier, 0, 30, 10},
+        {kActorSoldier, 1, 20, 14}, {kActorArcher, 1, 20, 17}, {kActorSoldier, 1, 10, 15}, {kActorArcher, 1, 10, 18},
+        {kActorSoldier, 1, 15, 15},  // still playing
+        {kActorSoldier, 0, 14, 16}, {kActorArcher, 0, 28, 19}, {kActorSoldier, 0, 16, 16}, {kActorSoldier, 0, 30, 10},
         {KIND_WARHORSE, 0, 20, 39},
     };
     for (const Case& c : cases) {
@@ -203,7 +108,7 @@ TEST_F(SimpleOrderTest, IdleAnimationFollowsTheStanceAndTheSelection)
         EXPECT_EQ(u->GetIdleAnimation(), c.expected) << c.kind << " " << c.selected << " " << c.state;
         UnitManager::DestroyUnit(u);
     }
-    Unit* peasant = Spawn(kPeasant, 10, 10);
+    Unit* peasant = Spawn(kActorPeasant, 10, 10);
     Play(peasant, 20);
     peasant->m_InOwnerSelection = 1;
     peasant->m_Water = 500;
@@ -214,7 +119,7 @@ TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
 {
     // A point more than the sight range (8) away: a move back to a spot
     // within reach of it, with the guard's priority.
-    Unit* guard = Spawn(kSoldier, 10, 10);
+    Unit* guard = Spawn(kActorSoldier, 10, 10);
     Order o = Make(ORDER_GUARD, 3);
     o.SetInt(28, 2);
     o.SetFloat(20, 30.0f);
@@ -244,7 +149,7 @@ TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
 
     // Guarding a unit more than half the sight range away walks to it; when
     // the unit is gone the order ends.
-    Unit* ward = Spawn(kSoldier, 10, 30);
+    Unit* ward = Spawn(kActorSoldier, 10, 30);
     Order g = Make(ORDER_GUARD, 3);
     g.SetInt(28, 0);
     g.SetInt(32, ward->GetHandle());
@@ -262,7 +167,7 @@ TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
 TEST_F(SimpleOrderTest, TurningIsLimitedPerCallByTheKind)
 {
     // {kind, calls to turn 180 degrees with the limit}
-    const std::pair<int32_t, int> cases[] = {{kSoldier, 3}, {kMounted, 9}};
+    const std::pair<int32_t, int> cases[] = {{kActorSoldier, 3}, {kActorMounted, 9}};
     for (const auto& [kind, calls] : cases) {
         Unit* u = Spawn(kind, 10, 10);
         const Z_Vector back(0, -1, 0);
@@ -299,7 +204,7 @@ TEST_F(SimpleOrderTest, TurningIsLimitedPerCallByTheKind)
 
 TEST_F(SimpleOrderTest, AFleeWhileMovingBendsTheRouteByOneDegree)
 {
-    Unit* u = Spawn(kSoldier, 10, 10);
+    Unit* u = Spawn(kActorSoldier, 10, 10);
     Order move = Make(ORDER_MOVE);
     move.SetFloat(20, 30.0f);
     move.SetFloat(24, 10.0f);
@@ -326,7 +231,7 @@ TEST_F(SimpleOrderTest, PuttingOutAFirePoursWithinReachAndEndsWhenNothingBurns)
 {
     Building* house = Place(20, 20, 20);  // footprint 1.5 each way
     house->m_Fire = 0.5f;
-    Unit* peasant = Spawn(kPeasant, 23.5f, 20);  // 2.0 from the nearest point
+    Unit* peasant = Spawn(kActorPeasant, 23.5f, 20);  // 2.0 from the nearest point
     Order o = Make(ORDER_EXTINGUISH_FIRE);
     o.SetInt(20, house->GetHandle());
     ASSERT_EQ(peasant->m_Orders.PushOrder(o, 1), 1);
@@ -367,7 +272,7 @@ TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
 {
     Building* stable = Place(10, 30, 30);
     stable->m_Stabled = 4;
-    Unit* herder = Spawn(kHerder, 30, 20);
+    Unit* herder = Spawn(kActorHerder, 30, 20);
     for (int i = 0; i < 2; ++i) {
         Unit* h = Spawn(KIND_HERD_HORSE, 40.0f + 3.0f * static_cast<float>(i), 40);
         h->m_pHerdLeader = herder;
@@ -392,7 +297,7 @@ TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
     EXPECT_EQ(stable->IsTrainee(herder), 0);
 
     // A soldier cannot fetch horses: its stack is cleared.
-    Unit* soldier = Spawn(kSoldier, 20, 20);
+    Unit* soldier = Spawn(kActorSoldier, 20, 20);
     Order f = Make(ORDER_FETCH_HORSE);
     f.SetInt(20, stable->GetHandle());
     f.SetInt(24, 32);
