@@ -76,6 +76,7 @@ void Unit::Reset()
     m_DeferredOrder = Order();
     m_HasDeferredOrder = 0;
     m_TextureSet = 0;
+    m_BaseTexture = m_TeamTexture = 0;
     m_GroupLabel = m_GroupLabel2 = -1;
     m_LoopSoundId = -1;
     m_SpeechSound = 0;
@@ -371,6 +372,7 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
         m_FootprintHalfExtents = UnitKindData::GetFootprint(m_pKindData);
         UpdateBounds();
         FileInWorld();
+        LoadTeamTextures();
     }
     LearnTechniques(owner);
     m_DrawOrient = m_Orientation;
@@ -419,6 +421,7 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
     m_FootprintHalfExtents = UnitKindData::GetFootprint(m_pKindData);
     UpdateBounds();
     FileInWorld();
+    LoadTeamTextures();
     if (kind == KIND_WILD_HORSE && m_TextureSet >= 5 && m_TextureSet <= 10)
         m_TextureSet -= 5;
     else if (kind == KIND_WARHORSE && m_TextureSet >= 0 && m_TextureSet <= 4)

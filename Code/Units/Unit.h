@@ -67,6 +67,10 @@ struct BadRegionCache {
 extern int32_t gUnitIdleLock;
 extern int32_t gUnitReadyLock;
 
+// Which of a kind's two team-texture names the units load (0 the first, 1
+// the second); the interface sets it with the texture detail.
+extern int32_t gUnitTeamTextureSwitch;
+
 // The base between a sighted object and a unit: the kind's Units row, whose
 // sight-scale value replaces the sighted root's.
 class TypedSightedObject : public SightedObject
@@ -267,6 +271,10 @@ public:
     void GetNudgeFrameStep(Z_Vector& out, uint32_t clock);
     void StopNudge();
     void GetNudgeStep(Z_Vector& out, uint32_t clock);
+    // Keeps the model's base texture (not for horses) and loads the owner's
+    // team-colour copy of the kind's team texture, then gives the model's
+    // material both.
+    void LoadTeamTextures();
     // The model instance; null for a kind without a model.
     Model* GetModel() const { return m_pModel; }
 
@@ -507,6 +515,7 @@ public:
     Order m_DeferredOrder;
     int32_t m_HasDeferredOrder = 0;
     int32_t m_TextureSet = 0;
+    uint32_t m_BaseTexture = 0, m_TeamTexture = 0;
     int32_t m_GroupLabel = -1, m_GroupLabel2 = -1;
     int32_t m_LoopSoundId = -1;
     uint32_t m_SpeechSound = 0;

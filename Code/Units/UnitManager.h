@@ -169,6 +169,10 @@ public:
     // known to the mission scripts. The placement list is freed afterwards.
     static void CreateLevelUnits();
 
+    // After the texture detail changes: every used unit of an existing owner
+    // reloads its textures under the team-texture name the switch selects.
+    static void RefreshTeamTextures(int32_t textureSwitch);
+
     // Refreshes every unit's visibility from the fog of war.
     static void RefreshVisibility();
 };

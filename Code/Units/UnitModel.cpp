@@ -2,6 +2,7 @@
 
 #include "Models/ModelSystem.h"
 #include "models/Model.h"
+#include "Z_Rasterizer/Z_Material.h"
 
 namespace {
 uint32_t sClock = 0;
@@ -71,6 +72,20 @@ float UnitModel::GetChildGroundOffset(const Model* m)
     Z_Matrix at;
     m->GetChildAttachmentMatrix(0, at);
     return at.GetTranslation().z;
+}
+
+uint32_t UnitModel::GetBaseTexture(Model* m)
+{
+    if (m->GetSkinTexture() != 0)
+        return m->GetSkinTexture();
+    const Z_Material* material = m->GetMaterial();
+    return material != nullptr ? material->GetStageTexture(0) : 0;
+}
+
+void UnitModel::SetTextures(Model* m, uint32_t base, uint32_t team)
+{
+    if (Z_Material* material = m->GetMaterial())
+        material->SetTwoTextures(base, team);
 }
 
 int32_t UnitModel::FindEvent(const Model* m, int32_t event, float* position)

@@ -29,6 +29,10 @@ float GetPosition(const Model* model);
 float GetGroundOffset(const Model* model);
 // The height of the first child's attachment offset; 0 without children.
 float GetChildGroundOffset(const Model* model);
+// The texture of the current material's first stage (0 without one); the
+// material's two textures.
+uint32_t GetBaseTexture(Model* model);
+void SetTextures(Model* model, uint32_t base, uint32_t team);
 // 1 and the position (0..1) of the current entry's event of that id.
 int32_t FindEvent(const Model* model, int32_t event, float* position);
 // The first bone whose flag word has the bit, in model space; 0 when none.

@@ -310,6 +310,7 @@ int32_t Unit::Load(Z_File& file)
     SetSightRadius(static_cast<float>(GetSightRange()));
     UpdateBounds();
     FileInWorld();
+    LoadTeamTextures();
     return 1;
 }
 

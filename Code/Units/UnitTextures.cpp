@@ -1,0 +1,56 @@
+// The units' team-colour textures: a kind's team texture recoloured in its
+// owner's colour and given to the model's material beside the base texture.
+#include "Models/TeamColors.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
+
+int32_t gUnitTeamTextureSwitch = 0;
+
+namespace {
+
+// Colours handed to units whose owner has no record, in turn.
+int32_t sNextSpareColour = 0;
+
+// Kinds that wear a team colour: every kind outside clan 4, and the two
+// clan-4 kinds 66 and 68.
+bool WearsTeamColour(const Unit* u) { return u->GetClan() != 4 || u->m_Kind == 66 || u->m_Kind == 68; }
+
+}  // namespace
+
+void Unit::LoadTeamTextures()
+{
+    m_BaseTexture = 0;
+    m_TeamTexture = 0;
+    if (m_pModel == nullptr || m_pKindData == nullptr)
+        return;
+    if (!IsHorseKind())
+        m_BaseTexture = UnitModel::GetBaseTexture(m_pModel);
+    if (!WearsTeamColour(this))
+        return;
+    const Z_String& name = gUnitTeamTextureSwitch ? m_pKindData->c4 : m_pKindData->c3;
+    if (name.IsEmpty())
+        return;
+    int32_t colour;
+    if (const Player* p = PlayerManager::GetPlayer(m_Owner)) {
+        colour = p->GetColour();
+    } else {
+        colour = sNextSpareColour;
+        sNextSpareColour = (sNextSpareColour + 1) % 8;
+    }
+    m_TeamTexture = gTeamColors.LoadTeamTexture(name, colour);
+    if (m_BaseTexture != 0 || m_TeamTexture != 0)
+        UnitModel::SetTextures(m_pModel, m_BaseTexture, m_TeamTexture);
+}
+
+void UnitManager::RefreshTeamTextures(int32_t textureSwitch)
+{
+    gUnitTeamTextureSwitch = textureSwitch;
+    uint32_t cursor = 0;
+    while (Unit* u = NextUnit(&cursor))
+        if (PlayerManager::GetPlayer(u->GetOwner()) != nullptr)
+            u->LoadTeamTextures();
+}
