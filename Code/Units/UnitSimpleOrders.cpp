@@ -6,6 +6,7 @@
 #include "Buildings/Building.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
@@ -14,8 +15,6 @@
 
 namespace {
 
-// Free-spot candidates one search may try.
-constexpr uint32_t kOrderSpotTries = 400;
 // The mode word of the rice, water, watering and horse-catching orders.
 constexpr uint32_t kOrderModeWord = 28;
 
@@ -164,15 +163,15 @@ int32_t CountLedHorses(const Unit* leader)
 
 // The free spot by a stable's door that a horse fetcher walks to: sought
 // once and kept in the order (words 28 and 32, word 36 set once found).
-Z_Vector StableDoorSpot(Order* o, const Building* stable)
+Z_Vector StableDoorSpot(Order* o, const Building* stable, Unit* fetcher)
 {
     if (o->GetInt(36))
         return Z_Vector(o->GetFloat(28), o->GetFloat(32), 0.0f);
     float x = stable->m_Position.x, y = stable->m_Position.y;
     stable->GetHardpointXY(15, &x, &y);
     Z_Vector spot(x, y, 0.0f);
-    Z_Vector found;
-    if (UnitManager::FindFreeSpot(spot, 35.0f, kOrderSpotTries, &found))
+    Z_Vector found(spot.x, spot.y, 0.0f);
+    if (FindFreeSpot(spot, OrderWalkerRadius(fetcher), &found, fetcher, 35.0f, nullptr, 0, 0))
         spot = Z_Vector(found.x, found.y, 0.0f);
     o->SetFloat(28, spot.x);
     o->SetFloat(32, spot.y);
@@ -411,7 +410,7 @@ void StepGuardOrder(Unit* u, uint32_t)
         const float d = OrderGroundDistance(u->m_Position, guarded->m_Position.x, guarded->m_Position.y);
         if (d > sight * 0.5f) {
             const float within = sight * 0.5f - OrderWalkerRadius(guarded);
-            if (UnitManager::FindFreeSpot(guarded->m_Position, within, kOrderSpotTries, &spot))
+            if (FindFreeSpot(guarded->m_Position, radius, &spot, u, within, guarded, 0, 0))
                 PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
             else if (d > 20.0f)
                 PushOrderWalk(u, guarded->m_Position.x, guarded->m_Position.y, 1, 1, priority, radius, 0, handle);
@@ -426,7 +425,7 @@ void StepGuardOrder(Unit* u, uint32_t)
         }
         const float reach = sight * 1.4f;
         if (OrderGroundDistance(u->m_Position, b->m_Position.x, b->m_Position.y) > reach) {
-            if (UnitManager::FindFreeSpot(b->m_Position, reach - radius, kOrderSpotTries, &spot))
+            if (FindFreeSpot(b->m_Position, radius, &spot, u, reach - radius, nullptr, 0, 0))
                 PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
             return;
         }
@@ -438,7 +437,7 @@ void StepGuardOrder(Unit* u, uint32_t)
         }
         const Z_Vector point(o->GetFloat(20), o->GetFloat(24), 0.0f);
         if (OrderGroundDistance(u->m_Position, point.x, point.y) > sight) {
-            if (UnitManager::FindFreeSpot(point, sight - radius, kOrderSpotTries, &spot))
+            if (FindFreeSpot(point, radius, &spot, u, sight - radius, nullptr, 0, 0))
                 PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
             return;
         }
@@ -558,7 +557,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         o->SetInt(24, 33);
         if (stable == nullptr)
             return;
-        const Z_Vector spot = StableDoorSpot(o, stable);
+        const Z_Vector spot = StableDoorSpot(o, stable, u);
         PushOrderWalk(u, spot.x, spot.y, o->m_bDirect, o->m_Modifier, priority, radius);
         return;
     }
@@ -576,7 +575,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         FaceTowardPoint(u, stable->m_Position.x, stable->m_Position.y);
         return;
     }
-    const Z_Vector door = StableDoorSpot(o, stable);
+    const Z_Vector door = StableDoorSpot(o, stable, u);
     const float reach = radius + 0.2f > 0.5f ? radius + 0.2f : 0.5f;
     if (OrderGroundDistance(u->m_Position, door.x, door.y) > reach) {
         PushOrderWalk(u, door.x, door.y, o->m_bDirect, o->m_Modifier, 1, radius, -1, 0xFFFF, BuildingDoorApproach);

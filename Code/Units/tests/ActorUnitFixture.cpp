@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
 
 namespace {
 
@@ -57,10 +60,15 @@ void ActorUnitFixture::SetUp()
     ASSERT_EQ(UnitManager::Init(), 1);
     ASSERT_EQ(BuildingManager::Init(), 1);
     UnitModel::SetClock(0);
+    // A flat, dry map of 128 by 128 world units.
+    gLevel.Clear();
+    gLevel.m_pTerrain = std::make_unique<Terrain>();
+    ASSERT_TRUE(gLevel.m_pTerrain->Create(64, 64));
 }
 
 void ActorUnitFixture::TearDown()
 {
+    gLevel.Clear();
     BuildingManager::Reset();
     BuildingManager::Shutdown();
     UnitManager::Shutdown();
