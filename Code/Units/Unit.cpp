@@ -149,7 +149,6 @@ void Unit::Reset()
     m_BodyTurnFrom.SetIdentity();
     m_BodyTurnStart = m_BodyTurnTime = 0;
     m_Tilt.Clear();
-    m_BaseTexture = m_TeamTexture = 0;
     m_pAttachedEffect = nullptr;
     m_LoopSound = 0;
 }

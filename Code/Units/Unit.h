@@ -358,8 +358,6 @@ public:
     // The coat (texture set) applied to the model; the base and team
     // textures taken again.
     void SetTextureSet(int32_t set);
-    // The owner's team-coloured copy of the kind's team texture.
-    void LoadTeamTexture();
     // The drawing forward vector's angle in the ground plane (shadows).
     float GetDrawHeading() const;
     // Pick tests against the drawing box (a box below the ground is skipped).
@@ -598,10 +596,8 @@ public:
     // A herd horse's leader (the unit that took it out of a stable).
     Unit* m_pHerdLeader = nullptr;
     // Presentation: the drawing tilt (axis and angle in degrees over time),
-    // the two textures of the material, the attached effect and the looping
-    // sound's voice.
+    // the attached effect and the looping sound's voice.
     TimedVector m_Tilt;
-    uint32_t m_BaseTexture = 0, m_TeamTexture = 0;
     Effect* m_pAttachedEffect = nullptr;
     uint32_t m_LoopSound = 0;
 

@@ -7,10 +7,8 @@
 
 #include "Audio/SoundEventTable.h"
 #include "Models/EffectManager.h"
-#include "Models/TeamColors.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
@@ -217,14 +215,17 @@ void Unit::Draw(uint32_t frameTime)
         orient.Multiply(Z_Quaternion(axis, degrees / kPresentationDegrees));
     const Z_Matrix transform(m_PrevPos, orient);
 
-    if (Z_Material* material = m_pModel->GetMaterial(); material != nullptr && m_BaseTexture != 0) {
+    // Materials are shared by the units of a model: each draw sets its own
+    // textures (a horse's coat is its model's texture set).
+    const uint32_t base = m_BaseTexture != 0 ? m_BaseTexture : m_pModel->GetSkinTexture();
+    if (Z_Material* material = m_pModel->GetMaterial(); material != nullptr && base != 0) {
         const bool baseOnly = GetClan() == 4 && m_Kind != 66 && m_Kind != 68 && m_Kind != KIND_WARHORSE &&
                               m_Kind != KIND_WILD_HORSE;
         if (baseOnly || m_TeamTexture == 0) {
             material->SetStageTextureHandle(0, 1);
-            material->SetTexture(m_BaseTexture);
+            material->SetTexture(base);
         } else {
-            material->SetTwoTextures(m_BaseTexture, m_TeamTexture);
+            material->SetTwoTextures(base, m_TeamTexture);
         }
     }
     m_pModel->SetHighlight(0, GetCorpseColour(frameTime));
@@ -245,17 +246,7 @@ void Unit::SetTextureSet(int32_t set)
     if (m_pModel == nullptr)
         return;
     m_pModel->SetTextureSet(set);
-    m_BaseTexture = m_pModel->GetSkinTexture();
-    LoadTeamTexture();
-}
-
-void Unit::LoadTeamTexture()
-{
-    m_TeamTexture = 0;
-    const Player* owner = PlayerManager::GetPlayer(m_Owner);
-    if (owner == nullptr || m_pKindData == nullptr)
-        return;
-    m_TeamTexture = gTeamColors.LoadTeamTexture(UnitKindData::GetTeamTextureName(m_pKindData), owner->GetColour());
+    LoadTeamTextures();
 }
 
 // --- Effects -------------------------------------------------------------------------------------------
