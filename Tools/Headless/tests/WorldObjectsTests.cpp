@@ -13,6 +13,13 @@
 #include <vector>
 
 #include "Buildings/Projectile.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
+#include "Tools/MaterialWriter/MatWriter.h"
+#include "Tools/TextureWriter/TexWriter.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_File.h"
 #include "Buildings/ProjectileManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"
@@ -499,6 +506,76 @@ TEST(WorldObjectsDrawTest, EachFrameDrawsTheSceneryInViewWithItsLightSets)
     EXPECT_EQ(LightManager::GetSelection(2), 3);
     EXPECT_EQ(LightManager::GetSelection(3), 6);
     game.Stop();
+}
+
+// On a recording renderer: 450 paddies in view draw their rice quads in
+// full batches of 200 and one of the 50 left, each an indexed list of four
+// vertices and six indices a quad.
+TEST(WorldObjectsDrawTest, RiceQuadsAreDrawnInBatchesOfTwoHundred)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("ot_rice_batches_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "Textures");
+    UvaDescription uva;
+    uva.frames = 3;
+    uva.columns = 3;
+    uva.cellWidth = 1.0f / 3.0f;
+    ASSERT_TRUE(TexWriteFile((dir / "Textures" / "Rice.uva").string(), UvaEncode(uva)));
+    MatDescription md;
+    md.name = "RiceMaterial.mat";
+    ASSERT_TRUE(MatWriteFile(md, (dir / "RiceMaterial.mat").string()));
+
+    setenv("OT_HEADLESS", "1", 1);
+    PlatDeviceRecorder rec;
+    PlatWindow window{};
+    window.width = 640;
+    window.height = 480;
+    RasterizerShutdown();
+    RastForgetWindow();
+    PlatSetDevice(&rec);
+    Z_DisplaySettings settings;
+    ASSERT_EQ(RasterizerInit(1, &settings, &window), 0);
+    Z_String previousFolder;
+    Z_GetCurrentDirectory(previousFolder);
+    ASSERT_TRUE(Z_SetCurrentDirectory(Z_String(dir.string().c_str())));
+    gMaterialFolder = Z_String(dir.string().c_str());
+    ASSERT_EQ(ObjectManager::Init(), 1);
+    EXPECT_EQ(ObjectManager::HasRiceMaterial(), 1);
+    Z_SetCurrentDirectory(previousFolder);
+
+    HeadlessOptions o;
+    o.levelPath = LevelPath();
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.hasView = 1;
+    o.viewX = o.viewY = o.viewHalf = 32.0f;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    for (int i = 0; i < 449; ++i) {
+        const Z_Vector at(4.0f + static_cast<float>(i % 30) * 1.2f, 4.0f + static_cast<float>(i / 30) * 1.2f, 0.0f);
+        ASSERT_NE(ObjectManager::CreateObject(WORLD_KIND_RICE_PADDY, -1, Z_Matrix(at, Z_Quaternion()), -1), nullptr);
+    }
+    HeadlessTurnReport report;
+    rec.calls.clear();
+    ASSERT_TRUE(game.RunTurn(&report));
+    EXPECT_EQ(ObjectManager::GetRiceQuadsDrawn(), 450u);
+    std::vector<std::string> draws;
+    for (const std::string& c : rec.calls)
+        if (c.rfind("DrawIndexedPrimitive 4 0x1d2", 0) == 0)
+            draws.push_back(c);
+    ASSERT_GE(draws.size(), 3u);
+    const std::vector<std::string> batch(draws.end() - 3, draws.end());
+    EXPECT_EQ(batch[0], "DrawIndexedPrimitive 4 0x1d2 800 1200 0");
+    EXPECT_EQ(batch[1], "DrawIndexedPrimitive 4 0x1d2 800 1200 0");
+    EXPECT_EQ(batch[2], "DrawIndexedPrimitive 4 0x1d2 200 300 0");
+    game.Stop();
+    ObjectManager::Shutdown();
+    RasterizerShutdown();
+    RastForgetWindow();
+    PlatSetDevice(nullptr);
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace
