@@ -66,12 +66,12 @@ case "${1:-}" in
     fi
     ;;
   test)
-    # The optimised build of the test command carries no debug information
-    # (the sanitizer build below reports failures with file and line), which
-    # saves about a fifth of its compile time.
+    # The optimised build of the test command is built at -O1 without debug
+    # information (the sanitizer build below reports failures with file and
+    # line): that compiles in half the time of -O2 with debug information.
     phase "optimised build"
     configure build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG"
     cmake --build build-test -j "$JOBS"
     phase "optimised tests"
     (cd build-test && with_display ctest -j "$JOBS" --output-on-failure --timeout 300)

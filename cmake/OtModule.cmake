@@ -37,6 +37,20 @@ function(ot_layer_roots dir out)
   endif()
 endfunction()
 
+# Test code (the test programs' own sources and their support libraries)
+# in the sanitizer build: compiled without optimisation, which halves its
+# compile time while the code under test keeps the build's -O1; and
+# OT_TEST_WORK_DIVISOR (10 there, 1 elsewhere) divides the operation counts of
+# the few randomised tests that dominate the run time under the sanitizers.
+function(ot_test_code target)
+  if(OT_SANITIZE)
+    target_compile_options(${target} PRIVATE -O0)
+    target_compile_definitions(${target} PRIVATE OT_TEST_WORK_DIVISOR=10)
+  else()
+    target_compile_definitions(${target} PRIVATE OT_TEST_WORK_DIVISOR=1)
+  endif()
+endfunction()
+
 function(ot_module name)
   cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
   ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
@@ -67,11 +81,13 @@ function(ot_module name)
       add_library(${name}_testsupport STATIC ${support})
       target_include_directories(${name}_testsupport PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/tests)
       target_link_libraries(${name}_testsupport PUBLIC ${name} GTest::gtest GTest::gmock)
+      ot_test_code(${name}_testsupport)
       list(PREPEND test_libs ${name}_testsupport)
     endif()
     add_executable(${exe} ${tests})
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${test_libs})
+    ot_test_code(${exe})
     gtest_discover_tests(${exe}
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
       DISCOVERY_MODE PRE_TEST

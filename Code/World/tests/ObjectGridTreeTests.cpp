@@ -414,7 +414,7 @@ TEST(WalkGridLineTest, MatchesAReferenceWalk)
     std::uniform_real_distribution<float> pos(0.0f, 100.0f);
     const float sizes[][2] = {{2, 2}, {2, 3}, {0.75f, 2.5f}};
     int compared = 0;
-    for (int i = 0; i < 100000; ++i) {
+    for (int i = 0; i < 100000 / OT_TEST_WORK_DIVISOR; ++i) {
         const float* size = sizes[i % 3];
         float x0 = pos(rng), y0 = pos(rng), x1 = pos(rng), y1 = pos(rng);
         if (i % 5 == 0) {  // short segments, many in one row or column
@@ -433,7 +433,7 @@ TEST(WalkGridLineTest, MatchesAReferenceWalk)
         ASSERT_EQ(result, 1);
         ++compared;
     }
-    EXPECT_GT(compared, 90000);
+    EXPECT_GT(compared, 90000 / OT_TEST_WORK_DIVISOR);
 }
 
 }  // namespace

@@ -584,7 +584,7 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
         return r == 1 ? grid(5, 20) : grid(0, 3);
     };
     int rects = 0, points = 0, nearests = 0, hitsSeen = 0;
-    for (int op = 0; op < 100000; ++op) {
+    for (int op = 0; op < 100000 / OT_TEST_WORK_DIVISOR; ++op) {
         const uint32_t r = rng() % 100;
         if (r < 20 || m.objects.empty()) {
             uint32_t id = rng() % kIds;
@@ -665,10 +665,10 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             return;
     }
     m.CheckLists();
-    EXPECT_GT(rects, 10000);
-    EXPECT_GT(points, 10000);
-    EXPECT_GT(nearests, 10000);
-    EXPECT_GT(hitsSeen, 10000);
+    EXPECT_GT(rects, 10000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(points, 10000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(nearests, 10000 / OT_TEST_WORK_DIVISOR);
+    EXPECT_GT(hitsSeen, 10000 / OT_TEST_WORK_DIVISOR);
 }
 
 }  // namespace

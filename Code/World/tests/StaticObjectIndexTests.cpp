@@ -326,7 +326,7 @@ TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
         m.live.push_back(true);
     }
     int hits = 0;
-    for (int op = 0; op < 100000; ++op) {
+    for (int op = 0; op < 100000 / OT_TEST_WORK_DIVISOR; ++op) {
         const uint32_t r = rng() % 100;
         if (r < 3) {
             const uint32_t i = rng() % kCount;
@@ -374,7 +374,7 @@ TEST(StaticObjectIndexTest, MatchesABruteForceModelOverRandomOperations)
             }
         }
     }
-    EXPECT_GT(hits, 10000);
+    EXPECT_GT(hits, 10000 / OT_TEST_WORK_DIVISOR);
 }
 
 }  // namespace

@@ -201,6 +201,9 @@ TEST_F(LevelFileTest, EveryTruncatedPrefixIsRefusedWithTheFileName)
             // (every prefix of the newest layout's thumbnail is tried above).
             if (v == 0.66f && n > 1000 && n < 65000 && n % 97 != 0)
                 continue;
+            // Under the sanitizers, one prefix in OT_TEST_WORK_DIVISOR past the headers.
+            if (n > 1000 && n % OT_TEST_WORK_DIVISOR != 0)
+                continue;
             ASSERT_FALSE(l.LoadMemory(whole.data(), static_cast<uint32_t>(n), Z_String("fixture.kdk")))
                 << "version " << v << ", " << n << " bytes";
             ASSERT_NE(l.GetLastError().GetUtf8().find("fixture.kdk"), std::string::npos) << l.GetLastError().GetUtf8();
