@@ -513,6 +513,7 @@ public:
     Order m_DeferredOrder;
     int32_t m_HasDeferredOrder = 0;
     int32_t m_TextureSet = 0;
+    uint32_t m_BaseTexture = 0, m_TeamTexture = 0;
     int32_t m_GroupLabel = -1, m_GroupLabel2 = -1;
     int32_t m_LoopSoundId = -1;
     uint32_t m_SpeechSound = 0;
