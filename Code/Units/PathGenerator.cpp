@@ -1,5 +1,6 @@
 #include "Units/PathGenerator.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Units/Path.h"
@@ -93,6 +94,7 @@ void GridPathGenerator::Setup()
 {
     const uint32_t count = m_Map ? m_Map->GetRegionCount() : 0;
     m_Records.assign(count, RegionSearchRecord());
+    m_Touched.clear();
     m_Open.reserve(count);
 }
 
@@ -261,11 +263,32 @@ int32_t GridPathGenerator::Plan(const Z_Vector& start, Path* path)
         return 1;
 
     // 3. Cheapest chain of regions through the portals' midpoints.
-    for (RegionSearchRecord& record : m_Records)
-        record = RegionSearchRecord();
+    // Only the records the last search reached need clearing.
+    for (uint32_t touched : m_Touched)
+        m_Records[touched] = RegionSearchRecord();
+    m_Touched.clear();
+    // The goal's regions: the one under it and, on a cell border, those
+    // just below and to the left (the border-tolerant region test).
+    uint32_t goalRegions[4] = {REGION_NONE, REGION_NONE, REGION_NONE, REGION_NONE};
+    {
+        const bool xBorder = OnCellBorder(gx), yBorder = OnCellBorder(gy);
+        goalRegions[0] = m_Map->GetRegionAt(gx, gy);
+        if (xBorder)
+            goalRegions[1] = m_Map->GetRegionAt(gx - kRegionNudge, gy);
+        if (yBorder) {
+            goalRegions[2] = m_Map->GetRegionAt(gx, gy - kRegionNudge);
+            if (xBorder)
+                goalRegions[3] = m_Map->GetRegionAt(gx - kRegionNudge, gy - kRegionNudge);
+        }
+    }
+    auto holdsGoal = [&goalRegions](uint32_t region) {
+        return region == goalRegions[0] || region == goalRegions[1] || region == goalRegions[2] ||
+               region == goalRegions[3];
+    };
     m_Open.clear();
     RegionSearchRecord& first = m_Records[s];
     first.m_Region = m_Map->GetRegion(s);
+    m_Touched.push_back(s);
     first.m_EntryX = sx;
     first.m_EntryY = sy;
     m_Open.push_back(s);
@@ -274,7 +297,7 @@ int32_t GridPathGenerator::Plan(const Z_Vector& start, Path* path)
         const uint32_t n = m_Open.front();
         m_Open.erase(m_Open.begin());
         ++m_LastExpansions;
-        if (IsPointInRegion(gx, gy, n)) {
+        if (holdsGoal(n)) {
             goalRegion = n;
             break;
         }
@@ -292,7 +315,7 @@ int32_t GridPathGenerator::Plan(const Z_Vector& start, Path* path)
             if (step == 0.0f)
                 step = kZeroStepCost;
             float cost = current.m_Cost + step;
-            if (IsPointInRegion(gx, gy, m))
+            if (holdsGoal(m))
                 cost += StepLength(px, py, gx, gy);
             RegionSearchRecord& next = m_Records[m];
             if (next.m_Parent != nullptr) {
@@ -306,26 +329,41 @@ int32_t GridPathGenerator::Plan(const Z_Vector& start, Path* path)
                 }
             } else {
                 next.m_Region = m_Map->GetRegion(m);
+                m_Touched.push_back(m);
                 next.m_Parent = region;
                 next.m_Cost = cost;
                 next.m_Depth = current.m_Depth + 1;
                 next.m_EntryX = px;
                 next.m_EntryY = py;
+                // Before the first record of strictly greater cost; while
+                // the list is still in order that is found by bisection.
                 size_t at = 0;
-                while (at < m_Open.size() && !(m_Records[m_Open[at]].m_Cost > cost))
-                    ++at;
+                if (changed) {
+                    while (at < m_Open.size() && !(m_Records[m_Open[at]].m_Cost > cost))
+                        ++at;
+                } else {
+                    at = static_cast<size_t>(
+                        std::upper_bound(m_Open.begin(), m_Open.end(), cost,
+                                         [this](float c, uint32_t r) { return c < m_Records[r].m_Cost; }) -
+                        m_Open.begin());
+                }
                 m_Open.insert(m_Open.begin() + static_cast<std::ptrdiff_t>(at), m);
             }
         }
         if (changed && m_Open.size() >= 2) {
             // Insertion sort: each record moves before the first earlier
-            // record whose cost is not smaller than its own.
+            // record whose cost is not smaller than its own. The records
+            // before it are in order already, so one that is not below its
+            // predecessor stays, and the place of one that is is bisected.
             for (size_t i = 1; i < m_Open.size(); ++i) {
                 const uint32_t record = m_Open[i];
                 const float cost = m_Records[record].m_Cost;
-                size_t at = 0;
-                while (at < i && m_Records[m_Open[at]].m_Cost < cost)
-                    ++at;
+                if (m_Records[m_Open[i - 1]].m_Cost < cost)
+                    continue;
+                const size_t at = static_cast<size_t>(
+                    std::lower_bound(m_Open.begin(), m_Open.begin() + static_cast<std::ptrdiff_t>(i), cost,
+                                     [this](uint32_t r, float c) { return m_Records[r].m_Cost < c; }) -
+                    m_Open.begin());
                 if (at < i) {
                     m_Open.erase(m_Open.begin() + static_cast<std::ptrdiff_t>(i));
                     m_Open.insert(m_Open.begin() + static_cast<std::ptrdiff_t>(at), record);

@@ -90,6 +90,7 @@ private:
     uint32_t m_Rows = 0;
     std::vector<RegionSearchRecord> m_Records;
     std::vector<uint32_t> m_Open;  // record indices in ascending cost
+    std::vector<uint32_t> m_Touched;  // records the last search reached
     uint32_t m_LastExpansions = 0;
 
     void Setup();

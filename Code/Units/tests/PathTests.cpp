@@ -4,9 +4,11 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Tools/LevelWriter/LevelWriter.h"
@@ -297,7 +299,7 @@ TEST(PathGenerator, PlanFromABlockedCellStartsJustAcrossItsBorder)
 
 namespace {
 
-// Generated 128 x 128 levels: a wall with one gap, a forest, an island.
+// Generated square levels: a wall with one gap, a forest, an island.
 std::vector<uint8_t> MakePathTerrain(int kind, uint32_t side, uint32_t seed)
 {
     std::vector<uint8_t> cells(side * side, 1);
@@ -322,52 +324,110 @@ std::vector<uint8_t> MakePathTerrain(int kind, uint32_t side, uint32_t seed)
 
 }  // namespace
 
+// The node checksum of the seeded requests over every generated level. The
+// optimised and the sanitizer builds (different compilers and levels of
+// optimisation) must both reproduce this figure bit for bit.
+constexpr uint64_t kSeededRouteChecksum = 0xd4995c777ad65ca6ull;
+
 TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
 {
-    const uint32_t side = 128;
-    for (int kind = 0; kind < 3; ++kind) {
-        PathLevel level(side, MakePathTerrain(kind, side, 77));
-        uint64_t checksums[2] = {};
-        for (int run = 0; run < 2; ++run) {
-            Z_Random random;
-            random.Seed(1234 + static_cast<uint32_t>(kind));
-            uint64_t sum = 0;
-            uint32_t refused = 0, planned = 0;
-            for (int i = 0; i < (kind == 1 ? 3000 : 3500); ++i) {
-                auto pick = [&] {
-                    for (;;) {
-                        const uint32_t c = random.NextMod(side), r = random.NextMod(side);
-                        if (!level.Blocked(static_cast<int32_t>(c), static_cast<int32_t>(r)))
-                            return PathPoint(2.0f * static_cast<float>(c) + 1.0f, 2.0f * static_cast<float>(r) + 1.0f);
+    uint64_t total = 0;
+    for (const uint32_t side : {128u, 256u}) {
+        for (int kind = 0; kind < 3; ++kind) {
+            PathLevel level(side, MakePathTerrain(kind, side, 77));
+            uint64_t checksums[2] = {};
+            for (int run = 0; run < 2; ++run) {
+                Z_Random random;
+                random.Seed(1234 + static_cast<uint32_t>(kind) + side);
+                uint64_t sum = 0;
+                uint32_t refused = 0, planned = 0;
+                for (int i = 0; i < (kind == 1 ? 3000 : 3500); ++i) {
+                    auto pick = [&] {
+                        for (;;) {
+                            const uint32_t c = random.NextMod(side), r = random.NextMod(side);
+                            if (!level.Blocked(static_cast<int32_t>(c), static_cast<int32_t>(r)))
+                                return PathPoint(2.0f * static_cast<float>(c) + 1.0f,
+                                                 2.0f * static_cast<float>(r) + 1.0f);
+                        }
+                    };
+                    const Z_Vector from = pick(), to = pick();
+                    const int32_t reach = level.generator->CanReach(from, to);
+                    Path* path = Path::Create(from, to, level.generator.get());
+                    if (!reach) {
+                        EXPECT_EQ(path, nullptr);
+                        ++refused;
+                        continue;
                     }
-                };
-                const Z_Vector from = pick(), to = pick();
-                const int32_t reach = level.generator->CanReach(from, to);
-                Path* path = Path::Create(from, to, level.generator.get());
-                if (!reach) {
-                    EXPECT_EQ(path, nullptr);
-                    ++refused;
-                    continue;
+                    ASSERT_NE(path, nullptr);
+                    ++planned;
+                    EXPECT_TRUE(PathAvoidsBlockedCells(level, from, *path)) << side << "/" << kind << " request " << i;
+                    EXPECT_EQ(path->GetLastNode()->m_Position.x, to.x);
+                    for (const PathNode* n = path->GetCurrentNode(); n; n = n->m_Next) {
+                        uint32_t bits[2];
+                        std::memcpy(&bits[0], &n->m_Position.x, 4);
+                        std::memcpy(&bits[1], &n->m_Position.y, 4);
+                        sum = sum * 1000003u + bits[0] * 31u + bits[1];
+                    }
+                    Path::Free(path);
                 }
-                ASSERT_NE(path, nullptr);
-                ++planned;
-                EXPECT_TRUE(PathAvoidsBlockedCells(level, from, *path)) << kind << " request " << i;
-                EXPECT_EQ(path->GetLastNode()->m_Position.x, to.x);
-                for (const PathNode* n = path->GetCurrentNode(); n; n = n->m_Next) {
-                    uint32_t bits[2];
-                    std::memcpy(&bits[0], &n->m_Position.x, 4);
-                    std::memcpy(&bits[1], &n->m_Position.y, 4);
-                    sum = sum * 1000003u + bits[0] * 31u + bits[1];
+                EXPECT_GT(planned, 0u);
+                if (kind == 2) {
+                    EXPECT_GT(refused, 0u);
                 }
-                Path::Free(path);
+                checksums[run] = sum;
             }
-            EXPECT_GT(planned, 0u);
-            if (kind == 2) {
-                EXPECT_GT(refused, 0u);
-            }
-            checksums[run] = sum;
+            EXPECT_EQ(checksums[0], checksums[1]);
+            EXPECT_EQ(CountFreePaths(), PATH_POOL_SIZE);
+            total = total * 0x100000001B3ull + checksums[0];
         }
-        EXPECT_EQ(checksums[0], checksums[1]);
-        EXPECT_EQ(CountFreePaths(), PATH_POOL_SIZE);
     }
+    std::printf("seeded route checksum: 0x%016llx\n", static_cast<unsigned long long>(total));
+    EXPECT_EQ(total, kSeededRouteChecksum);
+}
+
+// Two mirror-image routes around a blocked cell cost exactly the same; the
+// open list keeps equal costs in arrival order, so the route follows the
+// start region's first link, and swapping the start's links swaps the route.
+TEST(PathGenerator, EqualCostRoutesFollowTheOrderOfArrival)
+{
+    PathLevel level({"...", ".#.", "..."}, 1);  // one region per cell
+    const Z_Vector from = PathPoint(1, 3), to = PathPoint(5, 3);
+    auto side = [&](GridPathGenerator& generator) {
+        Path* path = Path::Create(from, to, &generator);
+        EXPECT_NE(path, nullptr);
+        if (path == nullptr)
+            return 0.0f;
+        EXPECT_GE(path->GetNodeCount(), 2u);
+        const float y = path->GetCurrentNode()->m_Position.y;
+        Path::Free(path);
+        return y < 3.0f ? -1.0f : 1.0f;
+    };
+    const uint16_t start = level.map.GetRegionAt(from.x, from.y);
+    const PathingRegion* startRegion = level.map.GetRegion(start);
+    ASSERT_EQ(startRegion->GetLinkCount(), 2u);
+    auto sideOf = [&](uint32_t region) {
+        const PathingRegion* r = level.map.GetRegion(region);
+        return 2.0f * static_cast<float>(r->m_Words[3]) > 3.0f ? 1.0f : -1.0f;  // first row
+    };
+    const float first = sideOf(startRegion->m_Links[0].m_Neighbour);
+    EXPECT_NE(first, sideOf(startRegion->m_Links[1].m_Neighbour));
+    EXPECT_EQ(side(*level.generator), first);
+
+    // The same map with the start region's two links (and portals) swapped.
+    std::vector<PathingRegion> regions;
+    for (uint32_t i = 0; i < level.map.GetRegionCount(); ++i)
+        regions.push_back(*level.map.GetRegion(i));
+    std::swap(regions[start].m_Links[0], regions[start].m_Links[1]);
+    std::swap(regions[start].m_Portals[0], regions[start].m_Portals[1]);
+    std::vector<std::vector<uint8_t>> rows;
+    for (uint32_t r = 0; r < level.map.GetRowCount(); ++r) {
+        uint32_t bytes = 0;
+        const uint8_t* row = level.map.GetRow(r, &bytes);
+        rows.emplace_back(row, row + bytes);
+    }
+    PathingRegionMap swapped;
+    swapped.Assign(level.map.GetWidth(), level.map.GetHeight(), regions, rows);
+    swapped.SetWorldSize(6.0f, 6.0f);
+    GridPathGenerator generator(&swapped, &level.matrix, level.columns, level.rows);
+    EXPECT_EQ(side(generator), -first);
 }
