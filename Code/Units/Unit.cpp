@@ -293,6 +293,7 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
     m_Kind = kind;
     m_Owner = owner;
     m_pKindData = gDatLoader.GetUnits(kind);
+    ComputeRates();
     m_pClanData = UnitKindData::GetClanRow(GetClan());
 
     // The base order by kind.
@@ -401,6 +402,7 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
     m_Kind = kind;
     m_JobCategory = 0;
     m_pKindData = gDatLoader.GetUnits(kind);
+    ComputeRates();
     UnitManager::FileUnit(this);
     m_pClanData = UnitKindData::GetClanRow(GetClan());
 

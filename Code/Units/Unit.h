@@ -374,6 +374,10 @@ public:
     float GetShadowRadius() const;
     float GetTechniqueModifier(int32_t key, int32_t multiply) const;
     int32_t HasTechniqueFor(int32_t key) const;
+    // Caches the six reciprocals 1 / damage factor of the kind's row (0 for
+    // a factor of 0), which the computer players read by damage type.
+    void ComputeRates();
+    float GetInverseDamageFactor(int32_t type) const;
     float GetStaminaRegen() const;
     float GetRegenCap() const;
     float GetHealthRegen() const;
@@ -613,6 +617,7 @@ public:
     // Death: a body falling from a tower lands first (fall flag); the body's
     // turn onto the ground (axis, angle in radians, from the orientation at
     // the start, over a time of the game clock).
+    float m_InverseDamageFactors[6] = {};
     int32_t m_FallPending = 0;
     Z_Vector m_BodyTurnAxis;
     float m_BodyTurnAngle = 0.0f;

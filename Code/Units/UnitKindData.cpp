@@ -185,5 +185,8 @@ int32_t GetTechniqueDuration(const DatTechniquesRow* row)
 }
 
 int32_t GetTechniqueDamageType(const DatTechniquesRow* row) { return static_cast<int32_t>(row->c17); }
+int32_t GetTechniqueBuilding(const DatTechniquesRow* row) { return static_cast<int32_t>(row->c11); }
+int32_t GetRiceCost(const DatUnitsRow* row) { return static_cast<int32_t>(row->c29); }
+int32_t GetWaterCost(const DatUnitsRow* row) { return static_cast<int32_t>(row->c30); }
 
 }  // namespace UnitKindData

@@ -9,7 +9,8 @@
 //           support kind (1: a support unit), C94 mount kind, C95 herd size,
 //           C96 presentation flags (bit 0 no wake), C97 melee flag;
 //           C23..C28 hit-effect ids and C31..C36 damage factors, both in the
-//           order of damage types 1, 5, 0, 3, 2, 4; C41 may lead horses;
+//           order of damage types 1, 5, 0, 3, 2, 4; C29 rice and C30 water
+//           costs; C41 may lead horses;
 //           C52 stamina regeneration per second, C54..C56, C88, C89 the five
 //           command ids, C61 uphill and C62 downhill speed factors, C63 the
 //           warhorse's throw chance, C64 flags (bit 1 no height penalty),
@@ -92,6 +93,9 @@ int32_t CanLeadHorses(const DatUnitsRow* row);
 int32_t CanConsume(const DatUnitsRow* row);
 int32_t CanBeConsumed(const DatUnitsRow* row);
 int32_t GetBuildingEntryFlag(const DatUnitsRow* row);
+// C29 and C30: the rice and water a unit of the kind costs.
+int32_t GetRiceCost(const DatUnitsRow* row);
+int32_t GetWaterCost(const DatUnitsRow* row);
 
 // The Clans row of a clan, null for a clan outside the table.
 const DatClansRow* GetClanRow(int32_t clan);
@@ -111,5 +115,7 @@ float GetTechniqueValue(const DatTechniquesRow* row, int32_t pair);
 int32_t GetTechniqueWeaponSelector(const DatTechniquesRow* row);
 int32_t GetTechniqueDuration(const DatTechniquesRow* row);
 int32_t GetTechniqueDamageType(const DatTechniquesRow* row);
+// C11: the building kind that researches the technique.
+int32_t GetTechniqueBuilding(const DatTechniquesRow* row);
 
 }  // namespace UnitKindData

@@ -113,6 +113,12 @@ public:
     // A free spot within the radius of the point, at most `limit` tries; 1
     // and the spot when found.
     static int32_t FindFreeSpot(const Z_Vector& near, float radius, uint32_t limit, Z_Vector* out);
+    // The rice and water a player pays to train a unit of the kind at a
+    // building of the kind: the row's cost times the cost factor of the
+    // player's researched techniques of that building that name its clan
+    // or the unit kind (the last one found), truncated.
+    static int32_t GetRiceCost(int32_t player, int32_t kind, int32_t building);
+    static int32_t GetWaterCost(int32_t player, int32_t kind, int32_t building);
 
     // --- Speed tables -------------------------------------------------------------------
     // Measures the animations of the unit's kind from its model.

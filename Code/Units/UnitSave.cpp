@@ -191,6 +191,12 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.F(m_RideHeight, s);
     r.V(m_MoveGoal, s);
     r.V(m_SightPosition, s);
+    r.I(m_FallPending, s);
+    r.V(m_BodyTurnAxis, s);
+    r.F(m_BodyTurnAngle, s);
+    r.Q(m_BodyTurnFrom, s);
+    r.U(m_BodyTurnStart, s);
+    r.U(m_BodyTurnTime, s);
 }
 
 int32_t Unit::Save(Z_File& file)
@@ -282,7 +288,8 @@ int32_t Unit::Load(Z_File& file)
         return 0;
     const float checked[] = {m_Position.x, m_Position.y, m_Position.z, m_PrevPos.x, m_PrevPos.y, m_PrevPos.z,
                              m_AnchorPos.x, m_AnchorPos.y, m_AnchorPos.z, m_Alpha, m_FadeLevel, m_RideHeight,
-                             m_SpeedFactors[0], m_SpeedFactors[1], m_SpeedFactors[2], position};
+                             m_SpeedFactors[0], m_SpeedFactors[1], m_SpeedFactors[2], position,
+                             m_BodyTurnAngle, m_BodyTurnAxis.x, m_BodyTurnAxis.y, m_BodyTurnAxis.z};
     if (!FiniteWords(checked, sizeof(checked) / sizeof(checked[0])) || m_BuildingSlot < -1 ||
         m_BuildingSlot >= 16 || m_JobCategory < 0 || m_JobCategory >= UNIT_JOB_COUNT ||
         (deferred.m_Kind != -1 && (deferred.m_Kind < 0 || deferred.m_Kind >= ORDER_KIND_COUNT)))

@@ -8,6 +8,7 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
 #include "z_standard/Z_FatalError.h"
 
 namespace {
@@ -79,6 +80,70 @@ int32_t Unit::HasTechniqueFor(int32_t key) const
 }
 
 // --- Units-row statistics ---------------------------------------------------------
+
+void Unit::ComputeRates()
+{
+    for (int32_t type = 0; type < 6; ++type) {
+        const float f = m_pKindData != nullptr ? UnitKindData::GetDamageFactor(m_pKindData, type) : 0.0f;
+        m_InverseDamageFactors[type] = f != 0.0f ? 1.0f / f : 0.0f;
+    }
+}
+
+float Unit::GetInverseDamageFactor(int32_t type) const
+{
+    return (type >= 0 && type < 6) ? m_InverseDamageFactors[type] : 0.0f;
+}
+
+namespace {
+
+// The cost factor of the player's researched techniques for the kind at the
+// building: the value of key 10 of the last matching technique, else 1.0.
+float TrainingCostFactor(int32_t player, int32_t kind, int32_t building)
+{
+    float x = 1.0f;
+    const Player* p = PlayerManager::GetPlayer(player);
+    int32_t first = 0, last = -1;
+    if (p == nullptr || !UnitKindData::GetTechniqueRange(p->GetClan(), &first, &last))
+        return x;
+    for (int32_t i = first; i <= last; ++i) {
+        if (!p->TestUnlockBit(static_cast<uint32_t>(i)))
+            continue;
+        const DatTechniquesRow* t = gDatLoader.GetTechniques(i);
+        if (UnitKindData::GetTechniqueBuilding(t) != building)
+            continue;
+        if (UnitKindData::GetTechniqueClan(t) != p->GetClan() && !UnitKindData::TechniqueListsKind(t, kind))
+            continue;
+        float v;
+        if (LastPairWithKey(t, 10, &v))
+            x = v;
+    }
+    return x;
+}
+
+const DatUnitsRow* CostRow(int32_t kind)
+{
+    return static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, kind));
+}
+
+}  // namespace
+
+int32_t UnitManager::GetRiceCost(int32_t player, int32_t kind, int32_t building)
+{
+    const DatUnitsRow* row = CostRow(kind);
+    if (row == nullptr)
+        return 0;
+    return static_cast<int32_t>(static_cast<float>(UnitKindData::GetRiceCost(row)) *
+                                TrainingCostFactor(player, kind, building));
+}
+
+int32_t UnitManager::GetWaterCost(int32_t player, int32_t kind, int32_t building)
+{
+    const DatUnitsRow* row = CostRow(kind);
+    if (row == nullptr)
+        return 0;
+    return static_cast<int32_t>(static_cast<float>(UnitKindData::GetWaterCost(row)) *
+                                TrainingCostFactor(player, kind, building));
+}
 
 float Unit::GetStaminaRegen() const { return m_pKindData ? UnitKindData::GetStaminaRegen(m_pKindData) : 0.0f; }
 float Unit::GetRegenCap() const { return m_pKindData ? UnitKindData::GetRegenCap(m_pKindData) : 0.0f; }

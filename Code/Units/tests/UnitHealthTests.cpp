@@ -52,7 +52,9 @@ const char kHealthUnits[] =
     "row 6 C10=100\n"
     "row 7 C5=50\n"
     "row 8 C21=1\n"
-    "row 9 C69=0.5\n";
+    "row 9 C69=0.5\n"
+    "row 10 C33=0.0\n"
+    "row 11 C29=100 C30=50\n";
 
 // The level: 20 x 30 cells (40 x 60 units), two players of clan 0, a slope
 // falling from x 20 to x 24 by 3 units and from x 30 to x 34 by 1 unit.
@@ -83,7 +85,8 @@ protected:
             {"Data_Units", kHealthUnits},
             {"Data_Models", "row 1 C1=\"dier.mdl\"\n"},
             {"Data_Weapons", "row 1 C1=10.0 C6=0.0 C15=0\n"},
-            {"Data_Techniques", "default C12=-1 C19=-1 C21=-1 C23=-1 C4=-2\nrow 0 C4=0 C12=13 C13=1.2\n"},
+            {"Data_Techniques", "default C12=-1 C19=-1 C21=-1 C23=-1 C4=-2\nrow 0 C4=0 C12=13 C13=1.2\n"
+                                "row 1 C4=0 C11=6 C12=10 C13=0.5\n"},
         };
         std::vector<uint8_t> image;
         ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
@@ -305,6 +308,20 @@ TEST_F(UnitHealthTest, ALearnedTechniqueFactorRaisesHealth)
     EXPECT_EQ(u->GetMaxHealth(), 60);
     EXPECT_NEAR(static_cast<double>(u->GetHealth()) / kPoint, 60.0, 0.001);
     EXPECT_TRUE(u->HasTechniqueFor(13));
+}
+
+TEST_F(UnitHealthTest, InverseDamageFactorsAndTrainingCosts)
+{
+    Unit* u = Make(3, 0);
+    EXPECT_FLOAT_EQ(u->GetInverseDamageFactor(1), 10.0f);
+    EXPECT_FLOAT_EQ(u->GetInverseDamageFactor(4), 1.0f / 0.3f);
+    EXPECT_FLOAT_EQ(Make(10, 0)->GetInverseDamageFactor(0), 0.0f);  // a factor of 0
+    EXPECT_EQ(UnitManager::GetRiceCost(0, 11, 6), 100);
+    PlayerManager::GetPlayer(0)->m_Learned.Set(1);  // halves the costs at building kind 6
+    EXPECT_EQ(UnitManager::GetRiceCost(0, 11, 6), 50);
+    EXPECT_EQ(UnitManager::GetWaterCost(0, 11, 6), 25);
+    EXPECT_EQ(UnitManager::GetRiceCost(0, 11, 7), 100);
+    EXPECT_EQ(UnitManager::GetRiceCost(1, 11, 6), 100);
 }
 
 // --- Death -------------------------------------------------------------------------------------
