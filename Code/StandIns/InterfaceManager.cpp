@@ -148,3 +148,31 @@ Z_Color InterfaceColors::Get(uint32_t id)
         return Z_Color(0.72f, 0.86f, 0.38f, 1.0f);
     return Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
 }
+
+// The meter batch is counted, not drawn, until the interface exists.
+namespace {
+uint32_t sBatchMeters = 0, sBatchBrackets = 0, sBatchLabels = 0;
+uint32_t sFlushedMeters = 0, sFlushedBrackets = 0, sFlushedLabels = 0;
+}  // namespace
+
+void MeterGraphic::BeginBatch() { sBatchMeters = sBatchBrackets = sBatchLabels = 0; }
+void MeterGraphic::DrawUnitBars(const Z_Vector&, uint32_t count, const float*, int32_t)
+{
+    if (count >= 1 && count <= 3)
+        ++sBatchMeters;
+}
+void MeterGraphic::DrawSelectionBracket(int32_t, int32_t, int32_t, int32_t) { ++sBatchBrackets; }
+void MeterGraphic::DrawGroupLabel(int32_t, int32_t, int32_t) { ++sBatchLabels; }
+void MeterGraphic::FlushBatch()
+{
+    sFlushedMeters = sBatchMeters;
+    sFlushedBrackets = sBatchBrackets;
+    sFlushedLabels = sBatchLabels;
+    sBatchMeters = sBatchBrackets = sBatchLabels = 0;
+}
+void MeterGraphic::GetBatchCounts(uint32_t* meters, uint32_t* brackets, uint32_t* labels)
+{
+    *meters = sFlushedMeters;
+    *brackets = sFlushedBrackets;
+    *labels = sFlushedLabels;
+}

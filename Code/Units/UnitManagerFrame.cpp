@@ -2,7 +2,9 @@
 // icon caches.
 #include <cmath>
 
+#include "Interface/MeterGraphic.h"
 #include "Interface/SelectionManager.h"
+#include "Models/MaterialManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
@@ -10,7 +12,9 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "World/FogOfWar.h"
+#include "World/Level.h"
 #include "World/ObjectGridTree.h"
+#include "World/TerrainPatchMesh.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -128,13 +132,43 @@ void UnitManager::DrawTranslucentUnits()
     sDeferredCount = 0;
 }
 
+namespace {
+
+// The ground images of the shadow and marker passes: black at 0.8 alpha on
+// the terrain under the image.
+TerrainPatchMesh sGroundImage;
+int32_t sGroundImageReady = 0;
+
+// 1 when the image was laid on the ground and drawn.
+int32_t DrawGroundImage(uint32_t material, const Z_Vector& at, float size, float angle, float alpha)
+{
+    if (!sGroundImageReady) {
+        sGroundImage.Create(5.0f, 0);
+        sGroundImageReady = 1;
+    }
+    sGroundImage.SetMaterial(gMaterialManager.GetMaterialData(material, 0));
+    sGroundImage.SetColor(Z_Color(0.0f, 0.0f, 0.0f, 0.8f * alpha));
+    sGroundImage.Build(gLevel.GetTerrain(), at, size, size, angle);
+    if (sGroundImage.IsEmpty())
+        return 0;
+    sGroundImage.Draw();
+    return 1;
+}
+
+float HeadingOf(const Z_Quaternion& q)
+{
+    return std::atan2(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+}
+
+}  // namespace
+
 void UnitManager::DrawMarkers()
 {
     // Ground markers of docked units: black, faded by the docking slide.
     for (uint32_t i = 0; i < sMarkerCount; ++i) {
         Unit* u = sMarkers[i];
         const float fade = u->GetMarkerFade();
-        (void)(u->m_Alpha < fade ? u->m_Alpha : fade);
+        DrawGroundImage(36, u->m_PrevPos, u->GetShadowRadius(), u->m_MarkerAngle, u->m_Alpha < fade ? u->m_Alpha : fade);
     }
     sMarkerCount = 0;
 }
@@ -152,19 +186,58 @@ void UnitManager::DrawShadows()
                 sMarkers[sMarkerCount++] = u;
             return;
         }
-        if (u->m_Riding && u->m_pMount != nullptr)
-            return;
-        ++sShadows;
+        int32_t drawn = 0;
+        if (u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE)
+            drawn = DrawGroundImage(37, u->m_PrevPos, 4.375f, HeadingOf(u->m_DrawOrient), u->m_Alpha);
+        else if (u->m_Kind == KIND_HERD_HORSE)
+            drawn = DrawGroundImage(37, u->m_PrevPos, 3.5f, HeadingOf(u->m_DrawOrient), u->m_Alpha);
+        else if (!(u->m_Riding && u->m_pMount != nullptr))
+            drawn = DrawGroundImage(36, u->m_PrevPos, u->GetShadowRadius(), 0.0f, u->m_Alpha);
+        sShadows += static_cast<uint32_t>(drawn);
     });
 }
 
 void UnitManager::DrawMeters()
 {
     sMeters = 0;
-    ForEachVisible([](Unit* u) {
-        if ((u->m_Selected || u->m_Highlighted) && !u->m_InBuilding && SeenByLocal(u))
-            ++sMeters;
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    MeterGraphic::BeginBatch();
+    ForEachVisible([&](Unit* u) {
+        if (!(u->m_Selected || u->m_Highlighted) || u->m_InBuilding || !SeenByLocal(u))
+            return;
+        // Above the drawing box, lowered by 1 (by 2 for a horse with a rider).
+        const float lowered = (u->m_Kind == KIND_WARHORSE && u->m_pRider != nullptr) ? 2.0f : 1.0f;
+        const Z_Vector at(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + 2.0f * u->m_BoxHalfExtents.z - lowered);
+        float bars[3];
+        uint32_t count = 0;
+        const int32_t maxHealth = u->GetMaxHealth();
+        bars[count++] = maxHealth > 0 ? static_cast<float>(u->m_Health) / 65536.0f / static_cast<float>(maxHealth) : 0.0f;
+        if (u->GetOwner() == local) {
+            const int32_t maxStamina = u->GetMaxStamina();
+            bars[count++] =
+                maxStamina > 0 ? static_cast<float>(u->m_Stamina) / 65536.0f / static_cast<float>(maxStamina) : 0.0f;
+            if (IsPeasantKind(u->m_Kind) || u->IsLedByPeasant()) {
+                const uint32_t rice = u->GetRiceCapacity(), water = u->GetWaterCapacity();
+                bars[count++] = u->GetRice() > 0 ? (rice > 0 ? static_cast<float>(u->GetRice()) / static_cast<float>(rice) : 0.0f)
+                                                 : (water > 0 ? static_cast<float>(u->GetWater()) / static_cast<float>(water) : 0.0f);
+            }
+        }
+        for (float& f : bars)
+            f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+        MeterGraphic::DrawUnitBars(at, count, bars, u->m_DotActive ? 1 : 0);
+        ++sMeters;
+        if (u->m_Selected) {
+            int32_t x0, y0, x1, y1;
+            RasterizerProjectToScreen(u->m_PrevPos, &x0, &y0);
+            RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + 2.0f * u->m_BoxHalfExtents.z),
+                                      &x1, &y1);
+            const int32_t half = (y0 - y1) / 2 > 4 ? (y0 - y1) / 2 : 4;
+            MeterGraphic::DrawSelectionBracket(x0 - half, y1, x0 + half, y0);
+            if (u->m_GroupLabel != -1)
+                MeterGraphic::DrawGroupLabel(x0 + half, y1, u->m_GroupLabel);
+        }
     });
+    MeterGraphic::FlushBatch();
 }
 
 uint32_t UnitManager::GetDrawnCount() { return sDrawn; }

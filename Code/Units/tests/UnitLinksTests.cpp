@@ -5,6 +5,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/MeterGraphic.h"
 #include "Interface/SelectionManager.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
@@ -322,4 +323,46 @@ TEST_F(UnitPickingTest, SelectAllOfKindTakesTheRelationOfThePickedUnit)
     SelectionManager::SetHoverUnit(nullptr);
 }
 
+TEST_F(UnitPickingTest, ShadowMarkerAndMeterPassesDrawWhatTheyShow)
+{
+    Unit* own = At(3, 0, 24.0f, 32.0f);
+    Unit* enemy = At(3, 1, 40.0f, 32.0f);
+    Unit* plain = At(3, 0, 30.0f, 30.0f);
+    Unit* horse = At(KIND_WARHORSE, 0, 34.0f, 34.0f);
+    Unit* rider = At(3, 0, 34.0f, 34.0f);
+    Unit* docked = At(3, 0, 28.0f, 36.0f);
+    rider->m_pMount = horse;
+    horse->m_pRider = rider;
+    rider->m_Riding = horse->m_Riding = 1;
+    docked->m_InBuilding = 1;
+    docked->m_DrawMarkerInBuilding = 1;
+    own->m_Selected = 1;
+    own->m_GroupLabel = 2;
+    enemy->m_Highlighted = 1;
+    docked->m_Selected = 1;
+    Look();
+
+    // Shadows from detail 2: every unit but the rider and the docked one,
+    // whose marker is drawn by the marker pass instead.
+    UnitManager::SetObjectDetail(1);
+    UnitManager::DrawShadows();
+    EXPECT_EQ(UnitManager::GetShadowCount(), 0u);
+    UnitManager::SetObjectDetail(2);
+    UnitManager::DrawShadows();
+    EXPECT_EQ(UnitManager::GetShadowCount(), 4u);
+    UnitManager::DrawMarkers();
+
+    // Meters for the selected and the highlighted units in view, a bracket
+    // and a group label for the selected one.
+    UnitManager::DrawMeters();
+    uint32_t meters = 0, brackets = 0, labels = 0;
+    MeterGraphic::GetBatchCounts(&meters, &brackets, &labels);
+    EXPECT_EQ(UnitManager::GetMeterCount(), 2u);
+    EXPECT_EQ(meters, 2u);
+    EXPECT_EQ(brackets, 1u);
+    EXPECT_EQ(labels, 1u);
+    (void)plain;
+}
+
 }  // namespace
+

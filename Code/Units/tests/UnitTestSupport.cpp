@@ -10,7 +10,7 @@
 bool LoadUnitTestData()
 {
     const std::map<std::string, std::string> sources = {
-        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5\n"
+        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C14=1.0 C15=-1 C18=0.5\n"
                        "row 6 C5=200\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
     };
