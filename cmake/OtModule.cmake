@@ -88,11 +88,19 @@ function(ot_module name)
     target_include_directories(${exe} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/tests)
     target_link_libraries(${exe} PRIVATE ${test_libs})
     ot_test_code(${exe})
-    gtest_discover_tests(${exe}
-      WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      DISCOVERY_MODE PRE_TEST
-      DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${name})
+    if(OT_SANITIZE)
+      # The sanitizer build runs each test program whole, in one process:
+      # starting a sanitized process per test case cost more than the cases,
+      # and it shows any test that passes only when run alone.
+      add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+      set_tests_properties(${exe} PROPERTIES LABELS ${name})
+    else()
+      gtest_discover_tests(${exe}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${name})
+    endif()
   endif()
 
   if(OT_FUZZ)

@@ -72,6 +72,10 @@ TEST(PlatMessageTest, TextInputGivesItsFirstCharacter)
 
 TEST(PlatMessageTest, InjectedInputBecomesMessagesAndFeedsTheDevices)
 {
+    // Events that an earlier test's window left behind are not part of this
+    // test: take them first.
+    for (PlatMessage stale; PlatPeekMessage(&stale) != 0;) {
+    }
     PlatClearMessages();
     PlatInputReset();
     ASSERT_EQ(PlatKeyboardCreate(4), 1);
