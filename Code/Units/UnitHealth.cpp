@@ -11,6 +11,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitData.h"
 #include "Units/UnitKindData.h"
@@ -453,6 +454,12 @@ void Unit::Flee(const Z_Vector* threat)
 {
     if (!(m_Kind == KIND_WARHORSE || m_Kind == KIND_WILD_HORSE || IsMountedKind(m_Kind) || m_IsAmbient) || IsDead())
         return;
+    // A fragile creature dies of the fright.
+    if (IsMountedKind(m_Kind) &&
+        UnitKindData::CreatureIsFragile(UnitKindData::GetCreatureRow(HorseSpawner::AmbientIndexOfType(GetMountKind())))) {
+        Die();
+        return;
+    }
     if (IsHorseKind() && m_TextureSet == 10)
         return;
 

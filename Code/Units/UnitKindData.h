@@ -23,7 +23,7 @@
 //           real keep the float's bits.
 //   Models: C1 the model's descriptor file name.
 //   AmbientLife (a mounted kind's creature row): C17 flags (bit 0 turns
-//           slowly, bit 1 makes a wake).
+//           slowly, bit 1 makes a wake, bit 2 fragile).
 //   Clans:  C3 rice and C4 water a peasant carries, C40 and C41 those of a
 //           pack horse (whole units).
 //   Techniques: C4 clan (-1 any), C5..C8 the four unit kinds, and the four
@@ -68,6 +68,8 @@ Z_String GetModelName(const DatUnitsRow* row);
 const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex);
 int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row);
 int32_t CreatureMakesWake(const DatAmbientLifeRow* row);
+// Bit 2 of C17: the creature dies of any fright (a flight kills it).
+int32_t CreatureIsFragile(const DatAmbientLifeRow* row);
 
 // Statistics of Part of the unit's rules (columns above). Damage types are
 // 0..5; a type outside gives factor 1.0 and no effect (-1).

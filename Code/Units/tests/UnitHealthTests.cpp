@@ -84,6 +84,7 @@ protected:
         const std::map<std::string, std::string> sources = {
             {"Data_Units", kHealthUnits},
             {"Data_Models", "row 1 C1=\"dier.mdl\"\n"},
+            {"Data_AmbientLife", "row 13 C17=4\n"},  // kind 56's creature is fragile
             {"Data_Weapons", "row 1 C1=10.0 C6=0.0 C15=0\n"},
             {"Data_Techniques", "default C12=-1 C19=-1 C21=-1 C23=-1 C4=-2\nrow 0 C4=0 C12=13 C13=1.2\n"
                                 "row 1 C4=0 C11=6 C12=10 C13=0.5\n"},
@@ -236,6 +237,20 @@ TEST_F(UnitHealthTest, AUnitKilledTwiceInOneTurnCountsOneKill)
     // An empty stack takes no more hits.
     u->Kill();
     EXPECT_EQ(Hit(u, 10 * kPoint, 0, 0, 1), 0);
+}
+
+TEST_F(UnitHealthTest, AHurtMountedCreatureFleesAndAFragileOneDies)
+{
+    Unit* runner = Make(55, 0);
+    Hit(runner, 5 * kPoint, 0, 0);
+    EXPECT_EQ(runner->GetCurrentOrderKind(), ORDER_MOVE);
+    const Z_Vector goal(runner->GetCurrentOrder()->GetFloat(20), runner->GetCurrentOrder()->GetFloat(24), 0.0f);
+    const float d = (goal - Z_Vector(runner->m_Position.x, runner->m_Position.y, 0.0f)).Length();
+    EXPECT_GE(d, 9.99f);
+    EXPECT_LE(d, 15.01f);
+    Unit* fragile = Make(56, 0);
+    Hit(fragile, 5 * kPoint, 0, 0);
+    EXPECT_TRUE(fragile->IsDying());
 }
 
 // --- Regeneration and time ------------------------------------------------------------------
