@@ -17,6 +17,7 @@
 #include "Platform/PlatWindow.h"
 #include "Tools/MaterialWriter/MatWriter.h"
 #include "Tools/TextureWriter/TexWriter.h"
+#include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
@@ -576,6 +577,43 @@ TEST(WorldObjectsDrawTest, RiceQuadsAreDrawnInBatchesOfTwoHundred)
     PlatSetDevice(nullptr);
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+}
+
+
+// The game folder holds the rice cells and their material: started from it as
+// the game starts (no material folder set yet), the object manager loads the
+// material file (vertex-coloured diffuse, an ambient from the material where
+// a material without a file takes the vertices') and gives it the texture of
+// Textures/Rice.uva.
+TEST(WorldObjectsDrawTest, GameFolderRiceCellsAndMaterialLoad)
+{
+    setenv("OT_HEADLESS", "1", 1);
+    PlatDeviceRecorder rec;
+    PlatWindow window{};
+    window.width = 640;
+    window.height = 480;
+    RasterizerShutdown();
+    RastForgetWindow();
+    PlatSetDevice(&rec);
+    Z_DisplaySettings settings;
+    ASSERT_EQ(RasterizerInit(1, &settings, &window), 0);
+    Z_String previousFolder;
+    Z_GetCurrentDirectory(previousFolder);
+    ASSERT_TRUE(Z_SetCurrentDirectory(Z_String(OT_GAME_DIR)));
+    gMaterialFolder = Z_String();
+    EXPECT_EQ(ObjectManager::Init(), 1);
+    Z_SetCurrentDirectory(previousFolder);
+    EXPECT_EQ(ObjectManager::HasRiceMaterial(), 1);
+    const Z_RastHandle handle = Z_MaterialPool::FindOrLoad(Z_String(u"RiceMaterial"), nullptr, 0);
+    const Z_Material* material = static_cast<const Z_Material*>(RastHandleToObject(handle));
+    ASSERT_NE(material, nullptr);
+    EXPECT_EQ(material->diffuseSource, 1u);
+    EXPECT_EQ(material->ambientSource, 0u);
+    EXPECT_NE(material->GetStageTexture(0), 0u);
+    ObjectManager::Shutdown();
+    RasterizerShutdown();
+    RastForgetWindow();
+    PlatSetDevice(nullptr);
 }
 
 }  // namespace
