@@ -12,6 +12,7 @@
 class Unit;
 
 constexpr int32_t BUILDING_SLOT_COUNT = 16;
+#include "z_standard/Z_BoundBox.h"
 
 class Building : public SightedObject
 {
@@ -43,6 +44,10 @@ public:
     // Turns the building to the angle (radians about z) at its position and
     // recomputes its footprint from the footprint half-extents.
     void SetRotation(float rotation);
+    // An attachment record of the building's model placed at the building;
+    // point 6 is its collision box (line of sight, look-ahead, detours). 0
+    // when the model has no such record.
+    int32_t GetAttachmentTransform(int32_t point, int32_t index, Z_OrientedBox& out) const;
 
     // --- Kinds, fire and model points ------------------------------------------------
     int32_t IsDestroyed() const { return m_Strength <= 0 ? 1 : 0; }

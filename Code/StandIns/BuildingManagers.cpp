@@ -195,6 +195,18 @@ void Building::SetRotation(float rotation)
     m_Footprint.Set(-hx, -hy, hx, hy, placement);
 }
 
+// The collision box: the footprint, as tall as the drawing box, turned by
+// the building's rotation about z.
+int32_t Building::GetAttachmentTransform(int32_t point, int32_t index, Z_OrientedBox& out) const
+{
+    if (point != 6 || index != 0)
+        return 0;
+    out.m_HalfExtents = Z_Vector(m_FootprintHalfExtents.x, m_FootprintHalfExtents.y, m_BoxHalfExtents.z);
+    out.m_Centre = Z_Vector(m_Position.x, m_Position.y, m_Position.z + m_BoxHalfExtents.z);
+    out.m_Rotation = Z_Quaternion(0.0f, 0.0f, 1.0f, m_Rotation);
+    return 1;
+}
+
 Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
 {
     if (kind < 0 || gDatLoader.FindRow(DAT_Buildings, kind) == nullptr)

@@ -6,6 +6,7 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/OrderManager.h"
+#include "Units/PathGenerator.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -151,6 +152,7 @@ void Unit::Reset()
     m_Tilt.Clear();
     m_pAttachedEffect = nullptr;
     m_LoopSound = 0;
+    ResetMotion();
 }
 
 // --- Virtual operations ------------------------------------------------------
@@ -374,6 +376,8 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
         FileInWorld();
         LoadTeamTextures();
     }
+    UpdateFootprintRadius();
+    InitMotion();
     LearnTechniques(owner);
     m_DrawOrient = m_Orientation;
     if (placeInWorld)
@@ -420,6 +424,8 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
     m_Stamina = Z_FixedMul(GetMaxStamina() * 65536, Z_ToFixed(staminaFraction));
 
     m_FootprintHalfExtents = UnitKindData::GetFootprint(m_pKindData);
+    UpdateFootprintRadius();
+    m_pPathGenerator = gPathGenerators[GetPathingCategory()];
     UpdateBounds();
     FileInWorld();
     LoadTeamTextures();
@@ -485,6 +491,7 @@ void Unit::Release()
         m_PairedBy->m_PairedWith = nullptr;
     FreeModel();
     ClearSight();
+    FreeSteering();
 
     UnfileFromWorld();
     GameObject::Release();
@@ -522,7 +529,7 @@ void Unit::UnfileFromWorld()
 
 // --- Placement ------------------------------------------------------------------------
 
-void Unit::KeepOnMap(Z_Vector& p) const
+void Unit::ClampOnMap(Z_Vector& p) const
 {
     if (const Terrain* t = gLevel.GetTerrain()) {
         const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
@@ -540,7 +547,7 @@ static float TerrainHeight(float x, float y)
 void Unit::SetPosition(float x, float y, float dz)
 {
     Z_Vector p(x, y, 0.0f);
-    KeepOnMap(p);
+    ClampOnMap(p);
     p.z = TerrainHeight(p.x, p.y) + dz + GetGroundOffset();
     SetPositionExact(p);
 }
@@ -550,7 +557,7 @@ void Unit::SetPositionOnGround(const Z_Vector& position) { SetPosition(position.
 void Unit::SetPositionExact(const Z_Vector& position)
 {
     Z_Vector p = position;
-    KeepOnMap(p);
+    ClampOnMap(p);
     m_Position = p;
     m_SightPosition = p;
     m_PrevPos = p;
@@ -598,8 +605,11 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     const Z_Vector old = m_Position;
     Z_Vector p(old.x + turned.x + world.x, old.y + turned.y + world.y, old.z + turned.z + world.z);
     const bool riding = m_Riding && m_pMount != nullptr;
-    if (!riding)
+    // A unit that moved is kept on the map and on a passable cell.
+    if (!riding && (p.x != old.x || p.y != old.y)) {
         KeepOnMap(p);
+        KeepOnPassableCell(p);
+    }
     const bool followGround = !OrderOwnsHeight(GetCurrentOrderKind());
     if (followGround && !riding)
         p.z += TerrainHeight(p.x, p.y) - TerrainHeight(old.x, old.y);

@@ -22,10 +22,14 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_PositionInterpolator.h"
 #include "z_standard/Z_Quaternion.h"
+#include "Units/UnitSteering.h"
 
 class Building;
 class Effect;
+class Path;
+class PathGenerator;
 class PathingGroup;
+class RegionMatrix;
 class StaticObject;
 class WorldObject;
 class Model;
@@ -126,6 +130,87 @@ public:
     float GetHeading() const;
     // The drawing box from the position.
     void UpdateBounds();
+
+    // --- Motion: path, steering body, goal marker, walk and run ---------------------
+    // Unit creation: no path, the generator of the unit's pathing category,
+    // the steering body with its parameters, no group.
+    void InitMotion();
+    void FreeSteering();
+    // Every motion field to its free-slot state (the look-ahead, line and
+    // formation flags set).
+    void ResetMotion();
+    // The footprint radius from the footprint half-extents.
+    void UpdateFootprintRadius();
+    // The horse's footprint radius while riding, else the unit's own: stop
+    // distance, spot radius and avoidance radius of every move.
+    float GetFootprintRadius() const;
+    // The pathing category (0..3) of the horse's kind while riding, else of
+    // the unit's kind.
+    int32_t GetPathingCategory() const;
+    // The passable-cell matrix of that category (of the horse only while
+    // m_Riding is set); null without a loaded level.
+    const RegionMatrix* GetPassabilityMatrix() const;
+    // Frees the current path and plans a new one; after a plan the steering
+    // target and the building look-ahead are refreshed.
+    Path* Replan(const Z_Vector& from, const Z_Vector& to, PathGenerator* generator, int32_t skipReachCheck);
+    // Pops the current node: 1 when another node follows, 0 when the path
+    // is empty (or there is none).
+    int32_t AdvancePathNode();
+    // Frees the path, clears m_GroupArrived and removes the goal markers.
+    void ClearPath();
+    // Files the goal marker at (x, y, 0) under the unit's pool index.
+    void SetGoalMarker(const Z_Vector& point);
+    // Takes the unit's goal marker, and its horse's while riding, out of the
+    // goal-marker index.
+    void RemoveGoalMarkers();
+    int32_t IsGoalMarkerFiled() const { return m_GoalMarker.IsInProximityIndex(); }
+    // The steering body's maximum speed (0 before InitMotion).
+    float GetSteerMaxSpeed() const { return m_pSteering != nullptr ? m_pSteering->GetMaxSpeed() : 0.0f; }
+    // Keeps a moved position inside [0, W - 0.1] x [0, H - 0.1] and on a
+    // passable cell: the nearest passable point, else the nearest free spot
+    // within 500, else the position is clamped onto the map (KeepOnMap) or
+    // kept (KeepOnPassableCell). The PrevPos forms work on m_PrevPos and
+    // leave the line check alone.
+    void KeepOnMap(Z_Vector& position);
+    void KeepOnPassableCell(Z_Vector& position);
+    void KeepPrevPosOnMap();
+    void KeepPrevPosOnPassableCell();
+    // The move step's speed limit for the mover: run or walk speed.
+    void SelectMoveSpeed(Unit* mover, Order* order, GameObject* target, int32_t near, float distance);
+    // Walk (28) or run (20) with hysteresis: running starts at 1.4 and ends
+    // at 1.1 times the walk speed.
+    void SelectMoveAnimation(Unit* mover, Order* order);
+    // Slope, water and terrain-type factor of the ground ahead of the mover,
+    // in [0, 10].
+    float GetTerrainSpeedFactor(Unit* mover);
+    // The playback rate that makes the root motion cover the steering speed
+    // times the terrain factor.
+    void UpdateMoveAnimationRate(Unit* mover);
+    // The fallback of an animation state (-1 none).
+    static int32_t GetAnimationFallback(int32_t state);
+    // Health below the world's wounded percentage of the maximum.
+    int32_t IsBadlyWounded() const;
+    // 1 when the order below the current move needs the unit at the exact
+    // goal.
+    int32_t IsMoveForTask();
+    // Neither the ground nor a building between the points, seen from the
+    // unit's eye height; with ranged set a building containing `to` does not
+    // block.
+    int32_t HasClearLine(const Z_Vector& from, const Z_Vector& to, int32_t ranged);
+    int32_t HasLineOfSight(const Z_Vector& point, int32_t ranged);
+
+    // --- Steering -----------------------------------------------------------------------
+    // One turn of steering of the mover toward the current node (or the
+    // formation point), with avoidance; turns the unit toward its velocity.
+    void Steer(Unit* mover);
+    void UpdateSteerTarget();
+    void CheckLine(int32_t forced);
+    void CheckObstacles();
+    void AvoidBuildings();
+    void DetourAroundBuilding(Building* building);
+    int32_t IsCornerBlocked(const Z_Vector& node);
+    int32_t IsOnDetourNode() const;
+    void AfterPathChange();
 
     // --- Per-turn steps -------------------------------------------------------------
     void UpdateModel(uint32_t now);
@@ -605,13 +690,17 @@ public:
     Effect* m_pAttachedEffect = nullptr;
     uint32_t m_LoopSound = 0;
 
-    // --- Motion (pathing group links) ---------------------------------------------
-    int32_t IsBadlyWounded() const;
-    // The steering body's maximum speed (0 without a body).
-    float GetSteerMaxSpeed() const;
+    // Motion state.
+    Path* m_pPath = nullptr;
+    PathGenerator* m_pPathGenerator = nullptr;
+    UnitSteering* m_pSteering = nullptr;  // &m_SteeringBody once initialised
+    float m_AnimSpeed = 0.0f;
     PathingGroup* m_pPathingGroup = nullptr;
     Z_Vector m_FormationOffset;
     Z_Vector m_GroupPos;
+    Z_Vector m_SteerTarget;
+    Z_Vector m_LineCheckPos;
+    Z_Vector m_ObstacleCheckPos;
     float m_GroupHeading = 0.0f;
     int32_t m_GroupArrived = 0;
     // Death: a body falling from a tower lands first (fall flag); the body's
@@ -623,6 +712,12 @@ public:
     float m_BodyTurnAngle = 0.0f;
     Z_Quaternion m_BodyTurnFrom;
     uint32_t m_BodyTurnStart = 0, m_BodyTurnTime = 0;
+    int32_t m_LineClear = 1;
+    int32_t m_FollowSteer = 1;
+    float m_FootprintRadius = 0.0f;
+    GameObject m_GoalMarker;
+    Z_Vector m_StepStartPos, m_StepSteerPos, m_StepEndPos;
+    UnitSteering m_SteeringBody;
 
 private:
     // Writes (saving) or reads the fixed words of the saved record.
@@ -631,7 +726,7 @@ private:
     void UnfileFromWorld();
     void LoadModel();
     void FreeModel();
-    void KeepOnMap(Z_Vector& position) const;
+    void ClampOnMap(Z_Vector& position) const;
     int32_t m_InWorld = 0;
 };
 

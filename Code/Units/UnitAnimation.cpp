@@ -1,5 +1,6 @@
 // Animation requests, the height rule, slides and the thin model
 // operations that order steps use.
+#include <cmath>
 #include <cstring>
 
 #include "Shell/GlobalObjects.h"
@@ -82,13 +83,6 @@ int32_t Unit::IsAnimationDone() const { return m_pModel ? UnitModel::IsDone(m_pM
 float Unit::GetAnimationPosition() const { return m_pModel ? UnitModel::GetPosition(m_pModel) : 0.0f; }
 float Unit::GetGroundOffset() const { return m_pModel ? UnitModel::GetGroundOffset(m_pModel) : 0.0f; }
 
-int32_t Unit::ChooseAnimation(int32_t state)
-{
-    if (m_pModel == nullptr || state < 0 || state >= GetAnimationStateCount())
-        return -1;
-    return UnitModel::HasState(m_pModel, state) ? state : -1;
-}
-
 void Unit::SetAnimation(const AnimRequest& request)
 {
     const int32_t n = GetAnimationStateCount();
@@ -114,6 +108,10 @@ void Unit::SetAnimation(const AnimRequest& request)
     if (creature || (kind != ORDER_DIE_RIDING && kind != ORDER_FORCED_DISMOUNT))
         m_Position.z = GroundHeight(m_Position.x, m_Position.y, GetGroundOffset());
     m_AnimSpeedDirty = 1;
+    // The forward speed of the chosen animation's root motion.
+    Z_Vector root;
+    GetRootVelocity(s, GetAnimationEntry(), root);
+    m_AnimSpeed = std::sqrt(root.x * root.x + root.y * root.y);
     SetPlaybackFactor(1.0f);
     if (m_InBuilding && m_pBuilding == nullptr)
         return;

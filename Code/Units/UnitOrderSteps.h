@@ -1,7 +1,6 @@
 // What the unit core calls of the order kinds' own code: the step function
 // of each kind, the unit's two order-transition callbacks, the seven
-// move-completion callbacks, the combat pre-steps of the per-turn update and
-// the path a move order holds.
+// move-completion callbacks and the combat pre-steps of the per-turn update.
 #pragma once
 
 #include <cstdint>
@@ -47,5 +46,3 @@ int32_t HorseWalkArrived(Unit* unit, float distance, int32_t argument);
 // The combat pre-steps of the unit update: the order-flag expiry and the
 // re-issue of a deferred order, then automatic target acquisition.
 void RunCombatPreSteps(Unit* unit, uint32_t now);
-// A unit's path is dropped (its move plans again).
-void DropUnitPath(Unit* unit);

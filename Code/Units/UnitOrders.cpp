@@ -161,7 +161,7 @@ void Unit::DeferOrder(const Order& order)
 
 // --- Links ------------------------------------------------------------------------
 
-void Unit::DropPath() { DropUnitPath(this); }
+void Unit::DropPath() { ClearPath(); }
 
 int32_t Unit::PairWith(Unit* other)
 {
