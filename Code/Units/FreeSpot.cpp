@@ -48,19 +48,12 @@ SpotSearchState sSpot;
 
 float SpotBodyRadius(const Unit* unit)
 {
-    const Unit* body = unit->GetMount() != nullptr ? unit->GetMount() : unit;
-    const float hx = body->m_FootprintHalfExtents.x, hy = body->m_FootprintHalfExtents.y;
-    return std::sqrt(hx * hx + hy * hy);
+    return unit->GetFootprintRadius();
 }
 
-PathGenerator* SpotGenerator(const Unit*)
+PathGenerator* SpotGenerator(const Unit* unit)
 {
-    return gPathGenerators[PATHING_CATEGORY_WALKER];
-}
-
-bool SpotLineIsClear(Unit*, const Z_Vector&, const Z_Vector&)
-{
-    return true;
+    return unit->m_pPathGenerator;
 }
 
 const PathingRegionMap* WalkerRegions()
@@ -163,7 +156,9 @@ int32_t SpotGoalMarkerBlocks(uint32_t id, void*)
 {
     if (sSpot.blocked || IsIgnoredUnit(id))
         return 1;
-    (void)id;
+    const Unit* unit = SpotUnitAt(id);
+    if (unit != nullptr && WithinBody(unit->m_GoalMarker.m_Position, SpotBodyRadius(unit)))
+        sSpot.blocked = 1;
     return 1;
 }
 
@@ -411,7 +406,7 @@ int32_t FindSpotInBand(const Z_Vector& start, const Z_Vector& target, float radi
             if (fromTarget < innerSquared)
                 break;  // this ring's candidates lie inside the band
             if (fromTarget <= outerSquared && IsSpotFree(spot, radius, unit, other, 1) &&
-                (!clearLine || unit == nullptr || SpotLineIsClear(unit, spot, target)) &&
+                (!clearLine || unit == nullptr || unit->HasClearLine(spot, target, 1)) &&
                 (unit == nullptr || !IsDetourTooLong(unit, spot.x, spot.y))) {
                 found = 1;
                 const float fromStart = spot.DistanceSquared2D(start);

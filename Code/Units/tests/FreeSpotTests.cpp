@@ -59,7 +59,7 @@ bool LoadSpotTestData()
     // Objects kind 10 uses model 3, whose row marks an obstacle; kind 11
     // uses model 4, which does not.
     const std::map<std::string, std::string> sources = {
-        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5\n"},
+        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5 C37=1.5\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
         {"Data_Objects", "default C2=-1\nrow 10 C2=3\nrow 11 C2=4\n"},
         {"Data_Models", "row 3 C3=1\nrow 4 C3=0\n"},
@@ -109,6 +109,7 @@ protected:
         Unit* u = UnitManager::CreateUnit(3, 0, Z_Vector(x, y, 0.0f), 0.0f);
         EXPECT_NE(u, nullptr);
         u->m_FootprintHalfExtents.Set(hx, hy, 0.0f);
+        u->UpdateFootprintRadius();
         gUnitProximity.MoveObject(u);
         return u;
     }
@@ -238,6 +239,26 @@ TEST_F(FreeSpotTest, TheSearchersOwnUnitsAndDeadOrMovingUnitsDoNotBlock)
     horse->ClearOrders();
     horse->Kill();
     EXPECT_EQ(test(nullptr, nullptr, 0), 1) << "a dead unit";
+}
+
+TEST_F(FreeSpotTest, ReservedStoppingSpotsBlockWhileMovingUnitsAreIgnored)
+{
+    Build(kWalledLevel);
+    // A marker is a point: it counts when it lies in the square of the spot
+    // radius around the spot and within the unit's footprint radius (0.5)
+    // plus the spot radius (2): a spot (1.5, 2) from it touches it.
+    Unit* mover = Body(10.0f, 10.0f, 0.0f, 0.5f);
+    mover->SetGoalMarker(Z_Vector(30.0f, 30.0f, 0.0f));
+    const Z_Vector touching(31.5f, 32.0f, 0.0f);
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(IsSpotFree(Z_Vector(31.51f, 32.0f, 0.0f), 2.0f, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, nullptr, 0), 1);  // markers count only then
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, mover, nullptr, 1), 1);    // its own marker
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, mover, 1), 1);    // the other unit's marker
+    // Around the marker the first ring is taken, the second is free.
+    Z_Vector out;
+    ASSERT_EQ(FindFreeSpot(Z_Vector(30.0f, 30.0f, 0.0f), 1.0f, &out, nullptr, 10.0f, nullptr, 0, 0), 1);
+    EXPECT_NEAR(out.Distance2D(Z_Vector(30.0f, 30.0f, 0.0f)), 2.0f, 1e-5f);
 }
 
 TEST_F(FreeSpotTest, RotatedBuildingsBlockInsideAlwaysAndNearTheirOutlineOnTheGround)
@@ -398,6 +419,21 @@ TEST_F(FreeSpotTest, BandSearchPicksTheFreeSpotNearestTheStartAndOneRingWhenMinE
     // Nothing free in the band.
     Body(20.0f, 30.0f, 5.0f, 5.0f);
     EXPECT_EQ(FindSpotInBand(Z_Vector(30, 30, 0), target, 1.0f, &out, 1.0f, 2.0f, nullptr, nullptr, 0, 0, 0), 0);
+}
+
+TEST_F(FreeSpotTest, BandSearchWithAClearLineSkipsSpotsBehindABuilding)
+{
+    Build(kWalledLevel);
+    const Z_Vector target(20.0f, 30.0f, 0.0f), start(30.0f, 30.0f, 0.0f);
+    Unit* me = Body(12.0f, 30.0f);
+    House(21.5f, 30.0f, 0.3f, 0.3f, 0.0f);  // between the target and the first candidate
+    Z_Vector out;
+    ASSERT_EQ(FindSpotInBand(start, target, 1.0f, &out, 3.0f, 3.0f, me, nullptr, 0, 0, 0), 1);
+    EXPECT_NEAR(out.x, 23.1f, 1e-4f);
+    EXPECT_NEAR(out.y, 30.0f, 1e-4f);
+    ASSERT_EQ(FindSpotInBand(start, target, 1.0f, &out, 3.0f, 3.0f, me, nullptr, 0, 0, 1), 1);
+    EXPECT_NEAR(out.DistanceSquared2D(target), 3.1f * 3.1f, 1e-2f);
+    EXPECT_GT(out.y, 30.5f);  // the next candidate, a0 + step
 }
 
 TEST_F(FreeSpotTest, RegionsAreNearWithinTwoLinksOfOneComponent)
