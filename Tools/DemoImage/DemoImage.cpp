@@ -1,9 +1,14 @@
 #include "Tools/DemoImage/DemoImage.h"
 
+#include "Platform/PlatWindow.h"
+
 #include <png.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace DemoImage {
 
@@ -96,6 +101,67 @@ bool ExactlyEqual(const Image& a, const Image& b)
 bool FewEnoughOff(uint32_t off, const Image& image, double share)
 {
     return off != UINT32_MAX && static_cast<double>(off) <= share * static_cast<double>(image.argb.size());
+}
+
+int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* extraUsage, const ExtraOption& extra)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--out" && i + 1 < argc) {
+            args.outDir = argv[++i];
+        } else if (a == "--reference" && i + 1 < argc) {
+            args.reference = argv[++i];
+        } else if (a == "--size" && i + 1 < argc) {
+            if (sscanf(argv[++i], "%ux%u", &args.width, &args.height) != 2) {
+                fprintf(stderr, "%s: --size takes WIDTHxHEIGHT\n", name);
+                return 2;
+            }
+        } else if (extra && i + 1 < argc && extra(a, argv[i + 1])) {
+            ++i;
+        } else {
+            args.outDir.clear();
+            break;
+        }
+    }
+    if (args.outDir.empty()) {
+        fprintf(stderr, "usage: %s --out DIR [--reference FILE] [--size WxH]%s\n", name, extraUsage);
+        return 2;
+    }
+    setenv("OT_HEADLESS", "1", 0);
+    std::filesystem::create_directories(args.outDir);
+    return -1;
+}
+
+int OpenWindow(const char* name, uint32_t width, uint32_t height, PlatWindow*& window)
+{
+    window = nullptr;
+    if (!PlatVideoInit()) {
+        fprintf(stderr, "%s: no display, nothing drawn\n", name);
+        return 77;
+    }
+    window = PlatWindowCreate(name, width, height, PLAT_WINDOW_HIDDEN);
+    if (!window) {
+        fprintf(stderr, "%s: no window, nothing drawn\n", name);
+        return 77;
+    }
+    return -1;
+}
+
+ScratchFolder::ScratchFolder(const char* name, const char* pattern)
+{
+    std::string buffer = pattern;
+    if (const char* made = mkdtemp(buffer.data()))
+        path_ = made;
+    else
+        fprintf(stderr, "%s: no scratch folder\n", name);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    if (path_.empty())
+        return;
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
 }
 
 }  // namespace DemoImage

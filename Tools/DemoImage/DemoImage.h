@@ -1,10 +1,15 @@
 // Images for the demo programs: 8-bit RGB PNG files written from and read
-// into 0xAARRGGBB pixels, and the comparison of a frame against a reference.
+// into 0xAARRGGBB pixels, and the comparison of a frame against a reference;
+// and the start every demo shares: its command line, its hidden window and
+// its scratch folder.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+struct PlatWindow;
 
 namespace DemoImage {
 
@@ -31,5 +36,40 @@ bool ExactlyEqual(const Image& a, const Image& b);
 
 // A count from PixelsOff that is at most `share` of the image's pixels.
 bool FewEnoughOff(uint32_t off, const Image& image, double share = 0.005);
+
+// The command line every demo takes: --out DIR [--reference FILE] [--size WxH].
+struct Args {
+    std::string outDir, reference;
+    uint32_t width = 640, height = 480;
+};
+
+// A demo's own option: given the option and its value, true when it was
+// taken. `extraUsage` is appended to the usage line (e.g. " [--frames N]").
+using ExtraOption = std::function<bool(const std::string& option, const char* value)>;
+
+// Reads the command line of the demo `name` into `args`. Returns -1 to go on,
+// or the exit code (2, after the usage or --size message on stderr). Going on,
+// OT_HEADLESS is set unless already set and the output folder is created.
+int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* extraUsage = "",
+              const ExtraOption& extra = {});
+
+// Starts video and opens a hidden window titled `name`. Returns -1 with
+// `window` set, or 77 (no display, the message on stderr).
+int OpenWindow(const char* name, uint32_t width, uint32_t height, PlatWindow*& window);
+
+// A folder made from a mkdtemp pattern (e.g. "/tmp/ot_demo_XXXXXX") and
+// removed with everything in it when this goes. Path() is empty, and
+// "<name>: no scratch folder" was written to stderr, when it could not be made.
+class ScratchFolder {
+public:
+    ScratchFolder(const char* name, const char* pattern);
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    const std::string& Path() const { return path_; }
+
+private:
+    std::string path_;
+};
 
 }  // namespace DemoImage

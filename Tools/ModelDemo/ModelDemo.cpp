@@ -269,58 +269,28 @@ bool Frame(Scene& scene, ModelSystem& system, uint32_t time, uint32_t width, uin
 
 int main(int argc, char** argv)
 {
-    std::string outDir, reference;
-    uint32_t width = 640, height = 480, frames = 120;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            outDir = argv[++i];
-        } else if (a == "--reference" && i + 1 < argc) {
-            reference = argv[++i];
-        } else if (a == "--size" && i + 1 < argc) {
-            if (sscanf(argv[++i], "%ux%u", &width, &height) != 2) {
-                fprintf(stderr, "ModelDemo: --size takes WIDTHxHEIGHT\n");
-                return 2;
-            }
-        } else if (a == "--frames" && i + 1 < argc) {
-            frames = static_cast<uint32_t>(strtoul(argv[++i], nullptr, 10));
-        } else {
-            outDir.clear();
-            break;
-        }
-    }
-    if (outDir.empty()) {
-        fprintf(stderr, "usage: ModelDemo --out DIR [--reference FILE] [--size WxH] [--frames N]\n");
-        return 2;
-    }
-    setenv("OT_HEADLESS", "1", 0);
-    std::filesystem::create_directories(outDir);
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "ModelDemo: no display, nothing drawn\n");
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("ModelDemo", width, height, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "ModelDemo: no window, nothing drawn\n");
-        return 77;
-    }
+    DemoImage::Args args;
+    uint32_t frames = 120;
+    const int parsed = DemoImage::ParseArgs("ModelDemo", argc, argv, args, " [--frames N]",
+                                            [&](const std::string& option, const char* value) {
+                                                if (option != "--frames")
+                                                    return false;
+                                                frames = static_cast<uint32_t>(strtoul(value, nullptr, 10));
+                                                return true;
+                                            });
+    if (parsed >= 0)
+        return parsed;
+    const std::string& outDir = args.outDir;
+    const std::string& reference = args.reference;
+    uint32_t width = args.width, height = args.height;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("ModelDemo", width, height, window); opened >= 0)
+        return opened;
 
-    char pattern[] = "/tmp/ot_modeldemo_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) {
-        fprintf(stderr, "ModelDemo: no scratch folder\n");
+    const DemoImage::ScratchFolder scratch("ModelDemo", "/tmp/ot_modeldemo_XXXXXX");
+    if (scratch.Path().empty())
         return 1;
-    }
-    const std::string dir = made;
-    struct Cleanup
-    {
-        std::string dir;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{dir};
+    const std::string& dir = scratch.Path();
     std::string error;
     if (!WriteContent(dir, error)) {
         fprintf(stderr, "ModelDemo: %s\n", error.c_str());

@@ -256,55 +256,21 @@ bool Frame(Scene& scene, uint32_t width, uint32_t height, Image& grab)
 
 int main(int argc, char** argv)
 {
-    std::string outDir, reference;
-    uint32_t width = 640, height = 480;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            outDir = argv[++i];
-        } else if (a == "--reference" && i + 1 < argc) {
-            reference = argv[++i];
-        } else if (a == "--size" && i + 1 < argc) {
-            if (sscanf(argv[++i], "%ux%u", &width, &height) != 2) {
-                fprintf(stderr, "UnitDemo: --size takes WIDTHxHEIGHT\n");
-                return 2;
-            }
-        } else {
-            outDir.clear();
-            break;
-        }
-    }
-    if (outDir.empty()) {
-        fprintf(stderr, "usage: UnitDemo --out DIR [--reference FILE] [--size WxH]\n");
-        return 2;
-    }
-    setenv("OT_HEADLESS", "1", 0);
-    std::filesystem::create_directories(outDir);
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "UnitDemo: no display, nothing drawn\n");
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("UnitDemo", width, height, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "UnitDemo: no window, nothing drawn\n");
-        return 77;
-    }
+    DemoImage::Args args;
+    const int parsed = DemoImage::ParseArgs("UnitDemo", argc, argv, args);
+    if (parsed >= 0)
+        return parsed;
+    const std::string& outDir = args.outDir;
+    const std::string& reference = args.reference;
+    uint32_t width = args.width, height = args.height;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("UnitDemo", width, height, window); opened >= 0)
+        return opened;
 
-    char pattern[] = "/tmp/ot_unitdemo_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) {
-        fprintf(stderr, "UnitDemo: no scratch folder\n");
+    const DemoImage::ScratchFolder scratch("UnitDemo", "/tmp/ot_unitdemo_XXXXXX");
+    if (scratch.Path().empty())
         return 1;
-    }
-    const std::string dir = made;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{dir};
+    const std::string& dir = scratch.Path();
     std::string error;
     if (!WriteContent(dir, error) || !LoadData(error)) {
         fprintf(stderr, "UnitDemo: %s\n", error.c_str());

@@ -274,55 +274,21 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
 
 int main(int argc, char** argv)
 {
-    std::string outDir, reference;
-    uint32_t width = 640, height = 480;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc) {
-            outDir = argv[++i];
-        } else if (a == "--reference" && i + 1 < argc) {
-            reference = argv[++i];
-        } else if (a == "--size" && i + 1 < argc) {
-            if (sscanf(argv[++i], "%ux%u", &width, &height) != 2) {
-                fprintf(stderr, "WorldObjectDemo: --size takes WIDTHxHEIGHT\n");
-                return 2;
-            }
-        } else {
-            outDir.clear();
-            break;
-        }
-    }
-    if (outDir.empty()) {
-        fprintf(stderr, "usage: WorldObjectDemo --out DIR [--reference FILE] [--size WxH]\n");
-        return 2;
-    }
-    setenv("OT_HEADLESS", "1", 0);
-    std::filesystem::create_directories(outDir);
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "WorldObjectDemo: no display, nothing drawn\n");
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("WorldObjectDemo", width, height, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "WorldObjectDemo: no window, nothing drawn\n");
-        return 77;
-    }
+    DemoImage::Args args;
+    const int parsed = DemoImage::ParseArgs("WorldObjectDemo", argc, argv, args);
+    if (parsed >= 0)
+        return parsed;
+    const std::string& outDir = args.outDir;
+    const std::string& reference = args.reference;
+    uint32_t width = args.width, height = args.height;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("WorldObjectDemo", width, height, window); opened >= 0)
+        return opened;
 
-    char pattern[] = "/tmp/ot_objectdemo_XXXXXX";
-    const char* made = mkdtemp(pattern);
-    if (!made) {
-        fprintf(stderr, "WorldObjectDemo: no scratch folder\n");
+    const DemoImage::ScratchFolder scratch("WorldObjectDemo", "/tmp/ot_objectdemo_XXXXXX");
+    if (scratch.Path().empty())
         return 1;
-    }
-    const std::string dir = made;
-    struct Cleanup {
-        std::string dir;
-        ~Cleanup()
-        {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        }
-    } cleanup{dir};
+    const std::string& dir = scratch.Path();
     std::string error;
     if (!WriteContent(dir, error)) {
         fprintf(stderr, "WorldObjectDemo: %s\n", error.c_str());
