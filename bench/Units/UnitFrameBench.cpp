@@ -3,19 +3,13 @@
 // the drawing orientation, for 2,000 units of which a quarter fade in.
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
-#include <map>
-#include <string>
 #include <vector>
 
-#include "Models/ModelSystem.h"
-#include "Shell/GlobalObjects.h"
-#include "Tools/GameDataCompiler/GameDataCompiler.h"
-#include "Tools/ModelWriter/ModelText.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
+#include "UnitBenchSetup.h"
 
 namespace {
 
@@ -36,27 +30,9 @@ entry clip Stride
 
 bool PrepareFrameBench()
 {
-    static bool ready = false;
-    if (ready)
-        return true;
-    const std::string folder = (std::filesystem::temp_directory_path() / "ot_unit_frame_bench").string();
-    std::filesystem::create_directories(folder);
-    ModelProject project;
-    std::string error;
-    if (!ParseModelText(kFrameWalker, project, error) || !WriteModelFiles(project, folder, error))
-        return false;
-    if (!GameModels::Start(Z_String(folder.c_str())))
-        return false;
-    const std::map<std::string, std::string> sources = {
-        {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=1 "
-                       "C18=0.5\n"},
-        {"Data_Models", "row 1 C1=\"framewalker.mdl\"\n"},
-    };
-    std::vector<uint8_t> image;
-    if (!GdcCompile(sources, image, error) || gDatLoader.LoadMemory(image.data(), image.size()) != 1)
-        return false;
-    ready = OrderManager::Init() && UnitManager::Init();
-    return ready;
+    return PrepareUnitBench("ot_unit_frame_bench", kFrameWalker, "framewalker.mdl",
+                            "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                            "C15=1 C18=0.5\n");
 }
 
 void BM_UnitFrameStep(benchmark::State& state)
