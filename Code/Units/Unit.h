@@ -26,6 +26,7 @@
 
 class Building;
 class Effect;
+class GameObject;
 class Path;
 class PathGenerator;
 class PathingGroup;
@@ -387,6 +388,47 @@ public:
     // The kind fights in melee (its ranged weapon otherwise).
     int32_t CanMelee() const;
 
+    // --- Move order --------------------------------------------------------------------
+    // Gives a move to the point (nothing while docked): a re-issue within
+    // 0.25 of the current running move's goal changes nothing, a click within
+    // 1.5 of a placement being walked to only marks that placement direct;
+    // otherwise combat, the target building and the pairing are released and
+    // the move replaces the queue. 1 when the unit has the move.
+    int32_t IssueMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                      OrderCallback done, int32_t argument);
+    int32_t IssueMove(const Z_Vector& point, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                      OrderCallback done, int32_t argument);
+    // A move toward an object whose goal follows the object.
+    int32_t IssueMoveToObject(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
+                              float stopDistance, OrderCallback done, int32_t argument);
+    // Kept as the deferred order while the first swings of a melee run.
+    void DeferMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                   OrderCallback done, int32_t argument);
+    // Pushed over the current order: with the start callback run (and no
+    // dead check or path clearing), quietly, or toward an object.
+    int32_t PushMoveToPoint(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                            OrderCallback done, int32_t argument);
+    int32_t PushMoveToPointQuiet(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                                 float stopDistance, OrderCallback done, int32_t argument);
+    int32_t PushMoveToObject(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
+                             float stopDistance, OrderCallback done, int32_t argument);
+    // Runs after the queued orders.
+    int32_t QueueMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                      OrderCallback done, int32_t argument);
+    // An enemy unit or building inside the box of half-size 0.7 x sight range.
+    int32_t IsEnemyNear();
+    // A guard's walk whose target lies beyond reach of its leash anchor.
+    int32_t IsTargetOutsideLeash(GameObject* target);
+    // The planning of the move step toward a point and toward an object; 0
+    // when the step stops for this turn (the order may have finished).
+    int32_t PlanToPoint(Unit* mover, const Z_Vector& goal);
+    int32_t PlanToObject(Unit* mover, GameObject* target, int32_t* near);
+    // A new stopping spot next to the object and a path to it; 0 when none.
+    int32_t RetargetNearObject(Order* order, Unit* mover, GameObject* target);
+    // A melee fighter: fights in melee and has not switched to its ranged
+    // weapon.
+    int32_t IsMeleeFighter() const { return (CanMelee() && !m_UseRanged) ? 1 : 0; }
+
     // --- Facing -------------------------------------------------------------------------
     // The orientation applied to (0, 1, 0), made horizontal.
     void GetForward(Z_Vector& out) const;
@@ -682,6 +724,10 @@ public:
     // The goal of the straight move of the motion code (valid while a move
     // order runs).
     Z_Vector m_MoveGoal;
+    // The attack order's choices that a move reads: switched to the ranged
+    // weapon, and sent out of combat by a command.
+    int32_t m_UseRanged = 0;
+    int32_t m_CommandedOutOfCombat = 0;
     // A herd horse's leader (the unit that took it out of a stable).
     Unit* m_pHerdLeader = nullptr;
     // Presentation: the drawing tilt (axis and angle in degrees over time),

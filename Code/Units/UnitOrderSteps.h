@@ -28,6 +28,21 @@ void StepFetchHorseOrder(Unit* unit, uint32_t now);
 void StepDieOrder(Unit* unit, uint32_t now);
 void StepDieRidingOrder(Unit* unit, uint32_t now);
 void StepDieInTowerOrder(Unit* unit, uint32_t now);
+// The move order (kind 2) and the face order (kind 46).
+void StepMoveOrder(Unit* unit, uint32_t now);
+void StepFaceOrder(Unit* unit, uint32_t now);
+// Fills a move order: kind 2, the priority (1 for 0), flags, goal, target
+// class and handle (-1 and 0xFFFF for none), stop distance and callback.
+void BuildMoveOrder(Order* order, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                    int32_t targetClass, int32_t targetHandle, float stopDistance, OrderCallback done,
+                    int32_t argument);
+// A player's move command to the units: their pathing groups are formed
+// (kept, with only the arrival cleared, for a queued command), then each
+// living unit that is not docked is given the move (queued, deferred during
+// the first swings of a melee, or issued) with priority 1 and its footprint
+// radius as the stop distance.
+void OrderUnitsToMove(Unit* const* units, uint32_t count, float x, float y, int32_t queue, int32_t direct,
+                      int32_t modifier);
 
 // The unit's start and resume callbacks of its order stack (the user value
 // is the unit).

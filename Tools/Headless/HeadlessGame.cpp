@@ -27,6 +27,7 @@
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitOrderSteps.h"
 #include "Shell/GameOptions.h"
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
@@ -196,6 +197,22 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
                  record.values[1] > 10000.0f))
                 return Fail(error, line,
                             "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
+            record.action = command;
+        } else if (command == "order_move" || command == "order_move_units") {
+            // order_move PLAYER X Y: every unit of the player; order_move_units
+            // X Y INDEX...: the units in those pool slots.
+            const bool byPlayer = command == "order_move";
+            if (byPlayer ? args.size() != 3 : args.size() < 3)
+                return Fail(error, line, command + (byPlayer ? " takes 3 arguments" : " takes X, Y and unit slots"));
+            for (size_t i = 0; i < args.size(); ++i) {
+                float v;
+                if (!ParseFloat(args[i], &v) || !std::isfinite(v))
+                    return Fail(error, line, "bad number '" + args[i] + "'");
+                const bool whole = byPlayer ? i == 0 : i >= 2;
+                if (whole && (v < 0.0f || v >= (byPlayer ? 10.0f : 2000.0f) || v != std::floor(v)))
+                    return Fail(error, line, byPlayer ? "bad player '" + args[i] + "'" : "bad unit slot '" + args[i] + "'");
+                record.values.push_back(v);
+            }
             record.action = command;
         } else if (command == "raw") {
             for (const std::string& b : args) {
@@ -479,6 +496,22 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
     } else if (r.action == "create_unit") {
         UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
                                 0.0f);
+    } else if (r.action == "order_move" || r.action == "order_move_units") {
+        std::vector<Unit*> units;
+        float x, y;
+        if (r.action == "order_move") {
+            x = v[1], y = v[2];
+            uint32_t cursor = 0;
+            for (Unit* u = UnitManager::FirstPlayerUnit(static_cast<int32_t>(v[0]), &cursor); u != nullptr;
+                 u = UnitManager::NextPlayerUnit(static_cast<int32_t>(v[0]), &cursor))
+                units.push_back(u);
+        } else {
+            x = v[0], y = v[1];
+            for (size_t i = 2; i < v.size(); ++i)
+                if (Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(v[i])); u != nullptr && u->IsInUse())
+                    units.push_back(u);
+        }
+        OrderUnitsToMove(units.data(), static_cast<uint32_t>(units.size()), x, y, 0, 1, 0);
     }
 }
 

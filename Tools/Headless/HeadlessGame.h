@@ -43,6 +43,12 @@
 //                        of health damage of TYPE (0..5) from the unit in
 //                        slot ATTACKER (-1: nobody); an empty slot is passed
 //                        over
+//     order_move PLAYER X Y
+//                        sends every unit of the player to X Y, as a player's
+//                        move command does (pathing groups, then each unit's
+//                        move order)
+//     order_move_units X Y SLOT...
+//                        the same for the units in those pool slots
 //
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum and the static objects' state, the

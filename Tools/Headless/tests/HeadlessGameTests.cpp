@@ -56,6 +56,10 @@ TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
         {"1 damage 0 5 6 -1", "line 1: damage takes"},
         {"1 damage 2000 5 0 -1", "line 1: damage takes"},
         {"1 damage 0 5 0", "line 1: damage takes 4 arguments"},
+        {"1 order_move 0 5", "line 1: order_move takes 3 arguments"},
+        {"1 order_move 10 5 5", "line 1: bad player"},
+        {"1 order_move_units 5 5", "line 1: order_move_units takes X, Y and unit slots"},
+        {"1 order_move_units 5 5 1.5", "line 1: bad unit slot"},
     };
     for (const auto& c : cases) {
         std::vector<HeadlessRecord> records;
