@@ -58,6 +58,26 @@ int32_t MotionFreeSpot(Unit* u, const Z_Vector& around, Z_Vector* out)
     return 1;
 }
 
+// Moves a point off impassable ground for the unit onto the nearest passable
+// cell (or a free spot); 0 when the point was on passable ground already.
+int32_t MoveOntoPassableCell(Unit* u, Z_Vector& p)
+{
+    const RegionMatrix* matrix = u->GetPassabilityMatrix();
+    if (matrix != nullptr) {
+        if (MotionCellPassable(matrix, p.x, p.y))
+            return 0;
+    } else if (u->m_pPathGenerator == nullptr || u->m_pPathGenerator->IsPassable(p)) {
+        return 0;
+    }
+    Z_Vector found;
+    if ((u->m_pPathGenerator != nullptr && u->m_pPathGenerator->FindNearestPassable(p, &found)) ||
+        MotionFreeSpot(u, p, &found)) {
+        p.x = found.x;
+        p.y = found.y;
+    }
+    return 1;
+}
+
 }  // namespace
 
 const float UNIT_STEERING_PARAMETERS[8] = {2.0f, 0.5f, 2.5f, 0.75f, 2.0f, 1.5f, 0.25f, 0.5f};
@@ -239,21 +259,8 @@ void Unit::KeepPrevPosOnMap()
 void Unit::KeepOnPassableCell(Z_Vector& p)
 {
     // Without a loaded map (no path pools) there is nothing to keep to.
-    if (!ArePathPoolsLive())
+    if (!ArePathPoolsLive() || !MoveOntoPassableCell(this, p))
         return;
-    const RegionMatrix* matrix = GetPassabilityMatrix();
-    if (matrix != nullptr) {
-        if (MotionCellPassable(matrix, p.x, p.y))
-            return;
-    } else if (m_pPathGenerator == nullptr || m_pPathGenerator->IsPassable(p)) {
-        return;
-    }
-    Z_Vector found;
-    if ((m_pPathGenerator != nullptr && m_pPathGenerator->FindNearestPassable(p, &found)) ||
-        MotionFreeSpot(this, p, &found)) {
-        p.x = found.x;
-        p.y = found.y;
-    }
     m_LineClear = 0;
     if (m_pRider != nullptr)
         m_pRider->m_LineClear = 0;
@@ -262,22 +269,8 @@ void Unit::KeepOnPassableCell(Z_Vector& p)
 void Unit::KeepPrevPosOnPassableCell()
 {
     // Without a loaded map (no path pools) there is nothing to keep to.
-    if (!ArePathPoolsLive())
-        return;
-    Z_Vector& p = m_PrevPos;
-    const RegionMatrix* matrix = GetPassabilityMatrix();
-    if (matrix != nullptr) {
-        if (MotionCellPassable(matrix, p.x, p.y))
-            return;
-    } else if (m_pPathGenerator == nullptr || m_pPathGenerator->IsPassable(p)) {
-        return;
-    }
-    Z_Vector found;
-    if ((m_pPathGenerator != nullptr && m_pPathGenerator->FindNearestPassable(p, &found)) ||
-        MotionFreeSpot(this, p, &found)) {
-        p.x = found.x;
-        p.y = found.y;
-    }
+    if (ArePathPoolsLive())
+        MoveOntoPassableCell(this, m_PrevPos);
 }
 
 // --- Walk and run -------------------------------------------------------------------
