@@ -1,8 +1,11 @@
 # Runs otheadless twice, in two processes, and fails unless both print the
 # same TURNS lines (turn, checksum, stream draw counts).
 #   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir [-DEXTRA=args] [-DRUNDIR=dir]
-#         -P TwoRunsAgree.cmake
-# RUNDIR is the folder the runs start in (default: the current one).
+#         [-DEXTRA1=args -DEXTRA2=args] [-DSECOND_REPORTS=regex] -P TwoRunsAgree.cmake
+# RUNDIR is the folder the runs start in (default: the current one). EXTRA1
+# and EXTRA2 are arguments of the first and second run only (the same game
+# drawn differently, say); SECOND_REPORTS is a pattern the second run's
+# standard error must match.
 file(MAKE_DIRECTORY ${WORK})
 set(where)
 if(RUNDIR)
@@ -10,7 +13,7 @@ if(RUNDIR)
 endif()
 foreach(run 1 2)
   execute_process(
-    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS} ${EXTRA} ${where}
+    COMMAND ${OTHEADLESS} --seed ${SEED} --turns ${TURNS} --records ${RECORDS} ${EXTRA} ${EXTRA${run}} ${where}
     OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
   if(NOT rc${run} EQUAL 0)
     message(FATAL_ERROR "run ${run} failed (${rc${run}}): ${err${run}}")
@@ -25,4 +28,7 @@ endif()
 if(NOT lines1 STREQUAL lines2)
   message(FATAL_ERROR "the two runs differ: compare ${WORK}/run1.txt and ${WORK}/run2.txt")
 endif()
-message(STATUS "${TURNS} turns agree; ${err1}")
+if(SECOND_REPORTS AND NOT err2 MATCHES "${SECOND_REPORTS}")
+  message(FATAL_ERROR "the second run did not report '${SECOND_REPORTS}': ${err2}")
+endif()
+message(STATUS "${TURNS} turns agree; ${err2}")
