@@ -2,6 +2,8 @@
 // the rings must reach past the crowd's edge before a spot is free.
 #include <benchmark/benchmark.h>
 
+#include "LevelBenchSetup.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -34,20 +36,7 @@ bool PrepareCrowd()
     static bool ready = false;
     if (ready)
         return true;
-    const std::map<std::string, std::string> sources = {
-        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5\n"},
-    };
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!GdcCompile(sources, image, error) || gDatLoader.LoadMemory(image.data(), image.size()) != 1)
-        return false;
-    Z_InitTrigTables();
-    if (!LevelWriter::BuildLevel(kOpenLevel, gLevel, &error))
-        return false;
-    CreatePathGenerators(gLevel);
-    InitPathPools();
-    InitProximityIndices(128.0f, 128.0f);
-    if (!OrderManager::Init() || !UnitManager::Init())
+    if (!PrepareLevelBench("default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5\n", kOpenLevel))
         return false;
     // 200 units on a square grid 1.5 apart around (64, 64); each takes a
     // body of radius 0.71, so no spot inside the crowd is free.

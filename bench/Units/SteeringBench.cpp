@@ -3,6 +3,8 @@
 // avoids one of them; one iteration steers all 400 once with avoidance on.
 #include <benchmark/benchmark.h>
 
+#include "LevelBenchSetup.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -35,20 +37,7 @@ bool PrepareSteeringCrowd()
 {
     if (!gSteerCrowd.empty())
         return true;
-    const std::map<std::string, std::string> sources = {
-        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5 C42=3\n"},
-    };
-    std::vector<uint8_t> image;
-    std::string error;
-    if (!GdcCompile(sources, image, error) || gDatLoader.LoadMemory(image.data(), image.size()) != 1)
-        return false;
-    Z_InitTrigTables();
-    if (!LevelWriter::BuildLevel(kSteeringLevel, gLevel, &error))
-        return false;
-    CreatePathGenerators(gLevel);
-    InitPathPools();
-    InitProximityIndices(128.0f, 128.0f);
-    if (!OrderManager::Init() || !UnitManager::Init())
+    if (!PrepareLevelBench("default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5 C42=3\n", kSteeringLevel))
         return false;
     for (int i = 0; i < 400; ++i) {
         const float x = 34.0f + 1.5f * static_cast<float>(i % 20);
