@@ -209,7 +209,7 @@ bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* 
                 if (!ParseFloat(args[i], &v) || !std::isfinite(v))
                     return Fail(error, line, "bad number '" + args[i] + "'");
                 const bool whole = byPlayer ? i == 0 : i >= 2;
-                if (whole && (v < 0.0f || v >= (byPlayer ? 10.0f : 2000.0f) || v != std::floor(v)))
+                if (whole && (v < 0.0f || v >= (byPlayer ? 10.0f : static_cast<float>(UNIT_POOL_CAPACITY)) || v != std::floor(v)))
                     return Fail(error, line, byPlayer ? "bad player '" + args[i] + "'" : "bad unit slot '" + args[i] + "'");
                 record.values.push_back(v);
             }
