@@ -2,6 +2,8 @@
 
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/ScriptEventRecord.h"
@@ -31,7 +33,8 @@ void RecordingEvent(BattleScriptInterface* s, BSEvent code, unsigned int a, unsi
 
 std::string TempPath(const char* name)
 {
-    return (std::filesystem::temp_directory_path() / name).string();
+    // One file a process: ctest runs this suite's cases side by side.
+    return (std::filesystem::temp_directory_path() / (std::to_string(getpid()) + "_" + name)).string();
 }
 
 }  // namespace

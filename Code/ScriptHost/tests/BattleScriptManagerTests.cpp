@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <unistd.h>
 
 #include "World/Level.h"
 #include "z_standard/Z_StringArray.h"
@@ -21,7 +23,9 @@ void AppendText(std::vector<uint8_t>& block, const char16_t* text)
 
 std::vector<uint8_t> SaveState()
 {
-    const std::string path = (std::filesystem::temp_directory_path() / "ot_script_manager.bin").string();
+    // One file a process: ctest runs this suite's cases side by side.
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ot_script_manager_" + std::to_string(getpid()) + ".bin")).string();
     {
         Z_File out;
         EXPECT_TRUE(out.OpenWrite(Z_String(path.c_str())));
