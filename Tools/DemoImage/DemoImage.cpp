@@ -124,7 +124,7 @@ int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* e
         }
     }
     if (args.outDir.empty()) {
-        fprintf(stderr, "usage: %s --out DIR [--reference FILE] [--size WxH]%s\n", name, extraUsage);
+        fprintf(stderr, "usage: %s --out DIR [--reference PATH] [--size WxH]%s\n", name, extraUsage);
         return 2;
     }
     setenv("OT_HEADLESS", "1", 0);

@@ -37,7 +37,9 @@ bool ExactlyEqual(const Image& a, const Image& b);
 // A count from PixelsOff that is at most `share` of the image's pixels.
 bool FewEnoughOff(uint32_t off, const Image& image, double share = 0.005);
 
-// The command line every demo takes: --out DIR [--reference FILE] [--size WxH].
+// The command line every demo takes: --out DIR [--reference PATH] [--size WxH],
+// where PATH is the reference image, or the folder of them for a demo that
+// draws several.
 struct Args {
     std::string outDir, reference;
     uint32_t width = 640, height = 480;

@@ -24,8 +24,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -150,75 +148,48 @@ ParticleDescription SmokeAndSparks()
     return d;
 }
 
-std::string MakeTempDir()
-{
-    char pattern[] = "/tmp/particledemo.XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string outDir, refDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc)
-            outDir = argv[++i];
-        else if (a == "--reference" && i + 1 < argc)
-            refDir = argv[++i];
-        else
-            outDir.clear(), i = argc;
-    }
-    if (outDir.empty()) {
-        fprintf(stderr, "usage: ParticleDemo --out DIR [--reference DIR]\n");
+    DemoImage::Args args;
+    args.width = kWidth;
+    args.height = kHeight;
+    const int parsed = DemoImage::ParseArgs("ParticleDemo", argc, argv, args);
+    if (parsed >= 0)
+        return parsed;
+    if (args.width != kWidth || args.height != kHeight) {
+        fprintf(stderr, "ParticleDemo: draws at %ux%u only\n", kWidth, kHeight);
         return 2;
     }
-    setenv("OT_HEADLESS", "1", 0);
-    mkdir(outDir.c_str(), 0755);
+    const std::string& outDir = args.outDir;
+    const std::string& refDir = args.reference;
 
-    const std::string dir = MakeTempDir();
+    const DemoImage::ScratchFolder scratch("ParticleDemo", "/tmp/particledemo.XXXXXX");
+    const std::string& dir = scratch.Path();
     if (dir.empty() || !WriteTexture(dir, "puff", Spot(32, 1.5f), 32) || !WriteTexture(dir, "spark", Spot(8, 0.7f), 8) ||
         !ParticleWriteFile(SmokeAndSparks(), dir + "/smoke_sparks.psys")) {
         fprintf(stderr, "ParticleDemo: cannot write the effect files\n");
         return 1;
     }
-    auto cleanUp = [&] {
-        for (const char* name : {"puff.tga", "puff.uva", "spark.tga", "spark.uva", "smoke_sparks.psys"})
-            remove((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    };
-
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "ParticleDemo: no display, nothing drawn\n");
-        cleanUp();
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("ParticleDemo", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "ParticleDemo: no window, nothing drawn\n");
-        cleanUp();
-        return 77;
-    }
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("ParticleDemo", kWidth, kHeight, window); opened >= 0)
+        return opened;
     Z_DisplaySettings settings;
     settings.modeIndex = RasterizerSizeToDisplayMode(&kWidth, &kHeight);
     const int32_t r = RasterizerInit(1, &settings, window);
     if (r != 0) {
         fprintf(stderr, "ParticleDemo: RasterizerInit failed (0x%08x)\n", (unsigned)r);
-        cleanUp();
         return 1;
     }
     gTextureFolder = dir.c_str();
     if (!InitParticleRendering()) {
         fprintf(stderr, "ParticleDemo: no particle buffer or material\n");
-        cleanUp();
         return 1;
     }
     const ParticleTemplateHandle effect = LoadParticleTemplate(Z_String((dir + "/smoke_sparks.psys").c_str()), false);
     if (!effect) {
         fprintf(stderr, "ParticleDemo: the effect did not load\n");
-        cleanUp();
         return 1;
     }
 
@@ -234,7 +205,6 @@ int main(int argc, char** argv)
     ParticleSystem* system = nullptr;
     if (!manager.Spawn(effect, &system)) {
         fprintf(stderr, "ParticleDemo: the effect did not spawn\n");
-        cleanUp();
         return 1;
     }
     system->SetPosition(Z_Vector(0.0f, 0.0f, 0.0f));
@@ -248,16 +218,14 @@ int main(int argc, char** argv)
         manager.Update(now);
         if (RastClear(3, Z_Color(0xFF182030u)) < 0 || RastBeginScene() < 0) {
             fprintf(stderr, "ParticleDemo: cannot begin a frame\n");
-            cleanUp();
-            return 1;
+                return 1;
         }
         DrawParticles();
         RastEndScene();
         if (now == kShotMs) {
             if (PlatGetDevice()->ReadPixels(image.argb.data(), kWidth, kHeight) < 0) {
                 fprintf(stderr, "ParticleDemo: cannot read the frame\n");
-                cleanUp();
-                return 1;
+                        return 1;
             }
             drawn = true;
         }
@@ -287,7 +255,6 @@ int main(int argc, char** argv)
     ShutdownParticleRendering();
     RasterizerShutdown();
     PlatWindowDestroy(window);
-    cleanUp();
     return failures;
 }
 

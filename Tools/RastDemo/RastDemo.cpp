@@ -25,8 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -302,7 +300,7 @@ uint32_t QuantiseRgb(uint32_t p, uint32_t r, uint32_t g, uint32_t b)
 // Texture files of every layout drawn at 1:1 with the screen quad and read
 // back through Z_TextureRef::Grab: the texels must be exact after the
 // surface format's quantisation. Returns the number of mismatches.
-int CheckTexelsThroughGrab(const std::string& dir, std::vector<std::string>& written)
+int CheckTexelsThroughGrab(const std::string& dir)
 {
     const uint32_t image[16] = {0xFF0000FFu, 0x00FF00FFu, 0x0000FFFFu, 0xFFFFFFFFu, 0x12345678u, 0x9ABCDEF0u,
                                 0x80808080u, 0x7F7F7F7Fu, 0x01020304u, 0xFEFDFCFBu, 0x10F0307Fu, 0xC0C0C0C0u,
@@ -353,7 +351,6 @@ int CheckTexelsThroughGrab(const std::string& dir, std::vector<std::string>& wri
         return 1;
     }
     for (auto& f : files) {
-        written.push_back(f.name);
         if (!TexWriteFile(dir + "/" + f.name, f.bytes)) {
             ++failures;
             continue;
@@ -398,64 +395,29 @@ int CheckTexelsThroughGrab(const std::string& dir, std::vector<std::string>& wri
     return failures;
 }
 
-std::string MakeTempDir()
-{
-    char pattern[] = "/tmp/rastdemo.XXXXXX";
-    const char* dir = mkdtemp(pattern);
-    return dir ? dir : "";
-}
-
-// The generated material's folder, removed on every way out of the demo.
-struct MaterialFolder {
-    std::string dir = MakeTempDir();
-    std::vector<std::string> extra;
-    ~MaterialFolder()
-    {
-        if (dir.empty())
-            return;
-        remove((dir + "/demo_cube.mat").c_str());
-        remove((dir + "/checker.tga").c_str());
-        for (auto& name : extra)
-            remove((dir + "/" + name).c_str());
-        rmdir(dir.c_str());
-    }
-};
-
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    std::string outDir, refDir;
-    for (int i = 1; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a == "--out" && i + 1 < argc)
-            outDir = argv[++i];
-        else if (a == "--reference" && i + 1 < argc)
-            refDir = argv[++i];
-        else {
-            fprintf(stderr, "usage: RastDemo --out DIR [--reference DIR]\n");
-            return 2;
-        }
-    }
-    if (outDir.empty()) {
-        fprintf(stderr, "usage: RastDemo --out DIR [--reference DIR]\n");
+    DemoImage::Args args;
+    args.width = kWidth;
+    args.height = kHeight;
+    const int parsed = DemoImage::ParseArgs("RastDemo", argc, argv, args);
+    if (parsed >= 0)
+        return parsed;
+    if (args.width != kWidth || args.height != kHeight) {
+        fprintf(stderr, "RastDemo: draws at %ux%u only\n", kWidth, kHeight);
         return 2;
     }
-    setenv("OT_HEADLESS", "1", 0);
-    mkdir(outDir.c_str(), 0755);
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "RastDemo: no display, nothing drawn\n");
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("RastDemo", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "RastDemo: no window, nothing drawn\n");
-        return 77;
-    }
+    const std::string& outDir = args.outDir;
+    const std::string& refDir = args.reference;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("RastDemo", kWidth, kHeight, window); opened >= 0)
+        return opened;
 
     // The cube's material comes from a generated ".mat" file.
-    MaterialFolder folder;
-    const std::string& matDir = folder.dir;
+    const DemoImage::ScratchFolder folder("RastDemo", "/tmp/rastdemo.XXXXXX");
+    const std::string& matDir = folder.Path();
     MatDescription md;
     md.version = 6;
     md.name = "demo_cube.mat";
@@ -507,7 +469,6 @@ int main(int argc, char** argv)
             fprintf(stderr, "RastDemo: cannot write the textures\n");
             return 1;
         }
-        folder.extra = {"checker4.tga", "sky.tga"};
         demo.checkerMaterial = static_cast<Z_Material*>(
             RastHandleToObject(Z_MaterialPool::FindOrLoad(Z_String("checker_quad"), nullptr, 1)));
         demo.skyMaterial =
@@ -562,7 +523,7 @@ int main(int argc, char** argv)
         images.emplace_back(s.name, image);
     }
 
-    failures += CheckTexelsThroughGrab(matDir, folder.extra);
+    failures += CheckTexelsThroughGrab(matDir);
 
     // After a device reset the cube's vertex buffer is refilled by its
     // callback: the frame must not change.

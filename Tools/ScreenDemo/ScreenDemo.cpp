@@ -24,7 +24,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -117,28 +116,30 @@ struct Demo {
 
 int main(int argc, char** argv)
 {
-    std::string fontPath, outDir, refDir;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--font" && i + 1 < argc)
-            fontPath = argv[++i];
-        else if (a == "--out" && i + 1 < argc)
-            outDir = argv[++i];
-        else if (a == "--reference" && i + 1 < argc)
-            refDir = argv[++i];
-        else
-            fontPath.clear(), outDir.clear(), i = argc;
-    }
-    if (fontPath.empty() || outDir.empty()) {
-        fprintf(stderr, "usage: ScreenDemo --font FILE --out DIR [--reference DIR]\n");
+    std::string fontPath;
+    DemoImage::Args args;
+    args.width = 800;
+    args.height = 600;
+    const int parsed = DemoImage::ParseArgs("ScreenDemo", argc, argv, args, " --font FILE",
+                                            [&](const std::string& option, const char* value) {
+                                                if (option != "--font")
+                                                    return false;
+                                                fontPath = value;
+                                                return true;
+                                            });
+    if (parsed >= 0)
+        return parsed;
+    if (fontPath.empty() || args.width != 800 || args.height != 600) {
+        fprintf(stderr, "ScreenDemo: needs --font FILE, and draws at 800x600 only\n");
         return 2;
     }
-    setenv("OT_HEADLESS", "1", 0);
     setenv("OT_WINDOWED", "1", 0);
-    fs::create_directories(outDir);
-    const fs::path dir = fs::temp_directory_path() / ("otscreendemo_" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    auto cleanUp = [&] { fs::remove_all(dir); };
+    const std::string& outDir = args.outDir;
+    const std::string& refDir = args.reference;
+    const DemoImage::ScratchFolder scratch("ScreenDemo", "/tmp/otscreendemo_XXXXXX");
+    if (scratch.Path().empty())
+        return 1;
+    const fs::path dir = scratch.Path();
 
     // The content: font pages, textures, texts and the screen itself.
     FontRenderOptions options;
@@ -190,29 +191,18 @@ int main(int argc, char** argv)
     ok = ok && ScreenEncode(desc, bytes, error) && ScreenWriteFile((dir / "menu.zsr").string(), bytes);
     if (!ok) {
         fprintf(stderr, "ScreenDemo: cannot make the content: %s\n", error.c_str());
-        cleanUp();
         return 1;
     }
 
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "ScreenDemo: no display, nothing drawn\n");
-        cleanUp();
-        return 77;
-    }
     Demo demo;
-    demo.window = PlatWindowCreate("ScreenDemo", 800, 600, PLAT_WINDOW_HIDDEN);
-    if (!demo.window) {
-        fprintf(stderr, "ScreenDemo: no window, nothing drawn\n");
-        cleanUp();
-        return 77;
-    }
+    if (const int opened = DemoImage::OpenWindow("ScreenDemo", 800, 600, demo.window); opened >= 0)
+        return opened;
     uint32_t w = 800, h = 600;
     Z_DisplaySettings settings;
     settings.modeIndex = RasterizerSizeToDisplayMode(&w, &h);
     int32_t r = RasterizerInit(1, &settings, demo.window);
     if (r != 0) {
         fprintf(stderr, "ScreenDemo: RasterizerInit failed (0x%08x)\n", (unsigned)r);
-        cleanUp();
         return 1;
     }
 
@@ -222,7 +212,6 @@ int main(int argc, char** argv)
     int failures = 0;
     if (demo.screen == nullptr) {
         fprintf(stderr, "ScreenDemo: the screen did not load\n");
-        cleanUp();
         return 1;
     }
     demo.screen->ShowAll();
@@ -295,7 +284,6 @@ int main(int argc, char** argv)
     Z_FontFamily::FreeAll();
     RasterizerShutdown();
     PlatWindowDestroy(demo.window);
-    cleanUp();
     return failures ? 1 : 0;
 }
 

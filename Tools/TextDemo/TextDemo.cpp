@@ -19,7 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -47,30 +46,31 @@ uint32_t LitPixels(const Image& image, const uint32_t rect[4])
 
 int main(int argc, char** argv)
 {
-    std::string fontPath, outDir, reference;
-    for (int i = 1; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--font" && i + 1 < argc)
-            fontPath = argv[++i];
-        else if (a == "--out" && i + 1 < argc)
-            outDir = argv[++i];
-        else if (a == "--reference" && i + 1 < argc)
-            reference = argv[++i];
-        else {
-            fprintf(stderr, "usage: TextDemo --font FILE --out DIR [--reference FILE]\n");
-            return 2;
-        }
-    }
-    if (fontPath.empty() || outDir.empty()) {
-        fprintf(stderr, "usage: TextDemo --font FILE --out DIR [--reference FILE]\n");
+    std::string fontPath;
+    DemoImage::Args args;
+    args.width = kWidth;
+    args.height = kHeight;
+    const int parsed = DemoImage::ParseArgs("TextDemo", argc, argv, args, " --font FILE",
+                                            [&](const std::string& option, const char* value) {
+                                                if (option != "--font")
+                                                    return false;
+                                                fontPath = value;
+                                                return true;
+                                            });
+    if (parsed >= 0)
+        return parsed;
+    if (fontPath.empty() || args.width != kWidth || args.height != kHeight) {
+        fprintf(stderr, "TextDemo: needs --font FILE, and draws at %ux%u only\n", kWidth, kHeight);
         return 2;
     }
-    setenv("OT_HEADLESS", "1", 0);
-    fs::create_directories(outDir);
+    const std::string& outDir = args.outDir;
+    const std::string& reference = args.reference;
 
     // The family: three sizes of the font's printable ASCII characters.
-    const fs::path dir = fs::temp_directory_path() / ("ottextdemo_" + std::to_string(getpid()));
-    fs::create_directories(dir);
+    const DemoImage::ScratchFolder scratch("TextDemo", "/tmp/ottextdemo_XXXXXX");
+    if (scratch.Path().empty())
+        return 1;
+    const fs::path dir = scratch.Path();
     FontRenderOptions options;
     options.cellHeights = {12, 18, 26};
     for (uint32_t c = 32; c < 127; ++c)
@@ -88,27 +88,17 @@ int main(int argc, char** argv)
     written = written && FontWriteFile((dir / "demo.zfr").string(), FontFileEncode(family));
     if (!written) {
         fprintf(stderr, "TextDemo: cannot make the font: %s\n", error.c_str());
-        fs::remove_all(dir);
         return 1;
     }
 
-    if (!PlatVideoInit()) {
-        fprintf(stderr, "TextDemo: no display, nothing drawn\n");
-        fs::remove_all(dir);
-        return 77;
-    }
-    PlatWindow* window = PlatWindowCreate("TextDemo", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
-    if (!window) {
-        fprintf(stderr, "TextDemo: no window, nothing drawn\n");
-        fs::remove_all(dir);
-        return 77;
-    }
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("TextDemo", kWidth, kHeight, window); opened >= 0)
+        return opened;
     Z_DisplaySettings settings;
     settings.modeIndex = RasterizerSizeToDisplayMode(&kWidth, &kHeight);
     int32_t r = RasterizerInit(1, &settings, window);
     if (r != 0) {
         fprintf(stderr, "TextDemo: RasterizerInit failed (0x%08x)\n", (unsigned)r);
-        fs::remove_all(dir);
         return 1;
     }
     uint32_t screenW = 0, screenH = 0;
@@ -199,7 +189,6 @@ int main(int argc, char** argv)
     Z_FontFamily::FreeAll();
     RasterizerShutdown();
     PlatWindowDestroy(window);
-    fs::remove_all(dir);
     return failures ? 1 : 0;
 }
 
