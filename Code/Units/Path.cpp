@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Units/PathGenerator.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -304,4 +305,124 @@ float Path::GetLength(const Z_Vector& from) const
         previous = n->m_Position;
     }
     return length;
+}
+
+// --- Saved games ---------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kPathSectionVersion = 100;
+
+void FreeEveryPath()
+{
+    for (Path& path : sPathPool)
+        Path::Free(&path);
+}
+
+bool PathNodeFinite(const PathNode& n)
+{
+    const float v[9] = {n.m_Position.x, n.m_Position.y, n.m_Position.z, n.m_Heading.x, n.m_Heading.y,
+                        n.m_Heading.z, n.m_TravelDirection.x, n.m_TravelDirection.y, n.m_TravelDirection.z};
+    for (float f : v)
+        if (!std::isfinite(f))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int32_t SavePathSection(Z_File& file)
+{
+    uint32_t used = 0;
+    for (const Path& path : sPathPool)
+        used += path.m_Used ? 1 : 0;
+    const uint32_t head[2] = {kPathSectionVersion, used};
+    if (!file.Write(head, 4, 2))
+        return 0;
+    for (const Path& path : sPathPool) {
+        if (!path.m_Used)
+            continue;
+        int32_t generator = -1;
+        for (int32_t i = 0; i < PATHING_CATEGORY_COUNT; ++i)
+            if (path.m_Generator != nullptr && gPathGenerators[i] == path.m_Generator)
+                generator = i;
+        const int32_t words[3] = {static_cast<int32_t>(path.m_Id), generator, static_cast<int32_t>(path.m_Count)};
+        if (!file.Write(words, 4, 3))
+            return 0;
+        for (const PathNode* n = path.m_Front; n != nullptr; n = n->m_Next) {
+            const float v[9] = {n->m_Position.x, n->m_Position.y, n->m_Position.z, n->m_Heading.x, n->m_Heading.y,
+                                n->m_Heading.z, n->m_TravelDirection.x, n->m_TravelDirection.y,
+                                n->m_TravelDirection.z};
+            const uint32_t flags[2] = {n->m_Detour, n->m_CornerBlocked};
+            if (!file.Write(v, 4, 9) || !file.Write(flags, 4, 2))
+                return 0;
+        }
+    }
+    const uint32_t free = static_cast<uint32_t>(sFreePaths.size());
+    if (!file.Write(&free, 4, 1))
+        return 0;
+    for (const Path* path : sFreePaths)
+        if (!file.Write(&path->m_Id, 4, 1))
+            return 0;
+    return 1;
+}
+
+int32_t LoadPathSection(Z_File& file)
+{
+    if (!sPathPoolsLive)
+        return 0;
+    FreeEveryPath();
+    uint32_t head[2];
+    bool ok = file.Read(head, 4, 2) && head[0] == kPathSectionVersion && head[1] <= PATH_POOL_SIZE;
+    for (uint32_t i = 0; ok && i < head[1]; ++i) {
+        int32_t words[3];
+        Path* path = nullptr;
+        ok = file.Read(words, 4, 3) && words[0] >= 0 && words[1] >= -1 && words[1] < PATHING_CATEGORY_COUNT &&
+             words[2] >= 0 && static_cast<uint32_t>(words[2]) <= sFreeNodeCount &&
+             (path = TakeFreePath(static_cast<uint32_t>(words[0]))) != nullptr;
+        if (!ok)
+            break;
+        path->m_Front = path->m_Back = nullptr;
+        path->m_Count = 0;
+        path->m_Generator = words[1] >= 0 ? gPathGenerators[words[1]] : nullptr;
+        for (int32_t k = 0; ok && k < words[2]; ++k) {
+            PathNode n;
+            float v[9];
+            uint32_t flags[2];
+            ok = file.Read(v, 4, 9) && file.Read(flags, 4, 2);
+            n.m_Position = Z_Vector(v[0], v[1], v[2]);
+            n.m_Heading = Z_Vector(v[3], v[4], v[5]);
+            n.m_TravelDirection = Z_Vector(v[6], v[7], v[8]);
+            ok = ok && PathNodeFinite(n);
+            PathNode* node = ok ? path->PushBack(n.m_Position) : nullptr;
+            ok = node != nullptr;
+            if (ok) {
+                node->m_Heading = n.m_Heading;
+                node->m_TravelDirection = n.m_TravelDirection;
+                node->m_Detour = flags[0];
+                node->m_CornerBlocked = flags[1];
+            }
+        }
+    }
+    // The free paths in the order they will be taken: exactly those free.
+    uint32_t free = 0;
+    ok = ok && file.Read(&free, 4, 1) && free == sFreePaths.size();
+    std::vector<Path*> order;
+    if (ok)
+        order.reserve(free);
+    std::vector<uint8_t> listed(PATH_POOL_SIZE, 0);
+    for (uint32_t i = 0; ok && i < free; ++i) {
+        uint32_t id = 0;
+        ok = file.Read(&id, 4, 1) && id < PATH_POOL_SIZE && !sPathPool[id].m_Used && !listed[id];
+        if (ok) {
+            listed[id] = 1;
+            order.push_back(&sPathPool[id]);
+        }
+    }
+    if (!ok) {
+        FreeEveryPath();
+        return 0;
+    }
+    sFreePaths = order;
+    return 1;
 }

@@ -10,6 +10,7 @@
 #include "z_standard/Z_Vector.h"
 
 class PathGenerator;
+class Z_File;
 
 constexpr uint32_t PATH_POOL_SIZE = 2000;
 constexpr uint32_t PATH_NODE_POOL_SIZE = 40000;
@@ -71,6 +72,8 @@ private:
     friend void FreePathPools();
     friend Path* FindUsedPath(uint32_t id);
     friend Path* TakeFreePath(uint32_t id);
+    friend int32_t SavePathSection(Z_File& file);
+    friend int32_t LoadPathSection(Z_File& file);
 
     PathNode* m_Front = nullptr;
     PathNode* m_Back = nullptr;
@@ -89,6 +92,15 @@ Path* FindUsedPath(uint32_t id);
 // Moves the path with that id from the free list to the used list (restoring
 // a saved game); null when it is not free.
 Path* TakeFreePath(uint32_t id);
+// The paths section of a saved game: version 100, the paths in use in id
+// order (id, generator as pathing category or -1, the nodes with every
+// field), then the free paths in the order they will be taken. Loading
+// frees every path first, so no unit may hold one (the units section is
+// read afterwards); 0 on a short or bad section (ids out of the pool or
+// named twice, more nodes than the pool has, numbers that are not finite),
+// every path free then.
+int32_t SavePathSection(Z_File& file);
+int32_t LoadPathSection(Z_File& file);
 // Paths and nodes currently free (for tests and the debug display).
 uint32_t CountFreePaths();
 uint32_t CountFreePathNodes();

@@ -1,10 +1,12 @@
 #include "Units/PathingGroupManager.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -291,4 +293,109 @@ uint32_t PathingGroupManager::ComputeSyncChecksum()
             sum = PgmFold(sum, m->Data());
     }
     return sum;
+}
+
+// --- Saved games -----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kGroupSectionVersion = 100;
+
+// Every group dissolved and free, in the order of a new pool.
+void PgmFreeEveryGroup()
+{
+    for (uint32_t i = 0; i < PATHING_GROUP_COUNT; ++i) {
+        sGroupPool[i].Dissolve();
+        sGroupPool[i].m_pUsedLink = nullptr;
+        sGroupPool[i].m_Centre = Z_Vector(0, 0, 0);
+    }
+    sUsedGroups.RemoveAll();
+    sFreeGroups.RemoveAll();
+    for (uint32_t i = 0; i < PATHING_GROUP_COUNT; ++i)
+        sFreeGroups.AddHead(&sGroupPool[i]);
+}
+
+}  // namespace
+
+int32_t PathingGroupManager::SaveSection(Z_File& file)
+{
+    const uint32_t head[2] = {kGroupSectionVersion, GetUsedCount()};
+    if (!file.Write(head, 4, 2))
+        return 0;
+    if (!sGroupsLive)
+        return file.Write(&head[1], 4, 1) ? 1 : 0;  // no free groups either
+    for (Z_List<PathingGroup*>::Node* n = sUsedGroups.GetHead(); n != nullptr; n = n->Next()) {
+        const PathingGroup* g = n->Data();
+        const uint32_t words[2] = {g->m_Id, kGroupSectionVersion};
+        const float v[4] = {g->m_Speed, g->m_Centre.x, g->m_Centre.y, g->m_Centre.z};
+        const uint32_t count = g->GetMemberCount();
+        if (!file.Write(words, 4, 2) || !file.Write(v, 4, 4) || !file.Write(&count, 4, 1))
+            return 0;
+        for (Z_List<uint32_t>::Node* m = g->m_Members.GetHead(); m != nullptr; m = m->Next())
+            if (!file.Write(&m->Data(), 4, 1))
+                return 0;
+    }
+    const uint32_t free = sFreeGroups.GetCount();
+    if (!file.Write(&free, 4, 1))
+        return 0;
+    for (Z_List<PathingGroup*>::Node* n = sFreeGroups.GetHead(); n != nullptr; n = n->Next())
+        if (!file.Write(&n->Data()->m_Id, 4, 1))
+            return 0;
+    return 1;
+}
+
+int32_t PathingGroupManager::LoadSection(Z_File& file)
+{
+    if (!sGroupsLive)
+        return 0;
+    PgmFreeEveryGroup();
+    uint8_t listed[PATHING_GROUP_COUNT] = {};
+    PathingGroup* used[PATHING_GROUP_COUNT];
+    PathingGroup* freeOrder[PATHING_GROUP_COUNT];
+    uint32_t head[2];
+    bool ok = file.Read(head, 4, 2) && head[0] == kGroupSectionVersion && head[1] <= PATHING_GROUP_COUNT;
+    uint32_t members = 0;
+    for (uint32_t i = 0; ok && i < head[1]; ++i) {
+        uint32_t words[2], count = 0;
+        float v[4];
+        ok = file.Read(words, 4, 2) && words[0] < PATHING_GROUP_COUNT && !listed[words[0]] &&
+             words[1] == kGroupSectionVersion && file.Read(v, 4, 4) && std::isfinite(v[0]) && std::isfinite(v[1]) &&
+             std::isfinite(v[2]) && std::isfinite(v[3]) && file.Read(&count, 4, 1) &&
+             count <= UNIT_POOL_CAPACITY - members;
+        if (!ok)
+            break;
+        members += count;
+        listed[words[0]] = 1;
+        PathingGroup* g = &sGroupPool[words[0]];
+        g->m_Speed = v[0];
+        g->m_Centre = Z_Vector(v[1], v[2], v[3]);
+        for (uint32_t k = 0; ok && k < count; ++k) {
+            uint32_t handle = 0;
+            ok = file.Read(&handle, 4, 1) && handle <= 0xFFFF;
+            if (ok)
+                g->m_Members.AddTail(handle);
+        }
+        used[i] = g;
+    }
+    uint32_t free = 0;
+    ok = ok && file.Read(&free, 4, 1) && free == PATHING_GROUP_COUNT - head[1];
+    for (uint32_t i = 0; ok && i < free; ++i) {
+        uint32_t id = 0;
+        ok = file.Read(&id, 4, 1) && id < PATHING_GROUP_COUNT && !listed[id];
+        if (ok) {
+            listed[id] = 1;
+            freeOrder[i] = &sGroupPool[id];
+        }
+    }
+    if (!ok) {
+        PgmFreeEveryGroup();
+        return 0;
+    }
+    sUsedGroups.RemoveAll();
+    sFreeGroups.RemoveAll();
+    for (uint32_t i = 0; i < head[1]; ++i)
+        used[i]->m_pUsedLink = sUsedGroups.AddTail(used[i]);
+    for (uint32_t i = 0; i < free; ++i)
+        sFreeGroups.AddTail(freeOrder[i]);
+    return 1;
 }

@@ -18,6 +18,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Unit;
+class Z_File;
 
 constexpr uint32_t PATHING_GROUP_COUNT = 500;
 // Units closer than this (squared, in x and y) are chained into one group.
@@ -91,6 +92,17 @@ public:
     // Per turn, in used-list order: each group's speed, then the groups
     // left with fewer than two members are dissolved and freed.
     static void Update();
+
+    // The pathing-group section of a saved game: version 100, the groups in
+    // use in used-list order (id, version 100, speed, centre, member
+    // handles), then the free groups' ids in the order they will be taken.
+    // Loading dissolves every group first and is read before the units,
+    // which find their group by id; 0 on a short or bad section (a version
+    // other than 100, ids outside the pool or named twice, more members than
+    // the unit pool holds, numbers that are not finite), every group free
+    // then.
+    static int32_t SaveSection(Z_File& file);
+    static int32_t LoadSection(Z_File& file);
 
     static uint32_t GetUsedCount();
     static uint32_t GetFreeCount();

@@ -39,7 +39,7 @@ class Z_File;
 constexpr uint32_t UNIT_POOL_CAPACITY = 2000;
 constexpr int32_t UNIT_KIND_COUNT = 116;
 constexpr int32_t UNIT_TECHNIQUE_COUNT = 70;
-constexpr int32_t UNIT_SAVE_VERSION = 102;
+constexpr int32_t UNIT_SAVE_VERSION = 103;
 constexpr int32_t UNIT_NEUTRAL_OWNER = 9;
 
 // Unit kinds with rules of their own.
@@ -99,7 +99,7 @@ public:
     // The anchor position while engaged in melee or ranged combat.
     void GetPosition(Z_Vector& out) override;
     int32_t IsAlliedWith(int32_t player) override;
-    // The saved-game record: version 102 (100 to 102 read), kind, owner and
+    // The saved-game record: version 103 (no other read), kind, owner and
     // the placement first. Load initialises the slot for the kind and owner,
     // reads the rest and puts the unit back into the world; links to other
     // objects are restored by RelinkAfterLoad once the section is read. 0 on
@@ -768,6 +768,7 @@ public:
 private:
     // Writes (saving) or reads the fixed words of the saved record.
     void TransferRecord(void* words, int32_t saving);
+    int32_t HasValidMotion();
     void FileInWorld();
     void UnfileFromWorld();
     void LoadModel();

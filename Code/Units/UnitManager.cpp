@@ -1,5 +1,6 @@
 #include "Units/UnitManager.h"
 
+#include <cstring>
 #include <new>
 
 #include "AI/AIManager.h"
@@ -17,6 +18,7 @@
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Quaternion.h"
 
 namespace {
@@ -311,6 +313,161 @@ int32_t UnitManager::RestoreUnit(uint16_t handle, Z_File& file)
     ListAppend(sUsed, sUsedLinks, index);
     FileUnit(u);
     ListAppend(sPlayers[u->m_Owner], sPlayerLinks, index);
+    return 1;
+}
+
+namespace {
+
+constexpr uint32_t kRecordsPerPlayer = UNIT_KIND_COUNT + UNIT_JOB_COUNT;
+
+Record& RecordByNumber(int32_t player, uint32_t number)
+{
+    return number < static_cast<uint32_t>(UNIT_KIND_COUNT) ? sKindRecords[player][number]
+                                                           : sJobRecords[player][number - UNIT_KIND_COUNT];
+}
+
+bool WriteIndexWords(Z_File& file, const uint16_t* words, uint32_t count)
+{
+    return file.Write(&count, 4, 1) && (count == 0 || file.Write(words, 2, count));
+}
+
+// A count of at most `limit` and that many pool indices (or handles) of the
+// pool; null on a short read or an index outside the pool.
+bool ReadIndexWords(Z_File& file, uint16_t* words, uint32_t limit, uint32_t* count)
+{
+    if (!file.Read(count, 4, 1) || *count > limit || (*count != 0 && !file.Read(words, 2, *count)))
+        return false;
+    for (uint32_t i = 0; i < *count; ++i)
+        if (HandleToIndex(words[i]) >= UNIT_POOL_CAPACITY)
+            return false;
+    return true;
+}
+
+}  // namespace
+
+int32_t UnitManager::SaveListOrder(Z_File& file)
+{
+    static uint16_t words[UNIT_POOL_CAPACITY];
+    for (uint32_t k = 0; k < sFreeCount; ++k)
+        words[k] = sPool[sFreeRing[(sFreeHead + k) % UNIT_POOL_CAPACITY]].GetHandle();
+    if (!WriteIndexWords(file, words, sFreeCount))
+        return 0;
+    uint32_t records = 0;
+    for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
+        uint32_t n = 0;
+        for (uint16_t i = sPlayers[p].head; i != NONE; i = sPlayerLinks[i].next)
+            words[n++] = i;
+        if (!WriteIndexWords(file, words, n))
+            return 0;
+        for (uint32_t r = 0; r < kRecordsPerPlayer; ++r)
+            records += RecordByNumber(p, r).count > 0 ? 1 : 0;
+    }
+    if (!file.Write(&records, 4, 1))
+        return 0;
+    for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p)
+        for (uint32_t r = 0; r < kRecordsPerPlayer; ++r) {
+            const Record& record = RecordByNumber(p, r);
+            if (record.count == 0)
+                continue;
+            uint32_t n = 0;
+            for (const Unit* u = record.first; u != nullptr && n < UNIT_POOL_CAPACITY; u = u->m_pNextOfKind)
+                words[n++] = IndexOf(u);
+            const uint32_t head[3] = {static_cast<uint32_t>(p), r, record.cursor};
+            if (!file.Write(head, 4, 3) || !WriteIndexWords(file, words, n))
+                return 0;
+        }
+    const uint32_t times[2] = {sLastAITick, sStepTime};
+    return file.Write(times, 4, 2) ? 1 : 0;
+}
+
+int32_t UnitManager::LoadListOrder(Z_File& file)
+{
+    static uint16_t words[UNIT_POOL_CAPACITY];
+    static uint8_t seen[UNIT_POOL_CAPACITY];
+    if (sPool == nullptr)
+        return 0;
+    uint32_t count = 0;
+    // Free slots: exactly the free ones, each once, with the handle (and so
+    // the generation) it had.
+    if (!ReadIndexWords(file, words, UNIT_POOL_CAPACITY, &count) || count != sFreeCount)
+        return 0;
+    std::memset(seen, 0, sizeof(seen));
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint32_t i = HandleToIndex(words[k]);
+        if (seen[i] || sPool[i].IsInUse())
+            return 0;
+        seen[i] = 1;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint16_t i = static_cast<uint16_t>(HandleToIndex(words[k]));
+        sFreeRing[k] = i;
+        sPool[i].m_ObjectWord = (static_cast<uint32_t>(words[k]) << 16) | OBJECT_WORD_FREE | OBJECT_CLASS_UNIT;
+    }
+    sFreeHead = 0;
+    // Player lists: every unit in use once, in its owner's list.
+    std::memset(seen, 0, sizeof(seen));
+    uint32_t listed = 0, counts[UNIT_PLAYER_COUNT];
+    for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
+        if (!ReadIndexWords(file, words + listed, sUsed.count - listed, &counts[p]))
+            return 0;
+        for (uint32_t k = listed; k < listed + counts[p]; ++k) {
+            const uint16_t i = words[k];
+            if (seen[i] || !sPool[i].IsInUse() || sPool[i].m_Owner != p)
+                return 0;
+            seen[i] = 1;
+        }
+        listed += counts[p];
+    }
+    if (listed != sUsed.count)
+        return 0;
+    listed = 0;
+    for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
+        while (sPlayers[p].head != NONE)
+            ListRemove(sPlayers[p], sPlayerLinks, sPlayers[p].head);
+        for (uint32_t k = 0; k < counts[p]; ++k)
+            ListAppend(sPlayers[p], sPlayerLinks, words[listed + k]);
+        listed += counts[p];
+    }
+    // Kind and job records as they stood: each record once, each unit in at
+    // most one. The records are rebuilt from the file alone.
+    uint32_t records = 0;
+    if (!file.Read(&records, 4, 1) || records > UNIT_PLAYER_COUNT * kRecordsPerPlayer)
+        return 0;
+    static uint8_t recordSeen[UNIT_PLAYER_COUNT][kRecordsPerPlayer];
+    std::memset(recordSeen, 0, sizeof(recordSeen));
+    std::memset(seen, 0, sizeof(seen));
+    ClearRecords();
+    for (uint16_t i = sUsed.head; i != NONE; i = sUsedLinks[i].next)
+        sPool[i].m_pNextOfKind = sPool[i].m_pPrevOfKind = nullptr;
+    for (uint32_t n = 0; n < records; ++n) {
+        uint32_t head[3];
+        if (!file.Read(head, 4, 3) || head[0] >= static_cast<uint32_t>(UNIT_PLAYER_COUNT) ||
+            head[1] >= kRecordsPerPlayer || recordSeen[head[0]][head[1]] ||
+            !ReadIndexWords(file, words, sUsed.count, &count))
+            return 0;
+        recordSeen[head[0]][head[1]] = 1;
+        Record& record = RecordByNumber(static_cast<int32_t>(head[0]), head[1]);
+        for (uint32_t k = 0; k < count; ++k) {
+            Unit* u = &sPool[words[k]];
+            if (seen[words[k]] || !u->IsInUse())
+                return 0;
+            seen[words[k]] = 1;
+            u->m_pPrevOfKind = record.last;
+            if (record.last != nullptr)
+                record.last->m_pNextOfKind = u;
+            else
+                record.first = u;
+            record.last = u;
+        }
+        record.count = count;
+        record.cursor = head[2];
+    }
+    uint32_t times[2];
+    if (!file.Read(times, 4, 2))
+        return 0;
+    sLastAITick = times[0];
+    sStepTime = times[1];
+    UnitModel::SetClock(sStepTime);
     return 1;
 }
 

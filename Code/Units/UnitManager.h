@@ -65,6 +65,14 @@ public:
     // Takes the free slot of the handle and loads the unit's record into it
     // under that handle; 0 when the slot is not free or the record is bad.
     static int32_t RestoreUnit(uint16_t handle, Z_File& file);
+    // The order of everything the turn walks, written after the units of the
+    // section: the free slots with their handles in the order creation takes
+    // them, each player's list, the order and search cursor of each kind and
+    // job record that holds units, and the AI tick and step times. Loading
+    // relinks the restored units in that order; 0 when the lists do not name
+    // exactly the units in use and the slots free.
+    static int32_t SaveListOrder(Z_File& file);
+    static int32_t LoadListOrder(Z_File& file);
 
     // --- Per-turn update and sync -------------------------------------------------
     static void Update(uint32_t now);

@@ -8,24 +8,38 @@
 #include "Buildings/BuildingManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/OrderManager.h"
+#include "Units/Path.h"
+#include "Units/PathGenerator.h"
+#include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/ObjectManager.h"
+#include "World/ProximityIndex.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_File.h"
 
 namespace {
 
 constexpr uint32_t kUnitSectionVersion = 100;
-constexpr uint32_t kUnitRecordWords = 112;
+constexpr uint32_t kUnitRecordWords = 256;
 
 // The links of a loaded unit until the whole section is read: rider, mount,
-// claiming rider, claimed horse, partner, paired with, paired by (unit
-// handles), then the docking building and the world object.
-enum : uint32_t { kLinkUnits = 7, kLinkBuilding = 7, kLinkWorldObject = 8, kLinkCount = 9 };
+// claiming rider, claimed horse, partner, paired with, paired by, herd
+// leader (unit handles), then the docking building and the world object.
+enum : uint32_t { kLinkUnits = 8, kLinkBuilding = 8, kLinkWorldObject = 9, kLinkCount = 10 };
 uint16_t sPendingLinks[UNIT_POOL_CAPACITY][kLinkCount];
+
+// The motion links of the record being read, resolved by Load: the path and
+// the pathing group by id (-1 none), the path generator by pathing category
+// (-1 none) and whether the goal marker was filed.
+struct LoadedMotionLinks {
+    int32_t path = -1, group = -1, generator = -1, markerFiled = 0;
+};
+LoadedMotionLinks sLoadedMotion;
+// The paths that loaded units of the section hold (a path has one owner).
+bool sPathClaimed[PATH_POOL_SIZE];
 
 // A fixed sequence of 32-bit words, written and read in one order.
 struct UnitRecordWords {
@@ -197,6 +211,57 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.Q(m_BodyTurnFrom, s);
     r.U(m_BodyTurnStart, s);
     r.U(m_BodyTurnTime, s);
+    // The motion state: path, group and generator by number, the steering
+    // body, the goal marker, the formation and the move step's positions.
+    r.I(m_UseRanged, s);
+    r.I(m_CommandedOutOfCombat, s);
+    LoadedMotionLinks links;
+    if (s) {
+        links.path = m_pPath != nullptr ? static_cast<int32_t>(m_pPath->GetId()) : -1;
+        links.group = m_pPathingGroup != nullptr ? static_cast<int32_t>(m_pPathingGroup->m_Id) : -1;
+        for (int32_t i = 0; i < PATHING_CATEGORY_COUNT; ++i)
+            if (m_pPathGenerator != nullptr && gPathGenerators[i] == m_pPathGenerator)
+                links.generator = i;
+        links.markerFiled = m_GoalMarker.IsInProximityIndex();
+    }
+    r.I(links.path, s);
+    r.I(links.group, s);
+    r.I(links.generator, s);
+    r.I(links.markerFiled, s);
+    if (!s)
+        sLoadedMotion = links;
+    r.V(m_GoalMarker.m_Position, s);
+    int32_t steering = m_pSteering != nullptr ? 1 : 0;
+    r.I(steering, s);
+    if (!s)
+        m_pSteering = steering ? &m_SteeringBody : nullptr;
+    r.V(m_SteeringBody.m_Position, s);
+    r.V(m_SteeringBody.m_Zero, s);
+    r.V(m_SteeringBody.m_Velocity, s);
+    r.V(m_SteeringBody.m_Unused, s);
+    r.F(m_SteeringBody.m_Speed, s);
+    for (float& f : m_SteeringBody.m_Params)
+        r.F(f, s);
+    r.U(m_SteeringBody.m_Reserved[0], s);
+    r.U(m_SteeringBody.m_Reserved[1], s);
+    r.F(m_AnimSpeed, s);
+    r.V(m_FormationOffset, s);
+    r.V(m_GroupPos, s);
+    r.V(m_SteerTarget, s);
+    r.V(m_LineCheckPos, s);
+    r.V(m_ObstacleCheckPos, s);
+    r.F(m_GroupHeading, s);
+    r.I(m_GroupArrived, s);
+    r.I(m_LineClear, s);
+    r.I(m_FollowSteer, s);
+    r.F(m_FootprintRadius, s);
+    r.V(m_StepStartPos, s);
+    r.V(m_StepSteerPos, s);
+    r.V(m_StepEndPos, s);
+    for (uint16_t& region : m_BadRegions.m_Regions)
+        r.H(region, s);
+    r.U(m_BadRegions.m_Count, s);
+    r.U(m_BadRegions.m_Region, s);
 }
 
 int32_t Unit::Save(Z_File& file)
@@ -214,11 +279,15 @@ int32_t Unit::Save(Z_File& file)
     const uint16_t links[kLinkCount] = {
         UnitHandleOf(m_pRider),    UnitHandleOf(m_pMount),    UnitHandleOf(m_pClaimingRider),
         UnitHandleOf(m_pClaimedHorse), UnitHandleOf(m_pPartner), UnitHandleOf(m_PairedWith),
-        UnitHandleOf(m_PairedBy),  m_pBuilding != nullptr ? m_pBuilding->GetHandle() : uint16_t(0xFFFF),
+        UnitHandleOf(m_PairedBy),  UnitHandleOf(m_pHerdLeader), m_pBuilding != nullptr ? m_pBuilding->GetHandle() : uint16_t(0xFFFF),
         m_pWorldObject != nullptr ? static_cast<WorldObject*>(m_pWorldObject)->GetHandle() : uint16_t(0xFFFF)};
+    if (words.overflow)
+        return 0;
     Order deferred;
     SaveOrderRecord(m_DeferredOrder, deferred);
-    const int32_t anim[3] = {GetAnimation(), GetAnimationEntry(), 0};
+    // The animation, its entry and the game time its playback position
+    // belongs to.
+    const int32_t anim[3] = {GetAnimation(), GetAnimationEntry(), static_cast<int32_t>(UnitModel::GetClock())};
     const float position = GetAnimationPosition();
     for (int32_t i = 0; i < 2; ++i) {
         const PositionInterpolator& p = m_Interp[i];
@@ -240,8 +309,9 @@ int32_t Unit::Load(Z_File& file)
 {
     uint32_t version = 0;
     int32_t head[2];
-    if (!file.Read(&version, 4, 1) || version < 100 || version > static_cast<uint32_t>(UNIT_SAVE_VERSION) ||
-        !file.Read(head, 4, 2))
+    // Only the current record: older ones lack state that a loaded game
+    // needs to go on exactly as the saved one would have.
+    if (!file.Read(&version, 4, 1) || version != static_cast<uint32_t>(UNIT_SAVE_VERSION) || !file.Read(head, 4, 2))
         return 0;
     if (head[0] < 0 || head[0] >= UNIT_KIND_COUNT || gDatLoader.FindRow(DAT_Units, head[0]) == nullptr ||
         head[1] < 0 || head[1] > UNIT_NEUTRAL_OWNER)
@@ -269,14 +339,10 @@ int32_t Unit::Load(Z_File& file)
         return 0;
     uint32_t count = 0;
     UnitRecordWords words;
-    if (!file.Read(&count, 4, 1) || count > kUnitRecordWords || !file.Read(words.w, 4, count))
-        return 0;
-    // An older record holds fewer words: the missing ones keep their values
-    // from the initialisation.
     UnitRecordWords expected;
     TransferRecord(&expected, 1);
-    for (uint32_t i = count; i < expected.n; ++i)
-        words.w[i] = expected.w[i];
+    if (!file.Read(&count, 4, 1) || count != expected.n || !file.Read(words.w, 4, count))
+        return 0;
     TransferRecord(&words, 0);
     uint32_t techniques[3];
     uint16_t* links = sPendingLinks[GetPoolIndex()];
@@ -290,7 +356,7 @@ int32_t Unit::Load(Z_File& file)
                              m_AnchorPos.x, m_AnchorPos.y, m_AnchorPos.z, m_Alpha, m_FadeLevel, m_RideHeight,
                              m_SpeedFactors[0], m_SpeedFactors[1], m_SpeedFactors[2], position,
                              m_BodyTurnAngle, m_BodyTurnAxis.x, m_BodyTurnAxis.y, m_BodyTurnAxis.z};
-    if (!FiniteWords(checked, sizeof(checked) / sizeof(checked[0])) || m_BuildingSlot < -1 ||
+    if (!FiniteWords(checked, sizeof(checked) / sizeof(checked[0])) || !HasValidMotion() || m_BuildingSlot < -1 ||
         m_BuildingSlot >= 16 || m_JobCategory < 0 || m_JobCategory >= UNIT_JOB_COUNT ||
         (deferred.m_Kind != -1 && (deferred.m_Kind < 0 || deferred.m_Kind >= ORDER_KIND_COUNT)))
         return 0;
@@ -310,14 +376,53 @@ int32_t Unit::Load(Z_File& file)
     LoadModel();
     UnitManager::MeasureKind(this);
     if (m_pModel != nullptr && anim[0] >= 0 && anim[0] < GetAnimationStateCount()) {
-        UnitModel::Set(m_pModel, anim[0], anim[1], UnitModel::GetClock(), 1);
+        UnitModel::Set(m_pModel, anim[0], anim[1], static_cast<uint32_t>(anim[2]), 1);
         SetAnimationPosition(position);
     }
     ApplyPlaybackRate();
     SetSightRadius(static_cast<float>(GetSightRange()));
     UpdateBounds();
     FileInWorld();
+    if (sLoadedMotion.markerFiled && gGoalMarkerProximity.IsInitialised())
+        gGoalMarkerProximity.AddObject(&m_GoalMarker, GetPoolIndex());
     LoadTeamTextures();
+    return 1;
+}
+
+// The motion words just read: finite numbers, a cache within its size, and
+// a generator, path and group that exist (each path held by one unit),
+// which are linked in.
+int32_t Unit::HasValidMotion()
+{
+    const UnitSteering& b = m_SteeringBody;
+    const Z_Vector* vectors[] = {&m_GoalMarker.m_Position, &b.m_Position,   &b.m_Zero,        &b.m_Velocity,
+                                 &b.m_Unused,              &m_FormationOffset, &m_GroupPos,   &m_SteerTarget,
+                                 &m_LineCheckPos,          &m_ObstacleCheckPos, &m_StepStartPos, &m_StepSteerPos,
+                                 &m_StepEndPos};
+    for (const Z_Vector* v : vectors)
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return 0;
+    const float scalars[] = {b.m_Speed, m_AnimSpeed, m_GroupHeading, m_FootprintRadius};
+    if (!FiniteWords(scalars, 4) || !FiniteWords(b.m_Params, 8) || m_BadRegions.m_Count > BAD_REGION_CACHE_SIZE)
+        return 0;
+    const LoadedMotionLinks& links = sLoadedMotion;
+    if (links.generator < -1 || links.generator >= PATHING_CATEGORY_COUNT)
+        return 0;
+    m_pPathGenerator = links.generator >= 0 ? gPathGenerators[links.generator] : nullptr;
+    if (links.path != -1) {
+        Path* path = links.path >= 0 && links.path < static_cast<int32_t>(PATH_POOL_SIZE)
+                         ? FindUsedPath(static_cast<uint32_t>(links.path))
+                         : nullptr;
+        if (path == nullptr || sPathClaimed[links.path])
+            return 0;
+        sPathClaimed[links.path] = true;
+        m_pPath = path;
+    }
+    if (links.group != -1) {
+        m_pPathingGroup = links.group >= 0 ? PathingGroupManager::FindById(static_cast<uint32_t>(links.group)) : nullptr;
+        if (m_pPathingGroup == nullptr)
+            return 0;
+    }
     return 1;
 }
 
@@ -325,7 +430,7 @@ void Unit::RelinkAfterLoad()
 {
     const uint16_t* links = sPendingLinks[GetPoolIndex()];
     Unit** units[kLinkUnits] = {&m_pRider,  &m_pMount,     &m_pClaimingRider, &m_pClaimedHorse,
-                                &m_pPartner, &m_PairedWith, &m_PairedBy};
+                                &m_pPartner, &m_PairedWith, &m_PairedBy,       &m_pHerdLeader};
     for (uint32_t i = 0; i < kLinkUnits; ++i)
         *units[i] = UnitFromSavedHandle(links[i]);
     m_pBuilding = m_InBuilding ? GetBuildingFromHandle(links[kLinkBuilding], 1) : nullptr;
@@ -358,12 +463,13 @@ int32_t UnitManager::SaveUnits(Z_File& file)
         if (!file.Write(&handle, 2, 1) || !u->Save(file))
             return 0;
     }
-    return 1;
+    return SaveListOrder(file);
 }
 
 int32_t UnitManager::LoadUnits(Z_File& file)
 {
     Reset();
+    std::memset(sPathClaimed, 0, sizeof(sPathClaimed));
     uint32_t head[2];
     if (!file.Read(head, 4, 2) || head[0] != kUnitSectionVersion || head[1] > UNIT_POOL_CAPACITY)
         return 0;
@@ -382,6 +488,10 @@ int32_t UnitManager::LoadUnits(Z_File& file)
     uint32_t cursor = 0;
     while (Unit* u = NextUnit(&cursor))
         u->RelinkAfterLoad();
+    if (!LoadListOrder(file)) {
+        Reset();
+        return 0;
+    }
     ClearSpawnFades();
     return 1;
 }

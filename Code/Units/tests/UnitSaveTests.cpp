@@ -53,6 +53,7 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     Unit* horse = Make(KIND_WARHORSE, 0, 12.0f, 14.0f);
     Unit* rider = Make(3, 1, 12.0f, 14.0f);
     Unit* peasant = Make(5, 0, 30.0f, 31.0f);
+    Unit* herdHorse = Make(KIND_HERD_HORSE, 0, 20.0f, 22.0f);
     Make(4, 2, 40.0f, 8.0f)->Kill();  // gone at the next turn
     UnitManager::Update(100);
     horse->m_pRider = rider;
@@ -61,20 +62,23 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     rider->m_RideHeight = 1.25f;
     rider->m_Health = 37 << 16;
     rider->m_Techniques.Set(33);
+    herdHorse->m_pHerdLeader = peasant;
     peasant->SetRice(4000);
+    UnitManager::UnfileUnit(peasant);  // a job change moves the peasant to its job's record
     peasant->m_JobCategory = 5;
+    UnitManager::FileUnit(peasant);
     Order move;
     move.m_Kind = ORDER_MOVE;
     move.m_Priority = 2;
     ASSERT_EQ(peasant->AddOrder(move), 1);
     const std::vector<std::vector<uint8_t>> before = Images();
-    const uint16_t handles[3] = {horse->GetHandle(), rider->GetHandle(), peasant->GetHandle()};
+    const uint16_t handles[4] = {horse->GetHandle(), rider->GetHandle(), peasant->GetHandle(), herdHorse->GetHandle()};
 
     const std::vector<uint8_t> bytes = SaveSection();
     ASSERT_GT(bytes.size(), 8u);
     UnitManager::Reset();
     ASSERT_EQ(LoadSection(bytes), 1);
-    ASSERT_EQ(UnitManager::GetUnitCount(), 3u);
+    ASSERT_EQ(UnitManager::GetUnitCount(), 4u);
     EXPECT_EQ(Images(), before);
     Unit* h = UnitManager::GetUnit(HandleToIndex(handles[0]));
     Unit* r = UnitManager::GetUnit(HandleToIndex(handles[1]));
@@ -82,6 +86,8 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     EXPECT_EQ(h->GetHandle(), handles[0]);
     EXPECT_EQ(r->GetHandle(), handles[1]);
     EXPECT_EQ(h->m_pRider, r);
+    EXPECT_EQ(UnitManager::GetUnit(HandleToIndex(handles[3]))->m_pHerdLeader, p);
+    EXPECT_EQ(p->m_pHerdLeader, nullptr);
     EXPECT_EQ(r->m_pMount, h);
     EXPECT_FLOAT_EQ(r->m_RideHeight, 1.25f);
     EXPECT_TRUE(r->m_Techniques.IsSet(33));
@@ -91,7 +97,7 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     EXPECT_EQ(UnitManager::GetPlayerUnitCount(1), 1u);
     // Restored units step on as before.
     UnitManager::Update(200);
-    EXPECT_EQ(UnitManager::GetUnitCount(), 3u);
+    EXPECT_EQ(UnitManager::GetUnitCount(), 4u);
 }
 
 TEST_F(UnitSaveTest, ABadSectionIsRefusedAndLeavesNoUnits)
@@ -116,6 +122,10 @@ TEST_F(UnitSaveTest, ABadSectionIsRefusedAndLeavesNoUnits)
     const int32_t badKind = 500;
     std::memcpy(kind.data() + 8 + 2 + 4, &badKind, 4);  // the first unit's kind
     cases.push_back({"kind", kind});
+    std::vector<uint8_t> older = good;
+    const uint32_t olderVersion = 102;
+    std::memcpy(older.data() + 8 + 2, &olderVersion, 4);  // the first unit's record version
+    cases.push_back({"older record version", older});
     std::vector<uint8_t> twice = good;
     std::memcpy(twice.data() + 8 + (good.size() - 8) / 2, twice.data() + 8, 2);  // both in one slot
     cases.push_back({"slot taken twice", twice});
