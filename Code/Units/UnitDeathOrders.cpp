@@ -4,6 +4,7 @@
 // which ends its existence (the unit manager frees the slot that turn).
 #include <cmath>
 
+#include "Units/FreeSpot.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -35,6 +36,19 @@ Z_Vector TurnedDisplacement(const Unit* u, const Z_Vector& local)
     Z_Vector v = local;
     u->m_Orientation.Rotate(v);
     return v;
+}
+
+// Where a falling body lands: the point, or when something covers it the
+// nearest free spot around it; where nothing is free, the point itself.
+Z_Vector LandingSpot(Unit* u, const Z_Vector& point)
+{
+    const float radius = u->GetFootprintRadius();
+    if (IsSpotFree(point, radius, u, nullptr, 0))
+        return point;
+    Z_Vector spot = point;
+    if (FindFreeSpot(point, radius, &spot, u, 35.0f, nullptr, 0, 0))
+        return Z_Vector(spot.x, spot.y, 0.0f);
+    return point;
 }
 
 // A horse of kind 79 or 81 lets its rider go: both sides forget the ride.
@@ -185,11 +199,13 @@ int32_t Unit::FallToGround(uint32_t now)
 {
     if (m_FallPending) {
         m_FallPending = 0;
-        const uint32_t fallTime = 500;
+        float at = 0.0f;
+        const uint32_t fallTime =
+            GetAnimationEventTime(2, &at) ? static_cast<uint32_t>(at * GetAnimationDuration()) : 500u;
         Z_Vector local;
         GetRootDisplacement(local);
         const Z_Vector d = TurnedDisplacement(this, local);
-        Z_Vector land(m_Position.x + d.x, m_Position.y + d.y, 0.0f);
+        Z_Vector land = LandingSpot(this, Z_Vector(m_Position.x + d.x, m_Position.y + d.y, 0.0f));
         land.z = DeathGroundHeight(land.x, land.y, nullptr);
         StartSlide(Z_Vector(land.x - m_Position.x, land.y - m_Position.y, land.z - m_Position.z), now, fallTime, 0);
     }
@@ -249,19 +265,20 @@ void StepDieRidingOrder(Unit* u, uint32_t now)
         request.State = 36;
         request.PassDuringSwing = 1;
         u->SetAnimation(request);
-        // The rider falls beside its horse, at the ground plus 0.2, over
-        // the first half of its fall.
-        const uint32_t half = static_cast<uint32_t>(u->GetAnimationDuration() * 0.5f);
-        Z_Vector local;
-        u->GetRootPositionAt(0.5f, local);
-        const Z_Vector d = TurnedDisplacement(u, local);
-        Z_Vector land(u->m_Position.x + d.x, u->m_Position.y + d.y, 0.0f);
-        Z_Vector free;
-        if (UnitManager::FindFreeSpot(land, 3.0f, 49, &free))
-            land = Z_Vector(free.x, free.y, 0.0f);
+        // The rider falls beside its horse: its root travels until the
+        // fall's event 0, where the body lands at the ground plus 0.2.
+        float landing = 0.5f;
+        if (!u->GetAnimationEventTime(0, &landing))
+            landing = 0.5f;
+        const uint32_t fallMs = static_cast<uint32_t>(u->GetAnimationDuration() * landing);
+        Z_Vector start, at;
+        u->GetRootPositionAt(0.0f, start);
+        u->GetRootPositionAt(landing, at);
+        const Z_Vector d = TurnedDisplacement(u, Z_Vector(at.x - start.x, at.y - start.y, at.z - start.z));
+        Z_Vector land = LandingSpot(u, Z_Vector(u->m_Position.x + d.x, u->m_Position.y + d.y, 0.0f));
         land.z = DeathGroundHeight(land.x, land.y, nullptr) + 0.2f;
         u->StartSlide(Z_Vector(land.x - u->m_Position.x, land.y - u->m_Position.y, land.z - u->m_Position.z), now,
-                      half, 0);
+                      fallMs, 0);
         LeaveSelection(u);
         return;
     }

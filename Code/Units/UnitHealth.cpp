@@ -16,6 +16,7 @@
 #include "Units/UnitData.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitSteering.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "World/Weather.h"
@@ -358,7 +359,10 @@ void Unit::PayRunningCost()
     if (!IsRunning() || IsMountedKind(m_Kind) || m_IsAmbient || m_pKindData == nullptr)
         return;
     const float runSpeed = UnitManager::GetKindRunSpeed(m_Kind);
-    const float speed = UnitManager::GetRunSpeed(this);
+    // The speed the steering body moves the unit at (the horse's body while
+    // the unit rides), against the kind's full running speed.
+    const Unit* mover = m_pMount != nullptr ? m_pMount : this;
+    const float speed = mover->m_pSteering != nullptr ? mover->m_pSteering->m_Speed : 0.0f;
     int32_t cost = HealthScale(gTurnManager.GetTurnSeconds(), UnitKindData::GetRunningCost(m_pKindData));
     cost = HealthScale(cost, GetTechniqueModifier(15, 1));
     cost = HealthScale(cost, runSpeed > 0.0f ? speed / runSpeed : 1.0f);

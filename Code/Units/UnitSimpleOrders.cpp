@@ -12,54 +12,17 @@
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "Units/UnitSteering.h"
 
 namespace {
 
 // The mode word of the rice, water, watering and horse-catching orders.
 constexpr uint32_t kOrderModeWord = 28;
 
-// Footprint radius of the body that walks: the horse's while riding.
-float OrderWalkerRadius(const Unit* u)
-{
-    const Unit* body = (u->m_Riding && u->m_pMount != nullptr) ? u->m_pMount : u;
-    const Z_Vector& h = body->m_FootprintHalfExtents;
-    return std::sqrt(h.x * h.x + h.y * h.y);
-}
-
 float OrderGroundDistance(const Z_Vector& a, float x, float y)
 {
     const float dx = a.x - x, dy = a.y - y;
     return std::sqrt(dx * dx + dy * dy);
-}
-
-// A move pushed over the current order with the start callback run; the
-// goal object (class, handle) is none for a walk to a point.
-void PushOrderWalk(Unit* u, float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stop,
-              int32_t targetClass = -1, int32_t targetHandle = 0xFFFF, OrderCallback done = nullptr)
-{
-    if (u->m_InBuilding)
-        return;
-    Order o;
-    o.m_Kind = ORDER_MOVE;
-    o.m_Priority = priority == 0 ? 1 : priority;
-    o.m_bDirect = direct;
-    o.m_Modifier = modifier;
-    o.SetFloat(20, x);
-    o.SetFloat(24, y);
-    o.SetInt(28, targetClass);
-    o.SetInt(32, targetHandle);
-    o.SetFloat(36, stop);
-    o.SetInt(40, 0);
-    o.SetInt(44, 0);
-    o.SetDoneCallback(done, 0);
-    if (u->m_MeleeEngaged || u->m_RangedEngaged) {
-        o.m_bDirect = o.m_Modifier = 1;
-        u->EndMelee();
-        u->EndRanged();
-    }
-    if (o.m_bDirect)
-        u->m_WatchAfterMove = 1;
-    u->m_Orders.PushOrder(o, 0);
 }
 
 void RequestOrderState(Unit* u, int32_t state, int32_t variant = -1)
@@ -89,6 +52,17 @@ void StopUnitAndHorse(Unit* u)
     u->m_Velocity = Z_Vector(0, 0, 0);
     if (u->m_Riding && u->m_pMount != nullptr)
         u->m_pMount->m_Velocity = Z_Vector(0, 0, 0);
+}
+
+// The steering body's velocity and speed, and those of the horse whose body
+// carries the unit's moves while it rides: a unit that has come to rest no
+// longer runs at the speed of its last move.
+void ClearSteeringOutputs(Unit* u)
+{
+    if (u->m_pSteering != nullptr)
+        u->m_pSteering->Stop();
+    if (u->m_pMount != nullptr && u->m_pMount->m_pSteering != nullptr)
+        u->m_pMount->m_pSteering->Stop();
 }
 
 void FaceTowardPoint(Unit* u, float x, float y) { u->FacePoint(x, y, 0); }
@@ -171,7 +145,7 @@ Z_Vector StableDoorSpot(Order* o, const Building* stable, Unit* fetcher)
     stable->GetHardpointXY(15, &x, &y);
     Z_Vector spot(x, y, 0.0f);
     Z_Vector found(spot.x, spot.y, 0.0f);
-    if (FindFreeSpot(spot, OrderWalkerRadius(fetcher), &found, fetcher, 35.0f, nullptr, 0, 0))
+    if (FindFreeSpot(spot, fetcher->GetFootprintRadius(), &found, fetcher, 35.0f, nullptr, 0, 0))
         spot = Z_Vector(found.x, found.y, 0.0f);
     o->SetFloat(28, spot.x);
     o->SetFloat(32, spot.y);
@@ -375,6 +349,7 @@ void StepNoneOrder(Unit* u, uint32_t)
 void StepIdleOrder(Unit* u, uint32_t)
 {
     u->m_Velocity = Z_Vector(0, 0, 0);
+    ClearSteeringOutputs(u);
     u->EndMelee();
     const int32_t a = u->GetAnimation();
     if (a == 0 || a == 2) {
@@ -396,7 +371,7 @@ void StepGuardOrder(Unit* u, uint32_t)
     u->m_LeashHandle = handle;
     u->m_LeashClass = guardedClass;
     const float sight = static_cast<float>(u->GetSightRange());
-    const float radius = OrderWalkerRadius(u);
+    const float radius = u->GetFootprintRadius();
     const int32_t priority = 3;
     Z_Vector spot;
 
@@ -409,11 +384,11 @@ void StepGuardOrder(Unit* u, uint32_t)
         }
         const float d = OrderGroundDistance(u->m_Position, guarded->m_Position.x, guarded->m_Position.y);
         if (d > sight * 0.5f) {
-            const float within = sight * 0.5f - OrderWalkerRadius(guarded);
+            const float within = sight * 0.5f - guarded->GetFootprintRadius();
             if (FindFreeSpot(guarded->m_Position, radius, &spot, u, within, guarded, 0, 0))
-                PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
+                u->PushMoveToPoint(spot.x, spot.y, 1, 1, priority, radius, nullptr, 0);
             else if (d > 20.0f)
-                PushOrderWalk(u, guarded->m_Position.x, guarded->m_Position.y, 1, 1, priority, radius, 0, handle);
+                u->PushMoveToObject(guarded, 1, 1, priority, radius, nullptr, 0);
             return;
         }
     } else if (guardedClass == 1) {
@@ -426,7 +401,7 @@ void StepGuardOrder(Unit* u, uint32_t)
         const float reach = sight * 1.4f;
         if (OrderGroundDistance(u->m_Position, b->m_Position.x, b->m_Position.y) > reach) {
             if (FindFreeSpot(b->m_Position, radius, &spot, u, reach - radius, nullptr, 0, 0))
-                PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
+                u->PushMoveToPoint(spot.x, spot.y, 1, 1, priority, radius, nullptr, 0);
             return;
         }
     } else {
@@ -438,7 +413,7 @@ void StepGuardOrder(Unit* u, uint32_t)
         const Z_Vector point(o->GetFloat(20), o->GetFloat(24), 0.0f);
         if (OrderGroundDistance(u->m_Position, point.x, point.y) > sight) {
             if (FindFreeSpot(point, radius, &spot, u, sight - radius, nullptr, 0, 0))
-                PushOrderWalk(u, spot.x, spot.y, 1, 1, priority, radius);
+                u->PushMoveToPoint(spot.x, spot.y, 1, 1, priority, radius, nullptr, 0);
             return;
         }
     }
@@ -465,7 +440,7 @@ void StepExtinguishFireOrder(Unit* u, uint32_t)
             u->FinishOrder();
         return;
     }
-    const float radius = OrderWalkerRadius(u);
+    const float radius = u->GetFootprintRadius();
     if (b->GetFire() > 0.0f) {
         if (u->m_Water > 0) {
             if (a >= 0 && a == pour) {
@@ -489,7 +464,7 @@ void StepExtinguishFireOrder(Unit* u, uint32_t)
                 dx /= len;
                 dy /= len;
             }
-            PushOrderWalk(u, near.x + dx * 2.0f, near.y + dy * 2.0f, 1, 0, 2, radius);
+            u->PushMoveToPoint(near.x + dx * 2.0f, near.y + dy * 2.0f, 1, 0, 2, radius, nullptr, 0);
             return;
         }
         if ((a >= 0 && (a == well || a == source)) || a == 65) {
@@ -512,7 +487,7 @@ void StepExtinguishFireOrder(Unit* u, uint32_t)
                 FaceTowardPoint(u, x, y);
                 RequestOrderState(u, 71);
             } else {
-                PushOrderWalk(u, x, y, 1, 1, 2, radius);
+                u->PushMoveToPoint(x, y, 1, 1, 2, radius, nullptr, 0);
             }
             return;
         }
@@ -523,7 +498,7 @@ void StepExtinguishFireOrder(Unit* u, uint32_t)
             if (a != source)
                 RequestOrderState(u, 66);
         } else {
-            PushOrderWalk(u, at.x, at.y, 1, 1, 2, radius, static_cast<int32_t>(water->GetClassId()), water->GetHandle());
+            u->PushMoveToObject(water, 1, 1, 2, radius, nullptr, 0);
         }
         return;
     }
@@ -549,7 +524,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         return;
     Order* o = u->GetCurrentOrder();
     const int32_t priority = o->m_Priority;
-    const float radius = OrderWalkerRadius(u);
+    const float radius = u->GetFootprintRadius();
     Building* stable = GetBuildingFromHandle(static_cast<uint16_t>(o->GetInt(20)), 0);
     const int32_t mode = o->GetInt(24);
 
@@ -558,7 +533,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         if (stable == nullptr)
             return;
         const Z_Vector spot = StableDoorSpot(o, stable, u);
-        PushOrderWalk(u, spot.x, spot.y, o->m_bDirect, o->m_Modifier, priority, radius);
+        u->PushMoveToPoint(spot.x, spot.y, o->m_bDirect, o->m_Modifier, priority, radius, nullptr, 0);
         return;
     }
     if (mode != 33)
@@ -578,7 +553,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
     const Z_Vector door = StableDoorSpot(o, stable, u);
     const float reach = radius + 0.2f > 0.5f ? radius + 0.2f : 0.5f;
     if (OrderGroundDistance(u->m_Position, door.x, door.y) > reach) {
-        PushOrderWalk(u, door.x, door.y, o->m_bDirect, o->m_Modifier, 1, radius, -1, 0xFFFF, BuildingDoorApproach);
+        u->PushMoveToPoint(door.x, door.y, o->m_bDirect, o->m_Modifier, 1, radius, BuildingDoorApproach, 0);
         return;
     }
     stable->ClearWorker();

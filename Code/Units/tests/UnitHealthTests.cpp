@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -18,7 +19,10 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "Units/UnitSteering.h"
 #include "World/Level.h"
+#include "World/ProximityIndex.h"
+#include "World/Terrain.h"
 #include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
 
@@ -27,17 +31,24 @@ namespace {
 constexpr int32_t kPoint = 65536;
 
 // A model whose states stand still, except the one-shot falls 3, 4, 5 and
-// 36 (one second, the root two units forward) and the idle state 10.
+// 36 (one second, the root two units forward; the fall from a horse, 36,
+// lands at its event 0 three quarters in) and the run 20 (four units a
+// second). Standing state 35 has an event 2 at 0.4.
 std::string HealthModelText()
 {
     std::string text = "model dier version 302 group 1\nbone Root - 0 0 0 flags 0x1\n"
                        "clip Stand 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
                        "clip Fall 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 2 0 0\n"
+                       "clip Run 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 4 0 0\n"
                        "mesh dier\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
     for (int s = 0; s <= 36; ++s) {
         const bool fall = s == 3 || s == 4 || s == 5 || s == 36;
         text += "state S" + std::to_string(s) + (fall ? "\n" : " loop\n");
-        text += fall ? "entry clip Fall\n" : "entry clip Stand\n";
+        text += fall ? "entry clip Fall\n" : (s == 20 ? "entry clip Run\n" : "entry clip Stand\n");
+        if (s == 36)
+            text += "marker 0 0.75 Land\n";
+        if (s == 35)
+            text += "marker 2 0.4 Land\n";
     }
     return text;
 }
@@ -54,7 +65,8 @@ const char kHealthUnits[] =
     "row 8 C21=1\n"
     "row 9 C69=0.5\n"
     "row 10 C33=0.0\n"
-    "row 11 C29=100 C30=50\n";
+    "row 11 C29=100 C30=50\n"
+    "row 12 C72=2.0\n";
 
 // The level: 20 x 30 cells (40 x 60 units), two players of clan 0, a slope
 // falling from x 20 to x 24 by 3 units and from x 30 to x 34 by 1 unit.
@@ -100,6 +112,7 @@ protected:
         gTurnManager.Start();
         gLevel.Clear();
         ASSERT_TRUE(LevelWriter::BuildLevel(kHealthLevel, gLevel, &error)) << error;
+        InitProximityIndices(40.0f, 60.0f);
         PlayerManager::CreatePlayers();
         Weather::Init(4);
         ASSERT_EQ(OrderManager::Init(), 1);
@@ -108,6 +121,7 @@ protected:
     void TearDown() override
     {
         UnitManager::Shutdown();
+        FreeProximityIndices();
         OrderManager::Shutdown();
         PlayerManager::DestroyPlayers();
         gLevel.Clear();
@@ -241,7 +255,8 @@ TEST_F(UnitHealthTest, AUnitKilledTwiceInOneTurnCountsOneKill)
 
 TEST_F(UnitHealthTest, AHurtMountedCreatureFleesAndAFragileOneDies)
 {
-    Unit* runner = Make(55, 0);
+    // In the middle of the map, so that no random way out meets its edge.
+    Unit* runner = Make(55, 0, 20.0f, 30.0f);
     Hit(runner, 5 * kPoint, 0, 0);
     EXPECT_EQ(runner->GetCurrentOrderKind(), ORDER_MOVE);
     const Z_Vector goal(runner->GetCurrentOrder()->GetFloat(20), runner->GetCurrentOrder()->GetFloat(24), 0.0f);
@@ -433,5 +448,110 @@ TEST_F(UnitHealthTest, AHorseKilledUnderItsRiderThrowsItOff)
         EXPECT_EQ(rider->GetCurrentOrderKind(), ORDER_FORCED_DISMOUNT) << "mounting " << mounting;
         EXPECT_EQ(rider->GetOrderCount(), mounting ? 2 : 2);
         EXPECT_EQ(horse->m_pRider, nullptr);
+    }
+}
+
+TEST_F(UnitHealthTest, RunningCostsStaminaInProportionToTheSteeringSpeed)
+{
+    // Kind 12 pays 2 stamina points per second of running at its full
+    // running speed, 4 units a second measured from its running state.
+    const int32_t full = Z_FixedMul(gTurnManager.GetTurnSeconds(), Z_ToFixed(2.0f));
+    ASSERT_GT(full, 0);
+    struct Case {
+        const char* what;
+        int32_t state;
+        float speed;
+        int32_t cost;
+    };
+    const Case cases[] = {
+        {"running at full speed", 20, 4.0f, full},
+        {"running at half speed", 20, 2.0f, full / 2},
+        {"in the running state but standing", 20, 0.0f, 0},
+        {"walking as fast as a runner", 28, 4.0f, 0},
+    };
+    for (const Case& c : cases) {
+        Unit* u = Make(12, 0);
+        ASSERT_NEAR(UnitManager::GetKindRunSpeed(12), 4.0f, 1e-3f);
+        AnimRequest run;
+        run.State = c.state;
+        u->SetAnimation(run);
+        ASSERT_EQ(u->GetAnimation(), c.state) << c.what;
+        u->m_pSteering->m_Speed = c.speed;
+        const int32_t before = u->GetStamina();
+        u->PayRunningCost();
+        EXPECT_NEAR(before - u->GetStamina(), c.cost, 1) << c.what;
+        UnitManager::DestroyUnit(u);
+    }
+}
+
+TEST_F(UnitHealthTest, ARiderKilledOnItsHorseLandsBesideItAtItsFallsEvent)
+{
+    // The fall's event 0 lies three quarters in: the root has travelled 1.5
+    // units by then, and the body lands there 750 ms after its death, at
+    // the ground plus 0.2.
+    const Terrain* ground = gLevel.GetTerrain();
+    for (int32_t blocked = 0; blocked < 2; ++blocked) {
+        const float y = 10.0f + 10.0f * static_cast<float>(blocked);
+        Unit* horse = Make(KIND_WARHORSE, 0, 10.0f, y);
+        Unit* rider = Make(55, 0, 10.0f, y);
+        rider->m_pMount = horse;
+        rider->m_Riding = 1;
+        horse->m_pRider = rider;
+        horse->m_Riding = 1;
+        const Z_Vector point(11.5f, y, 0.0f);
+        Unit* blocker = blocked ? Make(5, 1, point.x, point.y) : nullptr;
+        rider->Die();
+        ASSERT_EQ(rider->GetCurrentOrderKind(), ORDER_DIE_RIDING);
+        StepDieRidingOrder(rider, m_Now);
+        EXPECT_EQ(rider->GetAnimation(), 36);
+        EXPECT_EQ(rider->m_pMount, nullptr);
+        const PositionInterpolator& slide = rider->m_Interp[0];
+        EXPECT_EQ(slide.m_TimeLeftA, 750u) << "blocked " << blocked;
+        const Z_Vector land = rider->m_Position + slide.m_RemainingA;
+        EXPECT_NEAR(land.z, ground->GetHeight(land.x, land.y) + 0.2f, 1e-3f);
+        if (blocked == 0) {
+            EXPECT_NEAR(land.x, point.x, 1e-3f);
+            EXPECT_NEAR(land.y, point.y, 1e-3f);
+        } else {
+            // Another body covers the point: the nearest free spot instead,
+            // clear of it and of the horse.
+            const float clear = rider->GetFootprintRadius() + blocker->GetFootprintRadius() - 1e-3f;
+            EXPECT_GE(std::hypot(land.x - point.x, land.y - point.y), clear);
+            EXPECT_GE(std::hypot(land.x - horse->m_Position.x, land.y - horse->m_Position.y), clear);
+            EXPECT_LE(std::hypot(land.x - point.x, land.y - point.y), 3.0f);
+        }
+    }
+}
+
+TEST_F(UnitHealthTest, ABodyFallingFromATowerTakesItsAnimationsEventTwoAndAFreeSpot)
+{
+    // {state playing when it dies, another body below, fall time}
+    struct Case {
+        int32_t state;
+        int32_t blocked;
+        uint32_t fallMs;
+    };
+    const Case cases[] = {{35, 0, 400}, {10, 0, 500}, {10, 1, 500}};
+    const Terrain* ground = gLevel.GetTerrain();
+    float x = 10.0f;
+    for (const Case& c : cases) {
+        Unit* u = Make(5, 0, x, 20.0f);
+        AnimRequest r;
+        r.State = c.state;
+        u->SetAnimation(r);
+        const Unit* below = c.blocked ? Make(5, 1, x, 20.0f) : nullptr;
+        u->m_InBuilding = 1;
+        u->m_Position.z = ground->GetHeight(x, 20.0f) + 6.0f;
+        u->m_FallPending = 1;
+        ASSERT_EQ(u->FallToGround(m_Now), 1);
+        EXPECT_EQ(u->m_Interp[0].m_TimeLeftA, c.fallMs) << "state " << c.state;
+        const Z_Vector land = u->m_Position + u->m_Interp[0].m_RemainingA;
+        EXPECT_NEAR(land.z, ground->GetHeight(land.x, land.y), 1e-3f);
+        const float off = std::hypot(land.x - x, land.y - 20.0f);
+        if (below != nullptr)
+            EXPECT_GE(off, u->GetFootprintRadius() + below->GetFootprintRadius() - 1e-3f);
+        else
+            EXPECT_LT(off, 1e-3f);
+        x += 8.0f;
     }
 }

@@ -13,6 +13,7 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
+#include "Units/UnitSteering.h"
 
 namespace {
 
@@ -90,6 +91,32 @@ TEST_F(SimpleOrderTest, IdlePutsTheWeaponAwayThenRests)
     EXPECT_EQ(soldier->GetAnimation(), 10);
 }
 
+TEST_F(SimpleOrderTest, IdleStopsTheSteeringOfTheUnitAndOfTheHorseItRides)
+{
+    // A walker whose move has ended, and a rider whose horse's body carried
+    // its move, both still hold their last steering speed.
+    Unit* walker = Spawn(kActorSoldier, 10, 10);
+    Unit* rider = Spawn(kActorArcher, 20, 10);
+    Unit* horse = Spawn(KIND_WARHORSE, 20, 10);
+    rider->m_pMount = horse;
+    rider->m_Riding = 1;
+    horse->m_pRider = rider;
+    horse->m_Riding = 1;
+    for (Unit* body : {walker, horse}) {
+        body->m_pSteering->m_Velocity = Z_Vector(1.5f, 2.0f, 0.0f);
+        body->m_pSteering->m_Speed = 2.5f;
+    }
+    for (Unit* u : {walker, rider}) {
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_IDLE);
+        Step(u, 100);
+    }
+    for (Unit* body : {walker, horse}) {
+        EXPECT_EQ(body->m_pSteering->m_Speed, 0.0f) << body->m_Kind;
+        EXPECT_EQ(body->m_pSteering->m_Velocity.x, 0.0f) << body->m_Kind;
+        EXPECT_EQ(body->m_pSteering->m_Velocity.y, 0.0f) << body->m_Kind;
+    }
+}
+
 TEST_F(SimpleOrderTest, IdleAnimationFollowsTheStanceAndTheSelection)
 {
     struct Case {
@@ -162,6 +189,38 @@ TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
     UnitManager::DestroyUnit(ward);
     Step(guard, 500);
     EXPECT_EQ(guard->GetCurrentOrderKind(), ORDER_IDLE);
+}
+
+TEST_F(SimpleOrderTest, AGuardWalkingBackOutOfAFightIsCommandedOutOfIt)
+{
+    // A mounted guard in melee, its point far away: the walk back ends the
+    // fight as a command out of it, restarts the steering target where the
+    // guard stands and stops within the horse's footprint radius.
+    Unit* rider = Spawn(kActorMounted, 10, 10);
+    Unit* horse = Spawn(KIND_WARHORSE, 10, 10);
+    rider->m_pMount = horse;
+    rider->m_Riding = 1;
+    horse->m_pRider = rider;
+    horse->m_Riding = 1;
+    horse->m_FootprintRadius = 1.5f;
+    rider->m_MeleeEngaged = 1;
+    rider->m_SteerTarget = Z_Vector(50, 50, 0);
+    Order o = Make(ORDER_GUARD, 3);
+    o.SetInt(28, 2);
+    o.SetFloat(20, 40.0f);
+    o.SetFloat(24, 10.0f);
+    ASSERT_EQ(rider->m_Orders.PushOrder(o, 1), 1);
+    rider->m_LeashPosValid = 1;
+    Step(rider, 100);
+    ASSERT_EQ(rider->GetCurrentOrderKind(), ORDER_MOVE);
+    const Order* walk = rider->GetCurrentOrder();
+    EXPECT_EQ(walk->m_bDirect, 1);
+    EXPECT_EQ(walk->m_Modifier, 1);
+    EXPECT_FLOAT_EQ(walk->GetFloat(36), 1.5f);
+    EXPECT_EQ(rider->m_MeleeEngaged, 0);
+    EXPECT_EQ(rider->m_OrderFlag, 1);
+    EXPECT_FLOAT_EQ(rider->m_SteerTarget.x, rider->m_Position.x);
+    EXPECT_FLOAT_EQ(rider->m_SteerTarget.y, rider->m_Position.y);
 }
 
 TEST_F(SimpleOrderTest, TurningIsLimitedPerCallByTheKind)
