@@ -25,6 +25,7 @@
 #include "World/Terrain.h"
 #include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -110,6 +111,8 @@ protected:
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
         gGameSetup.m_GameSpeed = 5;  // 100 ms turns
         gTurnManager.Start();
+        // Each case draws from the same streams, whatever ran before it.
+        Z_SeedRandomStreams(1);
         gLevel.Clear();
         ASSERT_TRUE(LevelWriter::BuildLevel(kHealthLevel, gLevel, &error)) << error;
         InitProximityIndices(40.0f, 60.0f);
