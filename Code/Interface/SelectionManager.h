@@ -1,4 +1,11 @@
-// The selection manager: its lifecycle.
+// The selection manager: its lifecycle, and the replicated selections that
+// orders act on.
+//
+// Every player (0..9) has a replicated selection of at most 50 units, kept
+// in step on every machine by the lockstep commands that select and deselect
+// units: the command executors and the orders of a player's move read it in
+// list order, so it holds only what every machine agrees on. A unit in its
+// owner's replicated selection carries m_InOwnerSelection.
 #pragma once
 
 #include <cstdint>
@@ -23,4 +30,25 @@ public:
     // A building is selected on this machine; deselecting it.
     static int32_t HasSelectedBuilding();
     static void DeselectBuilding();
+
+    // --- Replicated selections (lockstep executors, unit death) ---------------
+    // Appends the unit to the player's selection; nothing for a player out of
+    // 0..9, a unit inside a building or one already in the list, nor past 50
+    // units.
+    static void AddToPlayerSelection(int32_t player, Unit* unit);
+    static void RemoveFromPlayerSelection(int32_t player, Unit* unit);
+    static void ClearPlayerSelection(int32_t player);
+    // Players 9 down to 0 (unit death and removal, docking).
+    static void RemoveFromAllPlayerSelections(Unit* unit);
+    // The player's selection in list order: the first unit, the unit after
+    // a given one (null after the last or for a unit not in the list), and
+    // the next one of a walk begun with GetFirstOfPlayer.
+    static Unit* GetFirstOfPlayer(int32_t player);
+    static Unit* GetNextOfPlayer(int32_t player);
+    static Unit* GetNextOfPlayerAfter(int32_t player, const Unit* unit);
+    static uint32_t GetPlayerSelectionCount(int32_t player);
+    static int32_t IsInPlayerSelection(const Unit* unit, int32_t player);
 };
+
+constexpr uint32_t SELECTION_PLAYER_COUNT = 10;
+constexpr uint32_t SELECTION_CAPACITY = 50;

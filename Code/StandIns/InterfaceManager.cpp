@@ -40,7 +40,6 @@ void InterfaceManager::Reset()
 void InterfaceMouse::Init() { sMouseSetUp = 1; }
 void InterfaceMouse::Reset() { sMouseSetUp = 0; }
 void MeterGraphic::ReleaseAll() {}
-void SelectionManager::Reset() { SelectionManager::SetHoverUnit(nullptr); }
 void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}
 void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }

@@ -96,6 +96,7 @@ void GridPathGenerator::Setup()
     m_Records.assign(count, RegionSearchRecord());
     m_Touched.clear();
     m_Open.reserve(count);
+    ComputeClearance();
 }
 
 uint32_t GridPathGenerator::RegionIndex(const PathingRegion* region) const
@@ -151,8 +152,76 @@ int32_t GridPathGenerator::IsPointInComponent(float x, float y, uint32_t compone
     return 0;
 }
 
+void GridPathGenerator::ComputeClearance()
+{
+    m_Clearance.clear();
+    if (m_Matrix == nullptr || m_Columns == 0 || m_Rows == 0)
+        return;
+    const int32_t columns = static_cast<int32_t>(m_Columns), rows = static_cast<int32_t>(m_Rows);
+    m_Clearance.assign(static_cast<size_t>(m_Columns) * m_Rows, 0);
+    // Two sweeps of the 8-neighbour distance; cells off the grid count 0.
+    auto at = [&](int32_t c, int32_t r) -> uint32_t {
+        return c < 0 || r < 0 || c >= columns || r >= rows ? 0u : m_Clearance[static_cast<size_t>(r) * m_Columns + c];
+    };
+    for (int32_t r = 0; r < rows; ++r)
+        for (int32_t c = 0; c < columns; ++c) {
+            uint32_t d = 0;
+            if (IsCellPassable(c, r)) {
+                d = std::min({at(c - 1, r), at(c - 1, r - 1), at(c, r - 1), at(c + 1, r - 1)}) + 1;
+                d = std::min(d, 255u);
+            }
+            m_Clearance[static_cast<size_t>(r) * m_Columns + c] = static_cast<uint8_t>(d);
+        }
+    for (int32_t r = rows - 1; r >= 0; --r)
+        for (int32_t c = columns - 1; c >= 0; --c) {
+            uint8_t& d = m_Clearance[static_cast<size_t>(r) * m_Columns + c];
+            if (d == 0)
+                continue;
+            const uint32_t back = std::min({at(c + 1, r), at(c + 1, r + 1), at(c, r + 1), at(c - 1, r + 1)}) + 1;
+            if (back < d)
+                d = static_cast<uint8_t>(back);
+        }
+}
+
+int32_t GridPathGenerator::IsLineInClearance(float x0, float y0, float x1, float y1) const
+{
+    if (m_Clearance.empty() || !std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1))
+        return 0;
+    auto clearanceAt = [&](double x, double y) -> uint32_t {
+        const double c = std::floor(x / kCellSize), r = std::floor(y / kCellSize);
+        if (c < 0.0 || r < 0.0 || c >= static_cast<double>(m_Columns) || r >= static_cast<double>(m_Rows))
+            return 0;
+        return m_Clearance[static_cast<size_t>(r) * m_Columns + static_cast<size_t>(c)];
+    };
+    // The line walk visits the cells the segment crosses, give or take one
+    // where it runs along a cell border, and may run a few cells past the
+    // end when rounding misses the end cell: everything within six cells of
+    // the end must be clear.
+    if (clearanceAt(x1, y1) < 7)
+        return 0;
+    const double dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+    const double span = std::max(std::fabs(dx), std::fabs(dy));
+    if (span > kCellSize * 2.0 * static_cast<double>(m_Columns + m_Rows))
+        return 0;
+    // From each point with clearance k the next k - 4 cells of the segment
+    // are known clear (one cell for the walk's own leeway, one for a point
+    // on a border, and the cell itself).
+    double t = 0.0;
+    for (;;) {
+        const uint32_t k = clearanceAt(x0 + dx * t, y0 + dy * t);
+        if (k < 5)
+            return 0;
+        const double advance = static_cast<double>(k - 4) * kCellSize;
+        if (span <= advance || t + advance / span >= 1.0)
+            return 1;
+        t += advance / span;
+    }
+}
+
 int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector& to)
 {
+    if (IsLineInClearance(from.x, from.y, to.x, to.y))
+        return 1;
     if (m_Map != nullptr) {
         const uint16_t region = m_Map->GetRegionAt(from.x, from.y);
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))

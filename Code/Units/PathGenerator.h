@@ -92,8 +92,19 @@ private:
     std::vector<uint32_t> m_Open;  // record indices in ascending cost
     std::vector<uint32_t> m_Touched;  // records the last search reached
     uint32_t m_LastExpansions = 0;
+    // Per cell (column + row * columns): the distance, in whole cells along
+    // either axis, to the nearest cell that is not passable or lies off the
+    // grid (0 for such a cell; at most 255). The matrix never changes while
+    // the level runs, so it is worked out once: a straight line through
+    // open ground is then known clear from a few of its cells.
+    std::vector<uint8_t> m_Clearance;
 
     void Setup();
+    void ComputeClearance();
+    // 1 when every cell that a line walk from (x0, y0) to (x1, y1) can visit
+    // is known to be passable from the clearance of the cells along it; 0
+    // when that takes walking the line.
+    int32_t IsLineInClearance(float x0, float y0, float x1, float y1) const;
     uint32_t RegionIndex(const PathingRegion* region) const;
 };
 

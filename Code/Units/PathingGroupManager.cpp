@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Interface/SelectionManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -218,8 +219,15 @@ PathingGroup* PathingGroupManager::FindById(uint32_t id)
     return nullptr;
 }
 
-void PathingGroupManager::FormGroups(Unit* const* units, uint32_t count, int32_t keep, float x, float y)
+void PathingGroupManager::FormGroups(int32_t player, int32_t keep, float x, float y)
 {
+    // The selection does not change while the groups form: it is read once,
+    // in its order.
+    Unit* units[SELECTION_CAPACITY];
+    uint32_t count = 0;
+    for (Unit* u = SelectionManager::GetFirstOfPlayer(player); u != nullptr && count < SELECTION_CAPACITY;
+         u = SelectionManager::GetNextOfPlayerAfter(player, u))
+        units[count++] = u;
     for (uint32_t i = 0; i < count; ++i)
         if (Unit* u = units[i]) {
             if (keep)

@@ -80,14 +80,15 @@ public:
     // The used group with that id, or null.
     static PathingGroup* FindById(uint32_t id);
 
-    // Forms the groups of the units about to be sent to (x, y), in the order
-    // given: with keep set (a queued move) only the members' arrival flags
-    // are cleared; otherwise every unit leaves its group, and units linked
-    // by chains of neighbours at most 15 apart form one group each. Units
-    // that are dead, docked, badly wounded or already grouped are passed
-    // over; fewer than two units form nothing. When no group is free the
-    // remaining units move alone.
-    static void FormGroups(Unit* const* units, uint32_t count, int32_t keep, float x, float y);
+    // Forms the groups of the player's replicated selection, about to be
+    // sent to (x, y), in selection order: with keep set (a queued move) only
+    // the selected units' arrival flags are cleared; otherwise every selected
+    // unit leaves its group, and units linked by chains of neighbours at most
+    // 15 apart form one group each. Units that are dead, docked, badly
+    // wounded or already grouped are passed over; fewer than two selected
+    // units form nothing. When no group is free the remaining units move
+    // alone.
+    static void FormGroups(int32_t player, int32_t keep, float x, float y);
 
     // Per turn, in used-list order: each group's speed, then the groups
     // left with fewer than two members are dissolved and freed.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Audio/SoundEventTable.h"
+#include "Interface/SelectionManager.h"
 #include "Models/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GlobalObjects.h"
@@ -408,6 +409,7 @@ void Unit::Die()
     EndRanged();
 
     // Out of every selection.
+    SelectionManager::RemoveFromAllPlayerSelections(this);
     m_Selected = 0;
     m_InOwnerSelection = 0;
     m_Highlighted = 0;

@@ -5,6 +5,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/SelectionManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/FreeSpot.h"
@@ -336,13 +337,12 @@ int32_t Unit::IsTargetOutsideLeash(GameObject* target)
     return (d2 > r1 * r1 && d2 > r2 * r2) ? 1 : 0;
 }
 
-void OrderUnitsToMove(Unit* const* units, uint32_t count, float x, float y, int32_t queue, int32_t direct,
-                      int32_t modifier)
+void OrderUnitsToMove(int32_t player, float x, float y, int32_t queue, int32_t direct, int32_t modifier)
 {
-    PathingGroupManager::FormGroups(units, count, queue, x, y);
-    for (uint32_t i = 0; i < count; ++i) {
-        Unit* u = units[i];
-        if (u == nullptr || u->IsDead() || u->m_InBuilding)
+    PathingGroupManager::FormGroups(player, queue, x, y);
+    for (Unit* u = SelectionManager::GetFirstOfPlayer(player); u != nullptr;
+         u = SelectionManager::GetNextOfPlayerAfter(player, u)) {
+        if (u->IsDead() || u->m_InBuilding || u->m_Owner != player)
             continue;
         const float stop = u->GetFootprintRadius();
         if (queue)

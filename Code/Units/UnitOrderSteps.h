@@ -36,13 +36,13 @@ void StepFaceOrder(Unit* unit, uint32_t now);
 void BuildMoveOrder(Order* order, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
                     int32_t targetClass, int32_t targetHandle, float stopDistance, OrderCallback done,
                     int32_t argument);
-// A player's move command to the units: their pathing groups are formed
-// (kept, with only the arrival cleared, for a queued command), then each
-// living unit that is not docked is given the move (queued, deferred during
-// the first swings of a melee, or issued) with priority 1 and its footprint
-// radius as the stop distance.
-void OrderUnitsToMove(Unit* const* units, uint32_t count, float x, float y, int32_t queue, int32_t direct,
-                      int32_t modifier);
+// A player's move command to the units of the player's replicated
+// selection: their pathing groups are formed (kept, with only the arrival
+// cleared, for a queued command), then each living unit of the selection
+// that the player owns and that is not docked is given the move (queued,
+// deferred during the first swings of a melee, or issued) with priority 1
+// and its footprint radius as the stop distance, in selection order.
+void OrderUnitsToMove(int32_t player, float x, float y, int32_t queue, int32_t direct, int32_t modifier);
 
 // The unit's start and resume callbacks of its order stack (the user value
 // is the unit).

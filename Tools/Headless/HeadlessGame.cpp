@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -460,6 +461,30 @@ void HeadlessGame::StopModels()
     m_StartedModels = false;
 }
 
+// A move of the harness's records reaches the units as a player's move
+// command does: each owner's units, at most a selection's worth at a time
+// and in the order given, become that owner's replicated selection, which
+// is then sent to (x, y).
+static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y)
+{
+    std::vector<int32_t> owners;
+    for (const Unit* u : units)
+        if (std::find(owners.begin(), owners.end(), u->m_Owner) == owners.end())
+            owners.push_back(u->m_Owner);
+    for (int32_t owner : owners) {
+        std::vector<Unit*> own;
+        for (Unit* u : units)
+            if (u->m_Owner == owner)
+                own.push_back(u);
+        for (size_t at = 0; at < own.size(); at += SELECTION_CAPACITY) {
+            SelectionManager::ClearPlayerSelection(owner);
+            for (size_t i = at; i < own.size() && i < at + SELECTION_CAPACITY; ++i)
+                SelectionManager::AddToPlayerSelection(owner, own[i]);
+            OrderUnitsToMove(owner, x, y, 0, 1, 0);
+        }
+    }
+}
+
 void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
 {
     const std::vector<float>& v = r.values;
@@ -511,7 +536,7 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
                 if (Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(v[i])); u != nullptr && u->IsInUse())
                     units.push_back(u);
         }
-        OrderUnitsToMove(units.data(), static_cast<uint32_t>(units.size()), x, y, 0, 1, 0);
+        HeadlessSelectAndMove(units, x, y);
     }
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Interface/SelectionManager.h"
 #include "Models/ModelSystem.h"
 #include "Shell/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
@@ -92,6 +93,7 @@ bool PrepareMoveBench()
 
 void ReleaseMoveBench()
 {
+    SelectionManager::Reset();
     PathingGroupManager::Free();
     UnitManager::Shutdown();
     OrderManager::Shutdown();
@@ -109,9 +111,13 @@ float BenchBlockY(uint32_t g) { return 20.0f + 48.0f * static_cast<float>(g % 10
 
 void SendGroups(std::vector<Unit*>& units, bool east)
 {
-    for (uint32_t g = 0; g < kGroups; ++g)
-        OrderUnitsToMove(&units[g * kGroupSize], kGroupSize, BenchBlockX(g) + 9.0f + (east ? 300.0f : 0.0f),
-                         BenchBlockY(g) + 4.0f, 0, 1, 0);
+    // Each group is selected, then ordered, as a player's commands do.
+    for (uint32_t g = 0; g < kGroups; ++g) {
+        SelectionManager::ClearPlayerSelection(0);
+        for (uint32_t i = 0; i < kGroupSize; ++i)
+            SelectionManager::AddToPlayerSelection(0, units[g * kGroupSize + i]);
+        OrderUnitsToMove(0, BenchBlockX(g) + 9.0f + (east ? 300.0f : 0.0f), BenchBlockY(g) + 4.0f, 0, 1, 0);
+    }
 }
 
 void BM_MovingArmyTurn(benchmark::State& state)

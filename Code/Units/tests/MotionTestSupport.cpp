@@ -44,6 +44,17 @@ pathing 2 2 block
 pathing 3 2 block
 )";
 
+const char* const kWideWallLevel = R"(name "Wide wall"
+size 128 128
+height flat 5
+height wall 0 128 256 128 4 12 gap 200 128 10
+texture grass
+ground 0 0
+pathing 0 2 block
+pathing 2 2 block
+pathing 3 2 block
+)";
+
 const char* const kRampLevel = R"(name "Ramp"
 size 64 64
 height flat 5

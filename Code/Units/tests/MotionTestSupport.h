@@ -23,6 +23,9 @@ constexpr float kRunRootSpeed = 6.0f;
 extern const char* const kFlatLevel;
 // As flat, with a wall across y 60..68 that has one gap at x 100.
 extern const char* const kWallLevel;
+// 128 x 128 cells (256 x 256 world units), flat, with a wall across
+// y 124..132 that has one gap at x 200.
+extern const char* const kWideWallLevel;
 // As flat, with a 30-degree ramp rising along x from 60 to 100 and a pond
 // near (20, 110).
 extern const char* const kRampLevel;

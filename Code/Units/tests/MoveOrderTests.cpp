@@ -2,9 +2,12 @@
 // target that dies.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "UnitTestSupport.h"
 #include "Units/PathingGroupManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "SelectionTestSupport.h"
 
 namespace {
 
@@ -92,7 +95,8 @@ TEST_F(MoveOrderTest, AMoveCommandGroupsTheUnitsAndQueuesWhenAsked)
 {
     PathingGroupManager::Init();
     Unit* units[2] = {Make(3, 0, 10.0f, 10.0f), Make(3, 0, 14.0f, 10.0f)};
-    OrderUnitsToMove(units, 2, 80.0f, 80.0f, 0, 1, 0);
+    SelectForPlayer(0, units, 2);
+    OrderUnitsToMove(0, 80.0f, 80.0f, 0, 1, 0);
     for (Unit* u : units) {
         ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
         EXPECT_EQ(u->GetCurrentOrder()->m_bDirect, 1);
@@ -102,11 +106,90 @@ TEST_F(MoveOrderTest, AMoveCommandGroupsTheUnitsAndQueuesWhenAsked)
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(units[1]->m_pPathingGroup, g);
     // A queued command keeps the group and adds a move after the current one.
-    OrderUnitsToMove(units, 2, 20.0f, 80.0f, 1, 1, 0);
+    SelectForPlayer(0, units, 2);
+    OrderUnitsToMove(0, 20.0f, 80.0f, 1, 1, 0);
     EXPECT_EQ(units[0]->m_pPathingGroup, g);
     EXPECT_FLOAT_EQ(GoalOf(units[0]).x, 80.0f);
     EXPECT_EQ(units[0]->GetOrderCount(), 3);
     PathingGroupManager::Free();
+}
+
+TEST_F(MoveOrderTest, AMoveActsOnExactlyThePlayersReplicatedSelection)
+{
+    PathingGroupManager::Init();
+    // Player 0 selected a, b, one of player 1's units, c and d; e stands
+    // among them unselected. Player 1 selected its own unit p.
+    Unit* a = Make(3, 0, 10.0f, 10.0f);
+    Unit* b = Make(3, 0, 14.0f, 10.0f);
+    Unit* c = Make(3, 0, 18.0f, 10.0f);
+    Unit* d = Make(3, 0, 22.0f, 10.0f);
+    Unit* e = Make(3, 0, 16.0f, 13.0f);
+    Unit* foreign = Make(3, 1, 12.0f, 13.0f);
+    Unit* p = Make(3, 1, 40.0f, 40.0f);
+    Unit* selection[] = {a, b, foreign, c, d};
+    SelectForPlayer(0, selection, 5);
+    SelectForPlayer(1, &p, 1);
+    EXPECT_EQ(a->m_InOwnerSelection, 1);
+    EXPECT_EQ(foreign->m_InOwnerSelection, 0);  // not in its owner's selection
+    // A unit that dies leaves every selection it is in.
+    d->Die();
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 4u);
+    EXPECT_EQ(SelectionManager::GetNextOfPlayerAfter(0, c), nullptr);
+
+    OrderUnitsToMove(0, 80.0f, 80.0f, 0, 1, 0);
+    // The selected units form one group, chained from the first selected;
+    // the foreign unit is grouped but only player 0's own units are ordered.
+    PathingGroup* g = a->m_pPathingGroup;
+    ASSERT_NE(g, nullptr);
+    ASSERT_EQ(g->GetMemberCount(), 4u);
+    EXPECT_EQ(g->GetMemberHandle(0), a->GetHandle());
+    for (const Unit* u : {b, c, foreign})
+        EXPECT_EQ(u->m_pPathingGroup, g);
+    for (const Unit* u : {a, b, c})
+        EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
+    // The unselected neighbour, the dead unit, the foreign unit and player
+    // 1's selection are left as they were.
+    for (const Unit* u : {e, d, foreign, p})
+        EXPECT_NE(u->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(e->m_pPathingGroup, nullptr);
+    EXPECT_EQ(d->m_pPathingGroup, nullptr);
+
+    // With an empty selection a move does nothing; player 1's move acts on
+    // player 1's selection only.
+    SelectionManager::ClearPlayerSelection(0);
+    OrderUnitsToMove(0, 20.0f, 80.0f, 0, 1, 0);
+    EXPECT_FLOAT_EQ(GoalOf(a).x, 80.0f);
+    OrderUnitsToMove(1, 30.0f, 80.0f, 0, 1, 0);
+    ASSERT_EQ(p->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(GoalOf(p).x, 30.0f);
+    EXPECT_FLOAT_EQ(GoalOf(a).x, 80.0f);
+    PathingGroupManager::Free();
+}
+
+TEST_F(MoveOrderTest, AReplicatedSelectionHoldsFiftyUnitsOutsideBuildingsOnceEach)
+{
+    std::vector<Unit*> units;
+    for (int i = 0; i < 52; ++i)
+        units.push_back(Make(3, 2, 10.0f + static_cast<float>(i % 10), 10.0f + static_cast<float>(i / 10)));
+    units[3]->m_InBuilding = 1;
+    for (Unit* u : units)
+        SelectionManager::AddToPlayerSelection(2, u);
+    SelectionManager::AddToPlayerSelection(2, units[0]);  // already there
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(2), 50u);
+    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[3], 2), 0);
+    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[50], 2), 1);  // the docked one made room
+    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[51], 2), 0);
+    // Removing a unit keeps the order of the rest, also for a walk under way.
+    EXPECT_EQ(SelectionManager::GetFirstOfPlayer(2), units[0]);
+    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[1]);
+    SelectionManager::RemoveFromPlayerSelection(2, units[1]);
+    EXPECT_EQ(units[1]->m_InOwnerSelection, 0);
+    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[2]);
+    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[4]);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(2), 49u);
+    SelectionManager::ClearPlayerSelection(2);
+    EXPECT_EQ(SelectionManager::GetFirstOfPlayer(2), nullptr);
+    EXPECT_EQ(units[0]->m_InOwnerSelection, 0);
 }
 
 }  // namespace

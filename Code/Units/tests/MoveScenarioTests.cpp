@@ -17,6 +17,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "SelectionTestSupport.h"
 
 namespace {
 
@@ -66,11 +67,12 @@ protected:
 
 TEST_F(MoveScenarioTest, FiftyWalkersCrossTheWallThroughItsGapAndSpreadOverFreeSpots)
 {
-    ASSERT_TRUE(StartLevel(kWallLevel));
-    const float goalX = 40.0f, goalY = 100.0f;  // north of the wall, its gap at x = 100
-    std::vector<Unit*> units = Block(50, 10, 30.0f, 24.0f);
+    ASSERT_TRUE(StartLevel(kWideWallLevel));
+    const float goalX = 80.0f, goalY = 200.0f;  // north of the wall, its gap at x = 200
+    std::vector<Unit*> units = Block(50, 10, 60.0f, 48.0f);
     ASSERT_EQ(units.size(), 50u);
-    OrderUnitsToMove(units.data(), 50, goalX, goalY, 0, 1, 0);
+    SelectForPlayer(0, units.data(), 50);
+    OrderUnitsToMove(0, goalX, goalY, 0, 1, 0);
     std::vector<Z_Vector> offsets;
     for (const Unit* u : units) {
         ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
@@ -98,7 +100,7 @@ TEST_F(MoveScenarioTest, FiftyWalkersCrossTheWallThroughItsGapAndSpreadOverFreeS
     for (size_t i = 0; i < units.size(); ++i) {
         const Unit* u = units[i];
         EXPECT_EQ(walker->IsPassable(u->m_Position), 1) << "unit " << i << " stands on a blocked cell";
-        EXPECT_GT(u->m_Position.y, 68.0f) << "unit " << i << " stayed south of the wall";
+        EXPECT_GT(u->m_Position.y, 132.0f) << "unit " << i << " stayed south of the wall";
         const float ox = goalX + offsets[i].x - u->m_Position.x, oy = goalY + offsets[i].y - u->m_Position.y;
         EXPECT_LE(std::sqrt(ox * ox + oy * oy), static_cast<float>(u->GetSightRange()) + u->GetFootprintRadius())
             << "unit " << i << " stopped out of reach of its place in the formation";
@@ -119,7 +121,8 @@ TEST_F(MoveScenarioTest, FourGroupsCrossingAtRightAnglesGetStuckAtMostOnceEach)
     std::vector<Unit*> all;
     for (const auto& g : groups) {
         std::vector<Unit*> block = Block(50, 10, g.x, g.y);
-        OrderUnitsToMove(block.data(), 50, g.goalX, g.goalY, 0, 1, 0);
+        SelectForPlayer(0, block.data(), 50);
+        OrderUnitsToMove(0, g.goalX, g.goalY, 0, 1, 0);
         all.insert(all.end(), block.begin(), block.end());
     }
     ASSERT_EQ(all.size(), 200u);

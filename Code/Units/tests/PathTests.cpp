@@ -14,6 +14,7 @@
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
+#include "World/ObjectGridTree.h"
 #include "World/PathingRegionMap.h"
 #include "World/RegionMatrix.h"
 #include "z_standard/Z_Random.h"
@@ -388,6 +389,61 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
 // Two mirror-image routes around a blocked cell cost exactly the same; the
 // open list keeps equal costs in arrival order, so the route follows the
 // start region's first link, and swapping the start's links swaps the route.
+// The straight-line test answers from each cell's distance to the nearest
+// blocked cell where it can; its answers must be those of walking every cell
+// the line crosses (after the shared-region shortcut), on open, dense and
+// ringed and sparsely blocked ground, near the edges and from points off
+// the grid.
+TEST(PathGenerator, StraightLinesAnswerAsAWalkOverTheirCells)
+{
+    for (int kind = 0; kind < 4; ++kind) {
+        const uint32_t side = 96;
+        // Kind 3: open ground with one cell in fifty blocked.
+        std::vector<uint8_t> cells = MakePathTerrain(kind < 3 ? kind : 1, side, 31);
+        if (kind == 3) {
+            Z_Random sparse;
+            sparse.Seed(99);
+            for (uint8_t& cell : cells)
+                cell = sparse.NextMod(50) != 0;
+        }
+        PathLevel level(side, cells);
+        GridPathGenerator& g = *level.generator;
+        Z_Random random;
+        random.Seed(4321 + static_cast<uint32_t>(kind));
+        uint32_t walkable = 0;
+        const int count = 40000 / OT_TEST_WORK_DIVISOR;
+        for (int i = 0; i < count; ++i) {
+            const float world = 2.0f * static_cast<float>(side);
+            // Every fifth line runs between cell corners.
+            auto onGrid = [&](float v) { return i % 5 == 0 ? 2.0f * std::floor(v / 2.0f) : v; };
+            const Z_Vector from =
+                PathPoint(onGrid(random.NextFloat(-4.0f, world + 4.0f)), onGrid(random.NextFloat(-4.0f, world + 4.0f)));
+            // Short, middling and map-long lines.
+            const float reach = i % 3 == 0 ? 6.0f : i % 3 == 1 ? 40.0f : world;
+            const Z_Vector to = PathPoint(onGrid(from.x + random.NextFloat(-reach, reach)),
+                                          onGrid(from.y + random.NextFloat(-reach, reach)));
+            int32_t expected = 0;
+            const uint16_t region = g.GetRegionMap()->GetRegionAt(from.x, from.y);
+            if (region != REGION_NONE && g.IsPointInRegion(to.x, to.y, region)) {
+                expected = 1;
+            } else {
+                expected = WalkGridLine(
+                    from.x, from.y, to.x, to.y, 2.0f, 2.0f,
+                    [](int32_t c, int32_t r, int32_t, void* user) {
+                        return static_cast<GridPathGenerator*>(user)->IsCellPassable(c, r);
+                    },
+                    &g) != 0;
+            }
+            ASSERT_EQ(g.IsDirectWalkable(from, to), expected)
+                << "kind " << kind << " from " << from.x << "," << from.y << " to " << to.x << "," << to.y;
+            walkable += static_cast<uint32_t>(expected);
+        }
+        // Both answers occur often on every ground.
+        EXPECT_GT(walkable, static_cast<uint32_t>(count) / 20) << kind;
+        EXPECT_LT(walkable, static_cast<uint32_t>(count) * 19 / 20) << kind;
+    }
+}
+
 TEST(PathGenerator, EqualCostRoutesFollowTheOrderOfArrival)
 {
     PathLevel level({"...", ".#.", "..."}, 1);  // one region per cell

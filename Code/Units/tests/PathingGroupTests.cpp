@@ -15,6 +15,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "SelectionTestSupport.h"
 
 namespace {
 
@@ -106,7 +107,8 @@ TEST_F(PathingGroupTest, UnitsChainedByNeighboursWithin15FormOneGroup)
         std::vector<Unit*> units;
         for (float x : c.xs)
             units.push_back(At(x, 50));
-        PathingGroupManager::FormGroups(units.data(), static_cast<uint32_t>(units.size()), 0, 300, 300);
+        SelectForPlayer(0, units.data(), static_cast<uint32_t>(units.size()));
+        PathingGroupManager::FormGroups(0, 0, 300, 300);
         EXPECT_EQ(PathingGroupManager::GetUsedCount(), c.groups) << c.name;
         for (size_t i = 1; i + 1 < units.size() && c.groups == 1; ++i)
             EXPECT_EQ(units[i]->m_pPathingGroup, units[0]->m_pPathingGroup) << c.name;
@@ -118,7 +120,8 @@ TEST_F(PathingGroupTest, UnitsChainedByNeighboursWithin15FormOneGroup)
 TEST_F(PathingGroupTest, FormationOffsetsAreTheMembersPlacesAroundTheCentre)
 {
     Unit* units[3] = {At(40, 40), At(46, 40), At(43, 49)};
-    PathingGroupManager::FormGroups(units, 3, 0, 200, 40);
+    SelectForPlayer(0, units, 3);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     PathingGroup* g = units[0]->m_pPathingGroup;
     ASSERT_NE(g, nullptr);
     EXPECT_EQ(g->GetMemberCount(), 3u);
@@ -134,7 +137,8 @@ TEST_F(PathingGroupTest, FormationOffsetsAreTheMembersPlacesAroundTheCentre)
 TEST_F(PathingGroupTest, AGoalInsideTheGroupsSpreadSendsTheUnitsAlone)
 {
     Unit* units[2] = {At(40, 40), At(50, 40)};
-    PathingGroupManager::FormGroups(units, 2, 0, 44, 41);  // among the units
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 0, 44, 41);  // among the units
     EXPECT_EQ(units[0]->m_pPathingGroup, nullptr);
     EXPECT_FLOAT_EQ(units[0]->m_FormationOffset.x, 0.0f);
     // The second unit, no longer grouped, forms a group of its own; the next
@@ -148,17 +152,20 @@ TEST_F(PathingGroupTest, AGoalInsideTheGroupsSpreadSendsTheUnitsAlone)
 TEST_F(PathingGroupTest, AQueuedMoveKeepsTheGroupsAndOnlyClearsArrival)
 {
     Unit* units[2] = {At(40, 40), At(50, 40)};
-    PathingGroupManager::FormGroups(units, 2, 0, 200, 40);
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     PathingGroup* g = units[0]->m_pPathingGroup;
     ASSERT_NE(g, nullptr);
     units[0]->m_GroupArrived = units[1]->m_GroupArrived = 1;
-    PathingGroupManager::FormGroups(units, 2, 1, 100, 100);
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 1, 100, 100);
     EXPECT_EQ(units[0]->m_pPathingGroup, g);
     EXPECT_EQ(units[0]->m_GroupArrived, 0);
     EXPECT_EQ(units[1]->m_GroupArrived, 0);
     EXPECT_EQ(PathingGroupManager::GetUsedCount(), 1u);
     // A new command (not queued) regroups from scratch.
-    PathingGroupManager::FormGroups(units, 2, 0, 200, 40);
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     EXPECT_NE(units[0]->m_pPathingGroup, nullptr);
     EXPECT_NE(units[0]->m_pPathingGroup, g);
 }
@@ -166,7 +173,8 @@ TEST_F(PathingGroupTest, AQueuedMoveKeepsTheGroupsAndOnlyClearsArrival)
 TEST_F(PathingGroupTest, TheGroupWalksAtItsSlowestMemberAndRunsAtTheSlowestRun)
 {
     Unit* units[2] = {At(40, 40, 3), At(48, 40, 4)};
-    PathingGroupManager::FormGroups(units, 2, 0, 200, 40);
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     PathingGroup* g = units[0]->m_pPathingGroup;
     ASSERT_NE(g, nullptr);
     ASSERT_NEAR(UnitManager::GetWalkSpeed(units[1]), 1.5f, 1e-4f);
@@ -188,7 +196,8 @@ TEST_F(PathingGroupTest, TheGroupWalksAtItsSlowestMemberAndRunsAtTheSlowestRun)
 TEST_F(PathingGroupTest, MembersLeaveWhenTheyDieOrStopMovingAndTheGroupIsFreed)
 {
     Unit* units[3] = {At(40, 40), At(48, 40), At(56, 40)};
-    PathingGroupManager::FormGroups(units, 3, 0, 200, 40);
+    SelectForPlayer(0, units, 3);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     PathingGroup* g = units[0]->m_pPathingGroup;
     ASSERT_NE(g, nullptr);
     for (Unit* u : units)
@@ -228,7 +237,8 @@ TEST_F(PathingGroupTest, TheFirstGroupHasId499AndFreedGroupsAreReusedMostRecentF
     EXPECT_EQ(PathingGroupManager::GetUsedCount(), PATHING_GROUP_COUNT);
     // With the pool exhausted units move alone.
     Unit* units[2] = {At(40, 40), At(48, 40)};
-    PathingGroupManager::FormGroups(units, 2, 0, 200, 40);
+    SelectForPlayer(0, units, 2);
+    PathingGroupManager::FormGroups(0, 0, 200, 40);
     EXPECT_EQ(units[0]->m_pPathingGroup, nullptr);
 }
 
