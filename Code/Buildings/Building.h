@@ -68,6 +68,9 @@ public:
     // unit already is.
     int32_t SetTrainee(Unit* unit, int32_t value);
     int32_t IsTrainee(const Unit* unit) const { return (unit != nullptr && m_pVisitor == unit) ? 1 : 0; }
+    // The test SetTrainee makes, without naming the unit: 1 when the
+    // building has no visitor or the unit is it.
+    int32_t AcceptsVisitor(const Unit* unit) const;
     void ClearWorker() { m_pVisitor = nullptr; }
     // One horse out of a stable, as a new unit at the door; null when none.
     Unit* ReleaseStableHorse();
@@ -86,6 +89,8 @@ public:
     // The melee slots around the building: of the untaken ones the one
     // nearest the point (the first of equal distances); 1 when found.
     int32_t FindNearestFreeSlot(const Z_Vector& point, int32_t* slot, float* distance) const;
+    // The ground position of melee slot 0..15; 0 for another slot.
+    int32_t GetSlotPosition(int32_t slot, Z_Vector& out) const;
     void SetSlotOccupant(int32_t slot, Unit* unit);
     // Every slot the unit holds becomes free.
     void ReleaseSlotsOf(const Unit* unit);

@@ -172,6 +172,14 @@ int32_t Building::FindNearestFreeSlot(const Z_Vector& point, int32_t* slot, floa
     return 1;
 }
 
+int32_t Building::GetSlotPosition(int32_t slot, Z_Vector& out) const
+{
+    if (slot < 0 || slot >= BUILDING_SLOT_COUNT)
+        return 0;
+    out = SlotPosition(this, slot);
+    return 1;
+}
+
 void Building::SetSlotOccupant(int32_t slot, Unit* unit)
 {
     if (slot >= 0 && slot < BUILDING_SLOT_COUNT)

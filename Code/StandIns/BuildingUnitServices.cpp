@@ -71,6 +71,11 @@ int32_t Building::SetTrainee(Unit* unit, int32_t)
     return 1;
 }
 
+int32_t Building::AcceptsVisitor(const Unit* unit) const
+{
+    return (m_pVisitor == nullptr || m_pVisitor == unit) ? 1 : 0;
+}
+
 Unit* Building::ReleaseStableHorse()
 {
     if (m_Stabled == 0 || IsDestroyed())

@@ -130,6 +130,9 @@ void Unit::Reset()
     m_EngageTargetHandle = 0xFFFF;
     m_EngageTargetClass = -1;
     ClearLeash();
+    m_Attackers.Init(16, 16);
+    m_UseRanged = 0;
+    m_CommandedOutOfCombat = 0;
     m_CheckCounter = 0;
     m_Avoiding = 0;
     m_AvoidBuildings = 1;

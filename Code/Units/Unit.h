@@ -19,6 +19,7 @@
 #include "World/SightedObject.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_Color.h"
+#include "z_standard/Z_List.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_PositionInterpolator.h"
 #include "z_standard/Z_Quaternion.h"
@@ -429,6 +430,27 @@ public:
     // weapon.
     int32_t IsMeleeFighter() const { return (CanMelee() && !m_UseRanged) ? 1 : 0; }
 
+    // --- Attack order and engagement ----------------------------------------------------
+    // Pushes an attack on the object over the current order (the interrupted
+    // order resumes afterwards); nothing for a dead unit, a ridden warhorse
+    // or when the current order already attacks that object. 1 when pushed.
+    int32_t PushAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    // Starts a melee on the object: the unit stands at its anchor and a unit
+    // target counts it among its attackers. Nothing when either is dead, the
+    // unit is inside a building or is a horse, or the target's attackers
+    // are full.
+    void BeginMelee(GameObject* target);
+    // Starts shooting at the object from the unit's anchor.
+    void BeginRanged(GameObject* target);
+    // The units fighting this one in melee: added once each, released or
+    // dead ones purged, counted; the most this unit's kind (its horse's while
+    // riding) lets fight it at once (at most 16).
+    void AddAttacker(Unit* unit);
+    void RemoveAttacker(const Unit* unit);
+    void PurgeAttackers();
+    int32_t GetAttackerCount() const { return static_cast<int32_t>(m_Attackers.GetCount()); }
+    int32_t GetMaxAttackers() const;
+
     // --- Facing -------------------------------------------------------------------------
     // The orientation applied to (0, 1, 0), made horizontal.
     void GetForward(Z_Vector& out) const;
@@ -707,6 +729,8 @@ public:
     int32_t m_EngageTargetClass = -1;
     int32_t m_LeashHandle = 0xFFFF, m_LeashClass = -1, m_LeashPosValid = 0;
     Z_Vector m_LeashPos;
+    // The units in melee with this one, in the order they engaged.
+    Z_List<Unit*> m_Attackers;
     int32_t m_CheckCounter = 0;
     int32_t m_Avoiding = 0;
     int32_t m_AvoidBuildings = 1;
@@ -764,6 +788,9 @@ public:
     GameObject m_GoalMarker;
     Z_Vector m_StepStartPos, m_StepSteerPos, m_StepEndPos;
     UnitSteering m_SteeringBody;
+    // The special animation state (36 or 38) that every animation request
+    // plays while it is set; 0 for none.
+    int32_t m_SpecialAnimState = 0;
 
 private:
     // Writes (saving) or reads the fixed words of the saved record.

@@ -263,6 +263,9 @@ void StepDieRidingOrder(Unit* u, uint32_t now)
     FreeDeathPartners(u, 0);
     if (!u->m_DeathStarted) {
         u->m_DeathStarted = 1;
+        // The fall stays the rider's animation whatever is asked of it
+        // later, in or out of the saddle.
+        u->m_SpecialAnimState = 36;
         AnimRequest request;
         request.State = 36;
         request.PassDuringSwing = 1;

@@ -127,6 +127,7 @@ void Unit::ResetMotion()
     m_Avoiding = 0;
     m_FootprintRadius = 0.0f;
     m_StepStartPos = m_StepSteerPos = m_StepEndPos = Z_Vector(0, 0, 0);
+    m_SpecialAnimState = 0;
     m_GoalMarker.m_Position = Z_Vector(0, 0, 0);
     m_GoalMarker.m_FootprintHalfExtents = Z_Vector(0, 0, 0);
 }
@@ -401,6 +402,10 @@ int32_t Unit::ChooseAnimation(int32_t a)
         else if (a == 48)
             a = 53;
     }
+    // A special state (a rider's fall) overrides every request, the
+    // mounted variant included.
+    if (m_SpecialAnimState == 36 || m_SpecialAnimState == 38)
+        a = m_SpecialAnimState;
     // The fallback chain; a chain that loops ends like a missing one.
     const int32_t count = GetAnimationStateCount();
     for (int32_t steps = 0; a >= 0 && (a >= count || !UnitModel::HasState(m_pModel, a)); ++steps) {
@@ -453,7 +458,8 @@ int32_t Unit::IsMoveForTask()
         Building* b = BuildingManager::GetBuilding(HandleToIndex(handle));
         if (b == nullptr || b->GetHandle() != handle || b->IsDead())
             return 0;
-        return CanMelee();
+        // Only a melee fighter walks into the building's slot.
+        return IsMeleeFighter();
     }
     case ORDER_HORSE: {
         const int32_t mode = below->GetInt(24);
@@ -466,7 +472,7 @@ int32_t Unit::IsMoveForTask()
     case 23: case 27: case 28: case 34: case 45: {
         const uint16_t handle = static_cast<uint16_t>(below->GetInt(20));
         Building* b = BuildingManager::GetBuilding(HandleToIndex(handle));
-        return (b != nullptr && b->GetHandle() == handle && !b->IsDead()) ? 1 : 0;
+        return (b != nullptr && b->GetHandle() == handle && !b->IsDead() && b->AcceptsVisitor(this)) ? 1 : 0;
     }
     default:
         return 0;

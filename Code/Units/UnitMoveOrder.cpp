@@ -102,7 +102,7 @@ namespace {
 // Combat release: a unit leaving a fight counts as commanded out of it.
 void MoveReleaseCombat(Unit* u, int32_t* direct, int32_t* modifier)
 {
-    if (u->m_MeleeEngaged || u->m_RangedEngaged) {
+    if ((u->m_MeleeEngaged && u->GetAttackerCount() > 0) || u->m_RangedEngaged) {
         u->m_OrderFlag = 1;
         *direct = 1;
         *modifier = 1;
@@ -356,6 +356,56 @@ void OrderUnitsToMove(int32_t player, float x, float y, int32_t queue, int32_t d
 
 // --- Planning ---------------------------------------------------------------------------
 
+namespace {
+
+void MoveGiveUp(Unit* u);
+
+// The attack that takes over from a move that reached its enemy, unless an
+// attack is current already; both flags are the move's direct flag.
+void MovePushAttack(Unit* u, GameObject* target, int32_t direct, int32_t priority)
+{
+    if (u->GetCurrentOrderKind() != ORDER_ATTACK)
+        u->PushAttack(target, direct, direct, priority, 0);
+}
+
+// A shooter within reach of its enemy: with the target in sight the move
+// hands over to the attack and the shooting begins; otherwise the unit
+// walks once to the nearest spot in reach that sees the target. False when
+// the move goes on as planned.
+bool MoveOpenFire(Unit* u, Unit* mover, Order* o, GameObject* target, const Z_Vector& q, float stop)
+{
+    const int32_t direct = o->m_bDirect, priority = o->m_Priority;
+    if (u->HasLineOfSight(q, 1)) {
+        u->FinishOrder();
+        MovePushAttack(u, target, direct, priority);
+        u->BeginRanged(target);
+        return true;
+    }
+    if (o->GetInt(MOVE_SPOT_CHOSEN) != 0)
+        return false;
+    Z_Vector from;
+    u->GetPosition(from);
+    from.z = 0.0f;
+    const float radius = mover->GetFootprintRadius();
+    Z_Vector spot = from;
+    if (!FindSpotInBand(from, q, radius, &spot, 1.0f, stop, mover, nullptr, 0, 0, 1)) {
+        u->FinishOrder();
+        MovePushAttack(u, target, direct, priority);
+        return true;
+    }
+    if (MoveDistanceSquared2D(spot, mover->m_Position) <= radius * radius) {
+        u->FinishOrder();
+        u->FacePoint(q.x, q.y, 1);
+        return true;
+    }
+    u->ClearPath();
+    u->Replan(MoveGroundPosition(mover), spot, mover->m_pPathGenerator, 1);
+    o->SetInt(MOVE_SPOT_CHOSEN, 1);
+    return true;
+}
+
+}  // namespace
+
 int32_t Unit::PlanToPoint(Unit* mover, const Z_Vector& goal)
 {
     Order* o = GetCurrentOrder();
@@ -483,19 +533,70 @@ int32_t Unit::PlanToObject(Unit* mover, GameObject* target, int32_t* near)
         }
     }
     int32_t targetOwner = -1;
-    if (targetUnit != nullptr)
+    Building* targetBuilding = nullptr;
+    if (targetUnit != nullptr) {
         targetOwner = targetUnit->m_Owner;
-    else if (target->GetClassId() == OBJECT_CLASS_BUILDING)
-        targetOwner = static_cast<Building*>(target)->GetOwner();
+    } else if (target->GetClassId() == OBJECT_CLASS_BUILDING) {
+        targetBuilding = static_cast<Building*>(target);
+        targetOwner = targetBuilding->GetOwner();
+    }
     const bool enemy = targetOwner >= 0 && PlayerManager::AreEnemies(m_Owner, targetOwner);
-    if (enemy && targetUnit != nullptr)
+    // An enemy's anchor is where it fights; it means nothing while the enemy
+    // is not engaged.
+    if (enemy && targetUnit != nullptr && targetUnit->IsEngaged())
         h = targetUnit->m_AnchorPos;
+    const float radius = GetFootprintRadius();
     bool support = false;
-    if (enemy) {
-        // Within reach of an enemy the move hands over to the attack below.
-        if (stop * stop >= e && (targetUnit == nullptr || !targetUnit->m_OrderFlag)) {
+    if (enemy && targetUnit != nullptr) {
+        // No room left around the target for another melee attacker: shoot
+        // instead, or give up without a ranged weapon.
+        if (IsMeleeFighter() && targetUnit->GetAttackerCount() >= targetUnit->GetMaxAttackers()) {
+            if (GetSecondaryWeapon() == -1) {
+                MoveGiveUp(this);
+                return 0;
+            }
+            m_UseRanged = 1;
             FinishOrder();
             return 0;
+        }
+        const bool footSoldier =
+            IsMeleeFighter() && m_Kind != KIND_WARHORSE && m_Kind != KIND_WILD_HORSE && m_pMount == nullptr;
+        if (stop * stop >= e && !targetUnit->m_OrderFlag &&
+            (footSoldier || IsSpotFree(MoveGroundPosition(this), radius, this, targetUnit, 1))) {
+            if (!IsMeleeFighter()) {
+                if (MoveOpenFire(this, mover, o, target, q, stop))
+                    return 0;
+            } else if (HasLineOfSight(q, 0)) {  // q: the anchor while engaged
+                const int32_t direct = o->m_bDirect, priority = o->m_Priority;
+                FinishOrder();
+                MovePushAttack(this, target, direct, priority);
+                BeginMelee(target);
+                return 0;
+            }
+        }
+    } else if (enemy && targetBuilding != nullptr) {
+        if (stop * stop >= e) {
+            if (IsMeleeFighter()) {
+                // Melee against a building: walk into one of its slots.
+                if (!ReserveBuildingSlot(targetBuilding)) {
+                    if (GetSecondaryWeapon() != -1)
+                        m_UseRanged = 1;
+                    FinishOrder();
+                    return 0;
+                }
+                Z_Vector slot;
+                targetBuilding->GetSlotPosition(m_BuildingSlot, slot);
+                o->SetFloat(MOVE_GOAL_X, slot.x);
+                o->SetFloat(MOVE_GOAL_Y, slot.y);
+                o->SetInt(MOVE_TARGET_HANDLE, 0xFFFF);
+                o->SetFloat(MOVE_STOP_DISTANCE, 2.0f * mover->GetFootprintRadius());
+                ClearPath();
+                m_AvoidBuildings = 0;
+                return 1;
+            }
+            if (IsSpotFree(MoveGroundPosition(this), radius, this, nullptr, 1) &&
+                MoveOpenFire(this, mover, o, target, q, stop))
+                return 0;
         }
     } else if (targetUnit != nullptr && m_pKindData != nullptr && UnitKindData::GetSupportKind(m_pKindData) != 0) {
         const Order* below = GetOrderBelow();

@@ -76,7 +76,6 @@ void Unit::ResetCurrentPriority()
         o->m_Priority = 1;
 }
 
-void Unit::EndMelee() { m_MeleeEngaged = 0; }
 void Unit::EndRanged() { m_RangedEngaged = 0; }
 
 void Unit::EndEngagement()

@@ -820,7 +820,9 @@ int32_t Unit::HasClearLine(const Z_Vector& from, const Z_Vector& to, int32_t ran
 
 int32_t Unit::HasLineOfSight(const Z_Vector& point, int32_t ranged)
 {
-    return HasClearLine(m_AnchorPos, point, ranged);
+    // The anchor only holds while the unit is engaged; a unit on its way
+    // looks from where it stands.
+    return HasClearLine(IsEngaged() ? m_AnchorPos : m_Position, point, ranged);
 }
 
 int32_t Unit::IsOnDetourNode() const

@@ -107,9 +107,11 @@ void MotionFixture::SetUp()
         {"Data_Units",
          "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=1 C18=0.5 C37=1.5 C42=3 "
          "C61=0.5 C62=1.25 C75=0.9 C76=0.9 C77=0.9 C78=0.9 C79=0.9 C80=0.9 C81=0.9 C82=0.6\n"
-         "row 79 C18=1.0 C42=2\n"},
+         "row 79 C18=1.0 C42=2\n"
+         // Fighters: melee only, melee with a ranged weapon, ranged only.
+         "row 20 C97=1\nrow 21 C97=1 C22=1\nrow 22 C22=1\n"},
         {"Data_Models", "row 1 C1=\"mover.mdl\"\n"},
-        {"Data_UnitAnimStates", "default C6=-1 C7=-1\nrow 70 C7=28\nrow 11 C7=10\nrow 40 C7=39\n"},
+        {"Data_UnitAnimStates", "default C6=-1 C7=-1\nrow 70 C7=28\nrow 11 C7=10\nrow 40 C7=39\nrow 36 C6=37\n"},
         {"Data_WorldVariables", "row 0 C8=25\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
     };
