@@ -204,6 +204,8 @@ TEST_F(SimpleOrderTest, AGuardWalkingBackOutOfAFightIsCommandedOutOfIt)
     horse->m_Riding = 1;
     horse->m_FootprintRadius = 1.5f;
     rider->m_MeleeEngaged = 1;
+    Unit* foe = Spawn(kActorSoldier, 11, 10);
+    rider->AddAttacker(foe);  // a fight with someone in it
     rider->m_SteerTarget = Z_Vector(50, 50, 0);
     Order o = Make(ORDER_GUARD, 3);
     o.SetInt(28, 2);
