@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+class MagicAbility;
+class Unit;
+
+constexpr uint32_t MAGIC_ABILITY_POOL_SIZE = 4000;
+
 class MagicAbilityManager
 {
 public:
@@ -21,4 +26,15 @@ public:
     static uint32_t GetPlayerUnitCount(int32_t player);
     // Level end: back to empty.
     static void Reset();
+
+    // A new ability of the kind for the owner carried by the caster (its
+    // position taken from the caster); slot -1 takes any free ability, a
+    // pool index only that one when free. None when the pool is exhausted.
+    static MagicAbility* CreateOnUnit(int32_t kind, int32_t owner, Unit* caster, int32_t slot);
+    // Frees the ability back to the pool; nothing when already free.
+    static void ReleaseAbility(MagicAbility* ability);
+    // The ability at a pool index (live or not); none outside the pool.
+    static MagicAbility* GetAbility(uint32_t index);
+    // Abilities in use.
+    static uint32_t GetUsedCount();
 };

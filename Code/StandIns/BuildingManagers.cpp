@@ -413,8 +413,6 @@ OT_OBJECT_DETAIL_STANDIN(VisualBuildingManager)
 OT_LIFECYCLE_STANDIN(ProjectileManager)
 OT_OBJECT_DETAIL_STANDIN(ProjectileManager)
 OT_LIFECYCLE_STANDIN(MagicObjectManager)
-OT_LIFECYCLE_STANDIN(BattleGearManager)
-OT_LIFECYCLE_STANDIN(MagicAbilityManager)
 
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
@@ -430,32 +428,6 @@ void MagicObjectManager::Update(uint32_t gameTime)
 
 uint32_t MagicObjectManager::GetStepStamp() { return sMagicObjectManagerStamp; }
 uint32_t MagicObjectManager::GetStepTime() { return sMagicObjectManagerTime; }
-
-namespace {
-uint32_t sMagicAbilityManagerStamp = 0, sMagicAbilityManagerTime = 0;
-}  // namespace
-
-void MagicAbilityManager::Update(uint32_t gameTime)
-{
-    sMagicAbilityManagerStamp = NextTurnStepStamp();
-    sMagicAbilityManagerTime = gameTime;
-}
-
-uint32_t MagicAbilityManager::GetStepStamp() { return sMagicAbilityManagerStamp; }
-uint32_t MagicAbilityManager::GetStepTime() { return sMagicAbilityManagerTime; }
-
-namespace {
-uint32_t sBattleGearManagerStamp = 0, sBattleGearManagerTime = 0;
-}  // namespace
-
-void BattleGearManager::Update(uint32_t gameTime)
-{
-    sBattleGearManagerStamp = NextTurnStepStamp();
-    sBattleGearManagerTime = gameTime;
-}
-
-uint32_t BattleGearManager::GetStepStamp() { return sBattleGearManagerStamp; }
-uint32_t BattleGearManager::GetStepTime() { return sBattleGearManagerTime; }
 
 namespace {
 uint32_t sBuildingManagerStamp = 0, sBuildingManagerTime = 0;

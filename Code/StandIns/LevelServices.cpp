@@ -38,8 +38,6 @@ void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
 void ProjectileManager::Reset() {}
-void BattleGearManager::Reset() {}
-void MagicAbilityManager::Reset() {}
 void DecalManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}

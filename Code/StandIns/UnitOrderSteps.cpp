@@ -48,6 +48,3 @@ int32_t ClaimHorseArrived(Unit*, float, int32_t) { return 0; }
 int32_t HorseWalkArrived(Unit*, float, int32_t) { return 0; }
 
 void RunCombatPreSteps(Unit*, uint32_t) {}
-
-// Abilities: none pins its unit yet.
-int32_t Unit::HasPinningAbility() { return 0; }

@@ -2,11 +2,13 @@
 
 #include <cmath>
 
+#include "Buildings/MagicAbility.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/OrderManager.h"
 #include "Units/PathGenerator.h"
+#include "Units/UnitAbilityData.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -47,6 +49,8 @@ float TypedSightedObject::GetSightScale()
 
 Unit::Unit()
 {
+    m_Abilities.Init(4, 4);
+    m_AffectingAbilities.Init(4, 4);
     Reset();
     // The seven move-completion callbacks, in this order; every slot
     // registers the same functions under the same indices.
@@ -155,6 +159,11 @@ void Unit::Reset()
     m_Tilt.Clear();
     m_pAttachedEffect = nullptr;
     m_LoopSound = 0;
+    m_pBattleGear = nullptr;
+    m_BattleGearActive = m_GearAwaitingTarget = 0;
+    m_Abilities.RemoveAll();
+    m_AffectingAbilities.RemoveAll();
+    m_Reacting = 0;
     ResetMotion();
 }
 
@@ -228,9 +237,19 @@ int32_t Unit::IsLedByPeasant() const
 
 int32_t Unit::CanBeOrdered() { return (!IsDead() && !m_InBuilding) ? 1 : 0; }
 
-// Kind 87 always sees over sight-blocking ground (kind 38 does so through an
-// ability, which its ability code reports).
-int32_t Unit::IgnoresSightObstacles() const { return m_Kind == 87 ? 1 : 0; }
+// Kind 87 always sees over sight-blocking ground, kind 38 while its own
+// far-sight ability runs.
+int32_t Unit::IgnoresSightObstacles() const
+{
+    if (m_Kind == 87)
+        return 1;
+    if (m_Kind != 38)
+        return 0;
+    for (const auto* node = m_Abilities.GetHead(); node != nullptr; node = node->Next())
+        if (node->Data() != nullptr && node->Data()->IsActive() && node->Data()->GetKind() == 178)
+            return 1;
+    return 0;
+}
 
 // --- Statistics ---------------------------------------------------------------
 
@@ -258,6 +277,15 @@ float Unit::GetShadowRadius() const { return m_pKindData ? UnitKindData::GetShad
 int32_t Unit::GetSightRange() const
 {
     int32_t range = m_pKindData ? UnitKindData::GetSightRange(m_pKindData) : 0;
+    // Each ability acting on the unit scales the range, whole units after
+    // each.
+    for (const auto* node = m_AffectingAbilities.GetHead(); node != nullptr; node = node->Next()) {
+        const MagicAbility* a = node->Data();
+        float v = 1.0f;
+        if (a != nullptr && a->IsActive() && a->GetRow() != nullptr &&
+            UnitAbilityData::GetModifier(a->GetRow(), UnitAbilityData::MOD_SIGHT, &v))
+            range = static_cast<int32_t>(static_cast<float>(range) * v);
+    }
     if (range < 3)
         range = 3;
     if (const Terrain* t = gLevel.GetTerrain()) {
@@ -382,6 +410,14 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
     UpdateFootprintRadius();
     InitMotion();
     LearnTechniques(owner);
+    if (placeInWorld) {
+        const int32_t innate = GetInnateAbility();
+        if (innate >= 0)
+            AddAbility(innate);
+        const int32_t gear = GetDefaultBattleGear();
+        if (gear >= 0)
+            EquipBattleGear(gear);
+    }
     m_DrawOrient = m_Orientation;
     if (placeInWorld)
         PlaceOnGround();
@@ -437,6 +473,9 @@ void Unit::ChangeType(int32_t kind, int32_t owner)
     else if (kind == KIND_WARHORSE && m_TextureSet >= 0 && m_TextureSet <= 4)
         m_TextureSet += 5;
     SetTextureSet(m_TextureSet);
+    DropBattleGear();
+    if (GetDefaultBattleGear() >= 0)
+        EquipBattleGear(GetDefaultBattleGear());
     PlaceOnGround();
     FogOfWar::MarkUnitSightDirty(oldOwner);
     FogOfWar::MarkUnitSightDirty(m_Owner);
@@ -453,6 +492,7 @@ void Unit::Release()
     DropPath();
     ReleaseBuildingSlot();
     DetachFromWorldObject();
+    FreeGearAndAbilities();
 
     // A carried rider that is alive is forced off.
     if (m_pRider != nullptr) {

@@ -25,8 +25,10 @@
 #include "z_standard/Z_Quaternion.h"
 #include "Units/UnitSteering.h"
 
+class BattleGearItem;
 class Building;
 class Effect;
+class MagicAbility;
 class GameObject;
 class Path;
 class PathGenerator;
@@ -594,6 +596,49 @@ public:
     // The kind sees over sight-blocking ground.
     int32_t IgnoresSightObstacles() const;
 
+    // --- Battle gear and abilities -------------------------------------------------
+    // The gear slot: of the mount reached through m_pMount while riding,
+    // else the unit's own; none without gear.
+    BattleGearItem* GetBattleGear() const;
+    // The gear's ability while the gear is in use; none otherwise.
+    MagicAbility* GetGearAbilityInUse() const;
+    // Drops any gear, then takes a record for the gear id (off).
+    void EquipBattleGear(int32_t gearId);
+    // Returns the gear record to its pool.
+    void DropBattleGear();
+    // The gear switch, kept equal on the unit, its carried rider and its
+    // mounts.
+    void SetBattleGearActive(int32_t value);
+    // The unit carries gear 14 and it is in use (no instant death, no hit).
+    int32_t IsUsingGear14() const;
+    // A new own ability of the id for the owner, switched on (nothing when
+    // dead or when the pool is exhausted).
+    void AddAbility(int32_t abilityId);
+    // Unlinks an own ability (the ability itself stays).
+    void RemoveAbility(MagicAbility* ability);
+    // Removes and frees the own abilities that are no longer active.
+    void DropInactiveAbilities();
+    // Release and kind change: the gear and own abilities are freed, and the
+    // abilities of others acting on the unit let it go.
+    void FreeGearAndAbilities();
+    // The active abilities acting on the unit combined for a modifier
+    // (UnitAbilityData::Modifier): product of the multiplying ones, a
+    // replacing one sets the running value; start is the value without them.
+    float ApplyAbilityModifiers(int32_t modifier, float start, int32_t mayReplace) const;
+    // Product of the damage multipliers of the abilities acting on the unit.
+    float GetAbilityDamageMultiplier() const;
+    // Kinds 68 and 19 wearing gear whose ability camouflages.
+    int32_t IsCamouflaged() const;
+    // Death: the gear's and the own active abilities of the death type fire.
+    void FireDeathAbilities();
+    // The abilities that answer a hit take the attacker (when a unit) as
+    // their target and fire; react lets those of the reacting type answer.
+    void ReactToHit(Unit* attacker, int32_t react);
+    // The unit that takes three quarters of this unit's hits through its
+    // gear's shared-damage ability; none otherwise. A dead partner ends the
+    // ability.
+    Unit* GetDamagePartner();
+
     // --- Health, damage and death (16.16; 65536 is one point) ---------------
     int32_t GetHealth() const { return m_Health; }
     int32_t GetStamina() const { return m_Stamina; }
@@ -791,6 +836,17 @@ public:
     // The special animation state (36 or 38) that every animation request
     // plays while it is set; 0 for none.
     int32_t m_SpecialAnimState = 0;
+    // Battle gear and abilities: the gear slot (the switch m_BattleGearActive
+    // is the unit's intent, the slot's in-use flag whether the ability
+    // runs), the interface waiting for a target, the unit's own abilities,
+    // the abilities of any unit acting on it, and the guard against
+    // reactions answering reactions.
+    BattleGearItem* m_pBattleGear = nullptr;
+    int32_t m_BattleGearActive = 0;
+    int32_t m_GearAwaitingTarget = 0;
+    Z_List<MagicAbility*> m_Abilities;
+    Z_List<MagicAbility*> m_AffectingAbilities;
+    int32_t m_Reacting = 0;
 
 private:
     // Writes (saving) or reads the fixed words of the saved record.

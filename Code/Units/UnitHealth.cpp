@@ -26,6 +26,10 @@
 
 namespace {
 
+// The shares of a hit under a guardian bond (16.16).
+constexpr int32_t kThreeQuarters = 49152;
+constexpr int32_t kOneQuarter = 16384;
+
 // A 16.16 amount times a float factor.
 int32_t HealthScale(int32_t amount, float factor) { return Z_FixedMul(amount, Z_ToFixed(factor)); }
 
@@ -133,8 +137,9 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
                           int32_t type, const Z_Vector& hitPos, const Z_Vector& hitDir, int32_t overTime,
                           int32_t overTimeSeconds, int32_t react)
 {
-    // 1. Nothing reaches a unit without orders or one docked in a building.
-    if (GetCurrentOrder() == nullptr || m_InBuilding)
+    // 1. Nothing reaches a unit without orders, one docked in a building or
+    // one whose gear 14 is in use.
+    if (GetCurrentOrder() == nullptr || m_InBuilding || IsUsingGear14())
         return 0;
     Unit* attacker = AsUnit(attackerObject);
 
@@ -229,9 +234,17 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
             owner->ScoreFromDamageHalf(effHealth > effStamina ? effHealth : effStamina);
     }
 
-    // 13. The victim loses the amounts.
-    AddHealth(-health);
-    AddStamina(-stamina);
+    // 13. The victim loses the amounts; a guardian bond passes three
+    // quarters of them to the bonded unit.
+    if (Unit* partner = GetDamagePartner()) {
+        partner->AddHealth(-Z_FixedMul(health, kThreeQuarters));
+        partner->AddStamina(-Z_FixedMul(stamina, kThreeQuarters));
+        AddHealth(-Z_FixedMul(health, kOneQuarter));
+        AddStamina(-Z_FixedMul(stamina, kOneQuarter));
+    } else {
+        AddHealth(-health);
+        AddStamina(-stamina);
+    }
 
     // 14. The attacker's owner earns points for the damage dealt.
     if (attacker != nullptr && attackerPlayer != m_Owner) {
@@ -275,8 +288,9 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
         }
     }
 
-    // 17. The attacker's technique hits.
-    (void)react;  // abilities answering hits come with the abilities
+    // 17. Reactions: the abilities that answer hits, then the attacker's
+    // technique hits.
+    ReactToHit(attacker, react);
     if (attacker != nullptr)
         ApplyTechniqueHits(attacker);
     return effective;
@@ -420,6 +434,9 @@ void Unit::Die()
         UnitData::PlayKindSound(14, this);
     if ((m_Kind == KIND_WILD_HORSE || m_Kind == KIND_WARHORSE) && !m_SilentDeath)
         PlayHorseSound(this, 0);
+
+    // Abilities triggered by death.
+    FireDeathAbilities();
 }
 
 void Unit::SetDeathTime(int32_t fadeNow)

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Audio/SoundEventTable.h"
+#include "Buildings/BattleGearItem.h"
 #include "Models/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -118,6 +119,10 @@ void Unit::ComputeAlpha(uint32_t drawTime)
     alpha = dock < alpha ? dock : alpha;
     alpha = seen < alpha ? seen : alpha;
     alpha = spawn < alpha ? spawn : alpha;
+    if (IsCamouflaged()) {
+        const float cap = PlayerManager::AreAllies(m_Owner, local) ? 0.6f : 0.1f;
+        alpha = cap < alpha ? cap : alpha;
+    }
     if (IsHorseKind() || IsMountedType()) {
         if ((m_FadeDir == 1 || m_FadeDir == -1) && m_FadeTime > 0) {
             const float f = Clamp01(static_cast<float>(static_cast<int32_t>(drawTime - m_FadeStart)) /
@@ -313,6 +318,8 @@ void Unit::EffectStep(uint32_t)
         SetAttachedEffect(475, m_Position, 1);
         return;
     }
+    const BattleGearItem* gear = GetBattleGear();
+    m_BattleGearActive = (gear != nullptr && gear->m_Active) ? 1 : 0;
     ApplyWithering();
     ReleaseAttachedEffect();
 }

@@ -2,16 +2,22 @@
 // Weapons rows and the clan techniques it has learned. Nothing here is
 // stored: every getter reads the rows again, so a morph or a new technique
 // shows at once.
+#include "Buildings/BattleGearItem.h"
 #include "Buildings/CrypManager.h"
+#include "Buildings/MagicAbility.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitAbilityData.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "z_standard/Z_FatalError.h"
 
 namespace {
+
+// The ability whose bonus counts only while its unit runs.
+constexpr int32_t kRunningBonusAbility = 130;
 
 // The Weapons row of a weapon id, null for none (-1) or an id the table
 // does not hold.
@@ -153,8 +159,10 @@ float Unit::GetHealthRegen() const
     if (m_pKindData == nullptr)
         return 0.0f;
     float rate = UnitKindData::GetHealthRegen(m_pKindData);
-    if (PlayerManager::GetPlayer(m_Owner) != nullptr)
+    if (PlayerManager::GetPlayer(m_Owner) != nullptr) {
+        rate = ApplyAbilityModifiers(UnitAbilityData::MOD_HEALTH_REGEN, rate, 0);
         rate *= GetTechniqueModifier(12, 1);
+    }
     return rate;
 }
 
@@ -165,7 +173,11 @@ float Unit::GetDamageFactor(int32_t type) const
     // The technique key of each type: key 0 type 0, 1 type 2, 2 type 3,
     // 3 type 4, 4 type 5, 5 type 1.
     static const int32_t kKeyOfType[6] = {0, 5, 1, 2, 3, 4};
-    return UnitKindData::GetDamageFactor(m_pKindData, type) * GetTechniqueModifier(kKeyOfType[type], 1);
+    // Abilities acting on the unit override or multiply the factor; fire
+    // (type 2) is only ever multiplied.
+    const float factor = ApplyAbilityModifiers(UnitAbilityData::MOD_DAMAGE_FACTOR_0 + type,
+                                               UnitKindData::GetDamageFactor(m_pKindData, type), type != 2 ? 1 : 0);
+    return factor * GetTechniqueModifier(kKeyOfType[type], 1);
 }
 
 int32_t Unit::GetCommand(int32_t slot) const { return m_pKindData ? UnitKindData::GetCommand(m_pKindData, slot) : -1; }
@@ -222,7 +234,22 @@ float Unit::GetTerrainTypeFactor(int32_t terrainType) const
 
 float Unit::GetWaterFactor() const { return m_pKindData ? UnitKindData::GetWaterFactor(m_pKindData) : 1.0f; }
 
-float Unit::GetAbilityBonus() const { return GetTechniqueModifier(25, 0); }
+float Unit::GetAbilityBonus() const
+{
+    float bonus = 0.0f;
+    for (const auto* node = m_AffectingAbilities.GetHead(); node != nullptr; node = node->Next()) {
+        const MagicAbility* a = node->Data();
+        float v = 0.0f;
+        if (a == nullptr || !a->IsActive() || a->GetRow() == nullptr ||
+            !UnitAbilityData::GetModifier(a->GetRow(), UnitAbilityData::MOD_BONUS, &v))
+            continue;
+        // The bonus of the running ability counts only while the unit runs.
+        if (a->GetKind() == kRunningBonusAbility && !IsRunning())
+            continue;
+        bonus += v;
+    }
+    return bonus + GetTechniqueModifier(25, 0);
+}
 
 // --- Weapons ------------------------------------------------------------------------
 
@@ -287,7 +314,17 @@ float ApplyDamageMultipliers(const Unit* u, int32_t selector, float damage)
         if (SelectorApplies(UnitKindData::GetTechniqueWeaponSelector(t), selector) && LastPairWithKey(t, 19, &v))
             damage *= v;
     });
-    return damage;
+    // Gear 11 on Units row 7 grows with its owner's Yang points (full at 10).
+    if (u->m_pKindData != nullptr && u->m_pKindData->id == 7) {
+        const BattleGearItem* gear = u->GetBattleGear();
+        if (gear != nullptr && gear->m_Active && gear->m_GearId == 11 && gear->m_pRow != nullptr) {
+            const Player* owner = PlayerManager::GetPlayer(u->m_Owner);
+            float share = static_cast<float>(owner->GetYang()) / 10.0f;
+            share = share < 0.0f ? 0.0f : (share > 1.0f ? 1.0f : share);
+            damage *= 1.0f + share * (UnitAbilityData::GetGearFactor(gear->m_pRow) - 1.0f);
+        }
+    }
+    return damage * u->GetAbilityDamageMultiplier();
 }
 
 }  // namespace
@@ -357,6 +394,16 @@ void Unit::GetWeaponRange2(float* minimum, float* maximum) const
         if (UnitKindData::GetTechniqueWeaponSelector(t) == 1 && LastPairWithKey(t, 22, &v))
             max *= v;
     });
+    // Abilities acting on the unit stretch the range and bound its minimum.
+    for (const auto* node = m_AffectingAbilities.GetHead(); node != nullptr; node = node->Next()) {
+        const MagicAbility* a = node->Data();
+        float v = 1.0f;
+        if (a == nullptr || !a->IsActive() || a->GetRow() == nullptr ||
+            !UnitAbilityData::GetModifier(a->GetRow(), UnitAbilityData::MOD_RANGE, &v))
+            continue;
+        max *= v;
+        min = min < 0.0f ? 0.0f : (min > v ? v : min);
+    }
     if (min > max)
         min = max;
     *minimum = min;

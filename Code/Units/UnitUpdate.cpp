@@ -57,12 +57,6 @@ void Unit::AdvanceModel(uint32_t now)
     }
 }
 
-int32_t Unit::IsHeld()
-{
-    // Battle gear and abilities hold units; without them nothing holds.
-    return 0;
-}
-
 void Unit::Update(uint32_t now)
 {
     EffectStep(now);
@@ -95,6 +89,7 @@ void Unit::Update(uint32_t now)
     PayRunningCost();
     if (m_Orders.GetCurrent() == nullptr)
         return;
+    DropInactiveAbilities();
     const int32_t maxStamina = GetMaxStamina() * 65536;
     if (m_Stamina < 0)
         m_Stamina = 0;
