@@ -383,7 +383,10 @@ void StepGuardOrder(Unit* u, uint32_t)
             return;
         }
         const float d = OrderGroundDistance(u->m_Position, guarded->m_Position.x, guarded->m_Position.y);
-        if (d > sight * 0.5f) {
+        // A guarded unit under attack draws its guard close, unless the
+        // guard is a support unit that keeps out of fights.
+        const bool defend = guarded->GetAttackerCount() > 0 && UnitKindData::GetSupportKind(u->m_pKindData) != 1;
+        if (d > sight * 0.5f || defend) {
             const float within = sight * 0.5f - guarded->GetFootprintRadius();
             if (FindFreeSpot(guarded->m_Position, radius, &spot, u, within, guarded, 0, 0))
                 u->PushMoveToPoint(spot.x, spot.y, 1, 1, priority, radius, nullptr, 0);

@@ -12,6 +12,8 @@
 #include "Units/Unit.h"
 
 constexpr int32_t kActorSoldier = 3, kActorArcher = 4, kActorPeasant = 5, kActorHerder = 6, kActorMounted = 55;
+// A support unit, which keeps out of fights.
+constexpr int32_t kActorSupport = 8;
 
 class ActorUnitFixture : public ::testing::Test
 {

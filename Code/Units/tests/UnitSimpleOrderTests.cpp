@@ -193,9 +193,10 @@ TEST_F(SimpleOrderTest, GuardingWalksBackOrStaysAndEndsWithItsObject)
 
 TEST_F(SimpleOrderTest, AGuardWalkingBackOutOfAFightIsCommandedOutOfIt)
 {
-    // A mounted guard in melee, its point far away: the walk back ends the
-    // fight as a command out of it, restarts the steering target where the
-    // guard stands and stops within the horse's footprint radius.
+    // A mounted guard in melee with an attacker, its point far away: the
+    // walk back ends the fight as a command out of it, restarts the steering
+    // target where the guard stands and stops within the horse's footprint
+    // radius.
     Unit* rider = Spawn(kActorMounted, 10, 10);
     Unit* horse = Spawn(KIND_WARHORSE, 10, 10);
     rider->m_pMount = horse;
@@ -223,6 +224,43 @@ TEST_F(SimpleOrderTest, AGuardWalkingBackOutOfAFightIsCommandedOutOfIt)
     EXPECT_EQ(rider->m_OrderFlag, 1);
     EXPECT_FLOAT_EQ(rider->m_SteerTarget.x, rider->m_Position.x);
     EXPECT_FLOAT_EQ(rider->m_SteerTarget.y, rider->m_Position.y);
+}
+
+TEST_F(SimpleOrderTest, AGuardStaysCloseToItsWardWhileTheWardIsAttacked)
+{
+    // Each guard stands 3 units from its ward, within half its sight range
+    // (8): it only moves closer while an enemy attacks the ward, and a
+    // support unit never does.
+    struct Case {
+        const char* what;
+        int32_t guardKind;
+        bool attacked;
+        int32_t kind;  // the guard's current order after its step
+    };
+    const Case cases[] = {
+        {"ward at peace", kActorSoldier, false, ORDER_GUARD},
+        {"ward attacked", kActorSoldier, true, ORDER_MOVE},
+        {"support guard, ward attacked", kActorSupport, true, ORDER_GUARD},
+    };
+    float x = 10.0f;
+    for (const Case& c : cases) {
+        Unit* ward = Spawn(kActorSoldier, x, 30);
+        Unit* guard = Spawn(c.guardKind, x + 3.0f, 30);
+        if (c.attacked)
+            ward->AddAttacker(Spawn(kActorSoldier, x - 1.0f, 30, 1));
+        Order g = Make(ORDER_GUARD, 3);
+        g.SetInt(28, 0);
+        g.SetInt(32, ward->GetHandle());
+        ASSERT_EQ(guard->m_Orders.PushOrder(g, 1), 1) << c.what;
+        Step(guard, 100);
+        EXPECT_EQ(guard->GetCurrentOrderKind(), c.kind) << c.what;
+        if (c.kind == ORDER_MOVE) {
+            const Order* walk = guard->GetCurrentOrder();
+            EXPECT_EQ(walk->m_Priority, 3) << c.what;
+            EXPECT_LE(std::hypot(walk->GetFloat(20) - x, walk->GetFloat(24) - 30.0f), 4.0f) << c.what;
+        }
+        x += 20.0f;
+    }
 }
 
 TEST_F(SimpleOrderTest, TurningIsLimitedPerCallByTheKind)
