@@ -11,9 +11,11 @@
 #include "MotionTestSupport.h"
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
+#include "Units/Path.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
+#include "z_standard/Z_Fixed.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ protected:
     void SetUp() override
     {
         MotionFixture::SetUp();
+        Z_InitTrigTables();  // the spot searches walk rings by table
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
         const std::string level = TwoPlayerLevel();
@@ -124,6 +127,31 @@ TEST_F(MoveOrderAttackTest, AMoveReachingAnEnemyUnitHandsOverToTheAttack)
         UnitManager::DestroyUnit(u);
         UnitManager::DestroyUnit(target);
     }
+}
+
+TEST_F(MoveOrderAttackTest, AShooterWithoutSightOfItsEnemyWalksOnceToASpotThatSeesIt)
+{
+    // A building between the shooter and its target, both within reach.
+    Building* wall = EnemyBuilding(34.0f, 30.0f);
+    ASSERT_NE(wall, nullptr);
+    Unit* u = MakeUnit(kRangedKind, 30.0f, 30.0f, 0);
+    Unit* target = MakeUnit(kWalkerKind, 38.0f, 30.0f, 1);
+    ASSERT_EQ(u->HasLineOfSight(target->m_Position, 1), 0);
+    SendAgainst(u, target, 8.0f);
+    int32_t near = 0;
+    EXPECT_EQ(u->PlanToObject(u, target, &near), 0);
+    ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(u->GetCurrentOrder()->GetInt(44), 1);  // the spot is chosen once
+    ASSERT_NE(u->m_pPath, nullptr);
+    const Z_Vector spot = u->m_pPath->GetLastNode()->m_Position;
+    EXPECT_EQ(u->HasClearLine(spot, target->m_Position, 1), 1);
+    const float dx = spot.x - 38.0f, dy = spot.y - 30.0f;
+    EXPECT_LE(dx * dx + dy * dy, 8.0f * 8.0f + 0.01f);
+    EXPECT_EQ(u->m_RangedEngaged, 0);
+    // The next turns follow that path instead of searching again.
+    Path* planned = u->m_pPath;
+    EXPECT_EQ(u->PlanToObject(u, target, &near), 1);
+    EXPECT_EQ(u->m_pPath, planned);
 }
 
 TEST_F(MoveOrderAttackTest, AMeleeFighterWalksIntoAFreeSlotOfAnEnemyBuilding)
