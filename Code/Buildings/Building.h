@@ -95,6 +95,14 @@ public:
     // Every slot the unit holds becomes free.
     void ReleaseSlotsOf(const Unit* unit);
 
+    // --- Garrison (watchtowers) -----------------------------------------------------
+    // The unit manning the tower, null for none.
+    void SetGarrison(Unit* unit) { m_pGarrison = unit; }
+    Unit* GetGarrison() const { return m_pGarrison; }
+    // The garrison shows on the tower: it attacks, casts, stays in the
+    // building or is engaged at range.
+    int32_t HasArcherGarrison() const;
+
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;
     int32_t m_Strength = 0;
@@ -110,6 +118,7 @@ public:
     float m_Fire = 0.0f;
     Unit* m_pVisitor = nullptr;
     Unit* m_SlotOccupant[BUILDING_SLOT_COUNT] = {};
+    Unit* m_pGarrison = nullptr;
 };
 
 // The building of a handle; null when its slot is unused or dead, or (unless

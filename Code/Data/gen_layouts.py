@@ -108,7 +108,8 @@ TABLES = [
 # instead of cN: {table: {column: field name}}.
 COLUMN_NAMES = {
     "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 53: "materialClass"},
-    "Buildings": {58: "materialClass"},
+    "Buildings": {14: "clan", 58: "materialClass"},
+    "Creatures": {1: "ambientLifeIndex"},
 }
 
 # Tables whose name column is searched by bisection and so is written sorted.

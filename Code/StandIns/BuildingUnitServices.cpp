@@ -1,7 +1,8 @@
 // Stand-in for what buildings do for units until buildings exist: a box
 // footprint turned by the building's rotation, a fire value, two model
 // points (a well's draw point beside it, the door in front), one visitor at
-// a time, and stabled horses let out at the door as wild horses.
+// a time, stabled horses let out at the door as wild horses, and the unit
+// manning a watchtower.
 #include <cmath>
 
 #include "Buildings/Building.h"
@@ -90,6 +91,17 @@ Unit* Building::ReleaseStableHorse()
 
 // The unit goes on with the orders it has.
 void Building::ChooseUnitAction(Unit*) {}
+
+int32_t Building::HasArcherGarrison() const
+{
+    const Unit* g = m_pGarrison;
+    if (g == nullptr)
+        return 0;
+    const int32_t kind = g->GetCurrentOrderKind();
+    return (kind == ORDER_ATTACK || kind == ORDER_CAST_SPELL || kind == ORDER_STAY_IN_BUILDING || g->m_RangedEngaged)
+               ? 1
+               : 0;
+}
 
 Building* GetBuildingFromHandle(uint16_t handle, int32_t allowStale)
 {

@@ -6,6 +6,9 @@
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
+#include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
+
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
 
@@ -53,4 +56,13 @@ uint32_t DockingManager::GetDockedCount(int32_t) { return 0; }
 void DockingManager::Start() {}
 void DockingManager::Reset() {}
 
-int32_t HorseSpawner::AmbientIndexOfType(int32_t type) { return type >= 0 && type < 28 ? type : -1; }
+// The game data's Creatures row of the marker type names the ambient-life
+// row; -1 (or a type without a row) names none.
+int32_t HorseSpawner::AmbientIndexOfType(int32_t type)
+{
+    const void* row = type >= 0 ? gDatLoader.FindRow(DAT_Creatures, type) : nullptr;
+    if (row == nullptr)
+        return -1;
+    const int32_t index = static_cast<int32_t>(static_cast<const DatCreaturesRow*>(row)->ambientLifeIndex);
+    return index >= 0 ? index : -1;
+}

@@ -19,6 +19,7 @@ public:
     static void Populate();
     static void Reset();
 
-    // The ambient-life row of a creature marker type (-1 none).
+    // The ambient-life row of a horse-marker type, as its Creatures row
+    // names it (-1 none).
     static int32_t AmbientIndexOfType(int32_t type);
 };

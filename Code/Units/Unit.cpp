@@ -648,10 +648,12 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     const Z_Vector old = m_Position;
     Z_Vector p(old.x + turned.x + world.x, old.y + turned.y + world.y, old.z + turned.z + world.z);
     const bool riding = m_Riding && m_pMount != nullptr;
-    // A unit that moved is kept on the map and on a passable cell.
+    // A unit that moved is kept on the map and, unless it is on its way into
+    // a building, on a passable cell.
     if (!riding && (p.x != old.x || p.y != old.y)) {
         KeepOnMap(p);
-        KeepOnPassableCell(p);
+        if (m_AvoidBuildings)
+            KeepOnPassableCell(p);
     }
     const bool followGround = !OrderOwnsHeight(GetCurrentOrderKind());
     if (followGround && !riding)
@@ -702,8 +704,15 @@ void Unit::MoveDrawPosition(const Z_Vector& localIn, const Z_Vector& world)
     Z_Vector p(old.x + local.x * c - local.y * s + world.x, old.y + local.x * s + local.y * c + world.y,
                old.z + local.z + world.z);
     const bool riding = m_Riding && m_pMount != nullptr;
-    if (!riding)
-        KeepOnMap(p);
+    m_PrevPos = p;
+    // Kept on the map and on a passable cell as the position is.
+    if (!riding && (p.x != old.x || p.y != old.y)) {
+        KeepPrevPosOnMap();
+        if (m_AvoidBuildings)
+            KeepPrevPosOnPassableCell();
+        p.x = m_PrevPos.x;
+        p.y = m_PrevPos.y;
+    }
     if (!OrderOwnsHeight(GetCurrentOrderKind()) && !riding)
         p.z += TerrainHeight(p.x, p.y) - TerrainHeight(old.x, old.y);
     m_PrevPos = p;

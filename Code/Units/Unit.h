@@ -310,6 +310,9 @@ public:
     void PlaceOnGround();
     // The height the unit's situation asks for at (x, y).
     float GroundHeight(float x, float y, float offset) const;
+    // Inside a building that shows its occupant: the tower top's height
+    // (hard point 8 of a watchtower, else 0) plus the model's ground offset.
+    float InBuildingHeight() const;
     void SetPlaybackFactor(float factor);
     void ApplyPlaybackRate();
     int32_t GetAnimation() const;

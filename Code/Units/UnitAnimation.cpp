@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Buildings/Building.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
@@ -51,6 +52,14 @@ bool IsIdleState(int32_t s)
 bool IsReadyState(int32_t s)
 {
     return (s >= 14 && s <= 19) || s == 41 || s == 44;
+}
+
+// A building whose clan (Buildings C14) is 2 always shows its occupant on
+// its top.
+bool ShowsOccupantByClan(const Building* b)
+{
+    const void* row = gDatLoader.FindRow(DAT_Buildings, b->GetKind());
+    return row != nullptr && static_cast<const DatBuildingsRow*>(row)->clan == 2;
 }
 
 }  // namespace
@@ -113,8 +122,12 @@ void Unit::SetAnimation(const AnimRequest& request)
     GetRootVelocity(s, GetAnimationEntry(), root);
     m_AnimSpeed = std::sqrt(root.x * root.x + root.y * root.y);
     SetPlaybackFactor(1.0f);
-    if (m_InBuilding && m_pBuilding == nullptr)
-        return;
+    if (m_InBuilding) {
+        if (m_pBuilding == nullptr || m_pBuilding->IsDead())
+            return;
+        if (m_pBuilding->HasArcherGarrison())
+            m_Position.z = InBuildingHeight();
+    }
     if (m_Riding && m_pMount != nullptr) {
         m_Position.x = m_pMount->m_Position.x;
         m_Position.y = m_pMount->m_Position.y;
@@ -150,6 +163,13 @@ float Unit::GroundHeight(float x, float y, float offset) const
     return z;
 }
 
+float Unit::InBuildingHeight() const
+{
+    Z_Vector top;
+    const float base = GetTowerTopPosition(m_pBuilding, top) ? top.z : 0.0f;
+    return base + GetGroundOffset();
+}
+
 void Unit::PlaceOnGround()
 {
     const int32_t kind = GetCurrentOrderKind();
@@ -161,8 +181,12 @@ void Unit::PlaceOnGround()
         return;
     const float z = GroundHeight(m_Position.x, m_Position.y, GetGroundOffset());
     if (m_InBuilding) {
-        // Inside a building the unit keeps its height until the buildings
-        // place their occupants.
+        // Inside a building: on its top while it shows its occupant, else
+        // the height stays as it is.
+        if (m_pBuilding == nullptr || m_pBuilding->IsDead())
+            return;
+        if (m_pBuilding->HasArcherGarrison() || ShowsOccupantByClan(m_pBuilding))
+            m_Position.z = InBuildingHeight();
     } else if (m_Riding && m_pMount != nullptr) {
         m_Position.x = m_pMount->m_Position.x;
         m_Position.y = m_pMount->m_Position.y;

@@ -22,8 +22,12 @@
 //           default battle gear (-1 none). Plain 32-bit columns that hold a
 //           real keep the float's bits.
 //   Models: C1 the model's descriptor file name.
-//   AmbientLife (a mounted kind's creature row): C17 flags (bit 0 turns
-//           slowly, bit 1 makes a wake, bit 2 fragile).
+//   Creatures (one row per horse-marker type): C1 the ambient-life row.
+//   Buildings: C14 clan (2: the tower always shows its occupant on top).
+//   AmbientLife (a mounted kind's creature row): C11 flying altitude (0
+//           walks), C14 swimmer flag, C15 swimming depth fraction (a real),
+//           C17 flags (bit 0 turns slowly, bit 1 makes a wake, bit 2
+//           fragile).
 //   Clans:  C3 rice and C4 water a peasant carries, C40 and C41 those of a
 //           pack horse (whole units).
 //   Techniques: C4 clan (-1 any), C5..C8 the four unit kinds, and the four

@@ -98,6 +98,7 @@ protected:
             {"Data_Units", kHealthUnits},
             {"Data_Models", "row 1 C1=\"dier.mdl\"\n"},
             {"Data_AmbientLife", "row 13 C17=4\n"},  // kind 56's creature is fragile
+            {"Data_Creatures", "default C1=-1\nrow 13 C1=13\n"},  // kind 56's marker type names row 13
             {"Data_Weapons", "row 1 C1=10.0 C6=0.0 C15=0\n"},
             {"Data_Techniques", "default C12=-1 C19=-1 C21=-1 C23=-1 C4=-2\nrow 0 C4=0 C12=13 C13=1.2\n"
                                 "row 1 C4=0 C11=6 C12=10 C13=0.5\n"},
