@@ -612,6 +612,13 @@ public:
     // The gear switch, kept equal on the unit, its carried rider and its
     // mounts.
     void SetBattleGearActive(int32_t value);
+    // Switches gear that is on off at once (a unit carrying a rider passes
+    // this to the rider): a running ability order finishes and the unit takes
+    // its rest stance. Nothing for a dead unit or without gear.
+    void DeactivateBattleGear(int32_t fromCommand);
+    // Switches off the gear (when its ability holds the unit and runs) and
+    // every own active ability that holds the unit in place.
+    void ReleaseHoldingAbilities();
     // The unit carries gear 14 and it is in use (no instant death, no hit).
     int32_t IsUsingGear14() const;
     // A new own ability of the id for the owner, switched on (nothing when

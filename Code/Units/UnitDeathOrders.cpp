@@ -88,6 +88,7 @@ void FreeDeathPartners(Unit* u, int32_t throwRider)
             off.m_bDirect = 1;
             rider->AddOrder(off);
         }
+        rider->ReleaseHoldingAbilities();
         rider->EndMelee();
         rider->EndRanged();
     }

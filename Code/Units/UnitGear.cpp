@@ -72,6 +72,41 @@ void Unit::SetBattleGearActive(int32_t value)
     }
 }
 
+void Unit::DeactivateBattleGear(int32_t fromCommand)
+{
+    (void)fromCommand;  // the interface's targeting mode is not left yet
+    if (IsDead() || GetBattleGear() == nullptr)
+        return;
+    if (m_pRider != nullptr && m_pRider != this) {
+        m_pRider->DeactivateBattleGear(fromCommand);
+        return;
+    }
+    if (!m_BattleGearActive)
+        return;
+    if (GetCurrentOrderKind() == ORDER_USE_ABILITY) {
+        FinishOrder();
+        if (!IsHorseKind())
+            TakeRestStance();
+    }
+    GetBattleGear()->Deactivate();
+    SetBattleGearActive(0);
+}
+
+void Unit::ReleaseHoldingAbilities()
+{
+    const MagicAbility* gear = GetBattleGear() != nullptr ? GetBattleGear()->m_pAbility : nullptr;
+    if (gear != nullptr && gear->IsActive() && gear->GetRow() != nullptr && UnitAbilityData::HoldsUser(gear->GetRow()))
+        DeactivateBattleGear(0);
+    auto* node = m_Abilities.GetHead();
+    while (node != nullptr) {
+        auto* next = node->Next();
+        MagicAbility* a = node->Data();
+        if (a != nullptr && a->IsActive() && a->GetRow() != nullptr && UnitAbilityData::HoldsUser(a->GetRow()))
+            a->SetActive(0);
+        node = next;
+    }
+}
+
 int32_t Unit::IsUsingGear14() const
 {
     const BattleGearItem* gear = GetBattleGear();

@@ -557,4 +557,5 @@ void Unit::HorseReact(int32_t force, int32_t keep, int32_t throwRider)
     off.m_Kind = ORDER_FORCED_DISMOUNT;
     off.m_Priority = riderPriority;
     rider->AddOrder(off);
+    rider->ReleaseHoldingAbilities();
 }

@@ -392,6 +392,33 @@ TEST_F(UnitGearTest, AbilitiesHoldTheUnitAndItsOrderWaits)
     EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_USE_ABILITY);
 }
 
+// A rider thrown off by its startled horse lets go of what held it: its own
+// holding abilities and the holding gear it used switch off, the others stay.
+TEST_F(UnitGearTest, AThrownRiderReleasesItsHoldingAbilities)
+{
+    Unit* horse = Make(KIND_WARHORSE);
+    Unit* rider = Make(kPlainKind);
+    rider->m_pMount = horse;
+    rider->m_Riding = 1;
+    rider->m_pClaimedHorse = horse;
+    horse->m_pRider = rider;
+    horse->m_pClaimingRider = rider;
+    horse->m_Riding = 1;
+    MagicAbility* holding = Own(rider, kHoldingAbility);
+    MagicAbility* other = Own(rider, kHitAbility);
+    // The horse's gear is what the rider uses; make it a holding one.
+    MagicAbility* gear = Wear(horse, kHoldingGear);
+    ASSERT_EQ(rider->GetGearAbilityInUse(), gear);
+
+    horse->HorseReact(1, 0, 1);
+    EXPECT_EQ(holding->IsActive(), 0);
+    EXPECT_EQ(other->IsActive(), 1);
+    EXPECT_EQ(gear->IsActive(), 0);
+    EXPECT_EQ(horse->m_pBattleGear->m_Active, 0);
+    EXPECT_EQ(horse->m_BattleGearActive, 0);
+    EXPECT_EQ(rider->m_BattleGearActive, 0);
+}
+
 // The statistics read the abilities acting on the unit: sight (whole units,
 // at least 3), regeneration, bonus and the damage multiplier of its weapons.
 TEST_F(UnitGearTest, AbilitiesActingOnAUnitChangeItsStatistics)
