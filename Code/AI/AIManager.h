@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class AI;
 class Unit;
 
 class AIManager
@@ -33,4 +34,7 @@ public:
     // game time): BeginTick, then ObserveUnit for every living unit.
     static void BeginTick();
     static void ObserveUnit(Unit* unit);
+    // The computer player of the slot (0..8), or null for a slot that is no
+    // computer player in the game.
+    static AI* GetAI(int32_t slot);
 };

@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class GameObject;
+class Unit;
 
 class CrypManager
 {
@@ -24,6 +26,15 @@ public:
     // when it tracks none; TrackValue records one (0 forgets it).
     static int32_t FindTrackedValue(const GameObject* object);
     static void TrackValue(const GameObject* object, int32_t value);
+    // A summoned unit (kinds 31..33) of the player died: the crypt keeps its
+    // stamina and its slot is free.
+    static void OnCrypUnitDied(int32_t player, int32_t kind);
+    // A raven (kind 34) or a storm unit (kind 114) leaves its list.
+    static void RemoveRavenUnit(Unit* unit);
+    static void RemoveStormUnit(Unit* unit);
+    // Stand-in: the death notices received since the last call, one line
+    // each (tests).
+    static std::string TakeNotices();
     // Back to no summoned units (level end).
     static void Reset();
 };

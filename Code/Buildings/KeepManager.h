@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class KeepManager
 {
@@ -23,6 +24,15 @@ public:
     static void SetClanGroup(int32_t player, int32_t on);
     // Sets up every player's keep (outside campaign and tutorial).
     static void SetUpKeeps();
+    // A keep unit (kinds 66, 68) of the player died: its keep-unit count
+    // falls by one, not below 0.
+    static void OnKeepUnitDied(int32_t player);
+    // A hero (kinds 85..115) of the player died: its slot is free to be
+    // called again once it has recharged.
+    static void OnHeroDied(int32_t player, int32_t kind);
+    // Stand-in: the death notices received since the last call, one line
+    // each (tests).
+    static std::string TakeNotices();
     // Back to no keeps and no heroes (level end).
     static void Reset();
 };

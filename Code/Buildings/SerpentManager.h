@@ -5,6 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+
+class Unit;
 
 class SerpentManager
 {
@@ -16,6 +19,16 @@ public:
     static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
 
+    // The raiser (kind 104) died or went: its owner's bound units (kind 27,
+    // at most three) and every raised unit (kind 83) of the owner die too.
+    static void OnRaiserGone(Unit* unit);
+    // A raised unit (kind 83) or a bound unit (kind 27) leaves its list or
+    // slot.
+    static void RemoveRaisedUnit(Unit* unit);
+    static void RemoveBoundUnit(Unit* unit);
+    // Stand-in: the notices received since the last call, one line each
+    // (tests).
+    static std::string TakeNotices();
     // Back to its start state (level end).
     static void Reset();
 };

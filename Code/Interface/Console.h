@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "z_standard/Z_Vector.h"
 
@@ -17,4 +18,9 @@ public:
     // Marks a point where wildlife was disturbed near the local player's
     // units (the caller plays its own sound).
     static void AddDisturbanceAlert(const Z_Vector& position);
+    // Marks the point where one of the local player's units was attacked.
+    static void AddAttackAlert(const Z_Vector& position);
+    // Stand-in: the attack alerts asked for since the last call, one line
+    // each (tests).
+    static std::string TakeAlerts();
 };

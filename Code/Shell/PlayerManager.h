@@ -28,7 +28,7 @@ enum PlayerScore : uint32_t {
     SCORE_PEASANTS_PRODUCED = 9,
     SCORE_BUILDINGS_BUILT = 10,
     SCORE_HORSES_CAPTURED = 11,
-    SCORE_UNIT_DAMAGE = 12,
+    SCORE_HEROES_KILLED = 12,
     SCORE_HEROES_STARTED = 13,  // 13..17, one per hero slot 0..4
     SCORE_RICE_WATERED = 18,
     SCORE_UNITS_LOST_TO = 19,      // 19 + killer
@@ -108,7 +108,8 @@ public:
     static void CountPeasantProduced(int32_t player) { Add(player, SCORE_PEASANTS_PRODUCED, 1); }
     static void CountBuildingBuilt(int32_t player) { Add(player, SCORE_BUILDINGS_BUILT, 1); }
     static void CountHorseCaptured(int32_t player) { Add(player, SCORE_HORSES_CAPTURED, 1); }
-    static void CountUnitDamage(int32_t player) { Add(player, SCORE_UNIT_DAMAGE, 1); }
+    // A hero (kinds 85..115) of another player killed by the player.
+    static void CountHeroKill(int32_t killer) { Add(killer, SCORE_HEROES_KILLED, 1); }
     // Hero slots 0-4 have a counter each; slot 5 and "no slot" count nothing.
     static void CountHeroStarted(int32_t player, int32_t heroSlot);
     static void AddRiceWatered(int32_t player, uint32_t amount) { Add(player, SCORE_RICE_WATERED, amount); }

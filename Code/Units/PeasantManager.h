@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class Building;
 class GameObject;
@@ -24,6 +25,13 @@ public:
     static void Shutdown();
     // After a saved game's sections: links the peasants to their huts again.
     static void RestoreLinks();
+    // The player's peasant schedule at the time: a new peasant when one is
+    // due, else a new due time when the population changed (a unit of the
+    // player died).
+    static void UpdatePlayer(int32_t player, uint32_t time);
+    // Stand-in: the per-player updates asked for since the last call, one
+    // line each (tests).
+    static std::string TakeNotices();
 
     // Searches from (x, y) for the pathing category: the player's nearest
     // complete standing well, or natural water source (a static object),

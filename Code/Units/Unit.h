@@ -709,6 +709,9 @@ public:
     int32_t FallToGround(uint32_t now);
     void StartBodyTurn(const Z_Vector& endPoint, uint32_t now, uint32_t duration);
     void StepBodyTurn(uint32_t now);
+    // A herd horse (kind 82) leaves its leader: no longer led, the neutral
+    // player's again, and its follower order goes back to wandering.
+    void ReleaseFromLeader();
 
     // --- Fields -----------------------------------------------------------------------
     Model* m_pModel = nullptr;

@@ -6,6 +6,7 @@
 
 #include "Interface/SelectionManager.h"
 #include "Units/FreeSpot.h"
+#include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -72,6 +73,15 @@ void LetRiderGo(Unit* horse)
     horse->m_Riding = 0;
 }
 
+// Every herd horse that follows the unit leaves it.
+void ReleaseDeathFollowers(Unit* leader)
+{
+    uint32_t cursor = 0;
+    while (Unit* h = UnitManager::NextUnit(&cursor))
+        if (h->m_pHerdLeader == leader)
+            h->ReleaseFromLeader();
+}
+
 // The partners of a dying unit are set free; throwRider (the plain death
 // order) first throws a horse's rider off.
 void FreeDeathPartners(Unit* u, int32_t throwRider)
@@ -112,6 +122,9 @@ void FreeDeathPartners(Unit* u, int32_t throwRider)
         u->m_pMount = nullptr;
         u->m_Riding = 0;
     }
+    if (u->m_pHerdLeader != nullptr)
+        u->ReleaseFromLeader();
+    ReleaseDeathFollowers(u);
 }
 
 // The body leaves the selection and every selection list.
@@ -125,14 +138,25 @@ void LeaveSelection(Unit* u)
 }
 
 // Once the body lies still: stamp the time, and 11.5 s later end the unit.
-void StampAndKill(Unit* u, uint32_t now)
+// With countAnimal (the plain death order) the horse spawner counts a wild
+// horse or roaming animal that has left the world.
+void StampAndKill(Unit* u, uint32_t now, int32_t countAnimal)
 {
     if (u->m_DeathTime == 0) {
         u->m_DeathTime = now != 0 ? now : 1;
         return;
     }
-    if (now - u->m_DeathTime > kBodyLiesMs)
-        u->Kill();
+    if (now - u->m_DeathTime <= kBodyLiesMs)
+        return;
+    const OrderNode* base = u->m_Orders.GetBase();
+    const bool roams = base != nullptr && base->order.m_Kind == ORDER_ROAM;
+    u->Kill();
+    if (!countAnimal)
+        return;
+    if (u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE)
+        HorseSpawner::OnHorseRemoved();
+    else if (roams)
+        HorseSpawner::OnAmbientRemoved(u->GetMountKind());
 }
 
 }  // namespace
@@ -256,7 +280,7 @@ void StepDieOrder(Unit* u, uint32_t now)
     u->StepBodyTurn(now);
     const bool lying = falls ? u->FallToGround(now) == 0 : u->IsAnimationDone() != 0;
     if (lying)
-        StampAndKill(u, now);
+        StampAndKill(u, now, 1);
 }
 
 void StepDieRidingOrder(Unit* u, uint32_t now)
@@ -289,7 +313,7 @@ void StepDieRidingOrder(Unit* u, uint32_t now)
         return;
     }
     if (u->IsAnimationDone())
-        StampAndKill(u, now);
+        StampAndKill(u, now, 0);
 }
 
 void StepDieInTowerOrder(Unit* u, uint32_t now)
@@ -300,5 +324,18 @@ void StepDieInTowerOrder(Unit* u, uint32_t now)
         u->m_DeathStarted = 1;
     }
     if (u->FallToGround(now) == 0)
-        StampAndKill(u, now);
+        StampAndKill(u, now, 0);
+}
+
+void Unit::ReleaseFromLeader()
+{
+    if (m_Kind != KIND_HERD_HORSE)
+        return;
+    m_Led = 0;
+    m_pHerdLeader = nullptr;
+    ChangeType(KIND_HERD_HORSE, UNIT_NEUTRAL_OWNER);
+    if (GetCurrentOrderKind() == ORDER_FOLLOWER) {
+        if (Order* current = GetCurrentOrder())
+            current->SetInt(24, 25);
+    }
 }

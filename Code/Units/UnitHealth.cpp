@@ -5,7 +5,14 @@
 // in 16.16, so that every machine of the lockstep computes the same values.
 #include <cmath>
 
+#include "AI/AI.h"
+#include "AI/AIManager.h"
+#include "AI/AIWarParty.h"
 #include "Audio/SoundEventTable.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/SerpentManager.h"
+#include "Interface/Console.h"
 #include "Interface/SelectionManager.h"
 #include "Models/EffectManager.h"
 #include "NetGame/TurnManager.h"
@@ -13,12 +20,16 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/HorseSpawner.h"
+#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitData.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitSteering.h"
 #include "World/Level.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectIndex.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
@@ -50,6 +61,65 @@ Unit* AsUnit(GameObject* object)
 }
 
 bool IsHorseOrMounted(int32_t kind) { return IsHorseKind(kind) || IsMountedKind(kind); }
+bool IsHeroUnitKind(int32_t kind) { return kind >= 85 && kind <= 115; }
+
+// A player of 0..8 in the game whose units a computer player commands.
+bool IsComputerInGame(int32_t player)
+{
+    return player != NEUTRAL_PLAYER && PlayerManager::IsPlayerInGame(player) && PlayerManager::IsComputerPlayer(player);
+}
+
+// The victim's computer player hears of the attack (its general reaction,
+// the attacked unit's gear reaction, the war party's hit count and the
+// peasant alarm); the attacker's war party counts the damage it dealt.
+void TellComputerPlayers(Unit* victim, Unit* attacker, int32_t healthDamage)
+{
+    if (IsComputerInGame(victim->m_Owner)) {
+        if (AI* ai = AIManager::GetAI(victim->m_Owner)) {
+            ai->OnUnitAttacked(victim, attacker);
+            ai->OnAttacked(attacker);
+            if (victim->m_WarParty != -1) {
+                if (AIWarParty* party = ai->GetWarParty(victim->m_WarParty))
+                    party->CountHitFrom(attacker->m_Owner);
+            }
+            if (IsPeasantKind(victim->m_Kind))
+                ai->OnPeasantAttacked(attacker);
+        }
+    }
+    if (IsComputerInGame(attacker->m_Owner) && attacker->m_WarParty != -1) {
+        if (AI* ai = AIManager::GetAI(attacker->m_Owner)) {
+            if (AIWarParty* party = ai->GetWarParty(attacker->m_WarParty))
+                party->AddDamageDealt(static_cast<float>(healthDamage >> 16));
+        }
+    }
+}
+
+// The managers that keep lists of special units hear of a death: the keep
+// (its own units and the heroes), the crypt (summoned units, ravens, storm
+// units), the serpent manager (its raiser, bound and raised units), and the
+// peasant manager, whose schedule follows the owner's population.
+void ReportDeath(Unit* u)
+{
+    const int32_t kind = u->m_Kind, owner = u->m_Owner;
+    if (kind == 66 || kind == 68)
+        KeepManager::OnKeepUnitDied(owner);
+    if (IsHeroUnitKind(kind))
+        KeepManager::OnHeroDied(owner, kind);
+    if (kind >= 31 && kind <= 33)
+        CrypManager::OnCrypUnitDied(owner, kind);
+    if (kind == 34)
+        CrypManager::RemoveRavenUnit(u);
+    if (kind == 114)
+        CrypManager::RemoveStormUnit(u);
+    if (kind == 104)
+        SerpentManager::OnRaiserGone(u);
+    if (kind == 83)
+        SerpentManager::RemoveRaisedUnit(u);
+    if (kind == 27)
+        SerpentManager::RemoveBoundUnit(u);
+    if (owner != NEUTRAL_PLAYER)
+        PeasantManager::UpdatePlayer(owner, UnitManager::GetStepTime());
+}
 
 // The horses' hurt (row entry 1) and death (entry 0) sounds, the second one
 // for the special coat.
@@ -61,6 +131,41 @@ void PlayHorseSound(const Unit* u, int32_t which)
     const int32_t event = u->m_TextureSet == 10 ? row->c2 : row->c1;
     const float at[3] = {u->m_Position.x, u->m_Position.y, u->m_Position.z};
     SoundEventTable::PlayEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+}
+
+// The nearest standing horse marker of a type: the home of a leashed
+// creature.
+int32_t AcceptsLeashMarker(uint32_t index, void* user)
+{
+    const StaticObject* o = StaticObjectManager::GetObject(index);
+    return (o != nullptr && o->IsKind66() && !o->IsDestroyed() && o->m_MarkerType == *static_cast<const int32_t*>(user))
+               ? 1
+               : 0;
+}
+
+const StaticObject* NearestLeashMarker(const Z_Vector& at, int32_t type)
+{
+    if (!gStaticObjectIndex.IsBuilt() || !StaticObjectManager::IsInitialised())
+        return nullptr;
+    const uint32_t found = gStaticObjectIndex.FindNearest(AcceptsLeashMarker, &type, at.x, at.y);
+    return found == StaticObjectIndex::NONE ? nullptr : StaticObjectManager::GetObject(found);
+}
+
+// A flight's destination for a creature that keeps near its marker: a point
+// beyond the marker's radius (its value's whole part, at least 1) is
+// replaced by one the horse spawner picks, or the marker itself.
+void KeepNearMarker(const Unit* u, Z_Vector& dest)
+{
+    const StaticObject* marker = NearestLeashMarker(u->m_Position, u->GetMountKind());
+    if (marker == nullptr)
+        return;
+    int32_t radius = marker->m_MarkerValue >> 16;
+    radius = radius < 1 ? 1 : radius;
+    const float dx = dest.x - marker->m_Position.x, dy = dest.y - marker->m_Position.y;
+    if (dx * dx + dy * dy <= static_cast<float>(radius * radius))
+        return;
+    Z_Vector spot;
+    dest = HorseSpawner::PlaceNear(marker, spot) ? spot : marker->m_Position;
 }
 
 // The turn length in seconds for the withering loss: milliseconds / 1000 x
@@ -167,6 +272,11 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
             PlayHorseSound(this, 1);
     }
 
+    // 4. The local player is alerted when a unit of kind 23 attacks one of
+    // its units.
+    if (attacker != nullptr && attacker->m_Kind == 23 && m_Owner == PlayerManager::GetLocalPlayer())
+        Console::AddAttackAlert(m_Position);
+
     // 5. Damage over time: half now, the rest spread over its duration.
     if (overTime) {
         const int32_t wasRunning = m_DotActive;
@@ -258,6 +368,8 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
                 p->ScoreFromDamageDealt(health, distance);
         }
     }
+    if (attacker != nullptr)
+        TellComputerPlayers(this, attacker, health);
 
     // 15. Death.
     if (m_Health <= 0) {
@@ -276,8 +388,11 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
             if (!attacker->IsDead())
                 UnitData::PlayKindSound(21, attacker);
         }
-        if (!wasDown && attackerPlayer != -1 && !IsHorseOrMounted(m_Kind))
+        if (!wasDown && attackerPlayer != -1 && !IsHorseOrMounted(m_Kind)) {
             PlayerManager::CountUnitKilled(attackerPlayer, m_Owner);
+            if (IsHeroUnitKind(m_Kind))
+                PlayerManager::CountHeroKill(attackerPlayer);
+        }
     }
 
     // 16. The hit effect.
@@ -411,6 +526,7 @@ void Unit::Die()
     if (!m_Orders.PushOrder(death, 1)) {
         // No room for the death order: the unit's simulation ends at once.
         Kill();
+        ReportDeath(this);
         return;
     }
 
@@ -437,6 +553,8 @@ void Unit::Die()
 
     // Abilities triggered by death.
     FireDeathAbilities();
+
+    ReportDeath(this);
 }
 
 void Unit::SetDeathTime(int32_t fadeNow)
@@ -499,6 +617,9 @@ void Unit::Flee(const Z_Vector* threat)
         dest.x = dest.x < 2.0f ? 2.0f : (dest.x > w ? w : dest.x);
         dest.y = dest.y < 2.0f ? 2.0f : (dest.y > h ? h : dest.y);
     }
+    if (IsMountedKind(m_Kind) &&
+        UnitKindData::CreatureIsLeashed(UnitKindData::GetCreatureRow(HorseSpawner::AmbientIndexOfType(GetMountKind()))))
+        KeepNearMarker(this, dest);
 
     ClearOrders();
     Order move;

@@ -60,6 +60,7 @@ const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex)
 int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 1u)) ? 1 : 0; }
 int32_t CreatureMakesWake(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 2u)) ? 1 : 0; }
 int32_t CreatureIsFragile(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 4u)) ? 1 : 0; }
+int32_t CreatureIsLeashed(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 8u)) ? 1 : 0; }
 
 namespace {
 

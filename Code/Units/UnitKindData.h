@@ -74,6 +74,8 @@ int32_t CreatureTurnsSlowly(const DatAmbientLifeRow* row);
 int32_t CreatureMakesWake(const DatAmbientLifeRow* row);
 // Bit 2 of C17: the creature dies of any fright (a flight kills it).
 int32_t CreatureIsFragile(const DatAmbientLifeRow* row);
+// Bit 3 of C17: the creature keeps near its marker when it flees.
+int32_t CreatureIsLeashed(const DatAmbientLifeRow* row);
 
 // Statistics of Part of the unit's rules (columns above). Damage types are
 // 0..5; a type outside gives factor 1.0 and no effect (-1).

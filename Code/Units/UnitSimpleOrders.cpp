@@ -3,6 +3,8 @@
 // horse from a stable.
 #include <cmath>
 
+#include "AI/AI.h"
+#include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
@@ -591,6 +593,12 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         return;
     }
     if (peasant && u->GetClan() != 5) {
+        // A computer player counts the horses its peasants fetch.
+        const int32_t owner = u->m_Owner;
+        if (owner != NEUTRAL_PLAYER && PlayerManager::IsPlayerInGame(owner) && PlayerManager::IsComputerPlayer(owner)) {
+            if (AI* ai = AIManager::GetAI(owner))
+                ai->CountOrderNotice();
+        }
         Order catchIt;
         catchIt.m_Kind = ORDER_CATCH_HORSE;
         catchIt.m_Priority = priority;

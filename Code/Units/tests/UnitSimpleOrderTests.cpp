@@ -5,9 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "AI/AI.h"
+#include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+#include "World/Level.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -403,6 +408,43 @@ TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
     ASSERT_EQ(soldier->m_Orders.PushOrder(f, 1), 1);
     Step(soldier, 300);
     EXPECT_EQ(soldier->GetOrderCount(), 1);
+}
+
+TEST_F(SimpleOrderTest, AComputersPeasantThatFetchesAHorseIsCounted)
+{
+    // Player 0 a person, player 1 a computer.
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    for (int32_t p = 0; p < 2; ++p) {
+        LevelPlayerSlot slot{};
+        slot.m_Player = p;
+        slot.m_Team = p;
+        slot.m_Computer = p;
+        gLevel.m_PlayerSlots.push_back(slot);
+    }
+    PlayerManager::CreatePlayers();
+    ASSERT_NE(AIManager::GetAI(1), nullptr);
+    AIManager::GetAI(1)->TakeNotices();
+    Building* stable = Place(10, 30, 30);
+    stable->m_Stabled = 2;
+    for (int32_t owner = 0; owner < 2; ++owner) {
+        Unit* peasant = Spawn(kActorPeasant, 30, 20, owner);
+        Order o = Make(ORDER_FETCH_HORSE, 2);
+        o.SetInt(20, stable->GetHandle());
+        o.SetInt(24, 32);
+        ASSERT_EQ(peasant->m_Orders.PushOrder(o, 1), 1);
+        Step(peasant, 100);
+        ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_MOVE);
+        const Z_Vector spot(peasant->GetCurrentOrder()->GetFloat(20), peasant->GetCurrentOrder()->GetFloat(24), 0);
+        peasant->FinishOrder();
+        peasant->SetPositionExact(spot);
+        Step(peasant, 200);
+        ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_CATCH_HORSE);
+        peasant->ClearOrders();
+    }
+    // Only the computer's peasant is counted.
+    EXPECT_EQ(AIManager::GetAI(1)->TakeNotices(), "CountOrderNotice\n");
+    PlayerManager::DestroyPlayers();
 }
 
 }  // namespace
