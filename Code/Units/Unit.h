@@ -455,6 +455,11 @@ public:
     void PurgeAttackers();
     int32_t GetAttackerCount() const { return static_cast<int32_t>(m_Attackers.GetCount()); }
     int32_t GetMaxAttackers() const;
+    // The margin added to reach distances for a target, by its class: a
+    // unit's footprint radius; a building's larger footprint half-extent
+    // x 1.4142135 x 2; a world object's larger bounding-box half-extent in x
+    // and y x 4; 2 for a static object of the blocking kind (70), else 0.
+    static float GetTargetRadius(const GameObject* target);
 
     // --- Facing -------------------------------------------------------------------------
     // The orientation applied to (0, 1, 0), made horizontal.

@@ -17,6 +17,7 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/ProximityIndex.h"
+#include "World/StaticObject.h"
 
 namespace {
 
@@ -471,6 +472,26 @@ int32_t Unit::PlanToPoint(Unit* mover, const Z_Vector& goal)
     return 0;
 }
 
+float Unit::GetTargetRadius(const GameObject* target)
+{
+    if (target == nullptr)
+        return 0.0f;
+    const Z_Vector& foot = target->m_FootprintHalfExtents;
+    const Z_Vector& box = target->m_BoxHalfExtents;
+    switch (target->GetClassId()) {
+    case OBJECT_CLASS_UNIT:
+        return static_cast<const Unit*>(target)->GetFootprintRadius();
+    case OBJECT_CLASS_BUILDING:
+        return (foot.x > foot.y ? foot.x : foot.y) * 1.4142135f * 2.0f;
+    case OBJECT_CLASS_WORLD_OBJECT:
+        return (box.x > box.y ? box.x : box.y) * 4.0f;
+    case OBJECT_CLASS_STATIC_OBJECT:
+        return static_cast<const StaticObject*>(target)->IsKind70() ? 2.0f : 0.0f;
+    default:
+        return 0.0f;
+    }
+}
+
 int32_t Unit::RetargetNearObject(Order* o, Unit* mover, GameObject* target)
 {
     ClearPath();
@@ -484,8 +505,7 @@ int32_t Unit::RetargetNearObject(Order* o, Unit* mover, GameObject* target)
     if (targetUnit != nullptr)
         size = targetUnit->GetFootprintRadius();
     else if (target->GetClassId() == OBJECT_CLASS_BUILDING)
-        size = std::sqrt(target->m_FootprintHalfExtents.x * target->m_FootprintHalfExtents.x +
-                         target->m_FootprintHalfExtents.y * target->m_FootprintHalfExtents.y);
+        size = GetTargetRadius(target);
     const float stop = o->GetFloat(MOVE_STOP_DISTANCE);
     const float outer = stop > size + 1.0f ? stop : size + 1.0f;
     const float radius = mover->GetFootprintRadius();

@@ -4,6 +4,7 @@
 // arrival test of a move made for a task.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "Buildings/Building.h"
@@ -15,6 +16,8 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
+#include "World/StaticObject.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
@@ -213,6 +216,49 @@ TEST_F(MoveOrderAttackTest, AShooterInReachOfAnEnemyBuildingOpensFire)
     EXPECT_EQ(u->m_RangedEngaged, 1);
     EXPECT_EQ(u->m_EngageTargetHandle, b->GetHandle());
     EXPECT_EQ(u->m_BuildingSlot, -1);
+}
+
+TEST_F(MoveOrderAttackTest, TheTargetRadiusFollowsTheTargetsClass)
+{
+    Building* b = EnemyBuilding(40.0f, 40.0f);
+    ASSERT_NE(b, nullptr);
+    Unit* u = MakeUnit(kMeleeKind, 20.0f, 20.0f, 0);
+    WorldObject tree;
+    tree.m_ObjectWord = OBJECT_CLASS_WORLD_OBJECT;
+    tree.m_BoxHalfExtents = Z_Vector(1.0f, 2.5f, 7.0f);  // the height does not count
+    StaticObject water, stone;
+    water.m_ObjectWord = stone.m_ObjectWord = OBJECT_CLASS_STATIC_OBJECT;
+    water.m_Kind = STATIC_KIND_WATER_POINT;
+    stone.m_Kind = 3;
+    const Z_Vector& foot = b->m_FootprintHalfExtents;
+    const struct {
+        const char* name;
+        const GameObject* target;
+        float radius;
+    } cases[] = {
+        {"unit", u, u->GetFootprintRadius()},
+        {"building", b, (foot.x > foot.y ? foot.x : foot.y) * 1.4142135f * 2.0f},
+        {"world object", &tree, 10.0f},
+        {"blocking static object", &water, 2.0f},
+        {"other static object", &stone, 0.0f},
+        {"nothing", nullptr, 0.0f},
+    };
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(Unit::GetTargetRadius(c.target), c.radius) << c.name;
+}
+
+TEST_F(MoveOrderAttackTest, ReTargetingNearABuildingStopsOutsideItsTargetRadius)
+{
+    Building* b = EnemyBuilding(40.0f, 40.0f);
+    ASSERT_NE(b, nullptr);
+    Unit* u = MakeUnit(kMeleeKind, 40.0f, 15.0f, 0);
+    ASSERT_EQ(u->PushMoveToObject(b, 1, 0, 1, 1.0f, nullptr, 0), 1);
+    Order* o = const_cast<Order*>(u->GetCurrentOrder());
+    ASSERT_EQ(u->RetargetNearObject(o, u, b), 1);
+    ASSERT_NE(u->m_pPath, nullptr);
+    const Z_Vector end = u->m_pPath->GetLastNode()->m_Position;
+    const float dx = end.x - b->m_Position.x, dy = end.y - b->m_Position.y;
+    EXPECT_GE(std::sqrt(dx * dx + dy * dy), Unit::GetTargetRadius(b) - 0.01f);
 }
 
 TEST_F(MoveOrderAttackTest, AMoveIsForATaskByTheOrderBelowIt)
