@@ -121,6 +121,15 @@ public:
     void GetAnimationDisplacement(int32_t state, int32_t entry, Z_Vector& out) const;
     void GetAnimatedBonePosition(int32_t state, int32_t entry, float position, Z_Vector& out) const;
     float GetBlendFactor() const;
+    // Saved games: what the simulation steps read beyond the state, entry
+    // and position (the primary clocks of the skeleton and the mesh, the
+    // next entry and the entry lock). A model put on the same state, entry
+    // and position (SetAnimation, then SetAnimationPosition evaluating the
+    // root) and given these words steps on as the one they came from; the
+    // display clocks follow the primary ones.
+    static constexpr uint32_t kSimulationStateWords = 22;
+    void GetSimulationState(uint32_t words[kSimulationStateWords]) const;
+    void SetSimulationState(const uint32_t words[kSimulationStateWords]);
 
     // --- Display (presentation) -------------------------------------------------------
     // Advances the display layer, deforms the mesh, places effects, poses children.

@@ -4,6 +4,8 @@
 // only randomness is the model system's stream.
 #include "models/Model.h"
 
+#include <cstring>
+
 #include "models/AnimationPlayback.h"
 #include "models/Mesh.h"
 #include "models/ModelDescriptor.h"
@@ -623,4 +625,72 @@ void Model::GetAnimatedBonePosition(int32_t state, int32_t entry, float position
 float Model::GetBlendFactor() const
 {
     return skeleton ? skeleton->GetBlendFactor() : 0.0f;
+}
+
+// --- Saved games ----------------------------------------------------------------
+
+namespace {
+
+constexpr uint32_t kClockWords = 10;
+
+void ClockToWords(const AnimationPlayback& p, uint32_t* w)
+{
+    w[0] = p.playing;
+    w[1] = p.paused;
+    w[2] = p.loop;
+    w[3] = p.targetMode;
+    std::memcpy(&w[4], &p.target, 4);
+    std::memcpy(&w[5], &p.speed, 4);
+    w[6] = p.lastTime;
+    w[7] = static_cast<uint32_t>(p.wraps);
+    std::memcpy(&w[8], &p.positionDelta, 4);
+    std::memcpy(&w[9], &p.scaledSeconds, 4);
+}
+
+void WordsToClock(const uint32_t* w, AnimationPlayback& p)
+{
+    p.playing = w[0] != 0 ? 1u : 0u;
+    p.paused = w[1] != 0 ? 1u : 0u;
+    p.loop = w[2] != 0 ? 1u : 0u;
+    p.targetMode = w[3] != 0 ? 1u : 0u;
+    std::memcpy(&p.target, &w[4], 4);
+    std::memcpy(&p.speed, &w[5], 4);
+    p.lastTime = w[6];
+    p.wraps = static_cast<int32_t>(w[7]);
+    std::memcpy(&p.positionDelta, &w[8], 4);
+    std::memcpy(&p.scaledSeconds, &w[9], 4);
+    if (p.keyCount > 1)
+        p.LocateKeys();
+}
+
+}  // namespace
+
+void Model::GetSimulationState(uint32_t words[kSimulationStateWords]) const
+{
+    std::memset(words, 0, kSimulationStateWords * 4);
+    if (skeleton)
+        ClockToWords(skeleton->GetPrimaryPlayback(), words);
+    if (mesh)
+        ClockToWords(mesh->GetPrimary(), words + kClockWords);
+    words[2 * kClockWords] = static_cast<uint32_t>(nextEntryIndex);
+    words[2 * kClockWords + 1] = entryLocked;
+}
+
+void Model::SetSimulationState(const uint32_t words[kSimulationStateWords])
+{
+    if (skeleton) {
+        WordsToClock(words, skeleton->GetPrimaryPlayback());
+        WordsToClock(words, skeleton->GetDisplayPlayback());
+    }
+    if (mesh) {
+        WordsToClock(words + kClockWords, mesh->GetPrimary());
+        WordsToClock(words + kClockWords, mesh->GetDisplay());
+    }
+    // A next entry the current state does not have falls back to the first.
+    nextEntryIndex = static_cast<int32_t>(words[2 * kClockWords]);
+    const AnimationState* s =
+        descriptor && stateIndex >= 0 ? descriptor->GetState(static_cast<uint32_t>(stateIndex)) : nullptr;
+    if (!s || nextEntryIndex < 0 || static_cast<uint32_t>(nextEntryIndex) >= s->GetEntryCount())
+        nextEntryIndex = 0;
+    entryLocked = words[2 * kClockWords + 1] != 0 ? 1u : 0u;
 }

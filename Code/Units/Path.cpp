@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Units/PathGenerator.h"
+#include "Units/SavedIdRuns.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -358,13 +359,11 @@ int32_t SavePathSection(Z_File& file)
                 return 0;
         }
     }
-    const uint32_t free = static_cast<uint32_t>(sFreePaths.size());
-    if (!file.Write(&free, 4, 1))
-        return 0;
+    std::vector<uint32_t> free;
+    free.reserve(sFreePaths.size());
     for (const Path* path : sFreePaths)
-        if (!file.Write(&path->m_Id, 4, 1))
-            return 0;
-    return 1;
+        free.push_back(path->m_Id);
+    return WriteIdRuns(file, free.data(), static_cast<uint32_t>(free.size()));
 }
 
 int32_t LoadPathSection(Z_File& file)
@@ -406,18 +405,15 @@ int32_t LoadPathSection(Z_File& file)
     }
     // The free paths in the order they will be taken: exactly those free.
     uint32_t free = 0;
-    ok = ok && file.Read(&free, 4, 1) && free == sFreePaths.size();
+    std::vector<uint32_t> ids(PATH_POOL_SIZE);
+    ok = ok && ReadIdRuns(file, ids.data(), PATH_POOL_SIZE, PATH_POOL_SIZE, &free) && free == sFreePaths.size();
     std::vector<Path*> order;
-    if (ok)
-        order.reserve(free);
     std::vector<uint8_t> listed(PATH_POOL_SIZE, 0);
     for (uint32_t i = 0; ok && i < free; ++i) {
-        uint32_t id = 0;
-        ok = file.Read(&id, 4, 1) && id < PATH_POOL_SIZE && !sPathPool[id].m_Used && !listed[id];
-        if (ok) {
-            listed[id] = 1;
-            order.push_back(&sPathPool[id]);
-        }
+        const uint32_t id = ids[i];
+        ok = !sPathPool[id].m_Used && !listed[id];
+        listed[id] = 1;
+        order.push_back(&sPathPool[id]);
     }
     if (!ok) {
         FreeEveryPath();

@@ -7,6 +7,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "Units/SavedIdRuns.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -343,13 +344,12 @@ int32_t PathingGroupManager::SaveSection(Z_File& file)
             if (!file.Write(&m->Data(), 4, 1))
                 return 0;
     }
-    const uint32_t free = sFreeGroups.GetCount();
-    if (!file.Write(&free, 4, 1))
-        return 0;
-    for (Z_List<PathingGroup*>::Node* n = sFreeGroups.GetHead(); n != nullptr; n = n->Next())
-        if (!file.Write(&n->Data()->m_Id, 4, 1))
-            return 0;
-    return 1;
+    uint32_t free[PATHING_GROUP_COUNT];
+    uint32_t count = 0;
+    for (Z_List<PathingGroup*>::Node* n = sFreeGroups.GetHead(); n != nullptr && count < PATHING_GROUP_COUNT;
+         n = n->Next())
+        free[count++] = n->Data()->m_Id;
+    return WriteIdRuns(file, free, count);
 }
 
 int32_t PathingGroupManager::LoadSection(Z_File& file)
@@ -385,15 +385,13 @@ int32_t PathingGroupManager::LoadSection(Z_File& file)
         }
         used[i] = g;
     }
-    uint32_t free = 0;
-    ok = ok && file.Read(&free, 4, 1) && free == PATHING_GROUP_COUNT - head[1];
+    uint32_t free = 0, ids[PATHING_GROUP_COUNT];
+    ok = ok && ReadIdRuns(file, ids, PATHING_GROUP_COUNT, PATHING_GROUP_COUNT, &free) &&
+         free == PATHING_GROUP_COUNT - head[1];
     for (uint32_t i = 0; ok && i < free; ++i) {
-        uint32_t id = 0;
-        ok = file.Read(&id, 4, 1) && id < PATHING_GROUP_COUNT && !listed[id];
-        if (ok) {
-            listed[id] = 1;
-            freeOrder[i] = &sGroupPool[id];
-        }
+        ok = !listed[ids[i]];
+        listed[ids[i]] = 1;
+        freeOrder[i] = &sGroupPool[ids[i]];
     }
     if (!ok) {
         PgmFreeEveryGroup();

@@ -19,6 +19,7 @@
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
+#include "Units/SavedIdRuns.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Quaternion.h"
 
@@ -350,9 +351,10 @@ bool ReadIndexWords(Z_File& file, uint16_t* words, uint32_t limit, uint32_t* cou
 int32_t UnitManager::SaveListOrder(Z_File& file)
 {
     static uint16_t words[UNIT_POOL_CAPACITY];
+    static uint32_t free[UNIT_POOL_CAPACITY];
     for (uint32_t k = 0; k < sFreeCount; ++k)
-        words[k] = sPool[sFreeRing[(sFreeHead + k) % UNIT_POOL_CAPACITY]].GetHandle();
-    if (!WriteIndexWords(file, words, sFreeCount))
+        free[k] = sPool[sFreeRing[(sFreeHead + k) % UNIT_POOL_CAPACITY]].GetHandle();
+    if (!WriteIdRuns(file, free, sFreeCount))
         return 0;
     uint32_t records = 0;
     for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
@@ -388,22 +390,23 @@ int32_t UnitManager::LoadListOrder(Z_File& file)
     static uint8_t seen[UNIT_POOL_CAPACITY];
     if (sPool == nullptr)
         return 0;
+    static uint32_t free[UNIT_POOL_CAPACITY];
     uint32_t count = 0;
     // Free slots: exactly the free ones, each once, with the handle (and so
     // the generation) it had.
-    if (!ReadIndexWords(file, words, UNIT_POOL_CAPACITY, &count) || count != sFreeCount)
+    if (!ReadIdRuns(file, free, UNIT_POOL_CAPACITY, 0x10000, &count) || count != sFreeCount)
         return 0;
     std::memset(seen, 0, sizeof(seen));
     for (uint32_t k = 0; k < count; ++k) {
-        const uint32_t i = HandleToIndex(words[k]);
-        if (seen[i] || sPool[i].IsInUse())
+        const uint32_t i = HandleToIndex(static_cast<uint16_t>(free[k]));
+        if (i >= UNIT_POOL_CAPACITY || seen[i] || sPool[i].IsInUse())
             return 0;
         seen[i] = 1;
     }
     for (uint32_t k = 0; k < count; ++k) {
-        const uint16_t i = static_cast<uint16_t>(HandleToIndex(words[k]));
+        const uint16_t i = static_cast<uint16_t>(HandleToIndex(static_cast<uint16_t>(free[k])));
         sFreeRing[k] = i;
-        sPool[i].m_ObjectWord = (static_cast<uint32_t>(words[k]) << 16) | OBJECT_WORD_FREE | OBJECT_CLASS_UNIT;
+        sPool[i].m_ObjectWord = (free[k] << 16) | OBJECT_WORD_FREE | OBJECT_CLASS_UNIT;
     }
     sFreeHead = 0;
     // Player lists: every unit in use once, in its owner's list.

@@ -148,6 +148,21 @@ void UnitModel::GetRootPositionAt(const Model* m, float fraction, Z_Vector* out)
 void UnitModel::SetPosition(Model* m, float fraction) { m->SetAnimationPosition(fraction, 0, 1, 0); }
 float UnitModel::GetRate(const Model* m) { return m->GetSpeed(); }
 
+static_assert(UnitModel::PLAYBACK_STATE_WORDS == Model::kSimulationStateWords, "playback words");
+
+void UnitModel::GetPlaybackState(const Model* m, uint32_t words[PLAYBACK_STATE_WORDS])
+{
+    m->GetSimulationState(words);
+}
+
+void UnitModel::RestorePlayback(Model* m, int32_t state, int32_t entry, uint32_t time, float position,
+                                const uint32_t words[PLAYBACK_STATE_WORDS])
+{
+    m->SetAnimation(state, entry, time, 1u, 0, 1, 1, 0);
+    m->SetAnimationPosition(position, 1, 1, 0);
+    m->SetSimulationState(words);
+}
+
 void UnitModel::SetClock(uint32_t now) { sClock = now; }
 uint32_t UnitModel::GetClock() { return sClock; }
 

@@ -68,6 +68,13 @@ float GetDurationOf(const Model* model, int32_t state, int32_t entry);
 void GetRootPositionAt(const Model* model, float fraction, Z_Vector* out);
 void SetPosition(Model* model, float fraction);
 float GetRate(const Model* model);
+// Saved games: the playback words beyond state, entry and position (see
+// Model::GetSimulationState); Restore puts the model on the state, entry and
+// position at the game time and gives it the words.
+constexpr uint32_t PLAYBACK_STATE_WORDS = 22;
+void GetPlaybackState(const Model* model, uint32_t words[PLAYBACK_STATE_WORDS]);
+void RestorePlayback(Model* model, int32_t state, int32_t entry, uint32_t time, float position,
+                     const uint32_t words[PLAYBACK_STATE_WORDS]);
 // Poses the model at the transform for the drawing time and draws it.
 void Render(Model* model, const Z_Matrix& transform, float alpha);
 }  // namespace UnitModel

@@ -289,6 +289,9 @@ int32_t Unit::Save(Z_File& file)
     // belongs to.
     const int32_t anim[3] = {GetAnimation(), GetAnimationEntry(), static_cast<int32_t>(UnitModel::GetClock())};
     const float position = GetAnimationPosition();
+    uint32_t playback[UnitModel::PLAYBACK_STATE_WORDS] = {};
+    if (m_pModel != nullptr)
+        UnitModel::GetPlaybackState(m_pModel, playback);
     for (int32_t i = 0; i < 2; ++i) {
         const PositionInterpolator& p = m_Interp[i];
         const float v[6] = {p.m_RemainingA.x, p.m_RemainingA.y, p.m_RemainingA.z,
@@ -300,7 +303,8 @@ int32_t Unit::Save(Z_File& file)
     const uint32_t count = words.n;
     return (m_Orders.Save(file) && file.Write(&count, 4, 1) && file.Write(words.w, 4, count) &&
             file.Write(techniques, 4, 3) && file.Write(links, 2, kLinkCount) &&
-            file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(anim, 4, 3) && file.Write(&position, 4, 1))
+            file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(anim, 4, 3) && file.Write(&position, 4, 1) &&
+            file.Write(playback, 4, UnitModel::PLAYBACK_STATE_WORDS))
                ? 1
                : 0;
 }
@@ -349,9 +353,20 @@ int32_t Unit::Load(Z_File& file)
     Order deferred;
     int32_t anim[3];
     float position = 0.0f;
+    uint32_t playback[UnitModel::PLAYBACK_STATE_WORDS];
     if (!file.Read(techniques, 4, 3) || !file.Read(links, 2, kLinkCount) ||
-        !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1))
+        !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1) ||
+        !file.Read(playback, 4, UnitModel::PLAYBACK_STATE_WORDS))
         return 0;
+    // The clocks' speeds, targets and step values are numbers.
+    for (uint32_t clock = 0; clock < 2; ++clock) {
+        float values[4];
+        const uint32_t at[4] = {4, 5, 8, 9};
+        for (uint32_t k = 0; k < 4; ++k)
+            std::memcpy(&values[k], &playback[clock * 10 + at[k]], 4);
+        if (!FiniteWords(values, 4))
+            return 0;
+    }
     const float checked[] = {m_Position.x, m_Position.y, m_Position.z, m_PrevPos.x, m_PrevPos.y, m_PrevPos.z,
                              m_AnchorPos.x, m_AnchorPos.y, m_AnchorPos.z, m_Alpha, m_FadeLevel, m_RideHeight,
                              m_SpeedFactors[0], m_SpeedFactors[1], m_SpeedFactors[2], position,
@@ -375,10 +390,8 @@ int32_t Unit::Load(Z_File& file)
     m_pKindData = gDatLoader.GetUnits(m_Kind);
     LoadModel();
     UnitManager::MeasureKind(this);
-    if (m_pModel != nullptr && anim[0] >= 0 && anim[0] < GetAnimationStateCount()) {
-        UnitModel::Set(m_pModel, anim[0], anim[1], static_cast<uint32_t>(anim[2]), 1);
-        SetAnimationPosition(position);
-    }
+    if (m_pModel != nullptr && anim[0] >= 0 && anim[0] < GetAnimationStateCount())
+        UnitModel::RestorePlayback(m_pModel, anim[0], anim[1], static_cast<uint32_t>(anim[2]), position, playback);
     ApplyPlaybackRate();
     SetSightRadius(static_cast<float>(GetSightRange()));
     UpdateBounds();

@@ -1,10 +1,14 @@
-// The saved unit section from any bytes, over small game data whose every
-// unit kind exists: LoadUnits either restores a section whose units are all
-// in use and well formed, or refuses it and leaves no unit and no order node
-// taken.
+// The saved paths, pathing groups and units, in the order a saved game
+// holds them, from any bytes, over small game data whose every unit kind
+// exists and a 128 x 128 map: each loader either restores its section, the
+// units all in use, well formed and holding paths and groups that exist, or
+// refuses it; a refused units section leaves no unit and no order node
+// taken, and resetting the units leaves no path or group held by a unit.
 #include "Shell/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Units/OrderManager.h"
+#include "Units/Path.h"
+#include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "z_standard/Z_File.h"
@@ -27,8 +31,12 @@ bool StartUnitSectionFuzz()
     };
     static std::vector<uint8_t> image;
     std::string error;
-    return GdcCompile(sources, image, error) && gDatLoader.LoadMemory(image.data(), image.size()) == 1 &&
-           OrderManager::Init() == 1 && UnitManager::Init() == 1;
+    if (!GdcCompile(sources, image, error) || gDatLoader.LoadMemory(image.data(), image.size()) != 1 ||
+        OrderManager::Init() != 1 || UnitManager::Init() != 1)
+        return false;
+    InitPathPools(128.0f, 128.0f);
+    PathingGroupManager::Init();
+    return true;
 }
 
 }  // namespace
@@ -41,12 +49,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Z_File file;
     if (!file.OpenBlock(data, static_cast<uint32_t>(size)))
         return 0;
+    if (!LoadPathSection(file)) {
+        if (CountFreePaths() != PATH_POOL_SIZE)
+            std::abort();
+        return 0;
+    }
+    if (!PathingGroupManager::LoadSection(file)) {
+        if (PathingGroupManager::GetFreeCount() != PATHING_GROUP_COUNT)
+            std::abort();
+        return 0;
+    }
     if (UnitManager::LoadUnits(file)) {
         uint32_t cursor = 0, count = 0;
         while (Unit* u = UnitManager::NextUnit(&cursor)) {
             ++count;
             if (u->m_Kind < 0 || u->m_Kind >= UNIT_KIND_COUNT || u->m_Owner < 0 || u->m_Owner > UNIT_NEUTRAL_OWNER ||
-                u->GetOrderCount() > u->m_Orders.GetMaxSize())
+                u->GetOrderCount() > u->m_Orders.GetMaxSize() ||
+                (u->m_pPath != nullptr && FindUsedPath(u->m_pPath->GetId()) != u->m_pPath) ||
+                (u->m_pPathingGroup != nullptr &&
+                 PathingGroupManager::FindById(u->m_pPathingGroup->m_Id) != u->m_pPathingGroup))
                 std::abort();
         }
         if (count != UnitManager::GetUnitCount() || count > UNIT_POOL_CAPACITY)

@@ -103,8 +103,19 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
 TEST_F(UnitSaveTest, ABadSectionIsRefusedAndLeavesNoUnits)
 {
     Make(3, 0);
-    Make(3, 1);
+    const uint16_t second = Make(3, 1)->GetHandle();
     const std::vector<uint8_t> good = SaveSection();
+    // The second unit's record: its handle, then the record version.
+    size_t secondAt = 0;
+    for (size_t i = 10; secondAt == 0 && i + 6 <= good.size(); ++i) {
+        uint16_t h;
+        uint32_t v;
+        std::memcpy(&h, good.data() + i, 2);
+        std::memcpy(&v, good.data() + i + 2, 4);
+        if (h == second && v == static_cast<uint32_t>(UNIT_SAVE_VERSION))
+            secondAt = i;
+    }
+    ASSERT_NE(secondAt, 0u);
     struct Case {
         const char* what;
         std::vector<uint8_t> bytes;
@@ -127,7 +138,7 @@ TEST_F(UnitSaveTest, ABadSectionIsRefusedAndLeavesNoUnits)
     std::memcpy(older.data() + 8 + 2, &olderVersion, 4);  // the first unit's record version
     cases.push_back({"older record version", older});
     std::vector<uint8_t> twice = good;
-    std::memcpy(twice.data() + 8 + (good.size() - 8) / 2, twice.data() + 8, 2);  // both in one slot
+    std::memcpy(twice.data() + secondAt, twice.data() + 8, 2);  // both in one slot
     cases.push_back({"slot taken twice", twice});
     for (const Case& c : cases) {
         EXPECT_EQ(LoadSection(c.bytes), 0) << c.what;
