@@ -870,6 +870,7 @@ private:
     // Writes (saving) or reads the fixed words of the saved record.
     void TransferRecord(void* words, int32_t saving);
     int32_t HasValidMotion();
+    int32_t SaveAttackers(Z_File& file);
     void FileInWorld();
     void UnfileFromWorld();
     void LoadModel();

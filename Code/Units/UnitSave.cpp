@@ -31,6 +31,12 @@ constexpr uint32_t kUnitRecordWords = 256;
 enum : uint32_t { kLinkUnits = 8, kLinkBuilding = 8, kLinkWorldObject = 9, kLinkCount = 10 };
 uint16_t sPendingLinks[UNIT_POOL_CAPACITY][kLinkCount];
 
+// The units in melee with a loaded unit, as handles, until the whole
+// section is read (a record names at most kSavedAttackers).
+constexpr uint32_t kSavedAttackers = 64;
+uint16_t sPendingAttackers[UNIT_POOL_CAPACITY][kSavedAttackers];
+uint8_t sPendingAttackerCount[UNIT_POOL_CAPACITY];
+
 // The motion links of the record being read, resolved by Load: the path and
 // the pathing group by id (-1 none), the path generator by pathing category
 // (-1 none) and whether the goal marker was filed.
@@ -262,6 +268,7 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
         r.H(region, s);
     r.U(m_BadRegions.m_Count, s);
     r.U(m_BadRegions.m_Region, s);
+    r.I(m_SpecialAnimState, s);
 }
 
 int32_t Unit::Save(Z_File& file)
@@ -304,9 +311,18 @@ int32_t Unit::Save(Z_File& file)
     return (m_Orders.Save(file) && file.Write(&count, 4, 1) && file.Write(words.w, 4, count) &&
             file.Write(techniques, 4, 3) && file.Write(links, 2, kLinkCount) &&
             file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(anim, 4, 3) && file.Write(&position, 4, 1) &&
-            file.Write(playback, 4, UnitModel::PLAYBACK_STATE_WORDS))
+            file.Write(playback, 4, UnitModel::PLAYBACK_STATE_WORDS) && SaveAttackers(file))
                ? 1
                : 0;
+}
+
+int32_t Unit::SaveAttackers(Z_File& file)
+{
+    uint16_t handles[kSavedAttackers];
+    uint32_t count = 0;
+    for (auto* n = m_Attackers.GetHead(); n != nullptr && count < kSavedAttackers; n = n->Next())
+        handles[count++] = UnitHandleOf(n->Data());
+    return file.Write(&count, 4, 1) && (count == 0 || file.Write(handles, 2, count)) ? 1 : 0;
 }
 
 int32_t Unit::Load(Z_File& file)
@@ -358,6 +374,11 @@ int32_t Unit::Load(Z_File& file)
         !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1) ||
         !file.Read(playback, 4, UnitModel::PLAYBACK_STATE_WORDS))
         return 0;
+    uint32_t attackers = 0;
+    if (!file.Read(&attackers, 4, 1) || attackers > kSavedAttackers ||
+        (attackers != 0 && !file.Read(sPendingAttackers[GetPoolIndex()], 2, attackers)))
+        return 0;
+    sPendingAttackerCount[GetPoolIndex()] = static_cast<uint8_t>(attackers);
     // The clocks' speeds, targets and step values are numbers.
     for (uint32_t clock = 0; clock < 2; ++clock) {
         float values[4];
@@ -416,7 +437,8 @@ int32_t Unit::HasValidMotion()
         if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
             return 0;
     const float scalars[] = {b.m_Speed, m_AnimSpeed, m_GroupHeading, m_FootprintRadius};
-    if (!FiniteWords(scalars, 4) || !FiniteWords(b.m_Params, 8) || m_BadRegions.m_Count > BAD_REGION_CACHE_SIZE)
+    if (!FiniteWords(scalars, 4) || !FiniteWords(b.m_Params, 8) || m_BadRegions.m_Count > BAD_REGION_CACHE_SIZE ||
+        (m_SpecialAnimState != 0 && m_SpecialAnimState != 36 && m_SpecialAnimState != 38))
         return 0;
     const LoadedMotionLinks& links = sLoadedMotion;
     if (links.generator < -1 || links.generator >= PATHING_CATEGORY_COUNT)
@@ -454,6 +476,10 @@ void Unit::RelinkAfterLoad()
     } else {
         m_pSlotBuilding->SetSlotOccupant(m_BuildingSlot, this);
     }
+    m_Attackers.RemoveAll();
+    for (uint32_t i = 0; i < sPendingAttackerCount[GetPoolIndex()]; ++i)
+        if (Unit* attacker = UnitFromSavedHandle(sPendingAttackers[GetPoolIndex()][i]))
+            m_Attackers.AddTail(attacker);
     m_pWorldObject = nullptr;
     const uint16_t object = links[kLinkWorldObject];
     if (object != 0xFFFF && ObjectManager::IsInitialised()) {
@@ -493,6 +519,7 @@ int32_t UnitManager::LoadUnits(Z_File& file)
             return 0;
         }
         std::memset(sPendingLinks[HandleToIndex(handle)], 0xFF, sizeof(sPendingLinks[0]));
+        sPendingAttackerCount[HandleToIndex(handle)] = 0;
         if (!RestoreUnit(handle, file)) {
             Reset();
             return 0;

@@ -63,6 +63,9 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     rider->m_Health = 37 << 16;
     rider->m_Techniques.Set(33);
     herdHorse->m_pHerdLeader = peasant;
+    rider->AddAttacker(peasant);
+    rider->AddAttacker(herdHorse);
+    peasant->m_SpecialAnimState = 38;
     peasant->SetRice(4000);
     UnitManager::UnfileUnit(peasant);  // a job change moves the peasant to its job's record
     peasant->m_JobCategory = 5;
@@ -88,6 +91,10 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     EXPECT_EQ(h->m_pRider, r);
     EXPECT_EQ(UnitManager::GetUnit(HandleToIndex(handles[3]))->m_pHerdLeader, p);
     EXPECT_EQ(p->m_pHerdLeader, nullptr);
+    ASSERT_EQ(r->GetAttackerCount(), 2);
+    EXPECT_EQ(r->m_Attackers.GetHead()->Data(), p);
+    EXPECT_EQ(r->m_Attackers.GetTail()->Data(), UnitManager::GetUnit(HandleToIndex(handles[3])));
+    EXPECT_EQ(p->m_SpecialAnimState, 38);
     EXPECT_EQ(r->m_pMount, h);
     EXPECT_FLOAT_EQ(r->m_RideHeight, 1.25f);
     EXPECT_TRUE(r->m_Techniques.IsSet(33));
