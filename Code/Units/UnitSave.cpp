@@ -269,6 +269,8 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.U(m_BadRegions.m_Count, s);
     r.U(m_BadRegions.m_Region, s);
     r.I(m_SpecialAnimState, s);
+    r.I(m_SightHeld, s);
+    r.I(m_SightCached, s);
 }
 
 int32_t Unit::Save(Z_File& file)

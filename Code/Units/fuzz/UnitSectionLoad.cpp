@@ -8,6 +8,7 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Units/OrderManager.h"
 #include "Units/Path.h"
+#include "Units/PathGenerator.h"
 #include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

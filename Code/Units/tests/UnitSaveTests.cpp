@@ -66,6 +66,7 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     rider->AddAttacker(peasant);
     rider->AddAttacker(herdHorse);
     peasant->m_SpecialAnimState = 38;
+    peasant->m_SightHeld = peasant->m_SightCached = 1;  // in the sync image
     peasant->SetRice(4000);
     UnitManager::UnfileUnit(peasant);  // a job change moves the peasant to its job's record
     peasant->m_JobCategory = 5;
