@@ -12,6 +12,7 @@
 #include "StandIns/TurnStepStamp.h"
 #include "Units/Unit.h"
 #include "Units/UnitAbilityData.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -142,7 +143,11 @@ void MagicAbility::RemoveTarget(uint16_t unitHandle)
     for (auto* node = m_Targets.GetHead(); node != nullptr; node = node->Next()) {
         if (node->Data() == unitHandle) {
             m_Targets.RemoveNode(node);
-            if (Unit* unit = GetObjectByHandle(unitHandle, 1))
+            // The slot itself, whatever state its unit is in, as long as it
+            // still holds that unit.
+            const uint32_t index = HandleToIndex(unitHandle);
+            Unit* unit = index < UNIT_POOL_CAPACITY ? UnitManager::GetUnit(index) : nullptr;
+            if (unit != nullptr && unit->GetHandle() == unitHandle)
                 ForgetAffecting(unit, this);
             return;
         }
