@@ -55,7 +55,7 @@ TABLES = [
     ("MagicObjects", 32, 25, True, "0:I 1:S 2:I 3-8:X 9:F 10-16:X 17:I 18-20:X", 21, 1),
     ("Materials", 33, 208, True, "0:I 1-2:S", 3, 2),
     ("MAXJointProperties", 34, 19, False, "0:I 1-2:S", 3, 2),
-    ("Models", 39, 376, True, "0:I 1-2:S 3:B 4:F 5:I", 6, 2),
+    ("Models", 39, 376, True, "0:I 1-2:S 3:B 4:F 5:I 6:I", 7, 2),
     ("Music", 40, 23, True, "0:I 1:S 2-4:I 5:I 6:I", 7, 1),
     ("Objects", 41, 57, True, "0:I 1:S 2:I 3-5:X 6:I 7-10:X 11:I 12-17:F 18:I 19-27:X", 28, 1),
     ("Projectiles", 43, 112, True,

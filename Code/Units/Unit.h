@@ -18,6 +18,7 @@
 #include "Units/OrderHandler.h"
 #include "World/SightedObject.h"
 #include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_BoundBox.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_List.h"
 #include "z_standard/Z_Matrix.h"
@@ -500,6 +501,9 @@ public:
     // the attached effect released (and the withering loss applied).
     void EffectStep(uint32_t now);
     void SetAttachedEffect(int32_t effect, const Z_Vector& point, int32_t attach);
+    // Where a led horse's harness shows: its model's "Bone Head" bone at the
+    // unit's transform, or the position when the model has no such bone.
+    Z_Vector GetHarnessPoint() const;
     void ReleaseAttachedEffect();
     // The per-turn loop-sound step: gallop, walk and water sounds.
     void LoopSoundStep();
@@ -519,9 +523,16 @@ public:
     void SetTextureSet(int32_t set);
     // The drawing forward vector's angle in the ground plane (shadows).
     float GetDrawHeading() const;
-    // Pick tests against the drawing box (a box below the ground is skipped).
+    // Pick tests against the model's hit boxes (a box whose top lies below
+    // the ground under its centre is skipped); a model without hit boxes is
+    // tested by its drawing box. distance: along the ray, in multiples of
+    // direction.
     int32_t HitByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const;
     int32_t InScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const;
+    // Hit box `part` of the model placed on its bone, in world space at the
+    // drawing transform and lowered by the ground offset; 0 when none.
+    int32_t GetPartBox(uint32_t part, Z_OrientedBox& out) const;
+    uint32_t GetPartCount() const;
 
     // --- Statistics (from the kind's row) --------------------------------------------
     int32_t GetMaxHealth() const;
@@ -876,6 +887,8 @@ private:
     void LoadModel();
     void FreeModel();
     void ClampOnMap(Z_Vector& position) const;
+    // The pick test of a model without hit boxes: the drawing box.
+    int32_t HitDrawingBoxByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const;
     int32_t m_InWorld = 0;
 };
 

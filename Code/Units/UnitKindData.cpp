@@ -52,6 +52,14 @@ Z_String GetModelName(const DatUnitsRow* row)
     return static_cast<const DatModelsRow*>(model)->c1;
 }
 
+int32_t IsModelTranslucent(const DatUnitsRow* row)
+{
+    if (row == nullptr)
+        return 0;
+    const auto* model = static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, GetModelId(row)));
+    return (model != nullptr && model->c6 != 0) ? 1 : 0;
+}
+
 const DatAmbientLifeRow* GetCreatureRow(int32_t ambientIndex)
 {
     return ambientIndex < 0 ? nullptr

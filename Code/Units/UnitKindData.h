@@ -21,7 +21,7 @@
 //           entry flag, C92 kill value, C93 innate ability (-1 none), C98
 //           default battle gear (-1 none). Plain 32-bit columns that hold a
 //           real keep the float's bits.
-//   Models: C1 the model's descriptor file name.
+//   Models: C1 the model's descriptor file name, C6 translucent flag.
 //   Creatures (one row per horse-marker type): C1 the ambient-life row.
 //   Buildings: C14 clan (2: the tower always shows its occupant on top).
 //   AmbientLife (a mounted kind's creature row): C11 flying altitude (0
@@ -66,6 +66,8 @@ int32_t HasNoWake(const DatUnitsRow* row);
 int32_t FightsInMelee(const DatUnitsRow* row);
 // The model's descriptor file name; empty for a kind without a model.
 Z_String GetModelName(const DatUnitsRow* row);
+// The kind's model is always drawn blended (its Models row's C6 is set).
+int32_t IsModelTranslucent(const DatUnitsRow* row);
 
 // The creature row of a mounted kind or ambient creature (null for none),
 // and its flags.

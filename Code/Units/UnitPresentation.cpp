@@ -5,6 +5,7 @@
 // turn; everything else runs in the frame and never feeds the simulation.
 #include <cmath>
 
+#include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Models/EffectManager.h"
@@ -19,12 +20,15 @@
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/AttachmentPoint.h"
 #include "models/Model.h"
 #include "z_standard/Z_MathFunc.h"
 
 namespace {
 
 constexpr float kPresentationDegrees = 57.29578f;
+// The model's attachment group of hit (pick) boxes.
+constexpr uint32_t kUnitHitBoxGroup = 2;
 
 float PresentationGround(float x, float y)
 {
@@ -40,6 +44,50 @@ float PresentationWater(float x, float y)
     if (t == nullptr || !t->GetWaterDepth(x, y, &depth))
         return 0.0f;
     return depth > 0.0f ? depth : 0.0f;
+}
+
+// The highest corner of the box lies below the ground under its centre.
+bool IsBoxUnderground(const Z_OrientedBox& box)
+{
+    Z_Vector corners[8];
+    Z_BoxCorners(box.m_HalfExtents, box.GetMatrix(), corners);
+    float top = corners[0].z;
+    for (const Z_Vector& c : corners)
+        top = c.z > top ? c.z : top;
+    return top < PresentationGround(box.m_Centre.x, box.m_Centre.y);
+}
+
+// The ray start + t x direction (t >= 0) against the box: the smallest such
+// t inside it (0 when the start lies inside).
+bool PickRayHitsBox(const Z_OrientedBox& box, const Z_Vector& start, const Z_Vector& direction, float& t)
+{
+    Z_Quaternion inverse(box.m_Rotation);
+    inverse.Conjugate();
+    Z_Vector o = start - box.m_Centre, d = direction;
+    inverse.Rotate(o);
+    inverse.Rotate(d);
+    const float s[3] = {o.x, o.y, o.z}, v[3] = {d.x, d.y, d.z};
+    const float h[3] = {box.m_HalfExtents.x, box.m_HalfExtents.y, box.m_HalfExtents.z};
+    float tmin = 0.0f, tmax = 1e30f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(v[axis]) < 1e-9f) {
+            if (s[axis] < -h[axis] || s[axis] > h[axis])
+                return false;
+            continue;
+        }
+        float t0 = (-h[axis] - s[axis]) / v[axis], t1 = (h[axis] - s[axis]) / v[axis];
+        if (t0 > t1) {
+            const float swap = t0;
+            t0 = t1;
+            t1 = swap;
+        }
+        tmin = t0 > tmin ? t0 : tmin;
+        tmax = t1 < tmax ? t1 : tmax;
+        if (tmin > tmax)
+            return false;
+    }
+    t = tmin;
+    return true;
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -93,7 +141,10 @@ int32_t Unit::IsFading(uint32_t drawTime) const
     return ((m_FadeDir == 1 || m_FadeDir == -1) && drawTime - m_FadeStart < m_FadeTime) ? 1 : 0;
 }
 
-int32_t Unit::IsTranslucent() const { return m_Alpha != 1.0f ? 1 : 0; }
+int32_t Unit::IsTranslucent() const
+{
+    return (m_Alpha != 1.0f || UnitKindData::IsModelTranslucent(m_pKindData)) ? 1 : 0;
+}
 
 void Unit::ComputeAlpha(uint32_t drawTime)
 {
@@ -235,7 +286,7 @@ void Unit::Draw(uint32_t frameTime)
     }
     m_pModel->SetHighlight(0, GetCorpseColour(frameTime));
     m_pModel->SetAlpha(0, m_Alpha);
-    const bool blend = m_Alpha < 1.0f && RastSetAlphaBlend != nullptr;
+    const bool blend = IsTranslucent() && RastSetAlphaBlend != nullptr;
     const uint32_t oldBlend = blend ? RastSetAlphaBlend(1, 5, 6) : 0;
     m_pModel->Pose(frameTime, transform);
     m_pModel->Render(transform);
@@ -278,6 +329,17 @@ void Unit::ReleaseAttachedEffect()
     e->Kill();
 }
 
+Z_Vector Unit::GetHarnessPoint() const
+{
+    const int32_t bone = m_pModel != nullptr ? m_pModel->FindBone(Z_String("Bone Head")) : -1;
+    if (bone < 0)
+        return m_Position;
+    Z_Vector at;
+    m_pModel->GetBonePosition(static_cast<uint32_t>(bone), at);
+    at.Transform(Z_Matrix(m_Position, m_Orientation));
+    return at;
+}
+
 void Unit::EffectStep(uint32_t)
 {
     const float depth = PresentationWater(m_Position.x, m_Position.y);
@@ -298,7 +360,7 @@ void Unit::EffectStep(uint32_t)
                                : m_HorseClan == 5                     ? 199
                                                                       : -1;
         if (effect >= 0) {
-            SetAttachedEffect(effect, m_Position, 1);
+            SetAttachedEffect(effect, GetHarnessPoint(), 1);
             return;
         }
     } else if ((m_Kind == KIND_WARHORSE || m_Kind == KIND_WILD_HORSE) && IsRunning()) {
@@ -348,6 +410,12 @@ void Unit::StopLoopSound(float fade)
 
 void Unit::LoopSoundStep()
 {
+    // A sound that ended on its own (stolen, dropped out of earshot or sound
+    // switched off) leaves a handle that no longer names a voice.
+    if (m_LoopSound != 0 && !SfxPlayer::IsVoiceActive(m_LoopSound)) {
+        m_LoopSoundId = -1;
+        m_LoopSound = 0;
+    }
     if (m_Riding && m_pMount != nullptr) {
         StopLoopSound(1.0f);
         return;
@@ -472,7 +540,45 @@ float Unit::GetDrawHeading() const
     return f.x >= 0.0f ? -a : a;
 }
 
+int32_t Unit::GetPartBox(uint32_t part, Z_OrientedBox& out) const
+{
+    if (m_pModel == nullptr || m_pModel->GetAttachmentPoint(kUnitHitBoxGroup, part) == nullptr)
+        return 0;
+    AttachmentPoint placed;
+    m_pModel->PlaceAtAttachmentPoint(kUnitHitBoxGroup, part, placed);
+    out = placed.box;
+    out.Transform(Z_Matrix(m_PrevPos, m_DrawOrient));
+    out.m_Centre.z -= GetGroundOffset();
+    return 1;
+}
+
+uint32_t Unit::GetPartCount() const
+{
+    return m_pModel != nullptr ? m_pModel->GetAttachmentPointCount(kUnitHitBoxGroup) : 0;
+}
+
 int32_t Unit::HitByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const
+{
+    const uint32_t parts = GetPartCount();
+    if (parts == 0)
+        return HitDrawingBoxByRay(start, direction, distance);
+    int32_t found = 0;
+    float nearest = 0.0f;
+    for (uint32_t i = 0; i < parts; ++i) {
+        Z_OrientedBox box;
+        float t = 0.0f;
+        if (!GetPartBox(i, box) || IsBoxUnderground(box) || !PickRayHitsBox(box, start, direction, t))
+            continue;
+        if (!found || t < nearest)
+            nearest = t;
+        found = 1;
+    }
+    if (found && distance != nullptr)
+        *distance = nearest;
+    return found;
+}
+
+int32_t Unit::HitDrawingBoxByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const
 {
     // The drawing box from the ground up: skipped when its top lies below
     // the ground under its centre.
@@ -508,9 +614,35 @@ int32_t Unit::HitByRay(const Z_Vector& start, const Z_Vector& direction, float* 
 
 int32_t Unit::InScreenRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1) const
 {
-    int32_t x = 0, y = 0;
-    RasterizerProjectToScreen(m_PrevPos, &x, &y);
     const int32_t lx = x0 < x1 ? x0 : x1, hx = x0 < x1 ? x1 : x0;
     const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
-    return (x >= lx && x <= hx && y >= ly && y <= hy) ? 1 : 0;
+    const uint32_t parts = GetPartCount();
+    if (parts == 0) {
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(m_PrevPos, &x, &y);
+        return (x >= lx && x <= hx && y >= ly && y <= hy) ? 1 : 0;
+    }
+    for (uint32_t i = 0; i < parts; ++i) {
+        Z_OrientedBox box;
+        if (!GetPartBox(i, box) || IsBoxUnderground(box))
+            continue;
+        uint32_t inside = 0;
+        if (!FrustumTestSphere(box.m_Centre, box.m_HalfExtents.Length(), &inside))
+            continue;
+        // The box's outline on the screen against the rectangle.
+        Z_Vector corners[8];
+        Z_BoxCorners(box.m_HalfExtents, box.GetMatrix(), corners);
+        int32_t minX = 0, maxX = 0, minY = 0, maxY = 0;
+        for (int c = 0; c < 8; ++c) {
+            int32_t x = 0, y = 0;
+            RasterizerProjectToScreen(corners[c], &x, &y);
+            minX = (c == 0 || x < minX) ? x : minX;
+            maxX = (c == 0 || x > maxX) ? x : maxX;
+            minY = (c == 0 || y < minY) ? y : minY;
+            maxY = (c == 0 || y > maxY) ? y : maxY;
+        }
+        if (maxX >= lx && minX <= hx && maxY >= ly && minY <= hy)
+            return 1;
+    }
+    return 0;
 }

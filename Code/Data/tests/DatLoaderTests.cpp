@@ -215,6 +215,7 @@ TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)
     m[3] = DatCell::Int(9);
     m[4] = DatCell::Real(1.5);
     m[5] = DatCell::Int(-4);
+    m[6] = DatCell::Int(1);
     f.rows[DAT_Buildings] = {b, GameDataFixture::DefaultRow(DAT_Buildings, 8)};
     f.rows[DAT_Models] = {m};
     const std::vector<uint8_t> image = f.Build();
@@ -233,6 +234,7 @@ TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)
     EXPECT_EQ(model->c3, 9);
     EXPECT_EQ(Bits(model->c4), Bits(1.5f));
     EXPECT_EQ(model->c5, -4);
+    EXPECT_EQ(model->c6, 1);
 }
 
 TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
@@ -244,7 +246,7 @@ TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
     f.raw[DAT_Buildings] = {2, HandWrittenRows(89, {1, 12, 13, 67, 68}, {88}, 2)};
     // "Data_Models": the byte of column 3 sits between a string and a
     // four-byte column, with nothing padding it.
-    f.raw[DAT_Models] = {2, HandWrittenRows(6, {1, 2}, {3}, 2)};
+    f.raw[DAT_Models] = {2, HandWrittenRows(7, {1, 2}, {3}, 2)};
     // "Data_Sounds" and "Data_SpeechFX" share one shape: five columns in the
     // same widths.
     f.raw[DAT_Sounds] = {2, HandWrittenRows(5, {1}, {}, 2)};
@@ -281,6 +283,7 @@ TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
         EXPECT_EQ(m->c3, 3);
         EXPECT_EQ(FieldBits(m->c4), 1004u);
         EXPECT_EQ(FieldBits(m->c5), 1005u);
+        EXPECT_EQ(FieldBits(m->c6), 1006u);
 
         const DatSoundsRow* so = loader.GetSounds(id);
         const DatSpeechFXRow* sp = loader.GetSpeechFX(id);
