@@ -57,4 +57,8 @@ public:
     static uint32_t GetStepTime();
     // One frame step with the clock's time.
     static void UpdateFrame(uint32_t now);
+    // The first standing building that hides the end of the segment from
+    // its start (the camera's eye), or null; flag 1 skips buildings the
+    // segment's end lies in.
+    static Building* FindOccluder(const Z_Vector& start, const Z_Vector& end, int32_t flag);
 };

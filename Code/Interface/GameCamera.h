@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Vector.h"
+
 class GameCamera
 {
 public:
@@ -20,4 +22,6 @@ public:
     static int32_t IsEnabled();
     static void SetLookAt(float x, float y, float z);
     static void GetLookAt(float* x, float* y, float* z);
+    // The camera's eye in world space.
+    static void GetEyePositionOnly(Z_Vector& out);
 };

@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "Buildings/Building.h"
@@ -284,6 +285,64 @@ Building* BuildingManager::GetPlayerBuilding(int32_t player, uint32_t i)
 }
 
 uint32_t BuildingManager::GetBuildingCount() { return static_cast<uint32_t>(sBuildings.size()); }
+
+namespace {
+
+// Whether the point lies in the box, and whether the segment start..end
+// crosses it.
+bool OccluderBoxHolds(const Z_OrientedBox& box, const Z_Vector& p)
+{
+    Z_Quaternion inverse(box.m_Rotation);
+    inverse.Conjugate();
+    Z_Vector local = p - box.m_Centre;
+    inverse.Rotate(local);
+    return std::fabs(local.x) <= box.m_HalfExtents.x && std::fabs(local.y) <= box.m_HalfExtents.y &&
+           std::fabs(local.z) <= box.m_HalfExtents.z;
+}
+
+bool OccluderSegmentCrosses(const Z_OrientedBox& box, const Z_Vector& start, const Z_Vector& end)
+{
+    Z_Quaternion inverse(box.m_Rotation);
+    inverse.Conjugate();
+    Z_Vector o = start - box.m_Centre, d = end - start;
+    inverse.Rotate(o);
+    inverse.Rotate(d);
+    const float s[3] = {o.x, o.y, o.z}, v[3] = {d.x, d.y, d.z};
+    const float h[3] = {box.m_HalfExtents.x, box.m_HalfExtents.y, box.m_HalfExtents.z};
+    float lo = 0.0f, hi = 1.0f;
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(v[axis]) < 1e-9f) {
+            if (s[axis] < -h[axis] || s[axis] > h[axis])
+                return false;
+            continue;
+        }
+        float t0 = (-h[axis] - s[axis]) / v[axis], t1 = (h[axis] - s[axis]) / v[axis];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        lo = t0 > lo ? t0 : lo;
+        hi = t1 < hi ? t1 : hi;
+        if (lo > hi)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+// Over the buildings' collision boxes, in the order of creation.
+Building* BuildingManager::FindOccluder(const Z_Vector& start, const Z_Vector& end, int32_t flag)
+{
+    for (Building* b : sBuildings) {
+        Z_OrientedBox box;
+        if (b->IsDead() || !b->GetAttachmentTransform(6, 0, box))
+            continue;
+        if (flag && OccluderBoxHolds(box, end))
+            continue;
+        if (OccluderSegmentCrosses(box, start, end))
+            return b;
+    }
+    return nullptr;
+}
 
 Building* BuildingManager::GetBuilding(uint32_t index)
 {

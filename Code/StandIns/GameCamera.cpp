@@ -2,6 +2,8 @@
 // for its viewport: the whole screen until a camera sets another size.
 #include "Interface/GameCamera.h"
 
+#include "Z_Rasterizer/Z_Rasterizer.h"
+
 namespace {
 uint32_t sWidth = 0, sHeight = 0;
 }
@@ -55,3 +57,6 @@ void GameCamera::GetLookAt(float* x, float* y, float* z)
     if (y) *y = sLookAt[1];
     if (z) *z = sLookAt[2];
 }
+
+// The eye the view was last set from.
+void GameCamera::GetEyePositionOnly(Z_Vector& out) { out = gRastView.eye; }

@@ -246,6 +246,12 @@ void VisualObjectManager::DrawBlended(uint32_t now)
 }
 uint32_t VisualObjectManager::GetActiveCount() { return static_cast<uint32_t>(sVisuals.size()); }
 
+// Every shown visual object in view is drawn each frame.
+int32_t VisualObjectManager::WasDrawn(const VisualObject* visual)
+{
+    return (visual != nullptr && visual->IsShown()) ? 1 : 0;
+}
+
 int32_t VisualObject::HitTest(const Z_Vector& start, const Z_Vector& end) const
 {
     return m_pWorld != nullptr ? m_pWorld->HitTest(start, end) : 0;

@@ -481,8 +481,21 @@ public:
     // model brought to the time, the drawing orientation between turns.
     void UpdateFrame(uint32_t frameTime);
     void AdvanceModelFrame(uint32_t frameTime);
-    // Draws the unit (nothing at alpha 0).
+    // Draws the unit (nothing at alpha 0); first as a silhouette in its
+    // owner's colour through a building that hides it, when see-behind is on.
     void Draw(uint32_t frameTime);
+    // The unit drawing's see-behind switch (on at program start).
+    static void SetSeeBehind(int32_t on);
+    static int32_t IsSeeBehindOn();
+    // The building the unit's silhouette is drawn through: the first that
+    // hides the middle of its drawing box from the camera's eye; null when
+    // none does or see-behind is off.
+    Building* GetSilhouetteOccluder() const;
+    // For a unit of the local player: every static object in view that
+    // leaves remains (trees) and stands between the camera's eye and the
+    // unit's sight position (lowered by the ground offset) fades while it
+    // hides the unit.
+    void FadeHidingObjects(uint32_t frameTime);
     // The opacity from the fog, the corpse, dock and spawn fades, camouflage
     // and a horse's timed fade, into m_Alpha.
     void ComputeAlpha(uint32_t drawTime);
@@ -887,6 +900,8 @@ private:
     void LoadModel();
     void FreeModel();
     void ClampOnMap(Z_Vector& position) const;
+    // The model drawn in the owner's colour where something nearer covers it.
+    void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.
     int32_t HitDrawingBoxByRay(const Z_Vector& start, const Z_Vector& direction, float* distance) const;
     int32_t m_InWorld = 0;

@@ -53,34 +53,12 @@ void ForEachVisible(F f)
 
 bool SeenByLocal(Unit* u) { return !u->IsHiddenFrom(PlayerManager::GetLocalPlayer()); }
 
-// The ray's entry distance into the unit's drawing box (slab test); a
-// negative answer misses.
+// The ray's entry distance into the unit's hit boxes; a negative answer
+// misses.
 float RayHitsBox(const Unit* u, const Z_Vector& start, const Z_Vector& dir)
 {
-    const float lo[3] = {u->m_Position.x - u->m_BoxHalfExtents.x, u->m_Position.y - u->m_BoxHalfExtents.y,
-                         u->m_Position.z};
-    const float hi[3] = {u->m_Position.x + u->m_BoxHalfExtents.x, u->m_Position.y + u->m_BoxHalfExtents.y,
-                         u->m_Position.z + 2.0f * u->m_BoxHalfExtents.z};
-    const float s[3] = {start.x, start.y, start.z}, d[3] = {dir.x, dir.y, dir.z};
-    float tmin = 0.0f, tmax = 1e30f;
-    for (int a = 0; a < 3; ++a) {
-        if (std::fabs(d[a]) < 1e-9f) {
-            if (s[a] < lo[a] || s[a] > hi[a])
-                return -1.0f;
-            continue;
-        }
-        float t0 = (lo[a] - s[a]) / d[a], t1 = (hi[a] - s[a]) / d[a];
-        if (t0 > t1) {
-            const float t = t0;
-            t0 = t1;
-            t1 = t;
-        }
-        tmin = t0 > tmin ? t0 : tmin;
-        tmax = t1 < tmax ? t1 : tmax;
-        if (tmin > tmax)
-            return -1.0f;
-    }
-    return tmin;
+    float distance = 0.0f;
+    return u->HitByRay(start, dir, &distance) ? distance : -1.0f;
 }
 
 bool IsCandidate(Unit* u)
@@ -269,11 +247,7 @@ namespace {
 
 bool InRect(Unit* u, int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
-    int32_t x, y;
-    RasterizerProjectToScreen(u->m_PrevPos, &x, &y);
-    const int32_t lx = x0 < x1 ? x0 : x1, hx = x0 < x1 ? x1 : x0;
-    const int32_t ly = y0 < y1 ? y0 : y1, hy = y0 < y1 ? y1 : y0;
-    return x >= lx && x <= hx && y >= ly && y <= hy;
+    return u->InScreenRect(x0, y0, x1, y1) != 0;
 }
 
 // 0 own, 1 enemy, 2 ally, as the local player sees the unit.

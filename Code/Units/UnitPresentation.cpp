@@ -8,6 +8,9 @@
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
+#include "Buildings/BuildingManager.h"
+#include "Interface/GameCamera.h"
+#include "Models/TeamColors.h"
 #include "Models/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -17,7 +20,10 @@
 #include "Units/UnitKindData.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/StaticObject.h"
 #include "World/Terrain.h"
+#include "World/VisualObjectManager.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/AttachmentPoint.h"
@@ -27,6 +33,7 @@
 namespace {
 
 constexpr float kPresentationDegrees = 57.29578f;
+int32_t sUnitSeeBehind = 1;
 // The model's attachment group of hit (pick) boxes.
 constexpr uint32_t kUnitHitBoxGroup = 2;
 
@@ -220,6 +227,8 @@ void Unit::UpdateFrame(uint32_t frameTime)
         return;
     }
     ComputeAlpha(frameTime);
+    if (m_Owner == PlayerManager::GetLocalPlayer())
+        FadeHidingObjects(frameTime);
     AdvanceModelFrame(frameTime);
     const uint32_t length = gGameClock.GetTurnLength();
     float c = 1.0f;
@@ -270,6 +279,8 @@ void Unit::Draw(uint32_t frameTime)
     if (degrees != 0.0f && axis.LengthSquared() > 0.0f)
         orient.Multiply(Z_Quaternion(axis, degrees / kPresentationDegrees));
     const Z_Matrix transform(m_PrevPos, orient);
+    if (GetSilhouetteOccluder() != nullptr)
+        DrawSilhouette(transform, frameTime);
 
     // Materials are shared by the units of a model: each draw sets its own
     // textures (a horse's coat is its model's texture set).
@@ -292,6 +303,65 @@ void Unit::Draw(uint32_t frameTime)
     m_pModel->Render(transform);
     if (blend)
         RastSetAlphaBlend(oldBlend, 5, 6);
+}
+
+void Unit::SetSeeBehind(int32_t on) { sUnitSeeBehind = on != 0 ? 1 : 0; }
+int32_t Unit::IsSeeBehindOn() { return sUnitSeeBehind; }
+
+Building* Unit::GetSilhouetteOccluder() const
+{
+    if (!sUnitSeeBehind)
+        return nullptr;
+    Z_Vector eye;
+    GameCamera::GetEyePositionOnly(eye);
+    const Z_Vector middle(m_PrevPos.x, m_PrevPos.y, m_PrevPos.z + m_BoxHalfExtents.z);
+    return BuildingManager::FindOccluder(eye, middle, 1);
+}
+
+void Unit::DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime)
+{
+    // Only where something nearer covers the unit: the depth test passes
+    // behind what is drawn, and nothing is written to the depth buffer.
+    if (RastSetZFunc == nullptr || RastSetZWrite == nullptr || RastSetAlphaBlend == nullptr)
+        return;
+    const Player* owner = PlayerManager::GetPlayer(m_Owner);
+    const Z_Color& team = gTeamColors.GetColor(owner != nullptr ? owner->GetColour() : -1);
+    const float alpha = 0.3f * m_Alpha;
+    const uint32_t oldFunc = RastSetZFunc(5);  // greater
+    const uint32_t oldWrite = RastSetZWrite(0);
+    const uint32_t oldBlend = RastSetAlphaBlend(1, 5, 6);
+    m_pModel->SetHighlight(0, Z_Color(team.r, team.g, team.b, alpha));
+    m_pModel->SetAlpha(0, alpha);
+    m_pModel->Pose(frameTime, transform);
+    m_pModel->Render(transform);
+    RastSetAlphaBlend(oldBlend, 5, 6);
+    RastSetZWrite(oldWrite);
+    RastSetZFunc(oldFunc);
+}
+
+void Unit::FadeHidingObjects(uint32_t frameTime)
+{
+    const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
+    if (inView == nullptr || inView->IsEmpty())
+        return;
+    Z_Vector eye;
+    GameCamera::GetEyePositionOnly(eye);
+    const Z_Vector seen(m_SightPosition.x, m_SightPosition.y, m_SightPosition.z - GetGroundOffset());
+    const Z_Vector along = seen - eye;
+    const float length2 = along.LengthSquared();
+    if (!(length2 > 0.0f))
+        return;
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
+        StaticObject* object = static_cast<StaticObject*>(n->Data());
+        if (!object->HasRemainsFlag() || object->m_pVisual == nullptr)
+            continue;
+        // Only what stands between the eye and the unit hides it (the box
+        // test is one along the whole line).
+        const float t = (object->m_Position - eye).Dot(along) / length2;
+        if (t < 0.0f || t > 1.0f || !object->HitTest(eye, along))
+            continue;
+        object->UpdateTreeFade(frameTime, VisualObjectManager::WasDrawn(object->m_pVisual));
+    }
 }
 
 // --- Textures --------------------------------------------------------------------------------------

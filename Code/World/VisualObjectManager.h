@@ -68,4 +68,6 @@ public:
     static void Draw(uint32_t now);
     static void DrawBlended(uint32_t now);
     static uint32_t GetActiveCount();
+    // The visual object was drawn in the previous frame.
+    static int32_t WasDrawn(const VisualObject* visual);
 };

@@ -12,12 +12,14 @@
 #include "Models/EffectManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "Buildings/BuildingManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {
 
@@ -62,6 +64,7 @@ protected:
                            "row 3 C15=1\nrow 7 C15=3\nrow 79 C15=1\nrow 81 C15=2\n"},
             {"Data_Models", "row 1 C1=\"actor.mdl\"\nrow 2 C1=\"lookhorse.mdl\"\nrow 3 C1=\"actor.mdl\" C6=1\n"},
             {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
+            {"Data_Buildings", "row 1 C1=\"Hall\"\n"},
         };
         std::vector<uint8_t> image;
         ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
@@ -237,6 +240,39 @@ TEST_F(UnitLookTest, ALedHorsesHarnessShowsAtItsHeadBone)
     Unit* other = Spawn(KIND_WARHORSE, 20.0f, 10.0f);
     EXPECT_EQ(other->GetHarnessPoint().x, other->m_Position.x);
     EXPECT_EQ(other->GetHarnessPoint().z, other->m_Position.z);
+}
+
+TEST_F(UnitLookTest, ABuildingBetweenTheCameraAndAUnitIsWhereItsSilhouetteShows)
+{
+    // A hall 6 x 6 x 6 at (20, 10); the camera low at (20, 0, 4).
+    Building* hall = Place(1, 20.0f, 10.0f);
+    ASSERT_NE(hall, nullptr);
+    hall->m_FootprintHalfExtents.Set(3.0f, 3.0f, 0.0f);
+    hall->m_BoxHalfExtents.Set(3.0f, 3.0f, 3.0f);
+    hall->SetRotation(0.0f);
+    const Z_Vector oldEye = gRastView.eye;
+    gRastView.eye = Z_Vector(20.0f, 0.0f, 4.0f);
+    Unit* u = Spawn(kActorSoldier, 20.0f, 20.0f);
+    const struct {
+        float x, y;
+        bool hidden;
+    } cases[] = {
+        {20.0f, 20.0f, true},   // behind the hall
+        {30.0f, 20.0f, false},  // beside it
+        {20.0f, 4.0f, false},   // between the camera and the hall
+        {20.0f, 11.0f, false},  // inside it
+    };
+    for (const auto& c : cases) {
+        u->m_PrevPos = Z_Vector(c.x, c.y, 0.0f);
+        EXPECT_EQ(u->GetSilhouetteOccluder(), c.hidden ? hall : nullptr) << c.x << "," << c.y;
+    }
+    u->m_PrevPos = Z_Vector(20.0f, 20.0f, 0.0f);
+    Unit::SetSeeBehind(0);
+    EXPECT_EQ(u->GetSilhouetteOccluder(), nullptr);
+    Unit::SetSeeBehind(1);
+    BuildingManager::DestroyBuilding(hall);
+    EXPECT_EQ(u->GetSilhouetteOccluder(), nullptr);
+    gRastView.eye = oldEye;
 }
 
 TEST_F(UnitLookTest, AModelMarkedTranslucentIsBlendedAtFullOpacity)
