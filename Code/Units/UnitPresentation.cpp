@@ -22,6 +22,7 @@
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
 #include "Z_Rasterizer/Z_Material.h"
@@ -341,6 +342,9 @@ void Unit::DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime)
 
 void Unit::FadeHidingObjects(uint32_t frameTime)
 {
+    // Tree fade is a script switch; while it is off no object would fade.
+    if (!StaticObjectManager::IsTreeFadeOn())
+        return;
     const Z_List<GameObject*>* inView = gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT);
     if (inView == nullptr || inView->IsEmpty())
         return;
@@ -355,10 +359,11 @@ void Unit::FadeHidingObjects(uint32_t frameTime)
         StaticObject* object = static_cast<StaticObject*>(n->Data());
         if (!object->HasRemainsFlag() || object->m_pVisual == nullptr)
             continue;
-        // Only what stands between the eye and the unit hides it (the box
-        // test is one along the whole line).
-        const float t = (object->m_Position - eye).Dot(along) / length2;
-        if (t < 0.0f || t > 1.0f || !object->HitTest(eye, along))
+        // Only an obstacle box that the segment from the eye to the unit
+        // crosses hides it.
+        const Z_OrientedBox& box = object->GetObstacleBox();
+        float t = 0.0f;
+        if (!(box.m_HalfExtents.x > 0.0f) || !PickRayHitsBox(box, eye, along, t) || t > 1.0f)
             continue;
         object->UpdateTreeFade(frameTime, VisualObjectManager::WasDrawn(object->m_pVisual));
     }

@@ -4,20 +4,26 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "ActorUnitFixture.h"
+#include "Buildings/BuildingManager.h"
 #include "Models/EffectManager.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
-#include "Buildings/BuildingManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
@@ -40,6 +46,18 @@ std::string LookHorseModelText()
         t += "state S" + std::to_string(s) + " loop\nentry clip Hold\n";
     return t;
 }
+
+// A tree 2 x 2 x 6: footprint, drawing box and obstacle box (attachment
+// group 4, index 1).
+const char* const kLookTreeModel = "model looktree version 302 group 1\n"
+                                   "bone Root - 0 0 0 flags 0x1\n"
+                                   "clip Hold 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                                   "mesh looktree\nbox -1 -1 0 1 1 6 bone Root\n"
+                                   "point 0 footprint 0 0 2 2\n"
+                                   "point 1 box 0 0 3 1 1 3\n"
+                                   "point 4 box 0 0 3 1 1 3\n"
+                                   "point 4 box 0 0 3 1 1 3\n"
+                                   "state S0 loop\nentry clip Hold\n";
 
 class UnitLookTest : public ActorUnitFixture
 {
@@ -297,6 +315,110 @@ TEST_F(UnitLookTest, ALoopSoundThatEndedOnItsOwnIsStartedAgain)
     horse->LoopSoundStep();
     EXPECT_EQ(horse->m_LoopSoundId, 314);
     EXPECT_EQ(horse->m_LoopSound, 0u);  // sound is off here: the new start gives no voice
+}
+
+// The local player's unit seen by a real camera on the recording device:
+// trees (static objects that leave remains) between the eye and the unit
+// fade while they hide it.
+class UnitTreeFadeTest : public UnitLookTest
+{
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(&m_Recorder);
+        m_Window = PlatWindow{};
+        m_Window.width = 800;
+        m_Window.height = 600;
+        Z_DisplaySettings settings;
+        ASSERT_EQ(RasterizerInit(1, &settings, &m_Window), 0);
+        Z_Matrix m;
+        RasterizerSetPerspective(m, 1.5707964f, 4.0f / 3.0f, 1.0f, 200.0f);
+        const Z_Vector eye(20, 0, 4), target(20, 20, 0), up(0, 0, 1);
+        RasterizerSetView(m, &eye, &target, &up);
+        UnitLookTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        ModelProject project;
+        std::string error;
+        ASSERT_TRUE(ParseModelText(kLookTreeModel, project, error)) << error;
+        ASSERT_TRUE(WriteModelFiles(project, ::testing::TempDir() + "actor_unit_models", error)) << error;
+        // Kind 10 leaves remains (a tree); kind 11 does not (a rock).
+        const std::map<std::string, std::string> sources = {
+            {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                           "C15=-1 C18=0.5\nrow 3 C15=1\n"},
+            {"Data_Models", "row 1 C1=\"actor.mdl\"\nrow 4 C1=\"looktree.mdl\"\n"},
+            {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
+            {"Data_StaticObjects", "default C2=-1 C11=1.0 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0\n"
+                                   "row 10 C1=\"Tree\" C2=4 C6=100 C9=1 C19=1 C20=1\n"
+                                   "row 11 C1=\"Rock\" C2=4 C6=100 C9=1 C20=1\n"},
+        };
+        std::vector<uint8_t> image;
+        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
+        gDatLoader.Free();
+        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+        PlayerManager::SetLocalPlayer(0);
+        gObjectGridTree.Build(128.0f, 128.0f, 5);
+        StaticObjectManager::BuildPool(8);
+        StaticObjectManager::SetTreeFade(1);
+    }
+    void TearDown() override
+    {
+        StaticObjectManager::SetTreeFade(0);
+        StaticObjectManager::Shutdown();
+        gObjectGridTree.Free();
+        UnitLookTest::TearDown();
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(nullptr);
+    }
+    static StaticObject* Put(int32_t kind, float x, float y)
+    {
+        StaticObject* o = StaticObjectManager::CreateObject(kind, Z_Vector(x, y, 0.0f), Z_Quaternion());
+        EXPECT_NE(o, nullptr);
+        return o;
+    }
+    static void Look()
+    {
+        gObjectGridTree.UpdateBounds();
+        gObjectGridTree.CollectVisible(800, 600);
+    }
+
+    PlatDeviceRecorder m_Recorder;
+    PlatWindow m_Window;
+};
+
+TEST_F(UnitTreeFadeTest, TreesBetweenTheCameraAndAnOwnUnitFadeWhileTheyHideIt)
+{
+    StaticObject* between = Put(10, 20.0f, 10.0f);  // on the line from the eye to the unit
+    StaticObject* rock = Put(11, 20.0f, 14.0f);     // on it too, but leaves no remains
+    StaticObject* aside = Put(10, 28.0f, 10.0f);    // off the line
+    StaticObject* behind = Put(10, 20.0f, 26.0f);   // on the line's continuation past the unit
+    // The own unit's sight point stands 3 high, so that the line from the
+    // eye through it also crosses the tree behind it.
+    Unit* own = Spawn(kActorSoldier, 20.0f, 20.0f, 0);
+    own->SnapshotSightPosition();
+    own->m_SightPosition.z = 3.0f + own->GetGroundOffset();
+    // Another player's unit whose line crosses the tree aside.
+    Unit* enemy = Spawn(kActorSoldier, 36.0f, 20.0f, 1);
+    enemy->SnapshotSightPosition();
+    Look();
+    ASSERT_EQ(gObjectGridTree.GetInViewList(OBJECT_CLASS_STATIC_OBJECT)->GetCount(), 4u);
+    own->UpdateFrame(1000);
+    own->UpdateFrame(1600);
+    EXPECT_NEAR(between->m_Alpha, 0.3f + 0.69f * 0.5f, 1e-4f);  // half-way through its 1.2 s fade
+    EXPECT_EQ(between->m_TreeFadeOut, 1);
+    for (StaticObject* o : {rock, aside, behind})
+        EXPECT_EQ(o->m_Alpha, 1.0f);
+    // Only the local player's units fade what hides them.
+    enemy->UpdateFrame(2000);
+    EXPECT_EQ(aside->m_Alpha, 1.0f);
+    // Tree fade off: nothing more happens.
+    StaticObjectManager::SetTreeFade(0);
+    own->UpdateFrame(2200);
+    EXPECT_NEAR(between->m_Alpha, 0.3f + 0.69f * 0.5f, 1e-4f);
 }
 
 }  // namespace
