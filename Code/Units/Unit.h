@@ -489,7 +489,8 @@ public:
     static int32_t IsSeeBehindOn();
     // The building the unit's silhouette is drawn through: the first that
     // hides the middle of its drawing box from the camera's eye; null when
-    // none does or see-behind is off.
+    // none does, see-behind is off, or the unit is camouflaged and not
+    // allied with the local player.
     Building* GetSilhouetteOccluder() const;
     // For a unit of the local player: every static object in view that
     // leaves remains (trees) and stands between the camera's eye and the

@@ -313,6 +313,9 @@ Building* Unit::GetSilhouetteOccluder() const
 {
     if (!sUnitSeeBehind)
         return nullptr;
+    // A camouflaged unit shows no silhouette to players it is not allied with.
+    if (IsCamouflaged() && !PlayerManager::AreAllies(m_Owner, PlayerManager::GetLocalPlayer()))
+        return nullptr;
     Z_Vector eye;
     GameCamera::GetEyePositionOnly(eye);
     const Z_Vector middle(m_PrevPos.x, m_PrevPos.y, m_PrevPos.z + m_BoxHalfExtents.z);
