@@ -271,6 +271,8 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.I(m_SpecialAnimState, s);
     r.I(m_SightHeld, s);
     r.I(m_SightCached, s);
+    r.I(m_BattleGearActive, s);
+    r.I(m_GearAwaitingTarget, s);
 }
 
 int32_t Unit::Save(Z_File& file)

@@ -67,6 +67,7 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     rider->AddAttacker(herdHorse);
     peasant->m_SpecialAnimState = 38;
     peasant->m_SightHeld = peasant->m_SightCached = 1;  // in the sync image
+    rider->m_BattleGearActive = rider->m_GearAwaitingTarget = 1;
     peasant->SetRice(4000);
     UnitManager::UnfileUnit(peasant);  // a job change moves the peasant to its job's record
     peasant->m_JobCategory = 5;
@@ -96,6 +97,8 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     EXPECT_EQ(r->m_Attackers.GetHead()->Data(), p);
     EXPECT_EQ(r->m_Attackers.GetTail()->Data(), UnitManager::GetUnit(HandleToIndex(handles[3])));
     EXPECT_EQ(p->m_SpecialAnimState, 38);
+    EXPECT_EQ(r->m_BattleGearActive, 1);
+    EXPECT_EQ(r->m_GearAwaitingTarget, 1);
     EXPECT_EQ(r->m_pMount, h);
     EXPECT_FLOAT_EQ(r->m_RideHeight, 1.25f);
     EXPECT_TRUE(r->m_Techniques.IsSet(33));
