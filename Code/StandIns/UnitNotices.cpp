@@ -34,8 +34,14 @@ AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
 std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants, sNoticeHorses;
 
+// A log nobody reads (a running game) is started afresh rather than grown
+// without bound.
+constexpr size_t kNoticeLogLimit = 64 * 1024;
+
 void Note(std::string& log, const char* format, ...)
 {
+    if (log.size() > kNoticeLogLimit)
+        log.clear();
     char line[160];
     va_list args;
     va_start(args, format);
