@@ -235,7 +235,18 @@ int32_t Unit::IsLedByPeasant() const
                : 0;
 }
 
-int32_t Unit::CanBeOrdered() { return (!IsDead() && !m_InBuilding) ? 1 : 0; }
+int32_t Unit::CanBeOrdered()
+{
+    if (const MagicAbility* gear = GetGearAbilityInUse(); gear != nullptr && gear->GetRow() != nullptr) {
+        const DatAbilitiesRow* row = gear->GetRow();
+        if (UnitAbilityData::ForbidsOrders(row))
+            return 0;
+        const int32_t locking = UnitAbilityData::GetLockingAnimation(row);
+        if (locking != -1 && GetAnimation() == locking)
+            return 0;
+    }
+    return (!IsDead() && !m_InBuilding) ? 1 : 0;
+}
 
 // Kind 87 always sees over sight-blocking ground, kind 38 while its own
 // far-sight ability runs.

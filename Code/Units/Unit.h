@@ -576,6 +576,11 @@ public:
     int32_t GetBuildingEntryFlag() const;
     int32_t GetInnateAbility() const;
     int32_t GetDefaultBattleGear() const;
+    // The attack animations the ability of the battle gear in use names:
+    // melee 0 when none (and for a unit not of kind 91 in melee with
+    // something other than a unit), ranged 2 when none.
+    int32_t GetGearMeleeAnimation() const;
+    int32_t GetGearRangedAnimation() const;
     float GetUphillFactor() const;
     float GetDownhillFactor() const;
     float GetTerrainTypeFactor(int32_t terrainType) const;
@@ -621,7 +626,9 @@ public:
     int32_t IsAvailable();
     int32_t IsInUse() const { return m_Kind >= 0 ? 1 : 0; }
     int32_t IsEngaged() const { return (m_MeleeEngaged || m_RangedEngaged) ? 1 : 0; }
-    // The unit takes orders from its owner (not while docked).
+    // The unit takes orders from its owner: not while docked, nor while the
+    // ability of its battle gear in use forbids orders or plays the
+    // animation that locks it.
     int32_t CanBeOrdered();
     // An ability pins the unit's ground (it then blocks even its owner's
     // buildings).

@@ -16,6 +16,11 @@
 //              the damage factors multiply (clear: they replace). C101
 //              camouflage, C138 shared damage (the first target takes three
 //              quarters of its carrier's hits).
+//              What the ability of gear in use makes of its wearer: C104 the
+//              Weapons row it fights with, C106 its melee attack animation,
+//              C108 its ranged attack animation, C112 the animation that
+//              locks its wearer against orders; 0 or below names none
+//              (rows written with defaults hold 0). C110 forbids orders.
 //   BattleGear: C3 the ability the gear grants, C4 the gear type, C6 the
 //              damage factor gear 11 gives at full Yang (a real's bits).
 #pragma once
@@ -44,6 +49,7 @@ enum : int32_t {
     ABILITY_TYPE_ON_DEATH = 3,
     ABILITY_TYPE_ON_HIT = 5,
     ABILITY_TYPE_ON_REACTING_HIT = 7,
+    ABILITY_TYPE_ON_PROJECTILE_HIT = 11,
 };
 
 inline float BitsAsFloat(uint32_t bits)
@@ -62,6 +68,11 @@ inline int32_t ForbidsAttack(const DatAbilitiesRow* row) { return row->c140 != 0
 inline int32_t IsCamouflage(const DatAbilitiesRow* row) { return row->c101 != 0 ? 1 : 0; }
 inline int32_t SharesDamage(const DatAbilitiesRow* row) { return row->c138 != 0 ? 1 : 0; }
 inline int32_t DamageFactorsMultiply(const DatAbilitiesRow* row) { return row->c84 != 0 ? 1 : 0; }
+inline int32_t GetWeapon(const DatAbilitiesRow* row) { return row->c104 > 0 ? row->c104 : -1; }
+inline int32_t GetMeleeAnimation(const DatAbilitiesRow* row) { return row->c106 > 0 ? row->c106 : -1; }
+inline int32_t GetRangedAnimation(const DatAbilitiesRow* row) { return row->c108 > 0 ? row->c108 : -1; }
+inline int32_t ForbidsOrders(const DatAbilitiesRow* row) { return row->c110 != 0 ? 1 : 0; }
+inline int32_t GetLockingAnimation(const DatAbilitiesRow* row) { return row->c112 > 0 ? row->c112 : -1; }
 
 // 1 and the value when the ability has the modifier switched on, else 0.
 inline int32_t GetModifier(const DatAbilitiesRow* row, int32_t modifier, float* value)

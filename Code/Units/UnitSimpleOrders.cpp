@@ -309,8 +309,6 @@ void Unit::TakeRestStance()
     }
 }
 
-int32_t Unit::CanMelee() const { return UnitKindData::FightsInMelee(m_pKindData); }
-
 int32_t Unit::GetIdleAnimation()
 {
     if (m_Kind == KIND_WARHORSE || m_Kind == KIND_WILD_HORSE)

@@ -253,7 +253,63 @@ float Unit::GetAbilityBonus() const
 
 // --- Weapons ------------------------------------------------------------------------
 
-int32_t Unit::GetPrimaryWeapon() const { return m_pKindData ? m_pKindData->firstWeapon : -1; }
+namespace {
+
+// The Abilities row of the ability of the unit's battle gear in use.
+const DatAbilitiesRow* StatGearRowInUse(const Unit* u)
+{
+    const MagicAbility* a = u->GetGearAbilityInUse();
+    return a != nullptr ? a->GetRow() : nullptr;
+}
+
+}  // namespace
+
+int32_t Unit::CanMelee() const
+{
+    if (const DatAbilitiesRow* gear = StatGearRowInUse(this)) {
+        if (UnitAbilityData::GetWeapon(gear) != -1)
+            return 0;
+        if (UnitAbilityData::GetMeleeAnimation(gear) != -1)
+            return 1;
+        if (UnitAbilityData::GetType(gear) == UnitAbilityData::ABILITY_TYPE_ON_PROJECTILE_HIT)
+            return 0;
+    }
+    if (m_Kind == 34 && CrypManager::FindTrackedValue(this) > 0)
+        return 0;
+    if (IsCamouflaged())
+        return 0;
+    return UnitKindData::FightsInMelee(m_pKindData);
+}
+
+int32_t Unit::GetGearMeleeAnimation() const
+{
+    const DatAbilitiesRow* gear = StatGearRowInUse(this);
+    if (gear == nullptr)
+        return 0;
+    if (m_Kind != 91 && m_MeleeEngaged && m_EngageTargetClass != OBJECT_CLASS_UNIT)
+        return 0;
+    const int32_t animation = UnitAbilityData::GetMeleeAnimation(gear);
+    return animation != -1 ? animation : 0;
+}
+
+int32_t Unit::GetGearRangedAnimation() const
+{
+    const DatAbilitiesRow* gear = StatGearRowInUse(this);
+    const int32_t animation = gear != nullptr ? UnitAbilityData::GetRangedAnimation(gear) : -1;
+    return animation != -1 ? animation : 2;
+}
+
+int32_t Unit::GetPrimaryWeapon() const
+{
+    if (m_pKindData == nullptr)
+        return -1;
+    if (const DatAbilitiesRow* gear = StatGearRowInUse(this); gear != nullptr && CanMelee()) {
+        const int32_t weapon = UnitAbilityData::GetWeapon(gear);
+        if (weapon != -1)
+            return weapon;
+    }
+    return m_pKindData->firstWeapon;
+}
 
 int32_t Unit::GetSecondaryWeapon() const
 {
@@ -268,7 +324,16 @@ int32_t Unit::GetSecondaryWeapon() const
         default: Z_FatalStop(Z_String("INVALID RAVEN COUNT!!!"), "UnitData", __LINE__);
         }
     }
-    return m_pKindData->secondWeapon;
+    int32_t weapon = m_pKindData->secondWeapon;
+    const DatAbilitiesRow* gear = StatGearRowInUse(this);
+    if (gear != nullptr && !CanMelee() && UnitAbilityData::GetWeapon(gear) != -1)
+        weapon = UnitAbilityData::GetWeapon(gear);
+    if (m_Kind == 0 && gear == nullptr && IsStaminaFull()) {
+        const auto* innate = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, GetInnateAbility()));
+        if (innate != nullptr && UnitAbilityData::GetWeapon(innate) != -1)
+            weapon = UnitAbilityData::GetWeapon(innate);
+    }
+    return weapon;
 }
 
 int32_t Unit::GetWeaponId(int32_t selector) const

@@ -60,7 +60,15 @@ enum : int32_t {
     kHoldingGear = 23,
     kBondGear = 24,
     kCamouflageGear = 25,
+    kWeaponGear = 30,      // fights with weapon 2
+    kAnimationGear = 31,   // melee animation 7, ranged animation 9
+    kProjectileGear = 32,  // of the projectile-hit type
+    kCommandGear = 33,     // forbids orders
+    kLockingGear = 34,     // animation 5 locks its wearer
 };
+constexpr int32_t kInnateWeaponAbility = 35;  // names weapon 3
+// A melee kind with weapons 1 and 4, and kind 0 with its innate ability.
+constexpr int32_t kGearMeleeKind = 12, kGearInnateKind = 0;
 
 std::string GearModelText()
 {
@@ -78,16 +86,20 @@ const char kGearUnits[] =
     "    C52=2.0 C61=1.0 C62=1.0 C69=1.0 C71=1.0 C92=1.0 C93=-1 C98=-1\n"
     "row 3 C33=0.4\n"
     "row 8 C21=1\n"
-    "row 9 C35=0.4\n";
+    "row 9 C35=0.4\n"
+    "row 12 C21=1 C22=4 C97=1\n"
+    "row 0 C22=4 C93=35\n";
 
 const char kGearAbilities[] =
     "row 1 C9=3\nrow 2 C9=5\nrow 3 C9=7\nrow 4 C137=1\nrow 5 C138=1\nrow 6 C101=1\n"
     "row 10 C89=1 C90=0.5\nrow 11 C89=1 C90=0.5 C84=1\nrow 12 C93=1 C94=0.5\n"
     "row 13 C80=1 C81=2.0\nrow 14 C80=1 C81=0.25\nrow 15 C66=1 C67=3.0\nrow 16 C74=1 C75=5.0\n"
-    "row 17 C64=1 C65=1.5\n";
+    "row 17 C64=1 C65=1.5\n"
+    "row 30 C104=2\nrow 31 C106=7 C108=9\nrow 32 C9=11\nrow 33 C110=1\nrow 34 C112=5\nrow 35 C104=3\n";
 
 const char kGearBattleGear[] =
-    "row 20 C3=1\nrow 21 C3=2\nrow 22 C3=3\nrow 23 C3=4\nrow 24 C3=5\nrow 25 C3=6\n";
+    "row 20 C3=1\nrow 21 C3=2\nrow 22 C3=3\nrow 23 C3=4\nrow 24 C3=5\nrow 25 C3=6\n"
+    "row 30 C3=30\nrow 31 C3=31\nrow 32 C3=32\nrow 33 C3=33\nrow 34 C3=34\n";
 
 const char kGearLevel[] = R"(name "Gear"
 size 20 30
@@ -210,6 +222,59 @@ TEST_F(UnitGearTest, GearAndAbilitiesShapeTheDamageAUnitTakes)
         const int32_t dealt = Hit(u, 10, c.type);
         EXPECT_NEAR((before - u->GetHealth()) * 100.0 / kGearPoint, c.lost, 1.0);
         EXPECT_NEAR(dealt * 100.0 / kGearPoint, c.lost, 1.0);
+        UnitManager::DestroyUnit(u);
+    }
+}
+
+// The ability of the gear in use decides how its wearer fights (melee or
+// not, its weapons, its attack animations) and whether it takes orders; a
+// unit of kind 0 at full stamina fights with its innate ability's weapon.
+TEST_F(UnitGearTest, TheGearInUseDecidesWeaponsAnimationsAndOrders)
+{
+    struct Case {
+        const char* name;
+        int32_t kind;
+        std::function<void(Unit*)> prepare;
+        int32_t melee, primary, secondary, meleeAnimation, rangedAnimation, ordered;
+    };
+    const Case cases[] = {
+        {"no gear", kGearMeleeKind, [](Unit*) {}, 1, 1, 4, 0, 2, 1},
+        {"weapon gear equipped, off", kGearMeleeKind, [](Unit* u) { u->EquipBattleGear(kWeaponGear); }, 1, 1, 4, 0, 2, 1},
+        {"weapon gear in use", kGearMeleeKind, [](Unit* u) { Wear(u, kWeaponGear); }, 0, 1, 2, 0, 2, 1},
+        {"animation gear in use", kPlainKind, [](Unit* u) { Wear(u, kAnimationGear); }, 1, -1, -1, 7, 9, 1},
+        {"animation gear, melee on a building", kPlainKind,
+         [](Unit* u) {
+             Wear(u, kAnimationGear);
+             u->m_MeleeEngaged = 1;
+             u->m_EngageTargetClass = OBJECT_CLASS_BUILDING;
+         },
+         1, -1, -1, 0, 9, 1},
+        {"projectile-hit gear in use", kGearMeleeKind, [](Unit* u) { Wear(u, kProjectileGear); }, 0, 1, 4, 0, 2, 1},
+        {"order-forbidding gear in use", kGearMeleeKind, [](Unit* u) { Wear(u, kCommandGear); }, 1, 1, 4, 0, 2, 0},
+        {"locking gear, other animation", kGearMeleeKind, [](Unit* u) { Wear(u, kLockingGear); }, 1, 1, 4, 0, 2, 1},
+        {"locking gear, its animation", kGearMeleeKind,
+         [](Unit* u) {
+             Wear(u, kLockingGear);
+             AnimRequest r;
+             r.State = 5;
+             u->SetAnimation(r);
+         },
+         1, 1, 4, 0, 2, 0},
+        {"innate weapon at full stamina", kGearInnateKind, [](Unit*) {}, 0, -1, 3, 0, 2, 1},
+        {"innate weapon, tired", kGearInnateKind, [](Unit* u) { u->UseStamina(kGearPoint); }, 0, -1, 4, 0, 2, 1},
+        {"innate weapon, gear in use", kGearInnateKind, [](Unit* u) { Wear(u, kAnimationGear); }, 1, -1, 4, 7, 9, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit* u = Make(c.kind);
+        ASSERT_NE(u, nullptr);
+        c.prepare(u);
+        EXPECT_EQ(u->CanMelee(), c.melee);
+        EXPECT_EQ(u->GetPrimaryWeapon(), c.primary);
+        EXPECT_EQ(u->GetSecondaryWeapon(), c.secondary);
+        EXPECT_EQ(u->GetGearMeleeAnimation(), c.meleeAnimation);
+        EXPECT_EQ(u->GetGearRangedAnimation(), c.rangedAnimation);
+        EXPECT_EQ(u->CanBeOrdered(), c.ordered);
         UnitManager::DestroyUnit(u);
     }
 }
