@@ -348,8 +348,8 @@ protected:
         // Kind 10 leaves remains (a tree); kind 11 does not (a rock).
         const std::map<std::string, std::string> sources = {
             {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
-                           "C15=-1 C18=0.5\nrow 3 C15=1\n"},
-            {"Data_Models", "row 1 C1=\"actor.mdl\"\nrow 4 C1=\"looktree.mdl\"\n"},
+                           "C15=-1 C18=0.5\nrow 3 C15=1\nrow 81 C15=2\n"},
+            {"Data_Models", "row 1 C1=\"actor.mdl\"\nrow 2 C1=\"lookhorse.mdl\"\nrow 4 C1=\"looktree.mdl\"\n"},
             {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
             {"Data_StaticObjects", "default C2=-1 C11=1.0 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0\n"
                                    "row 10 C1=\"Tree\" C2=4 C6=100 C9=1 C19=1 C20=1\n"
@@ -419,6 +419,28 @@ TEST_F(UnitTreeFadeTest, TreesBetweenTheCameraAndAnOwnUnitFadeWhileTheyHideIt)
     StaticObjectManager::SetTreeFade(0);
     own->UpdateFrame(2200);
     EXPECT_NEAR(between->m_Alpha, 0.3f + 0.69f * 0.5f, 1e-4f);
+}
+
+TEST_F(UnitTreeFadeTest, ARectangleOnTheScreenMeetsAUnitsHitBoxes)
+{
+    // The horse's head box sticks out ahead of its position: a small
+    // rectangle around the head's place on the screen takes the horse.
+    Unit* horse = Spawn(KIND_WILD_HORSE, 20.0f, 20.0f);
+    horse->UpdateModel(100);
+    horse->m_PrevPos = Z_Vector(20.0f, 20.0f, horse->GetGroundOffset());
+    horse->m_DrawOrient = Z_Quaternion();
+    Z_OrientedBox head;
+    ASSERT_EQ(horse->GetPartBox(1, head), 1);
+    int32_t x = 0, y = 0, fx = 0, fy = 0;
+    RasterizerProjectToScreen(head.m_Centre, &x, &y);
+    RasterizerProjectToScreen(horse->m_PrevPos, &fx, &fy);
+    ASSERT_GT(std::abs(fy - y), 6);  // the position itself lies outside the rectangle
+    EXPECT_EQ(horse->InScreenRect(x - 3, y - 3, x + 3, y + 3), 1);
+    EXPECT_EQ(horse->InScreenRect(x + 3, y + 3, x - 3, y - 3), 1);  // corners in any order
+    EXPECT_EQ(horse->InScreenRect(0, 0, 20, 20), 0);
+    // Sunk below the ground no box counts.
+    horse->m_PrevPos.z = -5.0f;
+    EXPECT_EQ(horse->InScreenRect(x - 3, y - 3, x + 3, y + 3), 0);
 }
 
 }  // namespace
