@@ -29,6 +29,10 @@ public:
     // A summoned unit (kinds 31..33) of the player died: the crypt keeps its
     // stamina and its slot is free.
     static void OnCrypUnitDied(int32_t player, int32_t kind);
+    // A raven (kind 34) or a storm unit (kinds 114 and 115) was initialised
+    // and joins its list.
+    static void AddRavenUnit(Unit* unit);
+    static void AddStormUnit(Unit* unit);
     // A raven (kind 34) or a storm unit (kind 114) leaves its list.
     static void RemoveRavenUnit(Unit* unit);
     static void RemoveStormUnit(Unit* unit);

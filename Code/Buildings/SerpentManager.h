@@ -22,6 +22,12 @@ public:
     // The raiser (kind 104) died or went: its owner's bound units (kind 27,
     // at most three) and every raised unit (kind 83) of the owner die too.
     static void OnRaiserGone(Unit* unit);
+    // A unit of a kind the manager follows was initialised: the raiser
+    // (kind 104) becomes its owner's, a bound unit (kind 27) and a raised
+    // unit (kind 83) join their lists.
+    static void SetRaiser(Unit* unit);
+    static void AddBoundUnit(Unit* unit);
+    static void AddRaisedUnit(Unit* unit);
     // A raised unit (kind 83) or a bound unit (kind 27) leaves its list or
     // slot.
     static void RemoveRaisedUnit(Unit* unit);

@@ -140,6 +140,9 @@ std::string KeepManager::TakeNotices() { return Take(sNoticeKeep); }
 
 void CrypManager::OnCrypUnitDied(int32_t player, int32_t kind) { Note(sNoticeCryp, "OnCrypUnitDied %d %d", player, kind); }
 
+void CrypManager::AddRavenUnit(Unit* unit) { Note(sNoticeCryp, "AddRavenUnit %s", NoticeName(unit).c_str()); }
+void CrypManager::AddStormUnit(Unit* unit) { Note(sNoticeCryp, "AddStormUnit %s", NoticeName(unit).c_str()); }
+
 void CrypManager::RemoveRavenUnit(Unit* unit)
 {
     Note(sNoticeCryp, "RemoveRavenUnit %s", NoticeName(unit).c_str());
@@ -148,6 +151,10 @@ void CrypManager::RemoveRavenUnit(Unit* unit)
 
 void CrypManager::RemoveStormUnit(Unit* unit) { Note(sNoticeCryp, "RemoveStormUnit %s", NoticeName(unit).c_str()); }
 std::string CrypManager::TakeNotices() { return Take(sNoticeCryp); }
+
+void SerpentManager::SetRaiser(Unit* unit) { Note(sNoticeSerpent, "SetRaiser %s", NoticeName(unit).c_str()); }
+void SerpentManager::AddBoundUnit(Unit* unit) { Note(sNoticeSerpent, "AddBoundUnit %s", NoticeName(unit).c_str()); }
+void SerpentManager::AddRaisedUnit(Unit* unit) { Note(sNoticeSerpent, "AddRaisedUnit %s", NoticeName(unit).c_str()); }
 
 void SerpentManager::OnRaiserGone(Unit* unit)
 {

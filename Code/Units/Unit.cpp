@@ -2,10 +2,13 @@
 
 #include <cmath>
 
+#include "Buildings/CrypManager.h"
 #include "Buildings/MagicAbility.h"
+#include "Buildings/SerpentManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/PathGenerator.h"
 #include "Units/UnitAbilityData.h"
@@ -331,6 +334,51 @@ float Unit::GetTechniqueModifier(int32_t key, int32_t multiply) const
 
 // --- Life cycle -----------------------------------------------------------------
 
+namespace {
+
+// The managers that follow special kinds list them when they are made: the
+// crypt its ravens and storm units, the serpent manager its raiser, bound
+// and raised units.
+void UnitRegisterSpecialKind(Unit* u)
+{
+    switch (u->m_Kind) {
+    case 34: CrypManager::AddRavenUnit(u); break;
+    case 114:
+    case 115: CrypManager::AddStormUnit(u); break;
+    case 104: SerpentManager::SetRaiser(u); break;
+    case 27: SerpentManager::AddBoundUnit(u); break;
+    case 83: SerpentManager::AddRaisedUnit(u); break;
+    default: break;
+    }
+}
+
+// A living unit that leaves the game leaves those lists too (a summoned
+// unit hands its state back to the crypt, a leaving raiser takes its bound
+// and raised units with it), and the horse spawner counts a horse or a
+// roaming creature fewer.
+void UnitUnregisterLiving(Unit* u)
+{
+    const int32_t kind = u->m_Kind;
+    if (kind >= 31 && kind <= 33)
+        CrypManager::OnCrypUnitDied(u->m_Owner, kind);
+    switch (kind) {
+    case 34: CrypManager::RemoveRavenUnit(u); break;
+    case 114:
+    case 115: CrypManager::RemoveStormUnit(u); break;
+    case 104: SerpentManager::OnRaiserGone(u); break;
+    case 83: SerpentManager::RemoveRaisedUnit(u); break;
+    case 27: SerpentManager::RemoveBoundUnit(u); break;
+    default: break;
+    }
+    const OrderNode* base = u->m_Orders.GetBase();
+    if (kind == KIND_WARHORSE || kind == KIND_WILD_HORSE)
+        HorseSpawner::OnHorseRemoved();
+    else if (base != nullptr && base->order.m_Kind == ORDER_ROAM)
+        HorseSpawner::OnAmbientRemoved(u->GetMountKind());
+}
+
+}  // namespace
+
 void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, int32_t placeInWorld)
 {
     Reset();
@@ -429,6 +477,7 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
         if (gear >= 0)
             EquipBattleGear(gear);
     }
+    UnitRegisterSpecialKind(this);
     m_DrawOrient = m_Orientation;
     if (placeInWorld)
         PlaceOnGround();
@@ -496,6 +545,8 @@ void Unit::Release()
 {
     if (m_Kind < 0)
         return;
+    if (!IsDead())
+        UnitUnregisterLiving(this);
     if (m_SightCached)
         FogOfWar::MarkUnitSightDirty(m_Owner);
     ReleaseAttachedEffect();

@@ -203,6 +203,43 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
     }
 }
 
+// The managers that follow special kinds list them when they are made; a
+// living one that leaves the game (a dead one has already told them) leaves
+// those lists, and a horse leaving alive is counted by the horse spawner.
+TEST_F(UnitNoticeTest, SpecialKindsJoinTheirManagersWhenMadeAndLeaveWhenReleasedAlive)
+{
+    const struct {
+        int32_t kind;
+        const char* made;
+        const char* released;
+    } cases[] = {
+        {34, "Cryp AddRavenUnit 34/0\n", "Cryp RemoveRavenUnit 34/0\n"},
+        {114, "Cryp AddStormUnit 114/0\n", "Cryp RemoveStormUnit 114/0\n"},
+        {115, "Cryp AddStormUnit 115/0\n", "Cryp RemoveStormUnit 115/0\n"},
+        {104, "Serpent SetRaiser 104/0\n", "Serpent OnRaiserGone 104/0\n"},
+        {27, "Serpent AddBoundUnit 27/0\n", "Serpent RemoveBoundUnit 27/0\n"},
+        {83, "Serpent AddRaisedUnit 83/0\n", "Serpent RemoveRaisedUnit 83/0\n"},
+        {32, "", "Cryp OnCrypUnitDied 0 32\n"},
+        {KIND_WARHORSE, "", "Horses OnHorseRemoved\n"},
+        {4, "", ""},
+    };
+    for (const auto& c : cases) {
+        TakeAllNotices();
+        Unit* u = Make(c.kind, 0);
+        ASSERT_NE(u, nullptr) << c.kind;
+        EXPECT_EQ(TakeAllNotices(), c.made) << "kind " << c.kind;
+        UnitManager::DestroyUnit(u);
+        EXPECT_EQ(TakeAllNotices(), c.released) << "kind " << c.kind;
+    }
+    // A unit that died has told the managers already: its release is silent.
+    Unit* raven = Make(34, 0);
+    Hit(raven, 500, 1, nullptr);
+    ASSERT_TRUE(raven->IsDying());
+    TakeAllNotices();
+    UnitManager::DestroyUnit(raven);
+    EXPECT_EQ(TakeAllNotices(), "");
+}
+
 TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
 {
     struct Case {
@@ -224,6 +261,7 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
     for (const Case& c : cases) {
         PlayerManager::ResetScores();
         Unit* u = Make(c.kind, c.owner);
+        TakeAllNotices();  // what its making told the managers
         // Killed twice in one turn: one death, one count.
         Hit(u, 500, c.killer, nullptr);
         Hit(u, 500, c.killer, nullptr);
