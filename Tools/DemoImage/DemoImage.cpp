@@ -103,6 +103,16 @@ bool FewEnoughOff(uint32_t off, const Image& image, double share)
     return off != UINT32_MAX && static_cast<double>(off) <= share * static_cast<double>(image.argb.size());
 }
 
+ExtraOption ValueOption(const char* option, std::string& value)
+{
+    return [option, &value](const std::string& given, const char* text) {
+        if (given != option)
+            return false;
+        value = text;
+        return true;
+    };
+}
+
 int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* extraUsage, const ExtraOption& extra)
 {
     for (int i = 1; i < argc; ++i) {

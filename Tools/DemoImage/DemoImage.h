@@ -49,6 +49,9 @@ struct Args {
 // taken. `extraUsage` is appended to the usage line (e.g. " [--frames N]").
 using ExtraOption = std::function<bool(const std::string& option, const char* value)>;
 
+// A demo's own option that takes one value into `value`.
+ExtraOption ValueOption(const char* option, std::string& value);
+
 // Reads the command line of the demo `name` into `args`. Returns -1 to go on,
 // or the exit code (2, after the usage or --size message on stderr). Going on,
 // OT_HEADLESS is set unless already set and the output folder is created.

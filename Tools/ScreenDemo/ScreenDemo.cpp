@@ -121,12 +121,7 @@ int main(int argc, char** argv)
     args.width = 800;
     args.height = 600;
     const int parsed = DemoImage::ParseArgs("ScreenDemo", argc, argv, args, " --font FILE",
-                                            [&](const std::string& option, const char* value) {
-                                                if (option != "--font")
-                                                    return false;
-                                                fontPath = value;
-                                                return true;
-                                            });
+                                            DemoImage::ValueOption("--font", fontPath));
     if (parsed >= 0)
         return parsed;
     if (fontPath.empty() || args.width != 800 || args.height != 600) {

@@ -51,12 +51,7 @@ int main(int argc, char** argv)
     args.width = kWidth;
     args.height = kHeight;
     const int parsed = DemoImage::ParseArgs("TextDemo", argc, argv, args, " --font FILE",
-                                            [&](const std::string& option, const char* value) {
-                                                if (option != "--font")
-                                                    return false;
-                                                fontPath = value;
-                                                return true;
-                                            });
+                                            DemoImage::ValueOption("--font", fontPath));
     if (parsed >= 0)
         return parsed;
     if (fontPath.empty() || args.width != kWidth || args.height != kHeight) {

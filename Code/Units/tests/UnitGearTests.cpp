@@ -22,6 +22,7 @@
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/Weather.h"
 
@@ -115,13 +116,6 @@ class UnitGearTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string folder = ::testing::TempDir() + "unit_gear_models";
-        std::filesystem::create_directories(folder);
-        ModelProject project;
-        std::string error;
-        ASSERT_TRUE(ParseModelText(GearModelText(), project, error) && WriteModelFiles(project, folder, error))
-            << error;
-        ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
         const std::map<std::string, std::string> sources = {
             {"Data_Units", kGearUnits},
             {"Data_Models", "row 1 C1=\"gearer.mdl\"\n"},
@@ -129,32 +123,13 @@ protected:
             {"Data_Abilities", kGearAbilities},
             {"Data_BattleGear", kGearBattleGear},
         };
-        std::vector<uint8_t> image;
-        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
-        gDatLoader.Free();
-        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
-
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_GameSpeed = 5;  // 100 ms turns
-        gTurnManager.Start();
-        gLevel.Clear();
-        ASSERT_TRUE(LevelWriter::BuildLevel(kGearLevel, gLevel, &error)) << error;
-        PlayerManager::CreatePlayers();
-        Weather::Init(4);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
+        ASSERT_TRUE(StartUnitTestGame("unit_gear_models", GearModelText(), sources, kGearLevel));
     }
     void TearDown() override
     {
-        UnitManager::Shutdown();
+        StopUnitTestGame();
         BattleGearManager::Reset();
         MagicAbilityManager::Reset();
-        OrderManager::Shutdown();
-        PlayerManager::DestroyPlayers();
-        gLevel.Clear();
-        GameModels::Shutdown();
-        CrypManager::Reset();
     }
 
     static Unit* Make(int32_t kind, int32_t owner = 0, float x = 10.0f, float y = 10.0f)

@@ -20,6 +20,7 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "Units/UnitSteering.h"
+#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
@@ -87,13 +88,6 @@ class UnitHealthTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string folder = ::testing::TempDir() + "unit_health_models";
-        std::filesystem::create_directories(folder);
-        ModelProject project;
-        std::string error;
-        ASSERT_TRUE(ParseModelText(HealthModelText(), project, error) && WriteModelFiles(project, folder, error))
-            << error;
-        ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
         const std::map<std::string, std::string> sources = {
             {"Data_Units", kHealthUnits},
             {"Data_Models", "row 1 C1=\"dier.mdl\"\n"},
@@ -103,34 +97,11 @@ protected:
             {"Data_Techniques", "default C12=-1 C19=-1 C21=-1 C23=-1 C4=-2\nrow 0 C4=0 C12=13 C13=1.2\n"
                                 "row 1 C4=0 C11=6 C12=10 C13=0.5\n"},
         };
-        std::vector<uint8_t> image;
-        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
-        gDatLoader.Free();
-        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
-
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_GameSpeed = 5;  // 100 ms turns
-        gTurnManager.Start();
-        // Each case draws from the same streams, whatever ran before it.
-        Z_SeedRandomStreams(1);
-        gLevel.Clear();
-        ASSERT_TRUE(LevelWriter::BuildLevel(kHealthLevel, gLevel, &error)) << error;
-        InitProximityIndices(40.0f, 60.0f);
-        PlayerManager::CreatePlayers();
-        Weather::Init(4);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
+        ASSERT_TRUE(StartUnitTestGame("unit_health_models", HealthModelText(), sources, kHealthLevel));
     }
     void TearDown() override
     {
-        UnitManager::Shutdown();
-        FreeProximityIndices();
-        OrderManager::Shutdown();
-        PlayerManager::DestroyPlayers();
-        gLevel.Clear();
-        GameModels::Shutdown();
-        CrypManager::Reset();
+        StopUnitTestGame();
     }
 
     static Unit* Make(int32_t kind, int32_t owner, float x = 10.0f, float y = 10.0f)

@@ -28,6 +28,7 @@
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
@@ -77,49 +78,21 @@ class UnitNoticeTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const std::string folder = ::testing::TempDir() + "unit_notice_models";
-        std::filesystem::create_directories(folder);
-        ModelProject project;
-        std::string error;
-        ASSERT_TRUE(ParseModelText(NoticeModelText(), project, error) && WriteModelFiles(project, folder, error))
-            << error;
-        ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
         const std::map<std::string, std::string> sources = {
             {"Data_Units", kNoticeUnits},
             {"Data_Models", "row 1 C1=\"herald.mdl\"\n"},
             {"Data_AmbientLife", "row 13 C17=8\n"},
             {"Data_Creatures", "default C1=-1\nrow 13 C1=13\nrow 14 C1=14\n"},  // marker type -> creature row
         };
-        std::vector<uint8_t> image;
-        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
-        gDatLoader.Free();
-        ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
-
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_GameSpeed = 5;  // 100 ms turns
-        gTurnManager.Start();
-        gLevel.Clear();
-        ASSERT_TRUE(LevelWriter::BuildLevel(kNoticeLevel, gLevel, &error)) << error;
-        PlayerManager::CreatePlayers();
+        ASSERT_TRUE(StartUnitTestGame("unit_notice_models", NoticeModelText(), sources, kNoticeLevel));
         PlayerManager::SetLocalPlayer(0);
-        Weather::Init(4);
-        InitProximityIndices(64.0f, 64.0f);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
         RunTo(2000);
         TakeAllNotices();
     }
     void TearDown() override
     {
         StaticObjectManager::Shutdown();
-        UnitManager::Shutdown();
-        OrderManager::Shutdown();
-        FreeProximityIndices();
-        PlayerManager::DestroyPlayers();
-        gLevel.Clear();
-        GameModels::Shutdown();
-        CrypManager::Reset();
+        StopUnitTestGame();
     }
 
     static Unit* Make(int32_t kind, int32_t owner, float x = 10.0f, float y = 10.0f)
