@@ -65,25 +65,18 @@ bool IsBoxUnderground(const Z_OrientedBox& box)
     return top < PresentationGround(box.m_Centre.x, box.m_Centre.y);
 }
 
-// The ray start + t x direction (t >= 0) against the box: the smallest such
-// t inside it (0 when the start lies inside).
-bool PickRayHitsBox(const Z_OrientedBox& box, const Z_Vector& start, const Z_Vector& direction, float& t)
+// The ray s + t x d (t >= 0) against the axis-aligned box lo..hi: the
+// smallest such t inside it (0 when s lies inside).
+bool PickRayHitsSlabs(const float s[3], const float d[3], const float lo[3], const float hi[3], float& t)
 {
-    Z_Quaternion inverse(box.m_Rotation);
-    inverse.Conjugate();
-    Z_Vector o = start - box.m_Centre, d = direction;
-    inverse.Rotate(o);
-    inverse.Rotate(d);
-    const float s[3] = {o.x, o.y, o.z}, v[3] = {d.x, d.y, d.z};
-    const float h[3] = {box.m_HalfExtents.x, box.m_HalfExtents.y, box.m_HalfExtents.z};
     float tmin = 0.0f, tmax = 1e30f;
     for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(v[axis]) < 1e-9f) {
-            if (s[axis] < -h[axis] || s[axis] > h[axis])
+        if (std::fabs(d[axis]) < 1e-9f) {
+            if (s[axis] < lo[axis] || s[axis] > hi[axis])
                 return false;
             continue;
         }
-        float t0 = (-h[axis] - s[axis]) / v[axis], t1 = (h[axis] - s[axis]) / v[axis];
+        float t0 = (lo[axis] - s[axis]) / d[axis], t1 = (hi[axis] - s[axis]) / d[axis];
         if (t0 > t1) {
             const float swap = t0;
             t0 = t1;
@@ -96,6 +89,20 @@ bool PickRayHitsBox(const Z_OrientedBox& box, const Z_Vector& start, const Z_Vec
     }
     t = tmin;
     return true;
+}
+
+// The same against an oriented box, in the box's own frame.
+bool PickRayHitsBox(const Z_OrientedBox& box, const Z_Vector& start, const Z_Vector& direction, float& t)
+{
+    Z_Quaternion inverse(box.m_Rotation);
+    inverse.Conjugate();
+    Z_Vector o = start - box.m_Centre, d = direction;
+    inverse.Rotate(o);
+    inverse.Rotate(d);
+    const float s[3] = {o.x, o.y, o.z}, v[3] = {d.x, d.y, d.z};
+    const float hi[3] = {box.m_HalfExtents.x, box.m_HalfExtents.y, box.m_HalfExtents.z};
+    const float lo[3] = {-hi[0], -hi[1], -hi[2]};
+    return PickRayHitsSlabs(s, v, lo, hi, t);
 }
 
 float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
@@ -667,26 +674,11 @@ int32_t Unit::HitDrawingBoxByRay(const Z_Vector& start, const Z_Vector& directio
     const float lo[3] = {c.x - m_BoxHalfExtents.x, c.y - m_BoxHalfExtents.y, c.z};
     const float hi[3] = {c.x + m_BoxHalfExtents.x, c.y + m_BoxHalfExtents.y, top};
     const float s[3] = {start.x, start.y, start.z}, d[3] = {direction.x, direction.y, direction.z};
-    float tmin = 0.0f, tmax = 1e30f;
-    for (int axis = 0; axis < 3; ++axis) {
-        if (std::fabs(d[axis]) < 1e-9f) {
-            if (s[axis] < lo[axis] || s[axis] > hi[axis])
-                return 0;
-            continue;
-        }
-        float t0 = (lo[axis] - s[axis]) / d[axis], t1 = (hi[axis] - s[axis]) / d[axis];
-        if (t0 > t1) {
-            const float swap = t0;
-            t0 = t1;
-            t1 = swap;
-        }
-        tmin = t0 > tmin ? t0 : tmin;
-        tmax = t1 < tmax ? t1 : tmax;
-        if (tmin > tmax)
-            return 0;
-    }
+    float t = 0.0f;
+    if (!PickRayHitsSlabs(s, d, lo, hi, t))
+        return 0;
     if (distance != nullptr)
-        *distance = tmin;
+        *distance = t;
     return 1;
 }
 
