@@ -52,16 +52,6 @@ void ForgetAffecting(Unit* unit, MagicAbility* ability)
     }
 }
 
-void ForgetOwn(Unit* unit, MagicAbility* ability)
-{
-    for (auto* node = unit->m_Abilities.GetHead(); node != nullptr; node = node->Next()) {
-        if (node->Data() == ability) {
-            unit->m_Abilities.RemoveNode(node);
-            return;
-        }
-    }
-}
-
 }  // namespace
 
 // --- MagicAbility -----------------------------------------------------------------
@@ -213,7 +203,7 @@ void MagicAbilityManager::ReleaseAbility(MagicAbility* ability)
     ability->Release();
     ability->ClearTargets();
     if (ability->m_pCaster != nullptr)
-        ForgetOwn(ability->m_pCaster, ability);
+        ability->m_pCaster->RemoveAbility(ability);
     ability->GameObject::Release();
     ability->m_Kind = -1;
     ability->m_Active = 0;

@@ -334,14 +334,14 @@ bool WriteIndexWords(Z_File& file, const uint16_t* words, uint32_t count)
     return file.Write(&count, 4, 1) && (count == 0 || file.Write(words, 2, count));
 }
 
-// A count of at most `limit` and that many pool indices (or handles) of the
-// pool; null on a short read or an index outside the pool.
+// A count of at most `limit` and that many pool indices; false on a short
+// read or an index outside the pool.
 bool ReadIndexWords(Z_File& file, uint16_t* words, uint32_t limit, uint32_t* count)
 {
     if (!file.Read(count, 4, 1) || *count > limit || (*count != 0 && !file.Read(words, 2, *count)))
         return false;
     for (uint32_t i = 0; i < *count; ++i)
-        if (HandleToIndex(words[i]) >= UNIT_POOL_CAPACITY)
+        if (words[i] >= UNIT_POOL_CAPACITY)
             return false;
     return true;
 }
@@ -454,7 +454,7 @@ int32_t UnitManager::LoadListOrder(Z_File& file)
         Record& record = RecordByNumber(static_cast<int32_t>(head[0]), head[1]);
         for (uint32_t k = 0; k < count; ++k) {
             Unit* u = &sPool[words[k]];
-            if (seen[words[k]] || !u->IsInUse())
+            if (seen[words[k]] || !u->IsInUse() || RecordOf(u) != &record)
                 return 0;
             seen[words[k]] = 1;
             u->m_pPrevOfKind = record.last;

@@ -299,17 +299,9 @@ int32_t Unit::GetGearRangedAnimation() const
     return animation != -1 ? animation : 2;
 }
 
-int32_t Unit::GetPrimaryWeapon() const
-{
-    if (m_pKindData == nullptr)
-        return -1;
-    if (const DatAbilitiesRow* gear = StatGearRowInUse(this); gear != nullptr && CanMelee()) {
-        const int32_t weapon = UnitAbilityData::GetWeapon(gear);
-        if (weapon != -1)
-            return weapon;
-    }
-    return m_pKindData->firstWeapon;
-}
+// A gear weapon makes its wearer fight at range (CanMelee), so the primary
+// weapon is always the kind's own.
+int32_t Unit::GetPrimaryWeapon() const { return m_pKindData ? m_pKindData->firstWeapon : -1; }
 
 int32_t Unit::GetSecondaryWeapon() const
 {
@@ -326,7 +318,7 @@ int32_t Unit::GetSecondaryWeapon() const
     }
     int32_t weapon = m_pKindData->secondWeapon;
     const DatAbilitiesRow* gear = StatGearRowInUse(this);
-    if (gear != nullptr && !CanMelee() && UnitAbilityData::GetWeapon(gear) != -1)
+    if (gear != nullptr && UnitAbilityData::GetWeapon(gear) != -1)  // such gear never melees
         weapon = UnitAbilityData::GetWeapon(gear);
     if (m_Kind == 0 && gear == nullptr && IsStaminaFull()) {
         const auto* innate = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, GetInnateAbility()));

@@ -174,8 +174,10 @@ protected:
     // there as a seed of the saved-units fuzz target.
     static void WriteFuzzSeed(const char* name, const std::vector<uint8_t>& bytes)
     {
+        // The fuzzer reads at most 4 KiB of a seed: a longer one would stop
+        // short of the later sections.
         const char* folder = std::getenv("OT_UNIT_SAVE_SEED_DIR");
-        if (folder == nullptr)
+        if (folder == nullptr || bytes.size() > 4096)
             return;
         Z_File seed;
         ASSERT_TRUE(seed.OpenWrite(Z_String((std::string(folder) + "/" + name).c_str())));
