@@ -124,7 +124,10 @@ void FreeDeathPartners(Unit* u, int32_t throwRider)
     }
     if (u->m_pHerdLeader != nullptr)
         u->ReleaseFromLeader();
-    ReleaseDeathFollowers(u);
+    // Nothing starts following a dying unit, so its followers go on its
+    // first death turn only.
+    if (!u->m_DeathStarted)
+        ReleaseDeathFollowers(u);
 }
 
 // The body leaves the selection and every selection list.

@@ -325,7 +325,7 @@ void Unit::SelectMoveAnimation(Unit* mover, Order* order)
     if (current != choice || choice < 0) {
         AnimRequest r;
         r.State = running ? 20 : 28;
-        if (mover->GetAnimation() != mover->ChooseAnimation(r.State))
+        if (mover->GetAnimation() != choice)
             mover->SetAnimation(r);
     }
 }
