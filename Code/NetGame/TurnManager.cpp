@@ -109,6 +109,9 @@ void TurnManager::Reset()
     m_LastLag = 0;
     m_LagRepeat = 0;
     m_bGameWon = 0;
+    m_EndReason = GAME_END_NONE;
+    m_Winner = -1;
+    m_WinningTeam = 0;
     m_LastSyncChecksum = 0;
 }
 

@@ -16,6 +16,14 @@
 struct Z_TextTable;
 
 constexpr uint32_t TURN_SPEED_COUNT = 11;
+
+// Why the pending or past end of the game was set by the end-of-game checks.
+enum GameEndReason : int32_t {
+    GAME_END_NONE = 0,      // not set by them (no end, or one set directly)
+    GAME_END_VICTORY,       // the players left are all allies
+    GAME_END_TIME_LIMIT,    // the set-up's time limit ran out
+    GAME_END_ALL_DEFEATED,  // every player was removed in one pass
+};
 constexpr uint32_t NET_TURN_INTERVAL_MS = 200;
 
 class TurnManager
@@ -73,6 +81,11 @@ public:
     // game turns later. Nothing while an end is pending.
     void CheckVictory();
     int32_t IsGameWon() const { return m_bGameWon; }
+    GameEndReason GetEndReason() const { return m_EndReason; }
+    // After a victory: the lowest slot still playing, and its team when the
+    // game was won by a team (0 when by that one player).
+    int32_t GetWinner() const { return m_Winner; }
+    uint32_t GetWinningTeam() const { return m_WinningTeam; }
     int32_t GetCheckForEndGame() const { return m_bCheckForEndGame; }
 
     // Read by tests, diagnostics and the harness.
@@ -119,6 +132,9 @@ private:
     uint32_t m_LagRepeat;
     int32_t m_bCheckForEndGame;
     int32_t m_bGameWon;
+    GameEndReason m_EndReason = GAME_END_NONE;
+    int32_t m_Winner = -1;
+    uint32_t m_WinningTeam = 0;
     uint32_t m_LastSyncChecksum;
     Z_TextTable* m_pIngameMessages;  // loaded by the first check, kept for the run
 

@@ -175,6 +175,7 @@ void TurnManager::CheckVictory()
         TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, Text(frontEnd, 195));
         TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, Text(frontEnd, 196));
         m_EndTurn = m_GameTurn + endDelay;
+        m_EndReason = GAME_END_TIME_LIMIT;
     }
 
     LoadIngameMessages();
@@ -198,10 +199,13 @@ void TurnManager::CheckVictory()
         // Every player was removed in one pass: nobody is named, but the
         // game still ends.
         m_EndTurn = m_GameTurn + endDelay;
+        m_EndReason = GAME_END_ALL_DEFEATED;
         return;
     }
 
     m_bGameWon = 1;
+    m_EndReason = GAME_END_VICTORY;
+    m_Winner = winner;
     const int32_t localIndex = PlayerManager::GetLocalPlayer();
     const Player* local = PlayerManager::GetPlayer(localIndex);
     const bool localPlaying = local != nullptr && !local->IsObserver();
@@ -215,6 +219,7 @@ void TurnManager::CheckVictory()
             if (s != winner && gGameSetup.m_Slots[s].m_bUsed && gGameSetup.m_Slots[s].m_Team == team)
                 teamWin = true;
     }
+    m_WinningTeam = teamWin ? team : 0;
     Z_String name;
     if (teamWin) {
         name = Text(Z_GetTextTable(gFrontEndText), 51);

@@ -1,4 +1,5 @@
 #include "Tools/Headless/HeadlessGame.h"
+#include "Tools/Headless/HeadlessRecordChecks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -120,32 +121,6 @@ void Put16(std::vector<uint8_t>& out, uint32_t v)
     out.push_back(static_cast<uint8_t>(v >> 8));
 }
 
-bool ParseUnsigned(const std::string& word, uint32_t limit, uint32_t* value)
-{
-    if (word.empty() || word[0] == '-' || word[0] == '+')
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const unsigned long long v = strtoull(word.c_str(), &end, 0);
-    if (errno != 0 || *end != '\0' || v > limit)
-        return false;
-    *value = static_cast<uint32_t>(v);
-    return true;
-}
-
-bool ParseFloat(const std::string& word, float* value)
-{
-    if (word.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    const float v = strtof(word.c_str(), &end);
-    if (errno != 0 || *end != '\0')
-        return false;
-    *value = v;
-    return true;
-}
-
 bool Fail(std::string* error, uint32_t line, const std::string& message)
 {
     if (error)
@@ -155,125 +130,247 @@ bool Fail(std::string* error, uint32_t line, const std::string& message)
 
 }  // namespace
 
+namespace {
+
+// Calls visit(line number, text before any '#') for each line that has a
+// word before its comment.
+template <typename Visit>
+void ForEachRecordLine(const std::string& text, Visit visit)
+{
+    uint32_t line = 0;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        ++line;
+        std::string_view lineText(text.data() + at, end - at);
+        lineText = lineText.substr(0, lineText.find('#'));
+        if (lineText.find_first_not_of(" \t\r\v\f") != std::string_view::npos)
+            visit(line, lineText);
+        at = end + 1;
+    }
+}
+
+void SplitWords(std::string_view text, std::vector<std::string>* words)
+{
+    const char* kSpace = " \t\r\v\f";
+    for (size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;
+         at = text.find_first_not_of(kSpace, at)) {
+        const size_t end = std::min(text.find_first_of(kSpace, at), text.size());
+        words->emplace_back(text.substr(at, end - at));
+        at = end;
+    }
+}
+
+bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vector<HeadlessRecord>* records,
+                     std::string* error);
+bool ParseHeadlessRecordsText(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error);
+
+}  // namespace
+
 bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error)
 {
     records->clear();
-    std::istringstream in(text);
-    std::string lineText;
-    uint32_t line = 0;
-    while (std::getline(in, lineText)) {
-        ++line;
-        const size_t hash = lineText.find('#');
-        if (hash != std::string::npos)
-            lineText.erase(hash);
-        std::istringstream words(lineText);
-        std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
-        if (w.empty())
-            continue;
-        HeadlessRecord record;
-        record.line = line;
-        if (!ParseUnsigned(w[0], 0xFFFFFFFFu, &record.gameTurn))
-            return Fail(error, line, "bad game turn '" + w[0] + "'");
-        if (w.size() < 2)
-            return Fail(error, line, "no command");
-        const std::string& command = w[1];
-        const std::vector<std::string> args(w.begin() + 2, w.end());
-        if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit" ||
-            command == "damage") {
-            const size_t wanted = (command == "push" || command == "create_unit" || command == "damage") ? 4 : 3;
-            if (args.size() != wanted)
-                return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
-            for (const std::string& a : args) {
-                float v;
-                if (!ParseFloat(a, &v) || !std::isfinite(v))
-                    return Fail(error, line, "bad number '" + a + "'");
-                record.values.push_back(v);
-            }
-            if (command == "damage" &&
-                (record.values[0] < 0.0f || record.values[0] >= static_cast<float>(UNIT_POOL_CAPACITY) ||
-                 record.values[2] < 0.0f || record.values[2] > 5.0f || record.values[3] < -1.0f ||
-                 record.values[3] >= static_cast<float>(UNIT_POOL_CAPACITY) || record.values[1] < 0.0f ||
-                 record.values[1] > 10000.0f))
-                return Fail(error, line,
-                            "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
-            record.action = command;
-        } else if (command == "order_move" || command == "order_move_units") {
-            // order_move PLAYER X Y: every unit of the player; order_move_units
-            // X Y INDEX...: the units in those pool slots.
-            const bool byPlayer = command == "order_move";
-            if (byPlayer ? args.size() != 3 : args.size() < 3)
-                return Fail(error, line, command + (byPlayer ? " takes 3 arguments" : " takes X, Y and unit slots"));
-            for (size_t i = 0; i < args.size(); ++i) {
-                float v;
-                if (!ParseFloat(args[i], &v) || !std::isfinite(v))
-                    return Fail(error, line, "bad number '" + args[i] + "'");
-                const bool whole = byPlayer ? i == 0 : i >= 2;
-                if (whole && (v < 0.0f || v >= (byPlayer ? 10.0f : static_cast<float>(UNIT_POOL_CAPACITY)) || v != std::floor(v)))
-                    return Fail(error, line, byPlayer ? "bad player '" + args[i] + "'" : "bad unit slot '" + args[i] + "'");
-                record.values.push_back(v);
-            }
-            record.action = command;
-        } else if (command == "raw") {
-            for (const std::string& b : args) {
-                uint32_t v;
-                if (!ParseUnsigned("0x" + b, 0xFF, &v) || b.size() > 2)
-                    return Fail(error, line, "bad byte '" + b + "'");
-                record.bytes.push_back(static_cast<uint8_t>(v));
-            }
-            if (record.bytes.size() < 2)
-                return Fail(error, line, "a record needs its id word");
-            const uint32_t id = (record.bytes[0] | (record.bytes[1] << 8)) & 0x7FFFu;
-            const uint32_t size = NetCommandSize(id);
-            if (size == 0)
-                return Fail(error, line, "unknown record id " + std::to_string(id));
-            if (size != record.bytes.size())
-                return Fail(error, line, "record id " + std::to_string(id) + " takes " + std::to_string(size) +
-                                             " bytes, not " + std::to_string(record.bytes.size()));
-        } else {
-            const CommandSpec* spec = nullptr;
-            for (const CommandSpec& c : kCommands)
-                if (command == c.name)
-                    spec = &c;
-            if (!spec)
-                return Fail(error, line, "unknown command '" + command + "'");
-            if (args.size() != spec->arguments)
-                return Fail(error, line,
-                            command + " takes " + std::to_string(spec->arguments) + " arguments");
-            Put16(record.bytes, spec->id);
-            for (const char* f = spec->fields; *f; f += (*f == 'z' ? 1 : 2)) {
-                if (*f == 'z') {
-                    Put16(record.bytes, 0);
-                    continue;
-                }
-                const std::string& a = args[static_cast<size_t>(f[1] - '0')];
-                if (*f == 'f') {
-                    float v;
-                    if (!ParseFloat(a, &v))
-                        return Fail(error, line, "bad number '" + a + "'");
-                    uint32_t bits;
-                    memcpy(&bits, &v, 4);
-                    Put16(record.bytes, bits & 0xFFFFu);
-                    Put16(record.bytes, bits >> 16);
-                } else {
-                    uint32_t v;
-                    if (!ParseUnsigned(a, 0xFFFF, &v))
-                        return Fail(error, line, "bad value '" + a + "'");
-                    if (*f == 'q') {
-                        // The queue flag lives in the id word.
-                        if (v)
-                            record.bytes[1] |= 0x80;
-                        continue;
-                    }
-                    Put16(record.bytes, v);
-                }
-            }
-        }
-        records->push_back(std::move(record));
+    try {
+        return ParseHeadlessRecordsText(text, records, error);
+    } catch (const std::bad_alloc&) {
+        records->clear();
+        records->shrink_to_fit();
+        if (error)
+            *error = "not enough memory for the records";
+        return false;
     }
+}
+
+namespace {
+
+bool ParseHeadlessRecordsText(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error)
+{
+    // One record per line with a command: reserved at once, so that the
+    // records take their own size and no more.
+    size_t wanted = 0;
+    ForEachRecordLine(text, [&wanted](uint32_t, std::string_view) { ++wanted; });
+    records->reserve(wanted);
+    std::vector<std::string> w;
+    bool ok = true;
+    ForEachRecordLine(text, [&](uint32_t line, std::string_view lineText) {
+        if (!ok)
+            return;
+        w.clear();
+        SplitWords(lineText, &w);
+        ok = ParseRecordLine(line, w, records, error);
+    });
+    if (!ok)
+        return false;
     std::stable_sort(records->begin(), records->end(),
                      [](const HeadlessRecord& a, const HeadlessRecord& b) { return a.gameTurn < b.gameTurn; });
+    return true;
+}
+
+bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vector<HeadlessRecord>* records,
+                     std::string* error)
+{
+    HeadlessRecord record;
+    record.line = line;
+    if (!HeadlessParseUnsigned(w[0], 0xFFFFFFFFu, &record.gameTurn))
+        return Fail(error, line, "bad game turn '" + w[0] + "'");
+    if (w.size() < 2)
+        return Fail(error, line, "no command");
+    const std::string& command = w[1];
+    const std::vector<std::string> args(w.begin() + 2, w.end());
+    if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit" ||
+        command == "damage") {
+        const size_t wanted = (command == "push" || command == "create_unit" || command == "damage") ? 4 : 3;
+        if (args.size() != wanted)
+            return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        for (const std::string& a : args) {
+            float v;
+            if (!HeadlessParseFinite(a, &v))
+                return Fail(error, line, "bad number '" + a + "'");
+            record.values.push_back(v);
+        }
+        if (command == "damage" &&
+            (record.values[0] < 0.0f || record.values[0] >= static_cast<float>(UNIT_POOL_CAPACITY) ||
+             record.values[2] < 0.0f || record.values[2] > 5.0f || record.values[3] < -1.0f ||
+             record.values[3] >= static_cast<float>(UNIT_POOL_CAPACITY) || record.values[1] < 0.0f ||
+             record.values[1] > 10000.0f))
+            return Fail(error, line,
+                        "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
+        record.action = command;
+    } else if (command == "order_move" || command == "order_move_units") {
+        // order_move PLAYER X Y: every unit of the player; order_move_units
+        // X Y INDEX...: the units in those pool slots.
+        const bool byPlayer = command == "order_move";
+        if (byPlayer ? args.size() != 3 : args.size() < 3)
+            return Fail(error, line, command + (byPlayer ? " takes 3 arguments" : " takes X, Y and unit slots"));
+        for (size_t i = 0; i < args.size(); ++i) {
+            float v;
+            if (!HeadlessParseFinite(args[i], &v))
+                return Fail(error, line, "bad number '" + args[i] + "'");
+            const bool whole = byPlayer ? i == 0 : i >= 2;
+            if (whole &&
+                (v < 0.0f || v >= (byPlayer ? 10.0f : static_cast<float>(UNIT_POOL_CAPACITY)) || v != std::floor(v)))
+                return Fail(error, line, byPlayer ? "bad player '" + args[i] + "'" : "bad unit slot '" + args[i] + "'");
+            record.values.push_back(v);
+        }
+        record.action = command;
+    } else if (command == "raw") {
+        for (const std::string& b : args) {
+            uint32_t v;
+            if (!HeadlessParseUnsigned("0x" + b, 0xFF, &v) || b.size() > 2)
+                return Fail(error, line, "bad byte '" + b + "'");
+            record.bytes.push_back(static_cast<uint8_t>(v));
+        }
+        if (record.bytes.size() < 2)
+            return Fail(error, line, "a record needs its id word");
+        const uint32_t id = (record.bytes[0] | (record.bytes[1] << 8)) & 0x7FFFu;
+        const uint32_t size = NetCommandSize(id);
+        if (size == 0)
+            return Fail(error, line, "unknown record id " + std::to_string(id));
+        if (size != record.bytes.size())
+            return Fail(error, line,
+                        "record id " + std::to_string(id) + " takes " + std::to_string(size) + " bytes, not " +
+                            std::to_string(record.bytes.size()));
+    } else {
+        const CommandSpec* spec = nullptr;
+        for (const CommandSpec& c : kCommands)
+            if (command == c.name)
+                spec = &c;
+        if (!spec)
+            return Fail(error, line, "unknown command '" + command + "'");
+        if (args.size() != spec->arguments)
+            return Fail(error, line, command + " takes " + std::to_string(spec->arguments) + " arguments");
+        Put16(record.bytes, spec->id);
+        for (const char* f = spec->fields; *f; f += (*f == 'z' ? 1 : 2)) {
+            if (*f == 'z') {
+                Put16(record.bytes, 0);
+                continue;
+            }
+            const std::string& a = args[static_cast<size_t>(f[1] - '0')];
+            if (*f == 'f') {
+                float v;
+                if (!HeadlessParseFinite(a, &v))
+                    return Fail(error, line, "bad number '" + a + "'");
+                uint32_t bits;
+                memcpy(&bits, &v, 4);
+                Put16(record.bytes, bits & 0xFFFFu);
+                Put16(record.bytes, bits >> 16);
+            } else {
+                uint32_t v;
+                if (!HeadlessParseUnsigned(a, 0xFFFF, &v))
+                    return Fail(error, line, "bad value '" + a + "'");
+                if (*f == 'q') {
+                    // The queue flag lives in the id word.
+                    if (v)
+                        record.bytes[1] |= 0x80;
+                    continue;
+                }
+                Put16(record.bytes, v);
+            }
+        }
+    }
+    records->push_back(std::move(record));
+    return true;
+}
+
+}  // namespace
+
+bool ReadHeadlessRecordsFile(const std::string& path, std::vector<HeadlessRecord>* records, std::string* error)
+{
+    const auto fail = [&](const std::string& why) {
+        if (error)
+            *error = path + ": " + why;
+        return false;
+    };
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::status(path, ec);
+    if (ec)
+        return fail("cannot read the records file (" + ec.message() + ")");
+    if (!std::filesystem::is_regular_file(status))
+        return fail("the records file is not a regular file");
+    const uintmax_t size = std::filesystem::file_size(path, ec);
+    if (ec)
+        return fail("cannot read the records file (" + ec.message() + ")");
+    if (size > HEADLESS_RECORDS_MAX_BYTES)
+        return fail("the records file has " + std::to_string(size) + " bytes, more than the " +
+                    std::to_string(HEADLESS_RECORDS_MAX_BYTES) + " a records file may have");
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f)
+        return fail(std::string("cannot read the records file (") + strerror(errno) + ")");
+    std::string text;
+    bool ok = true;
+    try {
+        // One byte more than the limit shows a file that grew since.
+        text.resize(static_cast<size_t>(size) + 1);
+        const size_t n = fread(text.data(), 1, text.size(), f);
+        ok = !ferror(f) && n <= size;
+        text.resize(n);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    fclose(f);
+    if (!ok)
+        return fail("cannot read the records file");
+    std::string why;
+    if (!ParseHeadlessRecords(text, records, &why))
+        return fail(why);
+    return true;
+}
+
+bool HeadlessCheckWorldAction(const HeadlessRecord& r, std::string* why)
+{
+    const std::vector<float>& v = r.values;
+    if (r.action == "ignite" || r.action == "push")
+        return HeadlessCheckPoint(v[0], v[1], why);
+    if (r.action == "drop")
+        return HeadlessCheckWorldKind(v[0], why) && HeadlessCheckPoint(v[1], v[2], why);
+    if (r.action == "create_unit")
+        return HeadlessCheckUnitKind(v[0], why) && HeadlessCheckPlayer(v[1], why) &&
+               HeadlessCheckPoint(v[2], v[3], why);
+    if (r.action == "order_move")
+        return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPoint(v[1], v[2], why);
+    if (r.action == "order_move_units")
+        return HeadlessCheckPoint(v[0], v[1], why);
     return true;
 }
 
@@ -338,6 +435,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
                 *error = "cannot load the level " + options.levelPath + ": " + probe.GetLastError().GetUtf8();
             return false;
         }
+        const size_t room = probe.m_PlayerSlots.size();
+        if (room != 0 && options.players > room) {
+            if (error)
+                *error = "the level " + options.levelPath + " has room for " + std::to_string(room) + " players, not " +
+                         std::to_string(options.players);
+            return false;
+        }
     }
     // The unit pools, as the game's start-up makes them.
     if (!OrderManager::IsInitialised() && !OrderManager::Init()) {
@@ -361,6 +465,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_Records = records;
     m_NextRecord = 0;
     m_Frames = 0;
+    m_Ended = false;
 
     gGameSetup.Reset();
     gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
@@ -414,6 +519,14 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             scriptError = "the mission script " + options.scriptName + " did not start";
         started = false;
     }
+    // So does a world action naming what this game does not have.
+    for (size_t i = 0; started && i < records.size(); ++i) {
+        std::string why;
+        if (!records[i].action.empty() && !HeadlessCheckWorldAction(records[i], &why)) {
+            scriptError = "records line " + std::to_string(records[i].line) + ": " + why;
+            started = false;
+        }
+    }
     if (!started) {
         EndLevel();
         gGameApp.SetState(APP_STATE_NONE);
@@ -422,7 +535,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         m_InstalledClock = false;
         StopModels();
         if (error)
-            *error = scriptError.empty() ? "the game did not start" : scriptError;
+            *error = scriptError.empty() ? "the game did not start: the level start or the local session failed"
+                                         : scriptError;
         return false;
     }
     // The harness checks its own turns as a multiplayer game would.
@@ -431,6 +545,24 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_Running = true;
     m_Started = true;
     return true;
+}
+
+std::string HeadlessGame::DescribeEnd() const
+{
+    std::string line = "game over after " + std::to_string(m_EndTurn) + " turns: ";
+    switch (m_EndReason) {
+    case GAME_END_VICTORY:
+        if (m_EndTeam != 0)
+            return line + "victory of team " + std::to_string(m_EndTeam) + " (player " + std::to_string(m_EndWinner) +
+                   ")";
+        return line + "victory of player " + std::to_string(m_EndWinner);
+    case GAME_END_TIME_LIMIT:
+        return line + "the time limit ran out";
+    case GAME_END_ALL_DEFEATED:
+        return line + "every player was defeated";
+    default:
+        return line + "the game was ended";
+    }
 }
 
 void HeadlessGame::Stop()
@@ -683,8 +815,14 @@ void HeadlessGame::Frame()
     m_Now = static_cast<uint32_t>(gRealTimer.GetTime());
     gTurnManager.SyncNetwork(m_Now);
     if (gTurnManager.IsTurnDue(m_Now)) {
-        if (!gTurnManager.DoGameTurn(m_Now))
+        if (!gTurnManager.DoGameTurn(m_Now)) {
             m_Running = false;
+            m_Ended = true;
+            m_EndTurn = gTurnManager.GetGameTurn();
+            m_EndReason = gTurnManager.GetEndReason();
+            m_EndWinner = gTurnManager.GetWinner();
+            m_EndTeam = gTurnManager.GetWinningTeam();
+        }
         return;  // the next frame looks again at once
     }
     DrawFrame();

@@ -96,10 +96,10 @@ struct HeadlessOptions {
 
 struct HeadlessRecord {
     uint32_t gameTurn;             // written once this many game turns ran
+    uint32_t line;                 // line of the records file
     std::vector<uint8_t> bytes;    // the whole record, id word first
     std::string action;            // a world action instead of a record
     std::vector<float> values;     // its arguments
-    uint32_t line;                 // line of the records file
 };
 
 struct HeadlessTurnReport {
@@ -118,6 +118,15 @@ struct HeadlessTurnReport {
 // id or size the lockstep would refuse; the records come out sorted by game
 // turn (file order kept within one turn).
 bool ParseHeadlessRecords(const std::string& text, std::vector<HeadlessRecord>* records, std::string* error);
+
+// Reads and parses a records file: a regular file of at most
+// HEADLESS_RECORDS_MAX_BYTES (a device, a folder or a larger file is
+// refused before anything is read). False with a message naming the file.
+bool ReadHeadlessRecordsFile(const std::string& path, std::vector<HeadlessRecord>* records, std::string* error);
+
+// Checks a world action against the started game: the players, points and
+// kinds it names must be there. False with the reason (without the line).
+bool HeadlessCheckWorldAction(const HeadlessRecord& record, std::string* why);
 
 // Formats a report as otheadless prints it: the turn number, the checksum as
 // eight hex digits, the thirteen draw counts and the humidity bits, separated
@@ -147,6 +156,15 @@ public:
     void Stop();
 
     bool IsRunning() const { return m_Running; }
+    // The game came to its end (RunTurn then returns false): a victory, the
+    // time limit or every player defeated. False while it runs and when the
+    // lockstep stalled.
+    bool HasEnded() const { return m_Ended; }
+    // One line naming how the game ended and after how many game turns:
+    // "game over after N turns: victory of team T (player P)", "...: victory
+    // of player P", "...: the time limit ran out", "...: every player was
+    // defeated" or "...: the game was ended".
+    std::string DescribeEnd() const;
     // The fake clock's real milliseconds since the start.
     uint32_t GetNow() const { return m_Now; }
     uint32_t GetFrames() const { return m_Frames; }
@@ -163,6 +181,11 @@ private:
     uint32_t NextDueTime() const;
 
     bool m_Running;
+    bool m_Ended = false;
+    uint32_t m_EndTurn = 0;
+    int32_t m_EndReason = 0;
+    int32_t m_EndWinner = -1;
+    uint32_t m_EndTeam = 0;
     bool m_HasScript = false;
     bool m_Started;  // a level was started and not yet ended
     bool m_InstalledClock;

@@ -4,53 +4,97 @@
 // then the game turns per second of wall time on standard error.
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
-//              [--records FILE] [--script NAME]
+//              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
 //   With a level, a skirmish on it is started through the level start:
 //   slot 0 human, the other players computer-controlled. With a script name
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
+//   A level needs the game data: without --data the game folder's data file
+//   (the parent of the level's folder) is taken when it is there.
+//   A game that ends before the turns ran out prints one more line naming
+//   how it ended and exits with 0; a run refused or stalled exits with 1,
+//   a bad command line with 2.
+#include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "Tools/Headless/HeadlessGame.h"
 
 namespace {
 
-int Usage()
-{
-    fprintf(stderr, "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N] "
-                    "[--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n");
-    return 2;
-}
+const char kUsage[] =
+    "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
+    "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
+    "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
+    "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
+    "  --players N        players of the skirmish, 1..8 (default 2)\n"
+    "  --start-mode N     0: a player stays while it has a village or units; 1: a starting town, stays\n"
+    "                     while it has a building; 2: a keep, stays while it holds a finished keep;\n"
+    "                     3: an army with heroes, stays while it has units (default 0)\n"
+    "  --seed N           seed of every random stream (default 1)\n"
+    "  --turns N          game turns to run (default 100)\n"
+    "  --records FILE     lockstep records and world actions to feed (see HeadlessGame.h)\n"
+    "  --script NAME      start that mission script from the Scripts folder\n"
+    "  --frame-step MS    advance the fake clock so much per frame (default: to the next due moment)\n"
+    "  --detail N         run the unit manager's frame passes at that detail level\n"
+    "  --view X,Y,HALF    look straight down on that square of the map each frame\n";
 
-bool ReadWholeFile(const char* path, std::string* text)
+int Usage(const std::string& why)
 {
-    FILE* f = fopen(path, "rb");
-    if (!f)
-        return false;
-    char buffer[65536];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, f)) > 0)
-        text->append(buffer, n);
-    const bool ok = !ferror(f);
-    fclose(f);
-    return ok;
+    if (!why.empty())
+        fprintf(stderr, "otheadless: %s\n", why.c_str());
+    fputs(kUsage, stderr);
+    return 2;
 }
 
 bool ParseCount(const char* text, uint32_t* value)
 {
-    if (!text || !*text || *text == '-')
+    if (!text || !*text || *text == '-' || *text == '+')
         return false;
     char* end = nullptr;
+    errno = 0;
     const unsigned long long v = strtoull(text, &end, 10);
-    if (*end != '\0' || v > 0xFFFFFFFFull)
+    if (errno != 0 || *end != '\0' || v > 0xFFFFFFFFull)
         return false;
     *value = static_cast<uint32_t>(v);
     return true;
+}
+
+// X,Y,HALF: three finite numbers, HALF above 0.
+bool ParseView(const char* text, float* x, float* y, float* half)
+{
+    char* end = nullptr;
+    float v[3];
+    const char* at = text;
+    for (int i = 0; i < 3; ++i) {
+        errno = 0;
+        v[i] = strtof(at, &end);
+        if (end == at || errno != 0 || !std::isfinite(v[i]) || *end != (i < 2 ? ',' : '\0'))
+            return false;
+        at = end + 1;
+    }
+    if (!(v[2] > 0.0f))
+        return false;
+    *x = v[0], *y = v[1], *half = v[2];
+    return true;
+}
+
+// The game folder's data file for a level in its Levels folder.
+std::string GameDataBeside(const std::string& levelPath)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path level = fs::absolute(levelPath, ec);
+    if (ec)
+        return {};
+    const fs::path data = level.parent_path().parent_path() / "Orvane Tessel.Dat";
+    return fs::is_regular_file(data, ec) ? data.string() : std::string();
 }
 
 }  // namespace
@@ -60,58 +104,68 @@ int main(int argc, char** argv)
     HeadlessOptions options;
     uint32_t turns = 100;
     const char* recordsPath = nullptr;
+    for (int i = 1; i < argc; ++i)
+        if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
+            fputs(kUsage, stdout);
+            return 0;
+        }
     // Every switch takes a value: they come in pairs.
     for (int i = 1; i < argc; i += 2) {
-        const char* a = argv[i];
+        const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (a.rfind("--", 0) != 0)
+            return Usage("unexpected argument '" + a + "'");
         if (!value)
-            return Usage();
-        if (strcmp(a, "--level") == 0)
+            return Usage(a + " needs a value");
+        const std::string bad = "bad value '" + std::string(value) + "' for " + a;
+        if (a == "--level")
             options.levelPath = value;
-        else if (strcmp(a, "--seed") == 0) {
+        else if (a == "--seed") {
             if (!ParseCount(value, &options.seed))
-                return Usage();
-        } else if (strcmp(a, "--turns") == 0) {
+                return Usage(bad);
+        } else if (a == "--turns") {
             if (!ParseCount(value, &turns))
-                return Usage();
-        } else if (strcmp(a, "--records") == 0) {
+                return Usage(bad);
+        } else if (a == "--records") {
             recordsPath = value;
-        } else if (strcmp(a, "--script") == 0) {
+        } else if (a == "--script") {
             options.scriptName = value;
-        } else if (strcmp(a, "--data") == 0) {
+        } else if (a == "--data") {
             options.dataPath = value;
-        } else if (strcmp(a, "--players") == 0) {
+        } else if (a == "--players") {
             if (!ParseCount(value, &options.players) || options.players < 1 || options.players > 8)
-                return Usage();
-        } else if (strcmp(a, "--frame-step") == 0) {
+                return Usage(bad + " (1..8)");
+        } else if (a == "--frame-step") {
             if (!ParseCount(value, &options.frameStepMs))
-                return Usage();
-        } else if (strcmp(a, "--detail") == 0) {
+                return Usage(bad);
+        } else if (a == "--detail") {
             if (!ParseCount(value, &options.detail))
-                return Usage();
-        } else if (strcmp(a, "--view") == 0) {
-            // X,Y,HALF: a camera straight down on that square.
-            if (sscanf(value, "%f,%f,%f", &options.viewX, &options.viewY, &options.viewHalf) != 3 ||
-                !(options.viewHalf > 0.0f))
-                return Usage();
+                return Usage(bad);
+        } else if (a == "--view") {
+            if (!ParseView(value, &options.viewX, &options.viewY, &options.viewHalf))
+                return Usage(bad + " (three finite numbers X,Y,HALF with HALF above 0)");
             options.hasView = 1;
-        } else if (strcmp(a, "--start-mode") == 0) {
-            if (!ParseCount(value, &options.startMode))
-                return Usage();
+        } else if (a == "--start-mode") {
+            if (!ParseCount(value, &options.startMode) || options.startMode > 3)
+                return Usage(bad + " (0..3)");
+        } else
+            return Usage("unknown option '" + a + "'");
+    }
+    if (!options.levelPath.empty() && options.dataPath.empty()) {
+        options.dataPath = GameDataBeside(options.levelPath);
+        if (options.dataPath.empty()) {
+            fprintf(stderr,
+                    "otheadless: a level needs the game data: give --data FILE (no Orvane Tessel.Dat in the folder "
+                    "above the level's)\n");
+            return 1;
         }
-        else
-            return Usage();
     }
 
     std::vector<HeadlessRecord> records;
     if (recordsPath) {
-        std::string text, error;
-        if (!ReadWholeFile(recordsPath, &text)) {
-            fprintf(stderr, "otheadless: cannot read the records file %s\n", recordsPath);
-            return 1;
-        }
-        if (!ParseHeadlessRecords(text, &records, &error)) {
-            fprintf(stderr, "otheadless: %s: %s\n", recordsPath, error.c_str());
+        std::string error;
+        if (!ReadHeadlessRecordsFile(recordsPath, &records, &error)) {
+            fprintf(stderr, "otheadless: %s\n", error.c_str());
             return 1;
         }
     }
@@ -130,13 +184,20 @@ int main(int argc, char** argv)
         ++ran;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
+    const bool ended = game.HasEnded();
+    if (ended)
+        printf("%s\n", game.DescribeEnd().c_str());
     game.Stop();
     fflush(stdout);
     fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);
     if (options.hasView)
         fprintf(stderr, "%u frames showed units\n", game.GetFramesWithUnitsInView());
-    if (ran < turns) {
-        fprintf(stderr, "otheadless: the game stopped after %u of %u game turns\n", ran, turns);
+    if (ran < turns && !ended) {
+        fprintf(stderr, "otheadless: the lockstep stalled after %u of %u game turns\n", ran, turns);
+        return 1;
+    }
+    if (ferror(stdout)) {
+        fprintf(stderr, "otheadless: cannot write the turns to standard output\n");
         return 1;
     }
     return 0;

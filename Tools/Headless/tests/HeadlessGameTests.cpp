@@ -4,11 +4,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
+#include <unistd.h>
 #include <vector>
 
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/TurnManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -29,8 +32,7 @@ TEST(HeadlessRecordsTest, NamedAndRawRecordsBecomeTheirBytesSortedByTurn)
         << error;
     ASSERT_EQ(records.size(), 5u);
     EXPECT_EQ(records[0].gameTurn, 1u);
-    EXPECT_EQ(records[0].bytes,
-              (std::vector<uint8_t>{37, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0x10, 0}));
+    EXPECT_EQ(records[0].bytes, (std::vector<uint8_t>{37, 0, 0, 0, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0x10, 0}));
     EXPECT_EQ(records[1].bytes, (std::vector<uint8_t>{36, 0, 4, 0, 0, 0, 0xC0, 0x3F, 0, 0, 0, 0xC0}));
     EXPECT_EQ(records[2].bytes, (std::vector<uint8_t>{9, 0x80}));
     EXPECT_EQ(records[3].bytes, (std::vector<uint8_t>{28, 0, 0, 0}));
@@ -39,7 +41,8 @@ TEST(HeadlessRecordsTest, NamedAndRawRecordsBecomeTheirBytesSortedByTurn)
 
 TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
 {
-    const struct {
+    const struct
+    {
         const char* text;
         const char* message;
     } cases[] = {
@@ -60,6 +63,10 @@ TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
         {"1 order_move 10 5 5", "line 1: bad player"},
         {"1 order_move_units 5 5", "line 1: order_move_units takes X, Y and unit slots"},
         {"1 order_move_units 5 5 1.5", "line 1: bad unit slot"},
+        {"1 move 0 nan 1", "line 1: bad number 'nan'"},
+        {"1 look_here 1 -inf", "line 1: bad number '-inf'"},
+        {"1 push 1 1 1e39 0", "line 1: bad number '1e39'"},
+        {"\n\n1 create_unit 3 0 10 infinity", "line 3: bad number 'infinity'"},
     };
     for (const auto& c : cases) {
         std::vector<HeadlessRecord> records;
@@ -118,7 +125,7 @@ TEST(HeadlessGameRunTest, RecordsReachTheirExecutorsAFewTurnsAfterTheyAreWritten
     ASSERT_EQ(sMoveTurns.size(), 3u);
     EXPECT_EQ(sMoveTurns[0], sMoveTurns[1]);  // one packet
     EXPECT_GT(sMoveTurns[0], 5u);
-    EXPECT_LE(sMoveTurns[0], 5u + 6u);       // about two net turns of latency
+    EXPECT_LE(sMoveTurns[0], 5u + 6u);  // about two net turns of latency
     EXPECT_GT(sMoveTurns[2], 20u);
 }
 
@@ -143,7 +150,9 @@ TEST(HeadlessGameRunTest, FramePacingDoesNotChangeTheTurns)
 
 TEST(HeadlessGameRunTest, AMissingOrDamagedLevelIsRefused)
 {
-    const std::string damaged = (std::filesystem::temp_directory_path() / "ot_headless_damaged.kdk").string();
+    const std::string damaged =
+        (std::filesystem::temp_directory_path() / ("ot_headless_damaged_" + std::to_string(::getpid()) + ".kdk"))
+            .string();
     {
         std::ofstream out(damaged, std::ios::binary);
         out << "not a level file at all";
@@ -187,5 +196,145 @@ TEST(HeadlessGameRunTest, ScriptedDamageHurtsAndKillsTheUnitInItsSlot)
     EXPECT_TRUE(!victim->IsInUse() || victim->IsDying());
     game.Stop();
 }
+
+HeadlessOptions CrossingSkirmish()
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    return o;
+}
+
+TEST(HeadlessGameRunTest, WorldActionsNamingWhatTheGameLacksAreRefusedWithTheirLine)
+{
+    // The four-start level has players 0..3 and the neutral player 9; its
+    // map is 0..W by 0..H with W and H well above 40.
+    const struct
+    {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"0 create_unit 3 0 10 10\n0 create_unit 999 0 10 10", "records line 2: unit kind 999 is not in the game data"},
+        {"0 create_unit 3 7 10 10", "records line 1: player 7 is not in this game"},
+        {"0 create_unit 3 0 -1 10", "records line 1: the point -1 10 is off the map"},
+        {"0 create_unit 3 0 10 100000", "records line 1: the point 10 100000 is off the map"},
+        {"0 drop 99 10 10", "records line 1: world-object kind 99 is not"},
+        {"0 order_move 8 10 10", "records line 1: player 8 is not in this game"},
+        {"5 ignite 1e6 10 3", "records line 1: the point 1e+06 10 is off the map"},
+        {"0 order_move_units 10 -3 0", "records line 1: the point 10 -3 is off the map"},
+    };
+    for (const auto& c : cases) {
+        std::vector<HeadlessRecord> records;
+        std::string error;
+        ASSERT_TRUE(ParseHeadlessRecords(c.text, &records, &error)) << error;
+        HeadlessGame game;
+        EXPECT_FALSE(game.Start(CrossingSkirmish(), records, &error)) << c.text;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
+        EXPECT_FALSE(game.IsRunning());
+    }
+    // What the game has is taken: a player of the level, the neutral one.
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 3 3 10 10\n0 create_unit 3 9 12 10\n0 drop 2 14 14\n"
+                                     "0 order_move 0 20 20\n",
+                                     &records, &error));
+    HeadlessGame game;
+    EXPECT_TRUE(game.Start(CrossingSkirmish(), records, &error)) << error;
+}
+
+TEST(HeadlessGameRunTest, MorePlayersThanTheLevelHoldsAreRefusedWithTheCounts)
+{
+    HeadlessOptions o = CrossingSkirmish();
+    o.levelPath = OT_GAME_DIR "/Levels/Boulder Ridge (2).kdk";
+    o.players = 4;
+    HeadlessGame game;
+    std::string error;
+    EXPECT_FALSE(game.Start(o, {}, &error));
+    EXPECT_NE(error.find("has room for 2 players, not 4"), std::string::npos) << error;
+}
+
+TEST(HeadlessGameRunTest, AnEndedGameNamesHowItEnded)
+{
+    // Two allies alone on the level: won at once by their team.
+    HeadlessOptions o = CrossingSkirmish();
+    o.startMode = 1;
+    o.teams = {2, 2};
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    HeadlessTurnReport report;
+    uint32_t turns = 0;
+    while (turns < 1000 && game.RunTurn(&report))
+        ++turns;
+    ASSERT_TRUE(game.HasEnded()) << turns;
+    EXPECT_EQ(game.DescribeEnd(), "game over after " + std::to_string(turns) + " turns: victory of team 2 (player 0)");
+    game.Stop();
+
+    // Enemies with a time limit of one minute: it runs out first.
+    o.teams = {1, 2};
+    o.timeLimit = 1;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    turns = 0;
+    while (turns < 20000 && game.RunTurn(&report))
+        ++turns;
+    ASSERT_TRUE(game.HasEnded()) << turns;
+    EXPECT_EQ(game.DescribeEnd(), "game over after " + std::to_string(turns) + " turns: the time limit ran out");
+}
+
+class HeadlessRecordsFileTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { std::filesystem::remove(m_Path); }
+    const std::string m_Path =
+        (std::filesystem::temp_directory_path() / ("ot_headless_records_" + std::to_string(::getpid()) + ".txt"))
+            .string();
+};
+
+TEST_F(HeadlessRecordsFileTest, DevicesFoldersMissingAndOversizedFilesAreRefusedBeforeReading)
+{
+    {
+        std::ofstream out(m_Path, std::ios::binary);
+        out << "0 stop\n";
+    }
+    std::filesystem::resize_file(m_Path, HEADLESS_RECORDS_MAX_BYTES + 1);
+    const struct
+    {
+        std::string path;
+        const char* message;
+    } cases[] = {
+        {"/dev/zero", "/dev/zero: the records file is not a regular file"},
+        {"/tmp", "/tmp: the records file is not a regular file"},
+        {"/nonexistent/records.txt", "/nonexistent/records.txt: cannot read the records file"},
+        {m_Path, "more than the 4194304 a records file may have"},
+    };
+    for (const auto& c : cases) {
+        std::vector<HeadlessRecord> records;
+        std::string error;
+        EXPECT_FALSE(ReadHeadlessRecordsFile(c.path, &records, &error)) << c.path;
+        EXPECT_NE(error.find(c.message), std::string::npos) << c.path << " gave: " << error;
+    }
+}
+
+#if !defined(__SANITIZE_ADDRESS__)
+TEST_F(HeadlessRecordsFileTest, TheLargestFileOfTheSmallestRecordsTakesAtMostEighteenTimesItsSize)
+{
+    // The allocator's own count of bytes in use (the sanitizer build has its
+    // own allocator, which this does not see).
+    {
+        std::ofstream out(m_Path, std::ios::binary);
+        const std::string line = "0 stop\n";
+        for (uint64_t n = 0; n + line.size() <= HEADLESS_RECORDS_MAX_BYTES; n += line.size())
+            out << line;
+    }
+    const size_t before = (mallinfo2().uordblks + mallinfo2().hblkhd);
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    ASSERT_TRUE(ReadHeadlessRecordsFile(m_Path, &records, &error)) << error;
+    const size_t used = (mallinfo2().uordblks + mallinfo2().hblkhd) - before;
+    EXPECT_EQ(records.size(), HEADLESS_RECORDS_MAX_BYTES / 7);
+    EXPECT_LE(used, 18 * HEADLESS_RECORDS_MAX_BYTES) << used;
+}
+#endif
 
 }  // namespace
