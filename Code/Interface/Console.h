@@ -13,6 +13,9 @@ class Console
 public:
     static void ShowDiplomacyControls(int32_t show);
     static int32_t AreDiplomacyControlsShown();
+    // The player's chat lines are filtered out (the console's mute list).
+    static bool IsChatFiltered(int32_t player);
+    static void SetChatFiltered(int32_t player, bool filtered);
     static void SetNetworkFlag(int32_t flag);
     static int32_t GetNetworkFlag();
     // Marks a point where wildlife was disturbed near the local player's

@@ -11,4 +11,6 @@ public:
     static int32_t GetMode();
     // Activates a mode on top of the current one.
     static void PushMode(int32_t mode);
+    // Removes the mode pushed last.
+    static void PopMode();
 };

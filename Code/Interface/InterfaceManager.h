@@ -34,6 +34,8 @@ public:
     static void SetDisplayMode(int32_t mode);
     // Closes every screen of the current stack.
     static void CloseAllScreens();
+    // Closes the top screen of the current stack.
+    static void CloseTopScreen();
     // Opens the console panel (1 to 4) of the local player's clan.
     static void OpenConsolePanel(int32_t panel);
     static int32_t GetConsolePanel();

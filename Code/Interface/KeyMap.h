@@ -5,6 +5,15 @@
 
 #include "z_standard/Z_String.h"
 
+// One binding of the key map: a keyboard scan code (-1 unbound), the modifier
+// mask and the action value.
+struct KeyBinding {
+    int32_t scanCode;
+    int32_t modifiers;
+    int32_t value;
+};
+constexpr uint32_t KEY_MAP_BINDINGS = 156;
+
 class KeyMap
 {
 public:
@@ -22,6 +31,9 @@ public:
     static void LoadDefaultFile();
     // Copies the bindings of a stored player profile; false when none has that name.
     static bool CopyFromProfile(const Z_String& profileName);
+    // The current KEY_MAP_BINDINGS bindings, and all of them replaced.
+    static void GetBindings(KeyBinding* out);
+    static void SetBindings(const KeyBinding* in);
     // Stand-in: where the current bindings came from (tests).
     static const Z_String& GetSource();
 };

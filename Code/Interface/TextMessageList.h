@@ -10,6 +10,7 @@
 enum TextMessageListId : int32_t {
     MESSAGE_LIST_GENERAL = 0,
     MESSAGE_LIST_ANNOUNCEMENT = 1,
+    MESSAGE_LIST_CHAT = 2,
     MESSAGE_LIST_COUNT = 6,
 };
 

@@ -82,7 +82,55 @@ enum NetCommandType : uint16_t {
 };
 
 // Pre-game (lobby) record ids: 0..27.
+enum LobbyCommandType : uint16_t {
+    LOBBYCMD_CHAT = 0,
+    LOBBYCMD_SLOT_NAME = 1,
+    LOBBYCMD_SLOT_LEVEL = 2,
+    LOBBYCMD_SLOT_CLAN = 3,
+    LOBBYCMD_MAP = 4,
+    LOBBYCMD_START_GAME = 5,
+    LOBBYCMD_SLOT_READY = 6,
+    LOBBYCMD_SLOT_TEAM = 7,
+    LOBBYCMD_SLOT_CLAN_GROUP = 8,
+    LOBBYCMD_SLOT_COLOUR = 9,
+    LOBBYCMD_OPTION_C0 = 10,
+    LOBBYCMD_GAME_NAME = 11,
+    LOBBYCMD_OPTION_C4 = 12,
+    LOBBYCMD_OPTION_C6 = 13,
+    LOBBYCMD_OPTION_C8 = 14,
+    LOBBYCMD_OPTION_CA = 15,
+    LOBBYCMD_START_RESOURCES = 16,
+    LOBBYCMD_OPTION_CE = 17,
+    LOBBYCMD_OPTION_D0 = 18,
+    LOBBYCMD_RICE_WATERING = 19,
+    LOBBYCMD_OPTION_D4 = 20,
+    LOBBYCMD_SLOT_LEVELS = 21,
+    LOBBYCMD_TEAM_STARTS = 22,
+    LOBBYCMD_GAME_SPEED = 23,
+    LOBBYCMD_SLOT_STATE = 24,
+    LOBBYCMD_PLAYER_SYNCED = 25,
+    LOBBYCMD_SLOT_AI_PROFILE = 26,
+    LOBBYCMD_KICK = 27,
+};
 constexpr uint16_t LOBBYCMD_COUNT = 28;
+
+// Out-of-band session messages: the first u16 word of a message.
+enum NetMessageType : uint16_t {
+    NETMSG_PING = 0,
+    NETMSG_PING_ANSWER = 1,
+    NETMSG_CHAT = 2,
+    NETMSG_PASSWORD_REQUEST = 3,
+    NETMSG_PASSWORD = 4,
+    NETMSG_MAP_FILE = 5,
+};
+
+// Longest texts, in characters without the terminator.
+constexpr uint32_t LOBBY_CHAT_MAX = 99;
+constexpr uint32_t LOBBY_SLOT_NAME_MAX = 19;
+constexpr uint32_t LOBBY_MAP_NAME_MAX = 39;
+constexpr uint32_t LOBBY_GAME_NAME_MAX = 39;
+constexpr uint32_t LOBBY_AI_PROFILE_NAME_MAX = 39;
+constexpr uint32_t NET_CHAT_MAX = 100;
 
 // Modifier word bits.
 enum : uint16_t {
@@ -201,12 +249,67 @@ public:
     void SendLookHere(float x, float y);
     void SendFightHere(float x, float y);
 
+    // --- Pre-game builders: they write whatever the command mode is --------
+    // Nothing for an empty text; texts are cut to their longest.
+    void SendLobbyChat(const Z_String& text);
+    void SendSlotName(const Z_String& name, uint16_t slot);
+    void SendSlotLevel(uint16_t level, uint16_t slot);
+    void SendSlotClan(uint16_t clan, uint16_t slot, uint32_t random);
+    // The clan list's random choice: 0-3 drawn from gRand, as clan 0, 3, 2, 5.
+    static uint16_t DrawRandomClan();
+    // The map's size is that of the file "Levels\<name>" under the start-up
+    // directory (0 when there is none).
+    void SendMap(const Z_String& name);
+    // Host: the session stops answering searches and taking players; the
+    // game starts 10 net turns after the sent net turn with a fresh seed.
+    void SendStartGame();
+    void SendSlotReady(uint32_t ready, uint16_t slot);
+    void SendSlotTeam(uint16_t team, uint16_t slot);
+    void SendSlotClanGroup(uint32_t value, uint16_t slot);
+    void SendSlotColour(uint16_t colour, uint16_t slot);
+    // Also stores the value in the local game set-up.
+    void SendOptionC0(uint16_t value);
+    void SendGameName(const Z_String& name);
+    void SendOptionC4(uint16_t value);
+    void SendOptionC6(uint16_t value);
+    void SendOptionC8(uint16_t value);
+    void SendOptionCA(uint16_t value);
+    void SendStartResources(uint16_t value);
+    void SendOptionCE(uint16_t value);
+    void SendOptionD0(uint16_t value);
+    void SendRiceWatering(uint16_t value);
+    void SendOptionD4(uint16_t value);
+    void SendSlotLevels(uint32_t on);
+    void SendTeamStarts(uint32_t on);
+    void SendGameSpeed(uint16_t speed);
+    void SendSlotState(uint16_t state, uint16_t slot);
+    void SendPlayerSynced(uint16_t player);
+    // traits: the eleven personality traits of the computer player's profile.
+    void SendSlotAiProfile(uint16_t slot, const Z_String& name, const float* traits, uint32_t value);
+    void SendKick(uint16_t player);
+
+    // --- Session messages ---------------------------------------------------
+    // The latency probe; true when sent (the ping is then registered).
+    bool SendPing(uint16_t player);
+    void SendPingAnswer(uint16_t player, uint16_t sequence);
+    void SendChatToAll(const Z_String& text);
+    void SendChatToTeam(const Z_String& text);
+    void SendChatToPlayer(const Z_String& text, uint32_t player);
+    void SendChatToName(const Z_String& text, const Z_String& name);
+    void SendPasswordRequest(uint16_t player);
+    void SendPassword(const Z_String& text);
+
     // Appends a record assembled by a caller (the pre-game builders, the
     // harness's scripted records): flushes first when it does not fit. False
     // for an empty record or one longer than the buffer.
     bool AppendRecord(const uint8_t* record, uint32_t size);
 
 private:
+    void SendLobbyValue16(uint16_t id, uint16_t value);
+    void SendLobbyValue32(uint16_t id, uint32_t value);
+    void SendSlotValue16(uint16_t id, uint16_t slot, uint16_t value);
+    void SendLobbyText(uint16_t id, const uint8_t* head, uint32_t headSize, const Z_String& text, uint32_t maxChars);
+    void SendChatMessage(const Z_String& text, uint32_t recipients, uint32_t player);
     // Builder steps 1 and 3: false when in-game records are not accepted;
     // otherwise room for size bytes is made and the write position returned.
     uint8_t* BeginInGame(uint32_t size);

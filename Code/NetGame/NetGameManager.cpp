@@ -2,11 +2,17 @@
 
 #include <cstring>
 
+#include "FrontEnd/Lobby.h"
+#include "FrontEnd/MessageBoxScreen.h"
+#include "FrontEnd/QueryReporter.h"
+#include "Interface/TextMessageList.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/LobbyCommands.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/PlayerManager.h"
@@ -32,8 +38,9 @@ constexpr uint32_t kMessagePoolBuffers = 256;
 NetGameManager::NetGameManager()
     : m_SyncedCount(0), m_ConnectedCount(0), m_SyncChecksArmed(0), m_InGameCommands(2), m_TurnSyncOn(0),
       m_Leaving(0), m_Left(0), m_DesyncScore(), m_SyncErrorThisTurn(0), m_LagCheckOn(0), m_Joined(),
-      m_LevelPlayerCount(0), m_Packet()
+      m_LevelPlayerCount(0), m_Packet(), m_Message()
 {
+    ResetLobbyState();
 }
 
 NetGameManager::~NetGameManager()
@@ -51,6 +58,8 @@ bool NetGameManager::OpenSession(int32_t port)
     m_Left = 0;
     m_Leaving = 0;
     m_LagCheckOn = 0;
+    ResetLobbyState();
+    InstallLobbyExecutors();
 
     m_SyncChecksArmed = 0;
     m_InGameCommands =
@@ -95,8 +104,17 @@ bool NetGameManager::OpenSession(int32_t port)
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_REMOVED, OnPlayerRemoved, this);
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_ENTERED_TURNS, OnPlayerEnteredTurns, this);
     m_Session.SetEventCallback(SESSION_EVENT_PLAYER_LEFT_TURNS, OnPlayerLeftTurns, this);
+    m_Session.SetEventCallback(SESSION_EVENT_LOCAL_PLAYER_JOINED, OnLocalPlayerJoined, this);
+    m_Session.SetEventCallback(SESSION_EVENT_MESSAGE, OnMessage, this);
+    m_Session.SetEventCallback(SESSION_EVENT_LAG_STARTED, OnLagStarted, this);
+    m_Session.SetEventCallback(SESSION_EVENT_LAG_ENDED, OnLagEnded, this);
+    m_Session.SetEventCallback(SESSION_EVENT_FILE_OFFER, OnFileOffer, this);
+    m_Session.SetEventCallback(SESSION_EVENT_FILE_SENT, OnFileSent, this);
+    m_Session.SetEventCallback(SESSION_EVENT_TRANSFER_CANCELLED, OnTransferCancelled, this);
     for (uint32_t code : {18u, 19u, 26u, 27u})
         m_Session.SetEventCallback(code, OnNothing, this);
+    m_Session.SetPingCallback(OnPingResult, this);
+    m_Session.SetTimeouts(0, 0);
     if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER)
         m_Session.SetLagThreshold(2000);
 
@@ -115,8 +133,11 @@ bool NetGameManager::HostSession()
     static const char kPlayer[] = "Kodaku Host Player";
     const char* name = gGameSetup.m_GameName.IsEmpty() ? "Game" : gGameSetup.m_GameName.GetNarrow();
     const uint32_t nameLength = static_cast<uint32_t>(strlen(name));
+    m_LastSettingsString.Empty();
     if (!m_Session.Host(name, nameLength, kData, sizeof kData - 1, kPlayer, sizeof kPlayer - 1))
         return false;
+    if (gGameOptions.GetGameMode() == GAME_MODE_INTERNET)
+        QueryReporter::Start();
     m_Session.SetListed(false);
     m_Session.SetOpen(false);
     return true;
@@ -125,9 +146,25 @@ bool NetGameManager::HostSession()
 bool NetGameManager::StartSession()
 {
     m_Session.SetMaxPlayers(8);
-    // Joining runs the lobby's join flow, which the local session cannot.
-    if (gGameSetup.GameType == GAME_TYPE_JOIN)
-        return false;
+    // A joining client searches the host's address and lets the join flow
+    // take over (Update runs it).
+    if (gGameSetup.GameType == GAME_TYPE_JOIN) {
+        m_Session.SetOpen(true);
+        m_Session.SetListed(false);
+        m_Session.StartDirectSearch(gGameSetup.m_HostAddress);
+        m_SessionList.clear();
+        m_JoinDeadline = static_cast<uint32_t>(gRealTimer.GetTime()) +
+                         (gGameOptions.GetGameMode() == GAME_MODE_LAN ? 2000u : 5000u);
+        m_JoinState = JOIN_SEARCH;
+        m_JoinShownState = -1;
+        m_JoinActive = 1;
+        if (MessageBoxScreen::SetKind(1, 1)) {
+            MessageBoxScreen::SetText(LobbyText(293));
+            MessageBoxScreen::SetCallback(OnJoinLeave, this);
+            MessageBoxScreen::Show();
+        }
+        return true;
+    }
     if (!HostSession())
         return false;
     if (gGameSetup.GameType == GAME_TYPE_SINGLE_PLAYER) {
@@ -162,7 +199,11 @@ void NetGameManager::CloseSession()
 {
     m_Session.Destroy();
     m_Pool.Clear();
+    if (QueryReporter::IsActive())
+        QueryReporter::Stop();
+    m_EnumerationStarted = 0;
     m_TurnSyncOn = 0;
+    m_PingServers = 0;
 }
 
 void NetGameManager::OnClosed(void* user)
@@ -189,6 +230,14 @@ uint32_t NetGameManager::LeaveSession()
 void NetGameManager::Update()
 {
     m_Session.Update(true);
+    if (!m_Session.IsCreated())
+        return;
+    ProcessLateJoins();
+    UpdateJoinFlow();
+    UpdateServerPings();
+    CheckLag();
+    UpdateLatencyDisplay();
+    UpdateTransferText();
 }
 
 void NetGameManager::DropPlayer(uint16_t player)
@@ -206,9 +255,16 @@ void NetGameManager::OnNothing(uint32_t, uint32_t, void*) {}
 void NetGameManager::OnSessionLost(uint32_t, uint32_t, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
+    self->m_JoinActive = 0;
     self->LeaveSession();
     self->CloseSession();
+    if (MessageBoxScreen::IsUp())
+        MessageBoxScreen::Close();
     InterfaceManager::StartGameFlow();
+    if (MessageBoxScreen::SetKind(0, 0)) {
+        MessageBoxScreen::SetText(LobbyText(314));
+        MessageBoxScreen::Show();
+    }
 }
 
 void NetGameManager::OnPlayerAdded(uint32_t, uint32_t, void* user)
@@ -224,10 +280,23 @@ void NetGameManager::OnPlayerRemoved(uint32_t code, uint32_t value, void* user)
 void NetGameManager::OnPlayerEnteredTurns(uint32_t, uint32_t value, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
-    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER && value < NET_PLAYER_SLOTS)
+    const bool host = self->m_Session.IsHost();
+    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER && value < NET_PLAYER_SLOTS) {
         self->m_Joined[value] = 1;
+        if (gGameSetup.m_SyncedPlayers == 0)
+            Lobby::OnFirstPlayerSynced();
+        if (host)
+            self->SendSlotSettings(static_cast<uint16_t>(value));
+    }
     self->m_SyncedCount += 1;
     gGameSetup.m_SyncedPlayers += 1;
+    // A game with a password asks a late player for it; without the right
+    // answer in time the player is kicked.
+    if (host && gGameSetup.m_LateJoinFlag != 0 && static_cast<int32_t>(value) != self->GetLocalPlayerId() &&
+        value < NET_PLAYER_SLOTS) {
+        gNetCommandBuffer.SendPasswordRequest(static_cast<uint16_t>(value));
+        self->AddLateJoin(static_cast<uint16_t>(value), self->GetSentNetTurn() + 2 * gTurnManager.GetTurnDelay());
+    }
 }
 
 void NetGameManager::OnPlayerLeftTurns(uint32_t code, uint32_t value, void* user)
@@ -254,25 +323,68 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
     m_SyncedCount -= 1;
     if (gGameSetup.m_SyncedPlayers > 0)
         gGameSetup.m_SyncedPlayers -= 1;
+    bool hostLeft = false;
     if (player < NET_PLAYER_SLOTS) {
         GameSetupSlot& slot = gGameSetup.m_Slots[player];
+        Z_String name = slot.m_Name;
+        if (name.IsEmpty())
+            name = LobbyText(114) + Z_String(" %d", player);
         const uint32_t state = slot.m_SlotState;
         gGameSetup.ResetSlot(player);
-        // A human player's slot opens again; the other states stay.
-        slot.m_SlotState = state == SLOT_STATE_HUMAN ? SLOT_STATE_OPEN : state;
-        if (state == SLOT_STATE_COMPUTER) {
+        slot.m_SlotState = state;
+        const uint16_t p16 = static_cast<uint16_t>(player);
+        // A computer player's slot is filled again; a human player's opens.
+        switch (state) {
+        case SLOT_STATE_COMPUTER:
             slot.m_bUsed = 1;
+            slot.m_Name = LobbyText(67) + Z_String(static_cast<int32_t>(player));
+            name = slot.m_Name;
             slot.m_EffectiveLevel = 2;
+            slot.m_Clan = 0;
+            slot.m_Colour = FindFreeSlotValue(slot.m_Colour, p16);
+            slot.m_Team = 0;
             slot.m_bReady = 1;
+            Lobby::OnSettingChanged(static_cast<int32_t>(player), 0, 2);
+            CloseSlot(p16);
+            break;
+        case SLOT_STATE_CLOSED:
+            CloseSlot(p16);
+            break;
+        case SLOT_STATE_HUMAN:
+            slot.m_SlotState = SLOT_STATE_OPEN;
+            OpenSlot(p16);
+            break;
+        default:
+            OpenSlot(p16);
+            break;
         }
+        const Z_String message = name + " " + LobbyText(192);
         if (InGameState()) {
+            TextMessageList::AddMessage(MESSAGE_LIST_CHAT, message);
             PlayerManager::RemovePlayer(player);
             PlayerManager::SetPlayerInGame(player, 0);
+        } else {
+            if (state == SLOT_STATE_HUMAN)
+                Lobby::OnChatMessage(-1, message);
+            else if (state == SLOT_STATE_COMPUTER)
+                Lobby::OnChatMessage(-1, name + " " + LobbyText(214));
+            Lobby::RefreshPlayerSlot(static_cast<int32_t>(player));
+            hostLeft = player == 0 && static_cast<int32_t>(player) != GetLocalPlayerId();
         }
+    }
+    if (m_Session.IsHost()) {
+        QueryReporter::NotifyStateChanged();
+        BuildSettingsString();
     }
     LogPlayerEvent("PLAYER %d LEFT SYNC GAMETURN: %d NETTURN: %d SENTNETTURN: %d EVENT: %d", player, code);
     if (InGameState())
         gGameLog.DumpSyncState();
+    // The host left the lobby: the game cannot go on.
+    if (hostLeft) {
+        LeaveSession();
+        CloseSession();
+        InterfaceManager::StartGameFlow();
+    }
 }
 
 // --- Turns -------------------------------------------------------------------------

@@ -19,9 +19,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Z_Network/NetBufferPool.h"
 #include "Z_Network/SessionPTP.h"
+#include "z_standard/Z_RunningAverage.h"
+#include "z_standard/Z_String.h"
 
 constexpr uint32_t TURN_PACKET_MAGIC = 99;
 constexpr uint32_t TURN_PACKET_HEADER = 18;
@@ -29,6 +32,19 @@ constexpr uint32_t TURN_PACKET_OVERHEAD = 22;
 constexpr uint32_t TURN_PACKET_MAX = TURN_PACKET_OVERHEAD + 256;
 constexpr uint32_t NET_MESSAGE_BUFFER_SIZE = 1024;
 constexpr uint32_t NET_PLAYER_SLOTS = 10;
+constexpr uint32_t NET_PING_TABLE_SIZE = 100;
+
+// States of a joining client's connection flow.
+enum JoinState : int32_t {
+    JOIN_SEARCH = 0,
+    JOIN_CONNECT = 1,
+    JOIN_WAIT = 2,
+    JOIN_START = 3,
+    JOIN_DONE = 4,
+    JOIN_FAILED = 5,
+};
+// The settings steps are idle at this step.
+constexpr int32_t SETTINGS_STEP_IDLE = 10;
 
 class NetGameManager
 {
@@ -100,7 +116,89 @@ public:
     SessionPTP& GetSession() { return m_Session; }
     NetBufferPool& GetBufferPool() { return m_Pool; }
 
+    // --- Lobby services --------------------------------------------------------------
+    // The settings string names a hosted session for searching clients:
+    // fields separated by the character 30 (direct-address flag, version,
+    // game name, "used / open", map, the option words, the late-join flag).
+    // Rebuilt and handed to the session when it changed. A skirmish is never
+    // listed.
+    void BuildSettingsString();
+    // Starts the local-network search once, then reports every found session.
+    void EnumerateSessions(SessionFoundCallback callback, void* user);
+    // An out-of-band message (recipients: 0 every player, 2 the host, 3 the
+    // player).
+    bool SendMessage(const void* data, uint32_t length, uint32_t recipients, uint32_t player);
+    // The ping table of the latency probe: entry sequence mod 100. Register
+    // frees an entry in use (false, nothing recorded); Complete gives the
+    // milliseconds since registration and frees it, -1 when free.
+    bool RegisterPing(uint16_t player, uint16_t sequence);
+    int32_t CompletePing(uint16_t sequence);
+    void SetSessionName(const Z_String& name);
+    void CloseSlot(uint16_t player);
+    void OpenSlot(uint16_t player);
+    // Also drops every player still joining.
+    void SetOpen(bool open);
+    bool AllPlayersSynced() const { return m_ConnectedCount == m_SyncedCount; }
+    // Slots 0..7 that hold a player (human or computer); 8 minus the closed.
+    int32_t CountUsedSlots() const;
+    int32_t CountOpenSlots() const;
+    void EnumerateTransfers(SessionTransferCallback callback, void* user);
+    void CancelTransfer(uint32_t id, uint32_t reason);
+    // Forgets the planned kick of a player that gave the game's password;
+    // false when none was planned.
+    bool TakeLateJoin(uint16_t player);
+    // Host: the game's settings for the players that entered the lobby, one
+    // step per call (the turn manager calls it every frame outside a game).
+    void SendSettingsToNewPlayers();
+    // Host: a player entered the turn stream (the local one announces its
+    // own slot; another waits for the settings steps).
+    void SendSlotSettings(uint16_t player);
+    // The game browser's server pings on or off.
+    void SetPingServers(bool on) { m_PingServers = on ? 1 : 0; }
+    // The lag monitor's box offers leaving once a player is silent; leaving
+    // ends the session (button 5).
+    static void OnLagLeave(int32_t button, void* user);
+
+    int32_t GetJoinState() const { return m_JoinState; }
+    bool IsJoinActive() const { return m_JoinActive != 0; }
+    int32_t GetSettingsStep() const { return m_SettingsStep; }
+    const Z_String& GetLastSettingsString() const { return m_LastSettingsString; }
+    const Z_String& GetTransferText() const { return m_TransferText; }
+    uint32_t GetLateJoinCount() const { return static_cast<uint32_t>(m_LateJoins.size()); }
+    bool IsLagBoxShown() const { return m_LagBoxShown != 0; }
+    bool IsLagCheckOn() const { return m_LagCheckOn != 0; }
+    // Records a late joiner's kick turn (the host's password check).
+    void AddLateJoin(uint16_t player, uint32_t netTurn);
+
 private:
+    struct PingEntry {
+        int16_t key;
+        uint16_t player;
+        uint32_t time;
+    };
+    struct LateJoin {
+        uint16_t player;
+        uint32_t netTurn;
+    };
+    void ResetLobbyState();
+    void ProcessLateJoins();
+    void UpdateJoinFlow();
+    void UpdateServerPings();
+    void CheckLag();
+    void UpdateLatencyDisplay();
+    void UpdateTransferText();
+    void FailJoin(uint32_t textId);
+    void ShowJoinStatus(const Z_String& line, int32_t seconds);
+    static void OnLocalPlayerJoined(uint32_t code, uint32_t value, void* user);
+    static void OnMessage(uint32_t code, uint32_t value, void* user);
+    static void OnLagStarted(uint32_t code, uint32_t value, void* user);
+    static void OnLagEnded(uint32_t code, uint32_t value, void* user);
+    static void OnFileOffer(uint32_t code, uint32_t value, void* user);
+    static void OnFileSent(uint32_t code, uint32_t value, void* user);
+    static void OnTransferCancelled(uint32_t code, uint32_t value, void* user);
+    static void OnPingResult(const NetAddress& address, float seconds, void* user);
+    static void OnJoinLeave(int32_t button, void* user);
+
     static void OnSessionLost(uint32_t code, uint32_t value, void* user);
     static void OnPlayerAdded(uint32_t code, uint32_t value, void* user);
     static void OnPlayerRemoved(uint32_t code, uint32_t value, void* user);
@@ -128,6 +226,29 @@ private:
     int32_t m_Joined[NET_PLAYER_SLOTS];
     uint32_t m_LevelPlayerCount;
     uint8_t m_Packet[NET_MESSAGE_BUFFER_SIZE];
+
+    // Lobby services.
+    int32_t m_EnumerationStarted;
+    Z_String m_LastSettingsString;
+    int32_t m_PingServers;
+    int32_t m_LagBoxShown;
+    uint32_t m_LagBoxTime;
+    uint32_t m_JoinDeadline;
+    int32_t m_JoinActive;
+    int32_t m_JoinState;
+    int32_t m_JoinShownSeconds;
+    int32_t m_JoinShownState;
+    std::vector<Z_String> m_SessionList;
+    std::vector<LateJoin> m_LateJoins;
+    PingEntry m_PingTable[NET_PING_TABLE_SIZE];
+    uint32_t m_LastPingPoll;
+    uint32_t m_NextLatencyTime;
+    uint32_t m_PollInterval;
+    Z_RunningAverageInt m_Latency[NET_PLAYER_SLOTS];
+    std::vector<int32_t> m_NewPlayers;
+    int32_t m_SettingsStep;
+    Z_String m_TransferText;
+    uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];
 };
 
 extern NetGameManager gNetGameManager;

@@ -12,7 +12,9 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
+#include "FrontEnd/Lobby.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatFloat.h"
 #include "Z_Input/Z_Input.h"
@@ -192,11 +194,39 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
             break;
     }
 
-    if (inGame && sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
+    if (!inGame)
+        gNetGameManager.SendSettingsToNewPlayers();
+    else if (sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
         m_Credit += m_TurnsPerNetTurn[m_Speed];
+    PollLatency(now);
     CheckDefeats();
     CheckVictory();
     return 1;
+}
+
+// Once a second while a staging room is open: the next human player's slot
+// that the session reports connected gets its one-time latency probe.
+void TurnManager::PollLatency(uint32_t now)
+{
+    if (now - m_LastPollTime <= 1000 || !Lobby::HasStagingRoom())
+        return;
+    m_LastPollTime = now;
+    uint16_t slot = m_PollSlot;
+    for (uint32_t tries = 0; tries < 10; ++tries) {
+        const GameSetupSlot& s = gGameSetup.m_Slots[slot];
+        if (s.m_bUsed && s.m_SlotState == SLOT_STATE_HUMAN && gNetGameManager.IsPlayerPresent(slot))
+            break;
+        slot = static_cast<uint16_t>((slot + 1) % 10);
+    }
+    if (!m_SlotNoticeSent[slot] && gNetCommandBuffer.SendPing(slot))
+        m_SlotNoticeSent[slot] = 1;
+    m_PollSlot = static_cast<uint16_t>((m_PollSlot + 1) % 10);
+}
+
+void TurnManager::ClearProbeSent(uint32_t slot)
+{
+    if (slot < 10)
+        m_SlotNoticeSent[slot] = 0;
 }
 
 void TurnManager::AdaptPacing(int32_t lag, uint32_t now, uint32_t late, bool inGame)

@@ -48,6 +48,10 @@ public:
     int32_t ShouldRender(uint32_t now);
     // The front end's tick (at most every 10 ms); 1 when it ran.
     int32_t IdleTick(uint32_t now);
+    // The staging room's latency probe: once a second one human player's
+    // slot, each probed once until its answer clears the mark.
+    void PollLatency(uint32_t now);
+    void ClearProbeSent(uint32_t slot);
     // Adds the turn's sync checksum to the desync ring while sync checks are
     // armed: units on turns = 0 mod 3, buildings on 1, 0 on 2.
     void QueueSyncChecksum();

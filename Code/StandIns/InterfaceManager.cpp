@@ -28,6 +28,7 @@ int32_t sDisplayMode = 0, sConsolePanel = 0, sConsoleFaded = 0, sMouseSetUp = 0;
 int32_t InterfaceManager::GetDisplayMode() { return sDisplayMode; }
 void InterfaceManager::SetDisplayMode(int32_t mode) { sDisplayMode = mode; }
 void InterfaceManager::CloseAllScreens() {}
+void InterfaceManager::CloseTopScreen() {}
 void InterfaceManager::OpenConsolePanel(int32_t panel) { sConsolePanel = panel; }
 int32_t InterfaceManager::GetConsolePanel() { return sConsolePanel; }
 void InterfaceManager::FadeConsoleOut() { sConsoleFaded = 1; }

@@ -2,6 +2,7 @@
 // interface: the built-in default bindings and the set-up of the binding sets.
 #include "Interface/InputBindings.h"
 #include "Interface/KeyMap.h"
+#include "Shell/PlayerProfileManager.h"
 
 namespace {
 bool sDefaults = false;
@@ -39,6 +40,47 @@ void KeyMap::LoadDefaultFile()
     sSource = Z_String("default");
 }
 
-bool KeyMap::CopyFromProfile(const Z_String&) { return false; }
+namespace {
+KeyBinding sBindings[KEY_MAP_BINDINGS] = {};
+bool sBindingsSet = false;
+}
+
+void KeyMap::GetBindings(KeyBinding* out)
+{
+    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
+        out[i] = sBindingsSet ? sBindings[i] : KeyBinding{-1, 0, 0};
+}
+
+void KeyMap::SetBindings(const KeyBinding* in)
+{
+    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
+        sBindings[i] = in[i];
+    sBindingsSet = true;
+}
+
+// The profile's bindings become the key map's.
+bool KeyMap::CopyFromProfile(const Z_String& profileName)
+{
+    PlayerProfile profile;
+    if (PlayerProfileManager::FindProfile(profile, profileName) == nullptr)
+        return false;
+    SetBindings(profile.GetKeyBindings());
+    sSource = profileName;
+    return true;
+}
 const Z_String& KeyMap::GetSource() { return sSource; }
-void InputBindings::PushMode(int32_t mode) { sMode = mode; }
+namespace {
+int32_t sPushedModes[8] = {};
+uint32_t sPushedCount = 0;
+}
+void InputBindings::PushMode(int32_t mode)
+{
+    if (sPushedCount < 8)
+        sPushedModes[sPushedCount++] = sMode;
+    sMode = mode;
+}
+void InputBindings::PopMode()
+{
+    if (sPushedCount > 0)
+        sMode = sPushedModes[--sPushedCount];
+}

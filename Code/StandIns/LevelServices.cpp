@@ -82,6 +82,20 @@ uint32_t sDisturbanceAlerts = 0;
 void Console::ShowDiplomacyControls(int32_t show) { sDiplomacyShown = show != 0 ? 1 : 0; }
 int32_t Console::AreDiplomacyControlsShown() { return sDiplomacyShown; }
 void Console::SetNetworkFlag(int32_t flag) { sNetworkFlag = flag; }
+namespace {
+uint32_t sChatFiltered = 0;
+}
+bool Console::IsChatFiltered(int32_t player)
+{
+    return player >= 0 && player < 32 && (sChatFiltered >> player & 1u) != 0;
+}
+void Console::SetChatFiltered(int32_t player, bool filtered)
+{
+    if (player < 0 || player >= 32)
+        return;
+    const uint32_t bit = 1u << player;
+    sChatFiltered = filtered ? (sChatFiltered | bit) : (sChatFiltered & ~bit);
+}
 int32_t Console::GetNetworkFlag() { return sNetworkFlag; }
 void Console::AddDisturbanceAlert(const Z_Vector&) { ++sDisturbanceAlerts; }
 void MiniMap::Update(int32_t) { ++sMiniMapUpdates; }
