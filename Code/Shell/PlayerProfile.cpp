@@ -50,6 +50,23 @@ bool MakeBareName(Z_String& name)
     return !name.IsEmpty();
 }
 
+// The key map block: its binding count (at most the key map's) and that many
+// bindings; the bindings past the count keep what they hold.
+bool ReadKeys(Z_File& file, KeyBinding* keys)
+{
+    uint32_t bindings = 0;
+    if (!ReadU32(file, bindings) || bindings > KEY_MAP_BINDINGS)
+        return false;
+    for (uint32_t i = 0; i < bindings; ++i) {
+        uint8_t b[PROFILE_KEY_BINDING_SIZE];
+        if (!file.Read(b, 1, sizeof b))
+            return false;
+        keys[i] = KeyBinding{static_cast<int32_t>(Z_ReadLE32(b)), static_cast<int32_t>(Z_ReadLE32(b + 4)),
+                             static_cast<int32_t>(Z_ReadLE32(b + 8))};
+    }
+    return true;
+}
+
 void CutName(Z_String& name)
 {
     if (name.GetLength() > PROFILE_NAME_MAX)
@@ -265,6 +282,8 @@ bool PlayerProfile::Read(Z_File& file, const Z_String& fileName, uint32_t* versi
             if (!ReadU32(file, dropped) || !ReadTracks(file, m_Shuffle, PROFILE_PLAYLIST_CLANS))
                 return false;
         }
+        if (v == 5 && !ReadKeys(file, m_Keys))
+            return false;
         if (v <= 4) {
             Z_String path;
             if (KeyMap::ChooseFile(path, 0)) {
@@ -307,17 +326,7 @@ bool PlayerProfile::Read(Z_File& file, const Z_String& fileName, uint32_t* versi
                 return false;
         if (!ReadTracks(file, m_Shuffle, PROFILE_PLAYLIST_CLANS))
             return false;
-        uint32_t bindings = 0;
-        if (!ReadU32(file, bindings) || bindings > KEY_MAP_BINDINGS)
-            return false;
-        for (uint32_t i = 0; i < bindings; ++i) {
-            uint8_t b[PROFILE_KEY_BINDING_SIZE];
-            if (!file.Read(b, 1, sizeof b))
-                return false;
-            m_Keys[i] = KeyBinding{static_cast<int32_t>(Z_ReadLE32(b)), static_cast<int32_t>(Z_ReadLE32(b + 4)),
-                                   static_cast<int32_t>(Z_ReadLE32(b + 8))};
-        }
-        if (!m_LastMap.Load(file))
+        if (!ReadKeys(file, m_Keys) || !m_LastMap.Load(file))
             return false;
         for (uint32_t i = 0; i < PROFILE_PREFERENCE_COUNT; ++i)
             if (!SetPreference(i, static_cast<int32_t>(values[i])))
