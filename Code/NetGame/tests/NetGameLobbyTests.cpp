@@ -1,0 +1,261 @@
+// The net game manager's lobby services: the settings steps for players
+// entering the host's lobby, the settings string, the ping table, the
+// password check of late joiners and the session messages.
+#include "Interface/Console.h"
+#include "Interface/TextMessageList.h"
+#include "Shell/GameOptions.h"
+#include "Z_Network/SessionPTP.h"
+#include "support/LobbyFixture.h"
+#include "z_standard/Z_ByteOrder.h"
+
+namespace {
+
+class NetGameLobbyTest : public LobbyTest
+{
+protected:
+    // One step of the settings sequence and the records it wrote.
+    static std::vector<uint8_t> Step()
+    {
+        return Built([](NetCommandBuffer&) { gNetGameManager.SendSettingsToNewPlayers(); });
+    }
+    // The ids of the records, in order.
+    static std::vector<uint16_t> Ids(const std::vector<uint8_t>& records)
+    {
+        std::vector<uint16_t> ids;
+        for (size_t at = 0; at + 2 <= records.size();) {
+            const uint16_t id = Z_ReadLE16(records.data() + at);
+            ids.push_back(id);
+            uint32_t size = LobbyCommandSize(id), lo = 0, hi = 0;
+            if (LobbyCommandVariableLimits(id, &lo, &hi)) {
+                const uint32_t textAt = id == LOBBYCMD_MAP ? 10 : id == LOBBYCMD_SLOT_AI_PROFILE ? 52 : id == 1 ? 4 : 2;
+                size = textAt;
+                while (Z_ReadLE16(records.data() + at + size) != 0)
+                    size += 2;
+                size += 2;
+            }
+            at += size;
+        }
+        return ids;
+    }
+};
+
+TEST_F(NetGameLobbyTest, PlayersEnteringOneAfterAnotherRestartTheStepsAndAreAllReleasedAtTheEnd)
+{
+    gNetGameManager.SendSlotSettings(1);
+    EXPECT_EQ(gNetGameManager.GetSettingsStep(), 0);
+    Step();
+    Step();
+    gNetGameManager.SendSlotSettings(2);
+    EXPECT_EQ(gNetGameManager.GetSettingsStep(), 0);
+    std::vector<std::vector<uint16_t>> steps;
+    while (gNetGameManager.GetSettingsStep() < SETTINGS_STEP_IDLE)
+        steps.push_back(Ids(Step()));
+    ASSERT_EQ(steps.size(), 10u);
+    EXPECT_EQ(steps[0].front(), LOBBYCMD_MAP);
+    EXPECT_EQ(steps[1].back(), LOBBYCMD_GAME_SPEED);
+    const std::vector<uint16_t> release = {LOBBYCMD_PLAYER_SYNCED, LOBBYCMD_SLOT_STATE, LOBBYCMD_PLAYER_SYNCED,
+                                           LOBBYCMD_SLOT_STATE};
+    ASSERT_GE(steps[9].size(), release.size());
+    EXPECT_EQ(std::vector<uint16_t>(steps[9].end() - 4, steps[9].end()), release);
+    EXPECT_TRUE(Step().empty());
+}
+
+TEST_F(NetGameLobbyTest, TheSettingsStepsRebuildTheHostsGameSetUp)
+{
+    GameSetup& g = gGameSetup;
+    g.m_MapName = Z_String("Test Crossing (4).kdk");
+    g.m_GameName = Z_String("Evening Duel");
+    g.m_StartMode = 1;
+    g.m_OptionC4 = 2;
+    g.m_TimeLimit = 3;
+    g.m_ArmyLevel = 2;
+    g.m_TownLevel = 1;
+    g.m_StartResources = 4;
+    g.m_OptionCE = 5;
+    g.m_OptionD0 = 6;
+    g.m_RiceWatering = 1;
+    g.m_OptionD4 = 7;
+    g.m_SlotLevels = 1;
+    g.m_TeamStarts = 1;
+    g.m_GameSpeed = 8;
+    UseSlot(0, 4, 1);
+    g.m_Slots[0].m_Name = Z_String("Hostess");
+    g.m_Slots[0].m_Clan = 3;
+    g.m_Slots[0].m_bClanGroup = 1;
+    g.m_Slots[0].m_EffectiveLevel = g.m_Slots[0].m_RequestedLevel = 3;
+    float traits[AIPlayerProfileManager::TRAIT_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+    UseSlot(1, 2, 2);
+    g.m_Slots[1].m_SlotState = SLOT_STATE_COMPUTER;
+    g.m_Slots[1].m_Name = Z_String("Iron Will");
+    g.m_Slots[1].m_AiProfileIndex = AIPlayerProfileManager::RegisterProfile(g.m_Slots[1].m_Name, traits);
+    g.m_Slots[1].m_AiProfileValue = 9;
+    g.m_Slots[1].m_Clan = 5;
+    g.m_Slots[2].m_SlotState = SLOT_STATE_CLOSED;
+    const GameSetup host = g;
+
+    gNetGameManager.SendSlotSettings(1);
+    std::vector<uint8_t> all;
+    while (gNetGameManager.GetSettingsStep() < SETTINGS_STEP_IDLE) {
+        const std::vector<uint8_t> step = Step();
+        all.insert(all.end(), step.begin(), step.end());
+    }
+    g.Reset();
+    // Applied as a client's executors apply the host's records (one
+    // buffer of them at a time on the wire; the order is what counts).
+    gNetCommandBuffer.SetSender(0);
+    for (size_t at = 0; at < all.size();) {
+        const uint16_t id = Z_ReadLE16(all.data() + at);
+        uint32_t size = LobbyCommandSize(id), lo = 0, hi = 0;
+        const bool variable = LobbyCommandVariableLimits(id, &lo, &hi);
+        const uint32_t left = static_cast<uint32_t>(all.size() - at);
+        LobbyCommandExecutor exec = NetCommandBuffer::GetLobbyExecutor(id);
+        ASSERT_NE(exec, nullptr) << id;
+        const uint32_t used = exec(gNetCommandBuffer, all.data() + at, variable ? std::min(left, hi) : size);
+        ASSERT_NE(used, 0u) << id;
+        at += variable ? used : size;
+    }
+    gNetCommandBuffer.SetSender(-1);
+
+    EXPECT_TRUE(g.m_MapName.IsEqual(host.m_MapName));
+    EXPECT_TRUE(g.m_GameName.IsEqual(host.m_GameName));
+    EXPECT_EQ(g.m_StartMode, host.m_StartMode);
+    EXPECT_EQ(g.m_OptionC4, host.m_OptionC4);
+    EXPECT_EQ(g.m_TimeLimit, host.m_TimeLimit);
+    EXPECT_EQ(g.m_ArmyLevel, host.m_ArmyLevel);
+    EXPECT_EQ(g.m_TownLevel, host.m_TownLevel);
+    EXPECT_EQ(g.m_StartResources, host.m_StartResources);
+    EXPECT_EQ(g.m_OptionCE, host.m_OptionCE);
+    EXPECT_EQ(g.m_OptionD0, host.m_OptionD0);
+    EXPECT_EQ(g.m_RiceWatering, host.m_RiceWatering);
+    EXPECT_EQ(g.m_OptionD4, host.m_OptionD4);
+    EXPECT_EQ(g.m_SlotLevels, host.m_SlotLevels);
+    EXPECT_EQ(g.m_TeamStarts, host.m_TeamStarts);
+    EXPECT_EQ(g.m_GameSpeed, host.m_GameSpeed);
+    for (uint32_t s = 0; s < 8; ++s) {
+        SCOPED_TRACE(s);
+        const GameSetupSlot &a = g.m_Slots[s], &b = host.m_Slots[s];
+        EXPECT_EQ(a.m_bUsed, b.m_bUsed);
+        EXPECT_EQ(a.m_SlotState, b.m_SlotState);
+        EXPECT_TRUE(a.m_Name.IsEqual(b.m_Name));
+        EXPECT_EQ(a.m_EffectiveLevel, b.m_EffectiveLevel);
+        EXPECT_EQ(a.m_Clan, b.m_Clan);
+        EXPECT_EQ(a.m_bClanGroup, b.m_bClanGroup);
+        EXPECT_EQ(a.m_Colour, b.m_Colour);
+        EXPECT_EQ(a.m_Team, b.m_Team);
+        EXPECT_EQ(a.m_bReady, b.m_bReady);
+        EXPECT_EQ(a.m_AiProfileValue, b.m_AiProfileValue);
+    }
+}
+
+TEST_F(NetGameLobbyTest, TheSettingsStringNamesTheGameForSearchingClients)
+{
+    gGameOptions.SetGameMode(GAME_MODE_LAN);
+    gGameSetup.m_GameName = Z_String("Duel");
+    gGameSetup.m_MapName = Z_String("Test Crossing (4).kdk");
+    gGameSetup.m_ArmyLevel = 2;
+    gGameSetup.m_GameSpeed = 6;
+    gGameSetup.m_LateJoinFlag = 1;
+    UseSlot(0, 0);
+    gGameSetup.m_Slots[1].m_SlotState = SLOT_STATE_COMPUTER;
+    gGameSetup.m_Slots[5].m_SlotState = SLOT_STATE_CLOSED;
+    gNetGameManager.BuildSettingsString();
+    const Z_String& text = gNetGameManager.GetLastSettingsString();
+    std::vector<std::string> fields;
+    std::string field;
+    for (char c : text.GetUtf8()) {
+        if (c == 30) {
+            fields.push_back(field);
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.empty()) << "every field ends with the separator";
+    ASSERT_EQ(fields.size(), 16u);
+    EXPECT_EQ(fields[0], "1");
+    EXPECT_EQ(fields[1], "0.99");
+    EXPECT_EQ(fields[2], "Duel");
+    EXPECT_EQ(fields[3], "2 / 7");
+    EXPECT_EQ(fields[4], "Test Crossing (4).kdk");
+    EXPECT_EQ(fields[6], "2");
+    EXPECT_EQ(fields[14], "6");
+    EXPECT_EQ(fields[15], "1");
+    // The session carries it as its name.
+    char name[256] = {};
+    const uint32_t length = gNetGameManager.GetSession().GetSessionName(name, sizeof name - 1);
+    EXPECT_EQ(std::string(name, length), text.GetUtf8());
+    // A direct-address game says so; a skirmish is never listed.
+    gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+    gNetGameManager.BuildSettingsString();
+    EXPECT_EQ(gNetGameManager.GetLastSettingsString().GetUtf8()[0], '0');
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    gGameSetup.m_GameName = Z_String("Other");
+    gNetGameManager.BuildSettingsString();
+    EXPECT_EQ(gNetGameManager.GetLastSettingsString().GetUtf8()[0], '0');
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+}
+
+TEST_F(NetGameLobbyTest, APingSlotInUseIsFreedAndTheNewPingNotRecorded)
+{
+    EXPECT_TRUE(gNetGameManager.RegisterPing(1, 5));
+    EXPECT_FALSE(gNetGameManager.RegisterPing(1, 105));
+    EXPECT_EQ(gNetGameManager.CompletePing(5), -1);
+    EXPECT_TRUE(gNetGameManager.RegisterPing(2, 7));
+    PlatTime_FakeAdvance(250);
+    EXPECT_EQ(gNetGameManager.CompletePing(107), 250);
+    EXPECT_EQ(gNetGameManager.CompletePing(7), -1);
+}
+
+TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFirst)
+{
+    gGameSetup.m_Password = Z_String("Sesame");
+    auto message = [](uint16_t type, const char* text) {
+        Bytes b;
+        b.U16(type);
+        for (const char* p = text; *p; ++p)
+            b.U16(static_cast<uint8_t>(*p));
+        return b.U16(0).Data();
+    };
+    const uint32_t turn = gNetGameManager.GetNetTurn();
+    gNetGameManager.AddLateJoin(1, turn);
+    gNetGameManager.AddLateJoin(2, turn);
+    gNetCommandBuffer.SetSender(1);
+    std::vector<uint8_t> m = message(NETMSG_PASSWORD, "Wrong");
+    HandleSessionMessage(m.data(), static_cast<uint32_t>(m.size()));
+    m = message(NETMSG_PASSWORD, "sesame");
+    gNetCommandBuffer.SetSender(2);
+    HandleSessionMessage(m.data(), static_cast<uint32_t>(m.size()));
+    gNetCommandBuffer.SetSender(-1);
+    EXPECT_EQ(gNetGameManager.GetLateJoinCount(), 1u);
+    gNetGameManager.Update();
+    uint32_t size = 0;
+    const uint8_t* data = gNetCommandBuffer.GetData(&size);
+    EXPECT_EQ(std::vector<uint8_t>(data, data + size), Bytes().U16(LOBBYCMD_KICK).U16(1).Data());
+    EXPECT_EQ(gNetGameManager.GetLateJoinCount(), 0u);
+}
+
+TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
+{
+    TextMessageList::Clear();
+    gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
+    const std::vector<uint8_t> chat = Bytes().U16(NETMSG_CHAT).U16('h').U16('i').U16(0).Data();
+    const struct {
+        int32_t sender;
+        bool filtered;
+        bool shown;
+    } cases[] = {{0, false, true}, {0, true, false}, {3, false, false}};
+    for (const auto& c : cases) {
+        TextMessageList::Clear();
+        Console::SetChatFiltered(c.sender, c.filtered);
+        gNetCommandBuffer.SetSender(c.sender);
+        HandleSessionMessage(chat.data(), static_cast<uint32_t>(chat.size()));
+        Console::SetChatFiltered(c.sender, false);
+        ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_CHAT), c.shown ? 1u : 0u) << c.sender;
+        if (c.shown) {
+            EXPECT_STREQ(TextMessageList::GetMessage(MESSAGE_LIST_CHAT, 0)->GetNarrow(), "Ann>> hi");
+        }
+    }
+    gNetCommandBuffer.SetSender(-1);
+}
+
+}  // namespace

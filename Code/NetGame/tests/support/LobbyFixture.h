@@ -1,0 +1,71 @@
+// The lobby on a hosted local session: player 0 hosts and is the local
+// player, the pre-game table is in force, the application is in the front
+// end, the level loader of the start record only counts, the command buffer
+// and the lobby's records are empty.
+#pragma once
+
+#include <functional>
+
+#include "FrontEnd/Lobby.h"
+#include "NetGame/LobbyCommands.h"
+#include "support/LockstepFixture.h"
+
+class LobbyTest : public LockstepTest
+{
+protected:
+    void SetUp() override
+    {
+        LockstepTest::SetUp();
+        StartGame();
+        ASSERT_EQ(gNetGameManager.ProcessTurns(), 1);
+        gGameApp.SetState(APP_STATE_FRONT_END);
+        gNetGameManager.SetInGameCommands(0);
+        gGameSetup.m_StartNetTurn = 0;
+        sLoads = 0;
+        SetLobbyLevelLoader([] {
+            ++sLoads;
+            return 1;
+        });
+        gNetCommandBuffer.Reset();
+        Lobby::ResetRecords();
+    }
+    void TearDown() override
+    {
+        SetLobbyLevelLoader(nullptr);
+        gNetCommandBuffer.SetSender(-1);
+        gNetCommandBuffer.Reset();
+        LockstepTest::TearDown();
+    }
+
+    // The records a builder call writes (the buffer is emptied again).
+    static std::vector<uint8_t> Built(const std::function<void(NetCommandBuffer&)>& build)
+    {
+        gNetCommandBuffer.Reset();
+        build(gNetCommandBuffer);
+        uint32_t size = 0;
+        const uint8_t* data = gNetCommandBuffer.GetData(&size);
+        std::vector<uint8_t> records(data, data + size);
+        gNetCommandBuffer.Reset();
+        return records;
+    }
+    // Runs the records as the packet of the sender; 1 when it was accepted.
+    static int32_t Run(int32_t sender, const std::vector<uint8_t>& records)
+    {
+        gNetCommandBuffer.SetSender(sender);
+        const std::vector<uint8_t> packet = TurnPacket(0, records, 0);
+        const int32_t result = gNetGameManager.ParseTurnPacket(packet.data(), static_cast<uint32_t>(packet.size()));
+        gNetCommandBuffer.SetSender(-1);
+        return result;
+    }
+    static void UseSlot(uint32_t slot, uint16_t colour, uint16_t team = 0, uint32_t ready = 1)
+    {
+        GameSetupSlot& s = gGameSetup.m_Slots[slot];
+        s.m_bUsed = 1;
+        s.m_SlotState = SLOT_STATE_HUMAN;
+        s.m_Colour = colour;
+        s.m_Team = team;
+        s.m_bReady = ready;
+    }
+
+    static inline uint32_t sLoads = 0;
+};
