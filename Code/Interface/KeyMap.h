@@ -7,7 +7,8 @@
 
 // One binding of the key map: a keyboard scan code (-1 unbound), the modifier
 // mask and the action value.
-struct KeyBinding {
+struct KeyBinding
+{
     int32_t scanCode;
     int32_t modifiers;
     int32_t value;

@@ -47,8 +47,8 @@ bool FromHost()
 bool Refuse(uint32_t id, int32_t slot)
 {
     ++sRefused;
-    ShellLog(Z_String("Lobby record %d from player %d for slot %d ignored: the sender may not change it", id,
-                      Sender(), slot));
+    ShellLog(Z_String("Lobby record %d from player %d for slot %d ignored: the sender may not change it", id, Sender(),
+                      slot));
     return false;
 }
 
@@ -323,7 +323,8 @@ uint32_t ExecSlotColour(NetCommandBuffer& buffer, const uint8_t* record, uint32_
 }
 
 // The option records: where the value goes and what follows.
-struct OptionRecord {
+struct OptionRecord
+{
     uint16_t id;
     bool refresh;
     bool hostUpdates;
@@ -334,18 +335,41 @@ void StoreOption(uint16_t id, uint32_t value)
     GameSetup& g = gGameSetup;
     const uint16_t v16 = static_cast<uint16_t>(value);
     switch (id) {
-    case LOBBYCMD_OPTION_C0: g.m_StartMode = value; break;
-    case LOBBYCMD_OPTION_C4: g.m_OptionC4 = v16; break;
-    case LOBBYCMD_OPTION_C6: g.m_TimeLimit = v16; break;
-    case LOBBYCMD_OPTION_C8: g.m_ArmyLevel = v16; break;
-    case LOBBYCMD_OPTION_CA: g.m_TownLevel = v16; break;
-    case LOBBYCMD_START_RESOURCES: g.m_StartResources = v16; break;
-    case LOBBYCMD_OPTION_CE: g.m_OptionCE = v16; break;
-    case LOBBYCMD_OPTION_D0: g.m_OptionD0 = v16; break;
-    case LOBBYCMD_RICE_WATERING: g.m_RiceWatering = v16; break;
-    case LOBBYCMD_OPTION_D4: g.m_OptionD4 = v16; break;
-    case LOBBYCMD_GAME_SPEED: g.m_GameSpeed = value; break;
-    default: break;
+    case LOBBYCMD_OPTION_C0:
+        g.m_StartMode = value;
+        break;
+    case LOBBYCMD_OPTION_C4:
+        g.m_OptionC4 = v16;
+        break;
+    case LOBBYCMD_OPTION_C6:
+        g.m_TimeLimit = v16;
+        break;
+    case LOBBYCMD_OPTION_C8:
+        g.m_ArmyLevel = v16;
+        break;
+    case LOBBYCMD_OPTION_CA:
+        g.m_TownLevel = v16;
+        break;
+    case LOBBYCMD_START_RESOURCES:
+        g.m_StartResources = v16;
+        break;
+    case LOBBYCMD_OPTION_CE:
+        g.m_OptionCE = v16;
+        break;
+    case LOBBYCMD_OPTION_D0:
+        g.m_OptionD0 = v16;
+        break;
+    case LOBBYCMD_RICE_WATERING:
+        g.m_RiceWatering = v16;
+        break;
+    case LOBBYCMD_OPTION_D4:
+        g.m_OptionD4 = v16;
+        break;
+    case LOBBYCMD_GAME_SPEED:
+        g.m_GameSpeed = value;
+        break;
+    default:
+        break;
     }
 }
 

@@ -200,8 +200,8 @@ public:
     void SendDeselectBuilding();
     void SendDestroyBuilding(uint16_t building, uint32_t cancel);
     // The footprint is the position's x and y minus and plus the half extents.
-    void SendPlaceBuilding(uint16_t kind, float x, float y, float z, const Z_Quaternion& orientation,
-                           float halfWidth, float halfDepth, int32_t queue, uint16_t keys);
+    void SendPlaceBuilding(uint16_t kind, float x, float y, float z, const Z_Quaternion& orientation, float halfWidth,
+                           float halfDepth, int32_t queue, uint16_t keys);
     void SendDismount(int32_t queue);
     // category: 0 unit, 1 building.
     void SendGuardObject(uint16_t keys, uint16_t object, uint16_t category);

@@ -109,8 +109,13 @@ void NetCommandBuffer::SendStartGame()
     uint8_t r[10];
     Z_WriteLE16(r, LOBBYCMD_START_GAME);
     Z_WriteLE32(r + 2, gNetGameManager.GetSentNetTurn() + 10);
+    // The game clock stands still in the lobby (its time is 0 until a game
+    // runs), which would give every game the seed 0: the tick count alone
+    // seeds it then.
     const uint32_t now = static_cast<uint32_t>(gRealTimer.GetTime());
-    Z_WriteLE32(r + 6, gGameClock.GetTime(now) * PlatTime_GetTickCount());
+    const uint32_t ticks = PlatTime_GetTickCount();
+    const uint32_t seed = gGameClock.GetTime(now) * ticks;
+    Z_WriteLE32(r + 6, seed != 0 ? seed : ticks);
     AppendRecord(r, sizeof r);
 }
 
@@ -154,21 +159,66 @@ void NetCommandBuffer::SendGameName(const Z_String& name)
         SendLobbyText(LOBBYCMD_GAME_NAME, nullptr, 0, name, LOBBY_GAME_NAME_MAX);
 }
 
-void NetCommandBuffer::SendOptionC4(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_C4, value); }
-void NetCommandBuffer::SendOptionC6(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_C6, value); }
-void NetCommandBuffer::SendOptionC8(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_C8, value); }
-void NetCommandBuffer::SendOptionCA(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_CA, value); }
-void NetCommandBuffer::SendStartResources(uint16_t value) { SendLobbyValue16(LOBBYCMD_START_RESOURCES, value); }
-void NetCommandBuffer::SendOptionCE(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_CE, value); }
-void NetCommandBuffer::SendOptionD0(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_D0, value); }
-void NetCommandBuffer::SendRiceWatering(uint16_t value) { SendLobbyValue16(LOBBYCMD_RICE_WATERING, value); }
-void NetCommandBuffer::SendOptionD4(uint16_t value) { SendLobbyValue16(LOBBYCMD_OPTION_D4, value); }
-void NetCommandBuffer::SendSlotLevels(uint32_t on) { SendLobbyValue32(LOBBYCMD_SLOT_LEVELS, on); }
-void NetCommandBuffer::SendTeamStarts(uint32_t on) { SendLobbyValue32(LOBBYCMD_TEAM_STARTS, on); }
-void NetCommandBuffer::SendGameSpeed(uint16_t speed) { SendLobbyValue16(LOBBYCMD_GAME_SPEED, speed); }
-void NetCommandBuffer::SendSlotState(uint16_t state, uint16_t slot) { SendSlotValue16(LOBBYCMD_SLOT_STATE, slot, state); }
-void NetCommandBuffer::SendPlayerSynced(uint16_t player) { SendLobbyValue16(LOBBYCMD_PLAYER_SYNCED, player); }
-void NetCommandBuffer::SendKick(uint16_t player) { SendLobbyValue16(LOBBYCMD_KICK, player); }
+void NetCommandBuffer::SendOptionC4(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_C4, value);
+}
+void NetCommandBuffer::SendOptionC6(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_C6, value);
+}
+void NetCommandBuffer::SendOptionC8(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_C8, value);
+}
+void NetCommandBuffer::SendOptionCA(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_CA, value);
+}
+void NetCommandBuffer::SendStartResources(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_START_RESOURCES, value);
+}
+void NetCommandBuffer::SendOptionCE(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_CE, value);
+}
+void NetCommandBuffer::SendOptionD0(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_D0, value);
+}
+void NetCommandBuffer::SendRiceWatering(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_RICE_WATERING, value);
+}
+void NetCommandBuffer::SendOptionD4(uint16_t value)
+{
+    SendLobbyValue16(LOBBYCMD_OPTION_D4, value);
+}
+void NetCommandBuffer::SendSlotLevels(uint32_t on)
+{
+    SendLobbyValue32(LOBBYCMD_SLOT_LEVELS, on);
+}
+void NetCommandBuffer::SendTeamStarts(uint32_t on)
+{
+    SendLobbyValue32(LOBBYCMD_TEAM_STARTS, on);
+}
+void NetCommandBuffer::SendGameSpeed(uint16_t speed)
+{
+    SendLobbyValue16(LOBBYCMD_GAME_SPEED, speed);
+}
+void NetCommandBuffer::SendSlotState(uint16_t state, uint16_t slot)
+{
+    SendSlotValue16(LOBBYCMD_SLOT_STATE, slot, state);
+}
+void NetCommandBuffer::SendPlayerSynced(uint16_t player)
+{
+    SendLobbyValue16(LOBBYCMD_PLAYER_SYNCED, player);
+}
+void NetCommandBuffer::SendKick(uint16_t player)
+{
+    SendLobbyValue16(LOBBYCMD_KICK, player);
+}
 
 void NetCommandBuffer::SendSlotAiProfile(uint16_t slot, const Z_String& name, const float* traits, uint32_t value)
 {

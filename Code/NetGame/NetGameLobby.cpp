@@ -96,7 +96,8 @@ bool ParseSessionEntry(const Z_String& line, Z_String& host, uint16_t& port, uin
 
 void AppendTransfer(const SessionTransfer& t, void* user)
 {
-    const float progress = t.size != 0 ? static_cast<float>(static_cast<double>(t.done) / static_cast<double>(t.size)) : 0.0f;
+    const float progress =
+        t.size != 0 ? static_cast<float>(static_cast<double>(t.done) / static_cast<double>(t.size)) : 0.0f;
     *static_cast<Z_String*>(user) += Z_String("%s - %f;", t.name, progress);
 }
 
@@ -147,8 +148,8 @@ void NetGameManager::BuildSettingsString()
     const GameSetup& g = gGameSetup;
     const char16_t c = kFieldSeparator;
     Z_String players("%d / %d", CountUsedSlots(), CountOpenSlots());
-    Z_String text("%d%c%s%c%s%c%s%c%s%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c", mode == GAME_MODE_DIRECT ? 0 : 1, c,
-                  "0.99", c, g.m_GameName, c, players, c, g.m_MapName, c, g.m_StartMode, c,
+    Z_String text("%d%c%s%c%s%c%s%c%s%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c%d%c", mode == GAME_MODE_DIRECT ? 0 : 1,
+                  c, "0.99", c, g.m_GameName, c, players, c, g.m_MapName, c, g.m_StartMode, c,
                   static_cast<uint32_t>(g.m_ArmyLevel), c, static_cast<uint32_t>(g.m_TownLevel), c,
                   static_cast<uint32_t>(g.m_StartResources), c, static_cast<uint32_t>(g.m_OptionCE), c,
                   static_cast<uint32_t>(g.m_OptionD0), c, static_cast<uint32_t>(g.m_RiceWatering), c,
@@ -657,7 +658,8 @@ void NetGameManager::OnLagEnded(uint32_t, uint32_t, void* user)
 void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
-    struct Find {
+    struct Find
+    {
         uint32_t id;
         bool found;
         SessionTransfer transfer;

@@ -5,6 +5,7 @@
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
+#include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/LobbyCommands.h"
@@ -14,7 +15,6 @@
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
-#include "Interface/InterfaceManager.h"
 #include "Shell/PlayerManager.h"
 #include "z_standard/Z_ByteOrder.h"
 
@@ -36,9 +36,9 @@ constexpr uint32_t kMessagePoolBuffers = 256;
 }  // namespace
 
 NetGameManager::NetGameManager()
-    : m_SyncedCount(0), m_ConnectedCount(0), m_SyncChecksArmed(0), m_InGameCommands(2), m_TurnSyncOn(0),
-      m_Leaving(0), m_Left(0), m_DesyncScore(), m_SyncErrorThisTurn(0), m_LagCheckOn(0), m_Joined(),
-      m_LevelPlayerCount(0), m_Packet(), m_Message()
+    : m_SyncedCount(0), m_ConnectedCount(0), m_SyncChecksArmed(0), m_InGameCommands(2), m_TurnSyncOn(0), m_Leaving(0),
+      m_Left(0), m_DesyncScore(), m_SyncErrorThisTurn(0), m_LagCheckOn(0), m_Joined(), m_LevelPlayerCount(0),
+      m_Packet(), m_Message(), m_PortOverride(-1)
 {
     ResetLobbyState();
 }
@@ -84,7 +84,10 @@ bool NetGameManager::OpenSession(int32_t port)
     params.port = 7175;
 
     bool created = false;
-    if (gGameSetup.GameType == GAME_TYPE_JOIN && port == 0) {
+    if (m_PortOverride >= 0 && params.socketMode != 0) {
+        params.port = static_cast<uint16_t>(m_PortOverride);
+        created = m_Session.Create(params);
+    } else if (gGameSetup.GameType == GAME_TYPE_JOIN && port == 0) {
         for (uint16_t p = 7174; p <= 7177 && !created; ++p) {
             params.port = p;
             created = m_Session.Create(params);
@@ -153,8 +156,8 @@ bool NetGameManager::StartSession()
         m_Session.SetListed(false);
         m_Session.StartDirectSearch(gGameSetup.m_HostAddress);
         m_SessionList.clear();
-        m_JoinDeadline = static_cast<uint32_t>(gRealTimer.GetTime()) +
-                         (gGameOptions.GetGameMode() == GAME_MODE_LAN ? 2000u : 5000u);
+        m_JoinDeadline =
+            static_cast<uint32_t>(gRealTimer.GetTime()) + (gGameOptions.GetGameMode() == GAME_MODE_LAN ? 2000u : 5000u);
         m_JoinState = JOIN_SEARCH;
         m_JoinShownState = -1;
         m_JoinActive = 1;

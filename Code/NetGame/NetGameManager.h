@@ -65,6 +65,11 @@ public:
     // manager. Joining needs the lobby's join flow and is refused here.
     bool StartSession();
     bool HostSession();
+    // The port of the sessions opened next in place of the game's own (7175,
+    // or 7174..7177 when joining): tools and tests that run several players
+    // on one machine give 0, which lets the system choose. -1 restores the
+    // game's ports.
+    void SetPortOverride(int32_t port) { m_PortOverride = port; }
     // Destroys the session and frees the buffer pool.
     void CloseSession();
     // Announces leaving and pumps until closed (at most 10 s); the
@@ -171,12 +176,14 @@ public:
     void AddLateJoin(uint16_t player, uint32_t netTurn);
 
 private:
-    struct PingEntry {
+    struct PingEntry
+    {
         int16_t key;
         uint16_t player;
         uint32_t time;
     };
-    struct LateJoin {
+    struct LateJoin
+    {
         uint16_t player;
         uint32_t netTurn;
     };
@@ -249,6 +256,7 @@ private:
     int32_t m_SettingsStep;
     Z_String m_TransferText;
     uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];
+    int32_t m_PortOverride;
 };
 
 extern NetGameManager gNetGameManager;

@@ -75,7 +75,8 @@ void CutName(Z_String& name)
 
 }  // namespace
 
-PlayerProfile::PlayerProfile() : m_Id(0), m_Dirty(0), m_Prefs(), m_TrackEnabled(), m_TrackOrder(), m_TrackCount(), m_Shuffle()
+PlayerProfile::PlayerProfile()
+    : m_Id(0), m_Dirty(0), m_Prefs(), m_TrackEnabled(), m_TrackOrder(), m_TrackCount(), m_Shuffle()
 {
     for (KeyBinding& k : m_Keys)
         k = KeyBinding{-1, 0, 0};
@@ -183,8 +184,9 @@ void PlayerProfile::ResetPlaylist(uint32_t clan)
     for (uint32_t t = 0; t < PROFILE_TRACK_COUNT; ++t) {
         m_TrackEnabled[p][t] = 0;
         const DatMusicRow* row =
-            gDatLoader.IsLoaded() ? static_cast<const DatMusicRow*>(gDatLoader.FindRow(DAT_Music, static_cast<int32_t>(t)))
-                                  : nullptr;
+            gDatLoader.IsLoaded()
+                ? static_cast<const DatMusicRow*>(gDatLoader.FindRow(DAT_Music, static_cast<int32_t>(t)))
+                : nullptr;
         const int32_t c = static_cast<int32_t>(clan);
         if (row != nullptr && (row->c2 == c || row->c3 == c || row->c4 == c || row->c5 == c)) {
             m_TrackEnabled[p][t] = 1;
@@ -402,7 +404,8 @@ bool PlayerProfile::Load(const Z_String& path)
         // never overwritten (the profile then stays in memory only).
         const Z_String target = PathOf(m_Name);
         std::string targetHost, sourceHost;
-        const bool same = Z_GetHostPath(target, targetHost) && Z_GetHostPath(path, sourceHost) && targetHost == sourceHost;
+        const bool same =
+            Z_GetHostPath(target, targetHost) && Z_GetHostPath(path, sourceHost) && targetHost == sourceHost;
         m_Dirty = 1;
         if (same) {
             Save();

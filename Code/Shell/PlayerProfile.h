@@ -17,7 +17,8 @@ class Z_File;
 // The playlists as the music screen edits them: per playlist clan (0, 2, 3,
 // 5 in that order) the enabled flags, the play order, the count and the
 // shuffle flag.
-struct ProfileMusicSettings {
+struct ProfileMusicSettings
+{
     uint32_t enabled[PROFILE_PLAYLIST_CLANS][PROFILE_TRACK_COUNT];
     uint32_t order[PROFILE_PLAYLIST_CLANS][PROFILE_TRACK_COUNT];
     uint32_t count[PROFILE_PLAYLIST_CLANS];

@@ -56,7 +56,7 @@ enum ProfilePreference : uint32_t {
 
 // Default value of each preference.
 constexpr uint32_t PROFILE_PREFERENCE_DEFAULTS[PROFILE_PREFERENCE_COUNT] = {2, 0, 0, 0, 1, 0, 0, 1, 0, 2,
-                                                                              2, 1, 2, 1, 0, 0, 4, 0, 1};
+                                                                            2, 1, 2, 1, 0, 0, 4, 0, 1};
 // Highest accepted value of each preference; 0xFFFFFFFF takes any value.
 constexpr uint32_t PROFILE_PREFERENCE_MAX[PROFILE_PREFERENCE_COUNT] = {
     4, 5, 0xFFFFFFFFu, 7, 0xFFFFFFFFu, 2, 0xFFFFFFFFu, 3, 3, 3, 3, 2, 3, 2, 3, 3, 8, 0xFFFFFFFFu, 0xFFFFFFFFu};

@@ -13,7 +13,8 @@ namespace {
 
 typedef Z_List<PlayerProfile>::Node ProfileNode;
 
-struct ProfileState {
+struct ProfileState
+{
     Z_List<PlayerProfile> list;
     Z_String defaultName;
     Z_String folder;

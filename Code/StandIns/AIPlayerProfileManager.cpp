@@ -21,7 +21,8 @@ int32_t AIPlayerProfileManager::Init()
     return 1;
 }
 
-void AIPlayerProfileManager::Shutdown() {}
+void AIPlayerProfileManager::Shutdown()
+{}
 
 namespace {
 constexpr uint32_t kProfiles = 64;

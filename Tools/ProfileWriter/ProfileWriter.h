@@ -9,7 +9,8 @@
 
 #include "Shell/PlayerProfileFormat.h"
 
-struct ProfileFileSpec {
+struct ProfileFileSpec
+{
     uint32_t magic = PROFILE_MAGIC;
     uint32_t version = PROFILE_VERSION;
     std::string title = "Orvane Tessel";

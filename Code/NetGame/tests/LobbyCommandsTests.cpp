@@ -7,12 +7,12 @@
 namespace {
 
 class LobbyCommandsTest : public LobbyTest
-{
-};
+{};
 
 TEST_F(LobbyCommandsTest, AClientChangesOnlyItsOwnSlotAndNothingThatOnlyTheHostMay)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         int32_t sender;
         std::function<void(NetCommandBuffer&)> build;
@@ -32,8 +32,8 @@ TEST_F(LobbyCommandsTest, AClientChangesOnlyItsOwnSlotAndNothingThatOnlyTheHostM
          [] { return gGameSetup.m_Slots[2].m_SlotState == SLOT_STATE_CLOSED; }, false},
         {"the map", 1, [](NetCommandBuffer& b) { b.SendMap(Z_String("Other.kdk")); },
          [] { return gGameSetup.m_MapName.IsEqual(Z_String("Other.kdk")); }, false},
-        {"the start", 1, [](NetCommandBuffer& b) { b.SendStartGame(); },
-         [] { return gGameSetup.m_StartNetTurn != 0; }, false},
+        {"the start", 1, [](NetCommandBuffer& b) { b.SendStartGame(); }, [] { return gGameSetup.m_StartNetTurn != 0; },
+         false},
         {"a kick of the host", 1, [](NetCommandBuffer& b) { b.SendKick(0); },
          [] { return !gNetGameManager.IsPlayerPresent(0); }, false},
         {"its own colour", 1, [](NetCommandBuffer& b) { b.SendSlotColour(6, 1); },
@@ -80,7 +80,8 @@ TEST_F(LobbyCommandsTest, TheHostCorrectsAColourTakenByAnotherSlotToTheLowestFre
     EXPECT_EQ(Run(0, correction), 1);
     EXPECT_EQ(gGameSetup.m_Slots[2].m_Colour, 1);
 
-    struct Case {
+    struct Case
+    {
         uint16_t colour, slot, expected;
     };
     // Slots 0..2 hold 0, 3, 1; slot 5 is unused with colour 2.
@@ -91,17 +92,16 @@ TEST_F(LobbyCommandsTest, TheHostCorrectsAColourTakenByAnotherSlotToTheLowestFre
 
 TEST_F(LobbyCommandsTest, TheStartNeedsTwoReadySlotsAndNotJustOneTeam)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         std::vector<uint16_t> teams;
         uint32_t notReady;  // a slot that is not ready; 9: none
         bool starts;
     };
     const Case cases[] = {
-        {"two slots of team 2", {2, 2}, 9, false},
-        {"two slots without a team", {0, 0}, 9, true},
-        {"teams 1 and 2", {1, 2}, 9, true},
-        {"one slot", {0}, 9, false},
+        {"two slots of team 2", {2, 2}, 9, false}, {"two slots without a team", {0, 0}, 9, true},
+        {"teams 1 and 2", {1, 2}, 9, true},        {"one slot", {0}, 9, false},
         {"a slot not ready", {0, 0, 1}, 1, false},
     };
     for (const Case& c : cases) {
@@ -151,7 +151,8 @@ TEST_F(LobbyCommandsTest, RecordsAfterTheStartAreConsumedWithoutEffectExceptAKic
 
 TEST_F(LobbyCommandsTest, MalformedRecordsDropTheirSender)
 {
-    const struct {
+    const struct
+    {
         const char* what;
         std::vector<uint8_t> record;
     } cases[] = {
@@ -161,14 +162,16 @@ TEST_F(LobbyCommandsTest, MalformedRecordsDropTheirSender)
         {"slot 8", Bytes().U16(LOBBYCMD_SLOT_TEAM).U16(8).U16(1).Data()},
         {"slot state 4", Bytes().U16(LOBBYCMD_SLOT_STATE).U16(1).U16(4).Data()},
         {"chat without its terminator", Bytes().U16(LOBBYCMD_CHAT).U16('a').U16('b').Data()},
-        {"a name past 19 characters", [] {
+        {"a name past 19 characters",
+         [] {
              Bytes b;
              b.U16(LOBBYCMD_SLOT_NAME).U16(0);
              for (int i = 0; i < 21; ++i)
                  b.U16('x');
              return b.U16(0).Data();
          }()},
-        {"a computer player of a non-finite trait", [] {
+        {"a computer player of a non-finite trait",
+         [] {
              Bytes b;
              b.U16(LOBBYCMD_SLOT_AI_PROFILE).U16(1).F32(std::numeric_limits<float>::quiet_NaN());
              for (int i = 1; i < 11; ++i)
@@ -191,10 +194,10 @@ TEST_F(LobbyCommandsTest, NamesAndLevelsFollowTheSlotLevelsOption)
     UseSlot(0, 0);
     UseSlot(1, 1);
     EXPECT_EQ(Run(1, Built([](NetCommandBuffer& b) {
-                  b.SendSlotName(Z_String("Ann"), 1);
-                  b.SendSlotName(Z_String("Bea"), 1);
-                  b.SendSlotLevel(4, 1);
-              })),
+                      b.SendSlotName(Z_String("Ann"), 1);
+                      b.SendSlotName(Z_String("Bea"), 1);
+                      b.SendSlotLevel(4, 1);
+                  })),
               1);
     ASSERT_EQ(Lobby::GetChatCount(), 2u);
     EXPECT_STREQ(Lobby::GetChatLine(0).GetNarrow(), "Ann ");
@@ -232,9 +235,9 @@ TEST_F(LobbyCommandsTest, SlotStatesFollowWhoIsConnected)
     EXPECT_NE(computer.m_Name.Find(Z_String("3")), -1);
     // Closed, and a human player only where one is connected.
     EXPECT_EQ(Run(0, Built([](NetCommandBuffer& b) {
-                  b.SendSlotState(SLOT_STATE_CLOSED, 3);
-                  b.SendSlotState(SLOT_STATE_HUMAN, 4);
-              })),
+                      b.SendSlotState(SLOT_STATE_CLOSED, 3);
+                      b.SendSlotState(SLOT_STATE_HUMAN, 4);
+                  })),
               1);
     EXPECT_EQ(computer.m_SlotState, SLOT_STATE_CLOSED);
     EXPECT_EQ(computer.m_bUsed, 0u);
@@ -243,11 +246,15 @@ TEST_F(LobbyCommandsTest, SlotStatesFollowWhoIsConnected)
 
 TEST_F(LobbyCommandsTest, MapNamesFromTheHostAreBareNames)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         bool taken;
-    } cases[] = {{"Test Crossing (4).kdk", true}, {"..\\Levels\\x.kdk", false}, {"../x.kdk", false},
-                 {"C:map.kdk", false}, {"a\x01b.kdk", false}};
+    } cases[] = {{"Test Crossing (4).kdk", true},
+                 {"..\\Levels\\x.kdk", false},
+                 {"../x.kdk", false},
+                 {"C:map.kdk", false},
+                 {"a\x01b.kdk", false}};
     for (const auto& c : cases) {
         gGameSetup.m_MapName = Z_String("Start.kdk");
         EXPECT_EQ(Run(0, Built([&](NetCommandBuffer& b) { b.SendMap(Z_String(c.name)); })), 1) << c.name;
@@ -257,7 +264,8 @@ TEST_F(LobbyCommandsTest, MapNamesFromTheHostAreBareNames)
 
 TEST_F(LobbyCommandsTest, BuildersCutTextsToTheirLongestAndComputerPlayersArriveWhole)
 {
-    const Z_String longText(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
+    const Z_String longText(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk"
+                            u"lmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(Built([&](NetCommandBuffer& b) { b.SendLobbyChat(longText); }).size(), 2u + 2u * 100u);
     EXPECT_EQ(Built([&](NetCommandBuffer& b) { b.SendSlotName(longText, 1); }).size(), 4u + 2u * 20u);
     EXPECT_EQ(Built([&](NetCommandBuffer& b) { b.SendMap(longText); }).size(), 10u + 2u * 40u);

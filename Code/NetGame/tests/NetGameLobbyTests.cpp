@@ -239,7 +239,8 @@ TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
     TextMessageList::Clear();
     gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
     const std::vector<uint8_t> chat = Bytes().U16(NETMSG_CHAT).U16('h').U16('i').U16(0).Data();
-    const struct {
+    const struct
+    {
         int32_t sender;
         bool filtered;
         bool shown;

@@ -172,7 +172,8 @@ TEST_F(PlayerProfileTest, OlderVersionsAreReadAndRewrittenAsTheCurrentOne)
 {
     const uint32_t optionSpeed = gGameOptions.GetGameSpeed();
     ASSERT_NE(optionSpeed, 1u);
-    struct Case {
+    struct Case
+    {
         uint32_t version;
         const char* listedAs;
         uint32_t setupChoice;
@@ -241,7 +242,8 @@ TEST_F(PlayerProfileTest, ALongNameIsCutTo19CharactersAndTheFileMovedToIt)
 
 TEST_F(PlayerProfileTest, AnUnreadableProfileIsKeptAsideAndNeverOverwritten)
 {
-    struct Case {
+    struct Case
+    {
         const char* what;
         ProfileFileSpec spec;
         size_t cut;  // bytes kept; 0: all
@@ -259,7 +261,8 @@ TEST_F(PlayerProfileTest, AnUnreadableProfileIsKeptAsideAndNeverOverwritten)
     add("another title", [](ProfileFileSpec& s) { s.title = "Other Game"; });
     add("24 tracks", [](ProfileFileSpec& s) { s.trackCount = 24; });
     add("157 key bindings", [](ProfileFileSpec& s) { s.keys.push_back({1, 1, 1}); });
-    add("cut in the key map", [](ProfileFileSpec&) {}, 1000);
+    add(
+        "cut in the key map", [](ProfileFileSpec&) {}, 1000);
     add("a name with a control character", [](ProfileFileSpec& s) {
         s.version = 3;
         s.name = "Bad\x01Name";
@@ -315,7 +318,8 @@ TEST_F(PlayerProfileTest, ReadersTakeLaterVersionsNarrowTitlesAndBareNamesOnly)
 TEST_F(PlayerProfileTest, SettersRefuseValuesOutsideTheirRange)
 {
     PlayerProfile p;
-    struct Case {
+    struct Case
+    {
         uint32_t preference;
         int32_t value;
         bool accepted;
