@@ -24,6 +24,7 @@
 #include <cstdint>
 
 #include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_String.h"
 
 constexpr uint32_t NET_COMMAND_BUFFER_SIZE = 256;
 constexpr uint16_t NO_OBJECT_HANDLE = 0xFFFF;

@@ -115,6 +115,7 @@ void NetGameManager::ResetLobbyState()
     m_JoinState = JOIN_SEARCH;
     m_JoinShownSeconds = -1000000;
     m_JoinShownState = -1;
+    m_JoinFailure = 0;
     m_EnumerationStarted = 0;
     m_PingServers = 0;
     m_LastPingPoll = 0;
@@ -380,6 +381,7 @@ void NetGameManager::ShowJoinStatus(const Z_String& line, int32_t seconds)
 void NetGameManager::FailJoin(uint32_t textId)
 {
     MessageBoxScreen::SetText(LobbyText(textId));
+    m_JoinFailure = textId;
     m_JoinState = JOIN_FAILED;
     m_JoinDeadline = RealNow() + 10000;
 }
@@ -398,7 +400,9 @@ void NetGameManager::UpdateJoinFlow()
 {
     if (!m_JoinActive)
         return;
-    const int32_t s = static_cast<int32_t>(m_JoinDeadline - RealNow()) / 1000;
+    // Whole seconds to the deadline, rounded down: negative once it passed.
+    const int32_t left = static_cast<int32_t>(m_JoinDeadline - RealNow());
+    const int32_t s = left >= 0 ? left / 1000 : -((999 - left) / 1000);
     switch (m_JoinState) {
     case JOIN_SEARCH: {
         ShowJoinStatus(Z_String("%s,       %d", LobbyText(294), s), s);

@@ -165,6 +165,8 @@ public:
     static void OnLagLeave(int32_t button, void* user);
 
     int32_t GetJoinState() const { return m_JoinState; }
+    // The front-end text of the join flow's failure (316 .. 321); 0 before one.
+    uint32_t GetJoinFailure() const { return m_JoinFailure; }
     bool IsJoinActive() const { return m_JoinActive != 0; }
     int32_t GetSettingsStep() const { return m_SettingsStep; }
     const Z_String& GetLastSettingsString() const { return m_LastSettingsString; }
@@ -245,6 +247,7 @@ private:
     int32_t m_JoinState;
     int32_t m_JoinShownSeconds;
     int32_t m_JoinShownState;
+    uint32_t m_JoinFailure;
     std::vector<Z_String> m_SessionList;
     std::vector<LateJoin> m_LateJoins;
     PingEntry m_PingTable[NET_PING_TABLE_SIZE];

@@ -2,6 +2,7 @@
 // entering the host's lobby, the settings string, the ping table, the
 // password check of late joiners and the session messages.
 #include "Interface/Console.h"
+#include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
 #include "Shell/GameOptions.h"
 #include "Z_Network/SessionPTP.h"
@@ -260,3 +261,103 @@ TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
 }
 
 }  // namespace
+
+// A joining client on 127.0.0.1 whose direct search is answered by injected
+// search answers, on the fake clock.
+class JoinFlowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlatTime_InstallFakeClock(5000);
+        gGameSetup.Reset();
+        gGameSetup.GameType = GAME_TYPE_JOIN;
+        gGameSetup.m_HostAddress.SetIP(2, Z_String("127.0.0.1"), 9);
+        m_Client.SetPortOverride(0);
+    }
+    void TearDown() override
+    {
+        m_Client.CloseSession();
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        gGameSetup.Reset();
+        PlatTime_RemoveFakeClock();
+    }
+    void Start(int32_t mode)
+    {
+        gGameOptions.SetGameMode(mode);
+        ASSERT_TRUE(m_Client.OpenSession(0));
+        ASSERT_TRUE(m_Client.StartSession());
+        ASSERT_TRUE(m_Client.IsJoinActive());
+    }
+    // A search answer from 127.0.0.1:9 naming a session.
+    void Answer(const std::string& name)
+    {
+        Bytes b;
+        b.Raw({SESSION_MSG_SEARCH_ANSWER}).U32(1).U32(1).U32(42);
+        b.Raw(std::vector<uint8_t>(name.begin(), name.end()));
+        NetAddress from;
+        from.SetIP(2, Z_String("127.0.0.1"), 9);
+        m_Client.GetSession().InjectDirect(from, b.Data().data(), static_cast<uint32_t>(b.Data().size()));
+    }
+    void RunFor(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 10) {
+            m_Client.Update();
+            PlatTime_FakeAdvance(10);
+        }
+        m_Client.Update();
+    }
+    static std::string Settings(const char* players)
+    {
+        std::string s = std::string("1\x1e") + "0.99\x1e" + "Duel\x1e" + players + "\x1e";
+        return s + "Map.kdk\x1e" + "0\x1e";
+    }
+
+    NetGameManager m_Client;
+};
+
+TEST_F(JoinFlowTest, WithoutAnAnswerTheSearchGivesUpAtItsDeadline)
+{
+    for (const auto& c : {std::pair<int32_t, uint32_t>{GAME_MODE_LAN, 2000}, {GAME_MODE_DIRECT, 5000}}) {
+        SCOPED_TRACE(c.first);
+        Start(c.first);
+        RunFor(c.second - 100);
+        EXPECT_EQ(m_Client.GetJoinState(), JOIN_SEARCH);
+        RunFor(200);
+        EXPECT_EQ(m_Client.GetJoinState(), JOIN_FAILED);
+        EXPECT_EQ(m_Client.GetJoinFailure(), 316u);
+        // The box stays ten seconds, then the front end comes back.
+        const uint32_t flows = InterfaceManager::GetStartFlowCount();
+        RunFor(9800);
+        EXPECT_TRUE(m_Client.IsJoinActive());
+        RunFor(300);
+        EXPECT_FALSE(m_Client.IsJoinActive());
+        EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+        m_Client.CloseSession();
+    }
+}
+
+TEST_F(JoinFlowTest, TheFoundSessionsPlayerFieldDecides)
+{
+    const struct
+    {
+        const char* what;
+        std::string name;
+        int32_t state;
+        uint32_t failure;
+    } cases[] = {
+        {"full", Settings("8 / 8"), JOIN_FAILED, 317},
+        {"no slash", Settings("8"), JOIN_FAILED, 316},
+        {"no fields", "Evening game", JOIN_FAILED, 316},
+        {"a free place", Settings("1 / 8"), JOIN_WAIT, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Start(GAME_MODE_LAN);
+        Answer(c.name);
+        RunFor(20);
+        EXPECT_EQ(m_Client.GetJoinState(), c.state);
+        EXPECT_EQ(m_Client.GetJoinFailure(), c.failure);
+        m_Client.CloseSession();
+    }
+}
