@@ -116,6 +116,18 @@ GameSetupSlot* SlotOf(const uint8_t* record, uint32_t* index)
     return &gGameSetup.m_Slots[slot];
 }
 
+// The slot that a slot record may change; null when it changes nothing, with
+// *result the executor's answer (0 malformed, 1 consumed).
+GameSetupSlot* SlotToChange(const uint8_t* record, uint32_t* index, uint32_t* result)
+{
+    GameSetupSlot* slot = SlotOf(record, index);
+    *result = slot == nullptr ? 0 : 1;
+    const uint32_t id = Z_ReadLE16(record) & 0x7FFFu;
+    if (slot == nullptr || Started() || !MayChangeSlot(id, *index))
+        return nullptr;
+    return slot;
+}
+
 // --- Executors ---------------------------------------------------------------------
 
 uint32_t ExecChat(NetCommandBuffer&, const uint8_t* record, uint32_t size)
@@ -261,12 +273,10 @@ uint32_t ExecStartGame(NetCommandBuffer&, const uint8_t* record, uint32_t)
 
 uint32_t ExecSlotReady(NetCommandBuffer&, const uint8_t* record, uint32_t)
 {
-    uint32_t s = 0;
-    GameSetupSlot* slot = SlotOf(record, &s);
+    uint32_t s = 0, result = 0;
+    GameSetupSlot* slot = SlotToChange(record, &s, &result);
     if (slot == nullptr)
-        return 0;
-    if (Started() || !MayChangeSlot(LOBBYCMD_SLOT_READY, s))
-        return 1;
+        return result;
     const uint32_t ready = Z_ReadLE32(record + 4);
     if (slot->m_bReady != ready) {
         slot->m_bReady = ready;
@@ -277,12 +287,10 @@ uint32_t ExecSlotReady(NetCommandBuffer&, const uint8_t* record, uint32_t)
 
 uint32_t ExecSlotTeam(NetCommandBuffer&, const uint8_t* record, uint32_t)
 {
-    uint32_t s = 0;
-    GameSetupSlot* slot = SlotOf(record, &s);
+    uint32_t s = 0, result = 0;
+    GameSetupSlot* slot = SlotToChange(record, &s, &result);
     if (slot == nullptr)
-        return 0;
-    if (Started() || !MayChangeSlot(LOBBYCMD_SLOT_TEAM, s))
-        return 1;
+        return result;
     slot->m_Team = Z_ReadLE16(record + 4);
     Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
     HostUpdates();
@@ -291,12 +299,10 @@ uint32_t ExecSlotTeam(NetCommandBuffer&, const uint8_t* record, uint32_t)
 
 uint32_t ExecSlotClanGroup(NetCommandBuffer&, const uint8_t* record, uint32_t)
 {
-    uint32_t s = 0;
-    GameSetupSlot* slot = SlotOf(record, &s);
+    uint32_t s = 0, result = 0;
+    GameSetupSlot* slot = SlotToChange(record, &s, &result);
     if (slot == nullptr)
-        return 0;
-    if (Started() || !MayChangeSlot(LOBBYCMD_SLOT_CLAN_GROUP, s))
-        return 1;
+        return result;
     slot->m_bClanGroup = Z_ReadLE32(record + 4);
     Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
     HostUpdates();
@@ -305,12 +311,10 @@ uint32_t ExecSlotClanGroup(NetCommandBuffer&, const uint8_t* record, uint32_t)
 
 uint32_t ExecSlotColour(NetCommandBuffer& buffer, const uint8_t* record, uint32_t)
 {
-    uint32_t s = 0;
-    GameSetupSlot* slot = SlotOf(record, &s);
+    uint32_t s = 0, result = 0;
+    GameSetupSlot* slot = SlotToChange(record, &s, &result);
     if (slot == nullptr)
-        return 0;
-    if (Started() || !MayChangeSlot(LOBBYCMD_SLOT_COLOUR, s))
-        return 1;
+        return result;
     const uint16_t colour = Z_ReadLE16(record + 4);
     slot->m_Colour = colour;
     if (gNetGameManager.GetSession().IsHost()) {
@@ -497,38 +501,17 @@ uint32_t ExecSlotState(NetCommandBuffer&, const uint8_t* record, uint32_t)
 }
 
 // The named player, on its own machine (a joining client), announces its
-// own slot: from its profile when the lobby's name names one.
-uint32_t ExecPlayerSynced(NetCommandBuffer& buffer, const uint8_t* record, uint32_t)
+// own slot.
+uint32_t ExecPlayerSynced(NetCommandBuffer&, const uint8_t* record, uint32_t)
 {
     if (Started() || !HostOnly(LOBBYCMD_PLAYER_SYNCED))
         return 1;
     const uint16_t player = Z_ReadLE16(record + 2);
     if (static_cast<int32_t>(player) != gNetGameManager.GetLocalPlayerId() || gNetGameManager.GetSession().IsHost())
         return 1;
-    Z_String name = LobbyText(220);
-    uint16_t level = 2, clan = 0, colour = 0;
-    uint32_t random = 0;
-    Z_String lobbyName;
-    Lobby::GetPlayerName(lobbyName);
-    PlayerProfile profile;
-    if (PlayerProfileManager::FindProfile(profile, lobbyName) != nullptr) {
-        level = static_cast<uint16_t>(profile.GetSetupChoice());
-        clan = static_cast<uint16_t>(profile.GetClan());
-        colour = static_cast<uint16_t>(profile.GetColour());
-        random = profile.GetRandomClan();
-        if (random)
-            clan = NetCommandBuffer::DrawRandomClan();
-    }
-    if (!lobbyName.IsEmpty())
-        name = lobbyName;
     if (MessageBoxScreen::IsUp())
         MessageBoxScreen::Close();
-    buffer.SendSlotName(name, player);
-    buffer.SendSlotLevel(level, player);
-    buffer.SendSlotClan(clan, player, random);
-    buffer.SendSlotColour(colour, player);
-    buffer.SendSlotTeam(0, player);
-    buffer.SendSlotReady(static_cast<uint32_t>(Lobby::IsHostRoom()), player);
+    AnnounceOwnSlot(player, false);
     return 1;
 }
 
@@ -621,6 +604,35 @@ uint16_t FindFreeSlotValue(uint16_t colour, uint16_t slot)
     while (taken(c))
         ++c;
     return c;
+}
+
+void AnnounceOwnSlot(uint16_t player, bool host)
+{
+    Z_String lobbyName;
+    Lobby::GetPlayerName(lobbyName);
+    const Z_String name = lobbyName.IsEmpty() ? LobbyText(220) : lobbyName;
+    uint16_t level = 2, clan = 0, colour = 0;
+    uint32_t random = 0;
+    PlayerProfile profile;
+    if (!lobbyName.IsEmpty() && PlayerProfileManager::FindProfile(profile, lobbyName) != nullptr) {
+        level = static_cast<uint16_t>(profile.GetSetupChoice());
+        clan = static_cast<uint16_t>(profile.GetClan());
+        colour = static_cast<uint16_t>(profile.GetColour());
+        random = profile.GetRandomClan();
+        if (host)
+            gGameSetup.m_ChatSound = profile.GetConsoleOption();
+        else if (random)
+            clan = NetCommandBuffer::DrawRandomClan();
+    }
+    NetCommandBuffer& b = gNetCommandBuffer;
+    if (host)
+        b.SendSlotState(SLOT_STATE_HUMAN, player);
+    b.SendSlotName(name, player);
+    b.SendSlotLevel(level, player);
+    b.SendSlotClan(clan, player, random);
+    b.SendSlotColour(colour, player);
+    b.SendSlotTeam(0, player);
+    b.SendSlotReady(static_cast<uint32_t>(Lobby::IsHostRoom()), player);
 }
 
 void AnnounceKick(uint16_t slot)

@@ -29,6 +29,11 @@ void InstallLobbyExecutors();
 // The colour itself when no used slot of 0-7 other than the slot has it;
 // otherwise the lowest colour that no used slot other than the slot has.
 uint16_t FindFreeSlotValue(uint16_t colour, uint16_t slot);
+// The local player announces its own slot (name, level, clan, colour, team 0,
+// ready as the host room says) from the profile named like the lobby's
+// player: the host with its slot's state first and the profile's chat sound,
+// a joining client with a random clan drawn when its profile asks for one.
+void AnnounceOwnSlot(uint16_t player, bool host);
 // The system chat line that a slot's player was removed.
 void AnnounceKick(uint16_t slot);
 

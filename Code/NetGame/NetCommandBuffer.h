@@ -309,6 +309,7 @@ private:
     void SendLobbyValue16(uint16_t id, uint16_t value);
     void SendLobbyValue32(uint16_t id, uint32_t value);
     void SendSlotValue16(uint16_t id, uint16_t slot, uint16_t value);
+    void SendSlotValue32(uint16_t id, uint16_t slot, uint32_t value);
     void SendLobbyText(uint16_t id, const uint8_t* head, uint32_t headSize, const Z_String& text, uint32_t maxChars);
     void SendChatMessage(const Z_String& text, uint32_t recipients, uint32_t player);
     // Builder steps 1 and 3: false when in-game records are not accepted;

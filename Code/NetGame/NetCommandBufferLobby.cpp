@@ -36,6 +36,15 @@ void NetCommandBuffer::SendSlotValue16(uint16_t id, uint16_t slot, uint16_t valu
     AppendRecord(r, sizeof r);
 }
 
+void NetCommandBuffer::SendSlotValue32(uint16_t id, uint16_t slot, uint32_t value)
+{
+    uint8_t r[8];
+    Z_WriteLE16(r, id);
+    Z_WriteLE16(r + 2, slot);
+    Z_WriteLE32(r + 4, value);
+    AppendRecord(r, sizeof r);
+}
+
 // The id word, the head (the fixed part after it), the text cut to maxChars
 // characters and its terminator.
 void NetCommandBuffer::SendLobbyText(uint16_t id, const uint8_t* head, uint32_t headSize, const Z_String& text,
@@ -121,11 +130,7 @@ void NetCommandBuffer::SendStartGame()
 
 void NetCommandBuffer::SendSlotReady(uint32_t ready, uint16_t slot)
 {
-    uint8_t r[8];
-    Z_WriteLE16(r, LOBBYCMD_SLOT_READY);
-    Z_WriteLE16(r + 2, slot);
-    Z_WriteLE32(r + 4, ready);
-    AppendRecord(r, sizeof r);
+    SendSlotValue32(LOBBYCMD_SLOT_READY, slot, ready);
 }
 
 void NetCommandBuffer::SendSlotTeam(uint16_t team, uint16_t slot)
@@ -135,11 +140,7 @@ void NetCommandBuffer::SendSlotTeam(uint16_t team, uint16_t slot)
 
 void NetCommandBuffer::SendSlotClanGroup(uint32_t value, uint16_t slot)
 {
-    uint8_t r[8];
-    Z_WriteLE16(r, LOBBYCMD_SLOT_CLAN_GROUP);
-    Z_WriteLE16(r + 2, slot);
-    Z_WriteLE32(r + 4, value);
-    AppendRecord(r, sizeof r);
+    SendSlotValue32(LOBBYCMD_SLOT_CLAN_GROUP, slot, value);
 }
 
 void NetCommandBuffer::SendSlotColour(uint16_t colour, uint16_t slot)

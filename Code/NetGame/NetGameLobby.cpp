@@ -291,29 +291,7 @@ void NetGameManager::SendSlotSettings(uint16_t player)
         m_SettingsStep = 0;
         return;
     }
-    Z_String name;
-    Lobby::GetPlayerName(name);
-    const bool named = !name.IsEmpty();
-    if (!named)
-        name = LobbyText(220);
-    uint16_t level = 2, clan = 0, colour = 0;
-    uint32_t random = 0;
-    PlayerProfile profile;
-    if (named && PlayerProfileManager::FindProfile(profile, name) != nullptr) {
-        level = static_cast<uint16_t>(profile.GetSetupChoice());
-        clan = static_cast<uint16_t>(profile.GetClan());
-        random = profile.GetRandomClan();
-        colour = static_cast<uint16_t>(profile.GetColour());
-        gGameSetup.m_ChatSound = profile.GetConsoleOption();
-    }
-    NetCommandBuffer& b = gNetCommandBuffer;
-    b.SendSlotState(SLOT_STATE_HUMAN, player);
-    b.SendSlotName(name, player);
-    b.SendSlotLevel(level, player);
-    b.SendSlotClan(clan, player, random);
-    b.SendSlotColour(colour, player);
-    b.SendSlotTeam(0, player);
-    b.SendSlotReady(static_cast<uint32_t>(Lobby::IsHostRoom()), player);
+    AnnounceOwnSlot(player, true);
 }
 
 void NetGameManager::SendSettingsToNewPlayers()

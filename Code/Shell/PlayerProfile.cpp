@@ -233,6 +233,19 @@ Z_String PlayerProfile::PathOf(const Z_String& name)
     return path;
 }
 
+// The enabled flags of the four playlists, then their play orders, tracks
+// values each.
+bool PlayerProfile::ReadPlaylists(Z_File& file, uint32_t tracks)
+{
+    for (auto& a : m_TrackEnabled)
+        if (!ReadTracks(file, a, tracks))
+            return false;
+    for (auto& a : m_TrackOrder)
+        if (!ReadTracks(file, a, tracks))
+            return false;
+    return true;
+}
+
 bool PlayerProfile::Read(Z_File& file, const Z_String& fileName, uint32_t* version, bool* needsRewrite)
 {
     *needsRewrite = false;
@@ -269,13 +282,8 @@ bool PlayerProfile::Read(Z_File& file, const Z_String& fileName, uint32_t* versi
         if (v <= 2) {
             memset(m_TrackEnabled, 0, sizeof m_TrackEnabled);
             memset(m_TrackOrder, 0, sizeof m_TrackOrder);
-        } else {
-            for (auto& a : m_TrackEnabled)
-                if (!ReadTracks(file, a, PROFILE_OLD_TRACK_COUNT))
-                    return false;
-            for (auto& a : m_TrackOrder)
-                if (!ReadTracks(file, a, PROFILE_OLD_TRACK_COUNT))
-                    return false;
+        } else if (!ReadPlaylists(file, PROFILE_OLD_TRACK_COUNT)) {
+            return false;
         }
         if (v <= 3) {
             memset(m_Shuffle, 0, sizeof m_Shuffle);
@@ -320,13 +328,7 @@ bool PlayerProfile::Read(Z_File& file, const Z_String& fileName, uint32_t* versi
         uint32_t tracks = PROFILE_OLD_TRACK_COUNT;
         if (v >= 7 && (!ReadU32(file, tracks) || tracks > PROFILE_TRACK_COUNT))
             return false;
-        for (auto& a : m_TrackEnabled)
-            if (!ReadTracks(file, a, tracks))
-                return false;
-        for (auto& a : m_TrackOrder)
-            if (!ReadTracks(file, a, tracks))
-                return false;
-        if (!ReadTracks(file, m_Shuffle, PROFILE_PLAYLIST_CLANS))
+        if (!ReadPlaylists(file, tracks) || !ReadTracks(file, m_Shuffle, PROFILE_PLAYLIST_CLANS))
             return false;
         if (!ReadKeys(file, m_Keys) || !m_LastMap.Load(file))
             return false;

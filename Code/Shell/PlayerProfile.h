@@ -111,6 +111,7 @@ public:
 
 private:
     void RecountPlaylists();
+    bool ReadPlaylists(Z_File& file, uint32_t tracks);
 
     uint32_t m_Id;
     Z_String m_Name;

@@ -42,6 +42,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/LevelStart.h"
+#include "Tools/ChildProcess/ChildProcess.h"
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
@@ -208,57 +209,7 @@ int RunNode(bool host, uint16_t port)
 
 // --- The check -------------------------------------------------------------------------
 
-struct Child
-{
-    pid_t pid = -1;
-    int in = -1, out = -1;
-    std::string pending;
-    std::vector<std::string> lines;
-    const char* name = "";
-};
-
-bool Spawn(Child& c, const std::vector<std::string>& args)
-{
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return false;
-    c.pid = fork();
-    if (c.pid < 0)
-        return false;
-    if (c.pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    c.in = toChild[1];
-    c.out = fromChild[0];
-    fcntl(c.out, F_SETFL, O_NONBLOCK);
-    return true;
-}
-
-void Drain(Child& c)
-{
-    char buffer[512];
-    ssize_t n;
-    while (c.out >= 0 && (n = read(c.out, buffer, sizeof buffer)) > 0) {
-        c.pending.append(buffer, static_cast<size_t>(n));
-        size_t at;
-        while ((at = c.pending.find('\n')) != std::string::npos) {
-            c.lines.push_back(c.pending.substr(0, at));
-            printf("%s: %s\n", c.name, c.lines.back().c_str());
-            c.pending.erase(0, at + 1);
-        }
-    }
-}
+typedef ChildProcess Child;
 
 // The first line of the child that starts with the prefix; empty when none
 // came in time.
@@ -266,13 +217,13 @@ std::string WaitFor(Child& c, const std::string& prefix, uint32_t ms)
 {
     const uint32_t start = PlatTime_GetTickCount();
     while (PlatTime_GetTickCount() - start < ms) {
-        Drain(c);
+        DrainChild(c);
         for (const std::string& l : c.lines)
             if (l.compare(0, prefix.size(), prefix) == 0)
                 return l;
         if (c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == c.pid) {
             c.pid = -1;
-            Drain(c);
+            DrainChild(c);
         }
         PlatTime_Sleep(5);
     }
@@ -292,7 +243,7 @@ int RunCheck()
         return 1;
     };
     do {
-        if (!Spawn(host, {"lobbymesh", "--node", "host"})) {
+        if (!SpawnChild(host, {"lobbymesh", "--node", "host"})) {
             result = fail("the host could not be started");
             break;
         }
@@ -301,7 +252,7 @@ int RunCheck()
             result = fail("the host did not open its session");
             break;
         }
-        if (!Spawn(join, {"lobbymesh", "--node", "join", "--port", portLine.substr(5)})) {
+        if (!SpawnChild(join, {"lobbymesh", "--node", "join", "--port", portLine.substr(5)})) {
             result = fail("the client could not be started");
             break;
         }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Platform/PlatTime.h"
+#include "Tools/ChildProcess/ChildProcess.h"
 #include "Z_Network/SessionPTP.h"
 #include "z_standard/Z_ByteOrder.h"
 
@@ -214,56 +215,7 @@ int RunNode(bool host, uint16_t port, uint32_t loss, const char* out)
 
 // --- The check --------------------------------------------------------------------------
 
-struct Child {
-    pid_t pid = -1;
-    int in = -1, out = -1;
-    std::string pending;
-    std::vector<std::string> lines;
-    const char* name = "";
-};
-
-bool Spawn(Child& c, const std::vector<std::string>& args)
-{
-    int toChild[2], fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return false;
-    c.pid = fork();
-    if (c.pid < 0)
-        return false;
-    if (c.pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv("/proc/self/exe", argv.data());
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    c.in = toChild[1];
-    c.out = fromChild[0];
-    fcntl(c.out, F_SETFL, O_NONBLOCK);
-    return true;
-}
-
-void Drain(Child& c)
-{
-    char buffer[512];
-    ssize_t n;
-    while (c.out >= 0 && (n = read(c.out, buffer, sizeof buffer)) > 0) {
-        c.pending.append(buffer, static_cast<size_t>(n));
-        size_t at;
-        while ((at = c.pending.find('\n')) != std::string::npos) {
-            c.lines.push_back(c.pending.substr(0, at));
-            printf("%s: %s\n", c.name, c.lines.back().c_str());
-            c.pending.erase(0, at + 1);
-        }
-    }
-}
+typedef ChildProcess Child;
 
 // Waits until every child in the list printed a line starting with prefix.
 bool WaitFor(std::vector<Child*> children, const std::string& prefix, uint32_t ms, std::vector<std::string>* found)
@@ -274,7 +226,7 @@ bool WaitFor(std::vector<Child*> children, const std::string& prefix, uint32_t m
         if (found)
             found->clear();
         for (Child* c : children) {
-            Drain(*c);
+            DrainChild(*c);
             bool has = false;
             for (const std::string& l : c->lines)
                 if (l.compare(0, prefix.size(), prefix) == 0) {
@@ -325,13 +277,13 @@ int RunCheck(uint32_t loss)
     };
     do {
         std::vector<std::string> found;
-        if (!Spawn(host, {"sessionmesh", "--node", "host", "--loss", lossText, "--out", hostOut}) ||
+        if (!SpawnChild(host, {"sessionmesh", "--node", "host", "--loss", lossText, "--out", hostOut}) ||
             !WaitFor({&host}, "PORT ", 10000, &found)) {
             result = fail("the host did not start");
             break;
         }
         const std::string port = found[0].substr(5);
-        if (!Spawn(j1, {"sessionmesh", "--node", "join", "--port", port, "--loss", lossText, "--out", joinOut}) ||
+        if (!SpawnChild(j1, {"sessionmesh", "--node", "join", "--port", port, "--loss", lossText, "--out", joinOut}) ||
             !WaitFor({&j1}, "ENTERED ", 60000, &found) || !WaitFor({&host}, "JOIN 1 ", 5000, nullptr)) {
             result = fail("the first joiner did not enter");
             break;
@@ -346,7 +298,7 @@ int RunCheck(uint32_t loss)
             result = fail("the host does not let the first joiner in at turn 50");
             break;
         }
-        if (!Spawn(j2, {"sessionmesh", "--node", "join", "--port", port, "--loss", lossText}) ||
+        if (!SpawnChild(j2, {"sessionmesh", "--node", "join", "--port", port, "--loss", lossText}) ||
             !WaitFor({&j2}, "ENTERED ", 60000, &found)) {
             result = fail("the second joiner did not enter");
             break;
