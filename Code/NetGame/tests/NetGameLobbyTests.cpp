@@ -207,6 +207,23 @@ TEST_F(NetGameLobbyTest, APingSlotInUseIsFreedAndTheNewPingNotRecorded)
     EXPECT_EQ(gNetGameManager.CompletePing(7), -1);
 }
 
+TEST_F(NetGameLobbyTest, TheStagingRoomsProbeComesBackAsTheRoundTripOfThePlayer)
+{
+    UseSlot(0, 0);
+    gNetCommandBuffer.SetSender(-1);
+    gTurnManager.PollLatency(PlatTime_GetTickCount());
+    EXPECT_EQ(Lobby::GetLastSetting(0, 0), 0) << "no probe without a staging room";
+    Lobby::SetStagingRoom(true);
+    gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
+    for (int i = 0; i < 4; ++i) {
+        PlatTime_FakeAdvance(10);
+        gNetGameManager.Update();
+    }
+    Lobby::SetStagingRoom(false);
+    EXPECT_GE(Lobby::GetLastSetting(0, 0), 10);
+    EXPECT_LE(Lobby::GetLastSetting(0, 0), 40);
+}
+
 TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFirst)
 {
     gGameSetup.m_Password = Z_String("Sesame");
