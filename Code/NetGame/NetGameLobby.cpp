@@ -274,7 +274,13 @@ void NetGameManager::ProcessLateJoins()
     const uint32_t turn = GetNetTurn();
     for (size_t i = 0; i < m_LateJoins.size();) {
         if (m_LateJoins[i].netTurn == turn) {
-            gNetCommandBuffer.SendKick(m_LateJoins[i].player);
+            // Machines in the running game read id 27 of the in-game table
+            // (summon a crypt unit): there the host drops the player from the
+            // session itself, and the others see it leave.
+            if (m_InGameCommands == 1)
+                DropPlayer(m_LateJoins[i].player);
+            else
+                gNetCommandBuffer.SendKick(m_LateJoins[i].player);
             m_LateJoins.erase(m_LateJoins.begin() + static_cast<std::ptrdiff_t>(i));
         } else {
             ++i;

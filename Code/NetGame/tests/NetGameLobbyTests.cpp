@@ -250,6 +250,35 @@ TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFir
     const uint8_t* data = gNetCommandBuffer.GetData(&size);
     EXPECT_EQ(std::vector<uint8_t>(data, data + size), Bytes().U16(LOBBYCMD_KICK).U16(1).Data());
     EXPECT_EQ(gNetGameManager.GetLateJoinCount(), 0u);
+    gNetCommandBuffer.Reset();
+
+    // In a running game the record would read as another command: the host
+    // drops the player itself, and its slot opens again.
+    UseSlot(3, 3);
+    gNetGameManager.SetInGameCommands(1);
+    gNetGameManager.AddLateJoin(3, gNetGameManager.GetNetTurn());
+    gNetGameManager.Update();
+    gNetCommandBuffer.GetData(&size);
+    EXPECT_EQ(size, 0u);
+    EXPECT_EQ(gNetGameManager.GetLateJoinCount(), 0u);
+    EXPECT_EQ(gGameSetup.m_Slots[3].m_SlotState, SLOT_STATE_OPEN);
+}
+
+TEST_F(NetGameLobbyTest, ChatToAllComesBackThroughTheSessionAndAnUnknownNameIsReported)
+{
+    TextMessageList::Clear();
+    gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
+    gNetCommandBuffer.SendChatToAll(Z_String("hello"));
+    gNetCommandBuffer.SendChatToAll(Z_String());
+    gNetCommandBuffer.SendChatToName(Z_String("psst"), Z_String("Zed"));
+    for (int i = 0; i < 3; ++i) {
+        PlatTime_FakeAdvance(10);
+        gNetGameManager.Update();
+    }
+    ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_CHAT), 1u);
+    EXPECT_STREQ(TextMessageList::GetMessage(MESSAGE_LIST_CHAT, 0)->GetNarrow(), "Ann>> hello");
+    ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_GENERAL), 1u);
+    EXPECT_NE(TextMessageList::GetMessage(MESSAGE_LIST_GENERAL, 0)->Find(Z_String("Zed")), -1);
 }
 
 TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
