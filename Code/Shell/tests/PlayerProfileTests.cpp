@@ -308,7 +308,13 @@ TEST_F(PlayerProfileTest, ReadersTakeLaterVersionsNarrowTitlesAndBareNamesOnly)
     // Names that differ only in case: the second one is passed over.
     Put("ace.otp", WriteProfileFile(ProfileFileSpec()));
     Put("Ace.otp", WriteProfileFile(ProfileFileSpec()));
+    // Loading leaves the current folder where it was: later relative opens
+    // are not redirected into the profile folder.
+    Z_String before, after;
+    Z_GetCurrentDirectory(before);
     PlayerProfileManager::LoadAll();
+    Z_GetCurrentDirectory(after);
+    EXPECT_STREQ(after.GetNarrow(), before.GetNarrow());
     EXPECT_EQ(Listed("Eight").GetColour(), 2u);
     Listed("UpThere");
     EXPECT_EQ(PlayerProfileManager::GetCount(), 4u);
