@@ -10,7 +10,9 @@
 //     lowest free one; a forged record of the client for the host's slot is
 //     ignored on both machines; the client gets ready, the host starts, and
 //     both load the level at the same start net turn with the same seed and
-//     run their first game turns with the same sync checksums.
+//     run their first game turns with the same sync checksums; the client
+//     then stays silent for 6 s, the host's lag monitor shows the box of the
+//     players it waits for and takes it down once the client is back.
 //   lobbymesh --node host|join [--port N]
 //     One player of that check (started by --test), talking on stdout; with
 //     LOBBYMESH_TRACE set it reports its state once a second on stderr.
@@ -50,6 +52,9 @@
 namespace {
 
 constexpr uint32_t kGameTurnsCompared = 20;
+// How long the client stays silent after the compared turns: past the
+// session's lag threshold and the monitor's 2 s, short of its 15 s limit.
+constexpr uint32_t kSilenceMs = 6000;
 
 void Say(const std::string& line)
 {
@@ -134,6 +139,7 @@ int RunNode(bool host, uint16_t port)
         gNetCommandBuffer.SendSlotAiProfile(2, Z_String("Iron Will"), traits, 3);
     }
 
+    bool saidLagBox = false, saidLagEnd = false;
     bool saidPort = false, asked = false, startSent = false, saidStart = false, saidTurns = false;
     uint32_t turnHash = 2166136261u, lastTurn = 0, lastTrace = 0;
     const bool trace = getenv("LOBBYMESH_TRACE") != nullptr;
@@ -193,6 +199,21 @@ int RunNode(bool host, uint16_t port)
         if (!saidTurns && lastTurn >= kGameTurnsCompared) {
             Say("TURNS " + std::to_string(turnHash));
             saidTurns = true;
+            // The client stops answering for a while: the host's lag monitor
+            // shows the box of the players it waits for, and takes it down
+            // when the client is back.
+            if (!host) {
+                PlatTime_Sleep(kSilenceMs);
+                Say("RESUMED");
+            }
+        }
+        if (host && !saidLagBox && gNetGameManager.IsLagBoxShown()) {
+            Say("LAGBOX " + MessageBoxScreen::GetText().GetUtf8());
+            saidLagBox = true;
+        }
+        if (host && saidLagBox && !saidLagEnd && !gNetGameManager.IsLagBoxShown()) {
+            Say("LAGEND");
+            saidLagEnd = true;
         }
         pollfd p{0, POLLIN, 0};
         if (poll(&p, 1, 0) > 0) {
@@ -283,6 +304,11 @@ int RunCheck()
         const std::string joinTurns = WaitFor(join, "TURNS ", 30000);
         if (hostTurns.empty() || hostTurns != joinTurns) {
             result = fail("the first game turns differ");
+            break;
+        }
+        if (WaitFor(host, "LAGBOX ", 30000).empty() || WaitFor(join, "RESUMED", 30000).empty() ||
+            WaitFor(host, "LAGEND", 30000).empty()) {
+            result = fail("the host's lag monitor did not wait for the silent client and let it go on");
             break;
         }
         result = 0;
