@@ -3,7 +3,6 @@
 #include "World/VisualObjectManager.h"
 #include "World/GameParticles.h"
 #include "World/LightningManager.h"
-#include "World/TerrainAnimation.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
@@ -39,16 +38,3 @@ void LightningManager::Update(uint32_t gameTime)
 
 uint32_t LightningManager::GetStepStamp() { return sLightningManagerStamp; }
 uint32_t LightningManager::GetStepTime() { return sLightningManagerTime; }
-
-namespace {
-uint32_t sTerrainAnimationStamp = 0, sTerrainAnimationTime = 0;
-}  // namespace
-
-void TerrainAnimation::AnimateTurn(uint32_t gameTime)
-{
-    sTerrainAnimationStamp = NextTurnStepStamp();
-    sTerrainAnimationTime = gameTime;
-}
-
-uint32_t TerrainAnimation::GetStepStamp() { return sTerrainAnimationStamp; }
-uint32_t TerrainAnimation::GetStepTime() { return sTerrainAnimationTime; }
