@@ -16,7 +16,6 @@
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
-#include "World/DecalManager.h"
 #include "World/GameParticles.h"
 #include "World/Level.h"
 #include "World/LightManager.h"
@@ -38,7 +37,6 @@ void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
 void ProjectileManager::Reset() {}
-void DecalManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
 void GameParticles::Reset() {}
