@@ -618,6 +618,7 @@ int32_t StartLevel()
     EffectManager::SpawnLevelEffects();
     if (!restoring)
         HorseSpawner::Populate();
+    LightManager::Reset();
     LightManager::CreateLevelLights(gLevel);
     if (Terrain* t = gLevel.GetTerrain()) {
         t->ResizeMarks();

@@ -2,7 +2,6 @@
 // value is kept as given.
 #include "World/VisualObjectManager.h"
 #include "World/GameParticles.h"
-#include "World/LightningManager.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
@@ -26,15 +25,4 @@ void GameParticles::Update(uint32_t gameTime)
 uint32_t GameParticles::GetStepStamp() { return sGameParticlesStamp; }
 uint32_t GameParticles::GetStepTime() { return sGameParticlesTime; }
 
-namespace {
-uint32_t sLightningManagerStamp = 0, sLightningManagerTime = 0;
-}  // namespace
 
-void LightningManager::Update(uint32_t gameTime)
-{
-    sLightningManagerStamp = NextTurnStepStamp();
-    sLightningManagerTime = gameTime;
-}
-
-uint32_t LightningManager::GetStepStamp() { return sLightningManagerStamp; }
-uint32_t LightningManager::GetStepTime() { return sLightningManagerTime; }

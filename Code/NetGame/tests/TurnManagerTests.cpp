@@ -122,7 +122,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         uint32_t stamp;
         uint32_t time;  // 0: the step takes no time
     } steps[] = {
-        // The fog of war (first), the weather (after the lightning) and the
+        // The fog of war (first), the lightning, the weather and the
         // terrain's animation keep no stamps; their clocks show they ran.
         {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
@@ -136,7 +136,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"projectiles", ProjectileManager::GetStepStamp(), ProjectileManager::GetStepTime()},
         {"particles", GameParticles::GetStepStamp(), GameParticles::GetStepTime()},
-        {"lightning", LightningManager::GetStepStamp(), LightningManager::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
@@ -153,6 +152,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     }
     EXPECT_EQ(Weather::GetLastGameTime(), t);
     EXPECT_EQ(TerrainAnimation::GetStepTime(), t);
+    EXPECT_EQ(LightningManager::GetStepTime(), t);
     // The static and world objects step between buildings and peasants.
     EXPECT_EQ(StaticObjectManager::GetStepTime(), t);
     EXPECT_EQ(ObjectManager::GetStepTime(), t);
