@@ -7,9 +7,16 @@
 class RenderPasses
 {
 public:
+    // The frame of a shown game: per-frame updates, then the world's layers
+    // in their fixed order, the interface over them, and the present.
     static void RenderWorld(uint32_t now);
+    // The frame of the menus, loading screens and full-screen interface
+    // modes.
     static void RenderInterface(uint32_t now);
+    // The interface, with a camera of its own when it asks for one.
+    static void RenderInterfaceLayer(uint32_t now);
     static uint32_t GetInterfacePasses();
+    static uint32_t GetWorldPasses();
 };
 
 // The next drawn game frame refreshes the world's dynamic state.
