@@ -32,8 +32,8 @@
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
 #include "World/Weather.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_RastTable.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/ParticleRendering.h"
 #include "models/ParticleSystem.h"
 #include "z_standard/Z_Color.h"
@@ -44,6 +44,8 @@ namespace {
 
 uint32_t sInterfacePasses = 0;
 uint32_t sWorldPasses = 0;
+RenderPasses::FrameCapture sCapture = nullptr;
+void* sCaptureUser = nullptr;
 
 constexpr uint32_t kBlendSourceAlpha = 5;
 constexpr uint32_t kBlendInverseSourceAlpha = 6;
@@ -236,6 +238,8 @@ void RenderPasses::RenderWorld(uint32_t now)
     BlendedState();
     RastSetAlphaTest(0, 0.0f);
     RastEndScene();
+    if (sCapture != nullptr)
+        sCapture(sCaptureUser);
     RastPresent();
     CameraViewport();
 
@@ -269,5 +273,17 @@ void RenderPasses::RenderInterface(uint32_t now)
     RastPresent();
 }
 
-uint32_t RenderPasses::GetInterfacePasses() { return sInterfacePasses; }
-uint32_t RenderPasses::GetWorldPasses() { return sWorldPasses; }
+uint32_t RenderPasses::GetInterfacePasses()
+{
+    return sInterfacePasses;
+}
+uint32_t RenderPasses::GetWorldPasses()
+{
+    return sWorldPasses;
+}
+
+void RenderPasses::SetFrameCapture(FrameCapture capture, void* user)
+{
+    sCapture = capture;
+    sCaptureUser = user;
+}

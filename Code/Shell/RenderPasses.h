@@ -17,6 +17,10 @@ public:
     static void RenderInterfaceLayer(uint32_t now);
     static uint32_t GetInterfacePasses();
     static uint32_t GetWorldPasses();
+    // Called with the finished world frame, after the scene ends and before
+    // it is presented (screenshots, tools); null: none.
+    typedef void (*FrameCapture)(void* user);
+    static void SetFrameCapture(FrameCapture capture, void* user);
 };
 
 // The next drawn game frame refreshes the world's dynamic state.

@@ -8,16 +8,28 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 
-void VisualBuildingManager::DrawPass(int32_t) {}
-void VisualBuildingManager::DrawInterface() {}
-void ProjectileManager::UpdateFrame(uint32_t) {}
-void ProjectileManager::Draw() {}
-void MagicObjectManager::Draw(int32_t) {}
-void InterfaceManager::Render(uint32_t) {}
-int32_t InterfaceManager::UsesOwnCamera() { return 0; }
-void InterfaceMouse::Render() {}
+void VisualBuildingManager::DrawPass(int32_t)
+{}
+void VisualBuildingManager::DrawInterface()
+{}
+void ProjectileManager::UpdateFrame(uint32_t)
+{}
+void ProjectileManager::Draw()
+{}
+void MagicObjectManager::Draw(int32_t)
+{}
+void InterfaceManager::Render(uint32_t)
+{}
+int32_t InterfaceManager::UsesOwnCamera()
+{
+    return 0;
+}
+void InterfaceMouse::Render()
+{}
 
 #include "World/VisualObjectManager.h"
 
-void VisualObjectManager::Update(uint32_t) {}
-void VisualObjectManager::DrawBoulderShadows() {}
+void VisualObjectManager::Update(uint32_t)
+{}
+void VisualObjectManager::DrawBoulderShadows()
+{}

@@ -34,7 +34,10 @@ void Init()
         sSky.material->diffuseSource = 1;
         sSky.material->diffuse = Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
     }
+    const Z_String folder = Z_TextureMgr::GetTextureFolder();
+    Z_TextureMgr::SetTextureFolder(Z_String(u"TEXTURES"));
     sSky.defaultTexture = Z_TextureMgr::LoadTexture(Z_String(u"Sky.tga"), kTextureLoadFlags);
+    Z_TextureMgr::SetTextureFolder(folder);
     sSky.currentTexture = sSky.defaultTexture;
     sSky.cube.material = sSky.material;
     sSky.initialised = 1;

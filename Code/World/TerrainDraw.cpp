@@ -613,6 +613,10 @@ void Terrain::ResolveDrawResources()
     if (d.m_TexturesResolved || !RasterizerIsReady() || !Z_MaterialPool::IsUp())
         return;
     d.m_TexturesResolved = 1;
+    // The ground and water textures lie in the game's texture folder,
+    // whatever folder the models loaded last set.
+    const Z_String folder = Z_TextureMgr::GetTextureFolder();
+    Z_TextureMgr::SetTextureFolder(Z_String(u"TEXTURES"));
     d.m_TextureHandles.assign(m_Block.m_TextureNames.size(), 0);
     for (size_t k = 0; k < m_Block.m_TextureNames.size(); ++k)
         d.m_TextureHandles[k] = Z_TextureMgr::LoadTexture(m_Block.m_TextureNames[k], 0);
@@ -624,6 +628,7 @@ void Terrain::ResolveDrawResources()
     if (water.IsEmpty())
         water = Z_String(u"Water.tga");
     d.m_WaterTexture = Z_TextureMgr::LoadTexture(water, 0);
+    Z_TextureMgr::SetTextureFolder(folder);
 }
 
 namespace {
