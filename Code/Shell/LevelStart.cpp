@@ -31,7 +31,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "World/DecalManager.h"
-#include "World/GameParticles.h"
+#include "World/GameBeams.h"
 #include "World/LightManager.h"
 #include "World/LightningManager.h"
 #include "World/ObjectGridTree.h"
@@ -786,7 +786,7 @@ void EndLevel()
     StaticObjectManager::Shutdown();
     VisualObjectManager::Reset();
     MeterGraphic::ReleaseAll();
-    GameParticles::Reset();
+    GameBeams::Reset();
     ParticleSystem::SetSystemCallback(nullptr);
     LightningManager::Clear();
     BattleGearManager::Reset();

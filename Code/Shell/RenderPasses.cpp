@@ -23,6 +23,7 @@
 #include "Units/UnitManager.h"
 #include "World/DecalManager.h"
 #include "World/FogOfWar.h"
+#include "World/GameBeams.h"
 #include "World/Level.h"
 #include "World/LightningManager.h"
 #include "World/ObjectGridTree.h"
@@ -224,6 +225,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     FogAndSpecular(0);
     ProjectileManager::UpdateFrame(t);
     ProjectileManager::Draw();
+    GameBeams::Render();
     if (terrain != nullptr)
         terrain->DrawWater();
     DrawParticles();

@@ -1,12 +1,9 @@
-// Stand-in for the effects side of the graphics managers that start-up brings
-// up and shut-down takes down: the effect manager and the game particles.
+// Stand-in for the effect manager as start-up brings it up and shut-down
+// takes it down, with its detail and maturity values.
 #include "Models/EffectManager.h"
-#include "World/GameParticles.h"
 
 int32_t EffectManager::Init() { return 1; }
 void EffectManager::Shutdown() {}
-int32_t GameParticles::Init() { return 1; }
-void GameParticles::Shutdown() {}
 
 namespace {
 uint32_t sParticleDetail = 100;

@@ -16,7 +16,6 @@
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
-#include "World/GameParticles.h"
 #include "World/Level.h"
 #include "World/VisualObjectManager.h"
 
@@ -37,7 +36,6 @@ void MagicObjectManager::Reset() {}
 void ProjectileManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
-void GameParticles::Reset() {}
 void EffectManager::SpawnLevelEffects() {}
 void EffectManager::Reset() {}
 
