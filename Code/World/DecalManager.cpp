@@ -66,7 +66,7 @@ void DetailFactors(float* life, float* fade)
     *fade = f > 0.0f && std::isfinite(f) ? f : 1.0f;
 }
 
-void Unlink(Decal* d)
+void UnlinkDecal(Decal* d)
 {
     for (size_t k = 0; k < sDecals.active.size(); ++k)
         if (sDecals.active[k] == d) {
@@ -140,7 +140,7 @@ int32_t StartFromKind(Decal* d, int32_t kind, const Z_Matrix* orientation)
 void Recycle(Decal* d)
 {
     d->Clear();
-    Unlink(d);
+    UnlinkDecal(d);
     sDecals.free.push_back(d);
 }
 

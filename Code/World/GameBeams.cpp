@@ -12,7 +12,7 @@ namespace {
 
 BeamManager sBeams;
 uint32_t sUpdates = 0;
-uint32_t sStepTime = 0;
+uint32_t sBeamStepTime = 0;
 
 void ApplyFogToAll()
 {
@@ -82,7 +82,7 @@ void GameBeams::Reset()
 
 void GameBeams::Update(uint32_t gameTime)
 {
-    sStepTime = gameTime;
+    sBeamStepTime = gameTime;
     ++sUpdates;
     sBeams.Update();
     ApplyFogToAll();
@@ -113,5 +113,5 @@ uint32_t GameBeams::GetUpdateCount()
 }
 uint32_t GameBeams::GetStepTime()
 {
-    return sStepTime;
+    return sBeamStepTime;
 }

@@ -25,19 +25,19 @@ constexpr int32_t kStrikeEffect = 278;
 constexpr int32_t kStrikeSound = 410;
 
 LightningBolt sBolts[LIGHTNING_BOLT_SLOTS];
-uint32_t sActive = 0;
-uint32_t sStepTime = 0;
+uint32_t sActiveBolts = 0;
+uint32_t sBoltStepTime = 0;
 // Scorch marks appear only where the local player sees the strike: their
 // kind is drawn from a stream of this machine's own.
 Z_Random sScorchRand;
 
-Z_Vector Normalized(const Z_Vector& v)
+Z_Vector BoltAxis(const Z_Vector& v)
 {
     const float len = v.Length();
     return len > 0.0f ? v * (1.0f / len) : v;
 }
 
-Z_Vector Cross(const Z_Vector& a, const Z_Vector& b)
+Z_Vector BoltCross(const Z_Vector& a, const Z_Vector& b)
 {
     return Z_Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
 }
@@ -64,15 +64,15 @@ Z_Matrix LightningManager::BoltTransform(const Z_Vector& start, const Z_Vector& 
     const float length = (end - start).Length();
     const float h = std::fabs(modelHeight);
     const float s = h > 0.0f ? length / h : length;
-    const Z_Vector d = Normalized(start - end);
+    const Z_Vector d = BoltAxis(start - end);
     const Z_Vector X(1.0f, 0.0f, 0.0f), Y(0.0f, 1.0f, 0.0f);
     Z_Vector x, y;
     if ((d - X).Length() >= 0.01f) {
-        y = Normalized(Cross(d, X));
-        x = Normalized(Cross(d, y));
+        y = BoltAxis(BoltCross(d, X));
+        x = BoltAxis(BoltCross(d, y));
     } else {
-        x = Normalized(Cross(d, Y));
-        y = Normalized(Cross(d, x));
+        x = BoltAxis(BoltCross(d, Y));
+        y = BoltAxis(BoltCross(d, x));
     }
     Z_Matrix m;
     const Z_Vector mid = (start + end) * 0.5f;
@@ -86,7 +86,7 @@ Z_Matrix LightningManager::BoltTransform(const Z_Vector& start, const Z_Vector& 
 void LightningManager::CreateBolt(const Z_Vector& start, const Z_Vector& end, uint32_t duration, int32_t startEffect,
                                   int32_t endEffect, int32_t soundEvent)
 {
-    if (sActive >= kMaxActive)
+    if (sActiveBolts >= kMaxActive)
         return;
     LightningBolt* bolt = nullptr;
     for (LightningBolt& b : sBolts)
@@ -127,13 +127,13 @@ void LightningManager::CreateBolt(const Z_Vector& start, const Z_Vector& end, ui
         const float at[3] = {end.x, end.y, end.z};
         SoundEventTable::PlayEventAt(soundEvent, at, 0.0f, 0, -1.0f, 20.0f, 40.0f);
     }
-    ++sActive;
+    ++sActiveBolts;
 }
 
 void LightningManager::Update(uint32_t gameTime)
 {
-    sStepTime = gameTime;
-    if (sActive == 0)
+    sBoltStepTime = gameTime;
+    if (sActiveBolts == 0)
         return;
     for (LightningBolt& b : sBolts) {
         if (!b.m_Active)
@@ -143,7 +143,7 @@ void LightningManager::Update(uint32_t gameTime)
             KillEffect(b.m_pEndEffect);
             WorldModel::Free(b.m_pModel);
             ClearSlot(b);
-            --sActive;
+            --sActiveBolts;
         } else if (b.m_pModel != nullptr) {
             WorldModel::Animate(b.m_pModel, gameTime);
         }
@@ -152,7 +152,7 @@ void LightningManager::Update(uint32_t gameTime)
 
 uint32_t LightningManager::GetStepTime()
 {
-    return sStepTime;
+    return sBoltStepTime;
 }
 
 void LightningManager::UpdateFrame(uint32_t drawTime)
@@ -164,7 +164,7 @@ void LightningManager::UpdateFrame(uint32_t drawTime)
 
 void LightningManager::Draw()
 {
-    if (sActive == 0 || !RasterizerIsReady())
+    if (sActiveBolts == 0 || !RasterizerIsReady())
         return;
     const uint32_t zwrite = RastSetZWrite(0);
     uint32_t oldSource = 0, oldDestination = 0;
@@ -193,12 +193,12 @@ void LightningManager::Clear()
         }
         ClearSlot(b);
     }
-    sActive = 0;
+    sActiveBolts = 0;
 }
 
 uint32_t LightningManager::GetActiveCount()
 {
-    return sActive;
+    return sActiveBolts;
 }
 
 const LightningBolt& LightningManager::GetBolt(uint32_t slot)
