@@ -21,7 +21,7 @@
 
 namespace {
 
-std::vector<std::string> sTrace;
+std::vector<std::string> sPassTrace;
 
 // The slots the pass's layers switch, wrapped to note each call.
 struct Saved
@@ -40,78 +40,78 @@ struct Saved
     decltype(RastDrawIndexedTriList) drawIndexed;
     decltype(RastDrawTriList) drawList;
     decltype(RastDrawTriStrip) drawStrip;
-} sSaved;
+} sSavedSlots;
 
-void Note(const std::string& s)
+void NotePass(const std::string& s)
 {
-    sTrace.push_back(s);
+    sPassTrace.push_back(s);
 }
 
-void Wrap()
+void WrapSlots()
 {
-    sSaved = {RastClear,         RastBeginScene,   RastEndScene,           RastPresent,
+    sSavedSlots = {RastClear,         RastBeginScene,   RastEndScene,           RastPresent,
               RastSetAlphaBlend, RastSetAlphaTest, RastSetFogEnable,       RastSetSpecular,
               RastSetFogColor,   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
               RastDrawTriList,   RastDrawTriStrip};
     RastClear = [](uint32_t f, const Z_Color& c) {
-        Note("clear");
-        return sSaved.clear(f, c);
+        NotePass("clear");
+        return sSavedSlots.clear(f, c);
     };
     RastBeginScene = [] {
-        Note("begin");
-        return sSaved.begin();
+        NotePass("begin");
+        return sSavedSlots.begin();
     };
     RastEndScene = [] {
-        Note("end");
-        return sSaved.end();
+        NotePass("end");
+        return sSavedSlots.end();
     };
     RastPresent = [] {
-        Note("present");
-        return sSaved.present();
+        NotePass("present");
+        return sSavedSlots.present();
     };
     RastSetAlphaBlend = [](uint32_t on, uint32_t s, uint32_t d) {
-        Note("blend " + std::to_string(on));
-        return sSaved.blend(on, s, d);
+        NotePass("blend " + std::to_string(on));
+        return sSavedSlots.blend(on, s, d);
     };
     RastSetAlphaTest = [](uint32_t on, float ref) {
-        Note("test " + std::to_string(on) + (ref == 0.9f ? " cut" : ref == 0.01f ? " blended" : ""));
-        return sSaved.alphaTest(on, ref);
+        NotePass("test " + std::to_string(on) + (ref == 0.9f ? " cut" : ref == 0.01f ? " blended" : ""));
+        return sSavedSlots.alphaTest(on, ref);
     };
     RastSetFogEnable = [](uint32_t on) {
-        Note("fog " + std::to_string(on));
-        return sSaved.fog(on);
+        NotePass("fog " + std::to_string(on));
+        return sSavedSlots.fog(on);
     };
     RastSetSpecular = [](uint32_t on) {
-        Note("specular " + std::to_string(on));
-        return sSaved.specular(on);
+        NotePass("specular " + std::to_string(on));
+        return sSavedSlots.specular(on);
     };
     RastSetFogColor = [](const Z_Color& c) {
-        Note("fog colour");
-        return sSaved.fogColor(c);
+        NotePass("fog colour");
+        return sSavedSlots.fogColor(c);
     };
     RastSetZEnable = [](uint32_t on) {
-        Note("z " + std::to_string(on));
-        return sSaved.zEnable(on);
+        NotePass("z " + std::to_string(on));
+        return sSavedSlots.zEnable(on);
     };
     RastSetDefaultMaterial = [] {
-        Note("default material");
-        sSaved.defaultMaterial();
+        NotePass("default material");
+        sSavedSlots.defaultMaterial();
     };
     RastDrawIndexedTriList = [](const void* v, uint32_t n, uint32_t format, const uint16_t* i, uint32_t m) {
-        Note(format == 0x2C2 ? "draw lit" : "draw");
-        return sSaved.drawIndexed(v, n, format, i, m);
+        NotePass(format == 0x2C2 ? "draw lit" : "draw");
+        return sSavedSlots.drawIndexed(v, n, format, i, m);
     };
     RastDrawTriList = [](const void* v, uint32_t n, uint32_t format) {
-        Note(format == 0x242 ? "draw water" : "draw list");
-        return sSaved.drawList(v, n, format);
+        NotePass(format == 0x242 ? "draw water" : "draw list");
+        return sSavedSlots.drawList(v, n, format);
     };
     RastDrawTriStrip = [](const void* v, uint32_t n, uint32_t format) {
-        Note("draw strip");
-        return sSaved.drawStrip(v, n, format);
+        NotePass("draw strip");
+        return sSavedSlots.drawStrip(v, n, format);
     };
 }
 
-void IgnoreFatal(const char*, const char*)
+void IgnorePassFatal(const char*, const char*)
 {}
 
 class RenderPassesTest : public ::testing::Test
@@ -120,7 +120,7 @@ protected:
     void SetUp() override
     {
         setenv("OT_HEADLESS", "1", 1);
-        RastSetFatalHandler(IgnoreFatal);
+        RastSetFatalHandler(IgnorePassFatal);
         RasterizerShutdown();
         RastForgetWindow();
         PlatSetDevice(&rec);
@@ -163,24 +163,24 @@ protected:
         gGameOptions.SetGlobalLOD(lod, 1);
         // A first frame prepares the terrain; the second one is traced.
         RenderPasses::RenderWorld(100);
-        sTrace.clear();
-        Wrap();
+        sPassTrace.clear();
+        WrapSlots();
         RenderPasses::RenderWorld(110);
-        RastClear = sSaved.clear;
-        RastBeginScene = sSaved.begin;
-        RastEndScene = sSaved.end;
-        RastPresent = sSaved.present;
-        RastSetAlphaBlend = sSaved.blend;
-        RastSetAlphaTest = sSaved.alphaTest;
-        RastSetFogEnable = sSaved.fog;
-        RastSetSpecular = sSaved.specular;
-        RastSetFogColor = sSaved.fogColor;
-        RastSetZEnable = sSaved.zEnable;
-        RastSetDefaultMaterial = sSaved.defaultMaterial;
-        RastDrawIndexedTriList = sSaved.drawIndexed;
-        RastDrawTriList = sSaved.drawList;
-        RastDrawTriStrip = sSaved.drawStrip;
-        return sTrace;
+        RastClear = sSavedSlots.clear;
+        RastBeginScene = sSavedSlots.begin;
+        RastEndScene = sSavedSlots.end;
+        RastPresent = sSavedSlots.present;
+        RastSetAlphaBlend = sSavedSlots.blend;
+        RastSetAlphaTest = sSavedSlots.alphaTest;
+        RastSetFogEnable = sSavedSlots.fog;
+        RastSetSpecular = sSavedSlots.specular;
+        RastSetFogColor = sSavedSlots.fogColor;
+        RastSetZEnable = sSavedSlots.zEnable;
+        RastSetDefaultMaterial = sSavedSlots.defaultMaterial;
+        RastDrawIndexedTriList = sSavedSlots.drawIndexed;
+        RastDrawTriList = sSavedSlots.drawList;
+        RastDrawTriStrip = sSavedSlots.drawStrip;
+        return sPassTrace;
     }
 
     PlatDeviceRecorder rec;
