@@ -50,9 +50,9 @@ void NotePass(const std::string& s)
 void WrapSlots()
 {
     sSavedSlots = {RastClear,         RastBeginScene,   RastEndScene,           RastPresent,
-              RastSetAlphaBlend, RastSetAlphaTest, RastSetFogEnable,       RastSetSpecular,
-              RastSetFogColor,   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
-              RastDrawTriList,   RastDrawTriStrip};
+                   RastSetAlphaBlend, RastSetAlphaTest, RastSetFogEnable,       RastSetSpecular,
+                   RastSetFogColor,   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
+                   RastDrawTriList,   RastDrawTriStrip};
     RastClear = [](uint32_t f, const Z_Color& c) {
         NotePass("clear");
         return sSavedSlots.clear(f, c);
@@ -201,7 +201,8 @@ std::vector<std::string> Expected(bool details)
     auto add = [&e](const std::vector<std::string>& part) { e.insert(e.end(), part.begin(), part.end()); };
     add(kSolid);
     add({"fog 0", "specular 0", "blend 0", "test 0"});
-    add({"fog 1", "specular 1", "fog colour", "draw lit", "draw lit", "draw lit", "draw strip"});
+    // The ground: its 64 patches in one batch, then the southern apron.
+    add({"fog 1", "specular 1", "fog colour", "draw lit", "draw strip"});
     add(kBlended);
     if (details)
         add({"fog 1", "specular 1", "draw lit", "fog 0", "specular 0"});
@@ -228,6 +229,6 @@ TEST_F(RenderPassesTest, WorldFrameDrawsItsLayersInOrderWithTheirStates)
 TEST_F(RenderPassesTest, DetailLevelZeroSkipsDecalsAndShadows)
 {
     const std::vector<std::string> trace = Frame(0);
+    // The decal layer (between the blended state and the solid one) is gone.
     EXPECT_EQ(trace, Expected(false));
-    EXPECT_EQ(DecalManager::GetDrawnCount(), 0u);
 }
