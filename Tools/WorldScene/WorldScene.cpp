@@ -31,12 +31,6 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     if (!m_Game.Start(o, {}, error))
         return false;
     gGameOptions.SetGlobalLOD(options.globalLOD, 1);
-    HeadlessTurnReport report;
-    for (uint32_t i = 0; i < options.turns; ++i)
-        if (!m_Game.RunTurn(&report)) {
-            *error = "a game turn failed";
-            return false;
-        }
     if (options.extraUnits > 0) {
         float x = 0, y = 0, z = 0;
         GameCamera::GetLookAt(&x, &y, &z);
@@ -44,9 +38,15 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
         for (uint32_t k = 0; k < options.extraUnits; ++k) {
             const float ux = x + 3.0f * (static_cast<float>(k % side) - side / 2.0f);
             const float uy = y + 3.0f * (static_cast<float>(k / side) - side / 2.0f);
-            UnitManager::CreateUnit(5, static_cast<int32_t>(k % options.players), Z_Vector(ux, uy, 0.0f), 0.0f);
+            UnitManager::CreateUnit(5, 0, Z_Vector(ux, uy, 0.0f), 0.0f);
         }
     }
+    HeadlessTurnReport report;
+    for (uint32_t i = 0; i < options.turns; ++i)
+        if (!m_Game.RunTurn(&report)) {
+            *error = "a game turn failed";
+            return false;
+        }
     SkyBox::SetEnabled(1);
     return true;
 }
