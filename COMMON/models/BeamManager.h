@@ -118,6 +118,7 @@ public:
     void ResetBatch() { m_VertexCount = m_IndexCount = 0; }
 
     uint32_t GetActiveCount() const { return static_cast<uint32_t>(m_Active.size()); }
+    const std::vector<BeamSegment*>& GetActive() const { return m_Active; }
     uint32_t GetFreeCount() const { return static_cast<uint32_t>(m_Free.size()); }
 
 private:

@@ -15,6 +15,8 @@ public:
     static void Shutdown();
     // Per-turn step.
     static void Update(uint32_t gameTime);
+    // The world pass's draw passes of the magic objects (1 solid, 2 blended).
+    static void Draw(int32_t pass);
     // Stand-in: the turn-step stamp of the last per-turn step and its game
     // time (tests check the order of the game turn with them).
     static uint32_t GetStepStamp();

@@ -17,6 +17,9 @@ public:
     static int32_t GetObjectDetail();
     // Per-turn step.
     static void Update(uint32_t gameTime);
+    // The drawn frame: the projectiles' step to the drawing time, and their draw.
+    static void UpdateFrame(uint32_t now);
+    static void Draw();
     // flag 1 writes each projectile's sync record to the game log; flag 0 returns the chained sync checksum.
     static uint32_t LogSyncData(int32_t flag);
     // Stand-in: the turn-step stamp of the last per-turn step and its game

@@ -17,4 +17,8 @@ public:
     static void Reset();
     // One frame step with the clock's time.
     static void UpdateFrame(uint32_t now);
+    // The world pass's three draw passes (1 solid, 2 blended, 3 late) and the
+    // selection feedback of the interface pass.
+    static void DrawPass(int32_t pass);
+    static void DrawInterface();
 };

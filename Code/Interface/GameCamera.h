@@ -21,6 +21,12 @@ public:
     static void Enable(int32_t on);
     static int32_t IsEnabled();
     static void SetLookAt(float x, float y, float z);
+    // The eye's orbit around the look-at point: distance, angle from the
+    // vertical and heading about it (radians).
+    static void SetOrbit(float distance, float pitch, float heading);
+    // Per drawn frame: the rasterizer's projection and view from the camera;
+    // 1 when the view differs from the last frame's.
+    static int32_t UpdateFrame(uint32_t now);
     static void GetLookAt(float* x, float* y, float* z);
     // The camera's eye in world space.
     static void GetEyePositionOnly(Z_Vector& out);

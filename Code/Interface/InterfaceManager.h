@@ -27,6 +27,10 @@ public:
     static uint32_t GetEndGameScreenCount();
     // The interface controller's frame step.
     static void Update(uint32_t now);
+    // Draws the screens of the current stack; UsesOwnCamera: the interface
+    // asks for a camera of its own over the whole screen.
+    static void Render(uint32_t now);
+    static int32_t UsesOwnCamera();
     static uint32_t GetUpdateCount();
 
     // The console's base controls are hidden (the local player is out).

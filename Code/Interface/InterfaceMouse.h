@@ -10,6 +10,8 @@ public:
     static int32_t IsEnabled();
     // The mouse handling of a frame (the front end's idle tick as well).
     static void Update();
+    // The placement and selection feedback under the mouse.
+    static void Render();
     static uint32_t GetUpdateCount();
     // Sets up the mouse handling for the screen (level start).
     static void Init();

@@ -37,7 +37,7 @@
 #include "Units/UnitManager.h"
 #include "World/DecalManager.h"
 #include "World/FogOfWar.h"
-#include "World/GameParticles.h"
+#include "World/GameBeams.h"
 #include "World/LightningManager.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObjectManager.h"
@@ -313,7 +313,7 @@ int32_t TurnManager::DoGameTurn(uint32_t now)
     HorseSpawner::Update(t);
     ProjectileManager::Update(t);
     BattleScriptManager::UpdateScripts();
-    GameParticles::Update(t);
+    GameBeams::Update(t);
     LightningManager::Update(t);
     Weather::Update();
     TerrainAnimation::AnimateTurn(t);

@@ -31,7 +31,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "World/DecalManager.h"
-#include "World/GameParticles.h"
+#include "World/GameBeams.h"
 #include "World/LightManager.h"
 #include "World/LightningManager.h"
 #include "World/ObjectGridTree.h"
@@ -618,6 +618,7 @@ int32_t StartLevel()
     EffectManager::SpawnLevelEffects();
     if (!restoring)
         HorseSpawner::Populate();
+    LightManager::Reset();
     LightManager::CreateLevelLights(gLevel);
     if (Terrain* t = gLevel.GetTerrain()) {
         t->ResizeMarks();
@@ -785,7 +786,7 @@ void EndLevel()
     StaticObjectManager::Shutdown();
     VisualObjectManager::Reset();
     MeterGraphic::ReleaseAll();
-    GameParticles::Reset();
+    GameBeams::Reset();
     ParticleSystem::SetSystemCallback(nullptr);
     LightningManager::Clear();
     BattleGearManager::Reset();

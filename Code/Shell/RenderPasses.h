@@ -7,9 +7,20 @@
 class RenderPasses
 {
 public:
+    // The frame of a shown game: per-frame updates, then the world's layers
+    // in their fixed order, the interface over them, and the present.
     static void RenderWorld(uint32_t now);
+    // The frame of the menus, loading screens and full-screen interface
+    // modes.
     static void RenderInterface(uint32_t now);
+    // The interface, with a camera of its own when it asks for one.
+    static void RenderInterfaceLayer(uint32_t now);
     static uint32_t GetInterfacePasses();
+    static uint32_t GetWorldPasses();
+    // Called with the finished world frame, after the scene ends and before
+    // it is presented (screenshots, tools); null: none.
+    typedef void (*FrameCapture)(void* user);
+    static void SetFrameCapture(FrameCapture capture, void* user);
 };
 
 // The next drawn game frame refreshes the world's dynamic state.

@@ -15,7 +15,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Models/EffectManager.h"
 #include "World/DecalManager.h"
-#include "World/GameParticles.h"
+#include "World/GameBeams.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
@@ -328,7 +328,7 @@ int32_t InitGraphicsSystems(PlatWindow*)
     sMetersStarted = true;
     if (!StartGameManager(GAME_MANAGER_PROJECTILES))
         return 0;
-    if (!GameParticles::Init())
+    if (!GameBeams::Init())
         return 0;
     sParticlesStarted = true;
     if (!DecalManager::Init())
@@ -619,7 +619,7 @@ void ShutdownGame()
     }
     StopGameManager(GAME_MANAGER_PROJECTILES);
     if (sParticlesStarted) {
-        GameParticles::Shutdown();
+        GameBeams::Shutdown();
         sParticlesStarted = false;
     }
     if (sDecalsStarted) {

@@ -2,6 +2,8 @@
 // for its viewport: the whole screen until a camera sets another size.
 #include "Interface/GameCamera.h"
 
+#include <cmath>
+
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {
@@ -60,3 +62,44 @@ void GameCamera::GetLookAt(float* x, float* y, float* z)
 
 // The eye the view was last set from.
 void GameCamera::GetEyePositionOnly(Z_Vector& out) { out = gRastView.eye; }
+
+// The view: a horizontal field of view of 1.1 radians over the viewport,
+// the eye on its orbit around the look-at point.
+namespace {
+float sOrbit[3] = {40.0f, 0.75f, 0.0f};
+float sLastView[6] = {};
+}  // namespace
+
+void GameCamera::SetOrbit(float distance, float pitch, float heading)
+{
+    sOrbit[0] = distance;
+    sOrbit[1] = pitch;
+    sOrbit[2] = heading;
+}
+
+int32_t GameCamera::UpdateFrame(uint32_t)
+{
+    if (!RasterizerIsReady())
+        return 0;
+    uint32_t w = sWidth, h = sHeight;
+    if (w == 0 || h == 0)
+        RastGetScreenSize(&w, &h);
+    const float aspect = h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 1.0f;
+    const float hfov = 1.1f, vfov = 2.0f * std::atan(std::tan(hfov / 2.0f) / aspect);
+    Z_Matrix m;
+    RasterizerSetPerspective(m, vfov, aspect, 1.0f, 600.0f);
+    const float d = sOrbit[0], p = sOrbit[1], a = sOrbit[2];
+    const Z_Vector target(sLookAt[0], sLookAt[1], sLookAt[2]);
+    const Z_Vector eye(target.x - d * std::sin(p) * std::sin(a), target.y - d * std::sin(p) * std::cos(a),
+                       target.z + d * std::cos(p));
+    const Z_Vector up(0.0f, 0.0f, 1.0f);
+    RasterizerSetView(m, &eye, &target, &up);
+    const float view[6] = {eye.x, eye.y, eye.z, target.x, target.y, target.z};
+    int32_t moved = 0;
+    for (int k = 0; k < 6; ++k)
+        if (view[k] != sLastView[k]) {
+            moved = 1;
+            sLastView[k] = view[k];
+        }
+    return moved;
+}

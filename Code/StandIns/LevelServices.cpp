@@ -16,11 +16,7 @@
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
-#include "World/DecalManager.h"
-#include "World/GameParticles.h"
 #include "World/Level.h"
-#include "World/LightManager.h"
-#include "World/LightningManager.h"
 #include "World/VisualObjectManager.h"
 
 int32_t InitToolScriptExecutor() { return 1; }
@@ -38,36 +34,15 @@ void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
 void ProjectileManager::Reset() {}
-void DecalManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
-void GameParticles::Reset() {}
-void LightningManager::Clear() {}
 void EffectManager::SpawnLevelEffects() {}
 void EffectManager::Reset() {}
 
 namespace {
-uint32_t sLights = 0;
 int32_t sAmbientRunning = 0;
-int32_t sLightSelection[9] = {};
-uint32_t sSelectedLights = 0;
 }
 
-void LightManager::CreateLevelLights(const Level& level) { sLights = static_cast<uint32_t>(level.m_Lights.size()); }
-void LightManager::Destroy() { sLights = 0; }
-uint32_t LightManager::GetLightCount() { return sLights; }
-void LightManager::SetSelection(uint32_t entry, int32_t set)
-{
-    if (entry >= 1 && entry <= 8)
-        sLightSelection[entry] = set;
-}
-int32_t LightManager::GetSelection(uint32_t entry) { return entry >= 1 && entry <= 8 ? sLightSelection[entry] : 0; }
-void LightManager::SelectLights(uint32_t n)
-{
-    if (n != 0)
-        sSelectedLights = n > 8 ? 8 : n;
-}
-uint32_t LightManager::GetSelectedCount() { return sSelectedLights; }
 void AmbientSounds::StartLevel(const Level&) { sAmbientRunning = 1; }
 void AmbientSounds::Stop() { sAmbientRunning = 0; }
 int32_t AmbientSounds::IsRunning() { return sAmbientRunning; }

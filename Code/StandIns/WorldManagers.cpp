@@ -1,54 +1,7 @@
 // Stand-ins for managers that start empty and succeed; the object detail
 // value is kept as given.
 #include "World/VisualObjectManager.h"
-#include "World/GameParticles.h"
-#include "World/LightningManager.h"
-#include "World/TerrainAnimation.h"
-#include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
-
-
 
 OT_LIFECYCLE_STANDIN(VisualObjectManager)
 OT_OBJECT_DETAIL_STANDIN(VisualObjectManager)
-
-// --- Per-turn steps: no objects yet, so each step only records its
-// turn-step stamp and game time. ---
-namespace {
-uint32_t sGameParticlesStamp = 0, sGameParticlesTime = 0;
-}  // namespace
-
-void GameParticles::Update(uint32_t gameTime)
-{
-    sGameParticlesStamp = NextTurnStepStamp();
-    sGameParticlesTime = gameTime;
-}
-
-uint32_t GameParticles::GetStepStamp() { return sGameParticlesStamp; }
-uint32_t GameParticles::GetStepTime() { return sGameParticlesTime; }
-
-namespace {
-uint32_t sLightningManagerStamp = 0, sLightningManagerTime = 0;
-}  // namespace
-
-void LightningManager::Update(uint32_t gameTime)
-{
-    sLightningManagerStamp = NextTurnStepStamp();
-    sLightningManagerTime = gameTime;
-}
-
-uint32_t LightningManager::GetStepStamp() { return sLightningManagerStamp; }
-uint32_t LightningManager::GetStepTime() { return sLightningManagerTime; }
-
-namespace {
-uint32_t sTerrainAnimationStamp = 0, sTerrainAnimationTime = 0;
-}  // namespace
-
-void TerrainAnimation::AnimateTurn(uint32_t gameTime)
-{
-    sTerrainAnimationStamp = NextTurnStepStamp();
-    sTerrainAnimationTime = gameTime;
-}
-
-uint32_t TerrainAnimation::GetStepStamp() { return sTerrainAnimationStamp; }
-uint32_t TerrainAnimation::GetStepTime() { return sTerrainAnimationTime; }

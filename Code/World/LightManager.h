@@ -1,4 +1,7 @@
-// The level's lights and the light sets that each draw pass selects.
+// The level's lights: made from the level's light records at level start,
+// left disabled, and switched per draw pass by light set. Every light belongs
+// to a set; a pass fills the selection table with the sets it wants and
+// enables exactly those lights.
 #pragma once
 
 #include <cstdint>
@@ -8,8 +11,11 @@ class Level;
 class LightManager
 {
 public:
-    // Creates the lights of the loaded level.
-    static void CreateLevelLights(const Level& level);
+    // Empties the selection table and destroys the lights.
+    static void Reset();
+    // Creates the lights of the loaded level (all but the directional lights
+    // of set 2), disabled; then frees the level's light list.
+    static void CreateLevelLights(Level& level);
     static void Destroy();
     static uint32_t GetLightCount();
     // The selection table: entries 1 to 8 hold light-set numbers. A draw
@@ -20,4 +26,7 @@ public:
     static void SelectLights(uint32_t n);
     // The n of the last selection that changed the lights.
     static uint32_t GetSelectedCount();
+    // Light i's set, and whether the last selection enabled it.
+    static int32_t GetLightSet(uint32_t i);
+    static int32_t IsLightEnabled(uint32_t i);
 };

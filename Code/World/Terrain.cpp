@@ -1,6 +1,7 @@
 #include "World/Terrain.h"
 
 #include "World/LevelFormat.h"
+#include "World/TerrainBlock.h"
 
 #include <cmath>
 #include <cstring>
@@ -95,6 +96,7 @@ bool Terrain::Create(uint32_t cellsAcross, uint32_t cellsDown)
 {
     if (cellsAcross < 2 || cellsAcross > kMaxCells || cellsDown < 2 || cellsDown > kMaxCells)
         return false;
+    m_pDraw.reset();
     m_Width = cellsAcross;
     m_Height = cellsDown;
     m_InvWorldWidth = 1.0f / static_cast<float>(2 * m_Width);
@@ -109,6 +111,7 @@ bool Terrain::Create(uint32_t cellsAcross, uint32_t cellsDown)
 
 void Terrain::Free()
 {
+    m_pDraw.reset();
     m_Width = m_Height = 0;
     m_InvWorldWidth = m_InvWorldHeight = 0;
     m_Vertices.clear();

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "z_standard/Z_BitArray.h"
@@ -67,6 +68,7 @@ struct TerrainLight
 };
 
 class StaticObject;
+struct TerrainDrawState;
 
 class Terrain
 {
@@ -212,6 +214,40 @@ public:
     const BlockValues& GetBlockValues() const { return m_Block; }
     BlockValues& EditBlockValues() { return m_Block; }
 
+    // --- Drawing (TerrainDraw.cpp) ----------------------------------------------
+    // The blocks, their trees and draw data are made on first use; nothing
+    // here changes what the game turn reads.
+
+    // Every block marked dirty and built again (after a load).
+    void PrepareBlocks();
+    // The same, computing the triangle planes first when asked, and with the
+    // vertices' lit colours when `lit` (else white).
+    void RebuildBlocks(bool computePlanes, bool lit);
+    // Culls the blocks and patches against the view frustum into the visible
+    // lists, sorted by texture (only when a camera changed).
+    void PrepareFrame();
+    // The local player's fog at the visible patches' vertices into their
+    // drawing alpha.
+    void UpdateFogDisplay(int32_t frameRate);
+    // The visible patches in runs of one texture and the southern apron; the
+    // number of triangles.
+    uint32_t DrawGround();
+    // The visible water patches' texture to the animation frame of the game
+    // time (only when the detail level is above 1).
+    void AnimateWater(uint32_t gameTime, int32_t globalLOD);
+    // The visible water; the number of vertices drawn.
+    uint32_t DrawWater();
+    // The per-turn step of the wave phase and the cloud layer's scroll.
+    void StepAnimation(uint32_t gameTime);
+    // Cloud speed = 100 x the fraction (clamped to 0..1).
+    void SetCloudSpeed(float fraction);
+    // The weather's cloud texture and its period in world units.
+    void SetCloudTexture(uint32_t handle, float period);
+    // Bit 0: the lower triangle of cell (i, j) is wet, bit 4 the upper one;
+    // 0 on the last column and row.
+    uint32_t ClassifyCell(uint32_t i, uint32_t j) const;
+    TerrainDrawState* GetDrawState() const;
+
 private:
     int32_t m_DetailSwitch = 0;
     uint32_t m_Width = 0;
@@ -232,7 +268,13 @@ private:
     void* m_TextureArchive = nullptr;
     Z_String m_TextureArchivePath;
 
+    std::unique_ptr<TerrainDrawState> m_pDraw;
+
     void ResetLights();
+    TerrainDrawState* EnsureDrawState();
+    void BuildMapTree();
+    void ResolveDrawResources();
+    bool IsWetShoreVertex(uint32_t record) const;
     bool TriangleHit(const Z_Plane& plane, bool upper, uint32_t i, uint32_t j, const Z_Vector& s, const Z_Vector& e,
                      Z_Vector* hit, Z_Vector* normal) const;
 };

@@ -1,7 +1,5 @@
-// The terrain's per-turn animation step (water and animated textures).
-//
-// Until this subsystem is built its stand-in keeps no objects: every step
-// does nothing but note that it ran, and every checksum is that of no records.
+// The terrain's per-turn animation step: the ground's wave phase under water
+// and the cloud layer's scroll (drawing only; the game reads neither).
 #pragma once
 
 #include <cstdint>
@@ -9,10 +7,8 @@
 class TerrainAnimation
 {
 public:
-    // Per-turn step.
+    // Per-turn step of the loaded level's terrain.
     static void AnimateTurn(uint32_t gameTime);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
+    // The game time of the last step.
     static uint32_t GetStepTime();
 };

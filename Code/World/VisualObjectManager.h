@@ -63,6 +63,10 @@ public:
     static void Release(VisualObject* visual);
     // The visual objects' per-turn step (after the world objects').
     static void UpdateTurn(uint32_t now);
+    // The same from the drawn frame.
+    static void Update(uint32_t now);
+    // The round ground shadows of the boulders in view.
+    static void DrawBoulderShadows();
     // The frame's passes over the visual objects in view: Draw draws those
     // that need no blending and keeps the others for DrawBlended.
     static void Draw(uint32_t now);

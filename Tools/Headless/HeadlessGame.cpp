@@ -23,6 +23,9 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/LevelStart.h"
+#include "World/DecalManager.h"
+#include "World/LightningManager.h"
+#include "World/Terrain.h"
 #include "World/ObjectGridTree.h"
 #include "z_standard/Z_ViewProvider.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -783,6 +786,16 @@ void HeadlessGame::DrawFrame()
         gObjectGridTree.UpdateBounds();
         gObjectGridTree.CollectVisible(640, 640);
         Z_SetViewProvider(previous);
+        // The terrain's frame: culling, the drawn fog and the water's frame
+        // (nothing is drawn without a renderer); the decals' and bolts'
+        // frame steps.
+        if (Terrain* terrain = gLevel.GetTerrain()) {
+            terrain->PrepareFrame();
+            terrain->UpdateFogDisplay(30);
+            terrain->AnimateWater(m_Now, 2);
+        }
+        DecalManager::Update(m_Now);
+        LightningManager::UpdateFrame(m_Now);
         const Z_List<GameObject*>* units = gObjectGridTree.GetInViewList(OBJECT_CLASS_UNIT);
         if (units != nullptr && units->GetCount() > 0)
             ++m_FramesWithUnitsInView;

@@ -24,7 +24,7 @@
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
-#include "World/GameParticles.h"
+#include "World/GameBeams.h"
 #include "World/LightningManager.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObjectManager.h"
@@ -43,7 +43,7 @@ void ParkThenNoteTheSteps(BattleScriptInterface* script)
 {
     script->WaitGameTime(0.0f);
     sProjectilesSeen = ProjectileManager::GetStepStamp();
-    sParticlesSeen = GameParticles::GetStepStamp();
+    sParticlesSeen = GameBeams::GetUpdateCount();
 }
 
 TEST(TurnSpeedsTest, LengthsAndCreditPerNetTurn)
@@ -114,16 +114,16 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     gTurnManager.DoGameTurn(500);
     BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
-    // The scripts' step runs between the projectiles and the particles.
+    // The scripts' step runs between the projectiles and the beams.
     EXPECT_EQ(sProjectilesSeen, ProjectileManager::GetStepStamp());
-    EXPECT_LT(sParticlesSeen, GameParticles::GetStepStamp());
+    EXPECT_LT(sParticlesSeen, GameBeams::GetUpdateCount());
     const struct {
         const char* name;
         uint32_t stamp;
         uint32_t time;  // 0: the step takes no time
     } steps[] = {
-        // The fog of war (first) and the weather (after the lightning) keep
-        // no stamps; the weather's clock shows it ran.
+        // The fog of war (first), the beams, the lightning, the weather and
+        // the terrain's animation keep no stamps; their clocks show they ran.
         {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
@@ -135,9 +135,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"projectiles", ProjectileManager::GetStepStamp(), ProjectileManager::GetStepTime()},
-        {"particles", GameParticles::GetStepStamp(), GameParticles::GetStepTime()},
-        {"lightning", LightningManager::GetStepStamp(), LightningManager::GetStepTime()},
-        {"terrain animation", TerrainAnimation::GetStepStamp(), TerrainAnimation::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
@@ -153,6 +150,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         }
     }
     EXPECT_EQ(Weather::GetLastGameTime(), t);
+    EXPECT_EQ(TerrainAnimation::GetStepTime(), t);
+    EXPECT_EQ(LightningManager::GetStepTime(), t);
+    EXPECT_EQ(GameBeams::GetStepTime(), t);
     // The static and world objects step between buildings and peasants.
     EXPECT_EQ(StaticObjectManager::GetStepTime(), t);
     EXPECT_EQ(ObjectManager::GetStepTime(), t);

@@ -1,0 +1,85 @@
+#include "Tools/WorldScene/WorldScene.h"
+
+#include <cmath>
+#include <filesystem>
+
+#include "Interface/GameCamera.h"
+#include "Shell/GameOptions.h"
+#include "Shell/RenderPasses.h"
+#include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "World/SkyBox.h"
+#include "World/Terrain.h"
+#include "World/TerrainBlock.h"
+#include "z_standard/Z_File.h"
+
+bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
+{
+    Z_String game;
+    Z_HostPathToText(options.gameDir.c_str(), game);
+    if (!Z_SetCurrentDirectory(game)) {
+        *error = "no game folder " + options.gameDir;
+        return false;
+    }
+    Z_RefreshStartupDirectory();
+    HeadlessOptions o;
+    o.levelPath = options.gameDir + "/Levels/" + options.level + ".kdk";
+    o.dataPath = options.gameDir + "/Orvane Tessel.Dat";
+    o.seed = options.seed;
+    o.players = options.players;
+    if (!m_Game.Start(o, {}, error))
+        return false;
+    gGameOptions.SetGlobalLOD(options.globalLOD, 1);
+    if (options.extraUnits > 0) {
+        float x = 0, y = 0, z = 0;
+        GameCamera::GetLookAt(&x, &y, &z);
+        const uint32_t side = static_cast<uint32_t>(std::ceil(std::sqrt(static_cast<float>(options.extraUnits))));
+        for (uint32_t k = 0; k < options.extraUnits; ++k) {
+            const float ux = x + 3.0f * (static_cast<float>(k % side) - side / 2.0f);
+            const float uy = y + 3.0f * (static_cast<float>(k / side) - side / 2.0f);
+            UnitManager::CreateUnit(5, 0, Z_Vector(ux, uy, 0.0f), 0.0f);
+        }
+    }
+    HeadlessTurnReport report;
+    for (uint32_t i = 0; i < options.turns; ++i)
+        if (!m_Game.RunTurn(&report)) {
+            *error = "a game turn failed";
+            return false;
+        }
+    SkyBox::SetEnabled(1);
+    return true;
+}
+
+void WorldScene::Stop()
+{
+    m_Game.Stop();
+}
+
+void WorldScene::LookAt(float x, float y, float distance, float pitch, float heading)
+{
+    const Terrain* t = gLevel.GetTerrain();
+    GameCamera::InitFromTerrain();
+    GameCamera::SetLookAt(x, y, t != nullptr ? t->GetHeight(x, y) : 0.0f);
+    GameCamera::SetOrbit(distance, pitch, heading);
+}
+
+void WorldScene::DrawFrame(void (*capture)(void*), void* user)
+{
+    RenderPasses::SetFrameCapture(capture, user);
+    // A frame every 10 ms of the drawing clock.
+    RenderPasses::RenderWorld(m_Game.GetNow() + 10 * m_Frame++);
+    RenderPasses::SetFrameCapture(nullptr, nullptr);
+}
+
+uint32_t WorldScene::GetTerrainTriangles() const
+{
+    const Terrain* t = gLevel.GetTerrain();
+    return t != nullptr && t->GetDrawState() != nullptr ? t->GetDrawState()->m_TriangleCount : 0;
+}
+
+uint32_t WorldScene::GetWaterVertices() const
+{
+    const Terrain* t = gLevel.GetTerrain();
+    return t != nullptr && t->GetDrawState() != nullptr ? t->GetDrawState()->m_WaterVerticesDrawn : 0;
+}

@@ -1,0 +1,39 @@
+// A level of the game folder started through the headless harness and drawn
+// through the game's own world pass, from a camera orbiting a point: what the
+// world demo and the world frame benchmark draw. The rasterizer must run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "Tools/Headless/HeadlessGame.h"
+
+struct WorldSceneOptions
+{
+    std::string gameDir;  // the built game folder
+    std::string level;    // a level name of its Levels folder, without ".kdk"
+    uint32_t players = 2;
+    uint32_t seed = 7;
+    uint32_t turns = 12;      // game turns run before drawing (the fog of war follows)
+    uint32_t extraUnits = 0;  // units added around the look-at point
+    int32_t globalLOD = 2;
+};
+
+class WorldScene
+{
+public:
+    bool Start(const WorldSceneOptions& options, std::string* error);
+    void Stop();
+    // The camera: the point it looks at and its orbit around it (distance,
+    // angle from the vertical, heading; radians).
+    void LookAt(float x, float y, float distance, float pitch, float heading);
+    // One world frame; `capture` gets the finished frame before it is shown.
+    void DrawFrame(void (*capture)(void*), void* user);
+    uint32_t GetTerrainTriangles() const;
+    uint32_t GetWaterVertices() const;
+    HeadlessGame& Game() { return m_Game; }
+
+private:
+    HeadlessGame m_Game;
+    uint32_t m_Frame = 0;
+};
