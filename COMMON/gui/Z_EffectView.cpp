@@ -129,7 +129,7 @@ uint32_t Z_EffectView::IsVisible(const void* frustum) const
 
 uint32_t Z_EffectView::IntersectRay(const Z_Vector* ray, Z_Vector* hit) const
 {
-    if (ray == nullptr)
+    if (ray == nullptr || !Z_RayIsUsable(ray))
         return 0;
     Z_Vector at;
     if (!MakeBox().IntersectRay(ray[0], ray[1], at))

@@ -14,6 +14,9 @@ Z_Quaternion Z_GuiWorldOrientation(const Z_Quaternion& q);
 // Rotation from Q (x) orientation, then the scale, then the translation to
 // the world position.
 Z_Matrix Z_GuiWorldMatrix(const Z_Vector& p, const Z_Quaternion& q, const Z_Vector& scale);
+// False for a ray (origin, direction) that can hit nothing: a direction of
+// zero length or anything not finite (no camera set up yet).
+bool Z_RayIsUsable(const Z_Vector ray[2]);
 // a (x) b without changing either.
 Z_Quaternion Z_QuatProduct(const Z_Quaternion& a, const Z_Quaternion& b);
 

@@ -120,6 +120,8 @@ void Z_ModelElement::DrawBounds(const Z_Color& color) const
 
 uint32_t Z_ModelElement::IntersectRay(const Z_Vector ray[2], Z_Vector* hit) const
 {
+    if (!Z_RayIsUsable(ray))
+        return 0;
     for (const Z_OrientedBox& box : GetWorldBoxes()) {
         Z_Vector at;
         if (box.IntersectRay(ray[0], ray[1], at)) {

@@ -258,7 +258,7 @@ void Z_TextElement3D::DrawBounds(const Z_Color& color) const
 uint32_t Z_TextElement3D::IntersectBox(const Z_Vector ray[2], float w, float h, Z_Vector* hit) const
 {
     // A box without width or height has no inside to hit.
-    if (!(w > 0.0f) || !(h > 0.0f))
+    if (!(w > 0.0f) || !(h > 0.0f) || !Z_RayIsUsable(ray))
         return 0;
     Z_Vector at;
     const int r = MakeBox(w, h).IntersectRay(ray[0], ray[1], at);

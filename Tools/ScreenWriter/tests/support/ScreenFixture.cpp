@@ -51,6 +51,8 @@ void ScreenFixture::SetUp()
     };
     sDraws = 0;
     sLineStrips = 0;
+    // The 3-D frame of an identity camera: x right, y into the screen, z up.
+    Z_Screen::SetUpGuiFrame();
     CallbackLog::events.clear();
     m_Dir = fs::temp_directory_path() / ("otscreen_" + std::to_string(getpid()));
     fs::remove_all(m_Dir);
