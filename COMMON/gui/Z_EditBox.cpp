@@ -264,7 +264,7 @@ void Z_EditBox::InsertChar(uint16_t c)
     Replace(m_Caret, 0, Z_String(one));
     m_RestartCaret = 1;
     SetCaret(m_Caret + 1);
-    m_Anchor = m_Caret;
+    CollapseSelection();
     ScrollForward();
     ClipText();
 }
@@ -283,7 +283,7 @@ void Z_EditBox::Backspace(uint32_t mods)
         Replace(m_Caret - 1, 1, Z_String(""));
         m_RestartCaret = 1;
         SetCaret(m_Caret - 1);
-        m_Anchor = m_Caret;
+        CollapseSelection();
         ScrollBackMargin();
         ClipText();
         return;
@@ -425,7 +425,7 @@ void Z_EditBox::Paste()
     DeleteSelection();
     Replace(m_Caret, 0, clip);
     SetCaret(m_Caret + n);
-    m_Anchor = m_Caret;
+    CollapseSelection();
     ScrollBackMargin();
     ScrollForwardMargin();
     ClipText();
@@ -568,6 +568,8 @@ void Z_EditBox::SetText(const Z_String& text)
     ClipText();
     PlaceText();
     SetCaret(Length());
+    // The anchor stays with the caret: a later Shift move selects from there.
+    CollapseSelection();
     ScrollForward();
 }
 
