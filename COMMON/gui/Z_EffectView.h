@@ -30,6 +30,9 @@ public:
     void Update(uint32_t timeMs) override;
     void SetPosition3D(const Z_Vector& position) override;
     void SetOrientation(const Z_Quaternion& orientation) override;
+    // Kept for game code; the particles keep their own colours.
+    void SetColor(const Z_Color& color) override { m_Color = color; }
+    void SetDisabledColor(const Z_Color& color) override { m_DisabledColor = color; }
     void Disable() override { m_Flags |= ZCF_DISABLED; }
     void Enable() override { m_Flags &= ~ZCF_DISABLED; }
     uint32_t HitTest(float x, float y) const override;
