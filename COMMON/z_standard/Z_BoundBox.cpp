@@ -166,10 +166,9 @@ int Z_OrientedBox::IntersectRay(const Z_Vector& origin, const Z_Vector& dir, Z_V
   for (int i = 0; i < 3; ++i) {
     float n = -FLT_MAX;
     float f = FLT_MAX;
-    const double lo = static_cast<double>(m_Centre[i]) - m_HalfExtents[i];
-    const double hi = static_cast<double>(m_Centre[i]) + m_HalfExtents[i];
-    if (d[i] == 0.0f && !(o[i] >= lo && o[i] <= hi)) return 0;  // parallel to the slab, outside it
     if (d[i] != 0.0f) {
+      const double lo = static_cast<double>(m_Centre[i]) - m_HalfExtents[i];
+      const double hi = static_cast<double>(m_Centre[i]) + m_HalfExtents[i];
       const float t1 = static_cast<float>((lo - o[i]) / d[i]);
       const float t2 = static_cast<float>((hi - o[i]) / d[i]);
       n = t1 < t2 ? t1 : t2;

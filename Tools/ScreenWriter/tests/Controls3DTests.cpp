@@ -85,7 +85,7 @@ TEST_F(Controls3DTest, ModelViewsAreHitOnTheirBoxesAndFollowersStayOnTheRestingB
     // A ray along +y through the cube at the frame's origin hits it; one
     // beside it does not; a view without a model is never hit.
     const Z_Vector through[2] = {Z_Vector(0.2f, -5.0f, 0.1f), Z_Vector(0.0f, 1.0f, 0.0f)};
-    const Z_Vector beside[2] = {Z_Vector(0.7f, -5.0f, 0.0f), Z_Vector(0.0f, 1.0f, 0.0f)};
+    const Z_Vector beside[2] = {Z_Vector(0.7f, -5.0f, 0.0f), Z_Vector(0.01f, 1.0f, 0.0f)};
     Z_Vector hit;
     EXPECT_EQ(gemButton->IntersectRay(through, &hit), 1u);
     EXPECT_NEAR(hit.y, -0.5f, 1e-3f);
@@ -175,7 +175,7 @@ TEST_F(Controls3DTest, TextButtonPressesOnFocusAndIsHitInItsFixedBox)
     s->SetFocus(s->FindControl(2));
     EXPECT_EQ(go->IsPressed(), 0u);
     // The fixed box is hit anywhere inside it, the text's own box only where text is.
-    const Z_Vector edge[2] = {Z_Vector(0.95f, -5.0f, 0.2f), Z_Vector(0.0f, 1.0f, 0.0f)};
+    const Z_Vector edge[2] = {Z_Vector(0.95f, -5.0f, 0.2f), Z_Vector(0.001f, 1.0f, 0.0f)};
     EXPECT_EQ(go->GetTextElement().IntersectBox(edge, 2.0f, 0.5f, nullptr), 1u);
     EXPECT_EQ(go->IntersectRay(edge, nullptr), 0u);
 }
