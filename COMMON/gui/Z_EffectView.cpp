@@ -34,7 +34,7 @@ Z_EffectView& Z_EffectView::operator=(const Z_EffectView& other)
     return *this;
 }
 
-Z_Vector Z_EffectView::GetWorldPosition() const
+Z_Vector Z_EffectView::GetWorldPlace() const
 {
     return Z_GuiWorldPosition(Z_Vector(m_X, m_Y, m_Z));
 }
@@ -43,7 +43,7 @@ void Z_EffectView::PlaceSystem()
 {
     if (m_System == nullptr)
         return;
-    m_System->SetPosition(GetWorldPosition());
+    m_System->SetPosition(GetWorldPlace());
     m_System->SetOrientation(Z_GuiWorldOrientation(m_Orientation));
 }
 
@@ -101,7 +101,7 @@ Z_OrientedBox Z_EffectView::MakeBox() const
     Z_OrientedBox box;
     box.Clear();
     box.m_HalfExtents.Set(1.0f, 1.0f, 1.0f);
-    box.m_Centre = GetWorldPosition();
+    box.m_Centre = GetWorldPlace();
     box.m_Rotation = Z_GuiWorldOrientation(m_Orientation);
     return box;
 }

@@ -49,7 +49,7 @@ public:
     ParticleTemplateHandle GetParticleTemplate() const { return m_Template; }
     const Z_String& GetFileName() const { return m_FileName; }
     const Z_BoneLink& GetLink() const { return m_Link; }
-    Z_Vector GetWorldPosition() const;
+    Z_Vector GetWorldPlace() const;
 
     // The running system (null when none); the screen's particle manager
     // clears it when the system ends.

@@ -662,34 +662,27 @@ void Z_ListBox::MouseDown(float x, float y, uint32_t /*mods*/)
     SelectAt(y);
 }
 
+bool Z_ListBox::DragBar(Z_ScrollBar& bar, float x, float y)
+{
+    if (!bar.IsActive())
+        return false;
+    const float before = bar.GetPosition();
+    bar.MouseMove(x, y);
+    if (bar.GetPosition() != before)
+        PlaceRows();
+    return true;
+}
+
 void Z_ListBox::MouseMove(float x, float y)
 {
     if (m_Rows.empty())
         return;
-    if (m_VShown) {
-        if (m_VBar.IsActive()) {
-            const float before = m_VBar.GetPosition();
-            m_VBar.MouseMove(x, y);
-            if (m_VBar.GetPosition() != before)
-                PlaceRows();
-            return;
-        }
-        if (m_VBar.HitTest(x, y))
-            return;
-    }
+    if (m_VShown && (DragBar(m_VBar, x, y) || m_VBar.HitTest(x, y)))
+        return;
     if (m_TextMode)
         return;
-    if (m_HShown) {
-        if (m_HBar.IsActive()) {
-            const float before = m_HBar.GetPosition();
-            m_HBar.MouseMove(x, y);
-            if (m_HBar.GetPosition() != before)
-                PlaceRows();
-            return;
-        }
-        if (y >= m_HBar.GetY())
-            return;
-    }
+    if (m_HShown && (DragBar(m_HBar, x, y) || y >= m_HBar.GetY()))
+        return;
     if ((m_MouseHeld || m_HoverSelect) && HitTest(x, y))
         SelectAt(y);
 }
@@ -722,14 +715,13 @@ void Z_ListBox::Wheel(int32_t count)
     PlaceHighlight();
 }
 
-void Z_ListBox::SelectPrevious()
+void Z_ListBox::StepSelection(int32_t step)
 {
-    if (m_Rows.size() < 2 || m_Selection <= 0)
-        return;
     m_VBar.Release();
     m_HBar.Release();
-    SetSelection(m_Selection - 1);
+    SetSelection(m_Selection + step);
     if (m_VShown) {
+        // One bar step brings a row that left the band back into it.
         const float t = static_cast<float>(m_Selection) * m_RowHeight + m_FirstRowY;
         if (t < m_Y + m_MarginY)
             m_VBar.SetPosition(m_VBar.GetPosition() - m_VBar.GetStep());
@@ -740,23 +732,17 @@ void Z_ListBox::SelectPrevious()
     PlaceHighlight();
 }
 
+void Z_ListBox::SelectPrevious()
+{
+    if (m_Rows.size() >= 2 && m_Selection > 0)
+        StepSelection(-1);
+}
+
 void Z_ListBox::SelectNext()
 {
     const int32_t n = static_cast<int32_t>(m_Rows.size());
-    if (n < 2 || m_Selection >= n - 1)
-        return;
-    m_VBar.Release();
-    m_HBar.Release();
-    SetSelection(m_Selection + 1);
-    if (m_VShown) {
-        const float t = static_cast<float>(m_Selection) * m_RowHeight + m_FirstRowY;
-        if (t < m_Y + m_MarginY)
-            m_VBar.SetPosition(m_VBar.GetPosition() - m_VBar.GetStep());
-        else if (t + m_RowHeight > BandBottom())
-            m_VBar.SetPosition(m_VBar.GetPosition() + m_VBar.GetStep());
-        PlaceRows();
-    }
-    PlaceHighlight();
+    if (n >= 2 && m_Selection < n - 1)
+        StepSelection(1);
 }
 
 void Z_ListBox::CopySelection() const

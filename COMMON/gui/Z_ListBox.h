@@ -130,6 +130,10 @@ private:
     // The row under the point, clamped by SetSelection.
     void SelectAt(float y);
     float BandBottom() const;
+    // Selection +-1 by a key, the view following it by one bar step.
+    void StepSelection(int32_t step);
+    // A bar being dragged takes the movement (rows re-placed when it moved).
+    bool DragBar(Z_ScrollBar& bar, float x, float y);
 
     std::vector<Z_ListRow> m_Rows;
     Z_ImageElement m_Background;

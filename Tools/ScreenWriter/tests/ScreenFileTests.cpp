@@ -242,7 +242,7 @@ TEST_F(ScreenFileTest, EffectViewsStartAndStopTheirSystems)
     ASSERT_NE(view->m_System, nullptr);
     EXPECT_EQ(s->GetParticleManager().GetActiveCount(), 1u);
     // The system stands at the view's place in the screens' 3-D frame.
-    const Z_Vector at = view->GetWorldPosition();
+    const Z_Vector at = view->GetWorldPlace();
     EXPECT_FLOAT_EQ(view->m_System->m_Position.x, at.x);
     EXPECT_FLOAT_EQ(view->m_System->m_Position.z, at.z);
     s->UpdateAndDraw(1000);
