@@ -234,3 +234,11 @@ TEST_F(EditBoxTest, PastesThroughTheSystemClipboardWithinTheMaximumLength)
 }
 
 }  // namespace
+
+// The system's D-Bus library, started by SDL's video set-up for the
+// clipboard test, keeps a block for the life of the process; the leak
+// checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
