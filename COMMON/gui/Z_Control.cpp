@@ -1,5 +1,7 @@
 #include "gui/Z_Control.h"
 
+#include <cstdio>
+
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Screen.h"
@@ -36,6 +38,13 @@ int Z_ScreenReadContext::ReadFont(void** handle)
     name.Prepend(folder);
     *handle = Z_FontFamily::Load(name);
     return 1;
+}
+
+void Z_ScreenReadContext::Refuse(uint32_t id, const char* why)
+{
+    char text[200];
+    std::snprintf(text, sizeof(text), "control %u: %s", id, why);
+    error.AssignUtf8(text);
 }
 
 Z_Color Z_ScaleAlpha(const Z_Color& color, float factor)

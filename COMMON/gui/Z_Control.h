@@ -70,6 +70,8 @@ struct Z_ScreenReadContext {
     uint32_t relativeNames = 1;
     uint32_t version = 1;
     UVAnimationCache* animations = nullptr;
+    // The screen's text table (null: none).
+    const Z_TextTable* table = nullptr;
     // Every animation bound while reading (each holds one use).
     std::vector<void*> bound;
 
@@ -79,6 +81,11 @@ struct Z_ScreenReadContext {
     int ReadAnimation(void** handle, bool alwaysPrefix = false);
     // Reads a font family name (always prefixed) and loads it; 0 at a short read.
     int ReadFont(void** handle);
+    // Records why the control of the id refuses its record ("control 12: ...");
+    // the loader then gives up the screen.
+    void Refuse(uint32_t id, const char* why);
+    // Why the file was refused; empty after a short read.
+    Z_String error;
 };
 
 struct Z_Transition {

@@ -108,6 +108,17 @@ void Z_ImageElement::BuildVertices(Z_GlyphVertex out[4]) const
     }
 }
 
+void Z_ImageElement::GetFrameCorners(float corners[8]) const
+{
+    if (const UVAnimation* record = m_Animator.GetRecord()) {
+        record->GetFrameUVs(m_Animator.GetFrame(), corners);
+        return;
+    }
+    const UVAnimator plain;
+    for (uint32_t i = 0; i < 4; ++i)
+        plain.GetCornerUV(i, &corners[2 * i], &corners[2 * i + 1]);
+}
+
 void Z_ImageElement::SetColor(const Z_Color& color)
 {
     BeforeChange();

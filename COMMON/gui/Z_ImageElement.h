@@ -41,6 +41,9 @@ public:
     // Four vertices: (x, y + height), (x + width, y + height), (x, y),
     // (x + width, y), each with the animator's corner UV of its index.
     void BuildVertices(Z_GlyphVertex out[4]) const;
+    // The corner UVs of the animation's current frame (u, v of corners 0-3),
+    // or the whole texture without an animation; not what SetCornerUV changed.
+    void GetFrameCorners(float corners[8]) const;
     void SetColor(const Z_Color& color);
     void SetDepth(float z);
     void SetBlend(uint32_t blend);

@@ -18,13 +18,7 @@ void Z_ProgressBar::Crop(Z_ImageElement& image, float t)
     // The corners of the animation's current frame, uncropped.
     UVAnimator& a = image.GetAnimator();
     float corners[8] = {};
-    if (const UVAnimation* record = a.GetRecord()) {
-        record->GetFrameUVs(a.GetFrame(), corners);
-    } else {
-        const UVAnimator plain;
-        for (uint32_t i = 0; i < 4; ++i)
-            plain.GetCornerUV(i, &corners[2 * i], &corners[2 * i + 1]);
-    }
+    image.GetFrameCorners(corners);
     float u[4], v[4];
     for (uint32_t i = 0; i < 4; ++i) {
         u[i] = corners[2 * i];

@@ -1,6 +1,7 @@
 #include "gui/Z_Screen.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <new>
 
@@ -28,6 +29,7 @@ std::list<Z_Screen>& ScreenCache()
 int32_t sScreenTag = -1;
 uint32_t sInvalidations = 0;
 Z_GuiFrame sGuiFrame;
+Z_String sLoadError;
 Z_RastHandle sScreenVertexBuffer = nullptr;
 Z_RastHandle sScreenMaterial = nullptr;
 
@@ -88,6 +90,7 @@ Z_ScreenHandle Z_Screen::Load(const Z_String& path, uint32_t relativeNames)
     path.GetDirectory(folder, true);
     if (!screen.Read(bytes.data(), bytes.size(), folder, relativeNames)) {
         // A refused file leaves nothing behind: a later load reads it again.
+        std::fprintf(stderr, "Screen %s refused: %s\n", path.GetUtf8().c_str(), sLoadError.GetUtf8().c_str());
         ScreenCache().pop_back();
         return nullptr;
     }
@@ -213,7 +216,35 @@ Z_Control* Z_Screen::AddControl(const Z_Picture& c) { return AddTo(m_Pictures, c
 Z_Control* Z_Screen::AddControl(const Z_Label& c) { return AddTo(m_Labels, c); }
 Z_Control* Z_Screen::AddControl(const Z_Button& c) { return AddTo(m_Buttons, c); }
 Z_Control* Z_Screen::AddControl(const Z_ProgressBar& c) { return AddTo(m_ProgressBars, c); }
-Z_Control* Z_Screen::AddControl(const Z_RecordControl& c) { return AddTo(m_Records, c); }
+Z_Control* Z_Screen::AddControl(const Z_EditBox& c) { return AddTo(m_EditBoxes, c); }
+Z_Control* Z_Screen::AddControl(const Z_ListBox& c) { return AddTo(m_ListBoxes, c); }
+Z_Control* Z_Screen::AddControl(const Z_ComboBox& c) { return AddTo(m_ComboBoxes, c); }
+Z_Control* Z_Screen::AddControl(const Z_CheckBox& c) { return AddTo(m_CheckBoxes, c); }
+Z_Control* Z_Screen::AddControl(const Z_StateButton& c) { return AddTo(m_StateButtons, c); }
+Z_Control* Z_Screen::AddControl(const Z_RadioGroup& c) { return AddTo(m_RadioGroups, c); }
+Z_Control* Z_Screen::AddControl(const Z_ModelView& c) { return AddTo(m_ModelViews, c); }
+Z_Control* Z_Screen::AddControl(const Z_TextButton& c) { return AddTo(m_TextButtons, c); }
+Z_Control* Z_Screen::AddControl(const Z_ModelButton& c) { return AddTo(m_ModelButtons, c); }
+Z_Control* Z_Screen::AddControl(const Z_EffectView& c) { return AddTo(m_EffectViews, c); }
+
+template <class F>
+void Z_Screen::ForEachPool(F f)
+{
+    f(m_Pictures);
+    f(m_Buttons);
+    f(m_CheckBoxes);
+    f(m_Labels);
+    f(m_EditBoxes);
+    f(m_ListBoxes);
+    f(m_ComboBoxes);
+    f(m_StateButtons);
+    f(m_RadioGroups);
+    f(m_ProgressBars);
+    f(m_ModelViews);
+    f(m_TextButtons);
+    f(m_ModelButtons);
+    f(m_EffectViews);
+}
 
 Z_Tooltip* Z_Screen::AddElement(const Z_Tooltip& tooltip)
 {
@@ -236,38 +267,50 @@ Z_Tooltip* Z_Screen::FindElement(int32_t id) const
 }
 
 template <class T>
-int Z_Screen::ReadSection(Z_ScreenReadContext& context, std::list<T>& pool, int32_t type)
+int Z_Screen::ReadSection(Z_ScreenReadContext& context, std::list<T>& pool)
 {
     uint32_t count = 0;
     if (!context.cursor->Get(count))
         return 0;
     for (uint32_t i = 0; i < count; ++i) {
-        T fresh;
-        if constexpr (std::is_same_v<T, Z_RecordControl>)
-            fresh = Z_RecordControl(type);
-        Z_Control* control = AddTo(pool, fresh);
-        if (!control->LoadRecord(context))
+        Z_Control* control = AddTo(pool, T());
+        if (!control->LoadRecord(context)) {
+            if (context.error.IsEmpty())
+                context.Refuse(control->GetId(), "its record is cut short");
             return 0;
-        control->ResolveTexts(m_TextTable);
-        if constexpr (std::is_base_of_v<Z_Label, T>) {
-            Z_Label* label = static_cast<Z_Label*>(control);
-            if (m_TextTable) {
-                Z_String text("");
-                Z_GetText(m_TextTable, text, label->GetTextId());
-                label->SetText(text);
-            }
         }
-        if constexpr (std::is_same_v<T, Z_RecordControl>) {
-            Z_RecordControl* record = static_cast<Z_RecordControl*>(control);
-            if (m_TextTable || type == ZCT_TEXTBUTTON)
-                record->ResolveOwnText(m_TextTable);
+        control->ResolveTexts(m_TextTable);
+        Z_String text("");
+        if constexpr (std::is_base_of_v<Z_Label, T>) {
+            if (m_TextTable) {
+                Z_GetText(m_TextTable, text, static_cast<Z_Label*>(control)->GetTextId());
+                static_cast<Z_Label*>(control)->SetText(text);
+            }
+        } else if constexpr (std::is_same_v<T, Z_CheckBox>) {
+            if (m_TextTable) {
+                Z_GetText(m_TextTable, text, static_cast<Z_CheckBox*>(control)->GetLabelTextId());
+                static_cast<Z_CheckBox*>(control)->SetLabel(text);
+            }
+        } else if constexpr (std::is_same_v<T, Z_TextButton>) {
+            auto* button = static_cast<Z_TextButton*>(control);
+            if (m_TextTable)
+                Z_GetText(m_TextTable, text, button->GetTextId());
+            else
+                text = Z_String("Aa");
+            button->SetText(text);
         }
     }
     return 1;
 }
 
+const Z_String& Z_Screen::GetLoadError()
+{
+    return sLoadError;
+}
+
 int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uint32_t relativeNames)
 {
+    sLoadError = Z_String("");
     Z_DataCursor cursor(data, size);
     Z_ScreenReadContext context;
     context.cursor = &cursor;
@@ -283,15 +326,15 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
         m_OwnedTable = Z_LoadTextTable(folder + tableName);
         m_TextTable = m_OwnedTable;
     }
+    context.table = m_TextTable;
     // Names written without a folder are found in the screen's folder.
     if (!folder.IsEmpty())
         Z_SetCurrentDirectory(folder);
-    int ok = ReadSection(context, m_Pictures, ZCT_PICTURE) && ReadSection(context, m_Buttons, ZCT_BUTTON) &&
-             ReadSection(context, m_Labels, ZCT_LABEL) && ReadSection(context, m_Records, ZCT_EDITBOX) &&
-             ReadSection(context, m_Records, ZCT_LISTBOX) && ReadSection(context, m_Records, ZCT_COMBOBOX) &&
-             ReadSection(context, m_Records, ZCT_CHECKBOX) && ReadSection(context, m_Records, ZCT_STATEBUTTON) &&
-             ReadSection(context, m_Records, ZCT_RADIOGROUP) &&
-             ReadSection(context, m_ProgressBars, ZCT_PROGRESSBAR);
+    int ok = ReadSection(context, m_Pictures) && ReadSection(context, m_Buttons) && ReadSection(context, m_Labels) &&
+             ReadSection(context, m_EditBoxes) && ReadSection(context, m_ListBoxes) &&
+             ReadSection(context, m_ComboBoxes) && ReadSection(context, m_CheckBoxes) &&
+             ReadSection(context, m_StateButtons) && ReadSection(context, m_RadioGroups) &&
+             ReadSection(context, m_ProgressBars);
     if (ok) {
         uint32_t count = 0;
         ok = cursor.Get(count);
@@ -302,11 +345,13 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
                 AddElement(tooltip);
         }
     }
-    ok = ok && ReadSection(context, m_Records, ZCT_MODELVIEW) && ReadSection(context, m_Records, ZCT_TEXTBUTTON) &&
-         ReadSection(context, m_Records, ZCT_MODELBUTTON) && ReadSection(context, m_Records, ZCT_EFFECTVIEW);
+    ok = ok && ReadSection(context, m_ModelViews) && ReadSection(context, m_TextButtons) &&
+         ReadSection(context, m_ModelButtons) && ReadSection(context, m_EffectViews);
     m_Animations = std::move(context.bound);
-    if (!ok)
+    if (!ok) {
+        sLoadError = context.error.IsEmpty() ? Z_String("the file is cut short") : context.error;
         return 0;
+    }
     LinkByName();
     m_ResourceTag = sScreenTag;
     return 1;
@@ -314,16 +359,15 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
 
 void Z_Screen::LinkByName()
 {
-    for (Z_RecordControl& r : m_Records) {
-        if (r.GetType() != ZCT_TEXTBUTTON && r.GetType() != ZCT_EFFECTVIEW)
-            continue;
-        r.SetFollowed(nullptr);
-        if (r.GetFollowedName().IsEmpty())
-            continue;
-        Z_Control* target = FindControlByName(r.GetFollowedName());
-        if (target && (target->GetType() == ZCT_MODELVIEW || target->GetType() == ZCT_MODELBUTTON))
-            r.SetFollowed(target);
-    }
+    auto link = [this](Z_BoneLink& l, auto* control) {
+        l.control = nullptr;
+        if (!l.fileControlName.IsEmpty())
+            control->Follow(FindControlByName(l.fileControlName), l.fileBoneName);
+    };
+    for (Z_TextButton& b : m_TextButtons)
+        link(const_cast<Z_BoneLink&>(b.GetLink()), &b);
+    for (Z_EffectView& v : m_EffectViews)
+        link(const_cast<Z_BoneLink&>(v.GetLink()), &v);
 }
 
 void Z_Screen::ReleaseResources()
@@ -349,11 +393,7 @@ void Z_Screen::Clear()
     m_Focus = nullptr;
     m_Hover = nullptr;
     m_Tooltip = nullptr;
-    m_Pictures.clear();
-    m_Buttons.clear();
-    m_Labels.clear();
-    m_ProgressBars.clear();
-    m_Records.clear();
+    ForEachPool([](auto& pool) { pool.clear(); });
     m_Tooltips.clear();
     m_LeftPressed = 0;
     m_HoverTakesFocus = 0;
@@ -382,19 +422,24 @@ void Z_Screen::CopyFrom(const Z_Screen& other)
         if (const UVAnimation* record = GetAnimationCache().Get(a))
             if (void* again = UVAnimation::Load(GetAnimationCache(), record->GetName()))
                 m_Animations.push_back(again);
-    for (const Z_Picture& c : other.m_Pictures)
-        AddTo(m_Pictures, c);
-    for (const Z_Button& c : other.m_Buttons)
-        AddTo(m_Buttons, c);
-    for (const Z_Label& c : other.m_Labels)
-        AddTo(m_Labels, c);
-    for (const Z_ProgressBar& c : other.m_ProgressBars)
-        AddTo(m_ProgressBars, c);
-    for (const Z_RecordControl& c : other.m_Records) {
-        Z_RecordControl copy(c);
-        copy.m_System = nullptr;
-        AddTo(m_Records, copy);
-    }
+    auto copyPool = [this](auto& mine, const auto& theirs) {
+        for (const auto& c : theirs)
+            AddTo(mine, c);
+    };
+    copyPool(m_Pictures, other.m_Pictures);
+    copyPool(m_Buttons, other.m_Buttons);
+    copyPool(m_CheckBoxes, other.m_CheckBoxes);
+    copyPool(m_Labels, other.m_Labels);
+    copyPool(m_EditBoxes, other.m_EditBoxes);
+    copyPool(m_ListBoxes, other.m_ListBoxes);
+    copyPool(m_ComboBoxes, other.m_ComboBoxes);
+    copyPool(m_StateButtons, other.m_StateButtons);
+    copyPool(m_RadioGroups, other.m_RadioGroups);
+    copyPool(m_ProgressBars, other.m_ProgressBars);
+    copyPool(m_ModelViews, other.m_ModelViews);
+    copyPool(m_TextButtons, other.m_TextButtons);
+    copyPool(m_ModelButtons, other.m_ModelButtons);
+    copyPool(m_EffectViews, other.m_EffectViews);
     for (Z_Control* c : m_Controls)
         c->m_Flags &= ~(ZCF_VISIBLE | ZCF_ACTIVE | ZCF_FOCUSED);
     m_Tooltips = other.m_Tooltips;
@@ -707,22 +752,20 @@ void Z_Screen::StartEffect(Z_Control* control)
 {
     if (!Contains(control) || control->GetType() != ZCT_EFFECTVIEW)
         return;
-    auto* view = static_cast<Z_RecordControl*>(control);
+    auto* view = static_cast<Z_EffectView*>(control);
     if (view->GetParticleTemplate() == 0 || view->m_System != nullptr)
         return;
     if (m_Particles.GetPoolSize() == 0)
         m_Particles.SetPoolSize(EFFECT_SYSTEMS);
-    if (ParticleSystem* system = m_Particles.Spawn(view->GetParticleTemplate(), &view->m_System)) {
-        const Z_Vector& o = view->GetOffset();
-        system->SetPosition(Z_Vector(view->m_X + o.x, view->m_Y + o.y, view->m_Z + o.z));
-    }
+    if (m_Particles.Spawn(view->GetParticleTemplate(), &view->m_System))
+        view->SetPosition3D(Z_Vector(view->m_X, view->m_Y, view->m_Z));
 }
 
 void Z_Screen::KillEffect(Z_Control* control)
 {
     if (!Contains(control) || control->GetType() != ZCT_EFFECTVIEW)
         return;
-    if (ParticleSystem* system = static_cast<Z_RecordControl*>(control)->m_System)
+    if (ParticleSystem* system = static_cast<Z_EffectView*>(control)->m_System)
         system->Kill();
 }
 

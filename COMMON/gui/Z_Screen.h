@@ -25,11 +25,19 @@
 #include <vector>
 
 #include "gui/Z_Button.h"
+#include "gui/Z_CheckBox.h"
+#include "gui/Z_ComboBox.h"
 #include "gui/Z_Control.h"
+#include "gui/Z_EditBox.h"
+#include "gui/Z_EffectView.h"
 #include "gui/Z_Label.h"
+#include "gui/Z_ListBox.h"
+#include "gui/Z_ModelButton.h"
 #include "gui/Z_Picture.h"
 #include "gui/Z_ProgressBar.h"
-#include "gui/Z_RecordControl.h"
+#include "gui/Z_RadioGroup.h"
+#include "gui/Z_StateButton.h"
+#include "gui/Z_TextButton.h"
 #include "gui/Z_Tooltip.h"
 #include "models/ModelSystem.h"
 #include "models/ParticleManager.h"
@@ -147,9 +155,13 @@ public:
     static UVAnimationCache& GetAnimationCache();
 
     // Reads a screen file image into this (empty) screen: 1, or 0 at the
-    // first short read or a version of 0 (what was read stays). The folder
-    // (with its trailing backslash) is where the file's names are relative to.
+    // first short read, a version of 0 or a control that refuses its record
+    // (what was read stays). The folder (with its trailing backslash) is
+    // where the file's names are relative to.
     int Read(const uint8_t* data, size_t size, const Z_String& folder, uint32_t relativeNames);
+    // Why the last Read refused its file ("control 12: ..."; empty when it
+    // did not).
+    static const Z_String& GetLoadError();
 
     // --- Controls -------------------------------------------------------------
     Z_Control* FindControl(uint32_t id) const;
@@ -159,7 +171,16 @@ public:
     Z_Control* AddControl(const Z_Label& control);
     Z_Control* AddControl(const Z_Button& control);
     Z_Control* AddControl(const Z_ProgressBar& control);
-    Z_Control* AddControl(const Z_RecordControl& control);
+    Z_Control* AddControl(const Z_EditBox& control);
+    Z_Control* AddControl(const Z_ListBox& control);
+    Z_Control* AddControl(const Z_ComboBox& control);
+    Z_Control* AddControl(const Z_CheckBox& control);
+    Z_Control* AddControl(const Z_StateButton& control);
+    Z_Control* AddControl(const Z_RadioGroup& control);
+    Z_Control* AddControl(const Z_ModelView& control);
+    Z_Control* AddControl(const Z_TextButton& control);
+    Z_Control* AddControl(const Z_ModelButton& control);
+    Z_Control* AddControl(const Z_EffectView& control);
     // Gives the tooltip the smallest id no tooltip of the screen holds.
     Z_Tooltip* AddElement(const Z_Tooltip& tooltip);
     Z_Tooltip* FindElement(int32_t id) const;
@@ -289,12 +310,20 @@ private:
     template <class T>
     Z_Control* AddTo(std::list<T>& pool, const T& control);
     template <class T>
-    int ReadSection(Z_ScreenReadContext& context, std::list<T>& pool, int32_t type);
+    int ReadSection(Z_ScreenReadContext& context, std::list<T>& pool);
+    // Applies f to every pool, in pool order.
+    template <class F>
+    void ForEachPool(F f);
     void LinkByName();
     void StepTransitions(Z_Control* control, uint32_t now);
     void StartTooltip();
     void StepTooltip(uint32_t now);
     void ReleasePress(Z_Control* control);
+    template <class F>
+    void EditFocus(F edit, bool changes);
+    // Left, Right, Up or Down: within the focused edit, list or combo box,
+    // else the focus moves.
+    void MoveWithin(bool next, uint32_t mods, bool vertical);
     void MoveFocus(bool next);
     Z_Control* FindByTabOrder(bool next, int32_t from) const;
     void ReleaseResources();
@@ -315,7 +344,16 @@ private:
     std::list<Z_Button> m_Buttons;
     std::list<Z_Label> m_Labels;
     std::list<Z_ProgressBar> m_ProgressBars;
-    std::list<Z_RecordControl> m_Records;
+    std::list<Z_EditBox> m_EditBoxes;
+    std::list<Z_ListBox> m_ListBoxes;
+    std::list<Z_ComboBox> m_ComboBoxes;
+    std::list<Z_CheckBox> m_CheckBoxes;
+    std::list<Z_StateButton> m_StateButtons;
+    std::list<Z_RadioGroup> m_RadioGroups;
+    std::list<Z_ModelView> m_ModelViews;
+    std::list<Z_TextButton> m_TextButtons;
+    std::list<Z_ModelButton> m_ModelButtons;
+    std::list<Z_EffectView> m_EffectViews;
     std::list<Z_Tooltip> m_Tooltips;
     std::vector<Z_Control*> m_Draw2D;
     std::vector<Z_Control*> m_Draw3D;

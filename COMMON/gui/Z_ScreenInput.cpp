@@ -71,6 +71,40 @@ void Z_Screen::OnLeftDown(float x, float y, uint32_t mods)
                 m_Callbacks.pressed(target, this);
         }
         m_LeftPressed = 1;
+        return;
+    }
+    switch (target->GetType()) {
+    case ZCT_EDITBOX:
+        static_cast<Z_EditBox*>(target)->MouseDown(x, y, mods);
+        break;
+    case ZCT_LISTBOX: {
+        auto* list = static_cast<Z_ListBox*>(target);
+        list->MouseDown(x, y, mods);
+        if (m_Callbacks.listSelection && !list->IsOnScrollBar(x, y))
+            m_Callbacks.listSelection(target, this);
+        break;
+    }
+    case ZCT_COMBOBOX:
+        static_cast<Z_ComboBox*>(target)->MouseDown(x, y);
+        break;
+    case ZCT_CHECKBOX: {
+        auto* check = static_cast<Z_CheckBox*>(target);
+        const uint32_t before = check->m_Checked;
+        check->Click(x, y);
+        if (check->m_Checked != before && m_Callbacks.checkChanged)
+            m_Callbacks.checkChanged(target, this);
+        break;
+    }
+    case ZCT_STATEBUTTON:
+        static_cast<Z_StateButton*>(target)->MouseDown(x, y);
+        break;
+    case ZCT_RADIOGROUP:
+        static_cast<Z_RadioGroup*>(target)->MouseDown(x, y);
+        if (m_Callbacks.radioSelection)
+            m_Callbacks.radioSelection(target, this);
+        break;
+    default:
+        break;
     }
 }
 
@@ -83,7 +117,30 @@ void Z_Screen::OnLeftUp(float x, float y, uint32_t mods)
     m_LeftPressed = 0;
     Z_Control* hit = HitTest(x, y);
     Z_Control* focus = m_Focus;
-    if (focus == nullptr || !focus->IsButtonType())
+    if (focus == nullptr)
+        return;
+    switch (focus->GetType()) {
+    case ZCT_EDITBOX:
+        static_cast<Z_EditBox*>(focus)->MouseUp();
+        break;
+    case ZCT_LISTBOX:
+        static_cast<Z_ListBox*>(focus)->MouseUp();
+        break;
+    case ZCT_COMBOBOX: {
+        auto* combo = static_cast<Z_ComboBox*>(focus);
+        const uint32_t wasOpen = combo->IsOpen();
+        combo->MouseUp(x, y);
+        if (wasOpen && !combo->IsOpen() && m_Callbacks.comboSelection)
+            m_Callbacks.comboSelection(focus, this);
+        break;
+    }
+    case ZCT_STATEBUTTON:
+        static_cast<Z_StateButton*>(focus)->MouseUp();
+        break;
+    default:
+        break;
+    }
+    if (!focus->IsButtonType())
         return;
     if (focus != hit || focus->IsDisabled()) {
         SetFocus(nullptr);
@@ -100,11 +157,28 @@ void Z_Screen::OnLeftDoubleClick(float x, float y, uint32_t mods)
 {
     if (m_Focus == nullptr)
         return;
-    const int32_t type = m_Focus->GetType();
-    if (type == ZCT_EDITBOX || type == ZCT_LISTBOX || type == ZCT_CHECKBOX)
-        return;
-    if (m_Callbacks.doubleClick)
-        m_Callbacks.doubleClick(x, y, mods, this);
+    Z_Control* focus = m_Focus;
+    switch (focus->GetType()) {
+    case ZCT_EDITBOX:
+        static_cast<Z_EditBox*>(focus)->DoubleClick(x, y);
+        break;
+    case ZCT_LISTBOX:
+        if (m_Callbacks.listDoubleClick && !static_cast<Z_ListBox*>(focus)->IsOnScrollBar(x, y))
+            m_Callbacks.listDoubleClick(focus, this);
+        break;
+    case ZCT_CHECKBOX: {
+        auto* check = static_cast<Z_CheckBox*>(focus);
+        const uint32_t before = check->m_Checked;
+        check->Click(x, y);
+        if (check->m_Checked != before && m_Callbacks.checkChanged)
+            m_Callbacks.checkChanged(focus, this);
+        break;
+    }
+    default:
+        if (m_Callbacks.doubleClick)
+            m_Callbacks.doubleClick(x, y, mods, this);
+        break;
+    }
 }
 
 void Z_Screen::OnRightDown(float x, float y, uint32_t mods)
@@ -136,8 +210,20 @@ void Z_Screen::OnWheel(int32_t notches)
 {
     if (m_Focus == nullptr)
         return;
-    if (m_Focus->GetType() == ZCT_EDITBOX && m_Callbacks.editWheel)
-        m_Callbacks.editWheel(m_Focus, notches, this);
+    switch (m_Focus->GetType()) {
+    case ZCT_EDITBOX:
+        if (m_Callbacks.editWheel)
+            m_Callbacks.editWheel(m_Focus, notches, this);
+        break;
+    case ZCT_LISTBOX:
+        static_cast<Z_ListBox*>(m_Focus)->Wheel(notches);
+        break;
+    case ZCT_COMBOBOX:
+        static_cast<Z_ComboBox*>(m_Focus)->Wheel(notches);
+        break;
+    default:
+        break;
+    }
     if (m_Callbacks.wheel)
         m_Callbacks.wheel(m_Focus, this);
 }
@@ -201,8 +287,29 @@ void Z_Screen::UpdateHover(float x, float y, uint32_t /*mods*/)
             return;
         }
     }
-    if (focus->GetType() == ZCT_STATEBUTTON && m_Callbacks.stateDragged)
-        m_Callbacks.stateDragged(focus, this);
+    switch (focus->GetType()) {
+    case ZCT_EDITBOX:
+        static_cast<Z_EditBox*>(focus)->MouseMove(x, y);
+        break;
+    case ZCT_LISTBOX: {
+        auto* list = static_cast<Z_ListBox*>(focus);
+        const int32_t before = list->GetSelection();
+        list->MouseMove(x, y);
+        if (list->GetSelection() != before && m_Callbacks.listSelection)
+            m_Callbacks.listSelection(focus, this);
+        break;
+    }
+    case ZCT_COMBOBOX:
+        static_cast<Z_ComboBox*>(focus)->MouseMove(x, y);
+        break;
+    case ZCT_STATEBUTTON:
+        static_cast<Z_StateButton*>(focus)->Drag(x, y);
+        if (m_Callbacks.stateDragged)
+            m_Callbacks.stateDragged(focus, this);
+        break;
+    default:
+        break;
+    }
 }
 
 void Z_Screen::StartTooltip()
@@ -245,21 +352,92 @@ void Z_Screen::ResetPointerState()
 
 // --- Keys ------------------------------------------------------------------
 
+namespace {
+
+Z_EditBox* FocusedEdit(Z_Control* focus)
+{
+    return focus && focus->GetType() == ZCT_EDITBOX ? static_cast<Z_EditBox*>(focus) : nullptr;
+}
+
+}  // namespace
+
+// An edit of the focused edit box, then the edit-changed callback.
+template <class F>
+void Z_Screen::EditFocus(F edit, bool changes)
+{
+    Z_EditBox* box = FocusedEdit(m_Focus);
+    if (box == nullptr)
+        return;
+    edit(box);
+    if (changes && m_Callbacks.editChanged)
+        m_Callbacks.editChanged(box, this);
+}
+
 void Z_Screen::OnChar(uint16_t character)
 {
     if (m_Callbacks.character)
         m_Callbacks.character(character, this);
+    EditFocus([&](Z_EditBox* b) { b->InsertChar(character); }, true);
 }
 
-void Z_Screen::OnBackspace(uint32_t) {}
-void Z_Screen::OnDelete(uint32_t) {}
-void Z_Screen::OnHome(uint32_t) {}
-void Z_Screen::OnEnd(uint32_t) {}
-void Z_Screen::OnInsert(uint32_t) {}
-void Z_Screen::OnCut() {}
-void Z_Screen::OnCopy() {}
-void Z_Screen::OnPaste() {}
-void Z_Screen::OnSelectAll() {}
+void Z_Screen::OnBackspace(uint32_t mods)
+{
+    EditFocus([&](Z_EditBox* b) { b->Backspace(mods); }, true);
+}
+
+void Z_Screen::OnDelete(uint32_t mods)
+{
+    EditFocus([&](Z_EditBox* b) { b->Delete(mods); }, true);
+}
+
+void Z_Screen::OnHome(uint32_t mods)
+{
+    EditFocus([&](Z_EditBox* b) { b->Home(mods); }, false);
+}
+
+void Z_Screen::OnEnd(uint32_t mods)
+{
+    EditFocus([&](Z_EditBox* b) { b->End(mods); }, false);
+}
+
+void Z_Screen::OnInsert(uint32_t mods)
+{
+    EditFocus([&](Z_EditBox* b) { b->InsertKey(mods); }, false);
+}
+
+void Z_Screen::OnCut()
+{
+    EditFocus([](Z_EditBox* b) { b->Cut(); }, false);
+}
+
+void Z_Screen::OnCopy()
+{
+    if (m_Focus == nullptr)
+        return;
+    switch (m_Focus->GetType()) {
+    case ZCT_EDITBOX:
+        static_cast<Z_EditBox*>(m_Focus)->Copy();
+        break;
+    case ZCT_LISTBOX:
+        static_cast<Z_ListBox*>(m_Focus)->CopySelection();
+        break;
+    case ZCT_COMBOBOX:
+        static_cast<Z_ComboBox*>(m_Focus)->CopyText();
+        break;
+    default:
+        break;
+    }
+}
+
+void Z_Screen::OnPaste()
+{
+    EditFocus([](Z_EditBox* b) { b->Paste(); }, true);
+}
+
+void Z_Screen::OnSelectAll()
+{
+    EditFocus([](Z_EditBox* b) { b->SelectAll(); }, false);
+}
 
 void Z_Screen::OnEnterDown(uint32_t /*mods*/)
 {
@@ -267,10 +445,22 @@ void Z_Screen::OnEnterDown(uint32_t /*mods*/)
         m_Callbacks.enterDown(this);
     m_EnterHeld = 1;
     Z_Control* focus = m_Focus;
-    if (focus && focus->IsButtonType() && !focus->IsPressed()) {
+    if (focus == nullptr)
+        return;
+    if (focus->IsButtonType() && !focus->IsPressed()) {
         focus->OnPress();
         if (m_Callbacks.pressed)
             m_Callbacks.pressed(focus, this);
+    } else if (focus->GetType() == ZCT_COMBOBOX) {
+        auto* combo = static_cast<Z_ComboBox*>(focus);
+        combo->KeyActivate();
+        if (!combo->IsOpen() && m_Callbacks.comboSelection)
+            m_Callbacks.comboSelection(focus, this);
+    } else if (focus->GetType() == ZCT_CHECKBOX) {
+        auto* check = static_cast<Z_CheckBox*>(focus);
+        check->m_Checked = check->m_Checked ? 0u : 1u;
+        if (m_Callbacks.checkChanged)
+            m_Callbacks.checkChanged(focus, this);
     }
 }
 
@@ -312,40 +502,55 @@ void Z_Screen::OnTab(uint32_t mods)
         FocusNext();
 }
 
-namespace {
 
-bool MovesWithin(const Z_Control* c)
+void Z_Screen::MoveWithin(bool next, uint32_t mods, bool vertical)
 {
-    if (c == nullptr)
-        return false;
-    const int32_t t = c->GetType();
-    return t == ZCT_EDITBOX || t == ZCT_LISTBOX || t == ZCT_COMBOBOX;
-}
-
-}  // namespace
-
-void Z_Screen::OnLeft(uint32_t)
-{
-    if (!MovesWithin(m_Focus))
-        FocusPrevious();
-}
-
-void Z_Screen::OnRight(uint32_t)
-{
-    if (!MovesWithin(m_Focus))
+    Z_Control* focus = m_Focus;
+    const int32_t type = focus ? focus->GetType() : ZCT_BASE;
+    if (type == ZCT_EDITBOX && !vertical) {
+        if (next)
+            static_cast<Z_EditBox*>(focus)->Right(mods);
+        else
+            static_cast<Z_EditBox*>(focus)->Left(mods);
+    } else if (type == ZCT_LISTBOX) {
+        auto* list = static_cast<Z_ListBox*>(focus);
+        if (next)
+            list->SelectNext();
+        else
+            list->SelectPrevious();
+        if (vertical && m_Callbacks.listSelection)
+            m_Callbacks.listSelection(focus, this);
+    } else if (type == ZCT_COMBOBOX) {
+        auto* combo = static_cast<Z_ComboBox*>(focus);
+        if (next)
+            combo->SelectNext();
+        else
+            combo->SelectPrevious();
+    } else if (next) {
         FocusNext();
-}
-
-void Z_Screen::OnUp(uint32_t)
-{
-    if (m_Focus == nullptr || (m_Focus->GetType() != ZCT_LISTBOX && m_Focus->GetType() != ZCT_COMBOBOX))
+    } else {
         FocusPrevious();
+    }
 }
 
-void Z_Screen::OnDown(uint32_t)
+void Z_Screen::OnLeft(uint32_t mods)
 {
-    if (m_Focus == nullptr || (m_Focus->GetType() != ZCT_LISTBOX && m_Focus->GetType() != ZCT_COMBOBOX))
-        FocusNext();
+    MoveWithin(false, mods, false);
+}
+
+void Z_Screen::OnRight(uint32_t mods)
+{
+    MoveWithin(true, mods, false);
+}
+
+void Z_Screen::OnUp(uint32_t mods)
+{
+    MoveWithin(false, mods, true);
+}
+
+void Z_Screen::OnDown(uint32_t mods)
+{
+    MoveWithin(true, mods, true);
 }
 
 // --- Tab order -------------------------------------------------------------

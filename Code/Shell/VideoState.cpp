@@ -7,7 +7,7 @@
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"
-#include "gui/Z_ListControl.h"
+#include "gui/Z_ComboBox.h"
 #include "gui/Z_Screen.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
@@ -296,7 +296,7 @@ bool VideoState::IsResolutionAvailable(uint32_t modeIndex, uint32_t depth) const
     return r >= 0 && d >= 0 && m_Available[r][d] != 0;
 }
 
-void VideoState::FillResolutionList(const Z_Screen* screen, Z_ListControl* list) const
+void VideoState::FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) const
 {
     if (!screen || !list || !screen->GetTextTable())
         return;
@@ -304,7 +304,7 @@ void VideoState::FillResolutionList(const Z_Screen* screen, Z_ListControl* list)
     Z_String text;
     for (int r = 0; r < 3; ++r)
         if ((m_Available[r][0] || m_Available[r][1]) && screen->GetText(kTexts[r], text))
-            list->AddItem(text);
+            list->AddItem(text, kTexts[r]);
     uint32_t w = 0;
     GetScreenSize(&w, nullptr);
     uint32_t id = 0;
@@ -315,10 +315,10 @@ void VideoState::FillResolutionList(const Z_Screen* screen, Z_ListControl* list)
     else if (w == 1024)
         id = TEXT_RES_1024;
     if (id && screen->GetText(id, text))
-        list->SelectText(text);
+        list->SelectByText(text);
 }
 
-void VideoState::FillDetailList(Z_ListControl* list, const Z_TextTable* frontEndTexts) const
+void VideoState::FillDetailList(Z_ComboBox* list, const Z_TextTable* frontEndTexts) const
 {
     if (!list)
         return;
@@ -329,17 +329,17 @@ void VideoState::FillDetailList(Z_ListControl* list, const Z_TextTable* frontEnd
         Z_String text;
         if (r && frontEndTexts)
             Z_GetText(frontEndTexts, text, r->c2);
-        list->AddItem(text);
+        list->AddItem(text, static_cast<uint32_t>(row));
     }
-    list->SelectIndex(gGameOptions.GetGlobalLOD());
+    list->SetSelection(gGameOptions.GetGlobalLOD());
 }
 
-int32_t VideoState::GetResolutionChoice(const Z_Screen* screen, const Z_ListControl* list) const
+int32_t VideoState::GetResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) const
 {
     if (!screen || !list || !screen->GetTextTable())
         return -1;
     Z_String shown, text;
-    if (!list->GetSelectedText(shown))
+    if (!list->GetList().GetSelectedText(shown))
         return -1;
     static const struct { uint32_t id; int32_t choice; } kChoices[] = {
         {TEXT_RES_640, 0}, {TEXT_RES_800, 2}, {TEXT_RES_1024, 4}};
@@ -361,11 +361,11 @@ int VideoState::ApplyResolutionChoice(int32_t choice)
     return 0;
 }
 
-int VideoState::ApplyDetailChoice(const Z_ListControl* detailList)
+int VideoState::ApplyDetailChoice(const Z_ComboBox* detailList)
 {
     if (!detailList)
         return 0;
-    const int32_t row = detailList->GetSelectedIndex();
+    const int32_t row = detailList->GetList().GetSelection();
     if (row < 0)
         return 0;
     gGameOptions.SetGlobalLOD(row, 0);

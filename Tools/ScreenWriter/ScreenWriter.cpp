@@ -65,12 +65,20 @@ const std::vector<Field> kScroll = {
     {STR, "arrow2pressed", ""}, {STR, "thumb", ""}, {STR, "thumbpressed", ""},
 };
 
+// The horizontal bar of a list: the same record, horizontal by default.
+std::vector<Field> HorizontalScrollLayout()
+{
+    std::vector<Field> f = kScroll;
+    f[0].def = "0";
+    return f;
+}
+
 const std::vector<Field> kList = {
     {U32, "blend", "0"},   {U32, "barleft", "0"},  {U32, "textmode", "0"}, {U32, "hoverselect", "0"},
     {COLOUR, "rowcolor", "0xFFFFFFFF"}, {COLOUR, "disabledrow", "0xFF808080"}, {COLOUR, "selectedcolor", "0xFFFFFF00"},
     {COLOUR, "highlightcolor", "0xFF00FF00"}, {F32, "marginx", "0"}, {F32, "marginy", "0"}, {F32, "fontsize", "0.03"},
     {F32, "rowheight", "0.04"}, {U32, "halign", "1"}, {U32, "valign", "0"}, {STR, "image", ""},
-    {STR, "highlightimage", ""}, {STR, "font", ""}, {SUB, "vbar.", "scrollbar"}, {SUB, "hbar.", "scrollbar"},
+    {STR, "highlightimage", ""}, {STR, "font", ""}, {SUB, "vbar.", "scrollbar"}, {SUB, "hbar.", "hscrollbar"},
     {IDS, "rows", ""},
 };
 
@@ -150,6 +158,7 @@ const std::vector<Field>& Layout(const std::string& kind)
 {
     static const std::vector<Field> button = ButtonLayout();
     static const std::vector<Field> modelButton = ModelButtonLayout();
+    static const std::vector<Field> horizontalBar = HorizontalScrollLayout();
     static const std::vector<Field> none;
     static const std::map<std::string, const std::vector<Field>*> layouts = {
         {"picture", &kPicture},       {"button", &button},         {"label", &kLabel},
@@ -157,7 +166,7 @@ const std::vector<Field>& Layout(const std::string& kind)
         {"checkbox", &kCheck},        {"statebutton", &kState},    {"radiogroup", &kRadio},
         {"progressbar", &kProgress},  {"tooltip", &kTooltip},      {"modelview", &kModelView},
         {"textbutton", &kTextButton}, {"modelbutton", &modelButton}, {"effectview", &kEffectView},
-        {"scrollbar", &kScroll},
+        {"scrollbar", &kScroll},      {"hscrollbar", &horizontalBar},
     };
     auto it = layouts.find(kind);
     return it == layouts.end() ? none : *it->second;
@@ -333,7 +342,7 @@ bool ScreenEncode(const ScreenDesc& desc, std::vector<uint8_t>& out, std::string
 {
     out.clear();
     for (const ScreenItemDesc& item : desc.items) {
-        if (Layout(item.kind).empty() || item.kind == "scrollbar") {
+        if (Layout(item.kind).empty() || item.kind == "scrollbar" || item.kind == "hscrollbar") {
             error = "unknown kind '" + item.kind + "'";
             return false;
         }
@@ -414,7 +423,7 @@ bool ScreenParseText(const std::string& text, ScreenDesc& out, std::string& erro
             out.textTable = tokens[1];
             continue;
         }
-        if (Layout(head).empty() || head == "scrollbar")
+        if (Layout(head).empty() || head == "scrollbar" || head == "hscrollbar")
             return fail("unknown kind '" + head + "'");
         ScreenItemDesc item;
         item.kind = head;

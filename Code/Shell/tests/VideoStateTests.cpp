@@ -14,7 +14,7 @@
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "gui/Z_Font.h"
-#include "gui/Z_ListControl.h"
+#include "gui/Z_ComboBox.h"
 #include "gui/Z_Screen.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
@@ -226,13 +226,13 @@ TEST_F(VideoStateTest, OptionsScreenLists)
     texts.m_Entries = {{92, Z_String(u"640 x 480")}, {93, Z_String(u"800 x 600")}, {94, Z_String(u"1024 x 768")}};
     Z_Screen screen;
     screen.SetTextTable(&texts);
-    Z_ListControl list;
+    Z_ComboBox list;
     state.FillResolutionList(&screen, &list);
-    ASSERT_EQ(list.GetCount(), 2u);
-    EXPECT_STREQ(list.GetItem(1).GetNarrow(), "1024 x 768");
-    EXPECT_EQ(list.GetSelectedIndex(), 1);
+    ASSERT_EQ(list.GetList().GetRowCount(), 2u);
+    EXPECT_STREQ(list.GetList().GetRow(1).text.GetText().GetNarrow(), "1024 x 768");
+    EXPECT_EQ(list.GetList().GetSelection(), 1);
     EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 4);
-    list.SelectIndex(0);
+    list.SetSelection(0);
     EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 0);
     EXPECT_EQ(state.GetResolutionChoice(nullptr, &list), -1);
     Z_Screen noTexts;
@@ -245,15 +245,15 @@ TEST_F(VideoStateTest, OptionsScreenLists)
     Z_TextTable frontEnd;
     for (uint32_t r = 0; r < 5; ++r)
         frontEnd.m_Entries.push_back({100 + r, Z_String("Detail %u", r)});
-    Z_ListControl detail;
+    Z_ComboBox detail;
     state.FillDetailList(&detail, &frontEnd);
-    ASSERT_EQ(detail.GetCount(), 5u);
-    EXPECT_STREQ(detail.GetItem(3).GetNarrow(), "Detail 3");
-    EXPECT_EQ(detail.GetSelectedIndex(), 2);
-    detail.SelectIndex(0);
+    ASSERT_EQ(detail.GetList().GetRowCount(), 5u);
+    EXPECT_STREQ(detail.GetList().GetRow(3).text.GetText().GetNarrow(), "Detail 3");
+    EXPECT_EQ(detail.GetList().GetSelection(), 2);
+    detail.SetSelection(0);
     EXPECT_EQ(state.ApplyDetailChoice(&detail), 1);
     EXPECT_EQ(gGameOptions.GetGlobalLOD(), 0);
-    detail.SelectIndex(-1);
+    detail.SetSelection(-1);
     EXPECT_EQ(state.ApplyDetailChoice(&detail), 0);
     Z_RegClose();
 }

@@ -73,8 +73,8 @@ TEST_F(ScreenFileTest, LoadsEveryKindAndFindsControlsById)
     ASSERT_EQ(play->GetTexts().size(), 2u);
     EXPECT_EQ(play->GetTexts()[1].GetUtf8(), "now");
     EXPECT_EQ(static_cast<Z_Label*>(s->FindControl(11))->GetText().GetUtf8(), "Orvane");
-    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(15))->GetText().GetUtf8(), "Play");
-    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(20))->GetText().GetUtf8(), "Orvane");
+    EXPECT_EQ(static_cast<Z_CheckBox*>(s->FindControl(15))->GetLabel().GetText().GetUtf8(), "Play");
+    EXPECT_EQ(static_cast<Z_TextButton*>(s->FindControl(20))->GetText().GetUtf8(), "Orvane");
 
     // Tooltips are numbered 0, 1, 2 in file order whatever id they were
     // written with; the button's tooltip 1 is the second.
@@ -88,17 +88,17 @@ TEST_F(ScreenFileTest, LoadsEveryKindAndFindsControlsById)
 
     // A text button follows a model view; an effect view naming a label or
     // nothing keeps no link.
-    auto* caption = static_cast<Z_RecordControl*>(s->FindControl(20));
-    EXPECT_EQ(caption->GetFollowed(), s->FindControl(19));
-    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(22))->GetFollowed(), nullptr);
-    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(23))->GetFollowed(), nullptr);
+    auto* caption = static_cast<Z_TextButton*>(s->FindControl(20));
+    EXPECT_EQ(caption->GetLink().control, s->FindControl(19));
+    EXPECT_EQ(static_cast<Z_EffectView*>(s->FindControl(22))->GetLink().control, nullptr);
+    EXPECT_EQ(static_cast<Z_EffectView*>(s->FindControl(23))->GetLink().control, nullptr);
 }
 
 TEST_F(ScreenFileTest, TextButtonWithoutTableShowsAaAndLabelsStayEmpty)
 {
     Z_Screen* s = Z_Screen::FromHandle(LoadScreen(EveryKind(FontName())));
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(static_cast<Z_RecordControl*>(s->FindControl(20))->GetText().GetUtf8(), "Aa");
+    EXPECT_EQ(static_cast<Z_TextButton*>(s->FindControl(20))->GetText().GetUtf8(), "Aa");
     EXPECT_TRUE(static_cast<Z_Label*>(s->FindControl(11))->GetText().IsEmpty());
     EXPECT_TRUE(s->FindControl(10)->GetTexts().empty());
 }
@@ -230,19 +230,21 @@ TEST_F(ScreenFileTest, EffectViewsStartAndStopTheirSystems)
     p.types.push_back(t);
     ASSERT_TRUE(ParticleWriteFile(p, (m_Dir / "sparks.psf").string()));
     ScreenDesc d;
-    d.Add("effectview", {{"id", "1"}, {"particles", "sparks.psf"}, {"offsetx", "0.5"}});
+    d.Add("effectview", {{"id", "1"}, {"particles", "sparks.psf"}, {"x", "0.5"}});
     d.Add("effectview", {{"id", "2"}});
     d.Add("picture", {{"id", "3"}});
     Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d));
     ASSERT_NE(s, nullptr);
-    auto* view = static_cast<Z_RecordControl*>(s->FindControl(1));
+    auto* view = static_cast<Z_EffectView*>(s->FindControl(1));
     ASSERT_NE(view->GetParticleTemplate(), 0u);
-    EXPECT_FLOAT_EQ(view->GetOffset().x, 0.5f);
     s->StartAllEffects();
     s->StartEffect(view);  // already running
     ASSERT_NE(view->m_System, nullptr);
     EXPECT_EQ(s->GetParticleManager().GetActiveCount(), 1u);
-    EXPECT_FLOAT_EQ(view->m_System->m_Position.x, 0.5f);
+    // The system stands at the view's place in the screens' 3-D frame.
+    const Z_Vector at = view->GetWorldPlace();
+    EXPECT_FLOAT_EQ(view->m_System->m_Position.x, at.x);
+    EXPECT_FLOAT_EQ(view->m_System->m_Position.z, at.z);
     s->UpdateAndDraw(1000);
     s->StopEffects();
     Z_Screen::ReleaseAll();  // the manager clears the view's system on the way
@@ -264,8 +266,8 @@ TEST_F(ScreenFileTest, CopyIsIndependentOfTheOriginal)
     EXPECT_EQ(copy.GetControls().size(), 15u);
     EXPECT_EQ(copy.GetElementCount(), 3u);
     EXPECT_TRUE(copy.GetDrawList2D().empty());
-    auto* caption = static_cast<Z_RecordControl*>(copy.FindControl(20));
-    EXPECT_EQ(caption->GetFollowed(), copy.FindControl(19));
+    auto* caption = static_cast<Z_TextButton*>(copy.FindControl(20));
+    EXPECT_EQ(caption->GetLink().control, copy.FindControl(19));
     Z_String text;
     EXPECT_TRUE(copy.GetText(101, text));
     EXPECT_EQ(static_cast<Z_Button*>(copy.FindControl(10))->GetText().GetUtf8(), "Play");

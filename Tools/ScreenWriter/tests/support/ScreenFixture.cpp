@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "Tools/FontBuilder/FontWriter.h"
+#include "Tools/ModelWriter/ModelText.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "z_standard/Z_File.h"
@@ -51,6 +52,8 @@ void ScreenFixture::SetUp()
     };
     sDraws = 0;
     sLineStrips = 0;
+    // The 3-D frame of an identity camera: x right, y into the screen, z up.
+    Z_Screen::SetUpGuiFrame();
     CallbackLog::events.clear();
     m_Dir = fs::temp_directory_path() / ("otscreen_" + std::to_string(getpid()));
     fs::remove_all(m_Dir);
@@ -60,6 +63,7 @@ void ScreenFixture::SetUp()
 void ScreenFixture::TearDown()
 {
     Z_Screen::ReleaseAll();
+    Z_Screen::GetModelSystem().Shutdown();
     Z_ImageList::Clear();
     Z_Font::ClearQueue();
     Z_FontFamily::FreeAll();
@@ -94,6 +98,32 @@ std::string ScreenFixture::FontName()
         EXPECT_TRUE(FontWriteFile((m_Dir / "font.zfr").string(), FontFileEncode(f)));
     }
     return "font.zfr";
+}
+
+std::string ScreenFixture::GemModel()
+{
+    static const char* const kGem =
+        "model gem\n"
+        "bone Root - 0 0 0\n"
+        "bone Top Root 0 0 1\n"
+        "clip Idle 1.0\n"
+        "key Top 0 rot 0 0 1 0\n"
+        "key Top 1 rot 0 0 1 90\n"
+        "mesh gem\n"
+        "box -0.5 -0.5 -0.5 0.5 0.5 0.5 bone Root\n"
+        "skin\n"
+        "state Idle loop\n"
+        "entry clip Idle\n"
+        "point 2 box 0 0 0 0.5 0.5 0.5\n";
+    ModelProject project;
+    std::string error;
+    EXPECT_TRUE(ParseModelText(kGem, project, error)) << error;
+    EXPECT_TRUE(WriteModelFiles(project, m_Dir.string(), error)) << error;
+    static Z_Random randomA, randomB;
+    Z_String folder;
+    Z_HostPathToText(m_Dir.string() + "/", folder);
+    EXPECT_TRUE(Z_Screen::GetModelSystem().Init(&randomA, &randomB, folder, 0));
+    return "gem.mdl";
 }
 
 Z_FontHandle ScreenFixture::Font()

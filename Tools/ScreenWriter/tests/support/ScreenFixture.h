@@ -33,6 +33,10 @@ protected:
     Z_ScreenHandle LoadScreen(const ScreenDesc& desc, const std::string& name = "screen.zsr",
                               uint32_t relativeNames = 1);
     std::vector<uint8_t> Encode(const ScreenDesc& desc);
+    // Writes the model "gem.mdl" (a unit cube on bone Root, a bone Top one
+    // unit up, a hit box of group 2 around the cube) into the scratch folder
+    // and starts the screens' model system there; returns the name.
+    std::string GemModel();
     Z_String Path(const std::string& name) const;
 
     // Activates and shows every control of the screen.
