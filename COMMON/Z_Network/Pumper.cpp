@@ -680,13 +680,30 @@ void Pumper::OnRequest(uint32_t now, NetBufferHandle buffer)
         SendRejectionPacket(from, PUMPER_REJECT_UNKNOWN_KIND, id, serial);
         return;
     }
+    // A repeated request never takes a second slot: while its handshake runs
+    // the accept goes out again; once the connection stands (or is ending),
+    // the late copy is dropped.
+    PumperConn* oldestHalfOpen = nullptr;
+    PumperConn* sameAddressHalfOpen = nullptr;
+    uint32_t halfOpen = 0;
     for (int32_t i = m_ActiveSlots.head; i >= 0; i = m_Slots[i].next) {
         PumperConn* c = m_Slots[i].conn.get();
-        if (c->GetState() == PUMPER_CONN_ACCEPTING && NetAddress_Same(c->GetPeerAddress(), from) &&
-            c->GetPeerId() == id && c->GetPeerSerial() == serial) {
+        const uint32_t state = c->GetState();
+        if (state == PUMPER_CONN_FREE || state == PUMPER_CONN_LOOPBACK || state == PUMPER_CONN_REQUESTING ||
+            state == PUMPER_CONN_CONFIRMING)
+            continue;
+        const bool sameAddress = NetAddress_Same(c->GetPeerAddress(), from);
+        if (sameAddress && c->GetPeerId() == id && c->GetPeerSerial() == serial) {
             c->RepeatAccept(now);
             return;
         }
+        if (state != PUMPER_CONN_ACCEPTING)
+            continue;
+        ++halfOpen;
+        if (sameAddress)
+            sameAddressHalfOpen = c;
+        if (!oldestHalfOpen || Z_TickElapsed(c->GetStateTime(), oldestHalfOpen->GetStateTime()) > 0)
+            oldestHalfOpen = c;
     }
     uint32_t reason = 0xFFFFFFFFu;
     if (!m_AcceptConnections) {
@@ -702,6 +719,17 @@ void Pumper::OnRequest(uint32_t now, NetBufferHandle buffer)
                 break;
             }
         }
+    }
+    if (reason == 0xFFFFFFFFu) {
+        // Half-open handshakes are bounded: one per source address (a newer
+        // request from it replaces the older), and at most PUMPER_MAX_HALF_OPEN
+        // in all (the oldest gives way), so that requests that are never
+        // confirmed cannot keep every slot from a real joiner.
+        PumperConn* evict = sameAddressHalfOpen;
+        if (!evict && halfOpen >= PUMPER_MAX_HALF_OPEN)
+            evict = oldestHalfOpen;
+        if (evict)
+            evict->StopAccepting(now);
     }
     if (reason == 0xFFFFFFFFu && m_FreeSlots.Empty())
         reason = PUMPER_REJECT_NO_SLOT;

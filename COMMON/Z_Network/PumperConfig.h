@@ -15,6 +15,8 @@ constexpr uint32_t PUMPER_UNRELIABLE_HEADER = 7;
 constexpr uint32_t PUMPER_DIRECT_HEADER = 3;
 // The most a connection waits for a disconnect to be acknowledged.
 constexpr uint32_t PUMPER_LINGER_LIMIT = 60000;
+// Connection requests accepted but not yet confirmed, at most, at one time.
+constexpr uint32_t PUMPER_MAX_HALF_OPEN = 4;
 
 struct PumperConfig
 {

@@ -963,7 +963,7 @@ void PumperConn::Update(uint32_t now)
         return;
     m_Limiter.Refill(now);
     if (m_State == PUMPER_CONN_DISCONNECTING) {
-        if (Z_TickDiff(m_LastTaken, now) > PUMPER_LINGER_LIMIT) {
+        if (Z_TickElapsed(m_LastTaken, now) > PUMPER_LINGER_LIMIT) {
             Disconnected(m_LingerReason, m_LingerDetail);
             return;
         }
@@ -974,13 +974,13 @@ void PumperConn::Update(uint32_t now)
         }
     }
     if (m_State == PUMPER_CONN_REQUESTING || m_State == PUMPER_CONN_ACCEPTING || m_State == PUMPER_CONN_CONFIRMING) {
-        if (Z_TickDiff(m_StateTime, now) > m_HandshakeTimeout) {
+        if (Z_TickElapsed(m_StateTime, now) > m_HandshakeTimeout) {
             Abort(PUMPER_REASON_HANDSHAKE_TIMEOUT, 0);
             return;
         }
-        if (m_State == PUMPER_CONN_REQUESTING && Z_TickDiff(m_LastHandshakeSend, now) > m_HandshakeResend)
+        if (m_State == PUMPER_CONN_REQUESTING && Z_TickElapsed(m_LastHandshakeSend, now) > m_HandshakeResend)
             QueueRequest(now);
-        else if (m_State == PUMPER_CONN_CONFIRMING && Z_TickDiff(m_LastHandshakeSend, now) > m_HandshakeResend) {
+        else if (m_State == PUMPER_CONN_CONFIRMING && Z_TickElapsed(m_LastHandshakeSend, now) > m_HandshakeResend) {
             QueueConfirm(4);
             m_LastHandshakeSend = now;
         }

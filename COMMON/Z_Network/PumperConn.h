@@ -104,6 +104,8 @@ public:
     void SetTimeouts(uint32_t a, uint32_t b);
 
     uint32_t GetState() const { return m_State; }
+    // The tick count at which the connection entered its state.
+    uint32_t GetStateTime() const { return m_StateTime; }
     uint32_t GetLocalId() const { return m_LocalIds.id; }
     uint32_t GetPeerId() const { return m_RemoteIds.id; }
     uint32_t GetPeerSerial() const { return m_RemoteIds.serial; }

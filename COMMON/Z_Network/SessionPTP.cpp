@@ -427,7 +427,7 @@ void SessionPTP::State::UpdateAdmission()
 
 void SessionPTP::State::UpdateTimeouts(uint32_t now)
 {
-    if (state == SESSION_JOINING && Z_TickDiff(joinStartTime, now) > kJoinTimeout) {
+    if (state == SESSION_JOINING && Z_TickElapsed(joinStartTime, now) > kJoinTimeout) {
         Post(SESSION_EVENT_SESSION_LOST, NET_TURN_NONE);
         CloseLocked(nullptr, nullptr);
         return;
@@ -437,11 +437,11 @@ void SessionPTP::State::UpdateTimeouts(uint32_t now)
     // Peers that stay joining too long are dropped, on the host and (for
     // introductions the host never confirms) on every other player.
     for (uint32_t i : std::vector<uint32_t>(activeList))
-        if (peers[i].state == PEER_JOINING && Z_TickDiff(peers[i].stateTime, now) > kJoinTimeout)
+        if (peers[i].state == PEER_JOINING && Z_TickElapsed(peers[i].stateTime, now) > kJoinTimeout)
             DropPlayerLocked(i, SESSION_DROP_TIMEOUT);
     if (!isHost) {
         for (size_t i = 0; i < pendingConnections.size();) {
-            if (Z_TickDiff(pendingConnections[i].time, now) > kJoinTimeout) {
+            if (Z_TickElapsed(pendingConnections[i].time, now) > kJoinTimeout) {
                 transport->Disconnect(pendingConnections[i].connection, SESSION_DROP_TIMEOUT, 1);
                 pendingConnections.erase(pendingConnections.begin() + static_cast<ptrdiff_t>(i));
             } else {
@@ -801,12 +801,14 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
         }
         break;
     case SESSION_MSG_VOTE:
-        if (active && sender)
+        // Votes and relays count only from admitted players, each over its
+        // own connection: a connection that was never admitted has no say.
+        if (active && sender && sender->state == PEER_ACTIVE)
             OnVote(*sender, p, n, Z_GetTickCount());
         break;
     case SESSION_MSG_RELAY:
-        if (active)
-            OnRelay(p, n);
+        if (active && sender && sender->state == PEER_ACTIVE)
+            OnRelay(*sender, p, n);
         break;
     case SESSION_MSG_MESSAGE:
         if (active && sender && n - 1 <= params.maxMessageSize) {

@@ -44,7 +44,7 @@ void SessionPTP::State::UpdateLag(uint32_t now)
     if (lagThreshold == 0 || state != SESSION_ACTIVE || localId < 0)
         return;
     if (!lagMode) {
-        if (Z_TickDiff(lastCompleteTime, now) < lagThreshold)
+        if (Z_TickElapsed(lastCompleteTime, now) < lagThreshold)
             return;
         lagMode = 1;
         Post(SESSION_EVENT_LAG_STARTED, 0);
@@ -59,7 +59,7 @@ void SessionPTP::State::UpdateLag(uint32_t now)
             SendVote(c, false);
             c.lastVoteSent = now;
         }
-        c.lagging = Z_TickDiff(c.lastVoteTime, now) > lagThreshold ? 1 : 0;
+        c.lagging = Z_TickElapsed(c.lastVoteTime, now) > lagThreshold ? 1 : 0;
         uint32_t named = 0;
         for (uint32_t i : activeList)
             named += Names(peers[i].votes, ci) ? 1 : 0;
@@ -143,7 +143,12 @@ void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n
     const uint32_t bits = Z_ReadLE32(p + 5);
     if (bits > kMaxVoteBits || n != 9 + (bits + 7) / 8)
         return;
+    // The turn a player reports having handed out cannot lie beyond the turns
+    // this machine has sent it data for: a later one is ignored, so that no
+    // peer can push a leaving turn out of reach.
     SessionPeer& local = peers[static_cast<uint32_t>(localId)];
+    if (local.nextTurn != NET_TURN_NONE && SessionPTP::TurnBefore(SessionPTP::NextTurn(local.nextTurn), turn))
+        return;
     const bool selfNamed = Names(local.votes, static_cast<uint32_t>(localId));
     const bool fromSelf = &sender == &local;
     Z_BitArray vote;
@@ -158,7 +163,7 @@ void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n
     if (!fromSelf)
         sender.votes = vote;
     sender.lastTurnSeen = turn;
-    const uint32_t elapsed = Z_TickDiff(sender.lastVoteTime, now);
+    const uint32_t elapsed = Z_TickElapsed(sender.lastVoteTime, now);
     const uint32_t late = elapsed > sender.voteInterval ? elapsed - sender.voteInterval : 0;
     sender.gaps.push_back(late);
     while (sender.gaps.size() > sender.gapCapacity)
@@ -166,13 +171,14 @@ void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n
     sender.lastVoteTime = now;
 }
 
-void SessionPTP::State::OnRelay(const uint8_t* p, uint32_t n)
+void SessionPTP::State::OnRelay(const SessionPeer& sender, const uint8_t* p, uint32_t n)
 {
     if (n < 9 || n - 9 > params.maxTurnDataSize)
         return;
     const uint32_t index = Z_ReadLE32(p + 1);
     const uint32_t turn = Z_ReadLE32(p + 5);
-    if (index >= peers.size() || static_cast<int32_t>(index) == localId)
+    // Nobody relays its own turns or this machine's.
+    if (index >= peers.size() || static_cast<int32_t>(index) == localId || index == sender.index)
         return;
     SessionPeer& c = peers[index];
     if ((c.state != PEER_ACTIVE && c.state != PEER_LEFT) || c.nextTurn == NET_TURN_NONE || Covers(c, turn))

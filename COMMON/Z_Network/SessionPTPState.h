@@ -181,7 +181,7 @@ struct SessionPTP::State {
     // --- Services (SessionPTPServices.cpp) ---
     void UpdateLag(uint32_t now);
     void OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n, uint32_t now);
-    void OnRelay(const uint8_t* p, uint32_t n);
+    void OnRelay(const SessionPeer& sender, const uint8_t* p, uint32_t n);
     void GiveUp(SessionPeer& c);
     bool SendVote(SessionPeer& to, bool reliable);
     void UpdateSearch(uint32_t now);

@@ -176,6 +176,12 @@ uint32_t Z_TickDiff(uint32_t a, uint32_t b)
     return (0xFFFFFFFFu - a) + b;
 }
 
+uint32_t Z_TickElapsed(uint32_t stamp, uint32_t now)
+{
+    const uint32_t d = now - stamp;
+    return d >= 0x80000000u ? 0u : d;
+}
+
 uint64_t Z_ReadPerformanceCounter()
 {
     return PlatTime_QueryPerformanceCounter();

@@ -86,6 +86,9 @@ struct Z_PerfStopwatch
 uint32_t Z_GetTickCount();
 // Milliseconds from tick a to tick b: b - a when b >= a, else (0xFFFFFFFF - a) + b.
 uint32_t Z_TickDiff(uint32_t a, uint32_t b);
+// Milliseconds elapsed from a stamp to now; 0 when the stamp was taken after
+// the reading of now (a clock read earlier in the same update), never a wrap.
+uint32_t Z_TickElapsed(uint32_t stamp, uint32_t now);
 // The raw 64-bit performance counter.
 uint64_t Z_ReadPerformanceCounter();
 // (b - a) / frequency for two raw readings; 0 without a performance counter.

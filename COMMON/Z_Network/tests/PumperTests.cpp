@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "Platform/PlatSocket.h"
 #include "Platform/PlatTime.h"
 #include "Z_Network/Pumper.h"
+#include "z_standard/Z_ByteOrder.h"
 
 namespace {
 
@@ -528,3 +530,103 @@ TEST_F(PumperTest, RunsOnAnAttachedWorkerThread)
 }
 
 }  // namespace
+
+namespace {
+
+// A bare UDP socket that speaks the handshake by hand, as a stranger on the
+// network would.
+struct RawPeer
+{
+    PlatSocketHandle socket = PlatSocket_Open(PLAT_AF_INET);
+    ~RawPeer() { PlatSocket_Close(socket); }
+    void Send(const uint8_t* p, size_t n, uint16_t port)
+    {
+        const uint8_t ip[4] = {127, 0, 0, 1};
+        PlatSocket_SendTo(socket, p, n, ip, port);
+    }
+    void Request(uint32_t id, uint32_t serial, uint16_t port)
+    {
+        uint8_t p[13];
+        p[0] = 2;
+        Z_WriteLE32(p + 1, 2);
+        Z_WriteLE32(p + 5, id);
+        Z_WriteLE32(p + 9, serial);
+        Send(p, sizeof p, port);
+    }
+    // The last accept this socket was sent: the acceptor's id and serial.
+    bool TakeAccept(uint32_t* id, uint32_t* serial)
+    {
+        bool found = false;
+        uint8_t p[64], ip[4];
+        uint16_t port = 0;
+        for (int n; (n = PlatSocket_RecvFrom(socket, p, sizeof p, ip, &port)) > 0;)
+            if (n == 17 && p[0] == 3) {
+                *id = Z_ReadLE32(p + 9);
+                *serial = Z_ReadLE32(p + 13);
+                found = true;
+            }
+        return found;
+    }
+    void Confirm(uint32_t acceptorId, uint32_t acceptorSerial, uint16_t port)
+    {
+        uint8_t p[23] = {};
+        p[0] = 4;
+        Z_WriteLE32(p + 1, acceptorId);
+        Z_WriteLE32(p + 5, acceptorSerial);
+        Z_WriteLE32(p + 15, 256);
+        Z_WriteLE32(p + 19, 16);
+        Send(p, sizeof p, port);
+    }
+};
+
+}  // namespace
+
+TEST_F(PumperTest, ARequestRepeatedAfterItsConnectionStandsTakesNoSecondSlot)
+{
+    auto server = Make();
+    RawPeer raw;
+    ASSERT_NE(raw.socket, PLAT_INVALID_SOCKET);
+    const uint16_t port = server->transport.GetPort();
+    raw.Request(77, 1234, port);
+    Pump({server.get()}, 3);
+    uint32_t id = 0, serial = 0;
+    ASSERT_TRUE(raw.TakeAccept(&id, &serial));
+    raw.Confirm(id, serial, port);
+    Pump({server.get()}, 3);
+    ASSERT_NE(server->Find(PUMPER_EVENT_CONNECTED), nullptr);
+    EXPECT_EQ(server->transport.GetActiveCount(), 1u);
+    // A late duplicate of the request, and more of them later on.
+    for (int i = 0; i < 3; ++i) {
+        raw.Request(77, 1234, port);
+        Pump({server.get()}, 3, 500);
+    }
+    EXPECT_EQ(server->transport.GetActiveCount(), 1u);
+}
+
+TEST_F(PumperTest, AFloodOfUnconfirmedRequestsCannotKeepRealJoinersOut)
+{
+    PumperConfig config = UdpConfig();
+    config.maxConnections = 6;
+    auto server = Make(config);
+    std::unique_ptr<Node> joiners[3] = {Make(), Make(), Make()};
+    const uint16_t port = server->transport.GetPort();
+    RawPeer one;                                     // many ids from one address
+    std::vector<std::unique_ptr<RawPeer>> many(12);  // and many addresses
+    for (auto& r : many)
+        r = std::make_unique<RawPeer>();
+    uint32_t serial = 1;
+    PumperConnId ids[3];
+    for (int i = 0; i < 3; ++i)
+        ASSERT_EQ(joiners[i]->transport.Connect(server->Address(), &ids[i]), 1u);
+    for (int round = 0; round < 40; ++round) {
+        for (int k = 0; k < 4; ++k)
+            one.Request(1000 + serial, serial, port), ++serial;
+        for (auto& r : many)
+            r->Request(5000 + serial, serial, port), ++serial;
+        Pump({server.get(), joiners[0].get(), joiners[1].get(), joiners[2].get()}, 2, 50);
+    }
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(joiners[i]->transport.IsConnected(ids[i])) << i;
+    // Never more half-open handshakes than the bound beside the real players.
+    EXPECT_LE(server->transport.GetActiveCount(), 3u + PUMPER_MAX_HALF_OPEN);
+}

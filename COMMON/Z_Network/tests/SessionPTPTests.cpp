@@ -14,7 +14,8 @@
 
 namespace {
 
-struct SessionNode {
+struct SessionNode
+{
     NetBufferPool pool;
     SessionPTP session;
     std::vector<std::pair<uint32_t, uint32_t>> events;
@@ -434,7 +435,8 @@ TEST_F(SessionPTPTest, SearchesAreAnsweredOnlyWhenWellFormed)
     NetAddress nowhere;
     nowhere.SetIP(2, Z_String("127.0.0.1"), 1);
     s.session.StartDirectSearch(nowhere);
-    const struct {
+    const struct
+    {
         const char* name;
         std::vector<uint8_t> bytes;
         bool answered;
@@ -532,16 +534,16 @@ TEST_F(SessionPTPTest, MalformedPayloadsChangeNothing)
     SessionNode& h = *nodes[0];
     SessionNode& j = *nodes[1];
     const std::vector<std::vector<uint8_t>> bad = {
-        {SESSION_MSG_ENTER, 1, 0, 0, 0, 9, 0, 0},           // short
-        {SESSION_MSG_ENTER, 0xFF, 0, 0, 0, 9, 0, 0, 0},     // no such player
-        {SESSION_MSG_REPORT, 1, 0, 0, 0, 0, 0, 0},          // short
-        {SESSION_MSG_LEAVING, 0, 0, 0},                     // short
-        {SESSION_MSG_LEAVING, 0, 0, 0, 0x7F},               // far beyond its turns
-        {SESSION_MSG_VOTE, 0, 0, 0, 0, 8, 0, 0, 0},         // vote bits missing
+        {SESSION_MSG_ENTER, 1, 0, 0, 0, 9, 0, 0},             // short
+        {SESSION_MSG_ENTER, 0xFF, 0, 0, 0, 9, 0, 0, 0},       // no such player
+        {SESSION_MSG_REPORT, 1, 0, 0, 0, 0, 0, 0},            // short
+        {SESSION_MSG_LEAVING, 0, 0, 0},                       // short
+        {SESSION_MSG_LEAVING, 0, 0, 0, 0x7F},                 // far beyond its turns
+        {SESSION_MSG_VOTE, 0, 0, 0, 0, 8, 0, 0, 0},           // vote bits missing
         {SESSION_MSG_VOTE, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0, 1},  // absurd bit count
-        {SESSION_MSG_RELAY, 1, 0, 0, 0, 0, 0, 0, 0, 1},     // a player not missing
-        {SESSION_MSG_PLAYER_LIST, 0xFF, 0xFF, 0xFF, 0x3F},  // not joining; count overflows
-        {SESSION_MSG_INTRODUCE, 1, 0, 0, 0, 0, 0, 0},       // short
+        {SESSION_MSG_RELAY, 1, 0, 0, 0, 0, 0, 0, 0, 1},       // a player not missing
+        {SESSION_MSG_PLAYER_LIST, 0xFF, 0xFF, 0xFF, 0x3F},    // not joining; count overflows
+        {SESSION_MSG_INTRODUCE, 1, 0, 0, 0, 0, 0, 0},         // short
         {SESSION_MSG_PARAMETERS, 1},
         {0xEE, 1, 2, 3},
     };
@@ -556,8 +558,38 @@ TEST_F(SessionPTPTest, MalformedPayloadsChangeNothing)
     // Payloads from a connection that is no player's are ignored too.
     const uint8_t turn[6] = {SESSION_MSG_TURN_DATA, 1, 0, 0, 0, 0};
     h.session.InjectPayload(NET_TURN_NONE, turn, sizeof turn);
-    ASSERT_TRUE(PumpUntil(Raw(nodes), 3000, [&] { return SessionPTP::TurnBefore(turnsBefore + 20, h.session.GetNetTurn()); }));
+    ASSERT_TRUE(
+        PumpUntil(Raw(nodes), 3000, [&] { return SessionPTP::TurnBefore(turnsBefore + 20, h.session.GetNetTurn()); }));
     ExpectSameTurns(h, j);
 }
 
 }  // namespace
+
+TEST_F(SessionPTPTest, AVoteReportingATurnNoPlayerCanHaveReachedIsIgnored)
+{
+    std::vector<std::unique_ptr<SessionNode>> nodes;
+    Mesh(nodes, 3);
+    for (auto& n : nodes) {
+        n->session.SetLagThreshold(1000);
+        n->giveUpAfterMs = 2500;
+    }
+    SessionNode& h = *nodes[0];
+    SessionNode& j1 = *nodes[1];
+    nodes[2]->alive = false;
+    // Player 1's votes, as the host reads them, claim a turn far ahead: a
+    // leaving turn taken from them would never come.
+    uint8_t forged[10] = {SESSION_MSG_VOTE};
+    Z_WriteLE32(forged + 1, 0x7FFF0000u);
+    Z_WriteLE32(forged + 5, 8);
+    forged[9] = 1u << 2;
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 20000, [&] {
+        h.session.InjectPayload(1, forged, sizeof forged);
+        return h.session.GetPeerState(2) == PEER_FREE && j1.session.GetPeerState(2) == PEER_FREE;
+    }));
+    const uint32_t resumed = h.session.GetNetTurn();
+    ASSERT_TRUE(PumpUntil(Raw(nodes), 10000, [&] {
+        return SessionPTP::TurnBefore(resumed + 50, h.session.GetNetTurn()) &&
+               SessionPTP::TurnBefore(resumed + 50, j1.session.GetNetTurn());
+    }));
+    ExpectSameTurns(h, j1);
+}

@@ -11,11 +11,8 @@ TEST(Z_TickDiffTest, WrapsTheWayTheMillisecondClockDoes)
     {
         uint32_t a, b, expected;
     } cases[] = {
-        {0xFFFFFFF0u, 0x10u, 0x1Fu}, // across the wrap: one short of the true distance
-        {0xFFFFFFFFu, 0u, 0u},
-        {5u, 5u, 0u},
-        {1u, 10u, 9u},
-        {0u, 0xFFFFFFFFu, 0xFFFFFFFFu},
+        {0xFFFFFFF0u, 0x10u, 0x1Fu},  // across the wrap: one short of the true distance
+        {0xFFFFFFFFu, 0u, 0u},       {5u, 5u, 0u}, {1u, 10u, 9u}, {0u, 0xFFFFFFFFu, 0xFFFFFFFFu},
     };
     for (const Case& c : cases)
         EXPECT_EQ(Z_TickDiff(c.a, c.b), c.expected) << std::hex << c.a << " " << c.b;
@@ -31,6 +28,21 @@ TEST(Z_TickDiffTest, TickCountsTakenAcrossTheWrap)
     EXPECT_EQ(Z_TickDiff(before, after), 0x1Fu);
 }
 
+TEST(Z_TickDiffTest, ElapsedTimeFromAStampTakenAfterNowIsZero)
+{
+    // A stamp read a moment after the "now" an update works with must count
+    // as just taken, never as a wrap of four billion milliseconds.
+    struct Case
+    {
+        uint32_t stamp, now, expected;
+    } cases[] = {
+        {1005u, 1000u, 0u}, {0x10u, 0xFFFFFFF0u, 0u}, {0xFFFFFFF0u, 0x10u, 0x20u}, {1000u, 61001u, 60001u},
+        {7u, 7u, 0u},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Z_TickElapsed(c.stamp, c.now), c.expected) << std::hex << c.stamp << " " << c.now;
+}
+
 TEST(Z_TimerTest, CountsFakeMillisecondsAndNeverDecreases)
 {
     PlatFakeClockScope fake(123456);
@@ -40,8 +52,7 @@ TEST(Z_TimerTest, CountsFakeMillisecondsAndNeverDecreases)
     uint64_t last = 0;
     const uint64_t steps[] = {16, 0, 1, 1000, 33, 0, 7};
     uint64_t expected = 0;
-    for (uint64_t step : steps)
-    {
+    for (uint64_t step : steps) {
         PlatTime_FakeAdvance(step);
         expected += step;
         const uint64_t now = timer.Update();
@@ -83,7 +94,7 @@ TEST(Z_TimerTest, StampsStayExactWhenTheTotalPasses32Bits)
     PlatTime_FakeAdvance(0x200);
     EXPECT_EQ(timer.GetTime(), 0x100000100ull);
     EXPECT_EQ(timer.GetElapsed(stamp), 0x200u);
-    EXPECT_FLOAT_EQ(counter.Update(1024.0f), 2000.0f); // 1024 events in 0.512 s
+    EXPECT_FLOAT_EQ(counter.Update(1024.0f), 2000.0f);  // 1024 events in 0.512 s
 }
 
 TEST(Z_TimerTest, MillisecondClockPathAcrossItsWrap)
@@ -103,7 +114,7 @@ TEST(Z_TimerTest, DiffByClockKind)
     PlatFakeClockScope fake;
     Z_Timer perf;
     EXPECT_EQ(perf.Diff(10, 30), 20u);
-    EXPECT_EQ(perf.Diff(30, 10), 10u); // a reading below the last one counts from 0
+    EXPECT_EQ(perf.Diff(30, 10), 10u);  // a reading below the last one counts from 0
     PlatTime_FakeSetPerformanceCounterAvailable(false);
     Z_Timer ms;
     EXPECT_EQ(ms.Diff(0xFFFFFFF0ull, 0x10), 0x1Fu);
@@ -125,8 +136,7 @@ TEST(Z_RateCounterTest, WindowScalesTheCount)
 TEST(Z_RateCounterTest, FirstUpdateWithoutTimePassing)
 {
     PlatFakeClockScope fake;
-    for (float window : {0.0f, 1.0f})
-    {
+    for (float window : {0.0f, 1.0f}) {
         Z_RateCounter counter(window);
         EXPECT_EQ(counter.Update(3.0f), FLT_MAX) << window;
         Z_RateCounter idle(window);
@@ -146,7 +156,7 @@ TEST(Z_RateCounterTest, InstantRateWithoutAWindowAndReset)
 
     counter.SetWindow(2.0f);
     counter.Reset();
-    PlatTime_FakeAdvance(9999); // not started: the next update starts afresh
+    PlatTime_FakeAdvance(9999);  // not started: the next update starts afresh
     EXPECT_EQ(counter.Update(1.0f), FLT_MAX);
     PlatTime_FakeAdvance(1000);
     EXPECT_FLOAT_EQ(counter.Update(1.0f), 2.0f);
