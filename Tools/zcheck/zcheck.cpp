@@ -12,12 +12,16 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Timer.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+const char kToolUsage[] = "usage: zcheck\n"
+                          "  checks the base library's files, records, log and clocks in a temporary folder\n";
 
 namespace
 {
@@ -192,8 +196,12 @@ void PrintClock()
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (argc > 1)
+        return ToolBadCommandLine("zcheck", std::string("takes no arguments, not '") + argv[1] + "'", kToolUsage);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zcheck.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());
