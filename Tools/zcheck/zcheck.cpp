@@ -12,6 +12,7 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Timer.h"
 
+#include "Platform/PlatFile.h"
 #include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <cstdlib>
@@ -149,14 +150,14 @@ void CheckLog()
 
     Z_String date;
     Z_GetCurrentDateText(date, 1);
-    Z_String exe;
-    exe.AssignExecutablePath();
+    // The program's path as the system writes it.
+    const std::string exe = Plat_GetExecutablePath();
 
     std::vector<char> bytes(64 * 1024);
     const uint32_t size = Z_LoadFile(path, bytes.data(), uint32_t(bytes.size()));
     Check(size > 0, "read the log file back");
     const std::string text(bytes.data(), size);
-    const std::string expected = Narrow(date) + "\r\n" + Narrow(exe) + "\r\nfirst line\r\na  b\r\n";
+    const std::string expected = Narrow(date) + "\r\n" + exe + "\r\nfirst line\r\na  b\r\n";
     // The date line may have turned over at midnight between writing and reading.
     const size_t firstLineEnd = text.find("\r\n");
     Check(firstLineEnd != std::string::npos && text.substr(firstLineEnd) == expected.substr(expected.find("\r\n")),
