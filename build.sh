@@ -57,13 +57,11 @@ run_fuzzers() { # dir: every fuzzer, as many at once as there are jobs
 
 case "${1:-}" in
   play)
+    # Only the game and what its folder needs (the tools that compile Data/
+    # and the mission plug-ins): no tests, benchmarks or demos.
     configure build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-    cmake --build build -j "$JOBS"
-    if [ -x build/game/Orvane_Tessel_Demo ]; then
-      cd build/game && exec ./Orvane_Tessel_Demo "${@:2}"
-    else
-      exec build/Tools/zcheck/zcheck
-    fi
+    cmake --build build -j "$JOBS" --target Orvane_Tessel_Demo
+    cd build/game && exec ./Orvane_Tessel_Demo "${@:2}"
     ;;
   test)
     # The optimised build of the test command is built at -O1 without debug

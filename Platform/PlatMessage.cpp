@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "Platform/PlatInput.h"
+#include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 
 namespace {
@@ -271,6 +272,36 @@ int PlatGetMessage(PlatMessage* message)
         // seen promptly.
         if (TakeSignal(message) || TakePosted(message) || TakeEvent(message, 50))
             return message->kind == PLAT_MSG_QUIT ? 0 : 1;
+    }
+}
+
+int PlatWaitMessage(uint32_t milliseconds)
+{
+    const uint32_t end = PlatTime_GetTickCount() + milliseconds;
+    for (;;) {
+        if (sSignalPending || !sPendingChars.empty() || !sInjected.empty())
+            return 1;
+        {
+            std::lock_guard<std::mutex> lock(sQueueLock);
+            if (!sPosted.empty())
+                return 1;
+        }
+        const int32_t left = static_cast<int32_t>(end - PlatTime_GetTickCount());
+        if (left <= 0)
+            return 0;
+        // Short waits, so that a signal or a message posted from another
+        // thread is seen promptly.
+        const uint32_t step = left < 50 ? static_cast<uint32_t>(left) : 50u;
+        if (PlatTime_IsFakeClockInstalled() || !SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_EVENTS)) {
+            PlatTime_Sleep(step);
+            continue;
+        }
+        // A window event taken while waiting is kept for the next take.
+        PlatMessage message;
+        if (TakeEvent(&message, static_cast<int>(step))) {
+            sPendingChars.push_front(message);
+            return 1;
+        }
     }
 }
 

@@ -71,6 +71,11 @@ int PlatPeekMessage(PlatMessage* message);
 // returned in `message` too), 1 for any other message.
 int PlatGetMessage(PlatMessage* message);
 
+// Waits up to `milliseconds` for a message without taking it: 1 as soon as
+// one waits (the next PlatPeekMessage takes it), 0 when the time passed.
+// On the fake clock the time passes at once.
+int PlatWaitMessage(uint32_t milliseconds);
+
 // Queues a message after those already posted (any thread).
 void PlatPostMessage(PlatWindow* window, uint32_t kind, int64_t param1, int64_t param2);
 

@@ -39,6 +39,13 @@ enum : int {
     PLAT_IDNO = 7,
 };
 
+// Sends what is written to standard error to nowhere until the returned
+// value is given to Plat_QuietStandardErrorEnd: for library calls that print
+// their own diagnostics there (the audio back ends print every failed probe
+// of a missing sound device), whose outcome the caller reports itself.
+int Plat_QuietStandardErrorBegin();
+void Plat_QuietStandardErrorEnd(int saved);
+
 // True when message boxes must not be shown on screen: OT_HEADLESS is set, or
 // there is no display (neither DISPLAY nor WAYLAND_DISPLAY).
 bool Plat_IsHeadless();

@@ -80,6 +80,16 @@ int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel
     return 1;
 }
 
+uint32_t PlatWindowGetRefreshRate(PlatWindow* window)
+{
+    if (window == nullptr || window->sdl == nullptr)
+        return 0;
+    SDL_DisplayMode mode;
+    if (SDL_GetWindowDisplayMode(window->sdl, &mode) != 0 || mode.refresh_rate <= 0)
+        return 0;
+    return static_cast<uint32_t>(mode.refresh_rate);
+}
+
 PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags)
 {
     if (!PlatVideoInit() || width == 0 || height == 0)

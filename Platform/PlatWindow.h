@@ -34,6 +34,10 @@ int PlatWindowedRequested();
 int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel);
 
 // A window with an OpenGL-capable surface of the given client size, or null.
+// The refresh rate of the display the window is on, in frames per second;
+// 0 when the display gives none (a virtual display, no window).
+uint32_t PlatWindowGetRefreshRate(PlatWindow* window);
+
 PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags);
 void PlatWindowDestroy(PlatWindow* window);
 // The client size in pixels.

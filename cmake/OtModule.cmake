@@ -89,11 +89,30 @@ function(ot_module name)
     target_link_libraries(${exe} PRIVATE ${test_libs})
     ot_test_code(${exe})
     if(OT_SANITIZE)
-      # The sanitizer build runs each test program whole, in one process:
-      # starting a sanitized process per test case cost more than the cases,
-      # and it shows any test that passes only when run alone.
-      add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-      set_tests_properties(${exe} PROPERTIES LABELS ${name})
+      # The sanitizer build runs a test program in a few processes, not one
+      # per test case: starting a sanitized process per case cost more than
+      # the cases, and many cases in one process show any test that passes
+      # only when run alone. A long program is split by GoogleTest's own
+      # sharding into shards of about OT_SANITIZE_CASES_PER_SHARD test cases,
+      # so that no ctest entry comes near its time limit on a busy machine.
+      set(cases 0)
+      foreach(t ${tests})
+        file(STRINGS ${t} found REGEX "^TEST(_F|_P)?\\(")
+        list(LENGTH found n)
+        math(EXPR cases "${cases} + ${n}")
+      endforeach()
+      math(EXPR shards "(${cases} + ${OT_SANITIZE_CASES_PER_SHARD} - 1) / ${OT_SANITIZE_CASES_PER_SHARD}")
+      if(shards LESS 2)
+        add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${exe} PROPERTIES LABELS ${name})
+      else()
+        math(EXPR last "${shards} - 1")
+        foreach(i RANGE ${last})
+          add_test(NAME ${exe}_shard${i} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+          set_tests_properties(${exe}_shard${i} PROPERTIES LABELS ${name}
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+        endforeach()
+      endif()
     else()
       gtest_discover_tests(${exe}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

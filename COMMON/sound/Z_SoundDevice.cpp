@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 
+#include "Platform/PlatSystem.h"
 #include "Platform/PlatTime.h"
 
 namespace {
@@ -176,7 +177,12 @@ bool Z_SoundDevice::Open(const char** error)
         return true;
     *error = "";
     if (s.backEnd == Z_SOUND_BACKEND_SDL) {
-        if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+        // The audio back ends print each failed probe of a missing device on
+        // standard error; the caller reports the outcome in one line itself.
+        const int quiet = Plat_QuietStandardErrorBegin();
+        const int init = SDL_InitSubSystem(SDL_INIT_AUDIO);
+        if (init != 0) {
+            Plat_QuietStandardErrorEnd(quiet);
             *error = SDL_GetError();
             return false;
         }
@@ -190,6 +196,7 @@ bool Z_SoundDevice::Open(const char** error)
         want.callback = SdlCallback;
         SDL_AudioSpec have;
         s.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        Plat_QuietStandardErrorEnd(quiet);
         if (s.device == 0) {
             *error = SDL_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);

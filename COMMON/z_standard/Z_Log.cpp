@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstring>
 
+#include "Platform/PlatFile.h"
 #include "z_standard/Z_DateTime.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_List.h"
@@ -76,15 +77,15 @@ Z_LogHandle Z_LogOpen(const Z_String& path, int32_t maxLevel, bool withTime, boo
     Z_String date;
     Z_GetCurrentDateText(date, 1);
     date += "\r\n";
-    Z_String executable;
-    executable.AssignExecutablePath();
-    executable += "\r\n";
+    // The program's path as the system writes it (the game's own paths use
+    // backslashes; a reader of the log looks for the file on disk).
+    const std::string executable = Plat_GetExecutablePath() + "\r\n";
 
     record->m_MaxLevel = maxLevel;
     record->m_WithTime = withTime ? 1 : 0;
     record->m_WithSource = withSource ? 1 : 0;
     bool ok = record->m_File.OpenWrite(path, true) && WriteNarrow(record->m_File, date) &&
-              WriteNarrow(record->m_File, executable);
+              record->m_File.Write(executable.data(), 1, static_cast<uint32_t>(executable.size()));
     if (!ok) {
         module.m_Logs.RemoveNode(node);
         delete record;

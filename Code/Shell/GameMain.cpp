@@ -16,6 +16,7 @@
 #include "z_standard/Z_File.h"
 #include "Z_Input/Z_Input.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -127,9 +128,10 @@ void RunMessagePump()
 {
     PlatMessage message;
     const int got = gGameApp.IsActive() ? PlatPeekMessage(&message) : PlatGetMessage(&message);
-    if (got)
+    if (got) {
+        gMainLoop.NoteMessage();
         MainWindowProc(gGameApp.GetWindow(), message);
-    else
+    } else
         gMainLoop.RunFrame();
 }
 
@@ -146,11 +148,14 @@ int32_t GameMain(AppInstance instance)
         Z_SetCurrentDirectory(folder);
     Z_RefreshStartupDirectory();
 
-    // One copy at a time: a second copy leaves quietly, without touching the
-    // first one's log; a lock that cannot be taken at all is a failed start.
+    // One copy at a time: a second copy says so and leaves without touching
+    // the first one's log; a lock that cannot be taken at all is a failed
+    // start.
     const int32_t lock = AcquireInstanceLock();
-    if (lock == 0)
+    if (lock == 0) {
+        std::fprintf(stderr, "Orvane Tessel is already running: only one copy runs at a time.\n");
         return 0;
+    }
     ShellLogOpen();
     if (lock < 0) {
         ReportStartupFailure(Z_String("the single-instance lock file %s could not be created; the runtime "

@@ -1,27 +1,29 @@
 #include "Shell/MainLoop.h"
 
-#include "NetGame/TurnManager.h"
-#include "Platform/PlatMessage.h"
-#include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/VideoState.h"
-#include "ScriptHost/BattleScriptManager.h"
-#include "ScriptHost/BattleScriptScheduler.h"
+#include "Audio/MusicPlayer.h"
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/MainMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/MeterGraphic.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
+#include "NetGame/TurnManager.h"
+#include "Platform/PlatMessage.h"
+#include "Platform/PlatTime.h"
+#include "Platform/PlatWindow.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Shell/FramePacer.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/LevelStart.h"
 #include "Shell/RenderPasses.h"
-#include "Audio/MusicPlayer.h"
+#include "Shell/VideoState.h"
+#include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_RunningAverage.h"
-#include "Z_Input/Z_Input.h"
 
 MainLoop gMainLoop;
 
@@ -32,8 +34,8 @@ Z_RateCounter gGameTurnRate;
 
 namespace {
 
-// How long an idle front-end step waits when no frame is due.
-constexpr uint32_t kIdleWaitMilliseconds = 1;
+// The front end's frames: at the display's rate, or 60 per second.
+FramePacer sFrontEndPacer;
 
 Z_RunningAverage sNetworkStepTime;
 Z_RunningAverage sGameTurnTime;
@@ -191,22 +193,42 @@ void MainLoop::FrontEndFrame()
         return;
     const uint32_t now = GetRealTime();
     NetworkStep(now);
-    if (gTurnManager.IdleTick(now)) {
+    gTurnManager.IdleTick(now);
+    sFrontEndPacer.SetRate(PlatWindowGetRefreshRate(gGameApp.GetWindow()));
+    // A frame is drawn at the display's pace while messages come in, and
+    // once a second while nothing happens (drawing the same picture again
+    // costs a software renderer most of a core at 60 frames a second).
+    const bool wanted =
+        !m_FrontEndDrawn || m_Messages != m_FrontEndDrawnMessages || now - m_FrontEndDrawnAt >= FRONT_END_REPAINT_MS;
+    if (wanted && sFrontEndPacer.TakeFrame(now)) {
         gFrameRate.Update(1.0f);
         const uint64_t start = Z_ReadPerformanceCounter();
         RenderInterface(now);
         sRenderTime.Add(MillisecondsSince(start));
+        m_FrontEndDrawn = true;
+        m_FrontEndDrawnMessages = m_Messages;
+        m_FrontEndDrawnAt = now;
     } else {
         gFrameRate.Update(0.0f);
-        // No frame is due: give the processor back for a moment instead of
-        // spinning (this caps the idle front end's loop).
-        PlatTime_Sleep(kIdleWaitMilliseconds);
+        if (wanted) {
+            // Messages come in: rest until the next frame is due.
+            const uint32_t wait = sFrontEndPacer.GetWait(now);
+            PlatTime_Sleep(wait > 0 ? wait : 1u);
+        } else {
+            // Nothing happens: rest until a message comes, the repaint is
+            // due, or at most FRONT_END_IDLE_WAIT_MS (music and the network
+            // are looked after between rests).
+            const uint32_t repaint = FRONT_END_REPAINT_MS - (now - m_FrontEndDrawnAt);
+            const uint32_t wait = repaint < FRONT_END_IDLE_WAIT_MS ? repaint : FRONT_END_IDLE_WAIT_MS;
+            PlatWaitMessage(wait > 0 ? wait : 1u);
+        }
     }
     MusicPlayer::Update();
 }
 
 void MainLoop::EnterFrontEndSteps()
 {
+    m_FrontEndDrawn = false;
     Z_LightMgr::Init(DeviceLightCount());
     gGameApp.SetState(APP_STATE_FRONT_END);
     InterfaceManager::StartGameFlow();

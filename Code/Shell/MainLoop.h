@@ -35,6 +35,11 @@ public:
     int32_t WasCloseSent() const { return m_bCloseSent; }
     void ResetCloseSent() { m_bCloseSent = 0; }
 
+    // A window message (input, focus, exposure) was handled: the front end
+    // draws its next frame when one is due. With no message, nothing on the
+    // front end moves, and it redraws only once a second.
+    void NoteMessage() { ++m_Messages; }
+
 private:
     // Renders with the pass the state asks for and returns its duration (ms).
     float RenderPass(uint32_t now);
@@ -42,7 +47,18 @@ private:
     void EnterFrontEndSteps();
 
     int32_t m_bCloseSent;
+    uint32_t m_Messages = 0;
+    // The front end's last drawn frame: the message count and time then.
+    bool m_FrontEndDrawn = false;
+    uint32_t m_FrontEndDrawnMessages = 0;
+    uint32_t m_FrontEndDrawnAt = 0;
 };
+
+// The longest the front end goes without drawing a frame while nothing
+// happens.
+constexpr uint32_t FRONT_END_REPAINT_MS = 1000;
+// The longest rest of an idle front-end step.
+constexpr uint32_t FRONT_END_IDLE_WAIT_MS = 100;
 
 extern MainLoop gMainLoop;
 

@@ -1,4 +1,5 @@
 #include "Tools/DemoImage/DemoImage.h"
+#include "Tools/ToolArgs/ToolArgs.h"
 
 #include "Platform/PlatWindow.h"
 
@@ -115,6 +116,10 @@ ExtraOption ValueOption(const char* option, std::string& value)
 
 int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* extraUsage, const ExtraOption& extra)
 {
+    const std::string usage =
+        std::string("usage: ") + name + " --out DIR [--reference PATH] [--size WxH]" + extraUsage + "\n";
+    if (ToolAsksForHelp(argc, argv, usage.c_str()))
+        return 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--out" && i + 1 < argc) {
@@ -122,23 +127,24 @@ int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* e
         } else if (a == "--reference" && i + 1 < argc) {
             args.reference = argv[++i];
         } else if (a == "--size" && i + 1 < argc) {
-            if (sscanf(argv[++i], "%ux%u", &args.width, &args.height) != 2) {
-                fprintf(stderr, "%s: --size takes WIDTHxHEIGHT\n", name);
-                return 2;
-            }
+            if (sscanf(argv[++i], "%ux%u", &args.width, &args.height) != 2)
+                return ToolBadCommandLine(name, "--size takes WIDTHxHEIGHT", usage.c_str());
         } else if (extra && i + 1 < argc && extra(a, argv[i + 1])) {
             ++i;
         } else {
-            args.outDir.clear();
-            break;
+            return ToolBadCommandLine(name, "unknown option or missing value '" + a + "'", usage.c_str());
         }
     }
-    if (args.outDir.empty()) {
-        fprintf(stderr, "usage: %s --out DIR [--reference PATH] [--size WxH]%s\n", name, extraUsage);
-        return 2;
-    }
+    if (args.outDir.empty())
+        return ToolBadCommandLine(name, "--out DIR is needed", usage.c_str());
     setenv("OT_HEADLESS", "1", 0);
-    std::filesystem::create_directories(args.outDir);
+    std::error_code ec;
+    std::filesystem::create_directories(args.outDir, ec);
+    if (ec || !std::filesystem::is_directory(args.outDir, ec)) {
+        fprintf(stderr, "%s: cannot make the output folder %s: %s\n", name, args.outDir.c_str(),
+                ec ? ec.message().c_str() : "it is not a folder");
+        return TOOL_EXIT_FAILED;
+    }
     return -1;
 }
 

@@ -53,8 +53,10 @@ using ExtraOption = std::function<bool(const std::string& option, const char* va
 ExtraOption ValueOption(const char* option, std::string& value);
 
 // Reads the command line of the demo `name` into `args`. Returns -1 to go on,
-// or the exit code (2, after the usage or --size message on stderr). Going on,
-// OT_HEADLESS is set unless already set and the output folder is created.
+// or the exit code: 0 after the usage on stdout for --help, 2 after what is
+// wrong and the usage on stderr, 1 when the output folder cannot be made
+// (its path and the reason on stderr). Going on, OT_HEADLESS is set unless
+// already set and the output folder exists.
 int ParseArgs(const char* name, int argc, char** argv, Args& args, const char* extraUsage = "",
               const ExtraOption& extra = {});
 

@@ -8,11 +8,18 @@
 #include <vector>
 
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "Tools/ToolArgs/ToolArgs.h"
+
+const char kToolUsage[] = "usage: leveldump level.kdk\n";
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("leveldump", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 2) {
-        std::fprintf(stderr, "usage: leveldump level.kdk\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     FILE* f = std::fopen(argv[1], "rb");

@@ -20,8 +20,11 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_String.h"
+
+const char kToolUsage[] = "usage: otdump [-t table] [-n rows] [-s] file\n";
 
 namespace {
 
@@ -277,7 +280,7 @@ bool DumpArchive(const std::vector<uint8_t>& bytes)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: otdump [-t table] [-n rows] [-s] file\n");
+    std::fputs(kToolUsage, stderr);
     return 2;
 }
 
@@ -285,6 +288,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     std::string only;
     long maxRows = -1;
     bool schemaOnly = false;

@@ -214,7 +214,9 @@ bool ParticleParseText(const std::string& text, ParticleDescription& d, std::str
         if (!ok)
             return fail("bad value for " + key);
     }
-    if (d.version < kMinVersion)
-        return fail("version below 7");
+    // The writer writes only what the reader reads.
+    if (d.version < kMinVersion || d.version > kLayoutVersion)
+        return fail("version " + std::to_string(d.version) + " is not " + std::to_string(kMinVersion) + ".." +
+                    std::to_string(kLayoutVersion));
     return true;
 }

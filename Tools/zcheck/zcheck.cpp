@@ -12,12 +12,17 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Timer.h"
 
+#include "Platform/PlatFile.h"
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+const char kToolUsage[] = "usage: zcheck\n"
+                          "  checks the base library's files, records, log and clocks in a temporary folder\n";
 
 namespace
 {
@@ -145,14 +150,14 @@ void CheckLog()
 
     Z_String date;
     Z_GetCurrentDateText(date, 1);
-    Z_String exe;
-    exe.AssignExecutablePath();
+    // The program's path as the system writes it.
+    const std::string exe = Plat_GetExecutablePath();
 
     std::vector<char> bytes(64 * 1024);
     const uint32_t size = Z_LoadFile(path, bytes.data(), uint32_t(bytes.size()));
     Check(size > 0, "read the log file back");
     const std::string text(bytes.data(), size);
-    const std::string expected = Narrow(date) + "\r\n" + Narrow(exe) + "\r\nfirst line\r\na  b\r\n";
+    const std::string expected = Narrow(date) + "\r\n" + exe + "\r\nfirst line\r\na  b\r\n";
     // The date line may have turned over at midnight between writing and reading.
     const size_t firstLineEnd = text.find("\r\n");
     Check(firstLineEnd != std::string::npos && text.substr(firstLineEnd) == expected.substr(expected.find("\r\n")),
@@ -192,8 +197,12 @@ void PrintClock()
 }
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (argc > 1)
+        return ToolBadCommandLine("zcheck", std::string("takes no arguments, not '") + argv[1] + "'", kToolUsage);
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/zcheck.XXXXXX";
     std::vector<char> buffer(pattern.begin(), pattern.end());

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -42,6 +44,17 @@ TEST(CloudLayerTest, GreyValues)
     EXPECT_EQ(c.GreyOf(0, 0.0f), 96);
     EXPECT_EQ(c.GreyOf(255, 0.0f), ExpectedGrey(255, 0.99f));
     EXPECT_EQ(c.GreyOf(128, 0.0f), ExpectedGrey(128, 0.99f));
+    // Partial cover shifts the sum down by cover x 255 and scales the light
+    // above 96 by 159 - 158 x cover. Worked by hand with sharpness 0.99:
+    // sum 200 at cover 0.5 reads entry 72, (1 - 0.99^72) x 80 + 96 = 137.2.
+    const struct
+    {
+        uint32_t sum;
+        float cover;
+        uint8_t grey;
+    } partial[] = {{200, 0.5f, 137}, {100, 0.2f, 145}, {150, 0.4f, 132}, {40, 0.5f, 96}};
+    for (const auto& p : partial)
+        EXPECT_EQ(c.GreyOf(p.sum, p.cover), p.grey) << p.sum << " at " << p.cover;
     // Full cover: grey 96 everywhere.
     c.Update(0, 1.0f);
     for (uint32_t i = 0; i < c.GetSize() * c.GetSize(); ++i)
@@ -78,21 +91,36 @@ TEST(CloudLayerTest, RebuildsEverySixthUpdateAndTimersFlipAtZero)
     EXPECT_EQ(c.GetOctaveDirection(0), 1u);
 }
 
-TEST(CloudLayerTest, SameSeedSameClouds)
+TEST(CloudLayerTest, TheSeedMakesTheCloudsAndCoverDarkensThem)
 {
-    CloudLayer a, b;
+    CloudLayer a, b, other;
     ASSERT_EQ(a.Init(Z_String("a"), 42, 4, 0.99f), 1);
     ASSERT_EQ(b.Init(Z_String("b"), 42, 4, 0.99f), 1);
+    ASSERT_EQ(other.Init(Z_String("other"), 43, 4, 0.99f), 1);
     for (uint32_t t = 0; t < 12; ++t) {
-        a.Update(t * 150, 0.3f);
-        b.Update(t * 150, 0.3f);
+        a.Update(t * 150, 0.0f);
+        b.Update(t * 150, 0.0f);
+        other.Update(t * 150, 0.0f);
     }
     EXPECT_EQ(memcmp(a.GetPixels(), b.GetPixels(), 128 * 128 * 4), 0);
-    // Some texels are lighter than the floor of 96.
+    EXPECT_NE(memcmp(a.GetPixels(), other.GetPixels(), 128 * 128 * 4), 0);
+    // Without cover the clouds span light and dark texels; half cover caps
+    // every texel at (1 - 0.99^127) x 80 + 96 = 153.7, and the same clouds
+    // under it are darker.
     uint32_t light = 0;
     for (uint32_t i = 0; i < 128 * 128; ++i)
-        light += (a.GetPixels()[i] >> 24) > 96;
+        light += (a.GetPixels()[i] >> 24) > 153;
     EXPECT_GT(light, 0u);
+    for (uint32_t t = 12; t < 18; ++t)
+        b.Update(t * 150, 0.5f);
+    for (uint32_t t = 12; t < 18; ++t)
+        a.Update(t * 150, 0.0f);
+    uint32_t darker = 0;
+    for (uint32_t i = 0; i < 128 * 128; ++i) {
+        ASSERT_LE(b.GetPixels()[i] >> 24, 153u) << i;
+        darker += (b.GetPixels()[i] >> 24) < (a.GetPixels()[i] >> 24);
+    }
+    EXPECT_GT(darker, 0u);
 }
 
 }  // namespace

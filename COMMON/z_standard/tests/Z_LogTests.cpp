@@ -10,6 +10,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Platform/PlatFile.h"
 #include "Platform/PlatTime.h"
 #include "z_standard/Z_File.h"
 
@@ -42,9 +43,11 @@ protected:
         return s.str();
     }
     std::string Header() {
-        Z_String exe;
-        exe.AssignExecutablePath();
-        return "Monday, March 4, 2002\r\n" + exe.GetUtf8() + "\r\n";
+        // The program's path as the system gives it: slashes, no backslashes.
+        const std::string exe = Plat_GetExecutablePath();
+        EXPECT_EQ(exe.find('\\'), std::string::npos) << exe;
+        EXPECT_EQ(exe.rfind('/', 0), 0u) << exe;
+        return "Monday, March 4, 2002\r\n" + exe + "\r\n";
     }
     std::string root_;
     Z_String rootText_;

@@ -53,22 +53,41 @@ using GameLogTest = LockstepTest;
 
 TEST_F(GameLogTest, AClosedLogWritesNothing)
 {
+    const std::filesystem::path path = ProcessTempPath("ot_gamelog_closed");
+    const Z_String name(path.string().c_str());
+    const uint8_t packet[22] = {};
+    const auto writeEverything = [&](GameLog& log) {
+        log.WriteText(Z_String(u"text"), true);
+        log.WriteRecord(GAMELOG_UNIT, "x", 1);
+        log.WriteTurn(packet, sizeof packet, 0);
+        log.DumpSyncState();
+    };
     GameLog log;
     EXPECT_FALSE(log.IsOpen());
-    log.WriteText(Z_String(u"text"));
-    log.WriteRecord(GAMELOG_UNIT, "x", 1);
-    const uint8_t packet[22] = {};
-    log.WriteTurn(packet, sizeof packet, 0);
-    log.DumpSyncState();
+    writeEverything(log);
     uint8_t buffer[64];
     uint32_t length = 0;
     EXPECT_FALSE(log.ReadTurn(buffer, sizeof buffer, &length, nullptr));
     EXPECT_EQ(log.Close(), 0);
+
+    // The same log opened, written and closed: what comes after the close
+    // leaves its file as the close left it.
+    gGameClock.Start(0, 100);
+    ASSERT_TRUE(log.OpenWrite(name));
+    log.WriteTurn(packet, sizeof packet, 1);
+    EXPECT_EQ(log.Close(), 1);
+    const uintmax_t closedSize = std::filesystem::file_size(path);
+    EXPECT_GE(closedSize, 12u + sizeof packet);  // one turn record: time, sender, length, bytes
+    writeEverything(log);
+    EXPECT_EQ(std::filesystem::file_size(path), closedSize);
+    EXPECT_FALSE(log.IsOpen());
+    EXPECT_EQ(log.Close(), 0);
+    std::filesystem::remove(path);
 }
 
 TEST_F(GameLogTest, TurnRecordsReplayWhenDueAndTypedRecordsAreSkipped)
 {
-    const std::filesystem::path path = std::filesystem::temp_directory_path() / "ot_gamelog_test.bin";
+    const std::filesystem::path path = ProcessTempPath("ot_gamelog_test");
     const Z_String name(path.string().c_str());
     GameLog log;
     ASSERT_TRUE(log.OpenWrite(name));

@@ -114,7 +114,7 @@ TEST_F(CommandBufferTest, ARecordThatDoesNotFitSendsTheBufferFirst)
 
     // Net turn 0 is the start's empty turn, net turn 1 the early packet; the
     // game log keeps each parsed packet with its length.
-    const std::filesystem::path log = std::filesystem::temp_directory_path() / "ot_overflow_packets.bin";
+    const std::filesystem::path log = ProcessTempPath("ot_overflow_packets");
     ASSERT_TRUE(gGameLog.OpenWrite(Z_String(log.string().c_str())));
     EXPECT_EQ(gNetGameManager.ProcessTurns(), 1);
     EXPECT_EQ(gNetGameManager.ProcessTurns(), 1);

@@ -32,6 +32,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// How long a test waits for the game to reach a step or to exit. The waits
+// end as soon as the step comes; the deadline only ends a test whose game
+// never gets there, so it is generous enough for a machine busy with other
+// work and for the sanitizer build.
+constexpr double kPatience = 240.0;
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -190,7 +196,7 @@ protected:
     {
         const pid_t pid = Start({"-skipsplash"});
         ASSERT_GT(pid, 0);
-        EXPECT_EQ(WaitExit(pid, 30.0), 1) << Err() << Log();
+        EXPECT_EQ(WaitExit(pid, kPatience), 1) << Err() << Log();
         EXPECT_NE(Err().find(what), std::string::npos) << Err();
         const std::string log = Log();
         const size_t failed = log.find("Start-up failed: ");
@@ -307,7 +313,8 @@ bool SwitchAwayAndBack(const char* title, Between between)
     XSync(display, False);
     bool ok = game != 0;
     XWindowAttributes attributes = {};
-    for (int i = 0; ok && i < 500; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    while (ok && std::chrono::steady_clock::now() < end) {
         if (XGetWindowAttributes(display, other, &attributes) != 0 && attributes.map_state == IsViewable)
             break;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -330,12 +337,12 @@ TEST_F(GameProcessTest, ReachesTheFrontEndAndClosesOnTerminationSignal)
 {
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
     EXPECT_EQ(Log().find("Start-up error"), std::string::npos);
     EXPECT_EQ(Log().find("Introductory sequences"), std::string::npos);
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
     const std::string log = Log();
     const size_t close = log.find("Close requested");
     ASSERT_NE(close, std::string::npos) << log;
@@ -352,9 +359,9 @@ TEST_F(GameProcessTest, ClosingTheWindowRunsTheCloseSequenceOnceAndExitsWithZero
         GTEST_SKIP() << "needs an X display";
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
-    ASSERT_TRUE(RequestWindowClose("Orvane Tessel Demo", 10.0));
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    ASSERT_TRUE(RequestWindowClose("Orvane Tessel Demo", kPatience));
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
     const std::string log = Log();
     // The window's close and the quit that follows it are one close.
     EXPECT_EQ(CountOf(log, "Close requested"), 1u) << log;
@@ -372,11 +379,11 @@ TEST_F(GameProcessTest, TheWindowCarriesTheGamesIcon)
         GTEST_SKIP() << "needs an X display";
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
     // Width, height, then 32 x 32 pixels.
     EXPECT_EQ(WindowIconWords("Orvane Tessel Demo"), 2u + 32u * 32u);
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
 #endif
 }
 
@@ -389,11 +396,11 @@ TEST_F(GameProcessTest, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
         GTEST_SKIP() << "needs an X display";
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
-    ASSERT_TRUE(WaitLog("Window activated", 10.0)) << Log();
-    ASSERT_TRUE(SwitchAwayAndBack("Orvane Tessel Demo", [&] { return WaitLog("Window deactivated", 10.0); }))
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    ASSERT_TRUE(WaitLog("Window activated", kPatience)) << Log();
+    ASSERT_TRUE(SwitchAwayAndBack("Orvane Tessel Demo", [&] { return WaitLog("Window deactivated", kPatience); }))
         << Log();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
     while (CountOf(Log(), "Window activated") < 2 && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(CountOf(Log(), "Window activated"), 2u) << Log();
@@ -401,7 +408,7 @@ TEST_F(GameProcessTest, SwitchingAwayInTheFrontEndKeepsItRunningAndClosable)
     EXPECT_EQ(CountOf(Log(), "Application state"), 2u) << Log();
 
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
     EXPECT_NE(Log().find("Application state 11 (exit)"), std::string::npos) << Log();
 #endif
 }
@@ -410,31 +417,50 @@ TEST_F(GameProcessTest, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
 {
     const pid_t first = Start({"-skipsplash"});
     ASSERT_GT(first, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
 
     const pid_t second = Start({"-skipsplash"}, "second.txt");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(second, 30.0), 0);
-    EXPECT_EQ(WaitExit(first, 0.2), -1) << "the first copy must keep running";
+    EXPECT_EQ(WaitExit(second, kPatience), 0);
+    EXPECT_NE(Err("second.txt").find("Orvane Tessel is already running"), std::string::npos) << Err("second.txt");
+    // The first copy has not ended (it only ends when asked, below).
+    EXPECT_EQ(WaitExit(first, 0.0), -1) << "the first copy must keep running";
     EXPECT_NE(Log().find(kFrontEnd), std::string::npos) << "the second copy must not touch the first's log";
     // It ended before any start-up step and before opening a window.
     EXPECT_EQ(CountOf(Log(), "Start-up begins"), 1u) << Log();
 
     ASSERT_EQ(kill(first, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(first, 30.0), 0);
+    EXPECT_EQ(WaitExit(first, kPatience), 0);
+    // The first copy was still at work: it ran its own close.
+    EXPECT_NE(Log().find("Close requested"), std::string::npos) << Log();
+}
+
+TEST_F(GameProcessTest, WithoutASoundDeviceTheLogSaysSoInOneLineAndTheTerminalNothing)
+{
+    // The ALSA back end asked for a sound card that is not there: the audio
+    // library's own complaints must not reach the terminal.
+    m_EnvSet = {"SDL_AUDIODRIVER=alsa", "ALSA_CARD=ot_no_such_card"};
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
+    EXPECT_EQ(CountOf(Log(), "Sound: no audio device"), 1u) << Log();
+    EXPECT_EQ(Err().find("ALSA"), std::string::npos) << Err();
+    EXPECT_EQ(Err().find("audio"), std::string::npos) << Err();
 }
 
 TEST_F(GameProcessTest, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
 {
     const pid_t pid = Start({});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
     const std::string log = Log();
     const size_t intro = log.find("Introductory sequences");
     ASSERT_NE(intro, std::string::npos) << log;
     EXPECT_LT(intro, log.find("Start-up complete"));
     ASSERT_EQ(kill(pid, SIGINT), 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
 }
 
 TEST_F(GameProcessTest, MissingSettingsFileIsReportedAndEndsTheProgram)
@@ -493,9 +519,9 @@ TEST_F(GameProcessTest, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
     std::ofstream(folder / "Version 1.0.reg", std::ios::binary) << damaged;
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(WaitLog(kFrontEnd, 10.0)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
     ASSERT_EQ(kill(pid, SIGTERM), 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 0) << Err();
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
     EXPECT_NE(Log().find("The settings store could not be read; it was kept as"), std::string::npos) << Log();
     EXPECT_EQ(ReadFile(folder / "Version 1.0.reg.unreadable"), damaged);
     EXPECT_EQ(ReadFile(folder / "Version 1.0.reg").rfind("OTREG 1\n", 0), 0u);
@@ -506,7 +532,7 @@ TEST_F(GameProcessTest, MissingModelsArchiveIsReportedWithItsErrorText)
     fs::remove(m_Game / "Models" / "Models.KPX");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 1);
+    EXPECT_EQ(WaitExit(pid, kPatience), 1);
     const std::string err = Err();
     // The caption (text 16) and text 0 after a line feed.
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
@@ -519,7 +545,7 @@ TEST_F(GameProcessTest, MissingGameDataIsReportedWithItsErrorText)
     fs::remove(m_Game / "Orvane Tessel.Dat");
     const pid_t pid = Start({"-skipsplash"});
     ASSERT_GT(pid, 0);
-    EXPECT_EQ(WaitExit(pid, 30.0), 1);
+    EXPECT_EQ(WaitExit(pid, kPatience), 1);
     const std::string err = Err();
     EXPECT_NE(err.find("Orvane Tessel could not start"), std::string::npos) << err;
     EXPECT_NE(err.find("\nThe game data file \"Orvane Tessel.Dat\" could not be loaded."), std::string::npos) << err;

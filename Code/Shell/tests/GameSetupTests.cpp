@@ -58,7 +58,26 @@ TEST(GameSetupTest, ResetSlotClearsOneSlotAndIgnoresSlotsPastTheTen)
     EXPECT_EQ(slot.m_Clan, 0u);
     EXPECT_EQ(slot.m_SlotState, SLOT_STATE_OPEN);
     EXPECT_EQ(slot.m_RequestedLevel, 2u);
-    setup.ResetSlot(10);  // nothing to clear
+
+    // Slot 10 is past the ten: every slot, and what lies right after the
+    // set-up, stays as it was.
+    struct Guarded
+    {
+        GameSetup setup;
+        GameSetupSlot after;
+    } guarded;
+    for (GameSetupSlot* s : {&guarded.setup.m_Slots[0], &guarded.setup.m_Slots[9], &guarded.after}) {
+        s->m_bUsed = 1;
+        s->m_Name = Z_String(u"Kaito");
+        s->m_SlotState = SLOT_STATE_HUMAN;
+    }
+    guarded.setup.ResetSlot(10);
+    guarded.setup.ResetSlot(0xFFFFFFFFu);
+    for (const GameSetupSlot* s : {&guarded.setup.m_Slots[0], &guarded.setup.m_Slots[9], &guarded.after}) {
+        EXPECT_EQ(s->m_bUsed, 1u);
+        EXPECT_EQ(s->m_Name.GetUtf8(), "Kaito");
+        EXPECT_EQ(s->m_SlotState, SLOT_STATE_HUMAN);
+    }
 }
 
 }  // namespace

@@ -341,22 +341,51 @@ TEST_F(ShellFramesTest, InGameFramesRunGameTurnsThroughTheLocalSession)
     gNetGameManager.CloseSession();
 }
 
-TEST_F(ShellFramesTest, IdleFrontEndWaitsBetweenFramesInsteadOfSpinning)
+TEST_F(ShellFramesTest, TheFrontEndDrawsAtSixtyFramesASecondWhileMessagesComeAndOnceASecondWhenIdle)
 {
     PlatFakeClockScope clock(1000);
     Activate(1);
     gGameApp.SetState(APP_STATE_FRONT_END);
-    const uint32_t start = PlatTime_GetTickCount();
-    const uint32_t passes = RenderPasses::GetInterfacePasses();
+    // Messages before every step: a step that draws nothing rests until the
+    // next frame is due, so every other step draws; the window here has no
+    // display rate, so frames come 60 times a second.
+    uint32_t start = PlatTime_GetTickCount();
+    uint32_t passes = RenderPasses::GetInterfacePasses();
+    for (int i = 0; i < 320; ++i) {
+        gMainLoop.NoteMessage();
+        gMainLoop.RunFrame();
+    }
+    uint32_t waited = PlatTime_GetTickCount() - start;
+    uint32_t drawn = RenderPasses::GetInterfacePasses() - passes;
+    EXPECT_EQ(drawn, 160u);
+    EXPECT_NEAR(drawn * 1000.0 / waited, 60.0, 0.5) << drawn << " frames in " << waited << " ms";
+
+    // Nothing happening: each step rests until a message or the repaint, at
+    // most FRONT_END_IDLE_WAIT_MS, and one frame a second is drawn.
+    start = PlatTime_GetTickCount();
+    passes = RenderPasses::GetInterfacePasses();
     for (int i = 0; i < 320; ++i)
         gMainLoop.RunFrame();
-    // Each step that draws nothing waits; frames come at the turn manager's
-    // idle pace (every few milliseconds), not once per step.
-    const uint32_t waited = PlatTime_GetTickCount() - start;
-    EXPECT_GE(waited, 250u);
-    const uint32_t drawn = RenderPasses::GetInterfacePasses() - passes;
-    EXPECT_GE(drawn, 5u);
-    EXPECT_LE(drawn, 80u);
+    waited = PlatTime_GetTickCount() - start;
+    drawn = RenderPasses::GetInterfacePasses() - passes;
+    EXPECT_GE(waited, 20000u);
+    EXPECT_NEAR(drawn, waited / 1000.0, 1.0) << waited;
+    // A message ends the rest at once, and a frame follows within a frame's
+    // time.
+    PlatPostMessage(nullptr, PLAT_MSG_USER, 0, 0);
+    start = PlatTime_GetTickCount();
+    EXPECT_EQ(PlatWaitMessage(FRONT_END_IDLE_WAIT_MS), 1);
+    EXPECT_EQ(PlatTime_GetTickCount(), start);
+    PlatMessage m;
+    ASSERT_EQ(PlatPeekMessage(&m), 1);
+    EXPECT_EQ(m.kind, PLAT_MSG_USER);
+    gMainLoop.NoteMessage();
+    passes = RenderPasses::GetInterfacePasses();
+    start = PlatTime_GetTickCount();
+    for (int i = 0; i < 2 && RenderPasses::GetInterfacePasses() == passes; ++i)
+        gMainLoop.RunFrame();
+    EXPECT_EQ(RenderPasses::GetInterfacePasses(), passes + 1);
+    EXPECT_LE(PlatTime_GetTickCount() - start, 17u);
 }
 
 TEST_F(ShellFramesTest, ScreenSaverAndMonitorPowerCommandsAreSwallowed)

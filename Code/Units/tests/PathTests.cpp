@@ -323,6 +323,36 @@ std::vector<uint8_t> MakePathTerrain(int kind, uint32_t side, uint32_t seed)
     return cells;
 }
 
+// The connected parts of a square picture's passable cells, numbered by a
+// flood fill over the four side neighbours of each cell: two cells are
+// joined by some walk when their numbers agree. Blocked cells get 0.
+std::vector<uint32_t> FloodFillParts(uint32_t size, const std::vector<uint8_t>& passable)
+{
+    const int32_t side = static_cast<int32_t>(size);
+    std::vector<uint32_t> part(static_cast<size_t>(side) * side, 0);
+    uint32_t next = 0;
+    std::vector<int32_t> stack;
+    for (int32_t start = 0; start < side * side; ++start) {
+        if (part[start] != 0 || !passable[start])
+            continue;
+        part[start] = ++next;
+        stack.push_back(start);
+        while (!stack.empty()) {
+            const int32_t at = stack.back();
+            stack.pop_back();
+            static const int32_t kSteps[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
+            for (const auto& step : kSteps) {
+                const int32_t c = at % side + step[0], r = at / side + step[1];
+                if (c < 0 || r < 0 || c >= side || r >= side || part[r * side + c] != 0 || !passable[r * side + c])
+                    continue;
+                part[r * side + c] = next;
+                stack.push_back(r * side + c);
+            }
+        }
+    }
+    return part;
+}
+
 }  // namespace
 
 // The node checksum of the seeded requests over every generated level. The
@@ -335,9 +365,16 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
     uint64_t total = 0;
     for (const uint32_t side : {128u, 256u}) {
         for (int kind = 0; kind < 3; ++kind) {
-            PathLevel level(side, MakePathTerrain(kind, side, 77));
-            uint64_t checksums[2] = {};
-            for (int run = 0; run < 2; ++run) {
+            const std::vector<uint8_t> terrain = MakePathTerrain(kind, side, 77);
+            PathLevel level(side, terrain);
+            const std::vector<uint32_t> parts = FloodFillParts(side, terrain);
+            const auto partAt = [&](const Z_Vector& p) {
+                return parts[static_cast<size_t>(p.y / 2.0f) * side + static_cast<size_t>(p.x / 2.0f)];
+            };
+            // One run per level: the figure below, which both builds must
+            // reproduce, is what shows that the routes repeat exactly.
+            uint64_t checksum = 0;
+            {
                 Z_Random random;
                 random.Seed(1234 + static_cast<uint32_t>(kind) + side);
                 uint64_t sum = 0;
@@ -353,6 +390,8 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
                     };
                     const Z_Vector from = pick(), to = pick();
                     const int32_t reach = level.generator->CanReach(from, to);
+                    // Reachable exactly when a walk over the cells joins them.
+                    EXPECT_EQ(reach != 0, partAt(from) == partAt(to)) << side << "/" << kind << " request " << i;
                     Path* path = Path::Create(from, to, level.generator.get());
                     if (!reach) {
                         EXPECT_EQ(path, nullptr);
@@ -363,6 +402,7 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
                     ++planned;
                     EXPECT_TRUE(PathAvoidsBlockedCells(level, from, *path)) << side << "/" << kind << " request " << i;
                     EXPECT_EQ(path->GetLastNode()->m_Position.x, to.x);
+                    EXPECT_EQ(path->GetLastNode()->m_Position.y, to.y);
                     for (const PathNode* n = path->GetCurrentNode(); n; n = n->m_Next) {
                         uint32_t bits[2];
                         std::memcpy(&bits[0], &n->m_Position.x, 4);
@@ -375,11 +415,10 @@ TEST(PathGenerator, SeededRequestsStayOnPassableGroundAndRepeatExactly)
                 if (kind == 2) {
                     EXPECT_GT(refused, 0u);
                 }
-                checksums[run] = sum;
+                checksum = sum;
             }
-            EXPECT_EQ(checksums[0], checksums[1]);
             EXPECT_EQ(CountFreePaths(), PATH_POOL_SIZE);
-            total = total * 0x100000001B3ull + checksums[0];
+            total = total * 0x100000001B3ull + checksum;
         }
     }
     std::printf("seeded route checksum: 0x%016llx\n", static_cast<unsigned long long>(total));

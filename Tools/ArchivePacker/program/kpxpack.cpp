@@ -8,19 +8,21 @@
 
 #include "Tools/ArchivePacker/ArchivePacker.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+const char kToolUsage[] = "usage: kpxpack [-s] [-x EXT]... <source folder> <archive>\n"
+                          "  -s      store every entry unpacked\n"
+                          "  -x EXT  store files with this extension unpacked (repeatable)\n";
+
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: kpxpack [-s] [-x EXT]... <source folder> <archive>\n"
-                 "  -s      store every entry unpacked\n"
-                 "  -x EXT  store files with this extension unpacked (repeatable)\n");
+    std::fputs(kToolUsage, stderr);
     return 2;
 }
 
@@ -28,6 +30,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     bool compress = true;
     std::vector<std::string> stored;
     std::vector<std::string> positional;

@@ -9,11 +9,18 @@
 
 #include "Tools/CursorWriter/CursorWriter.h"
 #include "Tools/FontBuilder/FontWriter.h"
+#include "Tools/ToolArgs/ToolArgs.h"
+
+const char kToolUsage[] = "usage: cursorwrite <output> <width> <height> <hotspot x> <hotspot y> [<animation>]\n";
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("cursorwrite", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 6 && argc != 7) {
-        std::fprintf(stderr, "usage: cursorwrite <output> <width> <height> <hotspot x> <hotspot y> [<animation>]\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     Z_CursorFileData cursor;

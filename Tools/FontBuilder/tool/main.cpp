@@ -14,14 +14,16 @@
 
 #include "Tools/FontBuilder/FontRender.h"
 #include "Tools/FontBuilder/FontWriter.h"
+#include "Tools/ToolArgs/ToolArgs.h"
+
+const char kToolUsage[] = "usage: zfontbuild <font file> <output .zfr> <cell heights, comma-separated> [--page N] "
+                          "[--spacing F] [--space F] [--chars FIRST-LAST]\n";
 
 namespace {
 
 int Usage()
 {
-    std::fprintf(stderr,
-                 "usage: zfontbuild <font file> <output .zfr> <cell heights, comma-separated> "
-                 "[--page N] [--spacing F] [--space F] [--chars FIRST-LAST]\n");
+    std::fputs(kToolUsage, stderr);
     return 2;
 }
 
@@ -29,8 +31,13 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     if (argc < 4)
         return Usage();
+    // The three files and sizes come first; options only after them.
+    if (const char* option = ToolUnknownOption(4, argv))
+        return ToolBadCommandLine("zfontbuild", std::string("unknown option '") + option + "'", kToolUsage);
     const std::string fontPath = argv[1];
     const std::string outPath = argv[2];
     FontRenderOptions options;

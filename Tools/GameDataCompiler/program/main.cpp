@@ -4,13 +4,20 @@
 #include <cstdio>
 
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/ToolArgs/ToolArgs.h"
 #include "z_standard/Z_TableWriter.h"
+
+const char kToolUsage[] = "usage: GameDataCompiler <tables folder> <output file>\n";
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("GameDataCompiler", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3)
     {
-        std::fprintf(stderr, "usage: %s <tables folder> <output file>\n", argv[0]);
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::vector<uint8_t> bytes;

@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "Tools/ToolArgs/ToolArgs.h"
+
+const char kToolUsage[] = "usage: levelwrite [-v version] [-t textureset.tts] description.txt level.kdk\n"
+                          "       levelwrite -s textureset.txt textureset.tts\n";
 
 namespace {
 
@@ -49,8 +53,7 @@ bool WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes)
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: levelwrite [-v version] [-t textureset.tts] description.txt level.kdk\n"
-                         "       levelwrite -s textureset.txt textureset.tts\n");
+    std::fputs(kToolUsage, stderr);
     return 2;
 }
 
@@ -58,6 +61,8 @@ int Usage()
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     float version = LEVEL_VERSION_CURRENT;
     const char* tts = nullptr;
     bool setOnly = false;

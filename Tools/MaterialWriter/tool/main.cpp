@@ -7,14 +7,21 @@
 // "wide" (16-bit strings); "#" starts a comment.
 #include "Tools/MaterialWriter/MatWriter.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+const char kToolUsage[] = "usage: matwrite <description.txt> <out.mat>\n";
+
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("matwrite", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        fprintf(stderr, "usage: matwrite <description.txt> <out.mat>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

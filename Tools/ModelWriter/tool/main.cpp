@@ -5,15 +5,22 @@
 #include "Platform/PlatFile.h"
 #include "Tools/ModelWriter/ModelText.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
 
+const char kToolUsage[] = "usage: modelwrite <description.txt> <output folder>\n";
+
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("modelwrite", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        fprintf(stderr, "usage: modelwrite <description.txt> <output folder>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::string text;

@@ -277,6 +277,11 @@ TEST(ParticleWriterTest, TextDescriptionsParseAndNameBadLines)
     ParticleDescription bad;
     EXPECT_FALSE(ParticleParseText("version 15\nemitter a\n rate fast\n", bad, error));
     EXPECT_NE(error.find("line 3"), std::string::npos);
+    // Only versions the reader reads are written.
+    for (const char* version : {"version 6\n", "version 16\n", "version 99\n"}) {
+        EXPECT_FALSE(ParticleParseText(version, bad, error)) << version;
+        EXPECT_NE(error.find("is not 7..15"), std::string::npos) << error;
+    }
 }
 
 }  // namespace

@@ -11,14 +11,21 @@
 // "uv FILE". "#" starts a comment.
 #include "Tools/ParticleWriter/ParticleWriter.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 
+const char kToolUsage[] = "usage: partwrite <description.txt> <out.psys>\n";
+
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("partwrite", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        fprintf(stderr, "usage: partwrite <description.txt> <out.psys>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

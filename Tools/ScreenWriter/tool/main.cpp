@@ -5,11 +5,18 @@
 #include <string>
 
 #include "Tools/ScreenWriter/ScreenWriter.h"
+#include "Tools/ToolArgs/ToolArgs.h"
+
+const char kToolUsage[] = "usage: zscreenwrite DESCRIPTION OUTPUT.zsr\n";
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("zscreenwrite", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zscreenwrite DESCRIPTION OUTPUT.zsr\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::string error;

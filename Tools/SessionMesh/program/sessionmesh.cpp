@@ -28,8 +28,13 @@
 
 #include "Platform/PlatTime.h"
 #include "Tools/ChildProcess/ChildProcess.h"
+#include "Tools/ToolArgs/ToolArgs.h"
 #include "Z_Network/SessionPTP.h"
 #include "z_standard/Z_ByteOrder.h"
+
+const char kToolUsage[] =
+    "usage: sessionmesh --test [--loss P]\n"
+    "       (the test starts its own nodes: sessionmesh --node host|join [--port N] [--loss P] [--out FILE])\n";
 
 namespace {
 
@@ -372,6 +377,8 @@ int RunCheck(uint32_t loss)
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     bool test = false, host = false;
     uint32_t loss = 0;
     uint16_t port = 0;
@@ -389,13 +396,14 @@ int main(int argc, char** argv)
             port = static_cast<uint16_t>(atoi(argv[++i]));
         else if (a == "--out" && i + 1 < argc)
             out = argv[++i];
+        else
+            return ToolBadCommandLine("sessionmesh", "unknown option '" + a + "'", kToolUsage);
         (void)next;
     }
     if (test)
         return RunCheck(loss);
     if (argc < 3) {
-        fprintf(stderr, "usage: sessionmesh --test [--loss P]\n");
-        return 2;
+        return ToolBadCommandLine("sessionmesh", "", kToolUsage);
     }
     return RunNode(host, port, loss, out);
 }

@@ -9,8 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include "Z_Network/NetAddress.h"
 #include "Z_Network/SessionPTP.h"
+
+const char kToolUsage[] = "usage: sessionpayloads <seed folder>\n";
 
 namespace {
 
@@ -48,13 +51,16 @@ struct Payload {
     }
 };
 
+// Writes the file; a failure names its path on standard error.
 bool Write(const std::string& path, const Bytes& bytes)
 {
     FILE* f = fopen(path.c_str(), "wb");
-    if (!f)
-        return false;
-    const bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
+    bool ok = f != nullptr && fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (f != nullptr && fclose(f) != 0)
+        ok = false;
+    if (!ok)
+        fprintf(stderr, "sessionpayloads: cannot write %s\n", path.c_str());
+    return ok;
 }
 
 // One record of the connection-payload fuzzer: 10-bit length, the receiver
@@ -81,8 +87,12 @@ Bytes DirectRecord(const Bytes& payload, uint32_t receiver)
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("sessionpayloads", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 2) {
-        fprintf(stderr, "usage: sessionpayloads <seed folder>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     const std::string top = argv[1];

@@ -4,13 +4,20 @@
 
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <string>
 
+const char kToolUsage[] = "usage: ztcompile <source.txt> <table file>\n";
+
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("ztcompile", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: ztcompile <source.txt> <table file>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::string error;

@@ -6,17 +6,21 @@
 
 #include <png.h>
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include <cstdio>
 #include <cstring>
 #include <string>
+
+const char kToolUsage[] =
+    "usage: texwrite <in.png> <out.tga> [--bits 16|24|32] [--top]\n"
+    "       texwrite <in.png> <out.dds> [--format argb8888|xrgb8888|rgb888|rgb565|argb1555|argb4444|dxt1|dxt5]\n"
+    "       texwrite --uva <out.uva> [version frames columns play-mode duration start-mode orientation texture]\n";
 
 namespace {
 
 int Usage()
 {
-    fprintf(stderr,
-            "usage: texwrite <in.png> <out.tga> [--bits 16|24|32] [--top]\n"
-            "       texwrite <in.png> <out.dds> [--format argb8888|xrgb8888|rgb888|rgb565|argb1555|argb4444|dxt1|dxt5]\n");
+    std::fputs(kToolUsage, stderr);
     return 2;
 }
 
@@ -59,6 +63,8 @@ int WriteUva(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
     if (argc >= 3 && std::string(argv[1]) == "--uva")
         return WriteUva(argc, argv);
     if (argc < 3)
@@ -69,9 +75,12 @@ int main(int argc, char** argv)
     std::string format = "argb8888";
     for (int i = 3; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--bits" && i + 1 < argc)
-            bits = (uint32_t)atoi(argv[++i]);
-        else if (a == "--top")
+        if (a == "--bits" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            if (value != "16" && value != "24" && value != "32")
+                return ToolBadCommandLine("texwrite", "--bits takes 16, 24 or 32, not " + value, kToolUsage);
+            bits = (uint32_t)atoi(value.c_str());
+        } else if (a == "--top")
             top = true;
         else if (a == "--format" && i + 1 < argc)
             format = argv[++i];

@@ -11,12 +11,19 @@
 #include <sys/stat.h>
 #include <vector>
 
+#include "Tools/ToolArgs/ToolArgs.h"
 #include "Tools/WaveTools/WaveRecipe.h"
+
+const char kToolUsage[] = "usage: wavesynth <recipe file> <output folder>\n";
 
 int main(int argc, char** argv)
 {
+    if (ToolAsksForHelp(argc, argv, kToolUsage))
+        return 0;
+    if (const char* option = ToolUnknownOption(argc, argv))
+        return ToolBadCommandLine("wavesynth", std::string("unknown option '") + option + "'", kToolUsage);
     if (argc != 3) {
-        std::fprintf(stderr, "usage: wavesynth <recipe file> <output folder>\n");
+        std::fputs(kToolUsage, stderr);
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);

@@ -6,7 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "NetGame/GameLog.h"
@@ -18,6 +22,13 @@
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
+
+// A file in the shared temporary folder named for this process, so that two
+// runs of the tests at once do not share it.
+inline std::filesystem::path ProcessTempPath(const std::string& stem)
+{
+    return std::filesystem::temp_directory_path() / (stem + "_" + std::to_string(::getpid()) + ".bin");
+}
 
 class LockstepTest : public ::testing::Test
 {
