@@ -25,3 +25,5 @@ int32_t EffectManager::GetMaturity() { return sMaturity; }
 void DecalManager::SetDetail(uint32_t percent) { sDecalDetail = percent; }
 uint32_t DecalManager::GetDetail() { return sDecalDetail; }
 void DecalManager::Update(uint32_t) {}
+void DecalManager::SpawnDecalAt(int32_t, float, float) {}
+uint32_t GameParticles::SpawnTrail(int32_t, const Z_Vector&, uint32_t, uint32_t, float, TrailDone) { return 0; }

@@ -6,7 +6,6 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
@@ -37,12 +36,12 @@ void BuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
-void ProjectileManager::Reset() {}
 void DecalManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
 void GameParticles::Reset() {}
 void LightningManager::Clear() {}
+void LightningManager::CreateBolt(const Z_Vector&, const Z_Vector&, uint32_t, int32_t, int32_t, int32_t) {}
 void EffectManager::SpawnLevelEffects() {}
 void EffectManager::Reset() {}
 

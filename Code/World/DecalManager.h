@@ -15,4 +15,6 @@ public:
     static void Update(uint32_t now);
     // Level end: back to empty.
     static void Reset();
+    // A decal of the Decals row on the ground at (x, y).
+    static void SpawnDecalAt(int32_t kind, float x, float y);
 };

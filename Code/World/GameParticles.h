@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Vector.h"
+
 class GameParticles
 {
 public:
@@ -16,4 +18,9 @@ public:
     static uint32_t GetStepTime();
     // Level end: back to empty.
     static void Reset();
+    // A beam trail of the Beams row starting at the point; when it ends,
+    // done(user, beam) runs inside the update. 0 when none was started.
+    typedef void (*TrailDone)(uint32_t user, uint32_t beam);
+    static uint32_t SpawnTrail(int32_t beam, const Z_Vector& at, uint32_t user, uint32_t time, float length,
+                               TrailDone done);
 };

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Vector.h"
+
 class LightningManager
 {
 public:
@@ -17,4 +19,8 @@ public:
     static uint32_t GetStepTime();
     // Level end: removes every bolt.
     static void Clear();
+    // A bolt from one point to another lasting the milliseconds, with its
+    // two effect kinds.
+    static void CreateBolt(const Z_Vector& from, const Z_Vector& to, uint32_t milliseconds, int32_t value,
+                           int32_t startEffect, int32_t endEffect);
 };
