@@ -27,8 +27,6 @@ struct AreaQuery {
     int32_t r16, h16, s16;
 };
 
-int32_t AreaFixed(float v) { return static_cast<int32_t>(v * 65536.0f + 0.5f); }
-
 // 1.0 at the centre, 0 at the edge (units: 0.5 at the edge).
 int32_t AreaFactor(const AreaQuery& q, int32_t d16, bool unit)
 {
@@ -46,7 +44,7 @@ bool SparesAlly(const AreaQuery& q, int32_t owner)
 // The 16.16 distance of a point from the centre, or -1 beyond the radius.
 int32_t AreaDistance(const AreaQuery& q, const Z_Vector& p)
 {
-    const int32_t d16 = AreaFixed(q.centre.Distance2D(p));
+    const int32_t d16 = Z_ToFixedFloat(q.centre.Distance2D(p));
     return d16 > q.r16 ? -1 : d16;
 }
 
@@ -137,9 +135,9 @@ void AreaEffect(const Z_Vector& centre, GameObject* excluded, GameObject* attack
     else if (attacker != nullptr && attacker->GetClassId() == OBJECT_CLASS_BUILDING)
         q.attackerOwner = static_cast<Building*>(attacker)->GetOwner();
     const float r = package.m_AreaRadius;
-    q.r16 = AreaFixed(r);
-    q.h16 = AreaFixed(package.m_Health);
-    q.s16 = AreaFixed(package.m_Stamina);
+    q.r16 = Z_ToFixedFloat(r);
+    q.h16 = Z_ToFixedFloat(package.m_Health);
+    q.s16 = Z_ToFixedFloat(package.m_Stamina);
     if (q.r16 <= 0)
         return;
     const ProximityRect rect = {centre.x - r, centre.y - r, centre.x + r, centre.y + r};

@@ -23,6 +23,7 @@
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
 #include "World/Weather.h"
+#include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -58,7 +59,7 @@ float SpecialRange(int32_t clan)
     return row != nullptr ? row->c44 : 0.0f;
 }
 
-int32_t SpecialCost16(int32_t clan) { return static_cast<int32_t>(SpecialCost(clan) * 65536.0f + 0.5f); }
+int32_t SpecialCost16(int32_t clan) { return Z_ToFixedFloat(SpecialCost(clan)); }
 
 bool IsLivingEnemy(const Unit* u, int32_t owner)
 {

@@ -89,14 +89,6 @@ float GroundHeight(float x, float y)
     return t != nullptr ? t->GetHeight(x, y) : 0.0f;
 }
 
-void PlaySoundAt(int32_t event, const Z_Vector& at)
-{
-    if (event < 0)
-        return;
-    const float p[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(event, p, 0.0f, 1, -1.0f, 20.0f, 40.0f);
-}
-
 // The trail beam's end: the projectile that still holds the beam forgets it.
 void TrailBeamDone(uint32_t handle, uint32_t beam)
 {
@@ -106,6 +98,20 @@ void TrailBeamDone(uint32_t handle, uint32_t beam)
 }
 
 }  // namespace
+
+void PlayProjectileSound(int32_t event, const Z_Vector& at)
+{
+    if (event < 0)
+        return;
+    const float p[3] = {at.x, at.y, at.z};
+    SoundEventTable::PlayEventAt(event, p, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+}
+
+void SpawnProjectileEffect(int32_t kind, const Z_Vector& at)
+{
+    if (Effect* e = EffectManager::SpawnEffect(kind, nullptr))
+        e->SetPosition(at);
+}
 
 Projectile::Projectile() { ResetFields(); }
 
@@ -326,7 +332,7 @@ void Projectile::FinishLaunch()
             e->SetHeading(0.0f, d);
         }
     }
-    PlaySoundAt(row.LaunchSound(), m_Position);
+    PlayProjectileSound(row.LaunchSound(), m_Position);
     if (row.TrailBeam() != -1)
         m_TrailBeam = GameParticles::SpawnTrail(row.TrailBeam(), m_Position, GetHandle(), gGameClock.GetGameTime(),
                                                 -1.0f, TrailBeamDone);
@@ -544,9 +550,8 @@ void Projectile::DetachTrailEffect()
 void Projectile::Expire()
 {
     const ProjectileRow row = Row();
-    if (Effect* e = EffectManager::SpawnEffect(row.ExpiryEffect(), nullptr))
-        e->SetPosition(m_Position);
-    PlaySoundAt(row.ExpirySound(), m_Position);
+    SpawnProjectileEffect(row.ExpiryEffect(), m_Position);
+    PlayProjectileSound(row.ExpirySound(), m_Position);
     DetachTrailEffect();
     Kill();
 }

@@ -107,6 +107,12 @@ int32_t ProjectileMaterialSlot(int32_t material);
 int32_t ProjectileTerrainSlot(int32_t terrainType);
 constexpr int32_t PROJECTILE_WATER_SLOT = 3;
 
+// A sound event (-1 none) played at the point as every projectile sound is
+// (unattached, fog-checked, its own volume, heard from 20 to 40 away).
+void PlayProjectileSound(int32_t event, const Z_Vector& at);
+// An effect (-1 none) started at the point.
+void SpawnProjectileEffect(int32_t kind, const Z_Vector& at);
+
 class Projectile : public GameObject
 {
 public:

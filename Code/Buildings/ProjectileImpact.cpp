@@ -3,7 +3,6 @@
 // projectiles it emits or scatters, deflection and bouncing.
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/AreaEffect.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -44,21 +43,6 @@ constexpr int32_t kMagicObjectHitEffect = 312;
 constexpr int32_t kMagicObjectHitSound = 260;
 constexpr int32_t kBuildingStrikeMagicObject = 5;
 
-int32_t ToFixed(float v) { return static_cast<int32_t>(v * 65536.0f + 0.5f); }
-
-void PlayImpactSound(int32_t event, const Z_Vector& at)
-{
-    if (event < 0)
-        return;
-    const float p[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(event, p, 0.0f, 1, -1.0f, 20.0f, 40.0f);
-}
-
-void SpawnImpactEffect(int32_t kind, const Z_Vector& at)
-{
-    if (Effect* e = EffectManager::SpawnEffect(kind, nullptr))
-        e->SetPosition(at);
-}
 
 Z_Vector Normalised(Z_Vector v)
 {
@@ -131,7 +115,7 @@ bool MayStrike(const HitQuery& q, GameObject* o, uint32_t classId)
     for (uint32_t i = 0; i < p.m_HitCount; ++i)
         if (p.m_HitList[i] == o)
             return false;
-    const int32_t limit = p.m_pRow->c82;
+    const int32_t limit = ProjectileRow(p.m_pRow).HitLimit();
     return p.m_HitCount < PROJECTILE_HIT_LIST_SIZE && static_cast<int32_t>(p.m_HitCount) < limit;
 }
 
@@ -287,7 +271,7 @@ int32_t Projectile::TestGroundHit(const Z_Vector& previous, const Z_Vector& curr
     const Terrain* t = gLevel.GetTerrain();
     if (t == nullptr)
         return 0;
-    const float offset = m_pRow->c10;
+    const float offset = ProjectileRow(m_pRow).GroundOffset();
     const Z_Vector a(previous.x, previous.y, previous.z - offset);
     const Z_Vector b(current.x, current.y, current.z - offset);
     float level;
@@ -318,9 +302,10 @@ void Projectile::Impact(int32_t objectFlag, const Z_Vector& hit, const Z_Vector&
         float level;
         int32_t action = -1;
         if (t != nullptr && t->GetWaterLevel(hit.x, hit.y, &level)) {
-            SpawnImpactEffect(m_pRow->c35, Z_Vector(hit.x, hit.y, level));
-            PlayImpactSound(static_cast<int32_t>(m_pRow->c47), hit);
-            action = static_cast<int32_t>(m_pRow->c63);
+            const ProjectileRow row(m_pRow);
+            SpawnProjectileEffect(row.GroundEffect(PROJECTILE_WATER_SLOT), Z_Vector(hit.x, hit.y, level));
+            PlayProjectileSound(row.GroundSound(PROJECTILE_WATER_SLOT), hit);
+            action = row.GroundAction(PROJECTILE_WATER_SLOT);
         } else {
             if (m_Damage.m_AreaRadius != 0.0f)
                 AreaEffect(m_Position, nullptr, attacker, m_Damage);
@@ -332,9 +317,9 @@ void Projectile::Impact(int32_t objectFlag, const Z_Vector& hit, const Z_Vector&
             }
             const ProjectileRow row(m_pRow);
             const float ground = t != nullptr ? t->GetHeight(hit.x, hit.y) : 0.0f;
-            SpawnImpactEffect(row.GroundEffect(slot), Z_Vector(hit.x, hit.y, ground + 0.2f));
+            SpawnProjectileEffect(row.GroundEffect(slot), Z_Vector(hit.x, hit.y, ground + 0.2f));
             if (m_GroundHits < 2)
-                PlayImpactSound(row.GroundSound(slot), hit);
+                PlayProjectileSound(row.GroundSound(slot), hit);
             action = row.GroundAction(slot);
         }
         ApplyImpactAction(action, 2, now, hit, previous);
@@ -354,27 +339,27 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
     int32_t attackerOwner = -1;
     GameObject* attacker = FindAttacker(&attackerUnit, &attackerOwner);
     const Z_Vector direction = Normalised(m_Velocity);
-    const int32_t health = ToFixed(m_Damage.m_Health);
+    const int32_t health = Z_ToFixedFloat(m_Damage.m_Health);
     switch (object->GetClassId()) {
     case OBJECT_CLASS_UNIT: {
         Unit* u = static_cast<Unit*>(object);
         if (IsObjectDead(u))
             break;
         const int32_t dealt =
-            u->ApplyDamage(attackerOwner, attacker, ToFixed(m_Damage.m_Health * u->GetAbilityDamageMultiplier()),
-                           ToFixed(m_Damage.m_Stamina), m_Damage.m_DamageType, m_Position, direction,
+            u->ApplyDamage(attackerOwner, attacker, Z_ToFixedFloat(m_Damage.m_Health * u->GetAbilityDamageMultiplier()),
+                           Z_ToFixedFloat(m_Damage.m_Stamina), m_Damage.m_DamageType, m_Position, direction,
                            m_Damage.m_OverTime, m_Damage.m_OverTimeSeconds, 0);
         if (attackerUnit != nullptr) {
             if (m_Damage.m_HealthDrain != 0.0f)
-                attackerUnit->AddHealth(Z_FixedMul(dealt, ToFixed(m_Damage.m_HealthDrain)));
+                attackerUnit->AddHealth(Z_FixedMul(dealt, Z_ToFixedFloat(m_Damage.m_HealthDrain)));
             if (m_Damage.m_StaminaDrain != 0.0f)
-                attackerUnit->AddStamina(Z_FixedMul(dealt, ToFixed(m_Damage.m_StaminaDrain)));
+                attackerUnit->AddStamina(Z_FixedMul(dealt, Z_ToFixedFloat(m_Damage.m_StaminaDrain)));
         }
         const int32_t slot = ProjectileMaterialSlot(u->m_pKindData != nullptr ? u->m_pKindData->materialClass : -1);
         if (slot >= 0) {
             if (dealt > 0)
-                SpawnImpactEffect(row.HitEffect(slot), hit);
-            PlayImpactSound(row.HitSound(slot), m_Position);
+                SpawnProjectileEffect(row.HitEffect(slot), hit);
+            PlayProjectileSound(row.HitSound(slot), m_Position);
             ApplyImpactAction(row.HitAction(slot), 0, now, hit, previous);
         }
         u->OnAttacked(attackerUnit);
@@ -391,8 +376,8 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
         const int32_t material = b->GetMaterial();
         const int32_t slot = material == 1 ? -1 : ProjectileMaterialSlot(material);
         if (slot >= 0) {
-            SpawnImpactEffect(row.HitEffect(slot), hit);
-            PlayImpactSound(row.HitSound(slot), m_Position);
+            SpawnProjectileEffect(row.HitEffect(slot), hit);
+            PlayProjectileSound(row.HitSound(slot), m_Position);
             ApplyImpactAction(row.HitAction(slot), 1, now, hit, previous);
         }
         b->AlertDefenders(attackerUnit);
@@ -410,8 +395,8 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
             // World objects are struck as material 2.
             effect = row.HitEffect(2), sound = row.HitSound(2), action = row.HitAction(2);
         }
-        SpawnImpactEffect(effect, hit);
-        PlayImpactSound(sound, m_Position);
+        SpawnProjectileEffect(effect, hit);
+        PlayProjectileSound(sound, m_Position);
         ApplyImpactAction(action, 1, now, hit, previous);
         break;
     }
@@ -419,15 +404,15 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
         StaticObject* s = static_cast<StaticObject*>(object);
         if (row.Deflectable() != 0 && s->GetHitTestValue(kStaticDeflects) != 0) {
             Deflect(static_cast<float>(s->GetHitTestValue(kStaticDeflectAngle)) * row.DeflectionFactor());
-            SpawnImpactEffect(static_cast<int32_t>(s->GetHitTestValue(kStaticHitEffect)), hit);
+            SpawnProjectileEffect(static_cast<int32_t>(s->GetHitTestValue(kStaticHitEffect)), hit);
             s->ApplyDamage(health, m_Damage.m_DamageType, m_Damage.m_OverTime);
             break;
         }
         s->ApplyDamage(health, m_Damage.m_DamageType, m_Damage.m_OverTime);
         const int32_t slot = ProjectileMaterialSlot(s->GetMaterialClass());
         if (slot >= 2) {
-            SpawnImpactEffect(row.HitEffect(slot), hit);
-            PlayImpactSound(row.HitSound(slot), m_Position);
+            SpawnProjectileEffect(row.HitEffect(slot), hit);
+            PlayProjectileSound(row.HitSound(slot), m_Position);
             ApplyImpactAction(row.HitAction(slot), 1, now, hit, previous);
         }
         break;
@@ -439,8 +424,8 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
         m->ApplyDamage(health, m_Damage.m_DamageType, m_Damage.m_OverTime);
         ApplyImpactAction(row.HitAction(2), 1, now, hit, previous);
         if (m->IsDead()) {
-            SpawnImpactEffect(kMagicObjectHitEffect, hit);
-            PlayImpactSound(kMagicObjectHitSound, m_Position);
+            SpawnProjectileEffect(kMagicObjectHitEffect, hit);
+            PlayProjectileSound(kMagicObjectHitSound, m_Position);
         }
         break;
     }
@@ -529,7 +514,7 @@ void Projectile::EmitProjectiles(int32_t type, const Z_Vector& origin, const Z_V
                                                             m_SourceClass, 0.0f);
         if (p == nullptr)
             continue;
-        if (p->m_pRow->c51 != 0) {
+        if (ProjectileRow(p->m_pRow).Homing() != 0) {
             p->SetTarget(m_pTarget, m_TargetPoint);
             p->Launch(m_Position);
             continue;
