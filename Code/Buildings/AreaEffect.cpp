@@ -18,7 +18,8 @@
 
 namespace {
 
-struct AreaQuery {
+struct AreaQuery
+{
     Z_Vector centre;
     GameObject* excluded;
     GameObject* attacker;

@@ -59,7 +59,10 @@ float SpecialRange(int32_t clan)
     return row != nullptr ? row->c44 : 0.0f;
 }
 
-int32_t SpecialCost16(int32_t clan) { return Z_ToFixedFloat(SpecialCost(clan)); }
+int32_t SpecialCost16(int32_t clan)
+{
+    return Z_ToFixedFloat(SpecialCost(clan));
+}
 
 bool IsLivingEnemy(const Unit* u, int32_t owner)
 {
@@ -68,7 +71,8 @@ bool IsLivingEnemy(const Unit* u, int32_t owner)
 
 // The living enemy units whose footprints overlap the square, in the unit
 // index's visiting order.
-struct EnemyWalk {
+struct EnemyWalk
+{
     int32_t owner;
     std::vector<Unit*>* list;
     uint32_t count;
@@ -114,7 +118,10 @@ std::vector<Unit*> sStrikeCandidates;
 
 }  // namespace
 
-int32_t Building::CanAffordSpecial() const { return m_TowerPower >= SpecialCost16(GetClan()) ? 1 : 0; }
+int32_t Building::CanAffordSpecial() const
+{
+    return m_TowerPower >= SpecialCost16(GetClan()) ? 1 : 0;
+}
 
 void Building::RequestSpecial()
 {
@@ -214,10 +221,17 @@ void Building::UseTowerAbility()
     const Z_Vector point(m_Position.x, m_Position.y, m_Position.z + 9.0f);
     int32_t ability = -1;
     switch (clan) {
-    case 0: ability = 33; break;
-    case 3: ability = 119; break;
-    case 5: ability = 146; break;
-    default: return;
+    case 0:
+        ability = 33;
+        break;
+    case 3:
+        ability = 119;
+        break;
+    case 5:
+        ability = 146;
+        break;
+    default:
+        return;
     }
     FireAbilityAt(ability, m_Owner, point);
 }

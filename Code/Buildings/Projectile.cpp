@@ -36,23 +36,34 @@ float ProjectileRow::AsFloat(uint32_t bits)
 int32_t ProjectileMaterialSlot(int32_t material)
 {
     switch (material) {
-    case 1: return 0;
-    case 0: return 1;
-    case 2: return 2;
-    case 3: return 3;
-    default: return -1;
+    case 1:
+        return 0;
+    case 0:
+        return 1;
+    case 2:
+        return 2;
+    case 3:
+        return 3;
+    default:
+        return -1;
     }
 }
 
 int32_t ProjectileTerrainSlot(int32_t terrainType)
 {
     switch (terrainType) {
-    case 0: return 0;
-    case 3: return 1;
-    case 2: return 2;
-    case 1: return 4;
-    case 4: return 5;
-    default: return -1;
+    case 0:
+        return 0;
+    case 3:
+        return 1;
+    case 2:
+        return 2;
+    case 1:
+        return 4;
+    case 4:
+        return 5;
+    default:
+        return -1;
     }
 }
 
@@ -60,7 +71,10 @@ namespace {
 
 constexpr float kGravity = -9.8f;
 
-const Terrain* ProjectileTerrain() { return gLevel.GetTerrain(); }
+const Terrain* ProjectileTerrain()
+{
+    return gLevel.GetTerrain();
+}
 
 void MapSize(float* width, float* height)
 {
@@ -113,9 +127,15 @@ void SpawnProjectileEffect(int32_t kind, const Z_Vector& at)
         e->SetPosition(at);
 }
 
-Projectile::Projectile() { ResetFields(); }
+Projectile::Projectile()
+{
+    ResetFields();
+}
 
-Projectile::~Projectile() { FreeModel(); }
+Projectile::~Projectile()
+{
+    FreeModel();
+}
 
 void Projectile::ResetFields()
 {
@@ -241,8 +261,7 @@ void Projectile::Init(int32_t type, int32_t owner, uint16_t sourceHandle, int32_
                 m_Damage.m_StaminaDrain = d.m_StaminaDrain;
                 m_Damage.m_Fire = d.m_Fire;
             }
-        } else if (const auto* w =
-                       static_cast<const DatWeaponsRow*>(gDatLoader.FindRow(DAT_Weapons, row.Weapon()))) {
+        } else if (const auto* w = static_cast<const DatWeaponsRow*>(gDatLoader.FindRow(DAT_Weapons, row.Weapon()))) {
             m_Damage.m_Health = w->c1;
             m_Damage.m_Stamina = w->c4;
             m_Damage.m_DamageType = w->c15;
@@ -284,19 +303,27 @@ int32_t Projectile::AimAtPoint(const Z_Vector& point)
         return 1;
     const ProjectileRow row = Row();
     const Z_Vector d = point - m_Position;
-    const float distance =
-        row.GravityFactor() != 0.0f ? std::sqrt(d.x * d.x + d.y * d.y) : d.Length();
+    const float distance = row.GravityFactor() != 0.0f ? std::sqrt(d.x * d.x + d.y * d.y) : d.Length();
     const float speed = row.Speed();
     const float t = speed != 0.0f ? distance / speed : 0.0f;
     if (!(t != 0.0f))
         return 0;
     const float g = row.GravityFactor() * kGravity;
     switch (row.FlightMode()) {
-    case 1: m_Velocity = Z_Vector(d.x / t, d.y / t, (d.z - 0.5f * g * t * t) / t); break;
-    case 3: m_Velocity = Z_Vector(d.x / t, d.y / t, d.z / t - 0.5f * g * t); break;
-    case 4: m_Velocity = Z_Vector(d.x / t, d.y / t, d.z / t); break;
-    case 5: m_Velocity = Z_Vector(d.x / t, d.y / t, 0.0f); break;
-    default: break;
+    case 1:
+        m_Velocity = Z_Vector(d.x / t, d.y / t, (d.z - 0.5f * g * t * t) / t);
+        break;
+    case 3:
+        m_Velocity = Z_Vector(d.x / t, d.y / t, d.z / t - 0.5f * g * t);
+        break;
+    case 4:
+        m_Velocity = Z_Vector(d.x / t, d.y / t, d.z / t);
+        break;
+    case 5:
+        m_Velocity = Z_Vector(d.x / t, d.y / t, 0.0f);
+        break;
+    default:
+        break;
     }
     return 1;
 }
@@ -468,8 +495,8 @@ void Projectile::Fly(uint32_t gameTime, float dt)
             EmitProjectiles(row.EmissionType(), m_Position, m_Velocity, row.EmissionAngle(), row.EmissionRate(),
                             row.EmissionSpeedMin(), row.EmissionSpeedMax(), dt, 1, 0);
         if (row.TrailBeam() != -1 && m_TrailBeam == 0)
-            m_TrailBeam = GameParticles::SpawnTrail(row.TrailBeam(), m_Position, GetHandle(), gameTime, -1.0f,
-                                                    TrailBeamDone);
+            m_TrailBeam =
+                GameParticles::SpawnTrail(row.TrailBeam(), m_Position, GetHandle(), gameTime, -1.0f, TrailBeamDone);
         if (row.FadeEnd() > 0.0f) {
             if (age > row.FadeEnd())
                 Kill();
@@ -627,17 +654,16 @@ int32_t ProjectileRecord(Projectile& p, Io io, int32_t version)
 {
     auto v3 = [&](Z_Vector& v) { return io(&v.x) && io(&v.y) && io(&v.z); };
     int32_t ok = io(&p.m_Type) && io(&p.m_State) && io(&p.m_StateTime) && io(&p.m_Alpha) && io(&p.m_Owner) &&
-                 io(&p.m_SourceHandle) && io(&p.m_SourceClass) && io(&p.m_GroundHitsInARow) &&
-                 io(&p.m_StallCount) && io(&p.m_GroundHits) && v3(p.m_TargetPoint) && v3(p.m_StickStart) &&
-                 v3(p.m_StickEnd) && io(&p.m_LastUpdate) && io(&p.m_Size) && v3(p.m_Reserved) &&
-                 v3(p.m_SpinAxis) && io(&p.m_Spin.w) && io(&p.m_Spin.x) && io(&p.m_Spin.y) && io(&p.m_Spin.z) &&
-                 io(&p.m_SpinRate) && io(&p.m_AtRest) && io(&p.m_MarkPlaced) && io(&p.m_BobPhase) &&
-                 io(&p.m_BobStart);
+                 io(&p.m_SourceHandle) && io(&p.m_SourceClass) && io(&p.m_GroundHitsInARow) && io(&p.m_StallCount) &&
+                 io(&p.m_GroundHits) && v3(p.m_TargetPoint) && v3(p.m_StickStart) && v3(p.m_StickEnd) &&
+                 io(&p.m_LastUpdate) && io(&p.m_Size) && v3(p.m_Reserved) && v3(p.m_SpinAxis) && io(&p.m_Spin.w) &&
+                 io(&p.m_Spin.x) && io(&p.m_Spin.y) && io(&p.m_Spin.z) && io(&p.m_SpinRate) && io(&p.m_AtRest) &&
+                 io(&p.m_MarkPlaced) && io(&p.m_BobPhase) && io(&p.m_BobStart);
     if (ok && version >= 101) {
         DamagePackage& d = p.m_Damage;
-        ok = io(&d.m_Health) && io(&d.m_Stamina) && io(&d.m_Weapon) && io(&d.m_DamageType) &&
-             io(&d.m_AreaRadius) && io(&d.m_HitsAllies) && io(&d.m_FullStrength) && io(&d.m_OverTime) &&
-             io(&d.m_HealthDrain) && io(&d.m_StaminaDrain) && io(&d.m_OverTimeSeconds) && io(&d.m_Fire);
+        ok = io(&d.m_Health) && io(&d.m_Stamina) && io(&d.m_Weapon) && io(&d.m_DamageType) && io(&d.m_AreaRadius) &&
+             io(&d.m_HitsAllies) && io(&d.m_FullStrength) && io(&d.m_OverTime) && io(&d.m_HealthDrain) &&
+             io(&d.m_StaminaDrain) && io(&d.m_OverTimeSeconds) && io(&d.m_Fire);
     }
     return ok ? 1 : 0;
 }
@@ -649,7 +675,8 @@ int32_t Projectile::Save(Z_File& file)
     int32_t version = PROJECTILE_SAVE_VERSION;
     if (!file.Write(&version, 4, 1) || !GameObject::Save(file))
         return 0;
-    return ProjectileRecord(*this, [&file](auto* word) { return file.Write(word, 4, 1); }, version);
+    return ProjectileRecord(
+        *this, [&file](auto* word) { return file.Write(word, 4, 1); }, version);
 }
 
 int32_t Projectile::Load(Z_File& file)
@@ -661,7 +688,8 @@ int32_t Projectile::Load(Z_File& file)
         Z_FATAL("Projectile load failed: bad version number");
     if (!GameObject::Load(file))
         return 0;
-    if (!ProjectileRecord(*this, [&file](auto* word) { return file.Read(word, 4, 1); }, version))
+    if (!ProjectileRecord(
+            *this, [&file](auto* word) { return file.Read(word, 4, 1); }, version))
         return 0;
     if (m_Type < 0 || m_Type >= PROJECTILE_TYPE_COUNT || gDatLoader.FindRow(DAT_Projectiles, m_Type) == nullptr)
         return 0;

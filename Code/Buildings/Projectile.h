@@ -36,7 +36,8 @@ enum ProjectileState : int32_t {
 };
 
 // The columns of a Projectiles row by role.
-struct ProjectileRow {
+struct ProjectileRow
+{
     explicit ProjectileRow(const DatProjectilesRow* r) : row(r) {}
     const DatProjectilesRow* row;
 

@@ -43,7 +43,6 @@ constexpr int32_t kMagicObjectHitEffect = 312;
 constexpr int32_t kMagicObjectHitSound = 260;
 constexpr int32_t kBuildingStrikeMagicObject = 5;
 
-
 Z_Vector Normalised(Z_Vector v)
 {
     if (v.LengthSquared() > 0.0f)
@@ -92,7 +91,8 @@ Z_Vector IntoObjectFrame(const GameObject* o, const Z_Vector& p)
 
 // --- The object hit test's walk -----------------------------------------------------
 
-struct HitQuery {
+struct HitQuery
+{
     Projectile* projectile;
     Z_Vector previous, current;
     GameObject* hit = nullptr;
@@ -205,8 +205,7 @@ int32_t VisitMagicObjectCandidate(uint32_t id, void* user)
     HitQuery& q = *static_cast<HitQuery*>(user);
     MagicObject* m = MagicObjectManager::GetObject(id);
     if (m == nullptr || m->IsDead() || !m->AllowsHits() ||
-        PlayerManager::AreAllies(q.projectile->m_Owner, m->GetOwner()) ||
-        !MayStrike(q, m, OBJECT_CLASS_MAGIC_OBJECT))
+        PlayerManager::AreAllies(q.projectile->m_Owner, m->GetOwner()) || !MayStrike(q, m, OBJECT_CLASS_MAGIC_OBJECT))
         return 1;
     Z_Vector at;
     if (SegmentMeetsAabb(q, m->m_Position, m->m_BoxHalfExtents, at))
@@ -233,8 +232,7 @@ GameObject* Projectile::FindAttacker(Unit** unit, int32_t* owner) const
     return nullptr;
 }
 
-int32_t Projectile::TestObjectHit(const Z_Vector& previous, const Z_Vector& current, Z_Vector& hit,
-                                  GameObject*& object)
+int32_t Projectile::TestObjectHit(const Z_Vector& previous, const Z_Vector& current, Z_Vector& hit, GameObject*& object)
 {
     if (previous == current)
         return 0;
@@ -429,7 +427,8 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
         }
         break;
     }
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -460,7 +459,9 @@ void Projectile::ApplyImpactAction(int32_t action, int32_t hitKind, uint32_t gam
         if (hitKind == 2)
             Bounce(previous);
         break;
-    case 3: Kill(); break;
+    case 3:
+        Kill();
+        break;
     case 4:
         if (hitKind == 2 && row.SpawnedObject() != -1) {
             const Terrain* t = gLevel.GetTerrain();
@@ -490,13 +491,13 @@ void Projectile::ApplyImpactAction(int32_t action, int32_t hitKind, uint32_t gam
         m_BobStart = gameTime;
         m_Velocity = Z_Vector();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
 void Projectile::EmitProjectiles(int32_t type, const Z_Vector& origin, const Z_Vector& direction, int32_t angle,
-                                 float rate, float speedMin, float speedMax, float dt, int32_t count,
-                                 int32_t oneShot)
+                                 float rate, float speedMin, float speedMax, float dt, int32_t count, int32_t oneShot)
 {
     int32_t launches = count;
     if (!oneShot) {

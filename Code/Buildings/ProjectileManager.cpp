@@ -111,7 +111,10 @@ void CheckRows()
     }
 }
 
-void PutWord(uint8_t* out, uint32_t offset, uint32_t v) { Z_WriteLE32(out + offset, v); }
+void PutWord(uint8_t* out, uint32_t offset, uint32_t v)
+{
+    Z_WriteLE32(out + offset, v);
+}
 
 void PutFloat(uint8_t* out, uint32_t offset, float f)
 {
@@ -153,9 +156,18 @@ void ProjectileManager::Shutdown()
     sActiveCount = sFreeCount = sFreeFront = 0;
 }
 
-void ProjectileManager::SetObjectDetail(int32_t value) { sObjectDetail = value; }
-int32_t ProjectileManager::GetObjectDetail() { return sObjectDetail; }
-uint32_t ProjectileManager::GetStepTime() { return sStepTime; }
+void ProjectileManager::SetObjectDetail(int32_t value)
+{
+    sObjectDetail = value;
+}
+int32_t ProjectileManager::GetObjectDetail()
+{
+    return sObjectDetail;
+}
+uint32_t ProjectileManager::GetStepTime()
+{
+    return sStepTime;
+}
 
 void ProjectileManager::Reset()
 {
@@ -262,8 +274,14 @@ uint32_t ProjectileManager::LogSyncData(int32_t flag)
     return flag ? 0 : checksum;
 }
 
-uint32_t ProjectileManager::GetActiveCount() { return sActiveCount; }
-uint32_t ProjectileManager::GetFreeCount() { return sFreeCount; }
+uint32_t ProjectileManager::GetActiveCount()
+{
+    return sActiveCount;
+}
+uint32_t ProjectileManager::GetFreeCount()
+{
+    return sFreeCount;
+}
 
 uint32_t ProjectileManager::GetPlayerCount(int32_t player)
 {
@@ -291,6 +309,6 @@ int32_t ProjectileManager::IsTypeRefused(int32_t type)
 Projectile* GetProjectileByHandle(uint16_t handle)
 {
     return LookUpHandle<Projectile>(
-        handle, 0, sPool != nullptr ? PROJECTILE_POOL_CAPACITY : 0,
-        [](uint32_t index) { return &sPool[index]; }, [](Projectile* p) { return p->IsFree() != 0; });
+        handle, 0, sPool != nullptr ? PROJECTILE_POOL_CAPACITY : 0, [](uint32_t index) { return &sPool[index]; },
+        [](Projectile* p) { return p->IsFree() != 0; });
 }

@@ -3,6 +3,9 @@
 // with its orders.
 #include "Units/Unit.h"
 
-void Unit::OnProjectileFired() {}
-void Unit::OnProjectileImpact(const Z_Vector&, Unit*) {}
-void Unit::OnAttacked(Unit*) {}
+void Unit::OnProjectileFired()
+{}
+void Unit::OnProjectileImpact(const Z_Vector&, Unit*)
+{}
+void Unit::OnAttacked(Unit*)
+{}

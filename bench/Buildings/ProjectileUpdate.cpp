@@ -126,8 +126,8 @@ void BM_ProjectileTurnOfAFullPool(benchmark::State& state)
         TopUp();
         state.ResumeTiming();
     }
-    state.counters["live after the turn"] = benchmark::Counter(static_cast<double>(live) /
-                                                               static_cast<double>(state.iterations()));
+    state.counters["live after the turn"] =
+        benchmark::Counter(static_cast<double>(live) / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_ProjectileTurnOfAFullPool)->Unit(benchmark::kMillisecond);
 

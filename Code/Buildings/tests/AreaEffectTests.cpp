@@ -36,9 +36,10 @@ protected:
 // archers and buildings and its own.
 TEST_F(AreaEffectTest, UnitsTakeHalfAtTheEdgeBuildingsNoneAndAlliesAreSparedWhenTheRowSaysSo)
 {
-    struct Case {
+    struct Case
+    {
         int32_t hitsAllies, fullStrength;
-        float centre, two, edge, beyond, ally, excluded;  // archers' health after
+        float centre, two, edge, beyond, ally, excluded;   // archers' health after
         int32_t nearBuilding, edgeBuilding, allyBuilding;  // buildings' strength after
     };
     const Case cases[] = {

@@ -57,7 +57,10 @@ std::string ReadTable(const char* name)
 
 }  // namespace
 
-float HealthOf(const Unit* u) { return static_cast<float>(u->GetHealth()) / 65536.0f; }
+float HealthOf(const Unit* u)
+{
+    return static_cast<float>(u->GetHealth()) / 65536.0f;
+}
 
 bool ProjectileTestGame::Start(const std::map<std::string, std::string>& extra)
 {
@@ -125,7 +128,10 @@ void ProjectileTestGame::Turn()
     ProjectileManager::Update(gGameClock.GetGameTime());
 }
 
-uint32_t ProjectileTestGame::Now() const { return gGameClock.GetGameTime(); }
+uint32_t ProjectileTestGame::Now() const
+{
+    return gGameClock.GetGameTime();
+}
 
 Unit* ProjectileTestGame::Archer(int32_t player, float x, float y)
 {

@@ -2,13 +2,17 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "ProjectileTestGame.h"
 #include "Units/Unit.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -39,12 +43,13 @@ protected:
 // damage) at player 0's archers.
 TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
 {
-    struct Case {
+    struct Case
+    {
         const char* name;
         std::function<void(ProjectileTestGame&, std::vector<Unit*>&, Projectile*&)> setUp;
-        uint32_t turns;                // then the checks
-        int32_t state;                 // -1: released
-        std::vector<float> health;     // of the archers, in order
+        uint32_t turns;             // then the checks
+        int32_t state;              // -1: released
+        std::vector<float> health;  // of the archers, in order
         std::function<void(const Projectile*)> check;
     };
     const Z_Vector from(10.0f, 40.0f, 11.5f);
@@ -54,12 +59,17 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
              u.push_back(g.Archer(0, 20.0f, 40.0f));
              p = g.Shoot(0, 1, from, Z_Vector(20.0f, 40.0f, 10.0f));
          },
-         10, PROJECTILE_STUCK, {90.0f}, nullptr},
+         10,
+         PROJECTILE_STUCK,
+         {90.0f},
+         nullptr},
         {"arrow sticks in the ground",
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(0, 1, from, Z_Vector(20.0f, 30.0f, 10.0f));
          },
-         10, PROJECTILE_STUCK, {},
+         10,
+         PROJECTILE_STUCK,
+         {},
          [](const Projectile* p) {
              // Stuck along its last step, ending in the ground at the target.
              EXPECT_NEAR(p->m_StickEnd.x, 20.0f, 0.5f);
@@ -70,31 +80,46 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(0, 1, Z_Vector(10.0f, 62.0f, 12.0f), Z_Vector(10.0f, 70.0f, 10.0f));
          },
-         10, -1, {}, nullptr},
+         10,
+         -1,
+         {},
+         nullptr},
         {"an arrow passes its ally and sticks behind",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
              u.push_back(g.Archer(2, 20.0f, 40.0f));
              p = g.Shoot(0, 0, from, Z_Vector(20.0f, 40.0f, 10.0f));
          },
-         10, PROJECTILE_STUCK, {100.0f}, nullptr},
+         10,
+         PROJECTILE_STUCK,
+         {100.0f},
+         nullptr},
         {"bolt flies straight and ends in the archer",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
              u.push_back(g.Archer(0, 20.0f, 40.0f));
              p = g.Shoot(1, 1, Z_Vector(10.0f, 40.0f, 10.5f), Z_Vector(30.0f, 40.0f, 10.5f));
          },
-         5, -1, {85.0f}, nullptr},
+         5,
+         -1,
+         {85.0f},
+         nullptr},
         {"twin bolt strikes twice as hard",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
              u.push_back(g.Archer(0, 20.0f, 40.0f));
              p = g.Shoot(66, 1, Z_Vector(10.0f, 40.0f, 10.5f), Z_Vector(30.0f, 40.0f, 10.5f));
          },
-         5, -1, {70.0f}, nullptr},
+         5,
+         -1,
+         {70.0f},
+         nullptr},
         {"seeker follows its target",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
              u.push_back(g.Archer(0, 20.0f, 44.0f));
              p = g.Shoot(2, 1, Z_Vector(10.0f, 40.0f, 10.5f), Z_Vector(20.0f, 40.0f, 10.5f), u[0]);
          },
-         20, -1, {85.0f}, nullptr},
+         20,
+         -1,
+         {85.0f},
+         nullptr},
         {"fire pot burns the ground around it, half as hard at its edge",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
              u.push_back(g.Archer(0, 32.0f, 30.0f));
@@ -102,12 +127,17 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
              u.push_back(g.Archer(0, 34.5f, 30.0f));
              p = g.Shoot(3, 1, Z_Vector(20.0f, 30.0f, 11.5f), Z_Vector(30.0f, 30.0f, 10.0f));
          },
-         10, -1, {85.0f, 90.0f, 100.0f}, nullptr},
+         10,
+         -1,
+         {85.0f, 90.0f, 100.0f},
+         nullptr},
         {"stone bounces three times and rests",
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(4, 1, Z_Vector(10.0f, 20.0f, 11.5f), Z_Vector(20.0f, 20.0f, 10.0f));
          },
-         40, PROJECTILE_FLYING, {},
+         40,
+         PROJECTILE_FLYING,
+         {},
          [](const Projectile* p) {
              EXPECT_EQ(p->m_AtRest, 1);
              EXPECT_EQ(p->m_GroundHits, 3);
@@ -119,7 +149,9 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
              p = ProjectileManager::CreateProjectile(5, 1, NO_HANDLE, -1, 0.0f);
              p->LaunchWithVelocity(Z_Vector(10.0f, 10.0f, 10.05f), Z_Vector(10.0f, 0.0f, -0.5f));
          },
-         30, PROJECTILE_FLYING, {},
+         30,
+         PROJECTILE_FLYING,
+         {},
          [](const Projectile* p) {
              EXPECT_EQ(p->m_AtRest, 1);
              EXPECT_GT(p->m_GroundHits, 5);
@@ -130,7 +162,9 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(6, 1, Z_Vector(10.0f, 50.0f, 11.5f), Z_Vector(20.0f, 50.0f, 10.0f));
          },
-         5, -1, {},
+         5,
+         -1,
+         {},
          [](const Projectile*) {
              const uint32_t n = ProjectileTestGame::CountOfType(7);
              EXPECT_GE(n, 3u);
@@ -140,13 +174,17 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(14, 1, Z_Vector(10.0f, 10.0f, 14.0f), Z_Vector(50.0f, 10.0f, 14.0f));
          },
-         5, PROJECTILE_FLYING, {},
+         5,
+         PROJECTILE_FLYING,
+         {},
          [](const Projectile*) { EXPECT_EQ(ProjectileTestGame::CountOfType(15), 5u); }},
         {"puff hangs where it was let go and fades",
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(15, 1, Z_Vector(10.0f, 10.0f, 14.0f), Z_Vector(20.0f, 10.0f, 14.0f));
          },
-         8, PROJECTILE_FLYING, {},
+         8,
+         PROJECTILE_FLYING,
+         {},
          [](const Projectile* p) {
              EXPECT_EQ(p->m_Position, Z_Vector(10.0f, 10.0f, 14.0f));
              EXPECT_NEAR(p->m_Alpha, 1.0f - (0.8f - 0.5f) / 0.5f, 1e-4f);
@@ -155,7 +193,9 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
          [&](ProjectileTestGame& g, std::vector<Unit*>&, Projectile*& p) {
              p = g.Shoot(16, 1, Z_Vector(10.0f, 62.0f, 12.0f), Z_Vector(10.0f, 70.0f, 11.0f));
          },
-         10, PROJECTILE_LYING, {},
+         10,
+         PROJECTILE_LYING,
+         {},
          [](const Projectile* p) { EXPECT_NEAR(p->m_Position.z, 10.9f, 0.26f); }},
         {"runner skims the ground through three archers and spares the fourth",
          [&](ProjectileTestGame& g, std::vector<Unit*>& u, Projectile*& p) {
@@ -163,7 +203,9 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
                  u.push_back(g.Archer(0, x, 50.0f));
              p = g.Shoot(17, 1, Z_Vector(10.0f, 50.0f, 10.5f), Z_Vector(40.0f, 50.0f, 10.5f));
          },
-         8, PROJECTILE_FLYING, {90.0f, 90.0f, 90.0f, 100.0f},
+         8,
+         PROJECTILE_FLYING,
+         {90.0f, 90.0f, 90.0f, 100.0f},
          [](const Projectile* p) {
              EXPECT_EQ(p->m_HitCount, 3u);
              EXPECT_FLOAT_EQ(p->m_Position.z, 10.5f);
@@ -335,11 +377,46 @@ TEST_F(ProjectileTest, TheSyncDumpLeavesOutStuckAndLyingProjectiles)
 TEST_F(ProjectileTest, ARowWhoseModelCannotLoadIsRefusedAtStartAndNamedInTheLog)
 {
     m_Game.Stop();
-    ASSERT_TRUE(m_Game.Start({{"Data_Projectiles", "row 20 C1=\"Lost\" C2=2 C3=90 C5=1"},
-                              {"Data_Models", "row 90 C1=\"missing.mdl\""}}));
+    ASSERT_TRUE(m_Game.Start(
+        {{"Data_Projectiles", "row 20 C1=\"Lost\" C2=2 C3=90 C5=1"}, {"Data_Models", "row 90 C1=\"missing.mdl\""}}));
     EXPECT_EQ(ProjectileManager::IsTypeRefused(20), 1);
     EXPECT_EQ(ProjectileManager::CreateProjectile(20, 1, NO_HANDLE, -1, 0.0f), nullptr);
     EXPECT_EQ(ProjectileManager::IsTypeRefused(0), 0);
+}
+
+TEST_F(ProjectileTest, ASavedProjectileLoadsBackAsItFlew)
+{
+    Unit* target = m_Game.Archer(0, 30.0f, 40.0f);
+    Projectile* p = m_Game.Shoot(3, 1, Z_Vector(10.0f, 40.0f, 11.5f), Z_Vector(30.0f, 40.0f, 10.0f), target);
+    m_Game.Turns(2);
+    const std::string path = ::testing::TempDir() + "projectile_save_" + std::to_string(getpid()) + ".bin";
+    Z_File out;
+    ASSERT_TRUE(out.OpenWrite(Z_String(path.c_str())));
+    ASSERT_EQ(p->Save(out), 1);
+    out.Close();
+
+    Projectile copy;
+    Z_File in;
+    ASSERT_TRUE(in.OpenRead(Z_String(path.c_str())));
+    ASSERT_EQ(copy.Load(in), 1);
+    in.Close();
+    std::filesystem::remove(path);
+    uint8_t a[PROJECTILE_SYNC_RECORD_BYTES], b[PROJECTILE_SYNC_RECORD_BYTES];
+    ProjectileManager::FillSyncRecord(*p, a);
+    ProjectileManager::FillSyncRecord(copy, b);
+    EXPECT_EQ(memcmp(a, b, sizeof a), 0);
+    EXPECT_EQ(copy.m_Damage.m_Fire, p->m_Damage.m_Fire);
+    EXPECT_EQ(copy.m_pRow, p->m_pRow);
+
+    // A record cut short is refused.
+    ASSERT_TRUE(out.OpenWrite(Z_String(path.c_str())));
+    const int32_t version = PROJECTILE_SAVE_VERSION;
+    ASSERT_TRUE(out.Write(&version, 4, 1));
+    out.Close();
+    ASSERT_TRUE(in.OpenRead(Z_String(path.c_str())));
+    EXPECT_EQ(copy.Load(in), 0);
+    in.Close();
+    std::filesystem::remove(path);
 }
 
 }  // namespace
