@@ -236,6 +236,62 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
     }
 }
 
+// A runner (hit limit 3, flies on through what it strikes) along a row of
+// archers of players 0, 1 and 2 (0 and 2 allied): who is struck depends on
+// the shooter. The launcher itself, standing first in the row, is never struck.
+TEST_F(ProjectileTest, ProjectilesPassTheirLauncherAndTheirOwnersAlliesButTheNeutralPlayerStrikesAll)
+{
+    struct Case
+    {
+        int32_t owner;
+        bool fromFirstArcher;  // launched by the first archer, from inside its box
+        float health[4];       // archers of players 0, 1, 2 and 1 after
+    };
+    const Case cases[] = {
+        {9, false, {90.0f, 90.0f, 90.0f, 100.0f}},  // three struck, the fourth past the limit
+        {1, false, {90.0f, 100.0f, 90.0f, 100.0f}},
+        {0, false, {100.0f, 90.0f, 100.0f, 90.0f}},
+        {0, true, {100.0f, 90.0f, 100.0f, 90.0f}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "owner " << c.owner << (c.fromFirstArcher ? " from its archer" : ""));
+        m_Game.Stop();
+        ASSERT_TRUE(m_Game.Start());
+        Unit* row[4] = {m_Game.Archer(0, 14.0f, 50.0f), m_Game.Archer(1, 16.0f, 50.0f), m_Game.Archer(2, 18.0f, 50.0f),
+                        m_Game.Archer(1, 20.0f, 50.0f)};
+        Projectile* p = nullptr;
+        if (c.fromFirstArcher) {
+            p = ProjectileManager::CreateProjectile(17, c.owner, row[0]->GetHandle(), OBJECT_CLASS_UNIT, 0.0f);
+            p->SetTargetPoint(Z_Vector(40.0f, 50.0f, 10.5f));
+            p->Launch(Z_Vector(13.9f, 50.0f, 10.5f));
+        } else {
+            p = m_Game.Shoot(17, c.owner, Z_Vector(10.0f, 50.0f, 10.5f), Z_Vector(40.0f, 50.0f, 10.5f));
+        }
+        ASSERT_NE(p, nullptr);
+        m_Game.Turns(12);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_FLOAT_EQ(HealthOf(row[i]), c.health[i]) << "archer " << i;
+    }
+}
+
+TEST_F(ProjectileTest, AnOwnerAtItsLimitGetsNoBurstOrEmission)
+{
+    // 98 idle projectiles, an ember pot and a smoking bolt: the hundred.
+    for (int i = 0; i < 98; ++i)
+        ProjectileManager::CreateProjectile(15, 1, NO_HANDLE, -1, 0.0f);
+    m_Game.Shoot(6, 1, Z_Vector(10.0f, 50.0f, 11.5f), Z_Vector(20.0f, 50.0f, 10.0f));
+    m_Game.Shoot(14, 1, Z_Vector(10.0f, 10.0f, 14.0f), Z_Vector(50.0f, 10.0f, 14.0f));
+    ASSERT_EQ(ProjectileManager::GetPlayerCount(1), PROJECTILE_PLAYER_LIMIT);
+    m_Game.Turns(3);
+    EXPECT_EQ(ProjectileTestGame::CountOfType(15), 98u) << "no puffs";
+    m_Game.Turns(3);
+    // The pot burst and ended; its room came too late for its own fragments,
+    // and the bolt's next puff takes it.
+    EXPECT_EQ(ProjectileTestGame::CountOfType(6), 0u);
+    EXPECT_EQ(ProjectileTestGame::CountOfType(7), 0u);
+    EXPECT_EQ(ProjectileManager::GetPlayerCount(1), PROJECTILE_PLAYER_LIMIT);
+}
+
 TEST_F(ProjectileTest, StuckAndLyingRemainsEndWithTheirLifetime)
 {
     Projectile* arrow = m_Game.Shoot(0, 1, Z_Vector(10.0f, 40.0f, 11.5f), Z_Vector(20.0f, 30.0f, 10.0f));
