@@ -22,6 +22,7 @@
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/Weather.h"
 #include "z_standard/Z_Random.h"
@@ -38,6 +39,7 @@ water 1 11 0 60 20 80
 player 0 0 0 0
 player 1 0 1 0
 player 2 0 0 0
+static 3 40 70 0 0 0 0
 )";
 
 const char kUnits[] =
@@ -98,6 +100,7 @@ bool ProjectileTestGame::Start(const std::map<std::string, std::string>& extra)
     t->AddTextureSetEntry({0, 0, 0});
     t->AddTextureSetEntry({7, 6, 0});  // no terrain type of the projectile rows
     InitProximityIndices(static_cast<float>(t->GetWorldWidth()), static_cast<float>(t->GetWorldHeight()));
+    StaticObjectManager::Init(4);
     PlayerManager::CreatePlayers();
     Weather::Init(4);
     if (OrderManager::Init() != 1 || UnitManager::Init() != 1 || ProjectileManager::Init() != 1) {
@@ -111,6 +114,7 @@ void ProjectileTestGame::Stop()
 {
     ProjectileManager::Shutdown();
     BuildingManager::Reset();
+    StaticObjectManager::Shutdown();
     UnitManager::Shutdown();
     OrderManager::Shutdown();
     FreeProximityIndices();

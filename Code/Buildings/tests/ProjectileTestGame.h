@@ -1,8 +1,9 @@
 // The small game the projectile tests play in: the game data compiled from
 // the shipped projectile and weapon tables plus a few rows of each test, an
 // 80 x 80 level at height 10 with a pond (level 11) in the corner x < 20,
-// y > 60 and a strip of ground of no terrain type at x > 60, y < 20; players
-// 0 and 2 allied against player 1; 100 ms turns on the game clock.
+// y > 60, a strip of ground of no terrain type at x > 60, y < 20 and a
+// static object of kind 3 at (40, 70); players 0 and 2 allied against player
+// 1; 100 ms turns on the game clock.
 #pragma once
 
 #include <cstdint>

@@ -12,6 +12,8 @@
 #include "Buildings/ProjectileManager.h"
 #include "ProjectileTestGame.h"
 #include "Units/Unit.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
@@ -290,6 +292,29 @@ TEST_F(ProjectileTest, AnOwnerAtItsLimitGetsNoBurstOrEmission)
     EXPECT_EQ(ProjectileTestGame::CountOfType(6), 0u);
     EXPECT_EQ(ProjectileTestGame::CountOfType(7), 0u);
     EXPECT_EQ(ProjectileManager::GetPlayerCount(1), PROJECTILE_PLAYER_LIMIT);
+}
+
+TEST_F(ProjectileTest, AStaticObjectThatDeflectsTurnsADeflectableProjectileAsideAndTakesItsHit)
+{
+    m_Game.Stop();
+    ASSERT_TRUE(
+        m_Game.Start({{"Data_Projectiles", "row 22 C1=\"Glancing bolt\" C5=2 C6=20.0 C8=4 C11=0.0 C86=1 C87=0.5"},
+                      {"Data_StaticObjects", "row 3 C6=100 C11=1.0 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0 "
+                                             "C20=1 C21=1 C22=1 C23=120 C24=-1"}}));
+    StaticObject* rock = StaticObjectManager::FindAt(40.0f, 70.0f);
+    ASSERT_NE(rock, nullptr);
+    const int32_t before = rock->m_HitPoints;
+    Projectile* p = m_Game.Shoot(22, 1, Z_Vector(30.0f, 70.0f, 10.5f), Z_Vector(50.0f, 70.0f, 10.5f));
+    const float speed = p->m_Velocity.Length();
+    m_Game.Turns(5);
+    EXPECT_EQ(rock->m_HitPoints, before - 15 * 65536);
+    ASSERT_EQ(p->m_State, PROJECTILE_FLYING) << "it flies on";
+    EXPECT_EQ(p->m_HitCount, 1u);
+    EXPECT_NEAR(p->m_Velocity.Length(), speed, 1e-3f);
+    // Turned by at most 120 x 0.5 degrees from its course along +x.
+    const float cosine = p->m_Velocity.x / p->m_Velocity.Length();
+    EXPECT_LT(cosine, 1.0f);
+    EXPECT_GE(cosine, 0.5f - 1e-4f);
 }
 
 TEST_F(ProjectileTest, StuckAndLyingRemainsEndWithTheirLifetime)
