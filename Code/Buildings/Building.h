@@ -9,6 +9,7 @@
 #include "World/SightedObject.h"
 #include "z_standard/Z_Vector.h"
 
+class Effect;
 class Unit;
 
 constexpr int32_t BUILDING_SLOT_COUNT = 16;
@@ -102,6 +103,47 @@ public:
     // The garrison shows on the tower: it attacks, casts, stays in the
     // building or is engaged at range.
     int32_t HasArcherGarrison() const;
+
+    // --- Weapons and the watchtowers' specials ------------------------------------
+    // One hit: the attacking player and object (or -1 and null), 16.16
+    // health, the fire it adds, damage type, the point struck, the direction
+    // and the over-time flag.
+    void Damage(int32_t attackerPlayer, GameObject* attacker, int32_t health, float fire, int32_t type,
+                const Z_Vector& point, const Z_Vector& direction, int32_t overTime);
+    // Its defenders turn on the attacking unit (null: nobody to turn on).
+    void AlertDefenders(Unit* attacker);
+    // The collision boxes of its model in the world; 0 for an index past them.
+    uint32_t GetCollisionBoxCount() const;
+    int32_t GetCollisionBox(uint32_t index, Z_OrientedBox& out) const;
+    // The kind row's material (0..3) for projectile hits.
+    int32_t GetMaterial() const;
+    // The kind row's clan.
+    int32_t GetClan() const;
+    // Tower power, 16.16; changes are clamped at 0.
+    int32_t GetTowerPower() const { return m_TowerPower; }
+    void AddTowerPower(int32_t delta);
+    // Tower power covers the clan's special cost.
+    int32_t CanAffordSpecial() const;
+    // Sends the special (lockstep 30) or the special at a point (31) when
+    // the building stands and can afford it.
+    void RequestSpecial();
+    void RequestSpecialAt(float x, float y);
+    // The clan-2 tower's lightning strike on the densest enemy group in its
+    // square; it comes down 200 ms later (ResolveStrike, every turn).
+    void LightningStrike();
+    void ResolveStrike(uint32_t gameTime);
+    // The other clans' tower ability.
+    void UseTowerAbility();
+    int32_t HasEnemyInRange();
+    // The living enemy unit whose square of the strike radius holds the most
+    // living enemies (ties: the one nearer the tower, then the first found).
+    Unit* FindStrikeTarget();
+
+    int32_t m_TowerPower = 0;
+    int32_t m_StrikePending = 0;
+    uint32_t m_StrikeTime = 0;
+    Z_Vector m_StrikePoint;
+    Effect* m_pStrikeEffect = nullptr;
 
     int32_t m_Kind = -1;
     int32_t m_Owner = -1;

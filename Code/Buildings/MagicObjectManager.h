@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+class MagicObject;
 class SightedObject;
 #include "z_standard/Z_Vector.h"
 
@@ -32,4 +33,7 @@ public:
     static void Reset();
     // A magic object of a MagicObjects row for the player at the point.
     static void CreateObject(int32_t kind, int32_t player, const Z_Vector& position);
+    // The magic object of a pool index (the id of the magic-object proximity
+    // index); null when none is live there.
+    static MagicObject* GetObject(uint32_t index);
 };

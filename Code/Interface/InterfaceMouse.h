@@ -17,4 +17,6 @@ public:
     static void Init();
     // Level end: drops the handling's state.
     static void Reset();
+    // Arms an order for the next click (0: none).
+    static void ArmOrder(int32_t order);
 };

@@ -2,7 +2,7 @@
 // value is kept as given.
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuildingManager.h"
-#include "Buildings/ProjectileManager.h"
+#include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/MagicAbilityManager.h"
@@ -216,6 +216,42 @@ int32_t Building::GetAttachmentTransform(int32_t point, int32_t index, Z_Oriente
     return 1;
 }
 
+// Weapons take strength (whole points, rounded) and add their fire.
+void Building::Damage(int32_t, GameObject*, int32_t health, float fire, int32_t, const Z_Vector&, const Z_Vector&,
+                      int32_t)
+{
+    TakeDamage((health + 32768) >> 16);
+    if (fire > 0.0f)
+        m_Fire += fire;
+}
+
+void Building::AlertDefenders(Unit*) {}
+
+uint32_t Building::GetCollisionBoxCount() const { return 1; }
+
+int32_t Building::GetCollisionBox(uint32_t index, Z_OrientedBox& out) const
+{
+    return index == 0 ? GetAttachmentTransform(6, 0, out) : 0;
+}
+
+int32_t Building::GetMaterial() const
+{
+    const auto* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, m_Kind));
+    return row != nullptr ? static_cast<int32_t>(row->c88) : 0;
+}
+
+int32_t Building::GetClan() const
+{
+    const auto* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, m_Kind));
+    return row != nullptr ? static_cast<int32_t>(row->c2) : -1;
+}
+
+void Building::AddTowerPower(int32_t delta)
+{
+    const int64_t v = static_cast<int64_t>(m_TowerPower) + delta;
+    m_TowerPower = v < 0 ? 0 : (v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v));
+}
+
 Building* BuildingManager::CreateBuilding(int32_t kind, int32_t player)
 {
     if (kind < 0 || gDatLoader.FindRow(DAT_Buildings, kind) == nullptr)
@@ -398,6 +434,14 @@ uint32_t BuildingManager::LogSyncData(int32_t)
 }
 
 void MagicObjectManager::RemovePlayerObjects(int32_t) {}
+// No magic objects live yet, so none is struck.
+MagicObject* MagicObjectManager::GetObject(uint32_t) { return nullptr; }
+int32_t MagicObject::IsDead() { return m_HitPoints <= 0 ? 1 : 0; }
+int32_t MagicObject::AllowsHits() const { return 1; }
+void MagicObject::ApplyDamage(int32_t amount, int32_t, int32_t overTime)
+{
+    m_HitPoints -= overTime ? amount / 2 : amount;
+}
 uint32_t MagicObjectManager::GetPlayerObjectCount(int32_t) { return 0; }
 SightedObject* MagicObjectManager::GetPlayerObject(int32_t, uint32_t) { return nullptr; }
 uint32_t MagicAbilityManager::GetPlayerUnitCount(int32_t) { return 0; }
@@ -469,8 +513,6 @@ OT_LIFECYCLE_STANDIN(BuildingManager)
 OT_OBJECT_DETAIL_STANDIN(BuildingManager)
 OT_LIFECYCLE_STANDIN(VisualBuildingManager)
 OT_OBJECT_DETAIL_STANDIN(VisualBuildingManager)
-OT_LIFECYCLE_STANDIN(ProjectileManager)
-OT_OBJECT_DETAIL_STANDIN(ProjectileManager)
 OT_LIFECYCLE_STANDIN(MagicObjectManager)
 
 // --- Per-turn steps: no objects yet, so each step only records its
@@ -495,6 +537,8 @@ uint32_t sBuildingManagerStamp = 0, sBuildingManagerTime = 0;
 void BuildingManager::Update(uint32_t gameTime)
 {
     UpdateBuildings();
+    for (Building* b : sBuildings)
+        b->ResolveStrike(gameTime);
     sBuildingManagerStamp = NextTurnStepStamp();
     sBuildingManagerTime = gameTime;
 }
@@ -540,17 +584,3 @@ void SerpentManager::Update(uint32_t gameTime)
 
 uint32_t SerpentManager::GetStepStamp() { return sSerpentManagerStamp; }
 uint32_t SerpentManager::GetStepTime() { return sSerpentManagerTime; }
-
-namespace {
-uint32_t sProjectileManagerStamp = 0, sProjectileManagerTime = 0;
-}  // namespace
-
-void ProjectileManager::Update(uint32_t gameTime)
-{
-    sProjectileManagerStamp = NextTurnStepStamp();
-    sProjectileManagerTime = gameTime;
-}
-
-uint32_t ProjectileManager::GetStepStamp() { return sProjectileManagerStamp; }
-uint32_t ProjectileManager::GetStepTime() { return sProjectileManagerTime; }
-uint32_t ProjectileManager::LogSyncData(int32_t) { return 0; }

@@ -40,6 +40,7 @@ void InterfaceManager::Reset()
 }
 void InterfaceMouse::Init() { sMouseSetUp = 1; }
 void InterfaceMouse::Reset() { sMouseSetUp = 0; }
+void InterfaceMouse::ArmOrder(int32_t) {}
 void MeterGraphic::ReleaseAll() {}
 void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}

@@ -6,7 +6,6 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"

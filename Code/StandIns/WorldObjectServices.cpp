@@ -1,12 +1,10 @@
 // Stand-ins for what the world's objects call in subsystems that are not
-// built yet: projectiles, effects, visual objects, the unit
+// built yet: effects, visual objects, the unit
 // damage calls, buildings by pool slot and magic objects. Each keeps what it was asked
 // for, so that the calls can be seen.
 #include <memory>
 #include <vector>
 
-#include "Buildings/Projectile.h"
-#include "Buildings/ProjectileManager.h"
 #include "Models/EffectManager.h"
 #include "Units/Unit.h"
 #include "Shell/GameClock.h"
@@ -17,54 +15,6 @@
 #include "World/WorldModel.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
-
-// --- Projectiles: kept in creation order; 1000 at most. ---
-namespace {
-constexpr uint32_t kProjectileCapacity = 1000;
-std::vector<std::unique_ptr<Projectile>> sProjectiles;
-}  // namespace
-
-Projectile* ProjectileManager::CreateProjectile(int32_t type, int32_t owner, uint16_t source, int32_t mode,
-                                                float value)
-{
-    if (sProjectiles.size() >= kProjectileCapacity)
-        return nullptr;
-    auto p = std::make_unique<Projectile>();
-    p->SetHandle(static_cast<uint32_t>(sProjectiles.size()), OBJECT_CLASS_PROJECTILE);
-    p->Activate();
-    p->m_Type = type;
-    p->m_Owner = owner;
-    p->m_Source = source;
-    p->m_Mode = mode;
-    p->m_Value = value;
-    sProjectiles.push_back(std::move(p));
-    return sProjectiles.back().get();
-}
-
-uint32_t ProjectileManager::GetActiveCount() { return static_cast<uint32_t>(sProjectiles.size()); }
-
-Projectile* ProjectileManager::GetActive(uint32_t i)
-{
-    return i < sProjectiles.size() ? sProjectiles[i].get() : nullptr;
-}
-
-
-void Projectile::Launch(const Z_Vector& start, const Z_Vector& velocity)
-{
-    m_Start = start;
-    m_Position = start;
-    m_LaunchVelocity = velocity;
-    m_Velocity = velocity;
-    m_Launched = 1;
-}
-
-void Projectile::LaunchAt(const Z_Vector& start, const Z_Vector& target)
-{
-    m_Start = start;
-    m_Position = start;
-    m_Target = target;
-    m_Launched = 2;
-}
 
 // --- Effects: a fixed pool of 432; a killed effect has ended. ---
 namespace {

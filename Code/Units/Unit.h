@@ -27,6 +27,7 @@
 #include "Units/UnitSteering.h"
 
 class BattleGearItem;
+struct DamagePackage;
 class Building;
 class Effect;
 class MagicAbility;
@@ -610,6 +611,13 @@ public:
     int32_t GetWeaponYinRate(int32_t selector) const;
     int32_t GetWeaponYangRate(int32_t selector) const;
     int32_t IsUnarmed() const;
+    // The combat-stats record of the weapon (selector 0 primary, 1
+    // secondary) as a damage package for a target at that height: health
+    // and stamina damage, weapon, damage type, splash radius, words 20, 21
+    // and 25 (hits allies, full strength, over time), words 3 and 5 (the
+    // drains; -1.0 without a weapon), the over-time duration (word 26 in
+    // 16.16) and the rate word, which doubles as the fire a hit adds.
+    void ComputeDamagePackage(DamagePackage& out, int32_t selector, float targetHeight) const;
 
     // --- Queries -----------------------------------------------------------------------
     int32_t GetKindId() const { return m_Kind; }
@@ -708,6 +716,12 @@ public:
     int32_t ApplyDamage(int32_t attackerPlayer, GameObject* attacker, int32_t health, int32_t stamina, int32_t type,
                         const Z_Vector& hitPos, const Z_Vector& hitDir, int32_t overTime, int32_t overTimeSeconds,
                         int32_t react);
+    // What the unit hears of its projectiles: one was fired, one came down at
+    // the point (struck: the unit it struck, or null).
+    void OnProjectileFired();
+    void OnProjectileImpact(const Z_Vector& point, Unit* struck);
+    // It was struck by the attacking unit (null: by something else).
+    void OnAttacked(Unit* attacker);
     // A hit that takes all health at once (type 2, no attacker).
     void KillByDamage();
     // The bonus hits of the attacker's learned techniques (key 16).

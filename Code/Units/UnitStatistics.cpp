@@ -4,6 +4,7 @@
 // shows at once.
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/CrypManager.h"
+#include "Buildings/DamagePackage.h"
 #include "Buildings/MagicAbility.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
@@ -551,4 +552,21 @@ int32_t Unit::IsUnarmed() const
     const DatWeaponsRow* a = StatsWeaponRow(GetWeaponId(0));
     const DatWeaponsRow* b = StatsWeaponRow(GetWeaponId(1));
     return ((a == nullptr || a->c1 <= 0.0f) && (b == nullptr || b->c1 <= 0.0f)) ? 1 : 0;
+}
+
+void Unit::ComputeDamagePackage(DamagePackage& out, int32_t selector, float targetHeight) const
+{
+    const DatWeaponsRow* w = StatsWeaponRow(GetWeaponId(selector));
+    out.m_Health = GetWeaponDamage(selector, &targetHeight);
+    out.m_Stamina = GetWeaponStaminaDamage(selector, &targetHeight);
+    out.m_Weapon = GetWeaponId(selector);
+    out.m_DamageType = GetWeaponDamageType(selector);
+    out.m_AreaRadius = w != nullptr ? w->c17 : 0.0f;
+    out.m_HitsAllies = w != nullptr ? w->c20 : 0;
+    out.m_FullStrength = w != nullptr ? w->c21 : 0;
+    out.m_OverTime = w != nullptr ? w->c25 : 0;
+    out.m_HealthDrain = w != nullptr ? w->c3 : -1.0f;
+    out.m_StaminaDrain = w != nullptr ? w->c5 : -1.0f;
+    out.m_OverTimeSeconds = w != nullptr ? w->c26 * 65536 : 0;
+    out.m_Fire = GetWeaponRate(selector);
 }

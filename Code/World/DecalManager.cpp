@@ -365,6 +365,14 @@ Decal* DecalManager::SpawnDecalAt(int32_t kind, const Z_Matrix* orientation)
     return d;
 }
 
+Decal* DecalManager::SpawnDecalOnGround(int32_t kind, float x, float y)
+{
+    Z_Matrix place;
+    place.m[12] = x;
+    place.m[13] = y;
+    return SpawnDecalAt(kind, &place);
+}
+
 Decal* DecalManager::SpawnDecal(int32_t materialId, int32_t fileInGridTree)
 {
     if (!sDecals.pool || sDecals.free.empty())

@@ -78,6 +78,8 @@ public:
     // nowhere, when null); none when the pool is full, the local player does
     // not see the point, or the detail or maturity settings exclude the kind.
     static Decal* SpawnDecalAt(int32_t kind, const Z_Matrix* orientation);
+    // The same, lying flat at (x, y) with the kind's own angle.
+    static Decal* SpawnDecalOnGround(int32_t kind, float x, float y);
     // A permanent decal of a material-manager material; none when the pool is
     // full.
     static Decal* SpawnDecal(int32_t materialId, int32_t fileInGridTree);

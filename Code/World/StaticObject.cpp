@@ -460,7 +460,8 @@ void StaticObject::ThrowEmbers(uint32_t n)
         return;
     m_LastEmberTime = gGameClock.GetGameTime();
     for (uint32_t i = 0; i < n; ++i) {
-        Projectile* p = ProjectileManager::CreateProjectile(kEmberProjectile, kNeutralPlayer, GetHandle(), 3, 0.0f);
+        Projectile* p = ProjectileManager::CreateProjectile(kEmberProjectile, kNeutralPlayer, GetHandle(),
+                                                            OBJECT_CLASS_STATIC_OBJECT, 0.0f);
         if (p == nullptr)
             return;
         Z_Vector start;
@@ -472,7 +473,7 @@ void StaticObject::ThrowEmbers(uint32_t n)
         velocity.x = gProjectileRand.NextFloat(0.0f, 20.0f) - 10.0f;
         velocity.y = gProjectileRand.NextFloat(0.0f, 20.0f) - 10.0f;
         velocity.z = gProjectileRand.NextFloat(7.5f, 10.0f);
-        p->Launch(start, velocity);
+        p->LaunchWithVelocity(start, velocity);
     }
 }
 

@@ -517,7 +517,7 @@ void WorldObject::Explode(float speed)
     o = Normalised(o) * 4.0f;
     const float height = m_Position.z + 2.0f * m_Radius;
     for (int32_t kind = 8; kind <= 13; ++kind) {
-        Projectile* p = ProjectileManager::CreateProjectile(kind, kNeutralPlayer, GetHandle(), 0, 0.0f);
+        Projectile* p = ProjectileManager::CreateProjectile(kind, kNeutralPlayer, GetHandle(), OBJECT_CLASS_WORLD_OBJECT, 0.0f);
         if (p == nullptr)
             return;
         const float length = gObjectRand.NextFloat(0.5f, speed + 2.0f);
@@ -526,7 +526,8 @@ void WorldObject::Explode(float speed)
         const Z_Vector start(m_Position.x, m_Position.y, height);
         Z_Vector target = m_Position + o + spread;
         target.z = height;
-        p->LaunchAt(start, target);
+        p->SetTargetPoint(target);
+        p->Launch(start);
     }
     PlayAt(kSoundImpact, m_Position);
     SpawnAt(kImpactEffect, m_Position);

@@ -10,6 +10,10 @@
 #include <filesystem>
 #include <sstream>
 
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/Projectile.h"
+#include "Buildings/ProjectileManager.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -240,6 +244,32 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
             return Fail(error, line,
                         "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
         record.action = command;
+    } else if (command == "fire" || command == "fire_at" || command == "volley" || command == "create_building") {
+        // fire TYPE SLOT X Y Z: the unit in the slot shoots a projectile of
+        // the type at the point; fire_at TYPE SLOT TARGET at the unit in the
+        // target slot; volley TYPE PLAYER ENEMY: every unit of the player
+        // shoots at the enemy's unit of the same rank (wrapping);
+        // create_building KIND PLAYER X Y places a complete building.
+        const size_t wanted = command == "fire" ? 5 : (command == "create_building" ? 4 : 3);
+        if (args.size() != wanted)
+            return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        for (const std::string& a : args) {
+            float v;
+            if (!HeadlessParseFinite(a, &v))
+                return Fail(error, line, "bad number '" + a + "'");
+            record.values.push_back(v);
+        }
+        const std::vector<float>& v = record.values;
+        const float slots = static_cast<float>(UNIT_POOL_CAPACITY - 1);
+        const bool building = command == "create_building", volley = command == "volley";
+        if (!HeadlessIsWhole(v[0], 0.0f, building ? 83.0f : static_cast<float>(PROJECTILE_TYPE_COUNT - 1)) ||
+            !HeadlessIsWhole(v[1], 0.0f, (building || volley) ? 9.0f : slots) ||
+            (command == "fire_at" && !HeadlessIsWhole(v[2], 0.0f, slots)) ||
+            (volley && !HeadlessIsWhole(v[2], 0.0f, 9.0f)))
+            return Fail(error, line,
+                        command + (building ? " takes a building kind 0..83 and a player"
+                                            : " takes a projectile type 0..111, a unit slot or player and a target"));
+        record.action = command;
     } else if (command == "order_move" || command == "order_move_units") {
         // order_move PLAYER X Y: every unit of the player; order_move_units
         // X Y INDEX...: the units in those pool slots.
@@ -372,6 +402,12 @@ bool HeadlessCheckWorldAction(const HeadlessRecord& r, std::string* why)
                HeadlessCheckPoint(v[2], v[3], why);
     if (r.action == "order_move")
         return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPoint(v[1], v[2], why);
+    if (r.action == "fire")
+        return HeadlessCheckPoint(v[2], v[3], why);
+    if (r.action == "volley")
+        return HeadlessCheckPlayer(v[1], why) && HeadlessCheckPlayer(v[2], why);
+    if (r.action == "create_building")
+        return HeadlessCheckPlayer(v[1], why) && HeadlessCheckPoint(v[2], v[3], why);
     if (r.action == "order_move_units")
         return HeadlessCheckPoint(v[0], v[1], why);
     return true;
@@ -455,6 +491,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     if (!UnitManager::IsInitialised() && !UnitManager::Init()) {
         if (error)
             *error = "cannot allocate the unit pool";
+        return false;
+    }
+    // The projectile pool checks the game data's projectile rows as it starts.
+    if (!ProjectileManager::Init()) {
+        if (error)
+            *error = "cannot allocate the projectile pool";
         return false;
     }
     if (!PlatTime_IsFakeClockInstalled()) {
@@ -591,6 +633,7 @@ void HeadlessGame::StopModels()
         return;
     // The models the object managers keep go before their system does.
     StaticObjectManager::Destroy();
+    ProjectileManager::Shutdown();
     ObjectManager::Shutdown();
     GameModels::Shutdown();
     m_StartedModels = false;
@@ -618,6 +661,24 @@ static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, floa
             OrderUnitsToMove(owner, x, y, 0, 1, 0);
         }
     }
+}
+
+// A living unit shoots a projectile of the type from above its head at the
+// target unit (leading it) or, without one, at the point.
+static void HeadlessShoot(int32_t type, Unit* shooter, Unit* target, const Z_Vector& point)
+{
+    if (shooter == nullptr || !shooter->IsInUse() || IsObjectDead(shooter))
+        return;
+    const float height = target != nullptr ? target->m_Position.z : point.z;
+    Projectile* p =
+        ProjectileManager::CreateProjectile(type, shooter->GetOwner(), shooter->GetHandle(), OBJECT_CLASS_UNIT, height);
+    if (p == nullptr)
+        return;
+    if (target != nullptr)
+        p->SetTarget(target, target->m_Position);
+    else
+        p->SetTargetPoint(point);
+    p->Launch(shooter->m_Position + Z_Vector(0.0f, 0.0f, 1.5f));
 }
 
 void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
@@ -653,6 +714,36 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         victim->ApplyDamage(attacker != nullptr ? attacker->GetOwner() : -1, attacker,
                             static_cast<int32_t>(v[1] * 65536.0f), 0, static_cast<int32_t>(v[2]),
                             victim->m_Position, dir, 0, 0, 1);
+    } else if (r.action == "fire" || r.action == "fire_at") {
+        Unit* shooter = UnitManager::GetUnit(static_cast<uint32_t>(v[1]));
+        Unit* target = r.action == "fire_at" ? UnitManager::GetUnit(static_cast<uint32_t>(v[2])) : nullptr;
+        if (target != nullptr && !target->IsInUse())
+            return;
+        HeadlessShoot(static_cast<int32_t>(v[0]), shooter, target, Z_Vector(v[2], v[3], v[4]));
+    } else if (r.action == "volley") {
+        std::vector<Unit*> enemies;
+        uint32_t cursor = 0;
+        const int32_t enemy = static_cast<int32_t>(v[2]);
+        for (Unit* u = UnitManager::FirstPlayerUnit(enemy, &cursor); u != nullptr;
+             u = UnitManager::NextPlayerUnit(enemy, &cursor))
+            if (!IsObjectDead(u))
+                enemies.push_back(u);
+        if (enemies.empty())
+            return;
+        cursor = 0;
+        size_t rank = 0;
+        const int32_t player = static_cast<int32_t>(v[1]);
+        for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+             u = UnitManager::NextPlayerUnit(player, &cursor))
+            if (!IsObjectDead(u))
+                HeadlessShoot(static_cast<int32_t>(v[0]), u, enemies[rank++ % enemies.size()], Z_Vector());
+    } else if (r.action == "create_building") {
+        if (Building* b = BuildingManager::CreateBuilding(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]))) {
+            const Terrain* t = gLevel.GetTerrain();
+            BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], t != nullptr ? t->GetHeight(v[2], v[3]) : 0.0f),
+                                           0.0f);
+            b->CompleteConstruction();
+        }
     } else if (r.action == "create_unit") {
         UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
                                 0.0f);
@@ -859,8 +950,8 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[3] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum()};
+        const uint32_t parts[4] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0)};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);

@@ -49,9 +49,20 @@
 //                        move order)
 //     order_move_units X Y SLOT...
 //                        the same for the units in those pool slots
+//     fire TYPE SLOT X Y Z
+//                        the unit in the slot shoots a projectile of the
+//                        Projectiles row TYPE at the point
+//     fire_at TYPE SLOT TARGET
+//                        the same at the unit in slot TARGET
+//     volley TYPE PLAYER ENEMY
+//                        every living unit of the player shoots at the
+//                        enemy's living unit of the same rank (wrapping)
+//     create_building KIND PLAYER X Y
+//                        a complete building of the kind for the player
 //
 // Each game turn reports its number, a checksum of the sync checksum it
-// queued, the world objects' sync checksum and the static objects' state, the
+// queued, the world objects' sync checksum, the static objects' state and the
+// projectiles' sync records, the
 // draw counts of the thirteen random streams (gInitRand, gAIRand,
 // gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
 // gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand),

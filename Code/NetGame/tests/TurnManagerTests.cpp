@@ -42,7 +42,7 @@ uint32_t sParticlesSeen = 0;
 void ParkThenNoteTheSteps(BattleScriptInterface* script)
 {
     script->WaitGameTime(0.0f);
-    sProjectilesSeen = ProjectileManager::GetStepStamp();
+    sProjectilesSeen = ProjectileManager::GetStepTime();
     sParticlesSeen = GameBeams::GetUpdateCount();
 }
 
@@ -115,7 +115,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
     // The scripts' step runs between the projectiles and the beams.
-    EXPECT_EQ(sProjectilesSeen, ProjectileManager::GetStepStamp());
+    EXPECT_EQ(sProjectilesSeen, t);
     EXPECT_LT(sParticlesSeen, GameBeams::GetUpdateCount());
     const struct {
         const char* name;
@@ -134,13 +134,14 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"serpents", SerpentManager::GetStepStamp(), SerpentManager::GetStepTime()},
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
-        {"projectiles", ProjectileManager::GetStepStamp(), ProjectileManager::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);
+    // The projectiles step between the horses and the particles.
+    EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
             EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;

@@ -118,6 +118,18 @@ protected:
     static StaticObject* StaticAt(float x, float y) { return StaticObjectManager::FindAt(x, y); }
     static uint32_t Now() { return gGameClock.GetGameTime(); }
     static float Units(int32_t fixed) { return static_cast<float>(fixed) / 65536.0f; }
+    // The flying projectiles of the type launched in this turn (still where
+    // they started: they step with no time in the turn of their launch).
+    static std::vector<const Projectile*> LaunchedThisTurn(int32_t type)
+    {
+        std::vector<const Projectile*> out;
+        for (uint32_t i = 0; i < ProjectileManager::GetActiveCount(); ++i) {
+            const Projectile* p = ProjectileManager::GetActive(i);
+            if (p->m_Type == type && p->m_State == PROJECTILE_FLYING && p->m_StateTime == Now())
+                out.push_back(p);
+        }
+        return out;
+    }
 
     HeadlessGame m_Game;
 };
@@ -255,21 +267,19 @@ TEST_F(WorldObjectsTest, ABurningTreeThrowsEmbersEveryFourSecondsThenLeavesRemai
     tree->m_LastEmberTime = Now();
     const uint32_t start = Now();
     std::vector<uint32_t> throws;
-    uint32_t seen = ProjectileManager::GetActiveCount();
     // The fire rises by about 0.05 a turn: it reaches 100 after about 20 s.
     while (tree->m_Fire < (100 << 16)) {
         Turn();
-        for (; seen < ProjectileManager::GetActiveCount(); ++seen) {
-            const Projectile* p = ProjectileManager::GetActive(seen);
-            EXPECT_EQ(p->m_Type, 29);
+        for (const Projectile* p : LaunchedThisTurn(29)) {
             EXPECT_EQ(p->m_Owner, 9);
-            EXPECT_EQ(p->m_Source, tree->GetHandle());
-            EXPECT_GE(p->m_LaunchVelocity.z, 7.5f);
-            EXPECT_LE(p->m_LaunchVelocity.z, 10.0f);
-            EXPECT_LE(std::fabs(p->m_LaunchVelocity.x), 10.0f);
+            EXPECT_EQ(p->m_SourceHandle, tree->GetHandle());
+            EXPECT_EQ(p->m_SourceClass, static_cast<int32_t>(OBJECT_CLASS_STATIC_OBJECT));
+            EXPECT_GE(p->m_Velocity.z, 7.5f);
+            EXPECT_LE(p->m_Velocity.z, 10.0f);
+            EXPECT_LE(std::fabs(p->m_Velocity.x), 10.0f);
             // From the pine's first or second bone at rest: its foot, or
             // 0.6 across and 2.2 up.
-            const Z_Vector from = p->m_Start - tree->m_Position;
+            const Z_Vector from = p->m_Position - tree->m_Position;
             const bool foot = from.Length() < 1e-4f;
             const bool lower = (from - Z_Vector(0.6f, 0.0f, 2.2f)).Length() < 1e-4f;
             EXPECT_TRUE(foot || lower) << from.x << " " << from.y << " " << from.z;
@@ -279,13 +289,14 @@ TEST_F(WorldObjectsTest, ABurningTreeThrowsEmbersEveryFourSecondsThenLeavesRemai
     ASSERT_GE(throws.size(), 4u);
     for (size_t i = 0; i < 4; ++i)
         EXPECT_EQ(throws[i], start + 4000 * (i + 1)) << i;
-    // At 100 the interval halves.
-    const size_t before = throws.size();
+    // At 100 the interval halves: one more ember within two seconds.
     const uint32_t last = throws.back();
-    while (Now() < last + 2000)
+    size_t more = 0;
+    while (Now() < last + 2000) {
         Turn();
-    EXPECT_EQ(ProjectileManager::GetActiveCount(), seen + 1);
-    EXPECT_EQ(before, throws.size());
+        more += LaunchedThisTurn(29).size();
+    }
+    EXPECT_EQ(more, 1u);
 
     // Burnt down: remains with one hit point, no fire, still in play.
     const uint32_t active = StaticObjectManager::GetActiveCount();
@@ -313,12 +324,11 @@ TEST_F(WorldObjectsTest, FireHoldsBetweenItsThresholds)
         tree->m_Fire = c.fire << 16;
         tree->m_LastEmberTime = Now();
         const int32_t hp = tree->m_HitPoints;
-        const uint32_t embers = ProjectileManager::GetActiveCount();
         Turn();
         const int32_t d = tree->m_Fire - (c.fire << 16);
         EXPECT_EQ(d > 0 ? 1 : d < 0 ? -1 : 0, c.change) << c.fire;
         EXPECT_LT(tree->m_HitPoints, hp) << c.fire;  // burning costs hit points
-        EXPECT_EQ(ProjectileManager::GetActiveCount(), embers) << c.fire;
+        EXPECT_TRUE(LaunchedThisTurn(29).empty()) << c.fire;
     }
 }
 
@@ -423,20 +433,25 @@ TEST_F(WorldObjectsTest, ABoulderRollingOffTheMapShattersIntoSixPieces)
         SCOPED_TRACE(b->m_Kind);
         const uint16_t handle = b->GetHandle();
         const float radius = b->m_Radius;
-        const uint32_t first = ProjectileManager::GetActiveCount();
         b->Push(Z_Vector(40.0f, 0.0f, 0.0f));
-        for (int i = 0; i < 20 && !b->m_Removed; ++i)
+        std::vector<const Projectile*> pieces;
+        for (int i = 0; i < 20 && !b->m_Removed; ++i) {
             Turn();
+            for (int32_t kind = 8; kind <= 13; ++kind)
+                for (const Projectile* p : LaunchedThisTurn(kind))
+                    pieces.push_back(p);
+        }
         ASSERT_EQ(b->m_Removed, 1);
-        ASSERT_EQ(ProjectileManager::GetActiveCount(), first + 6);
+        ASSERT_EQ(pieces.size(), 6u);
         for (uint32_t i = 0; i < 6; ++i) {
-            const Projectile* p = ProjectileManager::GetActive(first + i);
+            const Projectile* p = pieces[i];
             EXPECT_EQ(p->m_Type, static_cast<int32_t>(8 + i));
             EXPECT_EQ(p->m_Owner, 9);
-            EXPECT_EQ(p->m_Source, handle);
-            EXPECT_EQ(p->m_Launched, 2);
-            EXPECT_FLOAT_EQ(p->m_Target.z, p->m_Start.z);
-            EXPECT_GT(p->m_Start.z, radius);
+            EXPECT_EQ(p->m_SourceHandle, handle);
+            EXPECT_EQ(p->m_SourceClass, static_cast<int32_t>(OBJECT_CLASS_WORLD_OBJECT));
+            // Aimed level with the start, above the boulder's radius.
+            EXPECT_FLOAT_EQ(p->m_TargetPoint.z, p->m_Position.z);
+            EXPECT_GT(p->m_Position.z, radius);
         }
         Turn();
         EXPECT_EQ(WorldAt(at.x, at.y), nullptr);
