@@ -138,6 +138,12 @@ void Unit::Reset()
     m_EngageTargetClass = -1;
     ClearLeash();
     m_Attackers.Init(16, 16);
+    m_EngageTime = 0;
+    m_EngageTargetPos = Z_Vector(0, 0, 0);
+    m_ReacquireOnKill = 0;
+    m_AcquireCountdown = 0;
+    m_TargetScore = 0.0f;
+    m_TargetByRanged = 0;
     m_UseRanged = 0;
     m_CommandedOutOfCombat = 0;
     m_CheckCounter = 0;
