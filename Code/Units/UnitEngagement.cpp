@@ -90,13 +90,6 @@ void EngageSnapToAnchor(Unit* u, float height)
     u->m_PrevPos = p;
 }
 
-// A rider aims to the side by its kind's rider angle.
-Z_Vector EngageAimFrom(Unit* u, const Z_Vector& aim)
-{
-    (void)u;
-    return aim;
-}
-
 }  // namespace
 
 // --- Attackers ------------------------------------------------------------------------------------
@@ -349,7 +342,7 @@ void Unit::StepMelee(GameObject* target)
     if (cycleEnded)
         EngageSnapToAnchor(this, GroundHeight(m_AnchorPos.x, m_AnchorPos.y, GetGroundOffset()));
     Unit* t = EngageUnitOf(target);
-    const Z_Vector aim = EngageAimFrom(this, t != nullptr ? t->m_AnchorPos : targetPos);
+    const Z_Vector aim = t != nullptr ? t->m_AnchorPos : targetPos;
     ArrangeAttackers();
     FacePoint(aim.x, aim.y, 0);
     if (t == nullptr)
@@ -490,7 +483,6 @@ void Unit::StepRanged(GameObject* target)
                                                                                    GetGroundOffset());
             EngageSnapToAnchor(this, height);
         }
-        aim = EngageAimFrom(this, aim);
         FacePoint(aim.x, aim.y, 1);
         return;
     }
