@@ -631,6 +631,9 @@ public:
     int32_t GetClan() const;
     float GetShadowRadius() const;
     float GetTechniqueModifier(int32_t key, int32_t multiply) const;
+    // Any technique bit is set (the technique look-ups have nothing to do
+    // otherwise).
+    int32_t HasLearnedAnyTechnique() const;
     int32_t HasTechniqueFor(int32_t key) const;
     // Caches the six reciprocals 1 / damage factor of the kind's row (0 for
     // a factor of 0), which the computer players read by damage type.

@@ -108,6 +108,18 @@ bool AcquireBusyAttacking(const Unit* u)
     return false;
 }
 
+// Whether anything can pass the candidate filter's first two steps: an
+// enemy player exists, or the kind fights herd horses.
+bool AcquireMayFindTargets(const Unit* q)
+{
+    if (UnitKindData::FightsHerdHorses(q->m_pKindData))
+        return true;
+    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
+        if (PlayerManager::AreEnemies(q->m_Owner, p))
+            return true;
+    return false;
+}
+
 // --- The scan's candidate filter ----------------------------------------------------------------
 
 struct ScanContext {
@@ -584,6 +596,9 @@ void Unit::ScanForTargets()
         r += GetFootprintRadius();
     }
     sCandidateCount = 0;
+    // Among allies alone the scan finds nothing (and changes nothing).
+    if (!AcquireMayFindTargets(this))
+        return;
     ScanContext context{this};
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
     gUnitProximity.QueryRect(AcquireOfferCandidate, &context, box);
