@@ -36,7 +36,10 @@ constexpr uint32_t kSlideBackMs = 250;
 constexpr uint32_t kMoveGoalX = 20, kMoveGoalY = 24, kMoveTargetClass = 28, kMoveTargetHandle = 32,
                    kMoveStopDistance = 36;
 
-bool AttackIsHorse(const Unit* u) { return u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE; }
+bool AttackIsHorse(const Unit* u)
+{
+    return u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE;
+}
 
 // An own active ability, or the gear's ability in use, forbids attacking.
 bool AttackForbiddenByAbility(Unit* u)
@@ -54,7 +57,10 @@ bool AttackForbiddenByAbility(Unit* u)
 
 // The common preamble's first checks: a dead unit and a warhorse carrying
 // a rider take no attack.
-bool AttackRefused(Unit* u) { return u->IsDead() || (u->m_Kind == KIND_WARHORSE && u->m_pRider != nullptr); }
+bool AttackRefused(Unit* u)
+{
+    return u->IsDead() || (u->m_Kind == KIND_WARHORSE && u->m_pRider != nullptr);
+}
 
 // A target that is a unit or building of an ally of the unit's owner.
 bool AttackTargetIsAllied(const Unit* u, GameObject* target)
@@ -98,13 +104,36 @@ void AttackAfterIssue(Unit* u, bool wasMelee, bool wasRanged)
     u->m_CommandedOutOfCombat = (wasMelee || wasRanged) ? 1 : 0;
 }
 
+// Gives an attack on the object (or, without one, on the point) by
+// AddOrder, or by PushOrder with push set: a command in combat when the
+// unit is in melee with attackers, and afterwards the path and the
+// engagement are released.
+int32_t AttackGive(Unit* u, GameObject* target, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                   int32_t automatic, bool push)
+{
+    const bool wasMelee = u->m_MeleeEngaged != 0, wasRanged = u->m_RangedEngaged != 0;
+    AttackMarkCommandInCombat(u, &direct, &modifier);
+    Order o;
+    if (target != nullptr)
+        AttackOrderOn(u, &o, target, direct, modifier, priority, automatic);
+    else
+        BuildAttackOrder(u, &o, x, y, -1, 0xFFFF, direct, modifier, priority, automatic);
+    if (!(push ? u->PushOrder(o, 0) : u->AddOrder(o)))
+        return 0;
+    AttackAfterIssue(u, wasMelee, wasRanged);
+    return 1;
+}
+
 Building* AttackBuildingOf(GameObject* o)
 {
     return (o != nullptr && o->GetClassId() == OBJECT_CLASS_BUILDING) ? static_cast<Building*>(o) : nullptr;
 }
 
 // The unit holds nothing but its base order.
-bool AttackHoldsOnlyBaseOrder(const Unit* u) { return u->GetOrderCount() <= 1; }
+bool AttackHoldsOnlyBaseOrder(const Unit* u)
+{
+    return u->GetOrderCount() <= 1;
+}
 
 }  // namespace
 
@@ -130,19 +159,23 @@ GameObject* GetObjectByClass(int32_t objectClass, int32_t handle)
         return nullptr;
     const uint16_t h = static_cast<uint16_t>(handle);
     switch (objectClass) {
-    case OBJECT_CLASS_UNIT: return GetObjectByHandle(h, 0);
-    case OBJECT_CLASS_BUILDING: return GetBuildingFromHandle(h, 0);
+    case OBJECT_CLASS_UNIT:
+        return GetObjectByHandle(h, 0);
+    case OBJECT_CLASS_BUILDING:
+        return GetBuildingFromHandle(h, 0);
     case OBJECT_CLASS_WORLD_OBJECT: {
         WorldObject* o = ObjectManager::GetObject(HandleToIndex(h));
         return (o != nullptr && !o->IsFree() && o->GetHandle() == h) ? o : nullptr;
     }
-    case OBJECT_CLASS_STATIC_OBJECT: return GetStaticObjectByHandle(h, 0);
-    default: return nullptr;
+    case OBJECT_CLASS_STATIC_OBJECT:
+        return GetStaticObjectByHandle(h, 0);
+    default:
+        return nullptr;
     }
 }
 
-void BuildAttackOrder(Unit* unit, Order* order, float x, float y, int32_t objectClass, int32_t handle,
-                      int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
+void BuildAttackOrder(Unit* unit, Order* order, float x, float y, int32_t objectClass, int32_t handle, int32_t direct,
+                      int32_t modifier, int32_t priority, int32_t automatic)
 {
     *order = Order();
     order->m_Kind = ORDER_ATTACK;
@@ -205,31 +238,16 @@ int32_t Unit::IssueAttack(GameObject* target, int32_t direct, int32_t modifier, 
         return 0;
     if (m_MeleeEngaged && GetAttackerCount() > 0 && cls == m_EngageTargetClass && handle == m_EngageTargetHandle)
         return 0;
-    const bool wasMelee = m_MeleeEngaged != 0, wasRanged = m_RangedEngaged != 0;
-    AttackMarkCommandInCombat(this, &direct, &modifier);
-    Order o;
-    AttackOrderOn(this, &o, target, direct, modifier, priority, automatic);
-    if (!AddOrder(o))
-        return 0;
-    AttackAfterIssue(this, wasMelee, wasRanged);
-    return 1;
+    return AttackGive(this, target, 0.0f, 0.0f, direct, modifier, priority, automatic, false);
 }
 
-int32_t Unit::IssueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                                int32_t automatic)
+int32_t Unit::IssueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
 {
     if (AttackRefused(this))
         return 0;
     if (GetSecondaryWeapon() == -1)
         return PushMoveToPoint(x, y, direct, modifier, priority, GetFootprintRadius(), nullptr, 0);
-    const bool wasMelee = m_MeleeEngaged != 0, wasRanged = m_RangedEngaged != 0;
-    AttackMarkCommandInCombat(this, &direct, &modifier);
-    Order o;
-    BuildAttackOrder(this, &o, x, y, -1, 0xFFFF, direct, modifier, priority, automatic);
-    if (!AddOrder(o))
-        return 0;
-    AttackAfterIssue(this, wasMelee, wasRanged);
-    return 1;
+    return AttackGive(this, nullptr, x, y, direct, modifier, priority, automatic, false);
 }
 
 int32_t Unit::PushAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
@@ -239,14 +257,7 @@ int32_t Unit::PushAttack(GameObject* target, int32_t direct, int32_t modifier, i
     const int32_t cls = static_cast<int32_t>(target->GetClassId());
     if (IsAttackOn(GetCurrentOrder(), cls, target->GetHandle()))
         return 0;
-    const bool wasMelee = m_MeleeEngaged != 0, wasRanged = m_RangedEngaged != 0;
-    AttackMarkCommandInCombat(this, &direct, &modifier);
-    Order o;
-    AttackOrderOn(this, &o, target, direct, modifier, priority, automatic);
-    if (!PushOrder(o, 0))
-        return 0;
-    AttackAfterIssue(this, wasMelee, wasRanged);
-    return 1;
+    return AttackGive(this, target, 0.0f, 0.0f, direct, modifier, priority, automatic, true);
 }
 
 int32_t Unit::QueueAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
@@ -258,8 +269,7 @@ int32_t Unit::QueueAttack(GameObject* target, int32_t direct, int32_t modifier, 
     return QueueOrder(o);
 }
 
-int32_t Unit::QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                                int32_t automatic)
+int32_t Unit::QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
 {
     if (AttackRefused(this))
         return 0;
@@ -278,8 +288,7 @@ int32_t Unit::DeferAttack(GameObject* target, int32_t direct, int32_t modifier, 
     return 1;
 }
 
-int32_t Unit::DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                                int32_t automatic)
+int32_t Unit::DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic)
 {
     if (AttackRefused(this))
         return 0;
@@ -329,8 +338,8 @@ void Unit::ReissueDeferredOrder(uint32_t now)
             IssueMove(o.GetFloat(kMoveGoalX), o.GetFloat(kMoveGoalY), o.m_bDirect, o.m_Modifier, o.m_Priority,
                       o.GetFloat(kMoveStopDistance), o.GetDoneCallback(), o.GetDoneArgument());
         } else if (GameObject* target = GetObjectByClass(o.GetInt(kMoveTargetClass), handle)) {
-            IssueMoveToObject(target, o.m_bDirect, o.m_Modifier, o.m_Priority, o.GetFloat(kMoveStopDistance), o.GetDoneCallback(),
-                              o.GetDoneArgument());
+            IssueMoveToObject(target, o.m_bDirect, o.m_Modifier, o.m_Priority, o.GetFloat(kMoveStopDistance),
+                              o.GetDoneCallback(), o.GetDoneArgument());
         }
     } else if (o.m_Kind == ORDER_ATTACK) {
         if (o.GetInt(ATTACK_GROUND))
@@ -791,5 +800,11 @@ void RunCombatPreSteps(Unit* unit, uint32_t now)
     unit->AcquireTarget(0);
 }
 
-void StepAttackOrder(Unit* unit, uint32_t now) { unit->StepAttack(now); }
-void StepFinishSwingOrder(Unit* unit, uint32_t now) { unit->StepFinishSwing(now); }
+void StepAttackOrder(Unit* unit, uint32_t now)
+{
+    unit->StepAttack(now);
+}
+void StepFinishSwingOrder(Unit* unit, uint32_t now)
+{
+    unit->StepFinishSwing(now);
+}

@@ -30,8 +30,8 @@ GameObject* GetObjectByClass(int32_t objectClass, int32_t handle);
 // Fills an attack order; every word it does not name is zero. Priority 0
 // becomes 1. Also clears the unit's m_UseRanged, so that every new attack
 // starts by preferring melee.
-void BuildAttackOrder(Unit* unit, Order* order, float x, float y, int32_t objectClass, int32_t handle,
-                      int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+void BuildAttackOrder(Unit* unit, Order* order, float x, float y, int32_t objectClass, int32_t handle, int32_t direct,
+                      int32_t modifier, int32_t priority, int32_t automatic);
 
 // The seconds the attacker needs to kill the defender with its melee
 // (ranged 0) or ranged (1) weapon, with the walk to it added (travel 1);

@@ -33,7 +33,10 @@ constexpr uint32_t kInBuildingSlideMs = 200;
 constexpr float kNeighbourStep = 0.8f;
 constexpr float kTwoPi = 6.2831853071795864f;
 
-bool EngageIsHorse(const Unit* u) { return u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE; }
+bool EngageIsHorse(const Unit* u)
+{
+    return u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE;
+}
 
 Unit* EngageUnitOf(GameObject* o)
 {
@@ -56,7 +59,10 @@ Z_Vector EngageTurn(const Z_Vector& v, float angle)
 }
 
 // The unit that carries the unit's slides: its horse while it rides.
-Unit* EngageSlideBody(Unit* u) { return (u->m_Riding && u->m_pMount != nullptr) ? u->m_pMount : u; }
+Unit* EngageSlideBody(Unit* u)
+{
+    return (u->m_Riding && u->m_pMount != nullptr) ? u->m_pMount : u;
+}
 
 // The fields of a unit entering a melee: flags, the target, the anchor and
 // the start of the deferral window.
@@ -145,8 +151,16 @@ Unit* Unit::GetWeakestAttacker()
 int32_t Unit::IsFightingBack() const
 {
     switch (GetCurrentOrderKind()) {
-    case 0: case 3: case 29: case 31: case 40: case 43: case 44: return 1;
-    default: return 0;
+    case 0:
+    case 3:
+    case 29:
+    case 31:
+    case 40:
+    case 43:
+    case 44:
+        return 1;
+    default:
+        return 0;
     }
 }
 
@@ -479,8 +493,8 @@ void Unit::StepRanged(GameObject* target)
         if (GetAnimation() != ChooseAnimation(GetGearRangedAnimation()))
             SetCombatAnimation(2);
         if (IsAnimationDone()) {
-            const float height = m_InBuilding ? InBuildingHeight() : GroundHeight(m_AnchorPos.x, m_AnchorPos.y,
-                                                                                   GetGroundOffset());
+            const float height =
+                m_InBuilding ? InBuildingHeight() : GroundHeight(m_AnchorPos.x, m_AnchorPos.y, GetGroundOffset());
             EngageSnapToAnchor(this, height);
         }
         FacePoint(aim.x, aim.y, 1);
@@ -488,8 +502,7 @@ void Unit::StepRanged(GameObject* target)
     }
     EndRanged();
     Z_Vector spot;
-    if (FindSpotInBand(m_Position, targetPos, s, &spot, rangedMin, rangedMax - s, this, t, 0, 0, 1) &&
-        CanBeOrdered())
+    if (FindSpotInBand(m_Position, targetPos, s, &spot, rangedMin, rangedMax - s, this, t, 0, 0, 1) && CanBeOrdered())
         PushMoveToPoint(spot.x, spot.y, 1, o->m_Modifier, o->m_Priority, s, nullptr, 0);
     else
         FinishOrder();
@@ -511,7 +524,8 @@ void Unit::StepRangedAtPoint()
 
 namespace {
 
-struct RingSlot {
+struct RingSlot
+{
     Z_Vector position;
     Unit* attacker;
     float best;
@@ -643,7 +657,8 @@ void Unit::ArrangeAttackers()
 
 namespace {
 
-struct NeighbourSearch {
+struct NeighbourSearch
+{
     Unit* self;
     Unit* found;
     float best;
@@ -657,9 +672,8 @@ int32_t EngageNoteNeighbour(uint32_t id, void* user)
         return 0;
     if (other->GetHandle() == s->self->m_EngageTargetHandle)
         return 0;
-    if (other->m_MeleeEngaged &&
-        (other->m_EngageTargetHandle == s->self->m_EngageTargetHandle ||
-         other->m_EngageTargetHandle == s->self->GetHandle()))
+    if (other->m_MeleeEngaged && (other->m_EngageTargetHandle == s->self->m_EngageTargetHandle ||
+                                  other->m_EngageTargetHandle == s->self->GetHandle()))
         return 0;
     const float d = CombatDistance2(other->m_AnchorPos, s->self->m_AnchorPos);
     if (s->found == nullptr || d < s->best) {

@@ -47,7 +47,10 @@ uint32_t sCandidateCount = 0;
 Unit* sResponders[UNIT_POOL_CAPACITY];
 uint32_t sResponderCount = 0;
 
-bool AcquireIsHorse(int32_t kind) { return kind == KIND_WARHORSE || kind == KIND_WILD_HORSE; }
+bool AcquireIsHorse(int32_t kind)
+{
+    return kind == KIND_WARHORSE || kind == KIND_WILD_HORSE;
+}
 
 bool AcquireIsSupport(const Unit* u)
 {
@@ -66,7 +69,10 @@ float AcquireRangedMax(const Unit* u)
     return hi;
 }
 
-bool AcquireHasRanged(const Unit* u) { return u->GetSecondaryWeapon() != -1; }
+bool AcquireHasRanged(const Unit* u)
+{
+    return u->GetSecondaryWeapon() != -1;
+}
 
 bool AcquireKindIn(int32_t kind, std::initializer_list<int32_t> kinds)
 {
@@ -122,7 +128,8 @@ bool AcquireMayFindTargets(const Unit* q)
 
 // --- The scan's candidate filter ----------------------------------------------------------------
 
-struct ScanContext {
+struct ScanContext
+{
     Unit* self;
 };
 
@@ -240,9 +247,9 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
 
 // --- Buildings ----------------------------------------------------------------------------------
 
-struct BuildingScan {
+struct BuildingScan
+{
     Unit* self;
-    float reachBase;
     float rangedMin, rangedMax;
     bool stands;
     bool hasRanged;
@@ -290,7 +297,8 @@ int32_t AcquireOfferBuilding(uint32_t id, void* user)
 
 // --- Support units ------------------------------------------------------------------------------
 
-struct AbilityScan {
+struct AbilityScan
+{
     Unit* self;
     float radius;
     int32_t priority;
@@ -329,7 +337,8 @@ int32_t AcquireOfferPatient(uint32_t id, void* user)
 
 // --- Calls for help -----------------------------------------------------------------------------
 
-struct HelpCall {
+struct HelpCall
+{
     Unit* attacker;
     GameObject* victim;
     int32_t victimOwner;
@@ -361,9 +370,8 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
     }
     if (h->m_MeleeEngaged)
         return false;
-    if (h->m_RangedEngaged &&
-        !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
-          current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
+    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
+                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
         return false;
     if (current->m_bDirect)
         return false;
@@ -419,7 +427,8 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
             ai->OnHelpGiven(h, static_cast<Unit*>(call.victim), call.attacker);
 }
 
-struct RingScan {
+struct RingScan
+{
     const HelpCall* call;
 };
 
@@ -480,8 +489,8 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
     const int32_t selector = ranged ? 1 : 0;
     const float height = a->m_Position.z;
     const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
-    const float dps = a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) *
-                      rate;
+    const float dps =
+        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
     if (dps <= 0.0f)
         return -1.0f;
     float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
@@ -525,13 +534,13 @@ void Unit::AcquireTarget(int32_t forced)
             return;
         bool enemy = false;
         if (!AcquireIsSupport(this) && gUnitProximity.IsInitialised()) {
-            struct Watch {
+            struct Watch
+            {
                 Unit* self;
                 bool found;
             } watch{this, false};
             const float half = static_cast<float>(GetSightRange());
-            const ProximityRect box{m_Position.x - half, m_Position.y - half, m_Position.x + half,
-                                    m_Position.y + half};
+            const ProximityRect box{m_Position.x - half, m_Position.y - half, m_Position.x + half, m_Position.y + half};
             gUnitProximity.QueryRect(
                 [](uint32_t id, void* user) -> int32_t {
                     Watch* w = static_cast<Watch*>(user);
@@ -614,9 +623,8 @@ void Unit::ChooseTarget()
                 bestIndex = i;
         Unit* best = sCandidates[bestIndex];
         // 1. Already on it.
-        if (const Order* active = GetActiveAttack(this);
-            active != nullptr && active->GetInt(ATTACK_AUTOMATIC) && IsAttackOn(active, OBJECT_CLASS_UNIT,
-                                                                                   best->GetHandle()))
+        if (const Order* active = GetActiveAttack(this); active != nullptr && active->GetInt(ATTACK_AUTOMATIC) &&
+                                                         IsAttackOn(active, OBJECT_CLASS_UNIT, best->GetHandle()))
             return;
         const int32_t priority = GetOrderPriority();
         // 2. A unit that must stand strikes what it reaches at once.
@@ -681,8 +689,7 @@ void Unit::AcquireBuildingTarget()
     float radius = static_cast<float>(GetSightRange());
     if (scan.rangedMax > radius)
         radius = scan.rangedMax;
-    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius,
-                            m_Position.y + radius};
+    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius, m_Position.y + radius};
     gBuildingProximity.QueryRect(AcquireOfferBuilding, &scan, box);
     if (scan.best == nullptr)
         return;
@@ -716,9 +723,9 @@ void Unit::AcquireAbilityTarget()
             return;
     }
     const Order* current = GetCurrentOrder();
-    if (current == nullptr || (current->m_bDirect && (current->m_Kind == ORDER_MOVE ||
-                                                        current->m_Kind == ORDER_ATTACK ||
-                                                        current->m_Kind == ORDER_CAST_SPELL)))
+    if (current == nullptr ||
+        (current->m_bDirect &&
+         (current->m_Kind == ORDER_MOVE || current->m_Kind == ORDER_ATTACK || current->m_Kind == ORDER_CAST_SPELL)))
         return;
     AbilityScan scan{};
     scan.self = this;
@@ -730,8 +737,7 @@ void Unit::AcquireAbilityTarget()
     scan.priority = current->m_Priority;
     scan.stands = current->m_Priority == 4 || !CanBeOrdered();
     scan.hasLeash = AcquireLeashPoint(this, &scan.leash);
-    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius,
-                            m_Position.y + radius};
+    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius, m_Position.y + radius};
     gUnitProximity.QueryRect(AcquireOfferPatient, &scan, box);
     if (scan.best == nullptr)
         return;
@@ -763,8 +769,7 @@ void Unit::DropAutomaticAttack()
         return;
     if (current->m_Kind == ORDER_MOVE) {
         const Order* below = GetOrderBelow();
-        if (below != nullptr && below->m_Kind == ORDER_ATTACK && below->GetInt(ATTACK_AUTOMATIC) &&
-            !below->m_bDirect) {
+        if (below != nullptr && below->m_Kind == ORDER_ATTACK && below->GetInt(ATTACK_AUTOMATIC) && !below->m_bDirect) {
             FinishOrder();
             FinishOrder();
         }
@@ -782,8 +787,7 @@ void Unit::OnAttacked(Unit* attacker)
     if (attacker == nullptr || IsDead() || IsHeld() || m_WatchAfterMove)
         return;
     const Order* current = GetCurrentOrder();
-    if (current == nullptr || current->m_Priority == 4 || current->m_Kind == ORDER_FINISH_SWING ||
-        current->m_bDirect)
+    if (current == nullptr || current->m_Priority == 4 || current->m_Kind == ORDER_FINISH_SWING || current->m_bDirect)
         return;
     if (HasOrder(ORDER_ATTACK) && m_EngageTargetClass != OBJECT_CLASS_BUILDING) {
         CallForHelp(attacker);
@@ -819,8 +823,8 @@ void Unit::CallForHelp(Unit* attacker)
     Unit* responders[UNIT_POOL_CAPACITY];
     std::memcpy(responders, sResponders, first * sizeof(Unit*));
     for (uint32_t i = 0; i < first; ++i)
-        AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData),
-                        call, false);
+        AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,
+                        false);
     if (m_Owner == PlayerManager::GetLocalPlayer())
         Console::AddAttackAlert(m_Position);
 }

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Interface/SelectionManager.h"
+#include "LevelBenchSetup.h"
 #include "Models/ModelSystem.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
@@ -54,21 +55,14 @@ std::string ReadLevelSource()
 // sword and kind 11 shoots with a bow.
 bool PrepareCrowdBench()
 {
-    std::string error;
-    if (!GameModels::Start(Z_String(OT_GAME_DIR "/Models")) || !gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")))
+    if (!GameModels::Start(Z_String(OT_GAME_DIR "/Models")) ||
+        !gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")))
         return false;
     Z_InitTrigTables();
     if (!OrderManager::Init() || !UnitManager::Init())
         return false;
-    gLevel.Clear();
-    if (!LevelWriter::BuildLevel(ReadLevelSource().c_str(), gLevel, &error))
+    if (!StartBenchLevel(ReadLevelSource().c_str()))
         return false;
-    const Terrain* t = gLevel.GetTerrain();
-    const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
-    CreatePathGenerators(gLevel);
-    InitPathPools(w, h);
-    InitProximityIndices(w, h);
-    PathingGroupManager::Init();
     gGameSetup.Reset();
     gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
     PlayerManager::CreatePlayers();
@@ -104,8 +98,8 @@ void SetAlliances(bool ally)
 }
 
 // The eight starts of the level.
-const float kStarts[kPlayers][2] = {{160, 24},  {256, 64},  {296, 160}, {256, 256},
-                                    {160, 296}, {64, 256},  {24, 160},  {64, 64}};
+const float kStarts[kPlayers][2] = {{160, 24},  {256, 64}, {296, 160}, {256, 256},
+                                    {160, 296}, {64, 256}, {24, 160},  {64, 64}};
 
 // n units of the kind for the player in a block of rows of 10, two apart,
 // around the centre.

@@ -79,7 +79,8 @@ protected:
 
 TEST_F(CombatTest, ScriptedCasesOfTheAttackRules)
 {
-    const struct {
+    const struct
+    {
         const char* name;
         std::function<void()> run;
     } cases[] = {
@@ -179,7 +180,8 @@ TEST_F(CombatTest, ScriptedCasesOfTheAttackRules)
              ASSERT_EQ(defender->GetMaxAttackers(), 4);
              defender->ArrangeAttackers();
              EXPECT_EQ(a->GetNudgeTimeLeft(), 0u);  // already on its slot
-             const struct {
+             const struct
+             {
                  Unit* unit;
                  Z_Vector slot;
              } moved[] = {{b, Z_Vector(30, 32.5f, 0)}, {c, Z_Vector(27.5f, 30, 0)}};

@@ -25,7 +25,8 @@ std::string ReadText(const std::string& path)
 }
 
 // The battle's units: the records create them first, in order.
-struct Sides {
+struct Sides
+{
     std::vector<Unit*> west, east;
 };
 
@@ -65,8 +66,7 @@ TEST(CombatBattleTest, TwentyAgainstTwentyEndsWithOneSideEliminated)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
-    ASSERT_TRUE(ParseHeadlessRecords(ReadText(OT_HEADLESS_TESTDATA "/battle_records.txt"), &records, &error))
-        << error;
+    ASSERT_TRUE(ParseHeadlessRecords(ReadText(OT_HEADLESS_TESTDATA "/battle_records.txt"), &records, &error)) << error;
     HeadlessOptions o;
     o.seed = 61;
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
