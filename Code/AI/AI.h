@@ -20,6 +20,12 @@ public:
     void OnUnitAttacked(Unit* unit, Unit* attacker);
     // One of the player's peasants was attacked: the peasant alarm.
     void OnPeasantAttacked(Unit* attacker);
+    // One of the player's units began (Engaged) or ended (Disengaged) a melee
+    // or ranged engagement.
+    void OnUnitEngaged(Unit* unit, Unit* target);
+    void OnUnitDisengaged(Unit* unit);
+    // The responder answered a call for help for the player's victim.
+    void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker);
     // One more notice from a peasant's horse fetch (a horse came out of a
     // stable for it).
     void CountOrderNotice();

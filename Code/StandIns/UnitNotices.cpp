@@ -97,6 +97,22 @@ void AI::OnPeasantAttacked(Unit* attacker)
     Note(sNoticeAILog[m_PlayerSlot], "OnPeasantAttacked %s", NoticeName(attacker).c_str());
 }
 
+void AI::OnUnitEngaged(Unit* unit, Unit* target)
+{
+    Note(sNoticeAILog[m_PlayerSlot], "OnUnitEngaged %s %s", NoticeName(unit).c_str(), NoticeName(target).c_str());
+}
+
+void AI::OnUnitDisengaged(Unit* unit)
+{
+    Note(sNoticeAILog[m_PlayerSlot], "OnUnitDisengaged %s", NoticeName(unit).c_str());
+}
+
+void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
+{
+    Note(sNoticeAILog[m_PlayerSlot], "OnHelpGiven %s %s %s", NoticeName(responder).c_str(),
+         NoticeName(victim).c_str(), NoticeName(attacker).c_str());
+}
+
 void AI::CountOrderNotice() { Note(sNoticeAILog[m_PlayerSlot], "CountOrderNotice"); }
 
 AIWarParty* AI::GetWarParty(int32_t id)

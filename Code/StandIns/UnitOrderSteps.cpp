@@ -1,7 +1,7 @@
-// Stand-in for the order kinds' own code until the order steps and combat
-// are built: the base orders without their own step wait, and every other
-// kind finishes at once (the move, face and death orders are the units'
-// own). The completion callbacks let a move go on.
+// Stand-in for the order kinds' own code until the order steps are built:
+// the base orders without their own step wait, and every other kind finishes
+// at once (the move, face, death and attack orders are the units' own). The
+// completion callbacks let a move go on.
 #include "Units/UnitOrderSteps.h"
 
 #include "Units/Unit.h"
@@ -27,6 +27,8 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_HOLD: return StepHoldOrder;
     case ORDER_EXTINGUISH_FIRE: return StepExtinguishFireOrder;
     case ORDER_FETCH_HORSE: return StepFetchHorseOrder;
+    case ORDER_ATTACK: return StepAttackOrder;
+    case ORDER_FINISH_SWING: return StepFinishSwingOrder;
     case ORDER_HORSE: case ORDER_FOLLOWER: case ORDER_ROAM:
         return StepWait;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
@@ -46,5 +48,3 @@ int32_t BuildingDoorApproach(Unit* u, float distance, int32_t)
 int32_t PickUpApproach(Unit*, float, int32_t) { return 0; }
 int32_t ClaimHorseArrived(Unit*, float, int32_t) { return 0; }
 int32_t HorseWalkArrived(Unit*, float, int32_t) { return 0; }
-
-void RunCombatPreSteps(Unit*, uint32_t) {}

@@ -108,7 +108,7 @@ int32_t SpotUnitBlocks(uint32_t id, void*)
         return 1;
     if (WithinBody(unit->m_Position, SpotBodyRadius(unit)))
         sSpot.blocked = 1;
-    return 1;
+    return sSpot.blocked ? 0 : 1;  // one blocker settles it
 }
 
 int32_t SpotBuildingBlocks(uint32_t id, void*)
@@ -126,7 +126,7 @@ int32_t SpotBuildingBlocks(uint32_t id, void*)
     // measured against the outline; inside the outline always blocks.
     if (inside || (closest - sSpot.centre).LengthSquared() <= sSpot.radius * sSpot.radius)
         sSpot.blocked = 1;
-    return 1;
+    return sSpot.blocked ? 0 : 1;  // one blocker settles it
 }
 
 int32_t SpotWorldObjectBlocks(uint32_t id, void*)
@@ -139,7 +139,7 @@ int32_t SpotWorldObjectBlocks(uint32_t id, void*)
     const auto* model = static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, object->m_pKindRow->c2));
     if (model != nullptr && model->c3 != 0)
         sSpot.blocked = 1;
-    return 1;
+    return sSpot.blocked ? 0 : 1;  // one blocker settles it
 }
 
 int32_t SpotStaticObjectBlocks(uint32_t index, void*)
@@ -159,7 +159,7 @@ int32_t SpotGoalMarkerBlocks(uint32_t id, void*)
     const Unit* unit = SpotUnitAt(id);
     if (unit != nullptr && WithinBody(unit->m_GoalMarker.m_Position, SpotBodyRadius(unit)))
         sSpot.blocked = 1;
-    return 1;
+    return sSpot.blocked ? 0 : 1;  // one blocker settles it
 }
 
 ProximityRect SpotRect()
@@ -173,9 +173,9 @@ ProximityRect SpotRect()
 void TestStructures(const ProximityRect& rect)
 {
     if (!sSpot.blocked && gBuildingProximity.IsInitialised())
-        gBuildingProximity.QueryRect(SpotBuildingBlocks, nullptr, rect);
+        gBuildingProximity.QueryRectUntil(SpotBuildingBlocks, nullptr, rect);
     if (!sSpot.blocked && gWorldObjectProximity.IsInitialised())
-        gWorldObjectProximity.QueryRect(SpotWorldObjectBlocks, nullptr, rect);
+        gWorldObjectProximity.QueryRectUntil(SpotWorldObjectBlocks, nullptr, rect);
     if (!sSpot.blocked && gStaticObjectIndex.IsBuilt())
         gStaticObjectIndex.QueryRect(SpotStaticObjectBlocks, nullptr, rect.x0, rect.y0, rect.x1, rect.y1);
 }
@@ -282,10 +282,10 @@ int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, 
 
     const ProximityRect rect = SpotRect();
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(SpotUnitBlocks, nullptr, rect);
+        gUnitProximity.QueryRectUntil(SpotUnitBlocks, nullptr, rect);
     TestStructures(rect);
     if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
-        gGoalMarkerProximity.QueryRect(SpotGoalMarkerBlocks, nullptr, rect);
+        gGoalMarkerProximity.QueryRectUntil(SpotGoalMarkerBlocks, nullptr, rect);
     return sSpot.blocked ? 0 : 1;
 }
 

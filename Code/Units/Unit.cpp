@@ -138,6 +138,12 @@ void Unit::Reset()
     m_EngageTargetClass = -1;
     ClearLeash();
     m_Attackers.Init(16, 16);
+    m_EngageTime = 0;
+    m_EngageTargetPos = Z_Vector(0, 0, 0);
+    m_ReacquireOnKill = 0;
+    m_AcquireCountdown = 0;
+    m_TargetScore = 0.0f;
+    m_TargetByRanged = 0;
     m_UseRanged = 0;
     m_CommandedOutOfCombat = 0;
     m_CheckCounter = 0;
@@ -311,9 +317,18 @@ int32_t Unit::GetSightRange() const
     return range;
 }
 
+int32_t Unit::HasLearnedAnyTechnique() const
+{
+    // A unit's techniques change only through Set, which keeps the count.
+    return m_Techniques.GetSetCount() != 0 ? 1 : 0;
+}
+
 float Unit::GetTechniqueModifier(int32_t key, int32_t multiply) const
 {
     float value = multiply ? 1.0f : 0.0f;
+    // A unit that has learned nothing (the common case) needs no look-up.
+    if (!HasLearnedAnyTechnique())
+        return value;
     const Player* owner = PlayerManager::GetPlayer(m_Owner);
     int32_t first = 0, last = -1;
     if (owner == nullptr || !UnitKindData::GetTechniqueRange(owner->GetClan(), &first, &last))

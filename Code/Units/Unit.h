@@ -438,17 +438,91 @@ public:
     int32_t IsMeleeFighter() const { return (CanMelee() && !m_UseRanged) ? 1 : 0; }
 
     // --- Attack order and engagement ----------------------------------------------------
-    // Pushes an attack on the object over the current order (the interrupted
-    // order resumes afterwards); nothing for a dead unit, a ridden warhorse
-    // or when the current order already attacks that object. 1 when pushed.
+    // The attack's entry points. The four integers are the direct flag, the
+    // modifier, the priority (0 becomes 1) and the automatic flag. Issue
+    // replaces the queue, Push runs over the current order (which resumes
+    // afterwards), Queue runs after the queued orders and Defer keeps the
+    // command until the first swings of a melee are over. Nothing for a dead
+    // unit or a warhorse that carries a rider; Issue refuses an allied unit
+    // or building. 1 when the order was given.
+    int32_t IssueAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    int32_t IssueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                              int32_t automatic);
     int32_t PushAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    int32_t QueueAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    int32_t QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                              int32_t automatic);
+    int32_t DeferAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    int32_t DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                              int32_t automatic);
+    // The steps of the attack order (kind 3) and of the finishing swing (26).
+    void StepAttack(uint32_t now);
+    void StepFinishSwing(uint32_t now);
+    // A command given in combat: m_OrderFlag keeps the unit from turning on
+    // its attackers for 3000 ms (800 ms when badly wounded).
+    void SetOrderFlag(uint32_t now);
+    void ClearOrderFlag();
+    // The pre-steps of every turn: the order flag's expiry, then the re-issue
+    // of a command deferred during the first 1600 ms of a melee.
+    void UpdateOrderFlag(uint32_t now);
+    void ReissueDeferredOrder(uint32_t now);
+    // A guard (priority 3) stays within its leash of the guarded unit,
+    // building or point; every other priority passes.
+    int32_t IsWithinLeash();
+    // The approach of the attack step by target class.
+    void ApproachUnit(Unit* target);
+    void ApproachBuilding(Building* target);
+    void ApproachObject(GameObject* target);
+    void ApproachPoint(float x, float y);
+
+    // --- Target acquisition and calls for help ------------------------------------------
+    // The per-turn scan (forced 0, every sixth turn) and the scan after a kill
+    // (forced 1).
+    void AcquireTarget(int32_t forced);
+    // Scores the enemy units in range and attacks the best (ChooseTarget).
+    void ScanForTargets();
+    void ChooseTarget();
+    // The nearest attackable enemy building in range.
+    void AcquireBuildingTarget();
+    // Support units: the most wounded ally in range gets the unit's spell.
+    void AcquireAbilityTarget();
+    // Finishes a current automatic attack (not direct), or a move pushed over
+    // one, and ends both engagements; nothing while engaged.
+    void DropAutomaticAttack();
+    // A hit from the attacker: strike back and call for help.
+    void OnAttacked(Unit* attacker);
+    // The units around this one (and around each of them) attack the
+    // attacker.
+    void CallForHelp(Unit* attacker);
+
+    // --- Melee and ranged engagement ----------------------------------------------------
     // Starts a melee on the object: the unit stands at its anchor and a unit
-    // target counts it among its attackers. Nothing when either is dead, the
-    // unit is inside a building or is a horse, or the target's attackers
-    // are full.
+    // target counts it among its attackers and answers with a melee of its
+    // own. Nothing when either is dead, the unit is inside a building or is a
+    // horse, or the target's attackers are full.
     void BeginMelee(GameObject* target);
-    // Starts shooting at the object from the unit's anchor.
+    // Starts shooting at the object (or the point) from the unit's anchor.
     void BeginRanged(GameObject* target);
+    void BeginRangedAtPoint(float x, float y);
+    // The engaged branches of the attack step.
+    void StepMelee(GameObject* target);
+    void StepRanged(GameObject* target);
+    void StepRangedAtPoint();
+    // The living attacker with the lowest health (the first found on a tie);
+    // null when none.
+    Unit* GetWeakestAttacker();
+    // The current order answers a melee: kind 0, 3, 29, 31, 40, 43 or 44.
+    int32_t IsFightingBack() const;
+    // A one-on-one melee between two units on foot.
+    int32_t IsInDuel();
+    // The defender arranges its attackers on a ring of its maximum number of
+    // slots around itself.
+    void ArrangeAttackers();
+    void SeparateFromNeighbour();
+    void SlideTowardBuildingSlot();
+    // 0 the melee animation, 2 the ranged one (each the gear's own when it
+    // names one); requested only when it differs from the current one.
+    void SetCombatAnimation(int32_t which);
     // The units fighting this one in melee: added once each, released or
     // dead ones purged, counted; the most this unit's kind (its horse's while
     // riding) lets fight it at once (at most 16).
@@ -558,6 +632,9 @@ public:
     int32_t GetClan() const;
     float GetShadowRadius() const;
     float GetTechniqueModifier(int32_t key, int32_t multiply) const;
+    // Any technique bit is set (the technique look-ups have nothing to do
+    // otherwise).
+    int32_t HasLearnedAnyTechnique() const;
     int32_t HasTechniqueFor(int32_t key) const;
     // Caches the six reciprocals 1 / damage factor of the kind's row (0 for
     // a factor of 0), which the computer players read by damage type.
@@ -840,6 +917,15 @@ public:
     Z_Vector m_LeashPos;
     // The units in melee with this one, in the order they engaged.
     Z_List<Unit*> m_Attackers;
+    // Combat: when the current melee began, the target's position then, a
+    // new target sought when the current one dies, the turns until the next
+    // unforced scan, and what a scan writes on each candidate.
+    uint32_t m_EngageTime = 0;
+    Z_Vector m_EngageTargetPos;
+    int32_t m_ReacquireOnKill = 0;
+    int32_t m_AcquireCountdown = 0;
+    float m_TargetScore = 0.0f;
+    int32_t m_TargetByRanged = 0;
     int32_t m_CheckCounter = 0;
     int32_t m_Avoiding = 0;
     int32_t m_AvoidBuildings = 1;

@@ -42,6 +42,13 @@ int32_t GetMountKind(const DatUnitsRow* row) { return row != nullptr ? static_ca
 int32_t GetHerdSize(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c95) : 0; }
 int32_t HasNoWake(const DatUnitsRow* row) { return (row != nullptr && (row->c96 & 1u)) ? 1 : 0; }
 int32_t FightsInMelee(const DatUnitsRow* row) { return (row != nullptr && row->c97 != 0) ? 1 : 0; }
+int32_t GetMaxAttackers(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c43) : 0; }
+int32_t FightsHerdHorses(const DatUnitsRow* row) { return (row != nullptr && row->c44 != 0) ? 1 : 0; }
+int32_t FrightensHorses(const DatUnitsRow* row) { return (row != nullptr && row->c45 != 0) ? 1 : 0; }
+int32_t RefusesAbilities(const DatUnitsRow* row) { return (row != nullptr && row->c46 != 0) ? 1 : 0; }
+float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->c20 : 0.0f; }
+float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }
+float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c44 : 0.0f; }
 
 Z_String GetModelName(const DatUnitsRow* row)
 {

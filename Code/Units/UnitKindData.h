@@ -64,6 +64,18 @@ int32_t GetMountKind(const DatUnitsRow* row);
 int32_t GetHerdSize(const DatUnitsRow* row);
 int32_t HasNoWake(const DatUnitsRow* row);
 int32_t FightsInMelee(const DatUnitsRow* row);
+// C43: the most units that may fight one of the kind in melee at once (0:
+// the default of 4); C44: the kind attacks and is attacked by herd horses;
+// C45: it frightens horses; C46: it receives no abilities.
+int32_t GetMaxAttackers(const DatUnitsRow* row);
+int32_t FightsHerdHorses(const DatUnitsRow* row);
+int32_t FrightensHorses(const DatUnitsRow* row);
+int32_t RefusesAbilities(const DatUnitsRow* row);
+// Clans C20, C42 and C44 (reals): the call-for-help radius, and the range
+// bonus and the minimum distance of a unit shooting from inside a building.
+float GetCallForHelpRadius(const DatClansRow* clan);
+float GetInBuildingRangeBonus(const DatClansRow* clan);
+float GetInBuildingMinimum(const DatClansRow* clan);
 // The model's descriptor file name; empty for a kind without a model.
 Z_String GetModelName(const DatUnitsRow* row);
 // The kind's model is always drawn blended (its Models row's C6 is set).

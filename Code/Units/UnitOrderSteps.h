@@ -28,6 +28,9 @@ void StepFetchHorseOrder(Unit* unit, uint32_t now);
 void StepDieOrder(Unit* unit, uint32_t now);
 void StepDieRidingOrder(Unit* unit, uint32_t now);
 void StepDieInTowerOrder(Unit* unit, uint32_t now);
+// The attack order (kind 3) and the finishing swing (kind 26).
+void StepAttackOrder(Unit* unit, uint32_t now);
+void StepFinishSwingOrder(Unit* unit, uint32_t now);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);

@@ -76,8 +76,6 @@ void Unit::ResetCurrentPriority()
         o->m_Priority = 1;
 }
 
-void Unit::EndRanged() { m_RangedEngaged = 0; }
-
 void Unit::EndEngagement()
 {
     EndMelee();

@@ -35,7 +35,8 @@ template <class Visit>
 void ForEachKindTechnique(const Unit* u, Visit visit)
 {
     int32_t first = 0, last = -1;
-    if (u->m_pKindData == nullptr || !UnitKindData::GetTechniqueRange(u->GetClan(), &first, &last))
+    if (!u->HasLearnedAnyTechnique() || u->m_pKindData == nullptr ||
+        !UnitKindData::GetTechniqueRange(u->GetClan(), &first, &last))
         return;
     for (int32_t i = first; i <= last; ++i)
         if (u->m_Techniques.IsSet(static_cast<uint32_t>(i)))
@@ -71,6 +72,8 @@ int32_t LastPairWithKey(const DatTechniquesRow* t, int32_t key, float* value)
 
 int32_t Unit::HasTechniqueFor(int32_t key) const
 {
+    if (!HasLearnedAnyTechnique())
+        return 0;
     const Player* owner = PlayerManager::GetPlayer(m_Owner);
     int32_t first = 0, last = -1;
     if (owner == nullptr || !UnitKindData::GetTechniqueRange(owner->GetClan(), &first, &last))

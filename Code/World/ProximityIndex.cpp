@@ -87,6 +87,7 @@ void ProximityIndex::Free()
     m_BucketsX = m_BucketsY = 0;
     m_UsedSlots = 0;
     m_TailX = m_TailY = NONE;
+    m_FingerX = m_FingerY = NONE;
     m_LargestFootprintSquared = 0;
     m_EpochX = m_EpochY = m_EpochCounter = 0;
 }
@@ -182,8 +183,8 @@ uint16_t ProximityIndex::GetHead(uint32_t axis) const
 ProximityIndex::Axis ProximityIndex::GetAxis(uint32_t axis)
 {
     if (axis == 0)
-        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX};
-    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY};
+        return Axis{m_pNodesX, m_pMarkersX, m_BucketsX, m_BucketWidthX, m_StepLimitX, &m_TailX, &m_FingerX};
+    return Axis{m_pNodesY, m_pMarkersY, m_BucketsY, m_BucketWidthY, m_StepLimitY, &m_TailY, &m_FingerY};
 }
 
 void ProximityIndex::ClearSet(uint32_t& epoch)
@@ -290,15 +291,23 @@ uint16_t ProximityIndex::FindStart(const Axis& a, uint16_t key, float v) const
         bucket = a.buckets - 1;
     uint16_t m = static_cast<uint16_t>(a.markers[bucket]);
     const Node* nodes = a.nodes;
-    if (nodes[m].m_Key == key) {
-        while (nodes[m].m_Prev != NONE && nodes[nodes[m].m_Prev].m_Key == key)
-            m = nodes[m].m_Prev;
-        return m;
+    // The list is sorted, so the walk may begin at any linked node: the last
+    // start when it lies nearer the key than the bucket's marker does.
+    const uint16_t f = *a.finger;
+    if (f != NONE && (nodes[f].m_Prev != NONE || nodes[f].m_Next != NONE)) {
+        const uint32_t fromFinger = nodes[f].m_Key > key ? nodes[f].m_Key - key : key - nodes[f].m_Key;
+        if (fromFinger < static_cast<uint32_t>(key - nodes[m].m_Key))
+            m = f;
     }
-    if (nodes[m].m_Key < key) {
+    if (nodes[m].m_Key >= key) {
+        while (nodes[m].m_Prev != NONE && nodes[nodes[m].m_Prev].m_Key >= key)
+            m = nodes[m].m_Prev;
+    } else {
         while (m != NONE && nodes[m].m_Key < key)
             m = nodes[m].m_Next;
     }
+    if (m != NONE)
+        *a.finger = m;
     return m;
 }
 
@@ -393,6 +402,16 @@ void ProximityIndex::MoveObject(GameObject* object)
 
 void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRect& rect)
 {
+    QueryRectIn(callback, user, rect, false);
+}
+
+void ProximityIndex::QueryRectUntil(Callback callback, void* user, const ProximityRect& rect)
+{
+    QueryRectIn(callback, user, rect, true);
+}
+
+void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero)
+{
     if (!IsInitialised())
         return;
     const Axis ax = GetAxis(0), ay = GetAxis(1);
@@ -419,31 +438,34 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
     w = Clamp(w, m_WorldHeight);
     a = Clamp(a, m_WorldHeight);
 
-    ClearSet(m_EpochX);
-    ClearSet(m_EpochY);
+    // An id belongs to the x range when one of its x edges lies inside it,
+    // or when it spans it: its low edge at or above kU and below the range,
+    // its high edge beyond the range up to kV. The edges are read from the
+    // slot's x nodes (a node and its partner n ^ 1), so the x list is not
+    // walked; the y walk below gives the order of the answers.
     const Node* nx = ax.nodes;
-    const uint16_t s = FindStart(ax, Quantise(minX), minX);
-    uint16_t n = s;
-    const uint16_t kMaxX = Quantise(maxX), kV = Quantise(v), kU = Quantise(u);
-    for (; n != NONE && nx[n].m_Key <= kMaxX; n = nx[n].m_Next)
-        if (nx[n].m_Owner != MARKER)
-            SetX(nx[n].m_Owner);  // an edge inside the range
-    for (; n != NONE && nx[n].m_Key <= kV; n = nx[n].m_Next)
-        if (nx[n].m_Owner != MARKER)
-            SetY(nx[n].m_Owner);  // an edge beyond it
-    for (n = Before(ax, s); n != NONE && nx[n].m_Key >= kU; n = nx[n].m_Prev)
-        if (nx[n].m_Owner != MARKER && InY(nx[n].m_Owner))
-            SetX(nx[n].m_Owner);  // spans the range
+    const uint16_t kMinX = Quantise(minX), kMaxX = Quantise(maxX), kV = Quantise(v), kU = Quantise(u);
+    auto inXRange = [&](uint16_t node) {
+        const uint16_t e0 = nx[node & ~1u].m_Key, e1 = nx[node | 1u].m_Key;
+        const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
+        if ((lo >= kMinX && lo <= kMaxX) || (hi >= kMinX && hi <= kMaxX))
+            return true;
+        return lo >= kU && lo < kMinX && hi > kMaxX && hi <= kV;
+    };
 
+    // The x set now marks the ids already answered.
+    ClearSet(m_EpochX);
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
     const uint16_t t = FindStart(ay, Quantise(minY), minY);
     const uint16_t kMaxY = Quantise(maxY), kA = Quantise(a), kW = Quantise(w);
+    uint16_t n;
     for (n = t; n != NONE && ny[n].m_Key <= kMaxY; n = ny[n].m_Next) {
         const uint16_t id = ny[n].m_Owner;
-        if (id != MARKER && InX(id)) {
-            m_pState[id].x = 0;
-            callback(id, user);
+        if (id != MARKER && !InX(id) && inXRange(n)) {
+            SetX(id);
+            if (callback(id, user) == 0 && untilZero)
+                return;
         }
     }
     for (; n != NONE && ny[n].m_Key <= kA; n = ny[n].m_Next)
@@ -451,9 +473,10 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
             SetY(ny[n].m_Owner);
     for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kW; n = ny[n].m_Prev) {
         const uint16_t id = ny[n].m_Owner;
-        if (id != MARKER && InX(id) && InY(id)) {
-            m_pState[id].x = 0;
-            callback(id, user);
+        if (id != MARKER && InY(id) && !InX(id) && inXRange(n)) {
+            SetX(id);
+            if (callback(id, user) == 0 && untilZero)
+                return;
         }
     }
 }

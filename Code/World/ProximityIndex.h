@@ -72,6 +72,9 @@ public:
     // rectangle's y range in list order, then those spanning it, nearest
     // first.
     void QueryRect(Callback callback, void* user, const ProximityRect& rect);
+    // The same visits in the same order, ending at the first callback that
+    // answers 0 (for searches that only need one hit).
+    void QueryRectUntil(Callback callback, void* user, const ProximityRect& rect);
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.
@@ -111,7 +114,12 @@ private:
         float bucketWidth;
         uint32_t stepLimit;
         uint16_t* tail;
+        // The last start found on the axis: searches near it walk from
+        // there instead of from the bucket's marker.
+        uint16_t* finger;
     };
+
+    void QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero);
 
     Axis GetAxis(uint32_t axis);
     void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
@@ -148,6 +156,7 @@ private:
     Node* m_pNodesX = nullptr;
     Node* m_pNodesY = nullptr;
     uint16_t m_TailX = NONE, m_TailY = NONE;
+    uint16_t m_FingerX = NONE, m_FingerY = NONE;
     uint32_t m_LargestFootprintSquared = 0;
     // Per id: its stamps in the seen-on-x and seen-on-y sets and its one-axis
     // distance, side by side.

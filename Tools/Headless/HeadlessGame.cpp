@@ -23,6 +23,8 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameClock.h"
+#include "Shell/Player.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
@@ -287,6 +289,25 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
             record.values.push_back(v);
         }
         record.action = command;
+    } else if (command == "order_attack" || command == "order_attack_move" || command == "fight") {
+        // order_attack PLAYER SLOT: the player's units attack the unit in the
+        // slot; order_attack_move PLAYER X Y: they walk there and fight what
+        // they meet; fight PLAYER PLAYER: the two players are enemies, their
+        // units look for targets at once and strike the targets they engage.
+        const size_t wanted = command == "order_attack_move" ? 3 : 2;
+        if (args.size() != wanted)
+            return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        for (size_t i = 0; i < args.size(); ++i) {
+            float v;
+            if (!HeadlessParseFinite(args[i], &v))
+                return Fail(error, line, "bad number '" + args[i] + "'");
+            const bool slot = command == "order_attack" && i == 1;
+            const bool whole = i == 0 || command != "order_attack_move";
+            if (whole && (v < 0.0f || v >= (slot ? static_cast<float>(UNIT_POOL_CAPACITY) : 10.0f) || v != std::floor(v)))
+                return Fail(error, line, (slot ? "bad unit slot '" : "bad player '") + args[i] + "'");
+            record.values.push_back(v);
+        }
+        record.action = command;
     } else if (command == "raw") {
         for (const std::string& b : args) {
             uint32_t v;
@@ -410,6 +431,12 @@ bool HeadlessCheckWorldAction(const HeadlessRecord& r, std::string* why)
         return HeadlessCheckPlayer(v[1], why) && HeadlessCheckPoint(v[2], v[3], why);
     if (r.action == "order_move_units")
         return HeadlessCheckPoint(v[0], v[1], why);
+    if (r.action == "order_attack")
+        return HeadlessCheckPlayer(v[0], why);
+    if (r.action == "order_attack_move")
+        return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPoint(v[1], v[2], why);
+    if (r.action == "fight")
+        return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPlayer(v[1], why);
     return true;
 }
 
@@ -509,6 +536,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
+    m_Strikes = false;
+    m_NextStrike.assign(UNIT_POOL_CAPACITY, 0);
     m_Frames = 0;
     m_Ended = false;
 
@@ -643,7 +672,7 @@ void HeadlessGame::StopModels()
 // command does: each owner's units, at most a selection's worth at a time
 // and in the order given, become that owner's replicated selection, which
 // is then sent to (x, y).
-static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y)
+static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y, int32_t direct = 1)
 {
     std::vector<int32_t> owners;
     for (const Unit* u : units)
@@ -658,7 +687,7 @@ static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, floa
             SelectionManager::ClearPlayerSelection(owner);
             for (size_t i = at; i < own.size() && i < at + SELECTION_CAPACITY; ++i)
                 SelectionManager::AddToPlayerSelection(owner, own[i]);
-            OrderUnitsToMove(owner, x, y, 0, 1, 0);
+            OrderUnitsToMove(owner, x, y, 0, direct, 0);
         }
     }
 }
@@ -679,6 +708,17 @@ static void HeadlessShoot(int32_t type, Unit* shooter, Unit* target, const Z_Vec
     else
         p->SetTargetPoint(point);
     p->Launch(shooter->m_Position + Z_Vector(0.0f, 0.0f, 1.5f));
+}
+
+// The units of a player, in its list order.
+static std::vector<Unit*> HeadlessPlayerUnits(int32_t player)
+{
+    std::vector<Unit*> units;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(player, &cursor))
+        units.push_back(u);
+    return units;
 }
 
 void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
@@ -747,6 +787,36 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
     } else if (r.action == "create_unit") {
         UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
                                 0.0f);
+    } else if (r.action == "order_attack") {
+        // As the lockstep executor gives a player's attack: deferred while
+        // the first swings of a melee run.
+        Unit* target = UnitManager::GetUnit(static_cast<uint32_t>(v[1]));
+        if (target == nullptr || !target->IsInUse())
+            return;
+        for (Unit* u : HeadlessPlayerUnits(static_cast<int32_t>(v[0]))) {
+            if (u == target)
+                continue;
+            if (u->m_EngageStarted)
+                u->DeferAttack(target, 1, 0, 1, 0);
+            else
+                u->IssueAttack(target, 1, 0, 1, 0);
+        }
+    } else if (r.action == "order_attack_move") {
+        // A move that is not a direct command: the units take up the
+        // enemies they meet on the way and walk on afterwards.
+        HeadlessSelectAndMove(HeadlessPlayerUnits(static_cast<int32_t>(v[0])), v[1], v[2], 0);
+    } else if (r.action == "fight") {
+        const int32_t a = static_cast<int32_t>(v[0]), b = static_cast<int32_t>(v[1]);
+        Player* pa = PlayerManager::GetPlayer(a);
+        Player* pb = PlayerManager::GetPlayer(b);
+        if (pa != nullptr && pb != nullptr && a != b) {
+            pa->ClearAlly(b), pa->ClearTruce(b);
+            pb->ClearAlly(a), pb->ClearTruce(a);
+        }
+        m_Strikes = true;
+        for (int32_t player : {a, b})
+            for (Unit* u : HeadlessPlayerUnits(player))
+                u->AcquireTarget(1);
     } else if (r.action == "order_move" || r.action == "order_move_units") {
         std::vector<Unit*> units;
         float x, y;
@@ -948,6 +1018,8 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
     }
     if (gTurnManager.GetGameTurn() == turn)
         return false;
+    if (m_Strikes)
+        StrikeEngagedTargets();
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
         const uint32_t parts[4] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
@@ -960,4 +1032,45 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         report->scriptChecksum = m_HasScript ? ScriptStateChecksum() : 0;
     }
     return true;
+}
+
+// The blows of the attack animations (the strike commands they carry, which
+// this harness does not run) at the weapon's rate: each unit engaged with a
+// unit deals its weapon's damage one cycle of its attack animation after it
+// engaged, and then once per cycle; a shot makes its target strike back.
+void HeadlessGame::StrikeEngagedTargets()
+{
+    const uint32_t now = gGameClock.GetGameTime();
+    m_NextStrike.resize(UNIT_POOL_CAPACITY, 0);
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i) {
+        Unit* u = UnitManager::GetUnit(i);
+        Unit* target = nullptr;
+        if (u != nullptr && u->IsInUse() && !u->IsDead() && u->IsEngaged() &&
+            u->m_EngageTargetClass == OBJECT_CLASS_UNIT)
+            target = GetObjectByHandle(u->m_EngageTargetHandle, 0);
+        if (target == nullptr || target->IsDead()) {
+            m_NextStrike[i] = 0;
+            continue;
+        }
+        const int32_t selector = u->m_MeleeEngaged ? 0 : 1;
+        const float rate = selector == 0 ? UnitManager::GetAnim0Rate(u->m_Kind) : UnitManager::GetAnim2Rate(u->m_Kind);
+        const uint32_t period = rate > 0.0f ? static_cast<uint32_t>(1000.0f / rate) : 1000u;
+        if (m_NextStrike[i] == 0) {
+            m_NextStrike[i] = now + period;
+            continue;
+        }
+        if (static_cast<int32_t>(now - m_NextStrike[i]) < 0)
+            continue;
+        m_NextStrike[i] += period;
+        const float height = target->m_Position.z;
+        const int32_t damage = static_cast<int32_t>(u->GetWeaponDamage(selector, &height) * 65536.0f);
+        const int32_t type = u->GetWeaponDamageType(selector);
+        Z_Vector dir = target->m_Position - u->m_Position;
+        const float length = dir.Length();
+        dir = length > 0.0f ? Z_Vector(dir.x / length, dir.y / length, 0.0f) : Z_Vector(1.0f, 0.0f, 0.0f);
+        target->ApplyDamage(u->GetOwner(), u, damage, 0, type >= 0 && type <= 5 ? type : 0, target->m_Position, dir,
+                            0, 0, 1);
+        if (selector == 1)
+            target->OnAttacked(u);
+    }
 }

@@ -15,9 +15,11 @@
 #include "Units/OrderManager.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
+#include "Units/PathingGroupManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
+#include "World/Terrain.h"
 #include "z_standard/Z_Fixed.h"
 
 // False when any step fails.
@@ -35,4 +37,22 @@ inline bool PrepareLevelBench(const char* unitRows, const char* levelText)
     InitPathPools();
     InitProximityIndices(128.0f, 128.0f);
     return OrderManager::Init() && UnitManager::Init();
+}
+
+// The level built from its text over the whole of its terrain: path
+// generators, path pools and proximity indices of the map's size, and the
+// pathing groups. False when the level does not build.
+inline bool StartBenchLevel(const char* levelText)
+{
+    std::string error;
+    gLevel.Clear();
+    if (!LevelWriter::BuildLevel(levelText, gLevel, &error))
+        return false;
+    const Terrain* t = gLevel.GetTerrain();
+    const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
+    CreatePathGenerators(gLevel);
+    InitPathPools(w, h);
+    InitProximityIndices(w, h);
+    PathingGroupManager::Init();
+    return true;
 }

@@ -18,6 +18,7 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
+#include "LevelBenchSetup.h"
 #include "Units/OrderManager.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
@@ -79,15 +80,8 @@ bool PrepareMoveBench()
         return false;
     if (!OrderManager::Init() || !UnitManager::Init())
         return false;
-    gLevel.Clear();
-    if (!LevelWriter::BuildLevel(kPlainLevel, gLevel, &error))
+    if (!StartBenchLevel(kPlainLevel))
         return false;
-    const Terrain* t = gLevel.GetTerrain();
-    const float w = static_cast<float>(t->GetWorldWidth()), h = static_cast<float>(t->GetWorldHeight());
-    CreatePathGenerators(gLevel);
-    InitPathPools(w, h);
-    InitProximityIndices(w, h);
-    PathingGroupManager::Init();
     return true;
 }
 

@@ -103,7 +103,7 @@ void MotionFixture::SetUp()
     ASSERT_TRUE(ParseModelText(MotionModelText(), project, error) && WriteModelFiles(project, folder, error))
         << error;
     ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
-    const std::map<std::string, std::string> sources = {
+    std::map<std::string, std::string> sources = {
         {"Data_Units",
          "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=1 C18=0.5 C37=1.5 C42=3 "
          "C61=0.5 C62=1.25 C75=0.9 C76=0.9 C77=0.9 C78=0.9 C79=0.9 C80=0.9 C81=0.9 C82=0.6\n"
@@ -115,6 +115,8 @@ void MotionFixture::SetUp()
         {"Data_WorldVariables", "row 0 C8=25\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
     };
+    for (const auto& [table, text] : m_ExtraData)
+        sources[table] += text;
     std::vector<uint8_t> image;
     ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
     gDatLoader.Free();

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "z_standard/Z_Vector.h"
@@ -44,6 +47,10 @@ protected:
     static void Face(Unit* u, const Z_Vector& d) { u->FacePoint(u->m_Position.x + d.x, u->m_Position.y + d.y, 0); }
     // A move to a point: priority 1, no target, stop distance 0.5.
     static Order MoveOrder(float x, float y);
+
+    // Table text that a derived fixture adds to the game data before SetUp
+    // compiles it (appended to the table's own source).
+    std::map<std::string, std::string> m_ExtraData;
 
 private:
     bool m_LevelStarted = false;

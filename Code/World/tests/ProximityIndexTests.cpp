@@ -42,6 +42,23 @@ std::vector<uint32_t> Rect(ProximityIndex& p, float x0, float y0, float x1, floa
     return ids;
 }
 
+// The visits of QueryRectUntil whose callback answers 0 at the n-th hit.
+std::vector<uint32_t> RectUntil(ProximityIndex& p, float x0, float y0, float x1, float y1, size_t n)
+{
+    struct Stop {
+        std::vector<uint32_t> ids;
+        size_t n;
+    } stop{{}, n};
+    p.QueryRectUntil(
+        [](uint32_t id, void* user) -> int32_t {
+            Stop* s = static_cast<Stop*>(user);
+            s->ids.push_back(id);
+            return s->ids.size() < s->n ? 1 : 0;
+        },
+        &stop, ProximityRect{x0, y0, x1, y1});
+    return stop.ids;
+}
+
 std::vector<uint32_t> Point(ProximityIndex& p, float x, float y)
 {
     std::vector<uint32_t> ids;
@@ -619,6 +636,10 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             const float y1 = rng() % 8 ? y0 + grid(-15, 15) : grid(-5, kHeight + 5);
             const std::vector<uint32_t> got = Rect(m.index, x0, y0, x1, y1);
             ASSERT_EQ(got, m.ExpectedRect(x0, y0, x1, y1)) << "op " << op;
+            // Ending early gives the first hits in the same order.
+            const size_t n = 1 + rng() % 3;
+            const std::vector<uint32_t> first(got.begin(), got.begin() + static_cast<long>(std::min(n, got.size())));
+            ASSERT_EQ(RectUntil(m.index, x0, y0, x1, y1, n), first) << "op " << op;
             hitsSeen += int(got.size());
             ++rects;
         } else if (r < 85) {
