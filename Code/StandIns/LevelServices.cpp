@@ -32,7 +32,6 @@ void BuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
-void ProjectileManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
 void EffectManager::SpawnLevelEffects() {}

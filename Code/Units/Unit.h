@@ -797,8 +797,6 @@ public:
     // the point (struck: the unit it struck, or null).
     void OnProjectileFired();
     void OnProjectileImpact(const Z_Vector& point, Unit* struck);
-    // It was struck by the attacking unit (null: by something else).
-    void OnAttacked(Unit* attacker);
     // A hit that takes all health at once (type 2, no attacker).
     void KillByDamage();
     // The bonus hits of the attacker's learned techniques (key 16).
