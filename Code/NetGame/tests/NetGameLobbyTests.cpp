@@ -1,13 +1,17 @@
 // The net game manager's lobby services: the settings steps for players
 // entering the host's lobby, the settings string, the ping table, the
 // password check of late joiners and the session messages.
+#include <filesystem>
+
 #include "Interface/Console.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
 #include "Shell/GameOptions.h"
+#include "Shell/PlayerProfileManager.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -146,6 +150,46 @@ TEST_F(NetGameLobbyTest, TheSettingsStepsRebuildTheHostsGameSetUp)
         EXPECT_EQ(a.m_bReady, b.m_bReady);
         EXPECT_EQ(a.m_AiProfileValue, b.m_AiProfileValue);
     }
+}
+
+TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
+{
+    char folder[] = "/tmp/ot_lobby_profiles_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    Z_String folderText;
+    Z_HostPathToText(folder, folderText);
+    PlayerProfileManager::SetFolder(folderText);
+    PlayerProfileManager::LoadAll();
+    PlayerProfile p;
+    PlayerProfileHandle h = PlayerProfileManager::CreateProfile(p);
+    p.SetName(Z_String("Hostess"));
+    p.SetSetupChoice(4);
+    p.SetClan(3);
+    p.SetColour(5);
+    p.SetConsoleOption(1);
+    ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
+    Lobby::SetPlayerName(Z_String("hostess"));
+    Lobby::SetHostRoom(1);
+
+    const std::vector<uint8_t> records = Built([](NetCommandBuffer&) { gNetGameManager.SendSlotSettings(0); });
+    EXPECT_EQ(Ids(records),
+              (std::vector<uint16_t>{LOBBYCMD_SLOT_STATE, LOBBYCMD_SLOT_NAME, LOBBYCMD_SLOT_LEVEL, LOBBYCMD_SLOT_CLAN,
+                                     LOBBYCMD_SLOT_COLOUR, LOBBYCMD_SLOT_TEAM, LOBBYCMD_SLOT_READY}));
+    EXPECT_EQ(gGameSetup.m_ChatSound, 1u);
+    EXPECT_EQ(Run(0, records), 1);
+    const GameSetupSlot& slot = gGameSetup.m_Slots[0];
+    EXPECT_EQ(slot.m_SlotState, SLOT_STATE_HUMAN);
+    EXPECT_STREQ(slot.m_Name.GetNarrow(), "hostess");
+    EXPECT_EQ(slot.m_RequestedLevel, 4u);
+    EXPECT_EQ(slot.m_Clan, 3u);
+    EXPECT_EQ(slot.m_Colour, 5);
+    EXPECT_EQ(slot.m_bReady, 1u);
+
+    Lobby::SetHostRoom(0);
+    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SaveAll();
+    PlayerProfileManager::SetFolder(Z_String());
+    std::filesystem::remove_all(folder);
 }
 
 TEST_F(NetGameLobbyTest, TheSettingsStringNamesTheGameForSearchingClients)

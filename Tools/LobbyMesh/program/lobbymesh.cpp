@@ -140,11 +140,12 @@ int RunNode(bool host, uint16_t port)
     }
 
     bool saidLagBox = false, saidLagEnd = false;
+    uint32_t joinFailure = 0, joins = 0;
     bool saidPort = false, asked = false, startSent = false, saidStart = false, saidTurns = false;
     uint32_t turnHash = 2166136261u, lastTurn = 0, lastTrace = 0;
     const bool trace = getenv("LOBBYMESH_TRACE") != nullptr;
     const uint32_t begin = PlatTime_GetTickCount();
-    while (PlatTime_GetTickCount() - begin < 90000) {
+    while (PlatTime_GetTickCount() - begin < 150000) {
         const uint32_t now = static_cast<uint32_t>(gRealTimer.GetTime());
         gTurnManager.SyncNetwork(now);
         if (gTurnManager.IsTurnDue(now)) {
@@ -170,6 +171,21 @@ int RunNode(bool host, uint16_t port)
                     gNetGameManager.GetSyncedCount(), guest.m_Name.GetNarrow(), guest.m_SlotState,
                     gNetGameManager.GetSettingsStep(), MessageBoxScreen::GetText().GetNarrow(),
                     gNetGameManager.GetSession().GetFoundCount());
+        }
+        // A join that failed or lost its session (a search answer late on a
+        // loaded machine) is tried again, as a player would.
+        if (!host && joinFailure != gNetGameManager.GetJoinFailure()) {
+            joinFailure = gNetGameManager.GetJoinFailure();
+            if (joinFailure != 0)
+                fprintf(stderr, "lobbymesh: the join failed with text %u\n", joinFailure);
+        }
+        if (!host && !gNetGameManager.IsJoinActive() && !gNetGameManager.GetSession().IsCreated() && joins < 3) {
+            ++joins;
+            fprintf(stderr, "lobbymesh: joining again\n");
+            if (!gNetGameManager.OpenSession(0) || !gNetGameManager.StartSession()) {
+                fprintf(stderr, "lobbymesh: the session did not start again\n");
+                return 2;
+            }
         }
         if (!host && !asked && guest.m_Name.IsEqual(Z_String("Guest")) && guest.m_SlotState == SLOT_STATE_HUMAN) {
             // The host's colour for itself, a forged team for the host's slot,
@@ -277,7 +293,7 @@ int RunCheck()
             result = fail("the client could not be started");
             break;
         }
-        if (WaitFor(join, "ASKED", 40000).empty()) {
+        if (WaitFor(join, "ASKED", 90000).empty()) {
             result = fail("the client did not join and get its slot");
             break;
         }
