@@ -181,3 +181,12 @@ struct TerrainDrawState
     // Per terrain vertex: it belongs to a wet triangle with a shore corner.
     std::vector<uint8_t> m_WetShore;
 };
+
+// The cloud layer's texture coordinates at a world point, for a layer of the
+// period scrolled by `scroll` (meshes and water; the ground's patches count
+// their far edge as a whole period).
+inline void TerrainCloudCoords(float period, const Z_Vector& scroll, float x, float y, float* u, float* v)
+{
+    *u = (x + period / 2.0f - scroll.x) / period;
+    *v = (period / 2.0f + scroll.y - y) / period;
+}

@@ -648,19 +648,13 @@ void CloudUV(const TerrainDrawState& d, float x, float y, bool lastColumn, bool 
     *v = (p - static_cast<float>(my) - p / 2.0f + d.m_CloudScroll.y) / p;
 }
 
-// sin and cos of an angle in degrees, taken modulo 360 in tenths of a
-// degree.
-float SinTenths(float degrees)
+// The sine (or cosine) of an angle in degrees, taken modulo 360 in tenths of
+// a degree.
+float TenthsWave(float degrees, bool cosine)
 {
-    const float a = std::fmod(degrees, 360.0f);
-    const float tenths = std::round(a * 10.0f);
-    return static_cast<float>(std::sin(static_cast<double>(tenths) * 3.14159265358979 / 1800.0));
-}
-float CosTenths(float degrees)
-{
-    const float a = std::fmod(degrees, 360.0f);
-    const float tenths = std::round(a * 10.0f);
-    return static_cast<float>(std::cos(static_cast<double>(tenths) * 3.14159265358979 / 1800.0));
+    const double radians =
+        static_cast<double>(std::round(std::fmod(degrees, 360.0f) * 10.0f)) * 3.14159265358979 / 1800.0;
+    return static_cast<float>(cosine ? std::cos(radians) : std::sin(radians));
 }
 
 }  // namespace
@@ -720,9 +714,9 @@ uint32_t Terrain::DrawGround()
                         if ((flags & kFlagWaterSurface) && !(flags & 0x80000000u) &&
                             !IsWetShoreVertex(p.m_Records[v])) {
                             const float x = o.x, y = o.y;
-                            o.x += SinTenths(57.29578f * x + d.m_WavePhase) / 24.0f;
-                            o.y += CosTenths(57.29578f * y + d.m_WavePhase) / 24.0f;
-                            o.z += CosTenths(57.29578f * y + d.m_WavePhase + 57.29578f * x) / 54.0f;
+                            o.x += TenthsWave(57.29578f * x + d.m_WavePhase, false) / 24.0f;
+                            o.y += TenthsWave(57.29578f * y + d.m_WavePhase, true) / 24.0f;
+                            o.z += TenthsWave(57.29578f * y + d.m_WavePhase + 57.29578f * x, true) / 54.0f;
                         }
                     }
                     if (o.y == 0.0f)
@@ -793,9 +787,7 @@ void Terrain::AnimateWater(uint32_t gameTime, int32_t globalLOD)
             for (uint32_t k = 0; k < wp.m_VertexCount; ++k) {
                 TerrainWaterVertex& v = b.m_WaterVertices[wp.m_FirstVertex + k];
                 WaterUV(v.x, v.y, wp.m_CellX, wp.m_CellY, frame, &v.u0, &v.v0);
-                const float P = d->m_CloudPeriod;
-                v.u1 = (v.x + P / 2.0f - d->m_CloudScroll.x) / P;
-                v.v1 = (P / 2.0f + d->m_CloudScroll.y - v.y) / P;
+                TerrainCloudCoords(d->m_CloudPeriod, d->m_CloudScroll, v.x, v.y, &v.u1, &v.v1);
             }
         }
     }

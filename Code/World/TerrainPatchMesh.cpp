@@ -133,8 +133,8 @@ void TerrainPatchMesh::Lay(const Terrain* terrain, const Z_Vector& centre, float
     const float period = draw != nullptr ? draw->m_CloudPeriod : 64.0f;
     const Z_Vector scroll = draw != nullptr ? draw->m_CloudScroll : Z_Vector(32.0f, 32.0f, 0.0f);
     if (lit && m_pMaterial != nullptr) {
-        const bool clouds = draw != nullptr && draw->m_CloudLayerOn && draw->m_CloudTexture != 0 && !gVoodooCard;
-        m_pMaterial->SetStageTextureHandle(clouds ? draw->m_CloudTexture : 0, 1);
+        const bool layer = draw != nullptr && draw->m_CloudLayerOn && draw->m_CloudTexture != 0 && !gVoodooCard;
+        m_pMaterial->SetStageTextureHandle(layer ? draw->m_CloudTexture : 0, 1);
     }
 
     uint32_t k = 0;
@@ -161,8 +161,7 @@ void TerrainPatchMesh::Lay(const Terrain* terrain, const Z_Vector& centre, float
                 o.specular = static_cast<uint32_t>(b * 255.0f + 0.5f) << 24;
                 o.u0 = u;
                 o.v0 = v;
-                o.u1 = (x + period / 2.0f - scroll.x) / period;
-                o.v1 = (period / 2.0f + scroll.y - y) / period;
+                TerrainCloudCoords(period, scroll, x, y, &o.u1, &o.v1);
             } else {
                 VertexBatchA& o = plain[k];
                 o.x = x;
