@@ -12,7 +12,7 @@
 #include "z_standard/Z_Color.h"
 
 class Z_Material;
-class Z_Matrix;
+struct Z_Matrix;
 struct DatDecalsRow;
 
 class Decal : public GameObject
