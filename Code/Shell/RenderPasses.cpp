@@ -15,6 +15,7 @@
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/MiniMap.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
@@ -245,8 +246,12 @@ void RenderPasses::RenderWorld(uint32_t now)
     RastPresent();
     CameraViewport();
 
-    if (!gGameClock.IsPaused() && gRefreshAfterActivation)
+    // The first frame after the application became active again, once the
+    // game clock runs: the minimap is drawn afresh from the terrain.
+    if (!gGameClock.IsPaused() && gRefreshAfterActivation) {
+        MiniMap::Update(1);
         gRefreshAfterActivation = 0;
+    }
 }
 
 void RenderPasses::RenderInterface(uint32_t now)

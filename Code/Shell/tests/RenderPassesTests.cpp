@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Interface/MiniMap.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "World/DecalManager.h"
 #include "World/Level.h"
@@ -224,6 +226,21 @@ TEST_F(RenderPassesTest, WorldFrameDrawsItsLayersInOrderWithTheirStates)
     const std::vector<std::string> trace = Frame(2);
     EXPECT_EQ(trace, Expected(true));
     EXPECT_EQ(DecalManager::GetDrawnCount(), 1u);
+}
+
+TEST_F(RenderPassesTest, ReactivationRefreshesTheMinimapOnceTheClockRuns)
+{
+    gRefreshAfterActivation = 1;
+    gGameClock.Pause(100);
+    const uint32_t updates = MiniMap::GetUpdateCount();
+    RenderPasses::RenderWorld(120);
+    EXPECT_EQ(MiniMap::GetUpdateCount(), updates) << "paused: kept for later";
+    EXPECT_EQ(gRefreshAfterActivation, 1);
+    gGameClock.Resume(140);
+    RenderPasses::RenderWorld(160);
+    RenderPasses::RenderWorld(180);
+    EXPECT_EQ(MiniMap::GetUpdateCount(), updates + 1) << "once";
+    EXPECT_EQ(gRefreshAfterActivation, 0);
 }
 
 TEST_F(RenderPassesTest, DetailLevelZeroSkipsDecalsAndShadows)
