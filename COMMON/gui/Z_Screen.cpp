@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <new>
 
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -217,9 +218,9 @@ Z_Control* Z_Screen::AddControl(const Z_RecordControl& c) { return AddTo(m_Recor
 
 Z_Tooltip* Z_Screen::AddElement(const Z_Tooltip& tooltip)
 {
-    int32_t id = 0;
-    while (FindElement(id) != nullptr)
-        ++id;
+    // The lowest id not in use: elements are only ever added here and
+    // removed all together, so the ids in use are 0 .. count - 1.
+    const int32_t id = static_cast<int32_t>(m_Tooltips.size());
     m_Tooltips.push_back(tooltip);
     m_Tooltips.back().SetId(id);
     return &m_Tooltips.back();
@@ -314,13 +315,22 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
 
 void Z_Screen::LinkByName()
 {
+    // The first control of each name, found once for all the links.
+    std::map<Z_String, Z_Control*> byName;
+    bool named = false;
     for (Z_RecordControl& r : m_Records) {
         if (r.GetType() != ZCT_TEXTBUTTON && r.GetType() != ZCT_EFFECTVIEW)
             continue;
         r.SetFollowed(nullptr);
         if (r.GetFollowedName().IsEmpty())
             continue;
-        Z_Control* target = FindControlByName(r.GetFollowedName());
+        if (!named) {
+            for (Z_Control* c : m_Controls)
+                byName.emplace(c->GetName(), c);
+            named = true;
+        }
+        const auto found = byName.find(r.GetFollowedName());
+        Z_Control* target = found == byName.end() ? nullptr : found->second;
         if (target && (target->GetType() == ZCT_MODELVIEW || target->GetType() == ZCT_MODELBUTTON))
             r.SetFollowed(target);
     }

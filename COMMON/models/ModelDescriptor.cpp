@@ -1,5 +1,7 @@
 #include "models/ModelDescriptor.h"
 
+#include <new>
+
 #include "models/AnimationData.h"
 #include "models/Z_ModelBytes.h"
 #include "models/Z_ModelFormats.h"
@@ -114,7 +116,13 @@ int ModelDescriptor::Read(Z_File& file, uint32_t loadOptionalTables)
         (v != kDescriptorVersion300 && v != kDescriptorVersion301 && v != kDescriptorVersion302))
         return 0;
     version = v;
-    if (!ReadBody(file, loadOptionalTables) || !Validate()) {
+    bool ok = false;
+    try {
+        ok = ReadBody(file, loadOptionalTables) && Validate();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
         Clear();
         return 0;
     }

@@ -96,8 +96,8 @@ public:
     ModelDescriptor& operator=(const ModelDescriptor&) = delete;
 
     // Clears, then reads the file: parsed from the caller's buffer when it is
-    // given and the file fits, else streamed (disk first, then the mounted
-    // archives). On success the name becomes the file name; 1, or 0 with the
+    // given and the file fits, else from a block of its own (disk first,
+    // then the mounted archives; larger than kModelFileMaxBytes is refused). On success the name becomes the file name; 1, or 0 with the
     // descriptor cleared.
     int Load(const Z_String& name, void* buffer, uint32_t capacity, uint32_t loadOptionalTables);
     // The same, opened only in the given archive (only on disk when empty);
