@@ -109,11 +109,11 @@ void Z_TextureMgr::Init(uint32_t bufferSize)
 void Z_TextureMgr::TrimBuffers()
 {
     const size_t words = (size_t)sInitSize * sInitSize;
+    sBufferSize = sInitSize;
     if (sConverted.size() <= words)
         return;
     std::vector<uint32_t> kept(words);
     sConverted.swap(kept);
-    sBufferSize = sInitSize;
 }
 
 void Z_TextureMgr::Shutdown()

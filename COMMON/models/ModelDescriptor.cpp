@@ -160,6 +160,9 @@ int ModelDescriptor::ReadBody(Z_File& file, uint32_t loadOptionalTables)
     if (!ModelReadU32s(file, header, words))
         return 0;
 
+    if (header[kAnimationDataCount] > kDescriptorMaxListLength || header[kVariantCount] > kDescriptorMaxListLength ||
+        header[kTextureSetCount] > kDescriptorMaxListLength)
+        return 0;
     if (!ModelCountFits(file, header[kAnimationDataCount], kMinStringBytes))
         return 0;
     animationData.resize(header[kAnimationDataCount]);

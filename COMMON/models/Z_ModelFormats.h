@@ -77,6 +77,10 @@ constexpr uint32_t kDescriptorHeaderWords301 = 13;
 // The scratch buffer of the descriptor cache: files up to this size are
 // parsed from memory.
 constexpr uint32_t kDescriptorScratchBytes = 61440;
+// Animation-data names, variants and texture sets one descriptor may list:
+// each is a handful in any model, and each costs several times its smallest
+// form in the file.
+constexpr uint32_t kDescriptorMaxListLength = 1024;
 constexpr uint32_t kTextureSetVersion = 100;
 constexpr uint32_t kTextureSetMinBytes = 12;
 constexpr uint32_t kVariantMinBytes = kMinStringBytes * 2;
@@ -113,5 +117,8 @@ constexpr uint32_t kEffectMinBytes = 4 + kMinStringBytes + 16 + 8 + 4;
 constexpr uint32_t kAttachmentTableVersion = 100;
 constexpr uint32_t kAttachmentPointVersion = 100;
 constexpr uint32_t kAttachmentPointBytes = 56;
+// Groups one table may hold (game code asks for a handful by number); each
+// costs a list in memory for its four-byte count in the file.
+constexpr uint32_t kAttachmentMaxGroups = 1024;
 
 }  // namespace ModelFormat

@@ -1,5 +1,7 @@
 // Screen files of any content are read or refused, never crash; a screen
 // that reads is laid out, opened, drawn and given input.
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -21,6 +23,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > Z_Screen::MAX_FILE_BYTES)
         return 0;
     RastGetScreenSize = FuzzScreenSize;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     Z_Screen screen;
     if (screen.Read(data, size, Z_String(""), 1)) {
         screen.UpdateLayout();

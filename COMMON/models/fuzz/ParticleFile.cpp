@@ -1,6 +1,7 @@
 // Particle-system files of any content are read or refused, never crash; a
 // file that loads has every link inside its own lists and plays its first
 // frames in bounded time and memory, whatever its numbers.
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/ParticleSystem.h"
 
 #include "z_standard/fuzz/FuzzAllocationBudget.h"

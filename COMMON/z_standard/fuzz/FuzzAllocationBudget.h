@@ -9,7 +9,10 @@
 // block (which the fuzzer's own malloc limit sees).
 //
 // Only for the sanitizer build's fuzz targets: it counts through the
-// sanitizer allocator's hooks.
+// sanitizer allocator's hooks. With OT_FUZZ_BUDGET_REPORT set in the
+// environment the run ends by printing the largest total seen and the
+// largest ratio of total to input among inputs of 4 KiB or more, which is
+// how the factors were measured.
 #pragma once
 
 #include <sanitizer/allocator_interface.h>
@@ -17,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 
 class FuzzAllocationBudget
 {
@@ -33,6 +37,7 @@ public:
     ~FuzzAllocationBudget()
     {
         State().armed = false;
+        Report(State().total, m_Input);
         Check();
     }
 
@@ -73,6 +78,24 @@ private:
             c.total += size;
     }
     static void OnFree(const volatile void*) {}
+
+    static void Report(uint64_t total, size_t input)
+    {
+        static const bool wanted = std::getenv("OT_FUZZ_BUDGET_REPORT") != nullptr;
+        static uint64_t sLargest = 0;
+        static double sRatio = 0.0;
+        if (!wanted)
+            return;
+        static const bool registered = (std::atexit([] {
+                                            std::fprintf(stderr, "allocation budget: largest %llu bytes, ratio %.2f\n",
+                                                         static_cast<unsigned long long>(sLargest), sRatio);
+                                        }),
+                                        true);
+        (void)registered;
+        sLargest = total > sLargest ? total : sLargest;
+        if (input >= 4096 && static_cast<double>(total) / static_cast<double>(input) > sRatio)
+            sRatio = static_cast<double>(total) / static_cast<double>(input);
+    }
 
     uint64_t m_Limit;
     size_t m_Input;
