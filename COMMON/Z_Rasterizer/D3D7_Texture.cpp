@@ -155,7 +155,8 @@ int32_t ImagePath(Z_RastTexture* t)
 {
     // However this ends, the pixels are used up: the reader's buffer gives
     // back what a large image made it grow.
-    struct Trim {
+    struct Trim
+    {
         ~Trim() { Z_TextureMgr::TrimBuffers(); }
     } trim;
     Z_TextureSource source;
@@ -321,8 +322,8 @@ int32_t DdsBytes(Z_RastTexture* t, const uint8_t* data, size_t size)
     const uint8_t* image = data + 128;
     bool filled = true;
     if (converted >= 0) {
-        const uint32_t sourcePitch = compressed ? ((width + 3) / 4) * PlatBlockBytes(stored)
-                                                : width * (stored.bitCount / 8);
+        const uint32_t sourcePitch =
+            compressed ? ((width + 3) / 4) * PlatBlockBytes(stored) : width * (stored.bitCount / 8);
         filled = PlatSurfaceConvertFrom(surface, image, sourcePitch, stored);
     } else if (compressed) {
         memcpy(dst, image, std::min<size_t>(dataBytes, lockedSize));

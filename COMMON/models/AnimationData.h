@@ -46,9 +46,9 @@ struct AnimationTrack
     static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
     uint32_t keyCount = 0;
-    uint32_t firstTime = 0;           // into AnimationData::keyTimes
-    uint32_t firstPosition = kNone;   // into AnimationData::keyPositions, or kNone
-    uint32_t firstRotation = kNone;   // into AnimationData::keyRotations, or kNone
+    uint32_t firstTime = 0;          // into AnimationData::keyTimes
+    uint32_t firstPosition = kNone;  // into AnimationData::keyPositions, or kNone
+    uint32_t firstRotation = kNone;  // into AnimationData::keyRotations, or kNone
 
     bool HasPositions() const { return keyCount != 0 && firstPosition != kNone; }
     bool HasRotations() const { return keyCount != 0 && firstRotation != kNone; }

@@ -54,11 +54,12 @@ bool ParticleEmitter::Read(Z_File& file, uint32_t version)
     // No emitter can hold more particles than the largest pool.
     block.limit = std::min(block.limit, kMaxCapacity);
     EmitterBlock& b = block;
-    Sanitize({&b.baseAngle, &b.baseAxis[0], &b.baseAxis[1], &b.baseAxis[2], &b.spinSpeed, &b.spinAxis[0],
-              &b.spinAxis[1], &b.spinAxis[2], &b.duration, &b.speed, &b.yaw, &b.pitch, &b.pause,
-              &b.accumulatorLimit, &b.speedVariation, &b.yawVariation, &b.pitchVariation, &b.pauseVariation,
-              &b.size[0], &b.size[1], &b.size[2], &b.radius, &b.height, &b.pathSpeed, &b.orbitRadius,
-              &b.orbitSpeed, &b.orbitAxis[0], &b.orbitAxis[1], &b.orbitAxis[2]});
+    Sanitize({&b.baseAngle,    &b.baseAxis[0],    &b.baseAxis[1],    &b.baseAxis[2],      &b.spinSpeed,
+              &b.spinAxis[0],  &b.spinAxis[1],    &b.spinAxis[2],    &b.duration,         &b.speed,
+              &b.yaw,          &b.pitch,          &b.pause,          &b.accumulatorLimit, &b.speedVariation,
+              &b.yawVariation, &b.pitchVariation, &b.pauseVariation, &b.size[0],          &b.size[1],
+              &b.size[2],      &b.radius,         &b.height,         &b.pathSpeed,        &b.orbitRadius,
+              &b.orbitSpeed,   &b.orbitAxis[0],   &b.orbitAxis[1],   &b.orbitAxis[2]});
     for (Z_Vector& point : m_Path)
         Sanitize({&point.x, &point.y, &point.z});
     m_Block = block;

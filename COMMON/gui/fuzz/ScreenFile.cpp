@@ -1,12 +1,11 @@
 // Screen files of any content are read or refused, never crash; a screen
 // that reads is laid out, opened, drawn and given input.
-#include "z_standard/fuzz/FuzzAllocationBudget.h"
-
 #include <cstddef>
 #include <cstdint>
 
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_Screen.h"
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
 
 namespace {
 

@@ -241,7 +241,8 @@ TEST_F(FontFilesTest, AFamilyTakesAtMostItsShareOfTheMaterialPool)
     for (uint32_t s = 0; s < 4; ++s)
         sizes.push_back(Size(10 + s, {Glyph('a', 5, 0), Glyph('b', 5, 249)}, 250));
     const uint32_t before = Z_MaterialPool::GetUsedCount();
-    Z_FontFamily* family = Z_FontFamily::FromHandle(Z_FontFamily::Load(Write("pages.zfr", FontFileEncode(Family(sizes)))));
+    Z_FontFamily* family =
+        Z_FontFamily::FromHandle(Z_FontFamily::Load(Write("pages.zfr", FontFileEncode(Family(sizes)))));
     ASSERT_NE(family, nullptr);
     EXPECT_EQ(Z_MaterialPool::GetUsedCount() - before, Z_FONT_MAX_MATERIALS / 2 * 2);
     const Z_Font* first = family->GetSize(0);

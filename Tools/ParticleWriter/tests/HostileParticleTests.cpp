@@ -106,9 +106,9 @@ TEST(HostileParticleTest, HugeSpeedsStepsAndBurstsPlayInBoundedTime)
         c.make(d);
         const std::vector<uint8_t> bytes = ParticleWrite(d);
         // Under the sanitizers the limits do not apply and the run is direct.
-        const int result =
-            OT_ADDRESS_LIMIT_USABLE ? ot_test::RunWithMemoryLimit(128ull << 20, 2, [&] { return Play(bytes); })
-                                    : Play(bytes);
+        const int result = OT_ADDRESS_LIMIT_USABLE
+                               ? ot_test::RunWithMemoryLimit(128ull << 20, 2, [&] { return Play(bytes); })
+                               : Play(bytes);
         EXPECT_EQ(result, 1) << c.what;
     }
 }

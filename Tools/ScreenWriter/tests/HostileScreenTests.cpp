@@ -9,8 +9,7 @@
 namespace {
 
 class HostileScreenTest : public ScreenFixture
-{
-};
+{};
 
 TEST_F(HostileScreenTest, ThousandsOfTooltipsAndLinksLoadInLinearTime)
 {
@@ -32,7 +31,8 @@ TEST_F(HostileScreenTest, ThousandsOfTooltipsAndLinksLoadInLinearTime)
         if (!screen.Read(bytes.data(), bytes.size(), Z_String(""), 1) || screen.GetElementCount() != kTips)
             return 2;
         for (int id : {0, 1, kTips / 2, kTips - 1})
-            if (!screen.FindElement(id) || screen.FindElement(id)->GetName() != Z_String(("tip" + std::to_string(id)).c_str()))
+            if (!screen.FindElement(id) ||
+                screen.FindElement(id)->GetName() != Z_String(("tip" + std::to_string(id)).c_str()))
                 return 3;
         for (int i : {0, kViews - 1 - 7, kViews - 1}) {
             const auto* caption = static_cast<const Z_RecordControl*>(screen.FindControl(20000 + i));

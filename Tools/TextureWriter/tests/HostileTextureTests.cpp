@@ -79,8 +79,8 @@ TEST_F(HostileTextureTest, LargestImagesLoadWithinTheFileAndOneSurface)
         ASSERT_TRUE(TexWriteFile(dir + "/big.dds", bytes));
     }
     // DXT1, 8 MB: the file and a 32 MB 16-bit surface.
-    ASSERT_TRUE(DdsWrapBlocks(PLAT_FOURCC_DXT1, kSide, kSide, std::vector<uint8_t>(size_t(kSide) * kSide / 2, 0x5A),
-                              bytes));
+    ASSERT_TRUE(
+        DdsWrapBlocks(PLAT_FOURCC_DXT1, kSide, kSide, std::vector<uint8_t>(size_t(kSide) * kSide / 2, 0x5A), bytes));
     ASSERT_TRUE(TexWriteFile(dir + "/big1.dds", bytes));
     bytes = {};
     EXPECT_EQ(LoadWithin("big.tga", 112 * kMiB), 1);
