@@ -11,7 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > Z_FONT_MAX_FILE_BYTES)
         return 0;
-    FuzzAllocationBudget budget(size, 4, 64u << 10);
+    // Up to Z_FONT_MAX_PAGES names, each copied a few times by the sizes that
+    // name them, are the constant.
+    FuzzAllocationBudget budget(size, 4, 512u << 10);
     Z_FontFileData family;
     if (!Z_ParseFontFile(data, size, family))
         return 0;

@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > Z_Screen::MAX_FILE_BYTES)
         return 0;
     RastGetScreenSize = FuzzScreenSize;
-    FuzzAllocationBudget budget(size, 4, 1u << 20);
+    // Controls carry their layout and state: up to ten times their record.
+    FuzzAllocationBudget budget(size, 10, 1u << 20);
     Z_Screen screen;
     if (screen.Read(data, size, Z_String(""), 1)) {
         screen.UpdateLayout();
