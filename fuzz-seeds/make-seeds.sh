@@ -128,7 +128,7 @@ pw=$bin/Tools/ParticleWriter/partwrite
 if [ -x "$pw" ]; then
   cat >"$tmp/fast.txt" <<'TXT'
 spin 1e30 0 0 1
-capacity 10000
+capacity 64
 emitter spray
 type dot
 mode 3

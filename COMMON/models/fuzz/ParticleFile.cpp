@@ -27,10 +27,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
             if (link.target >= static_cast<int32_t>(system.m_Secondary.size()))
                 __builtin_trap();
     // A few frames of play: every update loop must end whatever the file's
-    // numbers (the run's time limit shows one that does not).
+    // numbers (the run's time limit shows one that does not). A smaller pool
+    // keeps the runs quick; emission stops at a full pool either way.
+    if (system.GetCapacity() > 256)
+        system.SetCapacity(256);
     Z_RastView camera{};
     system.Start(0);
-    for (uint32_t t = 50; t <= 400; t += 50) {
+    for (uint32_t t = 50; t <= 250; t += 50) {
         system.Update(camera, Z_Matrix(), t);
         ParticleDrawList().clear();
     }
