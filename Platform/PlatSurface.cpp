@@ -5,6 +5,7 @@
 #include "Platform/PlatDeviceObjects.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -204,7 +205,11 @@ bool PlatSurfaceAllocate(PlatTexture* surface, uint32_t width, uint32_t height, 
     surface->width = width;
     surface->height = height;
     surface->format = format;
-    surface->pixels.assign((size_t)surface->pitch * rows, 0);
+    try {
+        surface->pixels.assign((size_t)surface->pitch * rows, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 

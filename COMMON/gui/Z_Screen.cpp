@@ -87,7 +87,13 @@ Z_ScreenHandle Z_Screen::Load(const Z_String& path, uint32_t relativeNames)
     screen.m_Name = path;
     Z_String folder;
     path.GetDirectory(folder, true);
-    if (!screen.Read(bytes.data(), bytes.size(), folder, relativeNames)) {
+    int read = 0;
+    try {
+        read = screen.Read(bytes.data(), bytes.size(), folder, relativeNames);
+    } catch (const std::bad_alloc&) {
+        read = 0;  // memory running out refuses the file like any fault in it
+    }
+    if (!read) {
         // A refused file leaves nothing behind: a later load reads it again.
         ScreenCache().pop_back();
         return nullptr;
