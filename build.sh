@@ -39,9 +39,11 @@ fuzz_one() { # fuzzer program, log folder: a short bounded run over the fuzzer's
   corpus=$(mktemp -d)
   seeds="$TOP/fuzz-seeds/${name#fuzz_}"
   [ -d "$seeds" ] && cp -r "$seeds"/. "$corpus"/
-  # Memory limits: an input of a few kilobytes that makes a reader take
-  # hundreds of megabytes is a fault the run must report.
-  "$f" -runs=20000 -max_len=4096 -rss_limit_mb=512 -malloc_limit_mb=128 "$corpus" >"$logs/$name.log" 2>&1 || rc=$?
+  # Inputs up to 64 KiB, large enough for counts that make a reader loop or
+  # allocate in many small steps. Memory limits: an input that makes a reader
+  # take hundreds of megabytes is a fault the run must report (the readers'
+  # targets also count their total allocation against the input's size).
+  "$f" -runs=20000 -max_len=65536 -rss_limit_mb=512 -malloc_limit_mb=128 "$corpus" >"$logs/$name.log" 2>&1 || rc=$?
   rm -rf "$corpus"
   if [ $rc -ne 0 ]; then cat "$logs/$name.log"; echo "fuzz: $name FAILED"; return 1; fi
   echo "fuzz: $name"

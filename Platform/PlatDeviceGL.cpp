@@ -865,9 +865,7 @@ PlatResult PlatDeviceGL::BltSurface(PlatTexture* destination, PlatTexture* sourc
     if (!destination || !source || !destination->isSurface || !source->isSurface ||
         destination->width != source->width || destination->height != source->height)
         return PLATERR_INVALIDARG;
-    std::vector<uint32_t> rgba;
-    PlatSurfaceToRGBA(source, rgba);
-    if (!PlatSurfaceFromRGBA(destination, rgba.data(), source->width, source->height))
+    if (!PlatSurfaceConvertFrom(destination, source->pixels.data(), source->pitch, source->format))
         return PLATERR_UNSUPPORTED;
     Upload(destination);
     return PLAT_OK;

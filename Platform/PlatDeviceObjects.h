@@ -47,6 +47,12 @@ void PlatSurfaceToRGBA(const PlatTexture* surface, std::vector<uint32_t>& out);
 // Writes 0xRRGGBBAA words (width x height of them) into the top left of an
 // uncompressed surface.
 bool PlatSurfaceFromRGBA(PlatTexture* surface, const uint32_t* rgba, uint32_t width, uint32_t height);
+// Fills an uncompressed surface from pixels of another format (compressed
+// blocks too) laid out as a surface of the same size with the given pitch,
+// converting four rows at a time, so no whole-image copy is made. False for a
+// compressed destination or an unknown source format.
+bool PlatSurfaceConvertFrom(PlatTexture* surface, const uint8_t* source, uint32_t sourcePitch,
+                            const PlatPixelFormat& sourceFormat);
 PlatResult PlatSurfaceLock(PlatTexture* surface, void** bits, uint32_t* pitch, uint32_t* size);
 PlatResult PlatSurfaceUnlock(PlatTexture* surface);
 // The offered formats of both devices: 32-bit 8888 and x888, 16-bit 565,

@@ -416,9 +416,7 @@ PlatResult PlatDeviceRecorder::BltSurface(PlatTexture* destination, PlatTexture*
     if (!destination || !source || !destination->isSurface || !source->isSurface ||
         destination->width != source->width || destination->height != source->height)
         return PLATERR_INVALIDARG;
-    std::vector<uint32_t> rgba;
-    PlatSurfaceToRGBA(source, rgba);
-    if (!PlatSurfaceFromRGBA(destination, rgba.data(), source->width, source->height))
+    if (!PlatSurfaceConvertFrom(destination, source->pixels.data(), source->pitch, source->format))
         return PLATERR_UNSUPPORTED;
     Log("BltSurface %u %u", destination->id, source->id);
     return PLAT_OK;

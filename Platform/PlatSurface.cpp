@@ -5,6 +5,7 @@
 #include "Platform/PlatDeviceObjects.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -204,7 +205,11 @@ bool PlatSurfaceAllocate(PlatTexture* surface, uint32_t width, uint32_t height, 
     surface->width = width;
     surface->height = height;
     surface->format = format;
-    surface->pixels.assign((size_t)surface->pitch * rows, 0);
+    try {
+        surface->pixels.assign((size_t)surface->pitch * rows, 0);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     return true;
 }
 
@@ -278,6 +283,50 @@ bool PlatSurfaceFromRGBA(PlatTexture* s, const uint32_t* rgba, uint32_t width, u
         } else {
             for (uint32_t x = 0; x < w; ++x)
                 WritePixelValue(row + (size_t)x * bytes, bytes, layout.Pack(in[x]));
+        }
+    }
+    return true;
+}
+
+bool PlatSurfaceConvertFrom(PlatTexture* s, const uint8_t* source, uint32_t sourcePitch,
+                            const PlatPixelFormat& sourceFormat)
+{
+    if (s->format.flags & PLAT_PF_FOURCC)
+        return false;
+    const bool compressed = (sourceFormat.flags & PLAT_PF_FOURCC) != 0;
+    const uint32_t block = compressed ? PlatBlockBytes(sourceFormat) : 0;
+    const uint32_t sourceBytes = sourceFormat.bitCount / 8;
+    if (compressed ? block == 0 : (sourceBytes < 1 || sourceBytes > 4))
+        return false;
+    const uint32_t width = s->width;
+    const Layout in(sourceFormat);
+    const Layout out(s->format);
+    const uint32_t outBytes = s->format.bitCount / 8;
+    std::vector<uint32_t> band((size_t)width * 4, 0);
+    uint32_t texels[16];
+    for (uint32_t y0 = 0; y0 < s->height; y0 += 4) {
+        const uint32_t rows = s->height - y0 < 4 ? s->height - y0 : 4;
+        if (compressed) {
+            const uint8_t* blocks = source + (size_t)(y0 / 4) * sourcePitch;
+            for (uint32_t bx = 0; bx < (width + 3) / 4; ++bx) {
+                DecodeBlock(sourceFormat.fourCC, blocks + (size_t)bx * block, texels);
+                for (uint32_t i = 0; i < 16; ++i) {
+                    const uint32_t x = bx * 4 + (i & 3), y = i / 4;
+                    if (x < width && y < rows)
+                        band[(size_t)y * width + x] = texels[i];
+                }
+            }
+        } else {
+            for (uint32_t y = 0; y < rows; ++y) {
+                const uint8_t* row = source + (size_t)(y0 + y) * sourcePitch;
+                for (uint32_t x = 0; x < width; ++x)
+                    band[(size_t)y * width + x] = in.Unpack(ReadPixelValue(row + (size_t)x * sourceBytes, sourceBytes));
+            }
+        }
+        for (uint32_t y = 0; y < rows; ++y) {
+            uint8_t* row = &s->pixels[(size_t)(y0 + y) * s->pitch];
+            for (uint32_t x = 0; x < width; ++x)
+                WritePixelValue(row + (size_t)x * outBytes, outBytes, out.Pack(band[(size_t)y * width + x]));
         }
     }
     return true;

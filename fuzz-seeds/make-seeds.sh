@@ -121,3 +121,25 @@ sp=$bin/Tools/SessionPayloadWriter/sessionpayloads
 if [ -x "$sp" ]; then
   "$sp" "$top/fuzz-seeds"
 fi
+
+# A particle system whose speeds and burst are far beyond any effect's, made
+# by partwrite: the target plays it for a few frames.
+pw=$bin/Tools/ParticleWriter/partwrite
+if [ -x "$pw" ]; then
+  cat >"$tmp/fast.txt" <<'TXT'
+spin 1e30 0 0 1
+capacity 64
+emitter spray
+type dot
+mode 3
+limit 4294967295
+pathmode 2
+pathspeed 1e30
+point 0 0 0
+point 1 0 0
+particletype dot
+facing 3
+spinspeed 1e30
+TXT
+  "$pw" "$tmp/fast.txt" "$top/fuzz-seeds/models_ParticleFile/fast.psys"
+fi

@@ -153,6 +153,12 @@ int32_t UploadBlock(Z_RastTexture* t, const uint32_t* block)
 
 int32_t ImagePath(Z_RastTexture* t)
 {
+    // However this ends, the pixels are used up: the reader's buffer gives
+    // back what a large image made it grow.
+    struct Trim
+    {
+        ~Trim() { Z_TextureMgr::TrimBuffers(); }
+    } trim;
     Z_TextureSource source;
     if (!t->pixels) {
         source.name = FilePath(t);
@@ -201,12 +207,12 @@ int32_t ImagePath(Z_RastTexture* t)
     return r < 0 ? r : 0;
 }
 
-uint32_t U32(const std::vector<uint8_t>& d, size_t at)
+uint32_t U32(const uint8_t* d, size_t at)
 {
     return (uint32_t)d[at] | ((uint32_t)d[at + 1] << 8) | ((uint32_t)d[at + 2] << 16) | ((uint32_t)d[at + 3] << 24);
 }
 
-int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data);
+int32_t DdsBytes(Z_RastTexture* t, const uint8_t* data, size_t size);
 
 int32_t DdsPath(Z_RastTexture* t)
 {
@@ -225,12 +231,15 @@ int32_t DdsPath(Z_RastTexture* t)
     if (!file.Read(data.data(), (uint32_t)size, 1))
         return kFail;
     file.Close();
-    return DdsBytes(t, data);
+    return DdsBytes(t, data.data(), data.size());
 }
 
-int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data)
+// The surface is made from the file's bytes directly: in the stored format
+// when the device takes it, else converted into the chosen format a few rows
+// at a time, so loading costs the file and the one surface.
+int32_t DdsBytes(Z_RastTexture* t, const uint8_t* data, size_t size)
 {
-    if (data.size() < 128 || data.size() > kMaxDdsBytes)
+    if (size < 128 || size > kMaxDdsBytes)
         return kFail;
     // "DDS " and the 124-byte surface description, read by offsets.
     if (U32(data, 0) != 0x20534444u || U32(data, 4) != 124)
@@ -267,7 +276,7 @@ int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data)
             stored.aMask = 0;
         dataBytes = (size_t)width * (stored.bitCount / 8) * height;
     }
-    if (data.size() - 128 < dataBytes)
+    if (size - 128 < dataBytes)
         return kFail;
 
     t->width = width;
@@ -300,7 +309,7 @@ int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data)
     }
 
     PlatDevice* dev = RastDevice();
-    PlatTexture* surface = dev->CreateSurface(width, height, stored, 0);
+    PlatTexture* surface = dev->CreateSurface(width, height, converted >= 0 ? sFormats[converted] : stored, 0);
     if (!surface)
         return kFail;
     void* bits = nullptr;
@@ -310,23 +319,23 @@ int32_t DdsBytes(Z_RastTexture* t, const std::vector<uint8_t>& data)
         return kFail;
     }
     uint8_t* dst = static_cast<uint8_t*>(bits);
-    if (compressed) {
-        memcpy(dst, &data[128], std::min<size_t>(dataBytes, lockedSize));
+    const uint8_t* image = data + 128;
+    bool filled = true;
+    if (converted >= 0) {
+        const uint32_t sourcePitch =
+            compressed ? ((width + 3) / 4) * PlatBlockBytes(stored) : width * (stored.bitCount / 8);
+        filled = PlatSurfaceConvertFrom(surface, image, sourcePitch, stored);
+    } else if (compressed) {
+        memcpy(dst, image, std::min<size_t>(dataBytes, lockedSize));
     } else {
         const size_t row = (size_t)width * (stored.bitCount / 8);
         for (uint32_t y = 0; y < height; ++y)
-            memcpy(dst + (size_t)y * pitch, &data[128 + y * row], row);
+            memcpy(dst + (size_t)y * pitch, image + y * row, row);
     }
     dev->UnlockSurface(surface);
-    if (converted >= 0) {
-        PlatTexture* second = dev->CreateSurface(width, height, sFormats[converted], 0);
-        if (!second || dev->BltSurface(second, surface) < 0) {
-            dev->ReleaseTexture(second);
-            dev->ReleaseTexture(surface);
-            return kFail;
-        }
+    if (!filled) {
         dev->ReleaseTexture(surface);
-        surface = second;
+        return kFail;
     }
     t->surface = surface;
     return 0;
@@ -635,13 +644,7 @@ int32_t RastLoadDdsMemory(Z_RastTexture* texture, const uint8_t* data, size_t si
     ReleaseSurface(texture);
     if (!RastDevice()->HasDevice())
         return kFail;
-    std::vector<uint8_t> bytes;
-    try {
-        bytes.assign(data, data + size);
-    } catch (const std::bad_alloc&) {
-        return kFail;
-    }
-    return DdsBytes(texture, bytes);
+    return DdsBytes(texture, data, size);
 }
 
 void RastReleaseTextureObjectSurface(Z_RastTexture* texture)

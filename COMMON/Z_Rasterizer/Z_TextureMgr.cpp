@@ -20,10 +20,11 @@ uint32_t sTag = 0;
 Z_TextureLoadHook sLoadHook = nullptr;
 Z_TextureLoadedHook sLoadedHook = nullptr;
 Z_TextureReleaseHook sReleaseHook = nullptr;
-// The conversion buffers: their side, and the raw and converted words. They
-// grow to the words an image needs (never more than the file can fill).
+// The conversion buffer: its side and the converted words. It grows to the
+// words an image needs (never more than the file can fill) and gives the
+// growth back once the image is uploaded (TrimBuffers).
 uint32_t sBufferSize = 0;
-std::vector<uint32_t> sRaw;
+uint32_t sInitSize = 0;
 std::vector<uint32_t> sConverted;
 
 constexpr int32_t kFail = PLATERR_GENERIC;  // E_FAIL
@@ -78,15 +79,13 @@ Z_String FolderFor(const Z_String& name, bool* none)
     return startup;
 }
 
-// Grows the buffers' side to n (never shrinks) and makes room for `words`
-// words in each; false when the memory is not there.
+// Grows the buffer's side to n and makes room for `words` words in it;
+// false when the memory is not there.
 bool Grow(uint32_t n, size_t words)
 {
     if (n > sBufferSize)
         sBufferSize = n;
     try {
-        if (sRaw.size() < words)
-            sRaw.resize(words);
         if (sConverted.size() < words)
             sConverted.resize(words);
     } catch (const std::bad_alloc&) {
@@ -103,7 +102,18 @@ void Z_TextureMgr::Init(uint32_t bufferSize)
     sRunning = true;
     gTextureFolder.Empty();
     sBufferSize = 0;
+    sInitSize = bufferSize;
     Grow(bufferSize, (size_t)bufferSize * bufferSize);
+}
+
+void Z_TextureMgr::TrimBuffers()
+{
+    const size_t words = (size_t)sInitSize * sInitSize;
+    sBufferSize = sInitSize;
+    if (sConverted.size() <= words)
+        return;
+    std::vector<uint32_t> kept(words);
+    sConverted.swap(kept);
 }
 
 void Z_TextureMgr::Shutdown()
@@ -122,7 +132,7 @@ void Z_TextureMgr::Shutdown()
     }
     sRunning = false;
     sBufferSize = 0;
-    std::vector<uint32_t>().swap(sRaw);
+    sInitSize = 0;
     std::vector<uint32_t>().swap(sConverted);
 }
 

@@ -90,14 +90,18 @@ public:
     static bool HasLoadHook();
 
     // Reads the uncompressed true-colour TGA named by the source's name into
-    // the second conversion buffer: 0, or a negative result (E_FAIL) for a
+    // the conversion buffer: 0, or a negative result (E_FAIL) for a
     // file that cannot be read or is not such an image. The source's pixel
     // block stays owned by the manager until the next read.
     static int32_t ReadTGA(Z_TextureSource* source);
     // As ReadTGA, from a file image in memory.
     static int32_t ReadTGAMemory(const uint8_t* data, uint32_t size, Z_TextureSource* source);
-    // The side of the conversion buffers.
+    // The side of the conversion buffer.
     static uint32_t GetBufferSize();
+    // Gives back what the conversion buffer grew beyond the side given to
+    // Init; the back end calls it once an image's pixels are uploaded (any
+    // source's pixel block is then gone).
+    static void TrimBuffers();
 };
 
 // The manager's texture folder, assigned by callers before loading.

@@ -42,12 +42,18 @@ Z_Font::~Z_Font()
                 Z_TextureMgr::ReleaseTexture(texture);
 }
 
-void Z_Font::Build(const Z_FontSizeRecord& record, const Z_String& folder)
+void Z_Font::Build(const Z_FontSizeRecord& record, const Z_String& folder, uint32_t& materialsLeft)
 {
     m_CellHeight = record.cellHeight;
     m_TexCellHeight = record.texCellHeight;
     for (const Z_String& name : record.textures) {
         m_TextureNames.push_back(name);
+        if (materialsLeft < 2) {
+            m_Textures.push_back(0);
+            m_FontMaterials.push_back(nullptr);
+            m_PointMaterials.push_back(nullptr);
+            continue;
+        }
         const uint32_t texture =
             Z_TextureMgr::IsRunning() ? Z_TextureMgr::LoadTexture(folder + name, TEXTURE_FLAGS) : 0;
         m_Textures.push_back(texture);
@@ -55,8 +61,13 @@ void Z_Font::Build(const Z_FontSizeRecord& record, const Z_String& folder)
         fontName += name;
         Z_String pointName(u"Point_");
         pointName += fontName;
+        // Materials found in use (a page another size or family shares) cost
+        // nothing; new ones come out of the family's share.
+        const uint32_t usedBefore = Z_MaterialPool::GetUsedCount();
         Z_RastHandle fontMaterial = Z_MaterialPool::FindOrLoad(fontName, nullptr, 1);
         Z_RastHandle pointMaterial = Z_MaterialPool::FindOrLoad(pointName, nullptr, 1);
+        const uint32_t taken = Z_MaterialPool::GetUsedCount() - usedBefore;
+        materialsLeft -= taken < materialsLeft ? taken : materialsLeft;
         if (Z_Material* m = MaterialOf(fontMaterial))
             m->SetTexture(texture);
         if (Z_Material* m = MaterialOf(pointMaterial)) {
@@ -209,9 +220,10 @@ Z_FontHandle Z_FontFamily::Load(const Z_String& path)
     family.m_SpaceWidth = data.spaceWidth;
     Z_String folder;
     path.GetDirectory(folder, true);
+    uint32_t materialsLeft = Z_FONT_MAX_MATERIALS;
     for (const Z_FontSizeRecord& record : data.sizes) {
         family.m_Sizes.emplace_back();
-        family.m_Sizes.back().Build(record, folder);
+        family.m_Sizes.back().Build(record, folder, materialsLeft);
         family.m_LargestCell = std::max(family.m_LargestCell, record.cellHeight);
     }
     family.m_Path = path;

@@ -16,6 +16,7 @@
 #include <list>
 #include <vector>
 
+#include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_FontFile.h"
 #include "z_standard/Z_String.h"
@@ -48,6 +49,11 @@ struct Z_GlyphQuad {
 
 // The vertex format of glyph quads: XYZRHW | DIFFUSE | TEX1.
 constexpr uint32_t GLYPH_VERTEX_FORMAT = 0x144;
+// The most materials one font family takes from the shared pool (a sixteenth
+// of it, two per texture page): pages past it get no materials and no
+// texture, and their glyphs draw with the default material.
+constexpr uint32_t Z_FONT_MAX_MATERIALS = MATERIAL_POOL_SIZE / 16;
+
 // Quads one draw call takes.
 constexpr uint32_t GLYPH_BATCH_QUADS = 300;
 
@@ -66,7 +72,10 @@ public:
 
     // Takes a size record: loads its textures from folder + name, finds or
     // makes their two materials and resolves every glyph's materials.
-    void Build(const Z_FontSizeRecord& record, const Z_String& folder);
+    // materialsLeft is what the family may still take from the material
+    // pool; a page that would need more is left without texture and
+    // materials.
+    void Build(const Z_FontSizeRecord& record, const Z_String& folder, uint32_t& materialsLeft);
 
     // The glyph of a UTF-16 code, or null (binary search).
     const Z_FontGlyph* FindGlyph(uint32_t code) const;

@@ -14,13 +14,14 @@ constexpr size_t MIN_SIZE_BYTES = 16;
 constexpr size_t MIN_STRING_BYTES = 5;
 constexpr size_t GLYPH_BYTES = 20;
 
-bool ReadSize(Z_DataCursor& c, Z_FontSizeRecord& s)
+bool ReadSize(Z_DataCursor& c, Z_FontSizeRecord& s, uint32_t& pagesLeft)
 {
     uint32_t textureCount = 0;
     if (!c.Get(s.cellHeight) || !c.Get(s.texCellHeight) || !c.Get(textureCount))
         return false;
-    if (textureCount > Z_FONT_MAX_TEXTURES || textureCount > c.Left() / MIN_STRING_BYTES)
+    if (textureCount > Z_FONT_MAX_TEXTURES || textureCount > pagesLeft || textureCount > c.Left() / MIN_STRING_BYTES)
         return false;
+    pagesLeft -= textureCount;
     s.textures.reserve(textureCount);
     for (uint32_t i = 0; i < textureCount; ++i) {
         Z_String name;
@@ -80,9 +81,10 @@ int Z_ParseFontFile(const uint8_t* data, size_t size, Z_FontFileData& out)
         }
         const size_t room = std::max<size_t>(c.Left() / MIN_SIZE_BYTES, 1);
         out.sizes.reserve(std::min<size_t>({sizeCount, room, Z_FONT_MAX_SIZES}));
+        uint32_t pagesLeft = Z_FONT_MAX_PAGES;
         for (uint32_t i = 0; i < sizeCount && i < Z_FONT_MAX_SIZES; ++i) {
             out.sizes.emplace_back();
-            out.sizes.back().complete = ReadSize(c, out.sizes.back());
+            out.sizes.back().complete = ReadSize(c, out.sizes.back(), pagesLeft);
             if (!out.sizes.back().complete)
                 break;
         }

@@ -45,9 +45,12 @@ struct Z_FontFileData {
     std::vector<Z_FontSizeRecord> sizes;
 };
 
-// Most textures one size may name, most sizes a family may hold.
+// Most textures one size may name, most sizes a family may hold, most
+// textures all the sizes of a family may name together (a size that would
+// pass it counts as cut short).
 constexpr uint32_t Z_FONT_MAX_TEXTURES = 256;
 constexpr uint32_t Z_FONT_MAX_SIZES = 256;
+constexpr uint32_t Z_FONT_MAX_PAGES = 1024;
 // Largest family file read.
 constexpr uint32_t Z_FONT_MAX_FILE_BYTES = 16u << 20;
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <new>
 
 #include "Z_Rasterizer/Z_MaterialPool.h"
@@ -88,7 +89,13 @@ Z_ScreenHandle Z_Screen::Load(const Z_String& path, uint32_t relativeNames)
     screen.m_Name = path;
     Z_String folder;
     path.GetDirectory(folder, true);
-    if (!screen.Read(bytes.data(), bytes.size(), folder, relativeNames)) {
+    int read = 0;
+    try {
+        read = screen.Read(bytes.data(), bytes.size(), folder, relativeNames);
+    } catch (const std::bad_alloc&) {
+        read = 0;  // memory running out refuses the file like any fault in it
+    }
+    if (!read) {
         // A refused file leaves nothing behind: a later load reads it again.
         std::fprintf(stderr, "Screen %s refused: %s\n", path.GetUtf8().c_str(), sLoadError.GetUtf8().c_str());
         ScreenCache().pop_back();
@@ -248,9 +255,9 @@ void Z_Screen::ForEachPool(F f)
 
 Z_Tooltip* Z_Screen::AddElement(const Z_Tooltip& tooltip)
 {
-    int32_t id = 0;
-    while (FindElement(id) != nullptr)
-        ++id;
+    // The lowest id not in use: elements are only ever added here and
+    // removed all together, so the ids in use are 0 .. count - 1.
+    const int32_t id = static_cast<int32_t>(m_Tooltips.size());
     m_Tooltips.push_back(tooltip);
     m_Tooltips.back().SetId(id);
     return &m_Tooltips.back();
@@ -359,10 +366,20 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
 
 void Z_Screen::LinkByName()
 {
-    auto link = [this](Z_BoneLink& l, auto* control) {
+    // The first control of each name, found once for all the links.
+    std::map<Z_String, Z_Control*> byName;
+    bool named = false;
+    auto link = [&](Z_BoneLink& l, auto* control) {
         l.control = nullptr;
-        if (!l.fileControlName.IsEmpty())
-            control->Follow(FindControlByName(l.fileControlName), l.fileBoneName);
+        if (l.fileControlName.IsEmpty())
+            return;
+        if (!named) {
+            for (Z_Control* c : m_Controls)
+                byName.emplace(c->GetName(), c);
+            named = true;
+        }
+        const auto found = byName.find(l.fileControlName);
+        control->Follow(found == byName.end() ? nullptr : found->second, l.fileBoneName);
     };
     for (Z_TextButton& b : m_TextButtons)
         link(const_cast<Z_BoneLink&>(b.GetLink()), &b);

@@ -1,9 +1,27 @@
 #include "models/AnimationData.h"
 
+#include <new>
+
 #include "models/Z_ModelBytes.h"
 #include "models/Z_ModelFormats.h"
 
 using namespace ModelFormat;
+
+namespace {
+
+// Reads count records onto the end of one of the file's key arrays (the
+// caller has checked that the file holds them).
+template <class T>
+bool AppendKeys(Z_File& file, std::vector<T>& keys, uint32_t count)
+{
+    const size_t first = keys.size();
+    if (first + count > 0xFFFFFFFFu)
+        return false;
+    keys.resize(first + count);
+    return ModelReadRaw(file, keys.data() + first, static_cast<uint64_t>(count) * sizeof(T));
+}
+
+}  // namespace
 
 bool ModelOpenFile(Z_File& file, const Z_String& name, void* buffer, uint32_t capacity, bool inArchive,
                    Z_MountHandle source)
@@ -14,7 +32,15 @@ bool ModelOpenFile(Z_File& file, const Z_String& name, void* buffer, uint32_t ca
         if (inMemory)
             return true;
     }
-    return inArchive ? file.OpenReadIn(name, source) : file.OpenRead(name);
+    // The readers take a file field by field: from memory, never from disk a
+    // system call at a time. The size is checked before the block is made.
+    Z_File probe;
+    uint64_t size = 0;
+    if (!(inArchive ? probe.OpenReadIn(name, source) : probe.OpenRead(name)) || !probe.GetSize64(size) ||
+        size > kModelFileMaxBytes)
+        return false;
+    probe.Close();
+    return inArchive ? file.OpenMemoryIn(name, nullptr, 0, source) : file.OpenMemory(name);
 }
 
 bool ModelKeyTimesValid(const float* times, uint32_t count)
@@ -63,6 +89,9 @@ void AnimationData::Free()
 {
     version = boneCount = idCount = clipCount = rootBone = 0;
     ids = {};
+    keyTimes = {};
+    keyPositions = {};
+    keyRotations = {};
     basePositions = {};
     baseVectors = {};
     orientations = {};
@@ -73,6 +102,17 @@ void AnimationData::Free()
 int AnimationData::Read(Z_File& file)
 {
     Free();
+    try {
+        if (ReadBody(file))
+            return 1;
+    } catch (const std::bad_alloc&) {
+    }
+    Free();
+    return 0;
+}
+
+int AnimationData::ReadBody(Z_File& file)
+{
     uint32_t header[5];
     if (!ModelReadU32s(file, header, 5) || header[0] != kAnimationDataVersion || header[4] != kAnimationRootBone)
         return 0;
@@ -82,7 +122,8 @@ int AnimationData::Read(Z_File& file)
     // Every bone and clip needs bytes of its own; refuse counts the file cannot hold.
     const uint64_t perBone = kAnimationBoneArrayBytes + kAnimationBoneRecordMinBytes;
     const uint64_t perClip = kAnimationClipMinBytes + static_cast<uint64_t>(n) * kAnimationTrackHeaderBytes;
-    if (!ModelCountFits(file, m, 4) || !ModelCountFits(file, n, perBone) || !ModelCountFits(file, a, perClip)) {
+    if (a > kAnimationMaxClips || !ModelCountFits(file, m, 4) || !ModelCountFits(file, n, perBone) ||
+        !ModelCountFits(file, a, perClip)) {
         return 0;
     }
     bool ok = ModelReadArray(file, ids, m) && ModelReadArray(file, basePositions, n) &&
@@ -106,10 +147,8 @@ int AnimationData::Read(Z_File& file)
         for (uint32_t c = 0; ok && c < a; ++c)
             ok = ReadClip(file, clips[c]) != 0;
     }
-    if (!ok) {
-        Free();
+    if (!ok)
         return 0;
-    }
     version = header[0];
     boneCount = n;
     idCount = m;
@@ -136,12 +175,19 @@ int AnimationData::ReadClip(Z_File& file, AnimationClip& clip)
         const uint64_t perKey = 4ull + (words[1] ? kVectorBytes : 0) + (words[2] ? kQuaternionBytes : 0);
         if (!ModelCountFits(file, t.keyCount, perKey))
             return 0;
-        if (!ModelReadArray(file, t.keyTimes, t.keyCount) || !ModelKeyTimesValid(t.keyTimes.data(), t.keyCount))
+        t.firstTime = static_cast<uint32_t>(keyTimes.size());
+        if (!AppendKeys(file, keyTimes, t.keyCount) || !ModelKeyTimesValid(KeyTimes(t), t.keyCount))
             return 0;
-        if (words[1] && !ModelReadArray(file, t.positions, t.keyCount))
-            return 0;
-        if (words[2] && !ModelReadArray(file, t.rotations, t.keyCount))
-            return 0;
+        if (words[1]) {
+            t.firstPosition = static_cast<uint32_t>(keyPositions.size());
+            if (!AppendKeys(file, keyPositions, t.keyCount))
+                return 0;
+        }
+        if (words[2]) {
+            t.firstRotation = static_cast<uint32_t>(keyRotations.size());
+            if (!AppendKeys(file, keyRotations, t.keyCount))
+                return 0;
+        }
     }
     DeriveRootMovement(clip);
     return 1;
@@ -156,16 +202,16 @@ void AnimationData::DeriveRootMovement(AnimationClip& clip)
     if (!clip.tracks.empty()) {
         const AnimationTrack& root = clip.tracks[kAnimationRootBone];
         if (root.HasPositions()) {
-            const Z_Vector& first = root.positions.front();
-            const Z_Vector& last = root.positions.back();
+            const Z_Vector& first = Positions(root)[0];
+            const Z_Vector& last = Positions(root)[root.keyCount - 1];
             if (first != last) {
                 clip.hasRootMovement = 1;
                 clip.rootDisplacement = last - first;
             }
         }
         if (root.HasRotations()) {
-            const Z_Quaternion& first = root.rotations.front();
-            const Z_Quaternion& last = root.rotations.back();
+            const Z_Quaternion& first = Rotations(root)[0];
+            const Z_Quaternion& last = Rotations(root)[root.keyCount - 1];
             if (first != last) {
                 clip.hasRootRotation = 1;
                 Z_Quaternion inverse(first);

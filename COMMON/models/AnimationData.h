@@ -15,7 +15,8 @@
 // flagged}}.
 //
 // Beyond the format, a file is refused when a parent does not come before
-// its child, or a track's key times are not ascending within 0..1.
+// its child, a track's key times are not ascending within 0..1, it holds more
+// than kAnimationMaxClips clips or it is larger than kModelFileMaxBytes.
 #pragma once
 
 #include <cstdint>
@@ -36,15 +37,21 @@ struct AnimationBone
     uint32_t reserved = 0;
 };
 
+// A bone's keys within one clip. The key values of every track of the file
+// are kept in the AnimationData's key arrays (one block each for times,
+// positions and rotations), so an empty track costs no more than its header
+// in the file.
 struct AnimationTrack
 {
-    uint32_t keyCount = 0;
-    std::vector<float> keyTimes;
-    std::vector<Z_Vector> positions;      // keyCount entries or none
-    std::vector<Z_Quaternion> rotations;  // keyCount entries or none
+    static constexpr uint32_t kNone = 0xFFFFFFFFu;
 
-    bool HasPositions() const { return !positions.empty(); }
-    bool HasRotations() const { return !rotations.empty(); }
+    uint32_t keyCount = 0;
+    uint32_t firstTime = 0;          // into AnimationData::keyTimes
+    uint32_t firstPosition = kNone;  // into AnimationData::keyPositions, or kNone
+    uint32_t firstRotation = kNone;  // into AnimationData::keyRotations, or kNone
+
+    bool HasPositions() const { return keyCount != 0 && firstPosition != kNone; }
+    bool HasRotations() const { return keyCount != 0 && firstRotation != kNone; }
 };
 
 struct AnimationClip
@@ -68,9 +75,8 @@ public:
     AnimationData(const AnimationData&) = delete;
     AnimationData& operator=(const AnimationData&) = delete;
 
-    // Frees the old content and reads the file: whole into the buffer when
-    // one is given and the file fits, else streamed (disk first, then the
-    // mounted archives). 1, or 0 with nothing kept.
+    // Frees the old content and reads the file (as ModelOpenFile opens it;
+    // disk first, then the mounted archives). 1, or 0 with nothing kept.
     int Load(const Z_String& name, void* buffer = nullptr, uint32_t capacity = 0);
     // The same, opened only in the given archive (only on disk when empty).
     int LoadFromArchive(const Z_String& name, Z_MountHandle source, void* buffer = nullptr, uint32_t capacity = 0);
@@ -90,6 +96,11 @@ public:
     uint32_t GetBoneCount() const { return boneCount; }
     uint32_t GetClipCount() const { return clipCount; }
     const AnimationClip* GetClip(uint32_t clip) const { return clip < clipCount ? &clips[clip] : nullptr; }
+    // A track's keys (keyCount of each; positions and rotations only when
+    // the track has them).
+    const float* KeyTimes(const AnimationTrack& t) const { return keyTimes.data() + t.firstTime; }
+    const Z_Vector* Positions(const AnimationTrack& t) const { return keyPositions.data() + t.firstPosition; }
+    const Z_Quaternion* Rotations(const AnimationTrack& t) const { return keyRotations.data() + t.firstRotation; }
 
     uint32_t version = 0;
     uint32_t boneCount = 0;
@@ -102,15 +113,20 @@ public:
     std::vector<Z_Quaternion> orientations;
     std::vector<AnimationBone> bones;
     std::vector<AnimationClip> clips;
+    std::vector<float> keyTimes;
+    std::vector<Z_Vector> keyPositions;
+    std::vector<Z_Quaternion> keyRotations;
 
 private:
     int Open(Z_File& file, const Z_String& name, void* buffer, uint32_t capacity, bool inArchive, Z_MountHandle source);
+    int ReadBody(Z_File& file);
     int ReadClip(Z_File& file, AnimationClip& clip);
     void DeriveRootMovement(AnimationClip& clip);
 };
 
 // Opens a model file for reading: whole into the caller's buffer when one is
-// given and the file fits, otherwise streamed. With inArchive set only the
+// given and the file fits, otherwise whole into a block of its own. A file
+// larger than kModelFileMaxBytes is refused. With inArchive set only the
 // given archive (or, when empty, only the disk) is searched.
 bool ModelOpenFile(Z_File& file, const Z_String& name, void* buffer, uint32_t capacity, bool inArchive,
                    Z_MountHandle source);

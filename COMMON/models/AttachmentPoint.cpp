@@ -52,6 +52,8 @@ int AttachmentPointTable::Read(Z_File& file)
         return 0;
     if (g == 0)
         return 1;
+    if (g > kAttachmentMaxGroups)
+        return 0;
     std::vector<uint32_t> counts;
     if (!ModelReadArray(file, counts, g))
         return 0;

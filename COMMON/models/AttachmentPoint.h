@@ -6,7 +6,8 @@
 // count G (the table ends there when G is 0), G u32 point counts, then the
 // points of each group: 56-byte records {u32 version 100, u32 binding kind,
 // u32 bone, u32 reserved, u32 follow-rotation flag, half-extents 3 f32,
-// centre 3 f32, rotation w x y z 4 f32}.
+// centre 3 f32, rotation w x y z 4 f32}. A table of more than
+// kAttachmentMaxGroups groups is refused.
 #pragma once
 
 #include <cstdint>

@@ -15,10 +15,10 @@ template <class T>
 const T* FrameValues(const MeshAnimation& a, uint32_t c, uint32_t k, const std::vector<T>& table,
                      std::vector<T> MeshFrame::*member)
 {
-    if (a.Animates(c) && k > 0 && k - 1 < a.frames.size())
-        return (a.frames[k - 1].*member).data();
-    if (a.UsesFrameZero(c) && !(a.frame0.*member).empty())
-        return (a.frame0.*member).data();
+    if (a.Animates(c) && k > 0 && k < a.frameCount)
+        return a.KeyValues(member, c, k);
+    if (a.UsesFrameZero(c) && !(a.keys.*member).empty())
+        return a.KeyValues(member, c, 0);
     return table.data();
 }
 

@@ -1,5 +1,7 @@
 #include "models/MeshData.h"
 
+#include <new>
+
 #include "models/AnimationData.h"
 #include "models/ModelRenderHooks.h"
 #include "models/Z_ModelBytes.h"
@@ -64,19 +66,6 @@ void MeshData::Free()
     material = nullptr;
 }
 
-int MeshData::ReadFrame(Z_File& file, uint32_t flags, MeshFrame& frame)
-{
-    if ((flags & kMeshFlagAnimatePositions) && !ModelReadArray(file, frame.positions, animatedCounts[kMeshPositions]))
-        return 0;
-    if ((flags & kMeshFlagAnimateNormals) && !ModelReadArray(file, frame.normals, animatedCounts[kMeshNormals]))
-        return 0;
-    if ((flags & kMeshFlagAnimateColors) && !ModelReadArray(file, frame.colors, animatedCounts[kMeshColors]))
-        return 0;
-    if ((flags & kMeshFlagAnimateTexCoords) && !ModelReadArray(file, frame.texCoords, animatedCounts[kMeshTexCoords]))
-        return 0;
-    return 1;
-}
-
 int MeshData::ReadAnimation(Z_File& file, MeshAnimation& a)
 {
     if (!ModelReadString(file, a.name) || !ModelReadU32(file, a.frameCount) || !ModelReadU32(file, a.flags) ||
@@ -91,11 +80,22 @@ int MeshData::ReadAnimation(Z_File& file, MeshAnimation& a)
         return 0;
     if (!ModelReadArray(file, a.keyTimes, a.frameCount) || !ModelKeyTimesValid(a.keyTimes.data(), a.frameCount))
         return 0;
-    if (!ReadFrame(file, a.flags, a.frame0))
-        return 0;
-    a.frames.resize(a.frameCount - 1);
-    for (MeshFrame& f : a.frames) {
-        if (!ReadFrame(file, a.flags, f))
+    // The file holds every frame, so these sizes are bounded by its length.
+    for (uint32_t c = 0; c < kMeshComponentCount; ++c)
+        a.animatedCounts[c] = a.Animates(c) ? animatedCounts[c] : 0;
+    const auto values = [&a](uint32_t c) { return static_cast<size_t>(a.frameCount) * a.animatedCounts[c]; };
+    a.keys.positions.resize(values(kMeshPositions));
+    a.keys.normals.resize(values(kMeshNormals));
+    a.keys.colors.resize(values(kMeshColors));
+    a.keys.texCoords.resize(values(kMeshTexCoords));
+    // Frame by frame, each frame's arrays in component order.
+    const auto read = [&file, &a](auto& all, uint32_t c, uint32_t k) {
+        const uint64_t n = a.animatedCounts[c];
+        return n == 0 || ModelReadRaw(file, all.data() + k * n, n * sizeof(all[0]));
+    };
+    for (uint32_t k = 0; k < a.frameCount; ++k) {
+        if (!read(a.keys.positions, kMeshPositions, k) || !read(a.keys.normals, kMeshNormals, k) ||
+            !read(a.keys.colors, kMeshColors, k) || !read(a.keys.texCoords, kMeshTexCoords, k))
             return 0;
     }
     return 1;
@@ -104,6 +104,17 @@ int MeshData::ReadAnimation(Z_File& file, MeshAnimation& a)
 int MeshData::Read(Z_File& file)
 {
     Free();
+    try {
+        if (ReadBody(file))
+            return 1;
+    } catch (const std::bad_alloc&) {
+    }
+    Free();
+    return 0;
+}
+
+int MeshData::ReadBody(Z_File& file)
+{
     uint32_t head = 0;
     if (!ModelReadU32(file, head) || head != kMeshVersion)
         return 0;
@@ -145,7 +156,7 @@ int MeshData::Read(Z_File& file)
         for (uint32_t v = 0; ok && v < vertexCount; ++v)
             ok = groupVertices[c][v] < vertexCount;
     }
-    ok = ok && ModelCountFits(file, animationCount, kMeshAnimationMinBytes);
+    ok = ok && animationCount <= kMeshMaxAnimations && ModelCountFits(file, animationCount, kMeshAnimationMinBytes);
     if (ok) {
         animations.resize(animationCount);
         for (uint32_t i = 0; ok && i < animationCount; ++i)
@@ -157,10 +168,8 @@ int MeshData::Read(Z_File& file)
             ok = material != nullptr;
         }
     }
-    if (!ok) {
-        Free();
+    if (!ok)
         return 0;
-    }
     version = head;
     loaded = 1;
     return 1;

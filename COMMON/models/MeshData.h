@@ -17,7 +17,8 @@
 // flag bits 0..3 select.
 //
 // Beyond the format, a file is refused when an index, a group or a key time
-// is out of range, or an animated count exceeds its table.
+// is out of range, an animated count exceeds its table, or it holds more than
+// kMeshMaxAnimations animations.
 #pragma once
 
 #include <cstdint>
@@ -48,12 +49,23 @@ struct MeshAnimation
     uint32_t flags = 0;
     float duration = 0.0f;
     std::vector<float> keyTimes;
-    MeshFrame frame0;
-    std::vector<MeshFrame> frames;  // frames 1 .. frameCount - 1
+    // The animated values of every key frame, frame 0 first: those of key k
+    // for component c start at k * animatedCounts[c]. A component the
+    // animation does not animate has none.
+    MeshFrame keys;
+    uint32_t animatedCounts[4] = {0, 0, 0, 0};
 
     bool Animates(uint32_t c) const { return (flags >> c) & 1u; }
     bool Interpolates(uint32_t c) const { return (flags >> (8 + c)) & 1u; }
     bool UsesFrameZero(uint32_t c) const { return (flags >> (16 + c)) & 1u; }
+    // Key k's values of component c (member names its array in keys); null
+    // when the animation has none.
+    template <class T>
+    const T* KeyValues(std::vector<T> MeshFrame::*member, uint32_t c, uint32_t k) const
+    {
+        const std::vector<T>& all = keys.*member;
+        return all.empty() ? nullptr : all.data() + static_cast<size_t>(k) * animatedCounts[c];
+    }
 };
 
 class MeshData
@@ -63,8 +75,8 @@ public:
     MeshData(const MeshData&) = delete;
     MeshData& operator=(const MeshData&) = delete;
 
-    // Frees the old content and reads the file (whole into the buffer when it
-    // fits, else streamed; disk first, then the mounted archives). While the
+    // Frees the old content and reads the file (as ModelOpenFile opens it;
+    // disk first, then the mounted archives). While the
     // renderer's hooks are installed, the material is fetched and a missing
     // one fails the load. 1, or 0 with nothing kept.
     int Load(const Z_String& name, void* buffer = nullptr, uint32_t capacity = 0);
@@ -103,6 +115,6 @@ public:
 
 private:
     int Open(const Z_String& name, void* buffer, uint32_t capacity, bool inArchive, Z_MountHandle source);
+    int ReadBody(Z_File& file);
     int ReadAnimation(Z_File& file, MeshAnimation& a);
-    int ReadFrame(Z_File& file, uint32_t flags, MeshFrame& frame);
 };

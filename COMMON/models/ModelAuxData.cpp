@@ -1,5 +1,7 @@
 #include "models/ModelAuxData.h"
 
+#include <new>
+
 #include "models/AnimationData.h"
 #include "models/Z_ModelBytes.h"
 #include "models/Z_ModelFormats.h"
@@ -56,8 +58,12 @@ int ModelAuxData::Read(Z_File& file)
     Free();
     uint32_t header[4];
     bool ok = ModelReadU32s(file, header, 4) && header[0] == kAuxVersion;
-    ok = ok && ModelReadArray(file, bindings, header[1]) && ModelReadArray(file, influences, header[2]) &&
-         ModelReadArray(file, pivots, header[3]);
+    try {
+        ok = ok && ModelReadArray(file, bindings, header[1]) && ModelReadArray(file, influences, header[2]) &&
+             ModelReadArray(file, pivots, header[3]);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
     for (const SkinBinding& b : bindings) {
         if (!ok)
             break;

@@ -1,5 +1,7 @@
 #include "models/ModelDescriptor.h"
 
+#include <new>
+
 #include "models/AnimationData.h"
 #include "models/Z_ModelBytes.h"
 #include "models/Z_ModelFormats.h"
@@ -114,7 +116,13 @@ int ModelDescriptor::Read(Z_File& file, uint32_t loadOptionalTables)
         (v != kDescriptorVersion300 && v != kDescriptorVersion301 && v != kDescriptorVersion302))
         return 0;
     version = v;
-    if (!ReadBody(file, loadOptionalTables) || !Validate()) {
+    bool ok = false;
+    try {
+        ok = ReadBody(file, loadOptionalTables) && Validate();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    if (!ok) {
         Clear();
         return 0;
     }
@@ -152,6 +160,9 @@ int ModelDescriptor::ReadBody(Z_File& file, uint32_t loadOptionalTables)
     if (!ModelReadU32s(file, header, words))
         return 0;
 
+    if (header[kAnimationDataCount] > kDescriptorMaxListLength || header[kVariantCount] > kDescriptorMaxListLength ||
+        header[kTextureSetCount] > kDescriptorMaxListLength)
+        return 0;
     if (!ModelCountFits(file, header[kAnimationDataCount], kMinStringBytes))
         return 0;
     animationData.resize(header[kAnimationDataCount]);

@@ -20,7 +20,8 @@
 //
 // Beyond the format, a descriptor is refused when an entry lists an event
 // that does not exist, an event's command lies outside the command block, or
-// the variant map names a variant that does not exist.
+// the variant map names a variant that does not exist, or it lists more than
+// kDescriptorMaxListLength animation-data names, variants or texture sets.
 #pragma once
 
 #include <cstdint>
@@ -96,9 +97,10 @@ public:
     ModelDescriptor& operator=(const ModelDescriptor&) = delete;
 
     // Clears, then reads the file: parsed from the caller's buffer when it is
-    // given and the file fits, else streamed (disk first, then the mounted
-    // archives). On success the name becomes the file name; 1, or 0 with the
-    // descriptor cleared.
+    // given and the file fits, else from a block of its own (disk first,
+    // then the mounted archives; larger than kModelFileMaxBytes is refused).
+    // On success the name becomes the file name; 1, or 0 with the descriptor
+    // cleared.
     int Load(const Z_String& name, void* buffer, uint32_t capacity, uint32_t loadOptionalTables);
     // The same, opened only in the given archive (only on disk when empty);
     // the file is closed before the name is stored and a failed close fails.

@@ -384,10 +384,13 @@ void Particle::Update(float dt)
     case 8:
     case 9:
         angle += dt * spin;
-        while (angle >= 360.0f)
-            angle -= 360.0f;
-        while (angle < 0.0f)
-            angle += 360.0f;
+        if (angle >= 360.0f || angle < 0.0f) {
+            angle = std::fmod(angle, 360.0f);
+            if (angle < 0.0f)
+                angle += 360.0f;
+            if (!(angle < 360.0f))
+                angle = 0.0f;
+        }
         break;
     case 11:
     case 12: {

@@ -2,6 +2,8 @@
 // orbit and spin transform, and spawning particles from the spawn shapes.
 #include "models/ParticleEmitter.h"
 
+#include <cmath>
+
 #include <algorithm>
 
 #include "models/Particle.h"
@@ -31,19 +33,20 @@ Z_Quaternion AxisAngle(const float axis[3], float degrees)
     return q;
 }
 
+// Angles above a turn are brought back into it in one step, whatever their
+// size.
 float Wrap360(float angle)
 {
-    while (angle > 360.0f)
-        angle -= 360.0f;
-    return angle;
+    return angle > 360.0f ? std::fmod(angle, 360.0f) : angle;
 }
 
 float Wrap01(float t)
 {
-    while (t > 1.0f)
-        t -= 1.0f;
-    while (t < 0.0f)
-        t += 1.0f;
+    if (t > 1.0f || t < 0.0f) {
+        t = std::fmod(t, 1.0f);
+        if (t < 0.0f)
+            t += 1.0f;
+    }
     return t;
 }
 
@@ -141,10 +144,13 @@ void ParticleEmitter::FollowPath(Transform& out, float t) const
     bool hold = false;
     switch (m_Block.pathMode) {
     case kPathLoop:
-        while (distance >= m_PathLength)
-            distance -= m_PathLength;
-        while (distance < 0.0f)
-            distance += m_PathLength;
+        if (distance >= m_PathLength || distance < 0.0f) {
+            distance = std::fmod(distance, m_PathLength);
+            if (distance < 0.0f)
+                distance += m_PathLength;
+            if (!(distance < m_PathLength))  // -tiny + length rounds to length
+                distance = 0.0f;
+        }
         break;
     case kPathPingPong:
         // Reflect at either end (a long step may cross both).

@@ -10,6 +10,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <initializer_list>
 
 namespace ParticleFormat {
 
@@ -55,6 +56,23 @@ constexpr float kMaxRate = 500.0f;
 constexpr int32_t kMaxCollisionMode = 4;
 constexpr int32_t kMaxFacingMode = 12;
 constexpr int32_t kMaxEndAction = 4;
+// Every other float of a file is made finite (a NaN becomes 0) and kept
+// within this magnitude: no angle, speed, time or size of an effect comes
+// near it, and the update's arithmetic stays finite with it.
+constexpr float kMaxMagnitude = 1.0e6f;
+
+// A float from a file made safe to compute with, as above.
+inline float Sanitized(float v)
+{
+    if (!(v == v))
+        return 0.0f;
+    return v < -kMaxMagnitude ? -kMaxMagnitude : (v > kMaxMagnitude ? kMaxMagnitude : v);
+}
+inline void Sanitize(std::initializer_list<float*> values)
+{
+    for (float* v : values)
+        *v = Sanitized(*v);
+}
 
 // The emitter's fixed block as stored (all fields 4 bytes, little-endian),
 // with the defaults an emitter has before it is read.

@@ -1,6 +1,6 @@
 // Reading the emitter and particle-type records of a particle-system file.
 // Every count is checked against the bytes that remain before anything is
-// sized from it.
+// sized from it, and every float is made finite and bounded.
 #include "models/ParticleEmitter.h"
 #include "models/ParticleType.h"
 #include "models/Z_ModelBytes.h"
@@ -51,6 +51,17 @@ bool ParticleEmitter::Read(Z_File& file, uint32_t version)
     if (!(block.rate >= kMinRate))  // not a number
         block.rate = kMinRate;
     block.interval = 1.0f / block.rate;
+    // No emitter can hold more particles than the largest pool.
+    block.limit = std::min(block.limit, kMaxCapacity);
+    EmitterBlock& b = block;
+    Sanitize({&b.baseAngle,    &b.baseAxis[0],    &b.baseAxis[1],    &b.baseAxis[2],      &b.spinSpeed,
+              &b.spinAxis[0],  &b.spinAxis[1],    &b.spinAxis[2],    &b.duration,         &b.speed,
+              &b.yaw,          &b.pitch,          &b.pause,          &b.accumulatorLimit, &b.speedVariation,
+              &b.yawVariation, &b.pitchVariation, &b.pauseVariation, &b.size[0],          &b.size[1],
+              &b.size[2],      &b.radius,         &b.height,         &b.pathSpeed,        &b.orbitRadius,
+              &b.orbitSpeed,   &b.orbitAxis[0],   &b.orbitAxis[1],   &b.orbitAxis[2]});
+    for (Z_Vector& point : m_Path)
+        Sanitize({&point.x, &point.y, &point.z});
     m_Block = block;
 
     if (version >= kEventsVersion) {
@@ -62,6 +73,8 @@ bool ParticleEmitter::Read(Z_File& file, uint32_t version)
             if (!ModelReadF32(file, event.time) || !ModelReadU32(file, event.dataOffset) ||
                 !ModelReadU32(file, event.value) || !ModelReadString(file, event.name))
                 return false;
+        for (ParticleEvent& event : m_Events)
+            event.time = Sanitized(event.time);
     }
     if (version >= kDelayVersion) {
         uint32_t sequential = 0;
@@ -69,6 +82,7 @@ bool ParticleEmitter::Read(Z_File& file, uint32_t version)
             !ModelReadF32(file, m_SequentialStep))
             return false;
         m_Sequential = sequential != 0;
+        Sanitize({&m_StartDelay, &m_SequentialStep});
     }
     if (version >= kDirectionModeVersion && !ModelReadU32(file, m_DirectionMode))
         return false;
@@ -111,6 +125,11 @@ bool ParticleType::Read(Z_File& file, uint32_t version)
     block.collisionMode = std::clamp(block.collisionMode, 0, kMaxCollisionMode);
     block.facingMode = std::clamp(block.facingMode, 0, kMaxFacingMode);
     block.endAction = std::clamp(block.endAction, 0, kMaxEndAction);
+    TypeBlock& b = block;
+    Sanitize({&b.startWidth, &b.startHeight, &b.endWidth, &b.endHeight, &b.life, &b.startWidthVariation,
+              &b.startHeightVariation, &b.endWidthVariation, &b.endHeightVariation, &b.lifeVariation,
+              &b.acceleration[0], &b.acceleration[1], &b.acceleration[2], &b.alphaHold, &b.bounce, &b.spin,
+              &b.spinVariation});
     m_Block = block;
 
     if (version >= kStopOnChangeVersion) {
@@ -119,8 +138,13 @@ bool ParticleType::Read(Z_File& file, uint32_t version)
             return false;
         m_StopOnChange = stop != 0;
     }
-    if (version >= kDelayVersion && !ModelReadRaw(file, &m_Block2, sizeof(m_Block2)))
-        return false;
+    if (version >= kDelayVersion) {
+        if (!ModelReadRaw(file, &m_Block2, sizeof(m_Block2)))
+            return false;
+        TypeBlock2& b2 = m_Block2;
+        Sanitize({&b2.attractionStart, &b2.attractionEnd, &b2.attractionStartVariation, &b2.attractionEndVariation,
+                  &b2.attractionHold});
+    }
     if (version >= kLinkListsVersion) {
         uint32_t newRotation = 1;
         if (!ModelReadU32(file, newRotation))

@@ -196,6 +196,7 @@ bool ParticleSystem::Read(Z_File& file, uint32_t version, bool prefix)
         Z_Vector axis;
         if (!ModelReadF32(file, angle) || !ModelReadVector(file, axis))
             return false;
+        Sanitize({&angle, &axis.x, &axis.y, &axis.z});
         m_Orientation.SetAxisAngleDegrees(axis, angle);
     }
     uint32_t capacity = 0;
@@ -204,6 +205,8 @@ bool ParticleSystem::Read(Z_File& file, uint32_t version, bool prefix)
         return false;
     if (capacity > kMaxCapacity)
         return false;
+    Sanitize({&m_SpinSpeed, &m_SpinAxis.x, &m_SpinAxis.y, &m_SpinAxis.z, &m_CullRadius, &m_CullOffset.x,
+              &m_CullOffset.y, &m_CullOffset.z});
     SetCapacity(capacity);
 
     if (!ReadEmitters(file, version, true, m_Primary) || !ReadEmitters(file, version, false, m_Secondary))
@@ -449,8 +452,8 @@ void ParticleSystem::Update(const Z_RastView& camera, const Z_Matrix& /*view*/, 
     }
 
     m_SpinAngle += step * m_SpinSpeed;
-    while (m_SpinAngle > 360.0f)
-        m_SpinAngle -= 360.0f;
+    if (m_SpinAngle > 360.0f)
+        m_SpinAngle = std::fmod(m_SpinAngle, 360.0f);
     Z_Quaternion spin;
     spin.SetAxisAngleDegrees(m_SpinAxis, m_SpinAngle);
     Z_Quaternion orientation = m_Orientation;

@@ -118,15 +118,15 @@ void Skeleton::EvaluateBone(int32_t clip, float x, uint32_t bone, Z_Vector& posi
     const bool hasRotations = track.HasRotations();
     if (!hasPositions && !hasRotations)
         return;
-    scratch.Setup(track.keyCount, c.duration, track.keyTimes.data());
+    scratch.Setup(track.keyCount, c.duration, data->KeyTimes(track));
     scratch.SetPosition(x, 1);
     const uint32_t before = scratch.keyBefore;
     const uint32_t after = scratch.keyAfter;
     const float fraction = scratch.keyFraction;
     if (hasPositions)
-        position.Lerp(track.positions[before], track.positions[after], fraction);
+        position.Lerp(data->Positions(track)[before], data->Positions(track)[after], fraction);
     if (hasRotations)
-        rotation.Slerp(track.rotations[before], track.rotations[after], fraction);
+        rotation.Slerp(data->Rotations(track)[before], data->Rotations(track)[after], fraction);
 }
 
 void Skeleton::EvaluateBlended(const SkeletonLayer& layer, float x, uint32_t bone, Z_Vector& position,

@@ -95,7 +95,22 @@ bool ModelReadOptionalBits(Z_File& file, Z_BitArray& bits)
         bits.Free();
         return true;
     }
-    return bits.Load(file);
+    if (!bits.Load(file))
+        return false;
+    // A model's sets are looked up by bit and by count: the two must agree
+    // (only the bits below the bit count matter).
+    uint32_t counted = 0;
+    const uint32_t n = bits.GetBitCount();
+    const uint32_t* words = bits.GetWords();
+    for (uint32_t w = 0; w < n / 32u; ++w)
+        counted += static_cast<uint32_t>(std::popcount(words[w]));
+    if (n % 32u != 0)
+        counted += static_cast<uint32_t>(std::popcount(words[n / 32u] & ((1u << (n % 32u)) - 1u)));
+    if (counted != bits.GetSetCount()) {
+        bits.Free();
+        return false;
+    }
+    return true;
 }
 
 void ModelByteWriter::String(const std::string& text)

@@ -48,7 +48,8 @@ bool ModelCountFits(Z_File& file, uint64_t count, uint64_t bytesEach);
 template <class T>
 bool ModelReadArray(Z_File& file, std::vector<T>& out, uint32_t count);
 // An optional bit set: a u32 presence word, then (when it is not 0) the set
-// in its stored form. With presence 0 the set is left empty.
+// in its stored form. With presence 0 the set is left empty. A set whose set
+// count is not the number of its set bits is refused.
 bool ModelReadOptionalBits(Z_File& file, Z_BitArray& bits);
 
 // --- Writing ----------------------------------------------------------------------

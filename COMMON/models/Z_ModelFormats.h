@@ -18,8 +18,16 @@ constexpr uint32_t kColorBytes = 20;       // r, g, b, a f32, packed 0xAARRGGBB
 constexpr uint32_t kTexCoordBytes = 8;     // u, v f32
 constexpr uint32_t kMinStringBytes = 5;    // flag and length of an empty string
 
+// The largest model file of any kind the readers take. A file that does not
+// fit the caller's buffer is read whole into memory, so this also bounds what
+// opening one costs.
+constexpr uint32_t kModelFileMaxBytes = 16u * 1024u * 1024u;
+
 // --- Animation data file ----------------------------------------------------------
 constexpr uint32_t kAnimationDataVersion = 101;
+// Clips one file may hold: each clip's record costs far more memory than the
+// nine bytes an empty clip takes in the file.
+constexpr uint32_t kAnimationMaxClips = 1024;
 constexpr uint32_t kAnimationRootBone = 0;
 // version, bone count, id count, clip count, root bone.
 constexpr uint32_t kAnimationHeaderBytes = 20;
@@ -50,6 +58,9 @@ constexpr uint32_t kMeshFlagAnimateTexCoords = 1u << 3;
 constexpr uint32_t kMeshFlagInterpolateTexCoords = 1u << 11;
 // Per animation: string name, frame count, flags, duration.
 constexpr uint32_t kMeshAnimationMinBytes = kMinStringBytes + 12;
+// Animations one mesh may hold (each record is larger in memory than its
+// seventeen-byte minimum in the file).
+constexpr uint32_t kMeshMaxAnimations = 1024;
 
 // --- Auxiliary (skin) data file -------------------------------------------------
 constexpr uint32_t kAuxVersion = 1;
@@ -66,6 +77,10 @@ constexpr uint32_t kDescriptorHeaderWords301 = 13;
 // The scratch buffer of the descriptor cache: files up to this size are
 // parsed from memory.
 constexpr uint32_t kDescriptorScratchBytes = 61440;
+// Animation-data names, variants and texture sets one descriptor may list:
+// each is a handful in any model, and each costs several times its smallest
+// form in the file.
+constexpr uint32_t kDescriptorMaxListLength = 1024;
 constexpr uint32_t kTextureSetVersion = 100;
 constexpr uint32_t kTextureSetMinBytes = 12;
 constexpr uint32_t kVariantMinBytes = kMinStringBytes * 2;
@@ -74,8 +89,9 @@ constexpr uint32_t kVariantMinBytes = kMinStringBytes * 2;
 constexpr uint32_t kAnimationStateVersion = 100;
 constexpr uint32_t kAnimationStateMinBytes = 24;
 constexpr uint32_t kAnimationEntryVersion = 100;
-// Nine words up to the marker count (no indices) and four presence words.
-constexpr uint32_t kAnimationEntryMinBytes = 52;
+// Six words, the event and marker counts (no indices) and four presence
+// words.
+constexpr uint32_t kAnimationEntryMinBytes = 48;
 constexpr uint32_t kAnimationEventVersion100 = 100;
 constexpr uint32_t kAnimationEventVersion101 = 101;
 constexpr uint32_t kAnimationEventBytes100 = 32;  // version word included
@@ -101,5 +117,8 @@ constexpr uint32_t kEffectMinBytes = 4 + kMinStringBytes + 16 + 8 + 4;
 constexpr uint32_t kAttachmentTableVersion = 100;
 constexpr uint32_t kAttachmentPointVersion = 100;
 constexpr uint32_t kAttachmentPointBytes = 56;
+// Groups one table may hold (game code asks for a handful by number); each
+// costs a list in memory for its four-byte count in the file.
+constexpr uint32_t kAttachmentMaxGroups = 1024;
 
 }  // namespace ModelFormat

@@ -1,6 +1,8 @@
 #include "Tools/WaveTools/WaveRecipe.h"
 
+#include <algorithm>
 #include <cmath>
+#include <new>
 #include <sstream>
 
 #include "Tools/WaveTools/WaveWriter.h"
@@ -17,6 +19,10 @@ std::string Trim(const std::string& s)
 }
 
 constexpr double kMaxSeconds = 600.0;
+// The most samples (frames times channels) one sound may have: about 47 s of
+// 44.1 kHz stereo. Synthesis keeps a few buffers of this size, so a short
+// line cannot ask for more than some tens of megabytes.
+constexpr double kMaxSamples = 4.0 * 1024 * 1024;
 
 }  // namespace
 
@@ -44,6 +50,11 @@ bool WaveRecipe_Parse(const std::string& text, std::vector<WaveRecipe>* out, std
             *error = "line " + std::to_string(number) + ": expected <name> <pcm|adpcm> <rate> <1|2> <seconds>";
             return false;
         }
+        if (r.seconds * r.rate * r.channels > kMaxSamples) {
+            *error = "line " + std::to_string(number) + ": longer than " +
+                     std::to_string(static_cast<uint32_t>(kMaxSamples)) + " samples";
+            return false;
+        }
         r.adpcm = format == "adpcm";
         r.layers = Trim(line.substr(colon + 1));
         out->push_back(r);
@@ -51,7 +62,9 @@ bool WaveRecipe_Parse(const std::string& text, std::vector<WaveRecipe>* out, std
     return true;
 }
 
-bool WaveRecipe_Build(const WaveRecipe& recipe, std::vector<uint8_t>* image, std::string* error)
+namespace {
+
+bool BuildSound(const WaveRecipe& recipe, std::vector<uint8_t>* image, std::string* error)
 {
     const size_t frames = static_cast<size_t>(recipe.seconds * recipe.rate + 0.5);
     std::vector<int16_t> mix(frames, 0);
@@ -92,7 +105,8 @@ bool WaveRecipe_Build(const WaveRecipe& recipe, std::vector<uint8_t>* image, std
                 *error = recipe.name + ": notes BPM A N...";
                 return false;
             }
-            const double beat = 60.0 / bpm;
+            // A note never lasts past the end of the sound.
+            const double beat = std::min(60.0 / bpm, recipe.seconds);
             part.assign(frames, 0);
             int note = 0;
             size_t at = 0;
@@ -132,4 +146,21 @@ bool WaveRecipe_Build(const WaveRecipe& recipe, std::vector<uint8_t>* image, std
     *image = recipe.adpcm ? WaveWriter_Adpcm(samples, recipe.channels, recipe.rate, recipe.channels == 2 ? 1024 : 512)
                           : WaveWriter_Pcm16(samples, recipe.channels, recipe.rate);
     return true;
+}
+
+}  // namespace
+
+bool WaveRecipe_Build(const WaveRecipe& recipe, std::vector<uint8_t>* image, std::string* error)
+{
+    // A recipe made in code rather than parsed is held to the same length.
+    if (!(recipe.seconds > 0.0) || recipe.seconds * recipe.rate * recipe.channels > kMaxSamples) {
+        *error = recipe.name + ": too long or empty";
+        return false;
+    }
+    try {
+        return BuildSound(recipe, image, error);
+    } catch (const std::bad_alloc&) {
+        *error = recipe.name + ": out of memory";
+        return false;
+    }
 }

@@ -9,7 +9,8 @@
 //   notes BPM A N...    a melody: one MIDI note per beat (0 = rest), plucked
 //   env ATTACK DECAY    shapes everything before it: attack, then decay (s)
 //   pan L R             stereo levels of the result (two channels only)
-// Layers add up; '#' starts a comment line.
+// Layers add up; '#' starts a comment line. A sound has at most 600 seconds
+// and 4 Mi samples (frames times channels); a note lasts at most the sound.
 #pragma once
 
 #include <cstdint>

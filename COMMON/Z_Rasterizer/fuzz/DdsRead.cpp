@@ -5,6 +5,8 @@
 #include "Z_Rasterizer/Z_RastTexture.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     if (size > (1u << 22))
         return 0;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     device->ClearCalls();
     Z_RastTexture texture;
     texture.name = "fuzz.dds";

@@ -2,6 +2,8 @@
 // can make the reader allocate is bounded by what it holds.
 #include "Z_Rasterizer/Z_TextureMgr.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > (1u << 22))
         return 0;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     Z_TextureSource source;
     if (Z_TextureMgr::ReadTGAMemory(data, static_cast<uint32_t>(size), &source) == 0) {
         // A read image fits what the file holds.

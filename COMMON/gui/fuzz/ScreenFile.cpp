@@ -6,6 +6,7 @@
 
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_Screen.h"
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
 
 namespace {
 
@@ -22,6 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > Z_Screen::MAX_FILE_BYTES)
         return 0;
     RastGetScreenSize = FuzzScreenSize;
+    // Controls carry their layout and state: up to ten times their record.
+    FuzzAllocationBudget budget(size, 10, 1u << 20);
     Z_Screen screen;
     if (screen.Read(data, size, Z_String(""), 1)) {
         screen.UpdateLayout();

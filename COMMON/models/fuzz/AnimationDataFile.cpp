@@ -3,6 +3,8 @@
 #include "models/AnimationData.h"
 #include "models/Skeleton.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     AnimationData data;
     if (!data.LoadFromMemory(bytes, static_cast<uint32_t>(size))) {
         if (data.boneCount != 0 || data.clipCount != 0 || !data.clips.empty())

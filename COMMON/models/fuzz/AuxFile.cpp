@@ -2,6 +2,8 @@
 // file that loads skins every position against a few bone matrices.
 #include "models/ModelAuxData.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     ModelAuxData aux;
     if (!aux.LoadFromMemory(bytes, static_cast<uint32_t>(size))) {
         if (aux.positionCount != 0 || !aux.bindings.empty())

@@ -2,6 +2,8 @@
 // that loads has every record it indexes within bounds.
 #include "models/ModelDescriptor.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -11,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         return 0;
     // The first byte chooses whether the optional tables are parsed.
     const uint32_t optional = bytes[0] & 1u;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     ModelDescriptor d;
     if (!d.LoadFromMemory(bytes + 1, static_cast<uint32_t>(size - 1), optional)) {
         if (d.GetStateCount() != 0 || d.GetChildCount() != 0 || d.GetAttachmentPoints().IsLoaded())

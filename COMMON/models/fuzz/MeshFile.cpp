@@ -3,6 +3,8 @@
 #include "models/Mesh.h"
 #include "models/MeshData.h"
 
+#include "z_standard/fuzz/FuzzAllocationBudget.h"
+
 #include <cstddef>
 #include <cstdint>
 
@@ -23,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     if (size > (1u << 20))
         return 0;
+    FuzzAllocationBudget budget(size, 4, 1u << 20);
     MeshData data;
     if (!data.LoadFromMemory(bytes, static_cast<uint32_t>(size))) {
         if (data.loaded || data.vertexCount != 0 || !data.animations.empty())

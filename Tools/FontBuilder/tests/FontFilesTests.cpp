@@ -231,6 +231,33 @@ TEST_F(FontFilesTest, PagesGetALinearAndAPointSampledMaterial)
     Z_TextureMgr::Shutdown();
 }
 
+TEST_F(FontFilesTest, AFamilyTakesAtMostItsShareOfTheMaterialPool)
+{
+    Z_MaterialPool::Init();
+    // 1,000 pages over four sizes (their textures need not exist): the
+    // family stops taking materials at its share, and content loaded after
+    // it still gets materials of its own. A fifth size of 250 would pass the
+    // family's limit of pages and is read as cut short.
+    std::vector<Z_FontSizeRecord> sizes;
+    for (uint32_t s = 0; s < 5; ++s)
+        sizes.push_back(Size(10 + s, {Glyph('a', 5, 0), Glyph('b', 5, 249)}, 250));
+    const uint32_t before = Z_MaterialPool::GetUsedCount();
+    Z_FontFamily* family =
+        Z_FontFamily::FromHandle(Z_FontFamily::Load(Write("pages.zfr", FontFileEncode(Family(sizes)))));
+    ASSERT_NE(family, nullptr);
+    EXPECT_EQ(Z_MaterialPool::GetUsedCount() - before, Z_FONT_MAX_MATERIALS / 2 * 2);
+    const Z_Font* first = family->GetSize(0);
+    EXPECT_NE(first->FindGlyph('a')->fontMaterial, nullptr);
+    EXPECT_EQ(first->FindGlyph('b')->fontMaterial, nullptr);
+    EXPECT_EQ(family->GetSize(3)->FindGlyph('a')->fontMaterial, nullptr);
+    EXPECT_EQ(family->GetSize(3)->GetTextureCount(), 250u);
+    EXPECT_EQ(family->GetSize(4)->GetTextureCount(), 0u);
+    EXPECT_NE(Z_MaterialPool::FindOrLoad(Z_String("after"), nullptr, 1), nullptr);
+    // A second family naming pages the first already has takes nothing new.
+    Z_FontFamily::Load(Write("again.zfr", FontFileEncode(Family({Size(10, {Glyph('a', 5, 0)}, 10)}))));
+    EXPECT_EQ(Z_MaterialPool::GetUsedCount() - before, Z_FONT_MAX_MATERIALS / 2 * 2 + 1);
+}
+
 struct DrawLog {
     std::vector<uint32_t> quads;
     std::vector<void*> materials;

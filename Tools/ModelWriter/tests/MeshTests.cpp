@@ -86,8 +86,8 @@ TEST(MeshDataTest, RoundTripKeepsTablesGroupsAndAnimations)
     EXPECT_EQ(m.GroupBegin(kMeshColors, 1)[0], 2u);
     ASSERT_EQ(m.animationCount, 2u);
     EXPECT_EQ(m.animations[1].frameCount, 2u);
-    EXPECT_EQ(m.animations[1].frames[0].positions[1], Z_Vector(1, 0, 2));
-    EXPECT_EQ(m.animations[1].frame0.positions[0], Z_Vector(0, 0, 5));
+    EXPECT_EQ(m.animations[1].KeyValues(&MeshFrame::positions, kMeshPositions, 1)[1], Z_Vector(1, 0, 2));
+    EXPECT_EQ(m.animations[1].KeyValues(&MeshFrame::positions, kMeshPositions, 0)[0], Z_Vector(0, 0, 5));
 }
 
 TEST(MeshDataTest, RefusesDamagedHeadersIndicesAndGroups)

@@ -50,4 +50,27 @@ TEST(WaveRecipeTest, RefusesMalformedLines)
     EXPECT_FALSE(WaveRecipe_Build(recipes[0], &image, &error));
 }
 
+TEST(WaveRecipeTest, LongSoundsAreRefusedAndNotesEndWithTheSound)
+{
+    // A short line asking for ten minutes of 96 kHz stereo is refused before
+    // anything is synthesised; so is a recipe made in code.
+    std::vector<WaveRecipe> recipes;
+    std::string error;
+    EXPECT_FALSE(WaveRecipe_Parse("a.wav pcm 96000 2 600 : sine 1 1\n", &recipes, &error));
+    EXPECT_NE(error.find("samples"), std::string::npos) << error;
+    WaveRecipe huge;
+    huge.name = "huge.wav";
+    huge.rate = 96000;
+    huge.seconds = 1.0e6;
+    std::vector<uint8_t> image;
+    EXPECT_FALSE(WaveRecipe_Build(huge, &image, &error));
+    // A note of 60,000 s (0.001 beats a minute) lasts the sound's one second.
+    recipes.clear();
+    ASSERT_TRUE(WaveRecipe_Parse("slow.wav pcm 8000 1 1 : notes 0.001 0.5 60 62\n", &recipes, &error)) << error;
+    ASSERT_TRUE(WaveRecipe_Build(recipes[0], &image, &error)) << error;
+    Z_WaveSource source;
+    ASSERT_EQ(source.OpenMemory(image.data(), static_cast<uint32_t>(image.size())), Z_SOUND_OK);
+    EXPECT_EQ(source.GetDataSize(), 8000u * 2u);
+}
+
 }  // namespace
