@@ -3,7 +3,7 @@
 // through one index of the names.
 #include "support/ScreenFixture.h"
 
-#include "gui/Z_RecordControl.h"
+#include "gui/Z_TextButton.h"
 #include "z_standard/tests/support/MemoryLimit.h"
 
 namespace {
@@ -35,8 +35,8 @@ TEST_F(HostileScreenTest, ThousandsOfTooltipsAndLinksLoadInLinearTime)
                 screen.FindElement(id)->GetName() != Z_String(("tip" + std::to_string(id)).c_str()))
                 return 3;
         for (int i : {0, kViews - 1 - 7, kViews - 1}) {
-            const auto* caption = static_cast<const Z_RecordControl*>(screen.FindControl(20000 + i));
-            if (!caption || caption->GetFollowed() != screen.FindControl(10000 + kViews - 1 - i))
+            const auto* caption = static_cast<const Z_TextButton*>(screen.FindControl(20000 + i));
+            if (!caption || caption->GetLink().control != screen.FindControl(10000 + kViews - 1 - i))
                 return 4;
         }
         return screen.FindElement(kTips) == nullptr ? 1 : 5;
