@@ -8,7 +8,6 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
-#include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "Models/EffectManager.h"
@@ -23,7 +22,6 @@
 #include "World/LightningManager.h"
 #include "World/VisualObjectManager.h"
 
-int32_t InitToolScriptExecutor() { return 1; }
 
 void PeasantManager::Init() {}
 void PeasantManager::Shutdown() {}
