@@ -8,13 +8,11 @@
 #include <vector>
 
 #include "z_standard/Z_ByteOrder.h"
-#include "z_standard/Z_File.h"
 #include "z_standard/Z_TableReader.h"
 
 namespace {
 
 const char* const SCRIPT_COMMANDS_TABLE = "Data_ScriptCommands";
-const char16_t* const GAME_DATA_FILE = u"Orvane Tessel.Dat";
 
 // Command indices that do nothing by design.
 const uint32_t NO_OP_COMMANDS[] = {4, 10, 16, 20, 22, 24, 26, 28, 35, 36, 37, 44, 45, 48, 49, 51, 53};
@@ -127,12 +125,9 @@ int32_t ToolScriptNoOp(const uint8_t*, uint32_t, void*)
     return 0;
 }
 
-int32_t InitToolScriptExecutor()
+int32_t InitToolScriptExecutorFrom(const Z_String& gameDataPath)
 {
-    Z_String startup;
-    startup.AssignStartupDirectory();
-    Z_SetCurrentDirectory(startup);
-    if (!LoadToolScriptCommands(Z_String(GAME_DATA_FILE)))
+    if (!LoadToolScriptCommands(gameDataPath))
         return 0;
     // Every native handler has its own row; a shorter table would leave
     // commands that records name without a slot.

@@ -15,11 +15,12 @@ typedef int32_t (*ToolScriptHandler)(const uint8_t* args, uint32_t size, void* o
 // table must have at least this many rows.
 constexpr uint32_t TOOLSCRIPT_REQUIRED_COMMANDS = 54;
 
-// Starts the executor for a level: reads the command names of the game-data
-// file in the start-up directory and registers the native handlers. 1 on
-// success; 0 with the registry empty (the reason in
-// ToolScriptExecutor_GetLastError) on failure.
+// Starts the executor for a level; 1 on success.
 int32_t InitToolScriptExecutor();
+// Fills the registry from a game-data file: reads its command names and
+// registers the native handlers. 1 on success; 0 with the registry empty
+// (the reason in ToolScriptExecutor_GetLastError) on failure.
+int32_t InitToolScriptExecutorFrom(const Z_String& gameDataPath);
 // Releases the command names and the handler table; safe when empty.
 void ShutdownToolScriptExecutor();
 

@@ -8,6 +8,7 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "Models/EffectManager.h"
@@ -22,6 +23,8 @@
 #include "World/LightningManager.h"
 #include "World/VisualObjectManager.h"
 
+// The level start does not fill the ToolScript registry yet.
+int32_t InitToolScriptExecutor() { return 1; }
 
 void PeasantManager::Init() {}
 void PeasantManager::Shutdown() {}

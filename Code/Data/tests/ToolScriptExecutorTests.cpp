@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "support/GameDataFixture.h"
-#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -43,17 +41,9 @@ std::vector<int> Sequence(int count)
     return ids;
 }
 
-// Runs InitToolScriptExecutor with the folder of gameData as the start-up
-// directory, then restores the test's own.
 int32_t InitFrom(const std::string& gameData)
 {
-    const Z_String before(Z_GetStartupDirectory());
-    Z_SetCurrentDirectory(Z_String(std::filesystem::path(gameData).parent_path().string().c_str()));
-    Z_RefreshStartupDirectory();
-    const int32_t ok = InitToolScriptExecutor();
-    Z_SetCurrentDirectory(before);
-    Z_RefreshStartupDirectory();
-    return ok;
+    return InitToolScriptExecutorFrom(Z_String(gameData.c_str()));
 }
 
 std::vector<uint8_t> Record(uint32_t index, const std::vector<int32_t>& args)
@@ -152,8 +142,8 @@ TEST_F(ToolScriptExecutorTest, InitRegistersTheNoOpsAndRefusesAShortTable)
     EXPECT_EQ(ToolScriptExecutor_GetLastError().GetUtf8(),
               "the \"Data_ScriptCommands\" table has 53 rows; the executor needs 54");
 
-    // No game-data file in the start-up directory.
-    EXPECT_EQ(InitFrom(WriteTempFile({}, "other.dat")), 0);
+    // No game-data file.
+    EXPECT_EQ(InitFrom("/nonexistent/ot/Orvane Tessel.Dat"), 0);
     EXPECT_EQ(ToolScriptExecutor_GetCommandCount(), 0u);
 }
 
