@@ -65,7 +65,7 @@ uint32_t ToolScriptExecutor_GetCommandCount();
 const Z_String* ToolScriptExecutor_GetCommandName(uint32_t index);
 // The handler of a command; null beyond the table or when none is registered.
 ToolScriptHandler ToolScriptExecutor_GetHandler(uint32_t index);
-// Why the last InitToolScriptExecutor or LoadToolScriptCommands failed; empty
+// Why the last InitToolScriptExecutorFrom or LoadToolScriptCommands failed; empty
 // after a success.
 const Z_String& ToolScriptExecutor_GetLastError();
 // How many times the executor was shut down (tests).
