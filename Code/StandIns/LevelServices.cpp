@@ -18,6 +18,7 @@
 #include "World/Level.h"
 #include "World/VisualObjectManager.h"
 
+// The level start does not fill the ToolScript registry yet.
 int32_t InitToolScriptExecutor() { return 1; }
 
 void PeasantManager::Init() {}
