@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class Building;
 class GameObject;
 class Unit;
 
@@ -40,5 +41,8 @@ public:
     // each (tests).
     static std::string TakeNotices();
     // Back to no summoned units (level end).
+    // The player's crypt (null: none); the crypt registers as it is made.
+    static void SetCryp(int32_t player, Building* cryp);
+    static Building* GetCryp(int32_t player);
     static void Reset();
 };

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class Building;
+
 class KeepManager
 {
 public:
@@ -34,5 +36,9 @@ public:
     // each (tests).
     static std::string TakeNotices();
     // Back to no keeps and no heroes (level end).
+    // The player's keep (null: it has none); a keep registers as it is made
+    // and unregisters when it falls.
+    static void SetKeep(int32_t player, Building* keep);
+    static Building* GetKeep(int32_t player);
     static void Reset();
 };
