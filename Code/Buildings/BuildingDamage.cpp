@@ -25,9 +25,28 @@ namespace {
 
 int32_t RoundFixed(float x) { return static_cast<int32_t>(x * 65536.0f + 0.5f); }
 
+float ClampWetness(float w) { return w > 1.0f ? 1.0f : w; }
+
 float TurnSecondsFloat() { return static_cast<float>(gTurnManager.GetTurnSeconds()) / 65536.0f; }
 
 }  // namespace
+
+float BuildingData::WetFireAmount(float fire, float wetness)
+{
+    return wetness > 0.0f ? fire * (1.0f - 0.5f * ClampWetness(wetness)) : fire;
+}
+
+int32_t BuildingData::ScaleHit(const DatBuildingsRow* row, int32_t amount, int32_t type, float wetness,
+                               int32_t overTime)
+{
+    if (overTime)
+        amount = Z_FixedMul(amount, 32768);
+    if (type < 0 || type > 5 || row == nullptr)
+        return amount;
+    if (type == 3 && wetness > 0.0f)
+        amount = Z_FixedMul(amount, RoundFixed(1.0f - 0.3f * ClampWetness(wetness)));
+    return Z_FixedMul(amount, RoundFixed(ArmourFactor(row, type)));
+}
 
 void Building::TakeDamage(int32_t amount)
 {
@@ -59,18 +78,9 @@ void Building::Damage(int32_t attackerPlayer, GameObject* attacker, int32_t amou
 {
     if (IsDead() || (attacker != nullptr && attacker == this))
         return;
-    if (overTime)
-        amount = Z_FixedMul(amount, 32768);
-    float w = Weather::GetWetness();
-    if (w > 0.0f) {
-        w = w > 1.0f ? 1.0f : w;
-        fire *= 1.0f - 0.5f * w;
-    }
-    if (type >= 0 && type <= 5 && m_pRow != nullptr) {
-        if (type == 3 && w > 0.0f)
-            amount = Z_FixedMul(amount, RoundFixed(1.0f - 0.3f * w));
-        amount = Z_FixedMul(amount, RoundFixed(BuildingData::ArmourFactor(m_pRow, type)));
-    }
+    const float w = Weather::GetWetness();
+    fire = BuildingData::WetFireAmount(fire, w);
+    amount = BuildingData::ScaleHit(m_pRow, amount, type, w, overTime);
     const float slot = PlayerManager::GetSlotFactor(m_Owner);
     ChangeFireLevel(slot * fire, attackerPlayer);
     Unit* unit = (attacker != nullptr && attacker->GetClassId() == OBJECT_CLASS_UNIT) ? static_cast<Unit*>(attacker)

@@ -19,6 +19,13 @@ int32_t TrainingOutput(const DatBuildingsRow* row, int32_t pair);
 float TrainingTime(const DatBuildingsRow* row, int32_t pair);
 // The armour factor of damage types 0..5 (1.0 for any other type).
 float ArmourFactor(const DatBuildingsRow* row, int32_t damageType);
+// A hit on a building of the row before the owner's slot factor: halved
+// when it acts over time, then for damage types 0..5 scaled by the type's
+// armour factor, a type-3 hit first weakened by rain (wetness 0..1, more
+// counts as 1). Other types pass unscaled.
+int32_t ScaleHit(const DatBuildingsRow* row, int32_t amount, int32_t type, float wetness, int32_t overTime);
+// The fire a hit carries, halved in full rain.
+float WetFireAmount(float fire, float wetness);
 const DatClansRow* FindClan(int32_t clan);
 const DatTechniquesRow* FindTechnique(int32_t id);
 const DatBattleGearRow* FindBattleGear(int32_t id);

@@ -573,6 +573,17 @@ int32_t BuildingManager::IsKindBarred(int32_t player, int32_t kind)
     return IsBelowKindLimit(player, kind) ? 0 : 1;
 }
 
+int32_t BuildingManager::IsKindOfPlayersClan(int32_t player, int32_t kind)
+{
+    switch (PlayerClan(player)) {
+    case 0: return Building::IsClan0Kind(kind);
+    case 2: return Building::IsClan2Kind(kind);
+    case 3: return Building::IsClan3Kind(kind);
+    case 5: return Building::IsClan5Kind(kind);
+    default: return 0;
+    }
+}
+
 // --- Per-turn step ------------------------------------------------------------------------
 
 void BuildingManager::Update(uint32_t now)

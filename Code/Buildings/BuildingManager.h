@@ -119,6 +119,8 @@ public:
     // The kind may not be placed by the player: disabled, one per player and
     // already owned, or a watchtower over its limit.
     static int32_t IsKindBarred(int32_t player, int32_t kind);
+    // The kind lies in the range of the player's clan.
+    static int32_t IsKindOfPlayersClan(int32_t player, int32_t kind);
 
     // --- World queries ------------------------------------------------------------------
     static Building* FindAtPoint(float x, float y);
