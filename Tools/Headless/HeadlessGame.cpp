@@ -682,8 +682,11 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
             return;
         }
         Building* b = BuildingManager::CreateBuilding(kind, player, -1, v[4] != 0.0f ? 1 : 0);
-        if (b != nullptr)
-            BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], 0.0f), 0.0f);
+        if (b == nullptr)
+            return;
+        BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], 0.0f), 0.0f);
+        if (v[4] != 0.0f)
+            b->SetHealthPct(100 << 16);
     } else if (r.action == "train") {
         const int32_t player = static_cast<int32_t>(v[0]);
         Building* b = BuildingManager::GetBuilding(static_cast<uint32_t>(v[1]));
