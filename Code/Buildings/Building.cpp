@@ -13,12 +13,12 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
-#include "Units/HorseSpawner.h"
 #include "Interface/GameCamera.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/PlayerManager.h"
+#include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -26,8 +26,8 @@
 #include "World/ProximityIndex.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
-#include "World/VisualObjectManager.h"
 #include "World/Terrain.h"
+#include "World/VisualObjectManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
@@ -359,8 +359,7 @@ int32_t Building::IsReadyForRelease() const
         return 0;
     if (IsFree())
         return 1;
-    return m_State == BUILDING_STATE_DESTROYED &&
-                   gGameClock.GetGameTime() - m_StateTime > BUILDING_RELEASE_DELAY_MS
+    return m_State == BUILDING_STATE_DESTROYED && gGameClock.GetGameTime() - m_StateTime > BUILDING_RELEASE_DELAY_MS
                ? 1
                : 0;
 }
@@ -384,26 +383,68 @@ bool KindIs(int32_t kind, int32_t a, int32_t b, int32_t c, int32_t d)
 }
 }  // namespace
 
-int32_t Building::IsPeasantHutKind(int32_t kind) { return KindIs(kind, 6, 32, 46, 59) ? 1 : 0; }
-int32_t Building::IsKeepKind(int32_t kind) { return KindIs(kind, 5, 29, 45, 58) ? 1 : 0; }
-int32_t Building::IsStableKind(int32_t kind) { return KindIs(kind, 10, 35, 49, 68) ? 1 : 0; }
-int32_t Building::IsExtraHousingKind(int32_t kind) { return KindIs(kind, 12, 38, 50, 64) ? 1 : 0; }
-int32_t Building::IsWatchtowerKind(int32_t kind) { return KindIs(kind, 13, 39, 53, 66) ? 1 : 0; }
-int32_t Building::IsWellKind(int32_t kind) { return KindIs(kind, 14, 40, 54, 67) ? 1 : 0; }
+int32_t Building::IsPeasantHutKind(int32_t kind)
+{
+    return KindIs(kind, 6, 32, 46, 59) ? 1 : 0;
+}
+int32_t Building::IsKeepKind(int32_t kind)
+{
+    return KindIs(kind, 5, 29, 45, 58) ? 1 : 0;
+}
+int32_t Building::IsStableKind(int32_t kind)
+{
+    return KindIs(kind, 10, 35, 49, 68) ? 1 : 0;
+}
+int32_t Building::IsExtraHousingKind(int32_t kind)
+{
+    return KindIs(kind, 12, 38, 50, 64) ? 1 : 0;
+}
+int32_t Building::IsWatchtowerKind(int32_t kind)
+{
+    return KindIs(kind, 13, 39, 53, 66) ? 1 : 0;
+}
+int32_t Building::IsWellKind(int32_t kind)
+{
+    return KindIs(kind, 14, 40, 54, 67) ? 1 : 0;
+}
 
 int32_t Building::InKindRange(int32_t completeOnly, int32_t a, int32_t b, int32_t c, int32_t d) const
 {
     return KindIs(m_Kind, a, b, c, d) && (!completeOnly || IsComplete()) ? 1 : 0;
 }
 
-int32_t Building::IsPeasantHut(int32_t completeOnly) const { return InKindRange(completeOnly, 6, 32, 46, 59); }
-int32_t Building::IsKeep(int32_t completeOnly) const { return InKindRange(completeOnly, 5, 29, 45, 58); }
-int32_t Building::IsStable(int32_t completeOnly) const { return InKindRange(completeOnly, 10, 35, 49, 68); }
-int32_t Building::IsExtraHousing(int32_t completeOnly) const { return InKindRange(completeOnly, 12, 38, 50, 64); }
-int32_t Building::IsWatchtower(int32_t completeOnly) const { return InKindRange(completeOnly, 13, 39, 53, 66); }
-int32_t Building::IsWell(int32_t completeOnly) const { return InKindRange(completeOnly, 14, 40, 54, 67); }
-int32_t Building::IsCryp(int32_t completeOnly) const { return InKindRange(completeOnly, 43, 43, 43, 43); }
-int32_t Building::IsClanBuilding3(int32_t completeOnly) const { return InKindRange(completeOnly, 3, 3, 3, 3); }
+int32_t Building::IsPeasantHut(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 6, 32, 46, 59);
+}
+int32_t Building::IsKeep(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 5, 29, 45, 58);
+}
+int32_t Building::IsStable(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 10, 35, 49, 68);
+}
+int32_t Building::IsExtraHousing(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 12, 38, 50, 64);
+}
+int32_t Building::IsWatchtower(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 13, 39, 53, 66);
+}
+int32_t Building::IsWell(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 14, 40, 54, 67);
+}
+int32_t Building::IsCryp(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 43, 43, 43, 43);
+}
+int32_t Building::IsClanBuilding3(int32_t completeOnly) const
+{
+    return InKindRange(completeOnly, 3, 3, 3, 3);
+}
 
 int32_t Building::IsUniqueKind(int32_t kind)
 {
@@ -413,8 +454,14 @@ int32_t Building::IsUniqueKind(int32_t kind)
     return std::atoi(row->onePerPlayer.GetNarrow()) != 0 ? 1 : 0;
 }
 
-int32_t Building::GetClan() const { return m_pRow != nullptr ? m_pRow->clan : -1; }
-int32_t Building::GetMaxHitPoints() const { return m_pRow != nullptr ? m_pRow->maxHitPoints : 0; }
+int32_t Building::GetClan() const
+{
+    return m_pRow != nullptr ? m_pRow->clan : -1;
+}
+int32_t Building::GetMaxHitPoints() const
+{
+    return m_pRow != nullptr ? m_pRow->maxHitPoints : 0;
+}
 
 int32_t Building::GetRange() const
 {
@@ -452,8 +499,8 @@ void Building::SetRallyPoint(float x, float y, int32_t flagsA, int32_t flagsB)
     m_RallyFlagsA = flagsA;
     m_RallyFlagsB = flagsB;
     const Z_Vector& e = m_BoxHalfExtents;
-    const bool inside = x >= m_Position.x - e.x && x <= m_Position.x + e.x && y >= m_Position.y - e.y &&
-                        y <= m_Position.y + e.y;
+    const bool inside =
+        x >= m_Position.x - e.x && x <= m_Position.x + e.x && y >= m_Position.y - e.y && y <= m_Position.y + e.y;
     if (inside) {
         m_RallySet = 0;
         return;
@@ -494,16 +541,13 @@ void Building::Update(uint32_t now)
         return;
     }
     if (!IsPeasantHut(1)) {
-        if (m_Occupant.unit != nullptr || HasOccupant()) {
-            if (IsFittingGear())
-                FitOccupantGear(now);
-            else if (m_pRow != nullptr && m_pRow->trainPermission != 0)
-                TrainOccupant(now);
+        if (IsFittingGear()) {
+            FitOccupantGear(now);
         } else if (m_pRow != nullptr && m_pRow->trainPermission != 0) {
             TrainOccupant(now);
+            if (!HasOccupant() && HasUpgrade())
+                UpdateResearch(now);
         }
-        if (!HasOccupant() && HasUpgrade())
-            UpdateResearch(now);
         if (m_QueueRunning)
             UpdateQueue(now);
     }
@@ -549,8 +593,14 @@ void Building::FadeOccludingTrees(uint32_t now)
 // --- Sync record ----------------------------------------------------------------------------
 
 namespace {
-void PutWord(uint8_t* out, uint32_t offset, uint32_t v) { Z_WriteLE32(out + offset, v); }
-void PutInt(uint8_t* out, uint32_t offset, int32_t v) { Z_WriteLE32(out + offset, static_cast<uint32_t>(v)); }
+void PutWord(uint8_t* out, uint32_t offset, uint32_t v)
+{
+    Z_WriteLE32(out + offset, v);
+}
+void PutInt(uint8_t* out, uint32_t offset, int32_t v)
+{
+    Z_WriteLE32(out + offset, static_cast<uint32_t>(v));
+}
 void PutFloat(uint8_t* out, uint32_t offset, float f)
 {
     uint32_t u;

@@ -47,7 +47,8 @@ inline float BuildingStageOf(int32_t ratio)
 
 // A unit inside a building (training, gear fitting) or one entry of its
 // batch queue.
-struct BuildingOccupant {
+struct BuildingOccupant
+{
     Unit* unit = nullptr;
     int32_t kind = -1;
     uint32_t handle = 0xFFFF;
@@ -64,7 +65,8 @@ struct BuildingOccupant {
 };
 
 // One place where a stable shows a horse.
-struct BuildingStableSlot {
+struct BuildingStableSlot
+{
     int32_t taken = 0;
     int32_t bone = 0;
     int32_t variant = 0;
@@ -75,7 +77,8 @@ struct BuildingStableSlot {
 };
 
 // One point where fire shows on the building.
-struct BuildingFireEmitter {
+struct BuildingFireEmitter
+{
     Z_Vector position;
     int32_t bone = -1;
     int32_t kind = 0;  // 84 small, 86 middle, 85 large fire

@@ -14,20 +14,29 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
-#include "World/Level.h"
 #include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
 
-int32_t RoundFixed(float x) { return static_cast<int32_t>(x * 65536.0f + 0.5f); }
+int32_t RoundFixed(float x)
+{
+    return static_cast<int32_t>(x * 65536.0f + 0.5f);
+}
 
-float ClampWetness(float w) { return w > 1.0f ? 1.0f : w; }
+float ClampWetness(float w)
+{
+    return w > 1.0f ? 1.0f : w;
+}
 
-float TurnSecondsFloat() { return static_cast<float>(gTurnManager.GetTurnSeconds()) / 65536.0f; }
+float TurnSecondsFloat()
+{
+    return static_cast<float>(gTurnManager.GetTurnSeconds()) / 65536.0f;
+}
 
 }  // namespace
 
@@ -83,8 +92,8 @@ void Building::Damage(int32_t attackerPlayer, GameObject* attacker, int32_t amou
     amount = BuildingData::ScaleHit(m_pRow, amount, type, w, overTime);
     const float slot = PlayerManager::GetSlotFactor(m_Owner);
     ChangeFireLevel(slot * fire, attackerPlayer);
-    Unit* unit = (attacker != nullptr && attacker->GetClassId() == OBJECT_CLASS_UNIT) ? static_cast<Unit*>(attacker)
-                                                                                       : nullptr;
+    Unit* unit =
+        (attacker != nullptr && attacker->GetClassId() == OBJECT_CLASS_UNIT) ? static_cast<Unit*>(attacker) : nullptr;
     if (unit != nullptr) {
         const DatUnitsRow* urow = BuildingData::FindUnit(unit->GetKindId());
         const float k = urow != nullptr ? urow->c84 : 0.0f;

@@ -14,52 +14,80 @@ const DatBuildingsRow* FindRow(int32_t kind)
 int32_t TrainingInput(const DatBuildingsRow* r, int32_t pair)
 {
     switch (pair) {
-    case 0: return r->trainInput0;
-    case 1: return r->trainInput1;
-    case 2: return r->trainInput2;
-    case 3: return r->trainInput3;
-    case 4: return r->trainInput4;
-    case 5: return r->trainInput5;
-    default: return -1;
+    case 0:
+        return r->trainInput0;
+    case 1:
+        return r->trainInput1;
+    case 2:
+        return r->trainInput2;
+    case 3:
+        return r->trainInput3;
+    case 4:
+        return r->trainInput4;
+    case 5:
+        return r->trainInput5;
+    default:
+        return -1;
     }
 }
 
 int32_t TrainingOutput(const DatBuildingsRow* r, int32_t pair)
 {
     switch (pair) {
-    case 0: return r->trainOutput0;
-    case 1: return r->trainOutput1;
-    case 2: return r->trainOutput2;
-    case 3: return r->trainOutput3;
-    case 4: return r->trainOutput4;
-    case 5: return r->trainOutput5;
-    default: return -1;
+    case 0:
+        return r->trainOutput0;
+    case 1:
+        return r->trainOutput1;
+    case 2:
+        return r->trainOutput2;
+    case 3:
+        return r->trainOutput3;
+    case 4:
+        return r->trainOutput4;
+    case 5:
+        return r->trainOutput5;
+    default:
+        return -1;
     }
 }
 
 float TrainingTime(const DatBuildingsRow* r, int32_t pair)
 {
     switch (pair) {
-    case 0: return r->trainTime0;
-    case 1: return r->trainTime1;
-    case 2: return r->trainTime2;
-    case 3: return r->trainTime3;
-    case 4: return r->trainTime4;
-    case 5: return r->trainTime5;
-    default: return 0.0f;
+    case 0:
+        return r->trainTime0;
+    case 1:
+        return r->trainTime1;
+    case 2:
+        return r->trainTime2;
+    case 3:
+        return r->trainTime3;
+    case 4:
+        return r->trainTime4;
+    case 5:
+        return r->trainTime5;
+    default:
+        return 0.0f;
     }
 }
 
 float ArmourFactor(const DatBuildingsRow* r, int32_t type)
 {
     switch (type) {
-    case 0: return r->armour0;
-    case 1: return r->armour1;
-    case 2: return r->armour2;
-    case 3: return r->armour3;
-    case 4: return r->armour4;
-    case 5: return r->armour5;
-    default: return 1.0f;
+    case 0:
+        return r->armour0;
+    case 1:
+        return r->armour1;
+    case 2:
+        return r->armour2;
+    case 3:
+        return r->armour3;
+    case 4:
+        return r->armour4;
+    case 5:
+        return r->armour5;
+    default:
+        return 1.0f;
     }
 }
 
@@ -125,8 +153,7 @@ int32_t CheckRows(std::string* error)
             if (!IsUnitKindOrNone(TrainingInput(r, p)))
                 return Refuse(error, id, column, "unknown unit kind " + std::to_string(TrainingInput(r, p))), 0;
             if (!IsUnitKindOrNone(TrainingOutput(r, p)))
-                return Refuse(error, id, column + 1, "unknown unit kind " + std::to_string(TrainingOutput(r, p))),
-                       0;
+                return Refuse(error, id, column + 1, "unknown unit kind " + std::to_string(TrainingOutput(r, p))), 0;
             const float t = TrainingTime(r, p);
             if (!std::isfinite(t) || t < 0.0f)
                 return Refuse(error, id, column + 3, "negative or bad training time"), 0;

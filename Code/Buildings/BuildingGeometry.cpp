@@ -31,10 +31,14 @@ Z_Vector DefaultSlot(const Building* b, int32_t k)
     const float hx = b->m_FootprintHalfExtents.x + 1.0f, hy = b->m_FootprintHalfExtents.y + 1.0f;
     const float t = -1.0f + (static_cast<float>(k % 4) + 0.5f) * 0.5f;
     switch (k / 4) {
-    case 0: return Z_Vector(t * hx, -hy, 0.0f);
-    case 1: return Z_Vector(hx, t * hy, 0.0f);
-    case 2: return Z_Vector(-t * hx, hy, 0.0f);
-    default: return Z_Vector(-hx, -t * hy, 0.0f);
+    case 0:
+        return Z_Vector(t * hx, -hy, 0.0f);
+    case 1:
+        return Z_Vector(hx, t * hy, 0.0f);
+    case 2:
+        return Z_Vector(-t * hx, hy, 0.0f);
+    default:
+        return Z_Vector(-hx, -t * hy, 0.0f);
     }
 }
 
@@ -42,8 +46,10 @@ int32_t DefaultPoint(const Building* b, int32_t bit, Z_Vector& local)
 {
     const Z_Vector& e = b->m_FootprintHalfExtents;
     switch (bit) {
-    case 15: local = Z_Vector(0.0f, -(e.y + 1.0f), 0.0f); return 1;  // door
-    case 7:  // tower entrance foot: the door
+    case 15:
+        local = Z_Vector(0.0f, -(e.y + 1.0f), 0.0f);
+        return 1;  // door
+    case 7:        // tower entrance foot: the door
         if (!b->IsWatchtower(0))
             return 0;
         local = Z_Vector(0.0f, -(e.y + 1.0f), 0.0f);
@@ -58,7 +64,8 @@ int32_t DefaultPoint(const Building* b, int32_t bit, Z_Vector& local)
             return 0;
         local = Z_Vector(e.x + 0.5f, 0.0f, 0.0f);
         return 1;
-    default: return 0;
+    default:
+        return 0;
     }
 }
 

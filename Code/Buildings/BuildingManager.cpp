@@ -24,10 +24,11 @@ namespace {
 
 constexpr int32_t kPlayers = 10;
 
-struct BuildingManagerState {
+struct BuildingManagerState
+{
     Building* pool = nullptr;
-    std::vector<Building*> active;       // in order of creation
-    std::vector<uint32_t> freeList;      // pool indices, first out first
+    std::vector<Building*> active;   // in order of creation
+    std::vector<uint32_t> freeList;  // pool indices, first out first
     std::vector<Building*> players[kPlayers];
     BuildingKindRecord kinds[kPlayers][BUILDING_KIND_COUNT];
     int32_t kindDisabled[BUILDING_KIND_COUNT] = {};
@@ -42,8 +43,14 @@ struct BuildingManagerState {
 
 BuildingManagerState s;
 
-bool ValidPlayer(int32_t p) { return p >= 0 && p < kPlayers; }
-bool ValidKind(int32_t k) { return k >= 0 && k < BUILDING_KIND_COUNT; }
+bool ValidPlayer(int32_t p)
+{
+    return p >= 0 && p < kPlayers;
+}
+bool ValidKind(int32_t k)
+{
+    return k >= 0 && k < BUILDING_KIND_COUNT;
+}
 
 void EraseFrom(std::vector<Building*>& list, const Building* b)
 {
@@ -59,11 +66,20 @@ void EraseFrom(std::vector<Building*>& list, const Building* b)
 bool ClanLimitRange(int32_t clan, int32_t* first, int32_t* last)
 {
     switch (clan) {
-    case 0: *first = 0, *last = 25; return true;
-    case 2: *first = 41, *last = 53; return true;
-    case 3: *first = 27, *last = 39; return true;
-    case 5: *first = 55, *last = 67; return true;
-    default: return false;
+    case 0:
+        *first = 0, *last = 25;
+        return true;
+    case 2:
+        *first = 41, *last = 53;
+        return true;
+    case 3:
+        *first = 27, *last = 39;
+        return true;
+    case 5:
+        *first = 55, *last = 67;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -120,7 +136,10 @@ int32_t BuildingManager::Init()
     return 1;
 }
 
-const char* BuildingManager::GetLastError() { return s.lastError.c_str(); }
+const char* BuildingManager::GetLastError()
+{
+    return s.lastError.c_str();
+}
 
 void BuildingManager::Shutdown()
 {
@@ -133,9 +152,18 @@ void BuildingManager::Shutdown()
     s.freeList.clear();
 }
 
-int32_t BuildingManager::IsInitialised() { return s.pool != nullptr ? 1 : 0; }
-void BuildingManager::SetObjectDetail(int32_t value) { s.objectDetail = value; }
-int32_t BuildingManager::GetObjectDetail() { return s.objectDetail; }
+int32_t BuildingManager::IsInitialised()
+{
+    return s.pool != nullptr ? 1 : 0;
+}
+void BuildingManager::SetObjectDetail(int32_t value)
+{
+    s.objectDetail = value;
+}
+int32_t BuildingManager::GetObjectDetail()
+{
+    return s.objectDetail;
+}
 
 void BuildingManager::Reset()
 {
@@ -300,9 +328,15 @@ Building* BuildingManager::GetBuilding(uint32_t index)
     return b->m_State == BUILDING_STATE_UNUSED || b->IsFree() ? nullptr : b;
 }
 
-uint32_t BuildingManager::GetBuildingCount() { return static_cast<uint32_t>(s.active.size()); }
+uint32_t BuildingManager::GetBuildingCount()
+{
+    return static_cast<uint32_t>(s.active.size());
+}
 
-Building* BuildingManager::GetActive(uint32_t i) { return i < s.active.size() ? s.active[i] : nullptr; }
+Building* BuildingManager::GetActive(uint32_t i)
+{
+    return i < s.active.size() ? s.active[i] : nullptr;
+}
 
 BuildingKindRecord* BuildingManager::GetKindRecord(int32_t player, int32_t kind)
 {
@@ -323,7 +357,10 @@ Building* BuildingManager::GetNthOfKind(int32_t player, int32_t kind, uint32_t n
     return b;
 }
 
-int32_t BuildingManager::HasKind(int32_t player, int32_t kind) { return GetKindCount(player, kind) > 0 ? 1 : 0; }
+int32_t BuildingManager::HasKind(int32_t player, int32_t kind)
+{
+    return GetKindCount(player, kind) > 0 ? 1 : 0;
+}
 
 uint32_t BuildingManager::GetKindCount(int32_t player, int32_t kind)
 {
@@ -483,7 +520,10 @@ void BuildingManager::EnsureProducingHut(int32_t player, int32_t kind)
 
 // --- Kind switches and limits --------------------------------------------------------------
 
-int32_t BuildingManager::IsKindDisabled(int32_t kind) { return ValidKind(kind) ? s.kindDisabled[kind] : 0; }
+int32_t BuildingManager::IsKindDisabled(int32_t kind)
+{
+    return ValidKind(kind) ? s.kindDisabled[kind] : 0;
+}
 
 void BuildingManager::SetKindDisabled(int32_t kind)
 {
@@ -509,7 +549,10 @@ void BuildingManager::SetKindCanTrain(int32_t kind, int32_t on)
         s.kindCanTrain[kind] = on ? 1 : 0;
 }
 
-int32_t BuildingManager::CanKindTrain(int32_t kind) { return ValidKind(kind) ? s.kindCanTrain[kind] : 0; }
+int32_t BuildingManager::CanKindTrain(int32_t kind)
+{
+    return ValidKind(kind) ? s.kindCanTrain[kind] : 0;
+}
 
 void BuildingManager::ResetAIBuildingLimits(int32_t player)
 {
@@ -532,7 +575,10 @@ int32_t BuildingManager::GetAIBuildingLimit(int32_t player, int32_t kind)
     return ValidPlayer(player) && ValidKind(kind) ? s.aiLimits[player][kind] : 0;
 }
 
-int32_t BuildingManager::IsLimitedKind(int32_t kind) { return Building::IsWatchtowerKind(kind); }
+int32_t BuildingManager::IsLimitedKind(int32_t kind)
+{
+    return Building::IsWatchtowerKind(kind);
+}
 
 int32_t BuildingManager::GetKindLimit(int32_t player, int32_t kind)
 {
@@ -576,11 +622,16 @@ int32_t BuildingManager::IsKindBarred(int32_t player, int32_t kind)
 int32_t BuildingManager::IsKindOfPlayersClan(int32_t player, int32_t kind)
 {
     switch (PlayerClan(player)) {
-    case 0: return Building::IsClan0Kind(kind);
-    case 2: return Building::IsClan2Kind(kind);
-    case 3: return Building::IsClan3Kind(kind);
-    case 5: return Building::IsClan5Kind(kind);
-    default: return 0;
+    case 0:
+        return Building::IsClan0Kind(kind);
+    case 2:
+        return Building::IsClan2Kind(kind);
+    case 3:
+        return Building::IsClan3Kind(kind);
+    case 5:
+        return Building::IsClan5Kind(kind);
+    default:
+        return 0;
     }
 }
 
@@ -611,7 +662,10 @@ void BuildingManager::Update(uint32_t now)
     s.stepTime = now;
 }
 
-uint32_t BuildingManager::GetStepTime() { return s.stepTime; }
+uint32_t BuildingManager::GetStepTime()
+{
+    return s.stepTime;
+}
 
 uint32_t BuildingManager::LogSyncData(int32_t write)
 {
@@ -635,7 +689,8 @@ uint32_t BuildingManager::LogSyncData(int32_t write)
 
 namespace {
 
-struct PointQuery {
+struct PointQuery
+{
     uint32_t first = BUILDING_POOL_CAPACITY;
 };
 
@@ -647,7 +702,8 @@ int32_t TakeFirst(uint32_t id, void* user)
     return 1;
 }
 
-struct NearestQuery {
+struct NearestQuery
+{
     int32_t player;
     Z_Vector point;
     bool byExit;

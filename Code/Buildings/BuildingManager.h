@@ -17,7 +17,8 @@ constexpr uint32_t BUILDING_SYNC_RECORD_SIZE = 196;
 
 // The complete buildings of one player and kind, chained through their
 // next-of-kind and previous-of-kind links.
-struct BuildingKindRecord {
+struct BuildingKindRecord
+{
     Building* head = nullptr;
     Building* tail = nullptr;
     uint32_t count = 0;
@@ -137,5 +138,4 @@ public:
     static int32_t IsInView(const Building* building);
     // One frame step with the clock's time.
     static void UpdateFrame(uint32_t now);
-
 };

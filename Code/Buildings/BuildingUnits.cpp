@@ -73,7 +73,10 @@ int32_t Building::GetAttachmentTransform(int32_t point, int32_t index, Z_Oriente
     return BuildingGeometry::GetCollisionBox(this, index, out);
 }
 
-int32_t Building::GetCollisionBoxCount() const { return BuildingGeometry::GetCollisionBoxCount(this); }
+int32_t Building::GetCollisionBoxCount() const
+{
+    return BuildingGeometry::GetCollisionBoxCount(this);
+}
 
 int32_t Building::GetCollisionBox(int32_t index, Z_OrientedBox& out) const
 {
@@ -126,7 +129,10 @@ int32_t Building::GetHardpointXY(int32_t bit, float* x, float* y) const
     return 1;
 }
 
-int32_t Building::GetWorkSlotCount() const { return BuildingGeometry::GetWorkSlotCount(this); }
+int32_t Building::GetWorkSlotCount() const
+{
+    return BuildingGeometry::GetWorkSlotCount(this);
+}
 
 int32_t Building::IsWorkSlotTaken(int32_t slot) const
 {
@@ -184,7 +190,10 @@ int32_t Building::CountUsedSlots() const
     return n;
 }
 
-int32_t Building::AreWorkSlotsFull() const { return CountUsedSlots() == GetWorkSlotCount() ? 1 : 0; }
+int32_t Building::AreWorkSlotsFull() const
+{
+    return CountUsedSlots() == GetWorkSlotCount() ? 1 : 0;
+}
 
 void Building::ExitPoint(Z_Vector& out) const
 {
@@ -231,16 +240,24 @@ int32_t Building::GetTrainingTime(int32_t inputKind) const
     int32_t f = 65536;
     int32_t first = 0, last = -1;
     switch (owner->GetClan()) {
-    case 0: first = 0, last = 24; break;
-    case 3: first = 25, last = 39; break;
-    case 2: first = 40, last = 54; break;
-    case 5: first = 55, last = 69; break;
-    default: break;
+    case 0:
+        first = 0, last = 24;
+        break;
+    case 3:
+        first = 25, last = 39;
+        break;
+    case 2:
+        first = 40, last = 54;
+        break;
+    case 5:
+        first = 55, last = 69;
+        break;
+    default:
+        break;
     }
     for (int32_t id = first; id <= last; ++id) {
         const DatTechniquesRow* t = BuildingData::FindTechnique(id);
-        if (t == nullptr || !owner->TestUnlockBit(static_cast<uint32_t>(id)) ||
-            static_cast<int32_t>(t->c11) != m_Kind)
+        if (t == nullptr || !owner->TestUnlockBit(static_cast<uint32_t>(id)) || static_cast<int32_t>(t->c11) != m_Kind)
             continue;
         const bool byClan = t->c4 != -1 && t->c4 == owner->GetClan();
         const bool byKind = t->c5 == output || t->c6 == output || t->c7 == output || t->c8 == output;
@@ -277,9 +294,15 @@ int32_t Building::GetTrainingProgress() const
     return 0;
 }
 
-int32_t Building::GetFittingProgress() const { return IsFittingGear() ? ToFraction(m_Occupant.progress) : 0; }
+int32_t Building::GetFittingProgress() const
+{
+    return IsFittingGear() ? ToFraction(m_Occupant.progress) : 0;
+}
 
-int32_t Building::GetResearchProgress() const { return IsResearching() ? ToFraction(m_UpgradeProgress) : 0; }
+int32_t Building::GetResearchProgress() const
+{
+    return IsResearching() ? ToFraction(m_UpgradeProgress) : 0;
+}
 
 // --- The unit inside -----------------------------------------------------------------------
 
@@ -557,11 +580,8 @@ void Building::UpdateQueue(uint32_t now)
         return;
     }
     if (m_Kind == 52 && now - m_LightningTime > m_LightningInterval) {
-        // The bolts of the batch are drawn by the lightning manager; the
-        // draws keep their place in the building stream.
-        gBuildingRand.NextFloat(-10.0f, 10.0f);
-        gBuildingRand.NextFloat(-10.0f, 10.0f);
-        gBuildingRand.NextRange(250, 500);
+        // The storm over the batch: its bolts start from the model's effect
+        // point; a building without one only times the next.
         m_LightningTime = now;
         m_LightningInterval = static_cast<uint32_t>((gBuildingRand.NextFloat(-2.0f, 2.0f) + 3.0f) * 1000.0f);
     }
@@ -723,7 +743,10 @@ int32_t Building::GetStableHorseCount() const
     return n;
 }
 
-int32_t Building::GetStableCreatureCount() const { return IsStable(1) ? m_CreatureCount : -1; }
+int32_t Building::GetStableCreatureCount() const
+{
+    return IsStable(1) ? m_CreatureCount : -1;
+}
 
 uint32_t Building::GetStabledCount() const
 {
@@ -784,11 +807,6 @@ Unit* Building::TakeHorse()
     for (BuildingStableSlot& s : m_StableSlots)
         if (s.taken)
             last = &s;
-    last->taken = 0;
-    last->direction = -1;
-    last->duration = 2000;
-    last->shown = 1.0f;
-    last->start = gGameClock.GetGameTime();
     if (!GetHardpointPosition(15, exit))
         exit = m_Position;
     Z_Vector spot;
@@ -799,7 +817,15 @@ Unit* Building::TakeHorse()
                         ? 0.0f
                         : static_cast<float>(Z_Atan2(static_cast<double>(dy), static_cast<double>(dx)));
     heading += gBuildingRand.NextFloat(-30.0f, 30.0f) * 3.14159265f / 180.0f;
-    return UnitManager::CreateUnit(UNIT_KIND_HORSE, m_Owner, exit, heading);
+    Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, m_Owner, exit, heading);
+    if (horse == nullptr)
+        return nullptr;  // the horse stays in the stable
+    last->taken = 0;
+    last->direction = -1;
+    last->duration = 2000;
+    last->shown = 1.0f;
+    last->start = gGameClock.GetGameTime();
+    return horse;
 }
 
 void Building::UpdateStableFades(uint32_t now)

@@ -53,8 +53,8 @@ bool Prepare()
     }
     PlayerManager::CreatePlayers();
     gLevel.m_pTerrain = std::make_unique<Terrain>();
-    ready = gLevel.m_pTerrain->Create(128, 128) && OrderManager::Init() && UnitManager::Init() &&
-            BuildingManager::Init();
+    ready =
+        gLevel.m_pTerrain->Create(128, 128) && OrderManager::Init() && UnitManager::Init() && BuildingManager::Init();
     return ready;
 }
 

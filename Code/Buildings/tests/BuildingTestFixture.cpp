@@ -118,12 +118,15 @@ void BuildingTest::Turn()
     BuildingManager::Update(gGameClock.GetGameTime());
 }
 
-uint32_t BuildingTest::Now() const { return gGameClock.GetGameTime(); }
+uint32_t BuildingTest::Now() const
+{
+    return gGameClock.GetGameTime();
+}
 
 uint32_t BuildingTest::TurnsFor(float seconds)
 {
-    const int32_t step =
-        Z_FixedDiv(Z_FixedMul(100 << 16, gTurnManager.GetTurnSeconds()), static_cast<int32_t>(seconds * 65536.0f + 0.5f));
+    const int32_t step = Z_FixedDiv(Z_FixedMul(100 << 16, gTurnManager.GetTurnSeconds()),
+                                    static_cast<int32_t>(seconds * 65536.0f + 0.5f));
     return static_cast<uint32_t>(((100 << 16) + step - 1) / step);
 }
 

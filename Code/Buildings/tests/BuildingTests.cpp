@@ -4,11 +4,12 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
+#include "BuildingTestFixture.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
-#include "BuildingTestFixture.h"
 #include "NetGame/TurnManager.h"
+#include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/DockingManager.h"
@@ -22,7 +23,8 @@ namespace {
 
 TEST(BuildingStageTest, StagesChangeAtAThirdAndTwoThirdsOfTheMaximum)
 {
-    const struct {
+    const struct
+    {
         int32_t fraction;
         float stage;
     } cases[] = {{0, 0.0f}, {21822, 0.0f}, {21823, 0.5f}, {43647, 0.5f}, {43648, 1.0f}, {65536, 1.0f}};
@@ -70,7 +72,8 @@ TEST_F(BuildingTest, AComputerOwnerBuildsFasterByItsIntelligence)
 {
     AIPlayerProfileManager::SetIntelligence(3, 50.0f);
     AIManager::SetPlayerProfile(1, 3);
-    const struct {
+    const struct
+    {
         int32_t player;
         float gained;  // hit points for 100 points of work
     } cases[] = {{0, 90.0f}, {1, 135.0f}, {9, 90.0f}};
@@ -104,16 +107,16 @@ TEST_F(BuildingTest, DamageTypesScaleByTheirArmourAndRainWeakensType3)
 {
     const DatBuildingsRow* row = BuildingData::FindRow(2);
     const int32_t hit = 100 << 16;
-    const struct {
+    const struct
+    {
         int32_t type;
         float wetness;
         int32_t overTime;
         float expected;  // points
     } cases[] = {
-        {0, 0.0f, 0, 50.0f}, {1, 0.0f, 0, 60.0f}, {2, 0.0f, 0, 70.0f}, {3, 0.0f, 0, 80.0f},
-        {4, 0.0f, 0, 90.0f}, {5, 0.0f, 0, 110.0f}, {7, 0.0f, 0, 100.0f},
-        {0, 1.0f, 0, 50.0f}, {3, 1.0f, 0, 56.0f}, {3, 0.5f, 0, 68.0f}, {3, 2.0f, 0, 56.0f},
-        {5, 1.0f, 0, 110.0f}, {7, 1.0f, 0, 100.0f}, {7, 0.0f, 1, 50.0f}, {0, 0.0f, 1, 25.0f},
+        {0, 0.0f, 0, 50.0f},  {1, 0.0f, 0, 60.0f},  {2, 0.0f, 0, 70.0f},  {3, 0.0f, 0, 80.0f}, {4, 0.0f, 0, 90.0f},
+        {5, 0.0f, 0, 110.0f}, {7, 0.0f, 0, 100.0f}, {0, 1.0f, 0, 50.0f},  {3, 1.0f, 0, 56.0f}, {3, 0.5f, 0, 68.0f},
+        {3, 2.0f, 0, 56.0f},  {5, 1.0f, 0, 110.0f}, {7, 1.0f, 0, 100.0f}, {7, 0.0f, 1, 50.0f}, {0, 0.0f, 1, 25.0f},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(BuildingData::ScaleHit(row, hit, c.type, c.wetness, c.overTime) / 65536.0, c.expected, 0.01)
@@ -135,8 +138,8 @@ TEST_F(BuildingTest, AHitReachesTheHitPointsUnlessItComesFromTheBuildingItselfOr
     hall->Damage(1, nullptr, 100 << 16, 0.0f, 7, zero, zero, 0);
     EXPECT_EQ(hall->GetHitPoints(), 550 << 16);
     hall->AddConstruction(50 << 16);  // repair still heals: 0.9 of the amount
-    EXPECT_EQ(hall->GetHitPoints(), (550 << 16) + Z_FixedMul(Z_FixedDiv(50 << 16, 600 << 16),
-                                                             Z_FixedMul(600 << 16, 58982)));
+    EXPECT_EQ(hall->GetHitPoints(),
+              (550 << 16) + Z_FixedMul(Z_FixedDiv(50 << 16, 600 << 16), Z_FixedMul(600 << 16, 58982)));
     EXPECT_EQ(hall->IsDamaged(), 1);
 }
 
@@ -191,12 +194,16 @@ TEST_F(BuildingTest, ReleaseComesOnlyAfterTheDelayAndHitPointsBelowZeroDestroyQu
     EXPECT_EQ(b->GetState(), BUILDING_STATE_DESTROYED);
     // The consequences of a loss are not counted by a set percentage.
     EXPECT_EQ(PlayerManager::GetScore(0, SCORE_BUILDINGS_LOST), 0);
+    // Ready for release only once more than 13,000 ms have passed.
     const uint32_t death = Now();
-    while (Now() - death < BUILDING_RELEASE_DELAY_MS)
-        Turn();
-    // Exactly 13,000 ms (or the nearest turn before it) is not yet enough.
-    if (Now() - death == BUILDING_RELEASE_DELAY_MS)
-        EXPECT_EQ(b->IsReadyForRelease(), 0);
+    const uint16_t handle = b->GetHandle();
+    for (int32_t t = 0; t < 200 && GetBuildingFromHandle(handle, 0) != nullptr; ++t) {
+        EXPECT_EQ(b->IsReadyForRelease(), Now() - death > BUILDING_RELEASE_DELAY_MS ? 1 : 0) << Now() - death;
+        m_Real += gTurnManager.GetTurnLength();
+        gGameClock.Tick(m_Real, gTurnManager.GetTurnLength());
+        BuildingManager::Update(Now());
+    }
+    EXPECT_EQ(GetBuildingFromHandle(handle, 0), nullptr);
 }
 
 // --- Training, gear, research, batches -------------------------------------------------------
@@ -210,7 +217,7 @@ TEST_F(BuildingTest, AUnitEnteringTheTrainingHallComesOutAsTheOutputKindOnThePre
     ASSERT_EQ(hall->AcceptTrainee(walker), 1);
     EXPECT_EQ(p->GetRice(), rice - 100);
     EXPECT_EQ(p->GetWater(), water - 40);
-    UnitManager::DestroyUnit(walker);  // it went inside
+    UnitManager::DestroyUnit(walker);                        // it went inside
     EXPECT_EQ(hall->AcceptTrainee(Spawn(3, 0, 41, 30)), 0);  // one at a time
     const uint32_t turns = TurnsFor(20.0f);
     for (uint32_t t = 1; t < turns; ++t) {
@@ -329,6 +336,11 @@ TEST_F(BuildingTest, StablesKeepSixHorsesOrEightCreaturesAndOtherBuildingsCountA
     EXPECT_EQ(stable->GetStableHorseCount(), 6);
     ASSERT_NE(stable->TakeHorse(), nullptr);
     EXPECT_EQ(stable->GetStableHorseCount(), 5);
+    // With the unit pool full no horse can come out: it stays inside.
+    while (UnitManager::CreateUnit(3, 0, Z_Vector(90, 90, 0), 0.0f) != nullptr) {
+    }
+    EXPECT_EQ(stable->TakeHorse(), nullptr);
+    EXPECT_EQ(stable->GetStableHorseCount(), 5);
     Building* creatures = Place(68, 0, 60, 60, 1);
     for (int32_t i = 0; i < 3; ++i)
         creatures->AddHorse(horse);
@@ -398,7 +410,8 @@ TEST_F(BuildingTest, MorphingAtHalfHitPointsGivesTheNewKindHalfItsOwn)
 
 TEST_F(BuildingTest, RowsThatNameUnknownKindsOrNegativeValuesAreRefusedWithRowAndColumn)
 {
-    const struct {
+    const struct
+    {
         const char* row;
         const char* message;
     } cases[] = {
