@@ -1,5 +1,7 @@
 // Stand-ins for the peasant, docking and horse managers: they start
-// empty and succeed.
+// empty and succeed; the docking manager keeps each building's docked units
+// in the order they docked, and units it hands over to a batch leave the
+// world.
 #include "Units/PeasantManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"

@@ -435,3 +435,18 @@ TEST_F(BuildingTest, RowsThatNameUnknownKindsOrNegativeValuesAreRefusedWithRowAn
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BuildingDataTest, TheShippedBuildingsPassTheChecks)
+{
+    ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+    std::string error;
+    EXPECT_EQ(BuildingData::CheckRows(&error), 1) << error;
+    // Every played clan has its hut, keep, well and watchtower.
+    for (int32_t kind : {6, 5, 14, 13, 32, 29, 40, 39, 46, 45, 54, 53, 59, 58, 67, 66})
+        EXPECT_GT(gDatLoader.GetBuildings(kind)->maxHitPoints, 0) << kind;
+    gDatLoader.Free();
+}
+
+}  // namespace
