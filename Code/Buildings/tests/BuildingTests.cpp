@@ -8,6 +8,8 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/Projectile.h"
+#include "Buildings/ProjectileManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -149,21 +151,42 @@ TEST_F(BuildingTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndRele
     hut->ChangeFireLevel(0.9f, 1);  // set by player 1
     EXPECT_EQ(hut->GetLastAttacker(), 1);
     // Predicted: the fire grows by 0.02 a second up to 1.0 while it burns
-    // 40 x level points a second; count the turns the same way.
+    // 40 x level points a second, and throws a spark at most every 4000 ms
+    // (2000 ms from full fire on); count the turns and sparks the same way.
     const float dt = static_cast<float>(gTurnManager.GetTurnSeconds()) / 65536.0f;
+    const uint32_t length = gTurnManager.GetTurnLength();
     float level = 0.9f;
     int32_t hp = 300 << 16;
-    uint32_t predicted = 0;
+    uint32_t predicted = 0, sparks = 0, lastSpark = 0;
     while (hp > 0) {
-        hp -= static_cast<int32_t>(40.0f * level * dt * 65536.0f + 0.5f);
-        level += 0.02f * dt;
-        level = level > 1.0f ? 1.0f : level;
         ++predicted;
+        const float d = 40.0f * 1.0f * level * dt * 1.0f;
+        hp += static_cast<int32_t>(-d * 65536.0f + 0.5f);
+        if (hp <= 0)
+            break;
+        level += 0.02f * 1.0f * dt;
+        const uint32_t interval = 4000u / static_cast<uint32_t>((level - 0.66f) / 0.34f + 1.0f);
+        if (predicted * length - lastSpark >= interval) {
+            ++sparks;
+            lastSpark = predicted * length;
+        }
+        level = level > 1.0f ? 1.0f : level;
     }
+    const uint32_t projectiles = ProjectileManager::GetActiveCount();
     uint32_t turns = 0;
     while (!hut->IsDead() && turns < 10000) {
         Turn();
         ++turns;
+    }
+    EXPECT_GE(sparks, 2u);
+    // Besides the fire's own sparks: 2 as the look turns half damaged, 3 as
+    // it turns fully damaged and 4 as the hut falls.
+    EXPECT_EQ(ProjectileManager::GetActiveCount() - projectiles, sparks + 2 + 3 + 4);
+    for (uint32_t i = projectiles; i < ProjectileManager::GetActiveCount(); ++i) {
+        const Projectile* p = ProjectileManager::GetActive(i);
+        EXPECT_EQ(p->m_Type, 29);
+        EXPECT_EQ(p->m_Owner, 9);
+        EXPECT_EQ(p->m_Source, hut->GetHandle());
     }
     EXPECT_EQ(turns, predicted);
     EXPECT_EQ(hut->GetState(), BUILDING_STATE_DESTROYED);
