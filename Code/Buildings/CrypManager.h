@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+class Building;
 class GameObject;
 class Unit;
 
@@ -39,6 +40,9 @@ public:
     // Stand-in: the death notices received since the last call, one line
     // each (tests).
     static std::string TakeNotices();
+    // The player's crypt (null: none); the crypt registers as it is made.
+    static void SetCryp(int32_t player, Building* cryp);
+    static Building* GetCryp(int32_t player);
     // Back to no summoned units (level end).
     static void Reset();
 };

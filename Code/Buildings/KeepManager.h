@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+class Building;
+
 class KeepManager
 {
 public:
@@ -33,6 +35,10 @@ public:
     // Stand-in: the death notices received since the last call, one line
     // each (tests).
     static std::string TakeNotices();
+    // The player's keep (null: it has none); a keep registers as it is made
+    // and unregisters when it falls.
+    static void SetKeep(int32_t player, Building* keep);
+    static Building* GetKeep(int32_t player);
     // Back to no keeps and no heroes (level end).
     static void Reset();
 };

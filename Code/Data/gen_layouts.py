@@ -26,12 +26,12 @@ TABLES = [
     ("AIWarPartyMakeUps", 1, 12, True, "0:I 1-3:F 4:X 5-6:F 7:I 8:I", 9, 0),
     ("AmbientLife", 2, 28, True,
      "0:I 1-2:X 3:I 4:X 5:F 6:I 7-10:X 11-12:F 13-15:X 16:I 17-18:X", 19, 0),
-    ("BattleGear", 5, 101, True, "0:I 1-2:I 3-4:X 5:S 6-8:X", 9, 1),
+    ("BattleGear", 5, 101, True, "0:I 1-2:I 3-4:X 5:S 6:X 7:I 8:X", 9, 1),
     ("Beams", 6, 22, True, "0:I 1:X 2:S 3-7:X 8-27:F 28-30:X 31:F", 32, 1),
     ("Buildings", 9, 84, True,
-     "0:I 1:S 2-11:X 12-13:S 14-15:I 16:X 17-23:F 24:X 25-26:I 27-28:X 29-32:I 33:X 34-36:I "
-     "37-38:X 39-40:I 41-42:X 43-44:I 45-46:X 47-48:I 49-50:X 51-52:I 53-57:X 58:I 59:F 60-65:X "
-     "66:I 67-68:S 69-70:X 71:I 72:X 73:I 74-77:X 78:I 79-80:X 81-83:F 84-85:I 86-87:X 88:B", 89, 5),
+     "0:I 1:S 2:I 3-11:X 12-13:S 14-16:I 17-23:F 24-26:I 27-28:X 29-31:I 32:F 33-35:I 36:F "
+     "37-39:I 40:F 41-43:I 44:F 45-47:I 48:F 49-51:I 52:F 53-54:I 55-57:X 58:I 59:F 60-65:X "
+     "66:I 67-68:S 69:X 70-71:I 72:X 73-77:I 78:I 79-80:X 81-83:F 84-86:I 87:X 88:B", 89, 5),
     ("BuildingTechTree", 10, 84, True, "0:I 1:I 2-3:I 4:I", 5, 0),
     ("Buttons", 11, 185, False, "0:I 1:X 2:X", 3, 0),
     ("Clans", 12, 6, True,
@@ -76,7 +76,7 @@ TABLES = [
      "0:I 1:S 2-6:X 7:F 8:X 9-10:I 11-16:F 17:I 18:X 19:I 20-21:X 22:I 23-24:X 25:I 26:X", 27, 1),
     ("TeamColors", 58, 8, True, "0:I 1-3:F 4-6:X", 7, 0),
     ("Techniques", 59, 70, True,
-     "0:I 1:I 2-3:X 4-8:I 9:X 10:S 11:X 12:I 13:F 14:X 15:I 16-18:X 19:I 20:F 21:I 22:F 23:I 24:F", 25, 1),
+     "0:I 1:I 2:X 3:I 4-8:I 9:X 10:S 11:X 12:I 13:F 14:X 15:I 16-18:X 19:I 20:F 21:I 22:F 23:I 24:F", 25, 1),
     ("TerrainTextures", 60, 597, True, "0:I 1:S", 2, 1),
     ("Textures", 61, 960, True, "0:I 1:S", 2, 1),
     ("Themes", 62, 3, True, "0:I 1:S", 2, 1),
@@ -100,7 +100,7 @@ TABLES = [
      "27:X 28:U 29:U 30:I", 31, 0),
     ("WeaponSFX", 77, 15, False, "0:I 1-11:X", 12, 0),
     ("WorldVariables", 78, 1, True,
-     "0:I 1-2:X 3:F 4-7:X 8:I 9-10:F 11-12:X 13-14:I 15:X 16:I 17-20:X 21:I 22:X 23:F 24:X "
+     "0:I 1:I 2:F 3:F 4-7:X 8:I 9-10:F 11-12:X 13-14:I 15:X 16:I 17-20:X 21:I 22:X 23:F 24:X "
      "25-30:F 31:X", 32, 0),
 ]
 
@@ -108,7 +108,20 @@ TABLES = [
 # instead of cN: {table: {column: field name}}.
 COLUMN_NAMES = {
     "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 53: "materialClass"},
-    "Buildings": {14: "clan", 58: "materialClass"},
+    "Buildings": dict([(2, "modelId"), (14, "clan"), (15, "menuOrder"), (16, "maxHitPoints"), (17, "fireRate"),
+                       (18, "armour1"), (19, "armour5"), (20, "armour0"), (21, "armour3"), (22, "armour2"),
+                       (23, "armour4"), (24, "range"), (53, "destructible"), (54, "releasable"),
+                       (58, "materialClass"), (67, "iconName"), (68, "onePerPlayer"), (70, "dockUnitKind"),
+                       (74, "batchSize"), (75, "batchTime"), (76, "batchOutput"), (77, "aiBuildingLimit"),
+                       (81, "burnDamage"), (82, "dieDownThreshold"), (83, "spreadThreshold"),
+                       (84, "grantedKind"), (85, "grantedCount"), (86, "producedEffect"),
+                       (88, "trainPermission")] +
+                      [(29 + 4 * k + c, n + str(k)) for k in range(6)
+                       for c, n in enumerate(["trainInput", "trainOutput", "trainPoints", "trainTime"])]),
+    "BattleGear": {1: "riceCost", 2: "waterCost", 7: "fittingTime"},
+    "Techniques": {3: "researchTime"},
+    "WorldVariables": {1: "fallDamage", 2: "rainExtinguishRate"},
+    "Clans": {10: "hutRice", 17: "hutWater", 20: "alertRadius", 23: "extraHousingRice", 24: "extraHousingWater"},
     "Creatures": {1: "ambientLifeIndex"},
 }
 

@@ -351,8 +351,15 @@ int32_t InitGameSystems(PlatWindow*)
         GAME_MANAGER_AI_PROFILES,
     };
     for (GameManagerId id : kRest) {
-        if (!StartGameManager(id))
-            return 0;
+        if (StartGameManager(id))
+            continue;
+        if (id == GAME_MANAGER_BUILDINGS) {
+            // Bad building rows in the game data: name the row and column.
+            Z_String what;
+            what.AssignUtf8(BuildingManager::GetLastError());
+            return Failed(what);
+        }
+        return 0;
     }
     return 1;
 }

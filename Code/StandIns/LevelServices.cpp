@@ -29,7 +29,6 @@ void HorseSpawner::Reset() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---
-void BuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}

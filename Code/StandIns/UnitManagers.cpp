@@ -1,12 +1,19 @@
 // Stand-ins for the peasant, docking and horse managers: they start
-// empty and succeed.
+// empty and succeed; the docking manager keeps each building's docked units
+// in the order they docked, and units it hands over to a batch leave the
+// world.
 #include "Units/PeasantManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
+#include <vector>
+
+#include "Buildings/Building.h"
 #include "Data/DatLoader.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "Shell/GlobalObjects.h"
 
 // --- Per-turn steps: no objects yet, so each step only records its
@@ -52,9 +59,60 @@ void HorseSpawner::Update(uint32_t gameTime)
 uint32_t HorseSpawner::GetStepStamp() { return sHorseSpawnerStamp; }
 uint32_t HorseSpawner::GetStepTime() { return sHorseSpawnerTime; }
 
-uint32_t DockingManager::GetDockedCount(int32_t) { return 0; }
-void DockingManager::Start() {}
-void DockingManager::Reset() {}
+// Docked units: (building handle, unit) in docking order.
+namespace {
+struct StandInDocked {
+    uint16_t building;
+    Unit* unit;
+};
+std::vector<StandInDocked> sDocked;
+}  // namespace
+
+uint32_t DockingManager::GetDockedCount(int32_t player)
+{
+    uint32_t n = 0;
+    for (const StandInDocked& d : sDocked)
+        n += d.unit->GetOwner() == player ? 1u : 0u;
+    return n;
+}
+
+void DockingManager::Dock(Unit* unit, const Building* building)
+{
+    if (unit != nullptr && building != nullptr)
+        sDocked.push_back({building->GetHandle(), unit});
+}
+
+uint32_t DockingManager::CountDocked(const Building* building)
+{
+    uint32_t n = 0;
+    for (const StandInDocked& d : sDocked)
+        n += d.building == building->GetHandle() ? 1u : 0u;
+    return n;
+}
+
+Unit* DockingManager::GetDocked(const Building* building, uint32_t i)
+{
+    for (const StandInDocked& d : sDocked)
+        if (d.building == building->GetHandle() && i-- == 0)
+            return d.unit;
+    return nullptr;
+}
+
+void DockingManager::ClearDock(const Building* building)
+{
+    for (size_t i = 0; i < sDocked.size();) {
+        if (sDocked[i].building == building->GetHandle()) {
+            Unit* u = sDocked[i].unit;
+            sDocked.erase(sDocked.begin() + static_cast<std::ptrdiff_t>(i));
+            UnitManager::DestroyUnit(u);
+        } else {
+            ++i;
+        }
+    }
+}
+
+void DockingManager::Start() { sDocked.clear(); }
+void DockingManager::Reset() { sDocked.clear(); }
 
 // The game data's Creatures row of the marker type names the ambient-life
 // row; -1 (or a type without a row) names none.

@@ -214,23 +214,8 @@ void VisualObject::Detach()
     m_Detached = 1;
 }
 
-// --- Buildings by pool slot; magic objects are counted. ---
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+// --- Magic objects are counted. ---
 #include "Buildings/MagicObjectManager.h"
-
-Building* BuildingManager::GetBuildingByIndex(uint32_t index)
-{
-    for (int32_t player = -1; player < 10; ++player) {
-        const uint32_t n = GetPlayerBuildingCount(player);
-        for (uint32_t i = 0; i < n; ++i) {
-            Building* b = GetPlayerBuilding(player, i);
-            if (b != nullptr && !b->IsFree() && b->GetPoolIndex() == index)
-                return b;
-        }
-    }
-    return nullptr;
-}
 
 namespace {
 uint32_t sMagicObjectsCreated = 0;

@@ -6,6 +6,9 @@
 
 #include <cstdint>
 
+class Building;
+class Unit;
+
 class DockingManager
 {
 public:
@@ -18,6 +21,13 @@ public:
 
     // Units of the player docked inside its buildings.
     static uint32_t GetDockedCount(int32_t player);
+    // The units docked in one building, in the order they docked; a unit
+    // docks when it reaches the building.
+    static void Dock(Unit* unit, const Building* building);
+    static uint32_t CountDocked(const Building* building);
+    static Unit* GetDocked(const Building* building, uint32_t i);
+    // The building's docked units leave the world: they became its batch.
+    static void ClearDock(const Building* building);
     // Starts empty (level start); Reset ends every docking.
     static void Start();
     static void Reset();

@@ -227,9 +227,16 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
         return Fail(error, line, "no command");
     const std::string& command = w[1];
     const std::vector<std::string> args(w.begin() + 2, w.end());
+    // place_building KIND PLAYER X Y BUILT (1 complete, 0 a construction
+    // site); train PLAYER BUILDING_SLOT (the player's first unit that the
+    // building trains walks in); set_fire BUILDING_SLOT LEVEL (0..1).
+    const bool building = command == "place_building" || command == "train" || command == "set_fire";
     if (command == "ignite" || command == "push" || command == "drop" || command == "create_unit" ||
-        command == "damage") {
-        const size_t wanted = (command == "push" || command == "create_unit" || command == "damage") ? 4 : 3;
+        command == "damage" || building) {
+        const size_t wanted = command == "place_building" ? 5
+                              : (command == "train" || command == "set_fire")
+                                  ? 2
+                                  : ((command == "push" || command == "create_unit" || command == "damage") ? 4 : 3);
         if (args.size() != wanted)
             return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
         for (const std::string& a : args) {
@@ -245,6 +252,14 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
              record.values[1] > 10000.0f))
             return Fail(error, line,
                         "damage takes a unit slot, 0..10000 points, a type 0..5 and an attacker slot or -1");
+        const std::vector<float>& v = record.values;
+        const auto whole = [](float x, float below) { return x >= 0.0f && x < below && x == std::floor(x); };
+        if (command == "place_building" && (!whole(v[0], 84.0f) || (v[4] != 0.0f && v[4] != 1.0f)))
+            return Fail(error, line, "place_building takes a kind 0..83, a player, x, y and 0 or 1");
+        if (command == "train" && !whole(v[1], 500.0f))
+            return Fail(error, line, "train takes a player and a building slot 0..499");
+        if (command == "set_fire" && (!whole(v[0], 500.0f) || v[1] < 0.0f || v[1] > 1.0f))
+            return Fail(error, line, "set_fire takes a building slot 0..499 and a level 0..1");
         record.action = command;
     } else if (command == "fire" || command == "fire_at" || command == "volley" || command == "create_building") {
         // fire TYPE SLOT X Y Z: the unit in the slot shoots a projectile of
@@ -437,6 +452,10 @@ bool HeadlessCheckWorldAction(const HeadlessRecord& r, std::string* why)
         return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPoint(v[1], v[2], why);
     if (r.action == "fight")
         return HeadlessCheckPlayer(v[0], why) && HeadlessCheckPlayer(v[1], why);
+    if (r.action == "place_building")
+        return HeadlessCheckPlayer(v[1], why) && HeadlessCheckPoint(v[2], v[3], why);
+    if (r.action == "train")
+        return HeadlessCheckPlayer(v[0], why);
     return true;
 }
 
@@ -778,11 +797,11 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
             if (!IsObjectDead(u))
                 HeadlessShoot(static_cast<int32_t>(v[0]), u, enemies[rank++ % enemies.size()], Z_Vector());
     } else if (r.action == "create_building") {
-        if (Building* b = BuildingManager::CreateBuilding(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]))) {
+        if (Building* b = BuildingManager::CreateBuilding(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), -1, 1)) {
             const Terrain* t = gLevel.GetTerrain();
             BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], t != nullptr ? t->GetHeight(v[2], v[3]) : 0.0f),
                                            0.0f);
-            b->CompleteConstruction();
+            b->SetHealthPct(100 << 16);
         }
     } else if (r.action == "create_unit") {
         UnitManager::CreateUnit(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), Z_Vector(v[2], v[3], 0.0f),
@@ -817,6 +836,41 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         for (int32_t player : {a, b})
             for (Unit* u : HeadlessPlayerUnits(player))
                 u->AcquireTarget(1);
+    } else if (r.action == "place_building") {
+        // Only a kind of the player's clan is built.
+        const int32_t kind = static_cast<int32_t>(v[0]), player = static_cast<int32_t>(v[1]);
+        if (!BuildingManager::IsKindOfPlayersClan(player, kind)) {
+            std::fprintf(stderr, "records line %u: player %d cannot build kind %d; ignored\n", r.line, player, kind);
+            return;
+        }
+        Building* b = BuildingManager::CreateBuilding(kind, player, -1, v[4] != 0.0f ? 1 : 0);
+        if (b == nullptr)
+            return;
+        BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], 0.0f), 0.0f);
+        if (v[4] != 0.0f)
+            b->SetHealthPct(100 << 16);
+    } else if (r.action == "train") {
+        const int32_t player = static_cast<int32_t>(v[0]);
+        Building* b = BuildingManager::GetBuilding(static_cast<uint32_t>(v[1]));
+        if (b == nullptr)
+            return;
+        if (b->GetOwner() != player) {
+            std::fprintf(stderr, "records line %u: player %d does not own building %u; ignored\n", r.line, player,
+                         static_cast<uint32_t>(v[1]));
+            return;
+        }
+        uint32_t cursor = 0;
+        for (Unit* u = UnitManager::FirstPlayerUnit(b->GetOwner(), &cursor); u != nullptr;
+             u = UnitManager::NextPlayerUnit(b->GetOwner(), &cursor))
+            if (!u->IsDead() && b->GetTrainingResult(u->GetKindId()) != -1) {
+                // The unit goes inside: it leaves the world while it trains.
+                if (b->AcceptTrainee(u))
+                    UnitManager::DestroyUnit(u);
+                return;
+            }
+    } else if (r.action == "set_fire") {
+        if (Building* b = BuildingManager::GetBuilding(static_cast<uint32_t>(v[0])))
+            b->SetFireLevel(v[1]);
     } else if (r.action == "order_move" || r.action == "order_move_units") {
         std::vector<Unit*> units;
         float x, y;
@@ -1022,8 +1076,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         StrikeEngagedTargets();
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[4] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0)};
+        const uint32_t parts[5] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0)};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);

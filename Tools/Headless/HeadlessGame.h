@@ -59,10 +59,20 @@
 //                        enemy's living unit of the same rank (wrapping)
 //     create_building KIND PLAYER X Y
 //                        a complete building of the kind for the player
+//     place_building KIND PLAYER X Y BUILT
+//                        a building of the kind for the player at X Y,
+//                        complete (BUILT 1) or a construction site (0); a
+//                        kind outside the player's clan is ignored and
+//                        reported on standard error
+//     train PLAYER SLOT  the player's first unit that the building in pool
+//                        slot SLOT trains walks in (paying its price); a
+//                        building of another player is ignored and reported
+//     set_fire SLOT LEVEL
+//                        sets the fire of the building in SLOT to LEVEL (0..1)
 //
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum, the static objects' state and the
-// projectiles' sync records, the
+// projectiles' and the buildings' sync records, the
 // draw counts of the thirteen random streams (gInitRand, gAIRand,
 // gBuildingRand, gMiscRand, gHorseRand, gObjectRand, gProjectileRand,
 // gUnitRand, gWeatherRand, gMagicRand, gModelRand, gModelRand2, gRand),

@@ -224,10 +224,10 @@ TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)
     ASSERT_TRUE(loader.LoadMemory(image.data(), image.size()));
     const DatBuildingsRow* row = loader.GetBuildings(7);
     EXPECT_TRUE(row->c1 == Z_String("Keep"));
-    EXPECT_EQ(row->c67.GetLength(), 6u); // one 8-bit character per byte
-    EXPECT_EQ(row->c67.GetWide()[2], 0x00C3);
+    EXPECT_EQ(row->iconName.GetLength(), 6u); // one 8-bit character per byte
+    EXPECT_EQ(row->iconName.GetWide()[2], 0x00C3);
     EXPECT_EQ(row->c87, 0xDEADBEEFu);
-    EXPECT_EQ(row->c88, 200);
+    EXPECT_EQ(row->trainPermission, 200);
     EXPECT_EQ(loader.GetBuildings(8)->id, 8); // the next row starts right after the byte
     const DatModelsRow* model = loader.GetModels(3);
     EXPECT_TRUE(model->c2 == Z_String("Tower.mdl"));
@@ -271,12 +271,12 @@ TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
         EXPECT_EQ(FieldBits(u->materialClass), 1053u);
 
         const DatBuildingsRow* b = loader.GetBuildings(id);
-        EXPECT_TRUE(b->c68 == Z_String("s68"));
+        EXPECT_TRUE(b->onePerPlayer == Z_String("s68"));
         EXPECT_EQ(FieldBits(b->c66), 1066u);
         EXPECT_EQ(FieldBits(b->c69), 1069u);
         EXPECT_EQ(FieldBits(b->c87), 1087u);
         EXPECT_EQ(FieldBits(b->materialClass), 1058u);
-        EXPECT_EQ(b->c88, 88);
+        EXPECT_EQ(b->trainPermission, 88);
 
         const DatModelsRow* m = loader.GetModels(id);
         EXPECT_TRUE(m->c2 == Z_String("s2"));

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
@@ -227,7 +228,9 @@ TEST_F(PlayerManagerTest, ARemovedPlayerBecomesAnObserverAlliedWithEveryone)
     Player* p = PlayerManager::GetPlayer(1);
     EXPECT_EQ(p->IsObserver(), 1);
     EXPECT_EQ(UnitManager::GetPlayerUnitCount(1), 0u);
-    EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(1), 0u);
+    // Its buildings burn down to remains.
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(1); ++i)
+        EXPECT_TRUE(BuildingManager::GetPlayerBuilding(1, i)->IsDead()) << i;
     for (int32_t i : {0, 2}) {
         EXPECT_TRUE(PlayerManager::AreAllies(1, i)) << i;
         EXPECT_FALSE(PlayerManager::AreEnemies(i, 1)) << i;

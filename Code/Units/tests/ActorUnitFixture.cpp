@@ -51,7 +51,8 @@ void ActorUnitFixture::SetUp()
                        "row 81 C15=1\nrow 82 C15=1\nrow 8 C90=1\n"},
         {"Data_Models", "row 1 C1=\"actor.mdl\"\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
-        {"Data_Buildings", "row 45 C14=2\nrow 53 C14=2\n"},  // clan-2 buildings
+        {"Data_Buildings",
+         "default C16=1000 C17=1.0 C53=1 C54=1 C24=8\nrow 45 C14=2\nrow 53 C14=2\n"},  // clan-2 buildings
     };
     std::vector<uint8_t> image;
     ASSERT_TRUE(GdcCompile(sources, image, error)) << error;

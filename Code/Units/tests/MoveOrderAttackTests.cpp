@@ -310,11 +310,11 @@ TEST_F(MoveOrderAttackTest, AMoveIsForATaskByTheOrderBelowIt)
         if (c.visitor != kNone) {
             ASSERT_EQ(b->SetTrainee(c.visitor == kSelf ? u : other, 0), 1);
         }
-        const int32_t strength = b->m_Strength;
+        const int32_t state = b->m_State;
         if (c.destroyed)
-            b->m_Strength = 0;
+            b->m_State = BUILDING_STATE_DESTROYED;
         EXPECT_EQ(u->IsMoveForTask(), c.expected);
-        b->m_Strength = strength;
+        b->m_State = state;
         UnitManager::DestroyUnit(u);
     }
 }

@@ -167,7 +167,7 @@ TEST_F(UnitLinksTest, TargetBuildingTraineeAndTowerTop)
     ASSERT_EQ(hut->SetTrainee(u, 1), 1);
     EXPECT_EQ(hut->SetTrainee(At(3, 0, 20.0f, 22.0f), 1), 0);
     EXPECT_EQ(u->IsTrainingAtTarget(), 0);  // nothing to produce
-    hut->m_TrainingKind = 3;
+    hut->m_Occupant.kind = 3;  // a unit inside
     EXPECT_EQ(u->IsTrainingAtTarget(), 1);
     u->ReleaseTargetBuilding();
     EXPECT_EQ(u->m_TargetBuilding, 0xFFFF);

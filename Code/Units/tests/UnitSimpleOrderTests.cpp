@@ -334,7 +334,7 @@ TEST_F(SimpleOrderTest, AFleeWhileMovingBendsTheRouteByOneDegree)
 TEST_F(SimpleOrderTest, PuttingOutAFirePoursWithinReachAndEndsWhenNothingBurns)
 {
     Building* house = Place(20, 20, 20);  // footprint 1.5 each way
-    house->m_Fire = 0.5f;
+    house->m_FireLevel = 0.5f;
     Unit* peasant = Spawn(kActorPeasant, 23.5f, 20);  // 2.0 from the nearest point
     Order o = Make(ORDER_EXTINGUISH_FIRE);
     o.SetInt(20, house->GetHandle());
@@ -361,13 +361,13 @@ TEST_F(SimpleOrderTest, PuttingOutAFirePoursWithinReachAndEndsWhenNothingBurns)
 
     // The fire out and no other of the owner's buildings burning within 20:
     // the order ends; one burning within 20 takes over.
-    house->m_Fire = 0.0f;
+    house->m_FireLevel = 0.0f;
     Building* near = Place(20, 30, 20);
-    near->m_Fire = 1.0f;
+    near->m_FireLevel = 1.0f;
     Step(peasant, 700);
     ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_EXTINGUISH_FIRE);
     EXPECT_EQ(peasant->GetCurrentOrder()->GetInt(20), near->GetHandle());
-    near->m_Fire = 0.0f;
+    near->m_FireLevel = 0.0f;
     Step(peasant, 800);
     EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_IDLE);
 }
@@ -375,7 +375,8 @@ TEST_F(SimpleOrderTest, PuttingOutAFirePoursWithinReachAndEndsWhenNothingBurns)
 TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
 {
     Building* stable = Place(10, 30, 30);
-    stable->m_Stabled = 4;
+    for (int32_t i = 0; i < 4; ++i)
+        stable->m_StableSlots[i].taken = 1;
     Unit* herder = Spawn(kActorHerder, 30, 20);
     for (int i = 0; i < 2; ++i) {
         Unit* h = Spawn(KIND_HERD_HORSE, 40.0f + 3.0f * static_cast<float>(i), 40);
@@ -391,7 +392,10 @@ TEST_F(SimpleOrderTest, AHerderTakesOnlyTheHorsesItLacks)
     herder->FinishOrder();
     herder->SetPositionExact(spot);
     Step(herder, 200);
-    EXPECT_EQ(stable->GetStableHorseCount(), 3u);
+    EXPECT_EQ(stable->GetStableHorseCount(), 3);
+    // The stable sends it on from its door, then it idles.
+    EXPECT_EQ(herder->GetCurrentOrderKind(), ORDER_MOVE);
+    herder->FinishOrder();
     EXPECT_EQ(herder->GetCurrentOrderKind(), ORDER_IDLE);
     int led = 0;
     uint32_t cursor = 0;
@@ -426,7 +430,8 @@ TEST_F(SimpleOrderTest, AComputersPeasantThatFetchesAHorseIsCounted)
     ASSERT_NE(AIManager::GetAI(1), nullptr);
     AIManager::GetAI(1)->TakeNotices();
     Building* stable = Place(10, 30, 30);
-    stable->m_Stabled = 2;
+    for (int32_t i = 0; i < 2; ++i)
+        stable->m_StableSlots[i].taken = 1;
     for (int32_t owner = 0; owner < 2; ++owner) {
         Unit* peasant = Spawn(kActorPeasant, 30, 20, owner);
         Order o = Make(ORDER_FETCH_HORSE, 2);
@@ -439,6 +444,9 @@ TEST_F(SimpleOrderTest, AComputersPeasantThatFetchesAHorseIsCounted)
         peasant->FinishOrder();
         peasant->SetPositionExact(spot);
         Step(peasant, 200);
+        // Out of the stable's way first, then the catch.
+        ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_MOVE);
+        peasant->FinishOrder();
         ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_CATCH_HORSE);
         peasant->ClearOrders();
     }
