@@ -599,7 +599,7 @@ void Building::FadeOccludingTrees(uint32_t now)
 // --- Sync record ----------------------------------------------------------------------------
 
 namespace {
-void PutWord(uint8_t* out, uint32_t offset, uint32_t v)
+void PutSyncWord(uint8_t* out, uint32_t offset, uint32_t v)
 {
     Z_WriteLE32(out + offset, v);
 }
@@ -607,7 +607,7 @@ void PutInt(uint8_t* out, uint32_t offset, int32_t v)
 {
     Z_WriteLE32(out + offset, static_cast<uint32_t>(v));
 }
-void PutFloat(uint8_t* out, uint32_t offset, float f)
+void PutSyncFloat(uint8_t* out, uint32_t offset, float f)
 {
     uint32_t u;
     std::memcpy(&u, &f, 4);
@@ -618,32 +618,32 @@ void PutFloat(uint8_t* out, uint32_t offset, float f)
 void Building::FillSyncRecord(uint8_t out[196]) const
 {
     std::memset(out, 0, 196);
-    PutWord(out, 0, GetHandle());
-    PutFloat(out, 4, m_Position.x);
-    PutFloat(out, 8, m_Position.y);
-    PutFloat(out, 12, m_Position.z);
-    PutFloat(out, 28, m_Orientation.w);
-    PutFloat(out, 32, m_Orientation.x);
-    PutFloat(out, 36, m_Orientation.y);
-    PutFloat(out, 40, m_Orientation.z);
+    PutSyncWord(out, 0, GetHandle());
+    PutSyncFloat(out, 4, m_Position.x);
+    PutSyncFloat(out, 8, m_Position.y);
+    PutSyncFloat(out, 12, m_Position.z);
+    PutSyncFloat(out, 28, m_Orientation.w);
+    PutSyncFloat(out, 32, m_Orientation.x);
+    PutSyncFloat(out, 36, m_Orientation.y);
+    PutSyncFloat(out, 40, m_Orientation.z);
     PutInt(out, 44, m_Owner);
     PutInt(out, 48, m_Kind);
     PutInt(out, 52, m_State);
-    PutWord(out, 56, m_StateTime);
-    PutFloat(out, 60, m_FireLevel);
+    PutSyncWord(out, 56, m_StateTime);
+    PutSyncFloat(out, 60, m_FireLevel);
     PutInt(out, 64, m_HitPoints);
     PutInt(out, 68, m_TowerPower);
     PutInt(out, 72, GetClan());
     PutInt(out, 76, m_RallySet);
-    PutFloat(out, 80, m_RallyX);
-    PutFloat(out, 84, m_RallyY);
+    PutSyncFloat(out, 80, m_RallyX);
+    PutSyncFloat(out, 84, m_RallyY);
     PutInt(out, 88, m_RallyFlagsB);
     PutInt(out, 92, m_RallyFlagsA);
     PutInt(out, 96, HasOccupant());
     PutInt(out, 100, m_ProducesPeasants);
     for (int32_t i = 0; i < 6; ++i)
         PutInt(out, 104 + 4 * static_cast<uint32_t>(i), m_TowerAttack[i]);
-    PutWord(out, 128, m_Region);
+    PutSyncWord(out, 128, m_Region);
     PutInt(out, 132, m_BuildProgress);
     const BuildingOccupant& o = m_Occupant;
     const int32_t words[11] = {0,
@@ -659,9 +659,9 @@ void Building::FillSyncRecord(uint8_t out[196]) const
                                o.group2};
     for (uint32_t i = 0; i < 11; ++i)
         PutInt(out, 136 + 4 * i, words[i]);
-    PutFloat(out, 180, m_DamageLevel);
+    PutSyncFloat(out, 180, m_DamageLevel);
     PutInt(out, 184, m_Animation);
-    PutWord(out, 188, m_AnimationTime);
+    PutSyncWord(out, 188, m_AnimationTime);
     PutInt(out, 192, m_Group2);
 }
 

@@ -307,7 +307,7 @@ void Building::EmitSparks(int32_t now, int32_t count)
         const float vx = gBuildingRand.NextFloat(0.0f, 20.0f) - 10.0f;
         const float vy = gBuildingRand.NextFloat(0.0f, 20.0f) - 10.0f;
         const float vz = gBuildingRand.NextFloat(5.0f, 10.0f);
-        p->Launch(m_FireEmitters[list[i]].position, Z_Vector(vx, vy, vz));
+        p->LaunchWithVelocity(m_FireEmitters[list[i]].position, Z_Vector(vx, vy, vz));
     }
 }
 

@@ -155,7 +155,7 @@ int32_t VisitBuildingCandidate(uint32_t id, void* user)
     if (b == nullptr || b->IsDead() || SkipsAlly(*q.projectile, b->GetOwner()) ||
         !MayStrike(q, b, OBJECT_CLASS_BUILDING))
         return 1;
-    for (uint32_t i = 0; i < b->GetCollisionBoxCount(); ++i) {
+    for (int32_t i = 0; i < b->GetCollisionBoxCount(); ++i) {
         Z_OrientedBox box;
         Z_Vector at;
         if (b->GetCollisionBox(i, box) && box.IntersectSegment(q.previous, q.current, at)) {

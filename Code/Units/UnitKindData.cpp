@@ -46,7 +46,7 @@ int32_t GetMaxAttackers(const DatUnitsRow* row) { return row != nullptr ? static
 int32_t FightsHerdHorses(const DatUnitsRow* row) { return (row != nullptr && row->c44 != 0) ? 1 : 0; }
 int32_t FrightensHorses(const DatUnitsRow* row) { return (row != nullptr && row->c45 != 0) ? 1 : 0; }
 int32_t RefusesAbilities(const DatUnitsRow* row) { return (row != nullptr && row->c46 != 0) ? 1 : 0; }
-float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->c20 : 0.0f; }
+float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->alertRadius : 0.0f; }
 float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }
 float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c44 : 0.0f; }
 

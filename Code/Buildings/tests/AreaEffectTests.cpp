@@ -122,7 +122,7 @@ TEST_F(AreaEffectTest, ALoneEnemyIsAStrikeTargetAndAnEmptySquareHasNone)
     Unit* lone = m_Game.Archer(1, 55.0f, 40.0f);
     EXPECT_EQ(tower->FindStrikeTarget(), lone);
     // An unfinished tower strikes nothing.
-    tower->m_Complete = 0;
+    tower->SetState(BUILDING_STATE_UNDER_CONSTRUCTION);
     EXPECT_EQ(tower->FindStrikeTarget(), nullptr);
 }
 

@@ -186,7 +186,7 @@ TEST_F(BuildingTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndRele
         const Projectile* p = ProjectileManager::GetActive(i);
         EXPECT_EQ(p->m_Type, 29);
         EXPECT_EQ(p->m_Owner, 9);
-        EXPECT_EQ(p->m_Source, hut->GetHandle());
+        EXPECT_EQ(p->m_SourceHandle, static_cast<int32_t>(hut->GetHandle()));
     }
     EXPECT_EQ(turns, predicted);
     EXPECT_EQ(hut->GetState(), BUILDING_STATE_DESTROYED);
