@@ -7,6 +7,17 @@
 
 namespace {
 
+// Buildings of 1000 hit points that every damage type hits in full: the
+// watchtowers of clans 0 (kind 13) and 2 (kind 53, the lightning tower) and
+// a plain building of clan 0 (kind 40).
+const char kBuildings[] =
+    "default C2=-1 C14=0 C16=1000 C17=1.0 C18=1.0 C19=1.0 C20=1.0 C21=1.0 C22=1.0 C23=1.0 C24=8\n"
+    "    C25=50 C26=20 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1\n"
+    "    C53=1 C54=1 C70=-1 C74=4 C75=20 C76=-1 C77=2 C81=20.0 C82=0.2 C83=0.8 C84=-1 C86=-1\n"
+    "row 13 C24=14\n"
+    "row 53 C14=2 C24=14\n"
+    "row 40\n";
+
 class AreaEffectTest : public ::testing::Test
 {
 protected:
@@ -14,7 +25,7 @@ protected:
     {
         ASSERT_TRUE(m_Game.Start({{"Data_Clans", "row 0 C42=0.25 C44=20.0\nrow 2 C42=0.5 C44=20.0"},
                                   {"Data_Abilities", "row 72 C11=3"},
-                                  {"Data_Buildings", "row 13 C2=0\nrow 53 C2=2\nrow 40 C2=0"}}));
+                                  {"Data_Buildings", kBuildings}}));
     }
     void TearDown() override { m_Game.Stop(); }
 
@@ -81,6 +92,7 @@ TEST_F(AreaEffectTest, UnitsTakeHalfAtTheEdgeBuildingsNoneAndAlliesAreSparedWhen
 TEST_F(AreaEffectTest, TheLightningStrikePicksTheDensestGroupNearestTheTowerAndFallsAfter200Ms)
 {
     Building* tower = ProjectileTestGame::Tower(53, 0, 40.0f, 40.0f);
+    tower->SetTowerPower(0);
     tower->AddTowerPower(65536);
     // Two groups of three at the same size; the left one's nearest unit is
     // 8 from the tower, the right one's 9; a lone enemy farther off.
@@ -130,6 +142,10 @@ TEST_F(AreaEffectTest, OtherClansTowerAbilitiesArePaidForOnlyByCompleteTowersTha
 {
     Building* clan0 = ProjectileTestGame::Tower(13, 0, 20.0f, 20.0f);
     Building* clan2 = ProjectileTestGame::Tower(53, 0, 60.0f, 60.0f);
+    // A new tower starts with full power; spend it all first.
+    EXPECT_EQ(clan0->GetTowerPower(), 65536);
+    clan0->SetTowerPower(0);
+    clan2->SetTowerPower(0);
     EXPECT_EQ(clan0->CanAffordSpecial(), 0);
     clan0->UseTowerAbility();
     EXPECT_EQ(clan0->GetTowerPower(), 0);

@@ -5,6 +5,7 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
+#include "Buildings/ProjectileManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -82,6 +83,7 @@ void BuildingTest::SetUp()
 
 void BuildingTest::TearDown()
 {
+    ProjectileManager::Shutdown();
     BuildingManager::Reset();
     BuildingManager::Shutdown();
     UnitManager::Shutdown();

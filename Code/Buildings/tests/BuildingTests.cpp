@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "AI/AIManager.h"
@@ -20,6 +22,14 @@
 #include "z_standard/Z_Fixed.h"
 
 namespace {
+
+std::string ShippedTable(const char* name)
+{
+    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
 
 // --- Construction --------------------------------------------------------------------------
 
@@ -147,6 +157,11 @@ TEST_F(BuildingTest, AHitReachesTheHitPointsUnlessItComesFromTheBuildingItselfOr
 
 TEST_F(BuildingTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)
 {
+    // The sparks are real projectiles (the shipped ember, type 29): they need
+    // its row and the projectile pool. The turns here step only the
+    // buildings, so every spark thrown stays in the pool to be counted.
+    ASSERT_TRUE(LoadData({{"Data_Projectiles", ShippedTable("Data_Projectiles")}}));
+    ASSERT_EQ(ProjectileManager::Init(), 1);
     Building* hut = Place(6, 0, 30, 30, 1);
     hut->ChangeFireLevel(0.9f, 1);  // set by player 1
     EXPECT_EQ(hut->GetLastAttacker(), 1);

@@ -144,10 +144,10 @@ Unit* ProjectileTestGame::Archer(int32_t player, float x, float y)
 
 Building* ProjectileTestGame::Tower(int32_t kind, int32_t player, float x, float y)
 {
-    Building* b = BuildingManager::CreateBuilding(kind, player);
+    Building* b = BuildingManager::CreateBuilding(kind, player, -1, 1);
     if (b != nullptr) {
         BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 10.0f), 0.0f);
-        b->CompleteConstruction();
+        b->SetHealthPct(100 << 16);  // a complete building starts at a tenth of its hit points
     }
     return b;
 }

@@ -36,6 +36,8 @@ public:
 
     // An archer (kind 12: the bow, 10 points) of the player at (x, y).
     static Unit* Archer(int32_t player, float x, float y);
+    // A complete building of the kind for the player at (x, y), at full hit
+    // points (and, as every new building, full tower power).
     static Building* Tower(int32_t kind, int32_t player, float x, float y);
     // A projectile of the type for the player with no launcher, aimed at the
     // point (or the target unit) and launched from start.
