@@ -55,7 +55,7 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
 
 void BuildingTest::SetUp()
 {
-    ASSERT_TRUE(LoadData({}));
+    ASSERT_TRUE(LoadData(ExtraTables()));
     Z_SeedRandomStreams(38);
     gGameClock.Reset();
     gGameSetup.Reset();

@@ -31,6 +31,9 @@ protected:
     void TearDown() override;
     // Loads the game data with some tables replaced.
     static bool LoadData(const std::map<std::string, std::string>& extra);
+    // Tables a test's game data adds to the fixture's own, loaded before
+    // anything keeps a row of them.
+    virtual std::map<std::string, std::string> ExtraTables() const { return {}; }
     // A building of the kind for the player at the point; built (mode 1, at
     // full hit points) or a construction site (mode 0).
     Building* Place(int32_t kind, int32_t player, float x, float y, int32_t mode);

@@ -155,12 +155,21 @@ TEST_F(BuildingTest, AHitReachesTheHitPointsUnlessItComesFromTheBuildingItselfOr
     EXPECT_EQ(hall->IsDamaged(), 1);
 }
 
-TEST_F(BuildingTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)
+// The sparks of a fire are real projectiles (the shipped ember, type 29):
+// they need its row and the projectile pool.
+class BuildingFireTest : public BuildingTest
 {
-    // The sparks are real projectiles (the shipped ember, type 29): they need
-    // its row and the projectile pool. The turns here step only the
-    // buildings, so every spark thrown stays in the pool to be counted.
-    ASSERT_TRUE(LoadData({{"Data_Projectiles", ShippedTable("Data_Projectiles")}}));
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Projectiles", ShippedTable("Data_Projectiles")}};
+    }
+};
+
+TEST_F(BuildingFireTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)
+{
+    // The turns here step only the buildings, so every spark thrown stays in
+    // the pool to be counted.
     ASSERT_EQ(ProjectileManager::Init(), 1);
     Building* hut = Place(6, 0, 30, 30, 1);
     hut->ChangeFireLevel(0.9f, 1);  // set by player 1
