@@ -1,5 +1,6 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
+#include "Tools/Headless/HeadlessActions.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -340,6 +341,18 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
             return Fail(error, line,
                         "record id " + std::to_string(id) + " takes " + std::to_string(size) + " bytes, not " +
                             std::to_string(record.bytes.size()));
+    } else if (const HeadlessActionSpec* action = FindHeadlessAction(command)) {
+        if (args.size() < action->minArguments || args.size() > action->maxArguments)
+            return Fail(error, line, command + " " + action->usage);
+        for (const std::string& a : args) {
+            float v;
+            if (!HeadlessParseFinite(a, &v))
+                return Fail(error, line, "bad number '" + a + "'");
+            record.values.push_back(v);
+        }
+        if (action->checkArguments != nullptr && !action->checkArguments(record.values))
+            return Fail(error, line, command + " " + action->usage);
+        record.action = command;
     } else {
         const CommandSpec* spec = nullptr;
         for (const CommandSpec& c : kCommands)
@@ -456,6 +469,8 @@ bool HeadlessCheckWorldAction(const HeadlessRecord& r, std::string* why)
         return HeadlessCheckPlayer(v[1], why) && HeadlessCheckPoint(v[2], v[3], why);
     if (r.action == "train")
         return HeadlessCheckPlayer(v[0], why);
+    if (const HeadlessActionSpec* action = FindHeadlessAction(r.action))
+        return action->checkWorld == nullptr || action->checkWorld(v, why);
     return true;
 }
 
@@ -729,17 +744,6 @@ static void HeadlessShoot(int32_t type, Unit* shooter, Unit* target, const Z_Vec
     p->Launch(shooter->m_Position + Z_Vector(0.0f, 0.0f, 1.5f));
 }
 
-// The units of a player, in its list order.
-static std::vector<Unit*> HeadlessPlayerUnits(int32_t player)
-{
-    std::vector<Unit*> units;
-    uint32_t cursor = 0;
-    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
-         u = UnitManager::NextPlayerUnit(player, &cursor))
-        units.push_back(u);
-    return units;
-}
-
 void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
 {
     const std::vector<float>& v = r.values;
@@ -887,6 +891,8 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
                     units.push_back(u);
         }
         HeadlessSelectAndMove(units, x, y);
+    } else if (const HeadlessActionSpec* action = FindHeadlessAction(r.action)) {
+        action->apply(*this, r);
     }
 }
 

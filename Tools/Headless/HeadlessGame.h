@@ -70,6 +70,9 @@
 //     set_fire SLOT LEVEL
 //                        sets the fire of the building in SLOT to LEVEL (0..1)
 //
+// The game's areas add world actions of their own through the action table
+// (HeadlessActions.h); each is described in its area's table file.
+//
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum, the static objects' state and the
 // projectiles' and the buildings' sync records, the

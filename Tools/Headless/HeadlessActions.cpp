@@ -1,0 +1,45 @@
+#include "Tools/Headless/HeadlessActions.h"
+
+#include <cstring>
+
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+
+namespace {
+
+// Every area's table; an area adds its own line.
+const HeadlessActionTable* const kHeadlessActionTables[] = {
+    nullptr,
+};
+
+}  // namespace
+
+const HeadlessActionSpec* FindHeadlessAction(const std::string& name)
+{
+    for (const HeadlessActionTable* table : kHeadlessActionTables) {
+        if (table == nullptr)
+            continue;
+        for (size_t i = 0; i < table->count; ++i)
+            if (name == table->actions[i].name)
+                return &table->actions[i];
+    }
+    return nullptr;
+}
+
+std::vector<Unit*> HeadlessPlayerUnits(int32_t player)
+{
+    std::vector<Unit*> units;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(player, &cursor))
+        units.push_back(u);
+    return units;
+}
+
+Unit* HeadlessUnitInSlot(float slot)
+{
+    if (!(slot >= 0.0f) || slot >= static_cast<float>(UNIT_POOL_CAPACITY))
+        return nullptr;
+    Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(slot));
+    return u != nullptr && u->IsInUse() ? u : nullptr;
+}
