@@ -279,6 +279,28 @@ PlayerProfileHandle PlayerProfileManager::Next(PlayerProfileHandle handle, Playe
     return n;
 }
 
+void PlayerProfileManager::FillComboBox(Z_ComboBox& box)
+{
+    box.Clear();
+    ProfileState& s = S();
+    for (ProfileNode* n = s.list.GetHead(); n != nullptr;) {
+        ProfileNode* next = n->Next();
+        if (n->Data().GetName().IsEmpty()) {
+            const PlayerProfile nameless = n->Data();
+            s.list.RemoveNode(n);
+            nameless.DeleteFile();
+        } else {
+            box.AddItem(n->Data().GetName(), n->Data().GetId());
+        }
+        n = next;
+    }
+    Z_String name;
+    Lobby::GetPlayerName(name);
+    box.SelectByText(name);
+    if (box.GetList().GetSelection() < 0)
+        box.SetSelection(0);
+}
+
 uint32_t PlayerProfileManager::GetCount()
 {
     return S().list.GetCount();

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Shell/PlayerProfile.h"
+#include "gui/Z_ComboBox.h"
 #include "z_standard/Z_String.h"
 
 // A list entry; null is none.
@@ -59,6 +60,11 @@ public:
     static PlayerProfileHandle First(PlayerProfile& profile);
     static PlayerProfileHandle Next(PlayerProfileHandle handle, PlayerProfile& profile);
     static uint32_t GetCount();
+    // Lists the profile names in the combo box, in list order (each row's
+    // value is the profile's id), and selects the lobby player's name, or
+    // the first row when no row has it. A nameless entry met on the way is
+    // deleted instead.
+    static void FillComboBox(Z_ComboBox& box);
     static const Z_String& GetDefaultName();
 
     // The clan playlist of the stored profile with that name, in its play

@@ -13,7 +13,9 @@
 #include "Data/DatLoader.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GlobalObjects.h"
+#include "FrontEnd/Lobby.h"
 #include "Shell/PlayerProfileManager.h"
+#include "gui/Z_ComboBox.h"
 #include "Tools/ProfileWriter/ProfileWriter.h"
 #include "support/PlayerTestData.h"
 #include "z_standard/Z_File.h"
@@ -388,3 +390,37 @@ TEST_F(PlayerProfileTest, UpdatesNeedAListedEntryOfTheSameIdAndSpareTheDefault)
 }
 
 }  // namespace
+
+TEST_F(PlayerProfileTest, TheComboBoxListsNamesInOrderSelectsTheLobbyPlayerAndDropsNamelessEntries)
+{
+    PlayerProfileManager::LoadAll();
+    PlayerProfile a, b, c;
+    ASSERT_NE(PlayerProfileManager::CreateProfile(a), nullptr);
+    const PlayerProfileHandle hb = PlayerProfileManager::CreateProfile(b);
+    ASSERT_NE(PlayerProfileManager::CreateProfile(c), nullptr);
+    // "Player1" loses its name: the box deletes it instead of listing it.
+    ASSERT_TRUE(b.SetName(Z_String()));
+    ASSERT_TRUE(PlayerProfileManager::UpdateProfile(hb, b));
+
+    Z_ComboBox box;
+    box.AddItem(Z_String("stale row"), 99);
+    Lobby::SetPlayerName(Z_String("Player2"));
+    PlayerProfileManager::FillComboBox(box);
+    const Z_ListBox& list = box.GetList();
+    ASSERT_EQ(list.GetRowCount(), 3u);
+    const std::string expected[] = {PlayerProfileManager::GetDefaultName().GetNarrow(), "Player", "Player2"};
+    for (uint32_t i = 0; i < 3; ++i) {
+        Z_String text;
+        list.GetItemText(i, text);
+        EXPECT_EQ(std::string(text.GetNarrow()), expected[i]);
+    }
+    EXPECT_EQ(list.GetItemValue(2), c.GetId());
+    EXPECT_EQ(list.GetSelection(), 2);
+    EXPECT_EQ(PlayerProfileManager::GetCount(), 3u);
+
+    // A lobby name no profile bears selects the first row.
+    Lobby::SetPlayerName(Z_String("Nobody"));
+    PlayerProfileManager::FillComboBox(box);
+    EXPECT_EQ(list.GetSelection(), 0);
+    Lobby::SetPlayerName(Z_String());
+}
