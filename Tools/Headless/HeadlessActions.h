@@ -18,7 +18,6 @@
 
 class HeadlessGame;
 class Unit;
-struct HeadlessRecord;
 
 // An action taking any number of arguments from its minimum up.
 constexpr uint32_t HEADLESS_ANY_ARGUMENT_COUNT = 0xFFFFFFFFu;
@@ -35,8 +34,9 @@ struct HeadlessActionSpec {
     // The started game has what the record names; false with the reason.
     // Null: nothing to check.
     bool (*checkWorld)(const std::vector<float>& values, std::string* why);
-    // Acts on the game at the start of the record's game turn.
-    void (*apply)(HeadlessGame& game, const HeadlessRecord& record);
+    // Acts on the game at the start of the record's game turn; line is the
+    // record's line in the records file (for messages).
+    void (*apply)(HeadlessGame& game, const std::vector<float>& values, uint32_t line);
 };
 
 struct HeadlessActionTable {

@@ -892,7 +892,7 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         }
         HeadlessSelectAndMove(units, x, y);
     } else if (const HeadlessActionSpec* action = FindHeadlessAction(r.action)) {
-        action->apply(*this, r);
+        action->apply(*this, r.values, r.line);
     }
 }
 
