@@ -1,6 +1,6 @@
 #include "Tools/Headless/HeadlessGame.h"
-#include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Tools/Headless/HeadlessActions.h"
+#include "Tools/Headless/HeadlessRecordChecks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -9,13 +9,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <span>
 #include <sstream>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Data/DatLoader.h"
 #include "Interface/SelectionManager.h"
+#include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -25,33 +28,31 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
-#include "Shell/Player.h"
+#include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
-#include "Shell/MainLoop.h"
 #include "Shell/LevelStart.h"
-#include "World/DecalManager.h"
-#include "World/LightningManager.h"
-#include "World/Terrain.h"
-#include "World/ObjectGridTree.h"
-#include "z_standard/Z_ViewProvider.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Shell/MainLoop.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
-#include "Shell/GameOptions.h"
-#include "Data/DatLoader.h"
-#include "Models/ModelSystem.h"
-#include "Shell/PlayerManager.h"
+#include "World/DecalManager.h"
 #include "World/Level.h"
-#include "World/Weather.h"
+#include "World/LightningManager.h"
+#include "World/ObjectGridTree.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
+#include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
+#include "World/Weather.h"
 #include "World/WorldObject.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_Random.h"
+#include "z_standard/Z_ViewProvider.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ constexpr uint32_t kStallFrames = 100000;
 
 // How a named command's arguments become its record: each field takes an
 // argument by its index, written as 16 bits ('u') or a 32-bit float ('f').
-struct CommandSpec {
+struct CommandSpec
+{
     const char* name;
     uint16_t id;
     uint32_t arguments;
@@ -121,8 +123,8 @@ const CommandSpec kCommands[] = {
 };
 
 Z_Random* const kStreams[HEADLESS_STREAM_COUNT] = {
-    &gInitRand, &gAIRand,     &gBuildingRand, &gMiscRand,  &gHorseRand,  &gObjectRand, &gProjectileRand,
-    &gUnitRand, &gWeatherRand, &gMagicRand,   &gModelRand, &gModelRand2, &gRand,
+    &gInitRand, &gAIRand,      &gBuildingRand, &gMiscRand,  &gHorseRand,  &gObjectRand, &gProjectileRand,
+    &gUnitRand, &gWeatherRand, &gMagicRand,    &gModelRand, &gModelRand2, &gRand,
 };
 
 void Put16(std::vector<uint8_t>& out, uint32_t v)
@@ -161,15 +163,24 @@ void ForEachRecordLine(const std::string& text, Visit visit)
     }
 }
 
-void SplitWords(std::string_view text, std::vector<std::string>* words)
+// Most words of one line: a turn, a command and an argument for every unit
+// slot, with room to spare. The word list is kept from line to line, so this
+// bounds what the split of any line can allocate.
+constexpr size_t kMaxRecordWords = UNIT_POOL_CAPACITY + 16;
+
+// False for a line of more than kMaxRecordWords words.
+bool SplitWords(std::string_view text, std::vector<std::string>* words)
 {
     const char* kSpace = " \t\r\v\f";
     for (size_t at = text.find_first_not_of(kSpace); at != std::string_view::npos;
          at = text.find_first_not_of(kSpace, at)) {
+        if (words->size() == kMaxRecordWords)
+            return false;
         const size_t end = std::min(text.find_first_of(kSpace, at), text.size());
         words->emplace_back(text.substr(at, end - at));
         at = end;
     }
+    return true;
 }
 
 bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vector<HeadlessRecord>* records,
@@ -207,13 +218,19 @@ bool ParseHeadlessRecordsText(const std::string& text, std::vector<HeadlessRecor
         if (!ok)
             return;
         w.clear();
-        SplitWords(lineText, &w);
+        if (!SplitWords(lineText, &w)) {
+            ok = Fail(error, line, "a record line has at most " + std::to_string(kMaxRecordWords) + " words");
+            return;
+        }
         ok = ParseRecordLine(line, w, records, error);
     });
     if (!ok)
         return false;
-    std::stable_sort(records->begin(), records->end(),
-                     [](const HeadlessRecord& a, const HeadlessRecord& b) { return a.gameTurn < b.gameTurn; });
+    // Files are mostly written in turn order: the sort (and its buffer of
+    // as many records again) is only needed when they are not.
+    const auto byTurn = [](const HeadlessRecord& a, const HeadlessRecord& b) { return a.gameTurn < b.gameTurn; };
+    if (!std::is_sorted(records->begin(), records->end(), byTurn))
+        std::stable_sort(records->begin(), records->end(), byTurn);
     return true;
 }
 
@@ -227,7 +244,7 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
     if (w.size() < 2)
         return Fail(error, line, "no command");
     const std::string& command = w[1];
-    const std::vector<std::string> args(w.begin() + 2, w.end());
+    const std::span<const std::string> args(w.begin() + 2, w.end());
     // place_building KIND PLAYER X Y BUILT (1 complete, 0 a construction
     // site); train PLAYER BUILDING_SLOT (the player's first unit that the
     // building trains walks in); set_fire BUILDING_SLOT LEVEL (0..1).
@@ -240,6 +257,7 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
                                   : ((command == "push" || command == "create_unit" || command == "damage") ? 4 : 3);
         if (args.size() != wanted)
             return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        record.values.reserve(args.size());
         for (const std::string& a : args) {
             float v;
             if (!HeadlessParseFinite(a, &v))
@@ -271,6 +289,7 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
         const size_t wanted = command == "fire" ? 5 : (command == "create_building" ? 4 : 3);
         if (args.size() != wanted)
             return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        record.values.reserve(args.size());
         for (const std::string& a : args) {
             float v;
             if (!HeadlessParseFinite(a, &v))
@@ -294,6 +313,7 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
         const bool byPlayer = command == "order_move";
         if (byPlayer ? args.size() != 3 : args.size() < 3)
             return Fail(error, line, command + (byPlayer ? " takes 3 arguments" : " takes X, Y and unit slots"));
+        record.values.reserve(args.size());
         for (size_t i = 0; i < args.size(); ++i) {
             float v;
             if (!HeadlessParseFinite(args[i], &v))
@@ -313,13 +333,15 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
         const size_t wanted = command == "order_attack_move" ? 3 : 2;
         if (args.size() != wanted)
             return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
+        record.values.reserve(args.size());
         for (size_t i = 0; i < args.size(); ++i) {
             float v;
             if (!HeadlessParseFinite(args[i], &v))
                 return Fail(error, line, "bad number '" + args[i] + "'");
             const bool slot = command == "order_attack" && i == 1;
             const bool whole = i == 0 || command != "order_attack_move";
-            if (whole && (v < 0.0f || v >= (slot ? static_cast<float>(UNIT_POOL_CAPACITY) : 10.0f) || v != std::floor(v)))
+            if (whole &&
+                (v < 0.0f || v >= (slot ? static_cast<float>(UNIT_POOL_CAPACITY) : 10.0f) || v != std::floor(v)))
                 return Fail(error, line, (slot ? "bad unit slot '" : "bad player '") + args[i] + "'");
             record.values.push_back(v);
         }
@@ -344,6 +366,7 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
     } else if (const HeadlessActionSpec* action = FindHeadlessAction(command)) {
         if (args.size() < action->minArguments || args.size() > action->maxArguments)
             return Fail(error, line, command + " " + action->usage);
+        record.values.reserve(args.size());
         for (const std::string& a : args) {
             float v;
             if (!HeadlessParseFinite(a, &v))
@@ -489,17 +512,16 @@ std::string FormatHeadlessReport(const HeadlessTurnReport& report)
 }
 
 HeadlessGame::HeadlessGame()
-    : m_Running(false), m_Started(false), m_InstalledClock(false), m_FrameStep(0), m_Now(0), m_Frames(0), m_NextRecord(0)
-{
-}
+    : m_Running(false), m_Started(false), m_InstalledClock(false), m_FrameStep(0), m_Now(0), m_Frames(0),
+      m_NextRecord(0)
+{}
 
 HeadlessGame::~HeadlessGame()
 {
     Stop();
 }
 
-bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records,
-                         std::string* error)
+bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error)
 {
     Stop();
     // The harness stands in for the start-up that brings the world-object
@@ -775,8 +797,8 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
                 dir = Z_Vector(d.x / length, d.y / length, 0.0f);
         }
         victim->ApplyDamage(attacker != nullptr ? attacker->GetOwner() : -1, attacker,
-                            static_cast<int32_t>(v[1] * 65536.0f), 0, static_cast<int32_t>(v[2]),
-                            victim->m_Position, dir, 0, 0, 1);
+                            static_cast<int32_t>(v[1] * 65536.0f), 0, static_cast<int32_t>(v[2]), victim->m_Position,
+                            dir, 0, 0, 1);
     } else if (r.action == "fire" || r.action == "fire_at") {
         Unit* shooter = UnitManager::GetUnit(static_cast<uint32_t>(v[1]));
         Unit* target = r.action == "fire_at" ? UnitManager::GetUnit(static_cast<uint32_t>(v[2])) : nullptr;
@@ -801,7 +823,8 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
             if (!IsObjectDead(u))
                 HeadlessShoot(static_cast<int32_t>(v[0]), u, enemies[rank++ % enemies.size()], Z_Vector());
     } else if (r.action == "create_building") {
-        if (Building* b = BuildingManager::CreateBuilding(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), -1, 1)) {
+        if (Building* b =
+                BuildingManager::CreateBuilding(static_cast<int32_t>(v[0]), static_cast<int32_t>(v[1]), -1, 1)) {
             const Terrain* t = gLevel.GetTerrain();
             BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], t != nullptr ? t->GetHeight(v[2], v[3]) : 0.0f),
                                            0.0f);
@@ -900,7 +923,8 @@ uint32_t HeadlessStaticObjectChecksum()
 {
     uint32_t checksum = 0;
     Z_List<StaticObject*>::Node* node = nullptr;
-    for (StaticObject* s = StaticObjectManager::GetFirst(&node); s != nullptr; s = StaticObjectManager::GetNext(&node)) {
+    for (StaticObject* s = StaticObjectManager::GetFirst(&node); s != nullptr;
+         s = StaticObjectManager::GetNext(&node)) {
         const uint32_t words[4] = {s->GetHandle(), static_cast<uint32_t>(s->GetKind()),
                                    static_cast<uint32_t>(s->m_HitPoints), static_cast<uint32_t>(s->m_Fire)};
         checksum = ComputeSyncChecksum(words, sizeof words, checksum);
@@ -938,7 +962,8 @@ uint32_t HeadlessGame::NextDueTime() const
 namespace {
 
 // The harness's camera: straight down on a square of the map.
-struct HeadlessView {
+struct HeadlessView
+{
     float x, y, half;
 };
 HeadlessView sView;
@@ -1129,8 +1154,8 @@ void HeadlessGame::StrikeEngagedTargets()
         Z_Vector dir = target->m_Position - u->m_Position;
         const float length = dir.Length();
         dir = length > 0.0f ? Z_Vector(dir.x / length, dir.y / length, 0.0f) : Z_Vector(1.0f, 0.0f, 0.0f);
-        target->ApplyDamage(u->GetOwner(), u, damage, 0, type >= 0 && type <= 5 ? type : 0, target->m_Position, dir,
-                            0, 0, 1);
+        target->ApplyDamage(u->GetOwner(), u, damage, 0, type >= 0 && type <= 5 ? type : 0, target->m_Position, dir, 0,
+                            0, 1);
         if (selector == 1)
             target->OnAttacked(u);
     }

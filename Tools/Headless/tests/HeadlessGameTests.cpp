@@ -74,6 +74,16 @@ TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
         EXPECT_FALSE(ParseHeadlessRecords(c.text, &records, &error)) << c.text;
         EXPECT_NE(error.find(c.message), std::string::npos) << c.text << " gave: " << error;
     }
+    // A line of more words than there are unit slots (and a few) is refused
+    // before its words are kept; one slot fewer is read.
+    std::string longLine = "1 order_move_units 5 5";
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY + 12; ++i)
+        longLine += " 1";
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    EXPECT_TRUE(ParseHeadlessRecords(longLine, &records, &error)) << error;
+    EXPECT_FALSE(ParseHeadlessRecords(longLine + " 1", &records, &error));
+    EXPECT_NE(error.find("line 1: a record line has at most"), std::string::npos) << error;
 }
 
 TEST(HeadlessReportTest, PrintsTurnChecksumAndThirteenCounts)
