@@ -9,7 +9,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
 #include "Interface/InterfaceMouse.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"

@@ -11,7 +11,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Models/ModelSystem.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"

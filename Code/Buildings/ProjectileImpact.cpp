@@ -11,7 +11,7 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Interface/Console.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"

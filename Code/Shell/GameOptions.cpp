@@ -9,7 +9,7 @@
 #include "Shell/MainLoop.h"
 #include "Shell/Settings.h"
 #include "AI/AIPlayerProfileManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "World/DecalManager.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/ProjectileManager.h"

@@ -19,7 +19,7 @@
 #include "Interface/MeterGraphic.h"
 #include "Interface/MiniMap.h"
 #include "Interface/SelectionManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "models/ParticleSystem.h"
 #include "Models/VertexBatch.h"
 #include "NetGame/NetCommandBuffer.h"

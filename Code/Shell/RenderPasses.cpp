@@ -23,6 +23,7 @@
 #include "Shell/MainLoop.h"
 #include "Units/UnitManager.h"
 #include "World/DecalManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/GameBeams.h"
 #include "World/Level.h"
@@ -152,6 +153,9 @@ void RenderPasses::RenderWorld(uint32_t now)
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
+    EffectManager::UpdateInterfaceEffects(t);
+    ParticleDrawList().clear();
+    EffectManager::Update(t + 10);
     DecalManager::Update(t);
     InterfaceManager::Update(now);
     Z_Vector target;

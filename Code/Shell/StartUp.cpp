@@ -13,7 +13,7 @@
 #include "Shell/VideoState.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "World/DecalManager.h"
 #include "World/GameBeams.h"
 #include "FrontEnd/LoadingScreen.h"

@@ -10,7 +10,6 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
-#include "Models/EffectManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
@@ -34,8 +33,6 @@ void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
-void EffectManager::SpawnLevelEffects() {}
-void EffectManager::Reset() {}
 
 namespace {
 int32_t sAmbientRunning = 0;

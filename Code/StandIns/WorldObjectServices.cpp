@@ -1,11 +1,10 @@
 // Stand-ins for what the world's objects call in subsystems that are not
-// built yet: effects, visual objects, the unit
+// built yet: visual objects, the unit
 // damage calls, buildings by pool slot and magic objects. Each keeps what it was asked
 // for, so that the calls can be seen.
 #include <memory>
 #include <vector>
 
-#include "Models/EffectManager.h"
 #include "Units/Unit.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -15,44 +14,6 @@
 #include "World/WorldModel.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
-
-// --- Effects: a fixed pool of 432; a killed effect has ended. ---
-namespace {
-constexpr uint32_t kEffectCapacity = 432;
-Effect sEffects[kEffectCapacity];
-bool sEffectUsed[kEffectCapacity];
-}  // namespace
-
-Effect* EffectManager::SpawnEffect(int32_t kind, Effect** ownerSlot)
-{
-    if (kind < 0)
-        return nullptr;
-    for (uint32_t i = 0; i < kEffectCapacity; ++i) {
-        Effect& e = sEffects[i];
-        if (sEffectUsed[i] && e.m_Killed) {
-            if (e.m_ppOwnerSlot != nullptr && *e.m_ppOwnerSlot == &e)
-                *e.m_ppOwnerSlot = nullptr;
-            sEffectUsed[i] = false;
-        }
-        if (sEffectUsed[i])
-            continue;
-        sEffectUsed[i] = true;
-        e = Effect();
-        e.m_Kind = kind;
-        e.m_ppOwnerSlot = ownerSlot;
-        if (ownerSlot != nullptr)
-            *ownerSlot = &e;
-        return &e;
-    }
-    return nullptr;
-}
-
-void Effect::SetPosition(const Z_Vector& position) { m_Position = position; }
-void Effect::SetHeading(float, const Z_Vector&) {}
-void Effect::SetEmissionScale(float scale) { m_EmissionScale = scale; }
-void Effect::SetParticleSizeFactor(float) {}
-void Effect::Kill() { m_Killed = 1; }
-int32_t Effect::IsEnded() const { return m_Killed; }
 
 // --- Visual objects: kept in a list that owns them; a released one leaves
 // it, a detached one (a remembered image) stays. ---

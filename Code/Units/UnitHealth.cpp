@@ -14,7 +14,7 @@
 #include "Buildings/SerpentManager.h"
 #include "Interface/Console.h"
 #include "Interface/SelectionManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"

@@ -11,7 +11,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Models/TeamColors.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"

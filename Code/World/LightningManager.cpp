@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Audio/SoundEventTable.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/PlayerManager.h"
 #include "World/DecalManager.h"

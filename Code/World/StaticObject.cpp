@@ -6,7 +6,7 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "World/WorldModel.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"

@@ -6,7 +6,7 @@
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "World/WorldModel.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"

@@ -9,7 +9,7 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Interface/Console.h"
 #include "World/WorldModel.h"
 #include "Shell/GlobalObjects.h"

@@ -17,6 +17,7 @@
 #include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "support/TestEffects.h"
 
 namespace {
 
@@ -53,11 +54,15 @@ void ActorUnitFixture::SetUp()
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
         {"Data_Buildings",
          "default C16=1000 C17=1.0 C53=1 C54=1 C24=8\nrow 45 C14=2\nrow 53 C14=2\n"},  // clan-2 buildings
+        // The wakes and dust of riders and animals.
+        {"Data_Effects", TestEffectRows({198, 475, 513, 516})},
     };
     std::vector<uint8_t> image;
     ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
     gDatLoader.Free();
     ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+    m_Effects = std::make_unique<TestEffects>();
+    ASSERT_TRUE(m_Effects->Start(&error)) << error;
     ASSERT_EQ(OrderManager::Init(), 1);
     ASSERT_EQ(UnitManager::Init(), 1);
     ASSERT_EQ(BuildingManager::Init(), 1);
@@ -76,6 +81,7 @@ void ActorUnitFixture::TearDown()
     UnitManager::Shutdown();
     OrderManager::Shutdown();
     GameModels::Shutdown();
+    m_Effects.reset();
 }
 
 Unit* ActorUnitFixture::Spawn(int32_t kind, float x, float y, int32_t owner)

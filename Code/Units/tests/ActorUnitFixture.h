@@ -7,9 +7,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "Buildings/Building.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "support/TestEffects.h"
 
 constexpr int32_t kActorSoldier = 3, kActorArcher = 4, kActorPeasant = 5, kActorHerder = 6, kActorMounted = 55;
 // A support unit, which keeps out of fights.
@@ -29,4 +32,7 @@ protected:
     static Building* Place(int32_t kind, float x, float y);
     // Runs the current order's step at the time.
     static void Step(Unit* u, uint32_t now);
+
+private:
+    std::unique_ptr<TestEffects> m_Effects;
 };

@@ -11,7 +11,7 @@
 
 #include "ActorUnitFixture.h"
 #include "Buildings/BuildingManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GlobalObjects.h"
@@ -83,6 +83,7 @@ protected:
             {"Data_Models", "row 1 C1=\"actor.mdl\"\nrow 2 C1=\"lookhorse.mdl\"\nrow 3 C1=\"actor.mdl\" C6=1\n"},
             {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
             {"Data_Buildings", "row 1 C1=\"Hall\"\n"},
+            {"Data_Effects", TestEffectRows({198})},
         };
         std::vector<uint8_t> image;
         ASSERT_TRUE(GdcCompile(sources, image, error)) << error;

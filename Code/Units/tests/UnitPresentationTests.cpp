@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "ActorUnitFixture.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"

@@ -26,6 +26,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/TestEffects.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -96,6 +97,9 @@ class WorldObjectsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The boulders' and fires' effects, under the names of the game's rows.
+        std::string why;
+        ASSERT_TRUE(m_Effects.Start(&why, {"Dust.psys", "Splash.psys", "Sparks.psys", "Fire.psys"})) << why;
         HeadlessOptions o;
         o.levelPath = LevelPath();
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
@@ -131,6 +135,7 @@ protected:
         return out;
     }
 
+    TestEffects m_Effects;
     HeadlessGame m_Game;
 };
 
