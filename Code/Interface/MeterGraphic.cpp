@@ -42,6 +42,10 @@ struct MeterState
     float digitW = 0.0f, digitH = 0.0f, unitDrop = 0.0f;
     UVAnimationCache cache;
     UVAnimator animators[METER_ANIMATION_COUNT];
+    // Each animation's four corner UVs (u, v pairs), taken once at Init.
+    float uvs[METER_ANIMATION_COUNT][8] = {};
+    // The health thresholds of the world variables, read at BeginFrame.
+    float poorBelow = 0.0f, fairBelow = 0.0f;
     UVAnimationHandle handles[METER_ANIMATION_COUNT] = {};
     Z_RastHandle material = nullptr;
     TerrainPatchMesh corner;
@@ -51,10 +55,41 @@ struct MeterState
     uint32_t flushedMeters = 0, flushedBrackets = 0, flushedLabels = 0;
 };
 
+MeterState sMeters;
+
 MeterState& M()
 {
-    static MeterState state;
-    return state;
+    return sMeters;
+}
+
+void TakeCornerUVs()
+{
+    MeterState& m = M();
+    for (uint32_t a = 0; a < METER_ANIMATION_COUNT; ++a)
+        for (uint32_t i = 0; i < 4; ++i)
+            m.animators[a].GetCornerUV(i, &m.uvs[a][2 * i], &m.uvs[a][2 * i + 1]);
+}
+
+void ReadThresholds()
+{
+    MeterState& m = M();
+    m.poorBelow = m.fairBelow = 0.0f;
+    if (!gDatLoader.IsLoaded())
+        return;
+    const DatWorldVariablesRow* wv = gDatLoader.GetWorldVariables(0);
+    // Columns 11 and 12: the lower and upper health thresholds in percent.
+    m.poorBelow = static_cast<float>(static_cast<int32_t>(wv->c11)) * 0.01f;
+    m.fairBelow = static_cast<float>(static_cast<int32_t>(wv->c12)) * 0.01f;
+}
+
+Z_Color HealthColorOf(float fraction)
+{
+    const MeterState& m = M();
+    if (fraction < m.poorBelow)
+        return COLOR_POOR;
+    if (fraction < m.fairBelow)
+        return COLOR_FAIR;
+    return COLOR_GOOD;
 }
 
 void DeriveSizes()
@@ -90,20 +125,25 @@ void PutVertex(float x, float y, uint32_t colour, float u, float v)
     m.vertices[m.vertexCount++] = MeterVertex{x, y, kDepth, kRhw, colour, u, v};
 }
 
-void AddQuad(float x, float y, float w, float h, uint32_t colour, const UVAnimator& animator)
+void AddQuad(float x, float y, float w, float h, uint32_t colour, uint32_t animation)
 {
     MeterState& m = M();
     const uint16_t first = static_cast<uint16_t>(m.vertexCount);
-    float u[4], v[4];
-    for (uint32_t i = 0; i < 4; ++i)
-        animator.GetCornerUV(i, &u[i], &v[i]);
-    PutVertex(x, y + h, colour, u[0], v[0]);
-    PutVertex(x + w, y + h, colour, u[1], v[1]);
-    PutVertex(x, y, colour, u[2], v[2]);
-    PutVertex(x + w, y, colour, u[3], v[3]);
-    const uint16_t order[6] = {0, 1, 2, 1, 3, 2};
-    for (uint16_t k : order)
-        m.indices[m.indexCount++] = static_cast<uint16_t>(first + k);
+    const float* uv = m.uvs[animation];
+    MeterVertex* v = m.vertices + m.vertexCount;
+    v[0] = MeterVertex{x, y + h, kDepth, kRhw, colour, uv[0], uv[1]};
+    v[1] = MeterVertex{x + w, y + h, kDepth, kRhw, colour, uv[2], uv[3]};
+    v[2] = MeterVertex{x, y, kDepth, kRhw, colour, uv[4], uv[5]};
+    v[3] = MeterVertex{x + w, y, kDepth, kRhw, colour, uv[6], uv[7]};
+    m.vertexCount += 4;
+    uint16_t* i = m.indices + m.indexCount;
+    i[0] = first;
+    i[1] = static_cast<uint16_t>(first + 1);
+    i[2] = static_cast<uint16_t>(first + 2);
+    i[3] = static_cast<uint16_t>(first + 1);
+    i[4] = static_cast<uint16_t>(first + 3);
+    i[5] = static_cast<uint16_t>(first + 2);
+    m.indexCount += 6;
 }
 
 // A frame quad in black and the fill inside it in the colour.
@@ -111,9 +151,8 @@ void DrawBar(float x, float y, float w, float h, float value, uint32_t colour, u
 {
     MeterState& m = M();
     Reserve(8, 12);
-    AddQuad(x, y, w, h, kBlack, m.animators[frame]);
-    AddQuad(x + m.insetX, y + m.insetY, (w - 2.0f * m.insetX) * value, h - 2.0f * m.insetY, colour,
-            m.animators[METER_FULL]);
+    AddQuad(x, y, w, h, kBlack, frame);
+    AddQuad(x + m.insetX, y + m.insetY, (w - 2.0f * m.insetX) * value, h - 2.0f * m.insetY, colour, METER_FULL);
 }
 
 bool Project(const Z_Vector& p, float& sx, float& sy)
@@ -133,7 +172,7 @@ void UnitBarsAt(float sx, float sy, uint32_t count, const float* values, int32_t
     const MeterState& m = M();
     const float w = 0.05f * m.screenW, h = 0.0076f * m.screenH;
     const float x = sx - w / 2.0f, y = sy + m.unitDrop;
-    const uint32_t health = afflicted != 0 ? COLOR_AFFLICTED.packed : MeterGraphic::HealthColor(values[0]).packed;
+    const uint32_t health = afflicted != 0 ? COLOR_AFFLICTED.packed : HealthColorOf(Clamp01(values[0])).packed;
     const uint32_t colours[3] = {health, COLOR_PROGRESS.packed, kWhite};
     for (uint32_t i = 0; i < count && i < 3; ++i)
         DrawBar(x, y + static_cast<float>(i) * (h + m.barGap), w, h, Clamp01(values[i]), colours[i], METER_SMALL);
@@ -228,6 +267,7 @@ int32_t MeterGraphic::Init()
         m.handles[i] = entered ? UVAnimation::Load(m.cache, path) : nullptr;
         m.animators[i].SetAnimation(&m.cache, m.handles[i]);
     }
+    TakeCornerUVs();
     Z_SetCurrentDirectory(previous);
     if (Z_MaterialPool::IsUp()) {
         m.material = Z_MaterialPool::FindOrLoad(Z_String("MeterGraphic_Material"), nullptr, 1);
@@ -250,6 +290,7 @@ void MeterGraphic::Shutdown()
             m.cache.Release(m.handles[i]);
         m.handles[i] = nullptr;
     }
+    TakeCornerUVs();
     if (m.material != nullptr && Z_MaterialPool::IsUp())
         Z_MaterialPool::Release(m.material);
     m.material = nullptr;
@@ -275,6 +316,7 @@ void MeterGraphic::BeginFrame()
     m.screenW = w != 0 ? static_cast<float>(w) : 800.0f;
     m.screenH = h != 0 ? static_cast<float>(h) : 600.0f;
     DeriveSizes();
+    ReadThresholds();
     m.drawCalls = 0;
 }
 
@@ -286,9 +328,8 @@ void MeterGraphic::Flush()
     if (RasterizerIsReady() && RastDrawIndexedTriList != nullptr) {
         RastSetMaterial(static_cast<Z_Material*>(RastHandleToObject(m.material)));
         const uint32_t blend = RastSetAlphaBlend(1, 5, 6);
-        const uint32_t depth = RastSetZEnable(0);
+        // At depth 0.0001 the meters stay in front of what is drawn after them.
         RastDrawIndexedTriList(m.vertices, m.vertexCount, kMeterFormat, m.indices, m.indexCount);
-        RastSetZEnable(depth);
         RastSetAlphaBlend(blend, 5, 6);
     }
     ++m.drawCalls;
@@ -328,7 +369,7 @@ void MeterGraphic::DrawBuildingBar(const MeterFootprint& footprint, float health
     FootprintScreenRect(footprint, left, top, right, bottom);
     const float w = 0.25f * m.screenW, h = 0.0076f * m.screenH;
     const float bx = (left + right) / 2.0f - w / 2.0f, by = bottom;
-    DrawBar(bx, by, w, h, health, HealthColor(health).packed, METER_LARGE);
+    DrawBar(bx, by, w, h, health, HealthColorOf(health).packed, METER_LARGE);
     if (x)
         *x = bx;
     if (y)
@@ -358,7 +399,8 @@ void MeterGraphic::DrawSelectionCorners(float left, float top, float right, floa
     float uv[3][2] = {};
     if (anim >= 0)
         for (uint32_t k = 0; k < 3; ++k)
-            m.animators[anim].GetCornerUV(k == 0 ? 1 : (k == 1 ? 0 : 2), &uv[k][0], &uv[k][1]);
+            for (uint32_t c = 0; c < 2; ++c)
+                uv[k][c] = m.uvs[anim][2 * (k == 0 ? 1 : (k == 1 ? 0 : 2)) + c];
     // Each bracket: the corner, then the next leg's end, then the other's;
     // the next leg is the horizontal one at bottom-left and top-right.
     struct Corner
@@ -392,7 +434,7 @@ void MeterGraphic::DrawGroupNumber(float x, float y, int32_t group)
         return;
     MeterState& m = M();
     Reserve(4, 6);
-    AddQuad(x, y, m.digitW, m.digitH, kWhite, m.animators[METER_GROUP_1 + static_cast<uint32_t>(group)]);
+    AddQuad(x, y, m.digitW, m.digitH, kWhite, METER_GROUP_1 + static_cast<uint32_t>(group));
 }
 
 void MeterGraphic::DrawGroundCorners(const Z_Matrix& placement, float halfX, float halfY, float angle)
@@ -425,18 +467,8 @@ void MeterGraphic::DrawGroundCorners(const Z_Matrix& placement, float halfX, flo
 
 Z_Color MeterGraphic::HealthColor(float fraction)
 {
-    int32_t lower = 0, upper = 0;
-    if (gDatLoader.IsLoaded()) {
-        const DatWorldVariablesRow* wv = gDatLoader.GetWorldVariables(0);
-        // Columns 11 and 12: the lower and upper health thresholds in percent.
-        lower = static_cast<int32_t>(wv->c11);
-        upper = static_cast<int32_t>(wv->c12);
-    }
-    if (fraction < static_cast<float>(lower) * 0.01f)
-        return COLOR_POOR;
-    if (fraction < static_cast<float>(upper) * 0.01f)
-        return COLOR_FAIR;
-    return COLOR_GOOD;
+    ReadThresholds();
+    return HealthColorOf(fraction);
 }
 
 void MeterGraphic::BeginBatch()
