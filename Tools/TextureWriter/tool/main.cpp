@@ -43,22 +43,14 @@ bool EndsWith(const std::string& s, const char* suffix)
 int WriteUva(int argc, char** argv)
 {
     UvaDescription d;
-    if (argc > 3)
-        d.version = (uint32_t)atoi(argv[3]);
-    if (argc > 4)
-        d.frames = (uint32_t)atoi(argv[4]);
-    if (argc > 5)
-        d.columns = (uint32_t)atoi(argv[5]);
-    if (argc > 6)
-        d.playMode = (uint8_t)atoi(argv[6]);
-    if (argc > 7)
-        d.duration = (float)atof(argv[7]);
-    if (argc > 8)
-        d.startMode = (uint32_t)atoi(argv[8]);
-    if (argc > 9)
-        d.orientation = (uint32_t)atoi(argv[9]);
-    if (argc > 10)
-        d.texture = argv[10];
+    if (argc > 3) d.version = (uint32_t)atoi(argv[3]);
+    if (argc > 4) d.frames = (uint32_t)atoi(argv[4]);
+    if (argc > 5) d.columns = (uint32_t)atoi(argv[5]);
+    if (argc > 6) d.playMode = (uint8_t)atoi(argv[6]);
+    if (argc > 7) d.duration = (float)atof(argv[7]);
+    if (argc > 8) d.startMode = (uint32_t)atoi(argv[8]);
+    if (argc > 9) d.orientation = (uint32_t)atoi(argv[9]);
+    if (argc > 10) d.texture = argv[10];
     if (d.columns) {
         d.cellWidth = 1.0f / (float)d.columns;
         const uint32_t rows = (d.frames + d.columns - 1) / d.columns;
@@ -128,8 +120,7 @@ int main(int argc, char** argv)
     if (EndsWith(out, ".tga")) {
         ok = TgaEncode(rgba.data(), p.width, p.height, bits, top, bytes);
     } else if (EndsWith(out, ".dds")) {
-        static const struct
-        {
+        static const struct {
             const char* name;
             DdsLayout layout;
         } kLayouts[] = {{"argb8888", DdsLayout::ARGB8888}, {"xrgb8888", DdsLayout::XRGB8888},
