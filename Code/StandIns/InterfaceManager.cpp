@@ -1,11 +1,10 @@
 // Stand-in for the in-game interface as the game shell calls it: the
-// interface manager's start flow and pause toggle, the interface mouse, the
-// mouse cursor and the selection manager. There is no
+// interface manager's start flow and pause toggle, the interface mouse
+// and the selection manager. There is no
 // menu to build, so the start flow leaves the front-end state as it is.
 #include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
-#include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "StandIns/TurnStepStamp.h"
 
@@ -14,8 +13,6 @@ int32_t sDirectLaunch = 0;
 int32_t sMouseEnabled = 0;
 uint32_t sStartFlows = 0;
 uint32_t sEndGameScreens = 0;
-int32_t sCursorX = 0;
-int32_t sCursorY = 0;
 }
 
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
@@ -59,22 +56,6 @@ uint32_t InterfaceMouse::GetUpdateCount() { return sMouseUpdates; }
 void InterfaceManager::Update(uint32_t) { ++sInterfaceUpdates; }
 uint32_t InterfaceManager::GetUpdateCount() { return sInterfaceUpdates; }
 
-int32_t MouseCursor::Init() { return 1; }
-void MouseCursor::Shutdown() {}
-
-void MouseCursor::MoveImage(int32_t x, int32_t y)
-{
-    sCursorX = x;
-    sCursorY = y;
-}
-
-void MouseCursor::UpdateImage(uint32_t) {}
-
-void MouseCursor::GetImagePosition(int32_t* x, int32_t* y)
-{
-    if (x) *x = sCursorX;
-    if (y) *y = sCursorY;
-}
 int32_t SelectionManager::Init() { return 1; }
 void SelectionManager::Shutdown() {}
 
