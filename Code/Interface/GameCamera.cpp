@@ -901,11 +901,9 @@ void GameCamera::GetEyePosition(Z_Vector& eye, Z_Vector& target)
                    target.y + c.distance * std::sin(theta) * std::sin(phi), target.z + c.distance * std::cos(theta));
 }
 
-void GameCamera::GetEyePositionOnly(Z_Vector& out)
-{
-    Z_Vector target;
-    GetEyePosition(out, target);
-}
+// The eye of the view in force: the camera's own, or a cinematic camera's
+// that set the renderer's view itself.
+void GameCamera::GetEyePositionOnly(Z_Vector& out) { out = gRastView.eye; }
 
 void GameCamera::GetAxes(Z_Vector& forward, Z_Vector& up)
 {

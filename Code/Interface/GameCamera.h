@@ -125,6 +125,8 @@ public:
     static void GetLookAt(float* x, float* y, float* z);
     // target = (look-at, ground height), eye = target + the spherical offset.
     static void GetEyePosition(Z_Vector& eye, Z_Vector& target);
+    // The eye of the view last given to the renderer (the camera's, or a
+    // cinematic camera's), for drawing that looks along the line of sight.
     static void GetEyePositionOnly(Z_Vector& out);
     // forward = (0, 1, 0) turned by the yaw; up = (0, 0, 1).
     static void GetAxes(Z_Vector& forward, Z_Vector& up);
