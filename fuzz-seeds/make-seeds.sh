@@ -143,3 +143,13 @@ spinspeed 1e30
 TXT
   "$pw" "$tmp/fast.txt" "$top/fuzz-seeds/models_ParticleFile/fast.psys"
 fi
+
+# Key files: the default keys from Data/keys, written by keywrite, and a
+# file of a few bindings.
+kw=$bin/Tools/KeyFileWriter/keywrite
+if [ -x "$kw" ]; then
+  mkdir -p "$top/fuzz-seeds/Interface_KeyFileParse"
+  "$kw" "$top/Data/keys/Zorvan Keys.txt" "$top/fuzz-seeds/Interface_KeyFileParse/default.key"
+  printf '0 30 3 1\n1 -1 0 0\n155 211 48 0\n' >"$tmp/few.txt"
+  "$kw" "$tmp/few.txt" "$top/fuzz-seeds/Interface_KeyFileParse/few.key"
+fi

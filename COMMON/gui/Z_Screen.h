@@ -204,6 +204,11 @@ public:
     const std::vector<Z_Control*>& GetDrawList2D() const { return m_Draw2D; }
     const std::vector<Z_Control*>& GetDrawList3D() const { return m_Draw3D; }
     const std::vector<Z_Control*>& GetInputList() const { return m_Input; }
+    // The same lists for callers that put them in another order (the
+    // interface's layer order); their members stay as they are.
+    std::vector<Z_Control*>& EditDrawList2D() { return m_Draw2D; }
+    std::vector<Z_Control*>& EditDrawList3D() { return m_Draw3D; }
+    std::vector<Z_Control*>& EditInputList() { return m_Input; }
 
     // Transitions (seconds, stored as truncated milliseconds).
     void MoveControl(Z_Control* control, const Z_Vector& from, const Z_Vector& to, float seconds);

@@ -1,12 +1,10 @@
 // Stand-in for the in-game interface as the game shell calls it: the
-// interface manager's start flow and pause toggle, the interface mouse, the
-// mouse cursor, the meter graphics and the selection manager. There is no
+// interface manager's start flow and pause toggle, the interface mouse
+// and the selection manager. There is no
 // menu to build, so the start flow leaves the front-end state as it is.
 #include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
-#include "Interface/MeterGraphic.h"
-#include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "StandIns/TurnStepStamp.h"
 
@@ -15,8 +13,6 @@ int32_t sDirectLaunch = 0;
 int32_t sMouseEnabled = 0;
 uint32_t sStartFlows = 0;
 uint32_t sEndGameScreens = 0;
-int32_t sCursorX = 0;
-int32_t sCursorY = 0;
 }
 
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
@@ -41,7 +37,6 @@ void InterfaceManager::Reset()
 void InterfaceMouse::Init() { sMouseSetUp = 1; }
 void InterfaceMouse::Reset() { sMouseSetUp = 0; }
 void InterfaceMouse::ArmOrder(int32_t) {}
-void MeterGraphic::ReleaseAll() {}
 void InterfaceManager::ShowEndGameScreens() { ++sEndGameScreens; }
 void InterfaceManager::ShowCredits() {}
 void InterfaceManager::SetDirectLaunch(int32_t on) { sDirectLaunch = on; }
@@ -61,24 +56,6 @@ uint32_t InterfaceMouse::GetUpdateCount() { return sMouseUpdates; }
 void InterfaceManager::Update(uint32_t) { ++sInterfaceUpdates; }
 uint32_t InterfaceManager::GetUpdateCount() { return sInterfaceUpdates; }
 
-int32_t MouseCursor::Init() { return 1; }
-void MouseCursor::Shutdown() {}
-
-void MouseCursor::MoveImage(int32_t x, int32_t y)
-{
-    sCursorX = x;
-    sCursorY = y;
-}
-
-void MouseCursor::UpdateImage(uint32_t) {}
-
-void MouseCursor::GetImagePosition(int32_t* x, int32_t* y)
-{
-    if (x) *x = sCursorX;
-    if (y) *y = sCursorY;
-}
-int32_t MeterGraphic::Init() { return 1; }
-void MeterGraphic::Shutdown() {}
 int32_t SelectionManager::Init() { return 1; }
 void SelectionManager::Shutdown() {}
 
@@ -148,32 +125,4 @@ Z_Color InterfaceColors::Get(uint32_t id)
     if (id == INTERFACE_COLOR_RICE)
         return Z_Color(0.72f, 0.86f, 0.38f, 1.0f);
     return Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
-}
-
-// The meter batch is counted, not drawn, until the interface exists.
-namespace {
-uint32_t sBatchMeters = 0, sBatchBrackets = 0, sBatchLabels = 0;
-uint32_t sFlushedMeters = 0, sFlushedBrackets = 0, sFlushedLabels = 0;
-}  // namespace
-
-void MeterGraphic::BeginBatch() { sBatchMeters = sBatchBrackets = sBatchLabels = 0; }
-void MeterGraphic::DrawUnitBars(const Z_Vector&, uint32_t count, const float*, int32_t)
-{
-    if (count >= 1 && count <= 3)
-        ++sBatchMeters;
-}
-void MeterGraphic::DrawSelectionBracket(int32_t, int32_t, int32_t, int32_t) { ++sBatchBrackets; }
-void MeterGraphic::DrawGroupLabel(int32_t, int32_t, int32_t) { ++sBatchLabels; }
-void MeterGraphic::FlushBatch()
-{
-    sFlushedMeters = sBatchMeters;
-    sFlushedBrackets = sBatchBrackets;
-    sFlushedLabels = sBatchLabels;
-    sBatchMeters = sBatchBrackets = sBatchLabels = 0;
-}
-void MeterGraphic::GetBatchCounts(uint32_t* meters, uint32_t* brackets, uint32_t* labels)
-{
-    *meters = sFlushedMeters;
-    *brackets = sFlushedBrackets;
-    *labels = sFlushedLabels;
 }

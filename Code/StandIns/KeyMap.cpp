@@ -1,78 +1,28 @@
-// Stand-in for the key map and the input binding sets of the in-game
-// interface: the built-in default bindings and the set-up of the binding sets.
+// Stand-in for the input binding sets of the in-game interface: the set-up of
+// the binding sets and the current input mode.
 #include "Interface/InputBindings.h"
-#include "Interface/KeyMap.h"
-#include "Shell/PlayerProfileManager.h"
 
 namespace {
-bool sDefaults = false;
 int32_t sMode = 4;
 }
 
-void KeyMap::SetDefaultBindings() { sDefaults = true; }
-bool KeyMap::HasDefaults() { return sDefaults; }
-void InputBindings::Setup() { sMode = 4; }
-void InputBindings::SetMode(int32_t mode) { sMode = mode; }
-int32_t InputBindings::GetMode() { return sMode; }
-
-// Key files: the stand-in has none, so a read falls back to the defaults; the
-// source of the current bindings is kept for the tests.
-namespace {
-Z_String sSource;
-}
-
-bool KeyMap::ChooseFile(Z_String& path, int32_t)
+void InputBindings::Setup()
 {
-    path.Empty();
-    return false;
+    sMode = 4;
 }
-
-bool KeyMap::Read(const Z_String& path)
+void InputBindings::SetMode(int32_t mode)
 {
-    SetDefaultBindings();
-    sSource = path;
-    return !path.IsEmpty();
+    sMode = mode;
 }
-
-void KeyMap::LoadDefaultFile()
+int32_t InputBindings::GetMode()
 {
-    SetDefaultBindings();
-    sSource = Z_String("default");
+    return sMode;
 }
 
-namespace {
-KeyBinding sBindings[KEY_MAP_BINDINGS] = {};
-bool sBindingsSet = false;
-}
-
-void KeyMap::GetBindings(KeyBinding* out)
-{
-    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
-        out[i] = sBindingsSet ? sBindings[i] : KeyBinding{-1, 0, 0};
-}
-
-void KeyMap::SetBindings(const KeyBinding* in)
-{
-    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
-        sBindings[i] = in[i];
-    sBindingsSet = true;
-}
-
-// The profile's bindings become the key map's.
-bool KeyMap::CopyFromProfile(const Z_String& profileName)
-{
-    PlayerProfile profile;
-    if (PlayerProfileManager::FindProfile(profile, profileName) == nullptr)
-        return false;
-    SetBindings(profile.GetKeyBindings());
-    sSource = profileName;
-    return true;
-}
-const Z_String& KeyMap::GetSource() { return sSource; }
 namespace {
 int32_t sPushedModes[8] = {};
 uint32_t sPushedCount = 0;
-}
+}  // namespace
 void InputBindings::PushMode(int32_t mode)
 {
     if (sPushedCount < 8)

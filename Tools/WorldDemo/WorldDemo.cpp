@@ -3,13 +3,17 @@
 // the objects and units, under the fog of war of the local player (player 0)
 // after a few game turns. Given a reference image the frame is compared with
 // it (each channel within 8, at most 1% of the pixels off). With --frames N it
-// draws N frames more and prints the mean time of one.
+// draws N frames more and prints the mean time of one. With --meters N every
+// unit is then highlighted and the frame drawn again into meters.png: at
+// least N pixels must have changed to the health or stamina colour of the
+// meters.
 //
 // Exit codes: 0 match (or no reference), 1 a mismatch or failure, 77 no
 // display.
 //
 //   WorldDemo --out DIR [--reference FILE] [--size WxH] [--level NAME]
-//             [--look X,Y,DISTANCE,PITCH,HEADING] [--units N] [--frames N]
+//             [--look X,Y,DISTANCE,PITCH,HEADING] [--units N] [--frames N] [--meters N]
+#include "Interface/InterfaceColors.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
@@ -38,6 +42,30 @@ void Grab(void* user)
     c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
 }
 
+// Pixels that differ between the frames and lie near one of the colours.
+uint32_t ChangedTo(const Image& before, const Image& after, const uint32_t* colours, uint32_t count)
+{
+    auto near = [](uint32_t a, uint32_t b) {
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int d = static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF);
+            if (d < -24 || d > 24)
+                return false;
+        }
+        return true;
+    };
+    uint32_t n = 0;
+    for (size_t i = 0; i < after.argb.size() && i < before.argb.size(); ++i) {
+        if ((after.argb[i] & 0xFFFFFF) == (before.argb[i] & 0xFFFFFF))
+            continue;
+        for (uint32_t k = 0; k < count; ++k)
+            if (near(after.argb[i], colours[k])) {
+                ++n;
+                break;
+            }
+    }
+    return n;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -45,14 +73,15 @@ int main(int argc, char** argv)
     DemoImage::Args args;
     args.width = 320;
     args.height = 240;
-    std::string level = "Test Valley (2)", look = "72,40,70,0.8,-0.3", units = "0", frames = "0";
+    std::string level = "Test Valley (2)", look = "72,40,70,0.8,-0.3", units = "0", frames = "0", meters = "";
     const int parsed = DemoImage::ParseArgs("WorldDemo", argc, argv, args,
-                                            " [--level NAME] [--look X,Y,D,P,H] [--units N] [--frames N]",
+                                            " [--level NAME] [--look X,Y,D,P,H] [--units N] [--frames N] [--meters N]",
                                             [&](const std::string& option, const char* value) {
                                                 return DemoImage::ValueOption("--level", level)(option, value) ||
                                                        DemoImage::ValueOption("--look", look)(option, value) ||
                                                        DemoImage::ValueOption("--units", units)(option, value) ||
-                                                       DemoImage::ValueOption("--frames", frames)(option, value);
+                                                       DemoImage::ValueOption("--frames", frames)(option, value) ||
+                                                       DemoImage::ValueOption("--meters", meters)(option, value);
                                             });
     if (parsed >= 0)
         return parsed;
@@ -105,6 +134,16 @@ int main(int argc, char** argv)
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / timed;
         printf("%ux%u, %u frames: %.2f ms a frame\n", width, height, timed, ms);
     }
+    uint32_t meterPixels = 0;
+    Capture highlighted;
+    if (!meters.empty()) {
+        highlighted.image = capture.image;
+        scene.HighlightUnits();
+        scene.DrawFrame(Grab, &highlighted);
+        const uint32_t colours[2] = {COLOR_GOOD.packed, COLOR_PROGRESS.packed};
+        meterPixels = ChangedTo(capture.image, highlighted.image, colours, 2);
+        printf("%u pixels of meters drawn\n", meterPixels);
+    }
     scene.Stop();
     RasterizerShutdown();
     PlatWindowDestroy(window);
@@ -118,6 +157,17 @@ int main(int argc, char** argv)
     if (result == 0 && !DemoImage::WritePng(png, capture.image)) {
         fprintf(stderr, "WorldDemo: cannot write %s\n", png.c_str());
         result = 1;
+    }
+    if (!meters.empty()) {
+        const std::string shot = args.outDir + "/meters.png";
+        if (!highlighted.ok || !DemoImage::WritePng(shot, highlighted.image)) {
+            fprintf(stderr, "WorldDemo: cannot write %s\n", shot.c_str());
+            return 1;
+        }
+        if (meterPixels < strtoul(meters.c_str(), nullptr, 10)) {
+            fprintf(stderr, "WorldDemo: the meters of the highlighted units were not drawn\n");
+            return 1;
+        }
     }
     if (result != 0 || args.reference.empty())
         return result;

@@ -4,8 +4,11 @@
 #include <filesystem>
 
 #include "Interface/GameCamera.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MeterGraphic.h"
 #include "Shell/GameOptions.h"
 #include "Shell/RenderPasses.h"
+#include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -53,6 +56,7 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
 
 void WorldScene::Stop()
 {
+    MeterGraphic::Shutdown();
     m_Game.Stop();
 }
 
@@ -60,8 +64,21 @@ void WorldScene::LookAt(float x, float y, float distance, float pitch, float hea
 {
     const Terrain* t = gLevel.GetTerrain();
     GameCamera::InitFromTerrain();
+    // The picture is the whole frame, seen over a horizontal angle of 1.1
+    // radians.
+    GameCamera::SetBarViewport(0);
     GameCamera::SetLookAt(x, y, t != nullptr ? t->GetHeight(x, y) : 0.0f);
     GameCamera::SetOrbit(distance, pitch, heading);
+    GameCamera::SetViewWidth(2.0f * distance * std::tan(0.55f));
+}
+
+void WorldScene::HighlightUnits()
+{
+    MeterGraphic::Init();
+    InterfaceMouse::Enable(1);
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
+        u->m_Highlighted = 1;
 }
 
 void WorldScene::DrawFrame(void (*capture)(void*), void* user)

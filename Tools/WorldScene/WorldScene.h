@@ -29,6 +29,8 @@ public:
     void LookAt(float x, float y, float distance, float pitch, float heading);
     // One world frame; `capture` gets the finished frame before it is shown.
     void DrawFrame(void (*capture)(void*), void* user);
+    // Every unit highlighted, so that the world pass draws its meters.
+    void HighlightUnits();
     uint32_t GetTerrainTriangles() const;
     uint32_t GetWaterVertices() const;
     HeadlessGame& Game() { return m_Game; }

@@ -210,9 +210,10 @@ TEST_F(PlayerProfileTest, OlderVersionsAreReadAndRewrittenAsTheCurrentOne)
         EXPECT_EQ(p.IsTrackEnabled(2, 3), c.enabledTrack3);
         EXPECT_EQ(p.GetTrackCount(2), c.enabledTrack3);
         // Versions before 6 lack the speed (the option's), the key map of
-        // their own before 5, and the last map.
+        // their own before 5 (they take the built-in defaults: key 1 in slot
+        // 0), and the last map.
         EXPECT_EQ(p.GetGameSpeed(), c.version < 6 ? optionSpeed : 1u);
-        EXPECT_EQ(p.GetKeyBindings()[0].scanCode, c.version >= 5 ? 30 : -1);
+        EXPECT_EQ(p.GetKeyBindings()[0].scanCode, c.version >= 5 ? 30 : 2);
         EXPECT_EQ(p.GetLastMap().IsEmpty(), c.version < 6);
         const std::string file = std::string(c.listedAs) + ".otp";
         EXPECT_EQ(Files(), std::vector<std::string>{file});

@@ -1,7 +1,8 @@
 // texwrite: converts a PNG image into a texture file the game reads.
 //   texwrite <in.png> <out.tga> [--bits 16|24|32] [--top]
 //   texwrite <in.png> <out.dds> [--format argb8888|xrgb8888|rgb888|rgb565|argb1555|argb4444|dxt1|dxt5]
-//   texwrite --uva <out.uva> [version frames columns playmode duration startmode orientation [texture]]
+//   texwrite --uva <out.uva> [version frames columns playmode duration startmode orientation [texture
+//                 [first-u first-v cell-width cell-height]]]
 #include "Tools/TextureWriter/TexWriter.h"
 
 #include <png.h>
@@ -14,7 +15,8 @@
 const char kToolUsage[] =
     "usage: texwrite <in.png> <out.tga> [--bits 16|24|32] [--top]\n"
     "       texwrite <in.png> <out.dds> [--format argb8888|xrgb8888|rgb888|rgb565|argb1555|argb4444|dxt1|dxt5]\n"
-    "       texwrite --uva <out.uva> [version frames columns play-mode duration start-mode orientation texture]\n";
+    "       texwrite --uva <out.uva> [version frames columns play-mode duration start-mode orientation texture\n"
+    "                      [first-u first-v cell-width cell-height]]\n";
 
 namespace {
 
@@ -53,6 +55,14 @@ int WriteUva(int argc, char** argv)
         d.cellWidth = 1.0f / (float)d.columns;
         const uint32_t rows = (d.frames + d.columns - 1) / d.columns;
         d.cellHeight = rows ? 1.0f / (float)rows : 1.0f;
+    }
+    // The first cell's corner and the cell size, for a sheet of several
+    // animations.
+    if (argc > 14) {
+        d.firstU = (float)atof(argv[11]);
+        d.firstV = (float)atof(argv[12]);
+        d.cellWidth = (float)atof(argv[13]);
+        d.cellHeight = (float)atof(argv[14]);
     }
     if (!TexWriteFile(argv[2], UvaEncode(d))) {
         fprintf(stderr, "texwrite: cannot write %s\n", argv[2]);
