@@ -100,7 +100,7 @@ void Raise(Unit* raiser)
     raiser->UseStamina(SERPENT_RAISE_STAMINA);
     Order clear;
     clear.m_Kind = ORDER_CLEAR_ALL;
-    corpse->PushOrder(clear, 1);
+    corpse->m_Orders.PushOrder(clear, 1);
     corpse->m_SilentDeath = 1;
     SpawnSerpentEffect(kCorpseEffect, corpse->m_Position);
     SpawnSerpentEffect(kRaiserEffect, raiser->m_Position);

@@ -4,7 +4,10 @@
 //   keep_unit PLAYER        the keep trains one of its own units;
 //   summon PLAYER KIND      the player's crypt summons its unit of kind 0..2;
 //   set_clan PLAYER CLAN    the player plays clan 0, 2, 3 or 5 from now on
-//                           (so that it may build that clan's buildings).
+//                           (so that it may build that clan's buildings);
+//   give PLAYER RICE WATER POINTS
+//                           the player receives rice and water (up to its
+//                           limits) and as many Yin and Yang points.
 // A call the manager refuses (no keep, the price, a live hero of the kind)
 // is reported on standard error and changes nothing.
 #include <cstdio>
@@ -63,6 +66,23 @@ void SetClan(HeadlessGame&, const std::vector<float>& v, uint32_t)
         p->SetClan(static_cast<int32_t>(v[1]));
 }
 
+bool GiveArguments(const std::vector<float>& v)
+{
+    return KeepActionPlayer(v) && HeadlessIsWhole(v[1], 0.0f, 100000.0f) && HeadlessIsWhole(v[2], 0.0f, 100000.0f) &&
+           HeadlessIsWhole(v[3], 0.0f, 1000.0f);
+}
+
+void Give(HeadlessGame&, const std::vector<float>& v, uint32_t)
+{
+    Player* p = PlayerManager::GetPlayer(static_cast<int32_t>(v[0]));
+    if (p == nullptr)
+        return;
+    p->AddRice(static_cast<uint32_t>(v[1]), 0);
+    p->AddWater(static_cast<uint32_t>(v[2]), 0);
+    p->AddToYinPoints(static_cast<uint32_t>(v[3]));
+    p->AddToYangPoints(static_cast<uint32_t>(v[3]));
+}
+
 const HeadlessActionSpec kKeepActions[] = {
     {"call_hero", 2, 2, "takes a player 0..9 and a hero kind 85..115", CallHeroArguments, KeepActionPlayerExists,
      CallHero},
@@ -70,6 +90,8 @@ const HeadlessActionSpec kKeepActions[] = {
     {"summon", 2, 2, "takes a player 0..9 and a summon kind 0..2", SummonArguments, KeepActionPlayerExists, Summon},
     {"set_clan", 2, 2, "takes a player 0..9 and a clan 0, 2, 3 or 5", SetClanArguments, KeepActionPlayerExists,
      SetClan},
+    {"give", 4, 4, "takes a player 0..9, rice and water 0..100000 and points 0..1000", GiveArguments,
+     KeepActionPlayerExists, Give},
 };
 
 }  // namespace
