@@ -21,8 +21,8 @@
 #include "World/FogOfWar.h"
 #include "World/LightningManager.h"
 #include "World/ProximityIndex.h"
-#include "World/WorldModel.h"
 #include "World/Weather.h"
+#include "World/WorldModel.h"
 #include "models/ChildAttachment.h"
 #include "models/Model.h"
 #include "z_standard/Z_Random.h"
@@ -40,7 +40,8 @@ constexpr int32_t kRavenGrowthTechnique = 26;
 constexpr int32_t kRavenShowEffect = 352;
 constexpr int32_t kRavenHideEffect = 349;
 
-struct CrypPlayer {
+struct CrypPlayer
+{
     Building* cryp = nullptr;
     int32_t firstCrypGiven = 0;
     uint32_t deathStamp = 0;
@@ -48,13 +49,15 @@ struct CrypPlayer {
     int32_t keptStamina[CRYP_SUMMON_KINDS] = {CRYP_START_STAMINA, CRYP_START_STAMINA, CRYP_START_STAMINA};
 };
 
-struct RavenEntry {
+struct RavenEntry
+{
     Unit* unit;
     int32_t count;
     uint32_t lastGrowth;
 };
 
-struct StormEntry {
+struct StormEntry
+{
     Unit* unit;
     uint32_t strikes[CRYP_STORM_SLOTS];
 };
@@ -75,7 +78,10 @@ CrypPlayer* CrypOf(int32_t player)
     return player >= 0 && player < kCrypPlayers ? &sCrypPlayers[player] : nullptr;
 }
 
-bool ValidSummonKind(int32_t kind) { return kind >= 0 && kind < CRYP_SUMMON_KINDS; }
+bool ValidSummonKind(int32_t kind)
+{
+    return kind >= 0 && kind < CRYP_SUMMON_KINDS;
+}
 
 int32_t RowMaxStamina(int32_t unitKind)
 {
@@ -83,7 +89,10 @@ int32_t RowMaxStamina(int32_t unitKind)
     return row != nullptr ? UnitKindData::GetMaxStamina(row) : 0;
 }
 
-int32_t LocalCrypPlayer() { return PlayerManager::GetLocalPlayer(); }
+int32_t LocalCrypPlayer()
+{
+    return PlayerManager::GetLocalPlayer();
+}
 
 void SpawnCrypEffect(int32_t kind, const Z_Vector& at)
 {
@@ -151,7 +160,8 @@ void GrowRavens(uint32_t now)
 
 // --- Storm strikes ---------------------------------------------------------------------------
 
-struct StormSearch {
+struct StormSearch
+{
     Unit* storm;
     uint32_t slots;
 };
@@ -234,7 +244,8 @@ void StrikeStorms(uint32_t now)
                 StrikeAt(storm, sStormCandidates[static_cast<size_t>(i)]->m_Position);
             // A strike made or not, the slot rests 8 to 12 s.
             const float r = gMiscRand.NextFloat(-0.2f, 0.2f);
-            sStorms[e - 1].strikes[i] = now - static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(r) * -10000.0));
+            sStorms[e - 1].strikes[i] =
+                now - static_cast<uint32_t>(static_cast<int32_t>(static_cast<double>(r) * -10000.0));
         }
     }
 }
@@ -279,7 +290,10 @@ void CrypManager::Update(uint32_t now)
     StrikeStorms(now);
 }
 
-uint32_t CrypManager::GetStepTime() { return sCrypStepTime; }
+uint32_t CrypManager::GetStepTime()
+{
+    return sCrypStepTime;
+}
 
 // --- Crypts and summons ---------------------------------------------------------------------
 
@@ -346,7 +360,10 @@ void CrypManager::RequestSummon(int32_t kind)
     sCrypRequested[kind] = 1;
 }
 
-int32_t CrypManager::IsRequested(int32_t kind) { return ValidSummonKind(kind) ? sCrypRequested[kind] : 0; }
+int32_t CrypManager::IsRequested(int32_t kind)
+{
+    return ValidSummonKind(kind) ? sCrypRequested[kind] : 0;
+}
 
 int32_t CrypManager::CanAfford(int32_t player, int32_t kind)
 {
@@ -358,7 +375,10 @@ int32_t CrypManager::CanAfford(int32_t player, int32_t kind)
     return price.CanPay(*p);
 }
 
-int32_t CrypManager::HasLiveUnit(int32_t player, int32_t kind) { return GetLiveUnit(player, kind) != nullptr ? 1 : 0; }
+int32_t CrypManager::HasLiveUnit(int32_t player, int32_t kind)
+{
+    return GetLiveUnit(player, kind) != nullptr ? 1 : 0;
+}
 
 Unit* CrypManager::GetLiveUnit(int32_t player, int32_t kind)
 {
@@ -403,9 +423,18 @@ float CrypManager::GetStaminaWorth(int32_t unitKind)
 {
     const float max = static_cast<float>(RowMaxStamina(CRYP_FIRST_SUMMON_UNIT));
     switch (unitKind) {
-    case 30: case 35: case 37: case 38: case 41: case 42: return max * 0.25f;
-    case 39: case 43: return max * 0.5f;
-    default: return 0.0f;
+    case 30:
+    case 35:
+    case 37:
+    case 38:
+    case 41:
+    case 42:
+        return max * 0.25f;
+    case 39:
+    case 43:
+        return max * 0.5f;
+    default:
+        return 0.0f;
     }
 }
 
@@ -541,4 +570,7 @@ uint32_t CrypManager::GetStrikeTime(const Unit* unit, int32_t slot)
     return e != nullptr && slot >= 0 && slot < CRYP_STORM_SLOTS ? e->strikes[slot] : 0;
 }
 
-uint32_t CrypManager::GetStrikeCount() { return sStrikeCount; }
+uint32_t CrypManager::GetStrikeCount()
+{
+    return sStrikeCount;
+}

@@ -16,7 +16,8 @@ constexpr int32_t kKeepUnitMonk = 66;
 constexpr int32_t kKeepUnitNinja = 68;
 constexpr int32_t kDragonExtraHero = 110;
 
-struct HeroSlot {
+struct HeroSlot
+{
     int32_t kind = -1;
     int32_t present = 0;
     int32_t requested = 0;
@@ -24,7 +25,8 @@ struct HeroSlot {
     int32_t firstCallFree = 1;
 };
 
-struct KeepPlayer {
+struct KeepPlayer
+{
     Building* keep = nullptr;
     int32_t monkNinja = 1;
     int32_t monkNinjaEnabled = 1;
@@ -60,11 +62,16 @@ int32_t SlotOfKind(const KeepPlayer& k, int32_t kind)
 int32_t KeepKindOfClan(int32_t clan)
 {
     switch (clan) {
-    case 0: return 5;
-    case 2: return 45;
-    case 3: return 29;
-    case 5: return 58;
-    default: return -1;
+    case 0:
+        return 5;
+    case 2:
+        return 45;
+    case 3:
+        return 29;
+    case 5:
+        return 58;
+    default:
+        return -1;
     }
 }
 
@@ -84,7 +91,10 @@ int32_t PairRechargeSeconds(const DatBuildingsRow* row, int32_t k)
     return t > 0.0f && t < 2.0e6f ? static_cast<int32_t>(t) : 0;
 }
 
-int32_t LocalPlayer() { return PlayerManager::GetLocalPlayer(); }
+int32_t LocalPlayer()
+{
+    return PlayerManager::GetLocalPlayer();
+}
 
 }  // namespace
 
@@ -104,8 +114,7 @@ void KeepManager::InitHeroSlots()
         if (player == nullptr)
             continue;
         const int32_t clan = player->GetClan();
-        const auto* row =
-            static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, KeepKindOfClan(clan)));
+        const auto* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, KeepKindOfClan(clan)));
         if (row == nullptr)
             continue;
         KeepPlayer& k = sKeepPlayers[p];
@@ -117,11 +126,20 @@ void KeepManager::InitHeroSlots()
     }
 }
 
-void KeepManager::SetClanGroup(int32_t player, int32_t on) { SetMonkNinja(player, on == 0 ? 1 : 0); }
+void KeepManager::SetClanGroup(int32_t player, int32_t on)
+{
+    SetMonkNinja(player, on == 0 ? 1 : 0);
+}
 
-void KeepManager::Update(uint32_t gameTime) { sKeepStepTime = gameTime; }
+void KeepManager::Update(uint32_t gameTime)
+{
+    sKeepStepTime = gameTime;
+}
 
-uint32_t KeepManager::GetStepTime() { return sKeepStepTime; }
+uint32_t KeepManager::GetStepTime()
+{
+    return sKeepStepTime;
+}
 
 // --- Keeps ------------------------------------------------------------------------------------
 
@@ -368,7 +386,10 @@ int32_t KeepManager::GetMonkNinja(int32_t player)
     return k != nullptr ? k->monkNinja : 0;
 }
 
-int32_t KeepManager::IsMonkNinjaCleared(int32_t player) { return GetMonkNinja(player) == 0 ? 1 : 0; }
+int32_t KeepManager::IsMonkNinjaCleared(int32_t player)
+{
+    return GetMonkNinja(player) == 0 ? 1 : 0;
+}
 
 int32_t KeepManager::IsMonkNinjaActive(int32_t player)
 {

@@ -39,21 +39,33 @@ bool NeverRaised(int32_t kind)
     if ((kind >= 31 && kind <= 33) || (kind >= 85 && kind <= 115))
         return true;
     switch (kind) {
-    case 79: case 81: case 82: case 27: case 36: case 63: case 67: case 83: return true;
-    default: return false;
+    case 79:
+    case 81:
+    case 82:
+    case 27:
+    case 36:
+    case 63:
+    case 67:
+    case 83:
+        return true;
+    default:
+        return false;
     }
 }
 
 // A body whose death animation is over: it lies still, stamped with the
 // time it came to rest.
-bool IsFinishedCorpse(Unit* u) { return u->IsDying() && u->m_DeathTime != 0; }
+bool IsFinishedCorpse(Unit* u)
+{
+    return u->IsDying() && u->m_DeathTime != 0;
+}
 
 // The corpse is the last unit visited that passes every test.
 int32_t FindCorpse(uint32_t id, void* user)
 {
     Unit* u = UnitManager::GetUnit(id);
-    if (u == nullptr || !u->IsInUse() || !IsFinishedCorpse(u) || NeverRaised(u->GetKindId()) ||
-        u->IsMountedType() || u->m_IsAmbient)
+    if (u == nullptr || !u->IsInUse() || !IsFinishedCorpse(u) || NeverRaised(u->GetKindId()) || u->IsMountedType() ||
+        u->m_IsAmbient)
         return 1;
     *static_cast<Unit**>(user) = u;
     return 1;
@@ -132,7 +144,10 @@ void SerpentManager::Update(uint32_t gameTime)
     }
 }
 
-uint32_t SerpentManager::GetStepTime() { return sSerpentStepTime; }
+uint32_t SerpentManager::GetStepTime()
+{
+    return sSerpentStepTime;
+}
 
 void SerpentManager::SetRaiser(Unit* unit)
 {
@@ -206,11 +221,20 @@ Unit* SerpentManager::GetRaiser(int32_t player)
 Unit* SerpentManager::GetBoundUnit(int32_t player, int32_t slot)
 {
     return player >= 0 && player < kSerpentPlayers && slot >= 0 && slot < SERPENT_BOUND_SLOTS ? sBound[player][slot]
-                                                                                               : nullptr;
+                                                                                              : nullptr;
 }
 
-uint32_t SerpentManager::GetRaisedCount() { return static_cast<uint32_t>(sRaised.size()); }
+uint32_t SerpentManager::GetRaisedCount()
+{
+    return static_cast<uint32_t>(sRaised.size());
+}
 
-Unit* SerpentManager::GetRaisedUnit(uint32_t i) { return i < sRaised.size() ? sRaised[i] : nullptr; }
+Unit* SerpentManager::GetRaisedUnit(uint32_t i)
+{
+    return i < sRaised.size() ? sRaised[i] : nullptr;
+}
 
-uint32_t SerpentManager::GetRaiseCount() { return sRaiseCount; }
+uint32_t SerpentManager::GetRaiseCount()
+{
+    return sRaiseCount;
+}

@@ -7,7 +7,8 @@
 
 class Player;
 
-struct UnitPrice {
+struct UnitPrice
+{
     int32_t rice = 0;
     int32_t water = 0;
     int32_t points = 0;

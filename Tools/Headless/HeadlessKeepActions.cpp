@@ -21,21 +21,30 @@
 
 namespace {
 
-bool KeepActionPlayer(const std::vector<float>& v) { return HeadlessIsWhole(v[0], 0.0f, 9.0f); }
+bool KeepActionPlayer(const std::vector<float>& v)
+{
+    return HeadlessIsWhole(v[0], 0.0f, 9.0f);
+}
 
 bool CallHeroArguments(const std::vector<float>& v)
 {
     return KeepActionPlayer(v) && HeadlessIsWhole(v[1], 85.0f, 115.0f);
 }
 
-bool SummonArguments(const std::vector<float>& v) { return KeepActionPlayer(v) && HeadlessIsWhole(v[1], 0.0f, 2.0f); }
+bool SummonArguments(const std::vector<float>& v)
+{
+    return KeepActionPlayer(v) && HeadlessIsWhole(v[1], 0.0f, 2.0f);
+}
 
 bool SetClanArguments(const std::vector<float>& v)
 {
     return KeepActionPlayer(v) && (v[1] == 0.0f || v[1] == 2.0f || v[1] == 3.0f || v[1] == 5.0f);
 }
 
-bool KeepActionPlayerExists(const std::vector<float>& v, std::string* why) { return HeadlessCheckPlayer(v[0], why); }
+bool KeepActionPlayerExists(const std::vector<float>& v, std::string* why)
+{
+    return HeadlessCheckPlayer(v[0], why);
+}
 
 void CallHero(HeadlessGame&, const std::vector<float>& v, uint32_t line)
 {
