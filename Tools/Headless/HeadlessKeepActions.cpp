@@ -1,7 +1,7 @@
 // The keep's and the crypt's actions of the records file:
 //   call_hero PLAYER KIND   the player's keep calls the hero of the kind
 //                           (85..115), as a computer player or a script does;
-//   keep_unit PLAYER        the keep trains one of its own units;
+//   train_keep_unit PLAYER  the keep trains one of its own units;
 //   summon PLAYER KIND      the player's crypt summons its unit of kind 0..2;
 //   set_clan PLAYER CLAN    the player plays clan 0, 2, 3 or 5 from now on
 //                           (so that it may build that clan's buildings);
@@ -95,7 +95,7 @@ void Give(HeadlessGame&, const std::vector<float>& v, uint32_t)
 const HeadlessActionSpec kKeepActions[] = {
     {"call_hero", 2, 2, "takes a player 0..9 and a hero kind 85..115", CallHeroArguments, KeepActionPlayerExists,
      CallHero},
-    {"keep_unit", 1, 1, "takes a player 0..9", KeepActionPlayer, KeepActionPlayerExists, TrainKeepUnit},
+    {"train_keep_unit", 1, 1, "takes a player 0..9", KeepActionPlayer, KeepActionPlayerExists, TrainKeepUnit},
     {"summon", 2, 2, "takes a player 0..9 and a summon kind 0..2", SummonArguments, KeepActionPlayerExists, Summon},
     {"set_clan", 2, 2, "takes a player 0..9 and a clan 0, 2, 3 or 5", SetClanArguments, KeepActionPlayerExists,
      SetClan},
