@@ -158,9 +158,12 @@ TEST_F(KeepTest, CallingAHeroChargesItsPriceAndKeepsOneLivePerKind)
     EXPECT_EQ(KeepManager::IsHeroPresent(0, 0), 1);
     EXPECT_EQ(KeepManager::CountPresentHeroes(0), 1);
     EXPECT_EQ(PlayerManager::GetScore(0, SCORE_HEROES_STARTED + 0), 1);
-    // A second hero of the kind while the first lives: refused, nothing paid.
+    // A second hero of the kind while the first lives: refused, nothing paid,
+    // the slot's flags untouched.
+    KeepManager::SetHeroAsAlreadyActive(0, 85);
     EXPECT_EQ(KeepManager::StartHero(0, 85, keep), 0);
     EXPECT_EQ(p->GetRice(), 600u);
+    EXPECT_EQ(KeepManager::IsHeroRequested(0, 0), 1);
     EXPECT_EQ(CountUnitsOfKind(0, 85), 1u);
     // Short of rice: refused, and the slot's button is free again.
     Give(0, 100, 500, 5);
@@ -322,6 +325,16 @@ TEST_F(KeepTest, ASummonedUnitKeepsItsStaminaAcrossDeathsUntilItsCryptIsLost)
     CrypManager::Summon(0, 0);
     ASSERT_NE(CrypManager::GetLiveUnit(0, 0), nullptr);
     EXPECT_EQ(CrypManager::GetLiveUnit(0, 0)->GetStamina(), 0);
+}
+
+TEST_F(KeepTest, AComputerPlayerWeighsUnitsInSummonStamina)
+{
+    const struct {
+        int32_t kind;
+        float worth;
+    } cases[] = {{30, 25.0f}, {42, 25.0f}, {39, 50.0f}, {43, 50.0f}, {31, 0.0f}, {7, 0.0f}};
+    for (const auto& c : cases)
+        EXPECT_FLOAT_EQ(CrypManager::GetStaminaWorth(c.kind), c.worth) << c.kind;
 }
 
 TEST_F(KeepTest, ASummonIsRefusedWithoutCryptOrPrice)
