@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_Vector.h"
+
 class MagicAbility;
 class Unit;
 
@@ -31,6 +34,11 @@ public:
     // position taken from the caster); slot -1 takes any free ability, a
     // pool index only that one when free. None when the pool is exhausted.
     static MagicAbility* CreateOnUnit(int32_t kind, int32_t owner, Unit* caster, int32_t slot);
+    // A new ability of the kind for the owner standing at the point (with
+    // the orientation), without caster; slot as above.
+    static MagicAbility* CreateAbility(int32_t kind, int32_t owner, const Z_Vector& position, int32_t slot);
+    static MagicAbility* CreateAtOriented(int32_t kind, int32_t owner, const Z_Vector& position,
+                                          const Z_Quaternion& orientation, int32_t slot);
     // Frees the ability back to the pool; nothing when already free.
     static void ReleaseAbility(MagicAbility* ability);
     // The ability at a pool index (live or not); none outside the pool.

@@ -1,40 +1,56 @@
-// The serpent clan's manager.
+// The serpent clan's raising of the dead.
 //
-// Until this subsystem is built its stand-in keeps no objects: every step
-// does nothing but note that it ran, and every checksum is that of no records.
+// Three unit kinds carry the rule: the raiser (kind 104), which while it has
+// at least 25.0 stamina turns one nearby finished corpse per game turn into
+// a raised unit (through the magic ability of kind 85 made at the corpse);
+// raised units (kind 83), which lose a share of their maximum health every
+// second until they die; and bound units (kind 27, up to three per player).
+// When a player's raiser dies, its bound units and all of the player's
+// raised units die with it.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
 class Unit;
+
+constexpr int32_t SERPENT_MANAGER_VERSION = 101;
+constexpr int32_t SERPENT_RAISER_KIND = 104;
+constexpr int32_t SERPENT_RAISED_KIND = 83;
+constexpr int32_t SERPENT_BOUND_KIND = 27;
+constexpr int32_t SERPENT_RAISE_ABILITY = 85;
+constexpr int32_t SERPENT_RAISE_STAMINA = 25 << 16;
+constexpr int32_t SERPENT_BOUND_SLOTS = 3;
 
 class SerpentManager
 {
 public:
-    // Per-turn step.
+    // Back to no raisers, no bound units and an empty raised list.
+    static void Reset();
+    static void Shutdown() { Reset(); }
+    // Per-turn step: raised units decay, then each player's raiser raises
+    // at most one corpse.
     static void Update(uint32_t gameTime);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
     static uint32_t GetStepTime();
 
-    // The raiser (kind 104) died or went: its owner's bound units (kind 27,
-    // at most three) and every raised unit (kind 83) of the owner die too.
-    static void OnRaiserGone(Unit* unit);
-    // A unit of a kind the manager follows was initialised: the raiser
-    // (kind 104) becomes its owner's, a bound unit (kind 27) and a raised
-    // unit (kind 83) join their lists.
+    // A raiser (kind 104) was initialised: it becomes its owner's raiser,
+    // replacing any earlier one.
     static void SetRaiser(Unit* unit);
-    static void AddBoundUnit(Unit* unit);
+    // The raiser died or went: when it is its owner's current raiser, the
+    // owner's bound units and every raised unit of the owner die too.
+    static void OnRaiserGone(Unit* unit);
+    // A raised unit (kind 83) joins the list; a living bound unit (kind 27)
+    // takes the first free of its owner's three slots (none free: it is not
+    // registered).
     static void AddRaisedUnit(Unit* unit);
-    // A raised unit (kind 83) or a bound unit (kind 27) leaves its list or
-    // slot.
+    static void AddBoundUnit(Unit* unit);
+    // A raised or bound unit died or went.
     static void RemoveRaisedUnit(Unit* unit);
     static void RemoveBoundUnit(Unit* unit);
-    // Stand-in: the notices received since the last call, one line each
-    // (tests).
-    static std::string TakeNotices();
-    // Back to its start state (level end).
-    static void Reset();
+
+    static Unit* GetRaiser(int32_t player);
+    static Unit* GetBoundUnit(int32_t player, int32_t slot);
+    static uint32_t GetRaisedCount();
+    static Unit* GetRaisedUnit(uint32_t i);
+    // Corpses raised since the level started.
+    static uint32_t GetRaiseCount();
 };

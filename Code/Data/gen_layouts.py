@@ -35,7 +35,7 @@ TABLES = [
     ("BuildingTechTree", 10, 84, True, "0:I 1:I 2-3:I 4:I", 5, 0),
     ("Buttons", 11, 185, False, "0:I 1:X 2:X", 3, 0),
     ("Clans", 12, 6, True,
-     "0:I 1-2:X 3-4:I 5-19:X 20:F 21-25:X 26:I 27-39:X 40-41:I 42:F 43:X 44:F 45-47:X 48-51:S", 52, 4),
+     "0:I 1-2:X 3-4:I 5-19:X 20:F 21:I 22-25:X 26:I 27-39:X 40-41:I 42:F 43:X 44:F 45-47:X 48-51:S", 52, 4),
     ("ClanSFX", 13, 6, True, "0:I 1-24:X", 25, 0),
     ("Climates", 14, 1, True, "0:I 1-3:X 4:X 5-6:X 7:X 8:I", 9, 0),
     ("ConsoleToolTips", 15, 620, True, "0:I 1:X", 2, 0),
@@ -107,7 +107,7 @@ TABLES = [
 # Columns whose meaning the game's rules settle get a name in the row record
 # instead of cN: {table: {column: field name}}.
 COLUMN_NAMES = {
-    "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 53: "materialClass"},
+    "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 53: "materialClass", 91: "pointsPrice"},
     "Buildings": dict([(2, "modelId"), (14, "clan"), (15, "menuOrder"), (16, "maxHitPoints"), (17, "fireRate"),
                        (18, "armour1"), (19, "armour5"), (20, "armour0"), (21, "armour3"), (22, "armour2"),
                        (23, "armour4"), (24, "range"), (53, "destructible"), (54, "releasable"),
@@ -120,8 +120,9 @@ COLUMN_NAMES = {
                        for c, n in enumerate(["trainInput", "trainOutput", "trainPoints", "trainTime"])]),
     "BattleGear": {1: "riceCost", 2: "waterCost", 7: "fittingTime"},
     "Techniques": {3: "researchTime"},
-    "WorldVariables": {1: "fallDamage", 2: "rainExtinguishRate"},
-    "Clans": {10: "hutRice", 17: "hutWater", 20: "alertRadius", 23: "extraHousingRice", 24: "extraHousingWater"},
+    "WorldVariables": {1: "fallDamage", 2: "rainExtinguishRate", 3: "raisedUnitDecay"},
+    "Clans": {10: "hutRice", 17: "hutWater", 20: "alertRadius", 21: "keepUnitLimit", 23: "extraHousingRice",
+              24: "extraHousingWater"},
     "Creatures": {1: "ambientLifeIndex"},
 }
 

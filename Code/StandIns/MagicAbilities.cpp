@@ -196,6 +196,23 @@ MagicAbility* MagicAbilityManager::CreateOnUnit(int32_t kind, int32_t owner, Uni
     return ability;
 }
 
+MagicAbility* MagicAbilityManager::CreateAbility(int32_t kind, int32_t owner, const Z_Vector& position, int32_t slot)
+{
+    MagicAbility* ability = CreateOnUnit(kind, owner, nullptr, slot);
+    if (ability != nullptr)
+        ability->m_Position = position;
+    return ability;
+}
+
+MagicAbility* MagicAbilityManager::CreateAtOriented(int32_t kind, int32_t owner, const Z_Vector& position,
+                                                    const Z_Quaternion& orientation, int32_t slot)
+{
+    MagicAbility* ability = CreateAbility(kind, owner, position, slot);
+    if (ability != nullptr)
+        ability->m_Orientation = orientation;
+    return ability;
+}
+
 void MagicAbilityManager::ReleaseAbility(MagicAbility* ability)
 {
     if (ability == nullptr || ability->m_Released)

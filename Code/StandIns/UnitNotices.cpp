@@ -1,20 +1,15 @@
 // Stand-ins for the notices that units send when they are hit or die: the
 // computer players and their war parties, the console's attack alert, the
-// keep, crypt and serpent managers, the peasant manager's schedule and the
-// horse spawner's counts. Each one writes what it was told into its own log
-// (one line per notice, read and emptied by tests) and otherwise answers as
-// the real subsystem would: the serpent manager's raiser takes its owner's
-// bound and raised units with it, a raven leaves the crypt's list, and a
-// marker's animals may stand at the marker itself.
+// peasant manager's schedule and the horse spawner's counts. Each one writes
+// what it was told into its own log (one line per notice, read and emptied
+// by tests) and otherwise answers as the real subsystem would: a marker's
+// animals may stand at the marker itself.
 #include <cstdarg>
 #include <cstdio>
 
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/SerpentManager.h"
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
 #include "Units/HorseSpawner.h"
@@ -32,7 +27,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants, sNoticeHorses;
+std::string sNoticeAlerts, sNoticePeasants, sNoticeHorses;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -147,60 +142,6 @@ void Console::AddAttackAlert(const Z_Vector& position)
 }
 
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
-
-// --- Keep, crypts and serpents ------------------------------------------------------------
-
-void KeepManager::OnKeepUnitDied(int32_t player) { Note(sNoticeKeep, "OnKeepUnitDied %d", player); }
-void KeepManager::OnHeroDied(int32_t player, int32_t kind) { Note(sNoticeKeep, "OnHeroDied %d %d", player, kind); }
-std::string KeepManager::TakeNotices() { return Take(sNoticeKeep); }
-
-void CrypManager::OnCrypUnitDied(int32_t player, int32_t kind) { Note(sNoticeCryp, "OnCrypUnitDied %d %d", player, kind); }
-
-void CrypManager::AddRavenUnit(Unit* unit) { Note(sNoticeCryp, "AddRavenUnit %s", NoticeName(unit).c_str()); }
-void CrypManager::AddStormUnit(Unit* unit) { Note(sNoticeCryp, "AddStormUnit %s", NoticeName(unit).c_str()); }
-
-void CrypManager::RemoveRavenUnit(Unit* unit)
-{
-    Note(sNoticeCryp, "RemoveRavenUnit %s", NoticeName(unit).c_str());
-    TrackValue(unit, 0);
-}
-
-void CrypManager::RemoveStormUnit(Unit* unit) { Note(sNoticeCryp, "RemoveStormUnit %s", NoticeName(unit).c_str()); }
-std::string CrypManager::TakeNotices() { return Take(sNoticeCryp); }
-
-void SerpentManager::SetRaiser(Unit* unit) { Note(sNoticeSerpent, "SetRaiser %s", NoticeName(unit).c_str()); }
-void SerpentManager::AddBoundUnit(Unit* unit) { Note(sNoticeSerpent, "AddBoundUnit %s", NoticeName(unit).c_str()); }
-void SerpentManager::AddRaisedUnit(Unit* unit) { Note(sNoticeSerpent, "AddRaisedUnit %s", NoticeName(unit).c_str()); }
-
-void SerpentManager::OnRaiserGone(Unit* unit)
-{
-    if (unit == nullptr)
-        return;
-    Note(sNoticeSerpent, "OnRaiserGone %s", NoticeName(unit).c_str());
-    // The owner's first three living bound units hold its slots; they and
-    // every raised unit of the owner die with the raiser.
-    const int32_t owner = unit->m_Owner;
-    int32_t bound = 0;
-    uint32_t cursor = 0;
-    while (Unit* u = UnitManager::NextUnit(&cursor)) {
-        if (u == unit || u->m_Owner != owner || u->IsDead())
-            continue;
-        if (u->m_Kind == 27 && bound < 3) {
-            ++bound;
-            u->Die();
-        } else if (u->m_Kind == 83) {
-            u->Die();
-        }
-    }
-}
-
-void SerpentManager::RemoveRaisedUnit(Unit* unit)
-{
-    Note(sNoticeSerpent, "RemoveRaisedUnit %s", NoticeName(unit).c_str());
-}
-
-void SerpentManager::RemoveBoundUnit(Unit* unit) { Note(sNoticeSerpent, "RemoveBoundUnit %s", NoticeName(unit).c_str()); }
-std::string SerpentManager::TakeNotices() { return Take(sNoticeSerpent); }
 
 // --- Peasants and wild animals ---------------------------------------------------------------
 

@@ -128,9 +128,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
         {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
-        {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
-        {"crypts", CrypManager::GetStepStamp(), CrypManager::GetStepTime()},
-        {"serpents", SerpentManager::GetStepStamp(), SerpentManager::GetStepTime()},
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
@@ -142,6 +139,11 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);
+    // The keep, the crypts and the serpent manager step between the peasants
+    // and the docking.
+    EXPECT_EQ(KeepManager::GetStepTime(), t);
+    EXPECT_EQ(CrypManager::GetStepTime(), t);
+    EXPECT_EQ(SerpentManager::GetStepTime(), t);
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
             EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;

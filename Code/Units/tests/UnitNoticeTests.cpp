@@ -17,6 +17,7 @@
 #include "Interface/Console.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/TurnManager.h"
+#include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
@@ -125,9 +126,6 @@ protected:
         add("Console", Console::TakeAlerts());
         if (AI* ai = AIManager::GetAI(1))
             add("AI1", ai->TakeNotices());
-        add("Keep", KeepManager::TakeNotices());
-        add("Cryp", CrypManager::TakeNotices());
-        add("Serpent", SerpentManager::TakeNotices());
         add("Peasants", PeasantManager::TakeNotices());
         add("Horses", HorseSpawner::TakeNotices());
         return all;
@@ -181,27 +179,33 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
 // those lists, and a horse leaving alive is counted by the horse spawner.
 TEST_F(UnitNoticeTest, SpecialKindsJoinTheirManagersWhenMadeAndLeaveWhenReleasedAlive)
 {
+    // Whether the unit stands in its manager's list.
     const struct {
         int32_t kind;
-        const char* made;
+        bool (*listed)(Unit* u);
         const char* released;
     } cases[] = {
-        {34, "Cryp AddRavenUnit 34/0\n", "Cryp RemoveRavenUnit 34/0\n"},
-        {114, "Cryp AddStormUnit 114/0\n", "Cryp RemoveStormUnit 114/0\n"},
-        {115, "Cryp AddStormUnit 115/0\n", "Cryp RemoveStormUnit 115/0\n"},
-        {104, "Serpent SetRaiser 104/0\n", "Serpent OnRaiserGone 104/0\n"},
-        {27, "Serpent AddBoundUnit 27/0\n", "Serpent RemoveBoundUnit 27/0\n"},
-        {83, "Serpent AddRaisedUnit 83/0\n", "Serpent RemoveRaisedUnit 83/0\n"},
-        {32, "", "Cryp OnCrypUnitDied 0 32\n"},
-        {KIND_WARHORSE, "", "Horses OnHorseRemoved\n"},
-        {4, "", ""},
+        {34, [](Unit*) { return CrypManager::GetRavenCount() == 1; }, ""},
+        {114, [](Unit*) { return CrypManager::GetStormCount() == 1; }, ""},
+        {115, [](Unit*) { return CrypManager::GetStormCount() == 1; }, ""},
+        {104, [](Unit* u) { return SerpentManager::GetRaiser(0) == u; }, ""},
+        {27, [](Unit* u) { return SerpentManager::GetBoundUnit(0, 0) == u; }, ""},
+        {83, [](Unit* u) { return SerpentManager::GetRaisedUnit(0) == u; }, ""},
+        {KIND_WARHORSE, nullptr, "Horses OnHorseRemoved\n"},
+        {4, nullptr, ""},
     };
     for (const auto& c : cases) {
         TakeAllNotices();
         Unit* u = Make(c.kind, 0);
         ASSERT_NE(u, nullptr) << c.kind;
-        EXPECT_EQ(TakeAllNotices(), c.made) << "kind " << c.kind;
+        if (c.listed) {
+            EXPECT_TRUE(c.listed(u)) << "kind " << c.kind;
+        }
         UnitManager::DestroyUnit(u);
+        CrypManager::Update(m_Now);  // the crypt's lists drop what left them
+        if (c.listed) {
+            EXPECT_FALSE(c.listed(u)) << "kind " << c.kind;
+        }
         EXPECT_EQ(TakeAllNotices(), c.released) << "kind " << c.kind;
     }
     // A unit that died has told the managers already: its release is silent.
@@ -221,20 +225,23 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
         int32_t heroKills;     // counted for the killer
     };
     const Case cases[] = {
-        {66, 0, 1, "Keep OnKeepUnitDied 0\nPeasants UpdatePlayer 0 %u\n", 0},
-        {90, 1, 0, "Keep OnHeroDied 1 90\nPeasants UpdatePlayer 1 %u\n", 1},
-        {90, 1, -1, "Keep OnHeroDied 1 90\nPeasants UpdatePlayer 1 %u\n", 0},
-        {32, 0, 1, "Cryp OnCrypUnitDied 0 32\nPeasants UpdatePlayer 0 %u\n", 0},
-        {114, 2, 0, "Keep OnHeroDied 2 114\nCryp RemoveStormUnit 114/2\nPeasants UpdatePlayer 2 %u\n", 1},
-        {83, 0, 1, "Serpent RemoveRaisedUnit 83/0\nPeasants UpdatePlayer 0 %u\n", 0},
-        {27, 0, 1, "Serpent RemoveBoundUnit 27/0\nPeasants UpdatePlayer 0 %u\n", 0},
+        {66, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
+        {90, 1, 0, "Peasants UpdatePlayer 1 %u\n", 1},
+        {90, 1, -1, "Peasants UpdatePlayer 1 %u\n", 0},
+        {32, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
+        {114, 2, 0, "Peasants UpdatePlayer 2 %u\n", 1},
+        {83, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
+        {27, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
         {4, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
         {4, 9, 1, "", 0},
     };
+    // The keep holds a slot of hero 90 for player 1 with its hero present.
+    KeepManager::ActivateHero(1, 90);
     for (const Case& c : cases) {
         PlayerManager::ResetScores();
         Unit* u = Make(c.kind, c.owner);
         TakeAllNotices();  // what its making told the managers
+        KeepManager::SetHeroAsAlreadyActive(1, 90);
         // Killed twice in one turn: one death, one count.
         Hit(u, 500, c.killer, nullptr);
         Hit(u, 500, c.killer, nullptr);
@@ -249,6 +256,16 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
         if (c.killer >= 0) {
             EXPECT_EQ(PlayerManager::GetScore(c.killer, SCORE_HEROES_KILLED), c.heroKills) << "kind " << c.kind;
         }
+        // The managers saw the death: the hero's slot recharges from now,
+        // the storm and serpent lists let the unit go.
+        if (c.kind == 90) {
+            EXPECT_EQ(KeepManager::IsHeroPresent(1, 0), 0);
+            EXPECT_EQ(KeepManager::GetHeroDeathTime(1, 0), gGameClock.GetGameTime());
+        }
+        CrypManager::Update(m_Now);
+        EXPECT_EQ(CrypManager::GetStormCount(), 0u) << "kind " << c.kind;
+        EXPECT_EQ(SerpentManager::GetRaisedCount(), 0u) << "kind " << c.kind;
+        EXPECT_EQ(SerpentManager::GetBoundUnit(0, 0), nullptr) << "kind " << c.kind;
     }
 }
 
@@ -264,15 +281,14 @@ TEST_F(UnitNoticeTest, ADeadRavenLeavesTheCryptsListAndARaiserTakesItsOwnersServ
     Unit* raised = Make(83, 0);
     Unit* othersBound = Make(27, 2);
     Unit* othersRaised = Make(83, 2);
-    TakeAllNotices();
     raiser->SetHealth(0);
     EXPECT_TRUE(bound->IsDying());
     EXPECT_TRUE(raised->IsDying());
     EXPECT_FALSE(othersBound->IsDying());
     EXPECT_FALSE(othersRaised->IsDying());
-    const std::string notices = TakeAllNotices();
-    EXPECT_NE(notices.find("Serpent OnRaiserGone 104/0\n"), std::string::npos) << notices;
-    EXPECT_NE(notices.find("Serpent RemoveBoundUnit 27/0\n"), std::string::npos) << notices;
+    EXPECT_EQ(SerpentManager::GetRaiser(0), nullptr);
+    EXPECT_EQ(SerpentManager::GetBoundUnit(0, 0), nullptr);
+    EXPECT_EQ(SerpentManager::GetBoundUnit(2, 0), othersBound);
 }
 
 TEST_F(UnitNoticeTest, AWildAnimalsBodyIsCountedByTheHorseSpawnerWhenItGoes)

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/SerpentManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
@@ -78,5 +80,7 @@ void StopUnitTestGame()
     PlayerManager::DestroyPlayers();
     gLevel.Clear();
     GameModels::Shutdown();
+    KeepManager::Reset();
     CrypManager::Reset();
+    SerpentManager::Reset();
 }
