@@ -74,7 +74,7 @@ bool LobbyCommandVariableLimits(uint32_t id, uint32_t* minimum, uint32_t* maximu
 }
 
 NetCommandBuffer::NetCommandBuffer()
-    : m_Sender(-1), m_WriteOffset(0), m_SpaceLeft(NET_COMMAND_BUFFER_SIZE),
+    : m_Sender(-1), m_WriteOffset(0), m_SpaceLeft(NET_COMMAND_RECORD_SPACE),
       m_Data(static_cast<uint8_t*>(Z_Calloc(NET_COMMAND_BUFFER_SIZE, 1))), m_PingSequence(0)
 {
 }
@@ -91,7 +91,7 @@ NetCommandBuffer::~NetCommandBuffer()
 void NetCommandBuffer::Reset()
 {
     m_WriteOffset = 0;
-    m_SpaceLeft = NET_COMMAND_BUFFER_SIZE;
+    m_SpaceLeft = NET_COMMAND_RECORD_SPACE;
 }
 
 const uint8_t* NetCommandBuffer::GetData(uint32_t* size) const
@@ -133,7 +133,7 @@ void NetCommandBuffer::ClearExecutors()
 
 bool NetCommandBuffer::AppendRecord(const uint8_t* record, uint32_t size)
 {
-    if (!m_Data || !record || size == 0 || size > NET_COMMAND_BUFFER_SIZE)
+    if (!m_Data || !record || size == 0 || size > NET_COMMAND_RECORD_SPACE)
         return false;
     if (m_SpaceLeft < size)
         gNetGameManager.SendTurn();

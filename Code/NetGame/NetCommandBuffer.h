@@ -27,6 +27,10 @@
 #include "z_standard/Z_String.h"
 
 constexpr uint32_t NET_COMMAND_BUFFER_SIZE = 256;
+// What one turn packet's records may take: the session's turn data (256 bytes
+// with the session defaults) less the packet's header and checksum (22). A
+// record that does not fit what is left sends the buffer first.
+constexpr uint32_t NET_COMMAND_RECORD_SPACE = NET_COMMAND_BUFFER_SIZE - 22;
 constexpr uint16_t NO_OBJECT_HANDLE = 0xFFFF;
 constexpr uint16_t NETCMD_QUEUE_FLAG = 0x8000;
 

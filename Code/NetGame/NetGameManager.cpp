@@ -73,10 +73,9 @@ bool NetGameManager::OpenSession(int32_t port)
     params.applicationId = 1;
     params.version = 1;
     params.maxPlayers = 8;
-    // A full command buffer with its packet header is the largest turn data;
-    // the transport carries it in one datagram.
-    params.maxTurnDataSize = TURN_PACKET_MAX;
-    params.transport.maxMessage = 512;
+    // The session keeps the session defaults for its message and turn-data
+    // sizes (a full turn packet is TURN_PACKET_MAX, within them), so that
+    // peers built to the defaults can join.
     params.socketMode = gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER ? 2 : 0;
     params.handshakeTimeoutMs = 60000;
     params.handshakeResendMs = 12000;

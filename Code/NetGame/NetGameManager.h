@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "NetGame/NetCommandBuffer.h"
 #include "Z_Network/NetBufferPool.h"
 #include "Z_Network/SessionPTP.h"
 #include "z_standard/Z_RunningAverage.h"
@@ -29,7 +30,11 @@
 constexpr uint32_t TURN_PACKET_MAGIC = 99;
 constexpr uint32_t TURN_PACKET_HEADER = 18;
 constexpr uint32_t TURN_PACKET_OVERHEAD = 22;
-constexpr uint32_t TURN_PACKET_MAX = TURN_PACKET_OVERHEAD + 256;
+// The largest turn packet: the turn data a session with the session defaults
+// carries, so that peers built to the defaults can join. The command buffer
+// sends its records early to stay within it (NET_COMMAND_RECORD_SPACE).
+constexpr uint32_t TURN_PACKET_MAX = 256;
+static_assert(NET_COMMAND_RECORD_SPACE + TURN_PACKET_OVERHEAD == TURN_PACKET_MAX);
 constexpr uint32_t NET_MESSAGE_BUFFER_SIZE = 1024;
 constexpr uint32_t NET_PLAYER_SLOTS = 10;
 constexpr uint32_t NET_PING_TABLE_SIZE = 100;

@@ -63,7 +63,7 @@ TEST_F(CommandBufferTest, BuildersWriteTheirRecordsByteForByte)
         gNetCommandBuffer.Reset();
         c.build();
         EXPECT_EQ(Written(), c.expected) << c.name;
-        EXPECT_EQ(gNetCommandBuffer.GetWriteOffset() + gNetCommandBuffer.GetSpaceLeft(), NET_COMMAND_BUFFER_SIZE);
+        EXPECT_EQ(gNetCommandBuffer.GetWriteOffset() + gNetCommandBuffer.GetSpaceLeft(), NET_COMMAND_RECORD_SPACE);
     }
 }
 
@@ -104,13 +104,13 @@ TEST_F(CommandBufferTest, ARecordThatDoesNotFitSendsTheBufferFirst)
         gNetCommandBuffer.SendMove(0, 1.0f + i, 2.0f);
     gNetCommandBuffer.SendLookHere(0.5f, 0.5f);
     ASSERT_EQ(gNetCommandBuffer.GetWriteOffset(), 226u);
-    ASSERT_EQ(gNetCommandBuffer.GetSpaceLeft(), 30u);
+    ASSERT_EQ(gNetCommandBuffer.GetSpaceLeft(), 8u);
     const uint32_t sentBefore = gNetGameManager.GetSentNetTurn();
 
     gNetCommandBuffer.SendPlaceBuilding(1, 10.0f, 10.0f, 0.0f, Z_Quaternion(), 1.0f, 1.0f, 0, 0);
     EXPECT_EQ(gNetGameManager.GetSentNetTurn(), sentBefore + 1);
     EXPECT_EQ(gNetCommandBuffer.GetWriteOffset(), 42u);
-    EXPECT_EQ(gNetCommandBuffer.GetSpaceLeft(), 214u);
+    EXPECT_EQ(gNetCommandBuffer.GetSpaceLeft(), 192u);
 
     // Net turn 0 is the start's empty turn, net turn 1 the early packet; the
     // game log keeps each parsed packet with its length.
@@ -126,6 +126,7 @@ TEST_F(CommandBufferTest, ARecordThatDoesNotFitSendsTheBufferFirst)
     EXPECT_EQ(length, 22u);
     ASSERT_TRUE(gGameLog.ReadTurn(packet, sizeof packet, &length, nullptr));
     EXPECT_EQ(length, 22u + 226u);
+    EXPECT_LE(length, TURN_PACKET_MAX);
     gGameLog.Close();
     std::filesystem::remove(log);
     EXPECT_EQ(sMoves, 18u);
@@ -142,7 +143,7 @@ TEST_F(CommandBufferTest, OverflowingTwiceInOneFrameSendsTwoPackets)
 {
     StartGame();
     const uint32_t sentBefore = gNetGameManager.GetSentNetTurn();
-    for (int i = 0; i < 2 * 21 + 1; ++i)  // 12-byte records, 21 per buffer
+    for (int i = 0; i < 2 * 19 + 1; ++i)  // 12-byte records, 19 per packet
         gNetCommandBuffer.SendGuardPosition(0, 1.0f, 1.0f);
     EXPECT_EQ(gNetGameManager.GetSentNetTurn(), sentBefore + 2);
     EXPECT_EQ(gNetCommandBuffer.GetWriteOffset(), 12u);

@@ -451,3 +451,56 @@ TEST_F(JoinFlowTest, TheFoundSessionsPlayerFieldDecides)
         m_Client.CloseSession();
     }
 }
+
+// The game hosts with the session defaults: a peer built to the defaults
+// (message and turn-data sizes of 256) joins it and is admitted.
+TEST(NetGameSessionTest, APeerBuiltToTheSessionDefaultsJoinsAHostedGame)
+{
+    PlatFakeClockScope clock(5000);
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_HOST;
+    gGameOptions.SetGameMode(GAME_MODE_LAN);
+    gNetGameManager.SetPortOverride(0);
+    ASSERT_TRUE(gNetGameManager.OpenSession(0));
+    ASSERT_TRUE(gNetGameManager.StartSession());
+    const uint16_t port = gNetGameManager.GetSession().GetPort();
+    ASSERT_NE(port, 0);
+
+    NetBufferPool pool;
+    pool.Init(1024, 256, 64);
+    SessionPTPParams p;
+    p.bufferPool = &pool;
+    p.socketMode = 2;
+    p.port = 0;
+    SessionPTP peer;
+    ASSERT_TRUE(peer.Create(p));
+    std::vector<uint32_t> drops;
+    peer.SetEventCallback(
+        SESSION_EVENT_SESSION_LOST,
+        [](uint32_t, uint32_t value, void* u) { static_cast<std::vector<uint32_t>*>(u)->push_back(value); }, &drops);
+    NetAddress host;
+    host.SetIP(2, Z_String("127.0.0.1"), port);
+    peer.StartDirectSearch(host);
+    uint32_t found = NET_TURN_NONE;
+    bool joined = false;
+    for (uint32_t t = 0; t < 20000 && !(peer.IsActive() && drops.empty() && t > 2000); t += 10) {
+        gNetGameManager.GetSession().Update(true);
+        peer.Update(true);
+        if (found == NET_TURN_NONE) {
+            peer.EnumerateSessions([](const SessionFound& f, void* u) { *static_cast<uint32_t*>(u) = f.sessionId; },
+                                   &found);
+            if (found != NET_TURN_NONE)
+                joined = peer.Join(host, found, "peer", 4);
+        }
+        PlatTime_FakeAdvance(10);
+    }
+    EXPECT_TRUE(joined);
+    EXPECT_TRUE(peer.IsActive());
+    EXPECT_TRUE(drops.empty());
+    EXPECT_GE(peer.GetLocalPlayerId(), 1);
+    peer.Destroy();
+    gNetGameManager.CloseSession();
+    gNetGameManager.SetPortOverride(-1);
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+    gGameSetup.Reset();
+}
