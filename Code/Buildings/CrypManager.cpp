@@ -8,7 +8,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/UnitPrice.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"

@@ -5,7 +5,7 @@
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Order.h"
