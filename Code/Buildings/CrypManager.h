@@ -43,6 +43,8 @@ public:
     // The player's crypt (null: none); the crypt registers as it is made.
     static void SetCryp(int32_t player, Building* cryp);
     static Building* GetCryp(int32_t player);
+    // A player's command: summon the crypt unit of a kind (0..2).
+    static void Summon(int32_t player, int32_t kind);
     // Back to no summoned units (level end).
     static void Reset();
 };

@@ -39,6 +39,10 @@ public:
     // and unregisters when it falls.
     static void SetKeep(int32_t player, Building* keep);
     static Building* GetKeep(int32_t player);
+    // A player's commands: call the hero of a slot (0..5) at the keep, buy
+    // the keep's extra unit.
+    static void StartHero(int32_t player, int32_t slot, Building* keep);
+    static void BuyKeepUnit(int32_t player);
     // Back to no keeps and no heroes (level end).
     static void Reset();
 };

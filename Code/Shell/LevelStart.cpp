@@ -24,6 +24,7 @@
 #include "Models/VertexBatch.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "SaveGame/SaveGameLoad.h"
+#include "Shell/CommandExecutors.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
@@ -655,6 +656,7 @@ int32_t StartLevel()
     TextMessageList::LayOut();
     // 30. Commands, alliances from the teams and the console's diplomacy.
     gCommandExecutorsEnabled = 1;
+    InstallCommandExecutors();
     if (IsNetworkGame()) {
         ApplyTeamAlliances();
         int32_t humans = 0;

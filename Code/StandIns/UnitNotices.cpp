@@ -113,6 +113,8 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
          NoticeName(victim).c_str(), NoticeName(attacker).c_str());
 }
 
+void AI::OnLookHere(const Z_Vector& p) { Note(sNoticeAILog[m_PlayerSlot], "OnLookHere %g %g", p.x, p.y); }
+void AI::OnFightHere(const Z_Vector& p) { Note(sNoticeAILog[m_PlayerSlot], "OnFightHere %g %g", p.x, p.y); }
 void AI::CountOrderNotice() { Note(sNoticeAILog[m_PlayerSlot], "CountOrderNotice"); }
 
 AIWarParty* AI::GetWarParty(int32_t id)
@@ -146,16 +148,21 @@ void Console::AddAttackAlert(const Z_Vector& position)
     Note(sNoticeAlerts, "AddAttackAlert %g %g", position.x, position.y);
 }
 
+void Console::PlaceLookHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceLookHere %g %g", x, y); }
+void Console::PlaceFightHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceFightHere %g %g", x, y); }
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 
 // --- Keep, crypts and serpents ------------------------------------------------------------
 
 void KeepManager::OnKeepUnitDied(int32_t player) { Note(sNoticeKeep, "OnKeepUnitDied %d", player); }
 void KeepManager::OnHeroDied(int32_t player, int32_t kind) { Note(sNoticeKeep, "OnHeroDied %d %d", player, kind); }
+void KeepManager::StartHero(int32_t player, int32_t slot, Building*) { Note(sNoticeKeep, "StartHero %d %d", player, slot); }
+void KeepManager::BuyKeepUnit(int32_t player) { Note(sNoticeKeep, "BuyKeepUnit %d", player); }
 std::string KeepManager::TakeNotices() { return Take(sNoticeKeep); }
 
 void CrypManager::OnCrypUnitDied(int32_t player, int32_t kind) { Note(sNoticeCryp, "OnCrypUnitDied %d %d", player, kind); }
 
+void CrypManager::Summon(int32_t player, int32_t kind) { Note(sNoticeCryp, "Summon %d %d", player, kind); }
 void CrypManager::AddRavenUnit(Unit* unit) { Note(sNoticeCryp, "AddRavenUnit %s", NoticeName(unit).c_str()); }
 void CrypManager::AddStormUnit(Unit* unit) { Note(sNoticeCryp, "AddStormUnit %s", NoticeName(unit).c_str()); }
 
