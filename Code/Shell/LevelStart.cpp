@@ -524,7 +524,7 @@ int32_t StartLevel()
     Z_SeedRandomStreams(gGameSetup.m_GameSeed);
     Progress(0.05f);
     // 10.
-    if (!InitToolScriptExecutor())
+    if (!InitToolScriptExecutor(gDatLoader))
         Z_FatalStop(Z_String("ToolScript Executor could not be initialized."), "GameInit", 257);
     // 11.
     Z_TextureMgr::SetTextureFolder(Z_String("TEXTURES"));
