@@ -48,8 +48,9 @@ protected:
     {
         setenv("OT_HEADLESS", "1", 1);
         // The game data is loaded at start-up, before any level starts.
-        if (!gDatLoader.IsLoaded())
+        if (!gDatLoader.IsLoaded()) {
             ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+        }
         Level_SetStateSetter(SetStateFromLevel);
         PlatClearMessages();
         gMainLoop.ResetCloseSent();

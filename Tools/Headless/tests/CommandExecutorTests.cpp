@@ -210,6 +210,32 @@ TEST_F(CommandExecutorTest, AMoveOrdersOnlyTheSendersOwnUnitsAndShiftQueuesIt)
     EXPECT_EQ(theirs->GetCurrentOrderKind(), theirKind);
 }
 
+TEST_F(CommandExecutorTest, RecordsWrittenByTheBuildersRunThroughTheLockstepAsTheSendersOwn)
+{
+    Unit* mine = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* theirs = MakeUnit(10, 1, 22.0f, 20.0f);
+    ASSERT_TRUE(mine && theirs);
+    const Z_Vector theirStart = theirs->m_Position;
+    gNetCommandBuffer.SendSelectUnit(mine->GetHandle());
+    gNetCommandBuffer.SendSelectUnit(theirs->GetHandle());
+    gNetCommandBuffer.SendMove(NETKEY_LCTRL, 34.0f, 20.0f);
+    HeadlessTurnReport report;
+    uint32_t turns = 0;
+    while (mine->GetCurrentOrderKind() != ORDER_MOVE && turns < 20) {
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+        ++turns;
+    }
+    ASSERT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_GT(turns, 1u);  // a net turn of latency
+    EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(20), 34.0f);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    for (int32_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NE(theirs->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(theirs->m_Position.x, theirStart.x);
+    EXPECT_GT(mine->m_Position.x, 20.5f);
+}
+
 TEST_F(CommandExecutorTest, ABoulderRecordGivesThePushToTheFirstEligibleUnitOnly)
 {
     WorldObject* boulder =
