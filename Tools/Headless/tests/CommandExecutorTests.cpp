@@ -12,11 +12,16 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
+#include "Buildings/DamagePackage.h"
 #include "Buildings/KeepManager.h"
+#include "Buildings/ToolScriptCombatCommands.h"
+#include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/CommandExecutors.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -25,6 +30,7 @@
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
+#include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Random.h"
 
@@ -396,6 +402,92 @@ TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
     Run(0, Rec(NETCMD_HOLD));
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(static_cast<int64_t>(streams[i]->m_Count), before[i]) << i;
+}
+
+// The strike events of the attack animations: ToolScript commands 0 and 1
+// run with the attacking unit as their owner.
+class ToolScriptCombatTest : public CommandExecutorTest
+{
+protected:
+    static std::vector<uint8_t> Strike(float amount, int32_t effect = -2)
+    {
+        Rec r(0);
+        r.bytes.clear();
+        if (effect == -2)
+            r.U32(0).F32(amount).U32(0xFFFFFFFFu);
+        else
+            r.U32(1).U32(static_cast<uint32_t>(effect)).F32(amount).U32(0xFFFFFFFFu);
+        return r.bytes;
+    }
+    static int32_t Lost(GameObject* owner, GameObject* target, const std::vector<uint8_t>& record)
+    {
+        int32_t before = 0, after = 0;
+        Unit* u = target->GetClassId() == OBJECT_CLASS_UNIT ? static_cast<Unit*>(target) : nullptr;
+        Building* b = u == nullptr ? static_cast<Building*>(target) : nullptr;
+        before = u != nullptr ? u->GetHealth() : b->GetHitPoints();
+        ExecuteToolScriptCommand(record.data(), static_cast<uint32_t>(record.size()), owner);
+        after = u != nullptr ? u->GetHealth() : b->GetHitPoints();
+        if (u != nullptr)
+            u->SetHealth(before);
+        else
+            b->ChangeHitPoints(before - after);
+        return before - after;
+    }
+};
+
+TEST_F(ToolScriptCombatTest, AStrikeHitsTheTargetScaledByItsAmountAndTheWeaponsFactors)
+{
+    Unit* attacker = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* victim = MakeUnit(10, 1, 21.0f, 20.0f);
+    Building* hut = MakeBuilding(6, 1, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(attacker && victim && hut);
+    ASSERT_NE(ToolScriptExecutor_GetHandler(0), nullptr);
+    ASSERT_NE(ToolScriptExecutor_GetHandler(1), nullptr);
+
+    // Not engaged and no splash: nothing.
+    attacker->m_EngageTargetHandle = victim->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_UNIT;
+    EXPECT_EQ(Lost(attacker, victim, Strike(1.0f)), 0);
+
+    attacker->m_MeleeEngaged = 1;
+    DamagePackage source;
+    attacker->ComputeDamagePackage(source, 0, victim->m_Position.z);
+    ASSERT_GT(source.m_Health, 0.0f);
+    const int32_t full = Lost(attacker, victim, Strike(1.0f));
+    const int32_t half = Lost(attacker, victim, Strike(0.5f));
+    const int32_t withEffect = Lost(attacker, victim, Strike(1.0f, 3));
+    EXPECT_GT(full, 0);
+    EXPECT_NEAR(static_cast<double>(half) * 2.0, static_cast<double>(full), 2.0);
+    EXPECT_EQ(withEffect, full);
+    // The health amount is the amount times the weapon's health factor, in
+    // 16.16 (the victim's own factors then apply).
+    EXPECT_EQ(ToolScriptFixed(1.0f), 65536);
+    EXPECT_EQ(ToolScriptFixed(0.5f), 32768);
+    EXPECT_EQ(ToolScriptFixed(-1.0f), -65535);  // plus 0.5, toward zero
+
+    // A building takes the health amount scaled again by the world's
+    // building factor.
+    attacker->m_EngageTargetHandle = hut->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_BUILDING;
+    const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    ASSERT_NE(world, nullptr);
+    const float v = attacker->GetWeaponFlag(0) ? world->c9 : world->c10;
+    const int32_t health = Z_FixedMul(65536, ToolScriptFixed(source.m_Health));
+    const int32_t expected = Z_FixedMul(health, ToolScriptFixed(v));
+    const int32_t lost = Lost(attacker, hut, Strike(1.0f));
+    if (expected > 0) {
+        EXPECT_GT(lost, 0);
+    }
+    EXPECT_NEAR(static_cast<double>(Lost(attacker, hut, Strike(0.5f))) * 2.0, static_cast<double>(lost), 2.0);
+
+    // A target that is gone: the hit lands at the attacker (splash only).
+    attacker->m_EngageTargetHandle = 0xFFFF;
+    EXPECT_EQ(Lost(attacker, victim, Strike(1.0f)), 0);
+    // Only a unit strikes.
+    attacker->m_EngageTargetHandle = victim->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_UNIT;
+    EXPECT_EQ(Lost(hut, victim, Strike(1.0f)), 0);
+    attacker->m_MeleeEngaged = 0;
 }
 
 }  // namespace
