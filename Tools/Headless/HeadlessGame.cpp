@@ -617,8 +617,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gNetGameManager.SetLevelPlayerCount(0);
         Weather::Init(4);  // every game starts its weather afresh
         // The level start installs the command executors; so does this start
-        // when the game has its data (without it there is nothing to command).
-        if (gDatLoader.IsLoaded())
+        // when it is given game data (without it there is nothing to command).
+        if (!options.dataPath.empty())
             InstallCommandExecutors();
         started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }

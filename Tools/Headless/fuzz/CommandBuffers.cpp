@@ -91,7 +91,9 @@ void MakeSide(int32_t player, float x0)
 
 bool Setup()
 {
-    static HeadlessGame game;
+    // The game runs until the process ends (it is not torn down at exit,
+    // after the registries it uses are gone).
+    HeadlessGame& game = *new HeadlessGame;
     HeadlessOptions o;
     o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
