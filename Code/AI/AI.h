@@ -10,6 +10,7 @@
 
 class AIWarParty;
 class Unit;
+struct Z_Vector;
 
 class AI
 {
@@ -26,6 +27,9 @@ public:
     void OnUnitDisengaged(Unit* unit);
     // The responder answered a call for help for the player's victim.
     void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker);
+    // An allied human player's look-here and fight-here markers.
+    void OnLookHere(const Z_Vector& point);
+    void OnFightHere(const Z_Vector& point);
     // One more notice from a peasant's horse fetch (a horse came out of a
     // stable for it).
     void CountOrderNotice();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "Data/DatLoader.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_TableReader.h"
 
@@ -125,10 +126,11 @@ int32_t ToolScriptNoOp(const uint8_t*, uint32_t, void*)
     return 0;
 }
 
-int32_t InitToolScriptExecutorFrom(const Z_String& gameDataPath)
+namespace {
+
+// The table check and the handlers, once the names are in.
+int32_t RegisterToolScriptHandlers()
 {
-    if (!LoadToolScriptCommands(gameDataPath))
-        return 0;
     // Every native handler has its own row; a shorter table would leave
     // commands that records name without a slot.
     const uint32_t count = ToolScriptExecutor_GetCommandCount();
@@ -143,6 +145,34 @@ int32_t InitToolScriptExecutorFrom(const Z_String& gameDataPath)
     for (uint32_t index : NO_OP_COMMANDS)
         RegisterToolScriptCommand(index, ToolScriptNoOp);
     return 1;
+}
+
+}  // namespace
+
+int32_t InitToolScriptExecutorFrom(const Z_String& gameDataPath)
+{
+    if (!LoadToolScriptCommands(gameDataPath))
+        return 0;
+    return RegisterToolScriptHandlers();
+}
+
+int32_t InitToolScriptExecutor(const DatLoader& data)
+{
+    // The names come from the game data loaded at start-up: its command
+    // table's rows by id, 0, 1, 2 ... up to the first id it lacks.
+    ToolScriptRegistry& reg = Registry();
+    ClearToolScriptCommands();
+    reg.lastError.Empty();
+    const uint32_t rows = data.GetRowCount(DAT_ScriptCommands);
+    for (uint32_t id = 0; id < rows; ++id) {
+        const auto* row =
+            static_cast<const DatScriptCommandsRow*>(data.FindRow(DAT_ScriptCommands, static_cast<int32_t>(id)));
+        if (row == nullptr)
+            break;
+        reg.names.push_back(row->c1);
+    }
+    reg.handlers.assign(reg.names.size(), nullptr);
+    return RegisterToolScriptHandlers();
 }
 
 void ShutdownToolScriptExecutor()

@@ -15,8 +15,12 @@ typedef int32_t (*ToolScriptHandler)(const uint8_t* args, uint32_t size, void* o
 // table must have at least this many rows.
 constexpr uint32_t TOOLSCRIPT_REQUIRED_COMMANDS = 54;
 
-// Starts the executor for a level; 1 on success.
-int32_t InitToolScriptExecutor();
+class DatLoader;
+
+// Starts the executor for a level from the game data loaded at start-up (its
+// "Data_ScriptCommands" rows by id); 1 on success, 0 with the registry empty
+// and the reason in ToolScriptExecutor_GetLastError when the table is short.
+int32_t InitToolScriptExecutor(const DatLoader& data);
 // Fills the registry from a game-data file: reads its command names and
 // registers the native handlers. 1 on success; 0 with the registry empty
 // (the reason in ToolScriptExecutor_GetLastError) on failure.

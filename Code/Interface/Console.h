@@ -23,6 +23,10 @@ public:
     static void AddDisturbanceAlert(const Z_Vector& position);
     // Marks the point where one of the local player's units was attacked.
     static void AddAttackAlert(const Z_Vector& position);
+    // An allied player's look-here and fight-here markers at a minimap point
+    // (send 0: do not send them on again).
+    static void PlaceLookHere(float x, float y, float z, int32_t send);
+    static void PlaceFightHere(float x, float y, float z, int32_t send);
     // Stand-in: the attack alerts asked for since the last call, one line
     // each (tests).
     static std::string TakeAlerts();

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+class Building;
 class Unit;
 
 class SelectionManager
@@ -47,8 +48,21 @@ public:
     static Unit* GetNextOfPlayer(int32_t player);
     static Unit* GetNextOfPlayerAfter(int32_t player, const Unit* unit);
     static uint32_t GetPlayerSelectionCount(int32_t player);
+    // The player's replicated selected building (null: none); a building
+    // that died or was released is dropped when it is read.
+    static void SetPlayerSelectedBuilding(int32_t player, Building* building);
+    static Building* GetPlayerSelectedBuilding(int32_t player);
+    // Control groups 0..9 of the player's units and buildings: set group n
+    // from the selection (whatever carried n loses it; then the selected
+    // building, or else every selected unit, takes n), add the selection to
+    // group n, select group n (the player's building with n if there is one,
+    // else every unit of the player outside buildings with n).
+    static void SetPlayerGroup(int32_t player, int32_t group);
+    static void AddToPlayerGroup(int32_t player, int32_t group);
+    static void SelectPlayerGroup(int32_t player, int32_t group);
     static int32_t IsInPlayerSelection(const Unit* unit, int32_t player);
 };
 
 constexpr uint32_t SELECTION_PLAYER_COUNT = 10;
 constexpr uint32_t SELECTION_CAPACITY = 50;
+constexpr uint32_t SELECTION_GROUP_COUNT = 10;

@@ -107,6 +107,24 @@ void NetCommandBuffer::SetExecutor(uint32_t id, NetCommandExecutor executor)
         sExecutors[id] = executor;
 }
 
+int32_t NetCommandBuffer::ExecuteInGameRecord(const uint8_t* record, uint32_t left, uint32_t* size)
+{
+    *size = 0;
+    if (left < 2)
+        return 0;
+    const uint16_t word = Z_ReadLE16(record);
+    const uint32_t id = word & 0x7FFFu;
+    const uint32_t need = NetCommandSize(id);
+    if (need == 0 || need > left)
+        return 0;
+    *size = need;
+    // Only these records pass on the queue flag of their id word.
+    const uint32_t queue =
+        (id == NETCMD_PLACE_BUILDING || id == NETCMD_DISMOUNT || id == NETCMD_REPAIR) ? (word >> 15) : 0u;
+    NetCommandExecutor executor = GetExecutor(id);
+    return executor == nullptr || executor(gNetCommandBuffer, record, need, queue) != 0 ? 1 : 0;
+}
+
 NetCommandExecutor NetCommandBuffer::GetExecutor(uint32_t id)
 {
     return id < NETCMD_IN_GAME_COUNT ? sExecutors[id] : nullptr;

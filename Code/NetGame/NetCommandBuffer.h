@@ -196,6 +196,11 @@ public:
     static void SetLobbyExecutor(uint32_t id, LobbyCommandExecutor executor);
     static LobbyCommandExecutor GetLobbyExecutor(uint32_t id);
     static void ClearExecutors();
+    // Runs the in-game record at the head of `left` bytes with the current
+    // sender, as a turn packet's records run: *size is set to the record's
+    // fixed size. 0 when the record is malformed (an id without a record
+    // form, fewer bytes left than its size) or its executor refuses it.
+    static int32_t ExecuteInGameRecord(const uint8_t* record, uint32_t left, uint32_t* size);
 
     // --- Builders (one per in-game id that has one) ---------------------------
     void SendSelectUnit(uint16_t unit);

@@ -492,15 +492,8 @@ int32_t NetGameManager::ParseTurnPacket(const uint8_t* bytes, uint32_t length)
         const uint16_t word = Z_ReadLE16(bytes + at);
         const uint32_t id = word & 0x7FFFu;
         if (inGame) {
-            const uint32_t size = NetCommandSize(id);
-            if (size == 0 || size > left) {
-                ok = false;
-                break;
-            }
-            const uint32_t queue =
-                (id == NETCMD_PLACE_BUILDING || id == NETCMD_DISMOUNT || id == NETCMD_REPAIR) ? (word >> 15) : 0u;
-            NetCommandExecutor executor = NetCommandBuffer::GetExecutor(id);
-            if (executor && executor(gNetCommandBuffer, bytes + at, size, queue) == 0) {
+            uint32_t size = 0;
+            if (!NetCommandBuffer::ExecuteInGameRecord(bytes + at, left, &size)) {
                 ok = false;
                 break;
             }

@@ -10,6 +10,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
+#include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
@@ -24,6 +25,7 @@
 #include "Models/VertexBatch.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "SaveGame/SaveGameLoad.h"
+#include "Shell/CommandExecutors.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
@@ -523,8 +525,9 @@ int32_t StartLevel()
     Z_SeedRandomStreams(gGameSetup.m_GameSeed);
     Progress(0.05f);
     // 10.
-    if (!InitToolScriptExecutor())
+    if (!InitToolScriptExecutor(gDatLoader))
         Z_FatalStop(Z_String("ToolScript Executor could not be initialized."), "GameInit", 257);
+    RegisterToolScriptCombatCommands();
     // 11.
     Z_TextureMgr::SetTextureFolder(Z_String("TEXTURES"));
     gMaterialFolder = Z_String("MATERIALS");
@@ -655,6 +658,7 @@ int32_t StartLevel()
     TextMessageList::LayOut();
     // 30. Commands, alliances from the teams and the console's diplomacy.
     gCommandExecutorsEnabled = 1;
+    InstallCommandExecutors();
     if (IsNetworkGame()) {
         ApplyTeamAlliances();
         int32_t humans = 0;

@@ -7,7 +7,6 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/VisualBuildingManager.h"
-#include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "Units/HorseSpawner.h"
@@ -16,9 +15,6 @@
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/VisualObjectManager.h"
-
-// The level start does not fill the ToolScript registry yet.
-int32_t InitToolScriptExecutor() { return 1; }
 
 void PeasantManager::Init() {}
 void PeasantManager::Shutdown() {}

@@ -3,7 +3,11 @@
 // order they were added, as the selection commands' executors keep them.
 #include "Interface/SelectionManager.h"
 
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -126,4 +130,104 @@ void SelectionManager::Reset()
     SelectionManager::SetHoverUnit(nullptr);
     for (ReplicatedSelection& s : sPlayerSelections)
         s = ReplicatedSelection();
+    for (int32_t p = 0; p < static_cast<int32_t>(SELECTION_PLAYER_COUNT); ++p)
+        SelectionManager::SetPlayerSelectedBuilding(p, nullptr);
+}
+
+// --- Replicated selected buildings and control groups ----------------------------
+
+namespace {
+
+uint16_t sSelectedBuildings[SELECTION_PLAYER_COUNT] = {0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF,
+                                                       0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF, 0xFFFF};
+
+bool ValidSelectionPlayer(int32_t player) { return player >= 0 && player < static_cast<int32_t>(SELECTION_PLAYER_COUNT); }
+
+template <typename Visit>
+void ForEachOwnedBuilding(int32_t player, Visit visit)
+{
+    for (uint32_t i = 0; i < BUILDING_POOL_CAPACITY; ++i)
+        if (Building* b = BuildingManager::GetBuilding(i); b != nullptr && !b->IsDead() && b->GetOwner() == player)
+            visit(b);
+}
+
+template <typename Visit>
+void ForEachOwnedUnit(int32_t player, Visit visit)
+{
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(player, &cursor))
+        visit(u);
+}
+
+void LabelSelection(int32_t player, int32_t group)
+{
+    if (Building* b = SelectionManager::GetPlayerSelectedBuilding(player); b != nullptr && b->GetOwner() == player) {
+        b->m_Group = group;
+        return;
+    }
+    ReplicatedSelection* s = SelectionOf(player);
+    for (uint32_t i = 0; i < s->count; ++i)
+        if (s->units[i]->m_Owner == player)
+            s->units[i]->m_GroupLabel = group;
+}
+
+}  // namespace
+
+void SelectionManager::SetPlayerSelectedBuilding(int32_t player, Building* building)
+{
+    if (ValidSelectionPlayer(player))
+        sSelectedBuildings[player] = building != nullptr ? building->GetHandle() : 0xFFFF;
+}
+
+Building* SelectionManager::GetPlayerSelectedBuilding(int32_t player)
+{
+    if (!ValidSelectionPlayer(player) || sSelectedBuildings[player] == 0xFFFF)
+        return nullptr;
+    Building* b = GetBuildingFromHandle(sSelectedBuildings[player], 0);
+    if (b == nullptr || b->IsDead())
+        sSelectedBuildings[player] = 0xFFFF;
+    return sSelectedBuildings[player] != 0xFFFF ? b : nullptr;
+}
+
+void SelectionManager::SetPlayerGroup(int32_t player, int32_t group)
+{
+    if (!ValidSelectionPlayer(player))
+        return;
+    ForEachOwnedBuilding(player, [&](Building* b) {
+        if (b->m_Group == group)
+            b->m_Group = -1;
+    });
+    ForEachOwnedUnit(player, [&](Unit* u) {
+        if (u->m_GroupLabel == group)
+            u->m_GroupLabel = -1;
+    });
+    LabelSelection(player, group);
+}
+
+void SelectionManager::AddToPlayerGroup(int32_t player, int32_t group)
+{
+    if (ValidSelectionPlayer(player))
+        LabelSelection(player, group);
+}
+
+void SelectionManager::SelectPlayerGroup(int32_t player, int32_t group)
+{
+    if (!ValidSelectionPlayer(player))
+        return;
+    ClearPlayerSelection(player);
+    sSelectedBuildings[player] = 0xFFFF;
+    Building* found = nullptr;
+    ForEachOwnedBuilding(player, [&](Building* b) {
+        if (found == nullptr && b->m_Group == group)
+            found = b;
+    });
+    if (found != nullptr) {
+        SetPlayerSelectedBuilding(player, found);
+        return;
+    }
+    ForEachOwnedUnit(player, [&](Unit* u) {
+        if (u->m_GroupLabel == group && !u->m_InBuilding && !IsObjectDead(u))
+            AddToPlayerSelection(player, u);
+    });
 }

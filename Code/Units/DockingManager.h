@@ -8,6 +8,7 @@
 
 class Building;
 class Unit;
+struct Z_Vector;
 
 class DockingManager
 {
@@ -28,6 +29,11 @@ public:
     static Unit* GetDocked(const Building* building, uint32_t i);
     // The building's docked units leave the world: they became its batch.
     static void ClearDock(const Building* building);
+    // The building's docked units reach its kind's capacity; launch them
+    // toward a point; release the docked unit of a slot (null: none).
+    static int32_t IsFull(const Building* building);
+    static int32_t Launch(Building* building, const Z_Vector& point);
+    static Unit* UndockUnit(Building* building, uint32_t slot);
     // Starts empty (level start); Reset ends every docking.
     static void Start();
     static void Reset();

@@ -9,6 +9,7 @@
 
 class Building;
 class GameObject;
+struct DatUnitsRow;
 
 class PeasantManager
 {
@@ -33,6 +34,11 @@ public:
     // line each (tests).
     static std::string TakeNotices();
 
+    // The water point of a water body nearest to a building for a clicked
+    // point, and nearest to a peasant of the kind; null when there is none.
+    static GameObject* FindWaterPointNearBuilding(float bx, float by, float x, float y, int32_t waterBody,
+                                                  int32_t category);
+    static GameObject* FindWaterPointForUnit(float x, float y, int32_t waterBody, const DatUnitsRow* kind);
     // Searches from (x, y) for the pathing category: the player's nearest
     // complete standing well, or natural water source (a static object),
     // the nearer of the two and the well on a tie; null when neither exists.

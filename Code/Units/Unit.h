@@ -240,6 +240,7 @@ public:
     Order* GetCurrentOrder();
     const Order* GetOrderBelow() const;
     const Order* GetOrderAt(int32_t index) const;
+    Order* GetOrderAt(int32_t index);
     int32_t HasOrder(int32_t kind) const { return FindOrder(kind, 1) >= 0 ? 1 : 0; }
     int32_t FindOrder(int32_t kind, int32_t fromTop) const;
     int32_t IsDoingOrder(int32_t kind) const;
@@ -746,6 +747,16 @@ public:
     // A new own ability of the id for the owner, switched on (nothing when
     // dead or when the pool is exhausted).
     void AddAbility(int32_t abilityId);
+    // A player's commands to the unit's ability: it is ready to fire, fire
+    // it (the ability key), disarm it, and use it on a unit, a world object,
+    // a building (the last two aim at its position) or at a point.
+    int32_t IsAbilityReady() const;
+    void TriggerAbility(int32_t fromCommand);
+    void SetAbilityArmed(int32_t armed);
+    void UseAbilityOn(Unit* target);
+    void UseAbilityOnObject(WorldObject* target);
+    void UseAbilityOnBuilding(Building* target);
+    void UseAbilityAt(float x, float y);
     // Unlinks an own ability (the ability itself stays).
     void RemoveAbility(MagicAbility* ability);
     // Removes and frees the own abilities that are no longer active.

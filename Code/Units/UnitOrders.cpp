@@ -36,6 +36,14 @@ const Order* Unit::GetOrderAt(int32_t index) const
     return n != nullptr ? &n->order : nullptr;
 }
 
+Order* Unit::GetOrderAt(int32_t index)
+{
+    if (index < 0 || index >= m_Orders.GetSize())
+        return nullptr;
+    OrderNode* n = m_Orders.GetOrderByIndex(index);
+    return n != nullptr ? &n->order : nullptr;
+}
+
 int32_t Unit::FindOrder(int32_t kind, int32_t fromTop) const
 {
     const int32_t size = m_Orders.GetSize();

@@ -26,6 +26,7 @@
 #include "Platform/PlatTime.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Shell/CommandExecutors.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -637,6 +638,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gDesyncChecker.Reset();
         gNetGameManager.SetLevelPlayerCount(0);
         Weather::Init(4);  // every game starts its weather afresh
+        // The level start installs the command executors; so does this start
+        // when it is given game data (without it there is nothing to command).
+        if (!options.dataPath.empty())
+            InstallCommandExecutors();
         started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }
     gGameApp.SetState(APP_STATE_IN_GAME);
@@ -724,11 +729,29 @@ void HeadlessGame::StopModels()
     m_StartedModels = false;
 }
 
-// A move of the harness's records reaches the units as a player's move
-// command does: each owner's units, at most a selection's worth at a time
-// and in the order given, become that owner's replicated selection, which
-// is then sent to (x, y).
-static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y, int32_t direct = 1)
+// The harness's orders are the commands a player sends: they are written by
+// the command buffer's own builders into a buffer of the harness and run at
+// once through the executors as that player's records, the way the turn
+// packet's parser runs them.
+static NetCommandBuffer sHeadlessCommands;
+
+static void HeadlessRunCommandsAs(int32_t player)
+{
+    uint32_t size = 0;
+    const uint8_t* bytes = sHeadlessCommands.GetData(&size);
+    const int32_t sender = gNetCommandBuffer.GetSender();
+    gNetCommandBuffer.SetSender(player);
+    for (uint32_t at = 0, used = 0; at < size && NetCommandBuffer::ExecuteInGameRecord(bytes + at, size - at, &used);)
+        at += used;
+    gNetCommandBuffer.SetSender(sender);
+    sHeadlessCommands.Reset();
+}
+
+// Each owner's units, at most a selection's worth at a time and in the order
+// given, become that owner's replicated selection (its deselect and select
+// commands), and command() then writes the order for them.
+template <typename Command>
+static void HeadlessSelectAndCommand(const std::vector<Unit*>& units, Command command)
 {
     std::vector<int32_t> owners;
     for (const Unit* u : units)
@@ -740,12 +763,20 @@ static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, floa
             if (u->m_Owner == owner)
                 own.push_back(u);
         for (size_t at = 0; at < own.size(); at += SELECTION_CAPACITY) {
-            SelectionManager::ClearPlayerSelection(owner);
+            sHeadlessCommands.SendDeselectAllUnits();
             for (size_t i = at; i < own.size() && i < at + SELECTION_CAPACITY; ++i)
-                SelectionManager::AddToPlayerSelection(owner, own[i]);
-            OrderUnitsToMove(owner, x, y, 0, direct, 0);
+                sHeadlessCommands.SendSelectUnit(own[i]->GetHandle());
+            command();
+            HeadlessRunCommandsAs(owner);
         }
     }
+}
+
+// A move: with Ctrl a commanded move, without it one that takes up the
+// enemies met on the way.
+static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y, int32_t direct = 1)
+{
+    HeadlessSelectAndCommand(units, [&]() { sHeadlessCommands.SendMove(direct ? NETKEY_LCTRL : 0, x, y); });
 }
 
 // A living unit shoots a projectile of the type from above its head at the
@@ -839,14 +870,9 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
         Unit* target = UnitManager::GetUnit(static_cast<uint32_t>(v[1]));
         if (target == nullptr || !target->IsInUse())
             return;
-        for (Unit* u : HeadlessPlayerUnits(static_cast<int32_t>(v[0]))) {
-            if (u == target)
-                continue;
-            if (u->m_EngageStarted)
-                u->DeferAttack(target, 1, 0, 1, 0);
-            else
-                u->IssueAttack(target, 1, 0, 1, 0);
-        }
+        HeadlessSelectAndCommand(HeadlessPlayerUnits(static_cast<int32_t>(v[0])), [&]() {
+            sHeadlessCommands.SendTargetUnit(0, target->GetHandle(), target->m_Position.x, target->m_Position.y);
+        });
     } else if (r.action == "order_attack_move") {
         // A move that is not a direct command: the units take up the
         // enemies they meet on the way and walk on afterwards.

@@ -147,6 +147,26 @@ TEST_F(ToolScriptExecutorTest, InitRegistersTheNoOpsAndRefusesAShortTable)
     EXPECT_EQ(ToolScriptExecutor_GetCommandCount(), 0u);
 }
 
+TEST_F(ToolScriptExecutorTest, TheLevelStartTakesTheNamesOfTheLoadedGameData)
+{
+    DatLoader data;
+    ASSERT_TRUE(data.Load(Z_String(OT_GAME_DATA_FILE)));
+    ASSERT_EQ(InitToolScriptExecutor(data), 1);
+    EXPECT_EQ(ToolScriptExecutor_GetCommandCount(), data.GetRowCount(DAT_ScriptCommands));
+    EXPECT_GE(ToolScriptExecutor_GetCommandCount(), TOOLSCRIPT_REQUIRED_COMMANDS);
+    EXPECT_EQ(ToolScriptExecutor_GetHandler(4), &ToolScriptNoOp);
+    const auto* row = static_cast<const DatScriptCommandsRow*>(data.FindRow(DAT_ScriptCommands, 7));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(ToolScriptExecutor_GetCommandName(7)->GetUtf8(), row->c1.GetUtf8());
+
+    // Game data without the table's rows is refused with the count.
+    DatLoader empty;
+    EXPECT_EQ(InitToolScriptExecutor(empty), 0);
+    EXPECT_EQ(ToolScriptExecutor_GetCommandCount(), 0u);
+    EXPECT_EQ(ToolScriptExecutor_GetLastError().GetUtf8(),
+              "the \"Data_ScriptCommands\" table has 0 rows; the executor needs 54");
+}
+
 TEST_F(ToolScriptExecutorTest, DispatchesRecordsAndTheirArguments)
 {
     ASSERT_EQ(LoadToolScriptCommands(Z_String(WriteCommandTable(Sequence(54)).c_str())), 1);

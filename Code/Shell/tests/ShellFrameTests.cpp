@@ -17,6 +17,7 @@
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/StartUp.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -46,6 +47,10 @@ protected:
     void SetUp() override
     {
         setenv("OT_HEADLESS", "1", 1);
+        // The game data is loaded at start-up, before any level starts.
+        if (!gDatLoader.IsLoaded()) {
+            ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+        }
         Level_SetStateSetter(SetStateFromLevel);
         PlatClearMessages();
         gMainLoop.ResetCloseSent();

@@ -1,0 +1,142 @@
+// Feeds arbitrary command buffers to the in-game command executors of a
+// running skirmish of two players, each with soldiers, peasants and
+// buildings. The first byte names the sender (bit 0: player 0 or 1); the rest
+// are records run one after another as the turn packet's parser runs them,
+// up to the first malformed or refused one. No record of one player may
+// change the other player's units or buildings.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Matrix.h"
+
+namespace {
+
+HeadlessGame* sGame = nullptr;
+
+// What a player's units and buildings are, word by word.
+std::vector<uint32_t> Snapshot(int32_t player)
+{
+    std::vector<uint32_t> words;
+    auto put = [&words](const void* p, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(p);
+        for (size_t i = 0; i < n; ++i)
+            words.push_back(b[i]);
+    };
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(player, &cursor)) {
+        words.push_back(u->GetHandle());
+        words.push_back(static_cast<uint32_t>(u->GetOrderCount()));
+        for (int32_t i = 0; i < u->GetOrderCount(); ++i)
+            put(static_cast<const Unit*>(u)->GetOrderAt(i)->Bytes(), ORDER_BYTES);
+        put(&u->m_Position, sizeof u->m_Position);
+        words.push_back(static_cast<uint32_t>(u->GetHealth()));
+        words.push_back(static_cast<uint32_t>(u->m_GroupLabel));
+        words.push_back(static_cast<uint32_t>(u->m_InOwnerSelection));
+        words.push_back(static_cast<uint32_t>(u->m_HasDeferredOrder));
+    }
+    for (uint32_t i = 0; i < BUILDING_POOL_CAPACITY; ++i) {
+        Building* b = BuildingManager::GetBuilding(i);
+        if (b == nullptr || b->GetOwner() != player || b->m_State == BUILDING_STATE_UNUSED)
+            continue;
+        words.push_back(b->GetHandle());
+        words.push_back(static_cast<uint32_t>(b->GetHitPoints()));
+        words.push_back(static_cast<uint32_t>(b->m_State));
+        words.push_back(static_cast<uint32_t>(b->m_RallySet));
+        put(&b->m_RallyX, sizeof b->m_RallyX);
+        put(&b->m_RallyY, sizeof b->m_RallyY);
+        words.push_back(static_cast<uint32_t>(b->m_ProducesPeasants));
+        words.push_back(static_cast<uint32_t>(b->m_Group));
+        words.push_back(static_cast<uint32_t>(b->GetUpgradeId()));
+        words.push_back(static_cast<uint32_t>(b->HasOccupant()));
+    }
+    const Player* p = PlayerManager::GetPlayer(player);
+    if (p != nullptr) {
+        words.push_back(p->GetRice());
+        words.push_back(p->GetWater());
+    }
+    return words;
+}
+
+void MakeSide(int32_t player, float x0)
+{
+    const int32_t kinds[] = {10, 10, 11, 5, 5, 13};
+    for (int32_t i = 0; i < 6; ++i)
+        UnitManager::CreateUnit(kinds[i], player, Z_Vector(x0 + 2.0f * static_cast<float>(i), 20.0f, 0.0f), 0.0f);
+    const int32_t buildings[][2] = {{6, 1}, {13, 1}, {10, 1}, {6, 0}};
+    for (int32_t i = 0; i < 4; ++i) {
+        Building* b = BuildingManager::CreateBuilding(buildings[i][0], player, -1, buildings[i][1]);
+        if (b == nullptr)
+            continue;
+        BuildingManager::PlaceBuilding(b, Z_Vector(x0 + 8.0f * static_cast<float>(i), 30.0f, 0.0f), 0.0f);
+        if (buildings[i][1])
+            b->SetHealthPct(100 << 16);
+    }
+}
+
+bool Setup()
+{
+    // The game runs until the process ends (it is not torn down at exit,
+    // after the registries it uses are gone).
+    HeadlessGame& game = *new HeadlessGame;
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.seed = 40;
+    std::string error;
+    if (!game.Start(o, {}, &error)) {
+        fprintf(stderr, "the fuzz game did not start: %s\n", error.c_str());
+        abort();
+    }
+    HeadlessTurnReport report;
+    game.RunTurn(&report);
+    PlayerManager::GetPlayer(0)->ClearAlly(1);
+    PlayerManager::GetPlayer(1)->ClearAlly(0);
+    MakeSide(0, 12.0f);
+    MakeSide(1, 76.0f);
+    ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(40.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    sGame = &game;
+    return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const bool ready = Setup();
+    (void)ready;
+    if (size < 1)
+        return 0;
+    const int32_t sender = data[0] & 1;
+    const int32_t other = 1 - sender;
+    const std::vector<uint32_t> before = Snapshot(other);
+    const int32_t previous = gNetCommandBuffer.GetSender();
+    gNetCommandBuffer.SetSender(sender);
+    const uint32_t length =
+        static_cast<uint32_t>(size - 1 < NET_COMMAND_BUFFER_SIZE ? size - 1 : NET_COMMAND_BUFFER_SIZE);
+    for (uint32_t at = 0, used = 0;
+         at < length && NetCommandBuffer::ExecuteInGameRecord(data + 1 + at, length - at, &used);)
+        at += used;
+    gNetCommandBuffer.SetSender(previous);
+    if (Snapshot(other) != before) {
+        fprintf(stderr, "player %d's records changed player %d's units or buildings\n", sender, other);
+        abort();
+    }
+    return 0;
+}

@@ -1,0 +1,493 @@
+// The in-game command executors on a running skirmish: what each record does
+// to the sender's units and buildings, the records that are refused (another
+// player's objects, slots outside the pools, numbers out of range), the
+// queueing of Shift, and the boulder pushed by one unit per record.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/DamagePackage.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/ToolScriptCombatCommands.h"
+#include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
+#include "Interface/Console.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Shell/CommandExecutors.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Random.h"
+
+namespace {
+
+// A record assembled field by field.
+struct Rec
+{
+    std::vector<uint8_t> bytes;
+    explicit Rec(uint16_t id) { U16(id); }
+    Rec& U16(uint32_t v)
+    {
+        bytes.push_back(static_cast<uint8_t>(v));
+        bytes.push_back(static_cast<uint8_t>(v >> 8));
+        return *this;
+    }
+    Rec& U32(uint32_t v) { return U16(v & 0xFFFFu).U16(v >> 16); }
+    Rec& F32(float f)
+    {
+        uint32_t bits;
+        memcpy(&bits, &f, 4);
+        return U32(bits);
+    }
+};
+
+class CommandExecutorTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        HeadlessOptions o;
+        o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+        o.players = 2;
+        o.seed = 40;
+        std::string error;
+        ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
+        HeadlessTurnReport report;
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+        // The two players are enemies.
+        PlayerManager::GetPlayer(0)->ClearAlly(1);
+        PlayerManager::GetPlayer(1)->ClearAlly(0);
+        CommandExecutors_ResetBadRecords();
+    }
+    void TearDown() override { m_Game.Stop(); }
+
+    Unit* MakeUnit(int32_t kind, int32_t owner, float x, float y)
+    {
+        Unit* u = UnitManager::CreateUnit(kind, owner, Z_Vector(x, y, 0.0f), 0.0f);
+        EXPECT_NE(u, nullptr);
+        return u;
+    }
+    Building* MakeBuilding(int32_t kind, int32_t owner, float x, float y, int32_t complete)
+    {
+        Building* b = BuildingManager::CreateBuilding(kind, owner, -1, complete);
+        EXPECT_NE(b, nullptr);
+        if (b == nullptr)
+            return nullptr;
+        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 0.0f), 0.0f);
+        if (complete)
+            b->SetHealthPct(100 << 16);
+        return b;
+    }
+    // Executes one record as the sender's, as the turn-packet parser does.
+    static int32_t Run(int32_t sender, const Rec& r)
+    {
+        const uint16_t word = static_cast<uint16_t>(r.bytes[0] | (r.bytes[1] << 8));
+        const uint32_t id = word & 0x7FFFu;
+        EXPECT_EQ(r.bytes.size(), NetCommandSize(id)) << id;
+        const uint32_t queue = (id == 6 || id == 9 || id == 18) ? (word >> 15) : 0u;
+        NetCommandExecutor e = NetCommandBuffer::GetExecutor(id);
+        EXPECT_NE(e, nullptr) << id;
+        const int32_t previous = gNetCommandBuffer.GetSender();
+        gNetCommandBuffer.SetSender(sender);
+        const int32_t result =
+            e != nullptr ? e(gNetCommandBuffer, r.bytes.data(), static_cast<uint32_t>(r.bytes.size()), queue) : -1;
+        gNetCommandBuffer.SetSender(previous);
+        return result;
+    }
+    static void Select(int32_t sender, const std::vector<Unit*>& units)
+    {
+        SelectionManager::ClearPlayerSelection(sender);
+        for (Unit* u : units)
+            SelectionManager::AddToPlayerSelection(sender, u);
+    }
+
+    HeadlessGame m_Game;
+};
+
+TEST_F(CommandExecutorTest, RecordsNamingAnotherPlayersObjectsOrSlotsOutsideThePoolsAreIgnoredAndCounted)
+{
+    Unit* mine = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* theirs = MakeUnit(10, 1, 24.0f, 20.0f);
+    Building* their = MakeBuilding(6, 1, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(mine && theirs && their);
+    Select(0, {mine});
+    const int32_t hitPoints = their->GetHitPoints();
+    const int32_t theirOrders = theirs->GetOrderCount();
+    const struct
+    {
+        const char* what;
+        Rec record;
+    } cases[] = {
+        {"destroy another's building", Rec(NETCMD_DESTROY_BUILDING).U16(their->GetHandle()).U32(0)},
+        {"toggle another's unit's ability", Rec(NETCMD_TOGGLE_ABILITY).U16(theirs->GetHandle())},
+        {"cancel another's training", Rec(NETCMD_CANCEL_TRAINING).U16(0).U16(their->GetHandle())},
+        {"eject from another's tower", Rec(NETCMD_EJECT_WATCHTOWER).U16(their->GetHandle())},
+        {"another's designated switch", Rec(NETCMD_TOGGLE_DESIGNATED).U16(their->GetHandle())},
+        {"cast with another's unit", Rec(NETCMD_CAST_ABILITY)
+                                         .U16(theirs->GetHandle())
+                                         .U32(3)
+                                         .U16(0xFFFF)
+                                         .U16(0xFFFF)
+                                         .U16(0xFFFF)
+                                         .F32(1.0f)
+                                         .F32(1.0f)},
+        {"unit slot 2000", Rec(NETCMD_SELECT_UNIT).U16(2000)},
+        {"building slot 500", Rec(NETCMD_SELECT_BUILDING).U16(500)},
+        {"target unit slot 3000", Rec(NETCMD_TARGET_UNIT).U16(0).F32(1.0f).F32(1.0f).U16(3000)},
+        {"world object slot 4000", Rec(NETCMD_TARGET_WORLD_OBJECT).U16(0).U16(0).F32(1.0f).F32(1.0f).U16(4000)},
+        {"a move to no number", Rec(NETCMD_MOVE).U16(0).F32(NAN).F32(5.0f)},
+        {"an infinite guard point", Rec(NETCMD_GUARD_POSITION).U16(0).F32(5.0f).F32(INFINITY)},
+        {"group 10", Rec(NETCMD_SET_GROUP).U16(10)},
+        {"hero slot 6", Rec(NETCMD_START_HERO).U16(6).U16(0xFFFF)},
+        {"crypt kind 3", Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(3)},
+        {"building kind 84",
+         Rec(NETCMD_PLACE_BUILDING).U16(84).F32(1).F32(1).F32(2).F32(2).F32(0).F32(1).F32(0).F32(0).F32(0).U16(0)},
+        {"technique 9999", Rec(NETCMD_START_TECHNIQUE).U16(9999).U16(0xFFFF)},
+        {"guard category 2", Rec(NETCMD_GUARD_OBJECT).U16(0).U16(0).U16(2)},
+        {"cast target type 4", Rec(NETCMD_CAST_ABILITY)
+                                   .U16(mine->GetHandle())
+                                   .U32(4)
+                                   .U16(0xFFFF)
+                                   .U16(0xFFFF)
+                                   .U16(0xFFFF)
+                                   .F32(1.0f)
+                                   .F32(1.0f)},
+    };
+    uint32_t expected = 0;
+    for (const auto& c : cases) {
+        EXPECT_EQ(Run(0, c.record), 1) << c.what;  // the sender stays in the game
+        EXPECT_EQ(CommandExecutors_GetBadRecordCount(), ++expected) << c.what;
+        EXPECT_NE(CommandExecutors_GetLastBadRecord().find("from player 0"), std::string::npos) << c.what;
+    }
+    EXPECT_EQ(their->GetHitPoints(), hitPoints);
+    EXPECT_FALSE(their->IsDead());
+    EXPECT_EQ(theirs->GetOrderCount(), theirOrders);
+    EXPECT_NE(mine->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_NE(mine->GetCurrentOrderKind(), ORDER_GUARD);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 1u);
+    EXPECT_EQ(KeepManager::TakeNotices().find("StartHero"), std::string::npos);
+    EXPECT_EQ(CrypManager::TakeNotices().find("Summon"), std::string::npos);
+}
+
+TEST_F(CommandExecutorTest, AMoveOrdersOnlyTheSendersOwnUnitsAndShiftQueuesIt)
+{
+    Unit* mine = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* theirs = MakeUnit(10, 1, 22.0f, 20.0f);
+    ASSERT_TRUE(mine && theirs);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(mine->GetHandle())), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(theirs->GetHandle())), 1);
+    ASSERT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    const int32_t theirKind = theirs->GetCurrentOrderKind(), theirCount = theirs->GetOrderCount();
+
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(30.0f).F32(20.0f)), 1);
+    ASSERT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(20), 30.0f);
+    EXPECT_EQ(theirs->GetCurrentOrderKind(), theirKind);
+    EXPECT_EQ(theirs->GetOrderCount(), theirCount);
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);  // another's unit in the selection is no fault
+
+    // Shift: the second move waits behind the first.
+    const int32_t count = mine->GetOrderCount();
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(NETKEY_LSHIFT).F32(30.0f).F32(30.0f)), 1);
+    EXPECT_EQ(mine->GetOrderCount(), count + 1);
+    EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(24), 20.0f);
+    EXPECT_EQ(theirs->GetOrderCount(), theirCount);
+
+    // A guard ignores Shift and replaces the orders.
+    ASSERT_EQ(Run(0, Rec(NETCMD_GUARD_OBJECT).U16(NETKEY_RSHIFT).U16(mine->GetHandle()).U16(0)), 1);
+    EXPECT_EQ(mine->GetCurrentOrderKind(), ORDER_GUARD);
+    EXPECT_EQ(mine->GetCurrentOrder()->m_Priority, 3);
+    EXPECT_EQ(theirs->GetCurrentOrderKind(), theirKind);
+}
+
+TEST_F(CommandExecutorTest, RecordsWrittenByTheBuildersRunThroughTheLockstepAsTheSendersOwn)
+{
+    Unit* mine = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* theirs = MakeUnit(10, 1, 22.0f, 20.0f);
+    ASSERT_TRUE(mine && theirs);
+    const Z_Vector theirStart = theirs->m_Position;
+    gNetCommandBuffer.SendSelectUnit(mine->GetHandle());
+    gNetCommandBuffer.SendSelectUnit(theirs->GetHandle());
+    gNetCommandBuffer.SendMove(NETKEY_LCTRL, 34.0f, 20.0f);
+    HeadlessTurnReport report;
+    uint32_t turns = 0;
+    while (mine->GetCurrentOrderKind() != ORDER_MOVE && turns < 20) {
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+        ++turns;
+    }
+    ASSERT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_GT(turns, 1u);  // a net turn of latency
+    EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(20), 34.0f);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    for (int32_t i = 0; i < 10; ++i)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NE(theirs->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(theirs->m_Position.x, theirStart.x);
+    EXPECT_GT(mine->m_Position.x, 20.5f);
+}
+
+TEST_F(CommandExecutorTest, ABoulderRecordGivesThePushToTheFirstEligibleUnitOnly)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    std::vector<Unit*> units;
+    for (int32_t i = 0; i < 5; ++i)
+        units.push_back(MakeUnit(10, 0, 20.0f + 2.0f * static_cast<float>(i), 20.0f));
+    Select(0, units);
+    const Rec push = Rec(NETCMD_TARGET_WORLD_OBJECT).U16(0).U16(0).F32(30.0f).F32(16.0f).U16(boulder->GetHandle());
+    ASSERT_EQ(Run(0, push), 1);
+    EXPECT_EQ(units[0]->GetCurrentOrderKind(), ORDER_PUSH_BOULDER);
+    EXPECT_EQ(units[0]->GetCurrentOrder()->GetInt(20), boulder->GetHandle());
+    for (size_t i = 1; i < units.size(); ++i)
+        EXPECT_EQ(units[i]->GetCurrentOrderKind(), ORDER_MOVE) << i;
+}
+
+TEST_F(CommandExecutorTest, OwnBuildingSelectedTakesTheRallyPointInsteadOfTheUnitsMove)
+{
+    Unit* mine = MakeUnit(10, 0, 20.0f, 20.0f);
+    Building* hut = MakeBuilding(6, 0, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(mine && hut);
+    Select(0, {mine});
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
+    ASSERT_EQ(SelectionManager::GetPlayerSelectedBuilding(0), hut);
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(40.0f).F32(12.0f)), 1);
+    EXPECT_TRUE(hut->HasRallyPoint());
+    float x = 0.0f, y = 0.0f;
+    hut->GetRallyPoint(&x, &y);
+    EXPECT_FLOAT_EQ(x, 40.0f);
+    EXPECT_FLOAT_EQ(y, 12.0f);
+    EXPECT_NE(mine->GetCurrentOrderKind(), ORDER_MOVE);
+    // Deselected, the move reaches the unit.
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_BUILDING)), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(40.0f).F32(12.0f)), 1);
+    EXPECT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
+}
+
+TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
+{
+    Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
+    Building* done = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
+    ASSERT_TRUE(site && done);
+    Player* p = PlayerManager::GetPlayer(0);
+    const uint32_t rice = p->m_Rice, water = p->m_Water;
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(1)), 1);
+    EXPECT_FALSE(done->IsDead());
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(site->GetHandle()).U32(1)), 1);
+    EXPECT_TRUE(site->IsDead());
+    EXPECT_EQ(p->m_Rice - rice, std::min(site->GetRow()->c27, p->m_RiceLimit - rice));
+    EXPECT_EQ(p->m_Water - water, std::min(site->GetRow()->c28, p->m_WaterLimit - water));
+    // Without the flag a finished building is destroyed.
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(0)), 1);
+    EXPECT_TRUE(done->IsDead());
+}
+
+TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
+{
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    Unit* enemy = MakeUnit(10, 1, 26.0f, 20.0f);
+    Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
+    ASSERT_TRUE(soldier && peasant && enemy && site);
+    const uint16_t s = soldier->GetHandle(), e = enemy->GetHandle();
+
+    // Selections and groups.
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(s)), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(peasant->GetHandle())), 1);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SET_GROUP).U16(3)), 1);
+    EXPECT_EQ(soldier->m_GroupLabel, 3);
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_UNIT).U16(peasant->GetHandle())), 1);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 1u);
+    ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_ALL_UNITS)), 1);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_GROUP).U16(3)), 1);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+
+    // Orders to the selection.
+    ASSERT_EQ(Run(0, Rec(NETCMD_HOLD)), 1);
+    EXPECT_EQ(soldier->GetCurrentOrderKind(), ORDER_HOLD);
+    EXPECT_EQ(soldier->GetCurrentOrder()->m_Priority, 2);
+    ASSERT_EQ(Run(0, Rec(NETCMD_STOP)), 1);
+    EXPECT_NE(soldier->GetCurrentOrderKind(), ORDER_HOLD);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(26.0f).F32(20.0f).U16(e)), 1);
+    EXPECT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+    ASSERT_EQ(Run(0, Rec(NETCMD_GUARD_OBJECT).U16(0).U16(s).U16(0)), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_GUARD);
+    EXPECT_EQ(peasant->GetCurrentOrder()->GetInt(32), s);
+    ASSERT_EQ(Run(0, Rec(NETCMD_STOP_AND_SCAN)), 1);
+    EXPECT_NE(peasant->GetCurrentOrderKind(), ORDER_GUARD);
+    // A unit without a second weapon walks to the attacked point.
+    ASSERT_EQ(soldier->GetWeaponId(1), -1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_POSITION).U16(0).F32(24.0f).F32(24.0f)), 1);
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), 24.0f);
+
+    // A peasant builds the site it is sent to, and repairs by the record.
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(30.0f).F32(30.0f).U16(site->GetHandle())), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_BUILD);
+    ASSERT_EQ(Run(0, Rec(NETCMD_REPAIR | NETCMD_QUEUE_FLAG).U16(0).U16(site->GetHandle())), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_BUILD);  // queued behind
+    EXPECT_GE(peasant->FindOrder(ORDER_REPAIR, 1), 0);
+    // A repair naming no building refuses the record (the sender is dropped).
+    EXPECT_EQ(Run(0, Rec(NETCMD_REPAIR).U16(0).U16(0x0123)), 0);
+
+    // Only peasants get the placement.
+    ASSERT_EQ(Run(0, Rec(NETCMD_PLACE_BUILDING)
+                         .U16(6)
+                         .F32(40)
+                         .F32(40)
+                         .F32(44)
+                         .F32(44)
+                         .F32(0)
+                         .F32(1)
+                         .F32(0)
+                         .F32(0)
+                         .F32(0)
+                         .U16(0)),
+              1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_PLACE_BUILDING);
+    EXPECT_EQ(peasant->GetCurrentOrder()->GetInt(20), 6);
+    EXPECT_FLOAT_EQ(peasant->GetCurrentOrder()->GetFloat(40), 40.0f);
+    EXPECT_NE(soldier->GetCurrentOrderKind(), ORDER_PLACE_BUILDING);
+
+    // The keep, the crypt and the markers reach their managers.
+    ASSERT_EQ(Run(0, Rec(NETCMD_KEEP_UNIT).U16(0)), 1);
+    EXPECT_NE(KeepManager::TakeNotices().find("BuyKeepUnit 0"), std::string::npos);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(2)), 1);
+    EXPECT_NE(CrypManager::TakeNotices().find("Summon 0 2"), std::string::npos);
+    ASSERT_EQ(Run(0, Rec(NETCMD_LOOK_HERE).F32(0.25f).F32(0.5f)), 1);
+    EXPECT_NE(Console::TakeAlerts().find("PlaceLookHere 0.25 0.5"), std::string::npos);
+    ASSERT_EQ(Run(1, Rec(NETCMD_FIGHT_HERE).F32(0.25f).F32(0.5f)), 1);
+    EXPECT_EQ(Console::TakeAlerts().find("PlaceFightHere"), std::string::npos);  // not an ally of the local player
+
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+    EXPECT_EQ(enemy->GetCurrentOrderKind() == ORDER_ATTACK, false);
+}
+
+TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
+{
+    std::vector<Unit*> units;
+    for (int32_t i = 0; i < 6; ++i)
+        units.push_back(MakeUnit(i % 2 ? 5 : 10, 0, 20.0f + 2.0f * static_cast<float>(i), 20.0f));
+    Unit* enemy = MakeUnit(10, 1, 30.0f, 24.0f);
+    Select(0, units);
+    Z_Random* const streams[] = {&gInitRand,   &gAIRand,         &gBuildingRand, &gMiscRand,    &gHorseRand,
+                                 &gObjectRand, &gProjectileRand, &gUnitRand,     &gWeatherRand, &gMagicRand,
+                                 &gModelRand,  &gModelRand2,     &gRand};
+    std::vector<int64_t> before;
+    for (Z_Random* r : streams)
+        before.push_back(static_cast<int64_t>(r->m_Count));
+    Run(0, Rec(NETCMD_MOVE).U16(0).F32(40.0f).F32(20.0f));
+    Run(0, Rec(NETCMD_TARGET_UNIT).U16(NETKEY_LSHIFT).F32(30.0f).F32(24.0f).U16(enemy->GetHandle()));
+    Run(0, Rec(NETCMD_ATTACK_POSITION).U16(0).F32(30.0f).F32(30.0f));
+    Run(0, Rec(NETCMD_GUARD_POSITION).U16(0).F32(30.0f).F32(30.0f));
+    Run(0, Rec(NETCMD_STOP));
+    Run(0, Rec(NETCMD_HOLD));
+    for (size_t i = 0; i < before.size(); ++i)
+        EXPECT_EQ(static_cast<int64_t>(streams[i]->m_Count), before[i]) << i;
+}
+
+// The strike events of the attack animations: ToolScript commands 0 and 1
+// run with the attacking unit as their owner.
+class ToolScriptCombatTest : public CommandExecutorTest
+{
+protected:
+    static std::vector<uint8_t> Strike(float amount, int32_t effect = -2)
+    {
+        Rec r(0);
+        r.bytes.clear();
+        if (effect == -2)
+            r.U32(0).F32(amount).U32(0xFFFFFFFFu);
+        else
+            r.U32(1).U32(static_cast<uint32_t>(effect)).F32(amount).U32(0xFFFFFFFFu);
+        return r.bytes;
+    }
+    static int32_t Lost(GameObject* owner, GameObject* target, const std::vector<uint8_t>& record)
+    {
+        int32_t before = 0, after = 0;
+        Unit* u = target->GetClassId() == OBJECT_CLASS_UNIT ? static_cast<Unit*>(target) : nullptr;
+        Building* b = u == nullptr ? static_cast<Building*>(target) : nullptr;
+        before = u != nullptr ? u->GetHealth() : b->GetHitPoints();
+        ExecuteToolScriptCommand(record.data(), static_cast<uint32_t>(record.size()), owner);
+        after = u != nullptr ? u->GetHealth() : b->GetHitPoints();
+        if (u != nullptr)
+            u->SetHealth(before);
+        else
+            b->ChangeHitPoints(before - after);
+        return before - after;
+    }
+};
+
+TEST_F(ToolScriptCombatTest, AStrikeHitsTheTargetScaledByItsAmountAndTheWeaponsFactors)
+{
+    Unit* attacker = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* victim = MakeUnit(10, 1, 21.0f, 20.0f);
+    Building* hut = MakeBuilding(6, 1, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(attacker && victim && hut);
+    ASSERT_NE(ToolScriptExecutor_GetHandler(0), nullptr);
+    ASSERT_NE(ToolScriptExecutor_GetHandler(1), nullptr);
+
+    // Not engaged and no splash: nothing.
+    attacker->m_EngageTargetHandle = victim->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_UNIT;
+    EXPECT_EQ(Lost(attacker, victim, Strike(1.0f)), 0);
+
+    attacker->m_MeleeEngaged = 1;
+    DamagePackage source;
+    attacker->ComputeDamagePackage(source, 0, victim->m_Position.z);
+    ASSERT_GT(source.m_Health, 0.0f);
+    const int32_t full = Lost(attacker, victim, Strike(1.0f));
+    const int32_t half = Lost(attacker, victim, Strike(0.5f));
+    const int32_t withEffect = Lost(attacker, victim, Strike(1.0f, 3));
+    EXPECT_GT(full, 0);
+    EXPECT_NEAR(static_cast<double>(half) * 2.0, static_cast<double>(full), 2.0);
+    EXPECT_EQ(withEffect, full);
+    // The health amount is the amount times the weapon's health factor, in
+    // 16.16 (the victim's own factors then apply).
+    EXPECT_EQ(ToolScriptFixed(1.0f), 65536);
+    EXPECT_EQ(ToolScriptFixed(0.5f), 32768);
+    EXPECT_EQ(ToolScriptFixed(-1.0f), -65535);  // plus 0.5, toward zero
+
+    // A building takes the health amount scaled again by the world's
+    // building factor.
+    attacker->m_EngageTargetHandle = hut->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_BUILDING;
+    const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    ASSERT_NE(world, nullptr);
+    const float v = attacker->GetWeaponFlag(0) ? world->c9 : world->c10;
+    const int32_t health = Z_FixedMul(65536, ToolScriptFixed(source.m_Health));
+    const int32_t expected = Z_FixedMul(health, ToolScriptFixed(v));
+    const int32_t lost = Lost(attacker, hut, Strike(1.0f));
+    if (expected > 0) {
+        EXPECT_GT(lost, 0);
+    }
+    EXPECT_NEAR(static_cast<double>(Lost(attacker, hut, Strike(0.5f))) * 2.0, static_cast<double>(lost), 2.0);
+
+    // A target that is gone: the hit lands at the attacker (splash only).
+    attacker->m_EngageTargetHandle = 0xFFFF;
+    EXPECT_EQ(Lost(attacker, victim, Strike(1.0f)), 0);
+    // Only a unit strikes.
+    attacker->m_EngageTargetHandle = victim->GetHandle();
+    attacker->m_EngageTargetClass = OBJECT_CLASS_UNIT;
+    EXPECT_EQ(Lost(hut, victim, Strike(1.0f)), 0);
+    attacker->m_MeleeEngaged = 0;
+}
+
+}  // namespace
