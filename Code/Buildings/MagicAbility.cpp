@@ -91,11 +91,6 @@ void MarkSightDirty(Unit* u)
     FogOfWar::MarkUnitSightDirty(u->GetOwner());
 }
 
-bool HasModifierColumns(const DatAbilitiesRow* r)
-{
-    return r->c56 != 0 || r->c58 != 0 || r->c60 != 0 || r->c62 != 0;
-}
-
 // Every object of a proximity query's square, collected by handle.
 struct GatherQuery
 {
