@@ -39,9 +39,9 @@ void BattleGearItem::Init(int32_t gearId, Unit* unit)
     m_UnitHandle = unit->GetHandle();
     m_Active = 0;
     m_pRow = static_cast<const DatBattleGearRow*>(gDatLoader.FindRow(DAT_BattleGear, gearId));
-    m_pAbility = m_pRow != nullptr ? MagicAbilityManager::CreateOnUnit(MagicRules::Int(m_pRow->c3), unit->GetOwner(),
-                                                                      unit, -1)
-                                   : nullptr;
+    m_pAbility = m_pRow != nullptr
+                     ? MagicAbilityManager::CreateOnUnit(MagicRules::Int(m_pRow->c3), unit->GetOwner(), unit, -1)
+                     : nullptr;
     m_Version = 101;
 }
 
@@ -104,14 +104,17 @@ void BattleGearManager::Update(uint32_t gameTime)
         if (a == nullptr || a->IsReleased() || !a->IsActive()) {
             item->m_Active = 0;
             if (item->m_pUnit != nullptr) {
-                item->m_pUnit->m_BattleGearActive = 0;
+                item->m_pUnit->SetBattleGearActive(0);
                 item->m_pUnit->m_GearAwaitingTarget = 0;
             }
         }
     }
 }
 
-uint32_t BattleGearManager::GetStepTime() { return Gear().stepTime; }
+uint32_t BattleGearManager::GetStepTime()
+{
+    return Gear().stepTime;
+}
 
 void BattleGearManager::Reset()
 {
@@ -182,7 +185,10 @@ void BattleGearManager::Release(BattleGearItem* item)
     p.free.AddTail(item);
 }
 
-uint32_t BattleGearManager::GetUsedCount() { return Gear().used.GetCount(); }
+uint32_t BattleGearManager::GetUsedCount()
+{
+    return Gear().used.GetCount();
+}
 
 int32_t BattleGearManager::GetIndex(const BattleGearItem* item)
 {

@@ -57,6 +57,13 @@ Unit* UnitOfHandle(uint16_t handle)
     return (u != nullptr && u->IsInUse() && u->GetHandle() == handle) ? u : nullptr;
 }
 
+// The caster while the unit pool still holds it (abilities outlive units at
+// shut-down).
+Unit* LiveCaster(Unit* caster)
+{
+    return (caster != nullptr && UnitManager::IsInitialised() && caster->IsInUse()) ? caster : nullptr;
+}
+
 void ForgetAffecting(Unit* unit, MagicAbility* ability)
 {
     for (auto* node = unit->m_AffectingAbilities.GetHead(); node != nullptr; node = node->Next()) {
@@ -162,12 +169,7 @@ void MagicAbility::Init(int32_t kind, int32_t owner, Unit* caster)
     m_Maintained = 0;
     m_ProjectileInFlight = 0;
     m_TargetPoint = Z_Vector(0, 0, 0);
-    EmptyList(m_Targets);
-    EmptyList(m_NewTargets);
-    EmptyList(m_WorldTargets);
-    EmptyList(m_StaticTargets);
-    EmptyList(m_MagicObjects);
-    EmptyList(m_SpawnedUnits);
+    EmptyLists();
     while (!m_Links.IsEmpty())
         MagicAbilityManager::GiveLink(m_Links.RemoveHead());
     m_FireCount = 0;
@@ -177,6 +179,16 @@ void MagicAbility::Init(int32_t kind, int32_t owner, Unit* caster)
         m_Position = caster->m_Position;
         m_Orientation = caster->m_Orientation;
     }
+}
+
+void MagicAbility::EmptyLists()
+{
+    EmptyList(m_Targets);
+    EmptyList(m_NewTargets);
+    EmptyList(m_WorldTargets);
+    EmptyList(m_StaticTargets);
+    EmptyList(m_MagicObjects);
+    EmptyList(m_SpawnedUnits);
 }
 
 void MagicAbility::SetActive(int32_t on)
@@ -194,9 +206,10 @@ void MagicAbility::SetActive(int32_t on)
 void MagicAbility::ShowPartGroup(int32_t on)
 {
     const DatAbilitiesRow* r = m_pRow;
-    if (r == nullptr || Named(r->c133) == -1 || m_pCaster == nullptr || m_pCaster->GetModel() == nullptr)
+    Unit* caster = LiveCaster(m_pCaster);
+    if (r == nullptr || Named(r->c133) == -1 || caster == nullptr || caster->GetModel() == nullptr)
         return;
-    Model* model = m_pCaster->GetModel();
+    Model* model = caster->GetModel();
     const uint32_t group = static_cast<uint32_t>(r->c133);
     model->SetPartGroupVisible(1, group, on ? 1u : 0u);
     if (r->c134 != -1)
@@ -313,7 +326,7 @@ void MagicAbility::RunDeactivation()
         m_ActivationEffect = -1;
     }
     ShowPartGroup(0);
-    if (m_pCaster != nullptr && r != nullptr && r->c135 != 0)
+    if (LiveCaster(m_pCaster) != nullptr && r != nullptr && r->c135 != 0)
         m_pCaster->SetTextureSet(0);
     if (r != nullptr && r->c171 != 0) {
         while (!m_MagicObjects.IsEmpty())
@@ -326,7 +339,7 @@ void MagicAbility::Release()
 {
     if (m_Released || !m_Active)
         return;
-    Unit* caster = m_pCaster;
+    Unit* caster = LiveCaster(m_pCaster);
     if (caster != nullptr && !caster->IsDead() && caster->GetBattleGear() != nullptr &&
         caster->GetBattleGear()->m_pAbility == this) {
         caster->GetBattleGear()->m_Active = 0;
@@ -347,8 +360,8 @@ void MagicAbility::Free()
     ClearTargets();
     CleanLinks();
     GameObject::Release();
-    if (m_pCaster != nullptr)
-        m_pCaster->RemoveAbility(this);
+    if (Unit* caster = LiveCaster(m_pCaster))
+        caster->RemoveAbility(this);
     if (m_ActivationEffect >= 0) {
         MagicAbilityManager::ReleaseEffect(m_ActivationEffect);
         m_ActivationEffect = -1;
@@ -360,12 +373,7 @@ void MagicAbility::Free()
     m_pHost = nullptr;
     m_Owner = -1;
     m_Charges = -1;
-    EmptyList(m_Targets);
-    EmptyList(m_NewTargets);
-    EmptyList(m_WorldTargets);
-    EmptyList(m_StaticTargets);
-    EmptyList(m_MagicObjects);
-    EmptyList(m_SpawnedUnits);
+    EmptyLists();
     m_pRow = nullptr;
     m_Released = 1;
 }
@@ -503,8 +511,8 @@ void MagicAbility::Maintain(uint32_t now)
         }
         if (r->c21 != 0) {
             const int32_t factor = Z_ToFixedFloat(PlayerManager::GetSlotFactor(m_Owner));
-            const int32_t amount = Z_FixedMul(
-                Z_FixedMul(PercentOf(static_cast<float>(r->c21), caster->GetMaxStamina()), seconds), factor);
+            const int32_t amount =
+                Z_FixedMul(Z_FixedMul(PercentOf(static_cast<float>(r->c21), caster->GetMaxStamina()), seconds), factor);
             if (amount >= 0) {
                 pending = 1;
                 if (caster->GetHealth() >= amount) {
@@ -572,7 +580,9 @@ uint16_t MagicAbility::GetFirstTarget() const
 
 void MagicAbility::AddTarget(uint16_t unitHandle)
 {
-    if (m_Released)
+    // A unit is a target once: the hit answers of the unit code add their
+    // attacker at every hit, and a second entry would double every effect.
+    if (m_Released || ListHas(m_Targets, unitHandle))
         return;
     m_Targets.AddTail(unitHandle);
     m_NewTargets.AddTail(unitHandle);
@@ -615,8 +625,14 @@ void MagicAbility::ClearTargets()
     EmptyList(m_NewTargets);
 }
 
-void MagicAbility::AddWorldObjectTarget(uint16_t handle) { m_WorldTargets.AddTail(handle); }
-void MagicAbility::AddStaticObjectTarget(uint16_t handle) { m_StaticTargets.AddTail(handle); }
+void MagicAbility::AddWorldObjectTarget(uint16_t handle)
+{
+    m_WorldTargets.AddTail(handle);
+}
+void MagicAbility::AddStaticObjectTarget(uint16_t handle)
+{
+    m_StaticTargets.AddTail(handle);
+}
 
 void MagicAbility::GatherTargets(float factor)
 {
@@ -626,10 +642,8 @@ void MagicAbility::GatherTargets(float factor)
     if (r->c9 == 10)
         ClearTargets();
     EmptyList(m_NewTargets);
-    const float half =
-        static_cast<float>(r->c11) * factor * TechniqueProduct(m_pCaster, m_Kind, TECH_RADIUS);
-    const float x0 = m_Position.x - half, y0 = m_Position.y - half, x1 = m_Position.x + half,
-                y1 = m_Position.y + half;
+    const float half = static_cast<float>(r->c11) * factor * TechniqueProduct(m_pCaster, m_Kind, TECH_RADIUS);
+    const float x0 = m_Position.x - half, y0 = m_Position.y - half, x1 = m_Position.x + half, y1 = m_Position.y + half;
     EmptyList(sCandidates);
     GatherQuery q = {this, &sCandidates};
     if (r->c43 != 0 && gUnitProximity.IsInitialised())
@@ -678,7 +692,7 @@ int32_t MagicAbility::AcceptsTarget(Unit* unit)
     if (unit == m_pCaster && r->c10 == 0 && r->c2 != 2)
         return 1;
     const bool allied = unit->GetOwner() == m_Owner || (PlayerManager::AreAllies(m_Owner, unit->GetOwner()) &&
-                                                         PlayerManager::AreAllies(unit->GetOwner(), m_Owner));
+                                                        PlayerManager::AreAllies(unit->GetOwner(), m_Owner));
     if (allied ? r->c37 == 0 : r->c38 == 0)
         return 0;
     if (m_Kind >= 14 && m_Kind <= 16 && m_pCaster != nullptr) {
@@ -709,8 +723,7 @@ int32_t MagicAbility::AcceptsTarget(Unit* unit)
     if (r->c166 != 0 && (kind == KIND_WARHORSE || kind == KIND_WILD_HORSE || unit->m_Riding ||
                          unit->GetCurrentOrderKind() == ORDER_MOUNT))
         return 1;
-    if ((r->c68 != 0 || r->c70 != 0 || r->c72 != 0 || r->c76 != 0 || r->c58 != 0 || r->c60 != 0) &&
-        IsPeasantKind(kind))
+    if ((r->c68 != 0 || r->c70 != 0 || r->c72 != 0 || r->c76 != 0 || r->c58 != 0 || r->c60 != 0) && IsPeasantKind(kind))
         return 1;
     const int32_t any[] = {r->c56,  r->c62,  r->c64,  r->c66,  r->c74,  r->c80,  r->c82,  r->c84,  r->c89,  r->c91,
                            r->c93,  r->c95,  r->c97,  r->c99,  r->c101, r->c104, r->c106, r->c108, r->c110, r->c112,

@@ -146,6 +146,8 @@ private:
     void RunActivation();
     void RunDeactivation();
     void CleanLinks();
+    // Every list but the links emptied, their node pools kept.
+    void EmptyLists();
     void ShowPartGroup(int32_t on);
     // The per-fire effects on one target unit; 0 when the target is done
     // with for this fire (it died or is protected).

@@ -176,9 +176,15 @@ int32_t TechniqueBonus(const Unit* caster, int32_t ability, int32_t type)
     return bonus;
 }
 
-int32_t IsAmbient(const Unit* u) { return u->m_IsAmbient; }
+int32_t IsAmbient(const Unit* u)
+{
+    return u->m_IsAmbient;
+}
 
-int32_t IsRiderLink(const Unit* u) { return (u->m_Riding || u->GetCarried() != nullptr) ? 1 : 0; }
+int32_t IsRiderLink(const Unit* u)
+{
+    return (u->m_Riding || u->GetCarried() != nullptr) ? 1 : 0;
+}
 
 int32_t IsExemptKind(const Unit* u)
 {
@@ -327,9 +333,9 @@ void MagicAbility::Resurrect()
         sCorpses.RemoveHead();
     CorpseWalk w = {m_Owner, &sCorpses};
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(CollectResurrectCandidates, &w,
-                                 ProximityRect{m_Position.x - half, m_Position.y - half, m_Position.x + half,
-                                               m_Position.y + half});
+        gUnitProximity.QueryRect(
+            CollectResurrectCandidates, &w,
+            ProximityRect{m_Position.x - half, m_Position.y - half, m_Position.x + half, m_Position.y + half});
     while (!sCorpses.IsEmpty()) {
         Unit* corpse = GetObjectByHandle(sCorpses.RemoveHead(), 1);
         if (corpse == nullptr)
@@ -352,8 +358,8 @@ void MagicAbility::TameHorse()
 {
     if (m_pCaster == nullptr || !gUnitProximity.IsInitialised())
         return;
-    const uint32_t id =
-        gUnitProximity.QueryRadius(AcceptWildHorse, nullptr, m_pCaster->m_Position.x, m_pCaster->m_Position.y, kTameRange);
+    const uint32_t id = gUnitProximity.QueryRadius(AcceptWildHorse, nullptr, m_pCaster->m_Position.x,
+                                                   m_pCaster->m_Position.y, kTameRange);
     Unit* horse = id != 0xFFFF ? UnitManager::GetUnit(id) : nullptr;
     if (horse == nullptr)
         return;
@@ -428,9 +434,8 @@ void MagicAbility::FireOnTarget(Unit* t)
     if (r->c144 != 0 && !t->IsDead() && (r->c145 < 0 || MayBeHealed(t)))
         t->AddHealth(PercentOf(static_cast<float>(r->c145), t->GetMaxHealth()));
     if (r->c146 != 0) {
-        t->AddStamina(static_cast<int32_t>(static_cast<float>(t->GetMaxStamina()) *
-                                               (static_cast<float>(r->c147) * 0.01f) * 65536.0f +
-                                           0.5f));
+        t->AddStamina(static_cast<int32_t>(
+            static_cast<float>(t->GetMaxStamina()) * (static_cast<float>(r->c147) * 0.01f) * 65536.0f + 0.5f));
         if (t->IsStaminaFull())
             if (MagicAbility* a = FindAbilityOfType(t, 7); a != nullptr && a != this)
                 a->SetActive(1);
@@ -454,8 +459,7 @@ void MagicAbility::FireOnTarget(Unit* t)
     if (Named(r->c152) != -1) {
         const auto* granted = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, r->c152));
         const bool full = granted != nullptr && granted->c14 != 0 && CountAbilitiesOfKind(t, r->c152) >= granted->c14;
-        const bool barred =
-            m_Kind == ABILITY_GRANT_LIMITED && (IsHeroKind(t->GetKindId()) || t->IsUsingGear14());
+        const bool barred = m_Kind == ABILITY_GRANT_LIMITED && (IsHeroKind(t->GetKindId()) || t->IsUsingGear14());
         if (!full && !barred) {
             t->AddAbility(r->c152);
             if (t->GetCarried() != nullptr && t->GetCarried() != t)

@@ -60,6 +60,16 @@ void RebuildFreeList(AbilityPools& p)
     }
 }
 
+void FreePools(AbilityPools& p)
+{
+    delete[] p.abilities;
+    delete[] p.links;
+    delete[] p.registry;
+    p.abilities = nullptr;
+    p.links = nullptr;
+    p.registry = nullptr;
+}
+
 void RemoveFromList(Z_List<MagicAbility*>& list, MagicAbility* a)
 {
     for (auto* n = list.GetHead(); n != nullptr; n = n->Next())
@@ -91,12 +101,7 @@ int32_t MagicAbilityManager::Init()
     p.links = new (std::nothrow) MagicLink[MAGIC_LINK_POOL_SIZE];
     p.registry = new (std::nothrow) RegistryEntry[MAGIC_EFFECT_REGISTRY_SIZE];
     if (p.abilities == nullptr || p.links == nullptr || p.registry == nullptr) {
-        delete[] p.abilities;
-        delete[] p.links;
-        delete[] p.registry;
-        p.abilities = nullptr;
-        p.links = nullptr;
-        p.registry = nullptr;
+        FreePools(p);
         return 0;
     }
     p.active.Init(MAGIC_ABILITY_POOL_SIZE, 100);
@@ -123,12 +128,7 @@ void MagicAbilityManager::Shutdown()
         return;
     Reset();
     p.initialised = 0;
-    delete[] p.abilities;
-    delete[] p.links;
-    delete[] p.registry;
-    p.abilities = nullptr;
-    p.links = nullptr;
-    p.registry = nullptr;
+    FreePools(p);
     p.active.RemoveAll();
     p.free.RemoveAll();
     p.freeLinks.RemoveAll();
@@ -201,7 +201,10 @@ void MagicAbilityManager::Update(uint32_t gameTime)
     }
 }
 
-uint32_t MagicAbilityManager::GetStepTime() { return Pools().stepTime; }
+uint32_t MagicAbilityManager::GetStepTime()
+{
+    return Pools().stepTime;
+}
 
 uint32_t MagicAbilityManager::GetPlayerUnitCount(int32_t player)
 {
@@ -254,7 +257,7 @@ MagicAbility* MagicAbilityManager::CreateAbility(int32_t kind, int32_t owner, co
 }
 
 MagicAbility* MagicAbilityManager::CreateAtOriented(int32_t kind, int32_t owner, const Z_Vector& position,
-                                                   const Z_Quaternion& orientation, int32_t slot)
+                                                    const Z_Quaternion& orientation, int32_t slot)
 {
     MagicAbility* a = CreateAbility(kind, owner, position, slot);
     if (a != nullptr)
@@ -287,7 +290,7 @@ MagicAbility* MagicAbilityManager::CreateOnObject(int32_t kind, int32_t owner, M
 void MagicAbilityManager::ReleaseAbility(MagicAbility* ability)
 {
     AbilityPools& p = Pools();
-    if (ability == nullptr || ability->IsReleased() || !p.initialised)
+    if (!p.initialised || ability == nullptr || ability->IsReleased())
         return;
     ability->Free();
     RemoveFromList(p.active, ability);
@@ -300,7 +303,10 @@ MagicAbility* MagicAbilityManager::GetAbility(uint32_t index)
     return (p.initialised && index < MAGIC_ABILITY_POOL_SIZE) ? &p.abilities[index] : nullptr;
 }
 
-uint32_t MagicAbilityManager::GetUsedCount() { return Pools().active.GetCount(); }
+uint32_t MagicAbilityManager::GetUsedCount()
+{
+    return Pools().active.GetCount();
+}
 
 int32_t MagicAbilityManager::TakeLink()
 {
@@ -327,10 +333,13 @@ MagicLink* MagicAbilityManager::GetLink(int32_t link)
 {
     AbilityPools& p = Pools();
     return (p.initialised && link >= 0 && static_cast<uint32_t>(link) < MAGIC_LINK_POOL_SIZE) ? &p.links[link]
-                                                                                            : nullptr;
+                                                                                              : nullptr;
 }
 
-uint32_t MagicAbilityManager::GetUsedLinkCount() { return Pools().usedLinks; }
+uint32_t MagicAbilityManager::GetUsedLinkCount()
+{
+    return Pools().usedLinks;
+}
 
 int32_t MagicAbilityManager::RegisterEffect(int32_t kind, const Z_Vector& position)
 {

@@ -53,7 +53,7 @@ public:
     // object. None when the pool is exhausted.
     static MagicAbility* CreateAbility(int32_t kind, int32_t owner, const Z_Vector& position, int32_t slot);
     static MagicAbility* CreateAtOriented(int32_t kind, int32_t owner, const Z_Vector& position,
-                                         const Z_Quaternion& orientation, int32_t slot);
+                                          const Z_Quaternion& orientation, int32_t slot);
     static MagicAbility* CreateOnUnit(int32_t kind, int32_t owner, Unit* caster, int32_t slot);
     static MagicAbility* CreateOnObject(int32_t kind, int32_t owner, MagicObject* host, int32_t slot);
     // Frees the ability back to the end of the free list; nothing when

@@ -64,16 +64,28 @@ enum : int32_t {
     TECH_STAMINA_COST = 9,
 };
 
-inline float Real(float f) { return f; }
+inline float Real(float f)
+{
+    return f;
+}
 inline float Real(uint32_t bits)
 {
     float f;
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-inline int32_t Int(int32_t v) { return v; }
-inline int32_t Named(int32_t v) { return v > 0 ? v : -1; }
-inline int32_t Int(uint32_t v) { return static_cast<int32_t>(v); }
+inline int32_t Int(int32_t v)
+{
+    return v;
+}
+inline int32_t Named(int32_t v)
+{
+    return v > 0 ? v : -1;
+}
+inline int32_t Int(uint32_t v)
+{
+    return static_cast<int32_t>(v);
+}
 
 // p percent of an integer maximum, 16.16: p rounded to 16.16, times the
 // maximum, times 0.01 (655 in 16.16).
@@ -82,8 +94,14 @@ inline int32_t PercentOf(float p, int32_t maximum)
     return Z_FixedMul(Z_FixedMul(static_cast<int32_t>(p * 65536.0f + 0.5f), maximum << 16), 655);
 }
 
-inline int32_t IsHeroKind(int32_t kind) { return (kind >= 85 && kind <= 115) ? 1 : 0; }
-inline int32_t IsCrypKind(int32_t kind) { return (kind >= 31 && kind <= 33) ? 1 : 0; }
+inline int32_t IsHeroKind(int32_t kind)
+{
+    return (kind >= 85 && kind <= 115) ? 1 : 0;
+}
+inline int32_t IsCrypKind(int32_t kind)
+{
+    return (kind >= 31 && kind <= 33) ? 1 : 0;
+}
 
 // The caster's clan for its techniques (a clan-4 unit takes its rider's or
 // horse's clan).

@@ -34,13 +34,20 @@ float TerrainHeightAt(float x, float y)
 float DamageFactor(const DatMagicObjectsRow* r, int32_t type)
 {
     switch (type) {
-    case 1: return Real(r->c6);
-    case 5: return Real(r->c7);
-    case 0: return Real(r->c8);
-    case 3: return Real(r->c9);
-    case 2: return Real(r->c10);
-    case 4: return Real(r->c11);
-    default: return 1.0f;
+    case 1:
+        return Real(r->c6);
+    case 5:
+        return Real(r->c7);
+    case 0:
+        return Real(r->c8);
+    case 3:
+        return Real(r->c9);
+    case 2:
+        return Real(r->c10);
+    case 4:
+        return Real(r->c11);
+    default:
+        return 1.0f;
     }
 }
 
@@ -53,9 +60,15 @@ MagicObject::~MagicObject()
         WorldModel::Free(m_pModel);
 }
 
-int32_t MagicObject::IsDead() { return m_Alive ? 0 : 1; }
+int32_t MagicObject::IsDead()
+{
+    return m_Alive ? 0 : 1;
+}
 
-int32_t MagicObject::AllowsHits() const { return (m_pRow != nullptr && Int(m_pRow->c5) != 0) ? 1 : 0; }
+int32_t MagicObject::AllowsHits() const
+{
+    return (m_pRow != nullptr && Int(m_pRow->c5) != 0) ? 1 : 0;
+}
 
 void MagicObject::Init(int32_t kind, int32_t owner, const Z_Matrix& placement)
 {

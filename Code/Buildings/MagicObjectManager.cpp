@@ -39,7 +39,10 @@ void Unlist(Z_List<MagicObject*>& list, MagicObject* m)
         }
 }
 
-bool ValidOwner(int32_t owner) { return owner >= 0 && owner < kObjectOwners; }
+bool ValidOwner(int32_t owner)
+{
+    return owner >= 0 && owner < kObjectOwners;
+}
 
 void RebuildFree(ObjectPools& p)
 {
@@ -130,7 +133,10 @@ void MagicObjectManager::Update(uint32_t gameTime)
     }
 }
 
-uint32_t MagicObjectManager::GetStepTime() { return Objects().stepTime; }
+uint32_t MagicObjectManager::GetStepTime()
+{
+    return Objects().stepTime;
+}
 
 void MagicObjectManager::Draw(int32_t pass)
 {
@@ -189,7 +195,10 @@ SightedObject* MagicObjectManager::GetPlayerObject(int32_t player, uint32_t i)
     return nullptr;
 }
 
-void MagicObjectManager::RemovePlayerObjects(int32_t player) { ClearPlayer(player); }
+void MagicObjectManager::RemovePlayerObjects(int32_t player)
+{
+    ClearPlayer(player);
+}
 
 void MagicObjectManager::ClearPlayer(int32_t player)
 {
@@ -270,7 +279,7 @@ void MagicObjectManager::CreateObject(int32_t kind, int32_t player, const Z_Vect
 void MagicObjectManager::Destroy(MagicObject* object)
 {
     ObjectPools& p = Objects();
-    if (object == nullptr || !object->m_Alive || object->IsReleased() || !p.initialised)
+    if (!p.initialised || object == nullptr || !object->m_Alive || object->IsReleased())
         return;
     object->m_Alive = 0;
     if (ValidOwner(object->m_Owner))

@@ -72,10 +72,11 @@ void Cast(HeadlessGame&, const std::vector<float>& v, uint32_t)
 }
 
 const HeadlessActionSpec kMagicActions[] = {
-    {"cast", 5, 5, "takes a player, the index of one of its units, an ability id and a point", CastArguments,
-     CastWorld, Cast},
+    {"cast", 5, 5, "takes a player, the index of one of its units, an ability id and a point", CastArguments, CastWorld,
+     Cast},
 };
 
 }  // namespace
 
-extern const HeadlessActionTable gHeadlessMagicActions = {kMagicActions, sizeof kMagicActions / sizeof kMagicActions[0]};
+extern const HeadlessActionTable gHeadlessMagicActions = {kMagicActions,
+                                                          sizeof kMagicActions / sizeof kMagicActions[0]};

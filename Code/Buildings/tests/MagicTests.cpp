@@ -26,35 +26,37 @@ namespace {
 constexpr int32_t kPoint = 65536;
 // p percent of a maximum of 100 in 16.16, as the magic computes it (0.01 is
 // 655 in 16.16, so 30 % of 100 is 29.98).
-constexpr int32_t PercentOf100(int32_t p) { return p * 100 * 655; }
+constexpr int32_t PercentOf100(int32_t p)
+{
+    return p * 100 * 655;
+}
 
 // Crafted ability rows. All fire on every use (C35 100) unless the row says
 // otherwise.
 enum : int32_t {
-    kAreaHeal = 1,        // instant, square of half side 10: allies +30 % health
-    kBurningGround = 2,   // stays, gathers units and objects: type 0, 10 per second
-    kThreeCharges = 3,    // three uses, each 5 % health
-    kTimed = 4,           // lasts 5 s (a technique stretches it by 1.5)
-    kLongShot = 5,        // chance 0: fires on a draw of 0 only
-    kConvert = 145,       // type 5 damage of 50 turns a unit it would kill into kind 7
-    kResurrect = 77,      // raises allied corpses in its square: 50 % health, 40 % stamina
-    kTame = 43,           // the nearest wild horse becomes the caster's
-    kObjectMaker = 6,     // makes magic object 2 (at most two live of the ability)
-    kInstantNoTarget = 8, // instant, keeps nothing to act on
+    kAreaHeal = 1,         // instant, square of half side 10: allies +30 % health
+    kBurningGround = 2,    // stays, gathers units and objects: type 0, 10 per second
+    kThreeCharges = 3,     // three uses, each 5 % health
+    kTimed = 4,            // lasts 5 s (a technique stretches it by 1.5)
+    kLongShot = 5,         // chance 0: fires on a draw of 0 only
+    kConvert = 145,        // type 5 damage of 50 turns a unit it would kill into kind 7
+    kResurrect = 77,       // raises allied corpses in its square: 50 % health, 40 % stamina
+    kTame = 43,            // the nearest wild horse becomes the caster's
+    kObjectMaker = 6,      // makes magic object 2 (at most two live of the ability)
+    kInstantNoTarget = 8,  // instant, keeps nothing to act on
 };
 
-const char kAbilities[] =
-    "default C35=100 C129=-1 C45=-1 C50=-1 C51=-1 C52=-1 C54=-1 C149=-1 C152=-1 C170=-1\n"
-    "row 1 C9=0 C10=1 C11=10 C43=1 C37=1 C144=1 C145=30\n"
-    "row 2 C2=2 C9=0 C13=1 C10=1 C11=10 C43=1 C38=1 C40=1 C103=1 C104=1 C105=10.0\n"
-    "row 3 C9=2 C13=1 C8=3 C37=1 C144=1 C145=5\n"
-    "row 4 C9=2 C13=1 C50=5000\n"
-    "row 5 C9=2 C13=1 C35=0\n"
-    "row 6 C9=2 C13=1 C51=2 C170=2\n"
-    "row 8 C9=0 C38=1\n"
-    "row 43 C9=2 C13=1\n"
-    "row 77 C9=2 C13=1 C11=10 C145=50 C147=40\n"
-    "row 145 C9=2 C13=1 C38=1 C106=1 C107=50.0 C122=7\n";
+const char kAbilities[] = "default C35=100 C129=-1 C45=-1 C50=-1 C51=-1 C52=-1 C54=-1 C149=-1 C152=-1 C170=-1\n"
+                          "row 1 C9=0 C10=1 C11=10 C43=1 C37=1 C144=1 C145=30\n"
+                          "row 2 C2=2 C9=0 C13=1 C10=1 C11=10 C43=1 C38=1 C40=1 C103=1 C104=1 C105=10.0\n"
+                          "row 3 C9=2 C13=1 C8=3 C37=1 C144=1 C145=5\n"
+                          "row 4 C9=2 C13=1 C50=5000\n"
+                          "row 5 C9=2 C13=1 C35=0\n"
+                          "row 6 C9=2 C13=1 C51=2 C170=2\n"
+                          "row 8 C9=0 C38=1\n"
+                          "row 43 C9=2 C13=1\n"
+                          "row 77 C9=2 C13=1 C11=10 C145=50 C147=40\n"
+                          "row 145 C9=2 C13=1 C38=1 C106=1 C107=50.0 C122=7\n";
 
 class MagicTest : public ::testing::Test
 {
@@ -382,8 +384,8 @@ TEST_F(MagicTest, MagicObjectsTakeDamageByTheirFactors)
 {
     m_Game.Stop();
     ASSERT_TRUE(m_Game.Start({{"Data_MagicObjects", "default C2=-1 C12=-1 C13=-1 C15=-1\n"
-                                                     "row 3 C4=40 C5=1 C6=1.0 C7=1.0 C8=2.0 C9=1.0 C10=1.0 C11=1.0\n"
-                                                     "row 4 C4=40 C5=0\n"}}));
+                                                    "row 3 C4=40 C5=1 C6=1.0 C7=1.0 C8=2.0 C9=1.0 C10=1.0 C11=1.0\n"
+                                                    "row 4 C4=40 C5=0\n"}}));
     ASSERT_EQ(MagicObjectManager::Init(), 1);
     Z_Matrix at;
     at.SetTranslation(30.0f, 30.0f, 0.0f);
