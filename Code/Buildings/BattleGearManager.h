@@ -1,11 +1,13 @@
-// The battle-gear manager: the pool of carried battle gear (BattleGearItem),
-// its lifecycle and per-turn step.
+// The battle-gear manager: the pool of 2000 carried battle-gear records
+// (BattleGearItem) with its in-use and free lists, and its per-turn step.
 #pragma once
 
 #include <cstdint>
 
 class BattleGearItem;
 class Unit;
+
+constexpr uint32_t BATTLE_GEAR_POOL_SIZE = 2000;
 
 class BattleGearManager
 {
@@ -17,13 +19,14 @@ public:
     // Per-turn step: a record in use whose ability has ended by itself
     // becomes idle, and so does its unit's gear.
     static void Update(uint32_t gameTime);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
+    // The game time of the last per-turn step.
     static uint32_t GetStepTime();
     // Level end: back to empty.
     static void Reset();
 
+    // Takes a free record (slot -1 the head of the free list, a pool index
+    // only that one when free) into the in-use list; none when exhausted.
+    static BattleGearItem* Take(int32_t slot);
     // A record for the gear carried by the unit, its ability created; slot
     // -1 takes any free record, a pool index only that record when free.
     // None when the pool is exhausted.
@@ -32,4 +35,6 @@ public:
     static void Release(BattleGearItem* item);
     // Records in use.
     static uint32_t GetUsedCount();
+    // The pool index of a record, -1 for none.
+    static int32_t GetIndex(const BattleGearItem* item);
 };

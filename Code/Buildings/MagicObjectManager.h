@@ -1,39 +1,63 @@
-// The magic-object manager: its lifecycle and per-turn step.
+// The magic-object manager: the pool of 800 magic objects with its active
+// and free lists and a list per owner (at most 100 live objects each), its
+// per-turn sweep and its two draw passes.
 #pragma once
 
 #include <cstdint>
 
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Vector.h"
+
 class MagicObject;
 class SightedObject;
-#include "z_standard/Z_Vector.h"
+
+constexpr uint32_t MAGIC_OBJECT_POOL_SIZE = 800;
+constexpr uint32_t MAGIC_OBJECTS_PER_OWNER = 100;
 
 class MagicObjectManager
 {
 public:
-    // Starts the manager empty; 1 on success.
+    // Allocates the pool; 1 on success (and when already running).
     static int32_t Init();
-    // Stops it; nothing when it is not running.
+    // Destroys every object and frees the pool; nothing when not running.
     static void Shutdown();
-    // Per-turn step.
+    // Per-turn step: released objects go back to the free list.
     static void Update(uint32_t gameTime);
+    // The game time of the last per-turn step.
+    static uint32_t GetStepTime();
     // The world pass's draw passes of the magic objects (1 solid, 2 blended).
     static void Draw(int32_t pass);
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
-    static uint32_t GetStepTime();
+    static void RenderOpaque();
+    static void RenderTranslucent();
 
     // The player's magic objects, in order of creation (the fog of war
     // reveals around each).
     static uint32_t GetPlayerObjectCount(int32_t player);
     static SightedObject* GetPlayerObject(int32_t player, uint32_t i);
-    // Every magic object of the player goes.
+    // Every magic object of the player goes (ClearPlayer); ClearAll for all.
     static void RemovePlayerObjects(int32_t player);
-    // Level end: back to empty.
+    static void ClearPlayer(int32_t player);
+    static void ClearAll();
+    // Level end: every object destroyed, the free list back in pool order.
     static void Reset();
-    // A magic object of a MagicObjects row for the player at the point.
+
+    // 1 when the owner may make one more object of the kind: fewer than 100
+    // live objects and fewer than the kind's per-owner maximum.
+    static int32_t CanCreate(int32_t owner, int32_t kind);
+    // A magic object of a MagicObjects row for the owner at the placement;
+    // slot -1 takes any free object, a pool index only that one. None when
+    // refused or nothing is free.
+    static MagicObject* CreateMagicObject(int32_t kind, int32_t owner, const Z_Matrix& placement, int32_t slot);
+    // The same at a point with no turn.
     static void CreateObject(int32_t kind, int32_t player, const Z_Vector& position);
+    // Destroys a live object (its abilities freed, its slot swept back).
+    static void Destroy(MagicObject* object);
     // The magic object of a pool index (the id of the magic-object proximity
     // index); null when none is live there.
     static MagicObject* GetObject(uint32_t index);
+    static MagicObject* GetMagicObject(uint32_t index) { return GetObject(index); }
+    // The live object a handle names, or none.
+    static MagicObject* FindByHandle(uint16_t handle);
+    // Live objects.
+    static uint32_t GetLiveCount();
 };

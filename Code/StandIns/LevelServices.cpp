@@ -26,7 +26,6 @@ void UnitManager::RefreshVisibility() {}
 // --- Buildings and world ---
 void VisualBuildingManager::UpdateFrame(uint32_t) {}
 void VisualBuildingManager::Reset() {}
-void MagicObjectManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
 

@@ -1,8 +1,6 @@
 // Stand-ins for the draw passes that the world pass calls in subsystems that
-// do not draw yet: visual buildings, projectiles and magic objects draw
-// nothing, the interface draws no screens and asks for no camera of its own,
+// do not draw yet: visual buildings and projectiles draw nothing, the interface draws no screens and asks for no camera of its own,
 // and the mouse shows no feedback.
-#include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/InterfaceManager.h"
@@ -15,8 +13,6 @@ void VisualBuildingManager::DrawInterface()
 void ProjectileManager::UpdateFrame(uint32_t)
 {}
 void ProjectileManager::Draw()
-{}
-void MagicObjectManager::Draw(int32_t)
 {}
 void InterfaceManager::Render(uint32_t)
 {}

@@ -174,15 +174,3 @@ void VisualObject::Detach()
     m_pWorld = nullptr;
     m_Detached = 1;
 }
-
-// --- Magic objects are counted. ---
-#include "Buildings/MagicObjectManager.h"
-
-namespace {
-uint32_t sMagicObjectsCreated = 0;
-}
-
-void MagicObjectManager::CreateObject(int32_t, int32_t, const Z_Vector&)
-{
-    ++sMagicObjectsCreated;
-}

@@ -6,6 +6,7 @@
 #include "Units/UnitManager.h"
 
 extern const HeadlessActionTable kHeadlessKeepActions;
+extern const HeadlessActionTable gHeadlessMagicActions;
 
 namespace {
 
@@ -13,6 +14,7 @@ namespace {
 const HeadlessActionTable* const kHeadlessActionTables[] = {
     nullptr,
     &kHeadlessKeepActions,
+    &gHeadlessMagicActions,
 };
 
 }  // namespace

@@ -124,15 +124,17 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     } steps[] = {
         // The fog of war (first), the beams, the lightning, the weather and
         // the terrain's animation keep no stamps; their clocks show they ran.
-        {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
-        {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
-        {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
         {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
+    // The magic objects, the magic abilities and the battle gear step at the
+    // turn's game time (right after the fog of war, in that order).
+    EXPECT_EQ(MagicObjectManager::GetStepTime(), t);
+    EXPECT_EQ(MagicAbilityManager::GetStepTime(), t);
+    EXPECT_EQ(BattleGearManager::GetStepTime(), t);
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);

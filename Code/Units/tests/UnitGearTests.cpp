@@ -48,9 +48,9 @@ enum : int32_t {
     kType0Multiply = 11,    // the same, multiplying
     kFireHalf = 12,         // damage type 2 factor 0.5 (replace flag clear)
     kSightDouble = 13,
-    kSightQuarter = 14,
-    kRegenTriple = 15,
-    kBonusFive = 16,
+    kSightQuarter = 18,
+    kRegenTriple = 19,
+    kBonusFive = 20,
     kDamageTimesOneAndHalf = 17,
 };
 enum : int32_t {
@@ -91,10 +91,13 @@ const char kGearUnits[] =
     "row 12 C21=1 C22=4 C97=1\n"
     "row 0 C22=4 C93=35\n";
 
+// Every ability fires on every use (C35 100) and stays on without targets
+// (C13); ids 14 to 16 have rules of their own and are not used.
 const char kGearAbilities[] =
-    "row 1 C9=3\nrow 2 C9=5\nrow 3 C9=7\nrow 4 C137=1\nrow 5 C138=1\nrow 6 C101=1\n"
+    "default C13=1 C35=100\n"
+    "row 1 C9=3\nrow 2 C9=5\nrow 3 C9=7\nrow 4 C9=2 C137=1\nrow 5 C9=2 C138=1\nrow 6 C101=1\n"
     "row 10 C89=1 C90=0.5\nrow 11 C89=1 C90=0.5 C84=1\nrow 12 C93=1 C94=0.5\n"
-    "row 13 C80=1 C81=2.0\nrow 14 C80=1 C81=0.25\nrow 15 C66=1 C67=3.0\nrow 16 C74=1 C75=5.0\n"
+    "row 13 C80=1 C81=2.0\nrow 18 C80=1 C81=0.25\nrow 19 C66=1 C67=3.0\nrow 20 C74=1 C75=5.0\n"
     "row 17 C64=1 C65=1.5\n"
     "row 30 C104=2\nrow 31 C106=7 C108=9\nrow 32 C9=11\nrow 33 C110=1\nrow 34 C112=5\nrow 35 C104=3\n";
 
