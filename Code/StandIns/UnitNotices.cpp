@@ -1,8 +1,8 @@
 // Stand-ins for the notices that units send when they are hit or die: the
 // computer players and their war parties, the console's attack alert, the
-// keep, crypt and serpent managers, the peasant manager's schedule and the
-// horse spawner's counts. Each one writes what it was told into its own log
-// (one line per notice, read and emptied by tests) and otherwise answers as
+// keep, crypt and serpent managers and the horse spawner's counts. Each one
+// writes what it was told into its own log (one line per notice, read and
+// emptied by tests) and otherwise answers as
 // the real subsystem would: the serpent manager's raiser takes its owner's
 // bound and raised units with it, a raven leaves the crypt's list, and a
 // marker's animals may stand at the marker itself.
@@ -18,7 +18,6 @@
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
 #include "Units/HorseSpawner.h"
-#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/StaticObject.h"
@@ -32,7 +31,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants, sNoticeHorses;
+std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticeHorses;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -204,8 +203,6 @@ std::string SerpentManager::TakeNotices() { return Take(sNoticeSerpent); }
 
 // --- Peasants and wild animals ---------------------------------------------------------------
 
-void PeasantManager::UpdatePlayer(int32_t player, uint32_t time) { Note(sNoticePeasants, "UpdatePlayer %d %u", player, time); }
-std::string PeasantManager::TakeNotices() { return Take(sNoticePeasants); }
 
 void HorseSpawner::OnHorseRemoved() { Note(sNoticeHorses, "OnHorseRemoved"); }
 void HorseSpawner::OnAmbientRemoved(int32_t type) { Note(sNoticeHorses, "OnAmbientRemoved %d", type); }

@@ -31,6 +31,19 @@ void StepDieInTowerOrder(Unit* unit, uint32_t now);
 // The attack order (kind 3) and the finishing swing (kind 26).
 void StepAttackOrder(Unit* unit, uint32_t now);
 void StepFinishSwingOrder(Unit* unit, uint32_t now);
+// The peasants' economy: gathering rice (11) and water (12), returning a
+// load (21, 22), watering rice (24) and picking up a dropped load (30).
+void StepGatherRiceOrder(Unit* unit, uint32_t now);
+void StepGatherWaterOrder(Unit* unit, uint32_t now);
+void StepReturnRiceOrder(Unit* unit, uint32_t now);
+void StepReturnWaterOrder(Unit* unit, uint32_t now);
+void StepWaterRiceOrder(Unit* unit, uint32_t now);
+void StepPickUpOrder(Unit* unit, uint32_t now);
+// Building work: placing a building (18), building it (19) and repairing a
+// damaged one (17).
+void StepPlaceBuildingOrder(Unit* unit, uint32_t now);
+void StepBuildOrder(Unit* unit, uint32_t now);
+void StepRepairOrder(Unit* unit, uint32_t now);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);
