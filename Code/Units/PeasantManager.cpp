@@ -31,7 +31,8 @@ const PeasantClanKinds kPeasantClans[4] = {
 // The population constant of the cubic curve.
 constexpr int32_t kCurveTop = 40;
 
-struct PeasantState {
+struct PeasantState
+{
     int32_t enabled[PEASANT_MANAGER_PLAYERS] = {};
     const DatClansRow* clans[4] = {};
     uint32_t cap[PEASANT_MANAGER_PLAYERS] = {};
@@ -44,9 +45,15 @@ struct PeasantState {
 
 PeasantState sPeasants;
 
-bool ValidPlayer(int32_t player) { return player >= 0 && player < static_cast<int32_t>(PEASANT_MANAGER_PLAYERS); }
+bool ValidPlayer(int32_t player)
+{
+    return player >= 0 && player < static_cast<int32_t>(PEASANT_MANAGER_PLAYERS);
+}
 
-uint32_t& DueOf(int32_t player) { return sPeasants.dueStore[player]; }
+uint32_t& DueOf(int32_t player)
+{
+    return sPeasants.dueStore[player];
+}
 
 const PeasantClanKinds* KindsOfPlayer(int32_t player)
 {
@@ -129,7 +136,8 @@ void PeasantManager::Shutdown()
         row = nullptr;
 }
 
-void PeasantManager::RestoreLinks() {}
+void PeasantManager::RestoreLinks()
+{}
 
 void PeasantManager::Update(uint32_t gameTime)
 {
@@ -139,7 +147,10 @@ void PeasantManager::Update(uint32_t gameTime)
             UpdatePlayer(p, gameTime);
 }
 
-uint32_t PeasantManager::GetStepTime() { return sPeasants.stepTime; }
+uint32_t PeasantManager::GetStepTime()
+{
+    return sPeasants.stepTime;
+}
 
 void PeasantManager::UpdatePlayer(int32_t player, uint32_t time)
 {
@@ -273,12 +284,18 @@ int32_t PeasantManager::IsPeasantCreationEnabled(int32_t player)
     return ValidPlayer(player) ? sPeasants.enabled[player] : 0;
 }
 
-uint32_t PeasantManager::GetNextPeasantTime(int32_t player) { return ValidPlayer(player) ? DueOf(player) : 0; }
+uint32_t PeasantManager::GetNextPeasantTime(int32_t player)
+{
+    return ValidPlayer(player) ? DueOf(player) : 0;
+}
 int32_t PeasantManager::IsPeasantDue(int32_t player, uint32_t time)
 {
     return ValidPlayer(player) && DueOf(player) < time ? 1 : 0;
 }
-uint32_t PeasantManager::GetPeasantCap(int32_t player) { return ValidPlayer(player) ? sPeasants.cap[player] : 0; }
+uint32_t PeasantManager::GetPeasantCap(int32_t player)
+{
+    return ValidPlayer(player) ? sPeasants.cap[player] : 0;
+}
 void PeasantManager::SetPeasantCap(int32_t player, uint32_t cap)
 {
     if (ValidPlayer(player))
@@ -288,7 +305,10 @@ uint32_t PeasantManager::GetLastSpawnTime(int32_t player)
 {
     return ValidPlayer(player) ? sPeasants.lastSpawn[player] : 0;
 }
-uint32_t PeasantManager::GetLocalInterval() { return sPeasants.localInterval; }
+uint32_t PeasantManager::GetLocalInterval()
+{
+    return sPeasants.localInterval;
+}
 
 // --- Huts -----------------------------------------------------------------------------
 
@@ -344,8 +364,14 @@ int32_t LimitRaised(int32_t player, bool rice)
 
 }  // namespace
 
-int32_t PeasantManager::IsRiceLimitRaised(int32_t player) { return LimitRaised(player, true); }
-int32_t PeasantManager::IsWaterLimitRaised(int32_t player) { return LimitRaised(player, false); }
+int32_t PeasantManager::IsRiceLimitRaised(int32_t player)
+{
+    return LimitRaised(player, true);
+}
+int32_t PeasantManager::IsWaterLimitRaised(int32_t player)
+{
+    return LimitRaised(player, false);
+}
 
 // --- Sync -------------------------------------------------------------------------------
 

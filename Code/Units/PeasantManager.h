@@ -26,7 +26,8 @@ constexpr uint32_t PEASANT_MANAGER_PLAYERS = 10;
 constexpr uint32_t PEASANT_SYNC_RECORD_SIZE = 200;
 
 // The building and unit kinds of a clan's economy.
-struct PeasantClanKinds {
+struct PeasantClanKinds
+{
     int32_t clan;
     int32_t hut;
     int32_t peasant;
@@ -37,7 +38,8 @@ struct PeasantClanKinds {
 const PeasantClanKinds* GetPeasantClanKinds(int32_t clan);
 
 // The Clans row values of the spawn schedule.
-struct PeasantSpawnValues {
+struct PeasantSpawnValues
+{
     uint32_t minimumMs = 0;  // minimum interval
     uint32_t maximumMs = 0;  // maximum interval
     float fraction = 0.0f;   // population fraction below which the minimum holds
@@ -68,8 +70,7 @@ public:
     static void ScheduleNextPeasant(int32_t player, uint32_t time, int32_t local);
     // The interval in ms for a population, cap, hut count and the clan's
     // values (the schedule's formula without the player behind it).
-    static uint32_t ComputeInterval(const PeasantSpawnValues& values, int32_t population, int32_t cap,
-                                    uint32_t huts);
+    static uint32_t ComputeInterval(const PeasantSpawnValues& values, int32_t population, int32_t cap, uint32_t huts);
     // The player's first complete standing hut makes a peasant at its exit
     // and goes to the end of the hut list; 1 when a peasant came.
     static int32_t SpawnPeasant(int32_t player);

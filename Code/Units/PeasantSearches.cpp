@@ -26,7 +26,8 @@
 namespace {
 
 // The parameters of the running search (valid during one search only).
-struct PeasantQuery {
+struct PeasantQuery
+{
     int32_t player = -1;
     float x = 0.0f, y = 0.0f;
     float x2 = 0.0f, y2 = 0.0f;
@@ -203,7 +204,8 @@ void ForWorldObjectsIn(float x0, float y0, float x1, float y1, Visit visit)
     if (!ObjectManager::IsInitialised())
         return;
     if (gWorldObjectProximity.IsInitialised()) {
-        struct Wrap {
+        struct Wrap
+        {
             Visit* visit;
         } w{&visit};
         const ProximityRect rect = {x0, y0, x1, y1};
@@ -276,7 +278,8 @@ Unit* NearestHorseOfKind(int32_t kind, float x, float y, float half)
         }
     };
     if (gUnitProximity.IsInitialised()) {
-        struct Wrap {
+        struct Wrap
+        {
             decltype(visit)* v;
         } w{&visit};
         const ProximityRect rect = {x0, y0, x1, y1};
@@ -320,8 +323,7 @@ Building* PeasantManager::FindNearestStable(int32_t player, float x, float y, in
     });
 }
 
-Building* PeasantManager::FindNearestConstructionSite(int32_t player, float x, float y, float radius,
-                                                      int32_t category)
+Building* PeasantManager::FindNearestConstructionSite(int32_t player, float x, float y, float radius, int32_t category)
 {
     return FindBuilding(player, x, y, radius, category,
                         [](PeasantQuery&, void* o) { return static_cast<Building*>(o)->IsUnderConstruction() != 0; });
@@ -416,10 +418,11 @@ WorldObject* PeasantManager::FindNearestRipePaddy(int32_t player, float x, float
 }
 
 WorldObject* PeasantManager::FindNearestRipePaddyWithin(int32_t player, float x, float y, float radius,
-                                                       int32_t category)
+                                                        int32_t category)
 {
-    return FindWorldObject(player, x, y, radius, category,
-                           [](PeasantQuery&, void* o) { return static_cast<WorldObject*>(o)->IsReadyToHarvest() != 0; });
+    return FindWorldObject(player, x, y, radius, category, [](PeasantQuery&, void* o) {
+        return static_cast<WorldObject*>(o)->IsReadyToHarvest() != 0;
+    });
 }
 
 WorldObject* PeasantManager::FindNearestFullPaddy(int32_t player, float x, float y, float radius, int32_t category)

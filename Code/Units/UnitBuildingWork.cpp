@@ -39,7 +39,8 @@ constexpr uint32_t kPlaceX0 = 40, kPlaceY0 = 44, kPlaceX1 = 48, kPlaceY1 = 52, k
 // The animations of building work.
 constexpr int32_t kWorkAnimation = 55;
 
-struct Footprint {
+struct Footprint
+{
     float x0, y0, x1, y1;
     float cx, cy, z;
     Z_Quaternion orientation;
@@ -75,7 +76,8 @@ bool SameOrientation(const Z_Quaternion& a, const Z_Quaternion& b)
 
 // --- Clearance ------------------------------------------------------------------------------
 
-struct Clearance {
+struct Clearance
+{
     int32_t owner;
     int32_t kind;
     Footprint f;
@@ -88,8 +90,8 @@ void CheckBuilding(Clearance& c, Building* b)
     if (b == nullptr || b->IsDestroyed() || b->GetState() == BUILDING_STATE_UNUSED)
         return;
     c.free = false;
-    if (b->IsUnderConstruction() && b->GetKind() == c.kind && b->m_Position.x == c.f.cx &&
-        b->m_Position.y == c.f.cy && SameOrientation(b->m_Orientation, c.f.orientation))
+    if (b->IsUnderConstruction() && b->GetKind() == c.kind && b->m_Position.x == c.f.cx && b->m_Position.y == c.f.cy &&
+        SameOrientation(b->m_Orientation, c.f.orientation))
         c.site = b;
 }
 
@@ -117,7 +119,8 @@ bool Inside(const Footprint& f, const Z_Vector& p, float grow = 0.0f)
 template <class Visit>
 void ForEachIn(ProximityIndex& index, const Footprint& f, float grow, Visit visit)
 {
-    struct Wrap {
+    struct Wrap
+    {
         Visit* v;
     } w{&visit};
     const ProximityRect rect = {f.x0 - grow, f.y0 - grow, f.x1 + grow, f.y1 + grow};
@@ -145,7 +148,8 @@ void ForUnitsIn(const Footprint& f, float grow, Visit visit)
 void CheckClearance(Clearance& c)
 {
     if (gBuildingProximity.IsInitialised()) {
-        ForEachIn(gBuildingProximity, c.f, 0.0f, [&](uint32_t id) { CheckBuilding(c, BuildingManager::GetBuilding(id)); });
+        ForEachIn(gBuildingProximity, c.f, 0.0f,
+                  [&](uint32_t id) { CheckBuilding(c, BuildingManager::GetBuilding(id)); });
     } else {
         for (uint32_t i = 0; i < BuildingManager::GetBuildingCount(); ++i) {
             Building* b = BuildingManager::GetActive(i);
@@ -156,9 +160,11 @@ void CheckClearance(Clearance& c)
     if (!c.free)
         return;
     if (ObjectManager::IsInitialised() && gWorldObjectProximity.IsInitialised())
-        ForEachIn(gWorldObjectProximity, c.f, 0.0f, [&](uint32_t id) { CheckWorldObject(c, ObjectManager::GetObject(id)); });
+        ForEachIn(gWorldObjectProximity, c.f, 0.0f,
+                  [&](uint32_t id) { CheckWorldObject(c, ObjectManager::GetObject(id)); });
     if (gStaticObjectIndex.IsBuilt() && StaticObjectManager::IsInitialised()) {
-        struct Q {
+        struct Q
+        {
             Clearance* c;
         } q{&c};
         gStaticObjectIndex.QueryRect(
@@ -365,9 +371,9 @@ void Work(Unit* u, bool repair)
     if (!valid) {
         u->ReleaseBuildingSlot();
         if (!repair && IsIdleBelow(u)) {
-            Building* next = PeasantManager::FindNearestConstructionSite(
-                u->m_Owner, u->m_Position.x, u->m_Position.y, static_cast<float>(u->GetSightRange()),
-                u->GetPathingCategory());
+            Building* next = PeasantManager::FindNearestConstructionSite(u->m_Owner, u->m_Position.x, u->m_Position.y,
+                                                                         static_cast<float>(u->GetSightRange()),
+                                                                         u->GetPathingCategory());
             if (next != nullptr) {
                 o->SetInt(20, next->GetHandle());
                 return;
@@ -413,6 +419,27 @@ void Work(Unit* u, bool repair)
 
 }  // namespace
 
+Order MakePlaceBuildingOrder(int32_t kind, float x0, float y0, float x1, float y1, float z,
+                             const Z_Quaternion& orientation)
+{
+    Order o;
+    o.m_Kind = ORDER_PLACE_BUILDING;
+    o.m_Priority = 1;
+    o.m_bDirect = 1;
+    o.SetInt(kPlaceKind, kind);
+    o.SetInt(kPlaceBuilding, 0xFFFF);
+    o.SetFloat(kPlaceX0, x0);
+    o.SetFloat(kPlaceY0, y0);
+    o.SetFloat(kPlaceX1, x1);
+    o.SetFloat(kPlaceY1, y1);
+    o.SetFloat(kPlaceZ, z);
+    o.SetFloat(kPlaceOrient, orientation.w);
+    o.SetFloat(kPlaceOrient + 4, orientation.x);
+    o.SetFloat(kPlaceOrient + 8, orientation.y);
+    o.SetFloat(kPlaceOrient + 12, orientation.z);
+    return o;
+}
+
 void StepPlaceBuildingOrder(Unit* u, uint32_t)
 {
     Order* o = PeasantPreamble(u);
@@ -446,8 +473,14 @@ void StepPlaceBuildingOrder(Unit* u, uint32_t)
     u->PushMoveToPoint(f.cx, f.cy, o->m_bDirect, o->m_Modifier, 2, radius, PlaceBuildingArrived, 0);
 }
 
-void StepBuildOrder(Unit* u, uint32_t) { Work(u, false); }
-void StepRepairOrder(Unit* u, uint32_t) { Work(u, true); }
+void StepBuildOrder(Unit* u, uint32_t)
+{
+    Work(u, false);
+}
+void StepRepairOrder(Unit* u, uint32_t)
+{
+    Work(u, true);
+}
 
 int32_t PlaceBuildingArrived(Unit* u, float, int32_t)
 {

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Units/Order.h"
+#include "z_standard/Z_Quaternion.h"
 
 class Unit;
 
@@ -44,6 +45,10 @@ void StepPickUpOrder(Unit* unit, uint32_t now);
 void StepPlaceBuildingOrder(Unit* unit, uint32_t now);
 void StepBuildOrder(Unit* unit, uint32_t now);
 void StepRepairOrder(Unit* unit, uint32_t now);
+// The placement order of a building of the kind on the footprint rectangle
+// (x0, y0)-(x1, y1), its centre at height z, with the orientation.
+Order MakePlaceBuildingOrder(int32_t kind, float x0, float y0, float x1, float y1, float z,
+                             const Z_Quaternion& orientation);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);

@@ -66,7 +66,10 @@ int32_t IsIdleBelow(const Unit* u)
     return (below != nullptr && below->m_Kind == ORDER_IDLE) ? 1 : 0;
 }
 
-Order* PeasantOrderBelow(Unit* u) { return const_cast<Order*>(u->GetOrderBelow()); }
+Order* PeasantOrderBelow(Unit* u)
+{
+    return const_cast<Order*>(u->GetOrderBelow());
+}
 
 WorldObject* PeasantWorldObject(uint16_t handle)
 {
@@ -88,6 +91,23 @@ Order* PeasantPreamble(Unit* u)
     return u->GetCurrentOrder();
 }
 
+int32_t PeasantPushMove(Unit* u, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                        float stopDistance, OrderCallback done, int32_t argument)
+{
+    // The order's own walk does not lay its work down: the start of the move
+    // sees the mode word at 0 (the rule is for orders that interrupt it).
+    Order* o = u->GetCurrentOrder();
+    const bool moded = o != nullptr && (o->m_Kind == ORDER_GATHER_RICE || o->m_Kind == ORDER_GATHER_WATER ||
+                                        o->m_Kind == ORDER_WATER_RICE);
+    const int32_t mode = moded ? o->GetInt(28) : 0;
+    if (moded)
+        o->SetInt(28, 0);
+    const int32_t pushed = u->PushMoveToPoint(x, y, direct, modifier, priority, stopDistance, done, argument);
+    if (moded)
+        o->SetInt(28, mode);
+    return pushed;
+}
+
 namespace {
 
 // The mode words.
@@ -100,10 +120,22 @@ Unit* LedHorse(const Unit* u)
     return (h != nullptr && h->m_Kind == KIND_WARHORSE) ? h : nullptr;
 }
 
-bool SelfFullRice(const Unit* u) { return u->m_Rice >= u->GetRiceCapacity(); }
-bool SelfFullWater(const Unit* u) { return u->m_Water >= u->GetWaterCapacity(); }
-bool HorseFullRice(const Unit* h) { return h->m_Rice >= UnitKindData::GetHorseRiceCapacity(h->GetHorseClanData()); }
-bool HorseFullWater(const Unit* h) { return h->m_Water >= UnitKindData::GetHorseWaterCapacity(h->GetHorseClanData()); }
+bool SelfFullRice(const Unit* u)
+{
+    return u->m_Rice >= u->GetRiceCapacity();
+}
+bool SelfFullWater(const Unit* u)
+{
+    return u->m_Water >= u->GetWaterCapacity();
+}
+bool HorseFullRice(const Unit* h)
+{
+    return h->m_Rice >= UnitKindData::GetHorseRiceCapacity(h->GetHorseClanData());
+}
+bool HorseFullWater(const Unit* h)
+{
+    return h->m_Water >= UnitKindData::GetHorseWaterCapacity(h->GetHorseClanData());
+}
 
 bool FullOfRice(const Unit* u)
 {
@@ -241,9 +273,8 @@ void StandEmptyHanded(Unit* u)
 void MoveToPaddy(Unit* u, Order* o, WorldObject* paddy)
 {
     const bool carrying = u->m_Rice > 0;
-    u->PushMoveToPoint(paddy->m_Position.x, paddy->m_Position.y - 0.1f, carrying ? 0 : o->m_bDirect,
-                       carrying ? 0 : o->m_Modifier, 2, u->GetFootprintRadius(), RiceWalkArrived,
-                       paddy->GetHandle());
+    PeasantPushMove(u, paddy->m_Position.x, paddy->m_Position.y - 0.1f, carrying ? 0 : o->m_bDirect,
+                    carrying ? 0 : o->m_Modifier, 2, u->GetFootprintRadius(), RiceWalkArrived, paddy->GetHandle());
 }
 
 void GoDeliverRice(Unit* u, Order* o)
@@ -256,7 +287,7 @@ void GoDeliverRice(Unit* u, Order* o)
         o->m_Kind = ORDER_GATHER_RICE;
         o->SetInt(24, hut->GetHandle());
         o->SetInt(kGatherMode, 3);
-        u->PushMoveToPoint(slot.x, slot.y, o->m_bDirect, o->m_Modifier, 2, u->GetFootprintRadius(), nullptr, 0);
+        PeasantPushMove(u, slot.x, slot.y, o->m_bDirect, o->m_Modifier, 2, u->GetFootprintRadius(), nullptr, 0);
         return;
     }
     StandEmptyHanded(u);
@@ -293,8 +324,8 @@ void FindNextRice(Unit* u, Order* o)
 
 WorldObject* FindRiceNearHut(Unit* u)
 {
-    Building* hut = PeasantManager::FindNearestHut(u->m_Owner, u->m_Position.x, u->m_Position.y,
-                                                  u->GetPathingCategory());
+    Building* hut =
+        PeasantManager::FindNearestHut(u->m_Owner, u->m_Position.x, u->m_Position.y, u->GetPathingCategory());
     if (hut == nullptr)
         return nullptr;
     const float sight = static_cast<float>(u->GetSightRange());
@@ -438,9 +469,9 @@ void GatherRiceHandOver(Unit* u, Order* o)
     }
     o->SetInt(kGatherMode, 0);
     if (IsComputerPeasant(u)) {
-        WorldObject* next = PeasantManager::FindNearestRice(u->m_Owner, hut->m_Position.x, hut->m_Position.y,
-                                                            static_cast<float>(u->GetSightRange()),
-                                                            u->GetPathingCategory());
+        WorldObject* next =
+            PeasantManager::FindNearestRice(u->m_Owner, hut->m_Position.x, hut->m_Position.y,
+                                            static_cast<float>(u->GetSightRange()), u->GetPathingCategory());
         o->SetInt(20, next != nullptr ? next->GetHandle() : 0xFFFF);
     }
 }
@@ -494,7 +525,7 @@ void GoDeliverWater(Unit* u, Order* o)
         o->m_Kind = ORDER_GATHER_WATER;
         o->SetInt(24, hut->GetHandle());
         o->SetInt(kGatherMode, 10);
-        u->PushMoveToPoint(slot.x, slot.y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr, 0);
+        PeasantPushMove(u, slot.x, slot.y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr, 0);
         return;
     }
     Z_Vector spot;
@@ -502,7 +533,7 @@ void GoDeliverWater(Unit* u, Order* o)
         const float mine = PeasantDistance(u, hut->m_Position.x, hut->m_Position.y);
         const float dx = spot.x - hut->m_Position.x, dy = spot.y - hut->m_Position.y;
         if (std::sqrt(dx * dx + dy * dy) + 2.0f < mine) {
-            u->PushMoveToPoint(spot.x, spot.y, o->m_bDirect, o->m_Modifier, o->m_Priority, radius, nullptr, 0);
+            PeasantPushMove(u, spot.x, spot.y, o->m_bDirect, o->m_Modifier, o->m_Priority, radius, nullptr, 0);
             return;
         }
     }
@@ -537,7 +568,7 @@ void GoToWater(Unit* u, Order* o, GameObject* water, bool well)
             return;
         }
     }
-    u->PushMoveToPoint(goal.x, goal.y, o->m_bDirect, o->m_Modifier, 2, u->GetFootprintRadius(), nullptr, 0);
+    PeasantPushMove(u, goal.x, goal.y, o->m_bDirect, o->m_Modifier, 2, u->GetFootprintRadius(), nullptr, 0);
 }
 
 GameObject* NearestWaterFor(Unit* u, int32_t other)
@@ -567,13 +598,18 @@ void FindWater(Unit* u, Order* o)
         return;
     }
     switch (water->GetClassId()) {
-    case OBJECT_CLASS_STATIC_OBJECT: GoToWater(u, o, water, false); return;
-    case OBJECT_CLASS_BUILDING: GoToWater(u, o, water, true); return;
+    case OBJECT_CLASS_STATIC_OBJECT:
+        GoToWater(u, o, water, false);
+        return;
+    case OBJECT_CLASS_BUILDING:
+        GoToWater(u, o, water, true);
+        return;
     case OBJECT_CLASS_WORLD_OBJECT:
         o->SetInt(kGatherMode, 5);
         PushPickUp(u, *o, static_cast<WorldObject*>(water));
         return;
-    default: Z_FatalStop(Z_String("Gather Water Order was not Created!"), "UnitOrders_PeasantAI_GatherWater", __LINE__);
+    default:
+        Z_FatalStop(Z_String("Gather Water Order was not Created!"), "UnitOrders_PeasantAI_GatherWater", __LINE__);
     }
 }
 
@@ -661,14 +697,14 @@ void GoWaterPaddy(Unit* u, Order* o, bool least)
     }
     o->SetInt(kGatherMode, 45);
     o->SetInt(20, paddy->GetHandle());
-    u->PushMoveToPoint(paddy->m_Position.x, paddy->m_Position.y - 0.1f, o->m_bDirect, o->m_Modifier, 2,
-                       u->GetFootprintRadius(), WateringWalkArrived, paddy->GetHandle());
+    PeasantPushMove(u, paddy->m_Position.x, paddy->m_Position.y - 0.1f, o->m_bDirect, o->m_Modifier, 2,
+                    u->GetFootprintRadius(), WateringWalkArrived, paddy->GetHandle());
 }
 
 void FetchWaterForWatering(Unit* u, Order* o, bool samePaddy)
 {
-    GameObject* water = PeasantManager::FindNearestWater(u->m_Owner, u->m_Position.x, u->m_Position.y,
-                                                         u->GetPathingCategory());
+    GameObject* water =
+        PeasantManager::FindNearestWater(u->m_Owner, u->m_Position.x, u->m_Position.y, u->GetPathingCategory());
     if (water == nullptr) {
         PeasantPlay(u, 10);
         return;
@@ -679,8 +715,8 @@ void FetchWaterForWatering(Unit* u, Order* o, bool samePaddy)
         o->m_Kind = ORDER_WATER_RICE;
         o->SetInt(24, water->GetHandle());
         o->SetInt(kGatherMode, samePaddy ? 42 : 44);
-        u->PushMoveToPoint(water->m_Position.x, water->m_Position.y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr,
-                           0);
+        PeasantPushMove(u, water->m_Position.x, water->m_Position.y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr,
+                        0);
         return;
     case OBJECT_CLASS_BUILDING: {
         Building* well = static_cast<Building*>(water);
@@ -688,14 +724,15 @@ void FetchWaterForWatering(Unit* u, Order* o, bool samePaddy)
         well->GetHardpointXY(2, &x, &y);
         o->SetInt(24, well->GetHandle());
         o->SetInt(kGatherMode, samePaddy ? 41 : 43);
-        u->PushMoveToPoint(x, y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr, 0);
+        PeasantPushMove(u, x, y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr, 0);
         return;
     }
     case OBJECT_CLASS_WORLD_OBJECT:
         o->SetInt(kGatherMode, 40);
         PushPickUp(u, *o, static_cast<WorldObject*>(water));
         return;
-    default: Z_FatalStop(Z_String("Gather Water Order was not Created!"), "UnitOrders_PeasantAI_WaterRice", __LINE__);
+    default:
+        Z_FatalStop(Z_String("Gather Water Order was not Created!"), "UnitOrders_PeasantAI_WaterRice", __LINE__);
     }
 }
 
@@ -764,15 +801,15 @@ void ReturnLoad(Unit* u, Order* o, bool rice)
         if (b != nullptr) {
             Z_Vector near;
             b->GetNearestPoint(u->m_Position, near);
-            u->PushMoveToPoint(near.x, near.y, o->m_bDirect, 0, 2, u->GetFootprintRadius(), nullptr, 0);
+            PeasantPushMove(u, near.x, near.y, o->m_bDirect, 0, 2, u->GetFootprintRadius(), nullptr, 0);
         }
         return;
     }
     if (mode != walk + 1)
         return;
     if (b == nullptr) {
-        Building* hut = PeasantManager::FindNearestHut(u->m_Owner, u->m_Position.x, u->m_Position.y,
-                                                      u->GetPathingCategory());
+        Building* hut =
+            PeasantManager::FindNearestHut(u->m_Owner, u->m_Position.x, u->m_Position.y, u->GetPathingCategory());
         if (hut == nullptr) {
             PeasantPlay(u, 10);
             return;
@@ -780,7 +817,7 @@ void ReturnLoad(Unit* u, Order* o, bool rice)
         o->SetInt(20, hut->GetHandle());
         Z_Vector near;
         hut->GetNearestPoint(u->m_Position, near);
-        u->PushMoveToPoint(near.x, near.y, o->m_bDirect, 0, 2, u->GetFootprintRadius(), nullptr, 0);
+        PeasantPushMove(u, near.x, near.y, o->m_bDirect, 0, 2, u->GetFootprintRadius(), nullptr, 0);
         return;
     }
     const int32_t owner = b->GetOwner();
@@ -809,9 +846,9 @@ void ReturnLoad(Unit* u, Order* o, bool rice)
     next.m_bDirect = direct;
     next.SetInt(24, building);
     if (rice) {
-        WorldObject* paddy = PeasantManager::FindNearestFullPaddy(
-            u->m_Owner, u->m_Position.x, u->m_Position.y, static_cast<float>(u->GetSightRange()),
-            u->GetPathingCategory());
+        WorldObject* paddy =
+            PeasantManager::FindNearestFullPaddy(u->m_Owner, u->m_Position.x, u->m_Position.y,
+                                                 static_cast<float>(u->GetSightRange()), u->GetPathingCategory());
         if (paddy == nullptr)
             return;
         next.m_Kind = ORDER_GATHER_RICE;
@@ -836,12 +873,23 @@ void StepGatherRiceOrder(Unit* u, uint32_t now)
     if (o == nullptr)
         return;
     switch (o->GetInt(kGatherMode)) {
-    case 0: GatherRiceStart(u, o, now); return;
-    case 1: GatherRiceHarvest(u, o, now); return;
-    case 2: FindNextRice(u, o); return;
-    case 3: GatherRiceHandOver(u, o); return;
-    case 4: GatherRiceStop(u, o); return;
-    default: return;
+    case 0:
+        GatherRiceStart(u, o, now);
+        return;
+    case 1:
+        GatherRiceHarvest(u, o, now);
+        return;
+    case 2:
+        FindNextRice(u, o);
+        return;
+    case 3:
+        GatherRiceHandOver(u, o);
+        return;
+    case 4:
+        GatherRiceStop(u, o);
+        return;
+    default:
+        return;
     }
 }
 
@@ -852,7 +900,9 @@ void StepGatherWaterOrder(Unit* u, uint32_t)
         return;
     const int32_t mode = o->GetInt(kGatherMode);
     switch (mode) {
-    case 5: case 6: case 7: {
+    case 5:
+    case 6:
+    case 7: {
         if (FullOfWater(u)) {
             GoDeliverWater(u, o);
             return;
@@ -882,12 +932,15 @@ void StepGatherWaterOrder(Unit* u, uint32_t)
         DrawWater(u, o, s, 66, s == nullptr || s->IsDestroyed(), true);
         return;
     }
-    case 10: GatherWaterHandOver(u, o); return;
+    case 10:
+        GatherWaterHandOver(u, o);
+        return;
     case 11:
         u->ReleaseBuildingSlot();
         u->FinishOrder();
         return;
-    default: Z_FatalStop(Z_String("Invalid Order Mode\n"), "UnitOrders_PeasantAI_GatherWater", __LINE__);
+    default:
+        Z_FatalStop(Z_String("Invalid Order Mode\n"), "UnitOrders_PeasantAI_GatherWater", __LINE__);
     }
 }
 
@@ -924,7 +977,10 @@ void StepWaterRiceOrder(Unit* u, uint32_t)
         else
             FetchWaterForWatering(u, o, true);
         return;
-    case 41: case 42: case 43: case 44: {
+    case 41:
+    case 42:
+    case 43:
+    case 44: {
         const bool well = mode == 41 || mode == 43;
         GameObject* at = nullptr;
         bool gone = false;
@@ -957,13 +1013,18 @@ void StepWaterRiceOrder(Unit* u, uint32_t)
             GoWaterPaddy(u, o, mode >= 43);
         return;
     }
-    case 45: WaterThePaddy(u, o); return;
-    case 46: GoWaterPaddy(u, o, true); return;
+    case 45:
+        WaterThePaddy(u, o);
+        return;
+    case 46:
+        GoWaterPaddy(u, o, true);
+        return;
     case 47:
         ReleasePaddyOf(u, PeasantWorldObject(static_cast<uint16_t>(o->GetInt(20))));
         u->FinishOrder();
         return;
-    default: return;
+    default:
+        return;
     }
 }
 
@@ -984,8 +1045,8 @@ void StepPickUpOrder(Unit* u, uint32_t)
         else if (object->IsKind50())
             u->DropAllRice();
         o->SetInt(kReturnMode, 39);
-        u->PushMoveToPoint(object->m_Position.x, object->m_Position.y, o->m_bDirect, o->m_Modifier, 2,
-                           u->GetFootprintRadius(), PickUpApproach, object->GetHandle());
+        PeasantPushMove(u, object->m_Position.x, object->m_Position.y, o->m_bDirect, o->m_Modifier, 2,
+                        u->GetFootprintRadius(), PickUpApproach, object->GetHandle());
         return;
     }
     if (mode != 39)

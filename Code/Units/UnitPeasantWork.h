@@ -28,3 +28,7 @@ WorldObject* PeasantWorldObject(uint16_t handle);
 // orders cleared; a unit without orders or dying does nothing (null); the
 // unit stops moving. The current order otherwise.
 Order* PeasantPreamble(Unit* unit);
+// Pushes a move over the current order (Unit::PushMoveToPoint) as a
+// peasant order's own walk: the order's mode word stays as it is.
+int32_t PeasantPushMove(Unit* unit, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                        float stopDistance, OrderCallback done, int32_t argument);

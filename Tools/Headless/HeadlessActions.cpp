@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -10,6 +11,7 @@ namespace {
 // Every area's table; an area adds its own line.
 const HeadlessActionTable* const kHeadlessActionTables[] = {
     nullptr,
+    &gHeadlessPeasantActions,
 };
 
 }  // namespace
