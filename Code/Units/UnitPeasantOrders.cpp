@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "Buildings/Building.h"
+#include "NetGame/TurnManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -526,6 +527,13 @@ void GoDeliverWater(Unit* u, Order* o)
         o->SetInt(24, hut->GetHandle());
         o->SetInt(kGatherMode, 10);
         PeasantPushMove(u, slot.x, slot.y, o->m_bDirect, o->m_Modifier, 2, radius, nullptr, 0);
+        return;
+    }
+    // A peasant waiting for a slot looks for a closer spot on one turn in
+    // six (staggered by its pool index), as the other expensive per-unit
+    // checks do.
+    if ((gTurnManager.GetGameTurn() + u->GetPoolIndex()) % 6 != 0) {
+        PeasantStand(u);
         return;
     }
     Z_Vector spot;

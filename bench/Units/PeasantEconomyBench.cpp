@@ -1,7 +1,8 @@
 // Game turns of eight players' economies on the eight-start level: each
-// player has a hut, a well and six rice paddies at its start and 50
-// peasants, 25 gathering rice, 15 fetching water and 10 watering the
-// paddies (400 peasants at work). Times one whole game turn of the harness
+// player has three huts, two wells and twelve rice paddies at its start and 50
+// peasants: 12 gathering rice (one a paddy), 26 fetching water and 12
+// watering the paddies (400 peasants at work). All eight play as people, so
+// that their peasants loop as a person's do. Times one whole game turn of the harness
 // after a minute of warm-up, so that every peasant is in its work cycle.
 #include <benchmark/benchmark.h>
 
@@ -41,28 +42,44 @@ bool SetUpEconomy(HeadlessGame& game)
     if (!game.RunTurn(&report))
         return false;
     for (int32_t p = 0; p < 8; ++p) {
-        const Player* player = PlayerManager::GetPlayer(p);
+        Player* player = PlayerManager::GetPlayer(p);
+        if (player != nullptr)
+            player->m_Computer = 0;
         const PeasantClanKinds* kinds = player != nullptr ? GetPeasantClanKinds(player->GetClan()) : nullptr;
         if (kinds == nullptr)
             return false;
         // Towards the middle of the map from the start.
         const float sx = kStarts[p][0], sy = kStarts[p][1];
         const float dx = sx < 150 ? 1.0f : (sx > 170 ? -1.0f : 0.0f), dy = sy < 150 ? 1.0f : (sy > 170 ? -1.0f : 0.0f);
-        Building* hut = BuildingManager::CreateBuilding(kinds->hut, p, -1, 1);
-        Building* well = BuildingManager::CreateBuilding(kinds->well, p, -1, 1);
-        if (hut == nullptr || well == nullptr)
-            return false;
-        BuildingManager::PlaceBuilding(hut, Z_Vector(sx, sy, 0.0f), 0.0f);
-        BuildingManager::PlaceBuilding(well, Z_Vector(sx + 8.0f * dy, sy + 8.0f * dx, 0.0f), 0.0f);
-        for (int32_t k = 0; k < 6; ++k) {
-            const float px = sx + dx * 14.0f + static_cast<float>(k % 3) * 5.0f - 5.0f;
-            const float py = sy + dy * 14.0f + static_cast<float>(k / 3) * 5.0f;
+        // Three huts across the start and two wells beside them: a village
+        // of fifty needs room at its doors.
+        const float ax = dy != 0.0f ? 1.0f : 0.0f, ay = dy != 0.0f ? 0.0f : 1.0f;  // across the way in
+        for (int32_t h = -1; h <= 1; ++h) {
+            Building* hut = BuildingManager::CreateBuilding(kinds->hut, p, -1, 1);
+            if (hut == nullptr)
+                return false;
+            BuildingManager::PlaceBuilding(hut, Z_Vector(sx + ax * 9.0f * h, sy + ay * 9.0f * h, 0.0f), 0.0f);
+        }
+        for (int32_t w = -1; w <= 1; w += 2) {
+            Building* well = BuildingManager::CreateBuilding(kinds->well, p, -1, 1);
+            if (well == nullptr)
+                return false;
+            BuildingManager::PlaceBuilding(
+                well, Z_Vector(sx + ax * 16.0f * w + dx * 4.0f, sy + ay * 16.0f * w + dy * 4.0f, 0.0f), 0.0f);
+        }
+        // Twelve paddies within the peasants' sight of the hut, so that the
+        // computer players' peasants find rice near it.
+        for (int32_t k = 0; k < 12; ++k) {
+            const float along = 6.0f + static_cast<float>(k / 4) * 2.5f,
+                        across = static_cast<float>(k % 4) * 2.5f - 3.75f;
+            const float px = sx + dx * along + (dx == 0.0f ? across : 0.0f);
+            const float py = sy + dy * along + (dx != 0.0f ? across : 0.0f);
             ObjectManager::CreateObject(WORLD_KIND_RICE_PADDY, -1, Z_Matrix(Z_Vector(px, py, 0.0f), Z_Quaternion()),
                                         -1);
         }
         for (int32_t i = 0; i < 50; ++i) {
-            const float ux = sx + dx * 5.0f + static_cast<float>(i % 10) - 4.5f;
-            const float uy = sy + dy * 5.0f + static_cast<float>(i / 10) - 2.0f;
+            const float ux = sx - dx * 5.0f + static_cast<float>(i % 10) - 4.5f;
+            const float uy = sy - dy * 5.0f + static_cast<float>(i / 10) - 2.0f;
             Unit* u = UnitManager::CreateUnit(kinds->peasant, p, Z_Vector(ux, uy, 0.0f), 0.0f);
             if (u == nullptr)
                 return false;
@@ -71,10 +88,10 @@ bool SetUpEconomy(HeadlessGame& game)
             order.m_bDirect = 1;
             order.SetInt(20, 0xFFFF);
             order.SetInt(24, 0xFFFF);
-            if (i < 25) {
+            if (i < 12) {
                 order.m_Kind = ORDER_GATHER_RICE;
                 order.SetInt(28, 0);
-            } else if (i < 40) {
+            } else if (i < 38) {
                 order.m_Kind = ORDER_GATHER_WATER;
                 order.SetInt(28, 5);
             } else {
