@@ -24,6 +24,9 @@
 // The level start does not fill the ToolScript registry yet.
 int32_t InitToolScriptExecutor() { return 1; }
 
+// The saved game's restore of the peasants' links is not built yet.
+void PeasantManager::RestoreLinks() {}
+
 void HorseSpawner::Populate() {}
 void HorseSpawner::Reset() {}
 void UnitManager::RefreshVisibility() {}

@@ -136,9 +136,6 @@ void PeasantManager::Shutdown()
         row = nullptr;
 }
 
-void PeasantManager::RestoreLinks()
-{}
-
 void PeasantManager::Update(uint32_t gameTime)
 {
     sPeasants.stepTime = gameTime;
