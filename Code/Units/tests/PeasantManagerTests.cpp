@@ -294,6 +294,30 @@ TEST_F(PeasantOrderTest, ALoadIsCreditedInWholeUnitsAndTheRestIsLost)
     }
 }
 
+TEST_F(PeasantOrderTest, APeasantAtAFullStoreHoldsItsLoadUntilTheLimitRises)
+{
+    Building* hut = Hut(0, 10.0f, 10.0f);
+    Player* p = PlayerManager::GetPlayer(0);
+    p->SetRice(p->GetRiceLimit());
+    Z_Vector near;
+    hut->GetNearestPoint(Z_Vector(14.0f, 10.0f, 0.0f), near);
+    Unit* u = Peasant(0, near.x, near.y);
+    u->m_Rice = 5000;
+    Order o;
+    o.m_Kind = ORDER_RETURN_RICE;
+    o.SetInt(20, hut->GetHandle());
+    o.SetInt(24, 34);
+    ASSERT_TRUE(u->AddOrder(o));
+    Turns(40);
+    EXPECT_EQ(u->m_Rice, 5000u);
+    EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_RETURN_RICE);
+    const uint32_t full = p->GetRice();
+    p->AddRiceLimit(100);
+    Turns(30);
+    EXPECT_EQ(u->m_Rice, 0u);
+    EXPECT_EQ(p->GetRice(), full + 5);
+}
+
 TEST_F(PeasantOrderTest, WateringWithTwoThousandNineHundredNinetyNineThousandthsPoursTwoUnits)
 {
     WorldObject* paddy = ObjectManager::CreateObject(WORLD_KIND_RICE_PADDY, -1,

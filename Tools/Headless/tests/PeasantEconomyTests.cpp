@@ -3,6 +3,8 @@
 // construction site for two builders, a ghost for a placement in the fog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -191,6 +193,85 @@ TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSe
     ASSERT_NE(builder, nullptr);
     const float dx = builder->m_Position.x - 70.0f, dy = builder->m_Position.y - 70.0f;
     EXPECT_GT(dx * dx + dy * dy, 4.0f);
+}
+
+TEST(PeasantEconomyTest, AnotherPlayersUnitBlocksAPlacementAndOwnUnitsStepAside)
+{
+    for (const bool enemy : {true, false}) {
+        SCOPED_TRACE(enemy);
+        HeadlessGame game;
+        const std::string stander = std::string("0 create_unit 5 ") + (enemy ? "1" : "0") + " 30 46\n";
+        ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n0 create_unit 5 0 24 36\n" + stander));
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        const uint32_t rice0 = PlayerManager::GetPlayer(0)->GetRice();
+        const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+        Act(game, "order_build", {0, 2, 30, 46}, PeasantSlots(0), 0, 1);
+        for (uint32_t turn = 0; turn < 200; ++turn)
+            ASSERT_TRUE(game.RunTurn(&report));
+        EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + (enemy ? 0u : 1u));
+        EXPECT_EQ(PlayerManager::GetPlayer(0)->GetRice(), rice0 - (enemy ? 0u : 100u));
+        if (!enemy) {
+            // The own peasant that stood on the footprint has left it.
+            const std::vector<float> slots = PeasantSlots(0);
+            ASSERT_GE(slots.size(), 2u);
+            const Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(slots[1]));
+            const bool inside = u->m_Position.x > 28.5f && u->m_Position.x < 31.5f && u->m_Position.y > 44.5f &&
+                                u->m_Position.y < 47.5f;
+            EXPECT_FALSE(inside) << u->m_Position.x << " " << u->m_Position.y;
+        }
+    }
+}
+
+TEST(PeasantEconomyTest, ABuilderWithNothingElseToDoGoesOnToTheNextSiteInSight)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n"
+                                "0 place_building 2 0 36 46 0\n"
+                                "0 create_unit 5 0 26 44\n"));
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+    Act(game, "order_build", {0, 12, 28, 48}, PeasantSlots(0), 0, 1);
+    for (uint32_t turn = 0; turn < 1500; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    ASSERT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+    uint32_t complete = 0;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i)
+        complete += BuildingManager::GetPlayerBuilding(0, i)->IsComplete() ? 1u : 0u;
+    EXPECT_EQ(complete, before + 1);  // the hut, the extra housing and the hall
+}
+
+TEST(PeasantEconomyTest, ABucketOnTheWayToTheWellIsPickedUpFirst)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n"
+                                "0 place_building 14 0 20 60 1\n"
+                                "0 create_unit 5 0 20 44\n"
+                                "0 drop 50 21 51\n"));
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    WorldObject* bucket = nullptr;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        if (o->IsKind50())
+            bucket = o;
+    ASSERT_NE(bucket, nullptr);
+    const uint16_t handle = bucket->GetHandle();
+    const uint32_t water0 = PlayerManager::GetPlayer(0)->GetWater();
+    const std::vector<float> slots = PeasantSlots(0);
+    Act(game, "order_gather", {0, 1}, slots, 0, 1);
+    const Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(slots[0]));
+    float nearestToWell = 1.0e9f;
+    uint32_t turn = 0;
+    for (; turn < 600 && PlayerManager::GetPlayer(0)->GetWater() == water0; ++turn) {
+        ASSERT_TRUE(game.RunTurn(&report));
+        nearestToWell = std::min(nearestToWell, std::hypot(u->m_Position.x - 20.0f, u->m_Position.y - 60.0f));
+    }
+    // The bucket's water was delivered before the peasant ever reached the well.
+    EXPECT_GT(PlayerManager::GetPlayer(0)->GetWater(), water0);
+    EXPECT_GT(nearestToWell, 5.0f);
+    EXPECT_TRUE(bucket->GetHandle() != handle || bucket->m_Removed);
 }
 
 }  // namespace
