@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "AI/AIManager.h"
+#include "AI/AIPlayerProfileManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
@@ -185,6 +187,28 @@ TEST_F(PeasantManagerTest, HutsTakeTurnsAndAPlayerWithoutHutsGetsNoPeasant)
         EXPECT_NE(nearer(seen[i]), nearer(seen[i - 1])) << i;
     EXPECT_EQ(PeasantManager::GetNextPeasantTime(1), 0u);
     EXPECT_EQ(Population(1), 0);
+}
+
+TEST_F(PeasantManagerTest, AComputerPlayerOfIntelligenceHundredWaitsThreeQuartersAsLong)
+{
+    PlayerManager::GetPlayer(1)->m_Computer = 1;
+    AIPlayerProfileManager::SetIntelligence(3, 100.0f);
+    AIManager::SetPlayerProfile(1, 3);
+    Hut(1, 20.0f, 20.0f);
+    std::vector<uint32_t> spawns;
+    while (m_Now < 40000) {
+        m_Now += 100;
+        const int32_t before = Population(1);
+        PeasantManager::Update(m_Now);
+        if (Population(1) > before)
+            spawns.push_back(m_Now);
+    }
+    // 20 s x 0.75 = 15 s after the first turn, then 15 s after each spawn.
+    ASSERT_EQ(spawns.size(), 2u);
+    EXPECT_EQ(spawns[0], 15200u);
+    EXPECT_EQ(spawns[1], 30300u);
+    AIManager::DestroyAIs();
+    AIPlayerProfileManager::SetIntelligence(3, 0.0f);
 }
 
 TEST_F(PeasantManagerTest, APlayerAtItsCapWaitsAndGameTypeThreeMakesNone)
