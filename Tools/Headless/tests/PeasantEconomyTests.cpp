@@ -187,6 +187,8 @@ TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSe
     for (; turn < 1200 && BuildingManager::GetPlayerBuildingCount(0) == before; ++turn)
         ASSERT_TRUE(game.RunTurn(&report));
     ASSERT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+    // Placed only once the builder had walked close enough to see a corner.
+    EXPECT_GT(turn, 100u);
     // The site appears before the builder reaches the centre.
     uint32_t cursor = 0;
     Unit* builder = UnitManager::FirstPlayerUnit(0, &cursor);
