@@ -1,8 +1,7 @@
-// Stand-ins for the peasant, docking and horse managers: they start
+// Stand-ins for the docking and horse managers: they start
 // empty and succeed; the docking manager keeps each building's docked units
 // in the order they docked, and units it hands over to a batch leave the
 // world.
-#include "Units/PeasantManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "StandIns/TurnStepStamp.h"
@@ -18,20 +17,6 @@
 
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
-
-namespace {
-uint32_t sPeasantManagerStamp = 0, sPeasantManagerTime = 0;
-}  // namespace
-
-void PeasantManager::Update(uint32_t gameTime)
-{
-    sPeasantManagerStamp = NextTurnStepStamp();
-    sPeasantManagerTime = gameTime;
-}
-
-uint32_t PeasantManager::GetStepStamp() { return sPeasantManagerStamp; }
-uint32_t PeasantManager::GetStepTime() { return sPeasantManagerTime; }
-uint32_t PeasantManager::LogSyncData(int32_t) { return 0; }
 
 namespace {
 uint32_t sDockingManagerStamp = 0, sDockingManagerTime = 0;

@@ -1,9 +1,10 @@
 // Stand-ins for the notices that units send when they are hit or die: the
 // computer players and their war parties, the console's attack alert, the
-// peasant manager's schedule and the horse spawner's counts. Each one writes
-// what it was told into its own log (one line per notice, read and emptied
-// by tests) and otherwise answers as the real subsystem would: a marker's
-// animals may stand at the marker itself.
+// computer players and their war parties, the console's attack alert and
+// the horse spawner's counts. Each one writes what it was told into its own
+// log (one line per notice, read and emptied by tests) and otherwise answers
+// as the real subsystem would: a marker's animals may stand at the marker
+// itself.
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,7 +14,6 @@
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
 #include "Units/HorseSpawner.h"
-#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/StaticObject.h"
@@ -27,7 +27,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticePeasants, sNoticeHorses;
+std::string sNoticeAlerts, sNoticeHorses;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -145,8 +145,6 @@ std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 
 // --- Peasants and wild animals ---------------------------------------------------------------
 
-void PeasantManager::UpdatePlayer(int32_t player, uint32_t time) { Note(sNoticePeasants, "UpdatePlayer %d %u", player, time); }
-std::string PeasantManager::TakeNotices() { return Take(sNoticePeasants); }
 
 void HorseSpawner::OnHorseRemoved() { Note(sNoticeHorses, "OnHorseRemoved"); }
 void HorseSpawner::OnAmbientRemoved(int32_t type) { Note(sNoticeHorses, "OnAmbientRemoved %d", type); }

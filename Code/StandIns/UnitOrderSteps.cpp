@@ -29,6 +29,15 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_FETCH_HORSE: return StepFetchHorseOrder;
     case ORDER_ATTACK: return StepAttackOrder;
     case ORDER_FINISH_SWING: return StepFinishSwingOrder;
+    case ORDER_GATHER_RICE: return StepGatherRiceOrder;
+    case ORDER_GATHER_WATER: return StepGatherWaterOrder;
+    case ORDER_RETURN_RICE: return StepReturnRiceOrder;
+    case ORDER_RETURN_WATER: return StepReturnWaterOrder;
+    case ORDER_WATER_RICE: return StepWaterRiceOrder;
+    case ORDER_PICK_UP: return StepPickUpOrder;
+    case ORDER_PLACE_BUILDING: return StepPlaceBuildingOrder;
+    case ORDER_BUILD: return StepBuildOrder;
+    case ORDER_REPAIR: return StepRepairOrder;
     case ORDER_HORSE: case ORDER_FOLLOWER: case ORDER_ROAM:
         return StepWait;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
@@ -36,15 +45,11 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     }
 }
 
-int32_t PlaceBuildingArrived(Unit*, float, int32_t) { return 0; }
-int32_t RiceWalkArrived(Unit*, float, int32_t) { return 0; }
-int32_t WateringWalkArrived(Unit*, float, int32_t) { return 0; }
 int32_t BuildingDoorApproach(Unit* u, float distance, int32_t)
 {
     if (distance < 2.5f)
         u->SetAvoidBuildings(0);
     return 0;
 }
-int32_t PickUpApproach(Unit*, float, int32_t) { return 0; }
 int32_t ClaimHorseArrived(Unit*, float, int32_t) { return 0; }
 int32_t HorseWalkArrived(Unit*, float, int32_t) { return 0; }

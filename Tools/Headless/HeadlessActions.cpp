@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -15,6 +16,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     nullptr,
     &kHeadlessKeepActions,
     &gHeadlessMagicActions,
+    &gHeadlessPeasantActions,
 };
 
 }  // namespace

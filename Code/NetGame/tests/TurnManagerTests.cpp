@@ -124,7 +124,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     } steps[] = {
         // The fog of war (first), the beams, the lightning, the weather and
         // the terrain's animation keep no stamps; their clocks show they ran.
-        {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
@@ -141,8 +140,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);
-    // The keep, the crypts and the serpent manager step between the peasants
-    // and the docking.
+    // The peasants, the keep, the crypts and the serpent manager step
+    // between the world objects and the docking.
+    EXPECT_EQ(PeasantManager::GetStepTime(), t);
     EXPECT_EQ(KeepManager::GetStepTime(), t);
     EXPECT_EQ(CrypManager::GetStepTime(), t);
     EXPECT_EQ(SerpentManager::GetStepTime(), t);

@@ -26,7 +26,6 @@
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
-#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "UnitTestGame.h"
@@ -126,7 +125,6 @@ protected:
         add("Console", Console::TakeAlerts());
         if (AI* ai = AIManager::GetAI(1))
             add("AI1", ai->TakeNotices());
-        add("Peasants", PeasantManager::TakeNotices());
         add("Horses", HorseSpawner::TakeNotices());
         return all;
     }
@@ -221,18 +219,18 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
 {
     struct Case {
         int32_t kind, owner, killer;
-        const char* expected;  // %u: the time of the death
+        const char* expected;
         int32_t heroKills;     // counted for the killer
     };
     const Case cases[] = {
-        {66, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
-        {90, 1, 0, "Peasants UpdatePlayer 1 %u\n", 1},
-        {90, 1, -1, "Peasants UpdatePlayer 1 %u\n", 0},
-        {32, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
-        {114, 2, 0, "Peasants UpdatePlayer 2 %u\n", 1},
-        {83, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
-        {27, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
-        {4, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
+        {66, 0, 1, "", 0},
+        {90, 1, 0, "", 1},
+        {90, 1, -1, "", 0},
+        {32, 0, 1, "", 0},
+        {114, 2, 0, "", 1},
+        {83, 0, 1, "", 0},
+        {27, 0, 1, "", 0},
+        {4, 0, 1, "", 0},
         {4, 9, 1, "", 0},
     };
     // The keep holds a slot of hero 90 for player 1 with its hero present.
@@ -246,9 +244,7 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
         Hit(u, 500, c.killer, nullptr);
         Hit(u, 500, c.killer, nullptr);
         ASSERT_TRUE(u->IsDying()) << c.kind;
-        char expected[256];
-        std::snprintf(expected, sizeof expected, c.expected, UnitManager::GetStepTime());
-        EXPECT_EQ(TakeAllNotices(), expected) << "kind " << c.kind << " of " << c.owner;
+        EXPECT_EQ(TakeAllNotices(), c.expected) << "kind " << c.kind << " of " << c.owner;
         int32_t heroKills = 0;
         for (int32_t p = 0; p < 10; ++p)
             heroKills += PlayerManager::GetScore(p, SCORE_HEROES_KILLED);
