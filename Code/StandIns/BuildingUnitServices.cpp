@@ -3,6 +3,8 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Units/PeasantManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
 
 // Wells only (no natural water sources), reachability not tested.
 
@@ -38,4 +40,46 @@ GameObject* PeasantManager::FindNearestWellOrSource(int32_t player, float x, flo
 Building* PeasantManager::FindNearestBurningBuilding(int32_t player, float x, float y, int32_t)
 {
     return NearestBuildingOf(player, x, y, [](Building* b) { return b->GetFire() > 0.0f; });
+}
+
+Building* PeasantManager::FindNearestStable(int32_t player, float x, float y, int32_t)
+{
+    return NearestBuildingOf(player, x, y,
+                             [](Building* b) { return b->IsStable() && b->IsComplete() && !b->IsStableFull(); });
+}
+
+// Horses: every unit of the manager in creation order, no index.
+namespace {
+
+Unit* NearestFreeHorseOf(int32_t kind, float x, float y, float halfSize)
+{
+    Unit* best = nullptr;
+    float bestD = 0.0f;
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor)) {
+        if (u->m_Kind != kind || u->IsDead() || u->m_pClaimingRider != nullptr || u->IsPaired())
+            continue;
+        const float dx = u->m_Position.x > x ? u->m_Position.x - x : x - u->m_Position.x;
+        const float dy = u->m_Position.y > y ? u->m_Position.y - y : y - u->m_Position.y;
+        if (dx > halfSize || dy > halfSize)
+            continue;
+        const float d = dx * dx + dy * dy;
+        if (best == nullptr || d < bestD) {
+            best = u;
+            bestD = d;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+Unit* PeasantManager::FindNearestUnit(float x, float y, float halfSize)
+{
+    return NearestFreeHorseOf(KIND_WILD_HORSE, x, y, halfSize);
+}
+
+Unit* PeasantManager::FindNearestFreeHorse(float x, float y, float halfSize)
+{
+    return NearestFreeHorseOf(KIND_WARHORSE, x, y, halfSize);
 }

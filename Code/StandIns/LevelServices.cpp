@@ -11,7 +11,6 @@
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "Models/EffectManager.h"
-#include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
@@ -24,8 +23,6 @@ int32_t InitToolScriptExecutor() { return 1; }
 void PeasantManager::Init() {}
 void PeasantManager::Shutdown() {}
 void PeasantManager::RestoreLinks() {}
-void HorseSpawner::Populate() {}
-void HorseSpawner::Reset() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---

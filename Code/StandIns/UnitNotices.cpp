@@ -17,7 +17,6 @@
 #include "Buildings/SerpentManager.h"
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
-#include "Units/HorseSpawner.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -32,7 +31,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants, sNoticeHorses;
+std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -202,20 +201,9 @@ void SerpentManager::RemoveRaisedUnit(Unit* unit)
 void SerpentManager::RemoveBoundUnit(Unit* unit) { Note(sNoticeSerpent, "RemoveBoundUnit %s", NoticeName(unit).c_str()); }
 std::string SerpentManager::TakeNotices() { return Take(sNoticeSerpent); }
 
-// --- Peasants and wild animals ---------------------------------------------------------------
+// --- Peasants ---------------------------------------------------------------------------
 
 void PeasantManager::UpdatePlayer(int32_t player, uint32_t time) { Note(sNoticePeasants, "UpdatePlayer %d %u", player, time); }
 std::string PeasantManager::TakeNotices() { return Take(sNoticePeasants); }
 
-void HorseSpawner::OnHorseRemoved() { Note(sNoticeHorses, "OnHorseRemoved"); }
-void HorseSpawner::OnAmbientRemoved(int32_t type) { Note(sNoticeHorses, "OnAmbientRemoved %d", type); }
 
-int32_t HorseSpawner::PlaceNear(const StaticObject* marker, Z_Vector& out)
-{
-    if (marker == nullptr)
-        return 0;
-    out = marker->m_Position;
-    return 1;
-}
-
-std::string HorseSpawner::TakeNotices() { return Take(sNoticeHorses); }

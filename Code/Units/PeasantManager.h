@@ -9,6 +9,7 @@
 
 class Building;
 class GameObject;
+class Unit;
 
 class PeasantManager
 {
@@ -39,4 +40,13 @@ public:
     static GameObject* FindNearestWellOrSource(int32_t player, float x, float y, int32_t category);
     // The player's nearest building whose fire is above 0; null when none.
     static Building* FindNearestBurningBuilding(int32_t player, float x, float y, int32_t category);
+    // The player's nearest complete, standing stable that is not full and
+    // can be reached from (x, y) in the category; null when none.
+    static Building* FindNearestStable(int32_t player, float x, float y, int32_t category);
+    // The nearest (in x and y; the first found on a tie) living wild horse
+    // (kind 81) in the square of the half size around (x, y) that no unit
+    // has claimed, that is not resting after a dismount and not paired;
+    // FindNearestFreeHorse the same for warhorses (kind 79). Null when none.
+    static Unit* FindNearestUnit(float x, float y, float halfSize);
+    static Unit* FindNearestFreeHorse(float x, float y, float halfSize);
 };

@@ -31,6 +31,17 @@ void StepDieInTowerOrder(Unit* unit, uint32_t now);
 // The attack order (kind 3) and the finishing swing (kind 26).
 void StepAttackOrder(Unit* unit, uint32_t now);
 void StepFinishSwingOrder(Unit* unit, uint32_t now);
+// The wild animals' base orders: ORDER_HORSE, ORDER_FOLLOWER, ORDER_ROAM.
+void StepHorseOrder(Unit* unit, uint32_t now);
+void StepFollowerOrder(Unit* unit, uint32_t now);
+void StepRoamOrder(Unit* unit, uint32_t now);
+// Riding: ORDER_MOUNT, ORDER_DISMOUNT, ORDER_FORCED_DISMOUNT, ORDER_REAR_UP;
+// and ORDER_CATCH_HORSE.
+void StepMountOrder(Unit* unit, uint32_t now);
+void StepDismountOrder(Unit* unit, uint32_t now);
+void StepForcedDismountOrder(Unit* unit, uint32_t now);
+void StepRearUpOrder(Unit* unit, uint32_t now);
+void StepCatchHorseOrder(Unit* unit, uint32_t now);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);

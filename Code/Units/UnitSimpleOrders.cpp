@@ -242,7 +242,7 @@ int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, voi
         now.SetInt(kOrderModeWord, 40);
         return 1;
     case ORDER_CATCH_HORSE:
-        ReleaseClaimedWildHorse(u);
+        u->ReleaseLedHorse();
         return 0;
     default:
         return 0;

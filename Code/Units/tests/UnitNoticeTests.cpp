@@ -129,8 +129,26 @@ protected:
         add("Cryp", CrypManager::TakeNotices());
         add("Serpent", SerpentManager::TakeNotices());
         add("Peasants", PeasantManager::TakeNotices());
-        add("Horses", HorseSpawner::TakeNotices());
+        add("Horses", TakeHorseCountChanges());
         return all;
+    }
+    // What the horse spawner counted since the last call: a line for each
+    // horse and each creature (by its ambient-life row, which the fixture's
+    // Creatures rows number like the marker types) fewer.
+    static std::string TakeHorseCountChanges()
+    {
+        static int32_t sHorses = 0;
+        static int32_t sPlaced[HORSE_SPAWNER_AMBIENT_COUNT] = {};
+        std::string log;
+        for (; sHorses > HorseSpawner::GetHorseCount(); --sHorses)
+            log += "OnHorseRemoved\n";
+        sHorses = HorseSpawner::GetHorseCount();
+        for (int32_t i = 0; i < HORSE_SPAWNER_AMBIENT_COUNT; ++i) {
+            for (; sPlaced[i] > HorseSpawner::GetPlacedCount(i); --sPlaced[i])
+                log += "OnAmbientRemoved " + std::to_string(i) + "\n";
+            sPlaced[i] = HorseSpawner::GetPlacedCount(i);
+        }
+        return log;
     }
     uint32_t m_Now = 1000;
 };
@@ -333,8 +351,10 @@ TEST_F(UnitNoticeTest, AFleeingCreatureOnALeashStaysByItsMarker)
     Unit* leashed = Make(56, 9, 31.0f, 30.0f);
     leashed->Flee(&threat);
     ASSERT_EQ(leashed->GetCurrentOrderKind(), ORDER_MOVE);
-    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(20), 30.0f);
-    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(24), 30.0f);
+    // Within the marker's radius of 3 (a point the horse spawner picks).
+    const float dx = leashed->GetCurrentOrder()->GetFloat(20) - 30.0f;
+    const float dy = leashed->GetCurrentOrder()->GetFloat(24) - 30.0f;
+    EXPECT_LE(dx * dx + dy * dy, 9.0f + 1e-3f);
     // Without the leash it runs its whole distance.
     Unit* free = Make(58, 9, 31.0f, 30.0f);
     free->Flee(&threat);
