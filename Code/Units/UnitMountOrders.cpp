@@ -328,13 +328,14 @@ void StepMountOrder(Unit* u, uint32_t now)
         return;
     }
 
-    // 4. The mount point: the second when it is farther and passable, or
-    // when the first is not passable.
+    // 4. The mount point: the second when it is nearer and passable, or
+    // when the first is not passable. (Taking the farther point would send
+    // a unit that arrives at one flank to the other for ever.)
     Z_Vector first, second;
     GetMountPoints(horse, u->m_FootprintRadius, first, second);
     const bool firstPassable = PointPassable(u, first), secondPassable = PointPassable(u, second);
     const float d1 = MountDistance2D(u->m_Position, first), d2 = MountDistance2D(u->m_Position, second);
-    const int32_t side = ((d2 > d1 && secondPassable) || !firstPassable) ? 1 : 0;
+    const int32_t side = ((d2 < d1 && secondPassable) || !firstPassable) ? 1 : 0;
     const Z_Vector point = side ? second : first;
     const float r = u->GetFootprintRadius();
 

@@ -5,11 +5,14 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
+extern const HeadlessActionTable gHeadlessHorseActions;
+
 namespace {
 
 // Every area's table; an area adds its own line.
 const HeadlessActionTable* const kHeadlessActionTables[] = {
     nullptr,
+    &gHeadlessHorseActions,
 };
 
 }  // namespace
