@@ -259,6 +259,10 @@ void TakeHorse(Unit* u, Unit* horse, Order* o, float d, float r, uint32_t now)
 void Tame(Unit* u, Order* o, uint32_t now)
 {
     Unit* horse = GetObjectByHandle(static_cast<uint16_t>(o->GetInt(kCatchHorse)), 0);
+    // A horse this unit holds stays its partner: the walk after a bolt drops
+    // the pairing, and no search would find the held horse again.
+    if (horse != nullptr && horse->m_pClaimingRider == u && horse->m_PairedBy == nullptr)
+        u->PairWith(horse);
     if (horse == nullptr || horse->IsDead() || (horse->m_pClaimingRider != nullptr && horse->m_pClaimingRider != u) ||
         horse->m_PairedBy != u) {
         LookForAnotherHorse(u, o);

@@ -131,8 +131,9 @@ void TurnWild(Unit* u, Order* o, uint32_t now)
     const int32_t delay = UnitKindData::GetHorseReleaseDelay();
     if (now - released <= static_cast<uint32_t>(delay > 0 ? delay * 1000 : 0))
         return;
+    const int32_t coat = WildCoatOf(u->m_TextureSet);
     u->ChangeType(KIND_WILD_HORSE, UNIT_NEUTRAL_OWNER);
-    u->SetTextureSet(WildCoatOf(u->m_TextureSet));
+    u->SetTextureSet(coat);
     u->m_HorseClan = 4;
     SelectionManager::RemoveFromAllPlayerSelections(u);
     u->m_Selected = u->m_InOwnerSelection = 0;

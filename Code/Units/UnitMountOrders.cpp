@@ -248,6 +248,9 @@ void Unit::ClaimHorse(Unit* horse)
 {
     if (horse == nullptr)
         return;
+    // A unit holds one horse: one it claimed before goes free.
+    if (m_pClaimedHorse != nullptr && m_pClaimedHorse != horse && m_pMount == nullptr)
+        m_pClaimedHorse->ReleaseHorse();
     if (m_pBattleGear != nullptr)
         DeactivateBattleGear(0);
     m_pClaimedHorse = horse;
@@ -302,6 +305,12 @@ void StepMountOrder(Unit* u, uint32_t now)
     }
     Order* o = u->GetCurrentOrder();
     Unit* horse = GetObjectByHandle(static_cast<uint16_t>(o->GetInt(20)), 0);
+    // The horse it is already mounting died: thrown off where it stands, as
+    // the horse's death would throw it (whichever of the two steps first).
+    if (horse != nullptr && horse->IsDead() && u->m_pClaimedHorse == horse && o->GetInt(kMountPhase) == 2) {
+        o->m_Kind = ORDER_FORCED_DISMOUNT;
+        return;
+    }
     if (horse == nullptr || horse->IsDead() || horse->m_Kind != KIND_WARHORSE ||
         (horse->m_pClaimingRider != nullptr && horse->m_pClaimingRider != u)) {
         Unit* other = PeasantManager::FindNearestFreeHorse(u->m_Position.x, u->m_Position.y,

@@ -242,7 +242,9 @@ int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, voi
         now.SetInt(kOrderModeWord, 40);
         return 1;
     case ORDER_CATCH_HORSE:
-        u->ReleaseLedHorse();
+        // The catching order's own walk to its horse keeps the horse.
+        if (incoming == nullptr || incoming->m_Kind != ORDER_MOVE || incoming->GetDoneCallback() != HorseWalkArrived)
+            u->ReleaseLedHorse();
         return 0;
     default:
         return 0;

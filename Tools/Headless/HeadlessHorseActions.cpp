@@ -129,18 +129,3 @@ const HeadlessActionSpec kHorseActions[] = {
 }  // namespace
 
 extern const HeadlessActionTable gHeadlessHorseActions = {kHorseActions, sizeof kHorseActions / sizeof kHorseActions[0]};
-// TEMPDBG
-#include "Units/Order.h"
-void HorseDebugReport(uint32_t turn)
-{
-    for (uint32_t s = 12; s < 30; ++s) {
-        Unit* u = UnitManager::GetUnit(s);
-        if (u == nullptr || !u->IsInUse())
-            continue;
-        const Order* o = u->GetCurrentOrder();
-        std::fprintf(stderr, "T%u s%u k%d o%d ord%d m%d w20=%d pos %.1f %.1f mount %d claimed %d rider %d claimer %d riding %d led %d dead %d\n", turn, s, u->m_Kind, u->m_Owner,
-                     o ? o->m_Kind : -1, o ? o->GetInt(o->m_Kind == 13 ? 28 : 24) : -1, o ? o->GetInt(20) : -1, u->m_Position.x, u->m_Position.y,
-                     u->m_pMount ? (int)u->m_pMount->GetPoolIndex() : -1, u->m_pClaimedHorse ? (int)u->m_pClaimedHorse->GetPoolIndex() : -1,
-                     u->m_pRider ? (int)u->m_pRider->GetPoolIndex() : -1, u->m_pClaimingRider ? (int)u->m_pClaimingRider->GetPoolIndex() : -1, u->m_Riding, u->m_Led, u->IsDead());
-    }
-}

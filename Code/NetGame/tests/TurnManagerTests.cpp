@@ -132,13 +132,13 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"crypts", CrypManager::GetStepStamp(), CrypManager::GetStepTime()},
         {"serpents", SerpentManager::GetStepStamp(), SerpentManager::GetStepTime()},
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
-        {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);
+    EXPECT_EQ(HorseSpawner::GetStepTime(), t);
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);

@@ -33,6 +33,7 @@
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
 #include "World/Weather.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -349,12 +350,17 @@ TEST_F(UnitNoticeTest, AFleeingCreatureOnALeashStaysByItsMarker)
     StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_HorseMarkers.size()));
     const Z_Vector threat(28.0f, 30.0f, 0.0f);
     Unit* leashed = Make(56, 9, 31.0f, 30.0f);
+    // The flight ends at the horse spawner's point near the marker, drawn
+    // from its stream.
+    const Z_Random before = gHorseRand;
+    Z_Vector expected;
+    ASSERT_EQ(HorseSpawner::PlaceNear(HorseSpawner::FindNearestMarker(13, 31.0f, 30.0f), expected), 1);
+    gHorseRand = before;
     leashed->Flee(&threat);
     ASSERT_EQ(leashed->GetCurrentOrderKind(), ORDER_MOVE);
-    // Within the marker's radius of 3 (a point the horse spawner picks).
-    const float dx = leashed->GetCurrentOrder()->GetFloat(20) - 30.0f;
-    const float dy = leashed->GetCurrentOrder()->GetFloat(24) - 30.0f;
-    EXPECT_LE(dx * dx + dy * dy, 9.0f + 1e-3f);
+    EXPECT_EQ(gHorseRand.m_Count, before.m_Count + 2);
+    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(20), expected.x);
+    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(24), expected.y);
     // Without the leash it runs its whole distance.
     Unit* free = Make(58, 9, 31.0f, 30.0f);
     free->Flee(&threat);
