@@ -142,7 +142,7 @@ void LookForAnotherHorse(Unit* u, Order* o)
 }
 
 // Mode 12: the walk to the horse's lead point.
-void Approach(Unit* u, Order* o, uint32_t)
+void ApproachHorse(Unit* u, Order* o, uint32_t)
 {
     Unit* horse = GetObjectByHandle(static_cast<uint16_t>(o->GetInt(kCatchHorse)), 0);
     if (horse == nullptr || (horse->m_PairedBy != nullptr && horse->m_PairedBy != u) ||
@@ -251,7 +251,7 @@ void TakeHorse(Unit* u, Unit* horse, Order* o, float d, float r, uint32_t now)
         u->m_HorseSearchPos = u->m_Position;
         TamingAttempt(u, horse, o, now);
     } else {
-        Approach(u, o, now);
+        ApproachHorse(u, o, now);
     }
 }
 
@@ -274,7 +274,7 @@ void Tame(Unit* u, Order* o, uint32_t now)
     const uint32_t tamingEnd = static_cast<uint32_t>(o->GetInt(kTamingEnd));
     const bool taming = IsPlaying(u, 57, tamingEnd, now);
     if (!(d <= 1.25f * r) && !taming) {
-        Approach(u, o, now);
+        ApproachHorse(u, o, now);
         return;
     }
     if (horse->m_pClaimingRider == nullptr) {
@@ -299,7 +299,7 @@ void Tame(Unit* u, Order* o, uint32_t now)
     if (!taming && !HasPlayed(u, 57, tamingEnd, now))
         TamingAttempt(u, horse, o, now);
     else if (!taming)
-        Approach(u, o, now);
+        ApproachHorse(u, o, now);
 }
 
 // Mode 14, at or on the way to the stable's entrance.
@@ -478,7 +478,7 @@ void StepCatchHorseOrder(Unit* u, uint32_t now)
         return;
     Order* o = u->GetCurrentOrder();
     switch (o->GetInt(kCatchMode)) {
-    case kApproach: Approach(u, o, now); break;
+    case kApproach: ApproachHorse(u, o, now); break;
     case kTame: Tame(u, o, now); break;
     case kLead: LeadToStable(u, o); break;
     case kMore: LookForMore(u, o); break;

@@ -14,6 +14,7 @@
 #include "Units/HorseSpawner.h"
 #include "Units/Path.h"
 #include "Units/Unit.h"
+#include "Units/UnitCombat.h"
 #include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
@@ -92,6 +93,48 @@ void FollowLeader(Unit* u, Unit* leader, int32_t priority)
     } else {
         UnitHorseStand(u);
     }
+}
+
+// Mode 27: a herd horse joins its leader's attack while the target has room
+// for it, keeps to the leader's path while it walks, and otherwise stays
+// near it.
+void FollowHerdLeader(Unit* u, Unit* leader)
+{
+    const float r = u->GetFootprintRadius();
+    const Order* led = leader->GetCurrentOrder();
+    if (led != nullptr && led->m_Kind == ORDER_ATTACK) {
+        GameObject* target = GetObjectByClass(led->GetInt(ATTACK_CLASS), led->GetInt(ATTACK_HANDLE));
+        bool room = target != nullptr && !target->IsDead();
+        if (room && led->GetInt(ATTACK_CLASS) == OBJECT_CLASS_UNIT) {
+            Unit* victim = static_cast<Unit*>(target);
+            room = victim->GetMaxAttackers() - victim->GetAttackerCount() > 0;
+        }
+        if (room && !u->HasOrder(ORDER_ATTACK)) {
+            u->IssueAttack(target, 1, 0, 1, 0);
+            u->PushMoveToObject(target, 1, 1, 1, r, nullptr, 0);
+        }
+        return;
+    }
+    if (u->HasOrder(ORDER_ATTACK) || u->IsEngaged())
+        return;
+    if (led != nullptr && led->m_Kind == ORDER_MOVE && leader->m_pPath != nullptr &&
+        leader->m_pPath->GetCurrentNode() != nullptr) {
+        const Z_Vector node = leader->m_pPath->GetCurrentNode()->m_Position;
+        const float toLeader = HorseDistance2D(leader->m_Position, node);
+        const float toHorse = HorseDistance2D(u->m_Position, node);
+        if (toHorse > 4.0f * r && toLeader < 12.0f) {
+            u->IssueMove(node.x, node.y, 0, 1, 1, r, nullptr, 0);
+        } else if (toHorse > 4.0f * r && toLeader - toHorse <= 12.0f) {
+            const float along = 12.0f / toLeader;
+            u->IssueMove(leader->m_Position.x + (node.x - leader->m_Position.x) * along,
+                         leader->m_Position.y + (node.y - leader->m_Position.y) * along, 0, 1, 1, r, nullptr, 0);
+        } else {
+            u->ClearOrders();
+            UnitHorseStand(u);
+        }
+        return;
+    }
+    FollowLeader(u, leader, 1);
 }
 
 // Mode 21: a horse led into a stable fades out and leaves the world.
@@ -197,6 +240,15 @@ void UnitHorseRest(Unit* u)
     if (stand >= 0 && u->GetAnimation() == stand)
         return;
     HorseRequest(u, u->GetIdleAnimation());
+}
+
+int32_t CountHerdFollowers(const Unit* leader)
+{
+    int32_t n = 0;
+    uint32_t cursor = 0;
+    while (Unit* h = UnitManager::NextUnit(&cursor))
+        n += (h->m_Kind == KIND_HERD_HORSE && h->m_pHerdLeader == leader && !h->IsDead()) ? 1 : 0;
+    return n;
 }
 
 int32_t WildCoatOf(int32_t coat)
@@ -306,16 +358,13 @@ void StepFollowerOrder(Unit* u, uint32_t now)
         UnitHorseStand(u);
         WanderNearMarker(u, HORSE_MARKER_HERD, now);
         break;
-    case 27: {
+    case 27:
         if (leader == nullptr) {
             u->ReleaseFromLeader();
             return;
         }
-        if (u->HasOrder(ORDER_ATTACK) || u->IsEngaged())
-            return;
-        FollowLeader(u, leader, 1);
+        FollowHerdLeader(u, leader);
         break;
-    }
     case 29: {
         const uint32_t bound = static_cast<uint32_t>(o->GetInt(28));
         if (bound == 0xFFFF) {
@@ -545,8 +594,24 @@ void Unit::ReactAsWildHorse()
         return !o->IsDead() && o->m_Kind != KIND_HERD_HORSE && o->m_pKindData != nullptr &&
                UnitKindData::FightsHerdHorses(o->m_pKindData);
     });
-    if (prey != nullptr)
+    if (prey != nullptr) {
         PushAttack(prey, 0, 1, GetOrderPriority(), 1);
+        return;
+    }
+    // Otherwise it joins the herd of a nearby kind-54 unit that has room.
+    Unit* leader = NearestUnitAround(this, 10.0f, [](Unit* o) {
+        return !o->IsDead() && o->m_Kind == 54 && CountHerdFollowers(o) < 2;
+    });
+    if (leader == nullptr || CountHerdFollowers(leader) >= UnitKindData::GetHerdSize(leader->m_pKindData))
+        return;
+    ChangeType(KIND_HERD_HORSE, leader->m_Owner);
+    m_pHerdLeader = leader;
+    m_Led = 1;
+    ClearOrders();
+    if (OrderNode* node = m_Orders.GetBase()) {
+        node->order.SetInt(24, 27);
+        node->order.SetInt(20, -1);
+    }
 }
 
 void Unit::ReactAsAmbient()

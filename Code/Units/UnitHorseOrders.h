@@ -26,3 +26,5 @@ void UnitHorseRest(Unit* unit);
 // The coat a released horse turns wild with: 10 becomes 3, 5..9 lose 5,
 // the others stay.
 int32_t WildCoatOf(int32_t coat);
+// The living herd horses (kind 82) that follow the leader.
+int32_t CountHerdFollowers(const Unit* leader);

@@ -11,6 +11,7 @@
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -125,16 +126,6 @@ void FillLayDown(const Order& current, Order* followUp, int32_t kind, int32_t mo
     followUp->SetInt(20, current.GetInt(20));
     followUp->SetInt(24, current.GetInt(24));
     followUp->SetInt(kOrderModeWord, mode);
-}
-
-// The herd horses that follow the unit.
-int32_t CountLedHorses(const Unit* leader)
-{
-    int32_t n = 0;
-    uint32_t cursor = 0;
-    while (Unit* h = UnitManager::NextUnit(&cursor))
-        n += (h->m_Kind == KIND_HERD_HORSE && h->m_pHerdLeader == leader && !h->IsDead()) ? 1 : 0;
-    return n;
 }
 
 // The free spot by a stable's door that a horse fetcher walks to: sought
@@ -565,7 +556,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
     const int32_t direct = o->m_bDirect;
 
     if (herd > 0 && !peasant) {
-        const int32_t led = CountLedHorses(u);
+        const int32_t led = CountHerdFollowers(u);
         if (led < herd) {
             int32_t take = herd - led;
             const int32_t stabled = static_cast<int32_t>(stable->GetStableHorseCount());
