@@ -72,7 +72,7 @@ const char kRiderBones[] = "bone Seat Root 0 0 0 flags 0x100\n";
 const char kHorseBones[] = "bone MountLeft Root -1.4 0 0 flags 0x100\nbone MountRight Root 1.4 0 0 flags 0x200\n"
                            "bone Lead Root 0 1.4 0 flags 0x8\n";
 
-// Kind 5 a peasant, 14 a horseman riding warhorses, 79/81/82 horses, 55 the
+// Kind 5 a peasant, 14 a horseman riding warhorses, 16 frightens horses, 79/81/82 horses, 55 the
 // deer of marker type 12 (ambient-life row 10, back 60 s after a loss).
 // Wild horses wait 100 s between their wanders; lost ones come back after
 // 30 s; a released warhorse turns wild after 20 s.
@@ -82,6 +82,7 @@ const char kHorseUnits[] =
     "    C52=2.0 C61=1.0 C62=1.0 C69=1.0 C71=1.0 C92=1.0 C93=-1 C98=-1 C42=3\n"
     "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0\n"
     "row 14 C94=79\n"
+    "row 16 C45=1\n"
     "row 55 C15=2 C18=0.6 C10=10\n"
     "row 79 C15=2 C18=0.8 C10=10 C5=150\n"
     "row 81 C15=2 C18=0.8 C10=10 C5=150\n"
@@ -359,6 +360,49 @@ TEST_F(HorseTest, AReleasedWarhorseTurnsWildAfterTheDelayWithAWildCoat)
         EXPECT_EQ(horse->m_HorseClan, 4);
         UnitManager::DestroyUnit(horse);
     }
+}
+
+TEST_F(HorseTest, WildAnimalsFleeFromThreatsAtTheTwoSecondReaction)
+{
+    HorseSpawner::Populate();  // starts the reaction clock
+    UnitManager::Reset();
+    Unit* horse = Make(KIND_WILD_HORSE, UNIT_NEUTRAL_OWNER, 60, 60);
+    horse->m_FleeStart = m_Now;
+    horse->m_FleeTime = 1000000;
+    Unit* deer = Make(kDeer, UNIT_NEUTRAL_OWNER, 80, 80);
+    Unit* calm = Make(KIND_WILD_HORSE, UNIT_NEUTRAL_OWNER, 100, 30);
+    calm->m_FleeStart = m_Now;
+    calm->m_FleeTime = 1000000;
+    // A unit that frightens horses beside the horse, a walker within the
+    // deer's 6.
+    Make(16, 0, 63, 60);
+    Make(kHorseman, 0, 84, 80);
+    Run(2100);
+    EXPECT_EQ(horse->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(deer->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_NE(calm->GetCurrentOrderKind(), ORDER_MOVE);
+    // Away from the threat.
+    EXPECT_LT(horse->GetCurrentOrder()->GetFloat(20), 60.0f);
+    EXPECT_LT(deer->GetCurrentOrder()->GetFloat(20), 84.0f);
+}
+
+TEST_F(HorseTest, AHerdBoundToALeaderGoesBackToTheNeutralPlayerAfterAMinute)
+{
+    Unit* leader = Make(kHorseman, 0, 50, 50);
+    Unit* herd = Make(KIND_HERD_HORSE, UNIT_NEUTRAL_OWNER, 54, 50);
+    herd->ChangeType(KIND_HERD_HORSE, 0);
+    herd->m_pHerdLeader = leader;
+    herd->GetCurrentOrder()->SetInt(24, 27);
+    ASSERT_EQ(CountHerdFollowers(leader), 1);
+    leader->ReleaseFollowers(m_Now);
+    EXPECT_EQ(herd->m_pHerdLeader, nullptr);
+    EXPECT_EQ(herd->m_Owner, 0);
+    EXPECT_EQ(herd->GetCurrentOrder()->GetInt(24), 29);
+    Run(59900);
+    EXPECT_EQ(herd->m_Owner, 0);
+    Run(300);
+    EXPECT_EQ(herd->m_Owner, UNIT_NEUTRAL_OWNER);
+    EXPECT_EQ(herd->GetCurrentOrder()->GetInt(24), 25);
 }
 
 // --- Mounting ---------------------------------------------------------------------------------
