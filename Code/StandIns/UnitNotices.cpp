@@ -205,5 +205,3 @@ std::string SerpentManager::TakeNotices() { return Take(sNoticeSerpent); }
 
 void PeasantManager::UpdatePlayer(int32_t player, uint32_t time) { Note(sNoticePeasants, "UpdatePlayer %d %u", player, time); }
 std::string PeasantManager::TakeNotices() { return Take(sNoticePeasants); }
-
-

@@ -1,5 +1,6 @@
 // Stand-in for the order kinds' own code until the order steps are built:
-// every kind without its own step yet finishes at once (the move, face, death and attack orders are the units' own). The
+// every kind without its own step yet finishes at once (the move, face,
+// death, attack, horse and riding orders are the units' own). The
 // completion callbacks let a move go on.
 #include "Units/UnitOrderSteps.h"
 

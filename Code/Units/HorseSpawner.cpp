@@ -29,7 +29,8 @@ constexpr uint32_t kReactionMs = 2000;
 constexpr int32_t kAmbient = HORSE_SPAWNER_AMBIENT_COUNT;
 
 // The spawner's record, in the order of its fields.
-struct SpawnerState {
+struct SpawnerState
+{
     int32_t horses, horseTarget, herd, herdTarget;
     int32_t placed[kAmbient], targets[kAmbient];
     int32_t markers, horseMarkers, herdMarkers;
@@ -42,17 +43,25 @@ struct SpawnerState {
 SpawnerState sSpawner;
 uint32_t sSpawnerStepTime = 0;
 
-bool ValidIndex(int32_t i) { return i >= 0 && i < kAmbient; }
+bool ValidIndex(int32_t i)
+{
+    return i >= 0 && i < kAmbient;
+}
 
 // The horse setting's factor on the wild-horse markers' counts.
 float HorseSettingFactor()
 {
     switch (gGameSetup.m_OptionCE) {
-    case 0: return 0.0f;
-    case 1: return 0.5f;
-    case 2: return 1.0f;
-    case 3: return 1.5f;
-    default: return 1.0f;
+    case 0:
+        return 0.0f;
+    case 1:
+        return 0.5f;
+    case 2:
+        return 1.0f;
+    case 3:
+        return 1.5f;
+    default:
+        return 1.0f;
     }
 }
 
@@ -78,7 +87,10 @@ Unit* SpawnAnimal(int32_t kind, const Z_Vector& at, int32_t fade, uint32_t now)
     return u;
 }
 
-uint32_t Elapsed(uint32_t now, uint32_t since) { return now - since; }
+uint32_t Elapsed(uint32_t now, uint32_t since)
+{
+    return now - since;
+}
 
 // Step 1 of the update: the wild and herd horses. 0 ends the whole update.
 int32_t RespawnHorses(uint32_t now)
@@ -103,7 +115,8 @@ int32_t RespawnHorses(uint32_t now)
                 sSpawner.placed[i] += static_cast<int32_t>(UnitManager::CountUnitsOfKind(p, kind));
         }
     }
-    const struct {
+    const struct
+    {
         int32_t* count;
         int32_t target;
         int32_t kind;
@@ -247,7 +260,10 @@ void HorseSpawner::Update(uint32_t gameTime)
     }
 }
 
-uint32_t HorseSpawner::GetStepTime() { return sSpawnerStepTime; }
+uint32_t HorseSpawner::GetStepTime()
+{
+    return sSpawnerStepTime;
+}
 
 int32_t HorseSpawner::AmbientIndexOfType(int32_t type)
 {
@@ -273,7 +289,10 @@ int32_t HorseSpawner::MarkerTypeOfKind(int32_t kind)
     return ::MountIndexOfKind(kind);
 }
 
-void HorseSpawner::OnHorseRemoved() { --sSpawner.horses; }
+void HorseSpawner::OnHorseRemoved()
+{
+    --sSpawner.horses;
+}
 
 void HorseSpawner::OnAmbientRemoved(int32_t type)
 {
@@ -310,9 +329,8 @@ namespace {
 int32_t AcceptsMarkerOfType(uint32_t index, void* user)
 {
     const StaticObject* o = StaticObjectManager::GetObject(index);
-    return (o != nullptr && o->IsKind66() && !o->IsDestroyed() && o->m_MarkerType == *static_cast<int32_t*>(user))
-               ? 1
-               : 0;
+    return (o != nullptr && o->IsKind66() && !o->IsDestroyed() && o->m_MarkerType == *static_cast<int32_t*>(user)) ? 1
+                                                                                                                   : 0;
 }
 }  // namespace
 
@@ -347,7 +365,8 @@ int32_t HorseSpawner::PlaceNear(const StaticObject* marker, Z_Vector& out)
         return 0;
 
     const int32_t type = marker->m_MarkerType;
-    const DatAmbientLifeRow* creature = type > HORSE_MARKER_HERD ? UnitKindData::GetAmbientLifeRow(AmbientIndexOfType(type)) : nullptr;
+    const DatAmbientLifeRow* creature =
+        type > HORSE_MARKER_HERD ? UnitKindData::GetAmbientLifeRow(AmbientIndexOfType(type)) : nullptr;
     const int32_t noTest = creature != nullptr && UnitKindData::CreatureSkipsPlacementTest(creature) ? 1 : 0;
     const RegionMatrix* walkers = gLevel.GetPathingCategoryObject(3);
     const int32_t passable = walkers != nullptr && column < walkers->GetStride() && row < walkers->GetSecondDimension()
@@ -371,15 +390,42 @@ int32_t HorseSpawner::PlaceNear(const StaticObject* marker, Z_Vector& out)
     return 1;
 }
 
-int32_t HorseSpawner::GetHorseCount() { return sSpawner.horses; }
-int32_t HorseSpawner::GetHorseTarget() { return sSpawner.horseTarget; }
-int32_t HorseSpawner::GetHerdCount() { return sSpawner.herd; }
-int32_t HorseSpawner::GetHerdTarget() { return sSpawner.herdTarget; }
-int32_t HorseSpawner::GetPlacedCount(int32_t index) { return ValidIndex(index) ? sSpawner.placed[index] : 0; }
-int32_t HorseSpawner::GetTarget(int32_t index) { return ValidIndex(index) ? sSpawner.targets[index] : 0; }
-int32_t HorseSpawner::GetMarkerCount() { return sSpawner.markers; }
-int32_t HorseSpawner::GetHorseMarkerCount() { return sSpawner.horseMarkers; }
-int32_t HorseSpawner::GetHerdMarkerCount() { return sSpawner.herdMarkers; }
+int32_t HorseSpawner::GetHorseCount()
+{
+    return sSpawner.horses;
+}
+int32_t HorseSpawner::GetHorseTarget()
+{
+    return sSpawner.horseTarget;
+}
+int32_t HorseSpawner::GetHerdCount()
+{
+    return sSpawner.herd;
+}
+int32_t HorseSpawner::GetHerdTarget()
+{
+    return sSpawner.herdTarget;
+}
+int32_t HorseSpawner::GetPlacedCount(int32_t index)
+{
+    return ValidIndex(index) ? sSpawner.placed[index] : 0;
+}
+int32_t HorseSpawner::GetTarget(int32_t index)
+{
+    return ValidIndex(index) ? sSpawner.targets[index] : 0;
+}
+int32_t HorseSpawner::GetMarkerCount()
+{
+    return sSpawner.markers;
+}
+int32_t HorseSpawner::GetHorseMarkerCount()
+{
+    return sSpawner.horseMarkers;
+}
+int32_t HorseSpawner::GetHerdMarkerCount()
+{
+    return sSpawner.herdMarkers;
+}
 int32_t HorseSpawner::GetMarkersOfIndex(int32_t index)
 {
     return ValidIndex(index) ? sSpawner.markersPerIndex[index] : 0;

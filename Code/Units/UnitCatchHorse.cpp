@@ -119,7 +119,10 @@ bool CatchPassable(const Unit* u, const Z_Vector& p)
     return column < m->GetStride() && row < m->GetSecondDimension() && m->Test(column, row);
 }
 
-void FaceUnit(Unit* u, const Unit* other) { u->FacePoint(other->m_Position.x, other->m_Position.y, 0); }
+void FaceUnit(Unit* u, const Unit* other)
+{
+    u->FacePoint(other->m_Position.x, other->m_Position.y, 0);
+}
 
 // A free spot near the point for the radius; when none is free the last
 // spot the search tried.
@@ -371,8 +374,8 @@ void LeadToStable(Unit* u, Order* o)
         LeadToEntrance(u, horse, stable, o);
         return;
     }
-    stable = PeasantManager::FindNearestStable(u->m_Owner, u->m_Position.x, u->m_Position.y,
-                                               horse->GetPathingCategory());
+    stable =
+        PeasantManager::FindNearestStable(u->m_Owner, u->m_Position.x, u->m_Position.y, horse->GetPathingCategory());
     if (stable == nullptr) {
         if (IsComputerOwned(u))
             u->FinishOrder();
@@ -478,10 +481,19 @@ void StepCatchHorseOrder(Unit* u, uint32_t now)
         return;
     Order* o = u->GetCurrentOrder();
     switch (o->GetInt(kCatchMode)) {
-    case kApproach: ApproachHorse(u, o, now); break;
-    case kTame: Tame(u, o, now); break;
-    case kLead: LeadToStable(u, o); break;
-    case kMore: LookForMore(u, o); break;
-    default: break;
+    case kApproach:
+        ApproachHorse(u, o, now);
+        break;
+    case kTame:
+        Tame(u, o, now);
+        break;
+    case kLead:
+        LeadToStable(u, o);
+        break;
+    case kMore:
+        LookForMore(u, o);
+        break;
+    default:
+        break;
     }
 }

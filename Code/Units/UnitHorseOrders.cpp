@@ -7,6 +7,7 @@
 
 #include "Buildings/Building.h"
 #include "Interface/SelectionManager.h"
+#include "Models/EffectManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -20,7 +21,6 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
-#include "Models/EffectManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObject.h"
@@ -192,7 +192,8 @@ void TurnWild(Unit* u, Order* o, uint32_t now)
 template <typename Accept>
 Unit* NearestUnitAround(const Unit* self, float h, Accept accept)
 {
-    struct Query {
+    struct Query
+    {
         const Unit* self;
         Accept* accept;
         Unit* best;
@@ -417,10 +418,9 @@ void StepRoamOrder(Unit* u, uint32_t now)
             const Z_Vector dir(forward.x * c - forward.y * s, forward.x * s + forward.y * c, 0.0f);
             float step = gHorseRand.NextFloat(10.0f, 20.0f);
             // Shortened so that the target stays 20 inside the edges.
-            const float limits[4] = {dir.x < 0.0f ? (20.0f - p.x) / dir.x : 1e30f,
-                                     dir.x > 0.0f ? (w - 20.0f - p.x) / dir.x : 1e30f,
-                                     dir.y < 0.0f ? (20.0f - p.y) / dir.y : 1e30f,
-                                     dir.y > 0.0f ? (h - 20.0f - p.y) / dir.y : 1e30f};
+            const float limits[4] = {
+                dir.x < 0.0f ? (20.0f - p.x) / dir.x : 1e30f, dir.x > 0.0f ? (w - 20.0f - p.x) / dir.x : 1e30f,
+                dir.y < 0.0f ? (20.0f - p.y) / dir.y : 1e30f, dir.y > 0.0f ? (h - 20.0f - p.y) / dir.y : 1e30f};
             for (float l : limits)
                 step = l < step ? (l > 0.0f ? l : 0.0f) : step;
             target = Z_Vector(p.x + dir.x * step, p.y + dir.y * step, p.z);
@@ -460,8 +460,7 @@ void Unit::ReleaseHorse()
     m_Led = 0;
     m_pPathingGroup = nullptr;
     if (Unit* rider = m_pRider) {
-        if (m_TextureSet == 10 && rider->GetClan() == 2 &&
-            m_Health != 0) {
+        if (m_TextureSet == 10 && rider->GetClan() == 2 && m_Health != 0) {
             const Order* c = rider->GetCurrentOrder();
             const Order* b = rider->GetOrderBelow();
             const int32_t ck = c != nullptr ? c->m_Kind : -1, bk = b != nullptr ? b->m_Kind : -1;
@@ -574,9 +573,8 @@ void Unit::ReactToThreat()
     Unit* threat = NearestUnitAround(this, 10.0f, [](Unit* o) {
         if (o->IsDead())
             return false;
-        return o->GetCurrentOrderKind() == ORDER_ATTACK ||
-               (o->m_Kind != KIND_WILD_HORSE && o->m_pKindData != nullptr &&
-                UnitKindData::FrightensHorses(o->m_pKindData));
+        return o->GetCurrentOrderKind() == ORDER_ATTACK || (o->m_Kind != KIND_WILD_HORSE && o->m_pKindData != nullptr &&
+                                                            UnitKindData::FrightensHorses(o->m_pKindData));
     });
     if (threat != nullptr)
         Flee(&threat->m_Position);
@@ -599,9 +597,8 @@ void Unit::ReactAsWildHorse()
         return;
     }
     // Otherwise it joins the herd of a nearby kind-54 unit that has room.
-    Unit* leader = NearestUnitAround(this, 10.0f, [](Unit* o) {
-        return !o->IsDead() && o->m_Kind == 54 && CountHerdFollowers(o) < 2;
-    });
+    Unit* leader = NearestUnitAround(
+        this, 10.0f, [](Unit* o) { return !o->IsDead() && o->m_Kind == 54 && CountHerdFollowers(o) < 2; });
     if (leader == nullptr || CountHerdFollowers(leader) >= UnitKindData::GetHerdSize(leader->m_pKindData))
         return;
     ChangeType(KIND_HERD_HORSE, leader->m_Owner);
@@ -624,9 +621,8 @@ void Unit::ReactAsAmbient()
     const float radius = row != nullptr ? row->c5 : 0.0f;
     if (!(radius > 0.0f))
         return;
-    Unit* threat = NearestUnitAround(this, radius, [](Unit* o) {
-        return !o->IsDead() && !o->IsMountedType() && !o->m_IsAmbient;
-    });
+    Unit* threat =
+        NearestUnitAround(this, radius, [](Unit* o) { return !o->IsDead() && !o->IsMountedType() && !o->m_IsAmbient; });
     if (threat != nullptr)
         Flee(&threat->m_Position);
 }

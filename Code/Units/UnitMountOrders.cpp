@@ -314,7 +314,7 @@ void StepMountOrder(Unit* u, uint32_t now)
     if (horse == nullptr || horse->IsDead() || horse->m_Kind != KIND_WARHORSE ||
         (horse->m_pClaimingRider != nullptr && horse->m_pClaimingRider != u)) {
         Unit* other = PeasantManager::FindNearestFreeHorse(u->m_Position.x, u->m_Position.y,
-                                                          static_cast<float>(u->GetSightRange()));
+                                                           static_cast<float>(u->GetSightRange()));
         if (other != nullptr && other != horse && u->CanMount(other)) {
             o->SetInt(20, other->GetHandle());
             o->SetInt(kMountPhase, 0);
@@ -469,8 +469,8 @@ void StepForcedDismountOrder(Unit* u, uint32_t now)
         land = ThrownLanding(u, land);
         land.z = MountGround(land.x, land.y) + offset;
         const uint32_t fall = static_cast<uint32_t>(u->GetAnimationEventMs(2));
-        u->StartSlide(Z_Vector(land.x - u->m_Position.x, land.y - u->m_Position.y, land.z - u->m_Position.z), now,
-                      fall, 0);
+        u->StartSlide(Z_Vector(land.x - u->m_Position.x, land.y - u->m_Position.y, land.z - u->m_Position.z), now, fall,
+                      0);
         RestartGearOnFoot(u);
         o->SetInt(kForcedPhase, 1);
         o->SetInt(kForcedEnd, static_cast<int32_t>(now + static_cast<uint32_t>(u->GetAnimationDuration())));

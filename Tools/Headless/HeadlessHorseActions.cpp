@@ -32,9 +32,15 @@ bool HorseSlotsAreWhole(const std::vector<float>& v)
     return true;
 }
 
-bool HorseCheckPlayer(const std::vector<float>& v, std::string* why) { return HeadlessCheckPlayer(v[0], why); }
+bool HorseCheckPlayer(const std::vector<float>& v, std::string* why)
+{
+    return HeadlessCheckPlayer(v[0], why);
+}
 
-bool HorseSettingIsValid(const std::vector<float>& v) { return HeadlessIsWhole(v[0], 0.0f, 3.0f); }
+bool HorseSettingIsValid(const std::vector<float>& v)
+{
+    return HeadlessIsWhole(v[0], 0.0f, 3.0f);
+}
 
 // The player's living unit in the slot; null (reported) otherwise.
 Unit* OwnUnit(const std::vector<float>& v, uint32_t line, const char* action)
@@ -128,4 +134,5 @@ const HeadlessActionSpec kHorseActions[] = {
 
 }  // namespace
 
-extern const HeadlessActionTable gHeadlessHorseActions = {kHorseActions, sizeof kHorseActions / sizeof kHorseActions[0]};
+extern const HeadlessActionTable gHeadlessHorseActions = {kHorseActions,
+                                                          sizeof kHorseActions / sizeof kHorseActions[0]};

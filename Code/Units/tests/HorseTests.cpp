@@ -17,13 +17,13 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/ModelWriter/ModelText.h"
+#include "UnitTestGame.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Order.h"
 #include "Units/PathGenerator.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
 #include "Units/UnitManager.h"
-#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
@@ -50,7 +50,8 @@ std::string HorseModelText(const char* name, const char* bones)
                     "clip Walk 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 2 0\n"
                     "clip Run 0.5\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 2 0\n"
                     "clip Limp 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 1.4 0\n"
-                    "mesh " + name + "\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
+                    "mesh " +
+                    name + "\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
     for (int s = 0; s < 72; ++s) {
         const char* clip = "Stand";
         bool loop = true;
@@ -194,7 +195,8 @@ protected:
     static StaticObject* MarkerAt(float x, float y)
     {
         Z_List<StaticObject*>::Node* node = nullptr;
-        for (StaticObject* o = StaticObjectManager::GetFirst(&node); o != nullptr; o = StaticObjectManager::GetNext(&node))
+        for (StaticObject* o = StaticObjectManager::GetFirst(&node); o != nullptr;
+             o = StaticObjectManager::GetNext(&node))
             if (o->IsKind66() && o->m_Position.x == x && o->m_Position.y == y)
                 return o;
         return nullptr;
@@ -228,7 +230,10 @@ protected:
     uint32_t m_Now = 1000;
 };
 
-float Distance2D(const Z_Vector& a, const Z_Vector& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+float Distance2D(const Z_Vector& a, const Z_Vector& b)
+{
+    return std::hypot(a.x - b.x, a.y - b.y);
+}
 
 // --- The spawner --------------------------------------------------------------------------
 
@@ -236,7 +241,8 @@ TEST_F(HorseTest, EachSettingPlacesItsShareOfWildHorsesAndEveryHerdAndDeer)
 {
     // Marker counts: wild horses 3 + 1 (on the map's edge: never placed) + 1
     // + 1; herd 2; deer 3.
-    const struct {
+    const struct
+    {
         uint16_t setting;
         int32_t target;  // trunc(count x factor) over the four wild-horse markers
         int32_t placed;  // without the edge marker's
@@ -276,7 +282,8 @@ TEST_F(HorseTest, SettingThreeGivesFourHorsesForAMarkerOfThree)
 
 TEST_F(HorseTest, PointsScatterWithinTheMarkersWholeRadiusAndNeverOnTheEdge)
 {
-    const struct {
+    const struct
+    {
         float x, y, radius;
     } cases[] = {{100, 100, 1.0f}, {100, 60, 7.0f}, {40, 40, 6.0f}};
     for (const auto& c : cases) {
@@ -341,7 +348,8 @@ TEST_F(HorseTest, AStabledHorseKeepsTheTargetMetAndALostOneComesBackAfterTheInte
 
 TEST_F(HorseTest, AReleasedWarhorseTurnsWildAfterTheDelayWithAWildCoat)
 {
-    const struct {
+    const struct
+    {
         int32_t coat, wild;
     } cases[] = {{10, 3}, {9, 4}, {5, 0}, {3, 3}, {0, 0}};
     for (const auto& c : cases) {
