@@ -10,7 +10,6 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
-#include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
@@ -21,9 +20,6 @@
 
 // The saved game's restore of the peasants' links is not built yet.
 void PeasantManager::RestoreLinks() {}
-
-void HorseSpawner::Populate() {}
-void HorseSpawner::Reset() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---

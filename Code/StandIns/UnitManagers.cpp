@@ -1,9 +1,7 @@
-// Stand-ins for the docking and horse managers: they start
-// empty and succeed; the docking manager keeps each building's docked units
-// in the order they docked, and units it hands over to a batch leave the
+// Stand-in for the docking manager: it starts empty and succeeds, and keeps
+// each building's docked units in the order they docked, and units it hands over to a batch leave the
 // world.
 #include "Units/DockingManager.h"
-#include "Units/HorseSpawner.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
 
@@ -30,19 +28,6 @@ void DockingManager::Update(uint32_t gameTime)
 
 uint32_t DockingManager::GetStepStamp() { return sDockingManagerStamp; }
 uint32_t DockingManager::GetStepTime() { return sDockingManagerTime; }
-
-namespace {
-uint32_t sHorseSpawnerStamp = 0, sHorseSpawnerTime = 0;
-}  // namespace
-
-void HorseSpawner::Update(uint32_t gameTime)
-{
-    sHorseSpawnerStamp = NextTurnStepStamp();
-    sHorseSpawnerTime = gameTime;
-}
-
-uint32_t HorseSpawner::GetStepStamp() { return sHorseSpawnerStamp; }
-uint32_t HorseSpawner::GetStepTime() { return sHorseSpawnerTime; }
 
 // Docked units: (building handle, unit) in docking order.
 namespace {
@@ -98,14 +83,3 @@ void DockingManager::ClearDock(const Building* building)
 
 void DockingManager::Start() { sDocked.clear(); }
 void DockingManager::Reset() { sDocked.clear(); }
-
-// The game data's Creatures row of the marker type names the ambient-life
-// row; -1 (or a type without a row) names none.
-int32_t HorseSpawner::AmbientIndexOfType(int32_t type)
-{
-    const void* row = type >= 0 ? gDatLoader.FindRow(DAT_Creatures, type) : nullptr;
-    if (row == nullptr)
-        return -1;
-    const int32_t index = static_cast<int32_t>(static_cast<const DatCreaturesRow*>(row)->ambientLifeIndex);
-    return index >= 0 ? index : -1;
-}

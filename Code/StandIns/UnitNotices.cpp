@@ -1,10 +1,7 @@
 // Stand-ins for the notices that units send when they are hit or die: the
-// computer players and their war parties, the console's attack alert, the
-// computer players and their war parties, the console's attack alert and
-// the horse spawner's counts. Each one writes what it was told into its own
-// log (one line per notice, read and emptied by tests) and otherwise answers
-// as the real subsystem would: a marker's animals may stand at the marker
-// itself.
+// computer players and their war parties and the console's attack alert.
+// Each one writes what it was told into its own log (one line per notice,
+// read and emptied by tests).
 #include <cstdarg>
 #include <cstdio>
 
@@ -13,7 +10,6 @@
 #include "AI/AIWarParty.h"
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
-#include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/StaticObject.h"
@@ -27,7 +23,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticeHorses;
+std::string sNoticeAlerts;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -143,18 +139,3 @@ void Console::AddAttackAlert(const Z_Vector& position)
 
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 
-// --- Peasants and wild animals ---------------------------------------------------------------
-
-
-void HorseSpawner::OnHorseRemoved() { Note(sNoticeHorses, "OnHorseRemoved"); }
-void HorseSpawner::OnAmbientRemoved(int32_t type) { Note(sNoticeHorses, "OnAmbientRemoved %d", type); }
-
-int32_t HorseSpawner::PlaceNear(const StaticObject* marker, Z_Vector& out)
-{
-    if (marker == nullptr)
-        return 0;
-    out = marker->m_Position;
-    return 1;
-}
-
-std::string HorseSpawner::TakeNotices() { return Take(sNoticeHorses); }

@@ -1,6 +1,6 @@
 // Stand-in for the order kinds' own code until the order steps are built:
-// the base orders without their own step wait, and every other kind finishes
-// at once (the move, face, death and attack orders are the units' own). The
+// every kind without its own step yet finishes at once (the move, face,
+// death, attack, horse and riding orders are the units' own). The
 // completion callbacks let a move go on.
 #include "Units/UnitOrderSteps.h"
 
@@ -8,7 +8,6 @@
 
 namespace {
 
-void StepWait(Unit*, uint32_t) {}
 void StepFinish(Unit* u, uint32_t) { u->FinishOrder(); }
 
 }  // namespace
@@ -38,8 +37,14 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_PLACE_BUILDING: return StepPlaceBuildingOrder;
     case ORDER_BUILD: return StepBuildOrder;
     case ORDER_REPAIR: return StepRepairOrder;
-    case ORDER_HORSE: case ORDER_FOLLOWER: case ORDER_ROAM:
-        return StepWait;
+    case ORDER_HORSE: return StepHorseOrder;
+    case ORDER_FOLLOWER: return StepFollowerOrder;
+    case ORDER_ROAM: return StepRoamOrder;
+    case ORDER_MOUNT: return StepMountOrder;
+    case ORDER_DISMOUNT: return StepDismountOrder;
+    case ORDER_FORCED_DISMOUNT: return StepForcedDismountOrder;
+    case ORDER_REAR_UP: return StepRearUpOrder;
+    case ORDER_CATCH_HORSE: return StepCatchHorseOrder;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
     default: return StepFinish;
     }
@@ -51,5 +56,3 @@ int32_t BuildingDoorApproach(Unit* u, float distance, int32_t)
         u->SetAvoidBuildings(0);
     return 0;
 }
-int32_t ClaimHorseArrived(Unit*, float, int32_t) { return 0; }
-int32_t HorseWalkArrived(Unit*, float, int32_t) { return 0; }

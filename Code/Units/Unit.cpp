@@ -40,6 +40,15 @@ int32_t IsMountedKind(int32_t kind)
                : 0;
 }
 
+int32_t MountIndexOfKind(int32_t kind)
+{
+    static const int32_t kMounted[] = {55, 56, 58, 59, 60, 61, 62, 65, 69, 70, 71, 72, 73, 74, 75, 76, 77, 80};
+    for (int32_t i = 0; i < 18; ++i)
+        if (kMounted[i] == kind)
+            return 12 + i;
+    return -1;
+}
+
 int32_t IsHorseKind(int32_t kind)
 {
     return (kind == KIND_WARHORSE || kind == KIND_WILD_HORSE || kind == KIND_HERD_HORSE) ? 1 : 0;
@@ -114,6 +123,9 @@ void Unit::Reset()
     m_FleeStart = m_FleeTime = 0;
     m_HorseClan = 4;
     m_pRider = m_pMount = m_pClaimingRider = m_pClaimedHorse = m_pPartner = nullptr;
+    m_Attachment = UnitAttachment();
+    m_TamingHorse = 0xFFFF;
+    m_HorseSearchPos = Z_Vector(0, 0, 0);
     m_BadRegions = BadRegionCache();
     m_FadeHold = m_Withering = 0;
     m_DeathTime = 0;
@@ -206,14 +218,7 @@ int32_t Unit::IsAlliedWith(int32_t player)
 int32_t Unit::IsMountedType() const { return IsMountedKind(m_Kind); }
 int32_t Unit::IsHorseKind() const { return ::IsHorseKind(m_Kind); }
 
-int32_t Unit::GetMountKind() const
-{
-    static const int32_t kMounted[] = {55, 56, 58, 59, 60, 61, 62, 65, 69, 70, 71, 72, 73, 74, 75, 76, 77, 80};
-    for (int32_t i = 0; i < 18; ++i)
-        if (kMounted[i] == m_Kind)
-            return 12 + i;
-    return -1;
-}
+int32_t Unit::GetMountKind() const { return MountIndexOfKind(m_Kind); }
 
 int32_t Unit::IsRunning() const
 {
@@ -589,6 +594,7 @@ void Unit::Release()
         }
         rider->m_pMount = nullptr;
         rider->m_Riding = 0;
+        rider->m_Attachment.Detach();
     }
     if (m_pMount != nullptr) {
         m_pMount->m_pRider = nullptr;

@@ -24,6 +24,7 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_PositionInterpolator.h"
 #include "z_standard/Z_Quaternion.h"
+#include "Units/UnitAttachment.h"
 #include "Units/UnitSteering.h"
 
 class BattleGearItem;
@@ -850,6 +851,43 @@ public:
     // player's again, and its follower order goes back to wandering.
     void ReleaseFromLeader();
 
+    // --- Horses and riding ------------------------------------------------------------
+    // Horses 79 and 81: every link to the rider and the claiming unit is
+    // cleared (a coat-10 horse whose clan-2 rider died or is dying on it
+    // loses half its health) and the base order goes back to wandering (81,
+    // coat 10) or to its release (other 79s).
+    void ReleaseHorse();
+    // Kind 79: the harness part of the model (group 1 for coat 10, else 5).
+    void ShowHarness(int32_t visible);
+    // The herd horses led by this unit become bound to its owner for 60 s
+    // (the bind starts at `time`); ClearFollowersOrders clears the orders of
+    // the living ones.
+    void ReleaseFollowers(uint32_t time);
+    void ClearFollowersOrders();
+    // Brings a unit that rides, or that has claimed a horse, near the goal
+    // on foot: 1 when it gave the unit something to do (a walk or a
+    // dismount), else 0 (the caller goes on).
+    int32_t GetOffHorseNear(const Z_Vector& goal, int32_t direct, int32_t modifier);
+    // The wild animals' reactions (every 2000 ms, from the horse spawner).
+    void ReactToThreat();
+    void ReactAsWildHorse();
+    void ReactAsAmbient();
+    // The claim of a horse: the horse becomes this unit's warhorse following
+    // it (its base order ORDER_HORSE in mode 20).
+    void ClaimHorse(Unit* horse);
+    // Neither is dead, this unit holds no other horse and the horse is free
+    // or claimed by it; mount: the kind rides that horse kind (or a peasant
+    // and kind 79); lead: a peasant (or a horse handler) and kind 79 or 81
+    // not paired with another unit.
+    int32_t CanMount(const Unit* horse) const;
+    int32_t CanLead(const Unit* horse) const;
+    // The horse-catching order's search: a wild horse (with
+    // m_TargetIsWildHorse) or a free warhorse within 30 of the unit.
+    Unit* FindHorse() const;
+    // An interrupted gathering, catching or watering order lets go of a
+    // horse it was walking to or taming.
+    void ReleaseLedHorse();
+
     // --- Fields -----------------------------------------------------------------------
     Model* m_pModel = nullptr;
     int32_t m_Kind = -1;
@@ -960,6 +998,11 @@ public:
     int32_t m_CommandedOutOfCombat = 0;
     // A herd horse's leader (the unit that took it out of a stable).
     Unit* m_pHerdLeader = nullptr;
+    // Riding: the rider's hold on its horse. Catching: the horse of the last
+    // failed taming attempt and where the last wild horse was taken.
+    UnitAttachment m_Attachment;
+    uint16_t m_TamingHorse = 0xFFFF;
+    Z_Vector m_HorseSearchPos;
     // Presentation: the drawing tilt (axis and angle in degrees over time),
     // the attached effect and the looping sound's voice.
     TimedVector m_Tilt;
@@ -1030,3 +1073,5 @@ private:
 int32_t IsPeasantKind(int32_t kind);
 int32_t IsMountedKind(int32_t kind);
 int32_t IsHorseKind(int32_t kind);
+// The mount index (horse-marker type 12..29) of a mounted kind; -1 for others.
+int32_t MountIndexOfKind(int32_t kind);

@@ -342,35 +342,3 @@ void Unit::GetNudgeFrameStep(Z_Vector& out, uint32_t clock)
     out = Z_Vector(0, 0, 0);
     u->m_Interp[1].StepB(out, clock);
 }
-
-void Unit::MountAtOnce(uint16_t horseHandle)
-{
-    Unit* horse = GetObjectByHandle(horseHandle, 0);
-    if (horse == nullptr || horse == this || IsDead())
-        return;
-    m_pClaimedHorse = horse;
-    horse->m_pClaimingRider = this;
-    horse->m_Selected = horse->m_InOwnerSelection = 0;
-    horse->m_HorseClan = GetClan();
-    horse->ChangeType(KIND_WARHORSE, m_Owner);
-    horse->ClearOrders();
-    Order base;
-    base.m_Kind = ORDER_HORSE;
-    base.SetInt(20, 0xFFFF);
-    base.SetInt(24, 20);
-    if (OrderNode* node = horse->m_Orders.GetBase())
-        node->order = base;
-    AnimRequest idle;
-    idle.State = 10;
-    horse->SetAnimation(idle);
-    m_pMount = horse;
-    horse->m_pRider = this;
-    m_Riding = horse->m_Riding = 1;
-    m_Position.x = horse->m_Position.x;
-    m_Position.y = horse->m_Position.y;
-    m_RideHeight = m_Position.z - HeightAt(m_Position.x, m_Position.y);
-    AnimRequest seated;
-    seated.m_Word0 = 0;
-    seated.State = 10;
-    SetAnimation(seated);
-}

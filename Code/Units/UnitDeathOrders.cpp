@@ -87,8 +87,15 @@ void ReleaseDeathFollowers(Unit* leader)
 void FreeDeathPartners(Unit* u, int32_t throwRider)
 {
     const bool horse = u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE;
-    if (throwRider && u->IsHorseKind() && u->m_pRider != nullptr) {
-        Unit* rider = u->m_pRider;
+    // A unit still mounting the horse is thrown off as its rider would be.
+    Unit* mounting = nullptr;
+    if (Unit* claimer = u->m_pClaimingRider) {
+        const Order* current = claimer->GetCurrentOrder();
+        if (current != nullptr && current->m_Kind == ORDER_MOUNT && current->GetInt(20) == u->GetHandle())
+            mounting = claimer;
+    }
+    if (throwRider && u->IsHorseKind() && (u->m_pRider != nullptr || mounting != nullptr)) {
+        Unit* rider = u->m_pRider != nullptr ? u->m_pRider : mounting;
         Order* current = rider->GetCurrentOrder();
         if (current != nullptr && (current->m_Kind == ORDER_MOUNT || rider->GetFreeOrderSlots() == 0)) {
             current->m_Kind = ORDER_FORCED_DISMOUNT;

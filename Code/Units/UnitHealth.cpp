@@ -133,30 +133,12 @@ void PlayHorseSound(const Unit* u, int32_t which)
     SoundEventTable::PlayEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
-// The nearest standing horse marker of a type: the home of a leashed
-// creature.
-int32_t AcceptsLeashMarker(uint32_t index, void* user)
-{
-    const StaticObject* o = StaticObjectManager::GetObject(index);
-    return (o != nullptr && o->IsKind66() && !o->IsDestroyed() && o->m_MarkerType == *static_cast<const int32_t*>(user))
-               ? 1
-               : 0;
-}
-
-const StaticObject* NearestLeashMarker(const Z_Vector& at, int32_t type)
-{
-    if (!gStaticObjectIndex.IsBuilt() || !StaticObjectManager::IsInitialised())
-        return nullptr;
-    const uint32_t found = gStaticObjectIndex.FindNearest(AcceptsLeashMarker, &type, at.x, at.y);
-    return found == StaticObjectIndex::NONE ? nullptr : StaticObjectManager::GetObject(found);
-}
-
 // A flight's destination for a creature that keeps near its marker: a point
 // beyond the marker's radius (its value's whole part, at least 1) is
 // replaced by one the horse spawner picks, or the marker itself.
 void KeepNearMarker(const Unit* u, Z_Vector& dest)
 {
-    const StaticObject* marker = NearestLeashMarker(u->m_Position, u->GetMountKind());
+    const StaticObject* marker = HorseSpawner::FindNearestMarker(u->GetMountKind(), u->m_Position.x, u->m_Position.y);
     if (marker == nullptr)
         return;
     int32_t radius = marker->m_MarkerValue >> 16;

@@ -77,6 +77,54 @@ int32_t CreatureMakesWake(const DatAmbientLifeRow* row) { return (row != nullptr
 int32_t CreatureIsFragile(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 4u)) ? 1 : 0; }
 int32_t CreatureIsLeashed(const DatAmbientLifeRow* row) { return (row != nullptr && (row->c17 & 8u)) ? 1 : 0; }
 
+const DatAmbientLifeRow* GetAmbientLifeRow(int32_t index) { return GetCreatureRow(index); }
+int32_t GetCreatureKind(const DatAmbientLifeRow* row) { return row != nullptr ? static_cast<int32_t>(row->c1) : -1; }
+int32_t GetCreatureWanderSeconds(const DatAmbientLifeRow* row) { return row != nullptr ? row->c3 : -1; }
+int32_t GetCreatureWanderJitter(const DatAmbientLifeRow* row)
+{
+    return row != nullptr ? static_cast<int32_t>(row->c4) : 0;
+}
+int32_t GetCreatureRespawnSeconds(const DatAmbientLifeRow* row)
+{
+    return row != nullptr ? static_cast<int32_t>(row->c7) : -1;
+}
+int32_t GetCreatureRespawnJitter(const DatAmbientLifeRow* row)
+{
+    return row != nullptr ? static_cast<int32_t>(row->c8) : 0;
+}
+int32_t CreatureSkipsPlacementTest(const DatAmbientLifeRow* row) { return (row != nullptr && row->c10 != 0) ? 1 : 0; }
+float GetCreatureHeightOffset(const DatAmbientLifeRow* row) { return row != nullptr ? row->c11 : 0.0f; }
+float GetCreatureHeightJitter(const DatAmbientLifeRow* row) { return row != nullptr ? row->c12 : 0.0f; }
+int32_t CreatureRoamsTheMap(const DatAmbientLifeRow* row) { return (row != nullptr && row->c18 != 0) ? 1 : 0; }
+
+namespace {
+const DatWorldVariablesRow* HorseWorldRow()
+{
+    return static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+}
+}  // namespace
+
+int32_t GetHorseWanderBase()
+{
+    const DatWorldVariablesRow* w = HorseWorldRow();
+    return w != nullptr ? w->fallDamage : 0;
+}
+int32_t GetHorseWanderJitter()
+{
+    const DatWorldVariablesRow* w = HorseWorldRow();
+    return w != nullptr ? static_cast<int32_t>(w->rainExtinguishRate) : 0;
+}
+int32_t GetHorseRespawnInterval()
+{
+    const DatWorldVariablesRow* w = HorseWorldRow();
+    return w != nullptr ? static_cast<int32_t>(w->c20) : 0;
+}
+int32_t GetHorseReleaseDelay()
+{
+    const DatWorldVariablesRow* w = HorseWorldRow();
+    return w != nullptr ? static_cast<int32_t>(w->c22) : 0;
+}
+
 namespace {
 
 float UnitColumnFloat(uint32_t bits)

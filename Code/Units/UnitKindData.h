@@ -99,6 +99,29 @@ int32_t CreatureIsFragile(const DatAmbientLifeRow* row);
 // Bit 3 of C17: the creature keeps near its marker when it flees.
 int32_t CreatureIsLeashed(const DatAmbientLifeRow* row);
 
+// The wild-animal columns of an ambient-life row (Data_AmbientLife): C1
+// the unit kind, C3 the wander interval in seconds (-1 never wanders), C4
+// its jitter, C7 the respawn time in seconds (-1 never), C8 its jitter, C10
+// the no-placement-test flag, C11 the height offset and C12 its jitter
+// (reals), C18 the roams-the-map flag. Null rows give -1, 0 and 0.0.
+const DatAmbientLifeRow* GetAmbientLifeRow(int32_t index);
+int32_t GetCreatureKind(const DatAmbientLifeRow* row);
+int32_t GetCreatureWanderSeconds(const DatAmbientLifeRow* row);
+int32_t GetCreatureWanderJitter(const DatAmbientLifeRow* row);
+int32_t GetCreatureRespawnSeconds(const DatAmbientLifeRow* row);
+int32_t GetCreatureRespawnJitter(const DatAmbientLifeRow* row);
+int32_t CreatureSkipsPlacementTest(const DatAmbientLifeRow* row);
+float GetCreatureHeightOffset(const DatAmbientLifeRow* row);
+float GetCreatureHeightJitter(const DatAmbientLifeRow* row);
+int32_t CreatureRoamsTheMap(const DatAmbientLifeRow* row);
+// The wild horses' world values (Data_WorldVariables row 0, whole seconds):
+// C1 wander base and C2 wander jitter, C20 the respawn interval, C22 the
+// delay before a released horse turns wild. 0 without the row.
+int32_t GetHorseWanderBase();
+int32_t GetHorseWanderJitter();
+int32_t GetHorseRespawnInterval();
+int32_t GetHorseReleaseDelay();
+
 // Statistics of Part of the unit's rules (columns above). Damage types are
 // 0..5; a type outside gives factor 1.0 and no effect (-1).
 float GetDamageFactor(const DatUnitsRow* row, int32_t type);

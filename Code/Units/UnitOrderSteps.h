@@ -49,6 +49,17 @@ void StepRepairOrder(Unit* unit, uint32_t now);
 // (x0, y0)-(x1, y1), its centre at height z, with the orientation.
 Order MakePlaceBuildingOrder(int32_t kind, float x0, float y0, float x1, float y1, float z,
                              const Z_Quaternion& orientation);
+// The wild animals' base orders: ORDER_HORSE, ORDER_FOLLOWER, ORDER_ROAM.
+void StepHorseOrder(Unit* unit, uint32_t now);
+void StepFollowerOrder(Unit* unit, uint32_t now);
+void StepRoamOrder(Unit* unit, uint32_t now);
+// Riding: ORDER_MOUNT, ORDER_DISMOUNT, ORDER_FORCED_DISMOUNT, ORDER_REAR_UP;
+// and ORDER_CATCH_HORSE.
+void StepMountOrder(Unit* unit, uint32_t now);
+void StepDismountOrder(Unit* unit, uint32_t now);
+void StepForcedDismountOrder(Unit* unit, uint32_t now);
+void StepRearUpOrder(Unit* unit, uint32_t now);
+void StepCatchHorseOrder(Unit* unit, uint32_t now);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);

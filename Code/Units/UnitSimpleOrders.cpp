@@ -11,6 +11,7 @@
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
@@ -127,16 +128,6 @@ void FillLayDown(const Order& current, Order* followUp, int32_t kind, int32_t mo
     followUp->SetInt(kOrderModeWord, mode);
 }
 
-// The herd horses that follow the unit.
-int32_t CountLedHorses(const Unit* leader)
-{
-    int32_t n = 0;
-    uint32_t cursor = 0;
-    while (Unit* h = UnitManager::NextUnit(&cursor))
-        n += (h->m_Kind == KIND_HERD_HORSE && h->m_pHerdLeader == leader && !h->IsDead()) ? 1 : 0;
-    return n;
-}
-
 // The free spot by a stable's door that a horse fetcher walks to: sought
 // once and kept in the order (words 28 and 32, word 36 set once found).
 Z_Vector StableDoorSpot(Order* o, const Building* stable, Unit* fetcher)
@@ -242,7 +233,9 @@ int32_t UnitOrderStarting(OrderNode* current, int32_t kind, Order* followUp, voi
         now.SetInt(kOrderModeWord, 40);
         return 1;
     case ORDER_CATCH_HORSE:
-        ReleaseClaimedWildHorse(u);
+        // The catching order's own walk to its horse keeps the horse.
+        if (incoming == nullptr || incoming->m_Kind != ORDER_MOVE || incoming->GetDoneCallback() != HorseWalkArrived)
+            u->ReleaseLedHorse();
         return 0;
     default:
         return 0;
@@ -563,7 +556,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
     const int32_t direct = o->m_bDirect;
 
     if (herd > 0 && !peasant) {
-        const int32_t led = CountLedHorses(u);
+        const int32_t led = CountHerdFollowers(u);
         if (led < herd) {
             int32_t take = herd - led;
             const int32_t stabled = static_cast<int32_t>(stable->GetStableHorseCount());

@@ -8,6 +8,7 @@
 
 extern const HeadlessActionTable kHeadlessKeepActions;
 extern const HeadlessActionTable gHeadlessMagicActions;
+extern const HeadlessActionTable gHeadlessHorseActions;
 
 namespace {
 
@@ -17,6 +18,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &kHeadlessKeepActions,
     &gHeadlessMagicActions,
     &gHeadlessPeasantActions,
+    &gHeadlessHorseActions,
 };
 
 }  // namespace

@@ -125,7 +125,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         // The fog of war (first), the beams, the lightning, the weather and
         // the terrain's animation keep no stamps; their clocks show they ran.
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
-        {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
         {"selection", SelectionManager::GetStepStamp(), 0},
     };
@@ -137,6 +136,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);
+    EXPECT_EQ(HorseSpawner::GetStepTime(), t);
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);

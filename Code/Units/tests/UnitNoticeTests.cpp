@@ -33,6 +33,7 @@
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
 #include "World/Weather.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -125,8 +126,26 @@ protected:
         add("Console", Console::TakeAlerts());
         if (AI* ai = AIManager::GetAI(1))
             add("AI1", ai->TakeNotices());
-        add("Horses", HorseSpawner::TakeNotices());
+        add("Horses", TakeHorseCountChanges());
         return all;
+    }
+    // What the horse spawner counted since the last call: a line for each
+    // horse and each creature (by its ambient-life row, which the fixture's
+    // Creatures rows number like the marker types) fewer.
+    static std::string TakeHorseCountChanges()
+    {
+        static int32_t sHorses = 0;
+        static int32_t sPlaced[HORSE_SPAWNER_AMBIENT_COUNT] = {};
+        std::string log;
+        for (; sHorses > HorseSpawner::GetHorseCount(); --sHorses)
+            log += "OnHorseRemoved\n";
+        sHorses = HorseSpawner::GetHorseCount();
+        for (int32_t i = 0; i < HORSE_SPAWNER_AMBIENT_COUNT; ++i) {
+            for (; sPlaced[i] > HorseSpawner::GetPlacedCount(i); --sPlaced[i])
+                log += "OnAmbientRemoved " + std::to_string(i) + "\n";
+            sPlaced[i] = HorseSpawner::GetPlacedCount(i);
+        }
+        return log;
     }
     uint32_t m_Now = 1000;
 };
@@ -343,10 +362,17 @@ TEST_F(UnitNoticeTest, AFleeingCreatureOnALeashStaysByItsMarker)
     StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_HorseMarkers.size()));
     const Z_Vector threat(28.0f, 30.0f, 0.0f);
     Unit* leashed = Make(56, 9, 31.0f, 30.0f);
+    // The flight ends at the horse spawner's point near the marker, drawn
+    // from its stream.
+    const Z_Random before = gHorseRand;
+    Z_Vector expected;
+    ASSERT_EQ(HorseSpawner::PlaceNear(HorseSpawner::FindNearestMarker(13, 31.0f, 30.0f), expected), 1);
+    gHorseRand = before;
     leashed->Flee(&threat);
     ASSERT_EQ(leashed->GetCurrentOrderKind(), ORDER_MOVE);
-    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(20), 30.0f);
-    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(24), 30.0f);
+    EXPECT_EQ(gHorseRand.m_Count, before.m_Count + 2);
+    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(20), expected.x);
+    EXPECT_FLOAT_EQ(leashed->GetCurrentOrder()->GetFloat(24), expected.y);
     // Without the leash it runs its whole distance.
     Unit* free = Make(58, 9, 31.0f, 30.0f);
     free->Flee(&threat);
