@@ -1,7 +1,6 @@
 // Stand-ins for managers that start empty and succeed; the object detail
 // value is kept as given. The keep and crypt managers remember each
 // player's keep and crypt.
-#include "Buildings/VisualBuildingManager.h"
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/BattleGearManager.h"
@@ -114,8 +113,6 @@ void SerpentManager::Reset() {}
 
 
 
-OT_LIFECYCLE_STANDIN(VisualBuildingManager)
-OT_OBJECT_DETAIL_STANDIN(VisualBuildingManager)
 OT_LIFECYCLE_STANDIN(MagicObjectManager)
 
 // --- Per-turn steps: no objects yet, so each step only records its

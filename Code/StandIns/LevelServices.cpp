@@ -6,7 +6,6 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
@@ -29,8 +28,6 @@ void HorseSpawner::Reset() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---
-void VisualBuildingManager::UpdateFrame(uint32_t) {}
-void VisualBuildingManager::Reset() {}
 void MagicObjectManager::Reset() {}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
