@@ -22,6 +22,7 @@ class Effect;
 class Model;
 class Unit;
 class Z_File;
+struct Z_Matrix;
 
 constexpr int32_t PROJECTILE_TYPE_COUNT = 112;
 constexpr uint32_t PROJECTILE_HIT_LIST_SIZE = 10;
@@ -165,6 +166,21 @@ public:
     void Bounce(const Z_Vector& previous);
     void DetachTrailEffect();
 
+    // --- Drawing (per frame; never read by the game turn) -------------------
+    // Carries the drawing copies on to the interpolated time t.
+    void UpdateVisual(uint32_t t);
+    // 1 when drawn.
+    int32_t Render();
+    void SetDetailLevel(int32_t level);
+    // Fills the matrix by the row's orientation mode (visual orientation
+    // set); 0 for a mode that leaves the orientation as it is.
+    int32_t OrientByMode(Z_Matrix& out);
+    // The alpha it is drawn with: its own, under the fog's visibility
+    // (nothing below 0.5).
+    float GetDrawAlpha() const;
+    // The eye projectiles turn to (the frame's view).
+    static void SetDrawEye(const Z_Vector& eye);
+
     // --- Fields ------------------------------------------------------------
     int32_t m_Type = -1;
     int32_t m_State = PROJECTILE_FINISHED;
@@ -220,6 +236,8 @@ private:
     void HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_Vector& previous, uint32_t now);
     void HitGroundPart(const Z_Vector& hit, const Z_Vector& previous, uint32_t now);
     void FreeModel();
+    void VisualStep(float dt);
+    int32_t AsFacesFlag() const;
     // The launching unit or building and its owner; null and -1 for none.
     GameObject* FindAttacker(Unit** unit, int32_t* owner) const;
     int32_t LoadModel(int32_t modelId);

@@ -1,16 +1,11 @@
 // Stand-ins for the draw passes that the world pass calls in subsystems that
-// do not draw yet: projectiles and magic objects draw
+// do not draw yet: magic objects draw
 // nothing, the interface draws no screens and asks for no camera of its own,
 // and the mouse shows no feedback.
 #include "Buildings/MagicObjectManager.h"
-#include "Buildings/ProjectileManager.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 
-void ProjectileManager::UpdateFrame(uint32_t)
-{}
-void ProjectileManager::Draw()
-{}
 void MagicObjectManager::Draw(int32_t)
 {}
 void InterfaceManager::Render(uint32_t)
