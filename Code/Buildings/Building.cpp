@@ -194,6 +194,12 @@ void Building::ReleaseVisual()
     }
 }
 
+void Building::SetRevealed(int32_t flag)
+{
+    if (m_pVisual != nullptr)
+        m_pVisual->SetRevealed(flag);
+}
+
 void Building::GetRainTint(Z_Color& out) const
 {
     const float f = 1.0f - 0.0065f * static_cast<float>(Weather::GetHumidity());

@@ -138,6 +138,8 @@ public:
     float GetRemainsFade() const;
     // The drawn model's tint for the weather's humidity: 1 - 0.0065 h grey.
     void GetRainTint(Z_Color& out) const;
+    // Marks the visual as seen (or not) by the local player.
+    void SetRevealed(int32_t flag);
     // Completes a building at once (starting towns, level objects).
     void CompleteConstruction();
 

@@ -203,6 +203,9 @@ public:
     GameObject* m_pTarget = nullptr;
     Z_Vector m_TargetPoint;
     Z_Vector m_StickStart, m_StickEnd;
+    // The object the stick segment is relative to (null: in world
+    // coordinates); drawing carries a stuck projectile with it.
+    GameObject* m_pStuckIn = nullptr;
     uint32_t m_LastUpdate = 0;
     float m_Size = 0.0f;
     Z_Vector m_Reserved;

@@ -53,7 +53,10 @@ Z_Quaternion DrawTurnBy(const Z_Quaternion& q, const Z_Vector& axis, float degre
 
 }  // namespace
 
-void Projectile::SetDrawEye(const Z_Vector& eye) { sDrawEye = eye; }
+void Projectile::SetDrawEye(const Z_Vector& eye)
+{
+    sDrawEye = eye;
+}
 
 int32_t Projectile::OrientByMode(Z_Matrix& out)
 {
@@ -134,19 +137,20 @@ void Projectile::UpdateVisual(uint32_t t)
         return;
     const ProjectileRow row = Row();
     if (m_State == PROJECTILE_STUCK) {
+        // The segment lies in the frame of the object it struck (whether or
+        // not that was its target): it moves with the object. After a ground
+        // hit it lies in world coordinates.
         Z_Vector start = m_StickStart, end = m_StickEnd;
-        const bool carried = m_pTarget != nullptr && !m_pTarget->IsFree();
-        if (carried) {
-            // The segment lies in the frame of the object it struck: it moves
-            // with the object.
-            m_pTarget->m_Orientation.Rotate(start);
-            m_pTarget->m_Orientation.Rotate(end);
-            start += m_pTarget->m_Position;
-            end += m_pTarget->m_Position;
+        GameObject* in = m_pStuckIn != nullptr && !m_pStuckIn->IsFree() ? m_pStuckIn : nullptr;
+        if (in != nullptr) {
+            in->m_Orientation.Rotate(start);
+            in->m_Orientation.Rotate(end);
+            start += in->m_Position;
+            end += in->m_Position;
         }
         m_VisualVelocity = end - start;
         m_VisualPosition = start;
-        if (carried && m_pTarget->GetClassId() == OBJECT_CLASS_UNIT)
+        if (in != nullptr && in->GetClassId() == OBJECT_CLASS_UNIT)
             m_VisualPosition -= m_VisualVelocity * 0.5f;
         m_VisualSpin = DrawTurnBy(m_VisualSpin, m_SpinAxis, dt * m_VisualSpinRate);
     } else if (m_State == PROJECTILE_LYING) {
@@ -154,8 +158,7 @@ void Projectile::UpdateVisual(uint32_t t)
         const Terrain* terrain = gLevel.GetTerrain();
         if (terrain != nullptr && terrain->GetWaterLevel(m_VisualPosition.x, m_VisualPosition.y, &level)) {
             const uint32_t phase = (m_BobPhase - m_BobStart + t) % 1800u;
-            m_VisualPosition.z =
-                level - 0.1f + 0.25f * std::sin(static_cast<float>(phase) / 1800.0f * 6.28318531f);
+            m_VisualPosition.z = level - 0.1f + 0.25f * std::sin(static_cast<float>(phase) / 1800.0f * 6.28318531f);
         }
         m_VisualSpinRate -= dt * 180.0f;
         if (m_VisualSpinRate < 0.0f)
@@ -261,4 +264,7 @@ void ProjectileManager::Draw()
     }
 }
 
-uint32_t ProjectileManager::GetDrawnCount() { return sDrawnProjectiles; }
+uint32_t ProjectileManager::GetDrawnCount()
+{
+    return sDrawnProjectiles;
+}

@@ -46,16 +46,26 @@ const DatBuildingsRow* RowOf(int32_t kind)
 
 int32_t IsTranslucentModel(int32_t modelId)
 {
-    const auto* row = modelId >= 0 ? static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, modelId)) : nullptr;
+    const auto* row =
+        modelId >= 0 ? static_cast<const DatModelsRow*>(gDatLoader.FindRow(DAT_Models, modelId)) : nullptr;
     return row != nullptr && row->c6 != 0 ? 1 : 0;
 }
 
 }  // namespace
 
-int32_t VisualBuilding::GetSpareColour() { return sVisualSpareColour; }
-void VisualBuilding::ResetSpareColour() { sVisualSpareColour = 0; }
+int32_t VisualBuilding::GetSpareColour()
+{
+    return sVisualSpareColour;
+}
+void VisualBuilding::ResetSpareColour()
+{
+    sVisualSpareColour = 0;
+}
 
-VisualBuilding::VisualBuilding() { ResetRecord(); }
+VisualBuilding::VisualBuilding()
+{
+    ResetRecord();
+}
 
 VisualBuilding::~VisualBuilding()
 {
@@ -316,11 +326,29 @@ void VisualBuilding::UpdateStage()
 void VisualBuilding::RefreshTextures()
 {
     m_BaseTexture = m_pModel != nullptr ? m_pModel->GetSkinTexture() : 0;
-    if (m_Clan == 4)
+    // Without the players' colours a team texture would come out black.
+    if (m_Clan == 4 || !gTeamColors.HasColors())
         return;
+    // The team textures lie beside the model's own skin.
+    Z_String folder;
+    if (m_pModel != nullptr)
+        m_pModel->GetModelFolder(folder);
+    LoadTeamTextures(folder);
+}
+
+void VisualBuilding::LoadTeamTextures(const Z_String& folder)
+{
     const DatBuildingsRow* row = RowOf(m_Kind);
-    const Z_String first = row != nullptr && !row->c12.IsEmpty() ? row->c12 : Z_String(kDefaultTeamTexture);
-    const Z_String second = row != nullptr ? row->c13 : Z_String();
+    auto inFolder = [&folder](const Z_String& name) {
+        if (name.IsEmpty() || folder.IsEmpty())
+            return name;
+        Z_String path = folder;
+        path += u"/";
+        path += name;
+        return path;
+    };
+    const Z_String first = inFolder(row != nullptr && !row->c12.IsEmpty() ? row->c12 : Z_String(kDefaultTeamTexture));
+    const Z_String second = inFolder(row != nullptr ? row->c13 : Z_String());
     if (const Player* p = PlayerManager::GetPlayer(m_Owner)) {
         if (m_Clan == kLayeredClan) {
             bool all = true;
@@ -331,7 +359,7 @@ void VisualBuilding::RefreshTextures()
                 const Z_String* names[4] = {&clan->c48, &clan->c49, &clan->c50, &clan->c51};
                 for (int32_t i = 0; i < 4; ++i)
                     m_LayerTextures[i] = gTeamColors.LoadTeamTexture(
-                        names[i]->IsEmpty() ? Z_String(kDefaultTeamTexture) : *names[i], p->GetColour());
+                        inFolder(names[i]->IsEmpty() ? Z_String(kDefaultTeamTexture) : *names[i]), p->GetColour());
             }
             return;
         }
@@ -466,32 +494,25 @@ void VisualBuilding::ApplyTextures()
 
 void VisualBuilding::DrawLayered(const Z_Color& tint, uint32_t t)
 {
-    // The layered look: the model drawn once per layer, each layer with its
-    // own team-coloured texture over the base, stacked by the model's
-    // variants of the look (the layers share the one mesh here, so each
-    // layer is drawn with its captured colour tinted as the pass says).
+    // The layered look: the model's own colour under the first team-coloured
+    // layer texture (shown and built states; the ruin shows its base alone),
+    // tinted as the pass says; the captured layer colour follows the tint.
     Z_Material* material = m_pModel->GetMaterial();
-    const Z_Matrix world(m_Position, m_Orientation);
-    const bool blend = m_DisplayedState != 2 && RastSetAlphaBlend != nullptr;
-    const uint32_t oldBlend = blend ? RastSetAlphaBlend(1, 5, 6) : 0;
-    for (int32_t i = 0; i < 4; ++i) {
-        const Z_Color& own = m_LayerColours[i];
-        const Z_Color colour(own.r * tint.r, own.g * tint.g, own.b * tint.b, tint.a * (i == 0 ? 1.0f : 0.35f));
-        if (material != nullptr && m_BaseTexture != 0) {
-            if ((m_DisplayedState == 0 || m_DisplayedState == 1) && m_LayerTextures[i] != 0 && i > 0)
-                material->SetTwoTextures(m_BaseTexture, m_LayerTextures[i]);
-            else {
-                material->SetStageTextureHandle(0, 1);
-                material->SetTexture(m_BaseTexture);
-            }
+    if (material != nullptr && m_BaseTexture != 0) {
+        if ((m_DisplayedState == 0 || m_DisplayedState == 1) && m_LayerTextures[0] != 0) {
+            material->SetTwoTextures(m_BaseTexture, m_LayerTextures[0]);
+        } else {
+            material->SetStageTextureHandle(0, 1);
+            material->SetTexture(m_BaseTexture);
         }
-        m_pModel->SetHighlight(0, colour);
-        m_pModel->SetAlpha(0, colour.a);
-        m_pModel->Pose(t, world);
-        m_pModel->Render(world);
     }
-    if (blend)
-        RastSetAlphaBlend(oldBlend, 5, 6);
+    const Z_Color& own = m_LayerColours[0];
+    const Z_Color colour(own.r * tint.r, own.g * tint.g, own.b * tint.b, tint.a);
+    m_pModel->SetHighlight(0, colour);
+    m_pModel->SetAlpha(0, colour.a);
+    const Z_Matrix world(m_Position, m_Orientation);
+    m_pModel->Pose(t, world);
+    m_pModel->Render(world);
 }
 
 void VisualBuilding::Draw(int32_t pass, uint32_t t)
@@ -504,18 +525,18 @@ void VisualBuilding::Draw(int32_t pass, uint32_t t)
     m_LastTint = tint;
     if (m_pDecal != nullptr && pass == 1)
         m_pDecal->m_Alpha = tint.a;
-    if (m_Clan == kLayeredClan) {
-        DrawLayered(tint, t);
-        return;
-    }
-    m_pModel->SetHighlight(0, tint);
-    m_pModel->SetAlpha(0, tint.a);
-    ApplyTextures();
-    const Z_Matrix world(m_Position, m_Orientation);
     const bool blend = pass == 1 && RastSetAlphaBlend != nullptr;
     const uint32_t oldBlend = blend ? RastSetAlphaBlend(1, 5, 6) : 0;
-    m_pModel->Pose(t, world);
-    m_pModel->Render(world);
+    if (m_Clan == kLayeredClan) {
+        DrawLayered(tint, t);
+    } else {
+        m_pModel->SetHighlight(0, tint);
+        m_pModel->SetAlpha(0, tint.a);
+        ApplyTextures();
+        const Z_Matrix world(m_Position, m_Orientation);
+        m_pModel->Pose(t, world);
+        m_pModel->Render(world);
+    }
     if (blend)
         RastSetAlphaBlend(oldBlend, 5, 6);
 }
@@ -526,8 +547,8 @@ int32_t VisualBuilding::Save(Z_File& file)
 {
     if (!GameObject::Save(file))
         return 0;
-    const int32_t words[] = {VISUAL_BUILDING_SAVE_VERSION, m_Kind, m_Seen, m_DisplayedState, m_Owner,
-                             m_OnlyForPlayer, m_Clan, m_ModelId};
+    const int32_t words[] = {
+        VISUAL_BUILDING_SAVE_VERSION, m_Kind, m_Seen, m_DisplayedState, m_Owner, m_OnlyForPlayer, m_Clan, m_ModelId};
     return file.Write(words, sizeof(int32_t), sizeof(words) / sizeof(words[0])) ? 1 : 0;
 }
 

@@ -14,6 +14,7 @@
 
 #include "World/GameObject.h"
 #include "z_standard/Z_Color.h"
+#include "z_standard/Z_String.h"
 
 class Building;
 class Decal;
@@ -115,6 +116,7 @@ private:
     void FileInGrid();
     void UnfileFromGrid();
     void ApplyTextures();
+    void LoadTeamTextures(const Z_String& folder);
     void DrawLayered(const Z_Color& tint, uint32_t t);
     Z_Color TintFor(int32_t pass) const;
 };

@@ -9,12 +9,12 @@
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "World/DecalManager.h"
 #include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/Model.h"
-#include "World/DecalManager.h"
 #include "z_standard/Z_Fixed.h"
 
 #include <algorithm>
@@ -127,7 +127,10 @@ void VisualBuildingManager::Shutdown()
     sVisuals.running = false;
 }
 
-int32_t VisualBuildingManager::IsRunning() { return sVisuals.running ? 1 : 0; }
+int32_t VisualBuildingManager::IsRunning()
+{
+    return sVisuals.running ? 1 : 0;
+}
 
 void VisualBuildingManager::SetObjectDetail(int32_t value)
 {
@@ -137,7 +140,10 @@ void VisualBuildingManager::SetObjectDetail(int32_t value)
             m->SetVariant(value, gGameClock.GetGameTime(), 1);
 }
 
-int32_t VisualBuildingManager::GetObjectDetail() { return sVisuals.detail; }
+int32_t VisualBuildingManager::GetObjectDetail()
+{
+    return sVisuals.detail;
+}
 
 void VisualBuildingManager::Reset()
 {
@@ -188,8 +194,14 @@ void VisualBuildingManager::DestroyVisualBuilding(VisualBuilding* visual)
     sVisuals.free.push_back(visual);
 }
 
-VisualBuilding* VisualBuildingManager::GetVisualBuilding(uint32_t index) { return &sVisuals.pool[index]; }
-uint32_t VisualBuildingManager::GetActiveCount() { return static_cast<uint32_t>(sVisuals.active.size()); }
+VisualBuilding* VisualBuildingManager::GetVisualBuilding(uint32_t index)
+{
+    return &sVisuals.pool[index];
+}
+uint32_t VisualBuildingManager::GetActiveCount()
+{
+    return static_cast<uint32_t>(sVisuals.active.size());
+}
 VisualBuilding* VisualBuildingManager::GetActive(uint32_t i)
 {
     return i < sVisuals.active.size() ? sVisuals.active[i] : nullptr;
@@ -208,9 +220,18 @@ void VisualBuildingManager::UpdateAll(uint32_t time)
             v->Update(time);
 }
 
-uint32_t VisualBuildingManager::GetFrameTime() { return sVisuals.frameTime; }
-uint32_t VisualBuildingManager::GetDrawnOpaque() { return sVisuals.drawnOpaque; }
-uint32_t VisualBuildingManager::GetDrawnDeferred() { return sVisuals.drawnDeferred; }
+uint32_t VisualBuildingManager::GetFrameTime()
+{
+    return sVisuals.frameTime;
+}
+uint32_t VisualBuildingManager::GetDrawnOpaque()
+{
+    return sVisuals.drawnOpaque;
+}
+uint32_t VisualBuildingManager::GetDrawnDeferred()
+{
+    return sVisuals.drawnDeferred;
+}
 
 void VisualBuildingManager::RenderOpaque()
 {
@@ -323,7 +344,10 @@ void VisualBuildingManager::Unhighlight(VisualBuilding* visual)
     visual->m_Highlighted = 0;
 }
 
-uint32_t VisualBuildingManager::GetHighlightCount() { return static_cast<uint32_t>(sVisuals.highlights.size()); }
+uint32_t VisualBuildingManager::GetHighlightCount()
+{
+    return static_cast<uint32_t>(sVisuals.highlights.size());
+}
 
 void VisualBuildingManager::ForgetUnseen()
 {

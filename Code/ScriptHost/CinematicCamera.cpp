@@ -32,7 +32,10 @@ void SetRendererView(const Z_Vector& eye, const Z_Vector& target, const Z_Vector
     RasterizerSetView(m, &eye, &target, &up);
 }
 
-uint32_t DrawingTime() { return gGameClock.GetLastReported(); }
+uint32_t DrawingTime()
+{
+    return gGameClock.GetLastReported();
+}
 
 void ScreenOfRenderer(uint32_t& width, uint32_t& height)
 {
@@ -53,7 +56,10 @@ float TerrainHeight(float x, float y)
     return t != nullptr ? t->GetHeight(x, y) : 0.0f;
 }
 
-int32_t IsUnitWord(const GameObject* o) { return o != nullptr && (o->m_ObjectWord & 0xFFFFu) == 0 ? 1 : 0; }
+int32_t IsUnitWord(const GameObject* o)
+{
+    return o != nullptr && (o->m_ObjectWord & 0xFFFFu) == 0 ? 1 : 0;
+}
 
 void TrackedOf(GameObject* object, int32_t anyOrder, Z_Vector& out)
 {
@@ -73,11 +79,20 @@ void VelocityOf(GameObject* object, Z_Vector& out)
     object->m_Orientation.Rotate(out);
 }
 
-int32_t LiveUnit(GameObject* object) { return IsUnitWord(object); }
+int32_t LiveUnit(GameObject* object)
+{
+    return IsUnitWord(object);
+}
 
-int32_t Freed(GameObject* object) { return object != nullptr && object->IsFree() ? 1 : 0; }
+int32_t Freed(GameObject* object)
+{
+    return object != nullptr && object->IsFree() ? 1 : 0;
+}
 
-float Clamp01(float f) { return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f); }
+float Clamp01(float f)
+{
+    return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+}
 
 }  // namespace
 
@@ -371,7 +386,8 @@ void CinematicCamera::StepLetterbox(uint32_t now)
     }
     const uint32_t span = m_LetterboxEnd - m_LetterboxStart;
     const float t = span == 0 ? 1.0f : static_cast<float>(now - m_LetterboxStart) / static_cast<float>(span);
-    m_LetterboxCurrent = m_LetterboxFrom + static_cast<int32_t>(static_cast<float>(m_LetterboxTo - m_LetterboxFrom) * t);
+    m_LetterboxCurrent =
+        m_LetterboxFrom + static_cast<int32_t>(static_cast<float>(m_LetterboxTo - m_LetterboxFrom) * t);
     m_ViewChanged = 1;
     m_LetterboxChanging = 1;
 }

@@ -43,6 +43,7 @@
 #include "Shell/GameOptions.h"
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Weather.h"
@@ -560,6 +561,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the projectile pool";
         return false;
     }
+    // Drawn runs give buildings their visuals (as the game does).
+    if ((options.hasView || options.detail > 0) && !VisualBuildingManager::Init()) {
+        if (error)
+            *error = "cannot allocate the visual building pool";
+        return false;
+    }
     if (!PlatTime_IsFakeClockInstalled()) {
         PlatTime_InstallFakeClock(0);
         m_InstalledClock = true;
@@ -567,6 +574,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_FrameStep = options.frameStepMs;
     m_Options = options;
     m_FramesWithUnitsInView = 0;
+    m_FramesWithBuildingsDrawn = 0;
+    m_ProjectilesDrawn = 0;
     m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
@@ -687,6 +696,7 @@ void HeadlessGame::Stop()
         PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
     }
+    VisualBuildingManager::Shutdown();
     StopModels();
 }
 
@@ -1039,6 +1049,16 @@ void HeadlessGame::DrawFrame()
         StaticObjectManager::DrawLate(m_Now);
         VisualObjectManager::DrawBlended(m_Now);
         StaticObjectManager::DrawBlended(m_Now);
+        // Buildings' visuals and the projectiles in their passes.
+        VisualBuildingManager::UpdateFrame(m_Now);
+        VisualBuildingManager::RenderOpaque();
+        VisualBuildingManager::RenderDeferred();
+        VisualBuildingManager::RenderOverlays();
+        if (VisualBuildingManager::GetDrawnOpaque() + VisualBuildingManager::GetDrawnDeferred() > 0)
+            ++m_FramesWithBuildingsDrawn;
+        ProjectileManager::UpdateFrame(m_Now);
+        ProjectileManager::Draw();
+        m_ProjectilesDrawn += ProjectileManager::GetDrawnCount();
     }
 }
 

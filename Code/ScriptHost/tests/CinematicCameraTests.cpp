@@ -23,7 +23,10 @@ struct FakeObject
     GameObject* Handle() { return reinterpret_cast<GameObject*>(this); }
 };
 
-FakeObject* Of(GameObject* o) { return reinterpret_cast<FakeObject*>(o); }
+FakeObject* Of(GameObject* o)
+{
+    return reinterpret_cast<FakeObject*>(o);
+}
 
 CinematicCamera::Hooks FakeHooks()
 {
@@ -77,7 +80,8 @@ TEST_F(CinematicCameraTest, BlendsMoveTheTargetAndEyeByTheFractionOfTimeLeft)
 {
     // Each update moves by dt / time left of the way still to go: linear in
     // time whatever the frame steps.
-    struct Step {
+    struct Step
+    {
         uint32_t t;
         float x;
     };
