@@ -178,6 +178,9 @@ public:
     // The alpha it is drawn with: its own, under the fog's visibility
     // (nothing below 0.5).
     float GetDrawAlpha() const;
+    // The opacity of a projectile of its own alpha where the fog's
+    // visibility is f: nothing below 0.5, fully its own at 1.
+    static float FogAlpha(float f, float alpha) { return f < 0.5f ? 0.0f : (f - 0.5f) * 2.0f * alpha; }
     // The eye projectiles turn to (the frame's view).
     static void SetDrawEye(const Z_Vector& eye);
 
@@ -222,6 +225,7 @@ public:
     uint32_t m_LastVisualUpdate = 0;
     Z_Quaternion m_VisualSpin;
     float m_VisualSpinRate = 0.0f;
+    float m_DrawAlpha = 1.0f;  // the drawn opacity (fades between turns)
     Z_Vector m_ExtentsA;  // from model attachment point 1; not read further
     DamagePackage m_Damage;
 

@@ -133,6 +133,9 @@ void Projectile::UpdateVisual(uint32_t t)
     if (m_pRow == nullptr)
         return;
     const float dt = static_cast<float>(t - m_LastVisualUpdate) * 0.001f;
+    // The drawn opacity starts from the turn's; the turn's own stays as the
+    // turn left it (saved games keep it).
+    m_DrawAlpha = m_Alpha;
     if (m_State != PROJECTILE_FLYING && m_State != PROJECTILE_STUCK && m_State != PROJECTILE_LYING)
         return;
     const ProjectileRow row = Row();
@@ -181,26 +184,23 @@ void Projectile::UpdateVisual(uint32_t t)
             terrain->GetHeight(m_VisualPosition.x, m_VisualPosition.y) <= m_VisualPosition.z) {
             const float fs = row.FadeStart(), fe = row.FadeEnd();
             if (fe > 0.0f && age >= fs && age <= fe && fe > fs)
-                m_Alpha = 1.0f - (age - fs) / (fe - fs);
+                m_DrawAlpha = 1.0f - (age - fs) / (fe - fs);
         }
     } else if (m_State == PROJECTILE_LYING) {
         const float fs = row.FadeStart(), fe = row.FadeEnd();
         if (fe > 0.0f && age >= fs && age <= fe && fe > fs)
-            m_Alpha = 1.0f - (age - fs) / (fe - fs);
+            m_DrawAlpha = 1.0f - (age - fs) / (fe - fs);
     } else {
         const float fs = row.RemainsFadeStart(), fe = row.RemainsLifetime();
         if (age >= fs && age <= fe && fe > fs)
-            m_Alpha = 1.0f - (age - fs) / (fe - fs);
+            m_DrawAlpha = 1.0f - (age - fs) / (fe - fs);
     }
     m_LastVisualUpdate = t;
 }
 
 float Projectile::GetDrawAlpha() const
 {
-    const float f = FogOfWar::GetVisibility(m_VisualPosition.x, m_VisualPosition.y);
-    if (f < 0.5f)
-        return 0.0f;
-    return (f - 0.5f) * 2.0f * m_Alpha;
+    return FogAlpha(FogOfWar::GetVisibility(m_VisualPosition.x, m_VisualPosition.y), m_DrawAlpha);
 }
 
 int32_t Projectile::Render()
@@ -210,10 +210,9 @@ int32_t Projectile::Render()
     const ProjectileRow row = Row();
     if (!gGameOptions.GetMaturity() && m_pRow->c85 != 0)
         return 0;
-    const float f = FogOfWar::GetVisibility(m_VisualPosition.x, m_VisualPosition.y);
-    if (f < 0.5f)
+    if (FogOfWar::GetVisibility(m_VisualPosition.x, m_VisualPosition.y) < 0.5f)
         return 0;
-    const Z_Color colour(1.0f, 1.0f, 1.0f, (f - 0.5f) * 2.0f * m_Alpha);
+    const Z_Color colour(1.0f, 1.0f, 1.0f, GetDrawAlpha());
     Z_Matrix m(m_VisualPosition, m_VisualOrientation);
     const float s = m_Size > 0.0f ? m_Size : 1.0f;
     for (int r = 0; r < 3; ++r)

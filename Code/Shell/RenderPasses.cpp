@@ -17,6 +17,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MiniMap.h"
 #include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/CinematicCamera.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -137,7 +138,11 @@ void RenderPasses::RenderWorld(uint32_t now)
 
     // Per-frame updates.
     UpdateCursor(now);
-    const int32_t cameraMoved = GameCamera::UpdateFrame(now);
+    int32_t cameraMoved = GameCamera::UpdateFrame(now);
+    // A cut scene's camera sets the view over the game camera's.
+    gCinematicCamera.Update();
+    if (gCinematicCamera.HasViewChanged())
+        cameraMoved = 1;
     gGameOptions.UpdateAdaptiveDetail();
     if (terrain != nullptr && (cameraMoved || terrain->GetDrawState() == nullptr))
         terrain->PrepareFrame();
@@ -236,6 +241,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     FogAndSpecular(0);
 
     FullScreenViewport();
+    gCinematicCamera.DrawLetterbox();
     RenderInterfaceLayer(now);
 
     BlendedState();

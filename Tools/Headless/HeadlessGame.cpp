@@ -1039,16 +1039,6 @@ void HeadlessGame::DrawFrame()
         UnitManager::DrawShadows();
         UnitManager::DrawMarkers();
         UnitManager::DrawMeters();
-        // The world's objects in their passes: static objects, the visual
-        // objects of world objects, the rice quads, then the late and
-        // blended static objects.
-        StaticObjectManager::UpdateFrame(m_Now);
-        StaticObjectManager::Draw(m_Now);
-        VisualObjectManager::Draw(m_Now);
-        ObjectManager::Render();
-        StaticObjectManager::DrawLate(m_Now);
-        VisualObjectManager::DrawBlended(m_Now);
-        StaticObjectManager::DrawBlended(m_Now);
         // Buildings' visuals and the projectiles in their passes.
         VisualBuildingManager::UpdateFrame(m_Now);
         VisualBuildingManager::RenderOpaque();
@@ -1059,6 +1049,16 @@ void HeadlessGame::DrawFrame()
         ProjectileManager::UpdateFrame(m_Now);
         ProjectileManager::Draw();
         m_ProjectilesDrawn += ProjectileManager::GetDrawnCount();
+        // The world's objects in their passes: static objects, the visual
+        // objects of world objects, the rice quads, then the late and
+        // blended static objects.
+        StaticObjectManager::UpdateFrame(m_Now);
+        StaticObjectManager::Draw(m_Now);
+        VisualObjectManager::Draw(m_Now);
+        ObjectManager::Render();
+        StaticObjectManager::DrawLate(m_Now);
+        VisualObjectManager::DrawBlended(m_Now);
+        StaticObjectManager::DrawBlended(m_Now);
     }
 }
 
