@@ -21,6 +21,10 @@
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
+#include "World/Weather.h"
+#include "World/ProximityIndex.h"
+#include "Buildings/VisualBuilding.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
@@ -138,6 +142,9 @@ void Building::Init(int32_t kind, int32_t owner, int32_t mode)
     else if (m_Kind == 43)
         CrypManager::SetCryp(owner, this);
     m_CreatureCount = 0;
+    if (m_pVisual != nullptr)
+        VisualBuildingManager::DestroyVisualBuilding(m_pVisual);
+    m_pVisual = VisualBuildingManager::CreateVisualBuilding(this);
     FogOfWar::MarkBuildingSightDirty(owner);
 }
 
@@ -153,6 +160,7 @@ void Building::Release()
     }
     Deselect();
     UnfileFromWorld();
+    ReleaseVisual();
     const int32_t owner = m_Owner;
     const int32_t wasCompleteHut = IsPeasantHut(1);
     BuildingGeometry::FreeModel(this);
@@ -165,6 +173,37 @@ void Building::Release()
             if (Player* p = PlayerManager::GetPlayer(owner))
                 p->RecomputeHome();
     }
+}
+
+void Building::ReleaseVisual()
+{
+    VisualBuilding* v = m_pVisual;
+    m_pVisual = nullptr;
+    if (v == nullptr)
+        return;
+    // Seen before and out of the local player's sight now: the visual stays
+    // as the remembered image of the place.
+    if (v->IsSeen() && !FogOfWar::IsVisibleToLocalPlayer(v->GetOwner(), v)) {
+        if (gVisualBuildingProximity.IsInitialised() && !v->IsInProximityIndex())
+            gVisualBuildingProximity.AddObject(v, v->GetPoolIndex());
+        v->ForgetBuilding();
+    } else if (FogOfWar::IsVisibleToLocalPlayer(v->GetOwner(), v)) {
+        VisualBuildingManager::DestroyVisualBuilding(v);
+    } else {
+        v->ForgetBuilding();
+    }
+}
+
+void Building::SetRevealed(int32_t flag)
+{
+    if (m_pVisual != nullptr)
+        m_pVisual->SetRevealed(flag);
+}
+
+void Building::GetRainTint(Z_Color& out) const
+{
+    const float f = 1.0f - 0.0065f * static_cast<float>(Weather::GetHumidity());
+    out = Z_Color(f, f, f, 1.0f);
 }
 
 void Building::FileInWorld()
@@ -233,6 +272,19 @@ void Building::SetOwner(int32_t player)
         BuildingManager::OnBuildingCompleted(this, 0);
     FogOfWar::MarkBuildingSightDirty(player);
     m_Occupant.warParty = -1;
+    // A new visual for the new owner, keeping whether the old one was seen.
+    if (m_pVisual != nullptr) {
+        m_pVisual->MarkOwnerChanged();
+        const int32_t seen = m_pVisual->IsSeen();
+        VisualBuildingManager::DestroyVisualBuilding(m_pVisual);
+        m_pVisual = VisualBuildingManager::CreateVisualBuilding(this);
+        if (m_pVisual != nullptr) {
+            m_pVisual->SetRevealed(seen);
+            m_pVisual->SetPosition(m_Position);
+            m_pVisual->SetOrientation(m_Orientation);
+            m_pVisual->Update(VisualBuildingManager::GetFrameTime());
+        }
+    }
 }
 
 void Building::SetPosition(const Z_Vector& p)
@@ -255,6 +307,8 @@ void Building::SetPosition(const Z_Vector& p)
         gBuildingProximity.MoveObject(this);
     RefreshFootprint();
     SetUpFireEmitters();
+    if (m_pVisual != nullptr)
+        m_pVisual->SetPosition(m_Position);
     m_Placed = 1;
     FogOfWar::MarkBuildingSightDirty(m_Owner);
 }
@@ -275,6 +329,8 @@ void Building::SetRotation(const Z_Quaternion& q)
     SetUpFireEmitters();
     if (gBuildingProximity.IsInitialised() && IsInProximityIndex())
         gBuildingProximity.MoveObject(this);
+    if (m_pVisual != nullptr)
+        m_pVisual->SetOrientation(q);
 }
 
 void Building::SetRotation(float radians)

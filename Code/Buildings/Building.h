@@ -20,6 +20,8 @@
 class Effect;
 class Unit;
 class Model;
+class VisualBuilding;
+class Z_Color;
 struct DatBuildingsRow;
 
 constexpr int32_t BUILDING_SLOT_COUNT = 16;
@@ -134,6 +136,10 @@ public:
     int32_t IsDamaged() const;
     int32_t IsReadyForRelease() const;
     float GetRemainsFade() const;
+    // The drawn model's tint for the weather's humidity: 1 - 0.0065 h grey.
+    void GetRainTint(Z_Color& out) const;
+    // Marks the visual as seen (or not) by the local player.
+    void SetRevealed(int32_t flag);
     // Completes a building at once (starting towns, level objects).
     void CompleteConstruction();
 
@@ -343,6 +349,7 @@ public:
     int32_t m_Animation = -1;
     uint32_t m_AnimationTime = 0;
     Model* m_pModel = nullptr;
+    VisualBuilding* m_pVisual = nullptr;  // the drawn side; null without one
     int32_t m_CreatureCount = 0;
     const DatBuildingsRow* m_pRow = nullptr;
     int32_t m_Group = -1;
@@ -387,6 +394,7 @@ public:
 
 private:
     void ResetFields();
+    void ReleaseVisual();
     void FileInWorld();
     void UnfileFromWorld();
     void RefreshExtents();

@@ -167,6 +167,7 @@ void Projectile::ResetFields()
     m_HitCount = 0;
     m_GroundHitsInARow = m_StallCount = m_GroundHits = 0;
     m_pTarget = nullptr;
+    m_pStuckIn = nullptr;
     m_TargetPoint = m_StickStart = m_StickEnd = m_Reserved = m_SpinAxis = Z_Vector();
     m_Position = m_Velocity = m_VisualPosition = m_VisualVelocity = Z_Vector();
     m_Spin = m_VisualSpin = m_VisualOrientation = Z_Quaternion::FromWXYZ(0.0f, 0.0f, 0.0f, 0.0f);
@@ -298,6 +299,7 @@ void Projectile::Init(int32_t type, int32_t owner, uint16_t sourceHandle, int32_
 void Projectile::SetTargetPoint(const Z_Vector& point)
 {
     m_pTarget = nullptr;
+    m_pStuckIn = nullptr;
     m_TargetPoint = point;
 }
 
@@ -520,6 +522,7 @@ void Projectile::Fly(uint32_t gameTime, float dt)
     hit.z = GroundHeight(hit.x, hit.y);
     m_StickStart = previous;
     m_StickEnd = hit;
+    m_pStuckIn = nullptr;
     ++m_GroundHitsInARow;
     ++m_GroundHits;
     Impact(0, hit, previous, nullptr);
@@ -641,6 +644,7 @@ void Projectile::Release()
     m_pRow = nullptr;
     m_TrailBeam = 0;
     m_pTarget = nullptr;
+    m_pStuckIn = nullptr;
     m_TargetPoint = m_StickStart = m_StickEnd = m_Velocity = m_Position = Z_Vector();
     m_LastUpdate = 0;
     for (GameObject*& o : m_HitList)

@@ -22,6 +22,7 @@ class Effect;
 class Model;
 class Unit;
 class Z_File;
+struct Z_Matrix;
 
 constexpr int32_t PROJECTILE_TYPE_COUNT = 112;
 constexpr uint32_t PROJECTILE_HIT_LIST_SIZE = 10;
@@ -165,6 +166,24 @@ public:
     void Bounce(const Z_Vector& previous);
     void DetachTrailEffect();
 
+    // --- Drawing (per frame; never read by the game turn) -------------------
+    // Carries the drawing copies on to the interpolated time t.
+    void UpdateVisual(uint32_t t);
+    // 1 when drawn.
+    int32_t Render();
+    void SetDetailLevel(int32_t level);
+    // Fills the matrix by the row's orientation mode (visual orientation
+    // set); 0 for a mode that leaves the orientation as it is.
+    int32_t OrientByMode(Z_Matrix& out);
+    // The alpha it is drawn with: its own, under the fog's visibility
+    // (nothing below 0.5).
+    float GetDrawAlpha() const;
+    // The opacity of a projectile of its own alpha where the fog's
+    // visibility is f: nothing below 0.5, fully its own at 1.
+    static float FogAlpha(float f, float alpha) { return f < 0.5f ? 0.0f : (f - 0.5f) * 2.0f * alpha; }
+    // The eye projectiles turn to (the frame's view).
+    static void SetDrawEye(const Z_Vector& eye);
+
     // --- Fields ------------------------------------------------------------
     int32_t m_Type = -1;
     int32_t m_State = PROJECTILE_FINISHED;
@@ -187,6 +206,9 @@ public:
     GameObject* m_pTarget = nullptr;
     Z_Vector m_TargetPoint;
     Z_Vector m_StickStart, m_StickEnd;
+    // The object the stick segment is relative to (null: in world
+    // coordinates); drawing carries a stuck projectile with it.
+    GameObject* m_pStuckIn = nullptr;
     uint32_t m_LastUpdate = 0;
     float m_Size = 0.0f;
     Z_Vector m_Reserved;
@@ -203,6 +225,7 @@ public:
     uint32_t m_LastVisualUpdate = 0;
     Z_Quaternion m_VisualSpin;
     float m_VisualSpinRate = 0.0f;
+    float m_DrawAlpha = 1.0f;  // the drawn opacity (fades between turns)
     Z_Vector m_ExtentsA;  // from model attachment point 1; not read further
     DamagePackage m_Damage;
 
@@ -220,6 +243,8 @@ private:
     void HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_Vector& previous, uint32_t now);
     void HitGroundPart(const Z_Vector& hit, const Z_Vector& previous, uint32_t now);
     void FreeModel();
+    void VisualStep(float dt);
+    int32_t AsFacesFlag() const;
     // The launching unit or building and its owner; null and -1 for none.
     GameObject* FindAttacker(Unit** unit, int32_t* owner) const;
     int32_t LoadModel(int32_t modelId);

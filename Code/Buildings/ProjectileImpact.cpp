@@ -256,6 +256,7 @@ int32_t Projectile::TestObjectHit(const Z_Vector& previous, const Z_Vector& curr
         return 0;
     m_StickStart = IntoObjectFrame(q.hit, q.hit->m_Position - (current - previous));
     m_StickEnd = IntoObjectFrame(q.hit, q.hit->m_Position);
+    m_pStuckIn = q.hit;
     hit = q.point;
     object = q.hit;
     m_Position = q.point;

@@ -30,6 +30,8 @@ public:
     // The drawn frame: the projectiles' step to the drawing time, and their draw.
     static void UpdateFrame(uint32_t now);
     static void Draw();
+    // Projectiles drawn by the last Draw.
+    static uint32_t GetDrawnCount();
     // flag 1 writes each flying or created projectile's sync record to the
     // game log; flag 0 returns the chained checksum of those records.
     static uint32_t LogSyncData(int32_t flag);

@@ -1,4 +1,6 @@
-// The visual building manager: its lifecycle and object detail.
+// The visual building manager: a pool of 500 visual buildings (the drawn
+// sides of buildings and the remembered images of buildings gone under the
+// fog of war), their per-frame update and the world pass's drawing passes.
 #pragma once
 
 #include <cstdint>
@@ -6,31 +8,66 @@
 class Building;
 class VisualBuilding;
 
+constexpr uint32_t VISUAL_BUILDING_POOL = 500;
+
 class VisualBuildingManager
 {
 public:
-    // Starts the manager empty; 1 on success.
+    // Allocates the pool once; 1 on success.
     static int32_t Init();
-    // Stops it; nothing when it is not running.
+    // Frees the pool; nothing when it is not running.
     static void Shutdown();
-    // The object detail value that the game options hand it.
+    // The object detail value that the game options hand it (applied to the
+    // models' variants).
     static void SetObjectDetail(int32_t value);
     static int32_t GetObjectDetail();
-    // Level end: back to empty.
+    // Level end: every visual destroyed, the pool back to empty.
     static void Reset();
-    // One frame step with the clock's time.
-    static void UpdateFrame(uint32_t now);
-    // The world pass's three draw passes (1 solid, 2 blended, 3 late) and the
-    // selection feedback of the interface pass.
-    static void DrawPass(int32_t pass);
-    static void DrawInterface();
+    static int32_t IsRunning();
 
-    // A visual made from the building (position, orientation, owner),
-    // entered into the visual-building proximity index; null when none is
-    // free. With ghost set it shows a building planned in the fog.
+    // A visual for the building: null when the pool is empty or not running.
+    static VisualBuilding* CreateVisualBuilding(Building* building);
+    // The visual of a building planned in the fog (a placing peasant's
+    // ghost, shown to its owner): the building's own visual, or a new one,
+    // flagged as a ghost. It stays as an image when the planned building goes.
     static VisualBuilding* CreateVisualBuilding(Building* building, int32_t ghost);
-    // The first visual standing at exactly the position; null when none.
-    static VisualBuilding* FindAt(float x, float y, float z);
-    // Stand-in: the ghosts made since the last reset (tests).
+    // The ghosts standing now.
     static uint32_t GetGhostCount();
+    static void DestroyVisualBuilding(VisualBuilding* visual);
+    static VisualBuilding* GetVisualBuilding(uint32_t index);
+    static uint32_t GetActiveCount();
+    static VisualBuilding* GetActive(uint32_t i);
+
+    // Every active visual's update at the time (each frame, each turn).
+    static void UpdateAll(uint32_t time);
+    static void UpdateFrame(uint32_t now) { UpdateAll(now); }
+
+    // The drawing passes over the visuals in view.
+    static void RenderOpaque();
+    static void RenderDeferred();
+    static void RenderDecals();
+    static void RenderOverlays();
+    // The world pass's three passes (1 solid, 2 blended ground layer, 3 late
+    // blended) and the selection feedback of the interface pass.
+    static void DrawPass(int32_t pass);
+    static void DrawInterface() { RenderOverlays(); }
+
+    static void Highlight(VisualBuilding* visual);
+    static void Unhighlight(VisualBuilding* visual);
+    static uint32_t GetHighlightCount();
+    // Visuals the local player does not see now count as never seen.
+    static void ForgetUnseen();
+
+    // The in-view set, filled by the object grid tree's view walk.
+    static void ClearInViewSet();
+    static void MarkInView(VisualBuilding* visual);
+    static int32_t IsInView(const VisualBuilding* visual);
+    // The visual in view that was seen and stands exactly at the point.
+    static VisualBuilding* FindAt(float x, float y, float z);
+
+    // The drawing time of the frame being drawn (the passes' clock).
+    static uint32_t GetFrameTime();
+    // What the last passes drew: opaque and deferred visuals.
+    static uint32_t GetDrawnOpaque();
+    static uint32_t GetDrawnDeferred();
 };

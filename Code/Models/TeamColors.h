@@ -42,6 +42,8 @@ public:
     // index -1, or a texture that does not load (remembered as such).
     uint32_t LoadTeamTexture(const Z_String& name, int32_t index);
     uint32_t GetCacheCount() const { return (uint32_t)m_Cache.size(); }
+    // 1 once Init gave the colours (before, every colour is black).
+    int32_t HasColors() const { return m_Colors != nullptr ? 1 : 0; }
 
     // Sets every texel whose red, green and blue are 0 to the colour.
     static void Recolour(uint32_t* pixels, uint32_t count, const Z_Color& color);

@@ -17,6 +17,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MiniMap.h"
 #include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/CinematicCamera.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -138,7 +139,11 @@ void RenderPasses::RenderWorld(uint32_t now)
 
     // Per-frame updates.
     UpdateCursor(now);
-    const int32_t cameraMoved = GameCamera::UpdateFrame(now);
+    int32_t cameraMoved = GameCamera::UpdateFrame(now);
+    // A cut scene's camera sets the view over the game camera's.
+    gCinematicCamera.Update();
+    if (gCinematicCamera.HasViewChanged())
+        cameraMoved = 1;
     gGameOptions.UpdateAdaptiveDetail();
     if (terrain != nullptr && (cameraMoved || terrain->GetDrawState() == nullptr))
         terrain->PrepareFrame();
@@ -240,6 +245,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     FogAndSpecular(0);
 
     FullScreenViewport();
+    gCinematicCamera.DrawLetterbox();
     RenderInterfaceLayer(now);
 
     BlendedState();

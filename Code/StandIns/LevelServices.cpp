@@ -7,7 +7,6 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Buildings/VisualBuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "Units/OrderManager.h"
@@ -23,39 +22,6 @@ void PeasantManager::RestoreLinks() {}
 void UnitManager::RefreshVisibility() {}
 
 // --- Buildings and world ---
-// Visual buildings made from a building: kept as their positions only.
-namespace {
-struct StandInVisual {
-    float x, y, z;
-    int32_t ghost;
-};
-std::vector<StandInVisual> sStandInVisuals;
-}  // namespace
-
-void VisualBuildingManager::UpdateFrame(uint32_t) {}
-void VisualBuildingManager::Reset() { sStandInVisuals.clear(); }
-VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building, int32_t ghost)
-{
-    if (building == nullptr || sStandInVisuals.size() >= BUILDING_POOL_CAPACITY)
-        return nullptr;
-    sStandInVisuals.reserve(BUILDING_POOL_CAPACITY);  // the records never move
-    sStandInVisuals.push_back({building->m_Position.x, building->m_Position.y, building->m_Position.z, ghost});
-    return reinterpret_cast<VisualBuilding*>(&sStandInVisuals.back());
-}
-VisualBuilding* VisualBuildingManager::FindAt(float x, float y, float z)
-{
-    for (StandInVisual& v : sStandInVisuals)
-        if (v.x == x && v.y == y && v.z == z)
-            return reinterpret_cast<VisualBuilding*>(&v);
-    return nullptr;
-}
-uint32_t VisualBuildingManager::GetGhostCount()
-{
-    uint32_t n = 0;
-    for (const StandInVisual& v : sStandInVisuals)
-        n += v.ghost ? 1u : 0u;
-    return n;
-}
 void VisualObjectManager::Reset() {}
 void VisualObjectManager::SetFreshGame(int32_t) {}
 

@@ -42,6 +42,7 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/DecalManager.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "World/Level.h"
 #include "World/LightningManager.h"
 #include "World/ObjectGridTree.h"
@@ -584,6 +585,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the projectile pool";
         return false;
     }
+    // Drawn runs give buildings their visuals (as the game does).
+    if ((options.hasView || options.detail > 0) && !VisualBuildingManager::Init()) {
+        if (error)
+            *error = "cannot allocate the visual building pool";
+        return false;
+    }
     if (!PlatTime_IsFakeClockInstalled()) {
         PlatTime_InstallFakeClock(0);
         m_InstalledClock = true;
@@ -591,6 +598,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_FrameStep = options.frameStepMs;
     m_Options = options;
     m_FramesWithUnitsInView = 0;
+    m_FramesWithBuildingsDrawn = 0;
+    m_ProjectilesDrawn = 0;
     m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
@@ -715,6 +724,7 @@ void HeadlessGame::Stop()
         PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
     }
+    VisualBuildingManager::Shutdown();
     StopModels();
 }
 
@@ -1081,6 +1091,16 @@ void HeadlessGame::DrawFrame()
         UnitManager::DrawShadows();
         UnitManager::DrawMarkers();
         UnitManager::DrawMeters();
+        // Buildings' visuals and the projectiles in their passes.
+        VisualBuildingManager::UpdateFrame(m_Now);
+        VisualBuildingManager::RenderOpaque();
+        VisualBuildingManager::RenderDeferred();
+        VisualBuildingManager::RenderOverlays();
+        if (VisualBuildingManager::GetDrawnOpaque() + VisualBuildingManager::GetDrawnDeferred() > 0)
+            ++m_FramesWithBuildingsDrawn;
+        ProjectileManager::UpdateFrame(m_Now);
+        ProjectileManager::Draw();
+        m_ProjectilesDrawn += ProjectileManager::GetDrawnCount();
         // The world's objects in their passes: static objects, the visual
         // objects of world objects, the rice quads, then the late and
         // blended static objects.

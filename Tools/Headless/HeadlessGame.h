@@ -194,6 +194,9 @@ public:
     uint32_t GetFrames() const { return m_Frames; }
     // Frames in which the grid tree found units in view.
     uint32_t GetFramesWithUnitsInView() const { return m_FramesWithUnitsInView; }
+    // Frames that drew building visuals, and projectiles drawn in all.
+    uint32_t GetFramesWithBuildingsDrawn() const { return m_FramesWithBuildingsDrawn; }
+    uint32_t GetProjectilesDrawn() const { return m_ProjectilesDrawn; }
 
 private:
     void IssueDueRecords();
@@ -220,6 +223,8 @@ private:
     uint32_t m_Now;
     uint32_t m_Frames;
     uint32_t m_FramesWithUnitsInView = 0;
+    uint32_t m_FramesWithBuildingsDrawn = 0;
+    uint32_t m_ProjectilesDrawn = 0;
     HeadlessOptions m_Options;
     std::vector<HeadlessRecord> m_Records;
     size_t m_NextRecord;

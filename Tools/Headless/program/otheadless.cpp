@@ -190,8 +190,11 @@ int main(int argc, char** argv)
     game.Stop();
     fflush(stdout);
     fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);
-    if (options.hasView)
+    if (options.hasView) {
         fprintf(stderr, "%u frames showed units\n", game.GetFramesWithUnitsInView());
+        fprintf(stderr, "%u frames showed buildings\n", game.GetFramesWithBuildingsDrawn());
+        fprintf(stderr, "%u projectiles drawn\n", game.GetProjectilesDrawn());
+    }
     if (ran < turns && !ended) {
         fprintf(stderr, "otheadless: the lockstep stalled after %u of %u game turns\n", ran, turns);
         return 1;

@@ -1,0 +1,411 @@
+#include "Buildings/VisualBuildingManager.h"
+
+#include <memory>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/VisualBuilding.h"
+#include "Interface/MeterGraphic.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+#include "World/DecalManager.h"
+#include "World/LightManager.h"
+#include "World/ObjectGridTree.h"
+#include "World/ProximityIndex.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/Model.h"
+#include "z_standard/Z_Fixed.h"
+
+#include <algorithm>
+
+namespace {
+
+struct VisualState
+{
+    std::unique_ptr<VisualBuilding[]> pool;
+    std::vector<VisualBuilding*> active;  // in creation order
+    std::vector<VisualBuilding*> free;    // taken from the front
+    uint32_t freeHead = 0;
+    std::vector<VisualBuilding*> deferred;
+    std::vector<VisualBuilding*> highlights;
+    std::vector<uint8_t> inView;
+    int32_t detail = 0;
+    uint32_t frameTime = 0;
+    uint32_t drawnOpaque = 0, drawnDeferred = 0;
+    bool running = false;
+};
+VisualState sVisuals;
+
+void ForgetInView()
+{
+    VisualBuildingManager::ClearInViewSet();
+}
+
+void CollectInView(GameObject* object)
+{
+    VisualBuildingManager::MarkInView(static_cast<VisualBuilding*>(object));
+}
+
+void InstallInViewHandlers()
+{
+    gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_VISUAL_BUILDING, ForgetInView, CollectInView);
+}
+
+template <class F>
+void ForEachInView(F f)
+{
+    const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_VISUAL_BUILDING);
+    if (seen == nullptr)
+        return;
+    for (Z_List<GameObject*>::Node* n = seen->GetHead(); n != nullptr; n = n->Next()) {
+        VisualBuilding* v = static_cast<VisualBuilding*>(n->Data());
+        if (!v->IsFree())
+            f(v);
+    }
+}
+
+void FillFreeList()
+{
+    sVisuals.free.clear();
+    sVisuals.freeHead = 0;
+    for (uint32_t i = 0; i < VISUAL_BUILDING_POOL; ++i) {
+        VisualBuilding& v = sVisuals.pool[i];
+        v.SetHandle(i, OBJECT_CLASS_VISUAL_BUILDING);
+        v.ResetRecord();
+        sVisuals.free.push_back(&v);
+    }
+}
+
+// The lights and state of the two model passes: the level lights of sets 1,
+// 5 and 3, the default material, lighting on.
+uint32_t BeginModelPass()
+{
+    LightManager::SetSelection(1, 1);
+    LightManager::SetSelection(2, 5);
+    LightManager::SetSelection(3, 3);
+    LightManager::SelectLights(3);
+    if (RastSetDefaultMaterial != nullptr)
+        RastSetDefaultMaterial();
+    return RastSetLighting != nullptr ? RastSetLighting(1, 0) : 0;
+}
+
+void EndModelPass(uint32_t lighting)
+{
+    if (RastSetLighting != nullptr)
+        RastSetLighting(lighting, 1);
+}
+
+}  // namespace
+
+int32_t VisualBuildingManager::Init()
+{
+    if (sVisuals.running)
+        return 1;
+    sVisuals.pool.reset(new (std::nothrow) VisualBuilding[VISUAL_BUILDING_POOL]);
+    if (!sVisuals.pool)
+        return 0;
+    sVisuals.active.reserve(VISUAL_BUILDING_POOL);
+    sVisuals.free.reserve(VISUAL_BUILDING_POOL);
+    sVisuals.deferred.reserve(VISUAL_BUILDING_POOL);
+    FillFreeList();
+    sVisuals.inView.assign(VISUAL_BUILDING_POOL, 0);
+    sVisuals.running = true;
+    InstallInViewHandlers();
+    return 1;
+}
+
+void VisualBuildingManager::Shutdown()
+{
+    if (!sVisuals.running)
+        return;
+    Reset();
+    gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_VISUAL_BUILDING, nullptr, nullptr);
+    sVisuals.pool.reset();
+    sVisuals.active.clear();
+    sVisuals.free.clear();
+    sVisuals.running = false;
+}
+
+int32_t VisualBuildingManager::IsRunning()
+{
+    return sVisuals.running ? 1 : 0;
+}
+
+void VisualBuildingManager::SetObjectDetail(int32_t value)
+{
+    sVisuals.detail = value;
+    for (VisualBuilding* v : sVisuals.active)
+        if (Model* m = v->GetModel(); m != nullptr && m->GetDescriptor() != nullptr)
+            m->SetVariant(value, gGameClock.GetGameTime(), 1);
+}
+
+int32_t VisualBuildingManager::GetObjectDetail()
+{
+    return sVisuals.detail;
+}
+
+void VisualBuildingManager::Reset()
+{
+    if (!sVisuals.running)
+        return;
+    while (!sVisuals.active.empty())
+        DestroyVisualBuilding(sVisuals.active.back());
+    FillFreeList();
+    ClearInViewSet();
+    sVisuals.deferred.clear();
+    sVisuals.highlights.clear();
+    VisualBuilding::ResetSpareColour();
+}
+
+VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building)
+{
+    if (!sVisuals.running || sVisuals.freeHead >= sVisuals.free.size())
+        return nullptr;
+    VisualBuilding* v = sVisuals.free[sVisuals.freeHead++];
+    if (sVisuals.freeHead == sVisuals.free.size()) {
+        sVisuals.free.clear();
+        sVisuals.freeHead = 0;
+    }
+    v->Init(building);
+    sVisuals.active.push_back(v);
+    return v;
+}
+
+VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building, int32_t ghost)
+{
+    VisualBuilding* v = building != nullptr && building->m_pVisual != nullptr ? building->m_pVisual
+                                                                              : CreateVisualBuilding(building);
+    if (v != nullptr)
+        v->m_Ghost = ghost != 0 ? 1 : 0;
+    return v;
+}
+
+uint32_t VisualBuildingManager::GetGhostCount()
+{
+    uint32_t n = 0;
+    for (const VisualBuilding* v : sVisuals.active)
+        n += v->m_Ghost != 0 ? 1u : 0u;
+    return n;
+}
+
+void VisualBuildingManager::DestroyVisualBuilding(VisualBuilding* visual)
+{
+    if (visual == nullptr)
+        return;
+    for (size_t i = 0; i < sVisuals.active.size(); ++i)
+        if (sVisuals.active[i] == visual) {
+            sVisuals.active.erase(sVisuals.active.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    Unhighlight(visual);
+    for (size_t i = 0; i < sVisuals.deferred.size(); ++i)
+        if (sVisuals.deferred[i] == visual) {
+            sVisuals.deferred.erase(sVisuals.deferred.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    if (visual->IsInProximityIndex() && gVisualBuildingProximity.IsInitialised())
+        gVisualBuildingProximity.RemoveObject(visual);
+    sVisuals.inView[visual->GetPoolIndex() % VISUAL_BUILDING_POOL] = 0;
+    visual->Release();
+    sVisuals.free.push_back(visual);
+}
+
+VisualBuilding* VisualBuildingManager::GetVisualBuilding(uint32_t index)
+{
+    return &sVisuals.pool[index];
+}
+uint32_t VisualBuildingManager::GetActiveCount()
+{
+    return static_cast<uint32_t>(sVisuals.active.size());
+}
+VisualBuilding* VisualBuildingManager::GetActive(uint32_t i)
+{
+    return i < sVisuals.active.size() ? sVisuals.active[i] : nullptr;
+}
+
+void VisualBuildingManager::UpdateAll(uint32_t time)
+{
+    if (!sVisuals.running)
+        return;
+    sVisuals.frameTime = time;
+    InstallInViewHandlers();
+    // An update may destroy its visual: walk a copy of the list.
+    const std::vector<VisualBuilding*> list = sVisuals.active;
+    for (VisualBuilding* v : list)
+        if (!v->IsFree())
+            v->Update(time);
+}
+
+uint32_t VisualBuildingManager::GetFrameTime()
+{
+    return sVisuals.frameTime;
+}
+uint32_t VisualBuildingManager::GetDrawnOpaque()
+{
+    return sVisuals.drawnOpaque;
+}
+uint32_t VisualBuildingManager::GetDrawnDeferred()
+{
+    return sVisuals.drawnDeferred;
+}
+
+void VisualBuildingManager::RenderOpaque()
+{
+    sVisuals.drawnOpaque = 0;
+    sVisuals.deferred.clear();
+    const uint32_t lighting = BeginModelPass();
+    ForEachInView([](VisualBuilding* v) {
+        if (v->NeedsDeferredPass()) {
+            sVisuals.deferred.push_back(v);
+            return;
+        }
+        if (v->IsSeen())
+            ++sVisuals.drawnOpaque;
+        v->Draw(0, sVisuals.frameTime);
+    });
+    EndModelPass(lighting);
+}
+
+void VisualBuildingManager::RenderDeferred()
+{
+    sVisuals.drawnDeferred = 0;
+    if (sVisuals.deferred.empty())
+        return;
+    const uint32_t lighting = BeginModelPass();
+    for (VisualBuilding* v : sVisuals.deferred) {
+        if (v->IsSeen())
+            ++sVisuals.drawnDeferred;
+        v->Draw(1, sVisuals.frameTime);
+    }
+    sVisuals.deferred.clear();
+    EndModelPass(lighting);
+}
+
+void VisualBuildingManager::RenderDecals()
+{
+    // Foundation decals are decals of the decal manager: its layer draws
+    // them with the rest, at the alpha their visual gave them.
+}
+
+void VisualBuildingManager::RenderOverlays()
+{
+    // Meters over the selected or highlighted buildings that the local
+    // player sees.
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    uint32_t count = 0;
+    ForEachInView([&](VisualBuilding* v) {
+        Building* b = v->GetBuilding();
+        if (b == nullptr || v->GetDisplayedState() == BUILDING_STATE_DESTROYED || !v->IsVisibleToLocal())
+            return;
+        if (!b->m_Selected && !b->m_Highlighted && !v->IsHighlighted())
+            return;
+        if (count++ == 0)
+            MeterGraphic::BeginBatch();
+        float fractions[2];
+        uint32_t bars = 1;
+        const int32_t max = b->GetMaxHitPoints() << 16;
+        fractions[0] = static_cast<float>(Z_FixedDiv(b->GetHitPoints(), max)) * (1.0f / 65536.0f);
+        if (b->GetOwner() == local) {
+            int32_t progress = -1;
+            if (b->IsFittingGear())
+                progress = b->GetFittingProgress();
+            else if (b->HasOccupant() || b->IsQueueRunning())
+                progress = b->GetTrainingProgress();
+            else if (b->HasUpgrade())
+                progress = b->GetResearchProgress();
+            if (progress >= 0) {
+                fractions[1] = static_cast<float>(progress) * (1.0f / 65536.0f) / 100.0f;
+                bars = 2;
+            }
+        }
+        Z_Vector at = b->m_Position;
+        at.z += 2.0f * b->m_BoxHalfExtents.z;
+        MeterGraphic::DrawUnitBars(at, bars, fractions, 0);
+    });
+    if (count > 0)
+        MeterGraphic::FlushBatch();
+}
+
+void VisualBuildingManager::DrawPass(int32_t pass)
+{
+    if (!sVisuals.running)
+        return;
+    if (pass == 1)
+        RenderOpaque();
+    else if (pass == 2)
+        RenderDecals();
+    else if (pass == 3)
+        RenderDeferred();
+}
+
+void VisualBuildingManager::Highlight(VisualBuilding* visual)
+{
+    if (visual == nullptr || visual->GetOwner() != PlayerManager::GetLocalPlayer())
+        return;
+    visual->m_Highlighted = 1;
+    visual->m_HighlightTime = gGameClock.GetGameTime();
+    for (VisualBuilding* v : sVisuals.highlights)
+        if (v == visual)
+            return;
+    sVisuals.highlights.push_back(visual);
+}
+
+void VisualBuildingManager::Unhighlight(VisualBuilding* visual)
+{
+    for (size_t i = 0; i < sVisuals.highlights.size(); ++i)
+        if (sVisuals.highlights[i] == visual) {
+            sVisuals.highlights.erase(sVisuals.highlights.begin() + static_cast<std::ptrdiff_t>(i));
+            break;
+        }
+    visual->m_Highlighted = 0;
+}
+
+uint32_t VisualBuildingManager::GetHighlightCount()
+{
+    return static_cast<uint32_t>(sVisuals.highlights.size());
+}
+
+void VisualBuildingManager::ForgetUnseen()
+{
+    for (VisualBuilding* v : sVisuals.active) {
+        Building* b = v->GetBuilding();
+        if (b == nullptr) {
+            v->m_Seen = 0;
+        } else if (!v->IsVisibleToLocal()) {
+            v->m_Seen = 0;
+            v->m_DecalPending = 1;
+            if (v->m_pDecal != nullptr)
+                DecalManager::RemoveDecal(v->m_pDecal);
+            v->m_pDecal = nullptr;
+        }
+    }
+}
+
+void VisualBuildingManager::ClearInViewSet()
+{
+    std::fill(sVisuals.inView.begin(), sVisuals.inView.end(), 0);
+}
+
+void VisualBuildingManager::MarkInView(VisualBuilding* visual)
+{
+    const uint32_t i = visual->GetPoolIndex();
+    if (i < sVisuals.inView.size())
+        sVisuals.inView[i] = 1;
+}
+
+int32_t VisualBuildingManager::IsInView(const VisualBuilding* visual)
+{
+    const uint32_t i = visual->GetPoolIndex();
+    return i < sVisuals.inView.size() ? sVisuals.inView[i] : 0;
+}
+
+VisualBuilding* VisualBuildingManager::FindAt(float x, float y, float z)
+{
+    VisualBuilding* found = nullptr;
+    ForEachInView([&](VisualBuilding* v) {
+        if (found == nullptr && v->IsSeen() && v->m_Position.x == x && v->m_Position.y == y && v->m_Position.z == z)
+            found = v;
+    });
+    return found;
+}

@@ -1,0 +1,164 @@
+// Visual buildings on the building fixture's game (no models, no renderer):
+// the first-sight fade, the remembered image, highlights, the shown state
+// and the spare team colours.
+#include "BuildingTestFixture.h"
+
+#include "Buildings/VisualBuilding.h"
+#include "Buildings/VisualBuildingManager.h"
+#include "Data/DatLoader.h"
+#include "Models/TeamColors.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "World/FogOfWar.h"
+
+namespace {
+
+class VisualBuildingTest : public BuildingTest
+{
+protected:
+    void SetUp() override
+    {
+        BuildingTest::SetUp();
+        ASSERT_EQ(VisualBuildingManager::Init(), 1);
+    }
+    void TearDown() override
+    {
+        FogOfWar::SetLocked(0);
+        FogOfWar::SetEnabled(0);
+        BuildingTest::TearDown();
+        VisualBuildingManager::Shutdown();
+    }
+    // The local player (0) sees nothing but its own buildings.
+    static void Blind() { FogOfWar::SetLocked(1); }
+    static void Sees() { FogOfWar::SetLocked(0); }
+};
+
+TEST_F(VisualBuildingTest, AnEnemyBuildingFadesInOnFirstSightOwnBuildingsDoNot)
+{
+    Blind();
+    Building* enemy = Place(6, 1, 40.0f, 40.0f, 1);
+    Building* own = Place(6, 0, 20.0f, 20.0f, 1);
+    VisualBuilding* e = enemy->m_pVisual;
+    VisualBuilding* o = own->m_pVisual;
+    ASSERT_NE(e, nullptr);
+    ASSERT_NE(o, nullptr);
+    VisualBuildingManager::UpdateAll(1000);
+    EXPECT_TRUE(o->IsSeen());
+    EXPECT_FALSE(o->IsFadingIn());
+    EXPECT_FLOAT_EQ(o->GetAlpha(), 1.0f);
+    EXPECT_FALSE(e->IsSeen());  // never seen: not drawn, not updated on
+
+    Sees();
+    struct Step
+    {
+        uint32_t t;
+        float alpha;
+        bool fading;
+    };
+    const Step steps[] = {{5000, 0.0f, true},  {5300, 0.25f, true}, {5600, 0.5f, true}, {6199, 1199.0f / 1200.0f, true},
+                          {6200, 1.0f, false}, {9000, 1.0f, false}};
+    for (const Step& s : steps) {
+        VisualBuildingManager::UpdateAll(s.t);
+        EXPECT_NEAR(e->GetAlpha(), s.alpha, 1e-5f) << "at " << s.t;
+        EXPECT_EQ(e->IsFadingIn() != 0, s.fading) << "at " << s.t;
+    }
+    EXPECT_TRUE(e->IsSeen());
+    EXPECT_EQ(e->GetDisplayedState(), BUILDING_STATE_COMPLETE);
+}
+
+TEST_F(VisualBuildingTest, ABuildingGoneUnderTheFogLeavesItsImageUntilThePlaceIsSeen)
+{
+    Building* enemy = Place(6, 1, 40.0f, 40.0f, 1);
+    VisualBuilding* v = enemy->m_pVisual;
+    VisualBuildingManager::UpdateAll(1000);
+    ASSERT_TRUE(v->IsSeen());
+    const uint32_t active = VisualBuildingManager::GetActiveCount();
+
+    Blind();
+    BuildingManager::DestroyBuilding(enemy);
+    EXPECT_EQ(v->GetBuilding(), nullptr);
+    EXPECT_EQ(VisualBuildingManager::GetActiveCount(), active);
+    VisualBuildingManager::UpdateAll(2000);
+    EXPECT_EQ(VisualBuildingManager::GetActiveCount(), active);  // remembered
+    EXPECT_TRUE(v->IsSeen());
+
+    Sees();
+    VisualBuildingManager::UpdateAll(3000);
+    EXPECT_EQ(VisualBuildingManager::GetActiveCount(), active - 1);
+    EXPECT_TRUE(v->IsFree());
+
+    // A building that goes while its place is in sight takes its visual along.
+    Building* hut = Place(6, 1, 50.0f, 50.0f, 1);
+    VisualBuildingManager::UpdateAll(4000);
+    BuildingManager::DestroyBuilding(hut);
+    EXPECT_EQ(VisualBuildingManager::GetActiveCount(), active - 1);
+}
+
+TEST_F(VisualBuildingTest, TheShownStateFollowsTheBuildingAndRemainsGoToTheBlendedPass)
+{
+    Building* site = Place(6, 0, 30.0f, 30.0f, 0);
+    VisualBuilding* v = site->m_pVisual;
+    VisualBuildingManager::UpdateAll(100);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_UNDER_CONSTRUCTION);
+    EXPECT_FALSE(v->NeedsDeferredPass());
+    site->CompleteConstruction();
+    VisualBuildingManager::UpdateAll(200);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_COMPLETE);
+    site->ChangeHitPoints(-(site->GetHitPoints()));
+    VisualBuildingManager::UpdateAll(300);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_DESTROYED);
+    EXPECT_TRUE(v->NeedsDeferredPass());
+}
+
+TEST_F(VisualBuildingTest, AHighlightEndsAfterASecondOfGameTime)
+{
+    Building* own = Place(6, 0, 20.0f, 20.0f, 1);
+    Building* enemy = Place(6, 1, 40.0f, 40.0f, 1);
+    VisualBuildingManager::Highlight(enemy->m_pVisual);  // only the local player's
+    EXPECT_FALSE(enemy->m_pVisual->IsHighlighted());
+    VisualBuildingManager::Highlight(own->m_pVisual);
+    EXPECT_TRUE(own->m_pVisual->IsHighlighted());
+    EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 1u);
+    const uint32_t start = gGameClock.GetGameTime();
+    while (gGameClock.GetGameTime() - start < 900) {
+        Turn();
+        VisualBuildingManager::UpdateAll(gGameClock.GetGameTime());
+    }
+    EXPECT_TRUE(own->m_pVisual->IsHighlighted());
+    while (gGameClock.GetGameTime() - start < 1000) {
+        Turn();
+        VisualBuildingManager::UpdateAll(gGameClock.GetGameTime());
+    }
+    EXPECT_FALSE(own->m_pVisual->IsHighlighted());
+    EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 0u);
+}
+
+TEST_F(VisualBuildingTest, OwnerlessBuildingsTakeTheEightColoursInTurn)
+{
+    gTeamColors.Init(gDatLoader);
+    VisualBuilding::ResetSpareColour();
+    for (int32_t i = 0; i < 9; ++i) {
+        Building* b = Place(6, 7, 10.0f + 5.0f * static_cast<float>(i), 60.0f, 1);  // no such player
+        ASSERT_NE(b, nullptr);
+        b->m_pVisual->UpdateStage();
+        EXPECT_EQ(VisualBuilding::GetSpareColour(), (i + 1) % 8);
+    }
+}
+
+TEST_F(VisualBuildingTest, APoolOfFiveHundredThenBuildingsGoWithoutVisuals)
+{
+    VisualBuildingManager::Reset();
+    std::vector<VisualBuilding*> taken;
+    for (uint32_t i = 0; i < VISUAL_BUILDING_POOL; ++i) {
+        VisualBuilding* v = VisualBuildingManager::CreateVisualBuilding(nullptr);
+        ASSERT_NE(v, nullptr);
+        taken.push_back(v);
+    }
+    EXPECT_EQ(VisualBuildingManager::CreateVisualBuilding(nullptr), nullptr);
+    Building* b = Place(6, 0, 20.0f, 20.0f, 1);
+    EXPECT_EQ(b->m_pVisual, nullptr);
+    VisualBuildingManager::DestroyVisualBuilding(taken[7]);
+    EXPECT_EQ(VisualBuildingManager::CreateVisualBuilding(nullptr), taken[7]);  // the freed record again
+}
+
+}  // namespace
