@@ -37,17 +37,42 @@ void EnsureKeys()
         UnbindAll();
 }
 
-// The slot of a command: the fifth field of its hot-key row. Before the game
-// data is loaded (tools, early start-up) command c uses slot c. -1 for a
-// command outside the table or a row naming no slot of it.
+// The key-map slot of every command: the fifth field of its hot-key row.
+// A table whose slots are not 156 distinct slots of the key map (a game-data
+// file without hot-key rows names slot 0 for every command) cannot place the
+// bindings; then, as before the game data is loaded, command c uses slot c.
+void HotKeySlots(int32_t* slots)
+{
+    for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c)
+        slots[c] = c;
+    if (!gDatLoader.IsLoaded())
+        return;
+    int32_t fromTable[KEY_MAP_BINDINGS];
+    bool taken[KEY_MAP_BINDINGS] = {};
+    for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c) {
+        const int32_t slot = gDatLoader.GetHotKeys(c)->c4;
+        if (slot < 0 || slot >= static_cast<int32_t>(KEY_MAP_BINDINGS) || taken[slot]) {
+            static bool sSaid = false;
+            if (!sSaid)
+                ShellLog("The hot-key table names no usable key-map slots; each key command uses its own slot");
+            sSaid = true;
+            return;
+        }
+        taken[slot] = true;
+        fromTable[c] = slot;
+    }
+    for (uint32_t c = 0; c < KEY_MAP_BINDINGS; ++c)
+        slots[c] = fromTable[c];
+}
+
+// The slot of a command; -1 for a command outside the table.
 int32_t SlotOf(int32_t command)
 {
     if (command < 0 || command >= static_cast<int32_t>(KEY_MAP_BINDINGS))
         return -1;
-    if (!gDatLoader.IsLoaded())
-        return command;
-    const int32_t slot = gDatLoader.GetHotKeys(command)->c4;
-    return slot >= 0 && slot < static_cast<int32_t>(KEY_MAP_BINDINGS) ? slot : -1;
+    int32_t slots[KEY_MAP_BINDINGS];
+    HotKeySlots(slots);
+    return slots[command];
 }
 
 // The built-in defaults: runs of commands bound to runs of keys.
@@ -110,11 +135,6 @@ bool IsUserKeyFile(const Z_String& path)
     return path == StartupFile(kUserKeyFile);
 }
 
-void KeyLog(const Z_String& line)
-{
-    ShellLog(line);
-}
-
 }  // namespace
 
 void KeyMap::Clear()
@@ -125,9 +145,11 @@ void KeyMap::Clear()
 void KeyMap::SetDefaultBindings()
 {
     UnbindAll();
+    int32_t slots[KEY_MAP_BINDINGS];
+    HotKeySlots(slots);
     for (const DefaultRun& run : DefaultRuns())
         for (size_t i = 0; i < run.keys.size(); ++i)
-            SetBinding(run.firstCommand + static_cast<int32_t>(i), run.keys[i], 1, run.mask);
+            sKeys[slots[run.firstCommand + static_cast<int32_t>(i)]] = KeyBinding{run.keys[i], run.mask, 1};
     sHasDefaults = true;
 }
 
@@ -249,13 +271,13 @@ bool KeyMap::Read(const Z_String& path)
     }
     if (ok)
         return true;
-    KeyLog(Z_String("The key file %s was not used: %s", path, reason));
+    ShellLog(Z_String("The key file %s was not used: %s", path, reason));
     if (IsUserKeyFile(path) && Z_FileExists(path)) {
         const Z_String kept = PlayerProfileManager::SetAside(path);
         if (kept.IsEmpty())
-            KeyLog(Z_String("The key file %s could not be kept aside and is left as it is", path));
+            ShellLog(Z_String("The key file %s could not be kept aside and is left as it is", path));
         else
-            KeyLog(Z_String("The key file %s was kept as %s; the default keys are used", path, kept));
+            ShellLog(Z_String("The key file %s was kept as %s; the default keys are used", path, kept));
     }
     return false;
 }

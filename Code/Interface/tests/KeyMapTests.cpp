@@ -90,6 +90,25 @@ TEST_F(KeyMapTest, DefaultsFollowTheTableThroughTheHotKeySlots)
         EXPECT_GE(KeyMap::GetKey(c), 1) << "command " << c;
 }
 
+// Game data without hot-key rows names slot 0 for every command: the key map
+// then keeps each command in its own slot instead of piling all on one.
+TEST_F(KeyMapTest, AHotKeyTableWithoutDistinctSlotsLeavesEachCommandItsOwnSlot)
+{
+    ASSERT_TRUE(LoadInterfaceTestData({{"Data_HotKeys", ""}}));
+    KeyMap::SetDefaultBindings();
+    KeyBinding now[KEY_MAP_BINDINGS];
+    KeyMap::GetBindings(now);
+    EXPECT_EQ(now[0].scanCode, 2);
+    EXPECT_EQ(now[0].modifiers, 12);
+    EXPECT_EQ(now[155].scanCode, 31);
+    EXPECT_EQ(now[86].scanCode, 200);
+    EXPECT_EQ(KeyMap::GetKey(97), 2);
+    EXPECT_EQ(KeyMap::SetBinding(97, 5, 1, 0), 1);
+    KeyMap::GetBindings(now);
+    EXPECT_EQ(now[97].scanCode, 5);
+    EXPECT_EQ(now[0].scanCode, 2);
+}
+
 TEST_F(KeyMapTest, CommandsOutsideTheTableAreRefused)
 {
     EXPECT_EQ(KeyMap::SetBinding(156, 5, 1, 0), 0);

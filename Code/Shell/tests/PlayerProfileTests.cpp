@@ -14,6 +14,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GlobalObjects.h"
 #include "FrontEnd/Lobby.h"
+#include "Interface/KeyMap.h"
 #include "Shell/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "Tools/ProfileWriter/ProfileWriter.h"
@@ -210,10 +211,13 @@ TEST_F(PlayerProfileTest, OlderVersionsAreReadAndRewrittenAsTheCurrentOne)
         EXPECT_EQ(p.IsTrackEnabled(2, 3), c.enabledTrack3);
         EXPECT_EQ(p.GetTrackCount(2), c.enabledTrack3);
         // Versions before 6 lack the speed (the option's), the key map of
-        // their own before 5 (they take the built-in defaults: key 1 in slot
-        // 0), and the last map.
+        // their own before 5 (they take the key map's built-in defaults),
+        // and the last map.
         EXPECT_EQ(p.GetGameSpeed(), c.version < 6 ? optionSpeed : 1u);
-        EXPECT_EQ(p.GetKeyBindings()[0].scanCode, c.version >= 5 ? 30 : 2);
+        KeyBinding defaults[KEY_MAP_BINDINGS];
+        KeyMap::SetDefaultBindings();
+        KeyMap::GetBindings(defaults);
+        EXPECT_EQ(p.GetKeyBindings()[0].scanCode, c.version >= 5 ? 30 : defaults[0].scanCode);
         EXPECT_EQ(p.GetLastMap().IsEmpty(), c.version < 6);
         const std::string file = std::string(c.listedAs) + ".otp";
         EXPECT_EQ(Files(), std::vector<std::string>{file});
