@@ -23,9 +23,6 @@ SightedObject* MagicObjectManager::GetPlayerObject(int32_t, uint32_t) { return n
 uint32_t MagicAbilityManager::GetPlayerUnitCount(int32_t) { return 0; }
 
 
-
-
-
 OT_LIFECYCLE_STANDIN(VisualBuildingManager)
 OT_OBJECT_DETAIL_STANDIN(VisualBuildingManager)
 OT_LIFECYCLE_STANDIN(MagicObjectManager)
