@@ -8,6 +8,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/UnitPrice.h"
 #include "Data/DatLoader.h"
+#include "Interface/Console.h"
 #include "World/EffectManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/GameClock.h"
@@ -339,6 +340,8 @@ void CrypManager::Summon(int32_t player, int32_t kind)
             price.yin = 1;
             price.Pay(*owner);
             const Z_Vector at = p->cryp->m_Position;
+            if (player == LocalCrypPlayer())
+                Console::ShowMinimapAlert(at.x, at.y);
             SpawnCrypEffect(kSummonEffect, at);
             const float where[3] = {at.x, at.y, at.z};
             SoundEventTable::PlayEventAt(kSummonSound, where, 0.0f, 1, -1.0f, 20.0f, 40.0f);

@@ -2,6 +2,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/UnitPrice.h"
+#include "Interface/Console.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -91,7 +92,7 @@ int32_t PairRechargeSeconds(const DatBuildingsRow* row, int32_t k)
     return t > 0.0f && t < 2.0e6f ? static_cast<int32_t>(t) : 0;
 }
 
-int32_t LocalPlayer()
+int32_t KeepLocalPlayer()
 {
     return PlayerManager::GetLocalPlayer();
 }
@@ -192,6 +193,8 @@ int32_t KeepManager::StartHero(int32_t player, int32_t kind, Building* keep)
     PlayerManager::CountUnitTrained(player);
     if (keep->SpawnUnit(kind, player) == nullptr)
         return 0;
+    if (player == KeepLocalPlayer())
+        Console::ShowMinimapAlert(keep->m_Position.x, keep->m_Position.y);
     const int32_t s = SlotOfKind(*k, kind);
     if (s >= 0) {
         k->slots[s].present = 1;
@@ -202,7 +205,7 @@ int32_t KeepManager::StartHero(int32_t player, int32_t kind, Building* keep)
 
 void KeepManager::RequestHero(int32_t slot)
 {
-    const int32_t local = LocalPlayer();
+    const int32_t local = KeepLocalPlayer();
     HeroSlot* s = KeepSlot(local, slot);
     const Player* player = PlayerManager::GetPlayer(local);
     if (s == nullptr || player == nullptr || s->kind == -1)
@@ -219,7 +222,7 @@ void KeepManager::RequestHero(int32_t slot)
 
 int32_t KeepManager::CanRequestHero(int32_t slot)
 {
-    const int32_t local = LocalPlayer();
+    const int32_t local = KeepLocalPlayer();
     const HeroSlot* s = KeepSlot(local, slot);
     const Player* player = PlayerManager::GetPlayer(local);
     if (s == nullptr || player == nullptr || s->kind == -1)
@@ -231,7 +234,7 @@ int32_t KeepManager::CanRequestHero(int32_t slot)
 
 int32_t KeepManager::IsHeroRecharging(int32_t slot)
 {
-    const HeroSlot* s = KeepSlot(LocalPlayer(), slot);
+    const HeroSlot* s = KeepSlot(KeepLocalPlayer(), slot);
     if (s == nullptr || s->firstCallFree)
         return 0;
     return GetHeroRechargeProgress(slot) < 1.0f ? 1 : 0;
@@ -239,7 +242,7 @@ int32_t KeepManager::IsHeroRecharging(int32_t slot)
 
 float KeepManager::GetHeroRechargeProgress(int32_t slot)
 {
-    const int32_t local = LocalPlayer();
+    const int32_t local = KeepLocalPlayer();
     const HeroSlot* s = KeepSlot(local, slot);
     if (s == nullptr)
         return 1.0f;
@@ -292,12 +295,14 @@ int32_t KeepManager::TrainKeepUnit(int32_t player)
     if (k->keep->IsDead() || k->keep->SpawnUnit(kind, k->keep->GetOwner()) == nullptr)
         return 0;
     ++k->keepUnitCount;
+    if (player == KeepLocalPlayer())
+        Console::ShowMinimapAlert(k->keep->m_Position.x, k->keep->m_Position.y);
     return 1;
 }
 
 void KeepManager::RequestKeepUnit()
 {
-    const int32_t local = LocalPlayer();
+    const int32_t local = KeepLocalPlayer();
     if (PlayerManager::GetPlayer(local) == nullptr)
         return;
     if (IsKeepUnitBelowLimit(local) && CanAffordKeepUnit(local))

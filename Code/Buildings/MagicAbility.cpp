@@ -8,7 +8,7 @@
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"

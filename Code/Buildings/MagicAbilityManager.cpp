@@ -4,7 +4,7 @@
 
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicObject.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"

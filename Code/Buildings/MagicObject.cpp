@@ -4,7 +4,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Shell/GameClock.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"

@@ -27,7 +27,8 @@ public:
     // (send 0: do not send them on again).
     static void PlaceLookHere(float x, float y, float z, int32_t send);
     static void PlaceFightHere(float x, float y, float z, int32_t send);
-    // Marks the hut where the local player got a new peasant.
+    // Flashes the minimap at a ground point (a new peasant at its hut, a hero
+    // called, a unit summoned).
     static void ShowMinimapAlert(float x, float y);
     // Stand-in: the attack alerts asked for since the last call, one line
     // each (tests).

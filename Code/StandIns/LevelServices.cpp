@@ -59,7 +59,6 @@ void Console::SetChatFiltered(int32_t player, bool filtered)
 }
 int32_t Console::GetNetworkFlag() { return sNetworkFlag; }
 void Console::AddDisturbanceAlert(const Z_Vector&) { ++sDisturbanceAlerts; }
-void Console::ShowMinimapAlert(float, float) {}
 void MiniMap::Update(int32_t) { ++sMiniMapUpdates; }
 void MiniMap::Reset() {}
 uint32_t MiniMap::GetUpdateCount() { return sMiniMapUpdates; }

@@ -137,5 +137,7 @@ void Console::AddAttackAlert(const Z_Vector& position)
     Note(sNoticeAlerts, "AddAttackAlert %g %g", position.x, position.y);
 }
 
+void Console::ShowMinimapAlert(float x, float y) { Note(sNoticeAlerts, "ShowMinimapAlert %g %g", x, y); }
+
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 

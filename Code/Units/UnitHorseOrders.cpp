@@ -7,7 +7,7 @@
 
 #include "Buildings/Building.h"
 #include "Interface/SelectionManager.h"
-#include "Models/EffectManager.h"
+#include "World/EffectManager.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"

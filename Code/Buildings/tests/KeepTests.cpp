@@ -9,6 +9,7 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/SerpentManager.h"
+#include "Interface/Console.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/Player.h"
@@ -149,7 +150,9 @@ TEST_F(KeepTest, CallingAHeroChargesItsPriceAndKeepsOneLivePerKind)
     Building* keep = Place(5, 0, 30, 30, 1);
     KeepManager::InitHeroSlots();
     Player* p = Give(0, 1000, 500, 5);
+    Console::TakeAlerts();
     EXPECT_EQ(KeepManager::StartHero(0, 85, keep), 1);
+    EXPECT_EQ(Console::TakeAlerts(), "ShowMinimapAlert 30 30\n");  // the local player's keep
     EXPECT_EQ(p->GetRice(), 600u);
     EXPECT_EQ(p->GetWater(), 300u);
     EXPECT_EQ(p->GetYang(), 3u);  // clan 0 pays in Yang
@@ -285,7 +288,9 @@ TEST_F(KeepTest, ASummonedUnitKeepsItsStaminaAcrossDeathsUntilItsCryptIsLost)
     EXPECT_EQ(CrypManager::GetCryp(0), cryp);
     EXPECT_EQ(p->GetYin(), 1u);  // the first crypt gives a Yin point
     Give(0, 3000, 2000, 20);
+    Console::TakeAlerts();
     CrypManager::Summon(0, 1);
+    EXPECT_EQ(Console::TakeAlerts(), "ShowMinimapAlert 30 30\n");
     Unit* u = CrypManager::GetLiveUnit(0, 1);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->GetKindId(), 32);
