@@ -895,7 +895,9 @@ void AttackPositionCmd(Command& c, int32_t)
 
 void Hold(Command& c, int32_t)
 {
-    ForEachCandidate(c.sender, kAlive | kOwned, [&](Unit* u) {
+    // A unit inside a building holds only where it may act from there; none
+    // does yet.
+    ForEachCandidate(c.sender, kAlive | kOwned | kNotCarried, [&](Unit* u) {
         Order o;
         o.m_Kind = ORDER_HOLD;
         o.m_Priority = 2;
