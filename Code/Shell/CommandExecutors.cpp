@@ -174,10 +174,7 @@ template <typename Visit>
 void ForEachCandidate(int32_t sender, uint32_t filters, Visit visit)
 {
     Unit* units[SELECTION_CAPACITY];
-    uint32_t count = 0;
-    for (Unit* u = SelectionManager::GetFirstOfPlayer(sender); u != nullptr && count < SELECTION_CAPACITY;
-         u = SelectionManager::GetNextOfPlayerAfter(sender, u))
-        units[count++] = u;
+    const uint32_t count = SelectionManager::CopyPlayerSelection(sender, units);
     for (uint32_t i = 0; i < count; ++i)
         if (units[i]->IsInUse() && Passes(units[i], sender, filters))
             visit(units[i]);
