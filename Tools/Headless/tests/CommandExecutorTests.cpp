@@ -401,6 +401,24 @@ TEST_F(CommandExecutorTest, ARepeatedCommandOnlyMarksTheOrderItRepeats)
 
 }
 
+TEST_F(CommandExecutorTest, ThePlayerKeepsOneDesignatedHut)
+{
+    Building* first = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
+    Building* second = MakeBuilding(6, 0, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->m_ProducesPeasants, 1);
+    ASSERT_EQ(second->m_ProducesPeasants, 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(first->GetHandle())), 1);
+    EXPECT_EQ(first->m_ProducesPeasants, 0);
+    EXPECT_EQ(second->m_ProducesPeasants, 1);
+    // The last designated hut switched off: one of the player's list is
+    // designated again.
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(second->GetHandle())), 1);
+    EXPECT_EQ(first->m_ProducesPeasants + second->m_ProducesPeasants, 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(first->GetHandle())), 1);
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+}
+
 TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
 {
     std::vector<Unit*> units;
