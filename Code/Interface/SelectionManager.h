@@ -48,6 +48,10 @@ public:
     static Unit* GetNextOfPlayer(int32_t player);
     static Unit* GetNextOfPlayerAfter(int32_t player, const Unit* unit);
     static uint32_t GetPlayerSelectionCount(int32_t player);
+    // Copies the player's selection in list order into out (room for
+    // SELECTION_CAPACITY units) and returns the count: the walks that order
+    // units read it once, so that a unit leaving it does not cut them short.
+    static uint32_t CopyPlayerSelection(int32_t player, Unit** out);
     // The player's replicated selected building (null: none); a building
     // that died or was released is dropped when it is read.
     static void SetPlayerSelectedBuilding(int32_t player, Building* building);

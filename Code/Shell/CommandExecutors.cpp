@@ -174,10 +174,7 @@ template <typename Visit>
 void ForEachCandidate(int32_t sender, uint32_t filters, Visit visit)
 {
     Unit* units[SELECTION_CAPACITY];
-    uint32_t count = 0;
-    for (Unit* u = SelectionManager::GetFirstOfPlayer(sender); u != nullptr && count < SELECTION_CAPACITY;
-         u = SelectionManager::GetNextOfPlayerAfter(sender, u))
-        units[count++] = u;
+    const uint32_t count = SelectionManager::CopyPlayerSelection(sender, units);
     for (uint32_t i = 0; i < count; ++i)
         if (units[i]->IsInUse() && Passes(units[i], sender, filters))
             visit(units[i]);
@@ -898,7 +895,9 @@ void AttackPositionCmd(Command& c, int32_t)
 
 void Hold(Command& c, int32_t)
 {
-    ForEachCandidate(c.sender, kAlive | kOwned, [&](Unit* u) {
+    // A unit inside a building holds only where it may act from there; none
+    // does yet.
+    ForEachCandidate(c.sender, kAlive | kOwned | kNotCarried, [&](Unit* u) {
         Order o;
         o.m_Kind = ORDER_HOLD;
         o.m_Priority = 2;

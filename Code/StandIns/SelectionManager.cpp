@@ -111,6 +111,15 @@ Unit* SelectionManager::GetNextOfPlayerAfter(int32_t player, const Unit* unit)
     return at >= 0 && static_cast<uint32_t>(at) + 1 < s->count ? s->units[at + 1] : nullptr;
 }
 
+uint32_t SelectionManager::CopyPlayerSelection(int32_t player, Unit** out)
+{
+    const ReplicatedSelection* s = SelectionOf(player);
+    const uint32_t count = s != nullptr ? s->count : 0;
+    for (uint32_t i = 0; i < count; ++i)
+        out[i] = s->units[i];
+    return count;
+}
+
 uint32_t SelectionManager::GetPlayerSelectionCount(int32_t player)
 {
     const ReplicatedSelection* s = SelectionOf(player);

@@ -225,10 +225,7 @@ void PathingGroupManager::FormGroups(int32_t player, int32_t keep, float x, floa
     // The selection does not change while the groups form: it is read once,
     // in its order.
     Unit* units[SELECTION_CAPACITY];
-    uint32_t count = 0;
-    for (Unit* u = SelectionManager::GetFirstOfPlayer(player); u != nullptr && count < SELECTION_CAPACITY;
-         u = SelectionManager::GetNextOfPlayerAfter(player, u))
-        units[count++] = u;
+    const uint32_t count = SelectionManager::CopyPlayerSelection(player, units);
     for (uint32_t i = 0; i < count; ++i)
         if (Unit* u = units[i]) {
             if (keep)

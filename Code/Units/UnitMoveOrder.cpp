@@ -344,10 +344,7 @@ void OrderUnitsToMove(int32_t player, float x, float y, int32_t queue, int32_t d
     // The candidates are taken before any is ordered, so that a unit that
     // leaves the selection on its order does not cut the walk short.
     Unit* units[SELECTION_CAPACITY];
-    uint32_t count = 0;
-    for (Unit* u = SelectionManager::GetFirstOfPlayer(player); u != nullptr && count < SELECTION_CAPACITY;
-         u = SelectionManager::GetNextOfPlayerAfter(player, u))
-        units[count++] = u;
+    const uint32_t count = SelectionManager::CopyPlayerSelection(player, units);
     for (uint32_t i = 0; i < count; ++i) {
         Unit* u = units[i];
         if (u->IsDead() || u->m_InBuilding || u->m_Owner != player)

@@ -381,6 +381,44 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     EXPECT_EQ(enemy->GetCurrentOrderKind() == ORDER_ATTACK, false);
 }
 
+TEST_F(CommandExecutorTest, ARepeatedCommandOnlyMarksTheOrderItRepeats)
+{
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    Building* hut = MakeBuilding(6, 0, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(peasant && hut);
+    hut->ChangeHitPoints(-(10 << 16));
+    ASSERT_TRUE(hut->IsDamaged());
+    Select(0, {peasant});
+    const Rec repair = Rec(NETCMD_TARGET_BUILDING).U16(0).U16(1).F32(30.0f).F32(30.0f).U16(hut->GetHandle());
+    ASSERT_EQ(Run(0, repair), 1);
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_REPAIR);
+    EXPECT_EQ(peasant->GetCurrentOrder()->m_Modifier, 0);
+    const int32_t count = peasant->GetOrderCount();
+    ASSERT_EQ(Run(0, repair), 1);
+    EXPECT_EQ(peasant->GetOrderCount(), count);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_REPAIR);
+    EXPECT_EQ(peasant->GetCurrentOrder()->m_Modifier, 1);  // commanded again
+
+}
+
+TEST_F(CommandExecutorTest, ThePlayerKeepsOneDesignatedHut)
+{
+    Building* first = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
+    Building* second = MakeBuilding(6, 0, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(first && second);
+    ASSERT_EQ(first->m_ProducesPeasants, 1);
+    ASSERT_EQ(second->m_ProducesPeasants, 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(first->GetHandle())), 1);
+    EXPECT_EQ(first->m_ProducesPeasants, 0);
+    EXPECT_EQ(second->m_ProducesPeasants, 1);
+    // The last designated hut switched off: one of the player's list is
+    // designated again.
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(second->GetHandle())), 1);
+    EXPECT_EQ(first->m_ProducesPeasants + second->m_ProducesPeasants, 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_DESIGNATED).U16(first->GetHandle())), 1);
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+}
+
 TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
 {
     std::vector<Unit*> units;
