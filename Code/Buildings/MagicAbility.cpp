@@ -462,6 +462,7 @@ void MagicAbility::Update(uint32_t now)
         m_Position = m_pHost->m_Position;
     if (m_StartTime == 0)
         m_StartTime = now;
+    FollowAttachedEffects();
     if (r->c2 == 2 && !m_Targets.IsEmpty()) {
         auto* n = m_Targets.GetHead();
         while (n != nullptr) {
@@ -474,6 +475,23 @@ void MagicAbility::Update(uint32_t now)
     }
     if (m_Active)
         Maintain(now);
+}
+
+void MagicAbility::FollowAttachedEffects()
+{
+    const DatAbilitiesRow* r = m_pRow;
+    if (r->c53 != 0 && m_pCaster != nullptr && !m_pCaster->IsDead())
+        if (Effect* e = MagicAbilityManager::GetEffect(m_ActivationEffect))
+            e->SetPosition(m_pCaster->m_Position);
+    if (r->c55 == 0)
+        return;
+    for (auto* n = m_Links.GetHead(); n != nullptr; n = n->Next()) {
+        const MagicLink* l = MagicAbilityManager::GetLink(n->Data());
+        Effect* e = l != nullptr ? MagicAbilityManager::GetEffect(l->effect) : nullptr;
+        Unit* target = (e != nullptr) ? UnitOfHandle(l->target) : nullptr;
+        if (target != nullptr)
+            e->SetPosition(target->m_Position);
+    }
 }
 
 void MagicAbility::Maintain(uint32_t now)

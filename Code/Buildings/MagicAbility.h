@@ -146,6 +146,8 @@ private:
     void RunActivation();
     void RunDeactivation();
     void CleanLinks();
+    // Effects attached to the caster (C53) or their targets (C55) follow them.
+    void FollowAttachedEffects();
     // Every list but the links emptied, their node pools kept.
     void EmptyLists();
     void ShowPartGroup(int32_t on);

@@ -426,7 +426,7 @@ void MagicAbility::FireOnTarget(Unit* t)
                                 0);
                 }
             }
-            t->DropBattleGear();
+            gear->m_pUnit->DropBattleGear();
         }
     }
     if (r->c121 == 0)

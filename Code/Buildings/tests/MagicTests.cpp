@@ -44,6 +44,9 @@ enum : int32_t {
     kTame = 43,            // the nearest wild horse becomes the caster's
     kObjectMaker = 6,      // makes magic object 2 (at most two live of the ability)
     kInstantNoTarget = 8,  // instant, keeps nothing to act on
+    kOnTheMove = 9,        // fires when its caster has moved more than 3.0
+    kShortLived = 10,      // lasts 1 s
+    kLongLived = 11,       // lasts 3 s
 };
 
 const char kAbilities[] = "default C35=100 C129=-1 C45=-1 C50=-1 C51=-1 C52=-1 C54=-1 C149=-1 C152=-1 C170=-1\n"
@@ -54,6 +57,9 @@ const char kAbilities[] = "default C35=100 C129=-1 C45=-1 C50=-1 C51=-1 C52=-1 C
                           "row 5 C9=2 C13=1 C35=0\n"
                           "row 6 C9=2 C13=1 C51=2 C170=2\n"
                           "row 8 C9=0 C38=1\n"
+                          "row 9 C9=12 C13=1\n"
+                          "row 10 C9=2 C13=1 C50=1000\n"
+                          "row 11 C9=2 C13=1 C50=3000\n"
                           "row 43 C9=2 C13=1\n"
                           "row 77 C9=2 C13=1 C11=10 C145=50 C147=40\n"
                           "row 145 C9=2 C13=1 C38=1 C106=1 C107=50.0 C122=7\n";
@@ -66,7 +72,9 @@ protected:
         ASSERT_TRUE(m_Game.Start({
             {"Data_Abilities", kAbilities},
             {"Data_BattleGear", "row 3 C1=40 C2=20 C3=3\nrow 4 C3=4\n"},
-            {"Data_MagicObjects", "default C2=-1 C12=-1 C13=-1 C15=-1 C16=1.0\nrow 2 C14=3\n"},
+            // Objects 5 and 6 carry a short and a long ability, in either order.
+            {"Data_MagicObjects", "default C2=-1 C12=-1 C13=-1 C15=-1 C16=1.0\nrow 2 C14=3\n"
+                                  "row 5 C12=10 C13=11\nrow 6 C12=11 C13=10\n"},
             // Technique 0 (clan 0) stretches ability 4's duration by 1.5.
             {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1\nrow 0 C4=0 C12=7 C13=1.5 C18=4\n"},
             {"Data_StaticObjects", "row 3 C6=100 C11=1.0 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0 "
@@ -402,6 +410,54 @@ TEST_F(MagicTest, MagicObjectsTakeDamageByTheirFactors)
     o->ApplyDamage(20 * kPoint, 1, 0);
     EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr);
     EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(0), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+// A mode-12 ability fires only once its caster is more than 3.0 from the
+// place it last fired, and then fires from the caster's place.
+TEST_F(MagicTest, AMovingCasterFiresItsAbilityEveryThreeUnits)
+{
+    Unit* runner = Make(0, 30.0f, 30.0f);
+    MagicAbility* a = Cast(kOnTheMove, runner);
+    a->SetActive(1);
+    Turn();
+    runner->SetPositionOnGround(Z_Vector(32.9f, 30.0f, 0.0f));
+    Turn();
+    EXPECT_EQ(a->GetFireCount(), 0u);
+    runner->SetPositionOnGround(Z_Vector(33.5f, 30.0f, 0.0f));
+    Turn();
+    EXPECT_EQ(a->GetFireCount(), 1u);
+    EXPECT_FLOAT_EQ(a->m_Position.x, 33.5f);
+    runner->SetPositionOnGround(Z_Vector(35.0f, 30.0f, 0.0f));
+    Turn();
+    EXPECT_EQ(a->GetFireCount(), 1u);
+}
+
+// A magic object stays while its second ability runs after the first has
+// ended; when the second ends the object goes whatever the first does.
+TEST_F(MagicTest, AMagicObjectLivesWithItsAbilities)
+{
+    Z_Matrix at;
+    at.SetTranslation(30.0f, 30.0f, 0.0f);
+    MagicObject* firstShort = MagicObjectManager::CreateMagicObject(5, 0, at, -1);
+    MagicObject* secondShort = MagicObjectManager::CreateMagicObject(6, 0, at, -1);
+    ASSERT_NE(firstShort, nullptr);
+    ASSERT_NE(secondShort, nullptr);
+    const uint16_t a = firstShort->GetHandle(), b = secondShort->GetHandle();
+    EXPECT_EQ(MagicAbilityManager::GetUsedCount(), 4u);
+    for (int32_t i = 0; i < 15; ++i)
+        Turn();
+    EXPECT_NE(MagicObjectManager::FindByHandle(a), nullptr) << "its second ability still runs";
+    EXPECT_EQ(MagicObjectManager::FindByHandle(b), nullptr);
+    EXPECT_EQ(MagicAbilityManager::GetUsedCount(), 2u);
+    for (int32_t i = 0; i < 25; ++i)
+        Turn();
+    EXPECT_EQ(MagicObjectManager::FindByHandle(a), nullptr);
+    EXPECT_EQ(MagicAbilityManager::GetUsedCount(), 0u);
+    EXPECT_EQ(MagicObjectManager::GetLiveCount(), 0u);
 }
 
 }  // namespace

@@ -53,14 +53,14 @@ TEST(HeadlessMagicTest, CastRecordsAreCheckedByTheirNumbersAndTheGame)
 
 // A fiery square cast by player 3's first unit burns player 2's unit in it
 // turn after turn and spares the caster's side; a unit index the player
-// does not have casts nothing.
+// does not have casts nothing; a chance ability draws the magic stream.
 TEST(HeadlessMagicTest, ACastAbilityActsOnTheUnitsAtItsPoint)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
     ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 10 3 40 40\n0 create_unit 10 3 47 40\n"
                                      "0 create_unit 10 2 50 40\n"
-                                     "5 cast 3 0 2 49 40\n5 cast 3 9 2 40 40\n",
+                                     "5 cast 3 0 2 49 40\n5 cast 3 9 2 40 40\n6 cast 3 1 5 50 40\n",
                                      &records, &error))
         << error;
     HeadlessGame game;
@@ -74,6 +74,8 @@ TEST(HeadlessMagicTest, ACastAbilityActsOnTheUnitsAtItsPoint)
     EXPECT_LT(targets[0]->GetHealth(), targets[0]->GetMaxHealth() << 16);
     EXPECT_EQ(casters[1]->GetHealth(), casters[1]->GetMaxHealth() << 16);
     EXPECT_EQ(casters[0]->m_Abilities.GetCount(), 1u);
+    // The chance of ability 5 (25 %) is rolled on the magic stream.
+    EXPECT_GE(gMagicRand.m_Count, 1);
     game.Stop();
 }
 
