@@ -101,8 +101,7 @@ public:
     uint32_t m_LayerTextures[4] = {};
     Z_Color m_LayerColours[4];
     int32_t m_SaveVersion = VISUAL_BUILDING_SAVE_VERSION;
-    int32_t m_InGrid = 0;
-    // The building's state when the visual last posed (for the deferred test).
+    int32_t m_InGrid = 0;  // filed in the object grid tree
     Z_Color m_LastTint;
 
     // The global colour counter of team textures for owners without a

@@ -1,5 +1,6 @@
 #include "Buildings/VisualBuildingManager.h"
 
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,7 @@ struct VisualState
 {
     std::unique_ptr<VisualBuilding[]> pool;
     std::vector<VisualBuilding*> active;  // in creation order
-    std::vector<VisualBuilding*> free;    // taken from the front
-    uint32_t freeHead = 0;
+    std::deque<VisualBuilding*> free;     // taken from the front, returned to the back
     std::vector<VisualBuilding*> deferred;
     std::vector<VisualBuilding*> highlights;
     std::vector<uint8_t> inView;
@@ -68,7 +68,6 @@ void ForEachInView(F f)
 void FillFreeList()
 {
     sVisuals.free.clear();
-    sVisuals.freeHead = 0;
     for (uint32_t i = 0; i < VISUAL_BUILDING_POOL; ++i) {
         VisualBuilding& v = sVisuals.pool[i];
         v.SetHandle(i, OBJECT_CLASS_VISUAL_BUILDING);
@@ -106,7 +105,6 @@ int32_t VisualBuildingManager::Init()
     if (!sVisuals.pool)
         return 0;
     sVisuals.active.reserve(VISUAL_BUILDING_POOL);
-    sVisuals.free.reserve(VISUAL_BUILDING_POOL);
     sVisuals.deferred.reserve(VISUAL_BUILDING_POOL);
     FillFreeList();
     sVisuals.inView.assign(VISUAL_BUILDING_POOL, 0);
@@ -160,13 +158,10 @@ void VisualBuildingManager::Reset()
 
 VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building)
 {
-    if (!sVisuals.running || sVisuals.freeHead >= sVisuals.free.size())
+    if (!sVisuals.running || sVisuals.free.empty())
         return nullptr;
-    VisualBuilding* v = sVisuals.free[sVisuals.freeHead++];
-    if (sVisuals.freeHead == sVisuals.free.size()) {
-        sVisuals.free.clear();
-        sVisuals.freeHead = 0;
-    }
+    VisualBuilding* v = sVisuals.free.front();
+    sVisuals.free.pop_front();
     v->Init(building);
     sVisuals.active.push_back(v);
     return v;
@@ -193,11 +188,15 @@ void VisualBuildingManager::DestroyVisualBuilding(VisualBuilding* visual)
 {
     if (visual == nullptr)
         return;
-    for (size_t i = 0; i < sVisuals.active.size(); ++i)
+    // A record that is not active (destroyed already) is left alone.
+    bool found = false;
+    for (size_t i = 0; i < sVisuals.active.size() && !found; ++i)
         if (sVisuals.active[i] == visual) {
             sVisuals.active.erase(sVisuals.active.begin() + static_cast<std::ptrdiff_t>(i));
-            break;
+            found = true;
         }
+    if (!found)
+        return;
     Unhighlight(visual);
     for (size_t i = 0; i < sVisuals.deferred.size(); ++i)
         if (sVisuals.deferred[i] == visual) {

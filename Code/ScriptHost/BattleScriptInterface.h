@@ -142,10 +142,23 @@ public:
     void LoadScript(const Z_String& name, uint32_t& unused, uint32_t* params);
     void UnloadScript(uint32_t scriptId);
     // Cinematic mode runs the game at speed index 4 and restores the speed
-    // that was in force on leaving.
+    // that was in force on leaving; the letterbox bars come in over the
+    // seconds, and go out at once on leaving as the view returns to the
+    // game camera's.
     void CameraEnterCinematicMode(float seconds, int32_t flag);
     void CameraExitCinematicMode(float seconds, int32_t flag);
     int32_t IsCinematic() const { return m_Cinematic; }
+    // The cinematic camera (times in seconds): it replaces the game camera
+    // while enabled; lock, face, move and restore blend its view.
+    void CameraEnable();
+    void CameraDisable();
+    void CameraLockPosition(float x, float y, float z, float seconds);
+    void CameraUnlock(float seconds);
+    void CameraFacePosition(float x, float y, float z, float seconds);
+    void CameraMoveTo(float x, float y, float z, float seconds);
+    void CameraMoveRel(float dx, float dy, float dz, float seconds);
+    void CameraUnfollow(float seconds);
+    void CameraRestore(float seconds);
     void DialogueInit() {}
     void DialogueKill() {}
 

@@ -8,6 +8,7 @@
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_RUT.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_Matrix.h"
@@ -28,6 +29,13 @@ void ViewOfRenderer(Z_Vector& eye, Z_Vector& target, Z_Vector& up)
 
 void SetRendererView(const Z_Vector& eye, const Z_Vector& target, const Z_Vector& up)
 {
+    // Without a renderer (the harness, tools) only the view vectors are kept.
+    if (RastSetViewLookAt == nullptr) {
+        gRastView.eye = eye;
+        gRastView.target = target;
+        gRastView.up = up;
+        return;
+    }
     Z_Matrix m;
     RasterizerSetView(m, &eye, &target, &up);
 }

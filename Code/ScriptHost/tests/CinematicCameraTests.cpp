@@ -2,8 +2,11 @@
 // sets, a clock, a 640 x 480 screen and objects of our own.
 #include <gtest/gtest.h>
 
+#include "Interface/GameCamera.h"
+#include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "World/GameObject.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {
 
@@ -265,6 +268,28 @@ TEST_F(CinematicCameraTest, AnInactiveCameraLeavesTheViewAlone)
     At(500);
     EXPECT_EQ(gView.target, Z_Vector(0.0f, 0.0f, 0.0f));
     EXPECT_FALSE(camera.HasViewChanged());
+}
+
+// The script operations drive the one global camera; without a renderer
+// the view vectors are still kept.
+TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
+{
+    BattleScriptInterface s;
+    s.Init();
+    s.CameraEnable();
+    EXPECT_TRUE(gCinematicCamera.IsActive());
+    EXPECT_FALSE(GameCamera::IsEnabled());
+    s.CameraMoveTo(4.0f, 5.0f, 6.0f, 0.0f);
+    EXPECT_EQ(gRastView.eye, Z_Vector(4.0f, 5.0f, 6.0f));
+    s.CameraMoveRel(1.0f, 0.0f, -1.0f, 0.0f);
+    EXPECT_EQ(gRastView.eye, Z_Vector(5.0f, 5.0f, 5.0f));
+    s.CameraLockPosition(1.0f, 1.0f, 1.0f, 2.0f);
+    EXPECT_TRUE(gCinematicCamera.IsLocked());
+    s.CameraUnlock(0.0f);
+    EXPECT_FALSE(gCinematicCamera.IsLocked());
+    s.CameraDisable();
+    EXPECT_FALSE(gCinematicCamera.IsActive());
+    EXPECT_TRUE(GameCamera::IsEnabled());
 }
 
 }  // namespace
