@@ -1,19 +1,14 @@
-// Stand-in for the key map and the input binding sets of the in-game
-// interface: the built-in default bindings and the set-up of the binding sets.
-#include "Interface/InputBindings.h"
+// Stand-in for the key map of the in-game interface: its built-in default
+// bindings.
 #include "Interface/KeyMap.h"
 #include "Shell/PlayerProfileManager.h"
 
 namespace {
 bool sDefaults = false;
-int32_t sMode = 4;
 }
 
 void KeyMap::SetDefaultBindings() { sDefaults = true; }
 bool KeyMap::HasDefaults() { return sDefaults; }
-void InputBindings::Setup() { sMode = 4; }
-void InputBindings::SetMode(int32_t mode) { sMode = mode; }
-int32_t InputBindings::GetMode() { return sMode; }
 
 // Key files: the stand-in has none, so a read falls back to the defaults; the
 // source of the current bindings is kept for the tests.
@@ -69,18 +64,3 @@ bool KeyMap::CopyFromProfile(const Z_String& profileName)
     return true;
 }
 const Z_String& KeyMap::GetSource() { return sSource; }
-namespace {
-int32_t sPushedModes[8] = {};
-uint32_t sPushedCount = 0;
-}
-void InputBindings::PushMode(int32_t mode)
-{
-    if (sPushedCount < 8)
-        sPushedModes[sPushedCount++] = sMode;
-    sMode = mode;
-}
-void InputBindings::PopMode()
-{
-    if (sPushedCount > 0)
-        sMode = sPushedModes[--sPushedCount];
-}
