@@ -3,7 +3,6 @@
 #include "Interface/InterfaceManager.h"
 
 #include "Interface/InterfaceCommon.h"
-
 #include "Interface/InterfaceMouse.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"

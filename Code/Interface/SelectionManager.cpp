@@ -292,8 +292,15 @@ Unit* SelectionManager::GetFocusUnit() { return sFocusUnit; }
 
 // Per game turn: what the local player can no longer see leaves a selection
 // of another player's units.
+namespace {
+uint32_t sValidations = 0;
+}
+
+uint32_t SelectionManager::GetValidateCount() { return sValidations; }
+
 void SelectionManager::Validate()
 {
+    ++sValidations;
     const int32_t local = InterfaceLocalPlayer();
     if (sSelection.count > 0) {
         const int32_t owner = sSelection.units[0]->GetOwner();

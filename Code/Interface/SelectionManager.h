@@ -35,6 +35,8 @@ public:
     // see, then the selected building when it is hidden; commands 1 and 4 go
     // out for them.
     static void Validate();
+    // How many times Validate ran (tests).
+    static uint32_t GetValidateCount();
     // Level end: empties every player's selection, the local selection and
     // the highlight.
     static void Reset();

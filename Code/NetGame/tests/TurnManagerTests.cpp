@@ -111,6 +111,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     script.Init();
     BattleScriptScheduler::RunCall(ParkThenNoteTheSteps, &script);
     ASSERT_EQ(BattleScriptScheduler::GetParkedCount(), 1u);
+    const uint32_t validations = SelectionManager::GetValidateCount();
     gTurnManager.DoGameTurn(500);
     BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
@@ -134,8 +135,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"horses", HorseSpawner::GetStepStamp(), HorseSpawner::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
-        {"selection", SelectionManager::GetStepStamp(), 0},
     };
+    // The selection's check ran once in the turn.
+    EXPECT_EQ(SelectionManager::GetValidateCount(), validations + 1);
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);
