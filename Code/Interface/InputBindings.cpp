@@ -46,9 +46,15 @@ void OnRawMouse(int32_t x, int32_t y, int32_t wheel, uint32_t, uint32_t middle, 
     InterfaceManager::OnRawMouse(x, y, wheel, middle, mods);
 }
 
-void OnChar(uint32_t codeUnit, void*) { InterfaceManager::OnChar(codeUnit); }
+void OnChar(uint32_t codeUnit, void*)
+{
+    InterfaceManager::OnChar(codeUnit);
+}
 
-void OnFixedKey(uint32_t key, uint32_t isDown, uint32_t mods, void*) { InterfaceManager::OnFixedKey(key, isDown, mods); }
+void OnFixedKey(uint32_t key, uint32_t isDown, uint32_t mods, void*)
+{
+    InterfaceManager::OnFixedKey(key, isDown, mods);
+}
 
 void BindMouse(uint32_t mode)
 {
@@ -67,12 +73,23 @@ struct FixedKey
 };
 
 const FixedKey kFixedKeys[] = {
-    {DIK_LEFT, 1, {0, 3, 12, 15}, 4},  {DIK_RIGHT, 1, {0, 3, 12, 15}, 4}, {DIK_UP, 1, {0, 3, 12, 15}, 4},
-    {DIK_DOWN, 1, {0, 3, 12, 15}, 4},  {DIK_DELETE, 1, {0, 3}, 2},        {DIK_BACK, 1, {0, 3}, 2},
-    {DIK_HOME, 1, {0, 12}, 2},         {DIK_END, 1, {0, 12}, 2},          {DIK_INSERT, 1, {3, 12}, 2},
-    {DIK_RETURN, 1, {0, 12, 3}, 3},    {DIK_RETURN, 0, {0}, 1},           {DIK_ESCAPE, 1, {0}, 1},
-    {DIK_TAB, 1, {0}, 1},              {DIK_X, 1, {3}, 1},                {DIK_C, 1, {3}, 1},
-    {DIK_V, 1, {3}, 1},                {DIK_A, 1, {3}, 1},
+    {DIK_LEFT, 1, {0, 3, 12, 15}, 4},
+    {DIK_RIGHT, 1, {0, 3, 12, 15}, 4},
+    {DIK_UP, 1, {0, 3, 12, 15}, 4},
+    {DIK_DOWN, 1, {0, 3, 12, 15}, 4},
+    {DIK_DELETE, 1, {0, 3}, 2},
+    {DIK_BACK, 1, {0, 3}, 2},
+    {DIK_HOME, 1, {0, 12}, 2},
+    {DIK_END, 1, {0, 12}, 2},
+    {DIK_INSERT, 1, {3, 12}, 2},
+    {DIK_RETURN, 1, {0, 12, 3}, 3},
+    {DIK_RETURN, 0, {0}, 1},
+    {DIK_ESCAPE, 1, {0}, 1},
+    {DIK_TAB, 1, {0}, 1},
+    {DIK_X, 1, {3}, 1},
+    {DIK_C, 1, {3}, 1},
+    {DIK_V, 1, {3}, 1},
+    {DIK_A, 1, {3}, 1},
 };
 
 void BindFixedKeys(uint32_t mode)
@@ -86,7 +103,10 @@ void BindFixedKeys(uint32_t mode)
 // --- Key commands --------------------------------------------------------------------------
 
 // A key command's own check: nothing while the interface takes no input.
-bool CommandsLive() { return InterfaceManager::IsInputEnabled() && InterfaceMouse::IsEnabled(); }
+bool CommandsLive()
+{
+    return InterfaceManager::IsInputEnabled() && InterfaceMouse::IsEnabled();
+}
 
 void AddToGroupCommand(uint32_t, uint32_t, uint32_t, void* user)
 {
@@ -106,7 +126,10 @@ void SelectGroupCommand(uint32_t, uint32_t, uint32_t, void* user)
         SelectionManager::SelectGroup(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
 }
 
-void CancelPlacementCommand(uint32_t, uint32_t, uint32_t, void*) { InterfaceMouse::CancelPlacement(); }
+void CancelPlacementCommand(uint32_t, uint32_t, uint32_t, void*)
+{
+    InterfaceMouse::CancelPlacement();
+}
 
 // The commands of this interface: 0-8 add to group n, 9-17 set group n,
 // 22 cancel placement, 25 leave the group, 88-96 and 97-105 select group n
@@ -144,7 +167,10 @@ void* CommandUser(uint32_t command)
     return reinterpret_cast<void*>(n);
 }
 
-bool InRange(uint32_t c, uint32_t lo, uint32_t hi) { return c >= lo && c <= hi; }
+bool InRange(uint32_t c, uint32_t lo, uint32_t hi)
+{
+    return c >= lo && c <= hi;
+}
 
 bool IsBoundAlways(uint32_t c)
 {
@@ -173,8 +199,9 @@ void BindKeyCommands(uint32_t mode)
     KeyBinding bindings[KEY_MAP_BINDINGS];
     KeyMap::GetBindings(bindings);
     const int32_t local = PlayerManager::GetLocalPlayer();
-    const int32_t clan =
-        local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS) ? static_cast<int32_t>(gGameSetup.m_Slots[local].m_Clan) : -1;
+    const int32_t clan = local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS)
+                             ? static_cast<int32_t>(gGameSetup.m_Slots[local].m_Clan)
+                             : -1;
     for (uint32_t c = 0; c < KEY_MAP_BINDINGS; ++c) {
         if (!IsBoundAlways(c) && !(sClanKeys && IsBoundForClan(c, clan)))
             continue;
@@ -200,8 +227,8 @@ void BindKeyCapture(uint32_t mode)
         return;
     static const uint32_t kMasks[] = {63, 51, 15, 60, 3, 48, 12, 0};
     for (uint32_t key = 0; key < 256; ++key) {
-        if (key == DIK_LCONTROL || key == DIK_LSHIFT || key == DIK_RSHIFT || key == DIK_LMENU ||
-            key == DIK_RCONTROL || key == DIK_RMENU)
+        if (key == DIK_LCONTROL || key == DIK_LSHIFT || key == DIK_RSHIFT || key == DIK_LMENU || key == DIK_RCONTROL ||
+            key == DIK_RMENU)
             continue;
         for (uint32_t mask : kMasks)
             sMapper.AddKeyBinding(mode, key, 1, mask, sCaptureHandler, nullptr);
@@ -249,12 +276,30 @@ void InputBindings::Setup()
     sClanKeys = 0;
 }
 
-void InputBindings::SetMode(int32_t mode) { sMapper.SetBindingSet(static_cast<uint32_t>(mode)); }
-int32_t InputBindings::GetMode() { return static_cast<int32_t>(sMapper.GetTopBindingSet()); }
-void InputBindings::PushMode(int32_t mode) { sMapper.PushBindingSet(static_cast<uint32_t>(mode)); }
-void InputBindings::PopMode() { sMapper.PopBindingSet(); }
-void InputBindings::SetClanKeysEnabled(int32_t on) { sClanKeys = on ? 1 : 0; }
-int32_t InputBindings::AreClanKeysEnabled() { return sClanKeys; }
+void InputBindings::SetMode(int32_t mode)
+{
+    sMapper.SetBindingSet(static_cast<uint32_t>(mode));
+}
+int32_t InputBindings::GetMode()
+{
+    return static_cast<int32_t>(sMapper.GetTopBindingSet());
+}
+void InputBindings::PushMode(int32_t mode)
+{
+    sMapper.PushBindingSet(static_cast<uint32_t>(mode));
+}
+void InputBindings::PopMode()
+{
+    sMapper.PopBindingSet();
+}
+void InputBindings::SetClanKeysEnabled(int32_t on)
+{
+    sClanKeys = on ? 1 : 0;
+}
+int32_t InputBindings::AreClanKeysEnabled()
+{
+    return sClanKeys;
+}
 
 void InputBindings::SetKeyCommandHandler(uint32_t command, Z_Input::KeyCallback handler)
 {
@@ -267,7 +312,10 @@ Z_Input::KeyCallback InputBindings::GetKeyCommandHandler(uint32_t command)
     return command < KEY_MAP_BINDINGS ? sCommandHandlers[command] : nullptr;
 }
 
-void InputBindings::SetKeyCaptureHandler(Z_Input::KeyCallback handler) { sCaptureHandler = handler; }
+void InputBindings::SetKeyCaptureHandler(Z_Input::KeyCallback handler)
+{
+    sCaptureHandler = handler;
+}
 
 void InputBindings::SetPauseHandlers(Z_Input::KeyCallback close, Z_Input::KeyCallback first,
                                      Z_Input::KeyCallback second)
@@ -277,5 +325,11 @@ void InputBindings::SetPauseHandlers(Z_Input::KeyCallback close, Z_Input::KeyCal
     sPauseSecond = second;
 }
 
-void InputBindings::SetSkipHandler(Z_Input::KeyCallback handler) { sSkipHandler = handler; }
-Z_InputMap& InputBindings::GetMapper() { return sMapper; }
+void InputBindings::SetSkipHandler(Z_Input::KeyCallback handler)
+{
+    sSkipHandler = handler;
+}
+Z_InputMap& InputBindings::GetMapper()
+{
+    return sMapper;
+}

@@ -64,7 +64,10 @@ ScreenStack& Current()
 
 }  // namespace
 
-int32_t InterfaceManager::SetModelFolder(const Z_String& folder) { return folder.IsEmpty() ? 0 : 1; }
+int32_t InterfaceManager::SetModelFolder(const Z_String& folder)
+{
+    return folder.IsEmpty() ? 0 : 1;
+}
 
 // The front end's menus are built by their own screens; the controller goes
 // to the menu mode and continues a command-line launch once.
@@ -75,8 +78,14 @@ void InterfaceManager::StartGameFlow()
     sState.externalLaunch = 0;
 }
 
-int32_t InterfaceManager::TogglePause() { return 0; }
-int32_t InterfaceManager::GetDisplayMode() { return sState.mode; }
+int32_t InterfaceManager::TogglePause()
+{
+    return 0;
+}
+int32_t InterfaceManager::GetDisplayMode()
+{
+    return sState.mode;
+}
 
 void InterfaceManager::SetDisplayMode(int32_t mode)
 {
@@ -90,11 +99,24 @@ void InterfaceManager::ShowEndGameScreens()
     sState.mode = INTERFACE_MODE_MENU;
 }
 
-void InterfaceManager::ShowCredits() {}
-void InterfaceManager::SetDirectLaunch(int32_t on) { sState.externalLaunch = on; }
-int32_t InterfaceManager::GetDirectLaunch() { return sState.externalLaunch; }
-uint32_t InterfaceManager::GetStartFlowCount() { return sStartFlows; }
-uint32_t InterfaceManager::GetEndGameScreenCount() { return sEndGameScreens; }
+void InterfaceManager::ShowCredits()
+{}
+void InterfaceManager::SetDirectLaunch(int32_t on)
+{
+    sState.externalLaunch = on;
+}
+int32_t InterfaceManager::GetDirectLaunch()
+{
+    return sState.externalLaunch;
+}
+uint32_t InterfaceManager::GetStartFlowCount()
+{
+    return sStartFlows;
+}
+uint32_t InterfaceManager::GetEndGameScreenCount()
+{
+    return sEndGameScreens;
+}
 
 void InterfaceManager::Update(uint32_t now)
 {
@@ -112,13 +134,34 @@ void InterfaceManager::Render(uint32_t now)
     stack.Draw(t);
 }
 
-int32_t InterfaceManager::UsesOwnCamera() { return 0; }
-uint32_t InterfaceManager::GetUpdateCount() { return sUpdates; }
-void InterfaceManager::HideBaseControls() { sState.baseControlsHidden = 1; }
-void InterfaceManager::CloseAllScreens() { Current().Clear(); }
-void InterfaceManager::CloseTopScreen() { Current().Pop(); }
-void InterfaceManager::OpenConsolePanel(int32_t panel) { sState.consolePanel = panel; }
-int32_t InterfaceManager::GetConsolePanel() { return sState.consolePanel; }
+int32_t InterfaceManager::UsesOwnCamera()
+{
+    return 0;
+}
+uint32_t InterfaceManager::GetUpdateCount()
+{
+    return sUpdates;
+}
+void InterfaceManager::HideBaseControls()
+{
+    sState.baseControlsHidden = 1;
+}
+void InterfaceManager::CloseAllScreens()
+{
+    Current().Clear();
+}
+void InterfaceManager::CloseTopScreen()
+{
+    Current().Pop();
+}
+void InterfaceManager::OpenConsolePanel(int32_t panel)
+{
+    sState.consolePanel = panel;
+}
+int32_t InterfaceManager::GetConsolePanel()
+{
+    return sState.consolePanel;
+}
 
 void InterfaceManager::FadeConsoleOut(float seconds)
 {
@@ -130,7 +173,10 @@ void InterfaceManager::FadeConsoleIn(float seconds)
     sStacks[INTERFACE_MODE_GAME].FadeIn(seconds > 0.0f ? seconds : 0.0f);
 }
 
-int32_t InterfaceManager::IsConsoleFaded() { return sStacks[INTERFACE_MODE_GAME].IsFadedOut() ? 1 : 0; }
+int32_t InterfaceManager::IsConsoleFaded()
+{
+    return sStacks[INTERFACE_MODE_GAME].IsFadedOut() ? 1 : 0;
+}
 
 void InterfaceManager::Reset()
 {
@@ -167,7 +213,10 @@ int32_t InterfaceManager::CloseScreen()
     return Current().Pop();
 }
 
-Z_Screen* InterfaceManager::GetTopScreen() { return sState.inputEnabled ? Current().Top() : nullptr; }
+Z_Screen* InterfaceManager::GetTopScreen()
+{
+    return sState.inputEnabled ? Current().Top() : nullptr;
+}
 
 ScreenStack& InterfaceManager::GetStack(int32_t mode)
 {
@@ -187,8 +236,14 @@ int32_t InterfaceManager::ShowConsole(int32_t skin, int32_t, Z_Screen* consoleSc
     return 1;
 }
 
-int32_t InterfaceManager::IsConsoleShown() { return sState.consoleShown; }
-int32_t InterfaceManager::GetConsoleSkin() { return sState.consoleSkin; }
+int32_t InterfaceManager::IsConsoleShown()
+{
+    return sState.consoleShown;
+}
+int32_t InterfaceManager::GetConsoleSkin()
+{
+    return sState.consoleSkin;
+}
 
 int32_t InterfaceManager::SkinOfClan(int32_t clan)
 {
@@ -206,10 +261,22 @@ int32_t InterfaceManager::SkinOfClan(int32_t clan)
     }
 }
 
-void InterfaceManager::SetInputEnabled(int32_t on) { sState.inputEnabled = on ? 1 : 0; }
-int32_t InterfaceManager::IsInputEnabled() { return sState.inputEnabled; }
-void InterfaceManager::SetModalPanelOpen(int32_t open) { sState.modalPanelOpen = open ? 1 : 0; }
-int32_t InterfaceManager::IsModalPanelOpen() { return sState.modalPanelOpen; }
+void InterfaceManager::SetInputEnabled(int32_t on)
+{
+    sState.inputEnabled = on ? 1 : 0;
+}
+int32_t InterfaceManager::IsInputEnabled()
+{
+    return sState.inputEnabled;
+}
+void InterfaceManager::SetModalPanelOpen(int32_t open)
+{
+    sState.modalPanelOpen = open ? 1 : 0;
+}
+int32_t InterfaceManager::IsModalPanelOpen()
+{
+    return sState.modalPanelOpen;
+}
 
 // --- Console rectangles ---------------------------------------------------------------------
 
@@ -257,9 +324,18 @@ void InterfaceManager::SetCursor(int32_t id)
     sState.cursorValid = 1;
 }
 
-int32_t InterfaceManager::GetCursor() { return sState.cursorId; }
-int32_t InterfaceManager::IsCursorValid() { return sState.cursorValid; }
-void InterfaceManager::SetCursorValid(int32_t valid) { sState.cursorValid = valid ? 1 : 0; }
+int32_t InterfaceManager::GetCursor()
+{
+    return sState.cursorId;
+}
+int32_t InterfaceManager::IsCursorValid()
+{
+    return sState.cursorValid;
+}
+void InterfaceManager::SetCursorValid(int32_t valid)
+{
+    sState.cursorValid = valid ? 1 : 0;
+}
 
 void InterfaceManager::ArmOrder(int32_t kind, int32_t on)
 {
@@ -269,8 +345,14 @@ void InterfaceManager::ArmOrder(int32_t kind, int32_t on)
     sState.armedOrderKind = on ? kind : -1;
 }
 
-int32_t InterfaceManager::IsOrderArmed() { return sState.orderArmed; }
-int32_t InterfaceManager::GetArmedOrderKind() { return sState.armedOrderKind; }
+int32_t InterfaceManager::IsOrderArmed()
+{
+    return sState.orderArmed;
+}
+int32_t InterfaceManager::GetArmedOrderKind()
+{
+    return sState.armedOrderKind;
+}
 
 void InterfaceManager::ArmTechnique(int32_t on, uint16_t unitHandle)
 {
@@ -289,7 +371,10 @@ int32_t InterfaceManager::IsTechniqueArmed()
     return 0;
 }
 
-uint16_t InterfaceManager::GetTechniqueUnit() { return sState.techniqueUnit; }
+uint16_t InterfaceManager::GetTechniqueUnit()
+{
+    return sState.techniqueUnit;
+}
 
 // --- Input forwarding -----------------------------------------------------------------------
 
@@ -436,4 +521,7 @@ void InterfaceManager::OnWheel(int32_t notches)
     sState.elevation = elevation;
 }
 
-float InterfaceManager::GetWheelElevation() { return sState.elevation; }
+float InterfaceManager::GetWheelElevation()
+{
+    return sState.elevation;
+}

@@ -30,8 +30,8 @@
 
 namespace {
 
-constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1,
-                  kCursorRepair = 28, kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42;
+constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
+                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42;
 constexpr uint32_t kRightDragDelayMs = 150;
 constexpr float kTwoPi = 6.28318531f;
 
@@ -74,19 +74,31 @@ Placement sPlacement;
 int32_t sPlaceButton = 2, sCancelButton = 0;
 uint32_t sMouseUpdates = 0;
 
-uint32_t Now() { return PlatTime_GetTickCount(); }
+uint32_t Now()
+{
+    return PlatTime_GetTickCount();
+}
 
-uint32_t KeyboardMods() { return Z_Input::IsActive ? Z_Input::GetModifiers() : 0u; }
+uint32_t KeyboardMods()
+{
+    return Z_Input::IsActive ? Z_Input::GetModifiers() : 0u;
+}
 
 // The game runs once the console was shown for it.
-bool GameRunning() { return InterfaceManager::IsConsoleShown() != 0; }
+bool GameRunning()
+{
+    return InterfaceManager::IsConsoleShown() != 0;
+}
 
 bool OverConsole(int32_t x, int32_t y)
 {
     return !InterfaceManager::IsConsoleFaded() && InterfaceManager::IsOverConsole(x, y);
 }
 
-bool ButtonHeld(int32_t button) { return button == 2 ? sMouse.rightDown != 0 : sMouse.leftDown != 0; }
+bool ButtonHeld(int32_t button)
+{
+    return button == 2 ? sMouse.rightDown != 0 : sMouse.leftDown != 0;
+}
 
 Z_Vector GroundAt(int32_t x, int32_t y)
 {
@@ -311,7 +323,10 @@ void UpdatePlacement()
     }
 }
 
-Z_Color PlacementColour(bool valid) { return valid ? Z_Color(0.2f, 0.9f, 0.2f, 0.8f) : Z_Color(0.9f, 0.15f, 0.1f, 0.8f); }
+Z_Color PlacementColour(bool valid)
+{
+    return valid ? Z_Color(0.2f, 0.9f, 0.2f, 0.8f) : Z_Color(0.9f, 0.15f, 0.1f, 0.8f);
+}
 
 // The footprint's outline on the ground and each refused cell crossed.
 void DrawFootprint()
@@ -381,8 +396,14 @@ void InterfaceMouse::Enable(int32_t on)
     sMouse.boxSelecting = sMouse.rightDragging = 0;
 }
 
-int32_t InterfaceMouse::IsEnabled() { return sMouse.enabled; }
-uint32_t InterfaceMouse::GetUpdateCount() { return sMouseUpdates; }
+int32_t InterfaceMouse::IsEnabled()
+{
+    return sMouse.enabled;
+}
+uint32_t InterfaceMouse::GetUpdateCount()
+{
+    return sMouseUpdates;
+}
 
 void InterfaceMouse::ArmOrder(int32_t order)
 {
@@ -536,8 +557,10 @@ void InterfaceMouse::Update()
     if (Z_Input::IsActive)
         Z_Input::GetMousePosition(&sMouse.cursorX, &sMouse.cursorY);
     if (w > 0 && h > 0) {
-        sMouse.cursorX = sMouse.cursorX < 0 ? 0 : (sMouse.cursorX > static_cast<int32_t>(w) - 1 ? w - 1 : sMouse.cursorX);
-        sMouse.cursorY = sMouse.cursorY < 0 ? 0 : (sMouse.cursorY > static_cast<int32_t>(h) - 1 ? h - 1 : sMouse.cursorY);
+        sMouse.cursorX =
+            sMouse.cursorX < 0 ? 0 : (sMouse.cursorX > static_cast<int32_t>(w) - 1 ? w - 1 : sMouse.cursorX);
+        sMouse.cursorY =
+            sMouse.cursorY < 0 ? 0 : (sMouse.cursorY > static_cast<int32_t>(h) - 1 ? h - 1 : sMouse.cursorY);
     }
     const bool overConsole = OverConsole(sMouse.cursorX, sMouse.cursorY);
     const uint32_t mods = KeyboardMods();
@@ -604,10 +627,22 @@ void InterfaceMouse::Render()
 
 // --- Queries ---------------------------------------------------------------------------------
 
-int32_t InterfaceMouse::IsBoxSelecting() { return sMouse.boxSelecting && !sPlacement.active ? 1 : 0; }
-int32_t InterfaceMouse::IsRightDragging() { return sMouse.rightDragging && !sPlacement.active ? 1 : 0; }
-int32_t InterfaceMouse::IsDragging() { return IsBoxSelecting() || IsRightDragging() ? 1 : 0; }
-int32_t InterfaceMouse::IsBusy() { return IsDragging() || IsPlacementHeldValid() ? 1 : 0; }
+int32_t InterfaceMouse::IsBoxSelecting()
+{
+    return sMouse.boxSelecting && !sPlacement.active ? 1 : 0;
+}
+int32_t InterfaceMouse::IsRightDragging()
+{
+    return sMouse.rightDragging && !sPlacement.active ? 1 : 0;
+}
+int32_t InterfaceMouse::IsDragging()
+{
+    return IsBoxSelecting() || IsRightDragging() ? 1 : 0;
+}
+int32_t InterfaceMouse::IsBusy()
+{
+    return IsDragging() || IsPlacementHeldValid() ? 1 : 0;
+}
 
 void InterfaceMouse::GetDragStart(int32_t* x, int32_t* y)
 {
@@ -627,7 +662,10 @@ void InterfaceMouse::CancelDrags()
     CancelPlacement();
 }
 
-Z_Vector InterfaceMouse::GetGroundPoint() { return GroundAt(sMouse.cursorX, sMouse.cursorY); }
+Z_Vector InterfaceMouse::GetGroundPoint()
+{
+    return GroundAt(sMouse.cursorX, sMouse.cursorY);
+}
 
 void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction)
 {
@@ -642,10 +680,22 @@ void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vecto
                                direction);
 }
 
-int32_t InterfaceMouse::GetHoverCursor() { return sMouse.hoverCursor; }
-void InterfaceMouse::SetGuardMode(int32_t on) { sMouse.guardMode = on ? 1 : 0; }
-void InterfaceMouse::SetAttackMode(int32_t on) { sMouse.attackMode = on ? 1 : 0; }
-void InterfaceMouse::SetMinimapPress(int32_t on) { sMouse.minimapPress = on ? 1 : 0; }
+int32_t InterfaceMouse::GetHoverCursor()
+{
+    return sMouse.hoverCursor;
+}
+void InterfaceMouse::SetGuardMode(int32_t on)
+{
+    sMouse.guardMode = on ? 1 : 0;
+}
+void InterfaceMouse::SetAttackMode(int32_t on)
+{
+    sMouse.attackMode = on ? 1 : 0;
+}
+void InterfaceMouse::SetMinimapPress(int32_t on)
+{
+    sMouse.minimapPress = on ? 1 : 0;
+}
 
 void InterfaceMouse::SetButtons(int32_t placeButton, int32_t cancelButton)
 {
@@ -664,7 +714,8 @@ int32_t HoverWithUnits(const Z_Vector& g)
         return kCursorArrow;
     if (InterfaceManager::GetArmedOrderKind() == 2) {
         Building* b = BuildingAt(g);
-        if (b != nullptr && !IsEnemyOfLocal(b->GetOwner()) && (b->GetStrength() < b->GetMaxHitPoints() || !b->IsComplete()))
+        if (b != nullptr && !IsEnemyOfLocal(b->GetOwner()) &&
+            (b->GetStrength() < b->GetMaxHitPoints() || !b->IsComplete()))
             return kCursorRepair;
         return kCursorArrow;
     }
@@ -677,7 +728,8 @@ int32_t HoverWithUnits(const Z_Vector& g)
     if (Building* b = BuildingAt(g)) {
         if (IsEnemyOfLocal(b->GetOwner()))
             return kCursorAttackNear;
-        if (b->GetOwner() == InterfaceLocalPlayer() && !b->IsComplete() && SelectionManager::CountSelectedPeasants() > 0)
+        if (b->GetOwner() == InterfaceLocalPlayer() && !b->IsComplete() &&
+            SelectionManager::CountSelectedPeasants() > 0)
             return kCursorRepair;
     }
     return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
@@ -726,7 +778,8 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         else if (b != nullptr)
             gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 2, b->GetHandle(), NO_OBJECT_HANDLE, 0, 0);
         else if (g.x != 0.0f || g.y != 0.0f)
-            gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 3, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, g.x, g.y);
+            gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 3, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, g.x,
+                                              g.y);
         else
             return;  // the technique stays armed
         InterfaceManager::ArmTechnique(0, 0xFFFF);
@@ -799,16 +852,34 @@ void InterfaceMouse::CancelPlacement()
     ResetSmoothing();
 }
 
-int32_t InterfaceMouse::IsPlacing() { return sPlacement.active; }
-int32_t InterfaceMouse::IsPlacementValid() { return sPlacement.valid; }
+int32_t InterfaceMouse::IsPlacing()
+{
+    return sPlacement.active;
+}
+int32_t InterfaceMouse::IsPlacementValid()
+{
+    return sPlacement.valid;
+}
 int32_t InterfaceMouse::IsPlacementHeldValid()
 {
     return sPlacement.active && sPlacement.valid && ButtonHeld(sPlaceButton) ? 1 : 0;
 }
-int32_t InterfaceMouse::GetPlacementKind() { return sPlacement.kind; }
-int32_t InterfaceMouse::GetPlacementCursor() { return sPlacement.cursor; }
-Z_Vector InterfaceMouse::GetPlacementPosition() { return sPlacement.position; }
-float InterfaceMouse::GetPlacementRotation() { return sPlacement.rotation; }
+int32_t InterfaceMouse::GetPlacementKind()
+{
+    return sPlacement.kind;
+}
+int32_t InterfaceMouse::GetPlacementCursor()
+{
+    return sPlacement.cursor;
+}
+Z_Vector InterfaceMouse::GetPlacementPosition()
+{
+    return sPlacement.position;
+}
+float InterfaceMouse::GetPlacementRotation()
+{
+    return sPlacement.rotation;
+}
 
 void InterfaceMouse::PlaceBuilding(uint32_t mods)
 {

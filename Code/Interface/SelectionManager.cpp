@@ -65,8 +65,7 @@ Unit* sHoverUnit = nullptr;
 
 UnitList* PlayerList(int32_t player)
 {
-    return player >= 0 && player < static_cast<int32_t>(SELECTION_PLAYER_COUNT) ? &sPlayerSelections[player]
-                                                                                 : nullptr;
+    return player >= 0 && player < static_cast<int32_t>(SELECTION_PLAYER_COUNT) ? &sPlayerSelections[player] : nullptr;
 }
 
 // Selecting or dropping a unit or building disarms the repair and rice-paddy
@@ -79,7 +78,10 @@ void DisarmSelectionOrders()
 
 // The building table has no kind that refuses selection: every standing
 // building may be selected.
-bool IsSelectableKind(const Building* building) { return !building->IsDestroyed(); }
+bool IsSelectableKind(const Building* building)
+{
+    return !building->IsDestroyed();
+}
 
 int32_t RankOf(const Unit* u)
 {
@@ -99,7 +101,10 @@ int32_t SelectionManager::Init()
     return 1;
 }
 
-void SelectionManager::Shutdown() { Reset(); }
+void SelectionManager::Shutdown()
+{
+    Reset();
+}
 
 // Level end: the unit pool may be gone already, so the units' flags are left
 // to their own reset.
@@ -116,8 +121,14 @@ void SelectionManager::Reset()
     sHoverUnit = nullptr;
 }
 
-Unit* SelectionManager::GetHoverUnit() { return sHoverUnit; }
-void SelectionManager::SetHoverUnit(Unit* unit) { sHoverUnit = unit; }
+Unit* SelectionManager::GetHoverUnit()
+{
+    return sHoverUnit;
+}
+void SelectionManager::SetHoverUnit(Unit* unit)
+{
+    sHoverUnit = unit;
+}
 
 // --- Local side -------------------------------------------------------------------------
 
@@ -142,7 +153,10 @@ void SelectionManager::ClearHighlight()
     sHighlight.Clear();
 }
 
-uint32_t SelectionManager::GetHighlightCount() { return sHighlight.count; }
+uint32_t SelectionManager::GetHighlightCount()
+{
+    return sHighlight.count;
+}
 
 int32_t SelectionManager::SelectUnit(Unit* unit)
 {
@@ -252,10 +266,22 @@ void SelectionManager::SyncFromUnitFlags()
     SortSelection();
 }
 
-uint32_t SelectionManager::GetSelectedCount() { return sSelection.count; }
-int32_t SelectionManager::HasSelectedBuilding() { return sSelectedBuilding != nullptr ? 1 : 0; }
-Building* SelectionManager::GetSelectedBuilding() { return sSelectedBuilding; }
-Unit* SelectionManager::GetSelectedUnit(uint32_t i) { return i < sSelection.count ? sSelection.units[i] : nullptr; }
+uint32_t SelectionManager::GetSelectedCount()
+{
+    return sSelection.count;
+}
+int32_t SelectionManager::HasSelectedBuilding()
+{
+    return sSelectedBuilding != nullptr ? 1 : 0;
+}
+Building* SelectionManager::GetSelectedBuilding()
+{
+    return sSelectedBuilding;
+}
+Unit* SelectionManager::GetSelectedUnit(uint32_t i)
+{
+    return i < sSelection.count ? sSelection.units[i] : nullptr;
+}
 
 Unit* SelectionManager::GetFirstSelectedUnit()
 {
@@ -286,9 +312,18 @@ int32_t SelectionManager::IsSelectedBuildingForeign()
     return sSelectedBuilding != nullptr && sSelectedBuilding->GetOwner() != InterfaceLocalPlayer() ? 1 : 0;
 }
 
-void SelectionManager::SetFocusUnit(Unit* unit) { sFocusUnit = unit; }
-void SelectionManager::ClearFocusUnit() { sFocusUnit = nullptr; }
-Unit* SelectionManager::GetFocusUnit() { return sFocusUnit; }
+void SelectionManager::SetFocusUnit(Unit* unit)
+{
+    sFocusUnit = unit;
+}
+void SelectionManager::ClearFocusUnit()
+{
+    sFocusUnit = nullptr;
+}
+Unit* SelectionManager::GetFocusUnit()
+{
+    return sFocusUnit;
+}
 
 // Per game turn: what the local player can no longer see leaves a selection
 // of another player's units.
@@ -296,7 +331,10 @@ namespace {
 uint32_t sValidations = 0;
 }
 
-uint32_t SelectionManager::GetValidateCount() { return sValidations; }
+uint32_t SelectionManager::GetValidateCount()
+{
+    return sValidations;
+}
 
 void SelectionManager::Validate()
 {
@@ -540,7 +578,10 @@ void SelectionManager::SetPlayerBuilding(int32_t player, Building* building)
         sPlayerBuildings[player] = building;
 }
 
-void SelectionManager::ClearPlayerBuilding(int32_t player) { SetPlayerBuilding(player, nullptr); }
+void SelectionManager::ClearPlayerBuilding(int32_t player)
+{
+    SetPlayerBuilding(player, nullptr);
+}
 
 void SelectionManager::ForgetBuilding(Building* building)
 {

@@ -37,6 +37,7 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
@@ -82,12 +83,15 @@ std::string ViewLevelPath()
 }
 
 constexpr int32_t kWidth = 800, kHeight = 600;
-constexpr int32_t kPeasantKind = 5, kWalkerKind = 3, kKeepKind = 5;
-// The local player's ten peasants stand in a row at y = 20, the other
-// player's ten walkers at y = 40.
+constexpr int32_t kSoldierKind = 7, kPeasantKind = 5, kKeepKind = 5;
+// The local player's five soldiers and five peasants stand in a row at
+// y = 20, the other player's ten soldiers at y = 40.
 constexpr float kOwnRowY = 20.0f, kOtherRowY = 40.0f;
 
-float UnitX(int i) { return 14.0f + 3.0f * static_cast<float>(i); }
+float UnitX(int i)
+{
+    return 14.0f + 3.0f * static_cast<float>(i);
+}
 
 // --- Executors for the records this test sends, where the game has none --------
 
@@ -191,9 +195,9 @@ protected:
 
         std::string records;
         for (int i = 0; i < 10; ++i) {
-            records += "0 create_unit " + std::to_string(kPeasantKind) + " 0 " + std::to_string(UnitX(i)) + " " +
-                       std::to_string(kOwnRowY) + "\n";
-            records += "0 create_unit " + std::to_string(kWalkerKind) + " 1 " + std::to_string(UnitX(i)) + " " +
+            records += "0 create_unit " + std::to_string(i < 5 ? kSoldierKind : kPeasantKind) + " 0 " +
+                       std::to_string(UnitX(i)) + " " + std::to_string(kOwnRowY) + "\n";
+            records += "0 create_unit " + std::to_string(kSoldierKind) + " 1 " + std::to_string(UnitX(i)) + " " +
                        std::to_string(kOtherRowY) + "\n";
         }
         std::vector<HeadlessRecord> parsed;
@@ -249,9 +253,9 @@ protected:
         m_Other.clear();
         uint32_t cursor = 0;
         while (Unit* u = UnitManager::NextUnit(&cursor)) {
-            if (u->GetOwner() == 0 && u->GetKindId() == kPeasantKind)
+            if (u->GetOwner() == 0)
                 m_Own.push_back(u);
-            else if (u->GetOwner() == 1 && u->GetKindId() == kWalkerKind)
+            else if (u->GetOwner() == 1)
                 m_Other.push_back(u);
         }
     }
@@ -310,12 +314,13 @@ protected:
             ASSERT_TRUE(m_Game.RunTurn(&report));
     }
 
-    // A left drag from the first to the fifth own unit selects those five.
-    void DragOverFiveOwnUnits()
+    // A left drag over five own units from the first one given: the
+    // soldiers (0..4) or the peasants (5..9).
+    void DragOverFiveOwnUnits(int first = 0)
     {
         int32_t x0, y0, x1, y1;
-        Screen(m_Own[0]->m_Position, &x0, &y0);
-        Screen(m_Own[4]->m_Position, &x1, &y1);
+        Screen(m_Own[first]->m_Position, &x0, &y0);
+        Screen(m_Own[first + 4]->m_Position, &x1, &y1);
         const int32_t margin = (x1 - x0) / 8;
         Move(x0 - margin, y0 - 3 * margin);
         Button(SDL_BUTTON_LEFT, true, x0 - margin, y0 - 3 * margin);
@@ -383,6 +388,11 @@ TEST_F(InterfaceViewTest, ARightClickOnOpenGroundSendsAMoveToTheTerrainPickAndTh
         EXPECT_EQ(m_Own[i]->GetCurrentOrderKind(), ORDER_MOVE) << i;
     for (int i = 5; i < 10; ++i)
         EXPECT_NE(m_Own[i]->GetCurrentOrderKind(), ORDER_MOVE) << i;
+    // They are on their way: nearer the point than where they stood.
+    for (int i = 0; i < 5; ++i) {
+        const float before = std::hypot(UnitX(i) - hit.x, kOwnRowY - hit.y);
+        EXPECT_LT(std::hypot(m_Own[i]->m_Position.x - hit.x, m_Own[i]->m_Position.y - hit.y), before - 2.0f) << i;
+    }
 }
 
 TEST_F(InterfaceViewTest, CtrlOneThenOneSendsTheGroupCommandsAndTheGroupIsReplicated)
@@ -435,7 +445,7 @@ TEST_F(InterfaceViewTest, CtrlOneThenOneSendsTheGroupCommandsAndTheGroupIsReplic
 
 TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwiceSendsNothing)
 {
-    DragOverFiveOwnUnits();
+    DragOverFiveOwnUnits(5);
     RunTurns(6);
     gNetCommandBuffer.Reset();
 
@@ -478,6 +488,131 @@ TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwice
     Button(SDL_BUTTON_RIGHT, false, x, y);
     EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
     EXPECT_TRUE(BufferedRecords().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterfaceViewTest, OverAnEnemyTheCursorAttacksAndARightClickTargetsIt)
+{
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    // The enemy row lies beyond the peasants' sight: no attack cursor there.
+    int32_t x, y;
+    Screen(m_Other[2]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 24);
+    // Without the fog of war it shows.
+    const int32_t fog = FogOfWar::IsEnabled();
+    FogOfWar::SetEnabled(0);
+    gNetCommandBuffer.Reset();
+    Move(x + 1, y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 1);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_TARGET_UNIT);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), m_Other[2]->GetHandle());
+    FogOfWar::SetEnabled(fog);
+}
+
+TEST_F(InterfaceViewTest, ADoubleClickSelectsTheKindOnScreenAndItsSecondReleaseIsSwallowed)
+{
+    int32_t x, y;
+    Screen(m_Own[3]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 1u);
+    EXPECT_EQ(SelectionManager::GetSelectedUnit(0), m_Own[3]);
+    PlatInjectMouseButton(SDL_BUTTON_LEFT, 1, 2, x, y);
+    Frame();
+    // Every own soldier: the peasants are of another kind.
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    // The release after the double-click does not click-select one unit.
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(SelectionManager::GetSelectedUnit(i)->GetKindId(), kSoldierKind) << i;
+}
+
+TEST_F(InterfaceViewTest, AShortRightPressIsNoDragAndARightDoubleClickOrdersWithAlt)
+{
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    PlatInjectMouseMove(x + 200, y, SDL_BUTTON_RMASK);
+    Frame(100);  // 116 ms after the press: far, but not long enough
+    EXPECT_EQ(InterfaceMouse::IsRightDragging(), 0);
+    Button(SDL_BUTTON_RIGHT, false, x + 200, y);
+    Move(x, y);
+    PlatInjectMouseButton(SDL_BUTTON_RIGHT, 1, 2, x, y);
+    Frame();
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, NETCMD_MOVE);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), 0u);
+    EXPECT_EQ(records[1].id, NETCMD_MOVE);
+    EXPECT_EQ(Z_ReadLE16(records[1].bytes.data() + 2), static_cast<uint16_t>(NETKEY_ALT_MASK));
+}
+
+TEST_F(InterfaceViewTest, ALeftClickCancelsAPlacementAndLosingThePeasantsEndsIt)
+{
+    DragOverFiveOwnUnits(5);
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    Frame();
+    ASSERT_EQ(InterfaceMouse::IsPlacing(), 1);
+    gNetCommandBuffer.Reset();
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+    EXPECT_TRUE(BufferedRecords().empty());
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 5u);
+
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    Frame();
+    ASSERT_EQ(InterfaceMouse::IsPlacing(), 1);
+    for (int i = 5; i < 10; ++i)
+        SelectionManager::DeselectUnit(m_Own[i]);
+    Frame();
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+}
+
+TEST_F(InterfaceViewTest, GroupsStampOnlyOwnLeadingUnitsAndTellTheirGroupExactly)
+{
+    DragOverFiveOwnUnits();
+    SelectionManager::SetGroup(3);
+    EXPECT_EQ(SelectionManager::GetSelectionGroup(), 3);
+    EXPECT_EQ(SelectionManager::CountGroup(3), 5u);
+    // One more unit of the group outside the selection: no longer exact.
+    m_Own[7]->m_GroupLabel = 3;
+    EXPECT_EQ(SelectionManager::GetSelectionGroup(), -1);
+    SelectionManager::AddToGroup(-1);  // nothing for no group
+
+    // A selection led by another player's unit stamps nothing, yet the
+    // command goes out.
+    SelectionManager::DeselectAllUnits();
+    ASSERT_EQ(SelectionManager::SelectUnit(m_Other[0]), 1);
+    ASSERT_EQ(SelectionManager::SelectUnit(m_Own[9]), 1);
+    gNetCommandBuffer.Reset();
+    SelectionManager::SetGroup(4);
+    EXPECT_EQ(m_Own[9]->m_GroupLabel, -1);
+    EXPECT_EQ(m_Other[0]->m_GroupLabel, -1);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_SET_GROUP);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), 4u);
 }
 
 }  // namespace
