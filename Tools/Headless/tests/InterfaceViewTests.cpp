@@ -616,3 +616,76 @@ TEST_F(InterfaceViewTest, GroupsStampOnlyOwnLeadingUnitsAndTellTheirGroupExactly
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(InterfaceViewTest, ABoxOverFiftyOneUnitsSelectsTheFirstFiftyWithFiftyCommands)
+{
+    // Forty-one more soldiers in rows below the first: 51 own in all.
+    for (int i = 0; i < 41; ++i)
+        ASSERT_NE(UnitManager::CreateUnit(
+                      kSoldierKind, 0, Z_Vector(UnitX(i % 10), 8.0f + 2.5f * static_cast<float>(i / 10), 2.0f), 0.0f),
+                  nullptr);
+    RunTurns(3);
+    gNetCommandBuffer.Reset();
+    int32_t x0, y0, x1, y1;
+    Screen(Z_Vector(UnitX(0) - 1.5f, kOwnRowY + 1.5f, 2.0f), &x0, &y0);
+    Screen(Z_Vector(UnitX(9) + 1.5f, 6.5f, 2.0f), &x1, &y1);
+    Move(x0, y0);
+    Button(SDL_BUTTON_LEFT, true, x0, y0);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Button(SDL_BUTTON_LEFT, false, x1, y1);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), SELECTION_CAPACITY);
+    EXPECT_EQ(CountRecords(BufferedRecords(), NETCMD_SELECT_UNIT), SELECTION_CAPACITY);
+    uint32_t flagged = 0, cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        flagged += u->m_Selected ? 1u : 0u;
+    EXPECT_EQ(flagged, SELECTION_CAPACITY);
+}
+
+TEST_F(InterfaceViewTest, ASelectedEnemyLostInTheFogIsDeselectedWithACommandByTheTurnCheck)
+{
+    const int32_t fog = FogOfWar::IsEnabled();
+    ASSERT_EQ(fog, 1);
+    FogOfWar::SetEnabled(0);
+    int32_t x, y;
+    Screen(m_Other[6]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 1u);
+    EXPECT_EQ(SelectionManager::IsSelectionForeign(), 1);
+    FogOfWar::SetEnabled(fog);
+    gNetCommandBuffer.Reset();
+    SelectionManager::Validate();
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_DESELECT_UNIT);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), m_Other[6]->GetHandle());
+}
+
+TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)
+{
+    Building* hall = BuildingManager::CreateBuilding(2, 0);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(40.0f, 50.0f, 2.0f), 0.0f);
+    DragOverFiveOwnUnits();
+    SelectionManager::SetGroup(2);
+    ASSERT_EQ(SelectionManager::SelectBuilding(hall), 1);
+    SelectionManager::SetGroup(2);
+    EXPECT_EQ(hall->m_Group, 2);
+    // The group moved from the units to the building.
+    EXPECT_EQ(m_Own[0]->m_GroupLabel, -1);
+    SelectionManager::DeselectBuilding();
+    gNetCommandBuffer.Reset();
+    SelectionManager::SelectGroup(2);
+    EXPECT_EQ(SelectionManager::GetSelectedBuilding(), hall);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_SELECT_GROUP);
+}
+
+}  // namespace
