@@ -1,23 +1,38 @@
-// The in-game interface controller as the shell calls it: the start flow, the
-// pause toggle, the display mode and the end-of-game screens.
+// The interface controller: the three screen stacks (game, menu, overmap)
+// picked by the interface mode, the interface-wide state several screens
+// share (console shown, input enabled, armed orders and techniques, the
+// cursor shape), the console's screen rectangles, the input forwarding to
+// the top screen and the wheel's camera tilt.
 #pragma once
 
 #include <cstdint>
 
 #include "z_standard/Z_String.h"
 
+class ScreenStack;
+class Z_Screen;
+
+// Interface modes.
+enum : int32_t {
+    INTERFACE_MODE_GAME = 0,
+    INTERFACE_MODE_MENU = 1,
+    INTERFACE_MODE_OVERMAP = 2,
+};
+
 class InterfaceManager
 {
 public:
     // Folder of the interface's models; 1 when it was set up.
     static int32_t SetModelFolder(const Z_String& folder);
-    // Builds the main menu and continues a command-line launch.
+    // The start flow into the front end (interface mode 1) and the
+    // continuation of a command-line launch.
     static void StartGameFlow();
     // The pause toggle; returns 1 when the game was paused by it. Outside a
     // game nothing is paused.
     static int32_t TogglePause();
-    // 2 is the cinematic view.
+    // The interface mode: 0 game, 1 menu, 2 overmap.
     static int32_t GetDisplayMode();
+    static void SetDisplayMode(int32_t mode);
     static void ShowEndGameScreens();
     static void ShowCredits();
     static void SetDirectLaunch(int32_t on);
@@ -25,9 +40,10 @@ public:
     static uint32_t GetStartFlowCount();
     // How many times the end-of-game screens were shown (tests).
     static uint32_t GetEndGameScreenCount();
-    // The interface controller's frame step.
+    // The frame step: the current mode's stack advances its fade and calls
+    // its screens' per-frame callbacks.
     static void Update(uint32_t now);
-    // Draws the screens of the current stack; UsesOwnCamera: the interface
+    // Draws the stack of the current mode; UsesOwnCamera: the interface
     // asks for a camera of its own over the whole screen.
     static void Render(uint32_t now);
     static int32_t UsesOwnCamera();
@@ -35,7 +51,6 @@ public:
 
     // The console's base controls are hidden (the local player is out).
     static void HideBaseControls();
-    static void SetDisplayMode(int32_t mode);
     // Closes every screen of the current stack.
     static void CloseAllScreens();
     // Closes the top screen of the current stack.
@@ -43,8 +58,78 @@ public:
     // Opens the console panel (1 to 4) of the local player's clan.
     static void OpenConsolePanel(int32_t panel);
     static int32_t GetConsolePanel();
-    static void FadeConsoleOut();
+    // Fades the game stack out or in (negative seconds count as 0).
+    static void FadeConsoleOut(float seconds = 0.0f);
+    static void FadeConsoleIn(float seconds = 0.0f);
     static int32_t IsConsoleFaded();
-    // Level end: closes the screens and clears the two in-game flags.
+    // Level end: closes the screens and clears the in-game state.
     static void Reset();
+    static void ResetForNextGame();
+
+    // --- Stacks ---------------------------------------------------------------
+    // Refused (0) while input is disabled; pushes on the current mode's stack.
+    static int32_t OpenScreen(Z_Screen* screen);
+    static int32_t CloseScreen();
+    // Null while input is disabled or the stack is empty.
+    static Z_Screen* GetTopScreen();
+    static ScreenStack& GetStack(int32_t mode);
+    // The console for the skin (1..4): refused (0) for the current skin or
+    // while a panel sits on the console; else the game stack holds only the
+    // console screen (when one is given) and the game counts as running.
+    static int32_t ShowConsole(int32_t skin, int32_t rebuild = 0, Z_Screen* consoleScreen = nullptr);
+    static int32_t IsConsoleShown();
+    static int32_t GetConsoleSkin();
+    // The clan's console skin: clan 0 1, 3 2, 2 3, 5 4; 0 otherwise.
+    static int32_t SkinOfClan(int32_t clan);
+
+    static void SetInputEnabled(int32_t on);
+    static int32_t IsInputEnabled();
+    static void SetModalPanelOpen(int32_t open);
+    static int32_t IsModalPanelOpen();
+
+    // --- Console rectangles -------------------------------------------------
+    // (x, y) as fractions of the screen, edges included.
+    static int32_t IsPointOverConsole(float x, float y);
+    // Client pixels.
+    static int32_t IsOverConsole(int32_t px, int32_t py);
+    // A pixel y below the console's top line is raised to it.
+    static int32_t ClampToConsoleTop(int32_t y);
+    // The side panel's rectangle {0, top, 0.2, 1} counts while shown.
+    static void SetSidePanel(int32_t shown, float top);
+
+    // --- Cursor, armed orders, techniques ---------------------------------
+    static void SetCursor(int32_t id);
+    static int32_t GetCursor();
+    static int32_t IsCursorValid();
+    static void SetCursorValid(int32_t valid);
+    // Kinds 0 look here, 1 fight here, 2 repair, 3 rice paddy (only with
+    // rice regrowing), 4 the selected building's point order; passing 0
+    // with the same kind disarms.
+    static void ArmOrder(int32_t kind, int32_t on);
+    static int32_t IsOrderArmed();
+    static int32_t GetArmedOrderKind();
+    static void ArmTechnique(int32_t on, uint16_t unitHandle);
+    // 1 while the armed unit lives; otherwise the technique is disarmed.
+    static int32_t IsTechniqueArmed();
+    static uint16_t GetTechniqueUnit();
+
+    // --- Input forwarding (bound by InputBindings) ----------------------------
+    static void OnLeftDown(int32_t x, int32_t y, uint32_t mods);
+    static void OnLeftUp(int32_t x, int32_t y, uint32_t mods);
+    static void OnLeftDoubleClick(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightDown(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightUp(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightDoubleClick(int32_t x, int32_t y, uint32_t mods);
+    static void OnPointerMove(int32_t x, int32_t y, uint32_t mods);
+    // The raw mouse event: the wheel tilts the camera (middle button up),
+    // then the move and the wheel go to the screens.
+    static void OnRawMouse(int32_t x, int32_t y, int32_t wheelNotches, uint32_t middleHeld, uint32_t mods);
+    static void OnChar(uint32_t codeUnit);
+    // A fixed key (scan code) pressed or released with the modifiers.
+    static void OnFixedKey(uint32_t key, uint32_t isDown, uint32_t mods);
+    // Wheel tilt: in a game without a modal panel, outside the overmap, the
+    // camera elevation moves 5 degrees per notch within 30..50.
+    static void OnWheel(int32_t notches);
+    // The elevation the wheel last set (degrees; 40 at level start).
+    static float GetWheelElevation();
 };

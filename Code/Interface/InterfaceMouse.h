@@ -1,22 +1,84 @@
-// The interface mouse: enabled with the window's activation.
+// The mouse interface: turns the left and right buttons into selections,
+// orders and building placements, each sent as a lockstep command. The
+// button callbacks are bound by InputBindings and forward every event to the
+// interface controller's screens first; once per frame Update follows the
+// cursor, classifies what lies under it (the hover cursor), moves the
+// placement ghost and grows the selection box.
+//
+// Buttons: placeButton (2, right) confirms a placement or an armed order,
+// cancelButton (0, left) cancels it. Modifier masks travel with every
+// command; Shift (mask & 12) queues behind the current orders.
 #pragma once
 
 #include <cstdint>
 
+#include "z_standard/Z_Vector.h"
+
+class Unit;
+
 class InterfaceMouse
 {
 public:
+    // --- Life ----------------------------------------------------------------
+    // Level start: Reset, then enabled with the drag thresholds of the screen.
+    static void Init();
+    // Clears button, drag, placement and mode state.
+    static void Reset();
+    // 0 disables: cancels a placement and drops the buttons and drags.
     static void Enable(int32_t on);
     static int32_t IsEnabled();
     // The mouse handling of a frame (the front end's idle tick as well).
     static void Update();
-    // The placement and selection feedback under the mouse.
+    // The placement ghost and its footprint marker.
     static void Render();
     static uint32_t GetUpdateCount();
-    // Sets up the mouse handling for the screen (level start).
-    static void Init();
-    // Level end: drops the handling's state.
-    static void Reset();
-    // Arms an order for the next click (0: none).
+    // 0 disarms the armed order; another value arms the selected building's
+    // point order.
     static void ArmOrder(int32_t order);
+
+    // --- Button callbacks (client pixels, modifier mask) ------------------------
+    static void OnLeftDown(int32_t x, int32_t y, uint32_t mods);
+    static void OnLeftUp(int32_t x, int32_t y, uint32_t mods);
+    static void OnLeftDoubleClick(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightDown(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightUp(int32_t x, int32_t y, uint32_t mods);
+    static void OnRightDoubleClick(int32_t x, int32_t y, uint32_t mods);
+
+    // --- Queries -------------------------------------------------------------------
+    static int32_t IsBoxSelecting();
+    static int32_t IsRightDragging();
+    static int32_t IsDragging();
+    static int32_t IsBusy();
+    static void GetDragStart(int32_t* x, int32_t* y);
+    static void GetCursor(int32_t* x, int32_t* y);
+    static void CancelDrags();
+    // The terrain point under the cursor; (0, 0, 0) when the ray misses.
+    static Z_Vector GetGroundPoint();
+    // The pick ray through a client pixel: origin (the camera's eye) and
+    // direction.
+    static void MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction);
+    static int32_t GetHoverCursor();
+    static void SetGuardMode(int32_t on);
+    static void SetAttackMode(int32_t on);
+    static void SetMinimapPress(int32_t on);
+    static void SetButtons(int32_t placeButton, int32_t cancelButton);
+
+    // --- Hover and context orders --------------------------------------------------
+    // The cursor id of what a right click would do here.
+    static int32_t ClassifyHover(uint32_t mods, int32_t overConsole);
+    static void IssueContextOrder(uint32_t mods);
+
+    // --- Building placement ----------------------------------------------------------
+    static void BeginPlacement(int32_t kind);
+    static void CancelPlacement();
+    static int32_t IsPlacing();
+    static int32_t IsPlacementValid();
+    static int32_t IsPlacementHeldValid();
+    static int32_t GetPlacementKind();
+    static int32_t GetPlacementCursor();
+    static Z_Vector GetPlacementPosition();
+    static float GetPlacementRotation();
+    // Sends the placement when allowed (a once-only kind the player already
+    // has sends nothing) and ends it.
+    static void PlaceBuilding(uint32_t mods);
 };

@@ -1,38 +1,104 @@
-// The selection manager: its lifecycle, and the replicated selections that
-// orders act on.
+// The selection manager: the local selection the player sees and clicks, the
+// highlight under the cursor, the replicated selections that orders act on,
+// and the control groups.
 //
-// Every player (0..9) has a replicated selection of at most 50 units, kept
-// in step on every machine by the lockstep commands that select and deselect
-// units: the command executors and the orders of a player's move read it in
-// list order, so it holds only what every machine agrees on. A unit in its
-// owner's replicated selection carries m_InOwnerSelection.
+// The local selection is at most 50 units (each carries m_Selected) or one
+// building. Every change to it is sent as a lockstep command; the command's
+// executor, running in turn order on every machine, changes the sender's
+// replicated selection. Every player (0..9) has a replicated selection of at
+// most 50 units, kept in step on every machine by those commands: the
+// command executors and the orders of a player's move read it in list order,
+// so it holds only what every machine agrees on. A unit in its owner's
+// replicated selection carries m_InOwnerSelection.
+//
+// Control groups: the local player's group numbers (0..8, -1 none) are
+// stamped on units (m_GroupLabel) and buildings (m_Group) at once; the group
+// commands replay the stamping on the replicated side (m_GroupLabel2,
+// m_Group2).
 #pragma once
 
 #include <cstdint>
 
-class Building;
 class Unit;
+class Building;
+
+constexpr uint32_t SELECTION_PLAYER_COUNT = 10;
+constexpr uint32_t SELECTION_CAPACITY = 50;
+// Control groups 0..8 (the keys 1 to 9).
+constexpr uint32_t SELECTION_GROUP_COUNT = 9;
 
 class SelectionManager
 {
 public:
     static int32_t Init();
     static void Shutdown();
-    // Drops dead and foreign objects from the selections (once per game
-    // turn); the stand-in records its turn-step stamp.
+    // Once per game turn: a selection of units of a player who is not an ally
+    // (and not of category 4) loses the units the local player can no longer
+    // see, then the selected building when it is hidden; commands 1 and 4 go
+    // out for them.
     static void Validate();
-    static uint32_t GetStepStamp();
-    // Level end: empties every player's selection.
+    // How many times Validate ran (tests).
+    static uint32_t GetValidateCount();
+    // Level end: empties every player's selection, the local selection and
+    // the highlight.
     static void Reset();
+    static void ResetForNextGame() { Reset(); }
     // The unit under the pointer, set by the interface's mouse handling;
     // null when none.
     static Unit* GetHoverUnit();
     static void SetHoverUnit(Unit* unit);
-    // A building is selected on this machine; deselecting it.
-    static int32_t HasSelectedBuilding();
-    static void DeselectBuilding();
 
-    // --- Replicated selections (lockstep executors, unit death) ---------------
+    // --- Local side ---------------------------------------------------------------
+    // Refused when already highlighted or 50 are; RemoveHighlight and
+    // ClearHighlight clear the flag.
+    static int32_t AddHighlight(Unit* unit);
+    static void RemoveHighlight(Unit* unit);
+    static void ClearHighlight();
+    static uint32_t GetHighlightCount();
+    // Refused (0) when the unit is selected already, 50 are selected, it is
+    // inside a building or has no current order; else appended and command 0
+    // sent.
+    static int32_t SelectUnit(Unit* unit);
+    // Unless silent, command 1 goes out.
+    static void DeselectUnit(Unit* unit, int32_t silent = 0);
+    // Command 2.
+    static void DeselectAllUnits();
+    // Only a selectable kind; the current building is dropped silently,
+    // command 3 sent.
+    static int32_t SelectBuilding(Building* building);
+    // Unless silent, command 4 goes out.
+    static void DeselectBuilding(int32_t silent = 0);
+    // Units with battle gear first, each part by descending rank of the
+    // unit's kind (arrival order among equals).
+    static void SortSelection();
+    // Brings the list in step with the units' m_Selected flags after the
+    // unit manager's click, box and kind selections set them: units that
+    // lost the flag are deselected (all at once with command 2 when none is
+    // left), units that gained it are selected in the unit manager's order.
+    static void SyncFromUnitFlags();
+
+    static uint32_t GetSelectedCount();
+    static int32_t HasSelectedBuilding();
+    static Building* GetSelectedBuilding();
+    static Unit* GetSelectedUnit(uint32_t i);
+    static Unit* GetFirstSelectedUnit();
+    static Unit* GetNextSelectedUnit();
+    static uint32_t CountSelectedPeasants();
+    // The first selected unit is not the local player's.
+    static int32_t IsSelectionForeign();
+    static int32_t IsSelectedBuildingForeign();
+    static void SetFocusUnit(Unit* unit);
+    static void ClearFocusUnit();
+    static Unit* GetFocusUnit();
+
+    // --- Control groups (local side; n 0..8, -1 none) -------------------------------
+    static void SetGroup(int32_t n);
+    static void AddToGroup(int32_t n);
+    static void SelectGroup(int32_t n);
+    static uint32_t CountGroup(int32_t n);
+    static int32_t GetSelectionGroup();
+
+    // --- Replicated side (lockstep executors, unit death) ---------------------------
     // Appends the unit to the player's selection; nothing for a player out of
     // 0..9, a unit inside a building or one already in the list, nor past 50
     // units.
@@ -52,21 +118,14 @@ public:
     // SELECTION_CAPACITY units) and returns the count: the walks that order
     // units read it once, so that a unit leaving it does not cut them short.
     static uint32_t CopyPlayerSelection(int32_t player, Unit** out);
-    // The player's replicated selected building (null: none); a building
-    // that died or was released is dropped when it is read.
-    static void SetPlayerSelectedBuilding(int32_t player, Building* building);
-    static Building* GetPlayerSelectedBuilding(int32_t player);
-    // Control groups 0..9 of the player's units and buildings: set group n
-    // from the selection (whatever carried n loses it; then the selected
-    // building, or else every selected unit, takes n), add the selection to
-    // group n, select group n (the player's building with n if there is one,
-    // else every unit of the player outside buildings with n).
-    static void SetPlayerGroup(int32_t player, int32_t group);
-    static void AddToPlayerGroup(int32_t player, int32_t group);
-    static void SelectPlayerGroup(int32_t player, int32_t group);
     static int32_t IsInPlayerSelection(const Unit* unit, int32_t player);
+    static void SetPlayerBuilding(int32_t player, Building* building);
+    static void ClearPlayerBuilding(int32_t player);
+    // A destroyed or removed building leaves every slot.
+    static void ForgetBuilding(Building* building);
+    static Building* GetPlayerBuilding(int32_t player);
+    // The executors of commands 21, 22 and 23.
+    static void ApplySetGroup(int32_t player, int32_t n);
+    static void ApplyAddToGroup(int32_t player, int32_t n);
+    static void ApplySelectGroup(int32_t player, int32_t n);
 };
-
-constexpr uint32_t SELECTION_PLAYER_COUNT = 10;
-constexpr uint32_t SELECTION_CAPACITY = 50;
-constexpr uint32_t SELECTION_GROUP_COUNT = 10;

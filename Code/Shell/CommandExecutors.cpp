@@ -186,7 +186,7 @@ constexpr uint32_t kOrderable = kAlive | kOwned | kOutside;
 // the units' orders. True when it did.
 bool Rally(int32_t sender, float x, float y, int32_t ctrl, int32_t alt)
 {
-    Building* b = SelectionManager::GetPlayerSelectedBuilding(sender);
+    Building* b = SelectionManager::GetPlayerBuilding(sender);
     if (b == nullptr || b->GetOwner() != sender)
         return false;
     b->SetRallyPoint(x, y, ctrl, alt);
@@ -272,12 +272,12 @@ void DeselectAll(Command& c, int32_t)
 void SelectBuilding(Command& c, int32_t)
 {
     if (Building* b = c.BuildingAt(2); b != nullptr && !c.bad)
-        SelectionManager::SetPlayerSelectedBuilding(c.sender, b);
+        SelectionManager::SetPlayerBuilding(c.sender, b);
 }
 
 void DeselectBuilding(Command& c, int32_t)
 {
-    SelectionManager::SetPlayerSelectedBuilding(c.sender, nullptr);
+    SelectionManager::ClearPlayerBuilding(c.sender);
 }
 
 void DestroyBuilding(Command& c, int32_t)
@@ -499,21 +499,21 @@ void SetGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::SetPlayerGroup(c.sender, static_cast<int32_t>(n));
+        SelectionManager::ApplySetGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void AddToGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::AddToPlayerGroup(c.sender, static_cast<int32_t>(n));
+        SelectionManager::ApplyAddToGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void SelectGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::SelectPlayerGroup(c.sender, static_cast<int32_t>(n));
+        SelectionManager::ApplySelectGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void EjectWatchtower(Command& c, int32_t)
@@ -608,7 +608,7 @@ void TowerPower(Command& c, int32_t)
 void Undock(Command& c, int32_t)
 {
     const uint32_t slot = c.U16(2);
-    Building* b = SelectionManager::GetPlayerSelectedBuilding(c.sender);
+    Building* b = SelectionManager::GetPlayerBuilding(c.sender);
     if (b == nullptr || b->IsDead() || b->GetOwner() != c.sender)
         return;
     if (slot < DockingManager::CountDocked(b))
@@ -711,7 +711,7 @@ void TargetBuilding(Command& c, int32_t)
     if (b == nullptr || c.bad)
         return;
     const int32_t queue = c.Queue(2), ctrl = c.Ctrl(2), alt = c.Alt(2);
-    if (Building* s = SelectionManager::GetPlayerSelectedBuilding(c.sender)) {
+    if (Building* s = SelectionManager::GetPlayerBuilding(c.sender)) {
         if (b->IsComplete() && s->GetKind() == 53 && b->GetKind() == 53 && b->GetOwner() == c.sender &&
             b->GetGarrison() == nullptr && s->GetGarrison() != nullptr) {
             if (s->GetGarrison()->GetCurrentOrderKind() != ORDER_TOWER_TELEPORT)
@@ -839,7 +839,7 @@ void GatherWaterAt(Command& c, int32_t)
     if (c.bad)
         return;
     const int32_t queue = c.Queue(2), ctrl = c.Ctrl(2), alt = c.Alt(2);
-    Building* s = SelectionManager::GetPlayerSelectedBuilding(c.sender);
+    Building* s = SelectionManager::GetPlayerBuilding(c.sender);
     if (s != nullptr && s->GetOwner() == c.sender && !s->IsDead()) {
         if (GameObject* point =
                 PeasantManager::FindWaterPointNearBuilding(s->m_Position.x, s->m_Position.y, x, y, body, 3))

@@ -640,6 +640,8 @@ int32_t StartLevel()
     // 27. The interface: the console panel of the local player's clan.
     InterfaceManager::SetDisplayMode(0);
     if (const Player* p = PlayerManager::GetPlayer(local))
+        InterfaceManager::ShowConsole(InterfaceManager::SkinOfClan(p->GetClan()));
+    if (const Player* p = PlayerManager::GetPlayer(local))
         if (const int32_t panel = ConsolePanelOfClan(p->GetClan()); panel > 0)
             InterfaceManager::OpenConsolePanel(panel);
     if (restoring && GetLoadGameVersion() >= 8 && !LoadInterface2D())
@@ -699,6 +701,7 @@ int32_t StartLevel()
         Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
     // 37. The key map.
     LoadKeyMap();
+    InputBindings::SetClanKeysEnabled(1);
     InputBindings::Setup();
     InputBindings::SetMode(0);
     // 38. The music (a mission script's level starts with an empty playlist).

@@ -111,6 +111,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     script.Init();
     BattleScriptScheduler::RunCall(ParkThenNoteTheSteps, &script);
     ASSERT_EQ(BattleScriptScheduler::GetParkedCount(), 1u);
+    const uint32_t validations = SelectionManager::GetValidateCount();
     gTurnManager.DoGameTurn(500);
     BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
@@ -126,13 +127,14 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         // the terrain's animation keep no stamps; their clocks show they ran.
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
-        {"selection", SelectionManager::GetStepStamp(), 0},
     };
     // The magic objects, the magic abilities and the battle gear step at the
     // turn's game time (right after the fog of war, in that order).
     EXPECT_EQ(MagicObjectManager::GetStepTime(), t);
     EXPECT_EQ(MagicAbilityManager::GetStepTime(), t);
     EXPECT_EQ(BattleGearManager::GetStepTime(), t);
+    // The selection's check ran once in the turn.
+    EXPECT_EQ(SelectionManager::GetValidateCount(), validations + 1);
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);

@@ -266,7 +266,7 @@ TEST_F(CommandExecutorTest, OwnBuildingSelectedTakesTheRallyPointInsteadOfTheUni
     ASSERT_TRUE(mine && hut);
     Select(0, {mine});
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
-    ASSERT_EQ(SelectionManager::GetPlayerSelectedBuilding(0), hut);
+    ASSERT_EQ(SelectionManager::GetPlayerBuilding(0), hut);
     ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(40.0f).F32(12.0f)), 1);
     EXPECT_TRUE(hut->HasRallyPoint());
     float x = 0.0f, y = 0.0f;

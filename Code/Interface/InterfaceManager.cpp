@@ -1,0 +1,527 @@
+// The interface controller: screen stacks by interface mode, the shared
+// interface state, the console rectangles and the input forwarding.
+#include "Interface/InterfaceManager.h"
+
+#include "Interface/InterfaceCommon.h"
+#include "Interface/InterfaceMouse.h"
+#include "Platform/PlatTime.h"
+#include "Shell/GameApp.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Unit.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Input/Z_InputKeys.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_Screen.h"
+#include "gui/Z_TextElement.h"
+
+namespace {
+
+struct ConsoleRect
+{
+    float left, top, right, bottom;
+};
+
+// The console bar's three blocks, as fractions of the screen.
+constexpr ConsoleRect kConsoleRects[3] = {
+    {0.0f, 0.7408f, 0.2255f, 1.0f},
+    {0.2255f, 0.7864f, 0.7734f, 1.0f},
+    {0.7734f, 0.7408f, 1.0f, 1.0f},
+};
+constexpr float kConsoleTop = 0.7864f;
+constexpr int32_t kPlainArrow = 26;
+constexpr float kLowestElevation = 30.0f, kHighestElevation = 50.0f;
+
+struct ControllerState
+{
+    int32_t consoleShown = 0;
+    int32_t inputEnabled = 1;
+    int32_t orderArmed = 0;
+    int32_t techniqueArmed = 0;
+    uint16_t techniqueUnit = 0xFFFF;
+    int32_t armedOrderKind = -1;
+    int32_t externalLaunch = 0;
+    int32_t modalPanelOpen = 0;
+    int32_t consoleSkin = 0;
+    int32_t mode = INTERFACE_MODE_MENU;
+    int32_t cursorId = kPlainArrow;
+    int32_t cursorValid = 1;
+    int32_t consolePanel = 0;
+    int32_t baseControlsHidden = 0;
+    int32_t sidePanelShown = 0;
+    float sidePanelTop = 1.0f;
+    float elevation = 40.0f;
+};
+
+ControllerState sState;
+ScreenStack sStacks[3];
+uint32_t sStartFlows = 0, sEndGameScreens = 0, sUpdates = 0;
+
+ScreenStack& Current()
+{
+    const int32_t m = sState.mode;
+    return sStacks[m >= 0 && m <= 2 ? m : INTERFACE_MODE_MENU];
+}
+
+}  // namespace
+
+int32_t InterfaceManager::SetModelFolder(const Z_String& folder)
+{
+    return folder.IsEmpty() ? 0 : 1;
+}
+
+// The front end's menus are built by their own screens; the controller goes
+// to the menu mode and continues a command-line launch once.
+void InterfaceManager::StartGameFlow()
+{
+    ++sStartFlows;
+    sState.mode = INTERFACE_MODE_MENU;
+    sState.externalLaunch = 0;
+}
+
+int32_t InterfaceManager::TogglePause()
+{
+    return 0;
+}
+int32_t InterfaceManager::GetDisplayMode()
+{
+    return sState.mode;
+}
+
+void InterfaceManager::SetDisplayMode(int32_t mode)
+{
+    if (mode >= INTERFACE_MODE_GAME && mode <= INTERFACE_MODE_OVERMAP)
+        sState.mode = mode;
+}
+
+void InterfaceManager::ShowEndGameScreens()
+{
+    ++sEndGameScreens;
+    sState.mode = INTERFACE_MODE_MENU;
+}
+
+void InterfaceManager::ShowCredits()
+{}
+void InterfaceManager::SetDirectLaunch(int32_t on)
+{
+    sState.externalLaunch = on;
+}
+int32_t InterfaceManager::GetDirectLaunch()
+{
+    return sState.externalLaunch;
+}
+uint32_t InterfaceManager::GetStartFlowCount()
+{
+    return sStartFlows;
+}
+uint32_t InterfaceManager::GetEndGameScreenCount()
+{
+    return sEndGameScreens;
+}
+
+void InterfaceManager::Update(uint32_t now)
+{
+    ++sUpdates;
+    // The menus run on the wall clock, the game and the overmap on game time.
+    Current().Update(sState.mode == INTERFACE_MODE_MENU ? PlatTime_GetTickCount() : now);
+}
+
+void InterfaceManager::Render(uint32_t now)
+{
+    ScreenStack& stack = Current();
+    const uint32_t t = sState.mode == INTERFACE_MODE_MENU ? PlatTime_GetTickCount() : now;
+    if (sState.mode == INTERFACE_MODE_GAME && sState.modalPanelOpen)
+        stack.DrawTop(t);
+    stack.Draw(t);
+}
+
+int32_t InterfaceManager::UsesOwnCamera()
+{
+    return 0;
+}
+uint32_t InterfaceManager::GetUpdateCount()
+{
+    return sUpdates;
+}
+void InterfaceManager::HideBaseControls()
+{
+    sState.baseControlsHidden = 1;
+}
+void InterfaceManager::CloseAllScreens()
+{
+    Current().Clear();
+}
+void InterfaceManager::CloseTopScreen()
+{
+    Current().Pop();
+}
+void InterfaceManager::OpenConsolePanel(int32_t panel)
+{
+    sState.consolePanel = panel;
+}
+int32_t InterfaceManager::GetConsolePanel()
+{
+    return sState.consolePanel;
+}
+
+void InterfaceManager::FadeConsoleOut(float seconds)
+{
+    sStacks[INTERFACE_MODE_GAME].FadeOut(seconds > 0.0f ? seconds : 0.0f);
+}
+
+void InterfaceManager::FadeConsoleIn(float seconds)
+{
+    sStacks[INTERFACE_MODE_GAME].FadeIn(seconds > 0.0f ? seconds : 0.0f);
+}
+
+int32_t InterfaceManager::IsConsoleFaded()
+{
+    return sStacks[INTERFACE_MODE_GAME].IsFadedOut() ? 1 : 0;
+}
+
+void InterfaceManager::Reset()
+{
+    sStacks[INTERFACE_MODE_GAME].Clear();
+    sStacks[INTERFACE_MODE_MENU].Clear();
+    sStacks[INTERFACE_MODE_GAME].FadeIn(0.0f);
+    sStacks[INTERFACE_MODE_GAME].Update(0);
+    const int32_t externalLaunch = sState.externalLaunch;
+    sState = ControllerState();
+    sState.externalLaunch = externalLaunch;
+}
+
+void InterfaceManager::ResetForNextGame()
+{
+    sStacks[INTERFACE_MODE_GAME].Clear();
+    const int32_t mode = sState.mode;
+    sState = ControllerState();
+    sState.mode = mode;
+}
+
+// --- Stacks -------------------------------------------------------------------------------
+
+int32_t InterfaceManager::OpenScreen(Z_Screen* screen)
+{
+    if (!sState.inputEnabled || screen == nullptr)
+        return 0;
+    return Current().Push(screen);
+}
+
+int32_t InterfaceManager::CloseScreen()
+{
+    if (!sState.inputEnabled)
+        return 0;
+    return Current().Pop();
+}
+
+Z_Screen* InterfaceManager::GetTopScreen()
+{
+    return sState.inputEnabled ? Current().Top() : nullptr;
+}
+
+ScreenStack& InterfaceManager::GetStack(int32_t mode)
+{
+    return sStacks[mode >= 0 && mode <= 2 ? mode : INTERFACE_MODE_MENU];
+}
+
+int32_t InterfaceManager::ShowConsole(int32_t skin, int32_t, Z_Screen* consoleScreen)
+{
+    ScreenStack& game = sStacks[INTERFACE_MODE_GAME];
+    if (skin == sState.consoleSkin || game.GetCount() > 1)
+        return 0;
+    sState.consoleSkin = skin;
+    game.Clear();
+    if (consoleScreen != nullptr)
+        game.Push(consoleScreen);
+    sState.consoleShown = 1;
+    return 1;
+}
+
+int32_t InterfaceManager::IsConsoleShown()
+{
+    return sState.consoleShown;
+}
+int32_t InterfaceManager::GetConsoleSkin()
+{
+    return sState.consoleSkin;
+}
+
+int32_t InterfaceManager::SkinOfClan(int32_t clan)
+{
+    switch (clan) {
+    case 0:
+        return 1;
+    case 3:
+        return 2;
+    case 2:
+        return 3;
+    case 5:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
+void InterfaceManager::SetInputEnabled(int32_t on)
+{
+    sState.inputEnabled = on ? 1 : 0;
+}
+int32_t InterfaceManager::IsInputEnabled()
+{
+    return sState.inputEnabled;
+}
+void InterfaceManager::SetModalPanelOpen(int32_t open)
+{
+    sState.modalPanelOpen = open ? 1 : 0;
+}
+int32_t InterfaceManager::IsModalPanelOpen()
+{
+    return sState.modalPanelOpen;
+}
+
+// --- Console rectangles ---------------------------------------------------------------------
+
+int32_t InterfaceManager::IsPointOverConsole(float x, float y)
+{
+    for (const ConsoleRect& r : kConsoleRects)
+        if (x >= r.left && x <= r.right && y >= r.top && y <= r.bottom)
+            return 1;
+    if (sState.sidePanelShown && x >= 0.0f && x <= 0.2f && y >= sState.sidePanelTop && y <= 1.0f)
+        return 1;
+    return 0;
+}
+
+int32_t InterfaceManager::IsOverConsole(int32_t px, int32_t py)
+{
+    uint32_t w, h;
+    InterfaceScreenSize(&w, &h);
+    if (w == 0 || h == 0)
+        return 0;
+    return IsPointOverConsole(static_cast<float>(px) / static_cast<float>(w),
+                              static_cast<float>(py) / static_cast<float>(h));
+}
+
+int32_t InterfaceManager::ClampToConsoleTop(int32_t y)
+{
+    uint32_t w, h;
+    InterfaceScreenSize(&w, &h);
+    const int32_t top = static_cast<int32_t>(kConsoleTop * static_cast<float>(h));
+    return y > top ? top : y;
+}
+
+void InterfaceManager::SetSidePanel(int32_t shown, float top)
+{
+    sState.sidePanelShown = shown ? 1 : 0;
+    sState.sidePanelTop = top;
+}
+
+// --- Cursor, armed orders, techniques -----------------------------------------------------
+
+void InterfaceManager::SetCursor(int32_t id)
+{
+    if (id == sState.cursorId)
+        return;
+    sState.cursorId = id;
+    sState.cursorValid = 1;
+}
+
+int32_t InterfaceManager::GetCursor()
+{
+    return sState.cursorId;
+}
+int32_t InterfaceManager::IsCursorValid()
+{
+    return sState.cursorValid;
+}
+void InterfaceManager::SetCursorValid(int32_t valid)
+{
+    sState.cursorValid = valid ? 1 : 0;
+}
+
+void InterfaceManager::ArmOrder(int32_t kind, int32_t on)
+{
+    if (kind < 0 || kind > 4)
+        return;
+    sState.orderArmed = on ? 1 : 0;
+    sState.armedOrderKind = on ? kind : -1;
+}
+
+int32_t InterfaceManager::IsOrderArmed()
+{
+    return sState.orderArmed;
+}
+int32_t InterfaceManager::GetArmedOrderKind()
+{
+    return sState.armedOrderKind;
+}
+
+void InterfaceManager::ArmTechnique(int32_t on, uint16_t unitHandle)
+{
+    sState.techniqueArmed = on ? 1 : 0;
+    sState.techniqueUnit = on ? unitHandle : 0xFFFF;
+}
+
+int32_t InterfaceManager::IsTechniqueArmed()
+{
+    if (!sState.techniqueArmed)
+        return 0;
+    Unit* u = GetObjectByHandle(sState.techniqueUnit, 0);
+    if (u != nullptr && !u->IsDead())
+        return 1;
+    ArmTechnique(0, 0xFFFF);
+    return 0;
+}
+
+uint16_t InterfaceManager::GetTechniqueUnit()
+{
+    return sState.techniqueUnit;
+}
+
+// --- Input forwarding -----------------------------------------------------------------------
+
+namespace {
+
+// The top screen of the current mode takes the event unless input is off.
+template <class F>
+void Forward(F f)
+{
+    if (sState.inputEnabled)
+        f(Current());
+}
+
+}  // namespace
+
+void InterfaceManager::OnLeftDown(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnLeftDown(x, y, m); });
+}
+void InterfaceManager::OnLeftUp(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnLeftUp(x, y, m); });
+}
+void InterfaceManager::OnLeftDoubleClick(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnLeftDoubleClick(x, y, m); });
+}
+void InterfaceManager::OnRightDown(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnRightDown(x, y, m); });
+}
+void InterfaceManager::OnRightUp(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnRightUp(x, y, m); });
+}
+void InterfaceManager::OnRightDoubleClick(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnRightDoubleClick(x, y, m); });
+}
+void InterfaceManager::OnPointerMove(int32_t x, int32_t y, uint32_t m)
+{
+    Forward([&](ScreenStack& s) { s.OnPointerMove(x, y, m); });
+}
+
+void InterfaceManager::OnRawMouse(int32_t x, int32_t y, int32_t wheelNotches, uint32_t middleHeld, uint32_t mods)
+{
+    if (!sState.inputEnabled)
+        return;
+    if (wheelNotches != 0 && !middleHeld)
+        OnWheel(wheelNotches);
+    if (sState.mode != INTERFACE_MODE_GAME)
+        Current().OnPointerMove(x, y, mods);
+    if (wheelNotches != 0)
+        Current().OnWheel(wheelNotches);
+}
+
+void InterfaceManager::OnChar(uint32_t codeUnit)
+{
+    Forward([&](ScreenStack& s) { s.OnChar(static_cast<uint16_t>(codeUnit)); });
+}
+
+void InterfaceManager::OnFixedKey(uint32_t key, uint32_t isDown, uint32_t mods)
+{
+    if (!sState.inputEnabled)
+        return;
+    ScreenStack& s = Current();
+    const bool ctrl = (mods & Z_MOD_CTRL) != 0;
+    if (!isDown) {
+        if (key == DIK_RETURN)
+            s.OnKey(&Z_Screen::OnEnterUp);
+        return;
+    }
+    switch (key) {
+    case DIK_LEFT:
+        s.OnKey(&Z_Screen::OnLeft, mods);
+        break;
+    case DIK_RIGHT:
+        s.OnKey(&Z_Screen::OnRight, mods);
+        break;
+    case DIK_UP:
+        s.OnKey(&Z_Screen::OnUp, mods);
+        break;
+    case DIK_DOWN:
+        s.OnKey(&Z_Screen::OnDown, mods);
+        break;
+    case DIK_DELETE:
+        s.OnKey(&Z_Screen::OnDelete, mods);
+        break;
+    case DIK_BACK:
+        s.OnKey(&Z_Screen::OnBackspace, mods);
+        break;
+    case DIK_HOME:
+        s.OnKey(&Z_Screen::OnHome, mods);
+        break;
+    case DIK_END:
+        s.OnKey(&Z_Screen::OnEnd, mods);
+        break;
+    case DIK_INSERT:
+        s.OnKey(&Z_Screen::OnInsert, mods);
+        break;
+    case DIK_RETURN:
+        s.OnKey(&Z_Screen::OnEnterDown, mods);
+        break;
+    case DIK_ESCAPE:
+        s.OnKey(&Z_Screen::OnEscape);
+        break;
+    case DIK_TAB:
+        s.OnKey(&Z_Screen::OnTab, mods);
+        break;
+    case DIK_X:
+        if (ctrl)
+            s.OnKey(&Z_Screen::OnCut);
+        break;
+    case DIK_C:
+        if (ctrl)
+            s.OnKey(&Z_Screen::OnCopy);
+        break;
+    case DIK_V:
+        if (ctrl)
+            s.OnKey(&Z_Screen::OnPaste);
+        break;
+    case DIK_A:
+        if (ctrl)
+            s.OnKey(&Z_Screen::OnSelectAll);
+        break;
+    default:
+        break;
+    }
+}
+
+void InterfaceManager::OnWheel(int32_t notches)
+{
+    if (gGameApp.GetState() != APP_STATE_IN_GAME || sState.modalPanelOpen || sState.mode == INTERFACE_MODE_OVERMAP)
+        return;
+    if (Z_Input::IsActive) {
+        int32_t left = 0, middle = 0, right = 0;
+        Z_Input::GetMouseButtons(&left, &middle, &right);
+        if (middle != 0)
+            return;
+    }
+    float elevation = sState.elevation - static_cast<float>(notches) * 5.0f;
+    elevation = elevation < kLowestElevation ? kLowestElevation
+                                             : (elevation > kHighestElevation ? kHighestElevation : elevation);
+    sState.elevation = elevation;
+}
+
+float InterfaceManager::GetWheelElevation()
+{
+    return sState.elevation;
+}

@@ -1,0 +1,899 @@
+// The mouse interface: buttons, drags, click and box selection, the hover
+// cursor, context, guard and attack orders, and building placement.
+#include "Interface/InterfaceMouse.h"
+
+#include <cmath>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
+#include "Buildings/BuildingGeometry.h"
+#include "Buildings/BuildingManager.h"
+#include "Interface/GameCamera.h"
+#include "Interface/InterfaceCommon.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Platform/PlatTime.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/PathGenerator.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_RUT.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_TextElement.h"
+#include "z_standard/Z_Quaternion.h"
+
+namespace {
+
+constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
+                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42;
+constexpr uint32_t kRightDragDelayMs = 150;
+constexpr float kTwoPi = 6.28318531f;
+
+struct MouseState
+{
+    int32_t enabled = 0;
+    int32_t cursorX = 0, cursorY = 0;
+    int32_t leftDragThreshold = 0, rightDragThreshold = 0;
+    int32_t leftDown = 0, rightDown = 0;
+    int32_t leftDoubleClicked = 0, rightDoubleClicked = 0;
+    uint32_t leftDownTime = 0, rightDownTime = 0;
+    int32_t leftDownX = 0, leftDownY = 0, rightDownX = 0, rightDownY = 0;
+    int32_t leftPressOverConsole = 0;
+    int32_t boxSelecting = 0, rightDragging = 0;
+    int32_t dragStartX = 0, dragStartY = 0;
+    int32_t hoverCursor = -1;
+    int32_t minimapPress = 0;
+    int32_t guardMode = 0, attackMode = 0;
+};
+
+struct Placement
+{
+    int32_t active = 0;
+    int32_t valid = 0;
+    int32_t kind = -1;
+    int32_t cursor = -1;
+    int32_t gridOriginX = 0, gridOriginY = 0;
+    float footprintWidth = 0.0f, footprintDepth = 0.0f;
+    float rotation = 0.0f;
+    Z_Vector position;
+    Z_Vector smoothed;
+    // Two-sample running averages of the drawn position.
+    Z_Vector samples[2];
+    uint32_t sampleCount = 0;
+    uint32_t blocked[4] = {};
+};
+
+MouseState sMouse;
+Placement sPlacement;
+int32_t sPlaceButton = 2, sCancelButton = 0;
+uint32_t sMouseUpdates = 0;
+
+uint32_t Now()
+{
+    return PlatTime_GetTickCount();
+}
+
+uint32_t KeyboardMods()
+{
+    return Z_Input::IsActive ? Z_Input::GetModifiers() : 0u;
+}
+
+// The game runs once the console was shown for it.
+bool GameRunning()
+{
+    return InterfaceManager::IsConsoleShown() != 0;
+}
+
+bool OverConsole(int32_t x, int32_t y)
+{
+    return !InterfaceManager::IsConsoleFaded() && InterfaceManager::IsOverConsole(x, y);
+}
+
+bool ButtonHeld(int32_t button)
+{
+    return button == 2 ? sMouse.rightDown != 0 : sMouse.leftDown != 0;
+}
+
+Z_Vector GroundAt(int32_t x, int32_t y)
+{
+    Z_Vector origin, dir, hit;
+    InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+    const Terrain* t = gLevel.GetTerrain();
+    if (t == nullptr || !t->PickRay(origin, dir, &hit, nullptr))
+        return Z_Vector(0.0f, 0.0f, 0.0f);
+    return hit;
+}
+
+bool CanReach(Unit* u, const Z_Vector& to)
+{
+    return u->m_pPathGenerator == nullptr || u->m_pPathGenerator->CanReach(u->m_Position, to) != 0;
+}
+
+bool AnySelectedCanReach(const Z_Vector& to)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i)
+        if (CanReach(SelectionManager::GetSelectedUnit(i), to))
+            return true;
+    return false;
+}
+
+Unit* PickUnitAtCursor(int32_t livingOnly)
+{
+    Z_Vector origin, dir;
+    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
+    return UnitManager::PickUnit(origin, dir, livingOnly);
+}
+
+Building* BuildingAt(const Z_Vector& g)
+{
+    if (g.x == 0.0f && g.y == 0.0f)
+        return nullptr;
+    return BuildingManager::FindAtPoint(g.x, g.y);
+}
+
+bool IsEnemyOfLocal(int32_t owner)
+{
+    const int32_t local = InterfaceLocalPlayer();
+    return owner != local && owner >= 0 && owner != 9 && !PlayerManager::AreAllies(local, owner);
+}
+
+// --- Selections ------------------------------------------------------------------------
+
+void ClickSelect()
+{
+    if (InterfaceMouse::IsDragging())
+        return;
+    Z_Vector origin, dir;
+    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
+    UnitManager::ClickSelect(origin, dir);
+    SelectionManager::SyncFromUnitFlags();
+    if (SelectionManager::GetSelectedCount() == 0) {
+        Building* b = BuildingAt(GroundAt(sMouse.cursorX, sMouse.cursorY));
+        if (b != nullptr && (KeyboardMods() & NETKEY_SHIFT_MASK) == 0)
+            SelectionManager::SelectBuilding(b);
+    }
+}
+
+void BoxSelect()
+{
+    const int32_t y1 = InterfaceManager::ClampToConsoleTop(sMouse.cursorY);
+    const int32_t shift = (KeyboardMods() & NETKEY_SHIFT_MASK) != 0 ? 1 : 0;
+    UnitManager::SelectInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1, 0, shift);
+    SelectionManager::SyncFromUnitFlags();
+}
+
+// --- Guard and attack orders ------------------------------------------------------------
+
+void GuardOrder(uint32_t mods)
+{
+    const uint16_t keys = static_cast<uint16_t>(mods);
+    const Z_Vector g = InterfaceMouse::GetGroundPoint();
+    if (Unit* u = PickUnitAtCursor(1)) {
+        gNetCommandBuffer.SendGuardObject(keys, u->GetHandle(), 0);
+    } else if (Building* b = BuildingAt(g)) {
+        gNetCommandBuffer.SendGuardObject(keys, b->GetHandle(), 1);
+    } else if (g.x != 0.0f || g.y != 0.0f) {
+        gNetCommandBuffer.SendGuardPosition(keys, g.x, g.y);
+    }
+    sMouse.guardMode = 0;
+}
+
+void AttackOrder(uint32_t mods)
+{
+    const Z_Vector g = InterfaceMouse::GetGroundPoint();
+    if (PickUnitAtCursor(1) != nullptr || BuildingAt(g) != nullptr) {
+        InterfaceMouse::IssueContextOrder(mods);
+    } else if (g.x != 0.0f || g.y != 0.0f) {
+        gNetCommandBuffer.SendAttackPosition(static_cast<uint16_t>(mods), g.x, g.y);
+    }
+    sMouse.attackMode = 0;
+}
+
+// --- Armed orders ------------------------------------------------------------------------
+
+void ResolveArmedOrders()
+{
+    if (sMouse.leftPressOverConsole)
+        return;
+    const bool cancel = ButtonHeld(sCancelButton);
+    if (InterfaceManager::IsOrderArmed()) {
+        const int32_t kind = InterfaceManager::GetArmedOrderKind();
+        if (cancel) {
+            InterfaceManager::ArmOrder(kind, 0);
+            return;
+        }
+        if ((kind == 0 || kind == 1) && ButtonHeld(sPlaceButton) && !OverConsole(sMouse.cursorX, sMouse.cursorY)) {
+            const Z_Vector g = InterfaceMouse::GetGroundPoint();
+            const Terrain* t = gLevel.GetTerrain();
+            const float w = t != nullptr ? static_cast<float>(t->GetWorldWidth()) : 0.0f;
+            const float h = t != nullptr ? static_cast<float>(t->GetWorldHeight()) : 0.0f;
+            if (w > 0.0f && h > 0.0f) {
+                if (kind == 0)
+                    gNetCommandBuffer.SendLookHere(g.x / w, g.y / h);
+                else
+                    gNetCommandBuffer.SendFightHere(g.x / w, g.y / h);
+            }
+            InterfaceManager::ArmOrder(kind, 0);
+            return;
+        }
+        if (kind == 4) {
+            Building* b = SelectionManager::GetSelectedBuilding();
+            if (b == nullptr || b->IsDestroyed())
+                InterfaceManager::ArmOrder(kind, 0);
+        }
+    } else if (InterfaceManager::IsTechniqueArmed() && cancel) {
+        InterfaceManager::ArmTechnique(0, 0xFFFF);
+    }
+}
+
+// --- Placement -------------------------------------------------------------------------------
+
+void ResetSmoothing()
+{
+    sPlacement.sampleCount = 0;
+}
+
+Z_Vector Smooth(const Z_Vector& v)
+{
+    sPlacement.samples[sPlacement.sampleCount % 2] = v;
+    ++sPlacement.sampleCount;
+    if (sPlacement.sampleCount < 2)
+        return v;
+    return (sPlacement.samples[0] + sPlacement.samples[1]) * 0.5f;
+}
+
+int32_t PlacementTest()
+{
+    Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
+    const Terrain* t = gLevel.GetTerrain();
+    if (player == nullptr || t == nullptr)
+        return 0;
+    PlacementGrid& grid = player->m_PlacementGrid;
+    Z_Vector& p = sPlacement.position;
+    const float w = sPlacement.footprintWidth, d = sPlacement.footprintDepth;
+    int32_t allowed = grid.IsFootprintClear(p.x, p.y, p.z, w, d, InterfaceLocalPlayer());
+    if (allowed) {
+        sPlacement.smoothed = p;
+        Smooth(p);
+    } else {
+        Z_Vector spot[2];
+        if (grid.FindPlacement(p.x, p.y, p.z, w, d, InterfaceLocalPlayer(), spot)) {
+            Z_Vector s = Smooth(Z_Vector(spot[1].x, spot[1].y, 0.0f));
+            s.z = t->GetHeight(s.x, s.y);
+            sPlacement.smoothed = s;
+            p = Z_Vector(spot[1].x, spot[1].y, t->GetHeight(spot[1].x, spot[1].y));
+            allowed = grid.IsFootprintClear(p.x, p.y, p.z, w, d, InterfaceLocalPlayer());
+        } else {
+            Z_Vector s = Smooth(p);
+            s.z = t->GetHeight(s.x, s.y);
+            sPlacement.smoothed = s;
+        }
+    }
+    grid.MarkBlockedCells(p.x, p.y, p.z, w, d, InterfaceLocalPlayer());
+    sPlacement.gridOriginX = grid.GetFirstColumn();
+    sPlacement.gridOriginY = grid.GetFirstRow();
+    for (int32_t bit = 0; bit < PlacementGrid::kWindowBits; ++bit) {
+        if (grid.IsCellBlocked(bit))
+            sPlacement.blocked[bit / 32] |= 1u << (bit % 32);
+        else
+            sPlacement.blocked[bit / 32] &= ~(1u << (bit % 32));
+    }
+    return allowed && sPlacement.cursor != kCursorNoPath ? 1 : 0;
+}
+
+void UpdatePlacement()
+{
+    if (!sPlacement.active)
+        return;
+    const bool held = ButtonHeld(sPlaceButton);
+    const int32_t px = held ? (sPlaceButton == 2 ? sMouse.rightDownX : sMouse.leftDownX) : sMouse.cursorX;
+    const int32_t py = held ? (sPlaceButton == 2 ? sMouse.rightDownY : sMouse.leftDownY) : sMouse.cursorY;
+    sPlacement.position = GroundAt(px, py);
+
+    sPlacement.cursor = kCursorNoPath;
+    bool peasant = false;
+    const int32_t local = InterfaceLocalPlayer();
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (u->GetOwner() != local || !IsPeasantKind(u->GetKindId()))
+            continue;
+        peasant = true;
+        if (CanReach(u, sPlacement.position)) {
+            sPlacement.cursor = kCursorArrow;
+            break;
+        }
+    }
+    if (!peasant) {
+        InterfaceMouse::CancelPlacement();
+        return;
+    }
+    sPlacement.valid = PlacementTest();
+    if (held && sPlacement.valid) {
+        uint32_t w, h;
+        InterfaceScreenSize(&w, &h);
+        const int32_t pressX = sPlaceButton == 2 ? sMouse.rightDownX : sMouse.leftDownX;
+        if (w > 0)
+            sPlacement.rotation = static_cast<float>(sMouse.cursorX - pressX) / static_cast<float>(w) * 3.0f * kTwoPi;
+    }
+}
+
+Z_Color PlacementColour(bool valid)
+{
+    return valid ? Z_Color(0.2f, 0.9f, 0.2f, 0.8f) : Z_Color(0.9f, 0.15f, 0.1f, 0.8f);
+}
+
+// The footprint's outline on the ground and each refused cell crossed.
+void DrawFootprint()
+{
+    const Terrain* t = gLevel.GetTerrain();
+    if (t == nullptr)
+        return;
+    const Z_Vector& p = sPlacement.position;
+    const float hw = sPlacement.footprintWidth * 0.5f, hd = sPlacement.footprintDepth * 0.5f;
+    const Z_Color colour = PlacementColour(sPlacement.valid != 0);
+    auto ground = [&](float x, float y) { return Z_Vector(x, y, t->GetHeight(x, y) + 0.1f); };
+    const Z_Vector corners[4] = {ground(p.x - hw, p.y - hd), ground(p.x + hw, p.y - hd), ground(p.x + hw, p.y + hd),
+                                 ground(p.x - hw, p.y + hd)};
+    for (int i = 0; i < 4; ++i)
+        Z_RUTLine::DrawLine(corners[i], corners[(i + 1) % 4], colour);
+    if (sPlacement.valid)
+        return;
+    const Z_Color bad = PlacementColour(false);
+    for (int32_t bit = 0; bit < PlacementGrid::kWindowBits; ++bit) {
+        if ((sPlacement.blocked[bit / 32] & (1u << (bit % 32))) == 0)
+            continue;
+        const float x = 2.0f * static_cast<float>(sPlacement.gridOriginX + bit % PlacementGrid::kWindow);
+        const float y = 2.0f * static_cast<float>(sPlacement.gridOriginY + bit / PlacementGrid::kWindow);
+        Z_RUTLine::DrawLine(ground(x, y), ground(x + 2.0f, y + 2.0f), bad);
+        Z_RUTLine::DrawLine(ground(x + 2.0f, y), ground(x, y + 2.0f), bad);
+    }
+}
+
+}  // namespace
+
+// --- Life ------------------------------------------------------------------------------------
+
+void InterfaceMouse::Init()
+{
+    Reset();
+    if (Z_Input::IsActive)
+        Z_Input::GetMousePosition(&sMouse.cursorX, &sMouse.cursorY);
+    sMouse.enabled = 1;
+    uint32_t w, h;
+    InterfaceScreenSize(&w, &h);
+    sMouse.leftDragThreshold = sMouse.rightDragThreshold = static_cast<int32_t>(0.01f * static_cast<float>(w));
+}
+
+void InterfaceMouse::Reset()
+{
+    const int32_t enabled = sMouse.enabled;
+    const int32_t x = sMouse.cursorX, y = sMouse.cursorY;
+    const int32_t lt = sMouse.leftDragThreshold, rt = sMouse.rightDragThreshold;
+    sMouse = MouseState();
+    sMouse.enabled = enabled;
+    sMouse.cursorX = x;
+    sMouse.cursorY = y;
+    sMouse.leftDragThreshold = lt;
+    sMouse.rightDragThreshold = rt;
+    CancelPlacement();
+}
+
+void InterfaceMouse::Enable(int32_t on)
+{
+    if (on) {
+        sMouse.enabled = 1;
+        return;
+    }
+    CancelPlacement();
+    sMouse.enabled = 0;
+    sMouse.leftDown = sMouse.rightDown = 0;
+    sMouse.boxSelecting = sMouse.rightDragging = 0;
+}
+
+int32_t InterfaceMouse::IsEnabled()
+{
+    return sMouse.enabled;
+}
+uint32_t InterfaceMouse::GetUpdateCount()
+{
+    return sMouseUpdates;
+}
+
+void InterfaceMouse::ArmOrder(int32_t order)
+{
+    if (order == 0) {
+        if (InterfaceManager::IsOrderArmed())
+            InterfaceManager::ArmOrder(InterfaceManager::GetArmedOrderKind(), 0);
+        return;
+    }
+    InterfaceManager::ArmOrder(4, 1);
+}
+
+// --- Buttons ---------------------------------------------------------------------------------
+
+void InterfaceMouse::OnLeftDown(int32_t x, int32_t y, uint32_t m)
+{
+    if (!sMouse.enabled && !InterfaceManager::IsOverConsole(x, y) && !InterfaceManager::IsModalPanelOpen())
+        return;
+    sMouse.leftDown = 1;
+    sMouse.leftDownTime = Now();
+    sMouse.leftDownX = x;
+    sMouse.leftDownY = y;
+    sMouse.leftPressOverConsole = OverConsole(x, y) ? 1 : 0;
+    InterfaceManager::OnLeftDown(x, y, m);
+}
+
+void InterfaceMouse::OnLeftUp(int32_t x, int32_t y, uint32_t m)
+{
+    if (!sMouse.enabled && !InterfaceManager::IsOverConsole(x, y) && !InterfaceManager::IsModalPanelOpen())
+        return;
+    const int32_t pressX = sMouse.leftDownX, pressY = sMouse.leftDownY;
+    sMouse.leftDown = 0;
+    sMouse.leftDownTime = 0;
+    sMouse.leftDownX = sMouse.leftDownY = 0;
+    sMouse.guardMode = sMouse.attackMode = sMouse.minimapPress = 0;
+    sMouse.cursorX = x;
+    sMouse.cursorY = y;
+    InterfaceManager::OnLeftUp(x, y, m);
+    if (!GameRunning() || !sMouse.enabled)
+        return;
+    const bool pressOverConsole = OverConsole(pressX, pressY);
+    const bool releaseOverConsole = OverConsole(x, y);
+    sMouse.leftPressOverConsole = 0;
+    if (sPlacement.active && sPlaceButton == 0) {
+        if (sPlacement.valid)
+            PlaceBuilding(m);
+        return;
+    }
+    if (sMouse.leftDoubleClicked) {
+        sMouse.leftDoubleClicked = 0;
+        return;
+    }
+    if (sPlacement.active && sCancelButton == 0 && !releaseOverConsole) {
+        CancelPlacement();
+        return;
+    }
+    if (!sMouse.rightDragging && !sMouse.boxSelecting && !releaseOverConsole && !pressOverConsole)
+        ClickSelect();
+    if (sMouse.boxSelecting && !pressOverConsole) {
+        BoxSelect();
+        sMouse.boxSelecting = 0;
+        sMouse.dragStartX = sMouse.dragStartY = 0;
+    }
+}
+
+void InterfaceMouse::OnLeftDoubleClick(int32_t x, int32_t y, uint32_t m)
+{
+    InterfaceManager::OnLeftDoubleClick(x, y, m);
+    if (!GameRunning() || !sMouse.enabled)
+        return;
+    sMouse.leftDoubleClicked = 1;
+    if (sMouse.rightDragging || OverConsole(x, y))
+        return;
+    Z_Vector origin, dir;
+    MakePickRay(x, y, &origin, &dir);
+    UnitManager::SelectAllOfKind(origin, dir);
+    SelectionManager::SyncFromUnitFlags();
+}
+
+void InterfaceMouse::OnRightDown(int32_t x, int32_t y, uint32_t m)
+{
+    if (!sMouse.enabled && !InterfaceManager::IsOverConsole(x, y) && !InterfaceManager::IsModalPanelOpen())
+        return;
+    sMouse.rightDown = 1;
+    sMouse.rightDownTime = Now();
+    sMouse.rightDownX = x;
+    sMouse.rightDownY = y;
+    InterfaceManager::OnRightDown(x, y, m);
+}
+
+void InterfaceMouse::OnRightUp(int32_t x, int32_t y, uint32_t m)
+{
+    if (!sMouse.enabled && !InterfaceManager::IsOverConsole(x, y) && !InterfaceManager::IsModalPanelOpen())
+        return;
+    sMouse.rightDown = 0;
+    sMouse.rightDownTime = 0;
+    sMouse.rightDownX = sMouse.rightDownY = 0;
+    sMouse.cursorX = x;
+    sMouse.cursorY = y;
+    InterfaceManager::OnRightUp(x, y, m);
+    if (!GameRunning() || !sMouse.enabled)
+        return;
+    if (sMouse.rightDoubleClicked) {
+        sMouse.rightDoubleClicked = 0;
+        return;
+    }
+    const bool overConsole = OverConsole(x, y);
+    if (sPlacement.active && sPlaceButton == 2) {
+        if (sPlacement.valid)
+            PlaceBuilding(m);
+        sMouse.rightDragging = 0;
+        return;
+    }
+    if (sPlacement.active && sCancelButton == 2 && !overConsole) {
+        CancelPlacement();
+        sMouse.rightDragging = 0;
+        return;
+    }
+    if (!sMouse.boxSelecting && !sMouse.guardMode && !sMouse.attackMode && !overConsole)
+        IssueContextOrder(KeyboardMods());
+    if (sMouse.rightDragging) {
+        sMouse.rightDragging = 0;
+        sMouse.dragStartX = sMouse.dragStartY = 0;
+    }
+    if (sMouse.guardMode)
+        GuardOrder(KeyboardMods());
+    else if (sMouse.attackMode)
+        AttackOrder(KeyboardMods());
+}
+
+void InterfaceMouse::OnRightDoubleClick(int32_t x, int32_t y, uint32_t m)
+{
+    InterfaceManager::OnRightDoubleClick(x, y, m);
+    if (!GameRunning() || !sMouse.enabled)
+        return;
+    sMouse.rightDoubleClicked = 1;
+    if (sMouse.boxSelecting || OverConsole(x, y))
+        return;
+    IssueContextOrder(KeyboardMods() | NETKEY_ALT_MASK);
+}
+
+// --- Frame -----------------------------------------------------------------------------------
+
+void InterfaceMouse::Update()
+{
+    ++sMouseUpdates;
+    if (!sMouse.enabled)
+        return;
+    uint32_t w, h;
+    InterfaceScreenSize(&w, &h);
+    const int32_t oldX = sMouse.cursorX, oldY = sMouse.cursorY;
+    if (Z_Input::IsActive)
+        Z_Input::GetMousePosition(&sMouse.cursorX, &sMouse.cursorY);
+    if (w > 0 && h > 0) {
+        sMouse.cursorX =
+            sMouse.cursorX < 0 ? 0 : (sMouse.cursorX > static_cast<int32_t>(w) - 1 ? w - 1 : sMouse.cursorX);
+        sMouse.cursorY =
+            sMouse.cursorY < 0 ? 0 : (sMouse.cursorY > static_cast<int32_t>(h) - 1 ? h - 1 : sMouse.cursorY);
+    }
+    const bool overConsole = OverConsole(sMouse.cursorX, sMouse.cursorY);
+    const uint32_t mods = KeyboardMods();
+    sMouse.hoverCursor = ClassifyHover(mods, overConsole ? 1 : 0);
+    if (sMouse.cursorX != oldX || sMouse.cursorY != oldY)
+        InterfaceManager::OnPointerMove(sMouse.cursorX, sMouse.cursorY, mods);
+    if (!GameRunning())
+        return;
+    if (!overConsole) {
+        Z_Vector origin, dir;
+        MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
+        UnitManager::HighlightUnderCursor(origin, dir);
+        SelectionManager::SetHoverUnit(UnitManager::PickUnit(origin, dir, 1));
+    }
+    UpdatePlacement();
+    ResolveArmedOrders();
+    if (sPlacement.active)
+        return;
+    const uint32_t now = Now();
+    if (sMouse.leftDown && !sMouse.rightDragging && !sMouse.boxSelecting && now - sMouse.leftDownTime > 0 &&
+        !sMouse.leftPressOverConsole &&
+        (std::abs(sMouse.cursorX - sMouse.leftDownX) > sMouse.leftDragThreshold ||
+         std::abs(sMouse.cursorY - sMouse.leftDownY) > sMouse.leftDragThreshold)) {
+        sMouse.boxSelecting = 1;
+        sMouse.dragStartX = sMouse.leftDownX;
+        sMouse.dragStartY = sMouse.leftDownY;
+    }
+    if (sMouse.rightDown && !sMouse.boxSelecting && !sMouse.rightDragging &&
+        now - sMouse.rightDownTime > kRightDragDelayMs &&
+        (std::abs(sMouse.cursorX - sMouse.rightDownX) > sMouse.rightDragThreshold ||
+         std::abs(sMouse.cursorY - sMouse.rightDownY) > sMouse.rightDragThreshold)) {
+        sMouse.rightDragging = 1;
+        sMouse.dragStartX = sMouse.rightDownX;
+        sMouse.dragStartY = sMouse.rightDownY;
+    }
+    if (sMouse.minimapPress) {
+        sMouse.boxSelecting = sMouse.rightDragging = 0;
+    }
+    if (sMouse.boxSelecting)
+        UnitManager::HighlightInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX,
+                                     InterfaceManager::ClampToConsoleTop(sMouse.cursorY));
+}
+
+void InterfaceMouse::Render()
+{
+    if (!sPlacement.active || (sPlacement.position.x == 0.0f && sPlacement.position.y == 0.0f))
+        return;
+    if (!RasterizerIsReady())
+        return;
+    // The ghost: the building's box turned with the placement, drawn where
+    // it will stand.
+    if (sPlacement.valid) {
+        Z_Matrix m;
+        m.SetRotationZ(sPlacement.rotation);
+        const Z_Vector& p = sPlacement.smoothed;
+        const float half = BUILDING_DEFAULT_HALF_EXTENT;
+        m.SetTranslation(Z_Vector(p.x, p.y, p.z + half));
+        RasterizerSetWorldMatrix(m);
+        Z_RUTBox::Draw(sPlacement.footprintWidth, sPlacement.footprintDepth, 2.0f * half, PlacementColour(true));
+        RasterizerSetWorldMatrix(Z_Matrix());
+    }
+    DrawFootprint();
+}
+
+// --- Queries ---------------------------------------------------------------------------------
+
+int32_t InterfaceMouse::IsBoxSelecting()
+{
+    return sMouse.boxSelecting && !sPlacement.active ? 1 : 0;
+}
+int32_t InterfaceMouse::IsRightDragging()
+{
+    return sMouse.rightDragging && !sPlacement.active ? 1 : 0;
+}
+int32_t InterfaceMouse::IsDragging()
+{
+    return IsBoxSelecting() || IsRightDragging() ? 1 : 0;
+}
+int32_t InterfaceMouse::IsBusy()
+{
+    return IsDragging() || IsPlacementHeldValid() ? 1 : 0;
+}
+
+void InterfaceMouse::GetDragStart(int32_t* x, int32_t* y)
+{
+    *x = sMouse.dragStartX;
+    *y = sMouse.dragStartY;
+}
+
+void InterfaceMouse::GetCursor(int32_t* x, int32_t* y)
+{
+    *x = sMouse.cursorX;
+    *y = sMouse.cursorY;
+}
+
+void InterfaceMouse::CancelDrags()
+{
+    sMouse.boxSelecting = sMouse.rightDragging = 0;
+    CancelPlacement();
+}
+
+Z_Vector InterfaceMouse::GetGroundPoint()
+{
+    return GroundAt(sMouse.cursorX, sMouse.cursorY);
+}
+
+void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction)
+{
+    uint32_t w, h;
+    InterfaceScreenSize(&w, &h);
+    GameCamera::GetEyePositionOnly(*origin);
+    *direction = Z_Vector(0.0f, 0.0f, -1.0f);
+    if (w < 2 || h < 2)
+        return;
+    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w) - 1, static_cast<int32_t>(h) - 1};
+    RasterizerScreenToWorldRay(static_cast<uint32_t>(x < 0 ? 0 : x), static_cast<uint32_t>(y < 0 ? 0 : y), rect,
+                               direction);
+}
+
+int32_t InterfaceMouse::GetHoverCursor()
+{
+    return sMouse.hoverCursor;
+}
+void InterfaceMouse::SetGuardMode(int32_t on)
+{
+    sMouse.guardMode = on ? 1 : 0;
+}
+void InterfaceMouse::SetAttackMode(int32_t on)
+{
+    sMouse.attackMode = on ? 1 : 0;
+}
+void InterfaceMouse::SetMinimapPress(int32_t on)
+{
+    sMouse.minimapPress = on ? 1 : 0;
+}
+
+void InterfaceMouse::SetButtons(int32_t placeButton, int32_t cancelButton)
+{
+    sPlaceButton = placeButton;
+    sCancelButton = cancelButton;
+}
+
+// --- Hover and context orders ------------------------------------------------------------------
+
+namespace {
+
+int32_t HoverWithUnits(const Z_Vector& g)
+{
+    Unit* first = SelectionManager::GetSelectedUnit(0);
+    if (first == nullptr || first->GetOwner() != InterfaceLocalPlayer())
+        return kCursorArrow;
+    if (InterfaceManager::GetArmedOrderKind() == 2) {
+        Building* b = BuildingAt(g);
+        if (b != nullptr && !IsEnemyOfLocal(b->GetOwner()) &&
+            (b->GetStrength() < b->GetMaxHitPoints() || !b->IsComplete()))
+            return kCursorRepair;
+        return kCursorArrow;
+    }
+    if (sMouse.guardMode)
+        return kCursorGuard;
+    Unit* u = PickUnitAtCursor(1);
+    if (u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) && !u->m_InBuilding &&
+        IsEnemyOfLocal(u->GetOwner()))
+        return AnySelectedCanReach(u->m_Position) ? kCursorAttackNear : kCursorNoPath;
+    if (Building* b = BuildingAt(g)) {
+        if (IsEnemyOfLocal(b->GetOwner()))
+            return kCursorAttackNear;
+        if (b->GetOwner() == InterfaceLocalPlayer() && !b->IsComplete() &&
+            SelectionManager::CountSelectedPeasants() > 0)
+            return kCursorRepair;
+    }
+    return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
+}
+
+int32_t HoverWithBuilding(const Z_Vector& g)
+{
+    Building* b = SelectionManager::GetSelectedBuilding();
+    if (b == nullptr || b->GetOwner() != InterfaceLocalPlayer())
+        return kCursorArrow;
+    if (InterfaceManager::GetArmedOrderKind() == 4)
+        return FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) ? kCursorPointOrder : kCursorArrow;
+    return kCursorRally;
+}
+
+}  // namespace
+
+int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
+{
+    if (!sMouse.enabled)
+        return sMouse.hoverCursor;
+    if (overConsole)
+        return kCursorArrow;
+    if (sPlacement.active)
+        return sPlacement.cursor;
+    if (!GameRunning())
+        return kCursorArrow;
+    const Z_Vector g = GetGroundPoint();
+    if (SelectionManager::GetSelectedCount() > 0)
+        return HoverWithUnits(g);
+    if (SelectionManager::HasSelectedBuilding())
+        return HoverWithBuilding(g);
+    return kCursorArrow;
+}
+
+void InterfaceMouse::IssueContextOrder(uint32_t mods)
+{
+    const uint16_t keys = static_cast<uint16_t>(mods);
+    const Z_Vector g = GetGroundPoint();
+    Unit* u = PickUnitAtCursor(0);
+    Building* b = BuildingAt(g);
+    if (InterfaceManager::IsTechniqueArmed()) {
+        const uint16_t caster = InterfaceManager::GetTechniqueUnit();
+        if (u != nullptr)
+            gNetCommandBuffer.SendCastAbility(caster, u->GetHandle(), 0, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, 0, 0);
+        else if (b != nullptr)
+            gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 2, b->GetHandle(), NO_OBJECT_HANDLE, 0, 0);
+        else if (g.x != 0.0f || g.y != 0.0f)
+            gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 3, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, g.x,
+                                              g.y);
+        else
+            return;  // the technique stays armed
+        InterfaceManager::ArmTechnique(0, 0xFFFF);
+        return;
+    }
+    const int32_t hover = sMouse.hoverCursor >= 0 ? sMouse.hoverCursor : ClassifyHover(mods, 0);
+    if (hover >= 1 && hover <= 8) {
+        if (u != nullptr)
+            gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
+        else if (b != nullptr)
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else
+            gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
+    }
+    switch (hover) {
+    case kCursorPointOrder: {
+        Building* own = SelectionManager::GetSelectedBuilding();
+        if (own != nullptr && !own->IsDestroyed() && (g.x != 0.0f || g.y != 0.0f))
+            gNetCommandBuffer.SendLaunchAt(own->GetHandle(), g.x, g.y);
+        InterfaceManager::ArmOrder(4, 0);
+        return;
+    }
+    case kCursorRepair:
+        if (b != nullptr) {
+            const uint16_t repair = InterfaceManager::GetArmedOrderKind() == 2 ? 1 : 0;
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, repair);
+            InterfaceManager::ArmOrder(2, 0);
+        }
+        return;
+    case kCursorRally:
+    case kCursorGuard:
+        if (hover == kCursorGuard && u != nullptr)
+            gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
+        else if (b != nullptr)
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else
+            gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
+    default:
+        gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
+    }
+}
+
+// --- Building placement --------------------------------------------------------------------------
+
+void InterfaceMouse::BeginPlacement(int32_t kind)
+{
+    if (!sMouse.enabled)
+        return;
+    CancelPlacement();
+    if (BuildingData::FindRow(kind) == nullptr)
+        return;
+    sPlacement.kind = kind;
+    sPlacement.active = 1;
+    sPlacement.valid = 0;
+    sPlacement.cursor = kCursorNoPath;
+    sPlacement.footprintWidth = sPlacement.footprintDepth = 2.0f * BUILDING_DEFAULT_HALF_EXTENT;
+    if (sMouse.boxSelecting) {
+        BoxSelect();
+        sMouse.boxSelecting = 0;
+    }
+    sMouse.rightDragging = 0;
+}
+
+void InterfaceMouse::CancelPlacement()
+{
+    sPlacement = Placement();
+    ResetSmoothing();
+}
+
+int32_t InterfaceMouse::IsPlacing()
+{
+    return sPlacement.active;
+}
+int32_t InterfaceMouse::IsPlacementValid()
+{
+    return sPlacement.valid;
+}
+int32_t InterfaceMouse::IsPlacementHeldValid()
+{
+    return sPlacement.active && sPlacement.valid && ButtonHeld(sPlaceButton) ? 1 : 0;
+}
+int32_t InterfaceMouse::GetPlacementKind()
+{
+    return sPlacement.kind;
+}
+int32_t InterfaceMouse::GetPlacementCursor()
+{
+    return sPlacement.cursor;
+}
+Z_Vector InterfaceMouse::GetPlacementPosition()
+{
+    return sPlacement.position;
+}
+float InterfaceMouse::GetPlacementRotation()
+{
+    return sPlacement.rotation;
+}
+
+void InterfaceMouse::PlaceBuilding(uint32_t mods)
+{
+    const int32_t local = InterfaceLocalPlayer();
+    const int32_t kind = sPlacement.kind;
+    if (!sPlacement.active || !BuildingManager::IsKindOfPlayersClan(local, kind) ||
+        BuildingManager::IsKindBarred(local, kind)) {
+        CancelPlacement();
+        return;
+    }
+    const Z_Vector& p = sPlacement.position;
+    const Z_Quaternion turn(0.0f, 0.0f, 1.0f, sPlacement.rotation);
+    gNetCommandBuffer.SendPlaceBuilding(static_cast<uint16_t>(kind), p.x, p.y, p.z, turn,
+                                        sPlacement.footprintWidth * 0.5f, sPlacement.footprintDepth * 0.5f,
+                                        static_cast<int32_t>(mods & NETKEY_SHIFT_MASK), static_cast<uint16_t>(mods));
+    CancelPlacement();
+}

@@ -1,0 +1,657 @@
+// The selection manager: the local selection and highlight, the replicated
+// selections of the ten players, and the control groups of both sides.
+#include "Interface/SelectionManager.h"
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Interface/InterfaceCommon.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
+#include "World/FogOfWar.h"
+
+namespace {
+
+// A list of at most SELECTION_CAPACITY units in the order they were added,
+// with a cursor for walks that survive a removal behind them.
+struct UnitList
+{
+    Unit* units[SELECTION_CAPACITY] = {};
+    uint32_t count = 0;
+    uint32_t cursor = 0;
+
+    int32_t IndexOf(const Unit* unit) const
+    {
+        for (uint32_t i = 0; i < count; ++i)
+            if (units[i] == unit)
+                return static_cast<int32_t>(i);
+        return -1;
+    }
+    bool Append(Unit* unit)
+    {
+        if (count >= SELECTION_CAPACITY)
+            return false;
+        units[count++] = unit;
+        return true;
+    }
+    bool Remove(const Unit* unit)
+    {
+        const int32_t at = IndexOf(unit);
+        if (at < 0)
+            return false;
+        for (uint32_t i = static_cast<uint32_t>(at); i + 1 < count; ++i)
+            units[i] = units[i + 1];
+        units[--count] = nullptr;
+        // A walk past the removed unit goes on with its successor.
+        if (cursor > static_cast<uint32_t>(at))
+            --cursor;
+        return true;
+    }
+    void Clear() { *this = UnitList(); }
+};
+
+UnitList sHighlight;
+UnitList sSelection;
+UnitList sPlayerSelections[SELECTION_PLAYER_COUNT];
+Building* sSelectedBuilding = nullptr;
+Building* sPlayerBuildings[SELECTION_PLAYER_COUNT] = {};
+Unit* sFocusUnit = nullptr;
+Unit* sHoverUnit = nullptr;
+
+UnitList* PlayerList(int32_t player)
+{
+    return player >= 0 && player < static_cast<int32_t>(SELECTION_PLAYER_COUNT) ? &sPlayerSelections[player] : nullptr;
+}
+
+// Selecting or dropping a unit or building disarms the repair and rice-paddy
+// orders, which need the selection they were armed for.
+void DisarmSelectionOrders()
+{
+    if (InterfaceManager::GetArmedOrderKind() == 2 || InterfaceManager::GetArmedOrderKind() == 3)
+        InterfaceManager::ArmOrder(InterfaceManager::GetArmedOrderKind(), 0);
+}
+
+// The building table has no kind that refuses selection: every standing
+// building may be selected.
+bool IsSelectableKind(const Building* building)
+{
+    return !building->IsDestroyed();
+}
+
+int32_t RankOf(const Unit* u)
+{
+    return u->m_pKindData != nullptr ? UnitKindData::GetTargetRank(u->m_pKindData) : 0;
+}
+
+bool IsOwnLiving(const Unit* u, int32_t player)
+{
+    return u->IsInUse() && u->GetOwner() == player && !u->m_InBuilding;
+}
+
+}  // namespace
+
+int32_t SelectionManager::Init()
+{
+    Reset();
+    return 1;
+}
+
+void SelectionManager::Shutdown()
+{
+    Reset();
+}
+
+// Level end: the unit pool may be gone already, so the units' flags are left
+// to their own reset.
+void SelectionManager::Reset()
+{
+    sHighlight.Clear();
+    sSelection.Clear();
+    for (UnitList& s : sPlayerSelections)
+        s.Clear();
+    for (Building*& b : sPlayerBuildings)
+        b = nullptr;
+    sSelectedBuilding = nullptr;
+    sFocusUnit = nullptr;
+    sHoverUnit = nullptr;
+}
+
+Unit* SelectionManager::GetHoverUnit()
+{
+    return sHoverUnit;
+}
+void SelectionManager::SetHoverUnit(Unit* unit)
+{
+    sHoverUnit = unit;
+}
+
+// --- Local side -------------------------------------------------------------------------
+
+int32_t SelectionManager::AddHighlight(Unit* unit)
+{
+    if (unit == nullptr || unit->m_Highlighted || !sHighlight.Append(unit))
+        return 0;
+    unit->m_Highlighted = 1;
+    return 1;
+}
+
+void SelectionManager::RemoveHighlight(Unit* unit)
+{
+    if (unit != nullptr && sHighlight.Remove(unit))
+        unit->m_Highlighted = 0;
+}
+
+void SelectionManager::ClearHighlight()
+{
+    for (uint32_t i = 0; i < sHighlight.count; ++i)
+        sHighlight.units[i]->m_Highlighted = 0;
+    sHighlight.Clear();
+}
+
+uint32_t SelectionManager::GetHighlightCount()
+{
+    return sHighlight.count;
+}
+
+int32_t SelectionManager::SelectUnit(Unit* unit)
+{
+    if (unit == nullptr || sSelection.IndexOf(unit) >= 0 || sSelection.count >= SELECTION_CAPACITY ||
+        unit->m_InBuilding || unit->GetCurrentOrderKind() == ORDER_NONE)
+        return 0;
+    sSelection.Append(unit);
+    unit->m_Selected = 1;
+    gNetCommandBuffer.SendSelectUnit(unit->GetHandle());
+    return 1;
+}
+
+void SelectionManager::DeselectUnit(Unit* unit, int32_t silent)
+{
+    DisarmSelectionOrders();
+    if (unit == nullptr)
+        return;
+    const bool was = sSelection.Remove(unit);
+    unit->m_Selected = 0;
+    if (was && !silent)
+        gNetCommandBuffer.SendDeselectUnit(unit->GetHandle());
+}
+
+void SelectionManager::DeselectAllUnits()
+{
+    DisarmSelectionOrders();
+    for (uint32_t i = 0; i < sSelection.count; ++i)
+        sSelection.units[i]->m_Selected = 0;
+    sSelection.Clear();
+    gNetCommandBuffer.SendDeselectAllUnits();
+}
+
+int32_t SelectionManager::SelectBuilding(Building* building)
+{
+    if (building == nullptr || !IsSelectableKind(building))
+        return 0;
+    if (sSelectedBuilding != nullptr)
+        DeselectBuilding(1);
+    sSelectedBuilding = building;
+    building->m_Selected = 1;
+    gNetCommandBuffer.SendSelectBuilding(building->GetHandle());
+    return 1;
+}
+
+void SelectionManager::DeselectBuilding(int32_t silent)
+{
+    DisarmSelectionOrders();
+    if (sSelectedBuilding == nullptr)
+        return;
+    sSelectedBuilding->m_Selected = 0;
+    sSelectedBuilding = nullptr;
+    if (!silent)
+        gNetCommandBuffer.SendDeselectBuilding();
+}
+
+void SelectionManager::SortSelection()
+{
+    UnitList gear, plain;
+    for (uint32_t i = 0; i < sSelection.count; ++i) {
+        Unit* u = sSelection.units[i];
+        UnitList& part = u->GetBattleGear() != nullptr ? gear : plain;
+        // Before the first unit of lower rank; equal ranks keep their order.
+        uint32_t at = 0;
+        while (at < part.count && RankOf(part.units[at]) >= RankOf(u))
+            ++at;
+        for (uint32_t k = part.count; k > at; --k)
+            part.units[k] = part.units[k - 1];
+        part.units[at] = u;
+        ++part.count;
+    }
+    sSelection.count = 0;
+    for (uint32_t i = 0; i < gear.count; ++i)
+        sSelection.units[sSelection.count++] = gear.units[i];
+    for (uint32_t i = 0; i < plain.count; ++i)
+        sSelection.units[sSelection.count++] = plain.units[i];
+    sSelection.cursor = 0;
+}
+
+void SelectionManager::SyncFromUnitFlags()
+{
+    // Units that lost their flag leave; when none is left the selection is
+    // cleared with one command.
+    uint32_t kept = 0;
+    for (uint32_t i = 0; i < sSelection.count; ++i)
+        if (sSelection.units[i]->IsInUse() && sSelection.units[i]->m_Selected)
+            ++kept;
+    if (kept == 0 && sSelection.count > 0) {
+        DeselectAllUnits();
+    } else {
+        for (uint32_t i = 0; i < sSelection.count;) {
+            Unit* u = sSelection.units[i];
+            if (!u->IsInUse() || !u->m_Selected)
+                DeselectUnit(u);
+            else
+                ++i;
+        }
+    }
+    // Newly flagged units join in the unit manager's order; those refused
+    // (the list is full, no order yet) lose the flag again.
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor)) {
+        if (!u->m_Selected || sSelection.IndexOf(u) >= 0)
+            continue;
+        if (!SelectUnit(u))
+            u->m_Selected = 0;
+    }
+    SortSelection();
+}
+
+uint32_t SelectionManager::GetSelectedCount()
+{
+    return sSelection.count;
+}
+int32_t SelectionManager::HasSelectedBuilding()
+{
+    return sSelectedBuilding != nullptr ? 1 : 0;
+}
+Building* SelectionManager::GetSelectedBuilding()
+{
+    return sSelectedBuilding;
+}
+Unit* SelectionManager::GetSelectedUnit(uint32_t i)
+{
+    return i < sSelection.count ? sSelection.units[i] : nullptr;
+}
+
+Unit* SelectionManager::GetFirstSelectedUnit()
+{
+    sSelection.cursor = 0;
+    return GetNextSelectedUnit();
+}
+
+Unit* SelectionManager::GetNextSelectedUnit()
+{
+    return sSelection.cursor < sSelection.count ? sSelection.units[sSelection.cursor++] : nullptr;
+}
+
+uint32_t SelectionManager::CountSelectedPeasants()
+{
+    uint32_t n = 0;
+    for (uint32_t i = 0; i < sSelection.count; ++i)
+        n += IsPeasantKind(sSelection.units[i]->GetKindId()) ? 1u : 0u;
+    return n;
+}
+
+int32_t SelectionManager::IsSelectionForeign()
+{
+    return sSelection.count > 0 && sSelection.units[0]->GetOwner() != InterfaceLocalPlayer() ? 1 : 0;
+}
+
+int32_t SelectionManager::IsSelectedBuildingForeign()
+{
+    return sSelectedBuilding != nullptr && sSelectedBuilding->GetOwner() != InterfaceLocalPlayer() ? 1 : 0;
+}
+
+void SelectionManager::SetFocusUnit(Unit* unit)
+{
+    sFocusUnit = unit;
+}
+void SelectionManager::ClearFocusUnit()
+{
+    sFocusUnit = nullptr;
+}
+Unit* SelectionManager::GetFocusUnit()
+{
+    return sFocusUnit;
+}
+
+// Per game turn: what the local player can no longer see leaves a selection
+// of another player's units.
+namespace {
+uint32_t sValidations = 0;
+}
+
+uint32_t SelectionManager::GetValidateCount()
+{
+    return sValidations;
+}
+
+void SelectionManager::Validate()
+{
+    ++sValidations;
+    const int32_t local = InterfaceLocalPlayer();
+    if (sSelection.count > 0) {
+        const int32_t owner = sSelection.units[0]->GetOwner();
+        if (owner == local || PlayerManager::AreAllies(local, owner))
+            return;
+        for (uint32_t i = 0; i < sSelection.count;) {
+            Unit* u = sSelection.units[i];
+            if (!FogOfWar::IsUnitVisible(local, u)) {
+                DeselectUnit(u);
+                i = 0;  // the walk restarts from the first unit
+            } else {
+                ++i;
+            }
+        }
+    }
+    if (sSelectedBuilding != nullptr && sSelectedBuilding->GetOwner() != local &&
+        !FogOfWar::IsBuildingVisible(local, sSelectedBuilding))
+        DeselectBuilding();
+}
+
+// --- Control groups ---------------------------------------------------------------------
+
+namespace {
+
+template <class Fn>
+void ForEachBuildingOf(int32_t player, Fn fn)
+{
+    uint32_t cursor = 0;
+    for (Building* b = BuildingManager::GetFirstOfPlayer(player, &cursor); b != nullptr;
+         b = BuildingManager::GetNextOfPlayer(player, &cursor))
+        fn(b);
+}
+
+template <class Fn>
+void ForEachUnitOf(int32_t player, Fn fn)
+{
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        if (u->GetOwner() == player)
+            fn(u);
+}
+
+// Stamps n on the own selected building, or else on the leading own units.
+void StampLocal(int32_t n)
+{
+    const int32_t local = InterfaceLocalPlayer();
+    if (sSelectedBuilding != nullptr) {
+        if (sSelectedBuilding->GetOwner() == local)
+            sSelectedBuilding->m_Group = n;
+        return;
+    }
+    for (uint32_t i = 0; i < sSelection.count; ++i) {
+        if (sSelection.units[i]->GetOwner() != local)
+            break;
+        sSelection.units[i]->m_GroupLabel = n;
+    }
+}
+
+}  // namespace
+
+void SelectionManager::SetGroup(int32_t n)
+{
+    if (sSelection.count == 0 && sSelectedBuilding == nullptr)
+        return;
+    if (n == -1) {
+        for (uint32_t i = 0; i < sSelection.count; ++i)
+            sSelection.units[i]->m_GroupLabel = -1;
+        if (sSelectedBuilding != nullptr)
+            sSelectedBuilding->m_Group = -1;
+    } else {
+        const int32_t local = InterfaceLocalPlayer();
+        ForEachUnitOf(local, [n](Unit* u) {
+            if (u->m_GroupLabel == n)
+                u->m_GroupLabel = -1;
+        });
+        ForEachBuildingOf(local, [n](Building* b) {
+            if (b->m_Group == n)
+                b->m_Group = -1;
+        });
+        StampLocal(n);
+    }
+    gNetCommandBuffer.SendSetGroup(static_cast<uint16_t>(n));
+}
+
+void SelectionManager::AddToGroup(int32_t n)
+{
+    if (n == -1 || (sSelection.count == 0 && sSelectedBuilding == nullptr))
+        return;
+    StampLocal(n);
+    gNetCommandBuffer.SendAddToGroup(static_cast<uint16_t>(n));
+}
+
+void SelectionManager::SelectGroup(int32_t n)
+{
+    InterfaceMouse::CancelPlacement();
+    if (sSelectedBuilding != nullptr) {
+        sSelectedBuilding->m_Selected = 0;
+        sSelectedBuilding = nullptr;
+    }
+    for (uint32_t i = 0; i < sSelection.count; ++i)
+        sSelection.units[i]->m_Selected = 0;
+    sSelection.Clear();
+    const int32_t local = InterfaceLocalPlayer();
+    Building* building = nullptr;
+    ForEachBuildingOf(local, [&](Building* b) {
+        if (building == nullptr && b->m_Group == n && !b->IsDestroyed())
+            building = b;
+    });
+    if (building != nullptr) {
+        sSelectedBuilding = building;
+        building->m_Selected = 1;
+        gNetCommandBuffer.SendSelectGroup(static_cast<uint16_t>(n));
+        return;
+    }
+    ForEachUnitOf(local, [n](Unit* u) {
+        if (u->m_GroupLabel == n && !u->m_InBuilding && !u->IsDead() && sSelection.Append(u))
+            u->m_Selected = 1;
+    });
+    SortSelection();
+    gNetCommandBuffer.SendSelectGroup(static_cast<uint16_t>(n));
+}
+
+uint32_t SelectionManager::CountGroup(int32_t n)
+{
+    if (n == -1)
+        return 0;
+    if (sSelectedBuilding != nullptr)
+        return 1;
+    uint32_t count = 0;
+    ForEachUnitOf(InterfaceLocalPlayer(), [&](Unit* u) { count += u->m_GroupLabel == n ? 1u : 0u; });
+    return count;
+}
+
+int32_t SelectionManager::GetSelectionGroup()
+{
+    if (sSelectedBuilding != nullptr)
+        return sSelectedBuilding->m_Group;
+    if (sSelection.count == 0 || sSelection.units[0]->GetOwner() != InterfaceLocalPlayer())
+        return -1;
+    const int32_t g = sSelection.units[0]->m_GroupLabel;
+    if (g == -1)
+        return -1;
+    for (uint32_t i = 0; i < sSelection.count; ++i)
+        if (sSelection.units[i]->m_GroupLabel != g)
+            return -1;
+    return CountGroup(g) == sSelection.count ? g : -1;
+}
+
+// --- Replicated side --------------------------------------------------------------------
+
+void SelectionManager::AddToPlayerSelection(int32_t player, Unit* unit)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr || unit == nullptr || unit->m_InBuilding || s->IndexOf(unit) >= 0 || !s->Append(unit))
+        return;
+    if (unit->m_Owner == player)
+        unit->m_InOwnerSelection = 1;
+}
+
+void SelectionManager::RemoveFromPlayerSelection(int32_t player, Unit* unit)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr || unit == nullptr || !s->Remove(unit))
+        return;
+    if (unit->m_Owner == player)
+        unit->m_InOwnerSelection = 0;
+}
+
+void SelectionManager::ClearPlayerSelection(int32_t player)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr)
+        return;
+    for (uint32_t i = 0; i < s->count; ++i)
+        if (s->units[i]->m_Owner == player)
+            s->units[i]->m_InOwnerSelection = 0;
+    s->Clear();
+}
+
+void SelectionManager::RemoveFromAllPlayerSelections(Unit* unit)
+{
+    for (int32_t p = static_cast<int32_t>(SELECTION_PLAYER_COUNT) - 1; p >= 0; --p)
+        RemoveFromPlayerSelection(p, unit);
+    if (sSelection.IndexOf(unit) >= 0) {
+        sSelection.Remove(unit);
+        unit->m_Selected = 0;
+    }
+    if (sHighlight.Remove(unit))
+        unit->m_Highlighted = 0;
+    if (sFocusUnit == unit)
+        sFocusUnit = nullptr;
+    if (sHoverUnit == unit)
+        sHoverUnit = nullptr;
+}
+
+Unit* SelectionManager::GetFirstOfPlayer(int32_t player)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr || s->count == 0)
+        return nullptr;
+    s->cursor = 1;
+    return s->units[0];
+}
+
+Unit* SelectionManager::GetNextOfPlayer(int32_t player)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr || s->cursor >= s->count)
+        return nullptr;
+    return s->units[s->cursor++];
+}
+
+Unit* SelectionManager::GetNextOfPlayerAfter(int32_t player, const Unit* unit)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr)
+        return nullptr;
+    const int32_t at = s->IndexOf(unit);
+    return at >= 0 && static_cast<uint32_t>(at) + 1 < s->count ? s->units[at + 1] : nullptr;
+}
+
+uint32_t SelectionManager::GetPlayerSelectionCount(int32_t player)
+{
+    const UnitList* s = PlayerList(player);
+    return s != nullptr ? s->count : 0;
+}
+
+uint32_t SelectionManager::CopyPlayerSelection(int32_t player, Unit** out)
+{
+    const UnitList* s = PlayerList(player);
+    if (s == nullptr)
+        return 0;
+    for (uint32_t i = 0; i < s->count; ++i)
+        out[i] = s->units[i];
+    return s->count;
+}
+
+int32_t SelectionManager::IsInPlayerSelection(const Unit* unit, int32_t player)
+{
+    const UnitList* s = PlayerList(player);
+    return s != nullptr && unit != nullptr && s->IndexOf(unit) >= 0 ? 1 : 0;
+}
+
+void SelectionManager::SetPlayerBuilding(int32_t player, Building* building)
+{
+    if (PlayerList(player) != nullptr)
+        sPlayerBuildings[player] = building;
+}
+
+void SelectionManager::ClearPlayerBuilding(int32_t player)
+{
+    SetPlayerBuilding(player, nullptr);
+}
+
+void SelectionManager::ForgetBuilding(Building* building)
+{
+    for (Building*& b : sPlayerBuildings)
+        if (b == building)
+            b = nullptr;
+    if (sSelectedBuilding == building)
+        sSelectedBuilding = nullptr;
+}
+
+Building* SelectionManager::GetPlayerBuilding(int32_t player)
+{
+    return PlayerList(player) != nullptr ? sPlayerBuildings[player] : nullptr;
+}
+
+void SelectionManager::ApplySetGroup(int32_t player, int32_t n)
+{
+    if (PlayerList(player) == nullptr)
+        return;
+    ForEachUnitOf(player, [n](Unit* u) {
+        if (u->m_GroupLabel2 == n)
+            u->m_GroupLabel2 = -1;
+    });
+    ForEachBuildingOf(player, [n](Building* b) {
+        if (b->m_Group2 == n)
+            b->m_Group2 = -1;
+    });
+    ApplyAddToGroup(player, n);
+}
+
+void SelectionManager::ApplyAddToGroup(int32_t player, int32_t n)
+{
+    UnitList* s = PlayerList(player);
+    if (s == nullptr)
+        return;
+    if (sPlayerBuildings[player] != nullptr) {
+        sPlayerBuildings[player]->m_Group2 = n;
+        return;
+    }
+    for (uint32_t i = 0; i < s->count; ++i)
+        s->units[i]->m_GroupLabel2 = n;
+}
+
+void SelectionManager::ApplySelectGroup(int32_t player, int32_t n)
+{
+    if (PlayerList(player) == nullptr)
+        return;
+    ClearPlayerBuilding(player);
+    ClearPlayerSelection(player);
+    Building* building = nullptr;
+    ForEachBuildingOf(player, [&](Building* b) {
+        if (building == nullptr && b->m_Group2 == n && !b->IsDestroyed())
+            building = b;
+    });
+    if (building != nullptr) {
+        SetPlayerBuilding(player, building);
+        return;
+    }
+    ForEachUnitOf(player, [player, n](Unit* u) {
+        if (u->m_GroupLabel2 == n && IsOwnLiving(u, player))
+            AddToPlayerSelection(player, u);
+    });
+}

@@ -1,0 +1,691 @@
+// The game view end to end in one process: a two-player game run by the
+// harness, seen by a top-down camera on the recording renderer, with mouse
+// and keyboard input injected at the platform layer and delivered through
+// the engine's input module and binding sets on the fake clock. What the
+// player does reaches the command buffer as lockstep records; the records
+// change the game only when their turn executes.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/KeyMap.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatInput.h"
+#include "Platform/PlatMessage.h"
+#include "Platform/PlatTime.h"
+#include "Platform/PlatWindow.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitOrderSteps.h"
+#include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Input/Z_InputKeys.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_ByteOrder.h"
+
+namespace {
+
+// 64 x 64 world units of flat meadow for two players.
+const char* const kViewLevel = R"(
+name "View Test"
+size 32 32
+players 2
+header 4 1
+textureset "Meadow" 2
+texture "grass_a01.tga"
+ground 0 0
+height flat 2
+player 0 0 0 0
+player 1 1 1 1
+start 8 56
+start 56 56
+)";
+
+std::string ViewLevelPath()
+{
+    static std::string path;
+    if (!path.empty())
+        return path;
+    Level level;
+    std::string error;
+    EXPECT_TRUE(LevelWriter::BuildLevel(kViewLevel, level, &error)) << error;
+    std::vector<uint8_t> bytes;
+    EXPECT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ot_view_test_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    path = (dir / "View Test.kdk").string();
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
+}
+
+constexpr int32_t kWidth = 800, kHeight = 600;
+constexpr int32_t kSoldierKind = 7, kPeasantKind = 5, kKeepKind = 5;
+// The local player's five soldiers and five peasants stand in a row at
+// y = 20, the other player's ten soldiers at y = 40.
+constexpr float kOwnRowY = 20.0f, kOtherRowY = 40.0f;
+
+float UnitX(int i)
+{
+    return 14.0f + 3.0f * static_cast<float>(i);
+}
+
+// --- Executors for the records this test sends, where the game has none --------
+
+int32_t SelectExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t)
+{
+    Unit* u = GetObjectByHandle(Z_ReadLE16(r + 2), 0);
+    if (Z_ReadLE16(r) == NETCMD_SELECT_UNIT)
+        SelectionManager::AddToPlayerSelection(b.GetSender(), u);
+    else
+        SelectionManager::RemoveFromPlayerSelection(b.GetSender(), u);
+    return 1;
+}
+
+int32_t DeselectAllExecutor(NetCommandBuffer& b, const uint8_t*, uint32_t, uint32_t)
+{
+    SelectionManager::ClearPlayerSelection(b.GetSender());
+    return 1;
+}
+
+int32_t GroupExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t)
+{
+    const int32_t n = static_cast<int16_t>(Z_ReadLE16(r + 2));
+    switch (Z_ReadLE16(r)) {
+    case NETCMD_SET_GROUP:
+        SelectionManager::ApplySetGroup(b.GetSender(), n);
+        break;
+    case NETCMD_ADD_TO_GROUP:
+        SelectionManager::ApplyAddToGroup(b.GetSender(), n);
+        break;
+    default:
+        SelectionManager::ApplySelectGroup(b.GetSender(), n);
+        break;
+    }
+    return 1;
+}
+
+int32_t MoveExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t)
+{
+    const uint16_t keys = Z_ReadLE16(r + 2);
+    OrderUnitsToMove(b.GetSender(), Z_ReadLEFloat(r + 4), Z_ReadLEFloat(r + 8), (keys & NETKEY_SHIFT_MASK) != 0, 0,
+                     keys);
+    return 1;
+}
+
+// One record of the command buffer.
+struct Record
+{
+    uint16_t id;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Record> BufferedRecords()
+{
+    uint32_t size = 0;
+    const uint8_t* data = gNetCommandBuffer.GetData(&size);
+    std::vector<Record> out;
+    for (uint32_t at = 0; at + 2 <= size;) {
+        const uint16_t id = Z_ReadLE16(data + at) & 0x7FFF;
+        const uint32_t n = NetCommandSize(id);
+        if (n == 0 || at + n > size)
+            break;
+        out.push_back({id, std::vector<uint8_t>(data + at, data + at + n)});
+        at += n;
+    }
+    return out;
+}
+
+size_t CountRecords(const std::vector<Record>& records, uint16_t id)
+{
+    size_t n = 0;
+    for (const Record& r : records)
+        n += r.id == id ? 1 : 0;
+    return n;
+}
+
+class InterfaceViewTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        setenv("OT_HEADLESS", "1", 1);
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(&m_Recorder);
+        m_Window = PlatWindow{};
+        m_Window.width = kWidth;
+        m_Window.height = kHeight;
+        Z_DisplaySettings settings;
+        ASSERT_EQ(RasterizerInit(1, &settings, &m_Window), 0);
+        Z_Input::ResetForTests();
+        PlatInputReset();
+        PlatClearMessages();
+
+        InstallMissingExecutor(NETCMD_SELECT_UNIT, SelectExecutor);
+        InstallMissingExecutor(NETCMD_DESELECT_UNIT, SelectExecutor);
+        InstallMissingExecutor(NETCMD_DESELECT_ALL_UNITS, DeselectAllExecutor);
+        InstallMissingExecutor(NETCMD_SET_GROUP, GroupExecutor);
+        InstallMissingExecutor(NETCMD_ADD_TO_GROUP, GroupExecutor);
+        InstallMissingExecutor(NETCMD_SELECT_GROUP, GroupExecutor);
+        InstallMissingExecutor(NETCMD_MOVE, MoveExecutor);
+
+        std::string records;
+        for (int i = 0; i < 10; ++i) {
+            records += "0 create_unit " + std::to_string(i < 5 ? kSoldierKind : kPeasantKind) + " 0 " +
+                       std::to_string(UnitX(i)) + " " + std::to_string(kOwnRowY) + "\n";
+            records += "0 create_unit " + std::to_string(kSoldierKind) + " 1 " + std::to_string(UnitX(i)) + " " +
+                       std::to_string(kOtherRowY) + "\n";
+        }
+        std::vector<HeadlessRecord> parsed;
+        std::string error;
+        ASSERT_TRUE(ParseHeadlessRecords(records, &parsed, &error)) << error;
+        HeadlessOptions o;
+        o.levelPath = ViewLevelPath();
+        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+        o.players = 2;
+        o.armyLevel = 0;
+        o.teams = {1, 2};
+        o.hasView = 1;
+        o.viewX = o.viewY = o.viewHalf = 32.0f;
+        ASSERT_TRUE(m_Game.Start(o, parsed, &error)) << error;
+        HeadlessTurnReport report;
+        for (int i = 0; i < 3; ++i)
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+        ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
+        ASSERT_EQ(Z_Input::IsActive, 1);
+        InputBindings::Setup();
+        InputBindings::SetMode(INPUT_MODE_GAME);
+        ASSERT_EQ(InterfaceManager::IsConsoleShown(), 1);
+        ASSERT_EQ(InterfaceMouse::IsEnabled(), 1);
+        CollectUnits();
+        ASSERT_EQ(m_Own.size(), 10u);
+        ASSERT_EQ(m_Other.size(), 10u);
+    }
+
+    void TearDown() override
+    {
+        m_Game.Stop();
+        for (uint32_t id : m_Installed)
+            NetCommandBuffer::SetExecutor(id, nullptr);
+        Z_Input::ResetForTests();
+        PlatInputReset();
+        PlatClearMessages();
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(nullptr);
+    }
+
+    void InstallMissingExecutor(uint32_t id, NetCommandExecutor executor)
+    {
+        if (NetCommandBuffer::GetExecutor(id) != nullptr)
+            return;
+        NetCommandBuffer::SetExecutor(id, executor);
+        m_Installed.push_back(id);
+    }
+
+    void CollectUnits()
+    {
+        m_Own.clear();
+        m_Other.clear();
+        uint32_t cursor = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor)) {
+            if (u->GetOwner() == 0)
+                m_Own.push_back(u);
+            else if (u->GetOwner() == 1)
+                m_Other.push_back(u);
+        }
+    }
+
+    // The camera looks straight down on the middle of the map.
+    static void Look()
+    {
+        Z_Matrix m;
+        RasterizerSetPerspective(m, 1.5707964f, static_cast<float>(kWidth) / kHeight, 1.0f, 200.0f);
+        const Z_Vector eye(32, 32, 60), target(32, 32, 0), up(0, 1, 0);
+        RasterizerSetView(m, &eye, &target, &up);
+    }
+
+    static void Screen(const Z_Vector& p, int32_t* x, int32_t* y)
+    {
+        Look();
+        RasterizerProjectToScreen(p, x, y);
+    }
+
+    // One frame of input: the waiting window events go to the input module,
+    // which calls the bound callbacks; then the mouse interface's frame.
+    static void Frame(uint32_t advanceMs = 16)
+    {
+        PlatTime_FakeAdvance(advanceMs);
+        Look();
+        PlatMessage m;
+        while (PlatPeekMessage(&m))
+            Z_Input::HandleWindowMessage(m);
+        Z_Input::Update();
+        InterfaceMouse::Update();
+    }
+
+    static void Move(int32_t x, int32_t y, uint32_t buttons = 0)
+    {
+        PlatInjectMouseMove(x, y, buttons);
+        Frame();
+    }
+
+    static void Button(uint32_t sdlButton, bool down, int32_t x, int32_t y)
+    {
+        PlatInjectMouseButton(sdlButton, down ? 1 : 0, 1, x, y);
+        Frame();
+    }
+
+    static void Key(SDL_Scancode key, bool down)
+    {
+        PlatInjectKey(key, down ? 1 : 0);
+        Frame();
+    }
+
+    // Runs game turns until the buffer was sent and its turn executed.
+    void RunTurns(int n)
+    {
+        HeadlessTurnReport report;
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+    }
+
+    // A left drag over five own units from the first one given: the
+    // soldiers (0..4) or the peasants (5..9).
+    void DragOverFiveOwnUnits(int first = 0)
+    {
+        int32_t x0, y0, x1, y1;
+        Screen(m_Own[first]->m_Position, &x0, &y0);
+        Screen(m_Own[first + 4]->m_Position, &x1, &y1);
+        const int32_t margin = (x1 - x0) / 8;
+        Move(x0 - margin, y0 - 3 * margin);
+        Button(SDL_BUTTON_LEFT, true, x0 - margin, y0 - 3 * margin);
+        Move(x1 + margin, y1 + 3 * margin, SDL_BUTTON_LMASK);
+        Move(x1 + margin, y1 + 3 * margin, SDL_BUTTON_LMASK);
+        ASSERT_EQ(InterfaceMouse::IsBoxSelecting(), 1);
+        Button(SDL_BUTTON_LEFT, false, x1 + margin, y1 + 3 * margin);
+        Frame();
+    }
+
+    PlatDeviceRecorder m_Recorder;
+    PlatWindow m_Window;
+    HeadlessGame m_Game;
+    std::vector<uint32_t> m_Installed;
+    std::vector<Unit*> m_Own, m_Other;
+};
+
+TEST_F(InterfaceViewTest, ADragOverFiveOwnUnitsSendsFiveSelectsAndTheTurnReplicatesThem)
+{
+    gNetCommandBuffer.Reset();
+    DragOverFiveOwnUnits();
+    const std::vector<Record> records = BufferedRecords();
+    EXPECT_EQ(CountRecords(records, NETCMD_SELECT_UNIT), 5u);
+    EXPECT_EQ(CountRecords(records, NETCMD_DESELECT_ALL_UNITS), 0u);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(m_Own[i]->m_Selected, i < 5 ? 1 : 0) << i;
+    // Nothing changed on the replicated side before the turn executes.
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
+
+    RunTurns(6);
+    ASSERT_EQ(SelectionManager::GetPlayerSelectionCount(0), SelectionManager::GetSelectedCount());
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i)
+        EXPECT_EQ(SelectionManager::IsInPlayerSelection(SelectionManager::GetSelectedUnit(i), 0), 1) << i;
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(1), 0u);
+}
+
+TEST_F(InterfaceViewTest, ARightClickOnOpenGroundSendsAMoveToTheTerrainPickAndTheUnitsMove)
+{
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 24);  // a move
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(CountRecords(records, NETCMD_MOVE), 1u);
+    const Record& move = records.back();
+    ASSERT_EQ(move.id, NETCMD_MOVE);
+
+    // The terrain pick of the same pixel.
+    Look();
+    Z_Vector origin, dir, hit;
+    InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+    ASSERT_TRUE(gLevel.GetTerrain()->PickRay(origin, dir, &hit, nullptr));
+    EXPECT_NEAR(Z_ReadLEFloat(move.bytes.data() + 4), hit.x, 0.01f);
+    EXPECT_NEAR(Z_ReadLEFloat(move.bytes.data() + 8), hit.y, 0.01f);
+
+    RunTurns(50);
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(m_Own[i]->GetCurrentOrderKind(), ORDER_MOVE) << i;
+    for (int i = 5; i < 10; ++i)
+        EXPECT_NE(m_Own[i]->GetCurrentOrderKind(), ORDER_MOVE) << i;
+    // They are on their way: nearer the point than where they stood.
+    for (int i = 0; i < 5; ++i) {
+        const float before = std::hypot(UnitX(i) - hit.x, kOwnRowY - hit.y);
+        EXPECT_LT(std::hypot(m_Own[i]->m_Position.x - hit.x, m_Own[i]->m_Position.y - hit.y), before - 2.0f) << i;
+    }
+}
+
+TEST_F(InterfaceViewTest, CtrlOneThenOneSendsTheGroupCommandsAndTheGroupIsReplicated)
+{
+    KeyBinding keys[KEY_MAP_BINDINGS];
+    for (KeyBinding& k : keys)
+        k = KeyBinding{-1, 0, 0};
+    keys[9] = KeyBinding{DIK_1, 3, 1};   // set group 0
+    keys[97] = KeyBinding{DIK_1, 0, 1};  // select group 0
+    KeyMap::SetBindings(keys);
+    InputBindings::Setup();
+    InputBindings::SetMode(INPUT_MODE_GAME);
+
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+    Key(SDL_SCANCODE_LCTRL, true);
+    Key(SDL_SCANCODE_1, true);
+    Key(SDL_SCANCODE_1, false);
+    Key(SDL_SCANCODE_LCTRL, false);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(m_Own[i]->m_GroupLabel, i < 5 ? 0 : -1) << i;
+    // A click on open ground empties the selection, then 1 takes the group.
+    int32_t x, y;
+    Screen(Z_Vector(50.0f, 50.0f, 2.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+    Key(SDL_SCANCODE_1, true);
+    Key(SDL_SCANCODE_1, false);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    EXPECT_EQ(SelectionManager::GetSelectionGroup(), 0);
+
+    std::vector<uint16_t> ids;
+    for (const Record& r : BufferedRecords())
+        ids.push_back(r.id);
+    EXPECT_EQ(ids, (std::vector<uint16_t>{NETCMD_SET_GROUP, NETCMD_DESELECT_ALL_UNITS, NETCMD_SELECT_GROUP}));
+    for (const Record& r : BufferedRecords()) {
+        if (r.id != NETCMD_DESELECT_ALL_UNITS) {
+            EXPECT_EQ(Z_ReadLE16(r.bytes.data() + 2), 0u);
+        }
+    }
+
+    RunTurns(6);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 5u);
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(m_Own[i]->m_GroupLabel2, i < 5 ? 0 : -1) << i;
+}
+
+TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwiceSendsNothing)
+{
+    DragOverFiveOwnUnits(5);
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    ASSERT_EQ(InterfaceMouse::IsPlacing(), 1);
+    Frame();
+    EXPECT_EQ(InterfaceMouse::IsPlacementValid(), 1);
+    // The hover cursor shows the ghost's cursor of the frame before.
+    Frame();
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 26);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+    std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].id, NETCMD_PLACE_BUILDING);
+    const uint8_t* r = records[0].bytes.data();
+    EXPECT_EQ(Z_ReadLE16(r + 2), static_cast<uint16_t>(kKeepKind));
+    EXPECT_NEAR((Z_ReadLEFloat(r + 4) + Z_ReadLEFloat(r + 12)) * 0.5f, 30.0f, 2.0f);
+    EXPECT_NEAR((Z_ReadLEFloat(r + 8) + Z_ReadLEFloat(r + 16)) * 0.5f, 30.0f, 2.0f);
+
+    // Once the keep stands (its placement executed), a second keep sends
+    // nothing and the placement ends.
+    RunTurns(6);
+    if (!BuildingManager::HasKind(0, kKeepKind) && !BuildingManager::IsKindUnderConstruction(0, kKeepKind)) {
+        Building* keep = BuildingManager::CreateBuilding(kKeepKind, 0);
+        ASSERT_NE(keep, nullptr);
+        BuildingManager::PlaceBuilding(keep, Z_Vector(30.0f, 30.0f, 2.0f), 0.0f);
+    }
+    ASSERT_EQ(BuildingManager::IsKindBarred(0, kKeepKind), 1);
+    gNetCommandBuffer.Reset();
+    Screen(Z_Vector(50.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    Frame();
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+    EXPECT_TRUE(BufferedRecords().empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterfaceViewTest, OverAnEnemyTheCursorAttacksAndARightClickTargetsIt)
+{
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    // The enemy row lies beyond the peasants' sight: no attack cursor there.
+    int32_t x, y;
+    Screen(m_Other[2]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 24);
+    // Without the fog of war it shows.
+    const int32_t fog = FogOfWar::IsEnabled();
+    FogOfWar::SetEnabled(0);
+    gNetCommandBuffer.Reset();
+    Move(x + 1, y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 1);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_TARGET_UNIT);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), m_Other[2]->GetHandle());
+    FogOfWar::SetEnabled(fog);
+}
+
+TEST_F(InterfaceViewTest, ADoubleClickSelectsTheKindOnScreenAndItsSecondReleaseIsSwallowed)
+{
+    int32_t x, y;
+    Screen(m_Own[3]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 1u);
+    EXPECT_EQ(SelectionManager::GetSelectedUnit(0), m_Own[3]);
+    PlatInjectMouseButton(SDL_BUTTON_LEFT, 1, 2, x, y);
+    Frame();
+    // Every own soldier: the peasants are of another kind.
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    // The release after the double-click does not click-select one unit.
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 5u);
+    for (uint32_t i = 0; i < 5; ++i)
+        EXPECT_EQ(SelectionManager::GetSelectedUnit(i)->GetKindId(), kSoldierKind) << i;
+}
+
+TEST_F(InterfaceViewTest, AShortRightPressIsNoDragAndARightDoubleClickOrdersWithAlt)
+{
+    DragOverFiveOwnUnits();
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    PlatInjectMouseMove(x + 200, y, SDL_BUTTON_RMASK);
+    Frame(100);  // 116 ms after the press: far, but not long enough
+    EXPECT_EQ(InterfaceMouse::IsRightDragging(), 0);
+    Button(SDL_BUTTON_RIGHT, false, x + 200, y);
+    Move(x, y);
+    PlatInjectMouseButton(SDL_BUTTON_RIGHT, 1, 2, x, y);
+    Frame();
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].id, NETCMD_MOVE);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), 0u);
+    EXPECT_EQ(records[1].id, NETCMD_MOVE);
+    EXPECT_EQ(Z_ReadLE16(records[1].bytes.data() + 2), static_cast<uint16_t>(NETKEY_ALT_MASK));
+}
+
+TEST_F(InterfaceViewTest, ALeftClickCancelsAPlacementAndLosingThePeasantsEndsIt)
+{
+    DragOverFiveOwnUnits(5);
+    int32_t x, y;
+    Screen(Z_Vector(30.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    Frame();
+    ASSERT_EQ(InterfaceMouse::IsPlacing(), 1);
+    gNetCommandBuffer.Reset();
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+    EXPECT_TRUE(BufferedRecords().empty());
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 5u);
+
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    Frame();
+    ASSERT_EQ(InterfaceMouse::IsPlacing(), 1);
+    for (int i = 5; i < 10; ++i)
+        SelectionManager::DeselectUnit(m_Own[i]);
+    Frame();
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 0);
+}
+
+TEST_F(InterfaceViewTest, GroupsStampOnlyOwnLeadingUnitsAndTellTheirGroupExactly)
+{
+    DragOverFiveOwnUnits();
+    SelectionManager::SetGroup(3);
+    EXPECT_EQ(SelectionManager::GetSelectionGroup(), 3);
+    EXPECT_EQ(SelectionManager::CountGroup(3), 5u);
+    // One more unit of the group outside the selection: no longer exact.
+    m_Own[7]->m_GroupLabel = 3;
+    EXPECT_EQ(SelectionManager::GetSelectionGroup(), -1);
+    SelectionManager::AddToGroup(-1);  // nothing for no group
+
+    // A selection led by another player's unit stamps nothing, yet the
+    // command goes out.
+    SelectionManager::DeselectAllUnits();
+    ASSERT_EQ(SelectionManager::SelectUnit(m_Other[0]), 1);
+    ASSERT_EQ(SelectionManager::SelectUnit(m_Own[9]), 1);
+    gNetCommandBuffer.Reset();
+    SelectionManager::SetGroup(4);
+    EXPECT_EQ(m_Own[9]->m_GroupLabel, -1);
+    EXPECT_EQ(m_Other[0]->m_GroupLabel, -1);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_SET_GROUP);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), 4u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(InterfaceViewTest, ABoxOverFiftyOneUnitsSelectsTheFirstFiftyWithFiftyCommands)
+{
+    // Forty-one more soldiers in rows below the first: 51 own in all.
+    for (int i = 0; i < 41; ++i)
+        ASSERT_NE(UnitManager::CreateUnit(
+                      kSoldierKind, 0, Z_Vector(UnitX(i % 10), 8.0f + 2.5f * static_cast<float>(i / 10), 2.0f), 0.0f),
+                  nullptr);
+    RunTurns(3);
+    gNetCommandBuffer.Reset();
+    int32_t x0, y0, x1, y1;
+    Screen(Z_Vector(UnitX(0) - 1.5f, kOwnRowY + 1.5f, 2.0f), &x0, &y0);
+    Screen(Z_Vector(UnitX(9) + 1.5f, 6.5f, 2.0f), &x1, &y1);
+    Move(x0, y0);
+    Button(SDL_BUTTON_LEFT, true, x0, y0);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Button(SDL_BUTTON_LEFT, false, x1, y1);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), SELECTION_CAPACITY);
+    EXPECT_EQ(CountRecords(BufferedRecords(), NETCMD_SELECT_UNIT), SELECTION_CAPACITY);
+    uint32_t flagged = 0, cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        flagged += u->m_Selected ? 1u : 0u;
+    EXPECT_EQ(flagged, SELECTION_CAPACITY);
+}
+
+TEST_F(InterfaceViewTest, ASelectedEnemyLostInTheFogIsDeselectedWithACommandByTheTurnCheck)
+{
+    const int32_t fog = FogOfWar::IsEnabled();
+    ASSERT_EQ(fog, 1);
+    FogOfWar::SetEnabled(0);
+    int32_t x, y;
+    Screen(m_Other[6]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 1u);
+    EXPECT_EQ(SelectionManager::IsSelectionForeign(), 1);
+    FogOfWar::SetEnabled(fog);
+    gNetCommandBuffer.Reset();
+    SelectionManager::Validate();
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_DESELECT_UNIT);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), m_Other[6]->GetHandle());
+}
+
+TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)
+{
+    Building* hall = BuildingManager::CreateBuilding(2, 0);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(40.0f, 50.0f, 2.0f), 0.0f);
+    DragOverFiveOwnUnits();
+    SelectionManager::SetGroup(2);
+    ASSERT_EQ(SelectionManager::SelectBuilding(hall), 1);
+    SelectionManager::SetGroup(2);
+    EXPECT_EQ(hall->m_Group, 2);
+    // The group moved from the units to the building.
+    EXPECT_EQ(m_Own[0]->m_GroupLabel, -1);
+    SelectionManager::DeselectBuilding();
+    gNetCommandBuffer.Reset();
+    SelectionManager::SelectGroup(2);
+    EXPECT_EQ(SelectionManager::GetSelectedBuilding(), hall);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_SELECT_GROUP);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// ViewDemo: the game view of a level while the player places a building. A
+// peasant of the local player is selected, the placement of the clan's
+// peasant hut begins, and the pointer (moved by an injected window event)
+// holds the ghost over open ground. The frame is drawn through the game's
+// own world pass and written as a PNG; a second frame after the placement is
+// cancelled shows the same view without the ghost. The demo fails unless the
+// ghost's colour covers the place where it stands in the first frame and not
+// in the second.
+//
+// Exit codes: 0 the ghost shows, 1 it does not (or a failure), 77 no display.
+//
+//   ViewDemo --out DIR [--size WxH]
+#include "Interface/InterfaceMouse.h"
+#include "Interface/SelectionManager.h"
+#include "Platform/PlatDevice.h"
+#include "Platform/PlatMessage.h"
+#include "Platform/PlatWindow.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/DemoImage/DemoImage.h"
+#include "Tools/WorldScene/WorldScene.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+
+#include <cstdio>
+#include <string>
+
+namespace {
+
+using DemoImage::Image;
+
+struct Capture
+{
+    Image image;
+    bool ok = false;
+};
+
+void Grab(void* user)
+{
+    Capture& c = *static_cast<Capture*>(user);
+    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
+}
+
+// Pixels of the ghost's green (the footprint and box of a valid placement)
+// in a square around a point.
+uint32_t GhostPixels(const Image& image, int32_t cx, int32_t cy, int32_t half)
+{
+    uint32_t n = 0;
+    for (int32_t y = cy - half; y <= cy + half; ++y)
+        for (int32_t x = cx - half; x <= cx + half; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int32_t>(image.width) || y >= static_cast<int32_t>(image.height))
+                continue;
+            const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            n += g > 150 && r < 110 && b < 110 ? 1u : 0u;
+        }
+    return n;
+}
+
+// Hands the waiting window events to the input module, as the window
+// procedure does.
+void Pump()
+{
+    PlatMessage m;
+    while (PlatPeekMessage(&m))
+        Z_Input::HandleWindowMessage(m);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DemoImage::Args args;
+    args.width = 640;
+    args.height = 480;
+    const int parsed =
+        DemoImage::ParseArgs("ViewDemo", argc, argv, args, "", [](const std::string&, const char*) { return false; });
+    if (parsed >= 0)
+        return parsed;
+    uint32_t width = args.width, height = args.height;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("ViewDemo", width, height, window); opened >= 0)
+        return opened;
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
+    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
+        fprintf(stderr, "ViewDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
+        return 1;
+    }
+    const float lookX = 40.0f, lookY = 40.0f;
+    WorldSceneOptions options;
+    options.gameDir = OT_GAME_DIR;
+    options.level = "Test Valley (2)";
+    options.players = 2;
+    options.extraUnits = 1;
+    WorldScene scene;
+    std::string error;
+    scene.LookAt(lookX, lookY, 40.0f, 0.7f, 0.0f);
+    if (!scene.Start(options, &error)) {
+        fprintf(stderr, "ViewDemo: the level did not start: %s\n", error.c_str());
+        RasterizerShutdown();
+        return 1;
+    }
+    scene.LookAt(lookX, lookY, 40.0f, 0.7f, 0.0f);
+    Z_Input::Init(nullptr, window, 50);
+
+    // The local player's newest peasant is selected; the hut's placement
+    // begins with the pointer over the meadow left of the middle.
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    Unit* peasant = nullptr;
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        if (u->GetOwner() == local && IsPeasantKind(u->GetKindId()))
+            peasant = u;
+    const Player* player = PlayerManager::GetPlayer(local);
+    if (peasant == nullptr || player == nullptr || !SelectionManager::SelectUnit(peasant)) {
+        fprintf(stderr, "ViewDemo: no peasant of the local player to select\n");
+        return 1;
+    }
+    const int32_t px = static_cast<int32_t>(width) / 4, py = static_cast<int32_t>(height) / 2;
+    PlatInjectMouseMove(px, py, 0);
+    Pump();
+    Z_Input::Update();
+    InterfaceMouse::BeginPlacement(ClanPeasantHutKind(player->GetClan()));
+
+    Capture with, without;
+    for (Capture* c : {&with, &without}) {
+        c->image.width = width;
+        c->image.height = height;
+        c->image.argb.assign(static_cast<size_t>(width) * height, 0);
+    }
+    for (int i = 0; i < 4; ++i)
+        scene.DrawFrame(i == 3 ? Grab : nullptr, &with);
+    const int32_t placing = InterfaceMouse::IsPlacing(), valid = InterfaceMouse::IsPlacementValid();
+    int32_t gx = px, gy = py;
+    RasterizerProjectToScreen(InterfaceMouse::GetPlacementPosition(), &gx, &gy);
+    InterfaceMouse::CancelPlacement();
+    for (int i = 0; i < 2; ++i)
+        scene.DrawFrame(i == 1 ? Grab : nullptr, &without);
+    scene.Stop();
+    Z_Input::Shutdown();
+    RasterizerShutdown();
+    PlatWindowDestroy(window);
+
+    const int32_t half = static_cast<int32_t>(height) / 8;
+    const uint32_t ghost = GhostPixels(with.image, gx, gy, half), plain = GhostPixels(without.image, gx, gy, half);
+    printf("placing %d, valid %d, ghost at %d,%d: %u ghost pixels, %u without the placement\n", placing, valid, gx, gy,
+           ghost, plain);
+    if (!with.ok || !without.ok) {
+        fprintf(stderr, "ViewDemo: the frames could not be read back\n");
+        return 1;
+    }
+    if (!DemoImage::WritePng(args.outDir + "/view.png", with.image) ||
+        !DemoImage::WritePng(args.outDir + "/view_without_ghost.png", without.image)) {
+        fprintf(stderr, "ViewDemo: cannot write into %s\n", args.outDir.c_str());
+        return 1;
+    }
+    if (!placing || !valid || ghost < 40 || ghost < plain + 40) {
+        fprintf(stderr, "ViewDemo: the building ghost does not show\n");
+        return 1;
+    }
+    return 0;
+}
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
