@@ -219,7 +219,7 @@ MagicAbility* FindAbilityOfType(const Unit* u, int32_t type)
 int32_t MayBeHealed(const Unit* u)
 {
     const auto* row = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, u->GetKindId()));
-    return (row == nullptr || Int(row->c91) == 0) ? 1 : 0;
+    return (row == nullptr || row->noHeal == 0) ? 1 : 0;
 }
 
 int32_t FirstTargetStaminaCost(const Unit* caster, const Unit* target)

@@ -107,7 +107,7 @@ TABLES = [
 # Columns whose meaning the game's rules settle get a name in the row record
 # instead of cN: {table: {column: field name}}.
 COLUMN_NAMES = {
-    "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 53: "materialClass", 91: "pointsPrice"},
+    "Units": {21: "firstWeapon", 22: "secondWeapon", 40: "mountKind", 47: "pointsPrice", 48: "noHeal", 53: "materialClass"},
     "Buildings": dict([(2, "modelId"), (14, "clan"), (15, "menuOrder"), (16, "maxHitPoints"), (17, "fireRate"),
                        (18, "armour1"), (19, "armour5"), (20, "armour0"), (21, "armour3"), (22, "armour2"),
                        (23, "armour4"), (24, "range"), (53, "destructible"), (54, "releasable"),

@@ -105,6 +105,8 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
 }
 
 void AI::CountOrderNotice() { Note(sNoticeAILog[m_PlayerSlot], "CountOrderNotice"); }
+void AI::OnLookHere(const Z_Vector& p) { Note(sNoticeAILog[m_PlayerSlot], "OnLookHere %g %g", p.x, p.y); }
+void AI::OnFightHere(const Z_Vector& p) { Note(sNoticeAILog[m_PlayerSlot], "OnFightHere %g %g", p.x, p.y); }
 
 AIWarParty* AI::GetWarParty(int32_t id)
 {
@@ -139,5 +141,7 @@ void Console::AddAttackAlert(const Z_Vector& position)
 
 void Console::ShowMinimapAlert(float x, float y) { Note(sNoticeAlerts, "ShowMinimapAlert %g %g", x, y); }
 
+void Console::PlaceLookHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceLookHere %g %g", x, y); }
+void Console::PlaceFightHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceFightHere %g %g", x, y); }
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 

@@ -23,7 +23,7 @@
 
 namespace {
 
-constexpr int32_t kPoint = 65536;
+constexpr int32_t kMagicPoint = 65536;
 // p percent of a maximum of 100 in 16.16, as the magic computes it (0.01 is
 // 655 in 16.16, so 30 % of 100 is 29.98).
 constexpr int32_t PercentOf100(int32_t p)
@@ -129,15 +129,15 @@ TEST_F(MagicTest, CraftedAbilitiesActOnTheirTargets)
         Unit* enemy = Make(1, 44.0f, 40.0f);
         Unit* far = Make(0, 60.0f, 40.0f);
         for (Unit* u : {healer, ally, enemy, far})
-            u->SetHealth(40 * kPoint);
-        scratched->SetHealth(90 * kPoint);
+            u->SetHealth(40 * kMagicPoint);
+        scratched->SetHealth(90 * kMagicPoint);
         MagicAbility* heal = MagicAbilityManager::CreateAbility(kAreaHeal, 0, Z_Vector(40.0f, 40.0f, 10.0f), -1);
         heal->SetActive(1);
-        EXPECT_EQ(healer->GetHealth(), 40 * kPoint + PercentOf100(30));
-        EXPECT_EQ(ally->GetHealth(), 40 * kPoint + PercentOf100(30));
-        EXPECT_EQ(scratched->GetHealth(), 100 * kPoint);
-        EXPECT_EQ(enemy->GetHealth(), 40 * kPoint);
-        EXPECT_EQ(far->GetHealth(), 40 * kPoint);
+        EXPECT_EQ(healer->GetHealth(), 40 * kMagicPoint + PercentOf100(30));
+        EXPECT_EQ(ally->GetHealth(), 40 * kMagicPoint + PercentOf100(30));
+        EXPECT_EQ(scratched->GetHealth(), 100 * kMagicPoint);
+        EXPECT_EQ(enemy->GetHealth(), 40 * kMagicPoint);
+        EXPECT_EQ(far->GetHealth(), 40 * kMagicPoint);
         EXPECT_EQ(heal->GetFireCount(), 1u);
         for (Unit* u : {healer, ally, scratched, enemy, far})
             UnitManager::DestroyUnit(u);
@@ -152,24 +152,24 @@ TEST_F(MagicTest, CraftedAbilitiesActOnTheirTargets)
         const int32_t rock0 = rock->m_HitPoints;
         MagicAbility* burn = MagicAbilityManager::CreateAbility(kBurningGround, 0, Z_Vector(40.0f, 66.0f, 10.0f), -1);
         burn->SetActive(1);
-        EXPECT_EQ(enemy->GetHealth(), 100 * kPoint) << "no unit damage at the fire";
-        EXPECT_EQ(rock->m_HitPoints, rock0 - 10 * kPoint);
+        EXPECT_EQ(enemy->GetHealth(), 100 * kMagicPoint) << "no unit damage at the fire";
+        EXPECT_EQ(rock->m_HitPoints, rock0 - 10 * kMagicPoint);
         Turn();
-        EXPECT_EQ(enemy->GetHealth(), 99 * kPoint);
+        EXPECT_EQ(enemy->GetHealth(), 99 * kMagicPoint);
         Turn();
-        EXPECT_EQ(enemy->GetHealth(), 98 * kPoint);
+        EXPECT_EQ(enemy->GetHealth(), 98 * kMagicPoint);
         burn->Fire();
-        EXPECT_EQ(rock->m_HitPoints, rock0 - 20 * kPoint);
-        EXPECT_EQ(enemy->GetHealth(), 98 * kPoint);
+        EXPECT_EQ(rock->m_HitPoints, rock0 - 20 * kMagicPoint);
+        EXPECT_EQ(enemy->GetHealth(), 98 * kMagicPoint);
         // Walking out of the square ends it at the next gathering (after
         // that turn's damage).
         enemy->SetPositionOnGround(Z_Vector(70.0f, 66.0f, 0.0f));
         Turn();
         EXPECT_EQ(burn->GetTargetCount(), 0u);
         EXPECT_EQ(enemy->m_AffectingAbilities.GetCount(), 0u);
-        EXPECT_EQ(enemy->GetHealth(), 97 * kPoint);
+        EXPECT_EQ(enemy->GetHealth(), 97 * kMagicPoint);
         Turn();
-        EXPECT_EQ(enemy->GetHealth(), 97 * kPoint);
+        EXPECT_EQ(enemy->GetHealth(), 97 * kMagicPoint);
         UnitManager::DestroyUnit(enemy);
         MagicAbilityManager::ReleaseAbility(burn);
     }
@@ -180,7 +180,7 @@ TEST_F(MagicTest, CraftedAbilitiesActOnTheirTargets)
         SCOPED_TRACE(health);
         Unit* caster = Make(0, 20.0f, 20.0f);
         Unit* victim = Make(1, 24.0f, 20.0f, 12);
-        victim->SetHealth(health * kPoint);
+        victim->SetHealth(health * kMagicPoint);
         const uint32_t sevens = UnitManager::CountUnitsOfKind(0, 7);
         MagicAbility* a = Cast(kConvert, caster);
         a->SetActive(1);
@@ -191,7 +191,7 @@ TEST_F(MagicTest, CraftedAbilitiesActOnTheirTargets)
             EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 7), sevens + 1);
         } else {
             EXPECT_FALSE(victim->IsDead());
-            EXPECT_EQ(victim->GetHealth(), 1 * kPoint);
+            EXPECT_EQ(victim->GetHealth(), 1 * kMagicPoint);
             EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 7), sevens);
         }
         MagicAbilityManager::ReleaseAbility(a);
@@ -204,7 +204,7 @@ TEST_F(MagicTest, CraftedAbilitiesActOnTheirTargets)
 TEST_F(MagicTest, ChargesRunOutAndTakeTheGearOff)
 {
     Unit* u = Make(0, 30.0f, 30.0f);
-    u->SetHealth(50 * kPoint);
+    u->SetHealth(50 * kMagicPoint);
     u->EquipBattleGear(3);
     ASSERT_NE(u->m_pBattleGear, nullptr);
     MagicAbility* a = u->m_pBattleGear->m_pAbility;
@@ -216,11 +216,11 @@ TEST_F(MagicTest, ChargesRunOutAndTakeTheGearOff)
     a->Fire();
     a->Fire();
     EXPECT_EQ(a->GetCharges(), 1);
-    EXPECT_EQ(u->GetHealth(), 50 * kPoint + 2 * PercentOf100(5));
+    EXPECT_EQ(u->GetHealth(), 50 * kMagicPoint + 2 * PercentOf100(5));
     EXPECT_NE(u->m_pBattleGear, nullptr);
     const uint32_t gear = BattleGearManager::GetUsedCount();
     a->Fire();
-    EXPECT_EQ(u->GetHealth(), 50 * kPoint + 3 * PercentOf100(5));
+    EXPECT_EQ(u->GetHealth(), 50 * kMagicPoint + 3 * PercentOf100(5));
     EXPECT_EQ(u->m_pBattleGear, nullptr);
     EXPECT_EQ(a->IsReleased(), 1);
     EXPECT_EQ(BattleGearManager::GetUsedCount(), gear - 1);
@@ -229,7 +229,7 @@ TEST_F(MagicTest, ChargesRunOutAndTakeTheGearOff)
     a->SetActive(1);
     a->Free();
     MagicAbilityManager::ReleaseAbility(a);
-    EXPECT_EQ(u->GetHealth(), 50 * kPoint + 3 * PercentOf100(5));
+    EXPECT_EQ(u->GetHealth(), 50 * kMagicPoint + 3 * PercentOf100(5));
     EXPECT_EQ(a->GetFireCount(), 3u);
 }
 
@@ -400,14 +400,14 @@ TEST_F(MagicTest, MagicObjectsTakeDamageByTheirFactors)
     MagicObject* o = MagicObjectManager::CreateMagicObject(3, 0, at, -1);
     MagicObject* sturdy = MagicObjectManager::CreateMagicObject(4, 0, at, -1);
     ASSERT_NE(o, nullptr);
-    o->ApplyDamage(10 * kPoint, 0, 1);
-    EXPECT_EQ(o->m_HitPoints, 30 * kPoint);
-    o->ApplyDamage(10 * kPoint, 1, 0);
-    EXPECT_EQ(o->m_HitPoints, 20 * kPoint);
-    sturdy->ApplyDamage(100 * kPoint, 1, 0);
-    EXPECT_EQ(sturdy->m_HitPoints, 40 * kPoint);
+    o->ApplyDamage(10 * kMagicPoint, 0, 1);
+    EXPECT_EQ(o->m_HitPoints, 30 * kMagicPoint);
+    o->ApplyDamage(10 * kMagicPoint, 1, 0);
+    EXPECT_EQ(o->m_HitPoints, 20 * kMagicPoint);
+    sturdy->ApplyDamage(100 * kMagicPoint, 1, 0);
+    EXPECT_EQ(sturdy->m_HitPoints, 40 * kMagicPoint);
     const uint16_t h = o->GetHandle();
-    o->ApplyDamage(20 * kPoint, 1, 0);
+    o->ApplyDamage(20 * kMagicPoint, 1, 0);
     EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr);
     EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(0), 1u);
 }
