@@ -386,12 +386,7 @@ void Work(Unit* u, bool repair)
         u->ReleaseBuildingSlot();
         const uint16_t handle = b->GetHandle();
         u->FinishOrder();
-        Order fire;
-        fire.m_Kind = ORDER_EXTINGUISH_FIRE;
-        fire.m_bDirect = 1;
-        fire.m_Modifier = 1;
-        fire.SetInt(20, handle);
-        u->PushOrder(fire, 0);
+        PushExtinguishFire(u, handle, 1, 1);
         return;
     }
     if (!PeasantPlays(u, kWorkAnimation) || u->m_pSlotBuilding != b) {

@@ -92,6 +92,16 @@ Order* PeasantPreamble(Unit* u)
     return u->GetCurrentOrder();
 }
 
+void PushExtinguishFire(Unit* u, uint16_t building, int32_t direct, int32_t modifier)
+{
+    Order fire;
+    fire.m_Kind = ORDER_EXTINGUISH_FIRE;
+    fire.m_bDirect = direct;
+    fire.m_Modifier = modifier;
+    fire.SetInt(20, building);
+    u->PushOrder(fire, 0);
+}
+
 int32_t PeasantPushMove(Unit* u, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
                         float stopDistance, OrderCallback done, int32_t argument)
 {
@@ -180,31 +190,27 @@ void FillWater(Unit* u)
 }
 
 // The owner receives the whole units of the peasant's and its led horse's
-// load; both loads become 0.
-void CreditRice(Unit* u, int32_t owner)
+// load (rice or water); both loads become 0.
+void CreditLoad(Unit* u, int32_t owner, uint32_t Unit::*load, void (Player::*add)(uint32_t, int32_t))
 {
     Unit* h = LedHorse(u);
     if (Player* p = PlayerManager::GetPlayer(owner)) {
-        p->AddRice(u->m_Rice / 1000u, 1);
+        (p->*add)(u->*load / 1000u, 1);
         if (h != nullptr)
-            p->AddRice(h->m_Rice / 1000u, 1);
+            (p->*add)(h->*load / 1000u, 1);
     }
-    u->m_Rice = 0;
+    u->*load = 0;
     if (h != nullptr)
-        h->m_Rice = 0;
+        h->*load = 0;
 }
 
+void CreditRice(Unit* u, int32_t owner)
+{
+    CreditLoad(u, owner, &Unit::m_Rice, &Player::AddRice);
+}
 void CreditWater(Unit* u, int32_t owner)
 {
-    Unit* h = LedHorse(u);
-    if (Player* p = PlayerManager::GetPlayer(owner)) {
-        p->AddWater(u->m_Water / 1000u, 1);
-        if (h != nullptr)
-            p->AddWater(h->m_Water / 1000u, 1);
-    }
-    u->m_Water = 0;
-    if (h != nullptr)
-        h->m_Water = 0;
+    CreditLoad(u, owner, &Unit::m_Water, &Player::AddWater);
 }
 
 bool RiceStoreFull(int32_t owner)
@@ -512,11 +518,7 @@ void GoDeliverWater(Unit* u, Order* o)
     }
     if (hut->GetFire() > 0.0f) {
         o->SetInt(kGatherMode, 5);
-        Order fire;
-        fire.m_Kind = ORDER_EXTINGUISH_FIRE;
-        fire.m_bDirect = o->m_bDirect;
-        fire.SetInt(20, hut->GetHandle());
-        u->PushOrder(fire, 0);
+        PushExtinguishFire(u, hut->GetHandle(), o->m_bDirect, 0);
         return;
     }
     const float radius = u->GetFootprintRadius();
@@ -654,11 +656,7 @@ void GatherWaterHandOver(Unit* u, Order* o)
     }
     if (hut->GetFire() > 0.0f) {
         o->SetInt(kGatherMode, 5);
-        Order fire;
-        fire.m_Kind = ORDER_EXTINGUISH_FIRE;
-        fire.m_bDirect = o->m_bDirect;
-        fire.SetInt(20, hut->GetHandle());
-        u->PushOrder(fire, 0);
+        PushExtinguishFire(u, hut->GetHandle(), o->m_bDirect, 0);
         return;
     }
     const int32_t owner = hut->GetOwner();

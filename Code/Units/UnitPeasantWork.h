@@ -32,3 +32,5 @@ Order* PeasantPreamble(Unit* unit);
 // peasant order's own walk: the order's mode word stays as it is.
 int32_t PeasantPushMove(Unit* unit, float x, float y, int32_t direct, int32_t modifier, int32_t priority,
                         float stopDistance, OrderCallback done, int32_t argument);
+// Pushes ORDER_EXTINGUISH_FIRE on the building over the current order.
+void PushExtinguishFire(Unit* unit, uint16_t building, int32_t direct, int32_t modifier);
