@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
+class Building;
+class VisualBuilding;
+
 class VisualBuildingManager
 {
 public:
@@ -21,4 +24,13 @@ public:
     // selection feedback of the interface pass.
     static void DrawPass(int32_t pass);
     static void DrawInterface();
+
+    // A visual made from the building (position, orientation, owner),
+    // entered into the visual-building proximity index; null when none is
+    // free. With ghost set it shows a building planned in the fog.
+    static VisualBuilding* CreateVisualBuilding(Building* building, int32_t ghost);
+    // The first visual standing at exactly the position; null when none.
+    static VisualBuilding* FindAt(float x, float y, float z);
+    // Stand-in: the ghosts made since the last reset (tests).
+    static uint32_t GetGhostCount();
 };

@@ -23,6 +23,8 @@ public:
     static void AddDisturbanceAlert(const Z_Vector& position);
     // Marks the point where one of the local player's units was attacked.
     static void AddAttackAlert(const Z_Vector& position);
+    // Marks the hut where the local player got a new peasant.
+    static void ShowMinimapAlert(float x, float y);
     // Stand-in: the attack alerts asked for since the last call, one line
     // each (tests).
     static std::string TakeAlerts();

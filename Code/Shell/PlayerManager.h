@@ -61,6 +61,8 @@ public:
     static void SetLocalPlayer(int32_t n) { s_LocalPlayer = n; }
     static int32_t GetLocalPlayer() { return s_LocalPlayer; }
     static void SetBuildChecks(int32_t on) { s_BuildChecks = on; }
+    // Buildings cost their rice and water (the cost switch).
+    static int32_t GetBuildChecks() { return s_BuildChecks; }
     static bool CanBuildKind(int32_t player, int32_t kind);
     static float GetSlotFactor(int32_t n);
 

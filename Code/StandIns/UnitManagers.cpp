@@ -1,8 +1,6 @@
-// Stand-ins for the peasant and docking managers: they start
-// empty and succeed; the docking manager keeps each building's docked units
-// in the order they docked, and units it hands over to a batch leave the
-// world.
-#include "Units/PeasantManager.h"
+// Stand-in for the docking manager: it starts empty and succeeds, keeps
+// each building's docked units in the order they docked, and units it hands
+// over to a batch leave the world.
 #include "Units/DockingManager.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"
@@ -17,20 +15,6 @@
 
 // --- Per-turn steps: no objects yet, so each step only records its
 // turn-step stamp and game time. ---
-
-namespace {
-uint32_t sPeasantManagerStamp = 0, sPeasantManagerTime = 0;
-}  // namespace
-
-void PeasantManager::Update(uint32_t gameTime)
-{
-    sPeasantManagerStamp = NextTurnStepStamp();
-    sPeasantManagerTime = gameTime;
-}
-
-uint32_t PeasantManager::GetStepStamp() { return sPeasantManagerStamp; }
-uint32_t PeasantManager::GetStepTime() { return sPeasantManagerTime; }
-uint32_t PeasantManager::LogSyncData(int32_t) { return 0; }
 
 namespace {
 uint32_t sDockingManagerStamp = 0, sDockingManagerTime = 0;

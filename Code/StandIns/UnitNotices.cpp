@@ -1,8 +1,8 @@
 // Stand-ins for the notices that units send when they are hit or die: the
 // computer players and their war parties, the console's attack alert, the
-// keep, crypt and serpent managers, the peasant manager's schedule and the
-// horse spawner's counts. Each one writes what it was told into its own log
-// (one line per notice, read and emptied by tests) and otherwise answers as
+// keep, crypt and serpent managers and the horse spawner's counts. Each one
+// writes what it was told into its own log (one line per notice, read and
+// emptied by tests) and otherwise answers as
 // the real subsystem would: the serpent manager's raiser takes its owner's
 // bound and raised units with it, a raven leaves the crypt's list, and a
 // marker's animals may stand at the marker itself.
@@ -17,7 +17,6 @@
 #include "Buildings/SerpentManager.h"
 #include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
-#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/StaticObject.h"
@@ -31,7 +30,7 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent, sNoticePeasants;
+std::string sNoticeAlerts, sNoticeKeep, sNoticeCryp, sNoticeSerpent;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -200,8 +199,3 @@ void SerpentManager::RemoveRaisedUnit(Unit* unit)
 
 void SerpentManager::RemoveBoundUnit(Unit* unit) { Note(sNoticeSerpent, "RemoveBoundUnit %s", NoticeName(unit).c_str()); }
 std::string SerpentManager::TakeNotices() { return Take(sNoticeSerpent); }
-
-// --- Peasants ---------------------------------------------------------------------------
-
-void PeasantManager::UpdatePlayer(int32_t player, uint32_t time) { Note(sNoticePeasants, "UpdatePlayer %d %u", player, time); }
-std::string PeasantManager::TakeNotices() { return Take(sNoticePeasants); }

@@ -36,18 +36,23 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_FORCED_DISMOUNT: return StepForcedDismountOrder;
     case ORDER_REAR_UP: return StepRearUpOrder;
     case ORDER_CATCH_HORSE: return StepCatchHorseOrder;
+    case ORDER_GATHER_RICE: return StepGatherRiceOrder;
+    case ORDER_GATHER_WATER: return StepGatherWaterOrder;
+    case ORDER_RETURN_RICE: return StepReturnRiceOrder;
+    case ORDER_RETURN_WATER: return StepReturnWaterOrder;
+    case ORDER_WATER_RICE: return StepWaterRiceOrder;
+    case ORDER_PICK_UP: return StepPickUpOrder;
+    case ORDER_PLACE_BUILDING: return StepPlaceBuildingOrder;
+    case ORDER_BUILD: return StepBuildOrder;
+    case ORDER_REPAIR: return StepRepairOrder;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
     default: return StepFinish;
     }
 }
 
-int32_t PlaceBuildingArrived(Unit*, float, int32_t) { return 0; }
-int32_t RiceWalkArrived(Unit*, float, int32_t) { return 0; }
-int32_t WateringWalkArrived(Unit*, float, int32_t) { return 0; }
 int32_t BuildingDoorApproach(Unit* u, float distance, int32_t)
 {
     if (distance < 2.5f)
         u->SetAvoidBuildings(0);
     return 0;
 }
-int32_t PickUpApproach(Unit*, float, int32_t) { return 0; }

@@ -968,6 +968,8 @@ public:
     int32_t m_ReservedByCaster = 0;
     int32_t m_DotActive = 0, m_DotDamage = 0, m_DotTime = 0;
     uint32_t m_Water = 0, m_Rice = 0;
+    // The game time of the last harvest tick of a peasant cutting rice.
+    uint32_t m_HarvestTime = 0;
     Unit* m_pNextOfKind = nullptr;
     Unit* m_pPrevOfKind = nullptr;
     int32_t m_JobCategory = 0;

@@ -204,6 +204,46 @@ uint32_t GetHorseWaterCapacity(const DatClansRow* clan)
     return clan ? static_cast<uint32_t>(clan->c41) * 1000u : 0u;
 }
 
+int32_t GetHarvestRate(const DatClansRow* clan) { return clan ? static_cast<int32_t>(clan->c27) : 0; }
+uint32_t GetSpawnMinimumSeconds(const DatClansRow* clan) { return clan ? clan->c28 : 0u; }
+uint32_t GetSpawnMaximumSeconds(const DatClansRow* clan) { return clan ? clan->c29 : 0u; }
+float GetSpawnFraction(const DatClansRow* clan)
+{
+    float f = 0.0f;
+    if (clan != nullptr)
+        std::memcpy(&f, &clan->c33, 4);
+    return f;
+}
+uint32_t GetPeasantCap(const DatClansRow* clan, int32_t setting)
+{
+    if (clan == nullptr)
+        return 0;
+    switch (setting) {
+    case 0: return clan->c30;
+    case 1: return clan->c31;
+    case 2: return clan->c32;
+    default: return 0;
+    }
+}
+uint32_t GetBaseRiceLimit(const DatClansRow* clan) { return clan ? clan->c8 : 0u; }
+uint32_t GetBaseWaterLimit(const DatClansRow* clan) { return clan ? clan->c15 : 0u; }
+uint32_t GetHutRice(const DatClansRow* clan) { return clan ? clan->hutRice : 0u; }
+uint32_t GetHutWater(const DatClansRow* clan) { return clan ? clan->hutWater : 0u; }
+uint32_t GetExtraHousingRice(const DatClansRow* clan) { return clan ? clan->extraHousingRice : 0u; }
+uint32_t GetExtraHousingWater(const DatClansRow* clan) { return clan ? clan->extraHousingWater : 0u; }
+
+int32_t GetBuildTimeSeconds(int32_t buildingKind)
+{
+    const void* row = buildingKind >= 0 ? gDatLoader.FindRow(DAT_Buildings, buildingKind) : nullptr;
+    return row != nullptr ? static_cast<int32_t>(static_cast<const DatBuildingsRow*>(row)->c27) : 0;
+}
+
+float GetRepairTimeFactor()
+{
+    const void* row = gDatLoader.FindRow(DAT_WorldVariables, 0);
+    return row != nullptr ? static_cast<const DatWorldVariablesRow*>(row)->c29 : 0.0f;
+}
+
 int32_t GetTechniqueRange(int32_t clan, int32_t* first, int32_t* last)
 {
     switch (clan) {

@@ -29,7 +29,15 @@
 //           C17 flags (bit 0 turns slowly, bit 1 makes a wake, bit 2
 //           fragile).
 //   Clans:  C3 rice and C4 water a peasant carries, C40 and C41 those of a
-//           pack horse (whole units).
+//           pack horse (whole units); C8 and C15 the base rice and water
+//           limits, C10/C17 what a peasant hut and C23/C24 what extra housing
+//           adds; C27 the harvest rate (hundredths of a unit per second),
+//           C28 and C29 the minimum and maximum peasant spawn interval in
+//           seconds, C30..C32 the peasant caps of the cap settings 0..2,
+//           C33 the population fraction (a real) below which the minimum
+//           interval holds.
+//   Buildings: C27 build time in seconds.
+//   WorldVariables: C29 the repair-time factor (a real).
 //   Techniques: C4 clan (-1 any), C5..C8 the four unit kinds, and the four
 //           (stat key, value) pairs in C12/C13, C19/C20, C21/C22, C23/C24.
 #pragma once
@@ -148,6 +156,25 @@ uint32_t GetRiceCapacity(const DatClansRow* clan);
 uint32_t GetWaterCapacity(const DatClansRow* clan);
 uint32_t GetHorseRiceCapacity(const DatClansRow* clan);
 uint32_t GetHorseWaterCapacity(const DatClansRow* clan);
+// The harvest rate r: one harvest tick adds r x 10 thousandths.
+int32_t GetHarvestRate(const DatClansRow* clan);
+uint32_t GetSpawnMinimumSeconds(const DatClansRow* clan);
+uint32_t GetSpawnMaximumSeconds(const DatClansRow* clan);
+float GetSpawnFraction(const DatClansRow* clan);
+// The cap of a peasant-cap setting 0..2 (0 for another setting).
+uint32_t GetPeasantCap(const DatClansRow* clan, int32_t setting);
+// Whole units: the base limits and what a hut and an extra housing add.
+uint32_t GetBaseRiceLimit(const DatClansRow* clan);
+uint32_t GetBaseWaterLimit(const DatClansRow* clan);
+uint32_t GetHutRice(const DatClansRow* clan);
+uint32_t GetHutWater(const DatClansRow* clan);
+uint32_t GetExtraHousingRice(const DatClansRow* clan);
+uint32_t GetExtraHousingWater(const DatClansRow* clan);
+// The build time in seconds of a building kind (0 for a kind without a
+// row).
+int32_t GetBuildTimeSeconds(int32_t buildingKind);
+// The repair-time factor of the world variables.
+float GetRepairTimeFactor();
 
 // The techniques a clan owns (0 for a clan without any).
 int32_t GetTechniqueRange(int32_t clan, int32_t* first, int32_t* last);

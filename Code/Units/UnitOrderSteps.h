@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "Units/Order.h"
+#include "z_standard/Z_Quaternion.h"
 
 class Unit;
 
@@ -42,6 +43,23 @@ void StepDismountOrder(Unit* unit, uint32_t now);
 void StepForcedDismountOrder(Unit* unit, uint32_t now);
 void StepRearUpOrder(Unit* unit, uint32_t now);
 void StepCatchHorseOrder(Unit* unit, uint32_t now);
+// The peasants' economy: gathering rice (11) and water (12), returning a
+// load (21, 22), watering rice (24) and picking up a dropped load (30).
+void StepGatherRiceOrder(Unit* unit, uint32_t now);
+void StepGatherWaterOrder(Unit* unit, uint32_t now);
+void StepReturnRiceOrder(Unit* unit, uint32_t now);
+void StepReturnWaterOrder(Unit* unit, uint32_t now);
+void StepWaterRiceOrder(Unit* unit, uint32_t now);
+void StepPickUpOrder(Unit* unit, uint32_t now);
+// Building work: placing a building (18), building it (19) and repairing a
+// damaged one (17).
+void StepPlaceBuildingOrder(Unit* unit, uint32_t now);
+void StepBuildOrder(Unit* unit, uint32_t now);
+void StepRepairOrder(Unit* unit, uint32_t now);
+// The placement order of a building of the kind on the footprint rectangle
+// (x0, y0)-(x1, y1), its centre at height z, with the orientation.
+Order MakePlaceBuildingOrder(int32_t kind, float x0, float y0, float x1, float y1, float z,
+                             const Z_Quaternion& orientation);
 // The move order (kind 2) and the face order (kind 46).
 void StepMoveOrder(Unit* unit, uint32_t now);
 void StepFaceOrder(Unit* unit, uint32_t now);

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -13,6 +14,7 @@ namespace {
 const HeadlessActionTable* const kHeadlessActionTables[] = {
     nullptr,
     &gHeadlessHorseActions,
+    &gHeadlessPeasantActions,
 };
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "Tools/Headless/HeadlessGame.h"
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Tools/Headless/HeadlessActions.h"
 
@@ -1082,9 +1083,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         StrikeEngagedTargets();
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[5] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
+        const uint32_t parts[6] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
                                    HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0)};
+                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum()};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);

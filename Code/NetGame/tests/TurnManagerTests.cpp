@@ -127,7 +127,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         {"magic objects", MagicObjectManager::GetStepStamp(), MagicObjectManager::GetStepTime()},
         {"magic abilities", MagicAbilityManager::GetStepStamp(), MagicAbilityManager::GetStepTime()},
         {"battle gear", BattleGearManager::GetStepStamp(), BattleGearManager::GetStepTime()},
-        {"peasants", PeasantManager::GetStepStamp(), PeasantManager::GetStepTime()},
         {"keep", KeepManager::GetStepStamp(), KeepManager::GetStepTime()},
         {"crypts", CrypManager::GetStepStamp(), CrypManager::GetStepTime()},
         {"serpents", SerpentManager::GetStepStamp(), SerpentManager::GetStepTime()},
@@ -142,6 +141,8 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);
+    // The peasants step between the world objects and the keep.
+    EXPECT_EQ(PeasantManager::GetStepTime(), t);
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
             EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;

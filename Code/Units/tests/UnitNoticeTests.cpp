@@ -25,7 +25,6 @@
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
-#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "UnitTestGame.h"
@@ -129,7 +128,6 @@ protected:
         add("Keep", KeepManager::TakeNotices());
         add("Cryp", CrypManager::TakeNotices());
         add("Serpent", SerpentManager::TakeNotices());
-        add("Peasants", PeasantManager::TakeNotices());
         add("Horses", TakeHorseCountChanges());
         return all;
     }
@@ -236,18 +234,18 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
 {
     struct Case {
         int32_t kind, owner, killer;
-        const char* expected;  // %u: the time of the death
+        const char* expected;
         int32_t heroKills;     // counted for the killer
     };
     const Case cases[] = {
-        {66, 0, 1, "Keep OnKeepUnitDied 0\nPeasants UpdatePlayer 0 %u\n", 0},
-        {90, 1, 0, "Keep OnHeroDied 1 90\nPeasants UpdatePlayer 1 %u\n", 1},
-        {90, 1, -1, "Keep OnHeroDied 1 90\nPeasants UpdatePlayer 1 %u\n", 0},
-        {32, 0, 1, "Cryp OnCrypUnitDied 0 32\nPeasants UpdatePlayer 0 %u\n", 0},
-        {114, 2, 0, "Keep OnHeroDied 2 114\nCryp RemoveStormUnit 114/2\nPeasants UpdatePlayer 2 %u\n", 1},
-        {83, 0, 1, "Serpent RemoveRaisedUnit 83/0\nPeasants UpdatePlayer 0 %u\n", 0},
-        {27, 0, 1, "Serpent RemoveBoundUnit 27/0\nPeasants UpdatePlayer 0 %u\n", 0},
-        {4, 0, 1, "Peasants UpdatePlayer 0 %u\n", 0},
+        {66, 0, 1, "Keep OnKeepUnitDied 0\n", 0},
+        {90, 1, 0, "Keep OnHeroDied 1 90\n", 1},
+        {90, 1, -1, "Keep OnHeroDied 1 90\n", 0},
+        {32, 0, 1, "Cryp OnCrypUnitDied 0 32\n", 0},
+        {114, 2, 0, "Keep OnHeroDied 2 114\nCryp RemoveStormUnit 114/2\n", 1},
+        {83, 0, 1, "Serpent RemoveRaisedUnit 83/0\n", 0},
+        {27, 0, 1, "Serpent RemoveBoundUnit 27/0\n", 0},
+        {4, 0, 1, "", 0},
         {4, 9, 1, "", 0},
     };
     for (const Case& c : cases) {
@@ -258,9 +256,7 @@ TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
         Hit(u, 500, c.killer, nullptr);
         Hit(u, 500, c.killer, nullptr);
         ASSERT_TRUE(u->IsDying()) << c.kind;
-        char expected[256];
-        std::snprintf(expected, sizeof expected, c.expected, UnitManager::GetStepTime());
-        EXPECT_EQ(TakeAllNotices(), expected) << "kind " << c.kind << " of " << c.owner;
+        EXPECT_EQ(TakeAllNotices(), c.expected) << "kind " << c.kind << " of " << c.owner;
         int32_t heroKills = 0;
         for (int32_t p = 0; p < 10; ++p)
             heroKills += PlayerManager::GetScore(p, SCORE_HEROES_KILLED);

@@ -1,0 +1,277 @@
+// The peasants' economy played on the farm level through the harness: rice
+// and water gathered for ten game minutes and credited to the owner, one
+// construction site for two builders, a ghost for a placement in the fog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/VisualBuildingManager.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessActions.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
+
+namespace {
+
+HeadlessOptions FarmGame()
+{
+    HeadlessOptions o;
+    o.seed = 41;
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.levelPath = OT_GAME_DIR "/Levels/Peasant Fields (2).kdk";
+    o.players = 2;
+    return o;
+}
+
+bool StartFarm(HeadlessGame& game, const std::string& text)
+{
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    if (!ParseHeadlessRecords(text, &records, &error) || !game.Start(FarmGame(), records, &error)) {
+        ADD_FAILURE() << error;
+        return false;
+    }
+    return true;
+}
+
+// The slots of the player's peasants, in its list order.
+std::vector<float> PeasantSlots(int32_t player)
+{
+    std::vector<float> slots;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(player, &cursor))
+        if (IsPeasantKind(u->m_Kind))
+            slots.push_back(static_cast<float>(u->GetPoolIndex()));
+    return slots;
+}
+
+// Runs the harness action with the numbers, then the peasants' slots
+// first..last - 1.
+void Act(HeadlessGame& game, const char* name, std::vector<float> values, const std::vector<float>& slots, size_t first,
+         size_t last)
+{
+    const HeadlessActionSpec* action = FindHeadlessAction(name);
+    ASSERT_NE(action, nullptr);
+    ASSERT_LE(last, slots.size());
+    values.insert(values.end(), slots.begin() + static_cast<std::ptrdiff_t>(first),
+                  slots.begin() + static_cast<std::ptrdiff_t>(last));
+    ASSERT_TRUE(action->checkArguments == nullptr || action->checkArguments(values));
+    action->apply(game, values, 0);
+}
+
+int64_t PaddyAmounts()
+{
+    int64_t sum = 0;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        if (o->IsRicePaddy())
+            sum += o->GetAmount();
+    return sum;
+}
+
+// Player 0: a hut, a well, eight peasants: five go on rice and three on
+// water; the paddies do not grow back, so every harvest tick shows
+// in their amounts.
+const char kEconomyRecords[] = R"(0 place_building 6 0 20 40 1
+0 place_building 14 0 24 48 1
+0 create_unit 5 0 24 36
+0 create_unit 5 0 25 36
+0 create_unit 5 0 26 36
+0 create_unit 5 0 27 36
+0 create_unit 5 0 28 36
+0 create_unit 5 0 24 44
+0 create_unit 5 0 25 44
+0 create_unit 5 0 26 44
+)";
+
+TEST(PeasantEconomyTest, TenMinutesOfRiceAndWaterAreCreditedAtTheHarvestRate)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, kEconomyRecords));
+    ObjectManager::SetGrowthEnabled(0);
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const std::vector<float> slots = PeasantSlots(0);
+    ASSERT_EQ(slots.size(), 8u);
+    Act(game, "order_gather", {0, 0}, slots, 0, 5);
+    Act(game, "order_gather", {0, 1}, slots, 5, 8);
+    Player* p = PlayerManager::GetPlayer(0);
+    ASSERT_NE(p, nullptr);
+    // Room for everything the ten minutes bring.
+    p->AddRiceLimit(3000);
+    p->AddWaterLimit(3000);
+    const uint32_t rice0 = p->GetRice(), water0 = p->GetWater();
+    const int64_t paddies0 = PaddyAmounts();
+    for (uint32_t turn = 1; turn < 6000; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report)) << turn;
+    const uint32_t rice = p->GetRice() - rice0, water = p->GetWater() - water0;
+    // Each harvest tick takes r / 100 of a unit from a paddy and gives the
+    // peasant r x 10 thousandths; r is the clan's rate.
+    const int32_t r = UnitKindData::GetHarvestRate(UnitKindData::GetClanRow(0));
+    ASSERT_GT(r, 0);
+    const int64_t perTick = (static_cast<int64_t>(r) << 16) / 100;
+    const int64_t lost = paddies0 - PaddyAmounts();
+    ASSERT_EQ(lost % perTick, 0);
+    const int64_t ticks = lost / perTick;
+    int64_t carried = 0, carriedWater = 0;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(0, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(0, &cursor)) {
+        carried += u->m_Rice;
+        carriedWater += u->m_Water;
+    }
+    EXPECT_EQ(static_cast<int64_t>(rice) * 1000 + carried, ticks * r * 10);
+    EXPECT_GE(rice, 100u);
+    // Water comes a full load (whole units) at a time.
+    const uint32_t load = UnitKindData::GetWaterCapacity(UnitKindData::GetClanRow(0)) / 1000;
+    ASSERT_GT(load, 0u);
+    EXPECT_EQ(water % load, 0u);
+    EXPECT_GE(water, 3 * load);
+    EXPECT_EQ(PlayerManager::GetScore(0, SCORE_RICE_COLLECTED), static_cast<int32_t>(rice));
+    (void)carriedWater;
+}
+
+TEST(PeasantEconomyTest, TwoBuildersOfOnePlacementMakeOneSiteAndPayOnce)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n"
+                                "0 create_unit 5 0 24 36\n"
+                                "0 create_unit 5 0 25 36\n"));
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    Act(game, "order_build", {0, 2, 30, 46}, PeasantSlots(0), 0, 2);
+    const uint32_t rice0 = PlayerManager::GetPlayer(0)->GetRice();
+    const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+    for (uint32_t turn = 0; turn < 300; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+    const int32_t price = 100;  // the training hall's rice price
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->GetRice(), rice0 - price);
+    // Both work on it until it stands complete (30 s of build time).
+    for (uint32_t turn = 0; turn < 600; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    Building* hall = BuildingManager::GetPlayerBuilding(0, before);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_TRUE(hall->IsComplete());
+}
+
+TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSeen)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 10 10 1\n"
+                                "0 create_unit 5 0 12 14\n"));
+    PlayerManager::SetLocalPlayer(0);
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const uint32_t ghosts0 = VisualBuildingManager::GetGhostCount();
+    Act(game, "order_build", {0, 2, 70, 70}, PeasantSlots(0), 0, 1);
+    const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+    for (uint32_t turn = 0; turn < 5; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    EXPECT_EQ(VisualBuildingManager::GetGhostCount(), ghosts0 + 1);
+    EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before);
+    uint32_t turn = 0;
+    for (; turn < 1200 && BuildingManager::GetPlayerBuildingCount(0) == before; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    ASSERT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+    // The site appears before the builder reaches the centre.
+    uint32_t cursor = 0;
+    Unit* builder = UnitManager::FirstPlayerUnit(0, &cursor);
+    ASSERT_NE(builder, nullptr);
+    const float dx = builder->m_Position.x - 70.0f, dy = builder->m_Position.y - 70.0f;
+    EXPECT_GT(dx * dx + dy * dy, 4.0f);
+}
+
+TEST(PeasantEconomyTest, AnotherPlayersUnitBlocksAPlacementAndOwnUnitsStepAside)
+{
+    for (const bool enemy : {true, false}) {
+        SCOPED_TRACE(enemy);
+        HeadlessGame game;
+        const std::string stander = std::string("0 create_unit 5 ") + (enemy ? "1" : "0") + " 30 46\n";
+        ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n0 create_unit 5 0 24 36\n" + stander));
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        const uint32_t rice0 = PlayerManager::GetPlayer(0)->GetRice();
+        const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+        Act(game, "order_build", {0, 2, 30, 46}, PeasantSlots(0), 0, 1);
+        for (uint32_t turn = 0; turn < 200; ++turn)
+            ASSERT_TRUE(game.RunTurn(&report));
+        EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + (enemy ? 0u : 1u));
+        EXPECT_EQ(PlayerManager::GetPlayer(0)->GetRice(), rice0 - (enemy ? 0u : 100u));
+        if (!enemy) {
+            // The own peasant that stood on the footprint has left it.
+            const std::vector<float> slots = PeasantSlots(0);
+            ASSERT_GE(slots.size(), 2u);
+            const Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(slots[1]));
+            const bool inside = u->m_Position.x > 28.5f && u->m_Position.x < 31.5f && u->m_Position.y > 44.5f &&
+                                u->m_Position.y < 47.5f;
+            EXPECT_FALSE(inside) << u->m_Position.x << " " << u->m_Position.y;
+        }
+    }
+}
+
+TEST(PeasantEconomyTest, ABuilderWithNothingElseToDoGoesOnToTheNextSiteInSight)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n"
+                                "0 place_building 2 0 36 46 0\n"
+                                "0 create_unit 5 0 26 44\n"));
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+    Act(game, "order_build", {0, 12, 28, 48}, PeasantSlots(0), 0, 1);
+    for (uint32_t turn = 0; turn < 1500; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    ASSERT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+    uint32_t complete = 0;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i)
+        complete += BuildingManager::GetPlayerBuilding(0, i)->IsComplete() ? 1u : 0u;
+    EXPECT_EQ(complete, before + 1);  // the hut, the extra housing and the hall
+}
+
+TEST(PeasantEconomyTest, ABucketOnTheWayToTheWellIsPickedUpFirst)
+{
+    HeadlessGame game;
+    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 20 40 1\n"
+                                "0 place_building 14 0 20 60 1\n"
+                                "0 create_unit 5 0 20 44\n"
+                                "0 drop 50 21 51\n"));
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    WorldObject* bucket = nullptr;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        if (o->IsKind50())
+            bucket = o;
+    ASSERT_NE(bucket, nullptr);
+    const uint16_t handle = bucket->GetHandle();
+    const uint32_t water0 = PlayerManager::GetPlayer(0)->GetWater();
+    const std::vector<float> slots = PeasantSlots(0);
+    Act(game, "order_gather", {0, 1}, slots, 0, 1);
+    const Unit* u = UnitManager::GetUnit(static_cast<uint32_t>(slots[0]));
+    float nearestToWell = 1.0e9f;
+    uint32_t turn = 0;
+    for (; turn < 600 && PlayerManager::GetPlayer(0)->GetWater() == water0; ++turn) {
+        ASSERT_TRUE(game.RunTurn(&report));
+        nearestToWell = std::min(nearestToWell, std::hypot(u->m_Position.x - 20.0f, u->m_Position.y - 60.0f));
+    }
+    // The bucket's water was delivered before the peasant ever reached the well.
+    EXPECT_GT(PlayerManager::GetPlayer(0)->GetWater(), water0);
+    EXPECT_GT(nearestToWell, 5.0f);
+    EXPECT_TRUE(bucket->GetHandle() != handle || bucket->m_Removed);
+}
+
+}  // namespace
