@@ -29,8 +29,6 @@ using namespace MagicRules;
 
 namespace {
 
-constexpr int32_t kCastMode = 54;
-constexpr int32_t kIdleAnimation = 10;
 constexpr int32_t kDefaultMountCastAnimation = 39;
 constexpr float kMoveFireDistance = 3.0f;
 
@@ -216,14 +214,13 @@ void MagicAbility::ShowPartGroup(int32_t on)
         model->SetPartGroupVisible(1, group, on ? 0u : 1u);
 }
 
-// A unit receives the cast order for this ability (added or pushed).
-static void GiveCastOrder(Unit* u, int32_t ability, int32_t add)
+void MagicRules::GiveCastOrder(Unit* u, int32_t ability, int32_t add)
 {
     Order o;
     o.m_Kind = ORDER_USE_ABILITY;
     o.m_Priority = 1;
     o.m_bDirect = 1;
-    o.SetInt(20, kCastMode);
+    o.SetInt(20, CAST_ORDER_MODE);
     o.SetInt(24, ability);
     if (add)
         u->AddOrder(o);
@@ -567,9 +564,9 @@ void MagicAbility::Maintain(uint32_t now)
         }
         if (caster->IsAnimationDone()) {
             Release();
-            SetUnitAnimation(caster, kIdleAnimation);
+            SetUnitAnimation(caster, IDLE_ANIMATION);
             if (Unit* linked = LinkedUnit(caster))
-                SetUnitAnimation(linked, kIdleAnimation);
+                SetUnitAnimation(linked, IDLE_ANIMATION);
             return;
         }
     }

@@ -35,8 +35,6 @@ using namespace MagicRules;
 
 namespace {
 
-constexpr int32_t kCastOrderMode = 54;
-constexpr int32_t kIdleAnim = 10;
 constexpr float kMoveSpotRadius = 35.0f;
 constexpr float kSpawnSpotRadius = 100.0f;
 constexpr float kTameRange = 600.0f;
@@ -579,19 +577,10 @@ void MagicAbility::Fire()
     if (r->c137 != 0 && caster != nullptr && !caster->IsDead() && !caster->IsHorseKind()) {
         const Order* current = caster->GetCurrentOrder();
         if (current == nullptr || current->m_Kind != ORDER_USE_ABILITY || current->GetInt(24) != m_Kind) {
-            Order o;
-            o.m_Kind = ORDER_USE_ABILITY;
-            o.m_Priority = 1;
-            o.m_bDirect = 1;
-            o.SetInt(20, kCastOrderMode);
-            o.SetInt(24, m_Kind);
-            if (r->c3 == 2)
-                caster->AddOrder(o);
-            else
-                caster->PushOrder(o, 0);
+            GiveCastOrder(caster, m_Kind, r->c3 == 2);
             if (Named(r->c129) == -1) {
                 AnimRequest a;
-                a.State = kIdleAnim;
+                a.State = IDLE_ANIMATION;
                 caster->SetAnimation(a);
                 if (caster->m_Riding && caster->GetMount() != nullptr)
                     caster->GetMount()->SetAnimation(a);

@@ -56,6 +56,11 @@ enum : int32_t {
     ABILITY_HOSTED_REGATHER = 170,
 };
 
+// The cast order (ORDER_USE_ABILITY) carries this mode word; animation 10
+// is the idle animation.
+constexpr int32_t CAST_ORDER_MODE = 54;
+constexpr int32_t IDLE_ANIMATION = 10;
+
 // Technique effect types the abilities read.
 enum : int32_t {
     TECH_CHARGES = 6,
@@ -127,6 +132,9 @@ MagicAbility* FindAbilityOfType(const Unit* u, int32_t type);
 // target: a quarter of its maximum for kinds 30, 35, 37, 38, 41, 42, half
 // for 39 and 43, nothing for others.
 int32_t FirstTargetStaminaCost(const Unit* caster, const Unit* target);
+// The unit receives the cast order for the ability (added when add is set,
+// else pushed in front of its current order).
+void GiveCastOrder(Unit* u, int32_t ability, int32_t add);
 // The kind may be healed by abilities (its Units row's no-heal flag C91).
 int32_t MayBeHealed(const Unit* u);
 
