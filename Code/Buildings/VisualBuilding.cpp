@@ -560,9 +560,20 @@ int32_t VisualBuilding::Load(Z_File& file)
     int32_t words[8] = {};
     if (!file.Read(words, sizeof(int32_t), 8) || (words[0] != 100 && words[0] != 101))
         return 0;
-    int32_t* fields[] = {&m_Kind, &m_Seen, &m_DisplayedState, &m_Owner, &m_OnlyForPlayer, &m_Clan, &m_ModelId};
-    for (int32_t i = 0; i < 7; ++i)
-        *fields[i] = words[i + 1];
+    // kind, seen, displayed state, owner, only for player, clan, model id:
+    // each within what a record can hold, or the record is refused.
+    const int32_t kind = words[1], seen = words[2], state = words[3], owner = words[4], only = words[5],
+                  clan = words[6], model = words[7];
+    if (kind < -1 || kind >= BUILDING_KIND_COUNT || (seen != 0 && seen != 1) || state < -1 || state > 2 || owner < -1 ||
+        owner > 9 || only < -1 || only > 9 || clan < 0 || clan > 5 || model < -1)
+        return 0;
+    m_Kind = kind;
+    m_Seen = seen;
+    m_DisplayedState = state;
+    m_Owner = owner;
+    m_OnlyForPlayer = only;
+    m_Clan = clan;
+    m_ModelId = model;
     m_SaveVersion = VISUAL_BUILDING_SAVE_VERSION;
     return 1;
 }

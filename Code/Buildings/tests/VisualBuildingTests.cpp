@@ -10,6 +10,12 @@
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "World/FogOfWar.h"
+#include "z_standard/Z_File.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 
 namespace {
 
@@ -159,6 +165,57 @@ TEST_F(VisualBuildingTest, APoolOfFiveHundredThenBuildingsGoWithoutVisuals)
     EXPECT_EQ(b->m_pVisual, nullptr);
     VisualBuildingManager::DestroyVisualBuilding(taken[7]);
     EXPECT_EQ(VisualBuildingManager::CreateVisualBuilding(nullptr), taken[7]);  // the freed record again
+}
+
+TEST_F(VisualBuildingTest, TheSavedRecordComesBackAndOutOfRangeFieldsAreRefused)
+{
+    Building* hut = Place(6, 1, 40.0f, 40.0f, 1);
+    VisualBuildingManager::UpdateAll(1000);
+    VisualBuilding* v = hut->m_pVisual;
+    const std::string path = "/tmp/ot_visual_record_" + std::to_string(getpid()) + ".bin";
+    Z_String name;
+    Z_HostPathToText(path, name);
+    {
+        Z_File out;
+        ASSERT_TRUE(out.OpenWrite(name));
+        ASSERT_TRUE(v->Save(out));
+        out.Close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+    // The fuzz seed is a record of this layout (a remembered hut).
+    std::ifstream seedFile(std::string(OT_DATA_TABLES) +
+                               "/../../fuzz-seeds/Buildings_VisualBuildingLoad/remembered_hut.bin",
+                           std::ios::binary);
+    const std::vector<uint8_t> seed((std::istreambuf_iterator<char>(seedFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes.size(), seed.size());
+
+    VisualBuilding back;
+    Z_File block;
+    ASSERT_TRUE(block.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size())));
+    ASSERT_TRUE(back.Load(block));
+    EXPECT_EQ(back.m_Kind, 6);
+    EXPECT_EQ(back.m_Owner, 1);
+    EXPECT_EQ(back.m_Seen, 1);
+    EXPECT_EQ(back.m_DisplayedState, BUILDING_STATE_COMPLETE);
+    EXPECT_EQ(back.m_Position, v->m_Position);
+
+    // A kind outside the table, a state beyond 2: refused.
+    for (const size_t word : {size_t{1}, size_t{3}}) {
+        std::vector<uint8_t> bad = bytes;
+        const int32_t wild = 999;
+        std::memcpy(&bad[4 + 64 + 4 * word], &wild, 4);
+        Z_File f;
+        ASSERT_TRUE(f.OpenBlock(bad.data(), static_cast<uint32_t>(bad.size())));
+        VisualBuilding refused;
+        EXPECT_FALSE(refused.Load(f)) << "word " << word;
+    }
+    // A short record: refused.
+    Z_File shortFile;
+    ASSERT_TRUE(shortFile.OpenBlock(bytes.data(), static_cast<uint32_t>(bytes.size() - 3)));
+    VisualBuilding cut;
+    EXPECT_FALSE(cut.Load(shortFile));
 }
 
 }  // namespace
