@@ -77,8 +77,10 @@ void WorldScene::HighlightUnits()
     MeterGraphic::Init();
     InterfaceMouse::Enable(1);
     uint32_t cursor = 0;
+    // Marked as selected: the mouse's hover highlighting of a running game
+    // leaves that flag alone, and selected units show the same meters.
     for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
-        u->m_Highlighted = 1;
+        u->m_Selected = 1;
 }
 
 void WorldScene::DrawFrame(void (*capture)(void*), void* user)

@@ -312,7 +312,7 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(peasant->GetHandle())), 1);
     EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
     ASSERT_EQ(Run(0, Rec(NETCMD_SET_GROUP).U16(3)), 1);
-    EXPECT_EQ(soldier->m_GroupLabel, 3);
+    EXPECT_EQ(soldier->m_GroupLabel2, 3);  // the replicated side's label
     ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_UNIT).U16(peasant->GetHandle())), 1);
     EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 1u);
     ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_ALL_UNITS)), 1);

@@ -35,11 +35,19 @@ HeadlessOptions FarmGame()
     return o;
 }
 
-bool StartFarm(HeadlessGame& game, const std::string& text)
+// With drawn set, the game's drawing side runs too (the visual buildings that
+// show ghosts).
+bool StartFarm(HeadlessGame& game, const std::string& text, bool drawn = false)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
-    if (!ParseHeadlessRecords(text, &records, &error) || !game.Start(FarmGame(), records, &error)) {
+    HeadlessOptions o = FarmGame();
+    if (drawn) {
+        o.hasView = 1;
+        o.viewX = o.viewY = 64.0f;
+        o.viewHalf = 64.0f;
+    }
+    if (!ParseHeadlessRecords(text, &records, &error) || !game.Start(o, records, &error)) {
         ADD_FAILURE() << error;
         return false;
     }
@@ -171,8 +179,10 @@ TEST(PeasantEconomyTest, TwoBuildersOfOnePlacementMakeOneSiteAndPayOnce)
 TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSeen)
 {
     HeadlessGame game;
-    ASSERT_TRUE(StartFarm(game, "0 place_building 6 0 10 10 1\n"
-                                "0 create_unit 5 0 12 14\n"));
+    ASSERT_TRUE(StartFarm(game,
+                          "0 place_building 6 0 10 10 1\n"
+                          "0 create_unit 5 0 12 14\n",
+                          true));
     PlayerManager::SetLocalPlayer(0);
     HeadlessTurnReport report;
     ASSERT_TRUE(game.RunTurn(&report));
