@@ -113,8 +113,11 @@ TEST_F(ScriptStateProcessTest, StateReadInAFreshProcessGivesTheSameLaterEventTur
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
     const std::string filter = "--gtest_filter=ScriptStateChildTest.ReadsTheSavedStateAndRunsOn";
     std::vector<std::string> env = {"OT_SCRIPT_STATE_FILE=" + path, "OT_SCRIPT_STATE_OUTPUT=" + output};
+    // The child runs the one test its filter names: a shard of this program
+    // (the sanitizer build runs it in shards) must not pass its shard on.
     for (char** e = environ; *e != nullptr; ++e)
-        env.emplace_back(*e);
+        if (strncmp(*e, "GTEST_SHARD_", 12) != 0 && strncmp(*e, "GTEST_TOTAL_SHARDS=", 19) != 0)
+            env.emplace_back(*e);
     std::vector<char*> envp;
     for (std::string& e : env)
         envp.push_back(e.data());
