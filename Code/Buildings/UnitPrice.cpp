@@ -3,6 +3,7 @@
 #include "Data/DatLoader.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
 #include "Units/UnitManager.h"
 
 UnitPrice UnitPrice::Plain(int32_t kind, int32_t clan)
@@ -30,6 +31,9 @@ UnitPrice UnitPrice::AtBuilding(const Player& player, int32_t kind, int32_t buil
 
 int32_t UnitPrice::CanPay(const Player& player) const
 {
+    // With the cost switch off nothing is checked or paid.
+    if (!PlayerManager::GetBuildChecks())
+        return 1;
     const int64_t held = yin ? player.GetYin() : player.GetYang();
     return held >= points && static_cast<int64_t>(player.GetRice()) >= rice &&
                    static_cast<int64_t>(player.GetWater()) >= water
@@ -39,6 +43,8 @@ int32_t UnitPrice::CanPay(const Player& player) const
 
 void UnitPrice::Pay(Player& player) const
 {
+    if (!PlayerManager::GetBuildChecks())
+        return;
     player.SubtractRice(static_cast<uint32_t>(rice > 0 ? rice : 0));
     player.SubtractWater(static_cast<uint32_t>(water > 0 ? water : 0));
     const uint32_t n = static_cast<uint32_t>(points > 0 ? points : 0);

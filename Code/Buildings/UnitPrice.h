@@ -23,8 +23,10 @@ struct UnitPrice
     // Points are Yin for clans 2 and 3.
     static int32_t PaysInYin(int32_t clan) { return clan == 2 || clan == 3 ? 1 : 0; }
 
-    // The player holds at least each of the three amounts.
+    // The player holds at least each of the three amounts (always, with the
+    // player manager's cost switch off).
     int32_t CanPay(const Player& player) const;
-    // Takes the three amounts (points never below 0).
+    // Takes the three amounts (points never below 0); nothing with the cost
+    // switch off.
     void Pay(Player& player) const;
 };

@@ -192,6 +192,21 @@ TEST_F(KeepTest, AClanTwoKeepTakesItsPointsInYin)
     EXPECT_EQ(p->GetYang(), 5u);
 }
 
+TEST_F(KeepTest, WithCostsOffAHeroAndASummonComeWithoutPaying)
+{
+    Building* keep = Place(5, 0, 30, 30, 1);
+    KeepManager::InitHeroSlots();
+    Player* p = Give(0, 0, 0, 0);
+    PlayerManager::SetBuildChecks(0);
+    EXPECT_EQ(KeepManager::StartHero(0, 85, keep), 1);
+    EXPECT_EQ(p->GetRice(), 0u);
+    EXPECT_EQ(p->GetYang(), 0u);
+    EXPECT_EQ(CountUnitsOfKind(0, 85), 1u);
+    PlayerManager::SetBuildChecks(1);
+    // With costs on again the empty stores refuse the next one.
+    EXPECT_EQ(KeepManager::StartHero(0, 86, keep), 0);
+}
+
 TEST_F(KeepTest, ASlotRechargesForItsPairsTimeAfterItsHeroDied)
 {
     Building* keep = Place(5, 0, 30, 30, 1);
