@@ -2,20 +2,12 @@
 // are not built yet: each does what a healthy subsystem reports (success,
 // empty state after a reset) and keeps what the level start's tests look at.
 #include "Audio/AmbientSounds.h"
-#include "Buildings/BattleGearManager.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/MagicAbilityManager.h"
-#include "Buildings/MagicObjectManager.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
-#include "Units/OrderManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/VisualObjectManager.h"
-
-#include <vector>
 
 // The saved game's restore of the peasants' links is not built yet.
 void PeasantManager::RestoreLinks() {}

@@ -1,6 +1,6 @@
-// Stand-in for the docking manager: it starts empty and succeeds, and keeps
-// each building's docked units in the order they docked, and units it hands over to a batch leave the
-// world.
+// Stand-in for the docking manager: it starts empty and succeeds, keeps each
+// building's docked units in the order they docked, and units it hands over
+// to a batch leave the world.
 #include "Units/DockingManager.h"
 #include "StandIns/TurnStepStamp.h"
 #include "StandIns/StandInMacros.h"

@@ -1,11 +1,10 @@
 #include "Tools/Headless/HeadlessActions.h"
 
-#include <cstring>
-
 #include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
+// The areas' tables (each defined in its area's file).
 extern const HeadlessActionTable kHeadlessKeepActions;
 extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
@@ -14,7 +13,6 @@ namespace {
 
 // Every area's table; an area adds its own line.
 const HeadlessActionTable* const kHeadlessActionTables[] = {
-    nullptr,
     &kHeadlessKeepActions,
     &gHeadlessMagicActions,
     &gHeadlessPeasantActions,
@@ -25,13 +23,10 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
 
 const HeadlessActionSpec* FindHeadlessAction(const std::string& name)
 {
-    for (const HeadlessActionTable* table : kHeadlessActionTables) {
-        if (table == nullptr)
-            continue;
+    for (const HeadlessActionTable* table : kHeadlessActionTables)
         for (size_t i = 0; i < table->count; ++i)
             if (name == table->actions[i].name)
                 return &table->actions[i];
-    }
     return nullptr;
 }
 

@@ -4,7 +4,8 @@
 // after a few game turns. Given a reference image the frame is compared with
 // it (each channel within 8, at most 1% of the pixels off). With --frames N it
 // draws N frames more and prints the mean time of one. With --meters N every
-// unit is then highlighted and the frame drawn again into meters.png: at
+// unit is then marked (selected units show the same meters as highlighted
+// ones) and the frame drawn again into meters.png: at
 // least N pixels must have changed to the health or stamina colour of the
 // meters.
 //
