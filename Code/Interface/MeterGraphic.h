@@ -11,7 +11,7 @@
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_Vector.h"
 
-class Z_Matrix;
+struct Z_Matrix;
 
 // The batch: vertices and indices of one draw call.
 constexpr uint32_t METER_BATCH_VERTICES = 8192;
