@@ -275,6 +275,7 @@ void StaticObjectManager::Draw(uint32_t now)
         object->TurnBackFade(now);
         if (object->m_pVisual == nullptr || object->m_pKindRow == nullptr)
             continue;
+        VisualObjectManager::MarkDrawn(object->m_pVisual);
         if (object->m_pKindRow->c26 != 0) {
             sLate.AddTail(object);
         } else if (object->m_Alpha != 1.0f || object->m_pOldModel != nullptr || object->m_pVisual->NeedsBlending()) {
