@@ -681,15 +681,25 @@ void VisualObjectManager::Draw(uint32_t now)
         return;
     LightManager::SelectLights(3);
     const uint32_t lighting = RastSetLighting != nullptr ? RastSetLighting(1, 1) : 0;
-    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next()) {
-        VisualObject* v = static_cast<VisualObject*>(n->Data());
+    const auto draw = [&p, now](VisualObject* v) {
         if (v->NeedsBlending())
             p.blended.push_back(v);
         else if (v->m_Static)
             v->DrawStatic(1, now);
         else
             v->DrawWorld(0, now);
-    }
+    };
+    for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next())
+        draw(static_cast<VisualObject*>(n->Data()));
+    // Rice paddies are not filed in the grid tree: their frames are drawn
+    // where their world objects are in view (the rice on them is drawn by
+    // the world objects' own pass).
+    if (const Z_List<GameObject*>* objects = gObjectGridTree.GetInViewList(OBJECT_CLASS_WORLD_OBJECT))
+        for (Z_List<GameObject*>::Node* n = objects->GetHead(); n != nullptr; n = n->Next()) {
+            VisualObject* v = static_cast<WorldObject*>(n->Data())->m_pVisual;
+            if (v != nullptr && v->IsRicePaddy())
+                draw(v);
+        }
     if (RastSetLighting != nullptr)
         RastSetLighting(lighting, 1);
 }
