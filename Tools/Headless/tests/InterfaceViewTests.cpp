@@ -35,6 +35,7 @@
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "support/TestEffects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -724,6 +725,34 @@ TEST_F(InterfaceViewTest, ABuildingIsPickedByItsBoxesAndItsGatherFlagIsTheClansO
     EXPECT_EQ(VisualBuildingManager::GetGatherFlagModel(4), flag);
     ASSERT_NE(VisualBuildingManager::GetGatherFlagModel(3), nullptr);
     EXPECT_NE(VisualBuildingManager::GetGatherFlagModel(3), flag);
+}
+
+// A burning building's fire points carry their fires while the fire is high
+// enough for them, and the fires go out with it.
+TEST_F(InterfaceViewTest, ABurningBuildingShowsItsFiresAndTheyGoOutWithTheFire)
+{
+    TestEffects effects;
+    std::string why;
+    ASSERT_TRUE(effects.Start(&why, {"Fire.psys"})) << why;
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    hall->SetHealthPct(100 << 16);
+    hall->SetUpFireEmitters();
+    ASSERT_GT(hall->m_FireEmitterCount, 0u);
+    auto fires = [hall] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < hall->m_FireEmitterCount; ++i)
+            n += hall->m_FireEmitters[i].effect != nullptr ? 1u : 0u;
+        return n;
+    };
+    EXPECT_EQ(fires(), 0u);
+    hall->SetFireLevel(1.0f);
+    RunTurns(1);
+    EXPECT_EQ(fires(), hall->m_FireEmitterCount);
+    hall->SetFireLevel(0.0f);
+    RunTurns(1);
+    EXPECT_EQ(fires(), 0u);
 }
 
 }  // namespace
