@@ -334,7 +334,20 @@ int Z_Screen::Read(const uint8_t* data, size_t size, const Z_String& folder, uin
         m_TextTable = m_OwnedTable;
     }
     context.table = m_TextTable;
-    // Names written without a folder are found in the screen's folder.
+    // Names written without a folder are found in the screen's folder while
+    // the screen reads; the current directory is given back afterwards, so
+    // that what loads later by relative path is found where it was before.
+    Z_String previousDirectory;
+    Z_GetCurrentDirectory(previousDirectory);
+    struct RestoreDirectory {
+        const Z_String& previous;
+        bool changed;
+        ~RestoreDirectory()
+        {
+            if (changed)
+                Z_SetCurrentDirectory(previous);
+        }
+    } restore{previousDirectory, !folder.IsEmpty()};
     if (!folder.IsEmpty())
         Z_SetCurrentDirectory(folder);
     int ok = ReadSection(context, m_Pictures) && ReadSection(context, m_Buttons) && ReadSection(context, m_Labels) &&

@@ -88,6 +88,7 @@ struct BuildingFireEmitter
     float start = 0.0f;
     float full = 1.0f;
     int32_t burning = 0;
+    Effect* effect = nullptr;  // its fire while it burns
 };
 
 class Building : public SightedObject

@@ -2,6 +2,7 @@
 // destruction sets off.
 #include <cmath>
 
+#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -14,6 +15,7 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
@@ -177,13 +179,46 @@ void Building::ChangeHitPoints(int32_t amount)
     }
 }
 
+namespace {
+
+// The clan's collapse effect and sound: clans 0 and 4, 2, 3 and 5 (none for
+// the others).
+void PlayCollapse(const Building& b)
+{
+    int32_t effect = -1, sound = -1;
+    switch (b.GetClan()) {
+    case 0:
+    case 4:
+        effect = 79, sound = 201;
+        break;
+    case 2:
+        effect = 80, sound = 367;
+        break;
+    case 3:
+        effect = 81, sound = 518;
+        break;
+    case 5:
+        effect = 82, sound = 649;
+        break;
+    default:
+        return;
+    }
+    if (Effect* e = EffectManager::SpawnEffect(effect, nullptr))
+        e->SetPosition(b.m_Position);
+    const float at[3] = {b.m_Position.x, b.m_Position.y, b.m_Position.z};
+    SoundEventTable::PlayEventAt(sound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+}
+
+}  // namespace
+
 void Building::UpdateDamageState(int32_t withEffects)
 {
-    (void)withEffects;  // effects and sounds belong to the drawing side
     const float old = m_DamageLevel;
     const int32_t max = GetMaxHitPoints() << 16;
     const float level = 1.0f - BuildingStageOf(Z_FixedDiv(m_HitPoints, max));
     if (m_HitPoints == 0 && !IsDead()) {
+        if (withEffects)
+            PlayCollapse(*this);
         EmitSparks(-1, 4);
         BuildingManager::OnBuildingRemoved(this);
         SetState(BUILDING_STATE_DESTROYED);
@@ -212,6 +247,8 @@ void Building::UpdateDamageState(int32_t withEffects)
         m_DamageLevel = level;
         if (level > old) {
             EmitSparks(-1, level == 0.5f ? 2 : 3);
+            if (withEffects)
+                PlayCollapse(*this);
             SetUpFireEmitters();
         } else {
             SetUpFireEmitters();
@@ -348,8 +385,13 @@ void Building::SetUpFireEmitters()
 
 void Building::KillFireEffects()
 {
-    for (BuildingFireEmitter& e : m_FireEmitters)
+    for (BuildingFireEmitter& e : m_FireEmitters) {
         e.burning = 0;
+        if (e.effect != nullptr) {
+            e.effect->Kill();
+            e.effect = nullptr;
+        }
+    }
 }
 
 void Building::UpdateFireEmitters()
@@ -359,6 +401,24 @@ void Building::UpdateFireEmitters()
         BuildingFireEmitter& e = m_FireEmitters[i];
         const bool allowed = !IsUnderConstruction() || e.kind == 86;
         e.burning = (allowed && m_FireLevel != 0.0f && m_FireLevel >= e.start) ? 1 : 0;
+        if (!e.burning) {
+            if (e.effect != nullptr) {
+                e.effect->Kill();
+                e.effect = nullptr;
+            }
+            continue;
+        }
+        // Its fire, stronger the further the level is past its start.
+        if (e.effect == nullptr && EffectManager::SpawnEffect(e.kind, &e.effect) != nullptr) {
+            e.effect->SetPosition(e.position);
+            e.effect->SetOrientation(m_Orientation);
+        }
+        if (e.effect != nullptr) {
+            const float x =
+                m_FireLevel > e.full || e.full <= e.start ? 1.0f : (m_FireLevel - e.start) / (e.full - e.start);
+            if (x > 0.0f)
+                e.effect->SetEmissionScale(0.25f + 0.75f * x);
+        }
     }
 }
 

@@ -6,16 +6,22 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/VisualBuilding.h"
+#include "Data/DatLoader.h"
 #include "Interface/MeterGraphic.h"
+#include "Interface/SelectionManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "World/DecalManager.h"
+#include "World/Level.h"
 #include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
+#include "World/Terrain.h"
+#include "World/WorldModel.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/Model.h"
+#include "z_standard/Z_BoundBox.h"
 #include "z_standard/Z_Fixed.h"
 
 #include <algorithm>
@@ -29,6 +35,9 @@ struct VisualState
     std::deque<VisualBuilding*> free;     // taken from the front, returned to the back
     std::vector<VisualBuilding*> deferred;
     std::vector<VisualBuilding*> highlights;
+    // The gather-flag models of clan 0 (and the others), 3, 2 and 5.
+    Model* flags[4] = {nullptr, nullptr, nullptr, nullptr};
+    bool flagTried[4] = {false, false, false, false};
     std::vector<uint8_t> inView;
     int32_t detail = 0;
     uint32_t frameTime = 0;
@@ -97,6 +106,91 @@ void EndModelPass(uint32_t lighting)
 
 }  // namespace
 
+namespace {
+
+int32_t FlagSlotOfClan(int32_t clan)
+{
+    return clan == 3 ? 1 : clan == 2 ? 2 : clan == 5 ? 3 : 0;
+}
+
+// The footprint box widened by 0.5 on the ground, turned by the building.
+void DrawFootprint(const Building* b)
+{
+    Z_OrientedBox box;
+    if (!b->GetAttachmentTransform(6, 0, box))
+        return;
+    MeterGraphic::DrawGroundCorners(Z_Matrix(box.m_Centre, box.m_Rotation), box.m_HalfExtents.x + 0.5f,
+                                    box.m_HalfExtents.y + 0.5f, 0.0f);
+}
+
+// The selected building's gather flag, for the local player's building.
+void DrawRallyFlag(const Building* b, uint32_t time)
+{
+    if (b == nullptr || !b->HasRallyPoint() || b->GetOwner() != PlayerManager::GetLocalPlayer())
+        return;
+    Model* flag = VisualBuildingManager::GetGatherFlagModel(b->GetClan());
+    const Terrain* terrain = gLevel.GetTerrain();
+    if (flag == nullptr || terrain == nullptr)
+        return;
+    float x = 0.0f, y = 0.0f;
+    b->GetRallyPoint(&x, &y);
+    WorldModel::Render(flag, Z_Matrix(Z_Vector(x, y, terrain->GetHeight(x, y)), Z_Quaternion()), time, 1.0f);
+}
+
+}  // namespace
+
+Model* VisualBuildingManager::GetGatherFlagModel(int32_t clan)
+{
+    // Objects rows of the four flags: clan 0, 3, 2, 5.
+    static const int32_t kRows[4] = {9, 24, 10, 37};
+    const int32_t slot = FlagSlotOfClan(clan);
+    if (!sVisuals.flagTried[slot]) {
+        sVisuals.flagTried[slot] = true;
+        const DatObjectsRow* row = gDatLoader.IsLoaded()
+                                       ? static_cast<const DatObjectsRow*>(gDatLoader.FindRow(DAT_Objects, kRows[slot]))
+                                       : nullptr;
+        if (row != nullptr && row->c2 >= 0) {
+            sVisuals.flags[slot] = WorldModel::Load(row->c2);
+            if (sVisuals.flags[slot] != nullptr)
+                WorldModel::Start(sVisuals.flags[slot], gGameClock.GetGameTime());
+        }
+    }
+    return sVisuals.flags[slot];
+}
+
+VisualBuilding* VisualBuildingManager::PickAt(const Z_Vector& origin, const Z_Vector& direction)
+{
+    VisualBuilding* found = nullptr;
+    const Terrain* terrain = gLevel.GetTerrain();
+    const Z_Vector end = origin + direction * 10000.0f;
+    ForEachInView([&](VisualBuilding* v) {
+        Model* m = v->GetModel();
+        if (found != nullptr || !v->IsSeen() || m == nullptr)
+            return;
+        const uint32_t n = WorldModel::GetBoxCount(m, 2);
+        for (uint32_t i = 0; i < n; ++i) {
+            Z_OrientedBox b;
+            if (!WorldModel::GetBox(m, 2, i, b))
+                continue;
+            v->m_Orientation.Rotate(b.m_Centre);
+            b.m_Centre += v->m_Position;
+            Z_Quaternion r = v->m_Orientation;
+            r.Multiply(b.m_Rotation);
+            b.m_Rotation = r;
+            // A standing building's boxes sunk into the ground are not picked.
+            if (v->GetDisplayedState() != BUILDING_STATE_DESTROYED && terrain != nullptr &&
+                b.m_Centre.z + b.m_HalfExtents.z < terrain->GetHeight(b.m_Centre.x, b.m_Centre.y) - 0.5f)
+                continue;
+            Z_Vector hit;
+            if (b.IntersectSegment(origin, end, hit)) {
+                found = v;
+                return;
+            }
+        }
+    });
+    return found;
+}
+
 int32_t VisualBuildingManager::Init()
 {
     if (sVisuals.running)
@@ -119,6 +213,11 @@ void VisualBuildingManager::Shutdown()
         return;
     Reset();
     gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_VISUAL_BUILDING, nullptr, nullptr);
+    for (int32_t i = 0; i < 4; ++i) {
+        WorldModel::Free(sVisuals.flags[i]);
+        sVisuals.flags[i] = nullptr;
+        sVisuals.flagTried[i] = false;
+    }
     sVisuals.pool.reset();
     sVisuals.active.clear();
     sVisuals.free.clear();
@@ -169,8 +268,8 @@ VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building)
 
 VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building, int32_t ghost)
 {
-    VisualBuilding* v = building != nullptr && building->m_pVisual != nullptr ? building->m_pVisual
-                                                                              : CreateVisualBuilding(building);
+    VisualBuilding* v =
+        building != nullptr && building->m_pVisual != nullptr ? building->m_pVisual : CreateVisualBuilding(building);
     if (v != nullptr)
         v->m_Ghost = ghost != 0 ? 1 : 0;
     return v;
@@ -263,6 +362,7 @@ void VisualBuildingManager::RenderOpaque()
             ++sVisuals.drawnOpaque;
         v->Draw(0, sVisuals.frameTime);
     });
+    DrawRallyFlag(SelectionManager::GetSelectedBuilding(), sVisuals.frameTime);
     EndModelPass(lighting);
 }
 
@@ -289,6 +389,22 @@ void VisualBuildingManager::RenderDecals()
 
 void VisualBuildingManager::RenderOverlays()
 {
+    // The selected building's footprint, and the blinking footprints of the
+    // highlighted ones.
+    Building* selected = SelectionManager::GetSelectedBuilding();
+    if (selected != nullptr && selected->m_pVisual != nullptr && IsInView(selected->m_pVisual))
+        DrawFootprint(selected);
+    for (size_t i = 0; i < sVisuals.highlights.size();) {
+        VisualBuilding* v = sVisuals.highlights[i];
+        Building* b = v->GetBuilding();
+        if (b == nullptr) {
+            sVisuals.highlights.erase(sVisuals.highlights.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (IsInView(v) && ((sVisuals.frameTime - v->m_HighlightTime) / 250u) % 2u == 0u)
+            DrawFootprint(b);
+        ++i;
+    }
     // Meters over the selected or highlighted buildings that the local
     // player sees.
     const int32_t local = PlayerManager::GetLocalPlayer();

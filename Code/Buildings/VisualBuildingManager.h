@@ -6,7 +6,9 @@
 #include <cstdint>
 
 class Building;
+class Model;
 class VisualBuilding;
+struct Z_Vector;
 
 constexpr uint32_t VISUAL_BUILDING_POOL = 500;
 
@@ -62,6 +64,13 @@ public:
     static void ClearInViewSet();
     static void MarkInView(VisualBuilding* visual);
     static int32_t IsInView(const VisualBuilding* visual);
+    // The first visual in view that was seen and whose pick boxes the ray
+    // from origin along direction meets (standing buildings ignore boxes
+    // that lie more than 0.5 below the ground); null when none.
+    static VisualBuilding* PickAt(const Z_Vector& origin, const Z_Vector& direction);
+    // The gather-flag model of a clan (clans 2, 3 and 5 their own, every
+    // other clan clan 0's), loaded on first use; null when it does not load.
+    static Model* GetGatherFlagModel(int32_t clan);
     // The visual in view that was seen and stands exactly at the point.
     static VisualBuilding* FindAt(float x, float y, float z);
 

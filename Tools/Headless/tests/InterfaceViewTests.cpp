@@ -18,6 +18,8 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/VisualBuilding.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -33,11 +35,14 @@
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/LevelWriter/LevelWriter.h"
+#include "support/TestEffects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
+#include "Shell/GameClock.h"
 #include "World/FogOfWar.h"
+#include "World/ObjectGridTree.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
@@ -686,6 +691,68 @@ TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)
     const std::vector<Record> records = BufferedRecords();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].id, NETCMD_SELECT_GROUP);
+}
+
+// A building is picked by its model's pick boxes where it is drawn; the
+// gather flag over a selected building is its clan's (clans without their
+// own take clan 0's).
+TEST_F(InterfaceViewTest, ABuildingIsPickedByItsBoxesAndItsGatherFlagIsTheClansOwn)
+{
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    hall->SetHealthPct(100 << 16);
+    RunTurns(2);
+    ASSERT_NE(hall->m_pVisual, nullptr);
+    Look();
+    gObjectGridTree.UpdateBounds();
+    gObjectGridTree.CollectVisible(kWidth, kHeight);
+    VisualBuildingManager::UpdateAll(gGameClock.GetGameTime());
+    ASSERT_TRUE(hall->m_pVisual->IsSeen());
+
+    int32_t x, y;
+    Z_Vector origin, dir;
+    Screen(hall->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+    EXPECT_EQ(VisualBuildingManager::PickAt(origin, dir), hall->m_pVisual);
+    Screen(Z_Vector(20.0f, 28.0f, 2.0f), &x, &y);
+    InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+    EXPECT_EQ(VisualBuildingManager::PickAt(origin, dir), nullptr);
+
+    Model* flag = VisualBuildingManager::GetGatherFlagModel(0);
+    ASSERT_NE(flag, nullptr);
+    EXPECT_EQ(VisualBuildingManager::GetGatherFlagModel(1), flag);
+    EXPECT_EQ(VisualBuildingManager::GetGatherFlagModel(4), flag);
+    ASSERT_NE(VisualBuildingManager::GetGatherFlagModel(3), nullptr);
+    EXPECT_NE(VisualBuildingManager::GetGatherFlagModel(3), flag);
+}
+
+// A burning building's fire points carry their fires while the fire is high
+// enough for them, and the fires go out with it.
+TEST_F(InterfaceViewTest, ABurningBuildingShowsItsFiresAndTheyGoOutWithTheFire)
+{
+    TestEffects effects;
+    std::string why;
+    ASSERT_TRUE(effects.Start(&why, {"Fire.psys"})) << why;
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    hall->SetHealthPct(100 << 16);
+    hall->SetUpFireEmitters();
+    ASSERT_GT(hall->m_FireEmitterCount, 0u);
+    auto fires = [hall] {
+        uint32_t n = 0;
+        for (uint32_t i = 0; i < hall->m_FireEmitterCount; ++i)
+            n += hall->m_FireEmitters[i].effect != nullptr ? 1u : 0u;
+        return n;
+    };
+    EXPECT_EQ(fires(), 0u);
+    hall->SetFireLevel(1.0f);
+    RunTurns(1);
+    EXPECT_EQ(fires(), hall->m_FireEmitterCount);
+    hall->SetFireLevel(0.0f);
+    RunTurns(1);
+    EXPECT_EQ(fires(), 0u);
 }
 
 }  // namespace

@@ -126,6 +126,27 @@ TEST_F(ScreenFileTest, EveryCutOfTheFileIsRefused)
     EXPECT_NE(Z_Screen::Load(Path("cut.zsr")), nullptr);
 }
 
+// A screen reads its relative names in its own folder; what loads after it
+// by a relative path still starts where it started before, whether the
+// screen was read whole or refused part way.
+TEST_F(ScreenFileTest, ReadingAScreenGivesTheCurrentDirectoryBack)
+{
+    ScreenDesc d = EveryKind(FontName(), TextTable("menu", "100 Play\n"));
+    const std::vector<uint8_t> whole = Encode(d);
+    Z_String folder;
+    Path("x").GetDirectory(folder, true);
+    Z_String before;
+    Z_GetCurrentDirectory(before);
+    ASSERT_NE(before, folder);
+    for (const size_t n : {whole.size(), whole.size() / 2}) {
+        Z_Screen screen;
+        EXPECT_EQ(screen.Read(whole.data(), n, folder, 1), n == whole.size() ? 1 : 0);
+        Z_String after;
+        Z_GetCurrentDirectory(after);
+        EXPECT_EQ(after, before) << n;
+    }
+}
+
 TEST_F(ScreenFileTest, VersionZeroIsRefusedAndEmptySectionsGiveAnEmptyScreen)
 {
     ScreenDesc d;
