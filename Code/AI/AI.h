@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "AI/AIWarParty.h"
+#include "AI/EconomyOwner.h"
 #include "z_standard/Z_Vector.h"
 
 class Building;
@@ -80,11 +81,11 @@ struct AIWarPartyOutcome
     int32_t m_HitsFrom[10] = {};
 };
 
-class AI
+class AI : public EconomyOwner
 {
 public:
     AI();
-    ~AI();
+    ~AI() override;
     AI(const AI&) = delete;
     AI& operator=(const AI&) = delete;
 
@@ -142,9 +143,11 @@ public:
     void ChooseEnemyFromHistory();
 
     // --- Units -----------------------------------------------------------------------------
-    void RebuildUnitLists();
+    void RebuildUnitLists() override;
     void AddIdleUnit(Unit* unit);
-    void RemoveIdleUnit(Unit* unit);
+    void RemoveIdleUnit(Unit* unit) override;
+    uint32_t GetIdleUnitCount() const override;
+    Unit* GetIdleUnit(uint32_t index) const override;
     void CatchWildHorses();
     void RefillPeasantStamina();
     Unit* ConjureUnit(int32_t kind, int32_t battleGear, int32_t force);
@@ -164,15 +167,23 @@ public:
     Building* FindNearestProducerOf(int32_t player, const Z_Vector& point) const;
     Building* FindNearestWatchtowerOf(int32_t player, const Z_Vector& point) const;
     // The nearest unit of the idle-unit list of that kind within 10,000.
-    Unit* FindNearestIdleUnitOfKind(int32_t kind, const Z_Vector& point) const;
+    Unit* FindNearestIdleUnitOfKind(int32_t kind, const Z_Vector& point) override;
+    // The first unit of the idle-unit list with the kind and battle gear of a
+    // unit-and-battle-gear entry.
+    Unit* FindIdleUnitForEntry(int32_t entry) override;
     // The region or one of its neighbours holds enemy units.
-    bool IsEnemyNear(uint32_t region);
+    int32_t IsEnemyNear(int32_t region) override;
     // Units in launched war parties plus the war-ready list number more than
     // 14.
-    bool HasLargeArmy();
+    int32_t HasLargeArmy() override;
     // A straight walk in cells between the two points crosses a region whose
     // combined score exceeds the threshold or which holds enemy buildings.
-    bool IsPathDangerous(const Z_Vector& from, const Z_Vector& to, int32_t category, int32_t threshold);
+    int32_t IsPathDangerous(const Z_Vector& from, const Z_Vector& to, int32_t category, float threshold) override;
+    uint32_t GetLaunchCount() const override { return m_LaunchCount; }
+    float GetAggressiveness() const override;
+    float GetBattleGearUsage() const override;
+    void CountStatistic(int32_t counter) override;
+    int32_t GetGatheringPartyEntries(int32_t* entries, int32_t capacity) override;
     static bool IsSummonedKind(int32_t kind) { return kind >= 31 && kind <= 33; }
     static bool IsExcludedKind(int32_t kind) { return kind == 36 || kind == 79 || kind == 81 || kind == 82; }
 
@@ -208,8 +219,9 @@ public:
     // The economy planner's part of the snapshot (116 bytes).
     void WriteEconomySnapshot(uint8_t* bytes) const;
 
-    // Notices that the planning hooks above have been given, one line each,
-    // emptied by the call (tests).
+    // What the war parties and the planning and battle-gear hooks were told,
+    // one line each (AppendNotice), emptied by TakeNotices (tests).
+    void AppendNotice(const std::string& line);
     std::string TakeNotices();
 
 private:

@@ -5,6 +5,7 @@
 // Intelligence.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "z_standard/Z_String.h"
@@ -53,10 +54,12 @@ public:
     // As Load, from another folder (tests, tools).
     static int32_t LoadFolder(const Z_String& folder);
     static void Clear();
-    // Reads one profile file into the profile; false (the profile then named
-    // "Bad Filename" with every trait 50) when it has no section
-    // "AIPlayerSettings".
+    // Reads one profile file into the profile (missing keys take their
+    // defaults: a file without the section "AIPlayerSettings" gives a profile
+    // named "Bad Filename" with every trait 50); false when no key was found.
     static bool ReadProfileFile(const Z_String& path, AIPlayerProfile* profile);
+    // As ReadProfileFile, from a file image.
+    static bool ReadProfileText(const char* data, size_t size, AIPlayerProfile* profile);
     // A trait's text as the files give it: a number clamped to 0..100; text
     // that is no number gives 0.
     static float ClampTrait(const char* text);
@@ -84,6 +87,4 @@ public:
 
     // The Intelligence trait of a profile (0 for an unknown index).
     static float GetIntelligence(uint32_t index);
-    // Sets a profile's Intelligence as given (tests).
-    static void SetIntelligence(uint32_t index, float value);
 };

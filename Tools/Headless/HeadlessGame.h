@@ -106,6 +106,9 @@ struct HeadlessOptions {
     // the local human player, slots 1 .. players-1 computer players.
     std::string dataPath;          // game-data file; empty: none loaded
     uint32_t players = 2;
+    // The slots played by computer players, one bit each (bit s: slot s);
+    // 0 keeps the default of every slot but 0.
+    uint32_t computerSlots = 0;
     uint32_t startMode = 0;
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;

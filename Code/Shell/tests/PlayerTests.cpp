@@ -35,7 +35,7 @@ protected:
     {
         BuildingManager::Reset();
         PlayerManager::DestroyPlayers();
-        AIManager::DestroyAIs();
+        AIManager::Shutdown();
     }
 };
 
@@ -113,8 +113,11 @@ TEST_F(PlayerTest, AddRiceStopsAtTheLimitButRecordsTheWholeIncome)
 
 TEST_F(PlayerTest, AComputerPlayerGathersByItsIntelligence)
 {
-    AIPlayerProfileManager::SetIntelligence(3, 50.0f);
-    AIManager::SetPlayerProfile(4, 3);
+    PlayerManager::GetPlayer(4)->m_InGame = 1;
+    PlayerManager::GetPlayer(4)->m_Computer = 1;
+    float traits[AIPlayerProfileManager::TRAIT_COUNT] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    AIManager::Init();
+    AIManager::SetPlayerProfile(4, AIPlayerProfileManager::AddProfile(Z_String("Keen"), traits));
     Player p;
     p.Init(4, Z_String("AI"), CLAN_0);
     p.m_InGame = 1;
@@ -122,7 +125,8 @@ TEST_F(PlayerTest, AComputerPlayerGathersByItsIntelligence)
     p.SetRice(0);
     p.AddRice(7, 0);
     EXPECT_EQ(p.GetRice(), 10u);  // 7 x 1.5 = 10.5, truncated
-    AIPlayerProfileManager::SetIntelligence(3, 0.0f);
+    AIManager::Shutdown();
+    AIPlayerProfileManager::Clear();
 }
 
 TEST_F(PlayerTest, TheIncomeRingKeepsThirtyEntriesAndExpiresOldOnes)

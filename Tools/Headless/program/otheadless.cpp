@@ -5,8 +5,11 @@
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
+//              [--ai | --ai-slots S,S...]
 //   With a level, a skirmish on it is started through the level start:
-//   slot 0 human, the other players computer-controlled. With a script name
+//   slot 0 human, the other players computer-controlled; with --ai every
+//   slot is a computer player, with --ai-slots only the slots listed (the
+//   others are people who give no orders). With a script name
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
@@ -31,6 +34,7 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
+    "                  [--ai | --ai-slots S,S...]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -43,7 +47,9 @@ const char kUsage[] =
     "  --script NAME      start that mission script from the Scripts folder\n"
     "  --frame-step MS    advance the fake clock so much per frame (default: to the next due moment)\n"
     "  --detail N         run the unit manager's frame passes at that detail level\n"
-    "  --view X,Y,HALF    look straight down on that square of the map each frame\n";
+    "  --view X,Y,HALF    look straight down on that square of the map each frame\n"
+    "  --ai               every player slot of the skirmish is a computer player\n"
+    "  --ai-slots S,S...  only these slots (0..7) are computer players\n";
 
 int Usage(const std::string& why)
 {
@@ -85,6 +91,24 @@ bool ParseView(const char* text, float* x, float* y, float* half)
     return true;
 }
 
+// S,S...: slots 0..7, each once at most; a bit per slot.
+bool ParseSlots(const char* text, uint32_t* mask)
+{
+    *mask = 0;
+    const char* at = text;
+    for (;;) {
+        if (*at < '0' || *at > '7' || (at[1] != ',' && at[1] != '\0'))
+            return false;
+        const uint32_t bit = 1u << (*at - '0');
+        if (*mask & bit)
+            return false;
+        *mask |= bit;
+        if (at[1] == '\0')
+            return true;
+        at += 2;
+    }
+}
+
 // The game folder's data file for a level in its Levels folder.
 std::string GameDataBeside(const std::string& levelPath)
 {
@@ -109,9 +133,14 @@ int main(int argc, char** argv)
             fputs(kUsage, stdout);
             return 0;
         }
-    // Every switch takes a value: they come in pairs.
+    // Every switch but --ai takes a value.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        if (a == "--ai") {
+            options.computerSlots = 0xFFu;
+            --i;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a.rfind("--", 0) != 0)
             return Usage("unexpected argument '" + a + "'");
@@ -145,6 +174,9 @@ int main(int argc, char** argv)
             if (!ParseView(value, &options.viewX, &options.viewY, &options.viewHalf))
                 return Usage(bad + " (three finite numbers X,Y,HALF with HALF above 0)");
             options.hasView = 1;
+        } else if (a == "--ai-slots") {
+            if (!ParseSlots(value, &options.computerSlots))
+                return Usage(bad + " (slots 0..7 separated by commas, each once)");
         } else if (a == "--start-mode") {
             if (!ParseCount(value, &options.startMode) || options.startMode > 3)
                 return Usage(bad + " (0..3)");
