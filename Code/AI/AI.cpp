@@ -212,11 +212,13 @@ void AI::Init(int32_t slot)
 void AI::BuildRegionTable()
 {
     m_Regions.clear();
-    m_Groups.clear();
     const PathingRegionMap* map = gLevel.GetPathingCategoryGrid(0);
     const uint32_t n = map ? map->GetRegionCount() : 0;
     m_Regions.resize(n);
-    m_Groups.resize((n + AI_REGION_GROUP_SIZE - 1) / AI_REGION_GROUP_SIZE);
+    m_GroupCount = (n + AI_REGION_GROUP_SIZE - 1) / AI_REGION_GROUP_SIZE;
+    m_Groups.reset(m_GroupCount ? new Z_List<AIRegion*>[m_GroupCount] : nullptr);
+    for (uint32_t g = 0; g < m_GroupCount; ++g)
+        m_Groups[g].Init(10, 5);
     for (uint32_t i = 0; i < n; ++i) {
         const PathingRegion* source = map->GetRegion(i);
         AIRegion& r = m_Regions[i];
@@ -232,7 +234,7 @@ void AI::BuildRegionTable()
         for (const PathingRegionLink& link : source->m_Links)
             if (link.m_Neighbour < n)
                 r.m_Neighbours.push_back(link.m_Neighbour);
-        m_Groups[i / AI_REGION_GROUP_SIZE].push_back(&r);
+        m_Groups[i / AI_REGION_GROUP_SIZE].AddTail(&r);
     }
 }
 
@@ -245,11 +247,11 @@ void AI::Update(uint32_t now)
     m_Economy->Update();
     if (m_EnemyPlayer < 0)
         return;
-    if (!m_Groups.empty()) {
-        m_GroupCursor = (m_GroupCursor + 1) % static_cast<uint32_t>(m_Groups.size());
+    // A level without regions gives no groups: nothing to sample.
+    if (m_GroupCount > 0) {
+        m_GroupCursor = (m_GroupCursor + 1) % m_GroupCount;
         SampleRegionGroup();
-        std::stable_sort(m_Groups[m_GroupCursor].begin(), m_Groups[m_GroupCursor].end(),
-                         [](const AIRegion* a, const AIRegion* b) { return a->m_CombinedScore > b->m_CombinedScore; });
+        m_Groups[m_GroupCursor].SortByMember(&AIRegion::m_CombinedScore, false);
         ChooseFrontRegion();
     }
     RebuildUnitLists();
@@ -453,10 +455,11 @@ void AI::TallyBuilding(Building* building)
 
 void AI::SampleRegionGroup()
 {
-    std::vector<AIRegion*>& group = m_Groups[m_GroupCursor];
+    Z_List<AIRegion*>& group = m_Groups[m_GroupCursor];
     const AIRegion* home = GetRegion(m_HomeRegion);
     const PathingRegionMap* map = gLevel.GetPathingCategoryGrid(0);
-    for (AIRegion* r : group) {
+    for (Z_List<AIRegion*>::Node* node = group.GetHead(); node; node = node->Next()) {
+        AIRegion* r = node->Data();
         float c = r->m_EnemyStrength + r->m_EnemyHealth;
         if (r->m_EnemyHealers > 0)
             c *= 1.2f;
@@ -474,7 +477,8 @@ void AI::SampleRegionGroup()
         const float e = c - r->m_AlliedStrength - r->m_AlliedHealth;
         r->m_OwnValue = static_cast<int32_t>(r->m_Id == m_FrontRegion ? e * 1.4f : e);
     }
-    for (AIRegion* r : group) {
+    for (Z_List<AIRegion*>::Node* node = group.GetHead(); node; node = node->Next()) {
+        AIRegion* r = node->Data();
         int32_t score = r->m_OwnValue;
         for (uint32_t n : r->m_Neighbours)
             score += static_cast<int32_t>(static_cast<float>(m_Regions[n].m_OwnValue) * 0.5f);
@@ -485,11 +489,10 @@ void AI::SampleRegionGroup()
 void AI::ChooseFrontRegion()
 {
     const AIRegion* best = nullptr;
-    for (const std::vector<AIRegion*>& group : m_Groups) {
-        if (group.empty())
-            continue;
-        if (best == nullptr || group.front()->m_CombinedScore > best->m_CombinedScore)
-            best = group.front();
+    for (uint32_t g = 0; g < m_GroupCount; ++g) {
+        const Z_List<AIRegion*>::Node* head = m_Groups[g].GetHead();
+        if (head != nullptr && (best == nullptr || head->Data()->m_CombinedScore > best->m_CombinedScore))
+            best = head->Data();
     }
     if (best == nullptr)
         return;
@@ -939,7 +942,7 @@ void AI::WriteSnapshot(uint32_t* words) const
     for (float w : m_MissionWeights)
         putFloat(w);
     put(m_GroupCursor);
-    put(static_cast<uint32_t>(m_Groups.size()));
+    put(m_GroupCount);
     put(m_PreviousFrontRegion);
     put(m_FrontRegion);
     put(m_ForcedFrontRegion);

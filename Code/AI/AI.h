@@ -12,6 +12,7 @@
 
 #include "AI/AIWarParty.h"
 #include "AI/EconomyOwner.h"
+#include "z_standard/Z_List.h"
 #include "z_standard/Z_Vector.h"
 
 class Building;
@@ -102,7 +103,7 @@ public:
     uint32_t GetRegionCount() const { return static_cast<uint32_t>(m_Regions.size()); }
     // The region record, or null for AI_REGION_NONE or an id without one.
     AIRegion* GetRegion(uint32_t id);
-    uint32_t GetRegionGroupCount() const { return static_cast<uint32_t>(m_Groups.size()); }
+    uint32_t GetRegionGroupCount() const { return m_GroupCount; }
     // War party 0..7, or 27 for the home party; null for any other id.
     AIWarParty* GetWarParty(int32_t id);
     // Takes the profile index only when it is below the profile count;
@@ -237,7 +238,10 @@ private:
     AIWarParty m_HomeParty;
     std::vector<Unit*> m_IdleUnits;
     std::vector<Unit*> m_WarReadyUnits;
-    std::vector<std::vector<AIRegion*>> m_Groups;
+    // One list per group of 25 consecutive regions, sorted by combined score
+    // (the list's own sort: its tie order decides the front region).
+    std::unique_ptr<Z_List<AIRegion*>[]> m_Groups;
+    uint32_t m_GroupCount = 0;
     std::vector<AIWarPartyOutcome> m_Outcomes;  // at most 5
 
 public:

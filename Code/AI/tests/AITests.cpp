@@ -157,3 +157,22 @@ TEST_F(AITest, AnAttackSendsTheIdleUnitsAtTheAttackerUnlessItIsTheirOwn)
     ai->OnAttacked(attacker);
     EXPECT_TRUE(peasant->HasOrder(ORDER_ATTACK));
 }
+
+// An enemy tower makes its region the front once every group was sampled;
+// an ally's marker forces another region until the next launch.
+TEST_F(AITest, TheFrontIsTheRegionMostWorthAttentionUnlessAnAllyForcedOne)
+{
+    AI* ai = AIManager::GetAI(1);
+    ai->SetEnemyPlayer(3);
+    Building* tower = Place(AI_TEST_TOWER, 3, 30, 100);
+    AIManager::TallyBuilding(tower);
+    for (uint32_t g = 0; g < ai->GetRegionGroupCount(); ++g)
+        ai->Update(gGameClock.GetGameTime());
+    EXPECT_EQ(ai->GetFrontRegion(), tower->m_Region);
+    const int32_t changes = ai->GetTargetChanges();
+    EXPECT_GE(changes, 1);
+    ai->SetForcedFrontRegion(RegionAt(100, 100));
+    ai->Update(gGameClock.GetGameTime());
+    EXPECT_EQ(ai->GetFrontRegion(), RegionAt(100, 100));
+    EXPECT_EQ(ai->GetTargetChanges(), changes + 1);
+}
