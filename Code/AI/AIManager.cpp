@@ -76,9 +76,10 @@ void AIManager::Init()
 
 void AIManager::Shutdown()
 {
+    // The manager is left as constructed: the next game starts afresh.
     for (std::unique_ptr<AI>& ai : sAIs.ais)
         ai.reset();
-    sAIs.count = 0;
+    sAIs.count = sAIs.rotation = sAIs.lastStepTime = sAIs.startTime = 0;
 }
 
 void AIManager::Update(uint32_t gameTime)

@@ -181,6 +181,9 @@ uint32_t AIPlayerProfileManager::AddProfile(const Z_String& name, const float* t
 {
     if (sProfiles.size() >= MAX_PROFILES)
         return 0;
+    // Index 0 is the default profile even before the first load.
+    if (sProfiles.empty())
+        sProfiles.push_back(DefaultProfile());
     AIPlayerProfile profile;
     profile.Name = name;
     for (uint32_t i = 0; i < TRAIT_COUNT; ++i)

@@ -81,7 +81,8 @@ public:
     // The difficulty value last set (30 until one is set).
     static int32_t GetDifficultyValue();
     // Appends a profile with the name and the traits as given (a session
-    // host's profile); its index, 0 when the list is full.
+    // host's profile); its index, 0 when the list is full. A list that was
+    // never loaded gets the default profile first.
     static uint32_t AddProfile(const Z_String& name, const float* traits);
     static uint32_t RegisterProfile(const Z_String& name, const float* traits) { return AddProfile(name, traits); }
 

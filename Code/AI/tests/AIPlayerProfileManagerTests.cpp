@@ -116,4 +116,8 @@ TEST_F(AIPlayerProfileManagerTest, ProfilesAddedByValueKeepTheirTraitsAndSetTrai
     AIPlayerProfileManager::SetTrait(index, 12, 1.0f);  // no such trait
     AIPlayerProfileManager::SetTrait(5, 1, 1.0f);       // no such profile
     EXPECT_EQ(Trait(index, AI_TRAIT_HEALER_USAGE), -10.0f);
+    // Before any load, the default profile still takes index 0.
+    AIPlayerProfileManager::Clear();
+    EXPECT_EQ(AIPlayerProfileManager::AddProfile(Z_String("Early"), traits), 1u);
+    EXPECT_EQ(AIPlayerProfileManager::GetProfile(0)->FileName.GetUtf8(), "No FileName");
 }

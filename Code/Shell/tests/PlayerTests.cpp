@@ -113,8 +113,15 @@ TEST_F(PlayerTest, AddRiceStopsAtTheLimitButRecordsTheWholeIncome)
 
 TEST_F(PlayerTest, AComputerPlayerGathersByItsIntelligence)
 {
-    PlayerManager::GetPlayer(4)->m_InGame = 1;
-    PlayerManager::GetPlayer(4)->m_Computer = 1;
+    // Player 4 of the game is a computer player with a profile of
+    // Intelligence 50.
+    for (int32_t slot = 0; slot <= 4; ++slot) {
+        LevelPlayerSlot level{};
+        level.m_Player = slot;
+        level.m_Computer = slot == 4 ? 1 : 0;
+        gLevel.m_PlayerSlots.push_back(level);
+    }
+    PlayerManager::CreatePlayers();
     float traits[AIPlayerProfileManager::TRAIT_COUNT] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
     AIManager::Init();
     AIManager::SetPlayerProfile(4, AIPlayerProfileManager::AddProfile(Z_String("Keen"), traits));
