@@ -245,6 +245,7 @@ private:
     int32_t OrderPlaceBuilding(Unit* peasant, int32_t kind, const Z_Vector& spot, const Z_Vector& direction, float w,
                                float h);
     int32_t RegionAt(const Z_Vector& point) const;
+    int32_t ClanOfPlayer() const;
 
     // Costs.
     EconomyCost EntryCostUncached(int32_t entry);

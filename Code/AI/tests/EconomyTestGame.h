@@ -1,6 +1,8 @@
 // A small game for the economy planner's tests: two clan-0 players (0 the
-// computer player under test, 1 its enemy) on a flat 64 by 64 map, the
-// building and unit pools, and game data with a small tech tree:
+// computer player under test at (16, 40), 1 its enemy at (64, 40)) on a
+// flat 80 by 80 farm with three rice paddies at x 30 (y 30, 40, 50) and a
+// pond's water point at (4, 76); the unit, building and object pools; and
+// game data with a small tech tree:
 //
 //   kind 20 (base, 10 rice 5 water 1 point) <- 21 (20/10) <- 22 (30/15,
 //   needs 20 and 21) <- 23 (40/20, needs 21 and 22) <- 24 (50/25, needs 22
@@ -60,7 +62,18 @@ protected:
     Building* Place(int32_t kind, int32_t player, float x, float y, int32_t mode);
     Unit* Spawn(int32_t kind, int32_t player, float x, float y);
     void SetStock(int32_t player, uint32_t rice, uint32_t water);
+    // Files the peasant under the task (the unit manager's task lists).
+    static void SetTask(Unit* peasant, int32_t task);
+    // The kind of the place-building order on the unit's stack; -1 none.
+    static int32_t PlacedKind(const Unit* unit);
+    // Sets every paddy's rice growth (0..1).
+    static void SetPaddyGrowth(float share);
 
+    // A few unit turns: new units take their idle states.
+    void Settle();
+
+    std::string m_ModelFolder;
+    uint32_t m_Now = 1000;
     FakeOwner m_Owner;
     EconomyManager m_Economy;
 };
