@@ -15,6 +15,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
@@ -201,7 +202,7 @@ void EconomyManager::ServeDockingBuilding(int32_t buildingKind, int32_t idleEntr
         return;
     if (checkQueue && dock->IsQueueRunning())
         return;
-    int32_t docked = static_cast<int32_t>(dock->GetQueueCount());
+    int32_t docked = static_cast<int32_t>(DockingManager::CountDocked(dock));
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u != nullptr;
          u = UnitManager::NextPlayerUnit(m_Player, &cursor)) {
@@ -421,7 +422,7 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
             }
         }
     }
-    if ((ED::IsHeroKind(*kind) && *kind != 114 && has(*kind)) ||
+    if ((ED::IsHeroKind(*kind) && has(*kind)) ||
         ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player))) {
         *kind = ED::ClanBasicUnit(clan);
         *gear = -1;
