@@ -428,7 +428,7 @@ void AI::TallyBuilding(Building* building)
         return;
     const DatBuildingsRow* row = BuildingData::FindRow(building->GetKind());
     float a = row ? row->c59 : 0.0f;
-    float d = row ? static_cast<float>(row->c66) : 0.0f;
+    float d = row ? static_cast<float>(row->c78) : 0.0f;
     if (IsKeepKind(building->GetKind()) && building->IsComplete() && gGameSetup.m_StartMode == 2) {
         a *= 3.0f;
         d *= 3.0f;
