@@ -6,6 +6,7 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
+#include "AI/AIUnitQueries.h"
 #include "AI/EconomyData.h"
 #include "AI/EconomyManager.h"
 #include "Buildings/BattleGearItem.h"
@@ -60,14 +61,6 @@ float GroundDistanceSquared(const Z_Vector& a, const Z_Vector& b)
 }
 
 bool IsLiving(Unit* u) { return u != nullptr && u->IsInUse() && !u->IsDead(); }
-
-// Orders given by a mission script carry its flag in the record's reserved
-// word.
-bool IsScriptOrder(const Unit* u)
-{
-    const OrderNode* current = u->m_Orders.GetCurrent();
-    return current != nullptr && current->order.m_Reserved != 0;
-}
 
 int32_t CurrentOrderKind(const Unit* u)
 {
@@ -518,7 +511,7 @@ void AI::RebuildUnitLists()
             continue;
         if (u->m_WarParty < 0) {
             const int32_t kind = CurrentOrderKind(u);
-            if ((kind == ORDER_IDLE || (kind == ORDER_MOVE && u->GetOrderCount() == 2)) && !IsScriptOrder(u)) {
+            if ((kind == ORDER_IDLE || (kind == ORDER_MOVE && u->GetOrderCount() == 2)) && !AIUnitQueries::IsScriptOrder(u)) {
                 m_IdleUnits.push_back(u);
                 if (!IsExcludedKind(u->m_Kind))
                     m_WarReadyUnits.push_back(u);
@@ -529,7 +522,7 @@ void AI::RebuildUnitLists()
         if (party == nullptr || !party->IsActive() || party->IsLaunched())
             continue;
         if (u->HasOrder(ORDER_FETCH_HORSE) || u->HasOrder(ORDER_CATCH_HORSE) || u->HasOrder(ORDER_MOUNT) ||
-            IsScriptOrder(u) || IsExcludedKind(u->m_Kind))
+            AIUnitQueries::IsScriptOrder(u) || IsExcludedKind(u->m_Kind))
             continue;
         m_WarReadyUnits.push_back(u);
     }
@@ -537,7 +530,7 @@ void AI::RebuildUnitLists()
 
 void AI::AddIdleUnit(Unit* unit)
 {
-    if (!IsLiving(unit) || unit->m_InBuilding || IsScriptOrder(unit))
+    if (!IsLiving(unit) || unit->m_InBuilding || AIUnitQueries::IsScriptOrder(unit))
         return;
     if (std::find(m_IdleUnits.begin(), m_IdleUnits.end(), unit) == m_IdleUnits.end())
         m_IdleUnits.push_back(unit);
@@ -859,7 +852,7 @@ int32_t AI::IsPathDangerous(const Z_Vector& from, const Z_Vector& to, int32_t ca
 
 void AI::IssueAttackOn(Unit* unit, Unit* attacker)
 {
-    if (!IsLiving(unit) || IsScriptOrder(unit) || unit->HasOrder(ORDER_ATTACK))
+    if (!IsLiving(unit) || AIUnitQueries::IsScriptOrder(unit) || unit->HasOrder(ORDER_ATTACK))
         return;
     unit->IssueAttack(attacker, 0, 0, 1, 0);
     unit->PushMoveToObject(attacker, 0, 1, 2, 0.0f, nullptr, 0);
@@ -901,7 +894,7 @@ Unit* AI::FindIdleUnitForEntry(int32_t entry)
     const int32_t kind = EconomyData::EntryKind(entry);
     const int32_t gear = EconomyData::EntryGear(entry);
     for (Unit* u : m_IdleUnits) {
-        if (u->m_Kind != kind || u->m_InBuilding || IsScriptOrder(u))
+        if (u->m_Kind != kind || u->m_InBuilding || AIUnitQueries::IsScriptOrder(u))
             continue;
         const BattleGearItem* item = u->GetBattleGear();
         if ((item ? item->m_GearId : -1) == gear)

@@ -634,6 +634,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             const bool computer = options.computerSlots != 0 ? ((options.computerSlots >> s) & 1u) != 0 : s != 0;
             slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
+            slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = StartLevel() != 0;

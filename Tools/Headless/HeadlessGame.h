@@ -109,6 +109,8 @@ struct HeadlessOptions {
     // The slots played by computer players, one bit each (bit s: slot s);
     // 0 keeps the default of every slot but 0.
     uint32_t computerSlots = 0;
+    // The clan (0, 2, 3 or 5) of slots 0, 1, ...; missing entries: clan 0.
+    std::vector<uint16_t> clans;
     uint32_t startMode = 0;
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;

@@ -5,11 +5,12 @@
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
-//              [--ai | --ai-slots S,S...]
+//              [--ai | --ai-slots S,S...] [--clans C,C...]
 //   With a level, a skirmish on it is started through the level start:
 //   slot 0 human, the other players computer-controlled; with --ai every
 //   slot is a computer player, with --ai-slots only the slots listed (the
-//   others are people who give no orders). With a script name
+//   others are people who give no orders). --clans gives the clans of slots
+//   0, 1, ... (0, 2, 3 or 5; missing entries play clan 0). With a script name
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
@@ -34,7 +35,7 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
-    "                  [--ai | --ai-slots S,S...]\n"
+    "                  [--ai | --ai-slots S,S...] [--clans C,C...]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -49,7 +50,8 @@ const char kUsage[] =
     "  --detail N         run the unit manager's frame passes at that detail level\n"
     "  --view X,Y,HALF    look straight down on that square of the map each frame\n"
     "  --ai               every player slot of the skirmish is a computer player\n"
-    "  --ai-slots S,S...  only these slots (0..7) are computer players\n";
+    "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
+    "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n";
 
 int Usage(const std::string& why)
 {
@@ -106,6 +108,20 @@ bool ParseSlots(const char* text, uint32_t* mask)
         if (at[1] == '\0')
             return true;
         at += 2;
+    }
+}
+
+// C,C...: at most eight clans, each 0, 2, 3 or 5.
+bool ParseClans(const char* text, std::vector<uint16_t>* clans)
+{
+    clans->clear();
+    for (const char* at = text;; at += 2) {
+        if ((*at != '0' && *at != '2' && *at != '3' && *at != '5') || (at[1] != ',' && at[1] != '\0') ||
+            clans->size() == 8)
+            return false;
+        clans->push_back(static_cast<uint16_t>(*at - '0'));
+        if (at[1] == '\0')
+            return true;
     }
 }
 
@@ -177,6 +193,9 @@ int main(int argc, char** argv)
         } else if (a == "--ai-slots") {
             if (!ParseSlots(value, &options.computerSlots))
                 return Usage(bad + " (slots 0..7 separated by commas, each once)");
+        } else if (a == "--clans") {
+            if (!ParseClans(value, &options.clans))
+                return Usage(bad + " (up to eight clans of 0, 2, 3 and 5, separated by commas)");
         } else if (a == "--start-mode") {
             if (!ParseCount(value, &options.startMode) || options.startMode > 3)
                 return Usage(bad + " (0..3)");
