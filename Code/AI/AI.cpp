@@ -100,23 +100,29 @@ bool ListsOutput(int32_t buildingKind, int32_t unitKind)
     return false;
 }
 
-// The nearest unit of the player that the filter takes; the first found wins
-// ties.
+// The nearer of the best so far and a candidate; the first found wins ties.
+template <class T>
+void KeepNearer(T* candidate, const Z_Vector& point, T** best, float* bestD)
+{
+    if (candidate == nullptr)
+        return;
+    const float d = GroundDistanceSquared(candidate->m_Position, point);
+    if (*best == nullptr || d < *bestD) {
+        *best = candidate;
+        *bestD = d;
+    }
+}
+
+// The nearest living unit of the player that the filter takes.
 template <class Filter>
-Unit* NearestUnitOf(int32_t player, const Z_Vector& point, float limit2, Filter take)
+Unit* NearestUnitOf(int32_t player, const Z_Vector& point, Filter take)
 {
     Unit* best = nullptr;
-    float bestD = limit2;
+    float bestD = 0;
     uint32_t cursor = 0;
-    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor)) {
-        if (!IsLiving(u) || !take(u))
-            continue;
-        const float d = GroundDistanceSquared(u->m_Position, point);
-        if (best == nullptr ? d <= bestD : d < bestD) {
-            best = u;
-            bestD = d;
-        }
-    }
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor))
+        if (IsLiving(u) && take(u))
+            KeepNearer(u, point, &best, &bestD);
     return best;
 }
 
@@ -127,16 +133,38 @@ Building* NearestBuildingOf(int32_t player, const Z_Vector& point, Filter take)
     float bestD = 0;
     uint32_t cursor = 0;
     for (Building* b = BuildingManager::GetFirstOfPlayer(player, &cursor); b;
-         b = BuildingManager::GetNextOfPlayer(player, &cursor)) {
-        if (!IsAttackableBuilding(b) || !take(b))
-            continue;
-        const float d = GroundDistanceSquared(b->m_Position, point);
-        if (best == nullptr || d < bestD) {
-            best = b;
-            bestD = d;
-        }
-    }
+         b = BuildingManager::GetNextOfPlayer(player, &cursor))
+        if (IsAttackableBuilding(b) && take(b))
+            KeepNearer(b, point, &best, &bestD);
     return best;
+}
+
+// The nearest of what find answers for each player that is not allied with
+// the player (slots 0 to 8).
+template <class T, class Find>
+T* NearestOfEnemies(int32_t player, const Z_Vector& point, Find find)
+{
+    T* best = nullptr;
+    float bestD = 0;
+    for (int32_t s = 0; s < AI_SLOT_COUNT; ++s)
+        if (!PlayerManager::AreAllies(s, player))
+            KeepNearer<T>(find(s), point, &best, &bestD);
+    return best;
+}
+
+// A building or a unit, whichever is looked for first.
+template <class FindBuilding, class FindUnit>
+void* BuildingOrUnit(int32_t buildingsFirst, FindBuilding building, FindUnit unit, int32_t* isBuilding)
+{
+    void* found = buildingsFirst ? static_cast<void*>(building()) : nullptr;
+    *isBuilding = found != nullptr ? 1 : 0;
+    if (found == nullptr)
+        found = unit();
+    if (found == nullptr && !buildingsFirst) {
+        found = building();
+        *isBuilding = found != nullptr ? 1 : 0;
+    }
+    return found;
 }
 
 bool IsUnitTargetKind(const Unit* u) { return u->m_Kind != 79 && u->m_Kind != 81 && u->m_Kind != 82; }
@@ -557,11 +585,7 @@ void AI::CatchWildHorses()
         if (std::abs(u->m_Position.x - self->m_StartPosition.x) > 50.0f ||
             std::abs(u->m_Position.y - self->m_StartPosition.y) > 50.0f)
             continue;
-        const float d = GroundDistanceSquared(u->m_Position, self->m_StartPosition);
-        if (horse == nullptr || d < bestD) {
-            horse = u;
-            bestD = d;
-        }
+        KeepNearer(u, self->m_StartPosition, &horse, &bestD);
     }
     if (horse == nullptr || horse->GetOrderCount() >= 2) {
         ++m_Statistics[1];
@@ -686,32 +710,17 @@ void AI::ReleaseFromFullDock(const Z_Vector& point)
 
 Unit* AI::FindNearestUnitOf(int32_t player, const Z_Vector& point) const
 {
-    return NearestUnitOf(player, point, 0.0f, [](Unit* u) { return IsUnitTargetKind(u); });
+    return NearestUnitOf(player, point, [](Unit* u) { return IsUnitTargetKind(u); });
 }
 
 Unit* AI::FindNearestEnemyUnit(const Z_Vector& point) const
 {
-    Unit* best = nullptr;
-    float bestD = 0;
-    for (int32_t s = 0; s < AI_SLOT_COUNT; ++s) {
-        if (PlayerManager::AreAllies(s, m_PlayerSlot))
-            continue;
-        Unit* u = FindNearestUnitOf(s, point);
-        if (u == nullptr)
-            continue;
-        const float d = GroundDistanceSquared(u->m_Position, point);
-        if (best == nullptr || d < bestD) {
-            best = u;
-            bestD = d;
-        }
-    }
-    return best;
+    return NearestOfEnemies<Unit>(m_PlayerSlot, point, [&](int32_t s) { return FindNearestUnitOf(s, point); });
 }
 
 Unit* AI::FindNearestIdleUnitOf(int32_t player, const Z_Vector& point) const
 {
-    return NearestUnitOf(player, point, 0.0f,
-                         [](Unit* u) { return IsUnitTargetKind(u) && !u->HasOrder(ORDER_ATTACK); });
+    return NearestUnitOf(player, point, [](Unit* u) { return IsUnitTargetKind(u) && !u->HasOrder(ORDER_ATTACK); });
 }
 
 Building* AI::FindNearestBuildingOf(int32_t player, const Z_Vector& point) const
@@ -721,59 +730,28 @@ Building* AI::FindNearestBuildingOf(int32_t player, const Z_Vector& point) const
 
 Building* AI::FindNearestEnemyBuilding(const Z_Vector& point) const
 {
-    Building* best = nullptr;
-    float bestD = 0;
-    for (int32_t s = 0; s < AI_SLOT_COUNT; ++s) {
-        if (PlayerManager::AreAllies(s, m_PlayerSlot))
-            continue;
-        Building* b = FindNearestBuildingOf(s, point);
-        if (b == nullptr)
-            continue;
-        const float d = GroundDistanceSquared(b->m_Position, point);
-        if (best == nullptr || d < bestD) {
-            best = b;
-            bestD = d;
-        }
-    }
-    return best;
+    return NearestOfEnemies<Building>(m_PlayerSlot, point,
+                                      [&](int32_t s) { return FindNearestBuildingOf(s, point); });
 }
 
 void* AI::FindNearestTargetOf(int32_t player, const Z_Vector& point, int32_t buildingsFirst, int32_t* isBuilding) const
 {
-    Building* b = buildingsFirst ? FindNearestBuildingOf(player, point) : nullptr;
-    if (b != nullptr) {
-        *isBuilding = 1;
-        return b;
-    }
-    if (Unit* u = FindNearestUnitOf(player, point)) {
-        *isBuilding = 0;
-        return u;
-    }
-    b = buildingsFirst ? nullptr : FindNearestBuildingOf(player, point);
-    *isBuilding = b != nullptr ? 1 : 0;
-    return b;
+    return BuildingOrUnit(
+        buildingsFirst, [&] { return FindNearestBuildingOf(player, point); },
+        [&] { return FindNearestUnitOf(player, point); }, isBuilding);
 }
 
 void* AI::FindNearestEnemyTarget(const Z_Vector& point, int32_t buildingsFirst, int32_t* isBuilding) const
 {
-    Building* b = buildingsFirst ? FindNearestEnemyBuilding(point) : nullptr;
-    if (b != nullptr) {
-        *isBuilding = 1;
-        return b;
-    }
-    if (Unit* u = FindNearestEnemyUnit(point)) {
-        *isBuilding = 0;
-        return u;
-    }
-    b = buildingsFirst ? nullptr : FindNearestEnemyBuilding(point);
-    *isBuilding = b != nullptr ? 1 : 0;
-    return b;
+    return BuildingOrUnit(
+        buildingsFirst, [&] { return FindNearestEnemyBuilding(point); }, [&] { return FindNearestEnemyUnit(point); },
+        isBuilding);
 }
 
 Unit* AI::FindNearestPeasantOf(int32_t player, const Z_Vector& point) const
 {
     const int32_t kind = EconomyData::ClanPeasant(PlayerClan(player));
-    return NearestUnitOf(player, point, 0.0f, [kind](Unit* u) { return u->m_Kind == kind; });
+    return NearestUnitOf(player, point, [kind](Unit* u) { return u->m_Kind == kind; });
 }
 
 Building* AI::FindNearestProducerOf(int32_t player, const Z_Vector& point) const

@@ -176,3 +176,24 @@ TEST_F(AITest, TheFrontIsTheRegionMostWorthAttentionUnlessAnAllyForcedOne)
     EXPECT_EQ(ai->GetFrontRegion(), RegionAt(100, 100));
     EXPECT_EQ(ai->GetTargetChanges(), changes + 1);
 }
+
+TEST_F(AITest, NearestQueriesSkipAlliesAndHorsesAndFindBuildingsOrUnitsFirst)
+{
+    AI* ai = AIManager::GetAI(1);
+    const Z_Vector point(50, 48, 0);
+    Unit* nearest = Spawn(AI_TEST_SOLDIER, 3, 50, 51);
+    Spawn(AI_TEST_SOLDIER, 3, 50, 56);
+    Spawn(AI_TEST_HORSE, 3, 50, 49);
+    Spawn(AI_TEST_SOLDIER, 1, 50, 48);  // its own
+    EXPECT_EQ(ai->FindNearestEnemyUnit(point), nearest);
+    EXPECT_EQ(ai->FindNearestUnitOf(3, point), nearest);
+    Building* tower = Place(AI_TEST_TOWER, 3, 70, 70);
+    int32_t isBuilding = -1;
+    EXPECT_EQ(ai->FindNearestEnemyTarget(point, 1, &isBuilding), tower);
+    EXPECT_EQ(isBuilding, 1);
+    EXPECT_EQ(ai->FindNearestEnemyTarget(point, 0, &isBuilding), nearest);
+    EXPECT_EQ(isBuilding, 0);
+    EXPECT_EQ(ai->FindNearestWatchtowerOf(3, point), tower);
+    EXPECT_EQ(ai->FindNearestEnemyBuilding(point), tower);
+    EXPECT_EQ(ai->FindNearestBuildingOf(1, point), nullptr);
+}
