@@ -34,7 +34,6 @@ namespace {
 constexpr int32_t kNoClanKind = -1;
 constexpr float kIdleKindReach = 10000.0f;
 
-
 int32_t PlayerClan(int32_t player)
 {
     const Player* p = PlayerManager::GetPlayer(player);
@@ -45,14 +44,21 @@ int32_t PlayerClan(int32_t player)
 int32_t DockingKindOf(int32_t clan)
 {
     switch (clan) {
-    case 0: return 3;
-    case 2: return 52;
-    case 3: return 31;
-    default: return kNoClanKind;
+    case 0:
+        return 3;
+    case 2:
+        return 52;
+    case 3:
+        return 31;
+    default:
+        return kNoClanKind;
     }
 }
 
-bool IsKeepKind(int32_t kind) { return kind == 5 || kind == 29 || kind == 45 || kind == 58; }
+bool IsKeepKind(int32_t kind)
+{
+    return kind == 5 || kind == 29 || kind == 45 || kind == 58;
+}
 
 float GroundDistanceSquared(const Z_Vector& a, const Z_Vector& b)
 {
@@ -60,7 +66,10 @@ float GroundDistanceSquared(const Z_Vector& a, const Z_Vector& b)
     return dx * dx + dy * dy;
 }
 
-bool IsLiving(Unit* u) { return u != nullptr && u->IsInUse() && !u->IsDead(); }
+bool IsLiving(Unit* u)
+{
+    return u != nullptr && u->IsInUse() && !u->IsDead();
+}
 
 int32_t CurrentOrderKind(const Unit* u)
 {
@@ -167,7 +176,10 @@ void* BuildingOrUnit(int32_t buildingsFirst, FindBuilding building, FindUnit uni
     return found;
 }
 
-bool IsUnitTargetKind(const Unit* u) { return u->m_Kind != 79 && u->m_Kind != 81 && u->m_Kind != 82; }
+bool IsUnitTargetKind(const Unit* u)
+{
+    return u->m_Kind != 79 && u->m_Kind != 81 && u->m_Kind != 82;
+}
 
 }  // namespace
 
@@ -539,7 +551,8 @@ void AI::RebuildUnitLists()
             continue;
         if (u->m_WarParty < 0) {
             const int32_t kind = CurrentOrderKind(u);
-            if ((kind == ORDER_IDLE || (kind == ORDER_MOVE && u->GetOrderCount() == 2)) && !AIUnitQueries::IsScriptOrder(u)) {
+            if ((kind == ORDER_IDLE || (kind == ORDER_MOVE && u->GetOrderCount() == 2)) &&
+                !AIUnitQueries::IsScriptOrder(u)) {
                 m_IdleUnits.push_back(u);
                 if (!IsExcludedKind(u->m_Kind))
                     m_WarReadyUnits.push_back(u);
@@ -730,8 +743,7 @@ Building* AI::FindNearestBuildingOf(int32_t player, const Z_Vector& point) const
 
 Building* AI::FindNearestEnemyBuilding(const Z_Vector& point) const
 {
-    return NearestOfEnemies<Building>(m_PlayerSlot, point,
-                                      [&](int32_t s) { return FindNearestBuildingOf(s, point); });
+    return NearestOfEnemies<Building>(m_PlayerSlot, point, [&](int32_t s) { return FindNearestBuildingOf(s, point); });
 }
 
 void* AI::FindNearestTargetOf(int32_t player, const Z_Vector& point, int32_t buildingsFirst, int32_t* isBuilding) const
@@ -883,13 +895,25 @@ Unit* AI::FindIdleUnitForEntry(int32_t entry)
 
 // --- Planner owner ------------------------------------------------------------------------
 
-uint32_t AI::GetIdleUnitCount() const { return static_cast<uint32_t>(m_IdleUnits.size()); }
+uint32_t AI::GetIdleUnitCount() const
+{
+    return static_cast<uint32_t>(m_IdleUnits.size());
+}
 
-Unit* AI::GetIdleUnit(uint32_t index) const { return index < m_IdleUnits.size() ? m_IdleUnits[index] : nullptr; }
+Unit* AI::GetIdleUnit(uint32_t index) const
+{
+    return index < m_IdleUnits.size() ? m_IdleUnits[index] : nullptr;
+}
 
-float AI::GetAggressiveness() const { return GetTrait(AI_TRAIT_AGGRESSIVENESS); }
+float AI::GetAggressiveness() const
+{
+    return GetTrait(AI_TRAIT_AGGRESSIVENESS);
+}
 
-float AI::GetBattleGearUsage() const { return GetTrait(AI_TRAIT_BATTLE_GEAR_USAGE); }
+float AI::GetBattleGearUsage() const
+{
+    return GetTrait(AI_TRAIT_BATTLE_GEAR_USAGE);
+}
 
 void AI::CountStatistic(int32_t counter)
 {
@@ -952,7 +976,10 @@ void AI::WriteSnapshot(uint32_t* words) const
     put(static_cast<uint32_t>(m_EnemyBuildingsTallied));
 }
 
-void AI::WriteEconomySnapshot(uint8_t* bytes) const { m_Economy->WriteSnapshot(bytes); }
+void AI::WriteEconomySnapshot(uint8_t* bytes) const
+{
+    m_Economy->WriteSnapshot(bytes);
+}
 
 void AI::AppendNotice(const std::string& line)
 {

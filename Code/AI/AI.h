@@ -161,8 +161,7 @@ public:
     Building* FindNearestBuildingOf(int32_t player, const Z_Vector& point) const;
     Building* FindNearestEnemyBuilding(const Z_Vector& point) const;
     // A building or a unit, whichever the flag looks for first.
-    void* FindNearestTargetOf(int32_t player, const Z_Vector& point, int32_t buildingsFirst,
-                              int32_t* isBuilding) const;
+    void* FindNearestTargetOf(int32_t player, const Z_Vector& point, int32_t buildingsFirst, int32_t* isBuilding) const;
     void* FindNearestEnemyTarget(const Z_Vector& point, int32_t buildingsFirst, int32_t* isBuilding) const;
     Unit* FindNearestPeasantOf(int32_t player, const Z_Vector& point) const;
     Building* FindNearestProducerOf(int32_t player, const Z_Vector& point) const;

@@ -46,7 +46,10 @@ bool IsComputerSlot(int32_t slot)
 }
 
 // The AI of a slot that is in the game and computer-controlled.
-AI* ServedAI(int32_t slot) { return IsComputerSlot(slot) ? sAIs.ais[slot].get() : nullptr; }
+AI* ServedAI(int32_t slot)
+{
+    return IsComputerSlot(slot) ? sAIs.ais[slot].get() : nullptr;
+}
 
 EconomyManager* EconomyOf(int32_t slot)
 {
@@ -54,7 +57,10 @@ EconomyManager* EconomyOf(int32_t slot)
     return ai ? ai->GetEconomy() : nullptr;
 }
 
-void PutWord(uint8_t* at, uint32_t w) { std::memcpy(at, &w, 4); }
+void PutWord(uint8_t* at, uint32_t w)
+{
+    std::memcpy(at, &w, 4);
+}
 
 }  // namespace
 
@@ -101,13 +107,31 @@ void AIManager::Update(uint32_t gameTime)
         ai->Update(gameTime);
 }
 
-uint32_t AIManager::GetStepTime() { return sAIs.stepTime; }
-uint32_t AIManager::GetAICount() { return sAIs.count; }
-uint32_t AIManager::GetRotationIndex() { return sAIs.rotation; }
-uint32_t AIManager::GetLastStepTime() { return sAIs.lastStepTime; }
-uint32_t AIManager::GetStartTime() { return sAIs.startTime; }
+uint32_t AIManager::GetStepTime()
+{
+    return sAIs.stepTime;
+}
+uint32_t AIManager::GetAICount()
+{
+    return sAIs.count;
+}
+uint32_t AIManager::GetRotationIndex()
+{
+    return sAIs.rotation;
+}
+uint32_t AIManager::GetLastStepTime()
+{
+    return sAIs.lastStepTime;
+}
+uint32_t AIManager::GetStartTime()
+{
+    return sAIs.startTime;
+}
 
-AI* AIManager::GetAI(int32_t slot) { return ServedAI(slot); }
+AI* AIManager::GetAI(int32_t slot)
+{
+    return ServedAI(slot);
+}
 
 void AIManager::SetPlayerProfile(int32_t player, uint32_t profileIndex)
 {
@@ -177,7 +201,10 @@ void AIManager::ComputeUnitValues(Unit* unit)
         v.attack[kAttackSlot[type]] += u;
 }
 
-const AIUnitValues& AIManager::GetUnitValues() { return sUnitValues; }
+const AIUnitValues& AIManager::GetUnitValues()
+{
+    return sUnitValues;
+}
 
 void AIManager::ObserveUnit(Unit* unit)
 {
@@ -261,8 +288,14 @@ void SetFighting(int32_t slot, int32_t on)
 }
 }  // namespace
 
-void AIManager::DisableAIFighting(int32_t slot) { SetFighting(slot, 0); }
-void AIManager::EnableAIFighting(int32_t slot) { SetFighting(slot, 1); }
+void AIManager::DisableAIFighting(int32_t slot)
+{
+    SetFighting(slot, 0);
+}
+void AIManager::EnableAIFighting(int32_t slot)
+{
+    SetFighting(slot, 1);
+}
 
 void AIManager::SetAIPeasantFighting(int32_t slot, int32_t value)
 {
@@ -320,7 +353,10 @@ uint32_t AIManager::FillSnapshot(uint8_t* bytes)
     return ComputeSyncChecksum(bytes, AI_SNAPSHOT_BYTES, 0);
 }
 
-uint32_t AIManager::ComputeSnapshotChecksum() { return FillSnapshot(sSnapshot); }
+uint32_t AIManager::ComputeSnapshotChecksum()
+{
+    return FillSnapshot(sSnapshot);
+}
 
 void AIManager::LogSyncData()
 {

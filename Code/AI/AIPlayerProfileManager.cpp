@@ -15,8 +15,8 @@ namespace {
 
 const char kProfileSection[] = "AIPlayerSettings";
 const char* const kTraitKeys[AIPlayerProfile::TRAIT_COUNT] = {
-    "Aggressiveness", "Cleverness",        "Exploration", "Harassment",  "Intelligence", "Attention_Span",
-    "Battle_Gear_Usage", "Memory", "Horse_Usage", "Hero_Usage", "Healer_Usage"};
+    "Aggressiveness",    "Cleverness", "Exploration", "Harassment", "Intelligence", "Attention_Span",
+    "Battle_Gear_Usage", "Memory",     "Horse_Usage", "Hero_Usage", "Healer_Usage"};
 constexpr uint32_t kNameLimit = 255;
 constexpr uint32_t kTraitTextLimit = 31;
 constexpr uint32_t kDefaultNameText = 276;
@@ -110,9 +110,15 @@ bool AIPlayerProfileManager::ReadProfileText(const char* data, size_t size, AIPl
     return ReadProfile(file, profile);
 }
 
-int32_t AIPlayerProfileManager::Init() { return Load(); }
+int32_t AIPlayerProfileManager::Init()
+{
+    return Load();
+}
 
-void AIPlayerProfileManager::Shutdown() { Clear(); }
+void AIPlayerProfileManager::Shutdown()
+{
+    Clear();
+}
 
 int32_t AIPlayerProfileManager::Load()
 {
@@ -131,9 +137,15 @@ int32_t AIPlayerProfileManager::LoadFolder(const Z_String& folder)
     return 1;
 }
 
-void AIPlayerProfileManager::Clear() { sProfiles.clear(); }
+void AIPlayerProfileManager::Clear()
+{
+    sProfiles.clear();
+}
 
-uint32_t AIPlayerProfileManager::GetCount() { return static_cast<uint32_t>(sProfiles.size()); }
+uint32_t AIPlayerProfileManager::GetCount()
+{
+    return static_cast<uint32_t>(sProfiles.size());
+}
 
 const AIPlayerProfile* AIPlayerProfileManager::GetProfile(uint32_t index)
 {
@@ -165,7 +177,10 @@ void AIPlayerProfileManager::SetTrait(uint32_t index, uint32_t trait, float valu
     sProfiles[index].traits[trait - 1] = ClampValue(value);
 }
 
-void AIPlayerProfileManager::SetDefaultTrait(uint32_t trait, float value) { SetTrait(0, trait, value); }
+void AIPlayerProfileManager::SetDefaultTrait(uint32_t trait, float value)
+{
+    SetTrait(0, trait, value);
+}
 
 void AIPlayerProfileManager::SetDifficulty(int32_t difficulty)
 {
@@ -175,7 +190,10 @@ void AIPlayerProfileManager::SetDifficulty(int32_t difficulty)
     SetDefaultTrait(AI_TRAIT_INTELLIGENCE, static_cast<float>(sDifficultyValue));
 }
 
-int32_t AIPlayerProfileManager::GetDifficultyValue() { return sDifficultyValue; }
+int32_t AIPlayerProfileManager::GetDifficultyValue()
+{
+    return sDifficultyValue;
+}
 
 uint32_t AIPlayerProfileManager::AddProfile(const Z_String& name, const float* traits)
 {

@@ -11,8 +11,7 @@
 #include "z_standard/Z_String.h"
 
 // Trait numbers (1..11) in their order.
-enum AITrait : uint32_t
-{
+enum AITrait : uint32_t {
     AI_TRAIT_AGGRESSIVENESS = 1,
     AI_TRAIT_CLEVERNESS,
     AI_TRAIT_EXPLORATION,

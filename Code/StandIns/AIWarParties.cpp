@@ -48,12 +48,24 @@ void AIWarParty::SetMission(int32_t mission, int32_t, int32_t, int32_t, uint32_t
     m_Mission = mission;
 }
 
-void AIWarParty::Update() {}
-void AIWarParty::UpdateHomeGuard() {}
-bool AIWarParty::IsActive() const { return false; }
-bool AIWarParty::IsLaunched() const { return false; }
-uint32_t AIWarParty::GetMemberCount() const { return 0; }
-void AIWarParty::OnOwnerAttacked(Unit*) {}
+void AIWarParty::Update()
+{}
+void AIWarParty::UpdateHomeGuard()
+{}
+bool AIWarParty::IsActive() const
+{
+    return false;
+}
+bool AIWarParty::IsLaunched() const
+{
+    return false;
+}
+uint32_t AIWarParty::GetMemberCount() const
+{
+    return 0;
+}
+void AIWarParty::OnOwnerAttacked(Unit*)
+{}
 
 void AIWarParty::WriteSnapshot(uint8_t* bytes) const
 {
@@ -81,14 +93,20 @@ void AI::OnUnitAttacked(Unit* unit, Unit* attacker)
     AppendNotice("OnUnitAttacked " + WarPartyNoticeName(unit) + " " + WarPartyNoticeName(attacker));
 }
 
-void AI::OnPeasantAttacked(Unit* attacker) { AppendNotice("OnPeasantAttacked " + WarPartyNoticeName(attacker)); }
+void AI::OnPeasantAttacked(Unit* attacker)
+{
+    AppendNotice("OnPeasantAttacked " + WarPartyNoticeName(attacker));
+}
 
 void AI::OnUnitEngaged(Unit* unit, Unit* target)
 {
     AppendNotice("OnUnitEngaged " + WarPartyNoticeName(unit) + " " + WarPartyNoticeName(target));
 }
 
-void AI::OnUnitDisengaged(Unit* unit) { AppendNotice("OnUnitDisengaged " + WarPartyNoticeName(unit)); }
+void AI::OnUnitDisengaged(Unit* unit)
+{
+    AppendNotice("OnUnitDisengaged " + WarPartyNoticeName(unit));
+}
 
 void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
 {
@@ -96,14 +114,30 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
                  WarPartyNoticeName(attacker));
 }
 
-void AI::OnLookHere(const Z_Vector& point) { AppendNotice("OnLookHere " + PointText(point)); }
-void AI::OnFightHere(const Z_Vector& point) { AppendNotice("OnFightHere " + PointText(point)); }
+void AI::OnLookHere(const Z_Vector& point)
+{
+    AppendNotice("OnLookHere " + PointText(point));
+}
+void AI::OnFightHere(const Z_Vector& point)
+{
+    AppendNotice("OnFightHere " + PointText(point));
+}
 
-void AI::PlanAttack() {}
-void AI::Replan() { m_PreviousFrontRegion = m_FrontRegion; }
-void AI::ReviewUnitAbilities() {}
-void AI::UseTowerAbilities() {}
-void AI::CheckLastStand() {}
+void AI::PlanAttack()
+{}
+void AI::Replan()
+{
+    m_PreviousFrontRegion = m_FrontRegion;
+}
+void AI::ReviewUnitAbilities()
+{}
+void AI::UseTowerAbilities()
+{}
+void AI::CheckLastStand()
+{}
 
 // No war party gathers members.
-int32_t AI::GetGatheringPartyEntries(int32_t*, int32_t) { return -1; }
+int32_t AI::GetGatheringPartyEntries(int32_t*, int32_t)
+{
+    return -1;
+}

@@ -73,7 +73,7 @@ bool PrepareAIBench()
     PlayerManager::CreatePlayers();
     if (!OrderManager::Init() || !UnitManager::Init() || !BuildingManager::Init())
         return false;
-    const float starts[kPlayers][2] = {{160, 24},  {256, 64},  {296, 160}, {256, 256},
+    const float starts[kPlayers][2] = {{160, 24},  {256, 64}, {296, 160}, {256, 256},
                                        {160, 296}, {64, 256}, {24, 160},  {64, 64}};
     for (int32_t p = 0; p < kPlayers; ++p) {
         Player* player = PlayerManager::GetPlayer(p);

@@ -113,7 +113,10 @@ Building* AIGameTest::Place(int32_t kind, int32_t player, float x, float y)
     return b;
 }
 
-void AIGameTest::Turn(uint32_t length) { gGameClock.Tick(gGameClock.GetGameTime() + length, length); }
+void AIGameTest::Turn(uint32_t length)
+{
+    gGameClock.Tick(gGameClock.GetGameTime() + length, length);
+}
 
 uint32_t AIGameTest::RegionAt(float x, float y)
 {

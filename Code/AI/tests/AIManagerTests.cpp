@@ -58,7 +58,8 @@ TEST_F(AIManagerTest, TheRotationStepsOnceMoreThan250MsPassedAndCarriesTheSurplu
 
 TEST_F(AIManagerTest, ScriptSwitchesReachOnlyComputerPlayers)
 {
-    struct Switch {
+    struct Switch
+    {
         const char* name;
         void (*off)(int32_t);
         void (*on)(int32_t);

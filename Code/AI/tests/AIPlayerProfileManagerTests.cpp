@@ -35,15 +35,22 @@ protected:
     std::filesystem::path m_Folder;
 };
 
-float Trait(uint32_t index, uint32_t trait) { return AIPlayerProfileManager::GetProfile(index)->GetTrait(trait); }
+float Trait(uint32_t index, uint32_t trait)
+{
+    return AIPlayerProfileManager::GetProfile(index)->GetTrait(trait);
+}
 
 }  // namespace
 
 TEST_F(AIPlayerProfileManagerTest, TheDefaultComesFirstThenEachFileWithItsTraitsClamped)
 {
     Write("a_bold.ini", "AIPlayerSettings",
-          {{"Name", "Bold"}, {"Aggressiveness", "150"}, {"Cleverness", "-5"}, {"Exploration", "plenty"},
-           {"Harassment", "12.5"}, {"Healer_Usage", "100"}});
+          {{"Name", "Bold"},
+           {"Aggressiveness", "150"},
+           {"Cleverness", "-5"},
+           {"Exploration", "plenty"},
+           {"Harassment", "12.5"},
+           {"Healer_Usage", "100"}});
     Write("b_other.txt", "Other", {{"Name", "Elsewhere"}, {"Aggressiveness", "1"}});
     EXPECT_EQ(Load(), 1u);
     ASSERT_EQ(AIPlayerProfileManager::GetCount(), 3u);
@@ -52,12 +59,13 @@ TEST_F(AIPlayerProfileManagerTest, TheDefaultComesFirstThenEachFileWithItsTraits
     const AIPlayerProfile* bold = AIPlayerProfileManager::GetProfile(1);
     EXPECT_EQ(bold->FileName.GetUtf8(), "a_bold.ini");
     EXPECT_EQ(bold->Name.GetUtf8(), "Bold");
-    const struct {
+    const struct
+    {
         uint32_t trait;
         float value;
     } cases[] = {
-        {AI_TRAIT_AGGRESSIVENESS, 100.0f}, {AI_TRAIT_CLEVERNESS, 0.0f},      {AI_TRAIT_EXPLORATION, 0.0f},
-        {AI_TRAIT_HARASSMENT, 12.5f},      {AI_TRAIT_INTELLIGENCE, 50.0f},   {AI_TRAIT_HEALER_USAGE, 100.0f},
+        {AI_TRAIT_AGGRESSIVENESS, 100.0f}, {AI_TRAIT_CLEVERNESS, 0.0f},    {AI_TRAIT_EXPLORATION, 0.0f},
+        {AI_TRAIT_HARASSMENT, 12.5f},      {AI_TRAIT_INTELLIGENCE, 50.0f}, {AI_TRAIT_HEALER_USAGE, 100.0f},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Trait(1, c.trait), c.value) << c.trait;
@@ -83,7 +91,8 @@ TEST_F(AIPlayerProfileManagerTest, AMissingFolderLeavesTheDefaultAlone)
 
 TEST_F(AIPlayerProfileManagerTest, TheDifficultySetsTheDefaultIntelligence)
 {
-    const struct {
+    const struct
+    {
         int32_t difficulty;
         float intelligence;
     } cases[] = {{0, 15.0f}, {1, 30.0f}, {2, 45.0f}, {3, 45.0f}, {-1, 45.0f}};

@@ -19,7 +19,10 @@ using AITest = AIGameTest;
 
 namespace {
 
-bool Holds(const std::vector<Unit*>& list, const Unit* u) { return std::find(list.begin(), list.end(), u) != list.end(); }
+bool Holds(const std::vector<Unit*>& list, const Unit* u)
+{
+    return std::find(list.begin(), list.end(), u) != list.end();
+}
 
 }  // namespace
 
