@@ -8,10 +8,11 @@
 // - BM_TallyTurn: the turn that rebuilds every AI's region tallies: the
 //   clear, every unit's values and tallies, and every building's tallies.
 //   Reports the 99th percentile in ms (target: 3 ms).
+// The percentiles are of the thread's CPU time.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -119,6 +120,15 @@ void TallyTurn()
                 AIManager::TallyBuilding(b);
 }
 
+// The thread's CPU time in ms: the percentiles of a shared machine's wall
+// clock say more about its other load than about this code.
+double CpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
 void ReportP99(benchmark::State& state, std::vector<double>& ms)
 {
     std::sort(ms.begin(), ms.end());
@@ -136,9 +146,9 @@ void BM_AIStep(benchmark::State& state)
     std::vector<double> ms;
     for (auto _ : state) {
         gGameClock.Tick(gGameClock.GetGameTime() + 251, 251);
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         AIManager::Update(gGameClock.GetGameTime());
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(CpuMs() - start);
     }
     ReportP99(state, ms);
     state.counters["units"] = static_cast<double>(UnitManager::GetUnitCount());
@@ -153,9 +163,9 @@ void BM_TallyTurn(benchmark::State& state)
     }
     std::vector<double> ms;
     for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = CpuMs();
         TallyTurn();
-        ms.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        ms.push_back(CpuMs() - start);
     }
     ReportP99(state, ms);
 }
