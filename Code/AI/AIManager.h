@@ -1,40 +1,95 @@
-// The computer players.
-//
-// Until this subsystem is built its stand-in keeps no objects: every step
-// does nothing but note that it ran, and every checksum is that of no records.
+// The computer players: one AI per computer-controlled player slot, stepped
+// one slot every 250 ms of game time in a fixed rotation inside the game
+// turn, fed the notices of units and buildings and the region tallies, and
+// written to the game log as a snapshot for desynchronisation analysis.
 #pragma once
 
 #include <cstdint>
 
 class AI;
+class Building;
 class Unit;
+
+// Bytes of the AI snapshot (game-log record type 9).
+constexpr uint32_t AI_SNAPSHOT_BYTES = 16536;
+constexpr uint32_t AI_SNAPSHOT_RECORD_TYPE = 9;
+// Player slots that may hold a computer player.
+constexpr int32_t AI_SLOT_COUNT = 9;
+
+// The values of one unit that every computer player's tally reads.
+struct AIUnitValues
+{
+    float strength = 0;
+    float healthShare = 0;
+    float armour[6] = {};  // A1..A6
+    float attack[6] = {};  // by damage type, in the order 0, 1, 4, 2, 5, 3
+    float spare[6] = {};
+};
 
 class AIManager
 {
 public:
-    // Steps every computer player in turn.
+    // Creates an AI for every slot 0..8 whose player exists, is in the game
+    // and is computer-controlled (level start).
+    static void Init();
+    // Destroys every AI (level end).
+    static void Shutdown();
+    // The rotation step (once per game turn).
     static void Update(uint32_t gameTime);
-    // Writes the computer players' state block to the game log.
-    static void LogSyncData();
-    // Stand-in: the turn-step stamp of the last per-turn step and its game
-    // time (tests check the order of the game turn with them).
-    static uint32_t GetStepStamp();
+    // The game time of the last Update.
     static uint32_t GetStepTime();
+    // Writes the AI snapshot to the game log.
+    static void LogSyncData();
+    // Fills the snapshot (AI_SNAPSHOT_BYTES) and answers its checksum.
+    static uint32_t FillSnapshot(uint8_t* bytes);
+    static uint32_t ComputeSnapshotChecksum();
 
-    // Starts the computer players (level start): none yet.
-    static void Start();
-    // The computer player of the slot plays with the AI profile.
-    static void SetPlayerProfile(int32_t player, uint32_t profileIndex);
-    // The Intelligence trait of the player's AI profile (0 for none).
-    static float GetIntelligence(int32_t player);
-    // Every computer player goes (level end).
-    static void DestroyAIs();
     static uint32_t GetAICount();
-    // The unit manager's tick for the computer players (every two seconds of
-    // game time): BeginTick, then ObserveUnit for every living unit.
+    static uint32_t GetRotationIndex();
+    static uint32_t GetLastStepTime();
+    static uint32_t GetStartTime();
+    // The computer player of the slot (0..8), or null for a slot without one.
+    static AI* GetAI(int32_t slot);
+
+    // Level start: the computer player of the slot plays with the profile.
+    static void SetPlayerProfile(int32_t player, uint32_t profileIndex);
+    // The Intelligence trait of the player's profile (0 for a slot without a
+    // computer player).
+    static float GetIntelligence(int32_t player);
+
+    // The unit manager's tick (more than 2,000 ms of game time since the
+    // last): BeginTick clears every AI's region tallies, then ObserveUnit
+    // tallies every living unit in list order.
     static void BeginTick();
     static void ObserveUnit(Unit* unit);
-    // The computer player of the slot (0..8), or null for a slot that is no
-    // computer player in the game.
-    static AI* GetAI(int32_t slot);
+    // Every living building, every game turn.
+    static void TallyBuilding(Building* building);
+    // The values that TallyUnit reads (zero for a dead unit or a horse).
+    static void ComputeUnitValues(Unit* unit);
+    static const AIUnitValues& GetUnitValues();
+
+    // Units entering a building leave the owner's idle list; units produced
+    // by a building join it.
+    static void OnUnitEnteringBuilding(Unit* unit);
+    static void OnUnitProduced(Building* building, Unit* unit);
+
+    // Whether the peasant stamina refill and the unit conjuring may run.
+    static uint32_t ExtrasGate();
+
+    // The mission scripts' switches over a computer player; each does
+    // nothing (or answers 0) for a slot without one.
+    static void DisableAIBuilding(int32_t slot);
+    static void EnableAIBuilding(int32_t slot);
+    static void DisableAITraining(int32_t slot);
+    static void EnableAITraining(int32_t slot);
+    static void DisableAIHarvesting(int32_t slot);
+    static void EnableAIHarvesting(int32_t slot);
+    static void DisableAIFighting(int32_t slot);
+    static void EnableAIFighting(int32_t slot);
+    static void SetAIPeasantFighting(int32_t slot, int32_t value);
+    static int32_t IsAIBuildingEnabled(int32_t slot);
+    static int32_t IsAITrainingEnabled(int32_t slot);
+    static int32_t IsAIHarvestingEnabled(int32_t slot);
+    static int32_t IsAIFightingEnabled(int32_t slot);
+    static int32_t IsAIPeasantFightingEnabled(int32_t slot);
 };

@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "Audio/SoundEventTable.h"
+#include "AI/AI.h"
+#include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -122,6 +124,14 @@ void Building::Damage(int32_t attackerPlayer, GameObject* attacker, int32_t amou
             else
                 p->AddYinToScore(earned);
         }
+    if (unit != nullptr) {
+        // The computer players hear of the attack.
+        if (AI* ai = AIManager::GetAI(m_Owner))
+            ai->OnAttacked(unit);
+        if (AI* ai = AIManager::GetAI(attackerPlayer))
+            if (AIWarParty* party = ai->GetWarParty(unit->m_WarParty))
+                party->AddDamageDealt(static_cast<float>(amount) / 65536.0f);
+    }
     if (IsDead()) {
         PlayerManager::CountBuildingLost(m_Owner);
         if (attacker != nullptr && attackerPlayer >= 0)

@@ -646,6 +646,7 @@ void BuildingManager::Update(uint32_t now)
         if (!b->IsDead()) {
             PlayerManager::MarkHadBuilding(b->m_Owner);
             PlayerManager::MarkHasBuilding(b->m_Owner);
+            AIManager::TallyBuilding(b);
         }
         if (b->IsReadyForRelease()) {
             const int32_t owner = b->m_Owner;

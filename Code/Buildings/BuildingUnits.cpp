@@ -420,6 +420,7 @@ void Building::TrainOccupant(uint32_t)
     u->m_GroupLabel2 = m_Occupant.group2;
     u->m_WarParty = m_Occupant.warParty;
     PlayerManager::CountUnitTrained(m_Owner);
+    AIManager::OnUnitProduced(this, u);
     m_Occupant.Reset();
 }
 
@@ -439,6 +440,7 @@ void Building::FitOccupantGear(uint32_t)
     u->m_GroupLabel = m_Occupant.group;
     u->m_GroupLabel2 = m_Occupant.group2;
     u->EquipBattleGear(m_UpgradeId);
+    AIManager::OnUnitProduced(this, u);
     m_Occupant.Reset();
     m_UpgradeId = -1;
     m_UpgradeProgress = 0;
@@ -573,6 +575,7 @@ void Building::UpdateQueue(uint32_t now)
             return;
         PlayerManager::CountUnitTrained(m_Owner);
         u->m_WarParty = m_Queue[0].warParty;
+        AIManager::OnUnitProduced(this, u);
         for (BuildingOccupant& q : m_Queue)
             q.Reset();
         m_QueueCount = 0;

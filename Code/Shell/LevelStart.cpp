@@ -560,7 +560,7 @@ int32_t StartLevel()
         return 0;
     Progress(0.3f);
     // 16. The computer players.
-    AIManager::Start();
+    AIManager::Init();
     for (int32_t s = 0; s < NEUTRAL_PLAYER; ++s)
         if (PlayerManager::IsPlayerInGame(s) && PlayerManager::IsComputerPlayer(s))
             AIManager::SetPlayerProfile(s, gGameSetup.m_Slots[s].m_AiProfileIndex);
@@ -782,7 +782,7 @@ void EndLevel()
     Z_RemoveFatalCleanup(LeaveSessionOnFatalError);
     // 5.
     LightManager::Destroy();
-    AIManager::DestroyAIs();
+    AIManager::Shutdown();
     // 6.
     MusicPlayer::StopAll(1.0f);
     MusicPlayer::ChangeTheme(2, 0);

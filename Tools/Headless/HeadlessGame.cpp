@@ -13,6 +13,7 @@
 #include <span>
 #include <sstream>
 
+#include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
@@ -636,8 +637,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         for (uint32_t s = 0; s < options.players && s < 8; ++s) {
             GameSetupSlot& slot = gGameSetup.m_Slots[s];
             slot.m_bUsed = 1;
-            slot.m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
+            const bool computer = options.computerSlots != 0 ? ((options.computerSlots >> s) & 1u) != 0 : s != 0;
+            slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
+            slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = StartLevel() != 0;
@@ -1161,9 +1164,10 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         StrikeEngagedTargets();
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[6] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
+        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
                                    HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum()};
+                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum(),
+                                   AIManager::ComputeSnapshotChecksum()};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);

@@ -106,6 +106,11 @@ struct HeadlessOptions {
     // the local human player, slots 1 .. players-1 computer players.
     std::string dataPath;          // game-data file; empty: none loaded
     uint32_t players = 2;
+    // The slots played by computer players, one bit each (bit s: slot s);
+    // 0 keeps the default of every slot but 0.
+    uint32_t computerSlots = 0;
+    // The clan (0, 2, 3 or 5) of slots 0, 1, ...; missing entries: clan 0.
+    std::vector<uint16_t> clans;
     uint32_t startMode = 0;
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;

@@ -89,7 +89,7 @@ void BuildingTest::TearDown()
     UnitManager::Shutdown();
     OrderManager::Shutdown();
     PlayerManager::DestroyPlayers();
-    AIManager::DestroyAIs();
+    AIManager::Shutdown();
     gLevel.Clear();
     gGameClock.Reset();
 }

@@ -82,8 +82,9 @@ TEST_F(BuildingTest, AHutBuiltStepByStepShowsItsStagesAndCompletesAtFullHitPoint
 
 TEST_F(BuildingTest, AComputerOwnerBuildsFasterByItsIntelligence)
 {
-    AIPlayerProfileManager::SetIntelligence(3, 50.0f);
-    AIManager::SetPlayerProfile(1, 3);
+    float traits[AIPlayerProfileManager::TRAIT_COUNT] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    AIManager::Init();
+    AIManager::SetPlayerProfile(1, AIPlayerProfileManager::AddProfile(Z_String("Keen"), traits));
     const struct
     {
         int32_t player;

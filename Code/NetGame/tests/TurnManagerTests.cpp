@@ -126,7 +126,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
         // The fog of war (first), the beams, the lightning, the weather and
         // the terrain's animation keep no stamps; their clocks show they ran.
         {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
-        {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
     };
     // The magic objects, the magic abilities and the battle gear step at the
     // turn's game time (right after the fog of war, in that order).
@@ -142,6 +141,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The projectiles step between the horses and the particles.
     EXPECT_EQ(ProjectileManager::GetStepTime(), t);
     EXPECT_EQ(BuildingManager::GetStepTime(), t);
+    EXPECT_EQ(AIManager::GetStepTime(), t);
     // The peasants, the keep, the crypts and the serpent manager step
     // between the world objects and the docking.
     EXPECT_EQ(PeasantManager::GetStepTime(), t);

@@ -35,7 +35,7 @@ protected:
     {
         BuildingManager::Reset();
         PlayerManager::DestroyPlayers();
-        AIManager::DestroyAIs();
+        AIManager::Shutdown();
     }
 };
 
@@ -113,8 +113,18 @@ TEST_F(PlayerTest, AddRiceStopsAtTheLimitButRecordsTheWholeIncome)
 
 TEST_F(PlayerTest, AComputerPlayerGathersByItsIntelligence)
 {
-    AIPlayerProfileManager::SetIntelligence(3, 50.0f);
-    AIManager::SetPlayerProfile(4, 3);
+    // Player 4 of the game is a computer player with a profile of
+    // Intelligence 50.
+    for (int32_t slot = 0; slot <= 4; ++slot) {
+        LevelPlayerSlot level{};
+        level.m_Player = slot;
+        level.m_Computer = slot == 4 ? 1 : 0;
+        gLevel.m_PlayerSlots.push_back(level);
+    }
+    PlayerManager::CreatePlayers();
+    float traits[AIPlayerProfileManager::TRAIT_COUNT] = {50, 50, 50, 50, 50, 50, 50, 50, 50, 50, 50};
+    AIManager::Init();
+    AIManager::SetPlayerProfile(4, AIPlayerProfileManager::AddProfile(Z_String("Keen"), traits));
     Player p;
     p.Init(4, Z_String("AI"), CLAN_0);
     p.m_InGame = 1;
@@ -122,7 +132,8 @@ TEST_F(PlayerTest, AComputerPlayerGathersByItsIntelligence)
     p.SetRice(0);
     p.AddRice(7, 0);
     EXPECT_EQ(p.GetRice(), 10u);  // 7 x 1.5 = 10.5, truncated
-    AIPlayerProfileManager::SetIntelligence(3, 0.0f);
+    AIManager::Shutdown();
+    AIPlayerProfileManager::Clear();
 }
 
 TEST_F(PlayerTest, TheIncomeRingKeepsThirtyEntriesAndExpiresOldOnes)

@@ -192,8 +192,9 @@ TEST_F(PeasantManagerTest, HutsTakeTurnsAndAPlayerWithoutHutsGetsNoPeasant)
 TEST_F(PeasantManagerTest, AComputerPlayerOfIntelligenceHundredWaitsThreeQuartersAsLong)
 {
     PlayerManager::GetPlayer(1)->m_Computer = 1;
-    AIPlayerProfileManager::SetIntelligence(3, 100.0f);
-    AIManager::SetPlayerProfile(1, 3);
+    float traits[AIPlayerProfileManager::TRAIT_COUNT] = {50, 50, 50, 50, 100, 50, 50, 50, 50, 50, 50};
+    AIManager::Init();
+    AIManager::SetPlayerProfile(1, AIPlayerProfileManager::AddProfile(Z_String("Clever"), traits));
     Hut(1, 20.0f, 20.0f);
     std::vector<uint32_t> spawns;
     while (m_Now < 40000) {
@@ -207,8 +208,8 @@ TEST_F(PeasantManagerTest, AComputerPlayerOfIntelligenceHundredWaitsThreeQuarter
     ASSERT_EQ(spawns.size(), 2u);
     EXPECT_EQ(spawns[0], 15200u);
     EXPECT_EQ(spawns[1], 30300u);
-    AIManager::DestroyAIs();
-    AIPlayerProfileManager::SetIntelligence(3, 0.0f);
+    AIManager::Shutdown();
+    AIPlayerProfileManager::Clear();
 }
 
 TEST_F(PeasantManagerTest, APlayerAtItsCapWaitsAndGameTypeThreeMakesNone)

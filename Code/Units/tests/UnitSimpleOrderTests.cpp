@@ -427,8 +427,9 @@ TEST_F(SimpleOrderTest, AComputersPeasantThatFetchesAHorseIsCounted)
         gLevel.m_PlayerSlots.push_back(slot);
     }
     PlayerManager::CreatePlayers();
+    AIManager::Init();
     ASSERT_NE(AIManager::GetAI(1), nullptr);
-    AIManager::GetAI(1)->TakeNotices();
+    const int32_t notices = AIManager::GetAI(1)->GetOrderNotices();
     Building* stable = Place(10, 30, 30);
     for (int32_t i = 0; i < 2; ++i)
         stable->m_StableSlots[i].taken = 1;
@@ -451,7 +452,8 @@ TEST_F(SimpleOrderTest, AComputersPeasantThatFetchesAHorseIsCounted)
         peasant->ClearOrders();
     }
     // Only the computer's peasant is counted.
-    EXPECT_EQ(AIManager::GetAI(1)->TakeNotices(), "CountOrderNotice\n");
+    EXPECT_EQ(AIManager::GetAI(1)->GetOrderNotices(), notices + 1);
+    AIManager::Shutdown();
     PlayerManager::DestroyPlayers();
 }
 

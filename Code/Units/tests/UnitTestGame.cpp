@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "AI/AIManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
@@ -64,6 +65,7 @@ bool StartUnitTestGame(const char* folderName, const std::string& modelText,
     const Terrain* t = gLevel.GetTerrain();
     InitProximityIndices(static_cast<float>(t->GetWorldWidth()), static_cast<float>(t->GetWorldHeight()));
     PlayerManager::CreatePlayers();
+    AIManager::Init();
     Weather::Init(4);
     if (OrderManager::Init() != 1 || UnitManager::Init() != 1) {
         ADD_FAILURE() << "the order or unit pool did not start";
@@ -77,6 +79,7 @@ void StopUnitTestGame()
     UnitManager::Shutdown();
     OrderManager::Shutdown();
     FreeProximityIndices();
+    AIManager::Shutdown();
     PlayerManager::DestroyPlayers();
     gLevel.Clear();
     GameModels::Shutdown();

@@ -5,8 +5,12 @@
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
+//              [--ai | --ai-slots S,S...] [--clans C,C...]
 //   With a level, a skirmish on it is started through the level start:
-//   slot 0 human, the other players computer-controlled. With a script name
+//   slot 0 human, the other players computer-controlled; with --ai every
+//   slot is a computer player, with --ai-slots only the slots listed (the
+//   others are people who give no orders). --clans gives the clans of slots
+//   0, 1, ... (0, 2, 3 or 5; missing entries play clan 0). With a script name
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
@@ -31,6 +35,7 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
+    "                  [--ai | --ai-slots S,S...] [--clans C,C...]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -43,7 +48,10 @@ const char kUsage[] =
     "  --script NAME      start that mission script from the Scripts folder\n"
     "  --frame-step MS    advance the fake clock so much per frame (default: to the next due moment)\n"
     "  --detail N         run the unit manager's frame passes at that detail level\n"
-    "  --view X,Y,HALF    look straight down on that square of the map each frame\n";
+    "  --view X,Y,HALF    look straight down on that square of the map each frame\n"
+    "  --ai               every player slot of the skirmish is a computer player\n"
+    "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
+    "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n";
 
 int Usage(const std::string& why)
 {
@@ -85,6 +93,38 @@ bool ParseView(const char* text, float* x, float* y, float* half)
     return true;
 }
 
+// S,S...: slots 0..7, each once at most; a bit per slot.
+bool ParseSlots(const char* text, uint32_t* mask)
+{
+    *mask = 0;
+    const char* at = text;
+    for (;;) {
+        if (*at < '0' || *at > '7' || (at[1] != ',' && at[1] != '\0'))
+            return false;
+        const uint32_t bit = 1u << (*at - '0');
+        if (*mask & bit)
+            return false;
+        *mask |= bit;
+        if (at[1] == '\0')
+            return true;
+        at += 2;
+    }
+}
+
+// C,C...: at most eight clans, each 0, 2, 3 or 5.
+bool ParseClans(const char* text, std::vector<uint16_t>* clans)
+{
+    clans->clear();
+    for (const char* at = text;; at += 2) {
+        if ((*at != '0' && *at != '2' && *at != '3' && *at != '5') || (at[1] != ',' && at[1] != '\0') ||
+            clans->size() == 8)
+            return false;
+        clans->push_back(static_cast<uint16_t>(*at - '0'));
+        if (at[1] == '\0')
+            return true;
+    }
+}
+
 // The game folder's data file for a level in its Levels folder.
 std::string GameDataBeside(const std::string& levelPath)
 {
@@ -109,9 +149,14 @@ int main(int argc, char** argv)
             fputs(kUsage, stdout);
             return 0;
         }
-    // Every switch takes a value: they come in pairs.
+    // Every switch but --ai takes a value.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
+        if (a == "--ai") {
+            options.computerSlots = 0xFFu;
+            --i;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a.rfind("--", 0) != 0)
             return Usage("unexpected argument '" + a + "'");
@@ -145,6 +190,12 @@ int main(int argc, char** argv)
             if (!ParseView(value, &options.viewX, &options.viewY, &options.viewHalf))
                 return Usage(bad + " (three finite numbers X,Y,HALF with HALF above 0)");
             options.hasView = 1;
+        } else if (a == "--ai-slots") {
+            if (!ParseSlots(value, &options.computerSlots))
+                return Usage(bad + " (slots 0..7 separated by commas, each once)");
+        } else if (a == "--clans") {
+            if (!ParseClans(value, &options.clans))
+                return Usage(bad + " (up to eight clans of 0, 2, 3 and 5, separated by commas)");
         } else if (a == "--start-mode") {
             if (!ParseCount(value, &options.startMode) || options.startMode > 3)
                 return Usage(bad + " (0..3)");

@@ -1,0 +1,19 @@
+// Questions the computer players ask of units.
+#pragma once
+
+#include <cstdint>
+
+#include "Units/Order.h"
+#include "Units/Unit.h"
+
+namespace AIUnitQueries {
+
+// The unit's current order was given by a mission script (scripts mark
+// their orders in the record's reserved word).
+inline bool IsScriptOrder(const Unit* u)
+{
+    const Order* o = u != nullptr ? u->GetCurrentOrder() : nullptr;
+    return o != nullptr && o->m_Reserved != 0;
+}
+
+}  // namespace AIUnitQueries

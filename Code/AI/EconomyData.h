@@ -1,0 +1,85 @@
+// The game data the economy planner reads, by role:
+//
+//   Buildings:  C25 / C26 rice / water price, C27 build time, the six
+//               training entries; C60 rank base and C61 rank category of a
+//               building request, C62 required tech level, C63 base-building
+//               flag, C64 clustering flag, C65 docking capacity, C66 points
+//               price.
+//   BuildingTechTree: C1..C4 the prerequisite building kinds (-1 none).
+//   Units:      C29 / C30 rice / water price, C47 points price, C57 the
+//               produced-directly flag, C21 / C22 the weapons. The buildings
+//               that train a kind are the first three kinds (in kind order)
+//               whose training entries output it.
+//   UnitToUnitAndBattleGear: C1 the plain entry of a kind, C2..C4 its three
+//               geared entries; UnitAndBattleGear: C1 unit kind, C2 gear.
+//   BattleGear: C1 / C2 rice / water price, C4 acquisition type.
+//   Techniques: C1 paid in Yang, C2 points price, C4 clan, C5..C8 the unit
+//               kinds improved, C11 research building, C12 effect type.
+//   Clans:      C3 / C4 rice / water a gatherer carries, C26 heroes (and
+//               points) in Yang.
+// Rows outside a table read as "none" (-1 kinds, 0 prices).
+#pragma once
+
+#include <cstdint>
+
+#include "Data/DatLoader.h"
+
+namespace EconomyData {
+
+constexpr int32_t TECH_TREE_PREREQUISITES = 4;
+constexpr int32_t UNIT_PRODUCERS = 3;
+constexpr int32_t UNIT_GEARS = 3;
+
+const DatBuildingsRow* Building(int32_t kind);
+int32_t BuildingRice(int32_t kind);
+int32_t BuildingWater(int32_t kind);
+int32_t BuildingPoints(int32_t kind);
+int32_t BuildingRankBase(int32_t kind);
+int32_t BuildingRankCategory(int32_t kind);
+int32_t BuildingLevel(int32_t kind);
+int32_t IsBaseBuilding(int32_t kind);
+int32_t IsClusterBuilding(int32_t kind);
+int32_t DockCapacity(int32_t kind);
+int32_t Prerequisite(int32_t kind, int32_t index);
+
+const DatUnitsRow* Unit(int32_t kind);
+int32_t UnitRice(int32_t kind);
+int32_t UnitWater(int32_t kind);
+int32_t UnitPoints(int32_t kind);
+int32_t IsProducedDirectly(int32_t kind);
+int32_t UnitWeapon(int32_t kind);
+// The index-th building kind that trains the kind (-1 none).
+int32_t Producer(int32_t kind, int32_t index);
+
+int32_t PlainEntry(int32_t kind);
+// Geared entry 0..2 of the kind.
+int32_t GearedEntry(int32_t kind, int32_t index);
+int32_t EntryKind(int32_t entry);
+int32_t EntryGear(int32_t entry);
+// The kind's index-th battle gear (-1 none).
+int32_t UnitGear(int32_t kind, int32_t index);
+
+int32_t GearRice(int32_t gear);
+int32_t GearWater(int32_t gear);
+int32_t GearPoints(int32_t gear);
+int32_t GearType(int32_t gear);
+
+int32_t ClanRiceAmount(int32_t clan);
+int32_t ClanWaterAmount(int32_t clan);
+int32_t ClanPaysHeroesInYang(int32_t clan);
+
+// Clan kinds (clan 0 / 2 / 3 / 5; -1 for another clan).
+int32_t ClanPeasant(int32_t clan);
+int32_t ClanHut(int32_t clan);
+int32_t ClanWell(int32_t clan);
+int32_t ClanExtraHousing(int32_t clan);
+int32_t ClanWatchtower(int32_t clan);
+int32_t ClanKeep(int32_t clan);
+int32_t ClanStable(int32_t clan);
+int32_t ClanBasicUnit(int32_t clan);
+int32_t IsPeasantKind(int32_t kind);
+int32_t IsHutKind(int32_t kind);
+int32_t IsTowerKind(int32_t kind);
+int32_t IsHeroKind(int32_t kind);
+
+}  // namespace EconomyData

@@ -1,0 +1,961 @@
+// The planner's step: what to build, train, fit and research, and how the
+// requests of one step are served.
+#include <algorithm>
+
+#include "AI/EconomyData.h"
+#include "AI/EconomyManager.h"
+#include "AI/EconomyOwner.h"
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+#include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
+
+namespace ED = EconomyData;
+
+namespace {
+
+constexpr int32_t kNoGameTypeThree = 3;
+
+Player* PlanPlayer(int32_t player)
+{
+    return PlayerManager::GetPlayer(player);
+}
+
+int32_t PlanClan(int32_t player)
+{
+    const Player* p = PlanPlayer(player);
+    return p != nullptr ? p->GetClan() : -1;
+}
+
+uint32_t PlanOwned(int32_t player, int32_t kind)
+{
+    return kind >= 0 ? BuildingManager::GetKindCount(player, kind) : 0;
+}
+
+int32_t PlanConstructing(int32_t player, int32_t kind)
+{
+    return kind >= 0 ? BuildingManager::IsKindUnderConstruction(player, kind) : 0;
+}
+
+int32_t IsGameTypeThree()
+{
+    return gGameSetup.GameType == kNoGameTypeThree ? 1 : 0;
+}
+
+int32_t IsScriptOrder(const Unit* u)
+{
+    const Order* o = u != nullptr ? u->GetCurrentOrder() : nullptr;
+    return o != nullptr && o->m_Reserved != 0 ? 1 : 0;
+}
+
+int32_t GearOf(const Unit* u)
+{
+    const BattleGearItem* g = u != nullptr ? u->GetBattleGear() : nullptr;
+    return g != nullptr ? g->m_GearId : -1;
+}
+
+float Distance2(const Z_Vector& a, const Z_Vector& b)
+{
+    const float dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+Order TargetOrder(int32_t kind, const GameObject* target)
+{
+    Order o;
+    o.m_Kind = kind;
+    o.m_Priority = 1;
+    o.m_bDirect = 1;
+    o.m_Modifier = 1;
+    o.SetInt(20, target != nullptr ? target->GetHandle() : 0xFFFF);
+    o.SetInt(24, 0xFFFF);
+    return o;
+}
+
+}  // namespace
+
+// --- The step ------------------------------------------------------------------------------
+
+void EconomyManager::Update()
+{
+    ForgetCosts();
+    if (m_RiceCentre.x == 0.0f && m_RiceCentre.y == 0.0f && m_RiceCentre.z == 0.0f)
+        ComputeBasePoints();
+    m_BuildingsPlaced = 0;
+    EstimateSpending();
+    PlanBaseBuildings();
+    PlanTechniques();
+    ClearPlannedUnitKinds();
+    AddQueuedBuildingCost();
+    FightFires();
+    ProcessTrainingQueue();
+    ProcessGearQueue();
+    ProcessBuildQueue();
+    AssignPeasants();
+    m_RiceDemand = m_WaterDemand = 0;
+    GarrisonTowers();
+    ClearQueues();
+    if (!m_BaseComplete && HasAllBaseBuildings())
+        m_BaseComplete = 1;
+}
+
+void EconomyManager::EstimateSpending()
+{
+    m_RiceRate = m_WaterRate = 0.0f;
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(m_Player);
+    for (uint32_t i = 0; i < n; ++i) {
+        Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
+        if (b == nullptr)
+            continue;
+        if (b->IsUnderConstruction()) {
+            const float time = static_cast<float>(UnitKindData::GetBuildTimeSeconds(b->GetKind()));
+            if (time > 0.0f) {
+                const float builders = static_cast<float>(b->CountUsedSlots());
+                m_RiceRate += static_cast<float>(ED::BuildingRice(b->GetKind())) / time * builders;
+                m_WaterRate += static_cast<float>(ED::BuildingWater(b->GetKind())) / time * builders;
+            }
+        }
+        if (!b->HasOccupant())
+            continue;
+        if (b->IsFittingGear()) {
+            const int32_t gear = b->GetUpgradeId();
+            const float t = static_cast<float>(Building::GetBattleGearTime(gear));
+            if (t > 0.0f) {
+                m_RiceRate += static_cast<float>(ED::GearRice(gear)) / t;
+                m_WaterRate += static_cast<float>(ED::GearWater(gear)) / t;
+            }
+        } else {
+            const int32_t input = b->GetOccupantKind();
+            const float t = static_cast<float>(b->GetTrainingTime(input));
+            if (t > 0.0f) {
+                const int32_t output = b->GetTrainingResult(input);
+                m_RiceRate += static_cast<float>(ED::UnitRice(output)) / t;
+                m_WaterRate += static_cast<float>(ED::UnitWater(output)) / t;
+            }
+        }
+    }
+}
+
+void EconomyManager::PlanBaseBuildings()
+{
+    const Player* p = PlanPlayer(m_Player);
+    const int32_t clan = PlanClan(m_Player);
+    const int32_t hut = ED::ClanHut(clan);
+    if (p == nullptr || hut == -1)
+        return;
+    const int32_t well = ED::ClanWell(clan), housing = ED::ClanExtraHousing(clan), tower = ED::ClanWatchtower(clan);
+    const int32_t typeThree = IsGameTypeThree();
+    if (!PlanOwned(m_Player, well) && !PlanConstructing(m_Player, well) && !typeThree && CanBuild(well))
+        RequestBuilding(well);
+    const uint32_t huts = PlanOwned(m_Player, hut);
+    if (huts < 2 && !PlanConstructing(m_Player, hut) && CanBuild(hut))
+        RequestBuilding(hut);
+    // Room for less than a tenth of the rice limit: more housing.
+    const uint32_t limit = p->GetRiceLimit();
+    const int32_t room =
+        limit != 0 ? static_cast<int32_t>((static_cast<uint64_t>(limit - std::min(p->GetRice(), limit)) << 16) / limit)
+                   : 0;
+    if (room < 6554 && !PlanOwned(m_Player, housing) && !PlanConstructing(m_Player, housing) && !typeThree &&
+        CanBuild(housing))
+        RequestBuilding(housing);
+    uint32_t others = 0, nonTowers = 0;
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(m_Player);
+    for (uint32_t i = 0; i < n; ++i) {
+        Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
+        if (b == nullptr || b->IsDead())
+            continue;
+        others += ED::IsHutKind(b->GetKind()) ? 0u : 1u;
+        nonTowers += ED::IsTowerKind(b->GetKind()) ? 0u : 1u;
+    }
+    if (huts < others / 3 + 2 && !PlanConstructing(m_Player, hut) && !typeThree && CanBuild(hut))
+        RequestBuilding(hut);
+    const uint32_t towers = PlanOwned(m_Player, tower);
+    if (nonTowers >= 2 * towers + 3 && !PlanConstructing(m_Player, tower) && !typeThree && towers <= 3 &&
+        (clan == 0 ? IsBuildableNow(tower) : CanBuild(tower)))
+        RequestBuilding(tower);
+    if (clan == 0 && (IsBuildableNow(3) || PlanOwned(m_Player, 3)) && m_pOwner != nullptr && m_pOwner->HasLargeArmy()) {
+        if (!PlanOwned(m_Player, 3)) {
+            if (CanBuild(3))
+                RequestBuilding(3);
+        } else {
+            ServeDockingBuilding(3, 20, 7, 0);
+        }
+    }
+}
+
+void EconomyManager::ServeDockingBuilding(int32_t buildingKind, int32_t idleEntry, int32_t requestKind,
+                                          int32_t checkQueue)
+{
+    Building* dock = BuildingManager::GetFirstOfKind(m_Player, buildingKind);
+    if (dock == nullptr)
+        return;
+    if (checkQueue && dock->IsQueueRunning())
+        return;
+    int32_t docked = static_cast<int32_t>(DockingManager::CountDocked(dock));
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(m_Player, &cursor)) {
+        const Order* o = u->GetCurrentOrder();
+        docked += o != nullptr && o->m_Kind == ORDER_DOCK && o->GetTargetHandle() == dock->GetHandle() ? 1 : 0;
+    }
+    if (docked >= ED::DockCapacity(buildingKind))
+        return;
+    Unit* u = m_pOwner != nullptr ? m_pOwner->FindIdleUnitForEntry(idleEntry) : nullptr;
+    if (u != nullptr) {
+        u->PushOrder(TargetOrder(ORDER_DOCK, dock), 0);
+        m_pOwner->RemoveIdleUnit(u);
+        return;
+    }
+    int32_t kind = requestKind, gear = -1;
+    const Player* p = PlanPlayer(m_Player);
+    RequestUnits(&kind, &gear, 1, p != nullptr ? p->m_StartPosition : Z_Vector());
+}
+
+void EconomyManager::PlanTechniques()
+{
+    Player* p = PlanPlayer(m_Player);
+    if (p == nullptr)
+        return;
+    m_TechniqueCandidates.clear();
+    const uint32_t count = gDatLoader.GetTechniquesCount();
+    const DatTechniquesRow* rows = gDatLoader.GetTechniquesRows();
+    for (uint32_t i = 0; i < count; ++i) {
+        const DatTechniquesRow& t = rows[i];
+        const int32_t building = static_cast<int32_t>(t.c11);
+        if (building < 0 || !PlanOwned(m_Player, building) || t.id < 0 ||
+            p->TestUnlockBit(static_cast<uint32_t>(t.id)) || p->IsTechniqueResearching(static_cast<uint32_t>(t.id)))
+            continue;
+        int32_t n = t.c4 == p->GetClan() ? UnitManager::GetPopulation(m_Player) : 0;
+        for (int32_t k : {t.c5, t.c6, t.c7, t.c8})
+            n += k >= 0 ? static_cast<int32_t>(UnitManager::CountUnitsOfKind(m_Player, k)) : 0;
+        const int32_t effect = t.c12;
+        const float factor = effect <= 4                    ? 4.0f
+                             : effect >= 6 && effect <= 8   ? 2.0f
+                             : effect == 10                 ? 6.0f
+                             : effect >= 12 && effect <= 14 ? 3.0f
+                             : effect >= 16 && effect <= 21 ? 5.0f
+                                                            : 1.0f;
+        float score = static_cast<float>(n) * factor;
+        if (p->GetYin() + p->GetYang() < t.c2)
+            score *= 0.6f;
+        m_TechniqueCandidates.push_back({t.id, score});
+    }
+    std::stable_sort(m_TechniqueCandidates.begin(), m_TechniqueCandidates.end(),
+                     [](const TechniqueCandidate& a, const TechniqueCandidate& b) { return a.score > b.score; });
+    if (m_TechniqueCandidates.empty())
+        return;
+    const DatTechniquesRow* t = BuildingData::FindTechnique(m_TechniqueCandidates.front().technique);
+    if (t == nullptr)
+        return;
+    const int32_t building = static_cast<int32_t>(t->c11);
+    const uint32_t points = t->c1 != 0 ? p->GetYang() : p->GetYin();
+    if (!PlanOwned(m_Player, building) || points <= t->c2 + 2)
+        return;
+    for (Building* b = BuildingManager::GetFirstOfKind(m_Player, building); b != nullptr; b = b->GetNextOfKind()) {
+        if (b->IsDead() || b->IsTraining() || b->IsResearching() || b->IsBusy())
+            continue;
+        p->StartTechnique(t, b);
+        return;
+    }
+}
+
+void EconomyManager::AddQueuedBuildingCost()
+{
+    m_RiceRateCopy = m_RiceRate;
+    m_WaterRateCopy = m_WaterRate;
+    const EconomyRequest* back = m_Back[ECONOMY_QUEUE_BUILD];
+    if (back != nullptr)
+        AddDemand(ED::BuildingRice(back->kind), ED::BuildingWater(back->kind));
+}
+
+// --- Units -----------------------------------------------------------------------------------
+
+int32_t EconomyManager::FindTrainingInput(int32_t output, int32_t building, int32_t previousInput) const
+{
+    const DatBuildingsRow* row = ED::Building(building);
+    if (row == nullptr)
+        return -1;
+    bool after = previousInput == -1;
+    for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair) {
+        const int32_t input = BuildingData::TrainingInput(row, pair);
+        if (after && BuildingData::TrainingOutput(row, pair) == output)
+            return input;
+        if (!after && input == previousInput)
+            after = true;
+    }
+    return -1;
+}
+
+int32_t EconomyManager::PlanUnit(int32_t kind, int32_t depth)
+{
+    if (kind < 0 || kind >= ECONOMY_UNIT_KINDS || m_PlannedUnitKinds[kind])
+        return 0;
+    int32_t producers[ED::UNIT_PRODUCERS];
+    for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i)
+        producers[i] = ED::Producer(kind, i);
+    if (kind == 66 || kind == 68)
+        producers[0] = ED::ClanKeep(PlanClan(m_Player));
+    int32_t any = 0;
+    for (int32_t b : producers)
+        any |= PlanProduction(kind, b, depth);
+    if (any)
+        return 1;
+    m_PlannedUnitKinds[kind] = 1;
+    return 0;
+}
+
+int32_t EconomyManager::PlanProduction(int32_t kind, int32_t building, int32_t depth)
+{
+    if (building == -1)
+        return 0;
+    const int32_t hut = ED::ClanHut(PlanClan(m_Player));
+    const int32_t hasHut = PlanOwned(m_Player, hut) > 0 ? 1 : 0;
+    if (!PlanOwned(m_Player, building) && !PlanConstructing(m_Player, building)) {
+        if (IsBuildableNow(building)) {
+            if (!ED::IsHutKind(building) || !hasHut)
+                RequestBuilding(building);
+        } else {
+            for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
+                const int32_t pre = ED::Prerequisite(building, i);
+                if (pre == -1 || (ED::IsHutKind(pre) && hasHut))
+                    continue;
+                if (CanBuild(pre))
+                    RequestBuilding(pre);
+            }
+        }
+    }
+    for (int32_t input = FindTrainingInput(kind, building, -1); input != -1;
+         input = FindTrainingInput(kind, building, input))
+        PlanUnit(input, depth + 1);
+    if (!PlanOwned(m_Player, building))
+        return 0;
+    const int32_t first = FindTrainingInput(kind, building, -1);
+    if (first == -1) {
+        if (ED::IsProducedDirectly(kind) || kind == 66 || kind == 68)
+            RequestTraining(kind, building, static_cast<uint32_t>(depth));
+        return 0;
+    }
+    for (int32_t input = first; input != -1; input = FindTrainingInput(kind, building, input)) {
+        const bool atHand =
+            ED::IsPeasantKind(input)
+                ? UnitManager::CountUnitsOfKind(m_Player, input) > 0
+                : m_pOwner != nullptr && m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(input)) != nullptr;
+        if (atHand) {
+            RequestTraining(input, building, static_cast<uint32_t>(depth));
+            return 1;
+        }
+        PlanUnit(input, depth + 1);
+    }
+    return 0;
+}
+
+void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
+{
+    if (*kind == -1)
+        return;
+    const int32_t clan = PlanClan(m_Player);
+    const auto has = [&](int32_t k) { return UnitManager::HasUnitOfKind(m_Player, k) != 0; };
+    if (*kind == 27) {
+        *kind = has(104) ? 30 : 29;
+        *gear = -1;
+    } else if (*kind == 36) {
+        *kind = 30;
+        *gear = -1;
+    } else if (*kind == 104 && has(104)) {
+        *kind = 30;
+        *gear = -1;
+    }
+    if (*gear == 38)
+        *gear = -1;
+    const int32_t type = ED::GearType(*gear);
+    if (clan == 2 && *gear != -1 && type >= 2 && type <= 5) {
+        if (!PlanOwned(m_Player, 43)) {
+            if (CanBuild(43))
+                RequestBuilding(43);
+            *gear = -1;
+        } else if (type <= 4) {
+            const int32_t unitKind = type == 2 ? 31 : type == 3 ? 33 : 32;
+            const int32_t crypKind = type == 2 ? 0 : type == 3 ? 2 : 1;
+            Unit* u = UnitManager::GetUnitOfKind(m_Player, unitKind);
+            if (u != nullptr) {
+                if (u->m_WarParty == -1 &&
+                    static_cast<float>(u->GetStamina()) / 65536.0f < CrypManager::GetStaminaWorth(*kind))
+                    *gear = -1;
+            } else if (!CrypManager::CanAfford(m_Player, crypKind)) {
+                *gear = -1;
+            }
+        } else {
+            bool satisfied = false;
+            int32_t alive = 0;
+            for (int32_t k : {31, 32, 33}) {
+                Unit* u = UnitManager::GetUnitOfKind(m_Player, k);
+                if (u == nullptr)
+                    continue;
+                ++alive;
+                if (static_cast<float>(u->GetStamina()) / 65536.0f >= CrypManager::GetStaminaWorth(*kind))
+                    satisfied = true;
+            }
+            if (!satisfied) {
+                if (alive > 2) {
+                    *gear = -1;
+                } else {
+                    const int32_t crypKinds[3] = {0, 1, 2}, unitKinds[3] = {31, 32, 33};
+                    for (int32_t i = 0; i < 3; ++i) {
+                        if (UnitManager::GetUnitOfKind(m_Player, unitKinds[i]) != nullptr)
+                            continue;
+                        if (!CrypManager::CanAfford(m_Player, crypKinds[i]))
+                            *gear = -1;
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    if ((ED::IsHeroKind(*kind) && has(*kind)) ||
+        ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player))) {
+        *kind = ED::ClanBasicUnit(clan);
+        *gear = -1;
+    }
+}
+
+void EconomyManager::RequestCheapestGiftUnit(const Z_Vector& position)
+{
+    if (m_pOwner == nullptr)
+        return;
+    const int32_t a = ComputeEntryCost(74).Total(), b = ComputeEntryCost(91).Total(), c = ComputeEntryCost(79).Total();
+    int32_t kind, gear;
+    if (a <= b && a <= c) {
+        kind = 35;
+        gear = 30;
+    } else if (b < c) {
+        kind = 42;
+        gear = 32;
+    } else {
+        kind = 37;
+        gear = 31;
+    }
+    RequestUnits(&kind, &gear, 1, position);
+}
+
+int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
+{
+    const Player* p = PlanPlayer(m_Player);
+    const Z_Vector start = p != nullptr ? p->m_StartPosition : Z_Vector();
+    if (entry >= 50 && entry <= 52) {
+        if (!PlanOwned(m_Player, 31)) {
+            if (CanBuild(31))
+                RequestBuilding(31);
+        } else {
+            ServeDockingBuilding(31, 58, 26, 0);
+        }
+        return 1;
+    }
+    if (entry == 83) {
+        if (!PlanOwned(m_Player, 52)) {
+            if (CanBuild(52))
+                RequestBuilding(52);
+        } else {
+            ServeDockingBuilding(52, 95, 43, 1);
+        }
+        return 1;
+    }
+    if (entry >= 93 && entry <= 96) {
+        for (uint32_t i = 0; m_pOwner != nullptr && i < m_pOwner->GetIdleUnitCount(); ++i) {
+            Unit* u = m_pOwner->GetIdleUnit(i);
+            const int32_t g = GearOf(u);
+            if (g == 30 || g == 31 || g == 32 || g == 41) {
+                u->SetBattleGearActive(1);
+                return 1;
+            }
+        }
+        RequestCheapestGiftUnit(start);
+        return 1;
+    }
+    if (entry == 125 || entry == 126) {
+        Unit* u = m_pOwner != nullptr ? m_pOwner->FindIdleUnitForEntry(100) : nullptr;
+        if (u != nullptr) {
+            u->SetBattleGearActive(1);
+        } else {
+            int32_t kind = 45, gear = 72;
+            RequestUnits(&kind, &gear, 1, start);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+int32_t EconomyManager::RequestUnits(int32_t* kind, int32_t* gear, int32_t count, const Z_Vector& position)
+{
+    SubstituteRequest(kind, gear);
+    int32_t entry = -1;
+    if (*gear == -1) {
+        entry = ED::PlainEntry(*kind);
+    } else {
+        for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
+            if (ED::UnitGear(*kind, i) == *gear)
+                entry = ED::GearedEntry(*kind, i);
+    }
+    if (entry == -1)
+        return 0;
+    const int32_t special = PlanSpecialEntry(entry);
+    m_RequestedCount = count;
+    int32_t answer = 0;
+    const bool idle = m_pOwner != nullptr && m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(*kind)) != nullptr;
+    if (!idle && !special)
+        answer = PlanUnit(*kind, 0);
+    if (*gear != -1 && m_pOwner != nullptr) {
+        Unit* holder = nullptr;
+        for (uint32_t i = 0; i < m_pOwner->GetIdleUnitCount() && holder == nullptr; ++i) {
+            Unit* u = m_pOwner->GetIdleUnit(i);
+            if (u != nullptr && u->GetKindId() == *kind)
+                holder = u;
+        }
+        int32_t needed = -1, building = -1;
+        if (holder != nullptr && GetGearBuilding(*gear, &needed, &building, 1))
+            RequestGear(*kind, *gear, building, 0);
+    }
+    (void)position;
+    return answer;
+}
+
+int32_t EconomyManager::GetGearBuilding(int32_t gear, int32_t* needed, int32_t* buildingKind, int32_t request)
+{
+    *needed = -1;
+    *buildingKind = -1;
+    const int32_t type = ED::GearType(gear);
+    int32_t building = -1;
+    switch (type) {
+    case 0:
+        building = 4;
+        break;
+    case 1:
+        building = 9;
+        break;
+    case 12:
+        building = 30;
+        break;
+    case 13:
+        building = 37;
+        break;
+    case 14:
+        building = 56;
+        break;
+    case 16:
+        building = 63;
+        break;
+    default:
+        return type <= 16 ? 1 : 0;
+    }
+    *needed = 1;
+    *buildingKind = building;
+    if (PlanOwned(m_Player, building))
+        return 1;
+    if (request && CanBuild(building))
+        RequestBuilding(building);
+    return 0;
+}
+
+int32_t EconomyManager::ChooseCrypKind()
+{
+    if (!PlanOwned(m_Player, 43) || CrypManager::CountLiveUnits(m_Player) >= 3 || m_pOwner == nullptr)
+        return -1;
+    int32_t entries[32];
+    const int32_t n = m_pOwner->GetGatheringPartyEntries(entries, 32);
+    if (n < 0)
+        return -1;
+    int32_t counts[3] = {0, 0, 0};
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t type = ED::GearType(ED::EntryGear(entries[i]));
+        if (type == 2)
+            ++counts[0];
+        else if (type == 4)
+            ++counts[1];
+        else if (type == 3)
+            ++counts[2];
+        else if (type == 5)
+            ++counts[0], ++counts[1], ++counts[2];
+    }
+    for (int32_t k = 0; k < 3; ++k)
+        if (CrypManager::HasLiveUnit(m_Player, k))
+            counts[k] = 0;
+    const int32_t choice = counts[1] >= counts[0] ? (counts[2] < counts[1] ? 1 : 2) : (counts[2] < counts[0] ? 0 : 2);
+    return CrypManager::HasLiveUnit(m_Player, choice) ? -1 : choice;
+}
+
+// --- Serving the queues ------------------------------------------------------------------------
+
+Building* EconomyManager::FindIdleBuilding(int32_t kind) const
+{
+    for (Building* b = BuildingManager::GetFirstOfKind(m_Player, kind); b != nullptr; b = b->GetNextOfKind()) {
+        if (b->IsDead() || b->HasOccupant() || b->HasUpgrade() || b->IsQueueRunning())
+            continue;
+        return b->HasOccupantPointer() ? nullptr : b;
+    }
+    return nullptr;
+}
+
+Building* EconomyManager::FindNearlyDoneBuilding(int32_t kind) const
+{
+    Building* best = nullptr;
+    float bestProgress = 0.0f;
+    for (Building* b = BuildingManager::GetFirstOfKind(m_Player, kind); b != nullptr; b = b->GetNextOfKind()) {
+        if (b->IsDead())
+            continue;
+        const float progress = static_cast<float>(b->GetTrainingProgress()) / 65536.0f;
+        if (best == nullptr || progress > bestProgress) {
+            best = b;
+            bestProgress = progress;
+        }
+    }
+    return best != nullptr && bestProgress >= 0.8f ? best : nullptr;
+}
+
+int32_t EconomyManager::TrainAtBuilding(Unit* unit, Building* building, uint32_t rank)
+{
+    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || IsScriptOrder(unit))
+        return 0;
+    const int32_t output = building->GetTrainingResult(unit->GetKindId());
+    if (CanAffordUnit(output)) {
+        building->SetTrainee(unit, static_cast<int32_t>(rank));
+        unit->m_WarParty = -1;
+        Order o = TargetOrder(ORDER_TRAIN_AT_BUILDING, building);
+        o.SetInt(28, static_cast<int32_t>(rank));
+        unit->PushOrder(o, 0);
+        if (m_pOwner != nullptr)
+            m_pOwner->RemoveIdleUnit(unit);
+    } else {
+        AddDemand(UnitManager::GetRiceCost(m_Player, output, building->GetKind()),
+                  UnitManager::GetWaterCost(m_Player, output, building->GetKind()));
+    }
+    return 1;
+}
+
+int32_t EconomyManager::FitGearAtBuilding(Unit* unit, Building* building)
+{
+    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || IsScriptOrder(unit))
+        return 0;
+    const int32_t gear = ED::IsPeasantKind(unit->GetKindId()) ? -1 : unit->GetDefaultBattleGear();
+    if (gear == -1)
+        return 0;
+    const Player* p = PlanPlayer(m_Player);
+    if (p != nullptr && p->GetRice() > static_cast<uint32_t>(ED::GearRice(gear)) &&
+        p->GetWater() > static_cast<uint32_t>(ED::GearWater(gear)))
+        unit->PushOrder(TargetOrder(ORDER_ACQUIRE_AT_BUILDING, building), 0);
+    else
+        AddDemand(ED::GearRice(gear), ED::GearWater(gear));
+    return 1;
+}
+
+void EconomyManager::ProcessTrainingQueue()
+{
+    if (m_pOwner != nullptr)
+        m_pOwner->RebuildUnitLists();
+    Player* p = PlanPlayer(m_Player);
+    if (p == nullptr)
+        return;
+    EconomyRequest* n = m_Back[ECONOMY_QUEUE_TRAINING];
+    while (n != nullptr) {
+        EconomyRequest* prev = n->prev;
+        const int32_t input = n->kind;
+        if (ED::IsPeasantKind(input)) {
+            n = prev;
+            continue;
+        }
+        if (ED::IsHeroKind(input) || input == 66 || input == 68) {
+            Building* keep = BuildingManager::GetFirstOfKind(m_Player, n->building);
+            if (keep != nullptr) {
+                const uint32_t price = static_cast<uint32_t>(ED::UnitPoints(input));
+                if (ED::ClanPaysHeroesInYang(p->GetClan())) {
+                    if (p->GetYang() < price)
+                        p->AddToYangPoints(price - p->GetYang());
+                } else if (p->GetYin() < price) {
+                    p->AddToYinPoints(price - p->GetYin());
+                }
+                if (ED::IsHeroKind(input))
+                    KeepManager::StartHero(m_Player, input, keep);
+                else
+                    KeepManager::TrainKeepUnit(m_Player);
+            }
+        } else if (m_pOwner != nullptr && p != nullptr &&
+                   m_pOwner->FindNearestIdleUnitOfKind(input, p->m_StartPosition) != nullptr) {
+            Building* b = FindIdleBuilding(n->building);
+            if (b == nullptr)
+                b = FindNearlyDoneBuilding(n->building);
+            if (b != nullptr) {
+                Z_Vector at;
+                b->GetPosition(at);
+                TrainAtBuilding(m_pOwner->FindNearestIdleUnitOfKind(input, at), b, n->rank);
+            } else if (CanBuild(n->building)) {
+                RequestBuilding(n->building);
+            }
+        }
+        Unlink(n);
+        ReleaseNode(n);
+        n = prev;
+    }
+}
+
+void EconomyManager::ProcessGearQueue()
+{
+    if (m_pOwner != nullptr)
+        m_pOwner->RebuildUnitLists();
+    EconomyRequest* n = m_Back[ECONOMY_QUEUE_GEAR];
+    if (n == nullptr || m_pOwner == nullptr)
+        return;
+    const uint32_t bound = n->rank + 10;
+    while (n != nullptr) {
+        EconomyRequest* prev = n->prev;
+        if (n->rank >= bound) {
+            n = prev;
+            continue;
+        }
+        Unit* unit = nullptr;
+        for (uint32_t i = 0; i < m_pOwner->GetIdleUnitCount() && unit == nullptr; ++i) {
+            Unit* u = m_pOwner->GetIdleUnit(i);
+            if (u != nullptr && u->GetKindId() == n->kind && !u->IsDead())
+                unit = u;
+        }
+        if (unit == nullptr) {
+            n = prev;
+            continue;
+        }
+        const int32_t type = ED::GearType(n->gear);
+        Z_Vector at;
+        unit->GetPosition(at);
+        bool done = false;
+        if (type >= 2 && type <= 5) {
+            if (!PlanOwned(m_Player, 43) && !PlanConstructing(m_Player, 43)) {
+                if (CanBuild(43))
+                    RequestBuilding(43);
+            } else {
+                const int32_t chosen = ChooseCrypKind();
+                if (type <= 4) {
+                    const int32_t crypKind = type == 2 ? 0 : type == 3 ? 2 : 1;
+                    if (CrypManager::HasLiveUnit(m_Player, crypKind)) {
+                        Unit* giver = CrypManager::GetLiveUnit(m_Player, crypKind);
+                        if (giver != nullptr && !giver->IsDead() && giver->m_WarParty == -1 &&
+                            static_cast<float>(giver->GetStamina()) / 65536.0f >=
+                                CrypManager::GetStaminaWorth(n->kind)) {
+                            giver->UseAbilityOn(unit);
+                            m_pOwner->RemoveIdleUnit(giver);
+                            done = true;
+                        }
+                    } else if (chosen == crypKind && CrypManager::CanAfford(m_Player, crypKind)) {
+                        CrypManager::Summon(m_Player, crypKind);
+                    }
+                } else {
+                    Unit* best = nullptr;
+                    float bestD = 0.0f;
+                    for (int32_t k : {31, 32, 33}) {
+                        Unit* u = UnitManager::GetUnitOfKind(m_Player, k);
+                        if (u == nullptr || u->IsDead() ||
+                            static_cast<float>(u->GetStamina()) / 65536.0f < CrypManager::GetStaminaWorth(n->kind))
+                            continue;
+                        Z_Vector up;
+                        u->GetPosition(up);
+                        const float d = Distance2(up, at);
+                        if (best == nullptr || d < bestD) {
+                            best = u;
+                            bestD = d;
+                        }
+                    }
+                    if (best != nullptr && best->IsAvailable()) {
+                        best->UseAbilityOn(unit);
+                        done = true;
+                    } else if (best == nullptr && chosen != -1 && CrypManager::CanAfford(m_Player, chosen)) {
+                        CrypManager::Summon(m_Player, chosen);
+                    }
+                }
+            }
+        } else if (type == 6) {
+            Unit* peasant = FindPeasant(PEASANT_FROM_ANY_GATHERER, 1);
+            if (peasant != nullptr) {
+                Order o = TargetOrder(ORDER_CONSUME_UNIT, peasant);
+                o.m_Modifier = 0;
+                o.SetFloat(24, 0.2f);
+                unit->PushOrder(o, 0);
+                done = true;
+            }
+        } else if (type == 15) {
+            Unit* giver = nullptr;
+            for (uint32_t i = 0; i < m_pOwner->GetIdleUnitCount() && giver == nullptr; ++i) {
+                Unit* u = m_pOwner->GetIdleUnit(i);
+                if (u != nullptr && GearOf(u) == 74)
+                    giver = u;
+            }
+            if (giver != nullptr) {
+                m_pOwner->RemoveIdleUnit(giver);
+                giver->UseAbilityOn(unit);
+                done = true;
+            } else {
+                int32_t kind = 47, gear = 74;
+                RequestUnits(&kind, &gear, 1, at);
+            }
+        } else {
+            int32_t building = n->building;
+            if (type >= 8 && type <= 11)
+                building = n->kind == 35 ? 42 : n->kind == 37 ? 51 : n->kind == 42 ? 44 : -1;
+            if (building != -1) {
+                Building* b = FindIdleBuilding(building);
+                if (b == nullptr)
+                    b = FindNearlyDoneBuilding(building);
+                if (b != nullptr)
+                    done = FitGearAtBuilding(unit, b) == 1;
+                else if (CanBuild(building))
+                    RequestBuilding(building);
+            }
+        }
+        if (done) {
+            Unlink(n);
+            ReleaseNode(n);
+        }
+        n = prev;
+    }
+}
+
+void EconomyManager::ProcessBuildQueue()
+{
+    std::fill(m_PlacedBuildingKinds.begin(), m_PlacedBuildingKinds.end(), 0);
+    const int32_t hut = ED::ClanHut(PlanClan(m_Player));
+    if (hut != -1 && !PlanOwned(m_Player, hut) && !PlanConstructing(m_Player, hut)) {
+        PlaceBuilding(hut);
+        return;
+    }
+    EconomyRequest* n = m_Back[ECONOMY_QUEUE_BUILD];
+    if (n == nullptr)
+        return;
+    const uint32_t bound = n->rank + 10;
+    while (n != nullptr) {
+        EconomyRequest* prev = n->prev;
+        if (n->rank < bound && !m_PlacedBuildingKinds[n->kind] && PlaceBuilding(n->kind)) {
+            m_PlacedBuildingKinds[n->kind] = 1;
+            ++m_BuildingsPlaced;
+            Unlink(n);
+            ReleaseNode(n);
+        }
+        n = prev;
+    }
+}
+
+void EconomyManager::RankGarrisonUnits()
+{
+    m_GarrisonCandidates.clear();
+    const int32_t clan = PlanClan(m_Player);
+    int32_t first = 0, last = -1;
+    switch (clan) {
+    case 0:
+        first = 0, last = 17;
+        break;
+    case 2:
+        first = 30, last = 42;
+        break;
+    case 3:
+        first = 19, last = 28;
+        break;
+    case 5:
+        first = 44, last = 53;
+        break;
+    default:
+        return;
+    }
+    for (int32_t kind = first; kind <= last; ++kind) {
+        const int32_t weapon = ED::UnitWeapon(kind);
+        const DatWeaponsRow* w =
+            weapon >= 0 ? static_cast<const DatWeaponsRow*>(gDatLoader.FindRow(DAT_Weapons, weapon)) : nullptr;
+        if (w == nullptr || ED::PlainEntry(kind) == -1)
+            continue;
+        // Damage, range and fire rate of the weapon; a projectile's hit count.
+        float score = w->c1 * (w->c17 + 0.5f) * w->c9 / 10.0f;
+        const int32_t projectile = w->c19;
+        const DatProjectilesRow* pr =
+            projectile >= 0 ? static_cast<const DatProjectilesRow*>(gDatLoader.FindRow(DAT_Projectiles, projectile))
+                            : nullptr;
+        if (pr != nullptr && pr->c86 != 0)
+            score *= static_cast<float>(pr->c86);
+        m_GarrisonCandidates.push_back({ED::PlainEntry(kind), score});
+    }
+    std::stable_sort(m_GarrisonCandidates.begin(), m_GarrisonCandidates.end(),
+                     [](const GarrisonCandidate& a, const GarrisonCandidate& b) { return a.score > b.score; });
+}
+
+void EconomyManager::GarrisonTowers()
+{
+    if (m_GarrisonCandidates.empty())
+        RankGarrisonUnits();
+    const int32_t tower = ED::ClanWatchtower(PlanClan(m_Player));
+    if (tower == -1 || !PlanOwned(m_Player, tower) || m_pOwner == nullptr)
+        return;
+    uint32_t visited = 0;
+    const uint32_t most = m_pOwner->GetLaunchCount() + 1;
+    for (Building* t = BuildingManager::GetFirstOfKind(m_Player, tower); t != nullptr && visited < most;
+         t = t->GetNextOfKind(), ++visited) {
+        if (!t->IsComplete() || t->GetGarrison() != nullptr)
+            continue;
+        bool heading = false;
+        uint32_t cursor = 0;
+        for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u != nullptr && !heading;
+             u = UnitManager::NextPlayerUnit(m_Player, &cursor)) {
+            const int32_t at = u->FindOrder(ORDER_ENTER_WATCHTOWER, 0);
+            const Order* o = at >= 0 ? u->GetOrderAt(at) : nullptr;
+            heading = o != nullptr && o->GetTargetHandle() == t->GetHandle();
+        }
+        if (heading)
+            continue;
+        Unit* chosen = nullptr;
+        for (const GarrisonCandidate& c : m_GarrisonCandidates) {
+            Unit* u = m_pOwner->FindIdleUnitForEntry(c.entry);
+            if (u != nullptr && !u->IsDead() && !(u->GetKindId() >= 31 && u->GetKindId() <= 33)) {
+                chosen = u;
+                break;
+            }
+        }
+        Z_Vector at;
+        t->GetPosition(at);
+        if (chosen != nullptr) {
+            m_pOwner->RemoveIdleUnit(chosen);
+            Order o = TargetOrder(ORDER_ENTER_WATCHTOWER, t);
+            const Order* current = chosen->GetCurrentOrder();
+            o.m_Priority = current != nullptr ? current->m_Priority : 1;
+            chosen->PushOrder(o, 0);
+        } else if (!m_GarrisonCandidates.empty()) {
+            int32_t kind = ED::EntryKind(m_GarrisonCandidates.front().entry), gear = -1;
+            RequestUnits(&kind, &gear, 1, at);
+        }
+    }
+}
+
+int32_t EconomyManager::HasAllBaseBuildings() const
+{
+    int32_t first, last;
+    switch (PlanClan(m_Player)) {
+    case 0:
+        first = 0, last = 25;
+        break;
+    case 2:
+        first = 41, last = 53;
+        break;
+    case 3:
+        first = 27, last = 39;
+        break;
+    case 5:
+        first = 55, last = 67;
+        break;
+    default:
+        return 1;
+    }
+    for (int32_t kind = first; kind <= last; ++kind)
+        if (ED::IsBaseBuilding(kind) && !PlanOwned(m_Player, kind))
+            return 0;
+    return 1;
+}

@@ -1,0 +1,165 @@
+#include <vector>
+
+#include "AI/EconomyData.h"
+#include "Buildings/Building.h"
+#include "EconomyTestGame.h"
+
+namespace {
+
+std::vector<uint32_t> Ranks(const std::vector<EconomyRequest>& q)
+{
+    std::vector<uint32_t> r;
+    for (const EconomyRequest& n : q)
+        r.push_back(n.rank);
+    return r;
+}
+
+}  // namespace
+
+TEST_F(EconomyTest, QueueServesLowestRankFirstThenOldest)
+{
+    m_Economy.RequestTraining(5, 22, 3);
+    m_Economy.RequestTraining(6, 22, 1);
+    m_Economy.RequestTraining(7, 22, 3);
+    m_Economy.RequestTraining(8, 22, 0);
+    const std::vector<EconomyRequest> q = m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING);
+    ASSERT_EQ(Ranks(q), (std::vector<uint32_t>{0, 1, 3, 3}));
+    EXPECT_EQ(q[2].kind, 5);  // of two equal ranks the older is served first
+    EXPECT_EQ(q[3].kind, 7);
+}
+
+TEST_F(EconomyTest, RepeatedTrainingKeepsTheLowerRank)
+{
+    m_Economy.RequestTraining(5, 22, 2);
+    m_Economy.RequestTraining(5, 22, 4);  // not better: the older stays
+    ASSERT_EQ(Ranks(m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING)), (std::vector<uint32_t>{2}));
+    m_Economy.RequestTraining(5, 22, 1);  // better: the node moves
+    EXPECT_EQ(Ranks(m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING)), (std::vector<uint32_t>{1}));
+    EXPECT_EQ(m_Economy.GetRequestNodesUsed(), 1);
+}
+
+TEST_F(EconomyTest, RequestsBeyondTheTwentyNodesAreLost)
+{
+    for (int32_t i = 0; i < 25; ++i)
+        m_Economy.RequestTraining(i, 22, static_cast<uint32_t>(i));
+    m_Economy.RequestBuilding(20);
+    EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING).size(), 20u);
+    EXPECT_TRUE(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).empty());
+    m_Economy.ClearQueues();
+    EXPECT_EQ(m_Economy.GetRequestNodesUsed(), 0);
+    m_Economy.RequestBuilding(20);
+    EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).size(), 1u);
+}
+
+TEST_F(EconomyTest, BuildingRankFollowsCategoryAndProfile)
+{
+    struct Case
+    {
+        int32_t kind;
+        float aggressiveness, gearUsage;
+        uint32_t rank;
+    };
+    const Case cases[] = {
+        {30, 0.0f, 50.0f, 100},  // 2 + (0 - 5) is negative: 100
+        {31, 80.0f, 50.0f, 13},  // 10 + (8 - 5)
+        {32, 60.0f, 50.0f, 12},  // 10 + 60 / 25
+        {33, 30.0f, 50.0f, 12},  // 10 + (5 - 3)
+        {34, 50.0f, 80.0f, 7},   // 10 - (8 - 5) - (2 - 2)
+        {35, 0.0f, 0.0f, 7},     // other categories keep the base
+    };
+    for (const Case& c : cases) {
+        m_Owner.aggressiveness = c.aggressiveness;
+        m_Owner.gearUsage = c.gearUsage;
+        m_Economy.ClearQueues();
+        m_Economy.RequestBuilding(c.kind);
+        const std::vector<EconomyRequest> q = m_Economy.GetQueue(ECONOMY_QUEUE_BUILD);
+        ASSERT_EQ(q.size(), 1u) << c.kind;
+        EXPECT_EQ(q[0].rank, c.rank) << c.kind;
+    }
+    // Each owned building of the kind adds 10; huts are exempt.
+    Place(35, 0, 10.0f, 10.0f, 1);
+    Place(35, 0, 20.0f, 10.0f, 1);
+    Place(6, 0, 30.0f, 10.0f, 1);
+    m_Economy.ClearQueues();
+    m_Economy.RequestBuilding(35);
+    m_Economy.RequestBuilding(6);
+    const std::vector<EconomyRequest> q = m_Economy.GetQueue(ECONOMY_QUEUE_BUILD);
+    ASSERT_EQ(q.size(), 2u);
+    EXPECT_EQ(q[0].kind, 6);
+    EXPECT_EQ(q[1].rank, 27u);
+}
+
+TEST_F(EconomyTest, BuildingRequestsAreNotRepeated)
+{
+    m_Economy.RequestBuilding(21);
+    m_Economy.RequestBuilding(21);
+    EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).size(), 1u);
+    Place(22, 0, 10.0f, 10.0f, 0);  // under construction
+    m_Economy.RequestBuilding(22);
+    EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).size(), 1u);
+}
+
+TEST_F(EconomyTest, CanBuildRequestsTheMissingPrerequisitesThatCanBeBuilt)
+{
+    EXPECT_EQ(m_Economy.CanBuild(24), 0);
+    // 24 needs 22 and 23; of the chain only 20 has everything it needs.
+    std::vector<int32_t> kinds;
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{20}));
+    Place(20, 0, 10.0f, 10.0f, 1);
+    Place(21, 0, 20.0f, 10.0f, 1);
+    m_Economy.ClearQueues();
+    EXPECT_EQ(m_Economy.CanBuild(22), 1);
+    EXPECT_EQ(m_Economy.CanBuild(24), 0);
+    kinds.clear();
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        kinds.push_back(n.kind);
+    // 23's prerequisite 21 is owned but still buildable, so it is asked for
+    // again (a second one, rank 10 higher).
+    EXPECT_EQ(kinds, (std::vector<int32_t>{22, 21}));
+}
+
+TEST_F(EconomyTest, EntryCostCountsTheCheapestRouteAndItsBuildings)
+{
+    // Nothing owned: unit 9 comes from building 24 (8 -> 9, 3 points) and
+    // its input 8 from building 22 (5 -> 8, 2 points), each with the whole
+    // chain of buildings still to build.
+    const EconomyCost b20{10, 5, 1}, b21 = EconomyCost{20, 10, 0} += b20;
+    EconomyCost b22 = EconomyCost{30, 15, 0};
+    b22 += b20;
+    b22 += b21;
+    EconomyCost e8 = EconomyCost{60, 20, 2};
+    e8 += b22;
+    EXPECT_EQ(m_Economy.ComputeEntryCost(8), e8);
+    EXPECT_EQ(m_Economy.ComputeBuildingCost(22), b22);
+    // The gear's price and its building join the geared entry.
+    const EconomyCost plain = m_Economy.ComputeEntryCost(9);
+    EconomyCost geared = plain;
+    geared += EconomyCost{30, 10, 0};
+    geared += EconomyCost{50, 20, 0};  // building 4 at the default price
+    EXPECT_EQ(m_Economy.ComputeEntryCost(10), geared);
+}
+
+TEST_F(EconomyTest, RememberedCostsEqualRecomputedOnes)
+{
+    EconomyManager naive;
+    naive.Init(0, &m_Owner);
+    naive.SetCostMemo(0);
+    const auto same = [&](const char* when) {
+        for (int32_t entry = 8; entry <= 10; ++entry)
+            EXPECT_EQ(m_Economy.ComputeEntryCost(entry), naive.ComputeEntryCost(entry)) << when << " " << entry;
+        for (int32_t kind = 19; kind <= 25; ++kind)
+            EXPECT_EQ(m_Economy.ComputeBuildingCost(kind), naive.ComputeBuildingCost(kind)) << when << " " << kind;
+    };
+    same("nothing owned");
+    Place(20, 0, 10.0f, 10.0f, 1);
+    Place(21, 0, 20.0f, 10.0f, 1);
+    same("20 and 21 owned");  // the remembered costs see the new buildings
+    Unit* idle8 = Spawn(8, 0, 30.0f, 30.0f);
+    m_Owner.idle.push_back(idle8);
+    same("an idle unit 8");
+    Place(24, 0, 40.0f, 10.0f, 1);
+    m_Owner.idle.clear();
+    same("24 owned, no idle unit");
+}
