@@ -5,6 +5,7 @@
 
 #include "AI/EconomyData.h"
 #include "AI/EconomyOwner.h"
+#include "AI/EconomyQueries.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
@@ -16,33 +17,9 @@
 
 namespace ED = EconomyData;
 
+using namespace EconomyQueries;
+
 namespace {
-
-Player* PlayerOf(int32_t player)
-{
-    return PlayerManager::GetPlayer(player);
-}
-
-int32_t ClanOf(int32_t player)
-{
-    const Player* p = PlayerOf(player);
-    return p != nullptr ? p->GetClan() : -1;
-}
-
-uint32_t OwnedCount(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::GetKindCount(player, kind) : 0;
-}
-
-int32_t Owns(int32_t player, int32_t kind)
-{
-    return OwnedCount(player, kind) > 0 ? 1 : 0;
-}
-
-int32_t Constructing(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::IsKindUnderConstruction(player, kind) : 0;
-}
 
 void PutFloat(uint8_t* at, float v)
 {
