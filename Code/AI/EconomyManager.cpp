@@ -17,7 +17,7 @@
 
 namespace ED = EconomyData;
 
-using namespace EconomyQueries;
+namespace EQ = EconomyQueries;
 
 namespace {
 
@@ -159,8 +159,8 @@ void EconomyManager::RequestBuilding(int32_t kind)
 {
     if (kind < 0 || kind >= ECONOMY_BUILDING_KINDS)
         return;
-    const Player* p = PlayerOf(m_Player);
-    if (p == nullptr || ED::BuildingLevel(kind) > p->GetStartValue() || Constructing(m_Player, kind))
+    const Player* p = EQ::PlayerOf(m_Player);
+    if (p == nullptr || ED::BuildingLevel(kind) > p->GetStartValue() || EQ::Constructing(m_Player, kind))
         return;
     for (const EconomyRequest* n = m_Front[ECONOMY_QUEUE_BUILD]; n != nullptr; n = n->next)
         if (n->kind == kind)
@@ -190,7 +190,7 @@ void EconomyManager::RequestBuilding(int32_t kind)
     if (adjusted && (rank > 100 || rank < 0))
         rank = 100;
     if (!ED::IsHutKind(kind))
-        rank += 10 * static_cast<int32_t>(OwnedCount(m_Player, kind));
+        rank += 10 * static_cast<int32_t>(EQ::OwnedCount(m_Player, kind));
     EconomyRequest* node = TakeNode();
     if (node == nullptr)
         return;
@@ -253,7 +253,7 @@ int32_t EconomyManager::IsBuildableNow(int32_t kind)
         return 0;
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t pre = ED::Prerequisite(kind, i);
-        if (pre != -1 && !Owns(m_Player, pre))
+        if (pre != -1 && !EQ::Owns(m_Player, pre))
             return 0;
     }
     return 1;
@@ -263,12 +263,12 @@ int32_t EconomyManager::CanBuild(int32_t kind)
 {
     if (kind == -1 || IsBuildableNow(kind))
         return 1;
-    const int32_t hut = ED::ClanHut(ClanOf(m_Player));
+    const int32_t hut = ED::ClanHut(EQ::ClanOf(m_Player));
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t pre = ED::Prerequisite(kind, i);
-        if (pre == -1 || Constructing(m_Player, pre))
+        if (pre == -1 || EQ::Constructing(m_Player, pre))
             continue;
-        if (ED::IsHutKind(pre) && Owns(m_Player, hut))
+        if (ED::IsHutKind(pre) && EQ::Owns(m_Player, hut))
             continue;
         if (CanBuild(pre))
             RequestBuilding(pre);
@@ -278,7 +278,7 @@ int32_t EconomyManager::CanBuild(int32_t kind)
 
 int32_t EconomyManager::CanAffordBuilding(int32_t kind) const
 {
-    const Player* p = PlayerOf(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     return p != nullptr && p->GetRice() >= static_cast<uint32_t>(ED::BuildingRice(kind)) &&
                    p->GetWater() >= static_cast<uint32_t>(ED::BuildingWater(kind))
                ? 1
@@ -287,7 +287,7 @@ int32_t EconomyManager::CanAffordBuilding(int32_t kind) const
 
 int32_t EconomyManager::CanAffordUnit(int32_t kind) const
 {
-    const Player* p = PlayerOf(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     return p != nullptr && p->GetRice() >= static_cast<uint32_t>(ED::UnitRice(kind)) &&
                    p->GetWater() >= static_cast<uint32_t>(ED::UnitWater(kind))
                ? 1
@@ -362,7 +362,7 @@ EconomyCost EconomyManager::ComputeBuildingCost(int32_t kind)
 EconomyCost EconomyManager::BuildingCostUncached(int32_t kind)
 {
     EconomyCost c;
-    if (Owns(m_Player, kind))
+    if (EQ::Owns(m_Player, kind))
         return c;
     c.rice = ED::BuildingRice(kind);
     c.water = ED::BuildingWater(kind);
@@ -476,7 +476,7 @@ EconomyCost EconomyManager::ComputeGearCost(int32_t kind, int32_t gear)
     case 3:
     case 4:
     case 5:
-        if (!Owns(m_Player, 43)) {
+        if (!EQ::Owns(m_Player, 43)) {
             c.rice = ED::BuildingRice(43);
             c.water = ED::BuildingWater(43);
         }

@@ -25,7 +25,7 @@
 #include "z_standard/Z_Random.h"
 
 namespace ED = EconomyData;
-using namespace EconomyQueries;
+namespace EQ = EconomyQueries;
 
 namespace {
 
@@ -40,7 +40,7 @@ Building* NearestOwnBuilding(int32_t player, const Z_Vector& point, int32_t kind
         Building* b = BuildingManager::GetPlayerBuilding(player, i);
         if (b == nullptr || b->GetKind() != kind || b->IsDead() || (completeOnly && !b->IsComplete()))
             continue;
-        const float d = Distance2(PositionOf(b), point);
+        const float d = EQ::Distance2(EQ::PositionOf(b), point);
         if (best == nullptr || d < bestD) {
             best = b;
             bestD = d;
@@ -72,7 +72,7 @@ Z_Vector EconomyManager::FindRiceCentre() const
     for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
         if (!o->IsRicePaddy())
             continue;
-        const Z_Vector at = PositionOf(o);
+        const Z_Vector at = EQ::PositionOf(o);
         if (std::fabs(at.x - start.x) > 64.0f || std::fabs(at.y - start.y) > 64.0f)
             continue;
         sum.x += at.x;
@@ -96,7 +96,7 @@ Z_Vector EconomyManager::FindNearestEnemyStart() const
         const Player* p = PlayerManager::GetPlayer(i);
         if (i == m_Player || p == nullptr || !PlayerManager::IsPlayerInGame(i))
             continue;
-        const float d = Distance2(p->m_StartPosition, start);
+        const float d = EQ::Distance2(p->m_StartPosition, start);
         if (!found || d < bestD) {
             best = p->m_StartPosition;
             bestD = d;
@@ -116,10 +116,10 @@ Z_Vector EconomyManager::FindFrontPaddy() const
     for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
         if (!o->IsRicePaddy())
             continue;
-        const Z_Vector at = PositionOf(o);
+        const Z_Vector at = EQ::PositionOf(o);
         if (std::fabs(at.x - m_RiceCentre.x) > 10.0f || std::fabs(at.y - m_RiceCentre.y) > 10.0f)
             continue;
-        const float d = Distance2(at, m_NearestEnemyStart);
+        const float d = EQ::Distance2(at, m_NearestEnemyStart);
         if (!found || d < bestD) {
             best = at;
             bestD = d;
@@ -162,7 +162,7 @@ int32_t EconomyManager::TrySpotsAround(const Z_Vector& centre, float w, float h,
             const Z_Vector spot(centre.x + xs[i], centre.y + ys[j], 0.0f);
             if (!IsFootprintFree(spot, w, h))
                 continue;
-            const float d = std::sqrt(Distance2(spot, m_Reference));
+            const float d = std::sqrt(EQ::Distance2(spot, m_Reference));
             if (m_BestScore > 0.0f || -d > m_BestScore) {
                 m_Spot = spot;
                 m_BestScore = -d;
@@ -182,7 +182,7 @@ int32_t EconomyManager::FindFreeSpotNear(const Z_Vector& point, float w, float h
     Z_Vector out;
     if (!p->m_PlacementGrid.FindFreeSpotSimple(point, r, &out, m_Player, nullptr, kFarthestSpot))
         return 0;
-    const float d = std::sqrt(Distance2(out, point));
+    const float d = std::sqrt(EQ::Distance2(out, point));
     if (d > kFarthestSpot)
         return 0;
     m_Spot = out;
@@ -200,7 +200,7 @@ int32_t EconomyManager::FindSpotNearBuildings(int32_t kind, float s)
         if (b == nullptr || b->IsDead())
             continue;
         const Z_Vector e = b->m_FootprintHalfExtents;
-        const int32_t found = TrySpotsAround(PositionOf(b), s, s, e.x * 2.0f, e.y * 2.0f);
+        const int32_t found = TrySpotsAround(EQ::PositionOf(b), s, s, e.x * 2.0f, e.y * 2.0f);
         any |= found;
         if (well && found && ED::IsHutKind(b->GetKind()))
             m_BestScore *= 0.5f;
@@ -217,7 +217,7 @@ int32_t EconomyManager::FindSpotInCluster(float s)
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead() || !ED::IsClusterBuilding(b->GetKind()) || b->IsStable(1))
             continue;
-        const Z_Vector at = PositionOf(b);
+        const Z_Vector at = EQ::PositionOf(b);
         if (first) {
             const float turn = b->m_Rotation;
             m_Reference = Z_Vector(at.x + 3.0f * Z_CosF(turn), at.y + 3.0f * Z_SinF(turn), at.z);
@@ -236,7 +236,7 @@ int32_t EconomyManager::FindSpotNearHuts(float s)
     for (Building* b = BuildingManager::GetFirstOfKind(m_Player, hut); b != nullptr; b = b->GetNextOfKind()) {
         if (!b->IsComplete() || b->IsDead())
             continue;
-        m_Reference = PositionOf(b);
+        m_Reference = EQ::PositionOf(b);
         const Z_Vector e = b->m_FootprintHalfExtents;
         any |= TrySpotsAround(m_Reference, s, s, e.x * 2.0f, e.y * 2.0f);
     }
@@ -249,7 +249,7 @@ Z_Vector EconomyManager::ShorePoint(const Z_Vector& water) const
     Z_Vector land = p != nullptr ? p->m_StartPosition : Z_Vector();
     Z_Vector wet = water;
     const Terrain* t = gLevel.m_pTerrain.get();
-    while (Distance2(land, wet) > 4.0f) {
+    while (EQ::Distance2(land, wet) > 4.0f) {
         const Z_Vector mid((land.x + wet.x) / 2, (land.y + wet.y) / 2, (land.z + wet.z) / 2);
         if (t != nullptr && t->IsWaterAt(mid.x, mid.y, true))
             wet = mid;
@@ -261,18 +261,18 @@ Z_Vector EconomyManager::ShorePoint(const Z_Vector& water) const
 
 int32_t EconomyManager::FindHutSpot(float w, float h)
 {
-    WorldObject* paddy = NearestPaddy(m_Reference, 0.0f, 0.33f, false);
+    WorldObject* paddy = EQ::NearestPaddy(m_Reference, 0.0f, 0.33f, false);
     const auto clearance = [&](float e, float f) { return 1.5f * std::max(f + h, e + w); };
     const int32_t hut = ED::ClanHut(ClanOfPlayer());
     if (paddy != nullptr) {
-        const Z_Vector at = PositionOf(paddy);
+        const Z_Vector at = EQ::PositionOf(paddy);
         const float e = paddy->m_FootprintHalfExtents.x + 1.0f, f = paddy->m_FootprintHalfExtents.y + 1.0f;
         Building* near = NearestOwnBuilding(m_Player, at, hut, 1);
         const float c = clearance(e, f);
-        if (near == nullptr || Distance2(PositionOf(near), at) > c * c) {
+        if (near == nullptr || EQ::Distance2(EQ::PositionOf(near), at) > c * c) {
             if (TrySpotsAround(at, w, h, e, f)) {
                 m_Reference = m_RiceCentre;
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
                 return 1;
             }
             if (FindFreeSpotNear(at, w, h)) {
@@ -286,35 +286,35 @@ int32_t EconomyManager::FindHutSpot(float w, float h)
     StaticObject* source = PeasantManager::FindNearestWaterSource(m_Reference.x, m_Reference.y, 0);
     Z_Vector at;
     float e = 1.0f, f = 1.0f;
-    if (well != nullptr &&
-        (source == nullptr || Distance2(PositionOf(well), m_Reference) <= Distance2(PositionOf(source), m_Reference))) {
-        at = PositionOf(well);
+    if (well != nullptr && (source == nullptr || EQ::Distance2(EQ::PositionOf(well), m_Reference) <=
+                                                     EQ::Distance2(EQ::PositionOf(source), m_Reference))) {
+        at = EQ::PositionOf(well);
         e = well->m_FootprintHalfExtents.x * 2.0f;
         f = well->m_FootprintHalfExtents.y * 2.0f;
     } else if (source != nullptr) {
-        at = ShorePoint(PositionOf(source));
+        at = ShorePoint(EQ::PositionOf(source));
     } else {
         return 0;
     }
     Building* near = NearestOwnBuilding(m_Player, at, hut, 0);
     const float c = clearance(e, f);
-    if (near != nullptr && Distance2(PositionOf(near), at) <= c * c)
+    if (near != nullptr && EQ::Distance2(EQ::PositionOf(near), at) <= c * c)
         return 0;
     if (!TrySpotsAround(at, w, h, e, f) && !FindFreeSpotNear(at, w, h))
         return 0;
     m_Reference = at;
-    m_Direction = Toward(m_Spot, at);
+    m_Direction = EQ::Toward(m_Spot, at);
     return 1;
 }
 
 int32_t EconomyManager::FindTowerSpot(float w, float h)
 {
     const int32_t tower = ED::ClanWatchtower(ClanOfPlayer());
-    WorldObject* paddy = NearestPaddy(m_FrontPaddy, 0.0f, 0.05f, true);
+    WorldObject* paddy = EQ::NearestPaddy(m_FrontPaddy, 0.0f, 0.05f, true);
     if (paddy != nullptr) {
-        const Z_Vector at = PositionOf(paddy);
+        const Z_Vector at = EQ::PositionOf(paddy);
         Building* near = NearestOwnBuilding(m_Player, at, tower, 0);
-        if ((near == nullptr || Distance2(PositionOf(near), at) > 400.0f) &&
+        if ((near == nullptr || EQ::Distance2(EQ::PositionOf(near), at) > 400.0f) &&
             TrySpotsAround(at, w, h, paddy->m_FootprintHalfExtents.x * 6.0f, paddy->m_FootprintHalfExtents.y * 6.0f)) {
             m_Reference = m_RiceCentre;
             return 1;
@@ -328,10 +328,10 @@ int32_t EconomyManager::FindTowerSpot(float w, float h)
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead())
             continue;
-        const Z_Vector at = PositionOf(b);
+        const Z_Vector at = EQ::PositionOf(b);
         Building* own = NearestOwnBuilding(m_Player, at, tower, 0);
         if (own != nullptr) {
-            const float d = Distance2(PositionOf(own), at);
+            const float d = EQ::Distance2(EQ::PositionOf(own), at);
             if (nearestTower == nullptr || d < nearestD) {
                 nearestTower = own;
                 nearestD = d;
@@ -344,9 +344,9 @@ int32_t EconomyManager::FindTowerSpot(float w, float h)
     if (!any)
         return 0;
     const Player* p = PlayerManager::GetPlayer(m_Player);
-    m_Direction = Toward(m_Spot, p != nullptr ? p->m_StartPosition : Z_Vector());
+    m_Direction = EQ::Toward(m_Spot, p != nullptr ? p->m_StartPosition : Z_Vector());
     if (nearestTower != nullptr)
-        m_Reference = PositionOf(nearestTower);
+        m_Reference = EQ::PositionOf(nearestTower);
     return 1;
 }
 
@@ -380,16 +380,16 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
     if (kind == hut) {
         if (FindHutSpot(s, s)) {
             if (m_Direction.x == 0.0f && m_Direction.y == 0.0f)
-                m_Direction = Toward(m_Spot, m_Reference);
+                m_Direction = EQ::Toward(m_Spot, m_Reference);
         } else {
             ResetPlacement(m_RiceCentre);
             if (FindSpotNearBuildings(kind, s)) {
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
             } else if (IsFootprintFree(start, s, s)) {
                 m_Spot = start;
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
             } else if (FindFreeSpotNear(start, s, s)) {
-                m_Direction = Toward(m_Spot, m_Reference);
+                m_Direction = EQ::Toward(m_Spot, m_Reference);
             } else {
                 return 0;
             }
@@ -398,7 +398,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
         ResetPlacement(m_NearestEnemyStart);
         if (!FindTowerSpot(s, s))
             return 0;
-        m_Direction = Toward(m_Spot, m_RiceCentre);
+        m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
     } else if (kind == well) {
         m_Direction = Z_Vector(0.0f, -1.0f, 0.0f);
         if (!FindSpotNearHuts(s)) {
@@ -407,7 +407,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
                 if (IsFootprintFree(start, s, s)) {
                     m_Spot = start;
                 } else if (FindFreeSpotNear(start, s, s)) {
-                    m_Direction = Toward(m_Spot, m_Reference);
+                    m_Direction = EQ::Toward(m_Spot, m_Reference);
                 } else {
                     return 0;
                 }
@@ -417,7 +417,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
         bool placed = false;
         if (ED::IsClusterBuilding(kind) && kind != 10 && kind != 35 && kind != 49 && kind != 68 &&
             FindSpotInCluster(s)) {
-            m_Direction = Toward(m_Spot, m_Reference);
+            m_Direction = EQ::Toward(m_Spot, m_Reference);
             placed = true;
         }
         if (!placed) {
@@ -433,7 +433,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
                 if (IsFootprintFree(start, s, s)) {
                     m_Spot = start;
                 } else if (FindFreeSpotNear(start, s, s)) {
-                    m_Direction = Toward(m_Spot, m_Reference);
+                    m_Direction = EQ::Toward(m_Spot, m_Reference);
                 } else {
                     return 0;
                 }
