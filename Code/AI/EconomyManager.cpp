@@ -32,8 +32,11 @@ void PutFloat(uint8_t* at, float v)
 
 EconomyManager::EconomyManager()
 {
-    for (EconomyRequest& n : m_Nodes)
-        n = EconomyRequest();
+    m_PlannedUnitKinds.assign(ECONOMY_UNIT_KINDS, 0);
+    m_PlacedBuildingKinds.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_CanBuildVisiting.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_PlanVisiting.assign(ECONOMY_UNIT_KINDS, 0);
+    ForgetCosts();
 }
 
 EconomyManager::~EconomyManager() = default;
@@ -44,6 +47,8 @@ void EconomyManager::Init(int32_t player, EconomyOwner* owner)
     m_pOwner = owner;
     m_PlannedUnitKinds.assign(ECONOMY_UNIT_KINDS, 0);
     m_PlacedBuildingKinds.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_CanBuildVisiting.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_PlanVisiting.assign(ECONOMY_UNIT_KINDS, 0);
     for (EconomyRequest& n : m_Nodes)
         n = EconomyRequest();
     for (int32_t q = 0; q < 3; ++q)
@@ -263,6 +268,11 @@ int32_t EconomyManager::CanBuild(int32_t kind)
 {
     if (kind == -1 || IsBuildableNow(kind))
         return 1;
+    // A kind that (through its prerequisites) needs itself can never be built;
+    // such data must not recurse without end.
+    if (kind < 0 || kind >= ECONOMY_BUILDING_KINDS || m_CanBuildVisiting[kind])
+        return 0;
+    m_CanBuildVisiting[kind] = 1;
     const int32_t hut = ED::ClanHut(EQ::ClanOf(m_Player));
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t pre = ED::Prerequisite(kind, i);
@@ -273,6 +283,7 @@ int32_t EconomyManager::CanBuild(int32_t kind)
         if (CanBuild(pre))
             RequestBuilding(pre);
     }
+    m_CanBuildVisiting[kind] = 0;
     return 0;
 }
 

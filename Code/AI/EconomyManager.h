@@ -271,6 +271,9 @@ private:
     int32_t m_BaseComplete = 0;
     std::vector<uint8_t> m_PlannedUnitKinds;
     std::vector<uint8_t> m_PlacedBuildingKinds;
+    // Kinds whose CanBuild or PlanUnit is running further up the recursion.
+    std::vector<uint8_t> m_CanBuildVisiting;
+    std::vector<uint8_t> m_PlanVisiting;
     struct GarrisonCandidate
     {
         int32_t entry;

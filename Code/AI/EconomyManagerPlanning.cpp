@@ -241,8 +241,11 @@ int32_t EconomyManager::FindTrainingInput(int32_t output, int32_t building, int3
 
 int32_t EconomyManager::PlanUnit(int32_t kind, int32_t depth)
 {
-    if (kind < 0 || kind >= ECONOMY_UNIT_KINDS || m_PlannedUnitKinds[kind])
+    // A kind already being planned further up (training entries that lead
+    // back to it) answers 0 without being marked.
+    if (kind < 0 || kind >= ECONOMY_UNIT_KINDS || m_PlannedUnitKinds[kind] || m_PlanVisiting[kind])
         return 0;
+    m_PlanVisiting[kind] = 1;
     int32_t producers[ED::UNIT_PRODUCERS];
     for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i)
         producers[i] = ED::Producer(kind, i);
@@ -251,6 +254,7 @@ int32_t EconomyManager::PlanUnit(int32_t kind, int32_t depth)
     int32_t any = 0;
     for (int32_t b : producers)
         any |= PlanProduction(kind, b, depth);
+    m_PlanVisiting[kind] = 0;
     if (any)
         return 1;
     m_PlannedUnitKinds[kind] = 1;

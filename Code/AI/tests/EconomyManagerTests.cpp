@@ -163,3 +163,17 @@ TEST_F(EconomyTest, RememberedCostsEqualRecomputedOnes)
     m_Owner.idle.clear();
     same("24 owned, no idle unit");
 }
+
+TEST_F(EconomyTest, DataThatLoopsBackOnItselfEndsThePlanning)
+{
+    for (int32_t kind : {25, 26, 27}) {
+        EXPECT_EQ(m_Economy.CanBuild(kind), 0) << kind;
+        EXPECT_EQ(m_Economy.ComputeBuildingCost(kind).Total() > 0, true) << kind;
+    }
+    EXPECT_TRUE(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).empty());
+    // Units 10 and 11 are each trained from the other: neither can be had.
+    int32_t kind = 10, gear = -1;
+    Place(28, 0, 10.0f, 10.0f, 1);
+    EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
+    EXPECT_TRUE(m_Economy.IsUnitKindPlanned(10));
+}
