@@ -45,8 +45,11 @@ void EconomyManager::Update()
     ProcessBuildQueue();
     AssignPeasants();
     m_RiceDemand = m_WaterDemand = 0;
-    GarrisonTowers();
+    // The garrison's unit requests are kept for the next step (as the war
+    // parties' are): made after the queues were served, they would otherwise
+    // be emptied unserved every time.
     ClearQueues();
+    GarrisonTowers();
     if (!m_BaseComplete && HasAllBaseBuildings())
         m_BaseComplete = 1;
 }
@@ -827,8 +830,8 @@ void EconomyManager::RankGarrisonUnits()
         const DatProjectilesRow* pr =
             projectile >= 0 ? static_cast<const DatProjectilesRow*>(gDatLoader.FindRow(DAT_Projectiles, projectile))
                             : nullptr;
-        if (pr != nullptr && pr->c86 != 0)
-            score *= static_cast<float>(pr->c86);
+        if (pr != nullptr && pr->c82 != 0)
+            score *= static_cast<float>(pr->c82);
         m_GarrisonCandidates.push_back({ED::PlainEntry(kind), score});
     }
     std::stable_sort(m_GarrisonCandidates.begin(), m_GarrisonCandidates.end(),

@@ -177,3 +177,16 @@ TEST_F(EconomyTest, DataThatLoopsBackOnItselfEndsThePlanning)
     EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
     EXPECT_TRUE(m_Economy.IsUnitKindPlanned(10));
 }
+
+TEST_F(EconomyTest, AnEmptyTowersGarrisonRequestWaitsForTheNextStep)
+{
+    Place(6, 0, 10.0f, 60.0f, 1);
+    Place(13, 0, 20.0f, 60.0f, 1);
+    m_Economy.Update();
+    // Unit 9 is wanted for the tower: its chain starts with building 20,
+    // requested after the queues were served and kept for the next step.
+    std::vector<int32_t> kinds;
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{20}));
+}

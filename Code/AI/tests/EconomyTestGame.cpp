@@ -131,7 +131,8 @@ void EconomyTest::SetUp()
         {"Data_Objects", "default C2=-1 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0 C17=1.0\nrow 56 C6=100\n"},
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=1 C18=0.5 C98=-1\n"
-                       "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2\n"},
+                       "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2 C21=1\n"},
+        {"Data_Weapons", "default C19=-1\nrow 1 C1=10.0 C9=30.0\n"},
         {"Data_UnitToUnitAndBattleGear",
          "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\nrow 10 C1=11\nrow 11 C1=12\n"},
         {"Data_UnitAndBattleGear",
