@@ -2,11 +2,12 @@
 //   ai_economy_report PLAYER   prints on standard error what the player has
 //                              built, trained and researched so far, one line:
 //   "ai economy: player P clan C buildings B huts H wells W housing X towers T trained N
-//    soldiers S techniques K peasants P"
+//    soldiers S techniques K peasants P kinds K,K*,..."
 // (its buildings; complete buildings of the clan's kinds; units trained in
 // buildings; living units that are not peasants; techniques learned; living
-// peasants).
+// peasants; the kind of each of its buildings, * marking one being built).
 #include <cstdio>
+#include <string>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -42,9 +43,13 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
         return;
     const auto owned = [&](int32_t kind) { return BuildingManager::GetKindCount(player, kind); };
     uint32_t towers = 0;
+    std::string list;
     for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(player); ++i) {
         const Building* b = BuildingManager::GetPlayerBuilding(player, i);
-        towers += b != nullptr && b->IsWatchtower(1) ? 1u : 0u;
+        if (b == nullptr)
+            continue;
+        towers += b->IsWatchtower(1) ? 1u : 0u;
+        list += (list.empty() ? "" : ",") + std::to_string(b->GetKind()) + (b->IsComplete() ? "" : "*");
     }
     uint32_t soldiers = 0, peasants = 0;
     for (Unit* u : HeadlessPlayerUnits(player)) {
@@ -60,7 +65,7 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
     std::fprintf(
         stderr,
         "ai economy: player %d clan %d buildings %u huts %u wells %u housing %u towers %u trained %d soldiers %u "
-        "techniques %u peasants %u\n",
+        "techniques %u peasants %u kinds %s\n",
         player, clan, BuildingManager::GetPlayerBuildingCount(player), owned(kinds->hut), owned(kinds->well),
         owned(kinds->extraHousing), towers, PlayerManager::GetScore(player, SCORE_UNITS_TRAINED), soldiers, learned,
         peasants);
