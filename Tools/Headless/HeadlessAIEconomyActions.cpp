@@ -68,7 +68,7 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
         "techniques %u peasants %u kinds %s\n",
         player, clan, BuildingManager::GetPlayerBuildingCount(player), owned(kinds->hut), owned(kinds->well),
         owned(kinds->extraHousing), towers, PlayerManager::GetScore(player, SCORE_UNITS_TRAINED), soldiers, learned,
-        peasants);
+        peasants, list.empty() ? "-" : list.c_str());
 }
 
 const HeadlessActionSpec kAIEconomyActions[] = {
