@@ -306,6 +306,7 @@ private:
     std::vector<EconomyCost> m_BuildingCosts;
     std::vector<uint8_t> m_BuildingCostKnown;
     int32_t m_CostMemo = 1;
+    int32_t m_RequestDepth = 0;
     int32_t m_CostDepth = 0;
     uint64_t m_CostFingerprint = 0;
 };

@@ -23,8 +23,13 @@
 #include "Units/UnitManager.h"
 
 namespace ED = EconomyData;
-
 namespace EQ = EconomyQueries;
+
+namespace {
+
+constexpr int32_t kMostNestedRequests = 4;
+
+}  // namespace
 
 // --- The step ------------------------------------------------------------------------------
 
@@ -446,6 +451,16 @@ int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
 
 int32_t EconomyManager::RequestUnits(int32_t* kind, int32_t* gear, int32_t count, const Z_Vector& position)
 {
+    // Special entries and gear gifts request other units in turn; data that
+    // leads such requests back in a circle ends here.
+    if (m_RequestDepth >= kMostNestedRequests)
+        return 0;
+    struct Nest
+    {
+        int32_t& depth;
+        explicit Nest(int32_t& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(m_RequestDepth);
     SubstituteRequest(kind, gear);
     int32_t entry = -1;
     if (*gear == -1) {

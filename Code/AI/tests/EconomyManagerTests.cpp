@@ -176,6 +176,10 @@ TEST_F(EconomyTest, DataThatLoopsBackOnItselfEndsThePlanning)
     Place(28, 0, 10.0f, 10.0f, 1);
     EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
     EXPECT_TRUE(m_Economy.IsUnitKindPlanned(10));
+    // A gift entry whose cheapest giver is the same entry again.
+    kind = 35;
+    gear = 30;
+    EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
 }
 
 TEST_F(EconomyTest, AnEmptyTowersGarrisonRequestWaitsForTheNextStep)

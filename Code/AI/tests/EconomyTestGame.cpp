@@ -134,9 +134,9 @@ void EconomyTest::SetUp()
                        "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2 C21=1\n"},
         {"Data_Weapons", "default C19=-1\nrow 1 C1=10.0 C9=30.0\n"},
         {"Data_UnitToUnitAndBattleGear",
-         "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\nrow 10 C1=11\nrow 11 C1=12\n"},
-        {"Data_UnitAndBattleGear",
-         "default C1=-1 C2=-1\nrow 8 C1=8\nrow 9 C1=9\nrow 10 C1=9 C2=5\nrow 11 C1=10\nrow 12 C1=11\n"},
+         "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\nrow 10 C1=11\nrow 11 C1=12\nrow 35 C2=93\n"},
+        {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 8 C1=8\nrow 9 C1=9\nrow 10 C1=9 C2=5\nrow 11 C1=10\nrow "
+                                   "12 C1=11\nrow 93 C1=35 C2=30\n"},
         {"Data_BattleGear", "row 5 C1=30 C2=10 C4=0 C7=15\n"},
         {"Data_Clans", "default C5=3000 C8=1000 C9=900 C12=2000 C15=600 C16=500 C10=200 C17=100 C3=10 C4=10\n"},
     };
