@@ -142,6 +142,8 @@ void EconomyManager::ResetPlacement(const Z_Vector& reference)
 {
     m_Reference = reference;
     m_BestScore = 1.0f;
+    m_Spot = Z_Vector();
+    m_Direction = Z_Vector();
 }
 
 int32_t EconomyManager::IsFootprintFree(const Z_Vector& spot, float w, float h) const
@@ -379,8 +381,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
     ResetPlacement(start);
     if (kind == hut) {
         if (FindHutSpot(s, s)) {
-            if (m_Direction.x == 0.0f && m_Direction.y == 0.0f)
-                m_Direction = EQ::Toward(m_Spot, m_Reference);
+            m_Direction = EQ::Toward(m_Spot, m_Reference);
         } else {
             ResetPlacement(m_RiceCentre);
             if (FindSpotNearBuildings(kind, s)) {
@@ -400,19 +401,19 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
             return 0;
         m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
     } else if (kind == well) {
-        m_Direction = Z_Vector(0.0f, -1.0f, 0.0f);
+        Z_Vector facing(0.0f, -1.0f, 0.0f);
         if (!FindSpotNearHuts(s)) {
             ResetPlacement(start);
             if (!FindSpotNearBuildings(kind, s)) {
-                if (IsFootprintFree(start, s, s)) {
+                if (IsFootprintFree(start, s, s))
                     m_Spot = start;
-                } else if (FindFreeSpotNear(start, s, s)) {
-                    m_Direction = EQ::Toward(m_Spot, m_Reference);
-                } else {
+                else if (FindFreeSpotNear(start, s, s))
+                    facing = EQ::Toward(m_Spot, m_Reference);
+                else
                     return 0;
-                }
             }
         }
+        m_Direction = facing;
     } else {
         bool placed = false;
         if (ED::IsClusterBuilding(kind) && kind != 10 && kind != 35 && kind != 49 && kind != 68 &&
