@@ -204,52 +204,41 @@ void EconomyManager::RequestBuilding(int32_t kind)
     Insert(ECONOMY_QUEUE_BUILD, node);
 }
 
+void EconomyManager::QueueUnitRequest(int32_t queue, int32_t kind, int32_t building, int32_t gear, uint32_t rank)
+{
+    // The same request again: the older stays unless the new rank is lower,
+    // which moves its node.
+    EconomyRequest* node = nullptr;
+    for (EconomyRequest* n = m_Front[queue]; n != nullptr; n = n->next) {
+        if (n->kind == kind && n->building == building && n->gear == gear) {
+            if (n->rank <= rank)
+                return;
+            Unlink(n);
+            node = n;
+            break;
+        }
+    }
+    if (node == nullptr)
+        node = TakeNode();
+    if (node == nullptr)
+        return;
+    node->rank = rank;
+    node->kind = kind;
+    node->building = building;
+    node->gear = gear;
+    Insert(queue, node);
+}
+
 void EconomyManager::RequestTraining(int32_t input, int32_t building, uint32_t rank)
 {
     if (input == -1 || building == -1)
         return;
-    EconomyRequest* node = nullptr;
-    for (EconomyRequest* n = m_Front[ECONOMY_QUEUE_TRAINING]; n != nullptr; n = n->next) {
-        if (n->kind == input && n->building == building) {
-            if (n->rank <= rank)
-                return;
-            Unlink(n);
-            node = n;
-            break;
-        }
-    }
-    if (node == nullptr)
-        node = TakeNode();
-    if (node == nullptr)
-        return;
-    node->rank = rank;
-    node->kind = input;
-    node->building = building;
-    node->gear = -1;
-    Insert(ECONOMY_QUEUE_TRAINING, node);
+    QueueUnitRequest(ECONOMY_QUEUE_TRAINING, input, building, -1, rank);
 }
 
 void EconomyManager::RequestGear(int32_t unitKind, int32_t gear, int32_t building, uint32_t rank)
 {
-    EconomyRequest* node = nullptr;
-    for (EconomyRequest* n = m_Front[ECONOMY_QUEUE_GEAR]; n != nullptr; n = n->next) {
-        if (n->kind == unitKind && n->gear == gear && n->building == building) {
-            if (n->rank <= rank)
-                return;
-            Unlink(n);
-            node = n;
-            break;
-        }
-    }
-    if (node == nullptr)
-        node = TakeNode();
-    if (node == nullptr)
-        return;
-    node->rank = rank;
-    node->kind = unitKind;
-    node->building = building;
-    node->gear = gear;
-    Insert(ECONOMY_QUEUE_GEAR, node);
+    QueueUnitRequest(ECONOMY_QUEUE_GEAR, unitKind, building, gear, rank);
 }
 
 int32_t EconomyManager::IsBuildableNow(int32_t kind)
@@ -457,56 +446,27 @@ EconomyCost EconomyManager::ComputeGearCost(int32_t kind, int32_t gear)
 {
     EconomyCost c;
     const int32_t type = ED::GearType(gear);
-    int32_t building = -1;
-    switch (type) {
-    case 0:
-        building = 4;
-        break;
-    case 1:
-        building = 9;
-        break;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    int32_t building = ED::GearBuildingOfType(type);
+    if (type >= 8 && type <= 11)
         building = kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
-        break;
-    case 12:
-        building = 30;
-        break;
-    case 13:
-        building = 37;
-        break;
-    case 14:
-        building = 56;
-        break;
-    case 16:
-        building = 63;
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
+    if (type >= 2 && type <= 5) {
+        // A crypt unit's gift: the crypt when the player has none, and points.
         if (!EQ::Owns(m_Player, 43)) {
             c.rice = ED::BuildingRice(43);
             c.water = ED::BuildingWater(43);
         }
         c.points = 30;
         return c;
-    case 6:
-        return c;
-    case 15: {
+    }
+    if (type == 15) {
         const EconomyCost e = ComputeEntryCost(106);
         c.rice = static_cast<int32_t>(static_cast<float>(e.rice) * 0.3333f);
         c.water = static_cast<int32_t>(static_cast<float>(e.water) * 0.3333f);
         c.points = static_cast<int32_t>(static_cast<float>(e.points) * 0.3333f);
         return c;
     }
-    default:
-        return c;
-    }
     if (building == -1)
-        return c;
+        return c;  // type 6, -1 or any other
     c.rice = ED::GearRice(gear);
     c.water = ED::GearWater(gear);
     c.points = ED::GearPoints(gear);

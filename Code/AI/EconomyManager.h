@@ -217,6 +217,8 @@ private:
     void ServeDockingBuilding(int32_t buildingKind, int32_t idleEntry, int32_t requestKind, int32_t checkQueue);
 
     // Queues.
+    // Training and gear requests: matched on kind, building and gear.
+    void QueueUnitRequest(int32_t queue, int32_t kind, int32_t building, int32_t gear, uint32_t rank);
     EconomyRequest* TakeNode();
     void ReleaseNode(EconomyRequest* node);
     void Insert(int32_t queue, EconomyRequest* node);

@@ -498,29 +498,9 @@ int32_t EconomyManager::GetGearBuilding(int32_t gear, int32_t* needed, int32_t* 
     *needed = -1;
     *buildingKind = -1;
     const int32_t type = ED::GearType(gear);
-    int32_t building = -1;
-    switch (type) {
-    case 0:
-        building = 4;
-        break;
-    case 1:
-        building = 9;
-        break;
-    case 12:
-        building = 30;
-        break;
-    case 13:
-        building = 37;
-        break;
-    case 14:
-        building = 56;
-        break;
-    case 16:
-        building = 63;
-        break;
-    default:
+    const int32_t building = ED::GearBuildingOfType(type);
+    if (building == -1)
         return type <= 16 ? 1 : 0;
-    }
     *needed = 1;
     *buildingKind = building;
     if (EQ::OwnedCount(m_Player, building))
