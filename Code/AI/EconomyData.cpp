@@ -1,7 +1,10 @@
 #include "AI/EconomyData.h"
 
+#include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Units/PeasantManager.h"
 
 namespace EconomyData {
 
@@ -246,6 +249,26 @@ int32_t GearType(int32_t gear)
     return r != nullptr ? AsInt(r->c4) : -1;
 }
 
+int32_t GearBuildingOfType(int32_t type)
+{
+    switch (type) {
+    case 0:
+        return 4;
+    case 1:
+        return 9;
+    case 12:
+        return 30;
+    case 13:
+        return 37;
+    case 14:
+        return 56;
+    case 16:
+        return 63;
+    default:
+        return -1;
+    }
+}
+
 int32_t ClanRiceAmount(int32_t clan)
 {
     const DatClansRow* r = BuildingData::FindClan(clan);
@@ -266,32 +289,43 @@ int32_t ClanPaysHeroesInYang(int32_t clan)
 
 int32_t ClanPeasant(int32_t clan)
 {
-    return ByClan(clan, 5, 40, 24, 51);
+    const PeasantClanKinds* k = GetPeasantClanKinds(clan);
+    return k != nullptr ? k->peasant : -1;
 }
+
 int32_t ClanHut(int32_t clan)
 {
-    return ByClan(clan, 6, 46, 32, 59);
+    const PeasantClanKinds* k = GetPeasantClanKinds(clan);
+    return k != nullptr ? k->hut : -1;
 }
+
 int32_t ClanWell(int32_t clan)
 {
-    return ByClan(clan, 14, 54, 40, 67);
+    const PeasantClanKinds* k = GetPeasantClanKinds(clan);
+    return k != nullptr ? k->well : -1;
 }
+
 int32_t ClanExtraHousing(int32_t clan)
 {
-    return ByClan(clan, 12, 50, 38, 64);
+    const PeasantClanKinds* k = GetPeasantClanKinds(clan);
+    return k != nullptr ? k->extraHousing : -1;
 }
+
+int32_t ClanKeep(int32_t clan)
+{
+    return ClanKeepKind(clan);
+}
+
 int32_t ClanWatchtower(int32_t clan)
 {
     return ByClan(clan, 13, 53, 39, 66);
 }
-int32_t ClanKeep(int32_t clan)
-{
-    return ByClan(clan, 5, 45, 29, 58);
-}
+
 int32_t ClanStable(int32_t clan)
 {
     return ByClan(clan, 10, 49, 35, 68);
 }
+
 int32_t ClanBasicUnit(int32_t clan)
 {
     return ByClan(clan, 8, 30, 29, 46);
@@ -303,11 +337,11 @@ int32_t IsPeasantKind(int32_t kind)
 }
 int32_t IsHutKind(int32_t kind)
 {
-    return kind == 6 || kind == 46 || kind == 32 || kind == 59 ? 1 : 0;
+    return ::Building::IsPeasantHutKind(kind);
 }
 int32_t IsTowerKind(int32_t kind)
 {
-    return kind == 13 || kind == 53 || kind == 39 || kind == 66 ? 1 : 0;
+    return ::Building::IsWatchtowerKind(kind);
 }
 int32_t IsHeroKind(int32_t kind)
 {

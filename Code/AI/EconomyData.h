@@ -63,6 +63,9 @@ int32_t GearRice(int32_t gear);
 int32_t GearWater(int32_t gear);
 int32_t GearPoints(int32_t gear);
 int32_t GearType(int32_t gear);
+// The building kind where gear of the acquisition type is fitted (types 0,
+// 1, 12, 13, 14 and 16); -1 for the types fitted elsewhere or by units.
+int32_t GearBuildingOfType(int32_t type);
 
 int32_t ClanRiceAmount(int32_t clan);
 int32_t ClanWaterAmount(int32_t clan);

@@ -5,6 +5,7 @@
 
 #include "AI/EconomyData.h"
 #include "AI/EconomyOwner.h"
+#include "AI/EconomyQueries.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
@@ -16,33 +17,9 @@
 
 namespace ED = EconomyData;
 
+namespace EQ = EconomyQueries;
+
 namespace {
-
-Player* PlayerOf(int32_t player)
-{
-    return PlayerManager::GetPlayer(player);
-}
-
-int32_t ClanOf(int32_t player)
-{
-    const Player* p = PlayerOf(player);
-    return p != nullptr ? p->GetClan() : -1;
-}
-
-uint32_t OwnedCount(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::GetKindCount(player, kind) : 0;
-}
-
-int32_t Owns(int32_t player, int32_t kind)
-{
-    return OwnedCount(player, kind) > 0 ? 1 : 0;
-}
-
-int32_t Constructing(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::IsKindUnderConstruction(player, kind) : 0;
-}
 
 void PutFloat(uint8_t* at, float v)
 {
@@ -55,8 +32,11 @@ void PutFloat(uint8_t* at, float v)
 
 EconomyManager::EconomyManager()
 {
-    for (EconomyRequest& n : m_Nodes)
-        n = EconomyRequest();
+    m_PlannedUnitKinds.assign(ECONOMY_UNIT_KINDS, 0);
+    m_PlacedBuildingKinds.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_CanBuildVisiting.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_PlanVisiting.assign(ECONOMY_UNIT_KINDS, 0);
+    ForgetCosts();
 }
 
 EconomyManager::~EconomyManager() = default;
@@ -67,6 +47,8 @@ void EconomyManager::Init(int32_t player, EconomyOwner* owner)
     m_pOwner = owner;
     m_PlannedUnitKinds.assign(ECONOMY_UNIT_KINDS, 0);
     m_PlacedBuildingKinds.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_CanBuildVisiting.assign(ECONOMY_BUILDING_KINDS, 0);
+    m_PlanVisiting.assign(ECONOMY_UNIT_KINDS, 0);
     for (EconomyRequest& n : m_Nodes)
         n = EconomyRequest();
     for (int32_t q = 0; q < 3; ++q)
@@ -182,8 +164,8 @@ void EconomyManager::RequestBuilding(int32_t kind)
 {
     if (kind < 0 || kind >= ECONOMY_BUILDING_KINDS)
         return;
-    const Player* p = PlayerOf(m_Player);
-    if (p == nullptr || ED::BuildingLevel(kind) > p->GetStartValue() || Constructing(m_Player, kind))
+    const Player* p = EQ::PlayerOf(m_Player);
+    if (p == nullptr || ED::BuildingLevel(kind) > p->GetStartValue() || EQ::Constructing(m_Player, kind))
         return;
     for (const EconomyRequest* n = m_Front[ECONOMY_QUEUE_BUILD]; n != nullptr; n = n->next)
         if (n->kind == kind)
@@ -213,7 +195,7 @@ void EconomyManager::RequestBuilding(int32_t kind)
     if (adjusted && (rank > 100 || rank < 0))
         rank = 100;
     if (!ED::IsHutKind(kind))
-        rank += 10 * static_cast<int32_t>(OwnedCount(m_Player, kind));
+        rank += 10 * static_cast<int32_t>(EQ::OwnedCount(m_Player, kind));
     EconomyRequest* node = TakeNode();
     if (node == nullptr)
         return;
@@ -222,52 +204,41 @@ void EconomyManager::RequestBuilding(int32_t kind)
     Insert(ECONOMY_QUEUE_BUILD, node);
 }
 
+void EconomyManager::QueueUnitRequest(int32_t queue, int32_t kind, int32_t building, int32_t gear, uint32_t rank)
+{
+    // The same request again: the older stays unless the new rank is lower,
+    // which moves its node.
+    EconomyRequest* node = nullptr;
+    for (EconomyRequest* n = m_Front[queue]; n != nullptr; n = n->next) {
+        if (n->kind == kind && n->building == building && n->gear == gear) {
+            if (n->rank <= rank)
+                return;
+            Unlink(n);
+            node = n;
+            break;
+        }
+    }
+    if (node == nullptr)
+        node = TakeNode();
+    if (node == nullptr)
+        return;
+    node->rank = rank;
+    node->kind = kind;
+    node->building = building;
+    node->gear = gear;
+    Insert(queue, node);
+}
+
 void EconomyManager::RequestTraining(int32_t input, int32_t building, uint32_t rank)
 {
     if (input == -1 || building == -1)
         return;
-    EconomyRequest* node = nullptr;
-    for (EconomyRequest* n = m_Front[ECONOMY_QUEUE_TRAINING]; n != nullptr; n = n->next) {
-        if (n->kind == input && n->building == building) {
-            if (n->rank <= rank)
-                return;
-            Unlink(n);
-            node = n;
-            break;
-        }
-    }
-    if (node == nullptr)
-        node = TakeNode();
-    if (node == nullptr)
-        return;
-    node->rank = rank;
-    node->kind = input;
-    node->building = building;
-    node->gear = -1;
-    Insert(ECONOMY_QUEUE_TRAINING, node);
+    QueueUnitRequest(ECONOMY_QUEUE_TRAINING, input, building, -1, rank);
 }
 
 void EconomyManager::RequestGear(int32_t unitKind, int32_t gear, int32_t building, uint32_t rank)
 {
-    EconomyRequest* node = nullptr;
-    for (EconomyRequest* n = m_Front[ECONOMY_QUEUE_GEAR]; n != nullptr; n = n->next) {
-        if (n->kind == unitKind && n->gear == gear && n->building == building) {
-            if (n->rank <= rank)
-                return;
-            Unlink(n);
-            node = n;
-            break;
-        }
-    }
-    if (node == nullptr)
-        node = TakeNode();
-    if (node == nullptr)
-        return;
-    node->rank = rank;
-    node->kind = unitKind;
-    node->building = building;
-    node->gear = gear;
-    Insert(ECONOMY_QUEUE_GEAR, node);
+    QueueUnitRequest(ECONOMY_QUEUE_GEAR, unitKind, building, gear, rank);
 }
 
 int32_t EconomyManager::IsBuildableNow(int32_t kind)
@@ -276,7 +247,7 @@ int32_t EconomyManager::IsBuildableNow(int32_t kind)
         return 0;
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t pre = ED::Prerequisite(kind, i);
-        if (pre != -1 && !Owns(m_Player, pre))
+        if (pre != -1 && !EQ::Owns(m_Player, pre))
             return 0;
     }
     return 1;
@@ -286,22 +257,28 @@ int32_t EconomyManager::CanBuild(int32_t kind)
 {
     if (kind == -1 || IsBuildableNow(kind))
         return 1;
-    const int32_t hut = ED::ClanHut(ClanOf(m_Player));
+    // A kind that (through its prerequisites) needs itself can never be built;
+    // such data must not recurse without end.
+    if (kind < 0 || kind >= ECONOMY_BUILDING_KINDS || m_CanBuildVisiting[kind])
+        return 0;
+    m_CanBuildVisiting[kind] = 1;
+    const int32_t hut = ED::ClanHut(EQ::ClanOf(m_Player));
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t pre = ED::Prerequisite(kind, i);
-        if (pre == -1 || Constructing(m_Player, pre))
+        if (pre == -1 || EQ::Constructing(m_Player, pre))
             continue;
-        if (ED::IsHutKind(pre) && Owns(m_Player, hut))
+        if (ED::IsHutKind(pre) && EQ::Owns(m_Player, hut))
             continue;
         if (CanBuild(pre))
             RequestBuilding(pre);
     }
+    m_CanBuildVisiting[kind] = 0;
     return 0;
 }
 
 int32_t EconomyManager::CanAffordBuilding(int32_t kind) const
 {
-    const Player* p = PlayerOf(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     return p != nullptr && p->GetRice() >= static_cast<uint32_t>(ED::BuildingRice(kind)) &&
                    p->GetWater() >= static_cast<uint32_t>(ED::BuildingWater(kind))
                ? 1
@@ -310,7 +287,7 @@ int32_t EconomyManager::CanAffordBuilding(int32_t kind) const
 
 int32_t EconomyManager::CanAffordUnit(int32_t kind) const
 {
-    const Player* p = PlayerOf(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     return p != nullptr && p->GetRice() >= static_cast<uint32_t>(ED::UnitRice(kind)) &&
                    p->GetWater() >= static_cast<uint32_t>(ED::UnitWater(kind))
                ? 1
@@ -385,7 +362,7 @@ EconomyCost EconomyManager::ComputeBuildingCost(int32_t kind)
 EconomyCost EconomyManager::BuildingCostUncached(int32_t kind)
 {
     EconomyCost c;
-    if (Owns(m_Player, kind))
+    if (EQ::Owns(m_Player, kind))
         return c;
     c.rice = ED::BuildingRice(kind);
     c.water = ED::BuildingWater(kind);
@@ -469,56 +446,27 @@ EconomyCost EconomyManager::ComputeGearCost(int32_t kind, int32_t gear)
 {
     EconomyCost c;
     const int32_t type = ED::GearType(gear);
-    int32_t building = -1;
-    switch (type) {
-    case 0:
-        building = 4;
-        break;
-    case 1:
-        building = 9;
-        break;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    int32_t building = ED::GearBuildingOfType(type);
+    if (type >= 8 && type <= 11)
         building = kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
-        break;
-    case 12:
-        building = 30;
-        break;
-    case 13:
-        building = 37;
-        break;
-    case 14:
-        building = 56;
-        break;
-    case 16:
-        building = 63;
-        break;
-    case 2:
-    case 3:
-    case 4:
-    case 5:
-        if (!Owns(m_Player, 43)) {
+    if (type >= 2 && type <= 5) {
+        // A crypt unit's gift: the crypt when the player has none, and points.
+        if (!EQ::Owns(m_Player, 43)) {
             c.rice = ED::BuildingRice(43);
             c.water = ED::BuildingWater(43);
         }
         c.points = 30;
         return c;
-    case 6:
-        return c;
-    case 15: {
+    }
+    if (type == 15) {
         const EconomyCost e = ComputeEntryCost(106);
         c.rice = static_cast<int32_t>(static_cast<float>(e.rice) * 0.3333f);
         c.water = static_cast<int32_t>(static_cast<float>(e.water) * 0.3333f);
         c.points = static_cast<int32_t>(static_cast<float>(e.points) * 0.3333f);
         return c;
     }
-    default:
-        return c;
-    }
     if (building == -1)
-        return c;
+        return c;  // type 6, -1 or any other
     c.rice = ED::GearRice(gear);
     c.water = ED::GearWater(gear);
     c.points = ED::GearPoints(gear);

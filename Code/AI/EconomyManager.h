@@ -217,6 +217,8 @@ private:
     void ServeDockingBuilding(int32_t buildingKind, int32_t idleEntry, int32_t requestKind, int32_t checkQueue);
 
     // Queues.
+    // Training and gear requests: matched on kind, building and gear.
+    void QueueUnitRequest(int32_t queue, int32_t kind, int32_t building, int32_t gear, uint32_t rank);
     EconomyRequest* TakeNode();
     void ReleaseNode(EconomyRequest* node);
     void Insert(int32_t queue, EconomyRequest* node);
@@ -271,6 +273,9 @@ private:
     int32_t m_BaseComplete = 0;
     std::vector<uint8_t> m_PlannedUnitKinds;
     std::vector<uint8_t> m_PlacedBuildingKinds;
+    // Kinds whose CanBuild or PlanUnit is running further up the recursion.
+    std::vector<uint8_t> m_CanBuildVisiting;
+    std::vector<uint8_t> m_PlanVisiting;
     struct GarrisonCandidate
     {
         int32_t entry;
@@ -303,6 +308,7 @@ private:
     std::vector<EconomyCost> m_BuildingCosts;
     std::vector<uint8_t> m_BuildingCostKnown;
     int32_t m_CostMemo = 1;
+    int32_t m_RequestDepth = 0;
     int32_t m_CostDepth = 0;
     uint64_t m_CostFingerprint = 0;
 };

@@ -7,6 +7,7 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyManager.h"
 #include "AI/EconomyOwner.h"
+#include "AI/EconomyQueries.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
@@ -25,87 +26,11 @@
 
 namespace ED = EconomyData;
 
+namespace EQ = EconomyQueries;
+
 namespace {
 
 constexpr int32_t kRiceOnlyGatherer = 36;
-constexpr int32_t kGameTypeThree = 3;
-
-int32_t TypeThree()
-{
-    return gGameSetup.GameType == kGameTypeThree ? 1 : 0;
-}
-
-int32_t HasScriptOrder(const Unit* u)
-{
-    const Order* o = u->GetCurrentOrder();
-    return o != nullptr && o->m_Reserved != 0 ? 1 : 0;
-}
-
-Z_Vector Where(GameObject* o)
-{
-    Z_Vector p;
-    o->GetPosition(p);
-    return p;
-}
-
-float Distance2D2(const Z_Vector& a, const Z_Vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-float PaddyGrowth(const WorldObject* paddy)
-{
-    const int32_t most = paddy->GetMaxAmount();
-    return most > 0 ? static_cast<float>(paddy->GetAmount()) / static_cast<float>(most) : 0.0f;
-}
-
-WorldObject* PaddyNear(const Z_Vector& point, float radius, float least, bool strictly)
-{
-    WorldObject* best = nullptr;
-    float bestD = 0.0f;
-    Z_List<WorldObject*>::Node* node = nullptr;
-    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
-        if (!o->IsRicePaddy())
-            continue;
-        const float g = PaddyGrowth(o);
-        if (strictly ? !(g > least) : !(g >= least))
-            continue;
-        const float d = Distance2D2(Where(o), point);
-        if (d > radius * radius)
-            continue;
-        if (best == nullptr || d < bestD) {
-            best = o;
-            bestD = d;
-        }
-    }
-    return best;
-}
-
-Order PeasantOrder(int32_t kind, const GameObject* target, int32_t mode)
-{
-    Order o;
-    o.m_Kind = kind;
-    o.m_Priority = 1;
-    o.m_bDirect = 1;
-    o.m_Modifier = 1;
-    o.SetInt(20, target->GetHandle());
-    o.SetInt(24, 0xFFFF);
-    o.SetInt(28, mode);
-    return o;
-}
-
-int32_t CurrentKind(const Unit* u)
-{
-    const Order* o = u->GetCurrentOrder();
-    return o != nullptr ? o->m_Kind : ORDER_NONE;
-}
-
-int32_t CurrentMode(const Unit* u)
-{
-    const Order* o = u->GetCurrentOrder();
-    return o != nullptr ? o->GetInt(28) : 0;
-}
 
 }  // namespace
 
@@ -122,12 +47,12 @@ Unit* EconomyManager::FindPeasant(int32_t type, int32_t any)
     const auto walk = [&](int32_t task, int32_t orderKind, int32_t orderMode, int32_t animation, int32_t fullMode,
                           bool full, bool rice) -> Unit* {
         for (Unit* u = UnitManager::GetFirstOfJob(m_Player, task); u != nullptr; u = u->m_pNextOfKind) {
-            if (u->IsEngaged() || u->GetKindId() == kRiceOnlyGatherer || (TypeThree() && u->m_WarParty != -1))
+            if (u->IsEngaged() || u->GetKindId() == kRiceOnlyGatherer || (EQ::IsGameTypeThree() && u->m_WarParty != -1))
                 continue;
-            if (HasScriptOrder(u))
+            if (EQ::HasScriptOrder(u))
                 continue;
-            const bool working = (CurrentKind(u) == orderKind && CurrentMode(u) == orderMode) ||
-                                 (u->GetAnimation() == animation && CurrentMode(u) == fullMode && full) || any;
+            const bool working = (EQ::CurrentOrderKind(u) == orderKind && EQ::CurrentOrderMode(u) == orderMode) ||
+                                 (u->GetAnimation() == animation && EQ::CurrentOrderMode(u) == fullMode && full) || any;
             const bool free = u->IsAvailable() || (rice ? u->m_Rice == 0 : u->m_Water == 0) || any;
             if (working && free)
                 return u;
@@ -152,8 +77,8 @@ Unit* EconomyManager::FindPeasant(int32_t type, int32_t any)
 int32_t EconomyManager::SendToRice(Unit* peasant)
 {
     const Player* p = PlayerManager::GetPlayer(m_Player);
-    if (TypeThree() || !m_HarvestingEnabled || peasant == nullptr || peasant->IsDead() || HasScriptOrder(peasant) ||
-        p == nullptr || p->IsRiceFull())
+    if (EQ::IsGameTypeThree() || !m_HarvestingEnabled || peasant == nullptr || peasant->IsDead() ||
+        EQ::HasScriptOrder(peasant) || p == nullptr || p->IsRiceFull())
         return 0;
     WorldObject* best = nullptr;
     float bestD = 0.0f;
@@ -161,23 +86,23 @@ int32_t EconomyManager::SendToRice(Unit* peasant)
     for (Building* h = BuildingManager::GetFirstOfKind(m_Player, hut); h != nullptr; h = h->GetNextOfKind()) {
         if (h->IsDead())
             continue;
-        const Z_Vector at = Where(h);
-        WorldObject* paddy = PaddyNear(at, 50.0f, 0.33f, false);
+        const Z_Vector at = EQ::PositionOf(h);
+        WorldObject* paddy = EQ::NearestPaddy(at, 50.0f, 0.33f, false);
         if (paddy == nullptr)
             continue;
-        const float d = Distance2D2(Where(paddy), at);
+        const float d = EQ::Distance2(EQ::PositionOf(paddy), at);
         if (best == nullptr || d < bestD) {
             best = paddy;
             bestD = d;
         }
     }
     if (best != nullptr) {
-        if (m_pOwner != nullptr && m_pOwner->IsPathDangerous(Where(peasant), Where(best), 0, 20.0f))
+        if (m_pOwner != nullptr && m_pOwner->IsPathDangerous(EQ::PositionOf(peasant), EQ::PositionOf(best), 0, 20.0f))
             return 0;
-        peasant->PushOrder(PeasantOrder(ORDER_GATHER_RICE, best, 0), 0);
+        peasant->PushOrder(EQ::TargetOrder(ORDER_GATHER_RICE, best, 0), 0);
         return 1;
     }
-    WorldObject* young = PaddyNear(Where(peasant), 50.0f, 0.05f, true);
+    WorldObject* young = EQ::NearestPaddy(EQ::PositionOf(peasant), 50.0f, 0.05f, true);
     return young != nullptr ? SendToWaterRice(peasant, young) : 0;
 }
 
@@ -185,7 +110,7 @@ int32_t EconomyManager::SendToWater(Unit* peasant)
 {
     const Player* p = PlayerManager::GetPlayer(m_Player);
     if (!m_HarvestingEnabled || peasant == nullptr || peasant->IsDead() || peasant->GetKindId() == kRiceOnlyGatherer ||
-        HasScriptOrder(peasant) || p == nullptr || p->IsWaterFull())
+        EQ::HasScriptOrder(peasant) || p == nullptr || p->IsWaterFull())
         return 0;
     GameObject* best = nullptr;
     float bestD = 0.0f;
@@ -193,11 +118,11 @@ int32_t EconomyManager::SendToWater(Unit* peasant)
     for (Building* h = BuildingManager::GetFirstOfKind(m_Player, hut); h != nullptr; h = h->GetNextOfKind()) {
         if (h->IsDead())
             continue;
-        const Z_Vector at = Where(h);
+        const Z_Vector at = EQ::PositionOf(h);
         GameObject* source = PeasantManager::FindNearestWellOrSource(m_Player, at.x, at.y, 0);
         if (source == nullptr)
             continue;
-        const float d = Distance2D2(Where(source), at);
+        const float d = EQ::Distance2(EQ::PositionOf(source), at);
         if (best == nullptr || d < bestD) {
             best = source;
             bestD = d;
@@ -206,29 +131,29 @@ int32_t EconomyManager::SendToWater(Unit* peasant)
     if (best == nullptr)
         return 0;
     const int32_t mode = best->GetClassId() == OBJECT_CLASS_STATIC_OBJECT ? 7 : 6;
-    peasant->PushOrder(PeasantOrder(ORDER_GATHER_WATER, best, mode), 0);
+    peasant->PushOrder(EQ::TargetOrder(ORDER_GATHER_WATER, best, mode), 0);
     return 1;
 }
 
 int32_t EconomyManager::SendToWaterRice(Unit* peasant, WorldObject* paddy)
 {
-    if (TypeThree() || !m_HarvestingEnabled || peasant == nullptr || paddy == nullptr ||
-        peasant->GetKindId() == kRiceOnlyGatherer || HasScriptOrder(peasant) || peasant->IsDead())
+    if (EQ::IsGameTypeThree() || !m_HarvestingEnabled || peasant == nullptr || paddy == nullptr ||
+        peasant->GetKindId() == kRiceOnlyGatherer || EQ::HasScriptOrder(peasant) || peasant->IsDead())
         return 0;
-    const Z_Vector at = Where(peasant);
+    const Z_Vector at = EQ::PositionOf(peasant);
     GameObject* water = PeasantManager::FindNearestWellOrSource(m_Player, at.x, at.y, 0);
-    if (water == nullptr || Distance2D2(Where(water), at) > 100.0f * 100.0f)
+    if (water == nullptr || EQ::Distance2(EQ::PositionOf(water), at) > 100.0f * 100.0f)
         return 0;
-    peasant->PushOrder(PeasantOrder(ORDER_WATER_RICE, paddy, 40), 0);
+    peasant->PushOrder(EQ::TargetOrder(ORDER_WATER_RICE, paddy, 40), 0);
     return 1;
 }
 
 int32_t EconomyManager::SendToCatchHorse(Unit* peasant)
 {
     if (!m_HarvestingEnabled || peasant == nullptr || peasant->IsDead() || peasant->IsLedByPeasant() ||
-        peasant->GetKindId() == kRiceOnlyGatherer || HasScriptOrder(peasant))
+        peasant->GetKindId() == kRiceOnlyGatherer || EQ::HasScriptOrder(peasant))
         return 0;
-    const Z_Vector at = Where(peasant);
+    const Z_Vector at = EQ::PositionOf(peasant);
     Unit* horse = PeasantManager::FindNearestUnit(at.x, at.y, 100.0f);
     if (horse == nullptr)
         horse = PeasantManager::FindNearestUnit(at.x, at.y, 150.0f);
@@ -236,9 +161,9 @@ int32_t EconomyManager::SendToCatchHorse(Unit* peasant)
         m_pOwner->CountStatistic(11);
     if (horse == nullptr)
         return 0;
-    if (m_pOwner != nullptr && m_pOwner->IsPathDangerous(at, Where(horse), 0, 20.0f))
+    if (m_pOwner != nullptr && m_pOwner->IsPathDangerous(at, EQ::PositionOf(horse), 0, 20.0f))
         return 0;
-    peasant->PushOrder(PeasantOrder(ORDER_CATCH_HORSE, horse, 12), 0);
+    peasant->PushOrder(EQ::TargetOrder(ORDER_CATCH_HORSE, horse, 12), 0);
     peasant->m_TargetIsWildHorse = horse->GetKindId() == 81 ? 1 : 0;
     if (m_pOwner != nullptr)
         m_pOwner->CountStatistic(12);
@@ -248,27 +173,27 @@ int32_t EconomyManager::SendToCatchHorse(Unit* peasant)
 int32_t EconomyManager::SendToExtinguish(Unit* peasant, Building* building)
 {
     if (peasant == nullptr || building == nullptr || peasant->IsDead() || !ED::IsPeasantKind(peasant->GetKindId()) ||
-        HasScriptOrder(peasant) || peasant->GetKindId() == kRiceOnlyGatherer)
+        EQ::HasScriptOrder(peasant) || peasant->GetKindId() == kRiceOnlyGatherer)
         return 0;
-    Order o = PeasantOrder(ORDER_EXTINGUISH_FIRE, building, 0);
+    Order o = EQ::TargetOrder(ORDER_EXTINGUISH_FIRE, building, 0);
     o.m_Priority = 2;
     return peasant->PushOrder(o, 0) ? 1 : 0;
 }
 
 int32_t EconomyManager::SendToRepair(Unit* peasant, Building* building)
 {
-    if (!m_BuildingEnabled || peasant == nullptr || building == nullptr || HasScriptOrder(peasant) ||
+    if (!m_BuildingEnabled || peasant == nullptr || building == nullptr || EQ::HasScriptOrder(peasant) ||
         peasant->GetKindId() == kRiceOnlyGatherer)
         return 0;
-    return peasant->PushOrder(PeasantOrder(ORDER_REPAIR, building, 0), 0) ? 1 : 0;
+    return peasant->PushOrder(EQ::TargetOrder(ORDER_REPAIR, building, 0), 0) ? 1 : 0;
 }
 
 int32_t EconomyManager::SendToBuild(Unit* peasant, Building* building)
 {
-    if (!m_BuildingEnabled || peasant == nullptr || building == nullptr || HasScriptOrder(peasant) ||
+    if (!m_BuildingEnabled || peasant == nullptr || building == nullptr || EQ::HasScriptOrder(peasant) ||
         peasant->GetKindId() == kRiceOnlyGatherer)
         return 0;
-    return peasant->PushOrder(PeasantOrder(ORDER_BUILD, building, 0), 0) ? 1 : 0;
+    return peasant->PushOrder(EQ::TargetOrder(ORDER_BUILD, building, 0), 0) ? 1 : 0;
 }
 
 // --- Spare peasants --------------------------------------------------------------------------------
@@ -299,7 +224,7 @@ void EconomyManager::FightFires()
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead() || !(b->GetFire() > 0.0f))
             continue;
-        if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(Where(b))))
+        if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(EQ::PositionOf(b))))
             continue;
         if (worst == nullptr || b->GetFire() > worst->GetFire())
             worst = b;
@@ -354,7 +279,7 @@ void EconomyManager::RepairWorstBuilding(int32_t* waterSpares, int32_t* riceSpar
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead() || !b->IsDamaged() || b->GetFire() > 0.0f)
             continue;
-        if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(Where(b))))
+        if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(EQ::PositionOf(b))))
             continue;
         const int32_t most = b->GetMaxHitPoints();
         const float share = most > 0 ? static_cast<float>(Z_FixedDiv(b->GetStrength(), most)) / 65536.0f : 0.0f;
@@ -390,7 +315,7 @@ void EconomyManager::HelpConstruction(int32_t* waterSpares, int32_t* riceSpares)
             Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
             if (b == nullptr || b->IsDead() || !b->IsUnderConstruction())
                 continue;
-            if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(Where(b))))
+            if (m_pOwner != nullptr && m_pOwner->IsEnemyNear(RegionAt(EQ::PositionOf(b))))
                 continue;
             const int32_t builders = b->CountUsedSlots();
             if (builders >= 3)
@@ -454,15 +379,15 @@ void EconomyManager::AssignPeasants()
         idle.push_back(u);
     for (Unit* u : idle) {
         if (u->IsDead() || u->m_JobCategory != PEASANT_TASK_IDLE || u->m_InBuilding || !u->IsAvailable() ||
-            (TypeThree() && u->m_WarParty != -1))
+            (EQ::IsGameTypeThree() && u->m_WarParty != -1))
             continue;
         bool sent = false;
         if (UnitManager::GetJobCount(m_Player, PEASANT_TASK_WATER) == 0)
             sent = SendToWater(u) != 0;
-        if (!sent && !TypeThree())
+        if (!sent && !EQ::IsGameTypeThree())
             sent = SendToRice(u) != 0;
         if (!sent) {
-            WorldObject* paddy = PaddyNear(Where(u), 50.0f, 0.05f, true);
+            WorldObject* paddy = EQ::NearestPaddy(EQ::PositionOf(u), 50.0f, 0.05f, true);
             if (paddy != nullptr)
                 SendToWaterRice(u, paddy);
         }
@@ -485,7 +410,7 @@ void EconomyManager::AssignPeasants()
             }
         } else {
             const int32_t moves =
-                std::min(TypeThree() ? 0 : W - D,
+                std::min(EQ::IsGameTypeThree() ? 0 : W - D,
                          std::max(0, static_cast<int32_t>(riceShort / static_cast<float>(riceAmount)) - R));
             for (int32_t i = 0; i < moves; ++i) {
                 Unit* u = FindPeasant(PEASANT_FROM_WATER, 0);
@@ -506,7 +431,7 @@ void EconomyManager::AssignPeasants()
         for (Unit* u : watering) {
             if (waterers >= 0)
                 break;
-            if (u->IsDead() || CurrentKind(u) != ORDER_WATER_RICE || CurrentMode(u) != 40)
+            if (u->IsDead() || EQ::CurrentOrderKind(u) != ORDER_WATER_RICE || EQ::CurrentOrderMode(u) != 40)
                 continue;
             u->FinishOrder();
             ++waterers;
@@ -516,7 +441,7 @@ void EconomyManager::AssignPeasants()
         Unit* u = FindPeasant(PEASANT_FROM_RICE, 0);
         if (u == nullptr)
             break;
-        WorldObject* paddy = PaddyNear(Where(u), 50.0f, 0.33f, false);
+        WorldObject* paddy = EQ::NearestPaddy(EQ::PositionOf(u), 50.0f, 0.33f, false);
         if (paddy != nullptr)
             SendToWaterRice(u, paddy);
     }
@@ -533,11 +458,11 @@ void EconomyManager::AssignPeasants()
         if (u->IsDead())
             continue;
         if (u->GetKindId() == peasantKind) {
-            if ((riceFull && CurrentKind(u) == ORDER_GATHER_RICE) ||
-                (waterFull && CurrentKind(u) == ORDER_GATHER_WATER))
+            if ((riceFull && EQ::CurrentOrderKind(u) == ORDER_GATHER_RICE) ||
+                (waterFull && EQ::CurrentOrderKind(u) == ORDER_GATHER_WATER))
                 u->FinishOrder();
         } else if (u->GetKindId() == kRiceOnlyGatherer) {
-            const int32_t k = CurrentKind(u);
+            const int32_t k = EQ::CurrentOrderKind(u);
             if (k != ORDER_ATTACK && k != ORDER_GATHER_RICE && k != ORDER_RETURN_RICE && k != ORDER_PICK_UP) {
                 u->ClearOrders();
                 SendToRice(u);

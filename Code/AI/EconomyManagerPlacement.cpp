@@ -6,6 +6,7 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyManager.h"
 #include "AI/EconomyOwner.h"
+#include "AI/EconomyQueries.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
@@ -24,72 +25,22 @@
 #include "z_standard/Z_Random.h"
 
 namespace ED = EconomyData;
+namespace EQ = EconomyQueries;
 
 namespace {
 
 constexpr float kFarthestSpot = 40.0f;
 
-float Dist2(const Z_Vector& a, const Z_Vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-Z_Vector Toward(const Z_Vector& from, const Z_Vector& to)
-{
-    Z_Vector d(to.x - from.x, to.y - from.y, 0.0f);
-    const float len = std::sqrt(d.x * d.x + d.y * d.y);
-    if (len > 0.0f) {
-        d.x /= len;
-        d.y /= len;
-    }
-    return d;
-}
-
-Z_Vector PositionOf(GameObject* o)
-{
-    Z_Vector p;
-    o->GetPosition(p);
-    return p;
-}
-
-// The rice growth of a paddy, 0..1.
-float Growth(const WorldObject* paddy)
-{
-    const int32_t most = paddy->GetMaxAmount();
-    return most > 0 ? static_cast<float>(paddy->GetAmount()) / static_cast<float>(most) : 0.0f;
-}
-
-// The nearest paddy to the point whose growth passes the test (no limit
-// when radius is 0); the first found on a tie.
-template <class Test>
-WorldObject* NearestPaddy(const Z_Vector& point, float radius, Test test)
-{
-    WorldObject* best = nullptr;
-    float bestD = 0.0f;
-    Z_List<WorldObject*>::Node* node = nullptr;
-    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
-        if (!o->IsRicePaddy() || !test(Growth(o)))
-            continue;
-        const float d = Dist2(PositionOf(o), point);
-        if (radius > 0.0f && d > radius * radius)
-            continue;
-        if (best == nullptr || d < bestD) {
-            best = o;
-            bestD = d;
-        }
-    }
-    return best;
-}
-
 Building* NearestOwnBuilding(int32_t player, const Z_Vector& point, int32_t kind, int32_t completeOnly)
 {
     Building* best = nullptr;
     float bestD = 0.0f;
-    for (Building* b = BuildingManager::GetFirstOfKind(player, kind); b != nullptr; b = b->GetNextOfKind()) {
-        if (b->IsDead() || (completeOnly && !b->IsComplete()))
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+    for (uint32_t i = 0; i < n; ++i) {
+        Building* b = BuildingManager::GetPlayerBuilding(player, i);
+        if (b == nullptr || b->GetKind() != kind || b->IsDead() || (completeOnly && !b->IsComplete()))
             continue;
-        const float d = Dist2(PositionOf(b), point);
+        const float d = EQ::Distance2(EQ::PositionOf(b), point);
         if (best == nullptr || d < bestD) {
             best = b;
             bestD = d;
@@ -121,7 +72,7 @@ Z_Vector EconomyManager::FindRiceCentre() const
     for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
         if (!o->IsRicePaddy())
             continue;
-        const Z_Vector at = PositionOf(o);
+        const Z_Vector at = EQ::PositionOf(o);
         if (std::fabs(at.x - start.x) > 64.0f || std::fabs(at.y - start.y) > 64.0f)
             continue;
         sum.x += at.x;
@@ -145,7 +96,7 @@ Z_Vector EconomyManager::FindNearestEnemyStart() const
         const Player* p = PlayerManager::GetPlayer(i);
         if (i == m_Player || p == nullptr || !PlayerManager::IsPlayerInGame(i))
             continue;
-        const float d = Dist2(p->m_StartPosition, start);
+        const float d = EQ::Distance2(p->m_StartPosition, start);
         if (!found || d < bestD) {
             best = p->m_StartPosition;
             bestD = d;
@@ -165,10 +116,10 @@ Z_Vector EconomyManager::FindFrontPaddy() const
     for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node)) {
         if (!o->IsRicePaddy())
             continue;
-        const Z_Vector at = PositionOf(o);
+        const Z_Vector at = EQ::PositionOf(o);
         if (std::fabs(at.x - m_RiceCentre.x) > 10.0f || std::fabs(at.y - m_RiceCentre.y) > 10.0f)
             continue;
-        const float d = Dist2(at, m_NearestEnemyStart);
+        const float d = EQ::Distance2(at, m_NearestEnemyStart);
         if (!found || d < bestD) {
             best = at;
             bestD = d;
@@ -191,6 +142,8 @@ void EconomyManager::ResetPlacement(const Z_Vector& reference)
 {
     m_Reference = reference;
     m_BestScore = 1.0f;
+    m_Spot = Z_Vector();
+    m_Direction = Z_Vector();
 }
 
 int32_t EconomyManager::IsFootprintFree(const Z_Vector& spot, float w, float h) const
@@ -211,7 +164,7 @@ int32_t EconomyManager::TrySpotsAround(const Z_Vector& centre, float w, float h,
             const Z_Vector spot(centre.x + xs[i], centre.y + ys[j], 0.0f);
             if (!IsFootprintFree(spot, w, h))
                 continue;
-            const float d = std::sqrt(Dist2(spot, m_Reference));
+            const float d = std::sqrt(EQ::Distance2(spot, m_Reference));
             if (m_BestScore > 0.0f || -d > m_BestScore) {
                 m_Spot = spot;
                 m_BestScore = -d;
@@ -231,7 +184,7 @@ int32_t EconomyManager::FindFreeSpotNear(const Z_Vector& point, float w, float h
     Z_Vector out;
     if (!p->m_PlacementGrid.FindFreeSpotSimple(point, r, &out, m_Player, nullptr, kFarthestSpot))
         return 0;
-    const float d = std::sqrt(Dist2(out, point));
+    const float d = std::sqrt(EQ::Distance2(out, point));
     if (d > kFarthestSpot)
         return 0;
     m_Spot = out;
@@ -249,7 +202,7 @@ int32_t EconomyManager::FindSpotNearBuildings(int32_t kind, float s)
         if (b == nullptr || b->IsDead())
             continue;
         const Z_Vector e = b->m_FootprintHalfExtents;
-        const int32_t found = TrySpotsAround(PositionOf(b), s, s, e.x * 2.0f, e.y * 2.0f);
+        const int32_t found = TrySpotsAround(EQ::PositionOf(b), s, s, e.x * 2.0f, e.y * 2.0f);
         any |= found;
         if (well && found && ED::IsHutKind(b->GetKind()))
             m_BestScore *= 0.5f;
@@ -266,7 +219,7 @@ int32_t EconomyManager::FindSpotInCluster(float s)
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead() || !ED::IsClusterBuilding(b->GetKind()) || b->IsStable(1))
             continue;
-        const Z_Vector at = PositionOf(b);
+        const Z_Vector at = EQ::PositionOf(b);
         if (first) {
             const float turn = b->m_Rotation;
             m_Reference = Z_Vector(at.x + 3.0f * Z_CosF(turn), at.y + 3.0f * Z_SinF(turn), at.z);
@@ -285,7 +238,7 @@ int32_t EconomyManager::FindSpotNearHuts(float s)
     for (Building* b = BuildingManager::GetFirstOfKind(m_Player, hut); b != nullptr; b = b->GetNextOfKind()) {
         if (!b->IsComplete() || b->IsDead())
             continue;
-        m_Reference = PositionOf(b);
+        m_Reference = EQ::PositionOf(b);
         const Z_Vector e = b->m_FootprintHalfExtents;
         any |= TrySpotsAround(m_Reference, s, s, e.x * 2.0f, e.y * 2.0f);
     }
@@ -298,7 +251,7 @@ Z_Vector EconomyManager::ShorePoint(const Z_Vector& water) const
     Z_Vector land = p != nullptr ? p->m_StartPosition : Z_Vector();
     Z_Vector wet = water;
     const Terrain* t = gLevel.m_pTerrain.get();
-    while (Dist2(land, wet) > 4.0f) {
+    while (EQ::Distance2(land, wet) > 4.0f) {
         const Z_Vector mid((land.x + wet.x) / 2, (land.y + wet.y) / 2, (land.z + wet.z) / 2);
         if (t != nullptr && t->IsWaterAt(mid.x, mid.y, true))
             wet = mid;
@@ -310,18 +263,18 @@ Z_Vector EconomyManager::ShorePoint(const Z_Vector& water) const
 
 int32_t EconomyManager::FindHutSpot(float w, float h)
 {
-    WorldObject* paddy = NearestPaddy(m_Reference, 0.0f, [](float g) { return g >= 0.33f; });
+    WorldObject* paddy = EQ::NearestPaddy(m_Reference, 0.0f, 0.33f, false);
     const auto clearance = [&](float e, float f) { return 1.5f * std::max(f + h, e + w); };
     const int32_t hut = ED::ClanHut(ClanOfPlayer());
     if (paddy != nullptr) {
-        const Z_Vector at = PositionOf(paddy);
+        const Z_Vector at = EQ::PositionOf(paddy);
         const float e = paddy->m_FootprintHalfExtents.x + 1.0f, f = paddy->m_FootprintHalfExtents.y + 1.0f;
         Building* near = NearestOwnBuilding(m_Player, at, hut, 1);
         const float c = clearance(e, f);
-        if (near == nullptr || Dist2(PositionOf(near), at) > c * c) {
+        if (near == nullptr || EQ::Distance2(EQ::PositionOf(near), at) > c * c) {
             if (TrySpotsAround(at, w, h, e, f)) {
                 m_Reference = m_RiceCentre;
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
                 return 1;
             }
             if (FindFreeSpotNear(at, w, h)) {
@@ -335,35 +288,35 @@ int32_t EconomyManager::FindHutSpot(float w, float h)
     StaticObject* source = PeasantManager::FindNearestWaterSource(m_Reference.x, m_Reference.y, 0);
     Z_Vector at;
     float e = 1.0f, f = 1.0f;
-    if (well != nullptr &&
-        (source == nullptr || Dist2(PositionOf(well), m_Reference) <= Dist2(PositionOf(source), m_Reference))) {
-        at = PositionOf(well);
+    if (well != nullptr && (source == nullptr || EQ::Distance2(EQ::PositionOf(well), m_Reference) <=
+                                                     EQ::Distance2(EQ::PositionOf(source), m_Reference))) {
+        at = EQ::PositionOf(well);
         e = well->m_FootprintHalfExtents.x * 2.0f;
         f = well->m_FootprintHalfExtents.y * 2.0f;
     } else if (source != nullptr) {
-        at = ShorePoint(PositionOf(source));
+        at = ShorePoint(EQ::PositionOf(source));
     } else {
         return 0;
     }
     Building* near = NearestOwnBuilding(m_Player, at, hut, 0);
     const float c = clearance(e, f);
-    if (near != nullptr && Dist2(PositionOf(near), at) <= c * c)
+    if (near != nullptr && EQ::Distance2(EQ::PositionOf(near), at) <= c * c)
         return 0;
     if (!TrySpotsAround(at, w, h, e, f) && !FindFreeSpotNear(at, w, h))
         return 0;
     m_Reference = at;
-    m_Direction = Toward(m_Spot, at);
+    m_Direction = EQ::Toward(m_Spot, at);
     return 1;
 }
 
 int32_t EconomyManager::FindTowerSpot(float w, float h)
 {
     const int32_t tower = ED::ClanWatchtower(ClanOfPlayer());
-    WorldObject* paddy = NearestPaddy(m_FrontPaddy, 0.0f, [](float g) { return g > 0.05f; });
+    WorldObject* paddy = EQ::NearestPaddy(m_FrontPaddy, 0.0f, 0.05f, true);
     if (paddy != nullptr) {
-        const Z_Vector at = PositionOf(paddy);
+        const Z_Vector at = EQ::PositionOf(paddy);
         Building* near = NearestOwnBuilding(m_Player, at, tower, 0);
-        if ((near == nullptr || Dist2(PositionOf(near), at) > 400.0f) &&
+        if ((near == nullptr || EQ::Distance2(EQ::PositionOf(near), at) > 400.0f) &&
             TrySpotsAround(at, w, h, paddy->m_FootprintHalfExtents.x * 6.0f, paddy->m_FootprintHalfExtents.y * 6.0f)) {
             m_Reference = m_RiceCentre;
             return 1;
@@ -377,10 +330,10 @@ int32_t EconomyManager::FindTowerSpot(float w, float h)
         Building* b = BuildingManager::GetPlayerBuilding(m_Player, i);
         if (b == nullptr || b->IsDead())
             continue;
-        const Z_Vector at = PositionOf(b);
+        const Z_Vector at = EQ::PositionOf(b);
         Building* own = NearestOwnBuilding(m_Player, at, tower, 0);
         if (own != nullptr) {
-            const float d = Dist2(PositionOf(own), at);
+            const float d = EQ::Distance2(EQ::PositionOf(own), at);
             if (nearestTower == nullptr || d < nearestD) {
                 nearestTower = own;
                 nearestD = d;
@@ -393,9 +346,9 @@ int32_t EconomyManager::FindTowerSpot(float w, float h)
     if (!any)
         return 0;
     const Player* p = PlayerManager::GetPlayer(m_Player);
-    m_Direction = Toward(m_Spot, p != nullptr ? p->m_StartPosition : Z_Vector());
+    m_Direction = EQ::Toward(m_Spot, p != nullptr ? p->m_StartPosition : Z_Vector());
     if (nearestTower != nullptr)
-        m_Reference = PositionOf(nearestTower);
+        m_Reference = EQ::PositionOf(nearestTower);
     return 1;
 }
 
@@ -428,17 +381,16 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
     ResetPlacement(start);
     if (kind == hut) {
         if (FindHutSpot(s, s)) {
-            if (m_Direction.x == 0.0f && m_Direction.y == 0.0f)
-                m_Direction = Toward(m_Spot, m_Reference);
+            m_Direction = EQ::Toward(m_Spot, m_Reference);
         } else {
             ResetPlacement(m_RiceCentre);
             if (FindSpotNearBuildings(kind, s)) {
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
             } else if (IsFootprintFree(start, s, s)) {
                 m_Spot = start;
-                m_Direction = Toward(m_Spot, m_RiceCentre);
+                m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
             } else if (FindFreeSpotNear(start, s, s)) {
-                m_Direction = Toward(m_Spot, m_Reference);
+                m_Direction = EQ::Toward(m_Spot, m_Reference);
             } else {
                 return 0;
             }
@@ -447,26 +399,26 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
         ResetPlacement(m_NearestEnemyStart);
         if (!FindTowerSpot(s, s))
             return 0;
-        m_Direction = Toward(m_Spot, m_RiceCentre);
+        m_Direction = EQ::Toward(m_Spot, m_RiceCentre);
     } else if (kind == well) {
-        m_Direction = Z_Vector(0.0f, -1.0f, 0.0f);
+        Z_Vector facing(0.0f, -1.0f, 0.0f);
         if (!FindSpotNearHuts(s)) {
             ResetPlacement(start);
             if (!FindSpotNearBuildings(kind, s)) {
-                if (IsFootprintFree(start, s, s)) {
+                if (IsFootprintFree(start, s, s))
                     m_Spot = start;
-                } else if (FindFreeSpotNear(start, s, s)) {
-                    m_Direction = Toward(m_Spot, m_Reference);
-                } else {
+                else if (FindFreeSpotNear(start, s, s))
+                    facing = EQ::Toward(m_Spot, m_Reference);
+                else
                     return 0;
-                }
             }
         }
+        m_Direction = facing;
     } else {
         bool placed = false;
         if (ED::IsClusterBuilding(kind) && kind != 10 && kind != 35 && kind != 49 && kind != 68 &&
             FindSpotInCluster(s)) {
-            m_Direction = Toward(m_Spot, m_Reference);
+            m_Direction = EQ::Toward(m_Spot, m_Reference);
             placed = true;
         }
         if (!placed) {
@@ -482,7 +434,7 @@ int32_t EconomyManager::PlaceBuilding(int32_t kind)
                 if (IsFootprintFree(start, s, s)) {
                     m_Spot = start;
                 } else if (FindFreeSpotNear(start, s, s)) {
-                    m_Direction = Toward(m_Spot, m_Reference);
+                    m_Direction = EQ::Toward(m_Spot, m_Reference);
                 } else {
                     return 0;
                 }

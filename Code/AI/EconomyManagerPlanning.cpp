@@ -5,6 +5,7 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyManager.h"
 #include "AI/EconomyOwner.h"
+#include "AI/EconomyQueries.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
@@ -22,66 +23,11 @@
 #include "Units/UnitManager.h"
 
 namespace ED = EconomyData;
+namespace EQ = EconomyQueries;
 
 namespace {
 
-constexpr int32_t kNoGameTypeThree = 3;
-
-Player* PlanPlayer(int32_t player)
-{
-    return PlayerManager::GetPlayer(player);
-}
-
-int32_t PlanClan(int32_t player)
-{
-    const Player* p = PlanPlayer(player);
-    return p != nullptr ? p->GetClan() : -1;
-}
-
-uint32_t PlanOwned(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::GetKindCount(player, kind) : 0;
-}
-
-int32_t PlanConstructing(int32_t player, int32_t kind)
-{
-    return kind >= 0 ? BuildingManager::IsKindUnderConstruction(player, kind) : 0;
-}
-
-int32_t IsGameTypeThree()
-{
-    return gGameSetup.GameType == kNoGameTypeThree ? 1 : 0;
-}
-
-int32_t IsScriptOrder(const Unit* u)
-{
-    const Order* o = u != nullptr ? u->GetCurrentOrder() : nullptr;
-    return o != nullptr && o->m_Reserved != 0 ? 1 : 0;
-}
-
-int32_t GearOf(const Unit* u)
-{
-    const BattleGearItem* g = u != nullptr ? u->GetBattleGear() : nullptr;
-    return g != nullptr ? g->m_GearId : -1;
-}
-
-float Distance2(const Z_Vector& a, const Z_Vector& b)
-{
-    const float dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
-Order TargetOrder(int32_t kind, const GameObject* target)
-{
-    Order o;
-    o.m_Kind = kind;
-    o.m_Priority = 1;
-    o.m_bDirect = 1;
-    o.m_Modifier = 1;
-    o.SetInt(20, target != nullptr ? target->GetHandle() : 0xFFFF);
-    o.SetInt(24, 0xFFFF);
-    return o;
-}
+constexpr int32_t kMostNestedRequests = 4;
 
 }  // namespace
 
@@ -104,8 +50,11 @@ void EconomyManager::Update()
     ProcessBuildQueue();
     AssignPeasants();
     m_RiceDemand = m_WaterDemand = 0;
-    GarrisonTowers();
+    // The garrison's unit requests are kept for the next step (as the war
+    // parties' are): made after the queues were served, they would otherwise
+    // be emptied unserved every time.
     ClearQueues();
+    GarrisonTowers();
     if (!m_BaseComplete && HasAllBaseBuildings())
         m_BaseComplete = 1;
 }
@@ -149,24 +98,24 @@ void EconomyManager::EstimateSpending()
 
 void EconomyManager::PlanBaseBuildings()
 {
-    const Player* p = PlanPlayer(m_Player);
-    const int32_t clan = PlanClan(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
+    const int32_t clan = EQ::ClanOf(m_Player);
     const int32_t hut = ED::ClanHut(clan);
     if (p == nullptr || hut == -1)
         return;
     const int32_t well = ED::ClanWell(clan), housing = ED::ClanExtraHousing(clan), tower = ED::ClanWatchtower(clan);
-    const int32_t typeThree = IsGameTypeThree();
-    if (!PlanOwned(m_Player, well) && !PlanConstructing(m_Player, well) && !typeThree && CanBuild(well))
+    const int32_t typeThree = EQ::IsGameTypeThree();
+    if (!EQ::OwnedCount(m_Player, well) && !EQ::Constructing(m_Player, well) && !typeThree && CanBuild(well))
         RequestBuilding(well);
-    const uint32_t huts = PlanOwned(m_Player, hut);
-    if (huts < 2 && !PlanConstructing(m_Player, hut) && CanBuild(hut))
+    const uint32_t huts = EQ::OwnedCount(m_Player, hut);
+    if (huts < 2 && !EQ::Constructing(m_Player, hut) && CanBuild(hut))
         RequestBuilding(hut);
     // Room for less than a tenth of the rice limit: more housing.
     const uint32_t limit = p->GetRiceLimit();
     const int32_t room =
         limit != 0 ? static_cast<int32_t>((static_cast<uint64_t>(limit - std::min(p->GetRice(), limit)) << 16) / limit)
                    : 0;
-    if (room < 6554 && !PlanOwned(m_Player, housing) && !PlanConstructing(m_Player, housing) && !typeThree &&
+    if (room < 6554 && !EQ::OwnedCount(m_Player, housing) && !EQ::Constructing(m_Player, housing) && !typeThree &&
         CanBuild(housing))
         RequestBuilding(housing);
     uint32_t others = 0, nonTowers = 0;
@@ -178,14 +127,15 @@ void EconomyManager::PlanBaseBuildings()
         others += ED::IsHutKind(b->GetKind()) ? 0u : 1u;
         nonTowers += ED::IsTowerKind(b->GetKind()) ? 0u : 1u;
     }
-    if (huts < others / 3 + 2 && !PlanConstructing(m_Player, hut) && !typeThree && CanBuild(hut))
+    if (huts < others / 3 + 2 && !EQ::Constructing(m_Player, hut) && !typeThree && CanBuild(hut))
         RequestBuilding(hut);
-    const uint32_t towers = PlanOwned(m_Player, tower);
-    if (nonTowers >= 2 * towers + 3 && !PlanConstructing(m_Player, tower) && !typeThree && towers <= 3 &&
+    const uint32_t towers = EQ::OwnedCount(m_Player, tower);
+    if (nonTowers >= 2 * towers + 3 && !EQ::Constructing(m_Player, tower) && !typeThree && towers <= 3 &&
         (clan == 0 ? IsBuildableNow(tower) : CanBuild(tower)))
         RequestBuilding(tower);
-    if (clan == 0 && (IsBuildableNow(3) || PlanOwned(m_Player, 3)) && m_pOwner != nullptr && m_pOwner->HasLargeArmy()) {
-        if (!PlanOwned(m_Player, 3)) {
+    if (clan == 0 && (IsBuildableNow(3) || EQ::OwnedCount(m_Player, 3)) && m_pOwner != nullptr &&
+        m_pOwner->HasLargeArmy()) {
+        if (!EQ::OwnedCount(m_Player, 3)) {
             if (CanBuild(3))
                 RequestBuilding(3);
         } else {
@@ -213,18 +163,18 @@ void EconomyManager::ServeDockingBuilding(int32_t buildingKind, int32_t idleEntr
         return;
     Unit* u = m_pOwner != nullptr ? m_pOwner->FindIdleUnitForEntry(idleEntry) : nullptr;
     if (u != nullptr) {
-        u->PushOrder(TargetOrder(ORDER_DOCK, dock), 0);
+        u->PushOrder(EQ::TargetOrder(ORDER_DOCK, dock, 0), 0);
         m_pOwner->RemoveIdleUnit(u);
         return;
     }
     int32_t kind = requestKind, gear = -1;
-    const Player* p = PlanPlayer(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     RequestUnits(&kind, &gear, 1, p != nullptr ? p->m_StartPosition : Z_Vector());
 }
 
 void EconomyManager::PlanTechniques()
 {
-    Player* p = PlanPlayer(m_Player);
+    Player* p = EQ::PlayerOf(m_Player);
     if (p == nullptr)
         return;
     m_TechniqueCandidates.clear();
@@ -233,7 +183,7 @@ void EconomyManager::PlanTechniques()
     for (uint32_t i = 0; i < count; ++i) {
         const DatTechniquesRow& t = rows[i];
         const int32_t building = static_cast<int32_t>(t.c11);
-        if (building < 0 || !PlanOwned(m_Player, building) || t.id < 0 ||
+        if (building < 0 || !EQ::OwnedCount(m_Player, building) || t.id < 0 ||
             p->TestUnlockBit(static_cast<uint32_t>(t.id)) || p->IsTechniqueResearching(static_cast<uint32_t>(t.id)))
             continue;
         int32_t n = t.c4 == p->GetClan() ? UnitManager::GetPopulation(m_Player) : 0;
@@ -260,7 +210,7 @@ void EconomyManager::PlanTechniques()
         return;
     const int32_t building = static_cast<int32_t>(t->c11);
     const uint32_t points = t->c1 != 0 ? p->GetYang() : p->GetYin();
-    if (!PlanOwned(m_Player, building) || points <= t->c2 + 2)
+    if (!EQ::OwnedCount(m_Player, building) || points <= t->c2 + 2)
         return;
     for (Building* b = BuildingManager::GetFirstOfKind(m_Player, building); b != nullptr; b = b->GetNextOfKind()) {
         if (b->IsDead() || b->IsTraining() || b->IsResearching() || b->IsBusy())
@@ -299,16 +249,20 @@ int32_t EconomyManager::FindTrainingInput(int32_t output, int32_t building, int3
 
 int32_t EconomyManager::PlanUnit(int32_t kind, int32_t depth)
 {
-    if (kind < 0 || kind >= ECONOMY_UNIT_KINDS || m_PlannedUnitKinds[kind])
+    // A kind already being planned further up (training entries that lead
+    // back to it) answers 0 without being marked.
+    if (kind < 0 || kind >= ECONOMY_UNIT_KINDS || m_PlannedUnitKinds[kind] || m_PlanVisiting[kind])
         return 0;
+    m_PlanVisiting[kind] = 1;
     int32_t producers[ED::UNIT_PRODUCERS];
     for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i)
         producers[i] = ED::Producer(kind, i);
     if (kind == 66 || kind == 68)
-        producers[0] = ED::ClanKeep(PlanClan(m_Player));
+        producers[0] = ED::ClanKeep(EQ::ClanOf(m_Player));
     int32_t any = 0;
     for (int32_t b : producers)
         any |= PlanProduction(kind, b, depth);
+    m_PlanVisiting[kind] = 0;
     if (any)
         return 1;
     m_PlannedUnitKinds[kind] = 1;
@@ -319,9 +273,9 @@ int32_t EconomyManager::PlanProduction(int32_t kind, int32_t building, int32_t d
 {
     if (building == -1)
         return 0;
-    const int32_t hut = ED::ClanHut(PlanClan(m_Player));
-    const int32_t hasHut = PlanOwned(m_Player, hut) > 0 ? 1 : 0;
-    if (!PlanOwned(m_Player, building) && !PlanConstructing(m_Player, building)) {
+    const int32_t hut = ED::ClanHut(EQ::ClanOf(m_Player));
+    const int32_t hasHut = EQ::OwnedCount(m_Player, hut) > 0 ? 1 : 0;
+    if (!EQ::OwnedCount(m_Player, building) && !EQ::Constructing(m_Player, building)) {
         if (IsBuildableNow(building)) {
             if (!ED::IsHutKind(building) || !hasHut)
                 RequestBuilding(building);
@@ -338,7 +292,7 @@ int32_t EconomyManager::PlanProduction(int32_t kind, int32_t building, int32_t d
     for (int32_t input = FindTrainingInput(kind, building, -1); input != -1;
          input = FindTrainingInput(kind, building, input))
         PlanUnit(input, depth + 1);
-    if (!PlanOwned(m_Player, building))
+    if (!EQ::OwnedCount(m_Player, building))
         return 0;
     const int32_t first = FindTrainingInput(kind, building, -1);
     if (first == -1) {
@@ -364,7 +318,7 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
 {
     if (*kind == -1)
         return;
-    const int32_t clan = PlanClan(m_Player);
+    const int32_t clan = EQ::ClanOf(m_Player);
     const auto has = [&](int32_t k) { return UnitManager::HasUnitOfKind(m_Player, k) != 0; };
     if (*kind == 27) {
         *kind = has(104) ? 30 : 29;
@@ -380,7 +334,7 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
         *gear = -1;
     const int32_t type = ED::GearType(*gear);
     if (clan == 2 && *gear != -1 && type >= 2 && type <= 5) {
-        if (!PlanOwned(m_Player, 43)) {
+        if (!EQ::OwnedCount(m_Player, 43)) {
             if (CanBuild(43))
                 RequestBuilding(43);
             *gear = -1;
@@ -450,10 +404,10 @@ void EconomyManager::RequestCheapestGiftUnit(const Z_Vector& position)
 
 int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
 {
-    const Player* p = PlanPlayer(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     const Z_Vector start = p != nullptr ? p->m_StartPosition : Z_Vector();
     if (entry >= 50 && entry <= 52) {
-        if (!PlanOwned(m_Player, 31)) {
+        if (!EQ::OwnedCount(m_Player, 31)) {
             if (CanBuild(31))
                 RequestBuilding(31);
         } else {
@@ -462,7 +416,7 @@ int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
         return 1;
     }
     if (entry == 83) {
-        if (!PlanOwned(m_Player, 52)) {
+        if (!EQ::OwnedCount(m_Player, 52)) {
             if (CanBuild(52))
                 RequestBuilding(52);
         } else {
@@ -473,7 +427,7 @@ int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
     if (entry >= 93 && entry <= 96) {
         for (uint32_t i = 0; m_pOwner != nullptr && i < m_pOwner->GetIdleUnitCount(); ++i) {
             Unit* u = m_pOwner->GetIdleUnit(i);
-            const int32_t g = GearOf(u);
+            const int32_t g = EQ::GearOf(u);
             if (g == 30 || g == 31 || g == 32 || g == 41) {
                 u->SetBattleGearActive(1);
                 return 1;
@@ -497,6 +451,16 @@ int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
 
 int32_t EconomyManager::RequestUnits(int32_t* kind, int32_t* gear, int32_t count, const Z_Vector& position)
 {
+    // Special entries and gear gifts request other units in turn; data that
+    // leads such requests back in a circle ends here.
+    if (m_RequestDepth >= kMostNestedRequests)
+        return 0;
+    struct Nest
+    {
+        int32_t& depth;
+        explicit Nest(int32_t& d) : depth(d) { ++depth; }
+        ~Nest() { --depth; }
+    } nest(m_RequestDepth);
     SubstituteRequest(kind, gear);
     int32_t entry = -1;
     if (*gear == -1) {
@@ -534,32 +498,12 @@ int32_t EconomyManager::GetGearBuilding(int32_t gear, int32_t* needed, int32_t* 
     *needed = -1;
     *buildingKind = -1;
     const int32_t type = ED::GearType(gear);
-    int32_t building = -1;
-    switch (type) {
-    case 0:
-        building = 4;
-        break;
-    case 1:
-        building = 9;
-        break;
-    case 12:
-        building = 30;
-        break;
-    case 13:
-        building = 37;
-        break;
-    case 14:
-        building = 56;
-        break;
-    case 16:
-        building = 63;
-        break;
-    default:
+    const int32_t building = ED::GearBuildingOfType(type);
+    if (building == -1)
         return type <= 16 ? 1 : 0;
-    }
     *needed = 1;
     *buildingKind = building;
-    if (PlanOwned(m_Player, building))
+    if (EQ::OwnedCount(m_Player, building))
         return 1;
     if (request && CanBuild(building))
         RequestBuilding(building);
@@ -568,7 +512,7 @@ int32_t EconomyManager::GetGearBuilding(int32_t gear, int32_t* needed, int32_t* 
 
 int32_t EconomyManager::ChooseCrypKind()
 {
-    if (!PlanOwned(m_Player, 43) || CrypManager::CountLiveUnits(m_Player) >= 3 || m_pOwner == nullptr)
+    if (!EQ::OwnedCount(m_Player, 43) || CrypManager::CountLiveUnits(m_Player) >= 3 || m_pOwner == nullptr)
         return -1;
     int32_t entries[32];
     const int32_t n = m_pOwner->GetGatheringPartyEntries(entries, 32);
@@ -623,13 +567,13 @@ Building* EconomyManager::FindNearlyDoneBuilding(int32_t kind) const
 
 int32_t EconomyManager::TrainAtBuilding(Unit* unit, Building* building, uint32_t rank)
 {
-    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || IsScriptOrder(unit))
+    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || EQ::HasScriptOrder(unit))
         return 0;
     const int32_t output = building->GetTrainingResult(unit->GetKindId());
     if (CanAffordUnit(output)) {
         building->SetTrainee(unit, static_cast<int32_t>(rank));
         unit->m_WarParty = -1;
-        Order o = TargetOrder(ORDER_TRAIN_AT_BUILDING, building);
+        Order o = EQ::TargetOrder(ORDER_TRAIN_AT_BUILDING, building, 0);
         o.SetInt(28, static_cast<int32_t>(rank));
         unit->PushOrder(o, 0);
         if (m_pOwner != nullptr)
@@ -643,15 +587,15 @@ int32_t EconomyManager::TrainAtBuilding(Unit* unit, Building* building, uint32_t
 
 int32_t EconomyManager::FitGearAtBuilding(Unit* unit, Building* building)
 {
-    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || IsScriptOrder(unit))
+    if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || EQ::HasScriptOrder(unit))
         return 0;
     const int32_t gear = ED::IsPeasantKind(unit->GetKindId()) ? -1 : unit->GetDefaultBattleGear();
     if (gear == -1)
         return 0;
-    const Player* p = PlanPlayer(m_Player);
+    const Player* p = EQ::PlayerOf(m_Player);
     if (p != nullptr && p->GetRice() > static_cast<uint32_t>(ED::GearRice(gear)) &&
         p->GetWater() > static_cast<uint32_t>(ED::GearWater(gear)))
-        unit->PushOrder(TargetOrder(ORDER_ACQUIRE_AT_BUILDING, building), 0);
+        unit->PushOrder(EQ::TargetOrder(ORDER_ACQUIRE_AT_BUILDING, building, 0), 0);
     else
         AddDemand(ED::GearRice(gear), ED::GearWater(gear));
     return 1;
@@ -661,7 +605,7 @@ void EconomyManager::ProcessTrainingQueue()
 {
     if (m_pOwner != nullptr)
         m_pOwner->RebuildUnitLists();
-    Player* p = PlanPlayer(m_Player);
+    Player* p = EQ::PlayerOf(m_Player);
     if (p == nullptr)
         return;
     EconomyRequest* n = m_Back[ECONOMY_QUEUE_TRAINING];
@@ -735,7 +679,7 @@ void EconomyManager::ProcessGearQueue()
         unit->GetPosition(at);
         bool done = false;
         if (type >= 2 && type <= 5) {
-            if (!PlanOwned(m_Player, 43) && !PlanConstructing(m_Player, 43)) {
+            if (!EQ::OwnedCount(m_Player, 43) && !EQ::Constructing(m_Player, 43)) {
                 if (CanBuild(43))
                     RequestBuilding(43);
             } else {
@@ -764,7 +708,7 @@ void EconomyManager::ProcessGearQueue()
                             continue;
                         Z_Vector up;
                         u->GetPosition(up);
-                        const float d = Distance2(up, at);
+                        const float d = EQ::Distance2(up, at);
                         if (best == nullptr || d < bestD) {
                             best = u;
                             bestD = d;
@@ -781,7 +725,7 @@ void EconomyManager::ProcessGearQueue()
         } else if (type == 6) {
             Unit* peasant = FindPeasant(PEASANT_FROM_ANY_GATHERER, 1);
             if (peasant != nullptr) {
-                Order o = TargetOrder(ORDER_CONSUME_UNIT, peasant);
+                Order o = EQ::TargetOrder(ORDER_CONSUME_UNIT, peasant, 0);
                 o.m_Modifier = 0;
                 o.SetFloat(24, 0.2f);
                 unit->PushOrder(o, 0);
@@ -791,7 +735,7 @@ void EconomyManager::ProcessGearQueue()
             Unit* giver = nullptr;
             for (uint32_t i = 0; i < m_pOwner->GetIdleUnitCount() && giver == nullptr; ++i) {
                 Unit* u = m_pOwner->GetIdleUnit(i);
-                if (u != nullptr && GearOf(u) == 74)
+                if (u != nullptr && EQ::GearOf(u) == 74)
                     giver = u;
             }
             if (giver != nullptr) {
@@ -827,8 +771,8 @@ void EconomyManager::ProcessGearQueue()
 void EconomyManager::ProcessBuildQueue()
 {
     std::fill(m_PlacedBuildingKinds.begin(), m_PlacedBuildingKinds.end(), 0);
-    const int32_t hut = ED::ClanHut(PlanClan(m_Player));
-    if (hut != -1 && !PlanOwned(m_Player, hut) && !PlanConstructing(m_Player, hut)) {
+    const int32_t hut = ED::ClanHut(EQ::ClanOf(m_Player));
+    if (hut != -1 && !EQ::OwnedCount(m_Player, hut) && !EQ::Constructing(m_Player, hut)) {
         PlaceBuilding(hut);
         return;
     }
@@ -851,7 +795,7 @@ void EconomyManager::ProcessBuildQueue()
 void EconomyManager::RankGarrisonUnits()
 {
     m_GarrisonCandidates.clear();
-    const int32_t clan = PlanClan(m_Player);
+    const int32_t clan = EQ::ClanOf(m_Player);
     int32_t first = 0, last = -1;
     switch (clan) {
     case 0:
@@ -881,8 +825,8 @@ void EconomyManager::RankGarrisonUnits()
         const DatProjectilesRow* pr =
             projectile >= 0 ? static_cast<const DatProjectilesRow*>(gDatLoader.FindRow(DAT_Projectiles, projectile))
                             : nullptr;
-        if (pr != nullptr && pr->c86 != 0)
-            score *= static_cast<float>(pr->c86);
+        if (pr != nullptr && pr->c82 != 0)
+            score *= static_cast<float>(pr->c82);
         m_GarrisonCandidates.push_back({ED::PlainEntry(kind), score});
     }
     std::stable_sort(m_GarrisonCandidates.begin(), m_GarrisonCandidates.end(),
@@ -893,8 +837,8 @@ void EconomyManager::GarrisonTowers()
 {
     if (m_GarrisonCandidates.empty())
         RankGarrisonUnits();
-    const int32_t tower = ED::ClanWatchtower(PlanClan(m_Player));
-    if (tower == -1 || !PlanOwned(m_Player, tower) || m_pOwner == nullptr)
+    const int32_t tower = ED::ClanWatchtower(EQ::ClanOf(m_Player));
+    if (tower == -1 || !EQ::OwnedCount(m_Player, tower) || m_pOwner == nullptr)
         return;
     uint32_t visited = 0;
     const uint32_t most = m_pOwner->GetLaunchCount() + 1;
@@ -924,7 +868,7 @@ void EconomyManager::GarrisonTowers()
         t->GetPosition(at);
         if (chosen != nullptr) {
             m_pOwner->RemoveIdleUnit(chosen);
-            Order o = TargetOrder(ORDER_ENTER_WATCHTOWER, t);
+            Order o = EQ::TargetOrder(ORDER_ENTER_WATCHTOWER, t, 0);
             const Order* current = chosen->GetCurrentOrder();
             o.m_Priority = current != nullptr ? current->m_Priority : 1;
             chosen->PushOrder(o, 0);
@@ -938,7 +882,7 @@ void EconomyManager::GarrisonTowers()
 int32_t EconomyManager::HasAllBaseBuildings() const
 {
     int32_t first, last;
-    switch (PlanClan(m_Player)) {
+    switch (EQ::ClanOf(m_Player)) {
     case 0:
         first = 0, last = 25;
         break;
@@ -955,7 +899,7 @@ int32_t EconomyManager::HasAllBaseBuildings() const
         return 1;
     }
     for (int32_t kind = first; kind <= last; ++kind)
-        if (ED::IsBaseBuilding(kind) && !PlanOwned(m_Player, kind))
+        if (ED::IsBaseBuilding(kind) && !EQ::OwnedCount(m_Player, kind))
             return 0;
     return 1;
 }

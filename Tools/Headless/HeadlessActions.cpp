@@ -8,6 +8,7 @@
 extern const HeadlessActionTable kHeadlessKeepActions;
 extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
+extern const HeadlessActionTable gHeadlessAIEconomyActions;
 
 namespace {
 
@@ -17,6 +18,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessMagicActions,
     &gHeadlessPeasantActions,
     &gHeadlessHorseActions,
+    &gHeadlessAIEconomyActions,
 };
 
 }  // namespace

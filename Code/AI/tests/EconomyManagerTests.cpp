@@ -163,3 +163,34 @@ TEST_F(EconomyTest, RememberedCostsEqualRecomputedOnes)
     m_Owner.idle.clear();
     same("24 owned, no idle unit");
 }
+
+TEST_F(EconomyTest, DataThatLoopsBackOnItselfEndsThePlanning)
+{
+    for (int32_t kind : {25, 26, 27}) {
+        EXPECT_EQ(m_Economy.CanBuild(kind), 0) << kind;
+        EXPECT_EQ(m_Economy.ComputeBuildingCost(kind).Total() > 0, true) << kind;
+    }
+    EXPECT_TRUE(m_Economy.GetQueue(ECONOMY_QUEUE_BUILD).empty());
+    // Units 10 and 11 are each trained from the other: neither can be had.
+    int32_t kind = 10, gear = -1;
+    Place(28, 0, 10.0f, 10.0f, 1);
+    EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
+    EXPECT_TRUE(m_Economy.IsUnitKindPlanned(10));
+    // A gift entry whose cheapest giver is the same entry again.
+    kind = 35;
+    gear = 30;
+    EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
+}
+
+TEST_F(EconomyTest, AnEmptyTowersGarrisonRequestWaitsForTheNextStep)
+{
+    Place(6, 0, 10.0f, 60.0f, 1);
+    Place(13, 0, 20.0f, 60.0f, 1);
+    m_Economy.Update();
+    // Unit 9 is wanted for the tower: its chain starts with building 20,
+    // requested after the queues were served and kept for the next step.
+    std::vector<int32_t> kinds;
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{20}));
+}

@@ -92,3 +92,20 @@ TEST_F(EconomyTest, BasePointsFollowThePaddiesAndTheEnemyStart)
     // three in x, (30, 40) is the nearest.
     EXPECT_FLOAT_EQ(m_Economy.GetFrontPaddy().y, 40.0f);
 }
+
+TEST_F(EconomyTest, AWellNextToAHutFacesSouthWhateverWasPlacedBefore)
+{
+    Place(6, 0, 12.0f, 30.0f, 1);
+    Unit* first = Spawn(5, 0, 18.0f, 40.0f);
+    Unit* second = Spawn(5, 0, 20.0f, 40.0f);
+    Settle();
+    SetStock(0, 900, 500);
+    ASSERT_EQ(m_Economy.PlaceBuilding(21), 1);  // turned by a random angle
+    ASSERT_EQ(m_Economy.PlaceBuilding(14), 1);
+    const Unit* well = PlacedKind(first) == 14 ? first : second;
+    ASSERT_EQ(PlacedKind(well), 14);
+    const Order* o = well->GetOrderAt(well->FindOrder(ORDER_PLACE_BUILDING, 0));
+    EXPECT_FLOAT_EQ(o->GetFloat(60), 1.0f);  // no turn: the quaternion's w
+    const float x = (o->GetFloat(40) + o->GetFloat(48)) / 2, y = (o->GetFloat(44) + o->GetFloat(52)) / 2;
+    EXPECT_LT(std::hypot(x - 12.0f, y - 30.0f), 12.0f) << x << " " << y;  // on the ring around the hut
+}

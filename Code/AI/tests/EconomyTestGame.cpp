@@ -122,16 +122,21 @@ void EconomyTest::SetUp()
          "row 23 C25=40 C26=20 C29=5 C30=8 C32=10.0\n"
          "row 24 C25=50 C26=25 C29=8 C30=9 C32=10.0 C31=3\n"
          "row 30 C60=2 C61=0\nrow 31 C60=10 C61=0\nrow 32 C60=10 C61=1\nrow 33 C60=10 C61=2\n"
-         "row 34 C60=10 C61=4\nrow 35 C60=7 C61=3\n"},
+         "row 34 C60=10 C61=4\nrow 35 C60=7 C61=3\n"
+         "row 28 C29=10 C30=11 C33=11 C34=10\n"},
         {"Data_BuildingTechTree", "default C1=-1 C2=-1 C3=-1 C4=-1\n"
-                                  "row 21 C1=20\nrow 22 C1=20 C2=21\nrow 23 C1=21 C2=22\nrow 24 C1=22 C2=23\n"},
+                                  "row 21 C1=20\nrow 22 C1=20 C2=21\nrow 23 C1=21 C2=22\nrow 24 C1=22 C2=23\n"
+                                  "row 25 C1=26\nrow 26 C1=25\nrow 27 C1=27\n"},
         {"Data_Models", "row 1 C1=\"dier.mdl\"\n"},
         {"Data_Objects", "default C2=-1 C12=1.0 C13=1.0 C14=1.0 C15=1.0 C16=1.0 C17=1.0\nrow 56 C6=100\n"},
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=1 C18=0.5 C98=-1\n"
-                       "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2\n"},
-        {"Data_UnitToUnitAndBattleGear", "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\n"},
-        {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 8 C1=8\nrow 9 C1=9\nrow 10 C1=9 C2=5\n"},
+                       "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2 C21=1\n"},
+        {"Data_Weapons", "default C19=-1\nrow 1 C1=10.0 C9=30.0\n"},
+        {"Data_UnitToUnitAndBattleGear",
+         "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\nrow 10 C1=11\nrow 11 C1=12\nrow 35 C2=93\n"},
+        {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 8 C1=8\nrow 9 C1=9\nrow 10 C1=9 C2=5\nrow 11 C1=10\nrow "
+                                   "12 C1=11\nrow 93 C1=35 C2=30\n"},
         {"Data_BattleGear", "row 5 C1=30 C2=10 C4=0 C7=15\n"},
         {"Data_Clans", "default C5=3000 C8=1000 C9=900 C12=2000 C15=600 C16=500 C10=200 C17=100 C3=10 C4=10\n"},
     };

@@ -6,9 +6,9 @@
 //
 //   kind 20 (base, 10 rice 5 water 1 point) <- 21 (20/10) <- 22 (30/15,
 //   needs 20 and 21) <- 23 (40/20, needs 21 and 22) <- 24 (50/25, needs 22
-//   and 23); kinds 30..35 carry rank bases and categories. 22 trains peasant 5 -> unit 8, 23 trains 5 -> 8 as well, 24
-//   trains 8 -> 9. Entries: 8 plain of kind 8, 9 plain of kind 9, 10 kind 9
-//   with gear 5 (type 0, fitted at building 4).
+//   and 23); kinds 30..35 carry rank bases and categories; 25 and 26 need each other and 27 needs itself; building 28
+//   turns unit 10 into 11 and 11 into 10. 22 trains peasant 5 -> unit 8, 23 trains 5 -> 8 as well, 24 trains 8 -> 9.
+//   Entries: 8 plain of kind 8, 9 plain of kind 9, 10 kind 9 with gear 5 (type 0, fitted at building 4).
 //
 // The owner is a FakeOwner: an idle-unit list the test fills and profile
 // traits it sets.
