@@ -8,6 +8,7 @@
 extern const HeadlessActionTable kHeadlessKeepActions;
 extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
+extern const HeadlessActionTable gHeadlessCombatActions;
 
 namespace {
 
@@ -17,6 +18,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessMagicActions,
     &gHeadlessPeasantActions,
     &gHeadlessHorseActions,
+    &gHeadlessCombatActions,
 };
 
 }  // namespace
