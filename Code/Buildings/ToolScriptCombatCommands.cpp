@@ -350,8 +350,23 @@ int32_t TsWeaponHitWithEffectCommand(const uint8_t* args, uint32_t size, void* o
     return 0;
 }
 
+// A unit of kind 0 without gear in use pays for a shot of its second weapon
+// at full stamina: column 23 of its kind's innate ability, times its
+// maximum stamina.
+void TsPayShotStamina(Unit* u)
+{
+    if (u->GetKindId() != 0 || u->GetGearAbilityInUse() != nullptr || !u->IsStaminaFull())
+        return;
+    const DatUnitsRow* kind = TsUnitRow(u);
+    const auto* innate = kind != nullptr && kind->c93 >= 0
+                             ? static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, kind->c93))
+                             : nullptr;
+    if (innate != nullptr)
+        u->UseStamina(Z_FixedMul(innate->c23 << 16, u->GetMaxStamina()));
+}
+
 // The shot of a weapon (selector 1 the second, 0 the first): its projectile
-// kind; a shot of the second weapon costs a full-stamina unit its shot cost.
+// kind; a shot of the second weapon may cost stamina.
 void TsFireWeapon(void* owner, const uint8_t* args, uint32_t size, int32_t selector)
 {
     Unit* u = ToolScriptOwnerUnit(owner);
@@ -362,14 +377,8 @@ void TsFireWeapon(void* owner, const uint8_t* args, uint32_t size, int32_t selec
     const int32_t kind = u->GetWeaponProjectile(selector);
     if (kind < 0)
         return;
-    if (selector == 1 && u->GetKindId() == 0 && u->IsStaminaFull()) {
-        // The gear's shot cost: its stamina column (23) of the maximum.
-        const BattleGearItem* gear = u->GetBattleGear();
-        const DatAbilitiesRow* ability = gear != nullptr && gear->m_pAbility != nullptr ? gear->m_pAbility->GetRow()
-                                                                                       : nullptr;
-        if (ability != nullptr)
-            u->UseStamina(Z_FixedMul(ability->c23 << 16, u->GetMaxStamina() << 16));
-    }
+    if (selector == 1)
+        TsPayShotStamina(u);
     LaunchWeaponProjectile(u, placement, bone, kind);
 }
 
