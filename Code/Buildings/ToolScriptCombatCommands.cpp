@@ -243,7 +243,7 @@ void TsPlayHitSound(int32_t event, const Z_Vector& at)
 // Steps 6 to 10 of a hit: the weapon effect's sound and effect by the hit
 // level on the target's material.
 void TsPlayWeaponEffect(Unit* attacker, GameObject* target, const DatWeaponsRow* weapon, int32_t effectRow,
-                      int32_t bone, int32_t selector)
+                        int32_t bone, int32_t selector)
 {
     if (weapon == nullptr)
         return;
@@ -266,8 +266,11 @@ void TsPlayWeaponEffect(Unit* attacker, GameObject* target, const DatWeaponsRow*
         return;
     // Each material class has a group of four: level-2 effect, level-2
     // sound, level-0 effect, level-0/1 sound.
+    const int32_t columns[16] = {effects->c1,  effects->c2,  effects->c3,  effects->c4,  effects->c5,  effects->c6,
+                                 effects->c7,  effects->c8,  effects->c9,  effects->c10, effects->c11, effects->c12,
+                                 effects->c13, effects->c14, effects->c15, effects->c16};
     static const int32_t kTsGroupStart[4] = {5, 1, 9, 13};
-    const int32_t* group = &effects->c1 + (kTsGroupStart[material] - 1);
+    const int32_t* group = columns + (kTsGroupStart[material] - 1);
     const int32_t effect = level == 2 ? group[0] : (level == 0 ? group[2] : -1);
     const int32_t sound = level == 2 ? group[1] : group[3];
     if (level == 2 && attacker->m_pModel != nullptr) {
@@ -512,8 +515,8 @@ int32_t TsBreakApartCommand(const uint8_t* args, uint32_t size, void* owner)
     for (int32_t i = 0; i < 6; ++i)
         if (!PopToolScriptInt(kinds[i]) || !PopToolScriptInt(bones[i]))
             return 0;
-    if (Effect* e =
-            EffectManager::SpawnEffect(gGameOptions.GetMaturity() ? kTsBreakApartEffect : kTsBreakApartTameEffect, nullptr))
+    if (Effect* e = EffectManager::SpawnEffect(
+            gGameOptions.GetMaturity() ? kTsBreakApartEffect : kTsBreakApartTameEffect, nullptr))
         e->SetPosition(u->m_Position);
     int32_t flag = 0;
     Z_Vector direction;
@@ -666,8 +669,8 @@ void ApplyWeaponHit(Unit* attacker, int32_t amount, int32_t effectRow, int32_t b
     }
     TsPlayWeaponEffect(attacker, target, weapon, effectRow, bone, selector);
     // A marking striker leaves its mark for the struck player.
-    if (targetPlayer >= 0 && attacker->GetKindId() == kTsMarkingStrikerKind && !TsGearActiveWith(attacker, kTsHiddenMarkGear) &&
-        !TsHidesFromMarks(target))
+    if (targetPlayer >= 0 && attacker->GetKindId() == kTsMarkingStrikerKind &&
+        !TsGearActiveWith(attacker, kTsHiddenMarkGear) && !TsHidesFromMarks(target))
         TsCreateMark(targetPlayer, attacker->m_Position);
 }
 

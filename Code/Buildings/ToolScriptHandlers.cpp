@@ -108,8 +108,14 @@ int32_t TsAllAttachments(void* owner, uint32_t on)
             m->SetAllPartsVisible(1, on);
     return 0;
 }
-int32_t TsHideAllAttachments(const uint8_t*, uint32_t, void* owner) { return TsAllAttachments(owner, 0); }
-int32_t TsShowAllAttachments(const uint8_t*, uint32_t, void* owner) { return TsAllAttachments(owner, 1); }
+int32_t TsHideAllAttachments(const uint8_t*, uint32_t, void* owner)
+{
+    return TsAllAttachments(owner, 0);
+}
+int32_t TsShowAllAttachments(const uint8_t*, uint32_t, void* owner)
+{
+    return TsAllAttachments(owner, 1);
+}
 
 // Commands 8 and 13: one attachment's bit in the second mask.
 int32_t TsOneAttachment(const uint8_t* args, uint32_t size, void* owner, uint32_t on)
@@ -120,8 +126,14 @@ int32_t TsOneAttachment(const uint8_t* args, uint32_t size, void* owner, uint32_
         m->SetPartVisible(1, static_cast<uint32_t>(i), on);
     return 0;
 }
-int32_t TsHideAttachment(const uint8_t* args, uint32_t size, void* owner) { return TsOneAttachment(args, size, owner, 0); }
-int32_t TsShowAttachment(const uint8_t* args, uint32_t size, void* owner) { return TsOneAttachment(args, size, owner, 1); }
+int32_t TsHideAttachment(const uint8_t* args, uint32_t size, void* owner)
+{
+    return TsOneAttachment(args, size, owner, 0);
+}
+int32_t TsShowAttachment(const uint8_t* args, uint32_t size, void* owner)
+{
+    return TsOneAttachment(args, size, owner, 1);
+}
 
 // Commands 9 and 15: the mesh-drawing flag of the model and its children.
 int32_t TsMeshOff(const uint8_t*, uint32_t, void* owner)

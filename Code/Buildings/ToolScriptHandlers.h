@@ -12,8 +12,7 @@
 void RegisterToolScriptHandlers();
 
 // The ToolScript command indices of the handlers below.
-enum ToolScriptCommand : uint32_t
-{
+enum ToolScriptCommand : uint32_t {
     TOOLSCRIPT_HEAL_TARGET = 2,
     TOOLSCRIPT_DECAL = 3,
     TOOLSCRIPT_WORLD_OBJECT = 5,

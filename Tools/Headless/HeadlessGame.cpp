@@ -1169,4 +1169,3 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
     }
     return true;
 }
-

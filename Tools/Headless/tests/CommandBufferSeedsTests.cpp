@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "support/CommandBufferSeeds.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessCommandSkirmish.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/CommandBufferSeeds.h"
 
 namespace {
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/MagicAbility.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/ToolScriptHandlers.h"
@@ -157,7 +159,7 @@ TEST_F(ToolScriptCommandsTest, InterceptLeadsAMovingTargetAndStaysInRange)
 
 TEST_F(ToolScriptCommandsTest, ShotsLaunchTheWeaponsProjectileFromAValidPlacementOnly)
 {
-    Unit* archer = MakeUnit(11, 0, 20.0f, 20.0f);   // a bow as second weapon, none first
+    Unit* archer = MakeUnit(11, 0, 20.0f, 20.0f);     // a bow as second weapon, none first
     Unit* swordsman = MakeUnit(10, 0, 20.0f, 24.0f);  // a sword only
     Unit* target = MakeUnit(10, 1, 28.0f, 20.0f);
     ASSERT_TRUE(archer && swordsman && target);
@@ -280,6 +282,47 @@ TEST_F(ToolScriptCommandsTest, AParticleSystemsRecordLeavesGameObjectsAlone)
     EXPECT_TRUE(u->IsDead());
 }
 
+// The gear's ability hears of its unit's projectiles: type 9 fires at the
+// launch; type 11 waits for the impact and acts on the unit struck.
+TEST_F(ToolScriptCommandsTest, AGearAbilityAnswersItsUnitsProjectiles)
+{
+    Unit* archer = MakeUnit(11, 0, 20.0f, 20.0f);
+    Unit* target = MakeUnit(10, 1, 24.0f, 20.0f);
+    ASSERT_TRUE(archer && target);
+    archer->EquipBattleGear(4);
+    BattleGearItem* gear = archer->GetBattleGear();
+    ASSERT_TRUE(gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->GetRow() != nullptr);
+    MagicAbility* a = gear->m_pAbility;
+    gear->m_Active = 1;
+    a->m_Released = 0;
+    const DatAbilitiesRow* original = a->m_pRow;
+    DatAbilitiesRow row = *original;
+    row.c35 = 100;  // always passes its chance
+    row.c6 = 1;     // stays on
+    row.c129 = -1;
+    a->m_pRow = &row;
+
+    row.c9 = 9;
+    uint32_t fired = a->GetFireCount();
+    archer->OnProjectileFired();
+    EXPECT_EQ(a->GetFireCount(), fired + 1);
+    EXPECT_EQ(a->m_ProjectileInFlight, 0);
+
+    row.c9 = 11;
+    fired = a->GetFireCount();
+    archer->OnProjectileImpact(target->m_Position, target);  // nothing in flight
+    EXPECT_EQ(a->GetFireCount(), fired);
+    archer->OnProjectileFired();
+    EXPECT_EQ(a->m_ProjectileInFlight, 1);
+    EXPECT_EQ(a->GetFireCount(), fired);
+    archer->OnProjectileImpact(target->m_Position, target);
+    EXPECT_EQ(a->m_ProjectileInFlight, 0);
+    EXPECT_EQ(a->GetFireCount(), fired + 1);
+    EXPECT_EQ(a->GetLastFireTarget(), target->GetHandle());
+    EXPECT_EQ(a->GetTargetCount(), 0u);
+    a->m_pRow = original;
+}
+
 // A model with three attachments (the first two shown by the standing
 // entry) and one effect slot, written by the model writer into a folder of
 // this process.
@@ -353,8 +396,8 @@ protected:
 TEST_F(ToolScriptModelMaskTest, CommandsChangeTheOwnersMaskWithinTheAttachmentCount)
 {
     ASSERT_EQ(m_Model.GetAttachmentCount(), 3u);
-    ASSERT_EQ(Masks(), "110");  // the entry shows the first two
-    Command(8).Int(3).Run(m_Owner);   // the count itself: nothing
+    ASSERT_EQ(Masks(), "110");       // the entry shows the first two
+    Command(8).Int(3).Run(m_Owner);  // the count itself: nothing
     Command(13).Int(-1).Run(m_Owner);
     EXPECT_EQ(Masks(), "110");
     Command(13).Int(2).Run(m_Owner);
