@@ -299,7 +299,9 @@ int32_t TsWorldObjectCommand(const uint8_t* args, uint32_t size, void* owner)
     } else if (placement != 0) {
         return 0;
     }
-    at.z = TsGroundHeightAt(at.x, at.y);
+    // On the ground: the object manager takes a placement's height above
+    // the ground there.
+    at.z = 0.0f;
     Z_Quaternion rotation = u->m_Orientation;
     if (TsIsOneOf(kind, kTsTurnedObjectKinds)) {
         Z_Quaternion quarter;

@@ -26,6 +26,10 @@
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/Terrain.h"
+#include "World/WorldObject.h"
 #include "models/Model.h"
 #include "z_standard/Z_Random.h"
 
@@ -282,6 +286,52 @@ TEST_F(ToolScriptCommandsTest, AParticleSystemsRecordLeavesGameObjectsAlone)
     EXPECT_TRUE(u->IsDead());
 }
 
+TEST_F(ToolScriptCommandsTest, AWorldObjectComesAtTheUnitOnTheGround)
+{
+    Unit* u = MakeUnit(10, 0, 21.5f, 23.5f);
+    ASSERT_NE(u, nullptr);
+    const uint32_t before = ObjectManager::GetActiveCount();
+    Command(5).Int(WORLD_KIND_RICE).Int(3).Int(0).Run(u);   // no such placement
+    Command(5).Int(WORLD_KIND_COUNT).Int(0).Int(0).Run(u);  // no such kind
+    EXPECT_EQ(ObjectManager::GetActiveCount(), before);
+    Command(5).Int(WORLD_KIND_RICE).Int(0).Int(0).Run(u);
+    ASSERT_EQ(ObjectManager::GetActiveCount(), before + 1);
+    WorldObject* o = ObjectManager::FindObjectAt(21.5f, 23.5f);
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->m_Kind, WORLD_KIND_RICE);
+    EXPECT_FLOAT_EQ(o->m_Position.z, gLevel.GetTerrain()->GetHeight(21.5f, 23.5f));
+}
+
+// Commands 33 and 34 fire an ability of the kind only when its row says
+// tool scripts fire it (mode 1).
+TEST_F(ToolScriptCommandsTest, ScriptedAbilitiesFireOnlyInTheirMode)
+{
+    Unit* u = MakeUnit(10, 0, 20.0f, 20.0f);
+    ASSERT_NE(u, nullptr);
+    u->EquipBattleGear(4);
+    BattleGearItem* gear = u->GetBattleGear();
+    ASSERT_TRUE(gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->GetRow() != nullptr);
+    MagicAbility* a = gear->m_pAbility;
+    gear->m_Active = 1;
+    a->m_Released = 0;
+    const DatAbilitiesRow* original = a->m_pRow;
+    DatAbilitiesRow row = *original;
+    row.c35 = 100;
+    a->m_pRow = &row;
+    const int32_t kind = a->GetKind();
+    const uint32_t fired = a->GetFireCount();
+    row.c9 = 0;
+    Command(33).Int(kind).Run(u);
+    row.c9 = 1;
+    Command(33).Int(kind + 1).Run(u);      // another kind
+    Command(34).Int(kind).Int(99).Run(u);  // a bone the model does not have
+    EXPECT_EQ(a->GetFireCount(), fired);
+    Command(33).Int(kind).Run(u);
+    Command(34).Int(kind).Int(1).Run(u);
+    EXPECT_EQ(a->GetFireCount(), fired + 2);
+    a->m_pRow = original;
+}
+
 // The gear's ability hears of its unit's projectiles: type 9 fires at the
 // launch; type 11 waits for the impact and acts on the unit struck.
 TEST_F(ToolScriptCommandsTest, AGearAbilityAnswersItsUnitsProjectiles)
@@ -430,6 +480,31 @@ TEST_F(ToolScriptModelMaskTest, ToggleAndEntryMaskFollowTheBothMasks)
     EXPECT_EQ(Masks(), "111");
     Command(7).Run(m_Owner);
     EXPECT_EQ(Masks(), "110");
+}
+
+TEST_F(ToolScriptModelMaskTest, TheGearsGroupFollowsTheGearInBothMasks)
+{
+    m_Owner->EquipBattleGear(4);
+    BattleGearItem* gear = m_Owner->GetBattleGear();
+    ASSERT_TRUE(gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->GetRow() != nullptr);
+    MagicAbility* a = gear->m_pAbility;
+    const DatAbilitiesRow* original = a->m_pRow;
+    DatAbilitiesRow row = *original;
+    row.c133 = 2;  // attachments 1 and 2
+    a->m_pRow = &row;
+    a->m_Active = 0;
+    Command(14).Int(0).Int(1).Run(m_Owner);  // on, but the ability is off
+    EXPECT_EQ(Masks(), "110");
+    a->m_Active = 1;
+    Command(14).Int(0).Int(1).Run(m_Owner);
+    EXPECT_EQ(Masks(), "111");
+    a->m_Active = 0;
+    Command(14).Int(0).Int(0).Run(m_Owner);  // off clears both masks
+    EXPECT_EQ(Masks(), "100");
+    row.c133 = 10;  // no such group
+    Command(14).Int(0).Int(1).Run(m_Owner);
+    EXPECT_EQ(Masks(), "100");
+    a->m_pRow = original;
 }
 
 }  // namespace
