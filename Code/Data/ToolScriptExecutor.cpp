@@ -24,6 +24,9 @@ struct ToolScriptRegistry
     std::vector<ToolScriptHandler> handlers;
     const uint8_t* argCursor = nullptr;
     uint32_t argBytesLeft = 0;
+    // Set while a particle emitter's record runs: its owner is then a
+    // particle system, not a game object.
+    int32_t particleOwner = 0;
     Z_String lastError;
     uint32_t shutdowns = 0;
 };
@@ -190,6 +193,21 @@ int32_t ExecuteToolScriptCommand(const uint8_t* record, uint32_t size, void* own
     if (index >= reg.handlers.size() || !reg.handlers[index])
         return 0;
     return reg.handlers[index](record + 4, size - 4, owner);
+}
+
+int32_t ExecuteToolScriptParticleCommand(const uint8_t* record, uint32_t size, ParticleSystem* system)
+{
+    ToolScriptRegistry& reg = Registry();
+    const int32_t outer = reg.particleOwner;
+    reg.particleOwner = 1;
+    const int32_t result = ExecuteToolScriptCommand(record, size, system);
+    reg.particleOwner = outer;
+    return result;
+}
+
+int32_t ToolScriptOwnerIsParticleSystem()
+{
+    return Registry().particleOwner;
 }
 
 int32_t SetToolScriptArgs(const uint8_t* bytes, uint32_t size)

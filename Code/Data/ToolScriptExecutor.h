@@ -16,6 +16,7 @@ typedef int32_t (*ToolScriptHandler)(const uint8_t* args, uint32_t size, void* o
 constexpr uint32_t TOOLSCRIPT_REQUIRED_COMMANDS = 54;
 
 class DatLoader;
+class ParticleSystem;
 
 // Starts the executor for a level from the game data loaded at start-up (its
 // "Data_ScriptCommands" rows by id); 1 on success, 0 with the registry empty
@@ -48,6 +49,11 @@ void RegisterToolScriptCommand(uint32_t index, ToolScriptHandler handler);
 // nothing done for a record shorter than its index, an index beyond the table
 // or an index without a handler.
 int32_t ExecuteToolScriptCommand(const uint8_t* record, uint32_t size, void* owner);
+// The same for a particle emitter's timed event: the owner is the particle
+// system, which handlers that act on game objects leave alone.
+int32_t ExecuteToolScriptParticleCommand(const uint8_t* record, uint32_t size, ParticleSystem* system);
+// 1 while the record being run belongs to a particle system, 0 otherwise.
+int32_t ToolScriptOwnerIsParticleSystem();
 
 // The argument cursor. SetToolScriptArgs points it at a handler's argument
 // bytes (1), or empties it for no bytes (0). PopToolScriptArg copies the next

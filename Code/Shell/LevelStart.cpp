@@ -12,7 +12,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
-#include "Buildings/ToolScriptCombatCommands.h"
+#include "Buildings/ToolScriptHandlers.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
@@ -529,7 +529,7 @@ int32_t StartLevel()
     // 10.
     if (!InitToolScriptExecutor(gDatLoader))
         Z_FatalStop(Z_String("ToolScript Executor could not be initialized."), "GameInit", 257);
-    RegisterToolScriptCombatCommands();
+    RegisterToolScriptHandlers();
     // 11.
     Z_TextureMgr::SetTextureFolder(Z_String("TEXTURES"));
     gMaterialFolder = Z_String("MATERIALS");

@@ -14,6 +14,7 @@
 #include "Units/Unit.h"
 #include "Units/UnitAbilityData.h"
 #include "Units/UnitCombat.h"
+#include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectManager.h"
@@ -785,7 +786,9 @@ void Unit::StepFinishSwing(uint32_t now)
         }
     }
     if (GetAnimation() == GetGearRangedAnimation() && !IsAnimationDone()) {
-        (void)now;
+        // The looping shot plays on to its end, then stops.
+        if (m_pModel != nullptr)
+            UnitModel::StopLoop(m_pModel, now);
         return;
     }
     FinishOrder();

@@ -111,6 +111,7 @@ int32_t UnitModel::FindFlaggedBone(const Model* m, uint32_t bit, Z_Vector* out)
 
 float UnitModel::GetSkeletonValue(const Model* m) { return m->GetBlendFactor(); }
 void UnitModel::SetRate(Model* m, float rate) { m->SetSpeed(rate, 1); }
+void UnitModel::StopLoop(Model* m, uint32_t time) { m->SetAnimationLoop(0, time); }
 
 void UnitModel::Change(Model* m, int32_t state, uint32_t time, int32_t offScreen)
 {

@@ -95,7 +95,7 @@ void RunParticleEvent(const uint8_t* data, uint32_t value, ParticleSystem* syste
         return;
     const std::vector<uint8_t>& block = system->m_EventData;
     const size_t left = static_cast<size_t>(block.data() + block.size() - data);
-    ExecuteToolScriptCommand(data, static_cast<uint32_t>(std::min<size_t>(value, left)), system);
+    ExecuteToolScriptParticleCommand(data, static_cast<uint32_t>(std::min<size_t>(value, left)), system);
 }
 
 // Each full update of a system: its alpha from the fog of war at its place.

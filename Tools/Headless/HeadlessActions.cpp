@@ -9,6 +9,7 @@ extern const HeadlessActionTable kHeadlessKeepActions;
 extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
 extern const HeadlessActionTable gHeadlessAIEconomyActions;
+extern const HeadlessActionTable gHeadlessCombatActions;
 
 namespace {
 
@@ -19,6 +20,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessPeasantActions,
     &gHeadlessHorseActions,
     &gHeadlessAIEconomyActions,
+    &gHeadlessCombatActions,
 };
 
 }  // namespace

@@ -18,7 +18,9 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Buildings/ToolScriptHandlers.h"
 #include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
 #include "Interface/SelectionManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
@@ -332,8 +334,9 @@ bool ParseRecordLine(uint32_t line, const std::vector<std::string>& w, std::vect
     } else if (command == "order_attack" || command == "order_attack_move" || command == "fight") {
         // order_attack PLAYER SLOT: the player's units attack the unit in the
         // slot; order_attack_move PLAYER X Y: they walk there and fight what
-        // they meet; fight PLAYER PLAYER: the two players are enemies, their
-        // units look for targets at once and strike the targets they engage.
+        // they meet; fight PLAYER PLAYER: the two players are enemies and
+        // their units look for targets at once (their attack animations'
+        // strikes and shots do the rest).
         const size_t wanted = command == "order_attack_move" ? 3 : 2;
         if (args.size() != wanted)
             return Fail(error, line, command + " takes " + std::to_string(wanted) + " arguments");
@@ -610,8 +613,6 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     m_HasScript = !options.scriptName.empty();
     m_Records = records;
     m_NextRecord = 0;
-    m_Strikes = false;
-    m_NextStrike.assign(UNIT_POOL_CAPACITY, 0);
     m_Frames = 0;
     m_Ended = false;
 
@@ -659,8 +660,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         Weather::Init(4);  // every game starts its weather afresh
         // The level start installs the command executors; so does this start
         // when it is given game data (without it there is nothing to command).
-        if (!options.dataPath.empty())
+        if (!options.dataPath.empty()) {
             InstallCommandExecutors();
+            // The animations' commands (strikes, shots) as the level start
+            // registers them.
+            if (InitToolScriptExecutor(gDatLoader))
+                RegisterToolScriptHandlers();
+        }
         started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }
     gGameApp.SetState(APP_STATE_IN_GAME);
@@ -906,7 +912,6 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
             pa->ClearAlly(b), pa->ClearTruce(b);
             pb->ClearAlly(a), pb->ClearTruce(a);
         }
-        m_Strikes = true;
         for (int32_t player : {a, b})
             for (Unit* u : HeadlessPlayerUnits(player))
                 u->AcquireTarget(1);
@@ -1160,8 +1165,6 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
     }
     if (gTurnManager.GetGameTurn() == turn)
         return false;
-    if (m_Strikes)
-        StrikeEngagedTargets();
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
         const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
@@ -1176,45 +1179,4 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         report->scriptChecksum = m_HasScript ? ScriptStateChecksum() : 0;
     }
     return true;
-}
-
-// The blows of the attack animations (the strike commands they carry, which
-// this harness does not run) at the weapon's rate: each unit engaged with a
-// unit deals its weapon's damage one cycle of its attack animation after it
-// engaged, and then once per cycle; a shot makes its target strike back.
-void HeadlessGame::StrikeEngagedTargets()
-{
-    const uint32_t now = gGameClock.GetGameTime();
-    m_NextStrike.resize(UNIT_POOL_CAPACITY, 0);
-    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i) {
-        Unit* u = UnitManager::GetUnit(i);
-        Unit* target = nullptr;
-        if (u != nullptr && u->IsInUse() && !u->IsDead() && u->IsEngaged() &&
-            u->m_EngageTargetClass == OBJECT_CLASS_UNIT)
-            target = GetObjectByHandle(u->m_EngageTargetHandle, 0);
-        if (target == nullptr || target->IsDead()) {
-            m_NextStrike[i] = 0;
-            continue;
-        }
-        const int32_t selector = u->m_MeleeEngaged ? 0 : 1;
-        const float rate = selector == 0 ? UnitManager::GetAnim0Rate(u->m_Kind) : UnitManager::GetAnim2Rate(u->m_Kind);
-        const uint32_t period = rate > 0.0f ? static_cast<uint32_t>(1000.0f / rate) : 1000u;
-        if (m_NextStrike[i] == 0) {
-            m_NextStrike[i] = now + period;
-            continue;
-        }
-        if (static_cast<int32_t>(now - m_NextStrike[i]) < 0)
-            continue;
-        m_NextStrike[i] += period;
-        const float height = target->m_Position.z;
-        const int32_t damage = static_cast<int32_t>(u->GetWeaponDamage(selector, &height) * 65536.0f);
-        const int32_t type = u->GetWeaponDamageType(selector);
-        Z_Vector dir = target->m_Position - u->m_Position;
-        const float length = dir.Length();
-        dir = length > 0.0f ? Z_Vector(dir.x / length, dir.y / length, 0.0f) : Z_Vector(1.0f, 0.0f, 0.0f);
-        target->ApplyDamage(u->GetOwner(), u, damage, 0, type >= 0 && type <= 5 ? type : 0, target->m_Position, dir, 0,
-                            0, 1);
-        if (selector == 1)
-            target->OnAttacked(u);
-    }
 }

@@ -208,8 +208,6 @@ private:
     // Stops the model system when this game started it.
     void StopModels();
     void ApplyWorldAction(const HeadlessRecord& record);
-    // After each turn of a "fight" record: the engaged units' blows.
-    void StrikeEngagedTargets();
     void Frame();
     void DrawFrame();
     uint32_t NextDueTime() const;
@@ -233,8 +231,4 @@ private:
     HeadlessOptions m_Options;
     std::vector<HeadlessRecord> m_Records;
     size_t m_NextRecord;
-    // Set by a "fight" record; per unit slot the game time of its next blow
-    // (0: not engaged).
-    bool m_Strikes = false;
-    std::vector<uint32_t> m_NextStrike;
 };

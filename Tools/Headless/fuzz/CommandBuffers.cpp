@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "Buildings/Building.h"
@@ -16,13 +17,11 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessCommandSkirmish.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
-#include "World/ObjectManager.h"
-#include "World/WorldObject.h"
-#include "z_standard/Z_Matrix.h"
 
 namespace {
 
@@ -73,44 +72,16 @@ std::vector<uint32_t> Snapshot(int32_t player)
     return words;
 }
 
-void MakeSide(int32_t player, float x0)
-{
-    const int32_t kinds[] = {10, 10, 11, 5, 5, 13};
-    for (int32_t i = 0; i < 6; ++i)
-        UnitManager::CreateUnit(kinds[i], player, Z_Vector(x0 + 2.0f * static_cast<float>(i), 20.0f, 0.0f), 0.0f);
-    const int32_t buildings[][2] = {{6, 1}, {13, 1}, {10, 1}, {6, 0}};
-    for (int32_t i = 0; i < 4; ++i) {
-        Building* b = BuildingManager::CreateBuilding(buildings[i][0], player, -1, buildings[i][1]);
-        if (b == nullptr)
-            continue;
-        BuildingManager::PlaceBuilding(b, Z_Vector(x0 + 8.0f * static_cast<float>(i), 30.0f, 0.0f), 0.0f);
-        if (buildings[i][1])
-            b->SetHealthPct(100 << 16);
-    }
-}
-
 bool Setup()
 {
     // The game runs until the process ends (it is not torn down at exit,
     // after the registries it uses are gone).
     HeadlessGame& game = *new HeadlessGame;
-    HeadlessOptions o;
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.players = 2;
-    o.seed = 40;
     std::string error;
-    if (!game.Start(o, {}, &error)) {
+    if (!StartHeadlessCommandSkirmish(game, OT_GAME_DIR, &error)) {
         fprintf(stderr, "the fuzz game did not start: %s\n", error.c_str());
         abort();
     }
-    HeadlessTurnReport report;
-    game.RunTurn(&report);
-    PlayerManager::GetPlayer(0)->ClearAlly(1);
-    PlayerManager::GetPlayer(1)->ClearAlly(0);
-    MakeSide(0, 12.0f);
-    MakeSide(1, 76.0f);
-    ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(40.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
     sGame = &game;
     return true;
 }
