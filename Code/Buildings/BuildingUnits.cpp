@@ -547,12 +547,20 @@ int32_t Building::StartQueue(uint32_t now)
     if (n < needed || n > kQueueCapacity)
         return 0;
     for (uint32_t i = 0; i < n; ++i) {
-        Unit* u = DockingManager::GetDocked(this, i);
-        FillOccupant(m_Queue[i], u);
-        m_Queue[i].unit = nullptr;
+        const DockedRecord r = DockingManager::GetDockedRecord(this, i);
+        BuildingOccupant& q = m_Queue[i];
+        q.Reset();
+        q.kind = r.kind;
+        q.handle = r.handle;
+        q.hitPoints = r.health;
+        q.stamina = r.stamina;
+        q.warParty = r.warParty;
+        q.group = r.label;
+        q.group2 = r.label2;
     }
     m_QueueCount = n;
-    DockingManager::ClearDock(this);
+    for (uint32_t i = 0; i < n; ++i)
+        DockingManager::RemoveDocked(this, 0);
     m_QueueRunning = 1;
     m_LightningTime = now;
     m_LightningInterval = static_cast<uint32_t>((gBuildingRand.NextFloat(-2.0f, 2.0f) + 3.0f) * 1000.0f);

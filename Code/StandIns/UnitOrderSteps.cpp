@@ -45,14 +45,15 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_FORCED_DISMOUNT: return StepForcedDismountOrder;
     case ORDER_REAR_UP: return StepRearUpOrder;
     case ORDER_CATCH_HORSE: return StepCatchHorseOrder;
+    case ORDER_TRAIN_AT_BUILDING: return StepTrainAtBuildingOrder;
+    case ORDER_ACQUIRE_AT_BUILDING: return StepAcquireAtBuildingOrder;
+    case ORDER_DOCK: return StepDockOrder;
+    case ORDER_ENTER_WATCHTOWER: return StepEnterWatchtowerOrder;
+    case ORDER_LEAVE_WATCHTOWER: return StepLeaveWatchtowerOrder;
+    case ORDER_STAY_IN_BUILDING: return StepStayInBuildingOrder;
+    case ORDER_TOWER_TELEPORT: return StepTowerTeleportOrder;
+    case ORDER_FALL_FROM_TOWER: return StepFallFromTowerOrder;
     case 14: case 15: case 16: case ORDER_CLEAR_ALL: case ORDER_INVALID_33: return nullptr;
     default: return StepFinish;
     }
-}
-
-int32_t BuildingDoorApproach(Unit* u, float distance, int32_t)
-{
-    if (distance < 2.5f)
-        u->SetAvoidBuildings(0);
-    return 0;
 }

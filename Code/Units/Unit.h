@@ -740,11 +740,29 @@ public:
     // this to the rider): a running ability order finishes and the unit takes
     // its rest stance. Nothing for a dead unit or without gear.
     void DeactivateBattleGear(int32_t fromCommand);
+    // The gear is in use, its ability stays on after use, is not always on
+    // and has no projectile in flight.
+    int32_t IsGearSustained() const;
+    // A sustained gear is switched off (a running ability order finishes and
+    // the unit, unless a horse, takes its rest stance).
+    void PutAwayBattleGear();
     // Switches off the gear (when its ability holds the unit and runs) and
     // every own active ability that holds the unit in place.
     void ReleaseHoldingAbilities();
     // The unit carries gear 14 and it is in use (no instant death, no hit).
     int32_t IsUsingGear14() const;
+    // --- Building orders ---------------------------------------------------------------
+    // A unit inside a building whose stack lost every building order gets
+    // ORDER_STAY_IN_BUILDING back (its ranged engagement ends).
+    void KeepBuildingOrder();
+    // A clan-2 tower's garrison moves to the complete watchtower whose door
+    // lies at the tower's gather point (or that tower's garrison is sent
+    // out when it has one).
+    void TryTowerTeleport(Building* tower);
+    // The mission scripts' garrison: the unit stands on the tower's top at
+    // once.
+    void PutInTowerAtOnce(Building* tower);
+
     // A new own ability of the id for the owner, switched on (nothing when
     // dead or when the pool is exhausted).
     void AddAbility(int32_t abilityId);
@@ -906,6 +924,13 @@ public:
     int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
     int32_t m_OnScreen = 0, m_WasOnScreen = 0;
     int32_t m_InBuilding = 0;
+    // Watchtowers: standing on the top, climbing (up or down), a teleport
+    // under way and its visible phase, when the teleport's phase began, and
+    // the height at which the unit stands in the tower.
+    int32_t m_TowerOnTop = 0, m_TowerClimbing = 0;
+    int32_t m_TeleportUnderWay = 0, m_Teleporting = 0;
+    uint32_t m_TeleportStarted = 0;
+    float m_TowerHeight = 0.0f;
     Z_Vector m_DeathImpulse;
     int32_t m_Thrown = 0;
     float m_ThrowStrength = 0.0f;

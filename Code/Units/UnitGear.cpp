@@ -290,3 +290,29 @@ Unit* Unit::GetDamagePartner()
     a->Release();
     return nullptr;
 }
+
+int32_t Unit::IsGearSustained() const
+{
+    const BattleGearItem* gear = GetBattleGear();
+    if (gear == nullptr || !gear->m_Active || gear->m_pAbility == nullptr)
+        return 0;
+    const MagicAbility* a = gear->m_pAbility;
+    const DatAbilitiesRow* row = a->GetRow();
+    return (row != nullptr && !a->m_ProjectileInFlight && UnitAbilityData::StaysOnAfterUse(row) &&
+            UnitAbilityData::GetActivationMode(row) != 1)
+               ? 1
+               : 0;
+}
+
+void Unit::PutAwayBattleGear()
+{
+    if (IsDead() || GetBattleGear() == nullptr || !IsGearSustained())
+        return;
+    if (GetCurrentOrderKind() == ORDER_USE_ABILITY) {
+        FinishOrder();
+        if (m_Kind != KIND_WARHORSE && m_Kind != KIND_WILD_HORSE)
+            TakeRestStance();
+    }
+    GetBattleGear()->Deactivate();
+    SetBattleGearActive(0);
+}

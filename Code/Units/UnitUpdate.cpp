@@ -97,6 +97,7 @@ void Unit::Update(uint32_t now)
         m_Stamina = maxStamina;
     if (m_IsAmbient && now - m_FadeTime > 3000)
         SetDeathTime(0);
+    KeepBuildingOrder();
     m_PrevPos = m_Position;
     m_PrevOrient = m_Orientation;
 }

@@ -125,7 +125,6 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     } steps[] = {
         // The fog of war (first), the beams, the lightning, the weather and
         // the terrain's animation keep no stamps; their clocks show they ran.
-        {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
         {"computer players", AIManager::GetStepStamp(), AIManager::GetStepTime()},
     };
     // The magic objects, the magic abilities and the battle gear step at the
@@ -148,6 +147,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     EXPECT_EQ(KeepManager::GetStepTime(), t);
     EXPECT_EQ(CrypManager::GetStepTime(), t);
     EXPECT_EQ(SerpentManager::GetStepTime(), t);
+    EXPECT_EQ(DockingManager::GetStepTime(), t);
     for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
         if (i > 0) {
             EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;
