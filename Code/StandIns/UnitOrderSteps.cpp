@@ -48,6 +48,7 @@ UnitOrderStep GetUnitOrderStep(int32_t kind)
     case ORDER_TRAIN_AT_BUILDING: return StepTrainAtBuildingOrder;
     case ORDER_ACQUIRE_AT_BUILDING: return StepAcquireAtBuildingOrder;
     case ORDER_DOCK: return StepDockOrder;
+    case ORDER_USE_ABILITY: return StepUseAbilityOrder;
     case ORDER_ENTER_WATCHTOWER: return StepEnterWatchtowerOrder;
     case ORDER_LEAVE_WATCHTOWER: return StepLeaveWatchtowerOrder;
     case ORDER_STAY_IN_BUILDING: return StepStayInBuildingOrder;

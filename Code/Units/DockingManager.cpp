@@ -138,7 +138,7 @@ int32_t DockingManager::IsFull(const Building* b)
     if (b->GetKind() == 3) {
         const auto* row = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, kSummonedKind));
         const Player* owner = PlayerManager::GetPlayer(b->GetOwner());
-        const uint32_t price = row != nullptr ? row->c33 : 0u;
+        const uint32_t price = row != nullptr ? row->c28 : 0u;
         if (owner == nullptr || owner->GetYang() < price)
             return 0;
     }

@@ -48,6 +48,10 @@ void Unit::EquipBattleGear(int32_t gearId)
     m_GearAwaitingTarget = 0;
     m_pBattleGear = BattleGearManager::Create(gearId, this, -1);
     SetBattleGearActive(0);
+    SetGearAwaitingTarget(0);
+    const MagicAbility* a = m_pBattleGear != nullptr ? m_pBattleGear->m_pAbility : nullptr;
+    if (a != nullptr && a->GetRow() != nullptr && UnitAbilityData::GetActivationMode(a->GetRow()) == 1)
+        ActivateBattleGear(0);
 }
 
 void Unit::DropBattleGear()

@@ -60,6 +60,9 @@ void StepLeaveWatchtowerOrder(Unit* unit, uint32_t now);
 void StepStayInBuildingOrder(Unit* unit, uint32_t now);
 void StepTowerTeleportOrder(Unit* unit, uint32_t now);
 void StepFallFromTowerOrder(Unit* unit, uint32_t now);
+// Switching battle gear on and off, and waiting while an ability works
+// (ORDER_USE_ABILITY, kind 29).
+void StepUseAbilityOrder(Unit* unit, uint32_t now);
 // The wild animals' base orders: ORDER_HORSE, ORDER_FOLLOWER, ORDER_ROAM.
 void StepHorseOrder(Unit* unit, uint32_t now);
 void StepFollowerOrder(Unit* unit, uint32_t now);

@@ -12,6 +12,8 @@
 
 void Unit::UpdateModel(uint32_t now)
 {
+    if (m_AnimSpeedDirty)
+        UpdateSpeedFactors();
     m_DrawOrient = m_Orientation;
     AdvanceModel(now);
     if (m_FadeDir != 0 && m_FadeHold == 0) {
