@@ -63,6 +63,12 @@ void StepFallFromTowerOrder(Unit* unit, uint32_t now);
 // Switching battle gear on and off, and waiting while an ability works
 // (ORDER_USE_ABILITY, kind 29).
 void StepUseAbilityOrder(Unit* unit, uint32_t now);
+// Acting on one object: pushing a boulder (25), casting a spell (31),
+// consuming (43) and sacrificing (44) a friendly unit.
+void StepPushBoulderOrder(Unit* unit, uint32_t now);
+void StepCastSpellOrder(Unit* unit, uint32_t now);
+void StepConsumeUnitOrder(Unit* unit, uint32_t now);
+void StepSacrificeUnitOrder(Unit* unit, uint32_t now);
 // The wild animals' base orders: ORDER_HORSE, ORDER_FOLLOWER, ORDER_ROAM.
 void StepHorseOrder(Unit* unit, uint32_t now);
 void StepFollowerOrder(Unit* unit, uint32_t now);
