@@ -29,8 +29,8 @@ std::string ActorModelText()
                     "clip Once 0.3\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
                     "mesh actor\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
     for (int s = 0; s <= 72; ++s) {
-        const bool once = s == 0 || s == 2 || s == 13 || s == 16 || s == 19 || s == 27 || s == 66 || s == 69 ||
-                          s == 71;
+        const bool once = s == 0 || s == 2 || s == 13 || s == 16 || s == 19 || s == 21 || s == 23 || s == 27 ||
+                          s == 66 || s == 69 || s == 71;
         t += "state S" + std::to_string(s) + (once ? "\nentry clip Once\n" : " loop\nentry clip Hold\n");
     }
     return t;

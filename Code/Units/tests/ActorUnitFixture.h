@@ -1,8 +1,8 @@
 // A fixture of unit kinds that share one model whose animation states 0..72
 // all exist: a melee soldier, an archer, a peasant, a herder (herd size 3),
 // horses and a mounted kind without a model. The attack (0, 2), tower climb
-// (13), weapon-away (16, 19), fall (27) and water states (66, 69, 71) play
-// once in 0.3 s; the others loop. Buildings start empty.
+// (13), weapon-away (16, 19), sacrifice (21), consume (23), fall (27) and
+// water states (66, 69, 71) play once in 0.3 s; the others loop. Buildings start empty.
 #pragma once
 
 #include <gtest/gtest.h>
