@@ -1,5 +1,7 @@
 #include "ActorUnitFixture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -38,9 +40,15 @@ std::string ActorModelText()
 
 }  // namespace
 
+std::string ActorUnitFixture::ModelFolder()
+{
+    // A folder of this process: other test programs write their own models.
+    return ::testing::TempDir() + "actor_unit_models_" + std::to_string(getpid());
+}
+
 void ActorUnitFixture::SetUp()
 {
-    const std::string folder = ::testing::TempDir() + "actor_unit_models";
+    const std::string folder = ModelFolder();
     std::filesystem::create_directories(folder);
     ModelProject project;
     std::string error;

@@ -28,6 +28,8 @@ protected:
     // A fixture of its own adds rows to the table sources (appended lines).
     virtual void AddSources(std::map<std::string, std::string>& sources) { (void)sources; }
 
+    // The folder the fixture's models are written to (one per process).
+    static std::string ModelFolder();
     static Unit* Spawn(int32_t kind, float x, float y, int32_t owner = 0);
     // Requests the state and checks that the unit plays it.
     static void Play(Unit* u, int32_t state);
