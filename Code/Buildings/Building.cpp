@@ -105,6 +105,7 @@ void Building::ResetFields()
     for (BuildingStableSlot& s : m_StableSlots)
         s = BuildingStableSlot();
     m_pGarrison = nullptr;
+    m_TeleportReserved = 0;
     m_ProducesPeasants = 1;
     m_HutFlag = 1;
     for (int32_t& w : m_TowerAttack)

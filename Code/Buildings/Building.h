@@ -385,6 +385,8 @@ public:
     float m_Rotation = 0.0f;        // about z, radians
     BuildingStableSlot m_StableSlots[BUILDING_STABLE_SLOTS];
     Unit* m_pGarrison = nullptr;
+    // A clan-2 tower chosen as the destination of a garrison's teleport.
+    int32_t m_TeleportReserved = 0;
     int32_t m_ProducesPeasants = 1;
     int32_t m_HutFlag = 1;
     int32_t m_TowerAttack[9] = {};

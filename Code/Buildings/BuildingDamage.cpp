@@ -171,9 +171,9 @@ void Building::ChangeHitPoints(int32_t amount)
         Order o;
         if (GetClan() == 2) {
             o.m_Kind = ORDER_TOWER_TELEPORT;
-            o.SetInt(20, GetHandle());
-            o.SetInt(24, 0xFFFF);
-            o.m_Modifier = 48;
+            o.SetInt(20, 0xFFFF);
+            o.SetInt(24, GetHandle());
+            o.SetInt(28, 48);
         } else {
             const Terrain* t = gLevel.GetTerrain();
             const float ground = t ? t->GetHeight(g->m_Position.x, g->m_Position.y) : 0.0f;
@@ -181,8 +181,8 @@ void Building::ChangeHitPoints(int32_t amount)
             const DatWorldVariablesRow* wv = BuildingData::WorldVariables();
             const float fall = wv != nullptr ? static_cast<float>(wv->fallDamage) : 0.0f;
             o.m_Kind = ORDER_FALL_FROM_TOWER;
-            o.SetFloat(24, height * fall);
-            o.m_Modifier = 51;
+            o.SetFloat(20, height * fall);
+            o.SetInt(24, 51);
         }
         g->AddOrder(o);
         m_pGarrison = nullptr;

@@ -27,25 +27,11 @@ namespace {
 
 constexpr int32_t kHundred = 100 << 16;
 
-// Battle gear is fitted at these building kinds.
-bool IsGearKind(int32_t kind)
+// The battle gear a unit gets at the building kind (the unit's own rule);
+// -1 none.
+int32_t GearFor(const Unit* unit, int32_t buildingKind)
 {
-    static const int32_t kKinds[] = {4, 9, 30, 37, 42, 44, 51, 56, 63};
-    for (int32_t k : kKinds)
-        if (k == kind)
-            return true;
-    return false;
-}
-
-// The battle gear a unit of the kind gets at the building kind: its
-// default gear, at a gear building; -1 none.
-int32_t GearFor(int32_t unitKind, int32_t buildingKind)
-{
-    const DatUnitsRow* u = BuildingData::FindUnit(unitKind);
-    if (u == nullptr || !IsGearKind(buildingKind) || IsPeasantKind(unitKind))
-        return -1;
-    const int32_t gear = static_cast<int32_t>(u->c98);
-    return BuildingData::FindBattleGear(gear) != nullptr ? gear : -1;
+    return unit != nullptr ? unit->GetGearIdOfferedBy(buildingKind) : -1;
 }
 
 // One step of a timed activity: 100 percent over `time` (16.16 seconds).
@@ -366,7 +352,7 @@ int32_t Building::AcceptGearUnit(Unit* unit)
 {
     if (unit == nullptr || HasOccupant() || IsDead() || unit->IsDead() || HasUpgrade())
         return 0;
-    const int32_t gear = GearFor(unit->GetKindId(), m_Kind);
+    const int32_t gear = GearFor(unit, m_Kind);
     const DatBattleGearRow* g = BuildingData::FindBattleGear(gear);
     Player* owner = PlayerManager::GetPlayer(m_Owner);
     if (g == nullptr || owner == nullptr)
@@ -549,12 +535,20 @@ int32_t Building::StartQueue(uint32_t now)
     if (n < needed || n > kQueueCapacity)
         return 0;
     for (uint32_t i = 0; i < n; ++i) {
-        Unit* u = DockingManager::GetDocked(this, i);
-        FillOccupant(m_Queue[i], u);
-        m_Queue[i].unit = nullptr;
+        const DockedRecord r = DockingManager::GetDockedRecord(this, i);
+        BuildingOccupant& q = m_Queue[i];
+        q.Reset();
+        q.kind = r.kind;
+        q.handle = r.handle;
+        q.hitPoints = r.health;
+        q.stamina = r.stamina;
+        q.warParty = r.warParty;
+        q.group = r.label;
+        q.group2 = r.label2;
     }
     m_QueueCount = n;
-    DockingManager::ClearDock(this);
+    for (uint32_t i = 0; i < n; ++i)
+        DockingManager::RemoveDocked(this, 0);
     m_QueueRunning = 1;
     m_LightningTime = now;
     m_LightningInterval = static_cast<uint32_t>((gBuildingRand.NextFloat(-2.0f, 2.0f) + 3.0f) * 1000.0f);
@@ -641,7 +635,7 @@ int32_t Building::ChooseUnitAction(Unit* u)
             kind = ORDER_BUILD;
         else if (b->GetTrainingResult(k) != -1 && same)
             kind = ORDER_TRAIN_AT_BUILDING;
-        else if (!peasant && GearFor(k, b->m_Kind) != -1 && same)
+        else if (!peasant && GearFor(u, b->m_Kind) != -1 && same)
             kind = ORDER_ACQUIRE_AT_BUILDING;
         else if (b->m_pRow != nullptr && b->m_pRow->dockUnitKind == k && same)
             kind = ORDER_DOCK;

@@ -458,9 +458,9 @@ void ToggleAbility(Command& c, int32_t)
     if (u == nullptr || c.bad || IsObjectDead(u) || u->m_InBuilding)
         return;
     if (u->IsAbilityReady())
-        u->TriggerAbility(1);
+        u->ToggleBattleGear(1);
     else
-        u->SetAbilityArmed(0);
+        u->SetGearAwaitingTarget(0);
 }
 
 void RepairCmd(Command& c, int32_t queueFlag)

@@ -1,24 +1,6 @@
 // Stand-ins for what a player's commands ask of subsystems not built yet:
-// launching and undocking the units docked in a building (no building counts
-// as full, so nothing launches), the water points of a water body (none is
-// found), and a unit's ability commands (no ability is ready; the commands
-// change nothing).
-#include "Units/DockingManager.h"
+// the water points of a water body (none is found).
 #include "Units/PeasantManager.h"
-#include "Units/Unit.h"
-
-int32_t DockingManager::IsFull(const Building*)
-{
-    return 0;
-}
-int32_t DockingManager::Launch(Building*, const Z_Vector&)
-{
-    return 0;
-}
-Unit* DockingManager::UndockUnit(Building*, uint32_t)
-{
-    return nullptr;
-}
 
 GameObject* PeasantManager::FindWaterPointNearBuilding(float, float, float, float, int32_t, int32_t)
 {
@@ -28,20 +10,3 @@ GameObject* PeasantManager::FindWaterPointForUnit(float, float, int32_t, const D
 {
     return nullptr;
 }
-
-int32_t Unit::IsAbilityReady() const
-{
-    return 0;
-}
-void Unit::TriggerAbility(int32_t)
-{}
-void Unit::SetAbilityArmed(int32_t)
-{}
-void Unit::UseAbilityOn(Unit*)
-{}
-void Unit::UseAbilityOnObject(WorldObject*)
-{}
-void Unit::UseAbilityOnBuilding(Building*)
-{}
-void Unit::UseAbilityAt(float, float)
-{}

@@ -100,6 +100,10 @@ void Unit::Reset()
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
     m_OnScreen = m_WasOnScreen = 0;
     m_InBuilding = 0;
+    m_TowerOnTop = m_TowerClimbing = 0;
+    m_TeleportUnderWay = m_Teleporting = 0;
+    m_TeleportStarted = 0;
+    m_TowerHeight = 0.0f;
     m_DeathImpulse = Z_Vector(0, 0, 0);
     m_Thrown = 0;
     m_ThrowStrength = 0.0f;

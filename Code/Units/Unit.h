@@ -740,24 +740,86 @@ public:
     // this to the rider): a running ability order finishes and the unit takes
     // its rest stance. Nothing for a dead unit or without gear.
     void DeactivateBattleGear(int32_t fromCommand);
+    // The gear is in use, its ability stays on after use, is not always on
+    // and has no projectile in flight.
+    int32_t IsGearSustained() const;
+    // A sustained gear is switched off (a running ability order finishes and
+    // the unit, unless a horse, takes its rest stance).
+    void PutAwayBattleGear();
     // Switches off the gear (when its ability holds the unit and runs) and
     // every own active ability that holds the unit in place.
     void ReleaseHoldingAbilities();
     // The unit carries gear 14 and it is in use (no instant death, no hit).
     int32_t IsUsingGear14() const;
+    // --- Building orders ---------------------------------------------------------------
+    // A unit inside a building whose stack lost every building order gets
+    // ORDER_STAY_IN_BUILDING back (its ranged engagement ends).
+    void KeepBuildingOrder();
+    // A clan-2 tower's garrison moves to the complete watchtower whose door
+    // lies at the tower's gather point (or that tower's garrison is sent
+    // out when it has one).
+    void TryTowerTeleport(Building* tower);
+    // The mission scripts' garrison: the unit stands on the tower's top at
+    // once.
+    void PutInTowerAtOnce(Building* tower);
+
     // A new own ability of the id for the owner, switched on (nothing when
     // dead or when the pool is exhausted).
     void AddAbility(int32_t abilityId);
-    // A player's commands to the unit's ability: it is ready to fire, fire
-    // it (the ability key), disarm it, and use it on a unit, a world object,
-    // a building (the last two aim at its position) or at a point.
+    // The gear's ability can be used now: the gear in use is aimed and
+    // sustained; gear that is off can come on (always-on gear always can).
     int32_t IsAbilityReady() const;
-    void TriggerAbility(int32_t fromCommand);
-    void SetAbilityArmed(int32_t armed);
+    // The gear button: switches gear that is on off at once (or, for gear
+    // that is on and not sustained, from a command, only arms the
+    // targeting); gear that is off gets ORDER_USE_ABILITY, whose step
+    // switches it on. A unit carrying a rider passes it to the rider.
+    void ToggleBattleGear(int32_t fromCommand);
+    // Switches the gear on unless the switch is already on.
+    void ActivateBattleGear(int32_t fromCommand);
+    // The interface waits for a target of the gear (kept equal on rider and
+    // horse).
+    void SetGearAwaitingTarget(int32_t value);
+    // Using the gear's ability on a unit, a world object, a building (the
+    // last two aim at its position) or at a point: the ability is aimed and
+    // switched on, and a unit out of its range walks into it.
     void UseAbilityOn(Unit* target);
     void UseAbilityOnObject(WorldObject* target);
     void UseAbilityOnBuilding(Building* target);
     void UseAbilityAt(float x, float y);
+    // Gear at buildings: the gear the building kind offers the unit (a
+    // refill of its own gear while charges are missing), the gear of a type
+    // among the three its kind may take, and taking it.
+    const DatBattleGearRow* GetGearOfferedBy(int32_t buildingKind) const;
+    const DatBattleGearRow* FindAbilityOfType(int32_t gearType) const;
+    int32_t CanAcquireGearAt(int32_t buildingKind) const;
+    int32_t GetGearIdOfferedBy(int32_t buildingKind) const;
+    int32_t AcquireGearAt(int32_t buildingKind);
+    // The computer player's gear: dropped, then the gear id (-1 none), off.
+    void SetBattleGear(int32_t gearId);
+    // The interface's questions about the gear.
+    int32_t GearTakesTarget() const;
+    int16_t GetGearCursor() const;
+    int32_t IsGearProjectileInFlight() const;
+    int32_t GetGearCharges() const;
+    // Active abilities of the id on the unit (acting on it, or its own; the
+    // larger count).
+    int32_t CountGearOfKind(int32_t abilityId) const;
+    // An ability forbids attacking (never while the unit uses its ability).
+    int32_t HasAttackBlockingAbility();
+    int32_t IsAttackAnimation() const;
+    int32_t IsWalking() const;
+    // The hooks through which strikes, tool scripts and projectiles fire
+    // abilities.
+    void FireStrikeAbilities(Unit* target);
+    void FireScriptedAbility(int32_t abilityId);
+    void FireScriptedAbilityAt(int32_t abilityId, const Z_Vector& point, const Z_Matrix& transform);
+    void OnProjectileLaunched();
+    void OnProjectileHit(Unit* hit, const Z_Vector& point);
+    // The stamina a scripted shot of Units row 0 costs when its gear is off
+    // and its stamina full.
+    void PayShotStamina();
+    // Animation-speed factors [1] (abilities) and [2] (techniques), applied.
+    void UpdateSpeedFactors();
     // Unlinks an own ability (the ability itself stays).
     void RemoveAbility(MagicAbility* ability);
     // Removes and frees the own abilities that are no longer active.
@@ -906,6 +968,13 @@ public:
     int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
     int32_t m_OnScreen = 0, m_WasOnScreen = 0;
     int32_t m_InBuilding = 0;
+    // Watchtowers: standing on the top, climbing (up or down), a teleport
+    // under way and its visible phase, when the teleport's phase began, and
+    // the height at which the unit stands in the tower.
+    int32_t m_TowerOnTop = 0, m_TowerClimbing = 0;
+    int32_t m_TeleportUnderWay = 0, m_Teleporting = 0;
+    uint32_t m_TeleportStarted = 0;
+    float m_TowerHeight = 0.0f;
     Z_Vector m_DeathImpulse;
     int32_t m_Thrown = 0;
     float m_ThrowStrength = 0.0f;

@@ -48,6 +48,10 @@ void Unit::EquipBattleGear(int32_t gearId)
     m_GearAwaitingTarget = 0;
     m_pBattleGear = BattleGearManager::Create(gearId, this, -1);
     SetBattleGearActive(0);
+    SetGearAwaitingTarget(0);
+    const MagicAbility* a = m_pBattleGear != nullptr ? m_pBattleGear->m_pAbility : nullptr;
+    if (a != nullptr && a->GetRow() != nullptr && UnitAbilityData::GetActivationMode(a->GetRow()) == 1)
+        ActivateBattleGear(0);
 }
 
 void Unit::DropBattleGear()
@@ -289,4 +293,30 @@ Unit* Unit::GetDamagePartner()
         return partner;
     a->Release();
     return nullptr;
+}
+
+int32_t Unit::IsGearSustained() const
+{
+    const BattleGearItem* gear = GetBattleGear();
+    if (gear == nullptr || !gear->m_Active || gear->m_pAbility == nullptr)
+        return 0;
+    const MagicAbility* a = gear->m_pAbility;
+    const DatAbilitiesRow* row = a->GetRow();
+    return (row != nullptr && !a->m_ProjectileInFlight && UnitAbilityData::StaysOnAfterUse(row) &&
+            UnitAbilityData::GetActivationMode(row) != 1)
+               ? 1
+               : 0;
+}
+
+void Unit::PutAwayBattleGear()
+{
+    if (IsDead() || GetBattleGear() == nullptr || !IsGearSustained())
+        return;
+    if (GetCurrentOrderKind() == ORDER_USE_ABILITY) {
+        FinishOrder();
+        if (m_Kind != KIND_WARHORSE && m_Kind != KIND_WILD_HORSE)
+            TakeRestStance();
+    }
+    GetBattleGear()->Deactivate();
+    SetBattleGearActive(0);
 }

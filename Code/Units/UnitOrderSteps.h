@@ -49,6 +49,26 @@ void StepRepairOrder(Unit* unit, uint32_t now);
 // (x0, y0)-(x1, y1), its centre at height z, with the orientation.
 Order MakePlaceBuildingOrder(int32_t kind, float x0, float y0, float x1, float y1, float z,
                              const Z_Quaternion& orientation);
+// Going into buildings: training (27), gear fitting (28), docking (45), a
+// watchtower's garrison (34 in, 36 inside, 35 out), the clan-2 towers'
+// teleport (37) and the fall from a fallen tower (38).
+void StepTrainAtBuildingOrder(Unit* unit, uint32_t now);
+void StepAcquireAtBuildingOrder(Unit* unit, uint32_t now);
+void StepDockOrder(Unit* unit, uint32_t now);
+void StepEnterWatchtowerOrder(Unit* unit, uint32_t now);
+void StepLeaveWatchtowerOrder(Unit* unit, uint32_t now);
+void StepStayInBuildingOrder(Unit* unit, uint32_t now);
+void StepTowerTeleportOrder(Unit* unit, uint32_t now);
+void StepFallFromTowerOrder(Unit* unit, uint32_t now);
+// Switching battle gear on and off, and waiting while an ability works
+// (ORDER_USE_ABILITY, kind 29).
+void StepUseAbilityOrder(Unit* unit, uint32_t now);
+// Acting on one object: pushing a boulder (25), casting a spell (31),
+// consuming (43) and sacrificing (44) a friendly unit.
+void StepPushBoulderOrder(Unit* unit, uint32_t now);
+void StepCastSpellOrder(Unit* unit, uint32_t now);
+void StepConsumeUnitOrder(Unit* unit, uint32_t now);
+void StepSacrificeUnitOrder(Unit* unit, uint32_t now);
 // The wild animals' base orders: ORDER_HORSE, ORDER_FOLLOWER, ORDER_ROAM.
 void StepHorseOrder(Unit* unit, uint32_t now);
 void StepFollowerOrder(Unit* unit, uint32_t now);

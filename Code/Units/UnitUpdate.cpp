@@ -12,6 +12,8 @@
 
 void Unit::UpdateModel(uint32_t now)
 {
+    if (m_AnimSpeedDirty)
+        UpdateSpeedFactors();
     m_DrawOrient = m_Orientation;
     AdvanceModel(now);
     if (m_FadeDir != 0 && m_FadeHold == 0) {
@@ -97,6 +99,7 @@ void Unit::Update(uint32_t now)
         m_Stamina = maxStamina;
     if (m_IsAmbient && now - m_FadeTime > 3000)
         SetDeathTime(0);
+    KeepBuildingOrder();
     m_PrevPos = m_Position;
     m_PrevOrient = m_Orientation;
 }

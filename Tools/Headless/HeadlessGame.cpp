@@ -1,6 +1,6 @@
 #include "Tools/Headless/HeadlessGame.h"
-#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Tools/Headless/HeadlessActions.h"
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 
 #include <algorithm>
@@ -15,10 +15,12 @@
 
 #include "AI/AIManager.h"
 #include "Buildings/Building.h"
+#include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/ToolScriptHandlers.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/SelectionManager.h"
@@ -45,7 +47,6 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/DecalManager.h"
-#include "Buildings/VisualBuildingManager.h"
 #include "World/Level.h"
 #include "World/LightningManager.h"
 #include "World/ObjectGridTree.h"
@@ -922,13 +923,37 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
             std::fprintf(stderr, "records line %u: player %d cannot build kind %d; ignored\n", r.line, player, kind);
             return;
         }
-        Building* b = BuildingManager::CreateBuilding(kind, player, -1, v[4] != 0.0f ? 1 : 0);
+        if (v[4] == 0.0f) {
+            // A construction site: the player's peasants are sent to place
+            // it, as the player's placement command does.
+            std::vector<Unit*> peasants;
+            for (Unit* u : HeadlessPlayerUnits(player))
+                if (!u->IsDead() && IsPeasantKind(u->GetKindId()))
+                    peasants.push_back(u);
+            if (peasants.empty()) {
+                std::fprintf(stderr, "records line %u: player %d has no peasant to place kind %d; ignored\n", r.line,
+                             player, kind);
+                return;
+            }
+            const Terrain* t = gLevel.GetTerrain();
+            const float z = t != nullptr ? t->GetHeight(v[2], v[3]) : 0.0f;
+            HeadlessSelectAndCommand(peasants, [&]() {
+                sHeadlessCommands.SendPlaceBuilding(static_cast<uint16_t>(kind), v[2], v[3], z, Z_Quaternion(),
+                                                    BUILDING_DEFAULT_HALF_EXTENT, BUILDING_DEFAULT_HALF_EXTENT, 0,
+                                                    NETKEY_LCTRL);
+            });
+            return;
+        }
+        // A finished building stands at once, as a level's buildings do (no
+        // player's command makes one).
+        Building* b = BuildingManager::CreateBuilding(kind, player, -1, 1);
         if (b == nullptr)
             return;
         BuildingManager::PlaceBuilding(b, Z_Vector(v[2], v[3], 0.0f), 0.0f);
-        if (v[4] != 0.0f)
-            b->SetHealthPct(100 << 16);
+        b->SetHealthPct(100 << 16);
     } else if (r.action == "train") {
+        // The player's first unit that the building trains is sent in, as
+        // the player's command on the building does: it walks to the door.
         const int32_t player = static_cast<int32_t>(v[0]);
         Building* b = BuildingManager::GetBuilding(static_cast<uint32_t>(v[1]));
         if (b == nullptr)
@@ -938,13 +963,13 @@ void HeadlessGame::ApplyWorldAction(const HeadlessRecord& r)
                          static_cast<uint32_t>(v[1]));
             return;
         }
-        uint32_t cursor = 0;
-        for (Unit* u = UnitManager::FirstPlayerUnit(b->GetOwner(), &cursor); u != nullptr;
-             u = UnitManager::NextPlayerUnit(b->GetOwner(), &cursor))
-            if (!u->IsDead() && b->GetTrainingResult(u->GetKindId()) != -1) {
-                // The unit goes inside: it leaves the world while it trains.
-                if (b->AcceptTrainee(u))
-                    UnitManager::DestroyUnit(u);
+        for (Unit* u : HeadlessPlayerUnits(player))
+            if (!u->IsDead() && b->GetTrainingResult(u->GetKindId()) != -1 &&
+                u->GetCurrentOrderKind() != ORDER_TRAIN_AT_BUILDING) {
+                HeadlessSelectAndCommand({u}, [&]() {
+                    sHeadlessCommands.SendDeselectBuilding();
+                    sHeadlessCommands.SendTargetBuilding(0, b->GetHandle(), b->m_Position.x, b->m_Position.y, 0);
+                });
                 return;
             }
     } else if (r.action == "set_fire") {

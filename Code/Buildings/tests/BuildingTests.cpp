@@ -342,11 +342,19 @@ TEST_F(BuildingTest, ACancelledResearchGivesItsPointsBack)
 TEST_F(BuildingTest, ABatchOfFourDockedUnitsBecomesExactlyOneUnit)
 {
     Building* dock = Place(3, 0, 40, 40, 1);
+    // A docked unit leaves the world: its record stays with the building.
+    const auto dockOne = [&](float x) {
+        Unit* u = Spawn(7, 0, x, 30);
+        ASSERT_EQ(DockingManager::Dock(dock, u), 1);
+        u->Kill();
+    };
     for (int32_t i = 0; i < 3; ++i)
-        DockingManager::Dock(Spawn(7, 0, 30.0f + 2.0f * static_cast<float>(i), 30), dock);
+        dockOne(30.0f + 2.0f * static_cast<float>(i));
     EXPECT_EQ(dock->StartQueue(Now()), 0);  // three are not a batch
-    DockingManager::Dock(Spawn(7, 0, 38, 30), dock);
+    dockOne(38);
+    Turn();
     ASSERT_EQ(dock->StartQueue(Now()), 1);
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
     EXPECT_EQ(CountUnitsOfKind(0, 7), 0u);  // all four went into the batch
     EXPECT_EQ(dock->GetQueueCount(), 4u);
     for (uint32_t t = 1; t < TurnsFor(30.0f); ++t)

@@ -240,8 +240,8 @@ TEST(DatLoaderTest, ReadsOddWidthColumnsAndStringsInPlace)
 TEST(DatLoaderTest, RowWidthsFollowTheFileLayout)
 {
     GameDataFixture f;
-    // "Data_Units": 100 columns, strings at 1, 3, 4 and 60.
-    f.raw[DAT_Units] = {2, HandWrittenRows(100, {1, 3, 4, 60}, {}, 2)};
+    // "Data_Units": 103 columns, strings at 1, 3, 4 and 60.
+    f.raw[DAT_Units] = {2, HandWrittenRows(103, {1, 3, 4, 60}, {}, 2)};
     // "Data_Buildings": 88 four-byte or string columns, then one byte.
     f.raw[DAT_Buildings] = {2, HandWrittenRows(89, {1, 12, 13, 67, 68}, {88}, 2)};
     // "Data_Models": the byte of column 3 sits between a string and a

@@ -118,15 +118,9 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     // The scripts' step runs between the projectiles and the beams.
     EXPECT_EQ(sProjectilesSeen, t);
     EXPECT_LT(sParticlesSeen, GameBeams::GetUpdateCount());
-    const struct {
-        const char* name;
-        uint32_t stamp;
-        uint32_t time;  // 0: the step takes no time
-    } steps[] = {
-        // The fog of war (first), the beams, the lightning, the weather and
-        // the terrain's animation keep no stamps; their clocks show they ran.
-        {"docking", DockingManager::GetStepStamp(), DockingManager::GetStepTime()},
-    };
+    // No step keeps a stamp any more: the fog of war (first), the beams, the
+    // lightning, the weather and the terrain's animation show by their clocks
+    // that they ran, as every other step below.
     // The magic objects, the magic abilities and the battle gear step at the
     // turn's game time (right after the fog of war, in that order).
     EXPECT_EQ(MagicObjectManager::GetStepTime(), t);
@@ -148,14 +142,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     EXPECT_EQ(KeepManager::GetStepTime(), t);
     EXPECT_EQ(CrypManager::GetStepTime(), t);
     EXPECT_EQ(SerpentManager::GetStepTime(), t);
-    for (size_t i = 0; i < sizeof steps / sizeof steps[0]; ++i) {
-        if (i > 0) {
-            EXPECT_EQ(steps[i].stamp, steps[i - 1].stamp + 1) << steps[i].name << " after " << steps[i - 1].name;
-        }
-        if (steps[i].time) {
-            EXPECT_EQ(steps[i].time, t) << steps[i].name;
-        }
-    }
+    EXPECT_EQ(DockingManager::GetStepTime(), t);
     EXPECT_EQ(Weather::GetLastGameTime(), t);
     EXPECT_EQ(TerrainAnimation::GetStepTime(), t);
     EXPECT_EQ(LightningManager::GetStepTime(), t);

@@ -1,5 +1,7 @@
 #include "ActorUnitFixture.h"
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,7 +31,8 @@ std::string ActorModelText()
                     "clip Once 0.3\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
                     "mesh actor\nbox -0.3 -0.3 0 0.3 0.3 1.8 bone Root\n";
     for (int s = 0; s <= 72; ++s) {
-        const bool once = s == 0 || s == 2 || s == 16 || s == 19 || s == 66 || s == 69 || s == 71;
+        const bool once = s == 0 || s == 2 || s == 13 || s == 16 || s == 19 || s == 21 || s == 23 || s == 27 ||
+                          s == 66 || s == 69 || s == 71;
         t += "state S" + std::to_string(s) + (once ? "\nentry clip Once\n" : " loop\nentry clip Hold\n");
     }
     return t;
@@ -37,15 +40,21 @@ std::string ActorModelText()
 
 }  // namespace
 
+std::string ActorUnitFixture::ModelFolder()
+{
+    // A folder of this process: other test programs write their own models.
+    return ::testing::TempDir() + "actor_unit_models_" + std::to_string(getpid());
+}
+
 void ActorUnitFixture::SetUp()
 {
-    const std::string folder = ::testing::TempDir() + "actor_unit_models";
+    const std::string folder = ModelFolder();
     std::filesystem::create_directories(folder);
     ModelProject project;
     std::string error;
     ASSERT_TRUE(ParseModelText(ActorModelText(), project, error) && WriteModelFiles(project, folder, error)) << error;
     ASSERT_EQ(GameModels::Start(Z_String(folder.c_str())), 1);
-    const std::map<std::string, std::string> sources = {
+    std::map<std::string, std::string> sources = {
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=-1 C18=0.5\n"
                        "row 3 C15=1\nrow 4 C15=1 C97=0\nrow 5 C15=1\nrow 6 C15=1 C95=3\nrow 79 C15=1\n"
@@ -57,6 +66,7 @@ void ActorUnitFixture::SetUp()
         // The wakes and dust of riders and animals.
         {"Data_Effects", TestEffectRows({198, 475, 513, 516})},
     };
+    AddSources(sources);
     std::vector<uint8_t> image;
     ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
     gDatLoader.Free();

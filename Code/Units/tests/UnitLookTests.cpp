@@ -11,7 +11,6 @@
 
 #include "ActorUnitFixture.h"
 #include "Buildings/BuildingManager.h"
-#include "World/EffectManager.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GlobalObjects.h"
@@ -19,6 +18,7 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
@@ -76,7 +76,7 @@ protected:
         for (AnimBoneDesc& bone : project.skeleton.bones)
             if (bone.name == "Head")
                 bone.name = "Bone Head";
-        ASSERT_TRUE(WriteModelFiles(project, ::testing::TempDir() + "actor_unit_models", error)) << error;
+        ASSERT_TRUE(WriteModelFiles(project, ModelFolder(), error)) << error;
         const std::map<std::string, std::string> sources = {
             {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                            "C15=-1 C18=0.5\n"
@@ -170,7 +170,8 @@ TEST_F(UnitLookTest, AHorseLeansToTheSlopeAheadByAtMostAFifthOfARadianACall)
     ground.ComputeGeometry();
     Unit* horse = Spawn(KIND_WARHORSE, 20.5f, 20.5f);
     const float slope = std::atan(0.5f);
-    const struct {
+    const struct
+    {
         float heading;  // about z; 0 faces +y
         float pitch;    // the nose's final rise along the ground, radians
     } cases[] = {{-1.5707964f, slope}, {1.5707964f, -slope}, {0.0f, 0.0f}, {3.1415927f, 0.0f}};
@@ -213,7 +214,8 @@ TEST_F(UnitLookTest, PickingUsesTheModelsHitBoxesAtTheDrawingTransform)
     EXPECT_EQ(horse->GetPartBox(2, head), 0);
 
     const Z_Vector down(0, 0, -1);
-    const struct {
+    const struct
+    {
         float heading, x, y;
         int32_t hit;
         float distance;  // from z = 10
@@ -273,7 +275,8 @@ TEST_F(UnitLookTest, ABuildingBetweenTheCameraAndAUnitIsWhereItsSilhouetteShows)
     const Z_Vector oldEye = gRastView.eye;
     gRastView.eye = Z_Vector(20.0f, 0.0f, 4.0f);
     Unit* u = Spawn(kActorSoldier, 20.0f, 20.0f);
-    const struct {
+    const struct
+    {
         float x, y;
         bool hidden;
     } cases[] = {
@@ -346,7 +349,7 @@ protected:
         ModelProject project;
         std::string error;
         ASSERT_TRUE(ParseModelText(kLookTreeModel, project, error)) << error;
-        ASSERT_TRUE(WriteModelFiles(project, ::testing::TempDir() + "actor_unit_models", error)) << error;
+        ASSERT_TRUE(WriteModelFiles(project, ModelFolder(), error)) << error;
         // Kind 10 leaves remains (a tree); kind 11 does not (a rock).
         const std::map<std::string, std::string> sources = {
             {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "

@@ -122,7 +122,7 @@ TEST(GameDataCompilerTest, RefusesBadSources)
         {"Data_Units", "row 116\n"},                 // id at the bound
         {"Data_Units", "row -1\n"},                  // negative id
         {"Data_Units", "row 1\nrow 1\n"},            // the same id twice
-        {"Data_Units", "row 1 C100=0\n"},            // no such column
+        {"Data_Units", "row 1 C103=0\n"},            // no such column
         {"Data_Units", "row 1 Id=4\n"},              // the id is not a column value
         {"Data_Units", "row 1 C1=5\n"},              // a number for a text
         {"Data_Units", "row 1 C5=\"x\"\n"},          // a text for a number

@@ -1,0 +1,309 @@
+// The docking manager: the list of docked-unit records, the release of a
+// full building and the delayed creature of a clan-0 summon.
+//
+// The capacity of a building is its batch size (a building that makes a
+// batch hands its docked units to its training queue); any other building
+// summons a creature when it is released.
+#include "Units/DockingManager.h"
+
+#include <vector>
+
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/Building.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/SerpentManager.h"
+#include "Data/DatLoader.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/GameLog.h"
+#include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/FreeSpot.h"
+#include "Units/Unit.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+#include "z_standard/Z_Matrix.h"
+
+namespace {
+
+// The creature a release summons, and how long a clan-0 summon takes.
+constexpr int32_t kSummonedKind = 29;
+constexpr uint32_t kSummonDelayMs = 1700;
+constexpr uint32_t kSummonRecords = 8;
+constexpr int32_t kDockSlots = 4;
+
+struct PendingSummon
+{
+    int32_t active = 0;
+    uint32_t start = 0;  // 0: nothing pending
+    int32_t owner = -1;
+    Z_Vector position;
+    Z_Quaternion orientation;
+};
+
+std::vector<DockedRecord> sRecords;
+PendingSummon sSummons[kSummonRecords];
+uint32_t sDockingStepTime = 0;
+
+int32_t LowestFreeSlot(const Building* b)
+{
+    for (int32_t slot = 0; slot < kDockSlots; ++slot) {
+        bool used = false;
+        for (const DockedRecord& r : sRecords)
+            used = used || (r.building == b && r.slot == slot);
+        if (!used)
+            return slot;
+    }
+    return -1;
+}
+
+// The index in the list of the building's n-th record; -1 when none.
+int32_t FindRecord(const Building* b, uint32_t n)
+{
+    for (size_t i = 0; i < sRecords.size(); ++i)
+        if (sRecords[i].building == b && n-- == 0)
+            return static_cast<int32_t>(i);
+    return -1;
+}
+
+void AfterRemoval(Building* b)
+{
+    if (DockingManager::CountDocked(b) == 0)
+        b->m_DockEffects = 0;
+}
+
+Z_Quaternion TurnedAway(const Z_Quaternion& q)
+{
+    // A half turn about the vertical.
+    Z_Quaternion turned = q;
+    turned.Multiply(Z_Quaternion(Z_Vector(0.0f, 0.0f, 1.0f), 3.14159265f));
+    return turned;
+}
+
+void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation, uint32_t now)
+{
+    for (PendingSummon& s : sSummons) {
+        if (s.active)
+            continue;
+        s.active = 1;
+        s.start = now != 0 ? now : 1;
+        s.owner = owner;
+        s.position = at;
+        s.orientation = orientation;
+        return;
+    }
+}
+
+void CreateCreature(int32_t kind, int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation)
+{
+    Z_Matrix placement;
+    placement.Set(orientation, at);
+    MagicObjectManager::CreateMagicObject(kind, owner, placement, -1);
+}
+
+}  // namespace
+
+void DockingManager::Init()
+{
+    sRecords.clear();
+    for (PendingSummon& s : sSummons)
+        s = PendingSummon();
+    sDockingStepTime = 0;
+}
+
+uint32_t DockingManager::GetStepTime()
+{
+    return sDockingStepTime;
+}
+
+int32_t DockingManager::GetCapacity(const Building* b)
+{
+    if (b == nullptr || b->GetRow() == nullptr)
+        return 0;
+    return b->GetRow()->batchSize > 0 ? b->GetRow()->batchSize : 0;
+}
+
+int32_t DockingManager::IsAtCapacity(const Building* b)
+{
+    return (b != nullptr && static_cast<int32_t>(CountDocked(b)) >= GetCapacity(b)) ? 1 : 0;
+}
+
+int32_t DockingManager::IsFull(const Building* b)
+{
+    if (b == nullptr)
+        return 0;
+    if (b->GetKind() == 31 && SerpentManager::GetRaiser(b->GetOwner()) != nullptr)
+        return 0;
+    if (b->GetKind() == 3) {
+        const auto* row = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, kSummonedKind));
+        const Player* owner = PlayerManager::GetPlayer(b->GetOwner());
+        const uint32_t price = row != nullptr ? row->c28 : 0u;
+        if (owner == nullptr || owner->GetYang() < price)
+            return 0;
+    }
+    return GetCapacity(b) > 0 && IsAtCapacity(b) ? 1 : 0;
+}
+
+uint32_t DockingManager::CountDocked(const Building* b)
+{
+    uint32_t n = 0;
+    for (const DockedRecord& r : sRecords)
+        n += r.building == b ? 1u : 0u;
+    return n;
+}
+
+uint32_t DockingManager::CountDockedOfPlayer(int32_t player)
+{
+    uint32_t n = 0;
+    for (const DockedRecord& r : sRecords)
+        n += (r.building != nullptr && r.building->GetOwner() == player) ? 1u : 0u;
+    return n;
+}
+
+DockedRecord DockingManager::GetDockedRecord(const Building* b, uint32_t n)
+{
+    const int32_t i = FindRecord(b, n);
+    return i >= 0 ? sRecords[static_cast<size_t>(i)] : DockedRecord();
+}
+
+uint32_t DockingManager::GetRecordCount()
+{
+    return static_cast<uint32_t>(sRecords.size());
+}
+
+int32_t DockingManager::Dock(Building* b, Unit* u)
+{
+    if (b == nullptr || u == nullptr || u->IsDead() || b->IsDestroyed() || IsAtCapacity(b) || b->IsQueueRunning())
+        return 0;
+    DockedRecord r;
+    r.building = b;
+    r.kind = u->GetKindId();
+    r.handle = u->GetHandle();
+    r.health = u->GetHealth();
+    r.stamina = u->GetStamina();
+    r.maxHealth = u->GetMaxHealth();
+    r.maxStamina = u->GetMaxStamina();
+    r.warParty = u->m_WarParty;
+    r.battleGear = u->m_pBattleGear != nullptr ? u->m_pBattleGear->m_GearId : -1;
+    r.time = gGameClock.GetGameTime();
+    r.shown = 1;
+    r.slot = LowestFreeSlot(b);
+    r.label = u->m_GroupLabel;
+    r.label2 = u->m_GroupLabel2;
+    sRecords.push_back(r);
+    SelectionManager::RemoveFromAllPlayerSelections(u);
+    b->m_DockEffects = 1;
+    return 1;
+}
+
+Unit* DockingManager::UndockUnit(Building* b, uint32_t n)
+{
+    const int32_t i = FindRecord(b, n);
+    if (i < 0)
+        return nullptr;
+    const DockedRecord r = sRecords[static_cast<size_t>(i)];
+    sRecords.erase(sRecords.begin() + i);
+    Unit* u = b->SpawnUnit(r.kind, b->GetOwner());
+    if (u != nullptr) {
+        u->SetHealth(r.health);
+        u->SetStamina(r.stamina);
+        u->m_WarParty = r.warParty;
+        u->m_GroupLabel = r.label;
+        u->m_GroupLabel2 = r.label2;
+        if (r.battleGear != -1)
+            u->EquipBattleGear(r.battleGear);
+    }
+    AfterRemoval(b);
+    return u;
+}
+
+int32_t DockingManager::RemoveDocked(Building* b, uint32_t n)
+{
+    const int32_t i = FindRecord(b, n);
+    if (i < 0)
+        return 0;
+    sRecords.erase(sRecords.begin() + i);
+    AfterRemoval(b);
+    return 1;
+}
+
+void DockingManager::RemoveAllDocked(Building* b)
+{
+    const int32_t capacity = GetCapacity(b);
+    for (int32_t k = 0; k < capacity; ++k)
+        if (!RemoveDocked(b, 0))
+            break;
+}
+
+int32_t DockingManager::TryRelease(Building* b, const Z_Vector* point)
+{
+    if (b == nullptr || !IsFull(b))
+        return 0;
+    if (b->GetRow() != nullptr && b->GetRow()->batchOutput >= 0)
+        return b->StartQueue(gGameClock.GetGameTime());
+    RemoveAllDocked(b);
+    Z_Vector at;
+    Z_Quaternion facing = TurnedAway(b->m_Orientation);
+    if (point != nullptr) {
+        at = *point;
+        facing = TurnedAway(Z_Quaternion());
+    } else if (!b->GetHardpointPosition(15, at)) {
+        at = b->m_Position;
+        Z_Vector spot;
+        if (FindFreeSpot(b->m_Position, 1.0f, &spot, nullptr, 4.0f, nullptr, 0, 0))
+            at = Z_Vector(spot.x, spot.y, at.z);
+    }
+    if (const Terrain* t = gLevel.GetTerrain())
+        at.z = t->GetHeight(at.x, at.y);
+    b->m_DockEffects = 0;
+    if (b->GetClan() == 0)
+        StartSummon(b->GetOwner(), at, facing, gGameClock.GetGameTime());
+    else
+        CreateCreature(kSummonedKind, b->GetOwner(), at, facing);
+    return 1;
+}
+
+void DockingManager::Update(uint32_t gameTime)
+{
+    sDockingStepTime = gameTime;
+    for (size_t i = 0; i < sRecords.size();) {
+        Building* b = sRecords[i].building;
+        if (b != nullptr && b->GetKind() != 3 && TryRelease(b, nullptr)) {
+            i = 0;
+            continue;
+        }
+        ++i;
+    }
+    for (PendingSummon& s : sSummons) {
+        if (!s.active || s.start == 0 || gameTime - s.start < kSummonDelayMs)
+            continue;
+        CreateCreature(kSummonedKind, s.owner, s.position, s.orientation);
+        s.start = 0;
+        s.active = 0;
+    }
+}
+
+uint32_t DockingManager::GetPendingSummonCount()
+{
+    uint32_t n = 0;
+    for (const PendingSummon& s : sSummons)
+        n += (s.active && s.start != 0) ? 1u : 0u;
+    return n;
+}
+
+uint32_t DockingManager::AddToChecksum(uint32_t checksum)
+{
+    for (const DockedRecord& r : sRecords) {
+        const int32_t words[8] = {r.building != nullptr ? static_cast<int32_t>(r.building->GetHandle()) : -1,
+                                  r.kind,
+                                  static_cast<int32_t>(r.handle),
+                                  r.health,
+                                  r.stamina,
+                                  r.battleGear,
+                                  r.slot,
+                                  static_cast<int32_t>(r.time)};
+        checksum = ComputeSyncChecksum(words, sizeof words, checksum);
+    }
+    return checksum;
+}

@@ -1,0 +1,306 @@
+#include <gtest/gtest.h>
+
+#include "ActorUnitFixture.h"
+#include "Buildings/BuildingManager.h"
+#include "Shell/GameSetup.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
+#include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
+#include "Units/UnitOrderSteps.h"
+#include "World/Level.h"
+
+namespace {
+
+// Building kinds of the fixture: a training hall (soldier 3 -> archer 4), a
+// clan-0 watchtower, two clan-2 towers and a docking building of four.
+constexpr int32_t kHall = 2, kTower = 13, kMagicTower = 53, kDock = 3;
+
+class UnitBuildingOrderTest : public ActorUnitFixture
+{
+protected:
+    void AddSources(std::map<std::string, std::string>& sources) override
+    {
+        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n";
+    }
+    void SetUp() override
+    {
+        ActorUnitFixture::SetUp();
+        gGameSetup.Reset();
+        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+        for (int32_t p = 0; p < 2; ++p) {
+            LevelPlayerSlot slot{};
+            slot.m_Player = p;
+            slot.m_Team = p;
+            gLevel.m_PlayerSlots.push_back(slot);
+        }
+        PlayerManager::CreatePlayers();
+        DockingManager::Init();
+    }
+    void TearDown() override
+    {
+        DockingManager::Init();
+        ActorUnitFixture::TearDown();
+    }
+
+    static Order BuildingOrder(int32_t kind, const Building* b)
+    {
+        Order o = Make(kind);
+        o.SetInt(20, b->GetHandle());
+        return o;
+    }
+    static Z_Vector Door(const Building* b)
+    {
+        Z_Vector door;
+        EXPECT_EQ(b->GetHardpointPosition(15, door), 1);
+        return door;
+    }
+    // Runs the current order's step of the unit turn by turn (100 ms) until
+    // the stack no longer holds the kind or the turns run out.
+    static uint32_t RunWhile(Unit* u, int32_t kind, uint32_t from, uint32_t turns)
+    {
+        uint32_t now = from;
+        for (uint32_t i = 0; i < turns && u->GetOrderCount() > 0 && u->HasOrder(kind); ++i) {
+            now += 100;
+            UnitModel::SetClock(now);
+            u->UpdateModel(now);
+            if (GetUnitOrderStep(u->GetCurrentOrderKind()) != nullptr)
+                Step(u, now);
+        }
+        return now;
+    }
+};
+
+TEST_F(UnitBuildingOrderTest, ATraineeWalksToTheDoorThenGoesInOrWaits)
+{
+    Building* hall = Place(kHall, 60, 60);
+    const Z_Vector door = Door(hall);
+
+    // Far away: a long walk of priority 2 is pushed over the order.
+    Unit* far = Spawn(kActorSoldier, 20, 20);
+    ASSERT_EQ(far->PushOrder(BuildingOrder(ORDER_TRAIN_AT_BUILDING, hall), 1), 1);
+    Step(far, 100);
+    ASSERT_EQ(far->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(far->GetCurrentOrder()->m_Priority, 2);
+    EXPECT_EQ(far->m_TargetBuilding, hall->GetHandle());
+
+    // Near, but short of the door: the final approach may enter the
+    // building's footprint (the door callback, priority 1).
+    Unit* near = Spawn(kActorSoldier, door.x + 3.0f, door.y - 3.0f);
+    ASSERT_EQ(near->PushOrder(BuildingOrder(ORDER_TRAIN_AT_BUILDING, hall), 1), 1);
+    Step(near, 100);
+    ASSERT_EQ(near->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(near->GetCurrentOrder()->m_Priority, 1);
+    EXPECT_EQ(near->GetCurrentOrder()->GetDoneCallback(), &BuildingDoorApproach);
+
+    // At the door: the hall takes it in and its stack ends.
+    Unit* at = Spawn(kActorSoldier, door.x, door.y);
+    ASSERT_EQ(at->PushOrder(BuildingOrder(ORDER_TRAIN_AT_BUILDING, hall), 1), 1);
+    hall->ClearTrainee();  // the walker above reserved it first
+    Step(at, 100);
+    EXPECT_EQ(at->GetOrderCount(), 0);
+    EXPECT_EQ(hall->GetOccupantKind(), kActorSoldier);
+
+    // A second unit at the busy hall waits in its standing state.
+    Unit* second = Spawn(kActorSoldier, door.x + 0.5f, door.y);
+    ASSERT_EQ(second->PushOrder(BuildingOrder(ORDER_TRAIN_AT_BUILDING, hall), 1), 1);
+    Step(second, 200);
+    EXPECT_EQ(second->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+    EXPECT_EQ(second->GetAnimation(), 10);
+}
+
+TEST_F(UnitBuildingOrderTest, AMissingOrDestroyedBuildingEndsTheOrder)
+{
+    Building* hall = Place(kHall, 60, 60);
+    Unit* u = Spawn(kActorSoldier, 50, 50);
+    for (int32_t kind : {ORDER_TRAIN_AT_BUILDING, ORDER_ACQUIRE_AT_BUILDING, ORDER_DOCK}) {
+        SCOPED_TRACE(kind);
+        Order o = BuildingOrder(kind, hall);
+        o.SetInt(20, 0x7FFF);  // no building has this handle
+        ASSERT_EQ(u->PushOrder(o, 1), 1);
+        Step(u, 100);
+        EXPECT_NE(u->GetCurrentOrderKind(), kind);
+    }
+    hall->Destroy();
+    ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_TRAIN_AT_BUILDING, hall), 1), 1);
+    u->m_TargetBuilding = hall->GetHandle();
+    Step(u, 200);
+    EXPECT_NE(u->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+    EXPECT_EQ(u->m_TargetBuilding, 0xFFFF);
+}
+
+TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefused)
+{
+    Building* dock = Place(kDock, 60, 60);
+    const Z_Vector door = Door(dock);
+    for (int32_t i = 0; i < 4; ++i) {
+        Unit* u = Spawn(kActorSoldier, door.x, door.y);
+        u->SetHealth((40 + i) << 16);
+        ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_DOCK, dock), 1), 1);
+        Step(u, 100);
+        EXPECT_EQ(u->GetOrderCount(), 0) << "unit " << i << " docks and leaves the world";
+    }
+    EXPECT_EQ(DockingManager::CountDocked(dock), 4u);
+    EXPECT_EQ(DockingManager::IsAtCapacity(dock), 1);
+    for (uint32_t n = 0; n < 4; ++n)
+        EXPECT_EQ(DockingManager::GetDockedRecord(dock, n).slot, static_cast<int32_t>(n));
+    EXPECT_EQ(DockingManager::GetDockedRecord(dock, 4).kind, -1);
+
+    Unit* fifth = Spawn(kActorSoldier, door.x, door.y);
+    EXPECT_EQ(DockingManager::Dock(dock, fifth), 0);
+    ASSERT_EQ(fifth->PushOrder(BuildingOrder(ORDER_DOCK, dock), 1), 1);
+    Step(fifth, 200);
+    EXPECT_EQ(fifth->GetCurrentOrderKind(), ORDER_DOCK);  // it waits at the full building
+    EXPECT_EQ(DockingManager::CountDocked(dock), 4u);
+
+    // Undocking the second comes back with its recorded health.
+    Unit* back = DockingManager::UndockUnit(dock, 1);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->GetHealth(), 41 << 16);
+    EXPECT_EQ(DockingManager::CountDocked(dock), 3u);
+    EXPECT_EQ(DockingManager::GetDockedRecord(dock, 1).health, 42 << 16);
+}
+
+TEST_F(UnitBuildingOrderTest, AUnitClimbsATowerWhichThenSeesFromItsRangeAndComesDownAgain)
+{
+    Building* tower = Place(kTower, 60, 60);
+    tower->SetSightRadius(0.0f);
+    const Z_Vector door = Door(tower);
+    Unit* u = Spawn(kActorArcher, door.x, door.y);
+    ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_ENTER_WATCHTOWER, tower), 1), 1);
+    Step(u, 100);
+    EXPECT_EQ(u->m_InBuilding, 1);
+    EXPECT_EQ(tower->GetGarrison(), u);
+    EXPECT_EQ(u->GetAnimation(), 12);  // walking in
+    uint32_t now = RunWhile(u, ORDER_ENTER_WATCHTOWER, 100, 60);
+    ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+    EXPECT_EQ(u->m_TowerOnTop, 1);
+    Z_Vector top;
+    ASSERT_EQ(tower->GetHardpointPosition(8, top), 1);
+    EXPECT_NEAR(u->m_Position.z, top.z + u->GetGroundOffset(), 1e-4f);
+    EXPECT_FLOAT_EQ(tower->m_SightRadius, static_cast<float>(tower->GetRange()));
+
+    // Leaving reverses it: climb down, walk out, stand on the ground.
+    Order leave = BuildingOrder(ORDER_LEAVE_WATCHTOWER, tower);
+    ASSERT_EQ(u->AddOrder(leave), 1);
+    now = RunWhile(u, ORDER_LEAVE_WATCHTOWER, now, 80);
+    EXPECT_FALSE(u->HasOrder(ORDER_LEAVE_WATCHTOWER));
+    EXPECT_EQ(u->m_InBuilding, 0);
+    EXPECT_EQ(tower->GetGarrison(), nullptr);
+    EXPECT_NEAR(u->m_Position.z, u->GetGroundOffset(), 1e-4f);
+}
+
+TEST_F(UnitBuildingOrderTest, AnOccupiedTowerMakesAClan2VisitorWaitAndSendsOthersAway)
+{
+    for (int32_t kind : {kMagicTower, kTower}) {
+        SCOPED_TRACE(kind);
+        Building* tower = Place(kind, 60, 60);
+        Unit* keeper = Spawn(kActorArcher, 10, 10);
+        keeper->PutInTowerAtOnce(tower);
+        Unit* u = Spawn(kActorArcher, 50, 50);
+        ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_ENTER_WATCHTOWER, tower), 1), 1);
+        Step(u, 100);
+        if (kind == kMagicTower) {
+            EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_ENTER_WATCHTOWER);
+            EXPECT_EQ(u->GetAnimation(), 10);
+        } else {
+            EXPECT_FALSE(u->HasOrder(ORDER_ENTER_WATCHTOWER));
+        }
+        EXPECT_EQ(tower->GetGarrison(), keeper);
+    }
+}
+
+TEST_F(UnitBuildingOrderTest, ATeleportTakesTwoStepsAndADestroyedDestinationSendsTheUnitBack)
+{
+    Building* from = Place(kMagicTower, 40, 40);
+    Building* to = Place(kMagicTower, 80, 80);
+    Z_Vector fromTop, toTop;
+    ASSERT_EQ(from->GetHardpointPosition(8, fromTop), 1);
+    ASSERT_EQ(to->GetHardpointPosition(8, toTop), 1);
+    for (const bool destroy : {false, true}) {
+        SCOPED_TRACE(destroy);
+        Unit* u = Spawn(kActorArcher, 10, 10);
+        u->PutInTowerAtOnce(from);
+        Order teleport = Make(ORDER_TOWER_TELEPORT);
+        teleport.SetInt(20, to->GetHandle());
+        teleport.SetInt(24, from->GetHandle());
+        teleport.SetInt(28, 48);
+        ASSERT_EQ(u->AddOrder(teleport), 1);
+        Step(u, 1000);
+        EXPECT_EQ(u->GetCurrentOrder()->GetInt(28), 49);
+        EXPECT_EQ(to->m_TeleportReserved, 1);
+        Step(u, 1900);  // still the first second
+        EXPECT_EQ(u->GetCurrentOrder()->GetInt(28), 49);
+        if (destroy) {
+            to->Destroy();
+            Step(u, 1950);
+            EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+            EXPECT_EQ(from->GetGarrison(), u);
+            EXPECT_EQ(u->m_pBuilding, from);
+            u->ClearOrders();
+            u->Kill();
+            from->SetGarrison(nullptr);
+            continue;
+        }
+        Step(u, 2000);
+        EXPECT_EQ(u->GetCurrentOrder()->GetInt(28), 50);
+        EXPECT_EQ(from->GetGarrison(), nullptr);
+        EXPECT_EQ(to->GetGarrison(), u);
+        EXPECT_EQ(to->m_TeleportReserved, 0);
+        EXPECT_NEAR(u->m_Position.x, toTop.x, 1e-4f);
+        Step(u, 2900);
+        EXPECT_EQ(u->GetCurrentOrder()->GetInt(28), 50);
+        Step(u, 3000);
+        EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+        EXPECT_EQ(u->m_TowerOnTop, 1);
+        u->ClearOrders();
+        u->Kill();
+        to->SetGarrison(nullptr);
+    }
+}
+
+TEST_F(UnitBuildingOrderTest, AFallFromAFallenTowerKillsOnlyAtTheThreshold)
+{
+    const struct
+    {
+        float health;
+        bool dies;
+    } cases[] = {{4.5f, true}, {5.5f, true}, {6.0f, false}, {9.0f, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.health);
+        Unit* u = Spawn(kActorSoldier, 30, 30);
+        u->m_Position.z = 6.0f;
+        u->m_InBuilding = 1;
+        u->SetHealth(static_cast<int32_t>(c.health * 65536.0f));
+        Order fall = Make(ORDER_FALL_FROM_TOWER);
+        fall.SetFloat(20, 5.0f);  // 5.0 damage
+        fall.SetInt(24, 51);
+        ASSERT_EQ(u->AddOrder(fall), 1);
+        Step(u, 100);
+        EXPECT_EQ(u->IsDead() != 0, c.dies);
+        EXPECT_EQ(u->GetAnimation(), c.dies ? 26 : 27);
+        EXPECT_FLOAT_EQ(u->m_Position.z, 6.0f);  // the height is kept
+        if (!c.dies) {
+            EXPECT_EQ(u->GetCurrentOrder()->GetInt(24), 52);
+            RunWhile(u, ORDER_FALL_FROM_TOWER, 100, 100);
+            EXPECT_FALSE(u->HasOrder(ORDER_FALL_FROM_TOWER));
+            EXPECT_EQ(u->m_InBuilding, 0);
+        }
+        u->Kill();
+    }
+}
+
+TEST_F(UnitBuildingOrderTest, AUnitInsideWithOnlyItsBaseOrderStaysInTheBuilding)
+{
+    Building* tower = Place(kTower, 60, 60);
+    Unit* u = Spawn(kActorArcher, 10, 10);
+    u->PutInTowerAtOnce(tower);
+    u->m_Orders.ClearOrders();
+    ASSERT_FALSE(u->HasOrder(ORDER_STAY_IN_BUILDING));
+    u->Update(100);
+    EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+    EXPECT_EQ(u->GetCurrentOrder()->m_Priority, 1);
+}
+
+}  // namespace
