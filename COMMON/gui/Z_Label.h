@@ -55,6 +55,8 @@ public:
     const Z_String& GetText() const { return m_Text; }
     const Z_Color& GetTextColor() const { return m_TextColor; }
     uint32_t GetTextId() const { return m_TextId; }
+    float GetMarginX() const { return m_MarginX; }
+    uint32_t GetHAlign() const { return m_HAlign; }
     const std::vector<Z_TextElement>& GetLines() const { return m_Lines; }
     Z_ImageElement& GetBackground() { return m_Background; }
 

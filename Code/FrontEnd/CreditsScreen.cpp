@@ -3,6 +3,7 @@
 #include "Audio/MusicPlayer.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MenuControls.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/FontSet.h"
 #include "gui/Z_TextElement.h"
@@ -189,7 +190,7 @@ Z_ScreenHandle CreditsScreen::GetHandle()
 int32_t CreateCreditsScreen()
 {
     CreditsState& s = CS();
-    s.handle = LoadScreenById(CREDITS_SCREEN);
+    s.handle = FrontEndScreens::Load(SCREEN_CREDITS);
     Z_Screen* screen = Z_Screen::FromHandle(s.handle);
     if (screen == nullptr)
         return 0;

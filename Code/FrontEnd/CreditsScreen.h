@@ -9,8 +9,6 @@
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_String.h"
 
-constexpr int32_t CREDITS_SCREEN = 51;
-
 // The scrolling lines and where each is drawn.
 class CreditsScroller
 {

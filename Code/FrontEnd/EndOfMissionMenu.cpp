@@ -1,8 +1,11 @@
 #include "FrontEnd/EndOfMissionMenu.h"
 
 #include "Audio/MusicPlayer.h"
+#include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/LoadGameScreen.h"
+#include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MenuControls.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
@@ -15,15 +18,18 @@ namespace {
 
 int OnEndOfMissionClick(Z_Control* control, Z_Screen*)
 {
-    PlayMenuClick();
+    SoundManager::PlayUISound(-1, MenuScreen::CLICK_SOUND, 1);
     if (control == nullptr)
         return 1;
     switch (control->GetId()) {
     case END_OF_MISSION_LOAD:
-        LoadGameScreen::SetCameFromEndOfMission(true);
+        LoadGameScreen::Get().SetCameFromEndOfMission(true);
         InterfaceManager::CloseScreen();
         InterfaceManager::StartGameFlow();
-        LoadGameScreen::Open();
+        MainMenu::PlaceAside(LOAD_GAME_ITEM);
+        if (LoadGameScreen::Get().GetScreen() == nullptr)
+            CreateLoadGameScreen();
+        LoadGameScreen::Get().Open();
         break;
     case END_OF_MISSION_QUICK_LOAD:
         if (OpenSavedGame(gQuickSaveName))
@@ -69,7 +75,7 @@ int OnEndOfMissionClosed(Z_Screen* screen)
 
 Z_ScreenHandle ShowEndOfMissionMenu()
 {
-    Z_ScreenHandle handle = LoadScreenById(END_OF_MISSION_SCREEN);
+    Z_ScreenHandle handle = FrontEndScreens::Load(SCREEN_END_OF_MISSION);
     Z_Screen* screen = Z_Screen::FromHandle(handle);
     if (screen == nullptr)
         return nullptr;

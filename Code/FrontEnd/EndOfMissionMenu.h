@@ -7,7 +7,6 @@
 
 #include "gui/Z_Screen.h"
 
-constexpr int32_t END_OF_MISSION_SCREEN = 23;
 constexpr uint32_t END_OF_MISSION_LOAD = 338;
 constexpr uint32_t END_OF_MISSION_QUICK_LOAD = 340;
 constexpr uint32_t END_OF_MISSION_RESTART = 343;

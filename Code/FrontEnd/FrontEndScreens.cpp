@@ -1,119 +1,92 @@
 #include "FrontEnd/FrontEndScreens.h"
 
-#include "Audio/SoundManager.h"
-#include "Data/DatLoader.h"
-#include "FrontEnd/MainMenu.h"
-#include "FrontEnd/MessageBoxScreen.h"
-#include "Interface/InterfaceManager.h"
-#include "Platform/PlatTime.h"
-#include "Shell/GlobalObjects.h"
-#include "gui/Z_Label.h"
-#include "gui/Z_ListBox.h"
+#include <map>
+
+#include "FrontEnd/MenuScreen.h"
 #include "z_standard/Z_File.h"
 
-Z_ScreenHandle LoadScreenById(int32_t id)
+namespace {
+
+struct ScreenFile
 {
-    const DatScreensRow* row = static_cast<const DatScreensRow*>(gDatLoader.FindRow(DAT_Screens, id));
-    if (row == nullptr || row->c1.IsEmpty())
-        return nullptr;
-    Z_String path(Z_GetStartupDirectory());
-    if (row->c1[0] != u'\\')
-        path += u"\\";
-    path += row->c1;
-    return Z_Screen::Load(path);
+    int32_t id;
+    const char* path;
+};
+
+// The front end's screen files, below the start-up folder.
+constexpr ScreenFile kScreenFiles[] = {
+    {SCREEN_MESSAGE_BOX, "\\Interface\\Message_Box.zsr"},
+    {SCREEN_CREDITS, "\\Interface\\Credits.zsr"},
+    {SCREEN_OPTIONS, "\\Interface\\Options_Menu.zsr"},
+    {SCREEN_GAME_OPTIONS, "\\Interface\\Game_Options.zsr"},
+    {SCREEN_MUSIC_PLAYLIST, "\\Interface\\Music_Playlist.zsr"},
+    {SCREEN_MAIN_MENU, "\\Interface\\Main_Menu.zsr"},
+    {SCREEN_KEY_CONFIGURATION, "\\Interface\\Key_Configuration.zsr"},
+    {SCREEN_LOAD_GAME, "\\Interface\\Load_Game.zsr"},
+    {SCREEN_MULTIPLAYER, "\\Interface\\Multiplayer_Menu.zsr"},
+    {SCREEN_SINGLE_PLAYER, "\\Interface\\Single_Player_Menu.zsr"},
+    {SCREEN_TUTORIALS, "\\Interface\\Tutorial_Menu.zsr"},
+    {SCREEN_SKIRMISH_SETUP, "\\Interface\\Main_Menu2_Skirmish_Demo.zsr"},
+    {SCREEN_EXIT, "\\Interface\\Main_Menu2_Exit_Demo.zsr"},
+    {SCREEN_END_OF_MISSION, "\\Interface\\End_Of_Mission.zsr"},
+    {SCREEN_STATISTICS_2, "\\Interface\\Statistics_2.zsr"},
+    {SCREEN_STATISTICS_4, "\\Interface\\Statistics_4.zsr"},
+    {SCREEN_STATISTICS_8, "\\Interface\\Statistics_8.zsr"},
+};
+
+std::map<int32_t, MenuScreen*>& Registered()
+{
+    static std::map<int32_t, MenuScreen*> screens;
+    return screens;
 }
 
-Z_Label* FindLabel(const Z_Screen* screen, uint32_t id)
+}  // namespace
+
+Z_String FrontEndScreens::GetPath(int32_t screenId)
 {
-    Z_Control* c = screen ? screen->FindControl(id) : nullptr;
-    return c && c->GetType() == ZCT_LABEL ? static_cast<Z_Label*>(c) : nullptr;
+    for (const ScreenFile& f : kScreenFiles)
+        if (f.id == screenId)
+            return Z_String(f.path);
+    return Z_String();
 }
 
-Z_ListBox* FindListBox(const Z_Screen* screen, uint32_t id)
+Z_ScreenHandle FrontEndScreens::Load(int32_t screenId)
 {
-    Z_Control* c = screen ? screen->FindControl(id) : nullptr;
-    return c && c->GetType() == ZCT_LISTBOX ? static_cast<Z_ListBox*>(c) : nullptr;
+    const Z_String path = GetPath(screenId);
+    return path.IsEmpty() ? nullptr : LoadPath(path);
 }
 
-void SetLabelText(const Z_Screen* screen, uint32_t id, const Z_String& text)
+Z_ScreenHandle FrontEndScreens::LoadPath(const Z_String& path)
 {
-    if (Z_Label* label = FindLabel(screen, id))
-        label->SetText(text);
+    Z_String full(Z_GetStartupDirectory());
+    full += path;
+    const int32_t tag = Z_Screen::SetResourceTag(0);
+    Z_ScreenHandle handle = Z_Screen::Load(full);
+    Z_Screen::SetResourceTag(tag);
+    return handle;
 }
 
-void PlayMenuClick()
-{
-    SoundManager::PlayUISound(-1, MENU_CLICK_SOUND, 1);
-}
-
-void ShowMenuBox(int32_t kind, int32_t layered, const Z_String& text, void (*answer)(int32_t, void*))
-{
-    MessageBoxScreen::SetKind(kind, layered);
-    MessageBoxScreen::SetText(text);
-    MessageBoxScreen::SetCallback(answer, nullptr);
-    MessageBoxScreen::Show();
-}
-
-void FadeAllControls(Z_Screen* screen, float from, float to, float seconds)
+void FrontEndScreens::Register(int32_t screenId, MenuScreen* screen)
 {
     if (screen == nullptr)
-        return;
-    for (Z_Control* c : screen->GetControls())
-        screen->FadeControl(c, from, to, seconds);
+        Registered().erase(screenId);
+    else
+        Registered()[screenId] = screen;
 }
 
-uint32_t MenuNow()
+MenuScreen* FrontEndScreens::Get(int32_t screenId)
 {
-    return PlatTime_GetTickCount();
+    const auto it = Registered().find(screenId);
+    return it != Registered().end() ? it->second : nullptr;
 }
 
-void MenuScreenFlow::Open(Z_Screen* screen, uint32_t now)
+bool FrontEndScreens::Open(int32_t screenId)
 {
-    m_Opening = true;
-    m_Closing = false;
-    m_Tick = now;
-    m_Pending = -1;
-    if (screen == nullptr)
-        return;
-    screen->ShowAll();
-    screen->SetFocus(nullptr);
-    FadeAllControls(screen, 0.0f, 1.0f, MENU_OPEN_SECONDS);
+    MenuScreen* screen = Get(screenId);
+    return screen != nullptr && screen->Open();
 }
 
-bool MenuScreenFlow::OpeningEnds(uint32_t now)
+void FrontEndScreens::ForgetAll()
 {
-    if (!m_Opening || now - m_Tick < MENU_OPEN_MS)
-        return false;
-    m_Opening = false;
-    return true;
-}
-
-bool MenuScreenFlow::RequestClose(Z_Screen* screen, int32_t action, uint32_t now)
-{
-    if (m_Opening || m_Closing)
-        return false;
-    m_Closing = true;
-    m_Tick = now;
-    m_Pending = action;
-    if (screen != nullptr) {
-        screen->DeactivateAll();
-        FadeAllControls(screen, 1.0f, 0.0f, MENU_CLOSE_SECONDS);
-    }
-    return true;
-}
-
-bool MenuScreenFlow::ClosingEnds(uint32_t now, int32_t* action)
-{
-    if (!m_Closing || now - m_Tick < MENU_CLOSE_MS)
-        return false;
-    m_Closing = false;
-    *action = m_Pending;
-    m_Pending = -1;
-    return true;
-}
-
-void ReturnToMainMenu(int32_t item)
-{
-    InterfaceManager::CloseScreen();
-    MainMenu::BeginTransition(MenuNow(), item, 0);
+    Registered().clear();
 }

@@ -5,6 +5,7 @@
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MenuControls.h"
 #include "FrontEnd/OptionsMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
@@ -27,40 +28,26 @@ constexpr int32_t kSampleSound = 289;
 constexpr int32_t kSampleSpeech = 518;
 constexpr int32_t kTickedSound = 8;
 constexpr int32_t kClearedSound = 9;
-constexpr int32_t kCloseToOptions = 1;
-
-struct GameOptionsState
-{
-    Z_ScreenHandle handle = nullptr;
-    MenuScreenFlow flow;
-    GameOptionsSnapshot snapshot;
-};
-
-GameOptionsState sOptions;
-
-Z_Screen* OptionsScreen()
-{
-    return Z_Screen::FromHandle(sOptions.handle);
-}
+constexpr int32_t kBackToOptions = 1;
 
 template <class T>
-T* Find(Z_Screen* screen, uint32_t id, int32_t type)
+T* Find(const MenuScreen& screen, uint32_t id, int32_t type)
 {
-    Z_Control* c = screen ? screen->FindControl(id) : nullptr;
+    Z_Control* c = screen.Find(id);
     return c && c->GetType() == type ? static_cast<T*>(c) : nullptr;
 }
 
-Z_StateButton* Slider(Z_Screen* s, uint32_t id)
+Z_StateButton* Slider(const MenuScreen& s, uint32_t id)
 {
     return Find<Z_StateButton>(s, id, ZCT_STATEBUTTON);
 }
 
-Z_CheckBox* Check(Z_Screen* s, uint32_t id)
+Z_CheckBox* Check(const MenuScreen& s, uint32_t id)
 {
     return Find<Z_CheckBox>(s, id, ZCT_CHECKBOX);
 }
 
-Z_ComboBox* Combo(Z_Screen* s, uint32_t id)
+Z_ComboBox* Combo(const MenuScreen& s, uint32_t id)
 {
     return Find<Z_ComboBox>(s, id, ZCT_COMBOBOX);
 }
@@ -71,7 +58,7 @@ uint32_t PositionOf(float fraction)
     return p <= 0.0f ? 0u : (p >= 100.0f ? 100u : static_cast<uint32_t>(p));
 }
 
-void SetSlider(Z_Screen* screen, uint32_t id, uint32_t position)
+void SetSlider(const MenuScreen& screen, uint32_t id, uint32_t position)
 {
     if (Z_StateButton* s = Slider(screen, id)) {
         s->SetStateCount(OPTION_SLIDER_STATES);
@@ -79,136 +66,125 @@ void SetSlider(Z_Screen* screen, uint32_t id, uint32_t position)
     }
 }
 
-void EnableSliderOf(Z_Screen* screen, uint32_t layer)
+}  // namespace
+
+GameOptionsScreen& GameOptionsScreen::Get()
 {
+    static GameOptionsScreen screen;
+    return screen;
+}
+
+void GameOptionsScreen::EnableSliderOf(uint32_t layer)
+{
+    Z_Screen* screen = GetScreen();
+    if (screen == nullptr)
+        return;
     Z_Control* slider = screen->FindControl(SOUND_LAYER_SLIDERS[layer]);
-    if (GameOptionsScreen::IsLayerMuted(layer))
+    if (IsLayerMuted(layer))
         screen->DisableControl(slider);
     else
         screen->EnableControl(slider);
 }
 
-void ShowValues(Z_Screen* screen)
+void GameOptionsScreen::ShowValues()
 {
-    if (Z_StateButton* speed = Slider(screen, GAME_OPTIONS_SPEED))
-        speed->SetState(GameOptionsScreen::SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
-    if (Z_CheckBox* scroll = Check(screen, GAME_OPTIONS_SCROLL))
+    if (Z_StateButton* speed = Slider(*this, GAME_OPTIONS_SPEED))
+        speed->SetState(SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
+    if (Z_CheckBox* scroll = Check(*this, GAME_OPTIONS_SCROLL))
         scroll->m_Checked = gGameOptions.GetScrollSpeed() > kNormalScroll ? 1 : 0;
-    if (Z_ComboBox* difficulty = Combo(screen, GAME_OPTIONS_DIFFICULTY)) {
+    if (Z_ComboBox* difficulty = Combo(*this, GAME_OPTIONS_DIFFICULTY)) {
         difficulty->Clear();
         for (uint32_t text : DIFFICULTY_TEXTS)
             difficulty->AddItem(LobbyText(text), text);
         difficulty->SetSelection(gGameOptions.GetDifficulty());
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        if (Z_CheckBox* mute = Check(screen, SOUND_LAYER_MUTES[layer]))
-            mute->m_Checked = GameOptionsScreen::IsLayerMuted(layer) ? 1 : 0;
-        SetSlider(screen, SOUND_LAYER_SLIDERS[layer], PositionOf(GameOptionsScreen::GetLayerVolume(layer)));
+        if (Z_CheckBox* mute = Check(*this, SOUND_LAYER_MUTES[layer]))
+            mute->m_Checked = IsLayerMuted(layer) ? 1 : 0;
+        SetSlider(*this, SOUND_LAYER_SLIDERS[layer], PositionOf(GetLayerVolume(layer)));
     }
-    SetSlider(screen, GAME_OPTIONS_BRIGHTNESS, GameOptionsScreen::BrightnessToPosition(gGameOptions.GetBrightness()));
+    SetSlider(*this, GAME_OPTIONS_BRIGHTNESS, BrightnessToPosition(gGameOptions.GetBrightness()));
 }
 
-void FillDisplayLists(Z_Screen* screen)
+void GameOptionsScreen::FillDisplayLists()
 {
+    Z_Screen* screen = GetScreen();
     gVideoState.ScanResolutions();
-    if (Z_ComboBox* resolution = Combo(screen, GAME_OPTIONS_RESOLUTION)) {
+    if (Z_ComboBox* resolution = Combo(*this, GAME_OPTIONS_RESOLUTION)) {
         gVideoState.FillResolutionList(screen, resolution);
-        sOptions.snapshot.resolution = gVideoState.GetResolutionChoice(screen, resolution);
+        m_Snapshot.resolution = gVideoState.GetResolutionChoice(screen, resolution);
     }
-    if (Z_ComboBox* detail = Combo(screen, GAME_OPTIONS_DETAIL))
+    if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
         gVideoState.FillDetailList(detail, Z_GetTextTable(gFrontEndText));
 }
 
-int OnOptionsOpened(Z_Screen* screen)
+void GameOptionsScreen::OnOpen()
 {
-    sOptions.flow.Open(screen, MenuNow());
-    ShowValues(screen);
-    FillDisplayLists(screen);
-    const int32_t resolution = sOptions.snapshot.resolution;
-    sOptions.snapshot = GameOptionsScreen::TakeSnapshot();
-    sOptions.snapshot.resolution = resolution;
-    return 1;
+    ShowValues();
+    FillDisplayLists();
+    const int32_t resolution = m_Snapshot.resolution;
+    m_Snapshot = TakeSnapshot();
+    m_Snapshot.resolution = resolution;
 }
 
-int OnOptionsFrame(uint32_t now, Z_Screen* screen)
+void GameOptionsScreen::OnInputLive()
 {
-    if (sOptions.flow.OpeningEnds(now)) {
-        screen->ActivateAll();
-        for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer)
-            EnableSliderOf(screen, layer);
-    }
-    int32_t action = -1;
-    if (sOptions.flow.ClosingEnds(now, &action)) {
-        InterfaceManager::CloseScreen();
-        OptionsMenu::Open();
-    }
-    return 1;
+    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer)
+        EnableSliderOf(layer);
 }
 
-bool Live()
+void GameOptionsScreen::OnSliderMoved(Z_Control* control)
 {
-    return !sOptions.flow.IsOpening() && !sOptions.flow.IsClosing();
-}
-
-void OnSliderMoved(Z_Screen* screen, uint32_t id, uint32_t state, uint32_t states)
-{
-    const float fraction = static_cast<float>(state) / 100.0f;
-    switch (id) {
-    case GAME_OPTIONS_SPEED:
-        gGameOptions.SetGameSpeed(GameOptionsScreen::StateToSpeed(state, states));
-        break;
-    case GAME_OPTIONS_BRIGHTNESS:
-        gGameOptions.SetBrightness(GameOptionsScreen::PositionToBrightness(state));
-        break;
-    default:
-        for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-            if (id != SOUND_LAYER_SLIDERS[layer])
-                continue;
-            GameOptionsScreen::SetLayerVolume(layer, fraction);
-            if (layer == 0)
-                SoundManager::PlaySound(kSampleSound, 1.0f);
-            else if (layer == 1)
-                SoundManager::PlaySound(kSampleSound, fraction);
-            else if (layer == 3)
-                SoundManager::PlaySpeechSound(kSampleSpeech, fraction);
-        }
-        break;
-    }
-    (void)screen;
-}
-
-int OnOptionsSlider(Z_Control* control, Z_Screen* screen)
-{
-    if (control == nullptr || control->GetType() != ZCT_STATEBUTTON || !Live())
-        return 1;
+    if (control == nullptr || control->GetType() != ZCT_STATEBUTTON || IsOpening() || IsClosing())
+        return;
     const Z_StateButton* s = static_cast<const Z_StateButton*>(control);
-    OnSliderMoved(screen, control->GetId(), s->GetState(), s->GetStateCount());
-    return 1;
+    const uint32_t state = s->GetState();
+    const float fraction = static_cast<float>(state) / 100.0f;
+    switch (control->GetId()) {
+    case GAME_OPTIONS_SPEED:
+        gGameOptions.SetGameSpeed(StateToSpeed(state, s->GetStateCount()));
+        return;
+    case GAME_OPTIONS_BRIGHTNESS:
+        gGameOptions.SetBrightness(PositionToBrightness(state));
+        return;
+    default:
+        break;
+    }
+    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
+        if (control->GetId() != SOUND_LAYER_SLIDERS[layer])
+            continue;
+        SetLayerVolume(layer, fraction);
+        if (layer == 0)
+            SoundManager::PlaySound(kSampleSound, 1.0f);
+        else if (layer == 1)
+            SoundManager::PlaySound(kSampleSound, fraction);
+        else if (layer == 3)
+            SoundManager::PlaySpeechSound(kSampleSpeech, fraction);
+    }
 }
 
-int OnOptionsCheck(Z_Control* control, Z_Screen* screen)
+void GameOptionsScreen::OnToggled(Z_Control* control)
 {
-    if (control == nullptr || control->GetType() != ZCT_CHECKBOX || !Live())
-        return 1;
+    if (control == nullptr || control->GetType() != ZCT_CHECKBOX || IsOpening() || IsClosing())
+        return;
     const uint32_t checked = static_cast<Z_CheckBox*>(control)->m_Checked;
     SoundManager::PlayUISound(-1, checked ? kTickedSound : kClearedSound, 1);
     if (control->GetId() == GAME_OPTIONS_SCROLL) {
-        gGameOptions.SetScrollSpeed(GameOptionsScreen::ScrollSpeedOf(checked));
-        return 1;
+        gGameOptions.SetScrollSpeed(ScrollSpeedOf(checked));
+        return;
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (control->GetId() != SOUND_LAYER_MUTES[layer])
             continue;
-        GameOptionsScreen::SetLayerMute(layer, checked ? 1 : 0);
-        EnableSliderOf(screen, layer);
+        SetLayerMute(layer, checked ? 1 : 0);
+        EnableSliderOf(layer);
     }
-    return 1;
 }
 
-int OnOptionsCombo(Z_Control* control, Z_Screen*)
+void GameOptionsScreen::OnComboChanged(Z_Control* control)
 {
-    if (control == nullptr || control->GetId() != GAME_OPTIONS_DIFFICULTY || !Live())
-        return 1;
+    if (control == nullptr || control->GetId() != GAME_OPTIONS_DIFFICULTY || IsOpening() || IsClosing())
+        return;
     Z_ComboBox* combo = static_cast<Z_ComboBox*>(control);
     if (combo->GetList().GetSelection() < 0)
         combo->SetSelection(0);
@@ -216,51 +192,38 @@ int OnOptionsCombo(Z_Control* control, Z_Screen*)
     for (int32_t d = 0; d < 3; ++d)
         if (DIFFICULTY_TEXTS[d] == text)
             gGameOptions.SetDifficulty(d);
-    return 1;
 }
 
-int OnOptionsClick(Z_Control* control, Z_Screen* screen)
+void GameOptionsScreen::OnClick(uint32_t id)
 {
-    if (control == nullptr)
-        return 1;
-    if (control->GetType() == ZCT_STATEBUTTON)
-        return OnOptionsSlider(control, screen);
-    if (control->GetType() == ZCT_CHECKBOX)
-        return OnOptionsCheck(control, screen);
-    PlayMenuClick();
-    if (!Live())
-        return 1;
-    switch (control->GetId()) {
+    switch (id) {
     case GAME_OPTIONS_APPLY:
-        GameOptionsScreen::Apply();
-        screen->SetFocus(nullptr);
+        Apply();
+        if (Z_Screen* screen = GetScreen())
+            screen->SetFocus(nullptr);
         break;
     case GAME_OPTIONS_OK:
-        GameOptionsScreen::Apply();
-        sOptions.flow.RequestClose(screen, kCloseToOptions, MenuNow());
+        Apply();
+        RequestClose(kBackToOptions);
         break;
     case GAME_OPTIONS_CANCEL:
-        GameOptionsScreen::Cancel();
+        Cancel();
         break;
     default:
+        OnSliderMoved(Find(id));
         break;
     }
-    return 1;
 }
 
-int OnOptionsEscape(Z_Screen*)
+void GameOptionsScreen::OnCancel()
 {
-    GameOptionsScreen::Cancel();
-    return 1;
+    Cancel();
 }
 
-int OnOptionsClosed(Z_Screen* screen)
+void GameOptionsScreen::OnAction(int32_t)
 {
-    screen->StopEffects();
-    return 1;
+    OptionsMenu::Get().Open();
 }
-
-}  // namespace
 
 uint32_t GameOptionsScreen::SpeedToState(uint32_t speed, uint32_t states)
 {
@@ -385,7 +348,7 @@ GameOptionsSnapshot GameOptionsScreen::TakeSnapshot()
         s.muted[layer] = IsLayerMuted(layer);
         s.volume[layer] = GetLayerVolume(layer);
     }
-    s.resolution = sOptions.snapshot.resolution;
+    s.resolution = Get().m_Snapshot.resolution;
     return s;
 }
 
@@ -404,18 +367,18 @@ void GameOptionsScreen::Restore(const GameOptionsSnapshot& s)
 
 void GameOptionsScreen::Apply()
 {
-    Z_Screen* screen = OptionsScreen();
-    if (Z_ComboBox* resolution = Combo(screen, GAME_OPTIONS_RESOLUTION)) {
+    Z_Screen* screen = GetScreen();
+    if (Z_ComboBox* resolution = Combo(*this, GAME_OPTIONS_RESOLUTION)) {
         const int32_t choice = gVideoState.GetResolutionChoice(screen, resolution);
-        if (choice >= 0 && choice != sOptions.snapshot.resolution && gVideoState.ApplyResolutionChoice(choice)) {
+        if (choice >= 0 && choice != m_Snapshot.resolution && gVideoState.ApplyResolutionChoice(choice)) {
             Z_Screen::ForgetLayout();
             InterfaceManager::GetStack(INTERFACE_MODE_MENU).UpdateLayout();
-            sOptions.snapshot.resolution = choice;
+            m_Snapshot.resolution = choice;
         }
     }
-    if (Z_ComboBox* detail = Combo(screen, GAME_OPTIONS_DETAIL))
+    if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
         gVideoState.ApplyDetailChoice(detail);
-    sOptions.snapshot = TakeSnapshot();
+    m_Snapshot = TakeSnapshot();
     SoundManager::SaveMasterVolume();
     SfxPlayer::SaveVolume();
     MusicPlayer::SaveVolume();
@@ -424,50 +387,22 @@ void GameOptionsScreen::Apply()
 
 void GameOptionsScreen::Cancel()
 {
-    Restore(sOptions.snapshot);
-    sOptions.flow.RequestClose(OptionsScreen(), kCloseToOptions, MenuNow());
-}
-
-const GameOptionsSnapshot& GameOptionsScreen::GetSnapshot()
-{
-    return sOptions.snapshot;
-}
-
-Z_Screen* GameOptionsScreen::GetScreen()
-{
-    return OptionsScreen();
-}
-
-Z_ScreenHandle GameOptionsScreen::GetHandle()
-{
-    return sOptions.handle;
-}
-
-void GameOptionsScreen::Open()
-{
-    if (OptionsScreen() == nullptr)
-        CreateGameOptions();
-    if (OptionsScreen() != nullptr)
-        InterfaceManager::GetStack(INTERFACE_MODE_MENU).Push(sOptions.handle);
+    if (IsOpening() || IsClosing())
+        return;
+    Restore(m_Snapshot);
+    RequestClose(kBackToOptions);
 }
 
 int32_t CreateGameOptions()
 {
-    sOptions = GameOptionsState();
-    sOptions.handle = LoadScreenById(GAME_OPTIONS_SCREEN);
-    Z_Screen* screen = OptionsScreen();
-    if (screen == nullptr)
+    GameOptionsScreen& options = GameOptionsScreen::Get();
+    if (!options.LoadById(SCREEN_GAME_OPTIONS))
         return 0;
-    if (Z_Label* title = FindLabel(screen, GAME_OPTIONS_TITLE))
-        title->SetText(LobbyText(GAME_OPTIONS_TITLE_TEXT));
-    screen->m_Callbacks = Z_ScreenCallbacks();
-    screen->m_Callbacks.opened = OnOptionsOpened;
-    screen->m_Callbacks.stackStep = OnOptionsFrame;
-    screen->m_Callbacks.closed = OnOptionsClosed;
-    screen->m_Callbacks.clicked = OnOptionsClick;
-    screen->m_Callbacks.checkChanged = OnOptionsCheck;
-    screen->m_Callbacks.comboSelection = OnOptionsCombo;
-    screen->m_Callbacks.stateDragged = OnOptionsSlider;
-    screen->m_Callbacks.escape = OnOptionsEscape;
+    SetLabelText(options.GetScreen(), GAME_OPTIONS_TITLE, LobbyText(GAME_OPTIONS_TITLE_TEXT));
+    options.GetScreen()->m_Callbacks.stateDragged = [](Z_Control* c, Z_Screen*) -> int {
+        GameOptionsScreen::Get().OnSliderMoved(c);
+        return 0;
+    };
+    FrontEndScreens::Register(SCREEN_GAME_OPTIONS, &options);
     return 1;
 }

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "gui/Z_Screen.h"
+#include "FrontEnd/MenuScreen.h"
 
-constexpr int32_t GAME_OPTIONS_SCREEN = 53;
 constexpr uint32_t GAME_OPTIONS_SPEED = 200;
 constexpr uint32_t GAME_OPTIONS_SCROLL = 197;
 constexpr uint32_t GAME_OPTIONS_DIFFICULTY = 198;
@@ -42,9 +41,12 @@ struct GameOptionsSnapshot
     int32_t resolution = -1;
 };
 
-class GameOptionsScreen
+class GameOptionsScreen : public MenuScreen
 {
 public:
+    GameOptionsScreen() { m_LogName = "game options"; }
+    static GameOptionsScreen& Get();
+
     // The game-speed index 0 ... 8 and the state of an n-state button.
     static uint32_t SpeedToState(uint32_t speed, uint32_t states);
     static uint32_t StateToSpeed(uint32_t state, uint32_t states);
@@ -55,7 +57,7 @@ public:
     static float ScrollSpeedOf(uint32_t checked);
 
     // A sound layer through its owner: its volume (the one kept while muted
-    // when muted), mute, and the sample played after a change.
+    // when muted) and its mute.
     static float GetLayerVolume(uint32_t layer);
     static int32_t IsLayerMuted(uint32_t layer);
     static void SetLayerVolume(uint32_t layer, float volume);
@@ -64,14 +66,28 @@ public:
     static GameOptionsSnapshot TakeSnapshot();
     static void Restore(const GameOptionsSnapshot& snapshot);
     // Apply: the display choices, a new snapshot, the volumes stored.
-    static void Apply();
+    void Apply();
     // Cancel: the snapshot restored, then the screen closes.
-    static void Cancel();
-    static const GameOptionsSnapshot& GetSnapshot();
+    void Cancel();
+    const GameOptionsSnapshot& GetSnapshot() const { return m_Snapshot; }
+    // A slider moved to its state (the value-change handler).
+    void OnSliderMoved(Z_Control* slider);
 
-    static Z_Screen* GetScreen();
-    static Z_ScreenHandle GetHandle();
-    static void Open();
+protected:
+    void OnOpen() override;
+    void OnInputLive() override;
+    void OnClick(uint32_t id) override;
+    void OnCancel() override;
+    void OnAction(int32_t action) override;
+    void OnComboChanged(Z_Control* combo) override;
+    void OnToggled(Z_Control* box) override;
+
+private:
+    void ShowValues();
+    void FillDisplayLists();
+    void EnableSliderOf(uint32_t layer);
+
+    GameOptionsSnapshot m_Snapshot;
 };
 
 // Loads screen 53 and installs its handlers; 1 when it was loaded.

@@ -2,6 +2,7 @@
 
 #include "Data/DatLoader.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MenuControls.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
@@ -14,67 +15,16 @@
 namespace {
 
 constexpr int32_t kOptionsItem = 426;
-
-struct KeyConfigState
-{
-    Z_ScreenHandle handle = nullptr;
-    MenuScreenFlow flow;
-    KeyBinding* target = nullptr;
-    KeyConfigWritten written = nullptr;
-    KeyBinding own[KEY_MAP_BINDINGS] = {};
-    KeyBinding edit[KEY_MAP_BINDINGS] = {};
-    int32_t category = -1;
-    std::vector<int32_t> rows;
-    int32_t command = -1;
-    KeyBinding captured{-1, 0, 0};
-    KeyConfigCloseHook closeHook = nullptr;
-    uint32_t lastTop = 0;
-};
-
-KeyConfigState& KC()
-{
-    static KeyConfigState s;
-    return s;
-}
+const KeyBinding kUnbound{-1, 0, 0};
 
 bool ValidCommand(int32_t c)
 {
     return c >= 0 && c < static_cast<int32_t>(KEY_MAP_BINDINGS);
 }
 
-KeyBinding& EditOf(int32_t command)
-{
-    const int32_t slot = KeyMap::GetSlot(command);
-    return KC().edit[slot >= 0 ? slot : command];
-}
-
 bool SameBinding(const KeyBinding& a, const KeyBinding& b)
 {
     return a.scanCode == b.scanCode && a.modifiers == b.modifiers && a.value == b.value;
-}
-
-void WriteTarget()
-{
-    KeyConfigState& s = KC();
-    if (s.target == nullptr)
-        return;
-    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
-        s.target[i] = s.edit[i];
-    if (s.written != nullptr)
-        s.written(s.target);
-}
-
-Z_Screen* KeyScreen()
-{
-    return Z_Screen::FromHandle(KC().handle);
-}
-
-Z_String ScreenText(uint32_t id)
-{
-    Z_String text;
-    if (Z_Screen* screen = KeyScreen())
-        screen->GetText(id, text);
-    return text;
 }
 
 Z_String BindingText(const KeyBinding& b)
@@ -84,175 +34,67 @@ Z_String BindingText(const KeyBinding& b)
     return text;
 }
 
-void RefreshKeyRows()
-{
-    Z_ListBox* keys = FindListBox(KeyScreen(), KEY_CONFIG_KEYS);
-    if (keys == nullptr)
-        return;
-    const std::vector<int32_t>& rows = KC().rows;
-    for (uint32_t r = 0; r < rows.size(); ++r)
-        keys->SetItem(r, BindingText(EditOf(rows[r])), 0);
-}
-
-void Refill()
-{
-    const int32_t category = KC().category;
-    KC().category = -1;
-    KeyConfig::FillCategory(category);
-}
-
 void OnConflictAnswer(int32_t result, void*)
 {
-    KeyConfig::AnswerConflict(result);
+    KeyConfig::Get().AnswerConflict(result);
 }
 
-void OnKeyCaptured(uint32_t key, uint32_t isDown, uint32_t mods, void*)
+void OnCapturedKey(uint32_t key, uint32_t isDown, uint32_t mods, void*)
 {
-    Z_Screen* screen = KeyScreen();
-    if (!isDown || screen == nullptr || InterfaceManager::GetTopScreen() != screen || KC().flow.IsOpening() ||
-        KC().flow.IsClosing())
-        return;
-    Z_Control* focus = screen->GetFocus();
-    if (focus != nullptr && focus->GetId() == KEY_CONFIG_SELECTION) {
-        if (Z_ListBox* list = FindListBox(screen, KEY_CONFIG_SELECTION)) {
-            const int32_t row = list->GetSelection();
-            if (row >= 0 && static_cast<uint32_t>(row) < KC().rows.size())
-                KeyConfig::SelectCommand(KC().rows[static_cast<uint32_t>(row)]);
-        }
-        KeyConfig::Capture(static_cast<int32_t>(key), static_cast<int32_t>(mods));
-    } else if (key == DIK_ESCAPE) {
-        if (KC().flow.RequestClose(screen, MENU_CLOSE_TO_MAIN, MenuNow()))
-            InputBindings::PopMode();
-    }
-}
-
-void RequestClose(Z_Screen* screen)
-{
-    if (KC().flow.RequestClose(screen, MENU_CLOSE_TO_MAIN, MenuNow()))
-        InputBindings::PopMode();
-}
-
-int OnKeyConfigOpened(Z_Screen* screen)
-{
-    int32_t category = 0;
-    if (Z_ListBox* list = FindListBox(screen, KEY_CONFIG_CATEGORIES))
-        category = list->GetSelection() >= 0 ? list->GetSelection() : 0;
-    KeyConfig::FillCategory(category);
-    KC().flow.Open(screen, MenuNow());
-    return 1;
-}
-
-int OnKeyConfigFrame(uint32_t now, Z_Screen* screen)
-{
-    if (KC().flow.OpeningEnds(now)) {
-        screen->ActivateAll();
-        InputBindings::SetKeyCaptureHandler(OnKeyCaptured);
-        InputBindings::PushMode(INPUT_MODE_KEY_CAPTURE);
-    }
-    int32_t action = -1;
-    if (KC().flow.ClosingEnds(now, &action)) {
-        const KeyConfigCloseHook hook = KC().closeHook;
-        if (hook != nullptr) {
-            InterfaceManager::CloseScreen();
-            hook();
-        } else {
-            ReturnToMainMenu(kOptionsItem);
-        }
-        return 1;
-    }
-    Z_ListBox* selection = FindListBox(screen, KEY_CONFIG_SELECTION);
-    if (selection != nullptr && selection->GetTopRow() != KC().lastTop) {
-        KC().lastTop = selection->GetTopRow();
-        for (uint32_t id : {KEY_CONFIG_NAMES, KEY_CONFIG_KEYS})
-            if (Z_ListBox* l = FindListBox(screen, id)) {
-                l->GetVerticalBar().SetPosition(static_cast<float>(KC().lastTop));
-                l->Refresh();
-            }
-    }
-    return 1;
-}
-
-int OnKeyConfigClick(Z_Control* control, Z_Screen* screen)
-{
-    PlayMenuClick();
-    screen->SetFocus(nullptr);
-    if (control == nullptr)
-        return 1;
-    switch (control->GetId()) {
-    case KEY_CONFIG_APPLY:
-        KeyConfig::Apply();
-        break;
-    case KEY_CONFIG_OK:
-        KeyConfig::Apply();
-        RequestClose(screen);
-        break;
-    case KEY_CONFIG_CANCEL:
-        RequestClose(screen);
-        break;
-    case KEY_CONFIG_DEFAULTS:
-        KeyConfig::LoadDefaults();
-        break;
-    default:
-        break;
-    }
-    return 1;
-}
-
-int OnKeyConfigList(Z_Control* control, Z_Screen* screen)
-{
-    if (control == nullptr || control->GetId() != KEY_CONFIG_CATEGORIES)
-        return 1;
-    Z_ListBox* list = FindListBox(screen, KEY_CONFIG_CATEGORIES);
-    if (list->GetSelection() < 0) {
-        list->SetSelection(KC().category);
-        return 1;
-    }
-    KeyConfig::FillCategory(list->GetSelection());
-    return 1;
-}
-
-int OnKeyConfigEscape(Z_Screen*)
-{
-    // Escape reaches the screen through key capture.
-    return 1;
-}
-
-int OnKeyConfigClosed(Z_Screen* screen)
-{
-    screen->StopEffects();
-    KeyConfigState& s = KC();
-    s.target = nullptr;
-    s.written = nullptr;
-    s.command = -1;
-    s.category = -1;
-    s.closeHook = nullptr;
-    return 1;
+    KeyConfig::Get().OnKey(key, isDown, mods);
 }
 
 }  // namespace
 
+KeyConfig& KeyConfig::Get()
+{
+    static KeyConfig screen;
+    return screen;
+}
+
+KeyBinding& KeyConfig::EditOf(int32_t command)
+{
+    const int32_t slot = KeyMap::GetSlot(command);
+    return m_Edit[slot >= 0 ? slot : 0];
+}
+
+const KeyBinding& KeyConfig::EditOf(int32_t command) const
+{
+    const int32_t slot = KeyMap::GetSlot(command);
+    return m_Edit[slot >= 0 ? slot : 0];
+}
+
+void KeyConfig::WriteTarget()
+{
+    if (m_Target == nullptr)
+        return;
+    for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
+        m_Target[i] = m_Edit[i];
+    if (m_Written != nullptr)
+        m_Written(m_Target);
+}
+
 void KeyConfig::SetTarget(KeyBinding* target, KeyConfigWritten written)
 {
-    KeyConfigState& s = KC();
     if (target == nullptr) {
-        KeyMap::GetBuiltInBindings(s.own);
-        s.target = s.own;
-        s.written = nullptr;
+        KeyMap::GetBuiltInBindings(m_Own);
+        m_Target = m_Own;
+        m_Written = nullptr;
         for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
-            s.edit[i] = s.own[i];
+            m_Edit[i] = m_Own[i];
         return;
     }
-    s.target = target;
-    s.written = written;
+    m_Target = target;
+    m_Written = written;
     for (uint32_t i = 0; i < KEY_MAP_BINDINGS; ++i)
-        s.edit[i] = target[i];
+        m_Edit[i] = target[i];
     for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c) {
         KeyBinding& b = EditOf(c);
         if (b.scanCode < 0)
             continue;
         for (int32_t n = c - 1; n >= 0; --n) {
             if (SameBinding(EditOf(n), b) && ContextsConflict(ContextOf(n), ContextOf(c))) {
-                b = KeyBinding{-1, 0, 0};
+                b = kUnbound;
                 break;
             }
         }
@@ -262,13 +104,8 @@ void KeyConfig::SetTarget(KeyBinding* target, KeyConfigWritten written)
 
 void KeyConfig::SetTitleColor(const Z_Color& color)
 {
-    if (Z_Label* title = FindLabel(KeyScreen(), KEY_CONFIG_TITLE))
+    if (Z_Label* title = FindLabel(GetScreen(), KEY_CONFIG_TITLE))
         title->SetTextColor(color);
-}
-
-void KeyConfig::SetCloseHook(KeyConfigCloseHook hook)
-{
-    KC().closeHook = hook;
 }
 
 bool KeyConfig::ContextsConflict(int32_t a, int32_t b)
@@ -317,99 +154,115 @@ bool KeyConfig::IsReserved(int32_t scanCode, int32_t mask)
     }
 }
 
+void KeyConfig::RefreshKeyRows()
+{
+    Z_ListBox* keys = FindListBox(GetScreen(), KEY_CONFIG_KEYS);
+    if (keys == nullptr)
+        return;
+    for (uint32_t r = 0; r < m_Rows.size(); ++r)
+        keys->SetItem(r, BindingText(EditOf(m_Rows[r])), 0);
+}
+
+void KeyConfig::Refill()
+{
+    const int32_t category = m_Category;
+    m_Category = -1;
+    FillCategory(category);
+}
+
 void KeyConfig::FillCategory(int32_t category)
 {
-    KeyConfigState& s = KC();
-    if (category == s.category)
+    if (category == m_Category)
         return;
-    s.category = category;
-    s.rows.clear();
-    s.command = -1;
-    Z_Screen* screen = KeyScreen();
+    m_Category = category;
+    m_Rows.clear();
+    Z_Screen* screen = GetScreen();
     Z_ListBox* names = FindListBox(screen, KEY_CONFIG_NAMES);
     Z_ListBox* keys = FindListBox(screen, KEY_CONFIG_KEYS);
     Z_ListBox* selection = FindListBox(screen, KEY_CONFIG_SELECTION);
     for (Z_ListBox* l : {names, keys, selection})
         if (l != nullptr)
             l->Clear();
+    m_LastTop = 0;
     if (category < 0 || category >= static_cast<int32_t>(KEY_CONFIG_CATEGORY_COUNT))
         return;
     for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c) {
         if (CategoryOf(c) != category)
             continue;
-        s.rows.push_back(c);
+        m_Rows.push_back(c);
+        Z_String name;
+        if (screen != nullptr)
+            screen->GetText(gDatLoader.GetHotKeys(c)->c3, name);
         if (names != nullptr)
-            names->AddItem(ScreenText(gDatLoader.GetHotKeys(c)->c3), 0);
+            names->AddItem(name, 0);
         if (selection != nullptr)
             selection->AddItem(Z_String(" "), 0);
         if (keys != nullptr)
             keys->AddItem(BindingText(EditOf(c)), 0);
     }
-    s.lastTop = 0;
-}
-
-int32_t KeyConfig::GetCategory()
-{
-    return KC().category;
-}
-
-const std::vector<int32_t>& KeyConfig::GetRowCommands()
-{
-    return KC().rows;
 }
 
 void KeyConfig::SelectCommand(int32_t command)
 {
-    KC().command = ValidCommand(command) ? command : -1;
-}
-
-int32_t KeyConfig::GetSelectedCommand()
-{
-    return KC().command;
+    m_Command = ValidCommand(command) ? command : -1;
 }
 
 KeyCaptureResult KeyConfig::Capture(int32_t scanCode, int32_t mask)
 {
-    KeyConfigState& s = KC();
-    if (!ValidCommand(s.command) || scanCode < 0 || scanCode > 255)
+    if (!ValidCommand(m_Command) || scanCode < 0 || scanCode > 255)
         return KEY_CAPTURE_IGNORED;
     const int32_t wide = WidenModifiers(mask);
     if (IsReserved(scanCode, wide))
         return KEY_CAPTURE_RESERVED;
-    s.captured = KeyBinding{scanCode, wide, 1};
-    const int32_t context = ContextOf(s.command);
+    m_Captured = KeyBinding{scanCode, wide, 1};
+    const int32_t context = ContextOf(m_Command);
     for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c) {
-        if (c == s.command || !SameBinding(EditOf(c), s.captured) || !ContextsConflict(context, ContextOf(c)))
+        if (c == m_Command || !SameBinding(EditOf(c), m_Captured) || !ContextsConflict(context, ContextOf(c)))
             continue;
-        Z_String text = BindingText(s.captured);
+        Z_String text = BindingText(m_Captured);
         text += " ";
         text += LobbyText(KEY_CONFIG_TAKEN_TEXT);
         ShowMenuBox(MENU_BOX_QUESTION, 1, text, OnConflictAnswer);
         return KEY_CAPTURE_CONFLICT;
     }
-    EditOf(s.command) = s.captured;
+    EditOf(m_Command) = m_Captured;
     RefreshKeyRows();
     return KEY_CAPTURE_STORED;
 }
 
 void KeyConfig::AnswerConflict(int32_t result)
 {
-    KeyConfigState& s = KC();
-    if (result != MENU_BOX_YES || !ValidCommand(s.command))
+    if (result != MENU_BOX_YES || !ValidCommand(m_Command))
         return;
-    EditOf(s.command) = s.captured;
-    const int32_t context = ContextOf(s.command);
+    EditOf(m_Command) = m_Captured;
+    const int32_t context = ContextOf(m_Command);
     for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c)
-        if (c != s.command && SameBinding(EditOf(c), s.captured) && ContextsConflict(context, ContextOf(c)))
-            EditOf(c) = KeyBinding{-1, 0, 0};
-    const int32_t command = s.command;
+        if (c != m_Command && SameBinding(EditOf(c), m_Captured) && ContextsConflict(context, ContextOf(c)))
+            EditOf(c) = kUnbound;
     Refill();
-    s.command = command;
 }
 
-KeyBinding KeyConfig::GetEdit(int32_t command)
+void KeyConfig::OnKey(uint32_t key, uint32_t isDown, uint32_t mods)
 {
-    return ValidCommand(command) ? EditOf(command) : KeyBinding{-1, 0, 0};
+    Z_Screen* screen = GetScreen();
+    if (!isDown || screen == nullptr || !IsOpen() || IsOpening() || IsClosing())
+        return;
+    Z_Control* focus = screen->GetFocus();
+    if (focus != nullptr && focus->GetId() == KEY_CONFIG_SELECTION) {
+        if (Z_ListBox* list = FindListBox(screen, KEY_CONFIG_SELECTION)) {
+            const int32_t row = list->GetSelection();
+            if (row >= 0 && static_cast<uint32_t>(row) < m_Rows.size())
+                SelectCommand(m_Rows[static_cast<uint32_t>(row)]);
+        }
+        Capture(static_cast<int32_t>(key), static_cast<int32_t>(mods));
+    } else if (key == DIK_ESCAPE) {
+        Close();
+    }
+}
+
+KeyBinding KeyConfig::GetEdit(int32_t command) const
+{
+    return ValidCommand(command) ? EditOf(command) : kUnbound;
 }
 
 void KeyConfig::Apply()
@@ -419,47 +272,121 @@ void KeyConfig::Apply()
 
 void KeyConfig::LoadDefaults()
 {
-    KeyMap::GetDefaultFileBindings(KC().edit);
+    KeyMap::GetDefaultFileBindings(m_Edit);
     Refill();
 }
 
-Z_Screen* KeyConfig::GetScreen()
+void KeyConfig::Close()
 {
-    return KeyScreen();
+    if (!RequestClose(MENU_CLOSE_TO_MAIN))
+        return;
+    if (m_Capturing) {
+        InputBindings::PopMode();
+        m_Capturing = false;
+    }
 }
 
-Z_ScreenHandle KeyConfig::GetHandle()
+void KeyConfig::OnOpen()
 {
-    return KC().handle;
+    int32_t category = 0;
+    if (Z_ListBox* list = FindListBox(GetScreen(), KEY_CONFIG_CATEGORIES))
+        category = list->GetSelection() >= 0 ? list->GetSelection() : 0;
+    m_Category = -1;
+    FillCategory(category);
 }
 
-void KeyConfig::Open()
+void KeyConfig::OnInputLive()
 {
-    if (KeyScreen() == nullptr)
-        CreateKeyConfig();
-    if (KeyScreen() != nullptr)
-        InterfaceManager::GetStack(INTERFACE_MODE_MENU).Push(KC().handle);
+    InputBindings::SetKeyCaptureHandler(OnCapturedKey);
+    InputBindings::PushMode(INPUT_MODE_KEY_CAPTURE);
+    m_Capturing = true;
+}
+
+void KeyConfig::OnFrame(uint32_t)
+{
+    Z_ListBox* selection = FindListBox(GetScreen(), KEY_CONFIG_SELECTION);
+    if (selection == nullptr || selection->GetTopRow() == m_LastTop)
+        return;
+    m_LastTop = selection->GetTopRow();
+    for (uint32_t id : {KEY_CONFIG_NAMES, KEY_CONFIG_KEYS})
+        if (Z_ListBox* l = FindListBox(GetScreen(), id)) {
+            l->GetVerticalBar().SetPosition(static_cast<float>(m_LastTop));
+            l->Refresh();
+        }
+}
+
+void KeyConfig::OnClick(uint32_t id)
+{
+    if (Z_Screen* screen = GetScreen())
+        screen->SetFocus(nullptr);
+    switch (id) {
+    case KEY_CONFIG_APPLY:
+        Apply();
+        break;
+    case KEY_CONFIG_OK:
+        Apply();
+        Close();
+        break;
+    case KEY_CONFIG_CANCEL:
+        Close();
+        break;
+    case KEY_CONFIG_DEFAULTS:
+        LoadDefaults();
+        break;
+    default:
+        break;
+    }
+}
+
+void KeyConfig::OnListSelected(Z_Control* control)
+{
+    if (control == nullptr || control->GetId() != KEY_CONFIG_CATEGORIES)
+        return;
+    Z_ListBox* list = FindListBox(GetScreen(), KEY_CONFIG_CATEGORIES);
+    if (list->GetSelection() < 0) {
+        list->SetSelection(m_Category);
+        return;
+    }
+    FillCategory(list->GetSelection());
+}
+
+void KeyConfig::OnAction(int32_t)
+{
+    // The close handler ran as the screen left the stack; the hook is
+    // forgotten here, once it was read.
+    const KeyConfigCloseHook hook = m_CloseHook;
+    m_CloseHook = nullptr;
+    if (hook != nullptr)
+        hook();
+    else
+        ReturnToMainMenu(kOptionsItem);
+}
+
+void KeyConfig::OnClosed()
+{
+    if (Z_Screen* screen = GetScreen())
+        screen->StopEffects();
+    m_Target = nullptr;
+    m_Written = nullptr;
+    m_Command = -1;
+    m_Category = -1;
 }
 
 int32_t CreateKeyConfig()
 {
-    KeyConfigState& s = KC();
-    s.handle = LoadScreenById(KEY_CONFIG_SCREEN);
-    Z_Screen* screen = KeyScreen();
-    if (screen == nullptr)
+    KeyConfig& keys = KeyConfig::Get();
+    if (!keys.LoadById(SCREEN_KEY_CONFIGURATION))
         return 0;
+    Z_Screen* screen = keys.GetScreen();
     if (Z_ListBox* categories = FindListBox(screen, KEY_CONFIG_CATEGORIES)) {
         categories->Clear();
-        for (int32_t c = 0; c < static_cast<int32_t>(KEY_CONFIG_CATEGORY_COUNT); ++c)
-            categories->AddItem(ScreenText(gDatLoader.GetHotKeyGroups(c)->c1), 0);
+        for (int32_t c = 0; c < static_cast<int32_t>(KEY_CONFIG_CATEGORY_COUNT); ++c) {
+            Z_String name;
+            screen->GetText(gDatLoader.GetHotKeyGroups(c)->c1, name);
+            categories->AddItem(name, 0);
+        }
         categories->SetSelection(0);
     }
-    screen->m_Callbacks = Z_ScreenCallbacks();
-    screen->m_Callbacks.opened = OnKeyConfigOpened;
-    screen->m_Callbacks.stackStep = OnKeyConfigFrame;
-    screen->m_Callbacks.closed = OnKeyConfigClosed;
-    screen->m_Callbacks.clicked = OnKeyConfigClick;
-    screen->m_Callbacks.listSelection = OnKeyConfigList;
-    screen->m_Callbacks.escape = OnKeyConfigEscape;
+    FrontEndScreens::Register(SCREEN_KEY_CONFIGURATION, &keys);
     return 1;
 }

@@ -8,10 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+#include "FrontEnd/MenuScreen.h"
 #include "Interface/KeyMap.h"
-#include "gui/Z_Screen.h"
 
-constexpr int32_t KEY_CONFIG_SCREEN = 59;
 constexpr uint32_t KEY_CONFIG_TITLE = 693;
 constexpr uint32_t KEY_CONFIG_CATEGORIES = 494;
 constexpr uint32_t KEY_CONFIG_NAMES = 495;
@@ -38,17 +37,20 @@ enum KeyCaptureResult : int32_t {
 typedef void (*KeyConfigWritten)(const KeyBinding* bindings);
 typedef void (*KeyConfigCloseHook)();
 
-class KeyConfig
+class KeyConfig : public MenuScreen
 {
 public:
+    KeyConfig() { m_LogName = "key configuration"; }
+    static KeyConfig& Get();
+
     // Copies the target into the edit copy, clearing every binding that an
     // earlier command with a conflicting context already holds, and writes the
     // cleaned copy back at once. Null: the built-in defaults, which are then
     // their own target.
-    static void SetTarget(KeyBinding* target, KeyConfigWritten written = nullptr);
-    static void SetTitleColor(const Z_Color& color);
+    void SetTarget(KeyBinding* target, KeyConfigWritten written = nullptr);
+    void SetTitleColor(const Z_Color& color);
     // Run instead of the return to the main menu when the screen closes.
-    static void SetCloseHook(KeyConfigCloseHook hook);
+    void SetCloseHook(KeyConfigCloseHook hook) { m_CloseHook = hook; }
 
     // Two commands' contexts conflict unless both are set and differ.
     static bool ContextsConflict(int32_t a, int32_t b);
@@ -59,29 +61,57 @@ public:
     static bool IsReserved(int32_t scanCode, int32_t widenedMask);
 
     // The commands of a category in table order (the rows of the lists).
-    static void FillCategory(int32_t category);
-    static int32_t GetCategory();
-    static const std::vector<int32_t>& GetRowCommands();
-    // The command of a row becomes the one that takes the next key.
-    static void SelectCommand(int32_t command);
-    static int32_t GetSelectedCommand();
+    void FillCategory(int32_t category);
+    int32_t GetCategory() const { return m_Category; }
+    const std::vector<int32_t>& GetRowCommands() const { return m_Rows; }
+    // The command that takes the next key (-1 none).
+    void SelectCommand(int32_t command);
+    int32_t GetSelectedCommand() const { return m_Command; }
 
     // A press with its modifiers for the selected command.
-    static KeyCaptureResult Capture(int32_t scanCode, int32_t mask);
+    KeyCaptureResult Capture(int32_t scanCode, int32_t mask);
     // The answer to the question of a conflict: on 2 the selected command
     // takes the captured binding and every conflicting holder loses it.
-    static void AnswerConflict(int32_t result);
+    void AnswerConflict(int32_t result);
+    // The key-capture input: a press while the selection column has the
+    // focus is a binding for its selected row's command; otherwise Escape
+    // closes the screen.
+    void OnKey(uint32_t key, uint32_t isDown, uint32_t mods);
 
-    static KeyBinding GetEdit(int32_t command);
-    static void Apply();
+    KeyBinding GetEdit(int32_t command) const;
+    void Apply();
     // The default key file (or the built-in defaults) into the edit copy.
-    static void LoadDefaults();
-    // The screen's input and handlers (the screen must be the top one).
-    static Z_Screen* GetScreen();
-    static Z_ScreenHandle GetHandle();
-    // Pushes the screen on the menu stack.
-    static void Open();
+    void LoadDefaults();
+
+protected:
+    void OnOpen() override;
+    void OnInputLive() override;
+    void OnFrame(uint32_t now) override;
+    void OnClick(uint32_t id) override;
+    void OnAction(int32_t action) override;
+    void OnListSelected(Z_Control* list) override;
+    void OnClosed() override;
+
+private:
+    KeyBinding& EditOf(int32_t command);
+    const KeyBinding& EditOf(int32_t command) const;
+    void WriteTarget();
+    void RefreshKeyRows();
+    void Refill();
+    void Close();
+
+    KeyBinding* m_Target = nullptr;
+    KeyConfigWritten m_Written = nullptr;
+    KeyBinding m_Own[KEY_MAP_BINDINGS] = {};
+    KeyBinding m_Edit[KEY_MAP_BINDINGS] = {};
+    int32_t m_Category = -1;
+    std::vector<int32_t> m_Rows;
+    int32_t m_Command = -1;
+    KeyBinding m_Captured{-1, 0, 0};
+    KeyConfigCloseHook m_CloseHook = nullptr;
+    uint32_t m_LastTop = 0;
+    bool m_Capturing = false;
 };
 
-// Loads screen 59 and installs its handlers; 1 when it was loaded.
+// Loads screen 59 and fills its category list; 1 when it was loaded.
 int32_t CreateKeyConfig();

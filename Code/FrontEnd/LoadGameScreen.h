@@ -6,9 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "gui/Z_Screen.h"
+#include "FrontEnd/MenuScreen.h"
 
-constexpr int32_t LOAD_GAME_SCREEN = 63;
 constexpr uint32_t LOAD_GAME_SELECTION = 422;
 constexpr uint32_t LOAD_GAME_NAMES = 495;
 constexpr uint32_t LOAD_GAME_DATES = 496;
@@ -18,6 +17,8 @@ constexpr uint32_t LOAD_GAME_DELETE = 371;
 constexpr uint32_t LOAD_GAME_BACK = 368;
 // The question before a saved game is deleted.
 constexpr uint32_t DELETE_SAVED_GAME_TEXT = 309;
+// The main-menu item of the screen.
+constexpr int32_t LOAD_GAME_ITEM = 423;
 
 // A saved game as the list shows it.
 struct SavedGameEntry
@@ -27,19 +28,40 @@ struct SavedGameEntry
     Z_String date, clock;
 };
 
-class LoadGameScreen
+class LoadGameScreen : public MenuScreen
 {
 public:
+    LoadGameScreen() { m_LogName = "load game"; }
+    static LoadGameScreen& Get();
+
     // The saved games of the folder (files whose extension is "ot1"),
     // newest first; equal times keep name order.
     static void ListSavedGames(std::vector<SavedGameEntry>& out);
     // Set by the end-of-mission menu: Back then returns to the end-of-game
     // screens.
-    static void SetCameFromEndOfMission(bool on);
-    static bool CameFromEndOfMission();
-    // Pushes the screen on the menu stack (built first when needed).
-    static void Open();
-    static Z_ScreenHandle GetHandle();
+    void SetCameFromEndOfMission(bool on) { m_CameFromEndOfMission = on; }
+    bool CameFromEndOfMission() const { return m_CameFromEndOfMission; }
+    // Loads the selected saved game (Load, or a row activated).
+    void LoadSelected();
+    // The answer to the question before a delete.
+    void OnDeleteAnswer(int32_t result);
+
+protected:
+    void OnOpen() override;
+    void OnInputLive() override;
+    void OnFrame(uint32_t now) override;
+    void OnClick(uint32_t id) override;
+    void OnCancel() override;
+    void OnAction(int32_t action) override;
+    void OnClosed() override;
+
+private:
+    void FillLists();
+    void EnableButtons();
+    bool SelectedName(Z_String& name) const;
+
+    bool m_CameFromEndOfMission = false;
+    uint32_t m_LastTop = 0;
 };
 
 // Loads screen 63 and installs its handlers; 1 when it was loaded.

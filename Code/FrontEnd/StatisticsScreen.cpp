@@ -4,7 +4,11 @@
 
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundEventTable.h"
+#include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MenuControls.h"
+#include "FrontEnd/MenuScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
@@ -19,6 +23,7 @@ constexpr uint32_t kCounterBase[STATISTICS_COUNT] = {270, 310, 214, 222, 326, 28
 constexpr uint32_t kNameBase = 278;
 constexpr uint32_t kMarkerBase = 16;
 constexpr int32_t kCountSound = 228;
+constexpr int32_t kMultiplayerItem = 424;
 constexpr int32_t kCountDoneSound = 227;
 const Z_Color kDefaultText(1.0f, 1.0f, 1.0f, 1.0f);
 const Z_Color kLeaderText(1.0f, 1.0f, 0.0f, 1.0f);
@@ -139,7 +144,7 @@ void LeaveStatistics()
 
 int OnStatisticsClick(Z_Control* control, Z_Screen* screen)
 {
-    PlayMenuClick();
+    SoundManager::PlayUISound(-1, MenuScreen::CLICK_SOUND, 1);
     if (control == nullptr || control->GetId() != STATISTICS_CONTINUE)
         return 1;
     if (sStats.counting)
@@ -175,14 +180,14 @@ int32_t StatisticsScreen::LayoutFor(uint32_t players, uint32_t* rows)
 {
     if (players <= 2) {
         *rows = 2;
-        return STATISTICS_SCREEN_2;
+        return SCREEN_STATISTICS_2;
     }
     if (players <= 4) {
         *rows = 4;
-        return STATISTICS_SCREEN_4;
+        return SCREEN_STATISTICS_4;
     }
     *rows = 8;
-    return STATISTICS_SCREEN_8;
+    return SCREEN_STATISTICS_8;
 }
 
 uint32_t StatisticsScreen::CounterControl(uint32_t statistic, uint32_t row)
@@ -219,7 +224,7 @@ Z_ScreenHandle ShowStatisticsScreen()
 {
     uint32_t rows = 0;
     const int32_t id = StatisticsScreen::LayoutFor(StatisticsList::GetPlayerCount(), &rows);
-    Z_ScreenHandle handle = LoadScreenById(id);
+    Z_ScreenHandle handle = FrontEndScreens::Load(id);
     Z_Screen* screen = Z_Screen::FromHandle(handle);
     if (screen == nullptr)
         return nullptr;

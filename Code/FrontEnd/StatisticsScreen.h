@@ -9,10 +9,6 @@
 #include "FrontEnd/StatisticsList.h"
 #include "gui/Z_Screen.h"
 
-// Layouts by player count: up to 2, 3 or 4, 5 and more.
-constexpr int32_t STATISTICS_SCREEN_2 = 110;
-constexpr int32_t STATISTICS_SCREEN_4 = 111;
-constexpr int32_t STATISTICS_SCREEN_8 = 112;
 constexpr uint32_t STATISTICS_CONTINUE = 201;
 // The count-up's longest run for the largest value (ms).
 constexpr uint32_t STATISTICS_COUNT_MS = 5000;

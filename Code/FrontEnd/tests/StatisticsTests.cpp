@@ -54,8 +54,8 @@ protected:
         FrontEndTest::SetUp();
         if (HasFatalFailure())
             return;
-        WriteScreen("Stats2", StatisticsScreenText(2));
-        WriteScreen("Stats4", StatisticsScreenText(4));
+        WriteScreen("Statistics_2", StatisticsScreenText(2));
+        WriteScreen("Statistics_4", StatisticsScreenText(4));
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
         gGameSetup.Reset();
         StatisticsList::GetRows().clear();

@@ -1,7 +1,7 @@
-// The front-end screens on the fake clock in a scratch start-up folder: game
-// data whose screen table names the screens a test writes with the screen
-// writer (Interface\<name>.zsr), hot-key rows with categories and contexts,
-// and the menu stack emptied around each test.
+// The front-end screens on the fake clock in a scratch start-up folder: the
+// screens a test writes with the screen writer (Interface\<name>.zsr), game
+// data with hot-key rows of categories and contexts, and the menu stack
+// emptied around each test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -48,16 +48,7 @@ protected:
         Z_RefreshStartupDirectory();
         PlatTime_InstallFakeClock(10000);
         MakeFolder("Interface");
-        std::string screens = "row 23 C1=\"Interface\\\\EndOfMission.zsr\"\n"
-                              "row 52 C1=\"Interface\\\\Options.zsr\"\n"
-                              "row 53 C1=\"Interface\\\\GameOptions.zsr\"\n"
-                              "row 59 C1=\"Interface\\\\Keys.zsr\"\n"
-                              "row 63 C1=\"Interface\\\\LoadGame.zsr\"\n"
-                              "row 110 C1=\"Interface\\\\Stats2.zsr\"\n"
-                              "row 111 C1=\"Interface\\\\Stats4.zsr\"\n"
-                              "row 112 C1=\"Interface\\\\Stats8.zsr\"\n";
         std::map<std::string, std::string> sources = {
-            {"Data_Screens", screens},
             {"Data_HotKeys", FrontEndHotKeys()},
         };
         std::vector<uint8_t> image;
