@@ -142,6 +142,8 @@ void CreditsScroller::AddEntries(const std::vector<Z_String>& entries)
 int32_t CreditsScroller::Step(uint32_t now)
 {
     m_Placements.clear();
+    if (m_Lines.empty())
+        return 0;
     float y = m_Scroll;
     const float bottom = m_Top + m_Height;
     for (uint32_t i = 0; i < m_Lines.size(); ++i) {

@@ -65,6 +65,13 @@ int OnEndOfMissionFrame(uint32_t, Z_Screen*)
     return 1;
 }
 
+// A push clears the focus, so the menu takes it again once it is up.
+int OnEndOfMissionOpened(Z_Screen* screen)
+{
+    screen->SetFocus(screen->FindControl(END_OF_MISSION_QUIT));
+    return 1;
+}
+
 int OnEndOfMissionClosed(Z_Screen* screen)
 {
     screen->StopEffects();
@@ -84,6 +91,7 @@ Z_ScreenHandle ShowEndOfMissionMenu()
     screen->ActivateAll();
     screen->SetFocus(screen->FindControl(END_OF_MISSION_QUIT));
     screen->m_Callbacks = Z_ScreenCallbacks();
+    screen->m_Callbacks.opened = OnEndOfMissionOpened;
     screen->m_Callbacks.stackStep = OnEndOfMissionFrame;
     screen->m_Callbacks.closed = OnEndOfMissionClosed;
     screen->m_Callbacks.clicked = OnEndOfMissionClick;

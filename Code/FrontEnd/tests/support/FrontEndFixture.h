@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,12 +49,12 @@ protected:
         Z_RefreshStartupDirectory();
         PlatTime_InstallFakeClock(10000);
         MakeFolder("Interface");
-        std::map<std::string, std::string> sources = {
-            {"Data_HotKeys", FrontEndHotKeys()},
-        };
-        std::vector<uint8_t> image;
-        std::string error;
-        ASSERT_TRUE(GdcCompile(sources, image, error)) << error;
+        // Compiled once: every test loads the same image.
+        static std::vector<uint8_t> image;
+        if (image.empty()) {
+            std::string error;
+            ASSERT_TRUE(GdcCompile({{"Data_HotKeys", FrontEndHotKeys()}}, image, error)) << error;
+        }
         gDatLoader.Free();
         ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
         InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
