@@ -70,8 +70,9 @@ void SetSlider(const MenuScreen& screen, uint32_t id, uint32_t position)
 
 GameOptionsScreen& GameOptionsScreen::Get()
 {
-    static GameOptionsScreen screen;
-    return screen;
+    // Never destroyed: the screen cache it refers to may be gone at exit.
+    static GameOptionsScreen* screen = new GameOptionsScreen;
+    return *screen;
 }
 
 void GameOptionsScreen::EnableSliderOf(uint32_t layer)

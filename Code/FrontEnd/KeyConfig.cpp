@@ -48,8 +48,9 @@ void OnCapturedKey(uint32_t key, uint32_t isDown, uint32_t mods, void*)
 
 KeyConfig& KeyConfig::Get()
 {
-    static KeyConfig screen;
-    return screen;
+    // Never destroyed: the screen cache it refers to may be gone at exit.
+    static KeyConfig* screen = new KeyConfig;
+    return *screen;
 }
 
 KeyBinding& KeyConfig::EditOf(int32_t command)

@@ -40,8 +40,9 @@ void OnDeleteBox(int32_t result, void*)
 
 LoadGameScreen& LoadGameScreen::Get()
 {
-    static LoadGameScreen screen;
-    return screen;
+    // Never destroyed: the screen cache it refers to may be gone at exit.
+    static LoadGameScreen* screen = new LoadGameScreen;
+    return *screen;
 }
 
 void LoadGameScreen::ListSavedGames(std::vector<SavedGameEntry>& out)

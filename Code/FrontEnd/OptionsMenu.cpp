@@ -24,8 +24,9 @@ const Z_Color kKeysTitleColour(75.0f / 255.0f, 130.0f / 255.0f, 130.0f / 255.0f,
 
 OptionsMenu& OptionsMenu::Get()
 {
-    static OptionsMenu menu;
-    return menu;
+    // Never destroyed: the screen cache it refers to may be gone at exit.
+    static OptionsMenu* menu = new OptionsMenu;
+    return *menu;
 }
 
 void OptionsMenu::OpenKeysOnGameKeyMap()
