@@ -184,7 +184,7 @@ void KeyConfig::FillCategory(int32_t category)
     for (Z_ListBox* l : {names, keys, selection})
         if (l != nullptr)
             l->Clear();
-    m_LastTop = 0;
+    m_LastScroll = 0.0f;
     if (category < 0 || category >= static_cast<int32_t>(KEY_CONFIG_CATEGORY_COUNT))
         return;
     for (int32_t c = 0; c < static_cast<int32_t>(KEY_MAP_BINDINGS); ++c) {
@@ -305,15 +305,7 @@ void KeyConfig::OnInputLive()
 
 void KeyConfig::OnFrame(uint32_t)
 {
-    Z_ListBox* selection = FindListBox(GetScreen(), KEY_CONFIG_SELECTION);
-    if (selection == nullptr || selection->GetTopRow() == m_LastTop)
-        return;
-    m_LastTop = selection->GetTopRow();
-    for (uint32_t id : {KEY_CONFIG_NAMES, KEY_CONFIG_KEYS})
-        if (Z_ListBox* l = FindListBox(GetScreen(), id)) {
-            l->GetVerticalBar().SetPosition(static_cast<float>(m_LastTop));
-            l->Refresh();
-        }
+    FollowListScroll(GetScreen(), KEY_CONFIG_SELECTION, {KEY_CONFIG_NAMES, KEY_CONFIG_KEYS}, &m_LastScroll);
 }
 
 void KeyConfig::OnClick(uint32_t id)

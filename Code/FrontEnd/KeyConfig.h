@@ -109,7 +109,7 @@ private:
     int32_t m_Command = -1;
     KeyBinding m_Captured{-1, 0, 0};
     KeyConfigCloseHook m_CloseHook = nullptr;
-    uint32_t m_LastTop = 0;
+    float m_LastScroll = 0.0f;
     bool m_Capturing = false;
 };
 

@@ -85,7 +85,7 @@ void LoadGameScreen::FillLists()
     Z_ListBox* selection = FindListBox(screen, LOAD_GAME_SELECTION);
     if (selection != nullptr && selection->GetRowCount() > 0)
         selection->SetSelection(0);
-    m_LastTop = 0;
+    m_LastScroll = 0.0f;
     EnableButtons();
 }
 
@@ -136,15 +136,8 @@ void LoadGameScreen::OnInputLive()
 
 void LoadGameScreen::OnFrame(uint32_t)
 {
-    Z_ListBox* selection = FindListBox(GetScreen(), LOAD_GAME_SELECTION);
-    if (selection == nullptr || selection->GetTopRow() == m_LastTop)
-        return;
-    m_LastTop = selection->GetTopRow();
-    for (uint32_t id : {LOAD_GAME_NAMES, LOAD_GAME_DATES, LOAD_GAME_TIMES})
-        if (Z_ListBox* l = FindListBox(GetScreen(), id)) {
-            l->GetVerticalBar().SetPosition(static_cast<float>(m_LastTop));
-            l->Refresh();
-        }
+    FollowListScroll(GetScreen(), LOAD_GAME_SELECTION, {LOAD_GAME_NAMES, LOAD_GAME_DATES, LOAD_GAME_TIMES},
+                     &m_LastScroll);
 }
 
 void LoadGameScreen::OnClick(uint32_t id)

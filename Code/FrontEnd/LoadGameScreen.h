@@ -61,7 +61,7 @@ private:
     bool SelectedName(Z_String& name) const;
 
     bool m_CameFromEndOfMission = false;
-    uint32_t m_LastTop = 0;
+    float m_LastScroll = 0.0f;
 };
 
 // Loads screen 63 and installs its handlers; 1 when it was loaded.

@@ -24,6 +24,20 @@ void SetLabelText(const Z_Screen* screen, uint32_t id, const Z_String& text)
         label->SetText(text);
 }
 
+void FollowListScroll(const Z_Screen* screen, uint32_t leader, std::initializer_list<uint32_t> followers,
+                      float* lastPosition)
+{
+    Z_ListBox* lead = FindListBox(screen, leader);
+    if (lead == nullptr || lead->GetVerticalBar().GetPosition() == *lastPosition)
+        return;
+    *lastPosition = lead->GetVerticalBar().GetPosition();
+    for (uint32_t id : followers)
+        if (Z_ListBox* l = FindListBox(screen, id)) {
+            l->GetVerticalBar().SetPosition(*lastPosition);
+            l->Refresh();
+        }
+}
+
 void ShowMenuBox(int32_t kind, int32_t layered, const Z_String& text, void (*answer)(int32_t, void*))
 {
     MessageBoxScreen::SetKind(kind, layered);

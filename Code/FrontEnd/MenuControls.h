@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_String.h"
@@ -24,6 +25,10 @@ constexpr int32_t MENU_CLOSE_TO_MAIN = 0;
 Z_Label* FindLabel(const Z_Screen* screen, uint32_t id);
 Z_ListBox* FindListBox(const Z_Screen* screen, uint32_t id);
 void SetLabelText(const Z_Screen* screen, uint32_t id, const Z_String& text);
+// Lists that scroll with a leading list: when the leader's scroll position
+// moved since the last call (kept in lastPosition), the followers take it.
+void FollowListScroll(const Z_Screen* screen, uint32_t leader, std::initializer_list<uint32_t> followers,
+                      float* lastPosition);
 // Shows the message box (layered: over the menus) with the text and the
 // function told of the button pressed.
 void ShowMenuBox(int32_t kind, int32_t layered, const Z_String& text, void (*answer)(int32_t, void*));

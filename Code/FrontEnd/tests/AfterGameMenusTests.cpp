@@ -97,6 +97,21 @@ TEST_F(AfterGameMenusTest, SavedGamesAreListedByNameNewestFirst)
     EXPECT_FALSE(Disabled(LOAD_GAME_DELETE));
 }
 
+TEST_F(AfterGameMenusTest, TheNameDateAndTimeColumnsScrollWithTheSelectionList)
+{
+    for (int i = 0; i < 30; ++i)
+        Save("Game " + std::to_string(10 + i) + ".ot1", 10 + i);
+    OpenLive();
+    Z_ListBox* selection = const_cast<Z_ListBox*>(List(Load().GetScreen(), LOAD_GAME_SELECTION));
+    ASSERT_TRUE(selection->IsVerticalShown());
+    selection->GetVerticalBar().SetPosition(0.5f);
+    selection->Refresh();
+    ASSERT_GT(selection->GetTopRow(), 0u);
+    Frame(16);
+    for (uint32_t id : {LOAD_GAME_NAMES, LOAD_GAME_DATES, LOAD_GAME_TIMES})
+        EXPECT_EQ(List(Load().GetScreen(), id)->GetTopRow(), selection->GetTopRow()) << id;
+}
+
 TEST_F(AfterGameMenusTest, DeletingRowsSelectsTheRowAboveAndTheLastDisablesTheButtons)
 {
     Save("A.ot1", 20);
