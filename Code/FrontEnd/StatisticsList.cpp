@@ -1,7 +1,7 @@
 #include "FrontEnd/StatisticsList.h"
 
-#include "Data/DatLoader.h"
 #include "FrontEnd/GameResult.h"
+#include "Models/TeamColors.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
@@ -25,7 +25,6 @@ StatisticsState& Stats()
     return s;
 }
 
-constexpr uint32_t kTeamColourRows = 8;
 constexpr uint32_t kSummedCounters = 5;
 
 }  // namespace
@@ -45,10 +44,8 @@ void StatisticsList::Build()
             continue;
         StatisticsRow row;
         row.name = g.m_Name;
-        row.colour = Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
-        if (g.m_Colour < kTeamColourRows)
-            if (const DatTeamColorsRow* c = gDatLoader.GetTeamColors(g.m_Colour))
-                row.colour = Z_Color(c->c1, c->c2, c->c3, 1.0f);
+        // The slot's team colour; white while the colours are not loaded.
+        row.colour = gTeamColors.HasColors() ? gTeamColors.GetColor(g.m_Colour) : Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
         row.playerIndex = static_cast<int32_t>(slot);
         row.team = g.m_Team;
         s.rows.push_back(row);
