@@ -2,7 +2,7 @@
 // newest first, deleting rows, a load that fails, the four ways on from a
 // finished mission, and Back from the load-game screen to the end-of-game
 // screens.
-#include "support/FrontEndFixture.h"
+#include "support/ScreenScratchFixture.h"
 
 #include <chrono>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The game options screen: the controls' values for the options, changes
 // made on the screen stored and read back on a later run, and Cancel going
 // back to the options the screen opened with.
-#include "support/FrontEndFixture.h"
+#include "support/ScreenScratchFixture.h"
 
 #include <cstdlib>
 

@@ -2,7 +2,7 @@
 // reserved combinations, conflicts by context and their question, a target
 // cleaned of duplicates, Apply, Cancel and Defaults, and the key capture
 // while the selection column has the focus.
-#include "support/FrontEndFixture.h"
+#include "support/ScreenScratchFixture.h"
 
 #include "FrontEnd/KeyConfig.h"
 #include "FrontEnd/MenuControls.h"

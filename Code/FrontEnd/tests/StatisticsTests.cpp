@@ -1,7 +1,7 @@
 // The statistics after a game: the rows made at game start, the counters and
 // their leaders at game end, the count-up on the fake clock, the winner
 // markers, Continue and Escape, and a game ended by its time limit.
-#include "support/FrontEndFixture.h"
+#include "support/ScreenScratchFixture.h"
 
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/StatisticsScreen.h"
