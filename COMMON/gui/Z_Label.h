@@ -53,6 +53,7 @@ public:
     // The widest line (fraction of the screen width); 0 without lines.
     float GetTextWidth() const;
     const Z_String& GetText() const { return m_Text; }
+    const Z_Color& GetTextColor() const { return m_TextColor; }
     uint32_t GetTextId() const { return m_TextId; }
     float GetMarginX() const { return m_MarginX; }
     uint32_t GetHAlign() const { return m_HAlign; }

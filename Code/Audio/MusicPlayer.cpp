@@ -532,6 +532,11 @@ int32_t MusicPlayer::GetUnmutedVolume(float* out)
     return 0;
 }
 
+int32_t MusicPlayer::IsMuted()
+{
+    return S().muted;
+}
+
 void MusicPlayer::SetMute(int32_t on)
 {
     MusicState& s = S();

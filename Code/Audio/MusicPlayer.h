@@ -60,6 +60,7 @@ public:
     static int32_t GetVolume(float* out);
     static int32_t GetUnmutedVolume(float* out);
     static void SetMute(int32_t on);
+    static int32_t IsMuted();
     static void SaveVolume();
     static void SetChannelVolume(int32_t ignored, float volumeFactor, float fadeTime);
     static void SetThemeVolume(int32_t theme, float volume);

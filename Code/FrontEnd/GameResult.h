@@ -1,15 +1,15 @@
-// The game result that the score screens show.
+// The game result as the game shell reports it to the score screens.
 #pragma once
 
 #include <cstdint>
 
-// Records the game's result for the score screens.
+// Game end: the players' statistics are read for the statistics screen.
 void RecordGameResult();
 
-// The winners the score screen marks: the winning team (0 for none) and the
-// winning slot (-1 for none).
+// The winners the statistics screen marks: the winning team (0: the winning
+// player alone, -1: none) and the winning player's slot (-1 for none).
 void SetGameWinners(int32_t team, int32_t winner);
 int32_t GetWinningTeam();
 int32_t GetWinningSlot();
-// The score screen's records back to empty (level start).
+// Game start: no winner, and the statistics rows made from the set-up.
 void ResetScoreRecords();

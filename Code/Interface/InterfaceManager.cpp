@@ -2,10 +2,16 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include "FrontEnd/CreditsScreen.h"
+#include "FrontEnd/EndOfMissionMenu.h"
+#include "FrontEnd/StatisticsScreen.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/MouseCursor.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Z_Input/Z_Input.h"
@@ -29,6 +35,7 @@ constexpr ConsoleRect kConsoleRects[3] = {
 };
 constexpr float kConsoleTop = 0.7864f;
 constexpr int32_t kPlainArrow = 26;
+constexpr int32_t kFrontEndPointer = 23;
 constexpr float kLowestElevation = 30.0f, kHighestElevation = 50.0f;
 
 struct ControllerState
@@ -93,14 +100,26 @@ void InterfaceManager::SetDisplayMode(int32_t mode)
         sState.mode = mode;
 }
 
+// After a lobby game or a skirmish the statistics go over the menus; after a
+// mission the end-of-mission menu replaces them.
 void InterfaceManager::ShowEndGameScreens()
 {
     ++sEndGameScreens;
+    ScreenStack& menus = sStacks[INTERFACE_MODE_MENU];
+    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER || gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH) {
+        menus.Push(ShowStatisticsScreen());
+    } else {
+        menus.Clear();
+        menus.Push(ShowEndOfMissionMenu());
+    }
     sState.mode = INTERFACE_MODE_MENU;
+    MouseCursor::Show(kFrontEndPointer);
 }
 
 void InterfaceManager::ShowCredits()
-{}
+{
+    CreditsScreen::Open();
+}
 void InterfaceManager::SetDirectLaunch(int32_t on)
 {
     sState.externalLaunch = on;

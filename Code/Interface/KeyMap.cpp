@@ -319,6 +319,41 @@ void KeyMap::SetBindings(const KeyBinding* in)
     sKeysInitialised = true;
 }
 
+namespace {
+
+// Runs a step that fills the key map and hands back what it made, leaving
+// the key map, its source and its defaults flag as they were.
+template <class F>
+void BindingsOf(F fill, KeyBinding* out)
+{
+    KeyBinding kept[KEY_MAP_BINDINGS];
+    KeyMap::GetBindings(kept);
+    const Z_String source = sKeySource;
+    const bool hadDefaults = sHasDefaults;
+    fill();
+    KeyMap::GetBindings(out);
+    KeyMap::SetBindings(kept);
+    sKeySource = source;
+    sHasDefaults = hadDefaults;
+}
+
+}  // namespace
+
+void KeyMap::GetBuiltInBindings(KeyBinding* out)
+{
+    BindingsOf([] { SetDefaultBindings(); }, out);
+}
+
+void KeyMap::GetDefaultFileBindings(KeyBinding* out)
+{
+    BindingsOf([] { LoadDefaultFile(); }, out);
+}
+
+int32_t KeyMap::GetSlot(int32_t command)
+{
+    return SlotOf(command);
+}
+
 bool KeyMap::CopyFromProfile(const Z_String& profileName)
 {
     PlayerProfile profile;

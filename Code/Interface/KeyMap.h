@@ -64,6 +64,13 @@ public:
     // replaced (a copy of another key map).
     static void GetBindings(KeyBinding* out);
     static void SetBindings(const KeyBinding* in);
+    // The bindings of the built-in defaults, and those of the default key
+    // file (the built-in ones when it cannot be read), in slot order; the
+    // key map itself does not change.
+    static void GetBuiltInBindings(KeyBinding* out);
+    static void GetDefaultFileBindings(KeyBinding* out);
+    // The key-map slot of a command; -1 for a command outside 0..155.
+    static int32_t GetSlot(int32_t command);
     // Where the current bindings came from: the file read last, "default"
     // or the profile's name.
     static const Z_String& GetSource();

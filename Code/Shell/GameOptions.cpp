@@ -225,6 +225,12 @@ void GameOptions::SetScrollSpeed(float value)
     WriteFloat(REG_SCROLL_SPEED, value);
 }
 
+void GameOptions::SetGameSpeed(uint32_t index)
+{
+    m_GameSpeed = index > 8 ? 8 : index;
+    Z_RegWriteDWord(REG_GAME_SPEED, m_GameSpeed);
+}
+
 int32_t AdaptiveDetailPercent(float d)
 {
     if (d >= 20.0f)

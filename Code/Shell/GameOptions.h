@@ -62,6 +62,8 @@ public:
     void SetDifficulty(int32_t value);
     void SetMaturity(int32_t value);
     void SetScrollSpeed(float value);
+    // The game-speed index 0 ... 8 (a larger one becomes 8).
+    void SetGameSpeed(uint32_t index);
 
     int32_t GetMaturity() const { return m_Maturity; }
     int32_t GetDifficulty() const { return m_Difficulty; }

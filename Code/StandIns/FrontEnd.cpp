@@ -1,12 +1,10 @@
 // Stand-in for the front end and lobby as the game shell and the network call
 // them: the lobby's player name, pages and what they are told (kept for the
 // tests), the loading screen, the message-box screen, the level names, the
-// server-list reporting, the game browser's pings, the main menu's model and
-// the game result for the score screens.
+// server-list reporting, the game browser's pings and the main menu's model.
 #include <vector>
 
 #include "FrontEnd/GameBrowser.h"
-#include "FrontEnd/GameResult.h"
 #include "FrontEnd/LevelText.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
@@ -48,27 +46,11 @@ void LoadingScreen::Release()
 
 void MainMenu::Reset() {}
 void MainMenu::StartAnimation() {}
+void MainMenu::BeginTransition(uint32_t, int32_t, int32_t) {}
+void MainMenu::PlaceAside(int32_t) {}
+void MainMenu::SendOptionsToCredits(uint32_t) {}
+void MainMenu::SetPlayIntro(int32_t) {}
 int32_t CreateMessageBox() { return 1; }
-void RecordGameResult() {}
-
-namespace {
-int32_t sWinningTeam = 0, sWinningSlot = -1;
-}
-
-void SetGameWinners(int32_t team, int32_t winner)
-{
-    sWinningTeam = team;
-    sWinningSlot = winner;
-}
-
-int32_t GetWinningTeam() { return sWinningTeam; }
-int32_t GetWinningSlot() { return sWinningSlot; }
-
-void ResetScoreRecords()
-{
-    sWinningTeam = 0;
-    sWinningSlot = -1;
-}
 
 // --- Lobby pages -------------------------------------------------------------------
 namespace {

@@ -1,8 +1,15 @@
-// Stand-in for reading saved games: every section reads successfully unless
-// a test names one to fail; the names of the sections read are kept in order.
+// Stand-in for saved games: every section reads successfully unless
+// a test names one to fail, the names of the sections read are kept in
+// order, and the menus open and delete the files of the saved-games folder.
 #include "SaveGame/SaveGameLoad.h"
 
 #include <cstring>
+
+#include "NetGame/LobbyCommands.h"
+#include "SaveGame/SavedGameFiles.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameSetup.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 int32_t sSaveEnabled = 0;
@@ -66,3 +73,42 @@ void LoadGame_SetVersion(uint32_t version) { sVersion = version; }
 void LoadGame_FailSection(const char* name) { sFailing = name != nullptr ? name : ""; }
 const std::vector<std::string>& LoadGame_GetSectionsRead() { return sRead; }
 void LoadGame_ClearSectionsRead() { sRead.clear(); }
+
+// --- Saved-game files as the menus open and delete them -----------------------------
+
+namespace {
+bool SavedGamePath(const Z_String& name, Z_String& path)
+{
+    if (name.IsEmpty() || !IsBareName(name, 50))
+        return false;
+    path = SavedGamesFolder();
+    path += name;
+    path += ".ot1";
+    return true;
+}
+}  // namespace
+
+Z_String SavedGamesFolder()
+{
+    Z_String folder(Z_GetStartupDirectory());
+    folder += u"\\Saved Games\\";
+    return folder;
+}
+
+int32_t OpenSavedGame(const Z_String& name)
+{
+    Z_String path;
+    if (!SavedGamePath(name, path) || !Z_FileExists(path))
+        return 0;
+    gGameSetup.m_SavedGamePath = path;
+    gGameApp.SetState(APP_STATE_RELOAD);
+    return 1;
+}
+
+int32_t DeleteSavedGame(const Z_String& name)
+{
+    Z_String path;
+    if (!SavedGamePath(name, path) || !Z_FileExists(path))
+        return 0;
+    return Z_DeleteFile(path) ? 1 : 0;
+}

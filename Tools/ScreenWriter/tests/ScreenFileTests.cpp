@@ -5,6 +5,9 @@
 #include "support/ScreenFixture.h"
 
 #include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/ParticleSystem.h"
@@ -227,14 +230,38 @@ TEST_F(ScreenFileTest, WriterRefusesUnknownKindsAndKeys)
 // the controls the game looks up.
 TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
 {
+    // Controls the front end looks up by id in its screens.
+    std::map<std::string, std::vector<uint32_t>> lookedUp = {
+        {"Options_Menu.zsr", {184, 185, 186, 187}},
+        {"Game_Options.zsr",
+         {1, 197, 198, 200, 426, 650, 652, 653, 654, 655, 656, 657, 658, 659, 660, 661, 662, 663, 664}},
+        {"Key_Configuration.zsr", {494, 495, 496, 497, 684, 685, 687, 689, 693}},
+        {"Load_Game.zsr", {368, 371, 422, 423, 493, 495, 496}},
+        {"End_Of_Mission.zsr", {338, 340, 343, 365}},
+    };
+    // A statistics layout: per row the marker, the name and fourteen counters.
+    for (uint32_t rows : {2u, 4u, 8u}) {
+        std::vector<uint32_t>& ids = lookedUp["Statistics_" + std::to_string(rows) + ".zsr"];
+        ids.push_back(201);
+        for (uint32_t r = 0; r < rows; ++r)
+            for (uint32_t base :
+                 {16u, 278u, 270u, 310u, 214u, 222u, 326u, 286u, 318u, 302u, 206u, 262u, 246u, 238u, 254u, 230u})
+                ids.push_back(base + r);
+    }
     for (const auto& entry : std::filesystem::directory_iterator(std::string(OT_SOURCE_DIR) + "/Data/screens")) {
         const std::string name = entry.path().stem().string() + ".zsr";
         std::string error;
         ASSERT_TRUE(ScreenCompileFile(entry.path().string(), (m_Dir / name).string(), error)) << error;
         Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(Path(name)));
         ASSERT_NE(s, nullptr) << name;
-        ASSERT_NE(s->FindControl(4), nullptr) << name;
-        EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+        EXPECT_FALSE(s->GetControls().empty()) << name;
+        // The loading screens hold the progress bar that the level start moves.
+        if (name == "Loading_Screen.zsr" || name == "OT_Logo.zsr") {
+            ASSERT_NE(s->FindControl(4), nullptr) << name;
+            EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+        }
+        for (uint32_t id : lookedUp[name])
+            EXPECT_NE(s->FindControl(id), nullptr) << name << " " << id;
     }
 }
 

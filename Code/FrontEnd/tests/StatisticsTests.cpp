@@ -1,0 +1,377 @@
+// The statistics after a game: the rows made at game start, the counters and
+// their leaders at game end, the count-up on the fake clock, the winner
+// markers, Continue and Escape, and a game ended by its time limit.
+#include "support/ScreenScratchFixture.h"
+
+#include "FrontEnd/GameResult.h"
+#include "FrontEnd/StatisticsScreen.h"
+#include "Interface/GameCamera.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/NetGameManager.h"
+#include "NetGame/TurnManager.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
+#include "Shell/MainLoop.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/OrderManager.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+
+namespace {
+
+// A statistics layout with its rows' names, counters and markers, and Continue.
+std::string StatisticsScreenText(uint32_t rows)
+{
+    std::string text = "version 2\n";
+    for (uint32_t r = 0; r < rows; ++r) {
+        text += "picture id=" + std::to_string(16 + r) + " w=0.01 h=0.01\n";
+        text += "label id=" + std::to_string(278 + r) + " w=0.1 h=0.05\n";
+        for (uint32_t st = 0; st < STATISTICS_COUNT; ++st)
+            text += "label id=" + std::to_string(StatisticsScreen::CounterControl(st, r)) + " w=0.05 h=0.05\n";
+    }
+    text += "button id=201 x=0.4 y=0.9 w=0.2 h=0.06\n";
+    return text;
+}
+
+StatisticsRow Row(int32_t player, int32_t team, std::initializer_list<uint32_t> values)
+{
+    StatisticsRow row;
+    row.playerIndex = player;
+    row.team = team;
+    uint32_t i = 0;
+    for (uint32_t v : values)
+        row.values[i++] = v;
+    return row;
+}
+
+class StatisticsTest : public FrontEndTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        WriteScreen("Statistics_2", StatisticsScreenText(2));
+        WriteScreen("Statistics_4", StatisticsScreenText(4));
+        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+        gGameSetup.Reset();
+        StatisticsList::GetRows().clear();
+        StatisticsList::ClearWinner();
+    }
+    void TearDown() override
+    {
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        gGameSetup.Reset();
+        FrontEndTest::TearDown();
+    }
+
+    // Sets the rows and the player count, then shows the screen as the end of
+    // a game does.
+    Z_Screen* ShowWith(const std::vector<StatisticsRow>& rows)
+    {
+        gGameSetup.m_PlayerCount = static_cast<uint32_t>(rows.size());
+        gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
+        StatisticsList::Build();
+        StatisticsList::GetRows() = rows;
+        StatisticsList::ComputeLeaders();
+        InterfaceManager::ShowEndGameScreens();
+        return Top();
+    }
+
+    static std::string Counter(const Z_Screen* s, uint32_t statistic, uint32_t row)
+    {
+        return LabelText(s, StatisticsScreen::CounterControl(statistic, row));
+    }
+    static bool Yellow(const Z_Screen* s, uint32_t statistic, uint32_t row)
+    {
+        const Z_Label* l =
+            static_cast<const Z_Label*>(s->FindControl(StatisticsScreen::CounterControl(statistic, row)));
+        return l->GetTextColor().r == 1.0f && l->GetTextColor().g == 1.0f && l->GetTextColor().b == 0.0f;
+    }
+    static bool MarkerShown(const Z_Screen* s, uint32_t row)
+    {
+        const Z_Control* m = s->FindControl(16 + row);
+        for (const Z_Control* c : s->GetDrawList2D())
+            if (c == m)
+                return true;
+        return false;
+    }
+};
+
+TEST(StatisticsListTest, ALeaderNeedsTheOneStrictlyGreatestNonZeroValue)
+{
+    const struct
+    {
+        std::vector<uint32_t> values;
+        int32_t leader;
+    } cases[] = {
+        {{5, 9, 2}, 1},
+        {{9, 9, 2}, -1},
+        {{9, 2, 9}, -1},
+        {{0, 0, 0}, -1},
+        {{0, 3, 0}, 1},
+        {{4}, 0},
+        {{}, -1},
+        // A later tie with the maximum clears a leader found earlier; a
+        // greater value after that leads again.
+        {{7, 7, 8}, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<StatisticsRow>& rows = StatisticsList::GetRows();
+        rows.clear();
+        for (uint32_t v : c.values)
+            rows.push_back(Row(0, 0, {v}));
+        StatisticsList::ComputeLeaders();
+        EXPECT_EQ(StatisticsList::GetLeader(0), c.leader) << ::testing::PrintToString(c.values);
+    }
+    StatisticsList::GetRows().clear();
+}
+
+TEST(StatisticsListTest, CountersComeFromThePlayerRecordInTheirOrder)
+{
+    PlayerStatistics stats;
+    stats.m_BuildingsCreated = 7;
+    for (uint32_t i = 0; i < PlayerStatistics::kRowLength; ++i) {
+        stats.m_FirstRow[i] = 100 + i;
+        stats.m_SecondRow[i] = 1000u << i;
+    }
+    stats.m_UnitsCreated = 42;
+    stats.m_RiceGathered = 9999;
+    uint32_t out[STATISTICS_COUNT];
+    StatisticsList::ReadCounters(stats, out);
+    EXPECT_EQ(out[0], 7u);
+    for (uint32_t i = 0; i < 11; ++i)
+        EXPECT_EQ(out[1 + i], 100 + i) << i;
+    EXPECT_EQ(out[12], 1000u * (1 + 2 + 4 + 8 + 16));
+    EXPECT_EQ(out[13], 42u);
+}
+
+TEST_F(StatisticsTest, RowsAreTheHumanAndComputerSlotsInSlotOrder)
+{
+    gGameSetup.m_PlayerCount = 3;
+    const uint32_t states[] = {SLOT_STATE_COMPUTER, SLOT_STATE_OPEN, SLOT_STATE_HUMAN, SLOT_STATE_CLOSED,
+                               SLOT_STATE_HUMAN};
+    for (uint32_t s = 0; s < 5; ++s) {
+        gGameSetup.m_Slots[s].m_SlotState = states[s];
+        gGameSetup.m_Slots[s].m_Name = Z_String(("P" + std::to_string(s)).c_str());
+        gGameSetup.m_Slots[s].m_Team = static_cast<uint16_t>(s % 2 + 1);
+    }
+    ResetScoreRecords();
+    const std::vector<StatisticsRow>& rows = StatisticsList::GetRows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].playerIndex, 0);
+    EXPECT_EQ(rows[1].playerIndex, 2);
+    EXPECT_EQ(rows[2].playerIndex, 4);
+    EXPECT_EQ(rows[1].name.GetUtf8(), "P2");
+    EXPECT_EQ(rows[1].team, 1);
+    EXPECT_EQ(GetWinningTeam(), -1);
+    EXPECT_EQ(GetWinningSlot(), -1);
+    // A game start without a player count keeps the rows.
+    gGameSetup.m_PlayerCount = 0;
+    StatisticsList::Build();
+    EXPECT_EQ(StatisticsList::GetRows().size(), 3u);
+}
+
+TEST_F(StatisticsTest, LayoutsByPlayerCount)
+{
+    const struct
+    {
+        uint32_t players;
+        int32_t screen;
+        uint32_t rows;
+    } cases[] = {{0, 110, 2}, {2, 110, 2}, {3, 111, 4}, {4, 111, 4}, {5, 112, 8}, {8, 112, 8}};
+    for (const auto& c : cases) {
+        uint32_t rows = 0;
+        EXPECT_EQ(StatisticsScreen::LayoutFor(c.players, &rows), c.screen) << c.players;
+        EXPECT_EQ(rows, c.rows) << c.players;
+    }
+}
+
+TEST_F(StatisticsTest, CountsUpThenMarksLeadersAndTheWinningTeam)
+{
+    // Counter 1: 3 against 1 (row 0 leads); counter 6: 10 000 each (a tie);
+    // counter 14: 40 against 20.
+    Z_Screen* s = ShowWith({Row(0, 1, {3, 0, 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 40}),
+                            Row(1, 2, {1, 0, 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 20})});
+    StatisticsList::SetWinner(2, 1);
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(StatisticsScreen::IsCounting());
+    EXPECT_EQ(Counter(s, 0, 0), "0");
+    EXPECT_EQ(Counter(s, 13, 0), "0");
+
+    // After 1 s: counter 14 runs at 40 / 5000 per ms, counter 1 at its
+    // minimum 0.025 per ms, counter 6 at 10 000 / 5000 = 2 per ms.
+    Frame(1000);
+    EXPECT_EQ(Counter(s, 13, 0), "8");
+    EXPECT_EQ(Counter(s, 13, 1), "8");
+    EXPECT_EQ(Counter(s, 0, 0), "3");
+    EXPECT_EQ(Counter(s, 5, 1), "2000");
+    EXPECT_TRUE(StatisticsScreen::IsCounting());
+    EXPECT_FALSE(Yellow(s, 0, 0));
+    EXPECT_FALSE(MarkerShown(s, 1));
+
+    Frame(4000);
+    EXPECT_FALSE(StatisticsScreen::IsCounting());
+    EXPECT_EQ(Counter(s, 13, 0), "40");
+    EXPECT_EQ(Counter(s, 13, 1), "20");
+    EXPECT_EQ(Counter(s, 5, 0), "10000");
+    EXPECT_TRUE(Yellow(s, 0, 0));
+    EXPECT_FALSE(Yellow(s, 0, 1));
+    EXPECT_FALSE(Yellow(s, 5, 0));
+    EXPECT_FALSE(Yellow(s, 5, 1));
+    EXPECT_TRUE(Yellow(s, 13, 0));
+    EXPECT_FALSE(MarkerShown(s, 0));
+    EXPECT_TRUE(MarkerShown(s, 1));
+}
+
+TEST_F(StatisticsTest, WinnerTeamZeroMarksOnlyTheWinningPlayer)
+{
+    Z_Screen* s = ShowWith({Row(0, 1, {1}), Row(3, 1, {1}), Row(5, 1, {1})});
+    StatisticsList::SetWinner(0, 3);
+    InterfaceManager::GetTopScreen()->m_Callbacks.escape(s);
+    EXPECT_FALSE(MarkerShown(s, 0));
+    EXPECT_TRUE(MarkerShown(s, 1));
+    EXPECT_FALSE(MarkerShown(s, 2));
+    // Three players use the four-row layout; its last row stays empty.
+    EXPECT_EQ(LabelText(s, 278 + 3), "");
+    EXPECT_EQ(Counter(s, 0, 3), "");
+    EXPECT_FALSE(MarkerShown(s, 3));
+}
+
+TEST_F(StatisticsTest, ContinueDuringTheCountShowsTheFinalValuesAndLeaves)
+{
+    Z_Screen* s = ShowWith({Row(0, 0, {500}), Row(1, 0, {20})});
+    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    Frame(100);
+    ASSERT_TRUE(StatisticsScreen::IsCounting());
+    Click(s, STATISTICS_CONTINUE);
+    EXPECT_EQ(Counter(s, 0, 0), "500");
+    EXPECT_TRUE(Yellow(s, 0, 0));
+    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+    EXPECT_NE(Top(), s);
+}
+
+TEST_F(StatisticsTest, EscapeFirstFinishesTheCountThenLeaves)
+{
+    Z_Screen* s = ShowWith({Row(0, 0, {500}), Row(1, 0, {20})});
+    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    s->OnEscape();
+    EXPECT_FALSE(StatisticsScreen::IsCounting());
+    EXPECT_EQ(Counter(s, 0, 0), "500");
+    EXPECT_EQ(Top(), s);
+    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows);
+    s->OnEscape();
+    EXPECT_NE(Top(), s);
+    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+}
+
+// A two-player skirmish played on the lockstep until its time limit runs
+// out: the game-over frame shows the statistics counting up, and Continue
+// returns to the main menu.
+class TimeLimitEndTest : public StatisticsTest
+{
+protected:
+    void SetUp() override
+    {
+        StatisticsTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        NetCommandBuffer::ClearExecutors();
+        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+        gGameApp.SetState(APP_STATE_IN_GAME);
+        gLevel.Clear();
+        for (int32_t p = 0; p < 2; ++p) {
+            LevelPlayerSlot slot{};
+            slot.m_Player = p;
+            for (int32_t q = 0; q < PLAYER_COUNT; ++q)
+                slot.m_Relations[q] = q == p ? 0 : 1;  // enemies of everyone else
+            gLevel.m_PlayerSlots.push_back(slot);
+        }
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        PlayerManager::CreatePlayers();
+        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+        ASSERT_EQ(OrderManager::Init(), 1);
+        ASSERT_EQ(UnitManager::Init(), 1);
+        // Each side keeps one unit, so only the time limit ends the game.
+        for (int32_t p = 0; p < 2; ++p)
+            ASSERT_NE(UnitManager::CreateUnit(0, p, Z_Vector(10.0f + 40.0f * p, 10.0f, 0.0f), 0.0f), nullptr);
+        ASSERT_TRUE(gNetGameManager.OpenSession(0));
+    }
+    void TearDown() override
+    {
+        gNetGameManager.CloseSession();
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
+        PlayerManager::DestroyPlayers();
+        GameCamera::Reset();
+        gTurnManager.SetCheckForEndGame(0);
+        gGameApp.SetState(APP_STATE_NONE);
+        NetCommandBuffer::ClearExecutors();
+        StatisticsTest::TearDown();
+    }
+};
+
+TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
+{
+    const char* names[] = {"Aiko", "Bren"};
+    for (uint32_t s = 0; s < 2; ++s) {
+        gGameSetup.m_Slots[s].m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
+        gGameSetup.m_Slots[s].m_bUsed = 1;
+        gGameSetup.m_Slots[s].m_Name = Z_String(names[s]);
+        gGameSetup.m_Slots[s].m_Team = static_cast<uint16_t>(s + 1);
+    }
+    gGameSetup.m_PlayerCount = 2;
+    gGameSetup.m_TimeLimit = 1;  // ten minutes of game time
+    ResetScoreRecords();
+    PlayerManager::GetPlayer(0)->m_Statistics.m_BuildingsCreated = 4;
+    PlayerManager::GetPlayer(0)->m_Statistics.m_UnitsCreated = 30;
+    PlayerManager::GetPlayer(1)->m_Statistics.m_UnitsCreated = 60;
+
+    GameCamera::InitFromMap(nullptr);
+    gTurnManager.SetCheckForEndGame(1);
+    gGameSetup.m_GameSpeed = 10;
+    ASSERT_TRUE(gNetGameManager.StartSession());
+    uint32_t now = PlatTime_GetTickCount();
+    int32_t result = 1;
+    for (uint32_t frames = 0; result && frames < 20000; ++frames) {
+        now += 200;
+        gTurnManager.SyncNetwork(now);
+        while (result && gTurnManager.IsTurnDue(now))
+            result = gTurnManager.DoGameTurn(now);
+    }
+    ASSERT_EQ(result, 0);
+    EXPECT_EQ(gTurnManager.GetEndReason(), GAME_END_TIME_LIMIT);
+    ASSERT_EQ(gGameApp.GetState(), APP_STATE_GAME_OVER_MENU);
+
+    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    gMainLoop.RunFrame();
+    Z_Screen* s = Top();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s, StatisticsScreen::GetScreen());
+    EXPECT_EQ(LabelText(s, 278), "Aiko");
+    EXPECT_EQ(LabelText(s, 279), "Bren");
+    EXPECT_TRUE(StatisticsScreen::IsCounting());
+
+    Frame(2500);  // units: 60 / 5000 per ms
+    EXPECT_EQ(Counter(s, 13, 0), "30");
+    EXPECT_EQ(Counter(s, 13, 1), "30");
+    Frame(2500);
+    EXPECT_EQ(Counter(s, 13, 1), "60");
+    EXPECT_EQ(Counter(s, 0, 0), "4");
+    EXPECT_FALSE(StatisticsScreen::IsCounting());
+    EXPECT_TRUE(Yellow(s, 13, 1));
+    // The time limit names no winner.
+    EXPECT_FALSE(MarkerShown(s, 0));
+    EXPECT_FALSE(MarkerShown(s, 1));
+
+    Click(s, STATISTICS_CONTINUE);
+    EXPECT_NE(Top(), s);
+    EXPECT_GT(InterfaceManager::GetStartFlowCount(), flows);
+    EXPECT_EQ(InterfaceManager::GetDisplayMode(), INTERFACE_MODE_MENU);
+    EXPECT_EQ(gGameSetup.m_PlayerCount, 0u);
+}
+
+}  // namespace
