@@ -29,6 +29,7 @@ enum : int32_t {
     SCREEN_EXIT = 1002,
     SCREEN_END_OF_MISSION = 1003,
     SCREEN_STATISTICS = 1004,
+    SCREEN_PROFILE_EDITOR = 1005,
 };
 
 class FrontEndScreens

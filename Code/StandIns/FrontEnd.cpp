@@ -1,13 +1,12 @@
 // Stand-in for the front end and lobby as the game shell and the network call
 // them: the lobby's player name, pages and what they are told (kept for the
-// tests), the server-list reporting, the game browser's pings, the main
-// menu's model and the game result for the score screens.
+// tests), the server-list reporting, the game browser's pings and the game
+// result for the score screens.
 #include <vector>
 
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/Lobby.h"
-#include "FrontEnd/MainMenu.h"
 #include "FrontEnd/QueryReporter.h"
 
 namespace {
@@ -18,8 +17,6 @@ void Lobby::SetPlayerName(const Z_String& name) { sPlayerName = name; }
 void Lobby::GetPlayerName(Z_String& out) { out = sPlayerName; }
 void Lobby::Enter() {}
 
-void MainMenu::Reset() {}
-void MainMenu::StartAnimation() {}
 void RecordGameResult() {}
 
 namespace {
