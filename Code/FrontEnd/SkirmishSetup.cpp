@@ -289,7 +289,9 @@ void SkirmishScreen::OnOpen()
         RefreshSlot(s);
     gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
     gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    // The set-up's values make the start, not the level's own forces.
     gGameSetup.m_ScriptName.Empty();
+    gGameSetup.m_PlaceLevelObjects = 0;
     UpdateStart();
 }
 
@@ -708,6 +710,7 @@ void SkirmishScreen::Start()
     if (Z_CheckBox* fixed = Check(SKIRMISH_FIXED_STARTS))
         gGameSetup.m_TeamStarts = fixed->m_Checked;
     gGameSetup.m_SlotLevels = 1;
+    gGameSetup.m_PlaceLevelObjects = 0;
     if (Z_StateButton* speed = Speed())
         gGameSetup.m_GameSpeed = 8u - speed->GetState();
     ShellLog(Z_String("Skirmish start: map %s, %u players", gGameSetup.m_MapName, gGameSetup.CountPlayers()));
