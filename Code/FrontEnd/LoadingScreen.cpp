@@ -119,7 +119,8 @@ float LoadingScreen::GetProgress()
     return L().progress;
 }
 
-void LoadingScreen::PrepareTexts() {}
+void LoadingScreen::PrepareTexts()
+{}
 
 void LoadingScreen::SetTexts(int32_t text1, int32_t text2)
 {

@@ -97,16 +97,36 @@ protected:
 private:
     Z_Screen* S() const { return GetScreen(); }
     Z_Control* C(uint32_t id) const { return Find(id); }
-    void Show(Z_Control* c) { if (c) S()->ShowControl(c); }
-    void Hide(Z_Control* c) { if (c) S()->HideControl(c); }
-    void Move(Z_Control* c, const Z_Vector& from, const Z_Vector& to, float s) { if (c) S()->MoveControl(c, from, to, s); }
-    void Rotate(Z_Control* c, float from, float to, float s) { if (c) S()->RotateControl(c, Turn(from), Turn(to), s); }
+    void Show(Z_Control* c)
+    {
+        if (c)
+            S()->ShowControl(c);
+    }
+    void Hide(Z_Control* c)
+    {
+        if (c)
+            S()->HideControl(c);
+    }
+    void Move(Z_Control* c, const Z_Vector& from, const Z_Vector& to, float s)
+    {
+        if (c)
+            S()->MoveControl(c, from, to, s);
+    }
+    void Rotate(Z_Control* c, float from, float to, float s)
+    {
+        if (c)
+            S()->RotateControl(c, Turn(from), Turn(to), s);
+    }
     void Scale(Z_Control* c, float from, float to, float s)
     {
         if (c)
             S()->ScaleControl(c, Z_Vector(from, from, from), Z_Vector(to, to, to), s);
     }
-    void Fade(Z_Control* c, float from, float to, float s) { if (c) S()->FadeControl(c, from, to, s); }
+    void Fade(Z_Control* c, float from, float to, float s)
+    {
+        if (c)
+            S()->FadeControl(c, from, to, s);
+    }
     void Place(Z_Control* c, const Z_Vector& at)
     {
         if (c) {
@@ -117,10 +137,7 @@ private:
     void SetItemsEnabled(bool on);
     void FadeLabels(float from, float to, float seconds, bool withExtras);
     void ShowLabels(bool on);
-    bool Passed(uint32_t start, uint32_t t, uint32_t now) const
-    {
-        return m_PrevTick - start < t && now - start >= t;
-    }
+    bool Passed(uint32_t start, uint32_t t, uint32_t now) const { return m_PrevTick - start < t && now - start >= t; }
     Z_Vector Home(int32_t i) const { return Z_Vector(m_Bones[i].x, m_Bones[i].y + kRestHeight, m_Bones[i].z); }
     Z_Vector Aside(int32_t i) const
     {
@@ -252,8 +269,7 @@ void MainMenuScreen::StartIntro(uint32_t now)
     SetItemsEnabled(false);
     m_Leaving = m_Returning = false;
     Move(C(kIntroModels[0]), Z_Vector(-9.59f, kStartHeight, 0.0667f), Z_Vector(-0.59f, kStartHeight, 0.0667f), 0.5f);
-    Move(C(kIntroModels[1]), Z_Vector(9.3585f, kStartHeight, 0.0428f), Z_Vector(0.3585f, kStartHeight, 0.0428f),
-         0.5f);
+    Move(C(kIntroModels[1]), Z_Vector(9.3585f, kStartHeight, 0.0428f), Z_Vector(0.3585f, kStartHeight, 0.0428f), 0.5f);
     for (uint32_t id : kIntroModels) {
         Show(C(id));
         Rotate(C(id), -kPi, 0.0f, 0.5f);
@@ -438,12 +454,23 @@ void MainMenuScreen::TransitionStep(uint32_t now)
     if (m_Leaving) {
         m_Leaving = false;
         switch (m_Chosen) {
-        case MAIN_MENU_ITEM_LOAD_GAME: FrontEndScreens::Open(SCREEN_LOAD_GAME); break;
-        case MAIN_MENU_ITEM_MULTIPLAYER: FrontEndScreens::Open(SCREEN_MULTIPLAYER); break;
-        case MAIN_MENU_ITEM_NEW_GAME: FrontEndScreens::Open(SCREEN_SINGLE_PLAYER); break;
-        case MAIN_MENU_ITEM_OPTIONS: FrontEndScreens::Open(SCREEN_OPTIONS); break;
-        case MAIN_MENU_ITEM_EXIT: FrontEndScreens::Open(SCREEN_EXIT); break;
-        default: break;
+        case MAIN_MENU_ITEM_LOAD_GAME:
+            FrontEndScreens::Open(SCREEN_LOAD_GAME);
+            break;
+        case MAIN_MENU_ITEM_MULTIPLAYER:
+            FrontEndScreens::Open(SCREEN_MULTIPLAYER);
+            break;
+        case MAIN_MENU_ITEM_NEW_GAME:
+            FrontEndScreens::Open(SCREEN_SINGLE_PLAYER);
+            break;
+        case MAIN_MENU_ITEM_OPTIONS:
+            FrontEndScreens::Open(SCREEN_OPTIONS);
+            break;
+        case MAIN_MENU_ITEM_EXIT:
+            FrontEndScreens::Open(SCREEN_EXIT);
+            break;
+        default:
+            break;
         }
         return;
     }
@@ -460,7 +487,8 @@ void MainMenuScreen::TransitionStep(uint32_t now)
     if (Z_Input::GetMousePosition(&x, &y) && RastGetScreenSize != nullptr) {
         RastGetScreenSize(&w, &h);
         if (w > 0 && h > 0)
-            OnPointerMoved(static_cast<float>(x) / static_cast<float>(w), static_cast<float>(y) / static_cast<float>(h));
+            OnPointerMoved(static_cast<float>(x) / static_cast<float>(w),
+                           static_cast<float>(y) / static_cast<float>(h));
     }
     LogLive();
 }

@@ -290,6 +290,13 @@ void MessageBoxScreen::Close()
         callback(result, user);
 }
 
+void MessageBoxScreen::Withdraw()
+{
+    sBox.callback = nullptr;
+    sBox.user = nullptr;
+    Close();
+}
+
 void MessageBoxScreen::Dismiss()
 {
     if (!sBox.open)

@@ -53,6 +53,10 @@ public:
     // When open: pops it, resets the state (kind -1, result -1, no callback,
     // layering 0) and then calls the callback with the result.
     static void Close();
+    // Closes an open box without calling its callback: a box the program
+    // takes away (the answer is no longer wanted), not one the player
+    // answered.
+    static void Withdraw();
     // When open: pops it without the callback, keeping the state (a Show
     // puts it back).
     static void Dismiss();

@@ -40,7 +40,7 @@ constexpr SettingTable Table(const ValueText (&rows)[N])
 }
 
 constexpr SettingTable kTables[SETTING_KIND_COUNT] = {
-    Table(kSlotLevel), Table(kClan),    Table(kChat),       Table(kArmySize),  Table(kResources),       Table(kHorses),
+    Table(kSlotLevel),  Table(kClan),       Table(kChat),    Table(kArmySize),  Table(kResources),       Table(kHorses),
     Table(kPeasantCap), Table(kRiceRegrow), Table(kYinYang), Table(kMatchType), Table(kMatchTypeSecond),
 };
 

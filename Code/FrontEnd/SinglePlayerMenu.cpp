@@ -50,23 +50,36 @@ protected:
     {
         gGameSetup.Reset();
         switch (id) {
-        case kSingleBack: RequestClose(SINGLE_ACTION_BACK); break;
+        case kSingleBack:
+            RequestClose(SINGLE_ACTION_BACK);
+            break;
         case kSingleSkirmish:
             SkirmishSetup::SetInitFromProfile(true);
             RequestClose(SINGLE_ACTION_SKIRMISH);
             break;
-        case kSingleTutorials: RequestClose(SINGLE_ACTION_TUTORIALS); break;
-        case kSingleCampaign: ShowMenuMessage(kTextNotAvailable); break;
-        default: break;
+        case kSingleTutorials:
+            RequestClose(SINGLE_ACTION_TUTORIALS);
+            break;
+        case kSingleCampaign:
+            ShowMenuMessage(kTextNotAvailable);
+            break;
+        default:
+            break;
         }
     }
     void OnCancel() override { RequestClose(SINGLE_ACTION_BACK); }
     void OnAction(int32_t action) override
     {
         switch (action) {
-        case SINGLE_ACTION_SKIRMISH: FrontEndScreens::Open(SCREEN_SKIRMISH_SETUP); break;
-        case SINGLE_ACTION_TUTORIALS: FrontEndScreens::Open(SCREEN_TUTORIALS); break;
-        default: MainMenu::BeginTransition(Now(), MAIN_MENU_ITEM_NEW_GAME, 0); break;
+        case SINGLE_ACTION_SKIRMISH:
+            FrontEndScreens::Open(SCREEN_SKIRMISH_SETUP);
+            break;
+        case SINGLE_ACTION_TUTORIALS:
+            FrontEndScreens::Open(SCREEN_TUTORIALS);
+            break;
+        default:
+            MainMenu::BeginTransition(Now(), MAIN_MENU_ITEM_NEW_GAME, 0);
+            break;
         }
     }
 };
@@ -156,6 +169,6 @@ int32_t StartTutorial(int32_t index)
     gGameSetup.m_ScriptName = Z_String("Drill %d", index + 1);
     const int32_t state = gGameApp.GetState();
     gGameApp.SetState(state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU ? APP_STATE_RELOAD
-                                                                                      : APP_STATE_LOAD_LEVEL);
+                                                                                    : APP_STATE_LOAD_LEVEL);
     return 1;
 }

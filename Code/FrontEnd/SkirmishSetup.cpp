@@ -54,8 +54,8 @@ struct ProfileField
     uint32_t preference;
 };
 constexpr ProfileField kProfileFields[] = {
-    {SKIRMISH_ARMY_SIZE, PROFILE_PREF_EDITOR_8},   {SKIRMISH_RESOURCES, PROFILE_PREF_EDITOR_10},
-    {SKIRMISH_HORSES, PROFILE_PREF_EDITOR_11},     {SKIRMISH_PEASANT_CAP, PROFILE_PREF_EDITOR_12},
+    {SKIRMISH_ARMY_SIZE, PROFILE_PREF_EDITOR_8},    {SKIRMISH_RESOURCES, PROFILE_PREF_EDITOR_10},
+    {SKIRMISH_HORSES, PROFILE_PREF_EDITOR_11},      {SKIRMISH_PEASANT_CAP, PROFILE_PREF_EDITOR_12},
     {SKIRMISH_RICE_REGROW, PROFILE_PREF_EDITOR_13}, {SKIRMISH_YIN_YANG, PROFILE_PREF_EDITOR_14},
     {SKIRMISH_MATCH_TYPE, PROFILE_PREF_EDITOR_15},
 };
@@ -183,7 +183,7 @@ private:
     void UpdateStart();
     void SetGameWide(uint32_t control, int32_t value);
 
-    std::vector<Z_String> m_Entries;      // the computer entries after "closed" and "random"
+    std::vector<Z_String> m_Entries;        // the computer entries after "closed" and "random"
     std::vector<uint32_t> m_EntryProfiles;  // the AI profile of each entry
     bool m_SingleProfile = false;
     Z_Random m_Random;
@@ -311,8 +311,11 @@ void SkirmishScreen::OnClick(uint32_t id)
             SaveToProfile();
         RequestClose(SKIRMISH_ACTION_PROFILE);
         break;
-    case SKIRMISH_BACK: RequestClose(SKIRMISH_ACTION_BACK); break;
-    default: break;
+    case SKIRMISH_BACK:
+        RequestClose(SKIRMISH_ACTION_BACK);
+        break;
+    default:
+        break;
     }
 }
 
@@ -409,7 +412,10 @@ void SkirmishScreen::PlayerChanged(uint32_t slot)
     if (row >= 2 && static_cast<size_t>(row - 2) < m_EntryProfiles.size()) {
         profile = m_EntryProfiles[static_cast<size_t>(row - 2)];
     } else {
-        profile = count < 2 ? 0u : (count < 3 ? 1u : static_cast<uint32_t>(m_Random.NextRange(1, static_cast<int32_t>(count) - 1)));
+        profile =
+            count < 2
+                ? 0u
+                : (count < 3 ? 1u : static_cast<uint32_t>(m_Random.NextRange(1, static_cast<int32_t>(count) - 1)));
         s.m_AiProfileValue = 1;
     }
     s.m_AiProfileIndex = profile;
@@ -490,14 +496,29 @@ void SkirmishScreen::ReadTeam(uint32_t slot)
 void SkirmishScreen::SetGameWide(uint32_t control, int32_t value)
 {
     switch (control) {
-    case SKIRMISH_ARMY_SIZE: gGameSetup.m_ArmyLevel = static_cast<uint16_t>(value); break;
-    case SKIRMISH_RESOURCES: gGameSetup.m_StartResources = static_cast<uint16_t>(value); break;
-    case SKIRMISH_HORSES: gGameSetup.m_OptionCE = static_cast<uint16_t>(value); break;
-    case SKIRMISH_PEASANT_CAP: gGameSetup.m_OptionD0 = static_cast<uint16_t>(value); break;
-    case SKIRMISH_RICE_REGROW: gGameSetup.m_RiceWatering = static_cast<uint16_t>(value); break;
-    case SKIRMISH_YIN_YANG: gGameSetup.m_OptionD4 = static_cast<uint16_t>(value); break;
-    case SKIRMISH_MATCH_TYPE: gGameSetup.m_StartMode = static_cast<uint32_t>(value); break;
-    default: break;
+    case SKIRMISH_ARMY_SIZE:
+        gGameSetup.m_ArmyLevel = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_RESOURCES:
+        gGameSetup.m_StartResources = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_HORSES:
+        gGameSetup.m_OptionCE = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_PEASANT_CAP:
+        gGameSetup.m_OptionD0 = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_RICE_REGROW:
+        gGameSetup.m_RiceWatering = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_YIN_YANG:
+        gGameSetup.m_OptionD4 = static_cast<uint16_t>(value);
+        break;
+    case SKIRMISH_MATCH_TYPE:
+        gGameSetup.m_StartMode = static_cast<uint32_t>(value);
+        break;
+    default:
+        break;
     }
 }
 

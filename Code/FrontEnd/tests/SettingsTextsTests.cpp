@@ -32,13 +32,27 @@ TEST_F(SettingsTextsTest, ValuesAndTextsRoundTrip)
         int32_t value;
         int32_t text;  // -1: the value has none
     } cases[] = {
-        {SETTING_SLOT_LEVEL, 0, 230},    {SETTING_SLOT_LEVEL, 4, 234},   {SETTING_SLOT_LEVEL, 5, -1},
-        {SETTING_CLAN, 0, 68},           {SETTING_CLAN, 2, 70},          {SETTING_CLAN, 3, 69},
-        {SETTING_CLAN, 5, 71},           {SETTING_CLAN, 4, -1},          {SETTING_CLAN, 1, -1},
-        {SETTING_CHAT_RECIPIENTS, 1, 268}, {SETTING_ARMY_SIZE, 1, 31},  {SETTING_ARMY_SIZE, 3, 32},
-        {SETTING_RESOURCES, 0, 292},     {SETTING_RESOURCES, 3, 30},     {SETTING_HORSES, 1, 28},
-        {SETTING_PEASANT_CAP, 0, 28},    {SETTING_PEASANT_CAP, 3, -1},   {SETTING_RICE_REGROW, 3, 35},
-        {SETTING_YIN_YANG, 0, 33},       {SETTING_MATCH_TYPE, 2, 286},   {SETTING_MATCH_TYPE_SECOND, 3, 291},
+        {SETTING_SLOT_LEVEL, 0, 230},
+        {SETTING_SLOT_LEVEL, 4, 234},
+        {SETTING_SLOT_LEVEL, 5, -1},
+        {SETTING_CLAN, 0, 68},
+        {SETTING_CLAN, 2, 70},
+        {SETTING_CLAN, 3, 69},
+        {SETTING_CLAN, 5, 71},
+        {SETTING_CLAN, 4, -1},
+        {SETTING_CLAN, 1, -1},
+        {SETTING_CHAT_RECIPIENTS, 1, 268},
+        {SETTING_ARMY_SIZE, 1, 31},
+        {SETTING_ARMY_SIZE, 3, 32},
+        {SETTING_RESOURCES, 0, 292},
+        {SETTING_RESOURCES, 3, 30},
+        {SETTING_HORSES, 1, 28},
+        {SETTING_PEASANT_CAP, 0, 28},
+        {SETTING_PEASANT_CAP, 3, -1},
+        {SETTING_RICE_REGROW, 3, 35},
+        {SETTING_YIN_YANG, 0, 33},
+        {SETTING_MATCH_TYPE, 2, 286},
+        {SETTING_MATCH_TYPE_SECOND, 3, 291},
         {SETTING_MATCH_TYPE, -1, -1},
     };
     for (const auto& c : cases) {
@@ -61,7 +75,7 @@ TEST_F(SettingsTextsTest, ValuesAndTextsRoundTrip)
         uint32_t text;
         int32_t value;
     } reads[] = {
-        {SETTING_ARMY_SIZE, 28, -1}, {SETTING_HORSES, 28, 1}, {SETTING_PEASANT_CAP, 28, 0},
+        {SETTING_ARMY_SIZE, 28, -1}, {SETTING_HORSES, 28, 1},      {SETTING_PEASANT_CAP, 28, 0},
         {SETTING_RESOURCES, 27, -1}, {SETTING_RICE_REGROW, 33, 1}, {SETTING_YIN_YANG, 33, 0},
     };
     for (const auto& r : reads)

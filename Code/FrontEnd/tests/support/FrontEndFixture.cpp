@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "Interface/InterfaceManager.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "World/Level.h"
 #include "z_standard/Z_File.h"
 
 void FrontEndFixture::SetUp()
@@ -58,4 +60,28 @@ void FrontEndFixture::Advance(uint32_t ms)
 uint32_t FrontEndFixture::Now() const
 {
     return PlatTime_GetTickCount();
+}
+
+void FrontEndFixture::WriteLevel(const std::string& file, int32_t players, int32_t horses, const std::string& name)
+{
+    const std::string text = (name.empty() ? std::string() : "name \"" + name + "\"\n") + "size 8 8\nplayers " +
+                             std::to_string(players) + "\nheader 4 " + std::to_string(horses) + "\nheight flat 1\n";
+    Level level;
+    std::string error;
+    ASSERT_TRUE(LevelWriter::BuildLevel(text, level, &error)) << error;
+    std::vector<uint8_t> bytes;
+    ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+    std::filesystem::create_directories(m_Dir / "Levels");
+    ASSERT_TRUE(ScreenWriteFile((m_Dir / "Levels" / file).string(), bytes));
+}
+
+void FrontEndFixture::WriteGameScreens()
+{
+    for (const char* name : {"Main_Menu", "Single_Player_Menu", "Tutorial_Menu", "Main_Menu2_Skirmish_Demo",
+                             "Main_Menu2_Exit_Demo", "Message_Box"}) {
+        std::string error;
+        const std::string source = std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt";
+        ASSERT_TRUE(ScreenCompileFile(source, (m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), error))
+            << error;
+    }
 }

@@ -20,6 +20,12 @@ protected:
     void WriteScreen(const ScreenDesc& desc, const std::string& file);
     // A screen with a button of each id (0.1 x 0.05 at x, y 0.1 apart).
     static ScreenDesc ButtonScreen(std::initializer_list<uint32_t> ids);
+    // Writes "<start-up>\Levels\<file>": a small level for the players,
+    // with the horses flag (header value 4) and the name (none: empty).
+    void WriteLevel(const std::string& file, int32_t players, int32_t horses, const std::string& name = "");
+    // Writes the front end's screens from their descriptions in Data/screens
+    // (their fonts and texts are left out).
+    void WriteGameScreens();
     // Runs the menu stack's frame at the fake clock's time plus ms.
     void Advance(uint32_t ms);
     uint32_t Now() const;
