@@ -276,7 +276,7 @@ void MainMenuScreen::StartIntro(uint32_t now)
     }
     PlaySound(434);
     SortLists();
-    LogLive();
+    ShellLog(Z_String("Main menu intro begins"));
 }
 
 void MainMenuScreen::IntroStep(uint32_t now)

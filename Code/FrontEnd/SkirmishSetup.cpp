@@ -586,6 +586,7 @@ void SkirmishScreen::MapSelected()
         m_LevelPlayers = header.m_HeaderValues[2];
         m_LevelHorses = header.m_HeaderValues[3];
     }
+    ShellLog(Z_String("Skirmish map: %s for %d players", gGameSetup.m_MapName, m_LevelPlayers));
     if (m_LevelPlayers < 2) {
         for (uint32_t s = 1; s < SKIRMISH_SLOTS; ++s) {
             CloseSlot(s);
