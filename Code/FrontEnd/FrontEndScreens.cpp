@@ -29,7 +29,9 @@ constexpr ScreenFile kScreenFiles[] = {
     {SCREEN_SKIRMISH_SETUP, "\\Interface\\Main_Menu2_Skirmish_Demo.zsr"},
     {SCREEN_EXIT, "\\Interface\\Main_Menu2_Exit_Demo.zsr"},
     {SCREEN_END_OF_MISSION, "\\Interface\\End_Of_Mission.zsr"},
-    {SCREEN_STATISTICS, "\\Interface\\Statistics.zsr"},
+    {SCREEN_STATISTICS_2, "\\Interface\\Statistics_2.zsr"},
+    {SCREEN_STATISTICS_4, "\\Interface\\Statistics_4.zsr"},
+    {SCREEN_STATISTICS_8, "\\Interface\\Statistics_8.zsr"},
 };
 
 std::map<int32_t, MenuScreen*>& Registered()

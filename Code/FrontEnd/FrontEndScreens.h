@@ -14,6 +14,7 @@ class MenuScreen;
 // Screen numbers.
 enum : int32_t {
     SCREEN_MESSAGE_BOX = 3,
+    SCREEN_END_OF_MISSION = 23,
     SCREEN_CREDITS = 51,
     SCREEN_OPTIONS = 52,
     SCREEN_GAME_OPTIONS = 53,
@@ -24,11 +25,13 @@ enum : int32_t {
     SCREEN_MULTIPLAYER = 64,
     SCREEN_SINGLE_PLAYER = 65,
     SCREEN_TUTORIALS = 69,
+    // The statistics layouts for two, four and eight players.
+    SCREEN_STATISTICS_2 = 110,
+    SCREEN_STATISTICS_4 = 111,
+    SCREEN_STATISTICS_8 = 112,
     // Screens loaded by path have numbers of their own here.
     SCREEN_SKIRMISH_SETUP = 1001,
     SCREEN_EXIT = 1002,
-    SCREEN_END_OF_MISSION = 1003,
-    SCREEN_STATISTICS = 1004,
     SCREEN_PROFILE_EDITOR = 1005,
 };
 

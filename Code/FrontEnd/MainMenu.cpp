@@ -38,6 +38,8 @@ constexpr uint32_t kTextCouldNotPlay = 326;
 constexpr int32_t kItemCount = 5;
 constexpr uint32_t kItems[kItemCount] = {425, 424, 426, 423, 427};
 constexpr uint32_t kLabels[kItemCount] = {363, 362, 364, 359, 365};
+// The screen each item opens (multiplayer: none is offered).
+constexpr int32_t kItemScreens[kItemCount] = {SCREEN_SINGLE_PLAYER, -1, SCREEN_OPTIONS, SCREEN_LOAD_GAME, SCREEN_EXIT};
 constexpr uint32_t kHovers[kItemCount] = {394, 392, 396, 390, 398};
 const char* const kBones[kItemCount] = {"bone_newgame", "bone_multiplayer", "bone_options", "bone_loadgame",
                                         "bone_exit"};
@@ -558,8 +560,9 @@ void MainMenuScreen::Choose(uint32_t id)
         if ((item != nullptr && item->IsDisabled()) || (label != nullptr && label->IsDisabled()))
             return;
         SoundManager::PlayUISound(-1, CLICK_SOUND, 1);
-        if (kItems[i] == MAIN_MENU_ITEM_MULTIPLAYER) {
-            // Multiplayer games are not offered here: a message says so.
+        if (FrontEndScreens::Get(kItemScreens[i]) == nullptr) {
+            // Multiplayer games are not offered here, and an item whose
+            // screen was not created leads nowhere: a message says so.
             if (MessageBoxScreen::SetKind(0, 1)) {
                 MessageBoxScreen::SetText(SettingsTexts::Text(kTextCouldNotPlay));
                 MessageBoxScreen::Show();
@@ -749,11 +752,11 @@ void MainMenu::StopEffects()
         sMenu->StopAllEffects();
 }
 
-void MainMenu::SetPlayIntro(bool on)
+void MainMenu::SetPlayIntro(int32_t on)
 {
-    sPlayIntro = on;
+    sPlayIntro = on != 0;
     if (sMenu != nullptr)
-        sMenu->m_PlayIntro = on;
+        sMenu->m_PlayIntro = on != 0;
 }
 
 bool MainMenu::IsIntroPlaying()

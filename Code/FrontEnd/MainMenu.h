@@ -53,7 +53,7 @@ public:
     static void StopEffects();
 
     // Whether the intro should play when the menu is next built.
-    static void SetPlayIntro(bool on);
+    static void SetPlayIntro(int32_t on);
     static bool IsIntroPlaying();
     static bool IsLeaving();
     static bool IsReturning();

@@ -223,6 +223,7 @@ bool SkirmishScreen::Create()
     if (Z_StateButton* speed = Speed())
         speed->SetStateCount(9);
     BuildComputerEntries();
+    m_InitFromProfile = sInitFromProfile;
     FrontEndScreens::Register(SCREEN_SKIRMISH_SETUP, this);
     return true;
 }

@@ -169,14 +169,20 @@ TEST_F(FrontEndFlowTest, NewGameOpensTheSinglePlayerMenuAfterTheTransitionAndBac
     EXPECT_TRUE(Live(Top()->FindControl(363)));
 }
 
-TEST_F(FrontEndFlowTest, MultiplayerOnlyShowsItsMessage)
+TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)
 {
     StartAtRest();
-    Click(362);
-    EXPECT_FALSE(MainMenu::IsLeaving());
-    EXPECT_TRUE(MessageBoxScreen::IsUp());
-    EXPECT_EQ(MessageBoxScreen::GetKind(), 0);
-    EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t326");
+    // Multiplayer is not offered; options and load game have no screen in
+    // this menu's set.
+    for (uint32_t item : {362u, 364u, 359u}) {
+        Click(item);
+        EXPECT_FALSE(MainMenu::IsLeaving()) << item;
+        EXPECT_TRUE(MessageBoxScreen::IsUp()) << item;
+        EXPECT_EQ(MessageBoxScreen::GetKind(), 0);
+        EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t326");
+        MessageBoxScreen::Press(0);
+        EXPECT_TRUE(Live(Top()->FindControl(item))) << item;
+    }
 }
 
 TEST_F(FrontEndFlowTest, ATwoPlayerLevelClosesAndDisablesTheOtherSlots)
