@@ -8,7 +8,7 @@ PACKAGES=(
   libsdl2-dev libx11-dev libgl1-mesa-dev libgl1-mesa-dri libglu1-mesa-dev
   zlib1g-dev libpng-dev libsndfile1-dev
   libfreetype-dev fonts-dejavu-core
-  xvfb xauth python3 lld
+  xvfb xauth xdotool python3 lld
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -32,6 +32,7 @@ enum : int32_t {
     // Screens loaded by path have numbers of their own here.
     SCREEN_SKIRMISH_SETUP = 1001,
     SCREEN_EXIT = 1002,
+    SCREEN_PROFILE_EDITOR = 1005,
 };
 
 class FrontEndScreens

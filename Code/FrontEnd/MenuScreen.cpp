@@ -53,7 +53,8 @@ bool MenuScreen::Attach(Z_ScreenHandle handle)
     m_Handle = handle;
     screen->m_pUser = this;
     for (Z_Control* control : screen->GetControls())
-        control->SetDepth(MenuControlDepth(control->m_DrawGroup));
+        if (std::find(m_KeepDepth.begin(), m_KeepDepth.end(), control->GetId()) == m_KeepDepth.end())
+            control->SetDepth(MenuControlDepth(control->m_DrawGroup));
     Install();
     return true;
 }
@@ -129,6 +130,11 @@ void MenuScreen::Install()
     cb.pointerMoved = [](float x, float y, uint32_t, Z_Screen* s) -> int {
         if (MenuScreen* m = Of(s))
             m->OnPointerMoved(x, y);
+        return 0;
+    };
+    cb.leftUp = [](float x, float y, uint32_t, Z_Screen* s) -> int {
+        if (MenuScreen* m = Of(s))
+            m->OnLeftUp(x, y);
         return 0;
     };
 }

@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_String.h"
@@ -69,9 +70,10 @@ public:
     bool RequestClose(int32_t action);
 
     // The screen's callbacks, also called by tests that drive a screen
-    // without a stack.
-    void HandleOpen(uint32_t now);
-    void HandleFrame(uint32_t now);
+    // without a stack. A screen that is no menu page (the main menu) takes
+    // over the open and frame steps.
+    virtual void HandleOpen(uint32_t now);
+    virtual void HandleFrame(uint32_t now);
     void HandleClick(Z_Control* control);
     void HandleCancel();
 
@@ -93,6 +95,8 @@ protected:
     virtual void OnListSelected(Z_Control* /*list*/) {}
     virtual void OnToggled(Z_Control* /*control*/) {}
     virtual void OnPointerMoved(float /*x*/, float /*y*/) {}
+    // The left button went up at the point (fractions of the screen).
+    virtual void OnLeftUp(float /*x*/, float /*y*/) {}
     virtual void OnClosed() {}
 
     // The tick of the platform clock that the menu stack runs on.
@@ -106,6 +110,8 @@ protected:
     void LogLive() const;
 
     const char* m_LogName = "menu screen";
+    // Controls that keep the depth of their screen record.
+    std::vector<uint32_t> m_KeepDepth;
 
 private:
     void Install();

@@ -510,7 +510,7 @@ uint32_t ExecPlayerSynced(NetCommandBuffer&, const uint8_t* record, uint32_t)
     if (static_cast<int32_t>(player) != gNetGameManager.GetLocalPlayerId() || gNetGameManager.GetSession().IsHost())
         return 1;
     if (MessageBoxScreen::IsUp())
-        MessageBoxScreen::Close();
+        MessageBoxScreen::Withdraw();
     AnnounceOwnSlot(player, false);
     return 1;
 }
@@ -551,7 +551,7 @@ uint32_t ExecKick(NetCommandBuffer&, const uint8_t* record, uint32_t)
     if (static_cast<int32_t>(player) == gNetGameManager.GetLocalPlayerId()) {
         gNetGameManager.LeaveSession();
         if (MessageBoxScreen::IsUp())
-            MessageBoxScreen::Close();
+            MessageBoxScreen::Withdraw();
         InterfaceManager::StartGameFlow();
         if (MessageBoxScreen::SetKind(0, 0)) {
             MessageBoxScreen::SetText(LobbyText(41));

@@ -469,7 +469,7 @@ void NetGameManager::UpdateJoinFlow()
     case JOIN_FAILED:
         if (s < 0) {
             m_JoinActive = 0;
-            MessageBoxScreen::Close();
+            MessageBoxScreen::Withdraw();
             LeaveSession();
             CloseSession();
             InterfaceManager::StartGameFlow();

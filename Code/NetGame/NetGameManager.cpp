@@ -261,7 +261,7 @@ void NetGameManager::OnSessionLost(uint32_t, uint32_t, void* user)
     self->LeaveSession();
     self->CloseSession();
     if (MessageBoxScreen::IsUp())
-        MessageBoxScreen::Close();
+        MessageBoxScreen::Withdraw();
     InterfaceManager::StartGameFlow();
     if (MessageBoxScreen::SetKind(0, 0)) {
         MessageBoxScreen::SetText(LobbyText(314));

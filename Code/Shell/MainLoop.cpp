@@ -232,6 +232,7 @@ void MainLoop::EnterFrontEndSteps()
     Z_LightMgr::Init(DeviceLightCount());
     gGameApp.SetState(APP_STATE_FRONT_END);
     InterfaceManager::StartGameFlow();
+    MainMenu::Enter();
     if (MusicPlayer::IsMusicOn())
         MusicPlayer::ClearPlaylist();
 }

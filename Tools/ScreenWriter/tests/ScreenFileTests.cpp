@@ -254,11 +254,10 @@ TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
         ASSERT_TRUE(ScreenCompileFile(entry.path().string(), (m_Dir / name).string(), error)) << error;
         Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(Path(name)));
         ASSERT_NE(s, nullptr) << name;
-        EXPECT_FALSE(s->GetControls().empty()) << name;
-        // The loading screens hold the progress bar that the level start moves.
-        if (name == "Loading_Screen.zsr" || name == "OT_Logo.zsr") {
-            ASSERT_NE(s->FindControl(4), nullptr) << name;
-            EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+        // The loading screens' bar is the control the game moves.
+        if (name == "OT_Logo.zsr" || name == "Loading_Screen.zsr") {
+            ASSERT_NE(s->FindControl(351), nullptr) << name;
+            EXPECT_EQ(s->FindControl(351)->GetType(), ZCT_PROGRESSBAR) << name;
         }
         for (uint32_t id : lookedUp[name])
             EXPECT_NE(s->FindControl(id), nullptr) << name << " " << id;

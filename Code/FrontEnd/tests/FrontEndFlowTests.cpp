@@ -1,0 +1,322 @@
+// The road through the front end on the fake clock, with the game's own
+// screen descriptions: the main menu's intro and rest pose, the items that
+// open the single-player menu and the skirmish set-up after their delays,
+// the set-up's slots, values and start, and the exit screen's Quit.
+#include <gtest/gtest.h>
+
+#include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MapList.h"
+#include "FrontEnd/MenuScreen.h"
+#include "FrontEnd/MessageBoxScreen.h"
+#include "FrontEnd/SettingsTexts.h"
+#include "FrontEnd/SkirmishSetup.h"
+#include "Interface/InterfaceManager.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameSetup.h"
+#include "gui/Z_CheckBox.h"
+#include "gui/Z_ComboBox.h"
+#include "gui/Z_ListBox.h"
+#include "gui/Z_StateButton.h"
+#include "support/FrontEndFixture.h"
+#include "z_standard/Z_TextTable.h"
+
+namespace {
+
+bool Visible(const Z_Control* c)
+{
+    return c != nullptr && (c->GetFlags() & ZCF_VISIBLE) != 0;
+}
+
+bool Live(const Z_Control* c)
+{
+    return c != nullptr && (c->GetFlags() & ZCF_ACTIVE) != 0 && !c->IsDisabled();
+}
+
+class FrontEndFlowTest : public FrontEndFixture
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndFixture::SetUp();
+        for (uint32_t id = 0; id < 400; ++id)
+            m_Texts.m_Entries.push_back({id, Z_String("t%u", id)});
+        SettingsTexts::SetTextTable(&m_Texts);
+        WriteGameScreens();
+        WriteLevel("Duel (2).kdk", 2, 0);
+        WriteLevel("Crowd (6).kdk", 6, 1, "Crowd");
+        MapList::Scan();
+        ASSERT_EQ(MapList::GetCount(), 2u);
+        ASSERT_EQ(CreateMessageBox(), 1);
+        gGameSetup.Reset();
+        gGameApp.SetState(APP_STATE_FRONT_END);
+    }
+    void TearDown() override
+    {
+        MessageBoxScreen::Close();
+        MainMenu::Destroy();
+        MapList::Clear();
+        SettingsTexts::SetTextTable(nullptr);
+        FrontEndFixture::TearDown();
+    }
+
+    Z_Screen* Top() const { return InterfaceManager::GetStack(INTERFACE_MODE_MENU).Top(); }
+    uint32_t Count() const { return InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(); }
+    Z_Screen* ScreenOf(int32_t id) const { return FrontEndScreens::Get(id)->GetScreen(); }
+    // A click on a control of the top screen, as the screen reports it.
+    void Click(uint32_t id)
+    {
+        Z_Screen* s = Top();
+        ASSERT_NE(s, nullptr);
+        Z_Control* c = s->FindControl(id);
+        ASSERT_NE(c, nullptr) << id;
+        s->m_Callbacks.clicked(c, s);
+    }
+    void StartAtRest()
+    {
+        MainMenu::SetPlayIntro(false);
+        ASSERT_EQ(CreateMainMenu(), 1);
+        ASSERT_FALSE(MainMenu::IsIntroPlaying());
+    }
+    // Main menu -> single-player menu -> skirmish set-up, inputs live.
+    void OpenSkirmish()
+    {
+        StartAtRest();
+        Click(363);
+        Advance(500);
+        Advance(400);
+        Click(439);
+        Advance(100);
+        ASSERT_EQ(Top(), ScreenOf(SCREEN_SKIRMISH_SETUP));
+        Advance(400);
+    }
+    static Z_ComboBox* Combo(uint32_t id) { return static_cast<Z_ComboBox*>(SkirmishSetup::Find(id)); }
+
+    Z_TextTable m_Texts;
+};
+
+TEST_F(FrontEndFlowTest, TheIntroRunsAndEscapeGivesTheRestPoseForGood)
+{
+    MainMenu::SetPlayIntro(true);
+    ASSERT_EQ(CreateMainMenu(), 1);
+    Z_Screen* menu = Top();
+    ASSERT_EQ(menu, ScreenOf(SCREEN_MAIN_MENU));
+    EXPECT_TRUE(MainMenu::IsIntroPlaying());
+    EXPECT_FALSE(Visible(menu->FindControl(363)));
+    Advance(600);
+    EXPECT_TRUE(MainMenu::IsIntroPlaying());
+    EXPECT_FALSE(Live(menu->FindControl(363)));
+    menu->OnEscape();
+    EXPECT_FALSE(MainMenu::IsIntroPlaying());
+    for (uint32_t id : {363u, 362u, 364u, 359u, 365u}) {
+        EXPECT_TRUE(Visible(menu->FindControl(id))) << id;
+        EXPECT_TRUE(Live(menu->FindControl(id))) << id;
+    }
+    // The intro's remaining events never fire: its last one would put the
+    // labels back to the start of their fade.
+    Advance(5000);
+    EXPECT_TRUE(Live(menu->FindControl(363)));
+    EXPECT_FALSE(MainMenu::IsIntroPlaying());
+    // Escape at rest does nothing.
+    menu->OnEscape();
+    EXPECT_EQ(Count(), 1u);
+}
+
+TEST_F(FrontEndFlowTest, AFrameThatJumpsPastTheIntroReachesTheRestPose)
+{
+    MainMenu::SetPlayIntro(true);
+    ASSERT_EQ(CreateMainMenu(), 1);
+    Advance(4149);
+    EXPECT_TRUE(MainMenu::IsIntroPlaying());
+    Advance(1);
+    EXPECT_FALSE(MainMenu::IsIntroPlaying());
+    EXPECT_TRUE(Live(Top()->FindControl(365)));
+}
+
+TEST_F(FrontEndFlowTest, NewGameOpensTheSinglePlayerMenuAfterTheTransitionAndBackReturns)
+{
+    StartAtRest();
+    Click(363);
+    EXPECT_TRUE(MainMenu::IsLeaving());
+    EXPECT_EQ(MainMenu::GetChosenItem(), MAIN_MENU_ITEM_NEW_GAME);
+    // Clicks during the transition are ignored: the items are disabled.
+    EXPECT_FALSE(Live(Top()->FindControl(365)));
+    Advance(499);
+    EXPECT_EQ(Count(), 1u);
+    Advance(1);
+    ASSERT_EQ(Count(), 2u);
+    Z_Screen* single = ScreenOf(SCREEN_SINGLE_PLAYER);
+    EXPECT_EQ(Top(), single);
+    EXPECT_TRUE(single->GetInputList().empty());
+    Advance(399);
+    EXPECT_TRUE(single->GetInputList().empty());
+    Advance(1);
+    EXPECT_TRUE(Live(single->FindControl(439)));
+
+    // Campaign only says it is not there.
+    Click(441);
+    EXPECT_TRUE(MessageBoxScreen::IsUp());
+    EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t326");
+    MessageBoxScreen::Press(0);
+    EXPECT_EQ(Top(), single);
+
+    Click(368);
+    Advance(100);
+    EXPECT_EQ(Count(), 1u);
+    EXPECT_TRUE(MainMenu::IsReturning());
+    Advance(500);
+    EXPECT_FALSE(MainMenu::IsReturning());
+    EXPECT_TRUE(Live(Top()->FindControl(363)));
+}
+
+TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)
+{
+    StartAtRest();
+    // Multiplayer is not offered; options and load game have no screen in
+    // this menu's set.
+    for (uint32_t item : {362u, 364u, 359u}) {
+        Click(item);
+        EXPECT_FALSE(MainMenu::IsLeaving()) << item;
+        EXPECT_TRUE(MessageBoxScreen::IsUp()) << item;
+        EXPECT_EQ(MessageBoxScreen::GetKind(), 0);
+        EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t326");
+        MessageBoxScreen::Press(0);
+        EXPECT_TRUE(Live(Top()->FindControl(item))) << item;
+    }
+}
+
+TEST_F(FrontEndFlowTest, ATwoPlayerLevelClosesAndDisablesTheOtherSlots)
+{
+    OpenSkirmish();
+    // Rows: players and the level's name, else its file name.
+    Z_ListBox* maps = static_cast<Z_ListBox*>(SkirmishSetup::Find(SKIRMISH_MAP_LIST));
+    Z_String row;
+    maps->GetItemText(0, row);
+    ASSERT_EQ(row.GetUtf8(), "2 - Duel (2)");
+    maps->GetItemText(1, row);
+    ASSERT_EQ(row.GetUtf8(), "6 - Crowd");
+    // The set-up opened on the first map with a random computer in slot 1.
+    EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Duel (2).kdk");
+    for (uint32_t s = 2; s < SKIRMISH_SLOTS; ++s) {
+        EXPECT_FALSE(gGameSetup.m_Slots[s].m_bUsed) << s;
+        EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_PLAYER_COMBO + s)->IsDisabled()) << s;
+        EXPECT_FALSE(Visible(SkirmishSetup::Find(SKIRMISH_CLAN_COMBO + s))) << s;
+    }
+    EXPECT_FALSE(SkirmishSetup::Find(SKIRMISH_PLAYER_COMBO + 1)->IsDisabled());
+    EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_HORSES)->IsDisabled());
+
+    SkirmishSetup::ChooseRow(SKIRMISH_MAP_LIST, 1);
+    EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Crowd (6).kdk");
+    for (uint32_t s = 1; s < SKIRMISH_SLOTS; ++s)
+        EXPECT_EQ(SkirmishSetup::Find(SKIRMISH_PLAYER_COMBO + s)->IsDisabled(), s >= 6) << s;
+    EXPECT_FALSE(SkirmishSetup::Find(SKIRMISH_HORSES)->IsDisabled());
+    SkirmishSetup::ChooseRow(SKIRMISH_PLAYER_COMBO + 3, 1);
+    EXPECT_TRUE(gGameSetup.m_Slots[3].m_bUsed);
+
+    // Back to two players: slot 3 is closed again.
+    SkirmishSetup::ChooseRow(SKIRMISH_MAP_LIST, 0);
+    EXPECT_FALSE(gGameSetup.m_Slots[3].m_bUsed);
+    EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_PLAYER_COMBO + 3)->IsDisabled());
+    EXPECT_EQ(gGameSetup.m_OptionCE, 0);
+}
+
+TEST_F(FrontEndFlowTest, ARandomComputerInSlotOneAndStartGiveTheGameAsChosen)
+{
+    OpenSkirmish();
+    const GameSetupSlot& computer = gGameSetup.m_Slots[1];
+    ASSERT_TRUE(computer.m_bUsed);
+    EXPECT_EQ(computer.m_SlotState, SLOT_STATE_COMPUTER);
+    EXPECT_EQ(computer.m_AiProfileValue, 1u);  // a random profile
+    EXPECT_EQ(computer.m_RequestedLevel, 2u);
+    EXPECT_EQ(computer.m_bClanWasRandom, 1u);
+    EXPECT_TRUE(computer.m_Clan == 0 || computer.m_Clan == 2 || computer.m_Clan == 3 || computer.m_Clan == 5);
+    // The clan combo still shows the random text.
+    EXPECT_EQ(Combo(SKIRMISH_CLAN_COMBO + 1)->GetShownText().GetText().GetUtf8(), "t277");
+    EXPECT_NE(computer.m_Colour, gGameSetup.m_Slots[0].m_Colour);
+    EXPECT_EQ(gGameSetup.m_Slots[0].m_SlotState, SLOT_STATE_HUMAN);
+
+    // Both on team 2: no start; the local player on no team: a start.
+    SkirmishSetup::ChooseRow(SKIRMISH_TEAM_COMBO + 0, 2);
+    SkirmishSetup::ChooseRow(SKIRMISH_TEAM_COMBO + 1, 2);
+    EXPECT_FALSE(SkirmishSetup::CanStart());
+    EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_START)->IsDisabled());
+    SkirmishSetup::ChooseRow(SKIRMISH_TEAM_COMBO + 0, 0);
+    EXPECT_TRUE(SkirmishSetup::CanStart());
+
+    // Two slots asking for one colour: the later one takes the lowest free.
+    SkirmishSetup::ChooseRow(SKIRMISH_COLOUR_COMBO + 0, 3);
+    SkirmishSetup::ChooseRow(SKIRMISH_COLOUR_COMBO + 1, 3);
+    EXPECT_EQ(gGameSetup.m_Slots[0].m_Colour, 3);
+    EXPECT_EQ(gGameSetup.m_Slots[1].m_Colour, 0);
+
+    SkirmishSetup::ChooseRow(SKIRMISH_LEVEL_COMBO + 1, 4);
+    SkirmishSetup::ChooseRow(SKIRMISH_CLAN_COMBO + 0, 1);  // rows 0, 2, 3, 5
+    SkirmishSetup::ChooseRow(SKIRMISH_ARMY_SIZE, 3);
+    SkirmishSetup::ChooseRow(SKIRMISH_YIN_YANG, 2);
+    SkirmishSetup::ChooseRow(SKIRMISH_GAME_SPEED, 3);
+    SkirmishSetup::ChooseRow(SKIRMISH_FIXED_STARTS, 1);
+    Click(SKIRMISH_START);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_LOAD_LEVEL);
+    EXPECT_EQ(gGameSetup.CountPlayers(), 2u);
+    EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Duel (2).kdk");
+    EXPECT_EQ(gGameSetup.m_Slots[1].m_RequestedLevel, 4u);
+    EXPECT_EQ(gGameSetup.m_Slots[0].m_Clan, 2u);
+    EXPECT_EQ(gGameSetup.m_ArmyLevel, 3);
+    EXPECT_EQ(gGameSetup.m_OptionD4, 2);
+    EXPECT_EQ(gGameSetup.m_GameSpeed, 5u);
+    EXPECT_EQ(gGameSetup.m_TeamStarts, 1u);
+    EXPECT_EQ(gGameSetup.m_SlotLevels, 1u);
+    EXPECT_EQ(gGameSetup.m_PlaceLevelObjects, 0u);
+    EXPECT_EQ(gGameSetup.GameType, GAME_TYPE_SINGLE_PLAYER);
+}
+
+TEST_F(FrontEndFlowTest, MatchTypeThreeDropsScarceResourcesAndTheOthersBringThemBack)
+{
+    OpenSkirmish();
+    Z_ComboBox* resources = Combo(SKIRMISH_RESOURCES);
+    SkirmishSetup::ChooseRow(SKIRMISH_RESOURCES, 0);
+    ASSERT_EQ(gGameSetup.m_StartResources, 0);
+    SkirmishSetup::ChooseRow(SKIRMISH_MATCH_TYPE, 3);
+    EXPECT_EQ(resources->GetList().GetRowCount(), 3u);
+    EXPECT_EQ(resources->GetShownText().GetText().GetUtf8(), "t28");
+    EXPECT_EQ(gGameSetup.m_StartResources, 1);
+    EXPECT_EQ(gGameSetup.m_RiceWatering, 0);
+    EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_RICE_REGROW)->IsDisabled());
+    SkirmishSetup::ChooseRow(SKIRMISH_MATCH_TYPE, 0);
+    EXPECT_EQ(resources->GetList().GetRowCount(), 4u);
+    Z_String first;
+    resources->GetList().GetItemText(0, first);
+    EXPECT_EQ(first.GetUtf8(), "t292");
+    EXPECT_EQ(gGameSetup.m_StartResources, 1);
+    EXPECT_FALSE(SkirmishSetup::Find(SKIRMISH_RICE_REGROW)->IsDisabled());
+}
+
+TEST_F(FrontEndFlowTest, QuitEndsTheProgramHalfASecondLaterAndNotDuringTheFadeIn)
+{
+    StartAtRest();
+    Click(365);
+    Advance(500);
+    Z_Screen* exitScreen = ScreenOf(SCREEN_EXIT);
+    ASSERT_EQ(Top(), exitScreen);
+    Click(427);
+    Click(368);
+    Advance(399);
+    EXPECT_EQ(Top(), exitScreen);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
+    Advance(1);
+    // Only the two buttons take input.
+    EXPECT_EQ(exitScreen->GetInputList().size(), 2u);
+    Z_ListBox* lines = static_cast<Z_ListBox*>(exitScreen->FindControl(1));
+    EXPECT_EQ(lines->GetRowCount(), 18u);
+    Click(427);
+    EXPECT_TRUE(exitScreen->GetInputList().empty());
+    EXPECT_TRUE(Visible(exitScreen->FindControl(2)));
+    Click(368);
+    Advance(499);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
+    EXPECT_EQ(Top(), exitScreen);
+    Advance(1);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_CLOSE);
+}
+
+}  // namespace
