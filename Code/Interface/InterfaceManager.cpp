@@ -5,6 +5,8 @@
 #include "FrontEnd/CreditsScreen.h"
 #include "FrontEnd/EndOfMissionMenu.h"
 #include "FrontEnd/StatisticsScreen.h"
+#include "Data/DatLoader.h"
+#include "Interface/Console.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
@@ -17,8 +19,10 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -54,6 +58,7 @@ struct ControllerState
     int32_t cursorValid = 1;
     int32_t consolePanel = 0;
     int32_t baseControlsHidden = 0;
+    int32_t hudHidden = 0;
     int32_t sidePanelShown = 0;
     float sidePanelTop = 1.0f;
     float elevation = 40.0f;
@@ -210,6 +215,7 @@ void InterfaceManager::Reset()
 
 void InterfaceManager::ResetForNextGame()
 {
+    Console::Reset();
     sStacks[INTERFACE_MODE_GAME].Clear();
     const int32_t mode = sState.mode;
     sState = ControllerState();
@@ -259,6 +265,11 @@ int32_t InterfaceManager::IsConsoleShown()
 {
     return sState.consoleShown;
 }
+void InterfaceManager::SetConsoleShown(int32_t shown)
+{
+    sState.consoleShown = shown != 0 ? 1 : 0;
+}
+
 int32_t InterfaceManager::GetConsoleSkin()
 {
     return sState.consoleSkin;
@@ -278,6 +289,38 @@ int32_t InterfaceManager::SkinOfClan(int32_t clan)
     default:
         return 0;
     }
+}
+
+Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
+{
+    const DatScreensRow* row =
+        id >= 0 ? static_cast<const DatScreensRow*>(gDatLoader.FindRow(DAT_Screens, id)) : nullptr;
+    if (row == nullptr || row->c1.IsEmpty())
+        return nullptr;
+    Z_String path(Z_GetStartupDirectory());
+    path += row->c1;
+    // The screen loads from the start-up folder without ".dds" stand-ins;
+    // the reader moves into the screen's folder, and the current folder (the
+    // level's relative material and texture folders resolve against it) and
+    // the switch are given back afterwards.
+    const uint32_t useDDS = Z_TextureMgr::SetUseDDS(0);
+    Z_String previous;
+    Z_GetCurrentDirectory(previous);
+    Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
+    Z_Screen* screen = Z_Screen::FromHandle(Z_Screen::Load(path));
+    Z_SetCurrentDirectory(previous);
+    Z_TextureMgr::SetUseDDS(useDDS);
+    return screen;
+}
+
+void InterfaceManager::SetHudHidden(int32_t hidden)
+{
+    sState.hudHidden = hidden != 0 ? 1 : 0;
+}
+
+int32_t InterfaceManager::IsHudHidden()
+{
+    return sState.hudHidden;
 }
 
 void InterfaceManager::SetInputEnabled(int32_t on)

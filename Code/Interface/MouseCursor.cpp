@@ -106,6 +106,11 @@ int32_t MouseCursor::Init()
     return 1;
 }
 
+int32_t MouseCursor::IsInitialised()
+{
+    return S().initialised;
+}
+
 void MouseCursor::Shutdown()
 {
     S().currentId = 0;
@@ -199,6 +204,16 @@ void MouseCursor::Draw()
 {
     if (!S().hidden)
         Sprite().Draw();
+}
+
+void MouseCursor::SetTint(const Z_Color& color)
+{
+    Sprite().SetColor(color);
+}
+
+Z_Color MouseCursor::GetTint()
+{
+    return Sprite().GetColor();
 }
 
 uint32_t MouseCursor::GetSetLoadCount()

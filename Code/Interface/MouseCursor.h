@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Color.h"
+
 constexpr int32_t CURSOR_COUNT = 53;
 constexpr int32_t CURSOR_ARROW = 26;
 constexpr int32_t CURSOR_FRONT_END = 23;
@@ -30,6 +32,8 @@ public:
     // After a video-mode change: Init, then the same set loaded again and the
     // same cursor shown.
     static void Reload();
+    // Between Init and Shutdown (the game's own cursor replaces the system's).
+    static int32_t IsInitialised();
     static void SetHidden(int32_t hidden);
     static int32_t IsHidden();
     // The cursor's image element: moved to a client position, then updated.
@@ -38,6 +42,9 @@ public:
     static void GetImagePosition(int32_t* x, int32_t* y);
     // Draws the cursor unless it is hidden.
     static void Draw();
+    // The colour the cursor image is drawn with (white: as it is).
+    static void SetTint(const Z_Color& color);
+    static Z_Color GetTint();
     // Sets loaded since start (tests).
     static uint32_t GetSetLoadCount();
     // The image bound to a cursor id: its file path, empty when none loaded.
