@@ -3,7 +3,6 @@
 // empty state after a reset) and keeps what the level start's tests look at.
 #include "Audio/AmbientSounds.h"
 #include "Interface/Console.h"
-#include "Interface/MiniMap.h"
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
@@ -28,7 +27,6 @@ int32_t AmbientSounds::IsRunning() { return sAmbientRunning; }
 // --- Interface ---
 namespace {
 int32_t sDiplomacyShown = 0, sNetworkFlag = 0;
-uint32_t sMiniMapUpdates = 0;
 uint32_t sDisturbanceAlerts = 0;
 }
 
@@ -51,6 +49,3 @@ void Console::SetChatFiltered(int32_t player, bool filtered)
 }
 int32_t Console::GetNetworkFlag() { return sNetworkFlag; }
 void Console::AddDisturbanceAlert(const Z_Vector&) { ++sDisturbanceAlerts; }
-void MiniMap::Update(int32_t) { ++sMiniMapUpdates; }
-void MiniMap::Reset() {}
-uint32_t MiniMap::GetUpdateCount() { return sMiniMapUpdates; }
