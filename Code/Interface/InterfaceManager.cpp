@@ -4,6 +4,7 @@
 
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyCommands.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GlobalObjects.h"
@@ -80,7 +81,7 @@ void InterfaceManager::StartGameFlow()
 
 int32_t InterfaceManager::TogglePause()
 {
-    return 0;
+    return KeyCommands::TogglePause();
 }
 int32_t InterfaceManager::GetDisplayMode()
 {
