@@ -2,6 +2,7 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include "Data/DatLoader.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Platform/PlatTime.h"
@@ -13,6 +14,7 @@
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -47,6 +49,7 @@ struct ControllerState
     int32_t cursorValid = 1;
     int32_t consolePanel = 0;
     int32_t baseControlsHidden = 0;
+    int32_t hudHidden = 0;
     int32_t sidePanelShown = 0;
     float sidePanelTop = 1.0f;
     float elevation = 40.0f;
@@ -240,6 +243,11 @@ int32_t InterfaceManager::IsConsoleShown()
 {
     return sState.consoleShown;
 }
+void InterfaceManager::SetConsoleShown(int32_t shown)
+{
+    sState.consoleShown = shown != 0 ? 1 : 0;
+}
+
 int32_t InterfaceManager::GetConsoleSkin()
 {
     return sState.consoleSkin;
@@ -259,6 +267,27 @@ int32_t InterfaceManager::SkinOfClan(int32_t clan)
     default:
         return 0;
     }
+}
+
+Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
+{
+    const DatScreensRow* row =
+        id >= 0 ? static_cast<const DatScreensRow*>(gDatLoader.FindRow(DAT_Screens, id)) : nullptr;
+    if (row == nullptr || row->c1.IsEmpty())
+        return nullptr;
+    Z_String path(Z_GetStartupDirectory());
+    path += row->c1;
+    return Z_Screen::FromHandle(Z_Screen::Load(path));
+}
+
+void InterfaceManager::SetHudHidden(int32_t hidden)
+{
+    sState.hudHidden = hidden != 0 ? 1 : 0;
+}
+
+int32_t InterfaceManager::IsHudHidden()
+{
+    return sState.hudHidden;
 }
 
 void InterfaceManager::SetInputEnabled(int32_t on)

@@ -684,6 +684,16 @@ int32_t InterfaceMouse::GetHoverCursor()
 {
     return sMouse.hoverCursor;
 }
+int32_t InterfaceMouse::IsGuardMode()
+{
+    return sMouse.guardMode;
+}
+
+int32_t InterfaceMouse::IsAttackMode()
+{
+    return sMouse.attackMode;
+}
+
 void InterfaceMouse::SetGuardMode(int32_t on)
 {
     sMouse.guardMode = on ? 1 : 0;

@@ -60,6 +60,8 @@ public:
     static int32_t GetHoverCursor();
     static void SetGuardMode(int32_t on);
     static void SetAttackMode(int32_t on);
+    static int32_t IsGuardMode();
+    static int32_t IsAttackMode();
     static void SetMinimapPress(int32_t on);
     static void SetButtons(int32_t placeButton, int32_t cancelButton);
 

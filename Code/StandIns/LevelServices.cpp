@@ -27,14 +27,10 @@ int32_t AmbientSounds::IsRunning() { return sAmbientRunning; }
 
 // --- Interface ---
 namespace {
-int32_t sDiplomacyShown = 0, sNetworkFlag = 0;
 uint32_t sMiniMapUpdates = 0;
 uint32_t sDisturbanceAlerts = 0;
 }
 
-void Console::ShowDiplomacyControls(int32_t show) { sDiplomacyShown = show != 0 ? 1 : 0; }
-int32_t Console::AreDiplomacyControlsShown() { return sDiplomacyShown; }
-void Console::SetNetworkFlag(int32_t flag) { sNetworkFlag = flag; }
 namespace {
 uint32_t sChatFiltered = 0;
 }
@@ -49,7 +45,6 @@ void Console::SetChatFiltered(int32_t player, bool filtered)
     const uint32_t bit = 1u << player;
     sChatFiltered = filtered ? (sChatFiltered | bit) : (sChatFiltered & ~bit);
 }
-int32_t Console::GetNetworkFlag() { return sNetworkFlag; }
 void Console::AddDisturbanceAlert(const Z_Vector&) { ++sDisturbanceAlerts; }
 void MiniMap::Update(int32_t) { ++sMiniMapUpdates; }
 void MiniMap::Reset() {}

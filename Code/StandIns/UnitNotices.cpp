@@ -141,7 +141,7 @@ void Console::AddAttackAlert(const Z_Vector& position)
 
 void Console::ShowMinimapAlert(float x, float y) { Note(sNoticeAlerts, "ShowMinimapAlert %g %g", x, y); }
 
-void Console::PlaceLookHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceLookHere %g %g", x, y); }
-void Console::PlaceFightHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceFightHere %g %g", x, y); }
+void Console::PlaceLookHere(float x, float y, int32_t) { Note(sNoticeAlerts, "PlaceLookHere %g %g", x, y); }
+void Console::PlaceFightHere(float x, float y, int32_t) { Note(sNoticeAlerts, "PlaceFightHere %g %g", x, y); }
 std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 
