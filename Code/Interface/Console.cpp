@@ -23,8 +23,10 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_ProgressBar.h"
+#include "models/UVAnimation.h"
 #include "z_standard/Z_TextTable.h"
 
 namespace {
@@ -102,6 +104,9 @@ void Console::Reset()
     ResetRoster();
 
     // The console's own resources: screens and textures of tag 1.
+    UnitManager::ClearIconCaches();
+    BuildingManager::ClearIconCache();
+    UnitManager::GetIconCache().ReleaseTagged(1);
     Z_Screen::ReleaseByTag(1);
 }
 
@@ -116,11 +121,15 @@ Z_ScreenHandle Console::SetSkin(int32_t skin, int32_t reset)
     BuildingManager::ClearIconCache();
 
     const int32_t oldScreenTag = Z_Screen::SetResourceTag(1);
+    const uint32_t oldTextureTag = Z_TextureMgr::SetResourceTag(1);
+    const int32_t oldAnimationTag = UVAnimationCache::SetResourceTag(0);
     m_Skin = skin;
     Z_ScreenHandle handle = nullptr;
     if (skin >= CONSOLE_SKIN_DRAGON && skin <= CONSOLE_SKIN_WOLF)
         handle = BuildConsole(skin);
     Z_Screen::SetResourceTag(oldScreenTag);
+    Z_TextureMgr::SetResourceTag(oldTextureTag);
+    UVAnimationCache::SetResourceTag(oldAnimationTag);
 
     // Re-bind the cursor image from the skin's cursor set.
     if (MouseCursor::GetCurrentId() != 1)
@@ -135,19 +144,20 @@ void Console::Init(int32_t show)
     Z_Screen* s = GetScreen();
     if (s == nullptr)
         return;
-    for (Z_Control* c : {m_LookHereButton, m_FightHereButton}) {
-        if (c == nullptr)
-            continue;
-        if (show) {
-            s->ShowControl(c);
-            s->ActivateControl(c);
-        } else {
-            s->DeactivateControl(c);
-            s->HideControl(c);
-        }
-    }
+    ShowActive(m_LookHereButton, show != 0);
+    ShowActive(m_FightHereButton, show != 0);
+    m_ListsChanged = 1;
+    SortLists();
+}
+
+void Console::SortLists()
+{
+    Z_Screen* s = GetScreen();
+    if (s == nullptr || !m_ListsChanged)
+        return;
     SortScreenDrawLists(*s);
     SortControlList(s->EditInputList());
+    m_ListsChanged = 0;
 }
 
 void Console::ShowDiplomacyControls(int32_t show)
@@ -242,6 +252,7 @@ int Console::OnFrame(uint32_t now, Z_Screen* screen)
         UpdateCursor();
         MouseCursor::SetTint(InterfaceManager::IsCursorValid() ? Z_Color(1, 1, 1, 1) : COLOR_CURSOR_INVALID);
         ShowPausedIndicator(active && paused ? 1 : 0);
+        SortLists();
         return 1;
     }
 
@@ -286,6 +297,7 @@ int Console::OnFrame(uint32_t now, Z_Screen* screen)
     } else {
         ShowPausedIndicator(0);
     }
+    SortLists();
     return 1;
 }
 

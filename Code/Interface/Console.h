@@ -152,6 +152,8 @@ public:
     static Z_Screen* GetScreen() { return Z_Screen::FromHandle(m_hScreen); }
     // The console control of the id (null without a screen or control).
     static Z_Control* FindControl(uint32_t id);
+    // Sorts the screen's draw and input lists when a control changed.
+    static void SortLists();
 
     // --- Frame, modes, cursor -------------------------------------------------------------
     // The console screen's per-frame callback.
@@ -398,4 +400,7 @@ public:
     static inline int32_t m_HutOption = 0;
     static inline int32_t m_DiplomacyShown = 0;
     static inline int32_t m_NetworkFlag = 0;
+    // A control was shown, hidden, activated or deactivated since the lists
+    // were last sorted.
+    static inline int32_t m_ListsChanged = 0;
 };

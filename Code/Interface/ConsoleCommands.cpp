@@ -241,6 +241,7 @@ int Console::OnButton(Z_Control* control, Z_Screen*)
             UseGridAbility(id - 730);
         break;
     }
+    SortLists();
     return 1;
 }
 
@@ -357,8 +358,9 @@ void Console::BuildFromKey(int32_t kind)
     if (m_Mode != CONSOLE_MODE_BUILD || BuildingManager::GetPlayerBuildingCount(local) >= MAX_BUILDINGS)
         return;
     const DatBuildingsRow* row = ConsoleBuildingRow(kind);
-    const int32_t clan =
-        local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS) ? gGameSetup.m_Slots[local].m_Clan : -1;
+    const int32_t clan = local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS)
+                             ? static_cast<int32_t>(gGameSetup.m_Slots[local].m_Clan)
+                             : -1;
     if (row != nullptr && row->clan == clan && CanBuildKind(kind))
         StartPlacement(kind);
 }

@@ -28,16 +28,18 @@ const ConsoleSkinInfo* ConsoleSkinOf(int32_t skin);
 // placed. Null when the screen does not load.
 Z_ScreenHandle BuildConsole(int32_t skin);
 
-// The console screen's control operations.
+// The console screen's control operations. A change of a control's shown or
+// active state marks the screen's lists for sorting (Console::SortLists).
 inline void ShowIf(Z_Control* c, bool show)
 {
     Z_Screen* s = Console::GetScreen();
-    if (s == nullptr || c == nullptr)
+    if (s == nullptr || c == nullptr || ((c->GetFlags() & ZCF_VISIBLE) != 0) == show)
         return;
     if (show)
         s->ShowControl(c);
     else
         s->HideControl(c);
+    Console::m_ListsChanged = 1;
 }
 
 // Shown and activated, or deactivated and hidden.
@@ -46,6 +48,7 @@ inline void ShowActive(Z_Control* c, bool on)
     Z_Screen* s = Console::GetScreen();
     if (s == nullptr || c == nullptr)
         return;
+    const uint32_t before = c->GetFlags() & (ZCF_VISIBLE | ZCF_ACTIVE);
     if (on) {
         s->ShowControl(c);
         s->ActivateControl(c);
@@ -53,6 +56,8 @@ inline void ShowActive(Z_Control* c, bool on)
         s->DeactivateControl(c);
         s->HideControl(c);
     }
+    if ((c->GetFlags() & (ZCF_VISIBLE | ZCF_ACTIVE)) != before)
+        Console::m_ListsChanged = 1;
 }
 
 inline void EnableIf(Z_Control* c, bool enabled)

@@ -298,6 +298,12 @@ void ShowTrainingDisplay(Building* b)
         SetControlText(unitName, ConsoleTipText(UnitNameTip(kind)));
         if (second != nullptr && Console::m_pLayout != nullptr)
             second->SetPosition(Console::m_pLayout->columnX[5], Console::m_pLayout->rowY[0] + 0.002f);
+        // These kinds' technique buttons sit where the gear shows.
+        if (b->GetKind() == 42 || b->GetKind() == 51 || b->GetKind() == 44)
+            for (int32_t k = 0; k < 3; ++k) {
+                const int32_t id = BuildingTechniqueControl(b->GetKind(), k);
+                ShowActive(id >= 0 ? Console::FindControl(static_cast<uint32_t>(id)) : nullptr, false);
+            }
         cancelId = 51;
     } else if (training) {
         const int32_t kind = b->HasOccupant() ? b->GetTrainingResult(b->GetOccupantKind()) : ProducedKind(b);
@@ -490,6 +496,9 @@ void UpdateUnitGrid()
         ConsoleClearGrid(n);
     Console::m_GridShown = n;
     Console::ShowPortraitMarker();
+    for (Z_Control* c : Console::m_TechniqueSlots)
+        ShowActive(c, false);
+    Console::m_TechniqueSlots.clear();
     if (count == 1)
         Console::ShowSingleUnit();
 }

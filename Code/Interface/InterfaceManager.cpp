@@ -3,6 +3,7 @@
 #include "Interface/InterfaceManager.h"
 
 #include "Data/DatLoader.h"
+#include "Interface/Console.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Platform/PlatTime.h"
@@ -194,6 +195,7 @@ void InterfaceManager::Reset()
 
 void InterfaceManager::ResetForNextGame()
 {
+    Console::Reset();
     sStacks[INTERFACE_MODE_GAME].Clear();
     const int32_t mode = sState.mode;
     sState = ControllerState();

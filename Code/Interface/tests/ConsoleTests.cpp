@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -14,61 +12,24 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
-#include "NetGame/TurnManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/NetGameManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
-#include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
-#include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
-#include "World/Level.h"
-#include "World/ProximityIndex.h"
-#include "World/StaticObjectManager.h"
-#include "World/Terrain.h"
 #include "gui/Z_Label.h"
+#include "support/ConsoleTestGame.h"
 #include "support/InterfaceScratch.h"
-#include "support/InterfaceTestData.h"
-#include "z_standard/Z_Random.h"
 
 namespace {
 
 const char* const kSkinNames[5] = {"", "Dragon", "Serpent", "Lotus", "Wolf"};
-
-// Players 0 (local, clan 0) and 2 allied, player 1 their enemy.
-const char kLevel[] = R"(name "Console"
-size 40 40
-header 4 1
-ground 0 -1
-height flat 10
-player 0 0 0 0
-player 1 0 1 0
-player 2 0 0 0
-)";
-
-// Units: kind 5 is a peasant, kind 7 a soldier.
-const char kUnits[] =
-    "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=100 C8=100.0 C9=100 C10=8 C13=1.0 C14=0.6 C15=-1 C16=2\n"
-    "    C18=0.5 C19=1.0 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 C28=-1 C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0\n"
-    "    C36=1.0 C52=0.0 C54=-1 C55=-1 C56=-1 C88=-1 C89=-1 C61=1.0 C62=1.0 C63=0.0 C69=1.0 C71=0.0 C72=0.0\n"
-    "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n";
-
-// Buildings of clan 0 cost 100 rice and 50 water; kind 3 needs a kind 2 first.
-const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
-                          "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n";
-const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
-
-std::string ReadSource(const std::string& rel)
-{
-    std::ifstream in(std::string(OT_SOURCE_DIR) + "/" + rel);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // Every control id the console's parts name, common to the four skins.
 std::vector<uint32_t> CommonIds()
@@ -96,65 +57,13 @@ protected:
         InterfaceScratchTest::SetUp();
         if (HasFatalFailure())
             return;
-        MakeFolder("Interface");
         std::string error;
-        for (int skin = 1; skin <= 4; ++skin) {
-            const std::string name = std::string("Console_") + kSkinNames[skin];
-            ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt",
-                                          HostPath("Interface/" + name + ".zsr"), error))
-                << error;
-        }
-        ASSERT_TRUE(LoadInterfaceTestData({
-            {"Data_Units", kUnits},
-            {"Data_Buildings", kBuildings},
-            {"Data_BuildingTechTree", kTechTree},
-            {"Data_Screens", ReadSource("Data/tables/Data_Screens.txt")},
-            {"Data_Controls", ReadSource("Data/tables/Data_Controls.txt")},
-            {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50\n"},
-        }));
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);  // players from the level's slots
-        gTurnManager.Start();
-        gGameClock.Reset();
-        gGameClock.Start(0, 100);
-        Z_SeedRandomStreams(1);
-        gLevel.Clear();
-        ASSERT_TRUE(LevelWriter::BuildLevel(kLevel, gLevel, &error)) << error;
-        Terrain* t = gLevel.GetTerrain();
-        t->AddTextureSetEntry({0, 0, 0});
-        InitProximityIndices(static_cast<float>(t->GetWorldWidth()), static_cast<float>(t->GetWorldHeight()));
-        StaticObjectManager::Init(4);
-        PlayerManager::CreatePlayers();
-        PlayerManager::SetLocalPlayer(0);
-        ASSERT_NE(PlayerManager::GetPlayer(2), nullptr);
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
-        SelectionManager::Reset();
-        InterfaceManager::Reset();
-        InterfaceManager::SetDisplayMode(INTERFACE_MODE_GAME);
-        InterfaceMouse::Enable(1);
-        Console::Reset();
-        SetRice(1000, 1000);
+        ASSERT_TRUE(m_Game.Start(m_Root, &error)) << error;
     }
 
     void TearDown() override
     {
-        Console::Reset();
-        MouseCursor::Release();
-        InterfaceManager::Reset();
-        InterfaceMouse::CancelPlacement();
-        InterfaceMouse::Enable(0);
-        SelectionManager::Reset();
-        BuildingManager::Reset();
-        StaticObjectManager::Shutdown();
-        UnitManager::Shutdown();
-        OrderManager::Shutdown();
-        FreeProximityIndices();
-        PlayerManager::DestroyPlayers();
-        gLevel.Clear();
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        m_Game.Stop();
         InterfaceScratchTest::TearDown();
     }
 
@@ -167,29 +76,21 @@ protected:
         return s;
     }
 
-    static void SetRice(uint32_t rice, uint32_t water)
-    {
-        Player* p = PlayerManager::GetPlayer(0);
-        p->m_Rice = rice;
-        p->m_Water = water;
-    }
+    static void SetRice(uint32_t rice, uint32_t water) { ConsoleTestGame::SetResources(rice, water); }
 
     static Unit* Make(int32_t kind, int32_t player, float x = 20.0f, float y = 20.0f)
     {
-        Unit* u = UnitManager::CreateUnit(kind, player, Z_Vector(x, y, 10.0f), 0.0f);
+        Unit* u = ConsoleTestGame::MakeUnit(kind, player, x, y);
         EXPECT_NE(u, nullptr);
         return u;
     }
 
     static Building* MakeBuilding(int32_t kind, int32_t player, float x, float y)
     {
-        Building* b = BuildingManager::CreateBuilding(kind, player, -1, 1);
-        if (b != nullptr)
-            BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 10.0f), 0.0f);
-        return b;
+        return ConsoleTestGame::MakeBuilding(kind, player, x, y);
     }
 
-    static void Frame() { Console::OnFrame(gGameClock.GetGameTime(), Console::GetScreen()); }
+    static void Frame() { ConsoleTestGame::Frame(); }
 
     static bool Shown(uint32_t id)
     {
@@ -201,6 +102,8 @@ protected:
         const Z_Control* c = Console::FindControl(id);
         return c != nullptr && (c->GetFlags() & ZCF_ACTIVE) != 0;
     }
+
+    ConsoleTestGame m_Game;
 };
 
 }  // namespace
@@ -528,4 +431,57 @@ TEST_F(ConsoleTest, GameMenuPausesAndRestores)
     EXPECT_FALSE(gGameClock.IsPaused());
     Console::m_Panels[CONSOLE_SLOT_GAME_MENU] = nullptr;
     Z_Screen::Release(menu.screen);
+}
+
+// A selected building: reselecting it keeps the display, another building
+// rebuilds it in the same frame; the demolish button asks for a
+// confirmation, which sends the demolish command and drops the selection.
+TEST_F(ConsoleTest, BuildingModeAndDemolishConfirmation)
+{
+    ASSERT_NE(Build(CONSOLE_SKIN_DRAGON), nullptr);
+    Building* hall = MakeBuilding(2, 0, 10.0f, 10.0f);
+    Building* other = MakeBuilding(2, 0, 30.0f, 30.0f);
+    ASSERT_TRUE(hall && other);
+    hall->SetHealthPct(100 << 16);
+    ASSERT_EQ(SelectionManager::SelectBuilding(hall), 1);
+    Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_BUILDING);
+    EXPECT_EQ(Console::m_pBuilding, hall);
+    EXPECT_TRUE(Shown(6) && Shown(163) && Shown(167));
+    // A rebuilt display would show the building icon again.
+    Console::GetScreen()->HideControl(Console::FindControl(6));
+    Frame();
+    EXPECT_FALSE(Shown(6)) << "reselecting keeps the display";
+    SelectionManager::SelectBuilding(other);
+    Frame();
+    EXPECT_EQ(Console::m_pBuilding, other);
+    EXPECT_TRUE(Shown(6)) << "another building rebuilds it";
+    SelectionManager::SelectBuilding(hall);
+    Frame();
+
+    ASSERT_TRUE(hall->IsComplete());
+    EXPECT_TRUE(Shown(56) && Active(56));
+    Console::OnButton(Console::FindControl(56), Console::GetScreen());
+    EXPECT_EQ(Console::m_DemolishArmed, 1);
+    Frame();
+    EXPECT_TRUE(Shown(58) && Shown(57) && Shown(168));
+    EXPECT_FALSE(Shown(56));
+    Console::OnButton(Console::FindControl(57), Console::GetScreen());
+    EXPECT_EQ(Console::m_DemolishArmed, 0);
+    EXPECT_FALSE(Shown(58));
+
+    Console::OnButton(Console::FindControl(56), Console::GetScreen());
+    Frame();
+    gNetCommandBuffer.Reset();
+    const int32_t commands = gNetGameManager.GetInGameCommands();
+    gNetGameManager.SetInGameCommands(1);
+    Console::OnButton(Console::FindControl(58), Console::GetScreen());
+    gNetGameManager.SetInGameCommands(commands);
+    uint32_t size = 0;
+    const uint8_t* data = gNetCommandBuffer.GetData(&size);
+    ASSERT_GE(size, 8u);
+    EXPECT_EQ(data[0] | data[1] << 8, NETCMD_DESTROY_BUILDING);
+    EXPECT_EQ(data[2] | data[3] << 8, hall->GetHandle());
+    EXPECT_EQ(SelectionManager::GetSelectedBuilding(), nullptr);
+    gNetCommandBuffer.Reset();
 }
