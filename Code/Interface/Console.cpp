@@ -457,12 +457,13 @@ void Console::UpdateCursor()
         InterfaceManager::SetCursor(kConsoleArrow);
         return;
     }
+    // Without a known pointer (no input yet) nothing scrolls.
     int32_t mx = 0, my = 0;
-    Z_Input::GetMousePosition(&mx, &my);
+    const bool pointer = Z_Input::GetMousePosition(&mx, &my) != 0;
     uint32_t sw = 0, sh = 0;
     InterfaceScreenSize(&sw, &sh);
     const int32_t w = static_cast<int32_t>(sw), h = static_cast<int32_t>(sh);
-    if (EdgeScroll(mx, my, w, h)) {
+    if (pointer && EdgeScroll(mx, my, w, h)) {
         RefreshTooltip();
         return;
     }

@@ -298,7 +298,13 @@ public:
     static int OnDrawTooltip(uint32_t now, Z_Screen* screen);
     static void DrawMinimapView();
     static void DrawStatusLine();
-    // The attack alerts asked for since the last call, one line each (tests).
+    // Alerts in use of a kind: 0 minimap, 1 attack, 2 fire, 3 disturbance.
+    static int32_t CountAlerts(uint32_t kind);
+    // The recent event points, newest first ((0, 0, 0) past the end).
+    static uint32_t GetJumpPointCount();
+    static Z_Vector GetJumpPoint(uint32_t i);
+    // The alerts asked for since the last call, one line each (the stand-in's
+    // record for tests, until the alerts are built).
     static std::string TakeAlerts();
 
     // --- Player roster and chat recipients (ConsoleRoster.cpp) ----------------------------
@@ -321,6 +327,8 @@ public:
     static void OnToggle(Z_Control* control);
     static void OnTab(Z_Control* control);
     static void StrikeDefeatedPlayers();
+    static int32_t IsRosterShown();
+    static float GetRosterY();
     // Empties the roster (Reset).
     static void ResetRoster();
     // The player's chat lines are filtered out (the roster's ignore ticks).

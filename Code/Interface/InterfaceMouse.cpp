@@ -707,6 +707,11 @@ void InterfaceMouse::SetMinimapPress(int32_t on)
     sMouse.minimapPress = on ? 1 : 0;
 }
 
+int32_t InterfaceMouse::GetPlaceButton()
+{
+    return sPlaceButton;
+}
+
 void InterfaceMouse::SetButtons(int32_t placeButton, int32_t cancelButton)
 {
     sPlaceButton = placeButton;

@@ -60,6 +60,18 @@ void Console::DrawMinimapView()
 {}
 void Console::DrawStatusLine()
 {}
+int32_t Console::CountAlerts(uint32_t)
+{
+    return 0;
+}
+uint32_t Console::GetJumpPointCount()
+{
+    return 0;
+}
+Z_Vector Console::GetJumpPoint(uint32_t)
+{
+    return Z_Vector(0.0f, 0.0f, 0.0f);
+}
 
 void Console::BuildPlayerRoster()
 {}
@@ -103,6 +115,14 @@ void Console::OnTab(Z_Control*)
 {}
 void Console::StrikeDefeatedPlayers()
 {}
+int32_t Console::IsRosterShown()
+{
+    return 0;
+}
+float Console::GetRosterY()
+{
+    return m_pLayout != nullptr ? m_pLayout->rosterHiddenY : 0.0f;
+}
 void Console::ResetRoster()
 {
     m_RosterOpen = 0;
