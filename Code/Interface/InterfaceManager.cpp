@@ -13,6 +13,7 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
 #include "z_standard/Z_File.h"
@@ -279,7 +280,14 @@ Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
         return nullptr;
     Z_String path(Z_GetStartupDirectory());
     path += row->c1;
-    return Z_Screen::FromHandle(Z_Screen::Load(path));
+    // The screen's images load without ".dds" stand-ins and in its own
+    // folder; both settings are given back for the textures loaded later.
+    const uint32_t useDDS = Z_TextureMgr::SetUseDDS(0);
+    const Z_String textureFolder = Z_TextureMgr::GetTextureFolder();
+    Z_Screen* screen = Z_Screen::FromHandle(Z_Screen::Load(path));
+    Z_TextureMgr::SetTextureFolder(textureFolder);
+    Z_TextureMgr::SetUseDDS(useDDS);
+    return screen;
 }
 
 void InterfaceManager::SetHudHidden(int32_t hidden)
