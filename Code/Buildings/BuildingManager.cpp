@@ -13,6 +13,7 @@
 #include "NetGame/GameLog.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
@@ -889,4 +890,26 @@ void BuildingManager::UpdateFrame(uint32_t now)
         return;
     for (Z_List<GameObject*>::Node* n = inView->GetHead(); n != nullptr; n = n->Next())
         static_cast<Building*>(n->Data())->FadeOccludingTrees(now);
+}
+
+// --- Console icons ---------------------------------------------------------------------
+
+namespace {
+
+UVAnimation* sBuildingKindIcons[84] = {};
+
+}  // namespace
+
+UVAnimation* BuildingManager::GetKindIcon(int32_t kind)
+{
+    const DatBuildingsRow* row = BuildingData::FindRow(kind);
+    if (row == nullptr || kind >= 84)
+        return nullptr;
+    return UnitManager::LoadConsoleIcon(sBuildingKindIcons[kind], row->iconName);
+}
+
+void BuildingManager::ClearIconCache()
+{
+    for (UVAnimation*& p : sBuildingKindIcons)
+        p = nullptr;
 }

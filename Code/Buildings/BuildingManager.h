@@ -11,6 +11,7 @@
 
 class Building;
 class Unit;
+class UVAnimation;
 
 constexpr uint32_t BUILDING_POOL_CAPACITY = 500;
 constexpr uint32_t BUILDING_SYNC_RECORD_SIZE = 196;
@@ -120,6 +121,12 @@ public:
     // The kind may not be placed by the player: disabled, one per player and
     // already owned, or a watchtower over its limit.
     static int32_t IsKindBarred(int32_t player, int32_t kind);
+
+    // --- Console icons ---------------------------------------------------------------
+    // The kind's console icon (the row's icon name), loaded on first use.
+    static UVAnimation* GetKindIcon(int32_t kind);
+    // Forgets the icons (a new console skin loads them again).
+    static void ClearIconCache();
     // The kind lies in the range of the player's clan.
     static int32_t IsKindOfPlayersClan(int32_t player, int32_t kind);
 

@@ -10,6 +10,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Interface/Console.h"
+#include "Interface/ConsoleControls.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceManager.h"
@@ -47,7 +48,7 @@ constexpr uint32_t kDisturbanceLife = 4000;
 constexpr uint32_t kMarkerLife = 10000;
 constexpr float kAttackJoin = 400.0f;  // squared: 20 world units
 constexpr float kNearJoin = 100.0f;    // squared: 10 world units
-constexpr float kMarkerDepth = 0.00009f;
+constexpr float kMinimapDepth = 0.00009f;
 // The view rectangle is a 26 x 26 world-unit square.
 constexpr float kViewSide = 26.0f;
 
@@ -88,17 +89,6 @@ float Distance2D(const Z_Vector& a, const Z_Vector& b)
     return dx * dx + dy * dy;
 }
 
-void ShowControl(Z_Control* c, bool show)
-{
-    Z_Screen* screen = Console::GetScreen();
-    if (c == nullptr || screen == nullptr)
-        return;
-    if (show)
-        screen->ShowControl(c);
-    else
-        screen->HideControl(c);
-}
-
 // The marker centred on the minimap position (u, v), kept inside the
 // minimap's rectangle; its animation restarts.
 void PlaceMarker(Z_Control* marker, float u, float v)
@@ -112,7 +102,7 @@ void PlaceMarker(Z_Control* marker, float u, float v)
     const float top = std::max(y, std::min(y + h * v - mh / 2, y + h - mh));
     marker->Reset(Console::GetNow());
     marker->SetPosition(left, top);
-    ShowControl(marker, true);
+    ShowIf(marker, true);
 }
 
 void PlaceMarkerAtWorld(Z_Control* marker, float x, float y)
@@ -167,7 +157,7 @@ void ExpireTimed(uint32_t kind, uint32_t now, uint32_t life)
         ConsoleAlert& a = sArea.alerts[kind][i];
         if (a.inUse && now >= a.start + life) {
             a.inUse = 0;
-            ShowControl(Marker(kind, i), false);
+            ShowIf(Marker(kind, i), false);
         }
     }
 }
@@ -184,7 +174,7 @@ void ExpireMarker(Z_Control* marker, int32_t& shown, uint32_t& start, uint32_t n
     if (start == 0)
         start = now;  // the first frame after the placement starts the time
     if (now >= start + kMarkerLife) {
-        ShowControl(marker, false);
+        ShowIf(marker, false);
         shown = 0;
     }
 }
@@ -222,7 +212,7 @@ bool MinimapPoint(float x, float y, float* u, float* v)
     return true;
 }
 
-bool Paused()
+bool ClockPaused()
 {
     return gGameClock.IsPaused() != 0;
 }
@@ -245,8 +235,8 @@ void MoveOrder(float u, float v, uint32_t mods, int32_t soundClass)
     if (!MiniMap::MapToWorld(u, v, &x, &y))
         return;
     if (InterfaceManager::IsTechniqueArmed()) {
-        gNetCommandBuffer.SendCastAbility(InterfaceManager::GetTechniqueUnit(), NO_OBJECT_HANDLE, 3,
-                                          NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, x, y);
+        gNetCommandBuffer.SendCastAbility(InterfaceManager::GetTechniqueUnit(), NO_OBJECT_HANDLE, 3, NO_OBJECT_HANDLE,
+                                          NO_OBJECT_HANDLE, x, y);
         InterfaceManager::ArmTechnique(0, NO_OBJECT_HANDLE);
         return;
     }
@@ -279,13 +269,6 @@ void DrawFrame(float left, float top, float right, float bottom, float depth, ui
     RastDrawLineStrip(v, 5, 0x44);
 }
 
-Z_String TooltipText(uint32_t id)
-{
-    Z_String text;
-    Z_GetText(Console::m_pTooltipText, text, id);
-    return text;
-}
-
 }  // namespace
 
 // --- The minimap picture ----------------------------------------------------------------------
@@ -298,7 +281,7 @@ void Console::Render()
         return;
     screen->ActivateControl(map);
     screen->ShowControl(map);
-    map->SetDepth(kMarkerDepth);
+    map->SetDepth(kMinimapDepth);
     uint32_t sw = 0, sh = 0;
     Z_GetScreenSize(&sw, &sh);
     const Level& level = gLevel;
@@ -389,7 +372,7 @@ void Console::RemoveFireAlert(Building* building)
             continue;
         list.erase(it);
         if (list.empty())
-            ShowControl(Marker(ALERT_FIRE, i), false);
+            ShowIf(Marker(ALERT_FIRE, i), false);
         return;
     }
 }
@@ -422,7 +405,7 @@ int32_t Console::CountAlerts(uint32_t kind)
 
 void Console::UpdateTimers(uint32_t now)
 {
-    if (IsHudHidden() || Paused())
+    if (IsHudHidden() || ClockPaused())
         return;
     ExpireTimed(ALERT_MINIMAP, now, kMinimapAlertLife);
     ExpireTimed(ALERT_ATTACK, now, kAttackAlertLife);
@@ -514,7 +497,7 @@ Z_Vector Console::GetJumpPoint(uint32_t i)
 
 int Console::OnMinimapMouseDown(float x, float y, uint32_t, Z_Screen*)
 {
-    if (IsHudHidden() || Paused())
+    if (IsHudHidden() || ClockPaused())
         return 1;
     float u = 0, v = 0;
     if (!IsMiniMapInputEnabled() || !MinimapPoint(x, y, &u, &v))
@@ -568,7 +551,7 @@ int Console::OnMinimapDrag(float x, float y, uint32_t, Z_Screen*)
 int Console::OnMinimapCommand(float x, float y, uint32_t mods, Z_Screen*)
 {
     float u = 0, v = 0;
-    if (Paused() || !IsMiniMapInputEnabled() || !MinimapPoint(x, y, &u, &v))
+    if (ClockPaused() || !IsMiniMapInputEnabled() || !MinimapPoint(x, y, &u, &v))
         return 0;
     int32_t fight = 0;
     if (MarkerOrderArmed(&fight) && InterfaceMouse::GetPlaceButton() == 2) {
@@ -583,7 +566,8 @@ int Console::OnMinimapCommand(float x, float y, uint32_t mods, Z_Screen*)
 int Console::OnMinimapAttackCommand(float x, float y, uint32_t mods, Z_Screen*)
 {
     float u = 0, v = 0, wx = 0, wy = 0;
-    if (Paused() || !IsMiniMapInputEnabled() || !MinimapPoint(x, y, &u, &v) || !MiniMap::MapToWorld(u, v, &wx, &wy))
+    if (ClockPaused() || !IsMiniMapInputEnabled() || !MinimapPoint(x, y, &u, &v) ||
+        !MiniMap::MapToWorld(u, v, &wx, &wy))
         return 0;
     if (!InterfaceManager::IsInputEnabled())
         mods = 0;
@@ -628,7 +612,7 @@ void Console::DrawMinimapView()
     const float rw = w * (ub - ua), rh = h * (va - vb);
     const float left = std::max(x, std::min(x + w * u - rw / 2, x + w - rw));
     const float top = std::max(y, std::min(y + h * v - rh / 2, y + h - rh));
-    DrawFrame(left, top, left + rw, top + rh, kMarkerDepth, 0xFFFFFFFFu);
+    DrawFrame(left, top, left + rw, top + rh, kMinimapDepth, 0xFFFFFFFFu);
 }
 
 int Console::OnDrawTooltip(uint32_t now, Z_Screen* screen)
@@ -660,21 +644,21 @@ void Console::DrawStatusLine()
     Z_String text;
     if (local != nullptr && local->IsObserver()) {
         if (clear)
-            text = TooltipText(423);
+            text = ConsoleTipText(423);
     } else if (local != nullptr && local->GetRevealState() == REVEAL_COUNTING) {
-        const uint32_t limit = static_cast<uint32_t>(WorldVariables()->c31);
+        const uint32_t limit = static_cast<uint32_t>(BuildingData::WorldVariables()->c31);
         const uint32_t elapsed = gGameClock.GetGameTime() - local->m_RevealSince;
         if (clear && elapsed <= limit) {
             const uint32_t left = (limit - elapsed) / 1000;
             char clock[32];
             std::snprintf(clock, sizeof clock, " %u:%02u", left / 60, left % 60);
-            text = TooltipText(94);
+            text = ConsoleTipText(94);
             text += clock;
         }
     } else if (GameCamera::IsFollowing() && clear) {
         Z_String key;
         KeyMap::GetBindingText(key, 21);
-        text = TooltipText(270);
+        text = ConsoleTipText(270);
         text += key;
     }
     if (!text.IsEmpty() && m_StatusFrame != nullptr) {

@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <string>
 
+#include "Audio/SoundManager.h"
 #include "Interface/Console.h"
+#include "Interface/ConsoleControls.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
 #include "Models/TeamColors.h"
@@ -16,7 +18,6 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Shell/PlayerProfileManager.h"
-#include "Audio/SoundManager.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_Button.h"
 #include "gui/Z_CheckBox.h"
@@ -31,7 +32,7 @@ constexpr uint32_t kRosterSlide = 200;  // ms
 constexpr float kRosterShownY = 1.0f;
 constexpr float kRosterRowHeight = 0.04f;
 constexpr uint32_t kRecipientsButton = 152;
-constexpr uint32_t kRosterButton = 55;
+constexpr uint32_t kRosterSlideButton = 55;
 constexpr uint32_t kFrameControls[3] = {4, 3, 2};
 
 struct RosterEntry
@@ -55,17 +56,32 @@ struct RosterState
     int32_t opening = 0;
     uint32_t slideStart = 0;
     float shownY = kRosterShownY;
-    float y = kRosterShownY;  // where SetRosterY put the frame
+    float y = kRosterShownY;    // where SetRosterY put the frame
     uint32_t chatFiltered = 0;  // ignore ticks by player, kept across rebuilds
 };
 
 RosterState sRoster;
 
-Z_Control* NameLabel(uint32_t row) { return Console::FindControl(153 + row); }
-Z_Control* NumberLabel(uint32_t row) { return Console::FindControl(101 + row); }
-Z_Control* SendTick(uint32_t row) { return Console::FindControl(142 + row); }
-Z_Control* IgnoreTick(uint32_t row) { return Console::FindControl(133 + row); }
-Z_Control* ExtraControl(uint32_t row) { return Console::FindControl(117 + row); }
+Z_Control* NameLabel(uint32_t row)
+{
+    return Console::FindControl(153 + row);
+}
+Z_Control* NumberLabel(uint32_t row)
+{
+    return Console::FindControl(101 + row);
+}
+Z_Control* SendTick(uint32_t row)
+{
+    return Console::FindControl(142 + row);
+}
+Z_Control* IgnoreTick(uint32_t row)
+{
+    return Console::FindControl(133 + row);
+}
+Z_Control* ExtraControl(uint32_t row)
+{
+    return Console::FindControl(117 + row);
+}
 
 // A two-state control's state, whatever kind of control holds it.
 int32_t TickState(const Z_Control* c)
@@ -147,30 +163,8 @@ uint32_t RealNow()
 
 void ShowFrame(bool show)
 {
-    Z_Screen* screen = Console::GetScreen();
-    for (uint32_t id : kFrameControls) {
-        Z_Control* c = Console::FindControl(id);
-        if (c == nullptr || screen == nullptr)
-            continue;
-        if (show)
-            screen->ShowControl(c);
-        else
-            screen->HideControl(c);
-    }
-}
-
-void SetShown(Z_Screen* screen, Z_Control* c, bool show, bool activate)
-{
-    if (screen == nullptr || c == nullptr)
-        return;
-    if (show)
-        screen->ShowControl(c);
-    else
-        screen->HideControl(c);
-    if (activate)
-        screen->ActivateControl(c);
-    else
-        screen->DeactivateControl(c);
+    for (uint32_t id : kFrameControls)
+        ShowId(id, show);
 }
 
 }  // namespace
@@ -184,13 +178,12 @@ void Console::ResetRoster()
 
 void Console::BuildPlayerRoster()
 {
-    Z_Screen* screen = GetScreen();
     const int32_t mode = gGameOptions.GetGameMode();
     if (mode == GAME_MODE_CAMPAIGN || mode == GAME_MODE_TUTORIAL) {
-        SetShown(screen, FindControl(kRosterButton), false, false);
+        ShowActiveId(kRosterSlideButton, false);
         return;
     }
-    for (uint32_t id : {4u, 3u, 2u, kRosterButton, kRecipientsButton, 141u, 489u})
+    for (uint32_t id : {4u, 3u, 2u, kRosterSlideButton, kRecipientsButton, 141u, 489u})
         if (FindControl(id) == nullptr)
             return;
     // The recipients choice stored with the local player's profile.
@@ -202,7 +195,7 @@ void Console::BuildPlayerRoster()
         stored = static_cast<int32_t>(profile.GetConsoleOption());
     SetRecipients(stored == 0 || stored == 1 ? stored : -1);
     SetTick(FindControl(141), gGameSetup.m_ChatSound != 0 ? 1 : 0);
-    SetShown(screen, FindControl(kRosterButton), true, true);
+    ShowActiveId(kRosterSlideButton, true);
     ShowPlayerRoster(0);
     const float frameY = FindControl(4)->GetY();
     sRoster.offsets[0] = FindControl(3)->GetY() - frameY;
@@ -239,10 +232,8 @@ void Console::SetRosterRow(uint32_t row, int32_t slot)
         static_cast<Z_Label*>(number)->SetText(e.number != 0 ? Z_String(std::to_string(e.number).c_str()) : Z_String());
     SetTick(IgnoreTick(row), 0);
     const int32_t team = LocalTeam();
-    const int32_t send = GetRecipientsState() == 1 || slot == PlayerManager::GetLocalPlayer() ||
-                                 (team != 0 && e.number == team)
-                             ? 1
-                             : 0;
+    const int32_t send =
+        GetRecipientsState() == 1 || slot == PlayerManager::GetLocalPlayer() || (team != 0 && e.number == team) ? 1 : 0;
     SetSend(row, send);
     sRoster.rowOf[slot] = static_cast<int32_t>(row);
     sRoster.count = std::max(sRoster.count, row + 1);
@@ -333,19 +324,13 @@ void Console::ShowPlayerRoster(int32_t show)
                 screen->DeactivateControl(c);
         }
     }
-    SetShown(screen, FindControl(kRecipientsButton), show != 0, show != 0);
-    SetShown(screen, FindControl(141), show != 0, show != 0);
-    if (Z_Control* c = FindControl(489)) {
-        if (show)
-            screen->ShowControl(c);
-        else
-            screen->HideControl(c);
-    }
+    ShowActiveId(kRecipientsButton, show != 0);
+    ShowActiveId(141, show != 0);
+    ShowId(489, show != 0);
     for (uint32_t row = 0; row < (show ? sRoster.count : kRosterRows); ++row)
         for (Z_Control* c : {NameLabel(row), NumberLabel(row), SendTick(row), IgnoreTick(row), ExtraControl(row)})
-            SetShown(screen, c, show != 0, show != 0);
-    SortScreenDrawLists(*screen);
-    SortControlList(screen->EditInputList());
+            ShowActive(c, show != 0);
+    m_ListsChanged = 1;
 }
 
 int32_t Console::IsRosterShown()

@@ -2,6 +2,8 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include "Data/DatLoader.h"
+#include "Interface/Console.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
@@ -12,8 +14,10 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -48,6 +52,7 @@ struct ControllerState
     int32_t cursorValid = 1;
     int32_t consolePanel = 0;
     int32_t baseControlsHidden = 0;
+    int32_t hudHidden = 0;
     int32_t sidePanelShown = 0;
     float sidePanelTop = 1.0f;
     float elevation = 40.0f;
@@ -192,6 +197,7 @@ void InterfaceManager::Reset()
 
 void InterfaceManager::ResetForNextGame()
 {
+    Console::Reset();
     sStacks[INTERFACE_MODE_GAME].Clear();
     const int32_t mode = sState.mode;
     sState = ControllerState();
@@ -241,6 +247,11 @@ int32_t InterfaceManager::IsConsoleShown()
 {
     return sState.consoleShown;
 }
+void InterfaceManager::SetConsoleShown(int32_t shown)
+{
+    sState.consoleShown = shown != 0 ? 1 : 0;
+}
+
 int32_t InterfaceManager::GetConsoleSkin()
 {
     return sState.consoleSkin;
@@ -260,6 +271,34 @@ int32_t InterfaceManager::SkinOfClan(int32_t clan)
     default:
         return 0;
     }
+}
+
+Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
+{
+    const DatScreensRow* row =
+        id >= 0 ? static_cast<const DatScreensRow*>(gDatLoader.FindRow(DAT_Screens, id)) : nullptr;
+    if (row == nullptr || row->c1.IsEmpty())
+        return nullptr;
+    Z_String path(Z_GetStartupDirectory());
+    path += row->c1;
+    // The screen's images load without ".dds" stand-ins and in its own
+    // folder; both settings are given back for the textures loaded later.
+    const uint32_t useDDS = Z_TextureMgr::SetUseDDS(0);
+    const Z_String textureFolder = Z_TextureMgr::GetTextureFolder();
+    Z_Screen* screen = Z_Screen::FromHandle(Z_Screen::Load(path));
+    Z_TextureMgr::SetTextureFolder(textureFolder);
+    Z_TextureMgr::SetUseDDS(useDDS);
+    return screen;
+}
+
+void InterfaceManager::SetHudHidden(int32_t hidden)
+{
+    sState.hudHidden = hidden != 0 ? 1 : 0;
+}
+
+int32_t InterfaceManager::IsHudHidden()
+{
+    return sState.hudHidden;
 }
 
 void InterfaceManager::SetInputEnabled(int32_t on)

@@ -78,9 +78,18 @@ public:
     // console screen (when one is given) and the game counts as running.
     static int32_t ShowConsole(int32_t skin, int32_t rebuild = 0, Z_Screen* consoleScreen = nullptr);
     static int32_t IsConsoleShown();
+    // A panel over the console clears it; closing the panel sets it again.
+    static void SetConsoleShown(int32_t shown);
     static int32_t GetConsoleSkin();
     // The clan's console skin: clan 0 1, 3 2, 2 3, 5 4; 0 otherwise.
     static int32_t SkinOfClan(int32_t clan);
+
+    // The screen of the game data's screen table row (loaded below the
+    // start-up folder); null when the row names no file that loads.
+    static Z_Screen* LoadScreenById(int32_t id);
+    // The HUD is hidden (scripts): the console keeps only its cursor work.
+    static void SetHudHidden(int32_t hidden);
+    static int32_t IsHudHidden();
 
     static void SetInputEnabled(int32_t on);
     static int32_t IsInputEnabled();

@@ -684,6 +684,16 @@ int32_t InterfaceMouse::GetHoverCursor()
 {
     return sMouse.hoverCursor;
 }
+int32_t InterfaceMouse::IsGuardMode()
+{
+    return sMouse.guardMode;
+}
+
+int32_t InterfaceMouse::IsAttackMode()
+{
+    return sMouse.attackMode;
+}
+
 void InterfaceMouse::SetGuardMode(int32_t on)
 {
     sMouse.guardMode = on ? 1 : 0;
@@ -695,6 +705,11 @@ void InterfaceMouse::SetAttackMode(int32_t on)
 void InterfaceMouse::SetMinimapPress(int32_t on)
 {
     sMouse.minimapPress = on ? 1 : 0;
+}
+
+int32_t InterfaceMouse::GetPlaceButton()
+{
+    return sPlaceButton;
 }
 
 void InterfaceMouse::SetButtons(int32_t placeButton, int32_t cancelButton)

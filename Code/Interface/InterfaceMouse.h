@@ -60,6 +60,10 @@ public:
     static int32_t GetHoverCursor();
     static void SetGuardMode(int32_t on);
     static void SetAttackMode(int32_t on);
+    static int32_t IsGuardMode();
+    // The button that places a building (and an armed marker): 2 right.
+    static int32_t GetPlaceButton();
+    static int32_t IsAttackMode();
     static void SetMinimapPress(int32_t on);
     static void SetButtons(int32_t placeButton, int32_t cancelButton);
 

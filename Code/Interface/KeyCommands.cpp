@@ -39,7 +39,7 @@ uint32_t CommandOf(void* user)
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(user));
 }
 
-bool Paused()
+bool GamePaused()
 {
     return gGameClock.IsPaused() != 0;
 }
@@ -48,7 +48,7 @@ bool Paused()
 // takes no input.
 bool Live()
 {
-    return !Paused() && InterfaceManager::IsInputEnabled();
+    return !GamePaused() && InterfaceManager::IsInputEnabled();
 }
 
 int32_t Local()
@@ -296,7 +296,7 @@ void DemolishCommand(uint32_t, uint32_t, uint32_t, void*)
 // The build-button rows of the clans' build keys, by command.
 int32_t BuildRowOf(uint32_t c)
 {
-    static const int32_t kClan0[] = {0, 11, 1, 2, 3, 4, 5, 6, 9, 10, 12, 13, 14};         // 35..47
+    static const int32_t kClan0[] = {0, 11, 1, 2, 3, 4, 5, 6, 9, 10, 12, 13, 14};          // 35..47
     static const int32_t kClan2[] = {41, 42, 43, 44, 45, 46, 49, 50, 51, 52, 53, 54};      // 64..75
     static const int32_t kClan3[] = {27, 28, 29, 30, 31, 32, 34, 35, 36, 37, 38, 39, 40};  // 106..118
     static const int32_t kClan5[] = {55, 56, 57, 58, 59, 61, 63, 64, 65, 66, 67, 68};      // 144..155
@@ -445,8 +445,8 @@ void VolumeCommand(uint32_t, uint32_t, uint32_t, void* user)
 void MusicCommand(uint32_t, uint32_t, uint32_t, void* user)
 {
     int32_t track = -1, theme = -1;
-    const int32_t result = CommandOf(user) == 78 ? MusicPlayer::NextTrack(&track, &theme)
-                                                 : MusicPlayer::PreviousTrack(&track, &theme);
+    const int32_t result =
+        CommandOf(user) == 78 ? MusicPlayer::NextTrack(&track, &theme) : MusicPlayer::PreviousTrack(&track, &theme);
     if (result == 1)
         return;
     float volume = 1.0f;

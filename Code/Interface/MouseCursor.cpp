@@ -201,6 +201,16 @@ void MouseCursor::Draw()
         Sprite().Draw();
 }
 
+void MouseCursor::SetTint(const Z_Color& color)
+{
+    Sprite().SetColor(color);
+}
+
+Z_Color MouseCursor::GetTint()
+{
+    return Sprite().GetColor();
+}
+
 uint32_t MouseCursor::GetSetLoadCount()
 {
     return S().setLoads;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Color.h"
+
 constexpr int32_t CURSOR_COUNT = 53;
 constexpr int32_t CURSOR_ARROW = 26;
 constexpr int32_t CURSOR_FRONT_END = 23;
@@ -38,6 +40,9 @@ public:
     static void GetImagePosition(int32_t* x, int32_t* y);
     // Draws the cursor unless it is hidden.
     static void Draw();
+    // The colour the cursor image is drawn with (white: as it is).
+    static void SetTint(const Z_Color& color);
+    static Z_Color GetTint();
     // Sets loaded since start (tests).
     static uint32_t GetSetLoadCount();
     // The image bound to a cursor id: its file path, empty when none loaded.

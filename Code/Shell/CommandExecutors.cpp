@@ -925,9 +925,9 @@ void Marker(Command& c, bool fight)
     }
     if (IsAllied(PlayerManager::GetLocalPlayer(), c.sender)) {
         if (fight)
-            Console::PlaceFightHere(x, y, 0.0f, 0);
+            Console::PlaceFightHere(x, y, 0);
         else
-            Console::PlaceLookHere(x, y, 0.0f, 0);
+            Console::PlaceLookHere(x, y, 0);
     }
 }
 

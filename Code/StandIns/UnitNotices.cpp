@@ -8,7 +8,6 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
-#include "Interface/Console.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -23,7 +22,6 @@ constexpr int32_t kNoticeHomeParty = 27;
 AI sNoticeAIs[kNoticeAISlots];
 AIWarParty sNoticeParties[kNoticeAISlots][kNoticeWarParties];
 std::string sNoticeAILog[kNoticeAISlots];
-std::string sNoticeAlerts;
 
 // A log nobody reads (a running game) is started afresh rather than grown
 // without bound.
@@ -131,17 +129,4 @@ void AIWarParty::CountHitFrom(int32_t attackingPlayer)
 }
 
 void AIWarParty::AddDamageDealt(float amount) { Note(PartyLog(this), "WarParty %d AddDamageDealt %g", m_Id, amount); }
-
-// --- Console ----------------------------------------------------------------------------
-
-void Console::AddAttackAlert(const Z_Vector& position)
-{
-    Note(sNoticeAlerts, "AddAttackAlert %g %g", position.x, position.y);
-}
-
-void Console::ShowMinimapAlert(float x, float y) { Note(sNoticeAlerts, "ShowMinimapAlert %g %g", x, y); }
-
-void Console::PlaceLookHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceLookHere %g %g", x, y); }
-void Console::PlaceFightHere(float x, float y, float, int32_t) { Note(sNoticeAlerts, "PlaceFightHere %g %g", x, y); }
-std::string Console::TakeAlerts() { return Take(sNoticeAlerts); }
 

@@ -18,6 +18,8 @@
 class Unit;
 class Z_File;
 class UVAnimation;
+class UVAnimationCache;
+class Z_String;
 struct Z_Ray;
 
 constexpr int32_t UNIT_JOB_COUNT = 10;
@@ -177,6 +179,11 @@ public:
     static UVAnimation* GetTechniqueIcon(int32_t technique);
     static UVAnimation* GetBattleGearIcon(int32_t gear);
     static void ClearIconCaches();
+    // The cache the console icons live in (a handle is its record).
+    static UVAnimationCache& GetIconCache();
+    // The icon of a file below "\Interface\uvas\Console\", loaded once per
+    // call site's cache slot: null for an empty name.
+    static UVAnimation* LoadConsoleIcon(UVAnimation*& slot, const Z_String& iconName);
 
     // The units of the level file's placements (records of kind -1 and of
     // owners that are not in the game are skipped); named ones are made

@@ -402,6 +402,16 @@ UVAnimation* UnitManager::GetBattleGearIcon(int32_t gear)
     return row ? LoadIcon(sGearIcons, gear, static_cast<const DatBattleGearRow*>(row)->c5) : nullptr;
 }
 
+UVAnimationCache& UnitManager::GetIconCache()
+{
+    return sIconCache;
+}
+
+UVAnimation* UnitManager::LoadConsoleIcon(UVAnimation*& slot, const Z_String& iconName)
+{
+    return LoadIcon(&slot, 0, iconName);
+}
+
 void UnitManager::ClearIconCaches()
 {
     for (UVAnimation*& p : sKindIcons)

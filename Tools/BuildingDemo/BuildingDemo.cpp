@@ -24,6 +24,8 @@
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
+#include "Interface/InterfaceManager.h"
+#include "gui/Z_Screen.h"
 #include "Models/TeamColors.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
@@ -314,6 +316,8 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
         return 1;
     }
     gGameOptions.SetGlobalLOD(2, 1);
+    // The world alone: the console the level start shows is taken away.
+    InterfaceManager::GetStack(INTERFACE_MODE_GAME).Clear();
     gTeamColors.Init(gDatLoader);
     // The two players' colours (the harness's skirmish gives both the first).
     for (int32_t p = 0; p < 2; ++p)

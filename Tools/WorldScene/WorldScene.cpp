@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "Interface/GameCamera.h"
+#include "Interface/InterfaceManager.h"
+#include "gui/Z_Screen.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
 #include "Shell/GameOptions.h"
@@ -34,6 +36,9 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     if (!m_Game.Start(o, {}, error))
         return false;
     gGameOptions.SetGlobalLOD(options.globalLOD, 1);
+    // The world alone: the console the level start shows is taken away (a
+    // demo that draws it shows it again).
+    InterfaceManager::GetStack(INTERFACE_MODE_GAME).Clear();
     if (options.extraUnits > 0) {
         float x = 0, y = 0, z = 0;
         GameCamera::GetLookAt(&x, &y, &z);

@@ -81,7 +81,8 @@ constexpr uint32_t kMinimapAlerts = 0, kAttackAlerts = 1, kDisturbanceAlerts = 3
 
 TEST_F(ConsoleMinimapTest, AttackHitsWithinTwentyUnitsKeepOneAlertAndFartherOnesMakeTwo)
 {
-    const struct {
+    const struct
+    {
         float apart;
         int32_t alerts;
     } cases[] = {{15.0f, 1}, {19.9f, 1}, {20.0f, 1}, {20.1f, 2}, {25.0f, 2}};
@@ -186,7 +187,8 @@ protected:
     void SetUp() override
     {
         ConsoleMinimapTest::SetUp();
-        const struct {
+        const struct
+        {
             int32_t slot;
             uint16_t team;
         } players[] = {{0, 1}, {2, 1}, {5, 2}, {7, 0}};
@@ -244,10 +246,11 @@ TEST_F(ConsoleRosterTest, TogglingTwiceWithinTheSlideEndsWhereItStarted)
     Console::TogglePlayerRoster();  // closing from the point reached
     Console::UpdateRosterSlide(0);
     EXPECT_NEAR(Console::GetRosterY(), quarter, 1e-4f);
-    PlatTime_FakeAdvance(100);
+    // Closing goes back the way it came: 50 ms more reach the start.
+    PlatTime_FakeAdvance(25);
     Console::UpdateRosterSlide(0);
-    EXPECT_GT(Console::GetRosterY(), hidden);
-    PlatTime_FakeAdvance(100);
+    EXPECT_NEAR(Console::GetRosterY(), 1.0f + (hidden - 1.0f) * 0.875f, 1e-4f);
+    PlatTime_FakeAdvance(25);
     Console::UpdateRosterSlide(0);
     EXPECT_NEAR(Console::GetRosterY(), hidden, 1e-6f);
     EXPECT_EQ(Console::m_RosterOpen, 0);

@@ -85,7 +85,8 @@ protected:
 TEST_F(KeyCommandsTest, WhilePausedOnlyThePauseProofCommandsAct)
 {
     PlayerManager::GetPlayer(0)->SetCameraBookmark(2, Z_Vector(10.0f, 12.0f, 0.0f));
-    struct Case {
+    struct Case
+    {
         const char* what;
         uint32_t command;
         bool whilePaused;
@@ -112,8 +113,9 @@ TEST_F(KeyCommandsTest, WhilePausedOnlyThePauseProofCommandsAct)
             gNetCommandBuffer.Reset();
             InterfaceManager::ArmOrder(InterfaceManager::GetArmedOrderKind(), 0);
             Console::m_RosterOpen = 0;
-            if (paused)
+            if (paused) {
                 ASSERT_EQ(KeyCommands::TogglePause(), 1);
+            }
             KeyCommands::Run(c.command);
             EXPECT_EQ(c.acted(), !paused || c.whilePaused);
             EXPECT_EQ(KeyCommands::WorksWhilePaused(c.command), c.whilePaused ? 1 : 0);
@@ -134,7 +136,8 @@ TEST_F(KeyCommandsTest, PauseFreezesTheClockAndTheMouseAndIsRefusedWhereNotAllow
     EXPECT_EQ(gGameClock.IsPaused(), 0u);
     EXPECT_EQ(InterfaceMouse::IsEnabled(), 1);
 
-    const struct {
+    const struct
+    {
         int32_t state, mode, humans;
         int32_t allowed;
     } cases[] = {

@@ -212,8 +212,12 @@ TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
         ASSERT_TRUE(ScreenCompileFile(entry.path().string(), (m_Dir / name).string(), error)) << error;
         Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(Path(name)));
         ASSERT_NE(s, nullptr) << name;
-        ASSERT_NE(s->FindControl(4), nullptr) << name;
-        EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+        EXPECT_FALSE(s->GetControls().empty()) << name;
+        // The start-up and loading screens' progress bar.
+        if (name == "OT_Logo.zsr" || name == "Loading_Screen.zsr") {
+            ASSERT_NE(s->FindControl(4), nullptr) << name;
+            EXPECT_EQ(s->FindControl(4)->GetType(), ZCT_PROGRESSBAR) << name;
+        }
     }
 }
 

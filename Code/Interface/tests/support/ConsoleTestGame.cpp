@@ -1,0 +1,186 @@
+#include "support/ConsoleTestGame.h"
+
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Data/DatLoader.h"
+#include "Interface/Console.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MouseCursor.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/TurnManager.h"
+#include "Shell/GameClock.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "Tools/ScreenWriter/ScreenWriter.h"
+#include "Units/OrderManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/Level.h"
+#include "World/ProximityIndex.h"
+#include "World/StaticObjectManager.h"
+#include "World/Terrain.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_Random.h"
+
+namespace {
+
+const char* const kSkinFiles[4] = {"Console_Dragon", "Console_Serpent", "Console_Lotus", "Console_Wolf"};
+
+const char kLevel[] = R"(name "Console"
+size 40 40
+header 4 1
+ground 0 -1
+height flat 10
+player 0 0 0 0
+player 1 0 1 0
+player 2 0 0 0
+)";
+
+const char kUnits[] =
+    "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=100 C8=100.0 C9=100 C10=8 C13=1.0 C14=0.6 C15=-1 C16=2\n"
+    "    C18=0.5 C19=1.0 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 C28=-1 C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0\n"
+    "    C36=1.0 C52=0.0 C54=-1 C55=-1 C56=-1 C88=-1 C89=-1 C61=1.0 C62=1.0 C63=0.0 C69=1.0 C71=0.0 C72=0.0\n"
+    "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n";
+
+const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
+                          "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n";
+const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
+
+std::string ReadSource(const std::string& rel)
+{
+    std::ifstream in(std::string(OT_SOURCE_DIR) + "/" + rel);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Hot-key rows as the interface tests have them: every command on slot
+// 155 - command.
+std::string HotKeys()
+{
+    std::string text;
+    for (int c = 0; c < 156; ++c)
+        text += "row " + std::to_string(c) + " C4=" + std::to_string(155 - c) + "\n";
+    return text;
+}
+
+}  // namespace
+
+bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
+{
+    Z_String current;
+    Z_HostPathToText(folder.c_str(), current);
+    if (!Z_SetCurrentDirectory(current)) {
+        *error = "no folder " + folder;
+        return false;
+    }
+    Z_RefreshStartupDirectory();
+    std::system(("mkdir -p '" + folder + "/Interface'").c_str());
+    for (const char* name : kSkinFiles)
+        if (!ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt",
+                               folder + "/Interface/" + name + ".zsr", *error))
+            return false;
+    const std::map<std::string, std::string> sources = {
+        {"Data_HotKeys", HotKeys()},
+        {"Data_Units", kUnits},
+        {"Data_Buildings", kBuildings},
+        {"Data_BuildingTechTree", kTechTree},
+        {"Data_Screens", ReadSource("Data/tables/Data_Screens.txt")},
+        {"Data_Controls", ReadSource("Data/tables/Data_Controls.txt")},
+        {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50\n"},
+    };
+    std::vector<uint8_t> image;
+    if (!GdcCompile(sources, image, *error))
+        return false;
+    gDatLoader.Free();
+    if (gDatLoader.LoadMemory(image.data(), image.size()) != 1) {
+        *error = "the game data did not load";
+        return false;
+    }
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);  // players from the level's slots
+    gTurnManager.Start();
+    gGameClock.Reset();
+    gGameClock.Start(0, 100);
+    Z_SeedRandomStreams(1);
+    gLevel.Clear();
+    if (!LevelWriter::BuildLevel(kLevel, gLevel, error))
+        return false;
+    Terrain* t = gLevel.GetTerrain();
+    t->AddTextureSetEntry({0, 0, 0});
+    InitProximityIndices(static_cast<float>(t->GetWorldWidth()), static_cast<float>(t->GetWorldHeight()));
+    StaticObjectManager::Init(4);
+    PlayerManager::CreatePlayers();
+    PlayerManager::SetLocalPlayer(0);
+    if (PlayerManager::GetPlayer(2) == nullptr) {
+        *error = "the level's players were not made";
+        return false;
+    }
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    if (OrderManager::Init() != 1 || UnitManager::Init() != 1) {
+        *error = "a pool did not start";
+        return false;
+    }
+    SelectionManager::Reset();
+    InterfaceManager::Reset();
+    InterfaceManager::SetDisplayMode(INTERFACE_MODE_GAME);
+    InterfaceMouse::Enable(1);
+    Console::Reset();
+    SetResources(1000, 1000);
+    return true;
+}
+
+void ConsoleTestGame::Stop()
+{
+    Console::Reset();
+    MouseCursor::Release();
+    InterfaceManager::Reset();
+    InterfaceMouse::CancelPlacement();
+    InterfaceMouse::Enable(0);
+    SelectionManager::Reset();
+    BuildingManager::Reset();
+    StaticObjectManager::Shutdown();
+    UnitManager::Shutdown();
+    OrderManager::Shutdown();
+    FreeProximityIndices();
+    PlayerManager::DestroyPlayers();
+    gLevel.Clear();
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+}
+
+Unit* ConsoleTestGame::MakeUnit(int32_t kind, int32_t player, float x, float y)
+{
+    return UnitManager::CreateUnit(kind, player, Z_Vector(x, y, 10.0f), 0.0f);
+}
+
+Building* ConsoleTestGame::MakeBuilding(int32_t kind, int32_t player, float x, float y)
+{
+    Building* b = BuildingManager::CreateBuilding(kind, player, -1, 1);
+    if (b != nullptr)
+        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 10.0f), 0.0f);
+    return b;
+}
+
+void ConsoleTestGame::SetResources(uint32_t rice, uint32_t water)
+{
+    Player* p = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
+    p->m_Rice = rice;
+    p->m_Water = water;
+}
+
+void ConsoleTestGame::Frame()
+{
+    Console::OnFrame(gGameClock.GetGameTime(), Console::GetScreen());
+}

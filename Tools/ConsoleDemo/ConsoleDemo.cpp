@@ -1,0 +1,151 @@
+// ConsoleDemo: the game view of a level with the console of each of the four
+// skins (Dragon, Serpent, Lotus, Wolf) built from the game folder's screens,
+// three of the local player's peasants selected so that the build buttons
+// show. Each frame is drawn through the game's own passes and written as
+// console_<skin>.png. The demo fails unless every skin's console loads and
+// its bar shows the skin's own colour.
+//
+// Exit codes: 0 every skin shows, 1 one does not (or a failure), 77 no display.
+//
+//   ConsoleDemo --out DIR [--size WxH]
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "Interface/Console.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/SelectionManager.h"
+#include "Platform/PlatDevice.h"
+#include "Platform/PlatWindow.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/DemoImage/DemoImage.h"
+#include "Tools/WorldScene/WorldScene.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+
+namespace {
+
+using DemoImage::Image;
+
+struct Capture
+{
+    Image image;
+    bool ok = false;
+};
+
+void Grab(void* user)
+{
+    Capture& c = *static_cast<Capture*>(user);
+    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
+}
+
+struct Skin
+{
+    int32_t number;
+    const char* name;
+    uint32_t bar;  // the middle block's colour in the skin's screen file
+};
+
+const Skin kSkins[4] = {
+    {CONSOLE_SKIN_DRAGON, "dragon", 0x5A1A14},
+    {CONSOLE_SKIN_SERPENT, "serpent", 0x14402A},
+    {CONSOLE_SKIN_LOTUS, "lotus", 0x3A1A4A},
+    {CONSOLE_SKIN_WOLF, "wolf", 0x1E2A3A},
+};
+
+bool Near(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    DemoImage::Args args;
+    args.width = 800;
+    args.height = 600;
+    const int parsed = DemoImage::ParseArgs("ConsoleDemo", argc, argv, args, "",
+                                            [](const std::string&, const char*) { return false; });
+    if (parsed >= 0)
+        return parsed;
+    uint32_t width = args.width, height = args.height;
+    PlatWindow* window = nullptr;
+    if (const int opened = DemoImage::OpenWindow("ConsoleDemo", width, height, window); opened >= 0)
+        return opened;
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
+    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
+        fprintf(stderr, "ConsoleDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
+        return 1;
+    }
+    WorldSceneOptions options;
+    options.gameDir = OT_GAME_DIR;
+    options.level = "Test Valley (2)";
+    options.players = 2;
+    options.extraUnits = 3;
+    WorldScene scene;
+    std::string error;
+    if (!scene.Start(options, &error)) {
+        fprintf(stderr, "ConsoleDemo: the level did not start: %s\n", error.c_str());
+        RasterizerShutdown();
+        return 1;
+    }
+    scene.LookAt(40.0f, 40.0f, 40.0f, 0.7f, 0.0f);
+
+    int failures = 0;
+    for (const Skin& skin : kSkins) {
+        InterfaceManager::ResetForNextGame();
+        InterfaceManager::SetDisplayMode(INTERFACE_MODE_GAME);
+        Z_Screen* screen = Z_Screen::FromHandle(Console::SetSkin(skin.number, 1));
+        if (screen == nullptr || !InterfaceManager::ShowConsole(skin.number, 0, screen)) {
+            fprintf(stderr, "ConsoleDemo: the %s console did not load\n", skin.name);
+            ++failures;
+            continue;
+        }
+        // Three of the local player's peasants: the build buttons show.
+        SelectionManager::DeselectAllUnits();
+        uint32_t cursor = 0, selected = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor))
+            if (selected < 3 && u->GetOwner() == PlayerManager::GetLocalPlayer() && IsPeasantType(u))
+                selected += SelectionManager::SelectUnit(u) ? 1u : 0u;
+
+        Capture c;
+        c.image.width = width;
+        c.image.height = height;
+        c.image.argb.assign(static_cast<size_t>(width) * height, 0);
+        for (int i = 0; i < 3; ++i)
+            scene.DrawFrame(i == 2 ? Grab : nullptr, &c);
+        const std::string path = args.outDir + "/console_" + skin.name + ".png";
+        if (!c.ok || !DemoImage::WritePng(path, c.image)) {
+            fprintf(stderr, "ConsoleDemo: cannot capture %s\n", path.c_str());
+            ++failures;
+            continue;
+        }
+        const uint32_t bar = c.image.At(0.5f, 0.81f);
+        const bool shows = Near(bar, skin.bar, 12);
+        printf("%s: %u peasants selected, mode %d, bar 0x%06X: %s\n", skin.name, selected, Console::GetMode(), bar,
+               shows ? "ok" : "WRONG");
+        if (!shows)
+            ++failures;
+    }
+    InterfaceManager::ResetForNextGame();
+    scene.Stop();
+    RasterizerShutdown();
+    PlatWindowDestroy(window);
+    return failures ? 1 : 0;
+}
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
