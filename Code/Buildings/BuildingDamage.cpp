@@ -270,11 +270,16 @@ void Building::ChangeFireLevel(float x, int32_t attackerPlayer)
 {
     if (x == 0.0f || IsDead())
         return;
+    const bool local = m_Owner == PlayerManager::GetLocalPlayer();
+    if (local && m_FireLevel == 0.0f && x > 0.0f)
+        Console::AddFireAlert(this);
     if (attackerPlayer != -1 && m_LastAttacker == -1)
         m_LastAttacker = attackerPlayer;
     const float rate = m_pRow != nullptr ? m_pRow->fireRate : 1.0f;
     float f = m_FireLevel + x * rate;
     m_FireLevel = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
+    if (local && m_FireLevel == 0.0f)
+        Console::RemoveFireAlert(this);
 }
 
 void Building::SetFireLevel(float level)
@@ -290,8 +295,11 @@ void Building::UpdateFire(uint32_t now)
         m_LastAttacker = -1;
         return;
     }
-    if (m_FireLevel == 0.0f)
+    if (m_FireLevel == 0.0f) {
         m_LastAttacker = -1;
+        if (m_Owner == PlayerManager::GetLocalPlayer())
+            Console::RemoveFireAlert(this);
+    }
     if (!IsUnderConstruction() && !IsComplete())
         return;
     UpdateFireEmitters();

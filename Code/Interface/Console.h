@@ -303,9 +303,6 @@ public:
     // The recent event points, newest first ((0, 0, 0) past the end).
     static uint32_t GetJumpPointCount();
     static Z_Vector GetJumpPoint(uint32_t i);
-    // The alerts asked for since the last call, one line each (the stand-in's
-    // record for tests, until the alerts are built).
-    static std::string TakeAlerts();
 
     // --- Player roster and chat recipients (ConsoleRoster.cpp) ----------------------------
     // Fills the roster of skirmish and network games from the game set-up

@@ -1,11 +1,11 @@
-// The seven binding sets and the key commands this interface handles itself:
-// the control groups and the placement cancel.
+// The seven binding sets; the key commands' handlers come from KeyCommands
+// unless another subsystem installed its own.
 #include "Interface/InputBindings.h"
 
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
-#include "Interface/SelectionManager.h"
 #include "Shell/GameSetup.h"
 #include "Shell/PlayerManager.h"
 #include "Z_Input/Z_InputKeys.h"
@@ -102,69 +102,10 @@ void BindFixedKeys(uint32_t mode)
 
 // --- Key commands --------------------------------------------------------------------------
 
-// A key command's own check: nothing while the interface takes no input.
-bool CommandsLive()
-{
-    return InterfaceManager::IsInputEnabled() && InterfaceMouse::IsEnabled();
-}
-
-void AddToGroupCommand(uint32_t, uint32_t, uint32_t, void* user)
-{
-    if (CommandsLive())
-        SelectionManager::AddToGroup(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
-}
-
-void SetGroupCommand(uint32_t, uint32_t, uint32_t, void* user)
-{
-    if (CommandsLive())
-        SelectionManager::SetGroup(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
-}
-
-void SelectGroupCommand(uint32_t, uint32_t, uint32_t, void* user)
-{
-    if (CommandsLive())
-        SelectionManager::SelectGroup(static_cast<int32_t>(reinterpret_cast<intptr_t>(user)));
-}
-
-void CancelPlacementCommand(uint32_t, uint32_t, uint32_t, void*)
-{
-    InterfaceMouse::CancelPlacement();
-}
-
-// The commands of this interface: 0-8 add to group n, 9-17 set group n,
-// 22 cancel placement, 25 leave the group, 88-96 and 97-105 select group n
-// (the first set also centres the camera, which is the camera's own key).
-void InstallOwnCommand(uint32_t command, Z_Input::KeyCallback handler)
-{
-    if (sCommandHandlers[command] == nullptr)
-        sCommandHandlers[command] = handler;
-}
-
-void InstallOwnCommands()
-{
-    for (uint32_t n = 0; n < 9; ++n) {
-        InstallOwnCommand(n, AddToGroupCommand);
-        InstallOwnCommand(9 + n, SetGroupCommand);
-        InstallOwnCommand(88 + n, SelectGroupCommand);
-        InstallOwnCommand(97 + n, SelectGroupCommand);
-    }
-    InstallOwnCommand(22, CancelPlacementCommand);
-    InstallOwnCommand(25, SetGroupCommand);
-}
-
-// The group a command's handler works on.
+// The user pointer of a key command's handler: the command number.
 void* CommandUser(uint32_t command)
 {
-    intptr_t n = -1;
-    if (command <= 8)
-        n = static_cast<intptr_t>(command);
-    else if (command <= 17)
-        n = static_cast<intptr_t>(command - 9);
-    else if (command >= 88 && command <= 96)
-        n = static_cast<intptr_t>(command - 88);
-    else if (command >= 97 && command <= 105)
-        n = static_cast<intptr_t>(command - 97);
-    return reinterpret_cast<void*>(n);
+    return reinterpret_cast<void*>(static_cast<uintptr_t>(command));
 }
 
 bool InRange(uint32_t c, uint32_t lo, uint32_t hi)
@@ -255,7 +196,7 @@ void BindPauseKeys(uint32_t mode)
 
 void InputBindings::Setup()
 {
-    InstallOwnCommands();
+    KeyCommands::Install();
     sMapper.ClearAll();
     for (uint32_t mode = 0; mode < INPUT_MODE_COUNT; ++mode)
         sMapper.ClearBindingSet(mode);

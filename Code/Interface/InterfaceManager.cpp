@@ -10,6 +10,7 @@
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
+#include "Interface/KeyCommands.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
@@ -92,7 +93,7 @@ void InterfaceManager::StartGameFlow()
 
 int32_t InterfaceManager::TogglePause()
 {
-    return 0;
+    return KeyCommands::TogglePause();
 }
 int32_t InterfaceManager::GetDisplayMode()
 {

@@ -29,6 +29,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/MiniMap.h"
 #include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
@@ -194,10 +195,14 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
             break;
     }
 
-    if (!inGame)
+    if (!inGame) {
         gNetGameManager.SendSettingsToNewPlayers();
-    else if (sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
-        m_Credit += m_TurnsPerNetTurn[m_Speed];
+    } else {
+        if (sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
+            m_Credit += m_TurnsPerNetTurn[m_Speed];
+        // The minimap's own count decides which of these calls refresh it.
+        MiniMap::Update(0);
+    }
     PollLatency(now);
     CheckDefeats();
     CheckVictory();

@@ -15,6 +15,7 @@
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/Console.h"
 #include "Interface/MiniMap.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
@@ -259,6 +260,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     // The first frame after the application became active again, once the
     // game clock runs: the minimap is drawn afresh from the terrain.
     if (!gGameClock.IsPaused() && gRefreshAfterActivation) {
+        Console::Render();
         MiniMap::Update(1);
         gRefreshAfterActivation = 0;
     }

@@ -8,6 +8,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
+#include "Interface/MiniMap.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -186,7 +187,8 @@ void FogOfWar::SetEnabled(int32_t flag)
         Update();
     }
     // The terrain drawing reads IsEnabled each frame: with the fog off it
-    // draws every vertex undarkened.
+    // draws every vertex undarkened. The minimap shows the change at once.
+    MiniMap::Update(1);
 }
 
 void FogOfWar::MarkBuildingSightDirty(int32_t player)

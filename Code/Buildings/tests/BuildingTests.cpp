@@ -12,6 +12,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Interface/Console.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -166,6 +167,34 @@ protected:
         return {{"Data_Projectiles", ShippedTable("Data_Projectiles")}};
     }
 };
+
+// This machine's burning buildings share one fire alert when they stand
+// within ten units; it stays while any of them burns and ends in the frame
+// in which the last one stops burning or dies. Another player's fire has none.
+TEST_F(BuildingFireTest, AFireAlertStaysWhileAnyOfItsBuildingsBurns)
+{
+    constexpr uint32_t kFireAlerts = 2;
+    Console::ResetMinimapArea();
+    Building* a = Place(6, 0, 30, 30, 1);
+    Building* b = Place(6, 0, 36, 30, 1);
+    Building* far = Place(6, 0, 80, 30, 1);
+    Building* theirs = Place(6, 1, 30, 80, 1);
+    a->ChangeFireLevel(0.1f, 1);
+    b->ChangeFireLevel(0.1f, 1);
+    theirs->ChangeFireLevel(0.1f, 0);
+    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 1);
+    far->ChangeFireLevel(0.1f, 1);
+    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 2);
+    a->ChangeFireLevel(-1.0f, -1);  // put out
+    Console::UpdateTimers(Now());
+    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 2) << "b still burns";
+    b->SetFireLevel(0.0f);  // out without a word to the console: the frame finds it
+    Console::UpdateTimers(Now());
+    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 1);
+    far->ChangeHitPoints(-(300 << 16));
+    Console::UpdateTimers(Now());
+    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 0);
+}
 
 TEST_F(BuildingFireTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)
 {

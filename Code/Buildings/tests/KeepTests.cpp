@@ -25,6 +25,14 @@
 
 namespace {
 
+// One minimap alert is up, at the point given (the newest event point).
+void ExpectMinimapAlertAt(float x, float y)
+{
+    EXPECT_EQ(Console::CountAlerts(0), 1);
+    EXPECT_EQ(Console::GetJumpPoint(0).x, x);
+    EXPECT_EQ(Console::GetJumpPoint(0).y, y);
+}
+
 constexpr int32_t kPoint = 65536;
 
 class KeepTest : public BuildingTest
@@ -150,9 +158,9 @@ TEST_F(KeepTest, CallingAHeroChargesItsPriceAndKeepsOneLivePerKind)
     Building* keep = Place(5, 0, 30, 30, 1);
     KeepManager::InitHeroSlots();
     Player* p = Give(0, 1000, 500, 5);
-    Console::TakeAlerts();
+    Console::ResetMinimapArea();
     EXPECT_EQ(KeepManager::StartHero(0, 85, keep), 1);
-    EXPECT_EQ(Console::TakeAlerts(), "ShowMinimapAlert 30 30\n");  // the local player's keep
+    ExpectMinimapAlertAt(30, 30);  // the local player's keep
     EXPECT_EQ(p->GetRice(), 600u);
     EXPECT_EQ(p->GetWater(), 300u);
     EXPECT_EQ(p->GetYang(), 3u);  // clan 0 pays in Yang
@@ -303,9 +311,9 @@ TEST_F(KeepTest, ASummonedUnitKeepsItsStaminaAcrossDeathsUntilItsCryptIsLost)
     EXPECT_EQ(CrypManager::GetCryp(0), cryp);
     EXPECT_EQ(p->GetYin(), 1u);  // the first crypt gives a Yin point
     Give(0, 3000, 2000, 20);
-    Console::TakeAlerts();
+    Console::ResetMinimapArea();
     CrypManager::Summon(0, 1);
-    EXPECT_EQ(Console::TakeAlerts(), "ShowMinimapAlert 30 30\n");
+    ExpectMinimapAlertAt(30, 30);
     Unit* u = CrypManager::GetLiveUnit(0, 1);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->GetKindId(), 32);

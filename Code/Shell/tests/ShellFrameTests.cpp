@@ -172,7 +172,11 @@ TEST_F(ShellFramesTest, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
 TEST_F(ShellFramesTest, DeactivationInStatesWithThePauseToggleKeepsUnpausedFramesRunning)
 {
     // The front end, and a game that the pause toggle does not pause (a
-    // multiplayer game), keep running frames in the background.
+    // network game with two people in it), keep running frames in the
+    // background.
+    gGameOptions.SetGameMode(GAME_MODE_LAN);
+    gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
+    gGameSetup.m_Slots[1].m_SlotState = SLOT_STATE_HUMAN;
     for (int32_t state : {APP_STATE_FRONT_END, APP_STATE_IN_GAME, APP_STATE_IN_GAME_MENU, APP_STATE_LOAD_LEVEL,
                           APP_STATE_GAME_OVER_MENU}) {
         gGameApp.SetState(state);
@@ -182,6 +186,19 @@ TEST_F(ShellFramesTest, DeactivationInStatesWithThePauseToggleKeepsUnpausedFrame
         EXPECT_EQ(gGameApp.IsActive(), 1) << state;
         EXPECT_EQ(gGameApp.HasFocus(), 0) << state;
     }
+    gGameSetup.Reset();
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+}
+
+TEST_F(ShellFramesTest, DeactivationPausesAGameThatThePauseToggleMayPause)
+{
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    gGameApp.SetState(APP_STATE_IN_GAME);
+    Activate(1);
+    Activate(0);
+    EXPECT_NE(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(gGameApp.IsActive(), 0);
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
 }
 
 TEST_F(ShellFramesTest, ClockPausedBeforeDeactivationStaysPausedOnReturn)

@@ -88,6 +88,7 @@ protected:
         ASSERT_TRUE(StartUnitTestGame("unit_notice_models", NoticeModelText(), sources, kNoticeLevel));
         PlayerManager::SetLocalPlayer(0);
         RunTo(2000);
+        Console::ResetMinimapArea();
         TakeAllNotices();
     }
     void TearDown() override
@@ -123,11 +124,27 @@ protected:
                 start = end + 1;
             }
         };
-        add("Console", Console::TakeAlerts());
+        add("Console", TakeAttackAlerts());
         if (AI* ai = AIManager::GetAI(1))
             add("AI1", ai->TakeNotices());
         add("Horses", TakeHorseCountChanges());
         return all;
+    }
+    // The attack alerts taken since the last call, each at the newest event
+    // point.
+    static std::string TakeAttackAlerts()
+    {
+        static int32_t sSeen = 0;
+        const int32_t alerts = Console::CountAlerts(1);
+        std::string log;
+        if (alerts > sSeen) {
+            const Z_Vector at = Console::GetJumpPoint(0);
+            char line[64];
+            std::snprintf(line, sizeof line, "AddAttackAlert %g %g\n", at.x, at.y);
+            log = line;
+        }
+        sSeen = alerts;
+        return log;
     }
     // What the horse spawner counted since the last call: a line for each
     // horse and each creature (by its ambient-life row, which the fixture's

@@ -18,6 +18,7 @@
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
+#include "Interface/MiniMap.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Shell/CommandExecutors.h"
@@ -28,6 +29,7 @@
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/Level.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
@@ -374,10 +376,20 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     EXPECT_EQ(KeepManager::GetKeepUnitCount(0), 0);
     ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(2)), 1);
     EXPECT_EQ(CrypManager::CountLiveUnits(0), 0);
+    // A marker shows on this machine's minimap (as its newest event point)
+    // only from an ally.
+    ASSERT_TRUE(MiniMap::Build(Z_String("Executors"), 128, gLevel.GetTerrain()));
+    Console::ResetMinimapArea();
     ASSERT_EQ(Run(0, Rec(NETCMD_LOOK_HERE).F32(0.25f).F32(0.5f)), 1);
-    EXPECT_NE(Console::TakeAlerts().find("PlaceLookHere 0.25 0.5"), std::string::npos);
+    float mx = 0, my = 0;
+    ASSERT_TRUE(MiniMap::MapToWorld(0.25f, 0.5f, &mx, &my));
+    ASSERT_EQ(Console::GetJumpPointCount(), 1u);
+    EXPECT_EQ(Console::GetJumpPoint(0).x, mx);
+    EXPECT_EQ(Console::GetJumpPoint(0).y, my);
     ASSERT_EQ(Run(1, Rec(NETCMD_FIGHT_HERE).F32(0.25f).F32(0.5f)), 1);
-    EXPECT_EQ(Console::TakeAlerts().find("PlaceFightHere"), std::string::npos);  // not an ally of the local player
+    EXPECT_EQ(Console::GetJumpPointCount(), 1u);  // not an ally of the local player
+    MiniMap::Reset();
+    Console::ResetMinimapArea();
 
     EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
     EXPECT_EQ(enemy->GetCurrentOrderKind() == ORDER_ATTACK, false);
