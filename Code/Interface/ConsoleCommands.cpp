@@ -334,7 +334,7 @@ void Console::UseGridAbility(uint32_t n)
         return;
     // The ability is switched by the lockstep command: on when it is ready,
     // the pending flag cleared otherwise.
-    u->SetAbilityArmed(gear->m_Active ? 0 : 1);
+    u->SetGearAwaitingTarget(gear->m_Active ? 0 : 1);
     gNetCommandBuffer.SendToggleAbility(u->GetHandle());
 }
 

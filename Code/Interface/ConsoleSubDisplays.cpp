@@ -169,22 +169,28 @@ void Console::ShowDockingDisplay()
     }
     const uint32_t docked = std::min<uint32_t>(DockingManager::CountDocked(b), GRID_SLOTS);
     for (uint32_t i = 0; i < docked; ++i) {
-        const Unit* u = DockingManager::GetDocked(b, i);
+        // A docked unit is a record of its kind, health and stamina.
+        const DockedRecord r = DockingManager::GetDockedRecord(b, i);
         ConsoleGridSlot& g = m_Grid[i];
-        if (u == nullptr)
+        if (r.kind < 0)
             continue;
-        if (u->GetKindId() != g.kind) {
-            g.kind = u->GetKindId();
+        if (r.kind != g.kind) {
+            g.kind = r.kind;
             g.icon = UnitManager::GetKindIcon(g.kind);
             SetControlImage(g.portrait, g.icon);
             ShowActive(g.portrait, true);
             ShowIf(g.health, true);
             ShowIf(g.stamina, true);
         }
-        const float health = ConsoleUnitHealth(u);
+        // Health and stamina are 16.16, their maxima whole numbers.
+        const float health =
+            r.maxHealth > 0 ? static_cast<float>(r.health) * (1.0f / 65536.0f) / static_cast<float>(r.maxHealth) : 0.0f;
         const Z_Color color = ConsoleHealthColor(health);
         SetBar(g.health, health, &color);
-        SetBar(g.stamina, ConsoleUnitStamina(u), nullptr);
+        SetBar(g.stamina,
+               r.maxStamina > 0 ? static_cast<float>(r.stamina) * (1.0f / 65536.0f) / static_cast<float>(r.maxStamina)
+                                : 0.0f,
+               nullptr);
         ShowActive(g.ability, false);
         ShowIf(g.highlight, false);
         ShowIf(g.number, false);
