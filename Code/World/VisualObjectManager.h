@@ -47,6 +47,7 @@ public:
     // Draws a world source's model at the drawing time.
     void DrawWorld(int32_t blended, uint32_t now);
     // Where it is drawn.
+    using GameObject::GetPosition;
     Z_Vector GetPosition() const { return m_Position; }
     // Placed or moved by its source: clamped into the map, half-extents taken
     // again and refiled.
