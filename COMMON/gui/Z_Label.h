@@ -54,6 +54,8 @@ public:
     float GetTextWidth() const;
     const Z_String& GetText() const { return m_Text; }
     uint32_t GetTextId() const { return m_TextId; }
+    float GetMarginX() const { return m_MarginX; }
+    uint32_t GetHAlign() const { return m_HAlign; }
     const std::vector<Z_TextElement>& GetLines() const { return m_Lines; }
     Z_ImageElement& GetBackground() { return m_Background; }
 

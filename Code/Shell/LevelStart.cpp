@@ -1,5 +1,7 @@
 #include "Shell/LevelStart.h"
 
+#include "Models/TeamColors.h"
+
 #include "AI/AIManager.h"
 #include "Audio/AmbientSounds.h"
 #include "Audio/DialogueManager.h"
@@ -531,6 +533,8 @@ int32_t StartLevel()
     // 11.
     Z_TextureMgr::SetTextureFolder(Z_String("TEXTURES"));
     gMaterialFolder = Z_String("MATERIALS");
+    // The players' colours, and a fresh cache of team-coloured textures.
+    gTeamColors.Init(gDatLoader);
     Progress(0.08f);
     // 12.
     InterfaceMouse::Init();

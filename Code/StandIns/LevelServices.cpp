@@ -5,15 +5,10 @@
 #include "Units/PeasantManager.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
-#include "World/VisualObjectManager.h"
 
 // The saved game's restore of the peasants' links is not built yet.
 void PeasantManager::RestoreLinks() {}
 void UnitManager::RefreshVisibility() {}
-
-// --- Buildings and world ---
-void VisualObjectManager::Reset() {}
-void VisualObjectManager::SetFreshGame(int32_t) {}
 
 namespace {
 int32_t sAmbientRunning = 0;

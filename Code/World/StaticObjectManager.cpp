@@ -109,9 +109,15 @@ StaticObject* StaticObjectManager::CreateObject(int32_t kind, const Z_Vector& po
     return object;
 }
 
+void StaticObjectManager::MarkVisualDrawn(GameObject* object)
+{
+    VisualObjectManager::MarkDrawn(static_cast<StaticObject*>(object)->m_pVisual);
+}
+
 void StaticObjectManager::Init(uint32_t count)
 {
     BuildPool(count);
+    gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_STATIC_OBJECT, nullptr, &StaticObjectManager::MarkVisualDrawn);
     const Terrain* terrain = gLevel.GetTerrain();
     const float width = terrain != nullptr ? static_cast<float>(terrain->GetWorldWidth()) : 0.0f;
     const float height = terrain != nullptr ? static_cast<float>(terrain->GetWorldHeight()) : 0.0f;
@@ -181,6 +187,7 @@ void StaticObjectManager::Shutdown()
             sPool[i].Shutdown();
     FreePool();
     gStaticObjectIndex.Clear();
+    gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_STATIC_OBJECT, nullptr, nullptr);
     sInitialised = 0;
 }
 

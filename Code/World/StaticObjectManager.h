@@ -10,6 +10,7 @@
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
 
+class GameObject;
 class Model;
 class StaticObject;
 class Level;
@@ -24,6 +25,9 @@ public:
     // in the static object index; each list is freed after use. count is
     // the sum of the five list counts.
     static void Init(uint32_t count);
+    // The grid tree's view walk reports a static object in view: its visual
+    // object counts as drawn this frame.
+    static void MarkVisualDrawn(GameObject* object);
     // Every object shut down, the pool freed, the lists emptied, the static
     // object index cleared; the shared-model cache stays.
     static void Shutdown();

@@ -336,7 +336,7 @@ void WorldObject::UpdateRiceModel()
     const uint32_t stage = g < 21627 ? 2 : g <= 43253 ? 1 : 0;
     m_pModel = ObjectManager::GetRiceModel(stage);
     if (m_pVisual != nullptr)
-        m_pVisual->m_GrowthStage = static_cast<int32_t>(stage);
+        m_pVisual->SyncModel();
 }
 
 // --- Claims and queries ---------------------------------------------------------

@@ -85,12 +85,9 @@ start 6 58
 start 90 58
 )";
 
-// The demo's projectile rows: 90 an arrow with a model that sticks where it
+// The demo's projectile rows (the team colours are the game's own): 90 an arrow with a model that sticks where it
 // strikes (kept 60 s), 91 a float that lies on water.
 const char* const kExtraRows[][2] = {
-    {"Data_TeamColors", "row 0 C1=0.15 C2=0.35 C3=0.9\nrow 1 C1=0.85 C2=0.15 C3=0.1\nrow 2 C1=0.95 C2=0.85 C3=0.2\n"
-                        "row 3 C1=0.2 C2=0.75 C3=0.3\nrow 4 C1=0.6 C2=0.2 C3=0.8\nrow 5 C1=0.95 C2=0.55 C3=0.1\n"
-                        "row 6 C1=0.1 C2=0.8 C3=0.85\nrow 7 C1=0.9 C2=0.9 C3=0.9\n"},
     {"Data_Models", "row 300 C1=\"demo_arrow.mdl\"\nrow 301 C1=\"demo_float.mdl\"\n"},
     {"Data_Projectiles", "row 90 C2=2 C3=300 C6=15.0 C8=3 C9=2 C25=1 C13=2 C14=300 C15=50 C16=60.0 C12=60.0 C53=1.0 "
                          "C56=0 C57=0 C58=0 C59=0 C60=0 C61=0 C62=0 C63=0 C64=0 C65=0\n"

@@ -534,6 +534,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the world objects";
         return false;
     }
+    // What the local player sees of the world's objects, as the game keeps it.
+    if (!VisualObjectManager::Init()) {
+        if (error)
+            *error = "cannot allocate the visual objects";
+        return false;
+    }
     if (!options.dataPath.empty() && !gDatLoader.Load(Z_String(options.dataPath.c_str()))) {
         if (error)
             *error = "cannot load the game data " + options.dataPath;
@@ -725,6 +731,7 @@ void HeadlessGame::Stop()
         m_InstalledClock = false;
     }
     VisualBuildingManager::Shutdown();
+    VisualObjectManager::Shutdown();
     StopModels();
 }
 

@@ -240,6 +240,10 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
             return 1;
         }
 
+    // Every object shown, as in a game restored from a saved game (a new
+    // game keeps boulders hidden until the player has seen them).
+    VisualObjectManager::ShowAll(0);
+
     Image image;
     if (!DrawFrame(1000, width, height, image)) {
         fprintf(stderr, "WorldObjectDemo: the frame failed\n");

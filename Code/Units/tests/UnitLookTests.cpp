@@ -24,6 +24,7 @@
 #include "World/ObjectGridTree.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
+#include "World/VisualObjectManager.h"
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
@@ -362,12 +363,15 @@ protected:
         ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
         PlayerManager::SetLocalPlayer(0);
         gObjectGridTree.Build(128.0f, 128.0f, 5);
+        ASSERT_EQ(VisualObjectManager::Init(), 1);
         StaticObjectManager::BuildPool(8);
+        gObjectGridTree.SetInViewHandlers(OBJECT_CLASS_STATIC_OBJECT, nullptr, &StaticObjectManager::MarkVisualDrawn);
         StaticObjectManager::SetTreeFade(1);
     }
     void TearDown() override
     {
         StaticObjectManager::SetTreeFade(0);
+        VisualObjectManager::Shutdown();
         StaticObjectManager::Shutdown();
         gObjectGridTree.Free();
         UnitLookTest::TearDown();
@@ -381,10 +385,14 @@ protected:
         EXPECT_NE(o, nullptr);
         return o;
     }
+    // A frame that draws what is in view, then the next frame's view walk
+    // (which is when the trees know they were drawn).
     static void Look()
     {
-        gObjectGridTree.UpdateBounds();
-        gObjectGridTree.CollectVisible(800, 600);
+        for (int frame = 0; frame < 2; ++frame) {
+            gObjectGridTree.UpdateBounds();
+            gObjectGridTree.CollectVisible(800, 600);
+        }
     }
 
     PlatDeviceRecorder m_Recorder;

@@ -35,7 +35,9 @@
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
+#include "World/VisualObjectManager.h"
 #include "World/Weather.h"
+#include "World/FogOfWar.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 
@@ -637,3 +639,121 @@ TEST(WorldObjectsDrawTest, GameFolderRiceCellsAndMaterialLoad)
 }
 
 }  // namespace
+
+// What the local player (player 0, whose army stands in the south-west) sees
+// of the world's objects: a visual object shows a source once its place is
+// seen, fades in when it was hidden at creation, stays where it was last seen
+// and goes only once the player sees that its source is gone. Turning the fog
+// off shows the player everything.
+TEST_F(WorldObjectsTest, VisualObjectsShowWhatTheLocalPlayerLastSaw)
+{
+    ASSERT_TRUE(FogOfWar::IsEnabled());
+    WorldObject* b = WorldAt(52.0f, 32.0f);
+    ASSERT_NE(b, nullptr);
+    ASSERT_FALSE(FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y));
+    Turn();
+    VisualObject* v = b->m_pVisual;
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(v->GetClassId(), static_cast<uint32_t>(OBJECT_CLASS_VISUAL_OBJECT));
+    EXPECT_EQ(v->IsShown(), 0);
+    EXPECT_EQ(v->IsBoulder(), 1);
+
+    // Seen: shown, fading in over 1200 ms from the turn it was first seen.
+    FogOfWar::SetEnabled(0);
+    Turn();
+    EXPECT_EQ(v->IsShown(), 1);
+    EXPECT_EQ(v->m_Fading, 1);
+    EXPECT_EQ(v->m_FadeAlpha, 0.0f);
+    for (int i = 0; i < 6; ++i)
+        Turn();
+    EXPECT_NEAR(v->m_FadeAlpha, 0.5f, 0.001f);
+    EXPECT_EQ(v->NeedsBlending(), 1);
+    for (int i = 0; i < 6; ++i)
+        Turn();
+    EXPECT_EQ(v->m_Fading, 0);
+    EXPECT_EQ(v->m_FadeAlpha, 1.0f);
+
+    // Rolling out of sight, the image stays where it was last seen ...
+    FogOfWar::SetEnabled(1);
+    const Z_Vector seenAt = v->GetPosition();
+    b->Push(Z_Vector(-1.0f, 0.0f, 0.0f));
+    for (int i = 0; i < 600 && !b->m_AtRest; ++i)
+        Turn();
+    ASSERT_EQ(b->m_AtRest, 1);
+    ASSERT_LT(b->m_Position.x, seenAt.x - 4.0f);
+    ASSERT_FALSE(FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y));
+    EXPECT_EQ(v->GetPosition(), seenAt);
+    EXPECT_EQ(v->IsShown(), 1);
+    // ... and jumps to the new place, fading in, once that is seen while the
+    // old place stays hidden (a scout of player 0 west of the boulder).
+    ASSERT_NE(UnitManager::CreateUnit(5, 0, b->m_Position - Z_Vector(6.0f, 0.0f, 0.0f), 0.0f), nullptr);
+    for (int i = 0; i < 10 && !FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y); ++i)
+        Turn();
+    ASSERT_TRUE(FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y));
+    ASSERT_FALSE(FogOfWar::IsPointVisible(0, seenAt.x, seenAt.y));
+    Turn();
+    EXPECT_NEAR(v->GetPosition().x, b->m_Position.x, 0.001f);
+    EXPECT_EQ(v->m_Fading, 1);
+
+    // Destroyed in sight, it goes at once.
+    const uint32_t active = VisualObjectManager::GetActiveCount();
+    b->m_Removed = 1;
+    Turn();
+    EXPECT_EQ(VisualObjectManager::GetActiveCount(), active - 1);
+    EXPECT_NE(v->IsFree(), 0u);
+
+    // Destroyed out of sight, the image stays (without its source) until the
+    // empty place is seen.
+    WorldObject* far = WorldAt(61.0f, 20.0f);
+    ASSERT_NE(far, nullptr);
+    VisualObject* image = far->m_pVisual;
+    ASSERT_NE(image, nullptr);
+    FogOfWar::SetEnabled(0);
+    Turn();
+    FogOfWar::SetEnabled(1);
+    ASSERT_FALSE(FogOfWar::IsPointVisible(0, 61.0f, 20.0f));
+    EXPECT_EQ(image->IsShown(), 1);
+    far->m_Removed = 1;
+    Turn();
+    EXPECT_EQ(WorldAt(61.0f, 20.0f), nullptr);
+    EXPECT_EQ(VisualObjectManager::GetActiveCount(), active - 1);
+    EXPECT_EQ(image->m_pWorld, nullptr);
+    EXPECT_EQ(image->IsShown(), 1);
+    FogOfWar::SetEnabled(0);
+    Turn();
+    EXPECT_EQ(VisualObjectManager::GetActiveCount(), active - 2);
+    EXPECT_NE(image->IsFree(), 0u);
+}
+
+// A new game hides the boulders until they are seen; a restored game shows
+// everything at once. The pool of 4000 can run out: the source then goes
+// without a visual object and is neither drawn nor picked.
+TEST_F(WorldObjectsTest, VisualObjectsAtTheStartAndAnExhaustedPool)
+{
+    WorldObject* boulder = WorldAt(12.0f, 40.0f);
+    StaticObject* pine = StaticAt(20.0f, 20.0f);
+    ASSERT_NE(boulder, nullptr);
+    ASSERT_NE(pine, nullptr);
+    ASSERT_NE(pine->m_pVisual, nullptr);
+    EXPECT_EQ(pine->m_pVisual->m_Static, 1);
+    VisualObjectManager::SetFreshGame(0);
+    EXPECT_EQ(boulder->m_pVisual->IsShown(), 1);
+    EXPECT_EQ(pine->m_pVisual->IsShown(), 1);
+    VisualObjectManager::SetFreshGame(1);
+    EXPECT_EQ(boulder->m_pVisual->IsShown(), 0);
+    EXPECT_EQ(pine->m_pVisual->IsShown(), 1);
+
+    std::vector<VisualObject*> taken;
+    while (VisualObject* v = VisualObjectManager::CreateForStatic(pine))
+        taken.push_back(v);
+    EXPECT_EQ(VisualObjectManager::GetActiveCount(), VISUAL_OBJECT_POOL_SIZE);
+    const uint32_t before = ObjectManager::GetActiveCount();
+    WorldObject* water = ObjectManager::CreateObject(WORLD_KIND_WATER, -1, Z_Matrix(Z_Vector(30.0f, 30.0f, 2.0f), Z_Quaternion()), -1);
+    ASSERT_NE(water, nullptr);
+    EXPECT_EQ(ObjectManager::GetActiveCount(), before + 1);
+    EXPECT_EQ(water->m_pVisual, nullptr);
+    for (VisualObject* v : taken) {
+        v->Detach();
+        VisualObjectManager::Release(v);
+    }
+}
