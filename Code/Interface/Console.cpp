@@ -131,7 +131,10 @@ Z_ScreenHandle Console::SetSkin(int32_t skin, int32_t reset)
     Z_TextureMgr::SetResourceTag(oldTextureTag);
     UVAnimationCache::SetResourceTag(oldAnimationTag);
 
-    // Re-bind the cursor image from the skin's cursor set.
+    // Re-bind the cursor image from the skin's cursor set (while the game's
+    // cursor runs).
+    if (!MouseCursor::IsInitialised())
+        return handle;
     if (MouseCursor::GetCurrentId() != 1)
         MouseCursor::Show(1);
     if (MouseCursor::GetCurrentId() != kConsoleArrow)

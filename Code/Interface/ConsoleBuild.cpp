@@ -237,9 +237,11 @@ Z_ScreenHandle BuildConsole(int32_t skin)
     Console::PlaceCommandButtons(info->buildFirst, info->buildLast);
     Console::CollectTechniqueButtons(info->techniqueFirst, info->techniqueLast);
 
-    MouseCursor::SetCursorSet(skin);
-    if (MouseCursor::GetCurrentId() != 26)
-        MouseCursor::Show(26);
+    if (MouseCursor::IsInitialised()) {
+        MouseCursor::SetCursorSet(skin);
+        if (MouseCursor::GetCurrentId() != 26)
+            MouseCursor::Show(26);
+    }
 
     // The pop-up panels come with their own screens; until they are built
     // their slots stay empty and their show functions do nothing.

@@ -281,12 +281,16 @@ Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
         return nullptr;
     Z_String path(Z_GetStartupDirectory());
     path += row->c1;
-    // The screen's images load without ".dds" stand-ins and in its own
-    // folder; both settings are given back for the textures loaded later.
+    // The screen loads from the start-up folder without ".dds" stand-ins;
+    // the reader moves into the screen's folder, and the current folder (the
+    // level's relative material and texture folders resolve against it) and
+    // the switch are given back afterwards.
     const uint32_t useDDS = Z_TextureMgr::SetUseDDS(0);
-    const Z_String textureFolder = Z_TextureMgr::GetTextureFolder();
+    Z_String previous;
+    Z_GetCurrentDirectory(previous);
+    Z_SetCurrentDirectory(Z_String(Z_GetStartupDirectory()));
     Z_Screen* screen = Z_Screen::FromHandle(Z_Screen::Load(path));
-    Z_TextureMgr::SetTextureFolder(textureFolder);
+    Z_SetCurrentDirectory(previous);
     Z_TextureMgr::SetUseDDS(useDDS);
     return screen;
 }

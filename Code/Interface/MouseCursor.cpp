@@ -106,6 +106,11 @@ int32_t MouseCursor::Init()
     return 1;
 }
 
+int32_t MouseCursor::IsInitialised()
+{
+    return S().initialised;
+}
+
 void MouseCursor::Shutdown()
 {
     S().currentId = 0;

@@ -32,6 +32,8 @@ public:
     // After a video-mode change: Init, then the same set loaded again and the
     // same cursor shown.
     static void Reload();
+    // Between Init and Shutdown (the game's own cursor replaces the system's).
+    static int32_t IsInitialised();
     static void SetHidden(int32_t hidden);
     static int32_t IsHidden();
     // The cursor's image element: moved to a client position, then updated.

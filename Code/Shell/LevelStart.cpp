@@ -15,6 +15,7 @@
 #include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/ToolScriptExecutor.h"
+#include "gui/Z_Screen.h"
 #include "Interface/Console.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
@@ -643,8 +644,10 @@ int32_t StartLevel()
     Progress(0.65f);
     // 27. The interface: the console panel of the local player's clan.
     InterfaceManager::SetDisplayMode(0);
-    if (const Player* p = PlayerManager::GetPlayer(local))
-        InterfaceManager::ShowConsole(InterfaceManager::SkinOfClan(p->GetClan()));
+    if (const Player* p = PlayerManager::GetPlayer(local)) {
+        const int32_t skin = InterfaceManager::SkinOfClan(p->GetClan());
+        InterfaceManager::ShowConsole(skin, 0, Z_Screen::FromHandle(Console::SetSkin(skin, 1)));
+    }
     if (const Player* p = PlayerManager::GetPlayer(local))
         if (const int32_t panel = ConsolePanelOfClan(p->GetClan()); panel > 0)
             InterfaceManager::OpenConsolePanel(panel);

@@ -26,6 +26,7 @@
 #include "gui/Z_Label.h"
 #include "support/ConsoleTestGame.h"
 #include "support/InterfaceScratch.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -484,4 +485,20 @@ TEST_F(ConsoleTest, BuildingModeAndDemolishConfirmation)
     EXPECT_EQ(data[2] | data[3] << 8, hall->GetHandle());
     EXPECT_EQ(SelectionManager::GetSelectedBuilding(), nullptr);
     gNetCommandBuffer.Reset();
+}
+
+// Loading a skin's screen leaves the current folder where it was: the
+// level's relative material and texture folders resolve against it.
+TEST_F(ConsoleTest, LoadingTheConsoleKeepsTheCurrentFolder)
+{
+    MakeFolder("Level");
+    Z_String level;
+    Z_HostPathToText(HostPath("Level").c_str(), level);
+    ASSERT_TRUE(Z_SetCurrentDirectory(level));
+    Z_String before, after;
+    Z_GetCurrentDirectory(before);
+    ASSERT_NE(InterfaceManager::LoadScreenById(90), nullptr);
+    Z_GetCurrentDirectory(after);
+    EXPECT_EQ(after.GetUtf8(), before.GetUtf8());
+    EXPECT_EQ(InterfaceManager::LoadScreenById(5), nullptr) << "a row without a screen file";
 }
