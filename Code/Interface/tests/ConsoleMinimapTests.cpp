@@ -19,28 +19,19 @@
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
-#include "support/PlayerTestData.h"
+#include "support/SkirmishMapTest.h"
 
 namespace {
 
 // This machine is player 0 of a skirmish on a 64 x 64 map whose minimap is
 // built; the console's clock is set by hand.
-class ConsoleMinimapTest : public ::testing::Test
+class ConsoleMinimapTest : public SkirmishMapTest
 {
 protected:
     void SetUp() override
     {
         PlatTime_InstallFakeClock(10000);
-        ASSERT_TRUE(LoadPlayerTestData());
-        gGameSetup.Reset();
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
-        for (int i = 0; i < 9; ++i)
-            gLevel.m_StartPositions.push_back(StartPosition{});
-        PlayerManager::CreatePlayers();
-        PlayerManager::SetLocalPlayer(0);
-        gLevel.m_pTerrain = std::make_unique<Terrain>();
-        ASSERT_TRUE(gLevel.m_pTerrain->Create(64, 64));
+        ASSERT_TRUE(StartSkirmishMap(64));
         ASSERT_TRUE(MiniMap::Build(Z_String("Alerts"), 128, gLevel.GetTerrain()));
         GameCamera::InitFromMap(gLevel.GetTerrain());
         GameCamera::Activate();
@@ -57,11 +48,7 @@ protected:
         gNetCommandBuffer.Reset();
         GameCamera::Reset();
         MiniMap::Reset();
-        PlayerManager::DestroyPlayers();
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
-        gGameSetup.Reset();
-        gLevel.Clear();
-        gDatLoader.Free();
+        StopSkirmishMap();
         PlatTime_RemoveFakeClock();
     }
     static void Frame(uint32_t now)

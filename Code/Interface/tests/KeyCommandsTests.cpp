@@ -24,29 +24,19 @@
 #include "Shell/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
-#include "support/PlayerTestData.h"
+#include "support/SkirmishMapTest.h"
 
 namespace {
 
 // A skirmish on a 40 x 40 map with the camera over its centre, this machine
 // player 0, the clock running on the fake clock.
-class KeyCommandsTest : public ::testing::Test
+class KeyCommandsTest : public SkirmishMapTest
 {
 protected:
     void SetUp() override
     {
         PlatTime_InstallFakeClock(10000);
-        ASSERT_TRUE(LoadPlayerTestData());
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
-        for (int i = 0; i < 9; ++i)
-            gLevel.m_StartPositions.push_back(StartPosition{});
-        PlayerManager::CreatePlayers();
-        PlayerManager::SetLocalPlayer(0);
-        gLevel.m_pTerrain = std::make_unique<Terrain>();
-        ASSERT_TRUE(gLevel.m_pTerrain->Create(40, 40));
+        ASSERT_TRUE(StartSkirmishMap(40));
         GameCamera::InitFromMap(gLevel.GetTerrain());
         GameCamera::Activate();
         gGameApp.SetState(APP_STATE_IN_GAME);
@@ -68,10 +58,7 @@ protected:
         Console::ResetRoster();
         GameCamera::Reset();
         gGameApp.SetState(APP_STATE_NONE);
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
-        PlayerManager::DestroyPlayers();
-        gLevel.Clear();
-        gDatLoader.Free();
+        StopSkirmishMap();
         PlatTime_RemoveFakeClock();
     }
     static uint32_t Now() { return static_cast<uint32_t>(gRealTimer.GetTime()); }

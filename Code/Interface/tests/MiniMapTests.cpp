@@ -22,7 +22,7 @@
 #include "World/Level.h"
 #include "World/SightedObject.h"
 #include "World/Terrain.h"
-#include "support/PlayerTestData.h"
+#include "support/SkirmishMapTest.h"
 
 namespace {
 
@@ -272,29 +272,18 @@ TEST_F(MiniMapTest, TheLiveLayerOfTheTestLevelMatchesTheStoredPicture)
 
 // Players 0 (this machine), 1 and 9 (the wild) on a 32 x 32 map, their
 // colours red, green and (for 9) blue; units of kind 7 unless a case says.
-class MiniMapWorldTest : public ::testing::Test
+class MiniMapWorldTest : public SkirmishMapTest
 {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(LoadPlayerTestData({{"Data_TeamColors", "row 0 C1=1.0\nrow 1 C2=1.0\nrow 2 C3=1.0\n"},
-                                        {"Data_Units", "default C21=-1 C22=-1 C13=1.0\nrow 50 C2=4\nrow 66 C2=4\n"}}));
+        ASSERT_TRUE(
+            StartSkirmishMap(32, {{"Data_TeamColors", "row 0 C1=1.0\nrow 1 C2=1.0\nrow 2 C3=1.0\n"},
+                                  {"Data_Units", "default C21=-1 C22=-1 C13=1.0\nrow 50 C2=4\nrow 66 C2=4\n"}}));
         gTeamColors.Init(gDatLoader);
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_TeamStarts = 0;
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
-        for (int i = 0; i < 9; ++i)
-            gLevel.m_StartPositions.push_back(StartPosition{});
-        PlayerManager::CreatePlayers();
-        PlayerManager::SetLocalPlayer(0);
         PlayerManager::GetPlayer(0)->SetColour(0);
         PlayerManager::GetPlayer(1)->SetColour(1);
         PlayerManager::GetPlayer(9)->SetColour(2);
-        gLevel.m_pTerrain = std::make_unique<Terrain>();
-        ASSERT_TRUE(gLevel.m_pTerrain->Create(32, 32));
-        gLevel.m_pTerrain->ResizeMarks();
         ASSERT_EQ(OrderManager::Init(), 1);
         ASSERT_EQ(UnitManager::Init(), 1);
     }
@@ -305,10 +294,7 @@ protected:
         FogOfWar::Free();
         UnitManager::Shutdown();
         OrderManager::Shutdown();
-        PlayerManager::DestroyPlayers();
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
-        gLevel.Clear();
-        gDatLoader.Free();
+        StopSkirmishMap();
     }
     static Unit* Add(int32_t kind, int32_t owner, float x, float y, float sight = 0.5f)
     {
