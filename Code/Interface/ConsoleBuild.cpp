@@ -334,6 +334,8 @@ void Console::BindControls()
 
     RefreshTechniqueButtons();
     BuildPlayerRoster();
+    // The minimap of the loaded level, bound to its control.
+    Render();
 
     m_YinShown = m_YangShown = 0;
     m_LastRice = m_LastRiceLimit = m_LastWater = m_LastWaterLimit = m_LastPop = m_LastPopLimit = -1;

@@ -103,9 +103,18 @@ int Console::OnButton(Z_Control* control, Z_Screen*)
 {
     if (control == nullptr)
         return 0;
+    const uint32_t id = control->GetId();
+    // The roster's ticks (ignore and send, 133..149) and its recipients tab.
+    if (id >= 133 && id <= 149) {
+        OnToggle(control);
+        return 1;
+    }
+    if (id == 152) {
+        OnTab(control);
+        return 1;
+    }
     if (control->GetType() != ZCT_BUTTON)
         return 0;
-    const uint32_t id = control->GetId();
     if (id == kMenuButton) {
         OpenPanel(CONSOLE_PANEL_GAME_MENU, 1);
         return 1;
