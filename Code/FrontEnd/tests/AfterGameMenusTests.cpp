@@ -128,6 +128,9 @@ TEST_F(AfterGameMenusTest, DeletingRowsSelectsTheRowAboveAndTheLastDisablesTheBu
     EXPECT_EQ(Rows(LOAD_GAME_TIMES).size(), 1u);
     EXPECT_EQ(List(Load().GetScreen(), LOAD_GAME_SELECTION)->GetSelection(), 0);
 
+    // Deleting the last row (the question is asked again).
+    Click(Load().GetScreen(), LOAD_GAME_DELETE);
+    ASSERT_EQ(MessageBoxScreen::GetKind(), MENU_BOX_QUESTION);
     MessageBoxScreen::Press(MENU_BOX_YES);
     EXPECT_TRUE(Rows(LOAD_GAME_SELECTION).empty());
     EXPECT_TRUE(Disabled(LOAD_GAME_LOAD));
