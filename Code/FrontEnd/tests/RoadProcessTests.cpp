@@ -286,10 +286,10 @@ TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
     // The first map of the list, a two-player level; slot 1 holds a
     // computer player with a random profile from the start.
     Click(0.875f, 0.147f);
-    ASSERT_TRUE(WaitLog("Skirmish map: Boulder Ridge (2).kdk for 2 players")) << Log();
+    ASSERT_TRUE(WaitLog("Skirmish map: AI Farms (2).kdk for 2 players")) << Log();
     Shot("04_two_player_map");
     Click(0.85f, 0.92f);  // Start
-    ASSERT_TRUE(WaitLog("Skirmish start: map Boulder Ridge (2).kdk, 2 players")) << Log();
+    ASSERT_TRUE(WaitLog("Skirmish start: map AI Farms (2).kdk, 2 players")) << Log();
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
     Shot("05_game_started");
 
