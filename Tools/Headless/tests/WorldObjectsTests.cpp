@@ -686,7 +686,9 @@ TEST_F(WorldObjectsTest, VisualObjectsShowWhatTheLocalPlayerLastSaw)
     EXPECT_EQ(v->IsShown(), 1);
     // ... and jumps to the new place, fading in, once that is seen while the
     // old place stays hidden (a scout of player 0 west of the boulder).
-    ASSERT_NE(UnitManager::CreateUnit(5, 0, b->m_Position - Z_Vector(6.0f, 0.0f, 0.0f), 0.0f), nullptr);
+    Unit* scout = UnitManager::CreateUnit(5, 0, b->m_Position - Z_Vector(3.0f, 0.0f, 0.0f), 0.0f);
+    ASSERT_NE(scout, nullptr);
+    FogOfWar::AddViewer(scout);
     for (int i = 0; i < 10 && !FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y); ++i)
         Turn();
     ASSERT_TRUE(FogOfWar::IsPointVisible(0, b->m_Position.x, b->m_Position.y));
@@ -701,6 +703,7 @@ TEST_F(WorldObjectsTest, VisualObjectsShowWhatTheLocalPlayerLastSaw)
     Turn();
     EXPECT_EQ(VisualObjectManager::GetActiveCount(), active - 1);
     EXPECT_NE(v->IsFree(), 0u);
+    FogOfWar::RemoveViewer(scout);
 
     // Destroyed out of sight, the image stays (without its source) until the
     // empty place is seen.
