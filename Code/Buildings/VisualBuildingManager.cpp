@@ -170,13 +170,8 @@ VisualBuilding* VisualBuildingManager::PickAt(const Z_Vector& origin, const Z_Ve
         const uint32_t n = WorldModel::GetBoxCount(m, 2);
         for (uint32_t i = 0; i < n; ++i) {
             Z_OrientedBox b;
-            if (!WorldModel::GetBox(m, 2, i, b))
+            if (!WorldModel::GetPlacedBox(m, 2, i, v->m_Orientation, v->m_Position, b))
                 continue;
-            v->m_Orientation.Rotate(b.m_Centre);
-            b.m_Centre += v->m_Position;
-            Z_Quaternion r = v->m_Orientation;
-            r.Multiply(b.m_Rotation);
-            b.m_Rotation = r;
             // A standing building's boxes sunk into the ground are not picked.
             if (v->GetDisplayedState() != BUILDING_STATE_DESTROYED && terrain != nullptr &&
                 b.m_Centre.z + b.m_HalfExtents.z < terrain->GetHeight(b.m_Centre.x, b.m_Centre.y) - 0.5f)

@@ -394,13 +394,8 @@ int32_t VisualObject::HitTest(const Z_Vector& start, const Z_Vector& end) const
     const uint32_t n = WorldModel::GetBoxCount(m_pModel, 2);
     for (uint32_t i = 0; i < n; ++i) {
         Z_OrientedBox b;
-        if (!WorldModel::GetBox(m_pModel, 2, i, b))
+        if (!WorldModel::GetPlacedBox(m_pModel, 2, i, m_Orientation, m_Position, b))
             continue;
-        m_Orientation.Rotate(b.m_Centre);
-        b.m_Centre += m_Position;
-        Z_Quaternion r = m_Orientation;
-        r.Multiply(b.m_Rotation);
-        b.m_Rotation = r;
         Z_Vector hit;
         if (b.IntersectSegment(start, end, hit))
             return 1;

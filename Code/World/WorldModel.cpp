@@ -140,6 +140,19 @@ void WorldModel::Play(Model* model, uint32_t time, const Z_Matrix& world)
         model->Pose(time, world);
 }
 
+int32_t WorldModel::GetPlacedBox(const Model* model, uint32_t group, uint32_t index, const Z_Quaternion& orientation,
+                                 const Z_Vector& position, Z_OrientedBox& out)
+{
+    if (!GetBox(model, group, index, out))
+        return 0;
+    orientation.Rotate(out.m_Centre);
+    out.m_Centre += position;
+    Z_Quaternion r = orientation;
+    r.Multiply(out.m_Rotation);
+    out.m_Rotation = r;
+    return 1;
+}
+
 void WorldModel::Render(Model* model, const Z_Matrix& world, uint32_t time, float alpha)
 {
     if (model == nullptr)

@@ -12,6 +12,7 @@
 
 #include "z_standard/Z_BoundBox.h"
 #include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
@@ -36,6 +37,10 @@ uint32_t GetBoxCount(const Model* model, uint32_t group);
 // Box `index` of the group in model space; 0 (nothing written) when there
 // is none.
 int32_t GetBox(const Model* model, uint32_t group, uint32_t index, Z_OrientedBox& out);
+// Box `index` of the group placed in the world by an orientation and a
+// position; 0 (nothing written) when there is none.
+int32_t GetPlacedBox(const Model* model, uint32_t group, uint32_t index, const Z_Quaternion& orientation,
+                     const Z_Vector& position, Z_OrientedBox& out);
 uint32_t GetBoneCount(const Model* model);
 // The bone's position in model space in the rest pose; 0 (nothing written)
 // when the model has no such bone.
