@@ -378,6 +378,24 @@ StaticObject* PeasantManager::FindWaterSourceBetween(float x, float y, float x2,
     return static_cast<StaticObject*>(q.best);
 }
 
+// The water point a building's rally goes to when its owner clicks on water:
+// of the water body's sources reachable from the building, the one nearest
+// to the clicked point.
+GameObject* PeasantManager::FindWaterPointNearBuilding(float bx, float by, float x, float y, int32_t waterBody,
+                                                       int32_t category)
+{
+    return waterBody < 0 ? nullptr : FindWaterSourceBetween(bx, by, x, y, waterBody, category);
+}
+
+// The water point a peasant of the kind walks to when sent to the water body.
+GameObject* PeasantManager::FindWaterPointForUnit(float x, float y, int32_t waterBody, const DatUnitsRow* kind)
+{
+    int32_t category = PATHING_CATEGORY_WALKER;
+    if (kind != nullptr && (kind->c42 == 0 || kind->c42 == 2 || kind->c42 == 3))
+        category = kind->c42;
+    return FindNearestWaterSourceOfBody(x, y, waterBody, category);
+}
+
 GameObject* PeasantManager::FindNearestWellOrSource(int32_t player, float x, float y, int32_t category)
 {
     Building* well = FindNearestWell(player, x, y, category);

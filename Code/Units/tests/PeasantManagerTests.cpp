@@ -20,7 +20,9 @@
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/Level.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 
@@ -272,6 +274,59 @@ TEST_F(PeasantManagerTest, SearchesFindTheNearestWaterPreferringABucketThenAWell
     Building* hut = Hut(0, 30.0f, 30.0f);
     EXPECT_EQ(PeasantManager::FindNearestHut(0, 10.0f, 10.0f, -1), hut);
     EXPECT_EQ(PeasantManager::FindNearestHut(1, 10.0f, 10.0f, -1), nullptr);
+}
+
+// Two ponds with water points: a building's rally and a peasant sent to a
+// pond go to that pond's points only, whatever other water lies nearer.
+const char kPondLevel[] = R"(name "Ponds"
+size 32 32
+header 4 1
+ground 0 -1
+height flat 3
+height hill 8 8 8 -3
+height hill 44 8 8 -3
+water 1 1.8 0 0 16 16
+water 2 1.8 36 0 52 16
+player 0 0 0 0
+player 1 0 1 0
+waterpoint "west a" 6 10
+waterpoint "west b" 10 6
+waterpoint "east" 42 6
+)";
+
+class WaterPointTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(StartUnitTestGame("peasant_water_models", PeasantModelText(), kPeasantSources, kPondLevel));
+        StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_WaterPoints.size()));
+    }
+    void TearDown() override
+    {
+        StaticObjectManager::Shutdown();
+        StopUnitTestGame();
+        gGameSetup.Reset();
+    }
+    static Z_Vector At(GameObject* o) { return o != nullptr ? o->m_Position : Z_Vector(-1.0f, -1.0f, -1.0f); }
+};
+
+TEST_F(WaterPointTest, ThePointsOfTheAskedPondNearestToTheClickOrToThePeasant)
+{
+    const DatUnitsRow* peasant = gDatLoader.GetUnits(5);
+    ASSERT_NE(peasant, nullptr);
+    // A peasant between the ponds, nearer the east point, sent to pond 1.
+    EXPECT_FLOAT_EQ(At(PeasantManager::FindWaterPointForUnit(30.0f, 8.0f, 1, peasant)).x, 10.0f);
+    EXPECT_FLOAT_EQ(At(PeasantManager::FindWaterPointForUnit(30.0f, 8.0f, 2, peasant)).x, 42.0f);
+    EXPECT_FLOAT_EQ(At(PeasantManager::FindWaterPointForUnit(30.0f, 8.0f, 1, nullptr)).x, 10.0f);
+    // A building at (20, 20): of pond 1's points the one nearest the click.
+    EXPECT_FLOAT_EQ(At(PeasantManager::FindWaterPointNearBuilding(20.0f, 20.0f, 5.0f, 12.0f, 1, 3)).x, 6.0f);
+    EXPECT_FLOAT_EQ(At(PeasantManager::FindWaterPointNearBuilding(20.0f, 20.0f, 12.0f, 5.0f, 1, 3)).x, 10.0f);
+    // A pond without points, and no pond.
+    for (const int32_t body : {3, 0, -1}) {
+        EXPECT_EQ(PeasantManager::FindWaterPointForUnit(30.0f, 8.0f, body, peasant), nullptr) << body;
+        EXPECT_EQ(PeasantManager::FindWaterPointNearBuilding(20.0f, 20.0f, 6.0f, 16.0f, body, 3), nullptr) << body;
+    }
 }
 
 }  // namespace
