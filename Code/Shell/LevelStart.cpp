@@ -3,68 +3,47 @@
 #include "Models/TeamColors.h"
 
 #include "AI/AIManager.h"
-#include "Audio/AmbientSounds.h"
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
+#include "Audio/SoundEventTable.h"
 #include "Audio/SoundManager.h"
 #include "Buildings/BattleGearManager.h"
-#include "Buildings/MagicAbilityManager.h"
-#include "Buildings/MagicObjectManager.h"
-#include "Buildings/ProjectileManager.h"
-#include "Buildings/ToolScriptHandlers.h"
-#include "Buildings/VisualBuildingManager.h"
-#include "Data/ToolScriptExecutor.h"
-#include "gui/Z_Screen.h"
-#include "Interface/Console.h"
-#include "Interface/InputBindings.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/KeyMap.h"
-#include "Interface/MeterGraphic.h"
-#include "Interface/MiniMap.h"
-#include "Interface/SelectionManager.h"
-#include "World/EffectManager.h"
-#include "models/ParticleSystem.h"
-#include "Models/VertexBatch.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "SaveGame/SaveGameLoad.h"
-#include "Shell/CommandExecutors.h"
-#include "Shell/PlayerProfileManager.h"
-#include "Units/HorseSpawner.h"
-#include "Units/OrderManager.h"
-#include "Units/PathGenerator.h"
-#include "Units/PathingGroupManager.h"
-#include "Units/PeasantManager.h"
-#include "World/DecalManager.h"
-#include "World/GameBeams.h"
-#include "World/LightManager.h"
-#include "World/LightningManager.h"
-#include "World/ObjectGridTree.h"
-#include "World/ProximityIndex.h"
-#include "World/VisualObjectManager.h"
-#include "Z_Input/Z_Input.h"
-#include "Z_Rasterizer/Z_LightMgr.h"
-#include "Z_Rasterizer/Z_MaterialPool.h"
-#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObjectManager.h"
+#include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
+#include "Buildings/ToolScriptHandlers.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/LoadingScreen.h"
-#include "Units/DockingManager.h"
 #include "FrontEnd/Lobby.h"
+#include "Interface/Console.h"
 #include "Interface/GameCamera.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyMap.h"
+#include "Interface/MeterGraphic.h"
+#include "Interface/MiniMap.h"
+#include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
+#include "Models/VertexBatch.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatFloat.h"
+#include "SaveGame/SaveGameLoad.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "Shell/CommandExecutors.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -72,14 +51,35 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/PlayerManager.h"
+#include "Shell/PlayerProfileManager.h"
 #include "Shell/StartUp.h"
+#include "Units/DockingManager.h"
+#include "Units/HorseSpawner.h"
+#include "Units/OrderManager.h"
+#include "Units/PathGenerator.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/DecalManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
+#include "World/GameBeams.h"
 #include "World/Level.h"
-#include "World/Weather.h"
+#include "World/LightManager.h"
+#include "World/LightningManager.h"
+#include "World/ObjectGridTree.h"
 #include "World/ObjectManager.h"
+#include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
+#include "World/VisualObjectManager.h"
+#include "World/Weather.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
+#include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
+#include "gui/Z_Screen.h"
+#include "models/ParticleSystem.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
 
@@ -602,9 +602,9 @@ int32_t StartLevel()
     ParticleSystem::SetSystemCallback(FadeParticleSystemWithFog);
     Progress(0.56f);
     // 24. Populating the level: the static objects of the five lists first.
-    StaticObjectManager::Init(static_cast<uint32_t>(
-        gLevel.m_StaticPlacements.size() + gLevel.m_WideStaticPlacements.size() + gLevel.m_WaterPoints.size() +
-        gLevel.m_HorseMarkers.size() + gLevel.m_AIMarkers.size()));
+    StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_StaticPlacements.size() +
+                                                    gLevel.m_WideStaticPlacements.size() + gLevel.m_WaterPoints.size() +
+                                                    gLevel.m_HorseMarkers.size() + gLevel.m_AIMarkers.size()));
     if (restoring) {
         if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
             Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
@@ -632,7 +632,7 @@ int32_t StartLevel()
         t->ResizeMarks();
         t->MarkStaticObjects();
     }
-    AmbientSounds::StartLevel(gLevel);
+    SoundEventTable::StartAmbientSounds();
     Progress(0.6f);
     // 25.
     if (!restoring && gGameSetup.m_PlaceLevelObjects == 0) {
@@ -810,7 +810,6 @@ void EndLevel()
     OrderManager::FreeAll();
     PlayerManager::DestroyPlayers();
     DockingManager::Reset();
-    AmbientSounds::Stop();
     // 8.
     DestroyPathGenerators();
     FreePathPools();

@@ -1,65 +1,66 @@
 #include "Shell/StartUp.h"
 
-#include "Data/DatLoader.h"
-#include "NetGame/GameLog.h"
-#include "Platform/PlatInstance.h"
-#include "Platform/PlatSystem.h"
-#include "Shell/CommandLine.h"
-#include "Shell/FontSet.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Settings.h"
-#include "Shell/VideoState.h"
-#include "ScriptHost/BattleScriptManager.h"
-#include "ScriptHost/BattleScriptScheduler.h"
-#include "World/EffectManager.h"
-#include "World/DecalManager.h"
-#include "World/GameBeams.h"
-#include "FrontEnd/LoadingScreen.h"
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/MessageBoxScreen.h"
 #include "AI/AIPlayerProfileManager.h"
+#include "Audio/AudioHooks.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundManager.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
-#include "Shell/PlayerProfileManager.h"
-#include "Units/OrderManager.h"
-#include "Units/UnitManager.h"
-#include "World/ObjectManager.h"
-#include "World/StaticObjectManager.h"
-#include "World/VisualObjectManager.h"
+#include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
+#include "FrontEnd/LoadingScreen.h"
+#include "FrontEnd/Lobby.h"
+#include "FrontEnd/MessageBoxScreen.h"
+#include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyMap.h"
 #include "Interface/MeterGraphic.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
-#include "Interface/InputBindings.h"
-#include "Interface/KeyMap.h"
 #include "Models/MaterialManager.h"
 #include "Models/ModelSystem.h"
 #include "Models/ResourceRegistry.h"
 #include "Models/VertexBatch.h"
-#include "Audio/AudioHooks.h"
-#include "Audio/MusicPlayer.h"
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundManager.h"
-#include "sound/Z_Sound.h"
+#include "NetGame/GameLog.h"
+#include "Platform/PlatInstance.h"
+#include "Platform/PlatSystem.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Shell/CommandLine.h"
+#include "Shell/FontSet.h"
+#include "Shell/GameClock.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GlobalObjects.h"
+#include "Shell/PlayerProfileManager.h"
+#include "Shell/Settings.h"
 #include "Shell/SplashSequences.h"
-#include "Data/ToolScriptExecutor.h"
+#include "Shell/VideoState.h"
+#include "Units/OrderManager.h"
+#include "Units/UnitManager.h"
+#include "World/DecalManager.h"
+#include "World/EffectManager.h"
+#include "World/GameBeams.h"
+#include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
+#include "World/VisualObjectManager.h"
+#include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/ParticleRendering.h"
 #include "models/ParticleTemplateCache.h"
+#include "sound/Z_Sound.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Registry.h"
-#include "Z_Input/Z_Input.h"
 
 Z_TextTableHandle gFrontEndText = nullptr;
 const DatWorldVariablesRow* gWorldVariables = nullptr;
@@ -67,13 +68,33 @@ const DatWorldVariablesRow* gWorldVariables = nullptr;
 namespace {
 
 // What the sound layers read of the game through their hooks.
-uint32_t AudioGameTime() { return gGameClock.GetGameTime(); }
+uint32_t AudioGameTime()
+{
+    return gGameClock.GetGameTime();
+}
 int32_t AudioIsFrontEnd()
 {
     const int32_t state = gGameApp.GetState();
     return state == APP_STATE_FRONT_END || state == APP_STATE_ENTER_FRONT_END ? 1 : 0;
 }
-int32_t AudioMapSoundsEnabled() { return gGameOptions.GetMapSoundsEnabled(); }
+int32_t AudioMapSoundsEnabled()
+{
+    return gGameOptions.GetMapSoundsEnabled();
+}
+// The loaded level's sound emitters, as the sound events play them.
+void AudioForEachAmbientSound(AmbientSoundVisitor visit, void* user)
+{
+    for (const SoundEmitterPlacement& e : gLevel.m_SoundEmitters) {
+        AmbientSoundMarker m;
+        m.event = e.m_SoundEvent;
+        for (int k = 0; k < 3; ++k)
+            m.position[k] = e.m_Position[k];
+        m.volume = e.m_Volume;
+        m.minDistance = e.m_Parameter1;
+        m.maxDistance = e.m_Parameter2;
+        visit(m, user);
+    }
+}
 
 void InstallAudioHooks()
 {
@@ -82,6 +103,7 @@ void InstallAudioHooks()
     hooks.getGameTime = AudioGameTime;
     hooks.isFrontEnd = AudioIsFrontEnd;
     hooks.getMapSoundsEnabled = AudioMapSoundsEnabled;
+    hooks.forEachAmbientSound = AudioForEachAmbientSound;
     Audio_SetGameHooks(hooks);
 }
 
@@ -102,8 +124,8 @@ enum ArchiveSlot {
 };
 
 const char16_t* const kArchivePaths[ARCHIVE_COUNT] = {
-    u"interface\\Interface.KPX",    u"models\\Models.KPX",         u"effects\\Effects.KPX",
-    u"levels\\Levels_Single.KPX",   u"levels\\Levels_Multi.KPX",   u"textures\\Textures.KPX",
+    u"interface\\Interface.KPX",      u"models\\Models.KPX",       u"effects\\Effects.KPX",
+    u"levels\\Levels_Single.KPX",     u"levels\\Levels_Multi.KPX", u"textures\\Textures.KPX",
     u"interface\\Interface_Text.KPX",
 };
 
@@ -158,7 +180,8 @@ enum GameManagerId : int32_t {
 
 bool sGameManagersStarted[GAME_MANAGER_COUNT] = {};
 
-struct GameManagerCalls {
+struct GameManagerCalls
+{
     int32_t (*init)();
     void (*shutdown)();
 };
@@ -212,7 +235,8 @@ int32_t Failed(const Z_String& what)
 // last character, so only a letter or a digit can name one.
 bool UsableLanguageLetter(char16_t letter)
 {
-    return (letter >= u'a' && letter <= u'z') || (letter >= u'A' && letter <= u'Z') || (letter >= u'0' && letter <= u'9');
+    return (letter >= u'a' && letter <= u'z') || (letter >= u'A' && letter <= u'Z') ||
+           (letter >= u'0' && letter <= u'9');
 }
 
 }  // namespace
@@ -268,7 +292,8 @@ int32_t MountArchives(PlatWindow*)
         ShowErrorBox("Could not load Interface.KPX");
         return 0;
     }
-    static const struct {
+    static const struct
+    {
         ArchiveSlot slot;
         uint32_t code;
     } kCoded[] = {
@@ -291,7 +316,7 @@ int32_t MountArchives(PlatWindow*)
 void UnmountArchives()
 {
     static const ArchiveSlot kOrder[ARCHIVE_COUNT] = {
-        ARCHIVE_MODELS,   ARCHIVE_EFFECTS,  ARCHIVE_LEVELS_SINGLE,  ARCHIVE_LEVELS_MULTI,
+        ARCHIVE_MODELS,    ARCHIVE_EFFECTS,  ARCHIVE_LEVELS_SINGLE,  ARCHIVE_LEVELS_MULTI,
         ARCHIVE_INTERFACE, ARCHIVE_TEXTURES, ARCHIVE_INTERFACE_TEXT,
     };
     for (ArchiveSlot slot : kOrder) {
@@ -345,9 +370,9 @@ int32_t InitGameSystems(PlatWindow*)
         return 0;
     sSelectionStarted = true;
     static const GameManagerId kRest[] = {
-        GAME_MANAGER_UNITS,          GAME_MANAGER_BUILDINGS,     GAME_MANAGER_VISUAL_BUILDINGS,
-        GAME_MANAGER_WORLD_OBJECTS,  GAME_MANAGER_VISUAL_OBJECTS, GAME_MANAGER_MAGIC_OBJECTS,
-        GAME_MANAGER_BATTLE_GEAR,    GAME_MANAGER_MAGIC_ABILITIES, GAME_MANAGER_PLAYER_PROFILES,
+        GAME_MANAGER_UNITS,         GAME_MANAGER_BUILDINGS,       GAME_MANAGER_VISUAL_BUILDINGS,
+        GAME_MANAGER_WORLD_OBJECTS, GAME_MANAGER_VISUAL_OBJECTS,  GAME_MANAGER_MAGIC_OBJECTS,
+        GAME_MANAGER_BATTLE_GEAR,   GAME_MANAGER_MAGIC_ABILITIES, GAME_MANAGER_PLAYER_PROFILES,
         GAME_MANAGER_AI_PROFILES,
     };
     for (GameManagerId id : kRest) {
@@ -477,8 +502,8 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // 14.-15. The front end's texts and the quick-save name.
     gFrontEndText = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Front_End"));
     if (gFrontEndText == nullptr)
-        return Failed(Z_String("the text table Interface\\Text\\Front_End.zt%c could not be loaded",
-                               static_cast<int>(letter)));
+        return Failed(
+            Z_String("the text table Interface\\Text\\Front_End.zt%c could not be loaded", static_cast<int>(letter)));
     if (Z_TextTableHandle menu = Z_LoadTextTable(StartupPath(u"\\Interface\\Text\\Ingame_Menu"))) {
         Z_GetText(Z_GetTextTable(menu), gQuickSaveName, 1);
         Z_ReleaseTextTable(menu);
@@ -502,8 +527,8 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     InstallAudioHooks();
     const int32_t sound = SoundManager::Init();
     if (sound != 0 && SoundManager::GetEnabled() == 0) {
-        ShellLog(Z_String("Sound: no audio device (code %d: %s); the game runs silent", sound,
-                          Z_Sound::GetDeviceError()));
+        ShellLog(
+            Z_String("Sound: no audio device (code %d: %s); the game runs silent", sound, Z_Sound::GetDeviceError()));
     } else if (sound != 0) {
         QueueStartupError(STARTUP_ERROR_SOUND);
         return Failed(Z_String("sound could not be started"));

@@ -51,7 +51,10 @@ void ForEachVisible(F f)
     }
 }
 
-bool SeenByLocal(Unit* u) { return !u->IsHiddenFrom(PlayerManager::GetLocalPlayer()); }
+bool SeenByLocal(Unit* u)
+{
+    return !u->IsHiddenFrom(PlayerManager::GetLocalPlayer());
+}
 
 // The ray's entry distance into the unit's hit boxes; a negative answer
 // misses.
@@ -83,6 +86,25 @@ void UnitManager::UpdateFrame(uint32_t now)
 {
     sFrameTime = now;
     ForEachVisible([&](Unit* u) { u->UpdateFrame(now); });
+}
+
+// At level start, after the fog of war has seen the first sight: every
+// unit's opacity from what the local player sees, so the first frame shows
+// no unit the fog hides and no seen unit faded out.
+void UnitManager::RefreshVisibility()
+{
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i) {
+        Unit* u = GetUnit(i);
+        if (u == nullptr)
+            return;
+        if (!u->IsInUse())
+            continue;
+        if (FogOfWar::IsUnitVisible(local, u))
+            u->ComputeAlpha(sFrameTime);
+        else
+            u->m_Alpha = 0.0f;
+    }
 }
 
 void UnitManager::DrawUnits()
@@ -146,7 +168,8 @@ void UnitManager::DrawMarkers()
     for (uint32_t i = 0; i < sMarkerCount; ++i) {
         Unit* u = sMarkers[i];
         const float fade = u->GetMarkerFade();
-        DrawGroundImage(36, u->m_PrevPos, u->GetShadowRadius(), u->m_MarkerAngle, u->m_Alpha < fade ? u->m_Alpha : fade);
+        DrawGroundImage(36, u->m_PrevPos, u->GetShadowRadius(), u->m_MarkerAngle,
+                        u->m_Alpha < fade ? u->m_Alpha : fade);
     }
     sMarkerCount = 0;
 }
@@ -189,15 +212,18 @@ void UnitManager::DrawMeters()
         float bars[3];
         uint32_t count = 0;
         const int32_t maxHealth = u->GetMaxHealth();
-        bars[count++] = maxHealth > 0 ? static_cast<float>(u->m_Health) / 65536.0f / static_cast<float>(maxHealth) : 0.0f;
+        bars[count++] =
+            maxHealth > 0 ? static_cast<float>(u->m_Health) / 65536.0f / static_cast<float>(maxHealth) : 0.0f;
         if (u->GetOwner() == local) {
             const int32_t maxStamina = u->GetMaxStamina();
             bars[count++] =
                 maxStamina > 0 ? static_cast<float>(u->m_Stamina) / 65536.0f / static_cast<float>(maxStamina) : 0.0f;
             if (IsPeasantKind(u->m_Kind) || u->IsLedByPeasant()) {
                 const uint32_t rice = u->GetRiceCapacity(), water = u->GetWaterCapacity();
-                bars[count++] = u->GetRice() > 0 ? (rice > 0 ? static_cast<float>(u->GetRice()) / static_cast<float>(rice) : 0.0f)
-                                                 : (water > 0 ? static_cast<float>(u->GetWater()) / static_cast<float>(water) : 0.0f);
+                bars[count++] =
+                    u->GetRice() > 0
+                        ? (rice > 0 ? static_cast<float>(u->GetRice()) / static_cast<float>(rice) : 0.0f)
+                        : (water > 0 ? static_cast<float>(u->GetWater()) / static_cast<float>(water) : 0.0f);
             }
         }
         for (float& f : bars)
@@ -207,8 +233,8 @@ void UnitManager::DrawMeters()
         if (u->m_Selected) {
             int32_t x0, y0, x1, y1;
             RasterizerProjectToScreen(u->m_PrevPos, &x0, &y0);
-            RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + 2.0f * u->m_BoxHalfExtents.z),
-                                      &x1, &y1);
+            RasterizerProjectToScreen(
+                Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + 2.0f * u->m_BoxHalfExtents.z), &x1, &y1);
             const int32_t half = (y0 - y1) / 2 > 4 ? (y0 - y1) / 2 : 4;
             MeterGraphic::DrawSelectionBracket(x0 - half, y1, x0 + half, y0);
             if (u->m_GroupLabel != -1)
@@ -218,9 +244,18 @@ void UnitManager::DrawMeters()
     MeterGraphic::FlushBatch();
 }
 
-uint32_t UnitManager::GetDrawnCount() { return sDrawn; }
-uint32_t UnitManager::GetShadowCount() { return sShadows; }
-uint32_t UnitManager::GetMeterCount() { return sMeters; }
+uint32_t UnitManager::GetDrawnCount()
+{
+    return sDrawn;
+}
+uint32_t UnitManager::GetShadowCount()
+{
+    return sShadows;
+}
+uint32_t UnitManager::GetMeterCount()
+{
+    return sMeters;
+}
 
 void UnitManager::HighlightUnderCursor(const Z_Vector& start, const Z_Vector& dir)
 {
@@ -272,7 +307,10 @@ bool ShiftHeld()
 }
 
 // A unit the click selections may take.
-bool IsSelectable(Unit* u) { return IsCandidate(u) && !u->m_InBuilding && !IsHorseKind(u->m_Kind); }
+bool IsSelectable(Unit* u)
+{
+    return IsCandidate(u) && !u->m_InBuilding && !IsHorseKind(u->m_Kind);
+}
 
 void DeselectEverything()
 {
