@@ -1,8 +1,7 @@
 // Stand-in for the parts of the in-game interface the game shell calls that
-// are not built yet: the on-screen message lists and the interface colours.
+// are not built yet: the on-screen message lists.
 #include <vector>
 
-#include "Interface/InterfaceColors.h"
 #include "Interface/TextMessageList.h"
 
 namespace {
@@ -35,10 +34,3 @@ void TextMessageList::Clear()
         std::vector<Z_String>().swap(list);
 }
 
-// The colour table: a ripe rice green.
-Z_Color InterfaceColors::Get(uint32_t id)
-{
-    if (id == INTERFACE_COLOR_RICE)
-        return Z_Color(0.72f, 0.86f, 0.38f, 1.0f);
-    return Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
-}
