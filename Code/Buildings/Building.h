@@ -395,6 +395,10 @@ public:
     int32_t m_SaveVersion = BUILDING_SAVE_VERSION;
     int32_t m_Placed = 0;  // set once it stands on the map
 
+    // A building of the local player that a command selected or targeted
+    // blinks for a moment (drawing only).
+    void NotifyOrderTarget();
+
 private:
     void ResetFields();
     void ReleaseVisual();

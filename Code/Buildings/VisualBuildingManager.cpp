@@ -461,6 +461,12 @@ void VisualBuildingManager::Highlight(VisualBuilding* visual)
     sVisuals.highlights.push_back(visual);
 }
 
+void Building::NotifyOrderTarget()
+{
+    if (m_pVisual != nullptr)
+        VisualBuildingManager::Highlight(m_pVisual);
+}
+
 void VisualBuildingManager::Unhighlight(VisualBuilding* visual)
 {
     for (size_t i = 0; i < sVisuals.highlights.size(); ++i)

@@ -271,8 +271,10 @@ void DeselectAll(Command& c, int32_t)
 
 void SelectBuilding(Command& c, int32_t)
 {
-    if (Building* b = c.BuildingAt(2); b != nullptr && !c.bad)
+    if (Building* b = c.BuildingAt(2); b != nullptr && !c.bad) {
         SelectionManager::SetPlayerBuilding(c.sender, b);
+        b->NotifyOrderTarget();
+    }
 }
 
 void DeselectBuilding(Command& c, int32_t)
@@ -720,9 +722,11 @@ void TargetBuilding(Command& c, int32_t)
         }
         if (s->GetOwner() == c.sender) {
             float hx, hy;
-            if (b->GetHardpointXY(15, &hx, &hy))
+            if (b->GetHardpointXY(15, &hx, &hy)) {
                 s->SetRallyPoint(hx, hy, ctrl, alt);
-            else
+                if (b->GetOwner() == c.sender)
+                    b->NotifyOrderTarget();
+            } else
                 s->SetRallyPoint(x, y, ctrl, alt);
             return;
         }

@@ -15,6 +15,8 @@
 #include "Buildings/DamagePackage.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/ToolScriptCombatCommands.h"
+#include "Buildings/VisualBuilding.h"
+#include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
@@ -282,6 +284,23 @@ TEST_F(CommandExecutorTest, OwnBuildingSelectedTakesTheRallyPointInsteadOfTheUni
     EXPECT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
 }
 
+TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
+{
+    // Blinking is drawing: the visual buildings run as in a windowed game.
+    ASSERT_EQ(VisualBuildingManager::Init(), 1);
+    Building* hut = MakeBuilding(6, 0, 30.0f, 30.0f, 1);
+    Building* theirs = MakeBuilding(6, 1, 60.0f, 30.0f, 1);
+    ASSERT_TRUE(hut && theirs && hut->m_pVisual && theirs->m_pVisual);
+    ASSERT_EQ(PlayerManager::GetLocalPlayer(), 0);
+    ASSERT_EQ(Run(1, Rec(NETCMD_SELECT_BUILDING).U16(theirs->GetHandle())), 1);
+    EXPECT_FALSE(theirs->m_pVisual->IsHighlighted());
+    EXPECT_FALSE(hut->m_pVisual->IsHighlighted());
+    ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
+    EXPECT_TRUE(hut->m_pVisual->IsHighlighted());
+    EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 1u);
+    VisualBuildingManager::Shutdown();
+}
+
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
     Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
@@ -412,7 +431,6 @@ TEST_F(CommandExecutorTest, ARepeatedCommandOnlyMarksTheOrderItRepeats)
     EXPECT_EQ(peasant->GetOrderCount(), count);
     EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_REPAIR);
     EXPECT_EQ(peasant->GetCurrentOrder()->m_Modifier, 1);  // commanded again
-
 }
 
 TEST_F(CommandExecutorTest, ThePlayerKeepsOneDesignatedHut)
