@@ -753,8 +753,12 @@ void TargetBuilding(Command& c, int32_t)
                 EnterWatchtower(queue, u, b, alt);
                 return;
             }
-            if (b->GetTrainingResult(u->GetKindId()) != -1) {
+            if (b->GetTrainingResult(u->GetKindId()) != -1 && BuildingManager::CanKindTrain(b->GetKind())) {
                 EnterToTrain(queue, u, b, alt);
+                return;
+            }
+            if (!peasant && u->CanAcquireGearAt(b->GetKind())) {
+                Acquire(queue, u, b, alt);
                 return;
             }
             if (bRow != nullptr && u->GetKindId() == bRow->dockUnitKind) {

@@ -301,6 +301,23 @@ TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
     VisualBuildingManager::Shutdown();
 }
 
+TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKindMayTrain)
+{
+    // Building kind 2 turns a peasant (kind 5) into kind 7.
+    Building* school = MakeBuilding(2, 0, 30.0f, 30.0f, 1);
+    Unit* peasant = MakeUnit(5, 0, 20.0f, 20.0f);
+    ASSERT_TRUE(school && peasant);
+    ASSERT_NE(school->GetTrainingResult(5), -1);
+    const Rec target = Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(30.0f).F32(30.0f).U16(school->GetHandle());
+    Select(0, {peasant});
+    BuildingManager::SetKindCanTrain(2, 0);
+    ASSERT_EQ(Run(0, target), 1);
+    EXPECT_NE(peasant->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+    BuildingManager::SetKindCanTrain(2, 1);
+    ASSERT_EQ(Run(0, target), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+}
+
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
     Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
