@@ -2,9 +2,9 @@
 // destruction sets off.
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "AI/AI.h"
 #include "AI/AIManager.h"
+#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -442,7 +442,11 @@ void Building::UpdateFireEmitters()
 
 void Building::AlertDefenders(GameObject* attacker)
 {
-    (void)attacker;
+    if (attacker != nullptr && attacker->GetClassId() == OBJECT_CLASS_UNIT) {
+        const DatClansRow* clan = BuildingData::FindClan(GetClan());
+        if (clan != nullptr)
+            Unit::AnswerBuildingAttack(this, m_Owner, static_cast<Unit*>(attacker), 2.0f * clan->alertRadius);
+    }
     if (m_Owner == PlayerManager::GetLocalPlayer())
         Console::AddAttackAlert(m_Position);
 }

@@ -16,6 +16,8 @@
 #include "Data/DatLoader.h"
 #include "Models/TimedVector.h"
 #include "Units/OrderHandler.h"
+#include "Units/UnitAttachment.h"
+#include "Units/UnitSteering.h"
 #include "World/SightedObject.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_BoundBox.h"
@@ -24,8 +26,6 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_PositionInterpolator.h"
 #include "z_standard/Z_Quaternion.h"
-#include "Units/UnitAttachment.h"
-#include "Units/UnitSteering.h"
 
 class BattleGearItem;
 struct DamagePackage;
@@ -57,7 +57,8 @@ enum : int32_t {
 
 // An animation request of an order step: {word 0, state, variant (-1: the
 // model chooses), pass during a finishing swing}.
-struct AnimRequest {
+struct AnimRequest
+{
     int32_t m_Word0 = 1;
     int32_t State = 0;
     int32_t Variant = -1;
@@ -67,7 +68,8 @@ struct AnimRequest {
 // The regions from which a unit's walk to a band spot proved too long; they
 // hold while the unit stands in m_Region of the cache.
 constexpr uint32_t BAD_REGION_CACHE_SIZE = 16;
-struct BadRegionCache {
+struct BadRegionCache
+{
     uint16_t m_Regions[BAD_REGION_CACHE_SIZE] = {};
     uint32_t m_Count = 0;
     uint32_t m_Region = 0xFFFF;
@@ -420,8 +422,8 @@ public:
                             OrderCallback done, int32_t argument);
     int32_t PushMoveToPointQuiet(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
                                  float stopDistance, OrderCallback done, int32_t argument);
-    int32_t PushMoveToObject(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
-                             float stopDistance, OrderCallback done, int32_t argument);
+    int32_t PushMoveToObject(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                             OrderCallback done, int32_t argument);
     // Runs after the queued orders.
     int32_t QueueMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
                       OrderCallback done, int32_t argument);
@@ -448,15 +450,12 @@ public:
     // unit or a warhorse that carries a rider; Issue refuses an allied unit
     // or building. 1 when the order was given.
     int32_t IssueAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
-    int32_t IssueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                              int32_t automatic);
+    int32_t IssueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     int32_t PushAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     int32_t QueueAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
-    int32_t QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                              int32_t automatic);
+    int32_t QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     int32_t DeferAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
-    int32_t DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
-                              int32_t automatic);
+    int32_t DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     // The steps of the attack order (kind 3) and of the finishing swing (26).
     void StepAttack(uint32_t now);
     void StepFinishSwing(uint32_t now);
@@ -496,6 +495,9 @@ public:
     // The units around this one (and around each of them) attack the
     // attacker.
     void CallForHelp(Unit* attacker);
+    // An attack on a building: the units of the building's side in the square
+    // of the half size around it that may answer attack the attacker.
+    static void AnswerBuildingAttack(GameObject* building, int32_t owner, Unit* attacker, float halfSize);
 
     // --- Melee and ranged engagement ----------------------------------------------------
     // Starts a melee on the object: the unit stands at its anchor and a unit

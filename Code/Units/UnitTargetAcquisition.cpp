@@ -810,6 +810,14 @@ void Unit::OnAttacked(Unit* attacker)
     CallForHelp(attacker);
 }
 
+void Unit::AnswerBuildingAttack(GameObject* building, int32_t owner, Unit* attacker, float halfSize)
+{
+    if (building == nullptr || attacker == nullptr || attacker->IsDead())
+        return;
+    HelpCall call{attacker, building, owner, false, false, false};
+    AcquireScanRing(building->m_Position, halfSize, call, false);
+}
+
 void Unit::CallForHelp(Unit* attacker)
 {
     if (attacker == nullptr)

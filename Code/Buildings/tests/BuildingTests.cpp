@@ -19,7 +19,9 @@
 #include "Shell/PlayerManager.h"
 #include "Units/DockingManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
+#include "World/ProximityIndex.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
@@ -155,6 +157,27 @@ TEST_F(BuildingTest, AHitReachesTheHitPointsUnlessItComesFromTheBuildingItselfOr
     EXPECT_EQ(hall->GetHitPoints(),
               (550 << 16) + Z_FixedMul(Z_FixedDiv(50 << 16, 600 << 16), Z_FixedMul(600 << 16, 58982)));
     EXPECT_EQ(hall->IsDamaged(), 1);
+}
+
+TEST_F(BuildingTest, AnEnemyHitCallsTheOwnersSoldiersWithinTwiceTheClansAlertRadius)
+{
+    // Clan 0's alert radius is 10: units within 20 of the hall in x and y.
+    InitProximityIndices(128.0f, 128.0f);
+    Building* hall = Place(2, 0, 40, 40, 1);
+    Unit* enemy = Spawn(7, 1, 44, 44);
+    Unit* near = Spawn(7, 0, 58, 40);
+    Unit* far = Spawn(7, 0, 62, 40);
+    Unit* theirs = Spawn(7, 1, 50, 36);
+    ASSERT_TRUE(hall && enemy && near && far && theirs);
+    ASSERT_TRUE(PlayerManager::AreEnemies(0, 1));
+    const Z_Vector zero(0, 0, 0);
+    hall->Damage(1, enemy, 10 << 16, 0.0f, 0, zero, zero, 0);
+    EXPECT_TRUE(IsAttackOn(near->GetCurrentOrder(), OBJECT_CLASS_UNIT, enemy->GetHandle()));
+    EXPECT_FALSE(IsAttackOn(far->GetCurrentOrder(), OBJECT_CLASS_UNIT, enemy->GetHandle()));
+    EXPECT_FALSE(IsAttackOn(theirs->GetCurrentOrder(), OBJECT_CLASS_UNIT, enemy->GetHandle()));
+    UnitManager::RemovePlayerUnits(0);
+    UnitManager::RemovePlayerUnits(1);
+    FreeProximityIndices();
 }
 
 // The sparks of a fire are real projectiles (the shipped ember, type 29):
