@@ -11,6 +11,7 @@
 #include "Buildings/BuildingData.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -235,6 +236,31 @@ void BuildingManager::PlaceBuilding(Building* b, const Z_Vector& position, float
         return;
     b->SetRotation(rotation);
     b->SetPosition(position);
+}
+
+void BuildingManager::LoadLevelBuildings()
+{
+    for (const BuildingPlacement& r : gLevel.m_BuildingPlacements) {
+        if (r.m_Kind == -1)
+            continue;
+        Building* b = CreateBuilding(r.m_Kind, r.m_Owner, -1, 1);
+        if (b == nullptr)
+            continue;
+        b->SetPosition(Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]));
+        Z_Quaternion q =
+            Z_Quaternion::FromWXYZ(r.m_Orientation[0], r.m_Orientation[1], r.m_Orientation[2], r.m_Orientation[3]);
+        const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+        if (!(length > 0.0f))
+            q.SetIdentity();  // an orientation of no length faces along x
+        b->SetRotation(q);
+        b->SetUpFireEmitters();
+        b->SetFireLevel(static_cast<float>(r.m_FirePercent < 100 ? r.m_FirePercent : 100) * 0.01f);
+        b->SetHealthPct(static_cast<int32_t>(r.m_HitPointPercent < 100 ? r.m_HitPointPercent : 100) << 16);
+        const Z_String* name = gLevel.GetListItem(r.m_NameIndex);
+        if (name != nullptr && !name->IsEmpty())
+            BattleScriptManager::AddNamedObject(*name, b->GetHandle());
+    }
+    gLevel.FreeBuildingPlacements();
 }
 
 void BuildingManager::DestroyBuilding(Building* b)

@@ -57,6 +57,10 @@ public:
     static Building* CreateBuilding(int32_t kind, int32_t player);
     // Puts it on the map at the position turned by the angle (radians).
     static void PlaceBuilding(Building* building, const Z_Vector& position, float rotation);
+    // The level's own buildings, built, with their fire and hit points and
+    // the names the mission scripts look them up by; the level's list of
+    // them is freed.
+    static void LoadLevelBuildings();
     // Takes it off the map and back to the pool at once.
     static void DestroyBuilding(Building* building);
     // Destroys a building and makes one of another kind and owner in its

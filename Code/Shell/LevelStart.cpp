@@ -184,15 +184,7 @@ void ReadSections(const SavedSection (&sections)[N], int32_t firstLine, int32_t 
 // The level's own units and buildings (a new game that places level objects).
 void CreateLevelForces()
 {
-    for (const BuildingPlacement& b : gLevel.m_BuildingPlacements) {
-        if (b.m_Kind < 0 || PlayerManager::GetPlayer(b.m_Owner) == nullptr)
-            continue;
-        Building* building = BuildingManager::CreateBuilding(b.m_Kind, b.m_Owner);
-        if (building == nullptr)
-            continue;
-        BuildingManager::PlaceBuilding(building, Z_Vector(b.m_Position[0], b.m_Position[1], b.m_Position[2]), 0.0f);
-        building->CompleteConstruction();
-    }
+    BuildingManager::LoadLevelBuildings();
     UnitManager::CreateLevelUnits();
 }
 

@@ -14,13 +14,16 @@
 #include "Buildings/ProjectileManager.h"
 #include "Interface/Console.h"
 #include "NetGame/TurnManager.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/DockingManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
+#include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "z_standard/Z_Fixed.h"
 
@@ -178,6 +181,39 @@ TEST_F(BuildingTest, AnEnemyHitCallsTheOwnersSoldiersWithinTwiceTheClansAlertRad
     UnitManager::RemovePlayerUnits(0);
     UnitManager::RemovePlayerUnits(1);
     FreeProximityIndices();
+}
+
+TEST_F(BuildingTest, TheLevelsBuildingsStandBuiltWithTheirFireHitPointsAndNames)
+{
+    BattleScriptManager::Reset();
+    std::string error;
+    ASSERT_TRUE(LevelWriter::BuildLevel("name \"Yard\"\nsize 32 32\nheader 4 1\nheight flat 0\n"
+                                        "player 0 0 0 0\nplayer 1 0 1 1\n"
+                                        "building 2 0 20 20 0 100 \"hall\"\n"
+                                        "building 6 1 40 40 250 150\n"
+                                        "building 6 0 30 44 30 40\n",
+                                        gLevel, &error))
+        << error;
+    BuildingManager::LoadLevelBuildings();
+    EXPECT_TRUE(gLevel.m_BuildingPlacements.empty());
+    uint32_t named = 0xFFFFFFFFu;
+    BattleScriptManager::FindNamedObject(Z_String("hall"), named);
+    Building* hall = BuildingManager::GetFirstOfKind(0, 2);
+    ASSERT_NE(hall, nullptr);
+    EXPECT_EQ(named, hall->GetHandle());
+    EXPECT_TRUE(hall->IsComplete());
+    EXPECT_FLOAT_EQ(hall->m_Position.x, 20.0f);
+    EXPECT_EQ(hall->GetFireLevel(), 0.0f);
+    // Percentages above 100 count as 100.
+    Building* theirs = BuildingManager::GetFirstOfKind(1, 6);
+    ASSERT_NE(theirs, nullptr);
+    EXPECT_FLOAT_EQ(theirs->GetFireLevel(), 1.0f);
+    EXPECT_EQ(theirs->GetHitPoints(), theirs->GetMaxHitPoints() << 16);
+    Building* hut = BuildingManager::GetFirstOfKind(0, 6);
+    ASSERT_NE(hut, nullptr);
+    EXPECT_FLOAT_EQ(hut->GetFireLevel(), 0.3f);
+    EXPECT_NEAR(hut->GetHitPoints() / 65536.0 / hut->GetMaxHitPoints(), 0.4, 0.01);
+    BattleScriptManager::Reset();
 }
 
 // The sparks of a fire are real projectiles (the shipped ember, type 29):
