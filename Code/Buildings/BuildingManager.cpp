@@ -384,6 +384,36 @@ Building* BuildingManager::GetNthOfKind(int32_t player, int32_t kind, uint32_t n
     return b;
 }
 
+Building* BuildingManager::SelectNextHut(int32_t player)
+{
+    int32_t kind = -1;
+    switch (PlayerClan(player)) {
+    case 0:
+        kind = 6;
+        break;
+    case 2:
+        kind = 46;
+        break;
+    case 3:
+        kind = 32;
+        break;
+    case 5:
+        kind = 59;
+        break;
+    default:
+        return nullptr;
+    }
+    Building* first = GetFirstOfKind(player, kind);
+    // The local player's own selection is the interface's, which the
+    // lockstep catches up with a few turns later.
+    const Building* selected = player == PlayerManager::GetLocalPlayer() ? SelectionManager::GetSelectedBuilding()
+                                                                         : SelectionManager::GetPlayerBuilding(player);
+    for (Building* b = first; b != nullptr; b = b->m_pNextOfKind)
+        if (b == selected)
+            return b->m_pNextOfKind != nullptr ? b->m_pNextOfKind : first;
+    return first;
+}
+
 int32_t BuildingManager::HasKind(int32_t player, int32_t kind)
 {
     return GetKindCount(player, kind) > 0 ? 1 : 0;
@@ -644,6 +674,25 @@ int32_t BuildingManager::IsKindBarred(int32_t player, int32_t kind)
     if (Building::IsUniqueKind(kind) && (HasKind(player, kind) || IsKindUnderConstruction(player, kind)))
         return 1;
     return IsBelowKindLimit(player, kind) ? 0 : 1;
+}
+
+int32_t BuildingManager::ListGrantingKinds(int32_t player, int32_t kind, std::vector<int32_t>& list)
+{
+    list.clear();
+    int32_t first = 0, last = 0;
+    if (!IsLimitedKind(kind) || !ClanLimitRange(PlayerClan(player), &first, &last))
+        return 0;
+    for (int32_t k = first; k <= last; ++k) {
+        const DatBuildingsRow* row = BuildingData::FindRow(k);
+        if (row == nullptr || row->grantedKind != kind || HasKind(player, k))
+            continue;
+        // Before the first entry of an equal or later menu order.
+        auto at = list.begin();
+        while (at != list.end() && BuildingData::FindRow(*at)->menuOrder < row->menuOrder)
+            ++at;
+        list.insert(at, k);
+    }
+    return list.empty() ? 0 : 1;
 }
 
 int32_t BuildingManager::IsKindOfPlayersClan(int32_t player, int32_t kind)

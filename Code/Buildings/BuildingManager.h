@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_Vector.h"
 
@@ -107,6 +108,10 @@ public:
     static uint32_t CountProducingHuts(int32_t player, int32_t kind);
     static uint32_t CountHutFlag(int32_t player, int32_t kind);
     static void EnsureProducingHut(int32_t player, int32_t kind);
+    // The player's clan's peasant hut after the player's selected building
+    // (the interface's for the local player) in the kind list; the first when the selection is none of them or the
+    // last; null without a hut or for another clan.
+    static Building* SelectNextHut(int32_t player);
 
     // --- Kind switches and limits --------------------------------------------------------
     static int32_t IsKindDisabled(int32_t kind);
@@ -125,6 +130,10 @@ public:
     // The kind may not be placed by the player: disabled, one per player and
     // already owned, or a watchtower over its limit.
     static int32_t IsKindBarred(int32_t player, int32_t kind);
+    // For a limited kind: the kinds of the player's clan range that grant it
+    // and of which the player has no complete building, in the rows' menu
+    // order; 1 when there is any.
+    static int32_t ListGrantingKinds(int32_t player, int32_t kind, std::vector<int32_t>& list);
 
     // --- Console icons ---------------------------------------------------------------
     // The kind's console icon (the row's icon name), loaded on first use.

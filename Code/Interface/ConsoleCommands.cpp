@@ -393,15 +393,9 @@ void Console::SelectPeasantHut()
     const Player* p = ConsoleLocalPlayer();
     if (p == nullptr)
         return;
-    const int32_t local = PlayerManager::GetLocalPlayer();
-    const int32_t kind = ConsoleHutKindOfClan(p->GetClan());
-    const uint32_t count = BuildingManager::GetKindCount(local, kind);
-    if (count == 0)
-        return;
     // Cycles through the player's huts, one further each press.
-    static uint32_t sNextHut = 0;
-    sNextHut %= count;
-    SelectAndLook(nullptr, BuildingManager::GetNthOfKind(local, kind, sNextHut++));
+    if (Building* hut = BuildingManager::SelectNextHut(PlayerManager::GetLocalPlayer()))
+        SelectAndLook(nullptr, hut);
 }
 
 void Console::BuyYinYangPoint()

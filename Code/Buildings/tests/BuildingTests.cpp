@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
@@ -13,6 +14,7 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Interface/Console.h"
+#include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameClock.h"
@@ -538,6 +540,29 @@ TEST_F(BuildingTest, KindListsHoldCompleteBuildingsAndTheSyncLogOnlyTheirHeads)
     EXPECT_EQ(BuildingManager::IsKindBarred(0, 13), 1);
     EXPECT_EQ(BuildingManager::GetKindLimit(0, 2), -1);
     EXPECT_EQ(BuildingManager::IsBelowKindLimit(0, 2), 1);
+}
+
+TEST_F(BuildingTest, TheNextHutFollowsTheSelectionAndTheGrantingKindsAreThoseNotYetBuilt)
+{
+    // The hut (6) grants the watchtower (13) until the player has one.
+    std::vector<int32_t> kinds;
+    EXPECT_EQ(BuildingManager::ListGrantingKinds(0, 13, kinds), 1);
+    EXPECT_EQ(kinds, std::vector<int32_t>{6});
+    EXPECT_EQ(BuildingManager::ListGrantingKinds(0, 2, kinds), 0);  // not limited
+    EXPECT_TRUE(kinds.empty());
+    EXPECT_EQ(BuildingManager::SelectNextHut(0), nullptr);
+    Building* a = Place(6, 0, 30, 30, 1);
+    Building* b = Place(6, 0, 50, 30, 1);
+    Building* hall = Place(2, 0, 70, 30, 1);
+    EXPECT_EQ(BuildingManager::ListGrantingKinds(0, 13, kinds), 0);
+    // The local player's selection is the interface's.
+    SelectionManager::SelectBuilding(hall);
+    EXPECT_EQ(BuildingManager::SelectNextHut(0), a);
+    SelectionManager::SelectBuilding(a);
+    EXPECT_EQ(BuildingManager::SelectNextHut(0), b);
+    SelectionManager::SelectBuilding(b);
+    EXPECT_EQ(BuildingManager::SelectNextHut(0), a);
+    SelectionManager::Reset();
 }
 
 TEST_F(BuildingTest, MorphingAtHalfHitPointsGivesTheNewKindHalfItsOwn)
