@@ -509,11 +509,11 @@ int32_t StartLevel()
     // 7. A fatal error in a network game leaves the session first.
     if (IsNetworkGame())
         RegisterSessionCleanup();
-    // 8. The loading screen: none is loaded here. A screen file read at this
-    // point leaves the level's ground drawn without its textures (the reason
-    // lies below the screens and is not found yet), so the level builds
-    // without a progress picture; the start-up's screen is gone by now.
-    LoadingScreen::Clear();
+    // 8. The loading screen.
+    LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
+                                                                  : u"\\Interface\\Loading_Screen.zsr"));
+    if (gGameSetup.m_LoadingText1 != -1)
+        LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
     Progress(0.03f);
     // 9. The level marker, then every stream from the game seed.
     gLevelMarker = 0;
