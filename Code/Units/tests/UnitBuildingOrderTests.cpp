@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "ActorUnitFixture.h"
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
+#include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/DockingManager.h"
@@ -22,7 +26,8 @@ class UnitBuildingOrderTest : public ActorUnitFixture
 protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
-        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n";
+        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n"
+                                     "row 7 C70=3 C74=2 C76=-1\n";
     }
     void SetUp() override
     {
@@ -134,9 +139,14 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
 {
     Building* dock = Place(kDock, 60, 60);
     const Z_Vector door = Door(dock);
+    ASSERT_EQ(BattleGearManager::Init(), 1);
     for (int32_t i = 0; i < 4; ++i) {
         Unit* u = Spawn(kActorSoldier, door.x, door.y);
         u->SetHealth((40 + i) << 16);
+        if (i == 1) {
+            u->EquipBattleGear(2);
+            ASSERT_NE(u->m_pBattleGear, nullptr);
+        }
         ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_DOCK, dock), 1), 1);
         Step(u, 100);
         EXPECT_EQ(u->GetOrderCount(), 0) << "unit " << i << " docks and leaves the world";
@@ -154,12 +164,46 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
     EXPECT_EQ(fifth->GetCurrentOrderKind(), ORDER_DOCK);  // it waits at the full building
     EXPECT_EQ(DockingManager::CountDocked(dock), 4u);
 
-    // Undocking the second comes back with its recorded health.
+    // Undocking the second comes back with its recorded health and gear.
     Unit* back = DockingManager::UndockUnit(dock, 1);
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->GetHealth(), 41 << 16);
+    ASSERT_NE(back->m_pBattleGear, nullptr);
+    EXPECT_EQ(back->m_pBattleGear->m_GearId, 2);
     EXPECT_EQ(DockingManager::CountDocked(dock), 3u);
     EXPECT_EQ(DockingManager::GetDockedRecord(dock, 1).health, 42 << 16);
+    BattleGearManager::Shutdown();
+}
+
+TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceAndItsSummonComesDueAfter1700Ms)
+{
+    // Kind 7: a clan-0 dock of two that summons instead of training.
+    gGameClock.Reset();
+    uint32_t real = 1000;
+    auto turn = [&] {
+        real += 100;
+        gGameClock.Tick(real, 100);
+        DockingManager::Update(gGameClock.GetGameTime());
+    };
+    turn();
+    Building* dock = Place(7, 60, 60);
+    const Z_Vector door = Door(dock);
+    Unit* first = Spawn(kActorSoldier, door.x, door.y);
+    ASSERT_EQ(DockingManager::Dock(dock, first), 1);
+    turn();
+    EXPECT_EQ(DockingManager::CountDocked(dock), 1u);  // not full: kept
+    ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1);
+    turn();  // full: released on this turn
+    const uint32_t released = gGameClock.GetGameTime();
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
+    while (gGameClock.GetGameTime() < released + 1600) {
+        turn();
+        ASSERT_EQ(DockingManager::GetPendingSummonCount(), 1u) << gGameClock.GetGameTime() - released;
+    }
+    turn();
+    EXPECT_EQ(gGameClock.GetGameTime() - released, 1700u);
+    EXPECT_EQ(DockingManager::GetPendingSummonCount(), 0u);
+    gGameClock.Reset();
 }
 
 TEST_F(UnitBuildingOrderTest, AUnitClimbsATowerWhichThenSeesFromItsRangeAndComesDownAgain)
