@@ -24,11 +24,11 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
-#include "UnitTestGame.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
@@ -178,8 +178,7 @@ TEST_F(UnitNoticeTest, OnlyAComputerPlayerInTheGameHasAnAI)
 
 TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
 {
-    struct Case
-    {
+    struct Case {
         const char* name;
         int32_t victimKind, victimOwner, victimParty;
         int32_t attackerKind, attackerOwner, attackerParty;  // kind -1: no attacking unit
@@ -190,7 +189,8 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
         {"another player's unit attacked by kind 23", 4, 2, -1, 23, 1, -1, ""},
         {"this machine's unit attacked by another kind", 4, 0, -1, 8, 2, -1, ""},
         {"a computer's soldier in a war party", 4, 1, 3, 8, 0, -1, "AI1 OnUnitAttacked 4/1 8/0\n"},
-        {"a computer's peasant", 5, 1, -1, 8, 2, -1, "AI1 OnUnitAttacked 5/1 8/2\nAI1 OnPeasantAttacked 8/2\n"},
+        {"a computer's peasant", 5, 1, -1, 8, 2, -1,
+         "AI1 OnUnitAttacked 5/1 8/2\nAI1 OnPeasantAttacked 8/2\n"},
         {"a computer's attacker in a war party", 4, 2, -1, 8, 1, 2, ""},
         {"a computer's attacker outside war parties", 4, 2, -1, 8, 1, -1, ""},
         {"a hit without an attacking unit", 4, 1, 3, -1, 0, -1, ""},
@@ -224,8 +224,7 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
 TEST_F(UnitNoticeTest, SpecialKindsJoinTheirManagersWhenMadeAndLeaveWhenReleasedAlive)
 {
     // Whether the unit stands in its manager's list.
-    const struct
-    {
+    const struct {
         int32_t kind;
         bool (*listed)(Unit* u);
         const char* released;
@@ -264,15 +263,21 @@ TEST_F(UnitNoticeTest, SpecialKindsJoinTheirManagersWhenMadeAndLeaveWhenReleased
 
 TEST_F(UnitNoticeTest, ADeathTellsTheManagersOfItsKindOnceAndCountsHeroKills)
 {
-    struct Case
-    {
+    struct Case {
         int32_t kind, owner, killer;
         const char* expected;
-        int32_t heroKills;  // counted for the killer
+        int32_t heroKills;     // counted for the killer
     };
     const Case cases[] = {
-        {66, 0, 1, "", 0}, {90, 1, 0, "", 1}, {90, 1, -1, "", 0}, {32, 0, 1, "", 0}, {114, 2, 0, "", 1},
-        {83, 0, 1, "", 0}, {27, 0, 1, "", 0}, {4, 0, 1, "", 0},   {4, 9, 1, "", 0},
+        {66, 0, 1, "", 0},
+        {90, 1, 0, "", 1},
+        {90, 1, -1, "", 0},
+        {32, 0, 1, "", 0},
+        {114, 2, 0, "", 1},
+        {83, 0, 1, "", 0},
+        {27, 0, 1, "", 0},
+        {4, 0, 1, "", 0},
+        {4, 9, 1, "", 0},
     };
     // The keep holds a slot of hero 90 for player 1 with its hero present.
     KeepManager::ActivateHero(1, 90);
@@ -330,8 +335,7 @@ TEST_F(UnitNoticeTest, ADeadRavenLeavesTheCryptsListAndARaiserTakesItsOwnersServ
 
 TEST_F(UnitNoticeTest, AWildAnimalsBodyIsCountedByTheHorseSpawnerWhenItGoes)
 {
-    struct Case
-    {
+    struct Case {
         int32_t kind;
         const char* expected;
     };
