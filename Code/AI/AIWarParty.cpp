@@ -29,11 +29,6 @@ bool IsNeverRecruited(const Unit* u)
     return AI::IsExcludedKind(u->m_Kind);
 }
 
-bool IsLivingUnit(Unit* u)
-{
-    return u != nullptr && u->IsInUse() && !u->IsDead();
-}
-
 // arrived / requested as single precision; a 0/0 ratio fails every
 // threshold, x/0 passes every one.
 float PartyRatio(int32_t part, int32_t whole)
@@ -65,7 +60,7 @@ Unit* FindWildHorseNear(const Z_Vector& point, float reach)
     float bestD = 0.0f;
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::NextUnit(&cursor); u; u = UnitManager::NextUnit(&cursor)) {
-        if ((u->m_Kind != 79 && u->m_Kind != 81) || u->m_Owner != 9 || !IsLivingUnit(u))
+        if ((u->m_Kind != 79 && u->m_Kind != 81) || u->m_Owner != 9 || !AIUnitQueries::IsLiving(u))
             continue;
         const float d = EQ::Distance2(u->m_Position, point);
         if (d > reach * reach)
@@ -282,7 +277,7 @@ void AIWarParty::AssignRoles(int32_t mission, int32_t, int32_t subMission, int32
     for (AIWarPartySlot& s : m_Slots) {
         if (s.m_Member == nullptr)
             continue;
-        if (!IsLivingUnit(s.m_Member)) {
+        if (!AIUnitQueries::IsLiving(s.m_Member)) {
             if (s.m_Member->GetClan() != ownClan) {
                 s.m_Entry = -1;
                 s.m_WantsHorse = 0;
@@ -331,7 +326,7 @@ void AIWarParty::Update()
     if (!m_Active)
         return;
     if (m_Launched) {
-        if (m_Leader == nullptr || !IsLivingUnit(m_Leader))
+        if (m_Leader == nullptr || !AIUnitQueries::IsLiving(m_Leader))
             PickLeader();
         const uint32_t n = std::min<uint32_t>(m_MemberCount, AI_WAR_PARTY_SLOTS);
         bool anyLive = false;
@@ -467,7 +462,7 @@ int32_t AIWarParty::FulfilRequests()
                         found = m_AI->FindIdleUnitForEntry(geared);
                 }
             }
-            if (found != nullptr && IsLivingUnit(found)) {
+            if (found != nullptr && AIUnitQueries::IsLiving(found)) {
                 found->m_WarParty = m_Id;
                 s.m_Member = found;
                 m_AI->RemoveIdleUnit(found);
@@ -498,7 +493,7 @@ int32_t AIWarParty::FulfilRequests()
         Unit* m = s.m_Member;
         if (m == nullptr)
             continue;
-        if (!IsLivingUnit(m)) {
+        if (!AIUnitQueries::IsLiving(m)) {
             answer = 0;
             if (m->GetClan() != ownClan) {
                 s.m_Entry = -1;
@@ -578,7 +573,7 @@ void AIWarParty::Launch(int32_t force)
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u;
          u = UnitManager::NextPlayerUnit(m_Player, &cursor)) {
-        if (AI::IsSummonedKind(u->m_Kind) && IsLivingUnit(u) && u->m_WarParty == -1) {
+        if (AI::IsSummonedKind(u->m_Kind) && AIUnitQueries::IsLiving(u) && u->m_WarParty == -1) {
             AddMember(u, m_Mission);
             ++joined;
         }
@@ -605,7 +600,7 @@ void AIWarParty::Disband()
 {
     for (AIWarPartySlot& s : m_Slots) {
         if (Unit* u = s.m_Member) {
-            if (IsLivingUnit(u)) {
+            if (AIUnitQueries::IsLiving(u)) {
                 u->ClearOrders();
                 u->m_WarParty = -1;
                 EndGearAbility(u);
@@ -694,7 +689,7 @@ Unit* AIWarParty::GetLiveMember(int32_t slot) const
     if (slot < 0 || slot >= AI_WAR_PARTY_SLOTS)
         return nullptr;
     Unit* u = m_Slots[slot].m_Member;
-    return IsLivingUnit(u) ? u : nullptr;
+    return AIUnitQueries::IsLiving(u) ? u : nullptr;
 }
 
 bool AIWarParty::IsHomeParty() const
@@ -809,7 +804,7 @@ void AIWarParty::MountNearestHorse()
 {
     if (m_AI == nullptr || (!m_Launched && !IsHomeParty()))
         return;
-    Unit* leader = IsLivingUnit(m_Leader) ? m_Leader : nullptr;
+    Unit* leader = AIUnitQueries::IsLiving(m_Leader) ? m_Leader : nullptr;
     if (leader == nullptr)
         return;
     Unit* horse = FindWildHorseNear(leader->m_Position, 30.0f);
@@ -845,8 +840,8 @@ void AIWarParty::MountNearestHorse()
     Unit* best = nullptr;
     float bestD = 0.0f;
     for (Unit* u : candidates) {
-        if (!IsLivingUnit(u) || !u->CanMount(horse) || IsPeasantKind(u->m_Kind) || u->GetMount() != nullptr ||
-            u->m_Riding || u->IsEngaged())
+        if (!AIUnitQueries::IsLiving(u) || !u->CanMount(horse) || IsPeasantKind(u->m_Kind) ||
+            u->GetMount() != nullptr || u->m_Riding || u->IsEngaged())
             continue;
         const float d = EQ::Distance2(u->m_Position, horse->m_Position);
         if (best == nullptr || d < bestD) {
@@ -898,7 +893,8 @@ void AIWarParty::UseGearAbilities()
 
 void AIWarParty::OnMemberGearReady(Unit* member)
 {
-    if (!IsLivingUnit(member) || !m_Active || !m_Launched || EQ::GearOf(member) == -1 || !member->IsAbilityReady())
+    if (!AIUnitQueries::IsLiving(member) || !m_Active || !m_Launched || EQ::GearOf(member) == -1 ||
+        !member->IsAbilityReady())
         return;
     const int32_t gear = EQ::GearOf(member);
     if (m_Mission == AI_MISSION_DIVERSION) {
@@ -918,7 +914,7 @@ void AIWarParty::OnMemberGearReady(Unit* member)
 
 void AIWarParty::TryMemberGear(Unit* member)
 {
-    if (!m_Fighting || !IsLivingUnit(member) || !member->IsAbilityReady())
+    if (!m_Fighting || !AIUnitQueries::IsLiving(member) || !member->IsAbilityReady())
         return;
     const int32_t gear = EQ::GearOf(member);
     if (gear == 70 || gear == 86)
@@ -927,7 +923,7 @@ void AIWarParty::TryMemberGear(Unit* member)
 
 void AIWarParty::EndGearAbility(Unit* member)
 {
-    if (!IsLivingUnit(member) || !member->IsAbilityReady())
+    if (!AIUnitQueries::IsLiving(member) || !member->IsAbilityReady())
         return;
     const int32_t gear = EQ::GearOf(member);
     if (gear == 8 || gear == 61)

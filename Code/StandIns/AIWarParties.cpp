@@ -19,13 +19,6 @@ std::string WarPartyNoticeName(const Unit* u)
     return std::to_string(u->m_Kind) + "/" + std::to_string(u->m_Owner);
 }
 
-std::string PointText(const Z_Vector& p)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g %g", p.x, p.y);
-    return text;
-}
-
 }  // namespace
 
 // --- The war parties' missions ----------------------------------------------------------
@@ -80,24 +73,7 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
                  WarPartyNoticeName(attacker));
 }
 
-void AI::OnLookHere(const Z_Vector& point)
-{
-    AppendNotice("OnLookHere " + PointText(point));
-}
-void AI::OnFightHere(const Z_Vector& point)
-{
-    AppendNotice("OnFightHere " + PointText(point));
-}
-
-void AI::PlanAttack()
-{}
-void AI::Replan()
-{
-    m_PreviousFrontRegion = m_FrontRegion;
-}
 void AI::ReviewUnitAbilities()
 {}
 void AI::UseTowerAbilities()
-{}
-void AI::CheckLastStand()
 {}
