@@ -199,8 +199,18 @@ public:
     // --- Notices ---------------------------------------------------------------------------
     // One of the player's units or buildings was damaged by the attacker.
     void OnAttacked(Unit* attacker);
-    // The battle-gear reaction of the attacked unit.
+    // The battle-gear reactions of the player's unit: attacked, attacking
+    // (a unit or a building), taking a target on its own (the searcher's
+    // owner hears of it), just fitted with gear.
     void OnUnitAttacked(Unit* unit, Unit* attacker);
+    void OnUnitAttacking(Unit* unit, Unit* targetUnit, Building* targetBuilding);
+    void OnUnitAutoTarget(Unit* unit, Unit* searcher, Unit* target);
+    void OnGearFitted(Unit* unit);
+    // The unit gate, then the unit's war party's gear hooks (missions call
+    // these).
+    void OnUnitLeavesControl(Unit* unit);
+    void CheckMemberGear(Unit* unit);
+    void TryMemberGear(Unit* unit);
     // One of the player's peasants was attacked: the peasant alarm.
     void OnPeasantAttacked(Unit* attacker);
     // One of the player's units began (Engaged) or ended (Disengaged) a melee

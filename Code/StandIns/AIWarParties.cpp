@@ -1,5 +1,5 @@
 // Stand-ins for the war parties' missions (a launched party disbands after
-// 60 s), the attack planning and the battle-gear tactics: every planning hook
+// 60 s) and the computer player's notices of fights and help: each notice
 // notes what it was told in its computer player's notice log (tests read it).
 #include <cstdio>
 #include <cstring>
@@ -45,12 +45,7 @@ void AIWarParty::NotifyFrontMoved()
 void AIWarParty::NotifyOwnerAttacked(Unit*)
 {}
 
-// --- The computer player's planning and battle-gear hooks --------------------------------
-
-void AI::OnUnitAttacked(Unit* unit, Unit* attacker)
-{
-    AppendNotice("OnUnitAttacked " + WarPartyNoticeName(unit) + " " + WarPartyNoticeName(attacker));
-}
+// --- The computer player's notices of fights and help ------------------------------------
 
 void AI::OnPeasantAttacked(Unit* attacker)
 {
@@ -72,8 +67,3 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
     AppendNotice("OnHelpGiven " + WarPartyNoticeName(responder) + " " + WarPartyNoticeName(victim) + " " +
                  WarPartyNoticeName(attacker));
 }
-
-void AI::ReviewUnitAbilities()
-{}
-void AI::UseTowerAbilities()
-{}
