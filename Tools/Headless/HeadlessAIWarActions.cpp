@@ -5,7 +5,7 @@
 //                              the marked region, with every free soldier.
 //   ai_war_report PLAYER       prints on standard error the player's war
 //                              parties, one line:
-//   "ai war: player P launches L attacks A all-out F parties active N launched M members K"
+//   "ai war: player P enemy E front R launches L attacks A all-out F parties active N launched M members K"
 //   then one line per active party:
 //   "ai war party: player P id I mission M state S members K launched F staging R"
 #include <cstdio>
@@ -66,8 +66,10 @@ void WarReport(HeadlessGame&, const std::vector<float>& v, uint32_t line)
         members += p->CountLiveMembers();
     }
     std::fprintf(stderr,
-                 "ai war: player %d launches %u attacks %u all-out %d parties active %u launched %u members %u\n",
-                 ai->GetPlayer(), ai->GetLaunchCount(), ai->m_AttackCounter, ai->m_AllOut, active, launched, members);
+                 "ai war: player %d enemy %d front %u launches %u attacks %u all-out %d parties active %u launched %u "
+                 "members %u\n",
+                 ai->GetPlayer(), ai->GetEnemyPlayer(), ai->GetFrontRegion(), ai->GetLaunchCount(), ai->m_AttackCounter,
+                 ai->m_AllOut, active, launched, members);
     for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i) {
         const AIWarParty* p = ai->GetWarParty(i);
         if (!p->IsActive())
