@@ -501,7 +501,12 @@ void AIAttackPlanner::RequestSpecialUnit(AIWarParty& party, int32_t mission, int
 {
     // Clans that pay their heroes in Yang call the first special unit.
     const int32_t entry = ED::ClanPaysHeroesInYang(clan) ? 182 : 186;
-    party.AddRequest(entry, mission, gAIRand.NextRange(0, 1));
+    const int32_t horse = gAIRand.NextRange(0, 1);
+    // An entry that names no unit kind could never be filled: the party would
+    // wait for it until its long timeout, or for good when it is one of at
+    // most two missing units.
+    if (ED::EntryKind(entry) >= 0)
+        party.AddRequest(entry, mission, horse);
 }
 
 // --- Regions ------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "z_standard/Z_Random.h"
 #include "z_standard/Z_String.h"
 
 using AIAttackPlannerTest = AIWarGameTest;
@@ -157,6 +158,20 @@ TEST_F(AIAttackPlannerTest, ALastStandWithSeventyIdleUnitsLaunchesThirtyOneThirt
     EXPECT_EQ(peasantParties.begin()->second, 2);
     EXPECT_EQ(counts.count(peasantParties.begin()->first), 0u);
     EXPECT_TRUE(ai->GetWarParty(peasantParties.begin()->first)->IsLaunched());
+}
+
+// The special unit's entry names no unit kind in this game's data: asking
+// for it would leave the party waiting for good, so nothing is asked (the
+// draw for the horse is still made).
+TEST_F(AIAttackPlannerTest, ASpecialUnitWithoutAKindIsNotRequested)
+{
+    AIWarParty* p = TakeParty();
+    const Z_Random before = gAIRand;
+    AIAttackPlanner(*Computer()).RequestSpecialUnit(*p, AI_MISSION_ASSAULT, 0);
+    EXPECT_EQ(p->GetMemberCount(), 0u);
+    Z_Random after = before;
+    after.Next();
+    EXPECT_EQ(gAIRand.Next(), after.Next());
 }
 
 // A last stand without idle units or peasants leaves no party taken: an
