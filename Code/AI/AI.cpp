@@ -232,8 +232,9 @@ void AI::Init(int32_t slot)
     m_ReviewPeriod = static_cast<uint32_t>(5000.0f * f);
     m_TowerPeriod = static_cast<uint32_t>(5000.0f * f);
     m_ConjurePeriod = static_cast<uint32_t>(30000.0f * f);
+    // War parties 0..7 stay free until the planning takes them.
     for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
-        m_WarParties[i].Start(slot, this, i);
+        m_WarParties[i].Reset();
     m_HomeParty.Start(slot, this, AI_HOME_WAR_PARTY);
     m_HomeParty.SetMission(4, 35, -1, -1, AI_REGION_NONE, m_HomeRegion, static_cast<int32_t>(m_HomeRegion));
     m_WarReadyUnits.clear();

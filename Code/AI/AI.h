@@ -75,12 +75,20 @@ struct AIPlannedMission
     void Clear() { *this = AIPlannedMission(); }
 };
 
-// How one war party ended: its point and the hits it took from each player.
+// How one war party ended: whether it reached its objective or met
+// resistance and where, the hits it took from each player, the damage it
+// dealt and its strength when it set out.
 struct AIWarPartyOutcome
 {
+    int32_t m_ObjectiveReached = 0;
+    int32_t m_Contact = 0;
     Z_Vector m_Point;
     int32_t m_HitsFrom[10] = {};
+    float m_DamageDealt = 0.0f;
+    float m_LaunchStrength = 0.0f;
 };
+// Outcomes a computer player remembers.
+constexpr size_t AI_OUTCOME_HISTORY = 5;
 
 class AI : public EconomyOwner
 {
@@ -147,6 +155,7 @@ public:
     void RebuildUnitLists() override;
     void AddIdleUnit(Unit* unit);
     void RemoveIdleUnit(Unit* unit) override;
+    void ClearIdleUnits() { m_IdleUnits.clear(); }
     uint32_t GetIdleUnitCount() const override;
     Unit* GetIdleUnit(uint32_t index) const override;
     void CatchWildHorses();
@@ -190,8 +199,18 @@ public:
     // --- Notices ---------------------------------------------------------------------------
     // One of the player's units or buildings was damaged by the attacker.
     void OnAttacked(Unit* attacker);
-    // The battle-gear reaction of the attacked unit.
+    // The battle-gear reactions of the player's unit: attacked, attacking
+    // (a unit or a building), taking a target on its own (the searcher's
+    // owner hears of it), just fitted with gear.
     void OnUnitAttacked(Unit* unit, Unit* attacker);
+    void OnUnitAttacking(Unit* unit, Unit* targetUnit, Building* targetBuilding);
+    void OnUnitAutoTarget(Unit* unit, Unit* searcher, Unit* target);
+    void OnGearFitted(Unit* unit);
+    // The unit gate, then the unit's war party's gear hooks (missions call
+    // these).
+    void OnUnitLeavesControl(Unit* unit);
+    void CheckMemberGear(Unit* unit);
+    void TryMemberGear(Unit* unit);
     // One of the player's peasants was attacked: the peasant alarm.
     void OnPeasantAttacked(Unit* attacker);
     // One of the player's units began (Engaged) or ended (Disengaged) a melee
@@ -208,6 +227,12 @@ public:
     void CountOrderNotice() { ++m_OrderNotices; }
 
     // --- Planning hooks (attack planning and battle-gear tactics) -----------------------
+    // Starts the first of war parties 0..7 that is not active and answers
+    // its id; -1 when all are active.
+    int32_t TakeFreeWarParty();
+    // The unit-and-gear entry's effectiveness for the mission (10 for the
+    // all-out attack).
+    float GetEffectiveness(int32_t entry, int32_t mission) const;
     void PlanAttack();
     void Replan();
     void ReviewUnitAbilities();

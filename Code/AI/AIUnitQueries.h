@@ -8,6 +8,12 @@
 
 namespace AIUnitQueries {
 
+// The unit is in the game and alive.
+inline bool IsLiving(Unit* u)
+{
+    return u != nullptr && u->IsInUse() && !u->IsDead();
+}
+
 // The unit's current order was given by a mission script (scripts mark
 // their orders in the record's reserved word).
 inline bool IsScriptOrder(const Unit* u)

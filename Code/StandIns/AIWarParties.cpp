@@ -1,5 +1,5 @@
-// Stand-ins for the computer players' war parties, attack planning and
-// battle-gear tactics: the war parties never gather or launch; every hook
+// Stand-ins for the war parties' missions (a launched party disbands after
+// 60 s) and the computer player's notices of fights and help: each notice
 // notes what it was told in its computer player's notice log (tests read it).
 #include <cstdio>
 #include <cstring>
@@ -7,6 +7,7 @@
 
 #include "AI/AI.h"
 #include "AI/AIWarParty.h"
+#include "Shell/GameClock.h"
 #include "Units/Unit.h"
 
 namespace {
@@ -18,80 +19,33 @@ std::string WarPartyNoticeName(const Unit* u)
     return std::to_string(u->m_Kind) + "/" + std::to_string(u->m_Owner);
 }
 
-void NoteFor(AI* ai, const std::string& line)
-{
-    if (ai != nullptr)
-        ai->AppendNotice(line);
-}
-
-std::string PointText(const Z_Vector& p)
-{
-    char text[64];
-    std::snprintf(text, sizeof text, "%g %g", p.x, p.y);
-    return text;
-}
-
 }  // namespace
 
-// --- War parties ------------------------------------------------------------------------
+// --- The war parties' missions ----------------------------------------------------------
 
-void AIWarParty::Start(int32_t player, AI* ai, int32_t id)
+// A launched party disbands 60 s after it set out.
+void AIWarParty::RunMission()
 {
-    m_Player = player;
-    m_AI = ai;
-    m_Id = id;
-    m_Fighting = ai != nullptr ? ai->GetFightingSwitch() : 1;
+    if (!m_Fighting)
+        return;
+    const uint32_t now = gGameClock.GetGameTime();
+    if (m_Timers[0] == 0) {
+        m_Timers[0] = static_cast<int32_t>(now == 0 ? 1 : now);
+        m_Timers[1] = 60000;
+        return;
+    }
+    if (gGameClock.ElapsedSince(static_cast<uint32_t>(m_Timers[0])) >= static_cast<uint32_t>(m_Timers[1]))
+        Disband();
 }
 
-void AIWarParty::SetMission(int32_t mission, int32_t, int32_t, int32_t, uint32_t, uint32_t, int32_t)
-{
-    m_Mission = mission;
-}
-
-void AIWarParty::Update()
-{}
 void AIWarParty::UpdateHomeGuard()
 {}
-bool AIWarParty::IsActive() const
-{
-    return false;
-}
-bool AIWarParty::IsLaunched() const
-{
-    return false;
-}
-uint32_t AIWarParty::GetMemberCount() const
-{
-    return 0;
-}
-void AIWarParty::OnOwnerAttacked(Unit*)
+void AIWarParty::NotifyFrontMoved()
+{}
+void AIWarParty::NotifyOwnerAttacked(Unit*)
 {}
 
-void AIWarParty::WriteSnapshot(uint8_t* bytes) const
-{
-    std::memset(bytes, 0, AI_WAR_PARTY_SNAPSHOT_BYTES);
-    std::memcpy(bytes, &m_Id, 4);
-    std::memcpy(bytes + 4, &m_Mission, 4);
-}
-
-void AIWarParty::CountHitFrom(int32_t attackingPlayer)
-{
-    NoteFor(m_AI, "WarParty " + std::to_string(m_Id) + " CountHitFrom " + std::to_string(attackingPlayer));
-}
-
-void AIWarParty::AddDamageDealt(float amount)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%g", amount);
-    NoteFor(m_AI, "WarParty " + std::to_string(m_Id) + " AddDamageDealt " + text);
-}
-
-// --- The computer player's planning and battle-gear hooks --------------------------------
-
-void AI::OnUnitAttacked(Unit* unit, Unit* attacker)
-{
-    AppendNotice("OnUnitAttacked " + WarPartyNoticeName(unit) + " " + WarPartyNoticeName(attacker));
-}
+// --- The computer player's notices of fights and help ------------------------------------
 
 void AI::OnPeasantAttacked(Unit* attacker)
 {
@@ -112,32 +66,4 @@ void AI::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
 {
     AppendNotice("OnHelpGiven " + WarPartyNoticeName(responder) + " " + WarPartyNoticeName(victim) + " " +
                  WarPartyNoticeName(attacker));
-}
-
-void AI::OnLookHere(const Z_Vector& point)
-{
-    AppendNotice("OnLookHere " + PointText(point));
-}
-void AI::OnFightHere(const Z_Vector& point)
-{
-    AppendNotice("OnFightHere " + PointText(point));
-}
-
-void AI::PlanAttack()
-{}
-void AI::Replan()
-{
-    m_PreviousFrontRegion = m_FrontRegion;
-}
-void AI::ReviewUnitAbilities()
-{}
-void AI::UseTowerAbilities()
-{}
-void AI::CheckLastStand()
-{}
-
-// No war party gathers members.
-int32_t AI::GetGatheringPartyEntries(int32_t*, int32_t)
-{
-    return -1;
 }

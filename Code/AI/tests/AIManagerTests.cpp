@@ -92,6 +92,8 @@ TEST_F(AIManagerTest, ScriptSwitchesReachOnlyComputerPlayers)
 TEST_F(AIManagerTest, DisablingFightingReachesOnlyWarPartyZeroAtOnce)
 {
     AI* ai = AIManager::GetAI(1);
+    ASSERT_EQ(ai->TakeFreeWarParty(), 0);
+    ASSERT_EQ(ai->TakeFreeWarParty(), 1);
     AIManager::DisableAIFighting(1);
     EXPECT_EQ(ai->GetWarParty(0)->m_Fighting, 0);
     EXPECT_EQ(ai->GetWarParty(1)->m_Fighting, 1);

@@ -188,14 +188,19 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
         {"this machine's unit attacked by kind 23", 4, 0, -1, 23, 1, -1, "Console AddAttackAlert 10 10\n"},
         {"another player's unit attacked by kind 23", 4, 2, -1, 23, 1, -1, ""},
         {"this machine's unit attacked by another kind", 4, 0, -1, 8, 2, -1, ""},
-        {"a computer's soldier in a war party", 4, 1, 3, 8, 0, -1,
-         "AI1 OnUnitAttacked 4/1 8/0\nAI1 WarParty 3 CountHitFrom 0\n"},
-        {"a computer's peasant", 5, 1, -1, 8, 2, -1,
-         "AI1 OnUnitAttacked 5/1 8/2\nAI1 OnPeasantAttacked 8/2\n"},
-        {"a computer's attacker in a war party", 4, 2, -1, 8, 1, 2, "AI1 WarParty 2 AddDamageDealt 10\n"},
+        {"a computer's soldier in a war party", 4, 1, 3, 8, 0, -1, ""},
+        {"a computer's peasant", 5, 1, -1, 8, 2, -1, "AI1 OnPeasantAttacked 8/2\n"},
+        {"a computer's attacker in a war party", 4, 2, -1, 8, 1, 2, ""},
         {"a computer's attacker outside war parties", 4, 2, -1, 8, 1, -1, ""},
         {"a hit without an attacking unit", 4, 1, 3, -1, 0, -1, ""},
     };
+    // Computer player 1's war parties 2 and 3 have set out.
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    for (int32_t id : {2, 3}) {
+        ai->GetWarParty(id)->Start(1, ai, id);
+        ai->GetWarParty(id)->m_Launched = 1;
+    }
     for (const Case& c : cases) {
         Unit* victim = Make(c.victimKind, c.victimOwner);
         victim->m_WarParty = c.victimParty;
@@ -206,6 +211,10 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
         Hit(victim, 10, c.attackerOwner, attacker);
         EXPECT_EQ(TakeAllNotices(), c.expected) << c.name;
     }
+    // The victim's party counted one hit from player 0; the attacker's party
+    // the ten health points it dealt.
+    EXPECT_EQ(ai->GetWarParty(3)->m_HitsFrom[0], 1);
+    EXPECT_FLOAT_EQ(ai->GetWarParty(2)->m_DamageDealt, 10.0f);
 }
 
 // The managers that follow special kinds list them when they are made; a

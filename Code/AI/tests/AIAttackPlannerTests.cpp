@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+#include "AI/AI.h"
+#include "AI/AIAttackPlanner.h"
+#include "AI/AIManager.h"
+#include "AI/AIPlayerProfileManager.h"
+#include "AI/AIWarParty.h"
+#include "AIWarTestGame.h"
+#include "Shell/GameSetup.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Unit.h"
+#include "z_standard/Z_String.h"
+
+using AIAttackPlannerTest = AIWarGameTest;
+
+namespace {
+
+// A profile with every trait at 50 but the harassment.
+uint32_t ProfileWithHarassment(float harassment)
+{
+    float traits[AIPlayerProfile::TRAIT_COUNT];
+    for (float& t : traits)
+        t = 50.0f;
+    traits[AI_TRAIT_HARASSMENT - 1] = harassment;
+    return AIPlayerProfileManager::AddProfile(Z_String("Harasser"), traits);
+}
+
+// Units of each party, counted by the party the unit belongs to.
+std::map<int32_t, int32_t> UnitsByParty(const std::vector<Unit*>& units)
+{
+    std::map<int32_t, int32_t> counts;
+    for (const Unit* u : units)
+        ++counts[u->m_WarParty];
+    return counts;
+}
+
+}  // namespace
+
+// The all-out attack comes once the attack counter reaches
+// trunc(3 + 0.06 x h), h = harassment - 50 in 0..50: after the sixth launch
+// at harassment 100, after the third at 50 or less; always in game type 3.
+TEST_F(AIAttackPlannerTest, HarassmentTurnsIntoAnAllOutAttackAfterItsLaunchCount)
+{
+    struct Case
+    {
+        float harassment;
+        uint32_t counter;
+        bool typeThree;
+        bool allOut;
+    };
+    const Case cases[] = {
+        {100, 5, false, false}, {100, 6, false, true}, {50, 2, false, false}, {50, 3, false, true},
+        {0, 3, false, true},    {75, 3, false, false}, {75, 4, false, true},  {0, 0, true, true},
+    };
+    AI* ai = Computer();
+    for (const Case& c : cases) {
+        gGameSetup.GameType = c.typeThree ? 3 : GAME_TYPE_SINGLE_PLAYER;
+        AIManager::SetPlayerProfile(1, ProfileWithHarassment(c.harassment));
+        for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+            if (ai->GetWarParty(i)->IsActive())
+                ai->GetWarParty(i)->Disband();
+        ai->m_AllOut = 0;
+        ai->m_AttackCounter = c.counter;
+        ai->m_FrontRegion = 0;
+        ai->PlanAttack();
+        EXPECT_EQ(ai->m_AllOut != 0, c.allOut) << "harassment " << c.harassment << " counter " << c.counter;
+        if (c.allOut) {
+            EXPECT_EQ(ai->m_AttackCounter, 0u);
+            EXPECT_EQ(ai->m_Planned.m_Mission, AI_MISSION_ASSAULT);
+            EXPECT_EQ(ai->m_Planned.m_SubMission, -1);
+            EXPECT_EQ(ai->m_Planned.m_Target, 0u);
+        }
+        // Either way a party was composed for the plan.
+        EXPECT_TRUE(ai->GetWarParty(0)->IsActive());
+        EXPECT_EQ(ai->GetWarParty(0)->m_Mission, ai->m_Planned.m_Mission);
+    }
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+}
+
+// A launch counts towards the all-out attack: with harassment 100 the sixth
+// launch makes the next plan all-out.
+TEST_F(AIAttackPlannerTest, TheSixthLaunchMakesTheNextPlanAllOut)
+{
+    AI* ai = Computer();
+    AIManager::SetPlayerProfile(1, ProfileWithHarassment(100));
+    ai->m_FrontRegion = 0;
+    for (int32_t launch = 1; launch <= 6; ++launch) {
+        EXPECT_EQ(ai->m_AllOut, 0) << "before launch " << launch;
+        AIWarParty* p = nullptr;
+        for (int32_t i = 0; i < AI_WAR_PARTY_COUNT && p == nullptr; ++i)
+            if (ai->GetWarParty(i)->IsActive() && !ai->GetWarParty(i)->IsLaunched())
+                p = ai->GetWarParty(i);
+        if (p == nullptr)
+            p = TakeParty();
+        p->Launch(0);
+        p->Disband();
+    }
+    EXPECT_EQ(ai->m_AllOut, 1);
+    EXPECT_EQ(ai->m_LaunchCount, 6u);
+}
+
+// Rounded counts one short of the size: the first empty class with a share
+// gets the unit, else a healer is added.
+TEST_F(AIAttackPlannerTest, AMakeUpOneShortGetsTheFirstEmptyClassOrAHealer)
+{
+    AIAttackPlanner planner(*Computer());
+    const AIMakeUp raid = planner.ComputeMakeUp(AI_MISSION_RAID);
+    EXPECT_EQ(raid.m_Size, 4);
+    EXPECT_EQ(raid.m_Class2, 1);
+    EXPECT_EQ(raid.m_Class3, 1);
+    EXPECT_EQ(raid.m_Class7, 1);
+    EXPECT_EQ(raid.m_Healers, 1);
+    const AIMakeUp explore = planner.ComputeMakeUp(AI_MISSION_EXPLORE);
+    EXPECT_EQ(explore.m_Size, 3);
+    EXPECT_EQ(explore.m_Class2, 1);
+    EXPECT_EQ(explore.m_Class3, 1);
+    EXPECT_EQ(explore.m_Class7, 1);
+    EXPECT_EQ(explore.m_Healers, 0);
+    EXPECT_EQ(planner.ComputeMakeUp(-1).m_Size, 0);
+}
+
+// Without huts, a computer player in game type 3 with two peasants makes its
+// last stand: seventy idle units go out in parties of 31, 31 and 8, the
+// peasants in a party of their own, all on an all-out attack.
+TEST_F(AIAttackPlannerTest, ALastStandWithSeventyIdleUnitsLaunchesThirtyOneThirtyOneAndEight)
+{
+    AI* ai = Computer();
+    gGameSetup.GameType = 3;
+    std::vector<Unit*> soldiers, peasants;
+    for (int32_t i = 0; i < 70; ++i)
+        soldiers.push_back(Spawn(AI_TEST_SOLDIER, 1, 20.0f + static_cast<float>(i % 10) * 2.0f,
+                                 20.0f + static_cast<float>(i / 10) * 2.0f));
+    for (int32_t i = 0; i < 2; ++i)
+        peasants.push_back(Spawn(AI_TEST_PEASANT, 1, 50.0f + i, 50.0f));
+    Turn(ai->m_LastStandPeriod + 1);
+    ai->CheckLastStand();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    const std::map<int32_t, int32_t> counts = UnitsByParty(soldiers);
+    ASSERT_EQ(counts.size(), 3u);
+    std::vector<int32_t> sizes;
+    for (const auto& [party, n] : counts) {
+        sizes.push_back(n);
+        const AIWarParty* p = ai->GetWarParty(party);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->IsLaunched());
+        EXPECT_EQ(p->m_Mission, AI_MISSION_ALL_OUT_ATTACK);
+        EXPECT_EQ(p->m_State, 50);
+    }
+    EXPECT_EQ(sizes, (std::vector<int32_t>{31, 31, 8}));
+    const std::map<int32_t, int32_t> peasantParties = UnitsByParty(peasants);
+    ASSERT_EQ(peasantParties.size(), 1u);
+    EXPECT_EQ(peasantParties.begin()->second, 2);
+    EXPECT_EQ(counts.count(peasantParties.begin()->first), 0u);
+    EXPECT_TRUE(ai->GetWarParty(peasantParties.begin()->first)->IsLaunched());
+}
+
+// An ally's fight-here marker regroups every launched party into an all-out
+// attack on the marked region, drops the gathering ones and sends every
+// free soldier along.
+TEST_F(AIAttackPlannerTest, AFightHereMarkerRegroupsLaunchedPartiesOnTheMarkedRegion)
+{
+    AI* ai = Computer();
+    std::vector<Unit*> launched;
+    AIWarParty* out = TakeParty();
+    for (int32_t i = 0; i < 3; ++i) {
+        launched.push_back(Spawn(AI_TEST_SOLDIER, 1, 30.0f + i, 30.0f));
+        out->AddMember(launched.back(), -1);
+    }
+    out->SetMission(AI_MISSION_RAID, 6, -1, -1, 0, AI_WAR_PARTY_NO_REGION, 0);
+    out->Launch(1);
+    AIWarParty* gathering = TakeParty();
+    gathering->AddRequest(AI_WAR_TEST_SOLDIER_ENTRY, AI_MISSION_ASSAULT, 0);
+    Unit* free = Spawn(AI_TEST_SOLDIER, 1, 60.0f, 60.0f);
+    Unit* peasant = Spawn(AI_TEST_PEASANT, 1, 62.0f, 60.0f);
+    const Z_Vector mark(100.0f, 20.0f, 0.0f);
+    const uint32_t region = RegionAt(mark.x, mark.y);
+    ASSERT_NE(region, 0xFFFFu);
+    ai->OnFightHere(mark);
+    for (Unit* u : launched) {
+        const AIWarParty* p = ai->GetWarParty(u->m_WarParty);
+        ASSERT_NE(p, nullptr);
+        EXPECT_TRUE(p->IsLaunched());
+        EXPECT_EQ(p->m_Mission, AI_MISSION_ALL_OUT_ATTACK);
+        EXPECT_EQ(p->m_Staging, static_cast<int32_t>(region));
+    }
+    const AIWarParty* rest = ai->GetWarParty(free->m_WarParty);
+    ASSERT_NE(rest, nullptr);
+    EXPECT_TRUE(rest->IsLaunched());
+    EXPECT_EQ(rest->m_Staging, static_cast<int32_t>(region));
+    EXPECT_EQ(peasant->m_WarParty, -1);
+    for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i) {
+        const AIWarParty* p = ai->GetWarParty(i);
+        EXPECT_FALSE(p->IsActive() && !p->IsLaunched()) << "party " << i << " still gathers";
+    }
+}
