@@ -10,6 +10,7 @@ extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
 extern const HeadlessActionTable gHeadlessAIEconomyActions;
 extern const HeadlessActionTable gHeadlessCombatActions;
+extern const HeadlessActionTable gHeadlessAIMissionActions;
 
 namespace {
 
@@ -21,6 +22,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessHorseActions,
     &gHeadlessAIEconomyActions,
     &gHeadlessCombatActions,
+    &gHeadlessAIMissionActions,
 };
 
 }  // namespace
