@@ -5,6 +5,9 @@
 //       party, and sends it out at once on the mission (0..11) with the
 //       sub-mission (-1 none), the region at (X, Y) as its staging and
 //       target region (HomeDefence: the home region as second region)
+//   ai_mission_army PLAYER KIND COUNT
+//       COUNT units of the kind for the player, each on the free spot nearest
+//       the player's start position (whichever start the level gave it)
 //   ai_mission_remove_kind KIND
 //       every living unit of the kind leaves the game at once (a skirmish's
 //       starting units of a kind that cannot walk or strike would keep every
@@ -24,8 +27,12 @@
 #include "AI/AIWarParty.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -71,6 +78,31 @@ void AIMissionStart(HeadlessGame&, const std::vector<float>& v, uint32_t line)
     party->PickLeader();
 }
 
+bool AIMissionArmyArguments(const std::vector<float>& v)
+{
+    return HeadlessIsWhole(v[0], 0.0f, 8.0f) && HeadlessIsWhole(v[1], 0.0f, 1000.0f) &&
+           HeadlessIsWhole(v[2], 1.0f, 100.0f);
+}
+
+bool AIMissionArmyWorld(const std::vector<float>& v, std::string* why)
+{
+    return HeadlessCheckPlayer(v[0], why) && HeadlessCheckUnitKind(v[1], why);
+}
+
+void AIMissionArmy(HeadlessGame&, const std::vector<float>& v, uint32_t)
+{
+    const int32_t player = static_cast<int32_t>(v[0]);
+    const Player* p = PlayerManager::GetPlayer(player);
+    if (p == nullptr)
+        return;
+    for (int32_t i = 0; i < static_cast<int32_t>(v[2]); ++i) {
+        Z_Vector spot = p->m_StartPosition;
+        if (!FindFreeSpot(p->m_StartPosition, 1.0f, &spot, nullptr, 30.0f, nullptr, 0, 0))
+            spot = p->m_StartPosition;
+        UnitManager::CreateUnit(static_cast<int32_t>(v[1]), player, Z_Vector(spot.x, spot.y, 0.0f), 0.0f);
+    }
+}
+
 bool AIMissionKindArgument(const std::vector<float>& v)
 {
     return HeadlessIsWhole(v[0], 0.0f, 1000.0f);
@@ -105,6 +137,8 @@ void AIMissionReport(HeadlessGame&, const std::vector<float>&, uint32_t)
 const HeadlessActionSpec kAIMissionActions[] = {
     {"ai_mission", 5, 5, "takes a player 0..8, a mission 0..11, a sub-mission -1..11 and a point", AIMissionArguments,
      AIMissionWorld, AIMissionStart},
+    {"ai_mission_army", 3, 3, "takes a player 0..8, a unit kind and a count 1..100", AIMissionArmyArguments,
+     AIMissionArmyWorld, AIMissionArmy},
     {"ai_mission_remove_kind", 1, 1, "takes a unit kind", AIMissionKindArgument, AIMissionKindWorld,
      AIMissionRemoveKind},
     {"ai_mission_report", 0, 0, "takes nothing", nullptr, nullptr, AIMissionReport},

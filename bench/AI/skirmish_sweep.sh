@@ -9,11 +9,13 @@
 #   e.g. skirmish_sweep.sh build-test/Tools/Headless/otheadless \
 #            "build-test/game/Levels/Boulder Ridge (2).kdk" 2 72000 $(seq 1 20)
 #
-# Runs JOBS games at a time (default 1). Each game's output goes to a
-# temporary folder of its own, removed at the end.
+# Runs JOBS games at a time (default 1); RECORDS=FILE feeds that records file
+# to every game (e.g. Tools/Headless/testdata/ai_mission_armies_2.txt, which
+# gives both players armies that can fight), EXTRA="..." adds options. Each
+# game's output goes to a temporary folder of its own, removed at the end.
 set -euo pipefail
 if [ $# -lt 5 ]; then
-    sed -n '2,13p' "$0" >&2
+    sed -n '2,16p' "$0" >&2
     exit 2
 fi
 bin=$1 level=$2 players=$3 turns=$4
@@ -24,7 +26,11 @@ trap 'rm -rf "$work"' EXIT
 
 run() {
     local seed=$1
-    "$bin" --level "$level" --players "$players" --ai --seed "$seed" --turns "$turns" \
+    local extra=()
+    [ -n "${RECORDS:-}" ] && extra+=(--records "$RECORDS")
+    # shellcheck disable=SC2206
+    [ -n "${EXTRA:-}" ] && extra+=($EXTRA)
+    "$bin" --level "$level" --players "$players" --ai --seed "$seed" --turns "$turns" "${extra[@]}" \
         >"$work/$seed.out" 2>"$work/$seed.err" || true
 }
 active=0
