@@ -703,8 +703,15 @@ void AIAttackPlanner::Replan()
     m_AI.GetWarParty(AI_HOME_WAR_PARTY)->OnTargetChanged();
 }
 
+// A party that received no living unit is freed again instead: launched
+// empty it would rate an outcome it never had, and left gathering without a
+// mission it would hold its place for good.
 void AIAttackPlanner::LaunchAllOut(AIWarParty& party, uint32_t staging, int32_t force)
 {
+    if (party.CountLiveMembers() == 0) {
+        party.Reset();
+        return;
+    }
     party.SetMission(AI_MISSION_ALL_OUT_ATTACK, 50, -1, -1, AI_WAR_PARTY_NO_REGION, AI_WAR_PARTY_NO_REGION,
                      static_cast<int32_t>(staging));
     party.Launch(force);
@@ -760,22 +767,17 @@ void AIAttackPlanner::CheckLastStand()
             added = 0;
         }
     }
-    if (id >= 0 && added > 0)
+    if (id >= 0)
         LaunchAllOut(*m_AI.GetWarParty(id), front, 0);
     id = m_AI.TakeFreeWarParty();
     if (id < 0)
         return;
     AIWarParty& peasantParty = *m_AI.GetWarParty(id);
-    bool any = false;
     cursor = 0;
-    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor)) {
-        if (AIUnitQueries::IsLiving(u) && ED::IsPeasantKind(u->m_Kind) && u->m_WarParty == -1) {
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor))
+        if (AIUnitQueries::IsLiving(u) && ED::IsPeasantKind(u->m_Kind) && u->m_WarParty == -1)
             peasantParty.AddMember(u, AI_MISSION_ALL_OUT_ATTACK);
-            any = true;
-        }
-    }
-    if (any)
-        LaunchAllOut(peasantParty, front, 0);
+    LaunchAllOut(peasantParty, front, 0);
 }
 
 namespace {

@@ -235,6 +235,14 @@ void AIManager::OnUnitProduced(Building*, Unit* unit)
         ai->AddIdleUnit(unit);
 }
 
+void AIManager::OnGearFitted(Unit* unit)
+{
+    if (unit == nullptr)
+        return;
+    if (AI* ai = ServedAI(unit->m_Owner); ai && unit->m_Owner != 9)
+        ai->OnGearFitted(unit);
+}
+
 uint32_t AIManager::ExtrasGate()
 {
     // Game time since stamp 1 (start time within the first 45 minutes) or

@@ -72,6 +72,9 @@ public:
     // by a building join it.
     static void OnUnitEnteringBuilding(Unit* unit);
     static void OnUnitProduced(Building* building, Unit* unit);
+    // A building finished fitting battle gear to the unit: its computer
+    // player's gear rule for fitted units.
+    static void OnGearFitted(Unit* unit);
 
     // Whether the peasant stamina refill and the unit conjuring may run.
     static uint32_t ExtrasGate();

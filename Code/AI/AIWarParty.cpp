@@ -148,7 +148,7 @@ void AIWarParty::Reset()
 void AIWarParty::ClearRecord()
 {
     for (AIWarPartySlot& s : m_Slots) {
-        if (s.m_Member != nullptr && s.m_Member->IsInUse())
+        if (s.m_Member != nullptr && s.m_Member->IsInUse() && s.m_Member->m_WarParty == m_Id)
             s.m_Member->m_WarParty = -1;
         s.Clear();
     }
@@ -284,6 +284,11 @@ void AIWarParty::AssignRoles(int32_t mission, int32_t, int32_t subMission, int32
                 s.m_Assignment = -1;
                 s.m_Used = 0;
             }
+            s.m_Member = nullptr;
+            continue;
+        }
+        // A member that another party (or a building) took over has left.
+        if (s.m_Member->m_WarParty != m_Id) {
             s.m_Member = nullptr;
             continue;
         }
@@ -504,6 +509,11 @@ int32_t AIWarParty::FulfilRequests()
             s.m_Member = nullptr;
             continue;
         }
+        if (m->m_WarParty != m_Id) {
+            answer = 0;
+            s.m_Member = nullptr;
+            continue;
+        }
         if (s.m_WantsHorse && m->GetMount() == nullptr && !m->m_Riding) {
             answer = 0;
             FulfilHorseWish(s, true);
@@ -600,7 +610,7 @@ void AIWarParty::Disband()
 {
     for (AIWarPartySlot& s : m_Slots) {
         if (Unit* u = s.m_Member) {
-            if (AIUnitQueries::IsLiving(u)) {
+            if (AIUnitQueries::IsLiving(u) && u->m_WarParty == m_Id) {
                 u->ClearOrders();
                 u->m_WarParty = -1;
                 EndGearAbility(u);
@@ -688,8 +698,10 @@ Unit* AIWarParty::GetLiveMember(int32_t slot) const
 {
     if (slot < 0 || slot >= AI_WAR_PARTY_SLOTS)
         return nullptr;
+    // A unit is a member while it lives and still names this party: a unit
+    // taken over by another party or a building has left.
     Unit* u = m_Slots[slot].m_Member;
-    return AIUnitQueries::IsLiving(u) ? u : nullptr;
+    return AIUnitQueries::IsLiving(u) && u->m_WarParty == m_Id ? u : nullptr;
 }
 
 bool AIWarParty::IsHomeParty() const

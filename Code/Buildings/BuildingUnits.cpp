@@ -427,6 +427,7 @@ void Building::FitOccupantGear(uint32_t)
     u->m_GroupLabel2 = m_Occupant.group2;
     u->EquipBattleGear(m_UpgradeId);
     AIManager::OnUnitProduced(this, u);
+    AIManager::OnGearFitted(u);
     m_Occupant.Reset();
     m_UpgradeId = -1;
     m_UpgradeProgress = 0;

@@ -474,6 +474,17 @@ void Unit::StepAttack(uint32_t now)
         }
     }
 
+    // A computer player's unit uses its battle gear as it attacks; a gear
+    // action that put another order on top ends this step.
+    if (target != nullptr) {
+        if (AI* ai = GetCombatAI(m_Owner)) {
+            ai->OnUnitAttacking(this, cls == OBJECT_CLASS_UNIT ? static_cast<Unit*>(target) : nullptr,
+                                cls == OBJECT_CLASS_BUILDING ? static_cast<Building*>(target) : nullptr);
+            if (GetCurrentOrder() != o || IsDead())
+                return;
+        }
+    }
+
     // Engaged.
     if (m_MeleeEngaged) {
         StepMelee(target);

@@ -622,6 +622,10 @@ void Unit::ChooseTarget()
             if (sCandidates[i]->m_TargetScore > sCandidates[bestIndex]->m_TargetScore)
                 bestIndex = i;
         Unit* best = sCandidates[bestIndex];
+        // A computer player's unit may answer a target it found with its
+        // battle gear.
+        if (AI* ai = GetCombatAI(m_Owner))
+            ai->OnUnitAutoTarget(this, this, best);
         // 1. Already on it.
         if (const Order* active = GetActiveAttack(this); active != nullptr && active->GetInt(ATTACK_AUTOMATIC) &&
                                                          IsAttackOn(active, OBJECT_CLASS_UNIT, best->GetHandle()))

@@ -10,6 +10,7 @@ extern const HeadlessActionTable gHeadlessMagicActions;
 extern const HeadlessActionTable gHeadlessHorseActions;
 extern const HeadlessActionTable gHeadlessAIEconomyActions;
 extern const HeadlessActionTable gHeadlessCombatActions;
+extern const HeadlessActionTable gHeadlessAIWarActions;
 extern const HeadlessActionTable gHeadlessAIMissionActions;
 
 namespace {
@@ -22,6 +23,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessHorseActions,
     &gHeadlessAIEconomyActions,
     &gHeadlessCombatActions,
+    &gHeadlessAIWarActions,
     &gHeadlessAIMissionActions,
 };
 

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "AI/AIManager.h"
+#include "AI/AIPlayerProfileManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
@@ -557,6 +558,16 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         const std::filesystem::path models = std::filesystem::absolute(options.dataPath, ec).parent_path() / "Models";
         if (!ec && std::filesystem::is_directory(models, ec))
             m_StartedModels = GameModels::Start(Z_String(models.string().c_str())) != 0;
+    }
+    // The computer players' profiles lie in the AIProfiles folder beside the
+    // game data, as the start-up loads them (the default profile comes first
+    // even without the folder): without a profile a computer player plans no
+    // attack.
+    if (!options.dataPath.empty() && AIPlayerProfileManager::GetCount() == 0) {
+        std::error_code ec;
+        const std::filesystem::path profiles =
+            std::filesystem::absolute(options.dataPath, ec).parent_path() / "AIProfiles";
+        AIPlayerProfileManager::LoadFolder(Z_String(profiles.string().c_str()));
     }
     std::string levelPath;
     if (!options.levelPath.empty()) {

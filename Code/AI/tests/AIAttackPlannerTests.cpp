@@ -148,6 +148,8 @@ TEST_F(AIAttackPlannerTest, ALastStandWithSeventyIdleUnitsLaunchesThirtyOneThirt
         EXPECT_TRUE(p->IsLaunched());
         EXPECT_EQ(p->m_Mission, AI_MISSION_ALL_OUT_ATTACK);
         EXPECT_EQ(p->m_State, 50);
+        // A unit the next party took over no longer counts here.
+        EXPECT_EQ(p->CountLiveMembers(), static_cast<uint32_t>(n));
     }
     EXPECT_EQ(sizes, (std::vector<int32_t>{31, 31, 8}));
     const std::map<int32_t, int32_t> peasantParties = UnitsByParty(peasants);
@@ -155,6 +157,18 @@ TEST_F(AIAttackPlannerTest, ALastStandWithSeventyIdleUnitsLaunchesThirtyOneThirt
     EXPECT_EQ(peasantParties.begin()->second, 2);
     EXPECT_EQ(counts.count(peasantParties.begin()->first), 0u);
     EXPECT_TRUE(ai->GetWarParty(peasantParties.begin()->first)->IsLaunched());
+}
+
+// A last stand without idle units or peasants leaves no party taken: an
+// empty party is freed again rather than launched or left gathering.
+TEST_F(AIAttackPlannerTest, ALastStandWithNobodyLeavesEveryPartyFree)
+{
+    AI* ai = Computer();
+    Turn(ai->m_LastStandPeriod + 1);
+    ai->CheckLastStand();
+    for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+        EXPECT_FALSE(ai->GetWarParty(i)->IsActive()) << "party " << i;
+    EXPECT_TRUE(ai->GetOutcomes().empty());
 }
 
 // An ally's fight-here marker regroups every launched party into an all-out
