@@ -1,5 +1,6 @@
 #include "AI/AIMission.h"
 
+#include <algorithm>
 #include <map>
 
 #include "AI/AI.h"
@@ -19,6 +20,9 @@ namespace {
 constexpr float kFightReach2 = 1024.0f;
 constexpr float kHoldStray2 = 100.0f;
 constexpr uint32_t kChildIdleMs = 10000;
+// A member that has not gone idle for so long while its party waits for it
+// is stopped (a move it can never finish would hold the party for ever).
+constexpr uint32_t kStuckMemberMs = 120000;
 
 struct MissionCounters
 {
@@ -55,7 +59,10 @@ void WatchParty(const AIWarParty& party, int32_t mission, int32_t state)
     MissionCounters::Watch& w = c.m_Watches[WatchKey(party)];
     if (w.m_Mission == party.m_Mission && w.m_State == party.m_State) {
         if (!AIMission::IsFightOrHoldState(party.m_Mission, party.m_State)) {
-            const uint32_t stall = now - w.m_Since;
+            // Since the state began, or since the last leg of a march that
+            // stays in its state.
+            const uint32_t since = std::max(w.m_Since, static_cast<uint32_t>(party.m_StorageWord));
+            const uint32_t stall = now - since;
             if (stall > c.m_LongestStall) {
                 c.m_LongestStall = stall;
                 c.m_StallMission = party.m_Mission;
@@ -208,13 +215,35 @@ AIMissionResult AIMission::Step(AIWarParty& party) const
                 engaged = true;
             }
     const bool ended = engaged && OnContact(party, contact);
-    if (!ended && HasState(party.m_State))
+    if (!ended && HasState(party.m_State)) {
+        StopStuckMembers(party);
         result = StepState(party);
+    }
     if (result == AIMissionResult::Continue && party.m_Active)
         WatchParty(*watched, mission, state);
     else
         Counters().m_Watches.erase(WatchKey(party));
     return result;
+}
+
+void AIMission::StopStuckMembers(AIWarParty& party)
+{
+    // The mission storage keeps the state being watched and since when.
+    const float code = static_cast<float>(party.m_Mission * 64 + party.m_State);
+    const uint32_t now = gGameClock.GetGameTime();
+    if (party.m_Storage[0] != code || party.m_StorageWord == 0) {
+        party.m_Storage[0] = code;
+        party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
+        return;
+    }
+    if (IsFightOrHoldState(party.m_Mission, party.m_State) ||
+        gGameClock.ElapsedSince(static_cast<uint32_t>(party.m_StorageWord)) <= kStuckMemberMs)
+        return;
+    for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s)
+        if (Unit* u = party.GetLiveMember(s))
+            if (!AIIsIdle(u) && !u->IsEngaged())
+                u->ClearOrders();
+    party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
 }
 
 AIMissionResult AIMission::OnFrontMoved(AIWarParty&) const
@@ -228,6 +257,30 @@ void AIMission::SetContact(AIWarParty& party, const Z_Vector& contact)
 {
     party.m_Contact = 1;
     party.m_ContactPoint = contact;
+}
+
+bool AIMission::FallBackOrHold(AIWarParty& party, const Z_Vector& contact, int32_t first, int32_t gatherLast,
+                               int32_t hold)
+{
+    party.m_Engaged = 1;
+    if (party.m_State == hold)
+        return false;
+    SetContact(party, contact);
+    if (party.m_State >= first && party.m_State <= gatherLast)
+        party.m_State = first;
+    else if (party.m_State > gatherLast && party.m_State < hold)
+        party.m_State = hold;
+    return true;
+}
+
+bool AIMission::EngageAt(AIWarParty& party, const Z_Vector& contact, int32_t fight)
+{
+    party.m_Engaged = 1;
+    if (party.m_State != fight) {
+        SetContact(party, contact);
+        party.m_State = fight;
+    }
+    return false;
 }
 
 bool AIMission::AllIdle(const AIWarParty& party)
@@ -343,6 +396,9 @@ AIMissionResult AIMission::MarchLeg(AIWarParty& party, int32_t modifier, int32_t
         return AIMissionResult::Disbanded;
     }
     party.AdvanceRoutePoint();
+    // A new leg is progress, also when the party stays in its march state.
+    const uint32_t now = gGameClock.GetGameTime();
+    party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
     StartGroup(party);
     // The waypoints after the first, up to and including the look-ahead.
     size_t last = 0;

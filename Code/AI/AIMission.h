@@ -103,6 +103,19 @@ protected:
 
     // --- Building blocks of the missions ------------------------------------------------
     static void SetContact(AIWarParty& party, const Z_Vector& contact);
+    // The contact reaction of the missions that fall back or press on: the
+    // engaged flag is set; outside the fight or hold state the contact is
+    // taken, states first..gatherLast go back to first, gatherLast + 1 ..
+    // hold - 1 go straight to hold, and the step ends (true).
+    static bool FallBackOrHold(AIWarParty& party, const Z_Vector& contact, int32_t first, int32_t gatherLast,
+                               int32_t hold);
+    // The engaged flag is set and, outside the fight state, the contact is
+    // taken and the party goes to it; the step goes on (false).
+    static bool EngageAt(AIWarParty& party, const Z_Vector& contact, int32_t fight);
+    // Stops the members that kept the party waiting in one state that is not
+    // a fight or hold state for two game minutes (a move that can never
+    // finish would otherwise hold the party for ever).
+    static void StopStuckMembers(AIWarParty& party);
     static bool AllIdle(const AIWarParty& party);
     static bool AllIdleOrGuarding(const AIWarParty& party);
     // The centre of a region of the owner's region table; false without one.

@@ -38,15 +38,7 @@ public:
 protected:
     bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
     {
-        party.m_Engaged = 1;
-        if (party.m_State == 34)
-            return false;
-        SetContact(party, contact);
-        if (party.m_State >= 29 && party.m_State <= 31)
-            party.m_State = 29;
-        else if (party.m_State >= 32 && party.m_State <= 33)
-            party.m_State = 34;
-        return true;
+        return FallBackOrHold(party, contact, 29, 31, 34);
     }
 
     AIMissionResult StepState(AIWarParty& party) const override
@@ -141,15 +133,7 @@ public:
 protected:
     bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
     {
-        party.m_Engaged = 1;
-        if (party.m_State == 28)
-            return false;
-        SetContact(party, contact);
-        if (party.m_State >= 23 && party.m_State <= 25)
-            party.m_State = 23;
-        else if (party.m_State >= 26 && party.m_State <= 27)
-            party.m_State = 28;
-        return true;
+        return FallBackOrHold(party, contact, 23, 25, 28);
     }
 
     AIMissionResult StepState(AIWarParty& party) const override
@@ -281,15 +265,7 @@ public:
 protected:
     bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
     {
-        party.m_Engaged = 1;
-        if (party.m_State == 5)
-            return false;
-        SetContact(party, contact);
-        if (party.m_State >= 0 && party.m_State <= 2)
-            party.m_State = 0;
-        else if (party.m_State >= 3 && party.m_State <= 4)
-            party.m_State = 5;
-        return true;
+        return FallBackOrHold(party, contact, 0, 2, 5);
     }
 
     AIMissionResult StepState(AIWarParty& party) const override
@@ -371,13 +347,7 @@ public:
 protected:
     bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
     {
-        party.m_Engaged = 1;
-        if (party.m_State == 53)
-            return false;
-        SetContact(party, contact);
-        if (party.m_State >= 50 && party.m_State <= 52)
-            party.m_State = 50;
-        return true;
+        return FallBackOrHold(party, contact, 50, 52, 53);
     }
 
     AIMissionResult StepState(AIWarParty& party) const override
@@ -434,15 +404,7 @@ public:
 protected:
     bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
     {
-        party.m_Engaged = 1;
-        if (party.m_State == 11)
-            return false;
-        SetContact(party, contact);
-        if (party.m_State >= 6 && party.m_State <= 8)
-            party.m_State = 6;
-        else if (party.m_State >= 9 && party.m_State <= 10)
-            party.m_State = 11;
-        return true;
+        return FallBackOrHold(party, contact, 6, 8, 11);
     }
 
     AIMissionResult StepState(AIWarParty& party) const override

@@ -495,15 +495,7 @@ public:
     AIFrontalStrikeMission() : AIMission(AI_MISSION_FRONTAL_STRIKE, "FrontalStrike", 21, 22) {}
 
 protected:
-    bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
-    {
-        party.m_Engaged = 1;
-        if (party.m_State != 22) {
-            SetContact(party, contact);
-            party.m_State = 22;
-        }
-        return false;
-    }
+    bool OnContact(AIWarParty& party, const Z_Vector& contact) const override { return EngageAt(party, contact, 22); }
 
     AIMissionResult StepState(AIWarParty& party) const override
     {
@@ -528,15 +520,7 @@ public:
     AIFlankMission() : AIMission(AI_MISSION_FLANK, "Flank", 12, 14) {}
 
 protected:
-    bool OnContact(AIWarParty& party, const Z_Vector& contact) const override
-    {
-        party.m_Engaged = 1;
-        if (party.m_State != 14) {
-            SetContact(party, contact);
-            party.m_State = 14;
-        }
-        return false;
-    }
+    bool OnContact(AIWarParty& party, const Z_Vector& contact) const override { return EngageAt(party, contact, 14); }
 
     AIMissionResult StepState(AIWarParty& party) const override
     {

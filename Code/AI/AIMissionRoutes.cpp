@@ -191,20 +191,19 @@ int32_t AIMissionRoutes::IsPassable(const Z_Vector& p) const
     return m_Generator != nullptr ? m_Generator->IsPassable(p) : 0;
 }
 
-Z_Vector AIMissionRoutes::FindHiddenRunOnPath(const std::vector<Z_Vector>& path) const
+bool AIMissionRoutes::FindHiddenRun(const std::vector<Z_Vector>& path, int32_t observer, Z_Vector* cell) const
 {
     int32_t run = 0;
-    Z_Vector result = CellCorner(-1, -1);
     bool stopped = false;
     auto visit = [&](int32_t column, int32_t row) -> int32_t {
         if (RegionOfCell(column, row) == REGION_NONE)
             return 1;
-        if (FogOfWar::IsCellVisible(m_Observer, column, row)) {
+        if (FogOfWar::IsCellVisible(observer, column, row)) {
             run = 0;
             return 1;
         }
         if (++run >= kHiddenRun) {
-            result = CellCorner(column, row);
+            *cell = CellCorner(column, row);
             stopped = true;
             return 0;
         }
@@ -212,7 +211,14 @@ Z_Vector AIMissionRoutes::FindHiddenRunOnPath(const std::vector<Z_Vector>& path)
     };
     for (size_t i = 0; i + 1 < path.size() && !stopped; ++i)
         WalkRouteCells(path[i], path[i + 1], visit);
-    return result;
+    return stopped;
+}
+
+Z_Vector AIMissionRoutes::FindHiddenRunOnPath(const std::vector<Z_Vector>& path) const
+{
+    Z_Vector cell = CellCorner(-1, -1);
+    FindHiddenRun(path, m_Observer, &cell);
+    return cell;
 }
 
 int32_t AIMissionRoutes::PlanPath(const Z_Vector& from, const Z_Vector& to, std::vector<Z_Vector>& list) const
@@ -289,28 +295,11 @@ Z_Vector AIMissionRoutes::FindHiddenPointOnRay(const Z_Vector& origin, const Z_V
 {
     const Z_Vector o(origin.x, origin.y, 0.0f);
     const Z_Vector d(direction.x, direction.y, 0.0f);
-    const Z_Vector exit = RayExit(o, d, 0.0f, m_MapWidth - 1.0f, 0.0f, m_MapHeight - 1.0f);
-    int32_t run = 0;
+    const std::vector<Z_Vector> ray = {o, RayExit(o, d, 0.0f, m_MapWidth - 1.0f, 0.0f, m_MapHeight - 1.0f)};
     Z_Vector result;
-    bool stopped = false;
-    auto visit = [&](int32_t column, int32_t row) -> int32_t {
-        if (RegionOfCell(column, row) == REGION_NONE)
-            return 1;
-        if (FogOfWar::IsCellVisible(observer, column, row)) {
-            run = 0;
-            return 1;
-        }
-        if (++run >= kHiddenRun) {
-            result = CellCorner(column, row);
-            stopped = true;
-            return 0;
-        }
-        return 1;
-    };
-    WalkRouteCells(o, exit, visit);
-    if (stopped)
+    if (FindHiddenRun(ray, observer, &result))
         return result;
-    return FreeSpotNear(exit);
+    return FreeSpotNear(ray[1]);
 }
 
 void AIMissionRoutes::CastRing(const Z_Vector& origin, const Z_Vector& direction, int32_t observer)

@@ -114,6 +114,9 @@ public:
 
 private:
     float CoverCount(uint32_t region) const;
+    // Along the path's segments, the corner of the first cell after ten
+    // hidden cells in a row; false when there is none.
+    bool FindHiddenRun(const std::vector<Z_Vector>& path, int32_t observer, Z_Vector* cell) const;
     // The corner of the first visible cell on the path's segments (the
     // corner of cell (-1, -1) when none is visible).
     Z_Vector FindSightEdge(const std::vector<Z_Vector>& path) const;

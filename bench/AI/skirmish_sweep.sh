@@ -13,9 +13,11 @@
 # to every game (e.g. Tools/Headless/testdata/ai_mission_armies_2.txt, which
 # gives both players armies that can fight), EXTRA="..." adds options. Each
 # game's output goes to a temporary folder of its own, removed at the end.
+# TURN_MS is the game turn's length for the real-time factor (default 110 ms,
+# the harness's game speed 4).
 set -euo pipefail
 if [ $# -lt 5 ]; then
-    sed -n '2,16p' "$0" >&2
+    sed -n '2,18p' "$0" >&2
     exit 2
 fi
 bin=$1 level=$2 players=$3 turns=$4
@@ -58,7 +60,8 @@ for seed in "$@"; do
     else
         summary="no end within $turns turns"
     fi
-    echo "seed $seed: $summary; last turn/checksum $last; ${speed:-?} turns/s"
+    factor=$(awk -v s="${speed:-0}" -v ms="${TURN_MS:-110}" 'BEGIN { printf "%.0f", s * ms / 1000 }')
+    echo "seed $seed: $summary; last turn/checksum $last; ${speed:-?} turns/s (${factor}x real time)"
     if [ -n "$counts" ]; then
         echo "    ${counts#ai missions: }"
         s=$(echo "$counts" | sed -E 's/.*stalled parties ([0-9]+).*/\1/')

@@ -187,6 +187,25 @@ TEST_F(AIMissionTest, DiversionFleesTowardAThirdPlayerOrTheFarCorner)
     }
 }
 
+TEST_F(AIMissionTest, AMemberThatNeverGoesIdleIsStoppedAfterTwoMinutes)
+{
+    Unit* idle = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
+    Unit* walker = Spawn(AI_TEST_SOLDIER, 1, 44, 40);
+    AIWarParty* party = Launch(AI_MISSION_ASSAULT, 1, {idle, walker});
+    const AIMission* assault = AIMission::Get(AI_MISSION_ASSAULT);
+    ASSERT_EQ(walker->IssueMove(Z_Vector(120, 120, 0), 0, 0, 1, 0.5f, nullptr, 0), 1);
+    assault->Step(*party);
+    EXPECT_EQ(party->m_State, 1);  // waits for the walker
+    Turn(119000);
+    assault->Step(*party);
+    EXPECT_EQ(walker->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(party->m_State, 1);
+    Turn(2000);
+    assault->Step(*party);  // two minutes: the walker is stopped, the party goes on
+    EXPECT_NE(walker->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(party->m_State, 2);
+}
+
 TEST_F(AIMissionTest, MissionTableNamesStatesAndCountsFightOrHold)
 {
     for (int32_t m = 0; m < AI_MISSION_KIND_COUNT; ++m) {
