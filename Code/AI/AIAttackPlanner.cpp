@@ -72,22 +72,6 @@ ClanRange ConjureRangeOfClan(int32_t clan)
     }
 }
 
-int32_t KeepKindOfClan(int32_t clan)
-{
-    switch (clan) {
-    case 0:
-        return 5;
-    case 2:
-        return 45;
-    case 3:
-        return 29;
-    case 5:
-        return 58;
-    default:
-        return -1;
-    }
-}
-
 float Clamp(float v, float lo, float hi)
 {
     return std::min(std::max(v, lo), hi);
@@ -499,7 +483,7 @@ void AIAttackPlanner::RequestUnits(AIWarParty& party, int32_t mission, int32_t c
 
 void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t clan)
 {
-    const DatBuildingsRow* keep = BuildingData::FindRow(KeepKindOfClan(clan));
+    const DatBuildingsRow* keep = BuildingData::FindRow(ED::ClanKeep(clan));
     std::vector<Candidate> list;
     for (int32_t pair = 0; keep != nullptr && pair < 6; ++pair) {
         const int32_t kind = BuildingData::TrainingOutput(keep, pair);
@@ -517,7 +501,12 @@ void AIAttackPlanner::RequestSpecialUnit(AIWarParty& party, int32_t mission, int
 {
     // Clans that pay their heroes in Yang call the first special unit.
     const int32_t entry = ED::ClanPaysHeroesInYang(clan) ? 182 : 186;
-    party.AddRequest(entry, mission, gAIRand.NextRange(0, 1));
+    const int32_t horse = gAIRand.NextRange(0, 1);
+    // An entry that names no unit kind could never be filled: the party would
+    // wait for it until its long timeout, or for good when it is one of at
+    // most two missing units.
+    if (ED::EntryKind(entry) >= 0)
+        party.AddRequest(entry, mission, horse);
 }
 
 // --- Regions ------------------------------------------------------------------------------
@@ -630,7 +619,7 @@ bool AIAttackPlanner::IsBuildingAvailable(int32_t kind, uint32_t depth)
 
 bool AIAttackPlanner::HasKeepPrerequisites()
 {
-    const int32_t keep = KeepKindOfClan(EQ::ClanOf(m_AI.GetPlayer()));
+    const int32_t keep = ED::ClanKeep(EQ::ClanOf(m_AI.GetPlayer()));
     if (keep < 0)
         return false;
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {

@@ -82,22 +82,6 @@ bool InSquare(const Z_Vector& a, const Z_Vector& b, float r)
     return std::fabs(a.x - b.x) <= r && std::fabs(a.y - b.y) <= r;
 }
 
-int32_t TowerKindOfClan(int32_t clan)
-{
-    switch (clan) {
-    case 0:
-        return 13;
-    case 2:
-        return 53;
-    case 3:
-        return 39;
-    case 5:
-        return 66;
-    default:
-        return -1;
-    }
-}
-
 int32_t TowerAbilityOfClan(int32_t clan)
 {
     switch (clan) {
@@ -793,7 +777,7 @@ void AIGearTactics::UseTowerAbilities()
         return;
     const int32_t own = Own();
     const int32_t clan = EQ::ClanOf(own);
-    const int32_t towerKind = TowerKindOfClan(clan);
+    const int32_t towerKind = ED::ClanWatchtower(clan);
     uint32_t cursor = 0;
     for (Building* b = BuildingManager::GetFirstOfPlayer(own, &cursor); b;
          b = BuildingManager::GetNextOfPlayer(own, &cursor)) {

@@ -38,20 +38,6 @@ float PartyRatio(int32_t part, int32_t whole)
     return static_cast<float>(part) / static_cast<float>(whole);
 }
 
-int32_t StableKindOfClan(int32_t clan)
-{
-    switch (clan) {
-    case 2:
-        return 49;
-    case 3:
-        return 35;
-    case 5:
-        return 68;
-    default:
-        return 10;
-    }
-}
-
 // The nearest living wild horse within the distance (on the ground) of the
 // point.
 Unit* FindWildHorseNear(const Z_Vector& point, float reach)
@@ -526,7 +512,8 @@ bool AIWarParty::FulfilHorseWish(AIWarPartySlot& slot, bool riderPresent)
 {
     Unit* m = riderPresent ? slot.m_Member : nullptr;
     const int32_t clan = m != nullptr ? m->GetClan() : EQ::ClanOf(m_Player);
-    const int32_t stableKind = StableKindOfClan(clan);
+    // Clans without a stable of their own look for the first clan's.
+    const int32_t stableKind = EconomyData::ClanStable(clan) >= 0 ? EconomyData::ClanStable(clan) : 10;
     const AIRegion* home = m_AI->GetRegion(m_AI->GetHomeRegion());
     const Z_Vector homeCentre = home != nullptr ? home->m_Centre : Z_Vector();
     EconomyManager* economy = m_AI->GetEconomy();

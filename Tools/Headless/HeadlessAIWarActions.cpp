@@ -7,7 +7,8 @@
 //                              parties, one line:
 //   "ai war: player P enemy E front R launches L attacks A all-out F parties active N launched M members K"
 //   then one line per active party:
-//   "ai war party: player P id I mission M state S members K launched F staging R"
+//   "ai war party: player P id I mission M state S members K launched F staging R waits E,E..."
+//   (waits: the unit-and-gear entries its requests still wait for, - none)
 #include <cstdio>
 #include <string>
 
@@ -74,9 +75,14 @@ void WarReport(HeadlessGame&, const std::vector<float>& v, uint32_t line)
         const AIWarParty* p = ai->GetWarParty(i);
         if (!p->IsActive())
             continue;
-        std::fprintf(stderr, "ai war party: player %d id %d mission %d state %d members %u launched %d staging %d\n",
+        std::string pending;
+        for (const AIWarPartySlot& slot : p->m_Slots)
+            if (slot.IsPending())
+                pending += (pending.empty() ? "" : ",") + std::to_string(slot.m_Entry);
+        std::fprintf(stderr,
+                     "ai war party: player %d id %d mission %d state %d members %u launched %d staging %d waits %s\n",
                      ai->GetPlayer(), p->m_Id, p->m_Mission, p->m_State, p->CountLiveMembers(), p->m_Launched,
-                     p->m_Staging);
+                     p->m_Staging, pending.empty() ? "-" : pending.c_str());
     }
 }
 

@@ -12,6 +12,7 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "z_standard/Z_Random.h"
 #include "z_standard/Z_String.h"
 
 using AIAttackPlannerTest = AIWarGameTest;
@@ -159,6 +160,20 @@ TEST_F(AIAttackPlannerTest, ALastStandWithSeventyIdleUnitsLaunchesThirtyOneThirt
     EXPECT_TRUE(ai->GetWarParty(peasantParties.begin()->first)->IsLaunched());
 }
 
+// The special unit's entry names no unit kind in this game's data: asking
+// for it would leave the party waiting for good, so nothing is asked (the
+// draw for the horse is still made).
+TEST_F(AIAttackPlannerTest, ASpecialUnitWithoutAKindIsNotRequested)
+{
+    AIWarParty* p = TakeParty();
+    const Z_Random before = gAIRand;
+    AIAttackPlanner(*Computer()).RequestSpecialUnit(*p, AI_MISSION_ASSAULT, 0);
+    EXPECT_EQ(p->GetMemberCount(), 0u);
+    Z_Random after = before;
+    after.Next();
+    EXPECT_EQ(gAIRand.Next(), after.Next());
+}
+
 // A last stand without idle units or peasants leaves no party taken: an
 // empty party is freed again rather than launched or left gathering.
 TEST_F(AIAttackPlannerTest, ALastStandWithNobodyLeavesEveryPartyFree)
@@ -209,4 +224,56 @@ TEST_F(AIAttackPlannerTest, AFightHereMarkerRegroupsLaunchedPartiesOnTheMarkedRe
         const AIWarParty* p = ai->GetWarParty(i);
         EXPECT_FALSE(p->IsActive() && !p->IsLaunched()) << "party " << i << " still gathers";
     }
+}
+
+// With only the home defence weighted, the plan is a home defence whose
+// second region is the home region while fewer active parties hold it than
+// trunc(5 - A / 0.2): five at aggressiveness 0, none at 100.
+TEST_F(AIAttackPlannerTest, AggressivenessLimitsTheHomeDefencesHoldingHome)
+{
+    AI* ai = Computer();
+    for (const float aggressiveness : {0.0f, 100.0f}) {
+        float traits[AIPlayerProfile::TRAIT_COUNT];
+        for (float& t : traits)
+            t = 50.0f;
+        traits[AI_TRAIT_AGGRESSIVENESS - 1] = aggressiveness;
+        AIManager::SetPlayerProfile(1, AIPlayerProfileManager::AddProfile(Z_String("Defender"), traits));
+        for (float& w : ai->m_MissionWeights)
+            w = 0.0f;
+        ai->m_MissionWeights[AI_MISSION_HOME_DEFENCE] = 1.0f;
+        ai->m_FrontRegion = 0;
+        std::vector<uint32_t> seconds;
+        for (int32_t plan = 0; plan < 6; ++plan) {
+            ai->PlanAttack();
+            ASSERT_EQ(ai->m_Planned.m_Mission, AI_MISSION_HOME_DEFENCE);
+            seconds.push_back(ai->m_Planned.m_Second);
+        }
+        const uint32_t home = ai->GetHomeRegion(), none = 0xFFFF;
+        const std::vector<uint32_t> expected = aggressiveness == 0.0f
+                                                   ? std::vector<uint32_t>{home, home, home, home, home, none}
+                                                   : std::vector<uint32_t>(6, none);
+        EXPECT_EQ(seconds, expected) << "aggressiveness " << aggressiveness;
+        for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+            if (ai->GetWarParty(i)->IsActive())
+                ai->GetWarParty(i)->Disband();
+    }
+}
+
+// An exploration is planned at most once per 480 s of game time.
+TEST_F(AIAttackPlannerTest, AnExplorationIsNotPlannedAgainWithinEightMinutes)
+{
+    AI* ai = Computer();
+    for (float& w : ai->m_MissionWeights)
+        w = 0.0f;
+    ai->m_MissionWeights[AI_MISSION_EXPLORE] = 1.0f;
+    ai->m_FrontRegion = 0;
+    Turn(480000);
+    ai->PlanAttack();
+    EXPECT_EQ(ai->m_Planned.m_Mission, AI_MISSION_EXPLORE);
+    Turn(479999);
+    ai->PlanAttack();
+    EXPECT_NE(ai->m_Planned.m_Mission, AI_MISSION_EXPLORE);
+    Turn(1);
+    ai->PlanAttack();
+    EXPECT_EQ(ai->m_Planned.m_Mission, AI_MISSION_EXPLORE);
 }
