@@ -11,6 +11,7 @@ extern const HeadlessActionTable gHeadlessHorseActions;
 extern const HeadlessActionTable gHeadlessAIEconomyActions;
 extern const HeadlessActionTable gHeadlessCombatActions;
 extern const HeadlessActionTable gHeadlessAIWarActions;
+extern const HeadlessActionTable gHeadlessAIMissionActions;
 
 namespace {
 
@@ -23,6 +24,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessAIEconomyActions,
     &gHeadlessCombatActions,
     &gHeadlessAIWarActions,
+    &gHeadlessAIMissionActions,
 };
 
 }  // namespace

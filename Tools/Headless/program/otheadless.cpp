@@ -17,7 +17,9 @@
 //   A level needs the game data: without --data the game folder's data file
 //   (the parent of the level's folder) is taken when it is there.
 //   A game that ends before the turns ran out prints one more line naming
-//   how it ended and exits with 0; a run refused or stalled exits with 1,
+//   how it ended (the winner and the end turn) and exits with 0; with
+//   computer players, standard error gets how often each war-party mission
+//   reached its fight or hold state and how long parties stalled; a run refused or stalled exits with 1,
 //   a bad command line with 2.
 #include <cerrno>
 #include <chrono>
@@ -28,6 +30,8 @@
 #include <filesystem>
 #include <string>
 
+#include "AI/AIManager.h"
+#include "AI/AIMission.h"
 #include "Tools/Headless/HeadlessGame.h"
 
 namespace {
@@ -223,6 +227,7 @@ int main(int argc, char** argv)
 
     HeadlessGame game;
     std::string error;
+    AIMission::ResetCounters();
     if (!game.Start(options, records, &error)) {
         fprintf(stderr, "otheadless: %s\n", error.c_str());
         return 1;
@@ -238,6 +243,16 @@ int main(int argc, char** argv)
     const bool ended = game.HasEnded();
     if (ended)
         printf("%s\n", game.DescribeEnd().c_str());
+    if (AIManager::GetAICount() > 0) {
+        int32_t stallMission = -1;
+        const int32_t stallState = AIMission::GetLongestStallState(&stallMission);
+        std::string missions = "ai missions:";
+        for (int32_t m = 0; m < AI_MISSION_KIND_COUNT; ++m)
+            missions += std::string(" ") + AIMission::Get(m)->GetName() + " " +
+                        std::to_string(AIMission::GetFightOrHoldCount(m));
+        fprintf(stderr, "%s; longest stall %u s (mission %d state %d); stalled parties %u\n", missions.c_str(),
+                AIMission::GetLongestStall() / 1000, stallMission, stallState, AIMission::CountStalledParties(600000));
+    }
     game.Stop();
     fflush(stdout);
     fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);

@@ -72,6 +72,9 @@ TEST(CombatBattleTest, TwentyAgainstTwentyEndsWithOneSideEliminated)
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Center Ring (8).kdk";
     o.players = 2;
+    // No computer player: both armies only do what the records say (slot
+    // 7's bit names no slot of the game).
+    o.computerSlots = 1u << 7;
     HeadlessGame game;
     ASSERT_TRUE(game.Start(o, records, &error)) << error;
     HeadlessTurnReport report;

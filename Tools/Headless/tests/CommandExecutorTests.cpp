@@ -69,6 +69,9 @@ protected:
         o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
         o.players = 2;
+        // No computer player: slot 1's units only do what the records say
+        // (slot 7's bit names no slot of the game).
+        o.computerSlots = 1u << 7;
         o.seed = 40;
         std::string error;
         ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
