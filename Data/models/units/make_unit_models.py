@@ -31,31 +31,31 @@ CLAN_SKINS = {0: (200, 170, 120), 2: (110, 140, 110), 3: (175, 175, 195), 4: (17
 # kind: (model id, clan, role, size). Roles give the silhouette: the weapon
 # and what the unit wears; the clan gives the headgear; size scales it.
 KINDS = {
-    1: (300, 4, "spear", 1.0), 2: (301, 4, "sword", 1.0), 3: (302, 4, "bow", 1.0),
-    12: (303, 4, "bow", 1.0), 28: (304, 3, "bow", 1.0), 30: (305, 2, "bow", 1.0), 46: (306, 5, "bow", 1.0),
+    1: (310, 4, "spear", 1.0), 2: (311, 4, "sword", 1.0), 3: (312, 4, "bow", 1.0),
+    12: (313, 4, "bow", 1.0), 28: (314, 3, "bow", 1.0), 30: (315, 2, "bow", 1.0), 46: (316, 5, "bow", 1.0),
     # Heroes of clan 0, 2, 3 and 5.
-    85: (307, 0, "blade_hero", 1.2), 86: (308, 0, "spear_hero", 1.2), 87: (309, 0, "axe_hero", 1.3),
-    88: (310, 0, "staff_hero", 1.15), 110: (311, 0, "lord", 1.35),
-    89: (312, 2, "blade_hero", 1.2), 90: (313, 2, "staff_hero", 1.15), 91: (314, 2, "axe_hero", 1.3),
-    114: (315, 2, "storm_caller", 1.2),
-    93: (316, 3, "blade_hero", 1.2), 94: (317, 3, "spear_hero", 1.2), 95: (318, 3, "staff_hero", 1.15),
-    104: (319, 3, "raiser", 1.2),
-    97: (320, 5, "blade_hero", 1.2), 98: (321, 5, "spear_hero", 1.2), 99: (322, 5, "axe_hero", 1.3),
-    100: (323, 5, "staff_hero", 1.15),
+    85: (317, 0, "blade_hero", 1.2), 86: (318, 0, "spear_hero", 1.2), 87: (319, 0, "axe_hero", 1.3),
+    88: (320, 0, "staff_hero", 1.15), 110: (321, 0, "lord", 1.35),
+    89: (322, 2, "blade_hero", 1.2), 90: (323, 2, "staff_hero", 1.15), 91: (324, 2, "axe_hero", 1.3),
+    114: (325, 2, "storm_caller", 1.2),
+    93: (326, 3, "blade_hero", 1.2), 94: (327, 3, "spear_hero", 1.2), 95: (328, 3, "staff_hero", 1.15),
+    104: (329, 3, "raiser", 1.2),
+    97: (330, 5, "blade_hero", 1.2), 98: (331, 5, "spear_hero", 1.2), 99: (332, 5, "axe_hero", 1.3),
+    100: (333, 5, "staff_hero", 1.15),
     # The keep units and the crypt's summons.
-    66: (324, 0, "guard", 1.05), 68: (325, 2, "guard", 1.05),
-    31: (326, 2, "brute", 1.35), 32: (327, 2, "brute", 1.5), 33: (328, 2, "horror", 1.6),
-    34: (329, 2, "raven", 1.0), 83: (330, 3, "dead", 0.95), 27: (331, 3, "bound_dead", 1.0),
+    66: (334, 0, "guard", 1.05), 68: (335, 2, "guard", 1.05),
+    31: (336, 2, "brute", 1.35), 32: (337, 2, "brute", 1.5), 33: (338, 2, "horror", 1.6),
+    34: (339, 2, "raven", 1.0), 83: (340, 3, "dead", 0.95), 27: (341, 3, "bound_dead", 1.0),
 }
 
 # Projectiles: id -> (model id, name, shapes along +y, the flight direction).
 PROJECTILES = {
-    0: (340, "arrow", ["box -0.02 -0.45 -0.02 0.02 0.45 0.02", "box -0.06 -0.5 0 0.06 -0.38 0.01",
+    0: (350, "arrow", ["box -0.02 -0.45 -0.02 0.02 0.45 0.02", "box -0.06 -0.5 0 0.06 -0.38 0.01",
                        "box -0.04 0.45 -0.04 0.04 0.55 0.04"]),
-    1: (341, "bolt", ["box -0.03 -0.3 -0.03 0.03 0.3 0.03", "box -0.05 0.3 -0.05 0.05 0.4 0.05"]),
-    2: (342, "seeker", ["sphere 0 0 0 0.18 slices 8 stacks 5", "box -0.03 -0.5 -0.03 0.03 0 0.03"]),
-    3: (343, "fire_pot", ["sphere 0 0 0 0.22 slices 10 stacks 6", "cylinder 0 0 0.18 0.08 0.12 segments 8"]),
-    4: (344, "stone", ["sphere 0 0 0 0.15 slices 8 stacks 5"]),
+    1: (351, "bolt", ["box -0.03 -0.3 -0.03 0.03 0.3 0.03", "box -0.05 0.3 -0.05 0.05 0.4 0.05"]),
+    2: (352, "seeker", ["sphere 0 0 0 0.18 slices 8 stacks 5", "box -0.03 -0.5 -0.03 0.03 0 0.03"]),
+    3: (353, "fire_pot", ["sphere 0 0 0 0.22 slices 10 stacks 6", "cylinder 0 0 0.18 0.08 0.12 segments 8"]),
+    4: (354, "stone", ["sphere 0 0 0 0.15 slices 8 stacks 5"]),
 }
 
 
@@ -305,10 +305,14 @@ def projectile_model_text(pid, model_id, name, shapes):
 
 def skin(rgb, n=64):
     """A clan's skin: its colour, lighter towards the top of each face, with
-    a dark seam around the edges."""
+    a dark seam around the edges; near white under the team band, so that
+    the owner's colour shows as it is."""
     pixels = []
     for y in range(n):
         for x in range(n):
+            if n * 3 // 8 <= y < n * 5 // 8:
+                pixels.append((235, 235, 235))
+                continue
             edge = x < 2 or y < 2 or x >= n - 2 or y >= n - 2
             light = 1.15 - 0.3 * y / n
             k = 0.55 if edge else light * (0.95 if (x // 8 + y // 8) % 2 else 1.0)
