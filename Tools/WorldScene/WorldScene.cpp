@@ -3,9 +3,9 @@
 #include <cmath>
 #include <filesystem>
 
+#include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
-#include "gui/Z_Screen.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
 #include "Shell/GameOptions.h"
@@ -17,6 +17,7 @@
 #include "World/SkyBox.h"
 #include "World/Terrain.h"
 #include "World/TerrainBlock.h"
+#include "gui/Z_Screen.h"
 #include "z_standard/Z_File.h"
 
 bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
@@ -33,8 +34,19 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     o.dataPath = options.gameDir + "/Orvane Tessel.Dat";
     o.seed = options.seed;
     o.players = options.players;
-    if (!m_Game.Start(o, {}, error))
+    o.computerSlots = options.computerSlots;
+    o.clans = options.clans;
+    std::vector<HeadlessRecord> records;
+    if (!options.records.empty() && !ParseHeadlessRecords(options.records, &records, error))
         return false;
+    if (!m_Game.Start(o, records, error))
+        return false;
+    // After the start, which stops what a previous game left running; the
+    // buildings of the records get their visuals as they are made.
+    if (options.drawBuildings && !VisualBuildingManager::Init()) {
+        *error = "cannot allocate the visual building pool";
+        return false;
+    }
     gGameOptions.SetGlobalLOD(options.globalLOD, 1);
     // The world alone: the console the level start shows is taken away (a
     // demo that draws it shows it again).

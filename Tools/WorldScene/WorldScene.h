@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "Tools/Headless/HeadlessGame.h"
 
@@ -17,6 +18,15 @@ struct WorldSceneOptions
     uint32_t turns = 12;      // game turns run before drawing (the fog of war follows)
     uint32_t extraUnits = 0;  // units added around the look-at point
     int32_t globalLOD = 2;
+    // The slots computer players play (0: every slot but the first), the
+    // clans of the slots, and the harness's records (HeadlessGame.h) run
+    // with the game.
+    uint32_t computerSlots = 0;
+    std::vector<uint16_t> clans;
+    std::string records;
+    // Buildings the records make get their visuals and are drawn, as in
+    // the game.
+    bool drawBuildings = false;
 };
 
 class WorldScene
