@@ -6,6 +6,8 @@
 
 #include "Data/DatLoader.h"
 #include "Platform/PlatFile.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
 #include "models/AnimationState.h"
 #include "models/ModelDescriptor.h"
 #include "z_standard/Z_Archive.h"
@@ -373,6 +375,13 @@ void CheckSounds(const DatLoader& dat, Checker& c)
             }
         }
     }
+    // The events the game plays by number.
+    for (const auto& [event, name] : ContentSoundEvents()) {
+        const auto* e = static_cast<const DatSoundEventsRow*>(dat.FindRow(DAT_SoundEvents, event));
+        if (e == nullptr || e->c5 == -1)
+            c.Report("Data_SoundEvents", event, 5,
+                     std::string("the game plays this event (") + name + "), which plays no sound");
+    }
     for (uint32_t i = 0; i < dat.GetProjectilesCount(); ++i) {
         const DatProjectilesRow& p = dat.GetProjectilesRows()[i];
         const uint32_t sounds[12] = {
@@ -403,6 +412,60 @@ void CheckInterface(const DatLoader& dat, Checker& c)
     }
 }
 
+// The levels of the Levels folder: ground that has a texture everywhere, and
+// water bodies that hold water (ground below their level).
+void CheckLevels(std::vector<ContentProblem>& problems)
+{
+    std::vector<PlatDirEntry> entries;
+    std::string folder;
+    if (!Plat_ResolvePath("Levels", folder) || !Plat_ListDirectory(folder.c_str(), entries))
+        return;
+    Terrain_SetResourceLoading(false);
+    for (const PlatDirEntry& e : entries) {
+        if (e.isDirectory || e.name.size() < 4 || !Plat_EqualNoCase(e.name.c_str() + e.name.size() - 4, ".kdk"))
+            continue;
+        const std::string path = "Levels/" + e.name;
+        auto report = [&](const std::string& message) {
+            problems.push_back(ContentProblem{path, -1, "", path + ": " + message});
+        };
+        std::string bytes;
+        if (Plat_ReadHostFile((folder + "/" + e.name).c_str(), &bytes) != PLAT_HOST_READ_OK ||
+            bytes.size() > LEVEL_MAX_FILE_BYTES) {
+            report("cannot be read");
+            continue;
+        }
+        auto level = std::make_unique<Level>();
+        if (!level->LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String(path.c_str())) ||
+            level->GetTerrain() == nullptr) {
+            report("does not load");
+            continue;
+        }
+        const Terrain& t = *level->GetTerrain();
+        const int32_t textures = static_cast<int32_t>(t.GetBlockValues().m_TextureNames.size());
+        uint32_t bare = 0;
+        std::map<uint32_t, uint32_t> wet;
+        for (uint32_t j = 0; j < t.GetVerticesDown(); ++j)
+            for (uint32_t i = 0; i < t.GetVerticesAcross(); ++i) {
+                const TerrainVertex& v = t.GetVertex(i, j);
+                bare += v.m_Texture < 0 || v.m_Texture >= textures ? 1u : 0u;
+                if (v.m_WaterBody != 0)
+                    ++wet[v.m_WaterBody];
+            }
+        if (bare != 0)
+            report(std::to_string(bare) + " ground points have no texture (a \"ground\" line is missing?)");
+        for (const TerrainWaterBody& w : t.GetWaterBodies())
+            if (wet[w.m_Id] == 0)
+                report("water body " + std::to_string(w.m_Id) + " holds no water: no ground lies below its level");
+        // A water point draws from the water it stands in.
+        for (size_t k = 0; k < level->m_WaterPoints.size(); ++k) {
+            const WaterPointRecord& w = level->m_WaterPoints[k];
+            if (!t.GetWaterBodyAt(w.m_Position[0], w.m_Position[1], nullptr))
+                report("water point " + std::to_string(k) + " at " + std::to_string(static_cast<int>(w.m_Position[0])) +
+                       " " + std::to_string(static_cast<int>(w.m_Position[1])) + " stands in no water");
+        }
+    }
+}
+
 }  // namespace
 
 std::string FormatContentProblem(const ContentProblem& p)
@@ -428,6 +491,36 @@ const std::vector<int32_t>& ContentPeasantStates()
 {
     static const std::vector<int32_t> states = {55, 58, 61, 64, 65, 66, 68, 70, 71};
     return states;
+}
+
+const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
+{
+    static const std::vector<std::pair<int32_t, const char*>> events = {
+        {2, "a console panel opens"},
+        {12, "a console button goes down"},
+        {13, "a console button comes up"},
+        {51, "a boulder strikes"},
+        {52, "a boulder falls into water"},
+        {54, "a boulder rolls"},
+        {55, "a boulder crushes a unit"},
+        {57, "the crypt summons"},
+        {201, "a building of clan 0 collapses"},
+        {227, "the statistics finish counting"},
+        {228, "the statistics count"},
+        {260, "a magic object is hit"},
+        {367, "a building of clan 2 collapses"},
+        {410, "lightning strikes"},
+        {428, "a main menu item flies in"},
+        {432, "the main menu is left"},
+        {433, "the main menu is returned to"},
+        {434, "the main menu opens"},
+        {435, "the main menu flashes"},
+        {436, "the main menu's companion shows"},
+        {437, "the main menu's model is lifted"},
+        {518, "a building of clan 3 collapses"},
+        {649, "a building of clan 5 collapses"},
+    };
+    return events;
 }
 
 const char* ContentStateName(int32_t state)
@@ -457,6 +550,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckSounds(dat, c);
             CheckInterface(dat, c);
         }
+        CheckLevels(problems);
     }
     Plat_SetCurrentDirectory(before.c_str());
     return problems;

@@ -5,10 +5,12 @@
 // cursors) must name a file that is there, every table row that names another
 // table's row must name one that holds what is needed, and every unit model
 // must have the animation states the unit code plays, with the strike and
-// shot events that make its blows land.
+// shot events that make its blows land. Every level of the Levels folder must
+// have textured ground everywhere and water in each of its water bodies.
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ContentProblem
@@ -35,3 +37,5 @@ const std::vector<int32_t>& ContentUnitStates();
 const std::vector<int32_t>& ContentRiderStates();
 const std::vector<int32_t>& ContentPeasantStates();
 const char* ContentStateName(int32_t state);
+// The sound events the game plays by number, with what they sound for.
+const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents();

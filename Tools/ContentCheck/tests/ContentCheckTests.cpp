@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/ContentCheck/ContentCheck.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
@@ -58,7 +59,11 @@ protected:
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
                                        "C46=-1 C47=-1 C48=-1 C49=-1 C50=-1\n";
-        m_Tables["Data_SoundEvents"] = "default C5=-1\n";
+        // Every event the game plays by number plays the one sound.
+        m_Tables["Data_Sounds"] = "row 1 C1=\"beep.wav\"\n";
+        m_Tables["Data_SoundEvents"] = "default C5=-1 C7=-1 C9=-1 C11=-1 C13=-1 C15=-1 C17=-1 C19=-1 C21=-1 C23=-1\n";
+        for (const auto& [event, name] : ContentSoundEvents())
+            m_Tables["Data_SoundEvents"] += "row " + std::to_string(event) + " C5=1 C6=1\n";
         m_Tables["Data_StartingArmies"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1\nrow 0 C1=7\n";
         m_Tables["Data_UnitAndBattleGear"] = "default C1=-1\n";
         std::string clanSounds = "default";
@@ -67,6 +72,11 @@ protected:
         m_Tables["Data_ClanSFX"] = clanSounds + "\n";
         m_Model = SoldierModel();
         Put("game/Models/team.tga", std::string("texture"));
+        std::filesystem::create_directories(m_Root + "/game/Sound");
+        ArchivePacker::Packer sounds;
+        std::string error;
+        ASSERT_TRUE(sounds.AddFile("", "beep.wav", std::vector<uint8_t>(64, 1), false, &error)) << error;
+        ASSERT_TRUE(sounds.Write(m_Root + "/game/Sound/SFX.KPX", &error)) << error;
     }
 
     // Writes the folder as it stands and checks it.
@@ -139,8 +149,15 @@ const BrokenCase kBrokenCases[] = {
      "Data_Units row 7 C3: team texture \"Models/team.tga\" is missing"},
     {"a missing console icon", [](auto& t, auto&, auto&) { t["Data_Units"] += "row 10 C60=\"Icon_Ten\"\n"; },
      "Data_Units row 10 C60: console icon \"Interface/uvas/Console/Icon_Ten\" is missing"},
-    {"a sound that is not in the archive", [](auto& t, auto&, auto&) { t["Data_Sounds"] = "row 3 C1=\"clang.wav\"\n"; },
+    {"a sound that is not in the archive",
+     [](auto& t, auto&, auto&) { t["Data_Sounds"] += "row 3 C1=\"clang.wav\"\n"; },
      "Data_Sounds row 3 C1: sound \"clang.wav\" is not in Sound/SFX.KPX"},
+    {"an event the game plays that plays nothing",
+     [](auto& t, auto&, auto&) {
+         std::string& events = t["Data_SoundEvents"];
+         events.erase(events.find("row 201 "), std::string("row 201 C5=1 C6=1\n").size());
+     },
+     "Data_SoundEvents row 201 C5: the game plays this event (a building of clan 0 collapses), which plays no sound"},
     {"a clan sound event that plays nothing", [](auto& t, auto&, auto&) { t["Data_ClanSFX"] += "row 2 C6=40\n"; },
      "Data_ClanSFX row 2 C6: names sound event 40, which plays no sound"},
     {"a projectile model that is missing",
