@@ -11,6 +11,7 @@
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/ContentCheck/ContentCheck.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "z_standard/tests/support/ScratchFolderTest.h"
 
@@ -196,6 +197,49 @@ TEST_F(ContentCheckTest, AFolderWithoutItsGameDataFileIsOneProblem)
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_EQ(FormatContentProblem(problems[0]), "the game-data file \"Orvane Tessel.Dat\" does not load");
     EXPECT_EQ(CheckGameFolder(m_Root + "/no-such-folder").size(), 1u);
+}
+
+// A small level: ground painted or not, and a pond whose ground lies below
+// its water or above it, with its water point in it or beside it.
+std::string PondLevel(bool ground, float pondDepth, float pointX)
+{
+    return std::string("name \"Pond\"\nsize 16 16\nplayers 2\nheader 4 1\ntexture \"grass_a01.tga\"\n") +
+           (ground ? "ground 0 0\n" : "") + "height flat 3\nheight hill 16 16 8 " + std::to_string(pondDepth) +
+           "\nwater 1 1.8 8 8 24 24\nplayer 0 0 0 0\nplayer 1 1 1 1\nstart 4 4\nstart 28 28\nwaterpoint \"pond\" " +
+           std::to_string(pointX) + " 16\n";
+}
+
+TEST_F(ContentCheckTest, ALevelNeedsTexturedGroundAndWaterInItsPondsAndUnderItsWaterPoints)
+{
+    struct Case
+    {
+        bool ground;
+        float depth, pointX;
+        const char* expected;  // the report's lines about the level; empty: none
+    };
+    const Case cases[] = {
+        {true, -3.0f, 16.0f, ""},
+        {false, -3.0f, 16.0f, "Levels/Pond.kdk: 289 ground points have no texture (a \"ground\" line is missing?)"},
+        {true, 0.0f, 16.0f,
+         "Levels/Pond.kdk: water body 1 holds no water: no ground lies below its level\n"
+         "Levels/Pond.kdk: water point 0 at 16 16 stands in no water"},
+        {true, -3.0f, 2.0f, "Levels/Pond.kdk: water point 0 at 2 16 stands in no water"},
+    };
+    std::filesystem::create_directories(m_Root + "/game/Levels");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PondLevel(c.ground, c.depth, c.pointX));
+        Level level;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(PondLevel(c.ground, c.depth, c.pointX), level, &error)) << error;
+        ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+        Put("game/Levels/Pond.kdk", bytes);
+        std::string levelLines;
+        for (const std::string& line : Check())
+            if (line.rfind("Levels/", 0) == 0)
+                levelLines += line + "\n";
+        EXPECT_EQ(levelLines, std::string(c.expected) + (*c.expected ? "\n" : "")) << levelLines;
+    }
 }
 
 }  // namespace
