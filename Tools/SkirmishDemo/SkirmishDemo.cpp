@@ -36,17 +36,8 @@ namespace {
 
 using DemoImage::Image;
 
-struct Capture
-{
-    Image image;
-    bool ok = false;
-};
-
-void Grab(void* user)
-{
-    Capture& c = *static_cast<Capture*>(user);
-    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
-}
+using Capture = WorldSceneCapture;
+constexpr auto Grab = WorldSceneGrab;
 
 // The war bands and a watchtower each: player 0 of clan 3 and player 1 of clan 2 on "AI Farms
 // (2)", whose starts lie at (20, 40) and (108, 40). Bowmen (28, 30),
@@ -64,16 +55,6 @@ const char kRecords[] =
 // The console's bar colour of the Serpent skin (clan 3's), as ConsoleDemo
 // reads it.
 constexpr uint32_t kSerpentBar = 0x14402A;
-
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
 
 struct Tally
 {
@@ -154,14 +135,8 @@ int main(int argc, char** argv)
         return parsed;
     uint32_t width = args.width, height = args.height;
     PlatWindow* window = nullptr;
-    if (const int opened = DemoImage::OpenWindow("SkirmishDemo", width, height, window); opened >= 0)
+    if (const int opened = WorldSceneOpenRenderer("SkirmishDemo", width, height, window); opened >= 0)
         return opened;
-    Z_DisplaySettings settings;
-    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
-    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
-        fprintf(stderr, "SkirmishDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
-        return 1;
-    }
     WorldSceneOptions options;
     options.gameDir = OT_GAME_DIR;
     options.level = "AI Farms (2)";
@@ -223,7 +198,7 @@ int main(int argc, char** argv)
             continue;
         }
         last = Count(x, y, 12.0f);
-        const bool bar = Near(c.image.At(0.5f, 0.81f), kSerpentBar, 12);
+        const bool bar = DemoImage::ColoursNear(c.image.At(0.5f, 0.81f), kSerpentBar, 12);
         const size_t colours = ColoursAbove(c.image, 0.7f);
         const uint32_t blue = TeamPixels(c.image, 0.74f, false), red = TeamPixels(c.image, 0.74f, true);
         const bool both = last.inView[0] > 0 && last.inView[1] > 0 && blue >= 20 && red >= 20;

@@ -1,6 +1,7 @@
 #include "Tools/WorldScene/WorldScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "Buildings/VisualBuildingManager.h"
@@ -8,6 +9,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
+#include "Platform/PlatDevice.h"
 #include "Shell/GameOptions.h"
 #include "Shell/RenderPasses.h"
 #include "Units/Unit.h"
@@ -17,6 +19,7 @@
 #include "World/SkyBox.h"
 #include "World/Terrain.h"
 #include "World/TerrainBlock.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_File.h"
 
@@ -118,4 +121,23 @@ uint32_t WorldScene::GetWaterVertices() const
 {
     const Terrain* t = gLevel.GetTerrain();
     return t != nullptr && t->GetDrawState() != nullptr ? t->GetDrawState()->m_WaterVerticesDrawn : 0;
+}
+
+void WorldSceneGrab(void* capture)
+{
+    WorldSceneCapture& c = *static_cast<WorldSceneCapture*>(capture);
+    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
+}
+
+int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, PlatWindow*& window)
+{
+    if (const int opened = DemoImage::OpenWindow(name, width, height, window); opened >= 0)
+        return opened;
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
+    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
+        fprintf(stderr, "%s: RasterizerInit failed (0x%08x)\n", name, static_cast<unsigned>(r));
+        return 1;
+    }
+    return -1;
 }

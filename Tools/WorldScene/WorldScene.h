@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "Tools/DemoImage/DemoImage.h"
 #include "Tools/Headless/HeadlessGame.h"
+
+struct PlatWindow;
 
 struct WorldSceneOptions
 {
@@ -49,3 +52,18 @@ private:
     HeadlessGame m_Game;
     uint32_t m_Frame = 0;
 };
+
+// A frame of the scene read back from the device once it is drawn: give the
+// image its size, then pass WorldSceneGrab and the capture to DrawFrame.
+struct WorldSceneCapture
+{
+    DemoImage::Image image;
+    bool ok = false;
+};
+void WorldSceneGrab(void* capture);
+
+// The start the drawing demos share after their command line: a hidden
+// window of the size (made a display mode's) with the renderer on it.
+// Returns -1 to go on, or the exit code: 77 without a display, 1 when the
+// renderer does not start (the reason on stderr).
+int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, PlatWindow*& window);
