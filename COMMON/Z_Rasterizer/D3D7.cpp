@@ -372,8 +372,12 @@ void D3D7_RestoreSurfaces(uint32_t flag)
     if (!flag || !B.created)
         return;
     PlatDevice* dev = RastDevice();
-    if (dev->IsSurfaceLost())
+    if (dev->IsSurfaceLost()) {
+        // The textures' surfaces lost their pixels with the rest: they go,
+        // so that the textures' restore fills new ones from their sources.
+        RastReleaseTextureSurfaces();
         dev->RestoreSurfaces();
+    }
 }
 
 int32_t D3D7_RepaintWindow(uint32_t)

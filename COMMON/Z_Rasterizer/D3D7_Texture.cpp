@@ -604,6 +604,12 @@ void D3D7_GrabBackBuffer(Z_RastTexture* t, uint32_t* block, const Z_RastRect* re
 void D3D7_RestoreTexturesImpl()
 {
     for (Z_RastTexture* t : sTextures) {
+        // A texture that holds its surface still has its pixels (surfaces
+        // that were lost, and those of a device that went, are released
+        // first): reading and uploading it again would only cost time, at
+        // every activation of the window.
+        if (t->surface != nullptr && !t->failed)
+            continue;
         t->failed = 0;
         if (t->cube) {
             if (BuildCube(t) < 0)

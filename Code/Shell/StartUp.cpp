@@ -542,6 +542,8 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     if (MusicPlayer::IsMusicOn())
         MusicPlayer::ClearPlaylist();
     MusicPlayer::Update();
+    // What follows is the time from the splash to the main menu.
+    ShellLog("Start-up past the splash");
 
     // 22.-25. Model work buffers, loading screen, options, progress texts.
     GameModels::SetWorkBufferSize(6000);

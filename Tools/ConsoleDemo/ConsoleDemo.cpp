@@ -29,17 +29,8 @@ namespace {
 
 using DemoImage::Image;
 
-struct Capture
-{
-    Image image;
-    bool ok = false;
-};
-
-void Grab(void* user)
-{
-    Capture& c = *static_cast<Capture*>(user);
-    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
-}
+using Capture = WorldSceneCapture;
+constexpr auto Grab = WorldSceneGrab;
 
 struct Skin
 {
@@ -55,16 +46,6 @@ const Skin kSkins[4] = {
     {CONSOLE_SKIN_WOLF, "wolf", 0x1E2A3A},
 };
 
-bool Near(uint32_t a, uint32_t b, int tolerance)
-{
-    for (int shift = 0; shift <= 16; shift += 8) {
-        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
-        if (d > tolerance || d < -tolerance)
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -78,14 +59,8 @@ int main(int argc, char** argv)
         return parsed;
     uint32_t width = args.width, height = args.height;
     PlatWindow* window = nullptr;
-    if (const int opened = DemoImage::OpenWindow("ConsoleDemo", width, height, window); opened >= 0)
+    if (const int opened = WorldSceneOpenRenderer("ConsoleDemo", width, height, window); opened >= 0)
         return opened;
-    Z_DisplaySettings settings;
-    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
-    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
-        fprintf(stderr, "ConsoleDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
-        return 1;
-    }
     WorldSceneOptions options;
     options.gameDir = OT_GAME_DIR;
     options.level = "Test Valley (2)";
@@ -130,7 +105,7 @@ int main(int argc, char** argv)
             continue;
         }
         const uint32_t bar = c.image.At(0.5f, 0.81f);
-        const bool shows = Near(bar, skin.bar, 12);
+        const bool shows = DemoImage::ColoursNear(bar, skin.bar, 12);
         printf("%s: %u peasants selected, mode %d, bar 0x%06X: %s\n", skin.name, selected, Console::GetMode(), bar,
                shows ? "ok" : "WRONG");
         if (!shows)

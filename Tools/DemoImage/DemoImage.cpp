@@ -99,6 +99,16 @@ bool ExactlyEqual(const Image& a, const Image& b)
     return true;
 }
 
+bool ColoursNear(uint32_t a, uint32_t b, int tolerance)
+{
+    for (int shift = 0; shift <= 16; shift += 8) {
+        const int d = static_cast<int>((a >> shift) & 255) - static_cast<int>((b >> shift) & 255);
+        if (d > tolerance || d < -tolerance)
+            return false;
+    }
+    return true;
+}
+
 bool FewEnoughOff(uint32_t off, const Image& image, double share)
 {
     return off != UINT32_MAX && static_cast<double>(off) <= share * static_cast<double>(image.argb.size());

@@ -34,6 +34,9 @@ uint32_t PixelsOff(const Image& a, const Image& b, int tolerance = 8);
 // Same size and the same colour in every pixel (alpha ignored).
 bool ExactlyEqual(const Image& a, const Image& b);
 
+// Two colours (0x..RRGGBB) within `tolerance` in each channel.
+bool ColoursNear(uint32_t a, uint32_t b, int tolerance);
+
 // A count from PixelsOff that is at most `share` of the image's pixels.
 bool FewEnoughOff(uint32_t off, const Image& image, double share = 0.005);
 

@@ -33,17 +33,8 @@ namespace {
 
 using DemoImage::Image;
 
-struct Capture
-{
-    Image image;
-    bool ok = false;
-};
-
-void Grab(void* user)
-{
-    Capture& c = *static_cast<Capture*>(user);
-    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
-}
+using Capture = WorldSceneCapture;
+constexpr auto Grab = WorldSceneGrab;
 
 // Pixels of the ghost's green (the footprint and box of a valid placement)
 // in a square around a point.
@@ -83,14 +74,8 @@ int main(int argc, char** argv)
         return parsed;
     uint32_t width = args.width, height = args.height;
     PlatWindow* window = nullptr;
-    if (const int opened = DemoImage::OpenWindow("ViewDemo", width, height, window); opened >= 0)
+    if (const int opened = WorldSceneOpenRenderer("ViewDemo", width, height, window); opened >= 0)
         return opened;
-    Z_DisplaySettings settings;
-    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
-    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
-        fprintf(stderr, "ViewDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
-        return 1;
-    }
     const float lookX = 40.0f, lookY = 40.0f;
     WorldSceneOptions options;
     options.gameDir = OT_GAME_DIR;

@@ -31,17 +31,8 @@ namespace {
 
 using DemoImage::Image;
 
-struct Capture
-{
-    Image image;
-    bool ok = false;
-};
-
-void Grab(void* user)
-{
-    Capture& c = *static_cast<Capture*>(user);
-    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
-}
+using Capture = WorldSceneCapture;
+constexpr auto Grab = WorldSceneGrab;
 
 // Pixels that differ between the frames and lie near one of the colours.
 uint32_t ChangedTo(const Image& before, const Image& after, const uint32_t* colours, uint32_t count)
@@ -93,14 +84,8 @@ int main(int argc, char** argv)
     }
     uint32_t width = args.width, height = args.height;
     PlatWindow* window = nullptr;
-    if (const int opened = DemoImage::OpenWindow("WorldDemo", width, height, window); opened >= 0)
+    if (const int opened = WorldSceneOpenRenderer("WorldDemo", width, height, window); opened >= 0)
         return opened;
-    Z_DisplaySettings settings;
-    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
-    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
-        fprintf(stderr, "WorldDemo: RasterizerInit failed (0x%08x)\n", static_cast<unsigned>(r));
-        return 1;
-    }
 
     WorldSceneOptions options;
     options.gameDir = OT_GAME_DIR;

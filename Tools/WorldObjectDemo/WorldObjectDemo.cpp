@@ -216,6 +216,8 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     o.dataPath = dir + "/Orvane Tessel.Dat";
     o.seed = 5;
     o.players = 2;
+    // No start army: the demo's folder holds the object models only.
+    o.armyLevel = 0;
     o.hasView = 1;
     o.viewX = o.viewY = o.viewHalf = 32.0f;
     HeadlessGame game;

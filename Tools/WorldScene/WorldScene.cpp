@@ -1,13 +1,15 @@
 #include "Tools/WorldScene/WorldScene.h"
 
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
+#include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
-#include "gui/Z_Screen.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
+#include "Platform/PlatDevice.h"
 #include "Shell/GameOptions.h"
 #include "Shell/RenderPasses.h"
 #include "Units/Unit.h"
@@ -17,6 +19,8 @@
 #include "World/SkyBox.h"
 #include "World/Terrain.h"
 #include "World/TerrainBlock.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_Screen.h"
 #include "z_standard/Z_File.h"
 
 bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
@@ -33,8 +37,19 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     o.dataPath = options.gameDir + "/Orvane Tessel.Dat";
     o.seed = options.seed;
     o.players = options.players;
-    if (!m_Game.Start(o, {}, error))
+    o.computerSlots = options.computerSlots;
+    o.clans = options.clans;
+    std::vector<HeadlessRecord> records;
+    if (!options.records.empty() && !ParseHeadlessRecords(options.records, &records, error))
         return false;
+    if (!m_Game.Start(o, records, error))
+        return false;
+    // After the start, which stops what a previous game left running; the
+    // buildings of the records get their visuals as they are made.
+    if (options.drawBuildings && !VisualBuildingManager::Init()) {
+        *error = "cannot allocate the visual building pool";
+        return false;
+    }
     gGameOptions.SetGlobalLOD(options.globalLOD, 1);
     // The world alone: the console the level start shows is taken away (a
     // demo that draws it shows it again).
@@ -106,4 +121,23 @@ uint32_t WorldScene::GetWaterVertices() const
 {
     const Terrain* t = gLevel.GetTerrain();
     return t != nullptr && t->GetDrawState() != nullptr ? t->GetDrawState()->m_WaterVerticesDrawn : 0;
+}
+
+void WorldSceneGrab(void* capture)
+{
+    WorldSceneCapture& c = *static_cast<WorldSceneCapture*>(capture);
+    c.ok = PlatGetDevice()->ReadPixels(c.image.argb.data(), c.image.width, c.image.height) >= 0;
+}
+
+int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, PlatWindow*& window)
+{
+    if (const int opened = DemoImage::OpenWindow(name, width, height, window); opened >= 0)
+        return opened;
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&width, &height);
+    if (const int32_t r = RasterizerInit(1, &settings, window); r != 0) {
+        fprintf(stderr, "%s: RasterizerInit failed (0x%08x)\n", name, static_cast<unsigned>(r));
+        return 1;
+    }
+    return -1;
 }

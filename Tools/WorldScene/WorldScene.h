@@ -5,8 +5,12 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
+#include "Tools/DemoImage/DemoImage.h"
 #include "Tools/Headless/HeadlessGame.h"
+
+struct PlatWindow;
 
 struct WorldSceneOptions
 {
@@ -17,6 +21,15 @@ struct WorldSceneOptions
     uint32_t turns = 12;      // game turns run before drawing (the fog of war follows)
     uint32_t extraUnits = 0;  // units added around the look-at point
     int32_t globalLOD = 2;
+    // The slots computer players play (0: every slot but the first), the
+    // clans of the slots, and the harness's records (HeadlessGame.h) run
+    // with the game.
+    uint32_t computerSlots = 0;
+    std::vector<uint16_t> clans;
+    std::string records;
+    // Buildings the records make get their visuals and are drawn, as in
+    // the game.
+    bool drawBuildings = false;
 };
 
 class WorldScene
@@ -39,3 +52,18 @@ private:
     HeadlessGame m_Game;
     uint32_t m_Frame = 0;
 };
+
+// A frame of the scene read back from the device once it is drawn: give the
+// image its size, then pass WorldSceneGrab and the capture to DrawFrame.
+struct WorldSceneCapture
+{
+    DemoImage::Image image;
+    bool ok = false;
+};
+void WorldSceneGrab(void* capture);
+
+// The start the drawing demos share after their command line: a hidden
+// window of the size (made a display mode's) with the renderer on it.
+// Returns -1 to go on, or the exit code: 77 without a display, 1 when the
+// renderer does not start (the reason on stderr).
+int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, PlatWindow*& window);

@@ -207,6 +207,34 @@ TEST_F(BackEndTest, TextureBindingIsSkippedWhenBoundAndKeptWhenReleased)
     RemoveTree(dir);
 }
 
+TEST_F(BackEndTest, RestoringTexturesRefillsOnlyThoseWhoseSurfacesWereLost)
+{
+    const std::string dir = MakeTestFolder();
+    ASSERT_TRUE(WriteSolidTga(dir + "/r1.tga", 2, 2, 0xFF0000FFu));
+    ASSERT_TRUE(WriteSolidTga(dir + "/r2.tga", 2, 2, 0x00FF00FFu));
+    gTextureFolder = dir.c_str();
+    const uint32_t t1 = Z_TextureMgr::LoadTexture(Z_String("r1.tga"), 0);
+    const uint32_t t2 = Z_TextureMgr::LoadTexture(Z_String("r2.tga"), 0);
+    ASSERT_NE(t1, 0u);
+    ASSERT_NE(t2, 0u);
+    // The window comes back while every surface still holds its pixels:
+    // nothing is read or uploaded again.
+    rec.ClearCalls();
+    RastRestoreSurfaces(1);
+    RastRestoreTextures();
+    EXPECT_EQ(rec.Count("CreateSurface"), 0u);
+    // The device lost its surfaces: both textures get new ones.
+    rec.lost = 1;
+    rec.ClearCalls();
+    RastRestoreSurfaces(1);
+    RastRestoreTextures();
+    EXPECT_EQ(rec.Count("RestoreSurfaces"), 1u);
+    EXPECT_EQ(rec.Count("CreateSurface "), 2u);
+    Z_TextureMgr::ReleaseTexture(t1);
+    Z_TextureMgr::ReleaseTexture(t2);
+    RemoveTree(dir);
+}
+
 TEST_F(BackEndTest, LightingOffAndOnRestoresExactlyTheEnabledLights)
 {
     Z_RastHandle l0 = Z_LightMgr::CreateLight();

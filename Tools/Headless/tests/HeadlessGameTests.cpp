@@ -183,7 +183,9 @@ TEST(HeadlessGameRunTest, ScriptedDamageHurtsAndKillsTheUnitInItsSlot)
 {
     std::vector<HeadlessRecord> records;
     std::string error;
-    ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 3 0 10 10\n0 create_unit 3 9 12 10\n"
+    // Kind 4 has no model: it neither moves nor heals, so its health shows
+    // the damage alone.
+    ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 4 0 10 10\n0 create_unit 4 9 12 10\n"
                                      "2 damage 0 30 0 1\n4 damage 0 500 2 -1\n6 damage 7 10 0 -1\n",
                                      &records, &error))
         << error;

@@ -1,0 +1,116 @@
+#!/usr/bin/env python3
+"""Writes the console's kind icons: the sheet Console_Icons.png (320 x 320,
+10 x 10 cells of 32 x 32) and one cell-animation description per
+icon in uvas/ (Icon_U<kind>.uva for a unit kind, Icon_B<kind>.uva for a
+building kind), which the Data_Units C60 and Data_Buildings C67 rows name.
+
+Each icon is a pictogram of what the kind is (its weapon, a crown for a
+hero, a house, a tower, ...) in light ink on the clan's colour, framed in a
+darker rim.
+
+    python3 make_icons.py
+"""
+import os
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "models", "buildings"))
+from make_building_models import png  # noqa: E402
+
+CELL, COLUMNS = 32, 10
+W = H = CELL * COLUMNS
+
+# Pictograms: 8 x 8, '#' = ink, drawn three times larger in the cell.
+GLYPHS = {
+    "sword": ["      ##", "     ## ", "    ##  ", "   ##   ", "# ##    ", " ##     ", " ##     ", "#  #    "],
+    "bow": ["  ##    ", " #  #   ", "#    #  ", "#  ####>", "#    #  ", " #  #   ", "  ##    ", "        "],
+    "spear": ["       #", "      ##", "     #  ", "    #   ", "   #    ", "  #     ", " #      ", "#       "],
+    "staff": ["   ##   ", "  #  #  ", "   ##   ", "   #    ", "   #    ", "   #    ", "   #    ", "   #    "],
+    "axe": ["  ####  ", " ##### #", "  #### #", "      # ", "     #  ", "    #   ", "   #    ", "  #     "],
+    "crown": ["        ", "#  #  # ", "## ## ##", "########", "########", "# #  # #", "########", "        "],
+    "shield": ["########", "#  ##  #", "#  ##  #", "########", " # ## # ", " #    # ", "  #  #  ", "   ##   "],
+    "skull": ["  ####  ", " ###### ", "## ## ##", "## ## ##", " ###### ", "  ####  ", "  # # # ", "        "],
+    "bird": ["        ", "#      #", "##    ##", " ## ### ", "  ##### ", "   ###  ", "    #   ", "        "],
+    "brute": ["  ###   ", "  ###   ", "#######", "# ### #", "# ### #", "  # #   ", "  # #   ", " ## ##  "],
+    "horse": ["      # ", "     ###", "######  ", "#####   ", "#####   ", "#   #   ", "#   #   ", "        "],
+    "hoe": ["####    ", "   #    ", "    #   ", "     #  ", "      # ", "       #", "        ", "        "],
+    "rider": ["   #    ", "  ###   ", "   #  # ", "######  ", "#####   ", "#   #   ", "#   #   ", "        "],
+    "house": ["   ##   ", "  ####  ", " ###### ", "########", " #    # ", " # ## # ", " # ## # ", " ###### "],
+    "hall": ["  #  #  ", " ###### ", "########", " #    # ", " # ## # ", " # ## # ", " # ## # ", "########"],
+    "keep": ["# # # # ", "####### ", " #   #  ", " # # #  ", " #   #  ", " # # #  ", " #####  ", "####### "],
+    "tower": ["  # #   ", "  ###   ", "  # #   ", "  ###   ", "  # #   ", "  ###   ", "  # #   ", " #####  "],
+    "well": ["########", " #    # ", " #    # ", "  ####  ", " ###### ", " #    # ", " #    # ", " ###### "],
+    "stable": ["########", "#      #", "# #### #", "# #  # #", "# #### #", "#      #", "#      #", "########"],
+    "dock": ["   #    ", "   ##   ", "   ###  ", "   #    ", "########", " ###### ", "  ####  ", "~~~~~~~~"],
+    "crypt": ["   ##   ", "  #  #  ", " #    # ", " # ## # ", " #    # ", " # ## # ", " #    # ", "########"],
+    "storm": ["    ##  ", "   ##   ", "  ##    ", " ###### ", "    ##  ", "   ##   ", "  ##    ", " #      "],
+    "pen": ["# # # # ", "########", "#  ##  #", "# #### #", "#  ##  #", "########", "# # # # ", "        "],
+}
+
+CLAN_COLOURS = {0: (150, 60, 40), 2: (40, 100, 60), 3: (110, 70, 140), 4: (110, 100, 90), 5: (50, 80, 120)}
+
+# Unit kinds: (clan, pictogram).
+UNITS = {
+    1: (4, "spear"), 2: (4, "sword"), 3: (4, "bow"), 5: (0, "hoe"), 7: (4, "sword"), 10: (4, "sword"),
+    11: (4, "bow"), 12: (4, "bow"), 13: (4, "staff"), 14: (4, "rider"), 15: (4, "rider"), 24: (3, "hoe"),
+    27: (3, "skull"), 28: (3, "bow"), 30: (2, "bow"), 31: (2, "brute"), 32: (2, "brute"), 33: (2, "brute"),
+    34: (2, "bird"), 36: (3, "hoe"), 40: (2, "hoe"), 46: (5, "bow"), 51: (5, "hoe"), 55: (4, "horse"),
+    66: (0, "shield"), 68: (2, "shield"), 79: (4, "horse"), 81: (4, "horse"), 82: (4, "horse"), 83: (3, "skull"),
+    85: (0, "crown"), 86: (0, "crown"), 87: (0, "crown"), 88: (0, "crown"), 110: (0, "crown"), 89: (2, "crown"),
+    90: (2, "crown"), 91: (2, "crown"), 114: (2, "crown"), 93: (3, "crown"), 94: (3, "crown"), 95: (3, "crown"),
+    104: (3, "crown"), 97: (5, "crown"), 98: (5, "crown"), 99: (5, "crown"), 100: (5, "crown"),
+}
+
+# Building kinds: (clan, pictogram), as the building models' roles.
+BUILDINGS = {
+    2: (0, "hall"), 3: (0, "dock"), 5: (0, "keep"), 6: (0, "house"), 10: (0, "stable"), 12: (0, "house"),
+    13: (0, "tower"), 14: (0, "well"), 29: (3, "keep"), 30: (3, "hall"), 32: (3, "house"), 35: (3, "stable"),
+    38: (3, "house"), 39: (3, "tower"), 40: (3, "well"), 43: (2, "crypt"), 45: (2, "keep"), 46: (2, "house"),
+    47: (2, "hall"), 49: (2, "stable"), 50: (2, "house"), 52: (2, "storm"), 53: (2, "tower"), 54: (2, "well"),
+    58: (5, "keep"), 59: (5, "house"), 60: (5, "hall"), 64: (5, "house"), 66: (5, "tower"), 67: (5, "well"),
+    68: (5, "pen"),
+}
+
+
+def draw(pixels, cell, clan, glyph):
+    """One icon into its cell of the sheet (RGBA)."""
+    cx, cy = (cell % COLUMNS) * CELL, (cell // COLUMNS) * CELL
+    base = CLAN_COLOURS[clan]
+    rim = tuple(c // 2 for c in base)
+    ink = (240, 232, 210)
+    rows = GLYPHS[glyph]
+    for y in range(CELL):
+        for x in range(CELL):
+            if x < 2 or y < 2 or x >= CELL - 2 or y >= CELL - 2:
+                colour = rim
+            else:
+                gx, gy = (x - 4) // 3, (y - 4) // 3
+                marked = 0 <= gx < 8 and 0 <= gy < 8 and rows[gy].ljust(8)[gx] != " "
+                shade = 1.0 - 0.25 * y / CELL
+                colour = ink if marked else tuple(int(c * shade) for c in base)
+            pixels[(cy + y) * W + cx + x] = colour
+
+
+def uva(name, cell):
+    u, v = (cell % COLUMNS) / COLUMNS, (cell // COLUMNS) / COLUMNS
+    return (f"# {name}.uva: cell {cell} of Console_Icons.png; written by make_icons.py.\n"
+            "version=3\nframes=1\ncolumns=1\nplaymode=0\nduration=0\nstartmode=0\norientation=0\n"
+            f"texture=Console_Icons.tga\nfirstu={u:.6g}\nfirstv={v:.6g}\ncellwidth={1 / COLUMNS:.6g}\n"
+            f"cellheight={1 / COLUMNS:.6g}\n")
+
+
+def main():
+    pixels = [(0, 0, 0)] * (W * H)
+    os.makedirs(os.path.join(HERE, "uvas"), exist_ok=True)
+    entries = [(f"Icon_U{k:03d}", c, g) for k, (c, g) in sorted(UNITS.items())]
+    entries += [(f"Icon_B{k:03d}", c, g) for k, (c, g) in sorted(BUILDINGS.items())]
+    assert len(entries) <= COLUMNS * COLUMNS
+    for cell, (name, clan, glyph) in enumerate(entries):
+        draw(pixels, cell, clan, glyph)
+        with open(os.path.join(HERE, "uvas", name + ".txt"), "w") as out:
+            out.write(uva(name, cell))
+    png(os.path.join(HERE, "Console_Icons.png"), W, H, pixels)
+
+
+if __name__ == "__main__":
+    main()

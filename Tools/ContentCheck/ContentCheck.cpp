@@ -1,0 +1,557 @@
+#include "Tools/ContentCheck/ContentCheck.h"
+
+#include <map>
+#include <memory>
+#include <set>
+
+#include "Data/DatLoader.h"
+#include "Platform/PlatFile.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
+#include "models/AnimationState.h"
+#include "models/ModelDescriptor.h"
+#include "z_standard/Z_Archive.h"
+#include "z_standard/Z_String.h"
+
+namespace {
+
+// The strike commands (a hit with the weapon, with or without an effect) and
+// the shot commands (the second or the first weapon's projectile).
+constexpr uint32_t kStrikeCommands[] = {0, 1};
+constexpr uint32_t kShotCommands[] = {18, 19};
+constexpr int32_t kMeleeState = 0, kShotState = 2;
+
+const std::map<int32_t, const char*>& StateNames()
+{
+    static const std::map<int32_t, const char*> names = {
+        {0, "melee swing"},
+        {2, "shot"},
+        {3, "death"},
+        {4, "thrown death"},
+        {5, "death backwards"},
+        {10, "idle"},
+        {11, "wounded idle"},
+        {12, "walk into a building"},
+        {13, "climb"},
+        {17, "tower ready"},
+        {20, "run"},
+        {26, "fall to death"},
+        {27, "fall"},
+        {28, "walk"},
+        {29, "limp"},
+        {36, "rider's fall"},
+        {38, "thrown rider"},
+        {48, "ride fast"},
+        {53, "ride"},
+        {54, "ride wounded"},
+        {55, "build"},
+        {58, "cut rice"},
+        {61, "stand with rice"},
+        {64, "carry rice"},
+        {65, "stand with water"},
+        {66, "draw water"},
+        {68, "water a paddy"},
+        {70, "carry water"},
+        {71, "draw at a well"},
+    };
+    return names;
+}
+
+std::string Narrow(const Z_String& s)
+{
+    return std::string(s.GetNarrow());
+}
+
+std::string Column(int column)
+{
+    return "C" + std::to_string(column);
+}
+
+// The path as a game path below the folder: leading separators name the
+// start-up folder, which is the logical current directory here.
+std::string BelowFolder(const std::string& path)
+{
+    size_t i = 0;
+    while (i < path.size() && (path[i] == '\\' || path[i] == '/'))
+        ++i;
+    return path.substr(i);
+}
+
+class Checker
+{
+public:
+    explicit Checker(std::vector<ContentProblem>& out) : problems_(out) {}
+
+    void Report(const char* table, int32_t row, int column, const std::string& message)
+    {
+        problems_.push_back(ContentProblem{table, row, column >= 0 ? Column(column) : std::string(), message});
+    }
+
+    bool FileExists(const std::string& path)
+    {
+        PlatFileInfo info;
+        const std::string below = BelowFolder(path);
+        return !below.empty() && Plat_GetFileInfo(below.c_str(), &info) && !Plat_IsDirectory(below.c_str());
+    }
+
+    // A file the row names: reported when it is missing.
+    void NeedFile(const char* table, int32_t row, int column, const std::string& path, const char* what)
+    {
+        if (!FileExists(path))
+            Report(table, row, column, std::string(what) + " \"" + path + "\" is missing");
+    }
+
+    // An entry of an archive of the folder; a missing archive is reported once.
+    bool ArchiveHas(const std::string& archivePath, bool byName, const std::string& entry)
+    {
+        auto it = archives_.find(archivePath);
+        if (it == archives_.end()) {
+            auto archive = std::make_unique<Z_Archive>();
+            if (!FileExists(archivePath) || !archive->Open(Z_String(BelowFolder(archivePath).c_str()), byName))
+                archive.reset();
+            it = archives_.emplace(archivePath, std::move(archive)).first;
+        }
+        uint32_t index = 0;
+        return it->second != nullptr && it->second->FindEntry(Z_String(entry.c_str()), &index);
+    }
+
+    // The model file of a Models row, loaded once; null (reported at the
+    // referring row) when the row names none or the file does not load.
+    const ModelDescriptor* Model(const DatLoader& dat, const char* table, int32_t row, int column, int32_t modelId)
+    {
+        const auto* models = static_cast<const DatModelsRow*>(dat.FindRow(DAT_Models, modelId));
+        if (models == nullptr || models->c1.IsEmpty()) {
+            Report(table, row, column, "names model row " + std::to_string(modelId) + ", which names no model file");
+            return nullptr;
+        }
+        const std::string file = "Models/" + Narrow(models->c1);
+        auto it = models_.find(file);
+        if (it == models_.end()) {
+            auto d = std::make_unique<ModelDescriptor>();
+            if (!FileExists(file) || !d->Load(Z_String(file.c_str()), nullptr, 0, 1))
+                d.reset();
+            it = models_.emplace(file, std::move(d)).first;
+        }
+        if (it->second == nullptr)
+            Report(table, row, column,
+                   "model row " + std::to_string(modelId) + " names \"" + file +
+                       "\", which is missing or does not load");
+        return it->second.get();
+    }
+
+private:
+    std::vector<ContentProblem>& problems_;
+    std::map<std::string, std::unique_ptr<Z_Archive>> archives_;
+    std::map<std::string, std::unique_ptr<ModelDescriptor>> models_;
+};
+
+bool HasState(const ModelDescriptor& d, int32_t state)
+{
+    const AnimationState* s = d.GetState(static_cast<uint32_t>(state));
+    return s != nullptr && s->GetEntryCount() > 0;
+}
+
+// Whether every entry of the state carries an event whose command is one of
+// the given ones.
+template <size_t N>
+bool EveryEntryHasEvent(const ModelDescriptor& d, int32_t state, const uint32_t (&commands)[N])
+{
+    const AnimationState* s = d.GetState(static_cast<uint32_t>(state));
+    if (s == nullptr || s->GetEntryCount() == 0)
+        return false;
+    for (uint32_t e = 0; e < s->GetEntryCount(); ++e) {
+        const AnimationEntry* entry = s->GetEntry(e);
+        bool found = false;
+        for (uint32_t i = 0; entry != nullptr && i < entry->GetEventCount() && !found; ++i) {
+            const uint32_t event = entry->GetEventIndex(i);
+            const AnimationEvent* ev = d.GetEvent(event);
+            const uint8_t* record = d.GetEventCommand(event);
+            if (ev == nullptr || record == nullptr || ev->GetCommandSize() < 4)
+                continue;
+            const uint32_t command = record[0] | (record[1] << 8) | (record[2] << 16) | (uint32_t(record[3]) << 24);
+            for (uint32_t c : commands)
+                found = found || command == c;
+        }
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
+bool IsPeasant(int32_t kind)
+{
+    return kind == 5 || kind == 24 || kind == 36 || kind == 40 || kind == 51;
+}
+// Horses (the warhorse, wild and herd horses) carry riders and never start
+// a fight of their own.
+bool IsHorse(int32_t kind)
+{
+    return kind == 79 || kind == 81 || kind == 82;
+}
+
+void CheckUnits(const DatLoader& dat, Checker& c)
+{
+    const char* table = "Data_Units";
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        if (u.c15 != -1) {
+            if (const ModelDescriptor* d = c.Model(dat, table, u.id, 15, u.c15)) {
+                std::vector<int32_t> wanted = ContentUnitStates();
+                if (static_cast<int32_t>(u.c94) != -1)
+                    wanted.insert(wanted.end(), ContentRiderStates().begin(), ContentRiderStates().end());
+                if (IsPeasant(u.id))
+                    wanted.insert(wanted.end(), ContentPeasantStates().begin(), ContentPeasantStates().end());
+                for (int32_t s : wanted)
+                    if (!HasState(*d, s))
+                        c.Report(table, u.id, 15,
+                                 "model \"" + Narrow(d->GetFileName()) + "\" has no state " + std::to_string(s) + " (" +
+                                     ContentStateName(s) + ")");
+                // A kind that fights hand to hand lands its blows through
+                // the swing's strike; one with a second weapon through the
+                // shot's event.
+                if (u.c97 != 0 && !IsHorse(u.id) && HasState(*d, kMeleeState) &&
+                    !EveryEntryHasEvent(*d, kMeleeState, kStrikeCommands))
+                    c.Report(table, u.id, 15,
+                             "model \"" + Narrow(d->GetFileName()) +
+                                 "\": the melee swing (state 0) has no strike event");
+                if (u.secondWeapon != -1 && HasState(*d, kShotState) &&
+                    !EveryEntryHasEvent(*d, kShotState, kShotCommands))
+                    c.Report(table, u.id, 15,
+                             "model \"" + Narrow(d->GetFileName()) + "\": the shot (state 2) has no shot event");
+            }
+        }
+        for (int column : {3, 4}) {
+            const Z_String& team = column == 3 ? u.c3 : u.c4;
+            if (!team.IsEmpty())
+                c.NeedFile(table, u.id, column, Narrow(team), "team texture");
+        }
+        if (!u.c60.IsEmpty())
+            c.NeedFile(table, u.id, 60, "Interface/uvas/Console/" + Narrow(u.c60), "console icon");
+    }
+}
+
+// A unit kind that another table can bring into the game must have a model.
+void NeedUnitModel(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t kind)
+{
+    if (kind < 0)
+        return;
+    const auto* u = static_cast<const DatUnitsRow*>(dat.FindRow(DAT_Units, kind));
+    if (u == nullptr)
+        c.Report(table, row, column, "names unit kind " + std::to_string(kind) + ", which has no row");
+    else if (u->c15 == -1)
+        c.Report(table, row, column,
+                 "names unit kind " + std::to_string(kind) + ", which has no model (Data_Units C15)");
+}
+
+void CheckUnitSources(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetStartingArmiesCount(); ++i) {
+        const DatStartingArmiesRow& r = dat.GetStartingArmiesRows()[i];
+        const uint32_t kinds[8] = {r.c1, r.c2, r.c3, r.c4, r.c5, r.c6, r.c7, r.c8};
+        for (int k = 0; k < 8; ++k)
+            NeedUnitModel(dat, c, "Data_StartingArmies", r.id, k + 1, static_cast<int32_t>(kinds[k]));
+    }
+    for (uint32_t i = 0; i < dat.GetUnitAndBattleGearCount(); ++i) {
+        const DatUnitAndBattleGearRow& r = dat.GetUnitAndBattleGearRows()[i];
+        NeedUnitModel(dat, c, "Data_UnitAndBattleGear", r.id, 1, static_cast<int32_t>(r.c1));
+    }
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        NeedUnitModel(dat, c, "Data_Units", u.id, 94, static_cast<int32_t>(u.c94));
+    }
+}
+
+void CheckBuildings(const DatLoader& dat, Checker& c)
+{
+    const char* table = "Data_Buildings";
+    for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
+        const DatBuildingsRow& b = dat.GetBuildingsRows()[i];
+        if (b.modelId == -1)
+            continue;  // no building of this id
+        c.Model(dat, table, b.id, 2, b.modelId);
+        // Team textures lie beside the model.
+        if (!b.c12.IsEmpty())
+            c.NeedFile(table, b.id, 12, "Models/" + Narrow(b.c12), "team texture");
+        if (!b.c13.IsEmpty())
+            c.NeedFile(table, b.id, 13, "Models/" + Narrow(b.c13), "team texture");
+        if (!b.iconName.IsEmpty())
+            c.NeedFile(table, b.id, 67, "Interface/uvas/Console/" + Narrow(b.iconName), "console icon");
+        const int32_t outputs[6] = {b.trainOutput0, b.trainOutput1, b.trainOutput2,
+                                    b.trainOutput3, b.trainOutput4, b.trainOutput5};
+        for (int k = 0; k < 6; ++k)
+            if (outputs[k] > 0)
+                NeedUnitModel(dat, c, table, b.id, 30 + 4 * k, outputs[k]);
+    }
+}
+
+void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetObjectsCount(); ++i) {
+        const DatObjectsRow& o = dat.GetObjectsRows()[i];
+        if (o.c2 != -1)
+            c.Model(dat, "Data_Objects", o.id, 2, o.c2);
+    }
+    for (uint32_t i = 0; i < dat.GetStaticObjectsCount(); ++i) {
+        const DatStaticObjectsRow& s = dat.GetStaticObjectsRows()[i];
+        if (static_cast<int32_t>(s.c2) != -1)
+            c.Model(dat, "Data_StaticObjects", s.id, 2, static_cast<int32_t>(s.c2));
+    }
+    for (uint32_t i = 0; i < dat.GetProjectilesCount(); ++i) {
+        const DatProjectilesRow& p = dat.GetProjectilesRows()[i];
+        if (p.c2 == 2 && p.c3 != -1)
+            c.Model(dat, "Data_Projectiles", p.id, 3, p.c3);
+    }
+    for (uint32_t i = 0; i < dat.GetModelsCount(); ++i) {
+        const DatModelsRow& m = dat.GetModelsRows()[i];
+        if (!m.c1.IsEmpty())
+            c.NeedFile("Data_Models", m.id, 1, "Models/" + Narrow(m.c1), "model file");
+    }
+}
+
+// A sound event another row names must play at least one sound.
+void NeedSoundEvent(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t event)
+{
+    if (event < 0)
+        return;
+    const auto* e = static_cast<const DatSoundEventsRow*>(dat.FindRow(DAT_SoundEvents, event));
+    if (e == nullptr || e->c5 == -1)
+        c.Report(table, row, column, "names sound event " + std::to_string(event) + ", which plays no sound");
+}
+
+void CheckSounds(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetSoundsCount(); ++i) {
+        const DatSoundsRow& s = dat.GetSoundsRows()[i];
+        if (!s.c1.IsEmpty() && !c.ArchiveHas("Sound/SFX.KPX", false, Narrow(s.c1)))
+            c.Report("Data_Sounds", s.id, 1, "sound \"" + Narrow(s.c1) + "\" is not in Sound/SFX.KPX");
+    }
+    for (uint32_t i = 0; i < dat.GetSpeechFXCount(); ++i) {
+        const DatSpeechFXRow& s = dat.GetSpeechFXRows()[i];
+        if (!s.c1.IsEmpty() && !c.ArchiveHas("Sound/SPEECHFX.KPX", true, Narrow(s.c1)))
+            c.Report("Data_SpeechFX", s.id, 1, "speech \"" + Narrow(s.c1) + "\" is not in Sound/SPEECHFX.KPX");
+    }
+    for (uint32_t i = 0; i < dat.GetSoundEventsCount(); ++i) {
+        const DatSoundEventsRow& e = dat.GetSoundEventsRows()[i];
+        const int32_t pairs[10] = {e.c5, e.c7, e.c9, e.c11, e.c13, e.c15, e.c17, e.c19, e.c21, e.c23};
+        for (int k = 0; k < 10 && pairs[k] != -1; ++k) {
+            const auto* s = static_cast<const DatSoundsRow*>(dat.FindRow(DAT_Sounds, pairs[k]));
+            if (s == nullptr || s->c1.IsEmpty())
+                c.Report("Data_SoundEvents", e.id, 5 + 2 * k,
+                         "names sound " + std::to_string(pairs[k]) + ", which names no file");
+        }
+    }
+    // Music: each track in each theme.
+    for (uint32_t i = 0; i < dat.GetMusicCount(); ++i) {
+        const DatMusicRow& m = dat.GetMusicRows()[i];
+        if (m.c1.IsEmpty())
+            continue;
+        for (uint32_t t = 0; t < dat.GetThemesCount(); ++t) {
+            const Z_String& theme = dat.GetThemesRows()[t].c1;
+            if (theme.IsEmpty())
+                continue;
+            const std::string file = Narrow(m.c1) + "_" + Narrow(theme) + ".wav";
+            if (!c.ArchiveHas("Sound/Music.KPX", false, file))
+                c.Report("Data_Music", m.id, 1, "track \"" + file + "\" is not in Sound/Music.KPX");
+        }
+    }
+    // The clans' sounds: sound events, except the speech rows of C18, C19,
+    // C21 and C22; C20 and C23 are never read.
+    for (uint32_t i = 0; i < dat.GetClanSFXCount(); ++i) {
+        const DatClanSFXRow& r = dat.GetClanSFXRows()[i];
+        const uint32_t columns[24] = {r.c1,  r.c2,  r.c3,  r.c4,  r.c5,  r.c6,  r.c7,  r.c8,
+                                      r.c9,  r.c10, r.c11, r.c12, r.c13, r.c14, r.c15, r.c16,
+                                      r.c17, r.c18, r.c19, r.c20, r.c21, r.c22, r.c23, r.c24};
+        for (int col = 1; col <= 24; ++col) {
+            const int32_t v = static_cast<int32_t>(columns[col - 1]);
+            if (col == 20 || col == 23)
+                continue;
+            if (col == 18 || col == 19 || col == 21 || col == 22) {
+                const auto* s = static_cast<const DatSpeechFXRow*>(dat.FindRow(DAT_SpeechFX, v));
+                if (v >= 0 && (s == nullptr || s->c1.IsEmpty()))
+                    c.Report("Data_ClanSFX", r.id, col,
+                             "names speech row " + std::to_string(v) + ", which names no file");
+            } else {
+                NeedSoundEvent(dat, c, "Data_ClanSFX", r.id, col, v);
+            }
+        }
+    }
+    // The events the game plays by number.
+    for (const auto& [event, name] : ContentSoundEvents()) {
+        const auto* e = static_cast<const DatSoundEventsRow*>(dat.FindRow(DAT_SoundEvents, event));
+        if (e == nullptr || e->c5 == -1)
+            c.Report("Data_SoundEvents", event, 5,
+                     std::string("the game plays this event (") + name + "), which plays no sound");
+    }
+    for (uint32_t i = 0; i < dat.GetProjectilesCount(); ++i) {
+        const DatProjectilesRow& p = dat.GetProjectilesRows()[i];
+        const uint32_t sounds[12] = {
+            static_cast<uint32_t>(p.c39), p.c40, p.c41, p.c42, p.c43, p.c44, p.c45, p.c46, p.c47, p.c48, p.c49, p.c50};
+        for (int k = 0; k < 12; ++k)
+            NeedSoundEvent(dat, c, "Data_Projectiles", p.id, 39 + k, static_cast<int32_t>(sounds[k]));
+    }
+}
+
+void CheckInterface(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetScreensCount(); ++i) {
+        const DatScreensRow& s = dat.GetScreensRows()[i];
+        if (!s.c1.IsEmpty())
+            c.NeedFile("Data_Screens", s.id, 1, Narrow(s.c1), "screen");
+    }
+    for (uint32_t i = 0; i < dat.GetCursorsCount(); ++i) {
+        const DatCursorsRow& r = dat.GetCursorsRows()[i];
+        const Z_String* files[4] = {&r.c1, &r.c2, &r.c3, &r.c4};
+        for (int k = 0; k < 4; ++k)
+            if (!files[k]->IsEmpty())
+                c.NeedFile("Data_Cursors", r.id, k + 1, "Interface/Cursors/" + Narrow(*files[k]), "cursor");
+    }
+    for (uint32_t i = 0; i < dat.GetEffectsCount(); ++i) {
+        const DatEffectsRow& e = dat.GetEffectsRows()[i];
+        if (!e.c2.IsEmpty())
+            c.NeedFile("Data_Effects", e.id, 2, "Effects/" + Narrow(e.c2), "particle system");
+    }
+}
+
+// The levels of the Levels folder: ground that has a texture everywhere, and
+// water bodies that hold water (ground below their level).
+void CheckLevels(std::vector<ContentProblem>& problems)
+{
+    std::vector<PlatDirEntry> entries;
+    std::string folder;
+    if (!Plat_ResolvePath("Levels", folder) || !Plat_ListDirectory(folder.c_str(), entries))
+        return;
+    Terrain_SetResourceLoading(false);
+    for (const PlatDirEntry& e : entries) {
+        if (e.isDirectory || e.name.size() < 4 || !Plat_EqualNoCase(e.name.c_str() + e.name.size() - 4, ".kdk"))
+            continue;
+        const std::string path = "Levels/" + e.name;
+        auto report = [&](const std::string& message) {
+            problems.push_back(ContentProblem{path, -1, "", path + ": " + message});
+        };
+        std::string bytes;
+        if (Plat_ReadHostFile((folder + "/" + e.name).c_str(), &bytes) != PLAT_HOST_READ_OK ||
+            bytes.size() > LEVEL_MAX_FILE_BYTES) {
+            report("cannot be read");
+            continue;
+        }
+        auto level = std::make_unique<Level>();
+        if (!level->LoadMemory(bytes.data(), static_cast<uint32_t>(bytes.size()), Z_String(path.c_str())) ||
+            level->GetTerrain() == nullptr) {
+            report("does not load");
+            continue;
+        }
+        const Terrain& t = *level->GetTerrain();
+        const int32_t textures = static_cast<int32_t>(t.GetBlockValues().m_TextureNames.size());
+        uint32_t bare = 0;
+        std::map<uint32_t, uint32_t> wet;
+        for (uint32_t j = 0; j < t.GetVerticesDown(); ++j)
+            for (uint32_t i = 0; i < t.GetVerticesAcross(); ++i) {
+                const TerrainVertex& v = t.GetVertex(i, j);
+                bare += v.m_Texture < 0 || v.m_Texture >= textures ? 1u : 0u;
+                if (v.m_WaterBody != 0)
+                    ++wet[v.m_WaterBody];
+            }
+        if (bare != 0)
+            report(std::to_string(bare) + " ground points have no texture (a \"ground\" line is missing?)");
+        for (const TerrainWaterBody& w : t.GetWaterBodies())
+            if (wet[w.m_Id] == 0)
+                report("water body " + std::to_string(w.m_Id) + " holds no water: no ground lies below its level");
+        // A water point draws from the water it stands in.
+        for (size_t k = 0; k < level->m_WaterPoints.size(); ++k) {
+            const WaterPointRecord& w = level->m_WaterPoints[k];
+            if (!t.GetWaterBodyAt(w.m_Position[0], w.m_Position[1], nullptr))
+                report("water point " + std::to_string(k) + " at " + std::to_string(static_cast<int>(w.m_Position[0])) +
+                       " " + std::to_string(static_cast<int>(w.m_Position[1])) + " stands in no water");
+        }
+    }
+}
+
+}  // namespace
+
+std::string FormatContentProblem(const ContentProblem& p)
+{
+    if (p.row < 0)
+        return p.message;
+    return p.table + " row " + std::to_string(p.row) + (p.column.empty() ? "" : " " + p.column) + ": " + p.message;
+}
+
+const std::vector<int32_t>& ContentUnitStates()
+{
+    static const std::vector<int32_t> states = {0, 2, 3, 4, 5, 10, 11, 12, 13, 17, 20, 26, 27, 28, 29};
+    return states;
+}
+
+const std::vector<int32_t>& ContentRiderStates()
+{
+    static const std::vector<int32_t> states = {36, 38, 48, 53, 54};
+    return states;
+}
+
+const std::vector<int32_t>& ContentPeasantStates()
+{
+    static const std::vector<int32_t> states = {55, 58, 61, 64, 65, 66, 68, 70, 71};
+    return states;
+}
+
+const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
+{
+    static const std::vector<std::pair<int32_t, const char*>> events = {
+        {2, "a console panel opens"},
+        {12, "a console button goes down"},
+        {13, "a console button comes up"},
+        {51, "a boulder strikes"},
+        {52, "a boulder falls into water"},
+        {54, "a boulder rolls"},
+        {55, "a boulder crushes a unit"},
+        {57, "the crypt summons"},
+        {201, "a building of clan 0 collapses"},
+        {227, "the statistics finish counting"},
+        {228, "the statistics count"},
+        {260, "a magic object is hit"},
+        {367, "a building of clan 2 collapses"},
+        {410, "lightning strikes"},
+        {428, "a main menu item flies in"},
+        {432, "the main menu is left"},
+        {433, "the main menu is returned to"},
+        {434, "the main menu opens"},
+        {435, "the main menu flashes"},
+        {436, "the main menu's companion shows"},
+        {437, "the main menu's model is lifted"},
+        {518, "a building of clan 3 collapses"},
+        {649, "a building of clan 5 collapses"},
+    };
+    return events;
+}
+
+const char* ContentStateName(int32_t state)
+{
+    const auto it = StateNames().find(state);
+    return it != StateNames().end() ? it->second : "unnamed";
+}
+
+std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
+{
+    std::vector<ContentProblem> problems;
+    const std::string before = Plat_GetCurrentDirectory();
+    if (!Plat_SetCurrentDirectory(gameFolder.c_str())) {
+        problems.push_back(ContentProblem{"", -1, "", "the game folder \"" + gameFolder + "\" is missing"});
+        return problems;
+    }
+    {
+        DatLoader dat;
+        if (!dat.Load(Z_String("Orvane Tessel.Dat"))) {
+            problems.push_back(ContentProblem{"", -1, "", "the game-data file \"Orvane Tessel.Dat\" does not load"});
+        } else {
+            Checker c(problems);
+            CheckUnits(dat, c);
+            CheckUnitSources(dat, c);
+            CheckBuildings(dat, c);
+            CheckObjectsAndProjectiles(dat, c);
+            CheckSounds(dat, c);
+            CheckInterface(dat, c);
+        }
+        CheckLevels(problems);
+    }
+    Plat_SetCurrentDirectory(before.c_str());
+    return problems;
+}

@@ -1,0 +1,245 @@
+// The content check on small game folders made by the writers: a folder
+// whose references all hold passes; each kind of broken reference is named
+// with its table, row and column.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Tools/ContentCheck/ContentCheck.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "Tools/ModelWriter/ModelText.h"
+#include "z_standard/tests/support/ScratchFolderTest.h"
+
+namespace {
+
+// A soldier model: every state the unit code plays, a swing with its strike
+// event and a shot with its shot event. `skip` leaves one state out;
+// `strike` false leaves the swing without its event.
+std::string SoldierModel(int skip = -1, bool strike = true)
+{
+    std::string text = "model soldier version 302 group 1\n"
+                       "bone Root - 0 0 0 flags 0x1\n"
+                       "bone Body Root 0 0 0.9 flags 0x2\n"
+                       "clip Stand 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                       "mesh soldier\nbox -0.2 -0.2 0 0.2 0.2 1.8 bone Body\nskin\n";
+    for (int s = 0; s < 72; ++s) {
+        if (s == skip) {
+            text += "state S" + std::to_string(s) + "\n";  // a state without entries
+            continue;
+        }
+        text += "state S" + std::to_string(s) + " loop\nentry clip Stand\n";
+        if (s == 0 && strike)
+            text += "event 0.5 0 1.0 -1\n";
+        if (s == 2)
+            text += "event 0.5 18 1 1\n";
+    }
+    return text;
+}
+
+class ContentCheckTest : public ScratchFolderTest
+{
+protected:
+    ContentCheckTest() : ScratchFolderTest("ot_contentcheck") {}
+
+    void SetUp() override
+    {
+        ScratchFolderTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        std::filesystem::create_directories(m_Root + "/game/Models");
+        // Defaults that name nothing, as the game's own tables do.
+        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+        m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
+        m_Tables["Data_Buildings"] = "default C2=-1\n";
+        m_Tables["Data_Objects"] = "default C2=-1\n";
+        m_Tables["Data_StaticObjects"] = "default C2=-1\n";
+        m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
+                                       "C46=-1 C47=-1 C48=-1 C49=-1 C50=-1\n";
+        // Every event the game plays by number plays the one sound.
+        m_Tables["Data_Sounds"] = "row 1 C1=\"beep.wav\"\n";
+        m_Tables["Data_SoundEvents"] = "default C5=-1 C7=-1 C9=-1 C11=-1 C13=-1 C15=-1 C17=-1 C19=-1 C21=-1 C23=-1\n";
+        for (const auto& [event, name] : ContentSoundEvents())
+            m_Tables["Data_SoundEvents"] += "row " + std::to_string(event) + " C5=1 C6=1\n";
+        m_Tables["Data_StartingArmies"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1\nrow 0 C1=7\n";
+        m_Tables["Data_UnitAndBattleGear"] = "default C1=-1\n";
+        std::string clanSounds = "default";
+        for (int c = 1; c <= 24; ++c)
+            clanSounds += " C" + std::to_string(c) + "=-1";
+        m_Tables["Data_ClanSFX"] = clanSounds + "\n";
+        m_Model = SoldierModel();
+        Put("game/Models/team.tga", std::string("texture"));
+        std::filesystem::create_directories(m_Root + "/game/Sound");
+        ArchivePacker::Packer sounds;
+        std::string error;
+        ASSERT_TRUE(sounds.AddFile("", "beep.wav", std::vector<uint8_t>(64, 1), false, &error)) << error;
+        ASSERT_TRUE(sounds.Write(m_Root + "/game/Sound/SFX.KPX", &error)) << error;
+    }
+
+    // Writes the folder as it stands and checks it.
+    std::vector<std::string> Check()
+    {
+        std::vector<uint8_t> dat;
+        std::string error;
+        EXPECT_TRUE(GdcCompile(m_Tables, dat, error)) << error;
+        Put("game/Orvane Tessel.Dat", dat);
+        ModelProject project;
+        EXPECT_TRUE(ParseModelText(m_Model, project, error)) << error;
+        EXPECT_TRUE(WriteModelFiles(project, m_Root + "/game/Models", error)) << error;
+        for (const std::string& path : m_Remove)
+            std::filesystem::remove(m_Root + "/game/" + path);
+        std::vector<std::string> out;
+        for (const ContentProblem& p : CheckGameFolder(m_Root + "/game"))
+            out.push_back(FormatContentProblem(p));
+        return out;
+    }
+
+    std::map<std::string, std::string> m_Tables;
+    std::string m_Model;
+    std::vector<std::string> m_Remove;
+};
+
+std::string Joined(const std::vector<std::string>& lines)
+{
+    std::string all;
+    for (const std::string& l : lines)
+        all += l + "\n";
+    return all;
+}
+
+TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWithoutCase)
+{
+    // The game finds files whatever the case of the name; so does the check.
+    m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\"\n";
+    m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
+    EXPECT_EQ(Joined(Check()), "");
+}
+
+struct BrokenCase
+{
+    const char* name;
+    void (*spoil)(std::map<std::string, std::string>& tables, std::string& model, std::vector<std::string>& remove);
+    const char* expected;          // a line of the report
+    const char* absent = nullptr;  // a line that must not be there
+};
+
+const BrokenCase kBrokenCases[] = {
+    {"a missing model file", [](auto&, auto&, auto& remove) { remove.push_back("Models/soldier.mdl"); },
+     "Data_Models row 1 C1: model file \"Models/soldier.mdl\" is missing"},
+    {"a unit naming a model row without a file", [](auto& t, auto&, auto&) { t["Data_Units"] += "row 9 C15=5\n"; },
+     "Data_Units row 9 C15: names model row 5, which names no model file"},
+    {"a model without the run", [](auto&, auto& model, auto&) { model = SoldierModel(20); },
+     "Data_Units row 7 C15: model \"Models/soldier.mdl\" has no state 20 (run)"},
+    {"a swing without its strike", [](auto&, auto& model, auto&) { model = SoldierModel(-1, false); },
+     "Data_Units row 7 C15: model \"Models/soldier.mdl\": the melee swing (state 0) has no strike event"},
+    {"a rider's model without the fast ride, which only riders are asked for",
+     [](auto& t, auto& model, auto&) {
+         t["Data_Units"] += "row 14 C15=1 C94=7\n";
+         model = SoldierModel(48);
+     },
+     "Data_Units row 14 C15: model \"Models/soldier.mdl\" has no state 48 (ride fast)",
+     "Data_Units row 7 C15: model \"Models/soldier.mdl\" has no state 48 (ride fast)"},
+    {"a starting army's kind without a model",
+     [](auto& t, auto&, auto&) { t["Data_StartingArmies"] += "row 1 C2=3\n"; },
+     "Data_StartingArmies row 1 C2: names unit kind 3, which has no model (Data_Units C15)"},
+    {"a missing team texture", [](auto&, auto&, auto& remove) { remove.push_back("Models/team.tga"); },
+     "Data_Units row 7 C3: team texture \"Models/team.tga\" is missing"},
+    {"a missing console icon", [](auto& t, auto&, auto&) { t["Data_Units"] += "row 10 C60=\"Icon_Ten\"\n"; },
+     "Data_Units row 10 C60: console icon \"Interface/uvas/Console/Icon_Ten\" is missing"},
+    {"a sound that is not in the archive",
+     [](auto& t, auto&, auto&) { t["Data_Sounds"] += "row 3 C1=\"clang.wav\"\n"; },
+     "Data_Sounds row 3 C1: sound \"clang.wav\" is not in Sound/SFX.KPX"},
+    {"an event the game plays that plays nothing",
+     [](auto& t, auto&, auto&) {
+         std::string& events = t["Data_SoundEvents"];
+         events.erase(events.find("row 201 "), std::string("row 201 C5=1 C6=1\n").size());
+     },
+     "Data_SoundEvents row 201 C5: the game plays this event (a building of clan 0 collapses), which plays no sound"},
+    {"a clan sound event that plays nothing", [](auto& t, auto&, auto&) { t["Data_ClanSFX"] += "row 2 C6=40\n"; },
+     "Data_ClanSFX row 2 C6: names sound event 40, which plays no sound"},
+    {"a projectile model that is missing",
+     [](auto& t, auto&, auto&) {
+         t["Data_Projectiles"] += "row 0 C2=2 C3=1\n";
+         t["Data_Models"] = "";
+     },
+     "Data_Projectiles row 0 C3: names model row 1, which names no model file"},
+    {"a missing screen",
+     [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
+     "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
+};
+
+TEST_F(ContentCheckTest, EachBrokenReferenceIsNamedWithItsTableRowAndColumn)
+{
+    const auto tables = m_Tables;
+    const auto model = m_Model;
+    for (const BrokenCase& c : kBrokenCases) {
+        SCOPED_TRACE(c.name);
+        m_Tables = tables;
+        m_Model = model;
+        m_Remove.clear();
+        Put("game/Models/team.tga", std::string("texture"));
+        c.spoil(m_Tables, m_Model, m_Remove);
+        const std::string report = Joined(Check());
+        EXPECT_NE(report.find(std::string(c.expected) + "\n"), std::string::npos) << report;
+        if (c.absent != nullptr) {
+            EXPECT_EQ(report.find(std::string(c.absent) + "\n"), std::string::npos) << report;
+        }
+    }
+}
+
+TEST_F(ContentCheckTest, AFolderWithoutItsGameDataFileIsOneProblem)
+{
+    const std::vector<ContentProblem> problems = CheckGameFolder(m_Root + "/game");
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(FormatContentProblem(problems[0]), "the game-data file \"Orvane Tessel.Dat\" does not load");
+    EXPECT_EQ(CheckGameFolder(m_Root + "/no-such-folder").size(), 1u);
+}
+
+// A small level: ground painted or not, and a pond whose ground lies below
+// its water or above it, with its water point in it or beside it.
+std::string PondLevel(bool ground, float pondDepth, float pointX)
+{
+    return std::string("name \"Pond\"\nsize 16 16\nplayers 2\nheader 4 1\ntexture \"grass_a01.tga\"\n") +
+           (ground ? "ground 0 0\n" : "") + "height flat 3\nheight hill 16 16 8 " + std::to_string(pondDepth) +
+           "\nwater 1 1.8 8 8 24 24\nplayer 0 0 0 0\nplayer 1 1 1 1\nstart 4 4\nstart 28 28\nwaterpoint \"pond\" " +
+           std::to_string(pointX) + " 16\n";
+}
+
+TEST_F(ContentCheckTest, ALevelNeedsTexturedGroundAndWaterInItsPondsAndUnderItsWaterPoints)
+{
+    struct Case
+    {
+        bool ground;
+        float depth, pointX;
+        const char* expected;  // the report's lines about the level; empty: none
+    };
+    const Case cases[] = {
+        {true, -3.0f, 16.0f, ""},
+        {false, -3.0f, 16.0f, "Levels/Pond.kdk: 289 ground points have no texture (a \"ground\" line is missing?)"},
+        {true, 0.0f, 16.0f,
+         "Levels/Pond.kdk: water body 1 holds no water: no ground lies below its level\n"
+         "Levels/Pond.kdk: water point 0 at 16 16 stands in no water"},
+        {true, -3.0f, 2.0f, "Levels/Pond.kdk: water point 0 at 2 16 stands in no water"},
+    };
+    std::filesystem::create_directories(m_Root + "/game/Levels");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(PondLevel(c.ground, c.depth, c.pointX));
+        Level level;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(PondLevel(c.ground, c.depth, c.pointX), level, &error)) << error;
+        ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+        Put("game/Levels/Pond.kdk", bytes);
+        std::string levelLines;
+        for (const std::string& line : Check())
+            if (line.rfind("Levels/", 0) == 0)
+                levelLines += line + "\n";
+        EXPECT_EQ(levelLines, std::string(c.expected) + (*c.expected ? "\n" : "")) << levelLines;
+    }
+}
+
+}  // namespace
