@@ -148,18 +148,15 @@ void BattleScriptInterface::UnitKillAll(uint32_t player, uint32_t kind)
     if (ScriptPlayerOrLog("UnitKillAll", player) == nullptr)
         return;
     const int32_t p = static_cast<int32_t>(player);
-    for (Unit* u = UnitManager::GetPlayerListHead(p); u != nullptr;) {
+    // Removing a unit changes the list: look again from its head each time.
+    for (;;) {
         uint32_t cursor = 0;
-        Unit* victim = nullptr;
-        for (Unit* v = UnitManager::FirstPlayerUnit(p, &cursor); v != nullptr; v = UnitManager::NextPlayerUnit(p, &cursor))
-            if (kind == 0xFFFFFFFFu || static_cast<uint32_t>(v->GetKindId()) == kind) {
-                victim = v;
-                break;
-            }
+        Unit* victim = UnitManager::FirstPlayerUnit(p, &cursor);
+        while (victim != nullptr && kind != 0xFFFFFFFFu && static_cast<uint32_t>(victim->GetKindId()) != kind)
+            victim = UnitManager::NextPlayerUnit(p, &cursor);
         if (victim == nullptr)
             break;
         UnitManager::DestroyUnit(victim);
-        u = victim;
     }
 }
 
