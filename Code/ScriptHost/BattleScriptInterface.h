@@ -306,6 +306,38 @@ public:
     void FadeScreen(float red, float green, float blue, float alpha, float seconds);
     void FadeScreen(const Z_Color& colour, float seconds);
 
+    // Interface: the credits (quit to the menus), saving allowed (and the
+    // console's save and load buttons), the end-of-tutorial menu, the cursor,
+    // the console's fades (0 seconds: at once) and panels, the game view in
+    // the top four fifths or the whole screen, the black band of the
+    // zoomed-out view, on-screen messages, the goals panel, clicks on the
+    // minimap, and its look-here and fight-here markers (not sent to allies).
+    void RollCredits();
+    void EnableSaveLoad(int32_t allowed, int32_t consoleToo);
+    void ShowTutorialCompleteMenu();
+    void HideCursor();
+    void ShowCursor();
+    void FadeConsoleIn(float seconds);
+    void FadeConsoleOut(float seconds);
+    void EnableGameViewPort(int32_t on);
+    void EnableZOutInterface(int32_t on);
+    void SetConsole(uint32_t panel);
+    void InitFirstMissionConsole();
+    void TextMessage(const Z_String& text);
+    void ShowGoals();
+    void EnableMiniMapInput(int32_t on);
+    void PlaceLookHere(float x, float y);
+    void PlaceFightHere(float x, float y);
+    // The players may demolish their buildings; a technique's console button.
+    void EnableDemolish(int32_t on);
+    void EnableTechnique(int32_t technique, int32_t enabled);
+    // Drawing: the local player forgets the buildings it cannot see now;
+    // unit silhouettes through occluders; boulders hidden.
+    void HideFOWBuildings();
+    void EnableSilhouettes();
+    void DisableSilhouettes();
+    void HideBoulders();
+
     // Computer players: each switch acts on the player's AI (none without
     // one; the queries then give 0) and is remembered for RestoreAlliances.
     void EnableAIBuilding(uint32_t player);
@@ -431,10 +463,8 @@ public:
     void UnitSetWaypoint(uint32_t unit, uint32_t waypoint);
     // A move (queued behind the present orders when queue is non-zero);
     // wait: until the unit has arrived (its current order is no move).
-    void UnitMovePosition(uint32_t unit, float x, float y, int32_t second, int32_t wait, int32_t queue,
-                          int32_t first);
-    void UnitMoveWaypoint(uint32_t unit, uint32_t waypoint, int32_t second, int32_t wait, int32_t queue,
-                          int32_t first);
+    void UnitMovePosition(uint32_t unit, float x, float y, int32_t second, int32_t wait, int32_t queue, int32_t first);
+    void UnitMoveWaypoint(uint32_t unit, uint32_t waypoint, int32_t second, int32_t wait, int32_t queue, int32_t first);
     // Turns at once (asOrder 0) or through a face order.
     void UnitFacePosition(uint32_t unit, float x, float y, int32_t asOrder);
     void UnitFaceWaypoint(uint32_t unit, uint32_t waypoint, int32_t asOrder);
@@ -465,6 +495,16 @@ public:
     void UnitSetInvincible(uint32_t unit, int32_t on);
     void UnitMorphUnit(uint32_t unit, uint32_t kind, int32_t player);
     void UnitGetType(uint32_t unit, uint32_t& kind);
+    // Guards where it stands; a peasant puts out the building's fire (or
+    // the first burning building of its owner when that one is gone); into a
+    // watchtower (at once or walking); to the building's gather point.
+    void UnitGuardLocation(uint32_t unit);
+    void UnitExtinguishFire(uint32_t unit, uint32_t building);
+    void UnitEnterWatchtower(uint32_t unit, uint32_t tower, int32_t atOnce);
+    void UnitMoveToGatherpoint(uint32_t unit, uint32_t building);
+    // Becomes a horse of kind 79 with the special coat; gets battle gear.
+    void UnitChangeToShadowSteed(uint32_t unit);
+    void UnitGrantBattleGear(uint32_t unit, uint32_t gear);
 
     // Buildings and world objects (angles in radians).
     // A complete building, or 0xFFFF.
@@ -519,15 +559,14 @@ public:
                               int32_t animation, int32_t parameter);
     // The same, not skipped, with the cinematic camera locking on the
     // speaker over cameraSeconds when cameraUnit exists.
-    uint32_t DialoguePlayLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs,
-                              uint32_t cameraUnit, float cameraSeconds, int32_t wait, int32_t animation,
-                              int32_t parameter);
+    uint32_t DialoguePlayLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs, uint32_t cameraUnit,
+                              float cameraSeconds, int32_t wait, int32_t animation, int32_t parameter);
 
     // Music: tracks 0..22, themes 0..2. The playlist holds each track once;
     // SetMusicPlayList takes the first track always and each further one
     // that is not 0xFFFFFFFF (-1).
-    void SetMusicPlayList(int32_t shuffle, uint32_t t1, uint32_t t2, uint32_t t3, uint32_t t4, uint32_t t5,
-                          uint32_t t6, uint32_t t7, uint32_t t8, uint32_t t9, uint32_t t10);
+    void SetMusicPlayList(int32_t shuffle, uint32_t t1, uint32_t t2, uint32_t t3, uint32_t t4, uint32_t t5, uint32_t t6,
+                          uint32_t t7, uint32_t t8, uint32_t t9, uint32_t t10);
     void MusicClearPlaylist();
     void MusicAddToPlaylist(int32_t track);
     void MusicStartMusic();

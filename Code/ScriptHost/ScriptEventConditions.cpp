@@ -51,9 +51,10 @@ void WaypointOf(BattleScriptInterface* script, uint32_t index, float& x, float& 
         script->GetWaypoint(index, x, y);
 }
 
-struct NearQuery {
-    int32_t owner = -1;     // -1: any owner
-    int32_t kind = -1;      // -1: any kind
+struct NearQuery
+{
+    int32_t owner = -1;           // -1: any owner
+    int32_t kind = -1;            // -1: any kind
     uint32_t unit = 0xFFFFFFFFu;  // a handle: only that unit
     uint32_t found = 0;
 };
@@ -88,11 +89,16 @@ uint32_t CountNear(BattleScriptInterface* script, uint32_t waypoint, uint32_t ra
 int32_t WatchtowerKindOfClan(int32_t clan)
 {
     switch (clan) {
-    case 0: return 13;
-    case 2: return 53;
-    case 3: return 39;
-    case 5: return 66;
-    default: return -1;
+    case 0:
+        return 13;
+    case 2:
+        return 53;
+    case 3:
+        return 39;
+    case 5:
+        return 66;
+    default:
+        return -1;
     }
 }
 

@@ -28,17 +28,17 @@ uint32_t FloatBits(float f)
 
 }  // namespace
 
-#define OT_REGISTER_1(Name, Code)                        \
-    void BattleScriptInterface::Name(uint32_t first)     \
-    {                                                    \
-        PushWords({first});                              \
-        AppendEvent(Code);                               \
+#define OT_REGISTER_1(Name, Code)                                                                                      \
+    void BattleScriptInterface::Name(uint32_t first)                                                                   \
+    {                                                                                                                  \
+        PushWords({first});                                                                                            \
+        AppendEvent(Code);                                                                                             \
     }
-#define OT_REGISTER_2(Name, Code)                                    \
-    void BattleScriptInterface::Name(uint32_t first, uint32_t second) \
-    {                                                                \
-        PushWords({first, second});                                  \
-        AppendEvent(Code);                                           \
+#define OT_REGISTER_2(Name, Code)                                                                                      \
+    void BattleScriptInterface::Name(uint32_t first, uint32_t second)                                                  \
+    {                                                                                                                  \
+        PushWords({first, second});                                                                                    \
+        AppendEvent(Code);                                                                                             \
     }
 
 OT_REGISTER_1(RegisterUnitSelected, BSE_UNIT_SELECTED)

@@ -65,7 +65,8 @@ Player* ScriptFindPlayerInGame(uint32_t index)
 
 void ScriptLogIgnored(const char* operation, const char* what, int64_t value)
 {
-    const std::string line = std::string("script ") + operation + ": " + what + " " + std::to_string(value) + " ignored";
+    const std::string line =
+        std::string("script ") + operation + ": " + what + " " + std::to_string(value) + " ignored";
     Z_String text;
     text.AssignUtf8(line.c_str());
     ShellLog(text);

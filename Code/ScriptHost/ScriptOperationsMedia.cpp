@@ -4,8 +4,8 @@
 
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
-#include "Audio/SoundEventTable.h"
 #include "Audio/SfxPlayer.h"
+#include "Audio/SoundEventTable.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceMouse.h"
 #include "ScriptHost/BattleScriptImpl.h"
@@ -57,7 +57,8 @@ void BattleScriptInterface::OvermapExit()
     ScriptOvermap::Hide();
 }
 
-void BattleScriptInterface::OvermapUpdateProvinces() {}
+void BattleScriptInterface::OvermapUpdateProvinces()
+{}
 
 void BattleScriptInterface::OvermapSetProvinceOwner(int32_t province, int32_t clan)
 {

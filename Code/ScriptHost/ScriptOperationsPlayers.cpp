@@ -110,14 +110,14 @@ Z_Random sScorchRand;
 
 // --- Computer-player switches ------------------------------------------------------------
 
-#define OT_AI_SWITCH(Name, Call, Field, Value)                     \
-    void BattleScriptInterface::Name(uint32_t player)             \
-    {                                                             \
-        if (!HasAI(player))                                       \
-            return;                                               \
-        AIManager::Call(static_cast<int32_t>(player));            \
-        if (m_pImpl != nullptr && player < 9)                     \
-            m_pImpl->Field[player] = Value;                       \
+#define OT_AI_SWITCH(Name, Call, Field, Value)                                                                         \
+    void BattleScriptInterface::Name(uint32_t player)                                                                  \
+    {                                                                                                                  \
+        if (!HasAI(player))                                                                                            \
+            return;                                                                                                    \
+        AIManager::Call(static_cast<int32_t>(player));                                                                 \
+        if (m_pImpl != nullptr && player < 9)                                                                          \
+            m_pImpl->Field[player] = Value;                                                                            \
     }
 OT_AI_SWITCH(EnableAIBuilding, EnableAIBuilding, m_AIBuilding, 1)
 OT_AI_SWITCH(DisableAIBuilding, DisableAIBuilding, m_AIBuilding, 0)
@@ -483,7 +483,8 @@ void BattleScriptInterface::GainTechnique(uint32_t player, uint32_t technique)
     Player* p = ScriptPlayerOrLog("GainTechnique", player);
     if (p == nullptr)
         return;
-    const auto* row = static_cast<const DatTechniquesRow*>(gDatLoader.FindRow(DAT_Techniques, static_cast<int32_t>(technique)));
+    const auto* row =
+        static_cast<const DatTechniquesRow*>(gDatLoader.FindRow(DAT_Techniques, static_cast<int32_t>(technique)));
     if (row == nullptr) {
         ScriptLogIgnored("GainTechnique", "technique", technique);
         return;

@@ -10,6 +10,7 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/OrderHelpers.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -101,7 +102,8 @@ void AttackObject(const char* op, uint32_t unit, GameObject* target, int32_t fir
         WaitUntilIdle(unit);
 }
 
-struct NearestQuery {
+struct NearestQuery
+{
     int32_t player;
     const Unit* from;
 };
@@ -318,8 +320,7 @@ void BattleScriptInterface::UnitAttackBuilding(uint32_t unit, uint32_t building,
 void BattleScriptInterface::UnitAdvAttackBuilding(uint32_t unit, uint32_t building, int32_t first, int32_t second,
                                                   int32_t wait)
 {
-    AttackObject("UnitAttackBuilding", unit, ScriptBuildingOrLog("UnitAttackBuilding", building), first, second,
-                 wait);
+    AttackObject("UnitAttackBuilding", unit, ScriptBuildingOrLog("UnitAttackBuilding", building), first, second, wait);
 }
 
 void BattleScriptInterface::UnitAttackPlayerUnit(uint32_t unit, uint32_t player)
@@ -333,8 +334,7 @@ void BattleScriptInterface::UnitAdvAttackPlayerUnit(uint32_t unit, uint32_t play
     if (u == nullptr || ScriptPlayerOrLog("UnitAttackPlayerUnit", player) == nullptr)
         return;
     NearestQuery q{static_cast<int32_t>(player), u};
-    const uint32_t id =
-        gUnitProximity.QueryRadius(AcceptPlayerUnit, &q, u->m_Position.x, u->m_Position.y, 0.0f);
+    const uint32_t id = gUnitProximity.QueryRadius(AcceptPlayerUnit, &q, u->m_Position.x, u->m_Position.y, 0.0f);
     Unit* target = id != NO_PROXIMITY_SLOT ? UnitManager::GetUnit(id) : nullptr;
     if (target != nullptr)
         u->PushAttack(target, first, second, 1, 0);
@@ -462,15 +462,76 @@ void BattleScriptInterface::UnitDisableLOS(uint32_t unit)
         FogOfWar::RemoveViewer(u);
 }
 
+// --- Guards, fires, towers and gather points ------------------------------------------
+
+void BattleScriptInterface::UnitGuardLocation(uint32_t unit)
+{
+    Unit* u = ScriptLiveUnitOrLog("UnitGuardLocation", unit);
+    if (u == nullptr)
+        return;
+    Release(u);
+    OrderHelpers::GuardPosition(u, u->m_Position.x, u->m_Position.y);
+}
+
+void BattleScriptInterface::UnitExtinguishFire(uint32_t unit, uint32_t building)
+{
+    Unit* u = ScriptLiveUnitOrLog("UnitExtinguishFire", unit);
+    if (u == nullptr || !IsPeasantType(u))
+        return;
+    Building* b = ScriptFindBuilding(building);
+    if (b == nullptr)
+        b = BuildingManager::FirstBurningBuilding(u->GetOwner());
+    if (b == nullptr)
+        return;
+    Release(u);
+    OrderHelpers::Extinguish(0, u, b);
+}
+
+void BattleScriptInterface::UnitEnterWatchtower(uint32_t unit, uint32_t tower, int32_t atOnce)
+{
+    Unit* u = ScriptLiveUnitOrLog("UnitEnterWatchtower", unit);
+    Building* b = ScriptBuildingOrLog("UnitEnterWatchtower", tower);
+    if (u == nullptr || b == nullptr)
+        return;
+    Release(u);
+    if (atOnce)
+        u->PutInTowerAtOnce(b);
+    else
+        OrderHelpers::EnterWatchtower(0, u, b, 0);
+}
+
+void BattleScriptInterface::UnitMoveToGatherpoint(uint32_t unit, uint32_t building)
+{
+    Unit* u = ScriptLiveUnitOrLog("UnitMoveToGatherpoint", unit);
+    Building* b = ScriptBuildingOrLog("UnitMoveToGatherpoint", building);
+    if (u != nullptr && b != nullptr)
+        b->ChooseUnitAction(u);
+}
+
+void BattleScriptInterface::UnitChangeToShadowSteed(uint32_t unit)
+{
+    Unit* u = ScriptLiveUnitOrLog("UnitChangeToShadowSteed", unit);
+    if (u == nullptr)
+        return;
+    u->ChangeType(79, u->GetOwner());
+    u->SetTextureSet(10);
+}
+
+void BattleScriptInterface::UnitGrantBattleGear(uint32_t unit, uint32_t gear)
+{
+    if (Unit* u = ScriptLiveUnitOrLog("UnitGrantBattleGear", unit))
+        u->SetBattleGear(static_cast<int32_t>(gear));
+}
+
 // --- Buildings and world objects -------------------------------------------------------
 
 uint32_t BattleScriptInterface::BuildingCreateBuilding(uint32_t kind, uint32_t player, float x, float y, float angle)
 {
     if (ScriptPlayerOrLog("BuildingCreateBuilding", player) == nullptr)
         return NO_OBJECT_ID;
-    Building* b = kind < 84 ? BuildingManager::CreateBuilding(static_cast<int32_t>(kind), static_cast<int32_t>(player),
-                                                              -1, 0)
-                            : nullptr;
+    Building* b = kind < 84
+                      ? BuildingManager::CreateBuilding(static_cast<int32_t>(kind), static_cast<int32_t>(player), -1, 0)
+                      : nullptr;
     if (b == nullptr) {
         ScriptLogIgnored("BuildingCreateBuilding", "kind", kind);
         return NO_OBJECT_ID;
@@ -536,10 +597,10 @@ uint32_t BattleScriptInterface::ObjectCreateObject(uint32_t kind, uint32_t owner
     Z_Matrix placement;
     placement.SetRotationZ(-angle);
     placement.SetTranslation(Z_Vector(x, y, ScriptGroundHeight(x, y)));
-    WorldObject* o = ObjectManager::IsInitialised() && kind < 0x10000u
-                         ? ObjectManager::CreateObject(static_cast<int32_t>(kind), static_cast<int32_t>(owner),
-                                                       placement, -1)
-                         : nullptr;
+    WorldObject* o =
+        ObjectManager::IsInitialised() && kind < 0x10000u
+            ? ObjectManager::CreateObject(static_cast<int32_t>(kind), static_cast<int32_t>(owner), placement, -1)
+            : nullptr;
     if (o == nullptr) {
         ScriptLogIgnored("ObjectCreateObject", "kind", kind);
         return NO_OBJECT_ID;

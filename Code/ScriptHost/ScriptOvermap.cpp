@@ -2,7 +2,8 @@
 
 namespace {
 
-struct OvermapState {
+struct OvermapState
+{
     int32_t owner[OVERMAP_PROVINCE_COUNT];
     int32_t tooltip[OVERMAP_PROVINCE_COUNT];
     int32_t enabled[OVERMAP_PROVINCE_COUNT];
@@ -46,7 +47,10 @@ bool ValidClan(int32_t c)
 
 }  // namespace
 
-void ScriptOvermap::Reset() { sOvermap.Clear(); }
+void ScriptOvermap::Reset()
+{
+    sOvermap.Clear();
+}
 
 void ScriptOvermap::Show(int32_t variant)
 {
@@ -60,8 +64,14 @@ void ScriptOvermap::Hide()
     sOvermap.selectionOpen = 0;
 }
 
-int32_t ScriptOvermap::IsOpen() { return sOvermap.open; }
-int32_t ScriptOvermap::GetVariant() { return sOvermap.variant; }
+int32_t ScriptOvermap::IsOpen()
+{
+    return sOvermap.open;
+}
+int32_t ScriptOvermap::GetVariant()
+{
+    return sOvermap.variant;
+}
 
 void ScriptOvermap::SetOwner(int32_t p, int32_t clan)
 {
@@ -69,7 +79,10 @@ void ScriptOvermap::SetOwner(int32_t p, int32_t clan)
         sOvermap.owner[p] = clan;
 }
 
-int32_t ScriptOvermap::GetOwner(int32_t p) { return ValidProvince(p) ? sOvermap.owner[p] : -1; }
+int32_t ScriptOvermap::GetOwner(int32_t p)
+{
+    return ValidProvince(p) ? sOvermap.owner[p] : -1;
+}
 
 void ScriptOvermap::SetTooltip(int32_t p, int32_t textId)
 {
@@ -77,7 +90,10 @@ void ScriptOvermap::SetTooltip(int32_t p, int32_t textId)
         sOvermap.tooltip[p] = textId;
 }
 
-int32_t ScriptOvermap::GetTooltip(int32_t p) { return ValidProvince(p) ? sOvermap.tooltip[p] : 0; }
+int32_t ScriptOvermap::GetTooltip(int32_t p)
+{
+    return ValidProvince(p) ? sOvermap.tooltip[p] : 0;
+}
 
 void ScriptOvermap::SetEnabled(int32_t p, int32_t enabled)
 {
@@ -85,7 +101,10 @@ void ScriptOvermap::SetEnabled(int32_t p, int32_t enabled)
         sOvermap.enabled[p] = enabled ? 1 : 0;
 }
 
-int32_t ScriptOvermap::IsEnabled(int32_t p) { return ValidProvince(p) ? sOvermap.enabled[p] : 0; }
+int32_t ScriptOvermap::IsEnabled(int32_t p)
+{
+    return ValidProvince(p) ? sOvermap.enabled[p] : 0;
+}
 
 void ScriptOvermap::SetAllEnabled(int32_t enabled)
 {
@@ -99,7 +118,10 @@ void ScriptOvermap::SetHighlighted(int32_t p, int32_t on)
         sOvermap.highlighted[p] = on ? 1 : 0;
 }
 
-int32_t ScriptOvermap::IsHighlighted(int32_t p) { return ValidProvince(p) ? sOvermap.highlighted[p] : 0; }
+int32_t ScriptOvermap::IsHighlighted(int32_t p)
+{
+    return ValidProvince(p) ? sOvermap.highlighted[p] : 0;
+}
 
 void ScriptOvermap::SetClanColor(int32_t clan, const Z_Color& colour)
 {
@@ -131,7 +153,10 @@ void ScriptOvermap::StartSelection()
     sOvermap.selectionMade = 0;
 }
 
-int32_t ScriptOvermap::IsSelectionOpen() { return sOvermap.selectionOpen; }
+int32_t ScriptOvermap::IsSelectionOpen()
+{
+    return sOvermap.selectionOpen;
+}
 
 void ScriptOvermap::ChooseProvince(int32_t p)
 {
@@ -142,5 +167,11 @@ void ScriptOvermap::ChooseProvince(int32_t p)
     sOvermap.selectionOpen = 0;
 }
 
-int32_t ScriptOvermap::IsSelectionMade() { return sOvermap.selectionMade; }
-int32_t ScriptOvermap::GetSelection() { return sOvermap.selection; }
+int32_t ScriptOvermap::IsSelectionMade()
+{
+    return sOvermap.selectionMade;
+}
+int32_t ScriptOvermap::GetSelection()
+{
+    return sOvermap.selection;
+}

@@ -153,6 +153,8 @@ COVERAGE_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int,
         s->SetScriptGlobal(COVERAGE_GLOBAL_KILLED, 1);
 }
 
-COVERAGE_EXPORT void Skip(BattleScriptInterface*) {}
+COVERAGE_EXPORT void Skip(BattleScriptInterface*)
+{}
 
-COVERAGE_EXPORT void Abort(BattleScriptInterface*) {}
+COVERAGE_EXPORT void Abort(BattleScriptInterface*)
+{}

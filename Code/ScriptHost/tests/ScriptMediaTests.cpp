@@ -21,7 +21,8 @@ namespace {
 constexpr uint32_t kHero = 5;
 constexpr uint32_t kLine = 12;
 
-struct Spoken {
+struct Spoken
+{
     uint32_t lineMs = 0;
     bool resumed = false;
 } gSpoken;
@@ -44,8 +45,8 @@ protected:
         // The hero's line 12 is a 2.4 s voice here.
         ArchivePacker::Packer packer;
         std::string error;
-        ASSERT_TRUE(packer.AddFile("", "Hero_0012.wav",
-                                   WaveWriter_Pcm16(Synth_Sine(700, 2.4, 44100, 0.3), 1, 44100), false, &error))
+        ASSERT_TRUE(packer.AddFile("", "Hero_0012.wav", WaveWriter_Pcm16(Synth_Sine(700, 2.4, 44100, 0.3), 1, 44100),
+                                   false, &error))
             << error;
         std::vector<uint8_t> table;
         ASSERT_TRUE(TextTableCompiler::Compile("12 Where is the river?\n", &table, &error)) << error;

@@ -25,7 +25,8 @@
 
 namespace {
 
-struct Fired {
+struct Fired
+{
     uint32_t code, a, b;
     bool operator==(const Fired& o) const { return code == o.code && a == o.a && b == o.b; }
 };
@@ -38,7 +39,8 @@ void RecordEvent(BattleScriptInterface*, BSEvent code, unsigned int a, unsigned 
 
 // The objects every case starts from: a soldier and a complete hut of
 // player 0 near (20, 20); player 1 has nothing.
-struct World {
+struct World
+{
     Unit* unit = nullptr;
     Building* building = nullptr;
     uint32_t u = 0, b = 0;
@@ -46,13 +48,14 @@ struct World {
 };
 
 enum class Missing {
-    Stays,           // the record waits on
-    RemovedSilently, // removed without an Event
-    Fires,           // the gone object counts as the condition holding
+    Stays,            // the record waits on
+    RemovedSilently,  // removed without an Event
+    Fires,            // the gone object counts as the condition holding
     NotApplicable,
 };
 
-struct EventCase {
+struct EventCase
+{
     const char* name;
     uint32_t code;
     // Registers with the world's objects (stale: with stale handles).
@@ -116,8 +119,7 @@ protected:
 };
 
 class ScriptApiEventTest : public ScriptApiEventFixture, public ::testing::WithParamInterface<EventCase>
-{
-};
+{};
 using ScriptApiEventEdgeTest = ScriptApiEventFixture;
 
 TEST_P(ScriptApiEventTest, FiresOnlyOnceItsConditionHoldsAndTreatsAGoneObjectAsItsCodeSays)
@@ -158,8 +160,14 @@ TEST_P(ScriptApiEventTest, FiresOnlyOnceItsConditionHoldsAndTreatsAGoneObjectAsI
     }
 }
 
-uint32_t U(const World& w, bool stale) { return stale ? w.staleUnit : w.u; }
-uint32_t B(const World& w, bool stale) { return stale ? w.staleBuilding : w.b; }
+uint32_t U(const World& w, bool stale)
+{
+    return stale ? w.staleUnit : w.u;
+}
+uint32_t B(const World& w, bool stale)
+{
+    return stale ? w.staleBuilding : w.b;
+}
 
 const EventCase kEventCases[] = {
     {"UnitArrived", BSE_UNIT_ARRIVED,
@@ -177,40 +185,61 @@ const EventCase kEventCases[] = {
     {"UnitSelected", BSE_UNIT_SELECTED,
      [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitSelected(U(w, st)); },
      [](World& w) { w.unit->m_Selected = 1; },
-     [](const World& w) { return Fired{BSE_UNIT_SELECTED, w.u, 0}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_SELECTED, w.u, 0};
+     },
+     Missing::Stays},
     {"UnitDeselected", BSE_UNIT_DESELECTED,
      [](BattleScriptInterface& s, const World& w, bool st) {
          w.unit->m_Selected = 1;
          s.RegisterUnitDeselected(U(w, st));
      },
      [](World& w) { w.unit->m_Selected = 0; },
-     [](const World& w) { return Fired{BSE_UNIT_DESELECTED, w.u, 0}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_DESELECTED, w.u, 0};
+     },
+     Missing::Stays},
     {"UnitKilled", BSE_UNIT_KILLED,
      [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitKilled(U(w, st)); },
      [](World& w) { w.unit->Die(); },
-     [](const World& w) { return Fired{BSE_UNIT_KILLED, w.u, 0}; }, Missing::RemovedSilently},
+     [](const World& w) {
+         return Fired{BSE_UNIT_KILLED, w.u, 0};
+     },
+     Missing::RemovedSilently},
     {"UnitHealthBelowIsStrict", BSE_UNIT_HEALTH_BELOW,
      [](BattleScriptInterface& s, const World& w, bool st) {
          w.unit->SetHealth(40 << 16);  // exactly 40 is not below 40
          s.RegisterUnitHealthBelow(U(w, st), 40);
      },
      [](World& w) { w.unit->SetHealth((40 << 16) - 655); },
-     [](const World& w) { return Fired{BSE_UNIT_HEALTH_BELOW, w.u, 40}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_HEALTH_BELOW, w.u, 40};
+     },
+     Missing::Stays},
     {"UnitHealthAbove", BSE_UNIT_HEALTH_ABOVE,
      [](BattleScriptInterface& s, const World& w, bool st) {
          w.unit->SetHealth(10 << 16);
          s.RegisterUnitHealthAbove(U(w, st), 10);
      },
      [](World& w) { w.unit->SetHealth(11 << 16); },
-     [](const World& w) { return Fired{BSE_UNIT_HEALTH_ABOVE, w.u, 10}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_HEALTH_ABOVE, w.u, 10};
+     },
+     Missing::Stays},
     {"BuildingSelected", BSE_BUILDING_SELECTED,
      [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterBuildingSelected(B(w, st)); },
      [](World& w) { w.building->m_Selected = 1; },
-     [](const World& w) { return Fired{BSE_BUILDING_SELECTED, w.b, 0}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_BUILDING_SELECTED, w.b, 0};
+     },
+     Missing::Stays},
     {"BuildingKilled", BSE_BUILDING_KILLED,
      [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterBuildingKilled(B(w, st)); },
      [](World& w) { w.building->Destroy(); },
-     [](const World& w) { return Fired{BSE_BUILDING_KILLED, w.b, 0}; }, Missing::Fires},
+     [](const World& w) {
+         return Fired{BSE_BUILDING_KILLED, w.b, 0};
+     },
+     Missing::Fires},
     {"BuildingHealthBelow", BSE_BUILDING_HEALTH_BELOW,
      [](BattleScriptInterface& s, const World& w, bool st) {
          s.RegisterBuildingHealthBelow(B(w, st), static_cast<uint32_t>(w.building->GetHitPoints() >> 16) / 2);
@@ -223,14 +252,20 @@ const EventCase kEventCases[] = {
     {"AllUnitsDead", BSE_ALL_UNITS_DEAD,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterAllUnitsDead(0); },
      [](World&) { UnitManager::RemovePlayerUnits(0); },
-     [](const World&) { return Fired{BSE_ALL_UNITS_DEAD, 0, 0}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_ALL_UNITS_DEAD, 0, 0};
+     },
+     Missing::NotApplicable},
     {"NumBuildingsBuiltOfAKind", BSE_NUM_BUILDINGS_BUILT,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterNumBuildingsBuilt(0, 2, 6); },
      [](World&) {
          Building* b = BuildingManager::CreateBuilding(6, 0, -1, 1);
          BuildingManager::PlaceBuilding(b, Z_Vector(40.0f, 30.0f, 0.0f), 0.0f);
      },
-     [](const World&) { return Fired{BSE_NUM_BUILDINGS_BUILT, 0, 6}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_NUM_BUILDINGS_BUILT, 0, 6};
+     },
+     Missing::NotApplicable},
     {"PlayerNearWaypoint", BSE_PLAYER_NEAR_WAYPOINT,
      [](BattleScriptInterface& s, const World&, bool) {
          uint32_t wp = 0;
@@ -238,7 +273,10 @@ const EventCase kEventCases[] = {
          s.RegisterPlayerNearWaypoint(0, wp, 3);
      },
      [](World& w) { w.unit->SetPositionOnGround(Z_Vector(81.0f, 79.0f, 0.0f)); },
-     [](const World&) { return Fired{BSE_PLAYER_NEAR_WAYPOINT, 0, 0}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_PLAYER_NEAR_WAYPOINT, 0, 0};
+     },
+     Missing::NotApplicable},
     {"UnitNearWaypoint", BSE_UNIT_NEAR_WAYPOINT,
      [](BattleScriptInterface& s, const World& w, bool st) {
          uint32_t wp = 0;
@@ -246,21 +284,30 @@ const EventCase kEventCases[] = {
          s.RegisterUnitNearWaypoint(U(w, st), wp, 3);
      },
      [](World& w) { w.unit->SetPositionOnGround(Z_Vector(81.0f, 79.0f, 0.0f)); },
-     [](const World& w) { return Fired{BSE_UNIT_NEAR_WAYPOINT, w.u, 0}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_NEAR_WAYPOINT, w.u, 0};
+     },
+     Missing::Stays},
     {"NumUnitsLostToOnePlayer", BSE_NUM_UNITS_LOST_AP,
      [](BattleScriptInterface& s, const World&, bool) {
          PlayerManager::CountUnitKilled(1, 0);
          s.RegisterNumUnitsLostAP(0, 2, BSE_GREATER_EQUAL, 1);
      },
      [](World&) { PlayerManager::CountUnitKilled(1, 0); },
-     [](const World&) { return Fired{BSE_NUM_UNITS_LOST_AP, 0, 1}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_NUM_UNITS_LOST_AP, 0, 1};
+     },
+     Missing::NotApplicable},
     {"TotalRiceStored", BSE_TOTAL_RICE_STORED,
      [](BattleScriptInterface& s, const World&, bool) {
          PlayerManager::GetPlayer(0)->SetRice(10);
          s.RegisterTotalRiceStored(0, 50);
      },
      [](World&) { PlayerManager::GetPlayer(0)->SetRice(50); },
-     [](const World&) { return Fired{BSE_TOTAL_RICE_STORED, 0, 50}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_TOTAL_RICE_STORED, 0, 50};
+     },
+     Missing::NotApplicable},
     {"RiceCollectedCountsOnlyGathering", BSE_RICE_COLLECTED,
      [](BattleScriptInterface& s, const World&, bool) {
          PlayerManager::GetPlayer(0)->SetRice(0);
@@ -268,39 +315,57 @@ const EventCase kEventCases[] = {
          s.ResourceAddRice(0, 3);  // given, not collected
      },
      [](World&) { PlayerManager::GetPlayer(0)->AddRice(5, 1); },
-     [](const World&) { return Fired{BSE_RICE_COLLECTED, 0, 5}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_RICE_COLLECTED, 0, 5};
+     },
+     Missing::NotApplicable},
     {"NumUnitsOnSideWithPopulationZero", BSE_NUM_UNITS_ON_SIDE,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterNumUnitsOnSide(0, 0, 5, BSE_EQUAL, -1); },
      [](World&) { UnitManager::RemovePlayerUnits(0); },
-     [](const World&) { return Fired{BSE_NUM_UNITS_ON_SIDE, 0, 5}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_NUM_UNITS_ON_SIDE, 0, 5};
+     },
+     Missing::NotApplicable},
     {"FireAboveValueAtExactlyHalf", BSE_BUILDING_FIRE_ABOVE_VALUE,
      [](BattleScriptInterface& s, const World& w, bool st) {
          w.building->SetFireLevel(0.499f);  // 49 < 50
          s.RegisterBuildingFireAboveValue(B(w, st), 50);
      },
      [](World& w) { w.building->SetFireLevel(0.5f); },
-     [](const World& w) { return Fired{BSE_BUILDING_FIRE_ABOVE_VALUE, w.b, 50}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_BUILDING_FIRE_ABOVE_VALUE, w.b, 50};
+     },
+     Missing::Stays},
     {"UnitStaminaBelow", BSE_UNIT_STAMINA_BELOW,
      [](BattleScriptInterface& s, const World& w, bool st) {
          w.unit->SetStamina(w.unit->GetMaxStamina() << 16);
          s.RegisterUnitStaminaBelow(U(w, st), 0.5f);
      },
      [](World& w) { w.unit->SetStamina((w.unit->GetMaxStamina() << 16) / 4); },
-     [](const World& w) { return Fired{BSE_UNIT_STAMINA_BELOW, w.u, 0}; }, Missing::Stays},
+     [](const World& w) {
+         return Fired{BSE_UNIT_STAMINA_BELOW, w.u, 0};
+     },
+     Missing::Stays},
     {"BuildingPlacement", BSE_BUILDING_PLACEMENT,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterBuildingPlacement(0, 6); },
      [](World&) {
          Building* b = BuildingManager::CreateBuilding(6, 0, -1, 1);
          BuildingManager::PlaceBuilding(b, Z_Vector(40.0f, 30.0f, 0.0f), 0.0f);
      },
-     [](const World&) { return Fired{BSE_BUILDING_PLACEMENT, 0, 6}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_BUILDING_PLACEMENT, 0, 6};
+     },
+     Missing::NotApplicable},
     {"PlayerDisabled", BSE_PLAYER_DISABLED,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterPlayerDisabled(0); },
      [](World&) {
          UnitManager::RemovePlayerUnits(0);
          BuildingManager::DestroyAllOfPlayer(0);
      },
-     [](const World&) { return Fired{BSE_PLAYER_DISABLED, 0, 0}; }, Missing::NotApplicable},
+     [](const World&) {
+         return Fired{BSE_PLAYER_DISABLED, 0, 0};
+     },
+     Missing::NotApplicable},
 };
 
 // Records that nothing can register, and the records that end without an

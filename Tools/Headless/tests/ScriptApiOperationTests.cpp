@@ -20,6 +20,7 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/Order.h"
 #include "Units/UnitManager.h"
 #include "World/GameObject.h"
 #include "z_standard/Z_File.h"
@@ -101,7 +102,7 @@ TEST_F(ScriptApiOperationTest, NamelessIdentifiersGiveTheFailureValueAndALogLine
     uint32_t kind = 777;
     m_Script.UnitGetType(stale, kind);
     uint32_t created = 5;
-    m_Script.UnitCreate(10, 12, created, 10.0f, 10.0f);  // no player 12
+    m_Script.UnitCreate(10, 12, created, 10.0f, 10.0f);          // no player 12
     m_Script.LimitAIBuildings(1, 6, static_cast<uint32_t>(-3));  // a negative count
     m_Script.ResourceSetRice(0, static_cast<uint32_t>(-1));
     const uint32_t power = m_Script.BuildingGetTowerPowerPct(0x3FFF);
@@ -118,8 +119,9 @@ TEST_F(ScriptApiOperationTest, NamelessIdentifiersGiveTheFailureValueAndALogLine
     EXPECT_EQ(m_Script.GetPlayerRice(12), 0u);
     for (const std::string& line :
          {"script UnitSetHealth: unit " + std::to_string(stale) + " ignored",
-          "script UnitGetType: unit " + std::to_string(stale) + " ignored", std::string("script UnitCreate: player 12 ignored"),
-          std::string("script LimitAIBuildings: count -3 ignored"), std::string("script ResourceSetRice: count -1 ignored"),
+          "script UnitGetType: unit " + std::to_string(stale) + " ignored",
+          std::string("script UnitCreate: player 12 ignored"), std::string("script LimitAIBuildings: count -3 ignored"),
+          std::string("script ResourceSetRice: count -1 ignored"),
           std::string("script BuildingGetTowerPowerPct: building 16383 ignored"),
           std::string("script ObjectCreateObject: kind 16777215 ignored")})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
@@ -211,6 +213,26 @@ TEST_F(ScriptApiOperationTest, TheGameEndsFourTurnsAfterEndGameAndSwitchesReachE
         EXPECT_EQ(PeasantManager::IsPeasantCreationEnabled(p), 1) << p;
     // A human player has no computer-player switches.
     EXPECT_EQ(m_Script.IsAIFightingEnabled(0), 0);
+}
+
+TEST_F(ScriptApiOperationTest, OnlyAPeasantPutsOutAFireAndAGuardStaysWhereItStands)
+{
+    Building* hut = BuildingManager::CreateBuilding(6, 0, -1, 1);
+    ASSERT_NE(hut, nullptr);
+    BuildingManager::PlaceBuilding(hut, Z_Vector(30.0f, 30.0f, 0.0f), 0.0f);
+    hut->SetFireLevel(0.5f);
+    Unit* peasant = UnitManager::CreateUnit(5, 0, Z_Vector(24.0f, 24.0f, 0.0f), 0.0f);
+    ASSERT_NE(peasant, nullptr);
+
+    const int32_t before = m_Unit->GetCurrentOrderKind();
+    m_Script.UnitExtinguishFire(Handle(), hut->GetHandle());
+    EXPECT_EQ(m_Unit->GetCurrentOrderKind(), before) << "a soldier does not fight fires";
+    // With the building gone from the call, the owner's burning building.
+    m_Script.UnitExtinguishFire(peasant->GetHandle(), NextHandleGeneration(hut->GetHandle()));
+    EXPECT_TRUE(peasant->HasOrder(ORDER_EXTINGUISH_FIRE));
+
+    m_Script.UnitGuardLocation(Handle());
+    EXPECT_TRUE(m_Unit->HasOrder(ORDER_GUARD));
 }
 
 }  // namespace
