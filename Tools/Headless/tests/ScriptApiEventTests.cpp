@@ -11,9 +11,11 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
+#include "ScriptHost/ScriptOvermap.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -22,6 +24,10 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/GameObject.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Quaternion.h"
 
 namespace {
 
@@ -45,6 +51,13 @@ struct World
     Building* building = nullptr;
     uint32_t u = 0, b = 0;
     uint32_t staleUnit = 0, staleBuilding = 0;
+    HeadlessGame* game = nullptr;
+    // One game turn (the building manager's and the fog's updates).
+    void Turn() const
+    {
+        HeadlessTurnReport report;
+        game->RunTurn(&report);
+    }
 };
 
 enum class Missing {
@@ -95,6 +108,7 @@ protected:
         m_World.b = m_World.building->GetHandle();
         m_World.staleUnit = NextHandleGeneration(static_cast<uint16_t>(m_World.u));
         m_World.staleBuilding = NextHandleGeneration(static_cast<uint16_t>(m_World.b));
+        m_World.game = &m_Game;
         m_Script.Init();
         m_Script.SetEventFunction(RecordEvent);
         gFired.clear();
@@ -356,6 +370,186 @@ const EventCase kEventCases[] = {
          return Fired{BSE_BUILDING_PLACEMENT, 0, 6};
      },
      Missing::NotApplicable},
+    {"BuildingDeselected", BSE_BUILDING_DESELECTED,
+     [](BattleScriptInterface& s, const World& w, bool st) {
+         w.building->m_Selected = 1;
+         s.RegisterBuildingDeselected(B(w, st));
+     },
+     [](World& w) { w.building->m_Selected = 0; },
+     [](const World& w) {
+         return Fired{BSE_BUILDING_DESELECTED, w.b, 0};
+     },
+     Missing::Stays},
+    {"BuildingHealthAbove", BSE_BUILDING_HEALTH_ABOVE,
+     [](BattleScriptInterface& s, const World& w, bool st) {
+         w.building->SetHealthPct(10 << 16);
+         s.RegisterBuildingHealthAbove(B(w, st), static_cast<uint32_t>(w.building->GetMaxHitPoints()) / 2);
+     },
+     [](World& w) { w.building->SetHealthPct(100 << 16); },
+     [](const World& w) {
+         return Fired{BSE_BUILDING_HEALTH_ABOVE, w.b, static_cast<uint32_t>(w.building->GetMaxHitPoints()) / 2};
+     },
+     Missing::Stays},
+    {"OvermapSelection", BSE_OVERMAP_SELECTION,
+     [](BattleScriptInterface& s, const World&, bool) {
+         s.OvermapEnableAllProvinces();
+         ScriptOvermap::StartSelection();
+         s.RegisterOvermapSelection();
+     },
+     [](World&) { ScriptOvermap::ChooseProvince(3); },
+     [](const World&) {
+         return Fired{BSE_OVERMAP_SELECTION, 0, 0};
+     },
+     Missing::NotApplicable},
+    {"UnitTypeSelected", BSE_UNIT_TYPE_SELECTED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         SelectionManager::ClearPlayerSelection(0);
+         s.RegisterUnitTypeSelected(10, 0);
+     },
+     [](World& w) { SelectionManager::AddToPlayerSelection(0, w.unit); },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_SELECTED, 10, 0};
+     },
+     Missing::NotApplicable},
+    {"BuildingTypeSelected", BSE_BUILDING_TYPE_SELECTED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         SelectionManager::ClearPlayerBuilding(0);
+         s.RegisterBuildingTypeSelected(6, 0);
+     },
+     [](World& w) { SelectionManager::SetPlayerBuilding(0, w.building); },
+     [](const World&) {
+         return Fired{BSE_BUILDING_TYPE_SELECTED, 6, 0};
+     },
+     Missing::NotApplicable},
+    {"AllBuildingsDead", BSE_ALL_BUILDINGS_DEAD,
+     [](BattleScriptInterface& s, const World& w, bool) {
+         w.Turn();  // the building update notes that player 0 has had a building
+         s.RegisterAllBuildingsDead(0);
+     },
+     [](World& w) {
+         BuildingManager::DestroyAllOfPlayer(0);
+         w.Turn();
+     },
+     [](const World&) {
+         return Fired{BSE_ALL_BUILDINGS_DEAD, 0, 0};
+     },
+     Missing::NotApplicable},
+    {"EverythingDead", BSE_EVERYTHING_DEAD,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterEverythingDead(0); },
+     [](World& w) {
+         UnitManager::RemovePlayerUnits(0);
+         BuildingManager::DestroyAllOfPlayer(0);
+         w.Turn();
+     },
+     [](const World&) {
+         return Fired{BSE_EVERYTHING_DEAD, 0, 0};
+     },
+     Missing::NotApplicable},
+    {"NumUnitsLostInAll", BSE_NUM_UNITS_LOST,
+     [](BattleScriptInterface& s, const World&, bool) {
+         s.RegisterNumUnitsLost(0, PlayerManager::GetScore(0, SCORE_UNITS_LOST) + 3, BSE_GREATER_EQUAL, -1);
+         PlayerManager::CountUnitLost(0);
+         PlayerManager::CountUnitLost(0);
+     },
+     [](World&) { PlayerManager::CountUnitLost(0); },
+     [](const World&) {
+         return Fired{BSE_NUM_UNITS_LOST, 0, static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_UNITS_LOST))};
+     },
+     Missing::NotApplicable},
+    {"NumBuildingsLostToOnePlayer", BSE_NUM_BUILDINGS_LOST_AP,
+     [](BattleScriptInterface& s, const World&, bool) {
+         PlayerManager::CountBuildingDestroyed(2, 0);  // another destroyer does not count
+         s.RegisterNumBuildingsLostAP(0, 1, BSE_GREATER_EQUAL, 1);
+     },
+     [](World&) { PlayerManager::CountBuildingDestroyed(1, 0); },
+     [](const World&) {
+         return Fired{BSE_NUM_BUILDINGS_LOST_AP, 0, 1};
+     },
+     Missing::NotApplicable},
+    {"TotalWaterStored", BSE_TOTAL_WATER_STORED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         PlayerManager::GetPlayer(0)->SetWater(0);
+         s.RegisterTotalWaterStored(0, 20);
+     },
+     [](World&) { PlayerManager::GetPlayer(0)->SetWater(20); },
+     [](const World&) {
+         return Fired{BSE_TOTAL_WATER_STORED, 0, 20};
+     },
+     Missing::NotApplicable},
+    {"UnitTypeNearWaypoint", BSE_UNIT_TYPE_NEAR_WAYPOINT,
+     [](BattleScriptInterface& s, const World&, bool) {
+         uint32_t wp = 0;
+         s.WaypointCreate(80.0f, 80.0f, wp);
+         s.RegisterUnitTypeNearWaypoint(10, 1, wp, 3);
+     },
+     [](World& w) { w.unit->SetPositionOnGround(Z_Vector(79.0f, 81.0f, 0.0f)); },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_NEAR_WAYPOINT, 10, 0};
+     },
+     Missing::NotApplicable},
+    {"RiceWatered", BSE_RICE_WATERED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         s.RegisterRiceWatered(0, static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_RICE_WATERED)) + 5);
+     },
+     [](World&) { PlayerManager::AddRiceWatered(0, 5); },
+     [](const World&) {
+         return Fired{BSE_RICE_WATERED, 0, static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_RICE_WATERED))};
+     },
+     Missing::NotApplicable},
+    {"NumHorsesCaptured", BSE_NUM_HORSES_CAPTURED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         s.RegisterNumHorsesCaptured(0, static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_HORSES_CAPTURED)) + 1);
+     },
+     [](World&) { PlayerManager::CountHorseCaptured(0); },
+     [](const World&) {
+         return Fired{BSE_NUM_HORSES_CAPTURED, 0,
+                      static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_HORSES_CAPTURED))};
+     },
+     Missing::NotApplicable},
+    {"BoulderRolled", BSE_BOULDER_ROLLED,
+     [](BattleScriptInterface& s, const World& w, bool st) {
+         WorldObject* o = ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1,
+                                                      Z_Matrix(Z_Vector(50.0f, 50.0f, 0.0f), Z_Quaternion()), -1);
+         s.RegisterBoulderRolled(st ? w.staleUnit : o->GetHandle());
+     },
+     [](World&) {
+         WorldObject* o = ObjectManager::FindObjectAt(50.0f, 50.0f);
+         o->m_Position.x += 1.0f;  // exactly 1.0 away counts
+     },
+     [](const World&) {
+         return Fired{BSE_BOULDER_ROLLED, ObjectManager::FindObjectAt(51.0f, 50.0f)->GetHandle(), 0};
+     },
+     Missing::Stays},
+    {"FireBelowValue", BSE_BUILDING_FIRE_BELOW_VALUE,
+     [](BattleScriptInterface& s, const World& w, bool st) {
+         w.building->SetFireLevel(0.8f);
+         s.RegisterBuildingFireBelowValue(B(w, st), 20);
+     },
+     [](World& w) { w.building->SetFireLevel(0.2f); },
+     [](const World& w) {
+         return Fired{BSE_BUILDING_FIRE_BELOW_VALUE, w.b, 20};
+     },
+     Missing::Stays},
+    {"UnitStaminaAbove", BSE_UNIT_STAMINA_ABOVE,
+     [](BattleScriptInterface& s, const World& w, bool st) {
+         w.unit->SetStamina(0);
+         s.RegisterUnitStaminaAbove(U(w, st), 0.5f);
+     },
+     [](World& w) { w.unit->SetStamina(w.unit->GetMaxStamina() << 16); },
+     [](const World& w) {
+         return Fired{BSE_UNIT_STAMINA_ABOVE, w.u, 0};
+     },
+     Missing::Stays},
+    {"BuildingTypeIsConstructing", BSE_BUILDING_TYPE_IS_CONSTRUCTING,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterBuildingTypeIsConstructing(0, 6); },
+     [](World&) {
+         Building* b = BuildingManager::CreateBuilding(6, 0, -1, 0);
+         BuildingManager::PlaceBuilding(b, Z_Vector(40.0f, 30.0f, 0.0f), 0.0f);
+     },
+     [](const World&) {
+         return Fired{BSE_BUILDING_TYPE_IS_CONSTRUCTING, 0, 6};
+     },
+     Missing::NotApplicable},
     {"PlayerDisabled", BSE_PLAYER_DISABLED,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterPlayerDisabled(0); },
      [](World&) {
@@ -401,6 +595,15 @@ TEST_F(ScriptApiEventEdgeTest, CodesThatNeverFireAndRecordsThatEndSilentlyNeverC
     ASSERT_EQ(fired.size(), 1u);
     EXPECT_EQ(fired[0], (Fired{BSE_BUILDING_IS_EMPTY, m_World.b, 0}));
     EXPECT_EQ(m_Script.GetEventCount(), 0u);
+
+    // A building that is gone leaves a done-training record waiting; with
+    // the letterbox at rest a cinematic transition has ended.
+    m_Script.RegisterBuildingDoneTraining(m_World.staleBuilding);
+    m_Script.RegisterCinematicTransition();
+    const std::vector<Fired> rest = Check();
+    ASSERT_EQ(rest.size(), 1u);
+    EXPECT_EQ(rest[0], (Fired{BSE_CINEMATIC_TRANSITION, 0, 0}));
+    EXPECT_EQ(m_Script.GetEventCount(), 1u);
 }
 
 // A wait on a unit's arrival in skip mode puts the unit at its goal on the
