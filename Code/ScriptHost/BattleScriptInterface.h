@@ -312,6 +312,15 @@ public:
     // the top four fifths or the whole screen, the black band of the
     // zoomed-out view, on-screen messages, the goals panel, clicks on the
     // minimap, and its look-here and fight-here markers (not sent to allies).
+    // Ends this game at the next frame and starts the level file (a name
+    // below the game folder) with the script; text1 -1 shows the logo
+    // loading screen, else the two texts. A level that does not exist
+    // changes nothing.
+    void LoadMap(const Z_String& level, const Z_String& script, int32_t text1, int32_t text2);
+    // The model level of detail one step up (1 to 2, 2 to 0), or back to the
+    // detail setting's own.
+    void IncreaseModelLOD();
+    void RestoreModelLOD();
     void RollCredits();
     void EnableSaveLoad(int32_t allowed, int32_t consoleToo);
     void ShowTutorialCompleteMenu();

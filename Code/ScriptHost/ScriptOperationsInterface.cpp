@@ -13,8 +13,11 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
 #include "Units/Unit.h"
 #include "World/VisualObjectManager.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 
 namespace {
@@ -155,4 +158,32 @@ void BattleScriptInterface::DisableSilhouettes()
 void BattleScriptInterface::HideBoulders()
 {
     VisualObjectManager::HideBoulders();
+}
+
+void BattleScriptInterface::LoadMap(const Z_String& level, const Z_String& script, int32_t text1, int32_t text2)
+{
+    Z_String path(Z_GetStartupDirectory());
+    path.AddBackslash();
+    path += level;
+    if (!Z_FileExists(path))
+        return;
+    gGameSetup.m_MapName = path;
+    gGameSetup.m_ScriptName = script;
+    gGameSetup.m_LoadingText1 = text1;
+    gGameSetup.m_LoadingText2 = text2;
+    gGameApp.SetState(APP_STATE_RELOAD);
+}
+
+void BattleScriptInterface::IncreaseModelLOD()
+{
+    const int32_t detail = gGameOptions.GetObjectDetail();
+    if (detail == 1)
+        gGameOptions.SetObjectDetail(2);
+    else if (detail == 2)
+        gGameOptions.SetObjectDetail(0);
+}
+
+void BattleScriptInterface::RestoreModelLOD()
+{
+    gGameOptions.RestoreObjectDetail();
 }

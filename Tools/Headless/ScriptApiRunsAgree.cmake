@@ -1,7 +1,6 @@
 # Runs otheadless twice, in two processes, with a mission script that ends
-# the game itself, and fails unless both print the same lines, the game was
-# ended by the script (not by the turn limit or a stall) and the log names
-# each refusal the script provoked.
+# the game itself, and fails unless both print the same lines and the game
+# was ended by the script (not by a victory, the turn limit or a stall).
 #   cmake -DOTHEADLESS=... -DTURNS=... -DSEED=... -DWORK=dir -DRUNDIR=game-folder -DEXTRA=args
 #         -P ScriptApiRunsAgree.cmake
 file(MAKE_DIRECTORY ${WORK})

@@ -15,6 +15,8 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -213,6 +215,21 @@ TEST_F(ScriptApiOperationTest, TheGameEndsFourTurnsAfterEndGameAndSwitchesReachE
         EXPECT_EQ(PeasantManager::IsPeasantCreationEnabled(p), 1) << p;
     // A human player has no computer-player switches.
     EXPECT_EQ(m_Script.IsAIFightingEnabled(0), 0);
+
+    // A level file that does not exist changes nothing.
+    const Z_String map = gGameSetup.m_MapName;
+    const int32_t state = gGameApp.GetState();
+    m_Script.LoadMap(Z_String("Levels\\No Such Level.kdk"), Z_String("Test.kdk"), 1, 2);
+    EXPECT_TRUE(gGameSetup.m_MapName == map);
+    EXPECT_EQ(gGameApp.GetState(), state);
+
+    // Two steps up from detail 1 give 2 and then 0.
+    gGameOptions.SetObjectDetail(1);
+    m_Script.IncreaseModelLOD();
+    EXPECT_EQ(gGameOptions.GetObjectDetail(), 2);
+    m_Script.IncreaseModelLOD();
+    EXPECT_EQ(gGameOptions.GetObjectDetail(), 0);
+    m_Script.RestoreModelLOD();
 }
 
 TEST_F(ScriptApiOperationTest, OnlyAPeasantPutsOutAFireAndAGuardStaysWhereItStands)
