@@ -12,6 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Interface/SelectionManager.h"
+#include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
@@ -85,16 +86,9 @@ class ScriptApiEventFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HeadlessOptions o;
-        o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.players = 2;
-        o.seed = 55;
-        std::string error;
-        ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
-        HeadlessTurnReport report;
-        ASSERT_TRUE(m_Game.RunTurn(&report));
-        BattleScriptScheduler::Init();
+        StartScriptApiGame(m_Game, 55);
+        if (HasFatalFailure())
+            return;
         // Player 1 starts with nothing of its own.
         UnitManager::RemovePlayerUnits(1);
         BuildingManager::DestroyAllOfPlayer(1);

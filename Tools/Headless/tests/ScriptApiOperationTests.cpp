@@ -12,6 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
+#include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Shell/GameApp.h"
@@ -34,16 +35,9 @@ class ScriptApiOperationTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        HeadlessOptions o;
-        o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.players = 2;
-        o.seed = 56;
-        std::string error;
-        ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
-        HeadlessTurnReport report;
-        ASSERT_TRUE(m_Game.RunTurn(&report));
-        BattleScriptScheduler::Init();
+        StartScriptApiGame(m_Game, 56);
+        if (HasFatalFailure())
+            return;
         m_Script.Init();
         m_Unit = UnitManager::CreateUnit(10, 0, Z_Vector(20.0f, 20.0f, 0.0f), 0.0f);
         ASSERT_NE(m_Unit, nullptr);
