@@ -544,6 +544,27 @@ const EventCase kEventCases[] = {
          return Fired{BSE_BUILDING_TYPE_IS_CONSTRUCTING, 0, 6};
      },
      Missing::NotApplicable},
+    {"NumBuildingsLostInAll", BSE_NUM_BUILDINGS_LOST,
+     [](BattleScriptInterface& s, const World&, bool) {
+         s.RegisterNumBuildingsLost(0, PlayerManager::GetScore(0, SCORE_BUILDINGS_LOST) + 1, BSE_GREATER_EQUAL, -1);
+     },
+     [](World&) { PlayerManager::CountBuildingLost(0); },
+     [](const World&) {
+         return Fired{BSE_NUM_BUILDINGS_LOST, 0,
+                      static_cast<uint32_t>(PlayerManager::GetScore(0, SCORE_BUILDINGS_LOST))};
+     },
+     Missing::NotApplicable},
+    {"WaterCollected", BSE_WATER_COLLECTED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         PlayerManager::GetPlayer(0)->SetWater(0);
+         s.RegisterWaterCollected(0, 4);
+         PlayerManager::GetPlayer(0)->AddWater(3, 1);
+     },
+     [](World&) { PlayerManager::GetPlayer(0)->AddWater(1, 1); },
+     [](const World&) {
+         return Fired{BSE_WATER_COLLECTED, 0, 4};
+     },
+     Missing::NotApplicable},
     {"PlayerDisabled", BSE_PLAYER_DISABLED,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterPlayerDisabled(0); },
      [](World&) {
@@ -594,9 +615,12 @@ TEST_F(ScriptApiEventEdgeTest, CodesThatNeverFireAndRecordsThatEndSilentlyNeverC
     // the letterbox at rest a cinematic transition has ended.
     m_Script.RegisterBuildingDoneTraining(m_World.staleBuilding);
     m_Script.RegisterCinematicTransition();
+    // A unit that is gone counts as idle: a wait on it ends.
+    m_Script.RegisterUnitIdle(m_World.staleUnit);
     const std::vector<Fired> rest = Check();
-    ASSERT_EQ(rest.size(), 1u);
+    ASSERT_EQ(rest.size(), 2u);
     EXPECT_EQ(rest[0], (Fired{BSE_CINEMATIC_TRANSITION, 0, 0}));
+    EXPECT_EQ(rest[1], (Fired{BSE_UNIT_IDLE, m_World.staleUnit, 0}));
     EXPECT_EQ(m_Script.GetEventCount(), 1u);
 }
 
