@@ -6,6 +6,8 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
+#include "World/Level.h"
+#include "World/Terrain.h"
 
 uint32_t ScriptSecondsToMilliseconds(float seconds)
 {
@@ -41,4 +43,17 @@ void BattleScriptImpl::WaitSystemTime(float seconds)
 void BattleScriptImpl::WaitGameTime(float seconds)
 {
     WaitForCountdown(BSE_COUNTDOWN_GAME_TIMER, gGameClock.GetGameTime(), seconds);
+}
+
+void ScriptWaitOnRecord(uint32_t code)
+{
+    ScriptEventRecord* record = new ScriptEventRecord;
+    record->Fill(code);
+    BattleScriptScheduler::WaitForEvent(record);
+}
+
+float ScriptGroundHeight(float x, float y)
+{
+    const Terrain* terrain = gLevel.GetTerrain();
+    return terrain != nullptr ? terrain->GetHeight(x, y) : 0.0f;
 }

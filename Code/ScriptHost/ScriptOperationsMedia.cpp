@@ -1,0 +1,331 @@
+// Script operations for the overmap, dialogue, music and sound effects, and
+// the user-control switches.
+#include <cmath>
+
+#include "Audio/DialogueManager.h"
+#include "Audio/MusicPlayer.h"
+#include "Audio/SfxPlayer.h"
+#include "Audio/SoundEventTable.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceMouse.h"
+#include "ScriptHost/BattleScriptImpl.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/CinematicCamera.h"
+#include "ScriptHost/ScriptEventRecord.h"
+#include "ScriptHost/ScriptLookups.h"
+#include "ScriptHost/ScriptOvermap.h"
+#include "Shell/GameClock.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
+
+namespace {
+
+constexpr int32_t kCinematicInputMode = 2;
+constexpr int32_t kMenuInputMode = 1;
+
+}  // namespace
+
+// --- User control -----------------------------------------------------------------------
+
+void BattleScriptInterface::DisableUserControl()
+{
+    if (InputBindings::GetMode() != kCinematicInputMode)
+        InputBindings::PushMode(kCinematicInputMode);
+    InterfaceMouse::Enable(0);
+}
+
+void BattleScriptInterface::EnableUserControl()
+{
+    if (InputBindings::GetMode() == kCinematicInputMode)
+        InputBindings::PopMode();
+    InterfaceMouse::Enable(1);
+}
+
+// --- Overmap -------------------------------------------------------------------------------
+
+void BattleScriptInterface::OvermapEnter(int32_t variant)
+{
+    InputBindings::PushMode(kMenuInputMode);
+    ScriptOvermap::Show(variant);
+}
+
+void BattleScriptInterface::OvermapExit()
+{
+    if (ScriptOvermap::IsOpen())
+        InputBindings::PopMode();
+    ScriptOvermap::Hide();
+}
+
+void BattleScriptInterface::OvermapUpdateProvinces()
+{}
+
+void BattleScriptInterface::OvermapSetProvinceOwner(int32_t province, int32_t clan)
+{
+    ScriptOvermap::SetOwner(province, clan);
+}
+
+int32_t BattleScriptInterface::OvermapGetProvinceOwner(int32_t province)
+{
+    return ScriptOvermap::GetOwner(province);
+}
+
+void BattleScriptInterface::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
+{
+    ScriptOvermap::SetTooltip(province, textId);
+}
+
+int32_t BattleScriptInterface::OvermapGetProvinceTooltip(int32_t province)
+{
+    return ScriptOvermap::GetTooltip(province);
+}
+
+void BattleScriptInterface::OvermapEnableProvince(int32_t province)
+{
+    ScriptOvermap::SetEnabled(province, 1);
+}
+
+void BattleScriptInterface::OvermapDisableProvince(int32_t province)
+{
+    ScriptOvermap::SetEnabled(province, 0);
+}
+
+int32_t BattleScriptInterface::OvermapIsProvinceEnabled(int32_t province)
+{
+    return ScriptOvermap::IsEnabled(province);
+}
+
+void BattleScriptInterface::OvermapEnableAllProvinces()
+{
+    ScriptOvermap::SetAllEnabled(1);
+}
+
+void BattleScriptInterface::OvermapDisableAllProvinces()
+{
+    ScriptOvermap::SetAllEnabled(0);
+}
+
+void BattleScriptInterface::OvermapHighlightProvince(int32_t province)
+{
+    ScriptOvermap::SetHighlighted(province, 1);
+}
+
+void BattleScriptInterface::OvermapUnhighlightProvince(int32_t province)
+{
+    ScriptOvermap::SetHighlighted(province, 0);
+}
+
+void BattleScriptInterface::OvermapSetClanColor(int32_t clan, Z_Color& colour)
+{
+    ScriptOvermap::SetClanColor(clan, colour);
+}
+
+void BattleScriptInterface::OvermapSetClanHighlightColor(int32_t clan, Z_Color& colour)
+{
+    ScriptOvermap::SetClanHighlightColor(clan, colour);
+}
+
+void BattleScriptInterface::OvermapGetClanColor(int32_t clan, Z_Color& colour)
+{
+    ScriptOvermap::GetClanColor(clan, colour);
+}
+
+void BattleScriptInterface::OvermapGetClanHighlightColor(int32_t clan, Z_Color& colour)
+{
+    ScriptOvermap::GetClanHighlightColor(clan, colour);
+}
+
+void BattleScriptInterface::OvermapStartSelection(int32_t wait)
+{
+    if (!wait)
+        return;
+    ScriptOvermap::StartSelection();
+    ScriptWaitOnRecord(BSE_OVERMAP_SELECTION);
+}
+
+int32_t BattleScriptInterface::OvermapGetSelection()
+{
+    return ScriptOvermap::GetSelection();
+}
+
+// --- Dialogue --------------------------------------------------------------------------------
+
+void BattleScriptInterface::DialogueLoadActor(uint32_t actor)
+{
+    if (actor >= static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
+        ScriptLogIgnored("DialogueLoadActor", "actor", actor);
+        return;
+    }
+    DialogueManager::LoadActor(static_cast<int32_t>(actor));
+}
+
+void BattleScriptInterface::DialogueUnloadActor(uint32_t actor)
+{
+    if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT))
+        DialogueManager::UnloadActor(static_cast<int32_t>(actor));
+}
+
+void BattleScriptInterface::DialogueEnableSpeech()
+{
+    DialogueManager::EnableSpeech();
+}
+
+void BattleScriptInterface::DialogueDisableSpeech()
+{
+    DialogueManager::DisableSpeech();
+}
+
+void BattleScriptInterface::DialogueEnableSubtitles()
+{
+    DialogueManager::EnableSubtitles();
+}
+
+void BattleScriptInterface::DialogueDisableSubtitles()
+{
+    DialogueManager::DisableSubtitles();
+}
+
+uint32_t BattleScriptInterface::DialoguePlayLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs,
+                                                 int32_t wait, int32_t animation, int32_t parameter)
+{
+    if (BattleScriptManager::IsSkipMode())
+        return 0;
+    return SpeakLine(actor, speaker, line, extraMs, wait, animation, parameter);
+}
+
+uint32_t BattleScriptInterface::DialoguePlayLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs,
+                                                 uint32_t cameraUnit, float cameraSeconds, int32_t wait,
+                                                 int32_t animation, int32_t parameter)
+{
+    // The camera looks at the unit that speaks, when the named camera unit
+    // exists (the camera unit itself only gates the lock).
+    if (ScriptFindUnit(cameraUnit) != nullptr) {
+        gCinematicCamera.Lock(ScriptFindUnit(speaker), cameraSeconds);
+    }
+    return SpeakLine(actor, speaker, line, extraMs, wait, animation, parameter);
+}
+
+uint32_t BattleScriptInterface::SpeakLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs,
+                                          int32_t wait, int32_t animation, int32_t parameter)
+{
+    Unit* u = ScriptFindUnit(speaker);
+    if (u != nullptr && animation >= 0) {
+        Order o;
+        o.m_Kind = ORDER_NONE;
+        o.m_bDirect = 1;
+        u->AddOrder(o);
+        AnimRequest r;
+        r.m_Word0 = 1;
+        r.State = animation;
+        r.Variant = parameter;
+        u->SetAnimation(r);
+        RegisterAnimationComplete(speaker);
+    }
+    // The line lasts the voice plus the extra time; the subtitle shows until
+    // the game-clock time at which it ends.
+    uint32_t lineMs = 0;
+    if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
+        const uint32_t now = gGameClock.GetGameTime();
+        uint32_t end = now;
+        DialogueManager::PlayLine(static_cast<int32_t>(actor), static_cast<int32_t>(line), now + extraMs, &end);
+        lineMs = end - now;
+    } else {
+        ScriptLogIgnored("DialoguePlayLine", "actor", actor);
+    }
+    if (wait)
+        WaitSystemTime(static_cast<float>(lineMs) * 0.001f);
+    return lineMs;
+}
+
+// --- Music -----------------------------------------------------------------------------------
+
+void BattleScriptInterface::SetMusicPlayList(int32_t shuffle, uint32_t t1, uint32_t t2, uint32_t t3, uint32_t t4,
+                                             uint32_t t5, uint32_t t6, uint32_t t7, uint32_t t8, uint32_t t9,
+                                             uint32_t t10)
+{
+    MusicPlayer::ClearPlaylist();
+    MusicPlayer::AddTrack(static_cast<int32_t>(t1));
+    for (uint32_t t : {t2, t3, t4, t5, t6, t7, t8, t9, t10})
+        if (t != 0xFFFFFFFFu)
+            MusicPlayer::AddTrack(static_cast<int32_t>(t));  // each track once, at most 23
+    MusicPlayer::SetShuffle(shuffle);
+}
+
+void BattleScriptInterface::MusicClearPlaylist()
+{
+    MusicPlayer::ClearPlaylist();
+}
+
+void BattleScriptInterface::MusicAddToPlaylist(int32_t track)
+{
+    MusicPlayer::AddTrack(track);
+}
+
+void BattleScriptInterface::MusicStartMusic()
+{
+    MusicPlayer::SetMusicOn(1);
+}
+
+void BattleScriptInterface::MusicStopMusic()
+{
+    MusicPlayer::StopAll(1.0f);
+    MusicPlayer::SetMusicOn(0);
+}
+
+void BattleScriptInterface::MusicChangeTheme(int32_t theme, int32_t value)
+{
+    MusicPlayer::ChangeTheme(theme, value);
+}
+
+void BattleScriptInterface::MusicPauseMusic(float fade)
+{
+    if (MusicPlayer::IsMusicOn())
+        MusicPlayer::PauseMusic(fade);
+}
+
+void BattleScriptInterface::MusicUnpauseMusic(float fade)
+{
+    if (MusicPlayer::IsMusicOn())
+        MusicPlayer::ResumeMusic(fade);
+}
+
+void BattleScriptInterface::MusicSetVolume(float volume, float fade)
+{
+    MusicPlayer::SetChannelVolume(0, volume, fade);
+}
+
+void BattleScriptInterface::MusicSetThemeVolume(int32_t theme, float volume)
+{
+    if (!(volume == volume))
+        volume = 0.0f;
+    MusicPlayer::SetThemeVolume(theme, volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume));
+}
+
+void BattleScriptInterface::MusicPlayMusic(int32_t track, int32_t theme, float fadeIn, float fadeOut)
+{
+    MusicPlayer::ClearPlaylist();
+    MusicPlayer::StopAll(fadeOut);
+    uint32_t handle = 0;
+    (void)fadeIn;  // the player fades every track in over its own second
+    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
+}
+
+// --- Sound effects ----------------------------------------------------------------------------
+
+uint32_t BattleScriptInterface::SoundPlaySound(int32_t event, float volume, float fadeIn)
+{
+    if (BattleScriptManager::IsSkipMode() && BattleScriptManager::IsSilent())
+        return 0;
+    return SoundEventTable::PlayEvent(event, volume, fadeIn);
+}
+
+void BattleScriptInterface::SoundStopSound(uint32_t voice, float fade)
+{
+    if (voice != 0)
+        SoundEventTable::StopSound(voice, fade);
+}
+
+void BattleScriptInterface::SoundStopAllSounds(float fade)
+{
+    SfxPlayer::StopAll(fade);
+}

@@ -1,0 +1,138 @@
+// The dialogue and music operations on the audio test world (fake clock,
+// manual sound back end): a spoken line holds a waiting script for the
+// voice plus the extra time, skip mode returns at once, and a playlist holds
+// each track once.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "Audio/DialogueManager.h"
+#include "Audio/MusicPlayer.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Tools/ArchivePacker/ArchivePacker.h"
+#include "Tools/TextTableCompiler/TextTableCompiler.h"
+#include "Tools/WaveTools/WaveWriter.h"
+#include "support/AudioTestData.h"
+
+namespace {
+
+constexpr uint32_t kHero = 5;
+constexpr uint32_t kLine = 12;
+
+struct Spoken
+{
+    uint32_t lineMs = 0;
+    bool resumed = false;
+} gSpoken;
+
+BattleScriptInterface* gSpeaker = nullptr;
+
+// The script side: a line with 3000 ms after the voice, waited for.
+void SpeakAndWait(BattleScriptInterface* s)
+{
+    gSpoken.lineMs = s->DialoguePlayLine(kHero, 0xFFFF, kLine, 3000, 1, -1, 0);
+    gSpoken.resumed = true;
+}
+
+class ScriptMediaTest : public AudioTest
+{
+protected:
+    void SetUp() override
+    {
+        AudioTest::SetUp();
+        // The hero's line 12 is a 2.4 s voice here.
+        ArchivePacker::Packer packer;
+        std::string error;
+        ASSERT_TRUE(packer.AddFile("", "Hero_0012.wav", WaveWriter_Pcm16(Synth_Sine(700, 2.4, 44100, 0.3), 1, 44100),
+                                   false, &error))
+            << error;
+        std::vector<uint8_t> table;
+        ASSERT_TRUE(TextTableCompiler::Compile("12 Where is the river?\n", &table, &error)) << error;
+        ASSERT_TRUE(packer.AddFile("", "Hero.zte", table, false, &error)) << error;
+        ASSERT_TRUE(packer.Write(m_Root + "/Sound/Dialogue/Hero.KPX", &error)) << error;
+        BattleScriptManager::Init();
+        BattleScriptScheduler::Init();
+        m_Script.Init();
+        gSpeaker = &m_Script;
+        gSpoken = Spoken();
+        DialogueManager::EnableSpeech();
+        DialogueManager::EnableSubtitles();
+        m_Script.DialogueLoadActor(kHero);
+        ASSERT_TRUE(DialogueManager::IsActorLoaded(kHero));
+    }
+    void TearDown() override
+    {
+        m_Script.DialogueUnloadActor(kHero);
+        BattleScriptManager::SetSkipMode(0, 0);
+        BattleScriptScheduler::Teardown();
+        BattleScriptManager::Shutdown();
+        AudioTest::TearDown();
+    }
+    // Real time passes in mixer steps of 40 ms, with a check of the parked
+    // scripts after each, as the game turns make it.
+    void Pass(uint32_t ms)
+    {
+        for (uint32_t t = 0; t < ms; t += 40) {
+            Run(40);
+            BattleScriptScheduler::Update();
+        }
+    }
+
+    BattleScriptInterface m_Script;
+};
+
+TEST_F(ScriptMediaTest, AVoiceOfTwoPointFourSecondsPlusThreeSecondsHoldsTheScriptFivePointFourSeconds)
+{
+    BattleScriptScheduler::RunCall(SpeakAndWait, &m_Script);
+    EXPECT_FALSE(gSpoken.resumed);
+    ASSERT_EQ(sSubtitles.size(), 1u);
+    EXPECT_EQ(sSubtitles[0], u"Where is the river?");
+    Pass(5360);
+    EXPECT_FALSE(gSpoken.resumed) << "resumed before the line and its pause were over";
+    Pass(40);
+    EXPECT_TRUE(gSpoken.resumed);
+    EXPECT_EQ(gSpoken.lineMs, 5400u);
+}
+
+TEST_F(ScriptMediaTest, InSkipModeALineReturnsAtOnceWithNeitherSubtitleNorVoice)
+{
+    BattleScriptManager::SetSkipMode(1, 1);
+    BattleScriptScheduler::RunCall(SpeakAndWait, &m_Script);
+    EXPECT_TRUE(gSpoken.resumed);
+    EXPECT_EQ(gSpoken.lineMs, 0u);
+    EXPECT_TRUE(sSubtitles.empty());
+    EXPECT_EQ(DialogueManager::IsLinePlaying(), 0);
+}
+
+TEST_F(ScriptMediaTest, AnActorPastTheLastPlaysNothingAndAWaitEndsAtTheNextCheck)
+{
+    BattleScriptScheduler::RunCall(
+        [](BattleScriptInterface* s) {
+            gSpoken.lineMs = s->DialoguePlayLine(37, 0xFFFF, kLine, 3000, 1, -1, 0);
+            gSpoken.resumed = true;
+        },
+        &m_Script);
+    EXPECT_FALSE(gSpoken.resumed);
+    EXPECT_TRUE(sSubtitles.empty());
+    BattleScriptScheduler::Update();
+    EXPECT_TRUE(gSpoken.resumed);
+    EXPECT_EQ(gSpoken.lineMs, 0u);
+}
+
+TEST_F(ScriptMediaTest, APlaylistTakesTheFirstTrackAlwaysAndEveryOtherOnceUnlessItIsMinusOne)
+{
+    const uint32_t none = 0xFFFFFFFFu;
+    m_Script.SetMusicPlayList(0, 2, 1, 2, none, 0, 1, none, none, none, none);
+    ASSERT_EQ(MusicPlayer::GetPlaylistCount(), 3u);
+    EXPECT_EQ(MusicPlayer::GetPlaylistEntry(0), 2);
+    EXPECT_EQ(MusicPlayer::GetPlaylistEntry(1), 1);
+    EXPECT_EQ(MusicPlayer::GetPlaylistEntry(2), 0);
+    m_Script.MusicAddToPlaylist(1);
+    EXPECT_EQ(MusicPlayer::GetPlaylistCount(), 3u);
+    m_Script.MusicClearPlaylist();
+    EXPECT_EQ(MusicPlayer::GetPlaylistCount(), 0u);
+}
+
+}  // namespace

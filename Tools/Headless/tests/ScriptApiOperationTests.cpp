@@ -1,0 +1,249 @@
+// The script operations on a running skirmish: identifiers that name nothing
+// are refused with a log line, unit health and stamina by percent, the
+// neutral state and its restore, conversion of a player, the end of the
+// game four turns on, complete buildings, and the switches for all players.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "NetGame/TurnManager.h"
+#include "ScriptApiGame.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptScheduler.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
+#include "Shell/GameSetup.h"
+#include "Shell/Player.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Order.h"
+#include "Units/PeasantManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/GameObject.h"
+#include "z_standard/Z_File.h"
+
+namespace {
+
+class ScriptApiOperationTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        StartScriptApiGame(m_Game, 56);
+        if (HasFatalFailure())
+            return;
+        m_Script.Init();
+        m_Unit = UnitManager::CreateUnit(10, 0, Z_Vector(20.0f, 20.0f, 0.0f), 0.0f);
+        ASSERT_NE(m_Unit, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Script.ClearAllEvents();
+        BattleScriptScheduler::Teardown();
+        m_Game.Stop();
+    }
+    uint32_t Handle() const { return m_Unit->GetHandle(); }
+
+    HeadlessGame m_Game;
+    BattleScriptInterface m_Script;
+    Unit* m_Unit = nullptr;
+};
+
+// The game's log in a folder of this process, read back after closing.
+class ScopedShellLog
+{
+public:
+    ScopedShellLog()
+    {
+        std::string templ = "/tmp/scriptapi_log_XXXXXX";
+        m_Dir = mkdtemp(templ.data());
+        Z_GetCurrentDirectory(m_OldCwd);
+        Z_String dir;
+        Z_HostPathToText(m_Dir, dir);
+        Z_SetCurrentDirectory(dir);
+        Z_RefreshStartupDirectory();
+        ShellLogOpen();
+    }
+    std::string Close()
+    {
+        ShellLogClose();
+        Z_SetCurrentDirectory(m_OldCwd);
+        Z_RefreshStartupDirectory();
+        std::stringstream text;
+        text << std::ifstream(m_Dir + "/Orvane_Tessel.log").rdbuf();
+        std::system(("rm -rf '" + m_Dir + "'").c_str());
+        return text.str();
+    }
+
+private:
+    std::string m_Dir;
+    Z_String m_OldCwd;
+};
+
+TEST_F(ScriptApiOperationTest, NamelessIdentifiersGiveTheFailureValueAndALogLineAndChangeNothing)
+{
+    const int32_t health = m_Unit->GetHealth();
+    const uint32_t stale = NextHandleGeneration(static_cast<uint16_t>(Handle()));
+    const int32_t limit = BuildingManager::GetAIBuildingLimit(1, 6);
+    const uint32_t rice = PlayerManager::GetPlayer(0)->GetRice();
+
+    ScopedShellLog log;
+    m_Script.UnitSetHealth(stale, 10);  // a stale generation of a live slot
+    uint32_t kind = 777;
+    m_Script.UnitGetType(stale, kind);
+    uint32_t created = 5;
+    m_Script.UnitCreate(10, 12, created, 10.0f, 10.0f);          // no player 12
+    m_Script.LimitAIBuildings(1, 6, static_cast<uint32_t>(-3));  // a negative count
+    m_Script.ResourceSetRice(0, static_cast<uint32_t>(-1));
+    const uint32_t power = m_Script.BuildingGetTowerPowerPct(0x3FFF);
+    const uint32_t object = m_Script.ObjectCreateObject(0xFFFFFFu, 0, 1.0f, 1.0f, 0.0f);
+    const std::string text = log.Close();
+
+    EXPECT_EQ(m_Unit->GetHealth(), health);
+    EXPECT_EQ(kind, 777u) << "an out-argument stays untouched";
+    EXPECT_EQ(created, 0xFFFFu);
+    EXPECT_EQ(BuildingManager::GetAIBuildingLimit(1, 6), limit);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->GetRice(), rice);
+    EXPECT_EQ(power, 0u);
+    EXPECT_EQ(object, 0xFFFFu);
+    EXPECT_EQ(m_Script.GetPlayerRice(12), 0u);
+    for (const std::string& line :
+         {"script UnitSetHealth: unit " + std::to_string(stale) + " ignored",
+          "script UnitGetType: unit " + std::to_string(stale) + " ignored",
+          std::string("script UnitCreate: player 12 ignored"), std::string("script LimitAIBuildings: count -3 ignored"),
+          std::string("script ResourceSetRice: count -1 ignored"),
+          std::string("script BuildingGetTowerPowerPct: building 16383 ignored"),
+          std::string("script ObjectCreateObject: kind 16777215 ignored")})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(ScriptApiOperationTest, HealthAndStaminaFollowThePercentOfTheirMaximum)
+{
+    const int32_t most = m_Unit->GetMaxHealth();
+    m_Script.UnitSetHealth(Handle(), 50);
+    EXPECT_EQ(m_Unit->GetHealth(), (most << 16) / 2);
+    m_Script.UnitSetStamina(Handle(), 50);
+    EXPECT_EQ(m_Unit->GetStamina(), (m_Unit->GetMaxStamina() << 16) / 2);
+    m_Script.UnitSetHealth(Handle(), 0);
+    EXPECT_TRUE(IsObjectDead(m_Unit));
+    // A dead unit's body is left alone.
+    m_Script.UnitSetHealth(Handle(), 100);
+    EXPECT_TRUE(IsObjectDead(m_Unit));
+}
+
+TEST_F(ScriptApiOperationTest, NeutralityIsRestoredWithTheChangesMadeMeanwhile)
+{
+    Player* p0 = PlayerManager::GetPlayer(0);
+    Player* p1 = PlayerManager::GetPlayer(1);
+    p0->ClearAlly(1);
+    p1->ClearAlly(0);
+    p1->ClearTruce(0);
+    p0->SetTruce(1);
+    // Without a neutral state a restore changes nothing.
+    m_Script.RestoreAlliances();
+    EXPECT_FALSE(p0->IsAllyOf(1));
+
+    m_Script.MakeEveryoneNeutral();
+    EXPECT_TRUE(p0->IsAllyOf(1) && p1->IsAllyOf(0) && p1->HasTruce(0));
+    m_Script.SetCeaseFireOff(0, 1);
+    m_Script.SetAllianceOn(1, 0);
+    m_Script.RestoreAlliances();
+    EXPECT_FALSE(p0->IsAllyOf(1));
+    EXPECT_FALSE(p0->HasTruce(1)) << "the cease-fire ended meanwhile stays ended";
+    EXPECT_TRUE(p1->IsAllyOf(0)) << "the alliance made meanwhile survives";
+    EXPECT_FALSE(p1->HasTruce(0));
+    EXPECT_EQ(m_Script.IsNeutralInForce(), 0);
+
+    // Turning an alliance off also ends the cease-fire.
+    m_Script.SetCeaseFireOn(1, 0);
+    m_Script.SetAllianceOff(1, 0);
+    EXPECT_FALSE(p1->IsAllyOf(0));
+    EXPECT_FALSE(p1->HasTruce(0));
+}
+
+TEST_F(ScriptApiOperationTest, AConvertedPlayersUnitsAndBuildingsChangeHands)
+{
+    UnitManager::RemovePlayerUnits(1);
+    BuildingManager::DestroyAllOfPlayer(1);
+    uint32_t theirs = 0xFFFF;
+    m_Script.UnitCreate(10, 1, theirs, 30.0f, 20.0f);
+    const uint32_t hut = m_Script.BuildingCreateBuilding(6, 1, 40.0f, 30.0f, 0.0f);
+    ASSERT_NE(theirs, 0xFFFFu);
+    ASSERT_NE(hut, 0xFFFFu);
+    Building* b = GetBuildingFromHandle(static_cast<uint16_t>(hut), 0);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->IsComplete()) << "a script's building stands complete";
+    m_Script.BuildingSetTowerPowerPct(hut, 100);
+    EXPECT_EQ(m_Script.BuildingGetTowerPowerPct(hut), 100u);
+
+    const uint32_t before = UnitManager::GetPlayerUnitCount(0);
+    m_Script.ConvertPlayer(1, 0);
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(1), 0u);
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(0), before + 1);
+    EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(1), 0u);
+    EXPECT_EQ(b->GetOwner(), 0);
+
+    // All of a player's units go at once, without dying.
+    m_Script.UnitKillAll(0, 0xFFFFFFFFu);
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(0), 0u);
+}
+
+TEST_F(ScriptApiOperationTest, TheGameEndsFourTurnsAfterEndGameAndSwitchesReachEveryPlayer)
+{
+    const uint32_t turn = gTurnManager.GetGameTurn();
+    m_Script.EndGame();
+    EXPECT_EQ(gTurnManager.GetEndTurn(), turn + 4);
+
+    m_Script.DisablePeasantCreation(-1);
+    m_Script.EnablePeasantCreation(3);
+    for (int32_t p = 0; p < 10; ++p)
+        EXPECT_EQ(PeasantManager::IsPeasantCreationEnabled(p), p == 3 ? 1 : 0) << p;
+    m_Script.EnablePeasantCreation(-1);
+    for (int32_t p = 0; p < 10; ++p)
+        EXPECT_EQ(PeasantManager::IsPeasantCreationEnabled(p), 1) << p;
+    // A human player has no computer-player switches.
+    EXPECT_EQ(m_Script.IsAIFightingEnabled(0), 0);
+
+    // A level file that does not exist changes nothing.
+    const Z_String map = gGameSetup.m_MapName;
+    const int32_t state = gGameApp.GetState();
+    m_Script.LoadMap(Z_String("Levels\\No Such Level.kdk"), Z_String("Test.kdk"), 1, 2);
+    EXPECT_TRUE(gGameSetup.m_MapName == map);
+    EXPECT_EQ(gGameApp.GetState(), state);
+
+    // Two steps up from detail 1 give 2 and then 0.
+    gGameOptions.SetObjectDetail(1);
+    m_Script.IncreaseModelLOD();
+    EXPECT_EQ(gGameOptions.GetObjectDetail(), 2);
+    m_Script.IncreaseModelLOD();
+    EXPECT_EQ(gGameOptions.GetObjectDetail(), 0);
+    m_Script.RestoreModelLOD();
+}
+
+TEST_F(ScriptApiOperationTest, OnlyAPeasantPutsOutAFireAndAGuardStaysWhereItStands)
+{
+    Building* hut = BuildingManager::CreateBuilding(6, 0, -1, 1);
+    ASSERT_NE(hut, nullptr);
+    BuildingManager::PlaceBuilding(hut, Z_Vector(30.0f, 30.0f, 0.0f), 0.0f);
+    hut->SetFireLevel(0.5f);
+    Unit* peasant = UnitManager::CreateUnit(5, 0, Z_Vector(24.0f, 24.0f, 0.0f), 0.0f);
+    ASSERT_NE(peasant, nullptr);
+
+    const int32_t before = m_Unit->GetCurrentOrderKind();
+    m_Script.UnitExtinguishFire(Handle(), hut->GetHandle());
+    EXPECT_EQ(m_Unit->GetCurrentOrderKind(), before) << "a soldier does not fight fires";
+    // With the building gone from the call, the owner's burning building.
+    m_Script.UnitExtinguishFire(peasant->GetHandle(), NextHandleGeneration(hut->GetHandle()));
+    EXPECT_TRUE(peasant->HasOrder(ORDER_EXTINGUISH_FIRE));
+
+    m_Script.UnitGuardLocation(Handle());
+    EXPECT_TRUE(m_Unit->HasOrder(ORDER_GUARD));
+}
+
+}  // namespace
