@@ -2,6 +2,7 @@
 // the tooltip state, the cursor over the console, the hover frame, the
 // resource counters and the Yin and Yang tokens.
 #include "Interface/Console.h"
+#include "Interface/GameMenu.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -103,7 +104,8 @@ void Console::Reset()
     ResetMinimapArea();
     ResetRoster();
 
-    // The console's own resources: screens and textures of tag 1.
+    // The console's own resources: its panels, screens and textures of tag 1.
+    ReleaseConsolePanels();
     UnitManager::ClearIconCaches();
     BuildingManager::ClearIconCache();
     UnitManager::GetIconCache().ReleaseTagged(1);

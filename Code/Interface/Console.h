@@ -221,6 +221,7 @@ public:
     static void ShowOverwriteSave();
     static void ShowRestartMission();
     static void ShowPause();
+    static void ShowMusic();
     static void CloseGameMenu();
     static void CloseTutorialComplete();
     static void CloseQuitGame();

@@ -260,6 +260,10 @@ void Console::ShowRestartMission()
 {
     ShowModal(CONSOLE_SLOT_RESTART);
 }
+void Console::ShowMusic()
+{
+    ShowModal(CONSOLE_SLOT_MUSIC);
+}
 
 void Console::ShowPause()
 {
