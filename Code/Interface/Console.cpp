@@ -405,9 +405,6 @@ void Console::SetUnitTooltip(Unit* unit, GameObject* object)
         SetObjectTooltip(4, unit, object);
 }
 
-void Console::RefreshTooltip()
-{}
-
 int Console::OnHover(Z_Control* control, Z_Screen*)
 {
     if (control == nullptr)
