@@ -3,6 +3,7 @@
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundManager.h"
 #include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"

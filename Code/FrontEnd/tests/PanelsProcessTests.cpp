@@ -1,0 +1,93 @@
+// The in-game menu, end to end: a skirmish is started from the main menu,
+// Escape brings the game menu over the game, the options panel opens from it
+// and Escape takes it back, Quit leaves the game through the statistics to
+// the main menu, and a second skirmish starts in the same process. Pictures
+// of each panel are kept in the build folder's test-artefacts/panels.
+#include "support/GameProcessTest.h"
+
+namespace {
+
+class PanelsProcessTest : public GameProcessTest
+{
+protected:
+    PanelsProcessTest() : GameProcessTest("panels") {}
+
+    // Waits until the text is in the log the count of times.
+    bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            const std::string log = Log();
+            size_t n = 0;
+            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                ++n;
+            if (n >= count)
+                return true;
+            if (std::chrono::steady_clock::now() > end || (m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == m_Pid))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // From the main menu into a skirmish on the first two-player map.
+    void StartSkirmish(size_t games)
+    {
+        Click(0.5f, 0.375f);  // New Game
+        ASSERT_TRUE(WaitCount("Screen live: single-player menu", games)) << Log();
+        Click(0.5f, 0.375f);  // Skirmish
+        ASSERT_TRUE(WaitCount("Screen live: skirmish set-up", games)) << Log();
+        Click(0.875f, 0.147f);
+        ASSERT_TRUE(WaitCount("Skirmish map: ", games)) << Log();
+        Click(0.85f, 0.92f);  // Start
+        ASSERT_TRUE(WaitCount("Application state 1 (in game)", games)) << Log();
+    }
+};
+
+constexpr const char* kGameMenuLive = "Screen live: game menu; controls";
+
+TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuForAnotherGame)
+{
+    Start();
+    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+    FindWindow();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartSkirmish(1);
+    Shot("01_in_game");
+
+    Key("Escape");
+    ASSERT_TRUE(WaitCount(kGameMenuLive, 1)) << Log();
+    Shot("02_game_menu");
+    Click(0.5f, 0.485f);  // Options
+    ASSERT_TRUE(WaitCount("Screen live: options panel; controls", 1)) << Log();
+    Shot("03_options_panel");
+    Key("Escape");  // reverts and goes back to the menu
+    ASSERT_TRUE(WaitCount(kGameMenuLive, 2)) << Log();
+    Click(0.5f, 0.725f);  // Quit
+    ASSERT_TRUE(WaitCount("Screen live: quit game; controls", 1)) << Log();
+    Shot("04_quit_game");
+    Click(0.5f, 0.475f);  // Quit, confirmed
+    ASSERT_TRUE(WaitLog("Application state 7")) << Log();
+    ASSERT_TRUE(WaitCount("Application state 0 (front end)", 2)) << Log();
+    Shot("05_after_the_game");
+
+    // The statistics of the skirmish, then the main menu again.
+    ASSERT_TRUE(WaitCount("Screen live: menu screen; controls", 1)) << Log();
+    Click(0.5f, 0.93f);  // Continue
+    ASSERT_TRUE(WaitCount("Main menu intro begins", 2)) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitCount(kMainMenuLive, 2)) << Log();
+    Shot("06_main_menu_again");
+
+    StartSkirmish(2);
+    Shot("07_second_game");
+    Key("Escape");
+    ASSERT_TRUE(WaitCount(kGameMenuLive, 3)) << Log();
+    Key("Escape");  // back to the game
+    ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+}
+
+}  // namespace
