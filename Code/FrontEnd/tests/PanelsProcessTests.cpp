@@ -13,20 +13,23 @@ protected:
     PanelsProcessTest() : GameProcessTest("panels") {}
 
     // Waits until the text is in the log the count of times.
-    bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
+    bool WaitCount(const std::string& text, size_t count)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        for (;;) {
-            const std::string log = Log();
+        return WaitUntil([&](const std::string& log) {
             size_t n = 0;
             for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
                 ++n;
-            if (n >= count)
-                return true;
-            if (std::chrono::steady_clock::now() > end || (m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == m_Pid))
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return n >= count;
+        });
+    }
+
+    // Waits until the text follows the last line with the anchor.
+    bool WaitAfter(const std::string& anchor, const std::string& text)
+    {
+        return WaitUntil([&](const std::string& log) {
+            const size_t at = log.rfind(anchor);
+            return at != std::string::npos && log.find(text, at) != std::string::npos;
+        });
     }
 
     // From the main menu into a skirmish on the first two-player map.
@@ -71,12 +74,12 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
     ASSERT_TRUE(WaitCount("Application state 0 (front end)", 2)) << Log();
     Shot("05_after_the_game");
 
-    // The statistics of the skirmish, then the main menu again.
-    ASSERT_TRUE(WaitCount("Screen live: menu screen; controls", 1)) << Log();
-    Click(0.5f, 0.93f);  // Continue
+    // The statistics of the skirmish are over the main menu (its intro plays
+    // under them); Continue takes them away.
     ASSERT_TRUE(WaitCount("Main menu intro begins", 2)) << Log();
-    Key("Escape");
-    ASSERT_TRUE(WaitCount(kMainMenuLive, 2)) << Log();
+    Click(0.5f, 0.93f);  // Continue
+    Key("Escape");       // the intro to its rest pose
+    ASSERT_TRUE(WaitAfter("Main menu intro begins", kMainMenuLive)) << Log();
     Shot("06_main_menu_again");
 
     StartSkirmish(2);

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -184,16 +185,23 @@ protected:
         }
     }
 
-    bool WaitLog(const std::string& text, double seconds = kPatience)
+    // Waits until the log satisfies the test; false when the time is up or
+    // the game ended first.
+    bool WaitUntil(const std::function<bool(const std::string& log)>& done, double seconds = kPatience)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         for (;;) {
-            if (Log().find(text) != std::string::npos)
+            if (done(Log()))
                 return true;
             if (std::chrono::steady_clock::now() > end || (m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == m_Pid))
                 return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
+    }
+
+    bool WaitLog(const std::string& text, double seconds = kPatience)
+    {
+        return WaitUntil([&text](const std::string& log) { return log.find(text) != std::string::npos; }, seconds);
     }
 
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
