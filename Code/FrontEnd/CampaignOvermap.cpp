@@ -2,9 +2,10 @@
 
 #include "Audio/SoundManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "FrontEnd/MenuScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Label.h"
@@ -20,10 +21,9 @@ constexpr int32_t kHoverChild = 11;
 constexpr int32_t kClickSound = 12;
 
 const Z_Color kDefaultColours[Overmap::COLOURS] = {
-    {0.9f, 0.45f, 0.0f, 1.0f},   {0.9f, 0.0f, 0.0f, 1.0f},    {0.5f, 0.125f, 0.5f, 1.0f},
-    {0.125f, 0.5f, 0.125f, 1.0f}, {0.6f, 0.6f, 0.6f, 1.0f},    {1.0f, 0.925f, 0.85f, 1.0f},
-    {1.0f, 0.9f, 0.9f, 1.0f},    {1.0f, 0.9f, 1.0f, 1.0f},    {0.9f, 1.0f, 0.9f, 1.0f},
-    {0.9f, 0.9f, 0.9f, 1.0f},    {1.0f, 0.97f, 0.85f, 1.0f},  {1.0f, 0.87f, 0.25f, 1.0f}};
+    {0.9f, 0.45f, 0.0f, 1.0f}, {0.9f, 0.0f, 0.0f, 1.0f},    {0.5f, 0.125f, 0.5f, 1.0f}, {0.125f, 0.5f, 0.125f, 1.0f},
+    {0.6f, 0.6f, 0.6f, 1.0f},  {1.0f, 0.925f, 0.85f, 1.0f}, {1.0f, 0.9f, 0.9f, 1.0f},   {1.0f, 0.9f, 1.0f, 1.0f},
+    {0.9f, 1.0f, 0.9f, 1.0f},  {0.9f, 0.9f, 0.9f, 1.0f},    {1.0f, 0.97f, 0.85f, 1.0f}, {1.0f, 0.87f, 0.25f, 1.0f}};
 
 bool IsPickable(uint32_t id)
 {
@@ -49,9 +49,8 @@ void Overmap::ResetFromData()
 {
     for (int32_t i = 0; i < PROVINCES; ++i) {
         Province& p = m_Provinces[i];
-        const auto* row = gDatLoader.IsLoaded()
-                              ? static_cast<const DatProvincesRow*>(gDatLoader.FindRow(DAT_Provinces, i))
-                              : nullptr;
+        const auto* row =
+            gDatLoader.IsLoaded() ? static_cast<const DatProvincesRow*>(gDatLoader.FindRow(DAT_Provinces, i)) : nullptr;
         const int32_t owner = row != nullptr ? static_cast<int32_t>(row->c3) : 0;
         p.owner = owner >= 0 && owner <= 4 ? owner : 0;
         p.control = row != nullptr ? row->c4 : 0;
@@ -79,6 +78,8 @@ int32_t Overmap::Show(int32_t variant)
             gOvermap.OnFrame();
             return 0;
         };
+        for (Z_Control* c : s->GetControls())
+            c->SetDepth(MenuControlDepth(c->m_DrawGroup));
         s->ShowAll();
         SetLabel(s, Z_String());
         m_Selecting = m_Picked = 0;

@@ -3,8 +3,8 @@
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "Shell/GlobalObjects.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
@@ -83,8 +83,8 @@ std::vector<Z_String> MusicTrackNames()
     return names;
 }
 
-void FillPlaylist(const ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names,
-                  Z_ListBox* list, Z_CheckBox* shuffle)
+void FillPlaylist(const ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names, Z_ListBox* list,
+                  Z_CheckBox* shuffle)
 {
     const int32_t b = PlaylistBlockOf(clan);
     if (list != nullptr)
@@ -101,8 +101,8 @@ void FillPlaylist(const ProfileMusicSettings& block, int32_t clan, const std::ve
         shuffle->m_Checked = block.shuffle[b] ? 1 : 0;
 }
 
-void SavePlaylist(ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names,
-                  const Z_ListBox* list, uint32_t shuffle)
+void SavePlaylist(ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names, const Z_ListBox* list,
+                  uint32_t shuffle)
 {
     const int32_t b = PlaylistBlockOf(clan);
     if (b < 0)
@@ -287,18 +287,33 @@ void MusicPlaylistEditor::Cancel()
 void MusicPlaylistEditor::OnClick(uint32_t id)
 {
     switch (id) {
-    case kAdd: Add(); break;
-    case kRemove: Remove(); break;
-    case kPlay: Play(); break;
-    case kStop: Stop(); break;
-    case kDefaults: Defaults(); break;
-    case kApply: ApplyEdits(); break;
+    case kAdd:
+        Add();
+        break;
+    case kRemove:
+        Remove();
+        break;
+    case kPlay:
+        Play();
+        break;
+    case kStop:
+        Stop();
+        break;
+    case kDefaults:
+        Defaults();
+        break;
+    case kApply:
+        ApplyEdits();
+        break;
     case kOk:
         ApplyEdits();
         RequestLeave();
         break;
-    case kCancel: Cancel(); break;
-    default: break;
+    case kCancel:
+        Cancel();
+        break;
+    default:
+        break;
     }
 }
 

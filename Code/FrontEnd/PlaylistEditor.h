@@ -30,12 +30,12 @@ ProfileMusicSettings DefaultMusicSettings();
 std::vector<Z_String> MusicTrackNames();
 // The playlist of the clan into the list (flagged tracks of the order, up to
 // the count) and its shuffle flag into the check box.
-void FillPlaylist(const ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names,
-                  Z_ListBox* list, Z_CheckBox* shuffle);
+void FillPlaylist(const ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names, Z_ListBox* list,
+                  Z_CheckBox* shuffle);
 // The list's rows back into the clan's part of the block; a row that names
 // no track is dropped.
-void SavePlaylist(ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names,
-                  const Z_ListBox* list, uint32_t shuffle);
+void SavePlaylist(ProfileMusicSettings& block, int32_t clan, const std::vector<Z_String>& names, const Z_ListBox* list,
+                  uint32_t shuffle);
 // The track selected in `all` appended to the playlist unless a row has its
 // name; true when a row was added. The playlist's selection stays.
 bool AddSelectedTrack(const Z_ListBox* all, Z_ListBox* playlist);

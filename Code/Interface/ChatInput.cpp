@@ -66,13 +66,18 @@ void ParseChatInput(const Z_String& line)
     }
     const Z_String text = Rest(line, 0);
     switch (Console::GetRecipientsState()) {
-    case 0: gNetCommandBuffer.SendChatToTeam(text); break;
-    case 1: gNetCommandBuffer.SendChatToAll(text); break;
+    case 0:
+        gNetCommandBuffer.SendChatToTeam(text);
+        break;
+    case 1:
+        gNetCommandBuffer.SendChatToAll(text);
+        break;
     case 2:
         for (int32_t p = 0; p < 8; ++p)
             if (Console::IsChatRecipient(p))
                 gNetCommandBuffer.SendChatToPlayer(text, static_cast<uint32_t>(p));
         break;
-    default: break;
+    default:
+        break;
     }
 }

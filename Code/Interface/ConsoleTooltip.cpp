@@ -35,9 +35,9 @@ constexpr int32_t kTowerKinds[4] = {13, 39, 53, 66};
 constexpr uint32_t kBuildingLimit = 50;
 
 // Title-only kinds: kind, tip row.
-constexpr int32_t kTitleOnly[][2] = {{12, 54}, {13, 40}, {21, 98}, {22, 99}, {23, 4},  {24, 73}, {26, 38},
-                                     {28, 45}, {29, 48}, {30, 51}, {31, 55}, {33, 5},  {35, 79}, {36, 81},
-                                     {37, 80}, {38, 47}, {40, 46}, {41, 88}, {43, 90}, {45, 36}, {46, 28},
+constexpr int32_t kTitleOnly[][2] = {{12, 54},  {13, 40}, {21, 98}, {22, 99}, {23, 4},  {24, 73}, {26, 38},
+                                     {28, 45},  {29, 48}, {30, 51}, {31, 55}, {33, 5},  {35, 79}, {36, 81},
+                                     {37, 80},  {38, 47}, {40, 46}, {41, 88}, {43, 90}, {45, 36}, {46, 28},
                                      {47, 102}, {48, 42}, {49, 43}, {50, 92}, {51, 93}, {52, 41}};
 
 Z_String Tip(int32_t row)
@@ -202,8 +202,12 @@ void Compose()
         AddKeyLine(control->GetId());
         return;
     }
-    case 2: BuildButtonTip(control); return;
-    case 3: TechniqueTip(control); return;
+    case 2:
+        BuildButtonTip(control);
+        return;
+    case 3:
+        TechniqueTip(control);
+        return;
     case 5:
     case 19: {
         const DatControlsRow* c = ControlRow(control);
@@ -228,8 +232,8 @@ void Compose()
         return;
     }
     case 27: {
-        const Building* b = Console::m_pTooltipObject != nullptr ? dynamic_cast<const Building*>(Console::m_pTooltipObject)
-                                                                 : nullptr;
+        const Building* b =
+            Console::m_pTooltipObject != nullptr ? dynamic_cast<const Building*>(Console::m_pTooltipObject) : nullptr;
         if (b == nullptr)
             return;
         const DatBuildingsRow* row = ConsoleBuildingRow(b->GetKind());
@@ -240,9 +244,8 @@ void Compose()
         return;
     }
     case 34: {
-        const Building* b = Console::m_pTooltipObject2 != nullptr
-                                ? dynamic_cast<const Building*>(Console::m_pTooltipObject2)
-                                : nullptr;
+        const Building* b =
+            Console::m_pTooltipObject2 != nullptr ? dynamic_cast<const Building*>(Console::m_pTooltipObject2) : nullptr;
         Title(b != nullptr && b->IsUnderConstruction() ? 29 : 75);
         return;
     }
@@ -260,7 +263,8 @@ void Compose()
             Title(clan == 5 ? 77 : 76);
         return;
     }
-    default: break;
+    default:
+        break;
     }
     for (const auto& t : kTitleOnly)
         if (t[0] == kind)
@@ -408,7 +412,8 @@ void Console::LayoutTooltip()
         return;
     const float bottom = sDesign[TOOLTIP_BOX_TITLE].y + sDesign[TOOLTIP_BOX_TITLE].height;
     float h5 = 0.0f, h3 = 0.0f;
-    if (Z_Tooltip* d = m_TooltipFrame[TOOLTIP_BOX_DESCRIPTION]; d != nullptr && !sBoxes[TOOLTIP_BOX_DESCRIPTION].empty()) {
+    if (Z_Tooltip* d = m_TooltipFrame[TOOLTIP_BOX_DESCRIPTION];
+        d != nullptr && !sBoxes[TOOLTIP_BOX_DESCRIPTION].empty()) {
         h5 = static_cast<float>(CountLines(sBoxes[TOOLTIP_BOX_DESCRIPTION])) * LineHeight(d) + 2.0f * d->m_MarginY;
         d->SetPosition(sDesign[TOOLTIP_BOX_DESCRIPTION].x, bottom - h5);
         d->SetSize(d->m_Width, h5);
@@ -426,9 +431,9 @@ void Console::LayoutTooltip()
         }
     }
     const float line = LineHeight(title);
-    const float height = std::max(static_cast<float>(CountLines(sBoxes[TOOLTIP_BOX_TITLE])) * line +
-                                      2.0f * title->m_MarginY + h5 + h3,
-                                  2.0f * title->m_MarginY + 3.0f * line);
+    const float height =
+        std::max(static_cast<float>(CountLines(sBoxes[TOOLTIP_BOX_TITLE])) * line + 2.0f * title->m_MarginY + h5 + h3,
+                 2.0f * title->m_MarginY + 3.0f * line);
     title->SetPosition(sDesign[TOOLTIP_BOX_TITLE].x, bottom - height);
     title->SetSize(title->m_Width, height);
 }

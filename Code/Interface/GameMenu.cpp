@@ -139,12 +139,24 @@ void GameMenuPanel::OnButton(uint32_t id)
 {
     switch (id) {
     case MENU_COPY:
-    case kClose343: Leave(RESULT_GAME); break;
-    case kLoad: Leave(RESULT_LOAD); break;
-    case kSave: Leave(RESULT_SAVE); break;
-    case kOptions: Leave(RESULT_OPTIONS); break;
-    case kPause: Leave(RESULT_PAUSE); break;
-    case kGoals: Leave(RESULT_GOALS); break;
+    case kClose343:
+        Leave(RESULT_GAME);
+        break;
+    case kLoad:
+        Leave(RESULT_LOAD);
+        break;
+    case kSave:
+        Leave(RESULT_SAVE);
+        break;
+    case kOptions:
+        Leave(RESULT_OPTIONS);
+        break;
+    case kPause:
+        Leave(RESULT_PAUSE);
+        break;
+    case kGoals:
+        Leave(RESULT_GOALS);
+        break;
     case kRestart:
         Console::CloseGameMenu();
         Console::ShowRestartMission();
@@ -154,7 +166,8 @@ void GameMenuPanel::OnButton(uint32_t id)
         Console::CloseGameMenu();
         Console::ShowQuitGame();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -162,9 +175,15 @@ void GameMenuPanel::AfterClose(int32_t result)
 {
     Console::CloseGameMenu();
     switch (result) {
-    case RESULT_LOAD: Console::OpenPanel(CONSOLE_PANEL_LOAD_GAME, 0); break;
-    case RESULT_SAVE: Console::OpenPanel(CONSOLE_PANEL_SAVE_GAME, 0); break;
-    case RESULT_OPTIONS: Console::OpenPanel(CONSOLE_PANEL_OPTIONS, 0); break;
+    case RESULT_LOAD:
+        Console::OpenPanel(CONSOLE_PANEL_LOAD_GAME, 0);
+        break;
+    case RESULT_SAVE:
+        Console::OpenPanel(CONSOLE_PANEL_SAVE_GAME, 0);
+        break;
+    case RESULT_OPTIONS:
+        Console::OpenPanel(CONSOLE_PANEL_OPTIONS, 0);
+        break;
     case RESULT_PAUSE:
         if (sPanels != nullptr)
             sPanels->pause.Open(0);
@@ -174,7 +193,8 @@ void GameMenuPanel::AfterClose(int32_t result)
             sPanels->goals.SetOpenedByScript(0);
         Console::OpenPanel(CONSOLE_PANEL_GOALS, 0);
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -205,17 +225,28 @@ void TutorialMenuPanel::OnButton(uint32_t id)
     int32_t action = -1;
     switch (id) {
     case MENU_COPY:
-    case kClose343: action = 0; break;
-    case kPause: action = 2; break;
-    case kOptions: action = 1; break;
-    case kLoad: action = 3; break;
-    case kSave: action = 4; break;
+    case kClose343:
+        action = 0;
+        break;
+    case kPause:
+        action = 2;
+        break;
+    case kOptions:
+        action = 1;
+        break;
+    case kLoad:
+        action = 3;
+        break;
+    case kSave:
+        action = 4;
+        break;
     case kQuit:
         TutorialCompletePanel::sQuitFromHere = 0;
         Console::CloseGameMenu();
         Console::ShowQuitGame();
         return;
-    default: return;
+    default:
+        return;
     }
     m_Action = action;
     Console::m_ResumeGame = action == 0 || action == 2 ? 1 : 0;
@@ -226,14 +257,21 @@ void TutorialMenuPanel::AfterClose(int32_t)
 {
     Console::CloseGameMenu();
     switch (m_Action) {
-    case 1: Console::OpenPanel(CONSOLE_PANEL_OPTIONS, 0); break;
+    case 1:
+        Console::OpenPanel(CONSOLE_PANEL_OPTIONS, 0);
+        break;
     case 2:
         if (sPanels != nullptr)
             sPanels->pause.Open(0);
         break;
-    case 3: StartTutorial(NextTutorial()); break;
-    case 4: StartTutorial(CurrentTutorial()); break;
-    default: break;
+    case 3:
+        StartTutorial(NextTutorial());
+        break;
+    case 4:
+        StartTutorial(CurrentTutorial());
+        break;
+    default:
+        break;
     }
     m_Action = 0;
 }
@@ -269,7 +307,8 @@ void TutorialCompletePanel::OnButton(uint32_t id)
         sQuitFromHere = 1;
         Console::ShowQuitGame();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 
@@ -306,8 +345,11 @@ void ConfirmPanel::OnButton(uint32_t id)
         gGameApp.SetState(m_Quit ? APP_STATE_GAME_OVER : APP_STATE_RELOAD_RESET_SCRIPT);
         break;
     case MENU_COPY:
-    case kClose334: Cancel(); break;
-    default: break;
+    case kClose334:
+        Cancel();
+        break;
+    default:
+        break;
     }
 }
 
@@ -568,10 +610,17 @@ void PausePanel::HandleClick(Z_Control* control)
         return;
     SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(), 13, 0);
     switch (control->GetId()) {
-    case kPageNext: Next(); break;
-    case kPagePrevious: Previous(); break;
-    case kPageClose: Close(); break;
-    default: break;
+    case kPageNext:
+        Next();
+        break;
+    case kPagePrevious:
+        Previous();
+        break;
+    case kPageClose:
+        Close();
+        break;
+    default:
+        break;
     }
 }
 

@@ -31,8 +31,7 @@ constexpr float kTryFade = 1.0f;
 Z_String LocalName()
 {
     const int32_t local = PlayerManager::GetLocalPlayer();
-    return local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS) ? gGameSetup.m_Slots[local].m_Name
-                                                                       : Z_String();
+    return local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS) ? gGameSetup.m_Slots[local].m_Name : Z_String();
 }
 
 }  // namespace
@@ -40,10 +39,14 @@ Z_String LocalName()
 int32_t MusicPanel::ClanOfSkin(int32_t skin)
 {
     switch (skin) {
-    case 2: return 3;
-    case 3: return 2;
-    case 4: return 5;
-    default: return 0;
+    case 2:
+        return 3;
+    case 3:
+        return 2;
+    case 4:
+        return 5;
+    default:
+        return 0;
     }
 }
 
@@ -143,7 +146,8 @@ void MusicPanel::BackToPlaylist()
             MusicPlayer::AddTrack(static_cast<int32_t>(t));
     }
     const Z_Control* box = Find(kShuffleBox);
-    MusicPlayer::SetShuffle(box != nullptr && box->GetType() == ZCT_CHECKBOX ? static_cast<const Z_CheckBox*>(box)->m_Checked : 0);
+    MusicPlayer::SetShuffle(
+        box != nullptr && box->GetType() == ZCT_CHECKBOX ? static_cast<const Z_CheckBox*>(box)->m_Checked : 0);
     MusicPlayer::StopAll(kTryFade);
     m_Tried = 0;
 }
@@ -205,25 +209,40 @@ void MusicPanel::OnListDoubleClick(Z_Control* control)
 void MusicPanel::OnToggleChanged(Z_Control* control)
 {
     if (control != nullptr && control->GetId() == kShuffleBox && control->GetType() == ZCT_CHECKBOX)
-        SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(),
-                                  static_cast<Z_CheckBox*>(control)->m_Checked ? 8 : 9, 0);
+        SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(), static_cast<Z_CheckBox*>(control)->m_Checked ? 8 : 9,
+                                  0);
 }
 
 void MusicPanel::OnButton(uint32_t id)
 {
     switch (id) {
-    case kAddButton: AddTrack(); break;
-    case kRemoveButton: RemoveTrack(); break;
-    case kDefaultsButton: Defaults(); break;
-    case kSaveButton: Save(); break;
+    case kAddButton:
+        AddTrack();
+        break;
+    case kRemoveButton:
+        RemoveTrack();
+        break;
+    case kDefaultsButton:
+        Defaults();
+        break;
+    case kSaveButton:
+        Save();
+        break;
     case kSaveCloseButton:
         Save();
         Leave();
         break;
-    case kPlayButton: TryTrack(); break;
-    case kBackButton: BackToPlaylist(); break;
+    case kPlayButton:
+        TryTrack();
+        break;
+    case kBackButton:
+        BackToPlaylist();
+        break;
     case MENU_COPY:
-    case kCloseButton: Leave(); break;
-    default: break;
+    case kCloseButton:
+        Leave();
+        break;
+    default:
+        break;
     }
 }

@@ -113,8 +113,11 @@ void OptionsPanel::ApplySlider(Z_Control* control)
     case GAME_OPTIONS_SPEED:
         gGameOptions.SetGameSpeed(GameOptionsScreen::StateToSpeed(state, slider->GetStateCount()));
         return;
-    case GAME_OPTIONS_BRIGHTNESS: gGameOptions.SetBrightness(GameOptionsScreen::PositionToBrightness(state)); return;
-    default: break;
+    case GAME_OPTIONS_BRIGHTNESS:
+        gGameOptions.SetBrightness(GameOptionsScreen::PositionToBrightness(state));
+        return;
+    default:
+        break;
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (control->GetId() != SOUND_LAYER_SLIDERS[layer])
@@ -221,18 +224,24 @@ void OptionsPanel::Revert()
 void OptionsPanel::OnButton(uint32_t id)
 {
     switch (id) {
-    case MENU_COPY: Close(0); break;
+    case MENU_COPY:
+        Close(0);
+        break;
     case GAME_OPTIONS_OK:
         Apply();
         Close(0);
         break;
-    case GAME_OPTIONS_CANCEL: Revert(); break;
+    case GAME_OPTIONS_CANCEL:
+        Revert();
+        break;
     case GAME_OPTIONS_APPLY:
         Apply();
         if (Z_Screen* s = GetScreen())
             s->SetFocus(nullptr);
         break;
-    case MESSAGE_BUTTON: ShowMenuBox(0, 1, LobbyText(kPanelMessage), nullptr); break;
+    case MESSAGE_BUTTON:
+        ShowMenuBox(0, 1, LobbyText(kPanelMessage), nullptr);
+        break;
     case MUSIC_BUTTON:
         // The music panel closes back into this panel.
         if (Console::m_Panels[CONSOLE_SLOT_MUSIC] == nullptr || IsOpening() || IsClosing())
@@ -240,7 +249,8 @@ void OptionsPanel::OnButton(uint32_t id)
         Console::CloseOptions();
         Console::ShowMusic();
         break;
-    default: break;
+    default:
+        break;
     }
 }
 

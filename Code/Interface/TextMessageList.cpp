@@ -42,9 +42,12 @@ uint32_t RealTimeNow()
 uint32_t Justification(int32_t alignment)
 {
     switch (alignment) {
-    case 0: return 1;
-    case 2: return 2;
-    default: return 0;
+    case 0:
+        return 1;
+    case 2:
+        return 2;
+    default:
+        return 0;
     }
 }
 
@@ -256,9 +259,12 @@ void TextMessageList::Expire(uint32_t now)
 float TextMessageList::LineX() const
 {
     switch (m_Alignment) {
-    case 1: return m_Left + m_Width / 2.0f;
-    case 2: return m_Left + m_Width;
-    default: return m_Left;
+    case 1:
+        return m_Left + m_Width / 2.0f;
+    case 2:
+        return m_Left + m_Width;
+    default:
+        return m_Left;
     }
 }
 
@@ -277,8 +283,8 @@ void TextMessageList::Render()
         Z_Color c = m_BackgroundColour;
         c.a = m_BackgroundOpacity * (m_Active.size() == 1 ? GetLineOpacity(0, now) : 1.0f);
         c.Pack();
-        Z_RUT2DQuad::DrawRect(m_Left * W, m_Top * H, m_Width * W,
-                              static_cast<float>(m_Active.size()) * m_LinePitch * H, nullptr, 0, c.packed, 0.0001f);
+        Z_RUT2DQuad::DrawRect(m_Left * W, m_Top * H, m_Width * W, static_cast<float>(m_Active.size()) * m_LinePitch * H,
+                              nullptr, 0, c.packed, 0.0001f);
     }
     float y = m_Top;
     for (uint32_t k = 0; k < m_Active.size(); ++k) {
@@ -327,13 +333,20 @@ void TextMessageList::Reset()
 TextMessageList* TextMessageList::Get(int32_t list)
 {
     switch (list) {
-    case MESSAGE_LIST_GENERAL: return &GameMessages;
-    case MESSAGE_LIST_ANNOUNCEMENT: return &OutcomeMessages;
-    case MESSAGE_LIST_CHAT: return &ChatMessages;
-    case MESSAGE_LIST_TOP_SCRIPT: return &TopScriptMessages;
-    case MESSAGE_LIST_SUBTITLE: return &SubtitleMessages;
-    case MESSAGE_LIST_BOXED_SUBTITLE: return &BoxedSubtitleMessages;
-    default: return nullptr;
+    case MESSAGE_LIST_GENERAL:
+        return &GameMessages;
+    case MESSAGE_LIST_ANNOUNCEMENT:
+        return &OutcomeMessages;
+    case MESSAGE_LIST_CHAT:
+        return &ChatMessages;
+    case MESSAGE_LIST_TOP_SCRIPT:
+        return &TopScriptMessages;
+    case MESSAGE_LIST_SUBTITLE:
+        return &SubtitleMessages;
+    case MESSAGE_LIST_BOXED_SUBTITLE:
+        return &BoxedSubtitleMessages;
+    default:
+        return nullptr;
     }
 }
 

@@ -17,11 +17,11 @@
 #include "z_standard/Z_String.h"
 
 enum TextMessageListId : int32_t {
-    MESSAGE_LIST_GENERAL = 0,       // GameMessages
-    MESSAGE_LIST_ANNOUNCEMENT = 1,  // OutcomeMessages
-    MESSAGE_LIST_CHAT = 2,          // ChatMessages
-    MESSAGE_LIST_TOP_SCRIPT = 3,    // TopScriptMessages
-    MESSAGE_LIST_SUBTITLE = 4,      // SubtitleMessages
+    MESSAGE_LIST_GENERAL = 0,         // GameMessages
+    MESSAGE_LIST_ANNOUNCEMENT = 1,    // OutcomeMessages
+    MESSAGE_LIST_CHAT = 2,            // ChatMessages
+    MESSAGE_LIST_TOP_SCRIPT = 3,      // TopScriptMessages
+    MESSAGE_LIST_SUBTITLE = 4,        // SubtitleMessages
     MESSAGE_LIST_BOXED_SUBTITLE = 5,  // BoxedSubtitleMessages
     MESSAGE_LIST_COUNT = 6,
 };

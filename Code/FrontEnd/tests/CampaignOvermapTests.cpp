@@ -40,9 +40,8 @@ protected:
         ASSERT_NE(row5, std::string::npos);
         provinces.replace(row5, provinces.find('\n', row5) - row5, "row 5 C3=2 C4=999");
         std::vector<uint8_t> image;
-        ASSERT_TRUE(GdcCompile({{"Data_Screens", Source("Data/tables/Data_Screens.txt")},
-                                {"Data_Provinces", provinces}},
-                               image, error))
+        ASSERT_TRUE(GdcCompile(
+            {{"Data_Screens", Source("Data/tables/Data_Screens.txt")}, {"Data_Provinces", provinces}}, image, error))
             << error;
         gDatLoader.Free();
         ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);

@@ -108,8 +108,8 @@ TEST_F(ConsoleTooltipTest, TheWorldCursorPicksTheKind)
     const struct
     {
         int32_t cursor, current, kind;
-    } cases[] = {{1, 0, 23},  {8, 0, 24},  {13, 0, 52}, {33, 0, 39}, {52, 0, 47}, {0, 7, -1},
-                 {12, 4, -1}, {9, 4, 0},   {25, 4, 0},  {53, 4, 0},  {34, 27, -1}, {34, 4, 0}};
+    } cases[] = {{1, 0, 23},  {8, 0, 24}, {13, 0, 52}, {33, 0, 39}, {52, 0, 47},  {0, 7, -1},
+                 {12, 4, -1}, {9, 4, 0},  {25, 4, 0},  {53, 4, 0},  {34, 27, -1}, {34, 4, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(TooltipKindOfCursor(c.cursor, c.current), c.kind) << c.cursor << " " << c.current;
 }

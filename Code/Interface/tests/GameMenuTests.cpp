@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "FrontEnd/GameOptionsScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
@@ -12,10 +13,9 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
-#include "FrontEnd/GameOptionsScreen.h"
 #include "Z_Input/Z_InputKeys.h"
-#include "gui/Z_ListBox.h"
 #include "gui/Z_CheckBox.h"
+#include "gui/Z_ListBox.h"
 #include "gui/Z_StateButton.h"
 #include "sound/Z_Sound.h"
 #include "sound/Z_SoundDevice.h"
@@ -141,8 +141,8 @@ TEST_F(GameMenuTest, TheMenuScreenFollowsTheSkinAndTheGameMode)
     const struct
     {
         int32_t skin, mode, screen;
-    } cases[] = {{1, GAME_MODE_CAMPAIGN, 6},   {2, GAME_MODE_CAMPAIGN, 92},  {1, GAME_MODE_SKIRMISH, 19},
-                 {4, GAME_MODE_SKIRMISH, 129}, {3, GAME_MODE_LAN, 38},       {4, GAME_MODE_INTERNET, 122}};
+    } cases[] = {{1, GAME_MODE_CAMPAIGN, 6},   {2, GAME_MODE_CAMPAIGN, 92}, {1, GAME_MODE_SKIRMISH, 19},
+                 {4, GAME_MODE_SKIRMISH, 129}, {3, GAME_MODE_LAN, 38},      {4, GAME_MODE_INTERNET, 122}};
     for (const auto& c : cases)
         EXPECT_EQ(GameMenuPanel::ScreenOf(c.skin, c.mode), c.screen) << c.skin << " " << c.mode;
 }

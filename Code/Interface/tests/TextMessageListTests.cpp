@@ -43,7 +43,7 @@ TEST_F(TextMessageListTest, TheSixListsHoldTheLinesTheirAreasGive)
         uint32_t lines;
         int32_t alignment;
     } cases[] = {{&TopScriptMessages, 3, 1}, {&SubtitleMessages, 3, 1}, {&BoxedSubtitleMessages, 3, 1},
-                 {&ChatMessages, 21, 0},     {&GameMessages, 13, 1},     {&OutcomeMessages, 17, 1}};
+                 {&ChatMessages, 21, 0},     {&GameMessages, 13, 1},    {&OutcomeMessages, 17, 1}};
     for (const auto& c : cases) {
         EXPECT_EQ(c.list->GetCapacity(), c.lines);
         EXPECT_EQ(c.list->GetAlignment(), c.alignment);
