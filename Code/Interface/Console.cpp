@@ -2,13 +2,13 @@
 // the tooltip state, the cursor over the console, the hover frame, the
 // resource counters and the Yin and Yang tokens.
 #include "Interface/Console.h"
-#include "Interface/GameMenu.h"
 
 #include <algorithm>
 #include <cstdio>
 
 #include "Buildings/BuildingManager.h"
 #include "Interface/ConsoleControls.h"
+#include "Interface/GameMenu.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"

@@ -1,8 +1,5 @@
 #include "Interface/OptionsPanel.h"
 
-#include "Audio/DialogueManager.h"
-#include "Audio/MusicPlayer.h"
-#include "Audio/SfxPlayer.h"
 #include "Audio/SoundManager.h"
 #include "FrontEnd/MenuControls.h"
 #include "Interface/GameCamera.h"
@@ -20,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t kPanelSampleSound = 289;
-constexpr int32_t kPanelSampleSpeech = 518;
 constexpr int32_t kSwitchedOn = 8;
 constexpr int32_t kSwitchedOff = 9;
 constexpr uint32_t kPanelMessage = 326;
@@ -119,17 +114,7 @@ void OptionsPanel::ApplySlider(Z_Control* control)
     default:
         break;
     }
-    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        if (control->GetId() != SOUND_LAYER_SLIDERS[layer])
-            continue;
-        GameOptionsScreen::SetLayerVolume(layer, fraction);
-        if (layer == 0)
-            SoundManager::PlaySound(kPanelSampleSound, 1.0f);
-        else if (layer == 1)
-            SoundManager::PlaySound(kPanelSampleSound, fraction);
-        else if (layer == 3)
-            SoundManager::PlaySpeechSound(kPanelSampleSpeech, fraction);
-    }
+    GameOptionsScreen::ApplyLayerSlider(control->GetId(), fraction);
 }
 
 void OptionsPanel::OnMouseRelease()
@@ -207,10 +192,7 @@ void OptionsPanel::Apply()
     m_Revert = GameOptionsScreen::TakeSnapshot();
     m_Revert.resolution = resolution;
     ShowValues();
-    SoundManager::SaveMasterVolume();
-    SfxPlayer::SaveVolume();
-    MusicPlayer::SaveVolume();
-    DialogueManager::SaveVolume();
+    GameOptionsScreen::StoreLayerVolumes();
 }
 
 void OptionsPanel::Revert()
