@@ -7,20 +7,24 @@
 
 namespace {
 
+constexpr const char* kGameMenuLive = "Screen live: game menu; controls";
+
 class PanelsProcessTest : public GameProcessTest
 {
 protected:
     PanelsProcessTest() : GameProcessTest("panels") {}
 
     // Waits until the text is in the log the count of times.
-    bool WaitCount(const std::string& text, size_t count)
+    bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
     {
-        return WaitUntil([&](const std::string& log) {
-            size_t n = 0;
-            for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-                ++n;
-            return n >= count;
-        });
+        return WaitUntil(
+            [&](const std::string& log) {
+                size_t n = 0;
+                for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+                    ++n;
+                return n >= count;
+            },
+            seconds);
     }
 
     // Waits until the text follows the last line with the anchor.
@@ -30,6 +34,18 @@ protected:
             const size_t at = log.rfind(anchor);
             return at != std::string::npos && log.find(text, at) != std::string::npos;
         });
+    }
+
+    // Escape until the game menu is live (the menu waits for the game's
+    // first turn); count: the live lines seen so far plus one.
+    void OpenGameMenu(size_t count)
+    {
+        for (int tries = 0; tries < 40; ++tries) {
+            Key("Escape");
+            if (WaitCount(kGameMenuLive, count, 3.0))
+                return;
+        }
+        FAIL() << "the game menu never came: " << Log();
     }
 
     // From the main menu into a skirmish on the first two-player map.
@@ -46,8 +62,6 @@ protected:
     }
 };
 
-constexpr const char* kGameMenuLive = "Screen live: game menu; controls";
-
 TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuForAnotherGame)
 {
     Start();
@@ -58,8 +72,9 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
     StartSkirmish(1);
     Shot("01_in_game");
 
-    Key("Escape");
-    ASSERT_TRUE(WaitCount(kGameMenuLive, 1)) << Log();
+    OpenGameMenu(1);
+    if (HasFatalFailure())
+        return;
     Shot("02_game_menu");
     Click(0.5f, 0.485f);  // Options
     ASSERT_TRUE(WaitCount("Screen live: options panel; controls", 1)) << Log();
@@ -84,8 +99,9 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
 
     StartSkirmish(2);
     Shot("07_second_game");
-    Key("Escape");
-    ASSERT_TRUE(WaitCount(kGameMenuLive, 3)) << Log();
+    OpenGameMenu(3);
+    if (HasFatalFailure())
+        return;
     Key("Escape");  // back to the game
     ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
 

@@ -18,6 +18,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/MainLoop.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
@@ -119,6 +120,7 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
     gTurnManager.Start();
     gGameClock.Reset();
     gGameClock.Start(0, 100);
+    gFirstTurnPending = 0;
     Z_SeedRandomStreams(1);
     gLevel.Clear();
     if (!LevelWriter::BuildLevel(kLevel, gLevel, error))
@@ -149,6 +151,7 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
 
 void ConsoleTestGame::Stop()
 {
+    gFirstTurnPending = 1;
     Console::Reset();
     MouseCursor::Release();
     InterfaceManager::Reset();
