@@ -90,6 +90,14 @@ uint32_t PlatWindowGetRefreshRate(PlatWindow* window)
     return static_cast<uint32_t>(mode.refresh_rate);
 }
 
+int PlatWindowHasGammaRamp(PlatWindow* window)
+{
+    if (window == nullptr || window->sdl == nullptr)
+        return 0;
+    Uint16 red[256], green[256], blue[256];
+    return SDL_GetWindowGammaRamp(window->sdl, red, green, blue) == 0 ? 1 : 0;
+}
+
 PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags)
 {
     if (!PlatVideoInit() || width == 0 || height == 0)

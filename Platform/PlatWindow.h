@@ -37,6 +37,9 @@ int PlatGetDesktopSize(uint32_t* width, uint32_t* height, uint32_t* bitsPerPixel
 // The refresh rate of the display the window is on, in frames per second;
 // 0 when the display gives none (a virtual display, no window).
 uint32_t PlatWindowGetRefreshRate(PlatWindow* window);
+// 1 when the window's display takes a gamma ramp (0 without a window, or on
+// a display such as a virtual frame buffer that has none).
+int PlatWindowHasGammaRamp(PlatWindow* window);
 
 PlatWindow* PlatWindowCreate(const char* title, uint32_t width, uint32_t height, uint32_t flags);
 void PlatWindowDestroy(PlatWindow* window);

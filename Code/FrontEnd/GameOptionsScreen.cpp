@@ -151,8 +151,13 @@ void GameOptionsScreen::OnSliderMoved(Z_Control* control)
     default:
         break;
     }
+    ApplyLayerSlider(control->GetId(), fraction);
+}
+
+bool GameOptionsScreen::ApplyLayerSlider(uint32_t sliderId, float fraction)
+{
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        if (control->GetId() != SOUND_LAYER_SLIDERS[layer])
+        if (sliderId != SOUND_LAYER_SLIDERS[layer])
             continue;
         SetLayerVolume(layer, fraction);
         if (layer == 0)
@@ -161,7 +166,17 @@ void GameOptionsScreen::OnSliderMoved(Z_Control* control)
             SoundManager::PlaySound(kSampleSound, fraction);
         else if (layer == 3)
             SoundManager::PlaySpeechSound(kSampleSpeech, fraction);
+        return true;
     }
+    return false;
+}
+
+void GameOptionsScreen::StoreLayerVolumes()
+{
+    SoundManager::SaveMasterVolume();
+    SfxPlayer::SaveVolume();
+    MusicPlayer::SaveVolume();
+    DialogueManager::SaveVolume();
 }
 
 void GameOptionsScreen::OnToggled(Z_Control* control)
@@ -380,10 +395,7 @@ void GameOptionsScreen::Apply()
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
         gVideoState.ApplyDetailChoice(detail);
     m_Snapshot = TakeSnapshot();
-    SoundManager::SaveMasterVolume();
-    SfxPlayer::SaveVolume();
-    MusicPlayer::SaveVolume();
-    DialogueManager::SaveVolume();
+    StoreLayerVolumes();
 }
 
 void GameOptionsScreen::Cancel()

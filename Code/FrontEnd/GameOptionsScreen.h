@@ -63,6 +63,12 @@ public:
     static void SetLayerVolume(uint32_t layer, float volume);
     static void SetLayerMute(uint32_t layer, int32_t on);
 
+    // The volume slider of a layer moved to the fraction: the layer's volume,
+    // and its sample heard at it; false for any other control.
+    static bool ApplyLayerSlider(uint32_t sliderId, float fraction);
+    // The four layers' volumes and mutes kept in the settings store.
+    static void StoreLayerVolumes();
+
     static GameOptionsSnapshot TakeSnapshot();
     static void Restore(const GameOptionsSnapshot& snapshot);
     // Apply: the display choices, a new snapshot, the volumes stored.

@@ -8,6 +8,7 @@
 
 #include "Buildings/BuildingManager.h"
 #include "Interface/ConsoleControls.h"
+#include "Interface/GameMenu.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
@@ -103,7 +104,8 @@ void Console::Reset()
     ResetMinimapArea();
     ResetRoster();
 
-    // The console's own resources: screens and textures of tag 1.
+    // The console's own resources: its panels, screens and textures of tag 1.
+    ReleaseConsolePanels();
     UnitManager::ClearIconCaches();
     BuildingManager::ClearIconCache();
     UnitManager::GetIconCache().ReleaseTagged(1);
@@ -402,9 +404,6 @@ void Console::SetUnitTooltip(Unit* unit, GameObject* object)
     if (unit != nullptr)
         SetObjectTooltip(4, unit, object);
 }
-
-void Console::RefreshTooltip()
-{}
 
 int Console::OnHover(Z_Control* control, Z_Screen*)
 {

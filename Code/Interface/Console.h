@@ -172,9 +172,18 @@ public:
     static void SetTooltip(int32_t kind, Z_Control* control);
     static void SetObjectTooltip(int32_t kind, GameObject* object, GameObject* object2);
     static void SetUnitTooltip(Unit* unit, GameObject* object);
-    // Composes the tooltip's text for the current kind (a later addition;
-    // for now it keeps the state as it is).
+    // The tooltip refresh of the cursor update: the world cursor's kind
+    // (Console::SetCursorTooltip).
     static void RefreshTooltip();
+    static void SetCursorTooltip();
+    // Composes the text of the current kind into the four tooltip boxes and
+    // lays them out (ConsoleTooltip.cpp; every frame a kind is set).
+    static void BuildTooltip();
+    static void LayoutTooltip();
+    static void ShowCosts(uint32_t rice, uint32_t water, uint32_t third, int32_t thirdIsYang);
+    static void ShowPointCost(uint32_t cost, int32_t kind);
+    static void ShowPointTotal(int32_t kind, uint32_t value);
+    static void ShowBuildingTip(int32_t kind);
 
     // --- Information area ----------------------------------------------------------------
     static void Update();
@@ -221,6 +230,7 @@ public:
     static void ShowOverwriteSave();
     static void ShowRestartMission();
     static void ShowPause();
+    static void ShowMusic();
     static void CloseGameMenu();
     static void CloseTutorialComplete();
     static void CloseQuitGame();

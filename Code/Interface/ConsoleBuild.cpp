@@ -5,6 +5,7 @@
 
 #include "Data/DatLoader.h"
 #include "Interface/ConsoleControls.h"
+#include "Interface/GameMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/MouseCursor.h"
 #include "Shell/GlobalObjects.h"
@@ -243,8 +244,8 @@ Z_ScreenHandle BuildConsole(int32_t skin)
             MouseCursor::Show(26);
     }
 
-    // The pop-up panels come with their own screens; until they are built
-    // their slots stay empty and their show functions do nothing.
+    // The pop-up panels of the skin.
+    BuildConsolePanels(skin);
     Console::m_BuildingAction = Bind(info->actionButton);
     Console::PlaceOnGrid(Console::m_BuildingAction, 1, 2);
     if (skin == CONSOLE_SKIN_LOTUS) {

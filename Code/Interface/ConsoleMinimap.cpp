@@ -623,6 +623,7 @@ int Console::OnDrawTooltip(uint32_t now, Z_Screen* screen)
     } else if (m_TooltipReady == 0) {
         m_TooltipReady = 1;
     } else if (m_TooltipKind != 0 && m_TooltipFrame[0] != nullptr && m_TooltipFrameState[0] != 0) {
+        BuildTooltip();
         m_TooltipFrame[0]->Draw(now);
         for (uint32_t i = 1; i < 4 && !IsHudHidden(); ++i)
             if (m_TooltipFrame[i] != nullptr && m_TooltipFrameState[i] != 0)

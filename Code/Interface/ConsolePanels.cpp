@@ -10,6 +10,7 @@
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
+#include "Shell/MainLoop.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 
@@ -172,7 +173,9 @@ void CloseMenuLike(int32_t slot)
 
 void Console::OpenPanel(int32_t kind, int32_t rememberClock)
 {
-    if (!m_PanelsEnabled)
+    // Before the game's first turn nothing is drawn: a panel would pause the
+    // clock the first turn waits for, and its slide would never end.
+    if (!m_PanelsEnabled || gFirstTurnPending)
         return;
     SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(), kPanelSound, 0);
     const int32_t slot = SlotOfKind(kind);
@@ -259,6 +262,10 @@ void Console::ShowOverwriteSave()
 void Console::ShowRestartMission()
 {
     ShowModal(CONSOLE_SLOT_RESTART);
+}
+void Console::ShowMusic()
+{
+    ShowModal(CONSOLE_SLOT_MUSIC);
 }
 
 void Console::ShowPause()

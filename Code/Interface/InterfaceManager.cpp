@@ -106,6 +106,15 @@ void InterfaceManager::SetDisplayMode(int32_t mode)
         sState.mode = mode;
 }
 
+void InterfaceManager::ShowOvermap(Z_Screen* screen)
+{
+    ScreenStack& overmap = sStacks[INTERFACE_MODE_OVERMAP];
+    overmap.Clear();
+    if (screen != nullptr)
+        overmap.Push(screen);
+    sState.mode = INTERFACE_MODE_OVERMAP;
+}
+
 // After a lobby game or a skirmish the statistics go over the menus; after a
 // mission the end-of-mission menu replaces them.
 void InterfaceManager::ShowEndGameScreens()

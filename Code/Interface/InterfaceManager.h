@@ -34,6 +34,8 @@ public:
     static int32_t GetDisplayMode();
     static void SetDisplayMode(int32_t mode);
     static void ShowEndGameScreens();
+    // The overmap's screen alone on the overmap stack, interface mode 2.
+    static void ShowOvermap(Z_Screen* screen);
     static void ShowCredits();
     static void SetDirectLaunch(int32_t on);
     static int32_t GetDirectLaunch();

@@ -8,6 +8,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/KeepManager.h"
 #include "Interface/Console.h"
+#include "Interface/GameMenu.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceCommon.h"
@@ -343,7 +344,7 @@ void ChatCommand(uint32_t, uint32_t, uint32_t, void*)
 void PausePanelCommand(uint32_t, uint32_t, uint32_t, void*)
 {
     if (Console::IsShown())
-        Console::ShowPause();
+        OpenPausePanelByKey();
 }
 
 void HutOptionCommand(uint32_t, uint32_t, uint32_t, void*)

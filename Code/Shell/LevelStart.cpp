@@ -763,7 +763,7 @@ void EndLevel()
     InterfaceMouse::Reset();
     InterfaceMouse::Enable(1);
     InterfaceManager::Reset();
-    TextMessageList::Clear();
+    TextMessageList::ClearAll();
     // 3.
     KeepManager::Reset();
     CrypManager::Reset();

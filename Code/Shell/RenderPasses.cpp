@@ -14,6 +14,7 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/TextMessageList.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
@@ -247,6 +248,7 @@ void RenderPasses::RenderWorld(uint32_t now)
 
     FullScreenViewport();
     gCinematicCamera.DrawLetterbox();
+    TextMessageList::RenderAll();
     RenderInterfaceLayer(now);
 
     BlendedState();

@@ -500,5 +500,5 @@ TEST_F(ConsoleTest, LoadingTheConsoleKeepsTheCurrentFolder)
     ASSERT_NE(InterfaceManager::LoadScreenById(90), nullptr);
     Z_GetCurrentDirectory(after);
     EXPECT_EQ(after.GetUtf8(), before.GetUtf8());
-    EXPECT_EQ(InterfaceManager::LoadScreenById(5), nullptr) << "a row without a screen file";
+    EXPECT_EQ(InterfaceManager::LoadScreenById(0), nullptr) << "a row without a screen file";
 }

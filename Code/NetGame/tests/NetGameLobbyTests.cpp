@@ -310,7 +310,7 @@ TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFir
 
 TEST_F(NetGameLobbyTest, ChatToAllComesBackThroughTheSessionAndAnUnknownNameIsReported)
 {
-    TextMessageList::Clear();
+    TextMessageList::LayOut();
     gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
     gNetCommandBuffer.SendChatToAll(Z_String("hello"));
     gNetCommandBuffer.SendChatToAll(Z_String());
@@ -327,7 +327,7 @@ TEST_F(NetGameLobbyTest, ChatToAllComesBackThroughTheSessionAndAnUnknownNameIsRe
 
 TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
 {
-    TextMessageList::Clear();
+    TextMessageList::LayOut();
     gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
     const std::vector<uint8_t> chat = Bytes().U16(NETMSG_CHAT).U16('h').U16('i').U16(0).Data();
     const struct
@@ -337,7 +337,7 @@ TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
         bool shown;
     } cases[] = {{0, false, true}, {0, true, false}, {3, false, false}};
     for (const auto& c : cases) {
-        TextMessageList::Clear();
+        TextMessageList::LayOut();
         Console::SetChatFiltered(c.sender, c.filtered);
         gNetCommandBuffer.SetSender(c.sender);
         HandleSessionMessage(chat.data(), static_cast<uint32_t>(chat.size()));

@@ -18,6 +18,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/MainLoop.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
@@ -35,7 +36,12 @@
 
 namespace {
 
-const char* const kSkinFiles[4] = {"Console_Dragon", "Console_Serpent", "Console_Lotus", "Console_Wolf"};
+const char* const kSkinFiles[] = {
+    "Console_Dragon",   "Console_Serpent",       "Console_Lotus",       "Console_Wolf",
+    "Chat_Entry_Panel", "Game_Menu_Panel",       "Tutorial_Menu_Panel", "Tutorial_Complete_Panel",
+    "Quit_Game_Panel",  "Restart_Mission_Panel", "Options_Panel",       "Goals_Panel",
+    "Game_Saved_Panel", "Music_Panel",           "Pause_Panel_1",       "Pause_Panel_2",
+    "Pause_Panel_3",    "Pause_Panel_4"};
 
 const char kLevel[] = R"(name "Console"
 size 40 40
@@ -114,6 +120,7 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
     gTurnManager.Start();
     gGameClock.Reset();
     gGameClock.Start(0, 100);
+    gFirstTurnPending = 0;
     Z_SeedRandomStreams(1);
     gLevel.Clear();
     if (!LevelWriter::BuildLevel(kLevel, gLevel, error))
@@ -144,6 +151,7 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
 
 void ConsoleTestGame::Stop()
 {
+    gFirstTurnPending = 1;
     Console::Reset();
     MouseCursor::Release();
     InterfaceManager::Reset();

@@ -1,5 +1,5 @@
-// A small game for the console's tests and benchmark: the four skins'
-// screens compiled from Data/screens into a start-up folder, game data with
+// A small game for the console's tests and benchmark: the four skins' and the
+// pop-up panels' screens compiled from Data/screens into a start-up folder, game data with
 // the shipped screen and control tables (peasants are kind 5, soldiers kind
 // 7; clan-0 buildings cost 100 rice and 50 water, kind 3 needs a kind 2),
 // a flat 80 x 80 level with players 0 (local) and 2 allied against player 1,

@@ -1,0 +1,275 @@
+// The windowed end-to-end tests' fixture: the real executable run from a
+// private copy of the game folder on the display, driven by input injected
+// with xdotool (the X test extension, as a player's mouse and keys would
+// arrive). Each screen is recognised by the controls the game logs as live,
+// never by pixels; every wait ends as soon as its log line comes; the
+// deadlines only stop a game that never gets there.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/file.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#if defined(OT_HAVE_X11)
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#endif
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+constexpr double kPatience = 240.0;
+
+inline std::string ReadText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Runs a program with its arguments; its exit status and standard output.
+inline int RunTool(const std::vector<std::string>& args, std::string* out = nullptr)
+{
+    char pattern[] = "/tmp/ot_road_out_XXXXXX";
+    const int fd = mkstemp(pattern);
+    if (fd < 0)
+        return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fd, 1);
+    std::vector<std::string> store = args;
+    std::vector<char*> argv;
+    for (std::string& a : store)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    int status = -1;
+    if (rc == 0)
+        waitpid(pid, &status, 0);
+    close(fd);
+    if (out != nullptr)
+        *out = ReadText(pattern);
+    unlink(pattern);
+    return rc == 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Milliseconds of a log line's time stamp "[h:mm:ss.mmm]"; -1 when the line
+// has none.
+inline int64_t StampOf(const std::string& log, const std::string& text)
+{
+    const size_t at = log.find(text);
+    if (at == std::string::npos)
+        return -1;
+    const size_t open = log.rfind('[', at);
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (open == std::string::npos || std::sscanf(log.c_str() + open, "[%d:%d:%d.%d]", &h, &m, &s, &ms) != 4)
+        return -1;
+    return ((h * 60 + m) * 60 + s) * 1000LL + ms;
+}
+
+// The game run from a private copy of the game folder on the test's display,
+// its log read, input injected with xdotool and pictures of the window kept
+// in the artefact folder's subfolder.
+class GameProcessTest : public ::testing::Test
+{
+protected:
+    explicit GameProcessTest(const char* artefacts) : m_Artefacts(artefacts) {}
+
+    void SetUp() override
+    {
+        if (std::getenv("DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        ASSERT_EQ(RunTool({"xdotool", "version"}), 0) << "xdotool is missing: run ./setup.sh";
+        // The game tests take turns on a display (the window takes the focus).
+        std::string display = std::getenv("DISPLAY");
+        for (char& c : display)
+            if (c == '/' || c == ':' || c == '.')
+                c = '_';
+        const std::string lock = "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
+        m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+        ASSERT_GE(m_DisplayLock, 0);
+        ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
+        char pattern[] = "/tmp/ot_road_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_Root = pattern;
+        m_Game = m_Root / "game";
+        fs::copy(OT_GAME_DIR, m_Game, fs::copy_options::recursive);
+        fs::remove(m_Game / "Orvane_Tessel.log");
+        fs::create_directories(m_Root / "run");
+        fs::permissions(m_Root / "run", fs::perms::owner_all);
+        fs::create_directories(m_Root / "registry");
+        m_Shots = fs::path(OT_ARTEFACT_DIR) / m_Artefacts;
+        fs::create_directories(m_Shots);
+    }
+
+    void TearDown() override
+    {
+        if (m_Pid > 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+        if (!m_Root.empty()) {
+            std::error_code ec;
+            fs::remove_all(m_Root, ec);
+        }
+        if (m_DisplayLock >= 0)
+            close(m_DisplayLock);
+    }
+
+    void Start()
+    {
+        fs::remove(m_Game / "Orvane_Tessel.log");
+        std::vector<std::string> env = {
+            "OT_WINDOWED=1",
+            "OT_HEADLESS=1",
+            "SDL_AUDIODRIVER=dummy",
+            "XDG_RUNTIME_DIR=" + (m_Root / "run").string(),
+            "OT_REGISTRY_DIR=" + (m_Root / "registry").string(),
+            "HOME=" + m_Root.string(),
+        };
+        for (const char* keep : {"DISPLAY", "XAUTHORITY", "PATH", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS",
+                                 "LIBGL_ALWAYS_SOFTWARE"})
+            if (const char* v = std::getenv(keep))
+                env.push_back(std::string(keep) + "=" + v);
+        std::vector<char*> envp;
+        for (std::string& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::string exe = (m_Game / "Orvane_Tessel_Demo").string();
+        std::vector<std::string> store = {exe, "-skipsplash"};
+        std::vector<char*> argv;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (m_Root / "stderr.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&m_Pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+
+    // The exit status once the game ended within the time; -1 while it runs.
+    int WaitExit(double seconds)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+            }
+            if (std::chrono::steady_clock::now() > end)
+                return -1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    // Waits until the log satisfies the test; false when the time is up or
+    // the game ended first.
+    bool WaitUntil(const std::function<bool(const std::string& log)>& done, double seconds = kPatience)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        for (;;) {
+            if (done(Log()))
+                return true;
+            if (std::chrono::steady_clock::now() > end || (m_Pid > 0 && waitpid(m_Pid, nullptr, WNOHANG) == m_Pid))
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
+
+    bool WaitLog(const std::string& text, double seconds = kPatience)
+    {
+        return WaitUntil([&text](const std::string& log) { return log.find(text) != std::string::npos; }, seconds);
+    }
+
+    std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
+
+    // The game's window and its size.
+    void FindWindow()
+    {
+        std::string out;
+        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--name", "^Orvane Tessel Demo$"}, &out), 0);
+        m_Window = std::stoul(out);
+        ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", "--shell", std::to_string(m_Window)}, &out), 0);
+        std::sscanf(out.c_str() + out.find("WIDTH="), "WIDTH=%d", &m_Width);
+        std::sscanf(out.c_str() + out.find("HEIGHT="), "HEIGHT=%d", &m_Height);
+        ASSERT_GT(m_Width, 0);
+        RunTool({"xdotool", "windowfocus", std::to_string(m_Window)});
+    }
+
+    std::string X(float fx) const { return std::to_string(static_cast<int>(fx * static_cast<float>(m_Width))); }
+    std::string Y(float fy) const { return std::to_string(static_cast<int>(fy * static_cast<float>(m_Height))); }
+
+    // A left click at a point of the window (fractions of its size).
+    void Click(float fx, float fy, const char* button = "1")
+    {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(fx), Y(fy)}), 0);
+        ASSERT_EQ(RunTool({"xdotool", "click", button}), 0);
+    }
+    void Drag(float x0, float y0, float x1, float y1)
+    {
+        const std::string w = std::to_string(m_Window);
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", w, X(x0), Y(y0), "mousedown", "1"}), 0);
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", w, X((x0 + x1) / 2), Y((y0 + y1) / 2)}), 0);
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", w, X(x1), Y(y1), "mouseup", "1"}), 0);
+    }
+    void Key(const char* key) { ASSERT_EQ(RunTool({"xdotool", "key", key}), 0); }
+
+    // Keeps a picture of the window (binary PPM) as a test artefact.
+    void Shot(const std::string& name)
+    {
+#if defined(OT_HAVE_X11)
+        Display* display = XOpenDisplay(nullptr);
+        ASSERT_NE(display, nullptr);
+        XImage* image = XGetImage(display, m_Window, 0, 0, static_cast<unsigned>(m_Width),
+                                  static_cast<unsigned>(m_Height), AllPlanes, ZPixmap);
+        if (image != nullptr) {
+            std::ofstream out(m_Shots / (name + ".ppm"), std::ios::binary | std::ios::trunc);
+            out << "P6 " << m_Width << " " << m_Height << " 255\n";
+            for (int y = 0; y < m_Height; ++y)
+                for (int x = 0; x < m_Width; ++x) {
+                    const unsigned long p = XGetPixel(image, x, y);
+                    const char rgb[3] = {static_cast<char>((p >> 16) & 0xFF), static_cast<char>((p >> 8) & 0xFF),
+                                         static_cast<char>(p & 0xFF)};
+                    out.write(rgb, 3);
+                }
+            XDestroyImage(image);
+        }
+        XCloseDisplay(display);
+        EXPECT_NE(image, nullptr) << name;
+#else
+        (void)name;
+#endif
+    }
+
+    const char* m_Artefacts;
+    fs::path m_Root, m_Game, m_Shots;
+    pid_t m_Pid = -1;
+    int m_DisplayLock = -1;
+    unsigned long m_Window = 0;
+    int m_Width = 0, m_Height = 0;
+};
+
+constexpr const char* kMainMenuLive = "Screen live: main menu; controls 359 362 363 364 365";
