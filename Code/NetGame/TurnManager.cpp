@@ -13,6 +13,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
 #include "FrontEnd/Lobby.h"
+#include "FrontEnd/QueryReporter.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -146,6 +147,7 @@ void TurnManager::Start()
 
 int32_t TurnManager::SyncNetwork(uint32_t now)
 {
+    QueryReporter::Think();
     if (!gNetGameManager.IsTurnSyncOn())
         return 0;
     gNetGameManager.Update();

@@ -1,11 +1,10 @@
 // Stand-in for the front end and lobby as the game shell and the network call
 // them: the lobby's player name, pages and what they are told (kept for the
-// tests), the server-list reporting and the game browser's pings.
+// tests) and the game browser's pings.
 #include <vector>
 
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
-#include "FrontEnd/QueryReporter.h"
 
 namespace {
 Z_String sPlayerName;
@@ -90,17 +89,6 @@ void Lobby::ResetRecords()
     LR().stagingRoom = staging;
 }
 
-// --- Server-list reporting, browser pings --------------------------------
-namespace {
-bool sReporting = false;
-uint32_t sReportNotices = 0;
-}  // namespace
-
-bool QueryReporter::IsActive() { return sReporting; }
-void QueryReporter::Start() { sReporting = true; }
-void QueryReporter::NotifyStateChanged() { ++sReportNotices; }
-void QueryReporter::Stop() { sReporting = false; }
-uint32_t QueryReporter::GetNotifyCount() { return sReportNotices; }
-
+// --- Browser pings -----------------------------------------------------
 bool GameBrowser::NextPingAddress(NetAddress&) { return false; }
 void GameBrowser::OnPingResult(const NetAddress&, float) {}
