@@ -21,8 +21,7 @@ public:
     ~HttpGet() { Cancel(); }
     // host: a name or a dotted address; path: beginning with "/". False (and
     // no callback) when the host cannot be resolved or no socket is made.
-    bool Start(const std::string& host, uint16_t port, const std::string& path, HttpGetCallback callback,
-               void* user);
+    bool Start(const std::string& host, uint16_t port, const std::string& path, HttpGetCallback callback, void* user);
     void Step();
     bool IsRunning() const { return m_Socket != PLAT_INVALID_SOCKET; }
     void Cancel();

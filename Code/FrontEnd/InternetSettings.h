@@ -8,15 +8,16 @@
 #include <cstdint>
 #include <string>
 
-struct InternetSettings {
-    std::string masterServer;           // "MasterServer": host name or dotted address
-    uint16_t masterListPort = 28900;    // "MasterListPort"
+struct InternetSettings
+{
+    std::string masterServer;              // "MasterServer": host name or dotted address
+    uint16_t masterListPort = 28900;       // "MasterListPort"
     uint16_t masterHeartbeatPort = 27900;  // "MasterHeartbeatPort"
-    std::string gameKey;                // "GameKey": six characters
-    std::string versionServer;          // "VersionServer": host name or dotted address
-    uint16_t versionPort = 80;          // "VersionPort"
-    std::string lanTarget;              // "LanSearchAddress": empty = broadcast
-    int32_t queryPortBase = 7174;       // "QueryPort"
+    std::string gameKey;                   // "GameKey": six characters
+    std::string versionServer;             // "VersionServer": host name or dotted address
+    uint16_t versionPort = 80;             // "VersionPort"
+    std::string lanTarget;                 // "LanSearchAddress": empty = broadcast
+    int32_t queryPortBase = 7174;          // "QueryPort"
 
     // The settings in force: read from the settings file at first use.
     static const InternetSettings& Get();

@@ -13,8 +13,7 @@ public:
     // The value of "\" + key + "\" (the first occurrence, keys compared as
     // written) up to the next backslash or the end, cut to maxLength
     // characters. False when the key is absent.
-    static bool Find(std::string_view text, std::string_view key, std::string& value,
-                     size_t maxLength = 255);
+    static bool Find(std::string_view text, std::string_view key, std::string& value, size_t maxLength = 255);
     // Walks the pairs in order until a key is empty or the text ends; a
     // missing last value is empty. Calls visit(key, value) for each; visit
     // returns false to stop. Returns the number of pairs visited.

@@ -1,5 +1,7 @@
 #include "FrontEnd/MasterServerList.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -14,7 +16,10 @@
 
 bool ListedServer::NoCase::operator()(const std::string& a, const std::string& b) const
 {
-    return strcasecmp(a.c_str(), b.c_str()) < 0;
+    // Over every byte (a key may hold a zero byte), ASCII case folded.
+    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+        return tolower(static_cast<unsigned char>(x)) < tolower(static_cast<unsigned char>(y));
+    });
 }
 
 ListedServer::ListedServer(const uint8_t ip[4], uint16_t queryPort) : m_QueryPort(queryPort)
@@ -206,7 +211,7 @@ int MasterServerList::ProcessList()
         m_Phase = 1;
     }
     bool readable = false;
-        bool writable = false;
+    bool writable = false;
     PlatSocket_Poll(m_ListSocket, &readable, &writable);
     if (!readable)
         return SERVER_LIST_OK;
@@ -231,7 +236,8 @@ int MasterServerList::ProcessList()
         }
         const std::string challenge(text.substr(at + 8, 6));
         char message[256];
-        snprintf(message, sizeof message, "\\gamename\\%s\\gamever\\%s\\location\\0\\validate\\%s\\final\\\\queryid\\1.1\\",
+        snprintf(message, sizeof message,
+                 "\\gamename\\%s\\gamever\\%s\\location\\0\\validate\\%s\\final\\\\queryid\\1.1\\",
                  m_QueryGameName.c_str(), "1.6", ServerChallenge::Answer(challenge, m_GameKey.substr(0, 6)).c_str());
         char request[128];
         snprintf(request, sizeof request, "\\list\\%s\\gamename\\%s\\final\\", "cmp", m_GameName.c_str());
@@ -303,7 +309,7 @@ int MasterServerList::ProcessQueries()
         anyBusy = true;
         for (int n = 0; n < 4 && slot.server >= 0; ++n) {
             bool readable = false;
-        bool writable = false;
+            bool writable = false;
             PlatSocket_Poll(slot.socket, &readable, &writable);
             if (!readable)
                 break;
@@ -338,8 +344,8 @@ int MasterServerList::ProcessQueries()
         SetState(SERVER_LIST_IDLE);
         return SERVER_LIST_OK;
     }
-    static const char* const kQueries[] = {"\\basic\\", "\\info\\", "\\rules\\", "\\players\\", "\\info\\\\rules\\",
-                                           "\\status\\"};
+    static const char* const kQueries[] = {"\\basic\\",   "\\info\\",          "\\rules\\",
+                                           "\\players\\", "\\info\\\\rules\\", "\\status\\"};
     for (QuerySlot& slot : m_Slots) {
         if (slot.server >= 0 || m_NextIndex >= m_Servers.size())
             continue;

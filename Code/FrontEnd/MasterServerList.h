@@ -36,7 +36,8 @@ public:
 
 private:
     friend class MasterServerList;
-    struct NoCase {
+    struct NoCase
+    {
         bool operator()(const std::string& a, const std::string& b) const;
     };
     uint8_t m_Ip[4];
@@ -49,8 +50,7 @@ private:
 class MasterServerList;
 // Events: 1 state changed (read GetState), 2 a server answered (with the
 // server and the progress in percent).
-typedef void (*ServerListCallback)(MasterServerList* list, int event, int user, ListedServer* server,
-                                   int progress);
+typedef void (*ServerListCallback)(MasterServerList* list, int event, int user, ListedServer* server, int progress);
 
 // Result codes.
 enum : int {
@@ -79,8 +79,8 @@ constexpr uint32_t SERVER_LIST_CONNECT_TIMEOUT_MS = 10000;
 class MasterServerList
 {
 public:
-    static MasterServerList* Create(const char* gameName, const char* queryGameName, const char* gameKey,
-                                    int slotCount, ServerListCallback callback, int user);
+    static MasterServerList* Create(const char* gameName, const char* queryGameName, const char* gameKey, int slotCount,
+                                    ServerListCallback callback, int user);
     ~MasterServerList();
     // Starts a pass; with async 0 steps it to its end (10 ms sleeps).
     int Refresh(int async);
@@ -101,7 +101,8 @@ public:
 
 private:
     MasterServerList() = default;
-    struct QuerySlot {
+    struct QuerySlot
+    {
         PlatSocketHandle socket = PLAT_INVALID_SOCKET;
         int server = -1;
         uint32_t sentAt = 0;

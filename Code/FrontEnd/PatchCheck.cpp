@@ -14,7 +14,8 @@
 
 namespace {
 
-struct PatchRequest {
+struct PatchRequest
+{
     HttpGet get;
     PatchCheckCallback callback = nullptr;
     int user = 0;

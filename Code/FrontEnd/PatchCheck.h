@@ -30,7 +30,8 @@ void StepPatchCheck();
 void DeliverVersionAnswer(int result, const std::string& body, PatchCheckCallback callback, int user);
 
 // The browser's side of the offer.
-struct PatchOffer {
+struct PatchOffer
+{
     bool promptActive = false;
     bool pending = false;
     uint32_t fileId = 0;

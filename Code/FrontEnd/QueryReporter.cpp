@@ -15,7 +15,8 @@ namespace {
 
 constexpr uint32_t kNoticeIntervalMs = 30000;
 
-struct ReporterState {
+struct ReporterState
+{
     QueryResponder* responder = nullptr;
     std::string gameName;
     std::string gameKey;
@@ -59,7 +60,10 @@ std::string Bare(const Z_String& text)
 
 }  // namespace
 
-bool QueryReporter::IsActive() { return RS().active; }
+bool QueryReporter::IsActive()
+{
+    return RS().active;
+}
 
 void QueryReporter::Start()
 {
@@ -122,11 +126,26 @@ void QueryReporter::SetCallback(int kind, QueryReplyCallback callback)
         RS().callbacks[kind] = callback;
 }
 
-void QueryReporter::SetGameName(const std::string& name) { RS().gameName = name; }
-void QueryReporter::SetGameKey(const std::string& key) { RS().gameKey = key; }
-void QueryReporter::SetQueryPort(int port) { RS().queryPort = port; }
-QueryResponder* QueryReporter::GetResponder() { return RS().responder; }
-uint32_t QueryReporter::GetNotifyCount() { return RS().notices; }
+void QueryReporter::SetGameName(const std::string& name)
+{
+    RS().gameName = name;
+}
+void QueryReporter::SetGameKey(const std::string& key)
+{
+    RS().gameKey = key;
+}
+void QueryReporter::SetQueryPort(int port)
+{
+    RS().queryPort = port;
+}
+QueryResponder* QueryReporter::GetResponder()
+{
+    return RS().responder;
+}
+uint32_t QueryReporter::GetNotifyCount()
+{
+    return RS().notices;
+}
 
 void StartQueryReporting()
 {

@@ -30,8 +30,8 @@ public:
     // 0 started, 1 no socket, 2 no port from base to base + 99 could be bound
     // (base 0: the system's choice).
     static int Start(QueryResponder** out, const char* bindAddress, int basePort, const char* gameName,
-                     const char* gameKey, QueryReplyCallback basic, QueryReplyCallback info,
-                     QueryReplyCallback rules, QueryReplyCallback players, int user);
+                     const char* gameKey, QueryReplyCallback basic, QueryReplyCallback info, QueryReplyCallback rules,
+                     QueryReplyCallback players, int user);
     // Heartbeat timing, then the waiting queries (at most
     // QUERY_MAX_PER_PROCESS of them).
     void Process();

@@ -38,7 +38,10 @@ bool WebLink::IsOpenable(const std::string& address)
     return true;
 }
 
-void WebLink::SetOpener(const std::string& program) { sOpener = program; }
+void WebLink::SetOpener(const std::string& program)
+{
+    sOpener = program;
+}
 
 void WebLink::ReapChildren(bool wait)
 {

@@ -1,18 +1,16 @@
 // Stand-in for the front end and lobby as the game shell and the network call
 // them: the lobby's player name, pages and what they are told (kept for the
-// tests) and the game browser's pings.
+// tests).
 #include <vector>
 
-#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
 
-namespace {
-Z_String sPlayerName;
-}
-
-void Lobby::SetPlayerName(const Z_String& name) { sPlayerName = name; }
-void Lobby::GetPlayerName(Z_String& out) { out = sPlayerName; }
-void Lobby::Enter() {}
+// The rooms and the set-up page are not built: what reaches them is kept.
+void Lobby::ClearChat() {}
+void Lobby::SetLocalSlot(int32_t) {}
+void Lobby::LoadSetupDefaults() {}
+Z_Screen* Lobby::GetRoomScreen() { return nullptr; }
+Z_Screen* Lobby::GetSetupScreen() { return nullptr; }
 
 // --- Lobby pages -------------------------------------------------------------------
 namespace {
@@ -88,7 +86,3 @@ void Lobby::ResetRecords()
     LR().hostRoom = hostRoom;
     LR().stagingRoom = staging;
 }
-
-// --- Browser pings -----------------------------------------------------
-bool GameBrowser::NextPingAddress(NetAddress&) { return false; }
-void GameBrowser::OnPingResult(const NetAddress&, float) {}

@@ -59,7 +59,8 @@ bool MasterServerConfig::Load(const std::string& path, std::string& error)
         if (line.empty() || line[0] == ';' || line[0] == '#')
             continue;
         if (line[0] == '[') {
-            section = Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1));
+            section =
+                Trim(line.substr(1, line.find(']') == std::string::npos ? std::string::npos : line.find(']') - 1));
             continue;
         }
         const size_t eq = line.find('=');
@@ -199,9 +200,8 @@ void MasterServer::TakeDatagram(const char* data, size_t size, const uint8_t ip[
         }
         // Heartbeats come from the query socket itself: the host answers at
         // the address that sent them.
-        auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(), [&](const Host& h) {
-            return memcmp(h.ip, ip, 4) == 0 && h.queryPort == port;
-        });
+        auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(),
+                               [&](const Host& h) { return memcmp(h.ip, ip, 4) == 0 && h.queryPort == port; });
         if (it == m_Hosts.end()) {
             if (m_Hosts.size() >= MASTER_MAX_HOSTS)
                 return;
@@ -273,9 +273,9 @@ bool MasterServer::HandleRequest(Client& client)
     for (const Host& h : m_Hosts) {
         if (!h.validated || h.game != game)
             continue;
-        const char record[6] = {static_cast<char>(h.ip[0]), static_cast<char>(h.ip[1]), static_cast<char>(h.ip[2]),
-                                static_cast<char>(h.ip[3]), static_cast<char>(h.queryPort >> 8),
-                                static_cast<char>(h.queryPort & 255)};
+        const char record[6] = {static_cast<char>(h.ip[0]),          static_cast<char>(h.ip[1]),
+                                static_cast<char>(h.ip[2]),          static_cast<char>(h.ip[3]),
+                                static_cast<char>(h.queryPort >> 8), static_cast<char>(h.queryPort & 255)};
         client.output.append(record, 6);
         ++count;
     }
@@ -313,8 +313,8 @@ void MasterServer::ServeClients()
     }
     m_Clients.erase(std::remove_if(m_Clients.begin(), m_Clients.end(),
                                    [&](const Client& c) {
-                                       const bool done = (c.answered && c.output.empty()) ||
-                                                         now - c.since > MASTER_CLIENT_TIMEOUT_MS;
+                                       const bool done =
+                                           (c.answered && c.output.empty()) || now - c.since > MASTER_CLIENT_TIMEOUT_MS;
                                        if (done)
                                            PlatSocket_Close(c.socket);
                                        return done;

@@ -16,11 +16,12 @@
 
 #include "Platform/PlatSocket.h"
 
-struct MasterServerConfig {
-    std::string address;                // "Address": empty = every local address
-    uint16_t listPort = 28900;          // "ListPort" (0: the system chooses)
-    uint16_t heartbeatPort = 27900;     // "HeartbeatPort" (0: the system chooses)
-    uint32_t hostTimeoutMs = 360000;    // "HostTimeout": a host without heartbeat is dropped
+struct MasterServerConfig
+{
+    std::string address;                          // "Address": empty = every local address
+    uint16_t listPort = 28900;                    // "ListPort" (0: the system chooses)
+    uint16_t heartbeatPort = 27900;               // "HeartbeatPort" (0: the system chooses)
+    uint32_t hostTimeoutMs = 360000;              // "HostTimeout": a host without heartbeat is dropped
     std::map<std::string, std::string> gameKeys;  // section "Games": name = key
 
     // Reads the settings file: section "Master" and section "Games". False
@@ -38,7 +39,8 @@ constexpr uint32_t MASTER_DATAGRAMS_PER_STEP = 64;
 class MasterServer
 {
 public:
-    struct Host {
+    struct Host
+    {
         uint8_t ip[4] = {};
         uint16_t queryPort = 0;
         std::string game;
@@ -64,7 +66,8 @@ public:
     void TakeDatagram(const char* data, size_t size, const uint8_t ip[4], uint16_t port);
 
 private:
-    struct Client {
+    struct Client
+    {
         PlatSocketHandle socket = PLAT_INVALID_SOCKET;
         uint8_t ip[4] = {};
         std::string challenge;

@@ -21,7 +21,10 @@ void LongReply(char* buffer, int size, int user)
     snprintf(buffer, static_cast<size_t>(size), "%s", s.c_str());
 }
 
-void ShortReply(char* buffer, int size, int) { snprintf(buffer, static_cast<size_t>(size), "\\a\\1"); }
+void ShortReply(char* buffer, int size, int)
+{
+    snprintf(buffer, static_cast<size_t>(size), "\\a\\1");
+}
 
 QueryResponder* Responder()
 {

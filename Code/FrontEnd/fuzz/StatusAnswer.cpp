@@ -1,7 +1,7 @@
 // A listed game's answer to the status query, as the list client stores it:
 // key/value pairs, case-insensitive keys, at most SERVER_LIST_MAX_KEYS of
 // them however many the answer holds; every key read back gives its value or
-// the default.
+// the default (a backslash, which no stored value can hold).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -27,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (key.empty() || key.find('\\') != std::string_view::npos || value.find('\\') != std::string_view::npos)
             abort();
         if (key != "final" && key != "queryid" && server.GetKeyCount() < SERVER_LIST_MAX_KEYS &&
-            server.GetText(std::string(key), "\x01") == "\x01")
+            server.GetText(std::string(key), "\\") == "\\")
             abort();
         return true;
     });

@@ -20,10 +20,22 @@ namespace {
 
 const uint8_t kLoopback[4] = {127, 0, 0, 1};
 
-void ReplyA(char* b, int n, int) { snprintf(b, static_cast<size_t>(n), "\\a\\1"); }
-void ReplyB(char* b, int n, int) { snprintf(b, static_cast<size_t>(n), "\\b\\2"); }
-void ReplyC(char* b, int n, int) { snprintf(b, static_cast<size_t>(n), "\\c\\3"); }
-void ReplyD(char* b, int n, int) { snprintf(b, static_cast<size_t>(n), "\\d\\4"); }
+void ReplyA(char* b, int n, int)
+{
+    snprintf(b, static_cast<size_t>(n), "\\a\\1");
+}
+void ReplyB(char* b, int n, int)
+{
+    snprintf(b, static_cast<size_t>(n), "\\b\\2");
+}
+void ReplyC(char* b, int n, int)
+{
+    snprintf(b, static_cast<size_t>(n), "\\c\\3");
+}
+void ReplyD(char* b, int n, int)
+{
+    snprintf(b, static_cast<size_t>(n), "\\d\\4");
+}
 // A reply of 60 pairs of 20 characters each: longer than one datagram.
 void ReplyLong(char* b, int n, int)
 {
@@ -55,9 +67,9 @@ protected:
     }
     void Make(QueryReplyCallback info = ReplyB)
     {
-        ASSERT_EQ(QueryResponder::Start(&m_Responder, nullptr, 0, "orvanetessel", "Ab3dE6", ReplyA, info, ReplyC,
-                                        ReplyD, 0),
-                  0);
+        ASSERT_EQ(
+            QueryResponder::Start(&m_Responder, nullptr, 0, "orvanetessel", "Ab3dE6", ReplyA, info, ReplyC, ReplyD, 0),
+            0);
         m_Responder->SetCapture(&m_Sent);
     }
     void Ask(const std::string& query) { m_Responder->Answer(query.data(), query.size(), kLoopback, 5000); }
@@ -135,7 +147,8 @@ TEST_F(QueryResponderTest, SecureChallengeIsAnsweredWithTheWholeKeyAndOverlongOn
     Make();
     Ask("\\basic\\\\secure\\XYZ123");
     ASSERT_EQ(m_Sent.size(), 1u);
-    EXPECT_EQ(m_Sent[0], "\\a\\1\\validate\\" + ServerChallenge::Answer("XYZ123", "Ab3dE6") + "\\final\\\\queryid\\2.1");
+    EXPECT_EQ(m_Sent[0],
+              "\\a\\1\\validate\\" + ServerChallenge::Answer("XYZ123", "Ab3dE6") + "\\final\\\\queryid\\2.1");
 
     m_Sent.clear();
     Ask("\\basic\\\\secure\\" + std::string(129, 'x'));
@@ -170,13 +183,14 @@ TEST_F(QueryResponderTest, LongRepliesAreCutAtKeyStartsIntoDatagramsBelowTheLimi
 TEST_F(QueryResponderTest, HeartbeatsGoFastUntilTheFirstQueryThenSlow)
 {
     Make();
-    struct Step {
+    struct Step
+    {
         uint32_t advance;
         bool query;
         uint32_t heartbeats;
     };
     // First at once; every 30 s while fast; a query ends the fast ones; then 300 s.
-    const Step steps[] = {{0, false, 1}, {29000, false, 1}, {1001, false, 2}, {30001, false, 3},
+    const Step steps[] = {{0, false, 1}, {29000, false, 1}, {1001, false, 2},   {30001, false, 3},
                           {0, true, 3},  {30001, false, 3}, {240000, false, 3}, {30000, false, 4}};
     int i = 0;
     for (const Step& s : steps) {
@@ -187,8 +201,8 @@ TEST_F(QueryResponderTest, HeartbeatsGoFastUntilTheFirstQueryThenSlow)
         EXPECT_EQ(m_Responder->GetHeartbeatCount(), s.heartbeats) << "step " << i;
         ++i;
     }
-    EXPECT_EQ(m_Sent.front(), "\\heartbeat\\" + std::to_string(m_Responder->GetQueryPort()) +
-                                  "\\gamename\\orvanetessel");
+    EXPECT_EQ(m_Sent.front(),
+              "\\heartbeat\\" + std::to_string(m_Responder->GetQueryPort()) + "\\gamename\\orvanetessel");
 }
 
 TEST_F(QueryResponderTest, ReporterSendsOneStateChangeNoticeEvery30Seconds)
@@ -246,7 +260,7 @@ TEST(QueryReporterTest, GameRepliesHoldTheKeysInOrder)
         return true;
     });
     EXPECT_EQ(keys, (std::vector<std::string>{"sarmysize", "stownsize", "sresources", "shorses", "speasantcap",
-                                               "sriceregrow", "syinyang", "sgamespeed", "password", "stimelimit"}));
+                                              "sriceregrow", "syinyang", "sgamespeed", "password", "stimelimit"}));
     std::string v;
     EXPECT_TRUE(KeyValueText::Find(buffer, "stimelimit", v));
     EXPECT_EQ(v, "3");
@@ -276,7 +290,7 @@ namespace {
 
 std::string Record(uint8_t a, uint8_t b, uint8_t c, uint8_t d, uint16_t port)
 {
-    const char r[6] = {static_cast<char>(a), static_cast<char>(b), static_cast<char>(c),
+    const char r[6] = {static_cast<char>(a), static_cast<char>(b),         static_cast<char>(c),
                        static_cast<char>(d), static_cast<char>(port >> 8), static_cast<char>(port & 255)};
     return std::string(r, 6);
 }
@@ -290,8 +304,8 @@ bool Feed(MasterServerList& list, const std::string& bytes)
 
 TEST(MasterServerListTest, RecordsSplitAcrossReceivesAndTheEndInTheSameReceive)
 {
-    std::unique_ptr<MasterServerList> list(MasterServerList::Create("orvanetessel", "orvanetessel", "Ab3dE6", 10,
-                                                                    nullptr, 0));
+    std::unique_ptr<MasterServerList> list(
+        MasterServerList::Create("orvanetessel", "orvanetessel", "Ab3dE6", 10, nullptr, 0));
     const std::string a = Record(10, 0, 0, 5, 7174);
     const std::string b = Record(10, 0, 0, 6, 7175);
     EXPECT_FALSE(Feed(*list, a + b.substr(0, 4)));
@@ -335,7 +349,8 @@ TEST(MasterServerListTest, AnswersFillTheKeyTableAndMissingKeysGiveDefaults)
 TEST(MasterServerListTest, RefreshWithoutAListServerFails)
 {
     InternetSettings::Set(InternetSettings());
-    std::unique_ptr<MasterServerList> list(MasterServerList::Create("orvanetessel", "orvanetessel", "", 10, nullptr, 0));
+    std::unique_ptr<MasterServerList> list(
+        MasterServerList::Create("orvanetessel", "orvanetessel", "", 10, nullptr, 0));
     EXPECT_EQ(list->Refresh(1), SERVER_LIST_NO_HOST);
     EXPECT_EQ(list->GetState(), SERVER_LIST_IDLE);
 }

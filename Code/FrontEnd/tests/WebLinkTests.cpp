@@ -70,12 +70,13 @@ TEST(WebLinkTest, AddressReachesTheOpenerAsOneArgument)
 TEST(WebLinkTest, OnlyHttpAddressesOfPrintableCharactersOpen)
 {
     RecordedOpener opener;
-    const struct {
+    const struct
+    {
         const char* address;
         int result;
     } cases[] = {
-        {"http://a", 1},     {"HTTPS://a/b", 1}, {"file:///etc/passwd", 0}, {"-x", 0},
-        {"http://", 0},      {"http://a b", 0},  {"http://a\nb", 0},        {"javascript:x", 0},
+        {"http://a", 1}, {"HTTPS://a/b", 1}, {"file:///etc/passwd", 0}, {"-x", 0},
+        {"http://", 0},  {"http://a b", 0},  {"http://a\nb", 0},        {"javascript:x", 0},
     };
     for (const auto& c : cases)
         EXPECT_EQ(WebLink::IsOpenable(c.address) ? 1 : 0, c.result) << c.address;
@@ -87,7 +88,8 @@ TEST(WebLinkTest, OnlyHttpAddressesOfPrintableCharactersOpen)
 
 namespace {
 
-struct Delivered {
+struct Delivered
+{
     int calls = 0;
     int newer = -1;
     int lockout = -1;
@@ -111,7 +113,8 @@ void Record(int newer, int lockout, const std::string& name, uint32_t fileId, co
 
 TEST(PatchCheckTest, AnswersAreReadAsTheServiceSaysThem)
 {
-    const struct {
+    const struct
+    {
         int result;
         const char* body;
         int newer, lockout;
@@ -158,9 +161,9 @@ TEST(PatchCheckTest, NewerVersionFromTheServiceIsOfferedAndOpensTheDownloadPage)
     settings.versionPort = PlatSocket_GetSockPort(listen);
     InternetSettings::Set(settings);
 
-    ASSERT_EQ(CheckForNewVersion(PATCH_PRODUCT_ID, gVersionText.GetNarrow(), PATCH_DISTRIBUTION_ID,
-                                 OnPatchCheckResult, 0, 0),
-              1);
+    ASSERT_EQ(
+        CheckForNewVersion(PATCH_PRODUCT_ID, gVersionText.GetNarrow(), PATCH_DISTRIBUTION_ID, OnPatchCheckResult, 0, 0),
+        1);
     PlatSocketHandle peer = PLAT_INVALID_SOCKET;
     std::string request;
     for (int i = 0; i < 4000 && !MessageBoxScreen::IsUp(); ++i) {
@@ -173,17 +176,15 @@ TEST(PatchCheckTest, NewerVersionFromTheServiceIsOfferedAndOpensTheDownloadPage)
             if (got > 0)
                 request.append(buffer, static_cast<size_t>(got));
             if (request.find("\r\n\r\n") != std::string::npos) {
-                const std::string answer =
-                    "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
-                    "\\newver\\1\\newvername\\9.00\\fpfileid\\0\\dlurl\\http://127.0.0.1/update";
+                const std::string answer = "HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\n\r\n"
+                                           "\\newver\\1\\newvername\\9.00\\fpfileid\\0\\dlurl\\http://127.0.0.1/update";
                 PlatTcp_Send(peer, answer.data(), answer.size());
                 PlatSocket_Close(peer);
             }
         }
         usleep(250);
     }
-    EXPECT_EQ(request.rfind("GET /motd/vercheck.asp?productid=10461&versionuniqueid=0.99&distid=0 HTTP/1.0\r\n", 0),
-              0u)
+    EXPECT_EQ(request.rfind("GET /motd/vercheck.asp?productid=10461&versionuniqueid=0.99&distid=0 HTTP/1.0\r\n", 0), 0u)
         << request;
     ASSERT_TRUE(MessageBoxScreen::IsUp());
     EXPECT_EQ(MessageBoxScreen::GetKind(), 2);

@@ -13,7 +13,10 @@
 
 namespace {
 volatile std::sig_atomic_t sStop = 0;
-void OnSignal(int) { sStop = 1; }
+void OnSignal(int)
+{
+    sStop = 1;
+}
 }  // namespace
 
 int main(int argc, char** argv)
