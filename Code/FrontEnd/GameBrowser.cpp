@@ -147,6 +147,8 @@ uint16_t GameBrowser::GetGamePort()
 
 void GameBrowser::Update()
 {
+    if (!Get().IsOpen())
+        return;
     const int32_t mode = gGameOptions.GetGameMode();
     if (mode == GAME_MODE_LAN)
         Get().LanStep();
@@ -548,13 +550,17 @@ void GameBrowser::OnAction(int32_t action)
         ReturnToMainMenu(MAIN_MENU_ITEM_MULTIPLAYER);
         break;
     case BROWSER_TO_HOST_ROOM:
-        Lobby::OpenRoomPage();
+        if (!Lobby::OpenRoomPage())
+            Lobby::ReturnFromMissingRoom(SCREEN_GAME_BROWSER);
         break;
     case BROWSER_TO_JOIN_ROOM: {
         const bool boxUp = MessageBoxScreen::IsUp();
         if (boxUp)
             MessageBoxScreen::Dismiss();
-        Lobby::OpenRoomPage();
+        if (!Lobby::OpenRoomPage()) {
+            Lobby::ReturnFromMissingRoom(SCREEN_GAME_BROWSER);
+            break;
+        }
         if (boxUp)
             MessageBoxScreen::Show();
         break;

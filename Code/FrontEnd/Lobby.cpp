@@ -1,7 +1,11 @@
 #include "FrontEnd/Lobby.h"
 
+#include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MapList.h"
+#include "FrontEnd/MenuControls.h"
+#include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
+#include "FrontEnd/SettingsTexts.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
@@ -9,6 +13,9 @@
 #include "Shell/GameSetup.h"
 
 namespace {
+
+// "That part of the game is not available in this version."
+constexpr uint32_t kTextRoomMissing = 326;
 
 struct LobbyState
 {
@@ -128,8 +135,19 @@ void Lobby::EnterAsJoiner(const Z_String& address, uint16_t port, const Z_String
     StartSession();
 }
 
-void Lobby::OpenRoomPage()
+bool Lobby::OpenRoomPage()
 {
-    if (Z_Screen* room = GetRoomScreen())
-        InterfaceManager::OpenScreen(room);
+    Z_Screen* room = GetRoomScreen();
+    return room != nullptr && InterfaceManager::OpenScreen(room) != 0;
+}
+
+void Lobby::ReturnFromMissingRoom(int32_t entryScreen)
+{
+    if (MessageBoxScreen::IsUp())
+        MessageBoxScreen::Withdraw();
+    gNetGameManager.LeaveSession();
+    gNetGameManager.CloseSession();
+    gGameSetup.Reset();
+    FrontEndScreens::Open(entryScreen);
+    ShowMenuBox(MENU_BOX_PLAIN, 1, SettingsTexts::Text(kTextRoomMissing), nullptr);
 }

@@ -51,10 +51,14 @@ public:
     static void EnterAsJoiner(const Z_String& address, uint16_t port, const Z_String& password);
 
     // The screens of the current room and set-up page (null while none is
-    // built), and the push of the current room.
+    // built), and the push of the current room: false when there is none.
     static Z_Screen* GetRoomScreen();
     static Z_Screen* GetSetupScreen();
-    static void OpenRoomPage();
+    static bool OpenRoomPage();
+    // An entry screen whose room could not be pushed: the session is left and
+    // the entry screen comes back with the message that the room is not
+    // available.
+    static void ReturnFromMissingRoom(int32_t entryScreen);
 
     // The room and set-up pages that receive events.
     static void ClearChat();

@@ -12,6 +12,7 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
+#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/QueryReporter.h"
 #include "NetGame/GameLog.h"
@@ -148,6 +149,7 @@ void TurnManager::Start()
 int32_t TurnManager::SyncNetwork(uint32_t now)
 {
     QueryReporter::Think();
+    GameBrowser::Update();
     if (!gNetGameManager.IsTurnSyncOn())
         return 0;
     gNetGameManager.Update();

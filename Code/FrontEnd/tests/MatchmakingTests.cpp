@@ -239,6 +239,25 @@ TEST_F(QueryResponderTest, ReporterSendsOneStateChangeNoticeEvery30Seconds)
     EXPECT_FALSE(QueryReporter::IsActive());
 }
 
+TEST_F(QueryResponderTest, AFloodOfQueriesCostsAFrameAtMostAFixedNumberOfAnswers)
+{
+    // A real socket on a port of the system's choice; the replies are
+    // captured.
+    Make();
+    const PlatSocketHandle flood = PlatSocket_Open(PLAT_AF_INET);
+    ASSERT_NE(flood, PLAT_INVALID_SOCKET);
+    for (int i = 0; i < 200; ++i)
+        PlatSocket_SendTo(flood, "\\status\\", 8, kLoopback, static_cast<uint16_t>(m_Responder->GetQueryPort()));
+    const int before = m_Responder->GetQueryCount();
+    for (int frame = 1; frame <= 5; ++frame) {
+        m_Responder->Process();
+        EXPECT_LE(m_Responder->GetQueryCount() - before, frame * static_cast<int>(QUERY_MAX_PER_PROCESS));
+    }
+    EXPECT_EQ(m_Responder->GetQueryCount() - before, 5 * static_cast<int>(QUERY_MAX_PER_PROCESS))
+        << "the flood waits for later frames";
+    PlatSocket_Close(flood);
+}
+
 TEST(QueryReporterTest, GameRepliesHoldTheKeysInOrder)
 {
     GameSetup saved = gGameSetup;
