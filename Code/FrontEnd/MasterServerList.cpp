@@ -184,6 +184,15 @@ int MasterServerList::Reset()
     return SERVER_LIST_OK;
 }
 
+int MasterServerList::FailList(int result)
+{
+    // The pass goes on to its (empty) querying step, which ends it.
+    CloseList();
+    m_Abort = 1;
+    SetState(SERVER_LIST_QUERYING);
+    return result;
+}
+
 int MasterServerList::ProcessList()
 {
     const uint32_t now = PlatTime_GetTickCount();
@@ -193,20 +202,14 @@ int MasterServerList::ProcessList()
         return SERVER_LIST_OK;
     }
     if (m_Phase < 2 && now - m_PhaseStart > SERVER_LIST_CONNECT_TIMEOUT_MS) {
-        CloseList();
-        m_Abort = 1;
-        SetState(SERVER_LIST_QUERYING);
-        return SERVER_LIST_NETWORK;
+        return FailList(SERVER_LIST_NETWORK);
     }
     if (m_Phase == 0) {
         const int connected = PlatTcp_ConnectState(m_ListSocket);
         if (connected == 0)
             return SERVER_LIST_OK;
         if (connected < 0) {
-            CloseList();
-            m_Abort = 1;
-            SetState(SERVER_LIST_QUERYING);
-            return SERVER_LIST_NETWORK;
+            return FailList(SERVER_LIST_NETWORK);
         }
         m_Phase = 1;
     }
@@ -221,18 +224,12 @@ int MasterServerList::ProcessList()
         if (got < 0 && PlatSocket_GetLastError() == PLAT_WSAEWOULDBLOCK)
             return SERVER_LIST_OK;
         if (got <= 0) {
-            CloseList();
-            m_Abort = 1;
-            SetState(SERVER_LIST_QUERYING);
-            return SERVER_LIST_NETWORK;
+            return FailList(SERVER_LIST_NETWORK);
         }
         const std::string_view text(first, static_cast<size_t>(got));
         const size_t at = text.find("\\secure\\");
         if (at == std::string_view::npos) {
-            CloseList();
-            m_Abort = 1;
-            SetState(SERVER_LIST_QUERYING);
-            return SERVER_LIST_NO_LIST;
+            return FailList(SERVER_LIST_NO_LIST);
         }
         const std::string challenge(text.substr(at + 8, 6));
         char message[256];
@@ -243,10 +240,7 @@ int MasterServerList::ProcessList()
         snprintf(request, sizeof request, "\\list\\%s\\gamename\\%s\\final\\", "cmp", m_GameName.c_str());
         const std::string both = std::string(message) + request;
         if (PlatTcp_Send(m_ListSocket, both.data(), both.size()) != static_cast<int>(both.size())) {
-            CloseList();
-            m_Abort = 1;
-            SetState(SERVER_LIST_QUERYING);
-            return SERVER_LIST_NETWORK;
+            return FailList(SERVER_LIST_NETWORK);
         }
         m_Phase = 2;
         return SERVER_LIST_OK;
@@ -256,10 +250,7 @@ int MasterServerList::ProcessList()
     if (got < 0 && PlatSocket_GetLastError() == PLAT_WSAEWOULDBLOCK)
         return SERVER_LIST_OK;
     if (got <= 0) {
-        CloseList();
-        m_Abort = 1;
-        SetState(SERVER_LIST_QUERYING);
-        return SERVER_LIST_NETWORK;
+        return FailList(SERVER_LIST_NETWORK);
     }
     if (TakeListBytes(buffer, static_cast<size_t>(got))) {
         CloseList();

@@ -111,6 +111,7 @@ private:
     };
     void SetState(int state);
     int ProcessList();
+    int FailList(int result);
     int ProcessQueries();
     void CloseList();
     void CloseSlots();

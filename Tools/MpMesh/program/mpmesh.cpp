@@ -12,7 +12,13 @@
 //     room; the host sets slot 2 to a computer player of a random profile;
 //     both get ready, the host starts, and both run 300 game turns with the
 //     same sync checksums and no sync error.
-//   mpmesh --node host|join --list P --heartbeat P --key K [--port N]
+//   mpmesh --test --direct
+//     The same game by direct address, without a list server: the host
+//     hosts from the direct-address set-up on 127.0.0.1, the other player
+//     types 127.0.0.1 on the direct-address screen and joins; the address is
+//     remembered in its settings store (read back after reopening it); then
+//     staging, the computer player, ready, start and 300 turns as above.
+//   mpmesh --node host|join [--direct] --list P --heartbeat P --key K [--port N]
 //     One player of that check (started by --test), talking on stdout.
 //
 // Every wait is bounded; the check fails when a step does not happen in time.
@@ -24,11 +30,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
+#include "FrontEnd/DirectIpScreen.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/InternetSettings.h"
@@ -51,8 +59,10 @@
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
+#include "gui/Z_EditBox.h"
 #include "gui/Z_ListBox.h"
 #include "z_standard/Z_Random.h"
+#include "z_standard/Z_Registry.h"
 
 namespace {
 
@@ -81,6 +91,7 @@ struct NodeArgs
     uint16_t list = 0;
     uint16_t heartbeat = 0;
     uint16_t port = 0;
+    bool direct = false;
     std::string key;
 };
 
@@ -101,24 +112,53 @@ int RunNode(const NodeArgs& a)
     InternetSettings::Set(settings);
     gGameApp.SetState(APP_STATE_FRONT_END);
     gGameSetup.Reset();
-    gGameOptions.SetGameMode(GAME_MODE_INTERNET);
+    gGameOptions.SetGameMode(a.direct ? GAME_MODE_DIRECT : GAME_MODE_INTERNET);
+    Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
     gNetGameManager.SetPortOverride(0);
     InterfaceManager::SetDisplayMode(INTERFACE_MODE_MENU);
     if (a.host) {
+        // The host room counts its player as ready; the computer players'
+        // profiles are those of the game folder.
+        Lobby::SetHostRoom(1);
+        AIPlayerProfileManager::Init();
         if (!Lobby::EnterAsHost(Z_String("Hostess"), Z_String())) {
             fprintf(stderr, "mpmesh: the game could not be hosted\n");
             return 2;
         }
+        Say("HOSTED");
         gGameSetup.m_GameName = Z_String("Mesh Room");
         gGameSetup.m_MapName = Z_String("Test Crossing (4).kdk");
         QueryReporter::NotifyStateChanged();
         gNetGameManager.BuildSettingsString();
-        if (!QueryReporter::IsActive()) {
+        if (!a.direct && !QueryReporter::IsActive()) {
             fprintf(stderr, "mpmesh: the game is not reported\n");
             return 2;
         }
-        Say("PORT " + std::to_string(gNetGameManager.GetSession().GetPort()) + " QUERY " +
-            std::to_string(QueryReporter::GetResponder()->GetQueryPort()));
+    } else if (a.direct) {
+        // The direct-address screen: the typed address, then Join.
+        GameBrowser::SetGamePort(a.port);
+        Lobby::SetPlayerName(Z_String("Guest"));
+        if (!CreateDirectIpScreen() || !DirectIpScreen::Get().Open()) {
+            fprintf(stderr, "mpmesh: the direct-address screen could not be opened\n");
+            return 2;
+        }
+        Z_Control* edit = DirectIpScreen::Get().Find(DIRECT_IP_ADDRESS);
+        if (edit == nullptr || edit->GetType() != ZCT_EDITBOX) {
+            fprintf(stderr, "mpmesh: the direct-address screen has no address box\n");
+            return 2;
+        }
+        static_cast<Z_EditBox*>(edit)->SetText(Z_String("127.0.0.1"));
+        DirectIpScreen::Get().Join();
+        // The staging rooms are not built: the join's waiting box goes away
+        // without an answer (which would leave), the screen leaves the menu
+        // stack and the join goes on under the lobby layer.
+        MessageBoxScreen::Dismiss();
+        InterfaceManager::CloseAllScreens();
+        Z_RegClose();
+        Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+        Z_String remembered;
+        Z_RegReadString(Z_String("LastDirectIPAddress"), &remembered);
+        Say("REMEMBERED " + remembered.GetUtf8());
     } else {
         GameBrowser::SetGamePort(a.port);
         if (!GameBrowser::Create() || !GameBrowser::Get().Open()) {
@@ -127,9 +167,10 @@ int RunNode(const NodeArgs& a)
         }
     }
 
-    bool listed = false, joined = false, staged = false, computerSet = false, readySent = false;
-    bool startSent = false, saidStart = false, saidTurns = false;
-    uint32_t turnHash = 2166136261u, lastTurn = 0, syncErrors = 0;
+    bool listed = a.direct, joined = a.direct && !a.host, staged = false, computerSet = false, readySent = false;
+    bool startSent = false, saidStart = false, saidTurns = false, saidPort = false;
+    uint32_t turnHash = 2166136261u, lastTurn = 0, syncErrors = 0, lastTrace = 0;
+    const bool trace = getenv("MPMESH_TRACE") != nullptr;
     const uint32_t begin = PlatTime_GetTickCount();
     while (PlatTime_GetTickCount() - begin < 200000) {
         const uint32_t now = static_cast<uint32_t>(gRealTimer.GetTime());
@@ -146,13 +187,31 @@ int RunNode(const NodeArgs& a)
             }
         }
         const GameSetupSlot& guest = gGameSetup.m_Slots[1];
+        // Searching players learn the game from its settings string, built
+        // once the host's own slot is taken.
+        if (a.host && !saidPort && !gNetGameManager.GetLastSettingsString().IsEmpty()) {
+            Say("PORT " + std::to_string(gNetGameManager.GetSession().GetPort()));
+            saidPort = true;
+        }
+        // MPMESH_TRACE=1: each node's state once a second on stderr.
+        if (trace && now - lastTrace > 1000) {
+            lastTrace = now;
+            fprintf(stderr, "%s: join %d/%d local %d net %u slot1 %s state %u room %d box %s failure %u\n",
+                    a.host ? "host" : "join", gNetGameManager.IsJoinActive(), gNetGameManager.GetJoinState(),
+                    gNetGameManager.GetLocalPlayerId(), gNetGameManager.GetNetTurn(), guest.m_Name.GetNarrow(),
+                    guest.m_SlotState, Lobby::GetRoomChoice(), MessageBoxScreen::GetText().GetNarrow(),
+                    gNetGameManager.GetJoinFailure());
+        }
         if (!a.host && !listed && GameBrowser::Get().IsOpen() && !GameBrowser::Get().IsOpening()) {
             Z_Screen* screen = GameBrowser::Get().GetScreen();
             Z_Control* c = screen->FindControl(BROWSER_NAMES);
             Z_ListBox* names = c != nullptr && c->GetType() == ZCT_LISTBOX ? static_cast<Z_ListBox*>(c) : nullptr;
-            if (names != nullptr && names->GetRowCount() > 0) {
-                GameListEntry e;
-                GameList::GetDisplayedEntry(0, e);
+            GameListEntry e;
+            // The host's own slot is taken once its first net turns ran:
+            // until then the game shows "0 / 8". The list is fetched again
+            // after each pass.
+            if (names != nullptr && names->GetRowCount() > 0 && GameList::GetDisplayedEntry(0, e) &&
+                e.players.IsEqual(Z_String("1 / 8"))) {
                 Say("ROW " + std::to_string(names->GetRowCount()) + " " + e.name.GetUtf8() + " | " +
                     e.players.GetUtf8() + " | " + e.mapName.GetUtf8() + " | " + e.mapFile.GetUtf8());
                 names->SetSelection(0);
@@ -163,8 +222,11 @@ int RunNode(const NodeArgs& a)
                     fprintf(stderr, "mpmesh: the join was refused: %s\n", MessageBoxScreen::GetText().GetNarrow());
                     return 2;
                 }
-                // The staging rooms are not built: the browser leaves the
-                // menu stack and the join goes on under the lobby layer.
+                // The staging rooms are not built: the join's waiting box
+                // goes away without an answer (which would leave), the
+                // browser leaves the menu stack and the join goes on under
+                // the lobby layer.
+                MessageBoxScreen::Dismiss();
                 InterfaceManager::CloseAllScreens();
                 joined = true;
             }
@@ -181,9 +243,7 @@ int RunNode(const NodeArgs& a)
             // The kind selector's random computer row: a profile drawn from
             // those offered (the first, default one is not offered when there
             // are several).
-            uint32_t count = 0;
-            while (AIPlayerProfileManager::GetProfile(count) != nullptr && count < 64)
-                ++count;
+            const uint32_t count = AIPlayerProfileManager::GetCount();
             Z_Random pick;
             pick.Seed(PlatTime_GetTickCount());
             const uint32_t index = count == 2 ? 1 : (count >= 3 ? 1 + pick.Next() % (count - 1) : 0);
@@ -235,20 +295,7 @@ std::vector<std::string> sMasterLog;
 // server keeps serving; empty when none came in time.
 std::string WaitFor(MasterServer& master, ChildProcess& c, const std::string& prefix, uint32_t ms)
 {
-    const uint32_t start = PlatTime_GetTickCount();
-    while (PlatTime_GetTickCount() - start < ms) {
-        master.Step(2);
-        DrainChild(c);
-        for (const std::string& l : c.lines)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return l;
-        if (c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == c.pid) {
-            c.pid = -1;
-            DrainChild(c);
-        }
-    }
-    fprintf(stderr, "mpmesh: %s: timed out waiting for \"%s\"\n", c.name, prefix.c_str());
-    return std::string();
+    return WaitForLine(c, prefix, ms, [&] { master.Step(2); });
 }
 
 bool MasterSaid(const std::string& start)
@@ -259,9 +306,16 @@ bool MasterSaid(const std::string& start)
     return false;
 }
 
-int RunCheck()
+int RunCheck(bool direct)
 {
     signal(SIGPIPE, SIG_IGN);
+    // The players' settings stores live in a folder of this run.
+    char stores[] = "/tmp/mpmesh-XXXXXX";
+    if (mkdtemp(stores) == nullptr) {
+        fprintf(stderr, "mpmesh: no folder for the settings stores\n");
+        return 1;
+    }
+    setenv("OT_REGISTRY_DIR", stores, 1);
     MasterServer master;
     MasterServerConfig config;
     config.address = "127.0.0.1";
@@ -289,50 +343,75 @@ int RunCheck()
         return 1;
     };
     do {
-        if (!SpawnChild(host, {"mpmesh", "--node", "host", "--list", list, "--heartbeat", heartbeat, "--key", kKey})) {
+        const std::string mode = direct ? "--direct" : "--internet";
+        if (!SpawnChild(host,
+                        {"mpmesh", "--node", "host", mode, "--list", list, "--heartbeat", heartbeat, "--key", kKey})) {
             result = fail("the host could not be started");
             break;
         }
+        if (WaitFor(master, host, "HOSTED", 30000).empty()) {
+            result = fail("the host did not host its game");
+            break;
+        }
+        // The first heartbeat goes at the host's first frame: within a second
+        // of its hosting.
+        const uint32_t reported = PlatTime_GetTickCount();
+        while (!direct && !MasterSaid("heartbeat ") && PlatTime_GetTickCount() - reported < 5000)
+            master.Step(2);
+        const uint32_t heardAfter = PlatTime_GetTickCount() - reported;
         const std::string portLine = WaitFor(master, host, "PORT ", 30000);
         if (portLine.empty()) {
             result = fail("the host did not open its session");
             break;
         }
-        // The first heartbeat goes at the host's first frame: within a second
-        // of its start-up line.
-        const uint32_t reported = PlatTime_GetTickCount();
-        while (!MasterSaid("heartbeat ") && PlatTime_GetTickCount() - reported < 5000)
-            master.Step(2);
-        if (!MasterSaid("heartbeat ") || PlatTime_GetTickCount() - reported > 1000) {
+        const std::string gamePort = portLine.substr(5, portLine.find(' ', 5) - 5);
+        if (direct) {
+            if (!SpawnChild(join, {"mpmesh", "--node", "join", mode, "--list", list, "--heartbeat", heartbeat, "--key",
+                                   kKey, "--port", gamePort})) {
+                result = fail("the second player could not be started");
+                break;
+            }
+            if (WaitFor(master, join, "REMEMBERED 127.0.0.1", 30000).empty()) {
+                result = fail("the joined address was not remembered");
+                break;
+            }
+        }
+        if (direct) {
+            if (MasterSaid("heartbeat ")) {
+                result = fail("a direct-address game was reported to the list server");
+                break;
+            }
+        } else if (!MasterSaid("heartbeat ") || heardAfter > 1000) {
             result = fail("the list server did not have the host's heartbeat within a second");
             break;
         }
-        while (!MasterSaid("validated ") && PlatTime_GetTickCount() - reported < 10000)
-            master.Step(2);
-        if (!MasterSaid("validated ") || master.GetHosts().empty()) {
-            result = fail("the host did not answer the secure probe");
-            break;
-        }
-        const MasterServer::Host& h = master.GetHosts()[0];
-        for (const char* key : {"gamename", "gamever", "hostname", "hostport", "mapfile", "numplayers", "maxplayers",
-                                "gamemode", "version", "sarmysize", "stimelimit", "password"}) {
-            if (h.keys.find(key) == h.keys.end()) {
-                fprintf(stderr, "mpmesh: the status probe lacks the key %s\n", key);
-                result = 2;
+        if (!direct) {
+            while (!MasterSaid("validated ") && PlatTime_GetTickCount() - reported < 10000)
+                master.Step(2);
+            if (!MasterSaid("validated ") || master.GetHosts().empty()) {
+                result = fail("the host did not answer the secure probe");
+                break;
             }
-        }
-        if (result == 2)
-            break;
-        const std::string gamePort = portLine.substr(5, portLine.find(' ', 5) - 5);
-        if (!SpawnChild(join, {"mpmesh", "--node", "join", "--list", list, "--heartbeat", heartbeat, "--key", kKey,
-                               "--port", gamePort})) {
-            result = fail("the second player could not be started");
-            break;
-        }
-        const std::string row = WaitFor(master, join, "ROW ", 60000);
-        if (row.find("ROW 1 Mesh Room | 1 / 8 | ") != 0 || row.find("Test Crossing (4).kdk") == std::string::npos) {
-            result = fail("the browser did not list the one game with its room, players and map");
-            break;
+            const MasterServer::Host& h = master.GetHosts()[0];
+            for (const char* key : {"gamename", "gamever", "hostname", "hostport", "mapfile", "numplayers",
+                                    "maxplayers", "gamemode", "version", "sarmysize", "stimelimit", "password"}) {
+                if (h.keys.find(key) == h.keys.end()) {
+                    fprintf(stderr, "mpmesh: the status probe lacks the key %s\n", key);
+                    result = 2;
+                }
+            }
+            if (result == 2)
+                break;
+            if (!SpawnChild(join, {"mpmesh", "--node", "join", mode, "--list", list, "--heartbeat", heartbeat, "--key",
+                                   kKey, "--port", gamePort})) {
+                result = fail("the second player could not be started");
+                break;
+            }
+            const std::string row = WaitFor(master, join, "ROW ", 60000);
+            if (row.find("ROW 1 Mesh Room | 1 / 8 | ") != 0 || row.find("Test Crossing (4).kdk") == std::string::npos) {
+                result = fail("the browser did not list the one game with its room, players and map");
+                break;
+            }
         }
         if (WaitFor(master, join, "STAGING join", 60000).empty() ||
             WaitFor(master, host, "STAGING host", 30000).empty()) {
@@ -372,6 +451,7 @@ int RunCheck()
             waitpid(c->pid, nullptr, 0);
         }
     }
+    std::filesystem::remove_all(stores);
     printf("mpmesh: %s\n", result == 0 ? "passed" : "FAILED");
     return result;
 }
@@ -395,11 +475,13 @@ int main(int argc, char** argv)
             a.heartbeat = static_cast<uint16_t>(atoi(argv[++i]));
         else if (arg == "--port" && more)
             a.port = static_cast<uint16_t>(atoi(argv[++i]));
+        else if (arg == "--direct")
+            a.direct = true;
         else if (arg == "--key" && more)
             a.key = argv[++i];
     }
     if (test)
-        return RunCheck();
+        return RunCheck(a.direct);
     if (a.list == 0 || a.heartbeat == 0 || a.key.empty()) {
         fprintf(stderr, "usage: mpmesh --test\n");
         return 2;
