@@ -149,6 +149,10 @@ uint32_t QueryReporter::GetNotifyCount()
 
 void StartQueryReporting()
 {
+    // Without a list server in the settings the game is not reported (and no
+    // query port is opened).
+    if (InternetSettings::Get().masterServer.empty())
+        return;
     QueryReporter::SetGameName("orvanetessel");
     // The key lives only in the settings; it is copied character by
     // character into the reporter's field.

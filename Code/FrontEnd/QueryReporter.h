@@ -34,7 +34,8 @@ public:
 };
 
 // Starts the reporting of a hosted game: the game name, the game key of the
-// settings, the base query port and the four reply callbacks below.
+// settings, the base query port and the four reply callbacks below; nothing
+// when the settings name no list server.
 void StartQueryReporting();
 
 // The replies of the hosted game, from the game set-up.

@@ -1,11 +1,11 @@
-// Stand-in for the front end and lobby as the game shell and the network call
-// them: the lobby's player name, pages and what they are told (kept for the
-// tests).
+// Stand-in for the lobby's pages (the staging rooms and the game set-up page)
+// as the game shell and the network call them: what they are told is kept
+// for the tests.
 #include <vector>
 
 #include "FrontEnd/Lobby.h"
 
-// The rooms and the set-up page are not built: what reaches them is kept.
+// No room or set-up page exists: these reach nothing.
 void Lobby::ClearChat() {}
 void Lobby::SetLocalSlot(int32_t) {}
 void Lobby::LoadSetupDefaults() {}

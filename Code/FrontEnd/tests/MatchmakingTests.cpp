@@ -258,6 +258,15 @@ TEST_F(QueryResponderTest, AFloodOfQueriesCostsAFrameAtMostAFixedNumberOfAnswers
     PlatSocket_Close(flood);
 }
 
+TEST(QueryReporterTest, NoListServerInTheSettingsMeansNoReporting)
+{
+    QueryReporter::Stop();
+    InternetSettings::Set(InternetSettings());
+    StartQueryReporting();
+    EXPECT_FALSE(QueryReporter::IsActive());
+    EXPECT_EQ(QueryReporter::GetResponder(), nullptr);
+}
+
 TEST(QueryReporterTest, GameRepliesHoldTheKeysInOrder)
 {
     GameSetup saved = gGameSetup;
