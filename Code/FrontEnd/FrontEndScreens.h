@@ -25,6 +25,8 @@ enum : int32_t {
     SCREEN_MULTIPLAYER = 64,
     SCREEN_SINGLE_PLAYER = 65,
     SCREEN_TUTORIALS = 69,
+    SCREEN_DIRECT_IP = 70,
+    SCREEN_GAME_BROWSER = 81,
     // The statistics layouts for two, four and eight players.
     SCREEN_STATISTICS_2 = 110,
     SCREEN_STATISTICS_4 = 111,
@@ -33,6 +35,7 @@ enum : int32_t {
     SCREEN_SKIRMISH_SETUP = 1001,
     SCREEN_EXIT = 1002,
     SCREEN_PROFILE_EDITOR = 1005,
+    SCREEN_MAP_TRANSFER = 1006,
 };
 
 class FrontEndScreens

@@ -8,13 +8,62 @@
 
 #include "z_standard/Z_String.h"
 
+class Z_ListBox;
+class Z_Screen;
+
+// The room a player enters: the host's (with the game set-up page) or a
+// joining player's.
+enum LobbyRoomChoice : int32_t {
+    LOBBY_ROOM_NONE = -1,
+    LOBBY_ROOM_HOST = 0,
+    LOBBY_ROOM_JOIN = 1,
+};
+
 class Lobby
 {
 public:
     static void SetPlayerName(const Z_String& name);
     static void GetPlayerName(Z_String& out);
-    // Builds the lobby pages.
+    // Builds the lobby once: scans the multiplayer maps and opens the pages.
     static void Enter();
+    static bool IsEntered();
+    // Forgets the rooms, the map lists and the entry (program exit).
+    static void Reset();
+    // Chooses the current room: 0 host, 1 join; any other value none.
+    static void SelectRoom(int32_t choice);
+    static int32_t GetRoomChoice();
+    // Opens and starts the network session for the game set-up's game type;
+    // false on failure (nothing left open) and while a join is still under
+    // way (the session notices complete it).
+    static bool StartSession();
+    // The multiplayer maps (rows "<players> - <name>", sorted, and their
+    // files).
+    static void ScanMaps();
+    static bool FillMapList(Z_ListBox* list);
+    static void GetMapFile(uint32_t row, Z_String& out);
+
+    // The entry into a room that the browser and the direct-address screen
+    // share. As host: the player's name, the password, a new session, the
+    // host room; true when the session started (the caller names the game).
+    static bool EnterAsHost(const Z_String& playerName, const Z_String& password);
+    // As joiner: the address (IPv4 text, the game port), the password, a new
+    // session, the join room; the join goes on in the background.
+    static void EnterAsJoiner(const Z_String& address, uint16_t port, const Z_String& password);
+
+    // The screens of the current room and set-up page (null while none is
+    // built), and the push of the current room: false when there is none.
+    static Z_Screen* GetRoomScreen();
+    static Z_Screen* GetSetupScreen();
+    static bool OpenRoomPage();
+    // An entry screen whose room could not be pushed: the session is left and
+    // the entry screen comes back with the message that the room is not
+    // available.
+    static void ReturnFromMissingRoom(int32_t entryScreen);
+
+    // The room and set-up pages that receive events.
+    static void ClearChat();
+    static void SetLocalSlot(int32_t slot);
+    static void LoadSetupDefaults();
 
     // A chat line; sender -1 is the system's own line.
     static void OnChatMessage(int32_t sender, const Z_String& text);

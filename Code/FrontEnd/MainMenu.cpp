@@ -9,12 +9,14 @@
 #include "FrontEnd/LoadGameScreen.h"
 #include "FrontEnd/MenuScreen.h"
 #include "FrontEnd/MessageBoxScreen.h"
+#include "FrontEnd/MultiplayerMenu.h"
 #include "FrontEnd/OptionsMenu.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/SinglePlayerMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
 #include "Platform/PlatTime.h"
+#include "Shell/GameApp.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_ModelView.h"
@@ -40,8 +42,9 @@ constexpr uint32_t kTextCouldNotPlay = 326;
 constexpr int32_t kItemCount = 5;
 constexpr uint32_t kItems[kItemCount] = {425, 424, 426, 423, 427};
 constexpr uint32_t kLabels[kItemCount] = {363, 362, 364, 359, 365};
-// The screen each item opens (multiplayer: none is offered).
-constexpr int32_t kItemScreens[kItemCount] = {SCREEN_SINGLE_PLAYER, -1, SCREEN_OPTIONS, SCREEN_LOAD_GAME, SCREEN_EXIT};
+// The screen each item opens.
+constexpr int32_t kItemScreens[kItemCount] = {SCREEN_SINGLE_PLAYER, SCREEN_MULTIPLAYER, SCREEN_OPTIONS, SCREEN_LOAD_GAME,
+                                              SCREEN_EXIT};
 constexpr uint32_t kHovers[kItemCount] = {394, 392, 396, 390, 398};
 const char* const kBones[kItemCount] = {"bone_newgame", "bone_multiplayer", "bone_options", "bone_loadgame",
                                         "bone_exit"};
@@ -183,6 +186,7 @@ bool MainMenuScreen::Create()
     CreateSinglePlayerMenu();
     CreateLoadGameScreen();
     CreateOptionsMenu();
+    CreateMultiplayerMenu();
     CreateExitScreen();
     m_Random.Seed(PlatTime_GetTickCount());
     ReadBones();
@@ -565,8 +569,8 @@ void MainMenuScreen::Choose(uint32_t id)
             return;
         SoundManager::PlayUISound(-1, CLICK_SOUND, 1);
         if (FrontEndScreens::Get(kItemScreens[i]) == nullptr) {
-            // Multiplayer games are not offered here, and an item whose
-            // screen was not created leads nowhere: a message says so.
+            // An item whose screen was not created leads nowhere: a
+            // message says so.
             if (MessageBoxScreen::SetKind(0, 1)) {
                 MessageBoxScreen::SetText(SettingsTexts::Text(kTextCouldNotPlay));
                 MessageBoxScreen::Show();

@@ -192,7 +192,10 @@ int32_t NetGameManager::CountOpenSlots() const
 void NetGameManager::EnumerateSessions(SessionFoundCallback callback, void* user)
 {
     if (!m_EnumerationStarted) {
-        m_Session.StartLanSearch(7175);
+        if (m_LanSearchTarget.IsSet())
+            m_Session.StartDirectSearch(m_LanSearchTarget);
+        else
+            m_Session.StartLanSearch(7175);
         m_EnumerationStarted = 1;
     }
     m_Session.EnumerateSessions(callback, user);

@@ -139,7 +139,7 @@ bool NetGameManager::HostSession()
     if (!m_Session.Host(name, nameLength, kData, sizeof kData - 1, kPlayer, sizeof kPlayer - 1))
         return false;
     if (gGameOptions.GetGameMode() == GAME_MODE_INTERNET)
-        QueryReporter::Start();
+        StartQueryReporting();
     m_Session.SetListed(false);
     m_Session.SetOpen(false);
     return true;

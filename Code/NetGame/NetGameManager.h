@@ -134,7 +134,11 @@ public:
     // listed.
     void BuildSettingsString();
     // Starts the local-network search once, then reports every found session.
+    // The search goes to the broadcast address, or to the one target set
+    // (a LAN party's host, or 127.0.0.1 in tests: broadcast never reaches the
+    // loop-back).
     void EnumerateSessions(SessionFoundCallback callback, void* user);
+    void SetLanSearchTarget(const NetAddress& target) { m_LanSearchTarget = target; }
     // An out-of-band message (recipients: 0 every player, 2 the host, 3 the
     // player).
     bool SendMessage(const void* data, uint32_t length, uint32_t recipients, uint32_t player);
@@ -243,6 +247,7 @@ private:
 
     // Lobby services.
     int32_t m_EnumerationStarted;
+    NetAddress m_LanSearchTarget;
     Z_String m_LastSettingsString;
     int32_t m_PingServers;
     int32_t m_LagBoxShown;

@@ -12,7 +12,9 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
+#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
+#include "FrontEnd/QueryReporter.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -146,6 +148,8 @@ void TurnManager::Start()
 
 int32_t TurnManager::SyncNetwork(uint32_t now)
 {
+    QueryReporter::Think();
+    GameBrowser::Update();
     if (!gNetGameManager.IsTurnSyncOn())
         return 0;
     gNetGameManager.Update();

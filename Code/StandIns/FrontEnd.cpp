@@ -1,19 +1,16 @@
-// Stand-in for the front end and lobby as the game shell and the network call
-// them: the lobby's player name, pages and what they are told (kept for the
-// tests), the server-list reporting and the game browser's pings.
+// Stand-in for the lobby's pages (the staging rooms and the game set-up page)
+// as the game shell and the network call them: what they are told is kept
+// for the tests.
 #include <vector>
 
-#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
-#include "FrontEnd/QueryReporter.h"
 
-namespace {
-Z_String sPlayerName;
-}
-
-void Lobby::SetPlayerName(const Z_String& name) { sPlayerName = name; }
-void Lobby::GetPlayerName(Z_String& out) { out = sPlayerName; }
-void Lobby::Enter() {}
+// No room or set-up page exists: these reach nothing.
+void Lobby::ClearChat() {}
+void Lobby::SetLocalSlot(int32_t) {}
+void Lobby::LoadSetupDefaults() {}
+Z_Screen* Lobby::GetRoomScreen() { return nullptr; }
+Z_Screen* Lobby::GetSetupScreen() { return nullptr; }
 
 // --- Lobby pages -------------------------------------------------------------------
 namespace {
@@ -89,18 +86,3 @@ void Lobby::ResetRecords()
     LR().hostRoom = hostRoom;
     LR().stagingRoom = staging;
 }
-
-// --- Server-list reporting, browser pings --------------------------------
-namespace {
-bool sReporting = false;
-uint32_t sReportNotices = 0;
-}  // namespace
-
-bool QueryReporter::IsActive() { return sReporting; }
-void QueryReporter::Start() { sReporting = true; }
-void QueryReporter::NotifyStateChanged() { ++sReportNotices; }
-void QueryReporter::Stop() { sReporting = false; }
-uint32_t QueryReporter::GetNotifyCount() { return sReportNotices; }
-
-bool GameBrowser::NextPingAddress(NetAddress&) { return false; }
-void GameBrowser::OnPingResult(const NetAddress&, float) {}

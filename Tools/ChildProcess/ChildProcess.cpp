@@ -1,8 +1,10 @@
 #include "Tools/ChildProcess/ChildProcess.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 
 bool SpawnChild(ChildProcess& c, const std::vector<std::string>& args)
@@ -46,4 +48,25 @@ void DrainChild(ChildProcess& c)
             c.pending.erase(0, at + 1);
         }
     }
+}
+
+std::string WaitForLine(ChildProcess& c, const std::string& prefix, uint32_t ms, const std::function<void()>& step)
+{
+    const auto start = std::chrono::steady_clock::now();
+    while (std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms)) {
+        DrainChild(c);
+        for (const std::string& l : c.lines)
+            if (l.compare(0, prefix.size(), prefix) == 0)
+                return l;
+        if (c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == c.pid) {
+            c.pid = -1;
+            DrainChild(c);
+        }
+        if (step)
+            step();
+        else
+            usleep(5000);
+    }
+    fprintf(stderr, "%s: timed out waiting for \"%s\"\n", c.name, prefix.c_str());
+    return std::string();
 }

@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,3 +25,10 @@ bool SpawnChild(ChildProcess& c, const std::vector<std::string>& args);
 // Takes what the child wrote so far; each whole line is kept and echoed as
 // "<name>: <line>".
 void DrainChild(ChildProcess& c);
+
+// The first line of the child that starts with the prefix, looking again
+// after each call of step (the tool's own work; by default a 5 ms sleep);
+// empty, and a message on standard error, when none came within ms
+// milliseconds. A child that ended is marked (pid -1).
+std::string WaitForLine(ChildProcess& c, const std::string& prefix, uint32_t ms,
+                        const std::function<void()>& step = nullptr);

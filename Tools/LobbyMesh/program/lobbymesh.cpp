@@ -252,20 +252,7 @@ typedef ChildProcess Child;
 // came in time.
 std::string WaitFor(Child& c, const std::string& prefix, uint32_t ms)
 {
-    const uint32_t start = PlatTime_GetTickCount();
-    while (PlatTime_GetTickCount() - start < ms) {
-        DrainChild(c);
-        for (const std::string& l : c.lines)
-            if (l.compare(0, prefix.size(), prefix) == 0)
-                return l;
-        if (c.pid > 0 && waitpid(c.pid, nullptr, WNOHANG) == c.pid) {
-            c.pid = -1;
-            DrainChild(c);
-        }
-        PlatTime_Sleep(5);
-    }
-    fprintf(stderr, "lobbymesh: %s: timed out waiting for \"%s\"\n", c.name, prefix.c_str());
-    return std::string();
+    return WaitForLine(c, prefix, ms);
 }
 
 int RunCheck()
