@@ -121,11 +121,13 @@ bool ReadStreams(SaveGameReader& in)
 
 // --- Writing ----------------------------------------------------------------------
 
-bool WriteSections(SaveGameWriter& out)
+bool WriteSections(SaveGameWriter& out, SavedGameLayout* layout)
 {
     for (int32_t n = 1; n <= SAVE_SECTION_COUNT && out.Ok(); ++n) {
         const SaveSectionInfo& info = GetSaveSectionInfo(n);
         const SaveSectionOps* ops = OpsOf(n);
+        if (layout != nullptr)
+            layout->sectionStart[n] = out.Size();
         if (info.markerBefore)
             out.Marker();
         if (ops != nullptr && ops->write != nullptr && !ops->write(out)) {
@@ -134,6 +136,8 @@ bool WriteSections(SaveGameWriter& out)
         }
         if (info.markerAfter)
             out.Marker();
+        if (layout != nullptr)
+            layout->sectionEnd[n] = out.Size();
     }
     return out.Ok();
 }
@@ -171,8 +175,10 @@ bool WriteExtension(SaveGameWriter& out)
     return ok && out.Ok();
 }
 
-bool WriteWholeFile(SaveGameWriter& out)
+bool WriteWholeFile(SaveGameWriter& out, SavedGameLayout* layout = nullptr)
 {
+    if (layout != nullptr)
+        out.LogMarkers(&layout->markers);
     ResetMarkerCounter();
     sSaveVersion = SAVE_FILE_VERSION;
     out.I32(sSaveVersion);
@@ -181,7 +187,11 @@ bool WriteWholeFile(SaveGameWriter& out)
     out.Marker();
     BuildSettingsBlock(gGameSetup, out);
     out.Marker();
-    return WriteSections(out) && WriteExtension(out) && out.Flush();
+    if (!WriteSections(out, layout))
+        return false;
+    if (layout != nullptr)
+        layout->extensionStart = out.Size();
+    return WriteExtension(out) && out.Flush();
 }
 
 // --- Reading (phase one) ------------------------------------------------------------
@@ -247,8 +257,6 @@ bool ReadWholeFile(const uint8_t* data, uint32_t size, std::string* error)
             in.Fail(info.failure);
         if (info.markerAfter)
             in.Marker();
-        if (!in.Ok())
-            Report("Saved game refused in section %d (%s): %s", n, info.loadName, in.Error().c_str());
     }
     if (in.Ok() && !in.AtEnd())
         ReadExtension(in);
@@ -435,6 +443,18 @@ int32_t SaveGameToPath(const Z_String& path)
         Report("The game could not be saved");
         return 0;
     }
+    return 1;
+}
+
+int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
+{
+    if (!sSaveGameEnabled)
+        return 0;
+    BattleScriptManager::FinishSuspendedScripts();
+    SaveGameWriter out;
+    if (!WriteWholeFile(out, layout))
+        return 0;
+    bytes = out.Bytes();
     return 1;
 }
 

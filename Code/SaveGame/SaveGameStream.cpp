@@ -163,6 +163,8 @@ void SaveGameWriter::BitArray(const Z_BitArray& bits)
 
 void SaveGameWriter::Marker()
 {
+    if (m_MarkerLog != nullptr)
+        m_MarkerLog->push_back(m_Total);
     const uint8_t marker[5] = {'G', 'O', 'O', 'D', static_cast<uint8_t>(AdvanceMarkerCounter() & 0xFF)};
     Raw(marker, 5);
 }

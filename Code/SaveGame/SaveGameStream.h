@@ -108,6 +108,9 @@ public:
     bool Ok() const { return m_Ok; }
     // Marks the stream as failed (a record could not be written).
     void Fail() { m_Ok = false; }
+    // Keeps the offset of every marker written from now on (tools that
+    // rewrite a file's markers).
+    void LogMarkers(std::vector<uint64_t>* offsets) { m_MarkerLog = offsets; }
 
 private:
     Z_File* m_File = nullptr;
@@ -116,6 +119,7 @@ private:
     uint32_t m_Used = 0;
     uint64_t m_Total = 0;
     bool m_Ok = true;
+    std::vector<uint64_t>* m_MarkerLog = nullptr;
 };
 
 class SaveGameReader

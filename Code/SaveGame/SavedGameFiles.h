@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "z_standard/Z_String.h"
 
@@ -46,6 +47,19 @@ int32_t DeleteSavedGame(const Z_String& name);
 // requested. On failure error says why.
 int32_t SaveGameToPath(const Z_String& path);
 int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error);
+
+// Where the parts of a saved game lie in its bytes (offsets from the start):
+// each section from its driver marker before to its driver marker after
+// (start == end: no bytes), the extension section, every marker.
+struct SavedGameLayout
+{
+    uint64_t sectionStart[30] = {};
+    uint64_t sectionEnd[30] = {};
+    uint64_t extensionStart = 0;
+    std::vector<uint64_t> markers;
+};
+// Writes the running game as a saved game into memory.
+int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout);
 
 // Reads and checks the bytes of a whole saved game without touching the
 // running game (the first phase of every load); the staged sections are

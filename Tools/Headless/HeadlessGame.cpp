@@ -30,13 +30,13 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/CommandExecutors.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
-#include "SaveGame/SavedGameFiles.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/LevelStart.h"
@@ -1214,9 +1214,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum(),
+        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
                                    AIManager::ComputeSnapshotChecksum()};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
