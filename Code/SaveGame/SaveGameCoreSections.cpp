@@ -2,6 +2,7 @@
 
 #include "SaveGame/SavePaths.h"
 #include "SaveGame/UnitRecord.h"
+#include "SaveGame/VisualRecords.h"
 #include "SaveGame/WorldObjectRecords.h"
 
 namespace {
@@ -24,6 +25,18 @@ const SaveSectionOps kStaticObjects = {WriteStaticObjectsSection,
                                        DiscardStaticObjectsSection,
                                        nullptr,
                                        nullptr};
+const SaveSectionOps kVisualBuildings = {WriteVisualBuildingsSection,
+                                         ReadVisualBuildingsSection,
+                                         ApplyVisualBuildingsSection,
+                                         DiscardVisualBuildingsSection,
+                                         nullptr,
+                                         nullptr};
+const SaveSectionOps kVisualObjects = {WriteVisualObjectsSection,
+                                       ReadVisualObjectsSection,
+                                       ApplyVisualObjectsSection,
+                                       DiscardVisualObjectsSection,
+                                       nullptr,
+                                       nullptr};
 // The particles' section has no bytes either way.
 const SaveSectionOps kParticles = {};
 
@@ -38,6 +51,10 @@ const SaveSectionOps* CoreSectionOps(int32_t number)
         return &kGroups;
     case SAVE_SECTION_UNITS:
         return &kUnits;
+    case SAVE_SECTION_VISUAL_BUILDINGS:
+        return &kVisualBuildings;
+    case SAVE_SECTION_VISUAL_OBJECTS:
+        return &kVisualObjects;
     case SAVE_SECTION_WORLD_OBJECTS:
         return &kWorldObjects;
     case SAVE_SECTION_STATIC_OBJECTS:

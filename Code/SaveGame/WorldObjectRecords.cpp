@@ -207,9 +207,9 @@ void DiscardWorldObjectsSection()
 bool WriteStaticObjectsSection(SaveGameWriter& out)
 {
     std::vector<StaticObject*> objects;
-    for (uint32_t i = 0; i < StaticObjectManager::GetCapacity(); ++i)
-        if (StaticObject* o = StaticObjectManager::GetObject(i); o != nullptr && o->m_Kind >= 0)
-            objects.push_back(o);
+    Z_List<StaticObject*>::Node* node = nullptr;
+    for (StaticObject* o = StaticObjectManager::GetFirst(&node); o != nullptr; o = StaticObjectManager::GetNext(&node))
+        objects.push_back(o);
     out.I32(kObjectManagerVersion);
     out.U32(StaticObjectManager::GetCapacity());
     out.U32(StaticObjectManager::GetActiveCount());
