@@ -329,8 +329,13 @@ bool SaveGameReader::String(Z_String& text, uint32_t maxUnits)
     const uint32_t length = U32();
     if (!Ok())
         return false;
-    if (narrow > 1 || length == 0 || length - 1 > maxUnits)
+    if (narrow > 1 || (length != 0 && length - 1 > maxUnits))
         return Fail("a text is too long");
+    // An empty text may be stored without its terminator.
+    if (length == 0) {
+        text.Empty();
+        return true;
+    }
     const uint32_t unitBytes = narrow ? 1 : 2;
     const uint8_t* p = Take(length * unitBytes);
     if (p == nullptr || !Charge(uint64_t(length) * 2))

@@ -11,6 +11,7 @@
 
 #include "Buildings/Building.h"
 #include "Data/DatLoader.h"
+#include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameRecordBytes.h"
 #include "SaveGame/SaveGameStream.h"
 #include "Shell/GlobalObjects.h"
@@ -55,33 +56,7 @@ struct StagedUnit
 std::vector<StagedUnit> sUnits;
 std::vector<uint8_t> sUnitsRecord;
 bool sHasUnitsRecord = false;
-
-void WriteUnitBase(SaveGameWriter& out, const GameObject& o)
-{
-    out.I32(100);
-    out.Quat(o.m_Orientation);
-    out.Vec3(o.m_Position);
-    out.Vec3(o.m_Velocity);
-    out.Vec3(o.m_BoxHalfExtents);
-    out.Vec3(o.m_FootprintHalfExtents);
-}
-
-bool ReadUnitBase(SaveGameReader& in, Z_Vector* position, Z_Quaternion* rotation)
-{
-    if (in.Version({100}, "a base object record has a bad version number") == 0)
-        return false;
-    Z_Quaternion q;
-    Z_Vector p, v;
-    in.Quat(q);
-    in.Vec3(p);
-    for (int i = 0; i < 3; ++i)
-        in.Vec3(v);
-    if (position != nullptr)
-        *position = p;
-    if (rotation != nullptr)
-        *rotation = q;
-    return in.Ok();
-}
+bool sUnitsAwaitLinks = false;
 
 // The handle of a unit that is alive, else 0.
 uint32_t LiveUnitWord(const Unit* u)
@@ -172,7 +147,7 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
     out.I32(u.m_Owner);
     out.I32(u.m_Owner);
     out.I32(u.m_Invulnerable);
-    WriteUnitBase(out, u);
+    WriteBaseObjectRecord(out, u);
     // 3: the order stack.
     WriteUnitBlockMarkers(out);
     WriteOrders(out, u.m_Orders);
@@ -289,7 +264,7 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
     out.Vec3(u.m_StepStartPos);
     out.Vec3(u.m_StepEndPos);
     out.Zeros(8 * 4);
-    WriteUnitBase(out, u.m_GoalMarker);
+    WriteBaseObjectRecord(out, u.m_GoalMarker);
     // 15: the animation.
     WriteUnitBlockMarkers(out);
     out.I32(u.GetAnimation());
@@ -354,7 +329,8 @@ bool UnitRecord::Read(SaveGameReader& in, StagedUnitFields& out)
     in.I32();
     if (version >= 101)
         in.I32();
-    ReadUnitBase(in, nullptr, nullptr);
+    BaseObjectRecord base;
+    ReadBaseObjectRecord(in, base);
     // 3.
     ReadUnitBlockMarkers(in);
     ReadOrders(in);
@@ -416,7 +392,7 @@ bool UnitRecord::Read(SaveGameReader& in, StagedUnitFields& out)
     if (in.Ok() && hasGroup != 0 && in.U32() >= PATHING_GROUP_COUNT)
         return in.Fail("a unit's pathing-group id is out of the pool");
     in.Skip(4 + 12 + 6 * 4 + 8 * 4 + 7 * 12 + 4 + 8 * 4);
-    ReadUnitBase(in, nullptr, nullptr);
+    ReadBaseObjectRecord(in, base);
     if (!in.Ok())
         return false;
     if (version >= 102) {
@@ -529,8 +505,12 @@ bool ReadUnitsRecord(SaveGameReader& in)
 
 bool ApplyUnitsSection()
 {
-    if (sHasUnitsRecord)
-        return ApplyRecordBytes(sUnitsRecord, [](Z_File& f) { return UnitManager::LoadUnits(f) != 0; });
+    if (sHasUnitsRecord) {
+        // The buildings and world objects the units stand in or hold come
+        // later in the file: their links wait for RelinkUnitsToObjects.
+        sUnitsAwaitLinks = true;
+        return ApplyRecordBytes(sUnitsRecord, [](Z_File& f) { return UnitManager::LoadUnits(f, 0) != 0; });
+    }
     // Without the manager's record: each unit comes back where it stood,
     // with its health, in a fresh slot.
     UnitManager::Reset();
@@ -545,8 +525,16 @@ bool ApplyUnitsSection()
     return true;
 }
 
+void RelinkUnitsToObjects()
+{
+    if (sUnitsAwaitLinks)
+        UnitManager::RelinkLoadedUnits();
+    sUnitsAwaitLinks = false;
+}
+
 void DiscardUnitsSection()
 {
+    sUnitsAwaitLinks = false;
     sUnits.clear();
     sUnits.shrink_to_fit();
     sUnitsRecord.clear();

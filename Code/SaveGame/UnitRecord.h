@@ -38,3 +38,6 @@ bool WriteUnitsRecord(SaveGameWriter& out);
 bool ReadUnitsRecord(SaveGameReader& in);
 bool ApplyUnitsSection();
 void DiscardUnitsSection();
+// After the buildings and world objects of the file are back: the units
+// loaded from their manager's record find the ones they stand in or hold.
+void RelinkUnitsToObjects();

@@ -9,6 +9,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameStream.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
@@ -27,60 +28,23 @@ constexpr uint32_t kVisualObjectPool = VISUAL_OBJECT_POOL_SIZE;
 constexpr uint32_t kVisualBuildingEntryBytes = 4 + 4 + 68 + 5 + 68 + 4 + 12 + 7 * 4 + 4;
 constexpr uint32_t kVisualObjectEntryBytes = 5 * 4 + 4 + 68 + 8 + 36 + 8 + 20 + 8 + 4;
 
-struct VisualBase
-{
-    Z_Quaternion rotation;
-    Z_Vector position, velocity, extents, halfExtents;
-};
-
 struct StagedVisualBuilding
 {
     int32_t building = -1;  // pool index, -1 none
-    VisualBase base;
+    BaseObjectRecord base;
     int32_t kind = -1, seen = 0, state = -1, owner = -1, onlyFor = -1, clan = 4, model = -1;
 };
 
 struct StagedVisualObject
 {
     int32_t ownerClass = -1, ownerIndex = -1;
-    VisualBase base;
+    BaseObjectRecord base;
     int32_t shown = 0, growthStage = 3, partMask = 0;
     Z_Quaternion roll;
 };
 
 std::vector<StagedVisualBuilding> sVisualBuildings;
 std::vector<StagedVisualObject> sVisualObjects;
-
-void WriteVisualBase(SaveGameWriter& out, const GameObject& o)
-{
-    out.I32(100);
-    out.Quat(o.m_Orientation);
-    out.Vec3(o.m_Position);
-    out.Vec3(o.m_Velocity);
-    out.Vec3(o.m_BoxHalfExtents);
-    out.Vec3(o.m_FootprintHalfExtents);
-}
-
-bool ReadVisualBase(SaveGameReader& in, VisualBase& b)
-{
-    if (in.Version({100}, "a base object record has a bad version number") == 0)
-        return false;
-    in.Quat(b.rotation);
-    in.Vec3(b.position);
-    in.Vec3(b.velocity);
-    in.Vec3(b.extents);
-    in.Vec3(b.halfExtents);
-    return in.Ok();
-}
-
-void ApplyVisualBase(GameObject& o, const VisualBase& b)
-{
-    o.m_Orientation = b.rotation;
-    o.m_Position = b.position;
-    o.m_Velocity = b.velocity;
-    o.m_BoxHalfExtents = b.extents;
-    o.m_FootprintHalfExtents = b.halfExtents;
-}
 
 }  // namespace
 
@@ -100,9 +64,9 @@ bool WriteVisualBuildingsSection(SaveGameWriter& out)
         const Building* b = v->GetBuilding();
         out.U32(b != nullptr ? b->GetHandle() : 0xFFFFFFFFu);
         out.I32(kVisualBuildingVersion);
-        WriteVisualBase(out, *v);
+        WriteBaseObjectRecord(out, *v);
         out.Marker();
-        WriteVisualBase(out, *v);
+        WriteBaseObjectRecord(out, *v);
         out.I32(v->m_Kind);
         out.Vec3(v->m_Position);
         out.I32(v->m_Seen);
@@ -131,10 +95,10 @@ bool ReadVisualBuildingsSection(SaveGameReader& in)
         const uint16_t link = in.HandleOrMinusOne(500);
         s.building = link == SAVE_NO_HANDLE ? -1 : static_cast<int32_t>(HandleToIndex(link));
         const int32_t version = in.Version({100, 101}, "VisualBuilding load failed: bad version number");
-        ReadVisualBase(in, s.base);
+        ReadBaseObjectRecord(in, s.base);
         in.Marker();
-        VisualBase again;
-        ReadVisualBase(in, again);
+        BaseObjectRecord again;
+        ReadBaseObjectRecord(in, again);
         s.kind = in.I32();
         Z_Vector v;
         in.Vec3(v);
@@ -167,7 +131,7 @@ bool ApplyVisualBuildingsSection()
         VisualBuilding* v = b != nullptr ? b->m_pVisual : nullptr;
         if (v == nullptr)
             continue;
-        ApplyVisualBase(*v, s.base);
+        ApplyBaseObjectRecord(*v, s.base);
         v->m_Seen = s.seen;
         v->m_DisplayedState = s.state;
         v->m_OnlyForPlayer = s.onlyFor;
@@ -200,7 +164,7 @@ bool WriteVisualObjectsSection(SaveGameWriter& out)
         out.I32(statik ? -1 : v->m_Owner);
         out.I32(v->m_Static);
         out.I32(kVisualObjectVersion);
-        WriteVisualBase(out, *v);
+        WriteBaseObjectRecord(out, *v);
         out.I32(v->m_Kind);
         out.I32(v->m_Shown);
         out.Quat(v->m_Roll);
@@ -252,7 +216,7 @@ bool ReadVisualObjectsSection(SaveGameReader& in)
         }
         if (in.Version({kVisualObjectVersion}, "VisualObject load failed: bad version number") == 0)
             return false;
-        ReadVisualBase(in, s.base);
+        ReadBaseObjectRecord(in, s.base);
         in.I32();
         s.shown = in.I32();
         in.Quat(s.roll);
@@ -284,7 +248,7 @@ bool ApplyVisualObjectsSection()
         // A visual without its owner is not kept: what it showed is gone.
         if (v == nullptr)
             continue;
-        ApplyVisualBase(*v, s.base);
+        ApplyBaseObjectRecord(*v, s.base);
         v->m_Shown = s.shown;
         v->m_Roll = s.roll;
         v->m_GrowthStage = s.growthStage;

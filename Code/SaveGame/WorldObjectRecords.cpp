@@ -6,7 +6,9 @@
 
 #include <vector>
 
+#include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameStream.h"
+#include "SaveGame/UnitRecord.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
@@ -25,17 +27,11 @@ constexpr uint32_t kStaticObjectPool = 5000;
 constexpr uint32_t kWorldEntryBytes = 12 + 12 + 68 + 256;
 constexpr uint32_t kStaticEntryBytes = 8 + 8 + 68 + 4 * 3 + 12 + 1 + 8 + 8 + 16 + 8;
 
-struct StagedBase
-{
-    Z_Quaternion rotation;
-    Z_Vector position, velocity, extents, halfExtents;
-};
-
 struct StagedWorldObject
 {
     uint16_t handle = 0;
     int32_t kind = 0, owner = -1;
-    StagedBase base;
+    BaseObjectRecord base;
     int32_t removed = 0, createdGame = 0, claimed = 0, water = 0, amount = 0;
     int32_t lastGrowth = 0, claimant = 0xFFFF, growth = 0;
 };
@@ -44,7 +40,7 @@ struct StagedStaticObject
 {
     uint16_t handle = 0;
     int32_t kind = 0;
-    StagedBase base;
+    BaseObjectRecord base;
     int32_t hitPoints = 0, fire = 0, waterBody = -1, markerValue = 0, markerCount = 0, markerType = 0;
     float scale[3] = {1.0f, 1.0f, 1.0f};
     uint8_t weight = 0;
@@ -52,37 +48,6 @@ struct StagedStaticObject
 
 std::vector<StagedWorldObject> sWorld;
 std::vector<StagedStaticObject> sStatic;
-
-void WriteObjectBase(SaveGameWriter& out, const GameObject& o)
-{
-    out.I32(100);
-    out.Quat(o.m_Orientation);
-    out.Vec3(o.m_Position);
-    out.Vec3(o.m_Velocity);
-    out.Vec3(o.m_BoxHalfExtents);
-    out.Vec3(o.m_FootprintHalfExtents);
-}
-
-bool ReadObjectBase(SaveGameReader& in, StagedBase& b)
-{
-    if (in.Version({100}, "a base object record has a bad version number") == 0)
-        return false;
-    in.Quat(b.rotation);
-    in.Vec3(b.position);
-    in.Vec3(b.velocity);
-    in.Vec3(b.extents);
-    in.Vec3(b.halfExtents);
-    return in.Ok();
-}
-
-void ApplyObjectBase(GameObject& o, const StagedBase& b)
-{
-    o.m_Orientation = b.rotation;
-    o.m_Position = b.position;
-    o.m_Velocity = b.velocity;
-    o.m_BoxHalfExtents = b.extents;
-    o.m_FootprintHalfExtents = b.halfExtents;
-}
 
 }  // namespace
 
@@ -103,7 +68,7 @@ bool WriteWorldObjectsSection(SaveGameWriter& out)
         out.I32(kWorldRecordVersion);
         out.I32(o->m_Kind);
         out.I32(o->m_Owner);
-        WriteObjectBase(out, *o);
+        WriteBaseObjectRecord(out, *o);
         // The state word, then the words in field order.
         out.I32(o->m_Removed ? 0 : 1);
         out.U32(o->m_CreatedGame);
@@ -147,7 +112,7 @@ bool ReadWorldObjectsSection(SaveGameReader& in)
             return false;
         if (in.I32() != s.kind || in.I32() != s.owner)
             return in.Fail("a world object's record does not match its entry");
-        ReadObjectBase(in, s.base);
+        ReadBaseObjectRecord(in, s.base);
         s.removed = in.I32() == 0 ? 1 : 0;
         s.createdGame = in.I32();
         s.claimed = in.I32();
@@ -168,8 +133,10 @@ bool ReadWorldObjectsSection(SaveGameReader& in)
 
 bool ApplyWorldObjectsSection()
 {
-    if (!ObjectManager::IsInitialised())
+    if (!ObjectManager::IsInitialised()) {
+        RelinkUnitsToObjects();
         return sWorld.empty();
+    }
     ObjectManager::LoadRiceModels();
     for (const StagedWorldObject& s : sWorld) {
         const uint32_t index = HandleToIndex(s.handle);
@@ -181,7 +148,7 @@ bool ApplyWorldObjectsSection()
         if (o == nullptr)
             return false;
         o->m_ObjectWord = (static_cast<uint32_t>(s.handle) << 16) | (o->m_ObjectWord & 0xFFFFu);
-        ApplyObjectBase(*o, s.base);
+        ApplyBaseObjectRecord(*o, s.base);
         o->m_Removed = s.removed;
         o->m_CreatedGame = static_cast<uint32_t>(s.createdGame);
         o->m_Claimed = s.claimed != 0 ? 1 : 0;
@@ -193,6 +160,7 @@ bool ApplyWorldObjectsSection()
         o->SetPlacement(placement);
         o->UpdateRiceModel();
     }
+    RelinkUnitsToObjects();
     return true;
 }
 
@@ -219,7 +187,7 @@ bool WriteStaticObjectsSection(SaveGameWriter& out)
         out.U32(o->GetHandle());
         out.I32(kStaticRecordVersion);
         out.I32(o->m_Kind);
-        WriteObjectBase(out, *o);
+        WriteBaseObjectRecord(out, *o);
         out.I32(o->m_HitPoints);
         out.I32(o->m_Fire);
         out.I32(o->m_WaterBody);
@@ -261,7 +229,7 @@ bool ReadStaticObjectsSection(SaveGameReader& in)
         const int32_t version = in.Version({100, 101}, "StaticObject load failed: bad version number");
         if (in.I32() != s.kind || s.kind < 0 || s.kind >= STATIC_KIND_COUNT)
             return in.Ok() ? in.Fail("a static object's kind is out of range") : false;
-        ReadObjectBase(in, s.base);
+        ReadBaseObjectRecord(in, s.base);
         s.hitPoints = in.I32();
         s.fire = in.I32();
         s.waterBody = in.I32();
@@ -294,7 +262,7 @@ bool ApplyStaticObjectsSection()
         if (o->m_Kind != s.kind)
             o->SetKindRow(s.kind);
         o->m_Kind = s.kind;
-        ApplyObjectBase(*o, s.base);
+        ApplyBaseObjectRecord(*o, s.base);
         o->m_HitPoints = s.hitPoints;
         o->m_Fire = s.fire;
         o->m_WaterBody = s.waterBody;

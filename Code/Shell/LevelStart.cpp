@@ -723,8 +723,11 @@ int32_t StartLevel()
         Progress(0.8f);
         BuildClanPlaylist(local);
     }
-    MusicPlayer::ClearPlaylist();
-    MusicPlayer::AddTrack(4);
+    // A restored game keeps the playlist its saved game brought back.
+    if (!restoring) {
+        MusicPlayer::ClearPlaylist();
+        MusicPlayer::AddTrack(4);
+    }
     // 39.
     Progress(0.82f);
     DockingManager::Start();

@@ -628,6 +628,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
 
     bool started;
+    std::string refusal;
     if (!levelPath.empty()) {
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
         gGameSetup.m_PlaceLevelObjects = 0;
@@ -654,20 +655,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             Z_String path;
             path.AssignUtf8(options.savedGamePath.c_str());
             started = StageSavedGameFile(path, path, &why) != 0;
-            if (!started) {
-                EndLevel();
-                gGameApp.SetState(APP_STATE_NONE);
-                if (m_InstalledClock)
-                    PlatTime_RemoveFakeClock();
-                m_InstalledClock = false;
-                StopModels();
-                if (error)
-                    *error = "the saved game " + options.savedGamePath + " is refused: " + why;
-                return false;
-            }
-            gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
+            if (started)
+                gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
+            else
+                refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
         }
-        started = StartLevel() != 0;
+        started = started && StartLevel() != 0;
     } else {
         // Without a level: the local player and the neutral player.
         gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
@@ -695,7 +688,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
     // A mission script that was asked for and did not load stops the run.
-    std::string scriptError;
+    std::string scriptError = refusal;
     if (started && m_HasScript && BattleScriptManager::GetLoadedCount() == 0) {
         scriptError = BattleScriptManager::GetLastError().GetUtf8();
         if (scriptError.empty())

@@ -13,25 +13,26 @@
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
-#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleSystem.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
+#include "z_standard/Z_File.h"
+#include "Shell/Player.h"
+#include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
 #include "Shell/LevelStart.h"
-#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
-#include "World/Level.h"
 #include "World/Weather.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
-#include "models/ParticleSystem.h"
-#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -145,7 +146,7 @@ TEST(LevelStartTest, TheWeatherOfTenThousandTurnsStaysInsideTheLevelsRange)
         lo = h < lo ? h : lo;
         hi = h > hi ? h : hi;
     }
-    EXPECT_GT(hi - lo, 5.0f);                // it did drift: about eight re-rolls in 1000 seconds
+    EXPECT_GT(hi - lo, 5.0f);  // it did drift: about eight re-rolls in 1000 seconds
     EXPECT_EQ(Weather::GetWetness(), 0.0f);  // never above the rain threshold here
     game.Stop();
 }
@@ -213,8 +214,7 @@ TEST(LevelStartTest, ARestoredGameIsCheckedWholeBeforeTheLevelStartAndForgetsIts
 
 TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestoresTheFrontEndInput)
 {
-    const struct
-    {
+    const struct {
         int32_t clan, panel;
     } clans[] = {{CLAN_0, 1}, {CLAN_2, 3}, {CLAN_3, 2}, {CLAN_5, 4}, {1, 0}, {4, 0}, {-1, 0}};
     for (const auto& c : clans)

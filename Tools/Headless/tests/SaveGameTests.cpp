@@ -261,7 +261,7 @@ TEST_F(SaveGameFixture, ARefusedFileLeavesTheRunningGameAsItWas)
     std::filesystem::remove(path);
 }
 
-TEST_F(SaveGameFixture, ALoadedGameSavesItsUnitsPathsAndObjectsAgainUnchanged)
+TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
 {
     const std::string path = TempPath("again");
     WriteFile(path, sSaved.bytes);
@@ -274,9 +274,13 @@ TEST_F(SaveGameFixture, ALoadedGameSavesItsUnitsPathsAndObjectsAgainUnchanged)
     ASSERT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
     game.Stop();
     std::filesystem::remove(path);
-    // The sections this program restores whole come back byte for byte.
-    for (int32_t n : {SAVE_SECTION_PATHS, SAVE_SECTION_PATHING_GROUPS, SAVE_SECTION_UNITS, SAVE_SECTION_WORLD_OBJECTS,
-                      SAVE_SECTION_STATIC_OBJECTS}) {
+    // Every section this program writes comes back byte for byte (the
+    // buildings' visuals once the buildings themselves are saved).
+    for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n) {
+        if (CoreSectionOps(n) == nullptr && RestSectionOps(n) == nullptr)
+            continue;
+        if (n == SAVE_SECTION_VISUAL_BUILDINGS && RestSectionOps(SAVE_SECTION_BUILDINGS) == nullptr)
+            continue;
         const auto& a = sSaved;
         const std::vector<uint8_t> first(a.bytes.begin() + static_cast<long>(a.layout.sectionStart[n]),
                                          a.bytes.begin() + static_cast<long>(a.layout.sectionEnd[n]));
@@ -284,4 +288,10 @@ TEST_F(SaveGameFixture, ALoadedGameSavesItsUnitsPathsAndObjectsAgainUnchanged)
                                           again.bytes.begin() + static_cast<long>(again.layout.sectionEnd[n]));
         EXPECT_TRUE(first == second) << "section " << n;
     }
+    // So does the extension section: the random streams and the pools' own
+    // records.
+    EXPECT_TRUE(
+        std::vector<uint8_t>(sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart),
+                             sSaved.bytes.end()) ==
+        std::vector<uint8_t>(again.bytes.begin() + static_cast<long>(again.layout.extensionStart), again.bytes.end()));
 }
