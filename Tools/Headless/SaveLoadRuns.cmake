@@ -10,7 +10,7 @@ file(MAKE_DIRECTORY ${WORK})
 set(save ${WORK}/game.ot1)
 file(REMOVE ${save})
 math(EXPR all "${SAVE_AT} + ${TURNS}")
-set(common --level ${LEVEL} --data ${DATA} --players 2 --ai --start-mode 1)
+set(common --level ${LEVEL} --data ${DATA} --players 2 --ai --start-mode 3)
 execute_process(
   COMMAND ${OTHEADLESS} ${common} --seed ${SEED} --turns ${all} --save-at ${SAVE_AT} ${save}
   OUTPUT_FILE ${WORK}/run1.txt ERROR_VARIABLE err1 RESULT_VARIABLE rc1)
