@@ -138,6 +138,7 @@ struct SavedSection
 
 // Read while the level is populated, in this order.
 const SavedSection kPopulateSections[] = {
+    {LoadMusic, "LOAD ERROR: LoadFOW() Failed"},
     {LoadFOW, "LOAD ERROR: LoadFOW() Failed"},
     {LoadGameTimer, "LOAD ERROR: LoadGameTimer() Failed"},
     {LoadPaths, "LOAD ERROR: LoadPaths() Failed"},
@@ -714,8 +715,11 @@ int32_t StartLevel()
         Progress(0.8f);
         BuildClanPlaylist(local);
     }
-    MusicPlayer::ClearPlaylist();
-    MusicPlayer::AddTrack(4);
+    // A restored game keeps the playlist its saved game brought back.
+    if (!restoring) {
+        MusicPlayer::ClearPlaylist();
+        MusicPlayer::AddTrack(4);
+    }
     // 39.
     Progress(0.82f);
     DockingManager::Start();

@@ -96,6 +96,9 @@ public:
 
 class Unit : public TypedSightedObject
 {
+    // The saved game's unit record reads and writes the unit's fields.
+    friend class UnitRecord;
+
 public:
     Unit();
     ~Unit() override;
@@ -111,10 +114,12 @@ public:
     // the placement first. Load initialises the slot for the kind and owner,
     // reads the rest and puts the unit back into the world; links to other
     // objects are restored by RelinkAfterLoad once the section is read. 0 on
-    // a short or invalid record.
+    // a short or invalid record. With final 0 a building or world object not
+    // found (read later in a saved game) keeps its saved handle for a later
+    // final pass instead of being forgotten.
     int32_t Load(Z_File& file) override;
     int32_t Save(Z_File& file) override;
-    void RelinkAfterLoad();
+    void RelinkAfterLoad(int32_t final = 1);
 
     // --- Life cycle -------------------------------------------------------------
     // Every field to its free-slot state.

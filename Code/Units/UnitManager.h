@@ -63,7 +63,10 @@ public:
     // unit in its saved slot under its saved handle and links them; 0 (and
     // an empty manager) on a bad section.
     static int32_t SaveUnits(Z_File& file);
-    static int32_t LoadUnits(Z_File& file);
+    // With final 0 the links to buildings and world objects wait for
+    // RelinkLoadedUnits (a saved game reads those after the units).
+    static int32_t LoadUnits(Z_File& file, int32_t final = 1);
+    static void RelinkLoadedUnits();
     // Takes the free slot of the handle and loads the unit's record into it
     // under that handle; 0 when the slot is not free or the record is bad.
     static int32_t RestoreUnit(uint16_t handle, Z_File& file);

@@ -465,7 +465,7 @@ int32_t Unit::HasValidMotion()
     return 1;
 }
 
-void Unit::RelinkAfterLoad()
+void Unit::RelinkAfterLoad(int32_t final)
 {
     const uint16_t* links = sPendingLinks[GetPoolIndex()];
     Unit** units[kLinkUnits] = {&m_pRider,  &m_pMount,     &m_pClaimingRider, &m_pClaimedHorse,
@@ -475,8 +475,10 @@ void Unit::RelinkAfterLoad()
     m_pBuilding = m_InBuilding ? GetBuildingFromHandle(links[kLinkBuilding], 1) : nullptr;
     m_pSlotBuilding = m_BuildingSlot >= 0 ? GetBuildingFromHandle(m_SlotBuildingHandle, 1) : nullptr;
     if (m_pSlotBuilding == nullptr) {
-        m_BuildingSlot = -1;
-        m_SlotBuildingHandle = 0xFFFF;
+        if (final) {
+            m_BuildingSlot = -1;
+            m_SlotBuildingHandle = 0xFFFF;
+        }
     } else {
         m_pSlotBuilding->SetSlotOccupant(m_BuildingSlot, this);
     }
@@ -509,7 +511,7 @@ int32_t UnitManager::SaveUnits(Z_File& file)
     return SaveListOrder(file);
 }
 
-int32_t UnitManager::LoadUnits(Z_File& file)
+int32_t UnitManager::LoadUnits(Z_File& file, int32_t final)
 {
     Reset();
     std::memset(sPathClaimed, 0, sizeof(sPathClaimed));
@@ -531,11 +533,18 @@ int32_t UnitManager::LoadUnits(Z_File& file)
     }
     uint32_t cursor = 0;
     while (Unit* u = NextUnit(&cursor))
-        u->RelinkAfterLoad();
+        u->RelinkAfterLoad(final);
     if (!LoadListOrder(file)) {
         Reset();
         return 0;
     }
     ClearSpawnFades();
     return 1;
+}
+
+void UnitManager::RelinkLoadedUnits()
+{
+    uint32_t cursor = 0;
+    while (Unit* u = NextUnit(&cursor))
+        u->RelinkAfterLoad(1);
 }

@@ -31,6 +31,7 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/CommandExecutors.h"
@@ -638,6 +639,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     gGameSetup.m_Slots[0].m_SlotState = SLOT_STATE_HUMAN;
 
     bool started;
+    std::string refusal;
     if (!levelPath.empty()) {
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
         gGameSetup.m_PlaceLevelObjects = 0;
@@ -656,7 +658,20 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
-        started = StartLevel() != 0;
+        started = true;
+        if (!options.savedGamePath.empty()) {
+            // The saved game brings its own set-up; it is read and checked
+            // whole before the level start builds anything.
+            std::string why;
+            Z_String path;
+            path.AssignUtf8(options.savedGamePath.c_str());
+            started = StageSavedGameFile(path, path, &why) != 0;
+            if (started)
+                gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
+            else
+                refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
+        }
+        started = started && StartLevel() != 0;
     } else {
         // Without a level: the local player and the neutral player.
         gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
@@ -684,7 +699,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
     // A mission script that was asked for and did not load stops the run.
-    std::string scriptError;
+    std::string scriptError = refusal;
     if (started && m_HasScript && BattleScriptManager::GetLoadedCount() == 0) {
         scriptError = BattleScriptManager::GetLastError().GetUtf8();
         if (scriptError.empty())
@@ -1203,9 +1218,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum(),
+        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
                                    AIManager::ComputeSnapshotChecksum()};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
