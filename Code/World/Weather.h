@@ -24,6 +24,16 @@ class Terrain;
 
 constexpr uint32_t WEATHER_SAVE_VERSION = 100;
 
+// The fields of the weather's saved record.
+struct WeatherSavedRecord
+{
+    float humidity = 50.0f;
+    float rainAmount = 0.0f;
+    float desired = 100.0f;
+    int32_t lightningCount = 0;
+    int32_t mark = 0;
+};
+
 class Weather
 {
 public:
@@ -111,4 +121,9 @@ public:
     // values that are no numbers, leaving the weather unchanged.
     static int32_t Save(Z_File& file);
     static int32_t Load(Z_File& file);
+    // The same fields as values: Get copies them out; Set takes them over
+    // with Load's limits (humidity 0..100, rain and lightning to their
+    // maxima).
+    static void GetSavedRecord(WeatherSavedRecord& out);
+    static void SetSavedRecord(const WeatherSavedRecord& in);
 };

@@ -1,0 +1,200 @@
+// The saved-game sections of the players, the turn state, the computer
+// players, the buildings, the magic, the mission scripts and the single
+// objects (music, clock, camera, weather, docked units, fog of war and the
+// in-game interface).
+//
+// Each section has three operations:
+//   Write<Section>(out)   writes the section, including the markers the
+//                         file's section table puts around it;
+//   Read<Section>(in, s)  reads and checks it into the staging record s
+//                         (the reader's version gives the gates); nothing
+//                         of the running game changes; false (the reader
+//                         failed) refuses the file;
+//   Apply<Section>(s)     gives the running game the staged state (after
+//                         every section of the file has been read and
+//                         checked, in file order).
+// A section that the file's version is too old to hold reads nothing and
+// stages nothing; its Apply then leaves the game as the level start made it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Audio/MusicPlayer.h"
+#include "NetGame/TurnManager.h"
+#include "Shell/PlayerManager.h"
+#include "Shell/GameClock.h"
+#include "World/Weather.h"
+#include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_String.h"
+#include "z_standard/Z_Vector.h"
+
+class SaveGameReader;
+class SaveGameWriter;
+
+// --- Format facts --------------------------------------------------------------------------
+
+constexpr int32_t SAVE_MUSIC_VERSION = 100;
+constexpr int32_t SAVE_FOG_VERSION = 101;
+constexpr int32_t SAVE_INTERFACE_VERSION = 102;
+constexpr int32_t SAVE_WEATHER_VERSION = 100;
+constexpr int32_t SAVE_PLAYER_MANAGER_VERSION = 102;
+constexpr int32_t SAVE_PLAYER_VERSION = 100;
+constexpr int32_t SAVE_TURNS_VERSION = 100;
+constexpr int32_t SAVE_PEASANTS_VERSION = 100;
+constexpr int32_t SAVE_PROJECTILE_MANAGER_VERSION = 100;
+constexpr int32_t SAVE_SERPENTS_VERSION = 101;
+constexpr int32_t SAVE_CRYPTS_VERSION = 101;
+constexpr int32_t SAVE_KEEP_VERSION = 101;
+constexpr int32_t SAVE_BUILDING_MANAGER_VERSION = 100;
+constexpr int32_t SAVE_AI_VERSION = 100;
+
+// The file versions from which the gated sections are present.
+constexpr uint32_t SAVE_GATE_MUSIC = 10;
+constexpr uint32_t SAVE_GATE_FOG = 9;
+constexpr uint32_t SAVE_GATE_INTERFACE = 8;
+constexpr uint32_t SAVE_GATE_CAMERA = 5;
+constexpr uint32_t SAVE_GATE_DOCKING = 5;
+constexpr uint32_t SAVE_GATE_DOCKING_LABELS = 7;
+
+constexpr uint32_t SAVE_PLAYERS = 10;
+// The largest technique bit count an interface record may carry.
+constexpr uint32_t SAVE_MAX_TECHNIQUE_BITS = 4096;
+// The most docked units a file may list (every unit of the pool).
+constexpr uint32_t SAVE_MAX_DOCKED = 2000;
+
+// --- Section 1: music ----------------------------------------------------------------------
+
+struct MusicSection
+{
+    int32_t present = 0;
+    MusicPlaylistState state;
+};
+void WriteMusicSection(SaveGameWriter& out);
+bool ReadMusicSection(SaveGameReader& in, MusicSection& out);
+void ApplyMusicSection(const MusicSection& in);
+
+// --- Section 2: fog of war -----------------------------------------------------------------
+
+struct FogSection
+{
+    int32_t present = 0;
+    int32_t version = 0;
+    int32_t enabled = 0;
+    int32_t share[SAVE_PLAYERS][SAVE_PLAYERS] = {};
+};
+void WriteFogSection(SaveGameWriter& out);
+bool ReadFogSection(SaveGameReader& in, FogSection& out);
+void ApplyFogSection(const FogSection& in);
+
+// --- Section 3: game clock -----------------------------------------------------------------
+
+struct ClockSection
+{
+    uint32_t words[8] = {};
+};
+void WriteClockSection(SaveGameWriter& out);
+bool ReadClockSection(SaveGameReader& in, ClockSection& out);
+void ApplyClockSection(const ClockSection& in);
+
+// --- Section 14: in-game interface ---------------------------------------------------------
+
+struct InterfaceSection
+{
+    int32_t present = 0;
+    int32_t version = 0;
+    int32_t fadeMode = 0;
+    int32_t hidden = 0;
+    int32_t goal = -1;
+    Z_BitArray techniques;
+    int32_t demolish = 1;
+};
+void WriteInterfaceSection(SaveGameWriter& out);
+bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out);
+void ApplyInterfaceSection(const InterfaceSection& in);
+
+// --- Section 15: camera --------------------------------------------------------------------
+
+struct CameraSection
+{
+    int32_t present = 0;
+    float lookAtX = 0.0f, lookAtY = 0.0f, distance = 0.0f, pitch = 0.0f, viewWidth = 0.0f;
+};
+void WriteCameraSection(SaveGameWriter& out);
+bool ReadCameraSection(SaveGameReader& in, CameraSection& out);
+void ApplyCameraSection(const CameraSection& in);
+
+// --- Section 17: weather -------------------------------------------------------------------
+
+struct WeatherSection
+{
+    WeatherSavedRecord record;
+};
+void WriteWeatherSection(SaveGameWriter& out);
+bool ReadWeatherSection(SaveGameReader& in, WeatherSection& out);
+void ApplyWeatherSection(const WeatherSection& in);
+
+// --- Section 29: docked units --------------------------------------------------------------
+
+struct DockedEntry
+{
+    int32_t building = 0;  // handle, 0 none
+    int32_t words[14] = {};
+};
+struct DockingSection
+{
+    int32_t present = 0;
+    std::vector<DockedEntry> entries;
+};
+void WriteDockingSection(SaveGameWriter& out);
+bool ReadDockingSection(SaveGameReader& in, DockingSection& out);
+void ApplyDockingSection(const DockingSection& in);
+
+// --- Section 13: players -------------------------------------------------------------------
+
+// One player's record as read, field by field in the player's own order.
+struct SavedPlayer
+{
+    int32_t index = 0, clan = 0;
+    Z_String name;
+    uint32_t statistics[27] = {};
+    uint32_t truce = 0, ally = 0;
+    int32_t colour = 0, inGame = 0, computer = 0, observer = 0;
+    Z_Vector start;
+    int32_t hadBuilding = 0, hasBuilding = 0, hasUnit = 0, startValue = 0;
+    uint32_t rice = 0, water = 0, riceLimit = 0, waterLimit = 0;
+    PlayerIncome riceIncome[PLAYER_INCOME_SLOTS] = {};
+    PlayerIncome waterIncome[PLAYER_INCOME_SLOTS] = {};
+    uint32_t incomeWords[8] = {};
+    uint32_t yin = 0, yang = 0, committed = 0;
+    float fraction = 0.0f, cost = 0.0f;
+    int32_t clanFactor = 0;
+    Z_Vector home;
+    uint32_t homeHuts = 0;
+    float homeReach = 0.0f;
+    Z_BitArray learned, researching;
+    Z_Vector bookmarks[PLAYER_CAMERA_BOOKMARKS];
+};
+struct PlayersSection
+{
+    int32_t version = 0;
+    int32_t localPlayer = 0;
+    int32_t buildChecks = 1;
+    std::vector<SavedPlayer> players;
+    int32_t hasScores = 0;
+    int32_t scores[SAVE_PLAYERS][SCORE_COUNTERS] = {};
+};
+void WritePlayersSection(SaveGameWriter& out);
+bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out);
+void ApplyPlayersSection(const PlayersSection& in);
+
+// --- Section 19: turn state ----------------------------------------------------------------
+
+struct TurnsSection
+{
+    TurnManagerSavedState state;
+};
+void WriteTurnsSection(SaveGameWriter& out);
+bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out);
+void ApplyTurnsSection(const TurnsSection& in);
