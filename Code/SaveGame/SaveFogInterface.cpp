@@ -16,22 +16,17 @@ using namespace SaveChecks;
 
 void WriteFogSection(SaveGameWriter& out)
 {
-    out.Marker();
     out.I32(SAVE_FOG_VERSION);
     out.I32(FogOfWar::IsEnabled());
     out.U32(SAVE_PLAYERS);
     for (uint32_t a = 0; a < SAVE_PLAYERS; ++a)
         for (uint32_t b = 0; b < SAVE_PLAYERS; ++b)
             out.I32(FogOfWar::GetVisionShare(static_cast<int32_t>(a), static_cast<int32_t>(b)));
-    out.Marker();
 }
 
 bool ReadFogSection(SaveGameReader& in, FogSection& out)
 {
     out.present = 0;
-    if (in.Version() < SAVE_GATE_FOG)
-        return true;
-    in.Marker();
     out.version = in.Version({100, 101}, "fog of war: bad version number");
     out.enabled = Range(in, 0, 1, "fog of war: bad flag");
     if (out.version == 101) {
@@ -40,7 +35,6 @@ bool ReadFogSection(SaveGameReader& in, FogSection& out)
             for (int32_t& v : row)
                 v = Range(in, 0, 2, "fog of war: bad sharing word");
     }
-    in.Marker();
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
 }
@@ -67,7 +61,6 @@ void WriteInterfaceSection(SaveGameWriter& out)
     Console::SaveTechniqueBits(bits);
     if (bits.GetWordCount() == 0)
         bits.Create(0);
-    out.Marker();
     out.I32(SAVE_INTERFACE_VERSION);
     out.U32(stack.GetFadeMode());
     out.U32(stack.IsFadedOut() ? 1u : 0u);
@@ -75,15 +68,11 @@ void WriteInterfaceSection(SaveGameWriter& out)
     out.I32(-1);
     out.BitArray(bits);
     out.I32(Console::IsDemolishEnabled());
-    out.Marker();
 }
 
 bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
 {
     out.present = 0;
-    if (in.Version() < SAVE_GATE_INTERFACE)
-        return true;
-    in.Marker();
     out.version = in.Version({100, 101, 102}, "interface: bad version number");
     out.fadeMode = Range(in, 0, 2, "interface: bad fade mode");
     out.hidden = Range(in, 0, 1, "interface: bad flag");
@@ -92,7 +81,6 @@ bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
         in.BitArray(out.techniques, SAVE_MAX_TECHNIQUE_BITS);
         out.demolish = Range(in, 0, 1, "interface: bad flag");
     }
-    in.Marker();
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
 }

@@ -4,8 +4,8 @@
 // in-game interface).
 //
 // Each section has three operations:
-//   Write<Section>(out)   writes the section, including the markers the
-//                         file's section table puts around it;
+//   Write<Section>(out)   writes the section (the driver writes the markers
+//                         its table puts around some sections);
 //   Read<Section>(in, s)  reads and checks it into the staging record s
 //                         (the reader's version gives the gates); nothing
 //                         of the running game changes; false (the reader
@@ -13,8 +13,8 @@
 //   Apply<Section>(s)     gives the running game the staged state (after
 //                         every section of the file has been read and
 //                         checked, in file order).
-// A section that the file's version is too old to hold reads nothing and
-// stages nothing; its Apply then leaves the game as the level start made it.
+// The driver neither reads nor applies a section that the file's version is
+// too old to hold; the game then keeps what the level start made.
 #pragma once
 
 #include <cstdint>
@@ -50,12 +50,7 @@ constexpr int32_t SAVE_KEEP_VERSION = 101;
 constexpr int32_t SAVE_BUILDING_MANAGER_VERSION = 100;
 constexpr int32_t SAVE_AI_VERSION = 100;
 
-// The file versions from which the gated sections are present.
-constexpr uint32_t SAVE_GATE_MUSIC = 10;
-constexpr uint32_t SAVE_GATE_FOG = 9;
-constexpr uint32_t SAVE_GATE_INTERFACE = 8;
-constexpr uint32_t SAVE_GATE_CAMERA = 5;
-constexpr uint32_t SAVE_GATE_DOCKING = 5;
+// From this file version on, a docked unit's record carries its two labels.
 constexpr uint32_t SAVE_GATE_DOCKING_LABELS = 7;
 
 constexpr uint32_t SAVE_PLAYERS = 10;

@@ -17,7 +17,6 @@ void WriteMusicSection(SaveGameWriter& out)
 {
     MusicPlaylistState s;
     MusicPlayer::CapturePlaylistState(s);
-    out.Marker();
     out.I32(SAVE_MUSIC_VERSION);
     out.I32(s.musicOn);
     out.I32(s.currentTheme);
@@ -33,16 +32,12 @@ void WriteMusicSection(SaveGameWriter& out)
     out.I32(s.shuffle);
     out.U32(s.playlistCount);
     out.U32(s.playlistPosition);
-    out.Marker();
 }
 
 bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
 {
     out.present = 0;
-    if (in.Version() < SAVE_GATE_MUSIC)
-        return true;
     MusicPlaylistState& s = out.state;
-    in.Marker();
     in.Version({SAVE_MUSIC_VERSION}, "music: bad version number");
     s.musicOn = Range(in, 0, 1, "music: bad flag");
     s.currentTheme = Range(in, 0, MUSIC_THEME_COUNT - 1, "music: bad theme");
@@ -58,7 +53,6 @@ bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
     s.shuffle = Range(in, 0, 1, "music: bad flag");
     s.playlistCount = static_cast<uint32_t>(Range(in, 0, MUSIC_TRACK_COUNT, "music: bad playlist length"));
     s.playlistPosition = in.U32();
-    in.Marker();
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
 }
@@ -75,7 +69,6 @@ void WriteClockSection(SaveGameWriter& out)
 {
     GameClockState s;
     gGameClock.CaptureState(s);
-    out.Marker();
     for (uint32_t v : {s.m_LastTick, s.m_NextTickDue, s.m_TurnLength, s.m_GameTime, s.m_LastReported,
                        s.m_PauseStart, s.m_PausedTotalSaved, s.m_bPaused})
         out.U32(v);
@@ -83,7 +76,6 @@ void WriteClockSection(SaveGameWriter& out)
 
 bool ReadClockSection(SaveGameReader& in, ClockSection& out)
 {
-    in.Marker();
     for (uint32_t& v : out.words)
         v = in.U32();
     if (in.Ok() && out.words[7] > 1)
@@ -111,7 +103,6 @@ void WriteCameraSection(SaveGameWriter& out)
 {
     float x = 0.0f, y = 0.0f, z = 0.0f;
     GameCamera::GetLookAt(&x, &y, &z);
-    out.Marker();
     out.F32(x);
     out.F32(y);
     out.F32(GameCamera::GetDistance());
@@ -122,9 +113,6 @@ void WriteCameraSection(SaveGameWriter& out)
 bool ReadCameraSection(SaveGameReader& in, CameraSection& out)
 {
     out.present = 0;
-    if (in.Version() < SAVE_GATE_CAMERA)
-        return true;
-    in.Marker();
     out.lookAtX = in.F32();
     out.lookAtY = in.F32();
     out.distance = in.F32();
@@ -197,8 +185,6 @@ bool ReadDockingSection(SaveGameReader& in, DockingSection& out)
 {
     out.present = 0;
     out.entries.clear();
-    if (in.Version() < SAVE_GATE_DOCKING)
-        return true;
     const uint32_t words = in.Version() < SAVE_GATE_DOCKING_LABELS ? 12 : 14;
     const uint32_t n = in.Count(SAVE_MAX_DOCKED, 4 * (words + 1));
     if (!in.Charge(static_cast<uint64_t>(n) * sizeof(DockedEntry)))

@@ -1,0 +1,74 @@
+// The driver's hooks for the sections of SaveRestSections.h: each section's
+// staged copy lives here from its read to its apply (or discard).
+#include "SaveGame/SaveGameSections.h"
+#include "SaveGame/SaveGameStream.h"
+#include "SaveGame/SaveRestSections.h"
+
+namespace {
+
+template <class Staged, void (*WriteFn)(SaveGameWriter&), bool (*ReadFn)(SaveGameReader&, Staged&),
+          void (*ApplyFn)(const Staged&)>
+struct RestOps
+{
+    static Staged& Copy()
+    {
+        static Staged staged;
+        return staged;
+    }
+    static bool Write(SaveGameWriter& out)
+    {
+        WriteFn(out);
+        return out.Ok();
+    }
+    static bool Read(SaveGameReader& in)
+    {
+        Copy() = Staged();
+        return ReadFn(in, Copy()) && in.Ok();
+    }
+    static bool Apply()
+    {
+        ApplyFn(Copy());
+        Copy() = Staged();
+        return true;
+    }
+    static void Discard() { Copy() = Staged(); }
+    static constexpr SaveSectionOps kOps = {&Write, &Read, &Apply, &Discard, nullptr, nullptr};
+};
+
+using MusicOps = RestOps<MusicSection, WriteMusicSection, ReadMusicSection, ApplyMusicSection>;
+using FogOps = RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection>;
+using ClockOps = RestOps<ClockSection, WriteClockSection, ReadClockSection, ApplyClockSection>;
+using PlayersOps = RestOps<PlayersSection, WritePlayersSection, ReadPlayersSection, ApplyPlayersSection>;
+using InterfaceOps = RestOps<InterfaceSection, WriteInterfaceSection, ReadInterfaceSection, ApplyInterfaceSection>;
+using CameraOps = RestOps<CameraSection, WriteCameraSection, ReadCameraSection, ApplyCameraSection>;
+using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSection, ApplyWeatherSection>;
+using TurnsOps = RestOps<TurnsSection, WriteTurnsSection, ReadTurnsSection, ApplyTurnsSection>;
+using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
+
+}  // namespace
+
+const SaveSectionOps* RestSectionOps(int32_t number)
+{
+    switch (number) {
+    case SAVE_SECTION_MUSIC:
+        return &MusicOps::kOps;
+    case SAVE_SECTION_FOG:
+        return &FogOps::kOps;
+    case SAVE_SECTION_GAME_CLOCK:
+        return &ClockOps::kOps;
+    case SAVE_SECTION_PLAYERS:
+        return &PlayersOps::kOps;
+    case SAVE_SECTION_INTERFACE:
+        return &InterfaceOps::kOps;
+    case SAVE_SECTION_CAMERA:
+        return &CameraOps::kOps;
+    case SAVE_SECTION_WEATHER:
+        return &WeatherOps::kOps;
+    case SAVE_SECTION_TURNS:
+        return &TurnsOps::kOps;
+    case SAVE_SECTION_DOCKING:
+        return &DockingOps::kOps;
+    default:
+        return nullptr;
+    }
+}
