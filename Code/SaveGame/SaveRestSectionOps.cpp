@@ -7,7 +7,8 @@
 namespace {
 
 template <class Staged, void (*WriteFn)(SaveGameWriter&), bool (*ReadFn)(SaveGameReader&, Staged&),
-          void (*ApplyFn)(const Staged&)>
+          void (*ApplyFn)(const Staged&), void (*WriteExtFn)(SaveGameWriter&) = nullptr,
+          bool (*ReadExtFn)(SaveGameReader&, Staged&) = nullptr>
 struct RestOps
 {
     static Staged& Copy()
@@ -32,7 +33,18 @@ struct RestOps
         return true;
     }
     static void Discard() { Copy() = Staged(); }
-    static constexpr SaveSectionOps kOps = {&Write, &Read, &Apply, &Discard, nullptr, nullptr};
+    static bool WriteExtension(SaveGameWriter& out)
+    {
+        WriteExtFn(out);
+        return out.Ok();
+    }
+    static bool ReadExtension(SaveGameReader& in) { return ReadExtFn(in, Copy()) && in.Ok(); }
+    static constexpr SaveSectionOps kOps = {&Write,
+                                            &Read,
+                                            &Apply,
+                                            &Discard,
+                                            WriteExtFn != nullptr ? &WriteExtension : nullptr,
+                                            ReadExtFn != nullptr ? &ReadExtension : nullptr};
 };
 
 using MusicOps = RestOps<MusicSection, WriteMusicSection, ReadMusicSection, ApplyMusicSection>;
@@ -43,6 +55,10 @@ using InterfaceOps = RestOps<InterfaceSection, WriteInterfaceSection, ReadInterf
 using CameraOps = RestOps<CameraSection, WriteCameraSection, ReadCameraSection, ApplyCameraSection>;
 using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSection, ApplyWeatherSection>;
 using TurnsOps = RestOps<TurnsSection, WriteTurnsSection, ReadTurnsSection, ApplyTurnsSection>;
+using PeasantsOps = RestOps<PeasantsSection, WritePeasantsSection, ReadPeasantsSection, ApplyPeasantsSection,
+                             WritePeasantsExtension, ReadPeasantsExtension>;
+using SerpentsOps = RestOps<SerpentsSection, WriteSerpentsSection, ReadSerpentsSection, ApplySerpentsSection,
+                            WriteSerpentsExtension, ReadSerpentsExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -56,6 +72,10 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &FogOps::kOps;
     case SAVE_SECTION_GAME_CLOCK:
         return &ClockOps::kOps;
+    case SAVE_SECTION_PEASANTS:
+        return &PeasantsOps::kOps;
+    case SAVE_SECTION_SERPENTS:
+        return &SerpentsOps::kOps;
     case SAVE_SECTION_PLAYERS:
         return &PlayersOps::kOps;
     case SAVE_SECTION_INTERFACE:

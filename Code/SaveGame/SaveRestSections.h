@@ -24,6 +24,7 @@
 #include "Audio/MusicPlayer.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/PlayerManager.h"
+#include "Units/PeasantManager.h"
 #include "Shell/GameClock.h"
 #include "World/Weather.h"
 #include "z_standard/Z_BitArray.h"
@@ -193,3 +194,34 @@ struct TurnsSection
 void WriteTurnsSection(SaveGameWriter& out);
 bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out);
 void ApplyTurnsSection(const TurnsSection& in);
+
+// --- Section 12: peasants ------------------------------------------------------------------
+
+struct PeasantsSection
+{
+    PeasantSavedState state;
+    // The extension held the exact due times: no rescheduling at load.
+    int32_t exact = 0;
+};
+void WritePeasantsSection(SaveGameWriter& out);
+bool ReadPeasantsSection(SaveGameReader& in, PeasantsSection& out);
+void WritePeasantsExtension(SaveGameWriter& out);
+bool ReadPeasantsExtension(SaveGameReader& in, PeasantsSection& out);
+void ApplyPeasantsSection(const PeasantsSection& in);
+
+// --- Section 26: serpents ------------------------------------------------------------------
+
+struct SerpentsSection
+{
+    int32_t version = 0;
+    int32_t bound[SAVE_PLAYERS][3] = {};
+    int32_t raisers[SAVE_PLAYERS] = {};
+    std::vector<int32_t> raised;
+    int32_t exact = 0;
+    uint32_t stepTime = 0, raiseCount = 0;
+};
+void WriteSerpentsSection(SaveGameWriter& out);
+bool ReadSerpentsSection(SaveGameReader& in, SerpentsSection& out);
+void WriteSerpentsExtension(SaveGameWriter& out);
+bool ReadSerpentsExtension(SaveGameReader& in, SerpentsSection& out);
+void ApplySerpentsSection(const SerpentsSection& in);
