@@ -5,6 +5,10 @@
 #include <cstdint>
 
 #include "SaveGame/SaveGameStream.h"
+#include "SaveGame/SaveRestSections.h"
+#include "World/GameObject.h"
+#include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_Vector.h"
 
 namespace SaveChecks {
 
@@ -42,6 +46,51 @@ inline int32_t Handle(SaveGameReader& in, uint32_t bound, const char* what)
 inline bool Names(int32_t word)
 {
     return word != -1 && word != 0 && word != 0xFFFF;
+}
+
+}  // namespace SaveChecks
+
+// --- The base world-object record (68 bytes) ----------------------------------------------
+
+namespace SaveChecks {
+
+constexpr uint32_t kObjectBaseBytes = 68;
+
+
+inline void WriteObjectBase(SaveGameWriter& out, const GameObject& o)
+{
+    out.I32(static_cast<int32_t>(GAME_OBJECT_VERSION));
+    out.Quat(o.m_Orientation);
+    out.Vec3(o.m_Position);
+    out.Vec3(o.m_Velocity);
+    out.Vec3(o.m_BoxHalfExtents);
+    out.Vec3(o.m_FootprintHalfExtents);
+}
+
+inline bool ReadObjectBase(SaveGameReader& in, SavedObjectBase& b)
+{
+    in.Version({static_cast<int32_t>(GAME_OBJECT_VERSION)}, "GameObject load failed: bad version number");
+    in.Quat(b.orientation);
+    in.Vec3(b.position);
+    in.Vec3(b.velocity);
+    in.Vec3(b.box);
+    in.Vec3(b.footprint);
+    return in.Ok();
+}
+
+inline void ApplyObjectBase(GameObject& o, const SavedObjectBase& b)
+{
+    o.m_Orientation = b.orientation;
+    o.m_Position = b.position;
+    o.m_Velocity = b.velocity;
+    o.m_BoxHalfExtents = b.box;
+    o.m_FootprintHalfExtents = b.footprint;
+}
+
+// Gives a re-created object the handle (generation included) it had.
+inline void RestoreHandle(GameObject& o, int32_t handle)
+{
+    o.m_ObjectWord = (static_cast<uint32_t>(handle) << 16) | (o.m_ObjectWord & 0xFFFFu);
 }
 
 }  // namespace SaveChecks

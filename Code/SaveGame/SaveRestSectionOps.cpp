@@ -59,6 +59,12 @@ using PeasantsOps = RestOps<PeasantsSection, WritePeasantsSection, ReadPeasantsS
                              WritePeasantsExtension, ReadPeasantsExtension>;
 using SerpentsOps = RestOps<SerpentsSection, WriteSerpentsSection, ReadSerpentsSection, ApplySerpentsSection,
                             WriteSerpentsExtension, ReadSerpentsExtension>;
+using BuildingsOps = RestOps<BuildingsSection, WriteBuildingsSection, ReadBuildingsSection, ApplyBuildingsSection,
+                              WriteBuildingsExtension, ReadBuildingsExtension>;
+using CryptsOps = RestOps<CryptsSection, WriteCryptsSection, ReadCryptsSection, ApplyCryptsSection,
+                          WriteCryptsExtension, ReadCryptsExtension>;
+using KeepOps =
+    RestOps<KeepSection, WriteKeepSection, ReadKeepSection, ApplyKeepSection, WriteKeepExtension, ReadKeepExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -72,6 +78,12 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &FogOps::kOps;
     case SAVE_SECTION_GAME_CLOCK:
         return &ClockOps::kOps;
+    case SAVE_SECTION_BUILDINGS:
+        return &BuildingsOps::kOps;
+    case SAVE_SECTION_CRYPTS:
+        return &CryptsOps::kOps;
+    case SAVE_SECTION_KEEP:
+        return &KeepOps::kOps;
     case SAVE_SECTION_PEASANTS:
         return &PeasantsOps::kOps;
     case SAVE_SECTION_SERPENTS:

@@ -22,12 +22,15 @@
 #include <vector>
 
 #include "Audio/MusicPlayer.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/PlayerManager.h"
 #include "Units/PeasantManager.h"
 #include "Shell/GameClock.h"
 #include "World/Weather.h"
 #include "z_standard/Z_BitArray.h"
+#include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
@@ -59,6 +62,13 @@ constexpr uint32_t SAVE_PLAYERS = 10;
 constexpr uint32_t SAVE_MAX_TECHNIQUE_BITS = 4096;
 // The most docked units a file may list (every unit of the pool).
 constexpr uint32_t SAVE_MAX_DOCKED = 2000;
+
+// The base world-object record as read.
+struct SavedObjectBase
+{
+    Z_Quaternion orientation;
+    Z_Vector position, velocity, box, footprint;
+};
 
 // --- Section 1: music ----------------------------------------------------------------------
 
@@ -225,3 +235,104 @@ bool ReadSerpentsSection(SaveGameReader& in, SerpentsSection& out);
 void WriteSerpentsExtension(SaveGameWriter& out);
 bool ReadSerpentsExtension(SaveGameReader& in, SerpentsSection& out);
 void ApplySerpentsSection(const SerpentsSection& in);
+
+// --- Section 7: buildings ------------------------------------------------------------------
+
+// A training entry as the file holds it: the unit reference (replaced on
+// reading), kind, handle, progress, hit points, stamina, reservation, war
+// party, mount handle and the two group words.
+struct SavedTrainingEntry
+{
+    int32_t words[11] = {};
+};
+struct SavedBuilding
+{
+    int32_t kind = 0, owner = 0, handle = 0, complete = 0;
+    int32_t version = 0;
+    SavedObjectBase base;
+    int32_t state = 0;
+    uint32_t stateTime = 0;
+    int32_t buildProgress = 0, hitPoints = 0, towerPower = 0;
+    float fireLevel = 0.0f;
+    int32_t w[23] = {};  // words W1..W22 at their numbers
+    uint32_t region = 0;
+    BuildingStableSlot stables[BUILDING_STABLE_SLOTS];
+    int32_t garrison = 0xFFFF;
+    Z_Vector rally;
+    int32_t invincible = 0;
+    std::vector<SavedTrainingEntry> queue;
+    SavedTrainingEntry current;
+    int32_t hasCurrent = 0;
+    int32_t trainee[2] = {-1, 0};
+    int32_t hasTrainee = 0;
+    int32_t hasAnimation = 0;
+    int32_t animation = -1;
+    uint32_t animationTime = 0;
+    // Extension: the words the record does not carry.
+    int32_t towerAttack[9] = {};
+    int32_t slotOccupants[BUILDING_SLOT_COUNT] = {};
+    uint32_t sparkTime = 0, sparkInterval = 0;
+};
+struct BuildingsSection
+{
+    uint32_t burningCursor = 0;
+    uint32_t hutFlags[SAVE_PLAYERS][BUILDING_KIND_COUNT] = {};
+    std::vector<SavedBuilding> buildings;
+    std::vector<int32_t> playerLists[SAVE_PLAYERS];
+    // Extension.
+    int32_t exact = 0;
+    std::vector<uint32_t> freeList;
+    std::vector<std::vector<int32_t>> kindLists;  // player-major, BUILDING_KIND_COUNT per player
+};
+void WriteBuildingsSection(SaveGameWriter& out);
+bool ReadBuildingsSection(SaveGameReader& in, BuildingsSection& out);
+void WriteBuildingsExtension(SaveGameWriter& out);
+bool ReadBuildingsExtension(SaveGameReader& in, BuildingsSection& out);
+void ApplyBuildingsSection(const BuildingsSection& in);
+
+// --- Section 27: crypts --------------------------------------------------------------------
+
+struct CryptsSection
+{
+    int32_t version = 0;
+    int32_t cryps[SAVE_PLAYERS] = {};
+    int32_t firstGiven[SAVE_PLAYERS] = {};
+    uint32_t deathStamp[SAVE_PLAYERS] = {};
+    int32_t units[SAVE_PLAYERS][3] = {};
+    int32_t kept[SAVE_PLAYERS][3] = {};
+    int32_t requested[3] = {};
+    struct Tracked
+    {
+        int32_t handle;
+        int32_t values[2];
+    };
+    std::vector<Tracked> ravens;
+    std::vector<Tracked> storms;
+    // Extension: every strike time of the storms, the candidates and counters.
+    int32_t exact = 0;
+    std::vector<std::vector<uint32_t>> stormStrikes;
+    std::vector<int32_t> stormCandidates;
+    uint32_t stepTime = 0, strikeCount = 0;
+};
+void WriteCryptsSection(SaveGameWriter& out);
+bool ReadCryptsSection(SaveGameReader& in, CryptsSection& out);
+void WriteCryptsExtension(SaveGameWriter& out);
+bool ReadCryptsExtension(SaveGameReader& in, CryptsSection& out);
+void ApplyCryptsSection(const CryptsSection& in);
+
+// --- Section 28: keep and heroes -----------------------------------------------------------
+
+struct KeepSection
+{
+    int32_t version = 0;
+    int32_t keeps[SAVE_PLAYERS] = {};
+    int32_t words[SAVE_PLAYERS][5] = {};
+    int32_t slots[SAVE_PLAYERS][6][5] = {};
+    int32_t exact = 0;
+    uint32_t stepTime = 0;
+};
+void WriteKeepSection(SaveGameWriter& out);
+bool ReadKeepSection(SaveGameReader& in, KeepSection& out);
+void WriteKeepExtension(SaveGameWriter& out);
+bool ReadKeepExtension(SaveGameReader& in, KeepSection& out);
+void ApplyKeepSection(const KeepSection& in);
