@@ -65,6 +65,8 @@ using CryptsOps = RestOps<CryptsSection, WriteCryptsSection, ReadCryptsSection, 
                           WriteCryptsExtension, ReadCryptsExtension>;
 using KeepOps =
     RestOps<KeepSection, WriteKeepSection, ReadKeepSection, ApplyKeepSection, WriteKeepExtension, ReadKeepExtension>;
+using AIProfilesOps = RestOps<AIProfilesSection, WriteAIProfilesSection, ReadAIProfilesSection, ApplyAIProfilesSection>;
+using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, WriteAIExtension, ReadAIExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -84,6 +86,10 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &CryptsOps::kOps;
     case SAVE_SECTION_KEEP:
         return &KeepOps::kOps;
+    case SAVE_SECTION_AI_PROFILES:
+        return &AIProfilesOps::kOps;
+    case SAVE_SECTION_AI:
+        return &AIOps::kOps;
     case SAVE_SECTION_PEASANTS:
         return &PeasantsOps::kOps;
     case SAVE_SECTION_SERPENTS:

@@ -21,6 +21,9 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI.h"
+#include "AI/AIPlayerProfileManager.h"
+#include "AI/EconomyManager.h"
 #include "Audio/MusicPlayer.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -336,3 +339,50 @@ bool ReadKeepSection(SaveGameReader& in, KeepSection& out);
 void WriteKeepExtension(SaveGameWriter& out);
 bool ReadKeepExtension(SaveGameReader& in, KeepSection& out);
 void ApplyKeepSection(const KeepSection& in);
+
+// --- Section 20: computer-player profiles --------------------------------------------------
+
+struct AIProfilesSection
+{
+    int32_t loaded = 0;
+    std::vector<AIPlayerProfile> profiles;
+};
+void WriteAIProfilesSection(SaveGameWriter& out);
+bool ReadAIProfilesSection(SaveGameReader& in, AIProfilesSection& out);
+void ApplyAIProfilesSection(const AIProfilesSection& in);
+
+// --- Section 21: computer players ----------------------------------------------------------
+
+struct SavedWarParty
+{
+    int32_t player = -1;
+    int32_t id = 0;
+    int32_t words[7] = {};  // mission, state, five target words
+};
+struct SavedAI
+{
+    std::vector<AIWarPartyOutcome> outcomes;
+    float weights[12] = {};
+    uint32_t timers[16] = {};
+    int32_t planning[6] = {};
+    int32_t planned[7] = {};
+    EconomySavedRecord economy;
+    SavedWarParty home;
+    SavedWarParty parties[8];
+    // Extension: the two attack-planning counters and the statistics.
+    int32_t exact = 0;
+    uint32_t attackCounter = 0;
+    int32_t allOut = 0;
+    int32_t statistics[20] = {};
+    int32_t tallies[7] = {};
+};
+struct AISection
+{
+    uint32_t rotation = 0, lastStepTime = 0, startTime = 0;
+    std::vector<SavedAI> ais;
+};
+void WriteAISection(SaveGameWriter& out);
+bool ReadAISection(SaveGameReader& in, AISection& out);
+void WriteAIExtension(SaveGameWriter& out);
+bool ReadAIExtension(SaveGameReader& in, AISection& out);
+void ApplyAISection(const AISection& in);
