@@ -67,6 +67,7 @@ using KeepOps =
     RestOps<KeepSection, WriteKeepSection, ReadKeepSection, ApplyKeepSection, WriteKeepExtension, ReadKeepExtension>;
 using AIProfilesOps = RestOps<AIProfilesSection, WriteAIProfilesSection, ReadAIProfilesSection, ApplyAIProfilesSection>;
 using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, WriteAIExtension, ReadAIExtension>;
+using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -90,6 +91,8 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &AIProfilesOps::kOps;
     case SAVE_SECTION_AI:
         return &AIOps::kOps;
+    case SAVE_SECTION_SCRIPTS:
+        return &ScriptsOps::kOps;
     case SAVE_SECTION_PEASANTS:
         return &PeasantsOps::kOps;
     case SAVE_SECTION_SERPENTS:

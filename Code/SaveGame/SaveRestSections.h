@@ -386,3 +386,19 @@ bool ReadAISection(SaveGameReader& in, AISection& out);
 void WriteAIExtension(SaveGameWriter& out);
 bool ReadAIExtension(SaveGameReader& in, AISection& out);
 void ApplyAISection(const AISection& in);
+
+// --- Section 16: mission scripts -----------------------------------------------------------
+
+// The section's bytes as read and checked; the script host reads them again
+// when the section is applied (loading the named plug-in).
+struct ScriptsSection
+{
+    Z_String name;
+    std::vector<uint8_t> bytes;
+    int32_t firstMarker = 0;
+};
+// The longest script name a file may give.
+constexpr uint32_t SAVE_MAX_SCRIPT_NAME = 64;
+void WriteScriptsSection(SaveGameWriter& out);
+bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out);
+void ApplyScriptsSection(const ScriptsSection& in);
