@@ -68,6 +68,8 @@ using KeepOps =
 using AIProfilesOps = RestOps<AIProfilesSection, WriteAIProfilesSection, ReadAIProfilesSection, ApplyAIProfilesSection>;
 using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, WriteAIExtension, ReadAIExtension>;
 using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection>;
+using ProjectilesOps = RestOps<ProjectilesSection, WriteProjectilesSection, ReadProjectilesSection,
+                                ApplyProjectilesSection, WriteProjectilesExtension, ReadProjectilesExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -93,6 +95,8 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &AIOps::kOps;
     case SAVE_SECTION_SCRIPTS:
         return &ScriptsOps::kOps;
+    case SAVE_SECTION_PROJECTILES:
+        return &ProjectilesOps::kOps;
     case SAVE_SECTION_PEASANTS:
         return &PeasantsOps::kOps;
     case SAVE_SECTION_SERPENTS:

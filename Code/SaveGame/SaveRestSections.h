@@ -402,3 +402,34 @@ constexpr uint32_t SAVE_MAX_SCRIPT_NAME = 64;
 void WriteScriptsSection(SaveGameWriter& out);
 bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out);
 void ApplyScriptsSection(const ScriptsSection& in);
+
+// --- Section 18: projectiles ---------------------------------------------------------------
+
+// An object reference of the class-and-handle form.
+struct SavedReference
+{
+    int32_t objectClass = -1;
+    int32_t handle = -1;
+};
+struct SavedProjectile
+{
+    int32_t handle = 0, owner = 0;
+    int32_t version = 0;
+    int32_t kind = 0, source = 0xFFFF, sourceClass = -1;
+    SavedObjectBase base;
+    std::vector<SavedReference> hits;
+    std::vector<uint32_t> words;
+    // Extension: the target and the object it is stuck in.
+    SavedReference target, stuckIn;
+};
+struct ProjectilesSection
+{
+    std::vector<SavedProjectile> projectiles;
+    int32_t exact = 0;
+    std::vector<uint16_t> freeOrder;
+};
+void WriteProjectilesSection(SaveGameWriter& out);
+bool ReadProjectilesSection(SaveGameReader& in, ProjectilesSection& out);
+void WriteProjectilesExtension(SaveGameWriter& out);
+bool ReadProjectilesExtension(SaveGameReader& in, ProjectilesSection& out);
+void ApplyProjectilesSection(const ProjectilesSection& in);
