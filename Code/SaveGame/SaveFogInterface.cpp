@@ -43,11 +43,12 @@ void ApplyFogSection(const FogSection& in)
 {
     if (!in.present)
         return;
-    FogOfWar::SetEnabled(in.enabled);
+    if (FogOfWar::IsEnabled() != in.enabled)
+        FogOfWar::SetEnabled(in.enabled);
     if (in.version >= 101)
         for (uint32_t a = 0; a < SAVE_PLAYERS; ++a)
             for (uint32_t b = 0; b < SAVE_PLAYERS; ++b)
-                FogOfWar::SetVisionShare(static_cast<int32_t>(a), static_cast<int32_t>(b), in.share[a][b]);
+                FogOfWar::RestoreVisionShare(static_cast<int32_t>(a), static_cast<int32_t>(b), in.share[a][b]);
     FogOfWar::MarkAllBuildingSightDirty();
     FogOfWar::MarkAllUnitSightDirty();
 }
