@@ -153,3 +153,15 @@ if [ -x "$kw" ]; then
   printf '0 30 3 1\n1 -1 0 0\n155 211 48 0\n' >"$tmp/few.txt"
   "$kw" "$tmp/few.txt" "$top/fuzz-seeds/Interface_KeyFileParse/few.key"
 fi
+
+# Saved games: skirmishes of computer players on the test level, saved by the
+# harness before the first turn and after some turns (a fresh start has few
+# units, so the seeds stay within the fuzzers' input length).
+oh=$bin/Tools/Headless/otheadless
+level="$bin/game/Levels/Test Crossing (4).kdk"
+if [ -x "$oh" ] && [ -f "$level" ]; then
+  sg=$top/fuzz-seeds/SaveGame_SavedGameLoad
+  mkdir -p "$sg"
+  "$oh" --level "$level" --players 2 --ai --turns 0 --save-at 0 "$sg/start.ot1" >/dev/null
+  "$oh" --level "$level" --players 2 --ai --turns 20 --save-at 20 "$sg/turn20.ot1" >/dev/null
+fi

@@ -36,3 +36,8 @@ int32_t GetMarkerCounter()
 {
     return sMarkerCounter;
 }
+
+int32_t AdvanceMarkerCounter()
+{
+    return sMarkerCounter++;
+}

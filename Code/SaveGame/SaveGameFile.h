@@ -18,3 +18,5 @@ bool ReadValidate(Z_File& file);
 // Starts the counter again at 0 (a new file is written or opened).
 void ResetMarkerCounter();
 int32_t GetMarkerCounter();
+// The counter's value before it advances by one (the streams' markers).
+int32_t AdvanceMarkerCounter();

@@ -1,7 +1,9 @@
-// Reading a saved game back at level start: the sections are read in the
-// level start's order while the saved game named in the game set-up is open;
-// each reader answers 1 on success and 0 on failure (fatal for the level
-// start).
+// Reading a saved game back at level start. The file was read and checked
+// whole before the reload was asked for (OpenSavedGame, SavedGameFiles.h);
+// each Load* operation applies its section to the level just built, in the
+// level start's order, and answers 1 on success and 0 on failure (fatal for
+// the level start). A section the file's version does not hold is passed
+// over with 1.
 #pragma once
 
 #include <cstdint>
@@ -14,14 +16,18 @@
 void SetSaveGameEnabled(int32_t flag);
 int32_t IsSaveGameEnabled();
 
-// Opens the saved game for its sections; 1 when it is open.
-int32_t BeginLoadGame(const Z_String& path);
-// The open saved game's version word (0 when none is open).
+// Makes the saved game of that name (as the game set-up holds it) the one
+// whose sections are applied; 1 when it was checked already (or, for a
+// name not staged yet, when the file reads and checks now).
+int32_t BeginLoadGame(const Z_String& name);
+// The staged saved game's version word (0 when none is staged).
 uint32_t GetLoadGameVersion();
-// Ends the reading and closes the file.
+// Applies what must come last (the random streams), then drops the staged
+// file.
 void FinishLoadGame();
 
 // The section readers.
+int32_t LoadMusic();
 int32_t LoadFOW();
 int32_t LoadGameTimer();
 int32_t LoadPaths();
@@ -50,10 +56,3 @@ int32_t LoadSerpentManager();
 int32_t LoadCrypManager();
 int32_t LoadKeepManager();
 int32_t LoadDockingManager();
-
-// Stand-in until saved games are written: the version the open file reports,
-// a section that fails, and the names of the sections read so far (tests).
-void LoadGame_SetVersion(uint32_t version);
-void LoadGame_FailSection(const char* name);
-const std::vector<std::string>& LoadGame_GetSectionsRead();
-void LoadGame_ClearSectionsRead();

@@ -138,6 +138,7 @@ struct SavedSection
 
 // Read while the level is populated, in this order.
 const SavedSection kPopulateSections[] = {
+    {LoadMusic, "LOAD ERROR: LoadFOW() Failed"},
     {LoadFOW, "LOAD ERROR: LoadFOW() Failed"},
     {LoadGameTimer, "LOAD ERROR: LoadGameTimer() Failed"},
     {LoadPaths, "LOAD ERROR: LoadPaths() Failed"},

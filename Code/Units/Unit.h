@@ -94,6 +94,9 @@ public:
 
 class Unit : public TypedSightedObject
 {
+    // The saved game's unit record reads and writes the unit's fields.
+    friend class UnitRecord;
+
 public:
     Unit();
     ~Unit() override;

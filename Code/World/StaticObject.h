@@ -147,6 +147,8 @@ public:
     Z_OrientedBox m_ObstacleBox;
 
 private:
+    // A saved game's record gives an object its saved kind.
+    friend bool ApplyStaticObjectsSection();
     void SetKindRow(int32_t kind);
     void SetUpModel();
     void ComputeBoxes();

@@ -30,6 +30,7 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/CommandExecutors.h"
@@ -645,6 +646,27 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
+        started = true;
+        if (!options.savedGamePath.empty()) {
+            // The saved game brings its own set-up; it is read and checked
+            // whole before the level start builds anything.
+            std::string why;
+            Z_String path;
+            path.AssignUtf8(options.savedGamePath.c_str());
+            started = StageSavedGameFile(path, path, &why) != 0;
+            if (!started) {
+                EndLevel();
+                gGameApp.SetState(APP_STATE_NONE);
+                if (m_InstalledClock)
+                    PlatTime_RemoveFakeClock();
+                m_InstalledClock = false;
+                StopModels();
+                if (error)
+                    *error = "the saved game " + options.savedGamePath + " is refused: " + why;
+                return false;
+            }
+            gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
+        }
         started = StartLevel() != 0;
     } else {
         // Without a level: the local player and the neutral player.
@@ -1192,9 +1214,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(), ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(), ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),  HeadlessPeasantChecksum(),
+        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
                                    AIManager::ComputeSnapshotChecksum()};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)

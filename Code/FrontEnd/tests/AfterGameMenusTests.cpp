@@ -6,13 +6,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <vector>
 
 #include "FrontEnd/EndOfMissionMenu.h"
 #include "FrontEnd/LoadGameScreen.h"
 #include "FrontEnd/MenuControls.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
+#include "Shell/PlayerManager.h"
 
 namespace {
 
@@ -58,9 +61,21 @@ protected:
     void Save(const std::string& name, int secondsAgo)
     {
         const std::string path = m_Root + "/Saved Games/" + name;
-        Put("Saved Games/" + name, std::string("save"));
+        Put("Saved Games/" + name, SavedGameBytes());
         std::filesystem::last_write_time(path, std::filesystem::file_time_type::clock::now() -
                                                    std::chrono::seconds(secondsAgo));
+    }
+    // A saved game of no running game (settings and empty sections).
+    static std::string SavedGameBytes()
+    {
+        static const std::string bytes = [] {
+            gGameSetup.m_MapName = Z_String(u"Test.kdk");
+            PlayerManager::SetLocalPlayer(0);
+            std::vector<uint8_t> b;
+            EXPECT_TRUE(SaveGameToBytes(b, nullptr));
+            return std::string(b.begin(), b.end());
+        }();
+        return bytes;
     }
     static LoadGameScreen& Load() { return LoadGameScreen::Get(); }
     void OpenLive()
@@ -153,7 +168,7 @@ TEST_F(AfterGameMenusTest, ALoadThatFailsSaysSoAndTheScreenStays)
     Click(Load().GetScreen(), LOAD_GAME_LOAD);
     EXPECT_FALSE(MessageBoxScreen::IsUp());
     EXPECT_EQ(gGameApp.GetState(), APP_STATE_RELOAD);
-    EXPECT_NE(gGameSetup.m_SavedGamePath.Find(Z_String("Here.ot1")), -1);
+    EXPECT_TRUE(gGameSetup.m_SavedGamePath == u"Here");
 }
 
 TEST_F(AfterGameMenusTest, TheEndOfMissionMenuWaitsForOneOfItsFourButtons)

@@ -5,7 +5,12 @@
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
-//              [--ai | --ai-slots S,S...] [--clans C,C...]
+//              [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]
+//   --save-at writes the game as a saved game to FILE once TURN game turns
+//   have run (0: before the first) and goes on; --load starts the level
+//   from a saved game instead of a new skirmish (the saved set-up replaces
+//   the player options; the level is the one given). A saved game that is
+//   refused stops the run with exit status 1 before any turn.
 //   With a level, a skirmish on it is started through the level start:
 //   slot 0 human, the other players computer-controlled; with --ai every
 //   slot is a computer player, with --ai-slots only the slots listed (the
@@ -28,6 +33,7 @@
 #include <filesystem>
 #include <string>
 
+#include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
 
 namespace {
@@ -35,7 +41,7 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
-    "                  [--ai | --ai-slots S,S...] [--clans C,C...]\n"
+    "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -51,7 +57,9 @@ const char kUsage[] =
     "  --view X,Y,HALF    look straight down on that square of the map each frame\n"
     "  --ai               every player slot of the skirmish is a computer player\n"
     "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
-    "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n";
+    "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
+    "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on\n"
+    "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n";
 
 int Usage(const std::string& why)
 {
@@ -144,6 +152,9 @@ int main(int argc, char** argv)
     HeadlessOptions options;
     uint32_t turns = 100;
     const char* recordsPath = nullptr;
+    bool saveWanted = false;
+    uint32_t saveAt = 0;
+    std::string savePath;
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
@@ -157,6 +168,16 @@ int main(int argc, char** argv)
             --i;
             continue;
         }
+        if (a == "--save-at") {
+            if (i + 2 >= argc)
+                return Usage("--save-at needs a turn and a file");
+            if (!ParseCount(argv[i + 1], &saveAt) || argv[i + 2][0] == '\0')
+                return Usage("bad values for --save-at");
+            saveWanted = true;
+            savePath = argv[i + 2];
+            ++i;
+            continue;
+        }
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (a.rfind("--", 0) != 0)
             return Usage("unexpected argument '" + a + "'");
@@ -165,6 +186,8 @@ int main(int argc, char** argv)
         const std::string bad = "bad value '" + std::string(value) + "' for " + a;
         if (a == "--level")
             options.levelPath = value;
+        else if (a == "--load")
+            options.savedGamePath = value;
         else if (a == "--seed") {
             if (!ParseCount(value, &options.seed))
                 return Usage(bad);
@@ -230,9 +253,25 @@ int main(int argc, char** argv)
     const auto begin = std::chrono::steady_clock::now();
     uint32_t ran = 0;
     HeadlessTurnReport report;
-    while (ran < turns && game.RunTurn(&report)) {
+    bool saveFailed = false;
+    auto saveIfDue = [&]() {
+        if (saveWanted && ran == saveAt) {
+            Z_String path;
+            path.AssignUtf8(savePath.c_str());
+            saveFailed = SaveGameToPath(path) == 0;
+            if (saveFailed)
+                fprintf(stderr, "otheadless: the game could not be saved to %s\n", savePath.c_str());
+        }
+    };
+    saveIfDue();
+    while (!saveFailed && ran < turns && game.RunTurn(&report)) {
         printf("%s\n", FormatHeadlessReport(report).c_str());
         ++ran;
+        saveIfDue();
+    }
+    if (saveFailed) {
+        game.Stop();
+        return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();
     const bool ended = game.HasEnded();

@@ -2,7 +2,10 @@
 // game folder, run by the harness.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Buildings/BuildingManager.h"
@@ -10,25 +13,25 @@
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
+#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
-#include "World/FogOfWar.h"
-#include "World/Level.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
-#include "models/ParticleSystem.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
-#include "z_standard/Z_File.h"
-#include "Shell/Player.h"
-#include "NetGame/TurnManager.h"
 #include "Shell/GameSetup.h"
 #include "Shell/LevelStart.h"
+#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
+#include "World/Level.h"
 #include "World/Weather.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleSystem.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -142,7 +145,7 @@ TEST(LevelStartTest, TheWeatherOfTenThousandTurnsStaysInsideTheLevelsRange)
         lo = h < lo ? h : lo;
         hi = h > hi ? h : hi;
     }
-    EXPECT_GT(hi - lo, 5.0f);  // it did drift: about eight re-rolls in 1000 seconds
+    EXPECT_GT(hi - lo, 5.0f);                // it did drift: about eight re-rolls in 1000 seconds
     EXPECT_EQ(Weather::GetWetness(), 0.0f);  // never above the rain threshold here
     game.Stop();
 }
@@ -167,83 +170,51 @@ TEST(LevelStartTest, EndingAndStartingAgainLeavesNothingBehind)
     EXPECT_EQ(first, second);
 }
 
-// The sections of a saved game in the order the level start reads them; the
-// interface's section only from version 8 on.
-std::vector<std::string> ExpectedSections(uint32_t version)
+std::string TempSavePath(const char* tag)
 {
-    std::vector<std::string> s = {"LoadFOW", "LoadGameTimer", "LoadPaths", "LoadPathingGroupManager", "LoadUnits",
-                                  "LoadBuildings", "LoadVisualBuildings", "LoadObjects", "LoadStaticObjects",
-                                  "LoadVisualObjects", "LoadPeasantManager", "LoadPlayers"};
-    if (version >= 8)
-        s.push_back("LoadInterface2D");
-    for (const char* name : {"LoadGameMain", "LoadBattleScript", "LoadWeather", "LoadProjectiles", "LoadTurns",
-                             "LoadAIPlayerProfileManager", "LoadAI", "LoadParticles", "LoadBattleGear",
-                             "LoadMagicAbilities", "LoadMagicObjects", "LoadSerpentManager", "LoadCrypManager",
-                             "LoadKeepManager", "LoadDockingManager"})
-        s.push_back(name);
-    return s;
+    return (std::filesystem::temp_directory_path() /
+            ("ot_levelstart_" + std::string(tag) + "_" + std::to_string(getpid()) + ".ot1"))
+        .string();
 }
 
-TEST(LevelStartTest, ARestoredGameReadsItsSectionsInOrderAndTheInterfaceOnlyFromVersionEight)
+TEST(LevelStartTest, ARestoredGameIsCheckedWholeBeforeTheLevelStartAndForgetsItsName)
 {
-    for (uint32_t version : {7u, 8u}) {
-        SCOPED_TRACE(version);
-        LoadGame_SetVersion(version);
-        LoadGame_FailSection(nullptr);
-        LoadGame_ClearSectionsRead();
-        HeadlessOptions o = Skirmish(4, 1);
-        o.savedGamePath = "Restore Me.sav";
+    const std::string path = TempSavePath("restore");
+    {
         HeadlessGame game;
         std::string error;
-        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
-        EXPECT_EQ(LoadGame_GetSectionsRead(), ExpectedSections(version));
-        // A restore places no starting towns and forgets the saved game's name.
-        EXPECT_EQ(BuildingManager::GetBuildingCount(), 0u);
-        EXPECT_TRUE(gGameSetup.m_SavedGamePath.IsEmpty());
+        ASSERT_TRUE(game.Start(Skirmish(4, 1), {}, &error)) << error;
+        ASSERT_TRUE(SaveGameToPath(Z_String(path.c_str())));
         game.Stop();
     }
-    LoadGame_SetVersion(8);
-    LoadGame_ClearSectionsRead();
-    HeadlessGame fresh;
+    HeadlessOptions o = Skirmish(4, 1);
+    o.savedGamePath = path;
+    HeadlessGame game;
     std::string error;
-    ASSERT_TRUE(fresh.Start(Skirmish(4, 1), {}, &error)) << error;
-    EXPECT_TRUE(LoadGame_GetSectionsRead().empty());
-    fresh.Stop();
-}
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    EXPECT_TRUE(gGameSetup.m_SavedGamePath.IsEmpty());
+    EXPECT_EQ(GetLoadGameVersion(), 0u);  // nothing staged any more
+    game.Stop();
 
-TEST(LevelStartDeathTest, AFailingSavedSectionEndsTheProgramWithItsOwnMessage)
-{
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const struct {
-        const char* section;
-        const char* message;
-    } cases[] = {
-        {"LoadFOW", "LOAD ERROR: LoadFOW\\(\\) Failed"},
-        {"LoadPlayers", "LOAD ERROR: LoadPlayers\\(\\) Failed"},
-        {"LoadInterface2D", "SaveGame Load Failed: Interface2D!"},
-        {"LoadGameMain", "ERROR IN LOAD GAME!"},
-        {"LoadWeather", "LOAD ERROR: LoadWeather\\(\\) Failed!"},
-        {"LoadDockingManager", "LOAD ERROR: LoadDockingManager\\(\\) Failed"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.section);
-        EXPECT_DEATH(
-            {
-                LoadGame_SetVersion(8);
-                LoadGame_FailSection(c.section);
-                HeadlessOptions o = Skirmish(4, 1);
-                o.savedGamePath = "Broken.sav";
-                HeadlessGame game;
-                std::string error;
-                game.Start(o, {}, &error);
-            },
-            c.message);
+    // A file that is not a saved game stops the start before the level is built.
+    std::vector<uint8_t> junk(9000, 0x5A);
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(junk.data(), 1, junk.size(), f);
+        std::fclose(f);
     }
+    HeadlessGame refused;
+    EXPECT_FALSE(refused.Start(o, {}, &error));
+    EXPECT_NE(error.find("refused"), std::string::npos) << error;
+    EXPECT_FALSE(PlayerManager::IsCreated());
+    std::filesystem::remove(path);
 }
 
 TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestoresTheFrontEndInput)
 {
-    const struct {
+    const struct
+    {
         int32_t clan, panel;
     } clans[] = {{CLAN_0, 1}, {CLAN_2, 3}, {CLAN_3, 2}, {CLAN_5, 4}, {1, 0}, {4, 0}, {-1, 0}};
     for (const auto& c : clans)

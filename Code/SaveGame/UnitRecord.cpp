@@ -1,0 +1,561 @@
+// The units section of a saved game: the unit manager's words and lists,
+// and each unit's record in fifteen marker-led blocks (its base record, its
+// attachment, its order stack with the queued orders, its links, its health
+// and its movement). The unit manager's own record of every unit in the
+// extension section carries the rest of each unit's state, from which a
+// loaded game continues exactly.
+#include "SaveGame/UnitRecord.h"
+
+#include <cstring>
+#include <vector>
+
+#include "Buildings/Building.h"
+#include "Data/DatLoader.h"
+#include "SaveGame/SaveGameRecordBytes.h"
+#include "SaveGame/SaveGameStream.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Order.h"
+#include "Units/OrderManager.h"
+#include "Units/Path.h"
+#include "Units/PathingGroupManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_Matrix.h"
+
+namespace {
+
+constexpr int32_t kUnitManagerVersion = 100;
+constexpr int32_t kRecordVersion = 102;
+constexpr int32_t kAttachmentVersion = 100;
+constexpr int32_t kOrderHandlerVersion = 100;
+constexpr uint32_t kUnitListPlayers = 10;
+constexpr uint32_t kUnitPool = 2000;
+constexpr uint32_t kUnitLinkBuildingPool = 500;
+constexpr uint32_t kUnitLinkObjectPool = 4000;
+constexpr uint32_t kUnitLinkAbilityPool = 2000;
+constexpr uint32_t kOrderCapacity = 100;
+constexpr uint32_t kOrderPoolNodes = 5000;
+// The smallest unit record (version 100, no orders, empty lists): a bound
+// for the count of units against the bytes left.
+constexpr uint32_t kMinUnitRecordBytes = 400;
+
+// What the reader keeps of each unit record (the rest is checked and
+// passed over): enough to put the unit back when the file has no record of
+// the unit manager's own.
+struct StagedUnit
+{
+    uint16_t handle = 0;
+    int32_t kind = 0, owner = 0, health = 0, stamina = 0;
+    Z_Vector position;
+    Z_Quaternion rotation;
+};
+
+std::vector<StagedUnit> sUnits;
+std::vector<uint8_t> sUnitsRecord;
+bool sHasUnitsRecord = false;
+
+void WriteUnitBase(SaveGameWriter& out, const GameObject& o)
+{
+    out.I32(100);
+    out.Quat(o.m_Orientation);
+    out.Vec3(o.m_Position);
+    out.Vec3(o.m_Velocity);
+    out.Vec3(o.m_BoxHalfExtents);
+    out.Vec3(o.m_FootprintHalfExtents);
+}
+
+bool ReadUnitBase(SaveGameReader& in, Z_Vector* position, Z_Quaternion* rotation)
+{
+    if (in.Version({100}, "a base object record has a bad version number") == 0)
+        return false;
+    Z_Quaternion q;
+    Z_Vector p, v;
+    in.Quat(q);
+    in.Vec3(p);
+    for (int i = 0; i < 3; ++i)
+        in.Vec3(v);
+    if (position != nullptr)
+        *position = p;
+    if (rotation != nullptr)
+        *rotation = q;
+    return in.Ok();
+}
+
+// The handle of a unit that is alive, else 0.
+uint32_t LiveUnitWord(const Unit* u)
+{
+    return u != nullptr && u->IsInUse() && !const_cast<Unit*>(u)->IsDead() ? u->GetHandle() : 0u;
+}
+
+void WriteUnitBlockMarkers(SaveGameWriter& out)
+{
+    out.Marker();
+    out.Marker();
+}
+
+bool ReadUnitBlockMarkers(SaveGameReader& in)
+{
+    return in.Marker() && in.Marker();
+}
+
+// A list of unit handles: count, then the handles.
+bool ReadUnitHandleList(SaveGameReader& in, uint32_t max, uint32_t poolLimit)
+{
+    const uint32_t n = in.Count(max, 4);
+    for (uint32_t i = 0; i < n && in.Ok(); ++i)
+        in.HandleOrZero(poolLimit);
+    return in.Ok();
+}
+
+}  // namespace
+
+// --- Writing ----------------------------------------------------------------------------
+
+void UnitRecord::WriteOrders(SaveGameWriter& out, const OrderHandler& orders)
+{
+    out.I32(kOrderHandlerVersion);
+    out.Marker();
+    out.Marker();
+    out.Marker();
+    out.Marker();
+    out.I32(orders.GetMaxSize());
+    out.Marker();
+    out.Marker();
+    out.I32(orders.GetSize());
+    for (const OrderNode* n = orders.GetBase(); n != nullptr; n = n->next) {
+        Order saved = n->order;
+        if (saved.m_Kind == ORDER_MOVE)
+            saved.SetInt(56, OrderManager::FindCallback(n->order.GetDoneCallback()));
+        // The callback word held an address: it means nothing in a file.
+        saved.SetInt(48, 0);
+        out.Raw(saved.Bytes(), ORDER_BYTES);
+    }
+    out.Marker();
+    out.Marker();
+    out.I32(orders.IsInTransition());
+    out.Marker();
+}
+
+void UnitRecord::Write(SaveGameWriter& out, Unit& u)
+{
+    out.I32(kRecordVersion);
+    // 1: kind, owner, placement.
+    WriteUnitBlockMarkers(out);
+    out.I32(u.m_Kind);
+    out.I32(u.m_Owner);
+    out.Vec3(u.m_Position);
+    out.Quat(u.m_Orientation);
+    // 2: the position interpolators, two vectors, the attachment, the
+    // player words, the invincible flag and the base record.
+    WriteUnitBlockMarkers(out);
+    for (const PositionInterpolator& p : u.m_Interp) {
+        out.Vec3(p.m_RemainingA);
+        out.Vec3(p.m_RemainingB);
+        out.U32(p.m_TimeLeftA);
+        out.U32(p.m_TimeLeftB);
+        out.U32(p.m_DelayA);
+        out.U32(p.m_DelayB);
+        out.U32(p.m_StampA);
+        out.U32(p.m_StampB);
+    }
+    out.Vec3(u.m_PrevPos);
+    out.Vec3(u.m_MoveGoal);
+    const UnitAttachment& a = u.m_Attachment;
+    const bool anchorAlive = a.m_pObject != nullptr && LiveUnitWord(a.m_pObject) != 0;
+    out.I32(kAttachmentVersion);
+    out.I32(anchorAlive ? a.m_Mode : 0);
+    out.I32(anchorAlive ? a.m_Bone : 0);
+    out.Vec3(anchorAlive ? a.m_Offset : Z_Vector());
+    out.U32(anchorAlive ? a.m_pObject->GetHandle() : 0u);
+    out.I32(u.m_Owner);
+    out.I32(u.m_Owner);
+    out.I32(u.m_Invulnerable);
+    WriteUnitBase(out, u);
+    // 3: the order stack.
+    WriteUnitBlockMarkers(out);
+    WriteOrders(out, u.m_Orders);
+    // 4: the unit's own unit list (those in melee with it), living ones.
+    WriteUnitBlockMarkers(out);
+    std::vector<uint32_t> attackers;
+    for (auto* n = u.m_Attackers.GetHead(); n != nullptr; n = n->Next())
+        if (const uint32_t h = LiveUnitWord(n->Data()))
+            attackers.push_back(h);
+    out.U32(static_cast<uint32_t>(attackers.size()));
+    for (uint32_t h : attackers)
+        out.U32(h);
+    // 5: screen and building state.
+    WriteUnitBlockMarkers(out);
+    out.I32(u.m_OnScreen);
+    out.I32(u.m_Selected);
+    out.I32(u.m_InBuilding);
+    out.Vec3(u.m_SightPosition);
+    out.Zeros(13 * 4);
+    // 6: health and stamina (16.16).
+    WriteUnitBlockMarkers(out);
+    out.I32(u.m_Health);
+    out.I32(u.m_Stamina);
+    // 7: the drawn transform.
+    WriteUnitBlockMarkers(out);
+    out.Zeros(8);
+    out.Vec3(u.m_Position);
+    out.Quat(u.m_DrawOrient);
+    out.Quat(u.m_PrevOrient);
+    // 8: links to other units.
+    WriteUnitBlockMarkers(out);
+    out.Zeros(6 * 4);
+    out.U32(LiveUnitWord(u.m_PairedWith));
+    out.I32(0);
+    out.U32(LiveUnitWord(u.m_pPartner));
+    out.U32(LiveUnitWord(u.m_pMount));
+    out.U32(LiveUnitWord(u.m_pRider));
+    out.U32(LiveUnitWord(u.m_pClaimedHorse));
+    out.U32(LiveUnitWord(u.m_pHerdLeader));
+    const uint32_t boundBy = LiveUnitWord(u.m_PairedBy);
+    out.U32(boundBy != 0 ? 1u : 0u);
+    if (boundBy != 0)
+        out.U32(boundBy);
+    out.Vec3(u.m_AnchorPos);
+    out.I32(0);
+    // 9: buildings, the world object, the techniques.
+    WriteUnitBlockMarkers(out);
+    out.I32(kRecordVersion);
+    out.Zeros(3 * 4);
+    Building* slot = u.m_pSlotBuilding;
+    Building* inside = u.m_pBuilding;
+    out.U32(slot != nullptr && !slot->IsDead() ? slot->GetHandle() : 0u);
+    out.U32(inside != nullptr && !inside->IsDead() ? inside->GetHandle() : 0u);
+    out.I32(u.m_BuildingSlot);
+    WorldObject* object = static_cast<WorldObject*>(u.m_pWorldObject);
+    out.U32(object != nullptr && !object->IsDead() ? object->GetHandle() : 0u);
+    out.I32(0);
+    out.BitArray(u.m_Techniques);
+    out.Zeros(5 * 4);
+    // 10: what the unit carries.
+    WriteUnitBlockMarkers(out);
+    out.Zeros(14 * 4);
+    out.U32(u.m_Water);
+    out.U32(u.m_Rice);
+    out.Vec3(Z_Vector());
+    out.Zeros(6 * 4);
+    out.Vec3(u.m_LeashPos);
+    out.Zeros(2 * 4);
+    out.Vec3(u.m_EngageTargetPos);
+    out.Zeros(3 * 4);
+    // 11.
+    WriteUnitBlockMarkers(out);
+    out.Zeros(4 * 4);
+    // 12: the region.
+    WriteUnitBlockMarkers(out);
+    out.Zeros(2 * 4);
+    out.U32(u.m_Region);
+    // 13: magic. The abilities are kept by their own sections; the unit's
+    // lists name none here.
+    WriteUnitBlockMarkers(out);
+    out.U32(0);
+    out.U32(0);
+    out.Zeros(3 * 4);
+    out.Marker();
+    out.U32(0);
+    out.Marker();
+    out.U32(0);
+    // 14: movement.
+    WriteUnitBlockMarkers(out);
+    const bool hasPath = u.m_pPath != nullptr;
+    const bool hasGroup =
+        u.m_pPathingGroup != nullptr && PathingGroupManager::FindById(u.m_pPathingGroup->m_Id) != nullptr;
+    out.I32(hasPath ? 1 : 0);
+    out.I32(hasGroup ? 1 : 0);
+    if (hasPath)
+        out.U32(u.m_pPath->GetId());
+    if (hasGroup)
+        out.U32(u.m_pPathingGroup->m_Id);
+    const UnitSteering& b = u.m_SteeringBody;
+    out.I32(u.m_pSteering != nullptr ? 1 : 0);
+    out.Vec3(b.m_Position);
+    out.F32(b.m_Speed);
+    out.U32(b.m_Reserved[0]);
+    out.U32(b.m_Reserved[1]);
+    out.Zeros(3 * 4);
+    out.F32(u.m_AnimSpeed);
+    out.Zeros(7 * 4);
+    out.Vec3(u.m_FormationOffset);
+    out.Vec3(u.m_GroupPos);
+    out.I32(u.m_GroupArrived);
+    out.Vec3(u.m_SteerTarget);
+    out.Vec3(u.m_LineCheckPos);
+    out.Vec3(u.m_ObstacleCheckPos);
+    out.Vec3(u.m_StepStartPos);
+    out.Vec3(u.m_StepEndPos);
+    out.Zeros(8 * 4);
+    WriteUnitBase(out, u.m_GoalMarker);
+    // 15: the animation.
+    WriteUnitBlockMarkers(out);
+    out.I32(u.GetAnimation());
+    out.I32(u.GetAnimationEntry());
+    out.F32(u.GetAnimationPosition());
+    out.Marker();
+}
+
+// --- Reading ----------------------------------------------------------------------------
+
+bool UnitRecord::ReadOrders(SaveGameReader& in)
+{
+    if (in.Version({kOrderHandlerVersion}, "an order stack has a bad version number") == 0)
+        return false;
+    for (int i = 0; i < 4; ++i)
+        in.Marker();
+    const uint32_t capacity = in.U32();
+    if (in.Ok() && capacity > kOrderCapacity)
+        return in.Fail("an order stack is larger than a unit's");
+    in.Marker();
+    in.Marker();
+    const uint32_t n = in.Count(capacity, ORDER_BYTES);
+    for (uint32_t i = 0; i < n && in.Ok(); ++i) {
+        Order order;
+        in.Raw(order.Bytes(), ORDER_BYTES);
+        if (in.Ok() && (order.m_Kind < 0 || order.m_Kind >= ORDER_KIND_COUNT))
+            return in.Fail("an order has an unknown kind");
+    }
+    in.Marker();
+    in.Marker();
+    in.I32();
+    in.Marker();
+    return in.Ok();
+}
+
+bool UnitRecord::Read(SaveGameReader& in, StagedUnitFields& out)
+{
+    const int32_t version = in.Version({100, 101, 102}, "a unit record has a bad version number");
+    if (!ReadUnitBlockMarkers(in))
+        return false;
+    out.kind = in.I32();
+    out.owner = in.I32();
+    in.Vec3(out.position);
+    in.Quat(out.rotation);
+    if (in.Ok() && (out.kind < 0 || out.kind >= UNIT_KIND_COUNT || gDatLoader.FindRow(DAT_Units, out.kind) == nullptr))
+        return in.Fail("a unit has an unknown kind");
+    if (in.Ok() && (out.owner < 0 || out.owner > UNIT_NEUTRAL_OWNER))
+        return in.Fail("a unit's owner is out of range");
+    // 2.
+    ReadUnitBlockMarkers(in);
+    in.Skip(96 + 24);
+    if (in.Version({kAttachmentVersion}, "an attachment has a bad version number") == 0)
+        return false;
+    const int32_t mode = in.I32();
+    in.I32();
+    Z_Vector offset;
+    in.Vec3(offset);
+    in.HandleOrZero(kUnitPool);
+    if (in.Ok() && (mode < 0 || mode > 2))
+        return in.Fail("an attachment mode is out of range");
+    in.I32();
+    in.I32();
+    if (version >= 101)
+        in.I32();
+    ReadUnitBase(in, nullptr, nullptr);
+    // 3.
+    ReadUnitBlockMarkers(in);
+    ReadOrders(in);
+    // 4.
+    ReadUnitBlockMarkers(in);
+    ReadUnitHandleList(in, kUnitPool, kUnitPool);
+    // 5.
+    ReadUnitBlockMarkers(in);
+    in.Skip(12 + 12 + 13 * 4);
+    // 6.
+    ReadUnitBlockMarkers(in);
+    out.health = in.I32();
+    out.stamina = in.I32();
+    // 7.
+    ReadUnitBlockMarkers(in);
+    in.Skip(8 + 12 + 16 + 16);
+    // 8.
+    ReadUnitBlockMarkers(in);
+    in.Skip(6 * 4);
+    in.HandleOrZero(kUnitPool);
+    in.I32();
+    for (int i = 0; i < 5; ++i)
+        in.HandleOrZero(kUnitPool);
+    ReadUnitHandleList(in, kUnitPool, kUnitPool);
+    in.Skip(12 + 4);
+    // 9.
+    ReadUnitBlockMarkers(in);
+    in.I32();
+    in.Skip(3 * 4);
+    in.HandleOrZero(kUnitLinkBuildingPool);
+    in.HandleOrZero(kUnitLinkBuildingPool);
+    in.I32();
+    in.HandleOrZero(kUnitLinkObjectPool);
+    in.I32();
+    Z_BitArray techniques;
+    in.BitArray(techniques, 4096);
+    in.Skip(5 * 4);
+    // 10, 11, 12.
+    ReadUnitBlockMarkers(in);
+    in.Skip(14 * 4 + 8 + 12 + 6 * 4 + 12 + 8 + 12 + 3 * 4);
+    ReadUnitBlockMarkers(in);
+    in.Skip(4 * 4);
+    ReadUnitBlockMarkers(in);
+    in.Skip(2 * 4);
+    in.U32();
+    // 13.
+    ReadUnitBlockMarkers(in);
+    in.Skip(5 * 4);
+    in.Marker();
+    ReadUnitHandleList(in, kUnitLinkAbilityPool, kUnitLinkAbilityPool);
+    in.Marker();
+    ReadUnitHandleList(in, kUnitLinkAbilityPool, kUnitLinkAbilityPool);
+    // 14.
+    ReadUnitBlockMarkers(in);
+    const int32_t hasPath = in.I32();
+    const int32_t hasGroup = in.I32();
+    if (in.Ok() && hasPath != 0 && in.U32() >= PATH_POOL_SIZE)
+        return in.Fail("a unit's path id is out of the pool");
+    if (in.Ok() && hasGroup != 0 && in.U32() >= PATHING_GROUP_COUNT)
+        return in.Fail("a unit's pathing-group id is out of the pool");
+    in.Skip(4 + 12 + 6 * 4 + 8 * 4 + 7 * 12 + 4 + 8 * 4);
+    ReadUnitBase(in, nullptr, nullptr);
+    if (!in.Ok())
+        return false;
+    if (version >= 102) {
+        ReadUnitBlockMarkers(in);
+        in.Skip(12);
+    }
+    return in.Marker();
+}
+
+// --- The section ----------------------------------------------------------------------------
+
+bool WriteUnitsSection(SaveGameWriter& out)
+{
+    out.Marker();
+    out.I32(kUnitManagerVersion);
+    out.Marker();
+    // The manager's words.
+    out.Marker();
+    out.U32(UnitManager::GetUnitCount());
+    out.U32(UnitManager::GetFreeCount());
+    out.Zeros(3 * 4);
+    // The units in use.
+    out.Marker();
+    std::vector<Unit*> units;
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor))
+        units.push_back(u);
+    out.U32(static_cast<uint32_t>(units.size()));
+    for (Unit* u : units) {
+        out.U32(u->GetHandle());
+        UnitRecord::Write(out, *u);
+    }
+    // The manager's two unit lists are kept in its own record.
+    out.Marker();
+    out.U32(0);
+    out.Marker();
+    out.U32(0);
+    out.Marker();
+    out.Marker();
+    out.Marker();
+    // The units of each player.
+    out.Marker();
+    for (uint32_t p = 0; p < kUnitListPlayers; ++p) {
+        std::vector<uint16_t> handles;
+        uint32_t c = 0;
+        for (Unit* u = UnitManager::FirstPlayerUnit(static_cast<int32_t>(p), &c); u != nullptr;
+             u = UnitManager::NextPlayerUnit(static_cast<int32_t>(p), &c))
+            handles.push_back(u->GetHandle());
+        out.U32(static_cast<uint32_t>(handles.size()));
+        for (uint16_t h : handles)
+            out.U32(h);
+    }
+    return out.Ok();
+}
+
+bool ReadUnitsSection(SaveGameReader& in)
+{
+    sUnits.clear();
+    in.Marker();
+    if (in.Version({kUnitManagerVersion}, "UnitManager load failed: bad version number") == 0)
+        return false;
+    in.Marker();
+    in.Marker();
+    in.Skip(5 * 4);
+    in.Marker();
+    const uint32_t n = in.Count(kUnitPool, kMinUnitRecordBytes);
+    if (!in.Charge(uint64_t(n) * sizeof(StagedUnit)))
+        return false;
+    sUnits.resize(n);
+    std::vector<uint8_t> seen(kUnitPool, 0);
+    for (StagedUnit& s : sUnits) {
+        const uint32_t word = in.U32();
+        if (in.Ok() && (word > 0xFFFF || (word & 0x3FFF) >= kUnitPool || seen[word & 0x3FFF]))
+            return in.Fail("a unit's handle is out of the pool or named twice");
+        seen[word & 0x3FFF] = 1;
+        s.handle = static_cast<uint16_t>(word);
+        UnitRecord::StagedUnitFields f;
+        if (!UnitRecord::Read(in, f))
+            return false;
+        s.kind = f.kind;
+        s.owner = f.owner;
+        s.health = f.health;
+        s.stamina = f.stamina;
+        s.position = f.position;
+        s.rotation = f.rotation;
+    }
+    for (int list = 0; list < 2; ++list) {
+        in.Marker();
+        ReadUnitHandleList(in, kUnitPool, kUnitPool);
+    }
+    in.Marker();
+    in.Marker();
+    in.Marker();
+    in.Marker();
+    for (uint32_t p = 0; p < kUnitListPlayers && in.Ok(); ++p)
+        ReadUnitHandleList(in, kUnitPool, kUnitPool);
+    return in.Ok();
+}
+
+bool WriteUnitsRecord(SaveGameWriter& out)
+{
+    return WriteRecordBytes(out, [](Z_File& f) { return UnitManager::SaveUnits(f) != 0; });
+}
+
+bool ReadUnitsRecord(SaveGameReader& in)
+{
+    sHasUnitsRecord = ReadRecordBytes(in, sUnitsRecord);
+    return sHasUnitsRecord;
+}
+
+bool ApplyUnitsSection()
+{
+    if (sHasUnitsRecord)
+        return ApplyRecordBytes(sUnitsRecord, [](Z_File& f) { return UnitManager::LoadUnits(f) != 0; });
+    // Without the manager's record: each unit comes back where it stood,
+    // with its health, in a fresh slot.
+    UnitManager::Reset();
+    for (const StagedUnit& s : sUnits) {
+        Z_Matrix transform;
+        transform.Set(s.rotation, s.position);
+        Unit* u = UnitManager::CreateUnit(s.kind, s.owner, transform, 0, static_cast<int32_t>(HandleToIndex(s.handle)));
+        if (u == nullptr)
+            return false;
+        UnitRecord::SetHealth(*u, s.health, s.stamina);
+    }
+    return true;
+}
+
+void DiscardUnitsSection()
+{
+    sUnits.clear();
+    sUnits.shrink_to_fit();
+    sUnitsRecord.clear();
+    sUnitsRecord.shrink_to_fit();
+    sHasUnitsRecord = false;
+}
+
+void UnitRecord::SetHealth(Unit& u, int32_t health, int32_t stamina)
+{
+    u.m_Health = health;
+    u.m_Stamina = stamina;
+}

@@ -1,0 +1,17 @@
+// The world-object section (the world objects in use with their records) and
+// the static-object section (the records of the level's static objects) of a
+// saved game.
+#pragma once
+
+class SaveGameReader;
+class SaveGameWriter;
+
+bool WriteWorldObjectsSection(SaveGameWriter& out);
+bool ReadWorldObjectsSection(SaveGameReader& in);
+bool ApplyWorldObjectsSection();
+void DiscardWorldObjectsSection();
+
+bool WriteStaticObjectsSection(SaveGameWriter& out);
+bool ReadStaticObjectsSection(SaveGameReader& in);
+bool ApplyStaticObjectsSection();
+void DiscardStaticObjectsSection();

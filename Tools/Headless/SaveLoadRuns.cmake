@@ -1,0 +1,48 @@
+# Saves a skirmish of computer players and loads it back in fresh processes.
+#   cmake -DOTHEADLESS=... -DLEVEL=... -DDATA=... -DSEED=... -DSAVE_AT=N -DTURNS=M -DWORK=dir
+#         [-DCONTINUES=1] -P SaveLoadRuns.cmake
+# Run 1 plays SAVE_AT + TURNS turns and saves the game after SAVE_AT of them.
+# Runs 2 and 3 each load that file in a process of their own and play TURNS
+# turns; they must print the same lines. With CONTINUES they must also print
+# the lines run 1 printed after the save (the loaded game goes on exactly as
+# the uninterrupted one).
+file(MAKE_DIRECTORY ${WORK})
+set(save ${WORK}/game.ot1)
+file(REMOVE ${save})
+math(EXPR all "${SAVE_AT} + ${TURNS}")
+set(common --level ${LEVEL} --data ${DATA} --players 2 --ai --start-mode 1)
+execute_process(
+  COMMAND ${OTHEADLESS} ${common} --seed ${SEED} --turns ${all} --save-at ${SAVE_AT} ${save}
+  OUTPUT_FILE ${WORK}/run1.txt ERROR_VARIABLE err1 RESULT_VARIABLE rc1)
+if(NOT rc1 EQUAL 0)
+  message(FATAL_ERROR "the saving run failed (${rc1}): ${err1}")
+endif()
+if(NOT EXISTS ${save})
+  message(FATAL_ERROR "the saving run wrote no saved game")
+endif()
+foreach(run 2 3)
+  execute_process(
+    COMMAND ${OTHEADLESS} ${common} --turns ${TURNS} --load ${save}
+    OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
+  if(NOT rc${run} EQUAL 0)
+    message(FATAL_ERROR "loading run ${run} failed (${rc${run}}): ${err${run}}")
+  endif()
+endforeach()
+file(STRINGS ${WORK}/run2.txt lines2)
+file(STRINGS ${WORK}/run3.txt lines3)
+list(LENGTH lines2 n2)
+if(NOT n2 EQUAL TURNS)
+  message(FATAL_ERROR "the loaded game printed ${n2} lines, not ${TURNS}")
+endif()
+if(NOT lines2 STREQUAL lines3)
+  message(FATAL_ERROR "two loads of one file differ: compare ${WORK}/run2.txt and ${WORK}/run3.txt")
+endif()
+if(CONTINUES)
+  file(STRINGS ${WORK}/run1.txt lines1)
+  list(SUBLIST lines1 ${SAVE_AT} ${TURNS} after)
+  if(NOT after STREQUAL lines2)
+    message(FATAL_ERROR "the loaded game does not go on as the saved one: compare the lines after turn ${SAVE_AT} "
+                        "of ${WORK}/run1.txt with ${WORK}/run2.txt")
+  endif()
+endif()
+message(STATUS "${TURNS} turns after a load agree")

@@ -1,0 +1,287 @@
+// Saved games of running skirmishes: the file's layout, older versions,
+// files that must be refused before anything of the running game changes,
+// and loading a game back.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "SaveGame/SaveGameLoad.h"
+#include "SaveGame/SaveGameSections.h"
+#include "SaveGame/SavedGameFiles.h"
+#include "Shell/GameApp.h"
+#include "Shell/GameSetup.h"
+#include "Shell/PlayerManager.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Path.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "z_standard/Z_ByteOrder.h"
+
+namespace {
+
+HeadlessOptions SaveSkirmish()
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.seed = 57;
+    o.players = 2;
+    o.computerSlots = 3;
+    o.startMode = 1;
+    return o;
+}
+
+struct SavedBytes
+{
+    std::vector<uint8_t> bytes;
+    SavedGameLayout layout;
+};
+
+// A two-computer skirmish run for some turns and saved into memory.
+SavedBytes SaveAfter(uint32_t turns)
+{
+    SavedBytes s;
+    HeadlessGame game;
+    std::string error;
+    EXPECT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (uint32_t t = 0; t < turns; ++t)
+        EXPECT_TRUE(game.RunTurn(&report));
+    EXPECT_TRUE(SaveGameToBytes(s.bytes, &s.layout));
+    game.Stop();
+    return s;
+}
+
+std::string TempPath(const char* tag)
+{
+    return (std::filesystem::temp_directory_path() /
+            ("ot_savegame_" + std::string(tag) + "_" + std::to_string(getpid()) + ".ot1"))
+        .string();
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+}
+
+// The file as an older version would have written it: the sections that
+// version does not hold and the extension section left out, and the markers
+// that remain numbered again in order.
+std::vector<uint8_t> AsVersion(const SavedBytes& s, uint32_t version)
+{
+    std::vector<uint8_t> out;
+    std::vector<uint64_t> markers;
+    auto copy = [&](uint64_t from, uint64_t to) {
+        for (uint64_t m : s.layout.markers)
+            if (m >= from && m < to)
+                markers.push_back(out.size() + (m - from));
+        out.insert(out.end(), s.bytes.begin() + static_cast<long>(from), s.bytes.begin() + static_cast<long>(to));
+    };
+    copy(0, s.layout.sectionStart[1]);
+    for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n)
+        if (SaveFileHoldsSection(n, version))
+            copy(s.layout.sectionStart[n], s.layout.sectionEnd[n]);
+    for (size_t i = 0; i < markers.size(); ++i)
+        out[markers[i] + 4] = static_cast<uint8_t>(i);
+    std::memcpy(out.data(), &version, 4);
+    return out;
+}
+
+bool Accepted(const std::vector<uint8_t>& bytes, std::string* why = nullptr)
+{
+    std::string error;
+    const bool ok = CheckSavedGameBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), &error);
+    if (why != nullptr)
+        *why = error;
+    return ok;
+}
+
+class SaveGameFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { sSaved = SaveAfter(40); }
+    static void TearDownTestSuite() { sSaved = {}; }
+    static SavedBytes sSaved;
+};
+SavedBytes SaveGameFixture::sSaved;
+
+}  // namespace
+
+TEST_F(SaveGameFixture, TheHeadMarkersAndSectionsStandWhereTheFormatPutsThem)
+{
+    const std::vector<uint8_t>& b = sSaved.bytes;
+    const SavedGameLayout& l = sSaved.layout;
+    ASSERT_GT(b.size(), SAVE_HEAD_BYTES);
+    struct Fact
+    {
+        const char* what;
+        uint64_t actual, expected;
+    } facts[] = {
+        {"version", Z_ReadLE32(&b[0]), 10},
+        {"game mode (skirmish)", Z_ReadLE32(&b[4]), 2},
+        {"local player", Z_ReadLE32(&b[8]), 0},
+        {"marker 0 at 12", l.markers[0], 12},
+        {"marker 0's byte", b[16], 0},
+        {"marker 1 at 8669", l.markers[1], 8669},
+        {"marker 1's byte", b[8673], 1},
+        {"section 1 starts at 8674", l.sectionStart[1], 8674},
+        {"its first marker carries 2", b[8678], 2},
+        {"particles have no bytes", l.sectionEnd[22] - l.sectionStart[22], 0},
+        {"sections follow without a gap", l.sectionStart[7], l.sectionEnd[6]},
+        {"the extension follows section 29", l.extensionStart, l.sectionEnd[29]},
+    };
+    for (const Fact& f : facts)
+        EXPECT_EQ(f.actual, f.expected) << f.what;
+    EXPECT_EQ(std::memcmp(&b[12], "GOOD", 4), 0);
+    // Each marker's byte is its place in the file.
+    for (size_t i = 0; i < l.markers.size(); ++i)
+        ASSERT_EQ(b[l.markers[i] + 4], static_cast<uint8_t>(i)) << i;
+    EXPECT_TRUE(Accepted(b));
+}
+
+TEST_F(SaveGameFixture, OlderVersionsLoadWithoutTheirMissingSectionsAndANewerOneIsRefused)
+{
+    struct Case
+    {
+        uint32_t version;
+        bool accepted;
+    } cases[] = {{4, true}, {7, true}, {8, true}, {9, true}, {10, true}};
+    for (const Case& c : cases) {
+        std::string why;
+        EXPECT_EQ(Accepted(AsVersion(sSaved, c.version), &why), c.accepted) << c.version << ": " << why;
+    }
+    // A version-8 file that still carries the music and fog sections is not
+    // a version-8 file.
+    std::vector<uint8_t> wrong = AsVersion(sSaved, 10);
+    const uint32_t eight = 8;
+    std::memcpy(wrong.data(), &eight, 4);
+    EXPECT_FALSE(Accepted(wrong));
+    // Without the extension section the file still loads.
+    EXPECT_TRUE(Accepted(std::vector<uint8_t>(sSaved.bytes.begin(),
+                                              sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart))));
+    std::vector<uint8_t> newer = sSaved.bytes;
+    const uint32_t eleven = 11;
+    std::memcpy(newer.data(), &eleven, 4);
+    std::string why;
+    EXPECT_FALSE(Accepted(newer, &why));
+    EXPECT_EQ(why, "the file was written by a newer version of the game");
+}
+
+TEST_F(SaveGameFixture, ANegativeCorpusIsRefused)
+{
+    const std::vector<uint8_t>& b = sSaved.bytes;
+    const SavedGameLayout& l = sSaved.layout;
+    // Cut every 97 bytes (a cut just before the extension is a file without one).
+    for (size_t cut = 0; cut < b.size(); cut += 97) {
+        if (cut != l.extensionStart) {
+            ASSERT_FALSE(Accepted(std::vector<uint8_t>(b.begin(), b.begin() + static_cast<long>(cut)))) << cut;
+        }
+    }
+    // Flipped markers: a letter, or the counter's byte.
+    for (size_t i = 0; i < l.markers.size(); i += 7) {
+        std::vector<uint8_t> letter = b;
+        letter[l.markers[i] + 1] ^= 0x20;
+        EXPECT_FALSE(Accepted(letter)) << "marker " << i;
+        std::vector<uint8_t> counter = b;
+        counter[l.markers[i] + 4] ^= 0x01;
+        EXPECT_FALSE(Accepted(counter)) << "marker " << i;
+    }
+    // The units section: M, version, M, M + five words, M, the count, then
+    // the first unit's handle word.
+    const uint64_t units = l.sectionStart[SAVE_SECTION_UNITS];
+    const uint64_t count = units + 5 + 4 + 5 + 5 + 20 + 5;
+    ASSERT_GT(Z_ReadLE32(&b[count]), 0u);
+    struct Spoil
+    {
+        const char* what;
+        uint64_t at;
+        uint32_t value;
+    } spoils[] = {
+        {"units above the pool", count, 2001},
+        {"a count beyond the file", count, 0x7FFFFFFF},
+        {"a handle above 16 bits", count + 4, 0x10000u | Z_ReadLE32(&b[count + 4])},
+        {"a handle index at the pool's size", count + 4, 2000},
+        {"paths above the pool", l.sectionStart[SAVE_SECTION_PATHS] + 9, PATH_POOL_SIZE + 1},
+        {"a paths version", l.sectionStart[SAVE_SECTION_PATHS] + 5, 101},
+        {"a world objects version", l.sectionStart[SAVE_SECTION_WORLD_OBJECTS], 99},
+    };
+    for (const Spoil& s : spoils) {
+        std::vector<uint8_t> bad = b;
+        std::memcpy(&bad[s.at], &s.value, 4);
+        EXPECT_FALSE(Accepted(bad)) << s.what;
+    }
+    // A mission-script name that names a folder (settings block at 17,
+    // script name at 512 in it).
+    std::vector<uint8_t> script = b;
+    const char16_t* evil = u"..\\..\\Evil";
+    for (size_t i = 0; evil[i] != 0; ++i) {
+        script[17 + 512 + 2 * i] = static_cast<uint8_t>(evil[i]);
+        script[17 + 512 + 2 * i + 1] = 0;
+    }
+    std::string why;
+    EXPECT_FALSE(Accepted(script, &why));
+    EXPECT_EQ(why, "the mission-script name is not a plain name");
+}
+
+TEST_F(SaveGameFixture, ARefusedFileLeavesTheRunningGameAsItWas)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (int t = 0; t < 5; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    const uint32_t units = UnitManager::GetUnitCount();
+    const uint32_t seed = gGameSetup.m_GameSeed;
+    const int32_t state = gGameApp.GetState();
+    std::vector<uint8_t> bad = sSaved.bytes;
+    bad.resize(bad.size() / 2);
+    const std::string path = TempPath("refused");
+    WriteFile(path, bad);
+    Z_String text;
+    text.AssignUtf8(path.c_str());
+    EXPECT_FALSE(StageSavedGameFile(text, text, &error));
+    EXPECT_FALSE(error.empty());
+    EXPECT_EQ(UnitManager::GetUnitCount(), units);
+    EXPECT_EQ(gGameSetup.m_GameSeed, seed);
+    EXPECT_TRUE(gGameSetup.m_SavedGamePath.IsEmpty());
+    EXPECT_EQ(gGameApp.GetState(), state);
+    EXPECT_EQ(GetLoadGameVersion(), 0u);
+    // The game goes on.
+    EXPECT_TRUE(game.RunTurn(&report));
+    game.Stop();
+    std::filesystem::remove(path);
+}
+
+TEST_F(SaveGameFixture, ALoadedGameSavesItsUnitsPathsAndObjectsAgainUnchanged)
+{
+    const std::string path = TempPath("again");
+    WriteFile(path, sSaved.bytes);
+    HeadlessOptions o = SaveSkirmish();
+    o.savedGamePath = path;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    SavedBytes again;
+    ASSERT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
+    game.Stop();
+    std::filesystem::remove(path);
+    // The sections this program restores whole come back byte for byte.
+    for (int32_t n : {SAVE_SECTION_PATHS, SAVE_SECTION_PATHING_GROUPS, SAVE_SECTION_UNITS, SAVE_SECTION_WORLD_OBJECTS,
+                      SAVE_SECTION_STATIC_OBJECTS}) {
+        const auto& a = sSaved;
+        const std::vector<uint8_t> first(a.bytes.begin() + static_cast<long>(a.layout.sectionStart[n]),
+                                         a.bytes.begin() + static_cast<long>(a.layout.sectionEnd[n]));
+        const std::vector<uint8_t> second(again.bytes.begin() + static_cast<long>(again.layout.sectionStart[n]),
+                                          again.bytes.begin() + static_cast<long>(again.layout.sectionEnd[n]));
+        EXPECT_TRUE(first == second) << "section " << n;
+    }
+}
