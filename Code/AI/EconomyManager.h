@@ -91,11 +91,13 @@ enum EconomyPeasantSource : int32_t {
 };
 
 // A saved game's copy of the planner: 21 words in the order A1..A6, C1, C2,
-// C4, B1..B6, C3, D, E0..E3 (see EconomyManagerSave.cpp) and two positions.
+// C4, B1..B6, C3, D, E0..E3 (see EconomyManagerSave.cpp) and three positions.
 struct EconomySavedRecord
 {
     int32_t words[21] = {};
     Z_Vector base, second;
+    // Not part of the record: the nearest enemy start.
+    Z_Vector third;
 };
 
 class EconomyManager

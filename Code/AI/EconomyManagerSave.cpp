@@ -44,6 +44,7 @@ void EconomyManager::CaptureSavedRecord(EconomySavedRecord& out) const
     *w++ = m_TrainingEnabled;
     out.base = m_RiceCentre;
     out.second = m_FrontPaddy;
+    out.third = m_NearestEnemyStart;
 }
 
 void EconomyManager::RestoreSavedRecord(const EconomySavedRecord& in)
@@ -65,4 +66,5 @@ void EconomyManager::RestoreSavedRecord(const EconomySavedRecord& in)
     m_TrainingEnabled = *w++;
     m_RiceCentre = in.base;
     m_FrontPaddy = in.second;
+    m_NearestEnemyStart = in.third;
 }

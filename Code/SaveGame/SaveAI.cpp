@@ -11,8 +11,6 @@
 #include "Units/Unit.h"
 #include "Shell/PlayerManager.h"
 
-using namespace SaveChecks;
-
 namespace {
 
 constexpr int32_t kAIVersion = SAVE_AI_VERSION;
@@ -23,6 +21,7 @@ constexpr uint32_t kPartyMembers = 32;
 // The most waypoints a war party's list may hold in a file.
 constexpr uint32_t kMaxPartyWaypoints = 1024;
 constexpr uint32_t kMaxProfileText = 255;
+constexpr uint32_t kMaxProfilePath = 1024;
 
 int32_t AIFloatWord(float f)
 {
@@ -80,25 +79,25 @@ void ReadParty(SaveGameReader& in, SavedWarParty& p)
 {
     in.Marker();
     in.Version({kAIVersion}, "AIWarParty load failed: bad version number");
-    p.player = Range(in, -1, PLAYER_COUNT - 1, "war party: bad player");
+    p.player = SaveChecks::Range(in, -1, PLAYER_COUNT - 1, "war party: bad player");
     p.id = in.I32();
     if (p.player < 0)
         return;
     if (in.Ok() && !((p.id >= 0 && p.id < AI_WAR_PARTY_COUNT) || p.id == AI_HOME_WAR_PARTY))
         in.Fail("war party: bad id");
-    p.words[0] = Range(in, -1, AI_MISSION_COUNT - 1, "war party: bad mission");
+    p.words[0] = SaveChecks::Range(in, -1, AI_MISSION_COUNT - 1, "war party: bad mission");
     for (int32_t i = 1; i < 7; ++i)
         p.words[i] = in.I32();
-    Handle(in, UNIT_POOL_CAPACITY, "war party: bad leader");
+    SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad leader");
     in.I32();
     in.I32();
     Z_Vector v;
     in.Vec3(v);
     in.F32();
     in.F32();
-    Exact(in, kPartyTallies, "war party: bad tally count");
+    SaveChecks::Exact(in, kPartyTallies, "war party: bad tally count");
     in.Skip(4 * kPartyTallies);
-    Exact(in, kPartyPositions, "war party: bad position count");
+    SaveChecks::Exact(in, kPartyPositions, "war party: bad position count");
     for (uint32_t i = 0; i < kPartyPositions; ++i)
         in.Vec3(v);
     const uint32_t waypoints = in.Count(kMaxPartyWaypoints, 12);
@@ -109,10 +108,10 @@ void ReadParty(SaveGameReader& in, SavedWarParty& p)
     in.I32();
     in.Skip(4 * 36);
     p.words[6] = p.words[6];
-    const int32_t fighting = Range(in, 0, 1, "war party: bad flag");
-    Exact(in, kPartyMembers, "war party: bad member count");
+    const int32_t fighting = SaveChecks::Range(in, 0, 1, "war party: bad flag");
+    SaveChecks::Exact(in, kPartyMembers, "war party: bad member count");
     for (uint32_t i = 0; i < kPartyMembers; ++i) {
-        Handle(in, UNIT_POOL_CAPACITY, "war party: bad member");
+        SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad member");
         in.Skip(16);
     }
     p.words[1] = fighting;
@@ -151,14 +150,14 @@ bool ReadAIProfilesSection(SaveGameReader& in, AIProfilesSection& out)
 {
     in.Marker();
     in.Version({kAIVersion}, "AIPlayerProfileManager load failed: bad version number");
-    out.loaded = Range(in, 0, 1, "profiles: bad flag");
+    out.loaded = SaveChecks::Range(in, 0, 1, "profiles: bad flag");
     const uint32_t n = in.Count(AIPlayerProfileManager::MAX_PROFILES, 10 + 4 * AIPlayerProfile::TRAIT_COUNT);
-    if (!in.Charge(static_cast<uint64_t>(n) * (sizeof(AIPlayerProfile) + 2 * 2 * kMaxProfileText)))
+    if (!in.Charge(static_cast<uint64_t>(n) * sizeof(AIPlayerProfile)))
         return false;
     out.profiles.resize(n);
     for (AIPlayerProfile& p : out.profiles) {
-        in.String(p.Name, kMaxProfileText);
-        in.String(p.FileName, kMaxProfileText);
+        SaveChecks::Text(in, p.Name, kMaxProfileText);
+        SaveChecks::Text(in, p.FileName, kMaxProfilePath);
         for (float& t : p.traits)
             if ((t = in.F32()) < 0.0f || t > 100.0f)
                 return in.Fail("profiles: bad trait");
@@ -254,11 +253,11 @@ bool ReadAISection(SaveGameReader& in, AISection& out)
             in.F32();
             in.I32();
             in.Vec3(o.m_Point);
-            Exact(in, kPartyTallies, "AI: bad tally count");
+            SaveChecks::Exact(in, kPartyTallies, "AI: bad tally count");
             for (int32_t& v : o.m_HitsFrom)
                 v = in.I32();
         }
-        Exact(in, AI_MISSION_COUNT, "AI: bad mission weight count");
+        SaveChecks::Exact(in, AI_MISSION_COUNT, "AI: bad mission weight count");
         for (float& w : a.weights)
             w = in.F32();
         for (uint32_t& v : a.timers)
@@ -268,11 +267,11 @@ bool ReadAISection(SaveGameReader& in, AISection& out)
         for (int32_t i : {1, 2, 3, 12})
             if (in.Ok() && a.timers[i] != AI_REGION_NONE && a.timers[i] >= regions)
                 return in.Fail("AI: bad region");
-        a.planning[0] = Range(in, 0, AIPlayerProfileManager::MAX_PROFILES - 1, "AI: bad profile index");
-        a.planning[1] = Range(in, -1, PLAYER_COUNT - 1, "AI: bad enemy player");
+        a.planning[0] = SaveChecks::Range(in, 0, AIPlayerProfileManager::MAX_PROFILES - 1, "AI: bad profile index");
+        a.planning[1] = SaveChecks::Range(in, -1, PLAYER_COUNT - 1, "AI: bad enemy player");
         for (int32_t i = 2; i < 6; ++i)
             a.planning[i] = in.I32();
-        a.planned[0] = Range(in, -1, AI_MISSION_COUNT - 1, "AI: bad mission");
+        a.planned[0] = SaveChecks::Range(in, -1, AI_MISSION_COUNT - 1, "AI: bad mission");
         for (int32_t i = 1; i < 7; ++i)
             a.planned[i] = in.I32();
         in.Marker();
@@ -282,7 +281,7 @@ bool ReadAISection(SaveGameReader& in, AISection& out)
         in.Vec3(a.economy.base);
         in.Vec3(a.economy.second);
         ReadParty(in, a.home);
-        Exact(in, AI_WAR_PARTY_COUNT, "AI: bad war party count");
+        SaveChecks::Exact(in, AI_WAR_PARTY_COUNT, "AI: bad war party count");
         for (SavedWarParty& p : a.parties)
             ReadParty(in, p);
         if (!in.Ok())
@@ -305,6 +304,10 @@ void WriteAIExtension(SaveGameWriter& out)
         for (int32_t v : {ai->m_TargetChanges, ai->m_LookHereCount, ai->m_AlliedUnitsTallied, ai->m_EnemyUnitsTallied,
                           ai->m_AlliedBuildingsTallied, ai->m_EnemyBuildingsTallied, ai->m_OrderNotices})
             out.I32(v);
+        EconomySavedRecord e;
+        if (ai->GetEconomy() != nullptr)
+            ai->GetEconomy()->CaptureSavedRecord(e);
+        out.Vec3(e.third);
     }
 }
 
@@ -317,6 +320,7 @@ bool ReadAIExtension(SaveGameReader& in, AISection& out)
             v = in.I32();
         for (int32_t& v : a.tallies)
             v = in.I32();
+        in.Vec3(a.economy.third);
         a.exact = in.Ok() ? 1 : 0;
     }
     return in.Ok();
@@ -365,8 +369,17 @@ void ApplyAISection(const AISection& in)
         m.m_Target = static_cast<uint32_t>(a.planned[4]);
         m.m_Second = static_cast<uint32_t>(a.planned[5]);
         m.m_Staging = a.planned[6];
-        if (ai->GetEconomy() != nullptr)
-            ai->GetEconomy()->RestoreSavedRecord(a.economy);
+        if (EconomyManager* e = ai->GetEconomy()) {
+            // Without the extension the nearest enemy start stays as the
+            // level start found it.
+            EconomySavedRecord record = a.economy;
+            if (!a.exact) {
+                EconomySavedRecord now;
+                e->CaptureSavedRecord(now);
+                record.third = now.third;
+            }
+            e->RestoreSavedRecord(record);
+        }
         ApplyParty(ai, ai->GetWarParty(AI_HOME_WAR_PARTY), a.home);
         for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
             ApplyParty(ai, ai->GetWarParty(i), a.parties[i]);

@@ -13,8 +13,6 @@
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 
-using namespace SaveChecks;
-
 namespace {
 
 int32_t FloatWord(float f)
@@ -63,7 +61,7 @@ void WriteEntry(SaveGameWriter& out, const BuildingOccupant& e)
 void ReadEntry(SaveGameReader& in, SavedTrainingEntry& e)
 {
     for (int32_t i = 0; i < 11; ++i)
-        e.words[i] = i == 0 || i == 2 || i == 8 ? Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle")
+        e.words[i] = i == 0 || i == 2 || i == 8 ? SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle")
                                                 : in.I32();
 }
 
@@ -87,7 +85,7 @@ BuildingOccupant EntryOf(const SavedTrainingEntry& e)
 void WriteBuilding(SaveGameWriter& out, const Building& b)
 {
     out.I32(BUILDING_SAVE_VERSION);
-    WriteObjectBase(out, b);
+    SaveChecks::WriteObjectBase(out, b);
     out.Marker();
     // The main block.
     out.I32(b.m_Kind);
@@ -136,13 +134,13 @@ void WriteBuilding(SaveGameWriter& out, const Building& b)
 bool ReadBuilding(SaveGameReader& in, SavedBuilding& b)
 {
     b.version = in.Version({101, 102, 103}, "Building load failed: bad version number");
-    ReadObjectBase(in, b.base);
+    SaveChecks::ReadObjectBase(in, b.base);
     in.Marker();
-    if (Range(in, 0, BUILDING_KIND_COUNT - 1, "buildings: bad kind") != b.kind && in.Ok())
+    if (SaveChecks::Range(in, 0, BUILDING_KIND_COUNT - 1, "buildings: bad kind") != b.kind && in.Ok())
         in.Fail("buildings: kind differs");
-    b.state = Range(in, BUILDING_STATE_UNUSED, BUILDING_STATE_DESTROYED, "buildings: bad state");
+    b.state = SaveChecks::Range(in, BUILDING_STATE_UNUSED, BUILDING_STATE_DESTROYED, "buildings: bad state");
     b.stateTime = in.U32();
-    if (Range(in, 0, PLAYER_COUNT - 1, "buildings: bad owner") != b.owner && in.Ok())
+    if (SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "buildings: bad owner") != b.owner && in.Ok())
         in.Fail("buildings: owner differs");
     b.buildProgress = in.I32();
     b.hitPoints = in.I32();
@@ -170,16 +168,16 @@ bool ReadBuilding(SaveGameReader& in, SavedBuilding& b)
     for (int32_t i = 18; i <= 22; ++i)
         b.w[i] = in.I32();
     in.Vec3(b.rally);
-    b.garrison = Handle(in, UNIT_POOL_CAPACITY, "buildings: bad garrison handle");
-    b.invincible = Range(in, 0, 1, "buildings: bad flag");
+    b.garrison = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad garrison handle");
+    b.invincible = SaveChecks::Range(in, 0, 1, "buildings: bad flag");
     in.Marker();
     const uint32_t q = in.Count(Building::kQueueCapacity, 44);
     b.queue.resize(q);
     for (SavedTrainingEntry& e : b.queue)
         ReadEntry(in, e);
     in.Marker();
-    b.hasCurrent = Range(in, 0, 1, "buildings: bad flag");
-    b.hasTrainee = Range(in, 0, 1, "buildings: bad flag");
+    b.hasCurrent = SaveChecks::Range(in, 0, 1, "buildings: bad flag");
+    b.hasTrainee = SaveChecks::Range(in, 0, 1, "buildings: bad flag");
     if (b.hasCurrent)
         ReadEntry(in, b.current);
     if (b.hasTrainee) {
@@ -196,12 +194,12 @@ bool ReadBuilding(SaveGameReader& in, SavedBuilding& b)
 
 void ApplyBuilding(Building& b, const SavedBuilding& s)
 {
-    RestoreHandle(b, s.handle);
+    SaveChecks::RestoreHandle(b, s.handle);
     if (b.m_State != s.state && s.state >= 0)
         b.SetState(s.state);
     b.SetRotation(s.base.orientation);
     b.SetPosition(s.base.position);
-    ApplyObjectBase(b, s.base);
+    SaveChecks::ApplyObjectBase(b, s.base);
     b.m_StateTime = s.stateTime;
     b.m_BuildProgress = s.buildProgress;
     b.m_HitPoints = s.hitPoints;
@@ -304,16 +302,16 @@ bool ReadBuildingsSection(SaveGameReader& in, BuildingsSection& out)
         for (uint32_t& v : row)
             v = in.U32();
     in.Marker();
-    const uint32_t n = in.Count(BUILDING_POOL_CAPACITY, 16 + 4 + kObjectBaseBytes);
+    const uint32_t n = in.Count(BUILDING_POOL_CAPACITY, 16 + 4 + SaveChecks::kObjectBaseBytes);
     if (!in.Charge(static_cast<uint64_t>(n) * sizeof(SavedBuilding)))
         return false;
     out.buildings.resize(n);
     bool taken[BUILDING_POOL_CAPACITY] = {};
     for (SavedBuilding& b : out.buildings) {
-        b.kind = Range(in, 0, BUILDING_KIND_COUNT - 1, "buildings: bad kind");
-        b.owner = Range(in, 0, PLAYER_COUNT - 1, "buildings: bad owner");
-        b.handle = Range(in, 0, 0xFFFF, "buildings: bad handle");
-        b.complete = Range(in, 0, 1, "buildings: bad flag");
+        b.kind = SaveChecks::Range(in, 0, BUILDING_KIND_COUNT - 1, "buildings: bad kind");
+        b.owner = SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "buildings: bad owner");
+        b.handle = SaveChecks::Range(in, 0, 0xFFFF, "buildings: bad handle");
+        b.complete = SaveChecks::Range(in, 0, 1, "buildings: bad flag");
         if (!in.Ok())
             return false;
         const uint32_t index = static_cast<uint32_t>(b.handle) & 0x3FFFu;
@@ -326,12 +324,12 @@ bool ReadBuildingsSection(SaveGameReader& in, BuildingsSection& out)
             return false;
     }
     in.Marker();
-    Exact(in, SAVE_PLAYERS, "buildings: bad player count");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "buildings: bad player count");
     for (std::vector<int32_t>& list : out.playerLists) {
         const uint32_t count = in.Count(BUILDING_POOL_CAPACITY, 4);
         list.resize(count);
         for (int32_t& h : list)
-            h = Handle(in, BUILDING_POOL_CAPACITY, "buildings: bad handle");
+            h = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "buildings: bad handle");
     }
     out.exact = 0;
     return in.Ok();
@@ -376,13 +374,13 @@ bool ReadBuildingsExtension(SaveGameReader& in, BuildingsSection& out)
     for (std::vector<int32_t>& list : out.kindLists) {
         list.resize(in.Count(BUILDING_POOL_CAPACITY, 4));
         for (int32_t& h : list)
-            h = Handle(in, BUILDING_POOL_CAPACITY, "buildings: bad handle");
+            h = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "buildings: bad handle");
     }
     for (SavedBuilding& b : out.buildings) {
         for (int32_t& v : b.towerAttack)
             v = in.I32();
         for (int32_t& v : b.slotOccupants)
-            v = Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle");
+            v = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle");
         b.sparkTime = in.U32();
         b.sparkInterval = in.U32();
     }
@@ -458,18 +456,18 @@ void WriteCryptsSection(SaveGameWriter& out)
 bool ReadCryptsSection(SaveGameReader& in, CryptsSection& out)
 {
     out.version = in.Version({100, 101}, "crypts: bad version number");
-    Exact(in, SAVE_PLAYERS, "crypts: bad player count");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "crypts: bad player count");
     for (int32_t& h : out.cryps)
-        h = Handle(in, BUILDING_POOL_CAPACITY, "crypts: bad building handle");
+        h = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "crypts: bad building handle");
     for (int32_t& v : out.firstGiven)
         v = in.I32();
-    Exact(in, SAVE_PLAYERS, "crypts: bad player count");
-    Exact(in, CRYP_SUMMON_KINDS, "crypts: bad kind count");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "crypts: bad player count");
+    SaveChecks::Exact(in, CRYP_SUMMON_KINDS, "crypts: bad kind count");
     for (uint32_t& v : out.deathStamp)
         v = in.U32();
     for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
         for (int32_t k = 0; k < CRYP_SUMMON_KINDS; ++k) {
-            out.units[p][k] = Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
+            out.units[p][k] = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
             out.kept[p][k] = in.I32();
         }
     for (int32_t& v : out.requested)
@@ -478,7 +476,7 @@ bool ReadCryptsSection(SaveGameReader& in, CryptsSection& out)
         const uint32_t values = list == &out.ravens ? 2 : 1;
         list->resize(in.Count(UNIT_POOL_CAPACITY, 4 * (1 + values)));
         for (CryptsSection::Tracked& t : *list) {
-            t.handle = Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
+            t.handle = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
             t.values[1] = 0;
             for (uint32_t i = 0; i < values; ++i)
                 t.values[i] = in.I32();
@@ -510,7 +508,7 @@ bool ReadCryptsExtension(SaveGameReader& in, CryptsSection& out)
             v = in.U32();
     out.stormCandidates.resize(in.Count(UNIT_POOL_CAPACITY, 4));
     for (int32_t& h : out.stormCandidates)
-        h = Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
+        h = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "crypts: bad unit handle");
     out.stepTime = in.U32();
     out.strikeCount = in.U32();
     out.exact = in.Ok() ? 1 : 0;
@@ -582,15 +580,15 @@ void WriteKeepSection(SaveGameWriter& out)
 bool ReadKeepSection(SaveGameReader& in, KeepSection& out)
 {
     out.version = in.Version({100, 101}, "keep: bad version number");
-    Exact(in, SAVE_PLAYERS, "keep: bad player count");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "keep: bad player count");
     for (int32_t& h : out.keeps)
-        h = Handle(in, BUILDING_POOL_CAPACITY, "keep: bad building handle");
-    Exact(in, SAVE_PLAYERS, "keep: bad player count");
+        h = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "keep: bad building handle");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "keep: bad player count");
     for (int32_t w = 0; w < 5; ++w)
         for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
             out.words[p][w] = in.I32();
-    Exact(in, SAVE_PLAYERS, "keep: bad player count");
-    Exact(in, KEEP_HERO_SLOTS, "keep: bad slot count");
+    SaveChecks::Exact(in, SAVE_PLAYERS, "keep: bad player count");
+    SaveChecks::Exact(in, KEEP_HERO_SLOTS, "keep: bad slot count");
     for (auto& player : out.slots)
         for (auto& slot : player)
             for (int32_t& v : slot)

@@ -10,8 +10,6 @@
 #include "World/FogOfWar.h"
 #include "gui/Z_Screen.h"
 
-using namespace SaveChecks;
-
 // --- Fog of war ----------------------------------------------------------------------------
 
 void WriteFogSection(SaveGameWriter& out)
@@ -28,12 +26,12 @@ bool ReadFogSection(SaveGameReader& in, FogSection& out)
 {
     out.present = 0;
     out.version = in.Version({100, 101}, "fog of war: bad version number");
-    out.enabled = Range(in, 0, 1, "fog of war: bad flag");
+    out.enabled = SaveChecks::Range(in, 0, 1, "fog of war: bad flag");
     if (out.version == 101) {
-        Exact(in, SAVE_PLAYERS, "fog of war: bad player count");
+        SaveChecks::Exact(in, SAVE_PLAYERS, "fog of war: bad player count");
         for (auto& row : out.share)
             for (int32_t& v : row)
-                v = Range(in, 0, 2, "fog of war: bad sharing word");
+                v = SaveChecks::Range(in, 0, 2, "fog of war: bad sharing word");
     }
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
@@ -75,12 +73,12 @@ bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
 {
     out.present = 0;
     out.version = in.Version({100, 101, 102}, "interface: bad version number");
-    out.fadeMode = Range(in, 0, 2, "interface: bad fade mode");
-    out.hidden = Range(in, 0, 1, "interface: bad flag");
-    out.goal = out.version >= 101 ? Range(in, -1, 0xFFFF, "interface: bad goal") : -1;
+    out.fadeMode = SaveChecks::Range(in, 0, 2, "interface: bad fade mode");
+    out.hidden = SaveChecks::Range(in, 0, 1, "interface: bad flag");
+    out.goal = out.version >= 101 ? SaveChecks::Range(in, -1, 0xFFFF, "interface: bad goal") : -1;
     if (out.version >= 102) {
         in.BitArray(out.techniques, SAVE_MAX_TECHNIQUE_BITS);
-        out.demolish = Range(in, 0, 1, "interface: bad flag");
+        out.demolish = SaveChecks::Range(in, 0, 1, "interface: bad flag");
     }
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
@@ -90,11 +88,16 @@ void ApplyInterfaceSection(const InterfaceSection& in)
 {
     if (!in.present)
         return;
+    // The game screens are hidden or shown at once; a stack already as
+    // wanted is left alone.
+    ScreenStack& stack = InterfaceManager::GetStack(0);
     if (in.fadeMode == 1 || (in.fadeMode == 0 && in.hidden != 0)) {
-        InterfaceManager::FadeConsoleOut(0.0f);
+        if (!stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleOut(0.0f);
         GameCamera::ApplyFullScreenViewport();
-    } else {
-        InterfaceManager::FadeConsoleIn(0.0f);
+    } else if (in.fadeMode == 2 || in.fadeMode == 0) {
+        if (stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleIn(0.0f);
         GameCamera::ApplyViewport();
     }
     if (in.version == 100)

@@ -9,8 +9,6 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 
-using namespace SaveChecks;
-
 // --- Peasants ------------------------------------------------------------------------------
 
 void WritePeasantsSection(SaveGameWriter& out)
@@ -35,7 +33,7 @@ bool ReadPeasantsSection(SaveGameReader& in, PeasantsSection& out)
     const uint32_t n = in.Count(PEASANT_MANAGER_PLAYERS, 20);
     for (uint32_t i = 0; i < n; ++i) {
         s.due[i] = in.U32();
-        s.enabled[i] = Range(in, 0, 1, "peasants: bad flag");
+        s.enabled[i] = SaveChecks::Range(in, 0, 1, "peasants: bad flag");
         s.cap[i] = in.U32();
         s.lastPopulation[i] = in.U32();
         s.lastSpawn[i] = in.U32();
@@ -125,15 +123,15 @@ bool ReadSerpentsSection(SaveGameReader& in, SerpentsSection& out)
         w = -1;
     for (uint32_t p = 0; p < players; ++p)
         for (uint32_t s = 0; s < slots; ++s)
-            out.bound[p][s] = Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
+            out.bound[p][s] = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
     for (uint32_t p = 0; p < players; ++p)
-        out.raisers[p] = Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
+        out.raisers[p] = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
     const uint32_t n = in.Count(UNIT_POOL_CAPACITY, 4);
     if (!in.Charge(4ull * n))
         return false;
     out.raised.resize(n);
     for (int32_t& w : out.raised)
-        w = Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
+        w = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "serpents: bad unit handle");
     out.exact = 0;
     return in.Ok();
 }

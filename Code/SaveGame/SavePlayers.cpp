@@ -5,8 +5,6 @@
 
 #include "NetGame/TurnManager.h"
 
-using namespace SaveChecks;
-
 namespace {
 
 constexpr uint32_t kStatisticsWords = 27;
@@ -90,9 +88,9 @@ bool ReadPlayer(SaveGameReader& in, SavedPlayer& p)
 {
     in.Version({SAVE_PLAYER_VERSION}, "Player load failed: bad version number");
     in.Marker();
-    p.index = Range(in, 0, PLAYER_COUNT - 1, "player: bad index");
+    p.index = SaveChecks::Range(in, -1, PLAYER_COUNT - 1, "player: bad index");
     p.clan = in.I32();
-    in.String(p.name, kMaxPlayerName);
+    SaveChecks::Text(in, p.name, kMaxPlayerName);
     in.Marker();
     for (uint32_t& v : p.statistics)
         v = in.U32();
@@ -102,11 +100,11 @@ bool ReadPlayer(SaveGameReader& in, SavedPlayer& p)
     p.truce = in.U32();
     p.ally = in.U32();
     p.colour = in.I32();
-    p.inGame = Range(in, 0, 1, "player: bad flag");
-    p.computer = Range(in, 0, 1, "player: bad flag");
+    p.inGame = SaveChecks::Range(in, 0, 1, "player: bad flag");
+    p.computer = SaveChecks::Range(in, 0, 1, "player: bad flag");
     p.observer = in.I32();
     Z_String second;
-    in.String(second, kMaxPlayerName);
+    SaveChecks::Text(in, second, kMaxPlayerName);
     in.I32();
     in.Vec3(p.start);
     p.hadBuilding = in.I32();
@@ -163,9 +161,13 @@ void WritePlayersSection(SaveGameWriter& out)
     out.I32(PlayerManager::GetLocalPlayer());
     out.I32(PlayerManager::GetBuildChecks());
     out.Marker();
-    out.U32(kSavedPlayers);
-    for (uint32_t i = 0; i < kSavedPlayers; ++i)
-        WritePlayer(out, *PlayerManager::GetPlayer(static_cast<int32_t>(i)));
+    // Unused slots are written too, with their index -1.
+    uint32_t count = 0;
+    while (count < kSavedPlayers && PlayerManager::GetPlayerRecord(static_cast<int32_t>(count)) != nullptr)
+        ++count;
+    out.U32(count);
+    for (uint32_t i = 0; i < count; ++i)
+        WritePlayer(out, *PlayerManager::GetPlayerRecord(static_cast<int32_t>(i)));
     // The score table: 13 counters, the hero-slot words, the rice watered,
     // then the buildings and the units lost to each player.
     out.Marker();
@@ -191,7 +193,7 @@ bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out)
 {
     out.version = in.Version({100, 101, 102}, "PlayerManager load failed: bad version number");
     in.Marker();
-    out.localPlayer = Range(in, 0, PLAYER_COUNT - 1, "players: bad local player");
+    out.localPlayer = SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "players: bad local player");
     out.buildChecks = in.I32();
     in.Marker();
     const uint32_t count = in.Count(kSavedPlayers, 64);
@@ -199,7 +201,8 @@ bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out)
         return false;
     out.players.resize(count);
     for (uint32_t i = 0; i < count && in.Ok(); ++i)
-        if (ReadPlayer(in, out.players[i]) && out.players[i].index != static_cast<int32_t>(i))
+        if (ReadPlayer(in, out.players[i]) && out.players[i].index != static_cast<int32_t>(i) &&
+            out.players[i].index != -1)
             in.Fail("players: records out of order");
     out.hasScores = 0;
     if (out.version >= 101) {
@@ -226,15 +229,39 @@ bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out)
     return in.Ok();
 }
 
+void WritePlayersExtension(SaveGameWriter& out)
+{
+    for (uint32_t i = 0; i < kSavedPlayers; ++i)
+        if (const Player* p = PlayerManager::GetPlayerRecord(static_cast<int32_t>(i))) {
+            out.I32(p->m_RevealState);
+            out.U32(p->m_RevealSince);
+            out.I32(p->m_Reserved);
+        }
+}
+
+bool ReadPlayersExtension(SaveGameReader& in, PlayersSection& out)
+{
+    for (SavedPlayer& p : out.players) {
+        p.revealState = in.I32();
+        p.revealSince = in.U32();
+        p.reserved = in.I32();
+    }
+    out.exact = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyPlayersSection(const PlayersSection& in)
 {
     PlayerManager::SetLocalPlayer(in.localPlayer);
     PlayerManager::SetBuildChecks(in.buildChecks);
-    for (const SavedPlayer& s : in.players) {
-        Player* p = PlayerManager::GetPlayer(s.index);
+    for (size_t i = 0; i < in.players.size(); ++i) {
+        const SavedPlayer& s = in.players[i];
+        Player* p = PlayerManager::GetPlayerRecord(static_cast<int32_t>(i));
         if (p == nullptr)
             continue;
         p->Clear();
+        if (s.index == -1)
+            continue;
         p->Init(s.index, s.name, s.clan);
         uint32_t* stats[kStatisticsWords];
         StatisticsWords(*p, stats);
@@ -280,8 +307,13 @@ void ApplyPlayersSection(const PlayersSection& in)
             p->m_Learned = s.learned;
         if (s.researching.GetWordCount() > 0)
             p->m_Researching = s.researching;
-        for (uint32_t i = 0; i < PLAYER_CAMERA_BOOKMARKS; ++i)
-            p->m_CameraBookmarks[i] = s.bookmarks[i];
+        for (uint32_t k = 0; k < PLAYER_CAMERA_BOOKMARKS; ++k)
+            p->m_CameraBookmarks[k] = s.bookmarks[k];
+        if (in.exact) {
+            p->m_RevealState = s.revealState;
+            p->m_RevealSince = s.revealSince;
+            p->m_Reserved = s.reserved;
+        }
     }
     if (in.hasScores)
         for (uint32_t i = 0; i < SAVE_PLAYERS; ++i)
@@ -327,8 +359,8 @@ bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out)
         if (in.Ok() && (t.lengths[i] == 0 || t.lengths[i] > 10000))
             in.Fail("turns: bad turn length");
     }
-    t.speed = static_cast<uint32_t>(Range(in, 0, TURN_SPEED_COUNT - 1, "turns: bad speed"));
-    t.pendingSpeed = static_cast<uint32_t>(Range(in, 0, TURN_SPEED_COUNT - 1, "turns: bad speed"));
+    t.speed = static_cast<uint32_t>(SaveChecks::Range(in, 0, TURN_SPEED_COUNT - 1, "turns: bad speed"));
+    t.pendingSpeed = static_cast<uint32_t>(SaveChecks::Range(in, 0, TURN_SPEED_COUNT - 1, "turns: bad speed"));
     t.lagFactor = in.F32();
     t.interval = in.U32();
     t.pollSlot = in.U16();
@@ -337,7 +369,7 @@ bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out)
     for (uint32_t* v : {&t.framesWithoutTurn, &t.gameTime, &t.endTurn, &t.netTurn, &t.delay, &t.pendingDelay,
                         &t.idleTick})
         *v = in.U32();
-    t.checkForEndGame = Range(in, 0, 1, "turns: bad flag");
+    t.checkForEndGame = SaveChecks::Range(in, 0, 1, "turns: bad flag");
     return in.Ok();
 }
 

@@ -10,8 +10,6 @@
 #include "World/StaticObject.h"
 #include "World/WorldObject.h"
 
-using namespace SaveChecks;
-
 namespace {
 
 // The classes a projectile's references may name.
@@ -44,7 +42,7 @@ void ReadReference(SaveGameReader& in, SavedReference& r)
     if (in.Ok() && r.objectClass != -1 && !IsReferenceClass(r.objectClass))
         in.Fail("projectiles: bad object class");
     const uint32_t bound = r.objectClass == -1 ? 0x4000 : SaveClassPoolLimit(r.objectClass);
-    r.handle = Handle(in, bound, "projectiles: bad object handle");
+    r.handle = SaveChecks::Handle(in, bound, "projectiles: bad object handle");
 }
 
 // The object of a reference, stale generations allowed; null for none.
@@ -95,7 +93,7 @@ void WriteProjectilesSection(SaveGameWriter& out)
         out.I32(p.m_Owner);
         out.I32(p.m_SourceHandle);
         out.I32(p.m_SourceClass);
-        WriteObjectBase(out, p);
+        SaveChecks::WriteObjectBase(out, p);
         uint32_t hits = 0;
         for (uint32_t k = 0; k < p.m_HitCount && k < PROJECTILE_HIT_LIST_SIZE; ++k)
             hits += IsLivingReference(p.m_HitList[k]) ? 1 : 0;
@@ -122,30 +120,30 @@ bool ReadProjectilesSection(SaveGameReader& in, ProjectilesSection& out)
 {
     in.Marker();
     in.Version({SAVE_PROJECTILE_MANAGER_VERSION}, "ProjectileManager load failed: bad version number");
-    const uint32_t n = in.Count(PROJECTILE_POOL_CAPACITY, 8 + 5 + 24 + kObjectBaseBytes);
+    const uint32_t n = in.Count(PROJECTILE_POOL_CAPACITY, 8 + 5 + 24 + SaveChecks::kObjectBaseBytes);
     if (!in.Charge(static_cast<uint64_t>(n) * (sizeof(SavedProjectile) + 4 * 64)))
         return false;
     out.projectiles.resize(n);
     bool taken[PROJECTILE_POOL_CAPACITY] = {};
     for (SavedProjectile& p : out.projectiles) {
-        p.handle = Range(in, 0, 0xFFFF, "projectiles: bad handle");
-        p.owner = Range(in, 0, PLAYER_COUNT - 1, "projectiles: bad owner");
+        p.handle = SaveChecks::Range(in, 0, 0xFFFF, "projectiles: bad handle");
+        p.owner = SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "projectiles: bad owner");
         const uint32_t index = static_cast<uint32_t>(p.handle) & 0x3FFFu;
         if (in.Ok() && (index >= PROJECTILE_POOL_CAPACITY || taken[index]))
             return in.Fail("projectiles: handle out of range or used twice");
         taken[index] = true;
         in.Marker();
         p.version = in.Version({100, 101}, "Projectile load failed: bad version number");
-        p.kind = Range(in, 0, PROJECTILE_TYPE_COUNT - 1, "projectiles: bad kind");
-        if (Range(in, 0, PLAYER_COUNT - 1, "projectiles: bad owner") != p.owner && in.Ok())
+        p.kind = SaveChecks::Range(in, 0, PROJECTILE_TYPE_COUNT - 1, "projectiles: bad kind");
+        if (SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "projectiles: bad owner") != p.owner && in.Ok())
             return in.Fail("projectiles: owner differs");
-        p.source = Range(in, 0, 0xFFFF, "projectiles: bad launcher");
-        p.sourceClass = Range(in, -1, OBJECT_CLASS_MAGIC_OBJECT, "projectiles: bad launcher class");
-        ReadObjectBase(in, p.base);
+        p.source = SaveChecks::Range(in, 0, 0xFFFF, "projectiles: bad launcher");
+        p.sourceClass = SaveChecks::Range(in, -1, OBJECT_CLASS_MAGIC_OBJECT, "projectiles: bad launcher class");
+        SaveChecks::ReadObjectBase(in, p.base);
         p.hits.resize(in.Count(PROJECTILE_HIT_LIST_SIZE, 8));
         for (SavedReference& r : p.hits)
             ReadReference(in, r);
-        if (Range(in, 0, 1, "projectiles: bad flag") == 1) {
+        if (SaveChecks::Range(in, 0, 1, "projectiles: bad flag") == 1) {
             in.I32();
             in.I32();
         }
@@ -198,8 +196,8 @@ void ApplyProjectilesSection(const ProjectilesSection& in)
                                                              s.owner, static_cast<uint16_t>(s.source), s.sourceClass);
         if (p == nullptr)
             continue;
-        RestoreHandle(*p, s.handle);
-        ApplyObjectBase(*p, s.base);
+        SaveChecks::RestoreHandle(*p, s.handle);
+        SaveChecks::ApplyObjectBase(*p, s.base);
         p->SetSavedWords(s.words.data(), static_cast<uint32_t>(s.words.size()), s.version);
         p->m_HitCount = 0;
         for (const SavedReference& r : s.hits)

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SaveRestSections.h"
 #include "World/GameObject.h"
 #include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
 namespace SaveChecks {
@@ -39,6 +41,36 @@ inline int32_t Handle(SaveGameReader& in, uint32_t bound, const char* what)
     if (v < 0 || v > 0xFFFF || (static_cast<uint32_t>(v) & 0x3FFFu) >= bound)
         in.Fail(what);
     return v;
+}
+
+// A Z_String record of at most maxUnits units, either width; a length of 0
+// is an empty text with no units (as Z_String::Save writes one).
+inline bool Text(SaveGameReader& in, Z_String& text, uint32_t maxUnits)
+{
+    const uint8_t narrow = in.U8();
+    const uint32_t length = in.U32();
+    if (!in.Ok())
+        return false;
+    if (length == 0) {
+        text.Empty();
+        return true;
+    }
+    if (narrow > 1 || length - 1 > maxUnits)
+        return in.Fail("a text is too long");
+    if (!in.Charge(uint64_t(length) * 2))
+        return false;
+    std::u16string units(length - 1, u'\0');
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t c = narrow ? static_cast<char16_t>(in.U8()) : static_cast<char16_t>(in.U16());
+        if (!in.Ok())
+            return false;
+        if ((c == 0) != (i + 1 == length))
+            return in.Fail("a text lacks its terminator or holds a zero");
+        if (i + 1 < length)
+            units[i] = c;
+    }
+    text.Assign(units.c_str(), length - 1);
+    return true;
 }
 
 // Whether a stored handle word names an object (not one of the "none"

@@ -50,10 +50,12 @@ struct RestOps
 using MusicOps = RestOps<MusicSection, WriteMusicSection, ReadMusicSection, ApplyMusicSection>;
 using FogOps = RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection>;
 using ClockOps = RestOps<ClockSection, WriteClockSection, ReadClockSection, ApplyClockSection>;
-using PlayersOps = RestOps<PlayersSection, WritePlayersSection, ReadPlayersSection, ApplyPlayersSection>;
+using PlayersOps = RestOps<PlayersSection, WritePlayersSection, ReadPlayersSection, ApplyPlayersSection,
+                           WritePlayersExtension, ReadPlayersExtension>;
 using InterfaceOps = RestOps<InterfaceSection, WriteInterfaceSection, ReadInterfaceSection, ApplyInterfaceSection>;
 using CameraOps = RestOps<CameraSection, WriteCameraSection, ReadCameraSection, ApplyCameraSection>;
-using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSection, ApplyWeatherSection>;
+using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSection, ApplyWeatherSection,
+                           WriteWeatherExtension, ReadWeatherExtension>;
 using TurnsOps = RestOps<TurnsSection, WriteTurnsSection, ReadTurnsSection, ApplyTurnsSection>;
 using PeasantsOps = RestOps<PeasantsSection, WritePeasantsSection, ReadPeasantsSection, ApplyPeasantsSection,
                              WritePeasantsExtension, ReadPeasantsExtension>;

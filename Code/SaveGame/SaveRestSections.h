@@ -139,9 +139,14 @@ void ApplyCameraSection(const CameraSection& in);
 struct WeatherSection
 {
     WeatherSavedRecord record;
+    // Extension: the timers and the flash in progress.
+    int32_t exact = 0;
+    WeatherTurnState turn;
 };
 void WriteWeatherSection(SaveGameWriter& out);
 bool ReadWeatherSection(SaveGameReader& in, WeatherSection& out);
+void WriteWeatherExtension(SaveGameWriter& out);
+bool ReadWeatherExtension(SaveGameReader& in, WeatherSection& out);
 void ApplyWeatherSection(const WeatherSection& in);
 
 // --- Section 29: docked units --------------------------------------------------------------
@@ -184,6 +189,10 @@ struct SavedPlayer
     float homeReach = 0.0f;
     Z_BitArray learned, researching;
     Z_Vector bookmarks[PLAYER_CAMERA_BOOKMARKS];
+    // Extension: the reveal state and its time, the reserved word.
+    int32_t revealState = 0;
+    uint32_t revealSince = 0;
+    int32_t reserved = 0;
 };
 struct PlayersSection
 {
@@ -193,9 +202,12 @@ struct PlayersSection
     std::vector<SavedPlayer> players;
     int32_t hasScores = 0;
     int32_t scores[SAVE_PLAYERS][SCORE_COUNTERS] = {};
+    int32_t exact = 0;
 };
 void WritePlayersSection(SaveGameWriter& out);
 bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out);
+void WritePlayersExtension(SaveGameWriter& out);
+bool ReadPlayersExtension(SaveGameReader& in, PlayersSection& out);
 void ApplyPlayersSection(const PlayersSection& in);
 
 // --- Section 19: turn state ----------------------------------------------------------------
@@ -395,6 +407,7 @@ struct ScriptsSection
 {
     Z_String name;
     std::vector<uint8_t> bytes;
+    std::vector<uint32_t> markers;  // offsets of the markers in bytes
     int32_t firstMarker = 0;
 };
 // The longest script name a file may give.

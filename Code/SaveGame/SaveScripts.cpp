@@ -2,22 +2,22 @@
 // the campaign globals, the queued event calls, each script interface's
 // state and the level's named objects and waypoints.
 //
-// The script host reads and writes the section on a Z_File; the writer
-// passes it through a temporary file, and the reader checks the whole
-// section here (a bare script name, counts within the host's limits, every
-// marker) and keeps its bytes for the host to read when it is applied.
+// The script host reads and writes the section on a Z_File (through the
+// saved game's record bytes); the reader checks the whole section here (a
+// bare script name, counts within the host's limits, every marker) and
+// keeps its bytes for the host to read when it is applied.
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
 #include "NetGame/LobbyCommands.h"
 #include "SaveGame/SaveGameFile.h"
+#include "SaveGame/SaveGameRecordBytes.h"
+#include "SaveGame/SaveGameSections.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
-
-using namespace SaveChecks;
 
 namespace {
 
@@ -29,7 +29,10 @@ constexpr uint32_t kMaxScriptText = 255;
 class ScriptSectionCopy
 {
 public:
-    ScriptSectionCopy(SaveGameReader& in, std::vector<uint8_t>& bytes) : m_In(in), m_Bytes(bytes) {}
+    ScriptSectionCopy(SaveGameReader& in, std::vector<uint8_t>& bytes, std::vector<uint32_t>& markers)
+        : m_In(in), m_Bytes(bytes), m_Markers(markers)
+    {
+    }
 
     uint32_t U32()
     {
@@ -50,7 +53,7 @@ public:
     }
     void Text(Z_String& text)
     {
-        m_In.String(text, kMaxScriptText);
+        SaveChecks::Text(m_In, text, kMaxScriptText);
         const uint32_t n = text.GetLength();
         m_Bytes.push_back(0);
         Z_PutLE32(m_Bytes, n + 1);
@@ -60,6 +63,7 @@ public:
     }
     void Marker()
     {
+        m_Markers.push_back(static_cast<uint32_t>(m_Bytes.size()));
         const uint8_t counter = static_cast<uint8_t>(GetMarkerCounter() & 0xFF);
         m_In.Marker();
         for (uint8_t b : {uint8_t('G'), uint8_t('O'), uint8_t('O'), uint8_t('D'), counter})
@@ -77,7 +81,16 @@ public:
 private:
     SaveGameReader& m_In;
     std::vector<uint8_t>& m_Bytes;
+    std::vector<uint32_t>& m_Markers;
 };
+
+// Sets the file's marker counter to a value it had before.
+void MoveMarkerCounterTo(int32_t value)
+{
+    ResetMarkerCounter();
+    for (int32_t i = 0; i < value; ++i)
+        AdvanceMarkerCounter();
+}
 
 void CheckInterface(ScriptSectionCopy& c)
 {
@@ -113,33 +126,41 @@ void CheckInterface(ScriptSectionCopy& c)
 
 void WriteScriptsSection(SaveGameWriter& out)
 {
-    Z_String temp;
-    Z_GetTempPathFor(Z_String(Z_GetStartupDirectory()) + u"\\script-section", temp);
-    Z_File file;
-    if (temp.IsEmpty() || !file.OpenWrite(temp)) {
+    // The host writes the section through a Z_File; its bytes are checked
+    // as a reader would, then written again with the markers made by this
+    // writer (so that every marker of the file is the writer's own).
+    const int32_t first = GetMarkerCounter();
+    SaveGameWriter scratch;
+    if (!WriteRecordBytes(scratch, [](Z_File& file) { return BattleScriptManager::SaveScripts(file) != 0; }) ||
+        !scratch.Flush()) {
         out.Fail();
         return;
     }
-    const bool written = BattleScriptManager::SaveScripts(file) != 0;
-    file.Close();
-    uint32_t size = 0;
-    std::vector<uint8_t> bytes;
-    if (written && Z_GetFileSize(temp, size)) {
-        bytes.resize(size);
-        if (size != 0 && Z_LoadFile(temp, bytes.data(), size) != size)
-            bytes.clear(), size = 0, out.Fail();
-    } else {
+    MoveMarkerCounterTo(first);
+    const std::vector<uint8_t>& raw = scratch.Bytes();
+    SaveGameReader check(raw.data(), static_cast<uint32_t>(raw.size()), SAVE_FILE_VERSION);
+    ScriptsSection section;
+    const bool ok = ReadScriptsSection(check, section) && check.AtEnd();
+    MoveMarkerCounterTo(first);
+    if (!ok) {
         out.Fail();
+        return;
     }
-    Z_DeleteFile(temp);
-    out.Raw(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    uint32_t from = 0;
+    for (uint32_t at : section.markers) {
+        out.Raw(section.bytes.data() + from, at - from);
+        out.Marker();
+        from = at + 5;
+    }
+    out.Raw(section.bytes.data() + from, static_cast<uint32_t>(section.bytes.size()) - from);
 }
 
 bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out)
 {
     out.bytes.clear();
+    out.markers.clear();
     out.firstMarker = GetMarkerCounter();
-    ScriptSectionCopy c(in, out.bytes);
+    ScriptSectionCopy c(in, out.bytes, out.markers);
     c.Text(out.name);
     if (in.Ok() && !out.name.IsEmpty() && !IsBareName(out.name, SAVE_MAX_SCRIPT_NAME))
         return in.Fail("scripts: the script name is not a bare name");
@@ -191,13 +212,7 @@ void ApplyScriptsSection(const ScriptsSection& in)
     // The host checks the markers again: the counter stands where it stood
     // when the section was read.
     const int32_t after = GetMarkerCounter();
-    ResetMarkerCounter();
-    for (int32_t i = 0; i < (in.firstMarker & 0xFF); ++i)
-        AdvanceMarkerCounter();
-    Z_File file;
-    if (file.OpenBlock(in.bytes.data(), static_cast<uint32_t>(in.bytes.size())))
-        BattleScriptManager::LoadScripts(file);
-    ResetMarkerCounter();
-    for (int32_t i = 0; i < after; ++i)
-        AdvanceMarkerCounter();
+    MoveMarkerCounterTo(in.firstMarker & 0xFF);
+    ApplyRecordBytes(in.bytes, [](Z_File& file) { return BattleScriptManager::LoadScripts(file) != 0; });
+    MoveMarkerCounterTo(after);
 }

@@ -9,8 +9,6 @@
 #include "Units/DockingManager.h"
 #include "World/Weather.h"
 
-using namespace SaveChecks;
-
 // --- Music ---------------------------------------------------------------------------------
 
 void WriteMusicSection(SaveGameWriter& out)
@@ -39,19 +37,19 @@ bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
     out.present = 0;
     MusicPlaylistState& s = out.state;
     in.Version({SAVE_MUSIC_VERSION}, "music: bad version number");
-    s.musicOn = Range(in, 0, 1, "music: bad flag");
-    s.currentTheme = Range(in, 0, MUSIC_THEME_COUNT - 1, "music: bad theme");
-    s.pendingTheme = Range(in, -1, MUSIC_THEME_COUNT - 1, "music: bad theme");
+    s.musicOn = SaveChecks::Range(in, 0, 1, "music: bad flag");
+    s.currentTheme = SaveChecks::Range(in, 0, MUSIC_THEME_COUNT - 1, "music: bad theme");
+    s.pendingTheme = SaveChecks::Range(in, -1, MUSIC_THEME_COUNT - 1, "music: bad theme");
     const uint32_t themes = in.Count(MUSIC_THEME_COUNT, 4);
     for (uint32_t i = 0; i < themes; ++i)
         s.themeVolumes[i] = in.F32();
     const uint32_t tracks = in.Count(MUSIC_TRACK_COUNT, 8);
     for (uint32_t i = 0; i < tracks; ++i)
-        s.inPlaylist[i] = Range(in, 0, 1, "music: bad flag");
+        s.inPlaylist[i] = SaveChecks::Range(in, 0, 1, "music: bad flag");
     for (uint32_t i = 0; i < tracks; ++i)
-        s.order[i] = Range(in, 0, MUSIC_TRACK_COUNT - 1, "music: bad track");
-    s.shuffle = Range(in, 0, 1, "music: bad flag");
-    s.playlistCount = static_cast<uint32_t>(Range(in, 0, MUSIC_TRACK_COUNT, "music: bad playlist length"));
+        s.order[i] = SaveChecks::Range(in, 0, MUSIC_TRACK_COUNT - 1, "music: bad track");
+    s.shuffle = SaveChecks::Range(in, 0, 1, "music: bad flag");
+    s.playlistCount = static_cast<uint32_t>(SaveChecks::Range(in, 0, MUSIC_TRACK_COUNT, "music: bad playlist length"));
     s.playlistPosition = in.U32();
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
@@ -94,7 +92,9 @@ void ApplyClockSection(const ClockSection& in)
     s.m_PauseStart = in.words[5];
     s.m_PausedTotalSaved = in.words[6];
     s.m_bPaused = in.words[7];
-    gGameClock.RestoreState(s);
+    // The words as saved: the level start's resume of the clock brings its
+    // real-time stamps to this session.
+    gGameClock.RestoreStateAt(s, s.m_LastTick);
 }
 
 // --- Camera --------------------------------------------------------------------------------
@@ -159,9 +159,49 @@ bool ReadWeatherSection(SaveGameReader& in, WeatherSection& out)
     return in.Ok();
 }
 
+void WriteWeatherExtension(SaveGameWriter& out)
+{
+    WeatherTurnState t;
+    Weather::GetTurnState(t);
+    for (int32_t v : {t.rerollTimer, t.lightningTimer, t.phaseTimer, static_cast<int32_t>(t.flashDistance),
+                      t.thunderDelay, static_cast<int32_t>(t.lastGameTime), t.flashRequested, t.flashKind,
+                      t.flashRunning, t.thunderPending, t.flashAtPosition})
+        out.I32(v);
+    out.Vec3(t.flashPosition);
+    out.F32(t.cloudCover);
+    out.F32(t.ambient);
+    out.I32(t.phase);
+    out.F32(t.rate);
+}
+
+bool ReadWeatherExtension(SaveGameReader& in, WeatherSection& out)
+{
+    WeatherTurnState& t = out.turn;
+    t.rerollTimer = in.I32();
+    t.lightningTimer = in.I32();
+    t.phaseTimer = in.I32();
+    t.flashDistance = in.U32();
+    t.thunderDelay = in.I32();
+    t.lastGameTime = in.U32();
+    t.flashRequested = in.I32();
+    t.flashKind = in.I32();
+    t.flashRunning = in.I32();
+    t.thunderPending = in.I32();
+    t.flashAtPosition = in.I32();
+    in.Vec3(t.flashPosition);
+    t.cloudCover = in.F32();
+    t.ambient = in.F32();
+    t.phase = SaveChecks::Range(in, 0, 3, "weather: bad flash phase");
+    t.rate = in.F32();
+    out.exact = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyWeatherSection(const WeatherSection& in)
 {
     Weather::SetSavedRecord(in.record);
+    if (in.exact)
+        Weather::SetTurnState(in.turn);
 }
 
 // --- Docked units --------------------------------------------------------------------------
@@ -191,8 +231,8 @@ bool ReadDockingSection(SaveGameReader& in, DockingSection& out)
         return false;
     out.entries.resize(n);
     for (DockedEntry& e : out.entries) {
-        e.building = Handle(in, BUILDING_POOL_CAPACITY, "docking: bad building handle");
-        e.words[0] = Range(in, 0, 0xFFFF, "docking: bad unit kind");
+        e.building = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "docking: bad building handle");
+        e.words[0] = SaveChecks::Range(in, 0, 0xFFFF, "docking: bad unit kind");
         for (uint32_t i = 1; i < words; ++i)
             e.words[i] = in.I32();
         if (words == 12)
@@ -212,7 +252,7 @@ void ApplyDockingSection(const DockingSection& in)
     DockingManager::ClearRecords();
     for (const DockedEntry& e : in.entries) {
         DockedRecord r;
-        r.building = Names(e.building) ? GetBuildingFromHandle(static_cast<uint16_t>(e.building), 1) : nullptr;
+        r.building = SaveChecks::Names(e.building) ? GetBuildingFromHandle(static_cast<uint16_t>(e.building), 1) : nullptr;
         r.kind = e.words[0];
         r.handle = static_cast<uint32_t>(e.words[1]);
         r.health = e.words[2];

@@ -649,6 +649,11 @@ void PlayerManager::AssignTeamStarts()
 
 // --- Saved games ---------------------------------------------------------------------------
 
+Player* PlayerManager::GetPlayerRecord(int32_t n)
+{
+    return s_Players != nullptr && ValidIndex(n) ? &s_Players[n] : nullptr;
+}
+
 void PlayerManager::GetScoreRow(int32_t player, int32_t* out)
 {
     for (uint32_t i = 0; i < SCORE_COUNTERS; ++i)

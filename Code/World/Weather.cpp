@@ -480,3 +480,43 @@ void Weather::SetSavedRecord(const WeatherSavedRecord& in)
                            : in.lightningCount;
     w.mark = in.mark;
 }
+
+void Weather::GetTurnState(WeatherTurnState& out)
+{
+    out.rerollTimer = w.rerollTimer;
+    out.lightningTimer = w.lightningTimer;
+    out.phaseTimer = w.phaseTimer;
+    out.flashDistance = w.flashDistance;
+    out.thunderDelay = w.thunderDelay;
+    out.lastGameTime = w.lastGameTime;
+    out.flashRequested = w.flashRequested;
+    out.flashKind = w.flashKind;
+    out.flashRunning = w.flashRunning;
+    out.thunderPending = w.thunderPending;
+    out.flashAtPosition = w.flashAtPosition;
+    out.flashPosition = w.flashPosition;
+    out.cloudCover = w.cloudCover;
+    out.ambient = w.ambient;
+    out.phase = sPhase;
+    out.rate = w.rate;
+}
+
+void Weather::SetTurnState(const WeatherTurnState& in)
+{
+    w.rerollTimer = in.rerollTimer;
+    w.lightningTimer = in.lightningTimer;
+    w.phaseTimer = in.phaseTimer;
+    w.flashDistance = in.flashDistance;
+    w.thunderDelay = in.thunderDelay;
+    w.lastGameTime = in.lastGameTime;
+    w.flashRequested = in.flashRequested;
+    w.flashKind = in.flashKind;
+    w.flashRunning = in.flashRunning;
+    w.thunderPending = in.thunderPending;
+    w.flashAtPosition = in.flashAtPosition;
+    w.flashPosition = in.flashPosition;
+    w.cloudCover = in.cloudCover;
+    w.ambient = in.ambient;
+    sPhase = in.phase;
+    w.rate = in.rate;
+}

@@ -34,6 +34,21 @@ struct WeatherSavedRecord
     int32_t mark = 0;
 };
 
+// The weather's turn state beyond its saved record: timers, the flash and
+// thunder in progress, the derived cover.
+struct WeatherTurnState
+{
+    int32_t rerollTimer = 0, lightningTimer = 0, phaseTimer = 0;
+    uint32_t flashDistance = 0;
+    int32_t thunderDelay = 0;
+    uint32_t lastGameTime = 0;
+    int32_t flashRequested = 0, flashKind = 0, flashRunning = 0, thunderPending = 0, flashAtPosition = 0;
+    Z_Vector flashPosition;
+    float cloudCover = 0.0f, ambient = 0.0f;
+    int32_t phase = 0;
+    float rate = 0.0f;
+};
+
 class Weather
 {
 public:
@@ -126,4 +141,6 @@ public:
     // maxima).
     static void GetSavedRecord(WeatherSavedRecord& out);
     static void SetSavedRecord(const WeatherSavedRecord& in);
+    static void GetTurnState(WeatherTurnState& out);
+    static void SetTurnState(const WeatherTurnState& in);
 };
