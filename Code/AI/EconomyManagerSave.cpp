@@ -1,25 +1,7 @@
 // The planner's words that a saved game keeps.
 #include "AI/EconomyManager.h"
 
-#include <cstring>
-
-namespace {
-
-int32_t EconomyFloatWord(float f)
-{
-    int32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
-float EconomyWordFloat(int32_t w)
-{
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
-
-}  // namespace
+#include <bit>
 
 // A1..A5 the five words, A6 the buildings placed this step; C1, C2 the rice
 // and water demand, C3 the no-water-income flag, C4 the requested count;
@@ -35,7 +17,7 @@ void EconomyManager::CaptureSavedRecord(EconomySavedRecord& out) const
     *w++ = m_WaterDemand;
     *w++ = m_RequestedCount;
     for (float f : {m_TwoFloats[0], m_TwoFloats[1], m_RiceRate, m_WaterRate, m_RiceRateCopy, m_WaterRateCopy})
-        *w++ = EconomyFloatWord(f);
+        *w++ = std::bit_cast<int32_t>(f);
     *w++ = m_NoWaterIncome;
     *w++ = m_BaseComplete;
     *w++ = m_RequestDepth;
@@ -57,7 +39,7 @@ void EconomyManager::RestoreSavedRecord(const EconomySavedRecord& in)
     m_WaterDemand = *w++;
     m_RequestedCount = *w++;
     for (float* f : {&m_TwoFloats[0], &m_TwoFloats[1], &m_RiceRate, &m_WaterRate, &m_RiceRateCopy, &m_WaterRateCopy})
-        *f = EconomyWordFloat(*w++);
+        *f = std::bit_cast<float>(*w++);
     m_NoWaterIncome = *w++;
     m_BaseComplete = *w++;
     m_RequestDepth = *w++;

@@ -4,12 +4,12 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include <cstring>
+#include <bit>
 
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
-#include "Units/Unit.h"
 #include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
 
 namespace {
 
@@ -22,20 +22,6 @@ constexpr uint32_t kPartyMembers = 32;
 constexpr uint32_t kMaxPartyWaypoints = 1024;
 constexpr uint32_t kMaxProfileText = 255;
 constexpr uint32_t kMaxProfilePath = 1024;
-
-int32_t AIFloatWord(float f)
-{
-    int32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
-float AIWordFloat(int32_t w)
-{
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
 
 void WriteParty(SaveGameWriter& out, const AIWarParty* party)
 {
@@ -205,12 +191,12 @@ void WriteAISection(SaveGameWriter& out)
         for (uint32_t v : {ai->m_GroupCursor, ai->m_PreviousFrontRegion, ai->m_FrontRegion, ai->m_ForcedFrontRegion,
                            ai->m_LastStandStamp, ai->m_LastStandPeriod, ai->m_ReviewStamp, ai->m_ReviewPeriod,
                            ai->m_TowerStamp, ai->m_TowerPeriod, ai->m_ConjureStamp, ai->m_ConjurePeriod,
-                           ai->m_HomeRegion, static_cast<uint32_t>(AIFloatWord(ai->m_Reserved[0])),
-                           static_cast<uint32_t>(AIFloatWord(ai->m_Reserved[1])), ai->GetRegionCount()})
+                           ai->m_HomeRegion, std::bit_cast<uint32_t>(ai->m_Reserved[0]),
+                           std::bit_cast<uint32_t>(ai->m_Reserved[1]), ai->GetRegionCount()})
             out.U32(v);
-        for (int32_t v : {static_cast<int32_t>(ai->m_ProfileIndex), ai->m_EnemyPlayer,
-                          static_cast<int32_t>(ai->m_LaunchCount), static_cast<int32_t>(ai->m_LastExploreTime),
-                          ai->m_Fighting, ai->m_PeasantFighting})
+        for (int32_t v :
+             {static_cast<int32_t>(ai->m_ProfileIndex), ai->m_EnemyPlayer, static_cast<int32_t>(ai->m_LaunchCount),
+              static_cast<int32_t>(ai->m_LastExploreTime), ai->m_Fighting, ai->m_PeasantFighting})
             out.I32(v);
         const AIPlannedMission& m = ai->m_Planned;
         for (int32_t v : {m.m_Mission, m.m_State, m.m_SubMission, m.m_SubState, static_cast<int32_t>(m.m_Target),
@@ -353,8 +339,8 @@ void ApplyAISection(const AISection& in)
         ai->m_ConjureStamp = a.timers[10];
         ai->m_ConjurePeriod = a.timers[11];
         ai->m_HomeRegion = region(a.timers[12]);
-        ai->m_Reserved[0] = AIWordFloat(static_cast<int32_t>(a.timers[13]));
-        ai->m_Reserved[1] = AIWordFloat(static_cast<int32_t>(a.timers[14]));
+        ai->m_Reserved[0] = std::bit_cast<float>(a.timers[13]);
+        ai->m_Reserved[1] = std::bit_cast<float>(a.timers[14]);
         ai->m_ProfileIndex = static_cast<uint32_t>(a.planning[0]);
         ai->m_EnemyPlayer = a.planning[1];
         ai->m_LaunchCount = static_cast<uint32_t>(a.planning[2]);

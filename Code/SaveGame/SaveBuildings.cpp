@@ -3,7 +3,7 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include <cstring>
+#include <bit>
 
 #include "Buildings/BuildingData.h"
 #include "Buildings/CrypManager.h"
@@ -14,20 +14,6 @@
 #include "World/FogOfWar.h"
 
 namespace {
-
-int32_t FloatWord(float f)
-{
-    int32_t w;
-    std::memcpy(&w, &f, 4);
-    return w;
-}
-
-float WordFloat(int32_t w)
-{
-    float f;
-    std::memcpy(&f, &w, 4);
-    return f;
-}
 
 int32_t UnitWord(Unit* u)
 {
@@ -53,16 +39,17 @@ Building* BuildingOf(int32_t word)
 void WriteEntry(SaveGameWriter& out, const BuildingOccupant& e)
 {
     const int32_t handle = e.unit != nullptr ? static_cast<int32_t>(e.unit->GetHandle()) : -1;
-    for (int32_t v : {handle, e.kind, static_cast<int32_t>(e.handle), e.progress, e.hitPoints, e.stamina,
-                      e.reservation, e.warParty, static_cast<int32_t>(e.mountHandle), e.group, e.group2})
+    for (int32_t v : {handle, e.kind, static_cast<int32_t>(e.handle), e.progress, e.hitPoints, e.stamina, e.reservation,
+                      e.warParty, static_cast<int32_t>(e.mountHandle), e.group, e.group2})
         out.I32(v);
 }
 
 void ReadEntry(SaveGameReader& in, SavedTrainingEntry& e)
 {
     for (int32_t i = 0; i < 11; ++i)
-        e.words[i] = i == 0 || i == 2 || i == 8 ? SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle")
-                                                : in.I32();
+        e.words[i] = i == 0 || i == 2 || i == 8
+                         ? SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle")
+                         : in.I32();
 }
 
 BuildingOccupant EntryOf(const SavedTrainingEntry& e)
@@ -96,13 +83,13 @@ void WriteBuilding(SaveGameWriter& out, const Building& b)
     out.I32(b.m_HitPoints);
     out.I32(b.m_TowerPower);
     out.F32(b.m_FireLevel);
-    for (int32_t v : {b.m_Burning, FloatWord(b.m_DamageLevel), b.m_CreatureCount, b.m_Group, b.m_Group2,
-                      b.m_QueueRunning, b.m_Highlighted, b.m_Selected, b.m_RallySet, b.m_RallyFlagsA,
-                      b.m_RallyFlagsB, b.m_WorkEffects, b.m_DockEffects, static_cast<int32_t>(b.m_LightningTime),
+    for (int32_t v : {b.m_Burning, std::bit_cast<int32_t>(b.m_DamageLevel), b.m_CreatureCount, b.m_Group, b.m_Group2,
+                      b.m_QueueRunning, b.m_Highlighted, b.m_Selected, b.m_RallySet, b.m_RallyFlagsA, b.m_RallyFlagsB,
+                      b.m_WorkEffects, b.m_DockEffects, static_cast<int32_t>(b.m_LightningTime),
                       static_cast<int32_t>(b.m_LightningInterval)})
         out.I32(v);
     out.U32(b.m_Region);
-    out.I32(FloatWord(b.m_Rotation));
+    out.I32(std::bit_cast<int32_t>(b.m_Rotation));
     for (const BuildingStableSlot& s : b.m_StableSlots) {
         out.I32(s.taken);
         out.I32(s.bone);
@@ -206,7 +193,7 @@ void ApplyBuilding(Building& b, const SavedBuilding& s)
     b.m_TowerPower = s.towerPower;
     b.m_FireLevel = s.fireLevel;
     b.m_Burning = s.w[1];
-    b.m_DamageLevel = WordFloat(s.w[2]);
+    b.m_DamageLevel = std::bit_cast<float>(s.w[2]);
     b.m_CreatureCount = s.w[3];
     b.m_Group = s.w[4];
     b.m_Group2 = s.w[5];
@@ -224,7 +211,7 @@ void ApplyBuilding(Building& b, const SavedBuilding& s)
     b.m_LightningInterval = static_cast<uint32_t>(s.w[16]);
     if (s.region != 0xFFFF)
         b.m_Region = s.region;
-    b.m_Rotation = WordFloat(s.w[17]);
+    b.m_Rotation = std::bit_cast<float>(s.w[17]);
     for (int32_t i = 0; i < BUILDING_STABLE_SLOTS; ++i)
         b.m_StableSlots[i] = s.stables[i];
     b.m_TeleportReserved = s.w[18];

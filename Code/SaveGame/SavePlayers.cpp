@@ -64,8 +64,8 @@ void WritePlayer(SaveGameWriter& out, Player& p)
         out.U32(i.m_Amount);
         out.U32(i.m_Time);
     }
-    for (uint32_t v : {p.m_RiceNewest, p.m_RiceOldest, p.m_RiceCount, p.m_WaterNewest, p.m_WaterOldest,
-                       p.m_WaterCount, p.m_RiceIncomeSum, p.m_WaterIncomeSum})
+    for (uint32_t v : {p.m_RiceNewest, p.m_RiceOldest, p.m_RiceCount, p.m_WaterNewest, p.m_WaterOldest, p.m_WaterCount,
+                       p.m_RiceIncomeSum, p.m_WaterIncomeSum})
         out.U32(v);
     out.Marker();
     out.U32(p.m_Yin);
@@ -366,8 +366,8 @@ bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out)
     t.pollSlot = in.U16();
     t.gameTurn = in.U32();
     t.credit = in.F32();
-    for (uint32_t* v : {&t.framesWithoutTurn, &t.gameTime, &t.endTurn, &t.netTurn, &t.delay, &t.pendingDelay,
-                        &t.idleTick})
+    for (uint32_t* v :
+         {&t.framesWithoutTurn, &t.gameTime, &t.endTurn, &t.netTurn, &t.delay, &t.pendingDelay, &t.idleTick})
         *v = in.U32();
     t.checkForEndGame = SaveChecks::Range(in, 0, 1, "turns: bad flag");
     return in.Ok();

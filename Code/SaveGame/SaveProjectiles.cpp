@@ -192,8 +192,8 @@ void ApplyProjectilesSection(const ProjectilesSection& in)
 {
     ProjectileManager::Reset();
     for (const SavedProjectile& s : in.projectiles) {
-        Projectile* p = ProjectileManager::RestoreProjectile(static_cast<uint32_t>(s.handle) & 0x3FFFu, s.kind,
-                                                             s.owner, static_cast<uint16_t>(s.source), s.sourceClass);
+        Projectile* p = ProjectileManager::RestoreProjectile(static_cast<uint32_t>(s.handle) & 0x3FFFu, s.kind, s.owner,
+                                                             static_cast<uint16_t>(s.source), s.sourceClass);
         if (p == nullptr)
             continue;
         SaveChecks::RestoreHandle(*p, s.handle);

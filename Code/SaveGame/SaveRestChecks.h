@@ -88,7 +88,6 @@ namespace SaveChecks {
 
 constexpr uint32_t kObjectBaseBytes = 68;
 
-
 inline void WriteObjectBase(SaveGameWriter& out, const GameObject& o)
 {
     out.I32(static_cast<int32_t>(GAME_OBJECT_VERSION));

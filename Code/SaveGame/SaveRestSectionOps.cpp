@@ -58,11 +58,11 @@ using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSecti
                            WriteWeatherExtension, ReadWeatherExtension>;
 using TurnsOps = RestOps<TurnsSection, WriteTurnsSection, ReadTurnsSection, ApplyTurnsSection>;
 using PeasantsOps = RestOps<PeasantsSection, WritePeasantsSection, ReadPeasantsSection, ApplyPeasantsSection,
-                             WritePeasantsExtension, ReadPeasantsExtension>;
+                            WritePeasantsExtension, ReadPeasantsExtension>;
 using SerpentsOps = RestOps<SerpentsSection, WriteSerpentsSection, ReadSerpentsSection, ApplySerpentsSection,
                             WriteSerpentsExtension, ReadSerpentsExtension>;
 using BuildingsOps = RestOps<BuildingsSection, WriteBuildingsSection, ReadBuildingsSection, ApplyBuildingsSection,
-                              WriteBuildingsExtension, ReadBuildingsExtension>;
+                             WriteBuildingsExtension, ReadBuildingsExtension>;
 using CryptsOps = RestOps<CryptsSection, WriteCryptsSection, ReadCryptsSection, ApplyCryptsSection,
                           WriteCryptsExtension, ReadCryptsExtension>;
 using KeepOps =
@@ -71,7 +71,7 @@ using AIProfilesOps = RestOps<AIProfilesSection, WriteAIProfilesSection, ReadAIP
 using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, WriteAIExtension, ReadAIExtension>;
 using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection>;
 using ProjectilesOps = RestOps<ProjectilesSection, WriteProjectilesSection, ReadProjectilesSection,
-                                ApplyProjectilesSection, WriteProjectilesExtension, ReadProjectilesExtension>;
+                               ApplyProjectilesSection, WriteProjectilesExtension, ReadProjectilesExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace

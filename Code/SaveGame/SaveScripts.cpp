@@ -31,8 +31,7 @@ class ScriptSectionCopy
 public:
     ScriptSectionCopy(SaveGameReader& in, std::vector<uint8_t>& bytes, std::vector<uint32_t>& markers)
         : m_In(in), m_Bytes(bytes), m_Markers(markers)
-    {
-    }
+    {}
 
     uint32_t U32()
     {

@@ -67,8 +67,8 @@ void WriteClockSection(SaveGameWriter& out)
 {
     GameClockState s;
     gGameClock.CaptureState(s);
-    for (uint32_t v : {s.m_LastTick, s.m_NextTickDue, s.m_TurnLength, s.m_GameTime, s.m_LastReported,
-                       s.m_PauseStart, s.m_PausedTotalSaved, s.m_bPaused})
+    for (uint32_t v : {s.m_LastTick, s.m_NextTickDue, s.m_TurnLength, s.m_GameTime, s.m_LastReported, s.m_PauseStart,
+                       s.m_PausedTotalSaved, s.m_bPaused})
         out.U32(v);
 }
 
@@ -213,9 +213,9 @@ void WriteDockingSection(SaveGameWriter& out)
     for (uint32_t i = 0; i < n; ++i) {
         const DockedRecord& r = DockingManager::GetRecord(i);
         out.U32(r.building != nullptr ? r.building->GetHandle() : 0u);
-        for (int32_t v : {r.kind, static_cast<int32_t>(r.handle), r.health, r.stamina, r.maxHealth, r.maxStamina,
-                          r.battleGear, r.warParty, static_cast<int32_t>(r.time), r.shown, r.slot, r.reserved,
-                          r.label, r.label2})
+        for (int32_t v :
+             {r.kind, static_cast<int32_t>(r.handle), r.health, r.stamina, r.maxHealth, r.maxStamina, r.battleGear,
+              r.warParty, static_cast<int32_t>(r.time), r.shown, r.slot, r.reserved, r.label, r.label2})
             out.I32(v);
     }
     out.Marker();
@@ -252,7 +252,8 @@ void ApplyDockingSection(const DockingSection& in)
     DockingManager::ClearRecords();
     for (const DockedEntry& e : in.entries) {
         DockedRecord r;
-        r.building = SaveChecks::Names(e.building) ? GetBuildingFromHandle(static_cast<uint16_t>(e.building), 1) : nullptr;
+        r.building =
+            SaveChecks::Names(e.building) ? GetBuildingFromHandle(static_cast<uint16_t>(e.building), 1) : nullptr;
         r.kind = e.words[0];
         r.handle = static_cast<uint32_t>(e.words[1]);
         r.health = e.words[2];

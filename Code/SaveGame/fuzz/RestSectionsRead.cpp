@@ -32,24 +32,60 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ResetMarkerCounter();
     SaveGameReader in(data + 1, static_cast<uint32_t>(size - 1), 10);
     switch (data[0] % 18) {
-    case 0: ReadOne(in, ReadMusicSection); break;
-    case 1: ReadOne(in, ReadFogSection); break;
-    case 2: ReadOne(in, ReadClockSection); break;
-    case 3: ReadOne(in, ReadBuildingsSection, ReadBuildingsExtension); break;
-    case 4: ReadOne(in, ReadPeasantsSection, ReadPeasantsExtension); break;
-    case 5: ReadOne(in, ReadPlayersSection); break;
-    case 6: ReadOne(in, ReadInterfaceSection); break;
-    case 7: ReadOne(in, ReadCameraSection); break;
-    case 8: ReadOne(in, ReadScriptsSection); break;
-    case 9: ReadOne(in, ReadWeatherSection); break;
-    case 10: ReadOne(in, ReadProjectilesSection, ReadProjectilesExtension); break;
-    case 11: ReadOne(in, ReadTurnsSection); break;
-    case 12: ReadOne(in, ReadAIProfilesSection); break;
-    case 13: ReadOne(in, ReadAISection, ReadAIExtension); break;
-    case 14: ReadOne(in, ReadSerpentsSection, ReadSerpentsExtension); break;
-    case 15: ReadOne(in, ReadCryptsSection, ReadCryptsExtension); break;
-    case 16: ReadOne(in, ReadKeepSection, ReadKeepExtension); break;
-    default: ReadOne(in, ReadDockingSection); break;
+    case 0:
+        ReadOne(in, ReadMusicSection);
+        break;
+    case 1:
+        ReadOne(in, ReadFogSection);
+        break;
+    case 2:
+        ReadOne(in, ReadClockSection);
+        break;
+    case 3:
+        ReadOne(in, ReadBuildingsSection, ReadBuildingsExtension);
+        break;
+    case 4:
+        ReadOne(in, ReadPeasantsSection, ReadPeasantsExtension);
+        break;
+    case 5:
+        ReadOne(in, ReadPlayersSection);
+        break;
+    case 6:
+        ReadOne(in, ReadInterfaceSection);
+        break;
+    case 7:
+        ReadOne(in, ReadCameraSection);
+        break;
+    case 8:
+        ReadOne(in, ReadScriptsSection);
+        break;
+    case 9:
+        ReadOne(in, ReadWeatherSection);
+        break;
+    case 10:
+        ReadOne(in, ReadProjectilesSection, ReadProjectilesExtension);
+        break;
+    case 11:
+        ReadOne(in, ReadTurnsSection);
+        break;
+    case 12:
+        ReadOne(in, ReadAIProfilesSection);
+        break;
+    case 13:
+        ReadOne(in, ReadAISection, ReadAIExtension);
+        break;
+    case 14:
+        ReadOne(in, ReadSerpentsSection, ReadSerpentsExtension);
+        break;
+    case 15:
+        ReadOne(in, ReadCryptsSection, ReadCryptsExtension);
+        break;
+    case 16:
+        ReadOne(in, ReadKeepSection, ReadKeepExtension);
+        break;
+    default:
+        ReadOne(in, ReadDockingSection);
+        break;
     }
     return 0;
 }

@@ -19,9 +19,6 @@
 
 namespace {
 
-
-
-
 template <class Section>
 std::function<bool(SaveGameReader&)> Reader(bool (*read)(SaveGameReader&, Section&))
 {
@@ -119,8 +116,7 @@ TEST(SaveGameRestRefusalTest, CountsAboveThePoolsHandlesOutsideThemAndScriptPath
          },
          Reader(ReadKeepSection)},
         {"a crypt record of version 102", [](auto& b) { PutWords(b, {102}); }, Reader(ReadCryptsSection)},
-        {"a script name with a path", [](auto& b) { b = ScriptSection("..\\..\\evil"); },
-         Reader(ReadScriptsSection)},
+        {"a script name with a path", [](auto& b) { b = ScriptSection("..\\..\\evil"); }, Reader(ReadScriptsSection)},
         {"a script name with a slash", [](auto& b) { b = ScriptSection("Scripts/Mission"); },
          Reader(ReadScriptsSection)},
         {"21 campaign globals",

@@ -38,7 +38,6 @@ bool ReadAll(const std::vector<uint8_t>& bytes, bool (*read)(SaveGameReader&, Se
     return read(r, out) && r.Ok() && r.AtEnd();
 }
 
-
 }  // namespace
 
 TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
