@@ -384,6 +384,8 @@ public:
     void FadeOut(float seconds);
     void FadeIn(float seconds);
     uint32_t IsFadedOut() const { return m_FadedOut; }
+    // 0 no fade, 1 fading out, 2 fading in.
+    uint32_t GetFadeMode() const { return m_FadeMode; }
     void Update(uint32_t timeMs);
     void Draw(uint32_t timeMs);
     void DrawTop(uint32_t timeMs);

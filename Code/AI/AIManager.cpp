@@ -371,3 +371,12 @@ void AIManager::LogSyncData()
     FillSnapshot(sSnapshot);
     gGameLog.WriteRecord(AI_SNAPSHOT_RECORD_TYPE, sSnapshot, AI_SNAPSHOT_BYTES);
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void AIManager::RestoreCounters(uint32_t rotation, uint32_t lastStepTime, uint32_t startTime)
+{
+    sAIs.rotation = rotation;
+    sAIs.lastStepTime = lastStepTime;
+    sAIs.startTime = startTime;
+}

@@ -95,4 +95,7 @@ public:
     static int32_t IsAIHarvestingEnabled(int32_t slot);
     static int32_t IsAIFightingEnabled(int32_t slot);
     static int32_t IsAIPeasantFightingEnabled(int32_t slot);
+
+    // --- Saved games ---------------------------------------------------------------
+    static void RestoreCounters(uint32_t rotation, uint32_t lastStepTime, uint32_t startTime);
 };

@@ -1,6 +1,8 @@
 #include "AI/AIPlayerProfileManager.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -214,4 +216,12 @@ float AIPlayerProfileManager::GetIntelligence(uint32_t index)
 {
     const AIPlayerProfile* p = GetProfile(index);
     return p ? p->GetTrait(AI_TRAIT_INTELLIGENCE) : 0.0f;
+}
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void AIPlayerProfileManager::RestoreProfiles(const std::vector<AIPlayerProfile>& profiles)
+{
+    sProfiles.assign(profiles.begin(),
+                     profiles.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(profiles.size(), MAX_PROFILES)));
 }

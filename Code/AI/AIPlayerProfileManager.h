@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_String.h"
 
@@ -87,4 +88,8 @@ public:
 
     // The Intelligence trait of a profile (0 for an unknown index).
     static float GetIntelligence(uint32_t index);
+
+    // --- Saved games ---------------------------------------------------------------
+    // The list as a saved game gives it, in its order (at most MAX_PROFILES).
+    static void RestoreProfiles(const std::vector<AIPlayerProfile>& profiles);
 };

@@ -90,6 +90,16 @@ enum EconomyPeasantSource : int32_t {
     PEASANT_ONLY_IDLE = 3,
 };
 
+// A saved game's copy of the planner: 21 words in the order A1..A6, C1, C2,
+// C4, B1..B6, C3, D, E0..E3 (see EconomyManagerSave.cpp) and three positions.
+struct EconomySavedRecord
+{
+    int32_t words[21] = {};
+    Z_Vector base, second;
+    // Not part of the record: the nearest enemy start.
+    Z_Vector third;
+};
+
 class EconomyManager
 {
 public:
@@ -188,6 +198,10 @@ public:
     std::vector<EconomyRequest> GetQueue(int32_t queue) const;
     int32_t GetRequestNodesUsed() const { return m_NodesUsed; }
     int32_t IsUnitKindPlanned(int32_t kind) const;
+
+    // --- Saved games (EconomyManagerSave.cpp) ---------------------------------------
+    void CaptureSavedRecord(EconomySavedRecord& out) const;
+    void RestoreSavedRecord(const EconomySavedRecord& in);
 
 private:
     // Planning stages.

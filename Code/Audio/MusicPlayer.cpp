@@ -592,3 +592,39 @@ MusicChannelRecord MusicPlayer::GetChannel(int32_t index)
 
 void MusicPlayer::SetCreditsPlaying(int32_t playing) { S().creditsPlaying = playing != 0 ? 1 : 0; }
 int32_t MusicPlayer::IsCreditsPlaying() { return S().creditsPlaying; }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void MusicPlayer::CapturePlaylistState(MusicPlaylistState& out)
+{
+    const MusicState& s = S();
+    out.musicOn = s.musicOn;
+    out.currentTheme = s.currentTheme;
+    out.pendingTheme = s.pendingTheme;
+    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
+        out.themeVolumes[i] = s.themeVolumes[i];
+    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        out.inPlaylist[i] = s.inPlaylist[i];
+        out.order[i] = s.order[i];
+    }
+    out.shuffle = s.shuffle;
+    out.playlistCount = s.playlistCount;
+    out.playlistPosition = s.playlistPosition;
+}
+
+void MusicPlayer::RestorePlaylistState(const MusicPlaylistState& in)
+{
+    MusicState& s = S();
+    s.musicOn = in.musicOn;
+    s.currentTheme = in.currentTheme;
+    s.pendingTheme = in.pendingTheme;
+    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
+        s.themeVolumes[i] = in.themeVolumes[i];
+    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        s.inPlaylist[i] = in.inPlaylist[i];
+        s.order[i] = in.order[i];
+    }
+    s.shuffle = in.shuffle;
+    s.playlistCount = in.playlistCount;
+    s.playlistPosition = in.playlistPosition;
+}

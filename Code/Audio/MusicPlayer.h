@@ -25,6 +25,21 @@ struct MusicChannelRecord
     float volumeFactor = 0.0f;
 };
 
+// The playlist state a saved game keeps (volume and mute live in the
+// registry and are not part of it).
+struct MusicPlaylistState
+{
+    int32_t musicOn = 1;
+    int32_t currentTheme = 2;
+    int32_t pendingTheme = -1;
+    float themeVolumes[MUSIC_THEME_COUNT] = {1.0f, 1.0f, 0.75f};
+    int32_t inPlaylist[MUSIC_TRACK_COUNT] = {};
+    int32_t order[MUSIC_TRACK_COUNT] = {};
+    int32_t shuffle = 0;
+    uint32_t playlistCount = 0;
+    uint32_t playlistPosition = 0;
+};
+
 class MusicPlayer
 {
 public:
@@ -79,4 +94,9 @@ public:
     // (tests), else from the player's own random stream.
     static void Reshuffle(const uint32_t* draws = nullptr);
     static void Seed(uint32_t seed);
+
+    // --- Saved games ---------------------------------------------------------------
+    static void CapturePlaylistState(MusicPlaylistState& out);
+    // Takes the state over as it stands; no track is started or stopped.
+    static void RestorePlaylistState(const MusicPlaylistState& in);
 };

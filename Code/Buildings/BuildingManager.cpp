@@ -1,5 +1,6 @@
 #include "Buildings/BuildingManager.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -988,4 +989,61 @@ void BuildingManager::ClearIconCache()
 {
     for (UVAnimation*& p : sBuildingKindIcons)
         p = nullptr;
+}
+
+// --- Saved games ---------------------------------------------------------------------------
+
+uint32_t BuildingManager::GetBurningCursor()
+{
+    return s.burningCursor;
+}
+
+void BuildingManager::SetBurningCursor(uint32_t cursor)
+{
+    s.burningCursor = cursor;
+}
+
+void BuildingManager::GetFreeList(std::vector<uint32_t>& out)
+{
+    out.assign(s.freeList.begin(), s.freeList.end());
+}
+
+int32_t BuildingManager::RestoreFreeList(const std::vector<uint32_t>& order)
+{
+    std::vector<uint32_t> a(order.begin(), order.end()), b(s.freeList.begin(), s.freeList.end());
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return 0;
+    s.freeList.assign(order.begin(), order.end());
+    return 1;
+}
+
+void BuildingManager::RestorePlayerList(int32_t player, const std::vector<Building*>& list)
+{
+    if (!ValidPlayer(player))
+        return;
+    s.players[player].clear();
+    for (Building* b : list)
+        if (b != nullptr)
+            s.players[player].push_back(b);
+}
+
+void BuildingManager::RestoreKindList(int32_t player, int32_t kind, const std::vector<Building*>& list,
+                                      uint32_t hutFlag)
+{
+    BuildingKindRecord* r = GetKindRecord(player, kind);
+    if (r == nullptr)
+        return;
+    for (Building* b = r->head; b != nullptr;) {
+        Building* next = b->m_pNextOfKind;
+        b->m_pNextOfKind = b->m_pPrevOfKind = nullptr;
+        b->m_InKindList = 0;
+        b = next;
+    }
+    *r = BuildingKindRecord();
+    for (Building* b : list)
+        if (b != nullptr)
+            LinkToKindList(r, b);
+    r->hutFlag = hutFlag;
 }

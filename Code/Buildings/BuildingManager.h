@@ -158,4 +158,18 @@ public:
     static int32_t IsInView(const Building* building);
     // One frame step with the clock's time.
     static void UpdateFrame(uint32_t now);
+
+    // --- Saved games -------------------------------------------------------------------
+    // The cursor of the burning-building walk.
+    static uint32_t GetBurningCursor();
+    static void SetBurningCursor(uint32_t cursor);
+    // The free pool slots in the order they will be handed out.
+    static void GetFreeList(std::vector<uint32_t>& out);
+    // Puts the free slots in that order; 0 (nothing changed) unless the list
+    // holds exactly the slots that are free now.
+    static int32_t RestoreFreeList(const std::vector<uint32_t>& order);
+    // The player's list as a saved game gives it (null entries are skipped).
+    static void RestorePlayerList(int32_t player, const std::vector<Building*>& list);
+    // The (player, kind) list of complete buildings in the given order.
+    static void RestoreKindList(int32_t player, int32_t kind, const std::vector<Building*>& list, uint32_t hutFlag);
 };

@@ -577,3 +577,69 @@ uint32_t CrypManager::GetStrikeCount()
 {
     return sStrikeCount;
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void CrypManager::CaptureSavedState(CrypSavedState& out)
+{
+    for (int32_t p = 0; p < kCrypPlayers; ++p) {
+        const CrypPlayer& c = sCrypPlayers[p];
+        out.cryps[p] = c.cryp;
+        out.firstGiven[p] = c.firstCrypGiven;
+        out.deathStamp[p] = c.deathStamp;
+        for (int32_t k = 0; k < CRYP_SUMMON_KINDS; ++k) {
+            out.units[p][k] = c.units[k];
+            out.kept[p][k] = c.keptStamina[k];
+        }
+    }
+    for (int32_t k = 0; k < CRYP_SUMMON_KINDS; ++k)
+        out.requested[k] = sCrypRequested[k];
+    out.ravens.clear();
+    for (const RavenEntry& r : sRavens)
+        out.ravens.push_back(CrypSavedState::Raven{r.unit, r.count, r.lastGrowth});
+    out.storms.clear();
+    for (const StormEntry& e : sStorms) {
+        CrypSavedState::Storm s{e.unit, {}};
+        for (int32_t i = 0; i < CRYP_STORM_SLOTS; ++i)
+            s.strikes[i] = e.strikes[i];
+        out.storms.push_back(s);
+    }
+    out.stormCandidates = sStormCandidates;
+    out.stepTime = sCrypStepTime;
+    out.strikeCount = sStrikeCount;
+}
+
+void CrypManager::RestoreSavedState(const CrypSavedState& in)
+{
+    for (int32_t p = 0; p < kCrypPlayers; ++p) {
+        CrypPlayer& c = sCrypPlayers[p];
+        c.cryp = in.cryps[p];
+        c.firstCrypGiven = in.firstGiven[p];
+        c.deathStamp = in.deathStamp[p];
+        for (int32_t k = 0; k < CRYP_SUMMON_KINDS; ++k) {
+            c.units[k] = in.units[p][k];
+            c.keptStamina[k] = in.kept[p][k];
+        }
+    }
+    for (int32_t k = 0; k < CRYP_SUMMON_KINDS; ++k)
+        sCrypRequested[k] = in.requested[k];
+    sRavens.clear();
+    for (const CrypSavedState::Raven& r : in.ravens)
+        if (r.unit != nullptr)
+            sRavens.push_back(RavenEntry{r.unit, r.count, r.lastGrowth});
+    sStorms.clear();
+    for (const CrypSavedState::Storm& s : in.storms) {
+        if (s.unit == nullptr)
+            continue;
+        StormEntry e{s.unit, {}};
+        for (int32_t i = 0; i < CRYP_STORM_SLOTS; ++i)
+            e.strikes[i] = s.strikes[i];
+        sStorms.push_back(e);
+    }
+    sStormCandidates.clear();
+    for (Unit* u : in.stormCandidates)
+        if (u != nullptr)
+            sStormCandidates.push_back(u);
+    sCrypStepTime = in.stepTime;
+    sStrikeCount = in.strikeCount;
+}

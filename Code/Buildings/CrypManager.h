@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Building;
 class GameObject;
@@ -29,6 +30,33 @@ constexpr int32_t CRYP_STORM_SLOTS = 5;
 constexpr int32_t CRYP_STORM_ABILITY = 147;
 constexpr int32_t CRYP_RAVEN_WINDOW_MS = 16000;
 constexpr int32_t CRYP_START_STAMINA = 50 << 16;
+
+// A saved game's copy of the crypt manager.
+struct CrypSavedState
+{
+    Building* cryps[10] = {};
+    int32_t firstGiven[10] = {};
+    uint32_t deathStamp[10] = {};
+    Unit* units[10][CRYP_SUMMON_KINDS] = {};
+    int32_t kept[10][CRYP_SUMMON_KINDS] = {};
+    int32_t requested[CRYP_SUMMON_KINDS] = {};
+    struct Raven
+    {
+        Unit* unit;
+        int32_t count;
+        uint32_t lastGrowth;
+    };
+    struct Storm
+    {
+        Unit* unit;
+        uint32_t strikes[CRYP_STORM_SLOTS];
+    };
+    std::vector<Raven> ravens;
+    std::vector<Storm> storms;
+    std::vector<Unit*> stormCandidates;
+    uint32_t stepTime = 0;
+    uint32_t strikeCount = 0;
+};
 
 class CrypManager
 {
@@ -96,4 +124,8 @@ public:
     static uint32_t GetStrikeTime(const Unit* unit, int32_t slot);
     // Lightning strikes made since the level started.
     static uint32_t GetStrikeCount();
+
+    // --- Saved games ---------------------------------------------------------------
+    static void CaptureSavedState(CrypSavedState& out);
+    static void RestoreSavedState(const CrypSavedState& in);
 };

@@ -453,3 +453,49 @@ uint32_t KeepManager::GetHeroDeathTime(int32_t player, int32_t slot)
     const HeroSlot* s = KeepSlot(player, slot);
     return s != nullptr ? s->lastDeathTime : 0;
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void KeepManager::CaptureSavedState(KeepSavedState& out)
+{
+    for (int32_t p = 0; p < KEEP_PLAYERS; ++p) {
+        const KeepPlayer& k = sKeepPlayers[p];
+        out.keeps[p] = k.keep;
+        out.words[p][0] = k.monkNinja;
+        out.words[p][1] = k.monkNinjaEnabled;
+        out.words[p][2] = k.keepUnitLimit;
+        out.words[p][3] = k.keepUnitCount;
+        for (int32_t s = 0; s < KEEP_HERO_SLOTS; ++s) {
+            const HeroSlot& h = k.slots[s];
+            int32_t* w = out.slots[p][s];
+            w[0] = h.kind;
+            w[1] = h.present;
+            w[2] = h.requested;
+            w[3] = static_cast<int32_t>(h.lastDeathTime);
+            w[4] = h.firstCallFree;
+        }
+    }
+    out.stepTime = sKeepStepTime;
+}
+
+void KeepManager::RestoreSavedState(const KeepSavedState& in)
+{
+    for (int32_t p = 0; p < KEEP_PLAYERS; ++p) {
+        KeepPlayer& k = sKeepPlayers[p];
+        k.keep = in.keeps[p];
+        k.monkNinja = in.words[p][0];
+        k.monkNinjaEnabled = in.words[p][1];
+        k.keepUnitLimit = in.words[p][2];
+        k.keepUnitCount = in.words[p][3];
+        for (int32_t s = 0; s < KEEP_HERO_SLOTS; ++s) {
+            HeroSlot& h = k.slots[s];
+            const int32_t* w = in.slots[p][s];
+            h.kind = w[0];
+            h.present = w[1];
+            h.requested = w[2];
+            h.lastDeathTime = static_cast<uint32_t>(w[3]);
+            h.firstCallFree = w[4];
+        }
+    }
+    sKeepStepTime = in.stepTime;
+}

@@ -23,6 +23,17 @@ constexpr int32_t KEEP_MANAGER_VERSION = 101;
 constexpr int32_t KEEP_HERO_SLOTS = 6;
 constexpr int32_t KEEP_PLAYERS = 10;
 
+// A saved game's copy of the keep manager: each player's keep, its four
+// words (monk-ninja value and switch, keep-unit limit and count) and its
+// hero slots (kind, present, requested, last death time, first call free).
+struct KeepSavedState
+{
+    Building* keeps[KEEP_PLAYERS] = {};
+    int32_t words[KEEP_PLAYERS][4] = {};
+    int32_t slots[KEEP_PLAYERS][KEEP_HERO_SLOTS][5] = {};
+    uint32_t stepTime = 0;
+};
+
 class KeepManager
 {
 public:
@@ -108,4 +119,8 @@ public:
     // The population's view: the keep-unit count and the present heroes.
     static uint32_t GetPlayerCount(int32_t player) { return static_cast<uint32_t>(GetKeepUnitCount(player)); }
     static uint32_t GetOccupiedHeroSlots(int32_t player) { return static_cast<uint32_t>(CountPresentHeroes(player)); }
+
+    // --- Saved games ---------------------------------------------------------------
+    static void CaptureSavedState(KeepSavedState& out);
+    static void RestoreSavedState(const KeepSavedState& in);
 };

@@ -708,3 +708,67 @@ int32_t Projectile::Load(Z_File& file)
     m_pRow = gDatLoader.GetProjectiles(m_Type);
     return 1;
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void Projectile::GetSavedWords(std::vector<uint32_t>& out)
+{
+    out.clear();
+    ProjectileRecord(
+        *this,
+        [&out](auto* word) {
+            uint32_t v;
+            std::memcpy(&v, word, 4);
+            out.push_back(v);
+            return true;
+        },
+        PROJECTILE_SAVE_VERSION);
+}
+
+uint32_t Projectile::GetSavedWordCount(int32_t version)
+{
+    uint32_t n = 0;
+    Projectile counter;
+    ProjectileRecord(
+        counter,
+        [&n](auto*) {
+            ++n;
+            return true;
+        },
+        version);
+    return n;
+}
+
+int32_t Projectile::SetSavedWords(const uint32_t* words, uint32_t count, int32_t version)
+{
+    if (count != GetSavedWordCount(version))
+        return 0;
+    uint32_t i = 0;
+    return ProjectileRecord(
+        *this,
+        [&](auto* word) {
+            std::memcpy(word, &words[i++], 4);
+            return true;
+        },
+        version);
+}
+
+void Projectile::RestoreSlot(int32_t type, int32_t owner, uint16_t source, int32_t sourceClass)
+{
+    ResetFields();
+    m_Owner = owner;
+    m_SourceHandle = source;
+    m_SourceClass = sourceClass;
+    m_Type = type;
+    m_pRow = gDatLoader.GetProjectiles(type);
+    Activate();
+}
+
+void Projectile::FinishRestore()
+{
+    const ProjectileRow row = Row();
+    if (row.ModelKind() == 2 && row.ModelId() != -1)
+        LoadModel(row.ModelId());
+    if (gObjectGridTree.IsBuilt())
+        gObjectGridTree.AddObject(this);
+}

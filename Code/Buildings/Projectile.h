@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Buildings/DamagePackage.h"
 #include "Data/DatRows.h"
@@ -228,6 +229,22 @@ public:
     float m_DrawAlpha = 1.0f;  // the drawn opacity (fades between turns)
     Z_Vector m_ExtentsA;  // from model attachment point 1; not read further
     DamagePackage m_Damage;
+
+    // --- Saved games -------------------------------------------------------------
+    // The record's words after the root fields (type, state, ... the damage
+    // package) as 32-bit values, in the record's order.
+    void GetSavedWords(std::vector<uint32_t>& out);
+    // Takes them back; the count must be that of the version (100 without
+    // the damage package, 101 with it). 0 when it is not.
+    int32_t SetSavedWords(const uint32_t* words, uint32_t count, int32_t version);
+    // The number of saved words of the version.
+    static uint32_t GetSavedWordCount(int32_t version);
+    // A saved projectile takes this free slot again: the fields of a fresh
+    // projectile of the kind, owner and launcher, without the launch's
+    // random draws and notices (its saved words follow).
+    void RestoreSlot(int32_t type, int32_t owner, uint16_t source, int32_t sourceClass);
+    // After its saved words: its model, and its place in the grid tree.
+    void FinishRestore();
 
 private:
     ProjectileRow Row() const { return ProjectileRow(m_pRow); }

@@ -1,5 +1,6 @@
 #include "Buildings/ProjectileManager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -311,4 +312,55 @@ Projectile* GetProjectileByHandle(uint16_t handle)
     return LookUpHandle<Projectile>(
         handle, 0, sPool != nullptr ? PROJECTILE_POOL_CAPACITY : 0, [](uint32_t index) { return &sPool[index]; },
         [](Projectile* p) { return p->IsFree() != 0; });
+}
+
+// --- Saved games ---------------------------------------------------------------------------
+
+Projectile* ProjectileManager::RestoreProjectile(uint32_t index, int32_t type, int32_t owner, uint16_t source,
+                                                 int32_t sourceClass)
+{
+    if (sPool == nullptr || index >= PROJECTILE_POOL_CAPACITY || owner < 0 ||
+        owner >= static_cast<int32_t>(PROJECTILE_PLAYER_COUNT) || type < 0 || type >= PROJECTILE_TYPE_COUNT ||
+        sRefused[type] || gDatLoader.FindRow(DAT_Projectiles, type) == nullptr)
+        return nullptr;
+    // Take the slot out of the free ring, keeping the others' order.
+    uint32_t at = sFreeCount;
+    for (uint32_t k = 0; k < sFreeCount; ++k)
+        if (sFreeRing[(sFreeFront + k) % PROJECTILE_POOL_CAPACITY] == index) {
+            at = k;
+            break;
+        }
+    if (at == sFreeCount)
+        return nullptr;
+    for (uint32_t k = at; k + 1 < sFreeCount; ++k)
+        sFreeRing[(sFreeFront + k) % PROJECTILE_POOL_CAPACITY] =
+            sFreeRing[(sFreeFront + k + 1) % PROJECTILE_POOL_CAPACITY];
+    --sFreeCount;
+    Projectile* p = &sPool[index];
+    p->RestoreSlot(type, owner, source, sourceClass);
+    Append(static_cast<uint16_t>(index));
+    ++sPlayerCount[owner];
+    return p;
+}
+
+void ProjectileManager::GetFreeOrder(std::vector<uint16_t>& out)
+{
+    out.clear();
+    for (uint32_t k = 0; k < sFreeCount; ++k)
+        out.push_back(sFreeRing[(sFreeFront + k) % PROJECTILE_POOL_CAPACITY]);
+}
+
+int32_t ProjectileManager::RestoreFreeOrder(const std::vector<uint16_t>& order)
+{
+    std::vector<uint16_t> now;
+    GetFreeOrder(now);
+    std::vector<uint16_t> a(order), b(now);
+    std::sort(a.begin(), a.end());
+    std::sort(b.begin(), b.end());
+    if (a != b)
+        return 0;
+    sFreeFront = 0;
+    for (uint32_t k = 0; k < order.size(); ++k)
+        sFreeRing[k] = order[k];
+    return 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Projectile;
 
@@ -61,4 +62,17 @@ public:
     static Projectile* GetProjectile(uint32_t index);
     // The row was refused at start-up.
     static int32_t IsTypeRefused(int32_t type);
+
+    // --- Saved games -------------------------------------------------------------
+    // A projectile of a saved game in its pool slot: the slot leaves the free
+    // ring, the projectile takes its kind, owner and launcher (Projectile::
+    // RestoreSlot) and joins the live list and its owner's count. Null when the slot is not free or the
+    // arguments are refused.
+    static Projectile* RestoreProjectile(uint32_t index, int32_t type, int32_t owner, uint16_t source,
+                                         int32_t sourceClass);
+    // The free slots in the order they will be handed out.
+    static void GetFreeOrder(std::vector<uint16_t>& out);
+    // Puts them in that order; 0 (nothing changed) unless it names exactly
+    // the free slots.
+    static int32_t RestoreFreeOrder(const std::vector<uint16_t>& order);
 };

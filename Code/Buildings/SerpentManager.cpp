@@ -238,3 +238,29 @@ uint32_t SerpentManager::GetRaiseCount()
 {
     return sRaiseCount;
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void SerpentManager::RestoreRaiser(int32_t player, Unit* unit)
+{
+    if (player >= 0 && player < kSerpentPlayers)
+        sRaisers[player] = unit;
+}
+
+void SerpentManager::RestoreBoundUnit(int32_t player, int32_t slot, Unit* unit)
+{
+    if (player >= 0 && player < kSerpentPlayers && slot >= 0 && slot < SERPENT_BOUND_SLOTS)
+        sBound[player][slot] = unit;
+}
+
+void SerpentManager::RestoreRaisedUnit(Unit* unit)
+{
+    if (unit != nullptr)
+        sRaised.push_back(unit);
+}
+
+void SerpentManager::RestoreCounters(uint32_t stepTime, uint32_t raiseCount)
+{
+    sSerpentStepTime = stepTime;
+    sRaiseCount = raiseCount;
+}

@@ -53,4 +53,12 @@ public:
     static Unit* GetRaisedUnit(uint32_t i);
     // Corpses raised since the level started.
     static uint32_t GetRaiseCount();
+
+    // --- Saved games ---------------------------------------------------------------
+    // After Reset, the saved raisers, bound slots and raised list come back
+    // as they were (null: none).
+    static void RestoreRaiser(int32_t player, Unit* unit);
+    static void RestoreBoundUnit(int32_t player, int32_t slot, Unit* unit);
+    static void RestoreRaisedUnit(Unit* unit);
+    static void RestoreCounters(uint32_t stepTime, uint32_t raiseCount);
 };

@@ -144,6 +144,7 @@ public:
     static void SetSaveLoadFlag(int32_t enabled) { m_PanelsEnabled = enabled; }
     static void EnableMiniMapInput(int32_t enabled) { m_MiniMapInput = enabled; }
     static void EnableDemolish(int32_t enabled) { m_DemolishEnabled = enabled; }
+    static int32_t IsDemolishEnabled() { return m_DemolishEnabled; }
     static void EnableTechnique(int32_t technique, int32_t enable);
     static void LoadTechniqueBits(const Z_BitArray& bits);
     static void SaveTechniqueBits(Z_BitArray& bits);

@@ -391,3 +391,61 @@ int32_t TurnManager::GetTurnSeconds() const
 {
     return Z_FixedMul(static_cast<int32_t>(m_TurnLengthMs[m_Speed] << 16), 66);
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void TurnManager::CaptureSavedState(TurnManagerSavedState& out) const
+{
+    for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
+        out.lengths[i] = m_TurnLengthMs[i];
+        out.rates[i] = m_TurnsPerNetTurn[i];
+    }
+    out.speed = m_Speed;
+    out.pendingSpeed = m_PendingSpeed;
+    out.lagFactor = m_LagFactor;
+    out.interval = m_TurnIntervalMs;
+    out.pollSlot = m_PollSlot;
+    out.gameTurn = m_GameTurn;
+    out.credit = m_Credit;
+    out.framesWithoutTurn = m_FramesWithoutTurn;
+    out.gameTime = m_GameTime;
+    out.endTurn = m_EndTurn;
+    out.netTurn = m_NetTurn;
+    out.delay = m_TurnDelay;
+    out.pendingDelay = m_PendingTurnDelay;
+    out.idleTick = m_LastIdleTick;
+    out.checkForEndGame = m_bCheckForEndGame;
+}
+
+void TurnManager::RestoreSavedState(const TurnManagerSavedState& in)
+{
+    for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
+        m_TurnLengthMs[i] = in.lengths[i];
+        m_TurnsPerNetTurn[i] = in.rates[i];
+    }
+    m_Speed = in.speed;
+    m_PendingSpeed = in.pendingSpeed;
+    m_LagFactor = in.lagFactor;
+    m_TurnIntervalMs = in.interval;
+    m_PollSlot = in.pollSlot;
+    m_GameTurn = in.gameTurn;
+    m_Credit = in.credit;
+    m_FramesWithoutTurn = in.framesWithoutTurn;
+    m_GameTime = in.gameTime;
+    m_EndTurn = in.endTurn;
+    m_NetTurn = in.netTurn;
+    m_TurnDelay = in.delay;
+    m_PendingTurnDelay = in.pendingDelay;
+    m_LastIdleTick = in.idleTick;
+    m_bCheckForEndGame = in.checkForEndGame;
+    m_LastTurnTime = 0;
+    m_NetTurnBase = 0;
+    m_NetTurnOverdue = 0;
+    m_BackToBack = 0;
+    m_BehindSchedule = 0;
+    m_LastPollTime = 0;
+    for (int32_t& v : m_SlotNoticeSent)
+        v = 0;
+    m_LastLag = 0;
+    m_LagRepeat = 0;
+}

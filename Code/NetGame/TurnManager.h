@@ -26,6 +26,22 @@ enum GameEndReason : int32_t {
 };
 constexpr uint32_t NET_TURN_INTERVAL_MS = 200;
 
+// The counters a saved game keeps, in the manager's field order.
+struct TurnManagerSavedState
+{
+    uint32_t lengths[TURN_SPEED_COUNT] = {};
+    float rates[TURN_SPEED_COUNT] = {};
+    uint32_t speed = 0, pendingSpeed = 0;
+    float lagFactor = 0.0f;
+    uint32_t interval = 0;
+    uint16_t pollSlot = 0;
+    uint32_t gameTurn = 0;
+    float credit = 0.0f;
+    uint32_t framesWithoutTurn = 0, gameTime = 0, endTurn = 0, netTurn = 0;
+    uint32_t delay = 0, pendingDelay = 0, idleTick = 0;
+    int32_t checkForEndGame = 1;
+};
+
 class TurnManager
 {
 public:
@@ -107,6 +123,12 @@ public:
     int32_t IsBackToBack() const { return m_BackToBack; }
     // The checksum the last game turn queued (also when sync checks were off).
     uint32_t GetLastSyncChecksum() const { return m_LastSyncChecksum; }
+
+    // --- Saved games ---------------------------------------------------------------
+    void CaptureSavedState(TurnManagerSavedState& out) const;
+    // Takes the counters over; the time of the last turn, the net-turn base
+    // and the pacing words start afresh.
+    void RestoreSavedState(const TurnManagerSavedState& in);
 
 private:
     uint32_t m_TurnLengthMs[TURN_SPEED_COUNT];

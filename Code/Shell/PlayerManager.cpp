@@ -646,3 +646,25 @@ void PlayerManager::AssignTeamStarts()
         placer.Compact(*sorted.back());
     }
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+Player* PlayerManager::GetPlayerRecord(int32_t n)
+{
+    return s_Players != nullptr && ValidIndex(n) ? &s_Players[n] : nullptr;
+}
+
+void PlayerManager::GetScoreRow(int32_t player, int32_t* out)
+{
+    for (uint32_t i = 0; i < SCORE_COUNTERS; ++i)
+        out[i] = s_Scores != nullptr ? s_Scores[player * static_cast<int32_t>(SCORE_COUNTERS) + static_cast<int32_t>(i)]
+                                     : 0;
+}
+
+void PlayerManager::SetScoreRow(int32_t player, const int32_t* in)
+{
+    if (s_Scores == nullptr)
+        return;
+    for (uint32_t i = 0; i < SCORE_COUNTERS; ++i)
+        s_Scores[player * static_cast<int32_t>(SCORE_COUNTERS) + static_cast<int32_t>(i)] = in[i];
+}

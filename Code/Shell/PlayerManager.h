@@ -124,6 +124,14 @@ public:
     static void SetYinYangEnabled(int32_t on) { s_YinYang = on; }
     static int32_t IsYinYangEnabled() { return s_YinYang; }
 
+    // --- Saved games -----------------------------------------------------------------
+    // The record of slot n whether the slot is used or not (index -1); null
+    // before the players exist or for another n.
+    static Player* GetPlayerRecord(int32_t n);
+    // The player's SCORE_COUNTERS score words, out and in.
+    static void GetScoreRow(int32_t player, int32_t* out);
+    static void SetScoreRow(int32_t player, const int32_t* in);
+
 private:
     static void Add(int32_t player, uint32_t counter, uint32_t amount);
 

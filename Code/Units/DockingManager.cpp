@@ -307,3 +307,22 @@ uint32_t DockingManager::AddToChecksum(uint32_t checksum)
     }
     return checksum;
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+const DockedRecord& DockingManager::GetRecord(uint32_t n)
+{
+    return sRecords.at(n);
+}
+
+void DockingManager::ClearRecords()
+{
+    sRecords.clear();
+}
+
+void DockingManager::AppendRecord(const DockedRecord& record)
+{
+    sRecords.push_back(record);
+    if (record.building != nullptr)
+        record.building->m_DockEffects = 1;
+}

@@ -78,4 +78,12 @@ public:
     static uint32_t AddToChecksum(uint32_t checksum);
     // Summons waiting for their creature (clan-0 releases).
     static uint32_t GetPendingSummonCount();
+
+    // --- Saved games ---------------------------------------------------------------
+    // The n-th record of the whole list, in list order.
+    static const DockedRecord& GetRecord(uint32_t n);
+    // Empties the list (a saved game's records follow).
+    static void ClearRecords();
+    // Appends a saved record; its building is told it holds a docked unit.
+    static void AppendRecord(const DockedRecord& record);
 };

@@ -392,3 +392,31 @@ uint32_t PeasantManager::LogSyncData(int32_t flag)
     }
     return ComputeSyncChecksum(record, PEASANT_SYNC_RECORD_SIZE, 0);
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void PeasantManager::CaptureSavedState(PeasantSavedState& out)
+{
+    for (uint32_t i = 0; i < PEASANT_MANAGER_PLAYERS; ++i) {
+        out.due[i] = sPeasants.dueStore[i];
+        out.enabled[i] = sPeasants.enabled[i];
+        out.cap[i] = sPeasants.cap[i];
+        out.lastPopulation[i] = sPeasants.lastPopulation[i];
+        out.lastSpawn[i] = sPeasants.lastSpawn[i];
+    }
+    out.stepTime = sPeasants.stepTime;
+    out.localInterval = sPeasants.localInterval;
+}
+
+void PeasantManager::RestoreSavedState(const PeasantSavedState& in)
+{
+    for (uint32_t i = 0; i < PEASANT_MANAGER_PLAYERS; ++i) {
+        sPeasants.dueStore[i] = in.due[i];
+        sPeasants.enabled[i] = in.enabled[i];
+        sPeasants.cap[i] = in.cap[i];
+        sPeasants.lastPopulation[i] = in.lastPopulation[i];
+        sPeasants.lastSpawn[i] = in.lastSpawn[i];
+    }
+    sPeasants.stepTime = in.stepTime;
+    sPeasants.localInterval = in.localInterval;
+}

@@ -46,6 +46,18 @@ struct PeasantSpawnValues
     float fraction = 0.0f;   // population fraction below which the minimum holds
 };
 
+// A saved game's copy of the spawn schedules.
+struct PeasantSavedState
+{
+    uint32_t due[PEASANT_MANAGER_PLAYERS] = {};  // 0: nothing pending
+    int32_t enabled[PEASANT_MANAGER_PLAYERS] = {};
+    uint32_t cap[PEASANT_MANAGER_PLAYERS] = {};
+    uint32_t lastPopulation[PEASANT_MANAGER_PLAYERS] = {};
+    uint32_t lastSpawn[PEASANT_MANAGER_PLAYERS] = {};
+    uint32_t stepTime = 0;
+    uint32_t localInterval = 0;
+};
+
 class PeasantManager
 {
 public:
@@ -115,6 +127,10 @@ public:
     static uint32_t LogSyncData(int32_t flag);
     static uint32_t GetSyncChecksum(int32_t writeLog) { return LogSyncData(writeLog); }
     static void GetSyncRecord(uint8_t out[PEASANT_SYNC_RECORD_SIZE]);
+
+    // --- Saved games ---------------------------------------------------------------
+    static void CaptureSavedState(PeasantSavedState& out);
+    static void RestoreSavedState(const PeasantSavedState& in);
 
     // --- Searches over buildings -----------------------------------------------------
     static Building* FindNearestHut(int32_t player, float x, float y, int32_t category);

@@ -675,3 +675,11 @@ float FogOfWar::GetVisibilityNow(float x, float y, int32_t frameRate)
         q[k] = static_cast<float>(SmoothedFogByte(idx[k], p, frameRate));
     return Bilinear(x, y, q, fx, fy);
 }
+
+// --- Saved games ---------------------------------------------------------------------------
+
+void FogOfWar::RestoreVisionShare(int32_t giver, int32_t receiver, int32_t word)
+{
+    if (giver >= 0 && giver < kPlayers && receiver >= 0 && receiver < kPlayers && word >= 0 && word <= 2)
+        s.m_Sharing[giver][receiver] = word;
+}

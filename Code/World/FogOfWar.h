@@ -107,6 +107,8 @@ public:
     // sharing [giver][receiver] = 1 (flag set) or 2.
     static void SetVisionShare(int32_t giver, int32_t receiver, int32_t flag);
     static int32_t GetVisionShare(int32_t giver, int32_t receiver);
+    // A saved game's sharing word as it stands (0 not set, 1, 2).
+    static void RestoreVisionShare(int32_t giver, int32_t receiver, int32_t word);
 
     // --- Per turn and per frame ---------------------------------------------
     // The game turn's first step (the game time is not read).

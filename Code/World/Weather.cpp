@@ -460,12 +460,63 @@ int32_t Weather::Load(Z_File& file)
     if (!ReadFloat(file, &humidity) || !ReadFloat(file, &rain) || !ReadFloat(file, &desired) ||
         !file.Read(&count, 4, 1) || !file.Read(&mark, 4, 1))
         return 0;
-    w.humidity = Clamp(humidity, 0.0f, 100.0f);
-    w.rainAmount = Clamp(rain, 0.0f, static_cast<float>(w.maxRainAmount));
-    w.desired = Clamp(desired, 0.0f, 100.0f);
-    w.lightningCount = count < 0 ? 0 : count > static_cast<int32_t>(w.maxLightningCount)
-                                           ? static_cast<int32_t>(w.maxLightningCount)
-                                           : count;
-    w.mark = mark;
+    SetSavedRecord(WeatherSavedRecord{humidity, rain, desired, count, mark});
     return 1;
+}
+
+void Weather::GetSavedRecord(WeatherSavedRecord& out)
+{
+    out = WeatherSavedRecord{w.humidity, w.rainAmount, w.desired, w.lightningCount, w.mark};
+}
+
+void Weather::SetSavedRecord(const WeatherSavedRecord& in)
+{
+    w.humidity = Clamp(in.humidity, 0.0f, 100.0f);
+    w.rainAmount = Clamp(in.rainAmount, 0.0f, static_cast<float>(w.maxRainAmount));
+    w.desired = Clamp(in.desired, 0.0f, 100.0f);
+    w.lightningCount = in.lightningCount < 0 ? 0
+                       : in.lightningCount > static_cast<int32_t>(w.maxLightningCount)
+                           ? static_cast<int32_t>(w.maxLightningCount)
+                           : in.lightningCount;
+    w.mark = in.mark;
+}
+
+void Weather::GetTurnState(WeatherTurnState& out)
+{
+    out.rerollTimer = w.rerollTimer;
+    out.lightningTimer = w.lightningTimer;
+    out.phaseTimer = w.phaseTimer;
+    out.flashDistance = w.flashDistance;
+    out.thunderDelay = w.thunderDelay;
+    out.lastGameTime = w.lastGameTime;
+    out.flashRequested = w.flashRequested;
+    out.flashKind = w.flashKind;
+    out.flashRunning = w.flashRunning;
+    out.thunderPending = w.thunderPending;
+    out.flashAtPosition = w.flashAtPosition;
+    out.flashPosition = w.flashPosition;
+    out.cloudCover = w.cloudCover;
+    out.ambient = w.ambient;
+    out.phase = sPhase;
+    out.rate = w.rate;
+}
+
+void Weather::SetTurnState(const WeatherTurnState& in)
+{
+    w.rerollTimer = in.rerollTimer;
+    w.lightningTimer = in.lightningTimer;
+    w.phaseTimer = in.phaseTimer;
+    w.flashDistance = in.flashDistance;
+    w.thunderDelay = in.thunderDelay;
+    w.lastGameTime = in.lastGameTime;
+    w.flashRequested = in.flashRequested;
+    w.flashKind = in.flashKind;
+    w.flashRunning = in.flashRunning;
+    w.thunderPending = in.thunderPending;
+    w.flashAtPosition = in.flashAtPosition;
+    w.flashPosition = in.flashPosition;
+    w.cloudCover = in.cloudCover;
+    w.ambient = in.ambient;
+    sPhase = in.phase;
+    w.rate = in.rate;
 }

@@ -24,6 +24,31 @@ class Terrain;
 
 constexpr uint32_t WEATHER_SAVE_VERSION = 100;
 
+// The fields of the weather's saved record.
+struct WeatherSavedRecord
+{
+    float humidity = 50.0f;
+    float rainAmount = 0.0f;
+    float desired = 100.0f;
+    int32_t lightningCount = 0;
+    int32_t mark = 0;
+};
+
+// The weather's turn state beyond its saved record: timers, the flash and
+// thunder in progress, the derived cover.
+struct WeatherTurnState
+{
+    int32_t rerollTimer = 0, lightningTimer = 0, phaseTimer = 0;
+    uint32_t flashDistance = 0;
+    int32_t thunderDelay = 0;
+    uint32_t lastGameTime = 0;
+    int32_t flashRequested = 0, flashKind = 0, flashRunning = 0, thunderPending = 0, flashAtPosition = 0;
+    Z_Vector flashPosition;
+    float cloudCover = 0.0f, ambient = 0.0f;
+    int32_t phase = 0;
+    float rate = 0.0f;
+};
+
 class Weather
 {
 public:
@@ -111,4 +136,11 @@ public:
     // values that are no numbers, leaving the weather unchanged.
     static int32_t Save(Z_File& file);
     static int32_t Load(Z_File& file);
+    // The same fields as values: Get copies them out; Set takes them over
+    // with Load's limits (humidity 0..100, rain and lightning to their
+    // maxima).
+    static void GetSavedRecord(WeatherSavedRecord& out);
+    static void SetSavedRecord(const WeatherSavedRecord& in);
+    static void GetTurnState(WeatherTurnState& out);
+    static void SetTurnState(const WeatherTurnState& in);
 };

@@ -1,0 +1,386 @@
+// Saved-game sections of the computer players: the profile list, the
+// manager's counters and each computer player's record with its economy
+// planner and war parties.
+#include "SaveGame/SaveRestChecks.h"
+#include "SaveGame/SaveRestSections.h"
+
+#include <bit>
+
+#include "AI/AIManager.h"
+#include "AI/AIWarParty.h"
+#include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
+
+namespace {
+
+constexpr int32_t kAIVersion = SAVE_AI_VERSION;
+constexpr uint32_t kOutcomesKept = 5;
+constexpr uint32_t kPartyTallies = 10;
+constexpr uint32_t kPartyPositions = 9;
+constexpr uint32_t kPartyMembers = 32;
+// The most waypoints a war party's list may hold in a file.
+constexpr uint32_t kMaxPartyWaypoints = 1024;
+constexpr uint32_t kMaxProfileText = 255;
+constexpr uint32_t kMaxProfilePath = 1024;
+
+void WriteParty(SaveGameWriter& out, const AIWarParty* party)
+{
+    out.Marker();
+    out.I32(kAIVersion);
+    const int32_t player = party != nullptr ? party->m_Player : -1;
+    out.I32(player);
+    if (player < 0) {
+        out.I32(party != nullptr ? party->m_Id : 0);
+        return;
+    }
+    out.I32(party->m_Id);
+    // Mission, state and the five target words.
+    out.I32(party->m_Mission);
+    out.I32(0);
+    for (int32_t i = 0; i < 5; ++i)
+        out.I32(0xFFFF);
+    out.I32(-1);  // leader
+    // The outcome block: success, failure, position, two floats.
+    out.I32(0);
+    out.I32(0);
+    out.Vec3(Z_Vector());
+    out.F32(0.0f);
+    out.F32(0.0f);
+    out.U32(kPartyTallies);
+    out.Zeros(4 * kPartyTallies);
+    out.U32(kPartyPositions);
+    out.Zeros(12 * kPartyPositions);
+    out.U32(0);  // waypoints
+    out.Zeros(28);
+    out.Zeros(4 * 36);
+    out.I32(party->m_Fighting);
+    out.U32(kPartyMembers);
+    for (uint32_t i = 0; i < kPartyMembers; ++i) {
+        out.I32(-1);
+        out.Zeros(16);
+    }
+}
+
+void ReadParty(SaveGameReader& in, SavedWarParty& p)
+{
+    in.Marker();
+    in.Version({kAIVersion}, "AIWarParty load failed: bad version number");
+    p.player = SaveChecks::Range(in, -1, PLAYER_COUNT - 1, "war party: bad player");
+    p.id = in.I32();
+    if (p.player < 0)
+        return;
+    if (in.Ok() && !((p.id >= 0 && p.id < AI_WAR_PARTY_COUNT) || p.id == AI_HOME_WAR_PARTY))
+        in.Fail("war party: bad id");
+    p.words[0] = SaveChecks::Range(in, -1, AI_MISSION_COUNT - 1, "war party: bad mission");
+    for (int32_t i = 1; i < 7; ++i)
+        p.words[i] = in.I32();
+    SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad leader");
+    in.I32();
+    in.I32();
+    Z_Vector v;
+    in.Vec3(v);
+    in.F32();
+    in.F32();
+    SaveChecks::Exact(in, kPartyTallies, "war party: bad tally count");
+    in.Skip(4 * kPartyTallies);
+    SaveChecks::Exact(in, kPartyPositions, "war party: bad position count");
+    for (uint32_t i = 0; i < kPartyPositions; ++i)
+        in.Vec3(v);
+    const uint32_t waypoints = in.Count(kMaxPartyWaypoints, 12);
+    for (uint32_t i = 0; i < waypoints; ++i)
+        in.Vec3(v);
+    in.Vec3(v);
+    in.Vec3(v);
+    in.I32();
+    in.Skip(4 * 36);
+    p.words[6] = p.words[6];
+    const int32_t fighting = SaveChecks::Range(in, 0, 1, "war party: bad flag");
+    SaveChecks::Exact(in, kPartyMembers, "war party: bad member count");
+    for (uint32_t i = 0; i < kPartyMembers; ++i) {
+        SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad member");
+        in.Skip(16);
+    }
+    p.words[1] = fighting;
+}
+
+void ApplyParty(AI* ai, AIWarParty* party, const SavedWarParty& s)
+{
+    if (party == nullptr || s.player < 0)
+        return;
+    party->Start(s.player, ai, s.id);
+    party->m_Mission = s.words[0];
+    party->m_Fighting = s.words[1];
+}
+
+}  // namespace
+
+// --- Profiles ------------------------------------------------------------------------------
+
+void WriteAIProfilesSection(SaveGameWriter& out)
+{
+    out.Marker();
+    out.I32(kAIVersion);
+    const uint32_t n = AIPlayerProfileManager::GetCount();
+    out.I32(n > 0 ? 1 : 0);
+    out.U32(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        const AIPlayerProfile* p = AIPlayerProfileManager::GetProfile(i);
+        out.String(p->Name);
+        out.String(p->FileName);
+        for (float t : p->traits)
+            out.F32(t);
+    }
+}
+
+bool ReadAIProfilesSection(SaveGameReader& in, AIProfilesSection& out)
+{
+    in.Marker();
+    in.Version({kAIVersion}, "AIPlayerProfileManager load failed: bad version number");
+    out.loaded = SaveChecks::Range(in, 0, 1, "profiles: bad flag");
+    const uint32_t n = in.Count(AIPlayerProfileManager::MAX_PROFILES, 10 + 4 * AIPlayerProfile::TRAIT_COUNT);
+    if (!in.Charge(static_cast<uint64_t>(n) * sizeof(AIPlayerProfile)))
+        return false;
+    out.profiles.resize(n);
+    for (AIPlayerProfile& p : out.profiles) {
+        SaveChecks::Text(in, p.Name, kMaxProfileText);
+        SaveChecks::Text(in, p.FileName, kMaxProfilePath);
+        for (float& t : p.traits)
+            if ((t = in.F32()) < 0.0f || t > 100.0f)
+                return in.Fail("profiles: bad trait");
+    }
+    return in.Ok();
+}
+
+void ApplyAIProfilesSection(const AIProfilesSection& in)
+{
+    if (in.loaded)
+        AIPlayerProfileManager::RestoreProfiles(in.profiles);
+}
+
+// --- Computer players ----------------------------------------------------------------------
+
+void WriteAISection(SaveGameWriter& out)
+{
+    out.Marker();
+    out.I32(kAIVersion);
+    out.U32(AIManager::GetAICount());
+    out.U32(AIManager::GetRotationIndex());
+    out.U32(AIManager::GetLastStepTime());
+    out.U32(AIManager::GetStartTime());
+    for (int32_t slot = 0; slot < AI_SLOT_COUNT; ++slot) {
+        AI* ai = AIManager::GetAI(slot);
+        if (ai == nullptr)
+            continue;
+        out.Marker();
+        out.I32(kAIVersion);
+        const std::vector<AIWarPartyOutcome>& outcomes = ai->GetOutcomes();
+        out.U32(static_cast<uint32_t>(outcomes.size()));
+        for (const AIWarPartyOutcome& o : outcomes) {
+            out.I32(0);
+            out.F32(0.0f);
+            out.F32(0.0f);
+            out.I32(0);
+            out.Vec3(o.m_Point);
+            out.U32(kPartyTallies);
+            for (int32_t v : o.m_HitsFrom)
+                out.I32(v);
+        }
+        out.U32(AI_MISSION_COUNT);
+        for (float w : ai->m_MissionWeights)
+            out.F32(w);
+        for (uint32_t v : {ai->m_GroupCursor, ai->m_PreviousFrontRegion, ai->m_FrontRegion, ai->m_ForcedFrontRegion,
+                           ai->m_LastStandStamp, ai->m_LastStandPeriod, ai->m_ReviewStamp, ai->m_ReviewPeriod,
+                           ai->m_TowerStamp, ai->m_TowerPeriod, ai->m_ConjureStamp, ai->m_ConjurePeriod,
+                           ai->m_HomeRegion, std::bit_cast<uint32_t>(ai->m_Reserved[0]),
+                           std::bit_cast<uint32_t>(ai->m_Reserved[1]), ai->GetRegionCount()})
+            out.U32(v);
+        for (int32_t v :
+             {static_cast<int32_t>(ai->m_ProfileIndex), ai->m_EnemyPlayer, static_cast<int32_t>(ai->m_LaunchCount),
+              static_cast<int32_t>(ai->m_LastExploreTime), ai->m_Fighting, ai->m_PeasantFighting})
+            out.I32(v);
+        const AIPlannedMission& m = ai->m_Planned;
+        for (int32_t v : {m.m_Mission, m.m_State, m.m_SubMission, m.m_SubState, static_cast<int32_t>(m.m_Target),
+                          static_cast<int32_t>(m.m_Second), m.m_Staging})
+            out.I32(v);
+        EconomySavedRecord e;
+        if (ai->GetEconomy() != nullptr)
+            ai->GetEconomy()->CaptureSavedRecord(e);
+        out.Marker();
+        out.I32(kAIVersion);
+        for (int32_t v : e.words)
+            out.I32(v);
+        out.Vec3(e.base);
+        out.Vec3(e.second);
+        WriteParty(out, ai->GetWarParty(AI_HOME_WAR_PARTY));
+        out.U32(AI_WAR_PARTY_COUNT);
+        for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+            WriteParty(out, ai->GetWarParty(i));
+    }
+}
+
+bool ReadAISection(SaveGameReader& in, AISection& out)
+{
+    in.Marker();
+    in.Version({kAIVersion}, "AIManager load failed: bad version number");
+    const uint32_t count = in.Count(AI_SLOT_COUNT, 0);
+    out.rotation = in.U32();
+    out.lastStepTime = in.U32();
+    out.startTime = in.U32();
+    if (!in.Charge(static_cast<uint64_t>(count) * sizeof(SavedAI)))
+        return false;
+    out.ais.resize(count);
+    for (SavedAI& a : out.ais) {
+        in.Marker();
+        in.Version({kAIVersion}, "AI load failed: bad version number");
+        a.outcomes.resize(in.Count(kOutcomesKept, 72));
+        for (AIWarPartyOutcome& o : a.outcomes) {
+            in.I32();
+            in.F32();
+            in.F32();
+            in.I32();
+            in.Vec3(o.m_Point);
+            SaveChecks::Exact(in, kPartyTallies, "AI: bad tally count");
+            for (int32_t& v : o.m_HitsFrom)
+                v = in.I32();
+        }
+        SaveChecks::Exact(in, AI_MISSION_COUNT, "AI: bad mission weight count");
+        for (float& w : a.weights)
+            w = in.F32();
+        for (uint32_t& v : a.timers)
+            v = in.U32();
+        // Region words name a region of the level's table, or none.
+        const uint32_t regions = a.timers[15];
+        for (int32_t i : {1, 2, 3, 12})
+            if (in.Ok() && a.timers[i] != AI_REGION_NONE && a.timers[i] >= regions)
+                return in.Fail("AI: bad region");
+        a.planning[0] = SaveChecks::Range(in, 0, AIPlayerProfileManager::MAX_PROFILES - 1, "AI: bad profile index");
+        a.planning[1] = SaveChecks::Range(in, -1, PLAYER_COUNT - 1, "AI: bad enemy player");
+        for (int32_t i = 2; i < 6; ++i)
+            a.planning[i] = in.I32();
+        a.planned[0] = SaveChecks::Range(in, -1, AI_MISSION_COUNT - 1, "AI: bad mission");
+        for (int32_t i = 1; i < 7; ++i)
+            a.planned[i] = in.I32();
+        in.Marker();
+        in.Version({kAIVersion}, "EconomyManager load failed: bad version number");
+        for (int32_t& v : a.economy.words)
+            v = in.I32();
+        in.Vec3(a.economy.base);
+        in.Vec3(a.economy.second);
+        ReadParty(in, a.home);
+        SaveChecks::Exact(in, AI_WAR_PARTY_COUNT, "AI: bad war party count");
+        for (SavedWarParty& p : a.parties)
+            ReadParty(in, p);
+        if (!in.Ok())
+            return false;
+    }
+    return in.Ok();
+}
+
+// The words the AI record does not carry.
+void WriteAIExtension(SaveGameWriter& out)
+{
+    for (int32_t slot = 0; slot < AI_SLOT_COUNT; ++slot) {
+        AI* ai = AIManager::GetAI(slot);
+        if (ai == nullptr)
+            continue;
+        out.U32(ai->m_AttackCounter);
+        out.I32(ai->m_AllOut);
+        for (int32_t v : ai->m_Statistics)
+            out.I32(v);
+        for (int32_t v : {ai->m_TargetChanges, ai->m_LookHereCount, ai->m_AlliedUnitsTallied, ai->m_EnemyUnitsTallied,
+                          ai->m_AlliedBuildingsTallied, ai->m_EnemyBuildingsTallied, ai->m_OrderNotices})
+            out.I32(v);
+        EconomySavedRecord e;
+        if (ai->GetEconomy() != nullptr)
+            ai->GetEconomy()->CaptureSavedRecord(e);
+        out.Vec3(e.third);
+    }
+}
+
+bool ReadAIExtension(SaveGameReader& in, AISection& out)
+{
+    for (SavedAI& a : out.ais) {
+        a.attackCounter = in.U32();
+        a.allOut = in.I32();
+        for (int32_t& v : a.statistics)
+            v = in.I32();
+        for (int32_t& v : a.tallies)
+            v = in.I32();
+        in.Vec3(a.economy.third);
+        a.exact = in.Ok() ? 1 : 0;
+    }
+    return in.Ok();
+}
+
+void ApplyAISection(const AISection& in)
+{
+    AIManager::RestoreCounters(in.rotation, in.lastStepTime, in.startTime);
+    size_t next = 0;
+    for (int32_t slot = 0; slot < AI_SLOT_COUNT && next < in.ais.size(); ++slot) {
+        AI* ai = AIManager::GetAI(slot);
+        if (ai == nullptr)
+            continue;
+        const SavedAI& a = in.ais[next++];
+        ai->GetOutcomes() = a.outcomes;
+        for (int32_t i = 0; i < AI_MISSION_COUNT; ++i)
+            ai->m_MissionWeights[i] = a.weights[i];
+        const bool sameRegions = a.timers[15] == ai->GetRegionCount();
+        auto region = [&](uint32_t v) { return sameRegions ? v : AI_REGION_NONE; };
+        ai->m_GroupCursor = sameRegions ? a.timers[0] : 0;
+        ai->m_PreviousFrontRegion = region(a.timers[1]);
+        ai->m_FrontRegion = region(a.timers[2]);
+        ai->m_ForcedFrontRegion = region(a.timers[3]);
+        ai->m_LastStandStamp = a.timers[4];
+        ai->m_LastStandPeriod = a.timers[5];
+        ai->m_ReviewStamp = a.timers[6];
+        ai->m_ReviewPeriod = a.timers[7];
+        ai->m_TowerStamp = a.timers[8];
+        ai->m_TowerPeriod = a.timers[9];
+        ai->m_ConjureStamp = a.timers[10];
+        ai->m_ConjurePeriod = a.timers[11];
+        ai->m_HomeRegion = region(a.timers[12]);
+        ai->m_Reserved[0] = std::bit_cast<float>(a.timers[13]);
+        ai->m_Reserved[1] = std::bit_cast<float>(a.timers[14]);
+        ai->m_ProfileIndex = static_cast<uint32_t>(a.planning[0]);
+        ai->m_EnemyPlayer = a.planning[1];
+        ai->m_LaunchCount = static_cast<uint32_t>(a.planning[2]);
+        ai->m_LastExploreTime = static_cast<uint32_t>(a.planning[3]);
+        ai->m_Fighting = a.planning[4];
+        ai->m_PeasantFighting = a.planning[5];
+        AIPlannedMission& m = ai->m_Planned;
+        m.m_Mission = a.planned[0];
+        m.m_State = a.planned[1];
+        m.m_SubMission = a.planned[2];
+        m.m_SubState = a.planned[3];
+        m.m_Target = static_cast<uint32_t>(a.planned[4]);
+        m.m_Second = static_cast<uint32_t>(a.planned[5]);
+        m.m_Staging = a.planned[6];
+        if (EconomyManager* e = ai->GetEconomy()) {
+            // Without the extension the nearest enemy start stays as the
+            // level start found it.
+            EconomySavedRecord record = a.economy;
+            if (!a.exact) {
+                EconomySavedRecord now;
+                e->CaptureSavedRecord(now);
+                record.third = now.third;
+            }
+            e->RestoreSavedRecord(record);
+        }
+        ApplyParty(ai, ai->GetWarParty(AI_HOME_WAR_PARTY), a.home);
+        for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+            ApplyParty(ai, ai->GetWarParty(i), a.parties[i]);
+        if (a.exact) {
+            ai->m_AttackCounter = a.attackCounter;
+            ai->m_AllOut = a.allOut;
+            for (int32_t i = 0; i < AI_STATISTICS_COUNT; ++i)
+                ai->m_Statistics[i] = a.statistics[i];
+            ai->m_TargetChanges = a.tallies[0];
+            ai->m_LookHereCount = a.tallies[1];
+            ai->m_AlliedUnitsTallied = a.tallies[2];
+            ai->m_EnemyUnitsTallied = a.tallies[3];
+            ai->m_AlliedBuildingsTallied = a.tallies[4];
+            ai->m_EnemyBuildingsTallied = a.tallies[5];
+            ai->m_OrderNotices = a.tallies[6];
+        }
+    }
+}

@@ -1,0 +1,110 @@
+// Saved-game sections of the fog of war's script settings and of the in-game
+// interface's visible state.
+#include "SaveGame/SaveRestChecks.h"
+#include "SaveGame/SaveRestSections.h"
+
+#include "Interface/Console.h"
+#include "Interface/GameCamera.h"
+#include "Interface/InterfaceManager.h"
+#include "Shell/GameClock.h"
+#include "World/FogOfWar.h"
+#include "gui/Z_Screen.h"
+
+// --- Fog of war ----------------------------------------------------------------------------
+
+void WriteFogSection(SaveGameWriter& out)
+{
+    out.I32(SAVE_FOG_VERSION);
+    out.I32(FogOfWar::IsEnabled());
+    out.U32(SAVE_PLAYERS);
+    for (uint32_t a = 0; a < SAVE_PLAYERS; ++a)
+        for (uint32_t b = 0; b < SAVE_PLAYERS; ++b)
+            out.I32(FogOfWar::GetVisionShare(static_cast<int32_t>(a), static_cast<int32_t>(b)));
+}
+
+bool ReadFogSection(SaveGameReader& in, FogSection& out)
+{
+    out.present = 0;
+    out.version = in.Version({100, 101}, "fog of war: bad version number");
+    out.enabled = SaveChecks::Range(in, 0, 1, "fog of war: bad flag");
+    if (out.version == 101) {
+        SaveChecks::Exact(in, SAVE_PLAYERS, "fog of war: bad player count");
+        for (auto& row : out.share)
+            for (int32_t& v : row)
+                v = SaveChecks::Range(in, 0, 2, "fog of war: bad sharing word");
+    }
+    out.present = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
+void ApplyFogSection(const FogSection& in)
+{
+    if (!in.present)
+        return;
+    if (FogOfWar::IsEnabled() != in.enabled)
+        FogOfWar::SetEnabled(in.enabled);
+    if (in.version >= 101)
+        for (uint32_t a = 0; a < SAVE_PLAYERS; ++a)
+            for (uint32_t b = 0; b < SAVE_PLAYERS; ++b)
+                FogOfWar::RestoreVisionShare(static_cast<int32_t>(a), static_cast<int32_t>(b), in.share[a][b]);
+    FogOfWar::MarkAllBuildingSightDirty();
+    FogOfWar::MarkAllUnitSightDirty();
+}
+
+// --- In-game interface ---------------------------------------------------------------------
+
+void WriteInterfaceSection(SaveGameWriter& out)
+{
+    ScreenStack& stack = InterfaceManager::GetStack(0);
+    Z_BitArray bits;
+    Console::SaveTechniqueBits(bits);
+    if (bits.GetWordCount() == 0)
+        bits.Create(0);
+    out.I32(SAVE_INTERFACE_VERSION);
+    out.U32(stack.GetFadeMode());
+    out.U32(stack.IsFadedOut() ? 1u : 0u);
+    // No goal is remembered as shown by the goals panel.
+    out.I32(-1);
+    out.BitArray(bits);
+    out.I32(Console::IsDemolishEnabled());
+}
+
+bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
+{
+    out.present = 0;
+    out.version = in.Version({100, 101, 102}, "interface: bad version number");
+    out.fadeMode = SaveChecks::Range(in, 0, 2, "interface: bad fade mode");
+    out.hidden = SaveChecks::Range(in, 0, 1, "interface: bad flag");
+    out.goal = out.version >= 101 ? SaveChecks::Range(in, -1, 0xFFFF, "interface: bad goal") : -1;
+    if (out.version >= 102) {
+        in.BitArray(out.techniques, SAVE_MAX_TECHNIQUE_BITS);
+        out.demolish = SaveChecks::Range(in, 0, 1, "interface: bad flag");
+    }
+    out.present = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
+void ApplyInterfaceSection(const InterfaceSection& in)
+{
+    if (!in.present)
+        return;
+    // The game screens are hidden or shown at once; a stack already as
+    // wanted is left alone.
+    ScreenStack& stack = InterfaceManager::GetStack(0);
+    if (in.fadeMode == 1 || (in.fadeMode == 0 && in.hidden != 0)) {
+        if (!stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleOut(0.0f);
+        GameCamera::ApplyFullScreenViewport();
+    } else if (in.fadeMode == 2 || in.fadeMode == 0) {
+        if (stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleIn(0.0f);
+        GameCamera::ApplyViewport();
+    }
+    if (in.version == 100)
+        InterfaceManager::Update(gGameClock.GetGameTime());
+    if (in.version >= 102) {
+        if (in.techniques.GetSetCount() > 0)
+            Console::LoadTechniqueBits(in.techniques);
+        Console::EnableDemolish(in.demolish);
+    }
+}
