@@ -32,6 +32,9 @@ HeadlessOptions FarmGame()
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Peasant Fields (2).kdk";
     o.players = 2;
+    // No computer player: the farm's peasants only do what the records say
+    // (slot 7's bit names no slot of the game).
+    o.computerSlots = 1u << 7;
     return o;
 }
 
