@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -32,6 +33,7 @@
 
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
+#include "Models/ModelSystem.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "NetGame/LobbyCommands.h"
@@ -109,6 +111,10 @@ int RunNode(bool host, uint16_t port)
         fprintf(stderr, "lobbymesh: the game data or the object pools could not be set up\n");
         return 2;
     }
+    // The units' models lie in the Models folder of the game folder, as the
+    // start-up finds them.
+    if (!GameModels::IsStarted() && std::filesystem::is_directory("Models"))
+        GameModels::Start(Z_String(std::filesystem::absolute("Models").string().c_str()));
     gGameApp.SetState(APP_STATE_FRONT_END);
     gGameSetup.Reset();
     gGameOptions.SetGameMode(GAME_MODE_LAN);
@@ -322,8 +328,12 @@ int RunCheck()
     for (Child* c : {&host, &join}) {
         if (c->pid > 0) {
             WaitFor(*c, "DONE", 5000);
-            kill(c->pid, SIGKILL);
-            waitpid(c->pid, nullptr, 0);
+            // The wait reaps a child that ended: its pid is then -1, which kill
+            // would take for every process there is.
+            if (c->pid > 0) {
+                kill(c->pid, SIGKILL);
+                waitpid(c->pid, nullptr, 0);
+            }
         }
     }
     printf("lobbymesh: %s\n", result == 0 ? "passed" : "FAILED");

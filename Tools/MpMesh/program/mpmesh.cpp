@@ -36,6 +36,7 @@
 
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
+#include "Models/ModelSystem.h"
 #include "FrontEnd/DirectIpScreen.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameBrowser.h"
@@ -103,6 +104,10 @@ int RunNode(const NodeArgs& a)
         fprintf(stderr, "mpmesh: the game data or the object pools could not be set up\n");
         return 2;
     }
+    // The units' models lie in the Models folder of the game folder, as the
+    // start-up finds them.
+    if (!GameModels::IsStarted() && std::filesystem::is_directory("Models"))
+        GameModels::Start(Z_String(std::filesystem::absolute("Models").string().c_str()));
     InternetSettings settings;
     settings.masterServer = "127.0.0.1";
     settings.masterListPort = a.list;
@@ -447,8 +452,12 @@ int RunCheck(bool direct)
     for (ChildProcess* c : {&host, &join}) {
         if (c->pid > 0) {
             WaitFor(master, *c, "DONE", 5000);
-            kill(c->pid, SIGKILL);
-            waitpid(c->pid, nullptr, 0);
+            // The wait reaps a child that ended: its pid is then -1, which kill
+            // would take for every process there is.
+            if (c->pid > 0) {
+                kill(c->pid, SIGKILL);
+                waitpid(c->pid, nullptr, 0);
+            }
         }
     }
     std::filesystem::remove_all(stores);
