@@ -13,11 +13,13 @@
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/LevelRecords.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"
@@ -248,12 +250,7 @@ void BuildingManager::LoadLevelBuildings()
         if (b == nullptr)
             continue;
         b->SetPosition(Z_Vector(r.m_Position[0], r.m_Position[1], r.m_Position[2]));
-        Z_Quaternion q =
-            Z_Quaternion::FromWXYZ(r.m_Orientation[0], r.m_Orientation[1], r.m_Orientation[2], r.m_Orientation[3]);
-        const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-        if (!(length > 0.0f))
-            q.SetIdentity();  // an orientation of no length faces along x
-        b->SetRotation(q);
+        b->SetRotation(PlacementOrientation(r.m_Orientation));
         b->SetUpFireEmitters();
         b->SetFireLevel(static_cast<float>(r.m_FirePercent < 100 ? r.m_FirePercent : 100) * 0.01f);
         b->SetHealthPct(static_cast<int32_t>(r.m_HitPointPercent < 100 ? r.m_HitPointPercent : 100) << 16);
@@ -387,23 +384,9 @@ Building* BuildingManager::GetNthOfKind(int32_t player, int32_t kind, uint32_t n
 
 Building* BuildingManager::SelectNextHut(int32_t player)
 {
-    int32_t kind = -1;
-    switch (PlayerClan(player)) {
-    case 0:
-        kind = 6;
-        break;
-    case 2:
-        kind = 46;
-        break;
-    case 3:
-        kind = 32;
-        break;
-    case 5:
-        kind = 59;
-        break;
-    default:
+    const int32_t kind = ClanPeasantHutKind(PlayerClan(player));
+    if (kind < 0)
         return nullptr;
-    }
     Building* first = GetFirstOfKind(player, kind);
     // The local player's own selection is the interface's, which the
     // lockstep catches up with a few turns later.

@@ -137,18 +137,7 @@ Player* ConsoleLocalPlayer()
 
 int32_t ConsoleHutKindOfClan(int32_t clan)
 {
-    switch (clan) {
-    case 0:
-        return 6;
-    case 2:
-        return 46;
-    case 3:
-        return 32;
-    case 5:
-        return 59;
-    default:
-        return -1;
-    }
+    return ClanPeasantHutKind(clan);
 }
 
 Z_Color ConsoleHealthColor(float f)

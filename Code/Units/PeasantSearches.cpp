@@ -13,6 +13,7 @@
 #include "Units/PathGenerator.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
@@ -390,10 +391,7 @@ GameObject* PeasantManager::FindWaterPointNearBuilding(float bx, float by, float
 // The water point a peasant of the kind walks to when sent to the water body.
 GameObject* PeasantManager::FindWaterPointForUnit(float x, float y, int32_t waterBody, const DatUnitsRow* kind)
 {
-    int32_t category = PATHING_CATEGORY_WALKER;
-    if (kind != nullptr && (kind->c42 == 0 || kind->c42 == 2 || kind->c42 == 3))
-        category = kind->c42;
-    return FindNearestWaterSourceOfBody(x, y, waterBody, category);
+    return FindNearestWaterSourceOfBody(x, y, waterBody, UnitKindData::GetPathingCategory(kind));
 }
 
 GameObject* PeasantManager::FindNearestWellOrSource(int32_t player, float x, float y, int32_t category)

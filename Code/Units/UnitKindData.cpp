@@ -3,10 +3,16 @@
 #include <cstring>
 
 #include "Shell/GlobalObjects.h"
+#include "World/Level.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace UnitKindData {
 
+int32_t GetPathingCategory(const DatUnitsRow* row)
+{
+    const int32_t category = row != nullptr ? row->c42 : -1;
+    return (category == 0 || category == 2 || category == 3) ? category : PATHING_CATEGORY_WALKER;
+}
 int32_t GetClan(const DatUnitsRow* row) { return static_cast<int32_t>(row->c2); }
 int32_t GetMaxHealth(const DatUnitsRow* row) { return row->c5; }
 int32_t GetMaxStamina(const DatUnitsRow* row) { return row->c7; }

@@ -50,6 +50,9 @@
 namespace UnitKindData {
 
 int32_t GetClan(const DatUnitsRow* row);
+// The kind's pathing category: 0, 2 or 3, and the walkers' for anything
+// else (building placement has no generator) or no row.
+int32_t GetPathingCategory(const DatUnitsRow* row);
 int32_t GetMaxHealth(const DatUnitsRow* row);
 int32_t GetMaxStamina(const DatUnitsRow* row);
 float GetStartHealthPercent(const DatUnitsRow* row);

@@ -11,15 +11,10 @@
 
 namespace {
 
-// The placement's transform; an orientation of no length faces along x.
+// The placement's transform.
 Z_Matrix PlacementTransform(const UnitPlacement& u)
 {
-    Z_Quaternion q = Z_Quaternion::FromWXYZ(u.m_Orientation[0], u.m_Orientation[1], u.m_Orientation[2],
-                                            u.m_Orientation[3]);
-    const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
-    if (!(length > 0.0f) || length != length)
-        q.SetIdentity();
-    return Z_Matrix(Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]), q);
+    return Z_Matrix(Z_Vector(u.m_Position[0], u.m_Position[1], u.m_Position[2]), PlacementOrientation(u.m_Orientation));
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "Units/FreeSpot.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
+#include "Units/UnitKindData.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
@@ -146,11 +147,7 @@ float Unit::GetFootprintRadius() const
 int32_t Unit::GetPathingCategory() const
 {
     const Unit* u = m_pMount != nullptr ? m_pMount : this;
-    if (u->m_pKindData == nullptr)
-        return PATHING_CATEGORY_WALKER;
-    // Building placement has no generator: anything but 0, 2 and 3 walks.
-    const int32_t category = u->m_pKindData->c42;
-    return (category == 0 || category == 2 || category == 3) ? category : PATHING_CATEGORY_WALKER;
+    return UnitKindData::GetPathingCategory(u->m_pKindData);
 }
 
 const RegionMatrix* Unit::GetPassabilityMatrix() const

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "z_standard/Z_Quaternion.h"
+
 // An orientation is four floats w, x, y, z; a position three floats x, y, z.
 
 struct LevelPlayerSlot  // section S1, 72 bytes
@@ -204,3 +206,14 @@ static_assert(sizeof(LevelValuePair) == 8);
 static_assert(sizeof(LevelLightRecord) == 72);
 static_assert(sizeof(ForestAlertPlacement) == 56);
 static_assert(sizeof(CameraWaypointRecord) == 28);
+
+// A placement record's orientation (w, x, y, z); one of no length (or not a
+// number) faces along x.
+inline Z_Quaternion PlacementOrientation(const float wxyz[4])
+{
+    Z_Quaternion q = Z_Quaternion::FromWXYZ(wxyz[0], wxyz[1], wxyz[2], wxyz[3]);
+    const float length = q.w * q.w + q.x * q.x + q.y * q.y + q.z * q.z;
+    if (!(length > 0.0f) || length != length)
+        q.SetIdentity();
+    return q;
+}
