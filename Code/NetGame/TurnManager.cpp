@@ -385,6 +385,11 @@ int32_t TurnManager::IdleTick(uint32_t now)
 void TurnManager::SetSpeed(uint32_t index)
 {
     m_PendingSpeed = index < TURN_SPEED_COUNT ? index : TURN_SPEED_COUNT - 1;
+    // Before the first game turn the speed takes effect at once: a joining
+    // machine started its turn manager before the host's settings reached
+    // it, and the first turn's length must be the same on every machine.
+    if (m_GameTurn == 0)
+        m_Speed = m_PendingSpeed;
 }
 
 int32_t TurnManager::GetTurnSeconds() const

@@ -175,13 +175,20 @@ TEST_F(TurnManagerTest, EveryGameTurnResetsTheFloatingPointMode)
 
 TEST_F(TurnManagerTest, ANewSpeedTakesEffectAfterTheNextTurnIsTicked)
 {
+    // Before the first turn a speed takes effect at once (a joining machine
+    // starts its turn manager before the game's speed reaches it).
     StartGame(4);
-    gTurnManager.SetSpeed(15);
-    EXPECT_EQ(gTurnManager.GetSpeed(), 4u);
+    gTurnManager.SetSpeed(6);
+    EXPECT_EQ(gTurnManager.GetSpeed(), 6u);
     gTurnManager.SyncNetwork(200);
     gTurnManager.SyncNetwork(400);
     gTurnManager.DoGameTurn(500);
-    EXPECT_EQ(gGameClock.GetGameTime(), 110u);  // ticked with the old length
+    EXPECT_EQ(gGameClock.GetGameTime(), 94u);
+
+    gTurnManager.SetSpeed(15);
+    EXPECT_EQ(gTurnManager.GetSpeed(), 6u);
+    gTurnManager.DoGameTurn(600);
+    EXPECT_EQ(gGameClock.GetGameTime(), 188u);  // ticked with the old length
     EXPECT_EQ(gTurnManager.GetSpeed(), 10u);
     EXPECT_EQ(gTurnManager.GetTurnLength(), 70u);
     EXPECT_EQ(gTurnManager.GetTurnSeconds(), 70 * 66);
