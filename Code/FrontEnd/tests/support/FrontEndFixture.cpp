@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "FrontEnd/FrontEndScreens.h"
 #include "Interface/InterfaceManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "World/Level.h"
@@ -23,6 +24,8 @@ void FrontEndFixture::SetUp()
 
 void FrontEndFixture::TearDown()
 {
+    // Screens a test registered are not the next test's.
+    FrontEndScreens::ForgetAll();
     InterfaceManager::Reset();
     Z_SetCurrentDirectory(m_OldCurrent);
     Z_RefreshStartupDirectory();

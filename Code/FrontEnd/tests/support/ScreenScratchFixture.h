@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Data/DatLoader.h"
+#include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
@@ -66,6 +67,8 @@ protected:
     {
         InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
         MessageBoxScreen::Close();
+        // Screens a test registered are not the next test's.
+        FrontEndScreens::ForgetAll();
         PlatTime_RemoveFakeClock();
         ScratchFolderTest::TearDown();
         Z_RefreshStartupDirectory();
