@@ -134,6 +134,7 @@ enum : uint8_t {
     SESSION_MSG_FILE_CANCEL = 25,
     SESSION_MSG_PING = 26,
     SESSION_MSG_PING_ANSWER = 27,
+    SESSION_MSG_GIVEN_UP = 28,
 };
 
 // The most file offers a session keeps, and the longest offered file name.
