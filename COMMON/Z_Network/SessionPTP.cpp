@@ -1572,6 +1572,13 @@ void SessionPTP::SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent)
         m_State->transport->SetPacketLoss(sendPercent, receivePercent);
 }
 
+void SessionPTP::SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent)
+{
+    Z_AutoLock guard(m_State->lock);
+    if (m_State->transport)
+        m_State->transport->SetPacketFaults(minDelay, maxDelay, duplicatePercent);
+}
+
 void SessionPTP::InjectPayload(uint32_t player, const void* data, uint32_t length)
 {
     State& s = *m_State;
