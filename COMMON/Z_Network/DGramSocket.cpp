@@ -259,6 +259,8 @@ uint32_t DGramSocket::SendImmediate(NetBufferHandle buffer, const DGramCompletio
     // A chained buffer is sent as its first block only; the transport never
     // hands over chains.
     const int r = PlatSocket_SendTo(m_Socket, data, size, to.GetBytes(), to.GetPort());
+    if (r >= 0 && m_Simulator.Duplication() != 0 && m_Simulator.Random().NextMod(100) < m_Simulator.Duplication())
+        PlatSocket_SendTo(m_Socket, data, size, to.GetBytes(), to.GetPort());
     if (r >= 0) {
         ++m_Sends;
         if (m_Mode == 3)
@@ -427,4 +429,10 @@ uint32_t DGramSocket::GetLocalAddress(NetAddress* address, uint32_t index)
 void DGramSocket::SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent)
 {
     m_Simulator.SetLoss(sendPercent, receivePercent);
+}
+
+void DGramSocket::SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent)
+{
+    m_Simulator.SetLatency(minDelay, maxDelay);
+    m_Simulator.SetDuplication(duplicatePercent);
 }

@@ -60,6 +60,8 @@ public:
     NetSimulator() = default;
     void SetLatency(uint32_t a, uint32_t b);
     void SetLoss(uint32_t sendPercent, uint32_t receivePercent);
+    void SetDuplication(uint32_t percent) { m_Duplicate = percent > 100 ? 100 : percent; }
+    uint32_t Duplication() const { return m_Duplicate; }
     uint32_t MinLatency() const { return m_MinLatency; }
     uint32_t MaxLatency() const { return m_MaxLatency; }
     uint32_t SendLoss() const { return m_SendLoss; }
@@ -72,6 +74,7 @@ private:
     uint32_t m_MaxLatency = 0;
     uint32_t m_SendLoss = 0;
     uint32_t m_ReceiveLoss = 0;
+    uint32_t m_Duplicate = 0;
 };
 
 class DGramSocket
@@ -92,6 +95,10 @@ public:
     uint16_t GetPort();
     uint32_t GetLocalAddress(NetAddress* address, uint32_t index);
     void SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent);
+    // Test faults: every datagram sent waits a random minDelay..maxDelay ms
+    // (so datagrams overtake one another), and duplicatePercent of them go
+    // out twice.
+    void SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent);
     uint32_t IsOpen() const { return m_Socket != PLAT_INVALID_SOCKET; }
     uint32_t GetMode() const { return m_Mode; }
 

@@ -29,3 +29,9 @@ void PumpModRTT::Backoff()
     const uint32_t doubled = m_Timeout > 0x7FFFFFFFu ? 0xFFFFFFFFu : 2 * m_Timeout;
     m_Timeout = doubled < m_MaxTimeout ? doubled : m_MaxTimeout;
 }
+
+void PumpModRTT::ClearBackoff()
+{
+    const uint32_t estimate = m_Smoothed + 4 * m_Deviation;
+    m_Timeout = estimate < m_MaxTimeout ? estimate : m_MaxTimeout;
+}

@@ -17,6 +17,9 @@ public:
     void AddSample(uint32_t sample);
     // timeout = min(2 * timeout, maxTimeout); before each retransmission.
     void Backoff();
+    // timeout = min(smoothed + 4 * deviation, maxTimeout): the estimate
+    // again once a packet is acknowledged.
+    void ClearBackoff();
 
     uint32_t Timeout() const { return m_Timeout; }
     uint32_t AckDelay() const { return m_AckDelay; }

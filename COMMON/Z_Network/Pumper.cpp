@@ -951,6 +951,12 @@ void Pumper::SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent)
         m_Socket->SetPacketLoss(sendPercent, receivePercent);
 }
 
+void Pumper::SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent)
+{
+    if (m_Socket)
+        m_Socket->SetPacketFaults(minDelay, maxDelay, duplicatePercent);
+}
+
 void Pumper::SetTimeouts(uint32_t a, uint32_t b)
 {
     Z_AutoLock lock(m_Lock);

@@ -80,6 +80,7 @@ public:
     uint32_t GetLocalAddress(NetAddress* address, uint32_t index);
     int32_t GetAddressKind();
     void SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent);
+    void SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent);
     void SetTimeouts(uint32_t a, uint32_t b);
     void Lock() { m_Lock.Enter(); }
     void Unlock() { m_Lock.Leave(); }

@@ -218,6 +218,8 @@ void PumperConn::Reset()
     m_Limiter.Clear();
     m_PendingAcks.clear();
     m_SendTimes.clear();
+    m_LastResend = 0;
+    m_ResentSince = 0;
     m_SendWindow = PumperWindow();
     m_ReceiveWindow = PumperWindow();
     m_MaxMessage = m_ConfigMaxMessage;
@@ -413,7 +415,13 @@ uint32_t PumperConn::Send(const PumperChain& chain, uint32_t reliable)
 uint32_t PumperConn::SendReliable(uint32_t now, const uint8_t*, uint32_t type, const PumperChain& payload)
 {
     const uint16_t s = static_cast<uint16_t>(m_RemoteIds.firstSequence);
-    if (m_State != PUMPER_CONN_LOOPBACK) {
+    // Only a packet that leaves with nothing older outstanding measures a
+    // round trip: behind a lost packet it would wait at the peer (out-of-order
+    // packets are acknowledged once the gap is filled) and count the loss.
+    bool waitsBehind = !m_Held.Empty() || !m_Ready.Empty();
+    for (int32_t b = m_Sent.head; b >= 0 && !waitsBehind; b = m_Blocks[b].next)
+        waitsBehind = !m_Blocks[b].acknowledged && IsReliableType(PacketType(m_Blocks[b]));
+    if (m_State != PUMPER_CONN_LOOPBACK && !waitsBehind) {
         bool found = false;
         for (const SendTime& t : m_SendTimes)
             if (t.sequence == s) {
@@ -547,14 +555,23 @@ void PumperConn::SendComplete(uint32_t success, NetBufferHandle buffer, void* co
 
 void PumperConn::UpdateResends(uint32_t now)
 {
+    // The oldest packet not yet acknowledged governs the time-out: it doubles
+    // when that packet is resent, not for each packet resent (packets sent
+    // one after another come due one after another, and the doubling would
+    // push the oldest one's next resend out of reach).
+    bool oldest = true;
     for (int32_t b = m_Sent.head; b >= 0;) {
         const int32_t next = m_Blocks[b].next;
         PumperBlock& block = m_Blocks[b];
-        if (!block.inFlight && !block.acknowledged && IsReliableType(PacketType(block)) &&
-            Z_TickDiff(block.lastSend, now) >= m_Rtt.Timeout()) {
+        const bool waiting = !block.acknowledged && IsReliableType(PacketType(block));
+        if (waiting && !block.inFlight && Z_TickDiff(block.lastSend, now) >= m_Rtt.Timeout()) {
             if (!m_Limiter.Request(m_Pool->GetLength(block.buffer)))
                 break;
-            m_Rtt.Backoff();
+            if (oldest)
+                m_Rtt.Backoff();
+            m_LastResend = now;
+            m_ResentSince = 1;
+
             AppendAcks(block);
             // In flight until its completion, so acknowledgements are not
             // appended twice and the packet is not resent before it left.
@@ -572,6 +589,7 @@ void PumperConn::UpdateResends(uint32_t now)
                 block.piggybackCount = 0;
             }
         }
+        oldest = oldest && !waiting;
         b = next;
     }
 }
@@ -633,7 +651,12 @@ void PumperConn::OnAck(uint32_t now, uint16_t sequence)
 {
     for (auto it = m_SendTimes.begin(); it != m_SendTimes.end(); ++it)
         if (it->sequence == sequence) {
-            m_Rtt.AddSample(Z_TickDiff(it->time, now));
+            // A packet sent before the last resend may have been resent
+            // itself (which copy does the acknowledgement answer?): its round
+            // trip says nothing, and taking it would push the time-out up
+            // with every loss.
+            if (!m_ResentSince || static_cast<int32_t>(it->time - m_LastResend) > 0)
+                m_Rtt.AddSample(Z_TickDiff(it->time, now));
             m_SendTimes.erase(it);
             break;
         }
@@ -641,6 +664,9 @@ void PumperConn::OnAck(uint32_t now, uint16_t sequence)
         PumperBlock& block = m_Blocks[b];
         if (!IsReliableType(PacketType(block)) || PacketSequence(block) != sequence)
             continue;
+        // The peer answers again: the time-out doubled for a loss goes back
+        // to the estimate (it doubles anew if the next packet is lost too).
+        m_Rtt.ClearBackoff();
         if (block.inFlight) {
             block.acknowledged = 1;
         } else {

@@ -197,6 +197,10 @@ private:
     PumpRateLimiter m_Limiter;
     std::deque<PendingAck> m_PendingAcks;
     std::deque<SendTime> m_SendTimes;
+    // When a reliable packet was last resent (round trips of packets sent
+    // before it are not sampled).
+    uint32_t m_LastResend = 0;
+    uint32_t m_ResentSince = 0;
     uint32_t m_BlockCount;
     uint32_t m_SendLimit;
     uint32_t m_ReceiveLimit;

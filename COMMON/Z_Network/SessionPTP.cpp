@@ -152,6 +152,10 @@ bool SessionPTP::State::IsComplete(uint32_t turn) const
         const SessionPeer& p = peers[i];
         if (TakesPart(p, turn) && !Covers(p, turn))
             return false;
+        // The first turn without a given-up player waits until every other
+        // player has said at which turn it lets that player go.
+        if (p.state == PEER_LEFT && p.givenUp && p.leftTurn == turn && !IsLeaveSettled(p))
+            return false;
     }
     return true;
 }
@@ -184,7 +188,10 @@ void SessionPTP::State::ResetLag(SessionPeer& p, uint32_t now)
     p.lastVoteSent = 0;
     p.lastTurnSeen = 0;
     p.lagging = 0;
-    p.givenUp = 0;
+    // A player given up in an earlier episode stays given up until its slot
+    // is released at its leaving turn.
+    if (p.state != PEER_LEFT)
+        p.givenUp = 0;
     p.votes.Create(params.maxPlayers);
 }
 
@@ -229,6 +236,8 @@ void SessionPTP::State::ReleaseSlot(SessionPeer& p, bool raiseEvents)
         a = 0;
     p.queue.clear();
     p.relayed.clear();
+    p.relayedBy.clear();
+    p.leaveHeard = 0;
     p.early.clear();
     p.data.bytes.clear();
     RemoveFromList(activeList, index);
@@ -809,6 +818,10 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
     case SESSION_MSG_RELAY:
         if (active && sender && sender->state == PEER_ACTIVE)
             OnRelay(*sender, p, n);
+        break;
+    case SESSION_MSG_GIVEN_UP:
+        if (active && sender && sender->state == PEER_ACTIVE)
+            OnGivenUp(*sender, p, n);
         break;
     case SESSION_MSG_MESSAGE:
         if (active && sender && n - 1 <= params.maxMessageSize) {
@@ -1557,6 +1570,13 @@ void SessionPTP::SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent)
     Z_AutoLock guard(m_State->lock);
     if (m_State->transport)
         m_State->transport->SetPacketLoss(sendPercent, receivePercent);
+}
+
+void SessionPTP::SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent)
+{
+    Z_AutoLock guard(m_State->lock);
+    if (m_State->transport)
+        m_State->transport->SetPacketFaults(minDelay, maxDelay, duplicatePercent);
 }
 
 void SessionPTP::InjectPayload(uint32_t player, const void* data, uint32_t length)

@@ -134,6 +134,7 @@ enum : uint8_t {
     SESSION_MSG_FILE_CANCEL = 25,
     SESSION_MSG_PING = 26,
     SESSION_MSG_PING_ANSWER = 27,
+    SESSION_MSG_GIVEN_UP = 28,
 };
 
 // The most file offers a session keeps, and the longest offered file name.
@@ -311,6 +312,9 @@ public:
     uint16_t GetPort();
     // The transport's simulated loss, in percent of datagrams.
     void SetPacketLoss(uint32_t sendPercent, uint32_t receivePercent);
+    // The transport's simulated delay (a random minDelay..maxDelay ms per
+    // datagram, which reorders them) and duplication, for tests.
+    void SetPacketFaults(uint32_t minDelay, uint32_t maxDelay, uint32_t duplicatePercent);
 
     // --- Lag consensus -------------------------------------------------------------
     void SetLagThreshold(uint32_t milliseconds);

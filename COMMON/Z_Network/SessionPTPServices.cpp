@@ -21,11 +21,13 @@ bool Names(const Z_BitArray& votes, uint32_t player)
 
 // --- Lag consensus ------------------------------------------------------------------------
 
-bool SessionPTP::State::SendVote(SessionPeer& to, bool reliable)
+bool SessionPTP::State::SendVote(SessionPeer& to, bool reliable, bool namesNobody)
 {
     if (localId < 0)
         return false;
-    const Z_BitArray& vote = peers[static_cast<uint32_t>(localId)].votes;
+    Z_BitArray none;
+    none.Create(params.maxPlayers);
+    const Z_BitArray& vote = namesNobody ? none : peers[static_cast<uint32_t>(localId)].votes;
     const uint32_t bits = params.maxPlayers;
     // One byte per eight players: the same bytes as whole words cut to their
     // low byte for sessions of up to eight, and no player left out above.
@@ -56,6 +58,8 @@ void SessionPTP::State::UpdateLag(uint32_t now)
         if (c.state == PEER_FREE || c.givenUp)
             continue;
         if (Z_TickDiff(c.lastVoteSent, now) > c.voteInterval) {
+            // Reliable: under loss a live player whose votes were dropped
+            // would count as lagging and could be given up.
             SendVote(c, false);
             c.lastVoteSent = now;
         }
@@ -73,20 +77,21 @@ void SessionPTP::State::UpdateLag(uint32_t now)
     }
 }
 
-void SessionPTP::State::GiveUp(SessionPeer& c)
+void SessionPTP::State::GiveUp(SessionPeer& c, uint32_t atLeast)
 {
     c.givenUp = 1;
-    // The player leaves after the last turn any other player has handed out,
-    // so every remaining player hands out exactly the turns with its data
-    // that the most advanced one already did.
-    uint32_t d = 0;
-    bool any = false;
+    // The player leaves after the last turn any player has handed out with
+    // its data, so every remaining player hands out exactly the turns with
+    // its data that the most advanced one already did. This machine's own
+    // turns and the leaving turns the others announced count too; the first
+    // turn without the player waits until every other player has announced
+    // its own (IsComplete), so all end on the highest.
+    uint32_t leftTurn = netTurn;
     for (uint32_t i : activeList)
-        if (i != c.index && (!any || SessionPTP::TurnBefore(d, peers[i].lastTurnSeen))) {
-            d = peers[i].lastTurnSeen;
-            any = true;
-        }
-    const uint32_t leftTurn = SessionPTP::NextTurn(d);
+        if (i != c.index && SessionPTP::TurnBefore(leftTurn, SessionPTP::NextTurn(peers[i].lastTurnSeen)))
+            leftTurn = SessionPTP::NextTurn(peers[i].lastTurnSeen);
+    if (atLeast != NET_TURN_NONE && SessionPTP::TurnBefore(leftTurn, atLeast))
+        leftTurn = atLeast;
     for (uint32_t ri : std::vector<uint32_t>(activeList)) {
         SessionPeer& r = peers[ri];
         if (ri == c.index || static_cast<int32_t>(ri) == localId || r.lagging || r.state == PEER_FREE)
@@ -110,29 +115,91 @@ void SessionPTP::State::GiveUp(SessionPeer& c)
     }
     SetPeerState(c, PEER_LEFT);
     c.leftTurn = leftTurn;
-    // Relays that came before this machine agreed: now that the leaving turn
-    // is fixed, the turns before it are taken in order.
-    std::deque<SessionTurnEntry> early;
-    early.swap(c.relayed);
-    for (bool took = true; took;) {
-        took = false;
-        for (const SessionTurnEntry& e : early)
-            if (e.turn == c.nextTurn && SessionPTP::TurnBefore(e.turn, leftTurn) && !Covers(c, e.turn)) {
-                ++relaysQueued;
-                QueueTurnData(c, e.turn, e.data.data(), static_cast<uint32_t>(e.data.size()));
-                took = true;
-            }
-    }
+    TakeRelays(c);
     Post(SESSION_EVENT_PLAYER_REMOVED, c.index);
     const uint32_t index = c.index;
-    if (SessionPTP::TurnBefore(leftTurn, netTurn))
-        ReleaseSlot(c, true);
+    AnnounceGiveUp(c);
     peers[static_cast<uint32_t>(localId)].votes.Set(index);
     // Everybody else must see this vote (with the turn this machine stopped
     // at) before this machine completes a turn and stops voting.
     for (uint32_t ri : activeList)
         if (ri != index && static_cast<int32_t>(ri) != localId)
             SendVote(peers[ri], true);
+}
+
+void SessionPTP::State::AnnounceGiveUp(const SessionPeer& c)
+{
+    uint8_t p[9];
+    p[0] = SESSION_MSG_GIVEN_UP;
+    Z_WriteLE32(p + 1, c.index);
+    Z_WriteLE32(p + 5, c.leftTurn);
+    for (uint32_t ri : activeList)
+        if (ri != c.index && static_cast<int32_t>(ri) != localId && peers[ri].state == PEER_ACTIVE)
+            SendBytes(peers[ri].connection, p, sizeof p, nullptr, 0, true);
+}
+
+bool SessionPTP::State::IsLeaveSettled(const SessionPeer& c) const
+{
+    for (uint32_t i : activeList) {
+        const SessionPeer& r = peers[i];
+        if (i == c.index || static_cast<int32_t>(i) == localId || r.state != PEER_ACTIVE || r.lagging || r.givenUp)
+            continue;
+        if (i >= 32 || !(c.leaveHeard & (1u << i)))
+            return false;
+    }
+    return true;
+}
+
+void SessionPTP::State::TakeRelays(SessionPeer& c)
+{
+    if (!c.givenUp || c.leftTurn == NET_TURN_NONE)
+        return;
+    for (bool took = true; took;) {
+        took = false;
+        for (size_t k = 0; k < c.relayed.size(); ++k) {
+            const SessionTurnEntry& e = c.relayed[k];
+            if (e.turn != c.nextTurn || !SessionPTP::TurnBefore(e.turn, c.leftTurn) || Covers(c, e.turn))
+                continue;
+            ++relaysQueued;
+            SessionTurnEntry taken = std::move(c.relayed[k]);
+            c.relayed.erase(c.relayed.begin() + static_cast<std::ptrdiff_t>(k));
+            c.relayedBy.erase(c.relayedBy.begin() + static_cast<std::ptrdiff_t>(k));
+            QueueTurnData(c, taken.turn, taken.data.data(), static_cast<uint32_t>(taken.data.size()));
+            took = true;
+            break;
+        }
+    }
+}
+
+void SessionPTP::State::OnGivenUp(SessionPeer& sender, const uint8_t* p, uint32_t n)
+{
+    if (n != 9 || localId < 0)
+        return;
+    const uint32_t index = Z_ReadLE32(p + 1);
+    const uint32_t turn = Z_ReadLE32(p + 5);
+    if (index >= peers.size() || static_cast<int32_t>(index) == localId || index == sender.index || index >= 32)
+        return;
+    // No player can have handed out turns beyond those this machine has sent
+    // its own data for: a leaving turn past them is ignored.
+    const SessionPeer& local = peers[static_cast<uint32_t>(localId)];
+    if (local.nextTurn != NET_TURN_NONE && SessionPTP::TurnBefore(SessionPTP::NextTurn(local.nextTurn), turn))
+        return;
+    SessionPeer& c = peers[index];
+    if ((c.state != PEER_ACTIVE && c.state != PEER_LEFT) || c.nextTurn == NET_TURN_NONE)
+        return;
+    c.leaveHeard |= 1u << sender.index;
+    if (!c.givenUp) {
+        if (c.state == PEER_ACTIVE)
+            GiveUp(c, turn);
+        return;
+    }
+    // Somebody handed out more turns with the player's data than this
+    // machine knew of: it leaves later here too, and the others hear so.
+    if (SessionPTP::TurnBefore(c.leftTurn, turn) && !SessionPTP::TurnBefore(c.leftTurn, netTurn)) {
+        c.leftTurn = turn;
+        TakeRelays(c);
+        AnnounceGiveUp(c);
+    }
 }
 
 void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n, uint32_t now)
@@ -169,6 +236,15 @@ void SessionPTP::State::OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n
     while (sender.gaps.size() > sender.gapCapacity)
         sender.gaps.pop_front();
     sender.lastVoteTime = now;
+    // A machine whose turns still complete is not in lag mode and would send
+    // no votes, so the stalled machines would count it as lagging and could
+    // give it up between them. It answers a vote with one naming nobody, at
+    // most once per vote interval: whoever waits for turns hears it is there
+    // and which turn it has handed out.
+    if (!lagMode && !fromSelf && Z_TickDiff(sender.lastVoteSent, now) > sender.voteInterval) {
+        SendVote(sender, false, true);
+        sender.lastVoteSent = now;
+    }
 }
 
 void SessionPTP::State::OnRelay(const SessionPeer& sender, const uint8_t* p, uint32_t n)
@@ -183,25 +259,25 @@ void SessionPTP::State::OnRelay(const SessionPeer& sender, const uint8_t* p, uin
     SessionPeer& c = peers[index];
     if ((c.state != PEER_ACTIVE && c.state != PEER_LEFT) || c.nextTurn == NET_TURN_NONE || Covers(c, turn))
         return;
-    if (!c.givenUp) {
-        // Missing here too but not yet agreed on: kept until it is, so that
-        // this machine fixes the leaving turn before it hands out more.
-        if (!c.lagging || c.relayed.size() >= params.turnWindow + 8)
+    // Kept until this machine has given the player up and knows its leaving
+    // turn. Every relayer sends the player's own bytes; should two copies
+    // differ, the copy of the lowest relayer is kept, alike on every machine.
+    for (size_t k = 0; k < c.relayed.size(); ++k)
+        if (c.relayed[k].turn == turn) {
+            if (sender.index < c.relayedBy[k]) {
+                c.relayed[k].data.assign(p + 9, p + n);
+                c.relayedBy[k] = sender.index;
+            }
             return;
-        for (const SessionTurnEntry& e : c.relayed)
-            if (e.turn == turn)
-                return;
-        SessionTurnEntry e;
-        e.turn = turn;
-        e.data.assign(p + 9, p + n);
-        c.relayed.push_back(std::move(e));
+        }
+    if (c.relayed.size() >= params.turnWindow + 8)
         return;
-    }
-    // Only the turn it owes next, and only before it leaves.
-    if (turn != c.nextTurn || c.leftTurn == NET_TURN_NONE || !SessionPTP::TurnBefore(turn, c.leftTurn))
-        return;
-    ++relaysQueued;
-    QueueTurnData(c, turn, p + 9, n - 9);
+    SessionTurnEntry e;
+    e.turn = turn;
+    e.data.assign(p + 9, p + n);
+    c.relayed.push_back(std::move(e));
+    c.relayedBy.push_back(sender.index);
+    TakeRelays(c);
 }
 
 // --- Search ----------------------------------------------------------------------------------

@@ -60,8 +60,12 @@ struct SessionPeer {
     std::deque<uint32_t> gaps;
     Z_BitArray votes;
     std::deque<SessionTurnEntry> queue;
-    // Relayed turn data that arrived before this player was given up here.
+    // Relayed turn data not yet taken into the queue, with the player index
+    // of the relayer of each entry (the lowest relayer's copy is kept).
     std::deque<SessionTurnEntry> relayed;
+    std::vector<uint32_t> relayedBy;
+    // The players that announced giving this player up (bit per player).
+    uint32_t leaveHeard = 0;
     // Turn data that arrived before this machine knew the player's first
     // turn (its entry notice from the host can come later over another
     // connection); numbered from that turn once it is known.
@@ -182,8 +186,12 @@ struct SessionPTP::State {
     void UpdateLag(uint32_t now);
     void OnVote(SessionPeer& sender, const uint8_t* p, uint32_t n, uint32_t now);
     void OnRelay(const SessionPeer& sender, const uint8_t* p, uint32_t n);
-    void GiveUp(SessionPeer& c);
-    bool SendVote(SessionPeer& to, bool reliable);
+    void OnGivenUp(SessionPeer& sender, const uint8_t* p, uint32_t n);
+    void GiveUp(SessionPeer& c, uint32_t atLeast = NET_TURN_NONE);
+    void AnnounceGiveUp(const SessionPeer& c);
+    void TakeRelays(SessionPeer& c);
+    bool IsLeaveSettled(const SessionPeer& c) const;
+    bool SendVote(SessionPeer& to, bool reliable, bool namesNobody = false);
     void UpdateSearch(uint32_t now);
     void UpdateTransfers(uint32_t now);
     void OnSearch(const NetAddress& from, const uint8_t* p, uint32_t n);

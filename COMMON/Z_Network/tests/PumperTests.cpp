@@ -3,6 +3,8 @@
 // rejections, repeated requests, disconnects, loopback and fragmentation.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <memory>
 #include <string>
@@ -12,6 +14,7 @@
 #include "Platform/PlatTime.h"
 #include "Z_Network/Pumper.h"
 #include "z_standard/Z_ByteOrder.h"
+#include "z_standard/Z_Timer.h"
 
 namespace {
 
@@ -180,6 +183,40 @@ TEST_F(PumperTest, ThousandsOfReliableMessagesArriveInOrderThroughLossAndASequen
     b->transport.SetPacketLoss(0, 0);
     Pump({a.get(), b.get()}, 6000);
     EXPECT_EQ(a->transport.GetUnackedCount(id), 0);
+}
+
+// A steady stream through loss: a loss costs a few round trips, never a
+// time-out pushed up to its ceiling by the round trips of packets that
+// waited at the peer behind the lost one.
+TEST_F(PumperTest, AStreamThroughLossIsDelayedByRoundTripsNotByTheCeiling)
+{
+    auto a = Make(), b = Make();
+    const PumperConnId id = Connect(*a, *b);
+    const PumperEvent* cb = b->Find(PUMPER_EVENT_CONNECTED);
+    ASSERT_NE(cb, nullptr);
+    const PumperConnId bid = cb->connection;
+    a->transport.SetPacketLoss(10, 0);
+    b->transport.SetPacketLoss(10, 0);
+    uint32_t sent = 0, received = 0, longest = 0;
+    for (uint32_t ms = 0; ms < 60000; ms += 5) {
+        if (ms % 20 == 0 && sent < 2500) {
+            const uint32_t stamp = Z_GetTickCount();
+            if (a->transport.Send(id, &stamp, sizeof stamp, 1))
+                ++sent;
+        }
+        a->transport.Update(0);
+        b->transport.Update(0);
+        for (std::string s = b->Take(bid); !s.empty(); s = b->Take(bid)) {
+            uint32_t stamp = 0;
+            memcpy(&stamp, s.data(), sizeof stamp);
+            longest = std::max(longest, Z_GetTickCount() - stamp);
+            ++received;
+        }
+        PlatTime_FakeAdvance(5);
+    }
+    EXPECT_EQ(received, sent);
+    EXPECT_GT(sent, 2000u);
+    EXPECT_LT(longest, 1500u);
 }
 
 // A reliable packet as the peer would send it to the connection id.

@@ -3,6 +3,8 @@
 // consensus with relayed turn data, searches, pings and the payload checks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -592,4 +594,64 @@ TEST_F(SessionPTPTest, AVoteReportingATurnNoPlayerCanHaveReachedIsIgnored)
                SessionPTP::TurnBefore(resumed + 50, j1.session.GetNetTurn());
     }));
     ExpectSameTurns(h, j1);
+}
+
+// Eight players under datagram loss (both ways), one stops for good: every
+// survivor lets it go at the same turn, hands out the same turns and plays
+// on. SESSION_SOAK_RUNS sets the games per loss rate (the soak runs 50).
+TEST_F(SessionPTPTest, SurvivorsUnderLossAgreeOnTheLeavingTurn)
+{
+    const char* runsText = getenv("SESSION_SOAK_RUNS");
+    const uint32_t runs = runsText ? static_cast<uint32_t>(atoi(runsText)) : 2;
+    for (const uint32_t loss : {10u, 30u}) {
+        uint32_t agreed = 0;
+        for (uint32_t run = 0; run < runs; ++run) {
+            SCOPED_TRACE(testing::Message() << loss << " % loss, game " << run);
+            PlatTime_FakeAdvance(7919 * (run + 1));  // another loss pattern
+            std::vector<std::unique_ptr<SessionNode>> nodes;
+            Mesh(nodes, 8);
+            // The game's own lag settings: votes after 2 s without a turn, a
+            // silent player given up locally after 15 s.
+            for (auto& n : nodes) {
+                n->session.SetLagThreshold(2000);
+                n->giveUpAfterMs = 15000;
+                n->session.SetPacketLoss(loss, loss);
+            }
+            SessionNode& victim = *nodes[1 + run % 7];
+            victim.alive = false;
+            const uint32_t gone = static_cast<uint32_t>(victim.session.GetLocalPlayerId());
+            std::vector<SessionNode*> survivors;
+            for (auto& n : nodes)
+                if (n.get() != &victim)
+                    survivors.push_back(n.get());
+            ASSERT_TRUE(PumpUntil(Raw(nodes), 300000, [&] {
+                for (SessionNode* s : survivors)
+                    if (s->session.GetPeerState(gone) != PEER_FREE)
+                        return false;
+                return true;
+            }));
+            uint32_t target = 0;
+            for (SessionNode* s : survivors)
+                if (SessionPTP::TurnBefore(target, s->session.GetNetTurn()))
+                    target = s->session.GetNetTurn();
+            target += 20;
+            ASSERT_TRUE(PumpUntil(Raw(nodes), 300000, [&] {
+                for (SessionNode* s : survivors)
+                    if (SessionPTP::TurnBefore(s->session.GetNetTurn(), target))
+                        return false;
+                return true;
+            }));
+            // The same players in every turn on every survivor; the victim's
+            // last turn is the same everywhere, and nobody else was let go.
+            for (SessionNode* s : survivors) {
+                ExpectSameTurns(*survivors[0], *s);
+                for (SessionNode* other : survivors)
+                    EXPECT_EQ(s->session.GetPeerState(static_cast<uint32_t>(other->session.GetLocalPlayerId())),
+                              static_cast<uint32_t>(PEER_ACTIVE));
+            }
+            agreed += HasFailure() ? 0 : 1;
+        }
+        if (runs > 2)
+            printf("%u %% loss: %u of %u games agreed\n", loss, agreed, runs);
+    }
 }
