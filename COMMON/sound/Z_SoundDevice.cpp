@@ -29,6 +29,36 @@ struct DeviceState
     std::vector<std::unique_ptr<Z_SoundBuffer>> buffers;
     uint32_t nullLastMs = 0;
     std::vector<int16_t> nullScratch;
+
+    // The device's callback mixes the buffers on the audio thread: it must
+    // not run past the program's end into a list being destroyed.
+    ~DeviceState()
+    {
+        if (device != 0)
+            SDL_CloseAudioDevice(device);
+    }
+};
+
+// Holds the device's callback off while the buffer list changes (a new
+// buffer can move the list; a cleared one frees what the callback reads).
+class CallbackLock
+{
+public:
+    explicit CallbackLock(SDL_AudioDeviceID device) : m_Device(device)
+    {
+        if (m_Device != 0)
+            SDL_LockAudioDevice(m_Device);
+    }
+    ~CallbackLock()
+    {
+        if (m_Device != 0)
+            SDL_UnlockAudioDevice(m_Device);
+    }
+    CallbackLock(const CallbackLock&) = delete;
+    CallbackLock& operator=(const CallbackLock&) = delete;
+
+private:
+    SDL_AudioDeviceID m_Device;
 };
 
 DeviceState& State()
@@ -234,13 +264,21 @@ void Z_SoundDevice::Close()
 Z_SoundBuffer* Z_SoundDevice::CreateBuffer(uint32_t channels, uint32_t rate, bool hasPan)
 {
     DeviceState& s = State();
-    s.buffers.push_back(std::make_unique<Z_SoundBuffer>(channels, rate, hasPan));
-    return s.buffers.back().get();
+    auto buffer = std::make_unique<Z_SoundBuffer>(channels, rate, hasPan);
+    Z_SoundBuffer* made = buffer.get();
+    CallbackLock lock(s.device);
+    s.buffers.push_back(std::move(buffer));
+    return made;
 }
 
 void Z_SoundDevice::DestroyBuffers()
 {
-    State().buffers.clear();
+    DeviceState& s = State();
+    std::vector<std::unique_ptr<Z_SoundBuffer>> gone;
+    {
+        CallbackLock lock(s.device);
+        gone.swap(s.buffers);
+    }
 }
 
 void Z_SoundDevice::Render(int16_t* out, uint32_t frames)
