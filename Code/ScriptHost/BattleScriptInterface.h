@@ -274,6 +274,25 @@ public:
     void DialogueInit() {}
     void DialogueKill() {}
 
+    // Cinematic text and titles. The text operations act on the cinematic
+    // text list (drawn while the cinematic camera is active) and on the
+    // console's subtitle list alike; the title operations on the title list,
+    // drawn either way. A line shows for its milliseconds in the list's
+    // colour and fade times; with auto-clear on, adding a line first removes
+    // the shown lines and shortens the new one by its fade-out time plus
+    // 100 ms. Colours are clamped to 0..1. Nothing is added to a list that
+    // is not laid out (before the level starts).
+    void CinematicTextClear();
+    void CinematicTextAddLine(const Z_String& text, uint32_t ms);
+    void CinematicTextSetAutoClear(int32_t on);
+    void CinematicTextSetColor(float red, float green, float blue, float alpha);
+    void CinematicTextSetFade(uint32_t fadeInMs, uint32_t fadeOutMs);
+    void CinematicTitleClear();
+    void CinematicTitleAddLine(const Z_String& text, uint32_t ms);
+    void CinematicTitleSetAutoClear(int32_t on);
+    void CinematicTitleSetColor(float red, float green, float blue, float alpha);
+    void CinematicTitleSetFade(uint32_t fadeInMs, uint32_t fadeOutMs);
+
     // --- Script operations ----------------------------------------------------------
     // Common rules. Units, buildings, world objects and effects are 16-bit
     // handles resolved through their pools; an identifier that names no live
@@ -334,6 +353,11 @@ public:
     void InitFirstMissionConsole();
     void TextMessage(const Z_String& text);
     void ShowGoals();
+    // The goals panel shows three empty lines and then the goal's text from
+    // the goals table (a missing id shows the empty lines only and is not
+    // remembered); ClearGoal forgets the goal and empties the panel's list.
+    void SetGoal(uint32_t textId);
+    void ClearGoal();
     void EnableMiniMapInput(int32_t on);
     void PlaceLookHere(float x, float y);
     void PlaceFightHere(float x, float y);

@@ -24,7 +24,6 @@ namespace {
 
 constexpr int32_t kHiddenCursor = 26;
 constexpr int32_t kTutorialCompletePanel = 7;
-constexpr int32_t kGoalsPanel = 4;
 
 int32_t sCursorHidden = 0;
 
@@ -108,11 +107,6 @@ void BattleScriptInterface::InitFirstMissionConsole()
 void BattleScriptInterface::TextMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
-}
-
-void BattleScriptInterface::ShowGoals()
-{
-    Console::OpenPanel(kGoalsPanel, 1);
 }
 
 void BattleScriptInterface::EnableMiniMapInput(int32_t on)
