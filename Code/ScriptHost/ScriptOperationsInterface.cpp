@@ -16,6 +16,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Units/Unit.h"
+#include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
@@ -152,6 +153,11 @@ void BattleScriptInterface::DisableSilhouettes()
 void BattleScriptInterface::HideBoulders()
 {
     VisualObjectManager::HideBoulders();
+}
+
+void BattleScriptInterface::SetTreeFade(int32_t on)
+{
+    StaticObjectManager::SetTreeFade(on);
 }
 
 void BattleScriptInterface::LoadMap(const Z_String& level, const Z_String& script, int32_t text1, int32_t text2)

@@ -6,6 +6,7 @@
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
+#include "Audio/SoundManager.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceMouse.h"
 #include "ScriptHost/BattleScriptImpl.h"
@@ -275,6 +276,16 @@ void BattleScriptInterface::MusicStopMusic()
 void BattleScriptInterface::MusicChangeTheme(int32_t theme, int32_t value)
 {
     MusicPlayer::ChangeTheme(theme, value);
+}
+
+void BattleScriptInterface::MusicEnableAutoThemeSwitching()
+{
+    SoundManager::SetAutoThemeSwitching(1);
+}
+
+void BattleScriptInterface::MusicDisableAutoThemeSwitching()
+{
+    SoundManager::SetAutoThemeSwitching(0);
 }
 
 void BattleScriptInterface::MusicPauseMusic(float fade)

@@ -276,9 +276,11 @@ TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
 {
     BattleScriptInterface s;
     s.Init();
+    // The player's scrolling, switched off by the script, stays off across
+    // a cut scene.
+    s.GameCameraDisableScrolling();
     s.CameraEnable();
     EXPECT_TRUE(gCinematicCamera.IsActive());
-    EXPECT_FALSE(GameCamera::IsEnabled());
     s.CameraMoveTo(4.0f, 5.0f, 6.0f, 0.0f);
     EXPECT_EQ(gRastView.eye, Z_Vector(4.0f, 5.0f, 6.0f));
     s.CameraMoveRel(1.0f, 0.0f, -1.0f, 0.0f);
@@ -289,6 +291,8 @@ TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
     EXPECT_FALSE(gCinematicCamera.IsLocked());
     s.CameraDisable();
     EXPECT_FALSE(gCinematicCamera.IsActive());
+    EXPECT_FALSE(GameCamera::IsEnabled());
+    s.GameCameraEnableScrolling();
     EXPECT_TRUE(GameCamera::IsEnabled());
 }
 
