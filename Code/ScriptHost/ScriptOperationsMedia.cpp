@@ -16,6 +16,7 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
 #include "ScriptHost/ScriptOvermap.h"
+#include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -225,6 +226,9 @@ uint32_t BattleScriptInterface::SpeakLine(uint32_t actor, uint32_t speaker, uint
     // The line lasts the voice plus the extra time; the subtitle shows until
     // the game-clock time at which it ends.
     uint32_t lineMs = 0;
+    Z_String logLine;
+    logLine.Format(u"Script line: actor %u line %u", actor, line);
+    ShellLog(logLine);
     if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
         const uint32_t now = gGameClock.GetGameTime();
         uint32_t end = now;
