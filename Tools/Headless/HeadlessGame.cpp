@@ -44,6 +44,7 @@
 #include "Shell/MainLoop.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -826,6 +827,18 @@ static void HeadlessSelectAndCommand(const std::vector<Unit*>& units, Command co
     }
 }
 
+void HeadlessCommandAs(int32_t player, const std::vector<Unit*>& select,
+                       const std::function<void(NetCommandBuffer&)>& write)
+{
+    if (!select.empty()) {
+        sHeadlessCommands.SendDeselectAllUnits();
+        for (size_t i = 0; i < select.size() && i < SELECTION_CAPACITY; ++i)
+            sHeadlessCommands.SendSelectUnit(select[i]->GetHandle());
+    }
+    write(sHeadlessCommands);
+    HeadlessRunCommandsAs(player);
+}
+
 // A move: with Ctrl a commanded move, without it one that takes up the
 // enemies met on the way.
 static void HeadlessSelectAndMove(const std::vector<Unit*>& units, float x, float y, int32_t direct = 1)
@@ -1218,10 +1231,10 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
+        const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
                                    HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
                                    BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
-                                   AIManager::ComputeSnapshotChecksum()};
+                                   AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);
