@@ -18,6 +18,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/MagicObjectManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/ToolScriptHandlers.h"
@@ -609,6 +610,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the projectile pool";
         return false;
     }
+    // The magic objects' pool (summoned creatures, wards), as the start-up
+    // makes it.
+    if (!MagicObjectManager::Init()) {
+        if (error)
+            *error = "cannot allocate the magic objects";
+        return false;
+    }
     // Drawn runs give buildings their visuals (as the game does).
     if ((options.hasView || options.detail > 0) && !VisualBuildingManager::Init()) {
         if (error)
@@ -778,6 +786,7 @@ void HeadlessGame::StopModels()
         return;
     // The models the object managers keep go before their system does.
     StaticObjectManager::Destroy();
+    MagicObjectManager::Shutdown();
     ProjectileManager::Shutdown();
     ObjectManager::Shutdown();
     GameModels::Shutdown();

@@ -34,7 +34,7 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
          "row 6 C16=300 C84=13 C85=2 C88=1\n"
          "row 13 C24=7\n"
          "row 49 C14=2\n"
-         "row 68 C29=3 C30=50 C32=1.0\n"},
+         "row 68 C29=3 C30=50 C32=1.0 C88=1\n"},
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=-1 C18=0.5 C98=-1\n"
                        "row 7 C29=100 C30=40 C100=5\n"

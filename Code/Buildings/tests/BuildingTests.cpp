@@ -552,6 +552,7 @@ TEST_F(BuildingTest, CreaturesWaitingInABuildingJoinTheUnitThatLeavesWhileItHasR
     std::vector<Unit*> waiting;
     for (int32_t i = 0; i < 5; ++i) {
         Unit* c = Spawn(UNIT_KIND_CREATURE, 0, 60.0f + i, 60.0f);
+        c->ChangeType(UNIT_KIND_CREATURE, 0);  // herds are neutral until they go in with a leader
         OrderNode* base = c->m_Orders.GetBase();
         ASSERT_NE(base, nullptr);
         base->order.m_Kind = ORDER_FOLLOWER;
