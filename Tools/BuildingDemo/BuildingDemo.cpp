@@ -432,8 +432,8 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
 
     // Frame 4: a stable's horses and a dock's units, each with one still
     // fading in.
-    Building* stable = Place(10, 0, 1, 78.0f, 46.0f);
-    Building* dock = Place(3, 0, 1, 89.0f, 46.0f);
+    Building* stable = Place(10, 0, 1, 60.0f, 44.0f);
+    Building* dock = Place(3, 0, 1, 71.0f, 44.0f);
     if (stable == nullptr || dock == nullptr) {
         fprintf(stderr, "BuildingDemo: the stable or the dock was not placed\n");
         return 1;
@@ -442,7 +442,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     dock->SetHealthPct(100 << 16);
     demo.Turns(2);
     auto stableHorse = [&](int32_t coat) {
-        Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(70.0f, 56.0f, GroundAt(70.0f, 56.0f)), 0.0f);
+        Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(60.0f, 36.0f, GroundAt(60.0f, 36.0f)), 0.0f);
         if (horse == nullptr)
             return false;
         horse->SetTextureSet(coat);
@@ -451,7 +451,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
         return added;
     };
     auto dockSoldier = [&]() {
-        Unit* u = UnitManager::CreateUnit(7, 0, Z_Vector(89.0f, 40.0f, GroundAt(89.0f, 40.0f)), 0.0f);
+        Unit* u = UnitManager::CreateUnit(7, 0, Z_Vector(71.0f, 36.0f, GroundAt(71.0f, 36.0f)), 0.0f);
         if (u == nullptr)
             return false;
         const bool docked = DockingManager::Dock(dock, u) == 1;
@@ -468,13 +468,30 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
         return 1;
     }
     demo.Turns(5);
-    if (!demo.Draw(demo.game.GetNow(), 84.0f, 45.0f, 22.0f, 1.0f, 0.0f, &image)) {
+    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &image)) {
         fprintf(stderr, "BuildingDemo: the fourth frame failed\n");
         return 1;
     }
     printf("occupants: %d horses in the stable, %u units in the dock\n", stable->GetStableHorseCount(),
            DockingManager::CountDocked(dock));
     result |= Compare("occupants.png", image, outDir, reference);
+    // The same frame without them: the horses and units must have shown
+    // (they are small beside the buildings, so the reference's tolerance
+    // alone would not notice them missing).
+    for (BuildingStableSlot& slot : stable->m_StableSlots)
+        slot = BuildingStableSlot();
+    DockingManager::RemoveAllDocked(dock);
+    Image empty;
+    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &empty)) {
+        fprintf(stderr, "BuildingDemo: the empty fourth frame failed\n");
+        return 1;
+    }
+    const uint32_t shown = DemoImage::PixelsOff(image, empty);
+    printf("occupants: %u pixels are theirs\n", shown);
+    if (shown < 200) {
+        fprintf(stderr, "BuildingDemo: the stable's horses and the dock's units did not show\n");
+        result = 1;
+    }
 
     demo.game.Stop();
     return result;
