@@ -1240,9 +1240,9 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
+        const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),   ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(),       ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0),      HeadlessPeasantChecksum(),
                                    AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
