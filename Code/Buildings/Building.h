@@ -310,6 +310,9 @@ public:
     Unit* SpawnUnit(int32_t kind, int32_t player);
     // What a unit coming out of (or sent onto) the building does next.
     int32_t ChooseUnitAction(Unit* unit);
+    // The owner's herd creatures waiting inside join the unit that leaves,
+    // up to its kind's herd size.
+    void AttachCreatures(Unit* unit);
 
     // --- Garrison (watchtowers) --------------------------------------------------------------
     void SetGarrison(Unit* unit) { m_pGarrison = unit; }

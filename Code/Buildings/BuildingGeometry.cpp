@@ -5,6 +5,7 @@
 #include "World/Level.h"
 #include "World/PathingRegionMap.h"
 #include "World/WorldModel.h"
+#include "models/ChildAttachment.h"
 #include "models/Model.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Matrix.h"
@@ -217,6 +218,25 @@ uint32_t GetFirePoints(const Building* b, Z_Vector* positions, uint32_t* flags, 
         ++n;
     }
     return n;
+}
+
+int32_t GetDockEffectPoint(const Building* b, Z_Vector& out)
+{
+    if (b->m_pModel == nullptr)
+        return 0;
+    const uint32_t count = b->m_pModel->GetEffectCount();
+    for (uint32_t i = 0; i < count; ++i) {
+        EffectAttachment e;
+        b->m_pModel->GetEffectAttachment(i, e);
+        if (!e.InGroup(2))
+            continue;
+        Z_Vector p;
+        if (e.GetBindingKind() != 1 || !WorldModel::GetBonePosition(b->m_pModel, e.GetBone(), p))
+            return 0;
+        out = ToWorld(b, p);
+        return 1;
+    }
+    return 0;
 }
 
 uint32_t GetHorsePlaces(const Building* b, int32_t* bones, uint32_t capacity)

@@ -38,6 +38,9 @@ int32_t GetFlaggedPoint(const Building* b, int32_t bit, Z_Vector& out);
 // Model points carrying fire emitters: bone positions with their flag words,
 // in bone order; the count written (at most `capacity`).
 uint32_t GetFirePoints(const Building* b, Z_Vector* positions, uint32_t* flags, int32_t* bones, uint32_t capacity);
+// The bone of the model's first effect of group 2 (the dock effects) in world
+// space, when that effect sits on a bone; 0 otherwise (also without a model).
+int32_t GetDockEffectPoint(const Building* b, Z_Vector& out);
 // Horse places of a stable (bones flagged 8), in bone order.
 uint32_t GetHorsePlaces(const Building* b, int32_t* bones, uint32_t capacity);
 

@@ -2,6 +2,7 @@
 // (training, battle gear), research, the batch of docked units, units
 // leaving for the gather point, the watchtower's garrison and the stable's
 // horses.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -15,10 +16,15 @@
 #include "Shell/GameClock.h"
 #include "Shell/PlayerManager.h"
 #include "Units/DockingManager.h"
+#include "Units/OrderHandler.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
+#include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
+#include "World/LightningManager.h"
 #include "World/Terrain.h"
+#include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Random.h"
@@ -40,6 +46,32 @@ int32_t ProgressStep(int32_t time)
     if (time <= 0)
         return kHundred;  // no time at all: done at once
     return Z_FixedDiv(Z_FixedMul(kHundred, gTurnManager.GetTurnSeconds()), time);
+}
+
+// The creature follows the unit from now on: a herd creature of the unit's
+// owner, led by it, its base order following (mode 27) at the priority it
+// had.
+void LeadCreature(Unit* creature, Unit* leader)
+{
+    const int32_t priority = creature->GetOrderPriority();
+    creature->ChangeType(UNIT_KIND_CREATURE, leader->m_Owner);
+    creature->m_pHerdLeader = leader;
+    if (OrderNode* base = creature->m_Orders.GetBase()) {
+        base->order.m_Kind = ORDER_FOLLOWER;
+        base->order.m_Priority = priority;
+        base->order.SetInt(20, 0xFFFF);
+        base->order.SetInt(24, 27);
+        base->order.SetInt(28, 0xFFFF);
+    }
+}
+
+// The creature is waiting inside the building (it went in with its leader).
+bool WaitsFor(Unit* creature, const Building* b)
+{
+    const OrderNode* base = creature->m_Orders.GetBase();
+    return creature->m_Kind == UNIT_KIND_CREATURE && !creature->IsDead() && base != nullptr &&
+           base->order.m_Kind == ORDER_FOLLOWER && base->order.GetInt(24) == 29 &&
+           base->order.GetInt(28) == static_cast<int32_t>(b->GetHandle());
 }
 
 int32_t ToFraction(int32_t progress)
@@ -408,6 +440,14 @@ void Building::TrainOccupant(uint32_t)
     PlayerManager::CountUnitTrained(m_Owner);
     AIManager::OnUnitProduced(this, u);
     m_Occupant.Reset();
+    // A creature keeper trained at the creature stable takes creatures along.
+    if (u->GetKindId() == 50 && m_Kind == 68) {
+        const int32_t capacity = UnitKindData::GetHerdSize(u->m_pKindData);
+        const int32_t n = m_CreatureCount < capacity ? m_CreatureCount : capacity;
+        for (int32_t i = 0; i < n; ++i)
+            if (Unit* creature = TakeHorse())
+                LeadCreature(creature, u);
+    }
 }
 
 void Building::FitOccupantGear(uint32_t)
@@ -578,8 +618,21 @@ void Building::UpdateQueue(uint32_t now)
         return;
     }
     if (m_Kind == 52 && now - m_LightningTime > m_LightningInterval) {
-        // The storm over the batch: its bolts start from the model's effect
-        // point; a building without one only times the next.
+        // The storm over the batch: a bolt from the sky strikes the model's
+        // dock-effect point; a building without one only times the next.
+        Z_Vector p;
+        if (BuildingGeometry::GetDockEffectPoint(this, p)) {
+            const float dx = gBuildingRand.NextFloat(-10.0f, 10.0f);
+            const float dy = gBuildingRand.NextFloat(-10.0f, 10.0f);
+            Z_Vector from(p.x + dx, p.y + dy, 30.0f);
+            if (const Terrain* t = gLevel.GetTerrain()) {
+                from.x = std::clamp(from.x, 0.0f, static_cast<float>(t->GetWorldWidth()) - 1.0f);
+                from.y = std::clamp(from.y, 0.0f, static_cast<float>(t->GetWorldHeight()) - 1.0f);
+            }
+            const uint32_t duration = static_cast<uint32_t>(gBuildingRand.NextRange(250, 500));
+            LightningManager::CreateBolt(from, p, duration, 278, 278, 410);
+            Weather::FlashLightning(1, &p);
+        }
         m_LightningTime = now;
         m_LightningInterval = static_cast<uint32_t>((gBuildingRand.NextFloat(-2.0f, 2.0f) + 3.0f) * 1000.0f);
     }
@@ -616,8 +669,27 @@ Unit* Building::SpawnUnit(int32_t kind, int32_t player)
     Unit* u = UnitManager::CreateUnit(kind, player, exit, facing);
     if (u == nullptr)
         return nullptr;
+    AttachCreatures(u);
     ChooseUnitAction(u);
     return u;
+}
+
+void Building::AttachCreatures(Unit* u)
+{
+    const int32_t capacity = UnitKindData::GetHerdSize(u->m_pKindData);
+    if (capacity <= 0)
+        return;
+    // Owner's units in list order; the walk starts again after each join.
+    for (bool joined = true; joined && CountHerdFollowers(u) < capacity;) {
+        joined = false;
+        uint32_t cursor = 0;
+        for (Unit* c = UnitManager::FirstPlayerUnit(m_Owner, &cursor); c != nullptr && !joined;
+             c = UnitManager::NextPlayerUnit(m_Owner, &cursor))
+            if (WaitsFor(c, this)) {
+                LeadCreature(c, u);
+                joined = true;
+            }
+    }
 }
 
 int32_t Building::ChooseUnitAction(Unit* u)
@@ -775,7 +847,7 @@ int32_t Building::AddHorse(Unit* horse)
                 continue;
             s.taken = 1;
             s.bone = bones[p];
-            s.variant = GetClan() == 2 ? 10 : 0;
+            s.variant = GetClan() == 2 ? 10 : horse->m_TextureSet;
             s.start = gGameClock.GetGameTime();
             s.direction = 1;
             s.duration = 2000;
@@ -818,6 +890,8 @@ Unit* Building::TakeHorse()
     Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, m_Owner, exit, heading);
     if (horse == nullptr)
         return nullptr;  // the horse stays in the stable
+    // The coat it went in with: a wild coat (0..4) comes out as the tame one.
+    horse->SetTextureSet(last->variant > 4 ? last->variant : last->variant + 5);
     last->taken = 0;
     last->direction = -1;
     last->duration = 2000;

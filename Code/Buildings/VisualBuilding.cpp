@@ -1,5 +1,6 @@
 #include "Buildings/VisualBuilding.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Buildings/Building.h"
@@ -12,6 +13,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "World/DecalManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -540,6 +542,63 @@ void VisualBuilding::Draw(int32_t pass, uint32_t t)
     }
     if (blend)
         RastSetAlphaBlend(oldBlend, 5, 6);
+    if (pass == 0) {
+        DrawStableHorses(0, t);
+        DrawDockedUnits(0, t);
+    }
+}
+
+void VisualBuilding::DrawStableHorses(int32_t pass, uint32_t t)
+{
+    Building* b = m_pBuilding;
+    if (b == nullptr || m_pModel == nullptr || b->GetKind() == 68 || !b->IsStable(1) ||
+        !FogOfWar::IsBuildingVisible(PlayerManager::GetLocalPlayer(), b))
+        return;
+    Model* horse = VisualBuildingManager::GetUnitKindModel(UNIT_KIND_HORSE);
+    if (horse == nullptr)
+        return;
+    for (const BuildingStableSlot& s : b->m_StableSlots) {
+        const bool fading = s.direction != 0;
+        if ((pass == 0 && (fading || !s.taken)) || (pass == 1 && !fading))
+            continue;
+        Z_Vector place;
+        if (!WorldModel::GetBonePosition(m_pModel, static_cast<uint32_t>(s.bone), place))
+            continue;
+        m_Orientation.Rotate(place);
+        Z_Matrix world(m_Position + place, m_Orientation);
+        world.Scale(0.9f, 0.9f, 0.9f);
+        horse->SetTextureSet(s.variant);
+        WorldModel::Render(horse, world, t, s.shown);
+    }
+}
+
+void VisualBuilding::DrawDockedUnits(int32_t pass, uint32_t t)
+{
+    Building* b = m_pBuilding;
+    if (b == nullptr || m_pModel == nullptr || DockingManager::CountDocked(b) == 0 ||
+        !FogOfWar::IsBuildingVisible(PlayerManager::GetLocalPlayer(), b))
+        return;
+    // The dock places: the model's bones flagged 0x80, in bone order.
+    uint32_t places[4];
+    uint32_t n = 0;
+    const uint32_t bones = WorldModel::GetBoneCount(m_pModel);
+    for (uint32_t i = 0; i < bones && n < 4; ++i)
+        if (m_pModel->GetBoneFlags(i) & 0x80u)
+            places[n++] = i;
+    for (uint32_t k = 0; k < DockingManager::CountDocked(b); ++k) {
+        const DockedRecord r = DockingManager::GetDockedRecord(b, k);
+        if (r.slot < 0 || static_cast<uint32_t>(r.slot) >= n)
+            continue;
+        const float alpha = std::clamp(static_cast<float>(static_cast<int32_t>(t - r.time)) / 1000.0f, 0.0f, 1.0f);
+        if ((pass == 0) != (alpha >= 1.0f))
+            continue;
+        Model* unit = VisualBuildingManager::GetUnitKindModel(r.kind);
+        Z_Vector place;
+        if (unit == nullptr || !WorldModel::GetBonePosition(m_pModel, places[r.slot], place))
+            continue;
+        m_Orientation.Rotate(place);
+        WorldModel::Render(unit, Z_Matrix(m_Position + place, m_Orientation), t, alpha);
+    }
 }
 
 // --- Saved record --------------------------------------------------------------------------

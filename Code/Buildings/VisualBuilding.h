@@ -73,6 +73,12 @@ public:
 
     // Visible to the local player now: its own building, or a seen place.
     int32_t IsVisibleToLocal() const;
+    // A complete stable's horses at its horse places: pass 0 those at rest,
+    // pass 1 those fading in or out (at their shown fraction).
+    void DrawStableHorses(int32_t pass, uint32_t t);
+    // Units docked in the building at its dock places: pass 0 those settled,
+    // pass 1 those that docked less than a second ago (fading in).
+    void DrawDockedUnits(int32_t pass, uint32_t t);
 
     // --- Record -------------------------------------------------------------------------
     Building* m_pBuilding = nullptr;

@@ -1,6 +1,7 @@
 #include "Buildings/VisualBuildingManager.h"
 
 #include <deque>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "World/DecalManager.h"
 #include "World/Level.h"
 #include "World/LightManager.h"
@@ -38,6 +40,8 @@ struct VisualState
     // The gather-flag models of clan 0 (and the others), 3, 2 and 5.
     Model* flags[4] = {nullptr, nullptr, nullptr, nullptr};
     bool flagTried[4] = {false, false, false, false};
+    // Unit kind -> its model (null: tried, none), for horses and docked units.
+    std::map<int32_t, Model*> unitModels;
     std::vector<uint8_t> inView;
     int32_t detail = 0;
     uint32_t frameTime = 0;
@@ -158,6 +162,43 @@ Model* VisualBuildingManager::GetGatherFlagModel(int32_t clan)
     return sVisuals.flags[slot];
 }
 
+Model* VisualBuildingManager::GetUnitKindModel(int32_t kind)
+{
+    auto found = sVisuals.unitModels.find(kind);
+    if (found != sVisuals.unitModels.end())
+        return found->second;
+    Model* model = nullptr;
+    const auto* row =
+        gDatLoader.IsLoaded() ? static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, kind)) : nullptr;
+    if (row != nullptr && row->c15 >= 0) {
+        model = WorldModel::Load(row->c15);
+        if (model != nullptr)
+            WorldModel::Start(model, gGameClock.GetGameTime());
+    }
+    sVisuals.unitModels[kind] = model;
+    return model;
+}
+
+void VisualBuildingManager::RenderFadingOccupants()
+{
+    // Only the buildings with a horse or a docked unit to draw take the
+    // pass (its lights would otherwise change for nothing).
+    std::vector<VisualBuilding*> drawn;
+    ForEachInView([&](VisualBuilding* v) {
+        const Building* b = v->GetBuilding();
+        if (b != nullptr && (b->IsStable(1) || DockingManager::CountDocked(b) != 0))
+            drawn.push_back(v);
+    });
+    if (drawn.empty())
+        return;
+    const uint32_t lighting = BeginModelPass();
+    for (VisualBuilding* v : drawn) {
+        v->DrawStableHorses(1, sVisuals.frameTime);
+        v->DrawDockedUnits(1, sVisuals.frameTime);
+    }
+    EndModelPass(lighting);
+}
+
 VisualBuilding* VisualBuildingManager::PickAt(const Z_Vector& origin, const Z_Vector& direction)
 {
     VisualBuilding* found = nullptr;
@@ -213,6 +254,9 @@ void VisualBuildingManager::Shutdown()
         sVisuals.flags[i] = nullptr;
         sVisuals.flagTried[i] = false;
     }
+    for (auto& [kind, model] : sVisuals.unitModels)
+        WorldModel::Free(model);
+    sVisuals.unitModels.clear();
     sVisuals.pool.reset();
     sVisuals.active.clear();
     sVisuals.free.clear();
@@ -364,16 +408,17 @@ void VisualBuildingManager::RenderOpaque()
 void VisualBuildingManager::RenderDeferred()
 {
     sVisuals.drawnDeferred = 0;
-    if (sVisuals.deferred.empty())
-        return;
-    const uint32_t lighting = BeginModelPass();
-    for (VisualBuilding* v : sVisuals.deferred) {
-        if (v->IsSeen())
-            ++sVisuals.drawnDeferred;
-        v->Draw(1, sVisuals.frameTime);
+    if (!sVisuals.deferred.empty()) {
+        const uint32_t lighting = BeginModelPass();
+        for (VisualBuilding* v : sVisuals.deferred) {
+            if (v->IsSeen())
+                ++sVisuals.drawnDeferred;
+            v->Draw(1, sVisuals.frameTime);
+        }
+        sVisuals.deferred.clear();
+        EndModelPass(lighting);
     }
-    sVisuals.deferred.clear();
-    EndModelPass(lighting);
+    RenderFadingOccupants();
 }
 
 void VisualBuildingManager::RenderDecals()

@@ -54,6 +54,15 @@ public:
     static void DrawPass(int32_t pass);
     static void DrawInterface() { RenderOverlays(); }
 
+    // The model of a unit kind drawn at buildings (a stable's horses, a
+    // dock's units): loaded on first use from the kind's Models row and kept
+    // until Shutdown; null when the kind has none or models are not
+    // available.
+    static Model* GetUnitKindModel(int32_t kind);
+    // Draws the fading horses and docked units of every visual in view
+    // (the blended pass).
+    static void RenderFadingOccupants();
+
     static void Highlight(VisualBuilding* visual);
     static void Unhighlight(VisualBuilding* visual);
     static uint32_t GetHighlightCount();

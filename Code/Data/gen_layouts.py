@@ -52,7 +52,7 @@ TABLES = [
     ("HorseSound", 27, 4, True, "0:I 1:I 2:I", 3, 0),
     ("HotKeyGroups", 28, 5, True, "0:I 1:X", 2, 0),
     ("HotKeys", 29, 156, True, "0:I 1:I 2-3:X 4:I", 5, 0),
-    ("MagicObjects", 32, 25, True, "0:I 1:S 2:I 3-8:X 9:F 10-16:X 17:I 18-20:X", 21, 1),
+    ("MagicObjects", 32, 30, True, "0:I 1:S 2:I 3-8:X 9:F 10-16:X 17:I 18-20:X", 21, 1),
     ("Materials", 33, 208, True, "0:I 1-2:S", 3, 2),
     ("MAXJointProperties", 34, 19, False, "0:I 1-2:S", 3, 2),
     ("Models", 39, 376, True, "0:I 1-2:S 3:B 4:F 5:I 6:I", 7, 2),

@@ -91,6 +91,19 @@ bool IsComputerPlayerInGame(int32_t player)
     return player != NEUTRAL_PLAYER && PlayerManager::IsPlayerInGame(player) && PlayerManager::IsComputerPlayer(player);
 }
 
+// The cap of a player present in the game from its clan's row and the
+// game's peasant-cap setting; 0 for an absent player or a clan without
+// peasants.
+uint32_t ClanCapOf(int32_t player)
+{
+    const Player* p = PlayerManager::GetPlayer(player);
+    if (p == nullptr || !PlayerManager::IsPlayerInGame(player))
+        return 0;
+    const PeasantClanKinds* k = GetPeasantClanKinds(p->GetClan());
+    const int32_t setting = gGameSetup.m_OptionD0 <= 2 ? static_cast<int32_t>(gGameSetup.m_OptionD0) : 1;
+    return k != nullptr ? UnitKindData::GetPeasantCap(ClanRowOf(k->clan), setting) : 0u;
+}
+
 void PutLE32(uint8_t* out, uint32_t v)
 {
     out[0] = static_cast<uint8_t>(v);
@@ -117,16 +130,23 @@ void PeasantManager::Init()
     sPeasants = PeasantState();
     for (uint32_t i = 0; i < 4; ++i)
         sPeasants.clans[i] = UnitKindData::GetClanRow(kPeasantClans[i].clan);
-    const int32_t setting = gGameSetup.m_OptionD0 <= 2 ? static_cast<int32_t>(gGameSetup.m_OptionD0) : 1;
     for (int32_t p = 0; p < static_cast<int32_t>(PEASANT_MANAGER_PLAYERS); ++p) {
         sPeasants.enabled[p] = 1;
         sPeasants.lastSpawn[p] = 0;
-        const Player* player = PlayerManager::GetPlayer(p);
-        if (player == nullptr || !PlayerManager::IsPlayerInGame(p))
-            continue;
-        if (const PeasantClanKinds* k = GetPeasantClanKinds(player->GetClan()))
-            sPeasants.cap[p] = UnitKindData::GetPeasantCap(ClanRowOf(k->clan), setting);
+        sPeasants.cap[p] = ClanCapOf(p);
     }
+}
+
+void PeasantManager::RestoreLinks()
+{
+    // The clan rows of the game data the restored game runs on; the saved
+    // schedules (read later) are left as they are. A player present without
+    // a cap (its clan changed since the start) takes its clan's.
+    for (uint32_t i = 0; i < 4; ++i)
+        sPeasants.clans[i] = UnitKindData::GetClanRow(kPeasantClans[i].clan);
+    for (int32_t p = 0; p < static_cast<int32_t>(PEASANT_MANAGER_PLAYERS); ++p)
+        if (sPeasants.cap[p] == 0)
+            sPeasants.cap[p] = ClanCapOf(p);
 }
 
 void PeasantManager::Shutdown()

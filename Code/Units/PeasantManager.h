@@ -68,7 +68,9 @@ public:
     static void Init();
     // Level end: the schedules and the clan rows go.
     static void Shutdown();
-    // After a saved game's sections: links the peasants to their huts again.
+    // A restored game, before its saved sections: the clan rows are fetched
+    // again from the game data and a present player without a cap takes its
+    // clan's; the schedules are left to the saved section.
     static void RestoreLinks();
     // Per-turn step: every player in the game whose creation is enabled.
     static void Update(uint32_t gameTime);

@@ -9,7 +9,10 @@
 //   fog.png         an enemy keep fading in on first sight (halfway) and the
 //                   remembered image of an enemy hut gone under the fog;
 //   projectiles.png arrows in flight, arrows stuck in the ground and a
-//                   float bobbing on the pond.
+//                   float bobbing on the pond;
+//   occupants.png   a stable with two horses at rest and a third fading in,
+//                   and a dock with two soldiers settled and a third
+//                   arriving.
 //
 // The game folder is the built one, with the demo's own game data (the
 // shipped tables plus two projectile rows with a model) and its level.
@@ -42,6 +45,9 @@
 #include "Tools/MaterialWriter/MatWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Tools/TextureWriter/TexWriter.h"
+#include "Units/DockingManager.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/SkyBox.h"
 #include "World/Terrain.h"
@@ -423,6 +429,69 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
                p->m_VisualPosition.y, p->m_VisualPosition.z);
     }
     result |= Compare("projectiles.png", image, outDir, reference);
+
+    // Frame 4: a stable's horses and a dock's units, each with one still
+    // fading in.
+    Building* stable = Place(10, 0, 1, 60.0f, 44.0f);
+    Building* dock = Place(3, 0, 1, 71.0f, 44.0f);
+    if (stable == nullptr || dock == nullptr) {
+        fprintf(stderr, "BuildingDemo: the stable or the dock was not placed\n");
+        return 1;
+    }
+    stable->SetHealthPct(100 << 16);
+    dock->SetHealthPct(100 << 16);
+    demo.Turns(2);
+    auto stableHorse = [&](int32_t coat) {
+        Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(60.0f, 36.0f, GroundAt(60.0f, 36.0f)), 0.0f);
+        if (horse == nullptr)
+            return false;
+        horse->SetTextureSet(coat);
+        const bool added = stable->AddHorse(horse) == 1;
+        UnitManager::DestroyUnit(horse);
+        return added;
+    };
+    auto dockSoldier = [&]() {
+        Unit* u = UnitManager::CreateUnit(7, 0, Z_Vector(71.0f, 36.0f, GroundAt(71.0f, 36.0f)), 0.0f);
+        if (u == nullptr)
+            return false;
+        const bool docked = DockingManager::Dock(dock, u) == 1;
+        UnitManager::DestroyUnit(u);
+        return docked;
+    };
+    if (!stableHorse(5) || !stableHorse(7) || !dockSoldier() || !dockSoldier()) {
+        fprintf(stderr, "BuildingDemo: the stable or the dock did not take its occupants\n");
+        return 1;
+    }
+    demo.Turns(25);
+    if (!stableHorse(6) || !dockSoldier()) {
+        fprintf(stderr, "BuildingDemo: the last horse or soldier was not taken\n");
+        return 1;
+    }
+    demo.Turns(5);
+    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &image)) {
+        fprintf(stderr, "BuildingDemo: the fourth frame failed\n");
+        return 1;
+    }
+    printf("occupants: %d horses in the stable, %u units in the dock\n", stable->GetStableHorseCount(),
+           DockingManager::CountDocked(dock));
+    result |= Compare("occupants.png", image, outDir, reference);
+    // The same frame without them: the horses and units must have shown
+    // (they are small beside the buildings, so the reference's tolerance
+    // alone would not notice them missing).
+    for (BuildingStableSlot& slot : stable->m_StableSlots)
+        slot = BuildingStableSlot();
+    DockingManager::RemoveAllDocked(dock);
+    Image empty;
+    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &empty)) {
+        fprintf(stderr, "BuildingDemo: the empty fourth frame failed\n");
+        return 1;
+    }
+    const uint32_t shown = DemoImage::PixelsOff(image, empty);
+    printf("occupants: %u pixels are theirs\n", shown);
+    if (shown < 200) {
+        fprintf(stderr, "BuildingDemo: the stable's horses and the dock's units did not show\n");
+        result = 1;
+    }
 
     demo.game.Stop();
     return result;

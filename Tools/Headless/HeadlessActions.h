@@ -13,10 +13,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
 class HeadlessGame;
+class NetCommandBuffer;
 class Unit;
 
 // An action taking any number of arguments from its minimum up.
@@ -52,3 +54,9 @@ const HeadlessActionSpec* FindHeadlessAction(const std::string& name);
 std::vector<Unit*> HeadlessPlayerUnits(int32_t player);
 // The unit in a pool slot when it is in use, else null.
 Unit* HeadlessUnitInSlot(float slot);
+// Runs what write() puts in a command buffer as the player's records, the
+// way the turn packet's parser runs them; with units given, the player's
+// replicated selection becomes those units first (at most a selection's
+// worth).
+void HeadlessCommandAs(int32_t player, const std::vector<Unit*>& select,
+                       const std::function<void(NetCommandBuffer&)>& write);

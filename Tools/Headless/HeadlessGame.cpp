@@ -18,6 +18,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/MagicObjectManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/ToolScriptHandlers.h"
@@ -44,6 +45,7 @@
 #include "Shell/MainLoop.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -608,6 +610,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the projectile pool";
         return false;
     }
+    // The magic objects' pool (summoned creatures, wards), as the start-up
+    // makes it.
+    if (!MagicObjectManager::Init()) {
+        if (error)
+            *error = "cannot allocate the magic objects";
+        return false;
+    }
     // Drawn runs give buildings their visuals (as the game does).
     if ((options.hasView || options.detail > 0) && !VisualBuildingManager::Init()) {
         if (error)
@@ -777,6 +786,7 @@ void HeadlessGame::StopModels()
         return;
     // The models the object managers keep go before their system does.
     StaticObjectManager::Destroy();
+    MagicObjectManager::Shutdown();
     ProjectileManager::Shutdown();
     ObjectManager::Shutdown();
     GameModels::Shutdown();
@@ -824,6 +834,18 @@ static void HeadlessSelectAndCommand(const std::vector<Unit*>& units, Command co
             HeadlessRunCommandsAs(owner);
         }
     }
+}
+
+void HeadlessCommandAs(int32_t player, const std::vector<Unit*>& select,
+                       const std::function<void(NetCommandBuffer&)>& write)
+{
+    if (!select.empty()) {
+        sHeadlessCommands.SendDeselectAllUnits();
+        for (size_t i = 0; i < select.size() && i < SELECTION_CAPACITY; ++i)
+            sHeadlessCommands.SendSelectUnit(select[i]->GetHandle());
+    }
+    write(sHeadlessCommands);
+    HeadlessRunCommandsAs(player);
 }
 
 // A move: with Ctrl a commanded move, without it one that takes up the
@@ -1218,10 +1240,10 @@ bool HeadlessGame::RunTurn(HeadlessTurnReport* report)
         return false;
     if (report) {
         report->gameTurn = gTurnManager.GetGameTurn();
-        const uint32_t parts[7] = {gTurnManager.GetLastSyncChecksum(),  ObjectManager::Sync(0),
-                                   HeadlessStaticObjectChecksum(),      ProjectileManager::LogSyncData(0),
-                                   BuildingManager::LogSyncData(0),     HeadlessPeasantChecksum(),
-                                   AIManager::ComputeSnapshotChecksum()};
+        const uint32_t parts[8] = {gTurnManager.GetLastSyncChecksum(),   ObjectManager::Sync(0),
+                                   HeadlessStaticObjectChecksum(),       ProjectileManager::LogSyncData(0),
+                                   BuildingManager::LogSyncData(0),      HeadlessPeasantChecksum(),
+                                   AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
         report->checksum = ComputeSyncChecksum(parts, sizeof parts, 0);
         for (uint32_t i = 0; i < HEADLESS_STREAM_COUNT; ++i)
             report->draws[i] = static_cast<uint32_t>(kStreams[i]->m_Count);

@@ -32,10 +32,13 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
          "row 3 C70=7 C74=4 C75=30 C76=24 C88=1\n"
          "row 4 C88=1\n"
          "row 6 C16=300 C84=13 C85=2 C88=1\n"
-         "row 13 C24=7\n"},
+         "row 13 C24=7\n"
+         "row 49 C14=2\n"
+         "row 68 C29=3 C30=50 C32=1.0 C88=1\n"},
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=-1 C18=0.5 C98=-1\n"
-                       "row 7 C29=100 C30=40 C100=5\n"},
+                       "row 7 C29=100 C30=40 C100=5\n"
+                       "row 50 C95=3\n"},
         {"Data_BattleGear", "row 5 C1=30 C2=10 C7=15\n"},
         {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1\nrow 2 C1=0 C2=3 C3=10 C4=0 C11=4\n"},
         {"Data_Clans", "default C5=3000 C8=1000 C9=900 C12=2000 C15=600 C16=500 C10=200 C17=100 C20=10.0\n"},

@@ -22,6 +22,7 @@
 #include "Shell/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/DockingManager.h"
+#include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
@@ -497,6 +498,78 @@ TEST_F(BuildingTest, StablesKeepSixHorsesOrEightCreaturesAndOtherBuildingsCountA
     creatures->m_CreatureCount = 7;
     creatures->AddHorse(horse);
     EXPECT_EQ(creatures->GetStableCreatureCount(), 8);  // 7 + 2 stops at 8
+}
+
+TEST_F(BuildingTest, HorsesLeaveAStableInTheCoatTheyWentInWith)
+{
+    // {stable kind, coat going in, coat coming out}: a wild coat comes out
+    // tame (+5), a clan-2 stable gives every horse its own coat 10.
+    const struct
+    {
+        int32_t stable, in, out;
+    } cases[] = {{10, 2, 7}, {10, 0, 5}, {10, 6, 6}, {10, 10, 10}, {49, 2, 10}, {49, 7, 10}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.stable << " " << c.in);
+        Building* stable = Place(c.stable, 0, 40, 40, 1);
+        Unit* horse = Spawn(81, 0, 50, 50);
+        horse->SetTextureSet(c.in);
+        ASSERT_EQ(stable->AddHorse(horse), 1);
+        UnitManager::DestroyUnit(horse);
+        Unit* out = stable->TakeHorse();
+        ASSERT_NE(out, nullptr);
+        EXPECT_EQ(out->m_TextureSet, c.out);
+        UnitManager::DestroyUnit(out);
+        BuildingManager::DestroyBuilding(stable);
+    }
+}
+
+TEST_F(BuildingTest, AKeeperTrainedAtTheCreatureStableLeadsCreaturesUpToItsHerdSize)
+{
+    Building* creatures = Place(68, 0, 40, 40, 1);
+    creatures->m_CreatureCount = 5;
+    ASSERT_EQ(creatures->AcceptTrainee(Spawn(3, 0, 40, 30)), 1);
+    for (uint32_t t = 0; t < TurnsFor(1.0f) && creatures->HasOccupant(); ++t)
+        Turn();
+    ASSERT_EQ(CountUnitsOfKind(0, 50), 1u);
+    EXPECT_EQ(creatures->GetStableCreatureCount(), 2);  // three went with it
+    Unit* keeper = nullptr;
+    uint32_t cursor = 0;
+    std::vector<Unit*> led;
+    for (Unit* u = UnitManager::FirstPlayerUnit(0, &cursor); u != nullptr; u = UnitManager::NextPlayerUnit(0, &cursor))
+        if (u->m_Kind == 50)
+            keeper = u;
+    cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(0, &cursor); u != nullptr; u = UnitManager::NextPlayerUnit(0, &cursor))
+        if (u->m_Kind == UNIT_KIND_CREATURE && u->m_pHerdLeader == keeper)
+            led.push_back(u);
+    ASSERT_EQ(led.size(), 3u);
+    EXPECT_EQ(led[0]->m_Orders.GetBase()->order.GetInt(24), 27);
+}
+
+TEST_F(BuildingTest, CreaturesWaitingInABuildingJoinTheUnitThatLeavesWhileItHasRoom)
+{
+    Building* hall = Place(2, 0, 40, 40, 1);
+    std::vector<Unit*> waiting;
+    for (int32_t i = 0; i < 5; ++i) {
+        Unit* c = Spawn(UNIT_KIND_CREATURE, 0, 60.0f + i, 60.0f);
+        c->ChangeType(UNIT_KIND_CREATURE, 0);  // herds are neutral until they go in with a leader
+        OrderNode* base = c->m_Orders.GetBase();
+        ASSERT_NE(base, nullptr);
+        base->order.m_Kind = ORDER_FOLLOWER;
+        base->order.SetInt(24, 29);
+        base->order.SetInt(28, i < 4 ? hall->GetHandle() : 0x7FFF);  // the last waits elsewhere
+        waiting.push_back(c);
+    }
+    // A kind without a herd takes none; the keeper takes three of the four.
+    ASSERT_NE(hall->SpawnUnit(7, 0), nullptr);
+    for (Unit* c : waiting)
+        EXPECT_EQ(c->m_pHerdLeader, nullptr);
+    Unit* keeper = hall->SpawnUnit(50, 0);
+    ASSERT_NE(keeper, nullptr);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(waiting[i]->m_pHerdLeader, i < 3 ? keeper : nullptr) << i;
+        EXPECT_EQ(waiting[i]->m_Orders.GetBase()->order.GetInt(24), i < 3 ? 27 : 29) << i;
+    }
 }
 
 TEST_F(BuildingTest, AGatherPointInsideTheBuildingsBoxIsCleared)

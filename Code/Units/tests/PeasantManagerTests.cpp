@@ -254,6 +254,22 @@ TEST_F(PeasantManagerTest, ADeathOfAUnitReschedulesFromThePopulationLeft)
     (void)before;
 }
 
+TEST_F(PeasantManagerTest, RestoringLinksKeepsSavedCapsAndGivesAPlayerWithoutOneItsClans)
+{
+    Hut(0, 8.0f, 8.0f);
+    RunTo(60 * 1000);
+    const uint32_t due = PeasantManager::GetNextPeasantTime(0);
+    ASSERT_NE(due, 0u);
+    PeasantManager::SetPeasantCap(0, 7);
+    PeasantManager::SetPeasantCap(1, 0);
+    PeasantManager::RestoreLinks();
+    EXPECT_EQ(PeasantManager::GetPeasantCap(0), 7u);
+    EXPECT_EQ(PeasantManager::GetPeasantCap(1), 40u);
+    EXPECT_EQ(PeasantManager::GetNextPeasantTime(0), due);
+    // The schedule goes on from where it stood.
+    EXPECT_FALSE(RunTo(m_Now + 60 * 1000).empty());
+}
+
 TEST_F(PeasantManagerTest, SearchesFindTheNearestWaterPreferringABucketThenAWell)
 {
     // Clan 0's well is kind 14.

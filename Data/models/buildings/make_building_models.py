@@ -18,7 +18,9 @@ Every model follows the buildings' conventions:
     state 1 damage (0 intact, 0.5 roof sagging, 1 roof fallen), state 2 the
     ruin (its own mesh);
   - attachment groups: 0 drawing box, 1 secondary radius, 2 pick box,
-    4 collision boxes, 6 footprint.
+    4 collision boxes, 6 footprint;
+  - effects: the storm hall's effect of group 2 (its dock effects) sits on
+    the bone StormEye, where the lightning of its running batch strikes.
 """
 import os
 import struct
@@ -147,6 +149,9 @@ def model_text(kind, model_id, clan, role):
     if role in ("dock", "storm"):
         for k in range(4):
             lines.append(f"bone Dock{k} Root {-1.2 + k * 0.8:.2f} {-hy - 0.8:.2f} 0 flags 0x80")
+    if role == "storm":
+        # Where the storm of a running batch strikes (its dock effect).
+        lines.append(f"bone StormEye Root 0 0 {top + 0.5:.2f}")
     if role == "tower":
         lines.append(f"bone Entrance Root 0 {-fy - 0.8:.2f} 0 flags 0x80")
         lines.append(f"bone Top Root 0 0 {h:.2f} flags 0x100")
@@ -207,6 +212,8 @@ def model_text(kind, model_id, clan, role):
         f"point 6 footprint 0 0 {2 * fx:.2f} {2 * fy:.2f}",
         f"textureset ids 0 0 names bld_clan{clan}.tga",
     ]
+    if role == "storm":
+        lines.append("effect Sparks.psys bone StormEye variants 0 groups 2")
     return name, "\n".join(lines) + "\n"
 
 

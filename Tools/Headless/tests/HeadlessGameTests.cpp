@@ -67,6 +67,11 @@ TEST(HeadlessRecordsTest, MistakesAreReportedWithTheirLine)
         {"1 look_here 1 -inf", "line 1: bad number '-inf'"},
         {"1 push 1 1 1e39 0", "line 1: bad number '1e39'"},
         {"\n\n1 create_unit 3 0 10 infinity", "line 3: bad number 'infinity'"},
+        {"1 undock 0 2 4", "line 1: undock takes a player 0..9, a building slot and a docked unit 0..3"},
+        {"1 order_building 0 500 1", "line 1: order_building takes a player 0..9, a building slot and unit slots"},
+        {"1 order_building 0 3", "line 1: order_building takes"},
+        {"1 use_gear 0 1", "line 1: use_gear takes"},
+        {"1 equip_gear 0 1 2.5", "line 1: equip_gear takes"},
     };
     for (const auto& c : cases) {
         std::vector<HeadlessRecord> records;
