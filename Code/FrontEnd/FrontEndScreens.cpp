@@ -32,6 +32,7 @@ constexpr ScreenFile kScreenFiles[] = {
     {SCREEN_HOST_ROOM, "\\Interface\\Staging_Room_Host.zsr"},
     {SCREEN_CLIENT_ROOM, "\\Interface\\Staging_Room_Client.zsr"},
     {SCREEN_MAP_TRANSFER, "\\Interface\\Network2_File_Transfer.zsr"},
+    {SCREEN_PROFILE_EDITOR, "\\Interface\\Network2_Edit_Player_Profile_Demo.zsr"},
     {SCREEN_SKIRMISH_SETUP, "\\Interface\\Main_Menu2_Skirmish_Demo.zsr"},
     {SCREEN_EXIT, "\\Interface\\Main_Menu2_Exit_Demo.zsr"},
     {SCREEN_END_OF_MISSION, "\\Interface\\End_Of_Mission.zsr"},

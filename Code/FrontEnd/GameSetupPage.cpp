@@ -23,8 +23,6 @@ namespace {
 
 constexpr int32_t kSetupToggleOn = 8;
 constexpr int32_t kSetupToggleOff = 9;
-// The resources row that match type 3 does not offer.
-constexpr uint32_t kSetupTextScarce = 292;
 const char kSetupLastGameName[] = "LastGameName";
 
 // The game-wide combos in the order their records go out, with the value a
@@ -304,31 +302,8 @@ void GameSetupPage::ReadCombo(uint32_t control)
 
 void GameSetupPage::ApplyMatchType()
 {
-    Z_ComboBox* resources = Combo(SETUP_RESOURCES);
-    Z_ComboBox* rice = Combo(SETUP_RICE_REGROW);
-    const int32_t match = SettingsTexts::ReadCombo(SETTING_MATCH_TYPE, Combo(SETUP_MATCH_TYPE));
-    const Z_String scarce = SettingsTexts::Text(kSetupTextScarce);
-    if (resources != nullptr) {
-        const Z_String shown = resources->GetShownText().GetText();
-        Z_String first;
-        const bool hasScarce =
-            resources->GetList().GetRowCount() > 0 && (resources->GetList().GetItemText(0, first), first == scarce);
-        if (match != 3 && !hasScarce) {
-            resources->InsertItem(0, scarce, 0);
-            resources->SelectByText(shown);
-        } else if (match == 3 && hasScarce) {
-            resources->RemoveItem(0);
-            resources->SelectByText(shown);
-            if (resources->GetChosenIndex() < 0)
-                resources->SetSelection(0);
-        }
-    }
-    if (match == 3) {
-        SettingsTexts::SelectInCombo(SETTING_RICE_REGROW, rice, 0);
-        SetEnabled(rice, false);
-    } else {
-        SetEnabled(rice, true);
-    }
+    ApplyMatchTypeRows(SETUP_RESOURCES, SETUP_RICE_REGROW,
+                       SettingsTexts::ReadCombo(SETTING_MATCH_TYPE, Combo(SETUP_MATCH_TYPE)));
     ReadCombo(SETUP_RESOURCES);
     ReadCombo(SETUP_RICE_REGROW);
     ReadCombo(SETUP_PEASANT_CAP);

@@ -15,6 +15,8 @@ namespace {
 
 // "System" as the speaker of the lobby's own lines.
 constexpr uint32_t kLobbyTextSystem = 218;
+// The resources row that match type 3 does not offer.
+constexpr uint32_t kLobbyTextScarce = 292;
 
 template <typename T>
 T* OfType(const MenuScreen& page, uint32_t id, int32_t type)
@@ -106,4 +108,32 @@ void LobbyPage::SendChatEntry(uint32_t editId)
     if (!text.IsEmpty())
         gNetCommandBuffer.SendLobbyChat(text);
     entry->Clear();
+}
+
+void LobbyPage::ApplyMatchTypeRows(uint32_t resourcesId, uint32_t riceId, int32_t matchType)
+{
+    Z_ComboBox* resources = Combo(resourcesId);
+    Z_ComboBox* rice = Combo(riceId);
+    const Z_String scarce = SettingsTexts::Text(kLobbyTextScarce);
+    if (resources != nullptr) {
+        const Z_String shown = resources->GetShownText().GetText();
+        Z_String first;
+        const bool hasScarce =
+            resources->GetList().GetRowCount() > 0 && (resources->GetList().GetItemText(0, first), first == scarce);
+        if (matchType != 3 && !hasScarce) {
+            resources->InsertItem(0, scarce, 0);
+            resources->SelectByText(shown);
+        } else if (matchType == 3 && hasScarce) {
+            resources->RemoveItem(0);
+            resources->SelectByText(shown);
+            if (resources->GetChosenIndex() < 0)
+                resources->SetSelection(0);
+        }
+    }
+    if (matchType == 3) {
+        SettingsTexts::SelectInCombo(SETTING_RICE_REGROW, rice, 0);
+        SetEnabled(rice, false);
+    } else {
+        SetEnabled(rice, true);
+    }
 }

@@ -45,4 +45,9 @@ protected:
     // Enter in the chat entry: its text goes out as a chat record (an
     // empty one sends nothing) and the entry is emptied.
     void SendChatEntry(uint32_t editId);
+    // The match-type rules on a resources and a rice-regrowth combo: match
+    // type 3 has no scarce-resources row and no rice regrowth (value 0, the
+    // combo disabled); the others get the row back at the top, keeping the
+    // shown choice.
+    void ApplyMatchTypeRows(uint32_t resourcesId, uint32_t riceId, int32_t matchType);
 };

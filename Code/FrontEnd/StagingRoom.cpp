@@ -41,7 +41,9 @@ constexpr int32_t kRoomToggleOn = 8;
 constexpr int32_t kRoomToggleOff = 9;
 constexpr int32_t kRoomPingRed = 1001;
 
-enum : int32_t { ROOM_EXIT_LEAVE = 0, ROOM_EXIT_SETUP = 1 };
+enum : int32_t { ROOM_EXIT_LEAVE = 0, ROOM_EXIT_SETUP = 1, ROOM_EXIT_TRANSFER = 2 };
+// The start button's caption while map files are on their way.
+constexpr uint32_t kRoomTextSendMap = 334;
 
 // The settings labels and the option records that redraw them.
 struct RoomSetting
@@ -230,6 +232,21 @@ void StagingRoom::OnInputLive()
 
 void StagingRoom::OnFrame(uint32_t)
 {
+    // Map files on their way: the host's start button leads to the
+    // transfers instead.
+    uint32_t transfers = 0;
+    if (m_IsHost)
+        gNetGameManager.EnumerateTransfers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                           &transfers);
+    const bool pending = transfers > 0 && FrontEndScreens::Get(SCREEN_MAP_TRANSFER) != nullptr;
+    if (pending != m_TransferPending) {
+        m_TransferPending = pending;
+        if (Z_Label* start = Label(ROOM_START)) {
+            if (pending)
+                m_StartCaption = start->GetText();
+            start->SetText(pending ? SettingsTexts::Text(kRoomTextSendMap) : m_StartCaption);
+        }
+    }
     UpdateStartButton();
 }
 
@@ -252,6 +269,11 @@ void StagingRoom::OnAction(int32_t action)
     screen->DeactivateAll();
     screen->HideAll();
     SortLists();
+    if (action == ROOM_EXIT_TRANSFER) {
+        if (!FrontEndScreens::Open(SCREEN_MAP_TRANSFER))
+            Open();
+        return;
+    }
     if (action == ROOM_EXIT_SETUP) {
         GameSetupPage& page = GameSetupPage::Get();
         if (!page.IsLoaded() || !page.Open())
@@ -300,7 +322,9 @@ void StagingRoom::OnClick(uint32_t id)
             RequestClose(ROOM_EXIT_SETUP);
         break;
     case ROOM_START:
-        if (m_IsHost)
+        if (m_IsHost && m_TransferPending)
+            RequestClose(ROOM_EXIT_TRANSFER);
+        else if (m_IsHost)
             Start();
         break;
     default:
@@ -551,7 +575,7 @@ void StagingRoom::UpdateStartButton()
         return;
     }
     m_StartAllowed = CanStart();
-    SetEnabled(Find(ROOM_START), m_StartAllowed);
+    SetEnabled(Find(ROOM_START), m_StartAllowed || m_TransferPending);
 }
 
 void StagingRoom::RefreshMapInfo()

@@ -130,6 +130,8 @@ private:
     bool m_Active = false;
     bool m_StartAllowed = false;
     bool m_LocalReady = false;
+    bool m_TransferPending = false;
+    Z_String m_StartCaption;
     int32_t m_LocalSlot = -1;
     uint32_t m_OpenNetTurn = 0;
     std::vector<Z_String> m_ComputerRows;

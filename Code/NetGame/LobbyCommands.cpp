@@ -620,7 +620,7 @@ void AnnounceOwnSlot(uint16_t player, bool host)
         colour = static_cast<uint16_t>(profile.GetColour());
         random = profile.GetRandomClan();
         if (host)
-            gGameSetup.m_ChatSound = profile.GetConsoleOption();
+            gGameSetup.m_ChatSound = profile.GetPreference(PROFILE_PREF_CONSOLE_MODE);
         else if (random)
             clan = NetCommandBuffer::DrawRandomClan();
     }

@@ -14,7 +14,10 @@
 #include "FrontEnd/GameSetupPage.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MapList.h"
+#include "FrontEnd/MapTransferScreen.h"
+#include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"
+#include "FrontEnd/PlayerProfileScreen.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/StagingRoom.h"
 #include "Interface/InterfaceManager.h"
@@ -61,8 +64,8 @@ protected:
         for (uint32_t id = 0; id < 800; ++id)
             m_Texts.m_Entries.push_back({id, Z_String("t%u", id)});
         SettingsTexts::SetTextTable(&m_Texts);
-        for (const char* name :
-             {"Staging_Room_Host", "Staging_Room_Client", "Lobby_Game_Setup", "Message_Box", "Direct_IP"}) {
+        for (const char* name : {"Staging_Room_Host", "Staging_Room_Client", "Lobby_Game_Setup", "Message_Box",
+                                 "Direct_IP", "Network2_File_Transfer", "Network2_Edit_Player_Profile_Demo"}) {
             std::string error;
             const std::string source = std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt";
             ASSERT_TRUE(ScreenCompileFile(source, (m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), error))
@@ -415,4 +418,189 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     EXPECT_EQ(gGameSetup.m_Slots[2].m_SlotState, SLOT_STATE_CLOSED);
     ASSERT_NE(PlayerProfileManager::FindProfile(profile, Z_String("Hostess")), nullptr);
     EXPECT_EQ(profile.GetLastMap().GetUtf8(), profileMap);
+}
+
+namespace {
+
+std::vector<SessionTransfer> sTransfers;
+
+void TestTransfers(SessionTransferCallback callback, void* user)
+{
+    for (const SessionTransfer& t : sTransfers)
+        callback(t, user);
+}
+
+SessionTransfer Transfer(uint32_t id, uint32_t player, const char* file, uint64_t size, uint64_t done)
+{
+    SessionTransfer t = {};
+    snprintf(t.name, sizeof(t.name), "%s", file);
+    t.id = id;
+    t.player = player;
+    t.size = size;
+    t.done = done;
+    return t;
+}
+
+std::vector<std::string> Rows(const MenuScreen& screen, uint32_t id)
+{
+    std::vector<std::string> rows;
+    const Z_ListBox* list = static_cast<const Z_ListBox*>(screen.Find(id));
+    for (uint32_t i = 0; i < list->GetRowCount(); ++i) {
+        Z_String t;
+        list->GetItemText(i, t);
+        rows.push_back(t.GetUtf8());
+    }
+    return rows;
+}
+
+}  // namespace
+
+TEST_F(StagingRoomTest, MapTransfersAreListedEveryFrameAndCancellingTheMapsDropsItsPlayer)
+{
+    HostAndOpenRoom();
+    ASSERT_EQ(CreateMapTransferScreen(), 1);
+    MapTransferScreen& screen = MapTransferScreen::Get();
+    MapTransferScreen::SetTransferSource(TestTransfers);
+    GameSetupSlot& guest = gGameSetup.m_Slots[1];
+    guest.m_bUsed = 1;
+    guest.m_SlotState = SLOT_STATE_HUMAN;
+    guest.m_Name = Z_String("Guest");
+    gGameSetup.m_Slots[2] = guest;
+    gGameSetup.m_Slots[2].m_Name = Z_String("Third");
+    sTransfers = {Transfer(7, 1, "Duel (2).kdk", 40000, 10000), Transfer(9, 2, "Other (4).kdk", 3000, 0)};
+    ASSERT_TRUE(FrontEndScreens::Open(SCREEN_MAP_TRANSFER));
+    Pump(500);
+    EXPECT_EQ(Rows(screen, TRANSFER_IDS), (std::vector<std::string>{"7", "9"}));
+    EXPECT_EQ(Rows(screen, TRANSFER_PLAYERS), (std::vector<std::string>{"Guest", "Third"}));
+    EXPECT_EQ(Rows(screen, TRANSFER_STATES), (std::vector<std::string>{"t329", "t328"}));
+    EXPECT_EQ(Rows(screen, TRANSFER_SIZES), (std::vector<std::string>{"10 / 40", "0 / 3"}));
+    EXPECT_EQ(Rows(screen, TRANSFER_PROGRESS), (std::vector<std::string>{"0.2", "0.0"}));
+    EXPECT_TRUE(screen.Find(TRANSFER_CANCEL)->IsDisabled()) << "nothing selected";
+
+    // The other file's transfer: cancelled, its player stays.
+    static_cast<Z_ListBox*>(screen.Find(TRANSFER_IDS))->SetSelection(1);
+    Pump(50);
+    EXPECT_FALSE(screen.Find(TRANSFER_CANCEL)->IsDisabled());
+    Click(screen, TRANSFER_CANCEL);
+    ASSERT_TRUE(MessageBoxScreen::IsUp());
+    MessageBoxScreen::Press(MENU_BOX_YES);
+    EXPECT_EQ(Rows(screen, TRANSFER_IDS), (std::vector<std::string>{"7"}));
+    EXPECT_EQ(gGameSetup.m_Slots[2].m_SlotState, SLOT_STATE_HUMAN);
+
+    // The current map's transfer: its player is dropped.
+    sTransfers.erase(sTransfers.begin() + 1);
+    Pump(50);
+    static_cast<Z_ListBox*>(screen.Find(TRANSFER_IDS))->SetSelection(0);
+    screen.CancelSelected();
+    EXPECT_EQ(gGameSetup.m_Slots[1].m_SlotState, SLOT_STATE_OPEN);
+    EXPECT_FALSE(gGameSetup.m_Slots[1].m_bUsed);
+
+    // A transfer that ends while selected leaves the list and Cancel with it.
+    sTransfers = {Transfer(11, 2, "Duel (2).kdk", 1000, 1000)};
+    Pump(50);
+    static_cast<Z_ListBox*>(screen.Find(TRANSFER_IDS))->SetSelection(0);
+    Pump(50);
+    EXPECT_EQ(Rows(screen, TRANSFER_STATES), (std::vector<std::string>{"t336"}));
+    sTransfers.clear();
+    Pump(50);
+    EXPECT_TRUE(Rows(screen, TRANSFER_IDS).empty());
+    EXPECT_TRUE(screen.Find(TRANSFER_CANCEL)->IsDisabled());
+    MapTransferScreen::SetTransferSource(nullptr);
+
+    Click(screen, TRANSFER_BACK);
+    Pump(200);
+    EXPECT_EQ(Top(), Room().GetScreen());
+}
+
+TEST(PlayerProfileScreenTest, TypedNamesLoseTheCharactersAFileNameCannotHold)
+{
+    const struct
+    {
+        const char* typed;
+        const char* kept;
+        uint32_t removed;
+    } cases[] = {{"Ann:Lee?", "AnnLee", 2},
+                 {"a\"b*c.d/e<f>g\\h|i", "abcdefghi", 8},
+                 {"Plain Name", "Plain Name", 0},
+                 {"0123456789012345678901234567890123456789012345678901234",
+                  "01234567890123456789012345678901234567890123456789", 0}};
+    for (const auto& c : cases) {
+        uint32_t removed = 99;
+        EXPECT_EQ(PlayerProfileScreen::CleanName(Z_String(c.typed), &removed).GetUtf8(), c.kept) << c.typed;
+        EXPECT_EQ(removed, c.removed) << c.typed;
+    }
+}
+
+TEST_F(StagingRoomTest, ProfilesAreCreatedRenamedAndDeletedOnlyAsTheRulesAllow)
+{
+    ASSERT_EQ(CreatePlayerProfileScreen(), 1);
+    PlayerProfileScreen& screen = PlayerProfileScreen::Get();
+    PlayerProfile other;
+    PlayerProfileHandle h = PlayerProfileManager::CreateProfile(other);
+    ASSERT_TRUE(other.SetName(Z_String("Other")));
+    ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, other));
+    gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+    Lobby::SetPlayerName(Z_String());
+    ASSERT_TRUE(screen.Open());
+    Pump(500);
+    auto status = [&] { return Text(screen.Find(PROFILE_STATUS)); };
+    Z_ComboBox* profiles = static_cast<Z_ComboBox*>(screen.Find(PROFILE_COMBO));
+    Z_EditBox* name = static_cast<Z_EditBox*>(screen.Find(PROFILE_NAME));
+    EXPECT_EQ(profiles->GetChosenIndex(), 0) << "no multiplayer name yet: the default profile";
+    EXPECT_EQ(status(), "t262");
+    EXPECT_TRUE(screen.Find(PROFILE_DELETE)->IsDisabled());
+
+    // Typing drops a colon and keeps the caret where the player was.
+    name->SetText(Z_String("Ne:w"));
+    name->SetCaret(4);
+    screen.TypeName(name->GetText());
+    EXPECT_EQ(name->GetText().GetUtf8(), "New");
+    EXPECT_EQ(name->GetCaret(), 3u);
+
+    name->Clear();
+    screen.Save();
+    EXPECT_EQ(status(), "t249");
+    name->SetText(Z_String("other"));
+    screen.Save();
+    EXPECT_EQ(status(), "t250") << "another profile has the name";
+
+    // From the default row: a new profile, chosen, the default untouched.
+    screen.ChooseRow(PROFILE_CLAN, RowOf(static_cast<Z_ComboBox*>(screen.Find(PROFILE_CLAN)), "t277"));
+    name->SetText(Z_String("Newcomer"));
+    screen.Save();
+    EXPECT_EQ(status(), "t263");
+    EXPECT_EQ(profiles->GetShownText().GetText().GetUtf8(), "Newcomer");
+    Z_String lobbyName;
+    Lobby::GetPlayerName(lobbyName);
+    EXPECT_EQ(lobbyName.GetUtf8(), "Newcomer");
+    PlayerProfile stored;
+    ASSERT_NE(PlayerProfileManager::FindProfile(stored, Z_String("Newcomer")), nullptr);
+    EXPECT_EQ(stored.GetRandomClan(), 1u);
+    PlayerProfile defaults;
+    ASSERT_NE(PlayerProfileManager::FindProfile(defaults, PlayerProfileManager::GetDefaultName()), nullptr);
+    EXPECT_EQ(defaults.GetRandomClan(), 0u);
+
+    // A rename keeps the profile; renaming onto another one is refused.
+    name->SetText(Z_String("Renamed"));
+    screen.Save();
+    EXPECT_TRUE(PlayerProfileManager::HasProfileNamed(Z_String("Renamed")));
+    EXPECT_FALSE(PlayerProfileManager::HasProfileNamed(Z_String("Newcomer")));
+    name->SetText(Z_String("Other"));
+    screen.Save();
+    EXPECT_EQ(status(), "t250");
+
+    // Delete asks, then removes the profile and shows the default one.
+    Click(screen, PROFILE_DELETE);
+    ASSERT_TRUE(MessageBoxScreen::IsUp());
+    MessageBoxScreen::Press(MENU_BOX_YES);
+    EXPECT_FALSE(PlayerProfileManager::HasProfileNamed(Z_String("Renamed")));
+    EXPECT_EQ(profiles->GetChosenIndex(), 0);
+    screen.DeleteShown();
+    EXPECT_TRUE(MessageBoxScreen::IsUp()) << "the default profile stays";
+    EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t264");
+    MessageBoxScreen::Close();
+
+    Click(screen, PROFILE_BACK);
+    Pump(200);
+    EXPECT_EQ(Top(), DirectIpScreen::Get().GetScreen());
 }

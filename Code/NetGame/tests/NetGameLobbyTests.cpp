@@ -166,7 +166,7 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     p.SetSetupChoice(4);
     p.SetClan(3);
     p.SetColour(5);
-    p.SetConsoleOption(1);
+    p.SetConsoleMode(1);
     ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
     Lobby::SetPlayerName(Z_String("hostess"));
     Lobby::SelectRoom(LOBBY_ROOM_HOST);
