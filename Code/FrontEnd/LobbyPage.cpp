@@ -1,8 +1,10 @@
 #include "FrontEnd/LobbyPage.h"
 
+#include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "NetGame/NetCommandBuffer.h"
+#include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -135,5 +137,24 @@ void LobbyPage::ApplyMatchTypeRows(uint32_t resourcesId, uint32_t riceId, int32_
         SetEnabled(rice, false);
     } else {
         SetEnabled(rice, true);
+    }
+}
+
+void LobbyPage::OpenEntryScreen(bool skirmishToo)
+{
+    switch (gGameOptions.GetGameMode()) {
+    case GAME_MODE_SKIRMISH:
+        if (skirmishToo)
+            FrontEndScreens::Open(SCREEN_SKIRMISH_SETUP);
+        break;
+    case GAME_MODE_LAN:
+    case GAME_MODE_INTERNET:
+        FrontEndScreens::Open(SCREEN_GAME_BROWSER);
+        break;
+    case GAME_MODE_DIRECT:
+        FrontEndScreens::Open(SCREEN_DIRECT_IP);
+        break;
+    default:
+        break;
     }
 }

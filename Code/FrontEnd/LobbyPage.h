@@ -50,4 +50,8 @@ protected:
     // combo disabled); the others get the row back at the top, keeping the
     // shown choice.
     void ApplyMatchTypeRows(uint32_t resourcesId, uint32_t riceId, int32_t matchType);
+    // Pushes the screen a multiplayer page returns to by the game mode: the
+    // game browser (local network, Internet), the direct-address screen, or
+    // (for the profile page only) the skirmish set-up; nothing for others.
+    static void OpenEntryScreen(bool skirmishToo);
 };

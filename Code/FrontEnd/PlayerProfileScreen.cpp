@@ -478,20 +478,7 @@ void PlayerProfileScreen::OnAction(int32_t action)
         FrontEndScreens::Open(SCREEN_KEY_CONFIGURATION);
         return;
     }
-    switch (gGameOptions.GetGameMode()) {
-    case GAME_MODE_SKIRMISH:
-        FrontEndScreens::Open(SCREEN_SKIRMISH_SETUP);
-        break;
-    case GAME_MODE_LAN:
-    case GAME_MODE_INTERNET:
-        FrontEndScreens::Open(SCREEN_GAME_BROWSER);
-        break;
-    case GAME_MODE_DIRECT:
-        FrontEndScreens::Open(SCREEN_DIRECT_IP);
-        break;
-    default:
-        break;
-    }
+    OpenEntryScreen(true);
 }
 
 void PlayerProfileScreen::ReturnFromKeys()

@@ -292,17 +292,7 @@ void StagingRoom::Leave()
     const bool boxUp = MessageBoxScreen::IsUp();
     if (boxUp)
         MessageBoxScreen::Dismiss();
-    switch (gGameOptions.GetGameMode()) {
-    case GAME_MODE_LAN:
-    case GAME_MODE_INTERNET:
-        FrontEndScreens::Open(SCREEN_GAME_BROWSER);
-        break;
-    case GAME_MODE_DIRECT:
-        FrontEndScreens::Open(SCREEN_DIRECT_IP);
-        break;
-    default:
-        break;
-    }
+    OpenEntryScreen(false);
     if (boxUp)
         MessageBoxScreen::Show();
 }
@@ -536,6 +526,8 @@ void StagingRoom::ApplySlotRules(int32_t slot)
         // Another player's slot is shown, never edited here.
         const bool local = slot == m_LocalSlot;
         if (local) {
+            if (Find(ROOM_READY) != nullptr && Find(ROOM_READY)->IsDisabled())
+                ShellLog(Z_String("Staging room: slot %d is this player's", slot));
             SetEnabled(Find(ROOM_READY), true);
             SetEnabled(Find(ROOM_LEAVE), true);
         }
@@ -574,7 +566,10 @@ void StagingRoom::UpdateStartButton()
         GetScreen()->HideControl(Find(ROOM_START));
         return;
     }
-    m_StartAllowed = CanStart();
+    const bool allowed = CanStart();
+    if (allowed != m_StartAllowed)
+        ShellLog(Z_String(allowed ? "Staging room: the game can start" : "Staging room: the game cannot start"));
+    m_StartAllowed = allowed;
     SetEnabled(Find(ROOM_START), m_StartAllowed || m_TransferPending);
 }
 

@@ -472,6 +472,7 @@ int32_t NetGameManager::ProcessTurns()
         gGameLog.WriteText(Z_String("SYNC ERROR AT GAMETURN: %d NETTURN: %d SENTNETTURN: %d\n",
                                     gTurnManager.GetGameTurn(), GetNetTurn(), GetSentNetTurn()));
         gGameLog.DumpSyncState();
+        ShellLog(Z_String("Sync error at game turn %d", gTurnManager.GetGameTurn()));
     }
     return 1;
 }
