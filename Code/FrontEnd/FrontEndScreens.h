@@ -26,7 +26,10 @@ enum : int32_t {
     SCREEN_SINGLE_PLAYER = 65,
     SCREEN_TUTORIALS = 69,
     SCREEN_DIRECT_IP = 70,
+    SCREEN_GAME_SETUP = 78,
     SCREEN_GAME_BROWSER = 81,
+    SCREEN_HOST_ROOM = 82,
+    SCREEN_CLIENT_ROOM = 83,
     // The statistics layouts for two, four and eight players.
     SCREEN_STATISTICS_2 = 110,
     SCREEN_STATISTICS_4 = 111,

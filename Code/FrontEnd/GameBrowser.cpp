@@ -8,6 +8,7 @@
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/PatchCheck.h"
+#include "FrontEnd/PlayerProfileScreen.h"
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "NetGame/NetGameManager.h"
@@ -112,6 +113,7 @@ bool GameBrowser::Create()
     if (!b.LoadById(SCREEN_GAME_BROWSER))
         return false;
     FrontEndScreens::Register(SCREEN_GAME_BROWSER, &b);
+    CreatePlayerProfileScreen();
     Z_Screen* screen = b.GetScreen();
     SetLabelText(screen, BROWSER_TITLE, SettingsTexts::Text(269) + Z_String(" ") + gVersionText);
     Z_ScreenCallbacks& cb = screen->m_Callbacks;

@@ -1,11 +1,15 @@
 #include "FrontEnd/Lobby.h"
 
+#include <deque>
+
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/GameSetupPage.h"
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/SettingsTexts.h"
+#include "FrontEnd/StagingRoom.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
@@ -17,11 +21,21 @@ namespace {
 // "That part of the game is not available in this version."
 constexpr uint32_t kTextRoomMissing = 326;
 
+struct ChatEntry
+{
+    int32_t sender;
+    Z_String text;
+};
+
 struct LobbyState
 {
     bool entered = false;
     int32_t roomChoice = LOBBY_ROOM_NONE;
+    StagingRoom* room = nullptr;
+    GameSetupPage* setupPage = nullptr;
     Z_String playerName;
+    std::deque<ChatEntry> chat;
+    int32_t ping[GAME_SETUP_SLOTS] = {};
 };
 
 LobbyState& LS()
@@ -46,6 +60,11 @@ void Lobby::Enter()
     if (LS().entered)
         return;
     ScanMaps();
+    HostStagingRoom::Get().LoadPage();
+    ClientStagingRoom::Get().LoadPage();
+    GameSetupPage::Get().LoadPage();
+    LS().room = nullptr;
+    LS().setupPage = nullptr;
     LS().roomChoice = LOBBY_ROOM_NONE;
     LS().entered = true;
 }
@@ -58,13 +77,37 @@ bool Lobby::IsEntered()
 void Lobby::Reset()
 {
     MapList::Clear();
+    HostStagingRoom::Get().Detach();
+    ClientStagingRoom::Get().Detach();
+    GameSetupPage::Get().Detach();
+    LS().room = nullptr;
+    LS().setupPage = nullptr;
     LS().roomChoice = LOBBY_ROOM_NONE;
     LS().entered = false;
 }
 
 void Lobby::SelectRoom(int32_t choice)
 {
-    LS().roomChoice = (choice == LOBBY_ROOM_HOST || choice == LOBBY_ROOM_JOIN) ? choice : LOBBY_ROOM_NONE;
+    LobbyState& l = LS();
+    l.roomChoice = (choice == LOBBY_ROOM_HOST || choice == LOBBY_ROOM_JOIN) ? choice : LOBBY_ROOM_NONE;
+    l.room = nullptr;
+    l.setupPage = nullptr;
+    if (l.roomChoice == LOBBY_ROOM_HOST) {
+        l.room = &HostStagingRoom::Get();
+        l.setupPage = &GameSetupPage::Get();
+    } else if (l.roomChoice == LOBBY_ROOM_JOIN) {
+        l.room = &ClientStagingRoom::Get();
+    }
+}
+
+StagingRoom* Lobby::GetCurrentRoom()
+{
+    return LS().room;
+}
+
+GameSetupPage* Lobby::GetCurrentSetupPage()
+{
+    return LS().setupPage;
 }
 
 int32_t Lobby::GetRoomChoice()
@@ -150,4 +193,210 @@ void Lobby::ReturnFromMissingRoom(int32_t entryScreen)
     gGameSetup.Reset();
     FrontEndScreens::Open(entryScreen);
     ShowMenuBox(MENU_BOX_PLAIN, 1, SettingsTexts::Text(kTextRoomMissing), nullptr);
+}
+
+// --- Forwarding to the current pages ------------------------------------------------------
+
+namespace {
+
+StagingRoom* LoadedRoom()
+{
+    StagingRoom* room = LS().room;
+    return room != nullptr && room->IsLoaded() ? room : nullptr;
+}
+
+GameSetupPage* LoadedSetupPage()
+{
+    GameSetupPage* page = LS().setupPage;
+    return page != nullptr && page->IsLoaded() ? page : nullptr;
+}
+
+bool LobbySlot(int32_t slot)
+{
+    return slot >= 0 && static_cast<uint32_t>(slot) < GAME_SETUP_SLOTS;
+}
+
+}  // namespace
+
+Z_Screen* Lobby::GetRoomScreen()
+{
+    StagingRoom* room = LoadedRoom();
+    return room != nullptr ? room->GetScreen() : nullptr;
+}
+
+Z_Screen* Lobby::GetSetupScreen()
+{
+    GameSetupPage* page = LoadedSetupPage();
+    return page != nullptr ? page->GetScreen() : nullptr;
+}
+
+void Lobby::ClearChat()
+{
+    LS().chat.clear();
+    for (int32_t& p : LS().ping)
+        p = 0;
+    if (StagingRoom* room = LoadedRoom())
+        room->ClearChat();
+    if (GameSetupPage* page = LoadedSetupPage())
+        page->ClearChat();
+}
+
+void Lobby::SetLocalSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->SetLocalSlot(slot);
+}
+
+void Lobby::LoadSetupDefaults()
+{
+    if (GameSetupPage* page = LoadedSetupPage())
+        page->LoadDefaults();
+}
+
+void Lobby::OnChatMessage(int32_t sender, const Z_String& text)
+{
+    std::deque<ChatEntry>& chat = LS().chat;
+    chat.push_back({sender, text});
+    while (chat.size() > LOBBY_CHAT_LINES)
+        chat.pop_front();
+    if (StagingRoom* room = LoadedRoom())
+        room->AddChatLine(sender, text);
+    if (GameSetupPage* page = LoadedSetupPage())
+        page->AddChatLine(sender, text);
+}
+
+uint32_t Lobby::GetChatCount()
+{
+    return static_cast<uint32_t>(LS().chat.size());
+}
+
+const Z_String& Lobby::GetChatLine(uint32_t i)
+{
+    static const Z_String none;
+    return i < LS().chat.size() ? LS().chat[i].text : none;
+}
+
+int32_t Lobby::GetChatSender(uint32_t i)
+{
+    return i < LS().chat.size() ? LS().chat[i].sender : -1;
+}
+
+void Lobby::RefreshPlayerSlot(int32_t slot)
+{
+    if (LobbySlot(slot) && !gGameSetup.m_Slots[slot].m_bUsed)
+        LS().ping[slot] = 0;
+    if (StagingRoom* room = LoadedRoom())
+        room->RefreshSlot(slot);
+}
+
+void Lobby::RefreshOption(uint32_t recordId)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->RefreshOption(recordId);
+}
+
+void Lobby::EnableRoomButtons(int32_t on)
+{
+    StagingRoom* room = LoadedRoom();
+    if (room != nullptr && room->IsActive())
+        room->SetExitButtonsEnabled(on != 0);
+}
+
+void Lobby::OnSettingChanged(int32_t slot, int32_t value, int32_t kind)
+{
+    if (!LobbySlot(slot))
+        return;
+    int32_t& ping = LS().ping[slot];
+    if (kind == 0)
+        ping = ping == 0 ? value : (3 * ping + value) / 4;
+    else
+        ping = 0;
+    if (StagingRoom* room = LoadedRoom())
+        room->UpdatePing(slot, ping, kind);
+}
+
+int32_t Lobby::GetSlotPing(int32_t slot)
+{
+    return LobbySlot(slot) ? LS().ping[slot] : 0;
+}
+
+int32_t Lobby::GetLocalReady()
+{
+    if (StagingRoom* room = LoadedRoom())
+        return room->GetLocalReady();
+    return LS().roomChoice == LOBBY_ROOM_HOST ? 1 : 0;
+}
+
+bool Lobby::HasStagingRoom()
+{
+    StagingRoom* room = LoadedRoom();
+    return room != nullptr && room->IsActive();
+}
+
+void Lobby::OnMapChanged()
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->RefreshMapInfo();
+}
+
+void Lobby::SetMapPresent(int32_t present)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->SetReadyMarker(present);
+}
+
+void Lobby::OnFirstPlayerSynced()
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->RefreshAllSlots();
+}
+
+void Lobby::OnLocalPlayerJoined(int32_t)
+{
+    if (StagingRoom* room = LoadedRoom()) {
+        room->SetLocalSlot(gNetGameManager.GetLocalPlayerId());
+        room->RefreshAllSlots();
+    }
+}
+
+bool Lobby::IsSlotClosed(int32_t slot)
+{
+    StagingRoom* room = LoadedRoom();
+    return room != nullptr && room->IsSlotClosed(slot);
+}
+
+void Lobby::OpenSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->OpenSlot(slot);
+}
+
+void Lobby::CloseSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->CloseSlot(slot);
+}
+
+void Lobby::EnableSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->EnableSlot(slot);
+}
+
+void Lobby::DisableSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->DisableSlot(slot);
+}
+
+void Lobby::OnPlayerEnteredSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->RemoveOpenRow(slot);
+}
+
+void Lobby::OnPlayerLeftSlot(int32_t slot)
+{
+    if (StagingRoom* room = LoadedRoom())
+        room->RestoreOpenRow(slot);
 }

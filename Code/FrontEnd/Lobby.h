@@ -60,41 +60,56 @@ public:
     // available.
     static void ReturnFromMissingRoom(int32_t entryScreen);
 
-    // The room and set-up pages that receive events.
+    // The pages (staging rooms and the host's set-up page) that the current
+    // room choice selects; null while none is selected.
+    static class StagingRoom* GetCurrentRoom();
+    static class GameSetupPage* GetCurrentSetupPage();
+
+    // The room and set-up pages that receive events. Each forward does
+    // nothing while its page is missing.
     static void ClearChat();
     static void SetLocalSlot(int32_t slot);
     static void LoadSetupDefaults();
 
-    // A chat line; sender -1 is the system's own line.
+    // A chat line; sender -1 is the system's own line. The session's chat is
+    // kept here (the newest LOBBY_CHAT_LINES lines) and shown by both pages.
     static void OnChatMessage(int32_t sender, const Z_String& text);
-    // A slot or an option (its pre-game record id) to redraw.
-    static void RefreshPlayerSlot(int32_t slot);
-    static void RefreshOption(uint32_t recordId);
-    // The start was refused (kind 1: a player is not ready or the teams do
-    // not allow it).
-    static void ShowCannotStart(int32_t kind);
-    // A value of a slot's row changed (kind 0: round-trip time in ms; kind 2:
-    // the slot became a computer player).
-    static void OnSettingChanged(int32_t slot, int32_t value, int32_t kind);
-    // The host room's flag: the local player hosts the staging room.
-    static int32_t IsHostRoom();
-    static void SetHostRoom(int32_t on);
-    // A staging room is open (the latency display and the probes run).
-    static bool HasStagingRoom();
-    static void SetStagingRoom(bool open);
-    static void OnMapChanged();
-    static void SetMapPresent(int32_t present);
-    static void OnFirstPlayerSynced();
-    static void OnLocalPlayerJoined(int32_t player);
-
-    // What the lobby was told (tests and the lobby tool).
     static uint32_t GetChatCount();
     static const Z_String& GetChatLine(uint32_t i);
     static int32_t GetChatSender(uint32_t i);
-    static uint32_t GetCannotStartCount();
-    static uint32_t GetSlotRefreshCount(int32_t slot);
-    static int32_t GetLastSetting(int32_t slot, int32_t kind);
-    static int32_t GetMapPresent();
-    // Forgets what it was told.
-    static void ResetRecords();
+    // A slot or an option (its pre-game record id) to redraw.
+    static void RefreshPlayerSlot(int32_t slot);
+    static void RefreshOption(uint32_t recordId);
+    // The start was refused: the room's leave and set-up buttons come back.
+    static void EnableRoomButtons(int32_t on);
+    // A value of a slot's row changed (kind 0: round-trip time in ms, shown
+    // as a running average; kind 1: unknown; kind 2: the slot became a
+    // computer player).
+    static void OnSettingChanged(int32_t slot, int32_t value, int32_t kind);
+    // The ping the slot's row shows (0 before a reply).
+    static int32_t GetSlotPing(int32_t slot);
+    // The local player's ready state as its room last toggled it; without a
+    // room the host counts as ready and a joining player does not.
+    static int32_t GetLocalReady();
+    // The room is on the menu stack and usable (the latency display and the
+    // probes run).
+    static bool HasStagingRoom();
+    static void OnMapChanged();
+    // A transfer of the current map is offered to this player (0): its
+    // ready marker goes off.
+    static void SetMapPresent(int32_t present);
+    static void OnFirstPlayerSynced();
+    static void OnLocalPlayerJoined(int32_t player);
+    // Host slot operations of the set-up page (the current host room's).
+    static bool IsSlotClosed(int32_t slot);
+    static void OpenSlot(int32_t slot);
+    static void CloseSlot(int32_t slot);
+    static void EnableSlot(int32_t slot);
+    static void DisableSlot(int32_t slot);
+    // Host: a player connected to / left the slot.
+    static void OnPlayerEnteredSlot(int32_t slot);
+    static void OnPlayerLeftSlot(int32_t slot);
 };
+
+// Chat lines the lobby keeps.
+constexpr uint32_t LOBBY_CHAT_LINES = 200;

@@ -694,8 +694,10 @@ void MainMenuScreen::HandleFrame(uint32_t now)
 
 int32_t CreateMainMenu()
 {
-    if (sMenu != nullptr)
-        return sMenu->GetScreen() != nullptr ? 1 : 0;
+    if (sMenu != nullptr && sMenu->GetScreen() != nullptr)
+        return 1;
+    // A menu whose screen did not load is built again.
+    delete sMenu;
     sMenu = new MainMenuScreen();
     if (!sMenu->Create())
         return 0;

@@ -29,10 +29,19 @@ MenuScreen::MenuScreen() = default;
 
 MenuScreen::~MenuScreen()
 {
+    Detach();
+}
+
+void MenuScreen::Detach()
+{
     if (Z_Screen* screen = GetScreen()) {
         screen->m_Callbacks = Z_ScreenCallbacks();
         screen->m_pUser = nullptr;
     }
+    m_Handle = nullptr;
+    m_Opening = false;
+    m_Closing = false;
+    m_PendingAction = -1;
 }
 
 bool MenuScreen::LoadById(int32_t screenId)

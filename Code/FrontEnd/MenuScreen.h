@@ -51,6 +51,9 @@ public:
     // Takes a screen the caller loaded (tests load theirs from a scratch
     // folder); false for a handle that names no screen.
     bool Attach(Z_ScreenHandle handle);
+    // Lets go of the screen (its callbacks are cleared while it is still
+    // cached); the next load takes a fresh one.
+    void Detach();
 
     Z_Screen* GetScreen() const;
     Z_ScreenHandle GetHandle() const { return m_Handle; }

@@ -4,6 +4,7 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MapTransferScreen.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Platform/PlatSocket.h"
@@ -150,5 +151,6 @@ int32_t CreateMultiplayerMenu()
     FrontEndScreens::Register(SCREEN_MULTIPLAYER, &menu);
     GameBrowser::Create();
     CreateDirectIpScreen();
+    CreateMapTransferScreen();
     return 1;
 }

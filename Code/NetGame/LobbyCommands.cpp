@@ -250,12 +250,12 @@ uint32_t ExecStartGame(NetCommandBuffer&, const uint8_t* record, uint32_t)
         ++used;
         teams.insert(slot.m_Team);
         if (!slot.m_bReady) {
-            Lobby::ShowCannotStart(1);
+            Lobby::EnableRoomButtons(1);
             return 1;
         }
     }
     if (used < 2 || (teams.size() == 1 && *teams.begin() != 0)) {
-        Lobby::ShowCannotStart(1);
+        Lobby::EnableRoomButtons(1);
         return 1;
     }
     InterfaceManager::CloseTopScreen();
@@ -620,7 +620,7 @@ void AnnounceOwnSlot(uint16_t player, bool host)
         colour = static_cast<uint16_t>(profile.GetColour());
         random = profile.GetRandomClan();
         if (host)
-            gGameSetup.m_ChatSound = profile.GetConsoleOption();
+            gGameSetup.m_ChatSound = profile.GetPreference(PROFILE_PREF_CONSOLE_MODE);
         else if (random)
             clan = NetCommandBuffer::DrawRandomClan();
     }
@@ -632,7 +632,7 @@ void AnnounceOwnSlot(uint16_t player, bool host)
     b.SendSlotClan(clan, player, random);
     b.SendSlotColour(colour, player);
     b.SendSlotTeam(0, player);
-    b.SendSlotReady(static_cast<uint32_t>(Lobby::IsHostRoom()), player);
+    b.SendSlotReady(static_cast<uint32_t>(Lobby::GetLocalReady()), player);
 }
 
 void AnnounceKick(uint16_t slot)

@@ -287,8 +287,11 @@ void NetGameManager::OnPlayerEnteredTurns(uint32_t, uint32_t value, void* user)
         self->m_Joined[value] = 1;
         if (gGameSetup.m_SyncedPlayers == 0)
             Lobby::OnFirstPlayerSynced();
-        if (host)
+        if (host) {
+            if (static_cast<int32_t>(value) != self->GetLocalPlayerId())
+                Lobby::OnPlayerEnteredSlot(static_cast<int32_t>(value));
             self->SendSlotSettings(static_cast<uint16_t>(value));
+        }
     }
     self->m_SyncedCount += 1;
     gGameSetup.m_SyncedPlayers += 1;
@@ -370,6 +373,8 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
                 Lobby::OnChatMessage(-1, message);
             else if (state == SLOT_STATE_COMPUTER)
                 Lobby::OnChatMessage(-1, name + " " + LobbyText(214));
+            if (m_Session.IsHost())
+                Lobby::OnPlayerLeftSlot(static_cast<int32_t>(player));
             Lobby::RefreshPlayerSlot(static_cast<int32_t>(player));
             hostLeft = player == 0 && static_cast<int32_t>(player) != GetLocalPlayerId();
         }
@@ -467,6 +472,7 @@ int32_t NetGameManager::ProcessTurns()
         gGameLog.WriteText(Z_String("SYNC ERROR AT GAMETURN: %d NETTURN: %d SENTNETTURN: %d\n",
                                     gTurnManager.GetGameTurn(), GetNetTurn(), GetSentNetTurn()));
         gGameLog.DumpSyncState();
+        ShellLog(Z_String("Sync error at game turn %d", gTurnManager.GetGameTurn()));
     }
     return 1;
 }

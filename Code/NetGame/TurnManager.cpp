@@ -352,6 +352,9 @@ void TurnManager::QueueSyncChecksum()
     }
     m_LastSyncChecksum = value;
     gDesyncChecker.AddChecksum(value, m_GameTurn);
+    // Every machine of a game logs the same line here unless they went apart.
+    if (m_GameTurn % 150 == 0 && m_GameTurn != 0)
+        ShellLog(Z_String("Network game turn %u: checksum %08x", m_GameTurn, value));
 }
 
 int32_t TurnManager::ShouldRender(uint32_t now)

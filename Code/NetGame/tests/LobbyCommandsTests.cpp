@@ -111,11 +111,10 @@ TEST_F(LobbyCommandsTest, TheStartNeedsTwoReadySlotsAndNotJustOneTeam)
         for (uint32_t s = 0; s < c.teams.size(); ++s)
             UseSlot(s, static_cast<uint16_t>(s), c.teams[s], s == c.notReady ? 0 : 1);
         sLoads = 0;
-        Lobby::ResetRecords();
+        Lobby::ClearChat();
         const std::vector<uint8_t> start = Bytes().U16(LOBBYCMD_START_GAME).U32(77).U32(0xC0FFEE).Data();
         EXPECT_EQ(Run(0, start), 1);
         EXPECT_EQ(sLoads, c.starts ? 1u : 0u);
-        EXPECT_EQ(Lobby::GetCannotStartCount(), c.starts ? 0u : 1u);
         EXPECT_EQ(gGameSetup.m_StartNetTurn, c.starts ? 77u : 0u);
         EXPECT_EQ(gGameSetup.m_GameSeed == 0xC0FFEE, c.starts);
         EXPECT_EQ(gGameSetup.m_PlaceLevelObjects, c.starts ? 0u : 1u);

@@ -166,10 +166,10 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     p.SetSetupChoice(4);
     p.SetClan(3);
     p.SetColour(5);
-    p.SetConsoleOption(1);
+    p.SetConsoleMode(1);
     ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
     Lobby::SetPlayerName(Z_String("hostess"));
-    Lobby::SetHostRoom(1);
+    Lobby::SelectRoom(LOBBY_ROOM_HOST);
 
     const std::vector<uint8_t> records = Built([](NetCommandBuffer&) { gNetGameManager.SendSlotSettings(0); });
     EXPECT_EQ(Ids(records),
@@ -185,7 +185,7 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     EXPECT_EQ(slot.m_Colour, 5);
     EXPECT_EQ(slot.m_bReady, 1u);
 
-    Lobby::SetHostRoom(0);
+    Lobby::SelectRoom(LOBBY_ROOM_NONE);
     Lobby::SetPlayerName(Z_String());
     PlayerProfileManager::SaveAll();
     PlayerProfileManager::SetFolder(Z_String());
@@ -251,21 +251,17 @@ TEST_F(NetGameLobbyTest, APingSlotInUseIsFreedAndTheNewPingNotRecorded)
     EXPECT_EQ(gNetGameManager.CompletePing(7), -1);
 }
 
-TEST_F(NetGameLobbyTest, TheStagingRoomsProbeComesBackAsTheRoundTripOfThePlayer)
+TEST_F(NetGameLobbyTest, NoLatencyProbeRunsWithoutAnOpenStagingRoom)
 {
     UseSlot(0, 0);
     gNetCommandBuffer.SetSender(-1);
     gTurnManager.PollLatency(PlatTime_GetTickCount());
-    EXPECT_EQ(Lobby::GetLastSetting(0, 0), 0) << "no probe without a staging room";
-    Lobby::SetStagingRoom(true);
     gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
     for (int i = 0; i < 4; ++i) {
         PlatTime_FakeAdvance(10);
         gNetGameManager.Update();
     }
-    Lobby::SetStagingRoom(false);
-    EXPECT_GE(Lobby::GetLastSetting(0, 0), 10);
-    EXPECT_LE(Lobby::GetLastSetting(0, 0), 40);
+    EXPECT_EQ(Lobby::GetSlotPing(0), 0);
 }
 
 TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFirst)

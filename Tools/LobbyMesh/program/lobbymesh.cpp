@@ -121,7 +121,7 @@ int RunNode(bool host, uint16_t port)
     gNetGameManager.SetPortOverride(0);
     if (host) {
         Lobby::SetPlayerName(Z_String("Hostess"));
-        Lobby::SetHostRoom(1);
+        Lobby::SelectRoom(LOBBY_ROOM_HOST);
         gGameSetup.GameType = GAME_TYPE_HOST;
         gGameSetup.m_GameName = Z_String("Mesh Duel");
         gGameSetup.m_MapName = Z_String("Test Crossing (4).kdk");

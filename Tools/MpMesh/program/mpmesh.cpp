@@ -122,9 +122,8 @@ int RunNode(const NodeArgs& a)
     gNetGameManager.SetPortOverride(0);
     InterfaceManager::SetDisplayMode(INTERFACE_MODE_MENU);
     if (a.host) {
-        // The host room counts its player as ready; the computer players'
-        // profiles are those of the game folder.
-        Lobby::SetHostRoom(1);
+        // The computer players' profiles are those of the game folder; the
+        // host's choice of room counts its player as ready.
         AIPlayerProfileManager::Init();
         if (!Lobby::EnterAsHost(Z_String("Hostess"), Z_String())) {
             fprintf(stderr, "mpmesh: the game could not be hosted\n");

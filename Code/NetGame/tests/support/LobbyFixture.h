@@ -1,7 +1,7 @@
 // The lobby on a hosted local session: player 0 hosts and is the local
 // player, the pre-game table is in force, the application is in the front
 // end, the level loader of the start record only counts, the command buffer
-// and the lobby's records are empty.
+// and the lobby's chat are empty.
 #pragma once
 
 #include <functional>
@@ -27,7 +27,7 @@ protected:
             return 1;
         });
         gNetCommandBuffer.Reset();
-        Lobby::ResetRecords();
+        Lobby::ClearChat();
     }
     void TearDown() override
     {
