@@ -11,12 +11,12 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "FrontEnd/CampaignOvermap.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "ScriptHost/ScriptOvermap.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -387,10 +387,16 @@ const EventCase kEventCases[] = {
     {"OvermapSelection", BSE_OVERMAP_SELECTION,
      [](BattleScriptInterface& s, const World&, bool) {
          s.OvermapEnableAllProvinces();
-         ScriptOvermap::StartSelection();
+         gOvermap.ClearPick();
+         gOvermap.StartSelection();
          s.RegisterOvermapSelection();
      },
-     [](World&) { ScriptOvermap::ChooseProvince(3); },
+     [](World&) {
+         // The player clicks the fourth province.
+         Z_Control province;
+         province.m_Id = Overmap::FIRST_PICKABLE + 3;
+         gOvermap.OnClick(&province);
+     },
      [](const World&) {
          return Fired{BSE_OVERMAP_SELECTION, 0, 0};
      },
