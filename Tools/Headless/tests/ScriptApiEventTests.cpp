@@ -581,6 +581,108 @@ const EventCase kEventCases[] = {
          return Fired{BSE_PLAYER_DISABLED, 0, 0};
      },
      Missing::NotApplicable},
+    // Player 1 has nothing that sees; one of its units next to the object
+    // does, once the fog has been updated by a game turn.
+    {"UnitInLOS", BSE_UNIT_IN_LOS,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitInLOS(U(w, st), 1); },
+     [](World& w) {
+         UnitManager::CreateUnit(10, 1, Z_Vector(22.0f, 20.0f, 0.0f), 0.0f);
+         for (int i = 0; i < 10; ++i)
+             w.Turn();
+     },
+     [](const World& w) {
+         return Fired{BSE_UNIT_IN_LOS, w.u, 1};
+     },
+     Missing::Stays},
+    {"BuildingInLOS", BSE_BUILDING_IN_LOS,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterBuildingInLOS(B(w, st), 1); },
+     [](World& w) {
+         UnitManager::CreateUnit(10, 1, Z_Vector(30.0f, 26.0f, 0.0f), 0.0f);
+         for (int i = 0; i < 10; ++i)
+             w.Turn();
+     },
+     [](const World& w) {
+         return Fired{BSE_BUILDING_IN_LOS, w.b, 1};
+     },
+     Missing::Stays},
+    // A unit in training in the player's hut.
+    {"UnitEnteredBuilding", BSE_UNIT_ENTERED_BUILDING,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterUnitEnteredBuilding(0, 6); },
+     [](World& w) { w.building->m_Occupant.kind = 5; },
+     [](const World& w) {
+         return Fired{BSE_UNIT_ENTERED_BUILDING, w.b, 6};
+     },
+     Missing::NotApplicable},
+    {"UnitTypeEnteredBuildingType", BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE,
+     [](BattleScriptInterface& s, const World& w, bool) {
+         w.building->m_Occupant.kind = 5;  // another kind inside does not count
+         s.RegisterUnitTypeEnteredBuildingType(0, 10, 6);
+     },
+     [](World& w) { w.building->m_Occupant.kind = 10; },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE, 10, 6};
+     },
+     Missing::NotApplicable},
+    {"BattleGearUsed", BSE_BATTLE_GEAR_USED,
+     [](BattleScriptInterface& s, const World& w, bool) {
+         s.UnitGrantBattleGear(w.u, 3);  // carried, not in use
+         s.RegisterBattleGearUsed(0, 3);
+     },
+     [](World& w) {
+         ASSERT_NE(w.unit->GetBattleGear(), nullptr);
+         w.unit->ActivateBattleGear(0);
+         for (int i = 0; i < 3; ++i)
+             w.Turn();
+     },
+     [](const World&) {
+         return Fired{BSE_BATTLE_GEAR_USED, 0, 3};
+     },
+     Missing::NotApplicable},
+    {"TechniqueLearned", BSE_TECHNIQUE_LEARNED,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterTechniqueLearned(0, 7); },
+     [](World&) {
+         BattleScriptInterface other;
+         other.Init();
+         other.GainTechnique(0, 7);
+     },
+     [](const World&) {
+         return Fired{BSE_TECHNIQUE_LEARNED, 0, 7};
+     },
+     Missing::NotApplicable},
+    // A technique under research in one of the player's buildings.
+    {"TechniqueStarted", BSE_TECHNIQUE_STARTED,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterTechniqueStarted(0, 7); },
+     [](World& w) { w.building->m_UpgradeId = 7; },
+     [](const World&) {
+         return Fired{BSE_TECHNIQUE_STARTED, 0, 7};
+     },
+     Missing::NotApplicable},
+    {"UnitMounted", BSE_UNIT_MOUNTED,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitMounted(U(w, st)); },
+     [](World& w) {
+         Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(21.0f, 20.0f, 0.0f), 0.0f);
+         ASSERT_NE(horse, nullptr);
+         w.unit->MountAtOnce(horse->GetHandle());
+     },
+     [](const World& w) {
+         return Fired{BSE_UNIT_MOUNTED, w.u, 0};
+     },
+     Missing::Stays},
+    // The player's clan's watchtower with the unit on duty in it.
+    {"UnitTypeEnteredWatchTower", BSE_UNIT_TYPE_ENTERED_WATCH_TOWER,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterUnitTypeEnteredWatchTower(0, 10); },
+     [](World& w) {
+         const int32_t clan = PlayerManager::GetPlayer(0)->GetClan();
+         const int32_t kind = clan == 0 ? 13 : clan == 2 ? 53 : clan == 3 ? 39 : 66;
+         Building* tower = BuildingManager::CreateBuilding(kind, 0, -1, 1);
+         ASSERT_NE(tower, nullptr);
+         BuildingManager::PlaceBuilding(tower, Z_Vector(24.0f, 20.0f, 0.0f), 0.0f);
+         w.unit->PutInTowerAtOnce(tower);
+     },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_ENTERED_WATCH_TOWER, 0, 10};
+     },
+     Missing::NotApplicable},
 };
 
 // Records that nothing can register, and the records that end without an
