@@ -23,12 +23,15 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
 #include "Units/UnitManager.h"
 #include "World/GameObject.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
+#include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_ViewProvider.h"
 
 namespace {
 
@@ -60,6 +63,36 @@ struct World
         game->RunTurn(&report);
     }
 };
+
+// A renderer's view straight down from 50 above a point, a quarter field
+// of view each side, on a 640 x 480 screen.
+Z_Vector gViewEye(20.0f, 20.0f, 50.0f);
+
+int FakeView(void*, Z_RenderView* out)
+{
+    out->view.Zero();
+    out->view.m[0] = 1.0f;    // right (1, 0, 0)
+    out->view.m[5] = 1.0f;    // up (0, 1, 0)
+    out->view.m[10] = -1.0f;  // forward (0, 0, -1)
+    out->view.m[15] = 1.0f;
+    out->eye = gViewEye;
+    out->halfWidth = 0.5f;
+    out->halfHeight = 0.375f;
+    out->nearDist = 1.0f;
+    out->farDist = 200.0f;
+    return 1;
+}
+
+// The horse of the befriending case.
+Unit* gClaimedHorse = nullptr;
+
+void LookDownAt(float x, float y)
+{
+    gViewEye.Set(x, y, 50.0f);
+    const Z_ViewProvider view{nullptr, &FakeView, nullptr, nullptr, nullptr};
+    Z_SetViewProvider(&view);
+    UpdateViewFrustum(640, 480);
+}
 
 enum class Missing {
     Stays,            // the record waits on
@@ -106,12 +139,16 @@ protected:
         m_Script.Init();
         m_Script.SetEventFunction(RecordEvent);
         gFired.clear();
+        m_Frustum = GetViewFrustum();
     }
     void TearDown() override
     {
         m_Script.ClearAllEvents();
         BattleScriptScheduler::Teardown();
         m_Game.Stop();
+        // The view of the screen test goes.
+        Z_SetViewProvider(nullptr);
+        const_cast<Z_Frustum&>(GetViewFrustum()) = m_Frustum;
     }
     // One checking pass; the Events it made.
     std::vector<Fired> Check()
@@ -124,6 +161,7 @@ protected:
     HeadlessGame m_Game;
     BattleScriptInterface m_Script;
     World m_World;
+    Z_Frustum m_Frustum;
 };
 
 class ScriptApiEventTest : public ScriptApiEventFixture, public ::testing::WithParamInterface<EventCase>
@@ -668,6 +706,40 @@ const EventCase kEventCases[] = {
          return Fired{BSE_UNIT_MOUNTED, w.u, 0};
      },
      Missing::Stays},
+    // The view looks down at the unit; then at the point.
+    {"LocationOnScreen", BSE_LOCATION_ON_SCREEN,
+     [](BattleScriptInterface& s, const World&, bool) {
+         LookDownAt(20.0f, 20.0f);
+         s.RegisterLocationOnScreen(80.0f, 60.0f, 1.0f, 42);
+     },
+     [](World&) { LookDownAt(80.0f, 60.0f); },
+     [](const World&) {
+         return Fired{BSE_LOCATION_ON_SCREEN, 42, 0};
+     },
+     Missing::NotApplicable},
+    // A peasant that has claimed a horse, which then walks led by it.
+    {"HorseBefriended", BSE_HORSE_BEFRIENDED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         Unit* peasant = UnitManager::CreateUnit(5, 0, Z_Vector(18.0f, 18.0f, 0.0f), 0.0f);
+         Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(18.0f, 16.0f, 0.0f), 0.0f);
+         ASSERT_TRUE(peasant != nullptr && horse != nullptr);
+         peasant->m_pClaimedHorse = horse;
+         gClaimedHorse = horse;
+         Order held;
+         held.m_Kind = ORDER_HORSE;
+         held.SetInt(24, HORSE_MODE_HELD);
+         horse->AddOrder(held);
+         s.RegisterHorseBefriended(0);
+     },
+     [](World&) {
+         const int32_t at = gClaimedHorse->FindOrder(ORDER_HORSE, 1);
+         ASSERT_GE(at, 0);
+         gClaimedHorse->GetOrderAt(at)->SetInt(24, HORSE_MODE_LED);
+     },
+     [](const World&) {
+         return Fired{BSE_HORSE_BEFRIENDED, 0, 0};
+     },
+     Missing::NotApplicable},
     // The player's clan's watchtower with the unit on duty in it.
     {"UnitTypeEnteredWatchTower", BSE_UNIT_TYPE_ENTERED_WATCH_TOWER,
      [](BattleScriptInterface& s, const World&, bool) { s.RegisterUnitTypeEnteredWatchTower(0, 10); },
