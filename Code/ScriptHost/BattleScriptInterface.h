@@ -601,7 +601,11 @@ public:
     // Whether pushes roll the boulder (on for every new object).
     void ObjectEnableBoulder(uint32_t object, int32_t on);
 
-    // Overmap: 36 provinces (-1 owner: none) and eight clan colours.
+    // The campaign overmap screen: 36 provinces owned by clans 0..4, each
+    // clan with a colour and a highlight colour (other clans and provinces
+    // are ignored; getters give -1, or leave the colour alone). Entering
+    // shows the screen with the menus' input mode; leaving gives the game
+    // its input back.
     void OvermapEnter(int32_t variant);
     void OvermapExit();
     void OvermapUpdateProvinces();

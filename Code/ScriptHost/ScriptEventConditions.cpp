@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "FrontEnd/CampaignOvermap.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -10,7 +11,6 @@
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "ScriptHost/ScriptOvermap.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -226,7 +226,7 @@ int32_t TestScriptEventCondition(uint32_t code, ScriptParamStream& words, Battle
     case BSE_CINEMATIC_TRANSITION:
         return gCinematicCamera.IsLetterboxChanging() == 0 ? 1 : 0;
     case BSE_OVERMAP_SELECTION:
-        return ScriptOvermap::IsSelectionMade();
+        return gOvermap.HasPicked();
     case BSE_UNIT_TYPE_SELECTED: {
         a = words.ReadU32();
         b = words.ReadU32();

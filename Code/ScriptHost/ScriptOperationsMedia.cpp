@@ -7,6 +7,7 @@
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
 #include "Audio/SoundManager.h"
+#include "FrontEnd/CampaignOvermap.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceMouse.h"
 #include "ScriptHost/BattleScriptImpl.h"
@@ -15,7 +16,6 @@
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "ScriptHost/ScriptOvermap.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Units/Order.h"
@@ -46,108 +46,132 @@ void BattleScriptInterface::EnableUserControl()
 
 // --- Overmap -------------------------------------------------------------------------------
 
+namespace {
+
+// Owners of provinces and clan colours of the overmap: 0..4.
+constexpr int32_t kOvermapOwners = 5;
+// The menu input mode pushed by OvermapEnter, popped once by OvermapExit.
+int32_t sOvermapInputPushed = 0;
+
+bool ValidOvermapOwner(int32_t clan)
+{
+    return clan >= 0 && clan < kOvermapOwners;
+}
+
+}  // namespace
+
 void BattleScriptInterface::OvermapEnter(int32_t variant)
 {
-    InputBindings::PushMode(kMenuInputMode);
-    ScriptOvermap::Show(variant);
+    if (!sOvermapInputPushed) {
+        InputBindings::PushMode(kMenuInputMode);
+        sOvermapInputPushed = 1;
+    }
+    gOvermap.Show(variant);
 }
 
 void BattleScriptInterface::OvermapExit()
 {
-    if (ScriptOvermap::IsOpen())
+    if (sOvermapInputPushed && InputBindings::GetMode() == kMenuInputMode)
         InputBindings::PopMode();
-    ScriptOvermap::Hide();
+    sOvermapInputPushed = 0;
+    gOvermap.Exit();
 }
 
 void BattleScriptInterface::OvermapUpdateProvinces()
-{}
+{
+    gOvermap.UpdateProvinces();
+}
 
 void BattleScriptInterface::OvermapSetProvinceOwner(int32_t province, int32_t clan)
 {
-    ScriptOvermap::SetOwner(province, clan);
+    gOvermap.SetProvinceOwner(province, clan);
 }
 
 int32_t BattleScriptInterface::OvermapGetProvinceOwner(int32_t province)
 {
-    return ScriptOvermap::GetOwner(province);
+    return gOvermap.GetProvinceOwner(province);
 }
 
 void BattleScriptInterface::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
 {
-    ScriptOvermap::SetTooltip(province, textId);
+    gOvermap.SetProvinceTooltip(province, textId);
 }
 
 int32_t BattleScriptInterface::OvermapGetProvinceTooltip(int32_t province)
 {
-    return ScriptOvermap::GetTooltip(province);
+    return gOvermap.GetProvinceTooltip(province);
 }
 
 void BattleScriptInterface::OvermapEnableProvince(int32_t province)
 {
-    ScriptOvermap::SetEnabled(province, 1);
+    gOvermap.EnableProvince(province);
 }
 
 void BattleScriptInterface::OvermapDisableProvince(int32_t province)
 {
-    ScriptOvermap::SetEnabled(province, 0);
+    gOvermap.DisableProvince(province);
 }
 
 int32_t BattleScriptInterface::OvermapIsProvinceEnabled(int32_t province)
 {
-    return ScriptOvermap::IsEnabled(province);
+    return gOvermap.IsProvinceEnabled(province);
 }
 
 void BattleScriptInterface::OvermapEnableAllProvinces()
 {
-    ScriptOvermap::SetAllEnabled(1);
+    gOvermap.EnableAllProvinces();
 }
 
 void BattleScriptInterface::OvermapDisableAllProvinces()
 {
-    ScriptOvermap::SetAllEnabled(0);
+    gOvermap.DisableAllProvinces();
 }
 
 void BattleScriptInterface::OvermapHighlightProvince(int32_t province)
 {
-    ScriptOvermap::SetHighlighted(province, 1);
+    gOvermap.HighlightProvince(province);
 }
 
 void BattleScriptInterface::OvermapUnhighlightProvince(int32_t province)
 {
-    ScriptOvermap::SetHighlighted(province, 0);
+    gOvermap.UnhighlightProvince(province);
 }
 
 void BattleScriptInterface::OvermapSetClanColor(int32_t clan, Z_Color& colour)
 {
-    ScriptOvermap::SetClanColor(clan, colour);
+    gOvermap.SetClanColor(clan, colour);
 }
 
 void BattleScriptInterface::OvermapSetClanHighlightColor(int32_t clan, Z_Color& colour)
 {
-    ScriptOvermap::SetClanHighlightColor(clan, colour);
+    gOvermap.SetClanHighlightColor(clan, colour);
 }
 
 void BattleScriptInterface::OvermapGetClanColor(int32_t clan, Z_Color& colour)
 {
-    ScriptOvermap::GetClanColor(clan, colour);
+    if (ValidOvermapOwner(clan))
+        colour = gOvermap.GetClanColor(clan);
 }
 
 void BattleScriptInterface::OvermapGetClanHighlightColor(int32_t clan, Z_Color& colour)
 {
-    ScriptOvermap::GetClanHighlightColor(clan, colour);
+    if (ValidOvermapOwner(clan))
+        colour = gOvermap.GetClanHighlightColor(clan);
 }
 
 void BattleScriptInterface::OvermapStartSelection(int32_t wait)
 {
     if (!wait)
         return;
-    ScriptOvermap::StartSelection();
+    // A pick of an earlier selection does not end this one.
+    gOvermap.ClearPick();
+    gOvermap.StartSelection();
     ScriptWaitOnRecord(BSE_OVERMAP_SELECTION);
 }
 
 int32_t BattleScriptInterface::OvermapGetSelection()
 {
-    return ScriptOvermap::GetSelection();
+    return gOvermap.GetPickedProvince();
 }
 
 // --- Dialogue --------------------------------------------------------------------------------

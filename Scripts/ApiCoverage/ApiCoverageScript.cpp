@@ -2,8 +2,9 @@
 // arrival, attacks the other and waits for the fight to end, converts a
 // player, makes everyone neutral and restores the alliances, switches the
 // fog of war, the weather and effects, sets a unit's health to 50 %, plays
-// with buildings, objects, the overmap, dialogue, music and sound, passes
-// identifiers that name nothing, and ends the game. Its own checks are bits
+// with buildings, objects, the overmap, dialogue, music and sound, shows
+// cinematic texts, titles and a goal, drives both cameras, sets the script
+// switches, passes identifiers that name nothing, and ends the game. Its own checks are bits
 // of a script global; the game is ended only when all of them held.
 #include "Scripts/ApiCoverage/ApiCoverageScript.h"
 
@@ -125,6 +126,34 @@ COVERAGE_EXPORT void Setup(BattleScriptInterface* s)
     s->MusicSetThemeVolume(0, 1.5f);
     s->SoundStopSound(s->SoundPlaySound(1, 1.0f, 0.0f), 0.5f);
     Stage(s, COVERAGE_STAGE_MEDIA);
+
+    // Texts, goals, cameras and the script switches.
+    s->CinematicTextSetFade(100, 300);
+    s->CinematicTextSetColor(1.0f, 0.9f, 0.6f, 1.0f);
+    s->CinematicTextAddLine(Z_String("The crossing is ours."), 2000);
+    s->CinematicTitleSetAutoClear(1);
+    s->CinematicTitleAddLine(Z_String("Coverage"), 1500);
+    s->CinematicTitleClear();
+    s->SetGoal(100);
+    s->ClearGoal();
+    s->GameCameraDisableScrolling();
+    s->GameCameraMoveToUnit(mine);
+    s->GameCameraScrollToLocation(40.0f, 40.0f, 1.0f);
+    s->CameraEnable();
+    s->CameraLockUnit(mine, 0.5f);
+    s->CameraFollowUnitRel(mine, 0.0f, -8.0f, 8.0f, 0.5f);
+    s->CameraMoveToCamWaypoint(Z_String("No Such Waypoint"), 0.0f, 1, 1);
+    s->CameraUnlock(0.0f);
+    s->CameraUnfollow(0.0f);
+    s->CameraDisable();
+    s->GameCameraEnableScrolling();
+    s->UnitGlobalLockIdle();
+    s->UnitGlobalUnlockIdle();
+    s->SetPlayerTechLevel(0, 2);
+    s->SetMaxUnits(0, 40);
+    s->SetTreeFade(1);
+    s->MusicDisableAutoThemeSwitching();
+    Stage(s, COVERAGE_STAGE_PRESENTATION);
 
     // Identifiers that name nothing: refused and logged, never a crash.
     uint32_t none = 7;

@@ -20,4 +20,5 @@ enum : uint32_t {
     COVERAGE_STAGE_MEDIA = 6,
     COVERAGE_STAGE_REFUSALS = 7,
     COVERAGE_STAGE_ENDING = 8,
+    COVERAGE_STAGE_PRESENTATION = 9,  // between media and refusals
 };

@@ -11,24 +11,27 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "FrontEnd/CampaignOvermap.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "ScriptHost/ScriptOvermap.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
 #include "Units/UnitManager.h"
 #include "World/GameObject.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
+#include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Quaternion.h"
+#include "z_standard/Z_ViewProvider.h"
 
 namespace {
 
@@ -60,6 +63,36 @@ struct World
         game->RunTurn(&report);
     }
 };
+
+// A renderer's view straight down from 50 above a point, a quarter field
+// of view each side, on a 640 x 480 screen.
+Z_Vector gViewEye(20.0f, 20.0f, 50.0f);
+
+int FakeView(void*, Z_RenderView* out)
+{
+    out->view.Zero();
+    out->view.m[0] = 1.0f;    // right (1, 0, 0)
+    out->view.m[5] = 1.0f;    // up (0, 1, 0)
+    out->view.m[10] = -1.0f;  // forward (0, 0, -1)
+    out->view.m[15] = 1.0f;
+    out->eye = gViewEye;
+    out->halfWidth = 0.5f;
+    out->halfHeight = 0.375f;
+    out->nearDist = 1.0f;
+    out->farDist = 200.0f;
+    return 1;
+}
+
+// The horse of the befriending case.
+Unit* gClaimedHorse = nullptr;
+
+void LookDownAt(float x, float y)
+{
+    gViewEye.Set(x, y, 50.0f);
+    const Z_ViewProvider view{nullptr, &FakeView, nullptr, nullptr, nullptr};
+    Z_SetViewProvider(&view);
+    UpdateViewFrustum(640, 480);
+}
 
 enum class Missing {
     Stays,            // the record waits on
@@ -106,12 +139,16 @@ protected:
         m_Script.Init();
         m_Script.SetEventFunction(RecordEvent);
         gFired.clear();
+        m_Frustum = GetViewFrustum();
     }
     void TearDown() override
     {
         m_Script.ClearAllEvents();
         BattleScriptScheduler::Teardown();
         m_Game.Stop();
+        // The view of the screen test goes.
+        Z_SetViewProvider(nullptr);
+        const_cast<Z_Frustum&>(GetViewFrustum()) = m_Frustum;
     }
     // One checking pass; the Events it made.
     std::vector<Fired> Check()
@@ -124,6 +161,7 @@ protected:
     HeadlessGame m_Game;
     BattleScriptInterface m_Script;
     World m_World;
+    Z_Frustum m_Frustum;
 };
 
 class ScriptApiEventTest : public ScriptApiEventFixture, public ::testing::WithParamInterface<EventCase>
@@ -387,10 +425,16 @@ const EventCase kEventCases[] = {
     {"OvermapSelection", BSE_OVERMAP_SELECTION,
      [](BattleScriptInterface& s, const World&, bool) {
          s.OvermapEnableAllProvinces();
-         ScriptOvermap::StartSelection();
+         gOvermap.ClearPick();
+         gOvermap.StartSelection();
          s.RegisterOvermapSelection();
      },
-     [](World&) { ScriptOvermap::ChooseProvince(3); },
+     [](World&) {
+         // The player clicks the fourth province.
+         Z_Control province;
+         province.m_Id = Overmap::FIRST_PICKABLE + 3;
+         gOvermap.OnClick(&province);
+     },
      [](const World&) {
          return Fired{BSE_OVERMAP_SELECTION, 0, 0};
      },
@@ -573,6 +617,142 @@ const EventCase kEventCases[] = {
      },
      [](const World&) {
          return Fired{BSE_PLAYER_DISABLED, 0, 0};
+     },
+     Missing::NotApplicable},
+    // Player 1 has nothing that sees; one of its units next to the object
+    // does, once the fog has been updated by a game turn.
+    {"UnitInLOS", BSE_UNIT_IN_LOS,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitInLOS(U(w, st), 1); },
+     [](World& w) {
+         UnitManager::CreateUnit(10, 1, Z_Vector(22.0f, 20.0f, 0.0f), 0.0f);
+         for (int i = 0; i < 10; ++i)
+             w.Turn();
+     },
+     [](const World& w) {
+         return Fired{BSE_UNIT_IN_LOS, w.u, 1};
+     },
+     Missing::Stays},
+    {"BuildingInLOS", BSE_BUILDING_IN_LOS,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterBuildingInLOS(B(w, st), 1); },
+     [](World& w) {
+         UnitManager::CreateUnit(10, 1, Z_Vector(30.0f, 26.0f, 0.0f), 0.0f);
+         for (int i = 0; i < 10; ++i)
+             w.Turn();
+     },
+     [](const World& w) {
+         return Fired{BSE_BUILDING_IN_LOS, w.b, 1};
+     },
+     Missing::Stays},
+    // A unit in training in the player's hut.
+    {"UnitEnteredBuilding", BSE_UNIT_ENTERED_BUILDING,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterUnitEnteredBuilding(0, 6); },
+     [](World& w) { w.building->m_Occupant.kind = 5; },
+     [](const World& w) {
+         return Fired{BSE_UNIT_ENTERED_BUILDING, w.b, 6};
+     },
+     Missing::NotApplicable},
+    {"UnitTypeEnteredBuildingType", BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE,
+     [](BattleScriptInterface& s, const World& w, bool) {
+         w.building->m_Occupant.kind = 5;  // another kind inside does not count
+         s.RegisterUnitTypeEnteredBuildingType(0, 10, 6);
+     },
+     [](World& w) { w.building->m_Occupant.kind = 10; },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE, 10, 6};
+     },
+     Missing::NotApplicable},
+    {"BattleGearUsed", BSE_BATTLE_GEAR_USED,
+     [](BattleScriptInterface& s, const World& w, bool) {
+         s.UnitGrantBattleGear(w.u, 3);  // carried, not in use
+         s.RegisterBattleGearUsed(0, 3);
+     },
+     [](World& w) {
+         ASSERT_NE(w.unit->GetBattleGear(), nullptr);
+         w.unit->ActivateBattleGear(0);
+         for (int i = 0; i < 3; ++i)
+             w.Turn();
+     },
+     [](const World&) {
+         return Fired{BSE_BATTLE_GEAR_USED, 0, 3};
+     },
+     Missing::NotApplicable},
+    {"TechniqueLearned", BSE_TECHNIQUE_LEARNED,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterTechniqueLearned(0, 7); },
+     [](World&) {
+         BattleScriptInterface other;
+         other.Init();
+         other.GainTechnique(0, 7);
+     },
+     [](const World&) {
+         return Fired{BSE_TECHNIQUE_LEARNED, 0, 7};
+     },
+     Missing::NotApplicable},
+    // A technique under research in one of the player's buildings.
+    {"TechniqueStarted", BSE_TECHNIQUE_STARTED,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterTechniqueStarted(0, 7); },
+     [](World& w) { w.building->m_UpgradeId = 7; },
+     [](const World&) {
+         return Fired{BSE_TECHNIQUE_STARTED, 0, 7};
+     },
+     Missing::NotApplicable},
+    {"UnitMounted", BSE_UNIT_MOUNTED,
+     [](BattleScriptInterface& s, const World& w, bool st) { s.RegisterUnitMounted(U(w, st)); },
+     [](World& w) {
+         Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(21.0f, 20.0f, 0.0f), 0.0f);
+         ASSERT_NE(horse, nullptr);
+         w.unit->MountAtOnce(horse->GetHandle());
+     },
+     [](const World& w) {
+         return Fired{BSE_UNIT_MOUNTED, w.u, 0};
+     },
+     Missing::Stays},
+    // The view looks down at the unit; then at the point.
+    {"LocationOnScreen", BSE_LOCATION_ON_SCREEN,
+     [](BattleScriptInterface& s, const World&, bool) {
+         LookDownAt(20.0f, 20.0f);
+         s.RegisterLocationOnScreen(80.0f, 60.0f, 1.0f, 42);
+     },
+     [](World&) { LookDownAt(80.0f, 60.0f); },
+     [](const World&) {
+         return Fired{BSE_LOCATION_ON_SCREEN, 42, 0};
+     },
+     Missing::NotApplicable},
+    // A peasant that has claimed a horse, which then walks led by it.
+    {"HorseBefriended", BSE_HORSE_BEFRIENDED,
+     [](BattleScriptInterface& s, const World&, bool) {
+         Unit* peasant = UnitManager::CreateUnit(5, 0, Z_Vector(18.0f, 18.0f, 0.0f), 0.0f);
+         Unit* horse = UnitManager::CreateUnit(UNIT_KIND_HORSE, 0, Z_Vector(18.0f, 16.0f, 0.0f), 0.0f);
+         ASSERT_TRUE(peasant != nullptr && horse != nullptr);
+         peasant->m_pClaimedHorse = horse;
+         gClaimedHorse = horse;
+         Order held;
+         held.m_Kind = ORDER_HORSE;
+         held.SetInt(24, HORSE_MODE_HELD);
+         horse->AddOrder(held);
+         s.RegisterHorseBefriended(0);
+     },
+     [](World&) {
+         const int32_t at = gClaimedHorse->FindOrder(ORDER_HORSE, 1);
+         ASSERT_GE(at, 0);
+         gClaimedHorse->GetOrderAt(at)->SetInt(24, HORSE_MODE_LED);
+     },
+     [](const World&) {
+         return Fired{BSE_HORSE_BEFRIENDED, 0, 0};
+     },
+     Missing::NotApplicable},
+    // The player's clan's watchtower with the unit on duty in it.
+    {"UnitTypeEnteredWatchTower", BSE_UNIT_TYPE_ENTERED_WATCH_TOWER,
+     [](BattleScriptInterface& s, const World&, bool) { s.RegisterUnitTypeEnteredWatchTower(0, 10); },
+     [](World& w) {
+         const int32_t clan = PlayerManager::GetPlayer(0)->GetClan();
+         const int32_t kind = clan == 0 ? 13 : clan == 2 ? 53 : clan == 3 ? 39 : 66;
+         Building* tower = BuildingManager::CreateBuilding(kind, 0, -1, 1);
+         ASSERT_NE(tower, nullptr);
+         BuildingManager::PlaceBuilding(tower, Z_Vector(24.0f, 20.0f, 0.0f), 0.0f);
+         w.unit->PutInTowerAtOnce(tower);
+     },
+     [](const World&) {
+         return Fired{BSE_UNIT_TYPE_ENTERED_WATCH_TOWER, 0, 10};
      },
      Missing::NotApplicable},
 };
