@@ -367,6 +367,8 @@ void VisualBuildingManager::UpdateAll(uint32_t time)
         return;
     sVisuals.frameTime = time;
     InstallInViewHandlers();
+    // The docks' summon debris is drawn with the buildings.
+    DockingManager::UpdateFrame(time);
     // An update may destroy its visual: walk a copy of the list.
     const std::vector<VisualBuilding*> list = sVisuals.active;
     for (VisualBuilding* v : list)

@@ -6,8 +6,10 @@
 // summons a creature when it is released.
 #include "Units/DockingManager.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/MagicObjectManager.h"
@@ -21,9 +23,12 @@
 #include "Shell/PlayerManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/Unit.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Matrix.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -32,6 +37,13 @@ constexpr int32_t kSummonedKind = 29;
 constexpr uint32_t kSummonDelayMs = 1700;
 constexpr uint32_t kSummonRecords = 8;
 constexpr int32_t kDockSlots = 4;
+// The debris of a clan-0 summon: points scattered around the place over two
+// seconds, the first eight stones (effect 132), the rest dust (356); sound
+// event 224 plays at the place.
+constexpr uint32_t kDebrisPoints = 32;
+constexpr uint32_t kDebrisStones = 8;
+constexpr uint32_t kDebrisSpreadMs = 2000;
+constexpr int32_t kDebrisStoneEffect = 132, kDebrisDustEffect = 356, kSummonSound = 224;
 
 struct PendingSummon
 {
@@ -42,8 +54,20 @@ struct PendingSummon
     Z_Quaternion orientation;
 };
 
+// One debris point: drawing only (the turn writes it, the frame spawns its
+// effect; nothing of the game reads it).
+struct SummonDebris
+{
+    uint32_t due = 0;
+    int32_t pending = 0;
+    Z_Vector at;
+};
+
 std::vector<DockedRecord> sRecords;
 PendingSummon sSummons[kSummonRecords];
+SummonDebris sDebris[kSummonRecords][kDebrisPoints];
+// The debris's own stream: its draws differ between machines without harm.
+Z_Random sDebrisRand;
 uint32_t sDockingStepTime = 0;
 
 int32_t LowestFreeSlot(const Building* b)
@@ -81,9 +105,37 @@ Z_Quaternion TurnedAway(const Z_Quaternion& q)
     return turned;
 }
 
+// Debris points within the summon's radius (Abilities row 29 C11, less 3)
+// of the place, jittered, kept on the map, at ground height.
+void ScatterDebris(SummonDebris (&points)[kDebrisPoints], const Z_Vector& at, uint32_t now)
+{
+    const auto* row = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, kSummonedKind));
+    const float radius = row != nullptr && row->c11 > 3 ? static_cast<float>(row->c11 - 3) : 0.0f;
+    const Terrain* t = gLevel.GetTerrain();
+    const float w = t != nullptr ? static_cast<float>(t->GetWorldWidth()) : 0.0f;
+    const float h = t != nullptr ? static_cast<float>(t->GetWorldHeight()) : 0.0f;
+    for (SummonDebris& d : points) {
+        const float distance = radius > 0.0f ? sDebrisRand.NextFloat(0.0f, radius) : 0.0f;
+        const float angle = sDebrisRand.NextFloat(0.0f, 6.2831853f);
+        Z_Vector p(at.x + distance * Z_CosF(angle) + sDebrisRand.NextFloat(-1.0f, 1.0f),
+                   at.y + distance * Z_SinF(angle) + sDebrisRand.NextFloat(-1.0f, 1.0f), at.z);
+        if (t != nullptr) {
+            p.x = std::clamp(p.x, 0.01f, w - 0.01f);
+            p.y = std::clamp(p.y, 0.01f, h - 0.01f);
+            p.z = t->GetHeight(p.x, p.y);
+        }
+        d.at = p;
+        d.due = now + static_cast<uint32_t>(sDebrisRand.NextRange(0, kDebrisSpreadMs));
+        d.pending = 1;
+    }
+    const float place[3] = {at.x, at.y, at.z};
+    SoundEventTable::PlayEventAt(kSummonSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+}
+
 void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation, uint32_t now)
 {
-    for (PendingSummon& s : sSummons) {
+    for (uint32_t k = 0; k < kSummonRecords; ++k) {
+        PendingSummon& s = sSummons[k];
         if (s.active)
             continue;
         s.active = 1;
@@ -91,6 +143,7 @@ void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientat
         s.owner = owner;
         s.position = at;
         s.orientation = orientation;
+        ScatterDebris(sDebris[k], at, now);
         return;
     }
 }
@@ -109,7 +162,33 @@ void DockingManager::Init()
     sRecords.clear();
     for (PendingSummon& s : sSummons)
         s = PendingSummon();
+    for (auto& points : sDebris)
+        for (SummonDebris& d : points)
+            d = SummonDebris();
     sDockingStepTime = 0;
+}
+
+void DockingManager::UpdateFrame(uint32_t drawTime)
+{
+    for (auto& points : sDebris)
+        for (uint32_t i = 0; i < kDebrisPoints; ++i) {
+            SummonDebris& d = points[i];
+            if (!d.pending || static_cast<int32_t>(drawTime - d.due) < 0)
+                continue;
+            d.pending = 0;
+            if (Effect* e = EffectManager::SpawnEffect(i < kDebrisStones ? kDebrisStoneEffect : kDebrisDustEffect,
+                                                       nullptr))
+                e->SetPosition(d.at);
+        }
+}
+
+uint32_t DockingManager::GetPendingDebrisCount()
+{
+    uint32_t n = 0;
+    for (const auto& points : sDebris)
+        for (const SummonDebris& d : points)
+            n += d.pending ? 1u : 0u;
+    return n;
 }
 
 uint32_t DockingManager::GetStepTime()

@@ -78,6 +78,11 @@ public:
     static uint32_t AddToChecksum(uint32_t checksum);
     // Summons waiting for their creature (clan-0 releases).
     static uint32_t GetPendingSummonCount();
+    // Per frame (drawing time): the debris of clan-0 summons whose time has
+    // come spawns its effects. Drawing only: the game never reads it.
+    static void UpdateFrame(uint32_t drawTime);
+    // Debris points still waiting for their time.
+    static uint32_t GetPendingDebrisCount();
 
     // --- Saved games ---------------------------------------------------------------
     // The n-th record of the whole list, in list order.

@@ -175,7 +175,7 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
     BattleGearManager::Shutdown();
 }
 
-TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceAndItsSummonComesDueAfter1700Ms)
+TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter1700MsAndItsDebrisOverTwoSeconds)
 {
     // Kind 7: a clan-0 dock of two that summons instead of training.
     gGameClock.Reset();
@@ -203,6 +203,14 @@ TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceAndItsSummonComesDueAf
     turn();
     EXPECT_EQ(gGameClock.GetGameTime() - released, 1700u);
     EXPECT_EQ(DockingManager::GetPendingSummonCount(), 0u);
+    // Its debris waits for the frames (none ran: the creature came anyway)
+    // and is thrown up over the two seconds after the release.
+    EXPECT_EQ(DockingManager::GetPendingDebrisCount(), 32u);
+    DockingManager::UpdateFrame(released + 1000);
+    EXPECT_GT(DockingManager::GetPendingDebrisCount(), 0u);
+    EXPECT_LT(DockingManager::GetPendingDebrisCount(), 32u);
+    DockingManager::UpdateFrame(released + 2000);
+    EXPECT_EQ(DockingManager::GetPendingDebrisCount(), 0u);
     gGameClock.Reset();
 }
 
