@@ -429,6 +429,7 @@ void StagingRoom::KindChosen(int32_t slot)
         else if (count >= 3)
             profile = static_cast<uint32_t>(m_Random.NextRange(1, static_cast<int32_t>(count) - 1));
     }
+    ShellLog(Z_String("Staging room: slot %d set to computer profile %u%s", slot, profile, random ? " (random)" : ""));
     gNetCommandBuffer.SendSlotState(SLOT_STATE_COMPUTER, s16);
     Z_String name;
     float traits[AIPlayerProfileManager::TRAIT_COUNT] = {};

@@ -1,7 +1,8 @@
 // A network game end to end: two copies of the game on this display, driven
 // by injected input. The first hosts by direct address, the second joins it
-// at 127.0.0.1; both reach their staging rooms, the joining player gets
-// ready, the host starts, and both play the same game turns (the same
+// at 127.0.0.1; both reach their staging rooms, the host makes slot 2 a
+// computer player of a random profile, the joining player gets ready, the
+// host starts, and both play the same game turns (the same
 // checksum at the same turn, no sync error). Pictures of each step of both
 // windows are kept in the build folder's test-artefacts/lobby. Every wait
 // ends at its log line; the deadlines only stop a game that never gets
@@ -137,6 +138,12 @@ TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
         return;
     Click(0.19f, 0.835f);  // Host
     ASSERT_TRUE(WaitLog("Screen live: host staging room")) << Log();
+    // Slot 2 becomes a computer player of a random profile: the kind list's
+    // third row.
+    Click(0.115f, 0.254f);
+    Click(0.115f, 0.354f);
+    ASSERT_TRUE(WaitLog("Staging room: slot 2 set to computer profile")) << Log();
+    ASSERT_NE(Log().find("(random)"), std::string::npos) << Log();
     Shot("01_host_room");
 
     // The joining player, at the loop-back address.
@@ -158,7 +165,7 @@ TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
     Focus();
     Shot("03_host_room_both");
     Click(0.87f, 0.93f);  // Start
-    ASSERT_TRUE(WaitLog("Staging room: start sent, 2 players")) << Log();
+    ASSERT_TRUE(WaitLog("Staging room: start sent, 3 players")) << Log();
     for (int p : {0, 1}) {
         Use(p);
         ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
