@@ -301,6 +301,15 @@ public:
     // parties).
     std::vector<AIWarPartyOutcome>& GetOutcomes() { return m_Outcomes; }
 
+    // --- Saved games (AISave.cpp) ----------------------------------------------------------
+    std::vector<Unit*>& GetIdleUnits() { return m_IdleUnits; }
+    // The region ids of every region group, in list order (the groups'
+    // order carries the sorts of earlier steps).
+    std::vector<std::vector<uint32_t>> GetGroupOrder() const;
+    // Puts every group in the order given; false (nothing changed) unless
+    // each group names exactly the regions it holds now.
+    bool SetGroupOrder(const std::vector<std::vector<uint32_t>>& order);
+
 private:
     std::string m_Notices;
 };

@@ -466,3 +466,11 @@ bool SaveGameReader::Charge(uint64_t bytes)
     root->m_Budget -= bytes;
     return true;
 }
+
+bool SaveGameReader::CopySince(uint32_t start, std::vector<uint8_t>& out)
+{
+    if (!Ok() || start > m_Position || !Charge(m_Position - start))
+        return false;
+    out.assign(m_Data + start, m_Data + m_Position);
+    return true;
+}

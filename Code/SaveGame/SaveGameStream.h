@@ -183,6 +183,10 @@ public:
     uint32_t Remaining() const { return m_Ok ? m_Size - m_Position : 0; }
     uint32_t Position() const { return m_Position; }
     bool AtEnd() const { return m_Position == m_Size; }
+    // Copies the bytes from position start (not past the current one) up to
+    // the current position, charged to the budget; false (the reader
+    // failed) when the budget would be passed.
+    bool CopySince(uint32_t start, std::vector<uint8_t>& out);
 
     // The budget of every reader: factor * file size + constant.
     static constexpr uint64_t kBudgetFactor = 8;
