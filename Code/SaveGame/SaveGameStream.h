@@ -64,7 +64,8 @@ class SaveGameWriter
 {
 public:
     // Writes into the file (opened for writing) in blocks of
-    // SAVE_WRITE_BLOCK_BYTES: at most one write call per block.
+    // SAVE_WRITE_BLOCK_BYTES: at most one write call per block. A memory
+    // writer collects its bytes in the same blocks.
     explicit SaveGameWriter(Z_File& file);
     // Collects the bytes in memory (Bytes() gives them).
     SaveGameWriter();
@@ -101,8 +102,10 @@ public:
 
     // Bytes written so far.
     uint64_t Size() const { return m_Total; }
-    // The collected bytes of a memory writer (Flush first).
-    const std::vector<uint8_t>& Bytes() const { return m_Memory; }
+    // The collected bytes of a memory writer (what is buffered is handed on
+    // first); TakeBytes moves them out and leaves the writer empty.
+    const std::vector<uint8_t>& Bytes();
+    std::vector<uint8_t> TakeBytes();
     // Hands the buffered bytes on; false once any write to the file failed.
     bool Flush();
     bool Ok() const { return m_Ok; }

@@ -1,6 +1,11 @@
 # Saves a skirmish of computer players and loads it back in fresh processes.
 #   cmake -DOTHEADLESS=... -DLEVEL=... -DDATA=... -DSEED=... -DSAVE_AT=N -DTURNS=M -DWORK=dir
-#         [-DSTART_MODE=n] [-DCONTINUES=1] -P SaveLoadRuns.cmake
+#         [-DSTART_MODE=n] [-DRECORDS=file] [-DNO_AI=1 | -DAI_SLOTS=s,s] [-DPLAYERS=n] [-DCONTINUES=1]
+#         -P SaveLoadRuns.cmake
+# By default every slot is a computer player; with NO_AI slot 0 is a person
+# who gives no orders and the others are computer players; with AI_SLOTS only
+# those slots are. RECORDS are fed to every run (a loaded game skips
+# the ones before its turn).
 # Run 1 plays SAVE_AT + TURNS turns and saves the game after SAVE_AT of them.
 # Runs 2 and 3 each load that file in a process of their own and play TURNS
 # turns; they must print the same lines. With CONTINUES a fourth process
@@ -14,7 +19,18 @@ math(EXPR all "${SAVE_AT} + ${TURNS}")
 if(NOT DEFINED START_MODE)
   set(START_MODE 3)
 endif()
-set(common --level ${LEVEL} --data ${DATA} --players 2 --ai --start-mode ${START_MODE})
+if(NOT DEFINED PLAYERS)
+  set(PLAYERS 2)
+endif()
+set(common --level ${LEVEL} --data ${DATA} --players ${PLAYERS} --start-mode ${START_MODE})
+if(AI_SLOTS)
+  list(APPEND common --ai-slots ${AI_SLOTS})
+elseif(NOT NO_AI)
+  list(APPEND common --ai)
+endif()
+if(RECORDS)
+  list(APPEND common --records ${RECORDS})
+endif()
 execute_process(
   COMMAND ${OTHEADLESS} ${common} --seed ${SEED} --turns ${all} --save-at ${SAVE_AT} ${save}
   OUTPUT_FILE ${WORK}/run1.txt ERROR_VARIABLE err1 RESULT_VARIABLE rc1)
