@@ -213,7 +213,7 @@ void ApplyBattleGearSection(const BattleGearSection& in)
             owner->m_pBattleGear = item;
         }
     }
-    if (in.exact)
+    if (in.exact && !in.freeOrder.empty())
         BattleGearManager::RestoreFreeOrder(in.freeOrder);
 }
 
@@ -391,7 +391,8 @@ bool ReadMagicAbilitiesExtension(SaveGameReader& in, MagicAbilitiesSection& out)
         a.lastFireTarget = static_cast<uint16_t>(last);
     }
     out.freeOrder = ReadIndexList(in, MAGIC_ABILITY_POOL_SIZE, "magic abilities: bad free list", true);
-    if (in.Ok() && out.freeOrder.size() + out.abilities.size() != MAGIC_ABILITY_POOL_SIZE)
+    // A game without the ability pool writes no free list.
+    if (in.Ok() && !out.freeOrder.empty() && out.freeOrder.size() + out.abilities.size() != MAGIC_ABILITY_POOL_SIZE)
         return in.Fail("magic abilities: the free list does not fit the pool");
     for (std::vector<uint16_t>& units : out.playerUnits) {
         units.resize(in.Count(UNIT_POOL_CAPACITY, 4));
@@ -465,7 +466,8 @@ void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
     }
     if (in.exact) {
         MagicAbilityManager::RestoreCounters(in.serial, in.stepTime);
-        MagicAbilityManager::RestoreFreeOrder(in.freeOrder);
+        if (!in.freeOrder.empty())
+            MagicAbilityManager::RestoreFreeOrder(in.freeOrder);
         for (int32_t p = 0; p < kOwners; ++p)
             MagicAbilityManager::RestorePlayerUnits(p, in.playerUnits[p]);
         for (const SavedUnitAbilities& s : in.unitLists)
@@ -606,7 +608,8 @@ void ApplyMagicObjectsSection(const MagicObjectsSection& in)
             MagicAbilityManager::GetAbility(static_cast<uint32_t>(ability))->SetHost(m);
     sPendingHosts.clear();
     if (in.exact) {
-        MagicObjectManager::RestoreFreeOrder(in.freeOrder);
+        if (!in.freeOrder.empty())
+            MagicObjectManager::RestoreFreeOrder(in.freeOrder);
         MagicObjectManager::RestoreStepTime(in.stepTime);
     }
 }

@@ -225,7 +225,7 @@ bool ApplyWorldObjectsSection()
         TransferWorldManager(io, stepTime, growth, freeOrder);
         ObjectManager::RestoreStepTime(stepTime);
         ObjectManager::SetGrowthEnabled(growth);
-        if (!ObjectManager::RestoreFreeOrder(freeOrder))
+        if (!freeOrder.empty() && !ObjectManager::RestoreFreeOrder(freeOrder))
             return false;
         for (const StagedWorldObject& s : sWorld)
             TransferWorldObject(io, *ObjectManager::GetObject(HandleToIndex(s.handle)));
@@ -262,7 +262,8 @@ bool ReadWorldObjectsExtension(SaveGameReader& in)
     int32_t growth = 0;
     std::vector<uint16_t> freeOrder;
     TransferWorldManager(io, stepTime, growth, freeOrder);
-    if (in.Ok() && freeOrder.size() + sWorld.size() != kWorldObjectPool)
+    // A game without the world-object pool writes no free list.
+    if (in.Ok() && !freeOrder.empty() && freeOrder.size() + sWorld.size() != kWorldObjectPool)
         return in.Fail("the world objects' free list does not fit the pool");
     std::vector<uint8_t> seen(kWorldObjectPool, 0);
     for (const StagedWorldObject& s : sWorld)
