@@ -217,7 +217,7 @@ std::vector<int32_t> BattleGearManager::GetFreeOrder()
 void BattleGearManager::ClearForLoad()
 {
     GearPools& p = Gear();
-    if (!p.initialised && !Init())
+    if (!p.initialised)
         return;
     p.used.RemoveAll();
     p.free.RemoveAll();

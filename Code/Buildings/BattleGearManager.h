@@ -44,7 +44,7 @@ public:
     static BattleGearItem* GetItem(uint32_t index);
     // The free records' pool indices in the order Take hands them out.
     static std::vector<int32_t> GetFreeOrder();
-    // A saved game's restore: every record free again, in pool order,
+    // A saved game's restore (nothing when the pool is not running): every record free again, in pool order,
     // without telling the units or freeing the abilities (the restore
     // replaces both).
     static void ClearForLoad();

@@ -383,7 +383,7 @@ Effect* MagicAbilityManager::GetEffect(int32_t entry)
 void MagicAbilityManager::ClearForLoad()
 {
     AbilityPools& p = Pools();
-    if (!p.initialised && !Init())
+    if (!p.initialised)
         return;
     while (!p.active.IsEmpty())
         p.active.RemoveHead()->ForgetForLoad();

@@ -80,7 +80,7 @@ public:
     static Effect* GetEffect(int32_t entry);
 
     // --- Saved games --------------------------------------------------------------
-    // A saved game's restore: every ability free again (its effects
+    // A saved game's restore (nothing when the pool is not running): every ability free again (its effects
     // stopped, its links given back) without telling casters, targets, gear
     // or hosts (the restore replaces them all); the free list in pool order,
     // the units the abilities made forgotten.

@@ -321,7 +321,7 @@ uint32_t MagicObjectManager::GetLiveCount()
 void MagicObjectManager::ClearForLoad()
 {
     ObjectPools& p = Objects();
-    if (!p.initialised && !Init())
+    if (!p.initialised)
         return;
     while (!p.active.IsEmpty())
         p.active.RemoveHead()->ForgetForLoad();
@@ -336,7 +336,7 @@ void MagicObjectManager::ClearForLoad()
 MagicObject* MagicObjectManager::TakeForLoad(uint32_t index, int32_t owner)
 {
     ObjectPools& p = Objects();
-    if (!p.initialised || index >= MAGIC_OBJECT_POOL_SIZE || !ValidOwner(owner))
+    if ((!p.initialised && !Init()) || index >= MAGIC_OBJECT_POOL_SIZE || !ValidOwner(owner))
         return nullptr;
     for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
         if (n->Data() == &p.objects[index]) {

@@ -63,7 +63,7 @@ public:
     static uint32_t GetLiveCount();
 
     // --- Saved games --------------------------------------------------------------
-    // A saved game's restore: every object out of the world and free again
+    // A saved game's restore (nothing when the pool is not running): every object out of the world and free again
     // (model and effect gone) without freeing its abilities (the restore
     // replaces them); the free list in pool order, the owners' lists empty.
     static void ClearForLoad();

@@ -391,8 +391,8 @@ bool ReadMagicAbilitiesExtension(SaveGameReader& in, MagicAbilitiesSection& out)
         a.lastFireTarget = static_cast<uint16_t>(last);
     }
     out.freeOrder = ReadIndexList(in, MAGIC_ABILITY_POOL_SIZE, "magic abilities: bad free list", true);
-    // A game without the ability pool writes no free list.
-    if (in.Ok() && !out.freeOrder.empty() && out.freeOrder.size() + out.abilities.size() != MAGIC_ABILITY_POOL_SIZE)
+    // Abilities of dead casters are in neither list (they are not saved).
+    if (in.Ok() && out.freeOrder.size() + out.abilities.size() > MAGIC_ABILITY_POOL_SIZE)
         return in.Fail("magic abilities: the free list does not fit the pool");
     for (std::vector<uint16_t>& units : out.playerUnits) {
         units.resize(in.Count(UNIT_POOL_CAPACITY, 4));
@@ -466,8 +466,18 @@ void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
     }
     if (in.exact) {
         MagicAbilityManager::RestoreCounters(in.serial, in.stepTime);
-        if (!in.freeOrder.empty())
-            MagicAbilityManager::RestoreFreeOrder(in.freeOrder);
+        if (!in.freeOrder.empty()) {
+            // The saved order first; the slots of abilities that were not
+            // saved follow in pool order.
+            std::vector<int32_t> order = in.freeOrder;
+            std::vector<uint8_t> listed(MAGIC_ABILITY_POOL_SIZE, 0);
+            for (int32_t h : order)
+                listed[h & 0x3FFF] = 1;
+            for (int32_t h : MagicAbilityManager::GetFreeOrder())
+                if (!listed[h & 0x3FFF])
+                    order.push_back(h);
+            MagicAbilityManager::RestoreFreeOrder(order);
+        }
         for (int32_t p = 0; p < kOwners; ++p)
             MagicAbilityManager::RestorePlayerUnits(p, in.playerUnits[p]);
         for (const SavedUnitAbilities& s : in.unitLists)

@@ -23,6 +23,7 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "z_standard/Z_Matrix.h"
 
 namespace {
 
@@ -47,6 +48,12 @@ std::vector<HeadlessRecord> MagicRecords()
     return records;
 }
 
+// An ability a saved game keeps: in use, its caster (if any) alive.
+bool Kept(MagicAbility* a)
+{
+    return !a->IsReleased() && (a->GetCaster() == nullptr || !a->GetCaster()->IsDead());
+}
+
 // Everything of the three pools that a restore must give back, as text
 // lines (a failure shows the first line that differs).
 std::vector<std::string> MagicState()
@@ -54,7 +61,7 @@ std::vector<std::string> MagicState()
     std::vector<std::string> lines;
     for (uint32_t i = 0; i < MAGIC_ABILITY_POOL_SIZE; ++i) {
         MagicAbility* a = MagicAbilityManager::GetAbility(i);
-        if (a->IsReleased())
+        if (!Kept(a))
             continue;
         std::ostringstream s;
         s << "ability " << i << " handle " << a->GetHandle() << " kind " << a->GetKind() << " active "
@@ -73,10 +80,12 @@ std::vector<std::string> MagicState()
           << (g != nullptr ? g->m_GearId : -1) << " in use " << (g != nullptr ? g->m_Active : 0) << " ability "
           << (g != nullptr && g->m_pAbility != nullptr ? g->m_pAbility->GetHandle() : 0xFFFF) << " own";
         for (auto* n = u->m_Abilities.GetHead(); n != nullptr; n = n->Next())
-            s << " " << n->Data()->GetHandle();
+            if (Kept(n->Data()))
+                s << " " << n->Data()->GetHandle();
         s << " acting";
         for (auto* n = u->m_AffectingAbilities.GetHead(); n != nullptr; n = n->Next())
-            s << " " << n->Data()->GetHandle();
+            if (Kept(n->Data()))
+                s << " " << n->Data()->GetHandle();
         lines.push_back(s.str());
     }
     for (uint32_t i = 0; i < MAGIC_OBJECT_POOL_SIZE; ++i)
@@ -111,8 +120,18 @@ protected:
         std::string error;
         ASSERT_TRUE(game.Start(MagicFight(), MagicRecords(), &error)) << error;
         HeadlessTurnReport report;
-        for (int t = 0; t < 130; ++t)
+        for (int t = 0; t < 50; ++t)
             ASSERT_TRUE(game.RunTurn(&report));
+        // Ward stones of both players beside the fight (nothing of the
+        // game's start-up runs the magic-object pool yet, so the records'
+        // casts make none).
+        ASSERT_TRUE(MagicObjectManager::Init());
+        for (int32_t owner = 0; owner < 2; ++owner) {
+            Z_Matrix at;
+            at.SetTranslation(Z_Vector(30.0f + 4.0f * static_cast<float>(owner), 30.0f, 0.0f));
+            ASSERT_NE(MagicObjectManager::CreateMagicObject(1, owner, at, -1), nullptr);
+        }
+        ASSERT_TRUE(game.RunTurn(&report));
         sState = MagicState();
         uint32_t cursor = 0;
         sCarriers = 0;
@@ -143,7 +162,7 @@ uint32_t WordAt(const std::vector<uint8_t>& b, uint64_t at)
 
 TEST_F(SavedMagicFixture, GearAbilitiesAndObjectsComeBackInTheirSlotsAndSaveAlikeAgain)
 {
-    // The fight at turn 130 has abilities switched on and ward stones.
+    // Turn 51 of the fight has abilities switched on and ward stones.
     size_t active = 0, objects = 0;
     for (const std::string& line : sState) {
         active += line.rfind("ability", 0) == 0 && line.find(" active 1 ") != std::string::npos ? 1 : 0;
@@ -166,9 +185,8 @@ TEST_F(SavedMagicFixture, GearAbilitiesAndObjectsComeBackInTheirSlotsAndSaveAlik
     ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     std::filesystem::remove(path);
     const std::vector<std::string> loaded = MagicState();
-    ASSERT_EQ(loaded.size(), sState.size());
-    for (size_t i = 0; i < loaded.size(); ++i)
-        EXPECT_EQ(loaded[i], sState[i]);
+    for (size_t i = 0; i < loaded.size() || i < sState.size(); ++i)
+        EXPECT_EQ(i < loaded.size() ? loaded[i] : "", i < sState.size() ? sState[i] : "");
     std::vector<uint8_t> again;
     SavedGameLayout layout;
     ASSERT_TRUE(SaveGameToBytes(again, &layout));

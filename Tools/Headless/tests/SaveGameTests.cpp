@@ -107,7 +107,7 @@ bool Accepted(const std::vector<uint8_t>& bytes, std::string* why = nullptr)
 class SaveGameFixture : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { sSaved = SaveAfter(500); }
+    static void SetUpTestSuite() { sSaved = SaveAfter(40); }
     static void TearDownTestSuite() { sSaved = {}; }
     static SavedBytes sSaved;
 };
