@@ -288,4 +288,13 @@ public:
     // Outcomes of ended war parties, oldest first (appended by the war
     // parties).
     std::vector<AIWarPartyOutcome>& GetOutcomes() { return m_Outcomes; }
+
+    // --- Saved games (AISave.cpp) ----------------------------------------------------------
+    std::vector<Unit*>& GetIdleUnits() { return m_IdleUnits; }
+    // The region ids of every region group, in list order (the groups'
+    // order carries the sorts of earlier steps).
+    std::vector<std::vector<uint32_t>> GetGroupOrder() const;
+    // Puts every group in the order given; false (nothing changed) unless
+    // each group names exactly the regions it holds now.
+    bool SetGroupOrder(const std::vector<std::vector<uint32_t>>& order);
 };

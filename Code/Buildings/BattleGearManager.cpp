@@ -197,3 +197,51 @@ int32_t BattleGearManager::GetIndex(const BattleGearItem* item)
         return -1;
     return static_cast<int32_t>(item - p.records);
 }
+
+// --- Saved games ------------------------------------------------------------------------
+
+BattleGearItem* BattleGearManager::GetItem(uint32_t index)
+{
+    GearPools& p = Gear();
+    return (p.initialised && index < BATTLE_GEAR_POOL_SIZE) ? &p.records[index] : nullptr;
+}
+
+std::vector<int32_t> BattleGearManager::GetFreeOrder()
+{
+    std::vector<int32_t> order;
+    for (auto* n = Gear().free.GetHead(); n != nullptr; n = n->Next())
+        order.push_back(GetIndex(n->Data()));
+    return order;
+}
+
+void BattleGearManager::ClearForLoad()
+{
+    GearPools& p = Gear();
+    if (!p.initialised)
+        return;
+    p.used.RemoveAll();
+    p.free.RemoveAll();
+    for (uint32_t i = 0; i < BATTLE_GEAR_POOL_SIZE; ++i) {
+        p.records[i] = BattleGearItem();
+        p.free.AddTail(&p.records[i]);
+    }
+}
+
+int32_t BattleGearManager::RestoreFreeOrder(const std::vector<int32_t>& order)
+{
+    GearPools& p = Gear();
+    if (!p.initialised || order.size() != p.free.GetCount())
+        return 0;
+    std::vector<uint8_t> seen(BATTLE_GEAR_POOL_SIZE, 0);
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        seen[GetIndex(n->Data())] = 1;
+    for (int32_t i : order) {
+        if (i < 0 || i >= static_cast<int32_t>(BATTLE_GEAR_POOL_SIZE) || seen[i] != 1)
+            return 0;
+        seen[i] = 2;
+    }
+    p.free.RemoveAll();
+    for (int32_t i : order)
+        p.free.AddTail(&p.records[i]);
+    return 1;
+}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class BattleGearItem;
 class Unit;
@@ -37,4 +38,17 @@ public:
     static uint32_t GetUsedCount();
     // The pool index of a record, -1 for none.
     static int32_t GetIndex(const BattleGearItem* item);
+
+    // --- Saved games --------------------------------------------------------------
+    // The record of a pool index (in use or not); none outside the pool.
+    static BattleGearItem* GetItem(uint32_t index);
+    // The free records' pool indices in the order Take hands them out.
+    static std::vector<int32_t> GetFreeOrder();
+    // A saved game's restore (nothing when the pool is not running): every record free again, in pool order,
+    // without telling the units or freeing the abilities (the restore
+    // replaces both).
+    static void ClearForLoad();
+    // Puts the free list in that order; 0 (nothing changed) unless the
+    // indices name exactly the free records, each once.
+    static int32_t RestoreFreeOrder(const std::vector<int32_t>& order);
 };

@@ -115,6 +115,21 @@ public:
     uint32_t GetFireCount() const { return m_FireCount; }
     uint16_t GetLastFireTarget() const { return m_LastFireTarget; }
 
+    // --- Saved games (MagicAbilitySave.cpp) ---------------------------------------
+    // Back to a free slot's state without telling casters, targets, gear or
+    // host (a saved game's restore replaces them all); its effects stop and
+    // its links go back.
+    void ForgetForLoad();
+    // After a restore: what an active ability shows on its caster (part
+    // group, texture set, caster effect) and one effect link per target
+    // unit of the first list.
+    void RebuildVisuals();
+    void RestoreFireRecord(uint32_t count, uint16_t lastTarget)
+    {
+        m_FireCount = count;
+        m_LastFireTarget = lastTarget;
+    }
+
     int32_t m_Kind = -1;
     int32_t m_Spare = -1;
     int32_t m_Active = 0;

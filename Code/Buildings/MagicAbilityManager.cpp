@@ -377,3 +377,87 @@ Effect* MagicAbilityManager::GetEffect(int32_t entry)
     const RegistryEntry& r = p.registry[entry];
     return (r.used && !r.done) ? r.effect : nullptr;
 }
+
+// --- Saved games ------------------------------------------------------------------------
+
+void MagicAbilityManager::ClearForLoad()
+{
+    AbilityPools& p = Pools();
+    if (!p.initialised)
+        return;
+    while (!p.active.IsEmpty())
+        p.active.RemoveHead()->ForgetForLoad();
+    RebuildFreeList(p);
+    while (!p.usedEntries.IsEmpty()) {
+        const int32_t e = p.usedEntries.RemoveHead();
+        StopEntry(p.registry[e]);
+        p.freeEntries.AddTail(e);
+    }
+    for (auto& list : p.ownerUnits)
+        while (!list.IsEmpty())
+            list.RemoveHead();
+}
+
+std::vector<int32_t> MagicAbilityManager::GetFreeOrder()
+{
+    AbilityPools& p = Pools();
+    std::vector<int32_t> order;
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        order.push_back(n->Data()->GetHandle());
+    return order;
+}
+
+int32_t MagicAbilityManager::RestoreFreeOrder(const std::vector<int32_t>& order)
+{
+    AbilityPools& p = Pools();
+    if (!p.initialised || order.size() != p.free.GetCount())
+        return 0;
+    std::vector<uint8_t> seen(MAGIC_ABILITY_POOL_SIZE, 0);
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        seen[n->Data() - p.abilities] = 1;
+    for (int32_t h : order) {
+        const int32_t i = h & 0x3FFF;
+        if (h < 0 || h > 0xFFFF || i >= static_cast<int32_t>(MAGIC_ABILITY_POOL_SIZE) || seen[i] != 1)
+            return 0;
+        seen[i] = 2;
+    }
+    while (!p.free.IsEmpty())
+        p.free.RemoveHead();
+    for (int32_t h : order) {
+        MagicAbility* a = &p.abilities[h & 0x3FFF];
+        a->m_ObjectWord = (static_cast<uint32_t>(h) << 16) | (a->m_ObjectWord & 0xFFFFu);
+        p.free.AddTail(a);
+    }
+    return 1;
+}
+
+uint32_t MagicAbilityManager::GetSerial()
+{
+    return Pools().serial;
+}
+
+void MagicAbilityManager::RestoreCounters(uint32_t serial, uint32_t stepTime)
+{
+    Pools().serial = serial;
+    Pools().stepTime = stepTime;
+}
+
+std::vector<uint16_t> MagicAbilityManager::GetPlayerUnits(int32_t player)
+{
+    std::vector<uint16_t> units;
+    if (player >= 0 && player < kOwners)
+        for (auto* n = Pools().ownerUnits[player].GetHead(); n != nullptr; n = n->Next())
+            units.push_back(n->Data());
+    return units;
+}
+
+void MagicAbilityManager::RestorePlayerUnits(int32_t player, const std::vector<uint16_t>& units)
+{
+    AbilityPools& p = Pools();
+    if (!p.initialised || player < 0 || player >= kOwners)
+        return;
+    while (!p.ownerUnits[player].IsEmpty())
+        p.ownerUnits[player].RemoveHead();
+    for (uint16_t h : units)
+        p.ownerUnits[player].AddTail(h);
+}

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
@@ -77,4 +78,22 @@ public:
     static void ReleaseEffect(int32_t entry);
     // The entry's effect while it still runs, else none.
     static Effect* GetEffect(int32_t entry);
+
+    // --- Saved games --------------------------------------------------------------
+    // A saved game's restore (nothing when the pool is not running): every ability free again (its effects
+    // stopped, its links given back) without telling casters, targets, gear
+    // or hosts (the restore replaces them all); the free list in pool order,
+    // the units the abilities made forgotten.
+    static void ClearForLoad();
+    // The free abilities' handles in the order Take hands them out.
+    static std::vector<int32_t> GetFreeOrder();
+    // Puts the free list in that order under those handles; 0 (nothing
+    // changed) unless the handles name exactly the free abilities, each once.
+    static int32_t RestoreFreeOrder(const std::vector<int32_t>& order);
+    // The number the last Take gave out.
+    static uint32_t GetSerial();
+    static void RestoreCounters(uint32_t serial, uint32_t stepTime);
+    // The units the abilities made for the player, in order.
+    static std::vector<uint16_t> GetPlayerUnits(int32_t player);
+    static void RestorePlayerUnits(int32_t player, const std::vector<uint16_t>& units);
 };

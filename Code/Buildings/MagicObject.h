@@ -60,6 +60,15 @@ public:
     int32_t IsTranslucent() const;
     MagicAbility* GetAbility(int32_t which) const { return which == 0 ? m_pFirst : m_pSecond; }
 
+    // --- Saved games (MagicAbilitySave.cpp) ---------------------------------------
+    // Out of the world and back to a free slot's state (model and effect
+    // gone) without freeing its abilities.
+    void ForgetForLoad();
+    // After its saved words (handle included) are laid over a slot taken for
+    // a restore: its row, model (a model that cannot be made is fatal),
+    // effect, bounds, filing and sight.
+    void RestoreFromSave();
+
     Z_Vector m_Footprint[2];
     int32_t m_Sighted = 0;
     Z_Vector m_PositionCopy;

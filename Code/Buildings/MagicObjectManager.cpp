@@ -5,6 +5,7 @@
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
 #include "Shell/GameClock.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "World/WorldModel.h"
 #include "z_standard/Z_List.h"
@@ -313,4 +314,74 @@ uint32_t MagicObjectManager::GetLiveCount()
         for (int32_t i = 0; i < kObjectOwners; ++i)
             n += p.owners[i].GetCount();
     return n;
+}
+
+// --- Saved games ------------------------------------------------------------------------
+
+void MagicObjectManager::ClearForLoad()
+{
+    ObjectPools& p = Objects();
+    if (!p.initialised)
+        return;
+    while (!p.active.IsEmpty())
+        p.active.RemoveHead()->ForgetForLoad();
+    while (!p.deferred.IsEmpty())
+        p.deferred.RemoveHead();
+    for (auto& list : p.owners)
+        while (!list.IsEmpty())
+            list.RemoveHead();
+    RebuildFree(p);
+}
+
+MagicObject* MagicObjectManager::TakeForLoad(uint32_t index, int32_t owner)
+{
+    ObjectPools& p = Objects();
+    if ((!p.initialised && !Init()) || index >= MAGIC_OBJECT_POOL_SIZE || !ValidOwner(owner))
+        return nullptr;
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        if (n->Data() == &p.objects[index]) {
+            p.free.RemoveNode(n);
+            p.active.AddTail(&p.objects[index]);
+            p.owners[owner].AddTail(&p.objects[index]);
+            return &p.objects[index];
+        }
+    return nullptr;
+}
+
+std::vector<int32_t> MagicObjectManager::GetFreeOrder()
+{
+    ObjectPools& p = Objects();
+    std::vector<int32_t> order;
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        order.push_back(n->Data()->GetHandle());
+    return order;
+}
+
+int32_t MagicObjectManager::RestoreFreeOrder(const std::vector<int32_t>& order)
+{
+    ObjectPools& p = Objects();
+    if (!p.initialised || order.size() != p.free.GetCount())
+        return 0;
+    std::vector<uint8_t> seen(MAGIC_OBJECT_POOL_SIZE, 0);
+    for (auto* n = p.free.GetHead(); n != nullptr; n = n->Next())
+        seen[n->Data() - p.objects] = 1;
+    for (int32_t h : order) {
+        const int32_t i = h & 0x3FFF;
+        if (h < 0 || h > 0xFFFF || i >= static_cast<int32_t>(MAGIC_OBJECT_POOL_SIZE) || seen[i] != 1)
+            return 0;
+        seen[i] = 2;
+    }
+    while (!p.free.IsEmpty())
+        p.free.RemoveHead();
+    for (int32_t h : order) {
+        MagicObject* m = &p.objects[h & 0x3FFF];
+        m->m_ObjectWord = (static_cast<uint32_t>(h) << 16) | (m->m_ObjectWord & 0xFFFFu);
+        p.free.AddTail(m);
+    }
+    return 1;
+}
+
+void MagicObjectManager::RestoreStepTime(uint32_t time)
+{
+    Objects().stepTime = time;
 }

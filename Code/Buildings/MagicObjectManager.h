@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Vector.h"
@@ -60,4 +61,20 @@ public:
     static MagicObject* FindByHandle(uint16_t handle);
     // Live objects.
     static uint32_t GetLiveCount();
+
+    // --- Saved games --------------------------------------------------------------
+    // A saved game's restore (nothing when the pool is not running): every object out of the world and free again
+    // (model and effect gone) without freeing its abilities (the restore
+    // replaces them); the free list in pool order, the owners' lists empty.
+    static void ClearForLoad();
+    // Takes the free object of the pool index into the live list and its
+    // owner's list (the caller restores it); none when it is not free or the
+    // owner is not a player.
+    static MagicObject* TakeForLoad(uint32_t index, int32_t owner);
+    // The free objects' handles in the order creation takes them.
+    static std::vector<int32_t> GetFreeOrder();
+    // Puts the free list in that order under those handles; 0 (nothing
+    // changed) unless the handles name exactly the free objects, each once.
+    static int32_t RestoreFreeOrder(const std::vector<int32_t>& order);
+    static void RestoreStepTime(uint32_t time);
 };

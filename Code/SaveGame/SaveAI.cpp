@@ -1,6 +1,7 @@
 // Saved-game sections of the computer players: the profile list, the
 // manager's counters and each computer player's record with its economy
 // planner and war parties.
+#include "SaveGame/SaveFieldIO.h"
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
@@ -10,6 +11,7 @@
 #include "AI/AIWarParty.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -22,6 +24,120 @@ constexpr uint32_t kPartyMembers = 32;
 constexpr uint32_t kMaxPartyWaypoints = 1024;
 constexpr uint32_t kMaxProfileText = 255;
 constexpr uint32_t kMaxProfilePath = 1024;
+// The most scored points a war party's list may hold in a file.
+constexpr uint32_t kMaxScoredPoints = 4096;
+constexpr uint32_t kMaxRegions = 0xFFFF;
+
+// A unit reference of the exact record: its pool slot + 1 (0 none). The
+// slot, not the handle: the loaded pool holds every unit in its saved slot,
+// so a reference to a unit that has died since comes back just as it was.
+uint32_t UnitSlotWord(const Unit* u)
+{
+    return u != nullptr ? static_cast<uint32_t>(u - UnitManager::GetUnit(0)) + 1 : 0;
+}
+
+Unit* UnitOfSlotWord(uint32_t word) { return word != 0 ? UnitManager::GetUnit(word - 1) : nullptr; }
+
+// The field adapters with the unit references of the exact record.
+struct PartyOut : SaveFieldsOut
+{
+    void UnitRef(Unit*& u) { out.U32(UnitSlotWord(u)); }
+};
+struct PartyIn : SaveFieldsIn
+{
+    void UnitRef(Unit*& u)
+    {
+        const uint32_t w = in.U32();
+        if (w > UNIT_POOL_CAPACITY && in.Ok())
+            in.Fail("war party: bad unit reference");
+        u = in.Ok() ? UnitOfSlotWord(w) : nullptr;
+    }
+};
+
+// Every field of a war party that the game reads in a later step (the
+// owner pointer and the scratch list excepted).
+template <class IO>
+void TransferParty(IO& io, AIWarParty& p)
+{
+    for (int32_t* v : {&p.m_Player, &p.m_Id, &p.m_Mission, &p.m_State, &p.m_SubMission, &p.m_SubState, &p.m_Target,
+                       &p.m_Second, &p.m_Staging})
+        io.I(*v);
+    io.UnitRef(p.m_Leader);
+    io.U(p.m_MemberCount);
+    io.I(p.m_ObjectiveReached);
+    io.I(p.m_Contact);
+    io.V(p.m_ContactPoint);
+    for (int32_t& v : p.m_HitsFrom)
+        io.I(v);
+    io.F(p.m_DamageDealt);
+    io.F(p.m_LaunchStrength);
+    for (int32_t* v : {&p.m_Parent, &p.m_Child, &p.m_Active, &p.m_Launched, &p.m_Engaged})
+        io.I(*v);
+    io.U(p.m_StartTime);
+    io.U(p.m_GatherTimeout);
+    io.I(p.m_PathingGroup);
+    for (int32_t& v : p.m_Timers)
+        io.I(v);
+    io.I(p.m_Fighting);
+    for (Z_Vector& v : p.m_Candidates)
+        io.V(v);
+    p.m_Route.resize(io.Count(static_cast<uint32_t>(p.m_Route.size()), kMaxPartyWaypoints, 12));
+    for (Z_Vector& v : p.m_Route)
+        io.V(v);
+    p.m_Scored.resize(io.Count(static_cast<uint32_t>(p.m_Scored.size()), kMaxScoredPoints, 20));
+    for (AIScoredPoint& s : p.m_Scored) {
+        io.V(s.m_Point);
+        io.F(s.m_Score);
+        io.I(s.m_Value);
+    }
+    io.V(p.m_Destination);
+    io.V(p.m_LookAhead);
+    io.F(p.m_MissionValue);
+    io.I(p.m_RoutePlanned);
+    for (float& v : p.m_Storage)
+        io.F(v);
+    io.I(p.m_StorageWord);
+    for (uint32_t& v : p.m_MountStats)
+        io.U(v);
+    for (AIWarPartySlot& slot : p.m_Slots) {
+        io.UnitRef(slot.m_Member);
+        for (int32_t* v : {&slot.m_Used, &slot.m_Entry, &slot.m_Assignment, &slot.m_WantsHorse})
+            io.I(*v);
+    }
+}
+
+template <class IO>
+void TransferOutcome(IO& io, AIWarPartyOutcome& o)
+{
+    io.I(o.m_ObjectiveReached);
+    io.I(o.m_Contact);
+    io.V(o.m_Point);
+    for (int32_t& v : o.m_HitsFrom)
+        io.I(v);
+    io.F(o.m_DamageDealt);
+    io.F(o.m_LaunchStrength);
+}
+
+// The region tallies (they last from one count to the next) and the scores
+// the front choice reads.
+template <class IO>
+void TransferRegion(IO& io, AIRegion& r)
+{
+    io.U(r.m_TallyStamp);
+    io.U(r.m_Spare);
+    for (float* v : {&r.m_EnemyStrength, &r.m_EnemyHealth, &r.m_AlliedStrength, &r.m_AlliedHealth})
+        io.F(*v);
+    for (AIDamageValues* d : {&r.m_EnemyAttack, &r.m_EnemyArmour, &r.m_AlliedAttack, &r.m_AlliedArmour, &r.m_EnemySpare})
+        for (float& v : d->v)
+            io.F(v);
+    for (int32_t* v : {&r.m_AlliedHealers, &r.m_EnemyHealers, &r.m_EnemyUnits, &r.m_AlliedUnits, &r.m_EnemyBuildings,
+                       &r.m_AlliedBuildings, &r.m_TallySpare[0], &r.m_TallySpare[1], &r.m_OwnValue, &r.m_CombinedScore})
+        io.I(*v);
+}
+
+// The war parties of the exact record in the order home, 0..7.
+AIWarParty* PartyAt(AI* ai, int32_t i) { return ai->GetWarParty(i == 0 ? AI_HOME_WAR_PARTY : i - 1); }
+constexpr int32_t kExactParties = AI_WAR_PARTY_COUNT + 1;
 
 void WriteParty(SaveGameWriter& out, const AIWarParty* party)
 {
@@ -294,6 +410,31 @@ void WriteAIExtension(SaveGameWriter& out)
         if (ai->GetEconomy() != nullptr)
             ai->GetEconomy()->CaptureSavedRecord(e);
         out.Vec3(e.third);
+        PartyOut io{{out}};
+        const uint32_t regions = ai->GetRegionCount();
+        out.U32(regions);
+        for (uint32_t r = 0; r < regions; ++r)
+            TransferRegion(io, *ai->GetRegion(r));
+        const std::vector<std::vector<uint32_t>> groups = ai->GetGroupOrder();
+        out.U32(static_cast<uint32_t>(groups.size()));
+        for (const std::vector<uint32_t>& g : groups) {
+            out.U32(static_cast<uint32_t>(g.size()));
+            for (uint32_t id : g)
+                out.U32(id);
+        }
+        for (std::vector<Unit*>* list : {&ai->GetIdleUnits(), &ai->GetWarReadyUnits()}) {
+            out.U32(static_cast<uint32_t>(list->size()));
+            for (Unit*& u : *list)
+                io.UnitRef(u);
+        }
+        out.U32(static_cast<uint32_t>(ai->GetOutcomes().size()));
+        for (AIWarPartyOutcome& o : ai->GetOutcomes())
+            TransferOutcome(io, o);
+        for (int32_t i = 0; i < kExactParties; ++i) {
+            AIWarParty* party = PartyAt(ai, i);
+            out.I32(party->GetAI() != nullptr ? 1 : 0);
+            TransferParty(io, *party);
+        }
     }
 }
 
@@ -307,10 +448,79 @@ bool ReadAIExtension(SaveGameReader& in, AISection& out)
         for (int32_t& v : a.tallies)
             v = in.I32();
         in.Vec3(a.economy.third);
-        a.exact = in.Ok() ? 1 : 0;
+        // The rest is checked now and kept as bytes: the apply reads them
+        // again straight into the live computer player.
+        const uint32_t start = in.Position();
+        PartyIn io{{in}};
+        AIRegion region;
+        const uint32_t regions = in.Count(kMaxRegions, 4 * 46);
+        for (uint32_t r = 0; r < regions && in.Ok(); ++r)
+            TransferRegion(io, region);
+        const uint32_t groups = in.Count(kMaxRegions, 4);
+        for (uint32_t g = 0; g < groups && in.Ok(); ++g)
+            for (uint32_t n = in.Count(kMaxRegions, 4), k = 0; k < n && in.Ok(); ++k)
+                if (in.U32() >= regions && in.Ok())
+                    return in.Fail("AI: bad region in a group");
+        for (int32_t list = 0; list < 2 && in.Ok(); ++list)
+            for (uint32_t n = in.Count(UNIT_POOL_CAPACITY, 4), k = 0; k < n && in.Ok(); ++k) {
+                Unit* u = nullptr;
+                io.UnitRef(u);
+            }
+        AIWarPartyOutcome outcome;
+        for (uint32_t n = in.Count(kOutcomesKept, 64), k = 0; k < n && in.Ok(); ++k)
+            TransferOutcome(io, outcome);
+        for (int32_t i = 0; i < kExactParties && in.Ok(); ++i) {
+            SaveChecks::Range(in, 0, 1, "war party: bad owner flag");
+            AIWarParty scratch;
+            TransferParty(io, scratch);
+            if (in.Ok() && scratch.m_Id != -1 && scratch.m_Id != (i == 0 ? AI_HOME_WAR_PARTY : i - 1))
+                return in.Fail("war party: bad id");
+        }
+        if (!in.CopySince(start, a.exactBytes))
+            return false;
+        a.exact = 1;
     }
     return in.Ok();
 }
+
+namespace {
+
+// The exact part of a computer player's extension entry, checked when the
+// file was read.
+void ApplyExactAI(AI* ai, const std::vector<uint8_t>& bytes)
+{
+    SaveGameReader in(bytes.data(), static_cast<uint32_t>(bytes.size()));
+    PartyIn io{{in}};
+    const uint32_t regions = in.U32();
+    const bool sameRegions = regions == ai->GetRegionCount();
+    AIRegion scratch;
+    for (uint32_t r = 0; r < regions; ++r)
+        TransferRegion(io, sameRegions ? *ai->GetRegion(r) : scratch);
+    std::vector<std::vector<uint32_t>> groups(in.U32());
+    for (std::vector<uint32_t>& g : groups) {
+        g.resize(in.U32());
+        for (uint32_t& id : g)
+            id = in.U32();
+    }
+    if (sameRegions)
+        ai->SetGroupOrder(groups);
+    for (std::vector<Unit*>* list : {&ai->GetIdleUnits(), &ai->GetWarReadyUnits()}) {
+        list->resize(in.U32());
+        for (Unit*& u : *list)
+            io.UnitRef(u);
+    }
+    ai->GetOutcomes().resize(in.U32());
+    for (AIWarPartyOutcome& o : ai->GetOutcomes())
+        TransferOutcome(io, o);
+    for (int32_t i = 0; i < kExactParties; ++i) {
+        AIWarParty* party = PartyAt(ai, i);
+        const int32_t owned = in.I32();
+        TransferParty(io, *party);
+        party->m_AI = owned ? ai : nullptr;
+    }
+}
+
+}  // namespace
 
 void ApplyAISection(const AISection& in)
 {
@@ -370,6 +580,7 @@ void ApplyAISection(const AISection& in)
         for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
             ApplyParty(ai, ai->GetWarParty(i), a.parties[i]);
         if (a.exact) {
+            ApplyExactAI(ai, a.exactBytes);
             ai->m_AttackCounter = a.attackCounter;
             ai->m_AllOut = a.allOut;
             for (int32_t i = 0; i < AI_STATISTICS_COUNT; ++i)

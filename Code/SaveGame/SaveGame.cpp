@@ -454,7 +454,7 @@ int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
     SaveGameWriter out;
     if (!WriteWholeFile(out, layout))
         return 0;
-    bytes = out.Bytes();
+    bytes = out.TakeBytes();
     return 1;
 }
 

@@ -17,8 +17,8 @@ const SaveSectionOps kWorldObjects = {WriteWorldObjectsSection,
                                       ReadWorldObjectsSection,
                                       ApplyWorldObjectsSection,
                                       DiscardWorldObjectsSection,
-                                      nullptr,
-                                      nullptr};
+                                      WriteWorldObjectsExtension,
+                                      ReadWorldObjectsExtension};
 const SaveSectionOps kStaticObjects = {WriteStaticObjectsSection,
                                        ReadStaticObjectsSection,
                                        ApplyStaticObjectsSection,

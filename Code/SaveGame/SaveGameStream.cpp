@@ -39,7 +39,7 @@ uint32_t SaveClassPoolLimit(int32_t objectClass)
 SaveGameWriter::SaveGameWriter(Z_File& file) : m_File(&file), m_Block(new uint8_t[SAVE_WRITE_BLOCK_BYTES])
 {}
 
-SaveGameWriter::SaveGameWriter() = default;
+SaveGameWriter::SaveGameWriter() : m_Block(new uint8_t[SAVE_WRITE_BLOCK_BYTES]) {}
 
 SaveGameWriter::~SaveGameWriter()
 {
@@ -48,13 +48,17 @@ SaveGameWriter::~SaveGameWriter()
 
 void SaveGameWriter::Raw(const void* data, uint32_t size)
 {
+    if (size == 0)
+        return;
     m_Total += size;
-    if (m_File == nullptr) {
-        const uint8_t* p = static_cast<const uint8_t*>(data);
-        m_Memory.insert(m_Memory.end(), p, p + size);
+    const uint8_t* p = static_cast<const uint8_t*>(data);
+    if (size <= SAVE_WRITE_BLOCK_BYTES - m_Used) {
+        std::memcpy(m_Block + m_Used, p, size);
+        m_Used += size;
+        if (m_Used == SAVE_WRITE_BLOCK_BYTES)
+            Flush();
         return;
     }
-    const uint8_t* p = static_cast<const uint8_t*>(data);
     while (size > 0) {
         const uint32_t room = SAVE_WRITE_BLOCK_BYTES - m_Used;
         const uint32_t n = size < room ? size : room;
@@ -181,12 +185,28 @@ void SaveGameWriter::HandleOrMinusOne(const GameObject* object)
 
 bool SaveGameWriter::Flush()
 {
-    if (m_File != nullptr && m_Used > 0) {
-        if (m_Ok && !m_File->Write(m_Block, 1, m_Used))
+    if (m_Used > 0) {
+        if (m_File == nullptr)
+            m_Memory.insert(m_Memory.end(), m_Block, m_Block + m_Used);
+        else if (m_Ok && !m_File->Write(m_Block, 1, m_Used))
             m_Ok = false;
         m_Used = 0;
     }
     return m_Ok;
+}
+
+const std::vector<uint8_t>& SaveGameWriter::Bytes()
+{
+    Flush();
+    return m_Memory;
+}
+
+std::vector<uint8_t> SaveGameWriter::TakeBytes()
+{
+    Flush();
+    std::vector<uint8_t> bytes = std::move(m_Memory);
+    m_Memory.clear();
+    return bytes;
 }
 
 // --- Reader ------------------------------------------------------------------------
@@ -464,5 +484,13 @@ bool SaveGameReader::Charge(uint64_t bytes)
     if (bytes > root->m_Budget)
         return Fail("the file asks for more memory than its size allows");
     root->m_Budget -= bytes;
+    return true;
+}
+
+bool SaveGameReader::CopySince(uint32_t start, std::vector<uint8_t>& out)
+{
+    if (!Ok() || start > m_Position || !Charge(m_Position - start))
+        return false;
+    out.assign(m_Data + start, m_Data + m_Position);
     return true;
 }

@@ -64,7 +64,8 @@ class SaveGameWriter
 {
 public:
     // Writes into the file (opened for writing) in blocks of
-    // SAVE_WRITE_BLOCK_BYTES: at most one write call per block.
+    // SAVE_WRITE_BLOCK_BYTES: at most one write call per block. A memory
+    // writer collects its bytes in the same blocks.
     explicit SaveGameWriter(Z_File& file);
     // Collects the bytes in memory (Bytes() gives them).
     SaveGameWriter();
@@ -101,8 +102,10 @@ public:
 
     // Bytes written so far.
     uint64_t Size() const { return m_Total; }
-    // The collected bytes of a memory writer (Flush first).
-    const std::vector<uint8_t>& Bytes() const { return m_Memory; }
+    // The collected bytes of a memory writer (what is buffered is handed on
+    // first); TakeBytes moves them out and leaves the writer empty.
+    const std::vector<uint8_t>& Bytes();
+    std::vector<uint8_t> TakeBytes();
     // Hands the buffered bytes on; false once any write to the file failed.
     bool Flush();
     bool Ok() const { return m_Ok; }
@@ -183,6 +186,10 @@ public:
     uint32_t Remaining() const { return m_Ok ? m_Size - m_Position : 0; }
     uint32_t Position() const { return m_Position; }
     bool AtEnd() const { return m_Position == m_Size; }
+    // Copies the bytes from position start (not past the current one) up to
+    // the current position, charged to the budget; false (the reader
+    // failed) when the budget would be passed.
+    bool CopySince(uint32_t start, std::vector<uint8_t>& out);
 
     // The budget of every reader: factor * file size + constant.
     static constexpr uint64_t kBudgetFactor = 8;

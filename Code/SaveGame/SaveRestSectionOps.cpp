@@ -2,6 +2,7 @@
 // staged copy lives here from its read to its apply (or discard).
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameStream.h"
+#include "SaveGame/SaveMagic.h"
 #include "SaveGame/SaveRestSections.h"
 
 namespace {
@@ -72,6 +73,12 @@ using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, 
 using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection>;
 using ProjectilesOps = RestOps<ProjectilesSection, WriteProjectilesSection, ReadProjectilesSection,
                                ApplyProjectilesSection, WriteProjectilesExtension, ReadProjectilesExtension>;
+using BattleGearOps = RestOps<BattleGearSection, WriteBattleGearSection, ReadBattleGearSection, ApplyBattleGearSection,
+                              WriteBattleGearExtension, ReadBattleGearExtension>;
+using MagicAbilitiesOps = RestOps<MagicAbilitiesSection, WriteMagicAbilitiesSection, ReadMagicAbilitiesSection,
+                                  ApplyMagicAbilitiesSection, WriteMagicAbilitiesExtension, ReadMagicAbilitiesExtension>;
+using MagicObjectsOps = RestOps<MagicObjectsSection, WriteMagicObjectsSection, ReadMagicObjectsSection,
+                                ApplyMagicObjectsSection, WriteMagicObjectsExtension, ReadMagicObjectsExtension>;
 using DockingOps = RestOps<DockingSection, WriteDockingSection, ReadDockingSection, ApplyDockingSection>;
 
 }  // namespace
@@ -115,6 +122,12 @@ const SaveSectionOps* RestSectionOps(int32_t number)
         return &TurnsOps::kOps;
     case SAVE_SECTION_DOCKING:
         return &DockingOps::kOps;
+    case SAVE_SECTION_BATTLE_GEAR:
+        return &BattleGearOps::kOps;
+    case SAVE_SECTION_MAGIC_ABILITIES:
+        return &MagicAbilitiesOps::kOps;
+    case SAVE_SECTION_MAGIC_OBJECTS:
+        return &MagicObjectsOps::kOps;
     default:
         return nullptr;
     }

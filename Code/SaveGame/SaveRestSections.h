@@ -387,6 +387,9 @@ struct SavedAI
     int32_t allOut = 0;
     int32_t statistics[20] = {};
     int32_t tallies[7] = {};
+    // The regions' scores, the group order, the unit lists, the outcomes and
+    // every war party's whole state, checked when read.
+    std::vector<uint8_t> exactBytes;
 };
 struct AISection
 {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "SaveGame/BaseObjectRecord.h"
+#include "SaveGame/SaveFieldIO.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/UnitRecord.h"
 #include "World/ObjectManager.h"
@@ -48,6 +49,60 @@ struct StagedStaticObject
 
 std::vector<StagedWorldObject> sWorld;
 std::vector<StagedStaticObject> sStatic;
+
+// The world objects' state beyond their records (motion of boulders, the
+// forest alerts, the rice steps), checked when read and kept as bytes: the
+// apply reads them again straight into the objects. Empty without the
+// extension.
+std::vector<uint8_t> sWorldExact;
+
+template <class IO>
+void TransferWorldObject(IO& io, WorldObject& o)
+{
+    io.V(o.m_PrevPosition);
+    io.Q(o.m_PrevOrientation);
+    io.Q(o.m_PrevSpin);
+    io.V(o.m_PrevVelocity);
+    io.U(o.m_LastPhysicsTime);
+    io.I(o.m_AtRest);
+    io.Q(o.m_Spin);
+    io.V(o.m_BodyVelocity);
+    io.V(o.m_SpinAxis);
+    io.F(o.m_SpinRate);
+    io.F(o.m_Radius);
+    io.I(o.m_Stuck);
+    io.I(o.m_InWater);
+    io.F(o.m_BoulderWord);
+    io.V(o.m_PredPosition);
+    io.V(o.m_PredVelocity);
+    io.V(o.m_PredSpinAxis);
+    io.F(o.m_PredSpinRate);
+    io.Q(o.m_PredSpin);
+    io.U(o.m_SplatMarks);
+    io.U(o.m_LastUpdateTime);
+    for (int32_t* v : {&o.m_AmbientEvent, &o.m_AlertRadius, &o.m_AlertSound, &o.m_AmbientLifeRow})
+        io.I(*v);
+    io.U(o.m_AmbientInterval);
+    io.U(o.m_LastAmbientTime);
+    io.U(o.m_LastAlertTime);
+    for (int32_t* v : {&o.m_Alerted, &o.m_AlertCountdown, &o.m_LastWhole, &o.m_HalfStep})
+        io.I(*v);
+}
+
+// The manager's words: the step time, the growth switch and the free
+// slots' handles in the order creation takes them.
+template <class IO>
+void TransferWorldManager(IO& io, uint32_t& stepTime, int32_t& growth, std::vector<uint16_t>& freeOrder)
+{
+    io.U(stepTime);
+    io.I(growth);
+    freeOrder.resize(io.Count(static_cast<uint32_t>(freeOrder.size()), kWorldObjectPool, 4));
+    for (uint16_t& h : freeOrder) {
+        uint32_t w = h;
+        io.U(w);
+        h = static_cast<uint16_t>(w);
+    }
+}
 
 }  // namespace
 
@@ -157,8 +212,23 @@ bool ApplyWorldObjectsSection()
         o->m_LastGrowthTime = static_cast<uint32_t>(s.lastGrowth);
         o->m_Claimant = static_cast<uint16_t>(s.claimant);
         o->m_GrowthAccumulator = s.growth;
-        o->SetPlacement(placement);
+        o->RestorePlacement(s.base.rotation, s.base.position);
+        ApplyBaseObjectRecord(*o, s.base);
         o->UpdateRiceModel();
+    }
+    if (!sWorldExact.empty()) {
+        SaveGameReader in(sWorldExact.data(), static_cast<uint32_t>(sWorldExact.size()));
+        SaveFieldsIn io{in};
+        uint32_t stepTime = 0;
+        int32_t growth = 0;
+        std::vector<uint16_t> freeOrder;
+        TransferWorldManager(io, stepTime, growth, freeOrder);
+        ObjectManager::RestoreStepTime(stepTime);
+        ObjectManager::SetGrowthEnabled(growth);
+        if (!freeOrder.empty() && !ObjectManager::RestoreFreeOrder(freeOrder))
+            return false;
+        for (const StagedWorldObject& s : sWorld)
+            TransferWorldObject(io, *ObjectManager::GetObject(HandleToIndex(s.handle)));
     }
     RelinkUnitsToObjects();
     return true;
@@ -168,7 +238,47 @@ void DiscardWorldObjectsSection()
 {
     sWorld.clear();
     sWorld.shrink_to_fit();
+    sWorldExact.clear();
+    sWorldExact.shrink_to_fit();
 }
+
+bool WriteWorldObjectsExtension(SaveGameWriter& out)
+{
+    SaveFieldsOut io{out};
+    uint32_t stepTime = ObjectManager::GetStepTime();
+    int32_t growth = ObjectManager::IsGrowthEnabled();
+    std::vector<uint16_t> freeOrder = ObjectManager::GetFreeOrder();
+    TransferWorldManager(io, stepTime, growth, freeOrder);
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        TransferWorldObject(io, *o);
+    return out.Ok();
+}
+
+bool ReadWorldObjectsExtension(SaveGameReader& in)
+{
+    SaveFieldsIn io{in};
+    uint32_t stepTime = 0;
+    int32_t growth = 0;
+    std::vector<uint16_t> freeOrder;
+    TransferWorldManager(io, stepTime, growth, freeOrder);
+    // A game without the world-object pool writes no free list.
+    if (in.Ok() && !freeOrder.empty() && freeOrder.size() + sWorld.size() != kWorldObjectPool)
+        return in.Fail("the world objects' free list does not fit the pool");
+    std::vector<uint8_t> seen(kWorldObjectPool, 0);
+    for (const StagedWorldObject& s : sWorld)
+        seen[s.handle & 0x3FFFu] = 1;
+    for (uint16_t h : freeOrder) {
+        if ((h & 0x3FFFu) >= kWorldObjectPool || seen[h & 0x3FFFu])
+            return in.Fail("the world objects' free list names a slot twice");
+        seen[h & 0x3FFFu] = 1;
+    }
+    static WorldObject scratch;
+    for (size_t i = 0; i < sWorld.size() && in.Ok(); ++i)
+        TransferWorldObject(io, scratch);
+    return in.CopySince(0, sWorldExact);
+}
+
 
 // --- Static objects ----------------------------------------------------------------------
 

@@ -10,6 +10,9 @@ bool WriteWorldObjectsSection(SaveGameWriter& out);
 bool ReadWorldObjectsSection(SaveGameReader& in);
 bool ApplyWorldObjectsSection();
 void DiscardWorldObjectsSection();
+// The extension entry: what a world object's record does not carry.
+bool WriteWorldObjectsExtension(SaveGameWriter& out);
+bool ReadWorldObjectsExtension(SaveGameReader& in);
 
 bool WriteStaticObjectsSection(SaveGameWriter& out);
 bool ReadStaticObjectsSection(SaveGameReader& in);

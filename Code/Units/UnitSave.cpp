@@ -273,6 +273,32 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.I(m_SightCached, s);
     r.I(m_BattleGearActive, s);
     r.I(m_GearAwaitingTarget, s);
+    // Towers, the melee in progress and the target scan, harvesting and
+    // horse catching, the rider's seat and the damage factors.
+    r.I(m_TowerOnTop, s);
+    r.I(m_TowerClimbing, s);
+    r.I(m_TeleportUnderWay, s);
+    r.I(m_Teleporting, s);
+    r.U(m_TeleportStarted, s);
+    r.F(m_TowerHeight, s);
+    r.U(m_EngageTime, s);
+    r.V(m_EngageTargetPos, s);
+    r.I(m_ReacquireOnKill, s);
+    r.I(m_AcquireCountdown, s);
+    r.F(m_TargetScore, s);
+    r.I(m_TargetByRanged, s);
+    r.U(m_HarvestTime, s);
+    r.H(m_TamingHorse, s);
+    r.V(m_HorseSearchPos, s);
+    r.I(m_Attachment.m_Mode, s);
+    int32_t seat = m_Attachment.m_pObject != nullptr ? static_cast<int32_t>(m_Attachment.m_pObject - UnitManager::GetUnit(0)) : -1;
+    r.I(seat, s);
+    if (!s)
+        m_Attachment.m_pObject = seat >= 0 && seat < static_cast<int32_t>(UNIT_POOL_CAPACITY) ? UnitManager::GetUnit(static_cast<uint32_t>(seat)) : nullptr;
+    r.I(m_Attachment.m_Bone, s);
+    r.V(m_Attachment.m_Offset, s);
+    for (float& f : m_InverseDamageFactors)
+        r.F(f, s);
 }
 
 int32_t Unit::Save(Z_File& file)

@@ -524,3 +524,33 @@ void ObjectManager::LoadForestAlerts()
 void ObjectManager::SetObjectDetail(int32_t value) { sDetail = value; }
 int32_t ObjectManager::GetObjectDetail() { return sDetail; }
 uint32_t ObjectManager::GetStepTime() { return sStepTime; }
+
+std::vector<uint16_t> ObjectManager::GetFreeOrder()
+{
+    std::vector<uint16_t> handles;
+    for (Z_List<WorldObject*>::Node* n = sFree.GetHead(); n != nullptr; n = n->Next())
+        handles.push_back(n->Data()->GetHandle());
+    return handles;
+}
+
+int32_t ObjectManager::RestoreFreeOrder(const std::vector<uint16_t>& handles)
+{
+    if (sPool == nullptr || handles.size() != sFree.GetCount())
+        return 0;
+    std::vector<uint8_t> seen(WORLD_OBJECT_CAPACITY, 0);
+    for (uint16_t h : handles) {
+        const uint32_t i = h & 0x3FFFu;
+        if (i >= WORLD_OBJECT_CAPACITY || sFreeNode[i] == nullptr || seen[i])
+            return 0;
+        seen[i] = 1;
+    }
+    sFree.RemoveAll();
+    for (uint16_t h : handles) {
+        WorldObject* o = &sPool[h & 0x3FFFu];
+        o->m_ObjectWord = (static_cast<uint32_t>(h) << 16) | (o->m_ObjectWord & 0xFFFFu);
+        AddFree(o);
+    }
+    return 1;
+}
+
+void ObjectManager::RestoreStepTime(uint32_t time) { sStepTime = time; }

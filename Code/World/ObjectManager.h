@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_List.h"
 #include "z_standard/Z_Matrix.h"
@@ -77,4 +78,12 @@ public:
     static int32_t GetObjectDetail();
     // The game time of the last per-turn step.
     static uint32_t GetStepTime();
+
+    // --- Saved games ------------------------------------------------------------
+    // The free slots' handles in the order creation takes them.
+    static std::vector<uint16_t> GetFreeOrder();
+    // Puts the free list in that order under those handles; 0 (nothing
+    // changed) unless the handles name exactly the free slots, each once.
+    static int32_t RestoreFreeOrder(const std::vector<uint16_t>& handles);
+    static void RestoreStepTime(uint32_t time);
 };

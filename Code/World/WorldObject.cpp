@@ -259,6 +259,14 @@ void WorldObject::SetPlacement(const Z_Matrix& placement)
     SetGroundPosition(placement.GetTranslation());
 }
 
+void WorldObject::RestorePlacement(const Z_Quaternion& orientation, const Z_Vector& position)
+{
+    m_Orientation = orientation;
+    m_Position = position;
+    ComputeHalfExtents();
+    Refile();
+}
+
 void WorldObject::SetGroundPosition(const Z_Vector& p)
 {
     const Terrain* t = gLevel.GetTerrain();

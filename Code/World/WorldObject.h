@@ -68,6 +68,9 @@ public:
     // x and y clamped into the map (a kind-42 boulder off the map shatters
     // instead), z = ground + height; bounds and filing follow.
     void SetGroundPosition(const Z_Vector& p);
+    // A saved game's placement: the orientation and the position exactly as
+    // given (no ground height added); bounds and filing follow.
+    void RestorePlacement(const Z_Quaternion& orientation, const Z_Vector& position);
 
     // --- Amount -------------------------------------------------------------
     void SetAmount(int32_t v);

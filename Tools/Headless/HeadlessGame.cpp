@@ -681,6 +681,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
                 refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
         }
         started = started && StartLevel() != 0;
+        // A loaded game has seen the records before its turn already.
+        if (started && !options.savedGamePath.empty())
+            while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn < gTurnManager.GetGameTurn())
+                ++m_NextRecord;
     } else {
         // Without a level: the local player and the neutral player.
         gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();

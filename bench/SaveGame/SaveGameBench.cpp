@@ -4,7 +4,9 @@
 // read and checked in at most 500 ms.
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "SaveGame/SavedGameFiles.h"
@@ -97,6 +99,27 @@ void BM_SaveFullGame(benchmark::State& state)
     state.counters["world_objects"] = static_cast<double>(ObjectManager::GetActiveCount());
 }
 BENCHMARK(BM_SaveFullGame)->Unit(benchmark::kMillisecond);
+
+// The same game saved as the game saves it: to a file (of this process).
+void BM_SaveFullGameToFile(benchmark::State& state)
+{
+    if (!Game().ok) {
+        state.SkipWithError("the game did not start");
+        return;
+    }
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ot_savebench_" + std::to_string(getpid()) + ".ot1")).string();
+    Z_String text;
+    text.AssignUtf8(path.c_str());
+    bool saved = false;
+    for (auto _ : state)
+        saved = SaveGameToPath(text) != 0;
+    std::error_code ec;
+    state.counters["saved"] = saved ? 1.0 : 0.0;
+    state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path, ec));
+    std::filesystem::remove(path, ec);
+}
+BENCHMARK(BM_SaveFullGameToFile)->Unit(benchmark::kMillisecond);
 
 void BM_CheckFullGame(benchmark::State& state)
 {

@@ -1,5 +1,5 @@
 // One of the sections of the players, turns, computer players, buildings,
-// projectiles, scripts and single objects from any bytes: the first byte
+// projectiles, scripts, battle gear, magic and single objects from any bytes: the first byte
 // picks the section, the rest is read as a file of version 10 holds it,
 // followed by the section's extension entry where it has one. Every read
 // takes its bytes or refuses them without touching the running game, and
@@ -7,6 +7,7 @@
 // budget for its size.
 #include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameStream.h"
+#include "SaveGame/SaveMagic.h"
 #include "SaveGame/SaveRestSections.h"
 
 #include <cstddef>
@@ -31,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     ResetMarkerCounter();
     SaveGameReader in(data + 1, static_cast<uint32_t>(size - 1), 10);
-    switch (data[0] % 18) {
+    switch (data[0] % 21) {
     case 0:
         ReadOne(in, ReadMusicSection);
         break;
@@ -82,6 +83,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         break;
     case 16:
         ReadOne(in, ReadKeepSection, ReadKeepExtension);
+        break;
+    case 18:
+        ReadOne(in, ReadBattleGearSection, ReadBattleGearExtension);
+        break;
+    case 19:
+        ReadOne(in, ReadMagicAbilitiesSection, ReadMagicAbilitiesExtension);
+        break;
+    case 20:
+        ReadOne(in, ReadMagicObjectsSection, ReadMagicObjectsExtension);
         break;
     default:
         ReadOne(in, ReadDockingSection);

@@ -9,7 +9,8 @@
 //   --save-at writes the game as a saved game to FILE once TURN game turns
 //   have run (0: before the first) and goes on; --load starts the level
 //   from a saved game instead of a new skirmish (the saved set-up replaces
-//   the player options; the level is the one given). A saved game that is
+//   the player options; the level is the one given; records before the
+//   saved turn are skipped, they happened before the save). A saved game that is
 //   refused stops the run with exit status 1 before any turn.
 //   With a level, a skirmish on it is started through the level start:
 //   slot 0 human, the other players computer-controlled; with --ai every

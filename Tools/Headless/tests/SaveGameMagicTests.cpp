@@ -1,0 +1,244 @@
+// Saved games in the middle of a magic fight: the battle gear, the abilities
+// and the magic objects come back in their pool slots, and bad records of
+// their sections are refused.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/BattleGearManager.h"
+#include "Buildings/MagicAbility.h"
+#include "Buildings/MagicAbilityManager.h"
+#include "Buildings/MagicObject.h"
+#include "Buildings/MagicObjectManager.h"
+#include "SaveGame/SaveGameSections.h"
+#include "SaveGame/SavedGameFiles.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "Units/Unit.h"
+#include "Units/UnitManager.h"
+#include "z_standard/Z_Matrix.h"
+
+namespace {
+
+HeadlessOptions MagicFight()
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.seed = 44;
+    return o;
+}
+
+std::vector<HeadlessRecord> MagicRecords()
+{
+    std::ifstream in(OT_HEADLESS_TESTDATA "/magic_records.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    EXPECT_TRUE(ParseHeadlessRecords(text.str(), &records, &error)) << error;
+    return records;
+}
+
+// An ability a saved game keeps: in use, its caster (if any) alive.
+bool Kept(MagicAbility* a)
+{
+    return !a->IsReleased() && (a->GetCaster() == nullptr || !a->GetCaster()->IsDead());
+}
+
+// Everything of the three pools that a restore must give back, as text
+// lines (a failure shows the first line that differs).
+std::vector<std::string> MagicState()
+{
+    std::vector<std::string> lines;
+    for (uint32_t i = 0; i < MAGIC_ABILITY_POOL_SIZE; ++i) {
+        MagicAbility* a = MagicAbilityManager::GetAbility(i);
+        if (!Kept(a))
+            continue;
+        std::ostringstream s;
+        s << "ability " << i << " handle " << a->GetHandle() << " kind " << a->GetKind() << " active "
+          << a->IsActive() << " owner " << a->GetOwner() << " charges " << a->GetCharges() << " caster "
+          << (a->GetCaster() != nullptr ? a->GetCaster()->GetHandle() : 0xFFFF) << " host "
+          << (a->GetHost() != nullptr ? a->GetHost()->GetHandle() : 0xFFFF) << " targets " << a->GetTargetCount()
+          << " first " << a->GetFirstTarget() << " objects " << a->GetMagicObjectCount() << " spawned "
+          << a->GetSpawnedCount() << " fired " << a->GetFireCount() << " serial " << a->m_Serial;
+        lines.push_back(s.str());
+    }
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor)) {
+        const BattleGearItem* g = u->GetBattleGear();
+        std::ostringstream s;
+        s << "unit " << u->GetHandle() << " gear " << BattleGearManager::GetIndex(g) << " kind "
+          << (g != nullptr ? g->m_GearId : -1) << " in use " << (g != nullptr ? g->m_Active : 0) << " ability "
+          << (g != nullptr && g->m_pAbility != nullptr ? g->m_pAbility->GetHandle() : 0xFFFF) << " own";
+        for (auto* n = u->m_Abilities.GetHead(); n != nullptr; n = n->Next())
+            if (Kept(n->Data()))
+                s << " " << n->Data()->GetHandle();
+        s << " acting";
+        for (auto* n = u->m_AffectingAbilities.GetHead(); n != nullptr; n = n->Next())
+            if (Kept(n->Data()))
+                s << " " << n->Data()->GetHandle();
+        lines.push_back(s.str());
+    }
+    for (uint32_t i = 0; i < MAGIC_OBJECT_POOL_SIZE; ++i)
+        if (MagicObject* m = MagicObjectManager::GetObject(i)) {
+            std::ostringstream s;
+            s << "object " << i << " handle " << m->GetHandle() << " kind " << m->GetKind() << " owner "
+              << m->GetOwner() << " hit points " << m->m_HitPoints << " at " << m->m_Position.x << ","
+              << m->m_Position.y << " abilities " << (m->GetAbility(0) ? m->GetAbility(0)->GetHandle() : 0xFFFF)
+              << " " << (m->GetAbility(1) ? m->GetAbility(1)->GetHandle() : 0xFFFF);
+            lines.push_back(s.str());
+        }
+    return lines;
+}
+
+std::string MagicTempPath()
+{
+    return (std::filesystem::temp_directory_path() / ("ot_savemagic_" + std::to_string(getpid()) + ".ot1")).string();
+}
+
+std::vector<uint8_t> SectionBytes(const std::vector<uint8_t>& b, const SavedGameLayout& l, int32_t n)
+{
+    return std::vector<uint8_t>(b.begin() + static_cast<long>(l.sectionStart[n]),
+                                b.begin() + static_cast<long>(l.sectionEnd[n]));
+}
+
+class SavedMagicFixture : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(MagicFight(), MagicRecords(), &error)) << error;
+        HeadlessTurnReport report;
+        for (int t = 0; t < 50; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        // Ward stones of both players beside the fight (nothing of the
+        // game's start-up runs the magic-object pool yet, so the records'
+        // casts make none).
+        ASSERT_TRUE(MagicObjectManager::Init());
+        for (int32_t owner = 0; owner < 2; ++owner) {
+            Z_Matrix at;
+            at.SetTranslation(Z_Vector(30.0f + 4.0f * static_cast<float>(owner), 30.0f, 0.0f));
+            ASSERT_NE(MagicObjectManager::CreateMagicObject(1, owner, at, -1), nullptr);
+        }
+        ASSERT_TRUE(game.RunTurn(&report));
+        sState = MagicState();
+        uint32_t cursor = 0;
+        sCarriers = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor))
+            sCarriers += u->GetBattleGear() != nullptr && !u->IsDead() ? 1 : 0;
+        ASSERT_TRUE(SaveGameToBytes(sBytes, &sLayout));
+        game.Stop();
+    }
+    static void TearDownTestSuite() { sBytes = {}; }
+    static std::vector<uint8_t> sBytes;
+    static SavedGameLayout sLayout;
+    static std::vector<std::string> sState;
+    static uint32_t sCarriers;
+};
+std::vector<uint8_t> SavedMagicFixture::sBytes;
+SavedGameLayout SavedMagicFixture::sLayout;
+std::vector<std::string> SavedMagicFixture::sState;
+uint32_t SavedMagicFixture::sCarriers = 0;
+
+uint32_t WordAt(const std::vector<uint8_t>& b, uint64_t at)
+{
+    uint32_t v;
+    std::memcpy(&v, &b[at], 4);
+    return v;
+}
+
+}  // namespace
+
+TEST_F(SavedMagicFixture, GearAbilitiesAndObjectsComeBackInTheirSlotsAndSaveAlikeAgain)
+{
+    // Turn 51 of the fight has abilities switched on and ward stones.
+    size_t active = 0, objects = 0;
+    for (const std::string& line : sState) {
+        active += line.rfind("ability", 0) == 0 && line.find(" active 1 ") != std::string::npos ? 1 : 0;
+        objects += line.rfind("object", 0) == 0 ? 1 : 0;
+    }
+    ASSERT_GT(active, 0u);
+    ASSERT_GT(objects, 0u);
+    // Only gear on living units is written.
+    EXPECT_EQ(WordAt(sBytes, sLayout.sectionStart[SAVE_SECTION_BATTLE_GEAR] + 9), sCarriers);
+
+    const std::string path = MagicTempPath();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(sBytes.data()), static_cast<std::streamsize>(sBytes.size()));
+    }
+    HeadlessOptions o = MagicFight();
+    o.savedGamePath = path;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    std::filesystem::remove(path);
+    const std::vector<std::string> loaded = MagicState();
+    for (size_t i = 0; i < loaded.size() || i < sState.size(); ++i)
+        EXPECT_EQ(i < loaded.size() ? loaded[i] : "", i < sState.size() ? sState[i] : "");
+    std::vector<uint8_t> again;
+    SavedGameLayout layout;
+    ASSERT_TRUE(SaveGameToBytes(again, &layout));
+    game.Stop();
+    for (int32_t n : {SAVE_SECTION_BATTLE_GEAR, SAVE_SECTION_MAGIC_ABILITIES, SAVE_SECTION_MAGIC_OBJECTS})
+        EXPECT_TRUE(SectionBytes(sBytes, sLayout, n) == SectionBytes(again, layout, n)) << "section " << n;
+}
+
+TEST_F(SavedMagicFixture, BadGearAbilityAndObjectRecordsAreRefused)
+{
+    const uint64_t gear = sLayout.sectionStart[SAVE_SECTION_BATTLE_GEAR];
+    const uint64_t abilities = sLayout.sectionStart[SAVE_SECTION_MAGIC_ABILITIES];
+    const uint64_t objects = sLayout.sectionStart[SAVE_SECTION_MAGIC_OBJECTS];
+    // Gear: list version, marker, count, then the first item: version,
+    // marker, kind, owner, marker, kind, owner word, in-use word, ability.
+    const uint64_t item = gear + 13;
+    // Abilities: version, marker, count, then the first entry's handle and
+    // its record; objects alike.
+    struct Spoil
+    {
+        const char* what;
+        uint64_t at;
+        uint32_t value;
+        uint64_t alsoAt = 0;  // a second word set to the same value (0: none)
+    } spoils[] = {
+        {"a gear list version", gear, 99},
+        {"gear above the pool", gear + 9, BATTLE_GEAR_POOL_SIZE + 1},
+        {"a gear item version", item, 102},
+        {"an unknown gear kind", item + 9, 100000, item + 22},
+        {"two gear kinds in one item", item + 22, WordAt(sBytes, item + 9) + 1},
+        {"an in-use word of 2", item + 30, 2},
+        {"a gear ability outside the pool", item + 34, MAGIC_ABILITY_POOL_SIZE},
+        {"an abilities version", abilities, 102},
+        {"abilities above the pool", abilities + 9, MAGIC_ABILITY_POOL_SIZE + 1},
+        {"an ability handle outside the pool", abilities + 13, MAGIC_ABILITY_POOL_SIZE},
+        {"an ability record version", abilities + 17, 103},
+        {"an unknown ability kind", abilities + 17 + 14 + 68, 100000},
+        {"an objects version", objects, 101},
+        {"objects above the pool", objects + 9, MAGIC_OBJECT_POOL_SIZE + 1},
+        {"an object handle outside the pool", objects + 13, MAGIC_OBJECT_POOL_SIZE},
+        {"an unknown object kind", objects + 17 + 14 + 68, 100000, objects + 17 + 14 + 68 + 4},
+    };
+    for (const Spoil& s : spoils) {
+        std::vector<uint8_t> bad = sBytes;
+        std::memcpy(&bad[s.at], &s.value, 4);
+        if (s.alsoAt != 0)
+            std::memcpy(&bad[s.alsoAt], &s.value, 4);
+        std::string why;
+        EXPECT_FALSE(CheckSavedGameBytes(bad.data(), static_cast<uint32_t>(bad.size()), &why)) << s.what;
+    }
+    // A file without the extension section still loads its magic.
+    std::vector<uint8_t> plain(sBytes.begin(), sBytes.begin() + static_cast<long>(sLayout.extensionStart));
+    std::string why;
+    EXPECT_TRUE(CheckSavedGameBytes(plain.data(), static_cast<uint32_t>(plain.size()), &why)) << why;
+}
