@@ -2,15 +2,16 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include "Data/DatLoader.h"
 #include "FrontEnd/CreditsScreen.h"
 #include "FrontEnd/EndOfMissionMenu.h"
 #include "FrontEnd/StatisticsScreen.h"
-#include "Data/DatLoader.h"
 #include "Interface/Console.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
-#include "Interface/MouseCursor.h"
 #include "Interface/KeyCommands.h"
+#include "Interface/MouseCursor.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
@@ -23,6 +24,7 @@
 #include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
+#include "models/ModelRasterHooks.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -41,7 +43,6 @@ constexpr ConsoleRect kConsoleRects[3] = {
 constexpr float kConsoleTop = 0.7864f;
 constexpr int32_t kPlainArrow = 26;
 constexpr int32_t kFrontEndPointer = 23;
-constexpr float kLowestElevation = 30.0f, kHighestElevation = 50.0f;
 
 struct ControllerState
 {
@@ -62,7 +63,6 @@ struct ControllerState
     int32_t hudHidden = 0;
     int32_t sidePanelShown = 0;
     float sidePanelTop = 1.0f;
-    float elevation = 40.0f;
 };
 
 ControllerState sState;
@@ -79,7 +79,18 @@ ScreenStack& Current()
 
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder)
 {
-    return folder.IsEmpty() ? 0 : 1;
+    if (folder.IsEmpty())
+        return 0;
+    // Without a renderer (headless runs) the screens' 3-D controls have no
+    // model system: a screen that names a model is then refused.
+    if (!RasterizerIsReady())
+        return 1;
+    if (!Z_Screen::InitSystem(folder))
+        return 0;
+    // The screens' models draw from the start (the introductory sequences
+    // run before the game's own model system starts).
+    ModelInstallRasterizerHooks();
+    return 1;
 }
 
 // The front end's menus are built by their own screens; the controller goes
@@ -587,13 +598,10 @@ void InterfaceManager::OnWheel(int32_t notches)
         if (middle != 0)
             return;
     }
-    float elevation = sState.elevation - static_cast<float>(notches) * 5.0f;
-    elevation = elevation < kLowestElevation ? kLowestElevation
-                                             : (elevation > kHighestElevation ? kHighestElevation : elevation);
-    sState.elevation = elevation;
+    GameCamera::TiltByWheel(notches);
 }
 
 float InterfaceManager::GetWheelElevation()
 {
-    return sState.elevation;
+    return 90.0f - GameCamera::GetTargetPitch();
 }

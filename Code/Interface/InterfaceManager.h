@@ -22,7 +22,8 @@ enum : int32_t {
 class InterfaceManager
 {
 public:
-    // Folder of the interface's models; 1 when it was set up.
+    // Folder of the interface's models and, with a renderer, the screens'
+    // model system on it; 1 when it was set up.
     static int32_t SetModelFolder(const Z_String& folder);
     // The start flow into the front end (interface mode 1) and the
     // continuation of a command-line launch.
@@ -141,6 +142,6 @@ public:
     // Wheel tilt: in a game without a modal panel, outside the overmap, the
     // camera elevation moves 5 degrees per notch within 30..50.
     static void OnWheel(int32_t notches);
-    // The elevation the wheel last set (degrees; 40 at level start).
+    // The elevation the wheel last set: 90 degrees minus the camera's pitch.
     static float GetWheelElevation();
 };
