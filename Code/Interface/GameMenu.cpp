@@ -457,6 +457,14 @@ void GoalsPanel::ShowGoal(int32_t textId)
     }
 }
 
+void GoalsPanel::ClearGoal()
+{
+    m_Goal = -1;
+    Z_Control* c = Find(LIST);
+    if (c != nullptr && c->GetType() == ZCT_LISTBOX)
+        static_cast<Z_ListBox*>(c)->Clear();
+}
+
 void GoalsPanel::BuildSummary()
 {
     Z_Control* c = Find(LIST);
