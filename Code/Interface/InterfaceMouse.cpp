@@ -2,6 +2,8 @@
 // cursor, context, guard and attack orders, and building placement.
 #include "Interface/InterfaceMouse.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Buildings/Building.h"
@@ -20,12 +22,14 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
+#include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_TextElement.h"
+#include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Quaternion.h"
 
 namespace {
@@ -160,12 +164,35 @@ void ClickSelect()
     }
 }
 
+// The first standing building (in the building manager's order) whose
+// centre shows inside the screen rectangle.
+Building* BuildingInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!RasterizerIsReady())
+        return nullptr;
+    const int32_t left = std::min(x0, x1), right = std::max(x0, x1);
+    const int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+    for (uint32_t i = 0; i < BuildingManager::GetBuildingCount(); ++i) {
+        Building* b = BuildingManager::GetBuilding(i);
+        if (b == nullptr || b->IsDead())
+            continue;
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(b->m_Position, &x, &y);
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            return b;
+    }
+    return nullptr;
+}
+
 void BoxSelect()
 {
     const int32_t y1 = InterfaceManager::ClampToConsoleTop(sMouse.cursorY);
     const int32_t shift = (KeyboardMods() & NETKEY_SHIFT_MASK) != 0 ? 1 : 0;
     UnitManager::SelectInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1, 0, shift);
     SelectionManager::SyncFromUnitFlags();
+    if (SelectionManager::GetSelectedCount() == 0 && !shift)
+        if (Building* b = BuildingInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1))
+            SelectionManager::SelectBuilding(b);
 }
 
 // --- Guard and attack orders ------------------------------------------------------------
@@ -368,6 +395,40 @@ void InterfaceMouse::Init()
     uint32_t w, h;
     InterfaceScreenSize(&w, &h);
     sMouse.leftDragThreshold = sMouse.rightDragThreshold = static_cast<int32_t>(0.01f * static_cast<float>(w));
+    // Drawn frames judge what shows by the screen rectangle of the boxes.
+    if (RasterizerIsReady())
+        SetBoxOnScreenTest(&InterfaceMouse::IsBoxOnScreen);
+}
+
+int32_t InterfaceMouse::IsBoxOnScreen(const Z_Vector& centre, const Z_Vector& halfExtents, const Z_Frustum& frustum,
+                                      uint32_t width, uint32_t height)
+{
+    const Terrain* terrain = gLevel.GetTerrain();
+    if (terrain != nullptr && terrain->GetHeight(centre.x, centre.y) > centre.z + halfExtents.z)
+        return 0;
+    const float largest =
+        std::max(std::fabs(halfExtents.x), std::max(std::fabs(halfExtents.y), std::fabs(halfExtents.z)));
+    int inside = 0;
+    if (!frustum.TestSphere(centre, 1.41421356f * largest, inside))
+        return 0;
+    if (!RasterizerIsReady() || width == 0 || height == 0)
+        return 1;
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Z_Vector p(centre.x + ((corner & 1) ? halfExtents.x : -halfExtents.x),
+                         centre.y + ((corner & 2) ? halfExtents.y : -halfExtents.y),
+                         centre.z + ((corner & 4) ? halfExtents.z : -halfExtents.z));
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(p, &x, &y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return left <= static_cast<int32_t>(width) - 1 && right >= 0 && top <= static_cast<int32_t>(height) - 1 &&
+                   bottom >= 0
+               ? 1
+               : 0;
 }
 
 void InterfaceMouse::Reset()
