@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_String.h"
 
 class ScreenStack;
+class Z_Control;
 class Z_Screen;
 
 // Interface modes.
@@ -22,6 +24,23 @@ enum : int32_t {
 class InterfaceManager
 {
 public:
+    // --- Map thumbnail (front-end pages) ---------------------------------------
+    // Reads the map's header and puts its 128 x 128 thumbnail into the texture
+    // "MapThumbnail" (made on first use, with a renderer); nothing for the map
+    // already shown. 0 (no map shown) when the header cannot be read.
+    static int32_t SetMapThumbnail(const Z_String& mapName);
+    // The map whose thumbnail is loaded (empty: none).
+    static const Z_String& GetThumbnailMap();
+    // The thumbnail's pixels (0xRRGGBBAA, 128 x 128; empty: none).
+    static const std::vector<uint32_t>& GetThumbnailPixels();
+    // A picture control shows the thumbnail, or its own image again when no
+    // map is shown.
+    static void ApplyMapThumbnail(Z_Control* control);
+    // Drops the thumbnail, its texture and the picture it was shown on.
+    static void ClearMapThumbnail();
+    // A thumbnail pixel (RGB 5-6-5) as 0xRRGGBBAA, opaque.
+    static uint32_t ThumbnailPixel(uint16_t rgb565);
+
     // Folder of the interface's models and, with a renderer, the screens'
     // model system on it; 1 when it was set up.
     static int32_t SetModelFolder(const Z_String& folder);
