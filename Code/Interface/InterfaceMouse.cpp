@@ -16,11 +16,14 @@
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatTime.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/PathGenerator.h"
 #include "Units/Unit.h"
+#include "Units/UnitData.h"
 #include "Units/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/GameObject.h"
 #include "World/Level.h"
@@ -195,6 +198,77 @@ void BoxSelect()
             SelectionManager::SelectBuilding(b);
 }
 
+// --- Order acknowledgements ---------------------------------------------------------------
+
+// The sound class the speaker's kind answers an order with, by the hover
+// cursor; -1 for none (the attack cursors answer only over a unit or a
+// building).
+int32_t AcknowledgementClass(int32_t hover, bool overObject)
+{
+    if (hover >= 1 && hover <= 8)
+        return overObject ? 4 : -1;
+    switch (hover) {
+    case 11:
+        return 16;
+    case 18:
+    case 33:
+        return 20;
+    case 19:
+    case 20:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 42:
+    case 48:
+    case 50:
+    case 52:
+        return 27;
+    case 28:
+        return 23;
+    case 32:
+    case 47:
+        return 18;
+    case 51:
+        return 15;
+    default:
+        return -1;
+    }
+}
+
+// The unit whose technique is armed, else the first selected unit, answers.
+void PlayOrderAcknowledgement(int32_t hover, bool overObject)
+{
+    Unit* speaker = InterfaceManager::IsTechniqueArmed() ? GetObjectByHandle(InterfaceManager::GetTechniqueUnit(), 0)
+                                                         : SelectionManager::GetFirstSelectedUnit();
+    const int32_t soundClass = AcknowledgementClass(hover, overObject);
+    if (speaker != nullptr && soundClass >= 0)
+        UnitData::PlayKindSound(soundClass, speaker);
+}
+
+// The local clan's move marker effect where a move order points, in the
+// interface's own effect pool (only this machine shows it); the last one
+// gives way to the next.
+Effect* sMoveMarker = nullptr;
+
+void PlaceMoveMarker(const Z_Vector& g)
+{
+    if (SelectionManager::GetSelectedCount() == 0 || (g.x == 0.0f && g.y == 0.0f))
+        return;
+    const Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
+    const DatClansRow* clan = player != nullptr ? BuildingData::FindClan(player->GetClan()) : nullptr;
+    const int32_t effect = clan != nullptr ? static_cast<int32_t>(clan->c43) : -1;
+    if (effect <= 0)
+        return;
+    if (sMoveMarker != nullptr)
+        EffectManager::RemoveInterfaceEffect(sMoveMarker);
+    if (Effect* e = EffectManager::SpawnInterfaceEffect(effect, &sMoveMarker))
+        e->SetPositionXYZ(g.x, g.y, g.z);
+}
+
 // --- Guard and attack orders ------------------------------------------------------------
 
 void GuardOrder(uint32_t mods)
@@ -208,6 +282,7 @@ void GuardOrder(uint32_t mods)
     } else if (g.x != 0.0f || g.y != 0.0f) {
         gNetCommandBuffer.SendGuardPosition(keys, g.x, g.y);
     }
+    PlayOrderAcknowledgement(sMouse.hoverCursor, false);
     sMouse.guardMode = 0;
 }
 
@@ -218,6 +293,7 @@ void AttackOrder(uint32_t mods)
         InterfaceMouse::IssueContextOrder(mods);
     } else if (g.x != 0.0f || g.y != 0.0f) {
         gNetCommandBuffer.SendAttackPosition(static_cast<uint16_t>(mods), g.x, g.y);
+        PlayOrderAcknowledgement(sMouse.hoverCursor, false);
     }
     sMouse.attackMode = 0;
 }
@@ -847,6 +923,8 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
     const Z_Vector g = GetGroundPoint();
     Unit* u = PickUnitAtCursor(0);
     Building* b = BuildingAt(g);
+    const int32_t hover = sMouse.hoverCursor >= 0 ? sMouse.hoverCursor : ClassifyHover(mods, 0);
+    PlayOrderAcknowledgement(hover, u != nullptr || b != nullptr);
     if (InterfaceManager::IsTechniqueArmed()) {
         const uint16_t caster = InterfaceManager::GetTechniqueUnit();
         if (u != nullptr)
@@ -861,7 +939,6 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         InterfaceManager::ArmTechnique(0, 0xFFFF);
         return;
     }
-    const int32_t hover = sMouse.hoverCursor >= 0 ? sMouse.hoverCursor : ClassifyHover(mods, 0);
     if (hover >= 1 && hover <= 8) {
         if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
@@ -872,6 +949,10 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         return;
     }
     switch (hover) {
+    case kCursorMove:
+        PlaceMoveMarker(g);
+        gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
     case kCursorPointOrder: {
         Building* own = SelectionManager::GetSelectedBuilding();
         if (own != nullptr && !own->IsDestroyed() && (g.x != 0.0f || g.y != 0.0f))
