@@ -4,8 +4,10 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameOptionsScreen.h"
 #include "FrontEnd/KeyConfig.h"
+#include "FrontEnd/Lobby.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MenuControls.h"
+#include "FrontEnd/PlaylistEditor.h"
 #include "Shell/PlayerProfileManager.h"
 
 namespace {
@@ -15,6 +17,7 @@ enum OptionsAction : int32_t {
     kToGameOptions = 1,
     kToKeys = 2,
     kToCredits = 3,
+    kToPlaylist = 4,
 };
 
 // The key configuration's title over the game's key map.
@@ -42,6 +45,35 @@ void OptionsMenu::OpenKeysOnGameKeyMap()
     keys.Open();
 }
 
+// The player's own profile (the default profile keeps no playlists of its
+// own: the editor then starts from the defaults and nothing is written).
+void OptionsMenu::OpenPlaylistOnProfile()
+{
+    Lobby::GetPlayerName(m_PlaylistProfile);
+    PlayerProfile profile;
+    if (!m_PlaylistProfile.IsEmpty() && PlayerProfileManager::FindProfile(profile, m_PlaylistProfile) != nullptr) {
+        m_Playlists = MusicSettingsOf(profile);
+    } else {
+        m_PlaylistProfile = Z_String();
+        m_Playlists = DefaultMusicSettings();
+    }
+    MusicPlaylistEditor& editor = MusicPlaylistEditor::Get();
+    editor.SetTarget(&m_Playlists);
+    editor.SetCloseHook(SavePlaylists);
+    editor.Open();
+}
+
+void OptionsMenu::SavePlaylists()
+{
+    OptionsMenu& menu = Get();
+    PlayerProfile profile;
+    PlayerProfileHandle handle =
+        menu.m_PlaylistProfile.IsEmpty() ? nullptr : PlayerProfileManager::FindProfile(profile, menu.m_PlaylistProfile);
+    if (handle != nullptr && profile.SetMusicSettings(menu.m_Playlists))
+        PlayerProfileManager::UpdateProfile(handle, profile);
+    menu.Open();
+}
+
 void OptionsMenu::OnClick(uint32_t id)
 {
     switch (id) {
@@ -56,6 +88,9 @@ void OptionsMenu::OnClick(uint32_t id)
         break;
     case OPTIONS_MENU_CREDITS:
         RequestClose(kToCredits);
+        break;
+    case OPTIONS_MENU_PLAYLIST:
+        RequestClose(kToPlaylist);
         break;
     default:
         break;
@@ -83,6 +118,9 @@ void OptionsMenu::OnAction(int32_t action)
         MainMenu::SendOptionsToCredits(Now());
         CreditsScreen::Open();
         break;
+    case kToPlaylist:
+        OpenPlaylistOnProfile();
+        break;
     default:
         break;
     }
@@ -102,11 +140,12 @@ int32_t CreateOptionsMenu()
     OptionsMenu& menu = OptionsMenu::Get();
     if (!menu.LoadById(SCREEN_OPTIONS))
         return 0;
-    for (uint32_t id : {OPTIONS_MENU_GAME, OPTIONS_MENU_KEYS, OPTIONS_MENU_CREDITS})
+    for (uint32_t id : {OPTIONS_MENU_GAME, OPTIONS_MENU_KEYS, OPTIONS_MENU_PLAYLIST, OPTIONS_MENU_CREDITS})
         FitButtonToText(menu.Find(id));
     FrontEndScreens::Register(SCREEN_OPTIONS, &menu);
     CreateGameOptions();
     CreateKeyConfig();
+    CreateMusicPlaylistEditor();
     CreateCreditsScreen();
     return 1;
 }

@@ -9,6 +9,7 @@
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/MenuScreen.h"
 #include "FrontEnd/SettingsTexts.h"
+#include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
@@ -587,6 +588,8 @@ void SkirmishScreen::MapSelected()
         m_LevelPlayers = header.m_HeaderValues[2];
         m_LevelHorses = header.m_HeaderValues[3];
     }
+    InterfaceManager::SetMapThumbnail(gGameSetup.m_MapName);
+    InterfaceManager::ApplyMapThumbnail(Find(SKIRMISH_MAP_PREVIEW));
     ShellLog(Z_String("Skirmish map: %s for %d players", gGameSetup.m_MapName, m_LevelPlayers));
     if (m_LevelPlayers < 2) {
         for (uint32_t s = 1; s < SKIRMISH_SLOTS; ++s) {

@@ -639,6 +639,10 @@ float GameCamera::GetPitch()
 {
     return C().pitch;
 }
+float GameCamera::GetTargetPitch()
+{
+    return C().hasPendingPitch ? C().pendingPitch : C().pitch;
+}
 float GameCamera::GetYaw()
 {
     return C().yaw;

@@ -69,6 +69,9 @@ public:
     static float GetDistance();
     static float GetViewWidth();
     static float GetPitch();
+    // The pitch the camera turns to at its next update (the current one when
+    // nothing is pending).
+    static float GetTargetPitch();
     static float GetYaw();
 
     static void Follow(Unit* unit);

@@ -333,7 +333,7 @@ void ConfirmPanel::OnOpened()
         ShowAndActivate(m_MenuCopy, false);
     if (m_Frame != nullptr)
         m_Frame->SetPosition(m_MenuHome.x, m_MenuHome.y);
-    LogLive();
+    LogLiveAfterAFrame();
 }
 
 void ConfirmPanel::OnButton(uint32_t id)
@@ -386,7 +386,7 @@ void ChatEntryPanel::OnOpened()
         static_cast<Z_EditBox*>(edit)->Clear();
     InputBindings::PushMode(kChatInputMode);
     m_Open = 1;
-    LogLive();
+    LogLiveAfterAFrame();
 }
 
 void ChatEntryPanel::OnFrame(uint32_t)
@@ -455,6 +455,14 @@ void GoalsPanel::ShowGoal(int32_t textId)
         m_Goal = textId;
         list->AddItem(text, 0);
     }
+}
+
+void GoalsPanel::ClearGoal()
+{
+    m_Goal = -1;
+    Z_Control* c = Find(LIST);
+    if (c != nullptr && c->GetType() == ZCT_LISTBOX)
+        static_cast<Z_ListBox*>(c)->Clear();
 }
 
 void GoalsPanel::BuildSummary()

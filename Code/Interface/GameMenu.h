@@ -135,6 +135,8 @@ public:
     void LoadGoals();
     // The script's goal text (SetGoal).
     void ShowGoal(int32_t textId);
+    // The script's ClearGoal: no goal, the list emptied.
+    void ClearGoal();
     int32_t GetGoal() const { return m_Goal; }
     // The panel was opened by the script's ShowGoals (closing resumes the
     // game instead of going back to the menu).

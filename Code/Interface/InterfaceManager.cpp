@@ -2,27 +2,35 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include <cstring>
+#include <memory>
+
+#include "Data/DatLoader.h"
 #include "FrontEnd/CreditsScreen.h"
 #include "FrontEnd/EndOfMissionMenu.h"
 #include "FrontEnd/StatisticsScreen.h"
-#include "Data/DatLoader.h"
 #include "Interface/Console.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
-#include "Interface/MouseCursor.h"
 #include "Interface/KeyCommands.h"
+#include "Interface/MouseCursor.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "World/Level.h"
+#include "World/LevelFormat.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
+#include "gui/Z_Picture.h"
 #include "gui/Z_Screen.h"
 #include "gui/Z_TextElement.h"
+#include "models/ModelRasterHooks.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -41,7 +49,6 @@ constexpr ConsoleRect kConsoleRects[3] = {
 constexpr float kConsoleTop = 0.7864f;
 constexpr int32_t kPlainArrow = 26;
 constexpr int32_t kFrontEndPointer = 23;
-constexpr float kLowestElevation = 30.0f, kHighestElevation = 50.0f;
 
 struct ControllerState
 {
@@ -62,7 +69,6 @@ struct ControllerState
     int32_t hudHidden = 0;
     int32_t sidePanelShown = 0;
     float sidePanelTop = 1.0f;
-    float elevation = 40.0f;
 };
 
 ControllerState sState;
@@ -77,9 +83,117 @@ ScreenStack& Current()
 
 }  // namespace
 
+// --- Map thumbnail ---------------------------------------------------------------------------
+
+namespace {
+
+struct ThumbnailState
+{
+    Z_String map;
+    std::vector<uint32_t> pixels;
+    std::unique_ptr<Z_TextureRef> texture;
+    UVAnimationHandle image = nullptr;
+    // The picture that shows the thumbnail and its own image.
+    Z_Control* picture = nullptr;
+    UVAnimationHandle pictureImage = nullptr;
+};
+
+ThumbnailState& Thumbnail()
+{
+    static ThumbnailState state;
+    return state;
+}
+
+}  // namespace
+
+uint32_t InterfaceManager::ThumbnailPixel(uint16_t rgb565)
+{
+    const uint32_t r = (rgb565 >> 11) & 31u, g = (rgb565 >> 5) & 63u, b = rgb565 & 31u;
+    return (((r << 3) | (r >> 2)) << 24) | (((g << 2) | (g >> 4)) << 16) | (((b << 3) | (b >> 2)) << 8) | 0xFFu;
+}
+
+int32_t InterfaceManager::SetMapThumbnail(const Z_String& mapName)
+{
+    ThumbnailState& t = Thumbnail();
+    if (mapName == t.map && !t.map.IsEmpty())
+        return 1;
+    t.map = Z_String();
+    t.pixels.clear();
+    Level header;
+    if (mapName.IsEmpty() || !header.ReadHeader(mapName) || header.m_Thumbnail.size() != LEVEL_THUMBNAIL_PIXELS)
+        return 0;
+    if (!t.texture && Z_TextureMgr::IsRunning()) {
+        t.texture = std::make_unique<Z_TextureRef>();
+        if (t.texture->Create(Z_String("MapThumbnail"), LEVEL_THUMBNAIL_SIDE, TEXFMT_ALPHA32) == 0) {
+            t.texture.reset();
+            return 0;
+        }
+    }
+    t.map = mapName;
+    t.pixels.resize(LEVEL_THUMBNAIL_PIXELS);
+    for (uint32_t i = 0; i < LEVEL_THUMBNAIL_PIXELS; ++i)
+        t.pixels[i] = ThumbnailPixel(header.m_Thumbnail[i]);
+    if (t.texture && t.texture->GetPixels() != nullptr && t.texture->GetSize() == LEVEL_THUMBNAIL_SIDE) {
+        std::memcpy(t.texture->GetPixels(), t.pixels.data(), t.pixels.size() * sizeof(uint32_t));
+        t.texture->Upload();
+    }
+    return 1;
+}
+
+const Z_String& InterfaceManager::GetThumbnailMap()
+{
+    return Thumbnail().map;
+}
+
+const std::vector<uint32_t>& InterfaceManager::GetThumbnailPixels()
+{
+    return Thumbnail().pixels;
+}
+
+void InterfaceManager::ApplyMapThumbnail(Z_Control* control)
+{
+    if (control == nullptr || control->GetType() != ZCT_PICTURE)
+        return;
+    ThumbnailState& t = Thumbnail();
+    Z_Picture* picture = static_cast<Z_Picture*>(control);
+    UVAnimationCache& cache = Z_Screen::GetAnimationCache();
+    if (t.picture != control) {
+        t.picture = control;
+        t.pictureImage = picture->GetImage().GetAnimator().GetAnimation();
+    }
+    if (t.map.IsEmpty() || !t.texture) {
+        picture->SetImage(&cache, t.pictureImage);
+        return;
+    }
+    if (t.image == nullptr || cache.Get(t.image) == nullptr) {
+        UVAnimation record;
+        record.m_Name = "MapThumbnail";
+        t.image = cache.Add(record);
+    }
+    if (UVAnimation* r = cache.Get(t.image))
+        r->m_Texture = t.texture->GetHandle();
+    picture->SetImage(&cache, t.image);
+}
+
+void InterfaceManager::ClearMapThumbnail()
+{
+    Thumbnail() = ThumbnailState();
+}
+
 int32_t InterfaceManager::SetModelFolder(const Z_String& folder)
 {
-    return folder.IsEmpty() ? 0 : 1;
+    if (folder.IsEmpty())
+        return 0;
+    // Without a renderer (headless runs) the screens' 3-D controls have no
+    // model system: a screen that names a model is then refused.
+    if (!RasterizerIsReady())
+        return 1;
+    if (!Z_Screen::InitSystem(folder))
+        return 0;
+    // The screens' models draw from the start (the introductory sequences
+    // run before the game's own model system starts).
+    ModelInstallRasterizerHooks();
+    return 1;
 }
 
 // The front end's menus are built by their own screens; the controller goes
@@ -587,13 +701,10 @@ void InterfaceManager::OnWheel(int32_t notches)
         if (middle != 0)
             return;
     }
-    float elevation = sState.elevation - static_cast<float>(notches) * 5.0f;
-    elevation = elevation < kLowestElevation ? kLowestElevation
-                                             : (elevation > kHighestElevation ? kHighestElevation : elevation);
-    sState.elevation = elevation;
+    GameCamera::TiltByWheel(notches);
 }
 
 float InterfaceManager::GetWheelElevation()
 {
-    return sState.elevation;
+    return 90.0f - GameCamera::GetTargetPitch();
 }

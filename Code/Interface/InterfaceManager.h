@@ -6,10 +6,12 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_String.h"
 
 class ScreenStack;
+class Z_Control;
 class Z_Screen;
 
 // Interface modes.
@@ -22,7 +24,25 @@ enum : int32_t {
 class InterfaceManager
 {
 public:
-    // Folder of the interface's models; 1 when it was set up.
+    // --- Map thumbnail (front-end pages) ---------------------------------------
+    // Reads the map's header and puts its 128 x 128 thumbnail into the texture
+    // "MapThumbnail" (made on first use, with a renderer); nothing for the map
+    // already shown. 0 (no map shown) when the header cannot be read.
+    static int32_t SetMapThumbnail(const Z_String& mapName);
+    // The map whose thumbnail is loaded (empty: none).
+    static const Z_String& GetThumbnailMap();
+    // The thumbnail's pixels (0xRRGGBBAA, 128 x 128; empty: none).
+    static const std::vector<uint32_t>& GetThumbnailPixels();
+    // A picture control shows the thumbnail, or its own image again when no
+    // map is shown.
+    static void ApplyMapThumbnail(Z_Control* control);
+    // Drops the thumbnail, its texture and the picture it was shown on.
+    static void ClearMapThumbnail();
+    // A thumbnail pixel (RGB 5-6-5) as 0xRRGGBBAA, opaque.
+    static uint32_t ThumbnailPixel(uint16_t rgb565);
+
+    // Folder of the interface's models and, with a renderer, the screens'
+    // model system on it; 1 when it was set up.
     static int32_t SetModelFolder(const Z_String& folder);
     // The start flow into the front end (interface mode 1) and the
     // continuation of a command-line launch.
@@ -141,6 +161,6 @@ public:
     // Wheel tilt: in a game without a modal panel, outside the overmap, the
     // camera elevation moves 5 degrees per notch within 30..50.
     static void OnWheel(int32_t notches);
-    // The elevation the wheel last set (degrees; 40 at level start).
+    // The elevation the wheel last set: 90 degrees minus the camera's pitch.
     static float GetWheelElevation();
 };

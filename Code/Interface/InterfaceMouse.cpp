@@ -2,6 +2,8 @@
 // cursor, context, guard and attack orders, and building placement.
 #include "Interface/InterfaceMouse.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Buildings/Building.h"
@@ -14,18 +16,23 @@
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatTime.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/PathGenerator.h"
 #include "Units/Unit.h"
+#include "Units/UnitData.h"
 #include "Units/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
+#include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_TextElement.h"
+#include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Quaternion.h"
 
 namespace {
@@ -160,12 +167,106 @@ void ClickSelect()
     }
 }
 
+// The first standing building (in the building manager's order) whose
+// centre shows inside the screen rectangle.
+Building* BuildingInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    if (!RasterizerIsReady())
+        return nullptr;
+    const int32_t left = std::min(x0, x1), right = std::max(x0, x1);
+    const int32_t top = std::min(y0, y1), bottom = std::max(y0, y1);
+    for (uint32_t i = 0; i < BuildingManager::GetBuildingCount(); ++i) {
+        Building* b = BuildingManager::GetBuilding(i);
+        if (b == nullptr || b->IsDead())
+            continue;
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(b->m_Position, &x, &y);
+        if (x >= left && x <= right && y >= top && y <= bottom)
+            return b;
+    }
+    return nullptr;
+}
+
 void BoxSelect()
 {
     const int32_t y1 = InterfaceManager::ClampToConsoleTop(sMouse.cursorY);
     const int32_t shift = (KeyboardMods() & NETKEY_SHIFT_MASK) != 0 ? 1 : 0;
     UnitManager::SelectInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1, 0, shift);
     SelectionManager::SyncFromUnitFlags();
+    if (SelectionManager::GetSelectedCount() == 0 && !shift)
+        if (Building* b = BuildingInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1))
+            SelectionManager::SelectBuilding(b);
+}
+
+// --- Order acknowledgements ---------------------------------------------------------------
+
+// The sound class the speaker's kind answers an order with, by the hover
+// cursor; -1 for none (the attack cursors answer only over a unit or a
+// building).
+int32_t AcknowledgementClass(int32_t hover, bool overObject)
+{
+    if (hover >= 1 && hover <= 8)
+        return overObject ? 4 : -1;
+    switch (hover) {
+    case 11:
+        return 16;
+    case 18:
+    case 33:
+        return 20;
+    case 19:
+    case 20:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 42:
+    case 48:
+    case 50:
+    case 52:
+        return 27;
+    case 28:
+        return 23;
+    case 32:
+    case 47:
+        return 18;
+    case 51:
+        return 15;
+    default:
+        return -1;
+    }
+}
+
+// The unit whose technique is armed, else the first selected unit, answers.
+void PlayOrderAcknowledgement(int32_t hover, bool overObject)
+{
+    Unit* speaker = InterfaceManager::IsTechniqueArmed() ? GetObjectByHandle(InterfaceManager::GetTechniqueUnit(), 0)
+                                                         : SelectionManager::GetFirstSelectedUnit();
+    const int32_t soundClass = AcknowledgementClass(hover, overObject);
+    if (speaker != nullptr && soundClass >= 0)
+        UnitData::PlayKindSound(soundClass, speaker);
+}
+
+// The local clan's move marker effect where a move order points, in the
+// interface's own effect pool (only this machine shows it); the last one
+// gives way to the next.
+Effect* sMoveMarker = nullptr;
+
+void PlaceMoveMarker(const Z_Vector& g)
+{
+    if (SelectionManager::GetSelectedCount() == 0 || (g.x == 0.0f && g.y == 0.0f))
+        return;
+    const Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
+    const DatClansRow* clan = player != nullptr ? BuildingData::FindClan(player->GetClan()) : nullptr;
+    const int32_t effect = clan != nullptr ? static_cast<int32_t>(clan->c43) : -1;
+    if (effect <= 0)
+        return;
+    if (sMoveMarker != nullptr)
+        EffectManager::RemoveInterfaceEffect(sMoveMarker);
+    if (Effect* e = EffectManager::SpawnInterfaceEffect(effect, &sMoveMarker))
+        e->SetPositionXYZ(g.x, g.y, g.z);
 }
 
 // --- Guard and attack orders ------------------------------------------------------------
@@ -181,6 +282,7 @@ void GuardOrder(uint32_t mods)
     } else if (g.x != 0.0f || g.y != 0.0f) {
         gNetCommandBuffer.SendGuardPosition(keys, g.x, g.y);
     }
+    PlayOrderAcknowledgement(sMouse.hoverCursor, false);
     sMouse.guardMode = 0;
 }
 
@@ -191,6 +293,7 @@ void AttackOrder(uint32_t mods)
         InterfaceMouse::IssueContextOrder(mods);
     } else if (g.x != 0.0f || g.y != 0.0f) {
         gNetCommandBuffer.SendAttackPosition(static_cast<uint16_t>(mods), g.x, g.y);
+        PlayOrderAcknowledgement(sMouse.hoverCursor, false);
     }
     sMouse.attackMode = 0;
 }
@@ -368,6 +471,40 @@ void InterfaceMouse::Init()
     uint32_t w, h;
     InterfaceScreenSize(&w, &h);
     sMouse.leftDragThreshold = sMouse.rightDragThreshold = static_cast<int32_t>(0.01f * static_cast<float>(w));
+    // Drawn frames judge what shows by the screen rectangle of the boxes.
+    if (RasterizerIsReady())
+        SetBoxOnScreenTest(&InterfaceMouse::IsBoxOnScreen);
+}
+
+int32_t InterfaceMouse::IsBoxOnScreen(const Z_Vector& centre, const Z_Vector& halfExtents, const Z_Frustum& frustum,
+                                      uint32_t width, uint32_t height)
+{
+    const Terrain* terrain = gLevel.GetTerrain();
+    if (terrain != nullptr && terrain->GetHeight(centre.x, centre.y) > centre.z + halfExtents.z)
+        return 0;
+    const float largest =
+        std::max(std::fabs(halfExtents.x), std::max(std::fabs(halfExtents.y), std::fabs(halfExtents.z)));
+    int inside = 0;
+    if (!frustum.TestSphere(centre, 1.41421356f * largest, inside))
+        return 0;
+    if (!RasterizerIsReady() || width == 0 || height == 0)
+        return 1;
+    int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+    for (int corner = 0; corner < 8; ++corner) {
+        const Z_Vector p(centre.x + ((corner & 1) ? halfExtents.x : -halfExtents.x),
+                         centre.y + ((corner & 2) ? halfExtents.y : -halfExtents.y),
+                         centre.z + ((corner & 4) ? halfExtents.z : -halfExtents.z));
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(p, &x, &y);
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+    return left <= static_cast<int32_t>(width) - 1 && right >= 0 && top <= static_cast<int32_t>(height) - 1 &&
+                   bottom >= 0
+               ? 1
+               : 0;
 }
 
 void InterfaceMouse::Reset()
@@ -786,6 +923,8 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
     const Z_Vector g = GetGroundPoint();
     Unit* u = PickUnitAtCursor(0);
     Building* b = BuildingAt(g);
+    const int32_t hover = sMouse.hoverCursor >= 0 ? sMouse.hoverCursor : ClassifyHover(mods, 0);
+    PlayOrderAcknowledgement(hover, u != nullptr || b != nullptr);
     if (InterfaceManager::IsTechniqueArmed()) {
         const uint16_t caster = InterfaceManager::GetTechniqueUnit();
         if (u != nullptr)
@@ -800,7 +939,6 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         InterfaceManager::ArmTechnique(0, 0xFFFF);
         return;
     }
-    const int32_t hover = sMouse.hoverCursor >= 0 ? sMouse.hoverCursor : ClassifyHover(mods, 0);
     if (hover >= 1 && hover <= 8) {
         if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
@@ -811,6 +949,10 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         return;
     }
     switch (hover) {
+    case kCursorMove:
+        PlaceMoveMarker(g);
+        gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
     case kCursorPointOrder: {
         Building* own = SelectionManager::GetSelectedBuilding();
         if (own != nullptr && !own->IsDestroyed() && (g.x != 0.0f || g.y != 0.0f))

@@ -15,6 +15,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Unit;
+class Z_Frustum;
 
 class InterfaceMouse
 {
@@ -58,6 +59,14 @@ public:
     // direction.
     static void MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction);
     static int32_t GetHoverCursor();
+    // The box test the unit and building managers use (installed by Init
+    // when a renderer runs): the box (centre, half extents) counts when its
+    // top is not below the ground under its centre, its bounding sphere
+    // (radius sqrt(2) x the largest half extent) meets the frustum and the
+    // screen rectangle of its eight projected corners overlaps the viewport
+    // (0, 0, width - 1, height - 1), edges included.
+    static int32_t IsBoxOnScreen(const Z_Vector& centre, const Z_Vector& halfExtents, const Z_Frustum& frustum,
+                                 uint32_t width, uint32_t height);
     static void SetGuardMode(int32_t on);
     static void SetAttackMode(int32_t on);
     static int32_t IsGuardMode();

@@ -5,17 +5,23 @@
 
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
+#include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/KeepManager.h"
+#include "Buildings/MagicAbility.h"
+#include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/Console.h"
-#include "Interface/GameMenu.h"
 #include "Interface/GameCamera.h"
+#include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
+#include "Interface/TextMessageList.h"
 #include "NetGame/NetCommandBuffer.h"
+#include "SaveGame/SaveGameLoad.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -23,17 +29,24 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Shell/StartUp.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "sound/Z_Sound.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_TextTable.h"
 
 namespace {
 
 constexpr float kVolumeStep = 0.1f;
 constexpr float kSoundFade = 0.5f;
+// The in-game menu's "game saved" text and the front end's "could not be
+// loaded" text.
+constexpr uint32_t QUICK_SAVE_DONE_TEXT = 7;
+constexpr uint32_t QUICK_LOAD_FAILED_TEXT = 307;
 
 uint32_t CommandOf(void* user)
 {
@@ -360,17 +373,88 @@ void GridAbilityCommand(uint32_t, uint32_t, uint32_t, void* user)
 
 // 132: the selected building's special action (a watchtower's attack, or
 // arming its point order).
+// Else the selected units' battle gear: each own unit (up to the first that
+// is not the local player's) whose gear's ability is ready switches it by the
+// lockstep toggle, as its grid button would.
 void SpecialActionCommand(uint32_t, uint32_t, uint32_t, void*)
 {
     if (!Live())
         return;
     const Building* b = SelectionManager::GetSelectedBuilding();
-    if (b == nullptr || b->GetOwner() != Local())
+    if (b != nullptr) {
+        if (b->GetOwner() != Local())
+            return;
+        if (b->IsWatchtower(1))
+            Console::TowerSpecialAttack();
+        else
+            InterfaceManager::ArmOrder(4, 1);
         return;
-    if (b->IsWatchtower(1))
-        Console::TowerSpecialAttack();
-    else
-        InterfaceManager::ArmOrder(4, 1);
+    }
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (u == nullptr || u->GetOwner() != Local())
+            break;
+        BattleGearItem* gear = u->GetBattleGear();
+        if (gear == nullptr || gear->m_pAbility == nullptr || !gear->m_pAbility->IsReady())
+            continue;
+        u->SetGearAwaitingTarget(gear->m_Active ? 0 : 1);
+        gNetCommandBuffer.SendToggleAbility(u->GetHandle());
+    }
+}
+
+// --- Quick save and quick load ------------------------------------------------------------
+
+// Saving and loading by key: saving enabled, the game running, and a
+// campaign mission or a skirmish.
+bool QuickSaveAllowed()
+{
+    const int32_t mode = gGameOptions.GetGameMode();
+    return IsSaveGameEnabled() && !gGameClock.IsPaused() && (mode == GAME_MODE_CAMPAIGN || mode == GAME_MODE_SKIRMISH);
+}
+
+Z_String IngameMenuText(uint32_t id)
+{
+    Z_String text;
+    Z_String path(Z_GetStartupDirectory());
+    path += u"\\Interface\\Text\\Ingame_Menu";
+    const Z_TextTableHandle handle = Z_LoadTextTable(path);
+    if (handle != nullptr) {
+        Z_GetText(Z_GetTextTable(handle), text, id);
+        Z_ReleaseTextTable(handle);
+    }
+    return text;
+}
+
+void QuickSaveCommand(uint32_t, uint32_t, uint32_t, void*)
+{
+    if (QuickSaveAllowed() && SaveGameFile(gQuickSaveName))
+        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, IngameMenuText(QUICK_SAVE_DONE_TEXT));
+}
+
+// The failed quick load's box closed: the game goes on as it was.
+void QuickLoadFailureClosed(int32_t, void*)
+{
+    if (gGameClock.IsPaused())
+        KeyCommands::TogglePause();
+    InterfaceManager::SetConsoleShown(1);
+    InputBindings::PopMode();
+}
+
+void QuickLoadCommand(uint32_t, uint32_t, uint32_t, void*)
+{
+    if (!QuickSaveAllowed() || OpenSavedGame(gQuickSaveName))
+        return;
+    InterfaceManager::SetConsoleShown(0);
+    InputBindings::PushMode(INPUT_MODE_PANEL);
+    if (MessageBoxScreen::SetKind(0, 0)) {
+        Z_String text;
+        if (gFrontEndText != nullptr)
+            Z_GetText(Z_GetTextTable(gFrontEndText), text, QUICK_LOAD_FAILED_TEXT);
+        MessageBoxScreen::SetText(text);
+        MessageBoxScreen::SetCallback(QuickLoadFailureClosed, nullptr);
+        MessageBoxScreen::Show();
+    }
+    KeyCommands::TogglePause();
 }
 
 // --- Orders -------------------------------------------------------------------------------
@@ -498,6 +582,8 @@ const KeyCommandRange kKeyCommands[] = {
     {76, 76, HoldCommand},
     {77, 77, PauseCommand},
     {78, 79, MusicCommand},
+    {80, 80, QuickLoadCommand},
+    {81, 81, QuickSaveCommand},
     {82, 82, PageCommand},
     {87, 87, SelectOnScreen},
     {88, 96, CentreAndSelectGroup},

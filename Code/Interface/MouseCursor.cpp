@@ -202,7 +202,7 @@ void MouseCursor::GetImagePosition(int32_t* x, int32_t* y)
 
 void MouseCursor::Draw()
 {
-    if (!S().hidden)
+    if (S().initialised && !S().hidden)
         Sprite().Draw();
 }
 

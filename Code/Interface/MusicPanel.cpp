@@ -102,7 +102,7 @@ void MusicPanel::OnOpened()
     if (InterfaceManager::IsHudHidden())
         ShowAndActivate(m_MenuCopy, false);
     Sort();
-    LogLive();
+    LogLiveAfterAFrame();
 }
 
 void MusicPanel::AddTrack()

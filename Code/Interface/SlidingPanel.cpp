@@ -8,6 +8,7 @@
 #include "Interface/SortControlList.h"
 #include "Shell/GameApp.h"
 #include "Shell/PlayerManager.h"
+#include "Shell/RenderPasses.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ void InstallPanelCallbacks(Z_Screen* s)
     cb.opened = [](Z_Screen* screen) -> int {
         if (SlidingPanel* p = PanelOf(screen))
             p->HandleOpen();
+        return 0;
+    };
+    cb.beforeDraw = [](uint32_t, Z_Screen* screen) -> int {
+        if (SlidingPanel* p = PanelOf(screen))
+            p->OnBeforeDraw();
         return 0;
     };
     cb.stackStep = [](uint32_t now, Z_Screen* screen) -> int {
@@ -205,6 +211,24 @@ void SlidingPanel::LogLive() const
     ShellLog(line);
 }
 
+// The controls shown as the slide ends are drawn from the next frame on:
+// once a frame after that one begins, a whole frame with them is on screen.
+void SlidingPanel::LogLiveAfterAFrame()
+{
+    m_LivePending = 1;
+    m_LiveFromPass = RenderPasses::GetWorldPasses() + RenderPasses::GetInterfacePasses();
+}
+
+void SlidingPanel::OnBeforeDraw()
+{
+    if (!m_LivePending || m_Opening || m_Closing)
+        return;
+    if (RenderPasses::GetWorldPasses() + RenderPasses::GetInterfacePasses() - m_LiveFromPass < 2)
+        return;
+    m_LivePending = 0;
+    LogLive();
+}
+
 void SlidingPanel::HandleOpen()
 {
     Z_Screen* s = GetScreen();
@@ -235,7 +259,7 @@ void SlidingPanel::HandleSlideFinished(Z_Control* control)
         OnSlidIn();
         Sort();
         m_Opening = 0;
-        LogLive();
+        LogLiveAfterAFrame();
     } else if (m_Closing) {
         m_Closing = 0;
         AfterClose(m_Result);
@@ -256,6 +280,7 @@ void SlidingPanel::Close(int32_t result)
     if (s == nullptr || m_Opening || m_Closing)
         return;
     m_Result = result;
+    m_LivePending = 0;
     SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(), kCloseSound, 0);
     s->SetFocus(nullptr);
     s->DeactivateAll();

@@ -43,6 +43,8 @@ public:
     // Screen callbacks (public so plain functions can forward to them).
     void HandleOpen();
     void HandleSlideFinished(Z_Control* control);
+    // Each time the panel's screen is about to draw.
+    void OnBeforeDraw();
     void HandleClick(Z_Control* control);
     void HandleEscape() { OnEscape(); }
     void HandleEnter() { OnEnter(); }
@@ -72,11 +74,16 @@ protected:
     void ShowAndActivate(Z_Control* control, bool on);
     void Enable(Z_Control* control, bool enabled);
     void LogLive() const;
+    // The "live" log line waits for a frame drawn whole with the panel's
+    // controls shown (windowed tests take their pictures on it).
+    void LogLiveAfterAFrame();
 
     ConsolePanel m_Record;
     Z_Control* m_Frame = nullptr;
     Z_Control* m_MenuCopy = nullptr;
     int32_t m_Opening = 0;
     int32_t m_Closing = 0;
+    int32_t m_LivePending = 0;
+    uint32_t m_LiveFromPass = 0;
     int32_t m_Result = 0;
 };

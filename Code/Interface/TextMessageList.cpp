@@ -400,10 +400,18 @@ void TextMessageList::ClearScriptLists()
     BoxedSubtitleMessages.Clear();
 }
 
-void TextMessageList::RenderAll()
+void TextMessageList::RenderAll(int32_t cinematic)
 {
-    for (int32_t i = 0; i < MESSAGE_LIST_COUNT; ++i)
-        Get(i)->Render();
+    for (int32_t i = 0; i < MESSAGE_LIST_COUNT; ++i) {
+        TextMessageList* list = Get(i);
+        // A cut scene shows its boxed subtitles in place of the game's
+        // messages and the plain subtitles; the game shows those instead.
+        const bool cinematicOnly = list == &BoxedSubtitleMessages;
+        const bool gameOnly = list == &GameMessages || list == &SubtitleMessages;
+        if ((cinematic && gameOnly) || (!cinematic && cinematicOnly))
+            continue;
+        list->Render();
+    }
 }
 
 void TextMessageList::SetTextMeasure(TextMeasure measure)

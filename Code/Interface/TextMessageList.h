@@ -88,8 +88,10 @@ public:
     // The three lists of script texts and subtitles empty (a skipped cut
     // scene).
     static void ClearScriptLists();
-    // Draws the six lists.
-    static void RenderAll();
+    // Draws the lists: during a cut scene (cinematic) the boxed subtitles in
+    // place of the game messages and the subtitles, else all but the boxed
+    // subtitles.
+    static void RenderAll(int32_t cinematic = 0);
     static void SetTextMeasure(TextMeasure measure);
 
 private:

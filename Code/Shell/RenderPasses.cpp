@@ -12,12 +12,13 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
-#include "Interface/TextMessageList.h"
 #include "Interface/InterfaceMouse.h"
-#include "Interface/Console.h"
 #include "Interface/MiniMap.h"
+#include "Interface/MouseCursor.h"
+#include "Interface/TextMessageList.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "Shell/GameApp.h"
@@ -248,8 +249,9 @@ void RenderPasses::RenderWorld(uint32_t now)
 
     FullScreenViewport();
     gCinematicCamera.DrawLetterbox();
-    TextMessageList::RenderAll();
+    TextMessageList::RenderAll(gCinematicCamera.IsActive());
     RenderInterfaceLayer(now);
+    MouseCursor::Draw();
 
     BlendedState();
     RastSetAlphaTest(0, 0.0f);
@@ -278,6 +280,8 @@ void RenderPasses::RenderInterface(uint32_t now)
         InterfaceManager::Update(t);
         InterfaceMouse::Update();
         UpdateCursor(t);
+    } else {
+        UpdateCursor(now);
     }
     FullScreenViewport();
     RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
@@ -290,6 +294,7 @@ void RenderPasses::RenderInterface(uint32_t now)
         ParticleDrawList().clear();
     else
         DrawParticles();
+    MouseCursor::Draw();
     RastEndScene();
     RastPresent();
 }

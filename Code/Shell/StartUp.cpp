@@ -414,8 +414,9 @@ void PlaySplashSequences()
         GetSplashCamera(eye, target, up);
         RasterizerSetView(view, &eye, &target, &up);
         light = Z_LightMgr::CreateLight();
+        // White, shining straight down the camera's view onto the models.
         if (Z_Light* l = static_cast<Z_Light*>(RastHandleToObject(light)))
-            l->diffuse = Z_Color(1.0f, 1.0f, 1.0f, 1.0f);
+            l->SetDirectional(Z_Color(1.0f, 1.0f, 1.0f, 1.0f), Z_Vector(0.0f, 0.0f, -1.0f));
         if (light != 0)
             Z_LightMgr::EnableLight(light, 1);
     }

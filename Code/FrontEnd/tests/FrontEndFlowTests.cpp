@@ -14,6 +14,8 @@
 #include "Interface/InterfaceManager.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameSetup.h"
+#include "World/Level.h"
+#include "World/LevelFormat.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_ListBox.h"
@@ -38,6 +40,8 @@ class FrontEndFlowTest : public FrontEndFixture
 protected:
     void SetUp() override
     {
+        // Whatever main menu a test before left (a game's end returns to it).
+        MainMenu::Destroy();
         FrontEndFixture::SetUp();
         for (uint32_t id = 0; id < 400; ++id)
             m_Texts.m_Entries.push_back({id, Z_String("t%u", id)});
@@ -56,6 +60,7 @@ protected:
         MessageBoxScreen::Close();
         MainMenu::Destroy();
         MapList::Clear();
+        InterfaceManager::ClearMapThumbnail();
         SettingsTexts::SetTextTable(nullptr);
         FrontEndFixture::TearDown();
     }
@@ -218,6 +223,40 @@ TEST_F(FrontEndFlowTest, ATwoPlayerLevelClosesAndDisablesTheOtherSlots)
     EXPECT_FALSE(gGameSetup.m_Slots[3].m_bUsed);
     EXPECT_TRUE(SkirmishSetup::Find(SKIRMISH_PLAYER_COMBO + 3)->IsDisabled());
     EXPECT_EQ(gGameSetup.m_OptionCE, 0);
+}
+
+// The map preview shows the chosen map's thumbnail from its header; a map
+// whose header cannot be read shows none.
+TEST_F(FrontEndFlowTest, TheChosenMapsThumbnailComesFromItsHeader)
+{
+    OpenSkirmish();
+    for (const char* file : {"Duel (2).kdk", "Crowd (6).kdk"}) {
+        if (std::string(file) != "Duel (2).kdk")
+            SkirmishSetup::ChooseRow(SKIRMISH_MAP_LIST, 1);
+        Level header;
+        ASSERT_TRUE(header.ReadHeader(Z_String(file)));
+        ASSERT_EQ(header.m_Thumbnail.size(), LEVEL_THUMBNAIL_PIXELS);
+        EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), file);
+        const std::vector<uint32_t>& pixels = InterfaceManager::GetThumbnailPixels();
+        ASSERT_EQ(pixels.size(), LEVEL_THUMBNAIL_PIXELS);
+        for (uint32_t i : {0u, LEVEL_THUMBNAIL_PIXELS / 2 + 17, LEVEL_THUMBNAIL_PIXELS - 1})
+            EXPECT_EQ(pixels[i], InterfaceManager::ThumbnailPixel(header.m_Thumbnail[i])) << file << " " << i;
+    }
+    EXPECT_EQ(InterfaceManager::SetMapThumbnail(Z_String("Missing (2).kdk")), 0);
+    EXPECT_TRUE(InterfaceManager::GetThumbnailMap().IsEmpty());
+    EXPECT_TRUE(InterfaceManager::GetThumbnailPixels().empty());
+}
+
+TEST(MapThumbnailTest, FiveSixFivePixelsWidenToEightBitsAChannel)
+{
+    const struct
+    {
+        uint16_t in;
+        uint32_t out;
+    } cases[] = {{0x0000, 0x000000FFu}, {0xFFFF, 0xFFFFFFFFu}, {0xF800, 0xFF0000FFu},
+                 {0x07E0, 0x00FF00FFu}, {0x001F, 0x0000FFFFu}, {0x8410, 0x848284FFu}};
+    for (const auto& c : cases)
+        EXPECT_EQ(InterfaceManager::ThumbnailPixel(c.in), c.out) << std::hex << c.in;
 }
 
 TEST_F(FrontEndFlowTest, ARandomComputerInSlotOneAndStartGiveTheGameAsChosen)

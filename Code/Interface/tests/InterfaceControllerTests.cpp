@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/KeyMap.h"
@@ -42,19 +43,21 @@ TEST(InterfaceManagerTest, ConsoleRectanglesIncludeTheirEdges)
     EXPECT_EQ(InterfaceManager::IsPointOverConsole(0.1f, 0.6f), 0);
 }
 
-TEST(InterfaceManagerTest, TheWheelKeepsTheElevationBetweenThirtyAndFiftyDegrees)
+TEST(InterfaceManagerTest, TheWheelTiltsTheCameraBetweenThirtyAndFiftyDegrees)
 {
     InterfaceManager::Reset();
+    GameCamera::Reset();
     gGameApp.SetState(APP_STATE_IN_GAME);
-    ASSERT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 40.0f);
-    InterfaceManager::OnWheel(1);
-    EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 35.0f);
-    InterfaceManager::OnWheel(5);
-    EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 30.0f);
-    InterfaceManager::OnWheel(-1);
-    EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 35.0f);
-    InterfaceManager::OnWheel(-9);
-    EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 50.0f);
+    ASSERT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 90.0f - CAMERA_PITCH);
+    struct Step
+    {
+        int32_t notches;
+        float elevation;
+    };
+    for (const Step& s : {Step{1, 45.0f}, Step{5, 30.0f}, Step{-1, 35.0f}, Step{-9, 50.0f}}) {
+        InterfaceManager::OnWheel(s.notches);
+        EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), s.elevation) << s.notches;
+    }
     // A modal panel, or being outside a game, takes the wheel away.
     InterfaceManager::SetModalPanelOpen(1);
     InterfaceManager::OnWheel(2);
@@ -64,6 +67,7 @@ TEST(InterfaceManagerTest, TheWheelKeepsTheElevationBetweenThirtyAndFiftyDegrees
     InterfaceManager::OnWheel(2);
     EXPECT_FLOAT_EQ(InterfaceManager::GetWheelElevation(), 50.0f);
     InterfaceManager::Reset();
+    GameCamera::Reset();
 }
 
 TEST(InterfaceManagerTest, WithInputDisabledNoScreenOpensClosesOrIsOnTop)

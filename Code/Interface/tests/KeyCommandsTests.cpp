@@ -6,15 +6,18 @@
 #include <memory>
 
 #include "Data/DatLoader.h"
+#include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
+#include "Interface/TextMessageList.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
+#include "SaveGame/SaveGameLoad.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
@@ -196,3 +199,51 @@ TEST_F(KeyCommandsTest, FollowNeedsACtrlKeyEvenWhenRebound)
 }
 
 }  // namespace
+
+// Quick load with no quick save to open: the game pauses behind the "could
+// not be loaded" box with the console hidden and the panel input mode; the
+// box's close gives everything back. Where saving is off, paused or in a
+// network game the keys do nothing.
+TEST_F(KeyCommandsTest, AFailedQuickLoadPausesBehindABoxUntilItCloses)
+{
+    const int32_t savedMode = gGameOptions.GetGameMode();
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    SetSaveGameEnabled(1);
+    gQuickSaveName = Z_String(u"Quick Save missing in this test");
+    const int32_t inputMode = InputBindings::GetMode();
+
+    struct Refusal
+    {
+        const char* what;
+        std::function<void()> set, undo;
+    };
+    const Refusal refusals[] = {
+        {"saving off", [] { SetSaveGameEnabled(0); }, [] { SetSaveGameEnabled(1); }},
+        {"paused", [] { KeyCommands::TogglePause(); }, [] { KeyCommands::TogglePause(); }},
+        {"network game", [] { gGameOptions.SetGameMode(GAME_MODE_LAN); },
+         [] { gGameOptions.SetGameMode(GAME_MODE_SKIRMISH); }},
+    };
+    for (const Refusal& r : refusals) {
+        r.set();
+        const uint32_t paused = gGameClock.IsPaused();
+        const uint32_t messages = TextMessageList::GetMessageCount(MESSAGE_LIST_GENERAL);
+        KeyCommands::Run(80);
+        KeyCommands::Run(81);
+        EXPECT_FALSE(MessageBoxScreen::IsUp()) << r.what;
+        EXPECT_EQ(gGameClock.IsPaused(), paused) << r.what;
+        EXPECT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_GENERAL), messages) << r.what;
+        r.undo();
+    }
+
+    KeyCommands::Run(80);
+    ASSERT_TRUE(MessageBoxScreen::IsUp());
+    EXPECT_NE(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(InputBindings::GetMode(), INPUT_MODE_PANEL);
+    MessageBoxScreen::Close();
+    EXPECT_FALSE(MessageBoxScreen::IsUp());
+    EXPECT_EQ(gGameClock.IsPaused(), 0u);
+    EXPECT_EQ(InputBindings::GetMode(), inputMode);
+
+    SetSaveGameEnabled(0);
+    gGameOptions.SetGameMode(savedMode);
+}

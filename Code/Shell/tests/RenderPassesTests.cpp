@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Interface/MiniMap.h"
+#include "Interface/InterfaceMouse.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GameClock.h"
@@ -148,6 +149,9 @@ protected:
         d->SetSize(4.0f, 4.0f);
         for (Z_Plane& p : gRastFrustumPlanes)
             p = Z_Plane(0, 0, 0, 0);
+        // No game runs: the world's markers and meters are not drawn, whatever
+        // an earlier test's window activation switched on.
+        InterfaceMouse::Enable(0);
     }
     void TearDown() override
     {

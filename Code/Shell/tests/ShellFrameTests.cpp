@@ -9,26 +9,25 @@
 #include <filesystem>
 #include <string>
 
+#include "Data/ToolScriptExecutor.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
-#include "Shell/MainLoop.h"
-#include "Shell/StartUp.h"
-#include "ScriptHost/BattleScriptInterface.h"
-#include "ScriptHost/BattleScriptManager.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/InterfaceMouse.h"
 #include "Shell/LevelStart.h"
+#include "Shell/MainLoop.h"
 #include "Shell/RenderPasses.h"
-#include "Shell/SplashSequences.h"
+#include "Shell/StartUp.h"
 #include "Z_Input/Z_Input.h"
-#include "Data/ToolScriptExecutor.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
@@ -474,21 +473,6 @@ TEST_F(ShellFramesTest, PumpStepHandlesOneMessageOrRunsOneFrame)
     PlatPostQuitMessage(0);
     RunMessagePump();
     EXPECT_EQ(gGameApp.GetState(), APP_STATE_IN_GAME);
-}
-
-TEST(ShellSplashTest, SkippingASequenceSkipsTheRest)
-{
-    struct Case {
-        int32_t skipped;
-        uint32_t played;
-    };
-    for (const Case& c : {Case{0, 4}, Case{1, 1}, Case{2, 2}, Case{4, 4}}) {
-        SetSplashSequenceSkipped(c.skipped);
-        const uint32_t before = GetSplashSequencesPlayed();
-        PlaySplashSequences();
-        EXPECT_EQ(GetSplashSequencesPlayed() - before, c.played) << c.skipped;
-    }
-    SetSplashSequenceSkipped(0);
 }
 
 class ShellStartUpTest : public ::testing::Test

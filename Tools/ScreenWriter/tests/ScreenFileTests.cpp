@@ -5,12 +5,17 @@
 #include "support/ScreenFixture.h"
 
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "Tools/ModelWriter/ModelText.h"
 #include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/ParticleSystem.h"
+#include "z_standard/Z_File.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -248,6 +253,24 @@ TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
                  {16u, 278u, 270u, 310u, 214u, 222u, 326u, 286u, 318u, 302u, 206u, 262u, 246u, 238u, 254u, 230u})
                 ids.push_back(base + r);
     }
+    // The interface's models beside the screens, as in the game folder.
+    std::filesystem::create_directories(m_Dir / "Models");
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(OT_SOURCE_DIR) + "/Data/models/interface")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        ModelProject project;
+        std::string error;
+        ASSERT_TRUE(ParseModelText(text.str(), project, error)) << entry.path() << ": " << error;
+        ASSERT_TRUE(WriteModelFiles(project, (m_Dir / "Models").string(), error)) << error;
+    }
+    static Z_Random randomA, randomB;
+    Z_String modelFolder;
+    Z_HostPathToText((m_Dir / "Models").string() + "/", modelFolder);
+    ASSERT_TRUE(Z_Screen::GetModelSystem().Init(&randomA, &randomB, modelFolder, 0));
     for (const auto& entry : std::filesystem::directory_iterator(std::string(OT_SOURCE_DIR) + "/Data/screens")) {
         const std::string name = entry.path().stem().string() + ".zsr";
         std::string error;

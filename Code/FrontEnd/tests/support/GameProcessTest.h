@@ -136,7 +136,8 @@ protected:
             close(m_DisplayLock);
     }
 
-    void Start()
+    // Starts the game; without the introductory sequences unless asked for.
+    void Start(bool splash = false)
     {
         fs::remove(m_Game / "Orvane_Tessel.log");
         std::vector<std::string> env = {
@@ -156,7 +157,9 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         std::string exe = (m_Game / "Orvane_Tessel_Demo").string();
-        std::vector<std::string> store = {exe, "-skipsplash"};
+        std::vector<std::string> store = {exe};
+        if (!splash)
+            store.push_back("-skipsplash");
         std::vector<char*> argv;
         for (std::string& a : store)
             argv.push_back(a.data());
