@@ -1,7 +1,7 @@
 // Drill 1_Demo: the peasant economy. The hero meets a farmer whose peasant
 // joins the player, builds huts (kind 6) until a second peasant comes, fetches
 // rice and water from the pond, builds a training hall (kind 2), waters the
-// rice fields and trains a spearman (kind 8).
+// rice fields and trains a soldier there.
 #include "Scripts/DrillCommon/DrillSequences.h"
 
 namespace {
@@ -25,8 +25,11 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kHut = 6;
+constexpr uint32_t kHutWater = 20;
 constexpr uint32_t kDojo = 2;
-constexpr uint32_t kSpearman = 8;
+// What the training hall makes of a peasant in this game's data (the
+// soldier); the drill ends when the player has one.
+constexpr uint32_t kHallSoldier = 7;
 
 const char* const kBuildingNames[8] = {"HUT1", "HUT2", "HUT3", "HUT4", "DOJO", "TARGET", "SHRINE", "TOWER"};
 
@@ -48,8 +51,8 @@ void Introduction(BattleScriptInterface* s)
 {
     DrillStep(s, 1);
     DrillIntroduction(s, 20.1f, 20.81f);
-    DrillSay(s, {{200, 3000}, {210, 3000}, {220, 6000}, {230, 9000}, {240, 6000}, {245, 3000}, {250, 6000},
-                 {260, 3000}});
+    DrillSay(s,
+             {{200, 3000}, {210, 3000}, {220, 6000}, {230, 9000}, {240, 6000}, {245, 3000}, {250, 6000}, {260, 3000}});
     DrillGiveControl(s);
     s->RegisterUnitSelected(DrillGlobal(s, G_HERO));
 }
@@ -237,8 +240,10 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     s->ShareLOS(3, 0, 0);
     s->ShareLOS(4, 0, 0);
     DrillUnitLocks(s, true);
+    // Enough for the first hut, which costs water as well as rice in this
+    // game's data.
     s->ResourceSetRice(0, 90);
-    s->ResourceSetWater(0, 0);
+    s->ResourceSetWater(0, kHutWater);
     DrillScrolling(s, false);
     s->EnableMiniMapInput(0);
     s->DisableUserControl();
@@ -343,7 +348,7 @@ DRILL_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int a, 
         if (b == kDojo) {
             DrillStep(s, 21);
             DrillSay(s, {{980, 3000}, {990, 9000}});
-            s->RegisterNumUnitsOnSide(0, 1, 2, BSE_EQUAL, static_cast<int32_t>(kSpearman));
+            s->RegisterNumUnitsOnSide(0, 1, 2, BSE_EQUAL, static_cast<int32_t>(kHallSoldier));
         }
         break;
     default:

@@ -32,9 +32,9 @@ constexpr uint32_t kDojo = 2;
 
 const char* const kBuildingNames[9] = {"HUT1",   "HUT2",   "HUT3",  "HUT4",     "DOJO",
                                        "TARGET", "SHRINE", "TOWER", "BATHHOUSE"};
-const char* const kWaypointNames[13] = {"WP_HERO2",  "WP_FARMER", "WP_GUIDE1",    "WP_GUIDE2",    "WP_GUIDE3",
-                                        "WP_GUIDE4", "WP_GUIDE5", "WP_GUIDE6",    "WP_GUIDE7",    "WP_SPEARMAN1",
-                                        "WP_SPEARMAN2", "WP_GEISHAPEASANT", "WP_HORSEPEASANT"};
+const char* const kWaypointNames[13] = {
+    "WP_HERO2",  "WP_FARMER", "WP_GUIDE1",    "WP_GUIDE2",    "WP_GUIDE3",        "WP_GUIDE4",      "WP_GUIDE5",
+    "WP_GUIDE6", "WP_GUIDE7", "WP_SPEARMAN1", "WP_SPEARMAN2", "WP_GEISHAPEASANT", "WP_HORSEPEASANT"};
 
 void Introduction(BattleScriptInterface* s)
 {

@@ -34,17 +34,27 @@ constexpr uint32_t DRILL_NO_TRACK = 0xFFFFFFFFu;
 // limits and the boulders that the drills call. The script interface does not
 // export them yet; until it does, these do nothing, and the drills run
 // without those effects (no camera glide, no unit locks).
-inline void DrillScrolling(BattleScriptInterface*, bool) {}
-inline void DrillScrollTo(BattleScriptInterface*, float, float, float) {}
-inline void DrillCameraTarget(BattleScriptInterface*, float, float) {}
-inline void DrillUnitLocks(BattleScriptInterface*, bool) {}
-inline void DrillTextAutoClear(BattleScriptInterface*, int32_t) {}
-inline void DrillTechLevel(BattleScriptInterface*, uint32_t, uint32_t) {}
-inline void DrillMaxUnits(BattleScriptInterface*, uint32_t, uint32_t) {}
-inline void DrillBoulder(BattleScriptInterface*, uint32_t, int32_t) {}
-inline void DrillAutoThemes(BattleScriptInterface*, bool) {}
+inline void DrillScrolling(BattleScriptInterface*, bool)
+{}
+inline void DrillScrollTo(BattleScriptInterface*, float, float, float)
+{}
+inline void DrillCameraTarget(BattleScriptInterface*, float, float)
+{}
+inline void DrillUnitLocks(BattleScriptInterface*, bool)
+{}
+inline void DrillTextAutoClear(BattleScriptInterface*, int32_t)
+{}
+inline void DrillTechLevel(BattleScriptInterface*, uint32_t, uint32_t)
+{}
+inline void DrillMaxUnits(BattleScriptInterface*, uint32_t, uint32_t)
+{}
+inline void DrillBoulder(BattleScriptInterface*, uint32_t, int32_t)
+{}
+inline void DrillAutoThemes(BattleScriptInterface*, bool)
+{}
 
-struct DrillLine {
+struct DrillLine
+{
     uint32_t line;
     uint32_t extraMs;
 };

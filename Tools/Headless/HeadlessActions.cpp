@@ -12,6 +12,7 @@ extern const HeadlessActionTable gHeadlessAIEconomyActions;
 extern const HeadlessActionTable gHeadlessCombatActions;
 extern const HeadlessActionTable gHeadlessAIWarActions;
 extern const HeadlessActionTable gHeadlessAIMissionActions;
+extern const HeadlessActionTable gHeadlessTutorialActions;
 
 namespace {
 
@@ -25,6 +26,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessCombatActions,
     &gHeadlessAIWarActions,
     &gHeadlessAIMissionActions,
+    &gHeadlessTutorialActions,
 };
 
 }  // namespace
