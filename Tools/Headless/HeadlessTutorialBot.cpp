@@ -36,7 +36,7 @@ struct TutorialSite
 // Where the bot places the buildings a drill asks for: open ground near the
 // drill's village.
 const TutorialSite kSites[] = {
-    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},  {1, 6, 24.0f, 94.0f},
+    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},  {1, 6, 30.0f, 92.0f},
     {1, 2, 34.0f, 86.0f}, {3, 13, 36.0f, 90.0f}, {3, 13, 30.0f, 100.0f},
 };
 
@@ -142,8 +142,8 @@ void AllAt(const std::vector<Unit*>& units, const std::string& rightClick, std::
 HeadlessTutorialBot::HeadlessTutorialBot(uint32_t tutorial) : m_Tutorial(tutorial)
 {}
 
-void HeadlessTutorialBot::Answer(HeadlessGame& game, BattleScriptInterface* script, uint32_t code,
-                                 const std::vector<uint32_t>& w, std::vector<std::string>* inputs)
+void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, const std::vector<uint32_t>& w,
+                                 std::vector<std::string>* inputs)
 {
     auto word = [&](size_t i) { return i < w.size() ? w[i] : 0u; };
     switch (code) {
@@ -219,22 +219,18 @@ void HeadlessTutorialBot::Answer(HeadlessGame& game, BattleScriptInterface* scri
         const uint32_t have = UnitManager::CountUnitsOfKind(kPlayer, kind);
         if (kind == kPeasantKind && count == 0 && op == BSE_EQUAL) {
             // Every peasant goes to be trained.
-            Unit* u = nullptr;
-            Building* b = nullptr;
-            for (Unit* p : UnitsOfKind(kPlayer, kPeasantKind)) {
-                const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-                for (uint32_t i = 0; i < n && b == nullptr; ++i) {
-                    Building* c = BuildingManager::GetPlayerBuilding(kPlayer, i);
-                    if (c != nullptr && !c->IsDead() && c->IsComplete() && c->GetTrainingResult(kPeasantKind) != -1)
-                        b = c;
-                }
-                if (b != nullptr) {
-                    inputs->push_back("click_unit " + Slot(p));
-                    inputs->push_back("right_click_building " + Slot(b));
-                }
-                u = p;
+            Building* hall = nullptr;
+            const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
+            for (uint32_t i = 0; i < n && hall == nullptr; ++i) {
+                Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+                if (b != nullptr && !b->IsDead() && b->IsComplete() && b->GetTrainingResult(kPeasantKind) != -1)
+                    hall = b;
             }
-            (void)u;
+            if (hall != nullptr)
+                for (Unit* p : UnitsOfKind(kPlayer, kPeasantKind)) {
+                    inputs->push_back("click_unit " + Slot(p));
+                    inputs->push_back("right_click_building " + Slot(hall));
+                }
         } else if (kind != kPeasantKind && have < count + (op == BSE_GREATER ? 1u : 0u)) {
             // A unit of the player is trained into the kind.
             Unit* u = nullptr;
@@ -336,7 +332,6 @@ void HeadlessTutorialBot::Answer(HeadlessGame& game, BattleScriptInterface* scri
     default:
         break;  // timers, learning a technique: time does it
     }
-    (void)game;
 }
 
 void HeadlessTutorialBot::AfterTurn(HeadlessGame& game, std::vector<std::string>* lines)
@@ -382,7 +377,7 @@ void HeadlessTutorialBot::AfterTurn(HeadlessGame& game, std::vector<std::string>
         if (at != m_Answered.end() && turn - at->second < kAnswerAgainTurns)
             continue;
         m_Answered[goal] = turn;
-        Answer(game, script, goal[0], std::vector<uint32_t>(goal.begin() + 1, goal.end()), &inputs);
+        Answer(script, goal[0], std::vector<uint32_t>(goal.begin() + 1, goal.end()), &inputs);
     }
     if (inputs.empty())
         return;

@@ -43,7 +43,7 @@ public:
     uint32_t GetStep() const { return m_Step; }
 
 private:
-    void Answer(HeadlessGame& game, BattleScriptInterface* script, uint32_t code, const std::vector<uint32_t>& words,
+    void Answer(BattleScriptInterface* script, uint32_t code, const std::vector<uint32_t>& words,
                 std::vector<std::string>* inputs);
 
     uint32_t m_Tutorial;

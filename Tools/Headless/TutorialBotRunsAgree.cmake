@@ -2,12 +2,18 @@
 # unless both print the same lines (turn checksums, steps and inputs) and the
 # drill got as far as asked within the turns: to its end-of-tutorial menu
 # (MIN_STEP empty), or at least to step MIN_STEP.
-#   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... [-DMIN_STEP=S] -DWORK=dir -DRUNDIR=game-folder
-#         -P TutorialBotRunsAgree.cmake
+# RECORDS: a records file of world actions fed along (a branch to take); with
+# END_STEP the drill must have ended from that step.
+#   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... [-DMIN_STEP=S] [-DRECORDS=file -DEND_STEP=S]
+#         -DWORK=dir -DRUNDIR=game-folder -P TutorialBotRunsAgree.cmake
 file(MAKE_DIRECTORY ${WORK})
+set(extra)
+if(RECORDS)
+  set(extra --records ${RECORDS})
+endif()
 foreach(run 1 2)
   execute_process(
-    COMMAND ${OTHEADLESS} --tutorial ${TUTORIAL} --bot --seed ${SEED} --turns ${TURNS}
+    COMMAND ${OTHEADLESS} --tutorial ${TUTORIAL} --bot --seed ${SEED} --turns ${TURNS} ${extra}
     WORKING_DIRECTORY ${RUNDIR}
     OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
 endforeach()
@@ -23,6 +29,9 @@ list(GET lines1 -1 last)
 file(STRINGS ${WORK}/run1.txt steps REGEX ": step [0-9]+$")
 list(GET steps -1 reached)
 string(REGEX REPLACE ".*: step " "" reached "${reached}")
+if(END_STEP AND NOT reached EQUAL END_STEP)
+  message(FATAL_ERROR "the drill ended from step ${reached}, not ${END_STEP}")
+endif()
 if(rc1 EQUAL 0 AND last MATCHES "^tutorial ${TUTORIAL} complete after [0-9]+ turns$")
   message(STATUS "${last}")
 elseif(NOT MIN_STEP)
