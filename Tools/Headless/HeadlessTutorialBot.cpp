@@ -15,6 +15,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/WorldObject.h"
@@ -300,7 +301,9 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
     case BSE_HORSE_BEFRIENDED:
     case BSE_NUM_HORSES_CAPTURED: {
         const std::vector<Unit*> peasants = UnitsOfKind(kPlayer, kPeasantKind);
-        if (peasants.empty())
+        // A peasant still at a horse keeps at it (a new order would start
+        // the taming afresh).
+        if (peasants.empty() || peasants.front()->GetCurrentOrderKind() == ORDER_CATCH_HORSE)
             break;
         if (Unit* horse = NearestWildHorse(peasants.front()->m_Position.x, peasants.front()->m_Position.y))
             inputs->push_back("order_catch 0 " + Slot(peasants.front()) + " " + Slot(horse));
