@@ -3,13 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "Interface/GameCamera.h"
-#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameFile.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
@@ -40,26 +37,11 @@ bool ReadF32(Z_File& file, float& value)
 }  // namespace
 
 BattleScriptInterface::BattleScriptInterface()
-    : m_pSetup(nullptr),
-      m_pEvent(nullptr),
-      m_pSkip(nullptr),
-      m_pAbort(nullptr),
-      m_Paused(0),
-      m_GlobalCount(0),
-      m_pGlobals(nullptr),
-      m_Status(-1),
-      m_pParams(nullptr),
-      m_pWaypoints(nullptr),
-      m_pVectors(nullptr),
-      m_pEvents(nullptr),
-      m_pImpl(nullptr),
-      m_SavedGameSpeed(kCinematicSpeed),
-      m_CinematicGameSpeed(kCinematicSpeed),
-      m_Cinematic(0),
-      m_EventGeneration(0),
-      m_pPassAlive(nullptr)
-{
-}
+    : m_pSetup(nullptr), m_pEvent(nullptr), m_pSkip(nullptr), m_pAbort(nullptr), m_Paused(0), m_GlobalCount(0),
+      m_pGlobals(nullptr), m_Status(-1), m_pParams(nullptr), m_pWaypoints(nullptr), m_pVectors(nullptr),
+      m_pEvents(nullptr), m_pImpl(nullptr), m_SavedGameSpeed(kCinematicSpeed), m_CinematicGameSpeed(kCinematicSpeed),
+      m_Cinematic(0), m_EventGeneration(0), m_pPassAlive(nullptr)
+{}
 
 BattleScriptInterface::~BattleScriptInterface()
 {
@@ -407,69 +389,6 @@ void BattleScriptInterface::LoadScript(const Z_String& name, uint32_t&, uint32_t
 void BattleScriptInterface::UnloadScript(uint32_t scriptId)
 {
     BattleScriptManager::UnloadScript(scriptId);
-}
-
-void BattleScriptInterface::CameraEnterCinematicMode(float seconds, int32_t)
-{
-    m_Cinematic = 1;
-    m_SavedGameSpeed = static_cast<int32_t>(gTurnManager.GetRequestedSpeed());
-    gTurnManager.SetSpeed(static_cast<uint32_t>(m_CinematicGameSpeed));
-    gCinematicCamera.EnterLetterbox(seconds);
-}
-
-void BattleScriptInterface::CameraExitCinematicMode(float seconds, int32_t)
-{
-    gTurnManager.SetSpeed(static_cast<uint32_t>(m_SavedGameSpeed));
-    m_Cinematic = 0;
-    gCinematicCamera.ExitLetterbox(seconds);
-    gCinematicCamera.Restore(0.0f);
-}
-
-void BattleScriptInterface::CameraEnable()
-{
-    GameCamera::Enable(0);
-    gCinematicCamera.Activate();
-}
-
-void BattleScriptInterface::CameraDisable()
-{
-    GameCamera::Enable(1);
-    gCinematicCamera.Deactivate();
-}
-
-void BattleScriptInterface::CameraLockPosition(float x, float y, float z, float seconds)
-{
-    gCinematicCamera.LockPosition(x, y, z, seconds);
-}
-
-void BattleScriptInterface::CameraUnlock(float seconds)
-{
-    gCinematicCamera.Lock(nullptr, seconds);
-}
-
-void BattleScriptInterface::CameraFacePosition(float x, float y, float z, float seconds)
-{
-    gCinematicCamera.FacePosition(x, y, z, seconds);
-}
-
-void BattleScriptInterface::CameraMoveTo(float x, float y, float z, float seconds)
-{
-    gCinematicCamera.MoveTo(x, y, z, seconds);
-}
-
-void BattleScriptInterface::CameraMoveRel(float dx, float dy, float dz, float seconds)
-{
-    gCinematicCamera.MoveRel(dx, dy, dz, seconds);
-}
-
-void BattleScriptInterface::CameraUnfollow(float seconds)
-{
-    gCinematicCamera.Follow(nullptr, seconds);
-}
-
-void BattleScriptInterface::CameraRestore(float seconds)
-{
-    gCinematicCamera.Restore(seconds);
 }
 
 // --- Saving ---------------------------------------------------------------------

@@ -31,12 +31,14 @@ class DatLoader;
 class BattleScriptImpl;
 struct ScriptEventRecord;
 
-struct ScriptWaypoint {
+struct ScriptWaypoint
+{
     float x;
     float y;
 };
 
-struct ScriptVector {
+struct ScriptVector
+{
     float x;
     float y;
     float z;
@@ -254,25 +256,75 @@ public:
     void LoadScript(const Z_String& name, uint32_t& unused, uint32_t* params);
     void UnloadScript(uint32_t scriptId);
     // Cinematic mode runs the game at speed index 4 and restores the speed
-    // that was in force on leaving; the letterbox bars come in over the
-    // seconds, and go out at once on leaving as the view returns to the
-    // game camera's.
-    void CameraEnterCinematicMode(float seconds, int32_t flag);
-    void CameraExitCinematicMode(float seconds, int32_t flag);
+    // that was in force on leaving. Entering takes the player's control
+    // (DisableUserControl), deselects every unit, stops the game camera's
+    // following and brings the letterbox bars in over the seconds; leaving
+    // gives control back and takes the bars out at once as the view returns
+    // to the game camera's. With wait the script holds until the bars have
+    // stopped moving.
+    void CameraEnterCinematicMode(float seconds, int32_t wait);
+    void CameraExitCinematicMode(float seconds, int32_t wait);
     int32_t IsCinematic() const { return m_Cinematic; }
     // The cinematic camera (times in seconds): it replaces the game camera
-    // while enabled; lock, face, move and restore blend its view.
+    // while enabled; lock, face, move, follow and restore blend its view.
+    // A lock or face on an object tracks it; following keeps the eye at the
+    // object plus an offset (the present one, or the one given); the ground
+    // forms keep the tracked point the height above the terrain.
     void CameraEnable();
     void CameraDisable();
+    void CameraLockUnit(uint32_t unit, float seconds);
+    void CameraLockBuilding(uint32_t building, float seconds);
+    void CameraLockObject(uint32_t object, float seconds);
+    void CameraLockUnitGround(uint32_t unit, float seconds, float height);
     void CameraLockPosition(float x, float y, float z, float seconds);
     void CameraUnlock(float seconds);
+    void CameraFaceUnit(uint32_t unit, float seconds);
+    void CameraFaceBuilding(uint32_t building, float seconds);
+    void CameraFaceObject(uint32_t object, float seconds);
     void CameraFacePosition(float x, float y, float z, float seconds);
     void CameraMoveTo(float x, float y, float z, float seconds);
     void CameraMoveRel(float dx, float dy, float dz, float seconds);
+    void CameraFollowUnit(uint32_t unit, float seconds);
+    void CameraFollowObject(uint32_t object, float seconds);
+    void CameraFollowUnitGround(uint32_t unit, float seconds, float height);
+    void CameraFollowUnitRel(uint32_t unit, float dx, float dy, float dz, float seconds);
+    void CameraFollowObjectRel(uint32_t object, float dx, float dy, float dz, float seconds);
     void CameraUnfollow(float seconds);
     void CameraRestore(float seconds);
+    // The level's camera waypoint of that name (any case): move the eye to
+    // its eye point and/or face its target point; an unknown name gives the
+    // origin for both.
+    void CameraMoveToCamWaypoint(const Z_String& name, float seconds, int32_t move, int32_t face);
+    // The player's game camera: look at a point or an object at once (the
+    // camera stops following), scroll there over the seconds, and the
+    // switch of the player's own scrolling (keys, edges, drags, following).
+    void GameCameraSetTarget(float x, float y);
+    void GameCameraMoveToUnit(uint32_t unit);
+    void GameCameraMoveToBuilding(uint32_t building);
+    void GameCameraDisableScrolling();
+    void GameCameraEnableScrolling();
+    void GameCameraScrollToLocation(float x, float y, float seconds);
     void DialogueInit() {}
     void DialogueKill() {}
+
+    // Cinematic text and titles. The text operations act on the cinematic
+    // text list (drawn while the cinematic camera is active) and on the
+    // console's subtitle list alike; the title operations on the title list,
+    // drawn either way. A line shows for its milliseconds in the list's
+    // colour and fade times; with auto-clear on, adding a line first removes
+    // the shown lines and shortens the new one by its fade-out time plus
+    // 100 ms. Colours are clamped to 0..1. Nothing is added to a list that
+    // is not laid out (before the level starts).
+    void CinematicTextClear();
+    void CinematicTextAddLine(const Z_String& text, uint32_t ms);
+    void CinematicTextSetAutoClear(int32_t on);
+    void CinematicTextSetColor(float red, float green, float blue, float alpha);
+    void CinematicTextSetFade(uint32_t fadeInMs, uint32_t fadeOutMs);
+    void CinematicTitleClear();
+    void CinematicTitleAddLine(const Z_String& text, uint32_t ms);
+    void CinematicTitleSetAutoClear(int32_t on);
+    void CinematicTitleSetColor(float red, float green, float blue, float alpha);
+    void CinematicTitleSetFade(uint32_t fadeInMs, uint32_t fadeOutMs);
 
     // --- Script operations ----------------------------------------------------------
     // Common rules. Units, buildings, world objects and effects are 16-bit
@@ -334,6 +386,11 @@ public:
     void InitFirstMissionConsole();
     void TextMessage(const Z_String& text);
     void ShowGoals();
+    // The goals panel shows three empty lines and then the goal's text from
+    // the goals table (a missing id shows the empty lines only and is not
+    // remembered); ClearGoal forgets the goal and empties the panel's list.
+    void SetGoal(uint32_t textId);
+    void ClearGoal();
     void EnableMiniMapInput(int32_t on);
     void PlaceLookHere(float x, float y);
     void PlaceFightHere(float x, float y);
@@ -346,6 +403,8 @@ public:
     void EnableSilhouettes();
     void DisableSilhouettes();
     void HideBoulders();
+    // Trees that hide units fade while on (off at program start).
+    void SetTreeFade(int32_t on);
 
     // Computer players: each switch acts on the player's AI (none without
     // one; the queries then give 0) and is remembered for RestoreAlliances.
@@ -384,8 +443,13 @@ public:
     // Every unit and building of `from` passes to `to`.
     void ConvertPlayer(uint32_t from, uint32_t to);
     void KillAllUnitsForPlayer(uint32_t player);
-    // Destroys the player's buildings and kills its units.
+    // Destroys the player's buildings, kills its units and marks it dead.
     void KillPlayer(uint32_t player);
+    // Out of the game (the local player loses its base controls) or back.
+    void SetPlayerDead(uint32_t player, int32_t dead);
+    // The player's technology level and unit limit, kept on its record.
+    void SetPlayerTechLevel(uint32_t player, uint32_t level);
+    void SetMaxUnits(uint32_t player, uint32_t count);
     // Score and resources.
     void EnableYinYang(int32_t on);
     void AddYinToScore(uint32_t player, float amount);
@@ -514,6 +578,12 @@ public:
     // Becomes a horse of kind 79 with the special coat; gets battle gear.
     void UnitChangeToShadowSteed(uint32_t unit);
     void UnitGrantBattleGear(uint32_t unit, uint32_t gear);
+    // While locked, units play their idle (or ready) animations in the
+    // first variant only (no fidgets).
+    void UnitGlobalLockIdle();
+    void UnitGlobalUnlockIdle();
+    void UnitGlobalLockReady();
+    void UnitGlobalUnlockReady();
 
     // Buildings and world objects (angles in radians).
     // A complete building, or 0xFFFF.
@@ -528,6 +598,8 @@ public:
     void BuildingDeleteBuilding(uint32_t building);
     uint32_t ObjectCreateObject(uint32_t kind, uint32_t owner, float x, float y, float angle);
     void ObjectDeleteObject(uint32_t object);
+    // Whether pushes roll the boulder (on for every new object).
+    void ObjectEnableBoulder(uint32_t object, int32_t on);
 
     // Overmap: 36 provinces (-1 owner: none) and eight clan colours.
     void OvermapEnter(int32_t variant);
@@ -581,6 +653,9 @@ public:
     void MusicStartMusic();
     void MusicStopMusic();
     void MusicChangeTheme(int32_t theme, int32_t value);
+    // The music's own theme changes (by the fighting) on or off.
+    void MusicEnableAutoThemeSwitching();
+    void MusicDisableAutoThemeSwitching();
     void MusicPauseMusic(float fade);
     void MusicUnpauseMusic(float fade);
     void MusicSetVolume(float volume, float fade);

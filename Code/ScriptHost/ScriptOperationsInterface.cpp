@@ -16,6 +16,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Units/Unit.h"
+#include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
@@ -24,7 +25,6 @@ namespace {
 
 constexpr int32_t kHiddenCursor = 26;
 constexpr int32_t kTutorialCompletePanel = 7;
-constexpr int32_t kGoalsPanel = 4;
 
 int32_t sCursorHidden = 0;
 
@@ -110,11 +110,6 @@ void BattleScriptInterface::TextMessage(const Z_String& text)
     TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
 }
 
-void BattleScriptInterface::ShowGoals()
-{
-    Console::OpenPanel(kGoalsPanel, 1);
-}
-
 void BattleScriptInterface::EnableMiniMapInput(int32_t on)
 {
     Console::EnableMiniMapInput(on);
@@ -158,6 +153,11 @@ void BattleScriptInterface::DisableSilhouettes()
 void BattleScriptInterface::HideBoulders()
 {
     VisualObjectManager::HideBoulders();
+}
+
+void BattleScriptInterface::SetTreeFade(int32_t on)
+{
+    StaticObjectManager::SetTreeFade(on);
 }
 
 void BattleScriptInterface::LoadMap(const Z_String& level, const Z_String& script, int32_t text1, int32_t text2)

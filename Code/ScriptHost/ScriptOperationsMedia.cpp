@@ -6,6 +6,7 @@
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
+#include "Audio/SoundManager.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceMouse.h"
 #include "ScriptHost/BattleScriptImpl.h"
@@ -15,6 +16,7 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
 #include "ScriptHost/ScriptOvermap.h"
+#include "Shell/GameApp.h"
 #include "Shell/GameClock.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -224,6 +226,9 @@ uint32_t BattleScriptInterface::SpeakLine(uint32_t actor, uint32_t speaker, uint
     // The line lasts the voice plus the extra time; the subtitle shows until
     // the game-clock time at which it ends.
     uint32_t lineMs = 0;
+    Z_String logLine;
+    logLine.Format(u"Script line: actor %u line %u", actor, line);
+    ShellLog(logLine);
     if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
         const uint32_t now = gGameClock.GetGameTime();
         uint32_t end = now;
@@ -275,6 +280,16 @@ void BattleScriptInterface::MusicStopMusic()
 void BattleScriptInterface::MusicChangeTheme(int32_t theme, int32_t value)
 {
     MusicPlayer::ChangeTheme(theme, value);
+}
+
+void BattleScriptInterface::MusicEnableAutoThemeSwitching()
+{
+    SoundManager::SetAutoThemeSwitching(1);
+}
+
+void BattleScriptInterface::MusicDisableAutoThemeSwitching()
+{
+    SoundManager::SetAutoThemeSwitching(0);
 }
 
 void BattleScriptInterface::MusicPauseMusic(float fade)

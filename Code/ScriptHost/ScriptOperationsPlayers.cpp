@@ -336,6 +336,25 @@ void BattleScriptInterface::KillPlayer(uint32_t player)
         if (Building* b = BuildingManager::GetPlayerBuilding(p, i))
             b->Destroy();
     KillAllUnitsForPlayer(player);
+    SetPlayerDead(player, 1);
+}
+
+void BattleScriptInterface::SetPlayerDead(uint32_t player, int32_t dead)
+{
+    if (Player* p = ScriptPlayerOrLog("SetPlayerDead", player))
+        p->SetObserver(dead != 0 ? 1 : 0);
+}
+
+void BattleScriptInterface::SetPlayerTechLevel(uint32_t player, uint32_t level)
+{
+    if (Player* p = ScriptPlayerOrLog("SetPlayerTechLevel", player))
+        p->SetTechLevel(static_cast<int32_t>(level));
+}
+
+void BattleScriptInterface::SetMaxUnits(uint32_t player, uint32_t count)
+{
+    if (Player* p = ScriptPlayerOrLog("SetMaxUnits", player))
+        p->SetMaxUnits(count);
 }
 
 // --- Score and resources ------------------------------------------------------------------

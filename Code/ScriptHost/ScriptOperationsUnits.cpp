@@ -613,3 +613,31 @@ void BattleScriptInterface::ObjectDeleteObject(uint32_t object)
     if (WorldObject* o = ScriptWorldObjectOrLog("ObjectDeleteObject", object))
         ObjectManager::DestroyObject(o);
 }
+
+void BattleScriptInterface::ObjectEnableBoulder(uint32_t object, int32_t on)
+{
+    if (WorldObject* o = ScriptWorldObjectOrLog("ObjectEnableBoulder", object))
+        o->SetPushable(on);
+}
+
+// --- Global unit locks -------------------------------------------------------------------------
+
+void BattleScriptInterface::UnitGlobalLockIdle()
+{
+    gUnitIdleLock = 1;
+}
+
+void BattleScriptInterface::UnitGlobalUnlockIdle()
+{
+    gUnitIdleLock = 0;
+}
+
+void BattleScriptInterface::UnitGlobalLockReady()
+{
+    gUnitReadyLock = 1;
+}
+
+void BattleScriptInterface::UnitGlobalUnlockReady()
+{
+    gUnitReadyLock = 0;
+}

@@ -176,6 +176,8 @@ void Player::Clear()
     for (Z_Vector& b : m_CameraBookmarks)
         b = Z_Vector();
     m_Reserved = 0;
+    m_TechLevel = -1;
+    m_MaxUnits = 0;
 }
 
 void Player::Init(int32_t index, const Z_String& name, int32_t clan)
@@ -187,6 +189,8 @@ void Player::Init(int32_t index, const Z_String& name, int32_t clan)
                        ? static_cast<int32_t>(gGameSetup.m_SlotValue[index])
                        : 0;
     m_Reserved = 100;
+    m_TechLevel = -1;
+    m_MaxUnits = 0;
     SetTruce(index);
     SetAlly(index);
     ApplyClanRow();

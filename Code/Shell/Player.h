@@ -96,6 +96,12 @@ public:
     // campaign and tutorial, hears interface sound 23.
     void SetObserver(int32_t flag);
     int32_t GetStartValue() const { return m_StartValue; }
+    // What mission scripts set: the technology level (-1 until set) and the
+    // unit limit (0 until set).
+    int32_t GetTechLevel() const { return m_TechLevel; }
+    void SetTechLevel(int32_t level) { m_TechLevel = level; }
+    uint32_t GetMaxUnits() const { return m_MaxUnits; }
+    void SetMaxUnits(uint32_t count) { m_MaxUnits = count; }
     // The clan row's flag: this clan earns Yang (else Yin).
     bool EarnsYang() const;
 
@@ -231,6 +237,9 @@ public:
     Z_Vector m_CameraBookmarks[PLAYER_CAMERA_BOOKMARKS];
     PlacementGrid m_PlacementGrid;
     int32_t m_Reserved;
+    // Script settings (outside the saved record).
+    int32_t m_TechLevel = -1;
+    uint32_t m_MaxUnits = 0;
 
 private:
     static uint32_t Bit(int32_t n) { return 1u << (static_cast<uint32_t>(n) & 31u); }

@@ -32,6 +32,7 @@
 #include "Platform/PlatSystem.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/CinematicText.h"
 #include "Shell/CommandLine.h"
 #include "Shell/FontSet.h"
 #include "Shell/GameClock.h"
@@ -104,6 +105,7 @@ void InstallAudioHooks()
     hooks.isFrontEnd = AudioIsFrontEnd;
     hooks.getMapSoundsEnabled = AudioMapSoundsEnabled;
     hooks.forEachAmbientSound = AudioForEachAmbientSound;
+    hooks.showSubtitle = ShowCinematicSubtitle;
     Audio_SetGameHooks(hooks);
 }
 

@@ -130,6 +130,7 @@ void WorldObject::Reset()
     m_pTrail = nullptr;
     m_InWater = 0;
     m_BoulderWord = 0.0f;
+    m_Pushable = 1;
     m_PredPosition.Set(0.0f, 0.0f, 0.0f);
     m_PredVelocity.Set(0.0f, 0.0f, 0.0f);
     m_PredSpinAxis.Set(0.0f, 0.0f, 0.0f);

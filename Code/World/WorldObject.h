@@ -116,7 +116,11 @@ public:
     void SetAmbientSound(int32_t event);
 
     // --- Boulders ---------------------------------------------------------------
+    // Nothing for a boulder that may not be pushed (SetPushable 0).
     void Push(const Z_Vector& impulse);
+    // Whether pushes move the boulder (on for every new object).
+    void SetPushable(int32_t on) { m_Pushable = on != 0 ? 1 : 0; }
+    int32_t IsPushable() const { return m_Pushable; }
     void StepPhysics(uint32_t now, int32_t predict);
     void Collide();
     void Explode(float speed);
@@ -159,6 +163,7 @@ public:
     Effect* m_pTrail = nullptr;
     int32_t m_InWater = 0;
     float m_BoulderWord = 0.0f;  // 50.0 for boulders
+    int32_t m_Pushable = 1;      // a mission script's switch (not in the sync record)
     Z_Vector m_PredPosition;
     Z_Vector m_PredVelocity;
     Z_Vector m_PredSpinAxis;

@@ -131,7 +131,7 @@ void WorldObject::KillTrail()
 
 void WorldObject::Push(const Z_Vector& impulse)
 {
-    if (!IsKind41Group() || m_Removed)
+    if (!IsKind41Group() || m_Removed || !m_Pushable)
         return;
     const Terrain* t = gLevel.GetTerrain();
     if (m_pTrail == nullptr && (t == nullptr || !t->IsWaterAt(m_Position.x, m_Position.y, false))) {

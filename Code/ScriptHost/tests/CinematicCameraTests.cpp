@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "Interface/GameCamera.h"
+#include "Interface/InputBindings.h"
 #include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "World/GameObject.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -276,9 +279,11 @@ TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
 {
     BattleScriptInterface s;
     s.Init();
+    // The player's scrolling, switched off by the script, stays off across
+    // a cut scene.
+    s.GameCameraDisableScrolling();
     s.CameraEnable();
     EXPECT_TRUE(gCinematicCamera.IsActive());
-    EXPECT_FALSE(GameCamera::IsEnabled());
     s.CameraMoveTo(4.0f, 5.0f, 6.0f, 0.0f);
     EXPECT_EQ(gRastView.eye, Z_Vector(4.0f, 5.0f, 6.0f));
     s.CameraMoveRel(1.0f, 0.0f, -1.0f, 0.0f);
@@ -289,7 +294,54 @@ TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
     EXPECT_FALSE(gCinematicCamera.IsLocked());
     s.CameraDisable();
     EXPECT_FALSE(gCinematicCamera.IsActive());
+    EXPECT_FALSE(GameCamera::IsEnabled());
+    s.GameCameraEnableScrolling();
     EXPECT_TRUE(GameCamera::IsEnabled());
+}
+
+// Cinematic mode takes the player's control, once however often it is
+// entered, and a script that waits on it resumes at the first check after
+// the bars have stopped; leaving gives the control back.
+TEST(CinematicModeTest, TheScriptWaitsForTheBarsAndControlComesBackOnLeaving)
+{
+    BattleScriptManager::Init();
+    BattleScriptScheduler::Init();
+    gView = FakeView();
+    gCinematicCamera.SetHooks(FakeHooks());
+    gCinematicCamera.Activate();
+    const int32_t modeBefore = InputBindings::GetMode();
+    static bool resumed;
+    resumed = false;
+    BattleScriptInterface s;
+    s.Init();
+    s.DisableUserControl();
+    BattleScriptScheduler::RunCall(
+        [](BattleScriptInterface* script) {
+            script->CameraEnterCinematicMode(1.0f, 1);
+            resumed = true;
+        },
+        &s);
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(InputBindings::GetMode(), 2);
+    const struct
+    {
+        uint32_t t;
+        bool resumed;
+    } steps[] = {{400, false}, {999, false}, {1000, false}, {1001, true}};
+    for (const auto& step : steps) {
+        gView.now = step.t;
+        gCinematicCamera.Update();
+        BattleScriptScheduler::Update();
+        EXPECT_EQ(resumed, step.resumed) << "at " << step.t;
+    }
+    EXPECT_LT(gCinematicCamera.GetLetterboxValue(), 480);
+
+    s.CameraExitCinematicMode(1.0f, 0);
+    EXPECT_EQ(InputBindings::GetMode(), modeBefore) << "the cinematic input mode was pushed twice";
+    gCinematicCamera.Deactivate();
+    gCinematicCamera.SetHooks(CinematicCamera::DefaultHooks());
+    BattleScriptScheduler::Teardown();
+    BattleScriptManager::Shutdown();
 }
 
 }  // namespace

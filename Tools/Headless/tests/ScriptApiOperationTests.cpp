@@ -11,10 +11,14 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/GameCamera.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/CinematicCamera.h"
+#include "ScriptHost/ScriptLookups.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
@@ -26,6 +30,9 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/GameObject.h"
+#include "World/StaticObjectManager.h"
+#include "World/WorldObject.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -244,6 +251,108 @@ TEST_F(ScriptApiOperationTest, OnlyAPeasantPutsOutAFireAndAGuardStaysWhereItStan
 
     m_Script.UnitGuardLocation(Handle());
     EXPECT_TRUE(m_Unit->HasOrder(ORDER_GUARD));
+}
+
+TEST_F(ScriptApiOperationTest, CamerasTrackLiveObjectsAndIgnoreStaleOnes)
+{
+    const uint32_t stale = NextHandleGeneration(static_cast<uint16_t>(Handle()));
+    float x = 0.0f, y = 0.0f;
+    GameCamera::GetLookAt(&x, &y, nullptr);
+
+    ScopedShellLog log;
+    m_Script.CameraLockUnit(stale, 1.0f);
+    m_Script.GameCameraMoveToUnit(stale);
+    m_Script.CameraFollowUnitRel(stale, 0.0f, -5.0f, 5.0f, 1.0f);
+    const std::string text = log.Close();
+    EXPECT_FALSE(gCinematicCamera.IsLocked());
+    float sx = 0.0f, sy = 0.0f;
+    GameCamera::GetLookAt(&sx, &sy, nullptr);
+    EXPECT_EQ(sx, x);
+    EXPECT_EQ(sy, y);
+    for (const char* op : {"CameraLockUnit", "GameCameraMoveToUnit", "CameraFollowUnitRel"})
+        EXPECT_NE(text.find(std::string("script ") + op + ": unit " + std::to_string(stale) + " ignored"),
+                  std::string::npos)
+            << op;
+
+    m_Script.CameraLockUnit(Handle(), 1.0f);
+    EXPECT_TRUE(gCinematicCamera.IsLocked());
+    m_Script.CameraUnlock(0.0f);
+    EXPECT_FALSE(gCinematicCamera.IsLocked());
+
+    // The game camera looks at the unit at once and scrolls over time.
+    m_Script.GameCameraMoveToUnit(Handle());
+    GameCamera::GetLookAt(&x, &y, nullptr);
+    EXPECT_FLOAT_EQ(x, 20.0f);
+    EXPECT_FLOAT_EQ(y, 20.0f);
+    m_Script.GameCameraScrollToLocation(40.0f, 30.0f, 2.0f);
+    GameCamera::Update(100000);
+    GameCamera::Update(101000);
+    GameCamera::GetLookAt(&x, &y, nullptr);
+    EXPECT_FLOAT_EQ(x, 30.0f);
+    EXPECT_FLOAT_EQ(y, 25.0f);
+    GameCamera::Update(102000);
+    GameCamera::GetLookAt(&x, &y, nullptr);
+    EXPECT_FLOAT_EQ(x, 40.0f);
+    EXPECT_FLOAT_EQ(y, 30.0f);
+
+    // Camera waypoints by name in any case; an unknown name means the origin.
+    const float eye[3] = {5.0f, 6.0f, 7.0f}, target[3] = {8.0f, 9.0f, 0.0f};
+    BattleScriptManager::AddCameraWaypoint(Z_String("Gate"), eye, target);
+    m_Script.CameraMoveToCamWaypoint(Z_String("GATE"), 0.0f, 1, 0);
+    EXPECT_EQ(gRastView.eye, Z_Vector(5.0f, 6.0f, 7.0f));
+    m_Script.CameraMoveToCamWaypoint(Z_String("Nowhere"), 0.0f, 1, 0);
+    EXPECT_EQ(gRastView.eye, Z_Vector(0.0f, 0.0f, 0.0f));
+}
+
+TEST_F(ScriptApiOperationTest, ScriptSwitchesReachTheGameAndUnknownPlayersAreRefused)
+{
+    Player* p1 = PlayerManager::GetPlayer(1);
+    ASSERT_NE(p1, nullptr);
+    EXPECT_EQ(p1->GetTechLevel(), -1);
+    m_Script.SetPlayerTechLevel(1, 2);
+    m_Script.SetMaxUnits(1, 5);
+    EXPECT_EQ(p1->GetTechLevel(), 2);
+    EXPECT_EQ(p1->GetMaxUnits(), 5u);
+    ScopedShellLog log;
+    m_Script.SetPlayerTechLevel(12, 1);
+    m_Script.SetMaxUnits(10, 1);
+    m_Script.SetPlayerDead(11, 1);
+    const std::string text = log.Close();
+    for (const char* line : {"script SetPlayerTechLevel: player 12 ignored", "script SetMaxUnits: player 10 ignored",
+                             "script SetPlayerDead: player 11 ignored"})
+        EXPECT_NE(text.find(line), std::string::npos) << line;
+
+    m_Script.SetPlayerDead(1, 1);
+    EXPECT_EQ(p1->IsObserver(), 1);
+    m_Script.SetPlayerDead(1, 0);
+    EXPECT_EQ(p1->IsObserver(), 0);
+    m_Script.KillPlayer(1);
+    EXPECT_EQ(p1->IsObserver(), 1) << "a killed player is out of the game";
+
+    m_Script.UnitGlobalLockIdle();
+    m_Script.UnitGlobalLockReady();
+    EXPECT_EQ(gUnitIdleLock, 1);
+    EXPECT_EQ(gUnitReadyLock, 1);
+    m_Script.UnitGlobalUnlockIdle();
+    m_Script.UnitGlobalUnlockReady();
+    EXPECT_EQ(gUnitIdleLock + gUnitReadyLock, 0);
+    m_Script.SetTreeFade(1);
+    EXPECT_EQ(StaticObjectManager::IsTreeFadeOn(), 1);
+    m_Script.SetTreeFade(0);
+    EXPECT_EQ(StaticObjectManager::IsTreeFadeOn(), 0);
+}
+
+TEST_F(ScriptApiOperationTest, ABoulderThatMayNotBePushedStaysAtRest)
+{
+    const uint32_t handle = m_Script.ObjectCreateObject(WORLD_KIND_BOULDER, 9, 40.0f, 40.0f, 0.0f);
+    WorldObject* boulder = ScriptFindWorldObject(handle);
+    ASSERT_NE(boulder, nullptr);
+    m_Script.ObjectEnableBoulder(handle, 0);
+    boulder->Push(Z_Vector(12.0f, 0.0f, 0.0f));
+    EXPECT_EQ(boulder->m_AtRest, 1);
+    m_Script.ObjectEnableBoulder(handle, 1);
+    boulder->Push(Z_Vector(12.0f, 0.0f, 0.0f));
+    EXPECT_EQ(boulder->m_AtRest, 0);
 }
 
 }  // namespace
