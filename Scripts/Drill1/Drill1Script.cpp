@@ -63,7 +63,7 @@ void HeroSelected(BattleScriptInterface* s)
     DrillTakeControl(s);
     DrillSay(s, {{270, 3000}, {280, 6000}, {290, 6000}});
     DrillWalk(s, DrillGlobal(s, G_GUIDE), Guide(s, 2));
-    DrillScrolling(s, true);
+    s->GameCameraEnableScrolling();
     s->EnableMiniMapInput(1);
     DrillGiveControl(s);
     s->RegisterUnitNearWaypoint(DrillGlobal(s, G_HERO), DrillGlobal(s, G_WP_FARMER), 10);
@@ -77,7 +77,7 @@ void HeroAtFarm(BattleScriptInterface* s)
     s->UnitSetIdle(hero);
     s->UnitFaceUnit(DrillGlobal(s, G_GUIDE), hero, 1);
     DrillCameraTo(s, 17.45f, 67.6f, false);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     s->UnitFaceUnit(DrillGlobal(s, G_FARMER), hero, 1);
     DrillSay(s, {{300, 3000}, {310, 6000}, {320, 3000}, {330, 9000}, {340, 6000}, {350, 3000}});
@@ -141,7 +141,7 @@ void PeasantKindSelected(BattleScriptInterface* s)
     if (DrillGlobal(s, G_HUTS_BUILT) == 1 && DrillGlobal(s, G_WATER_DONE) == 0) {
         DrillStep(s, 9);
         DrillSay(s, {{670, 9000}, {680, 9000}});
-        DrillScrolling(s, true);
+        s->GameCameraEnableScrolling();
         s->EnableMiniMapInput(1);
         DrillGiveControl(s);
         s->RegisterRiceCollected(0, 110);
@@ -231,20 +231,21 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
 {
     DrillHideGame(s, G_COUNT, true);
     s->FadeScreen(0.0f, 0.0f, 0.0f, 1.0f, 0.0f);
-    DrillTechLevel(s, 0, 1);
-    DrillMaxUnits(s, 0, 5);
+    s->SetPlayerTechLevel(0, 1);
+    s->SetMaxUnits(0, 5);
     s->EnableDemolish(0);
     s->DisablePeasantCreation(0);
     s->DisablePeasantCreation(1);
     s->EnableRiceGrowth(0);
     s->ShareLOS(3, 0, 0);
     s->ShareLOS(4, 0, 0);
-    DrillUnitLocks(s, true);
+    s->UnitGlobalLockIdle();
+    s->UnitGlobalLockReady();
     // Enough for the first hut, which costs water as well as rice in this
     // game's data.
     s->ResourceSetRice(0, 90);
     s->ResourceSetWater(0, kHutWater);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     s->DisableUserControl();
     s->HideCursor();

@@ -89,7 +89,7 @@ void Ending(BattleScriptInterface* s)
     DrillSay(s, {{1260, 3000}});
     s->UnitFacePosition(DrillGlobal(s, G_GUIDE), 83.99f, 110.36f, 1);
     DrillSay(s, {{1270, 3000}, {1280, 6000}, {1290, 6000}, {1300, 6000}, {1310, 3000}});
-    DrillScrolling(s, true);
+    s->GameCameraEnableScrolling();
     BattleScriptInterface::EnableUserSkip();
     DrillGiveControl(s);
     s->EnableBuildingTypeTraining(kDojo, 1);
@@ -106,9 +106,10 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     DrillHideGame(s, G_COUNT, true);
     s->DisablePeasantCreation(0);
     s->EnableDemolish(0);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
-    DrillUnitLocks(s, true);
+    s->UnitGlobalLockIdle();
+    s->UnitGlobalLockReady();
     s->ResourceSetRice(0, 100);
     s->ResourceSetWater(0, 100);
 

@@ -82,7 +82,7 @@ void Introduction(BattleScriptInterface* s)
 void RaidSeen(BattleScriptInterface* s)
 {
     DrillStep(s, 2);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     DrillTakeControl(s);
     DrillCameraTo(s, 23.63f, 42.02f, false, 0.5f);
@@ -115,7 +115,7 @@ void VillageSeen(BattleScriptInterface* s)
     s->UnitAdvAttackBuilding(DrillGlobal(s, G_CANNONEER2), hut3, 1, 1, 0);
     s->RegisterAllUnitsDead(1);
     s->RegisterAllBuildingsDead(0);
-    DrillScrolling(s, true);
+    s->GameCameraEnableScrolling();
     DrillGiveControl(s);
 }
 
@@ -279,7 +279,7 @@ void CampRaid(BattleScriptInterface* s)
     DrillCameraTo(s, 114.5f, 29.08f, false);
     DrillSay(s, {{1970, 3000}, {1980, 6000}, {1990, 6000}, {2000, 6000}, {2010, 9000}});
     for (uint32_t i = 0; i < 3; ++i)
-        DrillBoulder(s, DrillGlobal(s, G_BOULDER1 + i), 1);
+        s->ObjectEnableBoulder(DrillGlobal(s, G_BOULDER1 + i), 1);
     DrillGiveControl(s, true);
     s->EnableMiniMapInput(1);
     s->RegisterAllBuildingsDead(kEnemyPlayer);
@@ -382,11 +382,12 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     s->ShareLOS(1, 0, 0);
     s->ShareLOS(0, 1, 0);
     Alliance(s, 0, 1, true);
-    DrillUnitLocks(s, true);
-    DrillTechLevel(s, 0, 2);
+    s->UnitGlobalLockIdle();
+    s->UnitGlobalLockReady();
+    s->SetPlayerTechLevel(0, 2);
     s->ResourceSetRice(0, 500);
     s->ResourceSetWater(0, 500);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     s->DisableUserControl();
     s->HideCursor();
@@ -418,7 +419,7 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
 
     for (uint32_t i = 0; i < 3; ++i) {
         const char* const names[3] = {"BOULDER1", "BOULDER2", "BOULDER3"};
-        DrillBoulder(s, DrillObject(s, G_BOULDER1 + i, names[i]), 0);
+        s->ObjectEnableBoulder(DrillObject(s, G_BOULDER1 + i, names[i]), 0);
     }
     for (uint32_t g : {G_CANNONEER1, G_CANNONEER2, G_RAIDER}) {
         const uint32_t kind = g == G_RAIDER ? kRaider : kCannoneer;
@@ -436,7 +437,7 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     for (uint32_t kind : {kHut, kDojo, kRange, kTower})
         s->EnableBuildingType(static_cast<int32_t>(kind), 0);
     s->EnableBuildingTypeTraining(kDojo, 0);
-    DrillAutoThemes(s, false);
+    s->MusicDisableAutoThemeSwitching();
     s->MusicChangeTheme(0, 1);
     DrillMusic(s, 6);
     s->RegisterCountdownSystemTimer(DRILL_START_TIMER, 0.01f);

@@ -199,12 +199,13 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     DrillHideGame(s, G_COUNT, false);
     s->DisablePeasantCreation(0);
     s->EnableDemolish(0);
-    DrillUnitLocks(s, true);
-    DrillTechLevel(s, 0, 2);
+    s->UnitGlobalLockIdle();
+    s->UnitGlobalLockReady();
+    s->SetPlayerTechLevel(0, 2);
     s->ResourceSetRice(0, 200);
     s->ResourceSetWater(0, 200);
     s->AddToYangPoints(0, 2);
-    DrillScrolling(s, false);
+    s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
 
     DrillWaypoint(s, G_WP_HERO, "WP_HERO4");

@@ -30,29 +30,6 @@ constexpr uint32_t DRILL_START_TIMER = 1;
 constexpr uint32_t DRILL_NONE = 0xFFFF;  // what a failed look-up or creation leaves
 constexpr uint32_t DRILL_NO_TRACK = 0xFFFFFFFFu;
 
-// Operations of the game camera, the unit locks, the text lists, the player
-// limits and the boulders that the drills call. The script interface does not
-// export them yet; until it does, these do nothing, and the drills run
-// without those effects (no camera glide, no unit locks).
-inline void DrillScrolling(BattleScriptInterface*, bool)
-{}
-inline void DrillScrollTo(BattleScriptInterface*, float, float, float)
-{}
-inline void DrillCameraTarget(BattleScriptInterface*, float, float)
-{}
-inline void DrillUnitLocks(BattleScriptInterface*, bool)
-{}
-inline void DrillTextAutoClear(BattleScriptInterface*, int32_t)
-{}
-inline void DrillTechLevel(BattleScriptInterface*, uint32_t, uint32_t)
-{}
-inline void DrillMaxUnits(BattleScriptInterface*, uint32_t, uint32_t)
-{}
-inline void DrillBoulder(BattleScriptInterface*, uint32_t, int32_t)
-{}
-inline void DrillAutoThemes(BattleScriptInterface*, bool)
-{}
-
 struct DrillLine
 {
     uint32_t line;
@@ -77,7 +54,7 @@ inline void DrillTakeControl(BattleScriptInterface* s, bool scrolling = false)
     s->DisableUserControl();
     s->HideCursor();
     if (scrolling)
-        DrillScrolling(s, false);
+        s->GameCameraDisableScrolling();
 }
 
 inline void DrillGiveControl(BattleScriptInterface* s, bool scrolling = false)
@@ -85,14 +62,14 @@ inline void DrillGiveControl(BattleScriptInterface* s, bool scrolling = false)
     s->EnableUserControl();
     s->ShowCursor();
     if (scrolling)
-        DrillScrolling(s, true);
+        s->GameCameraEnableScrolling();
 }
 
 // The game camera glides to the point over 1.5 s, and the script holds that
 // long when asked to.
 inline void DrillCameraTo(BattleScriptInterface* s, float x, float y, bool wait, float seconds = 1.5f)
 {
-    DrillScrollTo(s, x, y, seconds);
+    s->GameCameraScrollToLocation(x, y, seconds);
     if (wait)
         s->WaitGameTime(seconds);
 }
@@ -170,8 +147,8 @@ inline void DrillIntroduction(BattleScriptInterface* s, float x, float y)
     s->DialogueEnableSpeech();
     s->DialogueEnableSubtitles();
     s->DialogueLoadActor(DRILL_NARRATOR);
-    DrillTextAutoClear(s, 1);
-    DrillCameraTarget(s, x, y);
+    s->CinematicTextSetAutoClear(1);
+    s->GameCameraSetTarget(x, y);
     s->FadeConsoleIn(0.0f);
     s->HideCursor();
     s->FadeScreen(0.0f, 0.0f, 0.0f, 0.0f, 2.0f);
@@ -182,7 +159,8 @@ inline void DrillIntroduction(BattleScriptInterface* s, float x, float y)
 inline void DrillLiftLocks(BattleScriptInterface* s)
 {
     s->EnableDemolish(1);
-    DrillUnitLocks(s, false);
+    s->UnitGlobalUnlockIdle();
+    s->UnitGlobalUnlockReady();
 }
 
 // The end-of-tutorial menu, counted.
@@ -197,6 +175,7 @@ inline void DrillComplete(BattleScriptInterface* s)
 inline void DrillAbort(BattleScriptInterface* s)
 {
     s->RestoreModelLOD();
-    DrillUnitLocks(s, false);
+    s->UnitGlobalUnlockIdle();
+    s->UnitGlobalUnlockReady();
     s->EnableDemolish(1);
 }
