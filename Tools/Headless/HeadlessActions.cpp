@@ -13,6 +13,7 @@ extern const HeadlessActionTable gHeadlessCombatActions;
 extern const HeadlessActionTable gHeadlessAIWarActions;
 extern const HeadlessActionTable gHeadlessAIMissionActions;
 extern const HeadlessActionTable gHeadlessDockingActions;
+extern const HeadlessActionTable gHeadlessTutorialActions;
 
 namespace {
 
@@ -27,6 +28,7 @@ const HeadlessActionTable* const kHeadlessActionTables[] = {
     &gHeadlessAIWarActions,
     &gHeadlessAIMissionActions,
     &gHeadlessDockingActions,
+    &gHeadlessTutorialActions,
 };
 
 }  // namespace

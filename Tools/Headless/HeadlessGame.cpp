@@ -649,7 +649,13 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
 
     bool started;
     std::string refusal;
-    if (!levelPath.empty()) {
+    if (!levelPath.empty() && options.tutorial) {
+        // As the tutorial menu starts one: the level's players and objects.
+        gGameOptions.SetGameMode(GAME_MODE_TUTORIAL);
+        gGameSetup.m_PlaceLevelObjects = 1;
+        gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
+        started = StartLevel() != 0;
+    } else if (!levelPath.empty()) {
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
         gGameSetup.m_PlaceLevelObjects = 0;
         gGameSetup.m_StartMode = options.startMode;
@@ -1059,6 +1065,25 @@ uint32_t HeadlessStaticObjectChecksum()
         checksum = ComputeSyncChecksum(words, sizeof words, checksum);
     }
     return checksum;
+}
+
+void HeadlessGame::AddRecords(const std::vector<HeadlessRecord>& records)
+{
+    // The due records that are left come first, then these, then the rest.
+    const uint32_t turn = gTurnManager.GetGameTurn();
+    size_t at = m_NextRecord;
+    while (at < m_Records.size() && m_Records[at].gameTurn <= turn)
+        ++at;
+    std::vector<HeadlessRecord> due = records;
+    for (HeadlessRecord& r : due)
+        r.gameTurn = turn;
+    m_Records.insert(m_Records.begin() + static_cast<std::ptrdiff_t>(at), due.begin(), due.end());
+}
+
+void HeadlessGame::LookAt(float x, float y)
+{
+    m_Options.viewX = x;
+    m_Options.viewY = y;
 }
 
 void HeadlessGame::IssueDueRecords()

@@ -121,6 +121,10 @@ struct HeadlessOptions {
     // A mission script started with the level (its plug-in is looked up in
     // the Scripts folder of the start-up folder); empty: none.
     std::string scriptName;
+    // With a level: a tutorial started as the tutorial menu starts one (the
+    // level's own players, units and buildings, tutorial mode); the script
+    // name gives its plug-in.
+    bool tutorial = false;
 };
 
 struct HeadlessRecord {
@@ -194,6 +198,11 @@ public:
     // of player P", "...: the time limit ran out", "...: every player was
     // defeated" or "...: the game was ended".
     std::string DescribeEnd() const;
+    // Records given while the game runs (the tutorial bot's inputs): written
+    // from the next frame on, before the records of later game turns.
+    void AddRecords(const std::vector<HeadlessRecord>& records);
+    // Moves the square the view looks down on (a run with a view).
+    void LookAt(float x, float y);
     // The fake clock's real milliseconds since the start.
     uint32_t GetNow() const { return m_Now; }
     uint32_t GetFrames() const { return m_Frames; }

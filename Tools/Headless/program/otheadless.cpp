@@ -6,6 +6,7 @@
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
 //              [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]
+//              [--tutorial N [--bot]]
 //   --save-at writes the game as a saved game to FILE once TURN game turns
 //   have run (0: before the first) and goes on; --load starts the level
 //   from a saved game instead of a new skirmish (the saved set-up replaces
@@ -20,6 +21,13 @@
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
+//   --tutorial N starts the drill N (1..4) from the current folder as the
+//   tutorial menu does ("Levels/Drill N.kdk" with its script "Drill N"), the
+//   view on its start; --bot plays it as a player would (HeadlessTutorialBot),
+//   printing each step reached and each input among the turns, and ends the
+//   run when the drill opens its end-of-tutorial menu ("tutorial N complete
+//   after T turns"); a drill that does not get there within the turns exits
+//   with 1.
 //   A level needs the game data: without --data the game folder's data file
 //   (the parent of the level's folder) is taken when it is there.
 //   A game that ends before the turns ran out prints one more line naming
@@ -40,6 +48,7 @@
 #include "AI/AIMission.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Tools/Headless/HeadlessTutorialBot.h"
 
 namespace {
 
@@ -47,6 +56,7 @@ const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
     "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]\n"
+    "                  [--tutorial N [--bot]]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -64,7 +74,9 @@ const char kUsage[] =
     "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
     "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
     "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on\n"
-    "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n";
+    "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n"
+    "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
+    "  --bot              play the drill to its end as a player would, printing the steps reached\n";
 
 int Usage(const std::string& why)
 {
@@ -160,6 +172,8 @@ int main(int argc, char** argv)
     bool saveWanted = false;
     uint32_t saveAt = 0;
     std::string savePath;
+    uint32_t tutorial = 0;
+    bool bot = false;
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
@@ -170,6 +184,11 @@ int main(int argc, char** argv)
         const std::string a = argv[i];
         if (a == "--ai") {
             options.computerSlots = 0xFFu;
+            --i;
+            continue;
+        }
+        if (a == "--bot") {
+            bot = true;
             --i;
             continue;
         }
@@ -191,7 +210,10 @@ int main(int argc, char** argv)
         const std::string bad = "bad value '" + std::string(value) + "' for " + a;
         if (a == "--level")
             options.levelPath = value;
-        else if (a == "--load")
+        else if (a == "--tutorial") {
+            if (!ParseCount(value, &tutorial) || tutorial < 1 || tutorial > 4)
+                return Usage(bad + " (1..4)");
+        } else if (a == "--load")
             options.savedGamePath = value;
         else if (a == "--seed") {
             if (!ParseCount(value, &options.seed))
@@ -229,6 +251,21 @@ int main(int argc, char** argv)
                 return Usage(bad + " (0..3)");
         } else
             return Usage("unknown option '" + a + "'");
+    }
+    if (bot && tutorial == 0)
+        return Usage("--bot plays a tutorial: give --tutorial N");
+    if (tutorial != 0) {
+        if (!options.levelPath.empty() || !options.scriptName.empty())
+            return Usage("--tutorial brings its own level and script");
+        // As the tutorial menu starts it; the view looks at its start.
+        static const float kStarts[4][2] = {{20.1f, 20.81f}, {43.54f, 108.26f}, {24.33f, 95.49f}, {34.87f, 98.83f}};
+        options.levelPath = "Levels/Drill " + std::to_string(tutorial) + ".kdk";
+        options.scriptName = "Drill " + std::to_string(tutorial);
+        options.tutorial = true;
+        options.hasView = 1;
+        options.viewX = kStarts[tutorial - 1][0];
+        options.viewY = kStarts[tutorial - 1][1];
+        options.viewHalf = 16.0f;
     }
     if (!options.levelPath.empty() && options.dataPath.empty()) {
         options.dataPath = GameDataBeside(options.levelPath);
@@ -270,10 +307,31 @@ int main(int argc, char** argv)
         }
     };
     saveIfDue();
+    HeadlessTutorialBot tutorialBot(tutorial);
+    std::vector<std::string> botLines;
     while (!saveFailed && ran < turns && game.RunTurn(&report)) {
         printf("%s\n", FormatHeadlessReport(report).c_str());
         ++ran;
         saveIfDue();
+        if (bot) {
+            botLines.clear();
+            tutorialBot.AfterTurn(game, &botLines);
+            for (const std::string& line : botLines)
+                printf("%s\n", line.c_str());
+            if (tutorialBot.IsComplete())
+                break;
+        }
+    }
+    if (bot) {
+        game.Stop();
+        fflush(stdout);
+        if (!tutorialBot.IsComplete()) {
+            fprintf(stderr, "otheadless: tutorial %u stopped at step %u after %u game turns\n", tutorial,
+                    tutorialBot.GetStep(), ran);
+            return 1;
+        }
+        printf("tutorial %u complete after %u turns\n", tutorial, ran);
+        return ferror(stdout) ? 1 : 0;
     }
     if (saveFailed) {
         game.Stop();
