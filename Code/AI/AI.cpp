@@ -981,19 +981,3 @@ void AI::WriteEconomySnapshot(uint8_t* bytes) const
 {
     m_Economy->WriteSnapshot(bytes);
 }
-
-void AI::AppendNotice(const std::string& line)
-{
-    // A log nobody reads (a running game) starts afresh rather than growing.
-    if (m_Notices.size() > 64 * 1024)
-        m_Notices.clear();
-    m_Notices += line;
-    m_Notices += '\n';
-}
-
-std::string AI::TakeNotices()
-{
-    std::string out;
-    out.swap(m_Notices);
-    return out;
-}

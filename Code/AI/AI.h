@@ -211,14 +211,6 @@ public:
     void OnUnitLeavesControl(Unit* unit);
     void CheckMemberGear(Unit* unit);
     void TryMemberGear(Unit* unit);
-    // One of the player's peasants was attacked: the peasant alarm.
-    void OnPeasantAttacked(Unit* attacker);
-    // One of the player's units began (Engaged) or ended (Disengaged) a melee
-    // or ranged engagement.
-    void OnUnitEngaged(Unit* unit, Unit* target);
-    void OnUnitDisengaged(Unit* unit);
-    // The responder answered a call for help for the player's victim.
-    void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker);
     // An allied human player's look-here and fight-here markers.
     void OnLookHere(const Z_Vector& point);
     void OnFightHere(const Z_Vector& point);
@@ -244,10 +236,6 @@ public:
     // The economy planner's part of the snapshot (116 bytes).
     void WriteEconomySnapshot(uint8_t* bytes) const;
 
-    // What the war parties and the planning and battle-gear hooks were told,
-    // one line each (AppendNotice), emptied by TakeNotices (tests).
-    void AppendNotice(const std::string& line);
-    std::string TakeNotices();
 
 private:
     void BuildRegionTable();
@@ -300,7 +288,4 @@ public:
     // Outcomes of ended war parties, oldest first (appended by the war
     // parties).
     std::vector<AIWarPartyOutcome>& GetOutcomes() { return m_Outcomes; }
-
-private:
-    std::string m_Notices;
 };

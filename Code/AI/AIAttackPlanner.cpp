@@ -595,7 +595,7 @@ bool AIAttackPlanner::CanObtainKind(int32_t kind)
     if (ED::IsPeasantKind(kind))
         return true;
     for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i) {
-        const int32_t building = ED::Producer(kind, i);
+        const int32_t building = ED::Producer(kind, i, EQ::ClanOf(m_AI.GetPlayer()));
         if (building >= 0 && IsBuildingAvailable(building, 0))
             return true;
     }

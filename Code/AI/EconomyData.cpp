@@ -165,21 +165,25 @@ int32_t UnitWeapon(int32_t kind)
     return r->firstWeapon != -1 ? r->firstWeapon : r->secondWeapon;
 }
 
-int32_t Producer(int32_t kind, int32_t index)
+int32_t Producer(int32_t kind, int32_t index, int32_t clan)
 {
     if (kind < 0 || index < 0)
         return -1;
+    const auto trains = [kind](const DatBuildingsRow* r) {
+        for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair)
+            if (BuildingData::TrainingOutput(r, pair) == kind)
+                return true;
+        return false;
+    };
     int32_t found = 0;
-    for (int32_t b = 0; b < 84; ++b) {
-        const DatBuildingsRow* r = Building(b);
-        if (r == nullptr)
-            continue;
-        for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair) {
-            if (BuildingData::TrainingOutput(r, pair) != kind)
+    // The clan's own kinds (every kind when no clan is given), then the rest.
+    for (int32_t pass = clan == -1 ? 1 : 0; pass < 2; ++pass) {
+        for (int32_t b = 0; b < 84; ++b) {
+            const DatBuildingsRow* r = Building(b);
+            if (r == nullptr || (clan != -1 && (r->clan == clan) != (pass == 0)) || !trains(r))
                 continue;
             if (found++ == index)
                 return b;
-            break;
         }
     }
     return -1;

@@ -404,7 +404,7 @@ EconomyCost EconomyManager::EntryCostUncached(int32_t entry)
         return best;
     bool have = false;
     for (int32_t r = 0; r < ED::UNIT_PRODUCERS; ++r) {
-        const int32_t b = ED::Producer(kind, r);
+        const int32_t b = ED::Producer(kind, r, EQ::ClanOf(m_Player));
         if (b == -1)
             continue;
         const DatBuildingsRow* row = ED::Building(b);

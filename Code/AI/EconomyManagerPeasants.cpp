@@ -377,6 +377,7 @@ void EconomyManager::AssignPeasants()
     std::vector<Unit*> idle;
     for (Unit* u = UnitManager::GetFirstOfJob(m_Player, PEASANT_TASK_IDLE); u != nullptr; u = u->m_pNextOfKind)
         idle.push_back(u);
+    std::vector<Unit*> sentToWaterPaddies;
     for (Unit* u : idle) {
         if (u->IsDead() || u->m_JobCategory != PEASANT_TASK_IDLE || u->m_InBuilding || !u->IsAvailable() ||
             (EQ::IsGameTypeThree() && u->m_WarParty != -1))
@@ -388,9 +389,17 @@ void EconomyManager::AssignPeasants()
             sent = SendToRice(u) != 0;
         if (!sent) {
             WorldObject* paddy = EQ::NearestPaddy(EQ::PositionOf(u), 50.0f, 0.05f, true);
+            // A paddy harvested bare grows back only with water, and nothing
+            // else sends a waterer while fewer than seven peasants gather
+            // rice: with no rice left near it, the peasant waters the nearest
+            // bare paddy rather than stand idle for good.
+            if (paddy == nullptr)
+                paddy = EQ::NearestPaddy(EQ::PositionOf(u), 50.0f, -1.0f, true);
             if (paddy != nullptr)
                 SendToWaterRice(u, paddy);
         }
+        if (EQ::CurrentOrderKind(u) == ORDER_WATER_RICE)
+            sentToWaterPaddies.push_back(u);
     }
 
     // Balance rice and water gatherers.
@@ -421,7 +430,10 @@ void EconomyManager::AssignPeasants()
         }
     }
 
-    // One waterer for every seven rice gatherers.
+    // One waterer for every seven rice gatherers. The peasants sent to water
+    // just now (there was nothing else for them to do) keep their order:
+    // stopping them at once would leave every paddy unwatered for good once
+    // fewer than seven peasants gather rice.
     int32_t waterers = static_cast<int32_t>(UnitManager::GetJobCount(m_Player, PEASANT_TASK_RICE)) / 7 -
                        static_cast<int32_t>(UnitManager::GetJobCount(m_Player, PEASANT_TASK_WATERING));
     if (waterers < 0) {
@@ -431,7 +443,8 @@ void EconomyManager::AssignPeasants()
         for (Unit* u : watering) {
             if (waterers >= 0)
                 break;
-            if (u->IsDead() || EQ::CurrentOrderKind(u) != ORDER_WATER_RICE || EQ::CurrentOrderMode(u) != 40)
+            if (u->IsDead() || EQ::CurrentOrderKind(u) != ORDER_WATER_RICE || EQ::CurrentOrderMode(u) != 40 ||
+                std::find(sentToWaterPaddies.begin(), sentToWaterPaddies.end(), u) != sentToWaterPaddies.end())
                 continue;
             u->FinishOrder();
             ++waterers;

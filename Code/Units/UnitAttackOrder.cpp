@@ -451,8 +451,6 @@ void Unit::StepAttack(uint32_t now)
         attacker->AddAttacker(this);
         StartSlide(m_AnchorPos - m_Position, gGameClock.GetGameTime(), kSlideBackMs, 0);
         m_AnchorPos = m_Position;
-        if (AI* ai = GetCombatAI(m_Owner))
-            ai->OnUnitEngaged(this, attacker);
         return;
     }
 

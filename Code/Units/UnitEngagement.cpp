@@ -202,8 +202,6 @@ void Unit::BeginMelee(GameObject* target)
     const uint32_t now = gGameClock.GetGameTime();
     EngageEnterMelee(this, target, now);
     m_ReacquireOnKill = 1;
-    if (AI* ai = GetCombatAI(m_Owner))
-        ai->OnUnitEngaged(this, t);
     if (target->GetClassId() == OBJECT_CLASS_BUILDING) {
         SlideTowardBuildingSlot();
         return;
@@ -250,8 +248,6 @@ void Unit::BeginMelee(GameObject* target)
     t->m_ReacquireOnKill = 0;
     AddAttacker(t);
     t->CallForHelp(this);
-    if (AI* ai = GetCombatAI(t->m_Owner))
-        ai->OnUnitEngaged(t, this);
 }
 
 void Unit::EndMelee()
@@ -267,8 +263,6 @@ void Unit::EndMelee()
     EndEngagement();
     StopNudge();
     ReleaseBuildingSlot();
-    if (AI* ai = GetCombatAI(m_Owner))
-        ai->OnUnitDisengaged(this);
 }
 
 void Unit::BeginRanged(GameObject* target)
@@ -287,8 +281,6 @@ void Unit::BeginRanged(GameObject* target)
         DeactivateBattleGear(0);
     FacePoint(m_EngageTargetPos.x, m_EngageTargetPos.y, 1);
     SetCombatAnimation(2);
-    if (AI* ai = GetCombatAI(m_Owner))
-        ai->OnUnitEngaged(this, EngageUnitOf(target));
 }
 
 void Unit::BeginRangedAtPoint(float x, float y)
@@ -312,8 +304,6 @@ void Unit::EndRanged()
     if (!m_RangedEngaged)
         return;
     m_RangedEngaged = 0;
-    if (AI* ai = GetCombatAI(m_Owner))
-        ai->OnUnitDisengaged(this);
     if (m_InBuilding && m_pBuilding != nullptr && HasOrder(ORDER_STAY_IN_BUILDING)) {
         Z_Vector point;
         if (m_pBuilding->GetHardpointPosition(8, point)) {

@@ -70,8 +70,10 @@ bool IsComputerInGame(int32_t player)
 }
 
 // The victim's computer player hears of the attack (its general reaction,
-// the attacked unit's gear reaction, the war party's hit count and the
-// peasant alarm); the attacker's war party counts the damage it dealt.
+// which for a peasant is the alarm that sends its idle units, and its
+// peasants when they fight, against the attacker; the attacked unit's gear
+// reaction; the war party's hit count); the attacker's war party counts the
+// damage it dealt.
 void TellComputerPlayers(Unit* victim, Unit* attacker, int32_t healthDamage)
 {
     if (IsComputerInGame(victim->m_Owner)) {
@@ -82,8 +84,6 @@ void TellComputerPlayers(Unit* victim, Unit* attacker, int32_t healthDamage)
                 if (AIWarParty* party = ai->GetWarParty(victim->m_WarParty))
                     party->CountHitFrom(attacker->m_Owner);
             }
-            if (IsPeasantKind(victim->m_Kind))
-                ai->OnPeasantAttacked(attacker);
         }
     }
     if (IsComputerInGame(attacker->m_Owner) && attacker->m_WarParty != -1) {

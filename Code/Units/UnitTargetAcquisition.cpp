@@ -422,9 +422,6 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
     const Order* current = h->GetCurrentOrder();
     const int32_t modifier = current != nullptr ? current->m_Modifier : 0;
     h->PushAttack(call.attacker, 0, modifier, h->GetOrderPriority(), 1);
-    if (call.victimIsUnit)
-        if (AI* ai = GetCombatAI(call.victimOwner))
-            ai->OnHelpGiven(h, static_cast<Unit*>(call.victim), call.attacker);
 }
 
 struct RingScan

@@ -2,11 +2,14 @@
 //   ai_economy_report PLAYER   prints on standard error what the player has
 //                              built, trained and researched so far, one line:
 //   "ai economy: player P clan C buildings B huts H wells W housing X towers T trained N
-//    soldiers S techniques K peasants P kinds K,K*,..."
+//    soldiers S techniques K peasants P kinds K,K*,... rice R/L water W/L units K:N,... tasks T:N,..."
 // (its buildings; complete buildings of the clan's kinds; units trained in
 // buildings; living units that are not peasants; techniques learned; living
-// peasants; the kind of each of its buildings, * marking one being built).
+// peasants; the kind of each of its buildings, * marking one being built;
+// its stores and their limits; how many living units of each kind it has;
+// how many of its peasants have each task).
 #include <cstdio>
+#include <map>
 #include <string>
 
 #include "Buildings/Building.h"
@@ -18,6 +21,7 @@
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
+#include "Units/UnitManager.h"
 
 namespace {
 
@@ -52,11 +56,19 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
         list += (list.empty() ? "" : ",") + std::to_string(b->GetKind()) + (b->IsComplete() ? "" : "*");
     }
     uint32_t soldiers = 0, peasants = 0;
+    std::map<int32_t, uint32_t> unitKinds;
     for (Unit* u : HeadlessPlayerUnits(player)) {
         if (u->IsDead())
             continue;
         (IsPeasantKind(u->GetKindId()) ? peasants : soldiers) += 1;
+        ++unitKinds[u->GetKindId()];
     }
+    std::string units, jobs;
+    for (int32_t job : {0, 2, 3, 4, 5, 6, 7, 9})
+        jobs += (jobs.empty() ? "" : ",") + std::to_string(job) + ":" +
+                std::to_string(UnitManager::GetJobCount(player, job));
+    for (const auto& [kind, count] : unitKinds)
+        units += (units.empty() ? "" : ",") + std::to_string(kind) + ":" + std::to_string(count);
     uint32_t learned = 0;
     int32_t first = 0, last = -1;
     if (UnitKindData::GetTechniqueRange(clan, &first, &last))
@@ -65,10 +77,11 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
     std::fprintf(
         stderr,
         "ai economy: player %d clan %d buildings %u huts %u wells %u housing %u towers %u trained %d soldiers %u "
-        "techniques %u peasants %u kinds %s\n",
+        "techniques %u peasants %u kinds %s rice %u/%u water %u/%u units %s tasks %s\n",
         player, clan, BuildingManager::GetPlayerBuildingCount(player), owned(kinds->hut), owned(kinds->well),
         owned(kinds->extraHousing), towers, PlayerManager::GetScore(player, SCORE_UNITS_TRAINED), soldiers, learned,
-        peasants, list.empty() ? "-" : list.c_str());
+        peasants, list.empty() ? "-" : list.c_str(), p->GetRice(), p->GetRiceLimit(), p->GetWater(),
+        p->GetWaterLimit(), units.empty() ? "-" : units.c_str(), jobs.c_str());
 }
 
 const HeadlessActionSpec kAIEconomyActions[] = {

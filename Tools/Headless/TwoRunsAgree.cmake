@@ -1,11 +1,12 @@
 # Runs otheadless twice, in two processes, and fails unless both print the
 # same TURNS lines (turn, checksum, stream draw counts).
 #   cmake -DOTHEADLESS=... -DRECORDS=... -DTURNS=... -DSEED=... -DWORK=dir [-DEXTRA=args] [-DRUNDIR=dir]
-#         [-DEXTRA1=args -DEXTRA2=args] [-DSECOND_REPORTS=regex] -P TwoRunsAgree.cmake
+#         [-DEXTRA1=args -DEXTRA2=args] [-DSECOND_REPORTS=regex] [-DMAY_WIN=1] -P TwoRunsAgree.cmake
 # RUNDIR is the folder the runs start in (default: the current one). EXTRA1
 # and EXTRA2 are arguments of the first and second run only (the same game
 # drawn differently, say); SECOND_REPORTS is a pattern the second run's
-# standard error must match.
+# standard error must match. With MAY_WIN a game that ends sooner with a
+# winner passes too (its last line names the winner).
 file(MAKE_DIRECTORY ${WORK})
 set(where)
 if(RUNDIR)
@@ -22,7 +23,14 @@ endforeach()
 file(STRINGS ${WORK}/run1.txt lines1)
 file(STRINGS ${WORK}/run2.txt lines2)
 list(LENGTH lines1 n1)
-if(NOT n1 EQUAL TURNS)
+set(won FALSE)
+if(MAY_WIN AND n1 LESS TURNS AND n1 GREATER 1)
+  list(GET lines1 -1 end1)
+  if(end1 MATCHES "^game over after [0-9]+ turns: victory of ")
+    set(won TRUE)
+  endif()
+endif()
+if(NOT n1 EQUAL TURNS AND NOT won)
   message(FATAL_ERROR "run 1 printed ${n1} lines, not ${TURNS}")
 endif()
 if(NOT lines1 STREQUAL lines2)

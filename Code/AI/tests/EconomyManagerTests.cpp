@@ -194,3 +194,35 @@ TEST_F(EconomyTest, AnEmptyTowersGarrisonRequestWaitsForTheNextStep)
         kinds.push_back(n.kind);
     EXPECT_EQ(kinds, (std::vector<int32_t>{20}));
 }
+
+namespace {
+
+// Three clan-0 buildings (22, 23, 24) and two of clan 5 (40, 41) train the
+// peasant 5 into unit 8.
+class EconomyProducerTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", "default C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1\n"
+                                   "    C49=-1 C50=-1\n"
+                                   "row 22 C29=5 C30=8\nrow 23 C29=5 C30=8\nrow 24 C33=5 C34=8\n"
+                                   "row 40 C14=5 C29=5 C30=8\nrow 41 C14=5 C37=5 C38=8\n"}};
+    }
+};
+
+}  // namespace
+
+TEST_F(EconomyProducerTest, AClansOwnProducersComeFirst)
+{
+    const auto producers = [](int32_t clan) {
+        std::vector<int32_t> kinds;
+        for (int32_t i = 0; i < 5; ++i)
+            kinds.push_back(EconomyData::Producer(8, i, clan));
+        return kinds;
+    };
+    EXPECT_EQ(producers(-1), (std::vector<int32_t>{22, 23, 24, 40, 41}));
+    EXPECT_EQ(producers(0), (std::vector<int32_t>{22, 23, 24, 40, 41}));
+    // The planner looks at three producers: clan 5's halls must be among them.
+    EXPECT_EQ(producers(5), (std::vector<int32_t>{40, 41, 22, 23, 24}));
+}

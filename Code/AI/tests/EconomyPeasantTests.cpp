@@ -156,3 +156,25 @@ TEST_F(EconomyTest, APaddyIsWateredOnlyWithWaterWithinAHundred)
     EXPECT_EQ(m_Economy.SendToWaterRice(far, FirstPaddy()), 0);
     EXPECT_LT(far->FindOrder(ORDER_WATER_RICE, 0), 0);
 }
+
+// Fewer than seven rice gatherers want no waterer, yet idle peasants with no
+// ripe paddy and a full water store must water the paddies (bare ones too),
+// or the rice never grows back; the waterer count must not stop them again
+// in the same step, nor once they are on their way.
+TEST_F(EconomyTest, IdlePeasantsWaterUnripePaddiesAndKeepWatering)
+{
+    for (const float growth : {0.0f, 0.1f}) {
+        SetPaddyGrowth(growth);
+        Place(6, 0, 20.0f, 40.0f, 1);
+        SetStock(0, 0, PlayerManager::GetPlayer(0)->GetWaterLimit());
+        std::vector<Unit*> idle = {Spawn(5, 0, 22.0f, 36.0f), Spawn(5, 0, 22.0f, 44.0f)};
+        Settle();
+        m_Economy.AssignPeasants();
+        EXPECT_EQ(CountOrders(idle, ORDER_WATER_RICE), 2) << growth;
+        Settle();  // on their way to the water
+        m_Economy.AssignPeasants();
+        EXPECT_EQ(CountOrders(idle, ORDER_WATER_RICE), 2) << growth;
+        for (Unit* u : idle)
+            UnitManager::DestroyUnit(u);
+    }
+}

@@ -125,8 +125,6 @@ protected:
             }
         };
         add("Console", TakeAttackAlerts());
-        if (AI* ai = AIManager::GetAI(1))
-            add("AI1", ai->TakeNotices());
         add("Horses", TakeHorseCountChanges());
         return all;
     }
@@ -189,7 +187,7 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
         {"another player's unit attacked by kind 23", 4, 2, -1, 23, 1, -1, ""},
         {"this machine's unit attacked by another kind", 4, 0, -1, 8, 2, -1, ""},
         {"a computer's soldier in a war party", 4, 1, 3, 8, 0, -1, ""},
-        {"a computer's peasant", 5, 1, -1, 8, 2, -1, "AI1 OnPeasantAttacked 8/2\n"},
+        {"a computer's peasant", 5, 1, -1, 8, 2, -1, ""},
         {"a computer's attacker in a war party", 4, 2, -1, 8, 1, 2, ""},
         {"a computer's attacker outside war parties", 4, 2, -1, 8, 1, -1, ""},
         {"a hit without an attacking unit", 4, 1, 3, -1, 0, -1, ""},
