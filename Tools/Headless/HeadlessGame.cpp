@@ -691,7 +691,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
                 refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
         }
         started = started && StartLevel() != 0;
-        if (started && !everySlotComputer && options.savedGamePath.empty())
+        if (started && (!everySlotComputer || !records.empty()) && options.savedGamePath.empty())
             KeepStartingTruce();
     } else {
         // Without a level: the local player and the neutral player.
