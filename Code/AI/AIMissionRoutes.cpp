@@ -254,6 +254,22 @@ void AIMissionRoutes::SortScored(std::vector<AIRouteScore>& list)
     }
 }
 
+void AIMissionRoutes::CutLoops(std::vector<Z_Vector>& list)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const Z_Vector p = list[i];
+        size_t k = 0;
+        while (k < kept && !(list[k].x == p.x && list[k].y == p.y && list[k].z == p.z))
+            ++k;
+        if (k < kept)
+            kept = k + 1;  // back where the loop began
+        else
+            list[kept++] = p;
+    }
+    list.resize(kept);
+}
+
 Z_Vector AIMissionRoutes::FindSightEdge(const std::vector<Z_Vector>& path) const
 {
     Z_Vector edge = CellCorner(-1, -1);
@@ -656,6 +672,7 @@ void AIMissionRoutes::BuildHiddenPath(std::vector<Z_Vector>& list, const Z_Vecto
     }
     for (Z_Vector& p : list)
         p = Snap(p);
+    CutLoops(list);
     if (targetRegion != nullptr && !list.empty()) {
         uint32_t region = RegionAt(list.back());
         if (region == REGION_NONE)
@@ -788,6 +805,7 @@ void AIMissionRoutes::BuildExploreRoute(const Z_Vector& from, const Z_Vector& ta
     }
     for (Z_Vector& p : list)
         p = Snap(p);
+    CutLoops(list);
 }
 
 // --- Guard posts and markers ------------------------------------------------------------------

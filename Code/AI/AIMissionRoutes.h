@@ -111,6 +111,11 @@ public:
     // The scored list's sort: highest score first; an entry out of order
     // moves in front of the first entry whose score is not greater.
     static void SortScored(std::vector<AIRouteScore>& list);
+    // Cuts every loop out of a route: where a point comes again, the points
+    // from its first visit up to its return are dropped. A party finds its
+    // next waypoint by its first match in the route, so a route that passes
+    // one point twice would send it back and forth for ever.
+    static void CutLoops(std::vector<Z_Vector>& list);
 
 private:
     float CoverCount(uint32_t region) const;

@@ -385,12 +385,18 @@ void ApplyTeamAlliances()
             if (a == nullptr || b == nullptr)
                 continue;
             const uint16_t ta = gGameSetup.m_Slots[i].m_Team, tb = gGameSetup.m_Slots[j].m_Team;
+            // Team mates are allies; everyone else is an enemy, which ends
+            // the truce a multiplayer level starts its players with.
             if (ta != 0 && ta == tb) {
                 a->SetAlly(j);
                 b->SetAlly(i);
+                a->SetTruce(j);
+                b->SetTruce(i);
             } else {
                 a->ClearAlly(j);
                 b->ClearAlly(i);
+                a->ClearTruce(j);
+                b->ClearTruce(i);
             }
         }
     }

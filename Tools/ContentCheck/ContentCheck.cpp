@@ -12,6 +12,7 @@
 #include "models/ModelDescriptor.h"
 #include "z_standard/Z_Archive.h"
 #include "z_standard/Z_String.h"
+#include "z_standard/Z_TextTable.h"
 
 namespace {
 
@@ -139,8 +140,38 @@ public:
         return it->second.get();
     }
 
+    // A text the row names by id in a text table of Interface/Text; a
+    // missing table is reported once, at the first row that names it.
+    void NeedText(const char* table, int32_t row, int column, const std::string& textTable, uint32_t id)
+    {
+        auto it = texts_.find(textTable);
+        if (it == texts_.end()) {
+            const std::string path = "Interface/Text/" + textTable;
+            Z_TextTableHandle handle = Z_LoadTextTable(Z_String(path.c_str()));
+            it = texts_.emplace(textTable, TextTable(handle)).first;
+            if (handle == nullptr)
+                Report(table, row, column, "text table \"" + path + "\" is missing");
+        }
+        Z_String text;
+        if (it->second.handle != nullptr && !Z_GetText(Z_GetTextTable(it->second.handle), text, id))
+            Report(table, row, column, "text " + std::to_string(id) + " of \"" + textTable + "\" is missing");
+    }
+
 private:
+    // Holds a loaded text table until the check ends.
+    struct TextTable
+    {
+        explicit TextTable(Z_TextTableHandle h) : handle(h) {}
+        TextTable(TextTable&& o) noexcept : handle(o.handle) { o.handle = nullptr; }
+        TextTable(const TextTable&) = delete;
+        TextTable& operator=(const TextTable&) = delete;
+        TextTable& operator=(TextTable&&) = delete;
+        ~TextTable() { Z_ReleaseTextTable(handle); }
+        Z_TextTableHandle handle;
+    };
+
     std::vector<ContentProblem>& problems_;
+    std::map<std::string, TextTable> texts_;
     std::map<std::string, std::unique_ptr<Z_Archive>> archives_;
     std::map<std::string, std::unique_ptr<ModelDescriptor>> models_;
 };
@@ -412,6 +443,40 @@ void CheckInterface(const DatLoader& dat, Checker& c)
     }
 }
 
+// The texts the tables name by id: the key configuration's command and
+// category names, the detail levels' names in the options, and the console
+// tooltip rows that the console's controls name.
+void CheckTexts(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetHotKeysCount(); ++i) {
+        const DatHotKeysRow& r = dat.GetHotKeysRows()[i];
+        c.NeedText("Data_HotKeys", r.id, 3, "Key_Commands", r.c3);
+    }
+    for (uint32_t i = 0; i < dat.GetHotKeyGroupsCount(); ++i) {
+        const DatHotKeyGroupsRow& r = dat.GetHotKeyGroupsRows()[i];
+        c.NeedText("Data_HotKeyGroups", r.id, 1, "Key_Commands", r.c1);
+    }
+    for (uint32_t i = 0; i < dat.GetGameLODCount(); ++i) {
+        const DatGameLODRow& r = dat.GetGameLODRows()[i];
+        c.NeedText("Data_GameLOD", r.id, 2, "Front_End", r.c2);
+    }
+    for (uint32_t i = 0; i < dat.GetControlsCount(); ++i) {
+        const DatControlsRow& r = dat.GetControlsRows()[i];
+        const uint32_t tips[2] = {r.c3, r.c4};
+        for (int k = 0; k < 2; ++k) {
+            if (static_cast<int32_t>(tips[k]) < 0)
+                continue;
+            const auto* tip = static_cast<const DatConsoleToolTipsRow*>(
+                dat.FindRow(DAT_ConsoleToolTips, static_cast<int32_t>(tips[k])));
+            if (tip == nullptr)
+                c.Report("Data_Controls", r.id, 3 + k,
+                         "names tooltip row " + std::to_string(tips[k]) + ", which does not exist");
+            else
+                c.NeedText("Data_ConsoleToolTips", tip->id, 1, "Console_ToolTips", tip->c1);
+        }
+    }
+}
+
 // The levels of the Levels folder: ground that has a texture everywhere, and
 // water bodies that hold water (ground below their level).
 void CheckLevels(std::vector<ContentProblem>& problems)
@@ -549,6 +614,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckObjectsAndProjectiles(dat, c);
             CheckSounds(dat, c);
             CheckInterface(dat, c);
+            CheckTexts(dat, c);
         }
         CheckLevels(problems);
     }

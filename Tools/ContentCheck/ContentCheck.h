@@ -2,8 +2,10 @@
 
 // The content check: every reference the game-data tables make to a file of
 // the game folder (models, textures, icons, sounds, music, screens, effects,
-// cursors) must name a file that is there, every table row that names another
-// table's row must name one that holds what is needed, and every unit model
+// cursors) must name a file that is there, every text a table names by id
+// (key commands, detail levels, console tooltips) must be in its text table,
+// every table row that names another table's row must name one that holds
+// what is needed, and every unit model
 // must have the animation states the unit code plays, with the strike and
 // shot events that make its blows land. Every level of the Levels folder must
 // have textured ground everywhere and water in each of its water bodies.

@@ -12,6 +12,9 @@
 //       every living unit of the kind leaves the game at once (a skirmish's
 //       starting units of a kind that cannot walk or strike would keep every
 //       war party waiting for them)
+//   ai_mission_units PLAYER
+//       prints on standard error each live unit of the player: its kind,
+//       position, health, current order and its war party's mission and state
 //   ai_mission_report
 //       prints on standard error how often each mission reached its fight or
 //       hold state, the longest time a party spent in one other state and how
@@ -134,6 +137,31 @@ void AIMissionReport(HeadlessGame&, const std::vector<float>&, uint32_t)
                  AIMission::GetLongestStall() / 1000, stallMission, stallState, AIMission::CountStalledParties(600000));
 }
 
+bool AIMissionPlayerArgument(const std::vector<float>& v)
+{
+    return HeadlessIsWhole(v[0], 0.0f, 8.0f);
+}
+
+bool AIMissionPlayerWorld(const std::vector<float>& v, std::string* why)
+{
+    return HeadlessCheckPlayer(v[0], why);
+}
+
+void AIMissionUnits(HeadlessGame&, const std::vector<float>& v, uint32_t line)
+{
+    const int32_t player = static_cast<int32_t>(v[0]);
+    AI* ai = AIManager::GetAI(player);
+    for (Unit* u : HeadlessPlayerUnits(player)) {
+        if (u->IsDead())
+            continue;
+        const AIWarParty* party = ai != nullptr && u->m_WarParty >= 0 ? ai->GetWarParty(u->m_WarParty) : nullptr;
+        std::fprintf(
+            stderr, "line %u: player %d kind %d at %.1f %.1f health %d order %d party %d mission %d state %d\n", line,
+            player, u->GetKindId(), u->m_Position.x, u->m_Position.y, u->GetHealth() >> 16, u->GetCurrentOrderKind(),
+            u->m_WarParty, party != nullptr ? party->m_Mission : -1, party != nullptr ? party->m_State : -1);
+    }
+}
+
 const HeadlessActionSpec kAIMissionActions[] = {
     {"ai_mission", 5, 5, "takes a player 0..8, a mission 0..11, a sub-mission -1..11 and a point", AIMissionArguments,
      AIMissionWorld, AIMissionStart},
@@ -142,6 +170,7 @@ const HeadlessActionSpec kAIMissionActions[] = {
     {"ai_mission_remove_kind", 1, 1, "takes a unit kind", AIMissionKindArgument, AIMissionKindWorld,
      AIMissionRemoveKind},
     {"ai_mission_report", 0, 0, "takes nothing", nullptr, nullptr, AIMissionReport},
+    {"ai_mission_units", 1, 1, "takes a player 0..8", AIMissionPlayerArgument, AIMissionPlayerWorld, AIMissionUnits},
 };
 
 }  // namespace

@@ -533,6 +533,23 @@ HeadlessGame::~HeadlessGame()
     Stop();
 }
 
+namespace {
+
+// Every two players of the game stay in truce, as a skirmish starts them
+// before the level start makes everyone outside a team an enemy.
+void KeepStartingTruce()
+{
+    for (int32_t a = 0; a < NEUTRAL_PLAYER; ++a)
+        for (int32_t b = a + 1; b < NEUTRAL_PLAYER; ++b) {
+            Player* pa = PlayerManager::GetPlayer(a);
+            Player* pb = PlayerManager::GetPlayer(b);
+            if (pa != nullptr && pb != nullptr)
+                pa->SetTruce(b), pb->SetTruce(a);
+        }
+}
+
+}  // namespace
+
 bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error)
 {
     Stop();
@@ -664,10 +681,12 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_TimeLimit = options.timeLimit;
         gGameSetup.m_TeamStarts = options.teamStarts;
         gGameSetup.m_SavedGamePath.AssignUtf8(options.savedGamePath.c_str());
+        bool everySlotComputer = true;
         for (uint32_t s = 0; s < options.players && s < 8; ++s) {
             GameSetupSlot& slot = gGameSetup.m_Slots[s];
             slot.m_bUsed = 1;
             const bool computer = options.computerSlots != 0 ? ((options.computerSlots >> s) & 1u) != 0 : s != 0;
+            everySlotComputer = everySlotComputer && computer;
             slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
@@ -691,6 +710,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         if (started && !options.savedGamePath.empty())
             while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn < gTurnManager.GetGameTurn())
                 ++m_NextRecord;
+        if (started && (!everySlotComputer || !records.empty()) && options.savedGamePath.empty())
+            KeepStartingTruce();
     } else {
         // Without a level: the local player and the neutral player.
         gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();

@@ -73,6 +73,12 @@
 // The game's areas add world actions of their own through the action table
 // (HeadlessActions.h); each is described in its area's table file.
 //
+// In a skirmish of computer players only (every slot one) and without
+// records the players outside a team are enemies from the first turn, as in
+// the game; otherwise they keep the truce they start in, so that the records
+// decide who fights (`fight PLAYER PLAYER`); computer players still attack
+// whoever is not their ally.
+//
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum, the static objects' state and the
 // projectiles' and the buildings' sync records, the

@@ -113,6 +113,37 @@ TEST_F(AIMissionRoutesTest, ScoredListSortsHighestFirstAndMovesALaterEqualEntryF
     }
 }
 
+// A party takes the first match of its look-ahead point in the route as the
+// end of its leg, so a route through one point twice made it walk the loop
+// for ever: routes leave every loop out.
+TEST_F(AIMissionRoutesTest, RoutesLeaveOutEveryLoop)
+{
+    struct Case
+    {
+        std::vector<int32_t> in;  // points by x
+        std::vector<int32_t> out;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 3}},        // nothing repeats
+        {{0, 1, 2, 1, 3}, {0, 1, 3}},        // back to 1: the loop 2, 1 goes
+        {{0, 1, 2, 0, 3}, {0, 3}},           // back to the start
+        {{0, 1, 2, 1, 2, 1, 4}, {0, 1, 4}},  // the same loop walked twice
+        {{0, 1, 1, 2}, {0, 1, 2}},           // a point given twice in a row
+        {{0, 1, 2, 3, 1, 2}, {0, 1, 2}},     // the end lies on a loop
+        {{}, {}},
+    };
+    for (const Case& c : cases) {
+        std::vector<Z_Vector> list;
+        for (int32_t x : c.in)
+            list.push_back(Z_Vector(static_cast<float>(x), 5.0f, 0.0f));
+        AIMissionRoutes::CutLoops(list);
+        std::vector<int32_t> got;
+        for (const Z_Vector& p : list)
+            got.push_back(static_cast<int32_t>(p.x));
+        EXPECT_EQ(got, c.out);
+    }
+}
+
 TEST_F(AIMissionRoutesTest, HiddenPathDetoursAroundTheSeenStretch)
 {
     FogOfWar::SetEnabled(1);

@@ -91,7 +91,7 @@ TEST(DatLoaderTest, CompiledDefaultFileLoadsWithARowForEveryId)
     EXPECT_EQ(loader.GetScriptCommandsCount(), 54u);
     EXPECT_TRUE(loader.GetScriptCommandsRows()[0].c1 == Z_String("WeaponHit"));
     EXPECT_EQ(loader.GetUnits(115)->id, 115);
-    EXPECT_EQ(loader.GetUnits(3)->firstWeapon, -1); // no first weapon unless the source gives one
+    EXPECT_EQ(loader.GetUnits(4)->firstWeapon, -1); // no first weapon unless the source gives one
     EXPECT_EQ(loader.GetWeapons(0)->c30, -1);
     EXPECT_FLOAT_EQ(loader.GetWorldVariables(0)->c9, 1.0f);
 

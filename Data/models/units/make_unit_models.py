@@ -194,9 +194,17 @@ def raven(s):
     return bones, shapes, 0.6
 
 
+HEAVY_ROLES = ("axe_hero", "brute", "horror")
+CASTER_ROLES = ("staff_hero", "storm_caller", "raiser")
+
+
 def clips(role, s):
     """The animation clips: (name, seconds, keys)."""
     flap = role == "raven"
+    # Heavy weapons swing slower and casters take longer over a bolt; the
+    # kinds' Data_Weapons rows give the same blows a second (C2).
+    strike = 1.25 if role in HEAVY_ROLES else 1.0
+    shot = 1.25 if role in CASTER_ROLES else 1.0
     swing_axis = "0 0 1" if flap else "1 0 0"
     out = []
     out.append(("Stand", 1.0, ["Root 0 pos 0 0 0", "Root 1 pos 0 0 0", "Head 0 rot 0 0 1 -8",
@@ -220,10 +228,10 @@ def clips(role, s):
     out.append(stride("Walk", 1.0, 2.0, 25, flaps))
     out.append(stride("Run", 0.5, 2.0, 35, flaps))
     out.append(stride("Limp", 1.0, 1.4, 15, flaps))
-    out.append(("Strike", 1.0, ["Root 0 pos 0 0 0", "Root 1 pos 0 0 0", "ArmR 0 rot 1 0 0 0", "ArmR 0.4 rot 1 0 0 -120",
+    out.append(("Strike", strike, ["Root 0 pos 0 0 0", "Root 1 pos 0 0 0", "ArmR 0 rot 1 0 0 0", "ArmR 0.4 rot 1 0 0 -120",
                                 "ArmR 0.55 rot 1 0 0 60", "ArmR 1 rot 1 0 0 0", f"Body 0 rot {swing_axis} 0",
                                 f"Body 0.5 rot {swing_axis} -25", f"Body 1 rot {swing_axis} 0"]))
-    out.append(("Shoot", 1.0, ["Root 0 pos 0 0 0", "Root 1 pos 0 0 0", "ArmL 0 rot 1 0 0 0", "ArmL 0.3 rot 1 0 0 -90",
+    out.append(("Shoot", shot, ["Root 0 pos 0 0 0", "Root 1 pos 0 0 0", "ArmL 0 rot 1 0 0 0", "ArmL 0.3 rot 1 0 0 -90",
                                "ArmL 1 rot 1 0 0 0", "ArmR 0 rot 1 0 0 0", "ArmR 0.3 rot 1 0 0 -90",
                                "ArmR 0.5 rot 1 0 0 -70", "ArmR 1 rot 1 0 0 0", "Body 0 rot 0 0 1 0",
                                "Body 0.5 rot 0 0 1 -20", "Body 1 rot 0 0 1 0"]))

@@ -13,6 +13,7 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
+#include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "z_standard/tests/support/ScratchFolderTest.h"
 
 namespace {
@@ -71,6 +72,12 @@ protected:
         for (int c = 1; c <= 24; ++c)
             clanSounds += " C" + std::to_string(c) + "=-1";
         m_Tables["Data_ClanSFX"] = clanSounds + "\n";
+        // The texts the key configuration, the options and the console's
+        // tooltips name: every row of those tables names text 0 by default.
+        m_Tables["Data_Controls"] = "default C3=-1 C4=-1\n";
+        m_Texts["Key_Commands"] = "0 Command\n";
+        m_Texts["Front_End"] = "0 Detail\n";
+        m_Texts["Console_ToolTips"] = "0 Tip\n";
         m_Model = SoldierModel();
         Put("game/Models/team.tga", std::string("texture"));
         std::filesystem::create_directories(m_Root + "/game/Sound");
@@ -87,6 +94,12 @@ protected:
         std::string error;
         EXPECT_TRUE(GdcCompile(m_Tables, dat, error)) << error;
         Put("game/Orvane Tessel.Dat", dat);
+        std::filesystem::create_directories(m_Root + "/game/Interface/Text");
+        for (const auto& [name, source] : m_Texts) {
+            std::vector<uint8_t> table;
+            EXPECT_TRUE(TextTableCompiler::Compile(source, &table, &error)) << error;
+            Put("game/Interface/Text/" + name + ".zte", table);
+        }
         ModelProject project;
         EXPECT_TRUE(ParseModelText(m_Model, project, error)) << error;
         EXPECT_TRUE(WriteModelFiles(project, m_Root + "/game/Models", error)) << error;
@@ -99,6 +112,7 @@ protected:
     }
 
     std::map<std::string, std::string> m_Tables;
+    std::map<std::string, std::string> m_Texts;  // text table name -> source
     std::string m_Model;
     std::vector<std::string> m_Remove;
 };
@@ -167,6 +181,21 @@ const BrokenCase kBrokenCases[] = {
          t["Data_Models"] = "";
      },
      "Data_Projectiles row 0 C3: names model row 1, which names no model file"},
+    {"a key command whose name text is missing", [](auto& t, auto&, auto&) { t["Data_HotKeys"] = "row 5 C3=1005\n"; },
+     "Data_HotKeys row 5 C3: text 1005 of \"Key_Commands\" is missing"},
+    {"a detail level whose name text is missing", [](auto& t, auto&, auto&) { t["Data_GameLOD"] = "row 2 C2=12\n"; },
+     "Data_GameLOD row 2 C2: text 12 of \"Front_End\" is missing"},
+    {"a console control naming a tooltip row whose text is missing",
+     [](auto& t, auto&, auto&) {
+         t["Data_Controls"] += "row 762 C4=7\n";
+         t["Data_ConsoleToolTips"] = "row 7 C1=651\n";
+     },
+     "Data_ConsoleToolTips row 7 C1: text 651 of \"Console_ToolTips\" is missing"},
+    {"a console control naming a tooltip row beyond the table",
+     [](auto& t, auto&, auto&) { t["Data_Controls"] += "row 762 C3=5000\n"; },
+     "Data_Controls row 762 C3: names tooltip row 5000, which does not exist"},
+    {"a missing text table", [](auto&, auto&, auto& remove) { remove.push_back("Interface/Text/Key_Commands.zte"); },
+     "Data_HotKeys row 0 C3: text table \"Interface/Text/Key_Commands\" is missing"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
