@@ -280,12 +280,14 @@ int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, 
     sSpot.ignored[2] = SpotPoolIndex(other);
     sSpot.ignored[3] = SpotHorseIndex(other);
 
+    // Any one blocker settles the answer, so the order of the visits does
+    // not matter.
     const ProximityRect rect = SpotRect();
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRectUntil(SpotUnitBlocks, nullptr, rect);
+        gUnitProximity.QueryRectAnyOrder(SpotUnitBlocks, nullptr, rect);
     TestStructures(rect);
     if (!sSpot.blocked && ignoreMoving && gGoalMarkerProximity.IsInitialised())
-        gGoalMarkerProximity.QueryRectUntil(SpotGoalMarkerBlocks, nullptr, rect);
+        gGoalMarkerProximity.QueryRectAnyOrder(SpotGoalMarkerBlocks, nullptr, rect);
     return sSpot.blocked ? 0 : 1;
 }
 

@@ -522,6 +522,9 @@ public:
     Unit* GetWeakestAttacker();
     // The current order answers a melee: kind 0, 3, 29, 31, 40, 43 or 44.
     int32_t IsFightingBack() const;
+    // The unit is using an ability that makes its user no target (its
+    // current order is the use-ability order of such an ability).
+    int32_t IsUntargetableNow() const;
     // A one-on-one melee between two units on foot.
     int32_t IsInDuel();
     // The defender arranges its attackers on a ring of its maximum number of

@@ -20,6 +20,7 @@
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/ProximityIndex.h"
+#include "z_standard/Z_Constants.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Random.h"
 
@@ -346,13 +347,22 @@ void Unit::StepMelee(GameObject* target)
     if (cycleEnded)
         EngageSnapToAnchor(this, GroundHeight(m_AnchorPos.x, m_AnchorPos.y, GetGroundOffset()));
     Unit* t = EngageUnitOf(target);
-    const Z_Vector aim = t != nullptr ? t->m_AnchorPos : targetPos;
+    Z_Vector aim = t != nullptr ? t->m_AnchorPos : targetPos;
+    // A rider strikes to its side: its aim is turned by its kind's angle.
+    const float riderAngle = m_Riding ? UnitKindData::GetRiderAimAngle(m_pKindData) : 0.0f;
+    if (riderAngle != 0.0f)
+        aim = m_AnchorPos + EngageTurn(aim - m_AnchorPos, riderAngle * DEG_TO_RAD);
     ArrangeAttackers();
     FacePoint(aim.x, aim.y, 0);
     if (t == nullptr)
         return;
     if (t->m_OrderFlag || !t->IsFightingBack()) {
         EndMelee();
+        // A target its ability makes untargetable is let go.
+        if (t->IsUntargetableNow()) {
+            FinishOrder();
+            return;
+        }
         if (Unit* attacker = GetWeakestAttacker()) {
             o->SetInt(ATTACK_HANDLE, attacker->GetHandle());
             BeginMelee(attacker);

@@ -300,9 +300,8 @@ void StepUseAbilityOrder(Unit* u, uint32_t now)
     Order* o = u->GetCurrentOrder();
     const int32_t id = o->GetInt(kGearAbilityWord);
     const int32_t mode = o->GetInt(kGearModeWord);
-    if (const DatAbilitiesRow* row = AbilityRow(id))
-        if (row->c163 != 0 && row->c164 != 0)
-            u->SetOrderFlag(now);
+    if (UnitKindData::MakesUserUntargetable(id))
+        u->SetOrderFlag(now);
     BattleGearItem* gear = u->GetBattleGear();
     MagicAbility* gearAbility = SlotAbility(gear);
     if (mode == kGearModeWait) {

@@ -52,6 +52,20 @@ int32_t GetMaxAttackers(const DatUnitsRow* row) { return row != nullptr ? static
 int32_t FightsHerdHorses(const DatUnitsRow* row) { return (row != nullptr && row->c44 != 0) ? 1 : 0; }
 int32_t FrightensHorses(const DatUnitsRow* row) { return (row != nullptr && row->c45 != 0) ? 1 : 0; }
 int32_t RefusesAbilities(const DatUnitsRow* row) { return (row != nullptr && row->c46 != 0) ? 1 : 0; }
+float GetRiderAimAngle(const DatUnitsRow* row)
+{
+    if (row == nullptr)
+        return 0.0f;
+    float degrees;
+    std::memcpy(&degrees, &row->c38, sizeof degrees);
+    return degrees == degrees ? degrees : 0.0f;  // a NaN aims straight
+}
+int32_t MakesUserUntargetable(int32_t ability)
+{
+    const auto* r = ability >= 0 ? static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, ability))
+                                 : nullptr;
+    return r != nullptr && (r->c141 != 0 || r->c142 != 0) ? 1 : 0;
+}
 float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->alertRadius : 0.0f; }
 float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }
 float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c44 : 0.0f; }

@@ -164,7 +164,7 @@ int32_t AcquireOfferCandidate(uint32_t id, void* user)
         return 0;
     // 5. Orders that make a unit no target.
     const int32_t kind = t->GetCurrentOrderKind();
-    if (AcquireKindIn(kind, {0, 6, 7, 8, 10, 32, 37, 38, 39, 47}))
+    if (AcquireKindIn(kind, {0, 6, 7, 8, 10, 32, 37, 38, 39, 47}) || t->IsUntargetableNow())
         return 0;
     // 6. The garrison of the building q fights in melee.
     if (q->m_MeleeEngaged && q->m_EngageTargetClass == OBJECT_CLASS_BUILDING) {
@@ -507,6 +507,13 @@ float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
 }
 
 // --- Entry ----------------------------------------------------------------------------------------
+
+// The use-ability order names its ability in word 24.
+int32_t Unit::IsUntargetableNow() const
+{
+    const Order* o = GetCurrentOrder();
+    return o != nullptr && o->m_Kind == ORDER_USE_ABILITY && UnitKindData::MakesUserUntargetable(o->GetInt(24)) ? 1 : 0;
+}
 
 void Unit::AcquireTarget(int32_t forced)
 {

@@ -39,6 +39,8 @@ void FreeProximityIndices()
 namespace {
 
 constexpr uint32_t kMaxBuckets = 4096;
+// The side of a cell of the grid of footprint centres, in world units.
+constexpr float kGridCellSize = 4.0f;
 
 // v clamped to 0..limit; a value that is no number counts as 0.
 float Clamp(float v, float limit)
@@ -74,6 +76,13 @@ void ProximityIndex::Free()
     Z_Free(m_pNodesX);
     Z_Free(m_pNodesY);
     Z_Free(m_pState);
+    Z_Free(m_pGridHeads);
+    Z_Free(m_pGridNext);
+    Z_Free(m_pGridPrev);
+    Z_Free(m_pGridCellOf);
+    m_pGridHeads = m_pGridNext = m_pGridPrev = nullptr;
+    m_pGridCellOf = nullptr;
+    m_GridCellKeys = m_GridColumns = m_GridRows = 0;
     m_pMarkersX = m_pMarkersY = nullptr;
     m_pFreeSlots = nullptr;
     m_pNodesX = m_pNodesY = nullptr;
@@ -171,6 +180,57 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_pState = static_cast<IdState*>(Z_Calloc(m_IdCapacity + 1, sizeof(IdState)));
     m_EpochCounter = 0;
     m_EpochX = m_EpochY = 0;
+
+    m_GridCellKeys = QuantiseDistance(kGridCellSize);
+    if (m_GridCellKeys == 0)
+        m_GridCellKeys = 1;
+    m_GridColumns = Quantise(worldWidth) / m_GridCellKeys + 1;
+    m_GridRows = Quantise(worldHeight) / m_GridCellKeys + 1;
+    const uint32_t cells = m_GridColumns * m_GridRows;
+    m_pGridHeads = static_cast<uint16_t*>(Z_Alloc(cells * sizeof(uint16_t)));
+    for (uint32_t i = 0; i < cells; ++i)
+        m_pGridHeads[i] = NONE;
+    m_pGridNext = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
+    m_pGridPrev = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
+    m_pGridCellOf = static_cast<uint32_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint32_t)));
+}
+
+// --- The grid of footprint centres -------------------------------------------------------
+
+uint32_t ProximityIndex::GridCellOf(uint16_t slot) const
+{
+    const uint32_t kx = (static_cast<uint32_t>(m_pNodesX[slot].m_Key) + m_pNodesX[slot + 1].m_Key) / 2;
+    const uint32_t ky = (static_cast<uint32_t>(m_pNodesY[slot].m_Key) + m_pNodesY[slot + 1].m_Key) / 2;
+    uint32_t cx = kx / m_GridCellKeys, cy = ky / m_GridCellKeys;
+    if (cx >= m_GridColumns)
+        cx = m_GridColumns - 1;
+    if (cy >= m_GridRows)
+        cy = m_GridRows - 1;
+    return cy * m_GridColumns + cx;
+}
+
+void ProximityIndex::GridInsert(uint16_t slot)
+{
+    const uint32_t j = slot / 2u, cell = GridCellOf(slot);
+    const uint16_t head = m_pGridHeads[cell];
+    m_pGridCellOf[j] = cell;
+    m_pGridPrev[j] = NONE;
+    m_pGridNext[j] = head;
+    if (head != NONE)
+        m_pGridPrev[head / 2u] = slot;
+    m_pGridHeads[cell] = slot;
+}
+
+void ProximityIndex::GridUnlink(uint16_t slot)
+{
+    const uint32_t j = slot / 2u;
+    const uint16_t prev = m_pGridPrev[j], next = m_pGridNext[j];
+    if (prev != NONE)
+        m_pGridNext[prev / 2u] = next;
+    else
+        m_pGridHeads[m_pGridCellOf[j]] = next;
+    if (next != NONE)
+        m_pGridPrev[next / 2u] = prev;
 }
 
 uint16_t ProximityIndex::GetHead(uint32_t axis) const
@@ -364,6 +424,7 @@ int32_t ProximityIndex::AddObject(GameObject* object, uint32_t id)
     InsertThroughBucket(ay, static_cast<uint16_t>(s + 1), keys[3]);
     object->m_ProximitySlot = s;
     NoteFootprintSize(object);
+    GridInsert(s);
     return 1;
 }
 
@@ -372,6 +433,7 @@ void ProximityIndex::RemoveObject(GameObject* object)
     if (!ValidSlot(object))
         return;
     const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
+    GridUnlink(s);
     Axis ax = GetAxis(0), ay = GetAxis(1);
     for (Axis* a : {&ax, &ay})
         for (uint16_t n : {s, static_cast<uint16_t>(s + 1)}) {
@@ -395,6 +457,10 @@ void ProximityIndex::MoveObject(GameObject* object)
     Rekey(ax, static_cast<uint16_t>(s + 1), keys[1]);
     Rekey(ay, s, keys[2]);
     Rekey(ay, static_cast<uint16_t>(s + 1), keys[3]);
+    if (GridCellOf(s) != m_pGridCellOf[s / 2u]) {
+        GridUnlink(s);
+        GridInsert(s);
+    }
     // A footprint that grew on the move widens later searches as one added
     // at that size would, so that no query misses it.
     NoteFootprintSize(object);
@@ -410,11 +476,8 @@ void ProximityIndex::QueryRectUntil(Callback callback, void* user, const Proximi
     QueryRectIn(callback, user, rect, true);
 }
 
-void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero)
+ProximityIndex::RectKeys ProximityIndex::KeysOf(const ProximityRect& rect) const
 {
-    if (!IsInitialised())
-        return;
-    const Axis ax = GetAxis(0), ay = GetAxis(1);
     const float minX = Clamp(rect.x0 < rect.x1 ? rect.x0 : rect.x1, m_WorldWidth);
     const float maxX = Clamp(rect.x0 < rect.x1 ? rect.x1 : rect.x0, m_WorldWidth);
     const float minY = Clamp(rect.y0 < rect.y1 ? rect.y0 : rect.y1, m_WorldHeight);
@@ -433,34 +496,59 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
         w = a;
         a = t;
     }
-    u = Clamp(u, m_WorldWidth);
-    v = Clamp(v, m_WorldWidth);
-    w = Clamp(w, m_WorldHeight);
-    a = Clamp(a, m_WorldHeight);
+    RectKeys k;
+    k.minY = minY;
+    k.minX = Quantise(minX);
+    k.maxX = Quantise(maxX);
+    k.u = Quantise(Clamp(u, m_WorldWidth));
+    k.v = Quantise(Clamp(v, m_WorldWidth));
+    k.minYKey = Quantise(minY);
+    k.maxY = Quantise(maxY);
+    k.w = Quantise(Clamp(w, m_WorldHeight));
+    k.a = Quantise(Clamp(a, m_WorldHeight));
+    return k;
+}
 
-    // An id belongs to the x range when one of its x edges lies inside it,
-    // or when it spans it: its low edge at or above kU and below the range,
-    // its high edge beyond the range up to kV. The edges are read from the
-    // slot's x nodes (a node and its partner n ^ 1), so the x list is not
-    // walked; the y walk below gives the order of the answers.
-    const Node* nx = ax.nodes;
-    const uint16_t kMinX = Quantise(minX), kMaxX = Quantise(maxX), kV = Quantise(v), kU = Quantise(u);
+// An id belongs to the x range when one of its x edges lies inside it, or
+// when it spans it: its low edge at or above kU and below the range, its
+// high edge beyond the range up to kV. The edges are read from the slot's x
+// nodes (a node and its partner n ^ 1). The y range alike.
+bool ProximityIndex::Answers(const RectKeys& k, uint16_t slot) const
+{
+    const auto inRange = [](uint16_t e0, uint16_t e1, uint16_t kMin, uint16_t kMax, uint16_t kU, uint16_t kV) {
+        const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
+        if ((lo >= kMin && lo <= kMax) || (hi >= kMin && hi <= kMax))
+            return true;
+        return lo >= kU && lo < kMin && hi > kMax && hi <= kV;
+    };
+    const uint16_t s = slot & 0xFFFEu;
+    return inRange(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key, k.minX, k.maxX, k.u, k.v) &&
+           inRange(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key, k.minYKey, k.maxY, k.w, k.a);
+}
+
+void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero)
+{
+    if (!IsInitialised())
+        return;
+    const Axis ay = GetAxis(1);
+    const RectKeys k = KeysOf(rect);
+    // The x test of Answers; the y walk below gives the order of the answers.
+    const Node* nx = m_pNodesX;
     auto inXRange = [&](uint16_t node) {
         const uint16_t e0 = nx[node & ~1u].m_Key, e1 = nx[node | 1u].m_Key;
         const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
-        if ((lo >= kMinX && lo <= kMaxX) || (hi >= kMinX && hi <= kMaxX))
+        if ((lo >= k.minX && lo <= k.maxX) || (hi >= k.minX && hi <= k.maxX))
             return true;
-        return lo >= kU && lo < kMinX && hi > kMaxX && hi <= kV;
+        return lo >= k.u && lo < k.minX && hi > k.maxX && hi <= k.v;
     };
 
     // The x set now marks the ids already answered.
     ClearSet(m_EpochX);
     ClearSet(m_EpochY);
     const Node* ny = ay.nodes;
-    const uint16_t t = FindStart(ay, Quantise(minY), minY);
-    const uint16_t kMaxY = Quantise(maxY), kA = Quantise(a), kW = Quantise(w);
+    const uint16_t t = FindStart(ay, k.minYKey, k.minY);
     uint16_t n;
-    for (n = t; n != NONE && ny[n].m_Key <= kMaxY; n = ny[n].m_Next) {
+    for (n = t; n != NONE && ny[n].m_Key <= k.maxY; n = ny[n].m_Next) {
         const uint16_t id = ny[n].m_Owner;
         if (id != MARKER && !InX(id) && inXRange(n)) {
             SetX(id);
@@ -468,10 +556,10 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
                 return;
         }
     }
-    for (; n != NONE && ny[n].m_Key <= kA; n = ny[n].m_Next)
+    for (; n != NONE && ny[n].m_Key <= k.a; n = ny[n].m_Next)
         if (ny[n].m_Owner != MARKER)
             SetY(ny[n].m_Owner);
-    for (n = Before(ay, t); n != NONE && ny[n].m_Key >= kW; n = ny[n].m_Prev) {
+    for (n = Before(ay, t); n != NONE && ny[n].m_Key >= k.w; n = ny[n].m_Prev) {
         const uint16_t id = ny[n].m_Owner;
         if (id != MARKER && InY(id) && !InX(id) && inXRange(n)) {
             SetX(id);
@@ -479,6 +567,40 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
                 return;
         }
     }
+}
+
+void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
+{
+    if (!IsInitialised())
+        return;
+    const RectKeys k = KeysOf(rect);
+    // A footprint that answers has an edge inside the range, or spans it
+    // from within the largest footprint: its centre lies within the range
+    // widened by the largest footprint.
+    const uint32_t reachX = QuantiseDistance(m_LargestWidth) + 1, reachY = QuantiseDistance(m_LargestHeight) + 1;
+    const auto cells = [this](uint32_t lo, uint32_t hi, uint32_t reach, uint32_t count, uint32_t* c0, uint32_t* c1) {
+        lo = lo > reach ? lo - reach : 0;
+        hi += reach;
+        *c0 = lo / m_GridCellKeys;
+        *c1 = hi / m_GridCellKeys;
+        if (*c1 >= count)
+            *c1 = count - 1;
+    };
+    uint32_t x0, x1, y0, y1;
+    cells(k.minX, k.maxX, reachX, m_GridColumns, &x0, &x1);
+    cells(k.minYKey, k.maxY, reachY, m_GridRows, &y0, &y1);
+    ClearSet(m_EpochX);
+    for (uint32_t cy = y0; cy <= y1; ++cy)
+        for (uint32_t cx = x0; cx <= x1; ++cx)
+            for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
+                 slot = m_pGridNext[slot / 2u]) {
+                const uint16_t id = m_pNodesX[slot].m_Owner;
+                if (InX(id) || !Answers(k, slot))
+                    continue;
+                SetX(id);
+                if (callback(id, user) == 0)
+                    return;
+            }
 }
 
 void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)

@@ -75,6 +75,11 @@ public:
     // The same visits in the same order, ending at the first callback that
     // answers 0 (for searches that only need one hit).
     void QueryRectUntil(Callback callback, void* user, const ProximityRect& rect);
+    // The footprints of QueryRect, found through a coarse grid of their
+    // centres and visited in no defined order, ending at the first callback
+    // that answers 0: for questions whose answer does not depend on the order
+    // ("is any of them in the way?"), far cheaper in crowds.
+    void QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect);
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.
@@ -119,7 +124,23 @@ private:
         uint16_t* finger;
     };
 
+    // The keys of a rectangle query: its range on each axis and the reach of
+    // footprints that span it (see QueryRectIn).
+    struct RectKeys {
+        float minY;
+        uint16_t minX, maxX, u, v;
+        uint16_t minYKey, maxY, w, a;
+    };
+    RectKeys KeysOf(const ProximityRect& rect) const;
+    // The slot's footprint answers the rectangle.
+    bool Answers(const RectKeys& k, uint16_t slot) const;
     void QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero);
+    // The grid of footprint centres (cells of m_GridCellKeys keys a side):
+    // per cell the head of a list of slots, per slot (by slot / 2) its cell
+    // and list links.
+    uint32_t GridCellOf(uint16_t slot) const;
+    void GridInsert(uint16_t slot);
+    void GridUnlink(uint16_t slot);
 
     Axis GetAxis(uint32_t axis);
     void Link(Axis& a, uint16_t n, uint16_t after, uint16_t before);
@@ -166,6 +187,11 @@ private:
     };
     IdState* m_pState = nullptr;
     uint32_t m_EpochX = 0, m_EpochY = 0, m_EpochCounter = 0;
+    uint32_t m_GridCellKeys = 0, m_GridColumns = 0, m_GridRows = 0;
+    uint16_t* m_pGridHeads = nullptr;
+    uint16_t* m_pGridNext = nullptr;
+    uint16_t* m_pGridPrev = nullptr;
+    uint32_t* m_pGridCellOf = nullptr;
 };
 
 // The seven indices of the game, initialised at level start with the map's

@@ -14,20 +14,24 @@
 #include "Shell/PlayerManager.h"
 #include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitOrderSteps.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
 
 constexpr int32_t kFighterKind = 20;  // melee only, no weapon of its own
 constexpr int32_t kArcherKind = 23;   // a sword, and a bow from 3 to 12
+constexpr int32_t kRiderKind = 24;    // melee, aims 90 degrees off when riding
 
 class CombatTest : public MotionFixture
 {
 protected:
     void SetUp() override
     {
-        m_ExtraData["Data_Units"] =
-            "default C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\nrow 23 C97=1 C21=3 C22=2\n";
+        m_ExtraData["Data_Units"] = "default C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\nrow 23 C97=1 C21=3 C22=2\n"
+                                    "row 24 C97=1 C38=90.0\n";
+        // Abilities 5 and 6 make their user no target (either flag); 7 not.
+        m_ExtraData["Data_Abilities"] = "row 5 C141=1\nrow 6 C142=1\n";
         m_ExtraData["Data_Weapons"] = "row 2 C1=10.0 C8=3.0 C9=12.0 C10=12.0\nrow 3 C1=10.0 C9=1.0 C10=1.0\n";
         m_ExtraData["Data_Clans"] = "row 1 C20=10.0\n";
         MotionFixture::SetUp();
@@ -61,6 +65,15 @@ protected:
             m_Made.push_back(u);
         }
         return u;
+    }
+    static void UseAbility(Unit* u, int32_t ability)
+    {
+        Order o;
+        o.m_Kind = ORDER_USE_ABILITY;
+        o.m_Priority = 1;
+        o.SetInt(20, 54);  // waiting while the ability works
+        o.SetInt(24, ability);
+        u->PushOrder(o, 0);
     }
     static bool Attacks(const Unit* u, const Unit* target)
     {
@@ -226,6 +239,50 @@ TEST_F(CombatTest, ScriptedCasesOfTheAttackRules)
              EXPECT_FALSE(Attacks(u, enemy));
              u->AcquireTarget(1);
              EXPECT_TRUE(Attacks(u, enemy));
+         }},
+        {"a unit using an ability that makes its user untargetable is no target, nor kept in melee",
+         [&] {
+             for (const int32_t ability : {5, 6, 7}) {
+                 const bool hidden = ability != 7;
+                 Unit* u = Make(kArcherKind, 30, 30, 0);
+                 Unit* enemy = Make(kFighterKind, 32, 30, 1);
+                 UseAbility(enemy, ability);
+                 u->AcquireTarget(1);
+                 EXPECT_EQ(Attacks(u, enemy), !hidden) << ability;
+                 // Already in melee with it: the ability's order step marks
+                 // its user as not fighting back, and the melee lets it go.
+                 if (!Attacks(u, enemy)) {
+                     ASSERT_EQ(u->IssueAttack(enemy, 1, 0, 1, 0), 1);
+                 }
+                 u->BeginMelee(enemy);
+                 enemy->ClearOrders();
+                 UseAbility(enemy, ability);
+                 StepUseAbilityOrder(enemy, 5000);
+                 EXPECT_EQ(enemy->m_OrderFlag, hidden ? 1 : 0) << ability;
+                 // (Without an ability at work the step ended the order; it
+                 // works on here.)
+                 if (enemy->GetCurrentOrderKind() != ORDER_USE_ABILITY)
+                     UseAbility(enemy, ability);
+                 u->StepMelee(enemy);
+                 EXPECT_EQ(Attacks(u, enemy), !hidden) << ability;
+                 ClearUnits();
+             }
+         }},
+        {"a rider aims its strikes off to the side by its kind's angle; on foot it aims straight",
+         [&] {
+             float headings[2];
+             for (const int32_t riding : {0, 1}) {
+                 Unit* u = Make(kRiderKind, 30, 30, 0);
+                 Unit* enemy = Make(kFighterKind, 32, 30, 1);
+                 u->m_Riding = riding;
+                 ASSERT_EQ(u->IssueAttack(enemy, 1, 0, 1, 0), 1);
+                 u->StepMelee(enemy);
+                 headings[riding] = u->GetHeading();
+                 u->m_Riding = 0;
+                 ClearUnits();
+             }
+             const float turn = std::fabs(std::remainder(headings[1] - headings[0], 6.2831853f));
+             EXPECT_NEAR(turn, 1.5707963f, 1e-3f);
          }},
     };
     for (const auto& c : cases) {

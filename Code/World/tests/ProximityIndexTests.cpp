@@ -59,6 +59,25 @@ std::vector<uint32_t> RectUntil(ProximityIndex& p, float x0, float y0, float x1,
     return stop.ids;
 }
 
+// The visits of QueryRectAnyOrder, sorted; with stopAfterOne its callback
+// answers 0 at the first hit.
+std::vector<uint32_t> RectAnyOrder(ProximityIndex& p, float x0, float y0, float x1, float y1, bool stopAfterOne)
+{
+    struct Visits {
+        std::vector<uint32_t> ids;
+        bool stop;
+    } visits{{}, stopAfterOne};
+    p.QueryRectAnyOrder(
+        [](uint32_t id, void* user) -> int32_t {
+            Visits* v = static_cast<Visits*>(user);
+            v->ids.push_back(id);
+            return v->stop ? 0 : 1;
+        },
+        &visits, ProximityRect{x0, y0, x1, y1});
+    std::sort(visits.ids.begin(), visits.ids.end());
+    return visits.ids;
+}
+
 std::vector<uint32_t> Point(ProximityIndex& p, float x, float y)
 {
     std::vector<uint32_t> ids;
@@ -640,6 +659,16 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             const size_t n = 1 + rng() % 3;
             const std::vector<uint32_t> first(got.begin(), got.begin() + static_cast<long>(std::min(n, got.size())));
             ASSERT_EQ(RectUntil(m.index, x0, y0, x1, y1, n), first) << "op " << op;
+            // The order-free query finds the same footprints, once each, and
+            // stops at the first when told to.
+            std::vector<uint32_t> sorted = got;
+            std::sort(sorted.begin(), sorted.end());
+            ASSERT_EQ(RectAnyOrder(m.index, x0, y0, x1, y1, false), sorted) << "op " << op;
+            const std::vector<uint32_t> one = RectAnyOrder(m.index, x0, y0, x1, y1, true);
+            ASSERT_EQ(one.size(), std::min<size_t>(1, got.size())) << "op " << op;
+            if (!one.empty()) {
+                ASSERT_TRUE(std::binary_search(sorted.begin(), sorted.end(), one[0])) << "op " << op;
+            }
             hitsSeen += int(got.size());
             ++rects;
         } else if (r < 85) {
