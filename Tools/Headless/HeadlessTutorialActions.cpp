@@ -13,7 +13,7 @@
 //                        enter to train, put out its fire, attack it)
 //     start_technique TECHNIQUE SLOT
 //                        the technique's button of the building in the slot
-//     use_gear SLOT      the battle gear button of the unit in the slot
+//     press_gear SLOT    the battle gear button of the unit in the slot
 //     look_at X Y        the view moves over the point
 //
 // Selections change the local selection as a click does (its commands go out
@@ -97,7 +97,7 @@ void StartTechnique(HeadlessGame&, const std::vector<float>& v, uint32_t)
         gNetCommandBuffer.SendStartTechnique(static_cast<uint16_t>(v[0]), b->GetHandle());
 }
 
-void UseGear(HeadlessGame&, const std::vector<float>& v, uint32_t)
+void PressGear(HeadlessGame&, const std::vector<float>& v, uint32_t)
 {
     if (Unit* u = HeadlessUnitInSlot(v[0]))
         gNetCommandBuffer.SendToggleAbility(u->GetHandle());
@@ -117,7 +117,7 @@ const HeadlessActionSpec kTutorialActions[] = {
     {"right_click_building", 1, 1, "takes a building slot", TutorialSlotsAreWhole, nullptr, RightClickBuilding},
     {"start_technique", 2, 2, "takes a technique 0..69 and a building slot", TutorialTechniqueArguments, nullptr,
      StartTechnique},
-    {"use_gear", 1, 1, "takes a unit slot", TutorialSlotsAreWhole, nullptr, UseGear},
+    {"press_gear", 1, 1, "takes a unit slot", TutorialSlotsAreWhole, nullptr, PressGear},
     {"look_at", 2, 2, "takes a world point", nullptr, TutorialPointWorld, LookAt},
 };
 

@@ -319,7 +319,7 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
     case BSE_BATTLE_GEAR_USED:
         for (Unit* u : UnitsOfKind(kPlayer, -1))
             if (u->GetBattleGear() != nullptr) {
-                inputs->push_back("use_gear " + Slot(u));
+                inputs->push_back("press_gear " + Slot(u));
                 break;
             }
         break;
