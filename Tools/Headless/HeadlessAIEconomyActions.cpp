@@ -8,6 +8,10 @@
 // peasants; the kind of each of its buildings, * marking one being built;
 // its stores and their limits; how many living units of each kind it has;
 // how many of its peasants have each task).
+//   ai_economy_shelter PLAYER  makes every building the player owns then
+//                              indestructible, so a passive player stays in
+//                              the game (a town keeps its player while it owns
+//                              a building) however strong its enemy's army.
 #include <cstdio>
 #include <map>
 #include <string>
@@ -84,9 +88,19 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
         p->GetWaterLimit(), units.empty() ? "-" : units.c_str(), jobs.c_str());
 }
 
+void EconomyShelter(HeadlessGame&, const std::vector<float>& v, uint32_t)
+{
+    const int32_t player = static_cast<int32_t>(v[0]);
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(player); ++i)
+        if (Building* b = BuildingManager::GetPlayerBuilding(player, i))
+            b->SetInvincible(1);
+}
+
 const HeadlessActionSpec kAIEconomyActions[] = {
     {"ai_economy_report", 1, 1, "takes a player 0..9", EconomyReportArguments, EconomyReportPlayerExists,
      EconomyReport},
+    {"ai_economy_shelter", 1, 1, "takes a player 0..9", EconomyReportArguments, EconomyReportPlayerExists,
+     EconomyShelter},
 };
 
 }  // namespace
