@@ -41,7 +41,7 @@ constexpr auto Grab = WorldSceneGrab;
 
 // The war bands and a watchtower each: player 0 of clan 3 and player 1 of clan 2 on "AI Farms
 // (2)", whose starts lie at (20, 40) and (108, 40). Bowmen (28, 30),
-// swordsmen (10) in three ranks, a hero each (93, 89), the crypt clan's first
+// swordsmen (10) in three ranks (four for player 0, whose bowmen are the weaker), a hero each (93, 89), the crypt clan's first
 // summons (31): armed as they are, bands of this size still fight at 60 s.
 const char kRecords[] =
     "0 create_unit 28 0 44 34\n0 create_unit 28 0 44 38\n0 create_unit 28 0 44 42\n0 create_unit 28 0 44 46\n"
@@ -53,6 +53,7 @@ const char kRecords[] =
     "0 create_unit 10 1 88 34\n0 create_unit 10 1 88 38\n0 create_unit 10 1 88 42\n0 create_unit 10 1 88 46\n"
     "0 create_unit 10 0 36 34\n0 create_unit 10 0 36 38\n0 create_unit 10 0 36 42\n0 create_unit 10 0 36 46\n"
     "0 create_unit 10 1 92 34\n0 create_unit 10 1 92 38\n0 create_unit 10 1 92 42\n0 create_unit 10 1 92 46\n"
+    "0 create_unit 10 0 32 34\n0 create_unit 10 0 32 38\n0 create_unit 10 0 32 42\n0 create_unit 10 0 32 46\n"
     "0 create_building 39 0 52 48\n0 create_building 53 1 69 47\n"
     "1 fight 0 1\n"
     "2 order_attack_move 0 66 40\n2 order_attack_move 1 62 40\n";
