@@ -571,7 +571,6 @@ void PumperConn::UpdateResends(uint32_t now)
                 m_Rtt.Backoff();
             m_LastResend = now;
             m_ResentSince = 1;
-
             AppendAcks(block);
             // In flight until its completion, so acknowledgements are not
             // appended twice and the packet is not resent before it left.

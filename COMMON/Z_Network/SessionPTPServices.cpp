@@ -25,9 +25,7 @@ bool SessionPTP::State::SendVote(SessionPeer& to, bool reliable, bool namesNobod
 {
     if (localId < 0)
         return false;
-    Z_BitArray none;
-    none.Create(params.maxPlayers);
-    const Z_BitArray& vote = namesNobody ? none : peers[static_cast<uint32_t>(localId)].votes;
+    const Z_BitArray& vote = peers[static_cast<uint32_t>(localId)].votes;
     const uint32_t bits = params.maxPlayers;
     // One byte per eight players: the same bytes as whole words cut to their
     // low byte for sessions of up to eight, and no player left out above.
@@ -35,7 +33,7 @@ bool SessionPTP::State::SendVote(SessionPeer& to, bool reliable, bool namesNobod
     p[0] = SESSION_MSG_VOTE;
     Z_WriteLE32(p + 1, SessionPTP::PrevTurn(netTurn));
     Z_WriteLE32(p + 5, bits);
-    for (uint32_t i = 0; i < bits; ++i)
+    for (uint32_t i = 0; i < bits && !namesNobody; ++i)
         if (vote.IsSet(i))
             p[9 + i / 8] = static_cast<uint8_t>(p[9 + i / 8] | (1u << (i % 8)));
     return SendBytes(to.connection, p, 9 + (bits + 7) / 8, nullptr, 0, reliable);
