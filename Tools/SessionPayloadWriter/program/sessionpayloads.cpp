@@ -128,6 +128,7 @@ int main(int argc, char** argv)
         {"leaving", Payload(SESSION_MSG_LEAVING).U32(0xFFFFFFFFu).b, 0},
         {"vote", Payload(SESSION_MSG_VOTE).U32(40).U32(8).Raw(vote).b, 0},
         {"relay", Payload(SESSION_MSG_RELAY).U32(1).U32(41).Text("turn").b, 1},
+        {"given_up", Payload(SESSION_MSG_GIVEN_UP).U32(1).U32(42).b, 1},
         {"message", Payload(SESSION_MSG_MESSAGE).Text("hello").b, 0},
         {"turn_data", Payload(SESSION_MSG_TURN_DATA).Text("commands").b, 0},
         {"file_offer", Payload(SESSION_MSG_FILE_OFFER).U32(3).U64(1000).U32(0).U32(0).Text("Map.kdk", true).b, 0},
