@@ -249,10 +249,14 @@ uint32_t BattleScriptInterface::SpeakLine(uint32_t actor, uint32_t speaker, uint
     }
     // The line lasts the voice plus the extra time; the subtitle shows until
     // the game-clock time at which it ends.
+    // The log line is gone before the wait: a script still waiting when the
+    // game ends is never unwound.
     uint32_t lineMs = 0;
-    Z_String logLine;
-    logLine.Format(u"Script line: actor %u line %u", actor, line);
-    ShellLog(logLine);
+    {
+        Z_String logLine;
+        logLine.Format(u"Script line: actor %u line %u", actor, line);
+        ShellLog(logLine);
+    }
     if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
         const uint32_t now = gGameClock.GetGameTime();
         uint32_t end = now;

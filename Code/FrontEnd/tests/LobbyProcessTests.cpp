@@ -159,9 +159,15 @@ TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
     Click(0.485f, 0.93f);  // Ready
     Shot("02_client_room_ready");
 
-    // The host sees both players ready and starts.
+    // The host sees both players ready and starts. The host alone with its
+    // computer player could already start; the joining player's arrival
+    // stops that until its ready reaches the host.
     Use(0);
-    ASSERT_TRUE(WaitLog("Staging room: the game can start")) << Log();
+    ASSERT_TRUE(WaitUntil([](const std::string& log) {
+        const size_t can = log.rfind("Staging room: the game can start");
+        const size_t cannot = log.rfind("Staging room: the game cannot start");
+        return cannot != std::string::npos && can != std::string::npos && can > cannot;
+    })) << Log();
     Focus();
     Shot("03_host_room_both");
     Click(0.87f, 0.93f);  // Start
@@ -189,7 +195,7 @@ TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
     for (int p : {1, 0}) {
         Use(p);
         kill(m_Pid, SIGTERM);
-        EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+        EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
     }
 }
 

@@ -106,7 +106,7 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
     ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
 
     kill(m_Pid, SIGTERM);
-    EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 }  // namespace

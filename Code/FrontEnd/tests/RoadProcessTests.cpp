@@ -65,7 +65,7 @@ TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
 
     // The window's close ends the game and the program.
     kill(m_Pid, SIGTERM);
-    EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 TEST_F(RoadProcessTest, QuitOnTheExitScreenEndsTheProgramHalfASecondLater)
@@ -80,7 +80,7 @@ TEST_F(RoadProcessTest, QuitOnTheExitScreenEndsTheProgramHalfASecondLater)
     Shot("09_exit_screen");
     Click(0.38f, 0.775f);  // Quit
     ASSERT_TRUE(WaitLog("Quit chosen")) << Log();
-    EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
     const std::string log = Log();
     const int64_t quit = StampOf(log, "Quit chosen"), close = StampOf(log, "Close requested");
     ASSERT_GE(quit, 0);

@@ -34,7 +34,7 @@ TEST_F(TutorialProcessTest, TheFirstDrillStartsFromTheTutorialMenuAndSpeaksItsFi
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
 
     kill(m_Pid, SIGTERM);
-    EXPECT_EQ(WaitExit(kPatience), 0) << Log();
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 }  // namespace

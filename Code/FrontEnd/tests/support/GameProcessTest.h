@@ -209,6 +209,9 @@ protected:
 
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
 
+    // What the game wrote to its standard error (sanitizer reports land here).
+    std::string Errors() const { return ReadText(m_Root / "stderr.txt"); }
+
     // The game's window and its size.
     void FindWindow()
     {
