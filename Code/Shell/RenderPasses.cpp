@@ -148,7 +148,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     if (gCinematicCamera.HasViewChanged())
         cameraMoved = 1;
     gGameOptions.UpdateAdaptiveDetail();
-    if (terrain != nullptr && (cameraMoved || terrain->GetDrawState() == nullptr))
+    if (terrain != nullptr && (cameraMoved || !terrain->IsCulled()))
         terrain->PrepareFrame();
     if (gObjectGridTree.IsBuilt()) {
         uint32_t w = 0, h = 0;

@@ -247,6 +247,10 @@ public:
     // 0 on the last column and row.
     uint32_t ClassifyCell(uint32_t i, uint32_t j) const;
     TerrainDrawState* GetDrawState() const;
+    // True once the visible lists of the current draw state were made: a
+    // state made anew (a level loaded again) is culled on its first frame
+    // even when the camera stands where it stood.
+    bool IsCulled() const;
 
 private:
     int32_t m_DetailSwitch = 0;

@@ -162,6 +162,8 @@ struct TerrainDrawState
     int32_t m_WaterAnimationOn = 1;
     int32_t m_LitColours = 1;
     int32_t m_Busy = 0;
+    // The visible lists were made at least once for this state.
+    int32_t m_Culled = 0;
 
     std::vector<TerrainPatch*> m_VisiblePatches;
     std::vector<int32_t> m_VisibleBlocks;

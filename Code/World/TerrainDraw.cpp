@@ -556,6 +556,7 @@ void Terrain::PrepareFrame()
         return;
     d->m_VisiblePatches.clear();
     d->m_VisibleBlocks.clear();
+    d->m_Culled = 1;
     struct Walk
     {
         TerrainDrawState& d;
@@ -585,6 +586,11 @@ void Terrain::PrepareFrame()
         walk(r, false);
     std::stable_sort(d->m_VisiblePatches.begin(), d->m_VisiblePatches.end(),
                      [](const TerrainPatch* a, const TerrainPatch* b) { return a->m_Texture < b->m_Texture; });
+}
+
+bool Terrain::IsCulled() const
+{
+    return m_pDraw != nullptr && m_pDraw->m_Culled != 0;
 }
 
 void Terrain::UpdateFogDisplay(int32_t frameRate)

@@ -109,4 +109,38 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
+TEST_F(PanelsProcessTest, RestartingTheMissionDrawsTheGroundAgain)
+{
+    Start();
+    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+    FindWindow();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartSkirmish(1);
+    // The ground shows many colours once drawn; an undrawn world is black.
+    // Pictures are taken until it shows (the first frames may still fade).
+    const auto groundShows = [this](const char* name) {
+        for (int tries = 0; tries < 120; ++tries) {
+            Shot(name);
+            if (ShotColours(name, 0.7f) >= 80)
+                return true;
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
+        return false;
+    };
+    ASSERT_TRUE(groundShows("08_before_restart")) << Log();
+
+    OpenGameMenu(1);
+    if (HasFatalFailure())
+        return;
+    Click(0.5f, 0.665f);  // Restart
+    ASSERT_TRUE(WaitCount("Screen live: restart mission; controls", 1)) << Log();
+    Click(0.5f, 0.475f);  // Restart, confirmed
+    ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
+    EXPECT_TRUE(groundShows("09_after_restart")) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
 }  // namespace

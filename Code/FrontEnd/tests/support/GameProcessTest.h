@@ -270,6 +270,34 @@ protected:
 #endif
     }
 
+    // Colours (to 5 bits a channel) of the top `share` of a kept picture,
+    // sampled every fourth pixel: a drawn world shows many, a blank one few.
+    size_t ShotColours(const std::string& name, float share) const
+    {
+        std::ifstream in(m_Shots / (name + ".ppm"), std::ios::binary);
+        std::string magic;
+        int width = 0, height = 0, depth = 0;
+        in >> magic >> width >> height >> depth;
+        in.get();
+        if (!in || magic != "P6" || width <= 0 || height <= 0)
+            return 0;
+        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
+        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+        std::vector<bool> seen(1u << 15, false);
+        size_t count = 0;
+        const int rows = static_cast<int>(static_cast<float>(height) * share);
+        for (int y = 0; y < rows; y += 4)
+            for (int x = 0; x < width; x += 4) {
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                const unsigned key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
+                if (!seen[key]) {
+                    seen[key] = true;
+                    ++count;
+                }
+            }
+        return count;
+    }
+
     const char* m_Artefacts;
     fs::path m_Root, m_Game, m_Shots;
     pid_t m_Pid = -1;
