@@ -289,12 +289,20 @@ Z_Vector AIMissionRoutes::FindSightEdge(const std::vector<Z_Vector>& path) const
     return edge;
 }
 
-int32_t AIMissionRoutes::NearestHiddenCandidate(const Z_Vector& point, int32_t count) const
+int32_t AIMissionRoutes::NearestHiddenCandidate(const Z_Vector& point, int32_t count,
+                                                const Z_Vector* reachableFrom) const
 {
+    if (reachableFrom != nullptr) {
+        bool any = false;
+        for (int32_t i = 0; i < count && !any; ++i)
+            any = !IsVisible(m_Candidates[i]) && IsReachable(*reachableFrom, m_Candidates[i]);
+        if (!any)
+            reachableFrom = nullptr;
+    }
     int32_t best = -1;
     float bestD = 0.0f;
     for (int32_t i = 0; i < count; ++i) {
-        if (IsVisible(m_Candidates[i]))
+        if (IsVisible(m_Candidates[i]) || (reachableFrom != nullptr && !IsReachable(*reachableFrom, m_Candidates[i])))
             continue;
         const float d = RouteDistance2(m_Candidates[i], point);
         if (best < 0 || d < bestD) {
@@ -553,7 +561,10 @@ int32_t AIMissionRoutes::ChooseApproach(std::vector<Z_Vector>& list, const Z_Vec
         list.clear();
         return -1;
     }
-    return NearestHiddenCandidate(FindSightEdge(approach), 8);
+    // Only a point the party can walk to: the route to an unreachable one
+    // would be empty, and the party, sent out again, would fail the same way
+    // for ever.
+    return NearestHiddenCandidate(FindSightEdge(approach), 8, &from);
 }
 
 void AIMissionRoutes::BuildAssaultRoute(std::vector<Z_Vector>& list, const Z_Vector& from, const Z_Vector& target,

@@ -126,8 +126,10 @@ private:
     // corner of cell (-1, -1) when none is visible).
     Z_Vector FindSightEdge(const std::vector<Z_Vector>& path) const;
     // The ring point that is hidden and nearest to the point (first in ring
-    // order among equals; the first ring point when none is hidden).
-    int32_t NearestHiddenCandidate(const Z_Vector& point, int32_t count) const;
+    // order among equals; the first ring point when none is hidden). With
+    // reachableFrom, only points reachable from there count while there is
+    // one.
+    int32_t NearestHiddenCandidate(const Z_Vector& point, int32_t count, const Z_Vector* reachableFrom = nullptr) const;
     // The shared part of the assault route and the raid approach: the chosen
     // ring point, or -1 (and the list emptied) when it fails.
     int32_t ChooseApproach(std::vector<Z_Vector>& list, const Z_Vector& from, const Z_Vector& target, bool raid);
