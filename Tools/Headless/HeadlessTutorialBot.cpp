@@ -38,7 +38,7 @@ struct TutorialSite
 // drill's village.
 const TutorialSite kSites[] = {
     {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},  {1, 6, 30.0f, 92.0f},
-    {1, 2, 34.0f, 86.0f}, {3, 13, 36.0f, 90.0f}, {3, 13, 30.0f, 100.0f},
+    {1, 2, 34.0f, 86.0f}, {3, 13, 74.0f, 100.0f}, {3, 13, 70.0f, 108.0f},
 };
 
 std::string Slot(const GameObject* o)
@@ -82,22 +82,35 @@ Building* FirstBuildingOfKind(int32_t player, int32_t kind)
     return nullptr;
 }
 
-// A building of the player that turns a unit of the player into the kind,
-// and that unit.
-bool FindTraining(int32_t kind, Unit** unit, Building** building)
+// Up to `count` units of the player of kind `from` (-1: any), each sent into
+// a building of the player that turns it into kind `to` (-1: any kind).
+void SendToTraining(int32_t from, int32_t to, uint32_t count, std::vector<std::string>* inputs)
 {
     const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-    for (uint32_t i = 0; i < n; ++i) {
-        Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-        if (b == nullptr || b->IsDead() || !b->IsComplete())
-            continue;
-        for (Unit* u : UnitsOfKind(kPlayer, -1))
-            if (b->GetTrainingResult(u->GetKindId()) == kind) {
-                *unit = u;
-                *building = b;
-                return true;
+    for (Unit* u : UnitsOfKind(kPlayer, from)) {
+        if (count == 0)
+            return;
+        for (uint32_t i = 0; i < n; ++i) {
+            Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+            if (b != nullptr && !b->IsDead() && b->IsComplete() && b->GetTrainingResult(u->GetKindId()) != -1 &&
+                (to == -1 || b->GetTrainingResult(u->GetKindId()) == to)) {
+                inputs->push_back("click_unit " + Slot(u));
+                inputs->push_back("right_click_building " + Slot(b));
+                --count;
+                break;
             }
+        }
     }
+}
+
+// A site of the player still being built (its peasants stay at it).
+bool AnySite()
+{
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
+    for (uint32_t i = 0; i < n; ++i)
+        if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+            b != nullptr && !b->IsDead() && b->IsUnderConstruction())
+            return true;
     return false;
 }
 
@@ -219,27 +232,12 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         const uint32_t op = word(4);
         const uint32_t have = UnitManager::CountUnitsOfKind(kPlayer, kind);
         if (kind == kPeasantKind && count == 0 && op == BSE_EQUAL) {
-            // Every peasant goes to be trained.
-            Building* hall = nullptr;
-            const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-            for (uint32_t i = 0; i < n && hall == nullptr; ++i) {
-                Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-                if (b != nullptr && !b->IsDead() && b->IsComplete() && b->GetTrainingResult(kPeasantKind) != -1)
-                    hall = b;
-            }
-            if (hall != nullptr)
-                for (Unit* p : UnitsOfKind(kPlayer, kPeasantKind)) {
-                    inputs->push_back("click_unit " + Slot(p));
-                    inputs->push_back("right_click_building " + Slot(hall));
-                }
+            // Every peasant goes to be trained, once no site needs them.
+            if (!AnySite())
+                SendToTraining(kPeasantKind, -1, have, inputs);
         } else if (kind != kPeasantKind && have < count + (op == BSE_GREATER ? 1u : 0u)) {
-            // A unit of the player is trained into the kind.
-            Unit* u = nullptr;
-            Building* b = nullptr;
-            if (FindTraining(kind, &u, &b)) {
-                inputs->push_back("click_unit " + Slot(u));
-                inputs->push_back("right_click_building " + Slot(b));
-            }
+            // Units of the player are trained into the kind.
+            SendToTraining(-1, kind, count + (op == BSE_GREATER ? 1u : 0u) - have, inputs);
         }
         // Peasants the drill waits for come from the huts by themselves.
         break;
