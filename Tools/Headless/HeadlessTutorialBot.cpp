@@ -83,7 +83,8 @@ Building* FirstBuildingOfKind(int32_t player, int32_t kind)
 }
 
 // Up to `count` units of the player of kind `from` (-1: any), each sent into
-// a building of the player that turns it into kind `to` (-1: any kind).
+// a building of the player that trains now and turns it into kind `to` (-1:
+// any kind).
 void SendToTraining(int32_t from, int32_t to, uint32_t count, std::vector<std::string>* inputs)
 {
     const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
@@ -92,7 +93,8 @@ void SendToTraining(int32_t from, int32_t to, uint32_t count, std::vector<std::s
             return;
         for (uint32_t i = 0; i < n; ++i) {
             Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-            if (b != nullptr && !b->IsDead() && b->IsComplete() && b->GetTrainingResult(u->GetKindId()) != -1 &&
+            if (b != nullptr && !b->IsDead() && b->IsComplete() && BuildingManager::CanKindTrain(b->GetKind()) &&
+                b->GetTrainingResult(u->GetKindId()) != -1 &&
                 (to == -1 || b->GetTrainingResult(u->GetKindId()) == to)) {
                 inputs->push_back("click_unit " + Slot(u));
                 inputs->push_back("right_click_building " + Slot(b));
