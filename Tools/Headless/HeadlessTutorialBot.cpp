@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/BSEvent.h"
@@ -306,14 +307,27 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         if (peasants.empty() || peasants.front()->GetCurrentOrderKind() == ORDER_CATCH_HORSE)
             break;
         if (Unit* horse = NearestWildHorse(peasants.front()->m_Position.x, peasants.front()->m_Position.y))
-            inputs->push_back("order_catch 0 " + Slot(peasants.front()) + " " + Slot(horse));
+            AllAt({peasants.front()}, "right_click_unit " + Slot(horse), inputs);
         break;
     }
     case BSE_UNIT_MOUNTED: {
+        // The rider is sent at a warhorse of the player, or at the stable
+        // that keeps one.
         Unit* rider = ScriptFindUnit(word(0));
+        if (!Usable(rider))
+            break;
         const std::vector<Unit*> horses = UnitsOfKind(kPlayer, KIND_WARHORSE);
-        if (Usable(rider) && !horses.empty())
-            inputs->push_back("order_mount 0 " + Slot(rider) + " " + Slot(horses.front()));
+        if (!horses.empty()) {
+            AllAt({rider}, "right_click_unit " + Slot(horses.front()), inputs);
+            break;
+        }
+        const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
+        for (uint32_t i = 0; i < n; ++i)
+            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+                b != nullptr && !b->IsDead() && b->IsStable(1) && !b->IsStableEmpty()) {
+                AllAt({rider}, "right_click_building " + Slot(b), inputs);
+                break;
+            }
         break;
     }
     case BSE_BATTLE_GEAR_USED:
@@ -324,9 +338,12 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
             }
         break;
     case BSE_TECHNIQUE_STARTED: {
+        // At an idle building of the kind that researches it.
+        const DatTechniquesRow* t = BuildingData::FindTechnique(static_cast<int32_t>(word(1)));
         const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-        for (uint32_t i = 0; i < n; ++i)
-            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i); b != nullptr && b->IsComplete()) {
+        for (uint32_t i = 0; i < n && t != nullptr; ++i)
+            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+                b != nullptr && b->IsComplete() && b->GetKind() == static_cast<int32_t>(t->c11) && !b->IsResearching()) {
                 inputs->push_back("start_technique " + std::to_string(word(1)) + " " + Slot(b));
                 break;
             }
