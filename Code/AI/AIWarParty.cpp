@@ -375,6 +375,14 @@ void AIWarParty::Update()
                 Launch(0);
                 return;
             }
+            // Units that can be neither had nor conjured, with too few idle
+            // ones to recruit, would keep the party gathering for ever, and
+            // no attack is planned while it is active: like a party missing
+            // many, it goes with what it has after three timeouts.
+            if (elapsed >= 3u * m_GatherTimeout) {
+                Launch(0);
+                return;
+            }
         }
     }
     if (m_AI == nullptr)

@@ -175,16 +175,15 @@ int32_t Producer(int32_t kind, int32_t index, int32_t clan)
                 return true;
         return false;
     };
+    // A player builds only its own clan's kinds: another clan's hall (or a
+    // building no clan builds) is no way for it to get the kind.
     int32_t found = 0;
-    // The clan's own kinds (every kind when no clan is given), then the rest.
-    for (int32_t pass = clan == -1 ? 1 : 0; pass < 2; ++pass) {
-        for (int32_t b = 0; b < 84; ++b) {
-            const DatBuildingsRow* r = Building(b);
-            if (r == nullptr || (clan != -1 && (r->clan == clan) != (pass == 0)) || !trains(r))
-                continue;
-            if (found++ == index)
-                return b;
-        }
+    for (int32_t b = 0; b < 84; ++b) {
+        const DatBuildingsRow* r = Building(b);
+        if (r == nullptr || (clan != -1 && r->clan != clan) || !trains(r))
+            continue;
+        if (found++ == index)
+            return b;
     }
     return -1;
 }

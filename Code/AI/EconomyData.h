@@ -48,10 +48,10 @@ int32_t UnitWater(int32_t kind);
 int32_t UnitPoints(int32_t kind);
 int32_t IsProducedDirectly(int32_t kind);
 int32_t UnitWeapon(int32_t kind);
-// The index-th building kind that trains the kind (-1 none). A kind that
-// several clans train (every clan's hall makes the soldier) has more
-// producers than a player looks at, so the clan's own building kinds come
-// first; with clan -1 the kinds count in id order.
+// The index-th building kind of the clan that trains the kind (-1 none);
+// with clan -1 every clan's kinds count, in id order. A kind that several
+// clans train (every clan's hall makes the soldier) has more producers than
+// a player looks at, and a player can build only its own clan's kinds.
 int32_t Producer(int32_t kind, int32_t index, int32_t clan = -1);
 
 int32_t PlainEntry(int32_t kind);

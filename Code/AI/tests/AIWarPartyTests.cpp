@@ -24,9 +24,9 @@ void Arrive(AIWarParty* p, int32_t slot, Unit* u)
 }  // namespace
 
 // When a gathering party sets out: filled requests, enough idle units, the
-// arrival ratios after the 150 s timeout, three times the timeout when many
-// are missing, and game type 3, where only filled requests and the long
-// wait launch.
+// arrival ratios after the 150 s timeout, three times the timeout when the
+// rest cannot be had, and game type 3, where only filled requests and the
+// long wait launch.
 TEST_F(AIWarPartyTest, AGatheringPartyLaunchesByItsRatioRules)
 {
     struct Case
@@ -47,6 +47,9 @@ TEST_F(AIWarPartyTest, AGatheringPartyLaunchesByItsRatioRules)
         {"3 of 4 at the timeout: 0.75 is below 0.8 and none is produced", 4, 3, 0, 0, 150000, false, false},
         {"1 of 4 just before three timeouts", 4, 1, 0, 0, 449999, false, false},
         {"1 of 4 at three timeouts", 4, 1, 0, 0, 450000, false, true},
+        {"3 of 4, none to be had, just before three timeouts", 4, 3, 0, 0, 449999, false, false},
+        {"3 of 4, none to be had, at three timeouts", 4, 3, 0, 0, 450000, false, true},
+        {"nothing asked for, none idle, at three timeouts", 0, 0, 0, 0, 450000, false, true},
         {"game type 3: 4 of 5 at the timeout", 5, 4, 0, 0, 150000, true, false},
         {"game type 3: enough idle units", 5, 0, 0, 8, 0, true, false},
         {"game type 3: 4 of 5 at three timeouts", 5, 4, 0, 0, 450000, true, true},

@@ -213,7 +213,7 @@ protected:
 
 }  // namespace
 
-TEST_F(EconomyProducerTest, AClansOwnProducersComeFirst)
+TEST_F(EconomyProducerTest, AClanCountsOnlyItsOwnProducers)
 {
     const auto producers = [](int32_t clan) {
         std::vector<int32_t> kinds;
@@ -222,7 +222,34 @@ TEST_F(EconomyProducerTest, AClansOwnProducersComeFirst)
         return kinds;
     };
     EXPECT_EQ(producers(-1), (std::vector<int32_t>{22, 23, 24, 40, 41}));
-    EXPECT_EQ(producers(0), (std::vector<int32_t>{22, 23, 24, 40, 41}));
-    // The planner looks at three producers: clan 5's halls must be among them.
-    EXPECT_EQ(producers(5), (std::vector<int32_t>{40, 41, 22, 23, 24}));
+    // The planner looks at three producers: clan 5's halls must be among
+    // them, and a clan never counts on another clan's buildings.
+    EXPECT_EQ(producers(0), (std::vector<int32_t>{22, 23, 24, -1, -1}));
+    EXPECT_EQ(producers(5), (std::vector<int32_t>{40, 41, -1, -1, -1}));
+}
+
+namespace {
+
+// The clan-0 hall 22 trains unit 3 into unit 8; only building 1, of a clan
+// that no player plays (4), makes unit 3 (from the peasant 5).
+class EconomyForeignProducerTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", "default C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1\n"
+                                   "    C49=-1 C50=-1\n"
+                                   "row 1 C14=4 C29=5 C30=3\nrow 22 C29=3 C30=8\n"}};
+    }
+};
+
+}  // namespace
+
+TEST_F(EconomyForeignProducerTest, AnotherClansBuildingIsNeverPlanned)
+{
+    Place(22, 0, 10.0f, 10.0f, 1);
+    int32_t kind = 8, gear = -1;
+    EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        EXPECT_NE(n.kind, 1);
 }

@@ -288,8 +288,10 @@ TEST(HeadlessGameRunTest, AnEndedGameNamesHowItEnded)
     EXPECT_EQ(game.DescribeEnd(), "game over after " + std::to_string(turns) + " turns: victory of team 2 (player 0)");
     game.Stop();
 
-    // Enemies with a time limit of one minute: it runs out first.
+    // Enemies with a time limit, neither a computer player: it runs out
+    // first.
     o.teams = {1, 2};
+    o.computerSlots = 1u << 7;
     o.timeLimit = 1;
     ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     turns = 0;

@@ -126,9 +126,12 @@ TEST(LevelStartTest, TwoAlliesLeftWinAndTheGameEndsFortyFiveTurnsLater)
 
 TEST(LevelStartTest, TheWeatherOfTenThousandTurnsStaysInsideTheLevelsRange)
 {
+    // No computer player: its army would end the game before the last turn.
+    HeadlessOptions o = Skirmish(2, 1);
+    o.computerSlots = 1u << 7;
     HeadlessGame game;
     std::string error;
-    ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     // The test level keeps the writer's defaults: 30 at the start, 10..70.
     EXPECT_EQ(Weather::GetMinHumidity(), 10u);
     EXPECT_EQ(Weather::GetMaxHumidity(), 70u);
