@@ -1,9 +1,10 @@
 # Plays a drill with the tutorial bot twice, in two processes, and fails
 # unless both print the same lines (turn checksums, steps and inputs) and the
-# drill reached its end-of-tutorial menu within the turns.
+# drill got as far as asked within the turns: to its end-of-tutorial menu
+# (MIN_STEP empty), or at least to step MIN_STEP.
 # RECORDS: a records file of world actions fed along (a branch to take); with
 # END_STEP the drill must have ended from that step.
-#   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... [-DRECORDS=file -DEND_STEP=S]
+#   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... [-DMIN_STEP=S] [-DRECORDS=file -DEND_STEP=S]
 #         -DWORK=dir -DRUNDIR=game-folder -P TutorialBotRunsAgree.cmake
 file(MAKE_DIRECTORY ${WORK})
 set(extra)
@@ -33,8 +34,12 @@ if(END_STEP AND NOT reached EQUAL END_STEP)
 endif()
 if(rc1 EQUAL 0 AND last MATCHES "^tutorial ${TUTORIAL} complete after [0-9]+ turns$")
   message(STATUS "${last}")
-else()
+elseif(NOT MIN_STEP)
   message(FATAL_ERROR "the drill did not reach its end (${rc1}): ${err1}")
+elseif(reached LESS MIN_STEP)
+  message(FATAL_ERROR "the drill stopped at step ${reached}, before step ${MIN_STEP}: ${err1}")
+else()
+  message(STATUS "the drill reached step ${reached} (at least ${MIN_STEP} asked): ${err1}")
 endif()
 string(REPLACE ";" "\n  " steps "${steps}")
 message(STATUS "steps:\n  ${steps}")
