@@ -38,7 +38,7 @@ struct TutorialSite
 // Where the bot places the buildings a drill asks for: open ground near the
 // drill's village.
 const TutorialSite kSites[] = {
-    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},  {1, 6, 30.0f, 92.0f},
+    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},   {1, 6, 30.0f, 92.0f},
     {1, 2, 34.0f, 86.0f}, {3, 13, 74.0f, 100.0f}, {3, 13, 70.0f, 108.0f},
 };
 
@@ -343,7 +343,8 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
         for (uint32_t i = 0; i < n && t != nullptr; ++i)
             if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-                b != nullptr && b->IsComplete() && b->GetKind() == static_cast<int32_t>(t->c11) && !b->IsResearching()) {
+                b != nullptr && b->IsComplete() && b->GetKind() == static_cast<int32_t>(t->c11) &&
+                !b->IsResearching()) {
                 inputs->push_back("start_technique " + std::to_string(word(1)) + " " + Slot(b));
                 break;
             }
