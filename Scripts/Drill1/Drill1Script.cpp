@@ -357,12 +357,4 @@ DRILL_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int a, 
     }
 }
 
-DRILL_EXPORT void Skip(BattleScriptInterface* s)
-{
-    s->GetScriptStatus();
-}
-
-DRILL_EXPORT void Abort(BattleScriptInterface* s)
-{
-    DrillAbort(s);
-}
+DRILL_SKIP_AND_ABORT()

@@ -371,6 +371,14 @@ void SoldiersCount(BattleScriptInterface* s, uint32_t id)
     }
 }
 
+// Abort: line-of-sight sharing between the player and the raiders off again,
+// as at set-up.
+void StopSharingSight(BattleScriptInterface* s)
+{
+    s->ShareLOS(0, 1, 0);
+    s->ShareLOS(1, 0, 0);
+}
+
 }  // namespace
 
 DRILL_EXPORT void Setup(BattleScriptInterface* s)
@@ -543,14 +551,4 @@ DRILL_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int a, 
     }
 }
 
-DRILL_EXPORT void Skip(BattleScriptInterface* s)
-{
-    s->GetScriptStatus();
-}
-
-DRILL_EXPORT void Abort(BattleScriptInterface* s)
-{
-    DrillAbort(s);
-    s->ShareLOS(0, 1, 0);
-    s->ShareLOS(1, 0, 0);
-}
+DRILL_SKIP_AND_ABORT(StopSharingSight)

@@ -179,3 +179,17 @@ inline void DrillAbort(BattleScriptInterface* s)
     s->UnitGlobalUnlockReady();
     s->EnableDemolish(1);
 }
+
+// The Skip and Abort every drill exports. Skip only asks the script status
+// (no step of a drill can be hurried); Abort releases what every drill holds
+// (DrillAbort) and then calls the drill's own function given, if any.
+#define DRILL_SKIP_AND_ABORT(...)                                                                                      \
+    DRILL_EXPORT void Skip(BattleScriptInterface* s)                                                                   \
+    {                                                                                                                  \
+        s->GetScriptStatus();                                                                                          \
+    }                                                                                                                  \
+    DRILL_EXPORT void Abort(BattleScriptInterface* s)                                                                  \
+    {                                                                                                                  \
+        DrillAbort(s);                                                                                                 \
+        __VA_OPT__(__VA_ARGS__(s);)                                                                                    \
+    }

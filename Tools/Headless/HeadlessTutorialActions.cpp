@@ -59,7 +59,9 @@ Building* TutorialBuildingInSlot(float slot)
 
 void ClickUnits(HeadlessGame&, const std::vector<float>& v, uint32_t)
 {
-    SelectionManager::DeselectBuilding(1);
+    // The game's own selection of the player must lose the building too: a
+    // right-click with a building selected sets its rally point.
+    SelectionManager::DeselectBuilding();
     SelectionManager::DeselectAllUnits();
     for (float slot : v)
         if (Unit* u = HeadlessUnitInSlot(slot))

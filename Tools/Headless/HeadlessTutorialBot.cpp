@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/BSEvent.h"
@@ -37,8 +38,8 @@ struct TutorialSite
 // Where the bot places the buildings a drill asks for: open ground near the
 // drill's village.
 const TutorialSite kSites[] = {
-    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},  {1, 6, 30.0f, 92.0f},
-    {1, 2, 34.0f, 86.0f}, {3, 13, 36.0f, 90.0f}, {3, 13, 30.0f, 100.0f},
+    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},   {1, 6, 30.0f, 92.0f},
+    {1, 2, 34.0f, 86.0f}, {3, 13, 74.0f, 100.0f}, {3, 13, 70.0f, 108.0f},
 };
 
 std::string Slot(const GameObject* o)
@@ -82,22 +83,37 @@ Building* FirstBuildingOfKind(int32_t player, int32_t kind)
     return nullptr;
 }
 
-// A building of the player that turns a unit of the player into the kind,
-// and that unit.
-bool FindTraining(int32_t kind, Unit** unit, Building** building)
+// Up to `count` units of the player of kind `from` (-1: any), each sent into
+// a building of the player that trains now and turns it into kind `to` (-1:
+// any kind).
+void SendToTraining(int32_t from, int32_t to, uint32_t count, std::vector<std::string>* inputs)
 {
     const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-    for (uint32_t i = 0; i < n; ++i) {
-        Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-        if (b == nullptr || b->IsDead() || !b->IsComplete())
-            continue;
-        for (Unit* u : UnitsOfKind(kPlayer, -1))
-            if (b->GetTrainingResult(u->GetKindId()) == kind) {
-                *unit = u;
-                *building = b;
-                return true;
+    for (Unit* u : UnitsOfKind(kPlayer, from)) {
+        if (count == 0)
+            return;
+        for (uint32_t i = 0; i < n; ++i) {
+            Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+            if (b != nullptr && !b->IsDead() && b->IsComplete() && BuildingManager::CanKindTrain(b->GetKind()) &&
+                b->GetTrainingResult(u->GetKindId()) != -1 &&
+                (to == -1 || b->GetTrainingResult(u->GetKindId()) == to)) {
+                inputs->push_back("click_unit " + Slot(u));
+                inputs->push_back("right_click_building " + Slot(b));
+                --count;
+                break;
             }
+        }
     }
+}
+
+// A site of the player still being built (its peasants stay at it).
+bool AnySite()
+{
+    const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
+    for (uint32_t i = 0; i < n; ++i)
+        if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+            b != nullptr && !b->IsDead() && b->IsUnderConstruction())
+            return true;
     return false;
 }
 
@@ -219,27 +235,12 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         const uint32_t op = word(4);
         const uint32_t have = UnitManager::CountUnitsOfKind(kPlayer, kind);
         if (kind == kPeasantKind && count == 0 && op == BSE_EQUAL) {
-            // Every peasant goes to be trained.
-            Building* hall = nullptr;
-            const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-            for (uint32_t i = 0; i < n && hall == nullptr; ++i) {
-                Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
-                if (b != nullptr && !b->IsDead() && b->IsComplete() && b->GetTrainingResult(kPeasantKind) != -1)
-                    hall = b;
-            }
-            if (hall != nullptr)
-                for (Unit* p : UnitsOfKind(kPlayer, kPeasantKind)) {
-                    inputs->push_back("click_unit " + Slot(p));
-                    inputs->push_back("right_click_building " + Slot(hall));
-                }
+            // Every peasant goes to be trained, once no site needs them.
+            if (!AnySite())
+                SendToTraining(kPeasantKind, -1, have, inputs);
         } else if (kind != kPeasantKind && have < count + (op == BSE_GREATER ? 1u : 0u)) {
-            // A unit of the player is trained into the kind.
-            Unit* u = nullptr;
-            Building* b = nullptr;
-            if (FindTraining(kind, &u, &b)) {
-                inputs->push_back("click_unit " + Slot(u));
-                inputs->push_back("right_click_building " + Slot(b));
-            }
+            // Units of the player are trained into the kind.
+            SendToTraining(-1, kind, count + (op == BSE_GREATER ? 1u : 0u) - have, inputs);
         }
         // Peasants the drill waits for come from the huts by themselves.
         break;
@@ -306,14 +307,27 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         if (peasants.empty() || peasants.front()->GetCurrentOrderKind() == ORDER_CATCH_HORSE)
             break;
         if (Unit* horse = NearestWildHorse(peasants.front()->m_Position.x, peasants.front()->m_Position.y))
-            inputs->push_back("order_catch 0 " + Slot(peasants.front()) + " " + Slot(horse));
+            AllAt({peasants.front()}, "right_click_unit " + Slot(horse), inputs);
         break;
     }
     case BSE_UNIT_MOUNTED: {
+        // The rider is sent at a warhorse of the player, or at the stable
+        // that keeps one.
         Unit* rider = ScriptFindUnit(word(0));
+        if (!Usable(rider))
+            break;
         const std::vector<Unit*> horses = UnitsOfKind(kPlayer, KIND_WARHORSE);
-        if (Usable(rider) && !horses.empty())
-            inputs->push_back("order_mount 0 " + Slot(rider) + " " + Slot(horses.front()));
+        if (!horses.empty()) {
+            AllAt({rider}, "right_click_unit " + Slot(horses.front()), inputs);
+            break;
+        }
+        const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
+        for (uint32_t i = 0; i < n; ++i)
+            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+                b != nullptr && !b->IsDead() && b->IsStable(1) && !b->IsStableEmpty()) {
+                AllAt({rider}, "right_click_building " + Slot(b), inputs);
+                break;
+            }
         break;
     }
     case BSE_BATTLE_GEAR_USED:
@@ -324,9 +338,13 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
             }
         break;
     case BSE_TECHNIQUE_STARTED: {
+        // At an idle building of the kind that researches it.
+        const DatTechniquesRow* t = BuildingData::FindTechnique(static_cast<int32_t>(word(1)));
         const uint32_t n = BuildingManager::GetPlayerBuildingCount(kPlayer);
-        for (uint32_t i = 0; i < n; ++i)
-            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i); b != nullptr && b->IsComplete()) {
+        for (uint32_t i = 0; i < n && t != nullptr; ++i)
+            if (Building* b = BuildingManager::GetPlayerBuilding(kPlayer, i);
+                b != nullptr && b->IsComplete() && b->GetKind() == static_cast<int32_t>(t->c11) &&
+                !b->IsResearching()) {
                 inputs->push_back("start_technique " + std::to_string(word(1)) + " " + Slot(b));
                 break;
             }
