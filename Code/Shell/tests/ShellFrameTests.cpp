@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Buildings/MagicObjectManager.h"
+#include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -150,8 +152,8 @@ TEST_F(ShellFramesTest, CloseMessageDuringAGameEndsItBeforeTheExitState)
 
 TEST_F(ShellFramesTest, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
 {
-    for (int32_t state : {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS,
-                          APP_STATE_CLOSE}) {
+    for (int32_t state :
+         {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS, APP_STATE_CLOSE}) {
         gGameApp.SetState(state);
         Activate(1);
         Activate(0);
@@ -283,7 +285,8 @@ TEST_F(ShellFramesTest, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep
     }
     Activate(1);
     ASSERT_EQ(Z_Input::IsActive, 1);
-    struct Case {
+    struct Case
+    {
         int32_t state;
         void (*input)();
     };
@@ -426,16 +429,17 @@ TEST_F(ShellFramesTest, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
 
 TEST_F(ShellFramesTest, GameOverShowsTheEndScreensByStateAndGameMode)
 {
-    struct Case {
+    struct Case
+    {
         int32_t state;
         int32_t mode;
         uint32_t screens;
     };
     const int32_t savedMode = gGameOptions.GetGameMode();
-    for (const Case& c : {Case{APP_STATE_GAME_OVER, 0, 0}, Case{APP_STATE_GAME_OVER, 1, 0},
-                          Case{APP_STATE_GAME_OVER_MENU, 0, 1}, Case{APP_STATE_GAME_OVER_MENU, 1, 1},
-                          Case{APP_STATE_GAME_OVER, 2, 1}, Case{APP_STATE_GAME_OVER, 5, 1},
-                          Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
+    for (const Case& c :
+         {Case{APP_STATE_GAME_OVER, 0, 0}, Case{APP_STATE_GAME_OVER, 1, 0}, Case{APP_STATE_GAME_OVER_MENU, 0, 1},
+          Case{APP_STATE_GAME_OVER_MENU, 1, 1}, Case{APP_STATE_GAME_OVER, 2, 1}, Case{APP_STATE_GAME_OVER, 5, 1},
+          Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
         gGameOptions.SetGameMode(c.mode);
         gGameApp.SetState(c.state);
         const uint32_t before = InterfaceManager::GetEndGameScreenCount();
@@ -527,15 +531,31 @@ TEST_F(ShellStartUpTest, AllSevenArchivesMountAndShutdownTwiceIsSafe)
     EXPECT_EQ(ToolScriptExecutor_GetShutdownCount(), releases + 2);
 }
 
+TEST_F(ShellStartUpTest, TheGameSystemsBringUpTheMagicObjectsSoAWardStoneCanBeMade)
+{
+    // Ward stones are magic objects (ability 25 makes kind 1): without the
+    // pool the game's start-up brings up, none could ever be made.
+    ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+    ASSERT_EQ(MagicObjectManager::CanCreate(0, 1), 0);
+    ASSERT_EQ(InitGameSystems(nullptr), 1);
+    EXPECT_EQ(MagicObjectManager::CanCreate(0, 1), 1);
+    ASSERT_NE(MagicObjectManager::CreateMagicObject(1, 0, Z_Matrix(Z_Vector(10.0f, 10.0f, 0.0f)), -1), nullptr);
+    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(0), 1u);
+    ShutdownGame();
+    EXPECT_EQ(MagicObjectManager::CanCreate(0, 1), 0);
+    gDatLoader.Free();
+}
+
 TEST_F(ShellStartUpTest, FirstMissingArchiveQueuesItsCode)
 {
-    struct Case {
+    struct Case
+    {
         const char* file;
         uint32_t code;
     };
-    for (const Case& c : {Case{"Models/Models.KPX", 0}, Case{"Effects/Effects.KPX", 1},
-                          Case{"Levels/Levels_Single.KPX", 2}, Case{"Levels/Levels_Multi.KPX", 3},
-                          Case{"Textures/Textures.KPX", 5}}) {
+    for (const Case& c :
+         {Case{"Models/Models.KPX", 0}, Case{"Effects/Effects.KPX", 1}, Case{"Levels/Levels_Single.KPX", 2},
+          Case{"Levels/Levels_Multi.KPX", 3}, Case{"Textures/Textures.KPX", 5}}) {
         fs::rename(m_Root / c.file, m_Root / "moved.KPX");
         ClearStartupErrors();
         EXPECT_EQ(MountArchives(nullptr), 0) << c.file;
