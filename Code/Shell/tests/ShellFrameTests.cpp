@@ -152,8 +152,8 @@ TEST_F(ShellFramesTest, CloseMessageDuringAGameEndsItBeforeTheExitState)
 
 TEST_F(ShellFramesTest, DeactivationPausesOutsideTheGameStatesAndStopsFrames)
 {
-    for (int32_t state :
-         {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS, APP_STATE_CLOSE}) {
+    for (int32_t state : {APP_STATE_ENTER_FRONT_END, APP_STATE_RELOAD, APP_STATE_GAME_OVER, APP_STATE_ROLL_CREDITS,
+                          APP_STATE_CLOSE}) {
         gGameApp.SetState(state);
         Activate(1);
         Activate(0);
@@ -285,8 +285,7 @@ TEST_F(ShellFramesTest, InputThatChangesTheStateEndsTheFrameBeforeTheNetworkStep
     }
     Activate(1);
     ASSERT_EQ(Z_Input::IsActive, 1);
-    struct Case
-    {
+    struct Case {
         int32_t state;
         void (*input)();
     };
@@ -429,17 +428,16 @@ TEST_F(ShellFramesTest, ScreenSaverAndMonitorPowerCommandsAreSwallowed)
 
 TEST_F(ShellFramesTest, GameOverShowsTheEndScreensByStateAndGameMode)
 {
-    struct Case
-    {
+    struct Case {
         int32_t state;
         int32_t mode;
         uint32_t screens;
     };
     const int32_t savedMode = gGameOptions.GetGameMode();
-    for (const Case& c :
-         {Case{APP_STATE_GAME_OVER, 0, 0}, Case{APP_STATE_GAME_OVER, 1, 0}, Case{APP_STATE_GAME_OVER_MENU, 0, 1},
-          Case{APP_STATE_GAME_OVER_MENU, 1, 1}, Case{APP_STATE_GAME_OVER, 2, 1}, Case{APP_STATE_GAME_OVER, 5, 1},
-          Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
+    for (const Case& c : {Case{APP_STATE_GAME_OVER, 0, 0}, Case{APP_STATE_GAME_OVER, 1, 0},
+                          Case{APP_STATE_GAME_OVER_MENU, 0, 1}, Case{APP_STATE_GAME_OVER_MENU, 1, 1},
+                          Case{APP_STATE_GAME_OVER, 2, 1}, Case{APP_STATE_GAME_OVER, 5, 1},
+                          Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
         gGameOptions.SetGameMode(c.mode);
         gGameApp.SetState(c.state);
         const uint32_t before = InterfaceManager::GetEndGameScreenCount();
@@ -548,14 +546,13 @@ TEST_F(ShellStartUpTest, TheGameSystemsBringUpTheMagicObjectsSoAWardStoneCanBeMa
 
 TEST_F(ShellStartUpTest, FirstMissingArchiveQueuesItsCode)
 {
-    struct Case
-    {
+    struct Case {
         const char* file;
         uint32_t code;
     };
-    for (const Case& c :
-         {Case{"Models/Models.KPX", 0}, Case{"Effects/Effects.KPX", 1}, Case{"Levels/Levels_Single.KPX", 2},
-          Case{"Levels/Levels_Multi.KPX", 3}, Case{"Textures/Textures.KPX", 5}}) {
+    for (const Case& c : {Case{"Models/Models.KPX", 0}, Case{"Effects/Effects.KPX", 1},
+                          Case{"Levels/Levels_Single.KPX", 2}, Case{"Levels/Levels_Multi.KPX", 3},
+                          Case{"Textures/Textures.KPX", 5}}) {
         fs::rename(m_Root / c.file, m_Root / "moved.KPX");
         ClearStartupErrors();
         EXPECT_EQ(MountArchives(nullptr), 0) << c.file;
