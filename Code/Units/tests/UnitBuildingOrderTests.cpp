@@ -339,6 +339,24 @@ TEST_F(UnitBuildingOrderTest, AUnitClimbsATowerWhichThenSeesFromItsRangeAndComes
     EXPECT_NEAR(u->m_Position.z, u->GetGroundOffset(), 1e-4f);
 }
 
+TEST_F(UnitBuildingOrderTest, AUnitWhoseWalkInDoesNotLiftItToTheFootStillClimbs)
+{
+    // The unit stands a little below the entrance foot (lower ground) and
+    // its walk-in clip has no rise: it climbs once its height stops rising.
+    Building* tower = Place(kTower, 60, 60);
+    const Z_Vector door = Door(tower);
+    Unit* u = Spawn(kActorArcher, door.x, door.y);
+    ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_ENTER_WATCHTOWER, tower), 1), 1);
+    Step(u, 100);
+    ASSERT_EQ(u->GetAnimation(), 12);
+    Z_Vector foot;
+    ASSERT_EQ(tower->GetHardpointPosition(7, foot), 1);
+    u->m_Position.z = foot.z - 0.011f;
+    RunWhile(u, ORDER_ENTER_WATCHTOWER, 100, 60);
+    ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+    EXPECT_EQ(u->m_TowerOnTop, 1);
+}
+
 TEST_F(UnitBuildingOrderTest, AnOccupiedTowerMakesAClan2VisitorWaitAndSendsOthersAway)
 {
     for (int32_t kind : {kMagicTower, kTower}) {
