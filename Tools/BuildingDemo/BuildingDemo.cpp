@@ -282,6 +282,21 @@ struct Demo
         RenderPasses::SetFrameCapture(nullptr, nullptr);
         return capture.ok;
     }
+    // The frame drawn again now (after the caller took something away):
+    // the pixels that differ from `with`, printed under the name; false
+    // when the frame fails.
+    bool PixelsGone(const Image& with, float x, float y, float distance, float pitch, const char* name,
+                    uint32_t* off)
+    {
+        Image without;
+        if (!Draw(game.GetNow(), x, y, distance, pitch, 0.0f, &without)) {
+            fprintf(stderr, "BuildingDemo: the %s frame without them failed\n", name);
+            return false;
+        }
+        *off = DemoImage::PixelsOff(with, without);
+        printf("%s: %u pixels are theirs\n", name, *off);
+        return true;
+    }
 };
 
 int Compare(const std::string& name, const Image& image, const std::string& outDir, const std::string& reference)
@@ -485,13 +500,9 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     for (BuildingStableSlot& slot : stable->m_StableSlots)
         slot = BuildingStableSlot();
     DockingManager::RemoveAllDocked(dock);
-    Image empty;
-    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &empty)) {
-        fprintf(stderr, "BuildingDemo: the empty fourth frame failed\n");
+    uint32_t shown = 0;
+    if (!demo.PixelsGone(image, 65.5f, 43.0f, 18.0f, 0.9f, "occupants", &shown))
         return 1;
-    }
-    const uint32_t shown = DemoImage::PixelsOff(image, empty);
-    printf("occupants: %u pixels are theirs\n", shown);
     if (shown < 200) {
         fprintf(stderr, "BuildingDemo: the stable's horses and the dock's units did not show\n");
         result = 1;
@@ -513,8 +524,10 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     }
     printf("dock_full: %u units in the dock\n", DockingManager::CountDocked(dock));
     result |= Compare("dock_full.png", full, outDir, reference);
-    const uint32_t fullLook = DemoImage::PixelsOff(full, empty);
-    printf("dock_full: %u pixels are its units' and stones'\n", fullLook);
+    DockingManager::RemoveAllDocked(dock);
+    uint32_t fullLook = 0;
+    if (!demo.PixelsGone(full, 65.5f, 43.0f, 18.0f, 0.9f, "dock_full", &fullLook))
+        return 1;
     if (fullLook < 300) {
         fprintf(stderr, "BuildingDemo: the full dock did not show its look\n");
         result = 1;
@@ -558,13 +571,9 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     result |= Compare("sprites.png", sprites, outDir, reference);
     // The same frame without them: they must have shown.
     ProjectileManager::Reset();
-    Image bare;
-    if (!demo.Draw(demo.game.GetNow(), 38.0f, 52.0f, 16.0f, 0.9f, 0.0f, &bare)) {
-        fprintf(stderr, "BuildingDemo: the bare sixth frame failed\n");
+    uint32_t spritePixels = 0;
+    if (!demo.PixelsGone(sprites, 38.0f, 52.0f, 16.0f, 0.9f, "sprites", &spritePixels))
         return 1;
-    }
-    const uint32_t spritePixels = DemoImage::PixelsOff(sprites, bare);
-    printf("sprites: %u pixels are theirs\n", spritePixels);
     if (spritesDrawn < 8 || spritePixels < 120) {
         fprintf(stderr, "BuildingDemo: the sprite projectiles did not show\n");
         result = 1;

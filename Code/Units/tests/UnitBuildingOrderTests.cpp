@@ -72,6 +72,13 @@ protected:
         EXPECT_EQ(b->GetHardpointPosition(15, door), 1);
         return door;
     }
+    // One 100 ms game turn of the docking manager (real: the fake clock).
+    static void DockingTurn(uint32_t& real)
+    {
+        real += 100;
+        gGameClock.Tick(real, 100);
+        DockingManager::Update(gGameClock.GetGameTime());
+    }
     // Runs the current order's step of the unit turn by turn (100 ms) until
     // the stack no longer holds the kind or the turns run out.
     static uint32_t RunWhile(Unit* u, int32_t kind, uint32_t from, uint32_t turns)
@@ -191,11 +198,7 @@ TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter
     // Kind 7: a clan-0 dock of two that summons instead of training.
     gGameClock.Reset();
     uint32_t real = 1000;
-    auto turn = [&] {
-        real += 100;
-        gGameClock.Tick(real, 100);
-        DockingManager::Update(gGameClock.GetGameTime());
-    };
+    auto turn = [&] { DockingTurn(real); };
     turn();
     Building* dock = Place(7, 60, 60);
     const Z_Vector door = Door(dock);
@@ -241,11 +244,7 @@ TEST_F(UnitBuildingOrderTest, AReleaseSummonsItsClansKindAtTheDoorFacingAwayFrom
         MagicObjectManager::Reset();
         gGameClock.Reset();
         uint32_t real = 1000;
-        auto turn = [&] {
-            real += 100;
-            gGameClock.Tick(real, 100);
-            DockingManager::Update(gGameClock.GetGameTime());
-        };
+        auto turn = [&] { DockingTurn(real); };
         turn();
         Building* dock = Place(c.dockKind, 60, 60);
         EXPECT_EQ(DockingManager::GetSummonedKind(dock), c.summoned);

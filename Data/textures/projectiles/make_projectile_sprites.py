@@ -12,24 +12,13 @@ projectile's flight runs up the cell.
 """
 import math
 import os
-import struct
-import zlib
+import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "models", "buildings"))
+from make_building_models import png  # noqa: E402
 CELL, COLUMNS, ROWS = 32, 8, 2
 W, H = CELL * COLUMNS, CELL * ROWS
-
-
-def png_rgba(path, width, height, pixels):
-    raw = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p)
-                   for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
 
 
 def blob(cx, cy, r, colour, soft=0.0):
@@ -105,7 +94,7 @@ def main():
                     c = paint(x, y)
                     if c is not None and c[3] > 0:
                         pixels[(oy + y) * W + ox + x] = c
-    png_rgba(os.path.join(HERE, "Projectile_Sprites.png"), W, H, pixels)
+    png(os.path.join(HERE, "Projectile_Sprites.png"), W, H, pixels)
     os.makedirs(os.path.join(HERE, "uvas"), exist_ok=True)
     for name, (cells, duration) in ANIMATIONS.items():
         first = cells[0]
