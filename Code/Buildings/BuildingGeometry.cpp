@@ -220,6 +220,18 @@ uint32_t GetFirePoints(const Building* b, Z_Vector* positions, uint32_t* flags, 
     return n;
 }
 
+int32_t GetNamedPoint(const Building* b, const char* bone, Z_Vector& out)
+{
+    if (b->m_pModel == nullptr)
+        return 0;
+    const int32_t i = b->m_pModel->FindBone(Z_String(bone));
+    Z_Vector local;
+    if (i < 0 || !WorldModel::GetBonePosition(b->m_pModel, static_cast<uint32_t>(i), local))
+        return 0;
+    out = ToWorld(b, local);
+    return 1;
+}
+
 int32_t GetDockEffectPoint(const Building* b, Z_Vector& out)
 {
     if (b->m_pModel == nullptr)

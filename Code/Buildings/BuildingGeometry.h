@@ -41,6 +41,9 @@ uint32_t GetFirePoints(const Building* b, Z_Vector* positions, uint32_t* flags, 
 // The bone of the model's first effect of group 2 (the dock effects) in world
 // space, when that effect sits on a bone; 0 otherwise (also without a model).
 int32_t GetDockEffectPoint(const Building* b, Z_Vector& out);
+// The bone of the building's model with that name in world space; 0 when
+// the model has none (or there is no model).
+int32_t GetNamedPoint(const Building* b, const char* bone, Z_Vector& out);
 // Horse places of a stable (bones flagged 8), in bone order.
 uint32_t GetHorsePlaces(const Building* b, int32_t* bones, uint32_t capacity);
 

@@ -11,11 +11,11 @@
 #include "Buildings/Building.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
-#include "World/EffectManager.h"
 #include "Models/ModelSystem.h"
 #include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "World/EffectManager.h"
 #include "World/GameBeams.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
@@ -155,6 +155,8 @@ void Projectile::ResetFields()
     m_StateTime = 0;
     m_Alpha = 0.0f;
     m_SpriteMaterial = 0;
+    m_SpriteBound = 0;
+    m_SpriteAnimator.SetAnimation(nullptr, nullptr);
     m_pTrailEffect = nullptr;
     m_TrailEffectTried = 0;
     m_TrailBeam = 0;
@@ -641,6 +643,8 @@ void Projectile::Release()
     m_State = PROJECTILE_FINISHED;
     m_StateTime = 0;
     m_SpriteMaterial = 0;
+    m_SpriteBound = 0;
+    m_SpriteAnimator.SetAnimation(nullptr, nullptr);
     m_pRow = nullptr;
     m_TrailBeam = 0;
     m_pTarget = nullptr;

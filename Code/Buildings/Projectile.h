@@ -16,6 +16,8 @@
 #include "Buildings/DamagePackage.h"
 #include "Data/DatRows.h"
 #include "World/GameObject.h"
+#include "Z_Rasterizer/Z_Quad.h"
+#include "models/UVAnimation.h"
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
 
@@ -71,6 +73,8 @@ struct ProjectileRow
     int32_t HitSound(int slot) const { return AsInt((&row->c40)[slot]); }
     int32_t GroundSound(int slot) const { return AsInt((&row->c44)[slot]); }
     int32_t ExpirySound() const { return AsInt(row->c50); }
+    // The sprite's cell animation: a file of "Interface\uvas\Console".
+    const Z_String& UvaName() const { return row->c4; }
     int32_t Homing() const { return row->c51; }
     int32_t TrailBeam() const { return row->c52; }
     float Size() const { return row->c53; }
@@ -227,6 +231,11 @@ public:
     Z_Quaternion m_VisualSpin;
     float m_VisualSpinRate = 0.0f;
     float m_DrawAlpha = 1.0f;  // the drawn opacity (fades between turns)
+    // A sprite's quad and the animator of its cells: drawing only, bound to
+    // the type's cell animation on its first draw (m_SpriteBound).
+    Z_Quad m_SpriteQuad;
+    UVAnimator m_SpriteAnimator;
+    int32_t m_SpriteBound = 0;
     Z_Vector m_ExtentsA;  // from model attachment point 1; not read further
     DamagePackage m_Damage;
 
@@ -262,6 +271,7 @@ private:
     void FreeModel();
     void VisualStep(float dt);
     int32_t AsFacesFlag() const;
+    int32_t RenderSprite(const Z_Color& colour);
     // The launching unit or building and its owner; null and -1 for none.
     GameObject* FindAttacker(Unit** unit, int32_t* owner) const;
     int32_t LoadModel(int32_t modelId);

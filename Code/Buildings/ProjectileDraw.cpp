@@ -7,7 +7,9 @@
 
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Data/DatLoader.h"
 #include "Interface/GameCamera.h"
+#include "Models/MaterialManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GlobalObjects.h"
@@ -15,9 +17,11 @@
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/Model.h"
 #include "z_standard/Z_Color.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Matrix.h"
 
 namespace {
@@ -33,6 +37,19 @@ Z_Vector DrawUnit(const Z_Vector& v)
 Z_Vector DrawCross(const Z_Vector& a, const Z_Vector& b)
 {
     return Z_Vector(a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x);
+}
+
+// The sprites' cell animations by projectile type (drawing only).
+UVAnimationCache sSpriteCache;
+UVAnimationHandle sSpriteAnimations[PROJECTILE_TYPE_COUNT] = {};
+uint8_t sSpriteTried[PROJECTILE_TYPE_COUNT] = {};
+uint32_t sDrawnSprites = 0;
+
+// A direction across the view when the flight gives none (a projectile at
+// rest): the world's up.
+Z_Vector DrawFlightOrUp(const Z_Vector& v)
+{
+    return v.LengthSquared() > 1e-12f ? v : Z_Vector(0.0f, 0.0f, 1.0f);
 }
 
 // The eye the projectiles turn to (the cinematic camera's while it provides
@@ -68,16 +85,22 @@ int32_t Projectile::OrientByMode(Z_Matrix& out)
     const int32_t mode = m_pRow->c9;
     Z_Vector x, y, z;
     const Z_Vector toEye = DrawUnit(sDrawEye - m_VisualPosition);
+    // A projectile at rest turns as if it flew upwards (a zero flight would
+    // leave the axes undefined).
+    const Z_Vector flight = DrawFlightOrUp(m_VisualVelocity);
     if (mode == 0) {
         z = toEye;
-        x = DrawUnit(DrawCross(m_VisualVelocity, z));
+        Z_Vector across = DrawCross(flight, z);
+        if (across.LengthSquared() < 1e-12f)
+            across = DrawCross(Z_Vector(0.0f, 1.0f, 0.0f), z);
+        x = DrawUnit(across);
         y = DrawUnit(DrawCross(z, x));
     } else if (mode == 1) {
-        y = DrawUnit(m_VisualVelocity);
+        y = DrawUnit(flight);
         x = DrawUnit(DrawCross(y, toEye));
         z = DrawUnit(DrawCross(x, y));
     } else if (mode == 2) {
-        y = DrawUnit(m_VisualVelocity);
+        y = DrawUnit(flight);
         x = DrawUnit(DrawCross(y, Z_Vector(0.0f, 0.0f, 1.0f)));
         z = DrawUnit(DrawCross(x, y));
     } else {
@@ -226,9 +249,96 @@ int32_t Projectile::Render()
         m_pModel->Render(m);
         return 1;
     }
-    // Sprite rows draw through the sprite quad of their cell animation,
-    // which the game data does not give them yet: they are not drawn.
+    const bool asSprite = ((m_State == PROJECTILE_FLYING || m_State == PROJECTILE_LYING) && row.ModelKind() == 1) ||
+                          (m_State == PROJECTILE_STUCK && row.RemainsKind() == 1);
+    if (asSprite && row.ModelId() != -1)
+        return RenderSprite(colour);
     return 0;
+}
+
+int32_t Projectile::RenderSprite(const Z_Color& colour)
+{
+    if (!RasterizerIsReady() || RastDrawIndexedTriList == nullptr)
+        return 0;
+    Z_Material* material = gMaterialManager.GetMaterialData(static_cast<uint32_t>(m_SpriteMaterial), 0);
+    if (material == nullptr)
+        return 0;
+    const uint32_t t = m_LastVisualUpdate;
+    if (!m_SpriteBound) {
+        // Bound on the first draw and started at the game time of the
+        // state it is in, so a frame shows the cell of its game time.
+        m_SpriteBound = 1;
+        m_SpriteAnimator.SetAnimation(&sSpriteCache, ProjectileManager::GetSpriteAnimation(m_Type));
+        m_SpriteAnimator.Start(m_StateTime);
+    }
+    m_SpriteAnimator.Update(t);
+    // The sprite's own rotation without the model's scale: its quad is the
+    // size on each edge. Its foot is at the projectile's point.
+    const float s = m_Size > 0.0f ? m_Size : 1.0f;
+    Z_Matrix m(m_VisualPosition, m_VisualOrientation);
+    m.m[14] += 0.5f * s;
+    RasterizerSetWorldMatrix(m);
+    m_SpriteQuad.SetSize(s, s);
+    m_SpriteQuad.SetColor(colour);
+    m_SpriteQuad.m_Material = material;
+    float u[4], v[4];
+    for (uint32_t i = 0; i < 4; ++i)
+        m_SpriteAnimator.GetCornerUV(i, &u[i], &v[i]);
+    m_SpriteQuad.SetTexCoords(Z_Vector2(u[2], v[2]), Z_Vector2(u[3], v[3]), Z_Vector2(u[0], v[0]),
+                              Z_Vector2(u[1], v[1]));
+    uint32_t oldSource = 0, oldDest = 0;
+    const uint32_t oldBlend = RastSetBlendMode(1, &oldSource, &oldDest, 5, 6);
+    const uint32_t oldZWrite = RastSetZWrite(0);
+    const uint32_t oldLighting = RastSetLighting(0, 0);
+    const uint32_t oldColourVertex = RastSetColorVertex(1);
+    // Both faces: the quad may be seen from behind (mode 2 lies flat).
+    const uint32_t oldCull = RastSetCullMode(1);
+    m_SpriteQuad.Draw();
+    RastSetCullMode(oldCull);
+    RastSetColorVertex(oldColourVertex);
+    RastSetLighting(oldLighting, 0);
+    RastSetZWrite(oldZWrite);
+    RastSetBlendMode(oldBlend, nullptr, nullptr, oldSource, oldDest);
+    ++sDrawnSprites;
+    return 1;
+}
+
+UVAnimationCache& ProjectileManager::GetSpriteCache()
+{
+    return sSpriteCache;
+}
+
+UVAnimationHandle ProjectileManager::GetSpriteAnimation(int32_t type)
+{
+    if (type < 0 || type >= PROJECTILE_TYPE_COUNT)
+        return nullptr;
+    if (!sSpriteTried[type]) {
+        sSpriteTried[type] = 1;
+        const auto* row = static_cast<const DatProjectilesRow*>(gDatLoader.FindRow(DAT_Projectiles, type));
+        if (row != nullptr && !row->c4.IsEmpty()) {
+            // The console's folder below the start-up folder.
+            Z_String path(Z_GetStartupDirectory());
+            path += u"\\Interface\\Uvas\\Console\\";
+            path += row->c4;
+            sSpriteAnimations[type] = UVAnimation::Load(sSpriteCache, path);
+        }
+    }
+    return sSpriteAnimations[type];
+}
+
+void ProjectileManager::ReleaseSpriteAnimations()
+{
+    for (int32_t i = 0; i < PROJECTILE_TYPE_COUNT; ++i) {
+        if (sSpriteAnimations[i] != nullptr)
+            sSpriteCache.Release(sSpriteAnimations[i]);
+        sSpriteAnimations[i] = nullptr;
+        sSpriteTried[i] = 0;
+    }
+}
+
+uint32_t ProjectileManager::GetDrawnSpriteCount()
+{
+    return sDrawnSprites;
 }
 
 void Projectile::SetDetailLevel(int32_t level)
@@ -253,6 +363,7 @@ void ProjectileManager::UpdateFrame(uint32_t now)
 void ProjectileManager::Draw()
 {
     sDrawnProjectiles = 0;
+    sDrawnSprites = 0;
     const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_PROJECTILE);
     if (seen == nullptr)
         return;

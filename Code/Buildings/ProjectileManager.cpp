@@ -153,6 +153,7 @@ void ProjectileManager::Shutdown()
         DestroyProjectile(&sPool[sHead]);
     delete[] sPool;
     sPool = nullptr;
+    ReleaseSpriteAnimations();
     sHead = sTail = kNone;
     sActiveCount = sFreeCount = sFreeFront = 0;
 }

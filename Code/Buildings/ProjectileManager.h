@@ -7,6 +7,8 @@
 #include <vector>
 
 class Projectile;
+class UVAnimationCache;
+typedef void* UVAnimationHandle;
 
 constexpr uint32_t PROJECTILE_POOL_CAPACITY = 1000;
 constexpr uint32_t PROJECTILE_PLAYER_LIMIT = 100;
@@ -33,6 +35,14 @@ public:
     static void Draw();
     // Projectiles drawn by the last Draw.
     static uint32_t GetDrawnCount();
+    // Of those, the sprites.
+    static uint32_t GetDrawnSpriteCount();
+    // The cell animation of a type's sprite ("Interface\uvas\Console\" and
+    // the row's file name), read on first use and kept until Shutdown; null
+    // without a name or file.
+    static UVAnimationHandle GetSpriteAnimation(int32_t type);
+    static UVAnimationCache& GetSpriteCache();
+    static void ReleaseSpriteAnimations();
     // flag 1 writes each flying or created projectile's sync record to the
     // game log; flag 0 returns the chained checksum of those records.
     static uint32_t LogSyncData(int32_t flag);

@@ -592,7 +592,10 @@ void VisualBuilding::DrawDockedUnits(int32_t pass, uint32_t t)
         const float alpha = std::clamp(static_cast<float>(static_cast<int32_t>(t - r.time)) / 1000.0f, 0.0f, 1.0f);
         if ((pass == 0) != (alpha >= 1.0f))
             continue;
-        Model* unit = VisualBuildingManager::GetUnitKindModel(r.kind);
+        // The building kind's shared dock model, else the unit's own.
+        Model* unit = VisualBuildingManager::GetDockModel(b->GetKind());
+        if (unit == nullptr)
+            unit = VisualBuildingManager::GetUnitKindModel(r.kind);
         Z_Vector place;
         if (unit == nullptr || !WorldModel::GetBonePosition(m_pModel, places[r.slot], place))
             continue;

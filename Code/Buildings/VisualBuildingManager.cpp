@@ -42,6 +42,9 @@ struct VisualState
     bool flagTried[4] = {false, false, false, false};
     // Unit kind -> its model (null: tried, none), for horses and docked units.
     std::map<int32_t, Model*> unitModels;
+    // The docked units' shared models of kinds 3 and 31.
+    Model* dockModels[2] = {};
+    bool dockModelTried[2] = {};
     std::vector<uint8_t> inView;
     int32_t detail = 0;
     uint32_t frameTime = 0;
@@ -179,6 +182,29 @@ Model* VisualBuildingManager::GetUnitKindModel(int32_t kind)
     return model;
 }
 
+namespace {
+// The docked units' models play this state's loop.
+constexpr int32_t kDockModelState = 10;
+}  // namespace
+
+Model* VisualBuildingManager::GetDockModel(int32_t buildingKind)
+{
+    const int32_t k = buildingKind == 3 ? 0 : (buildingKind == 31 ? 1 : -1);
+    if (k < 0)
+        return nullptr;
+    if (!sVisuals.dockModelTried[k]) {
+        sVisuals.dockModelTried[k] = true;
+        Model* model = gDatLoader.IsLoaded() ? WorldModel::Load(k == 0 ? 26 : 80) : nullptr;
+        if (model != nullptr && model->HasAnimation(kDockModelState)) {
+            model->SetAnimation(kDockModelState, 0, gGameClock.GetGameTime(), 0, 0, 0, 1, 0);
+            model->SetAnimationLoop(1, gGameClock.GetGameTime());
+            model->SetBlending(0);
+        }
+        sVisuals.dockModels[k] = model;
+    }
+    return sVisuals.dockModels[k];
+}
+
 void VisualBuildingManager::RenderFadingOccupants()
 {
     // Only the buildings with a horse or a docked unit to draw take the
@@ -257,6 +283,11 @@ void VisualBuildingManager::Shutdown()
     for (auto& [kind, model] : sVisuals.unitModels)
         WorldModel::Free(model);
     sVisuals.unitModels.clear();
+    for (int32_t k = 0; k < 2; ++k) {
+        WorldModel::Free(sVisuals.dockModels[k]);
+        sVisuals.dockModels[k] = nullptr;
+        sVisuals.dockModelTried[k] = false;
+    }
     sVisuals.pool.reset();
     sVisuals.active.clear();
     sVisuals.free.clear();
@@ -367,13 +398,14 @@ void VisualBuildingManager::UpdateAll(uint32_t time)
         return;
     sVisuals.frameTime = time;
     InstallInViewHandlers();
-    // The docks' summon debris is drawn with the buildings.
-    DockingManager::UpdateFrame(time);
     // An update may destroy its visual: walk a copy of the list.
     const std::vector<VisualBuilding*> list = sVisuals.active;
     for (VisualBuilding* v : list)
         if (!v->IsFree())
             v->Update(time);
+    // The docks' summon debris and their full look, over what the visuals'
+    // own update chose.
+    DockingManager::UpdateFrame(time);
 }
 
 uint32_t VisualBuildingManager::GetFrameTime()

@@ -59,6 +59,11 @@ public:
     // until Shutdown; null when the kind has none or models are not
     // available.
     static Model* GetUnitKindModel(int32_t kind);
+    // The shared model of the units docked in a building of the kind: kind
+    // 3 the Models row 26, kind 31 the row 80, in the loop of its state 10;
+    // loaded on first use, kept until Shutdown. Null for other kinds or
+    // when it does not load (the units are then drawn with their own model).
+    static Model* GetDockModel(int32_t buildingKind);
     // Draws the fading horses and docked units of every visual in view
     // (the blended pass).
     static void RenderFadingOccupants();

@@ -7,13 +7,16 @@
 #include "Units/DockingManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <vector>
 
 #include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
+#include "Buildings/BuildingGeometry.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/SerpentManager.h"
+#include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
@@ -26,13 +29,16 @@
 #include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "models/Model.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
 
-// The creature a release summons, and how long a clan-0 summon takes.
+// The creature a clan-0 release summons, and how long it takes. Other
+// clans' docks summon the magic kind their row names in its batch-time
+// column (a dock that summons makes no batch).
 constexpr int32_t kSummonedKind = 29;
 constexpr uint32_t kSummonDelayMs = 1700;
 constexpr uint32_t kSummonRecords = 8;
@@ -44,6 +50,13 @@ constexpr uint32_t kDebrisPoints = 32;
 constexpr uint32_t kDebrisStones = 8;
 constexpr uint32_t kDebrisSpreadMs = 2000;
 constexpr int32_t kDebrisStoneEffect = 132, kDebrisDustEffect = 356, kSummonSound = 224;
+
+// A clan-0 dock that fills: its model shows the parts of group 1 instead of
+// those of group 2 and hides its dock effects (effect group 2); sound event 2
+// plays and effect 357 rises from each of its stone-particle bones.
+constexpr uint32_t kFullPartGroup = 1, kIdlePartGroup = 2, kDockEffectGroup = 2;
+constexpr int32_t kFullDockSound = 2, kFullDockEffect = 357;
+constexpr int32_t kStoneParticleBones = 6;
 
 struct PendingSummon
 {
@@ -91,10 +104,46 @@ int32_t FindRecord(const Building* b, uint32_t n)
     return -1;
 }
 
+// The full or the normal look of a dock's model: the idle parts are the
+// entry's own (the entry's list shows them), the full ones are forced on.
+void SetDockLook(Model* m, bool full)
+{
+    if (m == nullptr)
+        return;
+    m->SetPartGroupVisible(0, kIdlePartGroup, full ? 0 : 1);
+    m->SetPartGroupVisible(1, kFullPartGroup, full ? 1 : 0);
+    m->SetEffectGroupVisible(0, kDockEffectGroup, full ? 0 : 1);
+}
+
+void SetDockLooks(Building* b, bool full)
+{
+    SetDockLook(b->m_pModel, full);
+    if (b->m_pVisual != nullptr)
+        SetDockLook(b->m_pVisual->GetModel(), full);
+}
+
+void OnClan0DockFull(Building* b)
+{
+    SetDockLooks(b, true);
+    const float place[3] = {b->m_Position.x, b->m_Position.y, b->m_Position.z};
+    SoundEventTable::PlayEventAt(kFullDockSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    for (int32_t k = 0; k < kStoneParticleBones; ++k) {
+        char bone[40];
+        snprintf(bone, sizeof bone, "Bone_Emmiter_StoneParticle%02d", k);
+        Z_Vector at;
+        if (!BuildingGeometry::GetNamedPoint(b, bone, at))
+            continue;
+        if (Effect* e = EffectManager::SpawnEffect(kFullDockEffect, nullptr))
+            e->SetPosition(at);
+    }
+}
+
 void AfterRemoval(Building* b)
 {
     if (DockingManager::CountDocked(b) == 0)
         b->m_DockEffects = 0;
+    if (b->GetClan() == 0 && !DockingManager::IsAtCapacity(b))
+        SetDockLooks(b, false);
 }
 
 Z_Quaternion TurnedAway(const Z_Quaternion& q)
@@ -170,14 +219,21 @@ void DockingManager::Init()
 
 void DockingManager::UpdateFrame(uint32_t drawTime)
 {
+    // A clan-0 dock's visual shows its full look while the local player
+    // sees it full.
+    for (const DockedRecord& r : sRecords) {
+        Building* b = r.building;
+        if (b != nullptr && b->GetClan() == 0 && b->m_pVisual != nullptr)
+            SetDockLook(b->m_pVisual->GetModel(), b->m_pVisual->IsVisibleToLocal() && IsAtCapacity(b));
+    }
     for (auto& points : sDebris)
         for (uint32_t i = 0; i < kDebrisPoints; ++i) {
             SummonDebris& d = points[i];
             if (!d.pending || static_cast<int32_t>(drawTime - d.due) < 0)
                 continue;
             d.pending = 0;
-            if (Effect* e = EffectManager::SpawnEffect(i < kDebrisStones ? kDebrisStoneEffect : kDebrisDustEffect,
-                                                       nullptr))
+            if (Effect* e =
+                    EffectManager::SpawnEffect(i < kDebrisStones ? kDebrisStoneEffect : kDebrisDustEffect, nullptr))
                 e->SetPosition(d.at);
         }
 }
@@ -201,6 +257,13 @@ int32_t DockingManager::GetCapacity(const Building* b)
     if (b == nullptr || b->GetRow() == nullptr)
         return 0;
     return b->GetRow()->batchSize > 0 ? b->GetRow()->batchSize : 0;
+}
+
+int32_t DockingManager::GetSummonedKind(const Building* b)
+{
+    if (b == nullptr || b->GetRow() == nullptr)
+        return -1;
+    return b->GetClan() == 0 ? kSummonedKind : b->GetRow()->batchTime;
 }
 
 int32_t DockingManager::IsAtCapacity(const Building* b)
@@ -273,6 +336,8 @@ int32_t DockingManager::Dock(Building* b, Unit* u)
     sRecords.push_back(r);
     SelectionManager::RemoveFromAllPlayerSelections(u);
     b->m_DockEffects = 1;
+    if (b->GetClan() == 0 && IsAtCapacity(b))
+        OnClan0DockFull(b);
     return 1;
 }
 
@@ -339,7 +404,7 @@ int32_t DockingManager::TryRelease(Building* b, const Z_Vector* point)
     if (b->GetClan() == 0)
         StartSummon(b->GetOwner(), at, facing, gGameClock.GetGameTime());
     else
-        CreateCreature(kSummonedKind, b->GetOwner(), at, facing);
+        CreateCreature(GetSummonedKind(b), b->GetOwner(), at, facing);
     return 1;
 }
 
@@ -402,6 +467,10 @@ void DockingManager::ClearRecords()
 void DockingManager::AppendRecord(const DockedRecord& record)
 {
     sRecords.push_back(record);
-    if (record.building != nullptr)
+    if (record.building != nullptr) {
         record.building->m_DockEffects = 1;
+        // A saved full clan-0 dock shows its full look again (no dust, no sound).
+        if (record.building->GetClan() == 0 && IsAtCapacity(record.building))
+            SetDockLooks(record.building, true);
+    }
 }

@@ -63,6 +63,10 @@ public:
     static int32_t Launch(Building* building, const Z_Vector& point) { return TryRelease(building, &point); }
 
     static int32_t GetCapacity(const Building* building);
+    // The magic kind a release of the building summons: kind 29 for a
+    // clan-0 building (after its delay), else the kind its row names (the
+    // batch-time column of a dock that makes no batch).
+    static int32_t GetSummonedKind(const Building* building);
     static int32_t IsAtCapacity(const Building* building);
     // The release test: at capacity, and for kind 31 no serpent leader of
     // the owner, for kind 3 the owner's points at least the summon's price.

@@ -29,6 +29,11 @@ namespace {
 
 // Words of the building orders.
 constexpr uint32_t kBuildingWord = 20, kTraineeValueWord = 24;
+// While a unit walks into a watchtower (state 12): its height at the last
+// step and the steps taken, so that a walk-in clip that does not lift it to
+// the entrance foot (lower ground, a clip without a rise) ends when the
+// height stops rising.
+constexpr uint32_t kWalkInHeightWord = 28, kWalkInStepsWord = 32;
 constexpr uint32_t kTeleportDestWord = 20, kTeleportSourceWord = 24, kTeleportModeWord = 28;
 constexpr uint32_t kFallBaseWord = 20, kFallModeWord = 24;
 constexpr uint16_t kNoBuilding = 0xFFFF;
@@ -373,6 +378,8 @@ void EnterTowerFromOutside(Unit* u, Order* o, Building* tower)
         u->m_Position = Z_Vector(at.x, at.y, u->m_Position.z);
         u->FacePoint(tower->m_Position.x, tower->m_Position.y, 0);
         RequestBuildingState(u, kStateWalkIn);
+        o->SetFloat(kWalkInHeightWord, u->m_Position.z);
+        o->SetInt(kWalkInStepsWord, 0);
         return;
     }
     const Z_Vector door = BuildingPoint(tower, kDoor);
@@ -414,7 +421,11 @@ void StepEnterWatchtowerOrder(Unit* u, uint32_t now)
     const Z_Vector foot = BuildingPoint(tower, kEntranceFoot);
     const int32_t state = u->GetAnimation();
     if (state == kStateWalkIn) {
-        if (u->m_Position.z >= foot.z) {
+        const int32_t steps = o->GetInt(kWalkInStepsWord);
+        const bool stalled = steps > 0 && u->m_Position.z <= o->GetFloat(kWalkInHeightWord);
+        o->SetFloat(kWalkInHeightWord, u->m_Position.z);
+        o->SetInt(kWalkInStepsWord, steps + 1);
+        if (u->m_Position.z >= foot.z || stalled) {
             u->m_TowerClimbing = 1;
             RequestBuildingState(u, kStateClimb);
             u->m_Position.z = foot.z;

@@ -1,7 +1,7 @@
 // BuildingDemo: buildings and projectiles drawn through the game's own world
 // pass on a small level of its own, written as PNG files and, given a folder
 // of reference images, compared with them (each channel within 8, at most
-// 1% of the pixels off). Three frames:
+// 1% of the pixels off). Six frames:
 //
 //   buildings.png   a hut at its three construction stages, a burning
 //                   hut at its worst damage, a layered hut of clan 5, and
@@ -11,8 +11,12 @@
 //   projectiles.png arrows in flight, arrows stuck in the ground and a
 //                   float bobbing on the pond;
 //   occupants.png   a stable with two horses at rest and a third fading in,
-//                   and a dock with two soldiers settled and a third
-//                   arriving.
+//                   and a dock with two units settled and a third
+//                   arriving (drawn with the dock's own model);
+//   dock_full.png   the same dock full: its ring of standing stones
+//                   instead of its banner;
+//   sprites.png     the game's own sprite projectiles: arrows in flight and
+//                   stuck in the ground, bolts, a fire pot and stones.
 //
 // The game folder is the built one, with the demo's own game data (the
 // shipped tables plus two projectile rows with a model) and its level.
@@ -28,7 +32,6 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
-#include "gui/Z_Screen.h"
 #include "Models/TeamColors.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
@@ -53,6 +56,7 @@
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_Screen.h"
 #include "z_standard/Z_File.h"
 
 #include <cstdio>
@@ -278,6 +282,21 @@ struct Demo
         RenderPasses::SetFrameCapture(nullptr, nullptr);
         return capture.ok;
     }
+    // The frame drawn again now (after the caller took something away):
+    // the pixels that differ from `with`, printed under the name; false
+    // when the frame fails.
+    bool PixelsGone(const Image& with, float x, float y, float distance, float pitch, const char* name,
+                    uint32_t* off)
+    {
+        Image without;
+        if (!Draw(game.GetNow(), x, y, distance, pitch, 0.0f, &without)) {
+            fprintf(stderr, "BuildingDemo: the %s frame without them failed\n", name);
+            return false;
+        }
+        *off = DemoImage::PixelsOff(with, without);
+        printf("%s: %u pixels are theirs\n", name, *off);
+        return true;
+    }
 };
 
 int Compare(const std::string& name, const Image& image, const std::string& outDir, const std::string& reference)
@@ -481,15 +500,82 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     for (BuildingStableSlot& slot : stable->m_StableSlots)
         slot = BuildingStableSlot();
     DockingManager::RemoveAllDocked(dock);
-    Image empty;
-    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &empty)) {
-        fprintf(stderr, "BuildingDemo: the empty fourth frame failed\n");
+    uint32_t shown = 0;
+    if (!demo.PixelsGone(image, 65.5f, 43.0f, 18.0f, 0.9f, "occupants", &shown))
         return 1;
-    }
-    const uint32_t shown = DemoImage::PixelsOff(image, empty);
-    printf("occupants: %u pixels are theirs\n", shown);
     if (shown < 200) {
         fprintf(stderr, "BuildingDemo: the stable's horses and the dock's units did not show\n");
+        result = 1;
+    }
+
+    // Frame 5: the dock full. Its ring of stones shows instead of its banner
+    // (a clan-0 dock is let go only by its owner's command: it stays full).
+    demo.Turns(2);
+    for (int i = 0; i < 4; ++i)
+        if (!dockSoldier()) {
+            fprintf(stderr, "BuildingDemo: the dock did not fill\n");
+            return 1;
+        }
+    demo.Turns(15);
+    Image full;
+    if (!demo.Draw(demo.game.GetNow(), 65.5f, 43.0f, 18.0f, 0.9f, 0.0f, &full)) {
+        fprintf(stderr, "BuildingDemo: the fifth frame failed\n");
+        return 1;
+    }
+    printf("dock_full: %u units in the dock\n", DockingManager::CountDocked(dock));
+    result |= Compare("dock_full.png", full, outDir, reference);
+    DockingManager::RemoveAllDocked(dock);
+    uint32_t fullLook = 0;
+    if (!demo.PixelsGone(full, 65.5f, 43.0f, 18.0f, 0.9f, "dock_full", &fullLook))
+        return 1;
+    if (fullLook < 300) {
+        fprintf(stderr, "BuildingDemo: the full dock did not show its look\n");
+        result = 1;
+    }
+
+    // Frame 6: the game's own sprite rows beside three huts that see them:
+    // arrows (row 0) stuck in the ground and a second volley in flight,
+    // bolts (1), a fire pot (3) and stones (4).
+    for (float x : {30.0f, 38.0f, 46.0f}) {
+        Building* field = Place(6, 0, 1, x, 59.5f);
+        if (field == nullptr) {
+            fprintf(stderr, "BuildingDemo: a hut by the field was not placed\n");
+            return 1;
+        }
+        field->SetHealthPct(100 << 16);
+    }
+    for (int i = 0; i < 4; ++i)
+        shoot(0, Z_Vector(30.0f, 50.0f + 1.5f * i, 4.0f), Z_Vector(38.0f + 0.8f * i, 52.0f + 1.5f * i, 2.0f));
+    demo.Turns(30);
+    for (int i = 0; i < 3; ++i)
+        shoot(0, Z_Vector(28.0f, 51.0f + 2.0f * i, 5.0f), Z_Vector(44.0f, 51.0f + 2.0f * i, 2.0f));
+    shoot(1, Z_Vector(30.0f, 58.0f, 4.0f), Z_Vector(46.0f, 59.0f, 3.0f));
+    shoot(1, Z_Vector(31.0f, 49.0f, 4.0f), Z_Vector(46.0f, 49.0f, 3.0f));
+    shoot(3, Z_Vector(32.0f, 55.0f, 4.0f), Z_Vector(41.0f, 55.0f, 2.0f));
+    shoot(4, Z_Vector(33.0f, 53.0f, 4.0f), Z_Vector(41.0f, 50.0f, 2.0f));
+    shoot(4, Z_Vector(33.0f, 57.0f, 4.0f), Z_Vector(40.0f, 58.0f, 2.0f));
+    demo.Turns(3);
+    Image sprites;
+    if (!demo.Draw(demo.game.GetNow(), 38.0f, 52.0f, 16.0f, 0.9f, 0.0f, &sprites)) {
+        fprintf(stderr, "BuildingDemo: the sixth frame failed\n");
+        return 1;
+    }
+    const uint32_t spritesDrawn = ProjectileManager::GetDrawnSpriteCount();
+    printf("sprites: %u live, %u drawn, %u as sprites\n", ProjectileManager::GetActiveCount(),
+           ProjectileManager::GetDrawnCount(), spritesDrawn);
+    for (uint32_t i = 0; i < ProjectileManager::GetActiveCount(); ++i) {
+        const Projectile* p = ProjectileManager::GetActive(i);
+        printf("  type %d state %d at %.2f %.2f %.2f\n", p->m_Type, p->m_State, p->m_VisualPosition.x,
+               p->m_VisualPosition.y, p->m_VisualPosition.z);
+    }
+    result |= Compare("sprites.png", sprites, outDir, reference);
+    // The same frame without them: they must have shown.
+    ProjectileManager::Reset();
+    uint32_t spritePixels = 0;
+    if (!demo.PixelsGone(sprites, 38.0f, 52.0f, 16.0f, 0.9f, "sprites", &spritePixels))
+        return 1;
+    if (spritesDrawn < 8 || spritePixels < 120) {
+        fprintf(stderr, "BuildingDemo: the sprite projectiles did not show\n");
         result = 1;
     }
 

@@ -26,6 +26,7 @@
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/SelectionManager.h"
+#include "Models/MaterialManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -634,6 +635,9 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             *error = "cannot allocate the magic objects";
         return false;
     }
+    // The materials the game data names (sprites, decals), as the start-up
+    // hands them the game data.
+    gMaterialManager.SetGameData(&gDatLoader);
     // Drawn runs give buildings their visuals (as the game does).
     if ((options.hasView || options.detail > 0) && !VisualBuildingManager::Init()) {
         if (error)
@@ -819,6 +823,8 @@ void HeadlessGame::StopModels()
     StaticObjectManager::Destroy();
     MagicObjectManager::Shutdown();
     ProjectileManager::Shutdown();
+    gMaterialManager.ReleaseAll();
+    gMaterialManager.SetGameData(nullptr);
     ObjectManager::Shutdown();
     GameModels::Shutdown();
     m_StartedModels = false;

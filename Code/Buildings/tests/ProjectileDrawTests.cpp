@@ -3,13 +3,21 @@
 // opacity; and nothing the game turn reads changes.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "Buildings/Building.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Data/DatLoader.h"
 #include "ProjectileTestGame.h"
+#include "Shell/GlobalObjects.h"
 #include "Units/Unit.h"
+#include "models/UVAnimation.h"
 
 namespace {
 
@@ -71,9 +79,10 @@ TEST_F(ProjectileDrawTest, AStuckArrowMovesWithWhatItStruckAndSitsFurtherBackInA
 
 TEST_F(ProjectileDrawTest, ARowWithoutFacesShowsOnlyItsSpinWhateverItsFlight)
 {
-    Projectile* p = ProjectileTestGame::Shoot(0, 0, Z_Vector(10, 10, 12), Z_Vector(40, 40, 10));
+    // Row 18 gives nothing of its own: it does not face.
+    Projectile* p = ProjectileTestGame::Shoot(18, 0, Z_Vector(10, 10, 12), Z_Vector(40, 40, 10));
     ASSERT_NE(p, nullptr);
-    ASSERT_EQ(p->m_pRow->c25, 0);  // the arrow row does not face
+    ASSERT_EQ(p->m_pRow->c25, 0);
     p->m_VisualSpin.SetAxisAngleDegrees(Z_Vector(1.0f, 0.0f, 0.0f), 30.0f);
     for (const Z_Vector& v : {Z_Vector(1, 0, 0), Z_Vector(0, 5, -2), Z_Vector(-3, 1, 4)}) {
         p->m_VisualVelocity = v;
@@ -82,6 +91,64 @@ TEST_F(ProjectileDrawTest, ARowWithoutFacesShowsOnlyItsSpinWhateverItsFlight)
         EXPECT_NEAR(p->m_VisualOrientation.x, p->m_VisualSpin.x, 1e-6f);
         EXPECT_NEAR(p->m_VisualOrientation.w, p->m_VisualSpin.w, 1e-6f);
     }
+}
+
+TEST_F(ProjectileDrawTest, AFacingSpriteAtRestStillGetsAWholeOrientation)
+{
+    // A stone at rest has no flight to lie along: it turns as if it flew
+    // up, and its axes stay whole (no division by a zero flight).
+    struct Case
+    {
+        int32_t type, mode;
+    };
+    const Case cases[] = {{4, 0}, {0, 1}};
+    Projectile::SetDrawEye(Z_Vector(20.0f, -10.0f, 30.0f));
+    for (const Case& c : cases) {
+        Projectile* p = ProjectileTestGame::Shoot(c.type, 0, Z_Vector(10, 10, 12), Z_Vector(20, 20, 10));
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(p->m_pRow->c25, 1);
+        ASSERT_EQ(p->m_pRow->c9, c.mode);
+        p->m_VisualVelocity = Z_Vector();
+        p->m_VisualSpin = Z_Quaternion();
+        p->m_VisualSpin.SetAxisAngleDegrees(Z_Vector(0.0f, 0.0f, 1.0f), 0.0f);
+        Z_Matrix m;
+        ASSERT_TRUE(p->OrientByMode(m)) << c.type;
+        const Z_Quaternion& q = p->m_VisualOrientation;
+        const float norm = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+        EXPECT_TRUE(std::isfinite(norm)) << c.type;
+        EXPECT_NEAR(norm, 1.0f, 1e-3f) << c.type;
+    }
+}
+
+TEST(ProjectileSpriteDataTest, EveryShippedSpriteRowNamesACellAnimationAndATextureTheGameFolderHas)
+{
+    // The game's own data and folder.
+    const std::string game = OT_GAME_DIR;
+    ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+    int32_t sprites = 0;
+    for (int32_t type = 0; type < PROJECTILE_TYPE_COUNT; ++type) {
+        const auto* row = static_cast<const DatProjectilesRow*>(gDatLoader.FindRow(DAT_Projectiles, type));
+        if (row == nullptr || row->c2 != 1 || row->c3 == -1)
+            continue;
+        ++sprites;
+        SCOPED_TRACE(type);
+        const std::string uva = game + "/Interface/Uvas/Console/" + row->c4.GetNarrow();
+        std::ifstream in(uva, std::ios::binary);
+        ASSERT_TRUE(in.good()) << uva;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        UVAnimation cells;
+        Z_String texture;
+        EXPECT_EQ(UVAnimation::Parse(bytes.data(), static_cast<uint32_t>(bytes.size()), cells, texture), 1) << uva;
+        for (const int32_t material : {row->c3, row->c13 == 1 ? row->c14 : row->c3}) {
+            const auto* m = static_cast<const DatMaterialsRow*>(gDatLoader.FindRow(DAT_Materials, material));
+            ASSERT_NE(m, nullptr) << material;
+            const std::string file = game + "/Textures/" + m->c1.GetNarrow() + "/" + m->c2.GetNarrow();
+            EXPECT_TRUE(std::ifstream(file).good()) << file;
+        }
+    }
+    // Arrows, bolts, stones, pots, shards, puffs, floats, runners, embers.
+    EXPECT_GE(sprites, 20);
+    gDatLoader.Free();
 }
 
 TEST_F(ProjectileDrawTest, TheFogHidesProjectilesBelowHalfVisibility)

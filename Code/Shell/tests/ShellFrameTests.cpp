@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <string>
 
+#include "Buildings/MagicObjectManager.h"
+#include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -525,6 +527,21 @@ TEST_F(ShellStartUpTest, AllSevenArchivesMountAndShutdownTwiceIsSafe)
     EXPECT_EQ(Z_GetFirstMountedArchive(), nullptr);
     // Each shut-down releases the ToolScript executor, which is safe when empty.
     EXPECT_EQ(ToolScriptExecutor_GetShutdownCount(), releases + 2);
+}
+
+TEST_F(ShellStartUpTest, TheGameSystemsBringUpTheMagicObjectsSoAWardStoneCanBeMade)
+{
+    // Ward stones are magic objects (ability 25 makes kind 1): without the
+    // pool the game's start-up brings up, none could ever be made.
+    ASSERT_TRUE(gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")));
+    ASSERT_EQ(MagicObjectManager::CanCreate(0, 1), 0);
+    ASSERT_EQ(InitGameSystems(nullptr), 1);
+    EXPECT_EQ(MagicObjectManager::CanCreate(0, 1), 1);
+    ASSERT_NE(MagicObjectManager::CreateMagicObject(1, 0, Z_Matrix(Z_Vector(10.0f, 10.0f, 0.0f)), -1), nullptr);
+    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(0), 1u);
+    ShutdownGame();
+    EXPECT_EQ(MagicObjectManager::CanCreate(0, 1), 0);
+    gDatLoader.Free();
 }
 
 TEST_F(ShellStartUpTest, FirstMissingArchiveQueuesItsCode)

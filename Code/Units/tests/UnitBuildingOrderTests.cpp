@@ -4,16 +4,21 @@
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/MagicObject.h"
+#include "Buildings/MagicObjectManager.h"
 #include "Shell/GameClock.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Tools/ModelWriter/ModelText.h"
 #include "Units/DockingManager.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
+#include "models/Model.h"
 
 namespace {
 
@@ -27,7 +32,13 @@ protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
         sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n"
-                                     "row 7 C70=3 C74=2 C76=-1\n";
+                                     "row 7 C70=3 C74=2 C76=-1\n"
+                                     // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
+                                     // of two with a model of its own (two looks, stone bones).
+                                     "row 44 C14=2 C70=3 C74=2 C76=-1 C75=5\nrow 8 C2=2 C70=3 C74=2 C76=-1\n";
+        sources["Data_MagicObjects"] += "default C2=-1 C12=-1 C13=-1 C15=-1\nrow 5 C4=100\nrow 29 C4=400\n";
+        sources["Data_Models"] += "row 2 C1=\"dockfill.mdl\"\n";
+        sources["Data_Effects"] += TestEffectRows({357});
     }
     void SetUp() override
     {
@@ -60,6 +71,13 @@ protected:
         Z_Vector door;
         EXPECT_EQ(b->GetHardpointPosition(15, door), 1);
         return door;
+    }
+    // One 100 ms game turn of the docking manager (real: the fake clock).
+    static void DockingTurn(uint32_t& real)
+    {
+        real += 100;
+        gGameClock.Tick(real, 100);
+        DockingManager::Update(gGameClock.GetGameTime());
     }
     // Runs the current order's step of the unit turn by turn (100 ms) until
     // the stack no longer holds the kind or the turns run out.
@@ -180,11 +198,7 @@ TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter
     // Kind 7: a clan-0 dock of two that summons instead of training.
     gGameClock.Reset();
     uint32_t real = 1000;
-    auto turn = [&] {
-        real += 100;
-        gGameClock.Tick(real, 100);
-        DockingManager::Update(gGameClock.GetGameTime());
-    };
+    auto turn = [&] { DockingTurn(real); };
     turn();
     Building* dock = Place(7, 60, 60);
     const Z_Vector door = Door(dock);
@@ -214,6 +228,87 @@ TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter
     gGameClock.Reset();
 }
 
+TEST_F(UnitBuildingOrderTest, AReleaseSummonsItsClansKindAtTheDoorFacingAwayFromTheBuilding)
+{
+    // A clan-0 dock's creature is kind 29 and comes 1.7 s after the release;
+    // another clan's is the kind its row names, at once.
+    struct Case
+    {
+        int32_t dockKind, summoned;
+        uint32_t delay;
+    };
+    const Case cases[] = {{7, 29, 1700}, {44, 5, 0}};
+    ASSERT_EQ(MagicObjectManager::Init(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dockKind);
+        MagicObjectManager::Reset();
+        gGameClock.Reset();
+        uint32_t real = 1000;
+        auto turn = [&] { DockingTurn(real); };
+        turn();
+        Building* dock = Place(c.dockKind, 60, 60);
+        EXPECT_EQ(DockingManager::GetSummonedKind(dock), c.summoned);
+        const Z_Vector door = Door(dock);
+        for (int i = 0; i < 2; ++i)
+            ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1);
+        turn();
+        const uint32_t released = gGameClock.GetGameTime();
+        ASSERT_EQ(DockingManager::CountDocked(dock), 0u);
+        while (MagicObjectManager::GetPlayerObjectCount(0) == 0 && gGameClock.GetGameTime() < released + 3000)
+            turn();
+        EXPECT_EQ(gGameClock.GetGameTime() - released, c.delay);
+        ASSERT_EQ(MagicObjectManager::GetPlayerObjectCount(0), 1u);
+        const auto* m = static_cast<MagicObject*>(MagicObjectManager::GetPlayerObject(0, 0));
+        EXPECT_EQ(m->GetKind(), c.summoned);
+        EXPECT_NEAR(m->m_Position.x, door.x, 0.01f);
+        EXPECT_NEAR(m->m_Position.y, door.y, 0.01f);
+        Z_Vector ahead(0.0f, 1.0f, 0.0f), away(0.0f, 1.0f, 0.0f);
+        dock->m_Orientation.Rotate(ahead);
+        m->m_Orientation.Rotate(away);
+        EXPECT_NEAR(ahead.x * away.x + ahead.y * away.y, -1.0f, 0.01f);
+        BuildingManager::DestroyBuilding(dock);
+    }
+    MagicObjectManager::Shutdown();
+    gGameClock.Reset();
+}
+
+TEST_F(UnitBuildingOrderTest, AClan0DockThatFillsShowsItsFullLookAndRaisesDustFromItsStoneBones)
+{
+    // Four of the six stone bones exist; child 0 is the waiting look (part
+    // group 2), child 1 the full look (group 1).
+    const char* const kDockModel = "model dockfill version 302 group 7\n"
+                                   "bone Root - 0 0 0\nbone Door Root 0 -3 0 flags 0x8000\n"
+                                   "bone Dock0 Root -1 -2 0 flags 0x80\nbone Dock1 Root 1 -2 0 flags 0x80\n"
+                                   "bone Bone_Emmiter_StoneParticle00 Root 1 1 2\n"
+                                   "bone Bone_Emmiter_StoneParticle02 Root -1 1 2\n"
+                                   "bone Bone_Emmiter_StoneParticle03 Root -1 -1 2\n"
+                                   "bone Bone_Emmiter_StoneParticle05 Root 1 -1 2\n"
+                                   "clip Hold 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                                   "mesh dockfill\nbox -2 -2 0 2 2 2 bone Root\n"
+                                   "state Construction\nentry clip Hold children 0\n"
+                                   "state Standing\nentry clip Hold children 0\n"
+                                   "state Ruin\nentry clip Hold children\n"
+                                   "child actor.mdl bone Root groups 2\nchild actor.mdl bone Root groups 1\n";
+    ModelProject project;
+    std::string error;
+    ASSERT_TRUE(ParseModelText(kDockModel, project, error) && WriteModelFiles(project, ModelFolder(), error)) << error;
+    Building* dock = Place(8, 60, 60);
+    ASSERT_NE(dock->m_pModel, nullptr);
+    const Model* m = dock->m_pModel;
+    const Z_Vector door = Door(dock);
+    ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1);
+    EXPECT_FALSE(m->IsPartVisible(1));  // one of two: not full yet
+    const uint32_t effects = EffectManager::GetActiveCount();
+    ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1);
+    EXPECT_FALSE(m->IsPartVisible(0));
+    EXPECT_TRUE(m->IsPartVisible(1));
+    EXPECT_EQ(EffectManager::GetActiveCount(), effects + 4);  // one at each stone bone there is
+    // Let out again: the waiting look comes back.
+    ASSERT_NE(DockingManager::UndockUnit(dock, 0), nullptr);
+    EXPECT_TRUE(m->IsPartVisible(0));
+    EXPECT_FALSE(m->IsPartVisible(1));
+}
+
 TEST_F(UnitBuildingOrderTest, AUnitClimbsATowerWhichThenSeesFromItsRangeAndComesDownAgain)
 {
     Building* tower = Place(kTower, 60, 60);
@@ -241,6 +336,24 @@ TEST_F(UnitBuildingOrderTest, AUnitClimbsATowerWhichThenSeesFromItsRangeAndComes
     EXPECT_EQ(u->m_InBuilding, 0);
     EXPECT_EQ(tower->GetGarrison(), nullptr);
     EXPECT_NEAR(u->m_Position.z, u->GetGroundOffset(), 1e-4f);
+}
+
+TEST_F(UnitBuildingOrderTest, AUnitWhoseWalkInDoesNotLiftItToTheFootStillClimbs)
+{
+    // The unit stands a little below the entrance foot (lower ground) and
+    // its walk-in clip has no rise: it climbs once its height stops rising.
+    Building* tower = Place(kTower, 60, 60);
+    const Z_Vector door = Door(tower);
+    Unit* u = Spawn(kActorArcher, door.x, door.y);
+    ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_ENTER_WATCHTOWER, tower), 1), 1);
+    Step(u, 100);
+    ASSERT_EQ(u->GetAnimation(), 12);
+    Z_Vector foot;
+    ASSERT_EQ(tower->GetHardpointPosition(7, foot), 1);
+    u->m_Position.z = foot.z - 0.011f;
+    RunWhile(u, ORDER_ENTER_WATCHTOWER, 100, 60);
+    ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_STAY_IN_BUILDING);
+    EXPECT_EQ(u->m_TowerOnTop, 1);
 }
 
 TEST_F(UnitBuildingOrderTest, AnOccupiedTowerMakesAClan2VisitorWaitAndSendsOthersAway)

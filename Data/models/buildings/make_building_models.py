@@ -20,8 +20,15 @@ Every model follows the buildings' conventions:
   - attachment groups: 0 drawing box, 1 secondary radius, 2 pick box,
     4 collision boxes, 6 footprint;
   - effects: the storm hall's effect of group 2 (its dock effects) sits on
-    the bone StormEye, where the lightning of its running batch strikes.
+    the bone StormEye, where the lightning of its running batch strikes;
+  - the clan-0 dock's two looks: its banner (child bld_dock_banner, part
+    group 2) while it waits for units, the ring of six standing stones
+    (child bld_dock_stones, part group 1) once it is full, when the stones'
+    dust rises from its bones Bone_Emmiter_StoneParticle00..05 (one at each
+    stone's top). The entries list the banner only: the full look forces
+    the stones on.
 """
+import math
 import os
 import struct
 import zlib
@@ -36,7 +43,7 @@ KINDS = {
     38: (69, 3, "housing"), 39: (70, 3, "tower"), 40: (71, 3, "well"),
     43: (72, 2, "crypt"), 45: (73, 2, "keep"), 46: (74, 2, "hut"), 47: (75, 2, "hall"),
     49: (76, 2, "stable"), 50: (77, 2, "housing"), 52: (78, 2, "storm"), 53: (79, 2, "tower"),
-    54: (80, 2, "well"),
+    54: (88, 2, "well"),
     58: (81, 5, "keep"), 59: (82, 5, "hut"), 60: (83, 5, "hall"), 64: (84, 5, "housing"),
     66: (85, 5, "tower"), 67: (86, 5, "well"), 68: (87, 5, "creature"),
 }
@@ -149,6 +156,13 @@ def model_text(kind, model_id, clan, role):
     if role in ("dock", "storm"):
         for k in range(4):
             lines.append(f"bone Dock{k} Root {-1.2 + k * 0.8:.2f} {-hy - 0.8:.2f} 0 flags 0x80")
+    if role == "dock":
+        # The standing stones of the full look, in a ring on the roof.
+        lines.append(f"bone StoneRing Root 0 0 {h:.2f}")
+        for k in range(6):
+            a = math.radians(60 * k + 30)
+            lines.append(f"bone Bone_Emmiter_StoneParticle{k:02d} Root {1.5 * math.cos(a):.2f} "
+                         f"{1.5 * math.sin(a):.2f} {h + 1.3:.2f}")
     if role == "storm":
         # Where the storm of a running batch strikes (its dock effect).
         lines.append(f"bone StormEye Root 0 0 {top + 0.5:.2f}")
@@ -198,13 +212,14 @@ def model_text(kind, model_id, clan, role):
     lines.append(f"box {-hx:.2f} {-hy:.2f} 0.2 {-hx + 0.3:.2f} {hy:.2f} {h * 0.4:.2f}")
     lines.append(f"box {-hx:.2f} {hy - 0.3:.2f} 0.2 {hx * 0.2:.2f} {hy:.2f} {h * 0.3:.2f}")
     lines.append(f"sphere {hx * 0.2:.2f} {-hy * 0.2:.2f} 0.2 {min(hx, hy) * 0.6:.2f} slices 8 stacks 4")
+    shown = " children 0" if role == "dock" else ""
     lines += [
         "state Construction",
-        "entry clip Build mesh 0",
+        f"entry clip Build mesh 0{shown}",
         "state Standing",
-        "entry clip Damage mesh 0",
+        f"entry clip Damage mesh 0{shown}",
         "state Ruin",
-        "entry clip Ruin mesh 1",
+        "entry clip Ruin mesh 1" + (" children" if role == "dock" else ""),
         f"point 0 box 0 0 {top / 2:.2f} {fx:.2f} {fy:.2f} {top / 2:.2f}",
         f"point 1 sphere 0 0 0 {max(fx, fy):.2f}",
         f"point 2 pick 0 0 {top / 2:.2f} {fx:.2f} {fy:.2f} {top / 2:.2f}",
@@ -214,15 +229,69 @@ def model_text(kind, model_id, clan, role):
     ]
     if role == "storm":
         lines.append("effect Sparks.psys bone StormEye variants 0 groups 2")
+    if role == "dock":
+        lines.append("child bld_dock_banner.mdl bone Roof groups 2")
+        lines.append("child bld_dock_stones.mdl bone StoneRing groups 1")
     return name, "\n".join(lines) + "\n"
 
 
+# The clan-0 dock's two looks (its children): a banner on a pole, and six
+# standing stones in a ring of radius 1.5 with a pale cap each.
+# The docked units' shared models (Data_Models rows 26 and 80, for the
+# docking kinds 3 and 31): a kneeling figure and a coiled one, each swaying
+# in its loop of state 10 (the states before it hold still).
+def docked_model(name, comment, shapes, skin):
+    lines = [f"# {comment} Written by make_building_models.py.",
+             f"model {name} version 302 group 7",
+             "bone Root - 0 0 0", "bone Body Root 0 0 0",
+             "clip Hold 1.0", "key Body 0 pos 0 0 0", "key Body 1 pos 0 0 0",
+             "clip Sway 2.0", "key Body 0 rot 0 1 0 -4", "key Body 0.5 rot 0 1 0 4", "key Body 1 rot 0 1 0 -4",
+             f"mesh {name}"] + shapes + ["skin"]
+    for state in range(11):
+        lines.append(f"state S{state} loop")
+        lines.append("entry clip " + ("Sway" if state == 10 else "Hold"))
+    lines.append(f"textureset ids 0 names {skin}")
+    return lines
+
+
+DOCK_LOOKS = {
+    "bld_dock_waiting": docked_model(
+        "bld_dock_waiting", "A unit waiting in a clan-0 dock (Data_Models row 26): kneeling, head bowed.",
+        ["box -0.25 -0.35 0 0.25 0.15 0.45 bone Body", "box -0.22 -0.1 0.45 0.22 0.2 1.05 bone Body",
+         "sphere 0 0.1 1.2 0.17 slices 8 stacks 4 bone Body"], "bld_clan0.tga"),
+    "bld_dock_coiled": docked_model(
+        "bld_dock_coiled", "A unit waiting in a kind-31 dock (Data_Models row 80): coiled, its head raised.",
+        ["cylinder 0 0 0 0.45 0.3 segments 10 bones Body", "cylinder 0 0 0.3 0.3 0.3 segments 10 bones Body",
+         "cylinder 0 0 0.6 0.12 0.6 segments 6 bones Body", "sphere 0 0.08 1.25 0.16 slices 8 stacks 4 bone Body"], "bld_clan2.tga"),
+    "bld_dock_banner": [
+        "# The clan-0 dock's banner while it waits for units (part group 2).",
+        "model bld_dock_banner version 302 group 7",
+        "mesh bld_dock_banner",
+        "box -0.06 -0.06 0 0.06 0.06 2.4",
+        "box 0.06 -0.03 1.3 0.9 0.03 2.3",
+        "textureset ids 0 names bld_team.tga",
+    ],
+    "bld_dock_stones": [
+        "# The clan-0 dock's ring of standing stones once it is full (part group 1).",
+        "model bld_dock_stones version 302 group 7",
+        "mesh bld_dock_stones",
+    ] + [f"box {1.5 * math.cos(math.radians(60 * k + 30)) - 0.22:.2f} {1.5 * math.sin(math.radians(60 * k + 30)) - 0.22:.2f} 0 "
+         f"{1.5 * math.cos(math.radians(60 * k + 30)) + 0.22:.2f} {1.5 * math.sin(math.radians(60 * k + 30)) + 0.22:.2f} 1.3"
+         for k in range(6)] + [
+        "sphere 0 0 0.9 0.45 slices 8 stacks 4",
+        "textureset ids 0 names bld_dock_glow.tga",
+    ],
+}
+
+
 def png(path, width, height, pixels):
+    """An 8-bit PNG of RGB pixels, or RGBA when they carry an alpha."""
     raw = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p)
                    for y in range(height))
     def chunk(kind, data):
         return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+    colour_type = 6 if len(pixels[0]) == 4 else 2
+    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
     data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
     with open(path, "wb") as f:
         f.write(data)
@@ -233,6 +302,13 @@ def main():
         name, text = model_text(kind, model_id, clan, role)
         with open(os.path.join(HERE, name + ".txt"), "w") as f:
             f.write(text)
+    for name, lines in DOCK_LOOKS.items():
+        with open(os.path.join(HERE, name + ".txt"), "w") as f:
+            f.write("\n".join(lines) + "\n")
+    # The full dock's stones: pale stone with a glowing band.
+    n = 16
+    png(os.path.join(HERE, "bld_dock_glow.png"), n, n,
+        [(250, 220, 140) if 6 <= y <= 9 else (200, 196, 186) for y in range(n) for x in range(n)])
     # Clan skins: the clan's colour in courses of stone, a darker mortar.
     n = 32
     for clan, (r, g, b) in CLAN_COLOURS.items():
