@@ -103,7 +103,7 @@ int32_t UnitModel::FindFlaggedBone(const Model* m, uint32_t bit, Z_Vector* out)
         return 0;
     for (uint32_t i = 0; i < m->GetBoneCount(); ++i)
         if (m->GetBoneFlags(i) & (1u << bit)) {
-            m->GetBonePosition(i, *out);
+            m->GetSimulatedBonePosition(i, *out);
             return 1;
         }
     return 0;
