@@ -627,22 +627,6 @@ void Model::GetBonePosition(uint32_t i, Z_Vector& out) const
         out = Z_Vector();
 }
 
-void Model::GetSimulatedBonePosition(uint32_t i, Z_Vector& out) const
-{
-    if (skeleton && i < skeleton->GetBoneCount())
-        out = skeleton->GetPrimaryBoneMatrices()[i].GetTranslation();
-    else
-        out = Z_Vector();
-}
-
-void Model::GetSimulatedBoneMatrix(uint32_t i, Z_Matrix& out) const
-{
-    if (skeleton && i < skeleton->GetBoneCount())
-        out = skeleton->GetPrimaryBoneMatrices()[i];
-    else
-        out.SetIdentity();
-}
-
 void Model::GetBoneRotation(uint32_t i, Z_Quaternion& out) const
 {
     if (skeleton && i < skeleton->GetBoneCount())

@@ -171,10 +171,6 @@ public:
     void GetBonePosition(uint32_t i, Z_Vector& out) const;
     void GetBoneRotation(uint32_t i, Z_Quaternion& out) const;
     void GetBoneMatrix(uint32_t i, Z_Matrix& out) const;
-    // The same after the last simulation step (Update, SetAnimation) alone:
-    // drawing (Pose) never moves these, so game code reads them.
-    void GetSimulatedBonePosition(uint32_t i, Z_Vector& out) const;
-    void GetSimulatedBoneMatrix(uint32_t i, Z_Matrix& out) const;
     void GetBoneOrientation(uint32_t i, Z_Quaternion& out) const;
     void GetBoneBaseVector(uint32_t i, Z_Vector& out) const;
     int GetRootBoneMatrixAt(uint32_t bone, float position, Z_Matrix& out) const;
