@@ -95,16 +95,28 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
     return sSpot.centre.DistanceSquared2D(at) <= reach * reach;
 }
 
-int32_t SpotUnitBlocks(uint32_t id, void*)
+// The unit with the id, when it may stand in the way of the spot under test
+// (whatever the spot): not ignored, in use, not passing by, alive.
+Unit* SpotBodyOf(uint32_t id)
 {
-    if (sSpot.blocked || IsIgnoredUnit(id))
-        return 1;
+    if (IsIgnoredUnit(id))
+        return nullptr;
     Unit* unit = SpotUnitAt(id);
     if (unit == nullptr || !unit->IsInUse())
-        return 1;
+        return nullptr;
     if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
-        return 1;
+        return nullptr;
     if (IsObjectDead(unit))
+        return nullptr;
+    return unit;
+}
+
+int32_t SpotUnitBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked)
+        return 1;
+    Unit* unit = SpotBodyOf(id);
+    if (unit == nullptr)
         return 1;
     if (WithinBody(unit->m_Position, SpotBodyRadius(unit)))
         sSpot.blocked = 1;
@@ -266,16 +278,8 @@ SpotBlockerSet sUnitBlockers, sMarkerBlockers;
 
 int32_t GatherUnitBlocker(uint32_t id, void*)
 {
-    if (IsIgnoredUnit(id))
-        return 1;
-    Unit* unit = SpotUnitAt(id);
-    if (unit == nullptr || !unit->IsInUse())
-        return 1;
-    if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
-        return 1;
-    if (IsObjectDead(unit))
-        return 1;
-    sUnitBlockers.Add(unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
+    if (Unit* unit = SpotBodyOf(id))
+        sUnitBlockers.Add(unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
     return 1;
 }
 
