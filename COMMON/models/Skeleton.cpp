@@ -1,5 +1,7 @@
 #include "models/Skeleton.h"
 
+#include <algorithm>
+
 #include "models/ModelRenderHooks.h"
 
 namespace {
@@ -79,6 +81,7 @@ int Skeleton::BindData(AnimationDataCache* from, AnimationData* acquired)
     const uint32_t n = data->boneCount;
     primary.clip = display.clip = -1;
     boneMatrices.assign(n, Z_Matrix());
+    primaryMatrices.assign(n, Z_Matrix());
     blendFromPositions.assign(n, Z_Vector());
     blendFromRotations.assign(n, Z_Quaternion());
     primary.playback.SetSpeed(1.0f);
@@ -97,6 +100,7 @@ void Skeleton::Unbind()
     rootLocked = 0;
     debugStyle = 0;
     boneMatrices = {};
+    primaryMatrices = {};
     primary = SkeletonLayer();
     display = SkeletonLayer();
     scratch.Clear();
@@ -155,6 +159,9 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     SkeletonLayer& layer = isPrimary ? primary : display;
     const uint32_t n = data->boneCount;
     const std::vector<AnimationBone>& bones = data->bones;
+    // A primary evaluation fills the simulation's matrices and then the
+    // drawn ones; a display evaluation only the drawn ones.
+    std::vector<Z_Matrix>& out = isPrimary ? primaryMatrices : boneMatrices;
 
     Z_Vector position = data->basePositions[0];
     Z_Quaternion rotation;
@@ -163,7 +170,7 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     layer.rootRotation = rotation;
     display.rootOffset = position;
     display.rootRotation = rotation;
-    boneMatrices[0] = Transform(rotation, rootLocked ? Z_Vector() : position);
+    out[0] = Transform(rotation, rootLocked ? Z_Vector() : position);
 
     uint32_t i = 1;
     for (; i < n && bones[i].parent == -1; ++i) {
@@ -171,20 +178,22 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
         rotation.SetIdentity();
         EvaluateBlended(layer, x, i, position, rotation);
         Z_Matrix m = Transform(rotation, position);
-        m.Multiply(boneMatrices[0]);
-        boneMatrices[i] = m;
+        m.Multiply(out[0]);
+        out[i] = m;
     }
-    if (rootsOnly)
-        return;
-    for (; i < n; ++i) {
-        position = data->basePositions[i];
-        rotation.SetIdentity();
-        EvaluateBlended(layer, x, i, position, rotation);
-        Z_Matrix m = Transform(rotation, position);
-        if (bones[i].parent != -1)
-            m.Multiply(boneMatrices[static_cast<uint32_t>(bones[i].parent)]);
-        boneMatrices[i] = m;
+    if (!rootsOnly) {
+        for (; i < n; ++i) {
+            position = data->basePositions[i];
+            rotation.SetIdentity();
+            EvaluateBlended(layer, x, i, position, rotation);
+            Z_Matrix m = Transform(rotation, position);
+            if (bones[i].parent != -1)
+                m.Multiply(out[static_cast<uint32_t>(bones[i].parent)]);
+            out[i] = m;
+        }
     }
+    if (isPrimary)
+        std::copy(primaryMatrices.begin(), primaryMatrices.begin() + i, boneMatrices.begin());
 }
 
 void Skeleton::Snapshot(int32_t clip, float x)

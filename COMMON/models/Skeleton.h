@@ -125,6 +125,13 @@ public:
     const AnimationData* GetAnimationData() const { return data; }
     uint32_t GetBoneCount() const { return static_cast<uint32_t>(boneMatrices.size()); }
     const Z_Matrix* GetBoneMatrices() const { return boneMatrices.empty() ? nullptr : boneMatrices.data(); }
+    // The bone matrices of the last primary evaluation alone: what the
+    // simulation reads, never moved by a display update (the matrices above
+    // are the last evaluation of either layer, which drawing reads).
+    const Z_Matrix* GetPrimaryBoneMatrices() const
+    {
+        return primaryMatrices.empty() ? nullptr : primaryMatrices.data();
+    }
     int32_t GetPrimaryClip() const { return primary.clip; }
     int32_t GetDisplayClip() const { return display.clip; }
     const SkeletonLayer& GetPrimaryLayer() const { return primary; }
@@ -156,6 +163,7 @@ private:
     uint32_t rootLocked = 0;
     uint32_t debugStyle = 0;
     std::vector<Z_Matrix> boneMatrices;
+    std::vector<Z_Matrix> primaryMatrices;
     SkeletonLayer primary;
     SkeletonLayer display;
     AnimationPlayback scratch;

@@ -95,16 +95,28 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
     return sSpot.centre.DistanceSquared2D(at) <= reach * reach;
 }
 
-int32_t SpotUnitBlocks(uint32_t id, void*)
+// The unit with the id, when it may stand in the way of the spot under test
+// (whatever the spot): not ignored, in use, not passing by, alive.
+Unit* SpotBodyOf(uint32_t id)
 {
-    if (sSpot.blocked || IsIgnoredUnit(id))
-        return 1;
+    if (IsIgnoredUnit(id))
+        return nullptr;
     Unit* unit = SpotUnitAt(id);
     if (unit == nullptr || !unit->IsInUse())
-        return 1;
+        return nullptr;
     if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
-        return 1;
+        return nullptr;
     if (IsObjectDead(unit))
+        return nullptr;
+    return unit;
+}
+
+int32_t SpotUnitBlocks(uint32_t id, void*)
+{
+    if (sSpot.blocked)
+        return 1;
+    Unit* unit = SpotBodyOf(id);
+    if (unit == nullptr)
         return 1;
     if (WithinBody(unit->m_Position, SpotBodyRadius(unit)))
         sSpot.blocked = 1;
@@ -190,6 +202,97 @@ void BeginSpotTest(const Z_Vector& spot, float radius, int32_t ignoreMoving)
         i = kNoIgnoredUnit;
 }
 
+// The bodies that may block the spots of one spiral search. Nothing moves
+// during a search, so the units and goal markers that could stand in any of
+// its spots are taken once, through the index, with the answer of the
+// callbacks' tests that do not depend on the spot (ignored, in use, moving,
+// dead); each spot then looks only at those whose footprints' key centres
+// lie near it, and decides with the index's own test and the callbacks'
+// distance test. A footprint that answers a spot's rectangle answers the
+// search region's too (the region reaches past every spot by more than the
+// largest footprint), so the region's query meets every one of them.
+struct SpotBlocker
+{
+    uint16_t slot;
+    uint16_t next;
+    Z_Vector at;
+    float body;
+};
+
+constexpr uint32_t kBlockerGridSide = 32;
+constexpr uint16_t kNoBlocker = 0xFFFF;
+
+struct SpotBlockerSet
+{
+    const ProximityIndex* index = nullptr;
+    uint32_t count = 0;
+    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    uint16_t heads[kBlockerGridSide * kBlockerGridSide];
+    SpotBlocker entries[UNIT_POOL_CAPACITY];
+
+    void Begin(const ProximityIndex* from, const ProximityRect& region)
+    {
+        index = from;
+        count = 0;
+        uint32_t x1 = 0, y1 = 0;
+        from->GetCentreKeyRange(region, &keyX0, &x1, &keyY0, &y1);
+        const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
+        cellKeys = (span + kBlockerGridSide - 1) / kBlockerGridSide;
+        for (uint16_t& h : heads)
+            h = kNoBlocker;
+    }
+    uint32_t CellOf(uint32_t key, uint32_t key0) const
+    {
+        const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
+        return c < kBlockerGridSide ? c : kBlockerGridSide - 1;
+    }
+    void Add(uint32_t slot, const Z_Vector& at, float body)
+    {
+        if (count >= UNIT_POOL_CAPACITY || slot == NO_PROXIMITY_SLOT)
+            return;
+        uint32_t kx = 0, ky = 0;
+        index->GetFootprintCentreKeys(static_cast<uint16_t>(slot), &kx, &ky);
+        const uint32_t cell = CellOf(ky, keyY0) * kBlockerGridSide + CellOf(kx, keyX0);
+        entries[count] = SpotBlocker{static_cast<uint16_t>(slot), heads[cell], at, body};
+        heads[cell] = static_cast<uint16_t>(count++);
+    }
+    // Whether a body in the set stands in the spot under test (sSpot).
+    bool Blocks(const ProximityRect& rect) const
+    {
+        if (count == 0)
+            return false;
+        uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+        index->GetCentreKeyRange(rect, &x0, &x1, &y0, &y1);
+        const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
+        const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
+        for (uint32_t cy = cy0; cy <= cy1; ++cy)
+            for (uint32_t cx = cx0; cx <= cx1; ++cx)
+                for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
+                    if (index->FootprintAnswers(rect, entries[e].slot) && WithinBody(entries[e].at, entries[e].body))
+                        return true;
+        return false;
+    }
+};
+
+SpotBlockerSet sUnitBlockers, sMarkerBlockers;
+
+int32_t GatherUnitBlocker(uint32_t id, void*)
+{
+    if (Unit* unit = SpotBodyOf(id))
+        sUnitBlockers.Add(unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
+    return 1;
+}
+
+int32_t GatherMarkerBlocker(uint32_t id, void*)
+{
+    if (IsIgnoredUnit(id))
+        return 1;
+    const Unit* unit = SpotUnitAt(id);
+    if (unit != nullptr)
+        sMarkerBlockers.Add(unit->m_GoalMarker.m_ProximitySlot, unit->m_GoalMarker.m_Position, SpotBodyRadius(unit));
+    return 1;
+}
+
 int32_t RingCount(float ringRadius, float step)
 {
     return static_cast<int32_t>(TWO_PI * ringRadius / step + 0.5f);
@@ -262,23 +365,63 @@ int32_t IsInMap(const Z_Vector& p)
     return p.x >= 0.0f && p.x < w && p.y >= 0.0f && p.y < h ? 1 : 0;
 }
 
-int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, int32_t ignoreMoving)
+namespace {
+
+// The spot's own tests: on the map, passable for the unit and reachable from
+// where it stands.
+bool SpotIsOpen(const Z_Vector& spot, Unit* unit)
 {
     if (!IsInMap(spot))
-        return 0;
+        return false;
     if (unit != nullptr) {
         if (PathGenerator* generator = SpotGenerator(unit)) {
             if (!generator->IsPassable(spot))
-                return 0;
+                return false;
             if (generator->IsPassable(unit->m_Position) && !generator->CanReach(unit->m_Position, spot))
-                return 0;
+                return false;
         }
     }
+    return true;
+}
+
+void BeginSpotTestIgnoring(const Z_Vector& spot, float radius, int32_t ignoreMoving, Unit* unit, Unit* other)
+{
     BeginSpotTest(spot, radius, ignoreMoving);
     sSpot.ignored[0] = SpotPoolIndex(unit);
     sSpot.ignored[1] = SpotHorseIndex(unit);
     sSpot.ignored[2] = SpotPoolIndex(other);
     sSpot.ignored[3] = SpotHorseIndex(other);
+}
+
+// The spiral's test of a spot once its blockers are taken: the same answer
+// as IsSpotFree(spot, radius, unit, other, 1), the bodies first.
+bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit)
+{
+    sSpot.blocked = 0;
+    sSpot.centre = spot;
+    sSpot.radius = radius;
+    const ProximityRect rect = SpotRect();
+    if (sUnitBlockers.Blocks(rect) || sMarkerBlockers.Blocks(rect))
+        return false;
+    if (!SpotIsOpen(spot, unit))
+        return false;
+    sSpot.centre = spot;
+    sSpot.radius = radius;
+    TestStructures(rect);
+    return !sSpot.blocked;
+}
+
+// Spots a spiral tests before it takes its blockers: most searches end
+// within these.
+constexpr int32_t kSpotsBeforeBlockers = 8;
+
+}  // namespace
+
+int32_t IsSpotFree(const Z_Vector& spot, float radius, Unit* unit, Unit* other, int32_t ignoreMoving)
+{
+    if (!SpotIsOpen(spot, unit))
+        return 0;
+    BeginSpotTestIgnoring(spot, radius, ignoreMoving, unit, other);
 
     // Any one blocker settles the answer, so the order of the visits does
     // not matter.
@@ -326,6 +469,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
     float plus = a0, minus = a0;
     int32_t tested = 0;  // candidates of this ring so far
+    int32_t failed = 0;
+    bool blockersTaken = false;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -341,8 +486,27 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         ++tested;
         out->x = Z_CosF(angle) * ring + centre.x;
         out->y = Z_SinF(angle) * ring + centre.y;
-        if (IsSpotFree(*out, radius, unit, other, 1) && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
+        if (!blockersTaken && failed >= kSpotsBeforeBlockers && gUnitProximity.IsInitialised() &&
+            gGoalMarkerProximity.IsInitialised()) {
+            // Every spot of the search lies within outer + radius of the
+            // centre; the region reaches past them by more than the largest
+            // footprint.
+            const float span = (outer > inner ? outer : inner) + radius + 1.0f +
+                               std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
+                                         std::fmax(gGoalMarkerProximity.GetLargestWidth(),
+                                                   gGoalMarkerProximity.GetLargestHeight()));
+            const ProximityRect region{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
+            BeginSpotTestIgnoring(centre, radius, 1, unit, other);
+            sUnitBlockers.Begin(&gUnitProximity, region);
+            gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, nullptr, region);
+            sMarkerBlockers.Begin(&gGoalMarkerProximity, region);
+            gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, nullptr, region);
+            blockersTaken = true;
+        }
+        const bool free = blockersTaken ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
+        if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
             return 1;
+        ++failed;
         if (--left < 1) {
             plus = minus = a0;
             tested = 0;

@@ -107,10 +107,11 @@ void Unit::SetAnimation(const AnimRequest& request)
     if ((gUnitIdleLock && IsIdleState(s)) || (gUnitReadyLock && IsReadyState(s)))
         variant = 0;
     const uint32_t now = UnitModel::GetClock();
+    // Whether the unit is drawn never changes how its model is stepped.
     if (variant == -1 || variant >= UnitModel::GetEntryCount(m_pModel, s))
-        UnitModel::Change(m_pModel, s, now, m_OnScreen ? 0 : 1);
+        UnitModel::Change(m_pModel, s, now, 1);
     else
-        UnitModel::Set(m_pModel, s, variant, now, m_OnScreen ? 0 : 1);
+        UnitModel::Set(m_pModel, s, variant, now, 1);
 
     const int32_t kind = GetCurrentOrderKind();
     const bool creature = IsMountedType() || m_IsAmbient;

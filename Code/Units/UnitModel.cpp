@@ -2,6 +2,7 @@
 
 #include "Models/ModelSystem.h"
 #include "models/Model.h"
+#include "models/Skeleton.h"
 #include "Z_Rasterizer/Z_Material.h"
 
 namespace {
@@ -103,10 +104,26 @@ int32_t UnitModel::FindFlaggedBone(const Model* m, uint32_t bit, Z_Vector* out)
         return 0;
     for (uint32_t i = 0; i < m->GetBoneCount(); ++i)
         if (m->GetBoneFlags(i) & (1u << bit)) {
-            m->GetBonePosition(i, *out);
+            GetSimulatedBonePosition(m, i, out);
             return 1;
         }
     return 0;
+}
+
+void UnitModel::GetSimulatedBoneMatrix(const Model* m, uint32_t bone, Z_Matrix* out)
+{
+    const Skeleton* skeleton = m != nullptr ? m->GetSkeleton() : nullptr;
+    if (skeleton != nullptr && bone < skeleton->GetBoneCount())
+        *out = skeleton->GetPrimaryBoneMatrices()[bone];
+    else
+        out->SetIdentity();
+}
+
+void UnitModel::GetSimulatedBonePosition(const Model* m, uint32_t bone, Z_Vector* out)
+{
+    Z_Matrix matrix;
+    GetSimulatedBoneMatrix(m, bone, &matrix);
+    *out = matrix.GetTranslation();
 }
 
 float UnitModel::GetSkeletonValue(const Model* m) { return m->GetBlendFactor(); }

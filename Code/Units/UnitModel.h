@@ -37,6 +37,11 @@ void SetTextures(Model* model, uint32_t base, uint32_t team);
 int32_t FindEvent(const Model* model, int32_t event, float* position);
 // The first bone whose flag word has the bit, in model space; 0 when none.
 int32_t FindFlaggedBone(const Model* model, uint32_t bit, Z_Vector* out);
+// A bone's model-space matrix and position as the last simulation step left
+// them (drawing the model never moves these); identity and the origin for a
+// bone beyond the count. Game code reads bones through these.
+void GetSimulatedBoneMatrix(const Model* model, uint32_t bone, Z_Matrix* out);
+void GetSimulatedBonePosition(const Model* model, uint32_t bone, Z_Vector* out);
 // The playback value of the model's skeleton (0 without one).
 float GetSkeletonValue(const Model* model);
 void SetRate(Model* model, float rate);

@@ -143,13 +143,13 @@ void StartMounting(Unit* u, Unit* horse, Order* o, int32_t side, uint32_t now)
     if (!u->GetBonePosition(8, attach) && u->GetModel() != nullptr) {
         const int32_t bone = u->GetModel()->FindBone(Z_String("Bone_Attached_Horse"));
         if (bone >= 0) {
-            u->GetModel()->GetBonePosition(static_cast<uint32_t>(bone), attach);
+            UnitModel::GetSimulatedBonePosition(u->GetModel(), static_cast<uint32_t>(bone), &attach);
             attach.Transform(Z_Matrix(u->m_Position, u->m_Orientation));
         }
     }
     Z_Vector seat = horse->m_Position;
     if (horse->GetModel() != nullptr && horse->GetModel()->GetBoneCount() > 0) {
-        horse->GetModel()->GetBonePosition(0, seat);
+        UnitModel::GetSimulatedBonePosition(horse->GetModel(), 0, &seat);
         seat.Transform(Z_Matrix(horse->m_Position, horse->m_Orientation));
     }
     u->StartSlide(Z_Vector(seat.x - attach.x, seat.y - attach.y, seat.z - attach.z), now, duration, 0);
@@ -203,7 +203,7 @@ bool UnitAttachment::GetWorldPosition(Z_Vector& out) const
     if (m_Mode == 2 && m_pObject->GetModel() != nullptr &&
         static_cast<uint32_t>(m_Bone) < m_pObject->GetModel()->GetBoneCount()) {
         Z_Matrix bone;
-        m_pObject->GetModel()->GetBoneMatrix(static_cast<uint32_t>(m_Bone), bone);
+        UnitModel::GetSimulatedBoneMatrix(m_pObject->GetModel(), static_cast<uint32_t>(m_Bone), &bone);
         p.Transform(bone);
     }
     m_pObject->m_Orientation.Rotate(p);

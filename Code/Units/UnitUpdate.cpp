@@ -25,13 +25,15 @@ void Unit::UpdateModel(uint32_t now)
 
 void Unit::AdvanceModel(uint32_t now)
 {
+    // The same on every machine, whatever each one draws: a kind that always
+    // animates poses its whole skeleton, any other only its root bones (the
+    // frame step poses what is drawn, on its own layer).
     const bool alwaysAnimates = m_pKindData != nullptr && UnitKindData::AlwaysAnimates(m_pKindData);
-    const bool seenAnimates = m_pKindData != nullptr && UnitKindData::AnimatesWhenSeen(m_pKindData) && m_WasOnScreen;
     if (m_Riding && m_pMount != nullptr) {
-        // The carrier moves the rider; the frame step poses it on screen.
-        if (!m_OnScreen && m_pModel != nullptr && (alwaysAnimates || seenAnimates)) {
+        // The carrier moves the rider and steps its model.
+        if (m_pModel != nullptr && alwaysAnimates) {
             Z_Vector ignored;
-            UnitModel::Advance(m_pModel, now, alwaysAnimates ? 1 : 0, &ignored);
+            UnitModel::Advance(m_pModel, now, 1, &ignored);
         }
         return;
     }
@@ -44,7 +46,7 @@ void Unit::AdvanceModel(uint32_t now)
     }
     Z_Vector local(0, 0, 0);
     if (m_pModel != nullptr)
-        UnitModel::Advance(m_pModel, now, (!m_OnScreen && alwaysAnimates) ? 1 : 0, &local);
+        UnitModel::Advance(m_pModel, now, alwaysAnimates ? 1 : 0, &local);
     MoveBy(local, world);
     if (IsHorseKind() && gLevel.GetTerrain() != nullptr)
         AlignToSlope(m_Position, m_Orientation);

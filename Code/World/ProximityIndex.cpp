@@ -569,26 +569,38 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
     }
 }
 
-void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
+void ProximityIndex::GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const
 {
-    if (!IsInitialised())
-        return;
+    const uint16_t s = slot & 0xFFFEu;
+    *kx = (static_cast<uint32_t>(m_pNodesX[s].m_Key) + m_pNodesX[s + 1].m_Key) / 2;
+    *ky = (static_cast<uint32_t>(m_pNodesY[s].m_Key) + m_pNodesY[s + 1].m_Key) / 2;
+}
+
+void ProximityIndex::GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, uint32_t* x1, uint32_t* y0,
+                                       uint32_t* y1) const
+{
     const RectKeys k = KeysOf(rect);
     // A footprint that answers has an edge inside the range, or spans it
     // from within the largest footprint: its centre lies within the range
     // widened by the largest footprint.
     const uint32_t reachX = QuantiseDistance(m_LargestWidth) + 1, reachY = QuantiseDistance(m_LargestHeight) + 1;
-    const auto cells = [this](uint32_t lo, uint32_t hi, uint32_t reach, uint32_t count, uint32_t* c0, uint32_t* c1) {
-        lo = lo > reach ? lo - reach : 0;
-        hi += reach;
-        *c0 = lo / m_GridCellKeys;
-        *c1 = hi / m_GridCellKeys;
-        if (*c1 >= count)
-            *c1 = count - 1;
-    };
+    *x0 = k.minX > reachX ? k.minX - reachX : 0;
+    *x1 = k.maxX + reachX;
+    *y0 = k.minYKey > reachY ? k.minYKey - reachY : 0;
+    *y1 = k.maxY + reachY;
+}
+
+void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
+{
+    if (!IsInitialised())
+        return;
+    const RectKeys k = KeysOf(rect);
     uint32_t x0, x1, y0, y1;
-    cells(k.minX, k.maxX, reachX, m_GridColumns, &x0, &x1);
-    cells(k.minYKey, k.maxY, reachY, m_GridRows, &y0, &y1);
+    GetCentreKeyRange(rect, &x0, &x1, &y0, &y1);
+    x0 /= m_GridCellKeys;
+    x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
+    y0 /= m_GridCellKeys;
+    y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
     ClearSet(m_EpochX);
     for (uint32_t cy = y0; cy <= y1; ++cy)
         for (uint32_t cx = x0; cx <= x1; ++cx)

@@ -80,6 +80,14 @@ public:
     // that answers 0: for questions whose answer does not depend on the order
     // ("is any of them in the way?"), far cheaper in crowds.
     void QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect);
+    // For many small "is any of them in the way?" tests inside one region:
+    // the key centre of the footprint filed in a slot, the range of key
+    // centres of the footprints that may answer a rectangle (those
+    // QueryRectAnyOrder looks at), and whether the slot's footprint answers
+    // the rectangle, decided as the rectangle queries decide it.
+    void GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const;
+    void GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
+    bool FootprintAnswers(const ProximityRect& rect, uint16_t slot) const { return Answers(KeysOf(rect), slot); }
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.

@@ -406,6 +406,12 @@ void CheckSounds(const DatLoader& dat, Checker& c)
             }
         }
     }
+    // The sounds the game plays by number.
+    for (const auto& [sound, name] : ContentSoundRows()) {
+        const auto* s = static_cast<const DatSoundsRow*>(dat.FindRow(DAT_Sounds, sound));
+        if (s == nullptr || s->c1.IsEmpty())
+            c.Report("Data_Sounds", sound, 1, std::string("the game plays this sound (") + name + "), which names no file");
+    }
     // The events the game plays by number.
     for (const auto& [event, name] : ContentSoundEvents()) {
         const auto* e = static_cast<const DatSoundEventsRow*>(dat.FindRow(DAT_SoundEvents, event));
@@ -446,8 +452,36 @@ void CheckInterface(const DatLoader& dat, Checker& c)
 // The texts the tables name by id: the key configuration's command and
 // category names, the detail levels' names in the options, and the console
 // tooltip rows that the console's controls name.
+// A tooltip row (rows the table's bound leaves out do not exist) and its
+// text in "Console_ToolTips".
+void NeedTip(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t tip,
+             const std::string& why)
+{
+    const auto* r = static_cast<const DatConsoleToolTipsRow*>(dat.FindRow(DAT_ConsoleToolTips, tip));
+    if (r == nullptr)
+        c.Report(table, row, column, why + "tooltip row " + std::to_string(tip) + ", which does not exist");
+    else
+        c.NeedText("Data_ConsoleToolTips", r->id, 1, "Console_ToolTips", r->c1);
+}
+
 void CheckTexts(const DatLoader& dat, Checker& c)
 {
+    // The tips the console shows by number, and the tips that name unit and
+    // building kinds (0, every row's default, names none).
+    for (const auto& [tip, name] : ContentTipRows())
+        NeedTip(dat, c, "Data_ConsoleToolTips", tip, 1, tip, std::string("the console shows this tip (") + name + "): ");
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& r = dat.GetUnitsRows()[i];
+        if (static_cast<int32_t>(r.c57) > 0)
+            NeedTip(dat, c, "Data_Units", r.id, 57, static_cast<int32_t>(r.c57), "names ");
+    }
+    for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
+        const DatBuildingsRow& r = dat.GetBuildingsRows()[i];
+        if (static_cast<int32_t>(r.c55) > 0)
+            NeedTip(dat, c, "Data_Buildings", r.id, 55, static_cast<int32_t>(r.c55), "names ");
+        if (static_cast<int32_t>(r.c56) > 0)
+            NeedTip(dat, c, "Data_Buildings", r.id, 56, static_cast<int32_t>(r.c56), "names ");
+    }
     for (uint32_t i = 0; i < dat.GetHotKeysCount(); ++i) {
         const DatHotKeysRow& r = dat.GetHotKeysRows()[i];
         c.NeedText("Data_HotKeys", r.id, 3, "Key_Commands", r.c3);
@@ -586,6 +620,25 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
         {649, "a building of clan 5 collapses"},
     };
     return events;
+}
+
+const std::vector<std::pair<int32_t, const char*>>& ContentSoundRows()
+{
+    static const std::vector<std::pair<int32_t, const char*>> sounds = {
+        {289, "the options' sample sound"},
+        {781, "the rain"},
+    };
+    return sounds;
+}
+
+const std::vector<std::pair<int32_t, const char*>>& ContentTipRows()
+{
+    static const std::vector<std::pair<int32_t, const char*>> tips = {
+        {82, "the rice cost label"},   {101, "the water cost label"}, {104, "the Yang cost label"},
+        {105, "the Yang price label"}, {106, "the Yang total"},       {107, "the Yin cost label"},
+        {108, "the Yin price label"},  {109, "the Yin total"},
+    };
+    return tips;
 }
 
 const char* ContentStateName(int32_t state)

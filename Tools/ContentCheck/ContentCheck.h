@@ -41,3 +41,8 @@ const std::vector<int32_t>& ContentPeasantStates();
 const char* ContentStateName(int32_t state);
 // The sound events the game plays by number, with what they sound for.
 const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents();
+// The sounds ("Data_Sounds" rows) the game plays by number, and the tooltip
+// rows ("Data_ConsoleToolTips") the console shows by number whose texts the
+// game's content holds.
+const std::vector<std::pair<int32_t, const char*>>& ContentSoundRows();
+const std::vector<std::pair<int32_t, const char*>>& ContentTipRows();

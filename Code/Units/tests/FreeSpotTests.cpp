@@ -3,8 +3,10 @@
 // search, region nearness, the detour cache and the cell line walks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -363,6 +365,63 @@ TEST_F(FreeSpotTest, RingsOfSixThirteenAndNineteenStartFacingTheUnitAndAlternate
         EXPECT_NEAR(out.x, want.x, 1e-4f) << c.ring << "/" << c.k;
         EXPECT_NEAR(out.y, want.y, 1e-4f) << c.ring << "/" << c.k;
         EXPECT_EQ(out.z, 5.0f);
+    }
+}
+
+TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
+{
+    // Standing bodies of several sizes and reserved stopping spots crowd
+    // the centre; the searcher's and the other unit's own bodies and spots
+    // stand among them. The search answers the first spot, in the rings'
+    // order, that IsSpotFree takes, however far out it lies.
+    Build(kWalledLevel);
+    std::mt19937 rng(6101);
+    std::uniform_real_distribution<float> near(-7.0f, 7.0f), jitter(-0.2f, 0.2f), size(0.35f, 0.6f), fill(0.0f, 1.0f);
+    const Z_Vector centre(20.0f, 32.0f, 0.0f);
+    Unit* me = Body(centre.x + 1.0f, centre.y + 8.0f);
+    Unit* other = Body(centre.x - 0.5f, centre.y);
+    me->SetGoalMarker(centre);
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j)
+            if (fill(rng) < 0.85f) {
+                const float hx = size(rng);
+                Body(centre.x + static_cast<float>(i) + jitter(rng), centre.y + static_cast<float>(j) + jitter(rng), hx,
+                     hx);
+            }
+    for (int i = 0; i < 80; ++i)
+        Body(4.0f + 0.1f * static_cast<float>(i), 60.0f)->SetGoalMarker(
+            Z_Vector(centre.x + near(rng), centre.y + near(rng), 0.0f));
+
+    for (const float r : {0.4f, 0.6f, 1.0f}) {
+        // The rings' order: the centre, then each ring (spaced by the
+        // radius, at least 0.5) from the searcher's side, alternating either
+        // way.
+        const float spacing = std::max(r, 0.5f);
+        Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
+        d.Normalize();
+        const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
+        Z_Vector want;
+        int tested = 0;
+        bool found = false;
+        for (float ring = 0.0f; ring <= 12.0f && !found; ring += spacing) {
+            const int count = std::max(1, static_cast<int>(TWO_PI * ring / spacing + 0.5f));
+            const float step = TWO_PI / static_cast<float>(count);
+            for (int k = 0; k < count && !found; ++k, ++tested) {
+                const int n = (k + 1) / 2;
+                const float angle = a0 + (k % 2 ? 1.0f : -1.0f) * static_cast<float>(n) * step;
+                const Z_Vector spot(Z_CosF(angle) * ring + centre.x, Z_SinF(angle) * ring + centre.y, 0.0f);
+                if (IsSpotFree(spot, r, me, other, 1)) {
+                    want = spot;
+                    found = true;
+                }
+            }
+        }
+        ASSERT_TRUE(found) << r;
+        ASSERT_GT(tested, 20) << r;  // far past the first few spots
+        Z_Vector out;
+        ASSERT_EQ(FindFreeSpot(centre, r, &out, me, 12.0f, other, 0, 0), 1) << r;
+        EXPECT_NEAR(out.x, want.x, 1e-3f) << r;
+        EXPECT_NEAR(out.y, want.y, 1e-3f) << r;
     }
 }
 

@@ -115,16 +115,24 @@ TEST_F(UnitModelTest, RootMotionMovesTheUnitByItsSpeedEachTurnAndCarriesItsRider
 
 TEST_F(UnitModelTest, TheSimulationIsTheSameOnAndOffScreen)
 {
-    // Two identical walkers, one reported on screen each turn: their images
-    // (but for the handle) agree turn by turn.
+    // Two identical walkers, one reported on screen and posed for drawing
+    // between the turns as the frame step does: their positions, playback
+    // and the bones game code reads (the hand, off the root) agree turn by
+    // turn.
     Unit* a = UnitManager::CreateUnit(3, 0, Z_Vector(10, 10, 0), 0.0f);
     Unit* b = UnitManager::CreateUnit(3, 0, Z_Vector(10, 30, 0), 0.0f);
     for (uint32_t turn = 1; turn <= 6; ++turn) {
         a->m_OnScreen = 1;
         a->UpdateModel(100 * turn);
         b->UpdateModel(100 * turn);
+        a->GetModel()->Pose(100 * turn + 60, Z_Matrix(a->m_Position, a->m_Orientation));
         EXPECT_FLOAT_EQ(a->m_Position.x, b->m_Position.x) << turn;
         EXPECT_FLOAT_EQ(a->GetAnimationPosition(), b->GetAnimationPosition()) << turn;
+        Z_Vector handA, handB;
+        ASSERT_EQ(a->GetBonePosition(2, handA), 1);
+        ASSERT_EQ(b->GetBonePosition(2, handB), 1);
+        EXPECT_FLOAT_EQ(handA.x - a->m_Position.x, handB.x - b->m_Position.x) << turn;
+        EXPECT_FLOAT_EQ(handA.y - a->m_Position.y, handB.y - b->m_Position.y) << turn;
     }
 }
 

@@ -669,6 +669,20 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             if (!one.empty()) {
                 ASSERT_TRUE(std::binary_search(sorted.begin(), sorted.end(), one[0])) << "op " << op;
             }
+            // Each filed footprint answers the rectangle as the queries
+            // decide, and those that answer have their key centres within the
+            // range that region tests bucket by.
+            const ProximityRect rect{x0, y0, x1, y1};
+            uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
+            m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
+            for (const auto& [id, obj] : m.objects) {
+                const uint16_t slot = static_cast<uint16_t>(obj->o.m_ProximitySlot);
+                const bool answers = std::binary_search(sorted.begin(), sorted.end(), id);
+                ASSERT_EQ(m.index.FootprintAnswers(rect, slot), answers) << "op " << op << " id " << id;
+                uint32_t kx = 0, ky = 0;
+                m.index.GetFootprintCentreKeys(slot, &kx, &ky);
+                ASSERT_TRUE(!answers || (kx >= cx0 && kx <= cx1 && ky >= cy0 && ky <= cy1)) << "op " << op;
+            }
             hitsSeen += int(got.size());
             ++rects;
         } else if (r < 85) {

@@ -54,15 +54,17 @@ protected:
             return;
         std::filesystem::create_directories(m_Root + "/game/Models");
         // Defaults that name nothing, as the game's own tables do.
-        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=-1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
-        m_Tables["Data_Buildings"] = "default C2=-1\n";
+        m_Tables["Data_Buildings"] = "default C2=-1 C55=-1 C56=-1\n";
         m_Tables["Data_Objects"] = "default C2=-1\n";
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
                                        "C46=-1 C47=-1 C48=-1 C49=-1 C50=-1\n";
         // Every event the game plays by number plays the one sound.
         m_Tables["Data_Sounds"] = "row 1 C1=\"beep.wav\"\n";
+        for (const auto& [sound, name] : ContentSoundRows())
+            m_Tables["Data_Sounds"] += "row " + std::to_string(sound) + " C1=\"beep.wav\"\n";
         m_Tables["Data_SoundEvents"] = "default C5=-1 C7=-1 C9=-1 C11=-1 C13=-1 C15=-1 C17=-1 C19=-1 C21=-1 C23=-1\n";
         for (const auto& [event, name] : ContentSoundEvents())
             m_Tables["Data_SoundEvents"] += "row " + std::to_string(event) + " C5=1 C6=1\n";
@@ -78,6 +80,8 @@ protected:
         m_Texts["Key_Commands"] = "0 Command\n";
         m_Texts["Front_End"] = "0 Detail\n";
         m_Texts["Console_ToolTips"] = "0 Tip\n";
+        for (const auto& [tip, name] : ContentTipRows())
+            m_Tables["Data_ConsoleToolTips"] += "row " + std::to_string(tip) + " C1=0\n";
         m_Model = SoldierModel();
         Put("game/Models/team.tga", std::string("texture"));
         std::filesystem::create_directories(m_Root + "/game/Sound");
@@ -194,6 +198,27 @@ const BrokenCase kBrokenCases[] = {
     {"a console control naming a tooltip row beyond the table",
      [](auto& t, auto&, auto&) { t["Data_Controls"] += "row 762 C3=5000\n"; },
      "Data_Controls row 762 C3: names tooltip row 5000, which does not exist"},
+    {"a sound the game plays by number that names no file",
+     [](auto& t, auto&, auto&) {
+         std::string& sounds = t["Data_Sounds"];
+         sounds.erase(sounds.find("row 781 "), std::string("row 781 C1=\"beep.wav\"\n").size());
+     },
+     "Data_Sounds row 781 C1: the game plays this sound (the rain), which names no file"},
+    {"a tip the console shows by number whose text is missing",
+     [](auto& t, auto&, auto&) {
+         std::string& tips = t["Data_ConsoleToolTips"];
+         tips.replace(tips.find("row 109 C1=0"), std::string("row 109 C1=0").size(), "row 109 C1=999");
+     },
+     "Data_ConsoleToolTips row 109 C1: text 999 of \"Console_ToolTips\" is missing"},
+    {"a unit kind whose name tip is not in the table",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 8 C15=1 C57=4000\n"; },
+     "Data_Units row 8 C57: names tooltip row 4000, which does not exist"},
+    {"a building kind whose description tip has no text",
+     [](auto& t, auto&, auto&) {
+         t["Data_Buildings"] += "row 3 C2=1 C56=2\n";
+         t["Data_ConsoleToolTips"] += "row 2 C1=77\n";
+     },
+     "Data_ConsoleToolTips row 2 C1: text 77 of \"Console_ToolTips\" is missing"},
     {"a missing text table", [](auto&, auto&, auto& remove) { remove.push_back("Interface/Text/Key_Commands.zte"); },
      "Data_HotKeys row 0 C3: text table \"Interface/Text/Key_Commands\" is missing"},
     {"a missing screen",
