@@ -124,10 +124,6 @@ void BattleScriptInterface::SetGoal(uint32_t textId)
 
 void BattleScriptInterface::ClearGoal()
 {
-    ConsolePanels* p = GetConsolePanels();
-    if (p == nullptr)
-        return;
-    Z_Control* c = p->goals.Find(GoalsPanel::LIST);
-    if (c != nullptr && c->GetType() == ZCT_LISTBOX)
-        static_cast<Z_ListBox*>(c)->Clear();
+    if (ConsolePanels* p = GetConsolePanels())
+        p->goals.ClearGoal();
 }

@@ -100,7 +100,7 @@ int32_t SpotUnitBlocks(uint32_t id, void*)
     if (sSpot.blocked || IsIgnoredUnit(id))
         return 1;
     Unit* unit = SpotUnitAt(id);
-    if (unit == nullptr || !unit->IsInUse())
+    if (unit == nullptr || !unit->IsInUse() || !unit->HasCollision())
         return 1;
     if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
         return 1;
