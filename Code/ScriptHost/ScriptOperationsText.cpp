@@ -7,7 +7,6 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicText.h"
 #include "Shell/GameClock.h"
-#include "gui/Z_ListBox.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
 
