@@ -11,6 +11,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/KeepManager.h"
 #include "Interface/GameCamera.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptApiGame.h"
@@ -457,6 +458,26 @@ TEST_F(ScriptApiOperationTest, NoPeasantIsBornAtTheUnitLimit)
     for (int32_t i = 0; i < 4; ++i, t += 600000)
         PeasantManager::UpdatePlayer(0, t);
     EXPECT_GT(UnitManager::GetPopulation(0), start + 1) << "0 is no limit";
+}
+
+TEST_F(ScriptApiOperationTest, NoHeroComesAtTheUnitLimit)
+{
+    Player* p0 = PlayerManager::GetPlayer(0);
+    ASSERT_NE(p0, nullptr);
+    ASSERT_EQ(p0->GetClan(), 0);
+    Building* keep = ScriptFindBuilding(m_Script.BuildingCreateBuilding(5, 0, 40.0f, 40.0f, 0.0f));
+    ASSERT_NE(keep, nullptr);
+    // Prices are off, so that only the limit can refuse.
+    const int32_t checks = PlayerManager::GetBuildChecks();
+    PlayerManager::SetBuildChecks(0);
+    constexpr int32_t kHero = 85;
+    m_Script.SetMaxUnits(0, static_cast<uint32_t>(UnitManager::GetPopulation(0)));
+    EXPECT_EQ(KeepManager::StartHero(0, kHero, keep), 0);
+    EXPECT_EQ(UnitManager::GetUnitOfKind(0, kHero), nullptr);
+    m_Script.SetMaxUnits(0, 0);
+    EXPECT_EQ(KeepManager::StartHero(0, kHero, keep), 1);
+    EXPECT_NE(UnitManager::GetUnitOfKind(0, kHero), nullptr);
+    PlayerManager::SetBuildChecks(checks);
 }
 
 }  // namespace
