@@ -607,7 +607,7 @@ bool AIAttackPlanner::CanObtainKind(int32_t kind)
 bool AIAttackPlanner::IsBuildingAvailable(int32_t kind, uint32_t depth)
 {
     const Player* player = PlayerManager::GetPlayer(m_AI.GetPlayer());
-    if (player == nullptr || depth > 16 || ED::BuildingLevel(kind) > player->GetStartValue())
+    if (player == nullptr || depth > 16 || ED::BuildingLevel(kind) > player->GetTechLevel())
         return false;
     for (int32_t i = 0; i < ED::TECH_TREE_PREREQUISITES; ++i) {
         const int32_t needed = ED::Prerequisite(kind, i);

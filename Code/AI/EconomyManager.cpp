@@ -165,7 +165,7 @@ void EconomyManager::RequestBuilding(int32_t kind)
     if (kind < 0 || kind >= ECONOMY_BUILDING_KINDS)
         return;
     const Player* p = EQ::PlayerOf(m_Player);
-    if (p == nullptr || ED::BuildingLevel(kind) > p->GetStartValue() || EQ::Constructing(m_Player, kind))
+    if (p == nullptr || ED::BuildingLevel(kind) > p->GetTechLevel() || EQ::Constructing(m_Player, kind))
         return;
     for (const EconomyRequest* n = m_Front[ECONOMY_QUEUE_BUILD]; n != nullptr; n = n->next)
         if (n->kind == kind)

@@ -331,7 +331,9 @@ void CrypManager::Summon(int32_t player, int32_t kind)
         return;
     Unit* u = nullptr;
     // A fallen crypt summons nothing (the next turn clears it).
-    if (p->cryp != nullptr && !p->cryp->IsDead() && p->units[kind] == nullptr && CanAfford(player, kind)) {
+    const Player* owner = PlayerManager::GetPlayer(player);
+    const bool atLimit = owner != nullptr && owner->IsAtUnitLimit();
+    if (p->cryp != nullptr && !p->cryp->IsDead() && p->units[kind] == nullptr && CanAfford(player, kind) && !atLimit) {
         const int32_t unitKind = CRYP_FIRST_SUMMON_UNIT + kind;
         u = p->cryp->SpawnUnit(unitKind, p->cryp->GetOwner());
         if (u != nullptr) {

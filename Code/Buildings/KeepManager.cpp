@@ -178,6 +178,8 @@ int32_t KeepManager::StartHero(int32_t player, int32_t kind, Building* keep)
     Player* owner = PlayerManager::GetPlayer(player);
     if (k == nullptr || owner == nullptr || keep == nullptr || keep->IsDead() || !keep->IsKeep(1))
         return 0;
+    if (owner->IsAtUnitLimit())
+        return 0;
     if (gDatLoader.FindRow(DAT_Units, kind) == nullptr)
         return 0;
     const UnitPrice price = UnitPrice::AtBuilding(*owner, kind, keep->GetKind());
@@ -288,9 +290,9 @@ int32_t KeepManager::TrainKeepUnit(int32_t player)
     if (k == nullptr || k->keep == nullptr)
         return 0;
     const int32_t kind = k->monkNinja ? kKeepUnitMonk : kKeepUnitNinja;
-    if (!IsKeepUnitBelowLimit(player) || !CanAffordKeepUnit(player))
-        return 1;
     Player* owner = PlayerManager::GetPlayer(player);
+    if (!IsKeepUnitBelowLimit(player) || !CanAffordKeepUnit(player) || (owner != nullptr && owner->IsAtUnitLimit()))
+        return 1;
     UnitPrice::Plain(kind, owner->GetClan()).Pay(*owner);
     if (k->keep->IsDead() || k->keep->SpawnUnit(kind, k->keep->GetOwner()) == nullptr)
         return 0;

@@ -628,7 +628,11 @@ void Console::UpdateResources()
     const int32_t rice = static_cast<int32_t>(p->GetRice()), riceLimit = static_cast<int32_t>(p->GetRiceLimit());
     const int32_t water = static_cast<int32_t>(p->GetWater()), waterLimit = static_cast<int32_t>(p->GetWaterLimit());
     const int32_t pop = p->GetAvailablePopulation();
-    const int32_t popLimit = static_cast<int32_t>(PeasantManager::GetPeasantCap(PlayerManager::GetLocalPlayer()));
+    // The peasants' cap, or the script's unit limit when that is lower.
+    uint32_t cap = PeasantManager::GetPeasantCap(PlayerManager::GetLocalPlayer());
+    if (p->GetMaxUnits() != 0 && p->GetMaxUnits() < cap)
+        cap = p->GetMaxUnits();
+    const int32_t popLimit = static_cast<int32_t>(cap);
     if (rice != m_LastRice || riceLimit != m_LastRiceLimit) {
         WriteLabel(m_RiceLabel, rice, riceLimit);
         m_LastRice = rice;

@@ -657,10 +657,8 @@ void Console::ShowBuildMode()
         return;
     ShowActiveId(64, true);
     ShowActiveId(65, gGameSetup.m_RiceWatering != 0);
-    const int32_t local = PlayerManager::GetLocalPlayer();
-    const int32_t level = local >= 0 && local < static_cast<int32_t>(GAME_SETUP_SLOTS)
-                              ? static_cast<int32_t>(gGameSetup.m_Slots[local].m_EffectiveLevel)
-                              : 0;
+    const Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
+    const int32_t level = local != nullptr ? local->GetTechLevel() : 0;
     for (Z_Control* c : m_BuildButtons) {
         const int32_t kind = ControlBuildingKind(c);
         if (kind != -1 && level >= BuildingLevel(kind))

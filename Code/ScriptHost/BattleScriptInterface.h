@@ -566,6 +566,8 @@ public:
     void UnitSetHealth(uint32_t unit, uint32_t percent);
     void UnitSetStamina(uint32_t unit, uint32_t percent);
     void UnitSetInvincible(uint32_t unit, int32_t on);
+    // Off: the unit walks through other units and they through it.
+    void UnitSetCollision(uint32_t unit, int32_t on);
     void UnitMorphUnit(uint32_t unit, uint32_t kind, int32_t player);
     void UnitGetType(uint32_t unit, uint32_t& kind);
     // Guards where it stands; a peasant puts out the building's fire (or
@@ -577,6 +579,10 @@ public:
     void UnitMoveToGatherpoint(uint32_t unit, uint32_t building);
     // Becomes a horse of kind 79 with the special coat; gets battle gear.
     void UnitChangeToShadowSteed(uint32_t unit);
+    // The wolf, when it follows nobody and the master leads fewer than its
+    // kind's herd size, becomes a herd creature (kind 82) of the master's
+    // player that follows the master.
+    void UnitGiveWolfToUnit(uint32_t master, uint32_t wolf);
     void UnitGrantBattleGear(uint32_t unit, uint32_t gear);
     // While locked, units play their idle (or ready) animations in the
     // first variant only (no fidgets).

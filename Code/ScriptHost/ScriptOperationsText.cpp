@@ -7,7 +7,6 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicText.h"
 #include "Shell/GameClock.h"
-#include "gui/Z_ListBox.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
 
@@ -124,10 +123,6 @@ void BattleScriptInterface::SetGoal(uint32_t textId)
 
 void BattleScriptInterface::ClearGoal()
 {
-    ConsolePanels* p = GetConsolePanels();
-    if (p == nullptr)
-        return;
-    Z_Control* c = p->goals.Find(GoalsPanel::LIST);
-    if (c != nullptr && c->GetType() == ZCT_LISTBOX)
-        static_cast<Z_ListBox*>(c)->Clear();
+    if (ConsolePanels* p = GetConsolePanels())
+        p->goals.ClearGoal();
 }

@@ -14,6 +14,7 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
@@ -432,6 +433,20 @@ void BattleScriptInterface::UnitSetInvincible(uint32_t unit, int32_t on)
 {
     if (Unit* u = ScriptUnitOrLog("UnitSetInvincible", unit))
         u->m_Invulnerable = on;
+}
+
+void BattleScriptInterface::UnitSetCollision(uint32_t unit, int32_t on)
+{
+    if (Unit* u = ScriptUnitOrLog("UnitSetCollision", unit))
+        u->SetCollision(on);
+}
+
+void BattleScriptInterface::UnitGiveWolfToUnit(uint32_t master, uint32_t wolf)
+{
+    Unit* m = ScriptLiveUnitOrLog("UnitGiveWolfToUnit", master);
+    Unit* w = ScriptLiveUnitOrLog("UnitGiveWolfToUnit", wolf);
+    if (m != nullptr && w != nullptr)
+        JoinHerd(w, m);
 }
 
 void BattleScriptInterface::UnitMorphUnit(uint32_t unit, uint32_t kind, int32_t player)

@@ -717,6 +717,11 @@ uint32_t Player::CountUnitsOfHorseKind(int32_t unitType) const
     return UnitManager::CountUnitsOfKind(m_Index, UnitManager::GetHorseKindOf(unitType));
 }
 
+int32_t Player::IsAtUnitLimit() const
+{
+    return m_MaxUnits != 0 && UnitManager::GetPopulation(m_Index) >= static_cast<int32_t>(m_MaxUnits) ? 1 : 0;
+}
+
 int32_t Player::GetAvailablePopulation() const
 {
     return UnitManager::GetPopulation(m_Index) -

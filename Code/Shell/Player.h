@@ -96,12 +96,18 @@ public:
     // campaign and tutorial, hears interface sound 23.
     void SetObserver(int32_t flag);
     int32_t GetStartValue() const { return m_StartValue; }
-    // What mission scripts set: the technology level (-1 until set) and the
-    // unit limit (0 until set).
-    int32_t GetTechLevel() const { return m_TechLevel; }
+    // The technology level in force: the one a mission script set, else
+    // the level the game set-up gave the slot (the start value). The build
+    // menu and the computer player offer no building kind above it.
+    int32_t GetTechLevel() const { return m_TechLevel >= 0 ? m_TechLevel : m_StartValue; }
+    // The level the script set, -1 while it set none (what a saved game keeps).
+    int32_t GetScriptTechLevel() const { return m_TechLevel; }
     void SetTechLevel(int32_t level) { m_TechLevel = level; }
+    // The unit limit a mission script set (0: none). At the limit no
+    // peasant is born to the player.
     uint32_t GetMaxUnits() const { return m_MaxUnits; }
     void SetMaxUnits(uint32_t count) { m_MaxUnits = count; }
+    int32_t IsAtUnitLimit() const;
     // The clan row's flag: this clan earns Yang (else Yin).
     bool EarnsYang() const;
 

@@ -96,13 +96,13 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
 }
 
 // The unit with the id, when it may stand in the way of the spot under test
-// (whatever the spot): not ignored, in use, not passing by, alive.
+// (whatever the spot): not ignored, in use, colliding, not passing by, alive.
 Unit* SpotBodyOf(uint32_t id)
 {
     if (IsIgnoredUnit(id))
         return nullptr;
     Unit* unit = SpotUnitAt(id);
-    if (unit == nullptr || !unit->IsInUse())
+    if (unit == nullptr || !unit->IsInUse() || !unit->HasCollision())
         return nullptr;
     if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
         return nullptr;

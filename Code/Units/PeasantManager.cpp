@@ -180,11 +180,13 @@ void PeasantManager::UpdatePlayer(int32_t player, uint32_t time)
     }
     const int32_t population = Population(player);
     const int32_t cap = static_cast<int32_t>(sPeasants.cap[player]);
-    if (population >= cap)
+    const Player* owner = PlayerManager::GetPlayer(player);
+    const bool atLimit = owner != nullptr && owner->IsAtUnitLimit();
+    if (population >= cap || atLimit)
         due = 0;
     if (due < time) {
         if (due != 0) {
-            if (cap - population <= 0)
+            if (cap - population <= 0 || atLimit)
                 return;
             if (Player* p = PlayerManager::GetPlayer(player))
                 p->m_Statistics.CountUnit();

@@ -165,6 +165,7 @@ void Unit::Reset()
     m_CheckCounter = 0;
     m_Avoiding = 0;
     m_AvoidBuildings = 1;
+    m_Collision = 1;
     m_ReservedByCaster = 0;
     m_DotActive = m_DotDamage = m_DotTime = 0;
     m_Water = m_Rice = 0;

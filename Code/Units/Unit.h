@@ -287,6 +287,10 @@ public:
     int32_t IsPaired() const { return m_PairedBy != nullptr ? 1 : 0; }
     int32_t IsPairedWith(const Unit* unit) const { return m_PairedWith == unit ? 1 : 0; }
     void SetAvoidBuildings(int32_t flag) { m_AvoidBuildings = flag; }
+    // Off: the unit neither blocks other units (steering, free spots) nor
+    // steers around them; on at init.
+    void SetCollision(int32_t on) { m_Collision = on != 0 ? 1 : 0; }
+    int32_t HasCollision() const { return m_Collision; }
     void EndMelee();
     void EndRanged();
 
@@ -1055,6 +1059,7 @@ public:
     int32_t m_CheckCounter = 0;
     int32_t m_Avoiding = 0;
     int32_t m_AvoidBuildings = 1;
+    int32_t m_Collision = 1;
     int32_t m_ReservedByCaster = 0;
     int32_t m_DotActive = 0, m_DotDamage = 0, m_DotTime = 0;
     uint32_t m_Water = 0, m_Rice = 0;

@@ -252,6 +252,23 @@ int32_t CountHerdFollowers(const Unit* leader)
     return n;
 }
 
+int32_t JoinHerd(Unit* creature, Unit* leader)
+{
+    if (creature == leader || creature->IsDead() || leader->IsDead() || creature->m_pHerdLeader != nullptr ||
+        CountHerdFollowers(leader) >= UnitKindData::GetHerdSize(leader->m_pKindData))
+        return 0;
+    const int32_t priority = creature->GetOrderPriority();
+    creature->ChangeType(KIND_HERD_HORSE, leader->m_Owner);
+    creature->m_pHerdLeader = leader;
+    creature->m_Led = 1;
+    if (Order* o = creature->GetCurrentOrder()) {
+        o->SetInt(20, 0xFFFF);
+        o->SetInt(24, 27);
+        o->m_Priority = priority;
+    }
+    return 1;
+}
+
 int32_t WildCoatOf(int32_t coat)
 {
     if (coat == 10)

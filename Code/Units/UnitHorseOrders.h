@@ -28,3 +28,8 @@ void UnitHorseRest(Unit* unit);
 int32_t WildCoatOf(int32_t coat);
 // The living herd horses (kind 82) that follow the leader.
 int32_t CountHerdFollowers(const Unit* leader);
+// The creature joins the leader's herd when it follows nobody and the
+// leader leads fewer than its kind's herd size: it becomes a herd creature
+// of the leader's owner whose current order follows the leader (no target,
+// mode 27) at the priority it had. 1 when it joined.
+int32_t JoinHerd(Unit* creature, Unit* leader);

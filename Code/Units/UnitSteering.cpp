@@ -164,6 +164,8 @@ bool AvoidSkipsUnit(const Unit* m, const Unit* x)
 {
     if (x == m || x == m->m_pRider || x == m->m_pMount)
         return true;
+    if (!m->HasCollision() || !x->HasCollision())
+        return true;
     if (x->m_pMount == m || x->m_pRider == m)
         return true;
     return m->m_pPathingGroup != nullptr && x->m_pPathingGroup == m->m_pPathingGroup;
@@ -250,7 +252,7 @@ int32_t BesideVisitUnit(uint32_t id, void* user)
 {
     auto* s = static_cast<BesideSearch*>(user);
     Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse() || x == s->obstacle)
+    if (x == nullptr || !x->IsInUse() || x == s->obstacle || !x->HasCollision())
         return 1;
     const Unit* m = s->mover;
     if (x == m || x == m->m_pRider || x == m->m_pMount)

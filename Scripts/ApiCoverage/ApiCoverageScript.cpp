@@ -4,7 +4,8 @@
 // fog of war, the weather and effects, sets a unit's health to 50 %, plays
 // with buildings, objects, the overmap, dialogue, music and sound, shows
 // cinematic texts, titles and a goal, drives both cameras, sets the script
-// switches, passes identifiers that name nothing, and ends the game. Its own checks are bits
+// switches, gives a herder its wolves and walks it off with them, passes
+// identifiers that name nothing, and ends the game. Its own checks are bits
 // of a script global; the game is ended only when all of them held.
 #include "Scripts/ApiCoverage/ApiCoverageScript.h"
 
@@ -19,6 +20,10 @@ namespace {
 constexpr uint32_t kNone = 0xFFFF;
 constexpr uint32_t kSoldier = 10;
 constexpr uint32_t kHut = 6;
+constexpr uint32_t kHerder = 54;
+constexpr uint32_t kWolf = 82;
+constexpr uint32_t kWildPlayer = 9;
+constexpr uint32_t kHerdEventId = 7;
 
 void Stage(BattleScriptInterface* s, uint32_t stage)
 {
@@ -155,6 +160,28 @@ COVERAGE_EXPORT void Setup(BattleScriptInterface* s)
     s->MusicDisableAutoThemeSwitching();
     Stage(s, COVERAGE_STAGE_PRESENTATION);
 
+    // A herder takes two wild wolves (a third is over its limit, and one
+    // that follows it already cannot be given to another master), walks
+    // through the crowd with its collision off, and the wolves follow.
+    uint32_t herder = kNone, wolves[3] = {kNone, kNone, kNone};
+    s->UnitCreate(kHerder, 0, herder, 24.0f, 36.0f);
+    for (uint32_t i = 0; i < 3; ++i)
+        s->UnitCreate(kWolf, kWildPlayer, wolves[i], 26.0f, 34.0f + 2.0f * static_cast<float>(i));
+    Check(s, herder != kNone && wolves[2] != kNone, 11);
+    for (uint32_t w : wolves)
+        s->UnitGiveWolfToUnit(herder, w);
+    s->UnitGiveWolfToUnit(mine, wolves[0]);
+    s->RegisterNumUnitsOnSide(0, 2, kHerdEventId, BSE_EQUAL, static_cast<int32_t>(kWolf));
+    s->UnitSetCollision(herder, 0);
+    uint32_t pasture = 0;
+    s->WaypointCreate(34.0f, 44.0f, pasture);
+    s->RegisterUnitNearWaypoint(wolves[0], pasture, 5);
+    s->UnitMoveWaypoint(herder, pasture, 0, 1, 0, 1);
+    s->UnitSetCollision(herder, 1);
+    s->WaitGameTime(6.0f);
+    Check(s, s->GetScriptGlobal(COVERAGE_GLOBAL_HERD) == (COVERAGE_HERD_TWO_WOLVES | COVERAGE_HERD_FOLLOWED), 12);
+    Stage(s, COVERAGE_STAGE_HERD);
+
     // Identifiers that name nothing: refused and logged, never a crash.
     uint32_t none = 7;
     s->UnitCreate(kSoldier, 12, none, 10.0f, 10.0f);
@@ -175,11 +202,16 @@ COVERAGE_EXPORT void Setup(BattleScriptInterface* s)
     }
 }
 
-COVERAGE_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int, unsigned int)
+COVERAGE_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int, unsigned int b)
 {
     s->SetScriptGlobal(COVERAGE_GLOBAL_EVENTS, s->GetScriptGlobal(COVERAGE_GLOBAL_EVENTS) + 1);
     if (code == BSE_UNIT_KILLED)
         s->SetScriptGlobal(COVERAGE_GLOBAL_KILLED, 1);
+    const uint32_t herd = s->GetScriptGlobal(COVERAGE_GLOBAL_HERD);
+    if (code == BSE_NUM_UNITS_ON_SIDE && b == kHerdEventId)
+        s->SetScriptGlobal(COVERAGE_GLOBAL_HERD, herd | COVERAGE_HERD_TWO_WOLVES);
+    if (code == BSE_UNIT_NEAR_WAYPOINT)
+        s->SetScriptGlobal(COVERAGE_GLOBAL_HERD, herd | COVERAGE_HERD_FOLLOWED);
 }
 
 COVERAGE_EXPORT void Skip(BattleScriptInterface*)

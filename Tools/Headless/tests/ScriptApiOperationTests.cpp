@@ -11,6 +11,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/KeepManager.h"
 #include "Interface/GameCamera.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptApiGame.h"
@@ -25,10 +26,14 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Units/FreeSpot.h"
 #include "Units/Order.h"
+#include "Units/Path.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitSteering.h"
 #include "World/GameObject.h"
 #include "World/StaticObjectManager.h"
 #include "World/WorldObject.h"
@@ -308,7 +313,7 @@ TEST_F(ScriptApiOperationTest, ScriptSwitchesReachTheGameAndUnknownPlayersAreRef
 {
     Player* p1 = PlayerManager::GetPlayer(1);
     ASSERT_NE(p1, nullptr);
-    EXPECT_EQ(p1->GetTechLevel(), -1);
+    EXPECT_EQ(p1->GetTechLevel(), p1->GetStartValue());
     m_Script.SetPlayerTechLevel(1, 2);
     m_Script.SetMaxUnits(1, 5);
     EXPECT_EQ(p1->GetTechLevel(), 2);
@@ -353,6 +358,126 @@ TEST_F(ScriptApiOperationTest, ABoulderThatMayNotBePushedStaysAtRest)
     m_Script.ObjectEnableBoulder(handle, 1);
     boulder->Push(Z_Vector(12.0f, 0.0f, 0.0f));
     EXPECT_EQ(boulder->m_AtRest, 0);
+}
+
+TEST_F(ScriptApiOperationTest, AUnitWithoutCollisionNeitherBlocksNorSteersAroundOthers)
+{
+    // A walker heading east with a unit right in its way.
+    Unit* blocker = UnitManager::CreateUnit(10, 1, Z_Vector(21.0f, 20.0f, 0.0f), 0.0f);
+    ASSERT_NE(blocker, nullptr);
+    ASSERT_NE(m_Unit->m_pSteering, nullptr);
+    UnitSteering& body = *m_Unit->m_pSteering;
+    body.m_Position = m_Unit->m_Position;
+    body.m_Velocity = Z_Vector(1.0f, 0.0f, 0.0f);
+    body.m_Speed = 1.0f;
+    PathNode node;
+    node.m_Position = Z_Vector(30.0f, m_Unit->m_Position.y, 0.0f);
+    const Z_Vector goal = node.m_Position;
+    auto steers = [&] {
+        const Z_Vector f = SteerAvoid(m_Unit, &node, goal);
+        return f.x != 0.0f || f.y != 0.0f;
+    };
+    auto blocks = [&] { return IsSpotFree(blocker->m_Position, 0.3f, nullptr, m_Unit, 0) == 0; };
+    ASSERT_TRUE(steers());
+    ASSERT_TRUE(blocks());
+
+    m_Script.UnitSetCollision(blocker->GetHandle(), 0);
+    EXPECT_FALSE(steers());
+    EXPECT_FALSE(blocks());
+    m_Script.UnitSetCollision(blocker->GetHandle(), 1);
+    m_Script.UnitSetCollision(Handle(), 0);
+    EXPECT_FALSE(steers()) << "a walker without collision goes straight through";
+    EXPECT_TRUE(blocks());
+    m_Script.UnitSetCollision(Handle(), 1);
+    EXPECT_TRUE(steers());
+}
+
+TEST_F(ScriptApiOperationTest, AMasterTakesWolvesUpToItsLimitAndEachWolfHasOneMaster)
+{
+    Unit* master = UnitManager::CreateUnit(54, 0, Z_Vector(24.0f, 30.0f, 0.0f), 0.0f);
+    Unit* rival = UnitManager::CreateUnit(54, 1, Z_Vector(30.0f, 30.0f, 0.0f), 0.0f);
+    ASSERT_NE(master, nullptr);
+    ASSERT_NE(rival, nullptr);
+    ASSERT_EQ(UnitKindData::GetHerdSize(master->m_pKindData), 2);
+    Unit* wolves[3];
+    for (int32_t i = 0; i < 3; ++i) {
+        wolves[i] = UnitManager::CreateUnit(82, 9, Z_Vector(26.0f, 28.0f + 2.0f * i, 0.0f), 0.0f);
+        ASSERT_NE(wolves[i], nullptr);
+    }
+    const int32_t priority = wolves[0]->GetOrderPriority();
+    for (Unit* w : wolves)
+        m_Script.UnitGiveWolfToUnit(master->GetHandle(), w->GetHandle());
+    for (int32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(wolves[i]->m_Owner, 0);
+        EXPECT_EQ(wolves[i]->m_pHerdLeader, master);
+        const Order* o = wolves[i]->GetCurrentOrder();
+        ASSERT_NE(o, nullptr);
+        EXPECT_EQ(o->GetInt(20), 0xFFFF);
+        EXPECT_EQ(o->GetInt(24), 27);
+        EXPECT_EQ(o->m_Priority, priority);
+    }
+    EXPECT_EQ(wolves[2]->m_Owner, 9) << "over the master's limit";
+    EXPECT_EQ(wolves[2]->m_pHerdLeader, nullptr);
+
+    // A wolf with a master stays with it; a master whose kind leads no herd
+    // takes none; stale handles change nothing.
+    m_Script.UnitGiveWolfToUnit(rival->GetHandle(), wolves[0]->GetHandle());
+    EXPECT_EQ(wolves[0]->m_pHerdLeader, master);
+    m_Script.UnitGiveWolfToUnit(Handle(), wolves[2]->GetHandle());
+    EXPECT_EQ(wolves[2]->m_pHerdLeader, nullptr);
+    m_Script.UnitGiveWolfToUnit(rival->GetHandle() ^ 0x4000u, wolves[2]->GetHandle());
+    m_Script.UnitGiveWolfToUnit(rival->GetHandle(), wolves[2]->GetHandle() ^ 0x4000u);
+    EXPECT_EQ(wolves[2]->m_pHerdLeader, nullptr);
+
+    // When one of the master's wolves dies, there is room for another.
+    wolves[1]->SetHealth(0);
+    m_Script.UnitGiveWolfToUnit(master->GetHandle(), wolves[2]->GetHandle());
+    EXPECT_EQ(wolves[2]->m_pHerdLeader, master);
+    EXPECT_EQ(wolves[2]->m_Owner, 0);
+}
+
+TEST_F(ScriptApiOperationTest, NoPeasantIsBornAtTheUnitLimit)
+{
+    ASSERT_NE(m_Script.BuildingCreateBuilding(6, 0, 40.0f, 30.0f, 0.0f), 0xFFFFu);
+    ASSERT_GT(PeasantManager::GetHutCount(0), 0u);
+    const int32_t start = UnitManager::GetPopulation(0);
+    ASSERT_LT(static_cast<uint32_t>(start), PeasantManager::GetPeasantCap(0));
+    m_Script.SetMaxUnits(0, static_cast<uint32_t>(start));
+    uint32_t t = 1000;
+    for (int32_t i = 0; i < 20; ++i, t += 600000)
+        PeasantManager::UpdatePlayer(0, t);
+    EXPECT_EQ(UnitManager::GetPopulation(0), start);
+
+    m_Script.SetMaxUnits(0, static_cast<uint32_t>(start + 1));
+    for (int32_t i = 0; i < 20; ++i, t += 600000)
+        PeasantManager::UpdatePlayer(0, t);
+    EXPECT_EQ(UnitManager::GetPopulation(0), start + 1);
+
+    m_Script.SetMaxUnits(0, 0);
+    for (int32_t i = 0; i < 4; ++i, t += 600000)
+        PeasantManager::UpdatePlayer(0, t);
+    EXPECT_GT(UnitManager::GetPopulation(0), start + 1) << "0 is no limit";
+}
+
+TEST_F(ScriptApiOperationTest, NoHeroComesAtTheUnitLimit)
+{
+    Player* p0 = PlayerManager::GetPlayer(0);
+    ASSERT_NE(p0, nullptr);
+    ASSERT_EQ(p0->GetClan(), 0);
+    Building* keep = ScriptFindBuilding(m_Script.BuildingCreateBuilding(5, 0, 40.0f, 40.0f, 0.0f));
+    ASSERT_NE(keep, nullptr);
+    // Prices are off, so that only the limit can refuse.
+    const int32_t checks = PlayerManager::GetBuildChecks();
+    PlayerManager::SetBuildChecks(0);
+    constexpr int32_t kHero = 85;
+    m_Script.SetMaxUnits(0, static_cast<uint32_t>(UnitManager::GetPopulation(0)));
+    EXPECT_EQ(KeepManager::StartHero(0, kHero, keep), 0);
+    EXPECT_EQ(UnitManager::GetUnitOfKind(0, kHero), nullptr);
+    m_Script.SetMaxUnits(0, 0);
+    EXPECT_EQ(KeepManager::StartHero(0, kHero, keep), 1);
+    EXPECT_NE(UnitManager::GetUnitOfKind(0, kHero), nullptr);
+    PlayerManager::SetBuildChecks(checks);
 }
 
 }  // namespace

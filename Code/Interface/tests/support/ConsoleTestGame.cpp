@@ -60,7 +60,8 @@ const char kUnits[] =
     "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n";
 
 const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
-                          "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n";
+                          "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
+                          "row 2 C57=3\n";
 const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
 
 std::string ReadSource(const std::string& rel)
