@@ -28,10 +28,14 @@
 #include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "World/WorldModel.h"
 #include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_TextElement.h"
+#include "models/Model.h"
+#include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Quaternion.h"
 
@@ -74,6 +78,9 @@ struct Placement
     Z_Vector samples[2];
     uint32_t sampleCount = 0;
     uint32_t blocked[4] = {};
+    // The building's model drawn as the ghost; null without models (tools
+    // and tests that start none): the ghost is then the building's box.
+    Model* ghost = nullptr;
 };
 
 MouseState sMouse;
@@ -747,17 +754,22 @@ void InterfaceMouse::Render()
         return;
     if (!RasterizerIsReady())
         return;
-    // The ghost: the building's box turned with the placement, drawn where
-    // it will stand.
+    // The ghost: the building's model (or, without models, its box) turned
+    // with the placement, drawn where it will stand.
     if (sPlacement.valid) {
-        Z_Matrix m;
-        m.SetRotationZ(sPlacement.rotation);
         const Z_Vector& p = sPlacement.smoothed;
-        const float half = BUILDING_DEFAULT_HALF_EXTENT;
-        m.SetTranslation(Z_Vector(p.x, p.y, p.z + half));
-        RasterizerSetWorldMatrix(m);
-        Z_RUTBox::Draw(sPlacement.footprintWidth, sPlacement.footprintDepth, 2.0f * half, PlacementColour(true));
-        RasterizerSetWorldMatrix(Z_Matrix());
+        if (sPlacement.ghost != nullptr) {
+            const Z_Matrix world(p, Z_Quaternion(0.0f, 0.0f, 1.0f, sPlacement.rotation));
+            WorldModel::Render(sPlacement.ghost, world, Now(), 1.0f);
+        } else {
+            Z_Matrix m;
+            m.SetRotationZ(sPlacement.rotation);
+            const float half = BUILDING_DEFAULT_HALF_EXTENT;
+            m.SetTranslation(Z_Vector(p.x, p.y, p.z + half));
+            RasterizerSetWorldMatrix(m);
+            Z_RUTBox::Draw(sPlacement.footprintWidth, sPlacement.footprintDepth, 2.0f * half, PlacementColour(true));
+            RasterizerSetWorldMatrix(Z_Matrix());
+        }
     }
     DrawFootprint();
 }
@@ -897,6 +909,33 @@ int32_t HoverWithBuilding(const Z_Vector& g)
     return kCursorRally;
 }
 
+// Loads the model of the building kind as the placement ghost. Without a
+// model system, or for a row that names no model, the ghost stays a box; a
+// named model that does not load is a broken installation.
+void LoadGhost(int32_t kind)
+{
+    const DatBuildingsRow* row = BuildingData::FindRow(kind);
+    if (row == nullptr || row->modelId < 0 || !WorldModel::IsAvailable())
+        return;
+    const Z_String name = WorldModel::GetFileName(row->modelId);
+    if (name.IsEmpty())
+        return;
+    sPlacement.ghost = WorldModel::Load(row->modelId);
+    if (sPlacement.ghost == nullptr)
+        Z_FATAL("Model Initialization Failed : (%s)", name.GetNarrow());
+    // The standing building: the complete state's animation, undamaged.
+    Model* m = sPlacement.ghost;
+    if (m->GetAnimationEntryCount(BUILDING_STATE_COMPLETE) != 0) {
+        m->SetAnimation(BUILDING_STATE_COMPLETE, 0, Now(), 0, 0, 0, 0, 0);
+        m->SetAnimationPosition(0.0f, 1, 0, 0);
+    }
+    Z_Material* material = sPlacement.ghost->GetMaterial();
+    if (material != nullptr && sPlacement.ghost->GetSkinTexture() != 0) {
+        material->SetStageTextureHandle(0, 1);
+        material->SetTexture(sPlacement.ghost->GetSkinTexture());
+    }
+}
+
 }  // namespace
 
 int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
@@ -996,6 +1035,7 @@ void InterfaceMouse::BeginPlacement(int32_t kind)
     sPlacement.valid = 0;
     sPlacement.cursor = kCursorNoPath;
     sPlacement.footprintWidth = sPlacement.footprintDepth = 2.0f * BUILDING_DEFAULT_HALF_EXTENT;
+    LoadGhost(kind);
     if (sMouse.boxSelecting) {
         BoxSelect();
         sMouse.boxSelecting = 0;
@@ -1005,6 +1045,7 @@ void InterfaceMouse::BeginPlacement(int32_t kind)
 
 void InterfaceMouse::CancelPlacement()
 {
+    WorldModel::Free(sPlacement.ghost);
     sPlacement = Placement();
     ResetSmoothing();
 }
