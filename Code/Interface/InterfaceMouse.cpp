@@ -207,51 +207,12 @@ void BoxSelect()
 
 // --- Order acknowledgements ---------------------------------------------------------------
 
-// The sound class the speaker's kind answers an order with, by the hover
-// cursor; -1 for none (the attack cursors answer only over a unit or a
-// building).
-int32_t AcknowledgementClass(int32_t hover, bool overObject)
-{
-    if (hover >= 1 && hover <= 8)
-        return overObject ? 4 : -1;
-    switch (hover) {
-    case 11:
-        return 16;
-    case 18:
-    case 33:
-        return 20;
-    case 19:
-    case 20:
-    case 22:
-    case 24:
-    case 25:
-    case 27:
-    case 29:
-    case 30:
-    case 31:
-    case 42:
-    case 48:
-    case 50:
-    case 52:
-        return 27;
-    case 28:
-        return 23;
-    case 32:
-    case 47:
-        return 18;
-    case 51:
-        return 15;
-    default:
-        return -1;
-    }
-}
-
 // The unit whose technique is armed, else the first selected unit, answers.
 void PlayOrderAcknowledgement(int32_t hover, bool overObject)
 {
     Unit* speaker = InterfaceManager::IsTechniqueArmed() ? GetObjectByHandle(InterfaceManager::GetTechniqueUnit(), 0)
                                                          : SelectionManager::GetFirstSelectedUnit();
-    const int32_t soundClass = AcknowledgementClass(hover, overObject);
+    const int32_t soundClass = InterfaceMouse::AcknowledgementClass(hover, overObject ? 1 : 0);
     if (speaker != nullptr && soundClass >= 0)
         UnitData::PlayKindSound(soundClass, speaker);
 }
@@ -954,6 +915,42 @@ int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
     if (SelectionManager::HasSelectedBuilding())
         return HoverWithBuilding(g);
     return kCursorArrow;
+}
+
+int32_t InterfaceMouse::AcknowledgementClass(int32_t hover, int32_t overObject)
+{
+    if (hover >= 1 && hover <= 8)
+        return overObject != 0 ? 4 : -1;
+    switch (hover) {
+    case 11:
+        return 16;
+    case 18:
+    case 33:
+        return 20;
+    case 19:
+    case 20:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 42:
+    case 48:
+    case 50:
+    case 52:
+        return 27;
+    case 28:
+        return 23;
+    case 32:
+    case 47:
+        return 18;
+    case 51:
+        return 15;
+    default:
+        return -1;
+    }
 }
 
 void InterfaceMouse::IssueContextOrder(uint32_t mods)
