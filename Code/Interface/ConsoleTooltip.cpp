@@ -21,6 +21,7 @@
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
 #include "gui/Z_Tooltip.h"
+#include "z_standard/Z_TextTable.h"
 
 namespace {
 
@@ -49,6 +50,15 @@ constexpr int32_t kTitleOnly[][2] = {{12, 54},  {13, 40}, {21, 98}, {22, 99}, {2
 Z_String Tip(int32_t row)
 {
     return ConsoleTipText(row);
+}
+
+// A text of the console text table by its own id (not through a tip row).
+Z_String Text(uint32_t textId)
+{
+    Z_String text;
+    if (Console::m_pTooltipText != nullptr)
+        Z_GetText(Console::m_pTooltipText, text, textId);
+    return text;
 }
 
 void Add(int32_t box, const Z_String& text, bool newLine = true)
@@ -256,7 +266,7 @@ void BuildButtonTip(const Z_Control* control)
     Title(static_cast<int32_t>(c->c3));
     const int32_t local = PlayerManager::GetLocalPlayer();
     if (BuildingManager::GetPlayerBuildingCount(local) >= kBuildingLimit) {
-        Add(TOOLTIP_BOX_TITLE, Tip(651));
+        Add(TOOLTIP_BOX_TITLE, Text(651));
         BoxesOff();
         return;
     }

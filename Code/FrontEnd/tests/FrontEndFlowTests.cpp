@@ -367,6 +367,7 @@ TEST_F(FrontEndFlowTest, QuitEndsTheProgramHalfASecondLaterAndNotDuringTheFadeIn
 // comes back to the options menu.
 TEST_F(FrontEndFlowTest, ThePlaylistButtonOpensTheEditorAndItsCancelReturnsToTheOptions)
 {
+    WriteGameScreens({"Options_Menu", "Music_Playlist"});
     StartAtRest();
     Click(364);
     Advance(500);

@@ -69,7 +69,7 @@ protected:
         const std::string source = HostPath("tips.txt");
         std::ofstream(source) << "0 Hall\n23 Buy a point\n39 Herd\n44 Gather\n82 Rice:\n84 Nothing to gather\n"
                                  "96 Makes a <Unit> of you, <Unit>\n101 Water:\n110 Gear title\n111 Gear text\n"
-                                 "120 Walker\n";
+                                 "120 Walker\n651 At the limit\n";
         return source;
     }
     void TearDownTips()
@@ -119,6 +119,7 @@ TEST_F(ConsoleTooltipTest, ACostThePlayerCannotPayIsRedWithItsShortfall)
 
 TEST_F(ConsoleTooltipTest, ABuildButtonAtTheBuildingLimitShowsOnlyItsTitle)
 {
+    LoadTipTexts();
     Z_Control* hall = Console::FindControl(762);  // building kind 2: 100 rice, 50 water
     ASSERT_NE(hall, nullptr);
     Console::m_LastRice = 40;
@@ -133,6 +134,7 @@ TEST_F(ConsoleTooltipTest, ABuildButtonAtTheBuildingLimitShowsOnlyItsTitle)
         ASSERT_NE(ConsoleTestGame::MakeBuilding(2, 0, 2.0f + (i % 10) * 6.0f, 2.0f + (i / 10) * 6.0f), nullptr);
     Console::BuildTooltip();
     EXPECT_EQ(Box(TOOLTIP_BOX_TITLE).size(), 2u);
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1), "At the limit") << "text 651 itself, not tip row 651";
     for (int32_t b = TOOLTIP_BOX_LABELS; b < TOOLTIP_BOX_COUNT; ++b) {
         EXPECT_TRUE(Box(b).empty()) << b;
         EXPECT_EQ(Console::m_TooltipFrameState[b], 0u) << b;
