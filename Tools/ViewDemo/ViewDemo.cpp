@@ -6,7 +6,9 @@
 // cancelled shows the same view without the ghost. The demo fails unless the
 // footprint's green shows around the place where the ghost stands in the
 // first frame and not in the second, and unless the building's model (pixels
-// that change between the frames without being that green) stands there.
+// that change between the frames without being that green) stands there,
+// and unless the interface's screen-box test takes a box there and refuses
+// one under the ground or far off to the side.
 //
 // Exit codes: 0 the ghost shows, 1 it does not (or a failure), 77 no display.
 //
@@ -22,6 +24,7 @@
 #include "Tools/WorldScene/WorldScene.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
@@ -148,7 +151,19 @@ int main(int argc, char** argv)
         scene.DrawFrame(i == 3 ? Grab : nullptr, &with);
     const int32_t placing = InterfaceMouse::IsPlacing(), valid = InterfaceMouse::IsPlacementValid();
     int32_t gx = px, gy = py;
-    RasterizerProjectToScreen(InterfaceMouse::GetPlacementPosition(), &gx, &gy);
+    const Z_Vector spot = InterfaceMouse::GetPlacementPosition();
+    RasterizerProjectToScreen(spot, &gx, &gy);
+    // The interface's screen-box test against the drawn frame's frustum: a
+    // box where the ghost stands shows; one under the ground there, or far
+    // off to the side, does not.
+    const Z_Vector unit(1.0f, 1.0f, 1.0f);
+    const Z_Frustum& frustum = GetViewFrustum();
+    const int32_t boxShows =
+        InterfaceMouse::IsBoxOnScreen(spot + Z_Vector(0.0f, 0.0f, 1.0f), unit, frustum, width, height);
+    const int32_t buriedShows =
+        InterfaceMouse::IsBoxOnScreen(spot - Z_Vector(0.0f, 0.0f, 10.0f), unit, frustum, width, height);
+    const int32_t farShows =
+        InterfaceMouse::IsBoxOnScreen(spot + Z_Vector(400.0f, -400.0f, 0.0f), unit, frustum, width, height);
     InterfaceMouse::CancelPlacement();
     for (int i = 0; i < 2; ++i)
         scene.DrawFrame(i == 1 ? Grab : nullptr, &without);
@@ -172,6 +187,11 @@ int main(int argc, char** argv)
         return 1;
     }
     // The model stands over most of its footprint's green: some of it shows.
+    printf("screen-box test: at the ghost %d, under the ground %d, far off %d\n", boxShows, buriedShows, farShows);
+    if (boxShows != 1 || buriedShows != 0 || farShows != 0) {
+        fprintf(stderr, "ViewDemo: the screen-box test is wrong\n");
+        return 1;
+    }
     if (!placing || !valid || ghost <= plain || model < 100) {
         fprintf(stderr, "ViewDemo: the building ghost does not show\n");
         return 1;
