@@ -709,6 +709,21 @@ void InterfaceMouse::Update()
                                      InterfaceManager::ClampToConsoleTop(sMouse.cursorY));
 }
 
+namespace {
+
+// The ghost's own skin on its material (building models share materials,
+// and a drawn building leaves its textures on them).
+void ApplyGhostSkin(Model* m)
+{
+    Z_Material* material = m->GetMaterial();
+    if (material != nullptr && m->GetSkinTexture() != 0) {
+        material->SetStageTextureHandle(0, 1);
+        material->SetTexture(m->GetSkinTexture());
+    }
+}
+
+}  // namespace
+
 void InterfaceMouse::Render()
 {
     if (!sPlacement.active || (sPlacement.position.x == 0.0f && sPlacement.position.y == 0.0f))
@@ -721,6 +736,7 @@ void InterfaceMouse::Render()
         const Z_Vector& p = sPlacement.smoothed;
         if (sPlacement.ghost != nullptr) {
             const Z_Matrix world(p, Z_Quaternion(0.0f, 0.0f, 1.0f, sPlacement.rotation));
+            ApplyGhostSkin(sPlacement.ghost);
             WorldModel::Render(sPlacement.ghost, world, Now(), 1.0f);
         } else {
             Z_Matrix m;
@@ -889,11 +905,6 @@ void LoadGhost(int32_t kind)
     if (m->GetAnimationEntryCount(BUILDING_STATE_COMPLETE) != 0) {
         m->SetAnimation(BUILDING_STATE_COMPLETE, 0, Now(), 0, 0, 0, 0, 0);
         m->SetAnimationPosition(0.0f, 1, 0, 0);
-    }
-    Z_Material* material = sPlacement.ghost->GetMaterial();
-    if (material != nullptr && sPlacement.ghost->GetSkinTexture() != 0) {
-        material->SetStageTextureHandle(0, 1);
-        material->SetTexture(sPlacement.ghost->GetSkinTexture());
     }
 }
 
