@@ -387,8 +387,7 @@ void GameOptionsScreen::Apply()
     if (Z_ComboBox* resolution = Combo(*this, GAME_OPTIONS_RESOLUTION)) {
         const int32_t choice = gVideoState.GetResolutionChoice(screen, resolution);
         if (choice >= 0 && choice != m_Snapshot.resolution && gVideoState.ApplyResolutionChoice(choice)) {
-            Z_Screen::ForgetLayout();
-            InterfaceManager::GetStack(INTERFACE_MODE_MENU).UpdateLayout();
+            InterfaceManager::RefreshAfterVideoChange();
             m_Snapshot.resolution = choice;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "Platform/PlatTime.h"
+#include "Shell/SplashSequences.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
@@ -33,26 +34,8 @@ LoadingState& L()
 
 void DrawFrame()
 {
-    if (!RasterizerIsReady() || RastBeginScene == nullptr)
-        return;
-    if (RastGetScreenSize != nullptr && RastSetViewport != nullptr) {
-        uint32_t w = 0, h = 0;
-        RastGetScreenSize(&w, &h);
-        Z_RastViewport v{};
-        v.width = w;
-        v.height = h;
-        v.maxZ = 1.0f;
-        RastSetViewport(&v);
-    }
-    RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
-    if (RastBeginScene() < 0)
-        return;
-    RastSetAlphaTest(1, 0.01f);
-    RastSetAlphaBlend(1, 5, 6);
-    L().stack.Draw(PlatTime_GetTickCount());
-    RastEndScene();
-    RastPresent();
-    ++L().frames;
+    if (DrawScreenStackFrame(L().stack, PlatTime_GetTickCount(), true))
+        ++L().frames;
 }
 
 }  // namespace

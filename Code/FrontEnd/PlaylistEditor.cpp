@@ -317,9 +317,12 @@ void MusicPlaylistEditor::OnClick(uint32_t id)
     }
 }
 
+// The screen is off the stack (its closed handler ran) when the action
+// comes: the hook is taken here, once.
 void MusicPlaylistEditor::OnAction(int32_t)
 {
     void (*hook)() = m_CloseHook;
+    m_CloseHook = nullptr;
     if (hook != nullptr)
         hook();
 }
@@ -329,7 +332,6 @@ void MusicPlaylistEditor::OnClosed()
     if (Z_Screen* s = GetScreen())
         s->StopEffects();
     m_Clan = -1;
-    m_CloseHook = nullptr;
 }
 
 int32_t CreateMusicPlaylistEditor()

@@ -29,6 +29,7 @@
 class Building;
 class GameObject;
 class Unit;
+struct DatBattleGearRow;
 class UVAnimation;
 struct Z_TextTable;
 
@@ -185,6 +186,12 @@ public:
     static void ShowPointCost(uint32_t cost, int32_t kind);
     static void ShowPointTotal(int32_t kind, uint32_t value);
     static void ShowBuildingTip(int32_t kind);
+    // A unit of the kind that the building kind trains into another kind:
+    // the building, what the unit becomes there and the training costs.
+    static void ShowTrainingTip(int32_t unitKind, int32_t buildingKind);
+    // A battle gear (its "Data_BattleGear" row) that the building kind gives
+    // a unit: the building, the gear's title, costs and description.
+    static void ShowLearningTip(const DatBattleGearRow* gear, int32_t buildingKind);
 
     // --- Information area ----------------------------------------------------------------
     static void Update();

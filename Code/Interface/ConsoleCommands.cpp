@@ -400,9 +400,9 @@ void Console::SelectPeasantHut()
 
 void Console::BuyYinYangPoint()
 {
+    // Compared with the price the purchase takes.
     const Player* p = ConsoleLocalPlayer();
-    const auto* wv = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
-    if (p != nullptr && wv != nullptr && p->GetRice() >= static_cast<uint32_t>(wv->c8))
+    if (p != nullptr && gDatLoader.FindRow(DAT_WorldVariables, 0) != nullptr && p->GetRice() >= ConsolePointPrice())
         gNetCommandBuffer.SendBuyPoint();
 }
 

@@ -10,6 +10,7 @@
 
 class Player;
 class Unit;
+struct DatBattleGearRow;
 struct DatBuildingsRow;
 
 struct ConsoleSkinInfo
@@ -113,8 +114,11 @@ void SetControlImage(Z_Control* c, UVAnimation* image);
 // ids (-1 none), C69 class (2: the tower's power is a building power), C72
 // type (5: the stable keeps creatures); the docking flag is a dock unit kind
 // (C70) other than -1, the single flag the one-per-player text (C68), the
-// demolition flag the destructible column (C53). Data_Units: C57 name tip
-// row. Data_Techniques: C11 the building kind that teaches it.
+// demolition flag the destructible column (C53). Data_Units: C57 name and
+// C58 description tip rows. Data_BattleGear: C6 title and C8 description tip
+// rows. Data_Techniques: C11 the building kind that teaches it.
+// Data_WorldVariables: C16 the rice one Yin or Yang point costs (what the
+// purchase takes).
 int32_t ControlBuildingKind(const Z_Control* control);
 int32_t ControlTechnique(const Z_Control* control);
 int32_t ControlTechniqueById(int32_t controlId);
@@ -128,6 +132,11 @@ bool BuildingDocks(int32_t kind);
 bool BuildingIsSingle(int32_t kind);
 bool BuildingMayBeDemolished(int32_t kind);
 int32_t UnitNameTip(int32_t unitKind);
+int32_t UnitDescriptionTip(int32_t unitKind);
+const DatBattleGearRow* ConsoleGearRow(int32_t gear);
+int32_t GearTitleTip(const DatBattleGearRow* gear);
+int32_t GearDescriptionTip(const DatBattleGearRow* gear);
+uint32_t ConsolePointPrice();
 int32_t TechniqueBuilding(int32_t technique);
 
 // Health and stamina of a unit as fractions of its maxima.

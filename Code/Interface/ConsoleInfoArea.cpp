@@ -122,6 +122,33 @@ int32_t UnitNameTip(int32_t unitKind)
     return r != nullptr ? static_cast<int32_t>(r->c57) : -1;
 }
 
+int32_t UnitDescriptionTip(int32_t unitKind)
+{
+    const DatUnitsRow* r = FindRowOf<DatUnitsRow>(DAT_Units, unitKind);
+    return r != nullptr ? static_cast<int32_t>(r->c58) : -1;
+}
+
+const DatBattleGearRow* ConsoleGearRow(int32_t gear)
+{
+    return FindRowOf<DatBattleGearRow>(DAT_BattleGear, gear);
+}
+
+int32_t GearTitleTip(const DatBattleGearRow* gear)
+{
+    return gear != nullptr ? static_cast<int32_t>(gear->c6) : -1;
+}
+
+int32_t GearDescriptionTip(const DatBattleGearRow* gear)
+{
+    return gear != nullptr ? static_cast<int32_t>(gear->c8) : -1;
+}
+
+uint32_t ConsolePointPrice()
+{
+    const DatWorldVariablesRow* wv = FindRowOf<DatWorldVariablesRow>(DAT_WorldVariables, 0);
+    return wv != nullptr ? static_cast<uint32_t>(wv->c16) : 0u;
+}
+
 int32_t TechniqueBuilding(int32_t technique)
 {
     const DatTechniquesRow* r = FindRowOf<DatTechniquesRow>(DAT_Techniques, technique);

@@ -6,15 +6,22 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/KeepManager.h"
+#include "Buildings/UnitPrice.h"
 #include "Data/DatLoader.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyMap.h"
+#include "Interface/SelectionManager.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
+#include "Units/Unit.h"
 #include "gui/Z_Tooltip.h"
+#include "z_standard/Z_TextTable.h"
 
 namespace {
 
@@ -43,6 +50,15 @@ constexpr int32_t kTitleOnly[][2] = {{12, 54},  {13, 40}, {21, 98}, {22, 99}, {2
 Z_String Tip(int32_t row)
 {
     return ConsoleTipText(row);
+}
+
+// A text of the console text table by its own id (not through a tip row).
+Z_String Text(uint32_t textId)
+{
+    Z_String text;
+    if (Console::m_pTooltipText != nullptr)
+        Z_GetText(Console::m_pTooltipText, text, textId);
+    return text;
 }
 
 void Add(int32_t box, const Z_String& text, bool newLine = true)
@@ -111,6 +127,136 @@ uint32_t Held(int32_t value)
     return value > 0 ? static_cast<uint32_t>(value) : 0u;
 }
 
+// A watchtower's build tip: how many more towers the player may build and
+// the buildings of the clan that would allow more, red when none is left.
+void TowerLines(int32_t local, int32_t kind)
+{
+    const int32_t further = BuildingManager::GetRemainingKindAllowance(local, kind);
+    Add(TOOLTIP_BOX_DESCRIPTION, Tip(67) + Z_String(" %d", further));
+    std::vector<int32_t> granting;
+    BuildingManager::ListGrantingKinds(local, kind, granting);
+    if (granting.empty())
+        return;
+    const auto line = [further](const Z_String& text) {
+        if (further != 0)
+            Add(TOOLTIP_BOX_DESCRIPTION, text);
+        else
+            AddColoured(TOOLTIP_BOX_DESCRIPTION, text, TOOLTIP_SHORT);
+    };
+    line(Tip(further != 0 ? 59 : 78));
+    for (size_t i = 0; i < granting.size(); ++i) {
+        Z_String name = Tip(BuildingNameTip(granting[i]));
+        if (i + 1 < granting.size())
+            name += Z_String(" ") + Tip(68);
+        line(name);
+    }
+}
+
+// The three prices of a unit kind; the points against yin or yang.
+void UnitCosts(int32_t unitKind, bool pointsAreYin)
+{
+    const UnitPrice p = UnitPrice::Plain(unitKind, LocalClan());
+    Console::ShowCosts(Held(p.rice), Held(p.water), Held(p.points), pointsAreYin ? 0 : 1);
+}
+
+// Tip rows of the gear a unit carries (null without one).
+const DatBattleGearRow* CarriedGear(const Unit* u)
+{
+    const BattleGearItem* gear = u != nullptr ? u->GetBattleGear() : nullptr;
+    return gear != nullptr ? ConsoleGearRow(gear->m_GearId) : nullptr;
+}
+
+void HeroSlotTip(const Z_Control* control, int32_t local)
+{
+    if (control == nullptr)
+        return;
+    const int32_t slot = static_cast<int32_t>(control->GetId()) - 67;
+    const int32_t hero = KeepManager::GetHeroSlotType(local, slot);
+    if (hero < 0)
+        return;
+    Title(UnitNameTip(hero));
+    if (KeepManager::IsHeroRequested(local, slot)) {
+        Title(50);
+        BoxesOff();
+        return;
+    }
+    UnitCosts(hero, UnitPrice::PaysInYin(LocalClan()) != 0);
+    if (!KeepManager::IsHeroPresent(local, slot) && KeepManager::GetHeroRechargeProgress(slot) < 1.0f) {
+        Description(52);
+        Add(TOOLTIP_BOX_DESCRIPTION, Z_String(""));
+    }
+    Description(UnitDescriptionTip(hero));
+}
+
+void CryptTip(const Z_Control* control, int32_t local)
+{
+    if (control == nullptr)
+        return;
+    const int32_t k = static_cast<int32_t>(control->GetId()) - 510;
+    Title(UnitNameTip(31 + k));
+    if (CrypManager::HasLiveUnit(local, k) || CrypManager::IsRequested(k)) {
+        Title(6);
+        BoxesOff();
+        return;
+    }
+    UnitCosts(31 + k, true);
+}
+
+void KeepButtonTip(int32_t local)
+{
+    const bool flag = KeepManager::GetMonkNinja(local) != 0;
+    const int32_t kind = flag ? 66 : 68;
+    Title(UnitNameTip(kind));
+    UnitCosts(kind, UnitPrice::PaysInYin(LocalClan()) != 0);
+    if (!KeepManager::IsKeepUnitBelowLimit(local))
+        Description(flag ? 58 : 66);
+}
+
+void BuyPointTip()
+{
+    const DatClansRow* clan = LocalClan() >= 0 && gDatLoader.IsLoaded()
+                                  ? static_cast<const DatClansRow*>(gDatLoader.FindRow(DAT_Clans, LocalClan()))
+                                  : nullptr;
+    Title(clan != nullptr && clan->c26 != 0 ? 24 : 23);
+    Console::ShowCosts(ConsolePointPrice(), 0, 0, 0);
+}
+
+// A unit resting over a building it may enter: what the building would do
+// with it.
+void VisitTip()
+{
+    Unit* u = Console::m_pTooltipObject != nullptr ? dynamic_cast<Unit*>(Console::m_pTooltipObject) : nullptr;
+    Building* b = Console::m_pTooltipObject2 != nullptr ? dynamic_cast<Building*>(Console::m_pTooltipObject2) : nullptr;
+    if (u == nullptr || b == nullptr || u->IsDead() || b->IsDead())
+        return;
+    const int32_t kind = b->GetKind();
+    if (b->GetTrainingResult(u->GetKindId()) != -1) {
+        Console::ShowTrainingTip(u->GetKindId(), kind);
+        return;
+    }
+    if (u->CanAcquireGearAt(kind)) {
+        Console::ShowLearningTip(u->GetGearOfferedBy(kind), kind);
+        return;
+    }
+    if (!b->AcceptsVisitor(u)) {
+        BoxesOff();
+        return;
+    }
+    Console::ShowBuildingTip(kind);
+}
+
+// The gathering cursor's line by the first selected unit.
+int32_t GatherTip()
+{
+    const Unit* u = SelectionManager::GetSelectedCount() > 0 ? SelectionManager::GetSelectedUnit(0) : nullptr;
+    if (u == nullptr || !IsPeasantType(u))
+        return 84;
+    const auto* row = gDatLoader.IsLoaded()
+                          ? static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, u->GetKindId()))
+                          : nullptr;
+    return row != nullptr && row->c2 == 5 ? 39 : 44;
+}
+
 void BuildButtonTip(const Z_Control* control)
 {
     const DatControlsRow* c = ControlRow(control);
@@ -120,7 +266,7 @@ void BuildButtonTip(const Z_Control* control)
     Title(static_cast<int32_t>(c->c3));
     const int32_t local = PlayerManager::GetLocalPlayer();
     if (BuildingManager::GetPlayerBuildingCount(local) >= kBuildingLimit) {
-        Add(TOOLTIP_BOX_TITLE, Tip(651));
+        Add(TOOLTIP_BOX_TITLE, Text(651));
         BoxesOff();
         return;
     }
@@ -135,8 +281,10 @@ void BuildButtonTip(const Z_Control* control)
     }
     Console::ShowCosts(b->c25 > 0 ? static_cast<uint32_t>(b->c25) : 0u, b->c26 > 0 ? static_cast<uint32_t>(b->c26) : 0u,
                        0, 0);
-    if (std::find(std::begin(kTowerKinds), std::end(kTowerKinds), kind) != std::end(kTowerKinds))
-        return;  // the tower rule's lines need the tower counts of the buildings
+    if (std::find(std::begin(kTowerKinds), std::end(kTowerKinds), kind) != std::end(kTowerKinds)) {
+        TowerLines(local, kind);
+        return;
+    }
     const auto* tree = static_cast<const DatBuildingTechTreeRow*>(gDatLoader.FindRow(DAT_BuildingTechTree, kind));
     if (tree == nullptr)
         return;
@@ -243,6 +391,54 @@ void Compose()
         Description(static_cast<int32_t>(row->c56));
         return;
     }
+    case 4: {
+        const DatBattleGearRow* gear = CarriedGear(
+            Console::m_pTooltipObject != nullptr ? dynamic_cast<const Unit*>(Console::m_pTooltipObject) : nullptr);
+        if (gear != nullptr) {
+            Title(GearTitleTip(gear));
+            Description(GearDescriptionTip(gear));
+        }
+        return;
+    }
+    case 6: {
+        if (control == nullptr)
+            return;
+        const uint32_t at = static_cast<uint32_t>(control->GetId()) - 730u + Console::m_GridFirst;
+        const DatBattleGearRow* gear =
+            CarriedGear(at < SelectionManager::GetSelectedCount() ? SelectionManager::GetSelectedUnit(at) : nullptr);
+        if (gear != nullptr) {
+            Title(GearTitleTip(gear));
+            Description(GearDescriptionTip(gear));
+        }
+        return;
+    }
+    case 8:
+        HeroSlotTip(control, local);
+        return;
+    case 9:
+        CryptTip(control, local);
+        return;
+    case 10:
+        KeepButtonTip(local);
+        return;
+    case 18:
+        BuyPointTip();
+        return;
+    case 20:
+        VisitTip();
+        return;
+    case 25: {
+        Title(30);
+        const Unit* u = SelectionManager::GetSelectedCount() > 0 ? SelectionManager::GetSelectedUnit(0) : nullptr;
+        if (const DatBattleGearRow* gear = u != nullptr ? u->FindAbilityOfType(6) : nullptr) {
+            Description(GearTitleTip(gear));
+            Description(GearDescriptionTip(gear));
+        }
+        return;
+    }
+    case 39:
+        Title(GatherTip());
+        return;
     case 34: {
         const Building* b =
             Console::m_pTooltipObject2 != nullptr ? dynamic_cast<const Building*>(Console::m_pTooltipObject2) : nullptr;
@@ -386,6 +582,28 @@ void Console::ShowBuildingTip(int32_t kind)
     BoxesOff();
     Title(BuildingNameTip(kind));
     Title(kind == 3 ? 33 : kind == 31 ? 34 : kind == 52 ? 35 : kind);
+}
+
+void Console::ShowTrainingTip(int32_t unitKind, int32_t buildingKind)
+{
+    Title(BuildingNameTip(buildingKind));
+    Z_String line = Tip(96);
+    line.Replace(Z_String("<Unit>"), Tip(UnitNameTip(unitKind)));
+    Add(TOOLTIP_BOX_TITLE, line);
+    const Player* player = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
+    const UnitPrice p = player != nullptr ? UnitPrice::AtBuilding(*player, unitKind, buildingKind)
+                                          : UnitPrice::Plain(unitKind, LocalClan());
+    ShowCosts(Held(p.rice), Held(p.water), 0, 0);
+}
+
+void Console::ShowLearningTip(const DatBattleGearRow* gear, int32_t buildingKind)
+{
+    if (gear == nullptr)
+        return;
+    Title(BuildingNameTip(buildingKind));
+    Title(GearTitleTip(gear));
+    ShowCosts(Held(gear->riceCost), Held(gear->waterCost), 0, 0);
+    Description(GearDescriptionTip(gear));
 }
 
 void Console::BuildTooltip()

@@ -175,6 +175,26 @@ void InterfaceManager::ApplyMapThumbnail(Z_Control* control)
     picture->SetImage(&cache, t.image);
 }
 
+void InterfaceManager::RefreshAfterVideoChange()
+{
+    Z_Screen::ForgetLayout();
+    for (int32_t mode : {INTERFACE_MODE_GAME, INTERFACE_MODE_MENU, INTERFACE_MODE_OVERMAP})
+        GetStack(mode).UpdateLayout();
+    ThumbnailState& t = Thumbnail();
+    const Z_String map = t.map;
+    t.map = Z_String();
+    t.pixels.clear();
+    t.texture.reset();
+    if (!map.IsEmpty())
+        SetMapThumbnail(map);
+    // The picture's image record takes the new texture (none when the map
+    // no longer reads).
+    if (UVAnimation* r = t.image != nullptr ? Z_Screen::GetAnimationCache().Get(t.image) : nullptr)
+        r->m_Texture = t.texture ? t.texture->GetHandle() : 0u;
+    if (MouseCursor::IsInitialised())
+        MouseCursor::Reload();
+}
+
 void InterfaceManager::ClearMapThumbnail()
 {
     Thumbnail() = ThumbnailState();

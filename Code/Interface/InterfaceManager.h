@@ -41,6 +41,12 @@ public:
     // A thumbnail pixel (RGB 5-6-5) as 0xRRGGBBAA, opaque.
     static uint32_t ThumbnailPixel(uint16_t rgb565);
 
+    // After the display mode changed: every screen of the three stacks laid
+    // out again, the thumbnail texture dropped and the shown map's thumbnail
+    // loaded into a new one (the picture showing it follows), and the
+    // cursor's images reloaded.
+    static void RefreshAfterVideoChange();
+
     // Folder of the interface's models and, with a renderer, the screens'
     // model system on it; 1 when it was set up.
     static int32_t SetModelFolder(const Z_String& folder);

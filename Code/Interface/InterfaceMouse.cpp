@@ -28,10 +28,14 @@
 #include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "World/WorldModel.h"
 #include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_TextElement.h"
+#include "models/Model.h"
+#include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Frustum.h"
 #include "z_standard/Z_Quaternion.h"
 
@@ -74,6 +78,9 @@ struct Placement
     Z_Vector samples[2];
     uint32_t sampleCount = 0;
     uint32_t blocked[4] = {};
+    // The building's model drawn as the ghost; null without models (tools
+    // and tests that start none): the ghost is then the building's box.
+    Model* ghost = nullptr;
 };
 
 MouseState sMouse;
@@ -200,51 +207,12 @@ void BoxSelect()
 
 // --- Order acknowledgements ---------------------------------------------------------------
 
-// The sound class the speaker's kind answers an order with, by the hover
-// cursor; -1 for none (the attack cursors answer only over a unit or a
-// building).
-int32_t AcknowledgementClass(int32_t hover, bool overObject)
-{
-    if (hover >= 1 && hover <= 8)
-        return overObject ? 4 : -1;
-    switch (hover) {
-    case 11:
-        return 16;
-    case 18:
-    case 33:
-        return 20;
-    case 19:
-    case 20:
-    case 22:
-    case 24:
-    case 25:
-    case 27:
-    case 29:
-    case 30:
-    case 31:
-    case 42:
-    case 48:
-    case 50:
-    case 52:
-        return 27;
-    case 28:
-        return 23;
-    case 32:
-    case 47:
-        return 18;
-    case 51:
-        return 15;
-    default:
-        return -1;
-    }
-}
-
 // The unit whose technique is armed, else the first selected unit, answers.
 void PlayOrderAcknowledgement(int32_t hover, bool overObject)
 {
     Unit* speaker = InterfaceManager::IsTechniqueArmed() ? GetObjectByHandle(InterfaceManager::GetTechniqueUnit(), 0)
                                                          : SelectionManager::GetFirstSelectedUnit();
-    const int32_t soundClass = AcknowledgementClass(hover, overObject);
+    const int32_t soundClass = InterfaceMouse::AcknowledgementClass(hover, overObject ? 1 : 0);
     if (speaker != nullptr && soundClass >= 0)
         UnitData::PlayKindSound(soundClass, speaker);
 }
@@ -741,23 +709,44 @@ void InterfaceMouse::Update()
                                      InterfaceManager::ClampToConsoleTop(sMouse.cursorY));
 }
 
+namespace {
+
+// The ghost's own skin on its material (building models share materials,
+// and a drawn building leaves its textures on them).
+void ApplyGhostSkin(Model* m)
+{
+    Z_Material* material = m->GetMaterial();
+    if (material != nullptr && m->GetSkinTexture() != 0) {
+        material->SetStageTextureHandle(0, 1);
+        material->SetTexture(m->GetSkinTexture());
+    }
+}
+
+}  // namespace
+
 void InterfaceMouse::Render()
 {
     if (!sPlacement.active || (sPlacement.position.x == 0.0f && sPlacement.position.y == 0.0f))
         return;
     if (!RasterizerIsReady())
         return;
-    // The ghost: the building's box turned with the placement, drawn where
-    // it will stand.
+    // The ghost: the building's model (or, without models, its box) turned
+    // with the placement, drawn where it will stand.
     if (sPlacement.valid) {
-        Z_Matrix m;
-        m.SetRotationZ(sPlacement.rotation);
         const Z_Vector& p = sPlacement.smoothed;
-        const float half = BUILDING_DEFAULT_HALF_EXTENT;
-        m.SetTranslation(Z_Vector(p.x, p.y, p.z + half));
-        RasterizerSetWorldMatrix(m);
-        Z_RUTBox::Draw(sPlacement.footprintWidth, sPlacement.footprintDepth, 2.0f * half, PlacementColour(true));
-        RasterizerSetWorldMatrix(Z_Matrix());
+        if (sPlacement.ghost != nullptr) {
+            const Z_Matrix world(p, Z_Quaternion(0.0f, 0.0f, 1.0f, sPlacement.rotation));
+            ApplyGhostSkin(sPlacement.ghost);
+            WorldModel::Render(sPlacement.ghost, world, Now(), 1.0f);
+        } else {
+            Z_Matrix m;
+            m.SetRotationZ(sPlacement.rotation);
+            const float half = BUILDING_DEFAULT_HALF_EXTENT;
+            m.SetTranslation(Z_Vector(p.x, p.y, p.z + half));
+            RasterizerSetWorldMatrix(m);
+            Z_RUTBox::Draw(sPlacement.footprintWidth, sPlacement.footprintDepth, 2.0f * half, PlacementColour(true));
+            RasterizerSetWorldMatrix(Z_Matrix());
+        }
     }
     DrawFootprint();
 }
@@ -897,6 +886,28 @@ int32_t HoverWithBuilding(const Z_Vector& g)
     return kCursorRally;
 }
 
+// Loads the model of the building kind as the placement ghost. Without a
+// model system, or for a row that names no model, the ghost stays a box; a
+// named model that does not load is a broken installation.
+void LoadGhost(int32_t kind)
+{
+    const DatBuildingsRow* row = BuildingData::FindRow(kind);
+    if (row == nullptr || row->modelId < 0 || !WorldModel::IsAvailable())
+        return;
+    const Z_String name = WorldModel::GetFileName(row->modelId);
+    if (name.IsEmpty())
+        return;
+    sPlacement.ghost = WorldModel::Load(row->modelId);
+    if (sPlacement.ghost == nullptr)
+        Z_FATAL("Model Initialization Failed : (%s)", name.GetNarrow());
+    // The standing building: the complete state's animation, undamaged.
+    Model* m = sPlacement.ghost;
+    if (m->GetAnimationEntryCount(BUILDING_STATE_COMPLETE) != 0) {
+        m->SetAnimation(BUILDING_STATE_COMPLETE, 0, Now(), 0, 0, 0, 0, 0);
+        m->SetAnimationPosition(0.0f, 1, 0, 0);
+    }
+}
+
 }  // namespace
 
 int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
@@ -915,6 +926,42 @@ int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
     if (SelectionManager::HasSelectedBuilding())
         return HoverWithBuilding(g);
     return kCursorArrow;
+}
+
+int32_t InterfaceMouse::AcknowledgementClass(int32_t hover, int32_t overObject)
+{
+    if (hover >= 1 && hover <= 8)
+        return overObject != 0 ? 4 : -1;
+    switch (hover) {
+    case 11:
+        return 16;
+    case 18:
+    case 33:
+        return 20;
+    case 19:
+    case 20:
+    case 22:
+    case 24:
+    case 25:
+    case 27:
+    case 29:
+    case 30:
+    case 31:
+    case 42:
+    case 48:
+    case 50:
+    case 52:
+        return 27;
+    case 28:
+        return 23;
+    case 32:
+    case 47:
+        return 18;
+    case 51:
+        return 15;
+    default:
+        return -1;
+    }
 }
 
 void InterfaceMouse::IssueContextOrder(uint32_t mods)
@@ -996,6 +1043,7 @@ void InterfaceMouse::BeginPlacement(int32_t kind)
     sPlacement.valid = 0;
     sPlacement.cursor = kCursorNoPath;
     sPlacement.footprintWidth = sPlacement.footprintDepth = 2.0f * BUILDING_DEFAULT_HALF_EXTENT;
+    LoadGhost(kind);
     if (sMouse.boxSelecting) {
         BoxSelect();
         sMouse.boxSelecting = 0;
@@ -1005,6 +1053,7 @@ void InterfaceMouse::BeginPlacement(int32_t kind)
 
 void InterfaceMouse::CancelPlacement()
 {
+    WorldModel::Free(sPlacement.ghost);
     sPlacement = Placement();
     ResetSmoothing();
 }

@@ -80,6 +80,10 @@ public:
     // The cursor id of what a right click would do here.
     static int32_t ClassifyHover(uint32_t mods, int32_t overConsole);
     static void IssueContextOrder(uint32_t mods);
+    // The sound event the speaker's kind answers an order with, by the hover
+    // cursor; -1 for none (the attack cursors answer only over a unit or a
+    // building).
+    static int32_t AcknowledgementClass(int32_t hover, int32_t overObject);
 
     // --- Building placement ----------------------------------------------------------
     static void BeginPlacement(int32_t kind);

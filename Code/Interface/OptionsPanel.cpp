@@ -176,9 +176,7 @@ void OptionsPanel::Apply()
     if (auto* resolution = As<Z_ComboBox>(Find(GAME_OPTIONS_RESOLUTION), ZCT_COMBOBOX)) {
         const int32_t choice = gVideoState.GetResolutionChoice(s, resolution);
         if (choice >= 0 && choice != m_Revert.resolution && gVideoState.ApplyResolutionChoice(choice)) {
-            Z_Screen::ForgetLayout();
-            for (int32_t mode : {INTERFACE_MODE_GAME, INTERFACE_MODE_MENU, INTERFACE_MODE_OVERMAP})
-                InterfaceManager::GetStack(mode).UpdateLayout();
+            InterfaceManager::RefreshAfterVideoChange();
             if (s != nullptr)
                 s->UpdateLayout();
             m_Revert.resolution = choice;

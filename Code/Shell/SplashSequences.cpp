@@ -48,27 +48,6 @@ int32_t PumpSplashMessages()
     return 0;
 }
 
-void DrawSplashFrame(ScreenStack& stack, uint32_t now)
-{
-    if (!RasterizerIsReady() || RastBeginScene == nullptr)
-        return;
-    if (RastGetScreenSize != nullptr && RastSetViewport != nullptr) {
-        uint32_t w = 0, h = 0;
-        RastGetScreenSize(&w, &h);
-        Z_RastViewport v{};
-        v.width = w;
-        v.height = h;
-        v.maxZ = 1.0f;
-        RastSetViewport(&v);
-    }
-    RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
-    if (RastBeginScene() < 0)
-        return;
-    stack.Draw(now);
-    RastEndScene();
-    RastPresent();
-}
-
 // The render states a sequence changes, given back at its end.
 struct SplashStates
 {
@@ -155,7 +134,7 @@ struct SplashRun
             const uint32_t now = PlatTime_GetTickCount();
             const uint32_t elapsed = now - start;
             const bool more = step(elapsed) && elapsed < kSplashLongestMs;
-            DrawSplashFrame(stack, now);
+            DrawScreenStackFrame(stack, now, false);
             if (sSplashObserver != nullptr)
                 sSplashObserver(sequence, elapsed);
             if (!more)
@@ -337,4 +316,30 @@ uint32_t GetSplashSequencesPlayed()
 void SetSplashFrameObserver(SplashFrameObserver observer)
 {
     sSplashObserver = observer;
+}
+
+int32_t DrawScreenStackFrame(ScreenStack& stack, uint32_t now, bool alphaStates)
+{
+    if (!RasterizerIsReady() || RastBeginScene == nullptr)
+        return 0;
+    if (RastGetScreenSize != nullptr && RastSetViewport != nullptr) {
+        uint32_t w = 0, h = 0;
+        RastGetScreenSize(&w, &h);
+        Z_RastViewport v{};
+        v.width = w;
+        v.height = h;
+        v.maxZ = 1.0f;
+        RastSetViewport(&v);
+    }
+    RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
+    if (RastBeginScene() < 0)
+        return 0;
+    if (alphaStates) {
+        RastSetAlphaTest(1, 0.01f);
+        RastSetAlphaBlend(1, 5, 6);
+    }
+    stack.Draw(now);
+    RastEndScene();
+    RastPresent();
+    return 1;
 }

@@ -2,8 +2,9 @@
 // skins (Dragon, Serpent, Lotus, Wolf) built from the game folder's screens,
 // three of the local player's peasants selected so that the build buttons
 // show. Each frame is drawn through the game's own passes and written as
-// console_<skin>.png. The demo fails unless every skin's console loads and
-// its bar shows the skin's own colour.
+// console_<skin>.png. The demo fails unless every skin's console loads, its
+// bar shows the skin's own colour and its menu button shows its picture (the
+// dark strokes of the pictogram on the skin-tinted plate).
 //
 // Exit codes: 0 every skin shows, 1 one does not (or a failure), 77 no display.
 //
@@ -45,6 +46,26 @@ const Skin kSkins[4] = {
     {CONSOLE_SKIN_LOTUS, "lotus", 0x3A1A4A},
     {CONSOLE_SKIN_WOLF, "wolf", 0x1E2A3A},
 };
+
+// Pixels darker than a quarter of full brightness in every channel inside
+// the control's rectangle of the picture.
+uint32_t DarkPixelsIn(const Image& image, const Z_Control* c)
+{
+    if (c == nullptr || image.width == 0 || image.height == 0)
+        return 0;
+    uint32_t dark = 0;
+    const uint32_t x0 = static_cast<uint32_t>(c->GetX() * image.width);
+    const uint32_t y0 = static_cast<uint32_t>(c->GetY() * image.height);
+    const uint32_t x1 = static_cast<uint32_t>((c->GetX() + c->GetWidth()) * image.width);
+    const uint32_t y1 = static_cast<uint32_t>((c->GetY() + c->GetHeight()) * image.height);
+    for (uint32_t y = y0; y < y1 && y < image.height; ++y)
+        for (uint32_t x = x0; x < x1 && x < image.width; ++x) {
+            const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + x];
+            if (((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64)
+                ++dark;
+        }
+    return dark;
+}
 
 }  // namespace
 
@@ -106,9 +127,11 @@ int main(int argc, char** argv)
         }
         const uint32_t bar = c.image.At(0.5f, 0.81f);
         const bool shows = DemoImage::ColoursNear(bar, skin.bar, 12);
-        printf("%s: %u peasants selected, mode %d, bar 0x%06X: %s\n", skin.name, selected, Console::GetMode(), bar,
-               shows ? "ok" : "WRONG");
-        if (!shows)
+        // The flat button of a screen without pictures has no dark pixel.
+        const uint32_t strokes = DarkPixelsIn(c.image, screen->FindControl(76));
+        printf("%s: %u peasants selected, mode %d, bar 0x%06X, menu button strokes %u: %s\n", skin.name, selected,
+               Console::GetMode(), bar, strokes, shows && strokes > 8 ? "ok" : "WRONG");
+        if (!shows || strokes <= 8)
             ++failures;
     }
     InterfaceManager::ResetForNextGame();

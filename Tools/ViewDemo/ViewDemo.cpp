@@ -4,8 +4,11 @@
 // holds the ghost over open ground. The frame is drawn through the game's
 // own world pass and written as a PNG; a second frame after the placement is
 // cancelled shows the same view without the ghost. The demo fails unless the
-// ghost's colour covers the place where it stands in the first frame and not
-// in the second.
+// footprint's green shows around the place where the ghost stands in the
+// first frame and not in the second, and unless the building's model (pixels
+// that change between the frames without being that green) stands there,
+// and unless the interface's screen-box test takes a box there and refuses
+// one under the ground or far off to the side.
 //
 // Exit codes: 0 the ghost shows, 1 it does not (or a failure), 77 no display.
 //
@@ -21,12 +24,14 @@
 #include "Tools/WorldScene/WorldScene.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -48,6 +53,30 @@ uint32_t GhostPixels(const Image& image, int32_t cx, int32_t cy, int32_t half)
             const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
             const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
             n += g > 150 && r < 110 && b < 110 ? 1u : 0u;
+        }
+    return n;
+}
+
+// Pixels around a point that differ between the two frames by more than a
+// little in some channel and are not the ghost's green: what the building's
+// model covers (its box alone is drawn in green lines).
+uint32_t ModelPixels(const Image& with, const Image& without, int32_t cx, int32_t cy, int32_t half)
+{
+    uint32_t n = 0;
+    for (int32_t y = cy - half; y <= cy + half; ++y)
+        for (int32_t x = cx - half; x <= cx + half; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int32_t>(with.width) || y >= static_cast<int32_t>(with.height))
+                continue;
+            const size_t i = static_cast<size_t>(y) * with.width + static_cast<size_t>(x);
+            const uint32_t p = with.argb[i], q = without.argb[i];
+            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+            if (g > 150 && r < 110 && b < 110)
+                continue;
+            bool differs = false;
+            for (int shift = 0; shift <= 16; shift += 8)
+                differs = differs ||
+                          std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)) > 24;
+            n += differs ? 1u : 0u;
         }
     return n;
 }
@@ -122,7 +151,19 @@ int main(int argc, char** argv)
         scene.DrawFrame(i == 3 ? Grab : nullptr, &with);
     const int32_t placing = InterfaceMouse::IsPlacing(), valid = InterfaceMouse::IsPlacementValid();
     int32_t gx = px, gy = py;
-    RasterizerProjectToScreen(InterfaceMouse::GetPlacementPosition(), &gx, &gy);
+    const Z_Vector spot = InterfaceMouse::GetPlacementPosition();
+    RasterizerProjectToScreen(spot, &gx, &gy);
+    // The interface's screen-box test against the drawn frame's frustum: a
+    // box where the ghost stands shows; one under the ground there, or far
+    // off to the side, does not.
+    const Z_Vector unit(1.0f, 1.0f, 1.0f);
+    const Z_Frustum& frustum = GetViewFrustum();
+    const int32_t boxShows =
+        InterfaceMouse::IsBoxOnScreen(spot + Z_Vector(0.0f, 0.0f, 1.0f), unit, frustum, width, height);
+    const int32_t buriedShows =
+        InterfaceMouse::IsBoxOnScreen(spot - Z_Vector(0.0f, 0.0f, 10.0f), unit, frustum, width, height);
+    const int32_t farShows =
+        InterfaceMouse::IsBoxOnScreen(spot + Z_Vector(400.0f, -400.0f, 0.0f), unit, frustum, width, height);
     InterfaceMouse::CancelPlacement();
     for (int i = 0; i < 2; ++i)
         scene.DrawFrame(i == 1 ? Grab : nullptr, &without);
@@ -133,8 +174,9 @@ int main(int argc, char** argv)
 
     const int32_t half = static_cast<int32_t>(height) / 8;
     const uint32_t ghost = GhostPixels(with.image, gx, gy, half), plain = GhostPixels(without.image, gx, gy, half);
-    printf("placing %d, valid %d, ghost at %d,%d: %u ghost pixels, %u without the placement\n", placing, valid, gx, gy,
-           ghost, plain);
+    const uint32_t model = ModelPixels(with.image, without.image, gx, gy, half);
+    printf("placing %d, valid %d, ghost at %d,%d: %u ghost pixels, %u without the placement, %u of the model\n",
+           placing, valid, gx, gy, ghost, plain, model);
     if (!with.ok || !without.ok) {
         fprintf(stderr, "ViewDemo: the frames could not be read back\n");
         return 1;
@@ -144,7 +186,13 @@ int main(int argc, char** argv)
         fprintf(stderr, "ViewDemo: cannot write into %s\n", args.outDir.c_str());
         return 1;
     }
-    if (!placing || !valid || ghost < 40 || ghost < plain + 40) {
+    // The model stands over most of its footprint's green: some of it shows.
+    printf("screen-box test: at the ghost %d, under the ground %d, far off %d\n", boxShows, buriedShows, farShows);
+    if (boxShows != 1 || buriedShows != 0 || farShows != 0) {
+        fprintf(stderr, "ViewDemo: the screen-box test is wrong\n");
+        return 1;
+    }
+    if (!placing || !valid || ghost <= plain || model < 100) {
         fprintf(stderr, "ViewDemo: the building ghost does not show\n");
         return 1;
     }

@@ -225,8 +225,8 @@ TEST_F(FrontEndFlowTest, ATwoPlayerLevelClosesAndDisablesTheOtherSlots)
     EXPECT_EQ(gGameSetup.m_OptionCE, 0);
 }
 
-// The map preview shows the chosen map's thumbnail from its header; a map
-// whose header cannot be read shows none.
+// The map preview shows the chosen map's thumbnail from its header, again
+// after a display-mode change; a map whose header cannot be read shows none.
 TEST_F(FrontEndFlowTest, TheChosenMapsThumbnailComesFromItsHeader)
 {
     OpenSkirmish();
@@ -242,6 +242,11 @@ TEST_F(FrontEndFlowTest, TheChosenMapsThumbnailComesFromItsHeader)
         for (uint32_t i : {0u, LEVEL_THUMBNAIL_PIXELS / 2 + 17, LEVEL_THUMBNAIL_PIXELS - 1})
             EXPECT_EQ(pixels[i], InterfaceManager::ThumbnailPixel(header.m_Thumbnail[i])) << file << " " << i;
     }
+    // A display-mode change drops the thumbnail and loads the shown map's again.
+    InterfaceManager::RefreshAfterVideoChange();
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Crowd (6).kdk");
+    EXPECT_EQ(InterfaceManager::GetThumbnailPixels().size(), LEVEL_THUMBNAIL_PIXELS);
+
     EXPECT_EQ(InterfaceManager::SetMapThumbnail(Z_String("Missing (2).kdk")), 0);
     EXPECT_TRUE(InterfaceManager::GetThumbnailMap().IsEmpty());
     EXPECT_TRUE(InterfaceManager::GetThumbnailPixels().empty());
@@ -356,6 +361,26 @@ TEST_F(FrontEndFlowTest, QuitEndsTheProgramHalfASecondLaterAndNotDuringTheFadeIn
     EXPECT_EQ(Top(), exitScreen);
     Advance(1);
     EXPECT_EQ(gGameApp.GetState(), APP_STATE_CLOSE);
+}
+
+// The options menu's playlist button opens the editor; leaving the editor
+// comes back to the options menu.
+TEST_F(FrontEndFlowTest, ThePlaylistButtonOpensTheEditorAndItsCancelReturnsToTheOptions)
+{
+    WriteGameScreens({"Options_Menu", "Music_Playlist"});
+    StartAtRest();
+    Click(364);
+    Advance(500);
+    Advance(400);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_OPTIONS));
+    Click(188);
+    Advance(500);
+    Advance(400);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_MUSIC_PLAYLIST));
+    Click(685);
+    Advance(500);
+    Advance(400);
+    EXPECT_EQ(Top(), ScreenOf(SCREEN_OPTIONS));
 }
 
 }  // namespace

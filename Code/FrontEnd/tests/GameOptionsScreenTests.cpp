@@ -3,6 +3,7 @@
 // back to the options the screen opened with.
 #include "support/ScreenScratchFixture.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include "FrontEnd/GameOptionsScreen.h"
@@ -176,6 +177,26 @@ TEST_F(GameOptionsScreenTest, CancelGoesBackToTheOptionsOfTheOpenOrOfTheLastAppl
     EXPECT_EQ(gGameOptions.GetDifficulty(), 1);
     EXPECT_FLOAT_EQ(gGameOptions.GetBrightness(), GAME_OPTION_DEFAULT_BRIGHTNESS);
     EXPECT_TRUE(Options().IsClosing());
+}
+
+// A layer muted when the screen opened comes back muted, with the volume it
+// would have unmuted, whatever was done to it on the screen.
+TEST_F(GameOptionsScreenTest, EscapePutsBackAMutedMusicLayerAndItsVolume)
+{
+    const uint32_t music = 2;
+    GameOptionsScreen::SetLayerMute(music, 0);
+    GameOptionsScreen::SetLayerVolume(music, 0.6f);
+    GameOptionsScreen::SetLayerMute(music, 1);
+    OpenLive();
+    Toggle(SOUND_LAYER_MUTES[music]);
+    EXPECT_EQ(GameOptionsScreen::IsLayerMuted(music), 0);
+    Drag(SOUND_LAYER_SLIDERS[music], 2);
+    const float dragged = GameOptionsScreen::GetLayerVolume(music);
+    EXPECT_GT(std::fabs(dragged - 0.6f), 0.05f);
+    Options().GetScreen()->OnEscape();
+    EXPECT_EQ(GameOptionsScreen::IsLayerMuted(music), 1);
+    EXPECT_NEAR(GameOptionsScreen::GetLayerVolume(music), 0.6f, 0.02f);
+    GameOptionsScreen::SetLayerMute(music, 0);
 }
 
 }  // namespace

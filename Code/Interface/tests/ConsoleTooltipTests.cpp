@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 
 #include "Buildings/BuildingManager.h"
 #include "Interface/Console.h"
+#include "Interface/ConsoleControls.h"
 #include "Interface/ConsoleTooltip.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/SelectionManager.h"
+#include "Tools/TextTableCompiler/TextTableCompiler.h"
+#include "Units/Unit.h"
 #include "gui/Z_Tooltip.h"
 #include "support/ConsoleTestGame.h"
 #include "support/InterfaceScratch.h"
+#include "z_standard/Z_TextTable.h"
 
 namespace {
 
@@ -31,11 +37,52 @@ protected:
     }
     void TearDown() override
     {
+        TearDownTips();
         m_Game.Stop();
         InterfaceScratchTest::TearDown();
     }
 
     static const std::vector<ConsoleTooltipLine>& Box(int32_t b) { return GetConsoleTooltipBox(b); }
+    static std::string Line(int32_t b, size_t i)
+    {
+        if (i >= Box(b).size())
+            return "<none>";
+        const char* text = Box(b)[i].text.GetNarrow();
+        return text != nullptr ? text : "";
+    }
+
+    // Gives the tooltip rows texts of their own (row n names text n).
+    void LoadTipTexts()
+    {
+        std::string error;
+        const std::string file = std::string("tips.zt") + static_cast<char>(Z_GetLanguageLetter() & 0xFF);
+        ASSERT_TRUE(TextTableCompiler::CompileFile(WriteSource(), HostPath(file), &error)) << error;
+        Z_String path;
+        Z_HostPathToText(HostPath("tips").c_str(), path);
+        m_Tips = Z_LoadTextTable(path);
+        ASSERT_NE(m_Tips, nullptr);
+        m_SavedTips = Console::m_pTooltipText;
+        Console::m_pTooltipText = Z_GetTextTable(m_Tips);
+    }
+    std::string WriteSource()
+    {
+        const std::string source = HostPath("tips.txt");
+        std::ofstream(source) << "0 Hall\n23 Buy a point\n39 Herd\n44 Gather\n82 Rice:\n84 Nothing to gather\n"
+                                 "96 Makes a <Unit> of you, <Unit>\n101 Water:\n110 Gear title\n111 Gear text\n"
+                                 "120 Walker\n651 At the limit\n";
+        return source;
+    }
+    void TearDownTips()
+    {
+        if (m_Tips == nullptr)
+            return;
+        Console::m_pTooltipText = m_SavedTips;
+        Z_ReleaseTextTable(m_Tips);
+        m_Tips = nullptr;
+    }
+
+    Z_TextTableHandle m_Tips = nullptr;
+    Z_TextTable* m_SavedTips = nullptr;
 
     ConsoleTestGame m_Game;
 };
@@ -72,6 +119,7 @@ TEST_F(ConsoleTooltipTest, ACostThePlayerCannotPayIsRedWithItsShortfall)
 
 TEST_F(ConsoleTooltipTest, ABuildButtonAtTheBuildingLimitShowsOnlyItsTitle)
 {
+    LoadTipTexts();
     Z_Control* hall = Console::FindControl(762);  // building kind 2: 100 rice, 50 water
     ASSERT_NE(hall, nullptr);
     Console::m_LastRice = 40;
@@ -86,6 +134,7 @@ TEST_F(ConsoleTooltipTest, ABuildButtonAtTheBuildingLimitShowsOnlyItsTitle)
         ASSERT_NE(ConsoleTestGame::MakeBuilding(2, 0, 2.0f + (i % 10) * 6.0f, 2.0f + (i / 10) * 6.0f), nullptr);
     Console::BuildTooltip();
     EXPECT_EQ(Box(TOOLTIP_BOX_TITLE).size(), 2u);
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1), "At the limit") << "text 651 itself, not tip row 651";
     for (int32_t b = TOOLTIP_BOX_LABELS; b < TOOLTIP_BOX_COUNT; ++b) {
         EXPECT_TRUE(Box(b).empty()) << b;
         EXPECT_EQ(Console::m_TooltipFrameState[b], 0u) << b;
@@ -112,6 +161,67 @@ TEST_F(ConsoleTooltipTest, TheWorldCursorPicksTheKind)
                  {12, 4, -1}, {9, 4, 0},  {25, 4, 0},  {53, 4, 0},  {34, 27, -1}, {34, 4, 0}};
     for (const auto& c : cases)
         EXPECT_EQ(TooltipKindOfCursor(c.cursor, c.current), c.kind) << c.cursor << " " << c.current;
+}
+
+TEST_F(ConsoleTooltipTest, TrainingAndLearningTipsNameTheBuildingTheResultAndItsCosts)
+{
+    LoadTipTexts();
+    Console::m_LastRice = 25;
+    Console::m_LastWater = 1000;
+    Console::m_TooltipKind = 0;
+    Console::BuildTooltip();
+    Console::ShowTrainingTip(7, 2);
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), "Hall");
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1), "Makes a Walker of you, Walker") << "every <Unit> is replaced";
+    ASSERT_EQ(Box(TOOLTIP_BOX_LABELS).size(), 2u);
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 0), "30");
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 1), "(-5)");
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 2), "20");
+
+    Console::m_TooltipKind = 0;
+    Console::BuildTooltip();
+    Console::ShowLearningTip(ConsoleGearRow(3), 2);
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1), "Gear title");
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 0), "40");
+    EXPECT_EQ(Line(TOOLTIP_BOX_DESCRIPTION, 0), "Gear text");
+    Console::ShowLearningTip(nullptr, 2);  // no gear: nothing more, no crash
+    EXPECT_EQ(Box(TOOLTIP_BOX_TITLE).size(), 2u);
+}
+
+TEST_F(ConsoleTooltipTest, ThePointButtonShowsThePriceThePurchaseTakes)
+{
+    LoadTipTexts();
+    Console::m_LastRice = 60;
+    Console::SetTooltip(18, Console::FindControl(49));
+    Console::BuildTooltip();
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), "Buy a point");
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 0), "100") << "the world variables' point price";
+    EXPECT_EQ(Line(TOOLTIP_BOX_VALUES, 1), "(-40)");
+}
+
+TEST_F(ConsoleTooltipTest, TheGatheringHintFollowsTheFirstSelectedUnit)
+{
+    LoadTipTexts();
+    Unit* peasant = ConsoleTestGame::MakeUnit(5, 0);
+    Unit* wolfPeasant = ConsoleTestGame::MakeUnit(51, 0, 22.0f, 20.0f);
+    Unit* soldier = ConsoleTestGame::MakeUnit(7, 0, 24.0f, 20.0f);
+    ASSERT_TRUE(peasant && wolfPeasant && soldier);
+    const struct
+    {
+        Unit* selected;
+        const char* line;
+    } cases[] = {
+        {nullptr, "Nothing to gather"}, {peasant, "Gather"}, {wolfPeasant, "Herd"}, {soldier, "Nothing to gather"}};
+    for (const auto& c : cases) {
+        SelectionManager::DeselectAllUnits();
+        if (c.selected != nullptr) {
+            ASSERT_TRUE(SelectionManager::SelectUnit(c.selected));
+        }
+        Console::SetTooltip(39, nullptr);
+        Console::BuildTooltip();
+        EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), c.line) << (c.selected ? c.selected->GetKindId() : -1);
+        EXPECT_TRUE(Box(TOOLTIP_BOX_LABELS).empty());
+    }
 }
 
 }  // namespace

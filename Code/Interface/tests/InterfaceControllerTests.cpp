@@ -9,6 +9,7 @@
 #include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
 #include "Interface/KeyMap.h"
 #include "Platform/PlatInput.h"
 #include "Platform/PlatMessage.h"
@@ -41,6 +42,20 @@ TEST(InterfaceManagerTest, ConsoleRectanglesIncludeTheirEdges)
     EXPECT_EQ(InterfaceManager::IsPointOverConsole(0.21f, 0.6f), 0);
     InterfaceManager::SetSidePanel(0, 1.0f);
     EXPECT_EQ(InterfaceManager::IsPointOverConsole(0.1f, 0.6f), 0);
+}
+
+// The sound a unit answers an order with, by the cursor that showed what the
+// order would be; the attack cursors answer only over a unit or building.
+TEST(InterfaceMouseTest, OrderAcknowledgementsFollowTheHoverCursor)
+{
+    const struct
+    {
+        int32_t hover, overObject, event;
+    } cases[] = {{1, 1, 4},   {8, 1, 4},   {5, 0, -1},  {11, 0, 16}, {18, 0, 20}, {33, 0, 20}, {19, 0, 27},
+                 {29, 0, 27}, {31, 0, 27}, {52, 0, 27}, {28, 0, 23}, {32, 0, 18}, {47, 0, 18}, {51, 0, 15},
+                 {0, 1, -1},  {10, 0, -1}, {14, 0, -1}, {17, 0, -1}, {26, 0, -1}, {45, 0, -1}, {9, 0, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(InterfaceMouse::AcknowledgementClass(c.hover, c.overObject), c.event) << c.hover;
 }
 
 TEST(InterfaceManagerTest, TheWheelTiltsTheCameraBetweenThirtyAndFiftyDegrees)

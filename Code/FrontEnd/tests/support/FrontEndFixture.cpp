@@ -80,8 +80,13 @@ void FrontEndFixture::WriteLevel(const std::string& file, int32_t players, int32
 
 void FrontEndFixture::WriteGameScreens()
 {
-    for (const char* name : {"Main_Menu", "Single_Player_Menu", "Tutorial_Menu", "Main_Menu2_Skirmish_Demo",
-                             "Main_Menu2_Exit_Demo", "Message_Box"}) {
+    WriteGameScreens({"Main_Menu", "Single_Player_Menu", "Tutorial_Menu", "Main_Menu2_Skirmish_Demo",
+                      "Main_Menu2_Exit_Demo", "Message_Box"});
+}
+
+void FrontEndFixture::WriteGameScreens(std::initializer_list<const char*> names)
+{
+    for (const char* name : names) {
         std::string error;
         const std::string source = std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt";
         ASSERT_TRUE(ScreenCompileFile(source, (m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), error))

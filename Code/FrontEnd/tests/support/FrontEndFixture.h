@@ -4,6 +4,7 @@
 // and the fake clock.
 #pragma once
 
+#include <initializer_list>
 #include <memory>
 
 #include "Platform/PlatTime.h"
@@ -26,6 +27,8 @@ protected:
     // Writes the front end's screens from their descriptions in Data/screens
     // (their fonts and texts are left out).
     void WriteGameScreens();
+    // Writes these of them.
+    void WriteGameScreens(std::initializer_list<const char*> names);
     // Runs the menu stack's frame at the fake clock's time plus ms.
     void Advance(uint32_t ms);
     uint32_t Now() const;

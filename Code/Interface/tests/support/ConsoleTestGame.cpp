@@ -57,11 +57,16 @@ const char kUnits[] =
     "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=100 C8=100.0 C9=100 C10=8 C13=1.0 C14=0.6 C15=-1 C16=2\n"
     "    C18=0.5 C19=1.0 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 C28=-1 C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0\n"
     "    C36=1.0 C52=0.0 C54=-1 C55=-1 C56=-1 C88=-1 C89=-1 C61=1.0 C62=1.0 C63=0.0 C69=1.0 C71=0.0 C72=0.0\n"
-    "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n";
+    "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n"
+    "    C100=-1 C101=-1 C102=-1\n"
+    // The peasant of clan 5; kind 7 with its name row and prices.
+    "row 51 C2=5\n"
+    "row 7 C57=120 C29=30 C30=20\n";
 
 const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
                           "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
-                          "row 2 C57=3\n";
+                          // Kind 2's name is tooltip row 0; it needs technology level 3.
+                          "row 2 C55=0 C57=3\n";
 const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
 
 std::string ReadSource(const std::string& rel)
@@ -79,6 +84,15 @@ std::string HotKeys()
     std::string text;
     for (int c = 0; c < 156; ++c)
         text += "row " + std::to_string(c) + " C4=" + std::to_string(155 - c) + "\n";
+    return text;
+}
+
+// Tooltip rows 0..199, each naming the text of its own number.
+std::string TipRows()
+{
+    std::string text;
+    for (int r = 0; r < 200; ++r)
+        text += "row " + std::to_string(r) + " C1=" + std::to_string(r) + "\n";
     return text;
 }
 
@@ -105,7 +119,10 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
         {"Data_BuildingTechTree", kTechTree},
         {"Data_Screens", ReadSource("Data/tables/Data_Screens.txt")},
         {"Data_Controls", ReadSource("Data/tables/Data_Controls.txt")},
-        {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50\n"},
+        {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50 C16=100\n"},
+        {"Data_ConsoleToolTips", TipRows()},
+        // Gear 3: 40 rice, 25 water, title row 110, description row 111.
+        {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\n"},
     };
     std::vector<uint8_t> image;
     if (!GdcCompile(sources, image, *error))
