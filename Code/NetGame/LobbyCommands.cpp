@@ -227,10 +227,12 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     uint32_t size32 = 0;
     if (!Z_GetFileSize(LevelPath(name), size32) || size32 != Z_ReadLE32(record + 6))
         InterfaceManager::StartGameFlow();
-    if (gNetGameManager.GetSession().IsHost())
+    if (gNetGameManager.GetSession().IsHost()) {
+        gNetGameManager.OfferMap(-1);
         HostUpdates();
-    else
+    } else {
         SystemChat(LobbyText(215) + " " + display);
+    }
     return used;
 }
 
