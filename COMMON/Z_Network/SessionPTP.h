@@ -161,8 +161,7 @@ typedef void (*SessionPingCallback)(const NetAddress& address, float seconds, vo
 
 // What a session is created with. The sizes are normalised by Create:
 // maxMessageSize and maxTurnDataSize both become the larger of the two.
-struct SessionPTPParams
-{
+struct SessionPTPParams {
     NetBufferPool* bufferPool = nullptr;  // every payload lands in one of its buffers
     uint32_t applicationId = 1;
     uint32_t version = 1;
@@ -191,15 +190,13 @@ struct SessionPTPParams
 };
 
 // One piece of a gathered send.
-struct SessionGatherPiece
-{
+struct SessionGatherPiece {
     const void* data;
     uint32_t size;
 };
 
 // A session answering a search.
-struct SessionFound
-{
+struct SessionFound {
     uint32_t time;  // tick count of its last answer
     NetAddress address;
     uint32_t sessionId;
@@ -210,8 +207,7 @@ typedef void (*SessionFoundCallback)(const SessionFound& found, void* user);
 
 // A file transfer record: an offer made or received, a file being sent or
 // being received.
-struct SessionTransfer
-{
+struct SessionTransfer {
     char name[SESSION_MAX_FILE_NAME + 1];
     uint32_t id;
     uint32_t player;

@@ -391,8 +391,7 @@ namespace {
 
 // A transfer's open file: read from where an offer was made, written beside
 // the target of an accepted offer and moved there once complete.
-struct SessionTransferFile
-{
+struct SessionTransferFile {
     Z_File file;
     Z_String path;
     Z_String temp;

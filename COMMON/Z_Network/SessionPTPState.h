@@ -13,8 +13,7 @@
 #include "z_standard/Z_Lock.h"
 
 // A byte blob with a fixed capacity; storing more is refused.
-struct SessionBlob
-{
+struct SessionBlob {
     uint32_t capacity = 0;
     std::vector<uint8_t> bytes;
     bool Set(const void* data, uint32_t n)
@@ -28,14 +27,12 @@ struct SessionBlob
     uint32_t Size() const { return static_cast<uint32_t>(bytes.size()); }
 };
 
-struct SessionTurnEntry
-{
+struct SessionTurnEntry {
     uint32_t turn;
     std::vector<uint8_t> data;
 };
 
-struct SessionPeer
-{
+struct SessionPeer {
     uint32_t state = PEER_FREE;
     uint32_t stateTime = 0;
     uint32_t index = 0;
@@ -75,14 +72,12 @@ struct SessionPeer
     std::deque<std::vector<uint8_t>> early;
 };
 
-struct SessionEventRecord
-{
+struct SessionEventRecord {
     uint32_t code;
     uint32_t value;
 };
 
-struct SessionPTP::State
-{
+struct SessionPTP::State {
     SessionPTP* owner = nullptr;
     Z_CriticalSection lock;
     uint32_t state = SESSION_NONE;
@@ -111,26 +106,22 @@ struct SessionPTP::State
     uint32_t hostConnection = PUMPER_NO_ID;
     uint32_t joinStartTime = 0;
     SessionBlob localData, sessionData, sessionName;
-    struct Pending
-    {
+    struct Pending {
         uint32_t connection;
         uint32_t time;
     };
     std::vector<Pending> pendingConnections;
-    struct Deferred
-    {
+    struct Deferred {
         uint32_t connection, sender, receiver;
     };
     std::vector<Deferred> deferredIntroductions;
     std::deque<NetBufferHandle> directMessages;
-    struct Message
-    {
+    struct Message {
         uint32_t player;
         NetBufferHandle buffer;
     };
     std::deque<Message> messages;
-    struct Search
-    {
+    struct Search {
         bool active = false;
         uint32_t interval = 0;
         uint32_t lastTime = 0;
@@ -140,8 +131,7 @@ struct SessionPTP::State
     std::vector<SessionTransfer> offers, sending, receiving;
     uint32_t nextFileId = 1;
     uint32_t pingCounter = 0;
-    struct Ping
-    {
+    struct Ping {
         NetAddress address;
         uint32_t counter;
         uint64_t start;

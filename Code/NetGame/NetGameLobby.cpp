@@ -664,14 +664,6 @@ constexpr uint32_t kMapDamagedText = 702;
 constexpr uint32_t kMapCancelledText = 703;
 constexpr uint32_t kMapReceivingText = 704;
 
-Z_String MapPath(const Z_String& name)
-{
-    Z_String path(Z_GetStartupDirectory());
-    path += u"\\Levels\\";
-    path += name;
-    return path;
-}
-
 // The CRC-32 of a file of at most LOBBY_MAP_FILE_MAX bytes; false when it
 // cannot be read whole.
 bool MapFileCrc(const Z_String& path, uint32_t& crc)
@@ -699,7 +691,7 @@ void NetGameManager::OfferMap(int32_t player)
 {
     if (!m_Session.IsHost() || gGameSetup.m_MapName.IsEmpty())
         return;
-    const Z_String path = MapPath(gGameSetup.m_MapName);
+    const Z_String path = LobbyMapPath(gGameSetup.m_MapName);
     uint32_t crc = 0;
     if (!MapFileCrc(path, crc))
         return;
@@ -739,7 +731,7 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
     // Map files come from the host only, under a bare name, and only when
     // this machine lacks the file or has another version of it.
     uint64_t size = 0;
-    const Z_String path = MapPath(name);
+    const Z_String path = LobbyMapPath(name);
     const bool lacking = !Z_GetFileSize64(path, size) || size != t.size;
     if (t.flags != 0 || static_cast<int32_t>(t.player) != self->m_Session.GetHostId() ||
         !IsBareName(name, LOBBY_MAP_NAME_MAX) || !lacking || self->m_MapReceipt.id != 0) {
@@ -770,7 +762,7 @@ void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
         return;
     const MapReceipt receipt = self->m_MapReceipt;
     self->m_MapReceipt = MapReceipt();
-    const Z_String path = MapPath(receipt.name);
+    const Z_String path = LobbyMapPath(receipt.name);
     uint32_t crc = 0;
     if (!MapFileCrc(path, crc) || crc != receipt.crc) {
         Z_DeleteFile(path);
