@@ -586,8 +586,10 @@ void StagingRoom::RefreshMapInfo()
     Level header;
     if (!present || !header.ReadHeader(map)) {
         SetLabelText(GetScreen(), ROOM_MAP_INFO, Z_String());
+        Lobby::ShowMapThumbnail(Find(ROOM_MAP_PICTURE), Z_String());
         return;
     }
+    Lobby::ShowMapThumbnail(Find(ROOM_MAP_PICTURE), map);
     Z_String name;
     if (!LevelText::GetLevelName(map, name))
         name.Empty();

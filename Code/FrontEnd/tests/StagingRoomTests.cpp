@@ -359,6 +359,10 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     for (uint32_t slot = 2; slot < 8; ++slot)
         EXPECT_EQ(gGameSetup.m_Slots[slot].m_SlotState, SLOT_STATE_CLOSED) << slot;
     EXPECT_EQ(Text(Room().Find(ROOM_MAP_INFO)), "t275 2");
+    // The room's picture shows the game's map whatever was shown before.
+    InterfaceManager::SetMapThumbnail(Z_String("Crowd (6).kdk"));
+    Lobby::OnMapChanged();
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Duel (2).kdk");
 
     Click(Room(), ROOM_SETUP);
     Pump(600);
@@ -368,6 +372,7 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     EXPECT_TRUE(page.Find(SETUP_HORSES)->IsDisabled()) << "the two-player map has no horses";
     page.ChooseRow(SETUP_MAP_LIST, MapList::FindFile(Z_String("Crowd (6).kdk")));
     EXPECT_FALSE(page.Find(SETUP_HORSES)->IsDisabled());
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Crowd (6).kdk");
     page.ChooseRow(SETUP_HORSES, 1);
     const int32_t horses = page.GetValue(SETUP_HORSES);
     // Match type 3 takes the scarce resources row away and fixes the rice
@@ -415,6 +420,7 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     page.GetScreen()->m_Callbacks.escape(page.GetScreen());
     Pump(1500);
     EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Duel (2).kdk");
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Duel (2).kdk");
     EXPECT_EQ(gGameSetup.m_Slots[2].m_SlotState, SLOT_STATE_CLOSED);
     ASSERT_NE(PlayerProfileManager::FindProfile(profile, Z_String("Hostess")), nullptr);
     EXPECT_EQ(profile.GetLastMap().GetUtf8(), profileMap);
