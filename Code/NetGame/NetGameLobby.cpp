@@ -743,12 +743,12 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
         MapChat(kMapTooLargeText, name);
         return;
     }
-    gGameSetup.m_MapName.Empty();
-    Lobby::SetMapPresent(0);
     if (!self->m_Session.AcceptFile(value, path)) {
         MapChat(kMapCancelledText, name);
         return;
     }
+    gGameSetup.m_MapName.Empty();
+    Lobby::SetMapPresent(0);
     self->m_MapReceipt.id = value;
     self->m_MapReceipt.crc = t.value;
     self->m_MapReceipt.name = name;
