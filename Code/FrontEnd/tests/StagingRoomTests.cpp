@@ -641,29 +641,26 @@ TEST_F(StagingRoomTest, KeysEditedFromTheProfileScreenComeBackAndAreSavedWithThe
     screen.ChooseRow(PROFILE_COLOUR, chosen);
     name->SetText(Z_String("Keys Player Two"));
 
+    // To the key configuration, Ctrl+Alt+J for the command, and back by the button.
+    auto bindThroughKeys = [&](uint32_t button) {
+        KeyConfig& keys = KeyConfig::Get();
+        Click(screen, PROFILE_KEYS);
+        Pump(600);
+        ASSERT_EQ(Top(), keys.GetScreen());
+        keys.SelectCommand(kCommand);
+        ASSERT_EQ(keys.Capture(DIK_J, Z_MOD_LALT | Z_MOD_LCTRL), KEY_CAPTURE_STORED);
+        Click(keys, button);
+        Pump(600);
+        ASSERT_EQ(Top(), screen.GetScreen());
+    };
     // Out and back with Cancel: nothing changed, the edits on the screen stay.
-    KeyConfig& keys = KeyConfig::Get();
-    Click(screen, PROFILE_KEYS);
-    Pump(600);
-    ASSERT_EQ(Top(), keys.GetScreen());
-    keys.SelectCommand(kCommand);
-    ASSERT_EQ(keys.Capture(DIK_J, Z_MOD_LALT | Z_MOD_LCTRL), KEY_CAPTURE_STORED);
-    Click(keys, KEY_CONFIG_CANCEL);
-    Pump(600);
-    ASSERT_EQ(Top(), screen.GetScreen());
+    bindThroughKeys(KEY_CONFIG_CANCEL);
     EXPECT_EQ(screen.GetWorkingKeys()[kCommand].scanCode, before.scanCode);
     EXPECT_EQ(colour->GetChosenIndex(), chosen);
     EXPECT_EQ(name->GetText().GetUtf8(), "Keys Player Two");
 
     // With OK the binding comes back as the working key, beside the edits.
-    Click(screen, PROFILE_KEYS);
-    Pump(600);
-    ASSERT_EQ(Top(), keys.GetScreen());
-    keys.SelectCommand(kCommand);
-    ASSERT_EQ(keys.Capture(DIK_J, Z_MOD_LALT | Z_MOD_LCTRL), KEY_CAPTURE_STORED);
-    Click(keys, KEY_CONFIG_OK);
-    Pump(600);
-    ASSERT_EQ(Top(), screen.GetScreen());
+    bindThroughKeys(KEY_CONFIG_OK);
     EXPECT_EQ(screen.GetWorkingKeys()[kCommand].scanCode, DIK_J);
     EXPECT_EQ(colour->GetChosenIndex(), chosen);
     EXPECT_EQ(name->GetText().GetUtf8(), "Keys Player Two");
