@@ -418,6 +418,16 @@ ptrdiff_t FindTransfer(const std::vector<SessionTransfer>& list, uint32_t id, ui
     return -1;
 }
 
+// Offers received (0) or made (1): each kind has its own bound, so offers
+// from a peer never keep this machine from offering.
+uint32_t CountOffers(const std::vector<SessionTransfer>& offers, uint32_t outgoing)
+{
+    uint32_t n = 0;
+    for (const SessionTransfer& t : offers)
+        n += t.outgoing == outgoing ? 1 : 0;
+    return n;
+}
+
 }  // namespace
 
 void SessionPTP::State::EndTransfer(std::vector<SessionTransfer>& list, size_t index, bool tell, uint32_t reason,
@@ -504,7 +514,7 @@ void SessionPTP::State::OnFilePayload(SessionPeer& sender, uint32_t connection, 
     const bool active = state == SESSION_ACTIVE;
     const uint32_t type = p[0];
     if (type == SESSION_MSG_FILE_OFFER) {
-        if (n <= 21 || offers.size() >= SESSION_MAX_OFFERS)
+        if (n <= 21 || CountOffers(offers, 0) >= SESSION_MAX_OFFERS)
             return;
         // The name must end inside the payload and fit the record.
         const uint8_t* end = static_cast<const uint8_t*>(memchr(p + 21, 0, n - 21));
@@ -749,7 +759,7 @@ uint32_t SessionPTP::OfferFile(uint32_t player, const Z_String& path, const char
     const size_t nameLength = name != nullptr ? strlen(name) : 0;
     if (s.state != SESSION_ACTIVE || player >= s.peers.size() || static_cast<int32_t>(player) == s.localId ||
         s.peers[player].state != PEER_ACTIVE || nameLength == 0 || nameLength > SESSION_MAX_FILE_NAME ||
-        s.offers.size() >= SESSION_MAX_OFFERS)
+        CountOffers(s.offers, 1) >= SESSION_MAX_OFFERS)
         return 0;
     auto* f = new SessionTransferFile;
     uint64_t size = 0;
