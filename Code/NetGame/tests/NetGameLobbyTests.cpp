@@ -636,6 +636,19 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     EXPECT_FALSE(Offer(good, "Good (2).kdk", Crc(good), 1));
     EXPECT_FALSE(Offer(have, "Have (2).kdk", Crc(have), 0));
     EXPECT_EQ(std::filesystem::file_size(m_Dir + "/Levels/Have (2).kdk"), 300u);
+    // An offer from anyone but the host is refused (here the player's own
+    // loop-back connection stands for another player).
+    Bytes notHost;
+    notHost.Raw({SESSION_MSG_FILE_OFFER}).U32(77).U32(10).U32(0).U32(0).U32(0);
+    notHost.Raw({'O', 't', 'h', 'e', 'r', '.', 'k', 'd', 'k', 0});
+    m_Client.GetSession().InjectPayload(1, notHost.Data().data(), static_cast<uint32_t>(notHost.Data().size()));
+    m_Client.GetSession().Update(true);
+    uint32_t offers = 0;
+    m_Client.GetSession().EnumerateReceiving([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                             &offers);
+    m_Client.GetSession().EnumerateOffers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                          &offers);
+    EXPECT_EQ(offers, 0u);
     EXPECT_EQ(Lobby::GetChatCount(), 0u);
     // Larger than any map: refused, and the player is told.
     const std::string huge = m_Dir + "/offered/Huge (2).kdk";
