@@ -699,6 +699,13 @@ void NetGameManager::OfferMap(int32_t player)
         if ((player >= 0 && p != static_cast<uint32_t>(player)) || static_cast<int32_t>(p) == GetLocalPlayerId() ||
             m_Session.GetPeerState(p) != PEER_ACTIVE)
             continue;
+        // A map offered to the player before (the host chose another since)
+        // gives way to this one.
+        for (size_t i = m_MapOffers.size(); i-- > 0;)
+            if (m_MapOffers[i].player == p) {
+                m_Session.CancelTransfer(m_MapOffers[i].id, SESSION_FILE_CANCELLED);
+                m_MapOffers.erase(m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
         const uint32_t id = m_Session.OfferFile(p, path, gGameSetup.m_MapName.GetUtf8().c_str(), crc, 0);
         if (id != 0)
             m_MapOffers.push_back(MapOffer{id, p});
@@ -775,19 +782,25 @@ void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
     Lobby::OnMapChanged();
 }
 
+int32_t NetGameManager::TakeMapOffer(uint32_t id)
+{
+    for (size_t i = 0; i < m_MapOffers.size(); ++i)
+        if (m_MapOffers[i].id == id) {
+            const int32_t player = static_cast<int32_t>(m_MapOffers[i].player);
+            m_MapOffers.erase(m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
+            return player;
+        }
+    return -1;
+}
+
 void NetGameManager::OnFileRejected(uint32_t, uint32_t value, void* user)
 {
-    NetGameManager* self = static_cast<NetGameManager*>(user);
-    for (size_t i = 0; i < self->m_MapOffers.size(); ++i)
-        if (self->m_MapOffers[i].id == value) {
-            self->m_MapOffers.erase(self->m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
-            return;
-        }
+    static_cast<NetGameManager*>(user)->TakeMapOffer(value);
 }
 
 void NetGameManager::OnFileSent(uint32_t, uint32_t value, void* user)
 {
-    OnFileRejected(SESSION_EVENT_FILE_SENT, value, user);
+    static_cast<NetGameManager*>(user)->TakeMapOffer(value);
     gNetCommandBuffer.SendMap(gGameSetup.m_MapName);
 }
 
@@ -802,11 +815,7 @@ void NetGameManager::OnTransferCancelled(uint32_t, uint32_t value, void* user)
         self->m_MapReceipt = MapReceipt();
         return;
     }
-    for (size_t i = 0; i < self->m_MapOffers.size(); ++i)
-        if (self->m_MapOffers[i].id == value) {
-            const uint32_t player = self->m_MapOffers[i].player;
-            self->m_MapOffers.erase(self->m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
-            self->DropPlayer(static_cast<uint16_t>(player));
-            return;
-        }
+    const int32_t player = self->TakeMapOffer(value);
+    if (player >= 0)
+        self->DropPlayer(static_cast<uint16_t>(player));
 }

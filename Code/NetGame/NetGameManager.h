@@ -221,6 +221,8 @@ private:
     static void OnTransferCancelled(uint32_t code, uint32_t value, void* user);
     static void OnFileReceived(uint32_t code, uint32_t value, void* user);
     static void OnFileRejected(uint32_t code, uint32_t value, void* user);
+    // Forgets the host's map offer of that id: the player it went to, or -1.
+    int32_t TakeMapOffer(uint32_t id);
     static void OnPingResult(const NetAddress& address, float seconds, void* user);
     static void OnJoinLeave(int32_t button, void* user);
 
