@@ -223,6 +223,7 @@ void SessionPTP::State::ReleaseSlot(SessionPeer& p, bool raiseEvents)
         return;
     const uint32_t index = p.index;
     SetPeerState(p, PEER_FREE);
+    DropTransfersOf(p.connection);
     p.connection = PUMPER_NO_ID;
     p.nextTurn = NET_TURN_NONE;
     p.joinTurn = NET_TURN_NONE;
@@ -968,9 +969,7 @@ void SessionPTP::State::DestroyLocked()
     }
     messages.clear();
     directMessages.clear();
-    offers.clear();
-    sending.clear();
-    receiving.clear();
+    EndAllTransfers();
     pings.clear();
     peers.clear();
     freeList.clear();

@@ -12,8 +12,9 @@
 //
 // Besides turn data the session carries three byte blobs (session name,
 // session data, each player's data), out-of-band messages, searches for
-// hosted sessions (broadcast or one address), pings to any address and the
-// bookkeeping of file transfers offered by peers.
+// hosted sessions (broadcast or one address), pings to any address and file
+// transfers between players (offer, acceptance, chunks paced by the
+// connection's unacknowledged packets, completion or cancel).
 //
 // Net turns are unsigned 32-bit numbers: 0xFFFFFFFF is none and 0 follows
 // 0xFFFFFFFE. The net turn is the next one to hand out; the sent net turn the
@@ -140,6 +141,15 @@ enum : uint8_t {
 // The most file offers a session keeps, and the longest offered file name.
 constexpr uint32_t SESSION_MAX_OFFERS = 16;
 constexpr uint32_t SESSION_MAX_FILE_NAME = 255;
+// Reasons sent with a refused or cancelled file transfer.
+enum : uint32_t {
+    SESSION_FILE_UNWANTED = 1,
+    SESSION_FILE_TOO_LARGE = 2,
+    SESSION_FILE_UNWRITABLE = 3,
+    SESSION_FILE_OVERRUN = 4,
+    SESSION_FILE_UNREADABLE = 5,
+    SESSION_FILE_CANCELLED = 6,
+};
 // The most pings waiting for an answer, and found sessions kept.
 constexpr uint32_t SESSION_MAX_PINGS = 100;
 constexpr uint32_t SESSION_MAX_FOUND = 64;
@@ -171,6 +181,8 @@ struct SessionPTPParams {
     uint32_t handshakeResendMs = 12000;
     uint32_t initialRoundTripMs = 400;
     uint16_t port = 7175;
+    // The largest file this session receives or offers, in bytes.
+    uint64_t maxFileSize = 64u << 20;
     Z_LogHandle protocolLog = {};
     // The rest of the transport's configuration (its connection count, log,
     // socket mode, port and handshake times come from the fields above).
@@ -193,7 +205,8 @@ struct SessionFound {
 };
 typedef void (*SessionFoundCallback)(const SessionFound& found, void* user);
 
-// A file transfer record (only received offers exist in this system).
+// A file transfer record: an offer made or received, a file being sent or
+// being received.
 struct SessionTransfer {
     char name[SESSION_MAX_FILE_NAME + 1];
     uint32_t id;
@@ -205,7 +218,8 @@ struct SessionTransfer {
     uint32_t flags;
     uint32_t rate, lastRate, minRate, maxRate, rateStep;
     uint32_t nextTime;
-    void* file;  // always null: no transfer opens a file here
+    void* file;         // the session's open file of the transfer, if any
+    uint32_t outgoing;  // 1: this machine offers or sends the file
 };
 typedef void (*SessionTransferCallback)(const SessionTransfer& transfer, void* user);
 
@@ -338,8 +352,20 @@ public:
     uint32_t GetFoundCount() const;
     void SendPing(const NetAddress& address);
     void SetPingCallback(SessionPingCallback callback, void* user);
-    void AcceptFile(uint32_t id, const Z_String& path);
+    // Offers the file at path to the player under the name the receiver
+    // stores it by (at most SESSION_MAX_FILE_NAME bytes, no zero byte); value
+    // and flags travel with the offer. The chunks go once the player
+    // accepts (event 17), event 20 when the last has gone. The offer's id, or
+    // 0 when the player is not active, the file cannot be read or is larger
+    // than maxFileSize.
+    uint32_t OfferFile(uint32_t player, const Z_String& path, const char* name, uint32_t value, uint32_t flags);
+    // Accepts a received offer: the file is written beside path and put in
+    // its place only once every byte has come (event 19); until then an
+    // existing file at path stays as it was. false (the offer is refused)
+    // when the offer is larger than maxFileSize or the file cannot be made.
+    bool AcceptFile(uint32_t id, const Z_String& path);
     void RejectFile(uint32_t id, uint32_t reason);
+    // Ends an offer or a transfer either way; a partly received file is deleted.
     void CancelTransfer(uint32_t id, uint32_t reason);
     void EnumerateOffers(SessionTransferCallback callback, void* user);
     void EnumerateReceiving(SessionTransferCallback callback, void* user);

@@ -1,10 +1,11 @@
 // The session's services beside the turn stream: lag votes, giving a
 // missing player up and relaying its turn data; searches for hosted
-// sessions; pings; and the bookkeeping of offered file transfers.
+// sessions; pings; and file transfers.
 #include <cstring>
 
 #include "Z_Network/SessionPTPState.h"
 #include "z_standard/Z_ByteOrder.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Timer.h"
 
 namespace {
@@ -386,18 +387,134 @@ void SessionPTP::State::OnPingAnswer(const NetAddress& from, const uint8_t* p, u
 
 // --- File transfers ----------------------------------------------------------------------------
 
+namespace {
+
+// A transfer's open file: read from where an offer was made, written beside
+// the target of an accepted offer and moved there once complete.
+struct SessionTransferFile {
+    Z_File file;
+    Z_String path;
+    Z_String temp;
+};
+
+SessionTransferFile* FileOf(const SessionTransfer& t)
+{
+    return static_cast<SessionTransferFile*>(t.file);
+}
+
+// Chunk sizes in bytes: a chunk with its five header bytes is never larger
+// than the largest message the session sends (a turn's data).
+constexpr uint32_t kChunkMinimum = 64;
+constexpr uint32_t kChunkStart = 128;
+constexpr uint32_t kChunkStep = 32;
+constexpr uint32_t kChunkMaximum = 1024;
+
+ptrdiff_t FindTransfer(const std::vector<SessionTransfer>& list, uint32_t id, uint32_t connection, int outgoing)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+        if (list[i].id == id && list[i].connection == connection &&
+            (outgoing < 0 || list[i].outgoing == static_cast<uint32_t>(outgoing)))
+            return static_cast<ptrdiff_t>(i);
+    return -1;
+}
+
+// Offers received (0) or made (1): each kind has its own bound, so offers
+// from a peer never keep this machine from offering.
+uint32_t CountOffers(const std::vector<SessionTransfer>& offers, uint32_t outgoing)
+{
+    uint32_t n = 0;
+    for (const SessionTransfer& t : offers)
+        n += t.outgoing == outgoing ? 1 : 0;
+    return n;
+}
+
+}  // namespace
+
+void SessionPTP::State::EndTransfer(std::vector<SessionTransfer>& list, size_t index, bool tell, uint32_t reason,
+                                    uint32_t event)
+{
+    const SessionTransfer t = list[index];
+    list.erase(list.begin() + static_cast<ptrdiff_t>(index));
+    if (SessionTransferFile* f = FileOf(t)) {
+        f->file.Close();
+        if (!t.outgoing)
+            Z_DeleteFile(f->temp);
+        delete f;
+    }
+    if (tell) {
+        const uint32_t words[2] = {t.id, reason};
+        SendWords(t.connection, SESSION_MSG_FILE_CANCEL, words, 2);
+    }
+    if (event != SESSION_EVENT_COUNT && state == SESSION_ACTIVE)
+        Post(event, t.id);
+}
+
+void SessionPTP::State::DropTransfersOf(uint32_t connection)
+{
+    for (std::vector<SessionTransfer>* list : {&offers, &sending, &receiving})
+        for (size_t i = list->size(); i-- > 0;)
+            if ((*list)[i].connection == connection)
+                EndTransfer(*list, i, false, 0, SESSION_EVENT_COUNT);
+}
+
+void SessionPTP::State::EndAllTransfers()
+{
+    for (std::vector<SessionTransfer>* list : {&offers, &sending, &receiving})
+        while (!list->empty())
+            EndTransfer(*list, list->size() - 1, false, 0, SESSION_EVENT_COUNT);
+}
+
+void SessionPTP::State::FinishReceiving(size_t index)
+{
+    SessionTransfer t = receiving[index];
+    SessionTransferFile* f = FileOf(t);
+    const bool closed = f->file.Close();
+    // The finished file takes the place of the target only now: a transfer
+    // that ends early never leaves a piece of a file behind.
+    if (!closed || !Z_RenameFile(f->temp, f->path)) {
+        Log("File transfer: the received file could not be put in its place.");
+        EndTransfer(receiving, index, true, SESSION_FILE_UNWRITABLE, SESSION_EVENT_TRANSFER_CANCELLED);
+        return;
+    }
+    delete f;
+    receiving.erase(receiving.begin() + static_cast<ptrdiff_t>(index));
+    if (state == SESSION_ACTIVE)
+        Post(SESSION_EVENT_FILE_RECEIVED, t.id);
+}
+
+void SessionPTP::State::OnFileChunk(uint32_t connection, const uint8_t* p, uint32_t n)
+{
+    if (n < 5)
+        return;
+    const ptrdiff_t at = FindTransfer(receiving, Z_ReadLE32(p + 1), connection, 0);
+    if (at < 0 || receiving[static_cast<size_t>(at)].file == nullptr)
+        return;
+    const size_t i = static_cast<size_t>(at);
+    SessionTransfer& t = receiving[i];
+    const uint32_t k = n - 5;
+    // More bytes than offered: the sender broke its offer, and nothing it
+    // sent is kept.
+    if (k > t.size - t.done) {
+        Log("File transfer: more bytes arrived than were offered; the transfer is cancelled.");
+        EndTransfer(receiving, i, true, SESSION_FILE_OVERRUN, SESSION_EVENT_TRANSFER_CANCELLED);
+        return;
+    }
+    if (k != 0 && !FileOf(t)->file.Write(p + 5, k, 1)) {
+        Log("File transfer: the received bytes could not be written; the transfer is cancelled.");
+        EndTransfer(receiving, i, true, SESSION_FILE_UNWRITABLE, SESSION_EVENT_TRANSFER_CANCELLED);
+        return;
+    }
+    t.done += k;
+    if (t.done == t.size)
+        FinishReceiving(i);
+}
+
 void SessionPTP::State::OnFilePayload(SessionPeer& sender, uint32_t connection, const uint8_t* p, uint32_t n)
 {
     const bool active = state == SESSION_ACTIVE;
     const uint32_t type = p[0];
-    auto findIn = [&](std::vector<SessionTransfer>& list, uint32_t id) -> ptrdiff_t {
-        for (size_t i = 0; i < list.size(); ++i)
-            if (list[i].id == id && list[i].connection == connection)
-                return static_cast<ptrdiff_t>(i);
-        return -1;
-    };
     if (type == SESSION_MSG_FILE_OFFER) {
-        if (n <= 21 || offers.size() >= SESSION_MAX_OFFERS)
+        if (n <= 21 || CountOffers(offers, 0) >= SESSION_MAX_OFFERS)
             return;
         // The name must end inside the payload and fit the record.
         const uint8_t* end = static_cast<const uint8_t*>(memchr(p + 21, 0, n - 21));
@@ -411,65 +528,103 @@ void SessionPTP::State::OnFilePayload(SessionPeer& sender, uint32_t connection, 
         t.size = Z_ReadLE64(p + 5);
         t.value = Z_ReadLE32(p + 13);
         t.flags = Z_ReadLE32(p + 17);
+        // One offer per id and sender: a repeated id would make the answers ambiguous.
+        if (FindTransfer(offers, t.id, connection, 0) >= 0 || FindTransfer(receiving, t.id, connection, 0) >= 0)
+            return;
         offers.push_back(t);
         if (active)
             Post(SESSION_EVENT_FILE_OFFER, t.id);
     } else if (type == SESSION_MSG_FILE_ACCEPT) {
+        // Only an offer this machine made to that connection can be accepted by it.
         if (n != 5)
             return;
-        const ptrdiff_t i = findIn(offers, Z_ReadLE32(p + 1));
+        const ptrdiff_t i = FindTransfer(offers, Z_ReadLE32(p + 1), connection, 1);
         if (i < 0)
             return;
-        const uint32_t id = offers[static_cast<size_t>(i)].id;
-        sending.push_back(offers[static_cast<size_t>(i)]);
+        SessionTransfer t = offers[static_cast<size_t>(i)];
         offers.erase(offers.begin() + i);
+        t.nextTime = Z_GetTickCount();
+        sending.push_back(t);
         if (active)
-            Post(SESSION_EVENT_FILE_ACCEPTED, id);
+            Post(SESSION_EVENT_FILE_ACCEPTED, t.id);
     } else if (type == SESSION_MSG_FILE_REJECT) {
         if (n != 9)
             return;
-        const ptrdiff_t i = findIn(offers, Z_ReadLE32(p + 1));
-        if (i < 0)
-            return;
-        const uint32_t id = offers[static_cast<size_t>(i)].id;
-        offers.erase(offers.begin() + i);
-        if (active)
-            Post(SESSION_EVENT_FILE_REJECTED, id);
+        const ptrdiff_t i = FindTransfer(offers, Z_ReadLE32(p + 1), connection, 1);
+        if (i >= 0)
+            EndTransfer(offers, static_cast<size_t>(i), false, 0, SESSION_EVENT_FILE_REJECTED);
     } else if (type == SESSION_MSG_FILE_CHUNK) {
-        // No transfer opens a file here: a chunk has nothing to go to.
+        OnFileChunk(connection, p, n);
     } else if (type == SESSION_MSG_FILE_CANCEL) {
         if (n != 9)
             return;
         const uint32_t id = Z_ReadLE32(p + 1);
         for (std::vector<SessionTransfer>* list : {&offers, &sending, &receiving}) {
-            const ptrdiff_t i = findIn(*list, id);
-            if (i < 0)
-                continue;
-            list->erase(list->begin() + i);
-            if (active)
-                Post(SESSION_EVENT_TRANSFER_CANCELLED, id);
-            return;
+            const ptrdiff_t i = FindTransfer(*list, id, connection, -1);
+            if (i >= 0) {
+                EndTransfer(*list, static_cast<size_t>(i), false, 0, SESSION_EVENT_TRANSFER_CANCELLED);
+                return;
+            }
         }
     }
 }
 
+bool SessionPTP::State::SendChunk(SessionTransfer& t, uint32_t now)
+{
+    const uint64_t left = t.size - t.done;
+    const uint32_t k = left < t.rate ? static_cast<uint32_t>(left) : t.rate;
+    uint8_t p[5 + kChunkMaximum];
+    p[0] = SESSION_MSG_FILE_CHUNK;
+    Z_WriteLE32(p + 1, t.id);
+    if (k > sizeof p - 5 || (k != 0 && !FileOf(t)->file.Read(p + 5, k, 1)))
+        return false;
+    // A send the transport refuses now is tried again at the next round.
+    if (!SendBytes(t.connection, p, 5 + k, nullptr, 0, true))
+        return true;
+    t.done += k;
+    t.lastRate = t.rate;
+    const int32_t latency = transport->GetLatency(t.connection);
+    t.nextTime = now + (latency > 0 ? static_cast<uint32_t>(latency) : 0u);
+    return true;
+}
+
 void SessionPTP::State::UpdateTransfers(uint32_t now)
 {
-    for (SessionTransfer& t : sending) {
-        if (Z_TickDiff(t.nextTime, now) > 0x7FFFFFFFu)
+    for (size_t i = 0; i < sending.size();) {
+        SessionTransfer& t = sending[i];
+        if (Z_TickDiff(t.nextTime, now) > 0x7FFFFFFFu) {
+            ++i;
             continue;
+        }
         const int32_t unacked = transport ? transport->GetUnackedCount(t.connection) : -1;
-        if (unacked >= 1 && unacked <= 5) {
-            // A chunk would be read here; without an open file there is none.
+        if (unacked < 0 || unacked > 5) {
+            if (t.rate >= t.lastRate && t.rate > t.minRate) {
+                const uint32_t half = t.lastRate / 2;
+                t.rate = half > t.minRate ? half : t.minRate;
+            }
+            ++i;
             continue;
         }
-        if (unacked == 0) {
-            if (t.rate == t.lastRate && t.rate < t.maxRate)
-                t.rate = t.rate + t.rateStep < t.maxRate ? t.rate + t.rateStep : t.maxRate;
-        } else if (t.rate >= t.lastRate && t.rate > t.minRate) {
-            const uint32_t half = t.lastRate / 2;
-            t.rate = half > t.minRate ? half : t.minRate;
+        // Nothing waits for an acknowledgement: the rate grows, and the
+        // chunk goes too (on a quiet connection no other round would come).
+        if (unacked == 0 && t.rate == t.lastRate && t.rate < t.maxRate)
+            t.rate = t.rate + t.rateStep < t.maxRate ? t.rate + t.rateStep : t.maxRate;
+        if (!SendChunk(t, now)) {
+            Log("File transfer: the offered file could not be read; the transfer is cancelled.");
+            EndTransfer(sending, i, true, SESSION_FILE_UNREADABLE, SESSION_EVENT_TRANSFER_CANCELLED);
+            continue;
         }
+        if (t.done == t.size) {
+            const uint32_t id = t.id;
+            SessionTransferFile* f = FileOf(t);
+            f->file.Close();
+            delete f;
+            sending.erase(sending.begin() + static_cast<ptrdiff_t>(i));
+            if (state == SESSION_ACTIVE)
+                Post(SESSION_EVENT_FILE_SENT, id);
+            continue;
+        }
+        ++i;
     }
 }
 
@@ -597,14 +752,95 @@ void SessionPTP::SetPingCallback(SessionPingCallback callback, void* user)
     m_State->pingUser = user;
 }
 
-void SessionPTP::AcceptFile(uint32_t, const Z_String&) {}
+uint32_t SessionPTP::OfferFile(uint32_t player, const Z_String& path, const char* name, uint32_t value, uint32_t flags)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    const size_t nameLength = name != nullptr ? strlen(name) : 0;
+    if (s.state != SESSION_ACTIVE || player >= s.peers.size() || static_cast<int32_t>(player) == s.localId ||
+        s.peers[player].state != PEER_ACTIVE || nameLength == 0 || nameLength > SESSION_MAX_FILE_NAME ||
+        CountOffers(s.offers, 1) >= SESSION_MAX_OFFERS)
+        return 0;
+    auto* f = new SessionTransferFile;
+    uint64_t size = 0;
+    if (!f->file.OpenRead(path) || !f->file.GetSize64(size) || size > s.params.maxFileSize) {
+        delete f;
+        return 0;
+    }
+    f->path = path;
+    SessionTransfer t = {};
+    memcpy(t.name, name, nameLength);
+    t.id = s.nextFileId;
+    s.nextFileId = s.nextFileId == 0xFFFFFFFFu ? 1 : s.nextFileId + 1;
+    t.player = player;
+    t.connection = s.peers[player].connection;
+    t.size = size;
+    t.value = value;
+    t.flags = flags;
+    t.rate = t.lastRate = kChunkStart;
+    t.minRate = kChunkMinimum;
+    t.maxRate = s.params.maxMessageSize - 4 < kChunkMaximum ? s.params.maxMessageSize - 4 : kChunkMaximum;
+    if (t.maxRate < t.minRate)
+        t.minRate = t.rate = t.lastRate = t.maxRate;
+    t.rateStep = kChunkStep;
+    t.file = f;
+    t.outgoing = 1;
+    uint8_t head[21];
+    head[0] = SESSION_MSG_FILE_OFFER;
+    Z_WriteLE32(head + 1, t.id);
+    Z_WriteLE64(head + 5, size);
+    Z_WriteLE32(head + 13, value);
+    Z_WriteLE32(head + 17, flags);
+    if (!s.SendBytes(t.connection, head, sizeof head, t.name, static_cast<uint32_t>(nameLength + 1), true)) {
+        delete f;
+        return 0;
+    }
+    s.offers.push_back(t);
+    return t.id;
+}
+
+bool SessionPTP::AcceptFile(uint32_t id, const Z_String& path)
+{
+    State& s = *m_State;
+    Z_AutoLock guard(s.lock);
+    size_t i = 0;
+    while (i < s.offers.size() && (s.offers[i].id != id || s.offers[i].outgoing))
+        ++i;
+    if (i == s.offers.size())
+        return false;
+    SessionTransfer t = s.offers[i];
+    uint32_t refusal = 0;
+    auto* f = new SessionTransferFile;
+    f->path = path;
+    Z_GetTempPathFor(path, f->temp);
+    if (t.size > s.params.maxFileSize)
+        refusal = SESSION_FILE_TOO_LARGE;
+    else if (f->temp.IsEmpty() || !f->file.OpenWrite(f->temp))
+        refusal = SESSION_FILE_UNWRITABLE;
+    if (refusal != 0) {
+        delete f;
+        const uint32_t words[2] = {id, refusal};
+        s.SendWords(t.connection, SESSION_MSG_FILE_REJECT, words, 2);
+        s.offers.erase(s.offers.begin() + static_cast<ptrdiff_t>(i));
+        return false;
+    }
+    s.offers.erase(s.offers.begin() + static_cast<ptrdiff_t>(i));
+    t.file = f;
+    t.done = 0;
+    s.receiving.push_back(t);
+    const uint32_t words[1] = {id};
+    s.SendWords(t.connection, SESSION_MSG_FILE_ACCEPT, words, 1);
+    if (t.size == 0)
+        s.FinishReceiving(s.receiving.size() - 1);
+    return true;
+}
 
 void SessionPTP::RejectFile(uint32_t id, uint32_t reason)
 {
     State& s = *m_State;
     Z_AutoLock guard(s.lock);
     for (size_t i = 0; i < s.offers.size(); ++i) {
-        if (s.offers[i].id != id)
+        if (s.offers[i].id != id || s.offers[i].outgoing)
             continue;
         uint32_t words[2] = {id, reason};
         s.SendWords(s.offers[i].connection, SESSION_MSG_FILE_REJECT, words, 2);
@@ -618,14 +854,11 @@ void SessionPTP::CancelTransfer(uint32_t id, uint32_t reason)
     State& s = *m_State;
     Z_AutoLock guard(s.lock);
     for (std::vector<SessionTransfer>* list : {&s.offers, &s.sending, &s.receiving})
-        for (size_t i = 0; i < list->size(); ++i) {
-            if ((*list)[i].id != id)
-                continue;
-            uint32_t words[2] = {id, reason};
-            s.SendWords((*list)[i].connection, SESSION_MSG_FILE_CANCEL, words, 2);
-            list->erase(list->begin() + static_cast<ptrdiff_t>(i));
-            return;
-        }
+        for (size_t i = 0; i < list->size(); ++i)
+            if ((*list)[i].id == id) {
+                s.EndTransfer(*list, i, true, reason, SESSION_EVENT_COUNT);
+                return;
+            }
 }
 
 namespace {

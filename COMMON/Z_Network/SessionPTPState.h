@@ -129,6 +129,7 @@ struct SessionPTP::State {
     } search;
     std::vector<SessionFound> found;
     std::vector<SessionTransfer> offers, sending, receiving;
+    uint32_t nextFileId = 1;
     uint32_t pingCounter = 0;
     struct Ping {
         NetAddress address;
@@ -199,6 +200,17 @@ struct SessionPTP::State {
     void OnPing(const NetAddress& from, const uint8_t* p, uint32_t n);
     void OnPingAnswer(const NetAddress& from, const uint8_t* p, uint32_t n);
     void OnFilePayload(SessionPeer& sender, uint32_t connection, const uint8_t* p, uint32_t n);
+    void OnFileChunk(uint32_t connection, const uint8_t* p, uint32_t n);
+    bool SendChunk(SessionTransfer& t, uint32_t now);
+    void FinishReceiving(size_t index);
+    // Ends the record at that index of the list: its file is closed (and
+    // deleted when it was being received), the record dropped; with a
+    // tell the other side hears the reason (payload 25); an event code below
+    // SESSION_EVENT_COUNT is raised with the file id.
+    void EndTransfer(std::vector<SessionTransfer>& list, size_t index, bool tell, uint32_t reason, uint32_t event);
+    // Every transfer with the connection ends without a word (it is gone).
+    void DropTransfersOf(uint32_t connection);
+    void EndAllTransfers();
     void StopSearchLocked();
 };
 

@@ -491,6 +491,7 @@ void GameBrowser::ShowSelectedGame(int32_t row)
     }
     for (uint32_t id : kDecorations)
         screen->ShowControl(Find(id));
+    Lobby::ShowMapThumbnail(Find(BROWSER_THUMBNAIL), m_Selected.mapFile);
 }
 
 void GameBrowser::HideDetails()
@@ -503,6 +504,7 @@ void GameBrowser::HideDetails()
     for (uint32_t id : kDecorations)
         screen->HideControl(Find(id));
     screen->HideControl(Find(BROWSER_SPEED));
+    Lobby::ShowMapThumbnail(Find(BROWSER_THUMBNAIL), Z_String());
 }
 
 bool GameBrowser::HostGame()

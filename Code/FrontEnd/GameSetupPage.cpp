@@ -269,6 +269,7 @@ void GameSetupPage::MapSelected()
     if (maps->GetSelection() < 0)
         maps->SetSelection(0);
     Lobby::GetMapFile(static_cast<uint32_t>(maps->GetSelection()), m_MapFile);
+    Lobby::ShowMapThumbnail(Find(SETUP_MAP_PICTURE), m_MapFile);
     Level header;
     int32_t horsesAllowed = 1;
     if (header.ReadHeader(m_MapFile)) {

@@ -339,6 +339,12 @@ void Lobby::OnMapChanged()
         room->RefreshMapInfo();
 }
 
+void Lobby::ShowMapThumbnail(Z_Control* picture, const Z_String& map)
+{
+    InterfaceManager::SetMapThumbnail(map);
+    InterfaceManager::ApplyMapThumbnail(picture);
+}
+
 void Lobby::SetMapPresent(int32_t present)
 {
     if (StagingRoom* room = LoadedRoom())

@@ -8,6 +8,8 @@
 
 #include "z_standard/Z_String.h"
 
+class Z_Control;
+
 class Z_ListBox;
 class Z_Screen;
 
@@ -95,6 +97,9 @@ public:
     // probes run).
     static bool HasStagingRoom();
     static void OnMapChanged();
+    // The map's thumbnail in the picture (its own image for a map whose
+    // header cannot be read, or none).
+    static void ShowMapThumbnail(Z_Control* picture, const Z_String& map);
     // A transfer of the current map is offered to this player (0): its
     // ready marker goes off.
     static void SetMapPresent(int32_t present);

@@ -260,6 +260,7 @@ void PlayerProfileScreen::MapSelected()
         maps->SetSelection(0);
     Z_String file;
     MapList::GetFile(static_cast<uint32_t>(maps->GetSelection()), file);
+    Lobby::ShowMapThumbnail(Find(PROFILE_MAP_PICTURE), file);
     Level header;
     if (header.ReadHeader(file))
         SetLabelText(GetScreen(), PROFILE_MAP_INFO,

@@ -20,6 +20,7 @@
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "World/Level.h"
+#include "gui/Z_Button.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
@@ -44,6 +45,7 @@ constexpr int32_t kRoomPingRed = 1001;
 enum : int32_t { ROOM_EXIT_LEAVE = 0, ROOM_EXIT_SETUP = 1, ROOM_EXIT_TRANSFER = 2 };
 // The start button's caption while map files are on their way.
 constexpr uint32_t kRoomTextSendMap = 334;
+constexpr uint32_t kRoomTextStart = 64;
 
 // The settings labels and the option records that redraw them.
 struct RoomSetting
@@ -198,6 +200,9 @@ void StagingRoom::OnOpen()
     if (!m_IsHost) {
         screen->HideControl(Find(ROOM_SETUP));
         screen->HideControl(Find(ROOM_START));
+    } else {
+        m_TransferPending = false;
+        SetStartCaption(kRoomTextStart);
     }
     if (Z_EditBox* entry = Edit(ROOM_CHAT_ENTRY)) {
         entry->Clear();
@@ -230,6 +235,13 @@ void StagingRoom::OnInputLive()
     RefreshAllSlots();
 }
 
+void StagingRoom::SetStartCaption(uint32_t text)
+{
+    Z_Control* start = Find(ROOM_START);
+    if (start != nullptr && start->GetType() == ZCT_BUTTON)
+        static_cast<Z_Button*>(start)->SetText(SettingsTexts::Text(text));
+}
+
 void StagingRoom::OnFrame(uint32_t)
 {
     // Map files on their way: the host's start button leads to the
@@ -241,11 +253,7 @@ void StagingRoom::OnFrame(uint32_t)
     const bool pending = transfers > 0 && FrontEndScreens::Get(SCREEN_MAP_TRANSFER) != nullptr;
     if (pending != m_TransferPending) {
         m_TransferPending = pending;
-        if (Z_Label* start = Label(ROOM_START)) {
-            if (pending)
-                m_StartCaption = start->GetText();
-            start->SetText(pending ? SettingsTexts::Text(kRoomTextSendMap) : m_StartCaption);
-        }
+        SetStartCaption(pending ? kRoomTextSendMap : kRoomTextStart);
     }
     UpdateStartButton();
 }
@@ -586,8 +594,10 @@ void StagingRoom::RefreshMapInfo()
     Level header;
     if (!present || !header.ReadHeader(map)) {
         SetLabelText(GetScreen(), ROOM_MAP_INFO, Z_String());
+        Lobby::ShowMapThumbnail(Find(ROOM_MAP_PICTURE), Z_String());
         return;
     }
+    Lobby::ShowMapThumbnail(Find(ROOM_MAP_PICTURE), map);
     Z_String name;
     if (!LevelText::GetLevelName(map, name))
         name.Empty();

@@ -120,6 +120,8 @@ private:
     void FillKindSelectors();
     void ApplySlotRules(int32_t slot);
     void UpdateStartButton();
+    // The host's start button reads the front-end text.
+    void SetStartCaption(uint32_t text);
     void KindChosen(int32_t slot);
     void ClanChosen(int32_t slot);
     void Start();
@@ -131,7 +133,6 @@ private:
     bool m_StartAllowed = false;
     bool m_LocalReady = false;
     bool m_TransferPending = false;
-    Z_String m_StartCaption;
     int32_t m_LocalSlot = -1;
     uint32_t m_OpenNetTurn = 0;
     std::vector<Z_String> m_ComputerRows;

@@ -199,14 +199,6 @@ uint32_t ExecSlotClan(NetCommandBuffer&, const uint8_t* record, uint32_t)
     return 1;
 }
 
-Z_String LevelPath(const Z_String& name)
-{
-    Z_String path(Z_GetStartupDirectory());
-    path += u"\\Levels\\";
-    path += name;
-    return path;
-}
-
 uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
 {
     Z_String name;
@@ -225,12 +217,14 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     const Z_String display = LevelText::GetLevelName(name);
     Lobby::OnMapChanged();
     uint32_t size32 = 0;
-    if (!Z_GetFileSize(LevelPath(name), size32) || size32 != Z_ReadLE32(record + 6))
+    if (!Z_GetFileSize(LobbyMapPath(name), size32) || size32 != Z_ReadLE32(record + 6))
         InterfaceManager::StartGameFlow();
-    if (gNetGameManager.GetSession().IsHost())
+    if (gNetGameManager.GetSession().IsHost()) {
+        gNetGameManager.OfferMap(-1);
         HostUpdates();
-    else
+    } else {
         SystemChat(LobbyText(215) + " " + display);
+    }
     return used;
 }
 
@@ -663,6 +657,14 @@ Z_String LobbyText(uint32_t id)
     if (const Z_TextTable* table = Z_GetTextTable(gFrontEndText))
         Z_GetText(table, text, id);
     return text;
+}
+
+Z_String LobbyMapPath(const Z_String& name)
+{
+    Z_String path(Z_GetStartupDirectory());
+    path += u"\\Levels\\";
+    path += name;
+    return path;
 }
 
 bool IsBareName(const Z_String& name, uint32_t maxChars)

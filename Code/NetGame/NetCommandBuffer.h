@@ -133,6 +133,8 @@ enum NetMessageType : uint16_t {
 constexpr uint32_t LOBBY_CHAT_MAX = 99;
 constexpr uint32_t LOBBY_SLOT_NAME_MAX = 19;
 constexpr uint32_t LOBBY_MAP_NAME_MAX = 39;
+// The largest map file players send each other, in bytes.
+constexpr uint32_t LOBBY_MAP_FILE_MAX = 32u << 20;
 constexpr uint32_t LOBBY_GAME_NAME_MAX = 39;
 constexpr uint32_t LOBBY_AI_PROFILE_NAME_MAX = 39;
 constexpr uint32_t NET_CHAT_MAX = 100;

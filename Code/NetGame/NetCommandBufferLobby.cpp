@@ -1,6 +1,7 @@
 // The pre-game builders of NetCommandBuffer.
 #include <vector>
 
+#include "NetGame/LobbyCommands.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
@@ -99,11 +100,8 @@ uint16_t NetCommandBuffer::DrawRandomClan()
 
 void NetCommandBuffer::SendMap(const Z_String& name)
 {
-    Z_String path(Z_GetStartupDirectory());
-    path += u"\\Levels\\";
-    path += name;
     uint32_t size = 0;
-    if (!Z_GetFileSize(path, size))
+    if (!Z_GetFileSize(LobbyMapPath(name), size))
         size = 0;
     uint8_t head[8];
     Z_WriteLE32(head, 0);

@@ -21,6 +21,8 @@
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerProfileManager.h"
+#include "z_standard/Z_Compress.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -132,6 +134,8 @@ void NetGameManager::ResetLobbyState()
     m_NewPlayers.clear();
     m_SettingsStep = SETTINGS_STEP_IDLE;
     m_TransferText.Empty();
+    m_MapOffers.clear();
+    m_MapReceipt = MapReceipt();
 }
 
 // --- Settings string ---------------------------------------------------------------
@@ -311,6 +315,9 @@ void NetGameManager::SendSettingsToNewPlayers()
     NetCommandBuffer& b = gNetCommandBuffer;
     const int32_t step = m_SettingsStep;
     if (step == 0) {
+        // The map file goes first to whoever lacks it.
+        for (int32_t player : m_NewPlayers)
+            OfferMap(player);
         b.SendMap(g.m_MapName);
         b.SendGameName(g.m_GameName);
         b.SendOptionC0(static_cast<uint16_t>(g.m_StartMode));
@@ -646,6 +653,65 @@ void NetGameManager::OnLagEnded(uint32_t, uint32_t, void* user)
     }
 }
 
+// --- Map files ----------------------------------------------------------------------------
+
+namespace {
+
+// Front_End texts of the map transfers.
+constexpr uint32_t kMapArrivedText = 700;
+constexpr uint32_t kMapTooLargeText = 701;
+constexpr uint32_t kMapDamagedText = 702;
+constexpr uint32_t kMapCancelledText = 703;
+constexpr uint32_t kMapReceivingText = 704;
+
+// The CRC-32 of a file of at most LOBBY_MAP_FILE_MAX bytes; false when it
+// cannot be read whole.
+bool MapFileCrc(const Z_String& path, uint32_t& crc)
+{
+    uint64_t size = 0;
+    if (!Z_GetFileSize64(path, size) || size > LOBBY_MAP_FILE_MAX)
+        return false;
+    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
+    if (Z_LoadFile(path, bytes.data(), static_cast<uint32_t>(bytes.size())) != size)
+        return false;
+    crc = Z_Crc32(bytes.data(), static_cast<uint32_t>(size));
+    return true;
+}
+
+void MapChat(uint32_t text, const Z_String& name)
+{
+    const Z_String line = LobbyText(text) + " " + name;
+    ShellLog(line);
+    Lobby::OnChatMessage(-1, line);
+}
+
+}  // namespace
+
+void NetGameManager::OfferMap(int32_t player)
+{
+    if (!m_Session.IsHost() || gGameSetup.m_MapName.IsEmpty())
+        return;
+    const Z_String path = LobbyMapPath(gGameSetup.m_MapName);
+    uint32_t crc = 0;
+    if (!MapFileCrc(path, crc))
+        return;
+    for (uint32_t p = 0; p < NET_PLAYER_SLOTS; ++p) {
+        if ((player >= 0 && p != static_cast<uint32_t>(player)) || static_cast<int32_t>(p) == GetLocalPlayerId() ||
+            m_Session.GetPeerState(p) != PEER_ACTIVE)
+            continue;
+        // A map offered to the player before (the host chose another since)
+        // gives way to this one.
+        for (size_t i = m_MapOffers.size(); i-- > 0;)
+            if (m_MapOffers[i].player == p) {
+                m_Session.CancelTransfer(m_MapOffers[i].id, SESSION_FILE_CANCELLED);
+                m_MapOffers.erase(m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
+            }
+        const uint32_t id = m_Session.OfferFile(p, path, gGameSetup.m_MapName.GetUtf8().c_str(), crc, 0);
+        if (id != 0)
+            m_MapOffers.push_back(MapOffer{id, p});
+    }
+}
+
 void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
@@ -658,7 +724,7 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
     self->m_Session.EnumerateOffers(
         [](const SessionTransfer& t, void* u) {
             Find* f = static_cast<Find*>(u);
-            if (!f->found && t.id == f->id) {
+            if (!f->found && !t.outgoing && t.id == f->id) {
                 f->transfer = t;
                 f->found = true;
             }
@@ -666,27 +732,90 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
         &find);
     if (!find.found)
         return;
+    const SessionTransfer& t = find.transfer;
     Z_String name;
-    name.AssignUtf8(find.transfer.name);
-    if (find.transfer.flags == 0 && IsBareName(name, LOBBY_MAP_NAME_MAX) && !name.IsEqual(gGameSetup.m_MapName)) {
-        gGameSetup.m_MapName.Empty();
-        Lobby::SetMapPresent(0);
-        Z_String path(Z_GetStartupDirectory());
-        path += u"\\Levels\\";
-        path += name;
-        self->m_Session.AcceptFile(value, path);
+    name.AssignUtf8(t.name);
+    // Map files come from the host only, under a bare name, and only when
+    // this machine lacks the file or has another version of it.
+    uint64_t size = 0;
+    const Z_String path = LobbyMapPath(name);
+    const bool lacking = !Z_GetFileSize64(path, size) || size != t.size;
+    if (t.flags != 0 || static_cast<int32_t>(t.player) != self->m_Session.GetHostId() ||
+        !IsBareName(name, LOBBY_MAP_NAME_MAX) || !lacking || self->m_MapReceipt.id != 0) {
+        self->m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
         return;
     }
-    self->m_Session.RejectFile(value, 1);
+    if (t.size > LOBBY_MAP_FILE_MAX) {
+        self->m_Session.RejectFile(value, SESSION_FILE_TOO_LARGE);
+        MapChat(kMapTooLargeText, name);
+        return;
+    }
+    if (!self->m_Session.AcceptFile(value, path)) {
+        MapChat(kMapCancelledText, name);
+        return;
+    }
+    gGameSetup.m_MapName.Empty();
+    Lobby::SetMapPresent(0);
+    self->m_MapReceipt.id = value;
+    self->m_MapReceipt.crc = t.value;
+    self->m_MapReceipt.name = name;
+    MapChat(kMapReceivingText, name);
 }
 
-void NetGameManager::OnFileSent(uint32_t, uint32_t, void*)
+void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
 {
+    NetGameManager* self = static_cast<NetGameManager*>(user);
+    if (value != self->m_MapReceipt.id || value == 0)
+        return;
+    const MapReceipt receipt = self->m_MapReceipt;
+    self->m_MapReceipt = MapReceipt();
+    const Z_String path = LobbyMapPath(receipt.name);
+    uint32_t crc = 0;
+    if (!MapFileCrc(path, crc) || crc != receipt.crc) {
+        Z_DeleteFile(path);
+        MapChat(kMapDamagedText, receipt.name);
+        return;
+    }
+    MapChat(kMapArrivedText, receipt.name);
+    if (gGameSetup.m_MapName.IsEmpty())
+        gGameSetup.m_MapName = receipt.name;
+    Lobby::OnMapChanged();
+}
+
+int32_t NetGameManager::TakeMapOffer(uint32_t id)
+{
+    for (size_t i = 0; i < m_MapOffers.size(); ++i)
+        if (m_MapOffers[i].id == id) {
+            const int32_t player = static_cast<int32_t>(m_MapOffers[i].player);
+            m_MapOffers.erase(m_MapOffers.begin() + static_cast<std::ptrdiff_t>(i));
+            return player;
+        }
+    return -1;
+}
+
+void NetGameManager::OnFileRejected(uint32_t, uint32_t value, void* user)
+{
+    static_cast<NetGameManager*>(user)->TakeMapOffer(value);
+}
+
+void NetGameManager::OnFileSent(uint32_t, uint32_t value, void* user)
+{
+    static_cast<NetGameManager*>(user)->TakeMapOffer(value);
     gNetCommandBuffer.SendMap(gGameSetup.m_MapName);
 }
 
+// The other side ended a map transfer: a player that cannot have the map
+// cannot play and leaves the session; this player is told when its own
+// download ended.
 void NetGameManager::OnTransferCancelled(uint32_t, uint32_t value, void* user)
 {
-    if (value < NET_PLAYER_SLOTS)
-        static_cast<NetGameManager*>(user)->DropPlayer(static_cast<uint16_t>(value));
+    NetGameManager* self = static_cast<NetGameManager*>(user);
+    if (value != 0 && value == self->m_MapReceipt.id) {
+        MapChat(kMapCancelledText, self->m_MapReceipt.name);
+        self->m_MapReceipt = MapReceipt();
+        return;
+    }
+    const int32_t player = self->TakeMapOffer(value);
+    if (player >= 0)
+        self->DropPlayer(static_cast<uint16_t>(player));
 }

@@ -81,6 +81,7 @@ bool NetGameManager::OpenSession(int32_t port)
     params.handshakeResendMs = 12000;
     params.initialRoundTripMs = 400;
     params.port = 7175;
+    params.maxFileSize = LOBBY_MAP_FILE_MAX;
 
     bool created = false;
     if (m_PortOverride >= 0 && params.socketMode != 0) {
@@ -113,7 +114,9 @@ bool NetGameManager::OpenSession(int32_t port)
     m_Session.SetEventCallback(SESSION_EVENT_FILE_OFFER, OnFileOffer, this);
     m_Session.SetEventCallback(SESSION_EVENT_FILE_SENT, OnFileSent, this);
     m_Session.SetEventCallback(SESSION_EVENT_TRANSFER_CANCELLED, OnTransferCancelled, this);
-    for (uint32_t code : {18u, 19u, 26u, 27u})
+    m_Session.SetEventCallback(SESSION_EVENT_FILE_RECEIVED, OnFileReceived, this);
+    m_Session.SetEventCallback(SESSION_EVENT_FILE_REJECTED, OnFileRejected, this);
+    for (uint32_t code : {26u, 27u})
         m_Session.SetEventCallback(code, OnNothing, this);
     m_Session.SetPingCallback(OnPingResult, this);
     m_Session.SetTimeouts(0, 0);

@@ -158,6 +158,11 @@ public:
     int32_t CountOpenSlots() const;
     void EnumerateTransfers(SessionTransferCallback callback, void* user);
     void CancelTransfer(uint32_t id, uint32_t reason);
+    // Host: offers the game's map file to the player (every other player in
+    // the session with -1); a player that lacks the file or has another
+    // version of it accepts. The offer carries the file's CRC-32, which the
+    // receiver checks before it keeps the file.
+    void OfferMap(int32_t player);
     // Forgets the planned kick of a player that gave the game's password;
     // false when none was planned.
     bool TakeLateJoin(uint16_t player);
@@ -214,6 +219,10 @@ private:
     static void OnFileOffer(uint32_t code, uint32_t value, void* user);
     static void OnFileSent(uint32_t code, uint32_t value, void* user);
     static void OnTransferCancelled(uint32_t code, uint32_t value, void* user);
+    static void OnFileReceived(uint32_t code, uint32_t value, void* user);
+    static void OnFileRejected(uint32_t code, uint32_t value, void* user);
+    // Forgets the host's map offer of that id: the player it went to, or -1.
+    int32_t TakeMapOffer(uint32_t id);
     static void OnPingResult(const NetAddress& address, float seconds, void* user);
     static void OnJoinLeave(int32_t button, void* user);
 
@@ -268,6 +277,20 @@ private:
     std::vector<int32_t> m_NewPlayers;
     int32_t m_SettingsStep;
     Z_String m_TransferText;
+    // Map files on their way: offers this host made (id, player) and the
+    // file this player receives (id, name, CRC-32 from the offer).
+    struct MapOffer
+    {
+        uint32_t id;
+        uint32_t player;
+    };
+    std::vector<MapOffer> m_MapOffers;
+    struct MapReceipt
+    {
+        uint32_t id = 0;
+        uint32_t crc = 0;
+        Z_String name;
+    } m_MapReceipt;
     uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];
     int32_t m_PortOverride;
 };

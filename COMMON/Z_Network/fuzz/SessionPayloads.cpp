@@ -4,12 +4,17 @@
 // client still joining from its host connection, 3 the host from a
 // connection that is no player's), bits 2..7 move the clock on by 50 ms
 // steps. Addresses in player lists are pointed at 127.0.0.1, so fuzzing
-// never sends to other machines. The sessions must neither crash nor keep
-// more pool buffers than their queues allow.
+// never sends to other machines. The joined player accepts every file
+// offered to it into a folder of this process (at most four files of at most
+// 64 KiB). The sessions must neither crash nor keep more pool buffers than
+// their queues allow.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
 
 #include "Platform/PlatTime.h"
 #include "Z_Network/SessionPTP.h"
@@ -29,6 +34,7 @@ struct Node {
         p.handshakeTimeoutMs = 10000;
         p.handshakeResendMs = 200;
         p.initialRoundTripMs = 50;
+        p.maxFileSize = 1u << 16;
         return session.Create(p);
     }
     void Update()
@@ -46,9 +52,36 @@ struct Node {
     }
 };
 
+std::string sFolder;
+
 struct Fixture {
     Node host, player, joining;
-    Fixture() { PlatTime_InstallFakeClock(10000); }
+    std::string folder;
+    uint32_t accepted = 0;
+    Fixture()
+    {
+        PlatTime_InstallFakeClock(10000);
+        char dir[] = "/tmp/fuzz-session-files-XXXXXX";
+        if (mkdtemp(dir) == nullptr)
+            abort();
+        folder = dir;
+        sFolder = folder;
+        atexit([] { std::filesystem::remove_all(sFolder); });
+    }
+    void AcceptOffers()
+    {
+        std::vector<uint32_t> ids;
+        player.session.EnumerateOffers(
+            [](const SessionTransfer& t, void* u) {
+                if (!t.outgoing)
+                    static_cast<std::vector<uint32_t>*>(u)->push_back(t.id);
+            },
+            &ids);
+        for (uint32_t id : ids) {
+            const std::string path = folder + "/f" + std::to_string(accepted++ % 4);
+            player.session.AcceptFile(id, Z_String(path.c_str()));
+        }
+    }
     void Tick(uint32_t ms)
     {
         host.Update();
@@ -117,6 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             break;
         case 1:
             f->player.session.InjectPayload(0, payload, take);
+            f->AcceptOffers();
             break;
         case 2:
             f->joining.session.InjectPayload(SESSION_INJECT_FROM_HOST, payload, take);

@@ -1,11 +1,16 @@
 // Sessions in one process on 127.0.0.1, pumped step by step on the fake
 // clock: joining at an agreed turn, the turn stream, leaving, the lag
-// consensus with relayed turn data, searches, pings and the payload checks.
+// consensus with relayed turn data, searches, pings, file transfers and the
+// payload checks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <vector>
@@ -655,3 +660,188 @@ TEST_F(SessionPTPTest, SurvivorsUnderLossAgreeOnTheLeavingTurn)
             printf("%u %% loss: %u of %u games agreed\n", loss, agreed, runs);
     }
 }
+
+// --- File transfers ------------------------------------------------------------------------
+
+namespace {
+
+// A folder of this test process for the files of a transfer.
+class SessionTransferTest : public SessionPTPTest
+{
+protected:
+    std::string m_Dir;
+    std::vector<std::unique_ptr<SessionNode>> m_Nodes;
+
+    void SetUp() override
+    {
+        char dir[] = "/tmp/session-transfer-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        Mesh(m_Nodes, 2);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_Dir); }
+    std::string PathOf(const char* name) const { return m_Dir + "/" + name; }
+    void Write(const char* name, const std::vector<uint8_t>& bytes) const
+    {
+        std::ofstream(PathOf(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                            static_cast<std::streamsize>(bytes.size()));
+    }
+    std::vector<uint8_t> Read(const char* name) const
+    {
+        std::ifstream in(PathOf(name), std::ios::binary);
+        return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    size_t FilesInFolder() const
+    {
+        return static_cast<size_t>(std::distance(std::filesystem::directory_iterator(m_Dir), {}));
+    }
+    static std::vector<uint8_t> Bytes(uint32_t n)
+    {
+        std::vector<uint8_t> b(n);
+        for (uint32_t i = 0; i < n; ++i)
+            b[i] = static_cast<uint8_t>((i * 131u) ^ (i >> 7));
+        return b;
+    }
+    SessionNode& Host() { return *m_Nodes[0]; }
+    SessionNode& Guest() { return *m_Nodes[1]; }
+    bool PumpFor(uint32_t ms, const std::function<bool()>& done) { return PumpUntil(Raw(m_Nodes), ms, done); }
+    uint32_t Count(SessionNode& n, int list)
+    {
+        uint32_t c = 0;
+        auto count = [](const SessionTransfer&, void* u) { ++*static_cast<uint32_t*>(u); };
+        if (list == 0)
+            n.session.EnumerateOffers(count, &c);
+        else if (list == 1)
+            n.session.EnumerateSending(count, &c);
+        else
+            n.session.EnumerateReceiving(count, &c);
+        return c;
+    }
+};
+
+TEST_F(SessionTransferTest, AnAcceptedFileArrivesWholeAndReplacesTheOldOneOnlyAtTheEnd)
+{
+    const std::vector<uint8_t> bytes = Bytes(20011);
+    Write("source.kdk", bytes);
+    Write("target.kdk", {'o', 'l', 'd'});
+    const uint32_t id = Host().session.OfferFile(1, Z_String(PathOf("source.kdk").c_str()), "Map (2).kdk", 77, 0);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(PumpFor(3000, [&] { return Guest().Saw(SESSION_EVENT_FILE_OFFER, id); }));
+    SessionTransfer offered = {};
+    Guest().session.EnumerateOffers([](const SessionTransfer& t, void* u) { *static_cast<SessionTransfer*>(u) = t; },
+                                    &offered);
+    EXPECT_STREQ(offered.name, "Map (2).kdk");
+    EXPECT_EQ(offered.size, bytes.size());
+    EXPECT_EQ(offered.value, 77u);
+    EXPECT_EQ(offered.outgoing, 0u);
+    ASSERT_TRUE(Guest().session.AcceptFile(id, Z_String(PathOf("target.kdk").c_str())));
+    // Part of the way: the old file is still whole.
+    ASSERT_TRUE(PumpFor(5000, [&] {
+        SessionTransfer r = {};
+        Guest().session.EnumerateReceiving(
+            [](const SessionTransfer& t, void* u) { *static_cast<SessionTransfer*>(u) = t; }, &r);
+        return r.done > 0;
+    }));
+    EXPECT_TRUE(Host().Saw(SESSION_EVENT_FILE_ACCEPTED, id));
+    EXPECT_EQ(Read("target.kdk"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    ASSERT_TRUE(PumpFor(60000, [&] {
+        return Guest().Saw(SESSION_EVENT_FILE_RECEIVED, id) && Host().Saw(SESSION_EVENT_FILE_SENT, id);
+    }));
+    EXPECT_EQ(Read("target.kdk"), bytes);
+    EXPECT_EQ(FilesInFolder(), 2u);  // no piece left beside it
+    for (int list = 0; list < 3; ++list) {
+        EXPECT_EQ(Count(Host(), list), 0u);
+        EXPECT_EQ(Count(Guest(), list), 0u);
+    }
+    // The turn stream went on alongside.
+    ExpectSameTurns(Host(), Guest());
+}
+
+TEST_F(SessionTransferTest, OffersThatCannotBeMadeOrTakenAreRefused)
+{
+    Write("source.kdk", Bytes(300));
+    const Z_String source(PathOf("source.kdk").c_str());
+    EXPECT_EQ(Host().session.OfferFile(0, source, "a.kdk", 0, 0), 0u);  // itself
+    EXPECT_EQ(Host().session.OfferFile(5, source, "a.kdk", 0, 0), 0u);  // nobody
+    EXPECT_EQ(Host().session.OfferFile(1, Z_String(PathOf("missing").c_str()), "a.kdk", 0, 0), 0u);
+    EXPECT_EQ(Host().session.OfferFile(1, source, "", 0, 0), 0u);
+    EXPECT_EQ(Host().session.OfferFile(1, source, std::string(SESSION_MAX_FILE_NAME + 1, 'x').c_str(), 0, 0), 0u);
+    EXPECT_EQ(Count(Host(), 0), 0u);
+
+    // An offer larger than the receiver takes is refused, and the offerer hears it.
+    uint8_t big[21 + 6] = {SESSION_MSG_FILE_OFFER, 9, 0, 0, 0};
+    Z_WriteLE64(big + 5, (64ull << 20) + 1);
+    memcpy(big + 21, "b.kdk", 6);
+    Guest().session.InjectPayload(0, big, sizeof big);
+    EXPECT_FALSE(Guest().session.AcceptFile(9, Z_String(PathOf("b.kdk").c_str())));
+    EXPECT_EQ(Count(Guest(), 0), 0u);
+    // A target that cannot be written (its folder is a file) refuses the offer.
+    const uint32_t id = Host().session.OfferFile(1, source, "c.kdk", 0, 0);
+    ASSERT_TRUE(PumpFor(3000, [&] { return Guest().Saw(SESSION_EVENT_FILE_OFFER, id); }));
+    EXPECT_FALSE(Guest().session.AcceptFile(id, Z_String((m_Dir + "/source.kdk/c.kdk").c_str())));
+    ASSERT_TRUE(PumpFor(3000, [&] { return Host().Saw(SESSION_EVENT_FILE_REJECTED, id); }));
+    EXPECT_EQ(Count(Host(), 0), 0u);
+    EXPECT_EQ(FilesInFolder(), 1u);
+}
+
+TEST_F(SessionTransferTest, OnlyTheOfferedConnectionAndSizeCount)
+{
+    const std::vector<uint8_t> bytes = Bytes(4000);
+    Write("source.kdk", bytes);
+    Write("target.kdk", {'o', 'l', 'd'});
+    const Z_String target(PathOf("target.kdk").c_str());
+    // The guest's offer cannot be "accepted" by the guest itself on the host.
+    uint8_t offer[21 + 6] = {SESSION_MSG_FILE_OFFER, 3, 0, 0, 0, 10};
+    memcpy(offer + 21, "d.kdk", 6);
+    Host().session.InjectPayload(1, offer, sizeof offer);
+    const uint8_t accept[5] = {SESSION_MSG_FILE_ACCEPT, 3, 0, 0, 0};
+    Host().session.InjectPayload(1, accept, sizeof accept);
+    EXPECT_EQ(Count(Host(), 0), 1u);
+    EXPECT_EQ(Count(Host(), 1), 0u);
+
+    // Chunks on another connection than the offer's are not written; bytes
+    // beyond the offered size end the transfer with nothing kept.
+    uint8_t small[21 + 6] = {SESSION_MSG_FILE_OFFER, 4, 0, 0, 0, 6};
+    memcpy(small + 21, "e.kdk", 6);
+    Guest().session.InjectPayload(0, small, sizeof small);
+    ASSERT_TRUE(Guest().session.AcceptFile(4, target));
+    const uint8_t chunk[9] = {SESSION_MSG_FILE_CHUNK, 4, 0, 0, 0, 'a', 'b', 'c', 'd'};
+    Guest().session.InjectPayload(1, chunk, sizeof chunk);  // its own loop-back connection
+    SessionTransfer r = {};
+    Guest().session.EnumerateReceiving([](const SessionTransfer& t, void* u) { *static_cast<SessionTransfer*>(u) = t; },
+                                       &r);
+    EXPECT_EQ(r.done, 0u);
+    Guest().session.InjectPayload(0, chunk, sizeof chunk);
+    Guest().session.InjectPayload(0, chunk, sizeof chunk);  // 8 of 6 bytes
+    EXPECT_EQ(Count(Guest(), 2), 0u);
+    Guest().session.Update(true);
+    EXPECT_TRUE(Guest().Saw(SESSION_EVENT_TRANSFER_CANCELLED, 4));
+    EXPECT_EQ(Read("target.kdk"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(FilesInFolder(), 2u);
+
+    // A sender that cancels half-way leaves the old file as it was.
+    const uint32_t id = Host().session.OfferFile(1, Z_String(PathOf("source.kdk").c_str()), "f.kdk", 0, 0);
+    ASSERT_TRUE(PumpFor(3000, [&] { return Guest().Saw(SESSION_EVENT_FILE_OFFER, id); }));
+    ASSERT_TRUE(Guest().session.AcceptFile(id, target));
+    ASSERT_TRUE(PumpFor(5000, [&] { return Count(Host(), 1) == 1; }));
+    Host().session.CancelTransfer(id, SESSION_FILE_CANCELLED);
+    ASSERT_TRUE(PumpFor(3000, [&] { return Guest().Saw(SESSION_EVENT_TRANSFER_CANCELLED, id); }));
+    EXPECT_EQ(Count(Guest(), 2), 0u);
+    EXPECT_EQ(Read("target.kdk"), std::vector<uint8_t>({'o', 'l', 'd'}));
+    EXPECT_EQ(FilesInFolder(), 2u);
+}
+
+TEST_F(SessionTransferTest, AnEmptyFileIsCompleteOnAcceptance)
+{
+    Write("empty.kdk", {});
+    const uint32_t id = Host().session.OfferFile(1, Z_String(PathOf("empty.kdk").c_str()), "g.kdk", 0, 0);
+    ASSERT_TRUE(PumpFor(3000, [&] { return Guest().Saw(SESSION_EVENT_FILE_OFFER, id); }));
+    ASSERT_TRUE(Guest().session.AcceptFile(id, Z_String(PathOf("g.kdk").c_str())));
+    ASSERT_TRUE(PumpFor(3000, [&] {
+        return Guest().Saw(SESSION_EVENT_FILE_RECEIVED, id) && Host().Saw(SESSION_EVENT_FILE_SENT, id);
+    }));
+    EXPECT_TRUE(std::filesystem::exists(PathOf("g.kdk")));
+    EXPECT_EQ(Read("g.kdk").size(), 0u);
+}
+
+}  // namespace

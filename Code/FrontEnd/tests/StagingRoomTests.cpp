@@ -7,11 +7,15 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 
 #include "AI/AIPlayerProfileManager.h"
 #include "FrontEnd/DirectIpScreen.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameSetupPage.h"
+#include "FrontEnd/KeyConfig.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/MapTransferScreen.h"
@@ -32,12 +36,15 @@
 #include "Shell/PlayerProfile.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Input/Z_InputKeys.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_ListBox.h"
 #include "support/FrontEndFixture.h"
+#include "support/ScreenScratchFixture.h"
 #include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -50,7 +57,9 @@ bool Shown(const Z_Control* c)
 
 std::string Text(const Z_Control* c)
 {
-    return c != nullptr && c->GetType() == ZCT_LABEL ? static_cast<const Z_Label*>(c)->GetText().GetUtf8() : "<none>";
+    return c != nullptr && (c->GetType() == ZCT_LABEL || c->GetType() == ZCT_BUTTON)
+               ? static_cast<const Z_Label*>(c)->GetText().GetUtf8()
+               : "<none>";
 }
 
 uint32_t sLevelLoads = 0;
@@ -64,8 +73,9 @@ protected:
         for (uint32_t id = 0; id < 800; ++id)
             m_Texts.m_Entries.push_back({id, Z_String("t%u", id)});
         SettingsTexts::SetTextTable(&m_Texts);
-        for (const char* name : {"Staging_Room_Host", "Staging_Room_Client", "Lobby_Game_Setup", "Message_Box",
-                                 "Direct_IP", "Network2_File_Transfer", "Network2_Edit_Player_Profile_Demo"}) {
+        for (const char* name :
+             {"Staging_Room_Host", "Staging_Room_Client", "Lobby_Game_Setup", "Message_Box", "Direct_IP",
+              "Network2_File_Transfer", "Network2_Edit_Player_Profile_Demo", "Key_Configuration"}) {
             std::string error;
             const std::string source = std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt";
             ASSERT_TRUE(ScreenCompileFile(source, (m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), error))
@@ -359,6 +369,10 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     for (uint32_t slot = 2; slot < 8; ++slot)
         EXPECT_EQ(gGameSetup.m_Slots[slot].m_SlotState, SLOT_STATE_CLOSED) << slot;
     EXPECT_EQ(Text(Room().Find(ROOM_MAP_INFO)), "t275 2");
+    // The room's picture shows the game's map whatever was shown before.
+    InterfaceManager::SetMapThumbnail(Z_String("Crowd (6).kdk"));
+    Lobby::OnMapChanged();
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Duel (2).kdk");
 
     Click(Room(), ROOM_SETUP);
     Pump(600);
@@ -368,6 +382,7 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     EXPECT_TRUE(page.Find(SETUP_HORSES)->IsDisabled()) << "the two-player map has no horses";
     page.ChooseRow(SETUP_MAP_LIST, MapList::FindFile(Z_String("Crowd (6).kdk")));
     EXPECT_FALSE(page.Find(SETUP_HORSES)->IsDisabled());
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Crowd (6).kdk");
     page.ChooseRow(SETUP_HORSES, 1);
     const int32_t horses = page.GetValue(SETUP_HORSES);
     // Match type 3 takes the scarce resources row away and fixes the rice
@@ -415,6 +430,7 @@ TEST_F(StagingRoomTest, TheSetupPageSendsOnlyChangesAndAppliesTheMapsPlayerCount
     page.GetScreen()->m_Callbacks.escape(page.GetScreen());
     Pump(1500);
     EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Duel (2).kdk");
+    EXPECT_EQ(InterfaceManager::GetThumbnailMap().GetUtf8(), "Duel (2).kdk");
     EXPECT_EQ(gGameSetup.m_Slots[2].m_SlotState, SLOT_STATE_CLOSED);
     ASSERT_NE(PlayerProfileManager::FindProfile(profile, Z_String("Hostess")), nullptr);
     EXPECT_EQ(profile.GetLastMap().GetUtf8(), profileMap);
@@ -510,6 +526,153 @@ TEST_F(StagingRoomTest, MapTransfersAreListedEveryFrameAndCancellingTheMapsDrops
     Click(screen, TRANSFER_BACK);
     Pump(200);
     EXPECT_EQ(Top(), Room().GetScreen());
+}
+
+// A player who lacks the game's map joins; the host offers it. While the file
+// is on its way the host's start button reads "Send map" and leads to the
+// transfer screen; once it has arrived the button starts the game again.
+TEST_F(StagingRoomTest, WhileTheMapIsSentTheStartButtonLeadsToTheTransfer)
+{
+    HostAndOpenRoom();
+    ASSERT_EQ(CreateMapTransferScreen(), 1);
+    EXPECT_EQ(Text(Room().Find(ROOM_START)), "t64");
+    const std::filesystem::path peerFolder = m_Dir / "peer";
+    std::filesystem::create_directories(peerFolder);
+    NetBufferPool pool;
+    pool.Init(1024, 256, 64);
+    SessionPTPParams params;
+    params.bufferPool = &pool;
+    params.socketMode = 2;
+    params.port = 0;
+    SessionPTP peer;
+    ASSERT_TRUE(peer.Create(params));
+    struct Seen
+    {
+        SessionPTP* peer;
+        std::string folder;
+        uint32_t received = 0;
+    } seen{&peer, peerFolder.string()};
+    peer.SetEventCallback(
+        SESSION_EVENT_FILE_OFFER,
+        [](uint32_t, uint32_t id, void* u) {
+            Seen* s = static_cast<Seen*>(u);
+            s->peer->AcceptFile(id, Z_String((s->folder + "/Duel (2).kdk").c_str()));
+        },
+        &seen);
+    peer.SetEventCallback(
+        SESSION_EVENT_FILE_RECEIVED, [](uint32_t, uint32_t id, void* u) { static_cast<Seen*>(u)->received = id; },
+        &seen);
+    NetAddress host;
+    host.SetIP(2, Z_String("127.0.0.1"), gNetGameManager.GetSession().GetPort());
+    ASSERT_TRUE(peer.Join(host, gNetGameManager.GetSession().GetSessionId(), "peer", 4));
+    auto pumpBoth = [&](uint32_t ms, const std::function<bool()>& done) {
+        for (uint32_t t = 0; t < ms; t += 50) {
+            peer.Update(true);
+            Pump(50);
+            if (done())
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(pumpBoth(20000, [&] { return gNetGameManager.GetSession().GetPeerState(1) == PEER_ACTIVE; }));
+    gNetGameManager.OfferMap(1);
+    uint32_t sending = 0;
+    auto countSending = [&] {
+        sending = 0;
+        gNetGameManager.EnumerateTransfers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                           &sending);
+        return sending > 0;
+    };
+    ASSERT_TRUE(pumpBoth(5000, countSending));
+    // The peer is held still: without its acknowledgements the host sends
+    // no more than a few chunks, and the transfer waits.
+    Pump(100);
+    EXPECT_EQ(Text(Room().Find(ROOM_START)), "t334");
+    EXPECT_FALSE(Room().Find(ROOM_START)->IsDisabled()) << "the transfer can be looked at before anyone is ready";
+    Click(Room(), ROOM_START);
+    Pump(600);
+    ASSERT_EQ(Top(), MapTransferScreen::Get().GetScreen());
+    EXPECT_EQ(sLevelLoads, 0u);
+    ASSERT_TRUE(pumpBoth(30000, [&] { return seen.received != 0 && !countSending(); }));
+    std::ifstream a(m_Dir / "Levels" / "Duel (2).kdk", std::ios::binary),
+        b(peerFolder / "Duel (2).kdk", std::ios::binary);
+    const std::string sent((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+    const std::string arrived((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+    EXPECT_FALSE(sent.empty());
+    EXPECT_EQ(arrived, sent);
+    Click(MapTransferScreen::Get(), TRANSFER_BACK);
+    Pump(600);
+    ASSERT_EQ(Top(), Room().GetScreen());
+    EXPECT_EQ(Text(Room().Find(ROOM_START)), "t64");
+    peer.Destroy();
+}
+
+// The profile screen hands its working keys to the key configuration and
+// gets them back with every setting the player had changed still shown;
+// the keys reach the stored profile only on Save, and a cancelled visit
+// changes nothing.
+TEST_F(StagingRoomTest, KeysEditedFromTheProfileScreenComeBackAndAreSavedWithTheProfile)
+{
+    // The key configuration's commands and categories.
+    std::vector<uint8_t> data;
+    std::string error;
+    ASSERT_TRUE(
+        GdcCompile({{"Data_HotKeys", FrontEndHotKeys()},
+                    {"Data_HotKeyGroups", "row 0 C1=990\nrow 1 C1=991\nrow 2 C1=992\nrow 3 C1=993\nrow 4 C1=994\n"}},
+                   data, error))
+        << error;
+    gDatLoader.Free();
+    ASSERT_EQ(gDatLoader.LoadMemory(data.data(), data.size()), 1);
+    ASSERT_EQ(CreatePlayerProfileScreen(), 1);
+    ASSERT_EQ(CreateKeyConfig(), 1);
+    PlayerProfileScreen& screen = PlayerProfileScreen::Get();
+    gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+    Lobby::SetPlayerName(Z_String());
+    ASSERT_TRUE(screen.Open());
+    Pump(500);
+    Z_EditBox* name = static_cast<Z_EditBox*>(screen.Find(PROFILE_NAME));
+    name->SetText(Z_String("Keys Player"));
+    screen.Save();
+    ASSERT_TRUE(PlayerProfileManager::HasProfileNamed(Z_String("Keys Player")));
+    constexpr int32_t kCommand = 3;
+    const KeyBinding before = screen.GetWorkingKeys()[kCommand];
+    Z_ComboBox* colour = static_cast<Z_ComboBox*>(screen.Find(PROFILE_COLOUR));
+    const int32_t chosen = colour->GetChosenIndex() == 3 ? 4 : 3;
+    screen.ChooseRow(PROFILE_COLOUR, chosen);
+    name->SetText(Z_String("Keys Player Two"));
+
+    // To the key configuration, Ctrl+Alt+J for the command, and back by the button.
+    auto bindThroughKeys = [&](uint32_t button) {
+        KeyConfig& keys = KeyConfig::Get();
+        Click(screen, PROFILE_KEYS);
+        Pump(600);
+        ASSERT_EQ(Top(), keys.GetScreen());
+        keys.SelectCommand(kCommand);
+        ASSERT_EQ(keys.Capture(DIK_J, Z_MOD_LALT | Z_MOD_LCTRL), KEY_CAPTURE_STORED);
+        Click(keys, button);
+        Pump(600);
+        ASSERT_EQ(Top(), screen.GetScreen());
+    };
+    // Out and back with Cancel: nothing changed, the edits on the screen stay.
+    bindThroughKeys(KEY_CONFIG_CANCEL);
+    EXPECT_EQ(screen.GetWorkingKeys()[kCommand].scanCode, before.scanCode);
+    EXPECT_EQ(colour->GetChosenIndex(), chosen);
+    EXPECT_EQ(name->GetText().GetUtf8(), "Keys Player Two");
+
+    // With OK the binding comes back as the working key, beside the edits.
+    bindThroughKeys(KEY_CONFIG_OK);
+    EXPECT_EQ(screen.GetWorkingKeys()[kCommand].scanCode, DIK_J);
+    EXPECT_EQ(colour->GetChosenIndex(), chosen);
+    EXPECT_EQ(name->GetText().GetUtf8(), "Keys Player Two");
+    PlayerProfile stored;
+    ASSERT_NE(PlayerProfileManager::FindProfile(stored, Z_String("Keys Player")), nullptr);
+    EXPECT_EQ(stored.GetKeyBindings()[kCommand].scanCode, before.scanCode) << "not saved yet";
+
+    screen.Save();
+    ASSERT_NE(PlayerProfileManager::FindProfile(stored, Z_String("Keys Player Two")), nullptr);
+    EXPECT_EQ(stored.GetKeyBindings()[kCommand].scanCode, DIK_J);
+    EXPECT_EQ(stored.GetKeyBindings()[kCommand].modifiers, static_cast<int32_t>(Z_MOD_ALT | Z_MOD_CTRL));
+    gDatLoader.Free();
 }
 
 TEST(PlayerProfileScreenTest, TypedNamesLoseTheCharactersAFileNameCannotHold)

@@ -1,7 +1,10 @@
 // The net game manager's lobby services: the settings steps for players
 // entering the host's lobby, the settings string, the ping table, the
-// password check of late joiners and the session messages.
+// password check of late joiners, the session messages and the map files
+// players send each other.
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "Interface/Console.h"
 #include "Interface/InterfaceManager.h"
@@ -11,6 +14,7 @@
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"
+#include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -499,4 +503,168 @@ TEST(NetGameSessionTest, APeerBuiltToTheSessionDefaultsJoinsAHostedGame)
     gNetGameManager.SetPortOverride(-1);
     gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
     gGameSetup.Reset();
+}
+
+// A joined player's net game manager and a host session of its own on
+// 127.0.0.1, in a start-up folder of this test process with a Levels folder:
+// the host offers map files, the player takes only what it lacks and keeps
+// only what arrives intact.
+class MapFileTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PlatTime_InstallFakeClock(5000);
+        char dir[] = "/tmp/netgame-maps-XXXXXX";
+        ASSERT_NE(mkdtemp(dir), nullptr);
+        m_Dir = dir;
+        std::filesystem::create_directories(m_Dir + "/Levels");
+        std::filesystem::create_directories(m_Dir + "/offered");
+        Z_GetCurrentDirectory(m_OldFolder);
+        ASSERT_TRUE(Z_SetCurrentDirectory(Z_String(m_Dir.c_str())));
+        Z_RefreshStartupDirectory();
+        Lobby::ClearChat();
+        gGameSetup.Reset();
+        gGameSetup.GameType = GAME_TYPE_JOIN;
+        gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+
+        m_Pool.Init(1024, 256, 64);
+        SessionPTPParams p;
+        p.bufferPool = &m_Pool;
+        p.socketMode = 2;
+        p.port = 0;
+        ASSERT_TRUE(m_Host.Create(p));
+        m_Host.SetEventCallback(SESSION_EVENT_FILE_REJECTED, OnHostEvent, this);
+        m_Host.SetEventCallback(SESSION_EVENT_FILE_SENT, OnHostEvent, this);
+        ASSERT_TRUE(m_Host.Host("Maps", 4, "data", 4, "host", 4));
+        m_Host.SetOpen(true);
+        NetAddress host;
+        host.SetIP(2, Z_String("127.0.0.1"), m_Host.GetPort());
+        m_Client.SetPortOverride(0);
+        ASSERT_TRUE(m_Client.OpenSession(0));
+        ASSERT_TRUE(m_Client.GetSession().Join(host, m_Host.GetSessionId(), "p", 1));
+        ASSERT_TRUE(
+            PumpUntil([&] { return m_Client.GetSession().IsActive() && m_Host.GetPeerState(1) == PEER_ACTIVE; }));
+    }
+    void TearDown() override
+    {
+        m_Client.CloseSession();
+        m_Host.Destroy();
+        Z_SetCurrentDirectory(m_OldFolder);
+        Z_RefreshStartupDirectory();
+        std::filesystem::remove_all(m_Dir);
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        gGameSetup.Reset();
+        Lobby::ClearChat();
+        PlatTime_RemoveFakeClock();
+    }
+    static void OnHostEvent(uint32_t code, uint32_t value, void* user)
+    {
+        static_cast<MapFileTest*>(user)->m_HostEvents.push_back({code, value});
+    }
+    template <typename Done>
+    bool PumpUntil(Done done)
+    {
+        for (uint32_t t = 0; t < 30000; t += 5) {
+            m_Host.Update(true);
+            m_Client.GetSession().Update(true);
+            if (done())
+                return true;
+            PlatTime_FakeAdvance(5);
+        }
+        return false;
+    }
+    std::string Make(const char* name, uint32_t size)
+    {
+        const std::string path = m_Dir + "/offered/" + name;
+        std::ofstream out(path, std::ios::binary);
+        for (uint32_t i = 0; i < size; ++i)
+            out.put(static_cast<char>(i * 7u + (i >> 8)));
+        return path;
+    }
+    static uint32_t Crc(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        return Z_Crc32(b.data(), static_cast<uint32_t>(b.size()));
+    }
+    // The host's offer; true when the player took it (the file went).
+    bool Offer(const std::string& path, const char* name, uint32_t crc, uint32_t flags)
+    {
+        const uint32_t id = m_Host.OfferFile(1, Z_String(path.c_str()), name, crc, flags);
+        EXPECT_NE(id, 0u);
+        bool sent = false;
+        EXPECT_TRUE(PumpUntil([&] {
+            for (const auto& e : m_HostEvents)
+                if (e.second == id) {
+                    sent = e.first == SESSION_EVENT_FILE_SENT;
+                    return true;
+                }
+            return false;
+        }));
+        // The player's side settles (its checks run when the last chunk lands).
+        for (int i = 0; i < 20; ++i) {
+            m_Client.GetSession().Update(true);
+            m_Host.Update(true);
+            PlatTime_FakeAdvance(5);
+        }
+        return sent;
+    }
+    bool InLevels(const char* name) const { return std::filesystem::exists(m_Dir + "/Levels/" + name); }
+    std::string LastChat() const
+    {
+        const uint32_t n = Lobby::GetChatCount();
+        return n ? Lobby::GetChatLine(n - 1).GetUtf8() : std::string();
+    }
+
+    std::string m_Dir;
+    Z_String m_OldFolder;
+    NetBufferPool m_Pool;
+    SessionPTP m_Host;
+    NetGameManager m_Client;
+    std::vector<std::pair<uint32_t, uint32_t>> m_HostEvents;
+};
+
+TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
+{
+    std::ofstream(m_Dir + "/Levels/Have (2).kdk", std::ios::binary) << std::string(300, 'h');
+    const std::string have = Make("Have (2).kdk", 300);
+    const std::string good = Make("Good (2).kdk", 5000);
+    // Refused: a name with a folder in it, a non-zero flags word, a map this
+    // player has at that size.
+    EXPECT_FALSE(Offer(good, "..\\Good (2).kdk", Crc(good), 0));
+    EXPECT_FALSE(Offer(good, "Good (2).kdk", Crc(good), 1));
+    EXPECT_FALSE(Offer(have, "Have (2).kdk", Crc(have), 0));
+    EXPECT_EQ(std::filesystem::file_size(m_Dir + "/Levels/Have (2).kdk"), 300u);
+    // An offer from anyone but the host is refused (here the player's own
+    // loop-back connection stands for another player).
+    Bytes notHost;
+    notHost.Raw({SESSION_MSG_FILE_OFFER}).U32(77).U32(10).U32(0).U32(0).U32(0);
+    notHost.Raw({'O', 't', 'h', 'e', 'r', '.', 'k', 'd', 'k', 0});
+    m_Client.GetSession().InjectPayload(1, notHost.Data().data(), static_cast<uint32_t>(notHost.Data().size()));
+    m_Client.GetSession().Update(true);
+    uint32_t offers = 0;
+    m_Client.GetSession().EnumerateReceiving([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                             &offers);
+    m_Client.GetSession().EnumerateOffers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
+                                          &offers);
+    EXPECT_EQ(offers, 0u);
+    EXPECT_EQ(Lobby::GetChatCount(), 0u);
+    // Larger than any map: refused, and the player is told.
+    const std::string huge = m_Dir + "/offered/Huge (2).kdk";
+    std::ofstream(huge, std::ios::binary).put('x');
+    std::filesystem::resize_file(huge, LOBBY_MAP_FILE_MAX + 1ull);
+    EXPECT_FALSE(Offer(huge, "Huge (2).kdk", 0, 0));
+    EXPECT_FALSE(InLevels("Huge (2).kdk"));
+    EXPECT_EQ(LastChat(), (LobbyText(701) + " Huge (2).kdk").GetUtf8());
+    // Bytes that do not match the offer's CRC are deleted once they arrive.
+    EXPECT_TRUE(Offer(good, "Good (2).kdk", Crc(good) ^ 1u, 0));
+    EXPECT_FALSE(InLevels("Good (2).kdk"));
+    EXPECT_EQ(LastChat(), (LobbyText(702) + " Good (2).kdk").GetUtf8());
+    // The intact map is kept and becomes the game's map.
+    EXPECT_TRUE(Offer(good, "Good (2).kdk", Crc(good), 0));
+    EXPECT_TRUE(InLevels("Good (2).kdk"));
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Good (2).kdk"), Crc(good));
+    EXPECT_EQ(LastChat(), (LobbyText(700) + " Good (2).kdk").GetUtf8());
+    EXPECT_STREQ(gGameSetup.m_MapName.GetUtf8().c_str(), "Good (2).kdk");
 }

@@ -18,8 +18,16 @@
 //     types 127.0.0.1 on the direct-address screen and joins; the address is
 //     remembered in its settings store (read back after reopening it); then
 //     staging, the computer player, ready, start and 300 turns as above.
-//   mpmesh --node host|join [--direct] --list P --heartbeat P --key K [--port N]
-//     One player of that check (started by --test), talking on stdout.
+//   mpmesh --test --direct --send-map
+//     The direct game on a two-player map that only the host has: the
+//     second player runs in a folder of its own whose Levels lack the map;
+//     the host's start button leads to the transfer while the file is on its
+//     way; the file arrives whole (the same bytes as the host's), the second
+//     player gets ready, the host starts, and both run 300 game turns alike.
+//   mpmesh --node host|join [--direct] [--send-map] [--folder F] --list P
+//          --heartbeat P --key K [--port N]
+//     One player of that check (started by --test), talking on stdout; with
+//     --folder it plays from that game folder.
 //
 // Every wait is bounded; the check fails when a step does not happen in time.
 #include <poll.h>
@@ -36,7 +44,6 @@
 
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
-#include "Models/ModelSystem.h"
 #include "FrontEnd/DirectIpScreen.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameBrowser.h"
@@ -46,6 +53,7 @@
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Interface/InterfaceManager.h"
+#include "Models/ModelSystem.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
@@ -62,6 +70,7 @@
 #include "World/ObjectManager.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_ListBox.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_Registry.h"
 
@@ -69,6 +78,8 @@ namespace {
 
 constexpr uint32_t kGameTurns = 300;
 const char kKey[] = "Mq7tZ2";
+// The map the host sends in the --send-map check.
+const char kSentMap[] = "Test Valley (2).kdk";
 
 void Say(const std::string& line)
 {
@@ -93,11 +104,29 @@ struct NodeArgs
     uint16_t heartbeat = 0;
     uint16_t port = 0;
     bool direct = false;
+    bool sendMap = false;
+    std::string folder;
     std::string key;
 };
 
+// The number of map transfers the session runs.
+uint32_t CountTransfers()
+{
+    uint32_t n = 0;
+    gNetGameManager.EnumerateTransfers([](const SessionTransfer&, void* u) { ++*static_cast<uint32_t*>(u); }, &n);
+    return n;
+}
+
 int RunNode(const NodeArgs& a)
 {
+    if (!a.folder.empty()) {
+        // The process's folder for the checks here, the game's own for its files.
+        if (chdir(a.folder.c_str()) != 0 || !Z_SetCurrentDirectory(Z_String(a.folder.c_str()))) {
+            fprintf(stderr, "mpmesh: the game folder %s cannot be entered\n", a.folder.c_str());
+            return 2;
+        }
+        Z_RefreshStartupDirectory();
+    }
     Level_SetStateSetter(SetStateFromLevel);
     if (!gDatLoader.Load(Z_String("Orvane Tessel.Dat")) || !ObjectManager::Init() || !OrderManager::Init() ||
         !UnitManager::Init()) {
@@ -131,7 +160,7 @@ int RunNode(const NodeArgs& a)
         }
         Say("HOSTED");
         gGameSetup.m_GameName = Z_String("Mesh Room");
-        gGameSetup.m_MapName = Z_String("Test Crossing (4).kdk");
+        gGameSetup.m_MapName = Z_String(a.sendMap ? kSentMap : "Test Crossing (4).kdk");
         QueryReporter::NotifyStateChanged();
         gNetGameManager.BuildSettingsString();
         if (!a.direct && !QueryReporter::IsActive()) {
@@ -172,7 +201,8 @@ int RunNode(const NodeArgs& a)
     }
 
     bool listed = a.direct, joined = a.direct && !a.host, staged = false, computerSet = false, readySent = false;
-    bool startSent = false, saidStart = false, saidTurns = false, saidPort = false;
+    bool startSent = false, saidStart = false, saidTurns = false, saidPort = false, saidSending = false;
+    bool mapArrived = false;
     uint32_t turnHash = 2166136261u, lastTurn = 0, syncErrors = 0, lastTrace = 0;
     const bool trace = getenv("MPMESH_TRACE") != nullptr;
     const uint32_t begin = PlatTime_GetTickCount();
@@ -243,7 +273,18 @@ int RunNode(const NodeArgs& a)
                 std::to_string(gNetGameManager.GetLocalPlayerId()));
             staged = true;
         }
-        if (a.host && staged && !computerSet && gNetGameManager.GetSettingsStep() == SETTINGS_STEP_IDLE) {
+        // The host's start button leads to the transfer while the map is on
+        // its way.
+        if (a.sendMap && a.host && !saidSending && CountTransfers() > 0) {
+            Say("SENDING " + std::to_string(CountTransfers()));
+            saidSending = true;
+        }
+        if (a.sendMap && !a.host && !mapArrived && gGameSetup.m_MapName.IsEqual(Z_String(kSentMap)) &&
+            CountTransfers() == 0 && std::filesystem::is_regular_file(std::string("Levels/") + kSentMap)) {
+            Say("MAP " + std::to_string(std::filesystem::file_size(std::string("Levels/") + kSentMap)));
+            mapArrived = true;
+        }
+        if (a.host && staged && !computerSet && !a.sendMap && gNetGameManager.GetSettingsStep() == SETTINGS_STEP_IDLE) {
             // The kind selector's random computer row: a profile drawn from
             // those offered (the first, default one is not offered when there
             // are several).
@@ -259,13 +300,14 @@ int RunNode(const NodeArgs& a)
             computerSet = true;
             Say("COMPUTER " + std::to_string(index) + " of " + std::to_string(count));
         }
-        if (!a.host && staged && !readySent && gGameSetup.m_Slots[2].m_SlotState == SLOT_STATE_COMPUTER) {
+        if (!a.host && staged && !readySent &&
+            (a.sendMap ? mapArrived : gGameSetup.m_Slots[2].m_SlotState == SLOT_STATE_COMPUTER)) {
             gNetCommandBuffer.SendSlotReady(1, 1);
             readySent = true;
             Say("READY");
         }
-        if (a.host && !startSent && guest.m_bReady && gGameSetup.m_Slots[2].m_bUsed &&
-            gNetGameManager.GetSettingsStep() == SETTINGS_STEP_IDLE) {
+        if (a.host && !startSent && guest.m_bReady && (a.sendMap || gGameSetup.m_Slots[2].m_bUsed) &&
+            CountTransfers() == 0 && gNetGameManager.GetSettingsStep() == SETTINGS_STEP_IDLE) {
             gNetCommandBuffer.SendStartGame();
             startSent = true;
         }
@@ -310,7 +352,37 @@ bool MasterSaid(const std::string& start)
     return false;
 }
 
-int RunCheck(bool direct)
+// A game folder for the second player of the --send-map check: every entry
+// of the game folder linked, but a Levels folder of its own without the map.
+bool MakeFolderWithoutMap(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path game = fs::current_path();
+    std::error_code e;
+    for (const fs::directory_entry& entry : fs::directory_iterator(game, e))
+        if (entry.path().filename() != "Levels" && !e)
+            fs::create_symlink(entry.path(), folder / entry.path().filename(), e);
+    if (e || !fs::create_directory(folder / fs::path("Levels"), e))
+        return false;
+    for (const fs::directory_entry& level : fs::directory_iterator(game / "Levels", e))
+        if (level.path().filename() != kSentMap && !e)
+            fs::create_symlink(level.path(), folder / fs::path("Levels") / level.path().filename(), e);
+    return !e && fs::is_regular_file(game / "Levels" / kSentMap);
+}
+
+std::string FileBytes(const std::string& path)
+{
+    std::string bytes;
+    if (FILE* f = fopen(path.c_str(), "rb")) {
+        char buffer[65536];
+        for (size_t n; (n = fread(buffer, 1, sizeof buffer, f)) > 0;)
+            bytes.append(buffer, n);
+        fclose(f);
+    }
+    return bytes;
+}
+
+int RunCheck(bool direct, bool sendMap)
 {
     signal(SIGPIPE, SIG_IGN);
     // The players' settings stores live in a folder of this run.
@@ -320,6 +392,12 @@ int RunCheck(bool direct)
         return 1;
     }
     setenv("OT_REGISTRY_DIR", stores, 1);
+    const std::string joinFolder = std::string(stores) + "/game";
+    if (sendMap && (!std::filesystem::create_directory(joinFolder) || !MakeFolderWithoutMap(joinFolder))) {
+        fprintf(stderr, "mpmesh: no game folder without the map for the second player\n");
+        std::filesystem::remove_all(stores);
+        return 1;
+    }
     MasterServer master;
     MasterServerConfig config;
     config.address = "127.0.0.1";
@@ -348,8 +426,11 @@ int RunCheck(bool direct)
     };
     do {
         const std::string mode = direct ? "--direct" : "--internet";
-        if (!SpawnChild(host,
-                        {"mpmesh", "--node", "host", mode, "--list", list, "--heartbeat", heartbeat, "--key", kKey})) {
+        std::vector<std::string> hostArgs = {"mpmesh", "--node",      "host",    mode,    "--list",
+                                             list,     "--heartbeat", heartbeat, "--key", kKey};
+        if (sendMap)
+            hostArgs.push_back("--send-map");
+        if (!SpawnChild(host, hostArgs)) {
             result = fail("the host could not be started");
             break;
         }
@@ -370,8 +451,11 @@ int RunCheck(bool direct)
         }
         const std::string gamePort = portLine.substr(5, portLine.find(' ', 5) - 5);
         if (direct) {
-            if (!SpawnChild(join, {"mpmesh", "--node", "join", mode, "--list", list, "--heartbeat", heartbeat, "--key",
-                                   kKey, "--port", gamePort})) {
+            std::vector<std::string> joinArgs = {"mpmesh",      "--node",  "join",  mode, "--list", list,
+                                                 "--heartbeat", heartbeat, "--key", kKey, "--port", gamePort};
+            if (sendMap)
+                joinArgs.insert(joinArgs.end(), {"--send-map", "--folder", joinFolder});
+            if (!SpawnChild(join, joinArgs)) {
                 result = fail("the second player could not be started");
                 break;
             }
@@ -422,7 +506,22 @@ int RunCheck(bool direct)
             result = fail("the two players are not both in the staging room");
             break;
         }
-        if (WaitFor(master, host, "COMPUTER ", 30000).empty() || WaitFor(master, join, "READY", 30000).empty()) {
+        if (sendMap) {
+            const std::string sent = std::string("Levels/") + kSentMap;
+            if (WaitFor(master, host, "SENDING 1", 30000).empty() || WaitFor(master, join, "MAP ", 60000).empty()) {
+                result = fail("the map was not sent, or did not arrive");
+                break;
+            }
+            const std::string original = FileBytes(sent);
+            if (original.empty() || FileBytes(joinFolder + "/" + sent) != original) {
+                result = fail("the map that arrived is not the host's");
+                break;
+            }
+        } else if (WaitFor(master, host, "COMPUTER ", 30000).empty()) {
+            result = fail("slot 2 did not become a computer player");
+            break;
+        }
+        if (WaitFor(master, join, "READY", 30000).empty()) {
             result = fail("slot 2 did not become a computer player, or the second player did not get ready");
             break;
         }
@@ -433,7 +532,7 @@ int RunCheck(bool direct)
             result = fail("the two machines did not start at the same net turn with the same seed");
             break;
         }
-        if (hostStart.find(" slot2 1 reporting 0") == std::string::npos) {
+        if (hostStart.find(sendMap ? " reporting 0" : " slot2 1 reporting 0") == std::string::npos) {
             result = fail("slot 2 is not a computer player at the start, or the game is still reported");
             break;
         }
@@ -485,11 +584,15 @@ int main(int argc, char** argv)
             a.port = static_cast<uint16_t>(atoi(argv[++i]));
         else if (arg == "--direct")
             a.direct = true;
+        else if (arg == "--send-map")
+            a.sendMap = true;
+        else if (arg == "--folder" && more)
+            a.folder = argv[++i];
         else if (arg == "--key" && more)
             a.key = argv[++i];
     }
     if (test)
-        return RunCheck(a.direct);
+        return RunCheck(a.direct, a.sendMap);
     if (a.list == 0 || a.heartbeat == 0 || a.key.empty()) {
         fprintf(stderr, "usage: mpmesh --test\n");
         return 2;

@@ -137,6 +137,13 @@ int main(int argc, char** argv)
         {"file_chunk", Payload(SESSION_MSG_FILE_CHUNK).U32(3).Text("chunk").b, 0},
         {"file_cancel", Payload(SESSION_MSG_FILE_CANCEL).U32(3).U32(1).b, 0},
     };
+    // A whole transfer to the joined player (which accepts every offer):
+    // the offer of ten bytes, then chunks of six and four.
+    const Named transfer[] = {
+        {"offer", Payload(SESSION_MSG_FILE_OFFER).U32(5).U64(10).U32(0).U32(0).Text("Sent.kdk", true).b, 1},
+        {"chunk", Payload(SESSION_MSG_FILE_CHUNK).U32(5).Raw({1, 2, 3, 4, 5, 6}).b, 1},
+        {"last", Payload(SESSION_MSG_FILE_CHUNK).U32(5).Raw({7, 8, 9, 10}).b, 1},
+    };
     bool ok = true;
     Bytes all;
     for (const Named& n : connection) {
@@ -145,6 +152,12 @@ int main(int argc, char** argv)
         all.insert(all.end(), r.begin(), r.end());
     }
     ok = Write(conn + "/all_in_a_row", all) && ok;
+    Bytes whole;
+    for (const Named& n : transfer) {
+        const Bytes r = ConnectionRecord(n.payload, n.receiver);
+        whole.insert(whole.end(), r.begin(), r.end());
+    }
+    ok = Write(conn + "/file_transfer", whole) && ok;
 
     const Named connectionless[] = {
         {"search", Payload(SESSION_MSG_SEARCH).Raw({0}).U32(1).U32(1).b, 0},
