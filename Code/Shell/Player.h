@@ -104,7 +104,8 @@ public:
     int32_t GetScriptTechLevel() const { return m_TechLevel; }
     void SetTechLevel(int32_t level) { m_TechLevel = level; }
     // The unit limit a mission script set (0: none). At the limit no
-    // peasant is born to the player.
+    // peasant is born to the player and no hero, keep unit or summoned unit
+    // comes.
     uint32_t GetMaxUnits() const { return m_MaxUnits; }
     void SetMaxUnits(uint32_t count) { m_MaxUnits = count; }
     int32_t IsAtUnitLimit() const;
