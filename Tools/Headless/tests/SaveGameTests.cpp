@@ -261,19 +261,26 @@ TEST_F(SaveGameFixture, ARefusedFileLeavesTheRunningGameAsItWas)
     std::filesystem::remove(path);
 }
 
-TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
+// The saved game loaded in a fresh game and saved again at once.
+static SavedBytes LoadAndSaveAgain(const SavedBytes& saved)
 {
     const std::string path = TempPath("again");
-    WriteFile(path, sSaved.bytes);
+    WriteFile(path, saved.bytes);
     HeadlessOptions o = SaveSkirmish();
     o.savedGamePath = path;
     HeadlessGame game;
     std::string error;
-    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     SavedBytes again;
-    ASSERT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
+    EXPECT_TRUE(game.Start(o, {}, &error)) << error;
+    EXPECT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
     game.Stop();
     std::filesystem::remove(path);
+    return again;
+}
+
+TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
+{
+    const SavedBytes again = LoadAndSaveAgain(sSaved);
     // Every section this program writes comes back byte for byte (the
     // buildings' visuals once the buildings themselves are saved).
     for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n) {
@@ -294,4 +301,21 @@ TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
         std::vector<uint8_t>(sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart),
                              sSaved.bytes.end()) ==
         std::vector<uint8_t>(again.bytes.begin() + static_cast<long>(again.layout.extensionStart), again.bytes.end()));
+}
+
+// At turn 500 of the two computer players' game the whole file comes back
+// byte for byte, but for the two settings words a load resets by the file's
+// rules: the flag that starts the mission script and the session's count of
+// people.
+TEST(SavedGameAgainTest, ASkirmishSavedAtTurn500AndAgainAfterItsLoadGivesTheSameFile)
+{
+    const SavedBytes first = SaveAfter(500);
+    const SavedBytes again = LoadAndSaveAgain(first);
+    ASSERT_EQ(first.bytes.size(), again.bytes.size());
+    constexpr size_t kResetWords = 12 + 5 + 3084;
+    for (size_t i = 0; i < first.bytes.size(); ++i) {
+        if (i < kResetWords || i >= kResetWords + 8) {
+            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i;
+        }
+    }
 }
