@@ -291,28 +291,28 @@ void SaveGamePanel::OnSlidIn()
         GetScreen()->SetFocus(box);
 }
 
-void SaveGamePanel::OnListSelection(Z_Control* control)
+bool SaveGamePanel::TakeRowName(Z_Control* control)
 {
     if (!IsRowList(control))
-        return;
+        return false;
     const Z_String text = SelectedRowText(control);
     auto* box = static_cast<Z_EditBox*>(Find(NAME));
     if (text.GetLength() == 0 || box == nullptr)
-        return;
-    GetScreen()->SetFocus(box);
+        return false;
     box->SetText(text);
+    return true;
+}
+
+void SaveGamePanel::OnListSelection(Z_Control* control)
+{
+    if (TakeRowName(control))
+        GetScreen()->SetFocus(Find(NAME));
 }
 
 void SaveGamePanel::OnListDoubleClick(Z_Control* control)
 {
-    if (!IsRowList(control))
-        return;
-    const Z_String text = SelectedRowText(control);
-    auto* box = static_cast<Z_EditBox*>(Find(NAME));
-    if (text.GetLength() == 0 || box == nullptr)
-        return;
-    box->SetText(text);
-    SaveTyped();
+    if (TakeRowName(control))
+        SaveTyped();
 }
 
 void SaveGamePanel::SaveTyped()

@@ -90,6 +90,10 @@ protected:
     void OnEnter() override { SaveTyped(); }
     void AfterClose(int32_t result) override;
     const char* LogName() const override { return "save game"; }
+
+private:
+    // A row's name into the edit box; false for an empty row.
+    bool TakeRowName(Z_Control* control);
 };
 
 class OverwriteSavePanel : public SlidingPanel

@@ -115,18 +115,19 @@ TEST_F(SaveLoadProcessTest, ASkirmishSavedFromThePanelLoadsFromThePanelAndPlaysO
             later = Turns(quick).back() > loaded[0];
     }
     ASSERT_TRUE(later) << Log();
+    Shot("03_loaded_and_playing");
 
     // The same name again: the question, then the file replaced.
     SaveAs("Riverside", 3, 2);
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitCount("Screen live: overwrite save; controls", 1)) << Log();
-    Shot("03_overwrite_question");
+    Shot("04_overwrite_question");
     Click(0.405f, 0.495f);  // Yes
     ASSERT_TRUE(WaitCount(written, 2)) << Log();
     EXPECT_GT(Turns(written).back(), loaded[0]);
     ASSERT_TRUE(WaitCount("Screen live: game saved; controls", 2)) << Log();
-    Shot("04_saved_over");
+    Shot("05_saved_over");
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log();

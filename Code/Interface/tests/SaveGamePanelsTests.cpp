@@ -178,8 +178,10 @@ TEST_F(SaveGamePanelsTest, LoadPanelListsNewestFirstAndDeletingTheLastRowSelects
     const std::vector<std::string> order = {"Newest", "Middle", "Oldest"};
     EXPECT_EQ(Rows(load, LoadGamePanel::SELECTION), order);
     EXPECT_EQ(Rows(load, LoadGamePanel::NAMES), order);
-    EXPECT_EQ(Rows(load, LoadGamePanel::DATES).size(), 3u);
-    EXPECT_EQ(Rows(load, LoadGamePanel::TIMES).size(), 3u);
+    ASSERT_EQ(Rows(load, LoadGamePanel::DATES).size(), 3u);
+    ASSERT_EQ(Rows(load, LoadGamePanel::TIMES).size(), 3u);
+    EXPECT_NE(Rows(load, LoadGamePanel::DATES)[0].find("2011"), std::string::npos);  // March 2011
+    EXPECT_NE(Rows(load, LoadGamePanel::TIMES)[0].find(':'), std::string::npos);
     EXPECT_EQ(List(load, LoadGamePanel::SELECTION)->GetSelection(), 0);
     EXPECT_TRUE(IsEnabled(load, LoadGamePanel::LOAD));
 
