@@ -284,8 +284,9 @@ static SavedBytes LoadAndSaveAgain(const SavedBytes& saved)
 {
     HeadlessGame game;
     SavedBytes again;
-    if (StartFromSaved(game, saved.bytes))
+    if (StartFromSaved(game, saved.bytes)) {
         EXPECT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
+    }
     game.Stop();
     return again;
 }
