@@ -693,4 +693,8 @@ void Model::SetSimulationState(const uint32_t words[kSimulationStateWords])
     if (!s || nextEntryIndex < 0 || static_cast<uint32_t>(nextEntryIndex) >= s->GetEntryCount())
         nextEntryIndex = 0;
     entryLocked = words[2 * kClockWords + 1] != 0 ? 1u : 0u;
+    // The model's loop switch follows its clocks (a loop stopped before the
+    // state was captured stays stopped).
+    if (const AnimationPlayback* p = PrimaryPlayback())
+        loopCurrent = p->loop;
 }

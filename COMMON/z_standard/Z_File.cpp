@@ -2,6 +2,7 @@
 
 #include "z_standard/Z_ByteOrder.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
@@ -203,6 +204,17 @@ bool Z_File::OpenMemoryIn(const Z_String& path, void* buffer, uint32_t capacity,
     return OpenMemoryFrom(source, buffer, capacity);
 }
 
+bool Z_File::OpenWriteSink(std::vector<uint8_t>* sink) {
+    Close();
+    if (sink == nullptr) return false;
+    sink->clear();
+    m_Mode = kSink;
+    m_Writable = 1;
+    m_Handle = sink;
+    m_Position = 0;
+    return true;
+}
+
 bool Z_File::OpenBlock(const void* data, uint32_t size) {
     Close();
     if (data == nullptr && size != 0) return false;
@@ -225,6 +237,8 @@ bool Z_File::Close() {
             break;
         case kMemory:
             if (m_OwnsMemory) Z_Free(m_Handle);
+            break;
+        case kSink:
             break;
         default:
             result = false;
@@ -269,10 +283,20 @@ bool Z_File::Read(void* buffer, uint32_t size, uint32_t count) {
 }
 
 bool Z_File::Write(const void* buffer, uint32_t size, uint32_t count, bool flush) {
-    if (m_Mode != kDisk || !m_Writable) return false;
+    if ((m_Mode != kDisk && m_Mode != kSink) || !m_Writable) return false;
     uint64_t bytes = static_cast<uint64_t>(size) * count;
     if (bytes == 0) return true;
     if (buffer == nullptr) return false;
+    if (m_Mode == kSink) {
+        auto* sink = static_cast<std::vector<uint8_t>*>(m_Handle);
+        if (m_Position + bytes > 0xFFFFFFFFull) return false;
+        const auto* p = static_cast<const uint8_t*>(buffer);
+        const size_t overlap = m_Position < sink->size() ? std::min<size_t>(sink->size() - m_Position, bytes) : 0;
+        if (overlap != 0) std::memcpy(sink->data() + m_Position, p, overlap);
+        sink->insert(sink->end(), p + overlap, p + bytes);
+        m_Position += static_cast<uint32_t>(bytes);
+        return true;
+    }
     size_t written = 0;
     if (!Plat_WriteFile(m_Disk, buffer, static_cast<size_t>(bytes), &written)) return false;
     return !flush || Plat_FlushFile(m_Disk);
@@ -297,6 +321,10 @@ bool Z_File::Seek(int64_t position) {
             if (position > static_cast<int64_t>(m_Size)) return false;
             m_Position = static_cast<uint32_t>(position);
             return true;
+        case kSink:
+            if (position > static_cast<int64_t>(static_cast<std::vector<uint8_t>*>(m_Handle)->size())) return false;
+            m_Position = static_cast<uint32_t>(position);
+            return true;
         default:
             return false;
     }
@@ -315,6 +343,7 @@ bool Z_File::Tell(int64_t& position) const {
             return true;
         }
         case kMemory:
+        case kSink:
             position = m_Position;
             return true;
         default:
@@ -348,6 +377,9 @@ bool Z_File::GetSize64(uint64_t& size) const {
         }
         case kMemory:
             size = m_Size;
+            return true;
+        case kSink:
+            size = static_cast<std::vector<uint8_t>*>(m_Handle)->size();
             return true;
         default:
             return false;

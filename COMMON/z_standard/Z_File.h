@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "z_standard/Z_String.h"
 
@@ -27,7 +28,7 @@ typedef void* Z_EntryHandle;
 
 class Z_File {
 public:
-    enum Mode : int32_t { kClosed = 0, kDisk = 1, kArchive = 2, kMemory = 3 };
+    enum Mode : int32_t { kClosed = 0, kDisk = 1, kArchive = 2, kMemory = 3, kSink = 4 };
 
     Z_File() = default;
     ~Z_File();
@@ -55,6 +56,12 @@ public:
     // Reads from a block that the caller keeps alive until Close; the block is
     // neither copied nor freed. For loaders fed from memory.
     bool OpenBlock(const void* data, uint32_t size);
+    // Writes into a byte vector that the caller keeps alive until Close (its
+    // bytes from the position on are overwritten or appended; it starts
+    // empty). For writers whose output stays in memory: no disk, no system
+    // call per write. Reading from it fails; Seek takes any position up to
+    // its size.
+    bool OpenWriteSink(std::vector<uint8_t>* sink);
 
     // Closes the file; false when it was not open (or the disk close failed).
     bool Close();
@@ -93,12 +100,12 @@ private:
     int32_t m_Mode = kClosed;
     int32_t m_Writable = 0;
     // kDisk: the platform file handle; kArchive: the mount handle; kMemory:
-    // the block.
+    // the block; kSink: the byte vector.
     void* m_Handle = nullptr;
     int32_t m_Disk = -1;
     // kArchive: the open-entry handle.
     Z_EntryHandle m_Entry = nullptr;
-    // kMemory: size and read position.
+    // kMemory: size and read position; kSink: the write position.
     uint32_t m_Size = 0;
     uint32_t m_Position = 0;
     int32_t m_OwnsMemory = 0;

@@ -8,6 +8,7 @@
 #include "NetGame/LobbyCommands.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "gui/Z_ListBox.h"
+#include "z_standard/Z_DateTime.h"
 #include "z_standard/Z_File.h"
 
 namespace {
@@ -25,8 +26,10 @@ int AddSavedGame(const Z_String& path, void* user, uint32_t attributes)
     SavedGameEntry e;
     path.GetFileName(e.name, false);
     e.time = Z_GetFileTime(path);
-    Z_GetFileDateText(path, 0, e.date);
-    Z_GetFileTimeText(path, 0, e.clock);
+    // The locale's numeric date and its clock (format 0 has no text).
+    const int32_t dateFormat = Z_GetLocaleDateFormat();
+    Z_GetFileDateText(path, dateFormat != 0 ? dateFormat : 9, e.date);
+    Z_GetFileTimeText(path, Z_Uses24HourClock() ? 4 : 1, e.clock);
     static_cast<std::vector<SavedGameEntry>*>(user)->push_back(e);
     return 1;
 }

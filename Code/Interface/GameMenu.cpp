@@ -6,6 +6,7 @@
 #include "Interface/ChatInput.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/SaveGamePanels.h"
 #include "Interface/SortControlList.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
@@ -697,6 +698,7 @@ void ReleaseConsolePanels()
             Console::m_Panels[slot] = nullptr;
     delete sPanels;
     sPanels = nullptr;
+    ReleaseSaveGamePanels();
 }
 
 void BuildConsolePanels(int32_t skin)
@@ -740,6 +742,7 @@ void BuildConsolePanels(int32_t skin)
     p.restart.SetMenuFramePosition(menuHome);
     if (p.restart.Build(kRestartScreens[i]))
         slots[CONSOLE_SLOT_RESTART] = p.restart.GetRecord();
+    BuildSaveGamePanels(skin);
     InputBindings::SetPauseHandlers(&PauseKeyClose, &PauseKeyNext, &PauseKeyPrevious);
     TutorialCompletePanel::sQuitFromHere = 0;
 }

@@ -5,7 +5,9 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
+#include <algorithm>
 #include <bit>
+#include <cstring>
 
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
@@ -139,7 +141,44 @@ void TransferRegion(IO& io, AIRegion& r)
 AIWarParty* PartyAt(AI* ai, int32_t i) { return ai->GetWarParty(i == 0 ? AI_HOME_WAR_PARTY : i - 1); }
 constexpr int32_t kExactParties = AI_WAR_PARTY_COUNT + 1;
 
-void WriteParty(SaveGameWriter& out, const AIWarParty* party)
+// The 36 words of the record's order 12, in declaration order: the seven
+// after the outcome block, the two timers and the fighting switch after the
+// pathing group (not saved), the first six storage floats after the route's
+// planned flag, and after the seventh (not saved) the rest with the storage
+// word.
+constexpr uint32_t kPartyBlockWords = 36;
+void PartyBlock(AIWarParty& p, void* words[kPartyBlockWords])
+{
+    uint32_t n = 0;
+    for (int32_t* v : {&p.m_Parent, &p.m_Child, &p.m_Active, &p.m_Launched, &p.m_Engaged})
+        words[n++] = v;
+    words[n++] = &p.m_StartTime;
+    words[n++] = &p.m_GatherTimeout;
+    for (int32_t& v : p.m_Timers)
+        words[n++] = &v;
+    words[n++] = &p.m_Fighting;
+    for (uint32_t i = 0; i < 6; ++i)
+        words[n++] = &p.m_Storage[i];
+    for (uint32_t i = 7; i < AI_WAR_PARTY_STORAGE_FLOATS; ++i)
+        words[n++] = &p.m_Storage[i];
+    words[n++] = &p.m_StorageWord;
+}
+static_assert(5 + 2 + 4 + 1 + 6 + (AI_WAR_PARTY_STORAGE_FLOATS - 7) + 1 == kPartyBlockWords);
+
+int32_t UnitHandleWord(Unit* u)
+{
+    return u != nullptr && u->IsInUse() && !u->IsDead() ? static_cast<int32_t>(u->GetHandle()) : -1;
+}
+
+Unit* UnitOfHandleWord(int32_t handle)
+{
+    if (handle < 0 || handle > 0xFFFF || HandleToIndex(static_cast<uint16_t>(handle)) >= UNIT_POOL_CAPACITY)
+        return nullptr;
+    Unit* u = UnitManager::GetUnit(HandleToIndex(static_cast<uint16_t>(handle)));
+    return u != nullptr && u->IsInUse() && u->GetHandle() == static_cast<uint16_t>(handle) ? u : nullptr;
+}
+
+void WriteParty(SaveGameWriter& out, AIWarParty* party)
 {
     out.Marker();
     out.I32(kAIVersion);
@@ -149,31 +188,42 @@ void WriteParty(SaveGameWriter& out, const AIWarParty* party)
         out.I32(party != nullptr ? party->m_Id : 0);
         return;
     }
-    out.I32(party->m_Id);
-    // Mission, state and the five target words.
-    out.I32(party->m_Mission);
-    out.I32(0);
-    for (int32_t i = 0; i < 5; ++i)
-        out.I32(0xFFFF);
-    out.I32(-1);  // leader
-    // The outcome block: success, failure, position, two floats.
-    out.I32(0);
-    out.I32(0);
-    out.Vec3(Z_Vector());
-    out.F32(0.0f);
-    out.F32(0.0f);
+    AIWarParty& p = *party;
+    out.I32(p.m_Id);
+    for (int32_t v : {p.m_Mission, p.m_State, p.m_SubMission, p.m_SubState, p.m_Target, p.m_Second, p.m_Staging})
+        out.I32(v);
+    out.I32(UnitHandleWord(p.m_Leader));
+    out.I32(p.m_ObjectiveReached);
+    out.I32(p.m_Contact);
+    out.Vec3(p.m_ContactPoint);
+    out.F32(p.m_DamageDealt);
+    out.F32(p.m_LaunchStrength);
     out.U32(kPartyTallies);
-    out.Zeros(4 * kPartyTallies);
+    for (int32_t v : p.m_HitsFrom)
+        out.I32(v);
     out.U32(kPartyPositions);
-    out.Zeros(12 * kPartyPositions);
-    out.U32(0);  // waypoints
-    out.Zeros(28);
-    out.Zeros(4 * 36);
-    out.I32(party->m_Fighting);
+    for (const Z_Vector& v : p.m_Candidates)
+        out.Vec3(v);
+    const uint32_t waypoints = static_cast<uint32_t>(std::min<size_t>(p.m_Route.size(), kMaxPartyWaypoints));
+    out.U32(waypoints);
+    for (uint32_t i = 0; i < waypoints; ++i)
+        out.Vec3(p.m_Route[i]);
+    out.Vec3(p.m_Destination);
+    out.Vec3(p.m_LookAhead);
+    out.I32(p.m_RoutePlanned);
+    void* block[kPartyBlockWords];
+    PartyBlock(p, block);
+    for (void* w : block) {
+        uint32_t v;
+        std::memcpy(&v, w, 4);
+        out.U32(v);
+    }
+    out.U32(p.m_MemberCount);
     out.U32(kPartyMembers);
-    for (uint32_t i = 0; i < kPartyMembers; ++i) {
-        out.I32(-1);
-        out.Zeros(16);
+    for (const AIWarPartySlot& slot : p.m_Slots) {
+        out.I32(UnitHandleWord(slot.m_Member));
+        for (int32_t v : {slot.m_Used, slot.m_Entry, slot.m_Assignment, slot.m_WantsHorse})
+            out.I32(v);
     }
 }
 
@@ -190,33 +240,36 @@ void ReadParty(SaveGameReader& in, SavedWarParty& p)
     p.words[0] = SaveChecks::Range(in, -1, AI_MISSION_COUNT - 1, "war party: bad mission");
     for (int32_t i = 1; i < 7; ++i)
         p.words[i] = in.I32();
-    SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad leader");
-    in.I32();
-    in.I32();
-    Z_Vector v;
-    in.Vec3(v);
-    in.F32();
-    in.F32();
+    p.leader = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad leader");
+    AIWarPartyOutcome& o = p.outcome;
+    o.m_ObjectiveReached = in.I32();
+    o.m_Contact = in.I32();
+    in.Vec3(o.m_Point);
+    o.m_DamageDealt = in.F32();
+    o.m_LaunchStrength = in.F32();
     SaveChecks::Exact(in, kPartyTallies, "war party: bad tally count");
-    in.Skip(4 * kPartyTallies);
+    for (int32_t& v : o.m_HitsFrom)
+        v = in.I32();
     SaveChecks::Exact(in, kPartyPositions, "war party: bad position count");
-    for (uint32_t i = 0; i < kPartyPositions; ++i)
+    for (Z_Vector& v : p.candidates)
         in.Vec3(v);
-    const uint32_t waypoints = in.Count(kMaxPartyWaypoints, 12);
-    for (uint32_t i = 0; i < waypoints; ++i)
+    p.route.resize(in.Count(kMaxPartyWaypoints, 12));
+    for (Z_Vector& v : p.route)
         in.Vec3(v);
-    in.Vec3(v);
-    in.Vec3(v);
-    in.I32();
-    in.Skip(4 * 36);
-    p.words[6] = p.words[6];
-    const int32_t fighting = SaveChecks::Range(in, 0, 1, "war party: bad flag");
+    in.Vec3(p.destination);
+    in.Vec3(p.lookAhead);
+    p.routePlanned = in.I32();
+    for (uint32_t& v : p.block)
+        v = in.U32();
+    p.memberCount = SaveChecks::Range(in, 0, static_cast<int32_t>(kPartyMembers), "war party: bad member count");
     SaveChecks::Exact(in, kPartyMembers, "war party: bad member count");
-    for (uint32_t i = 0; i < kPartyMembers; ++i) {
-        SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad member");
-        in.Skip(16);
+    for (SavedWarPartyMember& m : p.members) {
+        m.handle = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "war party: bad member");
+        m.used = in.I32();
+        m.entry = in.I32();
+        m.assignment = in.I32();
+        m.wantsHorse = in.I32();
     }
-    p.words[1] = fighting;
 }
 
 void ApplyParty(AI* ai, AIWarParty* party, const SavedWarParty& s)
@@ -224,8 +277,37 @@ void ApplyParty(AI* ai, AIWarParty* party, const SavedWarParty& s)
     if (party == nullptr || s.player < 0)
         return;
     party->Start(s.player, ai, s.id);
-    party->m_Mission = s.words[0];
-    party->m_Fighting = s.words[1];
+    AIWarParty& p = *party;
+    int32_t* words[7] = {&p.m_Mission, &p.m_State,  &p.m_SubMission, &p.m_SubState,
+                         &p.m_Target,  &p.m_Second, &p.m_Staging};
+    for (uint32_t i = 0; i < 7; ++i)
+        *words[i] = s.words[i];
+    p.m_Leader = UnitOfHandleWord(s.leader);
+    p.m_ObjectiveReached = s.outcome.m_ObjectiveReached;
+    p.m_Contact = s.outcome.m_Contact;
+    p.m_ContactPoint = s.outcome.m_Point;
+    std::copy(std::begin(s.outcome.m_HitsFrom), std::end(s.outcome.m_HitsFrom), p.m_HitsFrom);
+    p.m_DamageDealt = s.outcome.m_DamageDealt;
+    p.m_LaunchStrength = s.outcome.m_LaunchStrength;
+    std::copy(std::begin(s.candidates), std::end(s.candidates), p.m_Candidates);
+    p.m_Route = s.route;
+    p.m_Destination = s.destination;
+    p.m_LookAhead = s.lookAhead;
+    p.m_RoutePlanned = s.routePlanned;
+    void* block[kPartyBlockWords];
+    PartyBlock(p, block);
+    for (uint32_t i = 0; i < kPartyBlockWords; ++i)
+        std::memcpy(block[i], &s.block[i], 4);
+    p.m_MemberCount = static_cast<uint32_t>(s.memberCount);
+    for (uint32_t i = 0; i < kPartyMembers; ++i) {
+        AIWarPartySlot& slot = p.m_Slots[i];
+        const SavedWarPartyMember& m = s.members[i];
+        slot.m_Member = UnitOfHandleWord(m.handle);
+        slot.m_Used = m.used;
+        slot.m_Entry = m.entry;
+        slot.m_Assignment = m.assignment;
+        slot.m_WantsHorse = m.wantsHorse;
+    }
 }
 
 }  // namespace
@@ -292,10 +374,10 @@ void WriteAISection(SaveGameWriter& out)
         const std::vector<AIWarPartyOutcome>& outcomes = ai->GetOutcomes();
         out.U32(static_cast<uint32_t>(outcomes.size()));
         for (const AIWarPartyOutcome& o : outcomes) {
-            out.I32(0);
-            out.F32(0.0f);
-            out.F32(0.0f);
-            out.I32(0);
+            out.I32(o.m_ObjectiveReached);
+            out.F32(o.m_DamageDealt);
+            out.F32(o.m_LaunchStrength);
+            out.I32(o.m_Contact);
             out.Vec3(o.m_Point);
             out.U32(kPartyTallies);
             for (int32_t v : o.m_HitsFrom)
@@ -350,10 +432,10 @@ bool ReadAISection(SaveGameReader& in, AISection& out)
         in.Version({kAIVersion}, "AI load failed: bad version number");
         a.outcomes.resize(in.Count(kOutcomesKept, 72));
         for (AIWarPartyOutcome& o : a.outcomes) {
-            in.I32();
-            in.F32();
-            in.F32();
-            in.I32();
+            o.m_ObjectiveReached = in.I32();
+            o.m_DamageDealt = in.F32();
+            o.m_LaunchStrength = in.F32();
+            o.m_Contact = in.I32();
             in.Vec3(o.m_Point);
             SaveChecks::Exact(in, kPartyTallies, "AI: bad tally count");
             for (int32_t& v : o.m_HitsFrom)

@@ -12,6 +12,7 @@
 #include "FrontEnd/Lobby.h"
 #include "Interface/GameCamera.h"
 #include "NetGame/LobbyCommands.h"
+#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
@@ -463,9 +464,10 @@ int32_t SaveGameFile(const Z_String& name)
     Z_String path;
     if (!sSaveGameEnabled || !SavedGamePath(name, path))
         return 0;
-    if (!Z_CreateDirectoryTree(SavedGamesFolder()))
+    if (!Z_CreateDirectoryTree(SavedGamesFolder()) || !SaveGameToPath(path))
         return 0;
-    return SaveGameToPath(path);
+    ShellLog(Z_String("Saved game \"%s\" written at game turn %u", name.GetUtf8().c_str(), gTurnManager.GetGameTurn()));
+    return 1;
 }
 
 // --- Loading ------------------------------------------------------------------------------
@@ -565,6 +567,9 @@ void FinishLoadGame()
             r.m_Count = saved.m_Count;
         }
     }
+    if (sLoad.staged)
+        ShellLog(Z_String("Saved game \"%s\" loaded at game turn %u", sLoad.name.GetUtf8().c_str(),
+                          gTurnManager.GetGameTurn()));
     DiscardStaged();
 }
 

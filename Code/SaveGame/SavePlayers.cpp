@@ -237,6 +237,11 @@ void WritePlayersExtension(SaveGameWriter& out)
             out.U32(p->m_RevealSince);
             out.I32(p->m_Reserved);
         }
+    for (uint32_t i = 0; i < kSavedPlayers; ++i)
+        if (const Player* p = PlayerManager::GetPlayerRecord(static_cast<int32_t>(i))) {
+            out.I32(p->GetTechLevel());
+            out.U32(p->GetMaxUnits());
+        }
 }
 
 bool ReadPlayersExtension(SaveGameReader& in, PlayersSection& out)
@@ -246,6 +251,13 @@ bool ReadPlayersExtension(SaveGameReader& in, PlayersSection& out)
         p.revealSince = in.U32();
         p.reserved = in.I32();
     }
+    // Files of older versions end here.
+    out.hasLimits = in.Ok() && !in.AtEnd() ? 1 : 0;
+    if (out.hasLimits)
+        for (SavedPlayer& p : out.players) {
+            p.techLevel = in.I32();
+            p.maxUnits = in.U32();
+        }
     out.exact = in.Ok() ? 1 : 0;
     return in.Ok();
 }
@@ -313,6 +325,10 @@ void ApplyPlayersSection(const PlayersSection& in)
             p->m_RevealState = s.revealState;
             p->m_RevealSince = s.revealSince;
             p->m_Reserved = s.reserved;
+        }
+        if (in.hasLimits) {
+            p->SetTechLevel(s.techLevel);
+            p->SetMaxUnits(s.maxUnits);
         }
     }
     if (in.hasScores)

@@ -193,6 +193,10 @@ struct SavedPlayer
     int32_t revealState = 0;
     uint32_t revealSince = 0;
     int32_t reserved = 0;
+    // Extension, after every player's reveal words (files since the mission
+    // scripts set them): the technology level and the unit limit.
+    int32_t techLevel = -1;
+    uint32_t maxUnits = 0;
 };
 struct PlayersSection
 {
@@ -203,6 +207,7 @@ struct PlayersSection
     int32_t hasScores = 0;
     int32_t scores[SAVE_PLAYERS][SCORE_COUNTERS] = {};
     int32_t exact = 0;
+    int32_t hasLimits = 0;
 };
 void WritePlayersSection(SaveGameWriter& out);
 bool ReadPlayersSection(SaveGameReader& in, PlayersSection& out);
@@ -365,11 +370,25 @@ void ApplyAIProfilesSection(const AIProfilesSection& in);
 
 // --- Section 21: computer players ----------------------------------------------------------
 
+struct SavedWarPartyMember
+{
+    int32_t handle = -1;  // -1 none
+    int32_t used = 0, entry = -1, assignment = -1, wantsHorse = 0;
+};
 struct SavedWarParty
 {
     int32_t player = -1;
     int32_t id = 0;
     int32_t words[7] = {};  // mission, state, five target words
+    int32_t leader = -1;    // handle, -1 none
+    AIWarPartyOutcome outcome;
+    Z_Vector candidates[9];
+    std::vector<Z_Vector> route;
+    Z_Vector destination, lookAhead;
+    int32_t routePlanned = 0;
+    uint32_t block[36] = {};  // the party's later words, in declaration order
+    int32_t memberCount = 0;
+    SavedWarPartyMember members[32];
 };
 struct SavedAI
 {

@@ -229,6 +229,10 @@ bool ApplyWorldObjectsSection()
             return false;
         for (const StagedWorldObject& s : sWorld)
             TransferWorldObject(io, *ObjectManager::GetObject(HandleToIndex(s.handle)));
+        // The mission scripts' push switches (files since they were saved).
+        if (!in.AtEnd())
+            for (const StagedWorldObject& s : sWorld)
+                ObjectManager::GetObject(HandleToIndex(s.handle))->SetPushable(in.U8());
     }
     RelinkUnitsToObjects();
     return true;
@@ -252,6 +256,8 @@ bool WriteWorldObjectsExtension(SaveGameWriter& out)
     Z_List<WorldObject*>::Node* node = nullptr;
     for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
         TransferWorldObject(io, *o);
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        out.U8(static_cast<uint8_t>(o->IsPushable()));
     return out.Ok();
 }
 
@@ -276,6 +282,10 @@ bool ReadWorldObjectsExtension(SaveGameReader& in)
     static WorldObject scratch;
     for (size_t i = 0; i < sWorld.size() && in.Ok(); ++i)
         TransferWorldObject(io, scratch);
+    if (in.Ok() && !in.AtEnd())
+        for (size_t i = 0; i < sWorld.size() && in.Ok(); ++i)
+            if (in.U8() > 1)
+                return in.Fail("a world object's push switch is not 0 or 1");
     return in.CopySince(0, sWorldExact);
 }
 

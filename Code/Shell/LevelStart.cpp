@@ -748,7 +748,10 @@ int32_t StartLevel()
     FogOfWar::Update();
     FogOfWar::Update();
     FogOfWar::Update();
-    UnitManager::RefreshVisibility();
+    // A loaded game keeps the opacities it was saved with (each frame sets
+    // those of the units on screen).
+    if (!restoring)
+        UnitManager::RefreshVisibility();
     BuildingManager::UpdateFrame(gGameClock.GetLastReported());
     VisualBuildingManager::UpdateFrame(gGameClock.GetLastReported());
     Progress(1.0f);

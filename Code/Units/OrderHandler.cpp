@@ -286,6 +286,7 @@ int32_t OrderHandler::Load(Z_File& file)
         if (order.m_Kind == ORDER_MOVE) {
             order.SetInt(48, 0);
             order.SetDoneCallback(OrderManager::GetCallback(order.GetInt(56)), order.GetInt(52));
+            order.SetInt(56, 0);  // the table index lives only in the file
         }
         OrderNode* node = CopyOrder(order);
         if (node == nullptr) {

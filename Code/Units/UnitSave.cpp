@@ -432,6 +432,7 @@ int32_t Unit::Load(Z_File& file)
     if (deferred.m_Kind == ORDER_MOVE) {
         deferred.SetInt(48, 0);
         deferred.SetDoneCallback(OrderManager::GetCallback(deferred.GetInt(56)), deferred.GetInt(52));
+        deferred.SetInt(56, 0);
     }
     m_DeferredOrder = deferred;
 

@@ -196,6 +196,34 @@ TEST_F(ZFileTest, MemoryFilesHoldExactlyTheFile) {
     EXPECT_FALSE(file.Write(two, 1, 1));
 }
 
+// A sink collects what is written, a seek back overwrites (a count patched
+// after its list) and a write past the end appends; it cannot be read.
+TEST_F(ZFileTest, AWriteSinkCollectsTheBytesInMemory) {
+    std::vector<uint8_t> bytes = {9, 9};
+    Z_File file;
+    EXPECT_FALSE(file.OpenWriteSink(nullptr));
+    ASSERT_TRUE(file.OpenWriteSink(&bytes));
+    EXPECT_TRUE(bytes.empty());
+    const uint8_t head[4] = {0, 0, 0, 0}, body[3] = {7, 8, 9}, count = 3;
+    ASSERT_TRUE(file.Write(head, 4, 1));
+    ASSERT_TRUE(file.Write(body, 1, 3));
+    int64_t at = 0;
+    ASSERT_TRUE(file.Tell(at));
+    EXPECT_EQ(at, 7);
+    ASSERT_TRUE(file.Seek(0));
+    ASSERT_TRUE(file.Write(&count, 1, 1));
+    EXPECT_FALSE(file.Seek(8));
+    ASSERT_TRUE(file.Seek(5));
+    ASSERT_TRUE(file.Write(head, 4, 1));
+    uint32_t size = 0;
+    ASSERT_TRUE(file.GetSize(size));
+    EXPECT_EQ(size, 9u);
+    uint8_t one;
+    EXPECT_FALSE(file.Read(&one, 1, 1));
+    EXPECT_TRUE(file.Close());
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{3, 0, 0, 0, 7, 0, 0, 0, 0}));
+}
+
 TEST_F(ZFileTest, ReadsFindFilesWithoutCaseAndRefuseFolders) {
     ASSERT_EQ(mkdir((m_Root + "/Levels").c_str(), 0777), 0);
     Put("Levels/Map01.LVL", "map");

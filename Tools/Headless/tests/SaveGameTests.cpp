@@ -10,6 +10,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "AI/AI.h"
+#include "AI/AIManager.h"
+#include "AI/AIWarParty.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
@@ -20,6 +23,7 @@
 #include "Units/Path.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
@@ -261,19 +265,35 @@ TEST_F(SaveGameFixture, ARefusedFileLeavesTheRunningGameAsItWas)
     std::filesystem::remove(path);
 }
 
+// The skirmish started from the saved bytes (through a file of this
+// process, removed again).
+static bool StartFromSaved(HeadlessGame& game, const std::vector<uint8_t>& bytes, HeadlessOptions o = SaveSkirmish())
+{
+    const std::string path = TempPath("loaded");
+    WriteFile(path, bytes);
+    o.savedGamePath = path;
+    std::string error;
+    const bool started = game.Start(o, {}, &error);
+    std::filesystem::remove(path);
+    EXPECT_TRUE(started) << error;
+    return started;
+}
+
+// The saved game loaded in a fresh game and saved again at once.
+static SavedBytes LoadAndSaveAgain(const SavedBytes& saved)
+{
+    HeadlessGame game;
+    SavedBytes again;
+    if (StartFromSaved(game, saved.bytes)) {
+        EXPECT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
+    }
+    game.Stop();
+    return again;
+}
+
 TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
 {
-    const std::string path = TempPath("again");
-    WriteFile(path, sSaved.bytes);
-    HeadlessOptions o = SaveSkirmish();
-    o.savedGamePath = path;
-    HeadlessGame game;
-    std::string error;
-    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
-    SavedBytes again;
-    ASSERT_TRUE(SaveGameToBytes(again.bytes, &again.layout));
-    game.Stop();
-    std::filesystem::remove(path);
+    const SavedBytes again = LoadAndSaveAgain(sSaved);
     // Every section this program writes comes back byte for byte (the
     // buildings' visuals once the buildings themselves are saved).
     for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n) {
@@ -294,4 +314,103 @@ TEST_F(SaveGameFixture, AGameLoadedAndSavedAtOnceGivesTheSameSections)
         std::vector<uint8_t>(sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart),
                              sSaved.bytes.end()) ==
         std::vector<uint8_t>(again.bytes.begin() + static_cast<long>(again.layout.extensionStart), again.bytes.end()));
+}
+
+// At turn 500 of the two computer players' game the whole file comes back
+// byte for byte, but for the two settings words a load resets by the file's
+// rules: the flag that starts the mission script and the session's count of
+// people.
+TEST(SavedGameAgainTest, ASkirmishSavedAtTurn500AndAgainAfterItsLoadGivesTheSameFile)
+{
+    const SavedBytes first = SaveAfter(500);
+    const SavedBytes again = LoadAndSaveAgain(first);
+    ASSERT_EQ(first.bytes.size(), again.bytes.size());
+    constexpr size_t kResetWords = 12 + 5 + 3084;
+    for (size_t i = 0; i < first.bytes.size(); ++i) {
+        if (i < kResetWords || i >= kResetWords + 8) {
+            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i;
+        }
+    }
+}
+
+// What the mission scripts set comes back with the game: a player's
+// technology level and unit limit, a boulder that may not be pushed.
+TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
+{
+    // A level with boulders.
+    HeadlessOptions ridge = SaveSkirmish();
+    ridge.levelPath = OT_GAME_DIR "/Levels/Boulder Ridge (2).kdk";
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(ridge, {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (int t = 0; t < 5; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    PlayerManager::GetPlayerRecord(1)->SetTechLevel(3);
+    PlayerManager::GetPlayerRecord(1)->SetMaxUnits(40);
+    Z_List<WorldObject*>::Node* node = nullptr;
+    WorldObject* held = ObjectManager::GetFirst(&node);
+    ASSERT_NE(held, nullptr);
+    held->SetPushable(0);
+    const uint16_t handle = held->GetHandle();
+    SavedBytes saved;
+    ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+    game.Stop();
+
+    HeadlessGame loaded;
+    ASSERT_TRUE(StartFromSaved(loaded, saved.bytes, ridge));
+    EXPECT_EQ(PlayerManager::GetPlayerRecord(1)->GetTechLevel(), 3);
+    EXPECT_EQ(PlayerManager::GetPlayerRecord(1)->GetMaxUnits(), 40u);
+    EXPECT_EQ(PlayerManager::GetPlayerRecord(0)->GetTechLevel(), -1);
+    const WorldObject* back = ObjectManager::GetObject(HandleToIndex(handle));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->IsPushable(), 0);
+    loaded.Stop();
+}
+
+// The computer players' war parties as their own record holds them.
+static std::string WarPartyRecords()
+{
+    std::string text;
+    for (int32_t slot = 0; slot < PLAYER_COUNT; ++slot) {
+        AI* ai = AIManager::GetAI(slot);
+        for (int32_t i = -1; ai != nullptr && i < AI_WAR_PARTY_COUNT; ++i) {
+            const AIWarParty* p = ai->GetWarParty(i < 0 ? AI_HOME_WAR_PARTY : i);
+            if (p == nullptr || p->m_Player < 0)
+                continue;
+            char line[256];
+            std::snprintf(line, sizeof line, "%d/%d: %d %d %d %d %d %d %d n%u c%d r%zu %.3f %.3f t%d %d f%d w%d\n",
+                          slot, i, p->m_Mission, p->m_State, p->m_SubMission, p->m_SubState, p->m_Target, p->m_Second,
+                          p->m_Staging, p->m_MemberCount, p->m_Contact, p->m_Route.size(), p->m_Destination.x,
+                          p->m_DamageDealt, p->m_Timers[0], p->m_Timers[1], p->m_Fighting, p->m_StorageWord);
+            text += line;
+            for (const AIWarPartySlot& m : p->m_Slots)
+                if (m.m_Used)
+                    text += " slot " + std::to_string(m.m_Entry) + "/" + std::to_string(m.m_Assignment) + "\n";
+        }
+    }
+    return text;
+}
+
+// A file without the extension section brings the war parties back from
+// their own records.
+TEST(SavedGameAgainTest, WarPartiesComeBackFromTheirOwnRecords)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (int t = 0; t < 500; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    const std::string before = WarPartyRecords();
+    SavedBytes saved;
+    ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+    game.Stop();
+    ASSERT_FALSE(before.empty()) << "no war party at turn 500";
+    saved.bytes.resize(saved.layout.extensionStart);
+
+    HeadlessGame loaded;
+    ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
+    EXPECT_EQ(WarPartyRecords(), before);
+    loaded.Stop();
 }

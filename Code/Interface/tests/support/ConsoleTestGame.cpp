@@ -37,11 +37,11 @@
 namespace {
 
 const char* const kSkinFiles[] = {
-    "Console_Dragon",   "Console_Serpent",       "Console_Lotus",       "Console_Wolf",
-    "Chat_Entry_Panel", "Game_Menu_Panel",       "Tutorial_Menu_Panel", "Tutorial_Complete_Panel",
-    "Quit_Game_Panel",  "Restart_Mission_Panel", "Options_Panel",       "Goals_Panel",
-    "Game_Saved_Panel", "Music_Panel",           "Pause_Panel_1",       "Pause_Panel_2",
-    "Pause_Panel_3",    "Pause_Panel_4"};
+    "Console_Dragon",      "Console_Serpent",     "Console_Lotus",           "Console_Wolf",    "Chat_Entry_Panel",
+    "Game_Menu_Panel",     "Tutorial_Menu_Panel", "Tutorial_Complete_Panel", "Quit_Game_Panel", "Restart_Mission_Panel",
+    "Options_Panel",       "Goals_Panel",         "Game_Saved_Panel",        "Music_Panel",     "Pause_Panel_1",
+    "Pause_Panel_2",       "Pause_Panel_3",       "Pause_Panel_4",           "Load_Game_Panel", "Save_Game_Panel",
+    "Overwrite_Save_Panel"};
 
 const char kLevel[] = R"(name "Console"
 size 40 40
