@@ -239,7 +239,7 @@ void WritePlayersExtension(SaveGameWriter& out)
         }
     for (uint32_t i = 0; i < kSavedPlayers; ++i)
         if (const Player* p = PlayerManager::GetPlayerRecord(static_cast<int32_t>(i))) {
-            out.I32(p->GetTechLevel());
+            out.I32(p->GetScriptTechLevel());
             out.U32(p->GetMaxUnits());
         }
 }

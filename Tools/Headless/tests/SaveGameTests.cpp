@@ -361,7 +361,7 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     ASSERT_TRUE(StartFromSaved(loaded, saved.bytes, ridge));
     EXPECT_EQ(PlayerManager::GetPlayerRecord(1)->GetTechLevel(), 3);
     EXPECT_EQ(PlayerManager::GetPlayerRecord(1)->GetMaxUnits(), 40u);
-    EXPECT_EQ(PlayerManager::GetPlayerRecord(0)->GetTechLevel(), -1);
+    EXPECT_EQ(PlayerManager::GetPlayerRecord(0)->GetScriptTechLevel(), -1);
     const WorldObject* back = ObjectManager::GetObject(HandleToIndex(handle));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->IsPushable(), 0);
