@@ -128,8 +128,10 @@ bool ReadProjectilesSection(SaveGameReader& in, ProjectilesSection& out)
     for (SavedProjectile& p : out.projectiles) {
         p.handle = SaveChecks::Range(in, 0, 0xFFFF, "projectiles: bad handle");
         p.owner = SaveChecks::Range(in, 0, PLAYER_COUNT - 1, "projectiles: bad owner");
+        if (!in.Ok())
+            return false;
         const uint32_t index = static_cast<uint32_t>(p.handle) & 0x3FFFu;
-        if (in.Ok() && (index >= PROJECTILE_POOL_CAPACITY || taken[index]))
+        if (index >= PROJECTILE_POOL_CAPACITY || taken[index])
             return in.Fail("projectiles: handle out of range or used twice");
         taken[index] = true;
         in.Marker();

@@ -76,6 +76,13 @@ TEST(SaveGameRestRefusalTest, CountsAboveThePoolsHandlesOutsideThemAndScriptPath
              PutWords(b, {100, 1001});
          },
          Reader(ReadProjectilesSection)},
+        {"a projectile handle above 16 bits",
+         [](auto& b) {
+             PutMarker(b, 0);
+             PutWords(b, {100, 1, 0x7FFFFFFF, 0});
+             b.resize(b.size() + 4096);
+         },
+         Reader(ReadProjectilesSection)},
         {"501 buildings",
          [](auto& b) {
              PutWords(b, {100});
