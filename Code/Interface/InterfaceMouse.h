@@ -14,6 +14,7 @@
 
 #include "z_standard/Z_Vector.h"
 
+class Building;
 class Unit;
 class Z_Frustum;
 
@@ -80,6 +81,12 @@ public:
     // The cursor id of what a right click would do here.
     static int32_t ClassifyHover(uint32_t mods, int32_t overConsole);
     static void IssueContextOrder(uint32_t mods);
+    // The hover cursor over a building of the local player: 48 (a visit,
+    // with the console's tooltip 20 for the unit and the building) when a
+    // selected unit the complete building trains, converts or fits with
+    // gear can reach it; 28 over a damaged or unfinished one with peasants
+    // selected; else -1 (the ground's cursor).
+    static int32_t HoverOverOwnBuilding(Building* b);
     // The sound event the speaker's kind answers an order with, by the hover
     // cursor; -1 for none (the attack cursors answer only over a unit or a
     // building).
