@@ -205,6 +205,10 @@ void BoxSelect()
 {
     const int32_t y1 = InterfaceManager::ClampToConsoleTop(sMouse.cursorY);
     const int32_t shift = (KeyboardMods() & NETKEY_SHIFT_MASK) != 0 ? 1 : 0;
+    // Without Shift the box replaces the whole selection, a building's too
+    // (the unit manager clears only the units).
+    if (!shift)
+        SelectionManager::DeselectBuilding();
     UnitManager::SelectInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1, 0, shift);
     SelectionManager::SyncFromUnitFlags();
     if (SelectionManager::GetSelectedCount() == 0 && !shift)
@@ -821,6 +825,10 @@ void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vecto
 int32_t InterfaceMouse::GetHoverCursor()
 {
     return sMouse.hoverCursor;
+}
+const Effect* InterfaceMouse::GetMoveMarker()
+{
+    return sMoveMarker;
 }
 int32_t InterfaceMouse::IsGuardMode()
 {

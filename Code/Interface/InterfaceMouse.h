@@ -15,6 +15,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Building;
+class Effect;
 class Unit;
 class Z_Frustum;
 
@@ -60,6 +61,9 @@ public:
     // direction.
     static void MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction);
     static int32_t GetHoverCursor();
+    // The clan's marker where the last move order pointed; null when none
+    // shows.
+    static const Effect* GetMoveMarker();
     // The box test the unit and building managers use (installed by Init
     // when a renderer runs): the box (centre, half extents) counts when its
     // top is not below the ground under its centre, its bounding sphere
