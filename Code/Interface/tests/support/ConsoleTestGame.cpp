@@ -124,7 +124,9 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
         {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50 C16=100\n"},
         {"Data_ConsoleToolTips", TipRows()},
         // Gear 3: 40 rice, 25 water, title row 110, description row 111.
-        {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\n"},
+        // Gear 4 grants ability 1, which counts 3 charges.
+        {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\nrow 4 C3=1\n"},
+        {"Data_Abilities", "row 1 C8=3\n"},
     };
     std::vector<uint8_t> image;
     if (!GdcCompile(sources, image, *error))
