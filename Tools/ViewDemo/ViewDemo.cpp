@@ -15,6 +15,7 @@
 //   ViewDemo --out DIR [--size WxH]
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
+#include "Models/TeamColors.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
@@ -30,6 +31,7 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -77,6 +79,28 @@ uint32_t ModelPixels(const Image& with, const Image& without, int32_t cx, int32_
                 differs = differs ||
                           std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)) > 24;
             n += differs ? 1u : 0u;
+        }
+    return n;
+}
+
+// Pixels around a point whose colour has the hue of the team colour (the
+// direction of its red, green and blue within a few degrees), lit or shaded.
+uint32_t TeamPixels(const Image& image, int32_t cx, int32_t cy, int32_t half, const Z_Color& team)
+{
+    const float tr = team.r, tg = team.g, tb = team.b;
+    const float tn = std::sqrt(tr * tr + tg * tg + tb * tb);
+    uint32_t n = 0;
+    for (int32_t y = cy - half; y <= cy + half; ++y)
+        for (int32_t x = cx - half; x <= cx + half; ++x) {
+            if (x < 0 || y < 0 || x >= static_cast<int32_t>(image.width) || y >= static_cast<int32_t>(image.height))
+                continue;
+            const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
+            const float r = static_cast<float>((p >> 16) & 255), g = static_cast<float>((p >> 8) & 255),
+                        b = static_cast<float>(p & 255);
+            const float pn = std::sqrt(r * r + g * g + b * b);
+            if (pn < 40.0f || tn <= 0.0f)
+                continue;
+            n += (r * tr + g * tg + b * tb) / (pn * tn) > 0.99f ? 1u : 0u;
         }
     return n;
 }
@@ -175,6 +199,10 @@ int main(int argc, char** argv)
     const int32_t half = static_cast<int32_t>(height) / 8;
     const uint32_t ghost = GhostPixels(with.image, gx, gy, half), plain = GhostPixels(without.image, gx, gy, half);
     const uint32_t model = ModelPixels(with.image, without.image, gx, gy, half);
+    const Z_Color team = gTeamColors.GetColor(player->GetColour());
+    const uint32_t teamWith = TeamPixels(with.image, gx, gy, half, team),
+                   teamWithout = TeamPixels(without.image, gx, gy, half, team);
+    printf("team colour pixels: %u with the ghost, %u without\n", teamWith, teamWithout);
     printf("placing %d, valid %d, ghost at %d,%d: %u ghost pixels, %u without the placement, %u of the model\n",
            placing, valid, gx, gy, ghost, plain, model);
     if (!with.ok || !without.ok) {

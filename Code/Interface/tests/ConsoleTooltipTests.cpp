@@ -251,8 +251,9 @@ TEST_F(ConsoleTooltipTest, AUnitOverABuildingThatTrainsItShowsTheVisitTip)
         Building* building;
         int32_t cursor;
     } cases[] = {
-        {{peasant}, trainer, 48},       {{soldier, peasant}, trainer, 48}, {{soldier}, trainer, -1},
-        {{peasant}, other, -1},         {{peasant}, enemy, -1},            {{peasant}, unfinished, 28},
+        {{peasant}, trainer, 48},    {{soldier, peasant}, trainer, 48},
+        {{soldier}, trainer, -1},    {{peasant}, other, -1},
+        {{peasant}, enemy, -1},      {{peasant}, unfinished, 28},
         {{soldier}, unfinished, -1},
     };
     for (const auto& c : cases) {
