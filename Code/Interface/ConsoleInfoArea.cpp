@@ -506,7 +506,11 @@ void UpdateUnitGrid()
         } else {
             ShowIf(g.highlight, false);
         }
-        ShowIf(g.number, false);
+        // The gear's remaining charges; a gear that keeps no count shows none.
+        const int32_t charges = u->GetGearCharges();
+        if (charges != 0)
+            SetControlText(g.number, Z_String("%d", charges));
+        ShowIf(g.number, charges != 0);
     }
     if (n != Console::m_GridShown && n < Console::GRID_SLOTS)
         ConsoleClearGrid(n);

@@ -10,10 +10,12 @@
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SelectionManager.h"
+#include "Models/TeamColors.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GlobalObjects.h"
@@ -42,7 +44,9 @@
 namespace {
 
 constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
-                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42;
+                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48;
+// The console's tooltip of a unit over a building it may enter.
+constexpr int32_t kTooltipVisit = 20;
 constexpr uint32_t kRightDragDelayMs = 150;
 constexpr float kTwoPi = 6.28318531f;
 
@@ -81,6 +85,9 @@ struct Placement
     // The building's model drawn as the ghost; null without models (tools
     // and tests that start none): the ghost is then the building's box.
     Model* ghost = nullptr;
+    // The ghost's team-coloured texture in the local player's colour (0:
+    // the model's own skin alone).
+    uint32_t ghostTeamTexture = 0;
 };
 
 MouseState sMouse;
@@ -198,6 +205,10 @@ void BoxSelect()
 {
     const int32_t y1 = InterfaceManager::ClampToConsoleTop(sMouse.cursorY);
     const int32_t shift = (KeyboardMods() & NETKEY_SHIFT_MASK) != 0 ? 1 : 0;
+    // Without Shift the box replaces the whole selection, a building's too
+    // (the unit manager clears only the units).
+    if (!shift)
+        SelectionManager::DeselectBuilding();
     UnitManager::SelectInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1, 0, shift);
     SelectionManager::SyncFromUnitFlags();
     if (SelectionManager::GetSelectedCount() == 0 && !shift)
@@ -711,12 +722,17 @@ void InterfaceMouse::Update()
 
 namespace {
 
-// The ghost's own skin on its material (building models share materials,
-// and a drawn building leaves its textures on them).
+// The ghost's skin, with the local player's team colours over it, on its
+// material (building models share materials, and a drawn building leaves its
+// textures on them).
 void ApplyGhostSkin(Model* m)
 {
     Z_Material* material = m->GetMaterial();
-    if (material != nullptr && m->GetSkinTexture() != 0) {
+    if (material == nullptr || m->GetSkinTexture() == 0)
+        return;
+    if (sPlacement.ghostTeamTexture != 0) {
+        material->SetTwoTextures(m->GetSkinTexture(), sPlacement.ghostTeamTexture);
+    } else {
         material->SetStageTextureHandle(0, 1);
         material->SetTexture(m->GetSkinTexture());
     }
@@ -810,6 +826,10 @@ int32_t InterfaceMouse::GetHoverCursor()
 {
     return sMouse.hoverCursor;
 }
+const Effect* InterfaceMouse::GetMoveMarker()
+{
+    return sMoveMarker;
+}
 int32_t InterfaceMouse::IsGuardMode()
 {
     return sMouse.guardMode;
@@ -869,9 +889,9 @@ int32_t HoverWithUnits(const Z_Vector& g)
     if (Building* b = BuildingAt(g)) {
         if (IsEnemyOfLocal(b->GetOwner()))
             return kCursorAttackNear;
-        if (b->GetOwner() == InterfaceLocalPlayer() && !b->IsComplete() &&
-            SelectionManager::CountSelectedPeasants() > 0)
-            return kCursorRepair;
+        const int32_t own = InterfaceMouse::HoverOverOwnBuilding(b);
+        if (own >= 0)
+            return own;
     }
     return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
 }
@@ -884,6 +904,30 @@ int32_t HoverWithBuilding(const Z_Vector& g)
     if (InterfaceManager::GetArmedOrderKind() == 4)
         return FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) ? kCursorPointOrder : kCursorArrow;
     return kCursorRally;
+}
+
+// The team texture the standing building of the kind shows, in the local
+// player's colour: the row's own (else the clans' shared one) beside the
+// model's skin; the layered clan's first layer. 0 for the clanless kinds and
+// before the players' colours are known.
+uint32_t LoadGhostTeamTexture(const DatBuildingsRow& row, const Model& m)
+{
+    const Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
+    if (player == nullptr || row.clan == 4 || !gTeamColors.HasColors())
+        return 0;
+    Z_String name = row.c12.IsEmpty() ? Z_String(u"bld_team.tga") : row.c12;
+    if (row.clan == 5)
+        if (const DatClansRow* clan = BuildingData::FindClan(5); clan != nullptr && !clan->c48.IsEmpty())
+            name = clan->c48;
+    Z_String path;
+    m.GetModelFolder(path);
+    if (!path.IsEmpty()) {
+        path += u"/";
+        path += name;
+    } else {
+        path = name;
+    }
+    return gTeamColors.LoadTeamTexture(path, player->GetColour());
 }
 
 // Loads the model of the building kind as the placement ghost. Without a
@@ -906,9 +950,33 @@ void LoadGhost(int32_t kind)
         m->SetAnimation(BUILDING_STATE_COMPLETE, 0, Now(), 0, 0, 0, 0, 0);
         m->SetAnimationPosition(0.0f, 1, 0, 0);
     }
+    sPlacement.ghostTeamTexture = LoadGhostTeamTexture(*row, *m);
 }
 
 }  // namespace
+
+int32_t InterfaceMouse::HoverOverOwnBuilding(Building* b)
+{
+    if (b == nullptr || b->IsDead() || b->GetOwner() != InterfaceLocalPlayer())
+        return -1;
+    if (b->IsComplete()) {
+        // The first selected unit the building trains, converts or fits
+        // with gear, and that can walk there: a visit, with its tooltip.
+        for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+            Unit* u = SelectionManager::GetSelectedUnit(i);
+            if (u == nullptr || u->IsDead() || u->GetOwner() != InterfaceLocalPlayer())
+                continue;
+            const bool visits = b->GetTrainingResult(u->GetKindId()) != -1 || u->CanAcquireGearAt(b->GetKind()) != 0;
+            if (visits && CanReach(u, b->m_Position)) {
+                Console::SetObjectTooltip(kTooltipVisit, u, b);
+                return kCursorTrain;
+            }
+        }
+    }
+    if ((!b->IsComplete() || b->IsDamaged()) && SelectionManager::CountSelectedPeasants() > 0)
+        return kCursorRepair;
+    return -1;
+}
 
 int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
 {
@@ -1013,6 +1081,17 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, repair);
             InterfaceManager::ArmOrder(2, 0);
         }
+        return;
+    case 11:
+    case 18:
+    case 29:
+    case 30:
+    case 31:
+    case 45:
+    case kCursorTrain:
+    case 50:
+        if (b != nullptr)
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
         return;
     case kCursorRally:
     case kCursorGuard:

@@ -14,6 +14,8 @@
 
 #include "z_standard/Z_Vector.h"
 
+class Building;
+class Effect;
 class Unit;
 class Z_Frustum;
 
@@ -59,6 +61,9 @@ public:
     // direction.
     static void MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction);
     static int32_t GetHoverCursor();
+    // The clan's marker where the last move order pointed; null when none
+    // shows.
+    static const Effect* GetMoveMarker();
     // The box test the unit and building managers use (installed by Init
     // when a renderer runs): the box (centre, half extents) counts when its
     // top is not below the ground under its centre, its bounding sphere
@@ -80,6 +85,12 @@ public:
     // The cursor id of what a right click would do here.
     static int32_t ClassifyHover(uint32_t mods, int32_t overConsole);
     static void IssueContextOrder(uint32_t mods);
+    // The hover cursor over a building of the local player: 48 (a visit,
+    // with the console's tooltip 20 for the unit and the building) when a
+    // selected unit the complete building trains, converts or fits with
+    // gear can reach it; 28 over a damaged or unfinished one with peasants
+    // selected; else -1 (the ground's cursor).
+    static int32_t HoverOverOwnBuilding(Building* b);
     // The sound event the speaker's kind answers an order with, by the hover
     // cursor; -1 for none (the attack cursors answer only over a unit or a
     // building).

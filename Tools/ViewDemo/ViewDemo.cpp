@@ -7,14 +7,16 @@
 // footprint's green shows around the place where the ghost stands in the
 // first frame and not in the second, and unless the building's model (pixels
 // that change between the frames without being that green) stands there,
-// and unless the interface's screen-box test takes a box there and refuses
-// one under the ground or far off to the side.
+// unless the model shows the local player's team colour, and unless the
+// interface's screen-box test takes a box there and refuses one under the
+// ground or far off to the side.
 //
 // Exit codes: 0 the ghost shows, 1 it does not (or a failure), 77 no display.
 //
 //   ViewDemo --out DIR [--size WxH]
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
+#include "Models/TeamColors.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatWindow.h"
@@ -30,6 +32,7 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -41,20 +44,32 @@ using DemoImage::Image;
 using Capture = WorldSceneCapture;
 constexpr auto Grab = WorldSceneGrab;
 
-// Pixels of the ghost's green (the footprint and box of a valid placement)
-// in a square around a point.
-uint32_t GhostPixels(const Image& image, int32_t cx, int32_t cy, int32_t half)
+// The pixels in a square around a point (inside the image) for which the
+// test, given the pixel's index, holds.
+template <typename Test>
+uint32_t CountAround(const Image& image, int32_t cx, int32_t cy, int32_t half, Test test)
 {
     uint32_t n = 0;
     for (int32_t y = cy - half; y <= cy + half; ++y)
         for (int32_t x = cx - half; x <= cx + half; ++x) {
             if (x < 0 || y < 0 || x >= static_cast<int32_t>(image.width) || y >= static_cast<int32_t>(image.height))
                 continue;
-            const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + static_cast<size_t>(x)];
-            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            n += g > 150 && r < 110 && b < 110 ? 1u : 0u;
+            n += test(static_cast<size_t>(y) * image.width + static_cast<size_t>(x)) ? 1u : 0u;
         }
     return n;
+}
+
+bool IsGhostGreen(uint32_t p)
+{
+    const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
+    return g > 150 && r < 110 && b < 110;
+}
+
+// Pixels of the ghost's green (the footprint and box of a valid placement)
+// in a square around a point.
+uint32_t GhostPixels(const Image& image, int32_t cx, int32_t cy, int32_t half)
+{
+    return CountAround(image, cx, cy, half, [&](size_t i) { return IsGhostGreen(image.argb[i]); });
 }
 
 // Pixels around a point that differ between the two frames by more than a
@@ -62,23 +77,30 @@ uint32_t GhostPixels(const Image& image, int32_t cx, int32_t cy, int32_t half)
 // model covers (its box alone is drawn in green lines).
 uint32_t ModelPixels(const Image& with, const Image& without, int32_t cx, int32_t cy, int32_t half)
 {
-    uint32_t n = 0;
-    for (int32_t y = cy - half; y <= cy + half; ++y)
-        for (int32_t x = cx - half; x <= cx + half; ++x) {
-            if (x < 0 || y < 0 || x >= static_cast<int32_t>(with.width) || y >= static_cast<int32_t>(with.height))
-                continue;
-            const size_t i = static_cast<size_t>(y) * with.width + static_cast<size_t>(x);
-            const uint32_t p = with.argb[i], q = without.argb[i];
-            const int r = (p >> 16) & 255, g = (p >> 8) & 255, b = p & 255;
-            if (g > 150 && r < 110 && b < 110)
-                continue;
-            bool differs = false;
-            for (int shift = 0; shift <= 16; shift += 8)
-                differs = differs ||
-                          std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)) > 24;
-            n += differs ? 1u : 0u;
-        }
-    return n;
+    return CountAround(with, cx, cy, half, [&](size_t i) {
+        const uint32_t p = with.argb[i], q = without.argb[i];
+        if (IsGhostGreen(p))
+            return false;
+        bool differs = false;
+        for (int shift = 0; shift <= 16; shift += 8)
+            differs =
+                differs || std::abs(static_cast<int>((p >> shift) & 255) - static_cast<int>((q >> shift) & 255)) > 24;
+        return differs;
+    });
+}
+
+// Pixels around a point whose colour has the hue of the team colour (the
+// direction of its red, green and blue within a few degrees), lit or shaded.
+uint32_t TeamPixels(const Image& image, int32_t cx, int32_t cy, int32_t half, const Z_Color& team)
+{
+    const float tn = std::sqrt(team.r * team.r + team.g * team.g + team.b * team.b);
+    return CountAround(image, cx, cy, half, [&](size_t i) {
+        const uint32_t p = image.argb[i];
+        const float r = static_cast<float>((p >> 16) & 255), g = static_cast<float>((p >> 8) & 255),
+                    b = static_cast<float>(p & 255);
+        const float pn = std::sqrt(r * r + g * g + b * b);
+        return pn >= 40.0f && tn > 0.0f && (r * team.r + g * team.g + b * team.b) / (pn * tn) > 0.99f;
+    });
 }
 
 // Hands the waiting window events to the input module, as the window
@@ -175,6 +197,10 @@ int main(int argc, char** argv)
     const int32_t half = static_cast<int32_t>(height) / 8;
     const uint32_t ghost = GhostPixels(with.image, gx, gy, half), plain = GhostPixels(without.image, gx, gy, half);
     const uint32_t model = ModelPixels(with.image, without.image, gx, gy, half);
+    const Z_Color team = gTeamColors.GetColor(player->GetColour());
+    const uint32_t teamWith = TeamPixels(with.image, gx, gy, half, team),
+                   teamWithout = TeamPixels(without.image, gx, gy, half, team);
+    printf("team colour pixels: %u with the ghost, %u without\n", teamWith, teamWithout);
     printf("placing %d, valid %d, ghost at %d,%d: %u ghost pixels, %u without the placement, %u of the model\n",
            placing, valid, gx, gy, ghost, plain, model);
     if (!with.ok || !without.ok) {
@@ -190,6 +216,12 @@ int main(int argc, char** argv)
     printf("screen-box test: at the ghost %d, under the ground %d, far off %d\n", boxShows, buriedShows, farShows);
     if (boxShows != 1 || buriedShows != 0 || farShows != 0) {
         fprintf(stderr, "ViewDemo: the screen-box test is wrong\n");
+        return 1;
+    }
+    // The ghost wears the local player's team colour (its skin alone has
+    // none of that hue).
+    if (teamWith < 100 || teamWith <= teamWithout) {
+        fprintf(stderr, "ViewDemo: the ghost does not show the team colour\n");
         return 1;
     }
     if (!placing || !valid || ghost <= plain || model < 100) {

@@ -268,6 +268,30 @@ TEST_F(ConsoleTest, GridPagesStopAtTheLastFullPage)
     EXPECT_FALSE(Shown(702 + 5)) << "slots past the units are cleared";
 }
 
+// A grid slot's number shows its unit's gear charges; gear without a count,
+// or no gear, shows none.
+TEST_F(ConsoleTest, GridNumbersShowTheGearsCharges)
+{
+    ASSERT_NE(Build(CONSOLE_SKIN_SERPENT), nullptr);
+    Unit* counted = Make(7, 0, 5.0f, 20.0f);
+    Unit* plain = Make(7, 0, 6.0f, 20.0f);
+    Unit* bare = Make(7, 0, 7.0f, 20.0f);
+    ASSERT_TRUE(counted && plain && bare);
+    counted->EquipBattleGear(4);
+    plain->EquipBattleGear(3);
+    ASSERT_EQ(counted->GetGearCharges(), 3);
+    for (Unit* u : {counted, plain, bare})
+        ASSERT_TRUE(SelectionManager::SelectUnit(u));
+    Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_UNITS);
+    ASSERT_TRUE(Shown(125));
+    const Z_Control* number = Console::FindControl(125);
+    ASSERT_NE(number, nullptr);
+    EXPECT_STREQ(static_cast<const Z_Label*>(number)->GetText().GetNarrow(), "3");
+    EXPECT_FALSE(Shown(126)) << "gear without a count";
+    EXPECT_FALSE(Shown(127)) << "no gear";
+}
+
 // Counters: a label is rewritten only when its pair changes; tokens stop at
 // ten.
 TEST_F(ConsoleTest, CountersAndTokens)

@@ -2,12 +2,15 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/ConsoleTooltip.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "Units/Unit.h"
@@ -222,6 +225,62 @@ TEST_F(ConsoleTooltipTest, TheGatheringHintFollowsTheFirstSelectedUnit)
         EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), c.line) << (c.selected ? c.selected->GetKindId() : -1);
         EXPECT_TRUE(Box(TOOLTIP_BOX_LABELS).empty());
     }
+}
+
+// A unit over an own building that trains it gets the visit cursor and the
+// building's training tip; other units, other buildings and an unfinished or
+// damaged one do not.
+TEST_F(ConsoleTooltipTest, AUnitOverABuildingThatTrainsItShowsTheVisitTip)
+{
+    LoadTipTexts();
+    Unit* peasant = ConsoleTestGame::MakeUnit(5, 0);
+    Unit* soldier = ConsoleTestGame::MakeUnit(7, 0, 24.0f, 20.0f);
+    Building* trainer = ConsoleTestGame::MakeBuilding(4, 0, 40.0f, 40.0f);
+    Building* other = ConsoleTestGame::MakeBuilding(6, 0, 60.0f, 40.0f);
+    Building* enemy = ConsoleTestGame::MakeBuilding(4, 1, 40.0f, 60.0f);
+    Building* unfinished = BuildingManager::CreateBuilding(4, 0, -1, 0);
+    ASSERT_TRUE(peasant && soldier && trainer && other && enemy && unfinished);
+    BuildingManager::PlaceBuilding(unfinished, Z_Vector(60.0f, 60.0f, 10.0f), 0.0f);
+    // A building made complete starts at a tenth of its strength: mended.
+    for (Building* b : {trainer, other, enemy})
+        b->ChangeHitPoints(b->GetMaxHitPoints() << 16);
+    ASSERT_FALSE(other->IsDamaged());
+    const struct
+    {
+        std::vector<Unit*> selected;
+        Building* building;
+        int32_t cursor;
+    } cases[] = {
+        {{peasant}, trainer, 48},    {{soldier, peasant}, trainer, 48},
+        {{soldier}, trainer, -1},    {{peasant}, other, -1},
+        {{peasant}, enemy, -1},      {{peasant}, unfinished, 28},
+        {{soldier}, unfinished, -1},
+    };
+    for (const auto& c : cases) {
+        SelectionManager::DeselectAllUnits();
+        for (Unit* u : c.selected)
+            ASSERT_TRUE(SelectionManager::SelectUnit(u));
+        Console::SetTooltip(0, nullptr);
+        EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(c.building), c.cursor)
+            << c.building->GetKind() << " of " << c.building->GetOwner() << " for " << c.selected.size();
+        if (c.cursor != 48) {
+            EXPECT_EQ(Console::m_TooltipKind, 0);
+            continue;
+        }
+        EXPECT_EQ(Console::m_TooltipKind, 20);
+        EXPECT_EQ(Console::m_pTooltipObject, peasant) << "the unit the building trains, not the first selected";
+        EXPECT_EQ(Console::m_pTooltipObject2, trainer);
+        // The cursor leaves the kind as it is; the tip is the training tip.
+        EXPECT_EQ(TooltipKindOfCursor(48, 20), -1);
+        Console::BuildTooltip();
+        EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1).rfind("Makes a ", 0), 0u) << Line(TOOLTIP_BOX_TITLE, 1);
+    }
+    // A damaged building takes repairs.
+    SelectionManager::DeselectAllUnits();
+    ASSERT_TRUE(SelectionManager::SelectUnit(soldier) && SelectionManager::SelectUnit(peasant));
+    EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(other), -1);
+    other->ChangeHitPoints(-(10 << 16));
+    EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(other), 28);
 }
 
 }  // namespace

@@ -41,6 +41,7 @@
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
 #include "Shell/GameClock.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectGridTree.h"
 #include "World/Level.h"
@@ -669,6 +670,89 @@ TEST_F(InterfaceViewTest, ASelectedEnemyLostInTheFogIsDeselectedWithACommandByTh
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].id, NETCMD_DESELECT_UNIT);
     EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), m_Other[6]->GetHandle());
+}
+
+// A move order puts the clan's marker where it points, on the ground; the
+// next order takes it away to its own point.
+TEST_F(InterfaceViewTest, AMoveOrderShowsTheClansMarkerWhereItPoints)
+{
+    TestEffects effects;
+    std::string why;
+    ASSERT_TRUE(effects.Start(&why, {"MoveMarker.psys"})) << why;
+    DragOverFiveOwnUnits();
+    EXPECT_EQ(InterfaceMouse::GetMoveMarker(), nullptr);
+    const uint32_t before = EffectManager::GetInterfaceActiveCount();
+    for (const Z_Vector& at : {Z_Vector(30.0f, 30.0f, 2.0f), Z_Vector(20.0f, 34.0f, 2.0f)}) {
+        int32_t x, y;
+        Screen(at, &x, &y);
+        Move(x, y);
+        ASSERT_EQ(InterfaceMouse::GetHoverCursor(), 24);
+        const Z_Vector g = InterfaceMouse::GetGroundPoint();
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const Effect* marker = InterfaceMouse::GetMoveMarker();
+        ASSERT_NE(marker, nullptr) << at.x << "," << at.y;
+        EXPECT_NEAR(marker->m_Position.x, g.x, 0.01f);
+        EXPECT_NEAR(marker->m_Position.y, g.y, 0.01f);
+        EXPECT_NEAR(marker->m_Position.z, gLevel.GetTerrain()->GetHeight(g.x, g.y), 0.05f);
+        EXPECT_EQ(EffectManager::GetInterfaceActiveCount(), before + 1) << "one marker at a time";
+    }
+}
+
+// A box that holds no unit but an own building selects the building; one
+// over units and the building selects only the units.
+TEST_F(InterfaceViewTest, ABoxOverABuildingAloneSelectsTheBuilding)
+{
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    int32_t x0, y0, x1, y1;
+    Screen(hall->m_Position + Z_Vector(-3.0f, -3.0f, 0.0f), &x0, &y0);
+    Screen(hall->m_Position + Z_Vector(3.0f, 3.0f, 0.0f), &x1, &y1);
+    Move(x0, y0);
+    Button(SDL_BUTTON_LEFT, true, x0, y0);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    ASSERT_EQ(InterfaceMouse::IsBoxSelecting(), 1);
+    Button(SDL_BUTTON_LEFT, false, x1, y1);
+    Frame();
+    EXPECT_EQ(SelectionManager::GetSelectedBuilding(), hall);
+    EXPECT_EQ(SelectionManager::GetSelectedCount(), 0u);
+
+    // From the units' row to past the building: the units win.
+    Screen(Z_Vector(UnitX(0) - 1.5f, kOwnRowY - 1.5f, 2.0f), &x0, &y0);
+    Move(x0, y0);
+    Button(SDL_BUTTON_LEFT, true, x0, y0);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Move(x1, y1, SDL_BUTTON_LMASK);
+    Button(SDL_BUTTON_LEFT, false, x1, y1);
+    Frame();
+    EXPECT_GT(SelectionManager::GetSelectedCount(), 0u);
+    EXPECT_FALSE(SelectionManager::HasSelectedBuilding());
+}
+
+// Over an own building that trains the selected peasants the cursor offers
+// the visit, and a right click sends them in.
+TEST_F(InterfaceViewTest, OverAnOwnBuildingThatTrainsThemTheCursorSendsTheUnitsIn)
+{
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    hall->SetHealthPct(100 << 16);
+    int32_t x, y;
+    Screen(hall->m_Position, &x, &y);
+
+    DragOverFiveOwnUnits(5);
+    RunTurns(6);
+    gNetCommandBuffer.Reset();
+    Move(x, y);
+    ASSERT_EQ(InterfaceMouse::GetHoverCursor(), 48);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    const std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    ASSERT_EQ(records[0].id, NETCMD_TARGET_BUILDING);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), hall->GetHandle());
 }
 
 TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)

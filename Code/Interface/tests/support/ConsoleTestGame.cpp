@@ -66,7 +66,9 @@ const char kUnits[] =
 const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
                           "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
                           // Kind 2's name is tooltip row 0; it needs technology level 3.
-                          "row 2 C55=0 C57=3\n";
+                          "row 2 C55=0 C57=3\n"
+                          // Kind 4 turns peasants into kind 7; kind 6 trains nothing.
+                          "row 4 C29=5 C30=7\nrow 6 C29=-1\n";
 const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
 
 std::string ReadSource(const std::string& rel)
@@ -122,7 +124,9 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
         {"Data_WorldVariables", "row 0 C8=100 C11=25 C12=50 C16=100\n"},
         {"Data_ConsoleToolTips", TipRows()},
         // Gear 3: 40 rice, 25 water, title row 110, description row 111.
-        {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\n"},
+        // Gear 4 grants ability 1, which counts 3 charges.
+        {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\nrow 4 C3=1\n"},
+        {"Data_Abilities", "row 1 C8=3\n"},
     };
     std::vector<uint8_t> image;
     if (!GdcCompile(sources, image, *error))
