@@ -189,6 +189,8 @@ int main(int argc, char** argv)
     InterfaceMouse::CancelPlacement();
     for (int i = 0; i < 2; ++i)
         scene.DrawFrame(i == 1 ? Grab : nullptr, &without);
+    // The player record goes with the scene.
+    const Z_Color team = gTeamColors.GetColor(player->GetColour());
     scene.Stop();
     Z_Input::Shutdown();
     RasterizerShutdown();
@@ -197,7 +199,6 @@ int main(int argc, char** argv)
     const int32_t half = static_cast<int32_t>(height) / 8;
     const uint32_t ghost = GhostPixels(with.image, gx, gy, half), plain = GhostPixels(without.image, gx, gy, half);
     const uint32_t model = ModelPixels(with.image, without.image, gx, gy, half);
-    const Z_Color team = gTeamColors.GetColor(player->GetColour());
     const uint32_t teamWith = TeamPixels(with.image, gx, gy, half, team),
                    teamWithout = TeamPixels(without.image, gx, gy, half, team);
     printf("team colour pixels: %u with the ghost, %u without\n", teamWith, teamWithout);
