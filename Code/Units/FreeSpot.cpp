@@ -261,14 +261,15 @@ struct SpotBlockerSet
     {
         if (count == 0)
             return false;
+        const ProximityIndex::RectKeys keys = index->GetRectKeys(rect);
         uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        index->GetCentreKeyRange(rect, &x0, &x1, &y0, &y1);
+        index->GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
         const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
         const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                    if (index->FootprintAnswers(rect, entries[e].slot) && WithinBody(entries[e].at, entries[e].body))
+                    if (index->FootprintAnswers(keys, entries[e].slot) && WithinBody(entries[e].at, entries[e].body))
                         return true;
         return false;
     }
