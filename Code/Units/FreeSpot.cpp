@@ -269,8 +269,15 @@ struct SpotBlockerSet
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                    if (index->FootprintAnswers(keys, entries[e].slot) && WithinBody(entries[e].at, entries[e].body))
+                {
+                    // WithinBody's distance test (Z_Vector::DistanceSquared2D
+                    // in line), first: the cheaper and the more selective.
+                    const SpotBlocker& b = entries[e];
+                    const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
+                    const float reach = b.body + sSpot.radius;
+                    if (static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot))
                         return true;
+                }
         return false;
     }
 };
@@ -485,8 +492,10 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             }
         }
         ++tested;
-        out->x = Z_CosF(angle) * ring + centre.x;
-        out->y = Z_SinF(angle) * ring + centre.y;
+        float sine = 0.0f, cosine = 0.0f;
+        Z_SinCosF(angle, &sine, &cosine);
+        out->x = cosine * ring + centre.x;
+        out->y = sine * ring + centre.y;
         if (!blockersTaken && failed >= kSpotsBeforeBlockers && gUnitProximity.IsInitialised() &&
             gGoalMarkerProximity.IsInitialised()) {
             // Every spot of the search lies within outer + radius of the
