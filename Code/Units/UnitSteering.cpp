@@ -196,9 +196,10 @@ int32_t AvoidVisitUnit(uint32_t id, void* user)
     return 1;
 }
 
-// The units' pass in no defined order: the nearest candidate alone decides,
-// and only a tie for the nearest (the ordered visits keep the one met first)
-// needs the ordered query (tied set).
+// The units' pass in no defined order: a unique nearest candidate is what
+// the ordered visits keep too; a tie for the nearest (the ordered visits keep
+// the one met first) or a NaN distance sets tied, and the ordered query
+// decides.
 struct AvoidTally
 {
     AvoidSearch* search;
