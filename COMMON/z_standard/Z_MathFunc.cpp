@@ -571,6 +571,29 @@ double Z_Cos(double x)
     return v;
 }
 
+void Z_SinCos(double x, double* sinOut, double* cosOut)
+{
+    const double ax = std::fabs(x);
+    if (!std::isfinite(x) || ax < 0x1p-26) {
+        *sinOut = Z_Sin(x);
+        *cosOut = Z_Cos(x);
+        return;
+    }
+    DD r{ax, 0.0};
+    int n = 0;
+    if (ax > 0x1.921fb54442d18p-1)
+        n = ReducePio2(ax, r);
+    const DD sk = SinKernel(r), ck = CosKernel(r);
+    double s = Round((n & 1) ? ck : sk);
+    if (n & 2)
+        s = -s;
+    *sinOut = x < 0 ? -s : s;
+    double c = Round((n & 1) ? sk : ck);
+    if (n == 1 || n == 2)
+        c = -c;
+    *cosOut = c;
+}
+
 double Z_Tan(double x)
 {
     if (!std::isfinite(x))

@@ -15,6 +15,8 @@
 
 double Z_Sin(double x);
 double Z_Cos(double x);
+// Both at once, the same bits as Z_Sin(x) and Z_Cos(x), reducing x only once.
+void Z_SinCos(double x, double* sinOut, double* cosOut);
 double Z_Tan(double x);
 double Z_Asin(double x);
 double Z_Acos(double x);
@@ -27,6 +29,13 @@ double Z_Pow(double x, double y);
 // Float conveniences: the double result rounded to float.
 inline float Z_SinF(float x) { return static_cast<float>(Z_Sin(x)); }
 inline float Z_CosF(float x) { return static_cast<float>(Z_Cos(x)); }
+inline void Z_SinCosF(float x, float* sinOut, float* cosOut)
+{
+    double s = 0.0, c = 0.0;
+    Z_SinCos(x, &s, &c);
+    *sinOut = static_cast<float>(s);
+    *cosOut = static_cast<float>(c);
+}
 inline float Z_TanF(float x) { return static_cast<float>(Z_Tan(x)); }
 inline float Z_AsinF(float x) { return static_cast<float>(Z_Asin(x)); }
 inline float Z_AcosF(float x) { return static_cast<float>(Z_Acos(x)); }

@@ -261,15 +261,23 @@ struct SpotBlockerSet
     {
         if (count == 0)
             return false;
+        const ProximityIndex::RectKeys keys = index->GetRectKeys(rect);
         uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        index->GetCentreKeyRange(rect, &x0, &x1, &y0, &y1);
+        index->GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
         const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
         const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                    if (index->FootprintAnswers(rect, entries[e].slot) && WithinBody(entries[e].at, entries[e].body))
+                {
+                    // WithinBody's distance test (Z_Vector::DistanceSquared2D
+                    // in line), first: the cheaper and the more selective.
+                    const SpotBlocker& b = entries[e];
+                    const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
+                    const float reach = b.body + sSpot.radius;
+                    if (static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot))
                         return true;
+                }
         return false;
     }
 };
@@ -484,8 +492,10 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             }
         }
         ++tested;
-        out->x = Z_CosF(angle) * ring + centre.x;
-        out->y = Z_SinF(angle) * ring + centre.y;
+        float sine = 0.0f, cosine = 0.0f;
+        Z_SinCosF(angle, &sine, &cosine);
+        out->x = cosine * ring + centre.x;
+        out->y = sine * ring + centre.y;
         if (!blockersTaken && failed >= kSpotsBeforeBlockers && gUnitProximity.IsInitialised() &&
             gGoalMarkerProximity.IsInitialised()) {
             // Every spot of the search lies within outer + radius of the

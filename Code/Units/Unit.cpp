@@ -731,7 +731,8 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     if (GetAnimation() == 12)
         local.x = local.y = 0.0f;
     const float heading = GetHeading();
-    const float c = Z_CosF(heading), s = Z_SinF(heading);
+    float s = 0.0f, c = 0.0f;
+    Z_SinCosF(heading, &s, &c);
     const Z_Vector turned(local.x * c - local.y * s, local.x * s + local.y * c, local.z);
     const Z_Vector old = m_Position;
     Z_Vector p(old.x + turned.x + world.x, old.y + turned.y + world.y, old.z + turned.z + world.z);

@@ -196,6 +196,48 @@ int32_t AvoidVisitUnit(uint32_t id, void* user)
     return 1;
 }
 
+// The units' pass in no defined order: a unique nearest candidate is what
+// the ordered visits keep too; a tie for the nearest (the ordered visits keep
+// the one met first) or a NaN distance sets tied, and the ordered query
+// decides.
+struct AvoidTally
+{
+    AvoidSearch* search;
+    bool tied;
+};
+
+int32_t AvoidTallyUnit(uint32_t id, void* user)
+{
+    auto* t = static_cast<AvoidTally*>(user);
+    AvoidSearch* s = t->search;
+    Unit* x = UnitManager::GetUnit(id);
+    if (x == nullptr || !x->IsInUse() || AvoidSkipsUnit(s->mover, x))
+        return 1;
+    const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
+    if (FlatDot(s->toNode, rel) <= 0.0f)
+        return 1;
+    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
+    if (!(d2 == d2) || (s->kind != 0 && d2 == s->best)) {
+        t->tied = true;
+        return 0;
+    }
+    AvoidConsider(s, x, 1, x->GetFootprintRadius());
+    return 1;
+}
+
+// The nearest unit in the rectangle as the ordered visits of AvoidVisitUnit
+// find it.
+void AvoidNearestUnit(AvoidSearch* s, const ProximityRect& rect)
+{
+    const AvoidSearch start = *s;
+    AvoidTally tally{s, false};
+    gUnitProximity.QueryRectAnyOrder(AvoidTallyUnit, &tally, rect);
+    if (!tally.tied)
+        return;
+    *s = start;
+    gUnitProximity.QueryRect(AvoidVisitUnit, s, rect);
+}
+
 int32_t WorldObjectIsObstacle(const WorldObject* o)
 {
     if (o->m_pKindRow == nullptr)
@@ -451,7 +493,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
                   0.0f, 0, none, 0.0f, nullptr};
     const ProximityRect rect{cx - half, cy - half, cx + half, cy + half};
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(AvoidVisitUnit, &s, rect);
+        AvoidNearestUnit(&s, rect);
     if (gWorldObjectProximity.IsInitialised())
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())

@@ -101,14 +101,6 @@ void ProximityIndex::Free()
     m_EpochX = m_EpochY = m_EpochCounter = 0;
 }
 
-uint16_t ProximityIndex::Quantise(float v) const
-{
-    const float t = (v + m_HalfQuantum) * m_InvQuantum;
-    if (!(t >= 0.0f))
-        return 0;
-    return t >= 65535.0f ? 65535 : static_cast<uint16_t>(t);
-}
-
 // A distance in keys; one beyond the map saturates (no key gap exceeds it).
 uint32_t ProximityIndex::QuantiseDistance(float d) const
 {
@@ -509,23 +501,6 @@ ProximityIndex::RectKeys ProximityIndex::KeysOf(const ProximityRect& rect) const
     return k;
 }
 
-// An id belongs to the x range when one of its x edges lies inside it, or
-// when it spans it: its low edge at or above kU and below the range, its
-// high edge beyond the range up to kV. The edges are read from the slot's x
-// nodes (a node and its partner n ^ 1). The y range alike.
-bool ProximityIndex::Answers(const RectKeys& k, uint16_t slot) const
-{
-    const auto inRange = [](uint16_t e0, uint16_t e1, uint16_t kMin, uint16_t kMax, uint16_t kU, uint16_t kV) {
-        const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
-        if ((lo >= kMin && lo <= kMax) || (hi >= kMin && hi <= kMax))
-            return true;
-        return lo >= kU && lo < kMin && hi > kMax && hi <= kV;
-    };
-    const uint16_t s = slot & 0xFFFEu;
-    return inRange(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key, k.minX, k.maxX, k.u, k.v) &&
-           inRange(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key, k.minYKey, k.maxY, k.w, k.a);
-}
-
 void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero)
 {
     if (!IsInitialised())
@@ -535,11 +510,7 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
     // The x test of Answers; the y walk below gives the order of the answers.
     const Node* nx = m_pNodesX;
     auto inXRange = [&](uint16_t node) {
-        const uint16_t e0 = nx[node & ~1u].m_Key, e1 = nx[node | 1u].m_Key;
-        const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
-        if ((lo >= k.minX && lo <= k.maxX) || (hi >= k.minX && hi <= k.maxX))
-            return true;
-        return lo >= k.u && lo < k.minX && hi > k.maxX && hi <= k.v;
+        return InKeyRange(nx[node & ~1u].m_Key, nx[node | 1u].m_Key, k.minX, k.maxX, k.u, k.v);
     };
 
     // The x set now marks the ids already answered.
@@ -579,7 +550,11 @@ void ProximityIndex::GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_
 void ProximityIndex::GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, uint32_t* x1, uint32_t* y0,
                                        uint32_t* y1) const
 {
-    const RectKeys k = KeysOf(rect);
+    GetCentreKeyRange(KeysOf(rect), x0, x1, y0, y1);
+}
+
+void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
+{
     // A footprint that answers has an edge inside the range, or spans it
     // from within the largest footprint: its centre lies within the range
     // widened by the largest footprint.
@@ -596,7 +571,7 @@ void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const Prox
         return;
     const RectKeys k = KeysOf(rect);
     uint32_t x0, x1, y0, y1;
-    GetCentreKeyRange(rect, &x0, &x1, &y0, &y1);
+    GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
     x0 /= m_GridCellKeys;
     x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
     y0 /= m_GridCellKeys;

@@ -88,6 +88,19 @@ public:
     void GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const;
     void GetCentreKeyRange(const ProximityRect& rect, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const ProximityRect& rect, uint16_t slot) const { return Answers(KeysOf(rect), slot); }
+
+    // The keys of a rectangle query: its range on each axis and the reach of
+    // footprints that span it (see QueryRectIn). Many tests of one rectangle
+    // take them once (GetRectKeys) and pass them to the overloads below.
+    struct RectKeys
+    {
+        float minY;
+        uint16_t minX, maxX, u, v;
+        uint16_t minYKey, maxY, w, a;
+    };
+    RectKeys GetRectKeys(const ProximityRect& rect) const { return KeysOf(rect); }
+    void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
+    bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.
@@ -101,7 +114,13 @@ public:
     uint32_t QueryRadius(Callback filter, void* user, float x, float y, float maxDistance = 0.0f);
 
     // The 16-bit key of a coordinate: trunc((v + quantum / 2) / quantum).
-    uint16_t Quantise(float v) const;
+    uint16_t Quantise(float v) const
+    {
+        const float t = (v + m_HalfQuantum) * m_InvQuantum;
+        if (!(t >= 0.0f))
+            return 0;
+        return t >= 65535.0f ? 65535 : static_cast<uint16_t>(t);
+    }
 
     // --- Read access (tests, debugging) ---------------------------------------
     int32_t IsInitialised() const { return m_pNodesX != nullptr ? 1 : 0; }
@@ -132,16 +151,25 @@ private:
         uint16_t* finger;
     };
 
-    // The keys of a rectangle query: its range on each axis and the reach of
-    // footprints that span it (see QueryRectIn).
-    struct RectKeys {
-        float minY;
-        uint16_t minX, maxX, u, v;
-        uint16_t minYKey, maxY, w, a;
-    };
     RectKeys KeysOf(const ProximityRect& rect) const;
-    // The slot's footprint answers the rectangle.
-    bool Answers(const RectKeys& k, uint16_t slot) const;
+    // The slot's footprint answers the rectangle: on each axis one of its
+    // edges lies inside the range, or it spans the range: its low edge at or
+    // above the reach (u, w) and below the range, its high edge beyond the
+    // range up to the far reach (v, a). The edges are read from the slot's
+    // nodes (a node and its partner n ^ 1).
+    bool Answers(const RectKeys& k, uint16_t slot) const
+    {
+        const uint16_t s = slot & 0xFFFEu;
+        return InKeyRange(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key, k.minX, k.maxX, k.u, k.v) &&
+               InKeyRange(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key, k.minYKey, k.maxY, k.w, k.a);
+    }
+    static bool InKeyRange(uint16_t e0, uint16_t e1, uint16_t kMin, uint16_t kMax, uint16_t kU, uint16_t kV)
+    {
+        const uint16_t lo = e0 < e1 ? e0 : e1, hi = e0 < e1 ? e1 : e0;
+        if ((lo >= kMin && lo <= kMax) || (hi >= kMin && hi <= kMax))
+            return true;
+        return lo >= kU && lo < kMin && hi > kMax && hi <= kV;
+    }
     void QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero);
     // The grid of footprint centres (cells of m_GridCellKeys keys a side):
     // per cell the head of a list of slots, per slot (by slot / 2) its cell

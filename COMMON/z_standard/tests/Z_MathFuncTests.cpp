@@ -399,3 +399,34 @@ TEST(Z_MathFuncTest, SameBitsOnEveryBuild)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Z_MathFuncTest, SinCosGivesTheBitsOfSinAndCos)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const auto check = [](double x) {
+        double s = 0.0, c = 0.0;
+        Z_SinCos(x, &s, &c);
+        EXPECT_TRUE(SameBits(s, Z_Sin(x))) << x;
+        EXPECT_TRUE(SameBits(c, Z_Cos(x))) << x;
+    };
+    // The edges of each path: tiny arguments, no reduction up to pi/4, the
+    // short reduction, the long one from 2^20, multiples of pi/2, specials.
+    for (double x : {0.0, -0.0, 0x1p-27, 0x1.8p-27, 0x1p-26, 0x1.921fb54442d18p-1, 0x1.921fb54442d19p-1,
+                     0x1.921fb54442d18p+0, 0x1.921fb54442d18p+1, 0x1p20, 0x1.6ac5b262ca1ffp+849, 1e300, inf, nan})
+        for (double v : {x, -x})
+            check(v);
+    SplitMix gen{61};
+    for (int i = 0; i < 100000; ++i) {
+        check(gen.Uniform(-8.0, 8.0));
+        check(gen.Uniform(-1e7, 1e7));
+    }
+    float sf = 0.0f, cf = 0.0f;
+    Z_SinCosF(2.5f, &sf, &cf);
+    EXPECT_EQ(std::bit_cast<uint32_t>(sf), std::bit_cast<uint32_t>(Z_SinF(2.5f)));
+    EXPECT_EQ(std::bit_cast<uint32_t>(cf), std::bit_cast<uint32_t>(Z_CosF(2.5f)));
+}
+
+}  // namespace
