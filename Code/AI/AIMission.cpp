@@ -59,10 +59,7 @@ void WatchParty(const AIWarParty& party, int32_t mission, int32_t state)
     MissionCounters::Watch& w = c.m_Watches[WatchKey(party)];
     if (w.m_Mission == party.m_Mission && w.m_State == party.m_State) {
         if (!AIMission::IsFightOrHoldState(party.m_Mission, party.m_State)) {
-            // Since the state began, or since the last leg of a march that
-            // stays in its state.
-            const uint32_t since = std::max(w.m_Since, static_cast<uint32_t>(party.m_StorageWord));
-            const uint32_t stall = now - since;
+            const uint32_t stall = now - w.m_Since;
             if (stall > c.m_LongestStall) {
                 c.m_LongestStall = stall;
                 c.m_StallMission = party.m_Mission;
@@ -81,6 +78,15 @@ void WatchParty(const AIWarParty& party, int32_t mission, int32_t state)
     w.m_Mission = party.m_Mission;
     w.m_State = party.m_State;
     w.m_Since = now;
+}
+
+// A new leg of a march is progress, also when the party stays in its march
+// state: the stay is measured from there.
+void NoteProgress(const AIWarParty& party, uint32_t now)
+{
+    const auto w = Counters().m_Watches.find(WatchKey(party));
+    if (w != Counters().m_Watches.end())
+        w->second.m_Since = now;
 }
 
 GameObject* TargetObject(void* found, int32_t isBuilding)
@@ -215,9 +221,11 @@ AIMissionResult AIMission::Step(AIWarParty& party) const
                 engaged = true;
             }
     const bool ended = engaged && OnContact(party, contact);
-    if (!ended && HasState(party.m_State)) {
-        StopStuckMembers(party);
-        result = StepState(party);
+    if (HasState(party.m_State)) {
+        // A fight broken off goes no further: the party goes on this update.
+        const bool brokeOff = StopStuckMembers(party, ended);
+        if (!ended || brokeOff)
+            result = StepState(party);
     }
     if (result == AIMissionResult::Continue && party.m_Active)
         WatchParty(*watched, mission, state);
@@ -226,7 +234,7 @@ AIMissionResult AIMission::Step(AIWarParty& party) const
     return result;
 }
 
-void AIMission::StopStuckMembers(AIWarParty& party)
+bool AIMission::StopStuckMembers(AIWarParty& party, bool heldByContact)
 {
     // The mission storage keeps the state being watched and since when.
     const float code = static_cast<float>(party.m_Mission * 64 + party.m_State);
@@ -234,16 +242,31 @@ void AIMission::StopStuckMembers(AIWarParty& party)
     if (party.m_Storage[0] != code || party.m_StorageWord == 0) {
         party.m_Storage[0] = code;
         party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
-        return;
+        return false;
     }
     if (IsFightOrHoldState(party.m_Mission, party.m_State) ||
         gGameClock.ElapsedSince(static_cast<uint32_t>(party.m_StorageWord)) <= kStuckMemberMs)
-        return;
-    for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s)
-        if (Unit* u = party.GetLiveMember(s))
-            if (!AIIsIdle(u) && !u->IsEngaged())
-                u->ClearOrders();
+        return false;
+    bool brokeOff = false;
+    // Members in combat are let be while the party can go on without them;
+    // when their combat is what holds the party back (its contact rule keeps
+    // it gathering), a fight that has lasted so long goes nowhere (e.g. two
+    // archers locked in a melee neither can strike in): it is broken off.
+    for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s) {
+        Unit* u = party.GetLiveMember(s);
+        if (u == nullptr || (AIIsIdle(u) && !u->IsEngaged()))
+            continue;
+        if (u->IsEngaged()) {
+            if (!heldByContact)
+                continue;
+            u->EndMelee();
+            u->EndRanged();
+            brokeOff = true;
+        }
+        u->ClearOrders();
+    }
     party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
+    return brokeOff;
 }
 
 AIMissionResult AIMission::OnFrontMoved(AIWarParty&) const
@@ -399,6 +422,7 @@ AIMissionResult AIMission::MarchLeg(AIWarParty& party, int32_t modifier, int32_t
     // A new leg is progress, also when the party stays in its march state.
     const uint32_t now = gGameClock.GetGameTime();
     party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
+    NoteProgress(party, now);
     StartGroup(party);
     // The waypoints after the first, up to and including the look-ahead.
     size_t last = 0;
