@@ -221,11 +221,9 @@ AIMissionResult AIMission::Step(AIWarParty& party) const
                 engaged = true;
             }
     const bool ended = engaged && OnContact(party, contact);
-    if (HasState(party.m_State)) {
-        // A fight broken off goes no further: the party goes on this update.
-        const bool brokeOff = StopStuckMembers(party, ended);
-        if (!ended || brokeOff)
-            result = StepState(party);
+    if (!ended && HasState(party.m_State)) {
+        StopStuckMembers(party);
+        result = StepState(party);
     }
     if (result == AIMissionResult::Continue && party.m_Active)
         WatchParty(*watched, mission, state);
@@ -234,7 +232,7 @@ AIMissionResult AIMission::Step(AIWarParty& party) const
     return result;
 }
 
-bool AIMission::StopStuckMembers(AIWarParty& party, bool heldByContact)
+void AIMission::StopStuckMembers(AIWarParty& party)
 {
     // The mission storage keeps the state being watched and since when.
     const float code = static_cast<float>(party.m_Mission * 64 + party.m_State);
@@ -242,31 +240,16 @@ bool AIMission::StopStuckMembers(AIWarParty& party, bool heldByContact)
     if (party.m_Storage[0] != code || party.m_StorageWord == 0) {
         party.m_Storage[0] = code;
         party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
-        return false;
+        return;
     }
     if (IsFightOrHoldState(party.m_Mission, party.m_State) ||
         gGameClock.ElapsedSince(static_cast<uint32_t>(party.m_StorageWord)) <= kStuckMemberMs)
-        return false;
-    bool brokeOff = false;
-    // Members in combat are let be while the party can go on without them;
-    // when their combat is what holds the party back (its contact rule keeps
-    // it gathering), a fight that has lasted so long goes nowhere (e.g. two
-    // archers locked in a melee neither can strike in): it is broken off.
-    for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s) {
-        Unit* u = party.GetLiveMember(s);
-        if (u == nullptr || (AIIsIdle(u) && !u->IsEngaged()))
-            continue;
-        if (u->IsEngaged()) {
-            if (!heldByContact)
-                continue;
-            u->EndMelee();
-            u->EndRanged();
-            brokeOff = true;
-        }
-        u->ClearOrders();
-    }
+        return;
+    for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s)
+        if (Unit* u = party.GetLiveMember(s))
+            if (!AIIsIdle(u) && !u->IsEngaged())
+                u->ClearOrders();
     party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
-    return brokeOff;
 }
 
 AIMissionResult AIMission::OnFrontMoved(AIWarParty&) const

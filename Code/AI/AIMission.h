@@ -114,10 +114,8 @@ protected:
     static bool EngageAt(AIWarParty& party, const Z_Vector& contact, int32_t fight);
     // Stops the members that kept the party waiting in one state that is not
     // a fight or hold state for two game minutes (a move that can never
-    // finish would otherwise hold the party for ever); members in combat only
-    // when heldByContact (the contact rule ended the step, so their fight is
-    // what keeps the party waiting).
-    static bool StopStuckMembers(AIWarParty& party, bool heldByContact);
+    // finish would otherwise hold the party for ever).
+    static void StopStuckMembers(AIWarParty& party);
     static bool AllIdle(const AIWarParty& party);
     static bool AllIdleOrGuarding(const AIWarParty& party);
     // The centre of a region of the owner's region table; false without one.

@@ -206,38 +206,6 @@ TEST_F(AIMissionTest, AMemberThatNeverGoesIdleIsStoppedAfterTwoMinutes)
     EXPECT_EQ(party->m_State, 2);
 }
 
-TEST_F(AIMissionTest, AFightThatHoldsThePartyGatheringIsBrokenOffAfterTwoMinutes)
-{
-    // Members locked in a fight that never ends (nothing here clears their
-    // engagement) keep the contact rule sending the party back to gather.
-    struct Case
-    {
-        int32_t mission, state, gather, next;
-    };
-    const Case cases[] = {{AI_MISSION_ALL_OUT_ATTACK, 52, 50, 51}, {AI_MISSION_ASSAULT, 2, 0, 1}};
-    for (const Case& c : cases) {
-        Unit* a = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
-        Unit* b = Spawn(AI_TEST_SOLDIER, 1, 44, 40);
-        a->m_MeleeEngaged = 1;
-        b->m_RangedEngaged = 1;
-        AIWarParty* party = Launch(c.mission, c.state, {a, b});
-        const AIMission* mission = AIMission::Get(c.mission);
-        mission->Step(*party);
-        EXPECT_EQ(party->m_State, c.gather);
-        Turn(119000);
-        mission->Step(*party);
-        EXPECT_EQ(party->m_State, c.gather) << "mission " << c.mission;
-        EXPECT_TRUE(a->IsEngaged() && b->IsEngaged());
-        Turn(2000);
-        mission->Step(*party);  // two minutes: the fight is broken off, the party goes on
-        EXPECT_FALSE(a->IsEngaged() || b->IsEngaged()) << "mission " << c.mission;
-        EXPECT_EQ(party->m_State, c.next) << "mission " << c.mission;
-        party->Disband();
-        a->Kill();
-        b->Kill();
-    }
-}
-
 TEST_F(AIMissionTest, MissionTableNamesStatesAndCountsFightOrHold)
 {
     for (int32_t m = 0; m < AI_MISSION_KIND_COUNT; ++m) {
