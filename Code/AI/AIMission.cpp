@@ -59,10 +59,7 @@ void WatchParty(const AIWarParty& party, int32_t mission, int32_t state)
     MissionCounters::Watch& w = c.m_Watches[WatchKey(party)];
     if (w.m_Mission == party.m_Mission && w.m_State == party.m_State) {
         if (!AIMission::IsFightOrHoldState(party.m_Mission, party.m_State)) {
-            // Since the state began, or since the last leg of a march that
-            // stays in its state.
-            const uint32_t since = std::max(w.m_Since, static_cast<uint32_t>(party.m_StorageWord));
-            const uint32_t stall = now - since;
+            const uint32_t stall = now - w.m_Since;
             if (stall > c.m_LongestStall) {
                 c.m_LongestStall = stall;
                 c.m_StallMission = party.m_Mission;
@@ -81,6 +78,15 @@ void WatchParty(const AIWarParty& party, int32_t mission, int32_t state)
     w.m_Mission = party.m_Mission;
     w.m_State = party.m_State;
     w.m_Since = now;
+}
+
+// A new leg of a march is progress, also when the party stays in its march
+// state: the stay is measured from there.
+void NoteProgress(const AIWarParty& party, uint32_t now)
+{
+    const auto w = Counters().m_Watches.find(WatchKey(party));
+    if (w != Counters().m_Watches.end())
+        w->second.m_Since = now;
 }
 
 GameObject* TargetObject(void* found, int32_t isBuilding)
@@ -399,6 +405,7 @@ AIMissionResult AIMission::MarchLeg(AIWarParty& party, int32_t modifier, int32_t
     // A new leg is progress, also when the party stays in its march state.
     const uint32_t now = gGameClock.GetGameTime();
     party.m_StorageWord = static_cast<int32_t>(now != 0 ? now : 1);
+    NoteProgress(party, now);
     StartGroup(party);
     // The waypoints after the first, up to and including the look-ahead.
     size_t last = 0;

@@ -503,9 +503,16 @@ protected:
             if (AllIdle(party))
                 ApproachStaging(party, 22);
         } else if (party.m_State == 22) {
-            if (FightNearby(party) && GetParty(party, party.m_Parent) == nullptr) {
-                party.Disband();
-                return AIMissionResult::Disbanded;
+            if (FightNearby(party)) {
+                if (GetParty(party, party.m_Parent) == nullptr) {
+                    party.Disband();
+                    return AIMissionResult::Disbanded;
+                }
+                // Its fight is over, or it found none where it struck: it
+                // stands in place, which the parent's charge waits for (the
+                // parent would otherwise wait for contact that never comes,
+                // and the strike for the parent to take it back).
+                party.m_Engaged = 1;
             }
         }
         return AIMissionResult::Continue;

@@ -97,6 +97,32 @@ void EngageSnapToAnchor(Unit* u, float height)
     u->m_PrevPos = p;
 }
 
+bool EngageLeavesMeleeToShoot(Unit* u, Unit* t, const Z_Vector& targetPos)
+{
+    // A shooter without a close weapon strikes nothing in a melee: held in
+    // one (it came too close, or struck back at an attacker) it would stand
+    // there with its foe for good, neither hurting the other. It lets go and
+    // shoots, or first steps back into its band.
+    float rangedMin, rangedMax;
+    u->GetWeaponRange2(&rangedMin, &rangedMax);
+    if (rangedMax <= 0.0f || u->GetWeaponDamage(0, nullptr) > 0.0f)
+        return false;
+    Order* o = u->GetCurrentOrder();
+    u->EndMelee();
+    if (CombatDistance2(u->m_Position, targetPos) >= rangedMin * rangedMin) {
+        u->BeginRanged(t);
+        return true;
+    }
+    const float s = u->GetFootprintRadius();
+    const float reach = Unit::GetTargetRadius(t) + 2.0f * s + rangedMax;
+    Z_Vector spot;
+    if (u->CanBeOrdered() && FindSpotInBand(u->m_Position, targetPos, s, &spot, rangedMin, reach - s, u, t, 0, 0, 1))
+        u->PushMoveToPoint(spot.x, spot.y, o->m_bDirect, 1, o->m_Priority, s, nullptr, 0);
+    else
+        u->FinishOrder();
+    return true;
+}
+
 }  // namespace
 
 // --- Attackers ------------------------------------------------------------------------------------
@@ -355,6 +381,8 @@ void Unit::StepMelee(GameObject* target)
     ArrangeAttackers();
     FacePoint(aim.x, aim.y, 0);
     if (t == nullptr)
+        return;
+    if (EngageLeavesMeleeToShoot(this, t, targetPos))
         return;
     if (t->m_OrderFlag || !t->IsFightingBack()) {
         EndMelee();

@@ -47,7 +47,7 @@ done
 wait || true
 
 ended=0 total=0 stalled=0
-declare -A missions=()
+declare -A missions=() games=()
 for seed in "$@"; do
     total=$((total + 1))
     end=$(grep -m1 '^game over after' "$work/$seed.out" || true)
@@ -61,6 +61,7 @@ for seed in "$@"; do
         summary="no end within $turns turns"
     fi
     factor=$(awk -v s="${speed:-0}" -v ms="${TURN_MS:-110}" 'BEGIN { printf "%.0f", s * ms / 1000 }')
+    games["$last"]=1
     echo "seed $seed: $summary; last turn/checksum $last; ${speed:-?} turns/s (${factor}x real time)"
     if [ -n "$counts" ]; then
         echo "    ${counts#ai missions: }"
@@ -75,6 +76,10 @@ for seed in "$@"; do
     fi
 done
 echo "games ended: $ended of $total; stalled parties (over ten game minutes): $stalled"
+# The random streams start from an odd seed (2k and 2k+1 play one game), so
+# the seeds give fewer games than there are seeds: count them by their last
+# turn and checksum.
+echo "distinct games (by last turn and checksum): ${#games[@]}"
 never=""
 for m in Ambush HighGround Assault AllOutAttack HomeDefence Raid Explore Diversion Lure FrontalStrike Flank Patrol; do
     printf '%s %s  ' "$m" "${missions[$m]:-0}"

@@ -187,6 +187,36 @@ TEST_F(AIMissionTest, DiversionFleesTowardAThirdPlayerOrTheFarCorner)
     }
 }
 
+TEST_F(AIMissionTest, ARaidChargesOnceItsFrontalStrikeStandsWithNothingToFight)
+{
+    // The strike reached the staging region and met no one: nothing brings
+    // contact, so without its being in place the raid waited in its charge
+    // for good and the strike for the raid to take it back.
+    Unit* raider = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
+    Unit* striker = Spawn(AI_TEST_SOLDIER, 1, 44, 40);
+    AIWarParty* raid = Launch(AI_MISSION_RAID, 10, {raider});
+    AIWarParty* strike = m_AI->GetWarParty(1);
+    strike->Start(1, m_AI, 1);
+    strike->AddMember(striker, AI_MISSION_FRONTAL_STRIKE);
+    strike->SetMission(AI_MISSION_FRONTAL_STRIKE, 22, -1, -1, m_Region, AI_WAR_PARTY_NO_REGION, m_Region);
+    strike->m_Launched = 1;
+    strike->m_Fighting = 1;
+    strike->m_Parent = raid->m_Id;
+    strike->PickLeader();
+    raid->m_Child = strike->m_Id;
+    const AIMission* raidMission = AIMission::Get(AI_MISSION_RAID);
+    raidMission->Step(*raid);
+    EXPECT_EQ(raid->m_State, 10);  // waits for the strike
+    AIMission::Get(AI_MISSION_FRONTAL_STRIKE)->Step(*strike);
+    EXPECT_TRUE(strike->IsActive());
+    EXPECT_EQ(strike->m_State, 22);
+    EXPECT_EQ(strike->m_Engaged, 1);
+    raidMission->Step(*raid);
+    EXPECT_EQ(raid->m_State, 11);
+    strike->Disband();
+    raid->Disband();
+}
+
 TEST_F(AIMissionTest, AMemberThatNeverGoesIdleIsStoppedAfterTwoMinutes)
 {
     Unit* idle = Spawn(AI_TEST_SOLDIER, 1, 40, 40);

@@ -22,14 +22,16 @@ namespace {
 constexpr int32_t kFighterKind = 20;  // melee only, no weapon of its own
 constexpr int32_t kArcherKind = 23;   // a sword, and a bow from 3 to 12
 constexpr int32_t kRiderKind = 24;    // melee, aims 90 degrees off when riding
+constexpr int32_t kShooterKind = 25;  // a bow from 3 to 12 and no close weapon
 
 class CombatTest : public MotionFixture
 {
 protected:
     void SetUp() override
     {
-        m_ExtraData["Data_Units"] = "default C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\nrow 23 C97=1 C21=3 C22=2\n"
-                                    "row 24 C97=1 C38=90.0\n";
+        m_ExtraData["Data_Units"] =
+            "default C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\nrow 23 C97=1 C21=3 C22=2\n"
+            "row 24 C97=1 C38=90.0\nrow 25 C97=0 C22=2\n";
         // Abilities 5 and 6 make their user no target (either flag); 7 not.
         m_ExtraData["Data_Abilities"] = "row 5 C141=1\nrow 6 C142=1\n";
         m_ExtraData["Data_Weapons"] = "row 2 C1=10.0 C8=3.0 C9=12.0 C10=12.0\nrow 3 C1=10.0 C9=1.0 C10=1.0\n";
@@ -265,6 +267,36 @@ TEST_F(CombatTest, ScriptedCasesOfTheAttackRules)
                      UseAbility(enemy, ability);
                  u->StepMelee(enemy);
                  EXPECT_EQ(Attacks(u, enemy), !hidden) << ability;
+                 ClearUnits();
+             }
+         }},
+        {"a shooter without a close weapon leaves a melee: it shoots in its band, else steps back into it",
+         [&] {
+             // Two such shooters held in a melee would never hurt each other.
+             const struct
+             {
+                 int32_t kind;
+                 float gap;
+                 bool melee, shoots, backs;
+             } rows[] = {{kShooterKind, 1.5f, false, false, true},
+                         {kShooterKind, 5.0f, false, true, false},
+                         {kArcherKind, 1.5f, true, false, false}};
+             for (const auto& r : rows) {
+                 Unit* u = Make(r.kind, 30, 30, 0);
+                 Unit* enemy = Make(kShooterKind, 30 + r.gap, 30, 1);
+                 ASSERT_EQ(u->IssueAttack(enemy, 1, 0, 1, 0), 1);
+                 u->BeginMelee(enemy);
+                 ASSERT_EQ(u->m_MeleeEngaged, 1);
+                 u->StepMelee(enemy);
+                 EXPECT_EQ(u->m_MeleeEngaged != 0, r.melee) << r.kind << " " << r.gap;
+                 EXPECT_EQ(u->m_RangedEngaged != 0, r.shoots) << r.kind << " " << r.gap;
+                 EXPECT_EQ(u->GetCurrentOrderKind() == ORDER_MOVE, r.backs) << r.kind << " " << r.gap;
+                 if (r.backs) {
+                     const Order* move = u->GetCurrentOrder();  // x, y at 20, 24
+                     const float dx = move->GetFloat(20) - enemy->m_Position.x;
+                     const float dy = move->GetFloat(24) - enemy->m_Position.y;
+                     EXPECT_GE(dx * dx + dy * dy, 9.0f);
+                 }
                  ClearUnits();
              }
          }},
