@@ -689,6 +689,17 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_PlaceLevelObjects = 1;
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = options.savedGamePath.empty() || stageSavedGame();
+        // A saved game goes on only on its own drill's level.
+        if (started && !options.savedGamePath.empty()) {
+            std::string saved = gGameSetup.m_ScriptName.GetUtf8();
+            if (const size_t dot = saved.rfind('.'); dot != std::string::npos)
+                saved.resize(dot);
+            if (saved != options.scriptName) {
+                refusal = "the saved game " + options.savedGamePath + " is of \"" + saved + "\", not \"" +
+                          options.scriptName + "\"";
+                started = false;
+            }
+        }
         started = started && StartLevel() != 0;
     } else if (!levelPath.empty()) {
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);

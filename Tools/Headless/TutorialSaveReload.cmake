@@ -3,7 +3,8 @@
 # and plays on; a second process loads that save (with the view the first had)
 # and lets the bot finish the drill. Both must open the end-of-tutorial menu
 # at the same game turn, and print the same lines (turn checksums with the
-# script state, steps, inputs) after the save.
+# script state, steps, inputs) after the save. The save of one drill is
+# refused on another drill's level.
 #   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... -DSAVE_AT=T
 #         -DWORK=dir -DRUNDIR=game-folder -P TutorialSaveReload.cmake
 file(MAKE_DIRECTORY ${WORK})
@@ -55,5 +56,12 @@ endif()
 if(NOT whole STREQUAL reloaded)
   message(FATAL_ERROR "saved at turn ${saved}: the turns after it differ: compare ${WORK}/whole.txt and "
                       "${WORK}/reloaded.txt")
+endif()
+math(EXPR other "${TUTORIAL} % 4 + 1")
+execute_process(
+  COMMAND ${OTHEADLESS} --tutorial ${other} --bot --seed ${SEED} --turns 10 --load ${save}
+  WORKING_DIRECTORY ${RUNDIR} OUTPUT_QUIET ERROR_VARIABLE err3 RESULT_VARIABLE rc3)
+if(NOT rc3 EQUAL 1 OR NOT err3 MATCHES "is of \"Drill ${TUTORIAL}\", not \"Drill ${other}\"")
+  message(FATAL_ERROR "drill ${other} took the save of drill ${TUTORIAL} (${rc3}): ${err3}")
 endif()
 message(STATUS "saved at turn ${saved}; both: ${end1}")
