@@ -80,7 +80,8 @@ const char kUsage[] =
     "  --ai               every player slot of the skirmish is a computer player\n"
     "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
     "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
-    "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on\n"
+    "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on (with --bot:\n"
+    "                     at the first turn from TURN on at which no script call waits)\n"
     "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n"
     "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
     "  --bot              play the drill to its end as a player would, printing the steps reached\n";
