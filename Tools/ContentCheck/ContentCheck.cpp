@@ -1,5 +1,6 @@
 #include "Tools/ContentCheck/ContentCheck.h"
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <set>
@@ -428,6 +429,38 @@ void CheckSounds(const DatLoader& dat, Checker& c)
     }
 }
 
+// Each dialogue actor's archive under Sound/Dialogue holds its text table
+// and a voice "NAME_LLLL.wav" for every line of that table.
+void CheckDialogue(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetDialogueResourcesCount(); ++i) {
+        const DatDialogueResourcesRow& r = dat.GetDialogueResourcesRows()[i];
+        if (r.c1.IsEmpty())
+            continue;
+        const std::string archive = "Sound/Dialogue/" + Narrow(r.c2);
+        const std::string name = Narrow(r.c1);
+        if (!c.FileExists(archive)) {
+            c.Report("Data_DialogueResources", r.id, 2, "archive \"" + archive + "\" is missing");
+            continue;
+        }
+        const Z_MountHandle mount = Z_MountArchive(Z_String(BelowFolder(archive).c_str()));
+        const Z_TextTableHandle table = mount != nullptr ? Z_LoadTextTable(r.c1) : nullptr;
+        if (table == nullptr) {
+            c.Report("Data_DialogueResources", r.id, 1, "text table \"" + name + "\" is not in " + archive);
+        } else {
+            for (const Z_TextTableEntry& e : Z_GetTextTable(table)->m_Entries) {
+                char voice[32];
+                std::snprintf(voice, sizeof voice, "_%04u.wav", e.m_Id);
+                if (!c.ArchiveHas(archive, false, name + voice))
+                    c.Report("Data_DialogueResources", r.id, 1,
+                             "line " + std::to_string(e.m_Id) + " has no voice \"" + name + voice + "\" in " + archive);
+            }
+        }
+        Z_ReleaseTextTable(table);
+        Z_UnmountArchive(mount);
+    }
+}
+
 void CheckInterface(const DatLoader& dat, Checker& c)
 {
     for (uint32_t i = 0; i < dat.GetScreensCount(); ++i) {
@@ -666,6 +699,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckBuildings(dat, c);
             CheckObjectsAndProjectiles(dat, c);
             CheckSounds(dat, c);
+            CheckDialogue(dat, c);
             CheckInterface(dat, c);
             CheckTexts(dat, c);
         }

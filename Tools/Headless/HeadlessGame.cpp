@@ -670,12 +670,37 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
 
     bool started;
     std::string refusal;
+    // A saved game brings its own set-up (game mode, players, script); it is
+    // read and checked whole before the level start builds anything.
+    auto stageSavedGame = [&]() {
+        std::string why;
+        Z_String path;
+        path.AssignUtf8(options.savedGamePath.c_str());
+        if (StageSavedGameFile(path, path, &why) == 0) {
+            refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
+            return false;
+        }
+        gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
+        return true;
+    };
     if (!levelPath.empty() && options.tutorial) {
         // As the tutorial menu starts one: the level's players and objects.
         gGameOptions.SetGameMode(GAME_MODE_TUTORIAL);
         gGameSetup.m_PlaceLevelObjects = 1;
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
-        started = StartLevel() != 0;
+        started = options.savedGamePath.empty() || stageSavedGame();
+        // A saved game goes on only on its own drill's level.
+        if (started && !options.savedGamePath.empty()) {
+            std::string saved = gGameSetup.m_ScriptName.GetUtf8();
+            if (const size_t dot = saved.rfind('.'); dot != std::string::npos)
+                saved.resize(dot);
+            if (saved != options.scriptName) {
+                refusal = "the saved game " + options.savedGamePath + " is of \"" + saved + "\", not \"" +
+                          options.scriptName + "\"";
+                started = false;
+            }
+        }
+        started = started && StartLevel() != 0;
     } else if (!levelPath.empty()) {
         gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
         gGameSetup.m_PlaceLevelObjects = 0;
@@ -696,24 +721,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
-        started = true;
-        if (!options.savedGamePath.empty()) {
-            // The saved game brings its own set-up; it is read and checked
-            // whole before the level start builds anything.
-            std::string why;
-            Z_String path;
-            path.AssignUtf8(options.savedGamePath.c_str());
-            started = StageSavedGameFile(path, path, &why) != 0;
-            if (started)
-                gGameSetup.m_MapName.AssignUtf8(levelPath.c_str());
-            else
-                refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
-        }
+        started = options.savedGamePath.empty() || stageSavedGame();
         started = started && StartLevel() != 0;
-        // A loaded game has seen the records before its turn already.
-        if (started && !options.savedGamePath.empty())
-            while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn < gTurnManager.GetGameTurn())
-                ++m_NextRecord;
         if (started && (!everySlotComputer || !records.empty()) && options.savedGamePath.empty())
             KeepStartingTruce();
     } else {
@@ -740,6 +749,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         }
         started = gNetGameManager.OpenSession(0) && gNetGameManager.StartSession();
     }
+    // A loaded game has seen the records before its turn already.
+    if (started && !options.savedGamePath.empty())
+        while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn < gTurnManager.GetGameTurn())
+            ++m_NextRecord;
     gGameApp.SetState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
     // A mission script that was asked for and did not load stops the run.

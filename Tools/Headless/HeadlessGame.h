@@ -209,6 +209,8 @@ public:
     void AddRecords(const std::vector<HeadlessRecord>& records);
     // Moves the square the view looks down on (a run with a view).
     void LookAt(float x, float y);
+    float GetViewX() const { return m_Options.viewX; }
+    float GetViewY() const { return m_Options.viewY; }
     // The fake clock's real milliseconds since the start.
     uint32_t GetNow() const { return m_Now; }
     uint32_t GetFrames() const { return m_Frames; }

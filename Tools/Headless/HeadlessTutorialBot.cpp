@@ -23,8 +23,11 @@
 
 namespace {
 
-// Game turns before an open goal is answered again.
+// An open goal is answered again at every multiple of this many game turns.
 constexpr uint32_t kAnswerAgainTurns = 600;
+// Game turns after the bot's last input before the game may be saved: its
+// clicks have gone out as commands and been carried out by then.
+constexpr uint32_t kQuietTurns = 10;
 constexpr int32_t kPlayer = 0;
 constexpr int32_t kPeasantKind = 5;
 
@@ -36,10 +39,11 @@ struct TutorialSite
 };
 
 // Where the bot places the buildings a drill asks for: open ground near the
-// drill's village.
+// drill's village. The player's first building of a kind goes on the first
+// site of that kind, the second on the next, and so on round.
 const TutorialSite kSites[] = {
-    {1, 6, 22.0f, 86.0f}, {1, 2, 30.0f, 78.0f},   {1, 6, 30.0f, 92.0f},
-    {1, 2, 34.0f, 86.0f}, {3, 13, 74.0f, 100.0f}, {3, 13, 70.0f, 108.0f},
+    {1, 6, 22.0f, 86.0f}, {1, 2, 34.0f, 86.0f},   {1, 6, 30.0f, 92.0f},
+    {1, 2, 30.0f, 78.0f}, {3, 13, 74.0f, 100.0f}, {3, 13, 70.0f, 108.0f},
 };
 
 std::string Slot(const GameObject* o)
@@ -197,10 +201,14 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         break;
     case BSE_BUILDING_TYPE_IS_CONSTRUCTING: {
         const uint32_t kind = word(1);
-        uint32_t seen = 0;
+        uint32_t sites = 0, built = 0, seen = 0;
         for (const TutorialSite& site : kSites)
-            if (site.tutorial == m_Tutorial && site.kind == kind && seen++ == m_SitesUsed % 2) {
-                ++m_SitesUsed;
+            sites += site.tutorial == m_Tutorial && site.kind == kind ? 1u : 0u;
+        for (Building* b = BuildingManager::GetFirstOfKind(kPlayer, static_cast<int32_t>(kind)); b != nullptr;
+             b = b->GetNextOfKind())
+            built += b->IsDead() ? 0u : 1u;
+        for (const TutorialSite& site : kSites)
+            if (site.tutorial == m_Tutorial && site.kind == kind && seen++ == built % sites) {
                 inputs->push_back("order_build 0 " + std::to_string(kind) + " " + Number(site.x) + " " +
                                   Number(site.y) + PeasantSlots());
                 break;
@@ -246,9 +254,11 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
         break;
     }
     case BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE: {
+        // Only into a building that trains now (a player does not walk a
+        // unit into one that turns it away).
         const std::vector<Unit*> units = UnitsOfKind(kPlayer, static_cast<int32_t>(word(1)));
         Building* b = FirstBuildingOfKind(kPlayer, static_cast<int32_t>(word(2)));
-        if (!units.empty() && b != nullptr) {
+        if (!units.empty() && b != nullptr && BuildingManager::CanKindTrain(b->GetKind())) {
             inputs->push_back("click_unit " + Slot(units.front()));
             inputs->push_back("right_click_building " + Slot(b));
         }
@@ -355,8 +365,50 @@ void HeadlessTutorialBot::Answer(BattleScriptInterface* script, uint32_t code, c
     }
 }
 
+std::vector<std::vector<uint32_t>> HeadlessTutorialBot::OpenGoals(BattleScriptInterface* script)
+{
+    // The open goals, near-waypoint watches last.
+    std::vector<std::vector<uint32_t>> goals, watches;
+    bool mending = false;
+    for (uint32_t i = 0; i < script->GetEventCount(); ++i) {
+        const ScriptEventRecord* r = script->GetEventRecord(i);
+        if (r == nullptr)
+            continue;
+        std::vector<uint32_t> goal{r->m_Code};
+        for (uint32_t at = 0; at + 4 <= r->m_ParamSize; at += 4) {
+            uint32_t v;
+            std::memcpy(&v, r->m_pParams + at, sizeof v);
+            goal.push_back(v);
+        }
+        mending = mending || r->m_Code == BSE_BUILDING_HEALTH_ABOVE;
+        (r->m_Code == BSE_UNIT_NEAR_WAYPOINT ? watches : goals).push_back(goal);
+    }
+    if (goals.empty())
+        goals = watches;
+    // A building to mend or a unit to send into a building: the same goal
+    // reached two ways (a saved building). A player takes one of them, the
+    // mending.
+    if (mending)
+        std::erase_if(goals,
+                      [](const std::vector<uint32_t>& g) { return g[0] == BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE; });
+    return goals;
+}
+
+void HeadlessTutorialBot::Resume()
+{
+    BattleScriptInterface* script = nullptr;
+    BattleScriptManager::GetInterfaceByIndex(0, script);
+    if (script == nullptr)
+        return;
+    m_Step = script->GetScriptGlobal(TUTORIAL_STEP_GLOBAL);
+    const std::vector<std::vector<uint32_t>> goals = OpenGoals(script);
+    m_Answered = std::set<std::vector<uint32_t>>(goals.begin(), goals.end());
+    m_LastInputTurn = gTurnManager.GetGameTurn() - kQuietTurns;
+}
+
 void HeadlessTutorialBot::AfterTurn(HeadlessGame& game, std::vector<std::string>* lines)
 {
+    m_Quiet = false;
     BattleScriptInterface* script = nullptr;
     BattleScriptManager::GetInterfaceByIndex(0, script);
     if (script == nullptr)
@@ -375,31 +427,20 @@ void HeadlessTutorialBot::AfterTurn(HeadlessGame& game, std::vector<std::string>
         return;
     }
 
-    // The open goals, near-waypoint watches last.
-    std::vector<std::vector<uint32_t>> goals, watches;
-    for (uint32_t i = 0; i < script->GetEventCount(); ++i) {
-        const ScriptEventRecord* r = script->GetEventRecord(i);
-        if (r == nullptr)
-            continue;
-        std::vector<uint32_t> goal{r->m_Code};
-        for (uint32_t at = 0; at + 4 <= r->m_ParamSize; at += 4) {
-            uint32_t v;
-            std::memcpy(&v, r->m_pParams + at, sizeof v);
-            goal.push_back(v);
-        }
-        (r->m_Code == BSE_UNIT_NEAR_WAYPOINT ? watches : goals).push_back(goal);
-    }
-    if (goals.empty())
-        goals = watches;
-
+    // A goal is answered when it opens and again at each multiple of
+    // kAnswerAgainTurns while it stays open. What the bot remembers (the
+    // goals open at its last look) is what the drill's own event list holds,
+    // so a bot resumed on a saved game goes on as this one does.
+    const std::vector<std::vector<uint32_t>> goals = OpenGoals(script);
+    std::set<std::vector<uint32_t>> open(goals.begin(), goals.end());
     std::vector<std::string> inputs;
-    for (const std::vector<uint32_t>& goal : goals) {
-        auto at = m_Answered.find(goal);
-        if (at != m_Answered.end() && turn - at->second < kAnswerAgainTurns)
-            continue;
-        m_Answered[goal] = turn;
-        Answer(script, goal[0], std::vector<uint32_t>(goal.begin() + 1, goal.end()), &inputs);
-    }
+    for (const std::vector<uint32_t>& goal : goals)
+        if (!m_Answered.contains(goal) || turn % kAnswerAgainTurns == 0)
+            Answer(script, goal[0], std::vector<uint32_t>(goal.begin() + 1, goal.end()), &inputs);
+    m_Answered = std::move(open);
+    if (!inputs.empty())
+        m_LastInputTurn = turn;
+    m_Quiet = turn - m_LastInputTurn >= kQuietTurns;
     if (inputs.empty())
         return;
     std::string text;

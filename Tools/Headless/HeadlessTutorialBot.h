@@ -17,7 +17,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,18 +38,27 @@ public:
     // After a game turn: appends to lines the step reached (when it changed)
     // and the inputs given for the goals that are open.
     void AfterTurn(HeadlessGame& game, std::vector<std::string>* lines);
+    // On a game loaded from a save made while the bot was quiet: takes up
+    // the drill's step and open goals as this bot had them.
+    void Resume();
     // The drill opened its end-of-tutorial menu and holds no call.
     bool IsComplete() const { return m_Complete; }
     uint32_t GetStep() const { return m_Step; }
+    // After the last turn: no script call waits and the bot's last input is
+    // some turns old, so a save now is continued alike after a reload.
+    bool IsQuiet() const { return m_Quiet; }
 
 private:
     void Answer(BattleScriptInterface* script, uint32_t code, const std::vector<uint32_t>& words,
                 std::vector<std::string>* inputs);
+    // The registered events the bot answers, each as its code and words.
+    static std::vector<std::vector<uint32_t>> OpenGoals(BattleScriptInterface* script);
 
     uint32_t m_Tutorial;
     uint32_t m_Step = 0;
     bool m_Complete = false;
-    uint32_t m_SitesUsed = 0;
-    // When each open goal (code and words) was last answered.
-    std::map<std::vector<uint32_t>, uint32_t> m_Answered;
+    bool m_Quiet = false;
+    uint32_t m_LastInputTurn = 0;
+    // The goals (code and words) open at the bot's last look.
+    std::set<std::vector<uint32_t>> m_Answered;
 };

@@ -121,6 +121,14 @@ bool BuildSound(const WaveRecipe& recipe, std::vector<uint8_t>* image, std::stri
                 }
                 at += static_cast<size_t>(beat * recipe.rate);
             }
+        } else if (kind == "babble") {
+            double a = 0, hz = 0;
+            std::string text;
+            if (!(in >> a >> hz) || !(hz > 0.0) || !std::getline(in >> std::ws, text)) {
+                *error = recipe.name + ": babble A HZ TEXT";
+                return false;
+            }
+            part = Synth_Babble(text, recipe.seconds, recipe.rate, a, hz);
         } else if (kind == "env") {
             double attack = 0, decay = 0;
             if (!(in >> attack >> decay)) {

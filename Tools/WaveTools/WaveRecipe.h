@@ -7,6 +7,8 @@
 //   sweep F1 F2 A       a tone gliding from F1 to F2 Hz
 //   noise A SEED        white noise
 //   notes BPM A N...    a melody: one MIDI note per beat (0 = rest), plucked
+//   babble A HZ TEXT    speech-like syllables of the text (the rest of the
+//                       layer) at level A around HZ (see Synth_Babble)
 //   env ATTACK DECAY    shapes everything before it: attack, then decay (s)
 //   pan L R             stereo levels of the result (two channels only)
 // Layers add up; '#' starts a comment line. A sound has at most 600 seconds

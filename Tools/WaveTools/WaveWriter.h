@@ -43,5 +43,15 @@ std::vector<int16_t> Synth_Noise(double seconds, uint32_t rate, double amplitude
 void Synth_Envelope(std::vector<int16_t>& samples, uint32_t rate, double attack, double decay);
 // Adds `b` into `a` (lengths may differ), saturating.
 void Synth_Mix(std::vector<int16_t>& a, const std::vector<int16_t>& b, double gain);
+// Speech-like babble of a line of text: one syllable for each vowel group of
+// its words (a noisy or humming onset for the consonants before it, then a
+// voiced vowel shaped by that vowel's two formants), short pauses between
+// words and longer ones at punctuation, over a pitch near `pitch` Hz that
+// falls through the line (and rises at its end for a question). The
+// syllables are spread over `seconds` (at most about 0.3 s each; what is
+// left stays silent) and the loudest sample reaches `amplitude`. Only ASCII
+// letters make sounds; the same text always gives the same samples.
+std::vector<int16_t> Synth_Babble(const std::string& text, double seconds, uint32_t rate, double amplitude,
+                                  double pitch);
 // Interleaves a mono signal into two channels with the given gains.
 std::vector<int16_t> Synth_Stereo(const std::vector<int16_t>& mono, double left, double right);

@@ -13,6 +13,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
+#include "Tools/WaveTools/WaveRecipe.h"
 #include "Tools/WaveTools/WaveWriter.h"
 #include "support/AudioTestData.h"
 
@@ -42,12 +43,9 @@ protected:
     void SetUp() override
     {
         AudioTest::SetUp();
-        // The hero's line 12 is a 2.4 s voice here.
         ArchivePacker::Packer packer;
         std::string error;
-        ASSERT_TRUE(packer.AddFile("", "Hero_0012.wav", WaveWriter_Pcm16(Synth_Sine(700, 2.4, 44100, 0.3), 1, 44100),
-                                   false, &error))
-            << error;
+        ASSERT_TRUE(packer.AddFile("", "Hero_0012.wav", LineVoice(), false, &error)) << error;
         std::vector<uint8_t> table;
         ASSERT_TRUE(TextTableCompiler::Compile("12 Where is the river?\n", &table, &error)) << error;
         ASSERT_TRUE(packer.AddFile("", "Hero.zte", table, false, &error)) << error;
@@ -62,6 +60,8 @@ protected:
         m_Script.DialogueLoadActor(kHero);
         ASSERT_TRUE(DialogueManager::IsActorLoaded(kHero));
     }
+    // The hero's line 12 is a 2.4 s voice here.
+    virtual std::vector<uint8_t> LineVoice() { return WaveWriter_Pcm16(Synth_Sine(700, 2.4, 44100, 0.3), 1, 44100); }
     void TearDown() override
     {
         m_Script.DialogueUnloadActor(kHero);
@@ -119,6 +119,40 @@ TEST_F(ScriptMediaTest, AnActorPastTheLastPlaysNothingAndAWaitEndsAtTheNextCheck
     BattleScriptScheduler::Update();
     EXPECT_TRUE(gSpoken.resumed);
     EXPECT_EQ(gSpoken.lineMs, 0u);
+}
+
+// The line's voice made as the drills' narrator's are: a babble recipe of its
+// text, two seconds of ADPCM at the mixer's rate (a voice of another rate is
+// refused by the sound channels and would stay silent).
+class BabbleVoiceTest : public ScriptMediaTest
+{
+protected:
+    std::vector<uint8_t> LineVoice() override
+    {
+        std::vector<WaveRecipe> recipes;
+        std::vector<uint8_t> image;
+        std::string error;
+        EXPECT_TRUE(WaveRecipe_Parse("Hero_0012.wav adpcm 44100 1 2.0 : babble 0.6 118 Where is the river?\n", &recipes,
+                                     &error) &&
+                    WaveRecipe_Build(recipes.at(0), &image, &error))
+            << error;
+        return image;
+    }
+};
+
+TEST_F(BabbleVoiceTest, ASpokenLinePlaysItsVoiceAndHoldsTheScriptForItAndItsPause)
+{
+    BattleScriptScheduler::RunCall(SpeakAndWait, &m_Script);
+    EXPECT_EQ(DialogueManager::IsLinePlaying(), 1);
+    Pass(1960);
+    EXPECT_EQ(DialogueManager::IsLinePlaying(), 1) << "the voice ended early";
+    Pass(160);
+    EXPECT_EQ(DialogueManager::IsLinePlaying(), 0) << "the voice outlasted its two seconds";
+    Pass(2840);
+    EXPECT_FALSE(gSpoken.resumed);
+    Pass(40);
+    EXPECT_TRUE(gSpoken.resumed);
+    EXPECT_EQ(gSpoken.lineMs, 5000u);
 }
 
 TEST_F(ScriptMediaTest, APlaylistTakesTheFirstTrackAlwaysAndEveryOtherOnceUnlessItIsMinusOne)

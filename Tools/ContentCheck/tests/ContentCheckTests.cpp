@@ -89,6 +89,24 @@ protected:
         std::string error;
         ASSERT_TRUE(sounds.AddFile("", "beep.wav", std::vector<uint8_t>(64, 1), false, &error)) << error;
         ASSERT_TRUE(sounds.Write(m_Root + "/game/Sound/SFX.KPX", &error)) << error;
+        // A dialogue actor whose lines all have voices, and one whose line
+        // 13 has none (no row names it here).
+        std::filesystem::create_directories(m_Root + "/game/Sound/Dialogue");
+        m_Tables["Data_DialogueResources"] = "row 5 C1=\"Hero\" C2=\"Hero.KPX\"\n";
+        for (const char* actor : {"Hero", "Mute"}) {
+            ArchivePacker::Packer dialogue;
+            std::vector<uint8_t> lines;
+            ASSERT_TRUE(TextTableCompiler::Compile("12 Where is the river?\n13 Over the hill.\n", &lines, &error))
+                << error;
+            ASSERT_TRUE(dialogue.AddFile("", std::string(actor) + ".zte", lines, false, &error)) << error;
+            const std::vector<std::string> voices = std::string(actor) == "Hero"
+                                                        ? std::vector<std::string>{"_0012.wav", "_0013.wav"}
+                                                        : std::vector<std::string>{"_0012.wav"};
+            for (const std::string& voice : voices) {
+                ASSERT_TRUE(dialogue.AddFile("", actor + voice, std::vector<uint8_t>(64, 1), false, &error)) << error;
+            }
+            ASSERT_TRUE(dialogue.Write(m_Root + "/game/Sound/Dialogue/" + actor + ".KPX", &error)) << error;
+        }
     }
 
     // Writes the folder as it stands and checks it.
@@ -221,6 +239,15 @@ const BrokenCase kBrokenCases[] = {
      "Data_ConsoleToolTips row 2 C1: text 77 of \"Console_ToolTips\" is missing"},
     {"a missing text table", [](auto&, auto&, auto& remove) { remove.push_back("Interface/Text/Key_Commands.zte"); },
      "Data_HotKeys row 0 C3: text table \"Interface/Text/Key_Commands\" is missing"},
+    {"a dialogue line without its voice",
+     [](auto& t, auto&, auto&) { t["Data_DialogueResources"] += "row 6 C1=\"Mute\" C2=\"Mute.KPX\"\n"; },
+     "Data_DialogueResources row 6 C1: line 13 has no voice \"Mute_0013.wav\" in Sound/Dialogue/Mute.KPX",
+     "Data_DialogueResources row 6 C1: line 12 has no voice \"Mute_0012.wav\" in Sound/Dialogue/Mute.KPX"},
+    {"a missing dialogue archive", [](auto&, auto&, auto& remove) { remove.push_back("Sound/Dialogue/Hero.KPX"); },
+     "Data_DialogueResources row 5 C2: archive \"Sound/Dialogue/Hero.KPX\" is missing"},
+    {"an actor whose text table is not in its archive",
+     [](auto& t, auto&, auto&) { t["Data_DialogueResources"] += "row 7 C1=\"Guard\" C2=\"Mute.KPX\"\n"; },
+     "Data_DialogueResources row 7 C1: text table \"Guard\" is not in Sound/Dialogue/Mute.KPX"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},

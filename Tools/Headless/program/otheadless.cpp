@@ -26,8 +26,13 @@
 //   view on its start; --bot plays it as a player would (HeadlessTutorialBot),
 //   printing each step reached and each input among the turns, and ends the
 //   run when the drill opens its end-of-tutorial menu ("tutorial N complete
-//   after T turns"); a drill that does not get there within the turns exits
-//   with 1.
+//   after T turns", T the game turn); a drill that does not get there within
+//   the turns exits with 1. With --bot, --save-at saves at the first turn
+//   from TURN on at which no script call waits and the bot's inputs have been
+//   carried out, even though the drills switch the game's saving off (that
+//   is the player's save menu), and tells the turn and the view on standard
+//   error ("saved at game turn N, view X,Y,HALF"); --load with --tutorial
+//   and --bot goes on from such a save (give that --view for the same view).
 //   A level needs the game data: without --data the game folder's data file
 //   (the parent of the level's folder) is taken when it is there.
 //   A game that ends before the turns ran out prints one more line naming
@@ -46,6 +51,8 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIMission.h"
+#include "NetGame/TurnManager.h"
+#include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessTutorialBot.h"
@@ -73,7 +80,8 @@ const char kUsage[] =
     "  --ai               every player slot of the skirmish is a computer player\n"
     "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
     "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
-    "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on\n"
+    "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on (with --bot:\n"
+    "                     at the first turn from TURN on at which no script call waits)\n"
     "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n"
     "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
     "  --bot              play the drill to its end as a player would, printing the steps reached\n";
@@ -262,10 +270,12 @@ int main(int argc, char** argv)
         options.levelPath = "Levels/Drill " + std::to_string(tutorial) + ".kdk";
         options.scriptName = "Drill " + std::to_string(tutorial);
         options.tutorial = true;
-        options.hasView = 1;
-        options.viewX = kStarts[tutorial - 1][0];
-        options.viewY = kStarts[tutorial - 1][1];
-        options.viewHalf = 16.0f;
+        if (!options.hasView) {
+            options.hasView = 1;
+            options.viewX = kStarts[tutorial - 1][0];
+            options.viewY = kStarts[tutorial - 1][1];
+            options.viewHalf = 16.0f;
+        }
     }
     if (!options.levelPath.empty() && options.dataPath.empty()) {
         options.dataPath = GameDataBeside(options.levelPath);
@@ -297,22 +307,38 @@ int main(int argc, char** argv)
     uint32_t ran = 0;
     HeadlessTurnReport report;
     bool saveFailed = false;
-    auto saveIfDue = [&]() {
-        if (saveWanted && ran == saveAt) {
-            Z_String path;
-            path.AssignUtf8(savePath.c_str());
-            saveFailed = SaveGameToPath(path) == 0;
-            if (saveFailed)
-                fprintf(stderr, "otheadless: the game could not be saved to %s\n", savePath.c_str());
-        }
-    };
-    saveIfDue();
     HeadlessTutorialBot tutorialBot(tutorial);
+    auto saveIfDue = [&]() {
+        // The bot's runs save once it is quiet (see the top).
+        if (!saveWanted || ran < saveAt || (!bot && ran != saveAt) || (bot && !tutorialBot.IsQuiet()))
+            return;
+        saveWanted = false;
+        Z_String path;
+        path.AssignUtf8(savePath.c_str());
+        // The harness saves as a test does, not through the player's menu
+        // that a drill switches off.
+        const int32_t allowed = IsSaveGameEnabled();
+        if (bot)
+            SetSaveGameEnabled(1);
+        saveFailed = SaveGameToPath(path) == 0;
+        SetSaveGameEnabled(allowed);
+        if (saveFailed)
+            fprintf(stderr, "otheadless: the game could not be saved to %s\n", savePath.c_str());
+        else if (bot)
+            fprintf(stderr, "otheadless: saved at game turn %u, view %.2f,%.2f,%g\n", gTurnManager.GetGameTurn(),
+                    static_cast<double>(game.GetViewX()), static_cast<double>(game.GetViewY()),
+                    static_cast<double>(options.viewHalf));
+    };
+    if (!bot)
+        saveIfDue();
+    if (bot && !options.savedGamePath.empty())
+        tutorialBot.Resume();
     std::vector<std::string> botLines;
     while (!saveFailed && ran < turns && game.RunTurn(&report)) {
         printf("%s\n", FormatHeadlessReport(report).c_str());
         ++ran;
-        saveIfDue();
+        if (!bot)
+            saveIfDue();
         if (bot) {
             botLines.clear();
             tutorialBot.AfterTurn(game, &botLines);
@@ -320,6 +346,7 @@ int main(int argc, char** argv)
                 printf("%s\n", line.c_str());
             if (tutorialBot.IsComplete())
                 break;
+            saveIfDue();
         }
     }
     if (bot) {
@@ -330,7 +357,7 @@ int main(int argc, char** argv)
                     tutorialBot.GetStep(), ran);
             return 1;
         }
-        printf("tutorial %u complete after %u turns\n", tutorial, ran);
+        printf("tutorial %u complete after %u turns\n", tutorial, gTurnManager.GetGameTurn());
         return ferror(stdout) ? 1 : 0;
     }
     if (saveFailed) {
