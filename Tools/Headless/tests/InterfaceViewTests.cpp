@@ -775,7 +775,11 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
     Building* hut = place(6, 40.0f, 30.0f, 1);
     Building* stable = place(10, 54.0f, 30.0f, 1);
     Building* site = place(2, 20.0f, 52.0f, 0);
-    ASSERT_TRUE(well && tower && hut && stable && site);
+    Building* stabled = place(10, 44.0f, 52.0f, 1);  // holds a warhorse
+    ASSERT_TRUE(well && tower && hut && stable && site && stabled);
+    Unit* horse = UnitManager::CreateUnit(79, 0, Z_Vector(60.0f, 8.0f, 2.0f), 0.0f);
+    ASSERT_NE(horse, nullptr);
+    ASSERT_EQ(stabled->AddHorse(horse), 1);
     const struct
     {
         int firstUnit;  // 0: the five soldiers, 5: the five peasants
@@ -792,6 +796,7 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
         {5, hut, true, 31, NETCMD_TARGET_BUILDING},
         {5, hut, false, 24, NETCMD_MOVE},
         {5, site, false, 28, NETCMD_TARGET_BUILDING},
+        {5, stabled, false, 33, NETCMD_TARGET_BUILDING},
     };
     int selected = -1;
     for (const auto& c : cases) {
