@@ -412,6 +412,15 @@ void Compose()
         }
         return;
     }
+    case 7: {
+        // An active grid portrait: the name of the slot's unit kind.
+        if (control == nullptr || (control->GetFlags() & ZCF_ACTIVE) == 0)
+            return;
+        const uint32_t slot = static_cast<uint32_t>(control->GetId()) - 702u;
+        if (slot < Console::GRID_SLOTS && Console::m_Grid[slot].kind >= 0)
+            Title(UnitNameTip(Console::m_Grid[slot].kind));
+        return;
+    }
     case 8:
         HeroSlotTip(control, local);
         return;

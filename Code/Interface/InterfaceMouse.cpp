@@ -44,9 +44,12 @@
 namespace {
 
 constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
-                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48;
-// The console's tooltip of a unit over a building it may enter.
-constexpr int32_t kTooltipVisit = 20;
+                  kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48, kCursorHint = 0,
+                  kCursorGarrison = 11, kCursorPen = 18, kCursorDropWater = 30, kCursorDropRice = 31, kCursorMount = 33,
+                  kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51;
+// The console's tooltips of a unit over a building: one it may enter, one
+// that makes units of its kind, one that has nothing for it.
+constexpr int32_t kTooltipVisit = 20, kTooltipOffered = 21, kTooltipNothing = 22;
 constexpr uint32_t kRightDragDelayMs = 150;
 constexpr float kTwoPi = 6.28318531f;
 
@@ -889,9 +892,9 @@ int32_t HoverWithUnits(const Z_Vector& g)
     if (Building* b = BuildingAt(g)) {
         if (IsEnemyOfLocal(b->GetOwner()))
             return kCursorAttackNear;
-        const int32_t own = InterfaceMouse::HoverOverOwnBuilding(b);
-        if (own >= 0)
-            return own;
+        const int32_t cursor = InterfaceMouse::HoverOverBuilding(b, g);
+        if (cursor >= 0)
+            return cursor;
     }
     return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
 }
@@ -953,29 +956,212 @@ void LoadGhost(int32_t kind)
     sPlacement.ghostTeamTexture = LoadGhostTeamTexture(*row, *m);
 }
 
-}  // namespace
+// The creature pen: a stable that keeps a count of creatures, not horses.
+constexpr int32_t kPenKind = 68;
 
-int32_t InterfaceMouse::HoverOverOwnBuilding(Building* b)
+bool OwnLiving(const Unit* u)
 {
-    if (b == nullptr || b->IsDead() || b->GetOwner() != InterfaceLocalPlayer())
+    return u != nullptr && !const_cast<Unit*>(u)->IsDead() && u->GetOwner() == InterfaceLocalPlayer();
+}
+
+// Where a unit goes in: a watchtower's entrance foot, else the door, else
+// the building's middle (a building drawn without a model).
+Z_Vector EntryPoint(const Building* b)
+{
+    Z_Vector p;
+    if (b->IsWatchtower(0) && b->GetHardpointPosition(7, p))
+        return p;
+    if (b->GetHardpointPosition(15, p))
+        return p;
+    return b->m_Position;
+}
+
+// The first selected unit of the local player that can walk to g: the
+// rules only peasants answer hold when it is a peasant.
+Unit* FirstReaching(const Z_Vector& g)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(u) && CanReach(u, g))
+            return u;
+    }
+    return nullptr;
+}
+
+bool PeasantDecides(const Z_Vector& g)
+{
+    const Unit* u = FirstReaching(g);
+    return u != nullptr && IsPeasantType(u) != 0;
+}
+
+bool MayGarrison(const Unit* u)
+{
+    return u->m_pKindData != nullptr && u->m_pKindData->c97 != 0;
+}
+
+// A watchtower with its one garrison place free.
+bool GarrisonFree(const Building* b)
+{
+    return b->IsWatchtower(1) && b->GetGarrison() == nullptr;
+}
+
+// Peasants garrison a free watchtower when the first unit that reaches it
+// is a peasant able to.
+bool PeasantsGarrison(const Building* b, const Z_Vector& g)
+{
+    if (!GarrisonFree(b))
+        return false;
+    const Unit* u = FirstReaching(g);
+    return u != nullptr && IsPeasantType(u) && MayGarrison(u);
+}
+
+// The stable's answer for one unit that reaches it, -1 for none: what the
+// building order does with the unit there.
+int32_t StableCursor(Building* b, Unit* u)
+{
+    const DatUnitsRow* row = u->m_pKindData;
+    if (IsPeasantType(u)) {
+        Unit* horse = u->GetReservedHorse();
+        if (horse != nullptr)
+            return !b->IsStableFull() && (horse->GetKindId() == KIND_WARHORSE || horse->m_Led) ? kCursorStableHorse
+                                                                                               : -1;
+        if (u->GetClan() == 5) {
+            Console::SetObjectTooltip(kTooltipVisit, u, b);
+            return kCursorTrain;
+        }
+        return b->IsStableEmpty() ? -1 : kCursorMount;
+    }
+    if (b->IsStableEmpty() || row == nullptr)
         return -1;
-    if (b->IsComplete()) {
-        // The first selected unit the building trains, converts or fits
-        // with gear, and that can walk there: a visit, with its tooltip.
-        for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+    if (b->GetKind() == kPenKind)
+        return row->c91 != 0 ? kCursorPen : -1;
+    const bool rides = row->mountKind == KIND_WARHORSE;
+    return rides && u->GetMount() == nullptr && u->GetReservedHorse() == nullptr ? kCursorMount : -1;
+}
+
+int32_t StableRules(Building* b)
+{
+    const Z_Vector entry = EntryPoint(b);
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (!OwnLiving(u) || !CanReach(u, entry))
+            continue;
+        const int32_t cursor = StableCursor(b, u);
+        if (cursor >= 0)
+            return cursor;
+    }
+    return -1;
+}
+
+// The unit kinds the building makes: its training outputs and its batch.
+bool MakesKind(const Building* b, int32_t kind)
+{
+    const DatBuildingsRow* row = b->GetRow();
+    if (row == nullptr || kind < 0)
+        return false;
+    for (int32_t pair = 0; pair < 6; ++pair)
+        if (BuildingData::TrainingOutput(row, pair) == kind)
+            return true;
+    return row->batchOutput == kind;
+}
+
+// A visit: training, conversion, battle gear or docking.
+bool Visits(const Building* b, const Unit* u)
+{
+    const DatBuildingsRow* row = b->GetRow();
+    return b->GetTrainingResult(u->GetKindId()) != -1 || u->CanAcquireGearAt(b->GetKind()) != 0 ||
+           (row != nullptr && row->dockUnitKind != -1 && row->dockUnitKind == u->GetKindId());
+}
+
+int32_t TrainingRules(Building* b)
+{
+    const Z_Vector entry = EntryPoint(b);
+    const uint32_t n = SelectionManager::GetSelectedCount();
+    if (GarrisonFree(b)) {
+        for (uint32_t i = 0; i < n; ++i) {
             Unit* u = SelectionManager::GetSelectedUnit(i);
-            if (u == nullptr || u->IsDead() || u->GetOwner() != InterfaceLocalPlayer())
-                continue;
-            const bool visits = b->GetTrainingResult(u->GetKindId()) != -1 || u->CanAcquireGearAt(b->GetKind()) != 0;
-            if (visits && CanReach(u, b->m_Position)) {
-                Console::SetObjectTooltip(kTooltipVisit, u, b);
-                return kCursorTrain;
-            }
+            if (OwnLiving(u) && MayGarrison(u) && CanReach(u, entry))
+                return kCursorManTower;
         }
     }
-    if ((!b->IsComplete() || b->IsDamaged()) && SelectionManager::CountSelectedPeasants() > 0)
+    for (uint32_t i = 0; i < n; ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(u) && Visits(b, u) && CanReach(u, entry)) {
+            Console::SetObjectTooltip(kTooltipVisit, u, b);
+            return kCursorTrain;
+        }
+    }
+    for (uint32_t i = 0; i < n; ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(u) && u->GetKindId() != 50 && MakesKind(b, u->GetKindId())) {
+            Console::SetObjectTooltip(kTooltipOffered, u, b);
+            return kCursorHint;
+        }
+    }
+    return -1;
+}
+
+// A hut takes what the first peasant that reaches it carries.
+int32_t DropOff(const Z_Vector& g)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (!OwnLiving(u) || !IsPeasantType(u) || !CanReach(u, g))
+            continue;
+        if (u->GetRice() > 0)
+            return kCursorDropRice;
+        if (u->GetWater() > 0)
+            return kCursorDropWater;
+    }
+    return -1;
+}
+
+bool WantsRepair(const Building* b)
+{
+    return b->IsUnderConstruction() || b->IsDamaged();
+}
+
+// What peasants do at any friendly building: fetch water at a well, bring
+// what they carry to a hut, repair or finish it.
+int32_t PeasantWork(Building* b, const Z_Vector& g)
+{
+    if (b->IsWell(1) && PeasantDecides(g))
+        return kCursorFetchWater;
+    if (b->IsPeasantHut(1)) {
+        const int32_t drop = DropOff(g);
+        if (drop >= 0)
+            return drop;
+    }
+    if (WantsRepair(b) && PeasantDecides(g))
         return kCursorRepair;
     return -1;
+}
+
+}  // namespace
+
+int32_t InterfaceMouse::HoverOverBuilding(Building* b, const Z_Vector& g)
+{
+    if (b == nullptr || b->IsDead() || IsEnemyOfLocal(b->GetOwner()) || SelectionManager::GetSelectedCount() == 0)
+        return -1;
+    if (PeasantsGarrison(b, g))
+        return kCursorGarrison;
+    // An ally's building offers only the peasants' work.
+    const bool own = b->GetOwner() == InterfaceLocalPlayer();
+    if (own && b->IsStable(1)) {
+        const int32_t cursor = StableRules(b);
+        if (cursor >= 0)
+            return cursor;
+    }
+    if (own && b->IsComplete()) {
+        const int32_t cursor = TrainingRules(b);
+        if (cursor >= 0)
+            return cursor;
+    }
+    const int32_t work = PeasantWork(b, g);
+    if (work >= 0 || !own || b->IsPeasantHut(1))
+        return work;
+    Console::SetObjectTooltip(kTooltipNothing, SelectionManager::GetSelectedUnit(0), b);
+    return kCursorHint;
 }
 
 int32_t InterfaceMouse::ClassifyHover(uint32_t, int32_t overConsole)
@@ -1082,16 +1268,28 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
             InterfaceManager::ArmOrder(2, 0);
         }
         return;
-    case 11:
-    case 18:
+    case kCursorGarrison:
+    case kCursorPen:
     case 29:
-    case 30:
-    case 31:
-    case 45:
+    case kCursorDropWater:
+    case kCursorDropRice:
+    case kCursorStableHorse:
     case kCursorTrain:
-    case 50:
+    case kCursorManTower:
         if (b != nullptr)
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        return;
+    case kCursorFetchWater:
+        if (b != nullptr)
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else
+            gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
+    case kCursorMount:
+        if (b != nullptr && b->IsStable(1) && !b->IsStableEmpty())
+            gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else if (u != nullptr)
+            gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
         return;
     case kCursorRally:
     case kCursorGuard:

@@ -85,12 +85,22 @@ public:
     // The cursor id of what a right click would do here.
     static int32_t ClassifyHover(uint32_t mods, int32_t overConsole);
     static void IssueContextOrder(uint32_t mods);
-    // The hover cursor over a building of the local player: 48 (a visit,
-    // with the console's tooltip 20 for the unit and the building) when a
-    // selected unit the complete building trains, converts or fits with
-    // gear can reach it; 28 over a damaged or unfinished one with peasants
-    // selected; else -1 (the ground's cursor).
-    static int32_t HoverOverOwnBuilding(Building* b);
+    // The hover cursor over a friendly building at the ground point g, with
+    // the selected units; -1 when no rule of the building gives one (an
+    // enemy's or dead building, or one that offers the selection nothing
+    // and leaves the ground's cursor, as a complete peasant hut does).
+    // Over the local player's own building, in order: an empty watchtower
+    // for peasants (11, garrison); a complete stable (33 fetch a horse, 18
+    // a creature of the pen, 45 bring a reserved horse back, 48 for the
+    // pen clan's peasants); a complete building's visit (50 man an empty
+    // watchtower, 48 train, convert, fit gear or dock, each with the
+    // console's tooltip 20; 0 with tooltip 21 for a unit of a kind the
+    // building makes); a complete well for peasants (51); a complete
+    // peasant hut for peasants carrying rice (31) or water (30); a damaged
+    // or unfinished one for peasants (28); else 0 with tooltip 22. An
+    // ally's building gives only 11, 51, 31/30 and 28. The peasant rules
+    // follow the first selected unit that can walk to g.
+    static int32_t HoverOverBuilding(Building* b, const Z_Vector& g);
     // The sound event the speaker's kind answers an order with, by the hover
     // cursor; -1 for none (the attack cursors answer only over a unit or a
     // building).

@@ -503,15 +503,21 @@ void CheckTexts(const DatLoader& dat, Checker& c)
     // building kinds (0, every row's default, names none).
     for (const auto& [tip, name] : ContentTipRows())
         NeedTip(dat, c, "Data_ConsoleToolTips", tip, 1, tip, std::string("the console shows this tip (") + name + "): ");
+    // Every kind the game can show (one with a model) has a name: the
+    // console's tooltips and information area show it.
     for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
         const DatUnitsRow& r = dat.GetUnitsRows()[i];
         if (static_cast<int32_t>(r.c57) > 0)
             NeedTip(dat, c, "Data_Units", r.id, 57, static_cast<int32_t>(r.c57), "names ");
+        else if (r.c15 != -1)
+            c.Report("Data_Units", r.id, 57, "the kind has a model but no name tooltip row");
     }
     for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
         const DatBuildingsRow& r = dat.GetBuildingsRows()[i];
         if (static_cast<int32_t>(r.c55) > 0)
             NeedTip(dat, c, "Data_Buildings", r.id, 55, static_cast<int32_t>(r.c55), "names ");
+        else if (r.modelId != -1)
+            c.Report("Data_Buildings", r.id, 55, "the kind has a model but no name tooltip row");
         if (static_cast<int32_t>(r.c56) > 0)
             NeedTip(dat, c, "Data_Buildings", r.id, 56, static_cast<int32_t>(r.c56), "names ");
     }
@@ -667,9 +673,17 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundRows()
 const std::vector<std::pair<int32_t, const char*>>& ContentTipRows()
 {
     static const std::vector<std::pair<int32_t, const char*>> tips = {
-        {82, "the rice cost label"},   {101, "the water cost label"}, {104, "the Yang cost label"},
-        {105, "the Yang price label"}, {106, "the Yang total"},       {107, "the Yin cost label"},
-        {108, "the Yin price label"},  {109, "the Yin total"},
+        {82, "the rice cost label"},
+        {101, "the water cost label"},
+        {104, "the Yang cost label"},
+        {105, "the Yang price label"},
+        {106, "the Yang total"},
+        {107, "the Yin cost label"},
+        {108, "the Yin price label"},
+        {109, "the Yin total"},
+        {36, "a watchtower to man"},
+        {98, "a unit the building trains"},
+        {99, "nothing for the unit at the building"},
     };
     return tips;
 }

@@ -14,6 +14,7 @@
 #include "Interface/SelectionManager.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "Units/Unit.h"
+#include "gui/Z_Label.h"
 #include "gui/Z_Tooltip.h"
 #include "support/ConsoleTestGame.h"
 #include "support/InterfaceScratch.h"
@@ -72,6 +73,7 @@ protected:
         const std::string source = HostPath("tips.txt");
         std::ofstream(source) << "0 Hall\n23 Buy a point\n39 Herd\n44 Gather\n82 Rice:\n84 Nothing to gather\n"
                                  "96 Makes a <Unit> of you, <Unit>\n101 Water:\n110 Gear title\n111 Gear text\n"
+                                 "36 Man it\n98 Trains your kind\n99 Nothing here\n"
                                  "120 Walker\n651 At the limit\n";
         return source;
     }
@@ -230,57 +232,192 @@ TEST_F(ConsoleTooltipTest, TheGatheringHintFollowsTheFirstSelectedUnit)
 // A unit over an own building that trains it gets the visit cursor and the
 // building's training tip; other units, other buildings and an unfinished or
 // damaged one do not.
-TEST_F(ConsoleTooltipTest, AUnitOverABuildingThatTrainsItShowsTheVisitTip)
+// Over a friendly building the selected units get the cursor of what a right
+// click makes them do there, and the console the tooltip that goes with it.
+TEST_F(ConsoleTooltipTest, OverAFriendlyBuildingTheCursorFollowsWhatTheUnitsDoThere)
 {
     LoadTipTexts();
-    Unit* peasant = ConsoleTestGame::MakeUnit(5, 0);
-    Unit* soldier = ConsoleTestGame::MakeUnit(7, 0, 24.0f, 20.0f);
-    Building* trainer = ConsoleTestGame::MakeBuilding(4, 0, 40.0f, 40.0f);
-    Building* other = ConsoleTestGame::MakeBuilding(6, 0, 60.0f, 40.0f);
-    Building* enemy = ConsoleTestGame::MakeBuilding(4, 1, 40.0f, 60.0f);
-    Building* unfinished = BuildingManager::CreateBuilding(4, 0, -1, 0);
-    ASSERT_TRUE(peasant && soldier && trainer && other && enemy && unfinished);
-    BuildingManager::PlaceBuilding(unfinished, Z_Vector(60.0f, 60.0f, 10.0f), 0.0f);
-    // A building made complete starts at a tenth of its strength: mended.
-    for (Building* b : {trainer, other, enemy})
-        b->ChangeHitPoints(b->GetMaxHitPoints() << 16);
-    ASSERT_FALSE(other->IsDamaged());
+    auto unit = [](int32_t kind, float x, float y, int32_t owner = 0) {
+        Unit* u = ConsoleTestGame::MakeUnit(kind, owner, x, y);
+        EXPECT_NE(u, nullptr) << "unit kind " << kind;
+        return u;
+    };
+    auto building = [](int32_t kind, float x, float y, int32_t owner = 0) {
+        Building* b = ConsoleTestGame::MakeBuilding(kind, owner, x, y);
+        EXPECT_NE(b, nullptr) << "building kind " << kind;
+        if (b != nullptr)  // made complete at a tenth of its strength: mended
+            b->ChangeHitPoints(b->GetMaxHitPoints() << 16);
+        return b;
+    };
+    Unit* peasant = unit(5, 20.0f, 20.0f);
+    Unit* soldier = unit(7, 24.0f, 20.0f);
+    Unit* rider = unit(8, 28.0f, 20.0f);        // rides warhorses
+    Unit* penPeasant = unit(51, 32.0f, 20.0f);  // the pen clan's peasant
+    Unit* keeper = unit(55, 36.0f, 20.0f);      // a creature the pen keeps
+    Unit* carrier = unit(5, 40.0f, 20.0f);
+    Unit* horseman = unit(5, 44.0f, 20.0f);  // a peasant with a horse
+    Unit* warhorse = unit(79, 48.0f, 20.0f);
+    Building* trainer = building(4, 20.0f, 40.0f);  // peasant 5 -> soldier 7
+    Building* hut = building(6, 30.0f, 40.0f);
+    Building* tower = building(13, 40.0f, 40.0f);
+    Building* stable = building(10, 50.0f, 40.0f);
+    Building* pen = building(68, 60.0f, 40.0f);
+    Building* well = building(14, 20.0f, 55.0f);
+    Building* dock = building(52, 30.0f, 55.0f);  // docks soldiers
+    Building* allyWell = building(14, 40.0f, 55.0f, 2);
+    Building* allyHall = building(4, 50.0f, 55.0f, 2);
+    Building* enemy = building(4, 60.0f, 55.0f, 1);
+    Building* site = BuildingManager::CreateBuilding(4, 0, -1, 0);
+    ASSERT_NE(site, nullptr);
+    BuildingManager::PlaceBuilding(site, Z_Vector(70.0f, 40.0f, 10.0f), 0.0f);
+    PlayerManager::GetPlayer(0)->SetAlly(2);
+    PlayerManager::GetPlayer(2)->SetAlly(0);
+    ASSERT_TRUE(PlayerManager::AreAllies(0, 2));
+    ASSERT_FALSE(PlayerManager::AreAllies(0, 1));
+    carrier->m_Rice = 5;
+    horseman->ClaimHorse(warhorse);
+    Building* full = building(10, 70.0f, 55.0f);  // a stable with a horse in it
+    Building* busyPen = building(68, 70.0f, 70.0f);
+    ASSERT_EQ(full->AddHorse(warhorse), 1);
+    ASSERT_EQ(busyPen->AddHorse(warhorse), 1);
+    ASSERT_EQ(dock->GetRow()->dockUnitKind, 7);
+
     const struct
     {
         std::vector<Unit*> selected;
         Building* building;
         int32_t cursor;
+        int32_t tooltip;  // the console's tooltip kind the hover sets (0: none)
+        Unit* tipUnit;    // the unit it is for
     } cases[] = {
-        {{peasant}, trainer, 48},    {{soldier, peasant}, trainer, 48},
-        {{soldier}, trainer, -1},    {{peasant}, other, -1},
-        {{peasant}, enemy, -1},      {{peasant}, unfinished, 28},
-        {{soldier}, unfinished, -1},
+        // Visits: training, docking, the kind the building makes.
+        {{peasant}, trainer, 48, 20, peasant},
+        {{soldier, peasant}, trainer, 48, 20, peasant},
+        {{soldier}, dock, 48, 20, soldier},
+        {{soldier}, trainer, 0, 21, soldier},
+        // Peasants garrison a free tower; the others man it.
+        {{peasant}, tower, 11, 0, nullptr},
+        {{soldier, peasant}, tower, 50, 0, nullptr},
+        // Stables: fetch a horse or a creature, bring a reserved horse back.
+        {{rider}, full, 33, 0, nullptr},
+        {{peasant}, full, 33, 0, nullptr},
+        {{rider}, stable, 0, 22, rider},
+        {{horseman}, stable, 45, 0, nullptr},
+        {{penPeasant}, stable, 48, 20, penPeasant},
+        {{keeper}, busyPen, 18, 0, nullptr},
+        {{keeper}, pen, 0, 22, keeper},
+        // Peasants' work: water, drop-off, building; the first unit decides.
+        {{peasant}, well, 51, 0, nullptr},
+        {{soldier, peasant}, well, 0, 22, soldier},
+        {{carrier}, hut, 31, 0, nullptr},
+        {{peasant}, hut, -1, 0, nullptr},
+        {{soldier}, hut, -1, 0, nullptr},
+        {{peasant}, site, 28, 0, nullptr},
+        {{soldier}, site, 0, 22, soldier},
+        // An ally's building: only the peasants' work; an enemy's: none.
+        {{peasant}, allyWell, 51, 0, nullptr},
+        {{peasant}, allyHall, -1, 0, nullptr},
+        {{peasant}, enemy, -1, 0, nullptr},
     };
     for (const auto& c : cases) {
         SelectionManager::DeselectAllUnits();
         for (Unit* u : c.selected)
             ASSERT_TRUE(SelectionManager::SelectUnit(u));
         Console::SetTooltip(0, nullptr);
-        EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(c.building), c.cursor)
-            << c.building->GetKind() << " of " << c.building->GetOwner() << " for " << c.selected.size();
-        if (c.cursor != 48) {
-            EXPECT_EQ(Console::m_TooltipKind, 0);
-            continue;
+        SCOPED_TRACE("building kind " + std::to_string(c.building->GetKind()) + " of player " +
+                     std::to_string(c.building->GetOwner()) + ", first unit kind " +
+                     std::to_string(c.selected[0]->GetKindId()));
+        EXPECT_EQ(InterfaceMouse::HoverOverBuilding(c.building, c.building->m_Position), c.cursor);
+        EXPECT_EQ(Console::m_TooltipKind, c.tooltip);
+        if (c.tooltip != 0) {
+            EXPECT_EQ(Console::m_pTooltipObject, c.tipUnit);
+            EXPECT_EQ(Console::m_pTooltipObject2, c.building);
         }
-        EXPECT_EQ(Console::m_TooltipKind, 20);
-        EXPECT_EQ(Console::m_pTooltipObject, peasant) << "the unit the building trains, not the first selected";
-        EXPECT_EQ(Console::m_pTooltipObject2, trainer);
-        // The cursor leaves the kind as it is; the tip is the training tip.
-        EXPECT_EQ(TooltipKindOfCursor(48, 20), -1);
-        Console::BuildTooltip();
-        EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1).rfind("Makes a ", 0), 0u) << Line(TOOLTIP_BOX_TITLE, 1);
     }
-    // A damaged building takes repairs.
+
+    // The cursor of a visit leaves the tip as it is: the training tip.
     SelectionManager::DeselectAllUnits();
-    ASSERT_TRUE(SelectionManager::SelectUnit(soldier) && SelectionManager::SelectUnit(peasant));
-    EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(other), -1);
-    other->ChangeHitPoints(-(10 << 16));
-    EXPECT_EQ(InterfaceMouse::HoverOverOwnBuilding(other), 28);
+    ASSERT_TRUE(SelectionManager::SelectUnit(peasant));
+    ASSERT_EQ(InterfaceMouse::HoverOverBuilding(trainer, trainer->m_Position), 48);
+    EXPECT_EQ(TooltipKindOfCursor(48, 20), -1);
+    Console::BuildTooltip();
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 1).rfind("Makes a ", 0), 0u) << Line(TOOLTIP_BOX_TITLE, 1);
+    // A damaged building takes the peasants' repairs.
+    ASSERT_EQ(InterfaceMouse::HoverOverBuilding(hut, hut->m_Position), -1);
+    hut->ChangeHitPoints(-(10 << 16));
+    EXPECT_EQ(InterfaceMouse::HoverOverBuilding(hut, hut->m_Position), 28);
+    // A carried load goes to the hut first: water.
+    carrier->m_Rice = 0;
+    carrier->m_Water = 5;
+    SelectionManager::DeselectAllUnits();
+    ASSERT_TRUE(SelectionManager::SelectUnit(carrier));
+    EXPECT_EQ(InterfaceMouse::HoverOverBuilding(hut, hut->m_Position), 30);
+}
+
+// The tips a unit over a building brings up show their titles alone: the
+// building makes the unit's kind (21), has nothing for it (22), or is a
+// watchtower to man (cursor 50, tip 45).
+TEST_F(ConsoleTooltipTest, TheTipsOfAUnitOverABuildingShowTheirTitles)
+{
+    LoadTipTexts();
+    Unit* soldier = ConsoleTestGame::MakeUnit(7, 0);
+    Building* trainer = ConsoleTestGame::MakeBuilding(4, 0, 40.0f, 40.0f);
+    Building* well = ConsoleTestGame::MakeBuilding(14, 0, 60.0f, 40.0f);
+    ASSERT_TRUE(soldier && trainer && well);
+    ASSERT_TRUE(SelectionManager::SelectUnit(soldier));
+    const struct
+    {
+        Building* building;
+        int32_t kind;
+        const char* title;
+    } cases[] = {{trainer, 21, "Trains your kind"}, {well, 22, "Nothing here"}};
+    for (const auto& c : cases) {
+        Console::SetTooltip(0, nullptr);
+        ASSERT_EQ(InterfaceMouse::HoverOverBuilding(c.building, c.building->m_Position), 0);
+        ASSERT_EQ(Console::m_TooltipKind, c.kind);
+        EXPECT_EQ(TooltipKindOfCursor(0, c.kind), -1) << "the hint cursor keeps the tip";
+        Console::BuildTooltip();
+        EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), c.title);
+        EXPECT_EQ(Box(TOOLTIP_BOX_TITLE).size(), 1u);
+        EXPECT_TRUE(Box(TOOLTIP_BOX_LABELS).empty() && Box(TOOLTIP_BOX_DESCRIPTION).empty());
+    }
+    ASSERT_EQ(TooltipKindOfCursor(50, 0), 45);
+    Console::SetTooltip(45, nullptr);
+    Console::BuildTooltip();
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), "Man it");
+}
+
+// A selected building shows its kind's name in the information area; a
+// selected unit's portrait shows its kind's name as the tooltip, and an
+// inactive portrait none.
+TEST_F(ConsoleTooltipTest, TheSelectedBuildingAndUnitShowTheirKindsNames)
+{
+    LoadTipTexts();
+    Building* hall = ConsoleTestGame::MakeBuilding(2, 0, 40.0f, 40.0f);
+    Unit* walker = ConsoleTestGame::MakeUnit(7, 0);
+    ASSERT_TRUE(hall && walker);
+    hall->ChangeHitPoints(hall->GetMaxHitPoints() << 16);
+    ASSERT_EQ(SelectionManager::SelectBuilding(hall), 1);
+    ConsoleTestGame::Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_BUILDING);
+    const auto* name = static_cast<const Z_Label*>(Console::FindControl(167));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->GetText().GetUtf8(), "Hall");
+
+    SelectionManager::DeselectBuilding();
+    ASSERT_TRUE(SelectionManager::SelectUnit(walker));
+    ConsoleTestGame::Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_UNIT);
+    Z_Control* portrait = Console::FindControl(702);
+    ASSERT_NE(portrait, nullptr);
+    ASSERT_NE(portrait->GetFlags() & ZCF_ACTIVE, 0u);
+    Console::OnHover(portrait, nullptr);
+    ASSERT_EQ(Console::m_TooltipKind, 7);
+    Console::BuildTooltip();
+    EXPECT_EQ(Line(TOOLTIP_BOX_TITLE, 0), "Walker");
+    Console::OnHover(Console::FindControl(703), nullptr);
+    Console::BuildTooltip();
+    EXPECT_TRUE(Box(TOOLTIP_BOX_TITLE).empty()) << "the second slot holds no unit";
 }
 
 }  // namespace

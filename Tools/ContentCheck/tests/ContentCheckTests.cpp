@@ -53,10 +53,11 @@ protected:
         if (HasFatalFailure())
             return;
         std::filesystem::create_directories(m_Root + "/game/Models");
-        // Defaults that name nothing, as the game's own tables do.
-        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=-1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+        // Defaults that name nothing, as the game's own tables do, but every
+        // kind's name (tooltip row 1).
+        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
-        m_Tables["Data_Buildings"] = "default C2=-1 C55=-1 C56=-1\n";
+        m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1\n";
         m_Tables["Data_Objects"] = "default C2=-1\n";
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
@@ -80,6 +81,7 @@ protected:
         m_Texts["Key_Commands"] = "0 Command\n";
         m_Texts["Front_End"] = "0 Detail\n";
         m_Texts["Console_ToolTips"] = "0 Tip\n";
+        m_Tables["Data_ConsoleToolTips"] = "row 1 C1=0\n";
         for (const auto& [tip, name] : ContentTipRows())
             m_Tables["Data_ConsoleToolTips"] += "row " + std::to_string(tip) + " C1=0\n";
         m_Model = SoldierModel();
@@ -231,6 +233,11 @@ const BrokenCase kBrokenCases[] = {
     {"a unit kind whose name tip is not in the table",
      [](auto& t, auto&, auto&) { t["Data_Units"] += "row 8 C15=1 C57=4000\n"; },
      "Data_Units row 8 C57: names tooltip row 4000, which does not exist"},
+    {"a unit kind with a model and no name", [](auto& t, auto&, auto&) { t["Data_Units"] += "row 8 C15=1 C57=-1\n"; },
+     "Data_Units row 8 C57: the kind has a model but no name tooltip row"},
+    {"a building kind with a model and no name",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 3 C2=1 C55=0\n"; },
+     "Data_Buildings row 3 C55: the kind has a model but no name tooltip row"},
     {"a building kind whose description tip has no text",
      [](auto& t, auto&, auto&) {
          t["Data_Buildings"] += "row 3 C2=1 C56=2\n";

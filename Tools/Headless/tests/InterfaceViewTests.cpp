@@ -755,6 +755,78 @@ TEST_F(InterfaceViewTest, OverAnOwnBuildingThatTrainsThemTheCursorSendsTheUnitsI
     EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), hall->GetHandle());
 }
 
+// Over own buildings the cursor tells what the selected soldiers or peasants
+// would do there, and the right click sends that building order; a building
+// with nothing for them gets the hint cursor and the click a move.
+TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnitsDoThere)
+{
+    auto place = [](int32_t kind, float x, float y, int32_t complete) {
+        Building* b = BuildingManager::CreateBuilding(kind, 0, -1, complete);
+        EXPECT_NE(b, nullptr) << kind;
+        if (b == nullptr)
+            return b;
+        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, gLevel.GetTerrain()->GetHeight(x, y)), 0.0f);
+        if (complete)
+            b->SetHealthPct(100 << 16);
+        return b;
+    };
+    Building* well = place(14, 12.0f, 30.0f, 1);
+    Building* tower = place(13, 26.0f, 30.0f, 1);
+    Building* hut = place(6, 40.0f, 30.0f, 1);
+    Building* stable = place(10, 54.0f, 30.0f, 1);
+    Building* site = place(2, 20.0f, 52.0f, 0);
+    Building* stabled = place(10, 44.0f, 52.0f, 1);  // holds a warhorse
+    ASSERT_TRUE(well && tower && hut && stable && site && stabled);
+    Unit* horse = UnitManager::CreateUnit(79, 0, Z_Vector(60.0f, 8.0f, 2.0f), 0.0f);
+    ASSERT_NE(horse, nullptr);
+    ASSERT_EQ(stabled->AddHorse(horse), 1);
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants
+        Building* building;
+        bool carryRice;
+        int32_t cursor;
+        uint16_t command;
+    } cases[] = {
+        {0, tower, false, 50, NETCMD_TARGET_BUILDING},
+        {0, well, false, 0, NETCMD_MOVE},
+        {0, stable, false, 0, NETCMD_MOVE},
+        {5, well, false, 51, NETCMD_TARGET_BUILDING},
+        {5, tower, false, 11, NETCMD_TARGET_BUILDING},
+        {5, hut, true, 31, NETCMD_TARGET_BUILDING},
+        {5, hut, false, 24, NETCMD_MOVE},
+        {5, site, false, 28, NETCMD_TARGET_BUILDING},
+        {5, stabled, false, 33, NETCMD_TARGET_BUILDING},
+    };
+    int selected = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("building kind " + std::to_string(c.building->GetKind()) + " for units from " +
+                     std::to_string(c.firstUnit));
+        if (c.firstUnit != selected) {
+            DragOverFiveOwnUnits(c.firstUnit);
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        for (int i = 5; i < 10; ++i)
+            m_Own[i]->m_Rice = c.carryRice ? 5 : 0;
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(c.building->m_Position, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_BUILDING) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), c.building->GetHandle());
+        }
+    }
+}
+
 TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)
 {
     Building* hall = BuildingManager::CreateBuilding(2, 0);

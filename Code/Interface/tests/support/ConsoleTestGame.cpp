@@ -61,14 +61,18 @@ const char kUnits[] =
     "    C100=-1 C101=-1 C102=-1\n"
     // The peasant of clan 5; kind 7 with its name row and prices.
     "row 51 C2=5\n"
-    "row 7 C57=120 C29=30 C30=20\n";
+    "row 7 C57=120 C29=30 C30=20\n"
+    // Kind 8 rides warhorses; the creature pen keeps kind 55.
+    "row 8 C40=79\nrow 55 C91=1\n";
 
 const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
                           "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
                           // Kind 2's name is tooltip row 0; it needs technology level 3.
                           "row 2 C55=0 C57=3\n"
                           // Kind 4 turns peasants into kind 7; kind 6 trains nothing.
-                          "row 4 C29=5 C30=7\nrow 6 C29=-1\n";
+                          "row 4 C29=5 C30=7\nrow 6 C29=-1\n"
+                          // Kind 52 docks soldiers (kind 7).
+                          "row 52 C70=7\n";
 const char kTechTree[] = "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 3 C1=2\n";
 
 std::string ReadSource(const std::string& rel)
