@@ -209,6 +209,8 @@ bool EveryEntryHasEvent(const ModelDescriptor& d, int32_t state, const uint32_t 
     return true;
 }
 
+constexpr int32_t kHerdHorse = 82;
+
 bool IsPeasant(int32_t kind)
 {
     return kind == 5 || kind == 24 || kind == 36 || kind == 40 || kind == 51;
@@ -245,8 +247,9 @@ void CheckUnits(const DatLoader& dat, Checker& c)
                     c.Report(table, u.id, 15,
                              "model \"" + Narrow(d->GetFileName()) +
                                  "\": the melee swing (state 0) has no strike event");
-                if (u.c97 != 0 && !IsHorse(u.id) && u.firstWeapon == -1 && u.secondWeapon == -1)
-                    c.Report(table, u.id, 21, "the kind fights (C97) but carries no weapon (C21, C22)");
+                // Peasants fight with their tools and the herd horse kicks.
+                if ((IsPeasant(u.id) || u.id == kHerdHorse) && u.firstWeapon == -1 && u.secondWeapon == -1)
+                    c.Report(table, u.id, 21, "the kind fights but carries no weapon (C21, C22)");
                 if (u.secondWeapon != -1 && HasState(*d, kShotState) &&
                     !EveryEntryHasEvent(*d, kShotState, kShotCommands))
                     c.Report(table, u.id, 15,
