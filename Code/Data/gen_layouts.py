@@ -101,7 +101,7 @@ TABLES = [
      "27:X 28:U 29:U 30:I", 31, 0),
     ("WeaponSFX", 77, 15, False, "0:I 1-11:X", 12, 0),
     ("WorldVariables", 78, 1, True,
-     "0:I 1:I 2:F 3:F 4-7:X 8:I 9-10:F 11-12:X 13-14:I 15:X 16:I 17-20:X 21:I 22:X 23:F 24:X "
+     "0:I 1:I 2:I 3:F 4-7:X 8:I 9-10:F 11-12:X 13-14:I 15:X 16:I 17-20:X 21:I 22:X 23:F 24:F "
      "25-30:F 31:X", 32, 0),
 ]
 
@@ -121,7 +121,8 @@ COLUMN_NAMES = {
                        for c, n in enumerate(["trainInput", "trainOutput", "trainPoints", "trainTime"])]),
     "BattleGear": {1: "riceCost", 2: "waterCost", 7: "fittingTime"},
     "Techniques": {3: "researchTime"},
-    "WorldVariables": {1: "fallDamage", 2: "rainExtinguishRate", 3: "raisedUnitDecay"},
+    "WorldVariables": {1: "horseWanderBase", 2: "horseWanderJitter", 21: "fallDamage", 24: "rainExtinguishRate",
+                       30: "raisedUnitDecay"},
     "Clans": {10: "hutRice", 17: "hutWater", 20: "alertRadius", 21: "keepUnitLimit", 23: "extraHousingRice",
               24: "extraHousingWater"},
     "Creatures": {1: "ambientLifeIndex"},

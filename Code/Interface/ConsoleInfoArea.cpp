@@ -74,7 +74,7 @@ int32_t BuildingNameTip(int32_t kind)
 int32_t BuildingLevel(int32_t kind)
 {
     const DatBuildingsRow* r = ConsoleBuildingRow(kind);
-    return r != nullptr ? static_cast<int32_t>(r->c57) : 0;
+    return r != nullptr ? static_cast<int32_t>(r->c62) : 0;
 }
 
 int32_t BuildingTechniqueControl(int32_t kind, int32_t slot)

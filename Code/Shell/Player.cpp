@@ -18,6 +18,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -552,6 +553,9 @@ bool Player::StartTechnique(const DatTechniquesRow* row, Building* building)
     if (TestUnlockBit(bit) || IsTechniqueResearching(bit))
         return false;
     if (building->IsTraining() || building->IsResearching() || building->IsBusy())
+        return false;
+    // A technique is researched only at the building kind its row names.
+    if (UnitKindData::GetTechniqueBuilding(row) != building->GetKind())
         return false;
     const uint32_t price = row->c2;
     const bool yang = row->c1 != 0;

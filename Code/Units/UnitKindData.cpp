@@ -127,12 +127,12 @@ const DatWorldVariablesRow* HorseWorldRow()
 int32_t GetHorseWanderBase()
 {
     const DatWorldVariablesRow* w = HorseWorldRow();
-    return w != nullptr ? w->fallDamage : 0;
+    return w != nullptr ? w->horseWanderBase : 0;
 }
 int32_t GetHorseWanderJitter()
 {
     const DatWorldVariablesRow* w = HorseWorldRow();
-    return w != nullptr ? static_cast<int32_t>(w->rainExtinguishRate) : 0;
+    return w != nullptr ? w->horseWanderJitter : 0;
 }
 int32_t GetHorseRespawnInterval()
 {

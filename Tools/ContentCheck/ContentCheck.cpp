@@ -210,15 +210,17 @@ bool EveryEntryHasEvent(const ModelDescriptor& d, int32_t state, const uint32_t 
     return true;
 }
 
+constexpr int32_t kHerdHorse = 82;
+
 bool IsPeasant(int32_t kind)
 {
     return kind == 5 || kind == 24 || kind == 36 || kind == 40 || kind == 51;
 }
-// Horses (the warhorse, wild and herd horses) carry riders and never start
-// a fight of their own.
+// The warhorse and the wild horse carry riders and never start a fight of
+// their own (the herd horse kicks).
 bool IsHorse(int32_t kind)
 {
-    return kind == 79 || kind == 81 || kind == 82;
+    return kind == 79 || kind == 81;
 }
 
 void CheckUnits(const DatLoader& dat, Checker& c)
@@ -246,6 +248,9 @@ void CheckUnits(const DatLoader& dat, Checker& c)
                     c.Report(table, u.id, 15,
                              "model \"" + Narrow(d->GetFileName()) +
                                  "\": the melee swing (state 0) has no strike event");
+                // Peasants fight with their tools and the herd horse kicks.
+                if ((IsPeasant(u.id) || u.id == kHerdHorse) && u.firstWeapon == -1 && u.secondWeapon == -1)
+                    c.Report(table, u.id, 21, "the kind fights but carries no weapon (C21, C22)");
                 if (u.secondWeapon != -1 && HasState(*d, kShotState) &&
                     !EveryEntryHasEvent(*d, kShotState, kShotCommands))
                     c.Report(table, u.id, 15,
@@ -337,6 +342,23 @@ void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
         const DatModelsRow& m = dat.GetModelsRows()[i];
         if (!m.c1.IsEmpty())
             c.NeedFile("Data_Models", m.id, 1, "Models/" + Narrow(m.c1), "model file");
+    }
+}
+
+// Every magic object a named ability places must have a row of its own (a
+// name) in Data_MagicObjects, with a model that loads when it names one.
+void CheckMagicObjects(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetAbilitiesCount(); ++i) {
+        const DatAbilitiesRow& a = dat.GetAbilitiesRows()[i];
+        if (a.c1.IsEmpty() || a.c170 < 0)
+            continue;
+        const auto* m = static_cast<const DatMagicObjectsRow*>(dat.FindRow(DAT_MagicObjects, a.c170));
+        if (m == nullptr || m->c1.IsEmpty())
+            c.Report("Data_Abilities", a.id, 170,
+                     "places magic object " + std::to_string(a.c170) + ", which has no row in Data_MagicObjects");
+        else if (m->c2 != -1)
+            c.Model(dat, "Data_MagicObjects", m->id, 2, m->c2);
     }
 }
 
@@ -712,6 +734,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckUnitSources(dat, c);
             CheckBuildings(dat, c);
             CheckObjectsAndProjectiles(dat, c);
+            CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
             CheckDialogue(dat, c);
             CheckInterface(dat, c);

@@ -42,7 +42,7 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
         {"Data_BattleGear", "row 5 C1=30 C2=10 C7=15\n"},
         {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1\nrow 2 C1=0 C2=3 C3=10 C4=0 C11=4\n"},
         {"Data_Clans", "default C5=3000 C8=1000 C9=900 C12=2000 C15=600 C16=500 C10=200 C17=100 C20=10.0\n"},
-        {"Data_WorldVariables", "row 0 C1=10 C2=5.0\n"},
+        {"Data_WorldVariables", "row 0 C1=100 C2=50 C21=10 C24=5.0\n"},
     };
     for (const auto& [name, text] : extra)
         sources[name] = text;

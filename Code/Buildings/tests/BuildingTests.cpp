@@ -28,6 +28,7 @@
 #include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
+#include "World/Terrain.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
@@ -468,6 +469,22 @@ TEST_F(BuildingTest, AWatchtowerWithoutAGarrisonOnDutyHasHalfItsRange)
     tower->CompleteConstruction();
     EXPECT_EQ(tower->GetRange(), 3);
     EXPECT_EQ(Place(2, 0, 60, 60, 1)->GetRange(), 8);
+}
+
+// The fixture's world row gives the wild horses' pause (C1/C2) values of its
+// own, so a fall that read them would come out ten times too hard.
+TEST_F(BuildingTest, AFallenTowersGarrisonFallsByTheWorldsDamagePerUnitOfHeight)
+{
+    Building* tower = Place(13, 0, 40, 40, 1);
+    Unit* archer = Spawn(7, 0, 40, 40);
+    archer->m_Position.z = gLevel.GetTerrain()->GetHeight(40, 40) + 6.0f;
+    tower->SetGarrison(archer);
+    tower->ChangeHitPoints(-(tower->GetMaxHitPoints() << 16));
+    ASSERT_TRUE(tower->IsDead());
+    const Order* fall = archer->GetCurrentOrder();
+    ASSERT_NE(fall, nullptr);
+    EXPECT_EQ(fall->m_Kind, ORDER_FALL_FROM_TOWER);
+    EXPECT_FLOAT_EQ(fall->GetFloat(20), 60.0f);
 }
 
 TEST_F(BuildingTest, StablesKeepSixHorsesOrEightCreaturesAndOtherBuildingsCountAsFull)

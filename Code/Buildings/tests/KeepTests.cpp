@@ -69,7 +69,7 @@ protected:
             {"Data_Abilities", "row 147 C11=12 C14=3\n"},
             {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
                                 "row 41 C4=2 C19=26 C20=0.5\n"},
-            {"Data_WorldVariables", "row 0 C1=10 C2=5.0 C3=10.0\n"},
+            {"Data_WorldVariables", "row 0 C1=100 C2=50 C21=10 C24=5.0 C30=10.0\n"},
         };
     }
 

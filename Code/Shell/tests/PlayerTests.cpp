@@ -207,6 +207,25 @@ TEST_F(PlayerTest, ThePointBuildingRaisesScoreAndYangClansEarnYang)
     EXPECT_GT(p->GetPointFraction(), 0.5f);
 }
 
+TEST_F(PlayerTest, ATechniqueStartsOnlyAtTheBuildingKindThatResearchesIt)
+{
+    Player p;
+    p.Init(0, Z_String("A"), CLAN_0);
+    p.AddToYinPoints(2);
+    const DatTechniquesRow* tech = gDatLoader.GetTechniques(3);  // researched at kind 6
+    Building* other = BuildingManager::CreateBuilding(12, 0);
+    other->CompleteConstruction();
+    EXPECT_FALSE(p.StartTechnique(tech, other));
+    EXPECT_EQ(p.GetYin(), 2u);
+    EXPECT_EQ(p.GetCommitted(), 0u);
+    EXPECT_FALSE(p.IsTechniqueResearching(3));
+    EXPECT_FALSE(other->IsResearching());
+
+    Building* own = BuildingManager::CreateBuilding(6, 0);
+    own->CompleteConstruction();
+    EXPECT_TRUE(p.StartTechnique(tech, own));
+}
+
 TEST_F(PlayerTest, TechniquesArePaidStartedCancelledAndLearned)
 {
     Player p;

@@ -154,6 +154,9 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // The game finds files whatever the case of the name; so does the check.
     m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\"\n";
     m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
+    // An ability that places a magic object of its own row and model.
+    m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
+    m_Tables["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=2\n";
     EXPECT_EQ(Joined(Check()), "");
 }
 
@@ -181,6 +184,10 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_Units row 14 C15: model \"Models/soldier.mdl\" has no state 48 (ride fast)",
      "Data_Units row 7 C15: model \"Models/soldier.mdl\" has no state 48 (ride fast)"},
+    {"a herd horse without a weapon (a warhorse never starts a fight)",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 82 C15=1 C21=-1\nrow 79 C15=1 C21=-1\n"; },
+     "Data_Units row 82 C21: the kind fights but carries no weapon (C21, C22)",
+     "Data_Units row 79 C21: the kind fights but carries no weapon (C21, C22)"},
     {"a starting army's kind without a model",
      [](auto& t, auto&, auto&) { t["Data_StartingArmies"] += "row 1 C2=3\n"; },
      "Data_StartingArmies row 1 C2: names unit kind 3, which has no model (Data_Units C15)"},
@@ -244,6 +251,15 @@ const BrokenCase kBrokenCases[] = {
          t["Data_ConsoleToolTips"] += "row 2 C1=77\n";
      },
      "Data_ConsoleToolTips row 2 C1: text 77 of \"Console_ToolTips\" is missing"},
+    {"an ability that places a magic object without a row",
+     [](auto& t, auto&, auto&) { t["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n"; },
+     "Data_Abilities row 25 C170: places magic object 1, which has no row in Data_MagicObjects"},
+    {"a magic object whose model row names no file",
+     [](auto& t, auto&, auto&) {
+         t["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
+         t["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=5\n";
+     },
+     "Data_MagicObjects row 1 C2: names model row 5, which names no model file"},
     {"a missing text table", [](auto&, auto&, auto& remove) { remove.push_back("Interface/Text/Key_Commands.zte"); },
      "Data_HotKeys row 0 C3: text table \"Interface/Text/Key_Commands\" is missing"},
     {"a dialogue line without its voice",

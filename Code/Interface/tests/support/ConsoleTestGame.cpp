@@ -68,7 +68,7 @@ const char kUnits[] =
 const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30=-1 C53=1 C54=1 C70=-1 C76=-1 C77=99\n"
                           "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
                           // Kind 2's name is tooltip row 0; it needs technology level 3.
-                          "row 2 C55=0 C57=3\n"
+                          "row 2 C55=0 C62=3\n"
                           // Kind 4 turns peasants into kind 7; kind 6 trains nothing.
                           "row 4 C29=5 C30=7\nrow 6 C29=-1\n"
                           // Kind 52 docks soldiers (kind 7).

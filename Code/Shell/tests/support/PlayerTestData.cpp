@@ -15,7 +15,7 @@ bool LoadPlayerTestData(const std::map<std::string, std::string>& extra)
         {"Data_WorldVariables",
          "row 0 C9=1.0 C10=1.0 C13=10 C14=110 C16=50 C31=5000 C27=0.5 C26=0.75 C25=1.0 C23=1.5\n"},
         {"Data_Buildings", "default C16=300 C17=1.0 C53=1 C54=1\nrow 6 C25=120 C26=60\nrow 12 C25=500 C26=500\n"},
-        {"Data_Techniques", "row 3 C1=0 C2=2\nrow 4 C1=1 C2=1\n"},
+        {"Data_Techniques", "row 3 C1=0 C2=2 C11=6\nrow 4 C1=1 C2=1 C11=6\n"},
         {"Data_Units", "default C21=-1 C22=-1 C13=1.0\nrow 7 C92=2.5\n"},
     };
     for (const auto& [name, text] : extra)
