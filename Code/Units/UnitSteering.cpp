@@ -186,11 +186,26 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
     s->object = o;
 }
 
+// Whether a unit met in the units' pass may still become the nearest: ahead
+// of the body and not farther than the nearest so far (ties and NaN
+// distances are left to the callers). Tested before AvoidSkipsUnit, which
+// reads more of the unit and does not change the answer for a unit that
+// cannot be taken anyway.
+bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
+{
+    const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
+    if (FlatDot(s->toNode, rel) <= 0.0f)
+        return false;
+    *d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
+    return s->kind == 0 || !(*d2 > s->best);
+}
+
 int32_t AvoidVisitUnit(uint32_t id, void* user)
 {
     auto* s = static_cast<AvoidSearch*>(user);
     Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse() || AvoidSkipsUnit(s->mover, x))
+    float d2 = 0.0f;
+    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
         return 1;
     AvoidConsider(s, x, 1, x->GetFootprintRadius());
     return 1;
@@ -211,12 +226,9 @@ int32_t AvoidTallyUnit(uint32_t id, void* user)
     auto* t = static_cast<AvoidTally*>(user);
     AvoidSearch* s = t->search;
     Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse() || AvoidSkipsUnit(s->mover, x))
+    float d2 = 0.0f;
+    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
         return 1;
-    const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
-    if (FlatDot(s->toNode, rel) <= 0.0f)
-        return 1;
-    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
     if (!(d2 == d2) || (s->kind != 0 && d2 == s->best)) {
         t->tied = true;
         return 0;
