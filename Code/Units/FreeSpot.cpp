@@ -478,7 +478,12 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     float plus = a0, minus = a0;
     int32_t tested = 0;  // candidates of this ring so far
     int32_t failed = 0;
-    bool blockersTaken = false;
+    // The rings the blockers were taken for (outward, up to that radius; a
+    // search ends near its centre far more often than at its outer ring, so
+    // the first taking covers a few rings past the current one and each
+    // later one twice as far). Negative until the blockers are taken.
+    const float farthest = outer > inner ? outer : inner;
+    float blockersReach = -1.0f;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -496,24 +501,25 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         Z_SinCosF(angle, &sine, &cosine);
         out->x = cosine * ring + centre.x;
         out->y = sine * ring + centre.y;
-        if (!blockersTaken && failed >= kSpotsBeforeBlockers && gUnitProximity.IsInitialised() &&
-            gGoalMarkerProximity.IsInitialised()) {
-            // Every spot of the search lies within outer + radius of the
-            // centre; the region reaches past them by more than the largest
-            // footprint.
-            const float span = (outer > inner ? outer : inner) + radius + 1.0f +
-                               std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
-                                         std::fmax(gGoalMarkerProximity.GetLargestWidth(),
-                                                   gGoalMarkerProximity.GetLargestHeight()));
+        if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
+            gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
+            blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
+            // Every spot of the rings taken lies within blockersReach +
+            // radius of the centre; the region reaches past them by more
+            // than the largest footprint.
+            const float span =
+                blockersReach + radius + 1.0f +
+                std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
+                          std::fmax(gGoalMarkerProximity.GetLargestWidth(), gGoalMarkerProximity.GetLargestHeight()));
             const ProximityRect region{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
             BeginSpotTestIgnoring(centre, radius, 1, unit, other);
             sUnitBlockers.Begin(&gUnitProximity, region);
             gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, nullptr, region);
             sMarkerBlockers.Begin(&gGoalMarkerProximity, region);
             gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, nullptr, region);
-            blockersTaken = true;
         }
-        const bool free = blockersTaken ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
+        const bool free =
+            blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
         if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
             return 1;
         ++failed;
