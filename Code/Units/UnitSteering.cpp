@@ -212,13 +212,15 @@ int32_t AvoidVisitUnit(uint32_t id, void* user)
 }
 
 // The units' pass in no defined order: a unique nearest candidate is what
-// the ordered visits keep too; a tie for the nearest (the ordered visits keep
-// the one met first) or a NaN distance sets tied, and the ordered query
-// decides.
+// the ordered visits keep too; of two tied for the nearest the one the
+// ordered visits meet first is kept, as they would keep it. A NaN distance
+// sets tied, and the ordered query decides.
 struct AvoidTally
 {
     AvoidSearch* search;
     bool tied;
+    ProximityIndex::RectKeys keys;
+    uint16_t nearestSlot;
 };
 
 int32_t AvoidTallyUnit(uint32_t id, void* user)
@@ -229,11 +231,22 @@ int32_t AvoidTallyUnit(uint32_t id, void* user)
     float d2 = 0.0f;
     if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
         return 1;
-    if (!(d2 == d2) || (s->kind != 0 && d2 == s->best)) {
+    if (!(d2 == d2)) {
         t->tied = true;
         return 0;
     }
+    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
+    if (s->kind != 0 && d2 == s->best) {
+        if (gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot)) {
+            s->found = Z_Vector(x->m_Position.x, x->m_Position.y, 0.0f);
+            s->radius = x->GetFootprintRadius();
+            s->object = x;
+            t->nearestSlot = slot;
+        }
+        return 1;
+    }
     AvoidConsider(s, x, 1, x->GetFootprintRadius());
+    t->nearestSlot = slot;
     return 1;
 }
 
@@ -242,7 +255,7 @@ int32_t AvoidTallyUnit(uint32_t id, void* user)
 void AvoidNearestUnit(AvoidSearch* s, const ProximityRect& rect)
 {
     const AvoidSearch start = *s;
-    AvoidTally tally{s, false};
+    AvoidTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
     gUnitProximity.QueryRectAnyOrder(AvoidTallyUnit, &tally, rect);
     if (!tally.tied)
         return;
