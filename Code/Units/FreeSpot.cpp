@@ -227,6 +227,10 @@ struct SpotBlockerSet
     const ProximityIndex* index = nullptr;
     uint32_t count = 0;
     uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    // The body that blocked the last spot tested: the spots of a ring lie
+    // closer together than the bodies they test, so it often blocks the
+    // next one too, and any one body settles the answer.
+    uint16_t lastHit = kNoBlocker;
     uint16_t heads[kBlockerGridSide * kBlockerGridSide];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
 
@@ -238,6 +242,7 @@ struct SpotBlockerSet
         from->GetCentreKeyRange(region, &keyX0, &x1, &keyY0, &y1);
         const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
         cellKeys = (span + kBlockerGridSide - 1) / kBlockerGridSide;
+        lastHit = kNoBlocker;
         for (uint16_t& h : heads)
             h = kNoBlocker;
     }
@@ -256,12 +261,24 @@ struct SpotBlockerSet
         entries[count] = SpotBlocker{static_cast<uint16_t>(slot), heads[cell], at, body};
         heads[cell] = static_cast<uint16_t>(count++);
     }
-    // Whether a body in the set stands in the spot under test (sSpot).
-    bool Blocks(const ProximityRect& rect) const
+    // Whether the body of entry e stands in the spot under test (sSpot):
+    // WithinBody's distance test (Z_Vector::DistanceSquared2D in line)
+    // first, the cheaper and the more selective, then the footprint's.
+    bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
+    {
+        const SpotBlocker& b = entries[e];
+        const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
+        const float reach = b.body + sSpot.radius;
+        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot);
+    }
+    // Whether a body in the set stands in the spot under test.
+    bool Blocks(const ProximityRect& rect)
     {
         if (count == 0)
             return false;
         const ProximityIndex::RectKeys keys = index->GetRectKeys(rect);
+        if (lastHit != kNoBlocker && EntryBlocks(lastHit, keys))
+            return true;
         uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         index->GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
         const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
@@ -269,13 +286,8 @@ struct SpotBlockerSet
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                {
-                    // WithinBody's distance test (Z_Vector::DistanceSquared2D
-                    // in line), first: the cheaper and the more selective.
-                    const SpotBlocker& b = entries[e];
-                    const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
-                    const float reach = b.body + sSpot.radius;
-                    if (static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot))
+                    if (EntryBlocks(e, keys)) {
+                        lastHit = e;
                         return true;
                 }
         return false;
