@@ -328,6 +328,55 @@ int32_t BesideVisitUnit(uint32_t id, void* user)
     return 1;
 }
 
+// The units' pass of the second box in no defined order, as AvoidTally: of
+// two at the same distance the one QueryRect meets first is kept; a NaN
+// distance sets tied, and the ordered query decides.
+struct BesideTally
+{
+    BesideSearch* search;
+    bool tied;
+    ProximityIndex::RectKeys keys;
+    uint16_t nearestSlot;
+};
+
+int32_t BesideTallyUnit(uint32_t id, void* user)
+{
+    auto* t = static_cast<BesideTally*>(user);
+    BesideSearch* s = t->search;
+    Unit* x = UnitManager::GetUnit(id);
+    if (x == nullptr || !x->IsInUse())
+        return 1;
+    // Farther than the nearest so far: not taken, whatever the rules below.
+    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
+    if (s->found != nullptr && d2 > s->best)
+        return 1;
+    const Unit* m = s->mover;
+    if (x == s->obstacle || !x->HasCollision() || x == m || x == m->m_pRider || x == m->m_pMount)
+        return 1;
+    if (!(d2 == d2)) {
+        t->tied = true;
+        return 0;
+    }
+    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
+    if (s->found != nullptr && d2 == s->best && !gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot))
+        return 1;
+    s->best = d2;
+    s->found = x;
+    t->nearestSlot = slot;
+    return 1;
+}
+
+void BesideNearestUnit(BesideSearch* s, const ProximityRect& rect)
+{
+    const BesideSearch start = *s;
+    BesideTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
+    gUnitProximity.QueryRectAnyOrder(BesideTallyUnit, &tally, rect);
+    if (!tally.tied)
+        return;
+    *s = start;
+    gUnitProximity.QueryRect(BesideVisitUnit, s, rect);
+}
+
 int32_t BesideVisitBuilding(uint32_t id, void* user)
 {
     auto* s = static_cast<BesideSearch*>(user);
@@ -550,7 +599,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     BesideSearch beside{m, s.object, 0.0f, nullptr};
     const ProximityRect box2{side.x - s.radius, side.y - s.radius, side.x + s.radius, side.y + s.radius};
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(BesideVisitUnit, &beside, box2);
+        BesideNearestUnit(&beside, box2);
     if (gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(BesideVisitBuilding, &beside, box2);
     if (beside.found != nullptr) {
