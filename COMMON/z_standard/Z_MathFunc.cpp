@@ -363,6 +363,29 @@ int ReducePio2(double ax, DD& r)
     return static_cast<int>(static_cast<int64_t>(k) & 3);
 }
 
+// The series' coefficients past their leading terms, highest first: sine's
+// from -1/19! to 1/5!, cosine's from 1/20! to 1/4!.
+template <int N>
+struct Series
+{
+    double c[N];
+};
+constexpr Series<8> kSinTail = {{-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0}};
+constexpr Series<9> kCosTail = {{1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
+                                 -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0,
+                                 1.0 / 24.0}};
+
+// The series by Horner's rule in plain double.
+template <int N>
+double SeriesTail(const Series<N>& s, double z)
+{
+    double p = s.c[0];
+    for (int i = 1; i < N; ++i)
+        p = s.c[i] + z * p;
+    return p;
+}
+
 // sin(r) for |r| <= about pi/4.
 DD SinKernel(DD r)
 {
@@ -371,14 +394,7 @@ DD SinKernel(DD r)
     z.lo += 2.0 * x * r.lo;
     double zz = z.hi;
     // r^5 (1/5! - r^2/7! + ...), small enough for plain double.
-    double poly = -1.0 / 121645100408832000.0;
-    poly = 1.0 / 355687428096000.0 + zz * poly;
-    poly = -1.0 / 1307674368000.0 + zz * poly;
-    poly = 1.0 / 6227020800.0 + zz * poly;
-    poly = -1.0 / 39916800.0 + zz * poly;
-    poly = 1.0 / 362880.0 + zz * poly;
-    poly = -1.0 / 5040.0 + zz * poly;
-    poly = 1.0 / 120.0 + zz * poly;
+    const double poly = SeriesTail(kSinTail, zz);
     double tail = x * zz * zz * poly;
     DD r3 = Mul(Mul(z, r), kSixth);
     return Add(Add(r, Neg(r3)), tail);
@@ -392,15 +408,7 @@ DD CosKernel(DD r)
     z.lo += 2.0 * x * r.lo;
     double zz = z.hi;
     // r^4 (1/4! - r^2/6! + ...).
-    double poly = 1.0 / 2432902008176640000.0;
-    poly = -1.0 / 6402373705728000.0 + zz * poly;
-    poly = 1.0 / 20922789888000.0 + zz * poly;
-    poly = -1.0 / 87178291200.0 + zz * poly;
-    poly = 1.0 / 479001600.0 + zz * poly;
-    poly = -1.0 / 3628800.0 + zz * poly;
-    poly = 1.0 / 40320.0 + zz * poly;
-    poly = -1.0 / 720.0 + zz * poly;
-    poly = 1.0 / 24.0 + zz * poly;
+    const double poly = SeriesTail(kCosTail, zz);
     double tail = zz * zz * poly;
     DD c = Add(DD{1.0, 0.0}, DD{-0.5 * z.hi, -0.5 * z.lo});
     return Add(c, tail);
@@ -601,25 +609,9 @@ namespace {
 void PlainSinCosKernel(double r, double* sinOut, double* cosOut)
 {
     const double z = r * r;
-    double sp = -1.0 / 121645100408832000.0;
-    sp = 1.0 / 355687428096000.0 + z * sp;
-    sp = -1.0 / 1307674368000.0 + z * sp;
-    sp = 1.0 / 6227020800.0 + z * sp;
-    sp = -1.0 / 39916800.0 + z * sp;
-    sp = 1.0 / 362880.0 + z * sp;
-    sp = -1.0 / 5040.0 + z * sp;
-    sp = 1.0 / 120.0 + z * sp;
-    sp = -1.0 / 6.0 + z * sp;
+    const double sp = -1.0 / 6.0 + z * SeriesTail(kSinTail, z);
     *sinOut = r + r * z * sp;
-    double cp = 1.0 / 2432902008176640000.0;
-    cp = -1.0 / 6402373705728000.0 + z * cp;
-    cp = 1.0 / 20922789888000.0 + z * cp;
-    cp = -1.0 / 87178291200.0 + z * cp;
-    cp = 1.0 / 479001600.0 + z * cp;
-    cp = -1.0 / 3628800.0 + z * cp;
-    cp = 1.0 / 40320.0 + z * cp;
-    cp = -1.0 / 720.0 + z * cp;
-    cp = 1.0 / 24.0 + z * cp;
+    const double cp = SeriesTail(kCosTail, z);
     *cosOut = (1.0 - 0.5 * z) + z * z * cp;
 }
 
