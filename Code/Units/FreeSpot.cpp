@@ -289,7 +289,7 @@ struct SpotBlockerSet
                     if (EntryBlocks(e, keys)) {
                         lastHit = e;
                         return true;
-                }
+                    }
         return false;
     }
 };
