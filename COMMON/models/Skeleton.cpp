@@ -29,7 +29,7 @@ Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
     return m;
 }
 
-// matrix times the identity with the bits of Z_Matrix::Multiply, without
+// Multiplies by the identity with the bits of Z_Matrix::Multiply, without
 // the products: a finite entry times one plus zeros is the entry itself,
 // but a zero entry takes the sign of a sum of signed zeros, negative only
 // when every entry of its row is (each zero product has its entry's sign).
