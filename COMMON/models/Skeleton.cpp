@@ -1,6 +1,7 @@
 #include "models/Skeleton.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "models/ModelRenderHooks.h"
 
@@ -26,6 +27,28 @@ Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
     Z_Matrix m;
     m.Set(rotation, position);
     return m;
+}
+
+// Multiplies by the identity with the bits of Z_Matrix::Multiply, without
+// the products: a finite entry times one plus zeros is the entry itself,
+// but a zero entry takes the sign of a sum of signed zeros, negative only
+// when every entry of its row is (each zero product has its entry's sign).
+// A matrix with an infinity or a NaN takes the long way.
+void MultiplyByIdentity(Z_Matrix& matrix)
+{
+    float* m = matrix.m;
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m[i])) {
+            matrix.Multiply(Z_Matrix());
+            return;
+        }
+    for (int i = 0; i < 16; i += 4) {
+        const bool negative =
+            std::signbit(m[i]) && std::signbit(m[i + 1]) && std::signbit(m[i + 2]) && std::signbit(m[i + 3]);
+        for (int j = i; j < i + 4; ++j)
+            if (m[j] == 0.0f)
+                m[j] = negative ? -0.0f : 0.0f;
+    }
 }
 
 // m to the power n (n >= 0): plain repeated products for the usual one or
@@ -301,7 +324,7 @@ void Skeleton::UpdateRoots(uint32_t time)
 {
     if (!data)
         return;
-    display.playback.AdvanceNoLookup(time);
+    // The display layer becomes a copy of the primary one at the end.
     UpdateLayer(true, time, true);
 }
 
@@ -357,7 +380,10 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
         layer.loopMotion.SetIdentity();
 
     Z_Matrix current = Transform(layer.rootRotation, layer.rootOffset);
-    current.Multiply(layer.loopMotion);
+    if (w == 0)
+        MultiplyByIdentity(current);
+    else
+        current.Multiply(layer.loopMotion);
     const Z_Vector previousOffset = previousRoot.GetTranslation();
     Z_Quaternion previousRotation;
     previousRoot.GetQuaternion(previousRotation);

@@ -363,6 +363,29 @@ int ReducePio2(double ax, DD& r)
     return static_cast<int>(static_cast<int64_t>(k) & 3);
 }
 
+// The series' coefficients past their leading terms, highest first: sine's
+// from -1/19! to 1/5!, cosine's from 1/20! to 1/4!.
+template <int N>
+struct Series
+{
+    double c[N];
+};
+constexpr Series<8> kSinTail = {{-1.0 / 121645100408832000.0, 1.0 / 355687428096000.0, -1.0 / 1307674368000.0,
+                                 1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0}};
+constexpr Series<9> kCosTail = {{1.0 / 2432902008176640000.0, -1.0 / 6402373705728000.0, 1.0 / 20922789888000.0,
+                                 -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0,
+                                 1.0 / 24.0}};
+
+// The series by Horner's rule in plain double.
+template <int N>
+double SeriesTail(const Series<N>& s, double z)
+{
+    double p = s.c[0];
+    for (int i = 1; i < N; ++i)
+        p = s.c[i] + z * p;
+    return p;
+}
+
 // sin(r) for |r| <= about pi/4.
 DD SinKernel(DD r)
 {
@@ -371,14 +394,7 @@ DD SinKernel(DD r)
     z.lo += 2.0 * x * r.lo;
     double zz = z.hi;
     // r^5 (1/5! - r^2/7! + ...), small enough for plain double.
-    double poly = -1.0 / 121645100408832000.0;
-    poly = 1.0 / 355687428096000.0 + zz * poly;
-    poly = -1.0 / 1307674368000.0 + zz * poly;
-    poly = 1.0 / 6227020800.0 + zz * poly;
-    poly = -1.0 / 39916800.0 + zz * poly;
-    poly = 1.0 / 362880.0 + zz * poly;
-    poly = -1.0 / 5040.0 + zz * poly;
-    poly = 1.0 / 120.0 + zz * poly;
+    const double poly = SeriesTail(kSinTail, zz);
     double tail = x * zz * zz * poly;
     DD r3 = Mul(Mul(z, r), kSixth);
     return Add(Add(r, Neg(r3)), tail);
@@ -392,15 +408,7 @@ DD CosKernel(DD r)
     z.lo += 2.0 * x * r.lo;
     double zz = z.hi;
     // r^4 (1/4! - r^2/6! + ...).
-    double poly = 1.0 / 2432902008176640000.0;
-    poly = -1.0 / 6402373705728000.0 + zz * poly;
-    poly = 1.0 / 20922789888000.0 + zz * poly;
-    poly = -1.0 / 87178291200.0 + zz * poly;
-    poly = 1.0 / 479001600.0 + zz * poly;
-    poly = -1.0 / 3628800.0 + zz * poly;
-    poly = 1.0 / 40320.0 + zz * poly;
-    poly = -1.0 / 720.0 + zz * poly;
-    poly = 1.0 / 24.0 + zz * poly;
+    const double poly = SeriesTail(kCosTail, zz);
     double tail = zz * zz * poly;
     DD c = Add(DD{1.0, 0.0}, DD{-0.5 * z.hi, -0.5 * z.lo});
     return Add(c, tail);
@@ -592,6 +600,80 @@ void Z_SinCos(double x, double* sinOut, double* cosOut)
     if (n == 1 || n == 2)
         c = -c;
     *cosOut = c;
+}
+
+namespace {
+
+// sin and cos of r in plain double, |r| <= about pi/4: the kernels' series
+// without the double-double steps, within a few units in the last place.
+void PlainSinCosKernel(double r, double* sinOut, double* cosOut)
+{
+    const double z = r * r;
+    const double sp = -1.0 / 6.0 + z * SeriesTail(kSinTail, z);
+    *sinOut = r + r * z * sp;
+    const double cp = SeriesTail(kCosTail, z);
+    *cosOut = (1.0 - 0.5 * z) + z * z * cp;
+}
+
+// Rounds v, known within 2^-44 of its size from the exact value, to float
+// when every double that close rounds to the same float (rounding to nearest
+// is monotonic, so the two ends of the interval settle it): the float of any
+// result within that distance, the double-double one's among them.
+bool RoundToFloatSafely(double v, float* out)
+{
+    const double d = std::fabs(v) * 0x1p-44;
+    const float lo = static_cast<float>(v - d);
+    if (lo != static_cast<float>(v + d))
+        return false;
+    *out = lo;
+    return true;
+}
+
+}  // namespace
+
+void Z_SinCosF(float x, float* sinOut, float* cosOut)
+{
+    // Plain double arithmetic (a few double ulps from the exact values, far
+    // inside the rounding test's margin) gives the float of the double-double
+    // result unless that result lies close to a rounding boundary between two
+    // floats; then, and outside the plain path's range, the double-double one.
+    const double ax = std::fabs(static_cast<double>(x));
+    if (ax >= 0x1p-26 && ax < 0x1p19) {
+        DD r{ax, 0.0};
+        int n = 0;
+        if (ax > 0x1.921fb54442d18p-1)
+            n = ReducePio2(ax, r);
+        double sk = 0.0, ck = 0.0;
+        PlainSinCosKernel(r.hi + r.lo, &sk, &ck);
+        double s = (n & 1) ? ck : sk;
+        if (n & 2)
+            s = -s;
+        if (x < 0)
+            s = -s;
+        double c = (n & 1) ? sk : ck;
+        if (n == 1 || n == 2)
+            c = -c;
+        if (RoundToFloatSafely(s, sinOut) && RoundToFloatSafely(c, cosOut))
+            return;
+    }
+    double s = 0.0, c = 0.0;
+    Z_SinCos(x, &s, &c);
+    *sinOut = static_cast<float>(s);
+    *cosOut = static_cast<float>(c);
+}
+
+float Z_SinF(float x)
+{
+    float s = 0.0f, c = 0.0f;
+    Z_SinCosF(x, &s, &c);
+    return s;
+}
+
+float Z_CosF(float x)
+{
+    float s = 0.0f, c = 0.0f;
+    Z_SinCosF(x, &s, &c);
+    return c;
 }
 
 double Z_Tan(double x)

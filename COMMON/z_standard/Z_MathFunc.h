@@ -26,16 +26,12 @@ double Z_Exp(double x);
 double Z_Log(double x);
 double Z_Pow(double x, double y);
 
-// Float conveniences: the double result rounded to float.
-inline float Z_SinF(float x) { return static_cast<float>(Z_Sin(x)); }
-inline float Z_CosF(float x) { return static_cast<float>(Z_Cos(x)); }
-inline void Z_SinCosF(float x, float* sinOut, float* cosOut)
-{
-    double s = 0.0, c = 0.0;
-    Z_SinCos(x, &s, &c);
-    *sinOut = static_cast<float>(s);
-    *cosOut = static_cast<float>(c);
-}
+// Float conveniences: the double result rounded to float. Sine and cosine
+// take a shorter path in plain double where it is sure to round to the same
+// float, so they cost a fraction of the double forms.
+float Z_SinF(float x);
+float Z_CosF(float x);
+void Z_SinCosF(float x, float* sinOut, float* cosOut);
 inline float Z_TanF(float x) { return static_cast<float>(Z_Tan(x)); }
 inline float Z_AsinF(float x) { return static_cast<float>(Z_Asin(x)); }
 inline float Z_AcosF(float x) { return static_cast<float>(Z_Acos(x)); }

@@ -227,6 +227,10 @@ struct SpotBlockerSet
     const ProximityIndex* index = nullptr;
     uint32_t count = 0;
     uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    // The body that blocked the last spot tested: the spots of a ring lie
+    // closer together than the bodies they test, so it often blocks the
+    // next one too, and any one body settles the answer.
+    uint16_t lastHit = kNoBlocker;
     uint16_t heads[kBlockerGridSide * kBlockerGridSide];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
 
@@ -238,6 +242,7 @@ struct SpotBlockerSet
         from->GetCentreKeyRange(region, &keyX0, &x1, &keyY0, &y1);
         const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
         cellKeys = (span + kBlockerGridSide - 1) / kBlockerGridSide;
+        lastHit = kNoBlocker;
         for (uint16_t& h : heads)
             h = kNoBlocker;
     }
@@ -256,12 +261,24 @@ struct SpotBlockerSet
         entries[count] = SpotBlocker{static_cast<uint16_t>(slot), heads[cell], at, body};
         heads[cell] = static_cast<uint16_t>(count++);
     }
-    // Whether a body in the set stands in the spot under test (sSpot).
-    bool Blocks(const ProximityRect& rect) const
+    // Whether the body of entry e stands in the spot under test (sSpot):
+    // WithinBody's distance test (Z_Vector::DistanceSquared2D in line)
+    // first, the cheaper and the more selective, then the footprint's.
+    bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
+    {
+        const SpotBlocker& b = entries[e];
+        const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
+        const float reach = b.body + sSpot.radius;
+        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot);
+    }
+    // Whether a body in the set stands in the spot under test.
+    bool Blocks(const ProximityRect& rect)
     {
         if (count == 0)
             return false;
         const ProximityIndex::RectKeys keys = index->GetRectKeys(rect);
+        if (lastHit != kNoBlocker && EntryBlocks(lastHit, keys))
+            return true;
         uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
         index->GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
         const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
@@ -269,15 +286,10 @@ struct SpotBlockerSet
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
             for (uint32_t cx = cx0; cx <= cx1; ++cx)
                 for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                {
-                    // WithinBody's distance test (Z_Vector::DistanceSquared2D
-                    // in line), first: the cheaper and the more selective.
-                    const SpotBlocker& b = entries[e];
-                    const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
-                    const float reach = b.body + sSpot.radius;
-                    if (static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot))
+                    if (EntryBlocks(e, keys)) {
+                        lastHit = e;
                         return true;
-                }
+                    }
         return false;
     }
 };
@@ -478,7 +490,12 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     float plus = a0, minus = a0;
     int32_t tested = 0;  // candidates of this ring so far
     int32_t failed = 0;
-    bool blockersTaken = false;
+    // The rings the blockers were taken for (outward, up to that radius; a
+    // search ends near its centre far more often than at its outer ring, so
+    // the first taking covers a few rings past the current one and each
+    // later one twice as far). Negative until the blockers are taken.
+    const float farthest = outer > inner ? outer : inner;
+    float blockersReach = -1.0f;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -496,24 +513,25 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         Z_SinCosF(angle, &sine, &cosine);
         out->x = cosine * ring + centre.x;
         out->y = sine * ring + centre.y;
-        if (!blockersTaken && failed >= kSpotsBeforeBlockers && gUnitProximity.IsInitialised() &&
-            gGoalMarkerProximity.IsInitialised()) {
-            // Every spot of the search lies within outer + radius of the
-            // centre; the region reaches past them by more than the largest
-            // footprint.
-            const float span = (outer > inner ? outer : inner) + radius + 1.0f +
-                               std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
-                                         std::fmax(gGoalMarkerProximity.GetLargestWidth(),
-                                                   gGoalMarkerProximity.GetLargestHeight()));
+        if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
+            gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
+            blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
+            // Every spot of the rings taken lies within blockersReach +
+            // radius of the centre; the region reaches past them by more
+            // than the largest footprint.
+            const float span =
+                blockersReach + radius + 1.0f +
+                std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
+                          std::fmax(gGoalMarkerProximity.GetLargestWidth(), gGoalMarkerProximity.GetLargestHeight()));
             const ProximityRect region{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
             BeginSpotTestIgnoring(centre, radius, 1, unit, other);
             sUnitBlockers.Begin(&gUnitProximity, region);
             gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, nullptr, region);
             sMarkerBlockers.Begin(&gGoalMarkerProximity, region);
             gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, nullptr, region);
-            blockersTaken = true;
         }
-        const bool free = blockersTaken ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
+        const bool free =
+            blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
         if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
             return 1;
         ++failed;

@@ -1,5 +1,6 @@
 #include "Units/Unit.h"
 
+#include <bit>
 #include <cmath>
 
 #include "Buildings/CrypManager.h"
@@ -708,10 +709,26 @@ void Unit::UpdateBounds()
     m_BoxHalfExtents = UnitKindData::GetBox(m_pKindData);
 }
 
-float Unit::GetHeading() const
+const Unit::HeadingCache& Unit::GetHeadingCache() const
 {
     const Z_Quaternion& q = m_Orientation;
-    return Z_Atan2F(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    const uint32_t bits[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
+                              std::bit_cast<uint32_t>(q.z)};
+    HeadingCache& c = m_HeadingCache;
+    if (c.valid && bits[0] == c.orientation[0] && bits[1] == c.orientation[1] && bits[2] == c.orientation[2] &&
+        bits[3] == c.orientation[3])
+        return c;
+    c.heading = Z_Atan2F(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
+    Z_SinCosF(c.heading, &c.sine, &c.cosine);
+    for (uint32_t i = 0; i < 4; ++i)
+        c.orientation[i] = bits[i];
+    c.valid = true;
+    return c;
+}
+
+float Unit::GetHeading() const
+{
+    return GetHeadingCache().heading;
 }
 
 static bool OrderOwnsHeight(int32_t kind)
@@ -730,9 +747,8 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
     Z_Vector local = localIn;
     if (GetAnimation() == 12)
         local.x = local.y = 0.0f;
-    const float heading = GetHeading();
-    float s = 0.0f, c = 0.0f;
-    Z_SinCosF(heading, &s, &c);
+    const HeadingCache& h = GetHeadingCache();
+    const float s = h.sine, c = h.cosine;
     const Z_Vector turned(local.x * c - local.y * s, local.x * s + local.y * c, local.z);
     const Z_Vector old = m_Position;
     Z_Vector p(old.x + turned.x + world.x, old.y + turned.y + world.y, old.z + turned.z + world.z);

@@ -1146,6 +1146,17 @@ private:
     void LoadModel();
     void FreeModel();
     void ClampOnMap(Z_Vector& position) const;
+    // The heading of the orientation (bit for bit) it was last worked out
+    // from, with its sine and cosine: the model step moves a unit every turn
+    // and its orientation changes far less often.
+    struct HeadingCache
+    {
+        uint32_t orientation[4] = {};
+        float heading = 0.0f, sine = 0.0f, cosine = 1.0f;
+        bool valid = false;
+    };
+    const HeadingCache& GetHeadingCache() const;
+    mutable HeadingCache m_HeadingCache;
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.

@@ -186,24 +186,41 @@ void AvoidConsider(AvoidSearch* s, GameObject* o, int32_t kind, float radius)
     s->object = o;
 }
 
+// Whether a unit met in the units' pass may still become the nearest: ahead
+// of the body and not farther than the nearest so far (ties and NaN
+// distances are left to the callers). Tested before AvoidSkipsUnit, which
+// reads more of the unit and does not change the answer for a unit that
+// cannot be taken anyway.
+bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
+{
+    const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
+    if (FlatDot(s->toNode, rel) <= 0.0f)
+        return false;
+    *d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
+    return s->kind == 0 || !(*d2 > s->best);
+}
+
 int32_t AvoidVisitUnit(uint32_t id, void* user)
 {
     auto* s = static_cast<AvoidSearch*>(user);
     Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse() || AvoidSkipsUnit(s->mover, x))
+    float d2 = 0.0f;
+    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
         return 1;
     AvoidConsider(s, x, 1, x->GetFootprintRadius());
     return 1;
 }
 
 // The units' pass in no defined order: a unique nearest candidate is what
-// the ordered visits keep too; a tie for the nearest (the ordered visits keep
-// the one met first) or a NaN distance sets tied, and the ordered query
-// decides.
+// the ordered visits keep too; of two tied for the nearest the one the
+// ordered visits meet first is kept, as they would keep it. A NaN distance
+// sets tied, and the ordered query decides.
 struct AvoidTally
 {
     AvoidSearch* search;
     bool tied;
+    ProximityIndex::RectKeys keys;
+    uint16_t nearestSlot;
 };
 
 int32_t AvoidTallyUnit(uint32_t id, void* user)
@@ -211,17 +228,25 @@ int32_t AvoidTallyUnit(uint32_t id, void* user)
     auto* t = static_cast<AvoidTally*>(user);
     AvoidSearch* s = t->search;
     Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse() || AvoidSkipsUnit(s->mover, x))
+    float d2 = 0.0f;
+    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
         return 1;
-    const Z_Vector rel(x->m_Position.x - s->position.x, x->m_Position.y - s->position.y, 0.0f);
-    if (FlatDot(s->toNode, rel) <= 0.0f)
-        return 1;
-    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
-    if (!(d2 == d2) || (s->kind != 0 && d2 == s->best)) {
+    if (!(d2 == d2)) {
         t->tied = true;
         return 0;
     }
+    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
+    if (s->kind != 0 && d2 == s->best) {
+        if (gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot)) {
+            s->found = Z_Vector(x->m_Position.x, x->m_Position.y, 0.0f);
+            s->radius = x->GetFootprintRadius();
+            s->object = x;
+            t->nearestSlot = slot;
+        }
+        return 1;
+    }
     AvoidConsider(s, x, 1, x->GetFootprintRadius());
+    t->nearestSlot = slot;
     return 1;
 }
 
@@ -230,7 +255,7 @@ int32_t AvoidTallyUnit(uint32_t id, void* user)
 void AvoidNearestUnit(AvoidSearch* s, const ProximityRect& rect)
 {
     const AvoidSearch start = *s;
-    AvoidTally tally{s, false};
+    AvoidTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
     gUnitProximity.QueryRectAnyOrder(AvoidTallyUnit, &tally, rect);
     if (!tally.tied)
         return;
@@ -301,6 +326,55 @@ int32_t BesideVisitUnit(uint32_t id, void* user)
         return 1;
     BesideConsider(s, x);
     return 1;
+}
+
+// The units' pass of the second box in no defined order, as AvoidTally: of
+// two at the same distance the one QueryRect meets first is kept; a NaN
+// distance sets tied, and the ordered query decides.
+struct BesideTally
+{
+    BesideSearch* search;
+    bool tied;
+    ProximityIndex::RectKeys keys;
+    uint16_t nearestSlot;
+};
+
+int32_t BesideTallyUnit(uint32_t id, void* user)
+{
+    auto* t = static_cast<BesideTally*>(user);
+    BesideSearch* s = t->search;
+    Unit* x = UnitManager::GetUnit(id);
+    if (x == nullptr || !x->IsInUse())
+        return 1;
+    // Farther than the nearest so far: not taken, whatever the rules below.
+    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
+    if (s->found != nullptr && d2 > s->best)
+        return 1;
+    const Unit* m = s->mover;
+    if (x == s->obstacle || !x->HasCollision() || x == m || x == m->m_pRider || x == m->m_pMount)
+        return 1;
+    if (!(d2 == d2)) {
+        t->tied = true;
+        return 0;
+    }
+    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
+    if (s->found != nullptr && d2 == s->best && !gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot))
+        return 1;
+    s->best = d2;
+    s->found = x;
+    t->nearestSlot = slot;
+    return 1;
+}
+
+void BesideNearestUnit(BesideSearch* s, const ProximityRect& rect)
+{
+    const BesideSearch start = *s;
+    BesideTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
+    gUnitProximity.QueryRectAnyOrder(BesideTallyUnit, &tally, rect);
+    if (!tally.tied)
+        return;
+    *s = start;
+    gUnitProximity.QueryRect(BesideVisitUnit, s, rect);
 }
 
 int32_t BesideVisitBuilding(uint32_t id, void* user)
@@ -525,7 +599,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     BesideSearch beside{m, s.object, 0.0f, nullptr};
     const ProximityRect box2{side.x - s.radius, side.y - s.radius, side.x + s.radius, side.y + s.radius};
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(BesideVisitUnit, &beside, box2);
+        BesideNearestUnit(&beside, box2);
     if (gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(BesideVisitBuilding, &beside, box2);
     if (beside.found != nullptr) {

@@ -540,6 +540,44 @@ void ProximityIndex::QueryRectIn(Callback callback, void* user, const ProximityR
     }
 }
 
+bool ProximityIndex::ListedBeforeY(uint16_t a, uint16_t b) const
+{
+    const Node* ny = m_pNodesY;
+    if (ny[a].m_Key != ny[b].m_Key)
+        return ny[a].m_Key < ny[b].m_Key;
+    // Equal keys keep the order they were filed in: walk the run.
+    for (uint16_t n = ny[a].m_Next; n != NONE && ny[n].m_Key == ny[a].m_Key; n = ny[n].m_Next)
+        if (n == b)
+            return true;
+    return false;
+}
+
+uint16_t ProximityIndex::AnswerNodeY(const RectKeys& k, uint16_t slot, bool* upward) const
+{
+    const uint16_t s = slot & 0xFFFEu;
+    const Node* ny = m_pNodesY;
+    const bool in0 = ny[s].m_Key >= k.minYKey && ny[s].m_Key <= k.maxY;
+    const bool in1 = ny[s + 1].m_Key >= k.minYKey && ny[s + 1].m_Key <= k.maxY;
+    *upward = in0 || in1;
+    if (in0 && in1)
+        return ListedBeforeY(s, s + 1) ? s : static_cast<uint16_t>(s + 1);
+    if (in0 || in1)
+        return in0 ? s : static_cast<uint16_t>(s + 1);
+    // Spanning the range: met walking back from below it.
+    return ny[s].m_Key < k.minYKey ? s : static_cast<uint16_t>(s + 1);
+}
+
+bool ProximityIndex::VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t slotB) const
+{
+    // QueryRectIn answers each footprint at its first node in the range on
+    // the walk up, then those spanning the range walking back below it.
+    bool upA = false, upB = false;
+    const uint16_t a = AnswerNodeY(keys, slotA, &upA), b = AnswerNodeY(keys, slotB, &upB);
+    if (upA != upB)
+        return upA;
+    return upA ? ListedBeforeY(a, b) : ListedBeforeY(b, a);
+}
+
 void ProximityIndex::GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const
 {
     const uint16_t s = slot & 0xFFFEu;

@@ -101,6 +101,10 @@ public:
     RectKeys GetRectKeys(const ProximityRect& rect) const { return KeysOf(rect); }
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
+    // Of two footprints that both answer the rectangle, whether QueryRect
+    // visits the first before the second: settles ties between answers of
+    // QueryRectAnyOrder where the ordered visits would keep the first met.
+    bool VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t slotB) const;
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.
@@ -185,6 +189,12 @@ private:
     void Rekey(Axis& a, uint16_t n, uint16_t key);
     uint16_t FindStart(const Axis& a, uint16_t key, float v) const;
     uint16_t Before(const Axis& a, uint16_t start) const;
+    // The y node at which QueryRect answers a slot's footprint, and whether
+    // it does so walking up the rectangle's range (else walking back below
+    // it, for a footprint that spans the range).
+    uint16_t AnswerNodeY(const RectKeys& k, uint16_t slot, bool* upward) const;
+    // Whether y node a lies before y node b in the sorted list.
+    bool ListedBeforeY(uint16_t a, uint16_t b) const;
     void Footprint(const GameObject* object, uint16_t keys[4]) const;
     void NoteFootprintSize(const GameObject* object);
     bool ValidSlot(const GameObject* object) const;

@@ -430,3 +430,45 @@ TEST(Z_MathFuncTest, SinCosGivesTheBitsOfSinAndCos)
 }
 
 }  // namespace
+
+namespace {
+
+// The float forms round the double forms' results, whichever path they take:
+// every float in runs around the plain path's edges, the quadrant edges and
+// the floats nearest multiples of pi/2, and random floats of every size.
+TEST(Z_MathFuncTest, FloatSineAndCosineRoundTheDoubleForms)
+{
+    const auto check = [](float x) {
+        float s = 0.0f, c = 0.0f;
+        Z_SinCosF(x, &s, &c);
+        const float ws = static_cast<float>(Z_Sin(x)), wc = static_cast<float>(Z_Cos(x));
+        const bool same = std::bit_cast<uint32_t>(s) == std::bit_cast<uint32_t>(ws) &&
+                          std::bit_cast<uint32_t>(c) == std::bit_cast<uint32_t>(wc) &&
+                          std::bit_cast<uint32_t>(Z_SinF(x)) == std::bit_cast<uint32_t>(ws) &&
+                          std::bit_cast<uint32_t>(Z_CosF(x)) == std::bit_cast<uint32_t>(wc);
+        EXPECT_TRUE(same) << std::hexfloat << x;
+        return same;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    for (float x : {0.0f, 0x1p-27f, 0x1p-26f, 0x1.921fb4p-1f, 0x1.921fb6p-1f, 0x1.921fb6p+0f, 0x1.921fb6p+1f,
+                    0x1.2d97c8p+2f, 0x1p19f, 0x1p20f, 1e30f, inf, std::numeric_limits<float>::quiet_NaN()})
+        for (float v : {x, -x})
+            check(v);
+    // Runs of consecutive floats; the start of each run and the run's length.
+    for (float start : {0x1p-26f, 0x1.921fb6p-1f, 0x1.921fb6p+0f, 0x1.921fb6p+1f, 0x1.2d97c8p+2f, 0x1.921fb6p+2f,
+                        0x1.6a09e6p-1f, 0x1p19f}) {
+        float x = std::nextafter(start, 0.0f);
+        for (int i = 0; i < 2000; ++i, x = std::nextafter(x, inf))
+            if (!check(x) || !check(-x))
+                return;
+    }
+    SplitMix gen{1600};
+    for (int i = 0; i < 200000; ++i) {
+        const float x = static_cast<float>(gen.Scaled(-8.0, 8.0, 30));
+        const float big = static_cast<float>(gen.Uniform(-1e6, 1e6));
+        if (!check(x) || !check(big))
+            return;
+    }
+}
+
+}  // namespace

@@ -673,6 +673,19 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             // decide, and those that answer have their key centres within the
             // range that region tests bucket by.
             const ProximityRect rect{x0, y0, x1, y1};
+            // The order of the visits between any two of them, equal keys
+            // among them, is told without a query.
+            const ProximityIndex::RectKeys keys = m.index.GetRectKeys(rect);
+            const auto slot = [&](uint32_t id) { return static_cast<uint16_t>(m.objects.at(id)->o.m_ProximitySlot); };
+            std::vector<size_t> picked;  // the first visits and the last (spanning ones come last)
+            for (size_t i = 0; i < got.size(); ++i)
+                if (i < 10 || i + 6 >= got.size())
+                    picked.push_back(i);
+            for (size_t i : picked)
+                for (size_t j : picked)
+                    if (i != j) {
+                        ASSERT_EQ(m.index.VisitsBefore(keys, slot(got[i]), slot(got[j])), i < j) << "op " << op;
+                    }
             uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
             m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
             for (const auto& [id, obj] : m.objects) {
