@@ -132,8 +132,9 @@ TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
     // its statistics after the victory, never on its own.
     const std::string played = Log();
     const size_t over = played.find("Application state 8");
-    if (over != std::string::npos)
+    if (over != std::string::npos) {
         EXPECT_LT(played.find("Victory of player"), over) << played;
+    }
     EXPECT_EQ(played.find("Application state 10"), std::string::npos) << played;
 
     // The window's close ends the game and the program.
