@@ -167,15 +167,9 @@ TEST_F(RoadProcessTest, FromTheMainMenuToAVictoryAndBackToTheMainMenu)
     WriteLevel(kLastStandLevel, "A Last Stand (2).kdk");
     if (HasFatalFailure())
         return;
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu")) << Log();
-    Click(0.5f, 0.375f);  // Skirmish
-    ASSERT_TRUE(WaitLog("Screen live: skirmish set-up")) << Log();
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
     // The player's own level: Novice, the easiest (its units take half of
     // every blow). The computer player stays at Normal.
     Choose(0.45f, 0.15f, 0.43f, 0.186f, "Skirmish choice: control 557, Novice");
