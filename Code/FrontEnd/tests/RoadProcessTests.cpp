@@ -54,15 +54,6 @@ protected:
         ASSERT_TRUE(out.good());
     }
 
-    // Waits until the text follows the last line with the anchor.
-    bool WaitAfter(const std::string& anchor, const std::string& text)
-    {
-        return WaitUntil([&](const std::string& log) {
-            const size_t at = log.rfind(anchor);
-            return at != std::string::npos && log.find(text, at) != std::string::npos;
-        });
-    }
-
     // Chooses a row of a drop-down list: opens the list and clicks the row
     // until the set-up logs the choice (the list only takes the row once it
     // has opened).

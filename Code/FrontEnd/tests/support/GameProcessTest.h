@@ -224,6 +224,15 @@ protected:
         return WaitUntil([&text](const std::string& log) { return log.find(text) != std::string::npos; }, seconds);
     }
 
+    // Waits until the text follows the last line with the anchor.
+    bool WaitAfter(const std::string& anchor, const std::string& text)
+    {
+        return WaitUntil([&](const std::string& log) {
+            const size_t at = log.rfind(anchor);
+            return at != std::string::npos && log.find(text, at) != std::string::npos;
+        });
+    }
+
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
 
     // What the game wrote to its standard error (sanitizer reports land here).
