@@ -118,7 +118,13 @@ protected:
     void OnClick(uint32_t id) override;
     void OnCancel() override { RequestClose(SKIRMISH_ACTION_BACK); }
     void OnAction(int32_t action) override;
-    void OnComboChanged(Z_Control* combo) override { ComboChanged(combo->GetId()); }
+    void OnComboChanged(Z_Control* combo) override
+    {
+        const uint32_t id = combo->GetId();
+        if (Z_ComboBox* box = Combo(id))
+            ShellLog(Z_String("Skirmish choice: control %u, %s", id, box->GetShownText().GetText()));
+        ComboChanged(id);
+    }
     void OnListSelected(Z_Control* list) override
     {
         if (list->GetId() == SKIRMISH_MAP_LIST)

@@ -10,6 +10,7 @@
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MenuScreen.h"
 #include "Interface/InterfaceManager.h"
+#include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "gui/Z_Label.h"
@@ -66,12 +67,16 @@ void FinishCount(Z_Screen* screen)
     }
     const int32_t team = StatisticsList::GetWinnerTeam();
     const std::vector<StatisticsRow>& rows = StatisticsList::GetRows();
+    Z_String line("Statistics counted; winners:");
     for (uint32_t r = 0; r < rows.size() && r < sStats.layoutRows; ++r) {
         const bool won =
             team > 0 ? rows[r].team == team : team == 0 && rows[r].playerIndex == StatisticsList::GetWinnerPlayer();
-        if (won)
+        if (won) {
             screen->ShowControl(screen->FindControl(kMarkerBase + r));
+            line += Z_String(" %s (player %d)", rows[r].name, rows[r].playerIndex);
+        }
     }
+    ShellLog(line);
 }
 
 void ShowFinalValues(Z_Screen* screen)
@@ -105,6 +110,7 @@ int OnStatisticsOpened(Z_Screen* screen)
         sStats.rates[st] = StatisticsScreen::CountRate(rows, st);
     sStats.counting = true;
     sStats.start = MenuNow();
+    ShellLog(Z_String("Statistics shown for %u players", static_cast<uint32_t>(rows.size())));
     sStats.sound = SoundEventTable::PlayEvent(kCountSound, 1.0f, 0.0f);
     return 1;
 }
@@ -132,6 +138,7 @@ int OnStatisticsFrame(uint32_t now, Z_Screen* screen)
 
 void LeaveStatistics()
 {
+    ShellLog(Z_String("Statistics left"));
     gGameSetup.Reset();
     const int32_t mode = gGameOptions.GetGameMode();
     if (mode == GAME_MODE_SKIRMISH || mode == GAME_MODE_LAN || mode == GAME_MODE_DIRECT || mode == GAME_MODE_INTERNET) {

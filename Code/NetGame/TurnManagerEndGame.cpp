@@ -150,6 +150,7 @@ void TurnManager::CheckDefeats()
             continue;
         if (KeepsPlace(i, gGameSetup.m_StartMode))
             continue;
+        ShellLog(Z_String("Player %d defeated at game turn %u", i, m_GameTurn));
         PlayerManager::RemovePlayer(i);
 
         const bool local = i == PlayerManager::GetLocalPlayer();
@@ -176,6 +177,7 @@ void TurnManager::CheckVictory()
         TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, Text(frontEnd, 196));
         m_EndTurn = m_GameTurn + endDelay;
         m_EndReason = GAME_END_TIME_LIMIT;
+        ShellLog(Z_String("Time limit reached at game turn %u", m_GameTurn));
     }
 
     LoadIngameMessages();
@@ -200,6 +202,7 @@ void TurnManager::CheckVictory()
         // game still ends.
         m_EndTurn = m_GameTurn + endDelay;
         m_EndReason = GAME_END_ALL_DEFEATED;
+        ShellLog(Z_String("Every player defeated at game turn %u", m_GameTurn));
         return;
     }
 
@@ -244,4 +247,6 @@ void TurnManager::CheckVictory()
     }
     SetGameWinners(static_cast<int32_t>(team), winner);
     m_EndTurn = m_GameTurn + endDelay;
+    ShellLog(Z_String("Victory of player %d (%s) at game turn %u; the local player %s", winner, name, m_GameTurn,
+                      localWon ? "won" : "lost"));
 }

@@ -158,10 +158,15 @@ float MainLoop::RenderPass(uint32_t now)
 void MainLoop::TurnAndRender(uint32_t now)
 {
     const uint64_t start = Z_ReadPerformanceCounter();
+    const bool first = gFirstTurnPending != 0;
     gTurnManager.DoGameTurn(now);
     sGameTurnTime.Add(MillisecondsSince(start));
     gGameTurnRate.Update(1.0f);
     RenderPass(now);
+    // The first turn of a level is on the screen: from here on the player's
+    // orders reach the game.
+    if (first)
+        ShellLog(Z_String("First game turn drawn (turn %u)", gTurnManager.GetGameTurn()));
 }
 
 void MainLoop::RenderWithoutTurn(uint32_t now)

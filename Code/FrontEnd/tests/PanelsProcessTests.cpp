@@ -27,15 +27,6 @@ protected:
             seconds);
     }
 
-    // Waits until the text follows the last line with the anchor.
-    bool WaitAfter(const std::string& anchor, const std::string& text)
-    {
-        return WaitUntil([&](const std::string& log) {
-            const size_t at = log.rfind(anchor);
-            return at != std::string::npos && log.find(text, at) != std::string::npos;
-        });
-    }
-
     // Escape until the game menu is live (the menu waits for the game's
     // first turn); count: the live lines seen so far plus one.
     void OpenGameMenu(size_t count)

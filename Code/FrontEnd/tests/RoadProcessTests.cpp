@@ -7,15 +7,74 @@
 // comes; the deadlines only stop a game that never gets there.
 #include "support/GameProcessTest.h"
 
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "World/LevelFormat.h"
+
 namespace {
 
 // How long the game is played.
 constexpr int kPlaySeconds = 60;
 
+// A small meadow where the two armies start a dozen paces apart, so that a
+// skirmish on it is decided within a minute. Its name sorts it first in the
+// set-up's map list.
+constexpr const char* kLastStandLevel = R"(name "A Last Stand"
+description "Two armies meet on a small meadow."
+size 32 24
+players 2
+header 4 1
+textureset "Meadow" 2
+texture "grass_a01.tga"
+ground 0 0
+height flat 3
+pathing 0 1.2 pass
+pathing 2 1.2 pass
+pathing 3 1.2 pass
+player 0 0 0 1
+player 1 1 1 1
+start 26 24
+start 38 24
+)";
+
 class RoadProcessTest : public GameProcessTest
 {
 protected:
     RoadProcessTest() : GameProcessTest("front-end-road") {}
+
+    // Writes a level into the private game folder's Levels.
+    void WriteLevel(const char* description, const std::string& file)
+    {
+        Level level;
+        std::vector<uint8_t> bytes;
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(description, level, &error)) << error;
+        ASSERT_TRUE(LevelWriter::WriteLevel(level, LEVEL_VERSION_CURRENT, bytes, &error)) << error;
+        std::ofstream out(m_Game / "Levels" / file, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        ASSERT_TRUE(out.good());
+    }
+
+    // Chooses a row of a drop-down list: opens the list and clicks the row
+    // until the set-up logs the choice (the list only takes the row once it
+    // has opened).
+    void Choose(float listX, float listY, float rowX, float rowY, const std::string& logged)
+    {
+        for (int tries = 0; tries < 20; ++tries) {
+            Click(listX, listY);
+            Click(rowX, rowY);
+            if (WaitLog(logged, 3.0))
+                return;
+        }
+        FAIL() << "never chosen: " << logged << "\n" << Log();
+    }
+
+    // A double click of the right button: on the minimap, an attack-move of
+    // the selection to that point of the map.
+    void RightDoubleClick(float fx, float fy)
+    {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(fx), Y(fy)}), 0);
+        ASSERT_EQ(RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "3"}), 0);
+    }
 };
 
 TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
@@ -46,6 +105,7 @@ TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
     Click(0.85f, 0.92f);  // Start
     ASSERT_TRUE(WaitLog("Skirmish start: map AI Farms (2).kdk, 2 players")) << Log();
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
     Shot("05_game_started");
 
     // Play: select what stands in the middle of the view, order a move, and
@@ -59,8 +119,13 @@ TEST_F(RoadProcessTest, FromTheMainMenuIntoASkirmishAgainstTheComputer)
         ASSERT_EQ(WaitExit(1.0), -1) << Log();
     }
     Shot("08_after_a_minute");
+    // A minute can be enough for one side to fall: the game then ends on
+    // its statistics after the victory, never on its own.
     const std::string played = Log();
-    EXPECT_EQ(played.find("Application state 8"), std::string::npos) << played;
+    const size_t over = played.find("Application state 8");
+    if (over != std::string::npos) {
+        EXPECT_LT(played.find("Victory of player"), over) << played;
+    }
     EXPECT_EQ(played.find("Application state 10"), std::string::npos) << played;
 
     // The window's close ends the game and the program.
@@ -86,6 +151,61 @@ TEST_F(RoadProcessTest, QuitOnTheExitScreenEndsTheProgramHalfASecondLater)
     ASSERT_GE(quit, 0);
     ASSERT_GE(close, 0);
     EXPECT_GE(close - quit, 500) << log;
+}
+
+TEST_F(RoadProcessTest, FromTheMainMenuToAVictoryAndBackToTheMainMenu)
+{
+    WriteLevel(kLastStandLevel, "A Last Stand (2).kdk");
+    if (HasFatalFailure())
+        return;
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
+    // The player's own level: Novice, the easiest (its units take half of
+    // every blow). The computer player stays at Normal.
+    Choose(0.45f, 0.15f, 0.43f, 0.186f, "Skirmish choice: control 557, Novice");
+    if (HasFatalFailure())
+        return;
+    Click(0.875f, 0.147f);  // the first map of the list
+    ASSERT_TRUE(WaitLog("Skirmish map: A Last Stand (2).kdk for 2 players")) << Log();
+    Shot("10_victory_set_up");
+    Click(0.85f, 0.92f);  // Start
+    ASSERT_TRUE(WaitLog("Skirmish start: map A Last Stand (2).kdk, 2 players")) << Log();
+    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+    Shot("11_victory_game_started");
+
+    // The army stands in the middle of the view: select it and send it to
+    // the middle of the map, between the two starts, fighting what it meets
+    // on the way (a right double click on the minimap).
+    Drag(0.35f, 0.25f, 0.65f, 0.55f);
+    Shot("12_victory_army_selected");
+    RightDoubleClick(0.885f, 0.872f);
+    Shot("13_victory_attack_ordered");
+
+    ASSERT_TRUE(WaitLog("Victory of player 0 (Default)")) << Log();
+    Shot("14_victory_announced");
+    std::string log = Log();
+    EXPECT_NE(log.find("Player 1 defeated"), std::string::npos) << log;
+    EXPECT_NE(log.find("the local player won"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Player 0 defeated"), std::string::npos) << log;
+
+    // The game ends a few seconds later on the statistics, the player marked
+    // as the winner, over the main menu.
+    ASSERT_TRUE(WaitLog("Application state 8 (game over with screens)")) << Log();
+    ASSERT_TRUE(WaitLog("Statistics counted; winners: Default (player 0)")) << Log();
+    Shot("15_victory_statistics");
+    Click(0.5f, 0.93f);  // Continue
+    ASSERT_TRUE(WaitLog("Statistics left")) << Log();
+    Key("Escape");  // the main menu's intro, if it still plays, to its rest pose
+    ASSERT_TRUE(WaitAfter("Main menu intro begins", kMainMenuLive)) << Log();
+    Shot("16_victory_main_menu_again");
+
+    Click(0.5f, 0.735f);  // Exit
+    ASSERT_TRUE(WaitAfter("Statistics left", "Screen live: exit screen; controls 368 427")) << Log();
+    Shot("17_victory_exit_screen");
+    Click(0.38f, 0.775f);  // Quit
+    ASSERT_TRUE(WaitLog("Quit chosen")) << Log();
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ namespace fs = std::filesystem;
 
 constexpr double kPatience = 240.0;
 
+constexpr const char* kMainMenuLive = "Screen live: main menu; controls 359 362 363 364 365";
+
 inline std::string ReadText(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
@@ -172,6 +174,21 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
     }
 
+    // Starts the game and goes from the main menu through New Game to the
+    // skirmish set-up.
+    void StartToTheSkirmishSetUp()
+    {
+        Start();
+        ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+        FindWindow();
+        Key("Escape");  // the intro to its rest pose
+        ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+        Click(0.5f, 0.375f);  // New Game
+        ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
+        Click(0.5f, 0.375f);  // Skirmish
+        ASSERT_TRUE(WaitLog("Screen live: skirmish set-up; controls")) << Log();
+    }
+
     // The exit status once the game ended within the time; -1 while it runs.
     int WaitExit(double seconds)
     {
@@ -205,6 +222,15 @@ protected:
     bool WaitLog(const std::string& text, double seconds = kPatience)
     {
         return WaitUntil([&text](const std::string& log) { return log.find(text) != std::string::npos; }, seconds);
+    }
+
+    // Waits until the text follows the last line with the anchor.
+    bool WaitAfter(const std::string& anchor, const std::string& text)
+    {
+        return WaitUntil([&](const std::string& log) {
+            const size_t at = log.rfind(anchor);
+            return at != std::string::npos && log.find(text, at) != std::string::npos;
+        });
     }
 
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
@@ -305,5 +331,3 @@ protected:
     unsigned long m_Window = 0;
     int m_Width = 0, m_Height = 0;
 };
-
-constexpr const char* kMainMenuLive = "Screen live: main menu; controls 359 362 363 364 365";
