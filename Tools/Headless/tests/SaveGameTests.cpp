@@ -368,6 +368,40 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     loaded.Stop();
 }
 
+// A turn after a load, the world objects are what they are a turn later in
+// the game that was never saved: a boulder keeps its own model (and so the
+// extents it collides with), only a paddy takes the rice model.
+TEST(SavedGameAgainTest, WorldObjectsPlayOnAfterALoadAsInTheUnbrokenGame)
+{
+    HeadlessOptions ridge = SaveSkirmish();
+    ridge.levelPath = OT_GAME_DIR "/Levels/Boulder Ridge (2).kdk";
+    HeadlessTurnReport report;
+    SavedBytes saved, unbroken, reloaded;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(ridge, {}, &error)) << error;
+        for (int t = 0; t < 5; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(unbroken.bytes, &unbroken.layout));
+        game.Stop();
+    }
+    {
+        HeadlessGame loaded;
+        ASSERT_TRUE(StartFromSaved(loaded, saved.bytes, ridge));
+        ASSERT_TRUE(loaded.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(reloaded.bytes, &reloaded.layout));
+        loaded.Stop();
+    }
+    const int32_t n = SAVE_SECTION_WORLD_OBJECTS;
+    EXPECT_TRUE(std::vector<uint8_t>(unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionStart[n]),
+                                     unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionEnd[n])) ==
+                std::vector<uint8_t>(reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionStart[n]),
+                                     reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionEnd[n])));
+}
+
 // The computer players' war parties as their own record holds them.
 static std::string WarPartyRecords()
 {
