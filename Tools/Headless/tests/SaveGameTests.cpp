@@ -13,6 +13,8 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
@@ -400,6 +402,39 @@ TEST(SavedGameAgainTest, WorldObjectsPlayOnAfterALoadAsInTheUnbrokenGame)
                                      unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionEnd[n])) ==
                 std::vector<uint8_t>(reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionStart[n]),
                                      reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionEnd[n])));
+}
+
+// With no building standing, a saved game still holds the order of the free
+// building slots: loaded where no building was ever made (a fresh process
+// has no building pool yet), the next building takes the slot, and so the
+// handle, it takes in the unbroken game.
+TEST(SavedGameAgainTest, TheNextBuildingTakesTheSameSlotAfterALoadWithNoBuildingStanding)
+{
+    SavedBytes saved;
+    uint16_t handle = 0;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_GT(BuildingManager::GetBuildingCount(), 1u);
+        while (BuildingManager::GetBuildingCount() > 0)
+            BuildingManager::DestroyBuilding(BuildingManager::GetActive(0));
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        const Building* next = BuildingManager::CreateBuilding(6, 0, -1, 0);
+        ASSERT_NE(next, nullptr);
+        handle = next->GetHandle();
+        ASSERT_NE(handle & 0x3FFF, 0);
+        game.Stop();
+    }
+    BuildingManager::Shutdown();
+    HeadlessGame loaded;
+    ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
+    const Building* next = BuildingManager::CreateBuilding(6, 0, -1, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetHandle(), handle);
+    loaded.Stop();
 }
 
 // The computer players' war parties as their own record holds them.
