@@ -638,8 +638,11 @@ int32_t StartLevel()
         Progress(0.62f);
         PlaceStartingTowns();
     }
-    // 26.
-    VisualObjectManager::SetFreshGame(restoring ? 0 : 1);
+    // 26. A new game shows every visual object but the boulders; a restored
+    // one keeps what its saved visual objects showed (a boulder the player
+    // never saw stays hidden, and so cannot be clicked).
+    if (!restoring)
+        VisualObjectManager::SetFreshGame(1);
     Progress(0.65f);
     // 27. The interface: the console panel of the local player's clan.
     InterfaceManager::SetDisplayMode(0);
