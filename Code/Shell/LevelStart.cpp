@@ -517,8 +517,8 @@ int32_t StartLevel()
     if (IsNetworkGame())
         RegisterSessionCleanup();
     // 8. The loading screen.
-    LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
-                                                                  : u"\\Interface\\Loading_Screen.zsr"));
+    LoadingScreen::Show(
+        Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr" : u"\\Interface\\Loading_Screen.zsr"));
     if (gGameSetup.m_LoadingText1 != -1)
         LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
     Progress(0.03f);

@@ -370,9 +370,10 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     loaded.Stop();
 }
 
-// A turn after a load, the world objects are what they are a turn later in
-// the game that was never saved: a boulder keeps its own model (and so the
-// extents it collides with), only a paddy takes the rice model.
+// A turn after a load, the world objects and their visual objects are what
+// they are a turn later in the game that was never saved: a boulder keeps its
+// own model (and so the extents it collides with), only a paddy takes the
+// rice model, and a boulder the player never saw stays hidden.
 TEST(SavedGameAgainTest, WorldObjectsPlayOnAfterALoadAsInTheUnbrokenGame)
 {
     HeadlessOptions ridge = SaveSkirmish();
@@ -397,11 +398,13 @@ TEST(SavedGameAgainTest, WorldObjectsPlayOnAfterALoadAsInTheUnbrokenGame)
         ASSERT_TRUE(SaveGameToBytes(reloaded.bytes, &reloaded.layout));
         loaded.Stop();
     }
-    const int32_t n = SAVE_SECTION_WORLD_OBJECTS;
-    EXPECT_TRUE(std::vector<uint8_t>(unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionStart[n]),
-                                     unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionEnd[n])) ==
-                std::vector<uint8_t>(reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionStart[n]),
-                                     reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionEnd[n])));
+    for (const int32_t n : {SAVE_SECTION_WORLD_OBJECTS, SAVE_SECTION_VISUAL_OBJECTS}) {
+        const std::vector<uint8_t> a(unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionStart[n]),
+                                     unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionEnd[n]));
+        const std::vector<uint8_t> b(reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionStart[n]),
+                                     reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionEnd[n]));
+        EXPECT_TRUE(a == b) << "section " << n;
+    }
 }
 
 // With no building standing, a saved game still holds the order of the free
