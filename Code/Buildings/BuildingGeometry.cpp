@@ -97,10 +97,15 @@ void FreeModel(Building* b)
 
 void GetExtents(const Building* b, Z_Vector* box, Z_Vector* footprint)
 {
+    GetModelExtents(b->m_pModel, box, footprint);
+}
+
+void GetModelExtents(const Model* model, Z_Vector* box, Z_Vector* footprint)
+{
     Z_OrientedBox o;
     const float d = BUILDING_DEFAULT_HALF_EXTENT;
-    *box = WorldModel::GetBox(b->m_pModel, kBoxType, 0, o) ? o.m_HalfExtents : Z_Vector(d, d, d);
-    *footprint = WorldModel::GetBox(b->m_pModel, kFootprintType, 0, o) ? o.m_HalfExtents : *box;
+    *box = WorldModel::GetBox(model, kBoxType, 0, o) ? o.m_HalfExtents : Z_Vector(d, d, d);
+    *footprint = WorldModel::GetBox(model, kFootprintType, 0, o) ? o.m_HalfExtents : *box;
 }
 
 float GetSecondaryRadius(const Building* b)

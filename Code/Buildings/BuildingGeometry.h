@@ -10,6 +10,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Building;
+class Model;
 
 // Half-size of a building without a model: a 3 x 3 x 3 box.
 constexpr float BUILDING_DEFAULT_HALF_EXTENT = 1.5f;
@@ -22,6 +23,8 @@ void LoadModel(Building* b);
 void FreeModel(Building* b);
 // Drawing box and footprint half-extents.
 void GetExtents(const Building* b, Z_Vector* box, Z_Vector* footprint);
+// The same from a building model (null: the box of a building without one).
+void GetModelExtents(const Model* model, Z_Vector* box, Z_Vector* footprint);
 // Sight radius before completion.
 float GetSecondaryRadius(const Building* b);
 // Pathing region (category 0) under the point; 0 without region map.

@@ -993,6 +993,11 @@ void BuildingManager::GetFreeList(std::vector<uint32_t>& out)
 
 int32_t BuildingManager::RestoreFreeList(const std::vector<uint32_t>& order)
 {
+    // A game loaded where no building was ever made has no pool yet: a
+    // saved order is that of the pool the first building makes (a game
+    // that never made one saves none).
+    if (!order.empty() && !EnsurePool())
+        return 0;
     std::vector<uint32_t> a(order.begin(), order.end()), b(s.freeList.begin(), s.freeList.end());
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());

@@ -5,6 +5,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
+#include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Models/TeamColors.h"
@@ -135,6 +136,32 @@ void VisualBuilding::Init(Building* building)
         m_Position = building->m_Position;
         m_Orientation = building->m_Orientation;
     }
+    Start();
+}
+
+void VisualBuilding::InitFree(int32_t kind, int32_t owner, const Z_Vector& position, const Z_Quaternion& orientation)
+{
+    Activate();
+    m_pBuilding = nullptr;
+    m_Ghost = 0;
+    m_Owner = owner;
+    m_OnlyForPlayer = -1;
+    m_Kind = kind;
+    const DatBuildingsRow* row = RowOf(m_Kind);
+    m_Clan = row != nullptr ? row->clan : 4;
+    m_Position = position;
+    m_Orientation = orientation;
+    Start();
+    // The extents a building of the kind would have: those of its model.
+    Z_Vector box, footprint;
+    BuildingGeometry::GetModelExtents(m_pModel, &box, &footprint);
+    m_BoxHalfExtents = m_FootprintHalfExtents = box;
+    SetOrientation(orientation);
+    SetPosition(position);
+}
+
+void VisualBuilding::Start()
+{
     m_Seen = 0;
     m_DisplayedState = -1;
     m_FadingIn = 0;

@@ -35,6 +35,10 @@ public:
 
     // Takes the building (null for a record that is loaded later).
     void Init(Building* building);
+    // A visual without a building: a building of the kind, as it would
+    // stand at the place (a ghost of a planned building, a remembered image
+    // brought back by a load).
+    void InitFree(int32_t kind, int32_t owner, const Z_Vector& position, const Z_Quaternion& orientation);
     // Back to an unused record.
     void Release();
     // The pool record's reset.
@@ -116,6 +120,8 @@ public:
     static void ResetSpareColour();
 
 private:
+    // What every new visual starts with: not seen, its kind's model loaded.
+    void Start();
     void SetAnimation(int32_t index);
     void SetAnimationPosition(float position);
     void Pose(uint32_t t);

@@ -345,6 +345,19 @@ VisualBuilding* VisualBuildingManager::CreateVisualBuilding(Building* building, 
     return v;
 }
 
+VisualBuilding* VisualBuildingManager::CreateFreeVisualBuilding(int32_t kind, int32_t owner, const Z_Vector& position,
+                                                                const Z_Quaternion& orientation, int32_t ghost)
+{
+    if (!sVisuals.running || sVisuals.free.empty())
+        return nullptr;
+    VisualBuilding* v = sVisuals.free.front();
+    sVisuals.free.pop_front();
+    v->InitFree(kind, owner, position, orientation);
+    v->m_Ghost = ghost != 0 ? 1 : 0;
+    sVisuals.active.push_back(v);
+    return v;
+}
+
 uint32_t VisualBuildingManager::GetGhostCount()
 {
     uint32_t n = 0;

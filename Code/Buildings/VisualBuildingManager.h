@@ -8,6 +8,7 @@
 class Building;
 class Model;
 class VisualBuilding;
+struct Z_Quaternion;
 struct Z_Vector;
 
 constexpr uint32_t VISUAL_BUILDING_POOL = 500;
@@ -33,6 +34,11 @@ public:
     // ghost, shown to its owner): the building's own visual, or a new one,
     // flagged as a ghost. It stays as an image when the planned building goes.
     static VisualBuilding* CreateVisualBuilding(Building* building, int32_t ghost);
+    // A visual without a building, taken from the pool alone (null when it
+    // is empty or not running): a planned building's ghost (ghost 1) or a
+    // remembered image. No building is made for it.
+    static VisualBuilding* CreateFreeVisualBuilding(int32_t kind, int32_t owner, const Z_Vector& position,
+                                                    const Z_Quaternion& orientation, int32_t ghost);
     // The ghosts standing now.
     static uint32_t GetGhostCount();
     static void DestroyVisualBuilding(VisualBuilding* visual);

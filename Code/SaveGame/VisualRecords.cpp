@@ -12,6 +12,7 @@
 #include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameStream.h"
 #include "World/ObjectManager.h"
+#include "World/ProximityIndex.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
@@ -32,7 +33,7 @@ struct StagedVisualBuilding
 {
     int32_t building = -1;  // pool index, -1 none
     BaseObjectRecord base;
-    int32_t kind = -1, seen = 0, state = -1, owner = -1, onlyFor = -1, clan = 4, model = -1;
+    int32_t kind = -1, seen = 0, state = -1, owner = -1, onlyFor = -1, clan = 4, model = -1, ghost = 0;
 };
 
 struct StagedVisualObject
@@ -108,14 +109,14 @@ bool ReadVisualBuildingsSection(SaveGameReader& in)
         s.onlyFor = in.I32();
         s.clan = in.I32();
         s.model = in.I32();
-        in.I32();
+        s.ghost = in.I32();
         if (version == 101)
             in.Skip(4 * 4);
         in.F32();
         if (!in.Ok())
             return false;
         if (s.kind < -1 || s.kind >= 84 || s.state < -1 || s.state > 2 || s.owner < -1 || s.owner > 9 ||
-            s.onlyFor < -1 || s.onlyFor > 9 || s.clan < 0 || s.clan > 5)
+            s.onlyFor < -1 || s.onlyFor > 9 || s.clan < 0 || s.clan > 5 || s.ghost < 0 || s.ghost > 1)
             return in.Fail("a visual building's words are out of range");
     }
     return in.Ok();
@@ -124,17 +125,28 @@ bool ReadVisualBuildingsSection(SaveGameReader& in)
 bool ApplyVisualBuildingsSection()
 {
     for (const StagedVisualBuilding& s : sVisualBuildings) {
-        // The buildings' section made each building's visual again; a free
-        // visual building (a ghost of a building planned in the fog) is
-        // left to the buildings that see it.
-        Building* b = s.building >= 0 ? BuildingManager::GetBuilding(static_cast<uint32_t>(s.building)) : nullptr;
-        VisualBuilding* v = b != nullptr ? b->m_pVisual : nullptr;
+        // The buildings' section made each building's visual again; a visual
+        // without a building (a planned building's ghost, a remembered
+        // image) is made anew from its record.
+        VisualBuilding* v = nullptr;
+        if (s.building >= 0) {
+            Building* b = BuildingManager::GetBuilding(static_cast<uint32_t>(s.building));
+            v = b != nullptr ? b->m_pVisual : nullptr;
+        } else if (s.kind >= 0) {
+            v = VisualBuildingManager::CreateFreeVisualBuilding(s.kind, s.owner, s.base.position, s.base.rotation,
+                                                                s.ghost);
+        }
         if (v == nullptr)
             continue;
         ApplyBaseObjectRecord(*v, s.base);
         v->m_Seen = s.seen;
         v->m_DisplayedState = s.state;
         v->m_OnlyForPlayer = s.onlyFor;
+        // A remembered image blocks placing where it stands, as it did when
+        // its building went.
+        if (v->GetBuilding() == nullptr && v->IsSeen() && gVisualBuildingProximity.IsInitialised() &&
+            !v->IsInProximityIndex())
+            gVisualBuildingProximity.AddObject(v, v->GetPoolIndex());
     }
     return true;
 }

@@ -214,7 +214,10 @@ bool ApplyWorldObjectsSection()
         o->m_GrowthAccumulator = s.growth;
         o->RestorePlacement(s.base.rotation, s.base.position);
         ApplyBaseObjectRecord(*o, s.base);
-        o->UpdateRiceModel();
+        // Only a paddy's model follows its amount; every other kind keeps the
+        // model its creation gave it (its boxes are its extents each turn).
+        if (o->IsRicePaddy())
+            o->UpdateRiceModel();
     }
     if (!sWorldExact.empty()) {
         SaveGameReader in(sWorldExact.data(), static_cast<uint32_t>(sWorldExact.size()));
@@ -288,7 +291,6 @@ bool ReadWorldObjectsExtension(SaveGameReader& in)
                 return in.Fail("a world object's push switch is not 0 or 1");
     return in.CopySince(0, sWorldExact);
 }
-
 
 // --- Static objects ----------------------------------------------------------------------
 

@@ -517,8 +517,8 @@ int32_t StartLevel()
     if (IsNetworkGame())
         RegisterSessionCleanup();
     // 8. The loading screen.
-    LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
-                                                                  : u"\\Interface\\Loading_Screen.zsr"));
+    LoadingScreen::Show(
+        Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr" : u"\\Interface\\Loading_Screen.zsr"));
     if (gGameSetup.m_LoadingText1 != -1)
         LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
     Progress(0.03f);
@@ -638,8 +638,11 @@ int32_t StartLevel()
         Progress(0.62f);
         PlaceStartingTowns();
     }
-    // 26.
-    VisualObjectManager::SetFreshGame(restoring ? 0 : 1);
+    // 26. A new game shows every visual object but the boulders; a restored
+    // one keeps what its saved visual objects showed (a boulder the player
+    // never saw stays hidden, and so cannot be clicked).
+    if (!restoring)
+        VisualObjectManager::SetFreshGame(1);
     Progress(0.65f);
     // 27. The interface: the console panel of the local player's clan.
     InterfaceManager::SetDisplayMode(0);

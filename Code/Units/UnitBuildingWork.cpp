@@ -293,21 +293,20 @@ int32_t Place(Unit* u, Order* o)
     return 1;
 }
 
+// The owner's view of a placement into the fog: a ghost of the building
+// where it will stand, for the local player only. It is drawing alone: no
+// building is made for it, so the game runs the same whoever looks on and
+// whether anything is drawn.
 void ShowGhost(Unit* u, Order* o)
 {
     const Footprint f = ReadFootprint(*o);
-    if (AnyCornerVisible(u->m_Owner, f))
+    if (u->m_Owner != PlayerManager::GetLocalPlayer() || AnyCornerVisible(u->m_Owner, f))
         return;
-    if (VisualBuildingManager::FindAt(f.cx, f.cy, f.z) == nullptr) {
-        Building* temp = BuildingManager::CreateBuilding(o->GetInt(kPlaceKind), NEUTRAL_PLAYER, -1, 0);
-        if (temp != nullptr) {
-            temp->SetRotation(f.orientation);
-            temp->SetPosition(Z_Vector(f.cx, f.cy, f.z));
-            if (u->m_Owner == PlayerManager::GetLocalPlayer())
-                VisualBuildingManager::CreateVisualBuilding(temp, 1);
-            BuildingManager::DestroyBuilding(temp);
-        }
-    }
+    const int32_t kind = o->GetInt(kPlaceKind);
+    const Z_Vector at(f.cx, f.cy, f.z);
+    if (gDatLoader.FindRow(DAT_Buildings, kind) != nullptr &&
+        VisualBuildingManager::FindAt(at.x, at.y, at.z) == nullptr)
+        VisualBuildingManager::CreateFreeVisualBuilding(kind, NEUTRAL_PLAYER, at, f.orientation, 1);
 }
 
 // --- Work -------------------------------------------------------------------------------------

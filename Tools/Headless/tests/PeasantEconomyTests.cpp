@@ -5,14 +5,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "SaveGame/SaveGameSections.h"
+#include "SaveGame/SavedGameFiles.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
@@ -179,13 +183,14 @@ TEST(PeasantEconomyTest, TwoBuildersOfOnePlacementMakeOneSiteAndPayOnce)
     EXPECT_TRUE(hall->IsComplete());
 }
 
+// A hut of player 0 far from the peasant that is sent to build in the fog.
+const char kGhostRecords[] = "0 place_building 6 0 10 10 1\n"
+                             "0 create_unit 5 0 12 14\n";
+
 TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSeen)
 {
     HeadlessGame game;
-    ASSERT_TRUE(StartFarm(game,
-                          "0 place_building 6 0 10 10 1\n"
-                          "0 create_unit 5 0 12 14\n",
-                          true));
+    ASSERT_TRUE(StartFarm(game, kGhostRecords, true));
     PlayerManager::SetLocalPlayer(0);
     HeadlessTurnReport report;
     ASSERT_TRUE(game.RunTurn(&report));
@@ -208,6 +213,97 @@ TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSe
     ASSERT_NE(builder, nullptr);
     const float dx = builder->m_Position.x - 70.0f, dy = builder->m_Position.y - 70.0f;
     EXPECT_GT(dx * dx + dy * dy, 4.0f);
+}
+
+// A ghost is drawing alone: drawn or not, shown to its local owner or
+// looked on by another player, the game runs alike turn by turn.
+TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDrawnOrNot)
+{
+    struct Case
+    {
+        bool drawn;
+        int32_t local;
+        uint32_t ghosts;
+    };
+    const Case cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}, {false, 1, 0}};
+    std::vector<uint32_t> firstChecksums;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.drawn ? "drawn" : "not drawn") + ", local player " + std::to_string(c.local));
+        HeadlessGame game;
+        ASSERT_TRUE(StartFarm(game, kGhostRecords, c.drawn));
+        PlayerManager::SetLocalPlayer(c.local);
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        const uint32_t ghosts0 = VisualBuildingManager::GetGhostCount();
+        Act(game, "order_build", {0, 2, 70, 70}, PeasantSlots(0), 0, 1);
+        std::vector<uint32_t> checksums;
+        for (uint32_t turn = 0; turn < 5; ++turn) {
+            ASSERT_TRUE(game.RunTurn(&report));
+            checksums.push_back(report.checksum);
+        }
+        EXPECT_EQ(VisualBuildingManager::GetGhostCount(), ghosts0 + c.ghosts);
+        // On to the site's placement and its first work.
+        const uint32_t before = BuildingManager::GetPlayerBuildingCount(0);
+        for (uint32_t turn = 0; turn < 700; ++turn) {
+            ASSERT_TRUE(game.RunTurn(&report));
+            checksums.push_back(report.checksum);
+        }
+        EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
+        if (firstChecksums.empty())
+            firstChecksums = checksums;
+        else
+            EXPECT_EQ(checksums, firstChecksums);
+        game.Stop();
+    }
+}
+
+// A saved game keeps the ghost: loaded, it stands again, and the visual
+// buildings section is written back as it was read.
+TEST(PeasantEconomyTest, ASavedGameKeepsTheGhostOfAPlacementInTheFog)
+{
+    std::vector<uint8_t> saved;
+    SavedGameLayout layout;
+    uint32_t ghosts = 0;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFarm(game, kGhostRecords, true));
+        PlayerManager::SetLocalPlayer(0);
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        Act(game, "order_build", {0, 2, 70, 70}, PeasantSlots(0), 0, 1);
+        for (uint32_t turn = 0; turn < 5; ++turn)
+            ASSERT_TRUE(game.RunTurn(&report));
+        ghosts = VisualBuildingManager::GetGhostCount();
+        ASSERT_GT(ghosts, 0u);
+        ASSERT_TRUE(SaveGameToBytes(saved, &layout));
+        game.Stop();
+    }
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ot_ghost_" + std::to_string(getpid()) + ".ot1")).string();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(saved.data()), static_cast<std::streamsize>(saved.size()));
+    }
+    HeadlessOptions o = FarmGame();
+    o.hasView = 1;
+    o.viewX = o.viewY = 64.0f;
+    o.viewHalf = 64.0f;
+    o.savedGamePath = path;
+    HeadlessGame loaded;
+    std::string error;
+    const bool started = loaded.Start(o, {}, &error);
+    std::filesystem::remove(path);
+    ASSERT_TRUE(started) << error;
+    EXPECT_EQ(VisualBuildingManager::GetGhostCount(), ghosts);
+    std::vector<uint8_t> again;
+    SavedGameLayout againLayout;
+    ASSERT_TRUE(SaveGameToBytes(again, &againLayout));
+    const int32_t n = SAVE_SECTION_VISUAL_BUILDINGS;
+    EXPECT_TRUE(std::vector<uint8_t>(saved.begin() + static_cast<long>(layout.sectionStart[n]),
+                                     saved.begin() + static_cast<long>(layout.sectionEnd[n])) ==
+                std::vector<uint8_t>(again.begin() + static_cast<long>(againLayout.sectionStart[n]),
+                                     again.begin() + static_cast<long>(againLayout.sectionEnd[n])));
+    loaded.Stop();
 }
 
 TEST(PeasantEconomyTest, AnotherPlayersUnitBlocksAPlacementAndOwnUnitsStepAside)

@@ -13,6 +13,8 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
@@ -365,6 +367,76 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     const WorldObject* back = ObjectManager::GetObject(HandleToIndex(handle));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->IsPushable(), 0);
+    loaded.Stop();
+}
+
+// A turn after a load, the world objects and their visual objects are what
+// they are a turn later in the game that was never saved: a boulder keeps its
+// own model (and so the extents it collides with), only a paddy takes the
+// rice model, and a boulder the player never saw stays hidden.
+TEST(SavedGameAgainTest, WorldObjectsPlayOnAfterALoadAsInTheUnbrokenGame)
+{
+    HeadlessOptions ridge = SaveSkirmish();
+    ridge.levelPath = OT_GAME_DIR "/Levels/Boulder Ridge (2).kdk";
+    HeadlessTurnReport report;
+    SavedBytes saved, unbroken, reloaded;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(ridge, {}, &error)) << error;
+        for (int t = 0; t < 5; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(unbroken.bytes, &unbroken.layout));
+        game.Stop();
+    }
+    {
+        HeadlessGame loaded;
+        ASSERT_TRUE(StartFromSaved(loaded, saved.bytes, ridge));
+        ASSERT_TRUE(loaded.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(reloaded.bytes, &reloaded.layout));
+        loaded.Stop();
+    }
+    for (const int32_t n : {SAVE_SECTION_WORLD_OBJECTS, SAVE_SECTION_VISUAL_OBJECTS}) {
+        const std::vector<uint8_t> a(unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionStart[n]),
+                                     unbroken.bytes.begin() + static_cast<long>(unbroken.layout.sectionEnd[n]));
+        const std::vector<uint8_t> b(reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionStart[n]),
+                                     reloaded.bytes.begin() + static_cast<long>(reloaded.layout.sectionEnd[n]));
+        EXPECT_TRUE(a == b) << "section " << n;
+    }
+}
+
+// With no building standing, a saved game still holds the order of the free
+// building slots: loaded where no building was ever made (a fresh process
+// has no building pool yet), the next building takes the slot, and so the
+// handle, it takes in the unbroken game.
+TEST(SavedGameAgainTest, TheNextBuildingTakesTheSameSlotAfterALoadWithNoBuildingStanding)
+{
+    SavedBytes saved;
+    uint16_t handle = 0;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_GT(BuildingManager::GetBuildingCount(), 1u);
+        while (BuildingManager::GetBuildingCount() > 0)
+            BuildingManager::DestroyBuilding(BuildingManager::GetActive(0));
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        const Building* next = BuildingManager::CreateBuilding(6, 0, -1, 0);
+        ASSERT_NE(next, nullptr);
+        handle = next->GetHandle();
+        ASSERT_NE(handle & 0x3FFF, 0);
+        game.Stop();
+    }
+    BuildingManager::Shutdown();
+    HeadlessGame loaded;
+    ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
+    const Building* next = BuildingManager::CreateBuilding(6, 0, -1, 0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->GetHandle(), handle);
     loaded.Stop();
 }
 
