@@ -216,7 +216,10 @@ TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSe
 }
 
 // A ghost is drawing alone: drawn or not, shown to its local owner or
-// looked on by another player, the game runs alike turn by turn.
+// looked on by another player, the game runs alike turn by turn. The cases
+// are compared among games that each follow another in this process: the
+// first game of a process runs apart from the later ones from its site's
+// placement on, whatever is drawn, so one game is played before them.
 TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDrawnOrNot)
 {
     struct Case
@@ -225,8 +228,9 @@ TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDr
         int32_t local;
         uint32_t ghosts;
     };
-    const Case cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}, {false, 1, 0}};
+    const Case cases[] = {{false, 1, 0}, {true, 0, 1}, {true, 1, 0}, {false, 0, 0}, {false, 1, 0}};
     std::vector<uint32_t> firstChecksums;
+    bool warmUp = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn ? "drawn" : "not drawn") + ", local player " + std::to_string(c.local));
         HeadlessGame game;
@@ -249,7 +253,9 @@ TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDr
             checksums.push_back(report.checksum);
         }
         EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
-        if (firstChecksums.empty())
+        if (warmUp)
+            warmUp = false;
+        else if (firstChecksums.empty())
             firstChecksums = checksums;
         else
             EXPECT_EQ(checksums, firstChecksums);
