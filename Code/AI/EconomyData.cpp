@@ -2,6 +2,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
+#include "Data/GearBuildings.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Units/PeasantManager.h"
@@ -89,6 +90,12 @@ int32_t BuildingLevel(int32_t kind)
 {
     const DatBuildingsRow* r = Building(kind);
     return r != nullptr ? AsInt(r->c62) : 0;
+}
+
+int32_t BuildingClan(int32_t kind)
+{
+    const DatBuildingsRow* r = Building(kind);
+    return r != nullptr ? static_cast<int32_t>(r->clan) : -1;
 }
 
 int32_t IsBaseBuilding(int32_t kind)
@@ -254,22 +261,9 @@ int32_t GearType(int32_t gear)
 
 int32_t GearBuildingOfType(int32_t type)
 {
-    switch (type) {
-    case 0:
-        return 4;
-    case 1:
-        return 9;
-    case 12:
-        return 30;
-    case 13:
-        return 37;
-    case 14:
-        return 56;
-    case 16:
-        return 63;
-    default:
-        return -1;
-    }
+    // The planner asks for no building for gear of types 9..11: where it is
+    // fitted follows the unit's kind (see the gear's cost).
+    return type >= 9 && type <= 11 ? -1 : GearFittingBuilding(type);
 }
 
 int32_t ClanRiceAmount(int32_t clan)

@@ -37,6 +37,8 @@ int32_t BuildingPoints(int32_t kind);
 int32_t BuildingRankBase(int32_t kind);
 int32_t BuildingRankCategory(int32_t kind);
 int32_t BuildingLevel(int32_t kind);
+// The clan that builds the kind; -1 for a kind without a row.
+int32_t BuildingClan(int32_t kind);
 int32_t IsBaseBuilding(int32_t kind);
 int32_t IsClusterBuilding(int32_t kind);
 int32_t DockCapacity(int32_t kind);

@@ -502,6 +502,10 @@ int32_t EconomyManager::GetGearBuilding(int32_t gear, int32_t* needed, int32_t* 
     if (building == -1)
         return type <= 16 ? 1 : 0;
     *needed = 1;
+    // A player builds only its own clan's kinds: another clan's gear building
+    // is no way for it to get the gear.
+    if (ED::BuildingClan(building) != EQ::ClanOf(m_Player))
+        return 0;
     *buildingKind = building;
     if (EQ::OwnedCount(m_Player, building))
         return 1;

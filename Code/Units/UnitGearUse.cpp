@@ -17,6 +17,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/MagicAbility.h"
 #include "Data/DatLoader.h"
+#include "Data/GearBuildings.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Units/FreeSpot.h"
@@ -53,33 +54,6 @@ int32_t AbilityType(const MagicAbility* a)
 MagicAbility* SlotAbility(const BattleGearItem* gear)
 {
     return gear != nullptr ? gear->m_pAbility : nullptr;
-}
-
-// The gear type of a building kind; -1 when it offers none.
-int32_t GearTypeOfBuilding(int32_t buildingKind)
-{
-    switch (buildingKind) {
-    case 4:
-        return 0;
-    case 9:
-        return 1;
-    case 30:
-        return 12;
-    case 37:
-        return 13;
-    case 42:
-        return 9;
-    case 44:
-        return 10;
-    case 51:
-        return 11;
-    case 56:
-        return 14;
-    case 63:
-        return 16;
-    default:
-        return -1;
-    }
 }
 
 // Gear 0 is no gear: rows the data leaves unwritten read as 0.
@@ -202,7 +176,7 @@ const DatBattleGearRow* Unit::FindAbilityOfType(int32_t type) const
 
 const DatBattleGearRow* Unit::GetGearOfferedBy(int32_t buildingKind) const
 {
-    const int32_t type = GearTypeOfBuilding(buildingKind);
+    const int32_t type = GearTypeFittedAt(buildingKind);
     return type >= 0 ? FindAbilityOfType(type) : nullptr;
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "Data/DatLoader.h"
+#include "Data/GearBuildings.h"
 #include "Platform/PlatFile.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
@@ -318,6 +319,43 @@ void CheckBuildings(const DatLoader& dat, Checker& c)
         for (int k = 0; k < 6; ++k)
             if (outputs[k] > 0)
                 NeedUnitModel(dat, c, table, b.id, 30 + 4 * k, outputs[k]);
+    }
+}
+
+// Gear that a unit kind may take at a building, and gear the computer
+// players ask for, is fitted at the building kind of its type: that kind
+// must stand in the game, with a model.
+void NeedGearBuilding(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t gear)
+{
+    if (gear <= 0)
+        return;  // gear 0 is no gear
+    const DatBattleGearRow* g = dat.GetBattleGear(gear);
+    if (g == nullptr) {
+        c.Report(table, row, column, "names gear " + std::to_string(gear) + ", which has no row");
+        return;
+    }
+    const int32_t type = static_cast<int32_t>(g->c4);
+    const int32_t kind = GearFittingBuilding(type);
+    if (kind == -1)
+        return;
+    const DatBuildingsRow* b = dat.GetBuildings(kind);
+    if (b == nullptr || b->modelId == -1)
+        c.Report(table, row, column,
+                 "names gear " + std::to_string(gear) + " (type " + std::to_string(type) +
+                     "), fitted at building kind " + std::to_string(kind) + ", which has no model (Data_Buildings C2)");
+}
+
+void CheckGearBuildings(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        const int32_t gears[3] = {u.c100, u.c101, u.c102};
+        for (int k = 0; k < 3; ++k)
+            NeedGearBuilding(dat, c, "Data_Units", u.id, 100 + k, gears[k]);
+    }
+    for (uint32_t i = 0; i < dat.GetUnitAndBattleGearCount(); ++i) {
+        const DatUnitAndBattleGearRow& r = dat.GetUnitAndBattleGearRows()[i];
+        NeedGearBuilding(dat, c, "Data_UnitAndBattleGear", r.id, 2, r.c2);
     }
 }
 
@@ -733,6 +771,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckUnits(dat, c);
             CheckUnitSources(dat, c);
             CheckBuildings(dat, c);
+            CheckGearBuildings(dat, c);
             CheckObjectsAndProjectiles(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);

@@ -3,6 +3,7 @@
 #include "AI/EconomyData.h"
 #include "Buildings/Building.h"
 #include "EconomyTestGame.h"
+#include "Shell/PlayerManager.h"
 
 namespace {
 
@@ -252,4 +253,39 @@ TEST_F(EconomyForeignProducerTest, AnotherClansBuildingIsNeverPlanned)
     EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
     for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
         EXPECT_NE(n.kind, 1);
+}
+
+// Gear 5 is fitted at building 4, a clan-0 kind: a player of clan 0 plans
+// it; a player of another clan never builds it, nor counts on it for gear.
+TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
+{
+    struct Case
+    {
+        int32_t clan;
+        int32_t answer, needed, building;
+        bool requested;
+    };
+    const Case cases[] = {
+        {0, 0, 1, 4, true},
+        {5, 0, 1, -1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.clan);
+        PlayerManager::GetPlayer(0)->SetClan(c.clan);
+        m_Economy.ClearQueues();
+        int32_t needed = 0, building = 0;
+        EXPECT_EQ(m_Economy.GetGearBuilding(5, &needed, &building, 1), c.answer);
+        EXPECT_EQ(needed, c.needed);
+        EXPECT_EQ(building, c.building);
+        bool requested = false;
+        for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+            requested = requested || n.kind == 4;
+        EXPECT_EQ(requested, c.requested);
+    }
+    // Even one that stands on its ground (a level may give it one) fits no
+    // gear for the computer player of another clan.
+    Place(4, 0, 10.0f, 10.0f, 1);
+    int32_t needed = 0, building = 0;
+    EXPECT_EQ(m_Economy.GetGearBuilding(5, &needed, &building, 1), 0);
+    EXPECT_EQ(building, -1);
 }

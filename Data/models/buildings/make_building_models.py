@@ -37,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 
 # kind: (model id, clan, role)
 KINDS = {
-    2: (57, 0, "hall"), 3: (58, 0, "dock"), 5: (59, 0, "keep"), 6: (60, 0, "hut"),
+    2: (57, 0, "hall"), 3: (58, 0, "dock"), 4: (89, 0, "charm"), 5: (59, 0, "keep"), 6: (60, 0, "hut"),
     10: (61, 0, "stable"), 12: (62, 0, "housing"), 13: (63, 0, "tower"), 14: (64, 0, "well"),
     29: (65, 3, "keep"), 30: (66, 3, "hall"), 32: (67, 3, "hut"), 35: (68, 3, "stable"),
     38: (69, 3, "housing"), 39: (70, 3, "tower"), 40: (71, 3, "well"),
@@ -52,7 +52,7 @@ KINDS = {
 SIZES = {
     "keep": (2.6, 2.6, 2.6), "hall": (2.2, 1.6, 2.0), "hut": (1.4, 1.4, 1.4), "stable": (2.4, 1.4, 1.2),
     "housing": (1.6, 1.2, 1.3), "tower": (0.9, 0.9, 4.0), "well": (0.8, 0.8, 0.6), "dock": (2.4, 1.8, 1.4),
-    "crypt": (1.8, 1.8, 1.2), "storm": (1.8, 1.8, 1.8), "creature": (2.2, 1.6, 1.4),
+    "crypt": (1.8, 1.8, 1.2), "storm": (1.8, 1.8, 1.8), "creature": (2.2, 1.6, 1.4), "charm": (1.6, 1.6, 1.6),
 }
 
 # Base colours of the clans' skins (r, g, b).
@@ -110,6 +110,11 @@ def wall_shapes(role, hx, hy, h):
         out.append(f"cylinder 0 0 {h:.2f} 0.45 3.2 segments 8 bones Walls")
     elif role == "creature":
         out.append(f"box {-hx * 0.4:.2f} {-hy - 0.4:.2f} {h * 0.6:.2f} {hx * 0.4:.2f} {-hy:.2f} {h * 0.9:.2f} bone Walls")
+    elif role == "charm":
+        # The talisman house: a porch of two posts and a spire on the roof.
+        for sx in (-1, 1):
+            out.append(f"box {sx * hx * 0.6 - 0.1:.2f} {-hy - 0.8:.2f} 0.2 {sx * hx * 0.6 + 0.1:.2f} {-hy - 0.6:.2f} {h:.2f} bone Walls")
+        out.append(f"cylinder 0 0 {h:.2f} 0.25 2.6 segments 6 bones Walls")
     elif role == "crypt":
         for sx in (-1, 1):
             out.append(f"box {sx * hx - 0.2:.2f} {-hy - 0.2:.2f} 0.2 {sx * hx + 0.2:.2f} {-hy + 0.2:.2f} {h + 1.0:.2f} bone Walls")

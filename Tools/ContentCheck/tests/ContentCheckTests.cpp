@@ -152,11 +152,14 @@ std::string Joined(const std::vector<std::string>& lines)
 TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWithoutCase)
 {
     // The game finds files whatever the case of the name; so does the check.
-    m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\"\n";
+    m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\" C100=3\n";
     m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
     // An ability that places a magic object of its own row and model.
     m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
     m_Tables["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=2\n";
+    // Unit 8's gear 3 is fitted at building kind 37, which stands.
+    m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
+    m_Tables["Data_Buildings"] += "row 37 C2=1\n";
     EXPECT_EQ(Joined(Check()), "");
 }
 
@@ -260,6 +263,20 @@ const BrokenCase kBrokenCases[] = {
          t["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=5\n";
      },
      "Data_MagicObjects row 1 C2: names model row 5, which names no model file"},
+    {"a unit's gear fitted at a building kind without a model",
+     [](auto& t, auto&, auto&) {
+         t["Data_BattleGear"] = "row 2 C3=1 C4=13\n";
+         t["Data_Units"] += "row 8 C15=1 C101=2\n";
+     },
+     "Data_Units row 8 C101: names gear 2 (type 13), fitted at building kind 37, which has no model (Data_Buildings "
+     "C2)"},
+    {"a computer players' gear entry fitted at a building kind without a model",
+     [](auto& t, auto&, auto&) {
+         t["Data_BattleGear"] = "row 5 C3=1 C4=0\n";
+         t["Data_UnitAndBattleGear"] += "row 1 C1=7 C2=5\n";
+     },
+     "Data_UnitAndBattleGear row 1 C2: names gear 5 (type 0), fitted at building kind 4, which has no model "
+     "(Data_Buildings C2)"},
     {"a missing text table", [](auto&, auto&, auto& remove) { remove.push_back("Interface/Text/Key_Commands.zte"); },
      "Data_HotKeys row 0 C3: text table \"Interface/Text/Key_Commands\" is missing"},
     {"a dialogue line without its voice",
