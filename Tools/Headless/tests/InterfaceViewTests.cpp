@@ -31,24 +31,26 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/LevelWriter/LevelWriter.h"
-#include "support/TestEffects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
-#include "Shell/GameClock.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
-#include "World/ObjectGridTree.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/ObjectManager.h"
 #include "World/Terrain.h"
+#include "World/WorldObject.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
@@ -823,6 +825,74 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
         EXPECT_EQ(records[0].id, c.command);
         if (c.command == NETCMD_TARGET_BUILDING) {
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), c.building->GetHandle());
+        }
+    }
+}
+
+// Over a paddy with rice left the selected peasants' cursor and click gather
+// it; soldiers, an empty paddy or one nearly so get a move. A selected hut
+// points its peasants at a paddy.
+TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsThere)
+{
+    const Z_Vector at(40.0f, 30.0f, gLevel.GetTerrain()->GetHeight(40.0f, 30.0f));
+    WorldObject* paddy = ObjectManager::CreateObject(WORLD_KIND_RICE_PADDY, -1, Z_Matrix(at, Z_Quaternion()), -1);
+    ASSERT_NE(paddy, nullptr);
+    ASSERT_NE(paddy->m_pKindRow, nullptr);
+    const int32_t full = paddy->m_pKindRow->c6 << 16;
+    ASSERT_GT(full, 0);
+    Building* hut = BuildingManager::CreateBuilding(6, 0, -1, 1);
+    ASSERT_NE(hut, nullptr);
+    BuildingManager::PlaceBuilding(hut, Z_Vector(20.0f, 52.0f, gLevel.GetTerrain()->GetHeight(20.0f, 52.0f)), 0.0f);
+    hut->SetHealthPct(100 << 16);
+    RunTurns(2);
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants, -1: the hut
+        int32_t amount;
+        int32_t cursor;
+        uint16_t command;
+    } cases[] = {
+        {5, full, 32, NETCMD_TARGET_WORLD_OBJECT},
+        {5, full / 25, 24, NETCMD_MOVE},
+        {5, 0, 24, NETCMD_MOVE},
+        {0, full, 24, NETCMD_MOVE},
+        {-1, full, 32, NETCMD_TARGET_WORLD_OBJECT},
+    };
+    int selected = -2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("units from " + std::to_string(c.firstUnit) + ", rice " + std::to_string(c.amount));
+        if (c.firstUnit != selected) {
+            if (c.firstUnit >= 0) {
+                DragOverFiveOwnUnits(c.firstUnit);
+            } else {
+                int32_t x, y;
+                Screen(hut->m_Position, &x, &y);
+                Move(x, y);
+                Button(SDL_BUTTON_LEFT, true, x, y);
+                Button(SDL_BUTTON_LEFT, false, x, y);
+            }
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        ASSERT_EQ(SelectionManager::GetSelectedCount(), c.firstUnit >= 0 ? 5u : 0u);
+        ASSERT_EQ(SelectionManager::GetSelectedBuilding(), c.firstUnit >= 0 ? nullptr : hut);
+        paddy->m_Amount = c.amount;
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(paddy->m_Position, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_WORLD_OBJECT) {
+            ASSERT_EQ(records[0].bytes.size(), 16u);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 4), 0);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), paddy->GetHandle());
         }
     }
 }
