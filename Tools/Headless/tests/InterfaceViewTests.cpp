@@ -55,7 +55,8 @@
 
 namespace {
 
-// 64 x 64 world units of flat meadow for two players.
+// 64 x 64 world units of flat meadow for two players, with a pond and its
+// water point in the east.
 const char* const kViewLevel = R"(
 name "View Test"
 size 32 32
@@ -65,6 +66,9 @@ textureset "Meadow" 2
 texture "grass_a01.tga"
 ground 0 0
 height flat 2
+height hill 60 44 5 -3
+water 1 1.0 55 38 64 50
+waterpoint "pond" 56 44
 player 0 0 0 0
 player 1 1 1 1
 start 8 56
@@ -893,6 +897,40 @@ TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsTh
             ASSERT_EQ(records[0].bytes.size(), 16u);
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 4), 0);
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), paddy->GetHandle());
+        }
+    }
+}
+
+// Over the pond the selected peasants' cursor and click fetch water from it;
+// soldiers get none.
+TEST_F(InterfaceViewTest, OverWaterPeasantsFetchItFromThatPond)
+{
+    const Z_Vector pond(60.0f, 44.0f, 0.0f);
+    uint32_t body = 0;
+    ASSERT_TRUE(gLevel.GetTerrain()->GetWaterBodyAt(pond.x, pond.y, &body));
+    for (const int first : {5, 0}) {
+        SCOPED_TRACE("units from " + std::to_string(first));
+        DragOverFiveOwnUnits(first);
+        RunTurns(6);
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(pond, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        const int32_t cursor = InterfaceMouse::GetHoverCursor();
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        if (first == 5) {
+            EXPECT_EQ(cursor, 51);
+            ASSERT_EQ(records[0].id, NETCMD_GATHER_WATER_AT);
+            ASSERT_EQ(records[0].bytes.size(), 14u);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), body);
+        } else {
+            EXPECT_NE(cursor, 51);
+            EXPECT_EQ(records[0].id, NETCMD_MOVE);
         }
     }
 }
