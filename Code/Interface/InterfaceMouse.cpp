@@ -49,7 +49,8 @@ namespace {
 constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
                   kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48, kCursorHint = 0,
                   kCursorGarrison = 11, kCursorPen = 18, kCursorDropWater = 30, kCursorDropRice = 31, kCursorMount = 33,
-                  kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51, kCursorGatherRice = 32;
+                  kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51, kCursorGatherRice = 32,
+                  kCursorLeadHorse = 47;
 // The console's tooltips of a unit over a building: one it may enter, one
 // that makes units of its kind, one that has nothing for it.
 constexpr int32_t kTooltipVisit = 20, kTooltipOffered = 21, kTooltipNothing = 22;
@@ -900,6 +901,19 @@ namespace {
 
 bool PeasantDecides(const Z_Vector& g);
 bool PeasantFindsWater(uint32_t body);
+bool OwnLiving(const Unit* u);
+
+// Whether a selected living unit of the local player passes the test.
+template <typename Test>
+bool SelectedUnitDoes(Test test)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        const Unit* s = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(s) && test(s))
+            return true;
+    }
+    return false;
+}
 
 int32_t HoverWithUnits(const Z_Vector& g)
 {
@@ -916,8 +930,14 @@ int32_t HoverWithUnits(const Z_Vector& g)
     if (sMouse.guardMode)
         return kCursorGuard;
     Unit* u = PickUnitAtCursor(1);
-    if (u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) && !u->m_InBuilding &&
-        IsEnemyOfLocal(u->GetOwner()))
+    const bool seen = u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y);
+    if (seen && u->GetKindId() == KIND_WARHORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanMount(u) != 0; }) ? kCursorMount : kCursorArrow;
+    if (seen && u->GetKindId() == KIND_WILD_HORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanLead(u) != 0 || s->GetReservedHorse() == u; })
+                   ? kCursorLeadHorse
+                   : kCursorArrow;
+    if (seen && !u->m_InBuilding && IsEnemyOfLocal(u->GetOwner()))
         return AnySelectedCanReach(u->m_Position) ? kCursorAttackNear : kCursorNoPath;
     if (Building* b = BuildingAt(g)) {
         if (IsEnemyOfLocal(b->GetOwner()))
@@ -1366,6 +1386,10 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         if (b != nullptr && b->IsStable(1) && !b->IsStableEmpty())
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
         else if (u != nullptr)
+            gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
+        return;
+    case kCursorLeadHorse:
+        if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
         return;
     case kCursorRally:

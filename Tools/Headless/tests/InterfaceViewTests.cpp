@@ -935,6 +935,55 @@ TEST_F(InterfaceViewTest, OverWaterPeasantsFetchItFromThatPond)
     }
 }
 
+// Over a warhorse peasants may mount it, over a wild horse lead it: the click
+// sends them at the horse; soldiers that can do neither get the arrow.
+TEST_F(InterfaceViewTest, OverHorsesTheCursorAndTheClickFollowWhoMayMountOrLeadThem)
+{
+    Unit* warhorse = UnitManager::CreateUnit(KIND_WARHORSE, 0, Z_Vector(30.0f, 30.0f, 2.0f), 0.0f);
+    Unit* wild = UnitManager::CreateUnit(KIND_WILD_HORSE, 9, Z_Vector(46.0f, 30.0f, 2.0f), 0.0f);
+    ASSERT_TRUE(warhorse && wild);
+    RunTurns(2);
+    ASSERT_FALSE(m_Own[0]->CanMount(warhorse));
+    ASSERT_FALSE(m_Own[0]->CanLead(wild));
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants
+        Unit* horse;
+        int32_t cursor;
+        uint16_t command;
+    } cases[] = {
+        {5, warhorse, 33, NETCMD_TARGET_UNIT},
+        {5, wild, 47, NETCMD_TARGET_UNIT},
+        {0, warhorse, 26, NETCMD_MOVE},
+        {0, wild, 26, NETCMD_MOVE},
+    };
+    int selected = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("horse kind " + std::to_string(c.horse->GetKindId()) + " for units from " +
+                     std::to_string(c.firstUnit));
+        if (c.firstUnit != selected) {
+            DragOverFiveOwnUnits(c.firstUnit);
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(c.horse->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_UNIT) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), c.horse->GetHandle());
+        }
+    }
+}
+
 TEST_F(InterfaceViewTest, AGroupCarriedByABuildingSelectsOnlyThatBuilding)
 {
     Building* hall = BuildingManager::CreateBuilding(2, 0);
