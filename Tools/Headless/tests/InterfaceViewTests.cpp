@@ -20,6 +20,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -31,24 +32,24 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/LevelWriter/LevelWriter.h"
-#include "support/TestEffects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
-#include "Shell/GameClock.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
-#include "World/ObjectGridTree.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
@@ -230,10 +231,13 @@ protected:
         CollectUnits();
         ASSERT_EQ(m_Own.size(), 10u);
         ASSERT_EQ(m_Other.size(), 10u);
+        // Look() projects over the whole screen: the pick ray must span it too.
+        GameCamera::SetBarViewport(0);
     }
 
     void TearDown() override
     {
+        GameCamera::SetBarViewport(1);
         m_Game.Stop();
         for (uint32_t id : m_Installed)
             NetCommandBuffer::SetExecutor(id, nullptr);
