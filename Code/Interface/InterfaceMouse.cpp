@@ -842,13 +842,16 @@ Z_Vector InterfaceMouse::GetGroundPoint()
 
 void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction)
 {
-    uint32_t w, h;
-    InterfaceScreenSize(&w, &h);
+    // The ray spans the world view's viewport (above the console bar in play),
+    // the rectangle its projection was built for, not the whole screen.
+    uint32_t w = 0, h = 0;
+    if (!GameCamera::GetViewportSize(&w, &h))
+        InterfaceScreenSize(&w, &h);
     GameCamera::GetEyePositionOnly(*origin);
     *direction = Z_Vector(0.0f, 0.0f, -1.0f);
     if (w < 2 || h < 2)
         return;
-    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w) - 1, static_cast<int32_t>(h) - 1};
+    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     RasterizerScreenToWorldRay(static_cast<uint32_t>(x < 0 ? 0 : x), static_cast<uint32_t>(y < 0 ? 0 : y), rect,
                                direction);
 }

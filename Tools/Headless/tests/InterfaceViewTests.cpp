@@ -20,6 +20,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -236,10 +237,13 @@ protected:
         CollectUnits();
         ASSERT_EQ(m_Own.size(), 10u);
         ASSERT_EQ(m_Other.size(), 10u);
+        // Look() projects over the whole screen: the pick ray must span it too.
+        GameCamera::SetBarViewport(0);
     }
 
     void TearDown() override
     {
+        GameCamera::SetBarViewport(1);
         m_Game.Stop();
         for (uint32_t id : m_Installed)
             NetCommandBuffer::SetExecutor(id, nullptr);
