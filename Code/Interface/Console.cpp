@@ -8,8 +8,8 @@
 
 #include "Buildings/BuildingManager.h"
 #include "Interface/ConsoleControls.h"
-#include "Interface/GameMenu.h"
 #include "Interface/GameCamera.h"
+#include "Interface/GameMenu.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -50,7 +50,7 @@ void WriteLabel(Z_Control* label, int32_t value, int32_t limit)
     if (label == nullptr || (label->GetType() != ZCT_LABEL && label->GetType() != ZCT_BUTTON))
         return;
     char text[48];
-    std::snprintf(text, sizeof text, "%d\\%d", value, limit);
+    std::snprintf(text, sizeof text, "%d/%d", value, limit);
     static_cast<Z_Label*>(label)->SetText(Z_String(text));
 }
 

@@ -22,6 +22,7 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/PathGenerator.h"
+#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitData.h"
 #include "Units/UnitManager.h"
@@ -29,8 +30,10 @@
 #include "World/FogOfWar.h"
 #include "World/GameObject.h"
 #include "World/Level.h"
+#include "World/ObjectManager.h"
 #include "World/Terrain.h"
 #include "World/WorldModel.h"
+#include "World/WorldObject.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_RUT.h"
@@ -46,7 +49,8 @@ namespace {
 constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCursorAttackNear = 1, kCursorRepair = 28,
                   kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48, kCursorHint = 0,
                   kCursorGarrison = 11, kCursorPen = 18, kCursorDropWater = 30, kCursorDropRice = 31, kCursorMount = 33,
-                  kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51;
+                  kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51, kCursorGatherRice = 32,
+                  kCursorLeadHorse = 47;
 // The console's tooltips of a unit over a building: one it may enter, one
 // that makes units of its kind, one that has nothing for it.
 constexpr int32_t kTooltipVisit = 20, kTooltipOffered = 21, kTooltipNothing = 22;
@@ -159,6 +163,30 @@ Building* BuildingAt(const Z_Vector& g)
     if (g.x == 0.0f && g.y == 0.0f)
         return nullptr;
     return BuildingManager::FindAtPoint(g.x, g.y);
+}
+
+// The world object the cursor points at: the first one the pick ray hits
+// among those in view, else the one lying at the ground point (a flat paddy
+// the ray meets only through the ground).
+WorldObject* WorldObjectAt(const Z_Vector& g)
+{
+    constexpr float kPickLength = 10000.0f;
+    Z_Vector origin, dir;
+    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
+    if (WorldObject* o = ObjectManager::PickObject(origin, origin + dir * kPickLength))
+        return o;
+    if (g.x == 0.0f && g.y == 0.0f)
+        return nullptr;
+    return ObjectManager::FindObjectAt(g.x, g.y);
+}
+
+// The water body under the ground point; false on dry land.
+bool WaterBodyAt(const Z_Vector& g, uint32_t* body)
+{
+    const Terrain* t = gLevel.GetTerrain();
+    if (t == nullptr || (g.x == 0.0f && g.y == 0.0f) || !t->IsWaterAt(g.x, g.y, true))
+        return false;
+    return t->GetWaterBodyAt(g.x, g.y, body);
 }
 
 bool IsEnemyOfLocal(int32_t owner)
@@ -814,13 +842,16 @@ Z_Vector InterfaceMouse::GetGroundPoint()
 
 void InterfaceMouse::MakePickRay(int32_t x, int32_t y, Z_Vector* origin, Z_Vector* direction)
 {
-    uint32_t w, h;
-    InterfaceScreenSize(&w, &h);
+    // The ray spans the world view's viewport (above the console bar in play),
+    // the rectangle its projection was built for, not the whole screen.
+    uint32_t w = 0, h = 0;
+    if (!GameCamera::GetViewportSize(&w, &h))
+        InterfaceScreenSize(&w, &h);
     GameCamera::GetEyePositionOnly(*origin);
     *direction = Z_Vector(0.0f, 0.0f, -1.0f);
     if (w < 2 || h < 2)
         return;
-    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w) - 1, static_cast<int32_t>(h) - 1};
+    const int32_t rect[4] = {0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
     RasterizerScreenToWorldRay(static_cast<uint32_t>(x < 0 ? 0 : x), static_cast<uint32_t>(y < 0 ? 0 : y), rect,
                                direction);
 }
@@ -871,6 +902,22 @@ void InterfaceMouse::SetButtons(int32_t placeButton, int32_t cancelButton)
 
 namespace {
 
+bool PeasantDecides(const Z_Vector& g);
+bool PeasantFindsWater(uint32_t body);
+bool OwnLiving(const Unit* u);
+
+// Whether a selected living unit of the local player passes the test.
+template <typename Test>
+bool SelectedUnitDoes(Test test)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        const Unit* s = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(s) && test(s))
+            return true;
+    }
+    return false;
+}
+
 int32_t HoverWithUnits(const Z_Vector& g)
 {
     Unit* first = SelectionManager::GetSelectedUnit(0);
@@ -886,8 +933,14 @@ int32_t HoverWithUnits(const Z_Vector& g)
     if (sMouse.guardMode)
         return kCursorGuard;
     Unit* u = PickUnitAtCursor(1);
-    if (u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) && !u->m_InBuilding &&
-        IsEnemyOfLocal(u->GetOwner()))
+    const bool seen = u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y);
+    if (seen && u->GetKindId() == KIND_WARHORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanMount(u) != 0; }) ? kCursorMount : kCursorArrow;
+    if (seen && u->GetKindId() == KIND_WILD_HORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanLead(u) != 0 || s->GetReservedHorse() == u; })
+                   ? kCursorLeadHorse
+                   : kCursorArrow;
+    if (seen && !u->m_InBuilding && IsEnemyOfLocal(u->GetOwner()))
         return AnySelectedCanReach(u->m_Position) ? kCursorAttackNear : kCursorNoPath;
     if (Building* b = BuildingAt(g)) {
         if (IsEnemyOfLocal(b->GetOwner()))
@@ -896,6 +949,12 @@ int32_t HoverWithUnits(const Z_Vector& g)
         if (cursor >= 0)
             return cursor;
     }
+    const WorldObject* w = WorldObjectAt(g);
+    if (w != nullptr && w->HasRice() && PeasantDecides(g))
+        return kCursorGatherRice;
+    uint32_t body = 0;
+    if (WaterBodyAt(g, &body) && PeasantFindsWater(body))
+        return kCursorFetchWater;
     return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
 }
 
@@ -906,6 +965,15 @@ int32_t HoverWithBuilding(const Z_Vector& g)
         return kCursorArrow;
     if (InterfaceManager::GetArmedOrderKind() == 4)
         return FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) ? kCursorPointOrder : kCursorArrow;
+    // A hut's peasants come out to the paddy or the water it points at.
+    if (b->IsPeasantHut()) {
+        const WorldObject* w = WorldObjectAt(g);
+        if (w != nullptr && w->IsRicePaddy())
+            return kCursorGatherRice;
+        uint32_t body = 0;
+        if (WaterBodyAt(g, &body))
+            return kCursorFetchWater;
+    }
     return kCursorRally;
 }
 
@@ -1116,6 +1184,20 @@ int32_t DropOff(const Z_Vector& g)
     return -1;
 }
 
+// A selected peasant of the local player can walk to a water point of the
+// body.
+bool PeasantFindsWater(uint32_t body)
+{
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* u = SelectionManager::GetSelectedUnit(i);
+        if (OwnLiving(u) && IsPeasantType(u) &&
+            PeasantManager::FindWaterPointForUnit(u->m_Position.x, u->m_Position.y, static_cast<int32_t>(body),
+                                                  u->m_pKindData) != nullptr)
+            return true;
+    }
+    return false;
+}
+
 bool WantsRepair(const Building* b)
 {
     return b->IsUnderConstruction() || b->IsDamaged();
@@ -1279,16 +1361,38 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         if (b != nullptr)
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
         return;
-    case kCursorFetchWater:
+    case kCursorFetchWater: {
+        uint32_t body = 0;
         if (b != nullptr)
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else if (WaterBodyAt(g, &body))
+            gNetCommandBuffer.SendGatherWaterAt(keys, static_cast<uint16_t>(body), g.x, g.y);
         else
             gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        return;
+    }
+    case 20:
+    case 27:
+    case kCursorGatherRice:
+    case 52:
+        if (const WorldObject* w = WorldObjectAt(g)) {
+            const bool riceOrder = InterfaceManager::GetArmedOrderKind() == 3;
+            gNetCommandBuffer.SendTargetWorldObject(keys, w->GetHandle(), w->m_Position.x, w->m_Position.y,
+                                                    riceOrder ? 1 : 0);
+            if (riceOrder)
+                InterfaceManager::ArmOrder(3, 0);
+        } else {
+            gNetCommandBuffer.SendMove(keys, g.x, g.y);
+        }
         return;
     case kCursorMount:
         if (b != nullptr && b->IsStable(1) && !b->IsStableEmpty())
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
         else if (u != nullptr)
+            gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
+        return;
+    case kCursorLeadHorse:
+        if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
         return;
     case kCursorRally:

@@ -89,7 +89,7 @@ TEST_F(ConsoleTechLevelTest, ThePopulationCounterShowsAUnitLimitBelowTheCap)
     auto limitShown = [&] {
         ConsoleTestGame::Frame();
         const std::string text = pop->GetText().GetUtf8();
-        return text.substr(text.find('\\') + 1);
+        return text.substr(text.find('/') + 1);
     };
     EXPECT_EQ(limitShown(), std::to_string(cap));
     m_Local->SetMaxUnits(5);

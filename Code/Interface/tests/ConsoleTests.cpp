@@ -303,7 +303,7 @@ TEST_F(ConsoleTest, CountersAndTokens)
     p->m_Yin = 12;
     Frame();
     const auto* rice = static_cast<const Z_Label*>(Console::FindControl(170));
-    EXPECT_EQ(rice->GetText().GetUtf8(), "120\\2000");
+    EXPECT_EQ(rice->GetText().GetUtf8(), "120/2000");
     uint32_t shownTokens = 0;
     for (uint32_t id = 710; id <= 719; ++id)
         shownTokens += Shown(id) ? 1u : 0u;
@@ -316,7 +316,7 @@ TEST_F(ConsoleTest, CountersAndTokens)
     EXPECT_EQ(rice->GetText().GetUtf8(), "x");
     SetRice(121, 30);
     Frame();
-    EXPECT_EQ(rice->GetText().GetUtf8(), "121\\2000");
+    EXPECT_EQ(rice->GetText().GetUtf8(), "121/2000");
 }
 
 // While the clock is paused only the menu and roster buttons act, the

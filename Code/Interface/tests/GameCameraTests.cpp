@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "Data/DatLoader.h"
 #include "Interface/GameCamera.h"
+#include "Interface/InterfaceMouse.h"
 #include "Interface/KeyMap.h"
+#include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatInput.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
+#include "Platform/PlatWindow.h"
 #include "Shell/GlobalObjects.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "support/InterfaceTestData.h"
 
 namespace {
@@ -353,6 +358,78 @@ TEST_F(GameCameraTest, NothingMovesWhileInactive)
     GameCamera::GetEyePosition(eye, target);
     EXPECT_FLOAT_EQ(target.x, 5.0f);
     EXPECT_FLOAT_EQ(target.y, 35.0f);
+}
+
+// The world view drawn above the console bar through a recording device: a
+// pixel's pick ray must pass through what the camera draws at that pixel.
+class PickRayTest : public GameCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        GameCameraTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("OT_HEADLESS", "1", 1);
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(&m_Device);
+        m_Window.width = 1024;
+        m_Window.height = 768;
+        Z_DisplaySettings settings;
+        ASSERT_EQ(RasterizerInit(1, &settings, &m_Window), 0);
+        GameCamera::SetViewportSize(1024, 768);
+        Place(30.0f, 30.0f);
+        GameCamera::ApplyViewport();
+    }
+    void TearDown() override
+    {
+        RasterizerShutdown();
+        RastForgetWindow();
+        PlatSetDevice(nullptr);
+        GameCameraTest::TearDown();
+    }
+    // How far the pick ray through a pixel passes from a world point.
+    static float Miss(int32_t x, int32_t y, const Z_Vector& p)
+    {
+        Z_Vector origin, dir;
+        InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+        const Z_Vector to = p - origin;
+        const float along = to.x * dir.x + to.y * dir.y + to.z * dir.z;
+        const Z_Vector off = to - dir * along;
+        return std::sqrt(off.x * off.x + off.y * off.y + off.z * off.z);
+    }
+    PlatDeviceRecorder m_Device;
+    PlatWindow m_Window;
+};
+
+TEST_F(PickRayTest, ThePickRayPassesThroughWhatIsDrawnAtThePixel)
+{
+    // A body's middle a metre above the ground, at the look-at and away from
+    // it (the old full-screen mapping was off most near the top of the view).
+    for (const Z_Vector ground :
+         {Z_Vector(30.0f, 30.0f, 0.0f), Z_Vector(24.0f, 38.0f, 0.0f), Z_Vector(36.0f, 24.0f, 0.0f)}) {
+        const Z_Vector body(ground.x, ground.y, GameCamera::GetGroundHeight(ground.x, ground.y) + 1.0f);
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(body, &x, &y);
+        SCOPED_TRACE(testing::Message() << "at " << ground.x << "," << ground.y << " pixel " << x << "," << y);
+        ASSERT_GT(y, 0);
+        ASSERT_LT(y, 614);
+        EXPECT_LT(Miss(x, y, body), 0.15f);
+        // A pointer well above the head (60 px, some 1.5 units at this zoom)
+        // passes clear of the body.
+        EXPECT_GT(Miss(x, y - 60, body), 1.0f);
+    }
+}
+
+TEST_F(PickRayTest, WithoutTheBarThePickSpansTheWholeScreen)
+{
+    GameCamera::SetBarViewport(0);
+    GameCamera::ApplyViewport();
+    const Z_Vector body(30.0f, 40.0f, GameCamera::GetGroundHeight(30.0f, 40.0f) + 1.0f);
+    int32_t x = 0, y = 0;
+    RasterizerProjectToScreen(body, &x, &y);
+    EXPECT_LT(Miss(x, y, body), 0.15f);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -31,29 +32,32 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/GameClock.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/LevelWriter/LevelWriter.h"
-#include "support/TestEffects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"
-#include "Shell/GameClock.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
-#include "World/ObjectGridTree.h"
 #include "World/Level.h"
+#include "World/ObjectGridTree.h"
+#include "World/ObjectManager.h"
 #include "World/Terrain.h"
+#include "World/WorldObject.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
 
-// 64 x 64 world units of flat meadow for two players.
+// 64 x 64 world units of flat meadow for two players, with a pond and its
+// water point in the east.
 const char* const kViewLevel = R"(
 name "View Test"
 size 32 32
@@ -63,6 +67,9 @@ textureset "Meadow" 2
 texture "grass_a01.tga"
 ground 0 0
 height flat 2
+height hill 60 44 5 -3
+water 1 1.0 55 38 64 50
+waterpoint "pond" 56 44
 player 0 0 0 0
 player 1 1 1 1
 start 8 56
@@ -230,10 +237,13 @@ protected:
         CollectUnits();
         ASSERT_EQ(m_Own.size(), 10u);
         ASSERT_EQ(m_Other.size(), 10u);
+        // Look() projects over the whole screen: the pick ray must span it too.
+        GameCamera::SetBarViewport(0);
     }
 
     void TearDown() override
     {
+        GameCamera::SetBarViewport(1);
         m_Game.Stop();
         for (uint32_t id : m_Installed)
             NetCommandBuffer::SetExecutor(id, nullptr);
@@ -823,6 +833,157 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
         EXPECT_EQ(records[0].id, c.command);
         if (c.command == NETCMD_TARGET_BUILDING) {
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), c.building->GetHandle());
+        }
+    }
+}
+
+// Over a paddy with rice left the selected peasants' cursor and click gather
+// it; soldiers, an empty paddy or one nearly so get a move. A selected hut
+// points its peasants at a paddy.
+TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsThere)
+{
+    const Z_Vector at(40.0f, 30.0f, gLevel.GetTerrain()->GetHeight(40.0f, 30.0f));
+    WorldObject* paddy = ObjectManager::CreateObject(WORLD_KIND_RICE_PADDY, -1, Z_Matrix(at, Z_Quaternion()), -1);
+    ASSERT_NE(paddy, nullptr);
+    ASSERT_NE(paddy->m_pKindRow, nullptr);
+    const int32_t full = paddy->m_pKindRow->c6 << 16;
+    ASSERT_GT(full, 0);
+    Building* hut = BuildingManager::CreateBuilding(6, 0, -1, 1);
+    ASSERT_NE(hut, nullptr);
+    BuildingManager::PlaceBuilding(hut, Z_Vector(20.0f, 52.0f, gLevel.GetTerrain()->GetHeight(20.0f, 52.0f)), 0.0f);
+    hut->SetHealthPct(100 << 16);
+    RunTurns(2);
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants, -1: the hut
+        int32_t amount;
+        int32_t cursor;
+        uint16_t command;
+    } cases[] = {
+        {5, full, 32, NETCMD_TARGET_WORLD_OBJECT},
+        {5, full / 25, 24, NETCMD_MOVE},
+        {5, 0, 24, NETCMD_MOVE},
+        {0, full, 24, NETCMD_MOVE},
+        {-1, full, 32, NETCMD_TARGET_WORLD_OBJECT},
+    };
+    int selected = -2;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("units from " + std::to_string(c.firstUnit) + ", rice " + std::to_string(c.amount));
+        if (c.firstUnit != selected) {
+            if (c.firstUnit >= 0) {
+                DragOverFiveOwnUnits(c.firstUnit);
+            } else {
+                int32_t x, y;
+                Screen(hut->m_Position, &x, &y);
+                Move(x, y);
+                Button(SDL_BUTTON_LEFT, true, x, y);
+                Button(SDL_BUTTON_LEFT, false, x, y);
+            }
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        ASSERT_EQ(SelectionManager::GetSelectedCount(), c.firstUnit >= 0 ? 5u : 0u);
+        ASSERT_EQ(SelectionManager::GetSelectedBuilding(), c.firstUnit >= 0 ? nullptr : hut);
+        paddy->m_Amount = c.amount;
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(paddy->m_Position, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_WORLD_OBJECT) {
+            ASSERT_EQ(records[0].bytes.size(), 16u);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 4), 0);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), paddy->GetHandle());
+        }
+    }
+}
+
+// Over the pond the selected peasants' cursor and click fetch water from it;
+// soldiers get none.
+TEST_F(InterfaceViewTest, OverWaterPeasantsFetchItFromThatPond)
+{
+    const Z_Vector pond(60.0f, 44.0f, 0.0f);
+    uint32_t body = 0;
+    ASSERT_TRUE(gLevel.GetTerrain()->GetWaterBodyAt(pond.x, pond.y, &body));
+    for (const int first : {5, 0}) {
+        SCOPED_TRACE("units from " + std::to_string(first));
+        DragOverFiveOwnUnits(first);
+        RunTurns(6);
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(pond, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        const int32_t cursor = InterfaceMouse::GetHoverCursor();
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        if (first == 5) {
+            EXPECT_EQ(cursor, 51);
+            ASSERT_EQ(records[0].id, NETCMD_GATHER_WATER_AT);
+            ASSERT_EQ(records[0].bytes.size(), 14u);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), body);
+        } else {
+            EXPECT_NE(cursor, 51);
+            EXPECT_EQ(records[0].id, NETCMD_MOVE);
+        }
+    }
+}
+
+// Over a warhorse peasants may mount it, over a wild horse lead it: the click
+// sends them at the horse; soldiers that can do neither get the arrow.
+TEST_F(InterfaceViewTest, OverHorsesTheCursorAndTheClickFollowWhoMayMountOrLeadThem)
+{
+    Unit* warhorse = UnitManager::CreateUnit(KIND_WARHORSE, 0, Z_Vector(30.0f, 30.0f, 2.0f), 0.0f);
+    Unit* wild = UnitManager::CreateUnit(KIND_WILD_HORSE, 9, Z_Vector(46.0f, 30.0f, 2.0f), 0.0f);
+    ASSERT_TRUE(warhorse && wild);
+    RunTurns(2);
+    ASSERT_FALSE(m_Own[0]->CanMount(warhorse));
+    ASSERT_FALSE(m_Own[0]->CanLead(wild));
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants
+        Unit* horse;
+        int32_t cursor;
+        uint16_t command;
+    } cases[] = {
+        {5, warhorse, 33, NETCMD_TARGET_UNIT},
+        {5, wild, 47, NETCMD_TARGET_UNIT},
+        {0, warhorse, 26, NETCMD_MOVE},
+        {0, wild, 26, NETCMD_MOVE},
+    };
+    int selected = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("horse kind " + std::to_string(c.horse->GetKindId()) + " for units from " +
+                     std::to_string(c.firstUnit));
+        if (c.firstUnit != selected) {
+            DragOverFiveOwnUnits(c.firstUnit);
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(c.horse->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        const std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_UNIT) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), c.horse->GetHandle());
         }
     }
 }
