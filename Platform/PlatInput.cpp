@@ -235,6 +235,11 @@ bool PlatKeyboardTakeNotification()
     return signalled;
 }
 
+uint32_t PlatKeyboardLastSequence()
+{
+    return sKeyboard.sequence;
+}
+
 void PlatKeyboardInput(uint32_t key, bool down)
 {
     if (key == 0 || key > 255)

@@ -72,6 +72,8 @@ int32_t PlatKeyboardGetData(PlatKeyboardData* records, uint32_t* count);
 // The notification event (auto-reset): true once after events arrived since
 // the last call.
 bool PlatKeyboardTakeNotification();
+// The sequence number of the newest buffered event (0 before the first).
+uint32_t PlatKeyboardLastSequence();
 
 // A key event from the window-event source: key number and press or release.
 // Ignored unless the device exists and is acquired (the held state is kept

@@ -47,7 +47,13 @@ bool sInitialised = false;
 PlatWindow* sWindow = nullptr;
 void* sInstance = nullptr;
 uint32_t sCodePage = 0;
-Z_List<uint16_t> sChars;
+// A typed code unit and the sequence number of the newest keyboard event
+// buffered before it arrived.
+struct QueuedChar {
+    uint16_t unit;
+    uint32_t afterKey;
+};
+Z_List<QueuedChar> sChars;
 Z_Input::CharCallback sCharCallback = nullptr;
 void* sCharUser = nullptr;
 
@@ -221,6 +227,27 @@ void DispatchKey(uint32_t now, uint32_t key, bool freshPress)
     }
 }
 
+void DeliverChar(const QueuedChar& c)
+{
+    if (sCharCallback != nullptr)
+        sCharCallback(c.unit, sCharUser);
+}
+
+void DeliverChars()
+{
+    while (!sChars.IsEmpty())
+        DeliverChar(sChars.RemoveHead());
+}
+
+// Characters typed before the keyboard event numbered sequence: they reach
+// their callback before that key's, so text typed and ended with Enter
+// within one frame is whole when the Enter is handled.
+void DeliverCharsBefore(uint32_t sequence)
+{
+    while (!sChars.IsEmpty() && static_cast<int32_t>(sequence - sChars.GetItem(sChars.GetHead()).afterKey) > 0)
+        DeliverChar(sChars.RemoveHead());
+}
+
 // Reads up to one batch of buffered events; with process false they are
 // thrown away.
 void ReadBufferedEvents(bool process)
@@ -244,6 +271,7 @@ void ReadBufferedEvents(bool process)
             else
                 sModifiers &= ~ModifierBit(key);
         }
+        DeliverCharsBefore(records[i].sequence);
         const bool fresh = StepKey(now, key, down);
         DispatchKey(now, key, fresh);
         sFrameKeys.Set(key);
@@ -281,14 +309,6 @@ void DeliverMouse()
     }
 }
 
-void DeliverChars()
-{
-    while (!sChars.IsEmpty()) {
-        const uint16_t unit = sChars.RemoveHead();
-        if (sCharCallback != nullptr)
-            sCharCallback(unit, sCharUser);
-    }
-}
 
 // A typed character as UTF-16: one unit, or a surrogate pair beyond the basic
 // plane. Surrogate code points and values beyond Unicode are dropped.
@@ -296,13 +316,14 @@ void QueueCharacter(uint32_t c)
 {
     if (c == 0 || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         return;
+    const uint32_t after = PlatKeyboardLastSequence();
     if (c < 0x10000) {
-        sChars.AddTail(static_cast<uint16_t>(c));
+        sChars.AddTail({static_cast<uint16_t>(c), after});
         return;
     }
     c -= 0x10000;
-    sChars.AddTail(static_cast<uint16_t>(0xD800 + (c >> 10)));
-    sChars.AddTail(static_cast<uint16_t>(0xDC00 + (c & 0x3FF)));
+    sChars.AddTail({static_cast<uint16_t>(0xD800 + (c >> 10)), after});
+    sChars.AddTail({static_cast<uint16_t>(0xDC00 + (c & 0x3FF)), after});
 }
 
 void QueueButton(int64_t wParam, int64_t lParam, bool down)

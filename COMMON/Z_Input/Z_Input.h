@@ -6,7 +6,9 @@
 // window procedure hands every message to HandleWindowMessage first; the frame
 // calls Update before anything else. Within one Update every key callback runs
 // before every mouse callback, and every mouse callback before every character
-// callback. While the window is inactive (IsActive 0) nothing is queued,
+// callback, except that a character typed before a key event reaches its
+// callback before that key's (a name typed and ended with Enter within one
+// frame is whole when the Enter is handled). While the window is inactive (IsActive 0) nothing is queued,
 // updated or flushed.
 //
 // Keys are the engine's scan-code numbers 0-255 (Z_InputKeys.h). The

@@ -150,13 +150,39 @@ TEST_F(InputTest, KeysThenButtonsThenMovesThenCharacters)
     Z_Input::SetCharCallback(LogChar, nullptr);
     Z_Input::SetMouseButtonHandler(Z_MOUSE_LEFT, Z_MOUSE_DOWN, LogButton, nullptr);
     Z_Input::SetMouseMoveCallback(LogMove, nullptr);
+    PlatInjectKey(SDL_SCANCODE_Q, 1);
     PlatInjectText("q");
     PlatInjectMouseMove(5, 6, 1);
     PlatInjectMouseButton(1, 1, 1, 7, 8);
-    PlatInjectKey(SDL_SCANCODE_Q, 1);
     Pump();
     Frame();
     EXPECT_EQ(sLog, (Log{"key 16 down 0 0", "button 0 1 7,8 0", "move 5,6 0 100 0", "char 113"}));
+}
+
+// A name typed and ended with Enter (and a Backspace among the letters) all
+// within one frame: every character reaches the edit box before the key that
+// followed it, whatever the frame rate.
+TEST_F(InputTest, CharactersTypedBeforeAKeyArriveBeforeIt)
+{
+    Z_Input::BindKey(DIK_RETURN, 1, 0, LogKey, nullptr);
+    Z_Input::BindKey(DIK_BACK, 1, 0, LogKey, nullptr);
+    Z_Input::SetCharCallback(LogChar, nullptr);
+    const auto type = [](uint32_t scancode, const char* text) {
+        PlatInjectKey(scancode, 1);
+        if (text != nullptr)
+            PlatInjectText(text);
+        PlatInjectKey(scancode, 0);
+    };
+    type(SDL_SCANCODE_A, "a");
+    type(SDL_SCANCODE_B, "b");
+    type(SDL_SCANCODE_BACKSPACE, nullptr);
+    type(SDL_SCANCODE_E, "e");
+    type(SDL_SCANCODE_RETURN, nullptr);
+    type(SDL_SCANCODE_X, "x");
+    Pump();
+    Frame();
+    EXPECT_EQ(sLog, (Log{"char 97", "char 98", "key " + std::to_string(DIK_BACK) + " down 0 0", "char 101",
+                         "key " + std::to_string(DIK_RETURN) + " down 0 0", "char 120"}));
 }
 
 TEST_F(InputTest, TypedTextArrivesAsUtf16WithSurrogatePairs)
