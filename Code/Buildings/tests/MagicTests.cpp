@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "Buildings/BattleGearItem.h"
@@ -434,6 +436,42 @@ TEST_F(MagicTest, AMovingCasterFiresItsAbilityEveryThreeUnits)
     runner->SetPositionOnGround(Z_Vector(35.0f, 30.0f, 0.0f));
     Turn();
     EXPECT_EQ(a->GetFireCount(), 1u);
+}
+
+// The mark a shot leaves for its target's player, as shipped: it lets that
+// player see around the shooter's place, cannot be broken, stands at most
+// four times for a player and goes when its ability's time is up.
+TEST_F(MagicTest, TheShippedMarkShowsTheShootersPlaceForAWhile)
+{
+    auto shipped = [](const char* table) {
+        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + table + ".txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    m_Game.Stop();
+    ASSERT_TRUE(m_Game.Start({{"Data_MagicObjects", shipped("Data_MagicObjects")},
+                              {"Data_Abilities", shipped("Data_Abilities")}}));
+    ASSERT_EQ(MagicObjectManager::Init(), 1);
+    ASSERT_EQ(MagicAbilityManager::Init(), 1);
+    Z_Matrix at;
+    at.SetTranslation(30.0f, 30.0f, 0.0f);
+    MagicObject* mark = MagicObjectManager::CreateMagicObject(5, 1, at, -1);
+    ASSERT_NE(mark, nullptr);
+    const uint16_t h = mark->GetHandle();
+    EXPECT_GT(mark->m_SightRadius, 0.0f);
+    mark->ApplyDamage(1000 * kMagicPoint, 1, 0);
+    EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "a mark cannot be broken";
+    for (int i = 0; i < 3; ++i)
+        EXPECT_NE(MagicObjectManager::CreateMagicObject(5, 1, at, -1), nullptr);
+    EXPECT_EQ(MagicObjectManager::CreateMagicObject(5, 1, at, -1), nullptr) << "four at most";
+    for (int32_t i = 0; i < 20; ++i)
+        Turn();
+    EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "still there after 2 s";
+    for (int32_t i = 0; i < 60; ++i)
+        Turn();
+    EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr) << "gone after 8 s";
+    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(1), 0u);
 }
 
 // A magic object stays while its second ability runs after the first has
