@@ -40,7 +40,6 @@ constexpr uint32_t WORLD_SYNC_WORDS = 33;
 // (0..5); -1 for other types.
 int32_t WorldDamageFactorColumn(int32_t type);
 
-
 // The drawn copy of a rolling boulder, kept by its visual object: moved
 // forward every frame from the state of the last turn, never read by the
 // game.

@@ -418,7 +418,7 @@ void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_
 
 // The magic objects that named abilities place, those the game places by
 // number (the mark a shot leaves, 5, and the warden of a full clan-0 dock,
-// 29) and those the docks of other clans summon (Data_Buildings C72).
+// 29) and those the docks of the other clans summon (Data_Buildings C72).
 void CheckMagicObjects(const DatLoader& dat, Checker& c)
 {
     for (const int32_t kind : {5, 29})
@@ -426,7 +426,7 @@ void CheckMagicObjects(const DatLoader& dat, Checker& c)
     for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
         const DatBuildingsRow& b = dat.GetBuildingsRows()[i];
         const int32_t kind = static_cast<int32_t>(b.c72);
-        if (b.modelId != -1 && b.dockUnitKind != -1 && kind != -1)
+        if (b.modelId != -1 && b.dockUnitKind != -1 && b.clan != 0 && kind != -1)
             NeedMagicObject(dat, c, "Data_Buildings", b.id, 72, kind, "summons");
     }
     for (uint32_t i = 0; i < dat.GetAbilitiesCount(); ++i) {

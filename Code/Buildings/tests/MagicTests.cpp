@@ -450,8 +450,8 @@ TEST_F(MagicTest, TheShippedMarkShowsTheShootersPlaceForAWhile)
         return s.str();
     };
     m_Game.Stop();
-    ASSERT_TRUE(m_Game.Start({{"Data_MagicObjects", shipped("Data_MagicObjects")},
-                              {"Data_Abilities", shipped("Data_Abilities")}}));
+    ASSERT_TRUE(m_Game.Start(
+        {{"Data_MagicObjects", shipped("Data_MagicObjects")}, {"Data_Abilities", shipped("Data_Abilities")}}));
     ASSERT_EQ(MagicObjectManager::Init(), 1);
     ASSERT_EQ(MagicAbilityManager::Init(), 1);
     Z_Matrix at;

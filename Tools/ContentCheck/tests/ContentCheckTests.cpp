@@ -160,9 +160,9 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // An ability that places a magic object of its own row and model.
     m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
     m_Tables["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=2\n";
-    // Building kind 38 is a dock that summons it; it teaches technique 0 at
-    // control 3 and lays decal 2 when standing.
-    m_Tables["Data_Buildings"] += "row 38 C2=1 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
+    // Building kind 38 is a clan-2 dock that summons it; it teaches technique
+    // 0 at control 3 and lays decal 2 when standing.
+    m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
     m_Tables["Data_Controls"] += "row 3 C5=0\n";
     // Unit 8's gear 3 is fitted at building kind 37, which stands.
     m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
@@ -274,7 +274,7 @@ const BrokenCase kBrokenCases[] = {
      [](auto& t, auto&, auto&) { t["Data_MagicObjects"] = "row 29 C1=\"Warden\"\n"; },
      "Data_MagicObjects row 5: the game places magic object 5, which has no row in Data_MagicObjects"},
     {"a dock summoning a magic object without a row",
-     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C70=7 C72=6\n"; },
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=6\n"; },
      "Data_Buildings row 38 C72: summons magic object 6, which has no row in Data_MagicObjects"},
     {"a technique button naming a control that teaches nothing (none named: nothing to check)",
      [](auto& t, auto&, auto&) {

@@ -742,7 +742,7 @@ TEST_F(WorldObjectsTest, DrawingARollingBoulderBetweenTurnsNeverMovesTheBoulder)
     ASSERT_EQ(v->IsShown(), 1);
     b->Push(Z_Vector(-1.0f, 0.0f, 0.0f));
     auto state = [](const WorldObject* o) {
-        const Z_Vector vectors[] = {o->m_Position,  o->m_BodyVelocity, o->m_SpinAxis,
+        const Z_Vector vectors[] = {o->m_Position,     o->m_BodyVelocity, o->m_SpinAxis,
                                     o->m_PredPosition, o->m_PredVelocity, o->m_PredSpinAxis};
         const Z_Quaternion turns[] = {o->m_Spin, o->m_PredSpin, o->m_Orientation};
         std::vector<float> s;
