@@ -417,11 +417,12 @@ void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_
 }
 
 // The magic objects that named abilities place, those the game places by
-// number (the mark a shot leaves, 5, and the warden of a full clan-0 dock,
-// 29) and those the docks of the other clans summon (Data_Buildings C72).
+// number (the stir of a disturbed forest, 3, the mark a shot leaves, 5, and
+// the warden of a full clan-0 dock, 29) and those the docks of the other
+// clans summon (Data_Buildings C72).
 void CheckMagicObjects(const DatLoader& dat, Checker& c)
 {
-    for (const int32_t kind : {5, 29})
+    for (const int32_t kind : {3, 5, 29})
         NeedMagicObject(dat, c, "Data_MagicObjects", kind, -1, kind, "the game places");
     for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
         const DatBuildingsRow& b = dat.GetBuildingsRows()[i];

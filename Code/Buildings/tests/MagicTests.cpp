@@ -438,10 +438,11 @@ TEST_F(MagicTest, AMovingCasterFiresItsAbilityEveryThreeUnits)
     EXPECT_EQ(a->GetFireCount(), 1u);
 }
 
-// The mark a shot leaves for its target's player, as shipped: it lets that
-// player see around the shooter's place, cannot be broken, stands at most
-// four times for a player and goes when its ability's time is up.
-TEST_F(MagicTest, TheShippedMarkShowsTheShootersPlaceForAWhile)
+// The objects the game places by number, as shipped: the stir of a
+// disturbed forest (3) and the mark a shot leaves (5). Each lets its player
+// see around its place, cannot be broken, stands at most a few times for a
+// player and goes when its ability's time is up.
+TEST_F(MagicTest, TheShippedStirAndMarkShowAPlaceForAWhile)
 {
     auto shipped = [](const char* table) {
         std::ifstream in(std::string(OT_DATA_TABLES) + "/" + table + ".txt");
@@ -454,24 +455,35 @@ TEST_F(MagicTest, TheShippedMarkShowsTheShootersPlaceForAWhile)
         {{"Data_MagicObjects", shipped("Data_MagicObjects")}, {"Data_Abilities", shipped("Data_Abilities")}}));
     ASSERT_EQ(MagicObjectManager::Init(), 1);
     ASSERT_EQ(MagicAbilityManager::Init(), 1);
-    Z_Matrix at;
-    at.SetTranslation(30.0f, 30.0f, 0.0f);
-    MagicObject* mark = MagicObjectManager::CreateMagicObject(5, 1, at, -1);
-    ASSERT_NE(mark, nullptr);
-    const uint16_t h = mark->GetHandle();
-    EXPECT_GT(mark->m_SightRadius, 0.0f);
-    mark->ApplyDamage(1000 * kMagicPoint, 1, 0);
-    EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "a mark cannot be broken";
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NE(MagicObjectManager::CreateMagicObject(5, 1, at, -1), nullptr);
-    EXPECT_EQ(MagicObjectManager::CreateMagicObject(5, 1, at, -1), nullptr) << "four at most";
-    for (int32_t i = 0; i < 20; ++i)
-        Turn();
-    EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "still there after 2 s";
-    for (int32_t i = 0; i < 60; ++i)
-        Turn();
-    EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr) << "gone after 8 s";
-    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(1), 0u);
+    const struct
+    {
+        int32_t kind;
+        uint32_t most;    // live per player
+        int32_t lastsMs;  // there at least this long
+        int32_t goneMs;   // gone by then
+    } cases[] = {{3, 2, 4000, 7000}, {5, 4, 5000, 8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Z_Matrix at;
+        at.SetTranslation(30.0f, 30.0f, 0.0f);
+        MagicObject* o = MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1);
+        ASSERT_NE(o, nullptr);
+        const uint16_t h = o->GetHandle();
+        EXPECT_GT(o->m_SightRadius, 0.0f);
+        o->ApplyDamage(1000 * kMagicPoint, 1, 0);
+        EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "it cannot be broken";
+        for (uint32_t i = 1; i < c.most; ++i)
+            EXPECT_NE(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr);
+        EXPECT_EQ(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr) << c.most << " at most";
+        int32_t ms = 0;
+        for (; ms < c.lastsMs; ms += 100)
+            Turn();
+        EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "still there after " << ms << " ms";
+        for (; ms < c.goneMs; ms += 100)
+            Turn();
+        EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr) << "gone after " << ms << " ms";
+        EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(1), 0u);
+    }
 }
 
 // A magic object stays while its second ability runs after the first has

@@ -58,9 +58,9 @@ protected:
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1\n";
-        // The magic objects the game places by number: the mark of a shot and
-        // the warden of a full clan-0 dock.
-        m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
+        // The magic objects the game places by number: the stir of a forest,
+        // the mark of a shot and the warden of a full clan-0 dock.
+        m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 3 C1=\"Stir\"\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
         m_Tables["Data_Objects"] = "default C2=-1\n";
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
@@ -271,7 +271,7 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_MagicObjects row 1 C2: names model row 5, which names no model file"},
     {"a magic object the game places by number without a row",
-     [](auto& t, auto&, auto&) { t["Data_MagicObjects"] = "row 29 C1=\"Warden\"\n"; },
+     [](auto& t, auto&, auto&) { t["Data_MagicObjects"] = "row 3 C1=\"Stir\"\nrow 29 C1=\"Warden\"\n"; },
      "Data_MagicObjects row 5: the game places magic object 5, which has no row in Data_MagicObjects"},
     {"a dock summoning a magic object without a row",
      [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=6\n"; },
