@@ -414,7 +414,7 @@ void VisualBuilding::CreateFoundationDecal()
     if (row == nullptr || m_DisplayedState < 0 || m_DisplayedState > 2 || m_pModel == nullptr)
         return;
     // Columns 3..11: for each displayed state one kind per ground variant
-    // (1, 2, other). Rows that name none leave them 0.
+    // (1, 2, other); -1 (or 0) names none.
     const uint32_t kinds[9] = {row->c3, row->c4, row->c5, row->c6, row->c7, row->c8, row->c9, row->c10, row->c11};
     const int32_t kind = static_cast<int32_t>(kinds[m_DisplayedState * 3 + 2]);
     if (kind <= 0)

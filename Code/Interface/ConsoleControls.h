@@ -110,9 +110,9 @@ void SetControlImage(Z_Control* c, UVAnimation* image);
 // The game-data fields the console reads. Data_Controls (by control id):
 // C2 building kind (-1 none), C3 title and C4 description tip rows, C5
 // technique (-1 none). Data_Buildings: C55 name and C56 description tip rows,
-// C62 the player level the kind needs, C63..C65 its three technique control
-// ids (-1 none), C69 class (2: the tower's power is a building power), C72
-// type (5: the stable keeps creatures); the docking flag is a dock unit kind
+// C62 the player level the kind needs, C79, C80 and C87 its three technique
+// control ids (-1 none), C69 class (2: the tower's power is a building
+// power), C57 type (5: the stable keeps creatures); the docking flag is a dock unit kind
 // (C70) other than -1, the single flag the one-per-player text (C68), the
 // demolition flag the destructible column (C53). Data_Units: C57 name and
 // C58 description tip rows. Data_BattleGear: C6 title and C8 description tip

@@ -82,7 +82,7 @@ int32_t BuildingTechniqueControl(int32_t kind, int32_t slot)
     const DatBuildingsRow* r = ConsoleBuildingRow(kind);
     if (r == nullptr || slot < 0 || slot > 2)
         return -1;
-    const uint32_t ids[3] = {r->c3, r->c4, r->c5};
+    const uint32_t ids[3] = {r->c79, r->c80, r->c87};
     return static_cast<int32_t>(ids[slot]);
 }
 
@@ -95,7 +95,7 @@ int32_t BuildingClass(int32_t kind)
 int32_t BuildingType(int32_t kind)
 {
     const DatBuildingsRow* r = ConsoleBuildingRow(kind);
-    return r != nullptr ? r->c72 : 0;
+    return r != nullptr ? static_cast<int32_t>(r->c57) : 0;
 }
 
 bool BuildingDocks(int32_t kind)

@@ -37,8 +37,8 @@
 namespace {
 
 // The creature a clan-0 release summons, and how long it takes. Other
-// clans' docks summon the magic kind their row names in its batch-time
-// column (a dock that summons makes no batch).
+// clans' docks summon the magic kind their row names in column 72 (-1:
+// none).
 constexpr int32_t kSummonedKind = 29;
 constexpr uint32_t kSummonDelayMs = 1700;
 constexpr uint32_t kSummonRecords = 8;
@@ -199,6 +199,8 @@ void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientat
 
 void CreateCreature(int32_t kind, int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation)
 {
+    if (kind < 0)
+        return;
     Z_Matrix placement;
     placement.Set(orientation, at);
     MagicObjectManager::CreateMagicObject(kind, owner, placement, -1);
@@ -263,7 +265,7 @@ int32_t DockingManager::GetSummonedKind(const Building* b)
 {
     if (b == nullptr || b->GetRow() == nullptr)
         return -1;
-    return b->GetClan() == 0 ? kSummonedKind : b->GetRow()->batchTime;
+    return b->GetClan() == 0 ? kSummonedKind : static_cast<int32_t>(b->GetRow()->c72);
 }
 
 int32_t DockingManager::IsAtCapacity(const Building* b)

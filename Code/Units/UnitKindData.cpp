@@ -64,7 +64,7 @@ int32_t MakesUserUntargetable(int32_t ability)
 {
     const auto* r = ability >= 0 ? static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, ability))
                                  : nullptr;
-    return r != nullptr && (r->c141 != 0 || r->c142 != 0) ? 1 : 0;
+    return r != nullptr && (r->c163 != 0 || r->c164 != 0) ? 1 : 0;
 }
 float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->alertRadius : 0.0f; }
 float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }

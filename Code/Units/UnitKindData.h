@@ -85,8 +85,10 @@ int32_t RefusesAbilities(const DatUnitsRow* row);
 // C38 (a real, degrees): how far a rider of the kind turns its aim off the
 // line to its melee target, about the vertical axis; 0 aims straight.
 float GetRiderAimAngle(const DatUnitsRow* row);
-// Abilities C141 and C142: while a unit uses the ability (its current order
+// Abilities C163 and C164: while a unit uses the ability (its current order
 // is the use-ability order naming it), either flag makes the unit no target.
+// (C163 is also the ability's move of its caster: a caster that steps away
+// through the ability is no target meanwhile.)
 int32_t MakesUserUntargetable(int32_t ability);
 // Clans C20, C42 and C44 (reals): the call-for-help radius, and the range
 // bonus and the minimum distance of a unit shooting from inside a building.

@@ -146,6 +146,58 @@ Building* SteerBuildingAt(uint32_t id)
     return (b != nullptr && !b->IsFree()) ? b : nullptr;
 }
 
+// --- The nearest unit of a box ------------------------------------------------
+
+// The units' pass of a nearest-unit search in no defined order: a unique
+// nearest candidate is what the ordered visits keep too; of two tied for the
+// nearest the one the ordered visits meet first is kept, as they would keep
+// it. A NaN distance sets tied, and the ordered query decides. The search
+// says which units it may take and their distance (MayTake), whether it has
+// a nearest yet (HasNearest, its distance in best) and takes one (Take).
+template <class Search>
+struct NearestTally
+{
+    Search* search;
+    bool tied;
+    ProximityIndex::RectKeys keys;
+    uint16_t nearestSlot;
+};
+
+template <class Search>
+int32_t NearestTallyUnit(uint32_t id, void* user)
+{
+    auto* t = static_cast<NearestTally<Search>*>(user);
+    Search* s = t->search;
+    Unit* x = UnitManager::GetUnit(id);
+    float d2 = 0.0f;
+    if (x == nullptr || !x->IsInUse() || !s->MayTake(x, &d2))
+        return 1;
+    if (!(d2 == d2)) {
+        t->tied = true;
+        return 0;
+    }
+    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
+    if (s->HasNearest() && d2 == s->best && !gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot))
+        return 1;
+    s->Take(x, d2);
+    t->nearestSlot = slot;
+    return 1;
+}
+
+// The nearest unit in the rectangle as the ordered visits of `ordered` find
+// it.
+template <class Search>
+void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Callback ordered)
+{
+    const Search start = *s;
+    NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
+    gUnitProximity.QueryRectAnyOrder(NearestTallyUnit<Search>, &tally, rect);
+    if (!tally.tied)
+        return;
+    *s = start;
+    gUnitProximity.QueryRect(ordered, s, rect);
+}
+
 // --- Avoidance candidates ----------------------------------------------------
 
 struct AvoidSearch
@@ -158,6 +210,17 @@ struct AvoidSearch
     Z_Vector found;
     float radius;
     GameObject* object;
+
+    bool MayTake(const Unit* x, float* d2) const;
+    bool HasNearest() const { return kind != 0; }
+    void Take(Unit* x, float d2)
+    {
+        best = d2;
+        kind = 1;
+        found = Z_Vector(x->m_Position.x, x->m_Position.y, 0.0f);
+        radius = x->GetFootprintRadius();
+        object = x;
+    }
 };
 
 bool AvoidSkipsUnit(const Unit* m, const Unit* x)
@@ -200,67 +263,20 @@ bool AvoidMayTake(const AvoidSearch* s, const Unit* x, float* d2)
     return s->kind == 0 || !(*d2 > s->best);
 }
 
+bool AvoidSearch::MayTake(const Unit* x, float* d2) const
+{
+    return AvoidMayTake(this, x, d2) && !AvoidSkipsUnit(mover, x);
+}
+
 int32_t AvoidVisitUnit(uint32_t id, void* user)
 {
     auto* s = static_cast<AvoidSearch*>(user);
     Unit* x = UnitManager::GetUnit(id);
     float d2 = 0.0f;
-    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
+    if (x == nullptr || !x->IsInUse() || !s->MayTake(x, &d2))
         return 1;
     AvoidConsider(s, x, 1, x->GetFootprintRadius());
     return 1;
-}
-
-// The units' pass in no defined order: a unique nearest candidate is what
-// the ordered visits keep too; of two tied for the nearest the one the
-// ordered visits meet first is kept, as they would keep it. A NaN distance
-// sets tied, and the ordered query decides.
-struct AvoidTally
-{
-    AvoidSearch* search;
-    bool tied;
-    ProximityIndex::RectKeys keys;
-    uint16_t nearestSlot;
-};
-
-int32_t AvoidTallyUnit(uint32_t id, void* user)
-{
-    auto* t = static_cast<AvoidTally*>(user);
-    AvoidSearch* s = t->search;
-    Unit* x = UnitManager::GetUnit(id);
-    float d2 = 0.0f;
-    if (x == nullptr || !x->IsInUse() || !AvoidMayTake(s, x, &d2) || AvoidSkipsUnit(s->mover, x))
-        return 1;
-    if (!(d2 == d2)) {
-        t->tied = true;
-        return 0;
-    }
-    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
-    if (s->kind != 0 && d2 == s->best) {
-        if (gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot)) {
-            s->found = Z_Vector(x->m_Position.x, x->m_Position.y, 0.0f);
-            s->radius = x->GetFootprintRadius();
-            s->object = x;
-            t->nearestSlot = slot;
-        }
-        return 1;
-    }
-    AvoidConsider(s, x, 1, x->GetFootprintRadius());
-    t->nearestSlot = slot;
-    return 1;
-}
-
-// The nearest unit in the rectangle as the ordered visits of AvoidVisitUnit
-// find it.
-void AvoidNearestUnit(AvoidSearch* s, const ProximityRect& rect)
-{
-    const AvoidSearch start = *s;
-    AvoidTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
-    gUnitProximity.QueryRectAnyOrder(AvoidTallyUnit, &tally, rect);
-    if (!tally.tied)
-        return;
-    *s = start;
-    gUnitProximity.QueryRect(AvoidVisitUnit, s, rect);
 }
 
 int32_t WorldObjectIsObstacle(const WorldObject* o)
@@ -304,6 +320,23 @@ struct BesideSearch
     GameObject* obstacle;
     float best;
     GameObject* found;
+
+    // Not farther than the nearest so far (tested first: it reads least of
+    // the unit), and neither the obstacle nor the mover with its rider or
+    // mount.
+    bool MayTake(const Unit* x, float* d2) const
+    {
+        *d2 = FlatDistanceSquared(x->m_Position, mover->m_Position);
+        if (found != nullptr && *d2 > best)
+            return false;
+        return !(x == obstacle || !x->HasCollision() || x == mover || x == mover->m_pRider || x == mover->m_pMount);
+    }
+    bool HasNearest() const { return found != nullptr; }
+    void Take(Unit* x, float d2)
+    {
+        best = d2;
+        found = x;
+    }
 };
 
 void BesideConsider(BesideSearch* s, GameObject* o)
@@ -326,55 +359,6 @@ int32_t BesideVisitUnit(uint32_t id, void* user)
         return 1;
     BesideConsider(s, x);
     return 1;
-}
-
-// The units' pass of the second box in no defined order, as AvoidTally: of
-// two at the same distance the one QueryRect meets first is kept; a NaN
-// distance sets tied, and the ordered query decides.
-struct BesideTally
-{
-    BesideSearch* search;
-    bool tied;
-    ProximityIndex::RectKeys keys;
-    uint16_t nearestSlot;
-};
-
-int32_t BesideTallyUnit(uint32_t id, void* user)
-{
-    auto* t = static_cast<BesideTally*>(user);
-    BesideSearch* s = t->search;
-    Unit* x = UnitManager::GetUnit(id);
-    if (x == nullptr || !x->IsInUse())
-        return 1;
-    // Farther than the nearest so far: not taken, whatever the rules below.
-    const float d2 = FlatDistanceSquared(x->m_Position, s->mover->m_Position);
-    if (s->found != nullptr && d2 > s->best)
-        return 1;
-    const Unit* m = s->mover;
-    if (x == s->obstacle || !x->HasCollision() || x == m || x == m->m_pRider || x == m->m_pMount)
-        return 1;
-    if (!(d2 == d2)) {
-        t->tied = true;
-        return 0;
-    }
-    const uint16_t slot = static_cast<uint16_t>(x->m_ProximitySlot);
-    if (s->found != nullptr && d2 == s->best && !gUnitProximity.VisitsBefore(t->keys, slot, t->nearestSlot))
-        return 1;
-    s->best = d2;
-    s->found = x;
-    t->nearestSlot = slot;
-    return 1;
-}
-
-void BesideNearestUnit(BesideSearch* s, const ProximityRect& rect)
-{
-    const BesideSearch start = *s;
-    BesideTally tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
-    gUnitProximity.QueryRectAnyOrder(BesideTallyUnit, &tally, rect);
-    if (!tally.tied)
-        return;
-    *s = start;
-    gUnitProximity.QueryRect(BesideVisitUnit, s, rect);
 }
 
 int32_t BesideVisitBuilding(uint32_t id, void* user)
@@ -567,7 +551,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
                   0.0f, 0, none, 0.0f, nullptr};
     const ProximityRect rect{cx - half, cy - half, cx + half, cy + half};
     if (gUnitProximity.IsInitialised())
-        AvoidNearestUnit(&s, rect);
+        NearestUnitInRect(&s, rect, AvoidVisitUnit);
     if (gWorldObjectProximity.IsInitialised())
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())
@@ -599,7 +583,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
     BesideSearch beside{m, s.object, 0.0f, nullptr};
     const ProximityRect box2{side.x - s.radius, side.y - s.radius, side.x + s.radius, side.y + s.radius};
     if (gUnitProximity.IsInitialised())
-        BesideNearestUnit(&beside, box2);
+        NearestUnitInRect(&beside, box2, BesideVisitUnit);
     if (gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(BesideVisitBuilding, &beside, box2);
     if (beside.found != nullptr) {

@@ -158,6 +158,7 @@ void VisualObject::InitForWorld(WorldObject* object)
     m_Static = 0;
     m_RollRadius = IsBoulder() ? object->m_Radius : 0.0f;
     m_Roll.SetIdentity();
+    m_Prediction = BoulderPrediction();
     m_Colour = object->m_Colour;
     m_Fading = 0;
     m_FadeAlpha = 1.0f;
@@ -354,9 +355,12 @@ void VisualObject::Update(uint32_t now)
         }
     }
     if (IsBoulder() && m_pWorld != nullptr) {
-        m_pWorld->StepPhysics(now, 1);
-        m_Roll = m_pWorld->m_PredSpin;
-        SetPosition(m_pWorld->m_PredPosition);
+        // The drawn copy starts again from each new turn's state.
+        if (!m_Prediction.taken || m_Prediction.turn != m_pWorld->m_LastUpdateTime)
+            m_pWorld->StartPrediction(m_Prediction);
+        m_pWorld->PredictPhysics(now, m_Prediction);
+        m_Roll = m_Prediction.spin;
+        SetPosition(m_Prediction.position);
         m_PartMask = 0xFFFFFFFFu;
         if (LocalCanSee(this)) {
             SyncModel();

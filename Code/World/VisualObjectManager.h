@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "World/GameObject.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"
@@ -79,6 +80,7 @@ public:
     int32_t m_GrowthStage = 3;  // rice paddies: the stage model 0..2, 3 otherwise
     float m_RollRadius = 0.0f;  // boulders: the source's radius
     Z_Quaternion m_Roll;        // extra rotation of a rolling boulder
+    BoulderPrediction m_Prediction;  // boulders: the drawn copy between turns
     Z_Color m_Colour;
     uint32_t m_FadeStart = 0;
     int32_t m_Fading = 0;

@@ -523,7 +523,7 @@ void WorldObject::Update(uint32_t now)
     }
     // 2. Boulders roll.
     if (IsKind41Group()) {
-        StepPhysics(now, 0);
+        StepPhysics(now);
         if (!m_Removed) {
             Collide();
             if (!m_Removed) {

@@ -40,6 +40,20 @@ constexpr uint32_t WORLD_SYNC_WORDS = 33;
 // (0..5); -1 for other types.
 int32_t WorldDamageFactorColumn(int32_t type);
 
+// The drawn copy of a rolling boulder, kept by its visual object: moved
+// forward every frame from the state of the last turn, never read by the
+// game.
+struct BoulderPrediction
+{
+    Z_Vector position;
+    Z_Vector velocity;
+    Z_Vector spinAxis;
+    float spinRate = 0.0f;
+    Z_Quaternion spin;
+    uint32_t time = 0;  // game time of the copy
+    uint32_t turn = 0;  // the boulder's last update time it was taken at
+    int32_t taken = 0;
+};
 class WorldObject : public GameObject
 {
 public:
@@ -124,7 +138,13 @@ public:
     // Whether pushes move the boulder (on for every new object).
     void SetPushable(int32_t on) { m_Pushable = on != 0 ? 1 : 0; }
     int32_t IsPushable() const { return m_Pushable; }
-    void StepPhysics(uint32_t now, int32_t predict);
+    // The turn's step of a moving boulder.
+    void StepPhysics(uint32_t now);
+    // The drawn copy between turns: StartPrediction takes the last turn's
+    // state, PredictPhysics moves the copy forward to now. Neither touches
+    // the boulder.
+    void StartPrediction(BoulderPrediction& copy) const;
+    void PredictPhysics(uint32_t now, BoulderPrediction& copy) const;
     void Collide();
     void Explode(float speed);
     float GetHeading() const;

@@ -148,7 +148,45 @@ void WorldObject::Push(const Z_Vector& impulse)
     m_PredVelocity = m_BodyVelocity;
 }
 
-void WorldObject::StepPhysics(uint32_t now, int32_t predict)
+namespace {
+
+// The slope's pull on a body on the ground over dt.
+Z_Vector SlopeForce(const Z_Vector& n, float dt)
+{
+    const float nz = n.z > 0.0f ? n.z : 0.0f;
+    Z_Vector s = Z_Vector(n.x, n.y, n.z - 1.0f) * ((1.0f - nz) * kGravity * dt);
+    if (s.z < 0.0f)
+        s *= 22.5f;
+    return s;
+}
+
+// Where a body on the ground gets from position toward p (ground height g):
+// along the ground, no farther than 0.75 of its speed.
+Z_Vector GroundMove(const Z_Vector& position, const Z_Vector& p, float g, const Z_Vector& velocity)
+{
+    Z_Vector q = Z_Vector(p.x, p.y, g + 0.01f) - position;
+    const float speed = velocity.Length();
+    if (q.Length() > speed) {
+        q = Normalised(q) * (0.75f * speed);
+    }
+    return position + q;
+}
+
+// The roll of a ball of the radius moved from position to p.
+void Roll(const Z_Vector& position, const Z_Vector& p, float radius, Z_Vector& spinAxis, float& spinRate)
+{
+    const Z_Vector m = p - position;
+    const float ml = m.Length();
+    if (ml > 0.0f) {
+        spinAxis.Cross(Z_Vector(0.0f, 0.0f, 1.0f), m);
+        spinAxis *= 1.0f / ml;
+        spinRate = radius > 0.0f ? ml / radius : 0.0f;
+    }
+}
+
+}  // namespace
+
+void WorldObject::StepPhysics(uint32_t now)
 {
     // 1.
     if (m_AtRest || m_Removed)
@@ -156,14 +194,13 @@ void WorldObject::StepPhysics(uint32_t now, int32_t predict)
     const Terrain* t = gLevel.GetTerrain();
     if (t == nullptr)
         return;
-    const uint32_t last = predict ? m_LastPhysicsTime : m_LastUpdateTime;
-    const float dt = static_cast<float>(static_cast<int32_t>(now - last)) / 1000.0f;
+    const float dt = static_cast<float>(static_cast<int32_t>(now - m_LastUpdateTime)) / 1000.0f;
     if (!(dt > 0.0f))
         return;
-    const Z_Vector position = predict ? m_PredPosition : m_Position;
-    Z_Vector velocity = predict ? m_PredVelocity : m_BodyVelocity;
-    Z_Vector spinAxis = predict ? m_PredSpinAxis : m_SpinAxis;
-    float spinRate = predict ? m_PredSpinRate : m_SpinRate;
+    const Z_Vector position = m_Position;
+    Z_Vector velocity = m_BodyVelocity;
+    Z_Vector spinAxis = m_SpinAxis;
+    float spinRate = m_SpinRate;
     // 2.
     Z_Vector p = position + velocity * dt;
     Z_Vector n(0.0f, 0.0f, 1.0f);
@@ -190,76 +227,38 @@ void WorldObject::StepPhysics(uint32_t now, int32_t predict)
 
     if (inAir) {
         // 3.
-        if (predict) {
-            velocity.z -= kGravity * dt;
-        } else {
-            waterTest();
-            velocity.z -= kGravity * dt;
-        }
+        waterTest();
+        velocity.z -= kGravity * dt;
     } else {
         // 4. Running into a steep face: bounce back without moving.
-        if (!predict) {
-            if (n.Dot(Normalised(velocity)) <= -0.85f) {
-                Z_Vector a(n.x, n.y, 0.0f);
-                a = a.LengthSquared() > 0.0f ? Normalised(a) : Z_Vector(1.0f, 0.0f, 0.0f);
-                Z_Vector d(velocity.x, velocity.y, 0.0f);
-                d = d.LengthSquared() > 0.0f ? Normalised(d) : Z_Vector(1.0f, 0.0f, 0.0f);
-                m_BodyVelocity = Reflect(d, a) * 0.5f;
-                m_PredVelocity = m_BodyVelocity;
-                return;
-            }
+        if (n.Dot(Normalised(velocity)) <= -0.85f) {
+            Z_Vector a(n.x, n.y, 0.0f);
+            a = a.LengthSquared() > 0.0f ? Normalised(a) : Z_Vector(1.0f, 0.0f, 0.0f);
+            Z_Vector d(velocity.x, velocity.y, 0.0f);
+            d = d.LengthSquared() > 0.0f ? Normalised(d) : Z_Vector(1.0f, 0.0f, 0.0f);
+            m_BodyVelocity = Reflect(d, a) * 0.5f;
+            m_PredVelocity = m_BodyVelocity;
+            return;
         }
         const Z_Vector start = velocity;
-        // 5. Slope force.
-        const float nz = n.z > 0.0f ? n.z : 0.0f;
-        Z_Vector s = Z_Vector(n.x, n.y, n.z - 1.0f) * ((1.0f - nz) * kGravity * dt);
-        if (s.z < 0.0f)
-            s *= 22.5f;
-        // 6. Move along the ground.
-        Z_Vector q = Z_Vector(p.x, p.y, g + 0.01f) - position;
-        const float speed = velocity.Length();
-        if (q.Length() > speed) {
-            q = Normalised(q) * (0.75f * speed);
-        }
-        p = position + q;
+        // 5. and 6. Slope force and the move along the ground.
+        const Z_Vector s = SlopeForce(n, dt);
+        p = GroundMove(position, p, g, velocity);
         velocity += s;
         // 7. Turning.
-        if (!predict) {
-            if (Normalised(velocity).Dot(Normalised(start)) >= 0.0f)
-                m_Stuck = m_Stuck > 0 ? m_Stuck - 1 : 0;
-            else
-                m_Stuck += 5;
-            // 8. Water.
-            waterTest();
-        }
+        if (Normalised(velocity).Dot(Normalised(start)) >= 0.0f)
+            m_Stuck = m_Stuck > 0 ? m_Stuck - 1 : 0;
+        else
+            m_Stuck += 5;
+        // 8. Water.
+        waterTest();
         // Friction.
-        velocity *= 1.0f - 1.5f * dt * nz;
+        velocity *= 1.0f - 1.5f * dt * (n.z > 0.0f ? n.z : 0.0f);
         // Rolling.
-        const Z_Vector m = p - position;
-        const float ml = m.Length();
-        if (ml > 0.0f) {
-            spinAxis.Cross(Z_Vector(0.0f, 0.0f, 1.0f), m);
-            spinAxis *= 1.0f / ml;
-            spinRate = m_Radius > 0.0f ? ml / m_Radius : 0.0f;
-        }
+        Roll(position, p, m_Radius, spinAxis, spinRate);
         // Stopping.
-        if (!predict && (velocity.Length() < 0.1f || m_Stuck > 5))
+        if (velocity.Length() < 0.1f || m_Stuck > 5)
             stop = true;
-    }
-
-    if (predict) {
-        // 10.
-        m_PredVelocity = velocity;
-        m_PredSpinAxis = spinAxis;
-        m_PredSpinRate = spinRate;
-        m_PredPosition = p;
-        if (spinAxis.LengthSquared() > 0.0f) {
-            Z_Quaternion r(spinAxis, spinRate);
-            r.Multiply(m_PredSpin);
-            m_PredSpin = r;
-        }
-        m_LastPhysicsTime = now;
-        return;
     }
 
     if (stop) {
@@ -304,6 +303,51 @@ void WorldObject::StepPhysics(uint32_t now, int32_t predict)
     } else {
         Explode(m_BodyVelocity.Length());
     }
+}
+
+void WorldObject::StartPrediction(BoulderPrediction& copy) const
+{
+    copy.position = m_PredPosition;
+    copy.velocity = m_PredVelocity;
+    copy.spinAxis = m_PredSpinAxis;
+    copy.spinRate = m_PredSpinRate;
+    copy.spin = m_PredSpin;
+    copy.time = m_LastPhysicsTime;
+    copy.turn = m_LastUpdateTime;
+    copy.taken = 1;
+}
+
+// The turn's step without its water, turning, bouncing and stopping rules,
+// on the copy alone.
+void WorldObject::PredictPhysics(uint32_t now, BoulderPrediction& copy) const
+{
+    if (m_AtRest || m_Removed)
+        return;
+    const Terrain* t = gLevel.GetTerrain();
+    if (t == nullptr)
+        return;
+    const float dt = static_cast<float>(static_cast<int32_t>(now - copy.time)) / 1000.0f;
+    if (!(dt > 0.0f))
+        return;
+    Z_Vector p = copy.position + copy.velocity * dt;
+    Z_Vector n(0.0f, 0.0f, 1.0f);
+    const float g = t->GetHeightAndNormal(p.x, p.y, &n);
+    if (g <= p.z - 0.33f * m_Radius) {
+        copy.velocity.z -= kGravity * dt;
+    } else {
+        const Z_Vector s = SlopeForce(n, dt);
+        p = GroundMove(copy.position, p, g, copy.velocity);
+        copy.velocity += s;
+        copy.velocity *= 1.0f - 1.5f * dt * (n.z > 0.0f ? n.z : 0.0f);
+        Roll(copy.position, p, m_Radius, copy.spinAxis, copy.spinRate);
+    }
+    copy.position = p;
+    if (copy.spinAxis.LengthSquared() > 0.0f) {
+        Z_Quaternion r(copy.spinAxis, copy.spinRate);
+        r.Multiply(copy.spin);
+        copy.spin = r;
+    }
+    copy.time = now;
 }
 
 void WorldObject::AfterSolidHit(float speed, int32_t otherStands)

@@ -319,6 +319,26 @@ void CheckBuildings(const DatLoader& dat, Checker& c)
         for (int k = 0; k < 6; ++k)
             if (outputs[k] > 0)
                 NeedUnitModel(dat, c, table, b.id, 30 + 4 * k, outputs[k]);
+        // Technique buttons name controls that teach a technique.
+        const int techniqueColumns[3] = {79, 80, 87};
+        const uint32_t techniques[3] = {b.c79, b.c80, b.c87};
+        for (int k = 0; k < 3; ++k) {
+            const int32_t control = static_cast<int32_t>(techniques[k]);
+            if (control == -1)
+                continue;
+            const auto* row = static_cast<const DatControlsRow*>(dat.FindRow(DAT_Controls, control));
+            if (row == nullptr || row->c5 == -1)
+                c.Report(table, b.id, techniqueColumns[k],
+                         "names control " + std::to_string(control) +
+                             " as a technique button, which teaches no technique (Data_Controls C5)");
+        }
+        // Foundation decals name decal rows.
+        const uint32_t decals[9] = {b.c3, b.c4, b.c5, b.c6, b.c7, b.c8, b.c9, b.c10, b.c11};
+        for (int k = 0; k < 9; ++k) {
+            const int32_t decal = static_cast<int32_t>(decals[k]);
+            if (decal > 0 && dat.FindRow(DAT_Decals, decal) == nullptr)
+                c.Report(table, b.id, 3 + k, "names decal " + std::to_string(decal) + ", which has no row");
+        }
     }
 }
 
@@ -383,20 +403,38 @@ void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
     }
 }
 
-// Every magic object a named ability places must have a row of its own (a
-// name) in Data_MagicObjects, with a model that loads when it names one.
+// A magic object the game places must have a row of its own (a name) in
+// Data_MagicObjects, with a model that loads when it names one.
+void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t kind,
+                     const std::string& what)
+{
+    const auto* m = static_cast<const DatMagicObjectsRow*>(dat.FindRow(DAT_MagicObjects, kind));
+    if (m == nullptr || m->c1.IsEmpty())
+        c.Report(table, row, column,
+                 what + " magic object " + std::to_string(kind) + ", which has no row in Data_MagicObjects");
+    else if (m->c2 != -1)
+        c.Model(dat, "Data_MagicObjects", m->id, 2, m->c2);
+}
+
+// The magic objects that named abilities place, those the game places by
+// number (the stir of a disturbed forest, 3, the mark a shot leaves, 5, and
+// the warden of a full clan-0 dock, 29) and those the docks of the other
+// clans summon (Data_Buildings C72).
 void CheckMagicObjects(const DatLoader& dat, Checker& c)
 {
+    for (const int32_t kind : {3, 5, 29})
+        NeedMagicObject(dat, c, "Data_MagicObjects", kind, -1, kind, "the game places");
+    for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
+        const DatBuildingsRow& b = dat.GetBuildingsRows()[i];
+        const int32_t kind = static_cast<int32_t>(b.c72);
+        if (b.modelId != -1 && b.dockUnitKind != -1 && b.clan != 0 && kind != -1)
+            NeedMagicObject(dat, c, "Data_Buildings", b.id, 72, kind, "summons");
+    }
     for (uint32_t i = 0; i < dat.GetAbilitiesCount(); ++i) {
         const DatAbilitiesRow& a = dat.GetAbilitiesRows()[i];
         if (a.c1.IsEmpty() || a.c170 < 0)
             continue;
-        const auto* m = static_cast<const DatMagicObjectsRow*>(dat.FindRow(DAT_MagicObjects, a.c170));
-        if (m == nullptr || m->c1.IsEmpty())
-            c.Report("Data_Abilities", a.id, 170,
-                     "places magic object " + std::to_string(a.c170) + ", which has no row in Data_MagicObjects");
-        else if (m->c2 != -1)
-            c.Model(dat, "Data_MagicObjects", m->id, 2, m->c2);
+        NeedMagicObject(dat, c, "Data_Abilities", a.id, 170, a.c170, "places");
     }
 }
 

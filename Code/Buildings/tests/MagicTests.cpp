@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "Buildings/BattleGearItem.h"
@@ -434,6 +436,54 @@ TEST_F(MagicTest, AMovingCasterFiresItsAbilityEveryThreeUnits)
     runner->SetPositionOnGround(Z_Vector(35.0f, 30.0f, 0.0f));
     Turn();
     EXPECT_EQ(a->GetFireCount(), 1u);
+}
+
+// The objects the game places by number, as shipped: the stir of a
+// disturbed forest (3) and the mark a shot leaves (5). Each lets its player
+// see around its place, cannot be broken, stands at most a few times for a
+// player and goes when its ability's time is up.
+TEST_F(MagicTest, TheShippedStirAndMarkShowAPlaceForAWhile)
+{
+    auto shipped = [](const char* table) {
+        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + table + ".txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    };
+    m_Game.Stop();
+    ASSERT_TRUE(m_Game.Start(
+        {{"Data_MagicObjects", shipped("Data_MagicObjects")}, {"Data_Abilities", shipped("Data_Abilities")}}));
+    ASSERT_EQ(MagicObjectManager::Init(), 1);
+    ASSERT_EQ(MagicAbilityManager::Init(), 1);
+    const struct
+    {
+        int32_t kind;
+        uint32_t most;    // live per player
+        int32_t lastsMs;  // there at least this long
+        int32_t goneMs;   // gone by then
+    } cases[] = {{3, 2, 4000, 7000}, {5, 4, 5000, 8000}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.kind);
+        Z_Matrix at;
+        at.SetTranslation(30.0f, 30.0f, 0.0f);
+        MagicObject* o = MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1);
+        ASSERT_NE(o, nullptr);
+        const uint16_t h = o->GetHandle();
+        EXPECT_GT(o->m_SightRadius, 0.0f);
+        o->ApplyDamage(1000 * kMagicPoint, 1, 0);
+        EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "it cannot be broken";
+        for (uint32_t i = 1; i < c.most; ++i)
+            EXPECT_NE(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr);
+        EXPECT_EQ(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr) << c.most << " at most";
+        int32_t ms = 0;
+        for (; ms < c.lastsMs; ms += 100)
+            Turn();
+        EXPECT_NE(MagicObjectManager::FindByHandle(h), nullptr) << "still there after " << ms << " ms";
+        for (; ms < c.goneMs; ms += 100)
+            Turn();
+        EXPECT_EQ(MagicObjectManager::FindByHandle(h), nullptr) << "gone after " << ms << " ms";
+        EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(1), 0u);
+    }
 }
 
 // A magic object stays while its second ability runs after the first has

@@ -20,4 +20,23 @@ TEST(WorldVariablesTest, EverySlotLevelTakesDamageAndEachHarderLevelMore)
     EXPECT_FLOAT_EQ(wv->c25, 1.0f);  // normal takes blows as they are
 }
 
+// A garrison thrown from a fallen tower is hurt by the height, and rain
+// puts fires out: a downpour (wetness 1) takes more fire a second than a
+// spreading fire of any shipped building kind adds (0.02 times its fire
+// rate), so a steady rain always wins.
+TEST(WorldVariablesTest, FallsHurtAndADownpourBeatsEverySpreadingFire)
+{
+    DatLoader loader;
+    ASSERT_TRUE(loader.Load(Z_String(OT_GAME_DATA_FILE)));
+    const DatWorldVariablesRow* wv = loader.GetWorldVariables(0);
+    ASSERT_NE(wv, nullptr);
+    EXPECT_GT(wv->fallDamage, 0);
+    const float rain = wv->rainExtinguishRate * 0.01f;
+    for (int32_t kind = 0; kind < 84; ++kind) {
+        const DatBuildingsRow* b = loader.GetBuildings(kind);
+        ASSERT_NE(b, nullptr) << kind;
+        EXPECT_GT(rain, 0.02f * b->fireRate) << "building kind " << kind;
+    }
+}
+
 }  // namespace

@@ -32,8 +32,9 @@ protected:
         m_ExtraData["Data_Units"] =
             "default C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\nrow 23 C97=1 C21=3 C22=2\n"
             "row 24 C97=1 C38=90.0\nrow 25 C97=0 C22=2\n";
-        // Abilities 5 and 6 make their user no target (either flag); 7 not.
-        m_ExtraData["Data_Abilities"] = "row 5 C141=1\nrow 6 C142=1\n";
+        // Abilities 5 and 6 make their user no target (either flag); 7 not,
+        // though it sets the two columns before them.
+        m_ExtraData["Data_Abilities"] = "row 5 C163=1\nrow 6 C164=1\nrow 7 C141=1 C142=1\n";
         m_ExtraData["Data_Weapons"] = "row 2 C1=10.0 C8=3.0 C9=12.0 C10=12.0\nrow 3 C1=10.0 C9=1.0 C10=1.0\n";
         m_ExtraData["Data_Clans"] = "row 1 C20=10.0\n";
         MotionFixture::SetUp();

@@ -35,7 +35,7 @@ protected:
                                      "row 7 C70=3 C74=2 C76=-1\n"
                                      // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
                                      // of two with a model of its own (two looks, stone bones).
-                                     "row 44 C14=2 C70=3 C74=2 C76=-1 C75=5\nrow 8 C2=2 C70=3 C74=2 C76=-1\n";
+                                     "row 44 C14=2 C70=3 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C74=2 C76=-1\n";
         sources["Data_MagicObjects"] += "default C2=-1 C12=-1 C13=-1 C15=-1\nrow 5 C4=100\nrow 29 C4=400\n";
         sources["Data_Models"] += "row 2 C1=\"dockfill.mdl\"\n";
         sources["Data_Effects"] += TestEffectRows({357});

@@ -58,6 +58,9 @@ protected:
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1\n";
+        // The magic objects the game places by number: the stir of a forest,
+        // the mark of a shot and the warden of a full clan-0 dock.
+        m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 3 C1=\"Stir\"\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
         m_Tables["Data_Objects"] = "default C2=-1\n";
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
@@ -156,7 +159,11 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
     // An ability that places a magic object of its own row and model.
     m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
-    m_Tables["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=2\n";
+    m_Tables["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=2\n";
+    // Building kind 38 is a clan-2 dock that summons it; it teaches technique
+    // 0 at control 3 and lays decal 2 when standing.
+    m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
+    m_Tables["Data_Controls"] += "row 3 C5=0\n";
     // Unit 8's gear 3 is fitted at building kind 37, which stands.
     m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
     m_Tables["Data_Buildings"] += "row 37 C2=1\n";
@@ -260,9 +267,27 @@ const BrokenCase kBrokenCases[] = {
     {"a magic object whose model row names no file",
      [](auto& t, auto&, auto&) {
          t["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
-         t["Data_MagicObjects"] = "row 1 C1=\"Ward Stone\" C2=5\n";
+         t["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=5\n";
      },
      "Data_MagicObjects row 1 C2: names model row 5, which names no model file"},
+    {"a magic object the game places by number without a row",
+     [](auto& t, auto&, auto&) { t["Data_MagicObjects"] = "row 3 C1=\"Stir\"\nrow 29 C1=\"Warden\"\n"; },
+     "Data_MagicObjects row 5: the game places magic object 5, which has no row in Data_MagicObjects"},
+    {"a dock summoning a magic object without a row",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=6\n"; },
+     "Data_Buildings row 38 C72: summons magic object 6, which has no row in Data_MagicObjects"},
+    {"a technique button naming a control that teaches nothing (none named: nothing to check)",
+     [](auto& t, auto&, auto&) {
+         t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=4 C87=-1\n";
+         t["Data_Controls"] += "row 4 C5=-1\n";
+     },
+     "Data_Buildings row 38 C80: names control 4 as a technique button, which teaches no technique (Data_Controls "
+     "C5)",
+     "Data_Buildings row 38 C79: names control -1 as a technique button, which teaches no technique (Data_Controls "
+     "C5)"},
+    {"a foundation decal without a row",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C9=12\n"; },
+     "Data_Buildings row 38 C9: names decal 12, which has no row"},
     {"a unit's gear fitted at a building kind without a model",
      [](auto& t, auto&, auto&) {
          t["Data_BattleGear"] = "row 2 C3=1 C4=13\n";

@@ -728,6 +728,46 @@ TEST_F(WorldObjectsTest, VisualObjectsShowWhatTheLocalPlayerLastSaw)
     EXPECT_NE(image->IsFree(), 0u);
 }
 
+// Frames drawn between turns move a rolling boulder's image ahead of the
+// last turn but leave the boulder itself, its drawn copy of the last turn
+// included, exactly as the turn left it.
+TEST_F(WorldObjectsTest, DrawingARollingBoulderBetweenTurnsNeverMovesTheBoulder)
+{
+    FogOfWar::SetEnabled(0);
+    WorldObject* b = WorldAt(52.0f, 32.0f);
+    ASSERT_NE(b, nullptr);
+    Turn();
+    VisualObject* v = b->m_pVisual;
+    ASSERT_NE(v, nullptr);
+    ASSERT_EQ(v->IsShown(), 1);
+    b->Push(Z_Vector(-1.0f, 0.0f, 0.0f));
+    auto state = [](const WorldObject* o) {
+        const Z_Vector vectors[] = {o->m_Position,     o->m_BodyVelocity, o->m_SpinAxis,
+                                    o->m_PredPosition, o->m_PredVelocity, o->m_PredSpinAxis};
+        const Z_Quaternion turns[] = {o->m_Spin, o->m_PredSpin, o->m_Orientation};
+        std::vector<float> s;
+        for (const Z_Vector& x : vectors)
+            s.insert(s.end(), {x.x, x.y, x.z});
+        for (const Z_Quaternion& q : turns)
+            s.insert(s.end(), {q.w, q.x, q.y, q.z});
+        s.insert(s.end(), {o->m_SpinRate, o->m_PredSpinRate, static_cast<float>(o->m_LastPhysicsTime),
+                           static_cast<float>(o->m_LastUpdateTime), static_cast<float>(o->m_AtRest),
+                           static_cast<float>(o->m_Stuck), static_cast<float>(o->m_InWater)});
+        return s;
+    };
+    int32_t imageAhead = 0;
+    for (int i = 0; i < 20 && !b->m_AtRest; ++i) {
+        Turn();
+        const std::vector<float> turned = state(b);
+        for (const uint32_t frame : {30u, 60u, 90u}) {
+            VisualObjectManager::Update(Now() + frame);
+            ASSERT_EQ(state(b), turned) << "turn " << i << ", frame " << frame;
+        }
+        imageAhead += v->GetPosition().x < b->m_Position.x ? 1 : 0;
+    }
+    EXPECT_GT(imageAhead, 0) << "the image rolls on between turns";
+}
+
 // A new game hides the boulders until they are seen; a restored game shows
 // everything at once. The pool of 4000 can run out: the source then goes
 // without a visual object and is neither drawn nor picked.
