@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Data/GearBuildings.h"
 #include "Shell/GlobalObjects.h"
 
 namespace BuildingData {
@@ -114,6 +115,79 @@ const DatUnitsRow* FindUnit(int32_t kind)
 const DatWorldVariablesRow* WorldVariables()
 {
     return static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+}
+
+namespace {
+
+// The team texture every building model's skin is laid out for.
+const char16_t* const kSharedTeamTexture = u"bld_team.tga";
+
+// A battle gear named by a unit row (0 and -1 name none).
+const DatBattleGearRow* ListedGear(int32_t id)
+{
+    return id > 0 ? FindBattleGear(id) : nullptr;
+}
+
+bool TakesKind(const DatBuildingsRow* row, int32_t kind, int32_t unitKind)
+{
+    for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair)
+        if (TrainingInput(row, pair) == unitKind)
+            return true;
+    const int32_t type = GearTypeFittedAt(kind);
+    const DatUnitsRow* unit = FindUnit(unitKind);
+    if (type < 0 || unit == nullptr)
+        return false;
+    const int32_t gears[3] = {static_cast<int32_t>(unit->c100), unit->c101, static_cast<int32_t>(unit->c102)};
+    for (const int32_t id : gears)
+        if (const DatBattleGearRow* g = ListedGear(id); g != nullptr && static_cast<int32_t>(g->c4) == type)
+            return true;
+    return false;
+}
+
+}  // namespace
+
+int32_t TakesUnitsTrainedBy(int32_t kind, int32_t trainerKind)
+{
+    const DatBuildingsRow* trainer = FindRow(trainerKind);
+    const DatBuildingsRow* row = FindRow(kind);
+    if (trainer == nullptr || row == nullptr)
+        return 0;
+    for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair) {
+        const int32_t k = TrainingOutput(trainer, pair);
+        if (k != -1 && TakesKind(row, kind, k))
+            return 1;
+    }
+    return 0;
+}
+
+namespace {
+
+Z_String InFolder(const Z_String& name, const Z_String& folder)
+{
+    if (name.IsEmpty() || folder.IsEmpty())
+        return name;
+    Z_String path = folder;
+    path += u"/";
+    path += name;
+    return path;
+}
+
+}  // namespace
+
+Z_String TeamTexturePath(const DatBuildingsRow* row, int32_t slot, const Z_String& folder)
+{
+    if (slot == 0)
+        return InFolder(row != nullptr && !row->c12.IsEmpty() ? row->c12 : Z_String(kSharedTeamTexture), folder);
+    return InFolder(slot == 1 && row != nullptr ? row->c13 : Z_String(), folder);
+}
+
+Z_String LayerTexturePath(int32_t layer, const Z_String& folder)
+{
+    const DatClansRow* clan = FindClan(BUILDING_LAYERED_CLAN);
+    if (clan == nullptr || layer < 0 || layer > 3)
+        return Z_String();
+    const Z_String* names[4] = {&clan->c48, &clan->c49, &clan->c50, &clan->c51};
+    return InFolder(names[layer]->IsEmpty() ? Z_String(kSharedTeamTexture) : *names[layer], folder);
 }
 
 namespace {

@@ -9,6 +9,8 @@
 #include "Data/DatLoader.h"
 
 constexpr int32_t BUILDING_TRAINING_PAIRS = 6;
+// The clan whose buildings wear four team-coloured layers.
+constexpr int32_t BUILDING_LAYERED_CLAN = 5;
 
 namespace BuildingData {
 
@@ -31,6 +33,19 @@ const DatTechniquesRow* FindTechnique(int32_t id);
 const DatBattleGearRow* FindBattleGear(int32_t id);
 const DatUnitsRow* FindUnit(int32_t kind);
 const DatWorldVariablesRow* WorldVariables();
+// 1 when a building of the kind takes the units that a building of the
+// trainer kind trains: some training output k of the trainer (not -1) is
+// one of the kind's training inputs, or one of k's three battle gears is of
+// the gear type fitted at the kind.
+int32_t TakesUnitsTrainedBy(int32_t kind, int32_t trainerKind);
+// Team textures lie beside a building model's skin: the paths below are
+// in the folder, when one is given. A kind's own texture 0 is the one its
+// row names (the shared "bld_team.tga" when it names none), its texture 1
+// the second one its row names (empty when none).
+Z_String TeamTexturePath(const DatBuildingsRow* row, int32_t slot, const Z_String& folder);
+// The layered clan's layer 0..3 as its clan row names it (the shared
+// texture for an unnamed layer; empty without the clan row).
+Z_String LayerTexturePath(int32_t layer, const Z_String& folder);
 // Checks every Buildings row: known unit kinds in the training pairs, the
 // batch output and the dock kind, a known model, no negative hit points,
 // times or prices. 1, or 0 with "Data_Buildings row R column C: ..." in

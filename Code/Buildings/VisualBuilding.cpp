@@ -34,13 +34,8 @@ namespace {
 // Colours handed to visuals whose owner has no player record, in turn.
 int32_t sVisualSpareColour = 0;
 
-// The team texture a kind uses when its row names none: the one texture
-// every building model's skin is laid out for.
-const char16_t* const kDefaultTeamTexture = u"bld_team.tga";
-
-// The four layer textures of the layered clan (its Clans row names them in
-// columns 48..51).
-constexpr int32_t kLayeredClan = 5;
+// The clan whose buildings wear four team-coloured layers.
+constexpr int32_t kLayeredClan = BUILDING_LAYERED_CLAN;
 
 const DatBuildingsRow* RowOf(int32_t kind)
 {
@@ -369,28 +364,17 @@ void VisualBuilding::RefreshTextures()
 void VisualBuilding::LoadTeamTextures(const Z_String& folder)
 {
     const DatBuildingsRow* row = RowOf(m_Kind);
-    auto inFolder = [&folder](const Z_String& name) {
-        if (name.IsEmpty() || folder.IsEmpty())
-            return name;
-        Z_String path = folder;
-        path += u"/";
-        path += name;
-        return path;
-    };
-    const Z_String first = inFolder(row != nullptr && !row->c12.IsEmpty() ? row->c12 : Z_String(kDefaultTeamTexture));
-    const Z_String second = inFolder(row != nullptr ? row->c13 : Z_String());
+    const Z_String first = BuildingData::TeamTexturePath(row, 0, folder);
+    const Z_String second = BuildingData::TeamTexturePath(row, 1, folder);
     if (const Player* p = PlayerManager::GetPlayer(m_Owner)) {
         if (m_Clan == kLayeredClan) {
             bool all = true;
             for (int32_t i = 0; i < 4; ++i)
                 all = all && m_LayerTextures[i] != 0;
-            const DatClansRow* clan = BuildingData::FindClan(kLayeredClan);
-            if (!all && clan != nullptr) {
-                const Z_String* names[4] = {&clan->c48, &clan->c49, &clan->c50, &clan->c51};
+            if (!all)
                 for (int32_t i = 0; i < 4; ++i)
-                    m_LayerTextures[i] = gTeamColors.LoadTeamTexture(
-                        inFolder(names[i]->IsEmpty() ? Z_String(kDefaultTeamTexture) : *names[i]), p->GetColour());
-            }
+                    m_LayerTextures[i] =
+                        gTeamColors.LoadTeamTexture(BuildingData::LayerTexturePath(i, folder), p->GetColour());
             return;
         }
         if (m_TeamTexture == 0 && m_SecondTeamTexture == 0) {

@@ -958,15 +958,42 @@ int32_t HoverWithUnits(const Z_Vector& g)
     return AnySelectedCanReach(g) ? kCursorMove : kCursorNoPath;
 }
 
-int32_t HoverWithBuilding(const Z_Vector& g)
+Z_Vector EntryPoint(const Building* b);
+
+// The towers whose garrison moves from one to another (clan 2's).
+constexpr int32_t kLinkedTowerKind = 53;
+// The console's tooltips of a selected building over the map: its garrison
+// would move to the tower under the cursor; the building's own name and
+// description.
+constexpr int32_t kTooltipTowerTransfer = 51, kTooltipBuildingKind = 27;
+
+// The garrison of the selected tower moves to the local player's tower
+// under the cursor: both complete towers of the linked kind, the selected
+// one holding a garrison that is not already on its way, the other one
+// empty.
+bool GarrisonMoves(const Building* from, const Building* to)
 {
-    Building* b = SelectionManager::GetSelectedBuilding();
-    if (b == nullptr || b->GetOwner() != InterfaceLocalPlayer())
-        return kCursorArrow;
-    if (InterfaceManager::GetArmedOrderKind() == 4)
-        return FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) ? kCursorPointOrder : kCursorArrow;
-    // A hut's peasants come out to the paddy or the water it points at.
-    if (b->IsPeasantHut()) {
+    if (to == nullptr || to == from || from->GetKind() != kLinkedTowerKind || to->GetKind() != kLinkedTowerKind ||
+        !from->IsComplete() || !to->IsComplete() || to->GetOwner() != InterfaceLocalPlayer() ||
+        to->GetGarrison() != nullptr)
+        return false;
+    const Unit* garrison = from->GetGarrison();
+    return garrison != nullptr && garrison->GetCurrentOrderKind() != ORDER_TOWER_TELEPORT;
+}
+
+// Units that leave the building walk from its door to the point.
+bool ReachableFrom(const Building* b, const Z_Vector& g)
+{
+    PathGenerator* walker = gPathGenerators[PATHING_CATEGORY_WALKER];
+    return walker == nullptr || walker->CanReach(EntryPoint(b), g) != 0;
+}
+
+// Where the selected building sends what it makes or holds: its hut's
+// peasants to a paddy or water, its units on to another own building that
+// takes them, else its gathering point.
+int32_t BuildingTarget(Building* own, const Z_Vector& g)
+{
+    if (own->IsPeasantHut()) {
         const WorldObject* w = WorldObjectAt(g);
         if (w != nullptr && w->IsRicePaddy())
             return kCursorGatherRice;
@@ -974,30 +1001,43 @@ int32_t HoverWithBuilding(const Z_Vector& g)
         if (WaterBodyAt(g, &body))
             return kCursorFetchWater;
     }
-    return kCursorRally;
+    const Building* b = BuildingAt(g);
+    if (b != nullptr && b != own && b->GetOwner() == InterfaceLocalPlayer() && b->IsComplete() &&
+        BuildingData::TakesUnitsTrainedBy(b->GetKind(), own->GetKind()))
+        return kCursorTrain;
+    return ReachableFrom(own, g) ? kCursorRally : kCursorNoPath;
+}
+
+int32_t HoverWithBuilding(const Z_Vector& g)
+{
+    Building* b = SelectionManager::GetSelectedBuilding();
+    if (b == nullptr || b->GetOwner() != InterfaceLocalPlayer())
+        return kCursorArrow;
+    if (InterfaceManager::GetArmedOrderKind() == 4)
+        return FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y) ? kCursorPointOrder : kCursorArrow;
+    Building* target = BuildingAt(g);
+    if (GarrisonMoves(b, target)) {
+        Console::SetObjectTooltip(kTooltipTowerTransfer, b, target);
+        return kCursorTrain;
+    }
+    const int32_t cursor = BuildingTarget(b, g);
+    Console::SetObjectTooltip(kTooltipBuildingKind, b, nullptr);
+    return cursor;
 }
 
 // The team texture the standing building of the kind shows, in the local
-// player's colour: the row's own (else the clans' shared one) beside the
-// model's skin; the layered clan's first layer. 0 for the clanless kinds and
-// before the players' colours are known.
+// player's colour: the kind's own beside the model's skin; the layered
+// clan's first layer. 0 for the clanless kinds and before the players'
+// colours are known.
 uint32_t LoadGhostTeamTexture(const DatBuildingsRow& row, const Model& m)
 {
     const Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
     if (player == nullptr || row.clan == 4 || !gTeamColors.HasColors())
         return 0;
-    Z_String name = row.c12.IsEmpty() ? Z_String(u"bld_team.tga") : row.c12;
-    if (row.clan == 5)
-        if (const DatClansRow* clan = BuildingData::FindClan(5); clan != nullptr && !clan->c48.IsEmpty())
-            name = clan->c48;
-    Z_String path;
-    m.GetModelFolder(path);
-    if (!path.IsEmpty()) {
-        path += u"/";
-        path += name;
-    } else {
-        path = name;
-    }
+    Z_String folder;
+    m.GetModelFolder(folder);
+    const Z_String path = row.clan == BUILDING_LAYERED_CLAN ? BuildingData::LayerTexturePath(0, folder)
+                                                            : BuildingData::TeamTexturePath(&row, 0, folder);
     return gTeamColors.LoadTeamTexture(path, player->GetColour());
 }
 
