@@ -62,7 +62,7 @@
 namespace {
 
 // 64 x 64 world units of flat meadow for two players, with a pond and its
-// water point in the east and a pine in the south-west corner.
+// water point in the east and a pine near the corner at (0, 0).
 const char* const kViewLevel = R"(
 name "View Test"
 size 32 32
