@@ -36,6 +36,7 @@
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GameClock.h"
+#include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -867,7 +868,7 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
 
 // Over a paddy with rice left the selected peasants' cursor and click gather
 // it; soldiers, an empty paddy or one nearly so get a move. A selected hut
-// points its peasants at a paddy.
+// points its peasants at a paddy. The armed rice-paddy order waters it.
 TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsThere)
 {
     const Z_Vector at(40.0f, 30.0f, gLevel.GetTerrain()->GetHeight(40.0f, 30.0f));
@@ -924,6 +925,34 @@ TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsTh
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), paddy->GetHandle());
         }
     }
+
+    // With the rice-paddy order armed the peasants' cursor over the paddy is
+    // the order's while the game waters rice, and the click sends the order
+    // (its flag set) and disarms it; without watering the cursor is the
+    // arrow and the click a move.
+    DragOverFiveOwnUnits(5);
+    RunTurns(6);
+    paddy->m_Amount = full;
+    const uint16_t watering = gGameSetup.m_RiceWatering;
+    for (const uint16_t on : {1, 0}) {
+        SCOPED_TRACE("rice watering " + std::to_string(on));
+        gGameSetup.m_RiceWatering = on;
+        InterfaceManager::ArmOrder(3, 1);
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(paddy->m_Position, &cursor);
+        ASSERT_EQ(records.size(), 1u);
+        if (on) {
+            EXPECT_EQ(cursor, 52);
+            ASSERT_EQ(records[0].id, NETCMD_TARGET_WORLD_OBJECT);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 4), 1);
+            EXPECT_EQ(InterfaceManager::IsOrderArmed(), 0);
+        } else {
+            EXPECT_EQ(cursor, 26);
+            EXPECT_EQ(records[0].id, NETCMD_MOVE);
+        }
+    }
+    InterfaceManager::ArmOrder(3, 0);
+    gGameSetup.m_RiceWatering = watering;
 }
 
 // Over the pond the selected peasants' cursor and click fetch water from it;
