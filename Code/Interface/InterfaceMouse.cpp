@@ -10,6 +10,9 @@
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
+#include "Buildings/MagicAbilityRules.h"
+#include "Data/DatLoader.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
@@ -18,6 +21,7 @@
 #include "Models/TeamColors.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatTime.h"
+#include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
@@ -31,6 +35,8 @@
 #include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/WorldModel.h"
 #include "World/WorldObject.h"
@@ -50,7 +56,12 @@ constexpr int32_t kCursorNoPath = 25, kCursorArrow = 26, kCursorMove = 24, kCurs
                   kCursorRally = 17, kCursorPointOrder = 14, kCursorGuard = 42, kCursorTrain = 48, kCursorHint = 0,
                   kCursorGarrison = 11, kCursorPen = 18, kCursorDropWater = 30, kCursorDropRice = 31, kCursorMount = 33,
                   kCursorStableHorse = 45, kCursorManTower = 50, kCursorFetchWater = 51, kCursorGatherRice = 32,
-                  kCursorLeadHorse = 47;
+                  kCursorLeadHorse = 47, kCursorAttackFar = 8, kCursorTransfer = 10, kCursorHeal = 19, kCursorUse = 20,
+                  kCursorDeadUnit = 22, kCursorPush = 27, kCursorRiceOrder = 52;
+// Unit categories (Units C6) and kinds with rules of their own: the raven
+// heals by its crypt's count, kind 19 works the dead.
+constexpr int32_t kCategoryHealer = 1, kCategoryGearTaker = 2, kGearTypeTransfer = 6, kRavenKind = 34,
+                  kDeadUnitWorkerKind = 19;
 // The console's tooltips of a unit over a building: one it may enter, one
 // that makes units of its kind, one that has nothing for it.
 constexpr int32_t kTooltipVisit = 20, kTooltipOffered = 21, kTooltipNothing = 22;
@@ -138,7 +149,7 @@ Z_Vector GroundAt(int32_t x, int32_t y)
     return hit;
 }
 
-bool CanReach(Unit* u, const Z_Vector& to)
+bool CanReach(const Unit* u, const Z_Vector& to)
 {
     return u->m_pPathGenerator == nullptr || u->m_pPathGenerator->CanReach(u->m_Position, to) != 0;
 }
@@ -918,40 +929,288 @@ bool SelectedUnitDoes(Test test)
     return false;
 }
 
+// --- Attack classification -------------------------------------------------------------------
+
+// What an attack at the ground point would hit: a unit, a building or a
+// static object; none of them over open ground.
+struct AttackTarget
+{
+    const Unit* unit = nullptr;
+    const Building* building = nullptr;
+    const StaticObject* object = nullptr;
+};
+
+// The effect of a weapon on a target.
+enum WeaponEffect : int32_t { EFFECT_NONE, EFFECT_WEAK, EFFECT_NORMAL, EFFECT_STRONG };
+
+// The effect of the selected unit's weapon (0 first, 1 second) on the target:
+// the target's factor for the weapon's damage type, weak below 0.5, strong
+// from 1.25. A building is hit strongly by a weapon that damages buildings
+// and weakly by any other. An ally of the unit, a missing weapon or no
+// target tell nothing.
+WeaponEffect EffectOn(const Unit* s, int32_t selector, const AttackTarget& t)
+{
+    if (!s->HasWeapon(selector))
+        return EFFECT_NONE;
+    const int32_t type = s->GetWeaponDamageType(selector);
+    float factor = 1.0f;
+    if (t.unit != nullptr) {
+        if (PlayerManager::AreAllies(s->GetOwner(), t.unit->GetOwner()))
+            return EFFECT_NONE;
+        factor = t.unit->GetDamageFactor(type);
+    } else if (t.building != nullptr) {
+        if (PlayerManager::AreAllies(s->GetOwner(), t.building->GetOwner()))
+            return EFFECT_NONE;
+        return s->GetWeaponFlag(selector) != 0 ? EFFECT_STRONG : EFFECT_WEAK;
+    } else if (t.object != nullptr) {
+        factor = t.object->GetDamageFactor(type);
+    } else {
+        return EFFECT_NONE;
+    }
+    return factor < 0.5f ? EFFECT_WEAK : (factor >= 1.25f ? EFFECT_STRONG : EFFECT_NORMAL);
+}
+
+// A unit that closes in to strike: its kind (or its battle gear in use)
+// fights in melee and it holds a close weapon. Such a unit counts as near
+// whatever the distance.
+bool ClosesIn(const Unit* s)
+{
+    return s->CanMelee() != 0 && s->HasWeapon(0) != 0;
+}
+
+// The attack cursor over an enemy at the ground point g, from what the
+// selected units would do there in selection order: near (a unit that closes
+// in, or one within its first weapon's range of g, when it can walk to g) 1,
+// refined by its first weapon to 4 weak, 2 normal, 3 strong; far (beyond the
+// first weapon's range) 8, refined by its second weapon to 7 weak, 5 normal,
+// 6 strong. A far unit outranks the near ones; refinements count only while
+// the selection holds one unit kind, so a mixed selection ends at 1 or 8.
+// Units without a weapon make it a move (24); none that can attack: 25.
+int32_t AttackClassification(const Z_Vector& g, const AttackTarget& target)
+{
+    static const int32_t kNear[4] = {kCursorAttackNear, 4, 2, 3};
+    static const int32_t kFar[4] = {kCursorAttackFar, 7, 5, 6};
+    int32_t cursor = kCursorNoPath;
+    int32_t firstKind = -1;
+    bool oneKind = true;
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* s = SelectionManager::GetSelectedUnit(i);
+        if (!OwnLiving(s))
+            continue;
+        if (firstKind < 0)
+            firstKind = s->GetKindId();
+        else if (s->GetKindId() != firstKind)
+            oneKind = false;
+        bool near = ClosesIn(s);
+        if (!near) {
+            if (!s->HasWeapon(0) && !s->HasWeapon(1)) {
+                if (cursor == kCursorNoPath)
+                    cursor = kCursorMove;
+                continue;
+            }
+            const float r1 = s->GetWeaponMaxRange();
+            const float dx = g.x - s->m_Position.x, dy = g.y - s->m_Position.y;
+            near = !(r1 * r1 < dx * dx + dy * dy);
+        }
+        if (near) {
+            if (!CanReach(s, g) || (cursor >= 5 && cursor <= kCursorAttackFar))
+                continue;
+            cursor = kNear[oneKind ? EffectOn(s, 0, target) : EFFECT_NONE];
+        } else {
+            cursor = kFar[oneKind ? EffectOn(s, 1, target) : EFFECT_NONE];
+        }
+    }
+    if (!oneKind && cursor >= 2 && cursor <= 4)
+        cursor = kCursorAttackNear;
+    if (!oneKind && cursor >= 5 && cursor <= 7)
+        cursor = kCursorAttackFar;
+    return cursor;
+}
+
+// --- Hover over a unit ----------------------------------------------------------------------------
+
+// The unit's category (Units C6): 1 healers, 2 fighters that take over the
+// battle gear of the unit they absorb.
+int32_t UnitCategory(const Unit* u)
+{
+    return u->m_pKindData != nullptr ? u->m_pKindData->c6 : 0;
+}
+
+// The selected unit may absorb the other unit of its owner and take over its
+// ability: its kind consumes, the other's may be consumed, and a fighter of
+// category 2 needs the battle gear of its ability of type 6.
+bool MayTransferAbility(const Unit* s, const Unit* u)
+{
+    return s != u && s->GetOwner() == u->GetOwner() && u->CanBeConsumed() != 0 && s->CanConsume() != 0 &&
+           (UnitCategory(s) != kCategoryGearTaker || s->FindAbilityOfType(kGearTypeTransfer) != nullptr);
+}
+
+// The healing spell a unit holds in its command slots (4 heal, 11 cure, 16
+// revive), the first found; -1 when none.
+int32_t HealingSpell(const Unit* u)
+{
+    for (int32_t slot = 0; slot < 5; ++slot) {
+        const int32_t c = u->GetCommand(slot);
+        if (c == 4 || c == 11 || c == 16)
+            return c;
+    }
+    return -1;
+}
+
+// The healer can pay for its spell now: the whole points of its stamina
+// cover the spell's cost; the raven asks the crypt for its tracked value
+// besides.
+bool HealerCanCast(const Unit* h, int32_t spell)
+{
+    const auto* row = static_cast<const DatSpellsRow*>(gDatLoader.FindRow(DAT_Spells, spell));
+    const int32_t cost = row != nullptr ? row->c2 : 0;
+    if ((h->GetStamina() >> 16) < cost)
+        return false;
+    return h->GetKindId() != kRavenKind || CrypManager::FindTrackedValue(h) != 0;
+}
+
+// Over a hurt ally the selected healers offer a heal (19); the cursor is
+// valid when one of them, in selection order, can pay for its spell. -1
+// when no healer is selected.
+int32_t HealCursor()
+{
+    bool healer = false;
+    for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
+        Unit* h = SelectionManager::GetSelectedUnit(i);
+        if (!OwnLiving(h) || UnitCategory(h) != kCategoryHealer || !h->CanBeOrdered())
+            continue;
+        const int32_t spell = HealingSpell(h);
+        if (spell < 0)
+            continue;
+        healer = true;
+        if (HealerCanCast(h, spell)) {
+            InterfaceManager::SetCursorValid(1);
+            return kCursorHeal;
+        }
+    }
+    if (!healer)
+        return -1;
+    InterfaceManager::SetCursorValid(0);
+    return kCursorHeal;
+}
+
+bool IsHurt(const Unit* u)
+{
+    return u->GetHealth() < ((u->GetMaxHealth() - 2) << 16);
+}
+
+// The cursor over a living unit the local player sees; -1 when the unit
+// offers nothing and the ground below decides.
+int32_t HoverOverUnit(Unit* u, const Z_Vector& g)
+{
+    if (SelectedUnitDoes([u](const Unit* s) { return MayTransferAbility(s, u); }))
+        return kCursorTransfer;
+    if (u->GetKindId() == KIND_WARHORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanMount(u) != 0; }) ? kCursorMount : kCursorArrow;
+    if (u->GetKindId() == KIND_WILD_HORSE)
+        return SelectedUnitDoes([u](const Unit* s) { return s->CanLead(u) != 0 || s->GetReservedHorse() == u; })
+                   ? kCursorLeadHorse
+                   : kCursorArrow;
+    const bool enemy = IsEnemyOfLocal(u->GetOwner());
+    // Creatures and riders take no orders from the cursor, unless they are
+    // an enemy's: those are attacked like any other unit.
+    if (!enemy && (u->IsMountedType() || u->GetCarried() != nullptr))
+        return kCursorArrow;
+    if (enemy && !u->m_InBuilding && u->m_pBuilding == nullptr) {
+        AttackTarget target;
+        target.unit = u;
+        return AttackClassification(g, target);
+    }
+    if (IsHurt(u) && MagicRules::MayBeHealed(u) && PlayerManager::AreAllies(InterfaceLocalPlayer(), u->GetOwner()))
+        return HealCursor();
+    return -1;
+}
+
+// A body under the cursor that a selected unit of the kind that works the
+// dead (19) can take: seen, neither a creature nor a horse.
+bool OffersDeadUnitWork(const Z_Vector& g)
+{
+    Unit* d = PickUnitAtCursor(0);
+    if (d == nullptr || !d->IsDead() || d->IsMountedType() || d->IsHorseKind() ||
+        !FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y))
+        return false;
+    return SelectedUnitDoes([](const Unit* s) { return s->GetKindId() == kDeadUnitWorkerKind; });
+}
+
+// The static object under the cursor: the first one the pick ray crosses,
+// else the one standing at the ground point.
+StaticObject* StaticObjectAt(const Z_Vector& g)
+{
+    constexpr float kPickLength = 10000.0f;
+    Z_Vector origin, dir;
+    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
+    if (StaticObject* o = StaticObjectManager::PickBySegment(origin, origin + dir * kPickLength, 1))
+        return o;
+    if (g.x == 0.0f && g.y == 0.0f)
+        return nullptr;
+    return StaticObjectManager::FindAt(g.x, g.y);
+}
+
+// A boulder a unit can walk up to and push (its kind row's use flag).
+bool IsPushable(const WorldObject* w)
+{
+    return w->IsKind41Group() && w->m_pKindRow != nullptr && w->m_pKindRow->c27 != 0;
+}
+
 int32_t HoverWithUnits(const Z_Vector& g)
 {
     Unit* first = SelectionManager::GetSelectedUnit(0);
     if (first == nullptr || first->GetOwner() != InterfaceLocalPlayer())
         return kCursorArrow;
-    if (InterfaceManager::GetArmedOrderKind() == 2) {
+    const int32_t armed = InterfaceManager::GetArmedOrderKind();
+    if (armed == 2) {
         Building* b = BuildingAt(g);
         if (b != nullptr && !IsEnemyOfLocal(b->GetOwner()) &&
             (b->GetStrength() < b->GetMaxHitPoints() || !b->IsComplete()))
             return kCursorRepair;
         return kCursorArrow;
     }
+    if (armed == 3) {
+        const WorldObject* w = WorldObjectAt(g);
+        return w != nullptr && w->IsRicePaddy() && gGameSetup.m_RiceWatering != 0 ? kCursorRiceOrder : kCursorArrow;
+    }
     if (sMouse.guardMode)
         return kCursorGuard;
     Unit* u = PickUnitAtCursor(1);
-    const bool seen = u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y);
-    if (seen && u->GetKindId() == KIND_WARHORSE)
-        return SelectedUnitDoes([u](const Unit* s) { return s->CanMount(u) != 0; }) ? kCursorMount : kCursorArrow;
-    if (seen && u->GetKindId() == KIND_WILD_HORSE)
-        return SelectedUnitDoes([u](const Unit* s) { return s->CanLead(u) != 0 || s->GetReservedHorse() == u; })
-                   ? kCursorLeadHorse
-                   : kCursorArrow;
-    if (seen && !u->m_InBuilding && IsEnemyOfLocal(u->GetOwner()))
-        return AnySelectedCanReach(u->m_Position) ? kCursorAttackNear : kCursorNoPath;
+    if (u != nullptr && FogOfWar::IsPointVisible(InterfaceLocalPlayer(), g.x, g.y)) {
+        const int32_t cursor = HoverOverUnit(u, g);
+        if (cursor >= 0)
+            return cursor;
+    }
     if (Building* b = BuildingAt(g)) {
-        if (IsEnemyOfLocal(b->GetOwner()))
-            return kCursorAttackNear;
+        if (IsEnemyOfLocal(b->GetOwner())) {
+            AttackTarget target;
+            target.building = b;
+            return AttackClassification(g, target);
+        }
         const int32_t cursor = InterfaceMouse::HoverOverBuilding(b, g);
         if (cursor >= 0)
             return cursor;
     }
     const WorldObject* w = WorldObjectAt(g);
+    if (!sMouse.attackMode && w != nullptr) {
+        if (IsPushable(w) && SelectedUnitDoes([w](const Unit* s) { return CanReach(s, w->m_Position); }))
+            return kCursorPush;
+        if ((w->IsKind55() || w->IsKind50()) && PeasantDecides(g))
+            return kCursorUse;
+    }
+    if (sMouse.attackMode) {
+        const StaticObject* o = StaticObjectAt(g);
+        if (o != nullptr && o->IsDamageable() && !o->IsDestroyed()) {
+            AttackTarget target;
+            target.object = o;
+            return AttackClassification(g, target);
+        }
+    }
     if (w != nullptr && w->HasRice() && PeasantDecides(g))
         return kCursorGatherRice;
+    if (OffersDeadUnitWork(g))
+        return kCursorDeadUnit;
     uint32_t body = 0;
     if (WaterBodyAt(g, &body) && PeasantFindsWater(body))
         return kCursorFetchWater;
@@ -1367,6 +1626,8 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
         else if (b != nullptr)
             gNetCommandBuffer.SendTargetBuilding(keys, b->GetHandle(), g.x, g.y, 0);
+        else if (const WorldObject* w = WorldObjectAt(g))
+            gNetCommandBuffer.SendTargetWorldObject(keys, w->GetHandle(), w->m_Position.x, w->m_Position.y, 0);
         else
             gNetCommandBuffer.SendMove(keys, g.x, g.y);
         return;
@@ -1411,10 +1672,10 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
             gNetCommandBuffer.SendMove(keys, g.x, g.y);
         return;
     }
-    case 20:
-    case 27:
+    case kCursorUse:
+    case kCursorPush:
     case kCursorGatherRice:
-    case 52:
+    case kCursorRiceOrder:
         if (const WorldObject* w = WorldObjectAt(g)) {
             const bool riceOrder = InterfaceManager::GetArmedOrderKind() == 3;
             gNetCommandBuffer.SendTargetWorldObject(keys, w->GetHandle(), w->m_Position.x, w->m_Position.y,
@@ -1431,6 +1692,9 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
         else if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);
         return;
+    case kCursorTransfer:
+    case kCursorHeal:
+    case kCursorDeadUnit:
     case kCursorLeadHorse:
         if (u != nullptr)
             gNetCommandBuffer.SendTargetUnit(keys, u->GetHandle(), u->m_Position.x, u->m_Position.y);

@@ -187,6 +187,11 @@ int32_t StaticObject::IsDamageable() const
     return m_pKindRow != nullptr && m_pKindRow->c20 != 0 ? 1 : 0;
 }
 
+float StaticObject::GetDamageFactor(int32_t type) const
+{
+    return m_pKindRow != nullptr ? DamageFactor(m_pKindRow, type) : 1.0f;
+}
+
 int32_t StaticObject::GetMaterialClass() const
 {
     return m_pKindRow != nullptr ? m_pKindRow->c17 : 0;

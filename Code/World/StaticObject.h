@@ -98,6 +98,8 @@ public:
     int32_t IsObstacle() const;
     int32_t HasRemainsFlag() const { return m_HasRemains ? 1 : 0; }
     int32_t IsDamageable() const;
+    // The kind's factor for damage of type 0..5 (1.0 for another type).
+    float GetDamageFactor(int32_t type) const;
     int32_t GetMaterialClass() const;
     uint32_t GetHitTestValue(uint32_t column) const;  // columns 21..24
     // The segment from start along direction against the obstacle box.

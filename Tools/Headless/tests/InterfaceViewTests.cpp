@@ -12,12 +12,15 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Buildings/CrypManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
@@ -33,6 +36,7 @@
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GameClock.h"
+#include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -46,6 +50,8 @@
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/WorldObject.h"
 #include "Z_Input/Z_Input.h"
@@ -57,7 +63,7 @@
 namespace {
 
 // 64 x 64 world units of flat meadow for two players, with a pond and its
-// water point in the east.
+// water point in the east and a pine near the corner at (0, 0).
 const char* const kViewLevel = R"(
 name "View Test"
 size 32 32
@@ -70,6 +76,7 @@ height flat 2
 height hill 60 44 5 -3
 water 1 1.0 55 38 64 50
 waterpoint "pond" 56 44
+static 10 4 8 0 1 1 1
 player 0 0 0 0
 player 1 1 1 1
 start 8 56
@@ -347,6 +354,34 @@ protected:
         Frame();
     }
 
+    // Hovers the point (a pixel aside first, so that the hover is
+    // classified anew there) and right-clicks it: the hover cursor before the
+    // click, and the records the click buffered (the buffer is emptied before
+    // and after).
+    std::vector<Record> HoverAndRightClick(const Z_Vector& p, int32_t* cursor)
+    {
+        gNetCommandBuffer.Reset();
+        int32_t x, y;
+        Screen(p, &x, &y);
+        Move(x + 1, y);
+        Move(x, y);
+        *cursor = InterfaceMouse::GetHoverCursor();
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        std::vector<Record> records = BufferedRecords();
+        gNetCommandBuffer.Reset();
+        return records;
+    }
+
+    // Exactly these units selected, and the turn replicated it.
+    void SelectUnits(const std::vector<Unit*>& units)
+    {
+        SelectionManager::DeselectAllUnits();
+        for (Unit* u : units)
+            ASSERT_EQ(SelectionManager::SelectUnit(u), 1) << u->GetKindId();
+        RunTurns(6);
+    }
+
     PlatDeviceRecorder m_Recorder;
     PlatWindow m_Window;
     HeadlessGame m_Game;
@@ -525,7 +560,8 @@ TEST_F(InterfaceViewTest, OverAnEnemyTheCursorAttacksAndARightClickTargetsIt)
     gNetCommandBuffer.Reset();
     Move(x + 1, y);
     Move(x, y);
-    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 1);
+    // Soldiers of one kind whose swords hit it as usual.
+    EXPECT_EQ(InterfaceMouse::GetHoverCursor(), 2);
     Button(SDL_BUTTON_RIGHT, true, x, y);
     Button(SDL_BUTTON_RIGHT, false, x, y);
     const std::vector<Record> records = BufferedRecords();
@@ -819,16 +855,9 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
         }
         for (int i = 5; i < 10; ++i)
             m_Own[i]->m_Rice = c.carryRice ? 5 : 0;
-        gNetCommandBuffer.Reset();
-        int32_t x, y;
-        Screen(c.building->m_Position, &x, &y);
-        Move(x + 1, y);
-        Move(x, y);
-        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
-        Button(SDL_BUTTON_RIGHT, true, x, y);
-        Button(SDL_BUTTON_RIGHT, false, x, y);
-        const std::vector<Record> records = BufferedRecords();
-        gNetCommandBuffer.Reset();
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(c.building->m_Position, &cursor);
+        EXPECT_EQ(cursor, c.cursor);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].id, c.command);
         if (c.command == NETCMD_TARGET_BUILDING) {
@@ -839,7 +868,7 @@ TEST_F(InterfaceViewTest, OverOwnBuildingsTheCursorAndTheClickFollowWhatTheUnits
 
 // Over a paddy with rice left the selected peasants' cursor and click gather
 // it; soldiers, an empty paddy or one nearly so get a move. A selected hut
-// points its peasants at a paddy.
+// points its peasants at a paddy. The armed rice-paddy order waters it.
 TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsThere)
 {
     const Z_Vector at(40.0f, 30.0f, gLevel.GetTerrain()->GetHeight(40.0f, 30.0f));
@@ -885,16 +914,9 @@ TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsTh
         ASSERT_EQ(SelectionManager::GetSelectedCount(), c.firstUnit >= 0 ? 5u : 0u);
         ASSERT_EQ(SelectionManager::GetSelectedBuilding(), c.firstUnit >= 0 ? nullptr : hut);
         paddy->m_Amount = c.amount;
-        gNetCommandBuffer.Reset();
-        int32_t x, y;
-        Screen(paddy->m_Position, &x, &y);
-        Move(x + 1, y);
-        Move(x, y);
-        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
-        Button(SDL_BUTTON_RIGHT, true, x, y);
-        Button(SDL_BUTTON_RIGHT, false, x, y);
-        const std::vector<Record> records = BufferedRecords();
-        gNetCommandBuffer.Reset();
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(paddy->m_Position, &cursor);
+        EXPECT_EQ(cursor, c.cursor);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].id, c.command);
         if (c.command == NETCMD_TARGET_WORLD_OBJECT) {
@@ -903,6 +925,34 @@ TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsTh
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), paddy->GetHandle());
         }
     }
+
+    // With the rice-paddy order armed the peasants' cursor over the paddy is
+    // the order's while the game waters rice, and the click sends the order
+    // (its flag set) and disarms it; without watering the cursor is the
+    // arrow and the click a move.
+    DragOverFiveOwnUnits(5);
+    RunTurns(6);
+    paddy->m_Amount = full;
+    const uint16_t watering = gGameSetup.m_RiceWatering;
+    for (const uint16_t on : {1, 0}) {
+        SCOPED_TRACE("rice watering " + std::to_string(on));
+        gGameSetup.m_RiceWatering = on;
+        InterfaceManager::ArmOrder(3, 1);
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(paddy->m_Position, &cursor);
+        ASSERT_EQ(records.size(), 1u);
+        if (on) {
+            EXPECT_EQ(cursor, 52);
+            ASSERT_EQ(records[0].id, NETCMD_TARGET_WORLD_OBJECT);
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 4), 1);
+            EXPECT_EQ(InterfaceManager::IsOrderArmed(), 0);
+        } else {
+            EXPECT_EQ(cursor, 26);
+            EXPECT_EQ(records[0].id, NETCMD_MOVE);
+        }
+    }
+    InterfaceManager::ArmOrder(3, 0);
+    gGameSetup.m_RiceWatering = watering;
 }
 
 // Over the pond the selected peasants' cursor and click fetch water from it;
@@ -916,16 +966,8 @@ TEST_F(InterfaceViewTest, OverWaterPeasantsFetchItFromThatPond)
         SCOPED_TRACE("units from " + std::to_string(first));
         DragOverFiveOwnUnits(first);
         RunTurns(6);
-        gNetCommandBuffer.Reset();
-        int32_t x, y;
-        Screen(pond, &x, &y);
-        Move(x + 1, y);
-        Move(x, y);
-        const int32_t cursor = InterfaceMouse::GetHoverCursor();
-        Button(SDL_BUTTON_RIGHT, true, x, y);
-        Button(SDL_BUTTON_RIGHT, false, x, y);
-        const std::vector<Record> records = BufferedRecords();
-        gNetCommandBuffer.Reset();
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(pond, &cursor);
         ASSERT_EQ(records.size(), 1u);
         if (first == 5) {
             EXPECT_EQ(cursor, 51);
@@ -970,20 +1012,232 @@ TEST_F(InterfaceViewTest, OverHorsesTheCursorAndTheClickFollowWhoMayMountOrLeadT
             RunTurns(6);
             selected = c.firstUnit;
         }
-        gNetCommandBuffer.Reset();
-        int32_t x, y;
-        Screen(c.horse->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
-        Move(x + 1, y);
-        Move(x, y);
-        EXPECT_EQ(InterfaceMouse::GetHoverCursor(), c.cursor);
-        Button(SDL_BUTTON_RIGHT, true, x, y);
-        Button(SDL_BUTTON_RIGHT, false, x, y);
-        const std::vector<Record> records = BufferedRecords();
-        gNetCommandBuffer.Reset();
+        int32_t cursor = -1;
+        const std::vector<Record> records =
+            HoverAndRightClick(c.horse->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &cursor);
+        EXPECT_EQ(cursor, c.cursor);
         ASSERT_EQ(records.size(), 1u);
         EXPECT_EQ(records[0].id, c.command);
         if (c.command == NETCMD_TARGET_UNIT) {
             EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), c.horse->GetHandle());
+        }
+    }
+}
+
+// A unit's kind row swapped for a changed copy while the object lives.
+class KindRowPatch
+{
+public:
+    KindRowPatch(Unit* u, const std::function<void(DatUnitsRow&)>& change)
+        : m_Unit(u), m_Original(u->m_pKindData), m_Row(*u->m_pKindData)
+    {
+        change(m_Row);
+        u->m_pKindData = &m_Row;
+    }
+    ~KindRowPatch() { m_Unit->m_pKindData = m_Original; }
+    KindRowPatch(const KindRowPatch&) = delete;
+    KindRowPatch& operator=(const KindRowPatch&) = delete;
+
+private:
+    Unit* m_Unit;
+    const DatUnitsRow* m_Original;
+    DatUnitsRow m_Row;
+};
+
+void SetDamageFactors(DatUnitsRow& row, float f)
+{
+    row.c31 = row.c32 = row.c33 = row.c34 = row.c35 = row.c36 = f;
+}
+
+// Over units and enemy buildings the cursor tells what the selection would
+// do there, and the right click sends it: an attack (near 1..4 by the first
+// weapon's effect, far 5..8 by the second's, a mixed selection 1 or 8), a
+// heal of a hurt ally, the transfer of an ability, work on a body; an own
+// creature gets the arrow, an enemy's is attacked.
+TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoesThere)
+{
+    struct FogOff
+    {
+        int32_t was = FogOfWar::IsEnabled();
+        FogOff() { FogOfWar::SetEnabled(0); }
+        ~FogOff() { FogOfWar::SetEnabled(was); }
+    } fogOff;
+    auto create = [](int32_t kind, int32_t owner, float x, float y) {
+        Unit* u = UnitManager::CreateUnit(kind, owner, Z_Vector(x, y, 2.0f), 0.0f);
+        EXPECT_NE(u, nullptr) << kind;
+        return u;
+    };
+    Unit* archer1 = create(12, 0, 40.0f, 10.0f);
+    Unit* archer2 = create(12, 0, 43.0f, 10.0f);
+    Unit* healer = create(13, 0, 46.0f, 10.0f);
+    Unit* raven = create(34, 0, 49.0f, 10.0f);
+    Unit* worker = create(19, 0, 52.0f, 10.0f);
+    // Out of the armies' sight: nobody fights them by themselves.
+    Unit* ownDeer = create(55, 0, 4.0f, 30.0f);
+    Unit* enemyDeer = create(55, 1, 60.0f, 30.0f);
+    Unit* body = create(kSoldierKind, 1, 6.0f, 50.0f);
+    ASSERT_TRUE(archer1 && archer2 && healer && raven && worker && ownDeer && enemyDeer && body);
+    Building* hall = BuildingManager::CreateBuilding(2, 1, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(40.0f, 52.0f, gLevel.GetTerrain()->GetHeight(40.0f, 52.0f)), 0.0f);
+
+    Unit* enemy = m_Other[2];
+    Unit* hardy = m_Other[3];
+    Unit* frail = m_Other[4];
+    Unit* hurt = m_Own[1];
+    Unit* absorbed = m_Own[9];
+    const std::vector<Unit*> soldiers(m_Own.begin(), m_Own.begin() + 5);
+    const std::vector<Unit*> archers{archer1, archer2};
+    const std::vector<Unit*> mixed{m_Own[3], m_Own[4], m_Own[5], m_Own[6]};
+    const std::vector<Unit*> archerFirst{archer1, m_Own[0]};
+    std::vector<std::unique_ptr<KindRowPatch>> patches;
+    auto patch = [&](Unit* u, const std::function<void(DatUnitsRow&)>& change) {
+        patches.push_back(std::make_unique<KindRowPatch>(u, change));
+    };
+    patch(hardy, [](DatUnitsRow& r) { SetDamageFactors(r, 0.25f); });
+    patch(frail, [](DatUnitsRow& r) { SetDamageFactors(r, 2.0f); });
+    // The soldiers may absorb the peasant and take over its ability; the
+    // archers too, but as fighters of category 2 they lack gear of type 6.
+    patch(absorbed, [](DatUnitsRow& r) { r.c86 = 1; });
+    for (Unit* u : soldiers)
+        patch(u, [](DatUnitsRow& r) { r.c85 = 1; });
+    for (Unit* u : archers)
+        patch(u, [](DatUnitsRow& r) {
+            r.c85 = 1;
+            r.c6 = 2;
+        });
+    // A raven healer whose crypt keeps nothing for it.
+    patch(raven, [](DatUnitsRow& r) {
+        r.c6 = 1;
+        r.c54 = 4;
+    });
+    hurt->SetHealth((hurt->GetMaxHealth() / 2) << 16);
+    body->SetHealth(0);
+    RunTurns(2);
+    ASSERT_TRUE(body->IsDead());
+    ASSERT_EQ(CrypManager::FindTrackedValue(raven), 0);
+
+    const uint16_t kNone = 0xFFFF;
+    const struct
+    {
+        const char* what;
+        std::vector<Unit*> selection;
+        const GameObject* at;  // looked at when hovered: units move
+        int32_t cursor;
+        uint16_t command;
+        uint16_t target;  // the unit or building the record names
+        int32_t valid;    // the cursor-valid flag; -1: not looked at
+    } cases[] = {
+        {"soldiers at an enemy", soldiers, enemy, 2, NETCMD_TARGET_UNIT, enemy->GetHandle(), -1},
+        {"soldiers at a hardy enemy", soldiers, hardy, 4, NETCMD_TARGET_UNIT, hardy->GetHandle(), -1},
+        {"soldiers at a frail enemy", soldiers, frail, 3, NETCMD_TARGET_UNIT, frail->GetHandle(), -1},
+        {"archers at an enemy", archers, enemy, 5, NETCMD_TARGET_UNIT, enemy->GetHandle(), -1},
+        {"archers at a hardy enemy", archers, hardy, 7, NETCMD_TARGET_UNIT, hardy->GetHandle(), -1},
+        {"archers at a frail enemy", archers, frail, 6, NETCMD_TARGET_UNIT, frail->GetHandle(), -1},
+        {"soldiers and peasants", mixed, frail, 1, NETCMD_TARGET_UNIT, frail->GetHandle(), -1},
+        {"an archer before a soldier", archerFirst, frail, 8, NETCMD_TARGET_UNIT, frail->GetHandle(), -1},
+        {"a healer at an enemy", {healer}, enemy, 24, NETCMD_MOVE, kNone, -1},
+        {"soldiers at an enemy hall", soldiers, hall, 4, NETCMD_TARGET_BUILDING, hall->GetHandle(), -1},
+        {"archers at an enemy hall", archers, hall, 7, NETCMD_TARGET_BUILDING, hall->GetHandle(), -1},
+        {"soldiers at an own creature", soldiers, ownDeer, 26, NETCMD_MOVE, kNone, -1},
+        {"soldiers at an enemy creature", soldiers, enemyDeer, 2, NETCMD_TARGET_UNIT, enemyDeer->GetHandle(), -1},
+        {"a healer at a hurt soldier", {healer}, hurt, 19, NETCMD_TARGET_UNIT, hurt->GetHandle(), 1},
+        {"a raven at a hurt soldier", {raven}, hurt, 19, NETCMD_TARGET_UNIT, hurt->GetHandle(), 0},
+        {"the raven before a healer", {raven, healer}, hurt, 19, NETCMD_TARGET_UNIT, hurt->GetHandle(), 1},
+        {"a healer at a sound soldier", {healer}, m_Own[2], 24, NETCMD_MOVE, kNone, -1},
+        {"soldiers at a peasant to absorb", soldiers, absorbed, 10, NETCMD_TARGET_UNIT, absorbed->GetHandle(), -1},
+        {"archers at a peasant to absorb", archers, absorbed, 24, NETCMD_MOVE, kNone, -1},
+        {"the worker of the dead at a body", {worker}, body, 22, NETCMD_TARGET_UNIT, body->GetHandle(), -1},
+        {"soldiers at a body", soldiers, body, 24, NETCMD_MOVE, kNone, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SelectUnits(c.selection);
+        int32_t cursor = -1;
+        const std::vector<Record> records = HoverAndRightClick(c.at->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &cursor);
+        EXPECT_EQ(cursor, c.cursor);
+        if (c.valid >= 0) {
+            EXPECT_EQ(InterfaceManager::IsCursorValid(), c.valid);
+        }
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_UNIT) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), c.target);
+        } else if (c.command == NETCMD_TARGET_BUILDING) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), c.target);
+        }
+    }
+
+    // The healer's click, executed, sends it to heal.
+    SelectUnits({healer});
+    gNetCommandBuffer.Reset();
+    int32_t x, y;
+    Screen(hurt->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    ASSERT_EQ(CountRecords(BufferedRecords(), NETCMD_TARGET_UNIT), 1u);
+    RunTurns(6);
+    EXPECT_EQ(healer->HasOrder(ORDER_CAST_SPELL), 1);
+}
+
+// Over objects the cursor tells what the selected units do with them and the
+// click sends it: any unit pushes a boulder (27), peasants pick up dropped
+// rice or water (20); soldiers get a move there. In attack mode a tree is
+// attacked like an enemy, its kind's factor for the swords' damage telling
+// how well.
+TEST_F(InterfaceViewTest, OverObjectsTheCursorAndTheClickFollowWhatTheUnitsDoWithThem)
+{
+    auto ground = [](float x, float y) { return Z_Vector(x, y, gLevel.GetTerrain()->GetHeight(x, y)); };
+    auto object = [&](int32_t kind, float x, float y) {
+        WorldObject* w = ObjectManager::CreateObject(kind, -1, Z_Matrix(ground(x, y), Z_Quaternion()), -1);
+        EXPECT_NE(w, nullptr) << kind;
+        return w;
+    };
+    WorldObject* boulder = object(WORLD_KIND_BOULDER, 30.0f, 30.0f);
+    WorldObject* rice = object(WORLD_KIND_RICE, 40.0f, 30.0f);
+    // Near the middle of the view, where the ground under the cursor lies
+    // within the small pile.
+    WorldObject* water = object(WORLD_KIND_WATER, 34.0f, 34.0f);
+    const StaticObject* pine = StaticObjectManager::FindAt(4.0f, 8.0f);
+    ASSERT_TRUE(boulder && rice && water);
+    ASSERT_NE(pine, nullptr);
+    ASSERT_EQ(pine->IsDamageable(), 1);
+    RunTurns(2);
+    const uint16_t kNone = 0xFFFF;
+    const struct
+    {
+        int firstUnit;  // 0: the five soldiers, 5: the five peasants
+        Z_Vector at;
+        int32_t attackMode;
+        int32_t cursor;
+        uint16_t command;
+        uint16_t target;  // the world object the record names
+    } cases[] = {
+        {0, boulder->m_Position, 0, 27, NETCMD_TARGET_WORLD_OBJECT, boulder->GetHandle()},
+        {5, rice->m_Position, 0, 20, NETCMD_TARGET_WORLD_OBJECT, rice->GetHandle()},
+        {5, water->m_Position, 0, 20, NETCMD_TARGET_WORLD_OBJECT, water->GetHandle()},
+        {0, rice->m_Position, 0, 24, NETCMD_MOVE, kNone},
+        {0, pine->m_Position, 1, 2, NETCMD_ATTACK_POSITION, kNone},
+    };
+    int selected = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE("units from " + std::to_string(c.firstUnit) + ", cursor " + std::to_string(c.cursor));
+        if (c.firstUnit != selected) {
+            DragOverFiveOwnUnits(c.firstUnit);
+            RunTurns(6);
+            selected = c.firstUnit;
+        }
+        InterfaceMouse::SetAttackMode(c.attackMode);
+        int32_t cursor = -1;
+        // Aimed a little above the ground, into the object.
+        const std::vector<Record> records = HoverAndRightClick(c.at + Z_Vector(0.0f, 0.0f, 0.2f), &cursor);
+        EXPECT_EQ(cursor, c.cursor);
+        EXPECT_EQ(InterfaceMouse::IsAttackMode(), 0);
+        ASSERT_EQ(records.size(), 1u);
+        EXPECT_EQ(records[0].id, c.command);
+        if (c.command == NETCMD_TARGET_WORLD_OBJECT) {
+            EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 14), c.target);
         }
     }
 }
