@@ -4,6 +4,9 @@
 // the set-up's slots, values and start, and the exit screen's Quit.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MapList.h"
@@ -13,6 +16,7 @@
 #include "FrontEnd/SkirmishSetup.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "World/Level.h"
 #include "World/LevelFormat.h"
@@ -20,6 +24,7 @@
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_ListBox.h"
 #include "gui/Z_StateButton.h"
+#include "Tools/LevelWriter/LevelWriter.h"
 #include "support/FrontEndFixture.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -172,6 +177,47 @@ TEST_F(FrontEndFlowTest, NewGameOpensTheSinglePlayerMenuAfterTheTransitionAndBac
     Advance(500);
     EXPECT_FALSE(MainMenu::IsReturning());
     EXPECT_TRUE(Live(Top()->FindControl(363)));
+}
+
+// The tutorial drills ship in the Levels folder beside the skirmish maps: the
+// map list leaves them out, and the tutorial menu still starts them.
+TEST_F(FrontEndFlowTest, TheDrillsStayOffTheMapListAndTheTutorialMenuStartsThem)
+{
+    for (int32_t n = 1; n <= 4; ++n) {
+        const std::string name = "Drill " + std::to_string(n);
+        std::ifstream in(std::string(OT_SOURCE_DIR) + "/Data/levels/" + name + ".txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        Level level;
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(text.str(), level, &error)) << name << ": " << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+        ASSERT_TRUE(ScreenWriteFile((m_Dir / "Levels" / (name + ".kdk")).string(), bytes));
+    }
+    MapList::Scan();
+    ASSERT_EQ(MapList::GetCount(), 2u);
+    EXPECT_EQ(MapList::GetRow(0).GetUtf8(), "2 - Duel (2)");
+    EXPECT_EQ(MapList::GetRow(1).GetUtf8(), "6 - Crowd");
+
+    StartAtRest();
+    Click(363);
+    Advance(500);
+    Advance(400);
+    Click(438);
+    Advance(100);
+    Advance(400);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_TUTORIALS));
+    const int32_t mode = gGameOptions.GetGameMode();
+    Click(9);  // the third drill
+    EXPECT_EQ(gGameOptions.GetGameMode(), GAME_MODE_TUTORIAL);
+    gGameOptions.SetGameMode(mode);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_LOAD_LEVEL);
+    EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Drill 3.kdk");
+    EXPECT_EQ(gGameSetup.m_ScriptName.GetUtf8(), "Drill 3");
+    Level level;
+    EXPECT_EQ(level.Load(gGameSetup.m_MapName), 1) << level.GetLastError().GetUtf8();
+    EXPECT_EQ(level.m_Name.GetUtf8(), "Drill 3");
 }
 
 TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)
