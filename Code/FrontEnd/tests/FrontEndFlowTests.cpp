@@ -4,6 +4,7 @@
 // the set-up's slots, values and start, and the exit screen's Quit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -20,6 +21,7 @@
 #include "Shell/GameSetup.h"
 #include "World/Level.h"
 #include "World/LevelFormat.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_ListBox.h"
@@ -218,6 +220,49 @@ TEST_F(FrontEndFlowTest, TheDrillsStayOffTheMapListAndTheTutorialMenuStartsThem)
     Level level;
     EXPECT_EQ(level.Load(gGameSetup.m_MapName), 1) << level.GetLastError().GetUtf8();
     EXPECT_EQ(level.m_Name.GetUtf8(), "Drill 3");
+}
+
+void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
+{
+    *w = 1280;
+    *h = 1024;
+}
+
+// With the game's font and texts on a 1280 x 1024 screen, every row of a
+// slot's level, clan and team box fits the box beside its arrow.
+TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
+{
+    std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/Fonts", m_Dir / "Interface" / "Fonts",
+                          std::filesystem::copy_options::recursive);
+    std::ifstream in(std::string(OT_SOURCE_DIR) + "/Data/text/Front_End.txt");
+    m_Texts.m_Entries.clear();
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        if (line.empty() || line[0] == '#' || space == std::string::npos)
+            continue;
+        m_Texts.m_Entries.push_back(
+            {static_cast<uint32_t>(std::stoul(line.substr(0, space))), Z_String(line.substr(space + 1).c_str())});
+    }
+    const auto size = RastGetScreenSize;
+    RastGetScreenSize = ScreenSize1280x1024;
+    OpenSkirmish();
+    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_TEAM_COMBO}) {
+        for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot) {
+            Z_ComboBox* box = Combo(base + slot);
+            ASSERT_NE(box, nullptr) << base + slot;
+            const Z_TextElement& text = box->GetShownText();
+            // The text starts a margin into the box and must end a margin
+            // before the arrow.
+            const float room = box->GetArrowRect()[0] - (text.GetX() - box->GetX()) - text.GetX();
+            for (uint32_t row = 0; row < box->GetList().GetRowCount(); ++row) {
+                box->SetSelection(static_cast<int32_t>(row));
+                EXPECT_GT(text.GetWidth(), 0.0f) << base + slot << " row " << row;
+                EXPECT_LE(text.GetWidth(), room)
+                    << base + slot << " row " << row << ": " << text.GetText().GetUtf8();
+            }
+        }
+    }
+    RastGetScreenSize = size;
 }
 
 TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)
