@@ -35,7 +35,7 @@ def coin(x, y, face, rim, pip, pip_y):
                 inside += 1
                 if d >= 12.0:
                     ring += 1
-                elif math.hypot(px, py - pip_y) <= 3.5:
+                elif math.hypot(px, py - pip_y) <= 4.5:
                     dot += 1
     if inside == 0:
         return (0, 0, 0, 0)
@@ -77,7 +77,7 @@ def cell_pixel(k, x, y):
     if k == 0:
         return coin(x, y, (236, 230, 214), (70, 64, 58), (40, 36, 32), -5.5)
     if k == 1:
-        return coin(x, y, (44, 40, 38), (200, 194, 182), (230, 226, 216), 5.5)
+        return coin(x, y, (44, 40, 38), (214, 208, 196), (236, 232, 222), 5.5)
     if k == 2:
         return track(x, y)
     if k in (3, 4):
