@@ -229,7 +229,8 @@ void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
 }
 
 // With the game's font and texts on a 1280 x 1024 screen, every row of a
-// slot's level, clan and team box fits the box beside its arrow.
+// slot's level, clan, colour and team box is drawn (the colour swatch's
+// blocks too) and, but for the swatch, fits the box beside its arrow.
 TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
 {
     std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/Fonts", m_Dir / "Interface" / "Fonts",
@@ -246,7 +247,7 @@ TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
     const auto size = RastGetScreenSize;
     RastGetScreenSize = ScreenSize1280x1024;
     OpenSkirmish();
-    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_TEAM_COMBO}) {
+    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_COLOUR_COMBO, SKIRMISH_TEAM_COMBO}) {
         for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot) {
             Z_ComboBox* box = Combo(base + slot);
             ASSERT_NE(box, nullptr) << base + slot;
@@ -256,8 +257,13 @@ TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
             const float room = box->GetArrowRect()[0] - (text.GetX() - box->GetX()) - text.GetX();
             for (uint32_t row = 0; row < box->GetList().GetRowCount(); ++row) {
                 box->SetSelection(static_cast<int32_t>(row));
-                EXPECT_GT(text.GetWidth(), 0.0f) << base + slot << " row " << row;
-                EXPECT_LE(text.GetWidth(), room)
+                // Every character is drawn: the colour swatches' blocks too.
+                ASSERT_GT(text.GetGlyphCount(), 0u) << base + slot << " row " << row;
+                for (uint32_t i = 0; i < text.GetGlyphCount(); ++i)
+                    EXPECT_NE(text.GetGlyphRecord(i)->glyph, nullptr) << base + slot << " row " << row << " char " << i;
+                // A colour swatch is a strip of blocks that fills its box.
+                if (base != SKIRMISH_COLOUR_COMBO)
+                    EXPECT_LE(text.GetWidth(), room)
                     << base + slot << " row " << row << ": " << text.GetText().GetUtf8();
             }
         }
