@@ -3,6 +3,7 @@
 // markers, Continue and Escape, and a game ended by its time limit.
 #include "support/ScreenScratchFixture.h"
 
+#include <filesystem>
 #include <memory>
 
 #include "FrontEnd/GameResult.h"
@@ -21,6 +22,7 @@
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
 
 namespace {
@@ -376,6 +378,41 @@ TEST_F(StatisticsTest, TheShippedLayoutsKeepTheirHeadsAndMarkTheWinner)
         for (uint32_t head = 101; head <= 114; ++head)
             EXPECT_TRUE(Shown(s, head)) << players << " head " << head;
     }
+}
+
+void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
+{
+    *w = 1280;
+    *h = 1024;
+}
+
+// With the game's font and texts on a 1280 x 1024 screen, each column head
+// of the eight-player layout is one line within its column.
+TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
+{
+    for (const char* folder : {"Fonts", "Text"})
+        std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/" + folder,
+                              m_Root + "/Interface/" + folder, std::filesystem::copy_options::recursive);
+    std::string error;
+    ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/Statistics_8.txt",
+                                  m_Root + "/Interface/Statistics_8.zsr", error))
+        << error;
+    const auto size = RastGetScreenSize;
+    RastGetScreenSize = ScreenSize1280x1024;
+    std::vector<StatisticsRow> rows;
+    for (int32_t p = 0; p < 8; ++p)
+        rows.push_back(Row(p, 0, {1}));
+    Z_Screen* s = ShowWith(rows);
+    ASSERT_NE(s, nullptr);
+    for (uint32_t head = 101; head <= 114; ++head) {
+        const Z_Label* l = static_cast<const Z_Label*>(s->FindControl(head));
+        ASSERT_NE(l, nullptr) << head;
+        EXPECT_NE(l->GetText().GetUtf8(), "") << head;
+        ASSERT_EQ(l->GetLines().size(), 1u) << head << ": " << l->GetText().GetUtf8();
+        EXPECT_GT(l->GetLines()[0].GetWidth(), 0.0f) << head;
+        EXPECT_LE(l->GetLines()[0].GetWidth(), l->GetWidth()) << head << ": " << l->GetText().GetUtf8();
+    }
+    RastGetScreenSize = size;
 }
 
 TEST_F(StatisticsTest, ContinueDuringTheCountShowsTheFinalValuesAndLeaves)
