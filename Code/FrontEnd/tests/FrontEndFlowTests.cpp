@@ -228,6 +228,14 @@ void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
     *h = 1024;
 }
 
+// A 1280 x 1024 screen for the layout while it lives.
+struct LargeScreen
+{
+    LargeScreen() : previous(RastGetScreenSize) { RastGetScreenSize = ScreenSize1280x1024; }
+    ~LargeScreen() { RastGetScreenSize = previous; }
+    decltype(RastGetScreenSize) previous;
+};
+
 // With the game's font and texts on a 1280 x 1024 screen, every row of a
 // slot's level, clan, colour and team box is drawn (the colour swatch's
 // blocks too) and, but for the swatch, fits the box beside its arrow.
@@ -244,8 +252,7 @@ TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
         m_Texts.m_Entries.push_back(
             {static_cast<uint32_t>(std::stoul(line.substr(0, space))), Z_String(line.substr(space + 1).c_str())});
     }
-    const auto size = RastGetScreenSize;
-    RastGetScreenSize = ScreenSize1280x1024;
+    const LargeScreen screen;
     OpenSkirmish();
     for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_COLOUR_COMBO, SKIRMISH_TEAM_COMBO}) {
         for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot) {
@@ -262,13 +269,13 @@ TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
                 for (uint32_t i = 0; i < text.GetGlyphCount(); ++i)
                     EXPECT_NE(text.GetGlyphRecord(i)->glyph, nullptr) << base + slot << " row " << row << " char " << i;
                 // A colour swatch is a strip of blocks that fills its box.
-                if (base != SKIRMISH_COLOUR_COMBO)
+                if (base != SKIRMISH_COLOUR_COMBO) {
                     EXPECT_LE(text.GetWidth(), room)
-                    << base + slot << " row " << row << ": " << text.GetText().GetUtf8();
+                        << base + slot << " row " << row << ": " << text.GetText().GetUtf8();
+                }
             }
         }
     }
-    RastGetScreenSize = size;
 }
 
 TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)

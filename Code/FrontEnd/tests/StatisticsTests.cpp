@@ -386,6 +386,14 @@ void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
     *h = 1024;
 }
 
+// A 1280 x 1024 screen for the layout while it lives.
+struct LargeScreen
+{
+    LargeScreen() : previous(RastGetScreenSize) { RastGetScreenSize = ScreenSize1280x1024; }
+    ~LargeScreen() { RastGetScreenSize = previous; }
+    decltype(RastGetScreenSize) previous;
+};
+
 // With the game's font and texts on a 1280 x 1024 screen, each column head
 // of the eight-player layout is one line within its column.
 TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
@@ -397,8 +405,7 @@ TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
     ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/Statistics_8.txt",
                                   m_Root + "/Interface/Statistics_8.zsr", error))
         << error;
-    const auto size = RastGetScreenSize;
-    RastGetScreenSize = ScreenSize1280x1024;
+    const LargeScreen screen;
     std::vector<StatisticsRow> rows;
     for (int32_t p = 0; p < 8; ++p)
         rows.push_back(Row(p, 0, {1}));
@@ -412,7 +419,6 @@ TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
         EXPECT_GT(l->GetLines()[0].GetWidth(), 0.0f) << head;
         EXPECT_LE(l->GetLines()[0].GetWidth(), l->GetWidth()) << head << ": " << l->GetText().GetUtf8();
     }
-    RastGetScreenSize = size;
 }
 
 TEST_F(StatisticsTest, ContinueDuringTheCountShowsTheFinalValuesAndLeaves)
