@@ -239,39 +239,93 @@ struct LargeScreen
 // With the game's font and texts on a 1280 x 1024 screen, every row of a
 // slot's level, clan, colour and team box is drawn (the colour swatch's
 // blocks too) and, but for the swatch, fits the box beside its arrow.
-TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
+// The game's font under the scratch Interface folder and its Front_End texts.
+void UseTheGamesFontAndTexts(const std::filesystem::path& dir, Z_TextTable& texts)
 {
-    std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/Fonts", m_Dir / "Interface" / "Fonts",
+    std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/Fonts", dir / "Interface" / "Fonts",
                           std::filesystem::copy_options::recursive);
     std::ifstream in(std::string(OT_SOURCE_DIR) + "/Data/text/Front_End.txt");
-    m_Texts.m_Entries.clear();
+    texts.m_Entries.clear();
     for (std::string line; std::getline(in, line);) {
         const size_t space = line.find(' ');
         if (line.empty() || line[0] == '#' || space == std::string::npos)
             continue;
-        m_Texts.m_Entries.push_back(
+        texts.m_Entries.push_back(
             {static_cast<uint32_t>(std::stoul(line.substr(0, space))), Z_String(line.substr(space + 1).c_str())});
     }
+}
+
+// Every row of the box is drawn whole (every character has its glyph) and,
+// unless it is a colour swatch (a strip of blocks that fills its box), fits
+// between the box's margin and its arrow.
+void ExpectRowsFit(Z_ComboBox* box, bool swatch)
+{
+    ASSERT_NE(box, nullptr);
+    const Z_TextElement& text = box->GetShownText();
+    const float room = box->GetArrowRect()[0] - (text.GetX() - box->GetX()) - text.GetX();
+    for (uint32_t row = 0; row < box->GetList().GetRowCount(); ++row) {
+        box->SetSelection(static_cast<int32_t>(row));
+        ASSERT_GT(text.GetGlyphCount(), 0u) << box->GetId() << " row " << row;
+        for (uint32_t i = 0; i < text.GetGlyphCount(); ++i)
+            EXPECT_NE(text.GetGlyphRecord(i)->glyph, nullptr) << box->GetId() << " row " << row << " char " << i;
+        if (!swatch) {
+            EXPECT_LE(text.GetWidth(), room) << box->GetId() << " row " << row << ": " << text.GetText().GetUtf8();
+        }
+    }
+}
+
+// With the game's font and texts on a 1280 x 1024 screen, every row of a
+// slot's level, clan, colour and team box is drawn and fits.
+TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
+{
+    UseTheGamesFontAndTexts(m_Dir, m_Texts);
     const LargeScreen screen;
     OpenSkirmish();
-    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_COLOUR_COMBO, SKIRMISH_TEAM_COMBO}) {
-        for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot) {
-            Z_ComboBox* box = Combo(base + slot);
-            ASSERT_NE(box, nullptr) << base + slot;
-            const Z_TextElement& text = box->GetShownText();
-            // The text starts a margin into the box and must end a margin
-            // before the arrow.
-            const float room = box->GetArrowRect()[0] - (text.GetX() - box->GetX()) - text.GetX();
-            for (uint32_t row = 0; row < box->GetList().GetRowCount(); ++row) {
-                box->SetSelection(static_cast<int32_t>(row));
-                // Every character is drawn: the colour swatches' blocks too.
-                ASSERT_GT(text.GetGlyphCount(), 0u) << base + slot << " row " << row;
-                for (uint32_t i = 0; i < text.GetGlyphCount(); ++i)
-                    EXPECT_NE(text.GetGlyphRecord(i)->glyph, nullptr) << base + slot << " row " << row << " char " << i;
-                // A colour swatch is a strip of blocks that fills its box.
-                if (base != SKIRMISH_COLOUR_COMBO) {
-                    EXPECT_LE(text.GetWidth(), room)
-                        << base + slot << " row " << row << ": " << text.GetText().GetUtf8();
+    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_COLOUR_COMBO, SKIRMISH_TEAM_COMBO})
+        for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot)
+            ExpectRowsFit(Combo(base + slot), base == SKIRMISH_COLOUR_COMBO);
+}
+
+// The staging rooms' slot boxes, filled as the rooms fill them, and the
+// labels that show another player's level, clan and team.
+TEST_F(FrontEndFlowTest, TheStagingRoomsSlotBoxesShowTheirWholeTexts)
+{
+    UseTheGamesFontAndTexts(m_Dir, m_Texts);
+    const LargeScreen screen;
+    WriteGameScreens({"Staging_Room_Host", "Staging_Room_Client"});
+    for (const char* room : {"Staging_Room_Host", "Staging_Room_Client"}) {
+        Z_String path;
+        Z_HostPathToText((m_Dir / "Interface" / (std::string(room) + ".zsr")).string(), path);
+        Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(path));
+        ASSERT_NE(s, nullptr) << room;
+        for (uint32_t slot = 0; slot < 8; ++slot) {
+            auto combo = [&](uint32_t id) { return static_cast<Z_ComboBox*>(s->FindControl(id + slot)); };
+            SettingsTexts::FillCombo(SETTING_SLOT_LEVEL, combo(557));
+            SettingsTexts::FillCombo(SETTING_CLAN, combo(525), true);
+            SettingsTexts::FillColorCombo(combo(533));
+            if (Z_ComboBox* team = combo(565)) {
+                team->Clear();
+                team->AddItem(SettingsTexts::Text(27), 0);
+                for (uint32_t t = 1; t < 5; ++t)
+                    team->AddItem(Z_String("%u", t), t);
+            }
+            for (uint32_t id : {557u, 525u, 533u, 565u})
+                ExpectRowsFit(combo(id), id == 533u);
+            // The labels over the boxes show the same words for the other
+            // players.
+            const struct
+            {
+                uint32_t label;
+                std::vector<uint32_t> texts;
+            } labels[] = {{621, {230, 231, 232, 233, 234}}, {575, {68, 69, 70, 71, 277}}, {632, {27}}};
+            for (const auto& l : labels) {
+                Z_Label* label = static_cast<Z_Label*>(s->FindControl(l.label + slot));
+                ASSERT_NE(label, nullptr) << room << " " << l.label + slot;
+                for (uint32_t text : l.texts) {
+                    label->SetText(SettingsTexts::Text(text));
+                    ASSERT_EQ(label->GetLines().size(), 1u) << room << " " << l.label + slot << " text " << text;
+                    EXPECT_LE(label->GetLines()[0].GetWidth(), label->GetWidth())
+                        << room << " " << l.label + slot << ": " << label->GetText().GetUtf8();
                 }
             }
         }
