@@ -1,16 +1,16 @@
 #!/usr/bin/env python3
-"""Writes the sheet of small interface pieces, Control_Pieces.png (256 x 32,
-8 cells of 32 x 32 with alpha), and one cell-animation description per piece
-in pieces/ (<Name>.txt), which the screens name with
+"""Writes the sheet of small interface sprites, Control_Sprites.png (256 x 32,
+8 cells of 32 x 32 with alpha), and one cell-animation description per sprite
+in sprites/ (<Name>.txt), which the screens name with
 "Uvas\\Console\\<Name>.uva".
 
 Cells, in order: 0 the Yin token (an ivory coin with a dark pip), 1 the Yang
 token (a charcoal coin with a light pip), 2 a slider's track (a groove across
 the cell on clear ground), 3 a slider's knob (an upright light plate with a
-ridge), 4 the knob while it is dragged (brighter). The pieces are light and
+ridge), 4 the knob while it is dragged (brighter). The sprites are light and
 neutral: a screen's control colour tints them.
 
-    python3 make_control_pieces.py
+    python3 make_control_sprites.py
 """
 import math
 import os
@@ -105,15 +105,15 @@ def write_png(path):
 
 
 def main():
-    write_png(os.path.join(HERE, "Control_Pieces.png"))
-    folder = os.path.join(HERE, "pieces")
+    write_png(os.path.join(HERE, "Control_Sprites.png"))
+    folder = os.path.join(HERE, "sprites")
     os.makedirs(folder, exist_ok=True)
     for k, name in enumerate(NAMES):
         with open(os.path.join(folder, name + ".txt"), "w") as f:
-            f.write("# %s.uva: cell %d of Control_Pieces.png; written by make_control_pieces.py.\n" % (name, k))
+            f.write("# %s.uva: cell %d of Control_Sprites.png; written by make_control_sprites.py.\n" % (name, k))
             for field, value in [("version", 3), ("frames", 1), ("columns", 1), ("playmode", 0),
                                  ("duration", 0), ("startmode", 0), ("orientation", 0),
-                                 ("texture", "Control_Pieces.tga"), ("firstu", k * CELL / W), ("firstv", 0),
+                                 ("texture", "Control_Sprites.tga"), ("firstu", k * CELL / W), ("firstv", 0),
                                  ("cellwidth", CELL / W), ("cellheight", 1)]:
                 f.write("%s=%s\n" % (field, value))
 
