@@ -1,6 +1,8 @@
 #include "FrontEnd/SettingsTexts.h"
 
+#include "Data/DatLoader.h"
 #include "Models/TeamColors.h"
+#include "Shell/GlobalObjects.h"
 #include "Shell/StartUp.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
@@ -157,13 +159,29 @@ const Z_String& SettingsTexts::Swatch()
     return swatch;
 }
 
+namespace {
+
+// Player colour i as the game data gives it; the front end shows it before
+// any game has prepared the team colours.
+Z_Color PlayerColour(int32_t i)
+{
+    if (const auto* row = static_cast<const DatTeamColorsRow*>(gDatLoader.FindRow(DAT_TeamColors, i)))
+        return Z_Color(row->c1, row->c2, row->c3, 1.0f);
+    return gTeamColors.GetColor(i);
+}
+
+}  // namespace
+
 bool SettingsTexts::FillColorCombo(Z_ComboBox* combo)
 {
     if (combo == nullptr)
         return false;
     combo->Clear();
     for (int32_t i = 0; i < SETTING_COLOR_COUNT; ++i)
-        combo->AddColoredItem(Swatch(), gTeamColors.GetColor(i), static_cast<uint32_t>(i));
+        combo->AddColoredItem(Swatch(), PlayerColour(i), static_cast<uint32_t>(i));
+    // The box shows the chosen swatch in its colour, the open list every row
+    // in its own.
+    combo->SetUseRowColor(1, 1);
     return true;
 }
 
@@ -187,5 +205,5 @@ void SettingsTexts::ShowColorInLabel(Z_Label* label, int32_t value)
     if (label == nullptr)
         return;
     label->SetText(Swatch());
-    label->SetTextColor(gTeamColors.GetColor(value));
+    label->SetTextColor(PlayerColour(value));
 }

@@ -4,9 +4,7 @@
 #include "Models/TeamColors.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
-#include "Shell/PlayerStatistics.h"
 
 namespace {
 
@@ -25,7 +23,8 @@ StatisticsState& Stats()
     return s;
 }
 
-constexpr uint32_t kSummedCounters = 5;
+// Score entries 0..11 are shown as they stand, in table order.
+constexpr uint32_t kLeadingScores = 12;
 
 }  // namespace
 
@@ -52,16 +51,15 @@ void StatisticsList::Build()
     }
 }
 
-void StatisticsList::ReadCounters(const PlayerStatistics& stats, uint32_t out[STATISTICS_COUNT])
+void StatisticsList::ReadCounters(int32_t player, uint32_t out[STATISTICS_COUNT])
 {
-    out[0] = stats.m_BuildingsCreated;
-    for (uint32_t i = 0; i < PlayerStatistics::kRowLength; ++i)
-        out[1 + i] = stats.m_FirstRow[i];
-    uint32_t sum = 0;
-    for (uint32_t i = 0; i < kSummedCounters; ++i)
-        sum += stats.m_SecondRow[i];
-    out[12] = sum;
-    out[13] = stats.m_UnitsCreated;
+    for (uint32_t i = 0; i < kLeadingScores; ++i)
+        out[i] = static_cast<uint32_t>(PlayerManager::GetScore(player, SCORE_UNITS_KILLED + i));
+    uint32_t heroes = 0;
+    for (uint32_t i = 0; i < PLAYER_HERO_SCORE_SLOTS; ++i)
+        heroes += static_cast<uint32_t>(PlayerManager::GetScore(player, SCORE_HEROES_STARTED + i));
+    out[12] = heroes;
+    out[13] = static_cast<uint32_t>(PlayerManager::GetScore(player, SCORE_HEROES_KILLED));
 }
 
 void StatisticsList::Compute()
@@ -69,8 +67,7 @@ void StatisticsList::Compute()
     for (StatisticsRow& row : Stats().rows) {
         if (row.playerIndex < 0 || row.playerIndex >= static_cast<int32_t>(STATISTICS_PLAYER_SLOTS))
             continue;
-        if (const Player* p = PlayerManager::GetPlayer(row.playerIndex))
-            ReadCounters(p->m_Statistics, row.values);
+        ReadCounters(row.playerIndex, row.values);
     }
     ComputeLeaders();
 }

@@ -1,7 +1,7 @@
 // The players' statistics shown after a skirmish or a network game: one row
 // per player taking part (in slot order) with fourteen counters read from the
-// player records at the end of the game, the leader of each counter, and the
-// winner the game-end code names.
+// player manager's score table at the end of the game, the leader of each
+// counter, and the winner the game-end code names.
 #pragma once
 
 #include <cstdint>
@@ -9,8 +9,6 @@
 
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
-
-class PlayerStatistics;
 
 constexpr uint32_t STATISTICS_COUNT = 14;
 constexpr uint32_t STATISTICS_PLAYER_SLOTS = 8;
@@ -30,16 +28,18 @@ public:
     // Game start: records the set-up's player count; when it is not 0 the
     // rows are made again from the set-up's human and computer slots 0..7.
     static void Build();
-    // Game end: every row's counters from its player record, then the
+    // Game end: every row's counters from the score table, then the
     // leaders.
     static void Compute();
     // The leader of each counter: the one row with the strictly greatest,
     // non-zero value (-1 on a tie or when all are 0).
     static void ComputeLeaders();
-    // The fourteen counters of a player record: the first twelve in record
-    // order, the sum of the five counters that open the second row, and the
-    // units created.
-    static void ReadCounters(const PlayerStatistics& stats, uint32_t out[STATISTICS_COUNT]);
+    // The fourteen counters of a player from the score table: units killed,
+    // units lost, buildings destroyed, buildings lost, points, rice, water,
+    // research, units trained, peasants, buildings built and horses captured
+    // (its first twelve entries in order), the heroes started (the sum of its
+    // five hero entries) and the heroes killed.
+    static void ReadCounters(int32_t player, uint32_t out[STATISTICS_COUNT]);
 
     static uint32_t GetPlayerCount();
     static std::vector<StatisticsRow>& GetRows();

@@ -3,8 +3,10 @@
 // three of the local player's peasants selected so that the build buttons
 // show. Each frame is drawn through the game's own passes and written as
 // console_<skin>.png. The demo fails unless every skin's console loads, its
-// bar shows the skin's own colour and its menu button shows its picture (the
-// dark strokes of the pictogram on the skin-tinted plate).
+// bar shows the skin's own colour, its menu button shows its picture (the
+// dark strokes of the pictogram on the skin-tinted plate) and the player's
+// Yin and Yang tokens show theirs (the dark rim and pip of the ivory Yin coin,
+// the light ones of the charcoal Yang coin).
 //
 // Exit codes: 0 every skin shows, 1 one does not (or a failure), 77 no display.
 //
@@ -19,6 +21,7 @@
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/DemoImage/DemoImage.h"
 #include "Tools/WorldScene/WorldScene.h"
@@ -47,9 +50,10 @@ const Skin kSkins[4] = {
     {CONSOLE_SKIN_WOLF, "wolf", 0x1E2A3A},
 };
 
-// Pixels darker than a quarter of full brightness in every channel inside
-// the control's rectangle of the picture.
-uint32_t DarkPixelsIn(const Image& image, const Z_Control* c)
+// Pixels inside the control's rectangle of the picture that are darker than
+// a quarter of full brightness in every channel (or, light, brighter than
+// five eighths).
+uint32_t PixelsIn(const Image& image, const Z_Control* c, bool light)
 {
     if (c == nullptr || image.width == 0 || image.height == 0)
         return 0;
@@ -61,7 +65,8 @@ uint32_t DarkPixelsIn(const Image& image, const Z_Control* c)
     for (uint32_t y = y0; y < y1 && y < image.height; ++y)
         for (uint32_t x = x0; x < x1 && x < image.width; ++x) {
             const uint32_t p = image.argb[static_cast<size_t>(y) * image.width + x];
-            if (((p >> 16) & 0xFF) < 64 && ((p >> 8) & 0xFF) < 64 && (p & 0xFF) < 64)
+            const uint32_t r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+            if (light ? (r > 160 && g > 160 && b > 160) : (r < 64 && g < 64 && b < 64))
                 ++dark;
         }
     return dark;
@@ -113,6 +118,12 @@ int main(int argc, char** argv)
             if (selected < 3 && u->GetOwner() == PlayerManager::GetLocalPlayer() && IsPeasantType(u))
                 selected += SelectionManager::SelectUnit(u) ? 1u : 0u;
 
+        // Three Yin points and two Yang points: their first tokens show.
+        if (Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer())) {
+            local->m_Yin = 3;
+            local->m_Yang = 2;
+        }
+
         Capture c;
         c.image.width = width;
         c.image.height = height;
@@ -128,10 +139,17 @@ int main(int argc, char** argv)
         const uint32_t bar = c.image.At(0.5f, 0.81f);
         const bool shows = DemoImage::ColoursNear(bar, skin.bar, 12);
         // The flat button of a screen without pictures has no dark pixel.
-        const uint32_t strokes = DarkPixelsIn(c.image, screen->FindControl(76));
-        printf("%s: %u peasants selected, mode %d, bar 0x%06X, menu button strokes %u: %s\n", skin.name, selected,
-               Console::GetMode(), bar, strokes, shows && strokes > 8 ? "ok" : "WRONG");
-        if (!shows || strokes <= 8)
+        const uint32_t strokes = PixelsIn(c.image, screen->FindControl(76), false);
+        // A plain white Yin box has no dark pixel, a plain dark Yang box no
+        // light one.
+        const uint32_t yin = PixelsIn(c.image, screen->FindControl(710), false);
+        const uint32_t yang = PixelsIn(c.image, screen->FindControl(720), true);
+        const bool tokens = yin > 2 && yang > 2;
+        printf("%s: %u peasants selected, mode %d, bar 0x%06X, menu button strokes %u, Yin token marks %u, Yang "
+               "token marks %u: %s\n",
+               skin.name, selected, Console::GetMode(), bar, strokes, yin, yang,
+               shows && strokes > 8 && tokens ? "ok" : "WRONG");
+        if (!shows || strokes <= 8 || !tokens)
             ++failures;
     }
     InterfaceManager::ResetForNextGame();

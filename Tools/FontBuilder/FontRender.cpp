@@ -47,6 +47,8 @@ std::vector<uint32_t> FontDefaultCodes()
         codes.push_back(c);
     for (uint32_t c : {0x2013u, 0x2014u, 0x2018u, 0x2019u, 0x201Cu, 0x201Du, 0x2022u, 0x2026u, 0x20ACu})
         codes.push_back(c);
+    // The full block: the set-up screens draw their colour swatches with it.
+    codes.push_back(0x2588u);
     return codes;
 }
 

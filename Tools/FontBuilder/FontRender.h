@@ -26,8 +26,8 @@ struct FontRenderOptions {
     float spaceWidth = 0.005f;          // space width, fraction of the screen width
 };
 
-// The printable ASCII characters, the Latin-1 supplement and a few common
-// punctuation marks beyond it.
+// The printable ASCII characters, the Latin-1 supplement, a few common
+// punctuation marks beyond it and the full block.
 std::vector<uint32_t> FontDefaultCodes();
 
 // Renders the family; false with a message when the font cannot be read or

@@ -4,6 +4,10 @@
 // the set-up's slots, values and start, and the exit screen's Quit.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MapList.h"
@@ -13,13 +17,16 @@
 #include "FrontEnd/SkirmishSetup.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/GameApp.h"
+#include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "World/Level.h"
 #include "World/LevelFormat.h"
+#include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_ListBox.h"
 #include "gui/Z_StateButton.h"
+#include "Tools/LevelWriter/LevelWriter.h"
 #include "support/FrontEndFixture.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -172,6 +179,157 @@ TEST_F(FrontEndFlowTest, NewGameOpensTheSinglePlayerMenuAfterTheTransitionAndBac
     Advance(500);
     EXPECT_FALSE(MainMenu::IsReturning());
     EXPECT_TRUE(Live(Top()->FindControl(363)));
+}
+
+// The tutorial drills ship in the Levels folder beside the skirmish maps: the
+// map list leaves them out, and the tutorial menu still starts them.
+TEST_F(FrontEndFlowTest, TheDrillsStayOffTheMapListAndTheTutorialMenuStartsThem)
+{
+    for (int32_t n = 1; n <= 4; ++n) {
+        const std::string name = "Drill " + std::to_string(n);
+        std::ifstream in(std::string(OT_SOURCE_DIR) + "/Data/levels/" + name + ".txt");
+        std::stringstream text;
+        text << in.rdbuf();
+        Level level;
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(text.str(), level, &error)) << name << ": " << error;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
+        ASSERT_TRUE(ScreenWriteFile((m_Dir / "Levels" / (name + ".kdk")).string(), bytes));
+    }
+    MapList::Scan();
+    ASSERT_EQ(MapList::GetCount(), 2u);
+    EXPECT_EQ(MapList::GetRow(0).GetUtf8(), "2 - Duel (2)");
+    EXPECT_EQ(MapList::GetRow(1).GetUtf8(), "6 - Crowd");
+
+    StartAtRest();
+    Click(363);
+    Advance(500);
+    Advance(400);
+    Click(438);
+    Advance(100);
+    Advance(400);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_TUTORIALS));
+    const int32_t mode = gGameOptions.GetGameMode();
+    Click(9);  // the third drill
+    EXPECT_EQ(gGameOptions.GetGameMode(), GAME_MODE_TUTORIAL);
+    gGameOptions.SetGameMode(mode);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_LOAD_LEVEL);
+    EXPECT_EQ(gGameSetup.m_MapName.GetUtf8(), "Drill 3.kdk");
+    EXPECT_EQ(gGameSetup.m_ScriptName.GetUtf8(), "Drill 3");
+    Level level;
+    EXPECT_EQ(level.Load(gGameSetup.m_MapName), 1) << level.GetLastError().GetUtf8();
+    EXPECT_EQ(level.m_Name.GetUtf8(), "Drill 3");
+}
+
+void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
+{
+    *w = 1280;
+    *h = 1024;
+}
+
+// A 1280 x 1024 screen for the layout while it lives.
+struct LargeScreen
+{
+    LargeScreen() : previous(RastGetScreenSize) { RastGetScreenSize = ScreenSize1280x1024; }
+    ~LargeScreen() { RastGetScreenSize = previous; }
+    decltype(RastGetScreenSize) previous;
+};
+
+// With the game's font and texts on a 1280 x 1024 screen, every row of a
+// slot's level, clan, colour and team box is drawn (the colour swatch's
+// blocks too) and, but for the swatch, fits the box beside its arrow.
+// The game's font under the scratch Interface folder and its Front_End texts.
+void UseTheGamesFontAndTexts(const std::filesystem::path& dir, Z_TextTable& texts)
+{
+    std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/Fonts", dir / "Interface" / "Fonts",
+                          std::filesystem::copy_options::recursive);
+    std::ifstream in(std::string(OT_SOURCE_DIR) + "/Data/text/Front_End.txt");
+    texts.m_Entries.clear();
+    for (std::string line; std::getline(in, line);) {
+        const size_t space = line.find(' ');
+        if (line.empty() || line[0] == '#' || space == std::string::npos)
+            continue;
+        texts.m_Entries.push_back(
+            {static_cast<uint32_t>(std::stoul(line.substr(0, space))), Z_String(line.substr(space + 1).c_str())});
+    }
+}
+
+// Every row of the box is drawn whole (every character has its glyph) and,
+// unless it is a colour swatch (a strip of blocks that fills its box), fits
+// between the box's margin and its arrow.
+void ExpectRowsFit(Z_ComboBox* box, bool swatch)
+{
+    ASSERT_NE(box, nullptr);
+    const Z_TextElement& text = box->GetShownText();
+    const float room = box->GetArrowRect()[0] - (text.GetX() - box->GetX()) - text.GetX();
+    for (uint32_t row = 0; row < box->GetList().GetRowCount(); ++row) {
+        box->SetSelection(static_cast<int32_t>(row));
+        ASSERT_GT(text.GetGlyphCount(), 0u) << box->GetId() << " row " << row;
+        for (uint32_t i = 0; i < text.GetGlyphCount(); ++i)
+            EXPECT_NE(text.GetGlyphRecord(i)->glyph, nullptr) << box->GetId() << " row " << row << " char " << i;
+        if (!swatch) {
+            EXPECT_LE(text.GetWidth(), room) << box->GetId() << " row " << row << ": " << text.GetText().GetUtf8();
+        }
+    }
+}
+
+// With the game's font and texts on a 1280 x 1024 screen, every row of a
+// slot's level, clan, colour and team box is drawn and fits.
+TEST_F(FrontEndFlowTest, TheSlotBoxesShowTheirWholeTexts)
+{
+    UseTheGamesFontAndTexts(m_Dir, m_Texts);
+    const LargeScreen screen;
+    OpenSkirmish();
+    for (uint32_t base : {SKIRMISH_LEVEL_COMBO, SKIRMISH_CLAN_COMBO, SKIRMISH_COLOUR_COMBO, SKIRMISH_TEAM_COMBO})
+        for (uint32_t slot = 0; slot < SKIRMISH_SLOTS; ++slot)
+            ExpectRowsFit(Combo(base + slot), base == SKIRMISH_COLOUR_COMBO);
+}
+
+// The staging rooms' slot boxes, filled as the rooms fill them, and the
+// labels that show another player's level, clan and team.
+TEST_F(FrontEndFlowTest, TheStagingRoomsSlotBoxesShowTheirWholeTexts)
+{
+    UseTheGamesFontAndTexts(m_Dir, m_Texts);
+    const LargeScreen screen;
+    WriteGameScreens({"Staging_Room_Host", "Staging_Room_Client"});
+    for (const char* room : {"Staging_Room_Host", "Staging_Room_Client"}) {
+        Z_String path;
+        Z_HostPathToText((m_Dir / "Interface" / (std::string(room) + ".zsr")).string(), path);
+        Z_Screen* s = Z_Screen::FromHandle(Z_Screen::Load(path));
+        ASSERT_NE(s, nullptr) << room;
+        for (uint32_t slot = 0; slot < 8; ++slot) {
+            auto combo = [&](uint32_t id) { return static_cast<Z_ComboBox*>(s->FindControl(id + slot)); };
+            SettingsTexts::FillCombo(SETTING_SLOT_LEVEL, combo(557));
+            SettingsTexts::FillCombo(SETTING_CLAN, combo(525), true);
+            SettingsTexts::FillColorCombo(combo(533));
+            if (Z_ComboBox* team = combo(565)) {
+                team->Clear();
+                team->AddItem(SettingsTexts::Text(27), 0);
+                for (uint32_t t = 1; t < 5; ++t)
+                    team->AddItem(Z_String("%u", t), t);
+            }
+            for (uint32_t id : {557u, 525u, 533u, 565u})
+                ExpectRowsFit(combo(id), id == 533u);
+            // The labels over the boxes show the same words for the other
+            // players.
+            const struct
+            {
+                uint32_t label;
+                std::vector<uint32_t> texts;
+            } labels[] = {{621, {230, 231, 232, 233, 234}}, {575, {68, 69, 70, 71, 277}}, {632, {27}}};
+            for (const auto& l : labels) {
+                Z_Label* label = static_cast<Z_Label*>(s->FindControl(l.label + slot));
+                ASSERT_NE(label, nullptr) << room << " " << l.label + slot;
+                for (uint32_t text : l.texts) {
+                    label->SetText(SettingsTexts::Text(text));
+                    ASSERT_EQ(label->GetLines().size(), 1u) << room << " " << l.label + slot << " text " << text;
+                    EXPECT_LE(label->GetLines()[0].GetWidth(), label->GetWidth())
+                        << room << " " << l.label + slot << ": " << label->GetText().GetUtf8();
+                }
+            }
+        }
+    }
 }
 
 TEST_F(FrontEndFlowTest, ItemsWithoutTheirScreenOnlyShowTheMessage)

@@ -3,10 +3,16 @@
 // the colour swatch rows.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "FrontEnd/SettingsTexts.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
 #include "z_standard/Z_TextTable.h"
+#include "Data/DatLoader.h"
+#include "Shell/GlobalObjects.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 namespace {
 
@@ -119,6 +125,41 @@ TEST_F(SettingsTextsTest, ColourCombosHoldEightSwatchRows)
         EXPECT_EQ(SettingsTexts::ReadColor(&combo), -1) << v;
     }
     EXPECT_EQ(SettingsTexts::Swatch().GetLength(), 6u);
+}
+
+// Before any game has prepared the team colours, the box shows the chosen
+// swatch in the game data's colour of that row (not in its plain text
+// colour), and so does a label showing a player's colour.
+TEST_F(SettingsTextsTest, TheBoxShowsTheChosenSwatchInTheRowsColour)
+{
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(GdcCompile({{"Data_TeamColors", "row 0 C1=0.15 C2=0.35 C3=0.9\nrow 1 C1=0.85 C2=0.15 C3=0.1\n"}},
+                           image, error))
+        << error;
+    gDatLoader.Free();
+    ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+    Z_ComboBox combo;
+    combo.SetTextColor(Z_Color(1.0f, 1.0f, 1.0f, 1.0f));
+    ASSERT_TRUE(SettingsTexts::FillColorCombo(&combo));
+    const struct
+    {
+        int32_t value;
+        float r, g, b;
+    } cases[] = {{1, 0.85f, 0.15f, 0.1f}, {0, 0.15f, 0.35f, 0.9f}};
+    for (const auto& c : cases) {
+        SettingsTexts::SelectColor(&combo, c.value);
+        const Z_Color& shown = combo.GetShownText().GetColor();
+        EXPECT_NEAR(shown.r, c.r, 0.01f) << c.value;
+        EXPECT_NEAR(shown.g, c.g, 0.01f) << c.value;
+        EXPECT_NEAR(shown.b, c.b, 0.01f) << c.value;
+        // Another player's colour, shown in a label.
+        Z_Label label;
+        SettingsTexts::ShowColorInLabel(&label, c.value);
+        EXPECT_NEAR(label.GetTextColor().r, c.r, 0.01f) << c.value;
+        EXPECT_NEAR(label.GetTextColor().b, c.b, 0.01f) << c.value;
+    }
+    gDatLoader.Free();
 }
 
 }  // namespace

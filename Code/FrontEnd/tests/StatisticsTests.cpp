@@ -3,6 +3,9 @@
 // markers, Continue and Escape, and a game ended by its time limit.
 #include "support/ScreenScratchFixture.h"
 
+#include <filesystem>
+#include <memory>
+
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/StatisticsScreen.h"
 #include "Interface/GameCamera.h"
@@ -16,8 +19,11 @@
 #include "Shell/Player.h"
 #include "Shell/PlayerManager.h"
 #include "Units/OrderManager.h"
+#include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
+#include "Z_Rasterizer/Z_RastTable.h"
+#include "Tools/ScreenWriter/ScreenWriter.h"
 
 namespace {
 
@@ -44,6 +50,58 @@ StatisticsRow Row(int32_t player, int32_t team, std::initializer_list<uint32_t> 
     for (uint32_t v : values)
         row.values[i++] = v;
     return row;
+}
+
+// Two players at war, each with one unit, as a level start leaves them: the
+// score table is fresh.
+class TwoPlayerGame
+{
+public:
+    TwoPlayerGame()
+    {
+        NetCommandBuffer::ClearExecutors();
+        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+        gGameApp.SetState(APP_STATE_IN_GAME);
+        gLevel.Clear();
+        for (int32_t p = 0; p < 2; ++p) {
+            LevelPlayerSlot slot{};
+            slot.m_Player = p;
+            for (int32_t q = 0; q < PLAYER_COUNT; ++q)
+                slot.m_Relations[q] = q == p ? 0 : 1;  // enemies of everyone else
+            gLevel.m_PlayerSlots.push_back(slot);
+        }
+        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+        PlayerManager::CreatePlayers();
+        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+        EXPECT_EQ(OrderManager::Init(), 1);
+        EXPECT_EQ(UnitManager::Init(), 1);
+        for (int32_t p = 0; p < 2; ++p) {
+            m_Units[p] = UnitManager::CreateUnit(0, p, Z_Vector(10.0f + 40.0f * p, 10.0f, 0.0f), 0.0f);
+            EXPECT_NE(m_Units[p], nullptr);
+        }
+    }
+    ~TwoPlayerGame()
+    {
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
+        PlayerManager::DestroyPlayers();
+        gGameApp.SetState(APP_STATE_NONE);
+        NetCommandBuffer::ClearExecutors();
+    }
+    Unit* m_Units[2] = {};
+};
+
+// Slots 0 (human) and 1 (computer) with names and teams 1 and 2, two players.
+void SetUpTwoSlots()
+{
+    const char* names[] = {"Aiko", "Bren"};
+    for (uint32_t s = 0; s < 2; ++s) {
+        gGameSetup.m_Slots[s].m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
+        gGameSetup.m_Slots[s].m_bUsed = 1;
+        gGameSetup.m_Slots[s].m_Name = Z_String(names[s]);
+        gGameSetup.m_Slots[s].m_Team = static_cast<uint16_t>(s + 1);
+    }
+    gGameSetup.m_PlayerCount = 2;
 }
 
 class StatisticsTest : public FrontEndTest
@@ -91,14 +149,15 @@ protected:
             static_cast<const Z_Label*>(s->FindControl(StatisticsScreen::CounterControl(statistic, row)));
         return l->GetTextColor().r == 1.0f && l->GetTextColor().g == 1.0f && l->GetTextColor().b == 0.0f;
     }
-    static bool MarkerShown(const Z_Screen* s, uint32_t row)
+    static bool Shown(const Z_Screen* s, uint32_t id)
     {
-        const Z_Control* m = s->FindControl(16 + row);
+        const Z_Control* m = s->FindControl(id);
         for (const Z_Control* c : s->GetDrawList2D())
             if (c == m)
                 return true;
         return false;
     }
+    static bool MarkerShown(const Z_Screen* s, uint32_t row) { return Shown(s, 16 + row); }
 };
 
 TEST(StatisticsListTest, ALeaderNeedsTheOneStrictlyGreatestNonZeroValue)
@@ -130,25 +189,6 @@ TEST(StatisticsListTest, ALeaderNeedsTheOneStrictlyGreatestNonZeroValue)
     StatisticsList::GetRows().clear();
 }
 
-TEST(StatisticsListTest, CountersComeFromThePlayerRecordInTheirOrder)
-{
-    PlayerStatistics stats;
-    stats.m_BuildingsCreated = 7;
-    for (uint32_t i = 0; i < PlayerStatistics::kRowLength; ++i) {
-        stats.m_FirstRow[i] = 100 + i;
-        stats.m_SecondRow[i] = 1000u << i;
-    }
-    stats.m_UnitsCreated = 42;
-    stats.m_RiceGathered = 9999;
-    uint32_t out[STATISTICS_COUNT];
-    StatisticsList::ReadCounters(stats, out);
-    EXPECT_EQ(out[0], 7u);
-    for (uint32_t i = 0; i < 11; ++i)
-        EXPECT_EQ(out[1 + i], 100 + i) << i;
-    EXPECT_EQ(out[12], 1000u * (1 + 2 + 4 + 8 + 16));
-    EXPECT_EQ(out[13], 42u);
-}
-
 TEST_F(StatisticsTest, RowsAreTheHumanAndComputerSlotsInSlotOrder)
 {
     gGameSetup.m_PlayerCount = 3;
@@ -173,6 +213,77 @@ TEST_F(StatisticsTest, RowsAreTheHumanAndComputerSlotsInSlotOrder)
     gGameSetup.m_PlayerCount = 0;
     StatisticsList::Build();
     EXPECT_EQ(StatisticsList::GetRows().size(), 3u);
+}
+
+TEST_F(StatisticsTest, CountersAreTheScoreTableInItsOrder)
+{
+    TwoPlayerGame game;
+    int32_t scores[SCORE_COUNTERS];
+    for (uint32_t i = 0; i < SCORE_COUNTERS; ++i)
+        scores[i] = static_cast<int32_t>(100 + i);
+    PlayerManager::SetScoreRow(1, scores);
+    uint32_t out[STATISTICS_COUNT];
+    StatisticsList::ReadCounters(1, out);
+    for (uint32_t i = 0; i < 12; ++i)
+        EXPECT_EQ(out[i], 100 + i) << i;
+    EXPECT_EQ(out[12], 113u + 114 + 115 + 116 + 117);  // heroes started, one entry per hero slot
+    EXPECT_EQ(out[13], 112u);                          // heroes killed
+    // Another player's entries stay apart.
+    StatisticsList::ReadCounters(0, out);
+    for (uint32_t i = 0; i < STATISTICS_COUNT; ++i)
+        EXPECT_EQ(out[i], 0u) << i;
+}
+
+TEST_F(StatisticsTest, ColumnsAreTheScoresAFightAndGatheringLeave)
+{
+    // Units with health and stamina, and clans that store 1000 rice and water.
+    static std::vector<uint8_t> image;
+    if (image.empty()) {
+        std::string error;
+        ASSERT_TRUE(GdcCompile({{"Data_HotKeys", FrontEndHotKeys()},
+                                {"Data_Units", "default C21=-1 C22=-1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 "
+                                               "C13=1.0 C15=1 C18=0.5 C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 "
+                                               "C36=1.0 C93=-1 C98=-1\n"},
+                                {"Data_Clans", "default C8=1000 C15=1000\n"}},
+                               image, error))
+            << error;
+    }
+    gDatLoader.Free();
+    ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+    {
+        TwoPlayerGame game;
+        ASSERT_FALSE(HasFailure());
+        SetUpTwoSlots();
+        ResetScoreRecords();
+        // Player 0's unit strikes down player 1's; player 0's peasants bring
+        // rice home, player 1's water.
+        Unit* victim = game.m_Units[1];
+        ASSERT_GT(victim->ApplyDamage(0, game.m_Units[0], 500 * 65536, 0, 0, victim->m_Position, Z_Vector(0, 1, 0), 0,
+                                      0, 0),
+                  0);
+        ASSERT_TRUE(victim->IsDying());
+        PlayerManager::GetPlayer(0)->AddRice(250, 1);
+        PlayerManager::GetPlayer(1)->AddWater(120, 1);
+        RecordGameResult();
+    }
+    InterfaceManager::ShowEndGameScreens();
+    Z_Screen* top = Top();
+    ASSERT_NE(top, nullptr);
+    top->OnEscape();  // the final values at once
+    const struct
+    {
+        uint32_t statistic, row;
+        const char* shown;
+    } cases[] = {
+        {0, 0, "1"}, {0, 1, "0"},      // units killed
+        {1, 0, "0"}, {1, 1, "1"},      // units lost
+        {5, 0, "250"}, {5, 1, "0"},    // rice
+        {6, 0, "0"}, {6, 1, "120"},    // water
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Counter(top, c.statistic, c.row), c.shown) << c.statistic << " " << c.row;
+    EXPECT_TRUE(Yellow(top, 0, 0));
+    EXPECT_TRUE(Yellow(top, 6, 1));
 }
 
 TEST_F(StatisticsTest, LayoutsByPlayerCount)
@@ -241,6 +352,75 @@ TEST_F(StatisticsTest, WinnerTeamZeroMarksOnlyTheWinningPlayer)
     EXPECT_FALSE(MarkerShown(s, 3));
 }
 
+// The game's own layouts: the column heads stay up beside the winner markers,
+// and the winner's marker is the one shown.
+TEST_F(StatisticsTest, TheShippedLayoutsKeepTheirHeadsAndMarkTheWinner)
+{
+    for (uint32_t players : {2u, 4u, 8u}) {
+        const std::string name = "Statistics_" + std::to_string(players);
+        std::string error;
+        ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt",
+                                      m_Root + "/Interface/" + name + ".zsr", error))
+            << error;
+        std::vector<StatisticsRow> rows;
+        for (uint32_t p = 0; p < players; ++p)
+            rows.push_back(Row(static_cast<int32_t>(p), 0, {p}));
+        InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
+        FrontEndScreens::ForgetAll();
+        Z_Screen* s = ShowWith(rows);
+        ASSERT_NE(s, nullptr) << players;
+        StatisticsList::SetWinner(0, static_cast<int32_t>(players - 1));
+        s->OnEscape();
+        for (uint32_t r = 0; r < players; ++r) {
+            EXPECT_EQ(MarkerShown(s, r), r == players - 1) << players << " " << r;
+            EXPECT_EQ(s->FindControl(16 + r)->GetType(), ZCT_PICTURE) << players << " " << r;
+        }
+        for (uint32_t head = 101; head <= 114; ++head)
+            EXPECT_TRUE(Shown(s, head)) << players << " head " << head;
+    }
+}
+
+void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
+{
+    *w = 1280;
+    *h = 1024;
+}
+
+// A 1280 x 1024 screen for the layout while it lives.
+struct LargeScreen
+{
+    LargeScreen() : previous(RastGetScreenSize) { RastGetScreenSize = ScreenSize1280x1024; }
+    ~LargeScreen() { RastGetScreenSize = previous; }
+    decltype(RastGetScreenSize) previous;
+};
+
+// With the game's font and texts on a 1280 x 1024 screen, each column head
+// of the eight-player layout is one line within its column.
+TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
+{
+    for (const char* folder : {"Fonts", "Text"})
+        std::filesystem::copy(std::string(OT_GAME_DIR) + "/Interface/" + folder,
+                              m_Root + "/Interface/" + folder, std::filesystem::copy_options::recursive);
+    std::string error;
+    ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/Statistics_8.txt",
+                                  m_Root + "/Interface/Statistics_8.zsr", error))
+        << error;
+    const LargeScreen screen;
+    std::vector<StatisticsRow> rows;
+    for (int32_t p = 0; p < 8; ++p)
+        rows.push_back(Row(p, 0, {1}));
+    Z_Screen* s = ShowWith(rows);
+    ASSERT_NE(s, nullptr);
+    for (uint32_t head = 101; head <= 114; ++head) {
+        const Z_Label* l = static_cast<const Z_Label*>(s->FindControl(head));
+        ASSERT_NE(l, nullptr) << head;
+        EXPECT_NE(l->GetText().GetUtf8(), "") << head;
+        ASSERT_EQ(l->GetLines().size(), 1u) << head << ": " << l->GetText().GetUtf8();
+        EXPECT_GT(l->GetLines()[0].GetWidth(), 0.0f) << head;
+        EXPECT_LE(l->GetLines()[0].GetWidth(), l->GetWidth()) << head << ": " << l->GetText().GetUtf8();
+    }
+}
+
 TEST_F(StatisticsTest, ContinueDuringTheCountShowsTheFinalValuesAndLeaves)
 {
     Z_Screen* s = ShowWith({Row(0, 0, {500}), Row(1, 0, {20})});
@@ -279,56 +459,34 @@ protected:
         StatisticsTest::SetUp();
         if (HasFatalFailure())
             return;
-        NetCommandBuffer::ClearExecutors();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameApp.SetState(APP_STATE_IN_GAME);
-        gLevel.Clear();
-        for (int32_t p = 0; p < 2; ++p) {
-            LevelPlayerSlot slot{};
-            slot.m_Player = p;
-            for (int32_t q = 0; q < PLAYER_COUNT; ++q)
-                slot.m_Relations[q] = q == p ? 0 : 1;  // enemies of everyone else
-            gLevel.m_PlayerSlots.push_back(slot);
-        }
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
-        PlayerManager::CreatePlayers();
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        ASSERT_EQ(OrderManager::Init(), 1);
-        ASSERT_EQ(UnitManager::Init(), 1);
         // Each side keeps one unit, so only the time limit ends the game.
-        for (int32_t p = 0; p < 2; ++p)
-            ASSERT_NE(UnitManager::CreateUnit(0, p, Z_Vector(10.0f + 40.0f * p, 10.0f, 0.0f), 0.0f), nullptr);
+        m_Game = std::make_unique<TwoPlayerGame>();
+        ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(gNetGameManager.OpenSession(0));
     }
     void TearDown() override
     {
         gNetGameManager.CloseSession();
-        UnitManager::Shutdown();
-        OrderManager::Shutdown();
-        PlayerManager::DestroyPlayers();
+        m_Game.reset();
         GameCamera::Reset();
         gTurnManager.SetCheckForEndGame(0);
-        gGameApp.SetState(APP_STATE_NONE);
-        NetCommandBuffer::ClearExecutors();
         StatisticsTest::TearDown();
     }
+    std::unique_ptr<TwoPlayerGame> m_Game;
 };
 
 TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
 {
-    const char* names[] = {"Aiko", "Bren"};
-    for (uint32_t s = 0; s < 2; ++s) {
-        gGameSetup.m_Slots[s].m_SlotState = s == 0 ? SLOT_STATE_HUMAN : SLOT_STATE_COMPUTER;
-        gGameSetup.m_Slots[s].m_bUsed = 1;
-        gGameSetup.m_Slots[s].m_Name = Z_String(names[s]);
-        gGameSetup.m_Slots[s].m_Team = static_cast<uint16_t>(s + 1);
-    }
-    gGameSetup.m_PlayerCount = 2;
+    SetUpTwoSlots();
     gGameSetup.m_TimeLimit = 1;  // ten minutes of game time
     ResetScoreRecords();
-    PlayerManager::GetPlayer(0)->m_Statistics.m_BuildingsCreated = 4;
-    PlayerManager::GetPlayer(0)->m_Statistics.m_UnitsCreated = 30;
-    PlayerManager::GetPlayer(1)->m_Statistics.m_UnitsCreated = 60;
+    // Units killed 4 and 0, heroes killed 30 and 60.
+    int32_t scores[2][SCORE_COUNTERS] = {};
+    scores[0][SCORE_UNITS_KILLED] = 4;
+    scores[0][SCORE_HEROES_KILLED] = 30;
+    scores[1][SCORE_HEROES_KILLED] = 60;
+    for (int32_t p = 0; p < 2; ++p)
+        PlayerManager::SetScoreRow(p, scores[p]);
 
     GameCamera::InitFromMap(nullptr);
     gTurnManager.SetCheckForEndGame(1);
@@ -355,7 +513,7 @@ TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
     EXPECT_EQ(LabelText(s, 279), "Bren");
     EXPECT_TRUE(StatisticsScreen::IsCounting());
 
-    Frame(2500);  // units: 60 / 5000 per ms
+    Frame(2500);  // heroes killed: 60 / 5000 per ms
     EXPECT_EQ(Counter(s, 13, 0), "30");
     EXPECT_EQ(Counter(s, 13, 1), "30");
     Frame(2500);
