@@ -6,6 +6,11 @@
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/SelectionManager.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Unit.h"
 #include "Shell/GameClock.h"
 #include "World/FogOfWar.h"
 #include "gui/Z_Screen.h"
@@ -84,8 +89,66 @@ bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
     return in.Ok();
 }
 
+namespace {
+
+void WriteSelection(SaveGameWriter& out, const std::vector<Unit*>& units, Building* building)
+{
+    out.U32(static_cast<uint32_t>(units.size()));
+    for (Unit* u : units)
+        out.I32(u != nullptr ? static_cast<int32_t>(u->GetHandle()) : -1);
+    out.I32(building != nullptr ? static_cast<int32_t>(building->GetHandle()) : -1);
+}
+
+void ReadSelection(SaveGameReader& in, std::vector<int32_t>& units, int32_t& building)
+{
+    units.resize(in.Count(SELECTION_CAPACITY, 4));
+    for (int32_t& h : units)
+        h = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "interface: bad unit handle");
+    building = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "interface: bad building handle");
+}
+
+void ResolveSelection(const std::vector<int32_t>& words, int32_t building, std::vector<Unit*>& units,
+                      Building*& b)
+{
+    for (int32_t h : words)
+        if (SaveChecks::Names(h))
+            units.push_back(GetObjectByHandle(static_cast<uint16_t>(h), 0));
+    b = SaveChecks::Names(building) ? GetBuildingFromHandle(static_cast<uint16_t>(building), 0) : nullptr;
+}
+
+}  // namespace
+
+// The selections the orders of the next turns act on (the replicated ones)
+// and that the player's next commands name (the local one).
+void WriteInterfaceExtension(SaveGameWriter& out)
+{
+    SelectionManager::SavedState s;
+    SelectionManager::CaptureSavedState(s);
+    WriteSelection(out, s.local, s.localBuilding);
+    out.U32(SAVE_PLAYERS);
+    for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
+        WriteSelection(out, s.players[p], s.playerBuildings[p]);
+}
+
+bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out)
+{
+    ReadSelection(in, out.localUnits, out.localBuilding);
+    SaveChecks::Exact(in, SAVE_PLAYERS, "interface: bad player count");
+    for (uint32_t p = 0; p < SAVE_PLAYERS && in.Ok(); ++p)
+        ReadSelection(in, out.playerUnits[p], out.playerBuildings[p]);
+    out.hasSelections = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyInterfaceSection(const InterfaceSection& in)
 {
+    if (in.hasSelections) {
+        SelectionManager::SavedState s;
+        ResolveSelection(in.localUnits, in.localBuilding, s.local, s.localBuilding);
+        for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
+            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], s.players[p], s.playerBuildings[p]);
+        SelectionManager::RestoreSavedState(s);
+    }
     if (!in.present)
         return;
     // The game screens are hidden or shown at once; a stack already as

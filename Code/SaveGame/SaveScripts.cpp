@@ -16,6 +16,7 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/ScriptEventRecord.h"
+#include "NetGame/TurnManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 
@@ -204,6 +205,18 @@ bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out)
     return in.Ok();
 }
 
+void WriteScriptsExtension(SaveGameWriter& out)
+{
+    out.U32(BattleScriptManager::GetSystemTimerEpoch(gTurnManager.GetLastTurnTime()));
+}
+
+bool ReadScriptsExtension(SaveGameReader& in, ScriptsSection& out)
+{
+    out.realTime = in.U32();
+    out.hasRealTime = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyScriptsSection(const ScriptsSection& in)
 {
     if (in.bytes.empty())
@@ -212,6 +225,12 @@ void ApplyScriptsSection(const ScriptsSection& in)
     // when the section was read.
     const int32_t after = GetMarkerCounter();
     MoveMarkerCounterTo(in.firstMarker & 0xFF);
-    ApplyRecordBytes(in.bytes, [](Z_File& file) { return BattleScriptManager::LoadScripts(file) != 0; });
+    const bool loaded =
+        ApplyRecordBytes(in.bytes, [](Z_File& file) { return BattleScriptManager::LoadScripts(file) != 0; });
     MoveMarkerCounterTo(after);
+    // The system countdowns go on from the game's first turn with the time
+    // they had left (this process's real time has nothing to do with the
+    // saving one's).
+    if (loaded && in.hasRealTime)
+        BattleScriptManager::HoldSystemTimers(in.realTime);
 }
