@@ -219,18 +219,17 @@ bool ReadScriptsExtension(SaveGameReader& in, ScriptsSection& out)
 
 void ApplyScriptsSection(const ScriptsSection& in)
 {
+    // The system countdowns go on from the game's first turn with the time
+    // they had left (this process's real time has nothing to do with the
+    // saving one's).
+    if (in.hasRealTime)
+        BattleScriptManager::HoldSystemTimers(in.realTime);
     if (in.bytes.empty())
         return;
     // The host checks the markers again: the counter stands where it stood
     // when the section was read.
     const int32_t after = GetMarkerCounter();
     MoveMarkerCounterTo(in.firstMarker & 0xFF);
-    const bool loaded =
-        ApplyRecordBytes(in.bytes, [](Z_File& file) { return BattleScriptManager::LoadScripts(file) != 0; });
+    ApplyRecordBytes(in.bytes, [](Z_File& file) { return BattleScriptManager::LoadScripts(file) != 0; });
     MoveMarkerCounterTo(after);
-    // The system countdowns go on from the game's first turn with the time
-    // they had left (this process's real time has nothing to do with the
-    // saving one's).
-    if (loaded && in.hasRealTime)
-        BattleScriptManager::HoldSystemTimers(in.realTime);
 }

@@ -56,8 +56,11 @@ struct ManagerState {
     // learns that its list changed under it.
     uint32_t unloadGeneration = 0;
     int32_t scriptValues[10] = {};
-    // The system countdowns of a loaded game wait for its first turn.
+    // The system countdowns of a loaded game wait for its first turn; their
+    // deadlines are those of the saving game, whose last turn's real time
+    // this is.
     bool systemTimersHeld = false;
+    uint32_t systemTimersSavedAt = 0;
 };
 
 // Never destroyed: fibers and plug-ins may outlive the program's static
@@ -502,8 +505,8 @@ void ShiftSystemTimers(uint32_t delta)
 
 void BattleScriptManager::HoldSystemTimers(uint32_t savedAt)
 {
-    ShiftSystemTimers(0u - savedAt);
     M().systemTimersHeld = true;
+    M().systemTimersSavedAt = savedAt;
 }
 
 void BattleScriptManager::ResumeSystemTimers(uint32_t base)
@@ -511,12 +514,12 @@ void BattleScriptManager::ResumeSystemTimers(uint32_t base)
     if (!M().systemTimersHeld)
         return;
     M().systemTimersHeld = false;
-    ShiftSystemTimers(base);
+    ShiftSystemTimers(base - M().systemTimersSavedAt);
 }
 
 uint32_t BattleScriptManager::GetSystemTimerEpoch(uint32_t lastTurnTime)
 {
-    return M().systemTimersHeld ? 0u : lastTurnTime;
+    return M().systemTimersHeld ? M().systemTimersSavedAt : lastTurnTime;
 }
 
 int32_t BattleScriptManager::LoadScripts(Z_File& file)
