@@ -49,7 +49,8 @@ struct RestOps
 };
 
 using MusicOps = RestOps<MusicSection, WriteMusicSection, ReadMusicSection, ApplyMusicSection>;
-using FogOps = RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection>;
+using FogOps =
+    RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection, WriteFogExtension, ReadFogExtension>;
 using ClockOps = RestOps<ClockSection, WriteClockSection, ReadClockSection, ApplyClockSection>;
 using PlayersOps = RestOps<PlayersSection, WritePlayersSection, ReadPlayersSection, ApplyPlayersSection,
                            WritePlayersExtension, ReadPlayersExtension>;

@@ -92,9 +92,18 @@ struct FogSection
     int32_t version = 0;
     int32_t enabled = 0;
     int32_t share[SAVE_PLAYERS][SAVE_PLAYERS] = {};
+    // Extension: the state the fog's turns go on from (FogOfWar::TurnState,
+    // the viewers as unit handle words).
+    int32_t hasTurnState = 0;
+    int32_t nextPlayer = 0, locked = 0;
+    int32_t buildingDirty[SAVE_PLAYERS] = {}, unitDirty[SAVE_PLAYERS] = {};
+    std::vector<uint32_t> maps[SAVE_PLAYERS][4];
+    std::vector<int32_t> viewers;
 };
 void WriteFogSection(SaveGameWriter& out);
 bool ReadFogSection(SaveGameReader& in, FogSection& out);
+void WriteFogExtension(SaveGameWriter& out);
+bool ReadFogExtension(SaveGameReader& in, FogSection& out);
 void ApplyFogSection(const FogSection& in);
 
 // --- Section 3: game clock -----------------------------------------------------------------

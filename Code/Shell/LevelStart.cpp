@@ -752,6 +752,8 @@ int32_t StartLevel()
     FogOfWar::Update();
     FogOfWar::Update();
     FogOfWar::Update();
+    if (restoring)
+        FinishLoadedFog();
     // A loaded game keeps the opacities it was saved with (each frame sets
     // those of the units on screen).
     if (!restoring)
