@@ -119,6 +119,8 @@ bool EnsurePool()
     for (std::vector<Building*>& list : s.players)
         list.reserve(50);
     BuildingManager::ResetKindSwitches();
+    for (int32_t p = 0; p < kPlayers; ++p)
+        BuildingManager::ResetAIBuildingLimits(p);
     return true;
 }
 
@@ -586,8 +588,6 @@ void BuildingManager::ResetKindSwitches()
     ClearKindTables();
     for (int32_t& t : s.kindCanTrain)
         t = 1;
-    for (int32_t p = 0; p < kPlayers; ++p)
-        ResetAIBuildingLimits(p);
 }
 
 void BuildingManager::SetKindCanTrain(int32_t kind, int32_t on)

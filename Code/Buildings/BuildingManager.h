@@ -119,8 +119,9 @@ public:
     static void SetKindDisabled(int32_t kind);
     static void ClearKindDisabled(int32_t kind);
     static void ClearKindTables();
-    // Every kind enabled and trainable, every player's AI limits those of
-    // the rows: as a game starts (the pool's making and Reset do it).
+    // Every kind enabled and trainable, as a game starts (the pool's making
+    // and Reset do it). The computer players' limits are those of the rows
+    // from the pool's making on.
     static void ResetKindSwitches();
     static void SetKindCanTrain(int32_t kind, int32_t on);
     static int32_t CanKindTrain(int32_t kind);

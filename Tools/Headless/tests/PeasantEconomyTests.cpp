@@ -261,19 +261,16 @@ TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDr
 // (the first one the process's first, when the test runs alone) runs alike
 // turn by turn, through its site's placement and the peasants it brings
 // (whose pool slots held units of the game before); what the first game's
-// script switched for the buildings is as new in the second.
+// script switched for the buildings is as new in the second (the computer
+// players' building limits are set when the building pool is made).
 TEST(PeasantEconomyTest, AGamePlayedAgainInTheSameProcessRunsAlike)
 {
     std::vector<uint32_t> runs[2];
-    int32_t aiLimit = 0;
     for (std::vector<uint32_t>& checksums : runs) {
         HeadlessGame game;
         ASSERT_TRUE(StartFarm(game, kGhostRecords));
         EXPECT_EQ(BuildingManager::IsKindDisabled(2), 0);
         EXPECT_EQ(BuildingManager::CanKindTrain(2), 1);
-        if (&checksums == &runs[0])
-            aiLimit = BuildingManager::GetAIBuildingLimit(1, 2);
-        EXPECT_EQ(BuildingManager::GetAIBuildingLimit(1, 2), aiLimit);
         HeadlessTurnReport report;
         ASSERT_TRUE(game.RunTurn(&report));
         Act(game, "order_build", {0, 2, 70, 70}, PeasantSlots(0), 0, 1);
@@ -283,7 +280,6 @@ TEST(PeasantEconomyTest, AGamePlayedAgainInTheSameProcessRunsAlike)
         }
         BuildingManager::SetKindDisabled(2);
         BuildingManager::SetKindCanTrain(2, 0);
-        BuildingManager::SetAIBuildingLimit(1, 2, aiLimit + 3);
         game.Stop();
     }
     ASSERT_EQ(runs[0].size(), runs[1].size());
