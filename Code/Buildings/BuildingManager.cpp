@@ -118,8 +118,7 @@ bool EnsurePool()
     }
     for (std::vector<Building*>& list : s.players)
         list.reserve(50);
-    for (int32_t& t : s.kindCanTrain)
-        t = 1;
+    BuildingManager::ResetKindSwitches();
     for (int32_t p = 0; p < kPlayers; ++p)
         BuildingManager::ResetAIBuildingLimits(p);
     return true;
@@ -172,6 +171,8 @@ int32_t BuildingManager::GetObjectDetail()
 
 void BuildingManager::Reset()
 {
+    // What the last game's scripts switched goes with it, pool or not.
+    ResetKindSwitches();
     if (s.pool == nullptr)
         return;
     for (Building* b : s.active)
@@ -189,8 +190,6 @@ void BuildingManager::Reset()
         s.freeList.push_back(i);
     }
     ClearInView();
-    for (int32_t& t : s.kindCanTrain)
-        t = 1;
     s.burningCursor = 0;
 }
 
@@ -582,6 +581,13 @@ void BuildingManager::ClearKindTables()
 {
     for (int32_t& d : s.kindDisabled)
         d = 0;
+}
+
+void BuildingManager::ResetKindSwitches()
+{
+    ClearKindTables();
+    for (int32_t& t : s.kindCanTrain)
+        t = 1;
 }
 
 void BuildingManager::SetKindCanTrain(int32_t kind, int32_t on)

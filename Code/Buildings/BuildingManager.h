@@ -71,7 +71,8 @@ public:
     // Every building of the player burns down to remains (released later).
     static void DestroyAllOfPlayer(int32_t player);
     static void RemovePlayerBuildings(int32_t player) { DestroyAllOfPlayer(player); }
-    // Level end: every building goes, every list empties.
+    // Level end (and start): every building goes, every list empties, the
+    // kind switches are as ResetKindSwitches leaves them.
     static void Reset();
 
     // --- Lists -------------------------------------------------------------------------
@@ -118,6 +119,10 @@ public:
     static void SetKindDisabled(int32_t kind);
     static void ClearKindDisabled(int32_t kind);
     static void ClearKindTables();
+    // Every kind enabled and trainable, as a game starts (the pool's making
+    // and Reset do it). The computer players' limits are those of the rows
+    // from the pool's making on.
+    static void ResetKindSwitches();
     static void SetKindCanTrain(int32_t kind, int32_t on);
     static int32_t CanKindTrain(int32_t kind);
     static void ResetAIBuildingLimits(int32_t player);

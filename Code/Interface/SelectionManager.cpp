@@ -655,3 +655,37 @@ void SelectionManager::ApplySelectGroup(int32_t player, int32_t n)
             AddToPlayerSelection(player, u);
     });
 }
+
+// --- Saved games ------------------------------------------------------------------------
+
+void SelectionManager::CaptureSavedState(SavedState& out)
+{
+    out = SavedState();
+    out.local.assign(sSelection.units, sSelection.units + sSelection.count);
+    out.localBuilding = sSelectedBuilding;
+    for (uint32_t p = 0; p < SELECTION_PLAYER_COUNT; ++p) {
+        out.players[p].assign(sPlayerSelections[p].units, sPlayerSelections[p].units + sPlayerSelections[p].count);
+        out.playerBuildings[p] = sPlayerBuildings[p];
+    }
+}
+
+void SelectionManager::RestoreSavedState(const SavedState& in)
+{
+    sSelection.Clear();
+    for (Unit* u : in.local)
+        if (u != nullptr && sSelection.IndexOf(u) < 0 && sSelection.Append(u))
+            u->m_Selected = 1;
+    if (sSelectedBuilding != nullptr)
+        sSelectedBuilding->m_Selected = 0;
+    sSelectedBuilding = in.localBuilding;
+    if (sSelectedBuilding != nullptr)
+        sSelectedBuilding->m_Selected = 1;
+    for (uint32_t p = 0; p < SELECTION_PLAYER_COUNT; ++p) {
+        UnitList& list = sPlayerSelections[p];
+        list.Clear();
+        for (Unit* u : in.players[p])
+            if (u != nullptr && list.IndexOf(u) < 0 && list.Append(u) && u->m_Owner == static_cast<int32_t>(p))
+                u->m_InOwnerSelection = 1;
+        sPlayerBuildings[p] = in.playerBuildings[p];
+    }
+}

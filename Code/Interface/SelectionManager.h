@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Unit;
 class Building;
@@ -128,4 +129,19 @@ public:
     static void ApplySetGroup(int32_t player, int32_t n);
     static void ApplyAddToGroup(int32_t player, int32_t n);
     static void ApplySelectGroup(int32_t player, int32_t n);
+
+    // --- Saved games ---------------------------------------------------------------
+    // The selections a game goes on with, in their order: the local one and
+    // every player's replicated one, units and building.
+    struct SavedState
+    {
+        std::vector<Unit*> local;
+        Building* localBuilding = nullptr;
+        std::vector<Unit*> players[SELECTION_PLAYER_COUNT];
+        Building* playerBuildings[SELECTION_PLAYER_COUNT] = {};
+    };
+    static void CaptureSavedState(SavedState& out);
+    // Puts them back as they were (nulls left out, no command sent): the
+    // units' and the building's flags follow.
+    static void RestoreSavedState(const SavedState& in);
 };

@@ -321,6 +321,8 @@ int32_t TurnManager::DoGameTurn(uint32_t now)
     DockingManager::Update(t);
     HorseSpawner::Update(t);
     ProjectileManager::Update(t);
+    // A loaded game's system countdowns run on from its first turn.
+    BattleScriptManager::ResumeSystemTimers(now - m_TurnIntervalMs);
     BattleScriptManager::UpdateScripts();
     GameBeams::Update(t);
     LightningManager::Update(t);

@@ -348,6 +348,17 @@ void WriteBuildingsExtension(SaveGameWriter& out)
         out.U32(b.m_LastSparkTime);
         out.U32(b.m_SparkInterval);
     }
+    // The kind switches the scripts set: disabled kinds, kinds that may not
+    // train, the computer players' building limits.
+    out.U32(BUILDING_KIND_COUNT);
+    for (int32_t k = 0; k < BUILDING_KIND_COUNT; ++k) {
+        out.I32(BuildingManager::IsKindDisabled(k));
+        out.I32(BuildingManager::CanKindTrain(k));
+    }
+    out.U32(PLAYER_COUNT);
+    for (int32_t p = 0; p < PLAYER_COUNT; ++p)
+        for (int32_t k = 0; k < BUILDING_KIND_COUNT; ++k)
+            out.I32(BuildingManager::GetAIBuildingLimit(p, k));
 }
 
 bool ReadBuildingsExtension(SaveGameReader& in, BuildingsSection& out)
@@ -370,6 +381,22 @@ bool ReadBuildingsExtension(SaveGameReader& in, BuildingsSection& out)
             v = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "buildings: bad unit handle");
         b.sparkTime = in.U32();
         b.sparkInterval = in.U32();
+    }
+    // The kind switches, in files that carry them.
+    out.hasSwitches = 0;
+    if (in.Ok() && !in.AtEnd()) {
+        if (in.U32() != static_cast<uint32_t>(BUILDING_KIND_COUNT) && in.Ok())
+            return in.Fail("buildings: bad kind count");
+        for (int32_t k = 0; k < BUILDING_KIND_COUNT; ++k) {
+            out.kindDisabled[k] = SaveChecks::Range(in, 0, 1, "buildings: bad kind switch");
+            out.kindCanTrain[k] = SaveChecks::Range(in, 0, 1, "buildings: bad kind switch");
+        }
+        if (in.U32() != static_cast<uint32_t>(PLAYER_COUNT) && in.Ok())
+            return in.Fail("buildings: bad player count");
+        for (int32_t p = 0; p < PLAYER_COUNT; ++p)
+            for (int32_t k = 0; k < BUILDING_KIND_COUNT; ++k)
+                out.aiLimits[p][k] = in.I32();
+        out.hasSwitches = in.Ok() ? 1 : 0;
     }
     out.exact = in.Ok() ? 1 : 0;
     return in.Ok();
@@ -402,6 +429,16 @@ void ApplyBuildingsSection(const BuildingsSection& in)
         }
     if (in.exact)
         BuildingManager::RestoreFreeList(in.freeList);
+    if (in.hasSwitches)
+        for (int32_t k = 0; k < BUILDING_KIND_COUNT; ++k) {
+            if (in.kindDisabled[k])
+                BuildingManager::SetKindDisabled(k);
+            else
+                BuildingManager::ClearKindDisabled(k);
+            BuildingManager::SetKindCanTrain(k, in.kindCanTrain[k]);
+            for (int32_t p = 0; p < PLAYER_COUNT; ++p)
+                BuildingManager::SetAIBuildingLimit(p, k, in.aiLimits[p][k]);
+        }
 }
 
 // --- Crypts --------------------------------------------------------------------------------

@@ -6,6 +6,11 @@
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/SelectionManager.h"
+#include "Buildings/Building.h"
+#include "Buildings/BuildingManager.h"
+#include "Shell/GlobalObjects.h"
+#include "Units/Unit.h"
 #include "Shell/GameClock.h"
 #include "World/FogOfWar.h"
 #include "gui/Z_Screen.h"
@@ -37,8 +42,100 @@ bool ReadFogSection(SaveGameReader& in, FogSection& out)
     return in.Ok();
 }
 
+namespace {
+
+// The fog's turn state of the game being loaded, from its section's apply
+// to the end of the level start.
+bool sFogPending = false;
+FogSection sFogTurn;
+
+// The most sight-map words a file may give (a map of 2048 x 2048 vertices).
+constexpr uint32_t kMaxFogWords = 2048u * 2048u / 32u;
+
+}  // namespace
+
+void WriteFogExtension(SaveGameWriter& out)
+{
+    FogOfWar::TurnState t;
+    FogOfWar::CaptureTurnState(t);
+    const uint32_t words = FogOfWar::GetMapWords();
+    out.U32(words);
+    out.I32(t.nextPlayer);
+    out.I32(t.locked);
+    for (uint32_t p = 0; p < SAVE_PLAYERS; ++p) {
+        out.I32(t.buildingDirty[p]);
+        out.I32(t.unitDirty[p]);
+        for (const std::vector<uint32_t>* map : {&t.buildingSight[p], &t.unitSight[p], &t.ownSight[p], &t.visible[p]})
+            for (uint32_t w = 0; w < words; ++w)
+                out.U32(w < map->size() ? (*map)[w] : 0u);
+    }
+    out.U32(static_cast<uint32_t>(t.viewers.size()));
+    for (Unit* u : t.viewers)
+        out.I32(u != nullptr ? static_cast<int32_t>(u->GetHandle()) : -1);
+}
+
+bool ReadFogExtension(SaveGameReader& in, FogSection& out)
+{
+    const uint32_t words = in.Count(kMaxFogWords, SAVE_PLAYERS * 4 * 4);
+    if (!in.Charge(uint64_t(words) * SAVE_PLAYERS * 4 * 4))
+        return false;
+    // The player after the last one made (10 wraps to 0 at the next turn).
+    out.nextPlayer = SaveChecks::Range(in, 0, SAVE_PLAYERS, "fog of war: bad player");
+    out.locked = SaveChecks::Range(in, 0, 1, "fog of war: bad flag");
+    for (uint32_t p = 0; p < SAVE_PLAYERS && in.Ok(); ++p) {
+        out.buildingDirty[p] = SaveChecks::Range(in, 0, 1, "fog of war: bad flag");
+        out.unitDirty[p] = SaveChecks::Range(in, 0, 1, "fog of war: bad flag");
+        for (std::vector<uint32_t>& map : out.maps[p]) {
+            map.resize(words);
+            for (uint32_t& w : map)
+                w = in.U32();
+        }
+    }
+    out.viewers.resize(in.Count(UNIT_POOL_CAPACITY, 4));
+    for (int32_t& h : out.viewers)
+        h = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "fog of war: bad viewer");
+    out.hasTurnState = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
+void FinishLoadedFog()
+{
+    if (!sFogPending)
+        return;
+    sFogPending = false;
+    FogOfWar::TurnState t;
+    t.nextPlayer = sFogTurn.nextPlayer;
+    t.locked = sFogTurn.locked;
+    for (uint32_t p = 0; p < SAVE_PLAYERS; ++p) {
+        t.buildingDirty[p] = sFogTurn.buildingDirty[p];
+        t.unitDirty[p] = sFogTurn.unitDirty[p];
+        t.buildingSight[p] = std::move(sFogTurn.maps[p][0]);
+        t.unitSight[p] = std::move(sFogTurn.maps[p][1]);
+        t.ownSight[p] = std::move(sFogTurn.maps[p][2]);
+        t.visible[p] = std::move(sFogTurn.maps[p][3]);
+    }
+    for (int32_t h : sFogTurn.viewers)
+        t.viewers.push_back(SaveChecks::Names(h) ? GetObjectByHandle(static_cast<uint16_t>(h), 0) : nullptr);
+    sFogTurn = FogSection();
+    // A file of another map's size keeps the sight the level start made.
+    FogOfWar::RestoreTurnState(t);
+}
+
 void ApplyFogSection(const FogSection& in)
 {
+    sFogPending = in.hasTurnState != 0;
+    sFogTurn = FogSection();
+    if (sFogPending) {
+        sFogTurn.nextPlayer = in.nextPlayer;
+        sFogTurn.locked = in.locked;
+        for (uint32_t p = 0; p < SAVE_PLAYERS; ++p) {
+            sFogTurn.buildingDirty[p] = in.buildingDirty[p];
+            sFogTurn.unitDirty[p] = in.unitDirty[p];
+            for (int k = 0; k < 4; ++k)
+                sFogTurn.maps[p][k] = in.maps[p][k];
+        }
+        sFogTurn.viewers = in.viewers;
+    }
     if (!in.present)
         return;
     if (FogOfWar::IsEnabled() != in.enabled)
@@ -84,8 +181,66 @@ bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
     return in.Ok();
 }
 
+namespace {
+
+void WriteSelection(SaveGameWriter& out, const std::vector<Unit*>& units, Building* building)
+{
+    out.U32(static_cast<uint32_t>(units.size()));
+    for (Unit* u : units)
+        out.I32(u != nullptr ? static_cast<int32_t>(u->GetHandle()) : -1);
+    out.I32(building != nullptr ? static_cast<int32_t>(building->GetHandle()) : -1);
+}
+
+void ReadSelection(SaveGameReader& in, std::vector<int32_t>& units, int32_t& building)
+{
+    units.resize(in.Count(SELECTION_CAPACITY, 4));
+    for (int32_t& h : units)
+        h = SaveChecks::Handle(in, UNIT_POOL_CAPACITY, "interface: bad unit handle");
+    building = SaveChecks::Handle(in, BUILDING_POOL_CAPACITY, "interface: bad building handle");
+}
+
+void ResolveSelection(const std::vector<int32_t>& words, int32_t building, std::vector<Unit*>& units,
+                      Building*& b)
+{
+    for (int32_t h : words)
+        if (SaveChecks::Names(h))
+            units.push_back(GetObjectByHandle(static_cast<uint16_t>(h), 0));
+    b = SaveChecks::Names(building) ? GetBuildingFromHandle(static_cast<uint16_t>(building), 0) : nullptr;
+}
+
+}  // namespace
+
+// The selections the orders of the next turns act on (the replicated ones)
+// and that the player's next commands name (the local one).
+void WriteInterfaceExtension(SaveGameWriter& out)
+{
+    SelectionManager::SavedState s;
+    SelectionManager::CaptureSavedState(s);
+    WriteSelection(out, s.local, s.localBuilding);
+    out.U32(SAVE_PLAYERS);
+    for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
+        WriteSelection(out, s.players[p], s.playerBuildings[p]);
+}
+
+bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out)
+{
+    ReadSelection(in, out.localUnits, out.localBuilding);
+    SaveChecks::Exact(in, SAVE_PLAYERS, "interface: bad player count");
+    for (uint32_t p = 0; p < SAVE_PLAYERS && in.Ok(); ++p)
+        ReadSelection(in, out.playerUnits[p], out.playerBuildings[p]);
+    out.hasSelections = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyInterfaceSection(const InterfaceSection& in)
 {
+    if (in.hasSelections) {
+        SelectionManager::SavedState s;
+        ResolveSelection(in.localUnits, in.localBuilding, s.local, s.localBuilding);
+        for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
+            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], s.players[p], s.playerBuildings[p]);
+        SelectionManager::RestoreSavedState(s);
+    }
     if (!in.present)
         return;
     // The game screens are hidden or shown at once; a stack already as

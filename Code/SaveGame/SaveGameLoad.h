@@ -25,6 +25,9 @@ uint32_t GetLoadGameVersion();
 // Applies what must come last (the random streams), then drops the staged
 // file.
 void FinishLoadGame();
+// After the level start's own sight updates: the fog of war of a loaded game
+// as it was saved (when the file has it), from which its turns go on.
+void FinishLoadedFog();
 
 // The section readers.
 int32_t LoadMusic();

@@ -49,11 +49,13 @@ struct RestOps
 };
 
 using MusicOps = RestOps<MusicSection, WriteMusicSection, ReadMusicSection, ApplyMusicSection>;
-using FogOps = RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection>;
+using FogOps =
+    RestOps<FogSection, WriteFogSection, ReadFogSection, ApplyFogSection, WriteFogExtension, ReadFogExtension>;
 using ClockOps = RestOps<ClockSection, WriteClockSection, ReadClockSection, ApplyClockSection>;
 using PlayersOps = RestOps<PlayersSection, WritePlayersSection, ReadPlayersSection, ApplyPlayersSection,
                            WritePlayersExtension, ReadPlayersExtension>;
-using InterfaceOps = RestOps<InterfaceSection, WriteInterfaceSection, ReadInterfaceSection, ApplyInterfaceSection>;
+using InterfaceOps = RestOps<InterfaceSection, WriteInterfaceSection, ReadInterfaceSection, ApplyInterfaceSection,
+                             WriteInterfaceExtension, ReadInterfaceExtension>;
 using CameraOps = RestOps<CameraSection, WriteCameraSection, ReadCameraSection, ApplyCameraSection>;
 using WeatherOps = RestOps<WeatherSection, WriteWeatherSection, ReadWeatherSection, ApplyWeatherSection,
                            WriteWeatherExtension, ReadWeatherExtension>;
@@ -70,7 +72,8 @@ using KeepOps =
     RestOps<KeepSection, WriteKeepSection, ReadKeepSection, ApplyKeepSection, WriteKeepExtension, ReadKeepExtension>;
 using AIProfilesOps = RestOps<AIProfilesSection, WriteAIProfilesSection, ReadAIProfilesSection, ApplyAIProfilesSection>;
 using AIOps = RestOps<AISection, WriteAISection, ReadAISection, ApplyAISection, WriteAIExtension, ReadAIExtension>;
-using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection>;
+using ScriptsOps = RestOps<ScriptsSection, WriteScriptsSection, ReadScriptsSection, ApplyScriptsSection,
+                           WriteScriptsExtension, ReadScriptsExtension>;
 using ProjectilesOps = RestOps<ProjectilesSection, WriteProjectilesSection, ReadProjectilesSection,
                                ApplyProjectilesSection, WriteProjectilesExtension, ReadProjectilesExtension>;
 using BattleGearOps = RestOps<BattleGearSection, WriteBattleGearSection, ReadBattleGearSection, ApplyBattleGearSection,

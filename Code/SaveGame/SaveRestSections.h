@@ -92,9 +92,18 @@ struct FogSection
     int32_t version = 0;
     int32_t enabled = 0;
     int32_t share[SAVE_PLAYERS][SAVE_PLAYERS] = {};
+    // Extension: the state the fog's turns go on from (FogOfWar::TurnState,
+    // the viewers as unit handle words).
+    int32_t hasTurnState = 0;
+    int32_t nextPlayer = 0, locked = 0;
+    int32_t buildingDirty[SAVE_PLAYERS] = {}, unitDirty[SAVE_PLAYERS] = {};
+    std::vector<uint32_t> maps[SAVE_PLAYERS][4];
+    std::vector<int32_t> viewers;
 };
 void WriteFogSection(SaveGameWriter& out);
 bool ReadFogSection(SaveGameReader& in, FogSection& out);
+void WriteFogExtension(SaveGameWriter& out);
+bool ReadFogExtension(SaveGameReader& in, FogSection& out);
 void ApplyFogSection(const FogSection& in);
 
 // --- Section 3: game clock -----------------------------------------------------------------
@@ -118,9 +127,18 @@ struct InterfaceSection
     int32_t goal = -1;
     Z_BitArray techniques;
     int32_t demolish = 1;
+    // Extension: the selections (unit and building handle words, -1 none),
+    // the local one and each player's replicated one, in their order.
+    int32_t hasSelections = 0;
+    std::vector<int32_t> localUnits;
+    int32_t localBuilding = -1;
+    std::vector<int32_t> playerUnits[SAVE_PLAYERS];
+    int32_t playerBuildings[SAVE_PLAYERS] = {};
 };
 void WriteInterfaceSection(SaveGameWriter& out);
 bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out);
+void WriteInterfaceExtension(SaveGameWriter& out);
+bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out);
 void ApplyInterfaceSection(const InterfaceSection& in);
 
 // --- Section 15: camera --------------------------------------------------------------------
@@ -303,6 +321,11 @@ struct BuildingsSection
     int32_t exact = 0;
     std::vector<uint32_t> freeList;
     std::vector<std::vector<int32_t>> kindLists;  // player-major, BUILDING_KIND_COUNT per player
+    // The kind switches (in the extension of newer files).
+    int32_t hasSwitches = 0;
+    int32_t kindDisabled[BUILDING_KIND_COUNT] = {};
+    int32_t kindCanTrain[BUILDING_KIND_COUNT] = {};
+    int32_t aiLimits[SAVE_PLAYERS][BUILDING_KIND_COUNT] = {};
 };
 void WriteBuildingsSection(SaveGameWriter& out);
 bool ReadBuildingsSection(SaveGameReader& in, BuildingsSection& out);
@@ -431,11 +454,17 @@ struct ScriptsSection
     std::vector<uint8_t> bytes;
     std::vector<uint32_t> markers;  // offsets of the markers in bytes
     int32_t firstMarker = 0;
+    // Extension: the real time the scripts' system countdowns are measured
+    // from (that of the saving game's last turn).
+    int32_t hasRealTime = 0;
+    uint32_t realTime = 0;
 };
 // The longest script name a file may give.
 constexpr uint32_t SAVE_MAX_SCRIPT_NAME = 64;
 void WriteScriptsSection(SaveGameWriter& out);
 bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out);
+void WriteScriptsExtension(SaveGameWriter& out);
+bool ReadScriptsExtension(SaveGameReader& in, ScriptsSection& out);
 void ApplyScriptsSection(const ScriptsSection& in);
 
 // --- Section 18: projectiles ---------------------------------------------------------------

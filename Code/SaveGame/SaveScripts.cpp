@@ -16,6 +16,7 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/ScriptEventRecord.h"
+#include "NetGame/TurnManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 
@@ -204,8 +205,25 @@ bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out)
     return in.Ok();
 }
 
+void WriteScriptsExtension(SaveGameWriter& out)
+{
+    out.U32(BattleScriptManager::GetSystemTimerEpoch(gTurnManager.GetLastTurnTime()));
+}
+
+bool ReadScriptsExtension(SaveGameReader& in, ScriptsSection& out)
+{
+    out.realTime = in.U32();
+    out.hasRealTime = in.Ok() ? 1 : 0;
+    return in.Ok();
+}
+
 void ApplyScriptsSection(const ScriptsSection& in)
 {
+    // The system countdowns go on from the game's first turn with the time
+    // they had left (this process's real time has nothing to do with the
+    // saving one's).
+    if (in.hasRealTime)
+        BattleScriptManager::HoldSystemTimers(in.realTime);
     if (in.bytes.empty())
         return;
     // The host checks the markers again: the counter stands where it stood

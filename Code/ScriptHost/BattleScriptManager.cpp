@@ -10,6 +10,7 @@
 #include "SaveGame/SaveGameFile.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/ScriptEventRecord.h"
 #include "Shell/GameApp.h"
 #include "World/Level.h"
 #include "z_standard/Z_FatalError.h"
@@ -55,6 +56,11 @@ struct ManagerState {
     // learns that its list changed under it.
     uint32_t unloadGeneration = 0;
     int32_t scriptValues[10] = {};
+    // The system countdowns of a loaded game wait for its first turn; their
+    // deadlines are those of the saving game, whose last turn's real time
+    // this is.
+    bool systemTimersHeld = false;
+    uint32_t systemTimersSavedAt = 0;
 };
 
 // Never destroyed: fibers and plug-ins may outlive the program's static
@@ -180,6 +186,7 @@ void BattleScriptManager::Shutdown()
 void BattleScriptManager::Reset()
 {
     ManagerState& m = M();
+    m.systemTimersHeld = false;
     m.scriptName.Empty();
     UnloadAllScripts();
     m.namedObjects.clear();
@@ -471,6 +478,48 @@ int32_t BattleScriptManager::SaveScripts(Z_File& file)
             return 0;
     StoreValidate(file);
     return 1;
+}
+
+namespace {
+
+// Adds delta to the deadline of every system countdown of the scripts.
+void ShiftSystemTimers(uint32_t delta)
+{
+    for (uint32_t i = 0; i < BattleScriptManager::GetLoadedCount(); ++i) {
+        BattleScriptInterface* script = nullptr;
+        BattleScriptManager::GetInterfaceByIndex(i, script);
+        for (uint32_t e = 0; script != nullptr && e < script->GetEventCount(); ++e) {
+            const ScriptEventRecord* r = script->GetEventRecord(e);
+            // The words: the timer's id, its deadline.
+            if (r == nullptr || r->m_Code != BSE_COUNTDOWN_SYSTEM_TIMER || r->m_ParamSize < 8)
+                continue;
+            uint32_t deadline = 0;
+            std::memcpy(&deadline, r->m_pParams + 4, 4);
+            deadline += delta;
+            std::memcpy(r->m_pParams + 4, &deadline, 4);
+        }
+    }
+}
+
+}  // namespace
+
+void BattleScriptManager::HoldSystemTimers(uint32_t savedAt)
+{
+    M().systemTimersHeld = true;
+    M().systemTimersSavedAt = savedAt;
+}
+
+void BattleScriptManager::ResumeSystemTimers(uint32_t base)
+{
+    if (!M().systemTimersHeld)
+        return;
+    M().systemTimersHeld = false;
+    ShiftSystemTimers(base - M().systemTimersSavedAt);
+}
+
+uint32_t BattleScriptManager::GetSystemTimerEpoch(uint32_t lastTurnTime)
+{
+    return M().systemTimersHeld ? M().systemTimersSavedAt : lastTurnTime;
 }
 
 int32_t BattleScriptManager::LoadScripts(Z_File& file)

@@ -91,6 +91,17 @@ public:
     // ("BAD SAVE!"), a short read returns 0.
     static int32_t SaveScripts(Z_File& file);
     static int32_t LoadScripts(Z_File& file);
+    // The scripts' system countdowns run on real time, which a loaded game
+    // does not share with the game that saved it. HoldSystemTimers (as a
+    // game is loaded) takes savedAt, the real time of the saving game's last
+    // turn; the loaded game's first turn calls ResumeSystemTimers with the
+    // real time a turn before it, and the countdowns run on from there with
+    // the time they had left (nothing while none is held).
+    static void HoldSystemTimers(uint32_t savedAt);
+    static void ResumeSystemTimers(uint32_t base);
+    // What a save gives as savedAt: the last turn's real time, or while the
+    // countdowns are held the one they were loaded with.
+    static uint32_t GetSystemTimerEpoch(uint32_t lastTurnTime);
 
     // The per-player value that mission scripts set (0 for none).
     static int32_t GetScriptValue(int32_t player);

@@ -489,8 +489,9 @@ int32_t StartLevel()
     // 1. The floating-point mode of a game turn.
     PlatFloat_ControlFP(PLAT_MCW_EM | PLAT_PC_53 | PLAT_RC_NEAR, 0xFFFFFu);
     PlatFloat_ControlFP(PLAT_DN_SAVE, PLAT_MCW_DN);
-    // 2.
+    // 2. (The buildings' kind switches of an earlier game go too.)
     UnitManager::Reset();
+    BuildingManager::Reset();
     GameCamera::Reset();
     SetSaveGameEnabled(1);
     gTurnManager.SetCheckForEndGame(1);
@@ -751,6 +752,8 @@ int32_t StartLevel()
     FogOfWar::Update();
     FogOfWar::Update();
     FogOfWar::Update();
+    if (restoring)
+        FinishLoadedFog();
     // A loaded game keeps the opacities it was saved with (each frame sets
     // those of the units on screen).
     if (!restoring)

@@ -100,6 +100,11 @@ void Unit::Reset()
     m_SpeechSound = 0;
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
     m_OnScreen = m_WasOnScreen = 0;
+    // A slot's last unit leaves nothing behind: its sight and its harvest
+    // clock belong to it alone.
+    m_SightHeld = m_SightCached = 0;
+    m_SightPosition = Z_Vector(0, 0, 0);
+    m_HarvestTime = 0;
     m_InBuilding = 0;
     m_TowerOnTop = m_TowerClimbing = 0;
     m_TeleportUnderWay = m_Teleporting = 0;

@@ -441,6 +441,52 @@ void FogOfWar::Update(uint32_t)
     ShareVision();
 }
 
+// --- Saved games ------------------------------------------------------------------------
+
+void FogOfWar::CaptureTurnState(TurnState& out)
+{
+    out = TurnState();
+    out.nextPlayer = s.m_NextPlayer;
+    out.locked = s.m_Locked;
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        out.buildingDirty[p] = s.m_BuildingDirty[p];
+        out.unitDirty[p] = s.m_UnitDirty[p];
+        out.buildingSight[p] = s.m_BuildingSight[p];
+        out.unitSight[p] = s.m_UnitSight[p];
+        out.ownSight[p] = s.m_OwnSight[p];
+        out.visible[p] = s.m_Visible[p];
+    }
+    for (const State::Viewer& v : s.m_Viewers)
+        out.viewers.push_back(v.m_pUnit);
+}
+
+bool FogOfWar::RestoreTurnState(const TurnState& in)
+{
+    if (in.nextPlayer < 0 || in.nextPlayer > kPlayers)
+        return false;
+    for (int32_t p = 0; p < kPlayers; ++p)
+        for (const std::vector<uint32_t>* map : {&in.buildingSight[p], &in.unitSight[p], &in.ownSight[p], &in.visible[p]})
+            if (map->size() != s.m_Words)
+                return false;
+    for (Unit* u : in.viewers)
+        if (u == nullptr)
+            return false;
+    s.m_NextPlayer = in.nextPlayer;
+    s.m_Locked = in.locked != 0 ? 1 : 0;
+    for (int32_t p = 0; p < kPlayers; ++p) {
+        s.m_BuildingDirty[p] = in.buildingDirty[p] != 0 ? 1 : 0;
+        s.m_UnitDirty[p] = in.unitDirty[p] != 0 ? 1 : 0;
+        s.m_BuildingSight[p] = in.buildingSight[p];
+        s.m_UnitSight[p] = in.unitSight[p];
+        s.m_OwnSight[p] = in.ownSight[p];
+        s.m_Visible[p] = in.visible[p];
+    }
+    s.m_Viewers.clear();
+    for (Unit* u : in.viewers)
+        s.m_Viewers.push_back({u, u->GetHandle()});
+    return true;
+}
+
 // --- Drawn fog ------------------------------------------------------------------------
 
 int32_t FogOfWar::FogByte(uint32_t cell, const uint32_t* map)

@@ -165,6 +165,22 @@ public:
     static uint32_t GetCellsDown() { return s.m_CellsDown; }
     static const uint8_t* GetFogBytes() { return s.m_Current.empty() ? nullptr : s.m_Current.data(); }
 
+    // --- Saved games ---------------------------------------------------------------
+    // What the fog's next turns go on from: the player whose sight is made
+    // next, the lock, the dirty flags, every player's sight maps (cached and
+    // made) and the viewers, in their order.
+    struct TurnState {
+        int32_t nextPlayer = 0, locked = 0;
+        int32_t buildingDirty[kPlayers] = {}, unitDirty[kPlayers] = {};
+        std::vector<uint32_t> buildingSight[kPlayers], unitSight[kPlayers], ownSight[kPlayers], visible[kPlayers];
+        std::vector<Unit*> viewers;
+    };
+    static void CaptureTurnState(TurnState& out);
+    // Gives the fog that state; refused (false, nothing changed) when a map
+    // is not of this level's size or a viewer is missing.
+    static bool RestoreTurnState(const TurnState& in);
+    static uint32_t GetMapWords() { return s.m_Words; }
+
 private:
     static void RecomputeBuildingSight(int32_t player);
     static void RecomputeUnitSight(int32_t player);

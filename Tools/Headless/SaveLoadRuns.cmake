@@ -12,6 +12,7 @@
 # plays SAVE_AT + TURNS turns without saving, and runs 1, 2 and 3 must print
 # the lines it printed after turn SAVE_AT (saving changes nothing, and the
 # loaded game goes on exactly as the uninterrupted one).
+include(${CMAKE_CURRENT_LIST_DIR}/SavedRuns.cmake)
 file(MAKE_DIRECTORY ${WORK})
 set(save ${WORK}/game.ot1)
 file(REMOVE ${save})
@@ -31,22 +32,12 @@ endif()
 if(RECORDS)
   list(APPEND common --records ${RECORDS})
 endif()
-execute_process(
-  COMMAND ${OTHEADLESS} ${common} --seed ${SEED} --turns ${all} --save-at ${SAVE_AT} ${save}
-  OUTPUT_FILE ${WORK}/run1.txt ERROR_VARIABLE err1 RESULT_VARIABLE rc1)
-if(NOT rc1 EQUAL 0)
-  message(FATAL_ERROR "the saving run failed (${rc1}): ${err1}")
-endif()
+saved_run_play("the saving run failed" ${WORK}/run1.txt ${common} --seed ${SEED} --turns ${all} --save-at ${SAVE_AT} ${save})
 if(NOT EXISTS ${save})
   message(FATAL_ERROR "the saving run wrote no saved game")
 endif()
 foreach(run 2 3)
-  execute_process(
-    COMMAND ${OTHEADLESS} ${common} --turns ${TURNS} --load ${save}
-    OUTPUT_FILE ${WORK}/run${run}.txt ERROR_VARIABLE err${run} RESULT_VARIABLE rc${run})
-  if(NOT rc${run} EQUAL 0)
-    message(FATAL_ERROR "loading run ${run} failed (${rc${run}}): ${err${run}}")
-  endif()
+  saved_run_play("loading run ${run} failed" ${WORK}/run${run}.txt ${common} --turns ${TURNS} --load ${save})
 endforeach()
 file(STRINGS ${WORK}/run2.txt lines2)
 file(STRINGS ${WORK}/run3.txt lines3)
@@ -58,16 +49,9 @@ if(NOT lines2 STREQUAL lines3)
   message(FATAL_ERROR "two loads of one file differ: compare ${WORK}/run2.txt and ${WORK}/run3.txt")
 endif()
 if(CONTINUES)
-  execute_process(
-    COMMAND ${OTHEADLESS} ${common} --seed ${SEED} --turns ${all}
-    OUTPUT_FILE ${WORK}/run0.txt ERROR_VARIABLE err0 RESULT_VARIABLE rc0)
-  if(NOT rc0 EQUAL 0)
-    message(FATAL_ERROR "the uninterrupted run failed (${rc0}): ${err0}")
-  endif()
-  file(STRINGS ${WORK}/run0.txt lines0)
-  file(STRINGS ${WORK}/run1.txt lines1)
-  list(SUBLIST lines0 ${SAVE_AT} ${TURNS} after0)
-  list(SUBLIST lines1 ${SAVE_AT} ${TURNS} after1)
+  saved_run_play("the uninterrupted run failed" ${WORK}/run0.txt ${common} --seed ${SEED} --turns ${all})
+  saved_run_lines_after(${WORK}/run0.txt ${SAVE_AT} after0)
+  saved_run_lines_after(${WORK}/run1.txt ${SAVE_AT} after1)
   if(NOT after1 STREQUAL after0)
     message(FATAL_ERROR "saving changed the game: compare ${WORK}/run0.txt with ${WORK}/run1.txt")
   endif()

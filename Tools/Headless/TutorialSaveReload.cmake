@@ -7,47 +7,20 @@
 # refused on another drill's level.
 #   cmake -DOTHEADLESS=... -DTUTORIAL=N -DTURNS=... -DSEED=... -DSAVE_AT=T
 #         -DWORK=dir -DRUNDIR=game-folder -P TutorialSaveReload.cmake
+include(${CMAKE_CURRENT_LIST_DIR}/SavedRuns.cmake)
 file(MAKE_DIRECTORY ${WORK})
 set(save ${WORK}/drill.ot1)
 file(REMOVE ${save})
-execute_process(
-  COMMAND ${OTHEADLESS} --tutorial ${TUTORIAL} --bot --seed ${SEED} --turns ${TURNS} --save-at ${SAVE_AT} ${save}
-  WORKING_DIRECTORY ${RUNDIR}
-  OUTPUT_FILE ${WORK}/whole.txt ERROR_VARIABLE err1 RESULT_VARIABLE rc1)
-if(NOT rc1 EQUAL 0)
-  message(FATAL_ERROR "the run without a reload failed (${rc1}): ${err1}")
-endif()
-if(NOT err1 MATCHES "saved at game turn ([0-9]+), view ([0-9.]+,[0-9.]+,[0-9.]+)")
-  message(FATAL_ERROR "the drill was not saved: ${err1}")
+set(drill --tutorial ${TUTORIAL} --bot --seed ${SEED} --turns ${TURNS})
+saved_run_play("the run without a reload failed" ${WORK}/whole.txt ${drill} --save-at ${SAVE_AT} ${save})
+if(NOT SAVED_RUN_ERR MATCHES "saved at game turn ([0-9]+), view ([0-9.]+,[0-9.]+,[0-9.]+)")
+  message(FATAL_ERROR "the drill was not saved: ${SAVED_RUN_ERR}")
 endif()
 set(saved ${CMAKE_MATCH_1})
 set(view ${CMAKE_MATCH_2})
-execute_process(
-  COMMAND ${OTHEADLESS} --tutorial ${TUTORIAL} --bot --seed ${SEED} --turns ${TURNS} --load ${save} --view ${view}
-  WORKING_DIRECTORY ${RUNDIR}
-  OUTPUT_FILE ${WORK}/reloaded.txt ERROR_VARIABLE err2 RESULT_VARIABLE rc2)
-if(NOT rc2 EQUAL 0)
-  message(FATAL_ERROR "the reloaded drill did not finish (${rc2}): ${err2}")
-endif()
-
-# The lines of the turns after the save: a turn line starts with its number,
-# a bot line with "turn N:".
-function(lines_after file out)
-  file(STRINGS ${file} all)
-  set(kept)
-  foreach(line IN LISTS all)
-    if(line MATCHES "^([0-9]+) " OR line MATCHES "^turn ([0-9]+):")
-      if(CMAKE_MATCH_1 GREATER saved)
-        list(APPEND kept "${line}")
-      endif()
-    else()
-      list(APPEND kept "${line}")
-    endif()
-  endforeach()
-  set(${out} "${kept}" PARENT_SCOPE)
-endfunction()
-lines_after(${WORK}/whole.txt whole)
-lines_after(${WORK}/reloaded.txt reloaded)
+saved_run_play("the reloaded drill did not finish" ${WORK}/reloaded.txt ${drill} --load ${save} --view ${view})
+saved_run_lines_after(${WORK}/whole.txt ${saved} whole)
+saved_run_lines_after(${WORK}/reloaded.txt ${saved} reloaded)
 list(GET whole -1 end1)
 list(GET reloaded -1 end2)
 if(NOT end1 STREQUAL end2)

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadOne(in, ReadMusicSection);
         break;
     case 1:
-        ReadOne(in, ReadFogSection);
+        ReadOne(in, ReadFogSection, ReadFogExtension);
         break;
     case 2:
         ReadOne(in, ReadClockSection);
@@ -52,13 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ReadOne(in, ReadPlayersSection);
         break;
     case 6:
-        ReadOne(in, ReadInterfaceSection);
+        ReadOne(in, ReadInterfaceSection, ReadInterfaceExtension);
         break;
     case 7:
         ReadOne(in, ReadCameraSection);
         break;
     case 8:
-        ReadOne(in, ReadScriptsSection);
+        ReadOne(in, ReadScriptsSection, ReadScriptsExtension);
         break;
     case 9:
         ReadOne(in, ReadWeatherSection);

@@ -216,10 +216,7 @@ TEST(PeasantEconomyTest, APlacementInTheFogShowsAGhostAndIsPlacedWhenACornerIsSe
 }
 
 // A ghost is drawing alone: drawn or not, shown to its local owner or
-// looked on by another player, the game runs alike turn by turn. The cases
-// are compared among games that each follow another in this process: the
-// first game of a process runs apart from the later ones from its site's
-// placement on, whatever is drawn, so one game is played before them.
+// looked on by another player, the game runs alike turn by turn.
 TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDrawnOrNot)
 {
     struct Case
@@ -228,9 +225,8 @@ TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDr
         int32_t local;
         uint32_t ghosts;
     };
-    const Case cases[] = {{false, 1, 0}, {true, 0, 1}, {true, 1, 0}, {false, 0, 0}, {false, 1, 0}};
+    const Case cases[] = {{true, 0, 1}, {true, 1, 0}, {false, 0, 0}, {false, 1, 0}};
     std::vector<uint32_t> firstChecksums;
-    bool warmUp = true;
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.drawn ? "drawn" : "not drawn") + ", local player " + std::to_string(c.local));
         HeadlessGame game;
@@ -253,14 +249,42 @@ TEST(PeasantEconomyTest, AGhostChangesNothingInTheGameWhoeverLooksOnAndWhetherDr
             checksums.push_back(report.checksum);
         }
         EXPECT_EQ(BuildingManager::GetPlayerBuildingCount(0), before + 1);
-        if (warmUp)
-            warmUp = false;
-        else if (firstChecksums.empty())
+        if (firstChecksums.empty())
             firstChecksums = checksums;
         else
             EXPECT_EQ(checksums, firstChecksums);
         game.Stop();
     }
+}
+
+// Nothing of a game outlives it: the same game played twice in one process
+// (the first one the process's first, when the test runs alone) runs alike
+// turn by turn, through its site's placement and the peasants it brings
+// (whose pool slots held units of the game before); what the first game's
+// script switched for the buildings is as new in the second (the computer
+// players' building limits are set when the building pool is made).
+TEST(PeasantEconomyTest, AGamePlayedAgainInTheSameProcessRunsAlike)
+{
+    std::vector<uint32_t> runs[2];
+    for (std::vector<uint32_t>& checksums : runs) {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFarm(game, kGhostRecords));
+        EXPECT_EQ(BuildingManager::IsKindDisabled(2), 0);
+        EXPECT_EQ(BuildingManager::CanKindTrain(2), 1);
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        Act(game, "order_build", {0, 2, 70, 70}, PeasantSlots(0), 0, 1);
+        for (uint32_t turn = 0; turn < 400; ++turn) {
+            ASSERT_TRUE(game.RunTurn(&report));
+            checksums.push_back(report.checksum);
+        }
+        BuildingManager::SetKindDisabled(2);
+        BuildingManager::SetKindCanTrain(2, 0);
+        game.Stop();
+    }
+    ASSERT_EQ(runs[0].size(), runs[1].size());
+    for (size_t t = 0; t < runs[0].size(); ++t)
+        ASSERT_EQ(runs[0][t], runs[1][t]) << "first difference " << t + 1 << " turns after the order";
 }
 
 // A saved game keeps the ghost: loaded, it stands again, and the visual

@@ -15,6 +15,7 @@
 #include "AI/AIWarParty.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Interface/SelectionManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
@@ -336,7 +337,9 @@ TEST(SavedGameAgainTest, ASkirmishSavedAtTurn500AndAgainAfterItsLoadGivesTheSame
 }
 
 // What the mission scripts set comes back with the game: a player's
-// technology level and unit limit, a boulder that may not be pushed.
+// technology level and unit limit, a boulder that may not be pushed, a
+// building kind disabled or kept from training, a computer player's limit of
+// a kind. So do the selections orders act on, in their order.
 TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
 {
     // A level with boulders.
@@ -355,6 +358,23 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     ASSERT_NE(held, nullptr);
     held->SetPushable(0);
     const uint16_t handle = held->GetHandle();
+    BuildingManager::SetKindDisabled(2);
+    BuildingManager::SetKindCanTrain(7, 0);
+    const int32_t limit = BuildingManager::GetAIBuildingLimit(1, 2);
+    BuildingManager::SetAIBuildingLimit(1, 2, limit + 5);
+    // Player 1's selection against the pool's order, a building of its own.
+    std::vector<uint16_t> selected;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(1, &cursor); u != nullptr && selected.size() < 3;
+         u = UnitManager::NextPlayerUnit(1, &cursor))
+        selected.insert(selected.begin(), u->GetHandle());
+    ASSERT_GE(selected.size(), 2u);
+    for (uint16_t h : selected)
+        SelectionManager::AddToPlayerSelection(1, UnitManager::GetUnit(HandleToIndex(h)));
+    ASSERT_GT(BuildingManager::GetPlayerBuildingCount(1), 0u);
+    Building* chosen = BuildingManager::GetPlayerBuilding(1, 0);
+    SelectionManager::SetPlayerBuilding(1, chosen);
+    const uint16_t chosenHandle = chosen->GetHandle();
     SavedBytes saved;
     ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
     game.Stop();
@@ -367,6 +387,22 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     const WorldObject* back = ObjectManager::GetObject(HandleToIndex(handle));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->IsPushable(), 0);
+    EXPECT_EQ(BuildingManager::IsKindDisabled(2), 1);
+    EXPECT_EQ(BuildingManager::IsKindDisabled(7), 0);
+    EXPECT_EQ(BuildingManager::CanKindTrain(7), 0);
+    EXPECT_EQ(BuildingManager::CanKindTrain(2), 1);
+    EXPECT_EQ(BuildingManager::GetAIBuildingLimit(1, 2), limit + 5);
+    Unit* units[SELECTION_CAPACITY];
+    const uint32_t n = SelectionManager::CopyPlayerSelection(1, units);
+    std::vector<uint16_t> selectedBack;
+    for (uint32_t i = 0; i < n; ++i) {
+        selectedBack.push_back(units[i]->GetHandle());
+        EXPECT_EQ(units[i]->m_InOwnerSelection, 1);
+    }
+    EXPECT_EQ(selectedBack, selected);
+    ASSERT_NE(SelectionManager::GetPlayerBuilding(1), nullptr);
+    EXPECT_EQ(SelectionManager::GetPlayerBuilding(1)->GetHandle(), chosenHandle);
+    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
     loaded.Stop();
 }
 
