@@ -266,6 +266,22 @@ int32_t GearBuildingOfType(int32_t type)
     return type >= 9 && type <= 11 ? -1 : GearFittingBuilding(type);
 }
 
+int32_t GearBuildingFor(int32_t kind, int32_t gear)
+{
+    const int32_t type = GearType(gear);
+    if (type >= 8 && type <= 11)
+        return kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
+    return GearBuildingOfType(type);
+}
+
+int32_t IsGearObtainable(int32_t kind, int32_t gear, int32_t clan)
+{
+    if (gear == -1)
+        return 1;
+    const int32_t building = GearBuildingFor(kind, gear);
+    return building == -1 || BuildingClan(building) == clan ? 1 : 0;
+}
+
 int32_t ClanRiceAmount(int32_t clan)
 {
     const DatClansRow* r = BuildingData::FindClan(clan);
