@@ -264,10 +264,11 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
         int32_t clan;
         int32_t answer, needed, building;
         bool requested;
+        EconomyCost cost;  // of gear 5 for unit 9
     };
     const Case cases[] = {
-        {0, 0, 1, 4, true},
-        {5, 0, 1, -1, false},
+        {0, 0, 1, 4, true, EconomyCost{80, 30, 0}},  // the gear and building 4
+        {5, 0, 1, -1, false, EconomyCost{}},         // never bought
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clan);
@@ -281,6 +282,7 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
         for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
             requested = requested || n.kind == 4;
         EXPECT_EQ(requested, c.requested);
+        EXPECT_EQ(m_Economy.ComputeGearCost(9, 5), c.cost);
     }
     // Even one that stands on its ground (a level may give it one) fits no
     // gear for the computer player of another clan.
