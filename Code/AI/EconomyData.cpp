@@ -161,7 +161,7 @@ int32_t UnitPoints(int32_t kind)
 int32_t IsProducedDirectly(int32_t kind)
 {
     const DatUnitsRow* r = Unit(kind);
-    return r != nullptr && r->c57 != 0 ? 1 : 0;
+    return r != nullptr && r->c59 != 0 ? 1 : 0;
 }
 
 int32_t UnitWeapon(int32_t kind)

@@ -6,7 +6,7 @@
 //               flag, C64 clustering flag, C65 docking capacity, C66 points
 //               price.
 //   BuildingTechTree: C1..C4 the prerequisite building kinds (-1 none).
-//   Units:      C29 / C30 rice / water price, C47 points price, C57 the
+//   Units:      C29 / C30 rice / water price, C47 points price, C59 the
 //               produced-directly flag, C21 / C22 the weapons. The buildings
 //               that train a kind are the first three kinds (in kind order)
 //               whose training entries output it.
