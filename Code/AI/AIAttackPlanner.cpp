@@ -470,7 +470,10 @@ void AIAttackPlanner::RequestUnits(AIWarParty& party, int32_t mission, int32_t c
         if (total != 0.0f)
             c.score /= total;
         const int32_t kind = ED::EntryKind(c.entry);
-        if (!CanObtainKind(kind) || AI::IsExcludedKind(kind))
+        // Gear that only another clan's building fits never comes: a party
+        // that waited for it would wait in vain.
+        if (!CanObtainKind(kind) || AI::IsExcludedKind(kind) ||
+            !ED::IsGearObtainable(kind, ED::EntryGear(c.entry), EQ::ClanOf(m_AI.GetPlayer())))
             c.score = 0.0f;
     }
     BestThree best(list);

@@ -161,7 +161,7 @@ int32_t UnitPoints(int32_t kind)
 int32_t IsProducedDirectly(int32_t kind)
 {
     const DatUnitsRow* r = Unit(kind);
-    return r != nullptr && r->c57 != 0 ? 1 : 0;
+    return r != nullptr && r->c59 != 0 ? 1 : 0;
 }
 
 int32_t UnitWeapon(int32_t kind)
@@ -264,6 +264,22 @@ int32_t GearBuildingOfType(int32_t type)
     // The planner asks for no building for gear of types 9..11: where it is
     // fitted follows the unit's kind (see the gear's cost).
     return type >= 9 && type <= 11 ? -1 : GearFittingBuilding(type);
+}
+
+int32_t GearBuildingFor(int32_t kind, int32_t gear)
+{
+    const int32_t type = GearType(gear);
+    if (type >= 8 && type <= 11)
+        return kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
+    return GearBuildingOfType(type);
+}
+
+int32_t IsGearObtainable(int32_t kind, int32_t gear, int32_t clan)
+{
+    if (gear == -1)
+        return 1;
+    const int32_t building = GearBuildingFor(kind, gear);
+    return building == -1 || BuildingClan(building) == clan ? 1 : 0;
 }
 
 int32_t ClanRiceAmount(int32_t clan)

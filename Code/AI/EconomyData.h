@@ -6,7 +6,7 @@
 //               flag, C64 clustering flag, C65 docking capacity, C66 points
 //               price.
 //   BuildingTechTree: C1..C4 the prerequisite building kinds (-1 none).
-//   Units:      C29 / C30 rice / water price, C47 points price, C57 the
+//   Units:      C29 / C30 rice / water price, C47 points price, C59 the
 //               produced-directly flag, C21 / C22 the weapons. The buildings
 //               that train a kind are the first three kinds (in kind order)
 //               whose training entries output it.
@@ -71,6 +71,13 @@ int32_t GearType(int32_t gear);
 // The building kind where gear of the acquisition type is fitted (types 0,
 // 1, 12, 13, 14 and 16); -1 for the types fitted elsewhere or by units.
 int32_t GearBuildingOfType(int32_t type);
+// The building kind where the gear is fitted to a unit of the kind: by the
+// gear's type, and for types 8..11 by the unit's kind (35 -> 42, 37 -> 51,
+// 42 -> 44); -1 when no building fits it.
+int32_t GearBuildingFor(int32_t kind, int32_t gear);
+// 0 when the gear is fitted to the kind only at a building of another clan
+// than the given one: a player never builds another clan's kinds.
+int32_t IsGearObtainable(int32_t kind, int32_t gear, int32_t clan);
 
 int32_t ClanRiceAmount(int32_t clan);
 int32_t ClanWaterAmount(int32_t clan);

@@ -446,9 +446,7 @@ EconomyCost EconomyManager::ComputeGearCost(int32_t kind, int32_t gear)
 {
     EconomyCost c;
     const int32_t type = ED::GearType(gear);
-    int32_t building = ED::GearBuildingOfType(type);
-    if (type >= 8 && type <= 11)
-        building = kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
+    const int32_t building = ED::GearBuildingFor(kind, gear);
     if (type >= 2 && type <= 5) {
         // A crypt unit's gift: the crypt when the player has none, and points.
         if (!EQ::Owns(m_Player, 43)) {
@@ -467,6 +465,10 @@ EconomyCost EconomyManager::ComputeGearCost(int32_t kind, int32_t gear)
     }
     if (building == -1)
         return c;  // type 6, -1 or any other
+    // Another clan's building is never built: the planner trains such a unit
+    // without the gear and spends nothing on it.
+    if (!ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
+        return c;
     c.rice = ED::GearRice(gear);
     c.water = ED::GearWater(gear);
     c.points = ED::GearPoints(gear);

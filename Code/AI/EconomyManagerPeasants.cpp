@@ -265,6 +265,10 @@ void EconomyManager::TrainPeasants(int32_t* waterSpares, int32_t* riceSpares)
         if (b == nullptr)
             continue;
         Unit* u = TakeSparePeasant(waterSpares, riceSpares, *waterSpares > *riceSpares);
+        // Full stores send every gatherer home, so no pool has spares; the
+        // idle peasants are free then, or training would stop for good.
+        if (u == nullptr && *waterSpares == 0 && *riceSpares == 0)
+            u = FindPeasant(PEASANT_ONLY_IDLE, 0);
         if (u != nullptr && TrainAtBuilding(u, b, n->rank) == 1)
             --m_RequestedCount;
     }

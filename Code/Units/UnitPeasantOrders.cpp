@@ -161,14 +161,18 @@ bool FullOfWater(const Unit* u)
 }
 
 // Adds to the peasant, or to its led horse when the peasant is full; the
-// amount that fits is taken.
-void LoadRice(Unit* u, uint32_t amount)
+// amount that fits is taken, and that amount is the answer.
+uint32_t LoadRice(Unit* u, uint32_t amount)
 {
     Unit* h = LedHorse(u);
-    if (!SelfFullRice(u) || h == nullptr)
+    if (!SelfFullRice(u) || h == nullptr) {
+        const uint32_t before = u->m_Rice;
         u->AddRice(amount);
-    else
-        h->m_Rice = std::min(h->m_Rice + amount, UnitKindData::GetHorseRiceCapacity(h->GetHorseClanData()));
+        return u->m_Rice - before;
+    }
+    const uint32_t before = h->m_Rice;
+    h->m_Rice = std::min(h->m_Rice + amount, UnitKindData::GetHorseRiceCapacity(h->GetHorseClanData()));
+    return h->m_Rice - before;
 }
 
 void LoadWater(Unit* u, uint32_t amount)
@@ -404,9 +408,14 @@ void GatherRiceHarvest(Unit* u, Order* o, uint32_t now)
         u->FacePoint(paddy->m_Position.x, paddy->m_Position.y, 0);
         if (PeasantPlays(u, 58)) {
             const uint32_t r = static_cast<uint32_t>(UnitKindData::GetHarvestRate(u->m_pClanData));
+            const int32_t tick = Z_FixedDiv(static_cast<int32_t>(r << 16), 100 << 16);
             while (now - u->m_HarvestTime >= 1000u && !FullOfRice(u) && paddy->IsHarvestableBy(u->GetHandle())) {
-                LoadRice(u, r * 10u);
-                paddy->SubtractAmount(Z_FixedDiv(static_cast<int32_t>(r << 16), 100 << 16));
+                // A tick that fills the load takes from the paddy only the
+                // part that fits: the rest stays in the field, not lost.
+                const uint32_t taken = LoadRice(u, r * 10u);
+                paddy->SubtractAmount(taken == r * 10u ? tick
+                                                       : static_cast<int32_t>(static_cast<int64_t>(tick) * taken /
+                                                                              static_cast<int64_t>(r * 10u)));
                 u->m_HarvestTime += 1000u;
             }
             return;

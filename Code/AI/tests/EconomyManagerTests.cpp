@@ -264,10 +264,11 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
         int32_t clan;
         int32_t answer, needed, building;
         bool requested;
+        EconomyCost cost;  // of gear 5 for unit 9
     };
     const Case cases[] = {
-        {0, 0, 1, 4, true},
-        {5, 0, 1, -1, false},
+        {0, 0, 1, 4, true, EconomyCost{80, 30, 0}},  // the gear and building 4
+        {5, 0, 1, -1, false, EconomyCost{}},         // never bought
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.clan);
@@ -281,6 +282,7 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
         for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
             requested = requested || n.kind == 4;
         EXPECT_EQ(requested, c.requested);
+        EXPECT_EQ(m_Economy.ComputeGearCost(9, 5), c.cost);
     }
     // Even one that stands on its ground (a level may give it one) fits no
     // gear for the computer player of another clan.
@@ -288,4 +290,39 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
     int32_t needed = 0, building = 0;
     EXPECT_EQ(m_Economy.GetGearBuilding(5, &needed, &building, 1), 0);
     EXPECT_EQ(building, -1);
+}
+
+namespace {
+
+// Buildings 22 and 23 make units 8 and 9 with no input unit; unit 8 names
+// its tip row (C57), only unit 9 carries the produced-directly flag (C59).
+class EconomyDirectTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1\n"
+                                   "    C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1 C53=1 C54=1 C70=-1 C76=-1\n"
+                                   "    C84=-1 C86=-1 C77=10 C61=3\n"
+                                   "row 22 C30=8 C32=10.0\nrow 23 C30=9 C32=10.0\n"},
+                {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                               "C15=1 C18=0.5 C98=-1\n"
+                               "row 8 C57=448\nrow 9 C59=1\n"}};
+    }
+};
+
+}  // namespace
+
+TEST_F(EconomyDirectTest, OnlyTheProducedDirectlyFlagTrainsAKindWithoutInput)
+{
+    Place(22, 0, 10.0f, 10.0f, 1);
+    Place(23, 0, 20.0f, 10.0f, 1);
+    for (int32_t kind : {8, 9}) {
+        int32_t k = kind, gear = -1;
+        m_Economy.RequestUnits(&k, &gear, 1, Z_Vector());
+    }
+    std::vector<int32_t> kinds;
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING))
+        kinds.push_back(n.kind);
+    EXPECT_EQ(kinds, (std::vector<int32_t>{9}));
 }

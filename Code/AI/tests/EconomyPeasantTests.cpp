@@ -178,3 +178,20 @@ TEST_F(EconomyTest, IdlePeasantsWaterUnripePaddiesAndKeepWatering)
             UnitManager::DestroyUnit(u);
     }
 }
+
+// Full stores send the gatherers home: no pool has spare peasants, yet the
+// idle ones are trained, or the player would never train again.
+TEST_F(EconomyTest, IdlePeasantsAreTrainedWhileTheStoresAreFull)
+{
+    Place(22, 0, 20.0f, 40.0f, 1);
+    std::vector<Unit*> peasants;
+    for (int32_t i = 0; i < 3; ++i)
+        peasants.push_back(Spawn(5, 0, 24.0f + static_cast<float>(i), 36.0f));
+    Settle();
+    Player* p = PlayerManager::GetPlayer(0);
+    SetStock(0, p->GetRiceLimit(), p->GetWaterLimit());
+    int32_t kind = 8, gear = -1;
+    ASSERT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 1);
+    m_Economy.AssignPeasants();
+    EXPECT_EQ(CountOrders(peasants, ORDER_TRAIN_AT_BUILDING), 1);
+}

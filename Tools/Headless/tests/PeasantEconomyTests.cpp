@@ -134,13 +134,13 @@ TEST(PeasantEconomyTest, TenMinutesOfRiceAndWaterAreCreditedAtTheHarvestRate)
         ASSERT_TRUE(game.RunTurn(&report)) << turn;
     const uint32_t rice = p->GetRice() - rice0, water = p->GetWater() - water0;
     // Each harvest tick takes r / 100 of a unit from a paddy and gives the
-    // peasant r x 10 thousandths; r is the clan's rate.
+    // peasant r x 10 thousandths (r is the clan's rate); the tick that fills
+    // a load takes only the part that fits. What the peasants delivered and
+    // carry is what the paddies lost, to the paddies' 16.16 rounding of such
+    // a part (under a thousandth a load).
     const int32_t r = UnitKindData::GetHarvestRate(UnitKindData::GetClanRow(0));
     ASSERT_GT(r, 0);
-    const int64_t perTick = (static_cast<int64_t>(r) << 16) / 100;
     const int64_t lost = paddies0 - PaddyAmounts();
-    ASSERT_EQ(lost % perTick, 0);
-    const int64_t ticks = lost / perTick;
     int64_t carried = 0, carriedWater = 0;
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::FirstPlayerUnit(0, &cursor); u != nullptr;
@@ -148,7 +148,8 @@ TEST(PeasantEconomyTest, TenMinutesOfRiceAndWaterAreCreditedAtTheHarvestRate)
         carried += u->m_Rice;
         carriedWater += u->m_Water;
     }
-    EXPECT_EQ(static_cast<int64_t>(rice) * 1000 + carried, ticks * r * 10);
+    const double taken = static_cast<double>(lost) * 1000.0 / 65536.0;
+    EXPECT_NEAR(taken, static_cast<double>(static_cast<int64_t>(rice) * 1000 + carried), 1.0 + rice / 10.0);
     EXPECT_GE(rice, 100u);
     // Water comes a full load (whole units) at a time.
     const uint32_t load = UnitKindData::GetWaterCapacity(UnitKindData::GetClanRow(0)) / 1000;
