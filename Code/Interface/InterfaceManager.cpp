@@ -547,8 +547,13 @@ void InterfaceManager::ArmOrder(int32_t kind, int32_t on)
 {
     if (kind < 0 || kind > 4)
         return;
+    // Paddies are ordered only while rice regrows; disarming always works so
+    // that an armed order never sticks.
+    if (kind == 3 && on && gGameSetup.m_RiceWatering == 0)
+        return;
     sState.orderArmed = on ? 1 : 0;
     sState.armedOrderKind = on ? kind : -1;
+    Console::SetTooltip(0, nullptr);
 }
 
 int32_t InterfaceManager::IsOrderArmed()
@@ -562,8 +567,32 @@ int32_t InterfaceManager::GetArmedOrderKind()
 
 void InterfaceManager::ArmTechnique(int32_t on, uint16_t unitHandle)
 {
-    sState.techniqueArmed = on ? 1 : 0;
-    sState.techniqueUnit = on ? unitHandle : 0xFFFF;
+    if (on) {
+        // Only a live unit whose technique has a target cursor can aim it;
+        // the armed kind holds that cursor, so no order stays armed beside it.
+        Unit* u = GetObjectByHandle(unitHandle, 0);
+        const int32_t cursor = u != nullptr && !u->IsDead() && u->GearTakesTarget() ? u->GetGearCursor() : -1;
+        if (cursor < 0)
+            return;
+        sState.techniqueArmed = 1;
+        sState.techniqueUnit = unitHandle;
+        sState.orderArmed = 0;
+        sState.armedOrderKind = cursor;
+        SetCursor(cursor);
+    } else {
+        // The armed unit (and the one named, when another) no longer waits
+        // for a target; its mount and rider follow it.
+        for (const uint16_t handle : {sState.techniqueUnit, unitHandle}) {
+            Unit* u = handle != 0xFFFF ? GetObjectByHandle(handle, 0) : nullptr;
+            if (u != nullptr)
+                u->SetGearAwaitingTarget(0);
+        }
+        if (sState.techniqueArmed && !sState.orderArmed)
+            sState.armedOrderKind = -1;
+        sState.techniqueArmed = 0;
+        sState.techniqueUnit = 0xFFFF;
+    }
+    Console::SetTooltip(0, nullptr);
 }
 
 int32_t InterfaceManager::IsTechniqueArmed()
