@@ -153,6 +153,13 @@ public:
     // 1 while the armed unit lives; otherwise the technique is disarmed.
     static int32_t IsTechniqueArmed();
     static uint16_t GetTechniqueUnit();
+    // Shows the armed unit's target cursor again.
+    static void RefreshTechniqueCursor();
+    // The armed technique would take what lies under the pointer: the ground
+    // for a technique aimed at points, else a live unit it accepts; a caster
+    // that cannot take orders (and so cannot walk) must also have it within
+    // its range rule (2 sight, 3 the technique's range, 4 visible).
+    static int32_t IsArmedTargetValid();
 
     // --- Input forwarding (bound by InputBindings) ----------------------------
     static void OnLeftDown(int32_t x, int32_t y, uint32_t mods);

@@ -574,6 +574,7 @@ TEST_F(InterfaceViewTest, AnArmedTechniqueIsCastAtTheUnitOfTheRightClick)
     FogOfWar::SetEnabled(0);
     Screen(m_Other[2]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
     Move(x, y);
+    EXPECT_EQ(InterfaceManager::IsArmedTargetValid(), 0) << "the blessing takes no enemy";
     Button(SDL_BUTTON_RIGHT, true, x, y);
     Button(SDL_BUTTON_RIGHT, false, x, y);
     std::vector<Record> records = BufferedRecords();
@@ -593,6 +594,7 @@ TEST_F(InterfaceViewTest, AnArmedTechniqueIsCastAtTheUnitOfTheRightClick)
     ASSERT_EQ(InterfaceManager::IsTechniqueArmed(), 1);
     Screen(ally->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
     Move(x, y);
+    EXPECT_EQ(InterfaceManager::IsArmedTargetValid(), 1);
     Button(SDL_BUTTON_RIGHT, true, x, y);
     Button(SDL_BUTTON_RIGHT, false, x, y);
     records = BufferedRecords();
