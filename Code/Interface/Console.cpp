@@ -512,12 +512,12 @@ void Console::UpdateCursor()
         return;
     }
     if (InterfaceManager::IsTechniqueArmed()) {
-        // The armed unit's technique takes a unit under the pointer.
+        // The cursor first: showing it anew would mark it valid.
+        InterfaceManager::RefreshTechniqueCursor();
         Unit* armed = static_cast<Unit*>(GetObjectByHandle(InterfaceManager::GetTechniqueUnit(), 0));
-        Unit* target = SelectionManager::GetHoverUnit();
-        if (target != nullptr) {
+        if (InterfaceManager::IsArmedTargetValid()) {
             InterfaceManager::SetCursorValid(1);
-            SetUnitTooltip(armed, target);
+            SetUnitTooltip(armed, SelectionManager::GetHoverUnit());
         } else {
             InterfaceManager::SetCursorValid(0);
             SetUnitTooltip(armed, nullptr);

@@ -341,8 +341,14 @@ void Console::UseGridAbility(uint32_t n)
     BattleGearItem* gear = u != nullptr ? u->GetBattleGear() : nullptr;
     if (gear == nullptr || gear->m_pAbility == nullptr || !gear->m_pAbility->IsReady())
         return;
-    // The ability is switched by the lockstep command: on when it is ready,
-    // the pending flag cleared otherwise.
+    // A technique that is aimed waits for the player's target (the right
+    // click sends it). Any other, or one already on, is switched by the
+    // lockstep command: on when it is ready, the pending flag cleared
+    // otherwise.
+    if (u->GearTakesTarget() && !gear->m_Active) {
+        InterfaceManager::ArmTechnique(1, u->GetHandle());
+        return;
+    }
     u->SetGearAwaitingTarget(gear->m_Active ? 0 : 1);
     gNetCommandBuffer.SendToggleAbility(u->GetHandle());
 }

@@ -2,9 +2,12 @@
 // interface state, the console rectangles and the input forwarding.
 #include "Interface/InterfaceManager.h"
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 
+#include "Buildings/BattleGearItem.h"
+#include "Buildings/MagicAbility.h"
 #include "Data/DatLoader.h"
 #include "FrontEnd/CreditsScreen.h"
 #include "FrontEnd/EndOfMissionMenu.h"
@@ -15,12 +18,15 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
 #include "Interface/MouseCursor.h"
+#include "Interface/SelectionManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Shell/GameOptions.h"
 #include "Shell/GameSetup.h"
 #include "Shell/GlobalObjects.h"
+#include "Shell/PlayerManager.h"
 #include "Units/Unit.h"
+#include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/LevelFormat.h"
 #include "Z_Input/Z_Input.h"
@@ -547,8 +553,13 @@ void InterfaceManager::ArmOrder(int32_t kind, int32_t on)
 {
     if (kind < 0 || kind > 4)
         return;
+    // Paddies are ordered only while rice regrows; disarming always works so
+    // that an armed order never sticks.
+    if (kind == 3 && on && gGameSetup.m_RiceWatering == 0)
+        return;
     sState.orderArmed = on ? 1 : 0;
     sState.armedOrderKind = on ? kind : -1;
+    Console::SetTooltip(0, nullptr);
 }
 
 int32_t InterfaceManager::IsOrderArmed()
@@ -562,8 +573,32 @@ int32_t InterfaceManager::GetArmedOrderKind()
 
 void InterfaceManager::ArmTechnique(int32_t on, uint16_t unitHandle)
 {
-    sState.techniqueArmed = on ? 1 : 0;
-    sState.techniqueUnit = on ? unitHandle : 0xFFFF;
+    if (on) {
+        // Only a live unit whose technique has a target cursor can aim it;
+        // the armed kind holds that cursor, so no order stays armed beside it.
+        Unit* u = GetObjectByHandle(unitHandle, 0);
+        const int32_t cursor = u != nullptr && !u->IsDead() && u->GearTakesTarget() ? u->GetGearCursor() : -1;
+        if (cursor < 0)
+            return;
+        sState.techniqueArmed = 1;
+        sState.techniqueUnit = unitHandle;
+        sState.orderArmed = 0;
+        sState.armedOrderKind = cursor;
+        SetCursor(cursor);
+    } else {
+        // The armed unit (and the one named, when another) no longer waits
+        // for a target; its mount and rider follow it.
+        for (const uint16_t handle : {sState.techniqueUnit, unitHandle}) {
+            Unit* u = handle != 0xFFFF ? GetObjectByHandle(handle, 0) : nullptr;
+            if (u != nullptr)
+                u->SetGearAwaitingTarget(0);
+        }
+        if (sState.techniqueArmed && !sState.orderArmed)
+            sState.armedOrderKind = -1;
+        sState.techniqueArmed = 0;
+        sState.techniqueUnit = 0xFFFF;
+    }
+    Console::SetTooltip(0, nullptr);
 }
 
 int32_t InterfaceManager::IsTechniqueArmed()
@@ -575,6 +610,53 @@ int32_t InterfaceManager::IsTechniqueArmed()
         return 1;
     ArmTechnique(0, 0xFFFF);
     return 0;
+}
+
+void InterfaceManager::RefreshTechniqueCursor()
+{
+    Unit* u = GetObjectByHandle(sState.techniqueUnit, 0);
+    const int32_t cursor = u != nullptr ? u->GetGearCursor() : -1;
+    if (cursor >= 0)
+        SetCursor(cursor);
+}
+
+int32_t InterfaceManager::IsArmedTargetValid()
+{
+    Unit* caster = GetObjectByHandle(sState.techniqueUnit, 0);
+    const BattleGearItem* gear = caster != nullptr ? caster->GetBattleGear() : nullptr;
+    MagicAbility* a = gear != nullptr ? gear->m_pAbility : nullptr;
+    const DatAbilitiesRow* row = a != nullptr ? a->GetRow() : nullptr;
+    if (row == nullptr)
+        return 0;
+    Z_Vector target;
+    if (row->c5 != 0) {
+        target = InterfaceMouse::GetGroundPoint();
+    } else if (row->c43 != 0) {
+        Unit* u = SelectionManager::GetHoverUnit();
+        if (u == nullptr || u->IsDead() || !a->AcceptsTarget(u))
+            return 0;
+        target = u->m_Position;
+    } else {
+        return 0;
+    }
+    // A caster that takes orders walks into range itself.
+    if (caster->CanBeOrdered())
+        return 1;
+    const float dx = std::fabs(target.x - caster->m_Position.x), dy = std::fabs(target.y - caster->m_Position.y);
+    switch (row->c4) {
+    case 2: {
+        const float sight = static_cast<float>(caster->GetSightRange());
+        return dx <= sight && dy <= sight ? 1 : 0;
+    }
+    case 3: {
+        const float range = static_cast<float>(row->c11);
+        return dx <= range && dy <= range ? 1 : 0;
+    }
+    case 4:
+        return FogOfWar::IsPointVisible(PlayerManager::GetLocalPlayer(), target.x, target.y) ? 1 : 0;
+    default:
+        return 1;
+    }
 }
 
 uint16_t InterfaceManager::GetTechniqueUnit()

@@ -141,14 +141,25 @@ public:
     static void SetCursorValid(int32_t valid);
     // Kinds 0 look here, 1 fight here, 2 repair, 3 rice paddy (only with
     // rice regrowing), 4 the selected building's point order; passing 0
-    // with the same kind disarms.
+    // with the same kind disarms. Either clears the console's tooltip.
     static void ArmOrder(int32_t kind, int32_t on);
     static int32_t IsOrderArmed();
     static int32_t GetArmedOrderKind();
+    // On: the unit's technique waits for a target; the armed kind and the
+    // cursor become the technique's target cursor (refused for a unit that is
+    // gone or whose technique takes no target). Off: the armed unit stops
+    // waiting for a target.
     static void ArmTechnique(int32_t on, uint16_t unitHandle);
     // 1 while the armed unit lives; otherwise the technique is disarmed.
     static int32_t IsTechniqueArmed();
     static uint16_t GetTechniqueUnit();
+    // Shows the armed unit's target cursor again.
+    static void RefreshTechniqueCursor();
+    // The armed technique would take what lies under the pointer: the ground
+    // for a technique aimed at points, else a live unit it accepts; a caster
+    // that cannot take orders (and so cannot walk) must also have it within
+    // its range rule (2 sight, 3 the technique's range, 4 visible).
+    static int32_t IsArmedTargetValid();
 
     // --- Input forwarding (bound by InputBindings) ----------------------------
     static void OnLeftDown(int32_t x, int32_t y, uint32_t mods);

@@ -1613,6 +1613,8 @@ void InterfaceMouse::IssueContextOrder(uint32_t mods)
             gNetCommandBuffer.SendCastAbility(caster, u->GetHandle(), 0, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, 0, 0);
         else if (b != nullptr)
             gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 2, b->GetHandle(), NO_OBJECT_HANDLE, 0, 0);
+        else if (WorldObject* w = WorldObjectAt(g))
+            gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 1, NO_OBJECT_HANDLE, w->GetHandle(), 0, 0);
         else if (g.x != 0.0f || g.y != 0.0f)
             gNetCommandBuffer.SendCastAbility(caster, NO_OBJECT_HANDLE, 3, NO_OBJECT_HANDLE, NO_OBJECT_HANDLE, g.x,
                                               g.y);

@@ -373,9 +373,11 @@ void GridAbilityCommand(uint32_t, uint32_t, uint32_t, void* user)
 
 // 132: the selected building's special action (a watchtower's attack, or
 // arming its point order).
-// Else the selected units' battle gear: each own unit (up to the first that
-// is not the local player's) whose gear's ability is ready switches it by the
-// lockstep toggle, as its grid button would.
+// Else the selected units' battle gear, up to the first unit that is not the
+// local player's: a ready technique that takes no target, or whose unit
+// already waits for one, is switched by the lockstep toggle; the others need
+// a target. When exactly one needs it (and the first unit's technique is
+// ready), its target cursor is armed.
 void SpecialActionCommand(uint32_t, uint32_t, uint32_t, void*)
 {
     if (!Live())
@@ -390,16 +392,28 @@ void SpecialActionCommand(uint32_t, uint32_t, uint32_t, void*)
             InterfaceManager::ArmOrder(4, 1);
         return;
     }
+    const auto ready = [](const Unit* u) {
+        const BattleGearItem* gear = u != nullptr ? u->GetBattleGear() : nullptr;
+        return gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->IsReady();
+    };
+    Unit* aimed = nullptr;
+    uint32_t needTarget = 0;
     for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i) {
         Unit* u = SelectionManager::GetSelectedUnit(i);
         if (u == nullptr || u->GetOwner() != Local())
             break;
-        BattleGearItem* gear = u->GetBattleGear();
-        if (gear == nullptr || gear->m_pAbility == nullptr || !gear->m_pAbility->IsReady())
+        if (!ready(u))
             continue;
-        u->SetGearAwaitingTarget(gear->m_Active ? 0 : 1);
-        gNetCommandBuffer.SendToggleAbility(u->GetHandle());
+        if (!u->GearTakesTarget() || u->m_GearAwaitingTarget) {
+            u->SetGearAwaitingTarget(1);
+            gNetCommandBuffer.SendToggleAbility(u->GetHandle());
+        } else {
+            aimed = u;
+            ++needTarget;
+        }
     }
+    if (needTarget == 1 && ready(SelectionManager::GetSelectedUnit(0)))
+        InterfaceManager::ArmTechnique(1, aimed->GetHandle());
 }
 
 // --- Quick save and quick load ------------------------------------------------------------

@@ -18,7 +18,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
+#include "Buildings/MagicAbility.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/VisualBuilding.h"
@@ -27,6 +29,7 @@
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -569,6 +572,142 @@ TEST_F(InterfaceViewTest, OverAnEnemyTheCursorAttacksAndARightClickTargetsIt)
     EXPECT_EQ(records[0].id, NETCMD_TARGET_UNIT);
     EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 12), m_Other[2]->GetHandle());
     FogOfWar::SetEnabled(fog);
+}
+
+// Gear 2's technique blesses the unit it is aimed at (target cursor 19);
+// gear 1's takes no target.
+constexpr int32_t kAimedGear = 2, kPlainGear = 1, kAimedCursor = 19;
+
+// A technique that takes a target waits for the player's aim: its grid key
+// arms the target cursor, a right click on a unit sends the one cast at it
+// and disarms, and the turn aims the caster's technique at that unit.
+TEST_F(InterfaceViewTest, AnArmedTechniqueIsCastAtTheUnitOfTheRightClick)
+{
+    Unit* caster = m_Own[0];
+    Unit* ally = m_Own[1];
+    caster->EquipBattleGear(kAimedGear);
+    ASSERT_NE(caster->GetBattleGear(), nullptr);
+    int32_t x, y;
+    Screen(caster->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    Button(SDL_BUTTON_LEFT, true, x, y);
+    Button(SDL_BUTTON_LEFT, false, x, y);
+    ASSERT_EQ(SelectionManager::GetSelectedCount(), 1u);
+    ASSERT_EQ(SelectionManager::GetSelectedUnit(0), caster);
+    gNetCommandBuffer.Reset();
+
+    KeyCommands::Run(136);  // the grid's first slot
+    EXPECT_TRUE(BufferedRecords().empty()) << "arming sends nothing";
+    ASSERT_EQ(InterfaceManager::IsTechniqueArmed(), 1);
+    EXPECT_EQ(InterfaceManager::GetTechniqueUnit(), caster->GetHandle());
+    EXPECT_EQ(InterfaceManager::GetArmedOrderKind(), kAimedCursor);
+    EXPECT_EQ(InterfaceManager::GetCursor(), kAimedCursor);
+    EXPECT_EQ(InterfaceManager::IsOrderArmed(), 0);
+
+    // Aimed at an enemy: one cast at that unit; the technique is disarmed.
+    const int32_t fog = FogOfWar::IsEnabled();
+    FogOfWar::SetEnabled(0);
+    Screen(m_Other[2]->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceManager::IsArmedTargetValid(), 0) << "the blessing takes no enemy";
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    std::vector<Record> records = BufferedRecords();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].id, NETCMD_CAST_ABILITY);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 2), caster->GetHandle());
+    EXPECT_EQ(Z_ReadLE32(records[0].bytes.data() + 4), 0u) << "a unit target";
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 8), m_Other[2]->GetHandle());
+    EXPECT_EQ(InterfaceManager::IsTechniqueArmed(), 0);
+    EXPECT_EQ(InterfaceManager::GetTechniqueUnit(), 0xFFFF);
+    EXPECT_EQ(InterfaceManager::GetArmedOrderKind(), -1);
+    gNetCommandBuffer.Reset();
+
+    // The special-action key arms it too; aimed at an ally, the turn blesses
+    // that ally.
+    KeyCommands::Run(132);
+    ASSERT_EQ(InterfaceManager::IsTechniqueArmed(), 1);
+    Screen(ally->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &x, &y);
+    Move(x, y);
+    EXPECT_EQ(InterfaceManager::IsArmedTargetValid(), 1);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    records = BufferedRecords();
+    ASSERT_EQ(CountRecords(records, NETCMD_CAST_ABILITY), 1u);
+    EXPECT_EQ(Z_ReadLE16(records[0].bytes.data() + 8), ally->GetHandle());
+    FogOfWar::SetEnabled(fog);
+    RunTurns(6);
+    const MagicAbility* a = caster->GetGearAbilityInUse();
+    ASSERT_NE(a, nullptr) << "the technique came on";
+    EXPECT_EQ(a->GetFirstTarget(), ally->GetHandle());
+}
+
+// The special-action key over a selection: techniques without a target are
+// switched at once by the lockstep toggle; the target cursor is armed only
+// when exactly one selected unit needs a target.
+TEST_F(InterfaceViewTest, TheSpecialActionKeyArmsOnlyASingleTechniqueThatNeedsATarget)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> gear;  // per selected unit
+        int32_t armed;
+        size_t toggles;
+    };
+    const Case cases[] = {
+        {"one aimed", {kAimedGear}, 1, 0},
+        {"two aimed", {kAimedGear, kAimedGear}, 0, 0},
+        {"one plain", {kPlainGear}, 0, 1},
+        {"plain and aimed", {kPlainGear, kAimedGear}, 1, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SelectionManager::DeselectAllUnits();
+        for (size_t i = 0; i < c.gear.size(); ++i) {
+            m_Own[i]->EquipBattleGear(c.gear[i]);
+            ASSERT_EQ(SelectionManager::SelectUnit(m_Own[i]), 1);
+        }
+        gNetCommandBuffer.Reset();
+        KeyCommands::Run(132);
+        EXPECT_EQ(InterfaceManager::IsTechniqueArmed(), c.armed);
+        EXPECT_EQ(CountRecords(BufferedRecords(), NETCMD_TOGGLE_ABILITY), c.toggles);
+        if (c.armed) {
+            EXPECT_EQ(InterfaceManager::GetTechniqueUnit(), m_Own[c.gear.size() - 1]->GetHandle());
+        }
+        InterfaceManager::ArmTechnique(0, 0xFFFF);
+    }
+}
+
+// Arming refusals, and what disarming leaves: the paddy order only while rice
+// regrows; a technique without a target cursor is never armed; disarming a
+// technique ends its unit's wait for a target.
+TEST_F(InterfaceViewTest, ArmingIsRefusedWithoutItsSettingOrCursorAndDisarmingEndsTheWait)
+{
+    const uint16_t watering = gGameSetup.m_RiceWatering;
+    for (const uint16_t setting : {uint16_t{0}, uint16_t{2}}) {
+        gGameSetup.m_RiceWatering = setting;
+        InterfaceManager::ArmOrder(3, 1);
+        EXPECT_EQ(InterfaceManager::IsOrderArmed(), setting != 0 ? 1 : 0) << setting;
+        InterfaceManager::ArmOrder(3, 0);
+        EXPECT_EQ(InterfaceManager::IsOrderArmed(), 0);
+    }
+    gGameSetup.m_RiceWatering = watering;
+
+    m_Own[1]->EquipBattleGear(kPlainGear);
+    InterfaceManager::ArmTechnique(1, m_Own[1]->GetHandle());
+    EXPECT_EQ(InterfaceManager::IsTechniqueArmed(), 0);
+
+    // A technique armed over an armed order takes the armed kind.
+    InterfaceManager::ArmOrder(1, 1);
+    m_Own[0]->EquipBattleGear(kAimedGear);
+    InterfaceManager::ArmTechnique(1, m_Own[0]->GetHandle());
+    ASSERT_EQ(InterfaceManager::IsTechniqueArmed(), 1);
+    EXPECT_EQ(InterfaceManager::IsOrderArmed(), 0);
+    m_Own[0]->SetGearAwaitingTarget(1);
+    InterfaceManager::ArmTechnique(0, 0xFFFF);
+    EXPECT_EQ(InterfaceManager::IsTechniqueArmed(), 0);
+    EXPECT_EQ(m_Own[0]->m_GearAwaitingTarget, 0);
+    EXPECT_EQ(InterfaceManager::GetArmedOrderKind(), -1);
 }
 
 TEST_F(InterfaceViewTest, ADoubleClickSelectsTheKindOnScreenAndItsSecondReleaseIsSwallowed)
