@@ -1067,16 +1067,18 @@ TEST_F(InterfaceViewTest, OverAPaddyPeasantsGatherRiceAndAHutPointsItsPeasantsTh
 
     // With the rice-paddy order armed the peasants' cursor over the paddy is
     // the order's while the game waters rice, and the click sends the order
-    // (its flag set) and disarms it; without watering the cursor is the
-    // arrow and the click a move.
+    // (its flag set) and disarms it; once watering stops (the order is armed
+    // only while it is on) the cursor is the arrow and the click a move.
     DragOverFiveOwnUnits(5);
     RunTurns(6);
     paddy->m_Amount = full;
     const uint16_t watering = gGameSetup.m_RiceWatering;
     for (const uint16_t on : {1, 0}) {
         SCOPED_TRACE("rice watering " + std::to_string(on));
-        gGameSetup.m_RiceWatering = on;
+        gGameSetup.m_RiceWatering = 1;
         InterfaceManager::ArmOrder(3, 1);
+        ASSERT_EQ(InterfaceManager::IsOrderArmed(), 1);
+        gGameSetup.m_RiceWatering = on;
         int32_t cursor = -1;
         const std::vector<Record> records = HoverAndRightClick(paddy->m_Position, &cursor);
         ASSERT_EQ(records.size(), 1u);
