@@ -7,10 +7,7 @@
 
 #include <SDL.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Buildings/Building.h"
@@ -28,7 +25,6 @@
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -28,7 +27,6 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "support/TestEffects.h"
 #include "support/TestLevel.h"
-#include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
