@@ -1,6 +1,10 @@
 // Serialises a Level in the layout of any version the game reads.
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+#include <unistd.h>
 
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -426,6 +430,35 @@ bool WriteLevel(const Level& level, float v, std::vector<uint8_t>& out, std::str
     if (v < 0.54f)
         return true;
     WriteOldBitArrays(b, level, 4);
+    return true;
+}
+
+bool WriteLevelFile(const std::string& text, const std::string& path, std::string* error)
+{
+    Level level;
+    std::vector<uint8_t> bytes;
+    if (!BuildLevel(text, level, error) || !WriteLevel(level, SupportedVersions().back(), bytes, error))
+        return false;
+    const std::string own = path + "." + std::to_string(::getpid());
+    {
+        std::ofstream out(own, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            if (error != nullptr)
+                *error = "cannot write " + own;
+            std::error_code ignored;
+            std::filesystem::remove(own, ignored);
+            return false;
+        }
+    }
+    std::error_code ec;
+    std::filesystem::rename(own, path, ec);
+    if (ec) {
+        if (error != nullptr)
+            *error = "cannot rename " + own + " to " + path + ": " + ec.message();
+        std::filesystem::remove(own, ec);
+        return false;
+    }
     return true;
 }
 

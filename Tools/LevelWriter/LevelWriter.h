@@ -81,6 +81,13 @@ bool BuildTextureSet(const std::string& text, std::vector<uint8_t>& out, std::st
 // Writes the level in the layout of the given version.
 bool WriteLevel(const Level& level, float version, std::vector<uint8_t>& out, std::string* error);
 
+// Builds the description's level and writes it in the newest layout to the
+// file at path. The bytes go to a file of this process's own beside it, which
+// is then renamed into place: processes writing the same path side by side
+// never leave a reader a partial file. False with a message on a bad
+// description or a failed write.
+bool WriteLevelFile(const std::string& text, const std::string& path, std::string* error);
+
 // Computes a category's region map from its passability matrix (columns x
 // rows cells). Regions are rectangles of at most maxSide cells per side.
 void ComputeRegionMap(const RegionMatrix& matrix, uint32_t columns, uint32_t rows, const Terrain* terrain,

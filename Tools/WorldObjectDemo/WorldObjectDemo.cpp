@@ -171,14 +171,7 @@ bool WriteContent(const std::string& dir, std::string& error)
         return false;
     }
 
-    Level level;
-    std::vector<uint8_t> bytes;
-    if (!LevelWriter::BuildLevel(kLevel, level, &error) ||
-        !LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error))
-        return false;
-    std::ofstream(dir + "/Levels/Object Demo.kdk", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return true;
+    return LevelWriter::WriteLevelFile(kLevel, dir + "/Levels/Object Demo.kdk", &error);
 }
 
 // The frame: the world's object passes in the game's order under a fixed

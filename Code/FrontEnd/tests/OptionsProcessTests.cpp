@@ -17,15 +17,10 @@ protected:
     // (fractions of its size).
     size_t RectColours(const std::string& name, float x0, float y0, float x1, float y1) const
     {
-        std::ifstream in(m_Shots / (name + ".ppm"), std::ios::binary);
-        std::string magic;
-        int width = 0, height = 0, depth = 0;
-        in >> magic >> width >> height >> depth;
-        in.get();
-        if (!in || magic != "P6" || width <= 0 || height <= 0)
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(name, &width, &height, &rgb))
             return 0;
-        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
         std::set<unsigned> seen;
         for (int y = static_cast<int>(y0 * height); y < static_cast<int>(y1 * height); ++y)
             for (int x = static_cast<int>(x0 * width); x < static_cast<int>(x1 * width); ++x) {

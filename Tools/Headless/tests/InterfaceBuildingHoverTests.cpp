@@ -7,10 +7,7 @@
 
 #include <SDL.h>
 
-#include <filesystem>
-#include <fstream>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Buildings/Building.h"
@@ -28,7 +25,6 @@
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -37,10 +33,16 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Tooltip.h"
+#include "support/GameViewTest.h"
 #include "z_standard/Z_ByteOrder.h"
 
 // Named: the test programs are built as unity sources.
 namespace building_hover {
+
+using game_view_test::BufferedRecords;
+using game_view_test::GameViewTest;
+using game_view_test::Record;
+using test_level::WriteTestLevel;
 
 // 64 x 64 world units of flat meadow for two players, with a pond in the
 // east.
@@ -62,93 +64,22 @@ start 8 56
 start 56 56
 )";
 
-std::string HoverLevelPath()
-{
-    static std::string path;
-    if (!path.empty())
-        return path;
-    Level level;
-    std::string error;
-    EXPECT_TRUE(LevelWriter::BuildLevel(kHoverLevel, level, &error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ot_hover_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "Hover Test.kdk").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-constexpr int32_t kWidth = 800, kHeight = 600;
 // Clan 0's training hall (walker 3 and peasant 5 -> soldier 7, soldier 7 ->
 // archer 12), its talisman house (soldiers and archers take gear of the
 // type fitted there), well and peasant hut; clan 2's watchtower.
 constexpr int32_t kHall = 2, kTalismanHouse = 4, kWell = 14, kHut = 6, kLinkedTower = 53;
 constexpr int32_t kSoldierKind = 7;
 
-struct Record
-{
-    uint16_t id;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Record> BufferedRecords()
-{
-    uint32_t size = 0;
-    const uint8_t* data = gNetCommandBuffer.GetData(&size);
-    std::vector<Record> out;
-    for (uint32_t at = 0; at + 2 <= size;) {
-        const uint16_t id = Z_ReadLE16(data + at) & 0x7FFF;
-        const uint32_t n = NetCommandSize(id);
-        if (n == 0 || at + n > size)
-            break;
-        out.push_back({id, std::vector<uint8_t>(data + at, data + at + n)});
-        at += n;
-    }
-    return out;
-}
-
-class BuildingHoverTest : public ::testing::Test
+class BuildingHoverTest : public GameViewTest
 {
 protected:
     void SetUp() override
     {
-        setenv("OT_HEADLESS", "1", 1);
-        RasterizerShutdown();
-        RastForgetWindow();
-        PlatSetDevice(&m_Recorder);
-        m_Window = PlatWindow{};
-        m_Window.width = kWidth;
-        m_Window.height = kHeight;
-        Z_DisplaySettings settings;
-        ASSERT_EQ(RasterizerInit(1, &settings, &m_Window), 0);
-        Z_Input::ResetForTests();
-        PlatInputReset();
-        PlatClearMessages();
-
-        HeadlessOptions o;
-        o.levelPath = HoverLevelPath();
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.players = 2;
-        o.armyLevel = 0;
-        o.teams = {1, 2};
-        o.hasView = 1;
-        o.viewX = o.viewY = o.viewHalf = 32.0f;
+        static const std::string level = WriteTestLevel(kHoverLevel, "ot_hover_test", "Hover Test");
         // A soldier each keeps both players in the game.
-        std::vector<HeadlessRecord> records;
-        std::string error;
-        ASSERT_TRUE(ParseHeadlessRecords("0 create_unit 7 0 4 60\n0 create_unit 7 1 60 60\n", &records, &error))
-            << error;
-        ASSERT_TRUE(m_Game.Start(o, records, &error)) << error;
-        RunTurns(3);
-        ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
-        InputBindings::Setup();
-        InputBindings::SetMode(INPUT_MODE_GAME);
-        ASSERT_EQ(InterfaceManager::IsConsoleShown(), 1);
-        ASSERT_EQ(InterfaceMouse::IsEnabled(), 1);
-        GameCamera::SetBarViewport(0);
+        StartView(level, "0 create_unit 7 0 4 60\n0 create_unit 7 1 60 60\n");
+        if (HasFatalFailure())
+            return;
         // The harness builds no console skin: the tooltip state needs its
         // background element to take a kind.
         Console::m_TooltipFrame[0] = &m_TooltipFrame;
@@ -157,14 +88,7 @@ protected:
     void TearDown() override
     {
         Console::m_TooltipFrame[0] = nullptr;
-        GameCamera::SetBarViewport(1);
-        m_Game.Stop();
-        Z_Input::ResetForTests();
-        PlatInputReset();
-        PlatClearMessages();
-        RasterizerShutdown();
-        RastForgetWindow();
-        PlatSetDevice(nullptr);
+        GameViewTest::TearDown();
     }
 
     static Building* Place(int32_t kind, int32_t owner, float x, float y, int32_t complete = 1)
@@ -177,49 +101,6 @@ protected:
         if (complete)
             b->SetHealthPct(100 << 16);
         return b;
-    }
-
-    // The camera looks straight down on the middle of the map.
-    static void Look()
-    {
-        Z_Matrix m;
-        RasterizerSetPerspective(m, 1.5707964f, static_cast<float>(kWidth) / kHeight, 1.0f, 200.0f);
-        const Z_Vector eye(32, 32, 60), target(32, 32, 0), up(0, 1, 0);
-        RasterizerSetView(m, &eye, &target, &up);
-    }
-
-    static void Screen(const Z_Vector& p, int32_t* x, int32_t* y)
-    {
-        Look();
-        RasterizerProjectToScreen(p, x, y);
-    }
-
-    static void Frame()
-    {
-        PlatTime_FakeAdvance(16);
-        Look();
-        PlatMessage m;
-        while (PlatPeekMessage(&m))
-            Z_Input::HandleWindowMessage(m);
-        Z_Input::Update();
-        InterfaceMouse::Update();
-    }
-
-    static void Button(uint32_t sdlButton, bool down, int32_t x, int32_t y)
-    {
-        PlatInjectMouseButton(sdlButton, down ? 1 : 0, 1, x, y);
-        Frame();
-    }
-
-    // Rests the cursor on the point (after a move, so the hover is fresh).
-    static void Hover(const Z_Vector& p)
-    {
-        int32_t x, y;
-        Screen(p, &x, &y);
-        PlatInjectMouseMove(x + 1, y, 0);
-        Frame();
-        PlatInjectMouseMove(x, y, 0);
-        Frame();
     }
 
     // A right click where the cursor rests: the records it buffered.
@@ -246,16 +127,6 @@ protected:
         ASSERT_EQ(SelectionManager::GetSelectedBuilding(), b);
     }
 
-    void RunTurns(int n)
-    {
-        HeadlessTurnReport report;
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(m_Game.RunTurn(&report));
-    }
-
-    PlatDeviceRecorder m_Recorder;
-    PlatWindow m_Window;
-    HeadlessGame m_Game;
     Z_Tooltip m_TooltipFrame;
 };
 

@@ -10,12 +10,9 @@
 
 #include <cmath>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "Buildings/BattleGearItem.h"
@@ -43,7 +40,6 @@
 #include "Shell/GlobalObjects.h"
 #include "Shell/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -60,10 +56,18 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "support/GameViewTest.h"
 #include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
+
+using game_view_test::BufferedRecords;
+using game_view_test::GameViewTest;
+using game_view_test::kHeight;
+using game_view_test::kWidth;
+using game_view_test::Record;
+using test_level::WriteTestLevel;
 
 // 64 x 64 world units of flat meadow for two players, with a pond and its
 // water point in the east and a pine near the corner at (0, 0).
@@ -86,26 +90,6 @@ start 8 56
 start 56 56
 )";
 
-std::string ViewLevelPath()
-{
-    static std::string path;
-    if (!path.empty())
-        return path;
-    Level level;
-    std::string error;
-    EXPECT_TRUE(LevelWriter::BuildLevel(kViewLevel, level, &error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("ot_view_test_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    path = (dir / "View Test.kdk").string();
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-constexpr int32_t kWidth = 800, kHeight = 600;
 constexpr int32_t kSoldierKind = 7, kPeasantKind = 5, kKeepKind = 5;
 // The local player's five soldiers and five peasants stand in a row at
 // y = 20, the other player's ten soldiers at y = 40.
@@ -159,29 +143,6 @@ int32_t MoveExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t)
     return 1;
 }
 
-// One record of the command buffer.
-struct Record
-{
-    uint16_t id;
-    std::vector<uint8_t> bytes;
-};
-
-std::vector<Record> BufferedRecords()
-{
-    uint32_t size = 0;
-    const uint8_t* data = gNetCommandBuffer.GetData(&size);
-    std::vector<Record> out;
-    for (uint32_t at = 0; at + 2 <= size;) {
-        const uint16_t id = Z_ReadLE16(data + at) & 0x7FFF;
-        const uint32_t n = NetCommandSize(id);
-        if (n == 0 || at + n > size)
-            break;
-        out.push_back({id, std::vector<uint8_t>(data + at, data + at + n)});
-        at += n;
-    }
-    return out;
-}
-
 size_t CountRecords(const std::vector<Record>& records, uint16_t id)
 {
     size_t n = 0;
@@ -190,24 +151,11 @@ size_t CountRecords(const std::vector<Record>& records, uint16_t id)
     return n;
 }
 
-class InterfaceViewTest : public ::testing::Test
+class InterfaceViewTest : public GameViewTest
 {
 protected:
     void SetUp() override
     {
-        setenv("OT_HEADLESS", "1", 1);
-        RasterizerShutdown();
-        RastForgetWindow();
-        PlatSetDevice(&m_Recorder);
-        m_Window = PlatWindow{};
-        m_Window.width = kWidth;
-        m_Window.height = kHeight;
-        Z_DisplaySettings settings;
-        ASSERT_EQ(RasterizerInit(1, &settings, &m_Window), 0);
-        Z_Input::ResetForTests();
-        PlatInputReset();
-        PlatClearMessages();
-
         InstallMissingExecutor(NETCMD_SELECT_UNIT, SelectExecutor);
         InstallMissingExecutor(NETCMD_DESELECT_UNIT, SelectExecutor);
         InstallMissingExecutor(NETCMD_DESELECT_ALL_UNITS, DeselectAllExecutor);
@@ -223,54 +171,14 @@ protected:
             records += "0 create_unit " + std::to_string(kSoldierKind) + " 1 " + std::to_string(UnitX(i)) + " " +
                        std::to_string(kOtherRowY) + "\n";
         }
-        std::vector<HeadlessRecord> parsed;
-        std::string error;
-        ASSERT_TRUE(ParseHeadlessRecords(records, &parsed, &error)) << error;
-        HeadlessOptions o;
-        o.levelPath = ViewLevelPath();
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.players = 2;
-        o.armyLevel = 0;
-        o.teams = {1, 2};
-        o.hasView = 1;
-        o.viewX = o.viewY = o.viewHalf = 32.0f;
-        ASSERT_TRUE(m_Game.Start(o, parsed, &error)) << error;
-        HeadlessTurnReport report;
-        for (int i = 0; i < 3; ++i)
-            ASSERT_TRUE(m_Game.RunTurn(&report));
-        ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
+        static const std::string level = WriteTestLevel(kViewLevel, "ot_view_test", "View Test");
+        StartView(level, records);
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(Z_Input::IsActive, 1);
-        InputBindings::Setup();
-        InputBindings::SetMode(INPUT_MODE_GAME);
-        ASSERT_EQ(InterfaceManager::IsConsoleShown(), 1);
-        ASSERT_EQ(InterfaceMouse::IsEnabled(), 1);
         CollectUnits();
         ASSERT_EQ(m_Own.size(), 10u);
         ASSERT_EQ(m_Other.size(), 10u);
-        // Look() projects over the whole screen: the pick ray must span it too.
-        GameCamera::SetBarViewport(0);
-    }
-
-    void TearDown() override
-    {
-        GameCamera::SetBarViewport(1);
-        m_Game.Stop();
-        for (uint32_t id : m_Installed)
-            NetCommandBuffer::SetExecutor(id, nullptr);
-        Z_Input::ResetForTests();
-        PlatInputReset();
-        PlatClearMessages();
-        RasterizerShutdown();
-        RastForgetWindow();
-        PlatSetDevice(nullptr);
-    }
-
-    void InstallMissingExecutor(uint32_t id, NetCommandExecutor executor)
-    {
-        if (NetCommandBuffer::GetExecutor(id) != nullptr)
-            return;
-        NetCommandBuffer::SetExecutor(id, executor);
-        m_Installed.push_back(id);
     }
 
     void CollectUnits()
@@ -286,58 +194,10 @@ protected:
         }
     }
 
-    // The camera looks straight down on the middle of the map.
-    static void Look()
-    {
-        Z_Matrix m;
-        RasterizerSetPerspective(m, 1.5707964f, static_cast<float>(kWidth) / kHeight, 1.0f, 200.0f);
-        const Z_Vector eye(32, 32, 60), target(32, 32, 0), up(0, 1, 0);
-        RasterizerSetView(m, &eye, &target, &up);
-    }
-
-    static void Screen(const Z_Vector& p, int32_t* x, int32_t* y)
-    {
-        Look();
-        RasterizerProjectToScreen(p, x, y);
-    }
-
-    // One frame of input: the waiting window events go to the input module,
-    // which calls the bound callbacks; then the mouse interface's frame.
-    static void Frame(uint32_t advanceMs = 16)
-    {
-        PlatTime_FakeAdvance(advanceMs);
-        Look();
-        PlatMessage m;
-        while (PlatPeekMessage(&m))
-            Z_Input::HandleWindowMessage(m);
-        Z_Input::Update();
-        InterfaceMouse::Update();
-    }
-
-    static void Move(int32_t x, int32_t y, uint32_t buttons = 0)
-    {
-        PlatInjectMouseMove(x, y, buttons);
-        Frame();
-    }
-
-    static void Button(uint32_t sdlButton, bool down, int32_t x, int32_t y)
-    {
-        PlatInjectMouseButton(sdlButton, down ? 1 : 0, 1, x, y);
-        Frame();
-    }
-
     static void Key(SDL_Scancode key, bool down)
     {
         PlatInjectKey(key, down ? 1 : 0);
         Frame();
-    }
-
-    // Runs game turns until the buffer was sent and its turn executed.
-    void RunTurns(int n)
-    {
-        HeadlessTurnReport report;
-        for (int i = 0; i < n; ++i)
-            ASSERT_TRUE(m_Game.RunTurn(&report));
     }
 
     // A left drag over five own units from the first one given: the
@@ -365,9 +225,7 @@ protected:
     {
         gNetCommandBuffer.Reset();
         int32_t x, y;
-        Screen(p, &x, &y);
-        Move(x + 1, y);
-        Move(x, y);
+        Hover(p, &x, &y);
         *cursor = InterfaceMouse::GetHoverCursor();
         Button(SDL_BUTTON_RIGHT, true, x, y);
         Button(SDL_BUTTON_RIGHT, false, x, y);
@@ -385,10 +243,6 @@ protected:
         RunTurns(6);
     }
 
-    PlatDeviceRecorder m_Recorder;
-    PlatWindow m_Window;
-    HeadlessGame m_Game;
-    std::vector<uint32_t> m_Installed;
     std::vector<Unit*> m_Own, m_Other;
 };
 

@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -27,7 +26,7 @@
 #include "Shell/GlobalObjects.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "support/TestEffects.h"
-#include "Tools/LevelWriter/LevelWriter.h"
+#include "support/TestLevel.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
@@ -74,23 +73,7 @@ aimarker "field" 6 20 3 2.5
 
 std::string LevelPath()
 {
-    static std::string path;
-    if (!path.empty())
-        return path;
-    Level level;
-    std::string error;
-    EXPECT_TRUE(LevelWriter::BuildLevel(kLevel, level, &error)) << error;
-    std::vector<uint8_t> bytes;
-    EXPECT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), bytes, &error)) << error;
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "ot_world_objects_test";
-    std::filesystem::create_directories(dir);
-    path = (dir / "Object Test.kdk").string();
-    // Test processes run side by side and share the file: each writes its
-    // own copy and renames it into place, so no reader sees a partial file.
-    const std::string own = path + "." + std::to_string(::getpid());
-    std::ofstream(own, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                               static_cast<std::streamsize>(bytes.size()));
-    std::filesystem::rename(own, path);
+    static const std::string path = test_level::WriteTestLevel(kLevel, "ot_world_objects_test", "Object Test");
     return path;
 }
 

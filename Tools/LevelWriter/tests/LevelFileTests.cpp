@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
+#include <unistd.h>
 
 #include "Tools/ArchivePacker/ArchivePacker.h"
 #include "Tools/LevelWriter/LevelWriter.h"
@@ -639,3 +643,38 @@ TEST_F(LevelFileTest, BadDescriptionsNameTheirLine)
 }
 
 }  // namespace
+
+// A level written to a file holds the bytes of the newest layout and nothing
+// beside it; a bad description or a folder that is not there writes nothing
+// and says why.
+TEST_F(LevelFileTest, AWrittenFileGetsTheNewestLayoutOrNothing)
+{
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("ot_level_file_" + std::to_string(::getpid()));
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "Fixture.kdk").string();
+    std::string error;
+    ASSERT_TRUE(LevelWriter::WriteLevelFile(kSmallLevel, path, &error)) << error;
+    static Level level;
+    std::vector<uint8_t> expected;
+    ASSERT_TRUE(LevelWriter::BuildLevel(kSmallLevel, level, &error)) << error;
+    ASSERT_TRUE(LevelWriter::WriteLevel(level, LevelWriter::SupportedVersions().back(), expected, &error)) << error;
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+    const struct
+    {
+        const char* text;
+        std::filesystem::path path;
+    } bad[] = {{"size 1 1\n", dir / "Bad.kdk"}, {kSmallLevel, dir / "missing" / "Fixture.kdk"}};
+    for (const auto& c : bad) {
+        error.clear();
+        EXPECT_FALSE(LevelWriter::WriteLevelFile(c.text, c.path.string(), &error)) << c.path;
+        EXPECT_FALSE(error.empty()) << c.path;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+    std::filesystem::remove_all(dir);
+}

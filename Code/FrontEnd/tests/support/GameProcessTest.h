@@ -296,19 +296,31 @@ protected:
 #endif
     }
 
+    // A kept picture's pixels, three bytes a pixel, row by row from the top.
+    // False when the file is missing or not a binary PPM; a short file
+    // leaves the missing pixels black.
+    bool ReadShot(const std::string& name, int* width, int* height, std::vector<unsigned char>* rgb) const
+    {
+        std::ifstream in(m_Shots / (name + ".ppm"), std::ios::binary);
+        std::string magic;
+        int depth = 0;
+        in >> magic >> *width >> *height >> depth;
+        in.get();
+        if (!in || magic != "P6" || *width <= 0 || *height <= 0)
+            return false;
+        rgb->assign(static_cast<size_t>(*width) * *height * 3, 0);
+        in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
+        return true;
+    }
+
     // Colours (to 5 bits a channel) of the top `share` of a kept picture,
     // sampled every fourth pixel: a drawn world shows many, a blank one few.
     size_t ShotColours(const std::string& name, float share) const
     {
-        std::ifstream in(m_Shots / (name + ".ppm"), std::ios::binary);
-        std::string magic;
-        int width = 0, height = 0, depth = 0;
-        in >> magic >> width >> height >> depth;
-        in.get();
-        if (!in || magic != "P6" || width <= 0 || height <= 0)
+        int width = 0, height = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(name, &width, &height, &rgb))
             return 0;
-        std::vector<unsigned char> rgb(static_cast<size_t>(width) * height * 3);
-        in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
         std::vector<bool> seen(1u << 15, false);
         size_t count = 0;
         const int rows = static_cast<int>(static_cast<float>(height) * share);
