@@ -52,7 +52,7 @@ function(ot_test_code target)
 endfunction()
 
 function(ot_module name)
-  cmake_parse_arguments(M "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS" ${ARGN})
   ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -94,14 +94,19 @@ function(ot_module name)
       # the cases, and many cases in one process show any test that passes
       # only when run alone. A long program is split by GoogleTest's own
       # sharding into shards of about OT_SANITIZE_CASES_PER_SHARD test cases,
-      # so that no ctest entry comes near its time limit on a busy machine.
+      # so that no ctest entry comes near its time limit on a busy machine;
+      # a module whose cases start the game as a process asks for fewer.
+      set(per_shard ${OT_SANITIZE_CASES_PER_SHARD})
+      if(M_SANITIZE_CASES_PER_SHARD)
+        set(per_shard ${M_SANITIZE_CASES_PER_SHARD})
+      endif()
       set(cases 0)
       foreach(t ${tests})
         file(STRINGS ${t} found REGEX "^TEST(_F|_P)?\\(")
         list(LENGTH found n)
         math(EXPR cases "${cases} + ${n}")
       endforeach()
-      math(EXPR shards "(${cases} + ${OT_SANITIZE_CASES_PER_SHARD} - 1) / ${OT_SANITIZE_CASES_PER_SHARD}")
+      math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
       if(shards LESS 2)
         add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe} PROPERTIES LABELS ${name})
