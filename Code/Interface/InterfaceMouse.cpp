@@ -169,6 +169,15 @@ Unit* PickUnitAtCursor(int32_t livingOnly)
     return UnitManager::PickUnit(origin, dir, livingOnly);
 }
 
+// The pick ray through the cursor as a segment long enough to cross the map.
+void CursorPickSegment(Z_Vector* from, Z_Vector* to)
+{
+    constexpr float kPickLength = 10000.0f;
+    Z_Vector dir;
+    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, from, &dir);
+    *to = *from + dir * kPickLength;
+}
+
 Building* BuildingAt(const Z_Vector& g)
 {
     if (g.x == 0.0f && g.y == 0.0f)
@@ -181,10 +190,9 @@ Building* BuildingAt(const Z_Vector& g)
 // the ray meets only through the ground).
 WorldObject* WorldObjectAt(const Z_Vector& g)
 {
-    constexpr float kPickLength = 10000.0f;
-    Z_Vector origin, dir;
-    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
-    if (WorldObject* o = ObjectManager::PickObject(origin, origin + dir * kPickLength))
+    Z_Vector from, to;
+    CursorPickSegment(&from, &to);
+    if (WorldObject* o = ObjectManager::PickObject(from, to))
         return o;
     if (g.x == 0.0f && g.y == 0.0f)
         return nullptr;
@@ -1141,10 +1149,9 @@ bool OffersDeadUnitWork(const Z_Vector& g)
 // else the one standing at the ground point.
 StaticObject* StaticObjectAt(const Z_Vector& g)
 {
-    constexpr float kPickLength = 10000.0f;
-    Z_Vector origin, dir;
-    InterfaceMouse::MakePickRay(sMouse.cursorX, sMouse.cursorY, &origin, &dir);
-    if (StaticObject* o = StaticObjectManager::PickBySegment(origin, origin + dir * kPickLength, 1))
+    Z_Vector from, to;
+    CursorPickSegment(&from, &to);
+    if (StaticObject* o = StaticObjectManager::PickBySegment(from, to, 1))
         return o;
     if (g.x == 0.0f && g.y == 0.0f)
         return nullptr;
