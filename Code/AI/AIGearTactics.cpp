@@ -14,7 +14,7 @@
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitCombat.h"

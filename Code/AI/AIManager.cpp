@@ -8,9 +8,9 @@
 #include "AI/EconomyManager.h"
 #include "Buildings/Building.h"
 #include "NetGame/GameLog.h"
-#include "Shell/GameClock.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 

@@ -8,7 +8,7 @@
 #include "AI/AIMissionRoutes.h"
 #include "AI/AIMissionUnits.h"
 #include "Buildings/Building.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "Units/Order.h"
 #include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"

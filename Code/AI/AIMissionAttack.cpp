@@ -9,7 +9,7 @@
 #include "AI/AIMissionRoutes.h"
 #include "AI/AIMissionUnits.h"
 #include "Buildings/Building.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitCombat.h"

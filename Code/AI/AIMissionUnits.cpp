@@ -3,8 +3,8 @@
 #include "AI/EconomyData.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 

@@ -1,7 +1,7 @@
 #include "AI/AIWarData.h"
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace AIWarData {
 

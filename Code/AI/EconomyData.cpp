@@ -3,8 +3,8 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Data/GearBuildings.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
 #include "Units/PeasantManager.h"
 
 namespace EconomyData {

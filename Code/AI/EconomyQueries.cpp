@@ -4,9 +4,9 @@
 
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GameSetup.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "World/GameObject.h"
 #include "World/ObjectManager.h"

@@ -4,7 +4,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"

@@ -6,7 +6,7 @@
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicAbilityRules.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "z_standard/Z_List.h"
 

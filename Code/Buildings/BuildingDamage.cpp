@@ -14,7 +14,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Interface/Console.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/EffectManager.h"

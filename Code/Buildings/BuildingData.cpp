@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Data/GearBuildings.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace BuildingData {
 

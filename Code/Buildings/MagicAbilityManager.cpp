@@ -5,8 +5,8 @@
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicObject.h"
 #include "World/EffectManager.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 

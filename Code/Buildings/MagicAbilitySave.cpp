@@ -5,7 +5,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/EffectManager.h"
 #include "World/ObjectGridTree.h"

@@ -5,7 +5,7 @@
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObjectManager.h"
 #include "World/EffectManager.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"

@@ -4,9 +4,9 @@
 
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "World/WorldModel.h"
 #include "z_standard/Z_List.h"
 

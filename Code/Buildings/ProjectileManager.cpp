@@ -9,7 +9,7 @@
 #include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
 #include "Shell/GameApp.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {

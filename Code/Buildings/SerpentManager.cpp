@@ -7,7 +7,7 @@
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

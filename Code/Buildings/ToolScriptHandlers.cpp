@@ -8,7 +8,7 @@
 #include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/ToolScriptOwners.h"
 #include "Data/DatLoader.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/UnitData.h"
 #include "Units/UnitManager.h"

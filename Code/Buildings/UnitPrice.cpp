@@ -1,9 +1,9 @@
 #include "Buildings/UnitPrice.h"
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/UnitManager.h"
 
 UnitPrice UnitPrice::Plain(int32_t kind, int32_t clan)

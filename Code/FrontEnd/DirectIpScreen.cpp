@@ -10,7 +10,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/MultiplayerMenu.h"
 #include "FrontEnd/SettingsTexts.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "Shell/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"

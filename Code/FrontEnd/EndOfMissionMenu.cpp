@@ -12,7 +12,7 @@
 #include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Shell/GameApp.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "FrontEnd/OptionsMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 #include "Shell/StartUp.h"
 #include "Shell/VideoState.h"
 #include "gui/Z_CheckBox.h"

@@ -6,7 +6,7 @@
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "gui/Z_Label.h"

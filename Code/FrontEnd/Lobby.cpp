@@ -13,8 +13,8 @@
 #include "Interface/InterfaceManager.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameClock.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "NetGame/NetGameManager.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "gui/Z_ListBox.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Platform/PlatSocket.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

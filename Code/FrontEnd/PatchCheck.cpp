@@ -10,7 +10,7 @@
 #include "FrontEnd/WebLink.h"
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Audio/SoundManager.h"
 #include "Data/DatLoader.h"
 #include "FrontEnd/FrontEndScreens.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"

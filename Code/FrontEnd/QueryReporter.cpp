@@ -8,8 +8,8 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
 
 namespace {
 

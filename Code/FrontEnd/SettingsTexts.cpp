@@ -2,7 +2,7 @@
 
 #include "Data/DatLoader.h"
 #include "Models/TeamColors.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Shell/StartUp.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"

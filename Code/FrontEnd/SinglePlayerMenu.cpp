@@ -7,8 +7,8 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/SkirmishSetup.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
 #include "z_standard/Z_File.h"
 
 namespace {

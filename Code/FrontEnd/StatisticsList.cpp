@@ -2,9 +2,9 @@
 
 #include "FrontEnd/GameResult.h"
 #include "Models/TeamColors.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "FrontEnd/MenuScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
 #include "gui/Z_Label.h"
 
 namespace {

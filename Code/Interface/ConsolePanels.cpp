@@ -8,11 +8,11 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
 #include "Shell/MainLoop.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 
 namespace {
 

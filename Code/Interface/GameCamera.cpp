@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "Interface/KeyMap.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
 #include "Shell/MainLoop.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"

@@ -6,8 +6,8 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Input/Z_InputMap.h"
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "gui/Z_TextElement.h"
 
 inline int32_t InterfaceLocalPlayer()

@@ -7,7 +7,7 @@
 #include "Data/DatLoader.h"
 #include "Interface/KeyFileFormat.h"
 #include "Shell/GameApp.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Shell/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"

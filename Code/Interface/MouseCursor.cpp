@@ -5,7 +5,7 @@
 
 #include "Data/DatLoader.h"
 #include "Platform/PlatInstance.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Cursor.h"
 #include "z_standard/Z_File.h"

@@ -7,7 +7,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/GameMenu.h"
 #include "SaveGame/SavedGameFiles.h"
-#include "Shell/FileNameSanitizer.h"
+#include "Game/FileNameSanitizer.h"
 #include "Shell/StartUp.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"

@@ -8,7 +8,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"

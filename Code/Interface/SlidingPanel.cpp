@@ -7,7 +7,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
 #include "Shell/GameApp.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Shell/RenderPasses.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "z_standard/Z_Timer.h"
 

@@ -13,9 +13,9 @@
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {

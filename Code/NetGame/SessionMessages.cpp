@@ -14,9 +14,9 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/GameSetup.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 

@@ -11,7 +11,7 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 

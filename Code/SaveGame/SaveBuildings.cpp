@@ -9,7 +9,7 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Interface/Console.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 

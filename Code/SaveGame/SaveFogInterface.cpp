@@ -9,9 +9,9 @@
 #include "Interface/SelectionManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "World/FogOfWar.h"
 #include "gui/Z_Screen.h"
 

@@ -3,7 +3,7 @@
 #include "NetGame/LobbyCommands.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameStream.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

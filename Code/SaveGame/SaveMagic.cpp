@@ -11,7 +11,7 @@
 #include "Data/DatLoader.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SaveRestChecks.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 

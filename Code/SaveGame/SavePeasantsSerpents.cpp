@@ -4,9 +4,9 @@
 #include "SaveGame/SaveRestSections.h"
 
 #include "Buildings/SerpentManager.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 
 // --- Peasants ------------------------------------------------------------------------------

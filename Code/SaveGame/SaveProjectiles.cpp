@@ -4,7 +4,7 @@
 
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"

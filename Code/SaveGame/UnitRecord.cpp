@@ -14,7 +14,7 @@
 #include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameRecordBytes.h"
 #include "SaveGame/SaveGameStream.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Order.h"
 #include "Units/OrderManager.h"
 #include "Units/Path.h"

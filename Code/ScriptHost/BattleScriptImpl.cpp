@@ -4,8 +4,8 @@
 
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 

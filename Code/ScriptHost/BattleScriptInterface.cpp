@@ -8,8 +8,8 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_File.h"
 

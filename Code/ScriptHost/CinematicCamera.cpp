@@ -1,8 +1,8 @@
 #include "ScriptHost/CinematicCamera.h"
 
 #include "Interface/GameCamera.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/GameObject.h"
 #include "World/Level.h"

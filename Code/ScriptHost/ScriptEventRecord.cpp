@@ -5,8 +5,8 @@
 
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/ScriptEventConditions.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_File.h"
 
 ScriptParamStream gScriptParamStream;

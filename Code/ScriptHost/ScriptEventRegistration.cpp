@@ -6,8 +6,8 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "World/WorldObject.h"
 
 namespace {

@@ -4,9 +4,9 @@
 
 #include "Buildings/Building.h"
 #include "Shell/GameApp.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "World/EffectManager.h"
 #include "World/ObjectManager.h"

@@ -9,7 +9,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "Units/Unit.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"

@@ -17,7 +17,7 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 

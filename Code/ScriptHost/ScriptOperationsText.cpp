@@ -6,7 +6,7 @@
 #include "Interface/TextMessageList.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicText.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
 

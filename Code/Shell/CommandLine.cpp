@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "FrontEnd/Lobby.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "Interface/InterfaceManager.h"
 
 int32_t gLaunchedFromCommandLine = 0;

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "Data/DatLoader.h"
-#include "Shell/FileNameSanitizer.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/FileNameSanitizer.h"
+#include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
 #include "Shell/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Constants.h"

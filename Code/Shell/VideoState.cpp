@@ -2,8 +2,8 @@
 #include "Shell/VideoState.h"
 
 #include "Data/DatLoader.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"

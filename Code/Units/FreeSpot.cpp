@@ -6,7 +6,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
 #include "Units/Unit.h"

@@ -5,10 +5,10 @@
 #include <cstring>
 
 #include "Data/DatLoader.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameSetup.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/GameSetup.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"

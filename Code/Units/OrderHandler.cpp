@@ -1,6 +1,6 @@
 #include "Units/OrderHandler.h"
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "z_standard/Z_File.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Interface/SelectionManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/SavedIdRuns.h"

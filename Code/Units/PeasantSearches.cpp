@@ -7,9 +7,9 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/PathGenerator.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"

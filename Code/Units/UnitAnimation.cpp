@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Buildings/Building.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"

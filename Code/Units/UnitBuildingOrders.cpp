@@ -13,7 +13,7 @@
 #include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Interface/SelectionManager.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/Unit.h"

@@ -2,7 +2,7 @@
 // rate, facing a point, and the direction of a flight.
 #include <cmath>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"

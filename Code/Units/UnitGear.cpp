@@ -7,7 +7,7 @@
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitAbilityData.h"
 #include "z_standard/Z_Fixed.h"

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "World/Level.h"
 #include "z_standard/Z_Fixed.h"
 

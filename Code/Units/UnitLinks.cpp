@@ -3,7 +3,7 @@
 // flagged bones, a tower's top).
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitModel.h"
 #include "World/StaticObject.h"

@@ -1,8 +1,8 @@
 // What peasants and pack horses carry: piles dropped on the ground and the
 // loads credited or dropped when a peasant's order changes.
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"

@@ -2,8 +2,8 @@
 // interface.
 #include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"

@@ -7,7 +7,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/FreeSpot.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"

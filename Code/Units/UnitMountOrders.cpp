@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "Interface/SelectionManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"

@@ -1,5 +1,5 @@
 // The order interface of a unit, its links and carried loads.
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitOrderSteps.h"

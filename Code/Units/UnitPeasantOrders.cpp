@@ -12,9 +12,9 @@
 
 #include "Buildings/Building.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"

@@ -2,7 +2,7 @@
 
 #include "Audio/SfxPlayer.h"
 #include "Audio/SpeechEventTable.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 
 int32_t UnitData::SpeechSlotOfClass(int32_t soundClass, int32_t* positioned)

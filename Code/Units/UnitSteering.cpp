@@ -11,7 +11,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
 #include "Units/PathingGroupManager.h"

@@ -1,8 +1,8 @@
 // The units' team-colour textures: a kind's team texture recoloured in its
 // owner's colour and given to the model's material beside the base texture.
 #include "Models/TeamColors.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"

@@ -1,7 +1,7 @@
 // The per-turn steps of a unit: the model step (animation and root motion)
 // and the simulation step (the current order's step and the time-based
 // changes).
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitModel.h"

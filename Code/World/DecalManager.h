@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "World/GameObject.h"
 #include "z_standard/Z_Color.h"
 

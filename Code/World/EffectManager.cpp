@@ -9,7 +9,7 @@
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"

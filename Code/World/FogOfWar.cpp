@@ -9,7 +9,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Interface/MiniMap.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"

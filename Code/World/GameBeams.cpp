@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 

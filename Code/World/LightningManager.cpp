@@ -4,8 +4,8 @@
 
 #include "Audio/SoundEventTable.h"
 #include "World/EffectManager.h"
-#include "Shell/GameClock.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/PlayerManager.h"
 #include "World/DecalManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"

@@ -4,9 +4,9 @@
 
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/PlayerManager.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"

@@ -2,7 +2,7 @@
 
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "models/AnimationData.h"
 #include "models/AttachmentPoint.h"
 #include "models/Model.h"

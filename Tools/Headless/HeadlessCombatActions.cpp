@@ -4,7 +4,7 @@
 //                        so that a test of a fight can see who fell.
 #include <cstdio>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Units/Unit.h"

@@ -12,7 +12,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Units/HorseSpawner.h"

@@ -14,8 +14,8 @@
 
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 

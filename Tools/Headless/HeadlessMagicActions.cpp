@@ -9,7 +9,7 @@
 
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Units/Unit.h"

@@ -15,9 +15,9 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Units/Order.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 
 #include "Data/DatLoader.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "World/Level.h"
 #include "World/Terrain.h"

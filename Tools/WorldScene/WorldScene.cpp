@@ -10,7 +10,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MeterGraphic.h"
 #include "Platform/PlatDevice.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 #include "Shell/RenderPasses.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

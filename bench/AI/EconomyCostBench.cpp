@@ -10,7 +10,7 @@
 
 #include "AI/EconomyManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/QueryResponder.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

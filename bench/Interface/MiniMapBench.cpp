@@ -9,9 +9,9 @@
 #include <string>
 
 #include "Interface/MiniMap.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"

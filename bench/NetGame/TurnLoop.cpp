@@ -9,7 +9,7 @@
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

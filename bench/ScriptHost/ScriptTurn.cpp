@@ -6,7 +6,7 @@
 #include "Platform/PlatTime.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 
 namespace {
 

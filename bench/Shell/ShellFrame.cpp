@@ -2,8 +2,8 @@
 // effects detail.
 #include <benchmark/benchmark.h>
 
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
 
 static void BM_GameClockGetTime(benchmark::State& state)
 {

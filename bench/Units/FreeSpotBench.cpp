@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/FreeSpot.h"

@@ -12,8 +12,8 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/PeasantManager.h"

@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"

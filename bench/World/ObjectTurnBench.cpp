@@ -15,7 +15,7 @@
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
 #include "Tools/ModelWriter/ModelText.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"

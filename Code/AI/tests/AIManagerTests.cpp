@@ -6,7 +6,7 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AIGameFixture.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 

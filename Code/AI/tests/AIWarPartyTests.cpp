@@ -5,9 +5,9 @@
 #include "AI/AI.h"
 #include "AI/AIWarParty.h"
 #include "AIWarTestGame.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 
 using AIWarPartyTest = AIWarGameTest;

@@ -7,7 +7,7 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "AI/EconomyData.h"
 #include "Buildings/Building.h"
 #include "EconomyTestGame.h"
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 
 namespace {
 

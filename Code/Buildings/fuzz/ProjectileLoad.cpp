@@ -11,7 +11,7 @@
 
 #include "Buildings/Projectile.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "z_standard/Z_File.h"
 

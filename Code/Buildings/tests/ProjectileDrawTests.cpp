@@ -15,7 +15,7 @@
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "ProjectileTestGame.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "models/UVAnimation.h"
 

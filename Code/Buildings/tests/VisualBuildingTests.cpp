@@ -7,8 +7,8 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Models/TeamColors.h"
-#include "Shell/GameClock.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
 #include "z_standard/Z_File.h"
 

@@ -13,9 +13,9 @@
 #include "FrontEnd/MenuControls.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 
 namespace {
 

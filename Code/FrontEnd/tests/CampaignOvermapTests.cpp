@@ -8,7 +8,7 @@
 #include "Data/DatLoader.h"
 #include "FrontEnd/CampaignOvermap.h"
 #include "Interface/InterfaceManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
 #include "support/FrontEndFixture.h"

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "FrontEnd/GameOptionsScreen.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_StateButton.h"

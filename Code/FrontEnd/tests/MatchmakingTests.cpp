@@ -14,7 +14,7 @@
 #include "FrontEnd/QueryResponder.h"
 #include "FrontEnd/ServerChallenge.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "gui/Z_Label.h"
 #include "z_standard/Z_TextTable.h"
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTcp.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "World/Level.h"
 #include "z_standard/Z_Timer.h"
 

@@ -12,7 +12,7 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"

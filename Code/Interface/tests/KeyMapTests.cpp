@@ -7,7 +7,7 @@
 #include "Interface/KeyFileFormat.h"
 #include "Interface/KeyMap.h"
 #include "Shell/GameApp.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/KeyFileWriter/KeyFileWriter.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "support/InterfaceScratch.h"

@@ -3,7 +3,7 @@
 #include "Data/DatLoader.h"
 #include "Interface/InterfaceColors.h"
 #include "Interface/MeterGraphic.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "support/InterfaceTestData.h"
 
 namespace {

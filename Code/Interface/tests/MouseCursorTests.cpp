@@ -4,7 +4,7 @@
 
 #include "Data/DatLoader.h"
 #include "Interface/MouseCursor.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/CursorWriter/CursorWriter.h"
 #include "support/InterfaceScratch.h"
 #include "support/InterfaceTestData.h"

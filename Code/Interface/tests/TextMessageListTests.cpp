@@ -4,7 +4,7 @@
 
 #include "Interface/TextMessageList.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_Timer.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <filesystem>
 
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Interface/Console.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"

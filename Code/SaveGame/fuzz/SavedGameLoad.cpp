@@ -4,7 +4,7 @@
 // refuses it with a reason, within its allocation budget.
 #include "Data/DatLoader.h"
 #include "SaveGame/SavedGameFiles.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "z_standard/fuzz/FuzzAllocationBudget.h"
 

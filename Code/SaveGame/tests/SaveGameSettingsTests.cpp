@@ -4,7 +4,7 @@
 
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameStream.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {

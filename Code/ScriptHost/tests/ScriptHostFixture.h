@@ -15,7 +15,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "z_standard/Z_File.h"
 
 class ScriptHostFixture : public ::testing::Test

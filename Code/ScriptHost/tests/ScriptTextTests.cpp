@@ -5,7 +5,7 @@
 
 #include "Interface/TextMessageList.h"
 #include "ScriptHost/CinematicText.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_Timer.h"
 
 namespace {

@@ -95,9 +95,9 @@ TEST(CommandLineTest, LoadLowerCasesTheProcessLine)
 #include "ScriptHost/BattleScriptManager.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MainMenu.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "Interface/InterfaceManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 namespace {
 

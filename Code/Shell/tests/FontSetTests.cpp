@@ -7,7 +7,7 @@
 #include "gui/Z_Font.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
-#include "support/ShellTestData.h"
+#include "support/GameTestData.h"
 #include "z_standard/Z_File.h"
 
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "Data/DatLoader.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
 #include "FrontEnd/Lobby.h"
 #include "Interface/KeyMap.h"
 #include "Shell/PlayerProfileManager.h"

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "support/ShellTestData.h"
+#include "support/GameTestData.h"
 #include "z_standard/Z_File.h"
 
 namespace {

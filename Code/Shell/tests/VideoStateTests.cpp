@@ -10,7 +10,7 @@
 #include "Platform/PlatWindow.h"
 #include "Shell/GameApp.h"
 #include "Shell/RenderPasses.h"
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 #include "Shell/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "gui/Z_Font.h"
@@ -18,7 +18,7 @@
 #include "gui/Z_Screen.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
-#include "support/ShellTestData.h"
+#include "support/GameTestData.h"
 #include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TextTable.h"
 

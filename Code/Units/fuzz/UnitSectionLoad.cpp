@@ -4,7 +4,7 @@
 // units all in use, well formed and holding paths and groups that exist, or
 // refuses it; a refused units section leaves no unit and no order node
 // taken, and resetting the units leaves no path or group held by a unit.
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Units/OrderManager.h"
 #include "Units/Path.h"

@@ -10,7 +10,7 @@
 
 #include "Buildings/BuildingManager.h"
 #include "Models/ModelSystem.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/OrderManager.h"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "MotionTestSupport.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitOrderSteps.h"

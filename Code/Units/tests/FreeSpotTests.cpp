@@ -12,7 +12,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/BuildingFootprint.h"

@@ -10,8 +10,8 @@
 
 #include "Buildings/BuildingManager.h"
 #include "Models/ModelSystem.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"

@@ -3,9 +3,9 @@
 #include <functional>
 
 #include "ActorUnitFixture.h"
-#include "Shell/GameSetup.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"

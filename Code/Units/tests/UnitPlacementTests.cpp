@@ -11,7 +11,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "MotionTestSupport.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Units/OrderManager.h"
 #include "Units/PathGenerator.h"

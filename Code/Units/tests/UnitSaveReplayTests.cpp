@@ -16,8 +16,8 @@
 
 #include "MotionTestSupport.h"
 #include "SelectionTestSupport.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Units/OrderManager.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 bool LoadUnitTestData()

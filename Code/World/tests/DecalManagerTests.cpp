@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 
 namespace {
 

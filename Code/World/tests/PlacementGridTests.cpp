@@ -8,9 +8,9 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/Unit.h"
 #include "Units/OrderManager.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 #include "World/Weather.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "z_standard/Z_File.h"

@@ -17,7 +17,7 @@
 #include "FrontEnd/QueryReporter.h"
 #include "Platform/PlatTcp.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 #include "Tools/Master/MasterServer.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
 #include "gui/Z_Label.h"

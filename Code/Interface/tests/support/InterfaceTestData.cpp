@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 
 bool LoadInterfaceTestData(const std::map<std::string, std::string>& extra)

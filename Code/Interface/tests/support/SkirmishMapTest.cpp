@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "Data/DatLoader.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "support/PlayerTestData.h"

@@ -19,8 +19,8 @@
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
-#include "Shell/GameSetup.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "World/Level.h"
 
 // A file in the shared temporary folder named for this process, so that two

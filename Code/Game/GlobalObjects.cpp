@@ -1,7 +1,7 @@
 // The shell's global objects, defined here in their construction order; the
 // runtime destroys them in the reverse order at exit. Their constructors only
 // clear: the real set-up happens during start-up and at level start.
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 #include "Data/DatLoader.h"
 #include "NetGame/GameLog.h"
@@ -9,9 +9,9 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Shell/CommandLine.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
 #include "Shell/VideoState.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

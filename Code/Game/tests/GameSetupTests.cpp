@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform/PlatTime.h"
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// Shared helpers of the shell's tests: a fresh temporary folder, a game-data
+// Shared helpers of the game state's and the shell's tests: a fresh temporary folder, a game-data
 // image with chosen detail rows, and a registry store in a temporary folder.
 #pragma once
 

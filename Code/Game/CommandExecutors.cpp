@@ -1,4 +1,4 @@
-#include "Shell/CommandExecutors.h"
+#include "Game/CommandExecutors.h"
 
 #include <cmath>
 #include <cstdio>
@@ -14,11 +14,11 @@
 #include "Interface/Console.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/OrderHelpers.h"
-#include "Shell/Player.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/OrderHelpers.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
 #include "Units/Order.h"
 #include "Units/PathingGroupManager.h"

@@ -1,4 +1,4 @@
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The game clock.
-#include "Shell/GameClock.h"
+#include "Game/GameClock.h"
 
 #include <cmath>
 

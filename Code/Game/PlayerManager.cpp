@@ -1,4 +1,4 @@
-#include "Shell/PlayerManager.h"
+#include "Game/PlayerManager.h"
 
 #include <cmath>
 #include <new>
@@ -8,9 +8,9 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
 #include "Units/UnitManager.h"

@@ -1,5 +1,5 @@
 // The file-name sanitiser.
-#include "Shell/FileNameSanitizer.h"
+#include "Game/FileNameSanitizer.h"
 
 int32_t SanitizeFileName(Z_String& text)
 {

@@ -1,4 +1,4 @@
-#include "Shell/Player.h"
+#include "Game/Player.h"
 
 #include <cmath>
 
@@ -12,11 +12,11 @@
 #include "Data/DatLoader.h"
 #include "Interface/InterfaceManager.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Shell/GameClock.h"
-#include "Shell/GameOptions.h"
-#include "Shell/GameSetup.h"
-#include "Shell/GlobalObjects.h"
-#include "Shell/PlayerManager.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"

@@ -1,4 +1,4 @@
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +19,7 @@
 #include "World/ObjectManager.h"
 #include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
-#include "support/ShellTestData.h"
+#include "support/GameTestData.h"
 #include "z_standard/Z_Registry.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "Shell/FileNameSanitizer.h"
+#include "Game/FileNameSanitizer.h"
 
 #include <gtest/gtest.h>
 

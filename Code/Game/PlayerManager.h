@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "Shell/Player.h"
+#include "Game/Player.h"
 
 // The score table's 39 counters per player.
 enum PlayerScore : uint32_t {

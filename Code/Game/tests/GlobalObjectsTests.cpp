@@ -1,4 +1,4 @@
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 
 #include <gtest/gtest.h>
 

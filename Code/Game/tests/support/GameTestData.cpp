@@ -1,11 +1,11 @@
-#include "support/ShellTestData.h"
+#include "support/GameTestData.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TableWriter.h"

@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "Shell/PlayerStatistics.h"
+#include "Game/PlayerStatistics.h"
 #include "World/PlacementGrid.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_String.h"

@@ -1,7 +1,7 @@
-#include "Shell/OrderHelpers.h"
+#include "Game/OrderHelpers.h"
 
 #include "Buildings/Building.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "World/WorldObject.h"

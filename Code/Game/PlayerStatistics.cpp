@@ -1,4 +1,4 @@
-#include "Shell/PlayerStatistics.h"
+#include "Game/PlayerStatistics.h"
 
 void PlayerStatistics::Reset()
 {

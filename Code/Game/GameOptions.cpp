@@ -1,11 +1,11 @@
 // The game options.
-#include "Shell/GameOptions.h"
+#include "Game/GameOptions.h"
 
 #include <cmath>
 #include <cstring>
 
 #include "Data/DatLoader.h"
-#include "Shell/GlobalObjects.h"
+#include "Game/GlobalObjects.h"
 #include "Shell/MainLoop.h"
 #include "Shell/Settings.h"
 #include "AI/AIPlayerProfileManager.h"

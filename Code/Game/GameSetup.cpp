@@ -1,4 +1,4 @@
-#include "Shell/GameSetup.h"
+#include "Game/GameSetup.h"
 
 #include "Platform/PlatTime.h"
 
