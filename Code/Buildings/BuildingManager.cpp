@@ -10,6 +10,7 @@
 #include "Audio/SoundManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -390,7 +391,7 @@ Building* BuildingManager::SelectNextHut(int32_t player)
     // The local player's own selection is the interface's, which the
     // lockstep catches up with a few turns later.
     const Building* selected = player == PlayerManager::GetLocalPlayer() ? SelectionManager::GetSelectedBuilding()
-                                                                         : SelectionManager::GetPlayerBuilding(player);
+                                                                         : PlayerSelections::GetPlayerBuilding(player);
     for (Building* b = first; b != nullptr; b = b->m_pNextOfKind)
         if (b == selected)
             return b->m_pNextOfKind != nullptr ? b->m_pNextOfKind : first;

@@ -10,6 +10,7 @@
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GlobalObjects.h"
@@ -497,7 +498,7 @@ void MagicAbility::SpawnUnit(int32_t casterSelected)
         MagicAbilityManager::AddPlayerUnit(m_Owner, u->GetHandle());
     m_SpawnedUnits.AddTail(u->GetHandle());
     if (casterSelected)
-        SelectionManager::AddToPlayerSelection(m_Owner, u);
+        PlayerSelections::AddToPlayerSelection(m_Owner, u);
     if (m_pCaster != nullptr && m_pCaster->IsDead())
         m_pCaster->SetDeathTime(0);
 }

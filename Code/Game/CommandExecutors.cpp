@@ -12,6 +12,7 @@
 #include "Buildings/KeepManager.h"
 #include "Data/DatLoader.h"
 #include "Interface/Console.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Game/GameSetup.h"
@@ -174,7 +175,7 @@ template <typename Visit>
 void ForEachCandidate(int32_t sender, uint32_t filters, Visit visit)
 {
     Unit* units[SELECTION_CAPACITY];
-    const uint32_t count = SelectionManager::CopyPlayerSelection(sender, units);
+    const uint32_t count = PlayerSelections::CopyPlayerSelection(sender, units);
     for (uint32_t i = 0; i < count; ++i)
         if (units[i]->IsInUse() && Passes(units[i], sender, filters))
             visit(units[i]);
@@ -186,7 +187,7 @@ constexpr uint32_t kOrderable = kAlive | kOwned | kOutside;
 // the units' orders. True when it did.
 bool Rally(int32_t sender, float x, float y, int32_t ctrl, int32_t alt)
 {
-    Building* b = SelectionManager::GetPlayerBuilding(sender);
+    Building* b = PlayerSelections::GetPlayerBuilding(sender);
     if (b == nullptr || b->GetOwner() != sender)
         return false;
     b->SetRallyPoint(x, y, ctrl, alt);
@@ -255,31 +256,31 @@ int32_t sResult = 1;
 void SelectUnit(Command& c, int32_t)
 {
     if (Unit* u = c.UnitAt(2); u != nullptr && !c.bad)
-        SelectionManager::AddToPlayerSelection(c.sender, u);
+        PlayerSelections::AddToPlayerSelection(c.sender, u);
 }
 
 void DeselectUnit(Command& c, int32_t)
 {
     if (Unit* u = c.UnitAt(2); u != nullptr && !c.bad)
-        SelectionManager::RemoveFromPlayerSelection(c.sender, u);
+        PlayerSelections::RemoveFromPlayerSelection(c.sender, u);
 }
 
 void DeselectAll(Command& c, int32_t)
 {
-    SelectionManager::ClearPlayerSelection(c.sender);
+    PlayerSelections::ClearPlayerSelection(c.sender);
 }
 
 void SelectBuilding(Command& c, int32_t)
 {
     if (Building* b = c.BuildingAt(2); b != nullptr && !c.bad) {
-        SelectionManager::SetPlayerBuilding(c.sender, b);
+        PlayerSelections::SetPlayerBuilding(c.sender, b);
         b->NotifyOrderTarget();
     }
 }
 
 void DeselectBuilding(Command& c, int32_t)
 {
-    SelectionManager::ClearPlayerBuilding(c.sender);
+    PlayerSelections::ClearPlayerBuilding(c.sender);
 }
 
 void DestroyBuilding(Command& c, int32_t)
@@ -501,21 +502,21 @@ void SetGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::ApplySetGroup(c.sender, static_cast<int32_t>(n));
+        PlayerSelections::ApplySetGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void AddToGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::ApplyAddToGroup(c.sender, static_cast<int32_t>(n));
+        PlayerSelections::ApplyAddToGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void SelectGroup(Command& c, int32_t)
 {
     const uint32_t n = c.U16(2);
     if (c.InRange(n, SELECTION_GROUP_COUNT, "a group number out of range"))
-        SelectionManager::ApplySelectGroup(c.sender, static_cast<int32_t>(n));
+        PlayerSelections::ApplySelectGroup(c.sender, static_cast<int32_t>(n));
 }
 
 void EjectWatchtower(Command& c, int32_t)
@@ -610,7 +611,7 @@ void TowerPower(Command& c, int32_t)
 void Undock(Command& c, int32_t)
 {
     const uint32_t slot = c.U16(2);
-    Building* b = SelectionManager::GetPlayerBuilding(c.sender);
+    Building* b = PlayerSelections::GetPlayerBuilding(c.sender);
     if (b == nullptr || b->IsDead() || b->GetOwner() != c.sender)
         return;
     if (slot < DockingManager::CountDocked(b))
@@ -713,7 +714,7 @@ void TargetBuilding(Command& c, int32_t)
     if (b == nullptr || c.bad)
         return;
     const int32_t queue = c.Queue(2), ctrl = c.Ctrl(2), alt = c.Alt(2);
-    if (Building* s = SelectionManager::GetPlayerBuilding(c.sender)) {
+    if (Building* s = PlayerSelections::GetPlayerBuilding(c.sender)) {
         if (b->IsComplete() && s->GetKind() == 53 && b->GetKind() == 53 && b->GetOwner() == c.sender &&
             b->GetGarrison() == nullptr && s->GetGarrison() != nullptr) {
             if (s->GetGarrison()->GetCurrentOrderKind() != ORDER_TOWER_TELEPORT)
@@ -847,7 +848,7 @@ void GatherWaterAt(Command& c, int32_t)
     if (c.bad)
         return;
     const int32_t queue = c.Queue(2), ctrl = c.Ctrl(2), alt = c.Alt(2);
-    Building* s = SelectionManager::GetPlayerBuilding(c.sender);
+    Building* s = PlayerSelections::GetPlayerBuilding(c.sender);
     if (s != nullptr && s->GetOwner() == c.sender && !s->IsDead()) {
         if (GameObject* point =
                 PeasantManager::FindWaterPointNearBuilding(s->m_Position.x, s->m_Position.y, x, y, body, 3))

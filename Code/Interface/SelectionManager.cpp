@@ -2,6 +2,8 @@
 // selections of the ten players, and the control groups of both sides.
 #include "Interface/SelectionManager.h"
 
+#include "Game/SelectionUnitList.h"
+
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Interface/InterfaceCommon.h"
@@ -17,56 +19,12 @@
 
 namespace {
 
-// A list of at most SELECTION_CAPACITY units in the order they were added,
-// with a cursor for walks that survive a removal behind them.
-struct UnitList
-{
-    Unit* units[SELECTION_CAPACITY] = {};
-    uint32_t count = 0;
-    uint32_t cursor = 0;
 
-    int32_t IndexOf(const Unit* unit) const
-    {
-        for (uint32_t i = 0; i < count; ++i)
-            if (units[i] == unit)
-                return static_cast<int32_t>(i);
-        return -1;
-    }
-    bool Append(Unit* unit)
-    {
-        if (count >= SELECTION_CAPACITY)
-            return false;
-        units[count++] = unit;
-        return true;
-    }
-    bool Remove(const Unit* unit)
-    {
-        const int32_t at = IndexOf(unit);
-        if (at < 0)
-            return false;
-        for (uint32_t i = static_cast<uint32_t>(at); i + 1 < count; ++i)
-            units[i] = units[i + 1];
-        units[--count] = nullptr;
-        // A walk past the removed unit goes on with its successor.
-        if (cursor > static_cast<uint32_t>(at))
-            --cursor;
-        return true;
-    }
-    void Clear() { *this = UnitList(); }
-};
-
-UnitList sHighlight;
-UnitList sSelection;
-UnitList sPlayerSelections[SELECTION_PLAYER_COUNT];
+SelectionUnitList sHighlight;
+SelectionUnitList sSelection;
 Building* sSelectedBuilding = nullptr;
-Building* sPlayerBuildings[SELECTION_PLAYER_COUNT] = {};
 Unit* sFocusUnit = nullptr;
 Unit* sHoverUnit = nullptr;
-
-UnitList* PlayerList(int32_t player)
-{
-    return player >= 0 && player < static_cast<int32_t>(SELECTION_PLAYER_COUNT) ? &sPlayerSelections[player] : nullptr;
-}
 
 // Selecting or dropping a unit or building disarms the repair and rice-paddy
 // orders, which need the selection they were armed for.
@@ -88,11 +46,6 @@ int32_t RankOf(const Unit* u)
     return u->m_pKindData != nullptr ? UnitKindData::GetTargetRank(u->m_pKindData) : 0;
 }
 
-bool IsOwnLiving(const Unit* u, int32_t player)
-{
-    return u->IsInUse() && u->GetOwner() == player && !u->m_InBuilding;
-}
-
 }  // namespace
 
 int32_t SelectionManager::Init()
@@ -112,10 +65,7 @@ void SelectionManager::Reset()
 {
     sHighlight.Clear();
     sSelection.Clear();
-    for (UnitList& s : sPlayerSelections)
-        s.Clear();
-    for (Building*& b : sPlayerBuildings)
-        b = nullptr;
+    PlayerSelections::Reset();
     sSelectedBuilding = nullptr;
     sFocusUnit = nullptr;
     sHoverUnit = nullptr;
@@ -214,10 +164,10 @@ void SelectionManager::DeselectBuilding(int32_t silent)
 
 void SelectionManager::SortSelection()
 {
-    UnitList gear, plain;
+    SelectionUnitList gear, plain;
     for (uint32_t i = 0; i < sSelection.count; ++i) {
         Unit* u = sSelection.units[i];
-        UnitList& part = u->GetBattleGear() != nullptr ? gear : plain;
+        SelectionUnitList& part = u->GetBattleGear() != nullptr ? gear : plain;
         // Before the first unit of lower rank; equal ranks keep their order.
         uint32_t at = 0;
         while (at < part.count && RankOf(part.units[at]) >= RankOf(u))
@@ -487,41 +437,10 @@ int32_t SelectionManager::GetSelectionGroup()
     return CountGroup(g) == sSelection.count ? g : -1;
 }
 
-// --- Replicated side --------------------------------------------------------------------
+// --- What the game tells the local side --------------------------------------------------
 
-void SelectionManager::AddToPlayerSelection(int32_t player, Unit* unit)
+void SelectionManager::ForgetUnit(Unit* unit)
 {
-    UnitList* s = PlayerList(player);
-    if (s == nullptr || unit == nullptr || unit->m_InBuilding || s->IndexOf(unit) >= 0 || !s->Append(unit))
-        return;
-    if (unit->m_Owner == player)
-        unit->m_InOwnerSelection = 1;
-}
-
-void SelectionManager::RemoveFromPlayerSelection(int32_t player, Unit* unit)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr || unit == nullptr || !s->Remove(unit))
-        return;
-    if (unit->m_Owner == player)
-        unit->m_InOwnerSelection = 0;
-}
-
-void SelectionManager::ClearPlayerSelection(int32_t player)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr)
-        return;
-    for (uint32_t i = 0; i < s->count; ++i)
-        if (s->units[i]->m_Owner == player)
-            s->units[i]->m_InOwnerSelection = 0;
-    s->Clear();
-}
-
-void SelectionManager::RemoveFromAllPlayerSelections(Unit* unit)
-{
-    for (int32_t p = static_cast<int32_t>(SELECTION_PLAYER_COUNT) - 1; p >= 0; --p)
-        RemoveFromPlayerSelection(p, unit);
     if (sSelection.IndexOf(unit) >= 0) {
         sSelection.Remove(unit);
         unit->m_Selected = 0;
@@ -534,126 +453,10 @@ void SelectionManager::RemoveFromAllPlayerSelections(Unit* unit)
         sHoverUnit = nullptr;
 }
 
-Unit* SelectionManager::GetFirstOfPlayer(int32_t player)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr || s->count == 0)
-        return nullptr;
-    s->cursor = 1;
-    return s->units[0];
-}
-
-Unit* SelectionManager::GetNextOfPlayer(int32_t player)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr || s->cursor >= s->count)
-        return nullptr;
-    return s->units[s->cursor++];
-}
-
-Unit* SelectionManager::GetNextOfPlayerAfter(int32_t player, const Unit* unit)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr)
-        return nullptr;
-    const int32_t at = s->IndexOf(unit);
-    return at >= 0 && static_cast<uint32_t>(at) + 1 < s->count ? s->units[at + 1] : nullptr;
-}
-
-uint32_t SelectionManager::GetPlayerSelectionCount(int32_t player)
-{
-    const UnitList* s = PlayerList(player);
-    return s != nullptr ? s->count : 0;
-}
-
-uint32_t SelectionManager::CopyPlayerSelection(int32_t player, Unit** out)
-{
-    const UnitList* s = PlayerList(player);
-    if (s == nullptr)
-        return 0;
-    for (uint32_t i = 0; i < s->count; ++i)
-        out[i] = s->units[i];
-    return s->count;
-}
-
-int32_t SelectionManager::IsInPlayerSelection(const Unit* unit, int32_t player)
-{
-    const UnitList* s = PlayerList(player);
-    return s != nullptr && unit != nullptr && s->IndexOf(unit) >= 0 ? 1 : 0;
-}
-
-void SelectionManager::SetPlayerBuilding(int32_t player, Building* building)
-{
-    if (PlayerList(player) != nullptr)
-        sPlayerBuildings[player] = building;
-}
-
-void SelectionManager::ClearPlayerBuilding(int32_t player)
-{
-    SetPlayerBuilding(player, nullptr);
-}
-
 void SelectionManager::ForgetBuilding(Building* building)
 {
-    for (Building*& b : sPlayerBuildings)
-        if (b == building)
-            b = nullptr;
     if (sSelectedBuilding == building)
         sSelectedBuilding = nullptr;
-}
-
-Building* SelectionManager::GetPlayerBuilding(int32_t player)
-{
-    return PlayerList(player) != nullptr ? sPlayerBuildings[player] : nullptr;
-}
-
-void SelectionManager::ApplySetGroup(int32_t player, int32_t n)
-{
-    if (PlayerList(player) == nullptr)
-        return;
-    ForEachUnitOf(player, [n](Unit* u) {
-        if (u->m_GroupLabel2 == n)
-            u->m_GroupLabel2 = -1;
-    });
-    ForEachBuildingOf(player, [n](Building* b) {
-        if (b->m_Group2 == n)
-            b->m_Group2 = -1;
-    });
-    ApplyAddToGroup(player, n);
-}
-
-void SelectionManager::ApplyAddToGroup(int32_t player, int32_t n)
-{
-    UnitList* s = PlayerList(player);
-    if (s == nullptr)
-        return;
-    if (sPlayerBuildings[player] != nullptr) {
-        sPlayerBuildings[player]->m_Group2 = n;
-        return;
-    }
-    for (uint32_t i = 0; i < s->count; ++i)
-        s->units[i]->m_GroupLabel2 = n;
-}
-
-void SelectionManager::ApplySelectGroup(int32_t player, int32_t n)
-{
-    if (PlayerList(player) == nullptr)
-        return;
-    ClearPlayerBuilding(player);
-    ClearPlayerSelection(player);
-    Building* building = nullptr;
-    ForEachBuildingOf(player, [&](Building* b) {
-        if (building == nullptr && b->m_Group2 == n && !b->IsDestroyed())
-            building = b;
-    });
-    if (building != nullptr) {
-        SetPlayerBuilding(player, building);
-        return;
-    }
-    ForEachUnitOf(player, [player, n](Unit* u) {
-        if (u->m_GroupLabel2 == n && IsOwnLiving(u, player))
-            AddToPlayerSelection(player, u);
-    });
 }
 
 // --- Saved games ------------------------------------------------------------------------
@@ -663,10 +466,7 @@ void SelectionManager::CaptureSavedState(SavedState& out)
     out = SavedState();
     out.local.assign(sSelection.units, sSelection.units + sSelection.count);
     out.localBuilding = sSelectedBuilding;
-    for (uint32_t p = 0; p < SELECTION_PLAYER_COUNT; ++p) {
-        out.players[p].assign(sPlayerSelections[p].units, sPlayerSelections[p].units + sPlayerSelections[p].count);
-        out.playerBuildings[p] = sPlayerBuildings[p];
-    }
+    PlayerSelections::CaptureSavedState(out.players);
 }
 
 void SelectionManager::RestoreSavedState(const SavedState& in)
@@ -680,12 +480,5 @@ void SelectionManager::RestoreSavedState(const SavedState& in)
     sSelectedBuilding = in.localBuilding;
     if (sSelectedBuilding != nullptr)
         sSelectedBuilding->m_Selected = 1;
-    for (uint32_t p = 0; p < SELECTION_PLAYER_COUNT; ++p) {
-        UnitList& list = sPlayerSelections[p];
-        list.Clear();
-        for (Unit* u : in.players[p])
-            if (u != nullptr && list.IndexOf(u) < 0 && list.Append(u) && u->m_Owner == static_cast<int32_t>(p))
-                u->m_InOwnerSelection = 1;
-        sPlayerBuildings[p] = in.playerBuildings[p];
-    }
+    PlayerSelections::RestoreSavedState(in.players);
 }

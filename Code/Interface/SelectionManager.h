@@ -1,6 +1,6 @@
 // The selection manager: the local selection the player sees and clicks, the
-// highlight under the cursor, the replicated selections that orders act on,
-// and the control groups.
+// highlight under the cursor and the local control groups. The replicated
+// selections that orders act on are the game's (PlayerSelections).
 //
 // The local selection is at most 50 units (each carries m_Selected) or one
 // building. Every change to it is sent as a lockstep command; the command's
@@ -20,13 +20,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "Game/PlayerSelections.h"
+
 class Unit;
 class Building;
 
-constexpr uint32_t SELECTION_PLAYER_COUNT = 10;
-constexpr uint32_t SELECTION_CAPACITY = 50;
-// Control groups 0..8 (the keys 1 to 9).
-constexpr uint32_t SELECTION_GROUP_COUNT = 9;
 
 class SelectionManager
 {
@@ -99,36 +97,12 @@ public:
     static uint32_t CountGroup(int32_t n);
     static int32_t GetSelectionGroup();
 
-    // --- Replicated side (lockstep executors, unit death) ---------------------------
-    // Appends the unit to the player's selection; nothing for a player out of
-    // 0..9, a unit inside a building or one already in the list, nor past 50
-    // units.
-    static void AddToPlayerSelection(int32_t player, Unit* unit);
-    static void RemoveFromPlayerSelection(int32_t player, Unit* unit);
-    static void ClearPlayerSelection(int32_t player);
-    // Players 9 down to 0 (unit death and removal, docking).
-    static void RemoveFromAllPlayerSelections(Unit* unit);
-    // The player's selection in list order: the first unit, the unit after
-    // a given one (null after the last or for a unit not in the list), and
-    // the next one of a walk begun with GetFirstOfPlayer.
-    static Unit* GetFirstOfPlayer(int32_t player);
-    static Unit* GetNextOfPlayer(int32_t player);
-    static Unit* GetNextOfPlayerAfter(int32_t player, const Unit* unit);
-    static uint32_t GetPlayerSelectionCount(int32_t player);
-    // Copies the player's selection in list order into out (room for
-    // SELECTION_CAPACITY units) and returns the count: the walks that order
-    // units read it once, so that a unit leaving it does not cut them short.
-    static uint32_t CopyPlayerSelection(int32_t player, Unit** out);
-    static int32_t IsInPlayerSelection(const Unit* unit, int32_t player);
-    static void SetPlayerBuilding(int32_t player, Building* building);
-    static void ClearPlayerBuilding(int32_t player);
-    // A destroyed or removed building leaves every slot.
+    // --- What the game tells the local side (through its door) ------------------------
+    // A unit that left play or cannot be selected leaves the local selection,
+    // the highlight, the focus and the hover.
+    static void ForgetUnit(Unit* unit);
+    // A destroyed or removed building is no longer the selected one.
     static void ForgetBuilding(Building* building);
-    static Building* GetPlayerBuilding(int32_t player);
-    // The executors of commands 21, 22 and 23.
-    static void ApplySetGroup(int32_t player, int32_t n);
-    static void ApplyAddToGroup(int32_t player, int32_t n);
-    static void ApplySelectGroup(int32_t player, int32_t n);
 
     // --- Saved games ---------------------------------------------------------------
     // The selections a game goes on with, in their order: the local one and
@@ -137,8 +111,7 @@ public:
     {
         std::vector<Unit*> local;
         Building* localBuilding = nullptr;
-        std::vector<Unit*> players[SELECTION_PLAYER_COUNT];
-        Building* playerBuildings[SELECTION_PLAYER_COUNT] = {};
+        PlayerSelections::SavedState players;
     };
     static void CaptureSavedState(SavedState& out);
     // Puts them back as they were (nulls left out, no command sent): the

@@ -219,7 +219,7 @@ void WriteInterfaceExtension(SaveGameWriter& out)
     WriteSelection(out, s.local, s.localBuilding);
     out.U32(SAVE_PLAYERS);
     for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
-        WriteSelection(out, s.players[p], s.playerBuildings[p]);
+        WriteSelection(out, s.players.players[p], s.players.playerBuildings[p]);
 }
 
 bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out)
@@ -238,7 +238,7 @@ void ApplyInterfaceSection(const InterfaceSection& in)
         SelectionManager::SavedState s;
         ResolveSelection(in.localUnits, in.localBuilding, s.local, s.localBuilding);
         for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
-            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], s.players[p], s.playerBuildings[p]);
+            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], s.players.players[p], s.players.playerBuildings[p]);
         SelectionManager::RestoreSavedState(s);
     }
     if (!in.present)

@@ -6,6 +6,7 @@
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
@@ -233,8 +234,8 @@ int32_t TestScriptEventCondition(uint32_t code, ScriptParamStream& words, Battle
         if (!ValidPlayer(b))
             return 0;
         const int32_t player = static_cast<int32_t>(b);
-        for (const Unit* u = SelectionManager::GetFirstOfPlayer(player); u != nullptr;
-             u = SelectionManager::GetNextOfPlayerAfter(player, u))
+        for (const Unit* u = PlayerSelections::GetFirstOfPlayer(player); u != nullptr;
+             u = PlayerSelections::GetNextOfPlayerAfter(player, u))
             if (static_cast<uint32_t>(u->GetKindId()) == a)
                 return 1;
         return 0;
@@ -244,7 +245,7 @@ int32_t TestScriptEventCondition(uint32_t code, ScriptParamStream& words, Battle
         b = words.ReadU32();
         if (!ValidPlayer(b))
             return 0;
-        const Building* bl = SelectionManager::GetPlayerBuilding(static_cast<int32_t>(b));
+        const Building* bl = PlayerSelections::GetPlayerBuilding(static_cast<int32_t>(b));
         return bl != nullptr && static_cast<uint32_t>(bl->GetKind()) == a ? 1 : 0;
     }
     case BSE_BUILDING_DONE_TRAINING: {

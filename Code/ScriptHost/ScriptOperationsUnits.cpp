@@ -4,6 +4,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -400,7 +401,7 @@ void BattleScriptInterface::UnitDeselectAll()
     SelectionManager::DeselectAllUnits();
     SelectionManager::ClearHighlight();
     for (int32_t p = 0; p < 10; ++p)
-        SelectionManager::ClearPlayerSelection(p);
+        PlayerSelections::ClearPlayerSelection(p);
 }
 
 void BattleScriptInterface::DisengageAllUnits()

@@ -16,6 +16,7 @@
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -435,6 +436,9 @@ void PlaySplashSequences()
 int32_t InitGame(AppInstance instance, PlatWindow* window)
 {
     ShellLog("Start-up begins");
+    // What the game tells the player goes to the interface, sounds and music.
+    static InterfaceFeedback sFeedback;
+    InstallFeedback(&sFeedback);
     // 1. One hide count of the mouse cursor.
     if (!sCursorHidden) {
         PlatShowCursor(0);

@@ -18,6 +18,7 @@
 #include "Buildings/SerpentManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "Game/GameClock.h"
@@ -336,7 +337,7 @@ int32_t DockingManager::Dock(Building* b, Unit* u)
     r.label = u->m_GroupLabel;
     r.label2 = u->m_GroupLabel2;
     sRecords.push_back(r);
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     b->m_DockEffects = 1;
     if (b->GetClan() == 0 && IsAtCapacity(b))
         OnClan0DockFull(b);

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
@@ -225,7 +226,7 @@ void PathingGroupManager::FormGroups(int32_t player, int32_t keep, float x, floa
     // The selection does not change while the groups form: it is read once,
     // in its order.
     Unit* units[SELECTION_CAPACITY];
-    const uint32_t count = SelectionManager::CopyPlayerSelection(player, units);
+    const uint32_t count = PlayerSelections::CopyPlayerSelection(player, units);
     for (uint32_t i = 0; i < count; ++i)
         if (Unit* u = units[i]) {
             if (keep)

@@ -12,6 +12,7 @@
 
 #include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
@@ -184,7 +185,7 @@ void EnterBuilding(Unit* u, const Building* b)
     SendFollowersInto(u, b);
     if (UnitManager::IsInJobRecord(u))
         UnitManager::UnfileUnit(u);
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     u->Kill();
 }
 
@@ -339,7 +340,7 @@ void GoIntoTower(Unit* u, Building* tower)
     u->m_InBuilding = 1;
     if (u->GetGearAbilityInUse() != nullptr)
         u->PutAwayBattleGear();
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     u->m_pBuilding = tower;
     tower->SetGarrison(u);
 }
@@ -575,7 +576,7 @@ void Unit::PutInTowerAtOnce(Building* tower)
     tower->SetTrainee(this, 0);
     ReleaseBuildingSlot();
     m_InBuilding = 1;
-    SelectionManager::RemoveFromAllPlayerSelections(this);
+    PlayerSelections::RemoveFromAllPlayerSelections(this);
     m_pBuilding = tower;
     tower->SetGarrison(this);
     RequestBuildingState(this, kStateStand);

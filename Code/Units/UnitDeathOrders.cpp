@@ -4,6 +4,7 @@
 // which ends its existence (the unit manager frees the slot that turn).
 #include <cmath>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/HorseSpawner.h"
@@ -140,7 +141,7 @@ void FreeDeathPartners(Unit* u, int32_t throwRider)
 // The body leaves the selection and every selection list.
 void LeaveSelection(Unit* u)
 {
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     u->m_Selected = 0;
     u->m_InOwnerSelection = 0;
     u->m_Highlighted = 0;

@@ -13,6 +13,7 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
 #include "Interface/Console.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
@@ -521,7 +522,7 @@ void Unit::Die()
     EndRanged();
 
     // Out of every selection.
-    SelectionManager::RemoveFromAllPlayerSelections(this);
+    PlayerSelections::RemoveFromAllPlayerSelections(this);
     m_Selected = 0;
     m_InOwnerSelection = 0;
     m_Highlighted = 0;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "Buildings/Building.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "World/EffectManager.h"
 #include "Game/GlobalObjects.h"
@@ -146,7 +147,7 @@ void EnterStable(Unit* u, Order* o, uint32_t now)
             return;
         o->SetInt(28, 0);
         u->ReleaseHorse();
-        SelectionManager::RemoveFromAllPlayerSelections(u);
+        PlayerSelections::RemoveFromAllPlayerSelections(u);
         u->m_Selected = u->m_InOwnerSelection = 0;
         u->m_GroupLabel = u->m_GroupLabel2 = -1;
         u->Kill();
@@ -178,7 +179,7 @@ void TurnWild(Unit* u, Order* o, uint32_t now)
     u->ChangeType(KIND_WILD_HORSE, UNIT_NEUTRAL_OWNER);
     u->SetTextureSet(coat);
     u->m_HorseClan = 4;
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     u->m_Selected = u->m_InOwnerSelection = 0;
     if (Order* base = u->GetCurrentOrder()) {
         base->SetInt(24, HORSE_MODE_WILD);

@@ -6,6 +6,7 @@
 #include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -198,7 +199,7 @@ Unit* NextReady(Record& r, bool peasant)
 void RemoveFromGame(Unit* u)
 {
     const uint16_t i = IndexOf(u);
-    SelectionManager::RemoveFromAllPlayerSelections(u);
+    PlayerSelections::RemoveFromAllPlayerSelections(u);
     UnitManager::UnfileUnit(u);
     if (ValidPlayer(u->m_Owner))
         ListRemove(sPlayers[u->m_Owner], sPlayerLinks, i);

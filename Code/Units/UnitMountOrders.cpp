@@ -10,6 +10,7 @@
 // into a forced dismount keeps its other words); ORDER_REAR_UP word 24.
 #include <cmath>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Units/FreeSpot.h"
@@ -255,7 +256,7 @@ void Unit::ClaimHorse(Unit* horse)
         DeactivateBattleGear(0);
     m_pClaimedHorse = horse;
     horse->m_pClaimingRider = this;
-    SelectionManager::RemoveFromAllPlayerSelections(horse);
+    PlayerSelections::RemoveFromAllPlayerSelections(horse);
     horse->m_Selected = horse->m_InOwnerSelection = 0;
     horse->m_HorseClan = GetClan();
     horse->m_Led = 0;

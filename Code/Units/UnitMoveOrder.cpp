@@ -5,6 +5,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -344,7 +345,7 @@ void OrderUnitsToMove(int32_t player, float x, float y, int32_t queue, int32_t d
     // The candidates are taken before any is ordered, so that a unit that
     // leaves the selection on its order does not cut the walk short.
     Unit* units[SELECTION_CAPACITY];
-    const uint32_t count = SelectionManager::CopyPlayerSelection(player, units);
+    const uint32_t count = PlayerSelections::CopyPlayerSelection(player, units);
     for (uint32_t i = 0; i < count; ++i) {
         Unit* u = units[i];
         if (u->IsDead() || u->m_InBuilding || u->m_Owner != player)

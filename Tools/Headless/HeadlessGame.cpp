@@ -25,6 +25,7 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/SelectionManager.h"
 #include "Models/MaterialManager.h"
 #include "Models/ModelSystem.h"
@@ -553,6 +554,10 @@ void KeepStartingTruce()
 
 bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error)
 {
+    // The harness still drives the interface's local side (the tutorial
+    // bot selects as a player does, views draw it): the game's door goes to it.
+    static InterfaceFeedback sFeedback;
+    InstallFeedback(&sFeedback);
     Stop();
     // The harness stands in for the start-up that brings the world-object
     // pool up.

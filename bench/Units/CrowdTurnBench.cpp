@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "LevelBenchSetup.h"
 #include "Models/ModelSystem.h"
@@ -130,9 +131,9 @@ void SendPlayers(const std::vector<Unit*>& units)
             if (u->m_Owner == static_cast<int32_t>(p) && !u->IsDead())
                 own.push_back(u);
         for (size_t at = 0; at < own.size(); at += SELECTION_CAPACITY) {
-            SelectionManager::ClearPlayerSelection(static_cast<int32_t>(p));
+            PlayerSelections::ClearPlayerSelection(static_cast<int32_t>(p));
             for (size_t i = at; i < own.size() && i < at + SELECTION_CAPACITY; ++i)
-                SelectionManager::AddToPlayerSelection(static_cast<int32_t>(p), own[i]);
+                PlayerSelections::AddToPlayerSelection(static_cast<int32_t>(p), own[i]);
             OrderUnitsToMove(static_cast<int32_t>(p), x, y, 0, 1, 0);
         }
     }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "Models/ModelSystem.h"
 #include "Game/GlobalObjects.h"
@@ -107,9 +108,9 @@ void SendGroups(std::vector<Unit*>& units, bool east)
 {
     // Each group is selected, then ordered, as a player's commands do.
     for (uint32_t g = 0; g < kGroups; ++g) {
-        SelectionManager::ClearPlayerSelection(0);
+        PlayerSelections::ClearPlayerSelection(0);
         for (uint32_t i = 0; i < kGroupSize; ++i)
-            SelectionManager::AddToPlayerSelection(0, units[g * kGroupSize + i]);
+            PlayerSelections::AddToPlayerSelection(0, units[g * kGroupSize + i]);
         OrderUnitsToMove(0, BenchBlockX(g) + 9.0f + (east ? 300.0f : 0.0f), BenchBlockY(g) + 4.0f, 0, 1, 0);
     }
 }

@@ -133,8 +133,8 @@ TEST_F(MoveOrderTest, AMoveActsOnExactlyThePlayersReplicatedSelection)
     EXPECT_EQ(foreign->m_InOwnerSelection, 0);  // not in its owner's selection
     // A unit that dies leaves every selection it is in.
     d->Die();
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 4u);
-    EXPECT_EQ(SelectionManager::GetNextOfPlayerAfter(0, c), nullptr);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 4u);
+    EXPECT_EQ(PlayerSelections::GetNextOfPlayerAfter(0, c), nullptr);
 
     OrderUnitsToMove(0, 80.0f, 80.0f, 0, 1, 0);
     // The selected units form one group, chained from the first selected;
@@ -156,7 +156,7 @@ TEST_F(MoveOrderTest, AMoveActsOnExactlyThePlayersReplicatedSelection)
 
     // With an empty selection a move does nothing; player 1's move acts on
     // player 1's selection only.
-    SelectionManager::ClearPlayerSelection(0);
+    PlayerSelections::ClearPlayerSelection(0);
     OrderUnitsToMove(0, 20.0f, 80.0f, 0, 1, 0);
     EXPECT_FLOAT_EQ(GoalOf(a).x, 80.0f);
     OrderUnitsToMove(1, 30.0f, 80.0f, 0, 1, 0);
@@ -173,22 +173,22 @@ TEST_F(MoveOrderTest, AReplicatedSelectionHoldsFiftyUnitsOutsideBuildingsOnceEac
         units.push_back(Make(3, 2, 10.0f + static_cast<float>(i % 10), 10.0f + static_cast<float>(i / 10)));
     units[3]->m_InBuilding = 1;
     for (Unit* u : units)
-        SelectionManager::AddToPlayerSelection(2, u);
-    SelectionManager::AddToPlayerSelection(2, units[0]);  // already there
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(2), 50u);
-    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[3], 2), 0);
-    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[50], 2), 1);  // the docked one made room
-    EXPECT_EQ(SelectionManager::IsInPlayerSelection(units[51], 2), 0);
+        PlayerSelections::AddToPlayerSelection(2, u);
+    PlayerSelections::AddToPlayerSelection(2, units[0]);  // already there
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(2), 50u);
+    EXPECT_EQ(PlayerSelections::IsInPlayerSelection(units[3], 2), 0);
+    EXPECT_EQ(PlayerSelections::IsInPlayerSelection(units[50], 2), 1);  // the docked one made room
+    EXPECT_EQ(PlayerSelections::IsInPlayerSelection(units[51], 2), 0);
     // Removing a unit keeps the order of the rest, also for a walk under way.
-    EXPECT_EQ(SelectionManager::GetFirstOfPlayer(2), units[0]);
-    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[1]);
-    SelectionManager::RemoveFromPlayerSelection(2, units[1]);
+    EXPECT_EQ(PlayerSelections::GetFirstOfPlayer(2), units[0]);
+    EXPECT_EQ(PlayerSelections::GetNextOfPlayer(2), units[1]);
+    PlayerSelections::RemoveFromPlayerSelection(2, units[1]);
     EXPECT_EQ(units[1]->m_InOwnerSelection, 0);
-    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[2]);
-    EXPECT_EQ(SelectionManager::GetNextOfPlayer(2), units[4]);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(2), 49u);
-    SelectionManager::ClearPlayerSelection(2);
-    EXPECT_EQ(SelectionManager::GetFirstOfPlayer(2), nullptr);
+    EXPECT_EQ(PlayerSelections::GetNextOfPlayer(2), units[2]);
+    EXPECT_EQ(PlayerSelections::GetNextOfPlayer(2), units[4]);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(2), 49u);
+    PlayerSelections::ClearPlayerSelection(2);
+    EXPECT_EQ(PlayerSelections::GetFirstOfPlayer(2), nullptr);
     EXPECT_EQ(units[0]->m_InOwnerSelection, 0);
 }
 

@@ -4,13 +4,14 @@
 
 #include <cstdint>
 
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 
 class Unit;
 
 inline void SelectForPlayer(int32_t player, Unit* const* units, uint32_t count)
 {
-    SelectionManager::ClearPlayerSelection(player);
+    PlayerSelections::ClearPlayerSelection(player);
     for (uint32_t i = 0; i < count; ++i)
-        SelectionManager::AddToPlayerSelection(player, units[i]);
+        PlayerSelections::AddToPlayerSelection(player, units[i]);
 }

@@ -214,7 +214,7 @@ TEST_F(SavedGameReplayTest, AGameLoadedInMidMoveGoesOnWithTheSameChecksumsAsTheU
         streams.push_back(*Z_RandomStreams()[i].stream);
     std::vector<uint16_t> selections[2];
     for (int32_t p = 0; p < 2; ++p)
-        for (Unit* u = SelectionManager::GetFirstOfPlayer(p); u != nullptr; u = SelectionManager::GetNextOfPlayer(p))
+        for (Unit* u = PlayerSelections::GetFirstOfPlayer(p); u != nullptr; u = PlayerSelections::GetNextOfPlayer(p))
             selections[p].push_back(u->GetHandle());
     WriteFuzzSeed("armies_in_mid_move.bin", saved);
 
@@ -225,7 +225,7 @@ TEST_F(SavedGameReplayTest, AGameLoadedInMidMoveGoesOnWithTheSameChecksumsAsTheU
         *Z_RandomStreams()[i].stream = streams[static_cast<size_t>(i)];
     for (int32_t p = 0; p < 2; ++p)
         for (uint16_t handle : selections[p])
-            SelectionManager::AddToPlayerSelection(p, UnitManager::GetUnit(HandleToIndex(handle)));
+            PlayerSelections::AddToPlayerSelection(p, UnitManager::GetUnit(HandleToIndex(handle)));
     m_Now = now;
     const Checksums resumed = Run(kSaveTurn, kEndTurn);
     ASSERT_EQ(resumed.size(), kEndTurn - kSaveTurn);

@@ -21,6 +21,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Game/CommandExecutors.h"
@@ -119,9 +120,9 @@ protected:
     }
     static void Select(int32_t sender, const std::vector<Unit*>& units)
     {
-        SelectionManager::ClearPlayerSelection(sender);
+        PlayerSelections::ClearPlayerSelection(sender);
         for (Unit* u : units)
-            SelectionManager::AddToPlayerSelection(sender, u);
+            PlayerSelections::AddToPlayerSelection(sender, u);
     }
 
     HeadlessGame m_Game;
@@ -187,7 +188,7 @@ TEST_F(CommandExecutorTest, RecordsNamingAnotherPlayersObjectsOrSlotsOutsideTheP
     EXPECT_EQ(theirs->GetOrderCount(), theirOrders);
     EXPECT_NE(mine->GetCurrentOrderKind(), ORDER_MOVE);
     EXPECT_NE(mine->GetCurrentOrderKind(), ORDER_GUARD);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 1u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 1u);
     EXPECT_EQ(KeepManager::CountPresentHeroes(1), 0);
     EXPECT_EQ(CrypManager::CountLiveUnits(1), 0);
 }
@@ -199,7 +200,7 @@ TEST_F(CommandExecutorTest, AMoveOrdersOnlyTheSendersOwnUnitsAndShiftQueuesIt)
     ASSERT_TRUE(mine && theirs);
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(mine->GetHandle())), 1);
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(theirs->GetHandle())), 1);
-    ASSERT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    ASSERT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 2u);
     const int32_t theirKind = theirs->GetCurrentOrderKind(), theirCount = theirs->GetOrderCount();
 
     ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(30.0f).F32(20.0f)), 1);
@@ -241,7 +242,7 @@ TEST_F(CommandExecutorTest, RecordsWrittenByTheBuildersRunThroughTheLockstepAsTh
     ASSERT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
     EXPECT_GT(turns, 1u);  // a net turn of latency
     EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(20), 34.0f);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 2u);
     for (int32_t i = 0; i < 10; ++i)
         ASSERT_TRUE(m_Game.RunTurn(&report));
     EXPECT_NE(theirs->GetCurrentOrderKind(), ORDER_MOVE);
@@ -273,7 +274,7 @@ TEST_F(CommandExecutorTest, OwnBuildingSelectedTakesTheRallyPointInsteadOfTheUni
     ASSERT_TRUE(mine && hut);
     Select(0, {mine});
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
-    ASSERT_EQ(SelectionManager::GetPlayerBuilding(0), hut);
+    ASSERT_EQ(PlayerSelections::GetPlayerBuilding(0), hut);
     ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(40.0f).F32(12.0f)), 1);
     EXPECT_TRUE(hut->HasRallyPoint());
     float x = 0.0f, y = 0.0f;
@@ -351,15 +352,15 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     // Selections and groups.
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(s)), 1);
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_UNIT).U16(peasant->GetHandle())), 1);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 2u);
     ASSERT_EQ(Run(0, Rec(NETCMD_SET_GROUP).U16(3)), 1);
     EXPECT_EQ(soldier->m_GroupLabel2, 3);  // the replicated side's label
     ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_UNIT).U16(peasant->GetHandle())), 1);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 1u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 1u);
     ASSERT_EQ(Run(0, Rec(NETCMD_DESELECT_ALL_UNITS)), 1);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 0u);
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_GROUP).U16(3)), 1);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 2u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 2u);
 
     // Orders to the selection.
     ASSERT_EQ(Run(0, Rec(NETCMD_HOLD)), 1);

@@ -28,6 +28,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatDeviceRecorder.h"
@@ -106,15 +107,15 @@ int32_t SelectExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t
 {
     Unit* u = GetObjectByHandle(Z_ReadLE16(r + 2), 0);
     if (Z_ReadLE16(r) == NETCMD_SELECT_UNIT)
-        SelectionManager::AddToPlayerSelection(b.GetSender(), u);
+        PlayerSelections::AddToPlayerSelection(b.GetSender(), u);
     else
-        SelectionManager::RemoveFromPlayerSelection(b.GetSender(), u);
+        PlayerSelections::RemoveFromPlayerSelection(b.GetSender(), u);
     return 1;
 }
 
 int32_t DeselectAllExecutor(NetCommandBuffer& b, const uint8_t*, uint32_t, uint32_t)
 {
-    SelectionManager::ClearPlayerSelection(b.GetSender());
+    PlayerSelections::ClearPlayerSelection(b.GetSender());
     return 1;
 }
 
@@ -123,13 +124,13 @@ int32_t GroupExecutor(NetCommandBuffer& b, const uint8_t* r, uint32_t, uint32_t)
     const int32_t n = static_cast<int16_t>(Z_ReadLE16(r + 2));
     switch (Z_ReadLE16(r)) {
     case NETCMD_SET_GROUP:
-        SelectionManager::ApplySetGroup(b.GetSender(), n);
+        PlayerSelections::ApplySetGroup(b.GetSender(), n);
         break;
     case NETCMD_ADD_TO_GROUP:
-        SelectionManager::ApplyAddToGroup(b.GetSender(), n);
+        PlayerSelections::ApplyAddToGroup(b.GetSender(), n);
         break;
     default:
-        SelectionManager::ApplySelectGroup(b.GetSender(), n);
+        PlayerSelections::ApplySelectGroup(b.GetSender(), n);
         break;
     }
     return 1;
@@ -257,13 +258,13 @@ TEST_F(InterfaceViewTest, ADragOverFiveOwnUnitsSendsFiveSelectsAndTheTurnReplica
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(m_Own[i]->m_Selected, i < 5 ? 1 : 0) << i;
     // Nothing changed on the replicated side before the turn executes.
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 0u);
 
     RunTurns(6);
-    ASSERT_EQ(SelectionManager::GetPlayerSelectionCount(0), SelectionManager::GetSelectedCount());
+    ASSERT_EQ(PlayerSelections::GetPlayerSelectionCount(0), SelectionManager::GetSelectedCount());
     for (uint32_t i = 0; i < SelectionManager::GetSelectedCount(); ++i)
-        EXPECT_EQ(SelectionManager::IsInPlayerSelection(SelectionManager::GetSelectedUnit(i), 0), 1) << i;
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(1), 0u);
+        EXPECT_EQ(PlayerSelections::IsInPlayerSelection(SelectionManager::GetSelectedUnit(i), 0), 1) << i;
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(1), 0u);
 }
 
 TEST_F(InterfaceViewTest, ARightClickOnOpenGroundSendsAMoveToTheTerrainPickAndTheUnitsMove)
@@ -346,7 +347,7 @@ TEST_F(InterfaceViewTest, CtrlOneThenOneSendsTheGroupCommandsAndTheGroupIsReplic
     }
 
     RunTurns(6);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 5u);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 5u);
     for (int i = 0; i < 10; ++i)
         EXPECT_EQ(m_Own[i]->m_GroupLabel2, i < 5 ? 0 : -1) << i;
 }

@@ -15,6 +15,7 @@
 #include "AI/AIWarParty.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
@@ -370,10 +371,10 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
         selected.insert(selected.begin(), u->GetHandle());
     ASSERT_GE(selected.size(), 2u);
     for (uint16_t h : selected)
-        SelectionManager::AddToPlayerSelection(1, UnitManager::GetUnit(HandleToIndex(h)));
+        PlayerSelections::AddToPlayerSelection(1, UnitManager::GetUnit(HandleToIndex(h)));
     ASSERT_GT(BuildingManager::GetPlayerBuildingCount(1), 0u);
     Building* chosen = BuildingManager::GetPlayerBuilding(1, 0);
-    SelectionManager::SetPlayerBuilding(1, chosen);
+    PlayerSelections::SetPlayerBuilding(1, chosen);
     const uint16_t chosenHandle = chosen->GetHandle();
     SavedBytes saved;
     ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
@@ -393,16 +394,16 @@ TEST(SavedGameAgainTest, MissionScriptSettingsComeBackWithTheGame)
     EXPECT_EQ(BuildingManager::CanKindTrain(2), 1);
     EXPECT_EQ(BuildingManager::GetAIBuildingLimit(1, 2), limit + 5);
     Unit* units[SELECTION_CAPACITY];
-    const uint32_t n = SelectionManager::CopyPlayerSelection(1, units);
+    const uint32_t n = PlayerSelections::CopyPlayerSelection(1, units);
     std::vector<uint16_t> selectedBack;
     for (uint32_t i = 0; i < n; ++i) {
         selectedBack.push_back(units[i]->GetHandle());
         EXPECT_EQ(units[i]->m_InOwnerSelection, 1);
     }
     EXPECT_EQ(selectedBack, selected);
-    ASSERT_NE(SelectionManager::GetPlayerBuilding(1), nullptr);
-    EXPECT_EQ(SelectionManager::GetPlayerBuilding(1)->GetHandle(), chosenHandle);
-    EXPECT_EQ(SelectionManager::GetPlayerSelectionCount(0), 0u);
+    ASSERT_NE(PlayerSelections::GetPlayerBuilding(1), nullptr);
+    EXPECT_EQ(PlayerSelections::GetPlayerBuilding(1)->GetHandle(), chosenHandle);
+    EXPECT_EQ(PlayerSelections::GetPlayerSelectionCount(0), 0u);
     loaded.Stop();
 }
 

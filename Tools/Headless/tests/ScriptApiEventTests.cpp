@@ -12,6 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/CampaignOvermap.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -441,20 +442,20 @@ const EventCase kEventCases[] = {
      Missing::NotApplicable},
     {"UnitTypeSelected", BSE_UNIT_TYPE_SELECTED,
      [](BattleScriptInterface& s, const World&, bool) {
-         SelectionManager::ClearPlayerSelection(0);
+         PlayerSelections::ClearPlayerSelection(0);
          s.RegisterUnitTypeSelected(10, 0);
      },
-     [](World& w) { SelectionManager::AddToPlayerSelection(0, w.unit); },
+     [](World& w) { PlayerSelections::AddToPlayerSelection(0, w.unit); },
      [](const World&) {
          return Fired{BSE_UNIT_TYPE_SELECTED, 10, 0};
      },
      Missing::NotApplicable},
     {"BuildingTypeSelected", BSE_BUILDING_TYPE_SELECTED,
      [](BattleScriptInterface& s, const World&, bool) {
-         SelectionManager::ClearPlayerBuilding(0);
+         PlayerSelections::ClearPlayerBuilding(0);
          s.RegisterBuildingTypeSelected(6, 0);
      },
-     [](World& w) { SelectionManager::SetPlayerBuilding(0, w.building); },
+     [](World& w) { PlayerSelections::SetPlayerBuilding(0, w.building); },
      [](const World&) {
          return Fired{BSE_BUILDING_TYPE_SELECTED, 6, 0};
      },
