@@ -26,27 +26,7 @@ const char* const GAME_WINDOW_NAME = "Orvane Tessel Demo";
 
 namespace {
 
-const char* StateName(int32_t state)
-{
-    switch (state) {
-    case APP_STATE_NONE: return "none";
-    case APP_STATE_FRONT_END: return "front end";
-    case APP_STATE_IN_GAME: return "in game";
-    case APP_STATE_IN_GAME_MENU: return "in-game menu";
-    case APP_STATE_LOAD_LEVEL: return "load level";
-    case APP_STATE_ENTER_FRONT_END: return "enter front end";
-    case APP_STATE_RELOAD: return "reload";
-    case APP_STATE_RELOAD_RESET_SCRIPT: return "reload with script reset";
-    case APP_STATE_GAME_OVER: return "game over";
-    case APP_STATE_GAME_OVER_MENU: return "game over with screens";
-    case APP_STATE_ROLL_CREDITS: return "roll credits";
-    case APP_STATE_CLOSE: return "close";
-    case APP_STATE_EXIT: return "exit";
-    default: return "unknown";
-    }
-}
 
-Z_LogHandle sShellLog = 0;
 
 }  // namespace
 
@@ -59,7 +39,6 @@ GameApp::GameApp()
       m_LastActivation(0),
       m_bWasPausedOnDeactivate(0),
       m_bActive(0),
-      m_AppState(APP_STATE_NONE),
       m_LanguageId(0),
       m_LanguageString(sPlaceholderText)
 {
@@ -83,9 +62,7 @@ int32_t GameApp::SetHandles(AppInstance instance, PlatWindow* window)
 
 void GameApp::SetState(int32_t state)
 {
-    if (state != m_AppState)
-        ShellLog(Z_String("Application state %d (%s)", state, StateName(state)));
-    m_AppState = state;
+    SetAppState(state);
 }
 
 void GameApp::SetActive(int32_t active)
@@ -93,7 +70,7 @@ void GameApp::SetActive(int32_t active)
     if (active == m_LastActivation)
         return;
     m_LastActivation = m_LastActivation == 0 ? 1 : 0;
-    const int32_t state = m_AppState;
+    const int32_t state = GetAppState();
     const uint32_t now = static_cast<uint32_t>(gRealTimer.GetTime());
 
     if (m_LastActivation != 0) {
@@ -137,7 +114,7 @@ void GameApp::Clear()
     m_hWnd = nullptr;
     m_StartupDirectory.Empty();
     m_ExecutableName.Empty();
-    m_AppState = APP_STATE_NONE;
+    ResetAppState();
     m_bRunFrames = 0;
     m_bActive = 0;
     m_LanguageId = 0;
@@ -157,31 +134,3 @@ void ReleaseInstanceLock()
     PlatInstanceLockRelease();
 }
 
-void ShellLogOpen()
-{
-    if (sShellLog != 0)
-        return;
-    Z_String path(Z_GetStartupDirectory());
-    path.AddBackslash();
-    path += "Orvane_Tessel.log";
-    sShellLog = Z_LogOpen(path, -1, true, false);
-}
-
-void ShellLog(const Z_String& line)
-{
-    if (sShellLog != 0)
-        Z_LogWrite(sShellLog, line, 0, Z_String(), Z_String());
-}
-
-void ReportStartupFailure(const Z_String& what)
-{
-    ShellLog(Z_String("Start-up failed: %s", what.GetUtf8().c_str()));
-    std::fprintf(stderr, "Orvane Tessel: start-up failed: %s\n", what.GetUtf8().c_str());
-    std::fflush(stderr);
-}
-
-void ShellLogClose()
-{
-    Z_LogClose(sShellLog);
-    sShellLog = 0;
-}

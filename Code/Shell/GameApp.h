@@ -5,27 +5,12 @@
 
 #include <cstdint>
 
+#include "Game/AppState.h"
+#include "Game/ProgramLog.h"
 #include "z_standard/Z_String.h"
 
 struct PlatWindow;
 struct PlatMessage;
-
-// The application states (GameApp::GetState).
-enum AppState : int32_t {
-    APP_STATE_NONE = -1,
-    APP_STATE_FRONT_END = 0,
-    APP_STATE_IN_GAME = 1,
-    APP_STATE_IN_GAME_MENU = 2,
-    APP_STATE_LOAD_LEVEL = 3,
-    APP_STATE_ENTER_FRONT_END = 4,
-    APP_STATE_RELOAD = 5,
-    APP_STATE_RELOAD_RESET_SCRIPT = 6,
-    APP_STATE_GAME_OVER = 7,
-    APP_STATE_GAME_OVER_MENU = 8,
-    APP_STATE_ROLL_CREDITS = 9,
-    APP_STATE_CLOSE = 10,
-    APP_STATE_EXIT = 11,
-};
 
 // The module instance of the program; there is one per process.
 typedef void* AppInstance;
@@ -45,7 +30,7 @@ public:
     int32_t IsActive() const { return m_bRunFrames; }
     // 1 after activation, 0 after deactivation.
     int32_t HasFocus() const { return m_bActive; }
-    int32_t GetState() const { return m_AppState; }
+    int32_t GetState() const { return GetAppState(); }
     void SetState(int32_t state);
     PlatWindow* GetWindow() const { return m_hWnd; }
     AppInstance GetInstance() const { return m_hInstance; }
@@ -68,7 +53,6 @@ private:
     int32_t m_LastActivation;
     int32_t m_bWasPausedOnDeactivate;
     int32_t m_bActive;
-    int32_t m_AppState;
     uint16_t m_LanguageId;
     Z_String m_LanguageString;
 };
@@ -100,11 +84,3 @@ int32_t AcquireInstanceLock();
 // Releases it; nothing when it is not held.
 void ReleaseInstanceLock();
 
-// The shell's log of state changes and start-up steps ("Orvane_Tessel.log" in
-// the start-up folder), opened by the program entry.
-void ShellLogOpen();
-void ShellLog(const Z_String& line);
-// A failed start-up step: "Start-up failed: <what>" in the log and on
-// standard error.
-void ReportStartupFailure(const Z_String& what);
-void ShellLogClose();
