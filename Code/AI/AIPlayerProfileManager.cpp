@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "Shell/Settings.h"
-#include "Shell/StartUp.h"
+#include "Game/GameTexts.h"
+#include "Game/Settings.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
 

@@ -7,15 +7,13 @@
 #include <cstring>
 
 #include "AI/AIManager.h"
-#include "Audio/SoundManager.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
-#include "Interface/GameCamera.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
 #include "Units/HorseSpawner.h"
@@ -569,7 +567,7 @@ void Building::SetRallyPoint(float x, float y, int32_t flagsA, int32_t flagsB)
     }
     m_RallySet = 1;
     if (m_Owner == PlayerManager::GetLocalPlayer())
-        SoundManager::PlayUISound(m_Owner, 24, 0);
+        Feedback().PlayInterfaceSound(m_Owner, 24, 0);
 }
 
 Building* Building::GetRallyBuilding() const
@@ -589,8 +587,8 @@ Building* Building::GetRallyBuilding() const
 
 void Building::Deselect()
 {
-    if (m_Selected && SelectionManager::HasSelectedBuilding())
-        SelectionManager::DeselectBuilding();
+    if (m_Selected && (Feedback().SelectedBuilding() != nullptr))
+        Feedback().DeselectBuilding();
     m_Selected = 0;
     m_Highlighted = 0;
 }
@@ -630,7 +628,7 @@ void Building::FadeOccludingTrees(uint32_t now)
     if (inView == nullptr || inView->IsEmpty())
         return;
     Z_Vector eye;
-    GameCamera::GetEyePositionOnly(eye);
+    Feedback().CameraEye(eye);
     const Z_Vector& e = m_FootprintHalfExtents;
     const Z_Vector corners[4] = {{m_Position.x - e.x, m_Position.y - e.y, m_Position.z},
                                  {m_Position.x + e.x, m_Position.y - e.y, m_Position.z},

@@ -4,7 +4,6 @@
 
 #include "AI/AI.h"
 #include "AI/AIManager.h"
-#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -12,8 +11,8 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
-#include "Interface/Console.h"
 #include "NetGame/TurnManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -216,7 +215,7 @@ void PlayCollapse(const Building& b)
     if (Effect* e = EffectManager::SpawnEffect(effect, nullptr))
         e->SetPosition(b.m_Position);
     const float at[3] = {b.m_Position.x, b.m_Position.y, b.m_Position.z};
-    SoundEventTable::PlayEventAt(sound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(sound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 }  // namespace
@@ -272,14 +271,14 @@ void Building::ChangeFireLevel(float x, int32_t attackerPlayer)
         return;
     const bool local = m_Owner == PlayerManager::GetLocalPlayer();
     if (local && m_FireLevel == 0.0f && x > 0.0f)
-        Console::AddFireAlert(this);
+        Feedback().FireAlert(this, 1);
     if (attackerPlayer != -1 && m_LastAttacker == -1)
         m_LastAttacker = attackerPlayer;
     const float rate = m_pRow != nullptr ? m_pRow->fireRate : 1.0f;
     float f = m_FireLevel + x * rate;
     m_FireLevel = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
     if (local && m_FireLevel == 0.0f)
-        Console::RemoveFireAlert(this);
+        Feedback().FireAlert(this, 0);
 }
 
 void Building::SetFireLevel(float level)
@@ -298,7 +297,7 @@ void Building::UpdateFire(uint32_t now)
     if (m_FireLevel == 0.0f) {
         m_LastAttacker = -1;
         if (m_Owner == PlayerManager::GetLocalPlayer())
-            Console::RemoveFireAlert(this);
+            Feedback().FireAlert(this, 0);
     }
     if (!IsUnderConstruction() && !IsComplete())
         return;
@@ -448,5 +447,5 @@ void Building::AlertDefenders(GameObject* attacker)
             Unit::AnswerBuildingAttack(this, m_Owner, static_cast<Unit*>(attacker), 2.0f * clan->alertRadius);
     }
     if (m_Owner == PlayerManager::GetLocalPlayer())
-        Console::AddAttackAlert(m_Position);
+        Feedback().AttackAlert(m_Position);
 }

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "AI/AIManager.h"
-#include "Audio/SoundManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Game/Player.h"
@@ -390,7 +389,7 @@ Building* BuildingManager::SelectNextHut(int32_t player)
     Building* first = GetFirstOfKind(player, kind);
     // The local player's own selection is the interface's, which the
     // lockstep catches up with a few turns later.
-    const Building* selected = player == PlayerManager::GetLocalPlayer() ? SelectionManager::GetSelectedBuilding()
+    const Building* selected = player == PlayerManager::GetLocalPlayer() ? Feedback().SelectedBuilding()
                                                                          : PlayerSelections::GetPlayerBuilding(player);
     for (Building* b = first; b != nullptr; b = b->m_pNextOfKind)
         if (b == selected)
@@ -485,7 +484,7 @@ void BuildingManager::RelinkInKindList(BuildingKindRecord* r, Building* b)
 void BuildingManager::OnBuildingCompleted(Building* b, int32_t withMessage)
 {
     (void)withMessage;
-    SoundManager::PlayUISound(b->m_Owner, 11, 0);
+    Feedback().PlayInterfaceSound(b->m_Owner, 11, 0);
     LinkToKindList(GetKindRecord(b->m_Owner, b->m_Kind), b);
     PlayerManager::CountBuildingBuilt(b->m_Owner);
     Player* p = PlayerManager::GetPlayer(b->m_Owner);

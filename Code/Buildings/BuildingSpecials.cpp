@@ -8,9 +8,9 @@
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
-#include "Interface/InterfaceMouse.h"
 #include "World/EffectManager.h"
 #include "NetGame/NetCommandBuffer.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -128,7 +128,7 @@ void Building::RequestSpecial()
     if (IsDead() || !CanAffordSpecial())
         return;
     gNetCommandBuffer.SendBuildingPower(GetHandle());
-    InterfaceMouse::ArmOrder(0);
+    Feedback().DisarmOrder();
 }
 
 void Building::RequestSpecialAt(float x, float y)
@@ -136,7 +136,7 @@ void Building::RequestSpecialAt(float x, float y)
     if (IsDead() || !CanAffordSpecial() || (x == 0.0f && y == 0.0f))
         return;
     gNetCommandBuffer.SendLaunchAt(GetHandle(), x, y);
-    InterfaceMouse::ArmOrder(0);
+    Feedback().DisarmOrder();
 }
 
 Unit* Building::FindStrikeTarget()

@@ -11,7 +11,6 @@
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"

@@ -2,15 +2,14 @@
 
 #include <vector>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/UnitPrice.h"
 #include "Data/DatLoader.h"
-#include "Interface/Console.h"
 #include "World/EffectManager.h"
 #include "NetGame/NetCommandBuffer.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -343,10 +342,10 @@ void CrypManager::Summon(int32_t player, int32_t kind)
             price.Pay(*owner);
             const Z_Vector at = p->cryp->m_Position;
             if (player == LocalCrypPlayer())
-                Console::ShowMinimapAlert(at.x, at.y);
+                Feedback().MinimapAlert(at.x, at.y);
             SpawnCrypEffect(kSummonEffect, at);
             const float where[3] = {at.x, at.y, at.z};
-            SoundEventTable::PlayEventAt(kSummonSound, where, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+            Feedback().PlaySoundEventAt(kSummonSound, where, 0.0f, 1, -1.0f, 20.0f, 40.0f);
             u->SetStamina(p->keptStamina[kind]);
             p->units[kind] = u;
         }

@@ -2,8 +2,8 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/UnitPrice.h"
-#include "Interface/Console.h"
 #include "NetGame/NetCommandBuffer.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -196,7 +196,7 @@ int32_t KeepManager::StartHero(int32_t player, int32_t kind, Building* keep)
     if (keep->SpawnUnit(kind, player) == nullptr)
         return 0;
     if (player == KeepLocalPlayer())
-        Console::ShowMinimapAlert(keep->m_Position.x, keep->m_Position.y);
+        Feedback().MinimapAlert(keep->m_Position.x, keep->m_Position.y);
     const int32_t s = SlotOfKind(*k, kind);
     if (s >= 0) {
         k->slots[s].present = 1;
@@ -298,7 +298,7 @@ int32_t KeepManager::TrainKeepUnit(int32_t player)
         return 0;
     ++k->keepUnitCount;
     if (player == KeepLocalPlayer())
-        Console::ShowMinimapAlert(k->keep->m_Position.x, k->keep->m_Position.y);
+        Feedback().MinimapAlert(k->keep->m_Position.x, k->keep->m_Position.y);
     return 1;
 }
 

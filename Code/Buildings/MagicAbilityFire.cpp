@@ -11,7 +11,6 @@
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"

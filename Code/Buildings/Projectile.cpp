@@ -7,11 +7,11 @@
 #include <cmath>
 #include <cstring>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
@@ -128,7 +128,7 @@ void PlayProjectileSound(int32_t event, const Z_Vector& at)
     if (event < 0)
         return;
     const float p[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(event, p, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(event, p, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 void SpawnProjectileEffect(int32_t kind, const Z_Vector& at)

@@ -8,7 +8,6 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
-#include "Interface/GameCamera.h"
 #include "Models/MaterialManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"

@@ -10,9 +10,9 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
-#include "Interface/Console.h"
 #include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -363,7 +363,7 @@ void Projectile::HitObjectPart(GameObject* object, const Z_Vector& hit, const Z_
         }
         u->OnAttacked(attackerUnit);
         if (u->GetOwner() == PlayerManager::GetLocalPlayer())
-            Console::AddAttackAlert(hit);
+            Feedback().AttackAlert(hit);
         break;
     }
     case OBJECT_CLASS_BUILDING: {

@@ -8,7 +8,7 @@
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
 #include "z_standard/Z_ByteOrder.h"
 

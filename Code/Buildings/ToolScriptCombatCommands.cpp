@@ -3,7 +3,6 @@
 #include <cfloat>
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/AreaEffect.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
@@ -15,6 +14,7 @@
 #include "Buildings/ToolScriptOwners.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -234,10 +234,10 @@ void TsCreateMark(int32_t player, const Z_Vector& at)
 
 void TsPlayHitSound(int32_t event, const Z_Vector& at)
 {
-    if (event == -1 || SoundEventTable::GetEventCategory(event) != 0)
+    if (event == -1 || Feedback().SoundEventCategory(event) != 0)
         return;
     const float position[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(event, position, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(event, position, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 // Steps 6 to 10 of a hit: the weapon effect's sound and effect by the hit

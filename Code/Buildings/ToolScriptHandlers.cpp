@@ -1,13 +1,12 @@
 #include "Buildings/ToolScriptHandlers.h"
 
-#include "Audio/SoundEventTable.h"
-#include "Audio/SpeechEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/MagicAbility.h"
 #include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/ToolScriptOwners.h"
 #include "Data/DatLoader.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/UnitData.h"
@@ -85,10 +84,10 @@ int32_t TsTransformedBone(const GameObject* o, const Model* m, int32_t bone, Z_V
 // categoryZero: only events of category 0.
 void TsPlaySoundAt(int32_t event, const Z_Vector& at, bool categoryZero)
 {
-    if (event < 0 || (categoryZero && SoundEventTable::GetEventCategory(event) != 0))
+    if (event < 0 || (categoryZero && Feedback().SoundEventCategory(event) != 0))
         return;
     const float position[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(event, position, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(event, position, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 // Takes one int argument from the handler's bytes; 0 when there is none.
@@ -540,7 +539,7 @@ int32_t TsSpeech(const uint8_t* args, uint32_t size, void* owner)
     if (u == nullptr || !TsOneInt(args, size, event))
         return 0;
     const float position[3] = {u->m_Position.x, u->m_Position.y, u->m_Position.z};
-    SpeechEventTable::PlayEvent(event, position, 1);
+    Feedback().PlaySpeechEvent(event, position, 1);
     return 0;
 }
 

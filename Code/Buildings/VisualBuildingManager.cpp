@@ -8,8 +8,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
-#include "Interface/MeterGraphic.h"
-#include "Interface/SelectionManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -126,7 +125,7 @@ void DrawFootprint(const Building* b)
     Z_OrientedBox box;
     if (!b->GetAttachmentTransform(6, 0, box))
         return;
-    MeterGraphic::DrawGroundCorners(Z_Matrix(box.m_Centre, box.m_Rotation), box.m_HalfExtents.x + 0.5f,
+    Feedback().GroundCorners(Z_Matrix(box.m_Centre, box.m_Rotation), box.m_HalfExtents.x + 0.5f,
                                     box.m_HalfExtents.y + 0.5f, 0.0f);
 }
 
@@ -448,7 +447,7 @@ void VisualBuildingManager::RenderOpaque()
             ++sVisuals.drawnOpaque;
         v->Draw(0, sVisuals.frameTime);
     });
-    DrawRallyFlag(SelectionManager::GetSelectedBuilding(), sVisuals.frameTime);
+    DrawRallyFlag(Feedback().SelectedBuilding(), sVisuals.frameTime);
     EndModelPass(lighting);
 }
 
@@ -478,7 +477,7 @@ void VisualBuildingManager::RenderOverlays()
 {
     // The selected building's footprint, and the blinking footprints of the
     // highlighted ones.
-    Building* selected = SelectionManager::GetSelectedBuilding();
+    Building* selected = Feedback().SelectedBuilding();
     if (selected != nullptr && selected->m_pVisual != nullptr && IsInView(selected->m_pVisual))
         DrawFootprint(selected);
     for (size_t i = 0; i < sVisuals.highlights.size();) {
@@ -503,7 +502,7 @@ void VisualBuildingManager::RenderOverlays()
         if (!b->m_Selected && !b->m_Highlighted && !v->IsHighlighted())
             return;
         if (count++ == 0)
-            MeterGraphic::BeginBatch();
+            Feedback().BeginMeters();
         float fractions[2];
         uint32_t bars = 1;
         const int32_t max = b->GetMaxHitPoints() << 16;
@@ -523,10 +522,10 @@ void VisualBuildingManager::RenderOverlays()
         }
         Z_Vector at = b->m_Position;
         at.z += 2.0f * b->m_BoxHalfExtents.z;
-        MeterGraphic::DrawUnitBars(at, bars, fractions, 0);
+        Feedback().MeterBars(at, bars, fractions, 0);
     });
     if (count > 0)
-        MeterGraphic::FlushBatch();
+        Feedback().FlushMeters();
 }
 
 void VisualBuildingManager::DrawPass(int32_t pass)

@@ -1,6 +1,6 @@
 #include "FrontEnd/InternetSettings.h"
 
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 
 namespace {
 

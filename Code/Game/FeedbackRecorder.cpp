@@ -100,8 +100,10 @@ void FeedbackRecorder::DisarmOrder()
     Note("DisarmOrder");
 }
 
-void FeedbackRecorder::UnitUnselectable(Unit*)
+void FeedbackRecorder::UnitUnselectable(Unit* unit)
 {
+    if (m_HoverUnit == unit)
+        m_HoverUnit = nullptr;
     Note("UnitUnselectable");
 }
 
@@ -110,8 +112,10 @@ void FeedbackRecorder::UnitUnhighlighted(Unit*)
     Note("UnitUnhighlighted");
 }
 
-void FeedbackRecorder::BuildingGone(Building*)
+void FeedbackRecorder::BuildingGone(Building* building)
 {
+    if (m_SelectedBuilding == building)
+        m_SelectedBuilding = nullptr;
     Note("BuildingGone");
 }
 
@@ -122,7 +126,7 @@ void FeedbackRecorder::DeselectBuilding()
 
 void FeedbackRecorder::CameraEye(Z_Vector& out)
 {
-    out = Z_Vector(0.0f, 0.0f, 0.0f);
+    out = m_Eye;
 }
 
 uint32_t FeedbackRecorder::PlaySoundEvent(int32_t event, float, float)

@@ -21,7 +21,15 @@ public:
     const std::deque<std::string>& Lines() const { return m_Lines; }
     // How many calls of that name were made since the last Clear.
     uint32_t Count(const std::string& name) const;
+    // Forgets the lines and counts (not the answers below).
     void Clear();
+
+    // What the recorder answers where a window would have an answer: the
+    // selected building, the unit under the pointer, the camera's eye
+    // (tests set them; none and the origin by default).
+    void SetSelectedBuilding(Building* building) { m_SelectedBuilding = building; }
+    void SetHoverUnit(Unit* unit) { m_HoverUnit = unit; }
+    void SetCameraEye(const Z_Vector& eye) { m_Eye = eye; }
 
     void AttackAlert(const Z_Vector& at) override;
     void FireAlert(Building* building, int32_t burning) override;
@@ -36,8 +44,8 @@ public:
     void UnitUnhighlighted(Unit* unit) override;
     void BuildingGone(Building* building) override;
     void DeselectBuilding() override;
-    Building* SelectedBuilding() override { return nullptr; }
-    Unit* HoverUnit() override { return nullptr; }
+    Building* SelectedBuilding() override { return m_SelectedBuilding; }
+    Unit* HoverUnit() override { return m_HoverUnit; }
     void CameraEye(Z_Vector& out) override;
     void BeginMeters() override {}
     void MeterBars(const Z_Vector&, uint32_t, const float*, int32_t) override {}
@@ -45,7 +53,7 @@ public:
     void GroupLabel(int32_t, int32_t, int32_t) override {}
     void FlushMeters() override {}
     void GroundCorners(const Z_Matrix&, float, float, float) override {}
-    Z_Color InterfaceColour(uint32_t) override { return Z_Color(); }
+    Z_Color RicePaddyColour() override { return Z_Color(); }
     uint32_t PlaySoundEvent(int32_t event, float volume, float fadeIn) override;
     uint32_t PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck, float volume,
                               float minDistance, float maxDistance) override;
@@ -76,4 +84,7 @@ protected:
 private:
     std::deque<std::string> m_Lines;
     std::map<std::string, uint32_t> m_Counts;
+    Building* m_SelectedBuilding = nullptr;
+    Unit* m_HoverUnit = nullptr;
+    Z_Vector m_Eye = Z_Vector(0.0f, 0.0f, 0.0f);
 };

@@ -77,8 +77,8 @@ public:
     virtual void GroupLabel(int32_t x, int32_t y, int32_t label) = 0;
     virtual void FlushMeters() = 0;
     virtual void GroundCorners(const Z_Matrix& placement, float halfX, float halfY, float angle) = 0;
-    // A colour of the interface's table (the rice paddies' tint).
-    virtual Z_Color InterfaceColour(uint32_t id) = 0;
+    // The interface's rice colour (the paddies' tint).
+    virtual Z_Color RicePaddyColour() = 0;
 
     // --- Sounds and speech ----------------------------------------------------------------------
     // A sound event, positioned or not; the voice (0 when nothing plays).
@@ -143,3 +143,16 @@ public:
 GameFeedback& Feedback();
 // Installs a door (null: the recorder again). The caller keeps it alive.
 void InstallFeedback(GameFeedback* door);
+
+// Installs a door for its own lifetime, then puts back the one before.
+class ScopedFeedback
+{
+public:
+    explicit ScopedFeedback(GameFeedback* door) : m_Previous(&Feedback()) { InstallFeedback(door); }
+    ~ScopedFeedback() { InstallFeedback(m_Previous); }
+    ScopedFeedback(const ScopedFeedback&) = delete;
+    ScopedFeedback& operator=(const ScopedFeedback&) = delete;
+
+private:
+    GameFeedback* m_Previous;
+};

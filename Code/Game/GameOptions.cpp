@@ -6,8 +6,7 @@
 
 #include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/MainLoop.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "World/EffectManager.h"
 #include "World/DecalManager.h"
@@ -263,11 +262,6 @@ void GameOptions::UpdateAdaptiveDetail(float frameRate)
     const uint32_t up = static_cast<uint32_t>(p);
     EffectManager::SetParticleDetail(m_ParticleMaxPercent < up ? m_ParticleMaxPercent : up);
     DecalManager::SetDetail(m_DecalMaxPercent < up ? m_DecalMaxPercent : up);
-}
-
-void GameOptions::UpdateAdaptiveDetail()
-{
-    UpdateAdaptiveDetail(gFrameRate.GetRate());
 }
 
 int GameOptions::ReadSoundSettings()

@@ -89,8 +89,6 @@ public:
     // 100 rates and, when the detail their average allows changes, hands it
     // to the particle and decal managers within their upper limits.
     void UpdateAdaptiveDetail(float frameRate);
-    // The same with the frame rate of the drawn frames (gFrameRate).
-    void UpdateAdaptiveDetail();
 
     // The "Sound" keys "MapSoundsEnabled" and "NumSFXChannels" of the
     // settings file; WriteSoundSettings returns 1 only when both were written.

@@ -8,11 +8,9 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
-#include "Shell/CommandLine.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "Shell/VideoState.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/StaticObject.h"
@@ -29,10 +27,8 @@ uint32_t gProjectileFirstId = gEffectLastId + 1,
 uint32_t gDecalFirstId = gProjectileLastId + 1, gDecalLastId = gDecalFirstId + DECAL_POOL_SIZE - 1;
 uint32_t gHighestObjectId = gDecalLastId;
 
-// --- Group 1: the application, the video state, the command line, the options ----
+// --- Group 1: the options ------------------------------------------------------------
 
-VideoState gVideoState;
-CommandLine gCommandLine;
 GameOptions gGameOptions;
 
 // --- Group 2: shared scratch texts -------------------------------------------------

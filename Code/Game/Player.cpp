@@ -1,16 +1,15 @@
+#include "Game/GameFeedback.h"
 #include "Game/Player.h"
 
 #include <cmath>
 
 #include "AI/AIManager.h"
-#include "Audio/SoundManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
-#include "Interface/InterfaceManager.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
@@ -279,10 +278,10 @@ void Player::SetObserver(int32_t flag)
 {
     m_Observer = flag;
     if (flag && m_Index >= 0 && m_Index == PlayerManager::GetLocalPlayer()) {
-        InterfaceManager::HideBaseControls();
+        Feedback().HideBaseControls();
         const int32_t mode = gGameOptions.GetGameMode();
         if (mode != GAME_MODE_CAMPAIGN && mode != GAME_MODE_TUTORIAL)
-            SoundManager::PlayUISound(m_Index, 23, 0);
+            Feedback().PlayInterfaceSound(m_Index, 23, 0);
     }
 }
 
@@ -442,7 +441,7 @@ void Player::AddToScore(float x, uint32_t* points)
             m_PointCost = 1.0f;
     }
     if (earned && m_Index == PlayerManager::GetLocalPlayer())
-        SoundManager::PlayUISound(m_Index, 1, 0);
+        Feedback().PlayInterfaceSound(m_Index, 1, 0);
 }
 
 void Player::AddToYinPoints(uint32_t n)

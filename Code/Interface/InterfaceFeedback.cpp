@@ -135,9 +135,9 @@ void InterfaceFeedback::GroundCorners(const Z_Matrix& placement, float halfX, fl
     MeterGraphic::DrawGroundCorners(placement, halfX, halfY, angle);
 }
 
-Z_Color InterfaceFeedback::InterfaceColour(uint32_t id)
+Z_Color InterfaceFeedback::RicePaddyColour()
 {
-    return InterfaceColors::Get(id);
+    return InterfaceColors::Get(INTERFACE_COLOR_RICE);
 }
 
 // --- Sounds and speech ------------------------------------------------------------------------

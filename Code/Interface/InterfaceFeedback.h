@@ -31,7 +31,7 @@ public:
     void GroupLabel(int32_t x, int32_t y, int32_t label) override;
     void FlushMeters() override;
     void GroundCorners(const Z_Matrix& placement, float halfX, float halfY, float angle) override;
-    Z_Color InterfaceColour(uint32_t id) override;
+    Z_Color RicePaddyColour() override;
     uint32_t PlaySoundEvent(int32_t event, float volume, float fadeIn) override;
     uint32_t PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck, float volume,
                               float minDistance, float maxDistance) override;

@@ -9,6 +9,8 @@
 #include "Game/GameSetup.h"
 #include "Interface/InterfaceManager.h"
 
+CommandLine gCommandLine;
+
 int32_t gLaunchedFromCommandLine = 0;
 int32_t gUseDefaultMap = 0;
 

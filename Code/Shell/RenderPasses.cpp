@@ -147,7 +147,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     gCinematicCamera.Update();
     if (gCinematicCamera.HasViewChanged())
         cameraMoved = 1;
-    gGameOptions.UpdateAdaptiveDetail();
+    gGameOptions.UpdateAdaptiveDetail(gFrameRate.GetRate());
     if (terrain != nullptr && (cameraMoved || !terrain->IsCulled()))
         terrain->PrepareFrame();
     if (gObjectGridTree.IsBuilt()) {

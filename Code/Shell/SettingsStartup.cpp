@@ -1,7 +1,7 @@
 // Start-up reading of the settings file: the language for the application
 // object and the sound set-up for the sound manager.
 #include "Shell/GameApp.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "Audio/SoundManager.h"
 
 int ReadIniFile()

@@ -40,7 +40,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "Shell/PlayerProfileManager.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "Shell/SplashSequences.h"
 #include "Shell/VideoState.h"
 #include "Units/OrderManager.h"
@@ -64,7 +64,6 @@
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Registry.h"
 
-Z_TextTableHandle gFrontEndText = nullptr;
 const DatWorldVariablesRow* gWorldVariables = nullptr;
 
 namespace {

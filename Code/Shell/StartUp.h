@@ -10,6 +10,7 @@
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_TextTable.h"
 #include "z_standard/Z_Vector.h"
+#include "Game/GameTexts.h"
 
 struct PlatWindow;
 class Z_Archive;
@@ -32,8 +33,8 @@ enum StartupError : uint32_t {
 };
 constexpr uint32_t STARTUP_ERROR_CAPTION_TEXT = 16;
 
-// The "Front_End" text table and the world-variables row, kept for the run.
-extern Z_TextTableHandle gFrontEndText;
+// The world-variables row, kept for the run (the "Front_End" text table is
+// the game's: GameTexts.h).
 extern const DatWorldVariablesRow* gWorldVariables;
 
 // Brings every subsystem up; 1 when everything started.

@@ -4,7 +4,7 @@
 #include "Data/DatLoader.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"
 #include "gui/Z_ComboBox.h"
@@ -14,6 +14,7 @@
 #include "z_standard/Z_TextTable.h"
 
 uint32_t gFullscreen = 1;
+VideoState gVideoState;
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <vector>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
@@ -18,8 +17,8 @@
 #include "Buildings/SerpentManager.h"
 #include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/GameLog.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -127,7 +126,7 @@ void OnClan0DockFull(Building* b)
 {
     SetDockLooks(b, true);
     const float place[3] = {b->m_Position.x, b->m_Position.y, b->m_Position.z};
-    SoundEventTable::PlayEventAt(kFullDockSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(kFullDockSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
     for (int32_t k = 0; k < kStoneParticleBones; ++k) {
         char bone[40];
         snprintf(bone, sizeof bone, "Bone_Emmiter_StoneParticle%02d", k);
@@ -179,7 +178,7 @@ void ScatterDebris(SummonDebris (&points)[kDebrisPoints], const Z_Vector& at, ui
         d.pending = 1;
     }
     const float place[3] = {at.x, at.y, at.z};
-    SoundEventTable::PlayEventAt(kSummonSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(kSummonSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation, uint32_t now)

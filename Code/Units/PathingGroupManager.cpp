@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

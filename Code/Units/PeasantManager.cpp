@@ -7,8 +7,8 @@
 #include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/Console.h"
 #include "NetGame/GameLog.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -271,7 +271,7 @@ int32_t PeasantManager::SpawnPeasant(int32_t player)
         return 0;
     BuildingManager::RelinkInKindList(BuildingManager::GetKindRecord(player, hut->GetKind()), hut);
     if (player == PlayerManager::GetLocalPlayer())
-        Console::ShowMinimapAlert(hut->m_Position.x, hut->m_Position.y);
+        Feedback().MinimapAlert(hut->m_Position.x, hut->m_Position.y);
     PlayerManager::CountPeasantProduced(player);
     return 1;
 }

@@ -10,10 +10,9 @@
 // callback). What the building does with the unit is the building's.
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
 #include "Units/FreeSpot.h"
@@ -272,7 +271,7 @@ void StepVisitBuilding(Unit* u, bool forGear)
             WaitAtBuilding(u, b, false);
             return;
         }
-        SelectionManager::RemoveHighlight(u);
+        Feedback().UnitUnhighlighted(u);
     }
     EnterBuilding(u, b);
 }
@@ -649,7 +648,7 @@ void StepTowerTeleportOrder(Unit* u, uint32_t now)
             return;
         }
         const float at[3] = {u->m_Position.x, u->m_Position.y, u->m_Position.z};
-        SoundEventTable::PlayEventAt(kTeleportSound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+        Feedback().PlaySoundEventAt(kTeleportSound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
         TeleportEffectAt(source != nullptr ? BuildingPoint(source, kTowerTop) : u->m_Position);
         if (dest != nullptr)
             dest->m_TeleportReserved = 1;

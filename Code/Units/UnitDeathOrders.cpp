@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "Units/FreeSpot.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"

@@ -8,13 +8,11 @@
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIWarParty.h"
-#include "Audio/SoundEventTable.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
-#include "Interface/Console.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "World/EffectManager.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GlobalObjects.h"
@@ -131,7 +129,7 @@ void PlayHorseSound(const Unit* u, int32_t which)
         return;
     const int32_t event = u->m_TextureSet == 10 ? row->c2 : row->c1;
     const float at[3] = {u->m_Position.x, u->m_Position.y, u->m_Position.z};
-    SoundEventTable::PlayEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 // A flight's destination for a creature that keeps near its marker: a point
@@ -258,7 +256,7 @@ int32_t Unit::ApplyDamage(int32_t attackerPlayer, GameObject* attackerObject, in
     // 4. The local player is alerted when a unit of kind 23 attacks one of
     // its units.
     if (attacker != nullptr && attacker->m_Kind == 23 && m_Owner == PlayerManager::GetLocalPlayer())
-        Console::AddAttackAlert(m_Position);
+        Feedback().AttackAlert(m_Position);
 
     // 5. Damage over time: half now, the rest spread over its duration.
     if (overTime) {

@@ -7,7 +7,6 @@
 
 #include "Buildings/Building.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "World/EffectManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"

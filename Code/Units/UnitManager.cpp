@@ -7,7 +7,6 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"

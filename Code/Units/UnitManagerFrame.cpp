@@ -2,9 +2,8 @@
 // icon caches.
 #include <cmath>
 
-#include "Interface/MeterGraphic.h"
-#include "Interface/SelectionManager.h"
 #include "Models/MaterialManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -202,7 +201,7 @@ void UnitManager::DrawMeters()
 {
     sMeters = 0;
     const int32_t local = PlayerManager::GetLocalPlayer();
-    MeterGraphic::BeginBatch();
+    Feedback().BeginMeters();
     ForEachVisible([&](Unit* u) {
         if (!(u->m_Selected || u->m_Highlighted) || u->m_InBuilding || !SeenByLocal(u))
             return;
@@ -228,7 +227,7 @@ void UnitManager::DrawMeters()
         }
         for (float& f : bars)
             f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-        MeterGraphic::DrawUnitBars(at, count, bars, u->m_DotActive ? 1 : 0);
+        Feedback().MeterBars(at, count, bars, u->m_DotActive ? 1 : 0);
         ++sMeters;
         if (u->m_Selected) {
             int32_t x0, y0, x1, y1;
@@ -236,12 +235,12 @@ void UnitManager::DrawMeters()
             RasterizerProjectToScreen(
                 Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + 2.0f * u->m_BoxHalfExtents.z), &x1, &y1);
             const int32_t half = (y0 - y1) / 2 > 4 ? (y0 - y1) / 2 : 4;
-            MeterGraphic::DrawSelectionBracket(x0 - half, y1, x0 + half, y0);
+            Feedback().SelectionBracket(x0 - half, y1, x0 + half, y0);
             if (u->m_GroupLabel != -1)
-                MeterGraphic::DrawGroupLabel(x0 + half, y1, u->m_GroupLabel);
+                Feedback().GroupLabel(x0 + half, y1, u->m_GroupLabel);
         }
     });
-    MeterGraphic::FlushBatch();
+    Feedback().FlushMeters();
 }
 
 uint32_t UnitManager::GetDrawnCount()
@@ -317,7 +316,7 @@ void DeselectEverything()
     uint32_t cursor = 0;
     while (Unit* u = UnitManager::NextUnit(&cursor))
         u->m_Selected = 0;
-    SelectionManager::DeselectBuilding();
+    Feedback().DeselectBuilding();
 }
 
 // The relation of the first selected unit; -1 when none is selected.
@@ -338,7 +337,7 @@ Unit* PickForClick(const Z_Vector& start, const Z_Vector& dir, bool shift)
 {
     int32_t relation = -1;
     if (shift) {
-        if (SelectionManager::HasSelectedBuilding())
+        if ((Feedback().SelectedBuilding() != nullptr))
             return nullptr;
         relation = SelectedRelation();
     } else {

@@ -1,7 +1,7 @@
 // The unit manager's level placements and its small look-ups for the
 // interface.
-#include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -45,4 +45,4 @@ Unit* UnitManager::GetPlayerListHead(int32_t player)
     return FirstPlayerUnit(player, &cursor);
 }
 
-Unit* UnitManager::GetHoverUnit() { return SelectionManager::GetHoverUnit(); }
+Unit* UnitManager::GetHoverUnit() { return Feedback().HoverUnit(); }

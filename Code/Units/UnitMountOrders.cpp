@@ -11,7 +11,6 @@
 #include <cmath>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "Game/GlobalObjects.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"

@@ -5,13 +5,11 @@
 // turn; everything else runs in the frame and never feeds the simulation.
 #include <cmath>
 
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundEventTable.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/GameCamera.h"
 #include "Models/TeamColors.h"
 #include "World/EffectManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -324,7 +322,7 @@ Building* Unit::GetSilhouetteOccluder() const
     if (IsCamouflaged() && !PlayerManager::AreAllies(m_Owner, PlayerManager::GetLocalPlayer()))
         return nullptr;
     Z_Vector eye;
-    GameCamera::GetEyePositionOnly(eye);
+    Feedback().CameraEye(eye);
     const Z_Vector middle(m_PrevPos.x, m_PrevPos.y, m_PrevPos.z + m_BoxHalfExtents.z);
     return BuildingManager::FindOccluder(eye, middle, 1);
 }
@@ -359,7 +357,7 @@ void Unit::FadeHidingObjects(uint32_t frameTime)
     if (inView == nullptr || inView->IsEmpty())
         return;
     Z_Vector eye;
-    GameCamera::GetEyePositionOnly(eye);
+    Feedback().CameraEye(eye);
     const Z_Vector seen(m_SightPosition.x, m_SightPosition.y, m_SightPosition.z - GetGroundOffset());
     const Z_Vector along = seen - eye;
     const float length2 = along.LengthSquared();
@@ -477,18 +475,18 @@ void Unit::PlayLoopSound(int32_t sound, float fade)
 {
     const float at[3] = {m_Position.x, m_Position.y, m_Position.z};
     if (sound == m_LoopSoundId && m_LoopSound != 0) {
-        SoundEventTable::SetSoundPosition(m_LoopSound, at);
+        Feedback().MoveSound(m_LoopSound, at);
         return;
     }
     StopLoopSound(fade);
-    m_LoopSound = SoundEventTable::PlayEventAt(sound, at, fade, 1, -1.0f, 20.0f, 40.0f);
+    m_LoopSound = Feedback().PlaySoundEventAt(sound, at, fade, 1, -1.0f, 20.0f, 40.0f);
     m_LoopSoundId = sound;
 }
 
 void Unit::StopLoopSound(float fade)
 {
     if (m_LoopSound != 0)
-        SoundEventTable::StopSound(m_LoopSound, fade);
+        Feedback().StopSound(m_LoopSound, fade);
     m_LoopSoundId = -1;
     m_LoopSound = 0;
 }
@@ -497,7 +495,7 @@ void Unit::LoopSoundStep()
 {
     // A sound that ended on its own (stolen, dropped out of earshot or sound
     // switched off) leaves a handle that no longer names a voice.
-    if (m_LoopSound != 0 && !SfxPlayer::IsVoiceActive(m_LoopSound)) {
+    if (m_LoopSound != 0 && !Feedback().IsSoundPlaying(m_LoopSound)) {
         m_LoopSoundId = -1;
         m_LoopSound = 0;
     }

@@ -1,7 +1,6 @@
 #include "Units/UnitData.h"
 
-#include "Audio/SfxPlayer.h"
-#include "Audio/SpeechEventTable.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 
@@ -32,7 +31,7 @@ void UnitData::PlayKindSound(int32_t soundClass, Unit* unit)
 {
     if (unit == nullptr || unit->m_Kind < 0)
         return;
-    if (unit->m_SpeechSound != 0 && SfxPlayer::IsVoiceActive(unit->m_SpeechSound))
+    if (unit->m_SpeechSound != 0 && Feedback().IsSoundPlaying(unit->m_SpeechSound))
         return;
     int32_t positioned = 0;
     const int32_t slot = SpeechSlotOfClass(soundClass, &positioned);
@@ -46,5 +45,5 @@ void UnitData::PlayKindSound(int32_t soundClass, Unit* unit)
     if (event == -1)
         return;
     const float at[3] = {unit->m_Position.x, unit->m_Position.y, unit->m_Position.z};
-    unit->m_SpeechSound = SpeechEventTable::PlayEvent(event, positioned ? at : nullptr, positioned);
+    unit->m_SpeechSound = Feedback().PlaySpeechEvent(event, positioned ? at : nullptr, positioned);
 }

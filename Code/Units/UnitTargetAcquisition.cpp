@@ -12,7 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
-#include "Interface/Console.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/FreeSpot.h"
@@ -842,5 +842,5 @@ void Unit::CallForHelp(Unit* attacker)
         AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,
                         false);
     if (m_Owner == PlayerManager::GetLocalPlayer())
-        Console::AddAttackAlert(m_Position);
+        Feedback().AttackAlert(m_Position);
 }

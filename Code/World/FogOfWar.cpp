@@ -8,7 +8,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
-#include "Interface/MiniMap.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -188,7 +188,7 @@ void FogOfWar::SetEnabled(int32_t flag)
     }
     // The terrain drawing reads IsEnabled each frame: with the fog off it
     // draws every vertex undarkened. The minimap shows the change at once.
-    MiniMap::Update(1);
+    Feedback().MinimapChanged(1);
 }
 
 void FogOfWar::MarkBuildingSightDirty(int32_t player)

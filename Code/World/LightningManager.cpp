@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "World/EffectManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
 #include "World/DecalManager.h"
@@ -125,7 +125,7 @@ void LightningManager::CreateBolt(const Z_Vector& start, const Z_Vector& end, ui
             e->SetPosition(end);
     if (soundEvent != -1) {
         const float at[3] = {end.x, end.y, end.z};
-        SoundEventTable::PlayEventAt(soundEvent, at, 0.0f, 0, -1.0f, 20.0f, 40.0f);
+        Feedback().PlaySoundEventAt(soundEvent, at, 0.0f, 0, -1.0f, 20.0f, 40.0f);
     }
     ++sActiveBolts;
 }

@@ -4,10 +4,10 @@
 #include <new>
 
 #include "Data/DatLoader.h"
-#include "Interface/InterfaceColors.h"
 #include "World/WorldModel.h"
 #include "NetGame/GameLog.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
@@ -309,7 +309,7 @@ void ObjectManager::Render()
     if (inView == nullptr)
         return;
     // The interface's rice colour, darker the more humid the weather.
-    const Z_Color rice = InterfaceColors::Get(INTERFACE_COLOR_RICE);
+    const Z_Color rice = Feedback().RicePaddyColour();
     const float b = 1.0f - Weather::GetActualHumidity() * 0.0065f;
     RasterizerSetWorldMatrix(Z_Matrix());
     uint32_t quads = 0;

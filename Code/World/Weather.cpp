@@ -2,8 +2,7 @@
 
 #include <cmath>
 
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundEventTable.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/PlayerManager.h"
@@ -334,17 +333,16 @@ void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
     // Rain sound: looping while it rains, louder the wetter.
     if (static_cast<uint32_t>(static_cast<int32_t>(w.humidity)) < w.rainThreshold) {
         if (w.rainVoice != 0) {
-            SfxPlayer::Stop(w.rainVoice, 1.5f);
+            Feedback().StopVoice(w.rainVoice, 1.5f);
             w.rainVoice = 0;
         }
     } else {
         const float l = Above(w.humidity, w.rainThreshold);
         const float volume = w.rainVolumeLow + (w.rainVolumeHigh - w.rainVolumeLow) * l;
-        if (w.rainVoice == 0 || !SfxPlayer::IsVoiceActive(w.rainVoice)) {
-            uint32_t id = 0;
-            w.rainVoice = SfxPlayer::PlaySound(kRainSound, &id, 0, 100, 1, volume, 0.0f, 0.0f) ? id : 0;
+        if (w.rainVoice == 0 || !Feedback().IsSoundPlaying(w.rainVoice)) {
+            w.rainVoice = Feedback().PlaySoundRow(kRainSound, 1, volume);
         } else {
-            SfxPlayer::SetVoiceVolume(w.rainVoice, volume);
+            Feedback().SetSoundVolume(w.rainVoice, volume);
         }
         w.thunderDelay = 1;  // a pending thunder sounds in this frame
     }
@@ -355,7 +353,7 @@ void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
         const int32_t event = w.flashDistance <= 13 ? kThunderNear : w.flashDistance <= 41 ? kThunderMid : kThunderFar;
         const Z_Vector& at = w.flashAtPosition ? w.flashPosition : cameraTarget;
         const float position[3] = {at.x, at.y, at.z};
-        SoundEventTable::PlayEventAt(event, position, 0.0f, 0, -1.0f, 20.0f, 40.0f);
+        Feedback().PlaySoundEventAt(event, position, 0.0f, 0, -1.0f, 20.0f, 40.0f);
         w.thunderPending = 0;
     }
 

@@ -3,11 +3,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundEventTable.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
 #include "World/WorldModel.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -488,19 +487,19 @@ void WorldObject::PlaySound(int32_t event, float fade)
 {
     const float at[3] = {m_Position.x, m_Position.y, m_Position.z};
     if (event == m_SoundEvent && m_Sound != 0) {
-        SoundEventTable::SetSoundPosition(m_Sound, at);
+        Feedback().MoveSound(m_Sound, at);
         return;
     }
     if (m_Sound != 0)
-        SoundEventTable::StopSound(m_Sound, fade);
+        Feedback().StopSound(m_Sound, fade);
     m_SoundEvent = event;
-    m_Sound = SoundEventTable::PlayEventAt(event, at, fade, 1, -1.0f, 20.0f, 40.0f);
+    m_Sound = Feedback().PlaySoundEventAt(event, at, fade, 1, -1.0f, 20.0f, 40.0f);
 }
 
 void WorldObject::StopSound(float fade)
 {
     if (m_Sound != 0)
-        SoundEventTable::StopSound(m_Sound, fade);
+        Feedback().StopSound(m_Sound, fade);
     m_Sound = 0;
     m_SoundEvent = -1;
 }
@@ -508,7 +507,7 @@ void WorldObject::StopSound(float fade)
 void WorldObject::SetAmbientSound(int32_t event)
 {
     m_AmbientEvent = event;
-    if (event >= 0 && SoundEventTable::IsLoopingEvent(event))
+    if (event >= 0 && Feedback().IsLoopingSoundEvent(event))
         PlaySound(event, 0.0f);
 }
 
@@ -517,7 +516,7 @@ void WorldObject::SetAmbientSound(int32_t event)
 void WorldObject::Update(uint32_t now)
 {
     // 1. A sound that has ended is forgotten.
-    if (m_Sound != 0 && !SfxPlayer::IsVoiceActive(m_Sound)) {
+    if (m_Sound != 0 && !Feedback().IsSoundPlaying(m_Sound)) {
         m_Sound = 0;
         m_SoundEvent = -1;
     }

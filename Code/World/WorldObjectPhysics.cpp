@@ -2,7 +2,6 @@
 // the world objects' turn step that act on their neighbours.
 #include <cmath>
 
-#include "Audio/SoundEventTable.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
@@ -10,8 +9,8 @@
 #include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
-#include "Interface/Console.h"
 #include "World/WorldModel.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -75,7 +74,7 @@ float Heading(const Z_Vector& v)
 void PlayAt(int32_t event, const Z_Vector& p)
 {
     const float at[3] = {p.x, p.y, p.z};
-    SoundEventTable::PlayEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(event, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 void SpawnAt(int32_t kind, const Z_Vector& p)
@@ -662,7 +661,7 @@ void WorldObject::ForestAlertStep(uint32_t now)
         if (Z_TickDiff(m_LastAmbientTime, now) < m_AmbientInterval || Z_TickDiff(m_LastAlertTime, now) < 10000u)
             return;
         if (m_AmbientEvent >= 0) {
-            if (!SoundEventTable::IsLoopingEvent(m_AmbientEvent))
+            if (!Feedback().IsLoopingSoundEvent(m_AmbientEvent))
                 StopSound(0.0f);
             PlaySound(m_AmbientEvent, 1.0f);
         }
@@ -693,7 +692,7 @@ void WorldObject::ForestAlertStep(uint32_t now)
         }
     }
     if (trigger->GetOwner() == PlayerManager::GetLocalPlayer() && m_AlertSound >= 0)
-        SoundEventTable::PlayEvent(m_AlertSound, -1.0f, 0.0f);
+        Feedback().PlaySoundEvent(m_AlertSound, -1.0f, 0.0f);
     // 7. The neighbours hear of it.
     RaiseForestAlert(trigger->GetOwner(), Z_Vector(spawn.x, spawn.y, 12.0f));
 }
@@ -724,7 +723,7 @@ void WorldObject::RaiseForestAlert(int32_t triggeringOwner, const Z_Vector& poin
         if (player != PlayerManager::GetLocalPlayer())
             continue;
         if (m_AlertSound >= 0)
-            SoundEventTable::PlayEvent(m_AlertSound, -1.0f, 0.0f);
-        Console::AddDisturbanceAlert(point);
+            Feedback().PlaySoundEvent(m_AlertSound, -1.0f, 0.0f);
+        Feedback().DisturbanceAlert(point);
     }
 }

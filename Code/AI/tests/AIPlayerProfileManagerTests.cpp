@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "AI/AIPlayerProfileManager.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 
 namespace {
 

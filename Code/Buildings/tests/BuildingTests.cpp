@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/FeedbackRecorder.h"
+#include "Interface/InterfaceFeedback.h"
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "BuildingTestFixture.h"
@@ -237,6 +239,9 @@ protected:
 TEST_F(BuildingFireTest, AFireAlertStaysWhileAnyOfItsBuildingsBurns)
 {
     constexpr uint32_t kFireAlerts = 2;
+    // The console keeps the alerts the buildings raise.
+    InterfaceFeedback door;
+    ScopedFeedback useDoor(&door);
     Console::ResetMinimapArea();
     Building* a = Place(6, 0, 30, 30, 1);
     Building* b = Place(6, 0, 36, 30, 1);
@@ -645,14 +650,15 @@ TEST_F(BuildingTest, TheNextHutFollowsTheSelectionAndTheGrantingKindsAreThoseNot
     Building* b = Place(6, 0, 50, 30, 1);
     Building* hall = Place(2, 0, 70, 30, 1);
     EXPECT_EQ(BuildingManager::ListGrantingKinds(0, 13, kinds), 0);
-    // The local player's selection is the interface's.
-    SelectionManager::SelectBuilding(hall);
+    // The local player's selection is the interface's: the door answers it.
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    door.SetSelectedBuilding(hall);
     EXPECT_EQ(BuildingManager::SelectNextHut(0), a);
-    SelectionManager::SelectBuilding(a);
+    door.SetSelectedBuilding(a);
     EXPECT_EQ(BuildingManager::SelectNextHut(0), b);
-    SelectionManager::SelectBuilding(b);
+    door.SetSelectedBuilding(b);
     EXPECT_EQ(BuildingManager::SelectNextHut(0), a);
-    SelectionManager::Reset();
 }
 
 TEST_F(BuildingTest, MorphingAtHalfHitPointsGivesTheNewKindHalfItsOwn)

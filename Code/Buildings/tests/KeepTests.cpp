@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "BuildingTestFixture.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
@@ -38,6 +39,10 @@ constexpr int32_t kPoint = 65536;
 class KeepTest : public BuildingTest
 {
 protected:
+    // The console keeps the minimap alerts the keeps raise.
+    InterfaceFeedback m_InterfaceDoor;
+    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+
     std::map<std::string, std::string> ExtraTables() const override
     {
         return {

@@ -7,8 +7,7 @@
 #include <string>
 #include <limits>
 
-#include "Shell/MainLoop.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "World/EffectManager.h"
 #include "World/DecalManager.h"
@@ -263,11 +262,9 @@ TEST_F(GameOptionsTest, AdaptiveDetailFollowsSlowFrames)
     EXPECT_EQ(options.GetAdaptivePercent(), 50);
     EXPECT_EQ(EffectManager::GetParticleDetail(), 24u);
     EXPECT_EQ(DecalManager::GetDetail(), 14u);
-    // Without an argument the rate of the drawn frames is sampled (none were
-    // drawn in this program: a rate of 0).
-    ASSERT_EQ(gFrameRate.GetRate(), 0.0f);
+    // No frame drawn: a rate of 0 brings the detail down to its floor.
     for (int i = 0; i < 100; ++i)
-        options.UpdateAdaptiveDetail();
+        options.UpdateAdaptiveDetail(0.0f);
     EXPECT_EQ(options.GetAdaptivePercent(), 1);
 }
 

@@ -11,7 +11,7 @@
 #include "Shell/GameApp.h"
 #include "Shell/RenderPasses.h"
 #include "Game/GameOptions.h"
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "gui/Z_Font.h"
 #include "gui/Z_ComboBox.h"

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "Game/FeedbackRecorder.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Interface/MeterGraphic.h"
@@ -318,13 +320,18 @@ TEST_F(UnitPickingTest, SelectAllOfKindTakesTheRelationOfThePickedUnit)
     Down(5.0f, 5.0f);  // nothing under the ray: the selection is emptied
     EXPECT_EQ(SelectedCount(), 0u);
     (void)own4;
-    SelectionManager::SetHoverUnit(own4);
+    // The unit under the pointer is the interface's: the door answers it.
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    door.SetHoverUnit(own4);
     EXPECT_EQ(UnitManager::GetHoverUnit(), own4);
-    SelectionManager::SetHoverUnit(nullptr);
 }
 
 TEST_F(UnitPickingTest, ShadowMarkerAndMeterPassesDrawWhatTheyShow)
 {
+    // The meters are the interface's.
+    InterfaceFeedback door;
+    ScopedFeedback useDoor(&door);
     Unit* own = At(3, 0, 24.0f, 32.0f);
     Unit* enemy = At(3, 1, 40.0f, 32.0f);
     Unit* plain = At(3, 0, 30.0f, 30.0f);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ActorUnitFixture.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Buildings/BuildingManager.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
@@ -63,6 +64,10 @@ const char* const kLookTreeModel = "model looktree version 302 group 1\n"
 class UnitLookTest : public ActorUnitFixture
 {
 protected:
+    // The camera's eye is the interface's.
+    InterfaceFeedback m_InterfaceDoor;
+    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+
     void SetUp() override
     {
         ActorUnitFixture::SetUp();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Interface/InterfaceFeedback.h"
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "Buildings/CrypManager.h"
@@ -77,6 +78,10 @@ horse 14 30 30 2 3
 class UnitNoticeTest : public ::testing::Test
 {
 protected:
+    // The console keeps the attack alerts the units raise.
+    InterfaceFeedback m_InterfaceDoor;
+    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+
     void SetUp() override
     {
         const std::map<std::string, std::string> sources = {

@@ -1,4 +1,4 @@
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 
 #include <gtest/gtest.h>
 

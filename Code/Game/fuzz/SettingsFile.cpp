@@ -1,6 +1,6 @@
 // Settings-file parser: any bytes parse, look-ups and rewrites stay in bounds,
 // and a rewritten image parses back to the same value.
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The settings file reader and writer.
-#include "Shell/Settings.h"
+#include "Game/Settings.h"
 
 #include <climits>
 #include <cstring>

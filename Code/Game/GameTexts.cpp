@@ -1,0 +1,3 @@
+#include "Game/GameTexts.h"
+
+Z_TextTableHandle gFrontEndText = nullptr;
