@@ -6,6 +6,21 @@
 # Nothing outside a tests/ folder includes a file from a tests/ folder. Tests
 # and fuzz targets may also include the writers in Tools/ to build fixtures.
 #
+#
+# Inside Code/ the game's modules keep an order of their own (shipped code;
+# tests and fuzz targets are held to it through their links instead):
+#   data         Data, Models
+#   simulation   Game, World, Units, Buildings, AI (one layer: they include
+#                one another)
+#   scripts      ScriptHost, then SaveGame
+#   network      NetGame
+#   game flow    GameFlow (level start and end, the commands' executors)
+#   presentation Audio, then Interface and FrontEnd (one layer)
+#   application  Shell
+# A module includes its own layer's modules (where the layer allows it) and
+# the layers below, never a layer above. The simulation reaches what the
+# player sees and hears only through its door, Game/GameFeedback.h.
+#
 # Run as:  cmake -DTOP=<source dir> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
 if(NOT TOP)
@@ -18,6 +33,33 @@ set(layer_Code 2)
 set(layer_Scripts 2)
 set(layer_Tools 3)
 set(layer_bench 4)
+
+# The order of the game's modules (equal numbers: one layer).
+set(module_Data 0)
+set(module_Models 0)
+set(module_Game 1)
+set(module_World 1)
+set(module_Units 1)
+set(module_Buildings 1)
+set(module_AI 1)
+set(module_ScriptHost 2)
+set(module_SaveGame 3)
+set(module_NetGame 4)
+set(module_GameFlow 5)
+set(module_Audio 6)
+set(module_Interface 7)
+set(module_FrontEnd 7)
+set(module_Shell 8)
+set(module_GameLink 9)
+
+# The module of a file under Code/ (its first folder there), or "" elsewhere.
+function(module_of rel out)
+  if(rel MATCHES "^Code/([^/]+)/")
+    set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+  else()
+    set(${out} "" PARENT_SCOPE)
+  endif()
+endfunction()
 
 function(layer_of path out)
   file(RELATIVE_PATH rel "${TOP}" "${path}")
@@ -74,6 +116,22 @@ foreach(src ${sources})
     elseif(target_layer GREATER src_layer)
       message(SEND_ERROR "${rel}: includes \"${inc}\" (${trel}), a layer above its own")
       math(EXPR violations "${violations} + 1")
+    endif()
+    # The game's own order inside Code/, for shipped code.
+    module_of("${rel}" src_module)
+    module_of("${trel}" target_module)
+    if(NOT src_is_check_code AND NOT src_module STREQUAL "" AND NOT target_module STREQUAL ""
+       AND NOT src_module STREQUAL target_module)
+      if(NOT DEFINED module_${src_module})
+        message(SEND_ERROR "${rel}: the module ${src_module} has no place in the game's module order")
+        math(EXPR violations "${violations} + 1")
+      elseif(NOT DEFINED module_${target_module})
+        message(SEND_ERROR "${rel}: includes \"${inc}\" of ${target_module}, which has no place in the module order")
+        math(EXPR violations "${violations} + 1")
+      elseif(module_${target_module} GREATER module_${src_module})
+        message(SEND_ERROR "${rel}: includes \"${inc}\" (${trel}): ${target_module} stands above ${src_module}")
+        math(EXPR violations "${violations} + 1")
+      endif()
     endif()
     string(FIND "/${trel}" "/tests/" target_is_test)
     if(src_is_test EQUAL -1 AND NOT target_is_test EQUAL -1)
