@@ -7,7 +7,7 @@
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/EconomyManager.h"
 #include "Buildings/Building.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -369,7 +369,7 @@ uint32_t AIManager::ComputeSnapshotChecksum()
 void AIManager::LogSyncData()
 {
     FillSnapshot(sSnapshot);
-    gGameLog.WriteRecord(AI_SNAPSHOT_RECORD_TYPE, sSnapshot, AI_SNAPSHOT_BYTES);
+    WriteSyncRecord(AI_SNAPSHOT_RECORD_TYPE, sSnapshot, AI_SNAPSHOT_BYTES);
 }
 
 // --- Saved games ---------------------------------------------------------------------------

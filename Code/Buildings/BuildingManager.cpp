@@ -11,7 +11,7 @@
 #include "Buildings/BuildingData.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -745,7 +745,7 @@ uint32_t BuildingManager::LogSyncData(int32_t write)
                 continue;
             b->FillSyncRecord(record);
             if (write)
-                gGameLog.WriteRecord(1, record, BUILDING_SYNC_RECORD_SIZE);
+                WriteSyncRecord(1, record, BUILDING_SYNC_RECORD_SIZE);
             else
                 checksum = ComputeSyncChecksum(record, BUILDING_SYNC_RECORD_SIZE, checksum);
         }

@@ -7,7 +7,7 @@
 #include "Buildings/Projectile.h"
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -269,7 +269,7 @@ uint32_t ProjectileManager::LogSyncData(int32_t flag)
             continue;
         FillSyncRecord(p, record);
         if (flag)
-            gGameLog.WriteRecord(GAMELOG_PROJECTILE, record, PROJECTILE_SYNC_RECORD_BYTES);
+            WriteSyncRecord(GAMELOG_PROJECTILE, record, PROJECTILE_SYNC_RECORD_BYTES);
         else
             checksum = ComputeSyncChecksum(record, PROJECTILE_SYNC_RECORD_BYTES, checksum);
     }

@@ -10,26 +10,11 @@
 
 #include <cstdint>
 
+#include "Game/SyncRecords.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 
 constexpr uint32_t DESYNC_RING_SIZE = 100;
-
-// Typed game-log records.
-enum GameLogRecordType : uint32_t {
-    GAMELOG_UNIT = 0,
-    GAMELOG_BUILDING = 1,
-    GAMELOG_WORLD_OBJECT = 2,
-    GAMELOG_PROJECTILE = 3,
-    GAMELOG_ORDER = 4,
-    GAMELOG_TEXT = 7,
-    GAMELOG_PEASANTS = 8,
-    GAMELOG_AI = 9,
-};
-
-// Two 16-bit sums over the data's little-endian half-words, folded; the
-// managers chain it over their records (each result seeds the next record).
-uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed);
 
 class DesyncChecker
 {
@@ -56,7 +41,7 @@ private:
     uint32_t m_FirstTurn;
 };
 
-class GameLog
+class GameLog : public SyncRecordWriter
 {
 public:
     GameLog();
@@ -76,7 +61,7 @@ public:
     // later. The buffer holds capacity bytes; a longer record is refused.
     bool ReadTurn(uint8_t* buffer, uint32_t capacity, uint32_t* length, uint32_t* sender);
     // A typed record (under the write conditions).
-    void WriteRecord(uint32_t type, const void* bytes, uint32_t length);
+    void WriteRecord(uint32_t type, const void* bytes, uint32_t length) override;
     // A text as a type-7 record; with newline a second record of one line feed.
     void WriteText(const Z_String& text, bool newline = false, bool enabled = true);
     // The managers' sync records, then the random-stream counters and the

@@ -19,7 +19,7 @@
 #include "Data/DatLoader.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"

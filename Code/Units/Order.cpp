@@ -1,6 +1,6 @@
 #include "Units/Order.h"
 
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "z_standard/Z_FatalError.h"
 
 namespace {
@@ -116,5 +116,5 @@ uint32_t OrderSyncImage::AddToChecksum(uint32_t checksum) const
 
 void OrderSyncImage::WriteToLog() const
 {
-    gGameLog.WriteRecord(GAMELOG_ORDER, m_Image.Bytes(), ORDER_BYTES);
+    WriteSyncRecord(GAMELOG_ORDER, m_Image.Bytes(), ORDER_BYTES);
 }

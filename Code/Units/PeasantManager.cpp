@@ -7,7 +7,7 @@
 #include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -409,7 +409,7 @@ uint32_t PeasantManager::LogSyncData(int32_t flag)
     uint8_t record[PEASANT_SYNC_RECORD_SIZE];
     GetSyncRecord(record);
     if (flag) {
-        gGameLog.WriteRecord(GAMELOG_PEASANTS, record, PEASANT_SYNC_RECORD_SIZE);
+        WriteSyncRecord(GAMELOG_PEASANTS, record, PEASANT_SYNC_RECORD_SIZE);
         return 0;
     }
     return ComputeSyncChecksum(record, PEASANT_SYNC_RECORD_SIZE, 0);

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "Units/Unit.h"
 #include "Units/UnitModel.h"
 
@@ -137,4 +137,4 @@ uint32_t UnitSyncImage::AddToChecksum(uint32_t checksum) const
     return ComputeSyncChecksum(m_Bytes, UNIT_SYNC_IMAGE_BYTES, checksum);
 }
 
-void UnitSyncImage::WriteToLog() const { gGameLog.WriteRecord(GAMELOG_UNIT, m_Bytes, UNIT_SYNC_IMAGE_BYTES); }
+void UnitSyncImage::WriteToLog() const { WriteSyncRecord(GAMELOG_UNIT, m_Bytes, UNIT_SYNC_IMAGE_BYTES); }

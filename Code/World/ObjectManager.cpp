@@ -5,7 +5,7 @@
 
 #include "Data/DatLoader.h"
 #include "World/WorldModel.h"
-#include "NetGame/GameLog.h"
+#include "Game/SyncRecords.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
@@ -418,7 +418,7 @@ uint32_t ObjectManager::Sync(int32_t write)
     for (Z_List<WorldObject*>::Node* n = sUsed.GetHead(); n != nullptr; n = n->Next()) {
         n->Data()->GetSyncRecord(record);
         if (write)
-            gGameLog.WriteRecord(2, record, sizeof record);
+            WriteSyncRecord(2, record, sizeof record);
         else
             checksum = ComputeSyncChecksum(record, sizeof record, checksum);
     }

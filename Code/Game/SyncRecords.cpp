@@ -1,0 +1,46 @@
+#include "Game/SyncRecords.h"
+
+namespace {
+
+SyncRecordWriter* sSyncRecordWriter = nullptr;
+
+}  // namespace
+
+uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    uint32_t a = seed >> 16;
+    uint32_t b = seed & 0xFFFFu;
+    const uint32_t words = (length / 4) % 32768u;
+    for (uint32_t i = 0; i < words; ++i) {
+        const uint8_t* w = p + 4 * i;
+        a += static_cast<uint32_t>(w[0] | (w[1] << 8));
+        b += static_cast<uint32_t>(w[2] | (w[3] << 8));
+    }
+    const uint32_t tail = length % 4;
+    const uint8_t* t = p + 4 * (length / 4);
+    if (tail >= 1)
+        a += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(t[0])) * 256);
+    if (tail >= 2)
+        a += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(t[1])));
+    if (tail >= 3)
+        b += static_cast<uint32_t>(static_cast<int32_t>(static_cast<int8_t>(t[2])) * 256);
+    while (a >= 0x10000u || b >= 0x10000u) {
+        const uint32_t na = (a & 0xFFFFu) + (b >> 16);
+        const uint32_t nb = (b & 0xFFFFu) + (a >> 16);
+        a = na;
+        b = nb;
+    }
+    return (a << 16) + b;
+}
+
+void InstallSyncRecordWriter(SyncRecordWriter* writer)
+{
+    sSyncRecordWriter = writer;
+}
+
+void WriteSyncRecord(uint32_t type, const void* bytes, uint32_t length)
+{
+    if (sSyncRecordWriter != nullptr)
+        sSyncRecordWriter->WriteRecord(type, bytes, length);
+}

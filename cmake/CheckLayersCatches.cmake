@@ -1,0 +1,34 @@
+# Shows that the layer check catches includes against the order: a small tree
+# whose simulation file includes the interface, and whose engine file includes
+# the game, must fail the check with both named; the same tree without them
+# passes.
+#
+# Run as:  cmake -DCHECK=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersCatches.cmake
+cmake_minimum_required(VERSION 3.25)
+file(REMOVE_RECURSE "${WORK}")
+file(WRITE "${WORK}/Code/Interface/Console.h" "#pragma once\n")
+file(WRITE "${WORK}/Code/Game/Player.h" "#pragma once\n")
+file(WRITE "${WORK}/Code/Units/Unit.cpp" "#include \"Game/Player.h\"\n")
+file(WRITE "${WORK}/Code/Interface/Console.cpp" "#include \"Interface/Console.h\"\n#include \"Game/Player.h\"\n")
+file(WRITE "${WORK}/COMMON/z_standard/Z_String.h" "#pragma once\n")
+
+execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "a tree that follows the order was refused:\n${out}")
+endif()
+
+file(WRITE "${WORK}/Code/Units/UnitHealth.cpp" "#include \"Interface/Console.h\"\n")
+file(WRITE "${WORK}/COMMON/z_standard/Z_File.cpp" "#include \"Game/Player.h\"\n")
+execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "includes against the order were not caught:\n${out}")
+endif()
+foreach(expected "Code/Units/UnitHealth.cpp: includes \"Interface/Console.h\"" "Interface stands above Units"
+                 "COMMON/z_standard/Z_File.cpp: includes \"Game/Player.h\"")
+  string(FIND "${out}" "${expected}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the check did not say \"${expected}\":\n${out}")
+  endif()
+endforeach()
+file(REMOVE_RECURSE "${WORK}")
+message(STATUS "The layer check catches includes against the order")
