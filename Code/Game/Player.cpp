@@ -10,7 +10,6 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
-#include "ScriptHost/BattleScriptManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -735,10 +734,6 @@ int32_t Player::GetAvailablePopulation() const
            static_cast<int32_t>(UnitManager::CountDeadUnits(m_Index));
 }
 
-int32_t Player::GetScriptValue() const
-{
-    return BattleScriptManager::GetScriptValue(m_Index);
-}
 
 void Player::UpdateReveal(uint32_t now)
 {

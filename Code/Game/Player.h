@@ -199,7 +199,6 @@ public:
     uint32_t GetCreatureCount() const;
     uint32_t CountUnitsOfHorseKind(int32_t unitType) const;
     int32_t GetAvailablePopulation() const;
-    int32_t GetScriptValue() const;
     // The reveal state machine, every game turn (now: game time in ms).
     void UpdateReveal(uint32_t now);
     int32_t GetRevealState() const { return m_RevealState; }

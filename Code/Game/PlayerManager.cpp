@@ -7,7 +7,6 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
-#include "NetGame/TurnManager.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -461,7 +460,7 @@ Player* PlayerManager::NextActive(uint32_t* cursor)
     return nullptr;
 }
 
-void PlayerManager::RemovePlayer(int32_t n)
+void PlayerManager::RemovePlayer(int32_t n, void (*afterForcesGone)())
 {
     Player* removed = GetPlayer(n);
     if (removed == nullptr)
@@ -470,7 +469,8 @@ void PlayerManager::RemovePlayer(int32_t n)
     BuildingManager::RemovePlayerBuildings(n);
     MagicObjectManager::RemovePlayerObjects(n);
     removed->SetObserver(1);
-    gTurnManager.CheckVictory();
+    if (afterForcesGone != nullptr)
+        afterForcesGone();
     for (int32_t i = 0; i < NEUTRAL_PLAYER; ++i) {
         Player* other = GetPlayer(i);
         if (other == nullptr || i == n)

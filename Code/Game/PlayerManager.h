@@ -86,9 +86,10 @@ public:
     static uint32_t GetLastUpdateTime() { return s_LastUpdateTime; }
 
     // A defeated or departed player: its units, buildings and magic objects
-    // go, it becomes an observer, the victory check runs, and every other
-    // player of 0-8 becomes its ally in truce both ways.
-    static void RemovePlayer(int32_t n);
+    // go, it becomes an observer, afterForcesGone runs (the turn loop's
+    // victory check), and every other player of 0-8 becomes its ally in truce
+    // both ways.
+    static void RemovePlayer(int32_t n, void (*afterForcesGone)() = nullptr);
 
     // The active players in order of initialisation (cursor: 0 first).
     static Player* FirstActive(uint32_t* cursor);

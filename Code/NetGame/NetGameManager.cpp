@@ -369,7 +369,7 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
         const Z_String message = name + " " + LobbyText(192);
         if (InGameState()) {
             TextMessageList::AddMessage(MESSAGE_LIST_CHAT, message);
-            PlayerManager::RemovePlayer(player);
+            PlayerManager::RemovePlayer(player, [] { gTurnManager.CheckVictory(); });
             PlayerManager::SetPlayerInGame(player, 0);
         } else {
             if (state == SLOT_STATE_HUMAN)

@@ -151,7 +151,7 @@ void TurnManager::CheckDefeats()
         if (KeepsPlace(i, gGameSetup.m_StartMode))
             continue;
         ShellLog(Z_String("Player %d defeated at game turn %u", i, m_GameTurn));
-        PlayerManager::RemovePlayer(i);
+        PlayerManager::RemovePlayer(i, [] { gTurnManager.CheckVictory(); });
 
         const bool local = i == PlayerManager::GetLocalPlayer();
         const uint32_t k = gRand.NextMod(5) + (local ? 5u : 0u);

@@ -254,7 +254,19 @@ TEST_F(PlayerManagerTest, ARemovedPlayerBecomesAnObserverAlliedWithEveryone)
     ASSERT_EQ(UnitManager::Init(), 1);
     ASSERT_NE(UnitManager::CreateUnit(0, 1, Z_Vector(50, 10, 0), 0.0f), nullptr);
     ASSERT_NE(BuildingManager::CreateBuilding(6, 1), nullptr);
-    PlayerManager::RemovePlayer(1);
+    // The victory check runs once the forces are gone, before the alliances
+    // change.
+    static int32_t sUnitsAtCheck, sAlliedAtCheck, sChecks;
+    sUnitsAtCheck = sAlliedAtCheck = -1;
+    sChecks = 0;
+    PlayerManager::RemovePlayer(1, [] {
+        ++sChecks;
+        sUnitsAtCheck = static_cast<int32_t>(UnitManager::GetPlayerUnitCount(1));
+        sAlliedAtCheck = PlayerManager::AreAllies(1, 0) ? 1 : 0;
+    });
+    EXPECT_EQ(sChecks, 1);
+    EXPECT_EQ(sUnitsAtCheck, 0);
+    EXPECT_EQ(sAlliedAtCheck, 0);
     Player* p = PlayerManager::GetPlayer(1);
     EXPECT_EQ(p->IsObserver(), 1);
     EXPECT_EQ(UnitManager::GetPlayerUnitCount(1), 0u);
