@@ -13,7 +13,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -468,7 +468,7 @@ void AI::TallyBuilding(Building* building)
         d *= 3.0f;
     }
     AIRegion& r = m_Regions[building->m_Region];
-    const uint32_t turn = gTurnManager.GetGameTurn();
+    const uint32_t turn = GameTurnClock().GetGameTurn();
     if (r.m_TallyStamp != turn) {
         r.m_TallyStamp = turn;
         r.ClearTallies();

@@ -12,7 +12,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
@@ -613,7 +613,7 @@ void Building::Update(uint32_t now)
             UpdateQueue(now);
     }
     if (IsWatchtower(1))
-        AddTowerPower(Z_FixedMul(gTurnManager.GetTurnSeconds(), 655));
+        AddTowerPower(Z_FixedMul(GameTurnClock().GetTurnSeconds(), 655));
     if (IsStable(1))
         UpdateStableFades(now);
 }

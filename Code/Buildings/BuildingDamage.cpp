@@ -11,7 +11,7 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -38,7 +38,7 @@ float ClampWetness(float w)
 
 float TurnSecondsFloat()
 {
-    return static_cast<float>(gTurnManager.GetTurnSeconds()) / 65536.0f;
+    return static_cast<float>(GameTurnClock().GetTurnSeconds()) / 65536.0f;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
@@ -44,7 +44,7 @@ int32_t ProgressStep(int32_t time)
 {
     if (time <= 0)
         return kHundred;  // no time at all: done at once
-    return Z_FixedDiv(Z_FixedMul(kHundred, gTurnManager.GetTurnSeconds()), time);
+    return Z_FixedDiv(Z_FixedMul(kHundred, GameTurnClock().GetTurnSeconds()), time);
 }
 
 // The creature follows the unit from now on: a herd creature of the unit's

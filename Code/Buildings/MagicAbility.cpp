@@ -9,7 +9,7 @@
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "World/EffectManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/Order.h"
@@ -509,7 +509,7 @@ void MagicAbility::Maintain(uint32_t now)
             return;
         }
         int32_t pending = (r->c24 != 0 || r->c21 != 0) ? 1 : 0;
-        const int32_t seconds = gTurnManager.GetTurnSeconds();
+        const int32_t seconds = GameTurnClock().GetTurnSeconds();
         if (r->c24 != 0) {
             const int32_t amount = Z_FixedMul(PercentOf(static_cast<float>(r->c24), caster->GetMaxStamina()), seconds);
             if (amount >= 0) {

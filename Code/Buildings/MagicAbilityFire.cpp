@@ -10,8 +10,8 @@
 #include "Buildings/MagicAbilityRules.h"
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
+#include "Game/TurnClock.h"
 #include "Game/PlayerSelections.h"
-#include "NetGame/TurnManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -247,7 +247,7 @@ void MagicAbility::ApplyDamagePackage(Unit* unit)
             continue;
         float amount = c.amount;
         if (r->c103 != 0)
-            amount = static_cast<float>(gTurnManager.GetTurnLength()) * c.amount / 1000.0f;
+            amount = static_cast<float>(GameTurnClock().GetTurnLength()) * c.amount / 1000.0f;
         const int32_t points = static_cast<int32_t>(amount * 65536.0f + 0.5f);
         if (m_Kind == ABILITY_CONVERT && c.type == 5 && points >= unit->GetHealth()) {
             const Z_Vector at = unit->m_Position;

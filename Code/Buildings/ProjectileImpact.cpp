@@ -11,7 +11,7 @@
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "World/EffectManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -570,7 +570,7 @@ void Projectile::Bounce(const Z_Vector& previous)
     }
     // A glancing impact: the projectile rolls.
     Z_Vector q(m_Position.x, m_Position.y, h + 0.01f);
-    const float turn = static_cast<float>(gTurnManager.GetTurnSeconds()) * (1.0f / 65536.0f);
+    const float turn = static_cast<float>(GameTurnClock().GetTurnSeconds()) * (1.0f / 65536.0f);
     const float k = 1.0f - (n.z > 0.0f ? n.z : 0.0f);
     const Z_Vector a = Z_Vector(n.x, n.y, n.z - 1.0f) * (k * 9.8f * turn);
     const float speed = m_Velocity.Length();

@@ -6,7 +6,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -81,7 +81,7 @@ void DecayRaised()
 {
     const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
     const float d = world != nullptr ? world->raisedUnitDecay / 100.0f : 0.0f;
-    const float t = static_cast<float>(gTurnManager.GetTurnLength());
+    const float t = static_cast<float>(GameTurnClock().GetTurnLength());
     const float r = (t / -1000.0f) * d;
     // A unit that dies leaves the list as it goes: walk a copy.
     const std::vector<Unit*> raised = sRaised;

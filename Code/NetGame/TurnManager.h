@@ -13,6 +13,8 @@
 
 #include <cstdint>
 
+#include "Game/TurnClock.h"
+
 struct Z_TextTable;
 
 constexpr uint32_t TURN_SPEED_COUNT = 11;
@@ -42,7 +44,7 @@ struct TurnManagerSavedState
     int32_t checkForEndGame = 1;
 };
 
-class TurnManager
+class TurnManager : public TurnClock
 {
 public:
     TurnManager();
@@ -84,10 +86,10 @@ public:
     uint32_t GetSpeed() const { return m_Speed; }
     // The index that the next game turn applies.
     uint32_t GetRequestedSpeed() const { return m_PendingSpeed; }
-    uint32_t GetTurnLength() const { return m_TurnLengthMs[m_Speed]; }
+    uint32_t GetTurnLength() const override { return m_TurnLengthMs[m_Speed]; }
     // The turn length in seconds, 16.16 fixed point (length x 66).
-    int32_t GetTurnSeconds() const;
-    uint32_t GetGameTurn() const { return m_GameTurn; }
+    int32_t GetTurnSeconds() const override;
+    uint32_t GetGameTurn() const override { return m_GameTurn; }
     // Ends the game when this game turn is reached (0: none).
     void SetEndTurn(uint32_t turn) { m_EndTurn = turn; }
     uint32_t GetEndTurn() const { return m_EndTurn; }

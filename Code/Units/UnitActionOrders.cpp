@@ -12,7 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/CrypManager.h"
 #include "Data/DatLoader.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -157,7 +157,7 @@ void StepPushBoulderOrder(Unit* u, uint32_t)
     }
     float reach = u->GetFootprintRadius() + boulder->m_Radius;
     const float rate = u->GetPlaybackRate();
-    const float stride = rate * UnitManager::GetRunSpeed(u) * static_cast<float>(gTurnManager.GetTurnLength()) * 0.001f;
+    const float stride = rate * UnitManager::GetRunSpeed(u) * static_cast<float>(GameTurnClock().GetTurnLength()) * 0.001f;
     if (rate > 1.2f)
         reach += stride + (u->m_Kind == kLongArmKind ? 2.0f : 0.0f);
     else if (u->m_Kind == kLongArmKind)

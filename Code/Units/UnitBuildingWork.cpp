@@ -10,7 +10,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/VisualBuildingManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -408,7 +408,7 @@ void Work(Unit* u, bool repair)
                 u->m_Interp[1].Set(offset, gGameClock.GetGameTime(), 200, 0);
         }
     }
-    b->AddConstruction(Z_FixedMul(WorkRate(b, repair), gTurnManager.GetTurnSeconds()));
+    b->AddConstruction(Z_FixedMul(WorkRate(b, repair), GameTurnClock().GetTurnSeconds()));
 }
 
 }  // namespace

@@ -11,10 +11,10 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
 #include "World/EffectManager.h"
-#include "NetGame/TurnManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -153,7 +153,7 @@ void KeepNearMarker(const Unit* u, Z_Vector& dest)
 // 65536, rounded (100 ms gives 6554, where the turn seconds give 6600).
 int32_t WitherTurnSeconds()
 {
-    return Z_ToFixed(static_cast<double>(gTurnManager.GetTurnLength()) / 1000.0);
+    return Z_ToFixed(static_cast<double>(GameTurnClock().GetTurnLength()) / 1000.0);
 }
 
 }  // namespace
@@ -427,7 +427,7 @@ void Unit::ApplyDamageOverTime()
         m_DotActive = 0;
         return;
     }
-    const int32_t t = gTurnManager.GetTurnSeconds();
+    const int32_t t = GameTurnClock().GetTurnSeconds();
     if (m_DotTime < t) {
         const int32_t rest = m_DotDamage;
         m_DotDamage = 0;
@@ -448,7 +448,7 @@ void Unit::Regenerate()
         return;
     if ((m_Kind == KIND_WARHORSE || m_Kind == KIND_WILD_HORSE) && m_pRider != nullptr && m_pRider->IsEngaged())
         return;
-    const int32_t turnSec = gTurnManager.GetTurnSeconds();
+    const int32_t turnSec = GameTurnClock().GetTurnSeconds();
     if (m_Kind < 31 || m_Kind > 33)
         AddStamina(HealthScale(turnSec, GetStaminaRegen()));
     const int32_t max = MaxFixed(GetMaxHealth());
@@ -474,7 +474,7 @@ void Unit::PayRunningCost()
     // the unit rides), against the kind's full running speed.
     const Unit* mover = m_pMount != nullptr ? m_pMount : this;
     const float speed = mover->m_pSteering != nullptr ? mover->m_pSteering->m_Speed : 0.0f;
-    int32_t cost = HealthScale(gTurnManager.GetTurnSeconds(), UnitKindData::GetRunningCost(m_pKindData));
+    int32_t cost = HealthScale(GameTurnClock().GetTurnSeconds(), UnitKindData::GetRunningCost(m_pKindData));
     cost = HealthScale(cost, GetTechniqueModifier(15, 1));
     cost = HealthScale(cost, runSpeed > 0.0f ? speed / runSpeed : 1.0f);
     UseStamina(cost);

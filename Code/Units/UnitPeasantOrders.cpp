@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "Buildings/Building.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -543,7 +543,7 @@ void GoDeliverWater(Unit* u, Order* o)
     // A peasant waiting for a slot looks for a closer spot on one turn in
     // six (staggered by its pool index), as the other expensive per-unit
     // checks do.
-    if ((gTurnManager.GetGameTurn() + u->GetPoolIndex()) % 6 != 0) {
+    if ((GameTurnClock().GetGameTurn() + u->GetPoolIndex()) % 6 != 0) {
         PeasantStand(u);
         return;
     }

@@ -8,7 +8,7 @@
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
 #include "World/WorldModel.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
@@ -433,7 +433,7 @@ void StaticObject::UpdateTurn(uint32_t now)
     if (m_Fire == 0 || m_pKindRow == nullptr)
         return;
     const int32_t rate = Z_ToFixedFloat(m_pKindRow->c7);
-    const int32_t turn = gTurnManager.GetTurnSeconds();
+    const int32_t turn = GameTurnClock().GetTurnSeconds();
     ChangeHitPoints(-Z_FixedMul(Z_FixedMul(Z_FixedMul(m_Fire, rate), turn), kFixed015));
     const int32_t step = Z_FixedMul(Z_FixedMul(10 << 16, turn), rate);
     int64_t fire = m_Fire;

@@ -1,0 +1,21 @@
+#include "Game/TurnClock.h"
+
+#include "z_standard/Z_FatalError.h"
+
+namespace {
+
+const TurnClock* sTurnClock = nullptr;
+
+}  // namespace
+
+const TurnClock& GameTurnClock()
+{
+    if (sTurnClock == nullptr)
+        Z_FatalStop(Z_String("The game turn's clock is read before the turn loop exists."), "TurnClock", 0);
+    return *sTurnClock;
+}
+
+void InstallTurnClock(const TurnClock* clock)
+{
+    sTurnClock = clock;
+}
