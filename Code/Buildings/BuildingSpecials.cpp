@@ -9,7 +9,7 @@
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
-#include "NetGame/NetCommandBuffer.h"
+#include "Game/LockstepOutbox.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -127,7 +127,7 @@ void Building::RequestSpecial()
 {
     if (IsDead() || !CanAffordSpecial())
         return;
-    gNetCommandBuffer.SendBuildingPower(GetHandle());
+    Lockstep().SendBuildingPower(GetHandle());
     Feedback().DisarmOrder();
 }
 
@@ -135,7 +135,7 @@ void Building::RequestSpecialAt(float x, float y)
 {
     if (IsDead() || !CanAffordSpecial() || (x == 0.0f && y == 0.0f))
         return;
-    gNetCommandBuffer.SendLaunchAt(GetHandle(), x, y);
+    Lockstep().SendLaunchAt(GetHandle(), x, y);
     Feedback().DisarmOrder();
 }
 

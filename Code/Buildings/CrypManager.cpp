@@ -8,7 +8,7 @@
 #include "Buildings/UnitPrice.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
-#include "NetGame/NetCommandBuffer.h"
+#include "Game/LockstepOutbox.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -360,7 +360,7 @@ void CrypManager::RequestSummon(int32_t kind)
     if (!ValidSummonKind(kind) || PlayerManager::GetPlayer(local) == nullptr || HasLiveUnit(local, kind) ||
         !CanAfford(local, kind))
         return;
-    gNetCommandBuffer.SendSummonCryptUnit(static_cast<uint16_t>(kind));
+    Lockstep().SendSummonCryptUnit(static_cast<uint16_t>(kind));
     sCrypRequested[kind] = 1;
 }
 

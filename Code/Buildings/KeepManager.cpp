@@ -2,7 +2,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/UnitPrice.h"
-#include "NetGame/NetCommandBuffer.h"
+#include "Game/LockstepOutbox.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -217,7 +217,7 @@ void KeepManager::RequestHero(int32_t slot)
     if (UnitManager::GetUnitOfKind(local, s->kind) != nullptr)
         return;
     const Building* keep = sKeepPlayers[local].keep;
-    gNetCommandBuffer.SendStartHero(slot, keep != nullptr ? keep->GetHandle() : NO_OBJECT_HANDLE);
+    Lockstep().SendStartHero(slot, keep != nullptr ? keep->GetHandle() : NO_OBJECT_HANDLE);
     s->requested = 1;
     s->firstCallFree = 0;
 }
@@ -308,7 +308,7 @@ void KeepManager::RequestKeepUnit()
     if (PlayerManager::GetPlayer(local) == nullptr)
         return;
     if (IsKeepUnitBelowLimit(local) && CanAffordKeepUnit(local))
-        gNetCommandBuffer.SendKeepUnit();
+        Lockstep().SendKeepUnit();
 }
 
 int32_t KeepManager::CanAffordKeepUnit(int32_t player)

@@ -4,10 +4,6 @@
 #include "Game/GlobalObjects.h"
 
 #include "Data/DatLoader.h"
-#include "NetGame/GameLog.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "NetGame/NetGameManager.h"
-#include "NetGame/TurnManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -42,22 +38,12 @@ Z_String gVersionText(u"0.99");
 DatLoader gDatLoader;
 Z_Timer gRealTimer;
 GameClock gGameClock;
-TurnManager gTurnManager;
-NetGameManager gNetGameManager;
 
-// --- Group 4: the lockstep command buffer -------------------------------------------
-
-NetCommandBuffer gNetCommandBuffer;
 int32_t gCommandExecutorsEnabled = 0;
 
 // --- Group 5: the game set-up ---------------------------------------------------------
 
 GameSetup gGameSetup;
-
-// --- Group 6: the game log and the desync checker --------------------------------------
-
-GameLog gGameLog;
-DesyncChecker gDesyncChecker;
 
 // --- Group 8: the console's colours -----------------------------------------------
 

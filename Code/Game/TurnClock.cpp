@@ -1,6 +1,7 @@
 #include "Game/TurnClock.h"
 
 #include "z_standard/Z_FatalError.h"
+#include "z_standard/Z_String.h"
 
 namespace {
 

@@ -48,11 +48,7 @@ bool DesyncChecker::CheckTurn(uint32_t checksum, uint32_t turn)
 
 // --- GameLog ------------------------------------------------------------------------
 
-GameLog::GameLog() : m_Open(0), m_Replay(0), m_Writing(0), m_Reading(0), m_Spare(0)
-{
-    // The game's managers write their typed sync records through here.
-    InstallSyncRecordWriter(this);
-}
+GameLog::GameLog() : m_Open(0), m_Replay(0), m_Writing(0), m_Reading(0), m_Spare(0) {}
 
 GameLog::~GameLog()
 {

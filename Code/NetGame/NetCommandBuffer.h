@@ -23,6 +23,8 @@
 
 #include <cstdint>
 
+#include "Game/LockstepOutbox.h"
+
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_String.h"
 
@@ -31,7 +33,6 @@ constexpr uint32_t NET_COMMAND_BUFFER_SIZE = 256;
 // with the session defaults) less the packet's header and checksum (22). A
 // record that does not fit what is left sends the buffer first.
 constexpr uint32_t NET_COMMAND_RECORD_SPACE = NET_COMMAND_BUFFER_SIZE - 22;
-constexpr uint16_t NO_OBJECT_HANDLE = 0xFFFF;
 constexpr uint16_t NETCMD_QUEUE_FLAG = 0x8000;
 
 // In-game command ids.
@@ -174,7 +175,7 @@ typedef int32_t (*NetCommandExecutor)(NetCommandBuffer& buffer, const uint8_t* r
 // return the bytes consumed (0: malformed).
 typedef uint32_t (*LobbyCommandExecutor)(NetCommandBuffer& buffer, const uint8_t* record, uint32_t size);
 
-class NetCommandBuffer
+class NetCommandBuffer : public LockstepOutbox
 {
 public:
     NetCommandBuffer();
@@ -230,13 +231,13 @@ public:
     void SendEjectWatchtower(uint16_t building);
     void SendToggleDesignated(uint16_t building);
     // Nothing when the slot is -1 or there is no keep.
-    void SendStartHero(int32_t slot, uint16_t keep);
-    void SendSummonCryptUnit(uint16_t kind);
-    void SendKeepUnit();
+    void SendStartHero(int32_t slot, uint16_t keep) override;
+    void SendSummonCryptUnit(uint16_t kind) override;
+    void SendKeepUnit() override;
     // The caller checks the price in rice first.
     void SendBuyPoint();
-    void SendBuildingPower(uint16_t building);
-    void SendLaunchAt(uint16_t building, float x, float y);
+    void SendBuildingPower(uint16_t building) override;
+    void SendLaunchAt(uint16_t building, float x, float y) override;
     void SendTowerPower(uint16_t building);
     void SendUndock(uint16_t slot);
     // type: 0 unit, 1 world object, 2 building, 3 point. Only the handle of

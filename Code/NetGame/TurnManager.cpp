@@ -68,8 +68,6 @@ bool TurnBefore(uint32_t a, uint32_t b)
 
 TurnManager::TurnManager()
 {
-    // The rules read the game turn's number and length from here.
-    InstallTurnClock(this);
     for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
         m_TurnLengthMs[i] = kTurnLengths[i];
         m_TurnsPerNetTurn[i] = 200.0f / static_cast<float>(kTurnLengths[i]);
