@@ -1,6 +1,5 @@
 // The saved-game driver: the file's head, the order of its sections, the
-// trailing extension section, the two phases of a load and the switch that
-// allows saving and loading.
+// trailing extension section and the two phases of a load.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +12,13 @@
 #include "Interface/GameCamera.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/TurnManager.h"
-#include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameSettings.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -30,7 +29,6 @@
 
 namespace {
 
-int32_t sSaveGameEnabled = 1;
 int32_t sSaveVersion = SAVE_FILE_VERSION;
 const char16_t kExtension[] = u".ot1";
 
@@ -367,17 +365,7 @@ Z_String WithoutExtension(const Z_String& name)
 
 }  // namespace
 
-// --- The switch ---------------------------------------------------------------------
-
-void SetSaveGameEnabled(int32_t flag)
-{
-    sSaveGameEnabled = flag;
-}
-
-int32_t IsSaveGameEnabled()
-{
-    return sSaveGameEnabled;
-}
+// --- The version written ---------------------------------------------------------------
 
 int32_t GetSaveVersion()
 {
@@ -421,7 +409,7 @@ bool SavedGamePath(const Z_String& name, Z_String& path)
 
 int32_t SaveGameToPath(const Z_String& path)
 {
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     // No script is in the middle of an event while its state is written.
     BattleScriptManager::FinishSuspendedScripts();
@@ -449,7 +437,7 @@ int32_t SaveGameToPath(const Z_String& path)
 
 int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
 {
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     BattleScriptManager::FinishSuspendedScripts();
     SaveGameWriter out;
@@ -462,7 +450,7 @@ int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
 int32_t SaveGameFile(const Z_String& name)
 {
     Z_String path;
-    if (!sSaveGameEnabled || !SavedGamePath(name, path))
+    if (!IsSaveGameEnabled() || !SavedGamePath(name, path))
         return 0;
     if (!Z_CreateDirectoryTree(SavedGamesFolder()) || !SaveGameToPath(path))
         return 0;
@@ -487,7 +475,7 @@ bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error)
 
 int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error)
 {
-    if (!sSaveGameEnabled) {
+    if (!IsSaveGameEnabled()) {
         if (error != nullptr)
             *error = "loading is disabled";
         return 0;
@@ -501,7 +489,7 @@ int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, 
 int32_t OpenSavedGame(const Z_String& name)
 {
     BattleScriptManager::ClearCampaignGlobals();
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     Z_String path;
     if (!SavedGamePath(name, path) || !Z_FileExists(path))

@@ -8,7 +8,7 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
-#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
 #include "Units/DockingManager.h"
