@@ -7,9 +7,12 @@
 #include <string>
 #include <vector>
 
-#include "Audio/SfxPlayer.h"
-#include "FrontEnd/Lobby.h"
-#include "Interface/GameCamera.h"
+#include "Game/AppState.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
@@ -19,10 +22,6 @@
 #include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/SaveMarkers.h"
-#include "Shell/GameApp.h"
-#include "Game/GameOptions.h"
-#include "Game/GameSetup.h"
-#include "Game/PlayerManager.h"
 #include "World/FogOfWar.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
@@ -499,13 +498,13 @@ int32_t OpenSavedGame(const Z_String& name)
         Report("The saved game cannot be loaded: %s", error.c_str());
         return 0;
     }
-    SfxPlayer::StopAll(1.0f);
+    Feedback().StopAllSounds(1.0f);
     ApplyStagedHead(name);
-    gGameApp.SetState(APP_STATE_RELOAD);
-    Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+    SetAppState(APP_STATE_RELOAD);
+    Feedback().LobbyPlayerName(gGameSetup.m_Slots[0].m_Name);
     FogOfWar::MarkAllBuildingSightDirty();
     FogOfWar::MarkAllUnitSightDirty();
-    GameCamera::ApplyFullScreenViewport();
+    Feedback().FullScreenViewport();
     return 1;
 }
 
