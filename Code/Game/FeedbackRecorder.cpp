@@ -175,4 +175,399 @@ void FeedbackRecorder::GeneralMessage(const Z_String& text)
 
 // --- Mission scripts ---------------------------------------------------------------------
 
+namespace {
+
+// The input's binding sets hold this many modes, the first never popped.
+constexpr size_t kInputModeDepth = 32;
+// The mode the scripts' cinematics push while the player has no control.
+constexpr int32_t kCinematicInputMode = 2;
+
+double Number(int32_t v)
+{
+    return static_cast<double>(v);
+}
+
+std::string ColourText(const Z_Color& c)
+{
+    return Numbers({c.r, c.g, c.b, c.a});
+}
+
+}  // namespace
+
+void FeedbackRecorder::CameraLookAt(float x, float y, uint32_t)
+{
+    m_Camera.lookAtX = x;
+    m_Camera.lookAtY = y;
+    Note("CameraLookAt", Numbers({x, y}));
+}
+
+void FeedbackRecorder::CameraTarget(Z_Vector& out)
+{
+    out = Z_Vector(m_Camera.lookAtX, m_Camera.lookAtY, 0.0f);
+}
+
+void FeedbackRecorder::CameraScrollTo(float x, float y, float seconds)
+{
+    Note("CameraScrollTo", Numbers({x, y, seconds}));
+}
+
+void FeedbackRecorder::CameraStopFollowing()
+{
+    Note("CameraStopFollowing");
+}
+
+void FeedbackRecorder::CameraScrolling(int32_t on)
+{
+    Note("CameraScrolling", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::CameraCinematic(int32_t on)
+{
+    Note("CameraCinematic", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::BarViewport(int32_t on)
+{
+    Note("BarViewport", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::FarBand(int32_t on)
+{
+    Note("FarBand", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::UserControl(int32_t on)
+{
+    if (on && InputMode() == kCinematicInputMode && m_InputModes.size() > 1)
+        m_InputModes.pop_back();
+    else if (!on && InputMode() != kCinematicInputMode && m_InputModes.size() < kInputModeDepth)
+        m_InputModes.push_back(kCinematicInputMode);
+    Note("UserControl", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::PushInputMode(int32_t mode)
+{
+    if (m_InputModes.size() < kInputModeDepth)
+        m_InputModes.push_back(mode);
+    Note("PushInputMode", Numbers({Number(mode)}));
+}
+
+void FeedbackRecorder::PopInputMode()
+{
+    if (m_InputModes.size() > 1)
+        m_InputModes.pop_back();
+    Note("PopInputMode");
+}
+
+void FeedbackRecorder::ScriptCursor(int32_t hidden)
+{
+    Note("ScriptCursor", Numbers({Number(hidden)}));
+}
+
+void FeedbackRecorder::FadeConsole(int32_t in, float seconds, uint32_t)
+{
+    Note("FadeConsole", Numbers({Number(in), seconds}));
+}
+
+void FeedbackRecorder::SetConsole(int32_t panel)
+{
+    Note("SetConsole", Numbers({Number(panel)}));
+}
+
+void FeedbackRecorder::ConsoleSaveLoad(int32_t allowed)
+{
+    Note("ConsoleSaveLoad", Numbers({Number(allowed)}));
+}
+
+void FeedbackRecorder::ShowGoals()
+{
+    Note("ShowGoals");
+}
+
+void FeedbackRecorder::ShowGoal(int32_t textId)
+{
+    Note("ShowGoal", Numbers({Number(textId)}));
+}
+
+void FeedbackRecorder::ClearGoal()
+{
+    Note("ClearGoal");
+}
+
+void FeedbackRecorder::ShowTutorialCompleteMenu()
+{
+    Note("ShowTutorialCompleteMenu");
+}
+
+void FeedbackRecorder::MinimapInput(int32_t on)
+{
+    Note("MinimapInput", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::MapMarker(float x, float y, int32_t fight)
+{
+    Note("MapMarker", Numbers({x, y, Number(fight)}));
+}
+
+void FeedbackRecorder::DemolishAllowed(int32_t on)
+{
+    m_Interface.demolish = on;
+    Note("DemolishAllowed", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::TechniqueAllowed(int32_t technique, int32_t on)
+{
+    Note("TechniqueAllowed", Numbers({Number(technique), Number(on)}));
+}
+
+void FeedbackRecorder::ScriptTextClear(ScriptTextList list)
+{
+    Note("ScriptTextClear", Numbers({Number(list)}));
+}
+
+void FeedbackRecorder::ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms)
+{
+    Note("ScriptTextLine", Numbers({Number(list), static_cast<double>(ms)}) + " " + text.GetUtf8());
+}
+
+void FeedbackRecorder::ScriptTextAutoClear(ScriptTextList list, int32_t on)
+{
+    Note("ScriptTextAutoClear", Numbers({Number(list), Number(on)}));
+}
+
+void FeedbackRecorder::ScriptTextColour(ScriptTextList list, const Z_Color& colour)
+{
+    Note("ScriptTextColour", Numbers({Number(list)}) + " " + ColourText(colour));
+}
+
+void FeedbackRecorder::ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs)
+{
+    Note("ScriptTextFade", Numbers({Number(list), static_cast<double>(fadeInMs), static_cast<double>(fadeOutMs)}));
+}
+
+void FeedbackRecorder::Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour)
+{
+    Note("Subtitle", Numbers({static_cast<double>(ms)}) + " " + ColourText(colour) + " " + text.GetUtf8());
+}
+
+void FeedbackRecorder::DeselectAllLocal()
+{
+    m_Selection = SavedSelection();
+    Note("DeselectAllLocal");
+}
+
+void FeedbackRecorder::OvermapShow(int32_t variant)
+{
+    Note("OvermapShow", Numbers({Number(variant)}));
+}
+
+void FeedbackRecorder::OvermapExit()
+{
+    Note("OvermapExit");
+}
+
+void FeedbackRecorder::OvermapUpdateProvinces()
+{
+    Note("OvermapUpdateProvinces");
+}
+
+void FeedbackRecorder::OvermapSetProvinceOwner(int32_t province, int32_t clan)
+{
+    m_ProvinceOwners[province] = clan;
+    Note("OvermapSetProvinceOwner", Numbers({Number(province), Number(clan)}));
+}
+
+int32_t FeedbackRecorder::OvermapProvinceOwner(int32_t province)
+{
+    const auto it = m_ProvinceOwners.find(province);
+    return it != m_ProvinceOwners.end() ? it->second : -1;
+}
+
+void FeedbackRecorder::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
+{
+    m_ProvinceTooltips[province] = textId;
+    Note("OvermapSetProvinceTooltip", Numbers({Number(province), Number(textId)}));
+}
+
+int32_t FeedbackRecorder::OvermapProvinceTooltip(int32_t province)
+{
+    const auto it = m_ProvinceTooltips.find(province);
+    return it != m_ProvinceTooltips.end() ? it->second : -1;
+}
+
+void FeedbackRecorder::OvermapProvinceEnabled(int32_t province, int32_t on)
+{
+    m_ProvincesEnabled[province] = on ? 1 : 0;
+    Note("OvermapProvinceEnabled", Numbers({Number(province), Number(on)}));
+}
+
+int32_t FeedbackRecorder::OvermapIsProvinceEnabled(int32_t province)
+{
+    const auto it = m_ProvincesEnabled.find(province);
+    return it != m_ProvincesEnabled.end() ? it->second : m_AllProvincesEnabled;
+}
+
+void FeedbackRecorder::OvermapAllProvincesEnabled(int32_t on)
+{
+    m_ProvincesEnabled.clear();
+    m_AllProvincesEnabled = on ? 1 : 0;
+    Note("OvermapAllProvincesEnabled", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::OvermapHighlight(int32_t province, int32_t on)
+{
+    Note("OvermapHighlight", Numbers({Number(province), Number(on)}));
+}
+
+void FeedbackRecorder::OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour)
+{
+    m_ClanColours[highlight ? 1 : 0][clan] = colour;
+    Note("OvermapSetClanColour", Numbers({Number(clan), Number(highlight)}) + " " + ColourText(colour));
+}
+
+Z_Color FeedbackRecorder::OvermapClanColour(int32_t clan, int32_t highlight)
+{
+    const std::map<int32_t, Z_Color>& colours = m_ClanColours[highlight ? 1 : 0];
+    const auto it = colours.find(clan);
+    return it != colours.end() ? it->second : Z_Color();
+}
+
+void FeedbackRecorder::OvermapStartSelection()
+{
+    Note("OvermapStartSelection");
+}
+
+void FeedbackRecorder::DialogueActor(int32_t actor, int32_t loaded)
+{
+    Note("DialogueActor", Numbers({Number(actor), Number(loaded)}));
+}
+
+void FeedbackRecorder::DialogueSpeech(int32_t on)
+{
+    Note("DialogueSpeech", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::DialogueSubtitles(int32_t on)
+{
+    Note("DialogueSubtitles", Numbers({Number(on)}));
+}
+
+int32_t FeedbackRecorder::DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime)
+{
+    // No voice file is at hand: the line lasts nothing.
+    endTime = start;
+    Note("DialogueLine", Numbers({Number(actor), Number(line)}));
+    return 0;
+}
+
+void FeedbackRecorder::MusicClearPlaylist()
+{
+    Note("MusicClearPlaylist");
+}
+
+void FeedbackRecorder::MusicAddTrack(int32_t track)
+{
+    Note("MusicAddTrack", Numbers({Number(track)}));
+}
+
+void FeedbackRecorder::MusicShuffle(int32_t on)
+{
+    Note("MusicShuffle", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::MusicOn(int32_t on)
+{
+    m_Music.musicOn = on ? 1 : 0;
+    Note("MusicOn", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::MusicStopAll(float fade)
+{
+    Note("MusicStopAll", Numbers({fade}));
+}
+
+void FeedbackRecorder::MusicTheme(int32_t theme, int32_t value)
+{
+    Note("MusicTheme", Numbers({Number(theme), Number(value)}));
+}
+
+void FeedbackRecorder::MusicAutoThemes(int32_t on)
+{
+    Note("MusicAutoThemes", Numbers({Number(on)}));
+}
+
+void FeedbackRecorder::MusicPause(int32_t paused, float fade)
+{
+    Note("MusicPause", Numbers({Number(paused), fade}));
+}
+
+void FeedbackRecorder::MusicVolume(float volume, float fade)
+{
+    Note("MusicVolume", Numbers({volume, fade}));
+}
+
+void FeedbackRecorder::MusicThemeVolume(int32_t theme, float volume)
+{
+    Note("MusicThemeVolume", Numbers({Number(theme), volume}));
+}
+
+void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme)
+{
+    Note("MusicPlayTrack", Numbers({Number(track), Number(theme)}));
+}
+
+void FeedbackRecorder::StopAllSounds(float fade)
+{
+    Note("StopAllSounds", Numbers({fade}));
+}
+
 // --- Saved games -----------------------------------------------------------------------------
+
+void FeedbackRecorder::RestoreMusic(const SavedMusic& in)
+{
+    m_Music = in;
+    Note("RestoreMusic");
+}
+
+void FeedbackRecorder::RestoreCamera(const SavedCamera& in)
+{
+    m_Camera = in;
+    Note("RestoreCamera", Numbers({in.lookAtX, in.lookAtY, in.distance, in.pitch, in.viewWidth}));
+}
+
+void FeedbackRecorder::RestoreInterface(const SavedInterface& in)
+{
+    m_Interface.fadeMode = in.fadeMode;
+    m_Interface.fadedOut = in.fadedOut;
+    if (in.buttons) {
+        if (in.techniques.GetSetCount() > 0)
+            m_Interface.techniques = in.techniques;
+        m_Interface.demolish = in.demolish;
+    }
+    Note("RestoreInterface", Numbers({Number(in.fadeMode), Number(in.fadedOut), Number(in.buttons)}));
+}
+
+void FeedbackRecorder::RestoreSelection(const SavedSelection& in)
+{
+    m_Selection = SavedSelection();
+    for (Unit* u : in.units)
+        if (u != nullptr)
+            m_Selection.units.push_back(u);
+    m_Selection.building = in.building;
+    Note("RestoreSelection", Numbers({static_cast<double>(m_Selection.units.size())}));
+}
+
+void FeedbackRecorder::RefreshTechniqueButtons()
+{
+    Note("RefreshTechniqueButtons");
+}
+
+void FeedbackRecorder::LobbyPlayerName(const Z_String& name)
+{
+    Note("LobbyPlayerName", name.GetUtf8());
+}
+
+void FeedbackRecorder::FullScreenViewport()
+{
+    Note("FullScreenViewport");
+}

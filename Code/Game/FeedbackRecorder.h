@@ -9,6 +9,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Game/GameFeedback.h"
 
@@ -74,8 +75,102 @@ public:
     // --- Network game --------------------------------------------------------------------------
 
     // --- Mission scripts ---------------------------------------------------------------------
+    // The camera's look-at point is kept (as the saved camera's); the input
+    // modes are a stack as the input keeps them; the overmap keeps what the
+    // scripts set of its provinces and clans.
+    void CameraLookAt(float x, float y, uint32_t gameTime) override;
+    void CameraTarget(Z_Vector& out) override;
+    void CameraScrollTo(float x, float y, float seconds) override;
+    void CameraStopFollowing() override;
+    void CameraScrolling(int32_t on) override;
+    void CameraCinematic(int32_t on) override;
+    void BarViewport(int32_t on) override;
+    void FarBand(int32_t on) override;
+    void UserControl(int32_t on) override;
+    int32_t InputMode() override { return m_InputModes.back(); }
+    void PushInputMode(int32_t mode) override;
+    void PopInputMode() override;
+    void ScriptCursor(int32_t hidden) override;
+    void FadeConsole(int32_t in, float seconds, uint32_t gameTime) override;
+    void SetConsole(int32_t panel) override;
+    void ConsoleSaveLoad(int32_t allowed) override;
+    void ShowGoals() override;
+    void ShowGoal(int32_t textId) override;
+    void ClearGoal() override;
+    void ShowTutorialCompleteMenu() override;
+    void MinimapInput(int32_t on) override;
+    void MapMarker(float x, float y, int32_t fight) override;
+    void DemolishAllowed(int32_t on) override;
+    void TechniqueAllowed(int32_t technique, int32_t on) override;
+    void ScriptTextClear(ScriptTextList list) override;
+    void ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms) override;
+    void ScriptTextAutoClear(ScriptTextList list, int32_t on) override;
+    void ScriptTextColour(ScriptTextList list, const Z_Color& colour) override;
+    void ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs) override;
+    void Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour) override;
+    void DeselectAllLocal() override;
+    void OvermapShow(int32_t variant) override;
+    void OvermapExit() override;
+    void OvermapUpdateProvinces() override;
+    void OvermapSetProvinceOwner(int32_t province, int32_t clan) override;
+    int32_t OvermapProvinceOwner(int32_t province) override;
+    void OvermapSetProvinceTooltip(int32_t province, int32_t textId) override;
+    int32_t OvermapProvinceTooltip(int32_t province) override;
+    void OvermapProvinceEnabled(int32_t province, int32_t on) override;
+    int32_t OvermapIsProvinceEnabled(int32_t province) override;
+    void OvermapAllProvincesEnabled(int32_t on) override;
+    void OvermapHighlight(int32_t province, int32_t on) override;
+    void OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour) override;
+    Z_Color OvermapClanColour(int32_t clan, int32_t highlight) override;
+    void OvermapStartSelection() override;
+    int32_t OvermapHasPicked() override { return 0; }
+    int32_t OvermapPickedProvince() override { return -1; }
+    void DialogueActor(int32_t actor, int32_t loaded) override;
+    void DialogueSpeech(int32_t on) override;
+    void DialogueSubtitles(int32_t on) override;
+    int32_t DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime) override;
+    void MusicClearPlaylist() override;
+    void MusicAddTrack(int32_t track) override;
+    void MusicShuffle(int32_t on) override;
+    void MusicOn(int32_t on) override;
+    int32_t IsMusicOn() override { return m_Music.musicOn; }
+    void MusicStopAll(float fade) override;
+    void MusicTheme(int32_t theme, int32_t value) override;
+    void MusicAutoThemes(int32_t on) override;
+    void MusicPause(int32_t paused, float fade) override;
+    void MusicVolume(float volume, float fade) override;
+    void MusicThemeVolume(int32_t theme, float volume) override;
+    void MusicPlayTrack(int32_t track, int32_t theme) override;
+    void StopAllSounds(float fade) override;
 
+private:
+    std::vector<int32_t> m_InputModes = {0};
+    std::map<int32_t, int32_t> m_ProvinceOwners, m_ProvinceTooltips, m_ProvincesEnabled;
+    int32_t m_AllProvincesEnabled = 0;
+    std::map<int32_t, Z_Color> m_ClanColours[2];
+
+public:
     // --- Saved games -----------------------------------------------------------------------------
+    // Each capture answers what the last restore applied (the defaults of a
+    // game with no window before any), so that a save, then a load, then a
+    // save again write the same bytes.
+    void CaptureMusic(SavedMusic& out) override { out = m_Music; }
+    void RestoreMusic(const SavedMusic& in) override;
+    void CaptureCamera(SavedCamera& out) override { out = m_Camera; }
+    void RestoreCamera(const SavedCamera& in) override;
+    void CaptureInterface(SavedInterface& out) override { out = m_Interface; }
+    void RestoreInterface(const SavedInterface& in) override;
+    void CaptureSelection(SavedSelection& out) override { out = m_Selection; }
+    void RestoreSelection(const SavedSelection& in) override;
+    void RefreshTechniqueButtons() override;
+    void LobbyPlayerName(const Z_String& name) override;
+    void FullScreenViewport() override;
+
+private:
+    SavedMusic m_Music;
+    SavedCamera m_Camera;
+    SavedInterface m_Interface;
+    SavedSelection m_Selection;
 
 protected:
     // Keeps "name args..." and counts the name.

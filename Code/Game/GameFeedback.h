@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
@@ -135,8 +136,168 @@ public:
     // --- Network game --------------------------------------------------------------------------
 
     // --- Mission scripts ---------------------------------------------------------------------
+    // The game camera looks at a ground point at once (following nothing),
+    // brought up to the game time.
+    virtual void CameraLookAt(float x, float y, uint32_t gameTime) = 0;
+    // The point the game camera looks at.
+    virtual void CameraTarget(Z_Vector& out) = 0;
+    // The game camera scrolls to a ground point over that time (following nothing).
+    virtual void CameraScrollTo(float x, float y, float seconds) = 0;
+    // The game camera no longer follows a unit.
+    virtual void CameraStopFollowing() = 0;
+    // The player may scroll the game camera.
+    virtual void CameraScrolling(int32_t on) = 0;
+    // The game camera yields the view to the cinematic camera.
+    virtual void CameraCinematic(int32_t on) = 0;
+    // The game view leaves room for the console's bar; the far band is drawn.
+    virtual void BarViewport(int32_t on) = 0;
+    virtual void FarBand(int32_t on) = 0;
+    // The player's control of the game: the pointer and the game's keys.
+    virtual void UserControl(int32_t on) = 0;
+    // The input's binding sets, a stack: the one in force, a push, a pop.
+    virtual int32_t InputMode() = 0;
+    virtual void PushInputMode(int32_t mode) = 0;
+    virtual void PopInputMode() = 0;
+    // The pointer: hidden by the script, or shown again.
+    virtual void ScriptCursor(int32_t hidden) = 0;
+    // The console's fade in or out over that time, brought up to the game time.
+    virtual void FadeConsole(int32_t in, float seconds, uint32_t gameTime) = 0;
+    // The console's panel of that number (the mission's console layout).
+    virtual void SetConsole(int32_t panel) = 0;
+    // The console offers saving and loading.
+    virtual void ConsoleSaveLoad(int32_t allowed) = 0;
+    // The goals panel opened by the script; the goal it shows (-1 none) or none.
+    virtual void ShowGoals() = 0;
+    virtual void ShowGoal(int32_t textId) = 0;
+    virtual void ClearGoal() = 0;
+    // The tutorial's closing menu.
+    virtual void ShowTutorialCompleteMenu() = 0;
+    // The minimap takes clicks.
+    virtual void MinimapInput(int32_t on) = 0;
+    // A look-here (fight 0) or fight-here (fight 1) marker at a ground point.
+    virtual void MapMarker(float x, float y, int32_t fight) = 0;
+    // The console offers demolishing; a technique's button is offered.
+    virtual void DemolishAllowed(int32_t on) = 0;
+    virtual void TechniqueAllowed(int32_t technique, int32_t on) = 0;
+    // The timed text lists of the scripts: the cinematic text (with the
+    // console's subtitles) and the titles.
+    enum ScriptTextList : int32_t {
+        SCRIPT_TEXT_CINEMATIC,
+        SCRIPT_TEXT_TITLES,
+    };
+    virtual void ScriptTextClear(ScriptTextList list) = 0;
+    virtual void ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms) = 0;
+    virtual void ScriptTextAutoClear(ScriptTextList list, int32_t on) = 0;
+    virtual void ScriptTextColour(ScriptTextList list, const Z_Color& colour) = 0;
+    virtual void ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs) = 0;
+    // A spoken line's subtitle in the speaker's colour, for that long.
+    virtual void Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour) = 0;
+    // The local selection and highlight are emptied.
+    virtual void DeselectAllLocal() = 0;
+    // The campaign overmap: shown, left, redrawn, and its provinces and clans.
+    virtual void OvermapShow(int32_t variant) = 0;
+    virtual void OvermapExit() = 0;
+    virtual void OvermapUpdateProvinces() = 0;
+    virtual void OvermapSetProvinceOwner(int32_t province, int32_t clan) = 0;
+    virtual int32_t OvermapProvinceOwner(int32_t province) = 0;
+    virtual void OvermapSetProvinceTooltip(int32_t province, int32_t textId) = 0;
+    virtual int32_t OvermapProvinceTooltip(int32_t province) = 0;
+    virtual void OvermapProvinceEnabled(int32_t province, int32_t on) = 0;
+    virtual int32_t OvermapIsProvinceEnabled(int32_t province) = 0;
+    virtual void OvermapAllProvincesEnabled(int32_t on) = 0;
+    virtual void OvermapHighlight(int32_t province, int32_t on) = 0;
+    // A clan's colour (highlight 0) or highlight colour (highlight 1).
+    virtual void OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour) = 0;
+    virtual Z_Color OvermapClanColour(int32_t clan, int32_t highlight) = 0;
+    // The player picks a province: the pick starts afresh; whether one was
+    // picked, and which (-1 none).
+    virtual void OvermapStartSelection() = 0;
+    virtual int32_t OvermapHasPicked() = 0;
+    virtual int32_t OvermapPickedProvince() = 0;
+    // The mission's dialogue: an actor's lines loaded or released (actors
+    // 0..DIALOGUE_ACTORS-1), speech and subtitles switched.
+    static constexpr int32_t DIALOGUE_ACTORS = 37;
+    virtual void DialogueActor(int32_t actor, int32_t loaded) = 0;
+    virtual void DialogueSpeech(int32_t on) = 0;
+    virtual void DialogueSubtitles(int32_t on) = 0;
+    // A line of an actor from the game time start; endTime: when it ends
+    // (start plus the voice's length). 1 when it was found and started.
+    virtual int32_t DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime) = 0;
+    // The music: the playlist, the switch, the themes, the volume.
+    virtual void MusicClearPlaylist() = 0;
+    virtual void MusicAddTrack(int32_t track) = 0;
+    virtual void MusicShuffle(int32_t on) = 0;
+    virtual void MusicOn(int32_t on) = 0;
+    virtual int32_t IsMusicOn() = 0;
+    virtual void MusicStopAll(float fade) = 0;
+    virtual void MusicTheme(int32_t theme, int32_t value) = 0;
+    virtual void MusicAutoThemes(int32_t on) = 0;
+    virtual void MusicPause(int32_t paused, float fade) = 0;
+    virtual void MusicVolume(float volume, float fade) = 0;
+    virtual void MusicThemeVolume(int32_t theme, float volume) = 0;
+    // One track of a theme at once, at full volume.
+    virtual void MusicPlayTrack(int32_t track, int32_t theme) = 0;
+    // Every sound effect stops, fading over that time.
+    virtual void StopAllSounds(float fade) = 0;
 
     // --- Saved games -----------------------------------------------------------------------------
+    // What a saved game keeps of the music: the playlist and the themes.
+    static constexpr int32_t SAVED_MUSIC_TRACKS = 23;
+    static constexpr int32_t SAVED_MUSIC_THEMES = 3;
+    struct SavedMusic
+    {
+        int32_t musicOn = 1;
+        int32_t currentTheme = 2;
+        int32_t pendingTheme = -1;
+        float themeVolumes[SAVED_MUSIC_THEMES] = {1.0f, 1.0f, 0.75f};
+        int32_t inPlaylist[SAVED_MUSIC_TRACKS] = {};
+        int32_t order[SAVED_MUSIC_TRACKS] = {};
+        int32_t shuffle = 0;
+        uint32_t playlistCount = 0;
+        uint32_t playlistPosition = 0;
+    };
+    virtual void CaptureMusic(SavedMusic& out) = 0;
+    virtual void RestoreMusic(const SavedMusic& in) = 0;
+    // What it keeps of the game camera.
+    struct SavedCamera
+    {
+        float lookAtX = 0.0f, lookAtY = 0.0f, distance = 0.0f, pitch = 0.0f, viewWidth = 0.0f;
+    };
+    virtual void CaptureCamera(SavedCamera& out) = 0;
+    // The camera stops following, its view is reset, then set as saved.
+    virtual void RestoreCamera(const SavedCamera& in) = 0;
+    // What it keeps of the in-game interface: the console's fade, the
+    // techniques offered and the demolish switch.
+    struct SavedInterface
+    {
+        int32_t fadeMode = 0;  // 0 settled, 1 fading out, 2 fading in
+        int32_t fadedOut = 0;
+        Z_BitArray techniques;
+        int32_t demolish = 1;
+        // Applying: the interface is brought up to the game time at once
+        // (old files); the techniques and the switch are the saved ones.
+        int32_t update = 0;
+        int32_t buttons = 0;
+    };
+    virtual void CaptureInterface(SavedInterface& out) = 0;
+    // The game screens hidden or shown at once as saved (a console already
+    // as wanted is left alone), then the buttons.
+    virtual void RestoreInterface(const SavedInterface& in) = 0;
+    // The local selection: its units in their order and its building.
+    struct SavedSelection
+    {
+        std::vector<Unit*> units;
+        Building* building = nullptr;
+    };
+    virtual void CaptureSelection(SavedSelection& out) = 0;
+    // Put back as it was (nulls left out): the flags of the units and the
+    // building follow.
+    virtual void RestoreSelection(const SavedSelection& in) = 0;
+    // The keeps' heroes changed: the console's technique buttons follow.
+    virtual void RefreshTechniqueButtons() = 0;
+    // A game is loaded: the lobby's player name, the whole screen for the view.
+    virtual void LobbyPlayerName(const Z_String& name) = 0;
+    virtual void FullScreenViewport() = 0;
 };
 
 // The installed door; a FeedbackRecorder until the presentation installs its own.

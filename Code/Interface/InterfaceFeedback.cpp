@@ -1,18 +1,28 @@
 #include "Interface/InterfaceFeedback.h"
 
+#include "Audio/DialogueManager.h"
+#include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
 #include "Audio/SoundEventTable.h"
 #include "Audio/SoundManager.h"
 #include "Audio/SpeechEventTable.h"
+#include "FrontEnd/CampaignOvermap.h"
+#include "FrontEnd/Lobby.h"
+#include "Game/GameClock.h"
+#include "Game/PlayerSelections.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
+#include "Interface/GameMenu.h"
+#include "Interface/InputBindings.h"
 #include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/MeterGraphic.h"
 #include "Interface/MiniMap.h"
+#include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
+#include "gui/Z_Screen.h"
 
 // --- Alerts ------------------------------------------------------------------------------
 
@@ -224,4 +234,523 @@ void InterfaceFeedback::GeneralMessage(const Z_String& text)
 
 // --- Mission scripts ---------------------------------------------------------------------
 
+namespace {
+
+// The input mode of the scripts' cinematics, the pointer they hide behind.
+constexpr int32_t kCinematicInputMode = 2;
+constexpr int32_t kHiddenCursor = 26;
+constexpr int32_t kTutorialCompletePanel = 7;
+
+// The cinematic text list first, then the console's subtitle list; or the titles.
+template <typename F>
+void ForEachScriptList(GameFeedback::ScriptTextList list, F&& f)
+{
+    if (list == GameFeedback::SCRIPT_TEXT_TITLES) {
+        f(TopScriptMessages);
+        return;
+    }
+    f(BoxedSubtitleMessages);
+    f(SubtitleMessages);
+}
+
+}  // namespace
+
+void InterfaceFeedback::CameraLookAt(float x, float y, uint32_t gameTime)
+{
+    GameCamera::StopFollowing();
+    GameCamera::SetLookAt(x, y);
+    GameCamera::Update(gameTime);
+}
+
+void InterfaceFeedback::CameraTarget(Z_Vector& out)
+{
+    GameCamera::GetLookAt(&out.x, &out.y, &out.z);
+}
+
+void InterfaceFeedback::CameraScrollTo(float x, float y, float seconds)
+{
+    GameCamera::StopFollowing();
+    GameCamera::AddPathPoint(x, y, seconds);
+}
+
+void InterfaceFeedback::CameraStopFollowing()
+{
+    GameCamera::StopFollowing();
+}
+
+void InterfaceFeedback::CameraScrolling(int32_t on)
+{
+    GameCamera::Enable(on);
+}
+
+void InterfaceFeedback::CameraCinematic(int32_t on)
+{
+    GameCamera::SetCinematic(on);
+}
+
+void InterfaceFeedback::BarViewport(int32_t on)
+{
+    GameCamera::SetBarViewport(on);
+}
+
+void InterfaceFeedback::FarBand(int32_t on)
+{
+    GameCamera::SetDrawBand(on);
+}
+
+void InterfaceFeedback::UserControl(int32_t on)
+{
+    if (on) {
+        if (InputBindings::GetMode() == kCinematicInputMode)
+            InputBindings::PopMode();
+    } else if (InputBindings::GetMode() != kCinematicInputMode) {
+        InputBindings::PushMode(kCinematicInputMode);
+    }
+    InterfaceMouse::Enable(on ? 1 : 0);
+}
+
+int32_t InterfaceFeedback::InputMode()
+{
+    return InputBindings::GetMode();
+}
+
+void InterfaceFeedback::PushInputMode(int32_t mode)
+{
+    InputBindings::PushMode(mode);
+}
+
+void InterfaceFeedback::PopInputMode()
+{
+    InputBindings::PopMode();
+}
+
+void InterfaceFeedback::ScriptCursor(int32_t hidden)
+{
+    if (hidden && MouseCursor::GetCurrentId() != kHiddenCursor)
+        MouseCursor::Show(kHiddenCursor);
+    MouseCursor::SetHidden(hidden ? 1 : 0);
+}
+
+void InterfaceFeedback::FadeConsole(int32_t in, float seconds, uint32_t gameTime)
+{
+    if (in)
+        InterfaceManager::FadeConsoleIn(seconds);
+    else
+        InterfaceManager::FadeConsoleOut(seconds);
+    InterfaceManager::Update(gameTime);
+}
+
+void InterfaceFeedback::SetConsole(int32_t panel)
+{
+    InterfaceManager::OpenConsolePanel(panel);
+}
+
+void InterfaceFeedback::ConsoleSaveLoad(int32_t allowed)
+{
+    Console::SetSaveLoadFlag(allowed);
+}
+
+void InterfaceFeedback::ShowGoals()
+{
+    if (ConsolePanels* p = GetConsolePanels())
+        p->goals.SetOpenedByScript(1);
+    Console::OpenPanel(CONSOLE_PANEL_GOALS, 1);
+    InterfaceMouse::CancelDrags();
+}
+
+void InterfaceFeedback::ShowGoal(int32_t textId)
+{
+    if (ConsolePanels* p = GetConsolePanels())
+        p->goals.ShowGoal(textId);
+}
+
+void InterfaceFeedback::ClearGoal()
+{
+    if (ConsolePanels* p = GetConsolePanels())
+        p->goals.ClearGoal();
+}
+
+void InterfaceFeedback::ShowTutorialCompleteMenu()
+{
+    Console::OpenPanel(kTutorialCompletePanel, 1);
+}
+
+void InterfaceFeedback::MinimapInput(int32_t on)
+{
+    Console::EnableMiniMapInput(on);
+}
+
+void InterfaceFeedback::MapMarker(float x, float y, int32_t fight)
+{
+    float u = 0.0f, v = 0.0f;
+    if (!MiniMap::WorldToMap(x, y, &u, &v))
+        return;
+    if (fight)
+        Console::PlaceFightHere(u, v, 0);
+    else
+        Console::PlaceLookHere(u, v, 0);
+}
+
+void InterfaceFeedback::DemolishAllowed(int32_t on)
+{
+    Console::EnableDemolish(on);
+}
+
+void InterfaceFeedback::TechniqueAllowed(int32_t technique, int32_t on)
+{
+    Console::EnableTechnique(technique, on);
+}
+
+void InterfaceFeedback::ScriptTextClear(ScriptTextList list)
+{
+    ForEachScriptList(list, [](TextMessageList& l) { l.Clear(); });
+}
+
+void InterfaceFeedback::ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms)
+{
+    ForEachScriptList(list, [&](TextMessageList& l) { l.AddTimedMessage(text, ms); });
+}
+
+void InterfaceFeedback::ScriptTextAutoClear(ScriptTextList list, int32_t on)
+{
+    ForEachScriptList(list, [on](TextMessageList& l) { l.SetReplaceMode(on); });
+}
+
+void InterfaceFeedback::ScriptTextColour(ScriptTextList list, const Z_Color& colour)
+{
+    ForEachScriptList(list, [&colour](TextMessageList& l) { l.SetDefaultColour(colour); });
+}
+
+void InterfaceFeedback::ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs)
+{
+    ForEachScriptList(list, [=](TextMessageList& l) { l.SetFadeTimes(fadeInMs, fadeOutMs); });
+}
+
+void InterfaceFeedback::Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour)
+{
+    ForEachScriptList(SCRIPT_TEXT_CINEMATIC, [&](TextMessageList& l) { l.AddTimedColouredMessage(text, ms, colour); });
+}
+
+void InterfaceFeedback::DeselectAllLocal()
+{
+    SelectionManager::DeselectAllUnits();
+    SelectionManager::ClearHighlight();
+}
+
+void InterfaceFeedback::OvermapShow(int32_t variant)
+{
+    gOvermap.Show(variant);
+}
+
+void InterfaceFeedback::OvermapExit()
+{
+    gOvermap.Exit();
+}
+
+void InterfaceFeedback::OvermapUpdateProvinces()
+{
+    gOvermap.UpdateProvinces();
+}
+
+void InterfaceFeedback::OvermapSetProvinceOwner(int32_t province, int32_t clan)
+{
+    gOvermap.SetProvinceOwner(province, clan);
+}
+
+int32_t InterfaceFeedback::OvermapProvinceOwner(int32_t province)
+{
+    return gOvermap.GetProvinceOwner(province);
+}
+
+void InterfaceFeedback::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
+{
+    gOvermap.SetProvinceTooltip(province, textId);
+}
+
+int32_t InterfaceFeedback::OvermapProvinceTooltip(int32_t province)
+{
+    return gOvermap.GetProvinceTooltip(province);
+}
+
+void InterfaceFeedback::OvermapProvinceEnabled(int32_t province, int32_t on)
+{
+    if (on)
+        gOvermap.EnableProvince(province);
+    else
+        gOvermap.DisableProvince(province);
+}
+
+int32_t InterfaceFeedback::OvermapIsProvinceEnabled(int32_t province)
+{
+    return gOvermap.IsProvinceEnabled(province);
+}
+
+void InterfaceFeedback::OvermapAllProvincesEnabled(int32_t on)
+{
+    if (on)
+        gOvermap.EnableAllProvinces();
+    else
+        gOvermap.DisableAllProvinces();
+}
+
+void InterfaceFeedback::OvermapHighlight(int32_t province, int32_t on)
+{
+    if (on)
+        gOvermap.HighlightProvince(province);
+    else
+        gOvermap.UnhighlightProvince(province);
+}
+
+void InterfaceFeedback::OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour)
+{
+    if (highlight)
+        gOvermap.SetClanHighlightColor(clan, colour);
+    else
+        gOvermap.SetClanColor(clan, colour);
+}
+
+Z_Color InterfaceFeedback::OvermapClanColour(int32_t clan, int32_t highlight)
+{
+    return highlight ? gOvermap.GetClanHighlightColor(clan) : gOvermap.GetClanColor(clan);
+}
+
+void InterfaceFeedback::OvermapStartSelection()
+{
+    // A pick of an earlier selection does not end this one.
+    gOvermap.ClearPick();
+    gOvermap.StartSelection();
+}
+
+int32_t InterfaceFeedback::OvermapHasPicked()
+{
+    return gOvermap.HasPicked();
+}
+
+int32_t InterfaceFeedback::OvermapPickedProvince()
+{
+    return gOvermap.GetPickedProvince();
+}
+
+static_assert(GameFeedback::DIALOGUE_ACTORS == DIALOGUE_ACTOR_COUNT, "the scripts' actors are the dialogue's");
+
+void InterfaceFeedback::DialogueActor(int32_t actor, int32_t loaded)
+{
+    if (loaded)
+        DialogueManager::LoadActor(actor);
+    else
+        DialogueManager::UnloadActor(actor);
+}
+
+void InterfaceFeedback::DialogueSpeech(int32_t on)
+{
+    if (on)
+        DialogueManager::EnableSpeech();
+    else
+        DialogueManager::DisableSpeech();
+}
+
+void InterfaceFeedback::DialogueSubtitles(int32_t on)
+{
+    if (on)
+        DialogueManager::EnableSubtitles();
+    else
+        DialogueManager::DisableSubtitles();
+}
+
+int32_t InterfaceFeedback::DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime)
+{
+    return DialogueManager::PlayLine(actor, line, start, &endTime);
+}
+
+void InterfaceFeedback::MusicClearPlaylist()
+{
+    MusicPlayer::ClearPlaylist();
+}
+
+void InterfaceFeedback::MusicAddTrack(int32_t track)
+{
+    MusicPlayer::AddTrack(track);
+}
+
+void InterfaceFeedback::MusicShuffle(int32_t on)
+{
+    MusicPlayer::SetShuffle(on);
+}
+
+void InterfaceFeedback::MusicOn(int32_t on)
+{
+    MusicPlayer::SetMusicOn(on);
+}
+
+int32_t InterfaceFeedback::IsMusicOn()
+{
+    return MusicPlayer::IsMusicOn();
+}
+
+void InterfaceFeedback::MusicStopAll(float fade)
+{
+    MusicPlayer::StopAll(fade);
+}
+
+void InterfaceFeedback::MusicTheme(int32_t theme, int32_t value)
+{
+    MusicPlayer::ChangeTheme(theme, value);
+}
+
+void InterfaceFeedback::MusicAutoThemes(int32_t on)
+{
+    SoundManager::SetAutoThemeSwitching(on);
+}
+
+void InterfaceFeedback::MusicPause(int32_t paused, float fade)
+{
+    if (paused)
+        MusicPlayer::PauseMusic(fade);
+    else
+        MusicPlayer::ResumeMusic(fade);
+}
+
+void InterfaceFeedback::MusicVolume(float volume, float fade)
+{
+    MusicPlayer::SetChannelVolume(0, volume, fade);
+}
+
+void InterfaceFeedback::MusicThemeVolume(int32_t theme, float volume)
+{
+    MusicPlayer::SetThemeVolume(theme, volume);
+}
+
+void InterfaceFeedback::MusicPlayTrack(int32_t track, int32_t theme)
+{
+    uint32_t handle = 0;
+    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
+}
+
+void InterfaceFeedback::StopAllSounds(float fade)
+{
+    SfxPlayer::StopAll(fade);
+}
+
 // --- Saved games -----------------------------------------------------------------------------
+
+static_assert(GameFeedback::SAVED_MUSIC_TRACKS == MUSIC_TRACK_COUNT, "the saved playlist is the player's");
+static_assert(GameFeedback::SAVED_MUSIC_THEMES == MUSIC_THEME_COUNT, "the saved themes are the player's");
+
+void InterfaceFeedback::CaptureMusic(SavedMusic& out)
+{
+    MusicPlaylistState s;
+    MusicPlayer::CapturePlaylistState(s);
+    out.musicOn = s.musicOn;
+    out.currentTheme = s.currentTheme;
+    out.pendingTheme = s.pendingTheme;
+    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
+        out.themeVolumes[i] = s.themeVolumes[i];
+    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        out.inPlaylist[i] = s.inPlaylist[i];
+        out.order[i] = s.order[i];
+    }
+    out.shuffle = s.shuffle;
+    out.playlistCount = s.playlistCount;
+    out.playlistPosition = s.playlistPosition;
+}
+
+void InterfaceFeedback::RestoreMusic(const SavedMusic& in)
+{
+    MusicPlaylistState s;
+    s.musicOn = in.musicOn;
+    s.currentTheme = in.currentTheme;
+    s.pendingTheme = in.pendingTheme;
+    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
+        s.themeVolumes[i] = in.themeVolumes[i];
+    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
+        s.inPlaylist[i] = in.inPlaylist[i];
+        s.order[i] = in.order[i];
+    }
+    s.shuffle = in.shuffle;
+    s.playlistCount = in.playlistCount;
+    s.playlistPosition = in.playlistPosition;
+    MusicPlayer::RestorePlaylistState(s);
+}
+
+void InterfaceFeedback::CaptureCamera(SavedCamera& out)
+{
+    float z = 0.0f;
+    GameCamera::GetLookAt(&out.lookAtX, &out.lookAtY, &z);
+    out.distance = GameCamera::GetDistance();
+    out.pitch = GameCamera::GetPitch();
+    out.viewWidth = GameCamera::GetViewWidth();
+}
+
+void InterfaceFeedback::RestoreCamera(const SavedCamera& in)
+{
+    GameCamera::StopFollowing();
+    GameCamera::ResetView();
+    GameCamera::SetLookAt(in.lookAtX, in.lookAtY);
+    GameCamera::SetDistance(in.distance);
+    GameCamera::SetPitch(in.pitch);
+    GameCamera::SetViewWidth(in.viewWidth);
+}
+
+void InterfaceFeedback::CaptureInterface(SavedInterface& out)
+{
+    const ScreenStack& stack = InterfaceManager::GetStack(0);
+    Console::SaveTechniqueBits(out.techniques);
+    out.fadeMode = static_cast<int32_t>(stack.GetFadeMode());
+    out.fadedOut = stack.IsFadedOut() ? 1 : 0;
+    out.demolish = Console::IsDemolishEnabled();
+}
+
+void InterfaceFeedback::RestoreInterface(const SavedInterface& in)
+{
+    ScreenStack& stack = InterfaceManager::GetStack(0);
+    if (in.fadeMode == 1 || (in.fadeMode == 0 && in.fadedOut != 0)) {
+        if (!stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleOut(0.0f);
+        GameCamera::ApplyFullScreenViewport();
+    } else if (in.fadeMode == 2 || in.fadeMode == 0) {
+        if (stack.IsFadedOut() || stack.GetFadeMode() != 0)
+            InterfaceManager::FadeConsoleIn(0.0f);
+        GameCamera::ApplyViewport();
+    }
+    if (in.update)
+        InterfaceManager::Update(gGameClock.GetGameTime());
+    if (in.buttons) {
+        if (in.techniques.GetSetCount() > 0)
+            Console::LoadTechniqueBits(in.techniques);
+        Console::EnableDemolish(in.demolish);
+    }
+}
+
+void InterfaceFeedback::CaptureSelection(SavedSelection& out)
+{
+    SelectionManager::SavedState s;
+    SelectionManager::CaptureSavedState(s);
+    out.units = s.local;
+    out.building = s.localBuilding;
+}
+
+void InterfaceFeedback::RestoreSelection(const SavedSelection& in)
+{
+    // The replicated selections are the game's, restored by the saved game
+    // itself: they are handed back as they stand.
+    SelectionManager::SavedState s;
+    s.local = in.units;
+    s.localBuilding = in.building;
+    PlayerSelections::CaptureSavedState(s.players);
+    SelectionManager::RestoreSavedState(s);
+}
+
+void InterfaceFeedback::RefreshTechniqueButtons()
+{
+    Console::RefreshTechniqueButtons();
+}
+
+void InterfaceFeedback::LobbyPlayerName(const Z_String& name)
+{
+    Lobby::SetPlayerName(name);
+}
+
+void InterfaceFeedback::FullScreenViewport()
+{
+    GameCamera::ApplyFullScreenViewport();
+}

@@ -8,7 +8,7 @@
 #include "Buildings/BuildingData.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
-#include "Interface/Console.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
@@ -650,5 +650,5 @@ void ApplyKeepSection(const KeepSection& in)
     if (in.exact)
         s.stepTime = in.stepTime;
     KeepManager::RestoreSavedState(s);
-    Console::RefreshTechniqueButtons();
+    Feedback().RefreshTechniqueButtons();
 }

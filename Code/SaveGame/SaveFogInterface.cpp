@@ -3,17 +3,13 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "Interface/Console.h"
-#include "Interface/GameCamera.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/SelectionManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
+#include "Game/PlayerSelections.h"
 #include "Units/Unit.h"
-#include "Game/GameClock.h"
 #include "World/FogOfWar.h"
-#include "gui/Z_Screen.h"
 
 // --- Fog of war ----------------------------------------------------------------------------
 
@@ -152,18 +148,17 @@ void ApplyFogSection(const FogSection& in)
 
 void WriteInterfaceSection(SaveGameWriter& out)
 {
-    ScreenStack& stack = InterfaceManager::GetStack(0);
-    Z_BitArray bits;
-    Console::SaveTechniqueBits(bits);
-    if (bits.GetWordCount() == 0)
-        bits.Create(0);
+    GameFeedback::SavedInterface s;
+    Feedback().CaptureInterface(s);
+    if (s.techniques.GetWordCount() == 0)
+        s.techniques.Create(0);
     out.I32(SAVE_INTERFACE_VERSION);
-    out.U32(stack.GetFadeMode());
-    out.U32(stack.IsFadedOut() ? 1u : 0u);
+    out.U32(static_cast<uint32_t>(s.fadeMode));
+    out.U32(s.fadedOut ? 1u : 0u);
     // No goal is remembered as shown by the goals panel.
     out.I32(-1);
-    out.BitArray(bits);
-    out.I32(Console::IsDemolishEnabled());
+    out.BitArray(s.techniques);
+    out.I32(s.demolish);
 }
 
 bool ReadInterfaceSection(SaveGameReader& in, InterfaceSection& out)
@@ -214,12 +209,14 @@ void ResolveSelection(const std::vector<int32_t>& words, int32_t building, std::
 // and that the player's next commands name (the local one).
 void WriteInterfaceExtension(SaveGameWriter& out)
 {
-    SelectionManager::SavedState s;
-    SelectionManager::CaptureSavedState(s);
-    WriteSelection(out, s.local, s.localBuilding);
+    GameFeedback::SavedSelection local;
+    Feedback().CaptureSelection(local);
+    PlayerSelections::SavedState players;
+    PlayerSelections::CaptureSavedState(players);
+    WriteSelection(out, local.units, local.building);
     out.U32(SAVE_PLAYERS);
     for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
-        WriteSelection(out, s.players.players[p], s.players.playerBuildings[p]);
+        WriteSelection(out, players.players[p], players.playerBuildings[p]);
 }
 
 bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out)
@@ -235,31 +232,28 @@ bool ReadInterfaceExtension(SaveGameReader& in, InterfaceSection& out)
 void ApplyInterfaceSection(const InterfaceSection& in)
 {
     if (in.hasSelections) {
-        SelectionManager::SavedState s;
-        ResolveSelection(in.localUnits, in.localBuilding, s.local, s.localBuilding);
+        GameFeedback::SavedSelection local;
+        PlayerSelections::SavedState players;
+        ResolveSelection(in.localUnits, in.localBuilding, local.units, local.building);
         for (uint32_t p = 0; p < SAVE_PLAYERS; ++p)
-            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], s.players.players[p], s.players.playerBuildings[p]);
-        SelectionManager::RestoreSavedState(s);
+            ResolveSelection(in.playerUnits[p], in.playerBuildings[p], players.players[p], players.playerBuildings[p]);
+        // The local selection first, then the replicated ones.
+        Feedback().RestoreSelection(local);
+        PlayerSelections::RestoreSavedState(players);
     }
     if (!in.present)
         return;
-    // The game screens are hidden or shown at once; a stack already as
-    // wanted is left alone.
-    ScreenStack& stack = InterfaceManager::GetStack(0);
-    if (in.fadeMode == 1 || (in.fadeMode == 0 && in.hidden != 0)) {
-        if (!stack.IsFadedOut() || stack.GetFadeMode() != 0)
-            InterfaceManager::FadeConsoleOut(0.0f);
-        GameCamera::ApplyFullScreenViewport();
-    } else if (in.fadeMode == 2 || in.fadeMode == 0) {
-        if (stack.IsFadedOut() || stack.GetFadeMode() != 0)
-            InterfaceManager::FadeConsoleIn(0.0f);
-        GameCamera::ApplyViewport();
+    // The game screens are hidden or shown at once; a console already as
+    // wanted is left alone. Old files bring the interface up to the game
+    // time; from version 102 on the buttons are the saved ones.
+    GameFeedback::SavedInterface s;
+    s.fadeMode = in.fadeMode;
+    s.fadedOut = in.hidden;
+    s.update = in.version == 100 ? 1 : 0;
+    s.buttons = in.version >= 102 ? 1 : 0;
+    if (s.buttons) {
+        s.techniques = in.techniques;
+        s.demolish = in.demolish;
     }
-    if (in.version == 100)
-        InterfaceManager::Update(gGameClock.GetGameTime());
-    if (in.version >= 102) {
-        if (in.techniques.GetSetCount() > 0)
-            Console::LoadTechniqueBits(in.techniques);
-        Console::EnableDemolish(in.demolish);
-    }
+    Feedback().RestoreInterface(s);
 }

@@ -1,6 +1,5 @@
 // The saved-game driver: the file's head, the order of its sections, the
-// trailing extension section, the two phases of a load and the switch that
-// allows saving and loading.
+// trailing extension section and the two phases of a load.
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -8,29 +7,27 @@
 #include <string>
 #include <vector>
 
-#include "Audio/SfxPlayer.h"
-#include "FrontEnd/Lobby.h"
-#include "Interface/GameCamera.h"
+#include "Game/AppState.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/TurnManager.h"
-#include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameSettings.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Shell/GameApp.h"
-#include "Game/GameOptions.h"
-#include "Game/GameSetup.h"
-#include "Game/PlayerManager.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "World/FogOfWar.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
 
-int32_t sSaveGameEnabled = 1;
 int32_t sSaveVersion = SAVE_FILE_VERSION;
 const char16_t kExtension[] = u".ot1";
 
@@ -367,17 +364,7 @@ Z_String WithoutExtension(const Z_String& name)
 
 }  // namespace
 
-// --- The switch ---------------------------------------------------------------------
-
-void SetSaveGameEnabled(int32_t flag)
-{
-    sSaveGameEnabled = flag;
-}
-
-int32_t IsSaveGameEnabled()
-{
-    return sSaveGameEnabled;
-}
+// --- The version written ---------------------------------------------------------------
 
 int32_t GetSaveVersion()
 {
@@ -421,7 +408,7 @@ bool SavedGamePath(const Z_String& name, Z_String& path)
 
 int32_t SaveGameToPath(const Z_String& path)
 {
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     // No script is in the middle of an event while its state is written.
     BattleScriptManager::FinishSuspendedScripts();
@@ -449,7 +436,7 @@ int32_t SaveGameToPath(const Z_String& path)
 
 int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
 {
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     BattleScriptManager::FinishSuspendedScripts();
     SaveGameWriter out;
@@ -462,7 +449,7 @@ int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout)
 int32_t SaveGameFile(const Z_String& name)
 {
     Z_String path;
-    if (!sSaveGameEnabled || !SavedGamePath(name, path))
+    if (!IsSaveGameEnabled() || !SavedGamePath(name, path))
         return 0;
     if (!Z_CreateDirectoryTree(SavedGamesFolder()) || !SaveGameToPath(path))
         return 0;
@@ -487,7 +474,7 @@ bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error)
 
 int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error)
 {
-    if (!sSaveGameEnabled) {
+    if (!IsSaveGameEnabled()) {
         if (error != nullptr)
             *error = "loading is disabled";
         return 0;
@@ -501,7 +488,7 @@ int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, 
 int32_t OpenSavedGame(const Z_String& name)
 {
     BattleScriptManager::ClearCampaignGlobals();
-    if (!sSaveGameEnabled)
+    if (!IsSaveGameEnabled())
         return 0;
     Z_String path;
     if (!SavedGamePath(name, path) || !Z_FileExists(path))
@@ -511,13 +498,13 @@ int32_t OpenSavedGame(const Z_String& name)
         Report("The saved game cannot be loaded: %s", error.c_str());
         return 0;
     }
-    SfxPlayer::StopAll(1.0f);
+    Feedback().StopAllSounds(1.0f);
     ApplyStagedHead(name);
-    gGameApp.SetState(APP_STATE_RELOAD);
-    Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+    SetAppState(APP_STATE_RELOAD);
+    Feedback().LobbyPlayerName(gGameSetup.m_Slots[0].m_Name);
     FogOfWar::MarkAllBuildingSightDirty();
     FogOfWar::MarkAllUnitSightDirty();
-    GameCamera::ApplyFullScreenViewport();
+    Feedback().FullScreenViewport();
     return 1;
 }
 

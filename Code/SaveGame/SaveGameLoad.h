@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "ScriptHost/SaveSwitch.h"
 #include "z_standard/Z_String.h"
 
-// Whether the interface offers saving.
-void SetSaveGameEnabled(int32_t flag);
-int32_t IsSaveGameEnabled();
+// Whether the interface offers saving: SetSaveGameEnabled, IsSaveGameEnabled
+// (ScriptHost/SaveSwitch.h, the switch the mission scripts turn too).
 
 // Makes the saved game of that name (as the game set-up holds it) the one
 // whose sections are applied; 1 when it was checked already (or, for a

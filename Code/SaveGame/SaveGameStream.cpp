@@ -4,7 +4,7 @@
 #include <cstring>
 #include <new>
 
-#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "World/GameObject.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_ByteOrder.h"

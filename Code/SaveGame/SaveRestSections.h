@@ -24,12 +24,12 @@
 #include "AI/AI.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/EconomyManager.h"
-#include "Audio/MusicPlayer.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "NetGame/TurnManager.h"
 #include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
+#include "NetGame/TurnManager.h"
 #include "Units/PeasantManager.h"
 #include "World/Weather.h"
 #include "z_standard/Z_BitArray.h"
@@ -78,7 +78,7 @@ struct SavedObjectBase
 struct MusicSection
 {
     int32_t present = 0;
-    MusicPlaylistState state;
+    GameFeedback::SavedMusic state;
 };
 void WriteMusicSection(SaveGameWriter& out);
 bool ReadMusicSection(SaveGameReader& in, MusicSection& out);

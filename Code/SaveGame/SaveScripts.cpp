@@ -10,13 +10,13 @@
 #include "SaveGame/SaveRestSections.h"
 
 #include "NetGame/LobbyCommands.h"
-#include "SaveGame/SaveGameFile.h"
+#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameRecordBytes.h"
 #include "SaveGame/SaveGameSections.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "NetGame/TurnManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 

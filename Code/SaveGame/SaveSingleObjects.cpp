@@ -5,24 +5,30 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/GameCamera.h"
 #include "Units/DockingManager.h"
 #include "World/Weather.h"
 
 // --- Music ---------------------------------------------------------------------------------
 
+namespace {
+
+constexpr int32_t kThemes = GameFeedback::SAVED_MUSIC_THEMES;
+constexpr int32_t kTracks = GameFeedback::SAVED_MUSIC_TRACKS;
+
+}  // namespace
+
 void WriteMusicSection(SaveGameWriter& out)
 {
-    MusicPlaylistState s;
-    MusicPlayer::CapturePlaylistState(s);
+    GameFeedback::SavedMusic s;
+    Feedback().CaptureMusic(s);
     out.I32(SAVE_MUSIC_VERSION);
     out.I32(s.musicOn);
     out.I32(s.currentTheme);
     out.I32(s.pendingTheme);
-    out.I32(MUSIC_THEME_COUNT);
+    out.I32(kThemes);
     for (float v : s.themeVolumes)
         out.F32(v);
-    out.I32(MUSIC_TRACK_COUNT);
+    out.I32(kTracks);
     for (int32_t v : s.inPlaylist)
         out.I32(v);
     for (int32_t v : s.order)
@@ -35,21 +41,21 @@ void WriteMusicSection(SaveGameWriter& out)
 bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
 {
     out.present = 0;
-    MusicPlaylistState& s = out.state;
+    GameFeedback::SavedMusic& s = out.state;
     in.Version({SAVE_MUSIC_VERSION}, "music: bad version number");
     s.musicOn = SaveChecks::Range(in, 0, 1, "music: bad flag");
-    s.currentTheme = SaveChecks::Range(in, 0, MUSIC_THEME_COUNT - 1, "music: bad theme");
-    s.pendingTheme = SaveChecks::Range(in, -1, MUSIC_THEME_COUNT - 1, "music: bad theme");
-    const uint32_t themes = in.Count(MUSIC_THEME_COUNT, 4);
+    s.currentTheme = SaveChecks::Range(in, 0, kThemes - 1, "music: bad theme");
+    s.pendingTheme = SaveChecks::Range(in, -1, kThemes - 1, "music: bad theme");
+    const uint32_t themes = in.Count(kThemes, 4);
     for (uint32_t i = 0; i < themes; ++i)
         s.themeVolumes[i] = in.F32();
-    const uint32_t tracks = in.Count(MUSIC_TRACK_COUNT, 8);
+    const uint32_t tracks = in.Count(kTracks, 8);
     for (uint32_t i = 0; i < tracks; ++i)
         s.inPlaylist[i] = SaveChecks::Range(in, 0, 1, "music: bad flag");
     for (uint32_t i = 0; i < tracks; ++i)
-        s.order[i] = SaveChecks::Range(in, 0, MUSIC_TRACK_COUNT - 1, "music: bad track");
+        s.order[i] = SaveChecks::Range(in, 0, kTracks - 1, "music: bad track");
     s.shuffle = SaveChecks::Range(in, 0, 1, "music: bad flag");
-    s.playlistCount = static_cast<uint32_t>(SaveChecks::Range(in, 0, MUSIC_TRACK_COUNT, "music: bad playlist length"));
+    s.playlistCount = static_cast<uint32_t>(SaveChecks::Range(in, 0, kTracks, "music: bad playlist length"));
     s.playlistPosition = in.U32();
     out.present = in.Ok() ? 1 : 0;
     return in.Ok();
@@ -58,7 +64,7 @@ bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
 void ApplyMusicSection(const MusicSection& in)
 {
     if (in.present)
-        MusicPlayer::RestorePlaylistState(in.state);
+        Feedback().RestoreMusic(in.state);
 }
 
 // --- Game clock ----------------------------------------------------------------------------
@@ -101,13 +107,13 @@ void ApplyClockSection(const ClockSection& in)
 
 void WriteCameraSection(SaveGameWriter& out)
 {
-    float x = 0.0f, y = 0.0f, z = 0.0f;
-    GameCamera::GetLookAt(&x, &y, &z);
-    out.F32(x);
-    out.F32(y);
-    out.F32(GameCamera::GetDistance());
-    out.F32(GameCamera::GetPitch());
-    out.F32(GameCamera::GetViewWidth());
+    GameFeedback::SavedCamera s;
+    Feedback().CaptureCamera(s);
+    out.F32(s.lookAtX);
+    out.F32(s.lookAtY);
+    out.F32(s.distance);
+    out.F32(s.pitch);
+    out.F32(s.viewWidth);
 }
 
 bool ReadCameraSection(SaveGameReader& in, CameraSection& out)
@@ -126,12 +132,13 @@ void ApplyCameraSection(const CameraSection& in)
 {
     if (!in.present)
         return;
-    GameCamera::StopFollowing();
-    GameCamera::ResetView();
-    GameCamera::SetLookAt(in.lookAtX, in.lookAtY);
-    GameCamera::SetDistance(in.distance);
-    GameCamera::SetPitch(in.pitch);
-    GameCamera::SetViewWidth(in.viewWidth);
+    GameFeedback::SavedCamera s;
+    s.lookAtX = in.lookAtX;
+    s.lookAtY = in.lookAtY;
+    s.distance = in.distance;
+    s.pitch = in.pitch;
+    s.viewWidth = in.viewWidth;
+    Feedback().RestoreCamera(s);
 }
 
 // --- Weather -------------------------------------------------------------------------------

@@ -3,13 +3,13 @@
 #include <cstring>
 #include <new>
 
-#include "SaveGame/SaveGameFile.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "Game/GameClock.h"
-#include "Game/GlobalObjects.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_File.h"
 

@@ -4,14 +4,14 @@
 #include <string>
 #include <vector>
 
-#include "Audio/DialogueManager.h"
+#include "Game/GameFeedback.h"
+#include "Game/ProgramLog.h"
 #include "Platform/PlatFiber.h"
 #include "Platform/PlatLibrary.h"
-#include "SaveGame/SaveGameFile.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "ScriptHost/ScriptEventRecord.h"
-#include "Shell/GameApp.h"
 #include "World/Level.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_File.h"
@@ -295,11 +295,11 @@ void BattleScriptManager::SetSkipMode(int32_t on, int32_t silent)
     m.skip = on;
     m.silent = silent;
     if (on && silent) {
-        DialogueManager::DisableSpeech();
-        DialogueManager::DisableSubtitles();
+        Feedback().DialogueSpeech(0);
+        Feedback().DialogueSubtitles(0);
     } else if (!on && !silent) {
-        DialogueManager::EnableSubtitles();
-        DialogueManager::EnableSpeech();
+        Feedback().DialogueSubtitles(1);
+        Feedback().DialogueSpeech(1);
     }
 }
 

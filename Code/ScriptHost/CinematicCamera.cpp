@@ -1,7 +1,7 @@
 #include "ScriptHost/CinematicCamera.h"
 
-#include "Interface/GameCamera.h"
 #include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/GameObject.h"
@@ -54,8 +54,8 @@ void ScreenOfRenderer(uint32_t& width, uint32_t& height)
 
 void ViewOfGameCamera(Z_Vector& eye, Z_Vector& target)
 {
-    GameCamera::GetEyePositionOnly(eye);
-    GameCamera::GetLookAt(&target.x, &target.y, &target.z);
+    Feedback().CameraEye(eye);
+    Feedback().CameraTarget(target);
 }
 
 float TerrainHeight(float x, float y)

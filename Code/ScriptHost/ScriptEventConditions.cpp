@@ -2,19 +2,18 @@
 
 #include <cmath>
 
-#include "FrontEnd/CampaignOvermap.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/GameFeedback.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Game/GlobalObjects.h"
-#include "Game/Player.h"
-#include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
@@ -227,7 +226,7 @@ int32_t TestScriptEventCondition(uint32_t code, ScriptParamStream& words, Battle
     case BSE_CINEMATIC_TRANSITION:
         return gCinematicCamera.IsLetterboxChanging() == 0 ? 1 : 0;
     case BSE_OVERMAP_SELECTION:
-        return gOvermap.HasPicked();
+        return Feedback().OvermapHasPicked();
     case BSE_UNIT_TYPE_SELECTED: {
         a = words.ReadU32();
         b = words.ReadU32();

@@ -3,10 +3,10 @@
 #include <string>
 
 #include "Buildings/Building.h"
-#include "Shell/GameApp.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/Unit.h"
 #include "World/EffectManager.h"
 #include "World/ObjectManager.h"

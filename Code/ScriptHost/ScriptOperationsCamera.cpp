@@ -2,14 +2,14 @@
 // camera's blends on positions, units, buildings, world objects and the
 // level's camera waypoints, and the player's game camera.
 #include "Buildings/Building.h"
-#include "Interface/GameCamera.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Game/GameClock.h"
 #include "Units/Unit.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
@@ -21,9 +21,7 @@ namespace {
 // longer follows a unit.
 void GameCameraLookAt(float x, float y)
 {
-    GameCamera::StopFollowing();
-    GameCamera::SetLookAt(x, y);
-    GameCamera::Update(gGameClock.GetGameTime());
+    Feedback().CameraLookAt(x, y, gGameClock.GetGameTime());
 }
 
 void GameCameraLookAtObject(GameObject* object)
@@ -44,7 +42,7 @@ void BattleScriptInterface::CameraEnterCinematicMode(float seconds, int32_t wait
     gTurnManager.SetSpeed(static_cast<uint32_t>(m_CinematicGameSpeed));
     DisableUserControl();
     UnitDeselectAll();
-    GameCamera::StopFollowing();
+    Feedback().CameraStopFollowing();
     gCinematicCamera.EnterLetterbox(seconds);
     if (wait)
         ScriptWaitOnRecord(BSE_CINEMATIC_TRANSITION);
@@ -55,7 +53,7 @@ void BattleScriptInterface::CameraExitCinematicMode(float seconds, int32_t wait)
     gTurnManager.SetSpeed(static_cast<uint32_t>(m_SavedGameSpeed));
     m_Cinematic = 0;
     EnableUserControl();
-    GameCamera::StopFollowing();
+    Feedback().CameraStopFollowing();
     gCinematicCamera.ExitLetterbox(seconds);
     gCinematicCamera.Restore(0.0f);
     if (wait)
@@ -68,13 +66,13 @@ void BattleScriptInterface::CameraExitCinematicMode(float seconds, int32_t wait)
 // set it).
 void BattleScriptInterface::CameraEnable()
 {
-    GameCamera::SetCinematic(1);
+    Feedback().CameraCinematic(1);
     gCinematicCamera.Activate();
 }
 
 void BattleScriptInterface::CameraDisable()
 {
-    GameCamera::SetCinematic(0);
+    Feedback().CameraCinematic(0);
     gCinematicCamera.Deactivate();
 }
 
@@ -216,16 +214,15 @@ void BattleScriptInterface::GameCameraMoveToBuilding(uint32_t building)
 
 void BattleScriptInterface::GameCameraDisableScrolling()
 {
-    GameCamera::Enable(0);
+    Feedback().CameraScrolling(0);
 }
 
 void BattleScriptInterface::GameCameraEnableScrolling()
 {
-    GameCamera::Enable(1);
+    Feedback().CameraScrolling(1);
 }
 
 void BattleScriptInterface::GameCameraScrollToLocation(float x, float y, float seconds)
 {
-    GameCamera::StopFollowing();
-    GameCamera::AddPathPoint(x, y, seconds);
+    Feedback().CameraScrollTo(x, y, seconds);
 }

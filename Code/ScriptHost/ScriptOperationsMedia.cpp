@@ -2,29 +2,22 @@
 // the user-control switches.
 #include <cmath>
 
-#include "Audio/DialogueManager.h"
-#include "Audio/MusicPlayer.h"
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundEventTable.h"
-#include "Audio/SoundManager.h"
-#include "FrontEnd/CampaignOvermap.h"
-#include "Interface/InputBindings.h"
-#include "Interface/InterfaceMouse.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
+#include "Game/ProgramLog.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Shell/GameApp.h"
-#include "Game/GameClock.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 
 namespace {
 
-constexpr int32_t kCinematicInputMode = 2;
 constexpr int32_t kMenuInputMode = 1;
+constexpr uint32_t kDialogueActors = GameFeedback::DIALOGUE_ACTORS;
 
 }  // namespace
 
@@ -32,16 +25,12 @@ constexpr int32_t kMenuInputMode = 1;
 
 void BattleScriptInterface::DisableUserControl()
 {
-    if (InputBindings::GetMode() != kCinematicInputMode)
-        InputBindings::PushMode(kCinematicInputMode);
-    InterfaceMouse::Enable(0);
+    Feedback().UserControl(0);
 }
 
 void BattleScriptInterface::EnableUserControl()
 {
-    if (InputBindings::GetMode() == kCinematicInputMode)
-        InputBindings::PopMode();
-    InterfaceMouse::Enable(1);
+    Feedback().UserControl(1);
 }
 
 // --- Overmap -------------------------------------------------------------------------------
@@ -63,152 +52,150 @@ bool ValidOvermapOwner(int32_t clan)
 void BattleScriptInterface::OvermapEnter(int32_t variant)
 {
     if (!sOvermapInputPushed) {
-        InputBindings::PushMode(kMenuInputMode);
+        Feedback().PushInputMode(kMenuInputMode);
         sOvermapInputPushed = 1;
     }
-    gOvermap.Show(variant);
+    Feedback().OvermapShow(variant);
 }
 
 void BattleScriptInterface::OvermapExit()
 {
-    if (sOvermapInputPushed && InputBindings::GetMode() == kMenuInputMode)
-        InputBindings::PopMode();
+    if (sOvermapInputPushed && Feedback().InputMode() == kMenuInputMode)
+        Feedback().PopInputMode();
     sOvermapInputPushed = 0;
-    gOvermap.Exit();
+    Feedback().OvermapExit();
 }
 
 void BattleScriptInterface::OvermapUpdateProvinces()
 {
-    gOvermap.UpdateProvinces();
+    Feedback().OvermapUpdateProvinces();
 }
 
 void BattleScriptInterface::OvermapSetProvinceOwner(int32_t province, int32_t clan)
 {
-    gOvermap.SetProvinceOwner(province, clan);
+    Feedback().OvermapSetProvinceOwner(province, clan);
 }
 
 int32_t BattleScriptInterface::OvermapGetProvinceOwner(int32_t province)
 {
-    return gOvermap.GetProvinceOwner(province);
+    return Feedback().OvermapProvinceOwner(province);
 }
 
 void BattleScriptInterface::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
 {
-    gOvermap.SetProvinceTooltip(province, textId);
+    Feedback().OvermapSetProvinceTooltip(province, textId);
 }
 
 int32_t BattleScriptInterface::OvermapGetProvinceTooltip(int32_t province)
 {
-    return gOvermap.GetProvinceTooltip(province);
+    return Feedback().OvermapProvinceTooltip(province);
 }
 
 void BattleScriptInterface::OvermapEnableProvince(int32_t province)
 {
-    gOvermap.EnableProvince(province);
+    Feedback().OvermapProvinceEnabled(province, 1);
 }
 
 void BattleScriptInterface::OvermapDisableProvince(int32_t province)
 {
-    gOvermap.DisableProvince(province);
+    Feedback().OvermapProvinceEnabled(province, 0);
 }
 
 int32_t BattleScriptInterface::OvermapIsProvinceEnabled(int32_t province)
 {
-    return gOvermap.IsProvinceEnabled(province);
+    return Feedback().OvermapIsProvinceEnabled(province);
 }
 
 void BattleScriptInterface::OvermapEnableAllProvinces()
 {
-    gOvermap.EnableAllProvinces();
+    Feedback().OvermapAllProvincesEnabled(1);
 }
 
 void BattleScriptInterface::OvermapDisableAllProvinces()
 {
-    gOvermap.DisableAllProvinces();
+    Feedback().OvermapAllProvincesEnabled(0);
 }
 
 void BattleScriptInterface::OvermapHighlightProvince(int32_t province)
 {
-    gOvermap.HighlightProvince(province);
+    Feedback().OvermapHighlight(province, 1);
 }
 
 void BattleScriptInterface::OvermapUnhighlightProvince(int32_t province)
 {
-    gOvermap.UnhighlightProvince(province);
+    Feedback().OvermapHighlight(province, 0);
 }
 
 void BattleScriptInterface::OvermapSetClanColor(int32_t clan, Z_Color& colour)
 {
-    gOvermap.SetClanColor(clan, colour);
+    Feedback().OvermapSetClanColour(clan, 0, colour);
 }
 
 void BattleScriptInterface::OvermapSetClanHighlightColor(int32_t clan, Z_Color& colour)
 {
-    gOvermap.SetClanHighlightColor(clan, colour);
+    Feedback().OvermapSetClanColour(clan, 1, colour);
 }
 
 void BattleScriptInterface::OvermapGetClanColor(int32_t clan, Z_Color& colour)
 {
     if (ValidOvermapOwner(clan))
-        colour = gOvermap.GetClanColor(clan);
+        colour = Feedback().OvermapClanColour(clan, 0);
 }
 
 void BattleScriptInterface::OvermapGetClanHighlightColor(int32_t clan, Z_Color& colour)
 {
     if (ValidOvermapOwner(clan))
-        colour = gOvermap.GetClanHighlightColor(clan);
+        colour = Feedback().OvermapClanColour(clan, 1);
 }
 
 void BattleScriptInterface::OvermapStartSelection(int32_t wait)
 {
     if (!wait)
         return;
-    // A pick of an earlier selection does not end this one.
-    gOvermap.ClearPick();
-    gOvermap.StartSelection();
+    Feedback().OvermapStartSelection();
     ScriptWaitOnRecord(BSE_OVERMAP_SELECTION);
 }
 
 int32_t BattleScriptInterface::OvermapGetSelection()
 {
-    return gOvermap.GetPickedProvince();
+    return Feedback().OvermapPickedProvince();
 }
 
 // --- Dialogue --------------------------------------------------------------------------------
 
 void BattleScriptInterface::DialogueLoadActor(uint32_t actor)
 {
-    if (actor >= static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
+    if (actor >= kDialogueActors) {
         ScriptLogIgnored("DialogueLoadActor", "actor", actor);
         return;
     }
-    DialogueManager::LoadActor(static_cast<int32_t>(actor));
+    Feedback().DialogueActor(static_cast<int32_t>(actor), 1);
 }
 
 void BattleScriptInterface::DialogueUnloadActor(uint32_t actor)
 {
-    if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT))
-        DialogueManager::UnloadActor(static_cast<int32_t>(actor));
+    if (actor < kDialogueActors)
+        Feedback().DialogueActor(static_cast<int32_t>(actor), 0);
 }
 
 void BattleScriptInterface::DialogueEnableSpeech()
 {
-    DialogueManager::EnableSpeech();
+    Feedback().DialogueSpeech(1);
 }
 
 void BattleScriptInterface::DialogueDisableSpeech()
 {
-    DialogueManager::DisableSpeech();
+    Feedback().DialogueSpeech(0);
 }
 
 void BattleScriptInterface::DialogueEnableSubtitles()
 {
-    DialogueManager::EnableSubtitles();
+    Feedback().DialogueSubtitles(1);
 }
 
 void BattleScriptInterface::DialogueDisableSubtitles()
 {
-    DialogueManager::DisableSubtitles();
+    Feedback().DialogueSubtitles(0);
 }
 
 uint32_t BattleScriptInterface::DialoguePlayLine(uint32_t actor, uint32_t speaker, uint32_t line, uint32_t extraMs,
@@ -257,10 +244,10 @@ uint32_t BattleScriptInterface::SpeakLine(uint32_t actor, uint32_t speaker, uint
         logLine.Format(u"Script line: actor %u line %u", actor, line);
         ShellLog(logLine);
     }
-    if (actor < static_cast<uint32_t>(DIALOGUE_ACTOR_COUNT)) {
+    if (actor < kDialogueActors) {
         const uint32_t now = gGameClock.GetGameTime();
         uint32_t end = now;
-        DialogueManager::PlayLine(static_cast<int32_t>(actor), static_cast<int32_t>(line), now + extraMs, &end);
+        Feedback().DialogueLine(static_cast<int32_t>(actor), static_cast<int32_t>(line), now + extraMs, end);
         lineMs = end - now;
     } else {
         ScriptLogIgnored("DialoguePlayLine", "actor", actor);
@@ -276,81 +263,80 @@ void BattleScriptInterface::SetMusicPlayList(int32_t shuffle, uint32_t t1, uint3
                                              uint32_t t5, uint32_t t6, uint32_t t7, uint32_t t8, uint32_t t9,
                                              uint32_t t10)
 {
-    MusicPlayer::ClearPlaylist();
-    MusicPlayer::AddTrack(static_cast<int32_t>(t1));
+    Feedback().MusicClearPlaylist();
+    Feedback().MusicAddTrack(static_cast<int32_t>(t1));
     for (uint32_t t : {t2, t3, t4, t5, t6, t7, t8, t9, t10})
         if (t != 0xFFFFFFFFu)
-            MusicPlayer::AddTrack(static_cast<int32_t>(t));  // each track once, at most 23
-    MusicPlayer::SetShuffle(shuffle);
+            Feedback().MusicAddTrack(static_cast<int32_t>(t));  // each track once, at most 23
+    Feedback().MusicShuffle(shuffle);
 }
 
 void BattleScriptInterface::MusicClearPlaylist()
 {
-    MusicPlayer::ClearPlaylist();
+    Feedback().MusicClearPlaylist();
 }
 
 void BattleScriptInterface::MusicAddToPlaylist(int32_t track)
 {
-    MusicPlayer::AddTrack(track);
+    Feedback().MusicAddTrack(track);
 }
 
 void BattleScriptInterface::MusicStartMusic()
 {
-    MusicPlayer::SetMusicOn(1);
+    Feedback().MusicOn(1);
 }
 
 void BattleScriptInterface::MusicStopMusic()
 {
-    MusicPlayer::StopAll(1.0f);
-    MusicPlayer::SetMusicOn(0);
+    Feedback().MusicStopAll(1.0f);
+    Feedback().MusicOn(0);
 }
 
 void BattleScriptInterface::MusicChangeTheme(int32_t theme, int32_t value)
 {
-    MusicPlayer::ChangeTheme(theme, value);
+    Feedback().MusicTheme(theme, value);
 }
 
 void BattleScriptInterface::MusicEnableAutoThemeSwitching()
 {
-    SoundManager::SetAutoThemeSwitching(1);
+    Feedback().MusicAutoThemes(1);
 }
 
 void BattleScriptInterface::MusicDisableAutoThemeSwitching()
 {
-    SoundManager::SetAutoThemeSwitching(0);
+    Feedback().MusicAutoThemes(0);
 }
 
 void BattleScriptInterface::MusicPauseMusic(float fade)
 {
-    if (MusicPlayer::IsMusicOn())
-        MusicPlayer::PauseMusic(fade);
+    if (Feedback().IsMusicOn())
+        Feedback().MusicPause(1, fade);
 }
 
 void BattleScriptInterface::MusicUnpauseMusic(float fade)
 {
-    if (MusicPlayer::IsMusicOn())
-        MusicPlayer::ResumeMusic(fade);
+    if (Feedback().IsMusicOn())
+        Feedback().MusicPause(0, fade);
 }
 
 void BattleScriptInterface::MusicSetVolume(float volume, float fade)
 {
-    MusicPlayer::SetChannelVolume(0, volume, fade);
+    Feedback().MusicVolume(volume, fade);
 }
 
 void BattleScriptInterface::MusicSetThemeVolume(int32_t theme, float volume)
 {
     if (!(volume == volume))
         volume = 0.0f;
-    MusicPlayer::SetThemeVolume(theme, volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume));
+    Feedback().MusicThemeVolume(theme, volume < 0.0f ? 0.0f : (volume > 1.0f ? 1.0f : volume));
 }
 
 void BattleScriptInterface::MusicPlayMusic(int32_t track, int32_t theme, float fadeIn, float fadeOut)
 {
-    MusicPlayer::ClearPlaylist();
-    MusicPlayer::StopAll(fadeOut);
-    uint32_t handle = 0;
+    Feedback().MusicClearPlaylist();
+    Feedback().MusicStopAll(fadeOut);
     (void)fadeIn;  // the player fades every track in over its own second
-    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
+    Feedback().MusicPlayTrack(track, theme);
 }
 
 // --- Sound effects ----------------------------------------------------------------------------
@@ -359,16 +345,16 @@ uint32_t BattleScriptInterface::SoundPlaySound(int32_t event, float volume, floa
 {
     if (BattleScriptManager::IsSkipMode() && BattleScriptManager::IsSilent())
         return 0;
-    return SoundEventTable::PlayEvent(event, volume, fadeIn);
+    return Feedback().PlaySoundEvent(event, volume, fadeIn);
 }
 
 void BattleScriptInterface::SoundStopSound(uint32_t voice, float fade)
 {
     if (voice != 0)
-        SoundEventTable::StopSound(voice, fade);
+        Feedback().StopSound(voice, fade);
 }
 
 void BattleScriptInterface::SoundStopAllSounds(float fade)
 {
-    SfxPlayer::StopAll(fade);
+    Feedback().StopAllSounds(fade);
 }

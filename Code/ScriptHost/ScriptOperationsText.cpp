@@ -1,12 +1,9 @@
 // Script operations on the timed text lists (cinematic text, subtitles and
 // titles) and on the goals panel.
-#include "Interface/Console.h"
-#include "Interface/GameMenu.h"
-#include "Interface/InterfaceMouse.h"
-#include "Interface/TextMessageList.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicText.h"
-#include "Game/GameClock.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
 
@@ -25,18 +22,8 @@ Z_Color ClampedColour(float red, float green, float blue, float alpha)
     return Z_Color(ClampUnit(red), ClampUnit(green), ClampUnit(blue), ClampUnit(alpha));
 }
 
-// The cinematic text list first, then the console's subtitle list.
-template <typename F>
-void ForEachCinematicList(F&& f)
-{
-    f(BoxedSubtitleMessages);
-    f(SubtitleMessages);
-}
-
-TextMessageList& TitleList()
-{
-    return TopScriptMessages;
-}
+constexpr GameFeedback::ScriptTextList kCinematic = GameFeedback::SCRIPT_TEXT_CINEMATIC;
+constexpr GameFeedback::ScriptTextList kTitles = GameFeedback::SCRIPT_TEXT_TITLES;
 
 }  // namespace
 
@@ -44,55 +31,54 @@ TextMessageList& TitleList()
 
 void BattleScriptInterface::CinematicTextClear()
 {
-    ForEachCinematicList([](TextMessageList& l) { l.Clear(); });
+    Feedback().ScriptTextClear(kCinematic);
 }
 
 void BattleScriptInterface::CinematicTextAddLine(const Z_String& text, uint32_t ms)
 {
-    ForEachCinematicList([&](TextMessageList& l) { l.AddTimedMessage(text, ms); });
+    Feedback().ScriptTextLine(kCinematic, text, ms);
 }
 
 void BattleScriptInterface::CinematicTextSetAutoClear(int32_t on)
 {
-    ForEachCinematicList([on](TextMessageList& l) { l.SetReplaceMode(on); });
+    Feedback().ScriptTextAutoClear(kCinematic, on);
 }
 
 void BattleScriptInterface::CinematicTextSetColor(float red, float green, float blue, float alpha)
 {
-    const Z_Color c = ClampedColour(red, green, blue, alpha);
-    ForEachCinematicList([&c](TextMessageList& l) { l.SetDefaultColour(c); });
+    Feedback().ScriptTextColour(kCinematic, ClampedColour(red, green, blue, alpha));
 }
 
 void BattleScriptInterface::CinematicTextSetFade(uint32_t fadeInMs, uint32_t fadeOutMs)
 {
-    ForEachCinematicList([=](TextMessageList& l) { l.SetFadeTimes(fadeInMs, fadeOutMs); });
+    Feedback().ScriptTextFade(kCinematic, fadeInMs, fadeOutMs);
 }
 
 // --- Titles ------------------------------------------------------------------------------------
 
 void BattleScriptInterface::CinematicTitleClear()
 {
-    TitleList().Clear();
+    Feedback().ScriptTextClear(kTitles);
 }
 
 void BattleScriptInterface::CinematicTitleAddLine(const Z_String& text, uint32_t ms)
 {
-    TitleList().AddTimedMessage(text, ms);
+    Feedback().ScriptTextLine(kTitles, text, ms);
 }
 
 void BattleScriptInterface::CinematicTitleSetAutoClear(int32_t on)
 {
-    TitleList().SetReplaceMode(on);
+    Feedback().ScriptTextAutoClear(kTitles, on);
 }
 
 void BattleScriptInterface::CinematicTitleSetColor(float red, float green, float blue, float alpha)
 {
-    TitleList().SetDefaultColour(ClampedColour(red, green, blue, alpha));
+    Feedback().ScriptTextColour(kTitles, ClampedColour(red, green, blue, alpha));
 }
 
 void BattleScriptInterface::CinematicTitleSetFade(uint32_t fadeInMs, uint32_t fadeOutMs)
 {
-    TitleList().SetFadeTimes(fadeInMs, fadeOutMs);
+    Feedback().ScriptTextFade(kTitles, fadeInMs, fadeOutMs);
 }
 
 // --- Subtitles of spoken lines -----------------------------------------------------------------
@@ -101,28 +87,22 @@ void ShowCinematicSubtitle(const Z_String& text, uint32_t endGameTime, float red
 {
     const uint32_t now = gGameClock.GetGameTime();
     const uint32_t ms = static_cast<int32_t>(endGameTime - now) > 0 ? endGameTime - now : 0;
-    const Z_Color c = ClampedColour(red, green, blue, 1.0f);
-    ForEachCinematicList([&](TextMessageList& l) { l.AddTimedColouredMessage(text, ms, c); });
+    Feedback().Subtitle(text, ms, ClampedColour(red, green, blue, 1.0f));
 }
 
 // --- Goals ---------------------------------------------------------------------------------------
 
 void BattleScriptInterface::ShowGoals()
 {
-    if (ConsolePanels* p = GetConsolePanels())
-        p->goals.SetOpenedByScript(1);
-    Console::OpenPanel(CONSOLE_PANEL_GOALS, 1);
-    InterfaceMouse::CancelDrags();
+    Feedback().ShowGoals();
 }
 
 void BattleScriptInterface::SetGoal(uint32_t textId)
 {
-    if (ConsolePanels* p = GetConsolePanels())
-        p->goals.ShowGoal(textId <= 0x7FFFFFFFu ? static_cast<int32_t>(textId) : -1);
+    Feedback().ShowGoal(textId <= 0x7FFFFFFFu ? static_cast<int32_t>(textId) : -1);
 }
 
 void BattleScriptInterface::ClearGoal()
 {
-    if (ConsolePanels* p = GetConsolePanels())
-        p->goals.ClearGoal();
+    Feedback().ClearGoal();
 }

@@ -4,15 +4,15 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/MagicObjectManager.h"
+#include "Game/GameFeedback.h"
+#include "Game/GlobalObjects.h"
+#include "Game/OrderHelpers.h"
+#include "Game/PlayerManager.h"
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Game/GlobalObjects.h"
-#include "Game/OrderHelpers.h"
-#include "Game/PlayerManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
@@ -20,6 +20,7 @@
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectManager.h"
+#include "World/ProximityIndex.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
@@ -398,8 +399,7 @@ void BattleScriptInterface::UnitClearTarget(uint32_t unit)
 
 void BattleScriptInterface::UnitDeselectAll()
 {
-    SelectionManager::DeselectAllUnits();
-    SelectionManager::ClearHighlight();
+    Feedback().DeselectAllLocal();
     for (int32_t p = 0; p < 10; ++p)
         PlayerSelections::ClearPlayerSelection(p);
 }

@@ -5,10 +5,10 @@
 // takes its bytes or refuses them without touching the running game, and
 // what one input can make the reader allocate stays within the reader's
 // budget for its size.
-#include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SaveMagic.h"
 #include "SaveGame/SaveRestSections.h"
+#include "ScriptHost/SaveMarkers.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -13,9 +13,9 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
-#include "SaveGame/SaveGameFile.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
+#include "ScriptHost/SaveMarkers.h"
 
 namespace {
 

@@ -5,12 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "Audio/MusicPlayer.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
-#include "SaveGame/SaveGameFile.h"
+#include "Game/FeedbackRecorder.h"
+#include "Interface/InterfaceFeedback.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "Units/DockingManager.h"
 #include "World/FogOfWar.h"
 
@@ -38,10 +41,22 @@ bool ReadAll(const std::vector<uint8_t>& bytes, bool (*read)(SaveGameReader&, Se
     return read(r, out) && r.Ok() && r.AtEnd();
 }
 
+// The music player is reached through the interface's door while one lives.
+class InterfaceDoor
+{
+public:
+    InterfaceDoor() { InstallFeedback(&m_Door); }
+    ~InterfaceDoor() { InstallFeedback(nullptr); }
+
+private:
+    InterfaceFeedback m_Door;
+};
+
 }  // namespace
 
 TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
 {
+    InterfaceDoor door;
     MusicPlaylistState saved;
     saved.shuffle = 1;
     saved.currentTheme = 1;
@@ -70,6 +85,70 @@ TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
     EXPECT_EQ(MusicPlayer::GetCurrentTheme(), 1);
     EXPECT_EQ(MusicPlayer::GetPendingTheme(), 0);
     MusicPlayer::RestorePlaylistState(MusicPlaylistState());
+}
+
+// With no window the game's door is a recorder: what a load applied of the
+// camera, the music and the interface is what the next save writes.
+TEST(SaveGameRestSectionsTest, WithNoWindowWhatALoadAppliedIsWhatTheNextSaveWrites)
+{
+    FeedbackRecorder recorder;
+    InstallFeedback(&recorder);
+
+    CameraSection camera;
+    camera.present = 1;
+    camera.lookAtX = 120.5f;
+    camera.lookAtY = 64.0f;
+    camera.distance = 42.0f;
+    camera.pitch = 0.75f;
+    camera.viewWidth = 1.25f;
+    ApplyCameraSection(camera);
+    CameraSection cameraAgain;
+    ASSERT_TRUE(ReadAll(WrittenSection<CameraSection>(WriteCameraSection), ReadCameraSection, cameraAgain));
+    EXPECT_EQ(cameraAgain.lookAtX, 120.5f);
+    EXPECT_EQ(cameraAgain.lookAtY, 64.0f);
+    EXPECT_EQ(cameraAgain.distance, 42.0f);
+    EXPECT_EQ(cameraAgain.pitch, 0.75f);
+    EXPECT_EQ(cameraAgain.viewWidth, 1.25f);
+
+    MusicSection music;
+    music.present = 1;
+    music.state.musicOn = 0;
+    music.state.shuffle = 1;
+    music.state.pendingTheme = 1;
+    music.state.order[0] = 9;
+    music.state.inPlaylist[9] = 1;
+    music.state.playlistCount = 1;
+    ApplyMusicSection(music);
+    const std::vector<uint8_t> musicBytes = WrittenSection<MusicSection>(WriteMusicSection);
+    MusicSection musicAgain;
+    ASSERT_TRUE(ReadAll(musicBytes, ReadMusicSection, musicAgain));
+    ApplyMusicSection(musicAgain);
+    EXPECT_EQ(WrittenSection<MusicSection>(WriteMusicSection), musicBytes);
+    EXPECT_EQ(musicAgain.state.musicOn, 0);
+    EXPECT_EQ(musicAgain.state.order[0], 9);
+
+    // A version-102 record brings its buttons; an older one leaves them.
+    InterfaceSection screens;
+    screens.present = 1;
+    screens.version = 102;
+    screens.fadeMode = 0;
+    screens.hidden = 1;
+    screens.techniques.Create(40);
+    screens.techniques.Set(33);
+    screens.demolish = 0;
+    ApplyInterfaceSection(screens);
+    InterfaceSection old = screens;
+    old.version = 101;
+    old.demolish = 1;
+    ApplyInterfaceSection(old);
+    InterfaceSection screensAgain;
+    ASSERT_TRUE(ReadAll(WrittenSection<InterfaceSection>(WriteInterfaceSection), ReadInterfaceSection, screensAgain));
+    EXPECT_EQ(screensAgain.hidden, 1);
+    EXPECT_TRUE(screensAgain.techniques.IsSet(33));
+    EXPECT_EQ(screensAgain.demolish, 0);
+    EXPECT_EQ(recorder.Count("RestoreInterface"), 2u);
+
+    InstallFeedback(nullptr);
 }
 
 TEST(SaveGameRestSectionsTest, LineOfSightSharingIsSavedRowMajorAndComesBackExactly)

@@ -7,7 +7,7 @@
 #include <string>
 #include <unistd.h>
 
-#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Vector.h"

@@ -2,8 +2,10 @@
 // sets, a clock, a 640 x 480 screen and objects of our own.
 #include <gtest/gtest.h>
 
+#include "Game/FeedbackRecorder.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
+#include "InterfaceDoor.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
@@ -277,6 +279,7 @@ TEST_F(CinematicCameraTest, AnInactiveCameraLeavesTheViewAlone)
 // the view vectors are still kept.
 TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
 {
+    InterfaceDoor door;
     BattleScriptInterface s;
     s.Init();
     // The player's scrolling, switched off by the script, stays off across
@@ -304,6 +307,7 @@ TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
 // the bars have stopped; leaving gives the control back.
 TEST(CinematicModeTest, TheScriptWaitsForTheBarsAndControlComesBackOnLeaving)
 {
+    InterfaceDoor door;
     BattleScriptManager::Init();
     BattleScriptScheduler::Init();
     gView = FakeView();
@@ -345,3 +349,33 @@ TEST(CinematicModeTest, TheScriptWaitsForTheBarsAndControlComesBackOnLeaving)
 }
 
 }  // namespace
+
+// With no window the door is a recorder: it hears the player's control go,
+// the local selection emptied and the game camera stop following, in that
+// order, and keeps the input modes as a stack, so that leaving the cut scene
+// and an overmap entered during it each take back only their own mode.
+TEST(CinematicModeTest, WithNoWindowTheDoorHearsEachStepInOrderAndKeepsTheInputModes)
+{
+    FeedbackRecorder recorder;
+    InstallFeedback(&recorder);
+    gView = FakeView();
+    gCinematicCamera.SetHooks(FakeHooks());
+    BattleScriptInterface s;
+    s.Init();
+    const int32_t modeBefore = recorder.InputMode();
+
+    s.CameraEnterCinematicMode(0.0f, 0);
+    const std::vector<std::string> entered(recorder.Lines().begin(), recorder.Lines().end());
+    EXPECT_EQ(entered, (std::vector<std::string>{"UserControl 0", "DeselectAllLocal", "CameraStopFollowing"}));
+    EXPECT_EQ(recorder.InputMode(), 2);
+    s.OvermapEnter(0);
+    EXPECT_EQ(recorder.InputMode(), 1);
+    s.OvermapExit();
+    EXPECT_EQ(recorder.InputMode(), 2);
+    s.CameraExitCinematicMode(0.0f, 0);
+    EXPECT_EQ(recorder.InputMode(), modeBefore);
+    EXPECT_EQ(recorder.Lines().back(), "CameraStopFollowing");
+
+    gCinematicCamera.SetHooks(CinematicCamera::DefaultHooks());
+    InstallFeedback(nullptr);
+}

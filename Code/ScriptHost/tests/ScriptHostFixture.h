@@ -1,6 +1,7 @@
 // Shared set-up of the script host's tests: the fake clock, a game clock
 // advanced by 100 ms game turns, the game folder as the start-up folder (its
-// Scripts folder holds the test plug-in) and a fresh manager and scheduler.
+// Scripts folder holds the test plug-in), a fresh manager and scheduler and
+// the interface's door.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "Audio/DialogueManager.h"
+#include "Game/GameClock.h"
+#include "InterfaceDoor.h"
 #include "Platform/PlatTime.h"
-#include "SaveGame/SaveGameFile.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
+#include "ScriptHost/SaveMarkers.h"
 #include "Scripts/Test/TestScript.h"
-#include "Game/GameClock.h"
 #include "z_standard/Z_File.h"
 
 class ScriptHostFixture : public ::testing::Test
@@ -33,8 +34,8 @@ protected:
         Z_RefreshStartupDirectory();
         BattleScriptManager::Init();
         BattleScriptScheduler::Init();
-        DialogueManager::EnableSpeech();
-        DialogueManager::EnableSubtitles();
+        Feedback().DialogueSpeech(1);
+        Feedback().DialogueSubtitles(1);
         m_Turn = 0;
     }
 
@@ -78,5 +79,6 @@ protected:
 
     static uint32_t Timer(uint32_t id) { return (BSE_COUNTDOWN_GAME_TIMER << 16) | id; }
 
+    InterfaceDoor m_Door;
     uint32_t m_Turn = 0;
 };

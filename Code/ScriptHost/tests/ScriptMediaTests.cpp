@@ -8,6 +8,7 @@
 
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
+#include "InterfaceDoor.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
@@ -80,6 +81,7 @@ protected:
         }
     }
 
+    InterfaceDoor m_Door;
     BattleScriptInterface m_Script;
 };
 

@@ -1,4 +1,4 @@
-#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/SaveMarkers.h"
 
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_File.h"

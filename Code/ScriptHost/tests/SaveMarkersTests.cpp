@@ -1,4 +1,4 @@
-#include "SaveGame/SaveGameFile.h"
+#include "ScriptHost/SaveMarkers.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 
 #include "z_standard/Z_File.h"
 
-TEST(SaveGameFileTest, MarkersCarryTheCounterAndAReaderMustMeetThemInOrder)
+TEST(SaveMarkersTest, MarkersCarryTheCounterAndAReaderMustMeetThemInOrder)
 {
     const std::string path = (std::filesystem::temp_directory_path() / "ot_savegame_markers.bin").string();
     ResetMarkerCounter();
