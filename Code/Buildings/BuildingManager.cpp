@@ -9,10 +9,10 @@
 #include "AI/AIManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
+#include "Game/NamedObjects.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerSelections.h"
 #include "Game/SyncRecords.h"
-#include "ScriptHost/BattleScriptManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -255,7 +255,7 @@ void BuildingManager::LoadLevelBuildings()
         b->SetHealthPct(static_cast<int32_t>(r.m_HitPointPercent < 100 ? r.m_HitPointPercent : 100) << 16);
         const Z_String* name = gLevel.GetListItem(r.m_NameIndex);
         if (name != nullptr && !name->IsEmpty())
-            BattleScriptManager::AddNamedObject(*name, b->GetHandle());
+            NamedObjects::Add(*name, b->GetHandle());
     }
     gLevel.FreeBuildingPlacements();
 }

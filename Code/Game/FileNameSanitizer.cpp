@@ -24,3 +24,19 @@ int32_t SanitizeFileName(Z_String& text)
         text.Left(static_cast<int32_t>(SANITIZED_NAME_MAX) - 1);
     return static_cast<int32_t>(before - after);
 }
+
+bool IsBareName(const Z_String& name, uint32_t maxChars)
+{
+    const uint32_t length = name.GetLength();
+    if (length == 0 || length > maxChars)
+        return false;
+    const char16_t* wide = name.GetWide();
+    for (uint32_t i = 0; i < length; ++i) {
+        const char16_t c = wide[i];
+        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':')
+            return false;
+        if (c == u'.' && i + 1 < length && wide[i + 1] == u'.')
+            return false;
+    }
+    return true;
+}

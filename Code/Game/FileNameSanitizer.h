@@ -14,3 +14,7 @@ constexpr uint32_t SANITIZED_NAME_MAX = 50;
 // characters removed by the first step (0 for an empty text), which the text
 // fields use to move their caret back.
 int32_t SanitizeFileName(Z_String& text);
+
+// A name from a peer or a file is a bare name: no folder separators, drive
+// colon, "..", control characters, and at most maxChars characters.
+bool IsBareName(const Z_String& name, uint32_t maxChars);

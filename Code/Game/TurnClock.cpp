@@ -5,18 +5,18 @@
 
 namespace {
 
-const TurnClock* sTurnClock = nullptr;
+TurnClock* sTurnClock = nullptr;
 
 }  // namespace
 
-const TurnClock& GameTurnClock()
+TurnClock& GameTurnClock()
 {
     if (sTurnClock == nullptr)
         Z_FatalStop(Z_String("The game turn's clock is read before the turn loop exists."), "TurnClock", 0);
     return *sTurnClock;
 }
 
-void InstallTurnClock(const TurnClock* clock)
+void InstallTurnClock(TurnClock* clock)
 {
     sTurnClock = clock;
 }

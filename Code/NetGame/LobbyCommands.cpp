@@ -1,3 +1,4 @@
+#include "Game/FileNameSanitizer.h"
 #include "NetGame/LobbyCommands.h"
 
 #include <cmath>
@@ -667,18 +668,3 @@ Z_String LobbyMapPath(const Z_String& name)
     return path;
 }
 
-bool IsBareName(const Z_String& name, uint32_t maxChars)
-{
-    const uint32_t length = name.GetLength();
-    if (length == 0 || length > maxChars)
-        return false;
-    const char16_t* wide = name.GetWide();
-    for (uint32_t i = 0; i < length; ++i) {
-        const char16_t c = wide[i];
-        if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':')
-            return false;
-        if (c == u'.' && i + 1 < length && wide[i + 1] == u'.')
-            return false;
-    }
-    return true;
-}

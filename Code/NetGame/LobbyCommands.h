@@ -50,8 +50,5 @@ uint32_t GetRefusedLobbyRecords();
 
 // A text of the front end's table (empty when there is none).
 Z_String LobbyText(uint32_t id);
-// A name from a peer or a file is a bare name: no folder separators, drive
-// colon, "..", control characters, and at most maxChars characters.
-bool IsBareName(const Z_String& name, uint32_t maxChars);
 // Where a map of that name lies: the Levels folder of the start-up folder.
 Z_String LobbyMapPath(const Z_String& name);

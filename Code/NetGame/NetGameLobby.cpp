@@ -4,6 +4,7 @@
 // monitor, the latency display, file offers and the transfer text.
 #include <cstring>
 
+#include "Game/FileNameSanitizer.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"

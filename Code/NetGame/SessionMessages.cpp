@@ -5,6 +5,7 @@
 // command buffer's sender set to the message's player.
 #include <vector>
 
+#include "Game/FileNameSanitizer.h"
 #include "Audio/SoundManager.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"

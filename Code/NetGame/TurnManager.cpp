@@ -404,7 +404,7 @@ int32_t TurnManager::GetTurnSeconds() const
 
 // --- Saved games ---------------------------------------------------------------------------
 
-void TurnManager::CaptureSavedState(TurnManagerSavedState& out) const
+void TurnManager::CaptureSavedState(TurnClockSavedState& out) const
 {
     for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
         out.lengths[i] = m_TurnLengthMs[i];
@@ -427,7 +427,7 @@ void TurnManager::CaptureSavedState(TurnManagerSavedState& out) const
     out.checkForEndGame = m_bCheckForEndGame;
 }
 
-void TurnManager::RestoreSavedState(const TurnManagerSavedState& in)
+void TurnManager::RestoreSavedState(const TurnClockSavedState& in)
 {
     for (uint32_t i = 0; i < TURN_SPEED_COUNT; ++i) {
         m_TurnLengthMs[i] = in.lengths[i];

@@ -17,7 +17,6 @@
 
 struct Z_TextTable;
 
-constexpr uint32_t TURN_SPEED_COUNT = 11;
 
 // Why the pending or past end of the game was set by the end-of-game checks.
 enum GameEndReason : int32_t {
@@ -27,22 +26,6 @@ enum GameEndReason : int32_t {
     GAME_END_ALL_DEFEATED,  // every player was removed in one pass
 };
 constexpr uint32_t NET_TURN_INTERVAL_MS = 200;
-
-// The counters a saved game keeps, in the manager's field order.
-struct TurnManagerSavedState
-{
-    uint32_t lengths[TURN_SPEED_COUNT] = {};
-    float rates[TURN_SPEED_COUNT] = {};
-    uint32_t speed = 0, pendingSpeed = 0;
-    float lagFactor = 0.0f;
-    uint32_t interval = 0;
-    uint16_t pollSlot = 0;
-    uint32_t gameTurn = 0;
-    float credit = 0.0f;
-    uint32_t framesWithoutTurn = 0, gameTime = 0, endTurn = 0, netTurn = 0;
-    uint32_t delay = 0, pendingDelay = 0, idleTick = 0;
-    int32_t checkForEndGame = 1;
-};
 
 class TurnManager : public TurnClock
 {
@@ -120,17 +103,17 @@ public:
     uint32_t GetNetTurnBase() const { return m_NetTurnBase; }
     uint32_t GetNetTurnOverdue() const { return m_NetTurnOverdue; }
     uint32_t GetGameTime() const { return m_GameTime; }
-    uint32_t GetLastTurnTime() const { return m_LastTurnTime; }
+    uint32_t GetLastTurnTime() const override { return m_LastTurnTime; }
     int32_t IsBehindSchedule() const { return m_BehindSchedule; }
     int32_t IsBackToBack() const { return m_BackToBack; }
     // The checksum the last game turn queued (also when sync checks were off).
     uint32_t GetLastSyncChecksum() const { return m_LastSyncChecksum; }
 
     // --- Saved games ---------------------------------------------------------------
-    void CaptureSavedState(TurnManagerSavedState& out) const;
+    void CaptureSavedState(TurnClockSavedState& out) const override;
     // Takes the counters over; the time of the last turn, the net-turn base
     // and the pacing words start afresh.
-    void RestoreSavedState(const TurnManagerSavedState& in);
+    void RestoreSavedState(const TurnClockSavedState& in) override;
 
 private:
     uint32_t m_TurnLengthMs[TURN_SPEED_COUNT];

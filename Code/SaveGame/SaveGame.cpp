@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "Game/FileNameSanitizer.h"
 #include "Game/AppState.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
 #include "Game/ProgramLog.h"
-#include "NetGame/LobbyCommands.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameSettings.h"
@@ -453,7 +453,7 @@ int32_t SaveGameFile(const Z_String& name)
         return 0;
     if (!Z_CreateDirectoryTree(SavedGamesFolder()) || !SaveGameToPath(path))
         return 0;
-    ShellLog(Z_String("Saved game \"%s\" written at game turn %u", name.GetUtf8().c_str(), gTurnManager.GetGameTurn()));
+    ShellLog(Z_String("Saved game \"%s\" written at game turn %u", name.GetUtf8().c_str(), GameTurnClock().GetGameTurn()));
     return 1;
 }
 
@@ -556,7 +556,7 @@ void FinishLoadGame()
     }
     if (sLoad.staged)
         ShellLog(Z_String("Saved game \"%s\" loaded at game turn %u", sLoad.name.GetUtf8().c_str(),
-                          gTurnManager.GetGameTurn()));
+                          GameTurnClock().GetGameTurn()));
     DiscardStaged();
 }
 

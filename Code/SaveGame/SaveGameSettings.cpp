@@ -1,6 +1,6 @@
+#include "Game/FileNameSanitizer.h"
 #include "SaveGame/SaveGameSettings.h"
 
-#include "NetGame/LobbyCommands.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameStream.h"
 #include "Game/GameSetup.h"

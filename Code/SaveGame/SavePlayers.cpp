@@ -3,7 +3,7 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 
 namespace {
 
@@ -340,8 +340,8 @@ void ApplyPlayersSection(const PlayersSection& in)
 
 void WriteTurnsSection(SaveGameWriter& out)
 {
-    TurnManagerSavedState t;
-    gTurnManager.CaptureSavedState(t);
+    TurnClockSavedState t;
+    GameTurnClock().CaptureSavedState(t);
     out.Marker();
     out.I32(SAVE_TURNS_VERSION);
     out.U32(TURN_SPEED_COUNT);
@@ -363,7 +363,7 @@ void WriteTurnsSection(SaveGameWriter& out)
 
 bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out)
 {
-    TurnManagerSavedState& t = out.state;
+    TurnClockSavedState& t = out.state;
     in.Marker();
     in.Version({SAVE_TURNS_VERSION}, "AIManager load failed: bad version number");
     const uint32_t n = in.Count(TURN_SPEED_COUNT, 8);
@@ -391,5 +391,5 @@ bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out)
 
 void ApplyTurnsSection(const TurnsSection& in)
 {
-    gTurnManager.RestoreSavedState(in.state);
+    GameTurnClock().RestoreSavedState(in.state);
 }

@@ -29,7 +29,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "Units/PeasantManager.h"
 #include "World/Weather.h"
 #include "z_standard/Z_BitArray.h"
@@ -237,7 +237,7 @@ void ApplyPlayersSection(const PlayersSection& in);
 
 struct TurnsSection
 {
-    TurnManagerSavedState state;
+    TurnClockSavedState state;
 };
 void WriteTurnsSection(SaveGameWriter& out);
 bool ReadTurnsSection(SaveGameReader& in, TurnsSection& out);

@@ -6,11 +6,11 @@
 // saved game's record bytes); the reader checks the whole section here (a
 // bare script name, counts within the host's limits, every marker) and
 // keeps its bytes for the host to read when it is applied.
+#include "Game/FileNameSanitizer.h"
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "NetGame/LobbyCommands.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "SaveGame/SaveGameRecordBytes.h"
 #include "SaveGame/SaveGameSections.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -207,7 +207,7 @@ bool ReadScriptsSection(SaveGameReader& in, ScriptsSection& out)
 
 void WriteScriptsExtension(SaveGameWriter& out)
 {
-    out.U32(BattleScriptManager::GetSystemTimerEpoch(gTurnManager.GetLastTurnTime()));
+    out.U32(BattleScriptManager::GetSystemTimerEpoch(GameTurnClock().GetLastTurnTime()));
 }
 
 bool ReadScriptsExtension(SaveGameReader& in, ScriptsSection& out)

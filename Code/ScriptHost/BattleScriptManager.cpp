@@ -1,5 +1,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 
+#include "Game/NamedObjects.h"
+
 #include <cstring>
 #include <string>
 #include <vector>
@@ -24,10 +26,6 @@ struct LoadedScript {
     BattleScriptInterface* script;
 };
 
-struct NamedObject {
-    uint32_t id;
-    Z_String name;
-};
 
 struct MapWaypoint {
     float x, y, z;
@@ -46,7 +44,6 @@ struct ManagerState {
     int32_t skip = 0;
     int32_t silent = 0;
     std::vector<LoadedScript> loaded;
-    std::vector<NamedObject> namedObjects;
     std::vector<MapWaypoint> mapWaypoints;
     std::vector<CameraWaypoint> cameraWaypoints;
     Z_String scriptName;
@@ -176,7 +173,7 @@ void BattleScriptManager::Shutdown()
     std::memset(m.snapshot, 0, sizeof m.snapshot);
     m.skip = 0;
     m.silent = 0;
-    m.namedObjects.clear();
+    NamedObjects::Clear();
     m.mapWaypoints.clear();
     m.cameraWaypoints.clear();
     m.scriptName.Empty();
@@ -189,7 +186,7 @@ void BattleScriptManager::Reset()
     m.systemTimersHeld = false;
     m.scriptName.Empty();
     UnloadAllScripts();
-    m.namedObjects.clear();
+    NamedObjects::Clear();
     m.mapWaypoints.clear();
     m.cameraWaypoints.clear();
 }
@@ -344,18 +341,9 @@ uint32_t BattleScriptManager::GetCampaignSnapshot(uint32_t index)
     return index < CAMPAIGN_GLOBAL_COUNT ? M().snapshot[index] : 0;
 }
 
-void BattleScriptManager::AddNamedObject(const Z_String& name, uint32_t id)
-{
-    M().namedObjects.push_back(NamedObject{id, name});
-}
-
 void BattleScriptManager::FindNamedObject(const Z_String& name, uint32_t& id)
 {
-    for (const NamedObject& o : M().namedObjects)
-        if (o.name == name) {
-            id = o.id;
-            return;
-        }
+    NamedObjects::Find(name, id);
 }
 
 void BattleScriptManager::BuildMapWaypoints()
@@ -457,9 +445,9 @@ int32_t BattleScriptManager::SaveScripts(Z_File& file)
         if (!s.script->Save(file))
             return 0;
     StoreValidate(file);
-    if (!WriteU32(file, static_cast<uint32_t>(m.namedObjects.size())))
+    if (!WriteU32(file, static_cast<uint32_t>(NamedObjects::All().size())))
         return 0;
-    for (const NamedObject& o : m.namedObjects)
+    for (const NamedObject& o : NamedObjects::All())
         if (!WriteU32(file, o.id) || !o.name.Save(file))
             return 0;
     StoreValidate(file);
@@ -548,15 +536,17 @@ int32_t BattleScriptManager::LoadScripts(Z_File& file)
             return 0;
     if (!ReadValidate(file))
         BadSave();
-    m.namedObjects.clear();
+    NamedObjects::Clear();
     if (!ReadCount(file, 4 + 5, count))
         return 0;
+    std::vector<NamedObject> named;
     for (uint32_t i = 0; i < count; ++i) {
         NamedObject o{0, Z_String()};
         if (!Z_FileReadLE32(file, o.id) || !o.name.Load(file))
             return 0;
-        m.namedObjects.push_back(std::move(o));
+        named.push_back(std::move(o));
     }
+    NamedObjects::Replace(std::move(named));
     if (!ReadValidate(file))
         BadSave();
     m.mapWaypoints.clear();

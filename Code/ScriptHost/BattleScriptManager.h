@@ -66,7 +66,7 @@ public:
     static void SetCampaignGlobal(uint32_t index, uint32_t value);
     static uint32_t GetCampaignSnapshot(uint32_t index);
 
-    static void AddNamedObject(const Z_String& name, uint32_t id);
+    // The level's named objects (registered by the world: NamedObjects).
     static void FindNamedObject(const Z_String& name, uint32_t& id);
     // From the level's marker and zone lists (entries without a name are
     // skipped); the level's lists are released afterwards.

@@ -1,6 +1,6 @@
 // The unit manager's level placements and its small look-ups for the
 // interface.
-#include "ScriptHost/BattleScriptManager.h"
+#include "Game/NamedObjects.h"
 #include "Game/GameFeedback.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -34,7 +34,7 @@ void UnitManager::CreateLevelUnits()
             owner->m_Statistics.CountUnit();
         const Z_String* name = gLevel.GetListItem(u.m_NameIndex);
         if (name != nullptr && !name->IsEmpty())
-            BattleScriptManager::AddNamedObject(*name, unit->GetHandle());
+            NamedObjects::Add(*name, unit->GetHandle());
     }
     gLevel.FreeUnitPlacements();
 }

@@ -8,7 +8,7 @@
 #include "Buildings/Projectile.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
-#include "ScriptHost/BattleScriptManager.h"
+#include "Game/NamedObjects.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
@@ -629,7 +629,7 @@ void EffectManager::SpawnLevelEffects()
         e->SetOrientation(q);
         const Z_String* name = gLevel.GetListItem(p.m_NameIndex);
         if (name != nullptr && !name->IsEmpty())
-            BattleScriptManager::AddNamedObject(*name, e->GetHandle());
+            NamedObjects::Add(*name, e->GetHandle());
     }
     gLevel.FreeEffectPlacements();
 }

@@ -1,3 +1,4 @@
+#include "Game/FileNameSanitizer.h"
 #include "World/Level.h"
 
 #include <bit>

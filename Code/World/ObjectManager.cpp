@@ -5,8 +5,8 @@
 
 #include "Data/DatLoader.h"
 #include "World/WorldModel.h"
+#include "Game/NamedObjects.h"
 #include "Game/SyncRecords.h"
-#include "ScriptHost/BattleScriptManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -164,7 +164,7 @@ void Name(WorldObject* object, int32_t nameIndex)
         return;
     const Z_String* name = gLevel.GetListItem(nameIndex);
     if (name != nullptr && !name->IsEmpty())
-        BattleScriptManager::AddNamedObject(*name, object->GetHandle());
+        NamedObjects::Add(*name, object->GetHandle());
 }
 
 }  // namespace

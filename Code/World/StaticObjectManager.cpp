@@ -5,7 +5,7 @@
 #include "Data/DatLoader.h"
 #include "Models/ResourceRegistry.h"
 #include "World/WorldModel.h"
-#include "ScriptHost/BattleScriptManager.h"
+#include "Game/NamedObjects.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "World/Level.h"
@@ -58,7 +58,7 @@ void Name(StaticObject* object, int32_t nameIndex)
         return;
     const Z_String* name = gLevel.GetListItem(nameIndex);
     if (name != nullptr && !name->IsEmpty())
-        BattleScriptManager::AddNamedObject(*name, object->GetHandle());
+        NamedObjects::Add(*name, object->GetHandle());
 }
 
 Z_Quaternion Orientation(const float q[4])

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "Audio/MusicPlayer.h"
+#include "NetGame/TurnManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
@@ -188,25 +189,25 @@ TEST(SaveGameRestSectionsTest, LineOfSightSharingIsSavedRowMajorAndComesBackExac
 
 TEST(SaveGameRestSectionsTest, TurnCountersContinueAndTheNextTurnStartsAfresh)
 {
-    TurnManagerSavedState before;
-    gTurnManager.CaptureSavedState(before);
-    TurnManagerSavedState saved = before;
+    TurnClockSavedState before;
+    GameTurnClock().CaptureSavedState(before);
+    TurnClockSavedState saved = before;
     saved.gameTurn = 500;
     saved.speed = 3;
     saved.pendingSpeed = 3;
     saved.gameTime = 500 * 100;
-    gTurnManager.RestoreSavedState(saved);
+    GameTurnClock().RestoreSavedState(saved);
     const std::vector<uint8_t> bytes = WrittenSection<TurnsSection>(WriteTurnsSection);
-    gTurnManager.RestoreSavedState(before);
+    GameTurnClock().RestoreSavedState(before);
 
     TurnsSection staged;
     ASSERT_TRUE(ReadAll(bytes, ReadTurnsSection, staged));
     ApplyTurnsSection(staged);
-    EXPECT_EQ(gTurnManager.GetGameTurn(), 500u);
+    EXPECT_EQ(GameTurnClock().GetGameTurn(), 500u);
     EXPECT_EQ(gTurnManager.GetSpeed(), 3u);
     EXPECT_EQ(gTurnManager.GetGameTime(), 50000u);
-    EXPECT_EQ(gTurnManager.GetLastTurnTime(), 0u);
-    gTurnManager.RestoreSavedState(before);
+    EXPECT_EQ(GameTurnClock().GetLastTurnTime(), 0u);
+    GameTurnClock().RestoreSavedState(before);
 }
 
 TEST(SaveGameRestSectionsTest, PeasantScheduleIsExactWithTheExtensionOnly)

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "NetGame/TurnManager.h"
+#include "Game/NamedObjects.h"
 #include "ScriptHost/ScriptEventRecord.h"
 
 namespace {
@@ -90,7 +91,7 @@ TEST_F(BattleScriptInterfaceTest, GlobalsWaypointsAndVectorsKeepTheirLimits)
     EXPECT_EQ(z, 0.0f);
 
     uint32_t id = 1234;
-    BattleScriptManager::AddNamedObject(Z_String("Gate"), 0x4001);
+    NamedObjects::Add(Z_String("Gate"), 0x4001);
     s.GetObjectID(Z_String("Wall"), id);
     EXPECT_EQ(id, 1234u);
     s.GetObjectID(Z_String("Gate"), id);

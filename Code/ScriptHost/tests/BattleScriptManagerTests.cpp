@@ -1,4 +1,5 @@
 #include "ScriptHostFixture.h"
+#include "Game/NamedObjects.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -87,7 +88,7 @@ TEST_F(BattleScriptManagerTest, TheLevelsNamedMarkersAndZonesBecomeWaypointsAndT
 
     // The waypoints and named objects survive a save without a script, which
     // loads no plug-in.
-    BattleScriptManager::AddNamedObject(Z_String("Gate"), 0x8003);
+    NamedObjects::Add(Z_String("Gate"), 0x8003);
     BattleScriptManager::SetCampaignGlobal(2, 12);
     const std::vector<uint8_t> bytes = SaveState();
     BattleScriptManager::Reset();
@@ -125,7 +126,7 @@ TEST_F(BattleScriptManagerTest, ABadMarkerOrCampaignCountIsABadSave)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     setenv("OT_HEADLESS", "1", 1);  // the fatal message goes to standard error
-    BattleScriptManager::AddNamedObject(Z_String("Gate"), 1);
+    NamedObjects::Add(Z_String("Gate"), 1);
     std::vector<uint8_t> bytes = SaveState();
     // The first marker follows the name record, the count, 40 globals and the
     // empty queue.

@@ -1,6 +1,7 @@
 // The script state written to a file and read back in a fresh process gives
 // the same later event turns.
 #include "ScriptHostFixture.h"
+#include "Game/NamedObjects.h"
 
 #include <spawn.h>
 #include <sys/wait.h>
@@ -81,7 +82,7 @@ TEST(ScriptStateChildTest, ReadsTheSavedStateAndRunsOn)
 TEST_F(ScriptStateProcessTest, StateReadInAFreshProcessGivesTheSameLaterEventTurns)
 {
     ASSERT_NE(Load(TEST_SCENARIO_SAVE), 0u);
-    BattleScriptManager::AddNamedObject(Z_String("Gate"), 0x4007);
+    NamedObjects::Add(Z_String("Gate"), 0x4007);
     BattleScriptManager::AddMapWaypoint(Z_String("Ford"), 10.0f, 20.0f, 1.0f);
     const float eye[3] = {1, 2, 3}, target[3] = {4, 5, 6};
     BattleScriptManager::AddCameraWaypoint(Z_String("Overlook"), eye, target);
