@@ -68,6 +68,7 @@ void Model::Reset()
     entryLocked = 0;
     eventsPending = 0;
     useSecondRandom = 0;
+    entryRandom = nullptr;
     stateIndex = -1;
     entryIndex = -1;
     nextEntryIndex = 0;
@@ -175,6 +176,7 @@ int Model::LoadImpl(const ModelHandle& handle, bool fromSource, Z_MountHandle so
     }
     Reset();
     system = handle.system;
+    entryRandom = handle.entryRandom;
     variantIndex = static_cast<int32_t>(handle.variant);
     loadedFromSource = fromSource;
     loadSource = source;
@@ -228,6 +230,7 @@ int Model::LoadImpl(const ModelHandle& handle, bool fromSource, Z_MountHandle so
             h.system = system;
             h.name = a->GetModelName();
             h.variant = static_cast<uint32_t>(variantIndex);
+            h.entryRandom = entryRandom;
             Model& child = children[i];
             const int ok = fromSource ? child.LoadFromArchive(h, source) : child.Load(h);
             if (!ok) {

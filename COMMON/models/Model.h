@@ -9,9 +9,9 @@
 // Two halves:
 // - Simulation (Update, SetAnimation, ChangeAnimation, the playback
 //   controls): advances the primary playback at game time, chooses entries of
-//   random states from the system's synchronised stream, fires animation
-//   events and reports root motion. It makes no drawing call and runs with no
-//   device.
+//   random states from the system's synchronised stream (or the handle's own
+//   stream), fires animation events and reports root motion. It makes no
+//   drawing call and runs with no device.
 // - Presentation (Pose, Render and the appearance calls): advances the
 //   display layer to the drawing time, deforms the mesh, places effects and
 //   children and draws through the installed render hooks.
@@ -44,6 +44,7 @@ class ModelSystem;
 class ParticleSystem;
 class Skeleton;
 class Z_Material;
+class Z_Random;
 
 // What Model::Load loads: the system, the descriptor's file name and the
 // model variant (-1 makes the handle invalid).
@@ -52,6 +53,11 @@ struct ModelHandle
     ModelSystem* system = nullptr;
     Z_String name;
     uint32_t variant = 0xFFFFFFFFu;
+    // The stream the model and its children draw their random entries from
+    // instead of the system's (null: the system's): a model that only this
+    // machine draws takes a stream of its own, so that its choices never
+    // move the synchronised one.
+    Z_Random* entryRandom = nullptr;
 };
 
 // Runs the script command record of an animation event: the record (u32
@@ -234,6 +240,8 @@ public:
     bool AreEventsEnabled() const { return eventsEnabled != 0; }
     void SetUseSecondRandom(uint32_t on) { useSecondRandom = on; }
     bool UsesSecondRandom() const { return useSecondRandom != 0; }
+    // The handle's own entry stream (null: the system's).
+    Z_Random* GetEntryRandom() const { return entryRandom; }
     void SetSkinEnabled(uint32_t on) { skinEnabled = on; }
     void SetDrawSkeleton(uint32_t on, float size)
     {
@@ -283,6 +291,7 @@ private:
     uint32_t entryLocked;
     uint32_t eventsPending;
     uint32_t useSecondRandom;
+    Z_Random* entryRandom;
     int32_t stateIndex;
     int32_t entryIndex;
     int32_t nextEntryIndex;

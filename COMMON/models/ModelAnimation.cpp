@@ -1,7 +1,7 @@
 // Model: animation states and entries, the per-step update with automatic
 // entry changes and animation events, propagation to the children, and the
 // playback controls. Everything here is simulation: no drawing call, and the
-// only randomness is the model system's stream.
+// only randomness is the model system's stream (or the handle's own one).
 #include "models/Model.h"
 
 #include <cstring>
@@ -82,7 +82,9 @@ bool Model::ChooseWeighted(int32_t state, int32_t& out)
     if (!s || !system)
         return false;
     int32_t r = -1;
-    if (!system->DrawEntry(s->totalWeight, r, useSecondRandom != 0))
+    if (entryRandom != nullptr)
+        r = static_cast<int32_t>(entryRandom->NextMod(s->totalWeight));
+    else if (!system->DrawEntry(s->totalWeight, r, useSecondRandom != 0))
         return false;
     uint64_t sum = 0;
     for (uint32_t i = 0; i < s->GetEntryCount(); ++i) {

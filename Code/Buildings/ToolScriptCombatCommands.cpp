@@ -22,6 +22,7 @@
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitCombat.h"
+#include "Units/UnitModel.h"
 #include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
@@ -178,22 +179,24 @@ float TsTargetDamageFactor(GameObject* target, int32_t type)
     }
 }
 
-// The bone's position in the model (bone < bone count); 0 when out of range.
+// The bone's position in the model (bone < bone count) as the last game turn
+// posed it; 0 when out of range.
 int32_t TsModelBone(const Unit* u, int32_t bone, Z_Vector& out)
 {
     const Model* m = u->m_pModel;
     if (m == nullptr || bone < 0 || static_cast<uint32_t>(bone) >= m->GetBoneCount())
         return 0;
-    m->GetBonePosition(static_cast<uint32_t>(bone), out);
+    UnitModel::GetSimulatedBonePosition(m, static_cast<uint32_t>(bone), &out);
     return 1;
 }
 
-// The bone's position carried through the owner's rotation and position.
+// The bone's simulated position carried through the owner's rotation and
+// position.
 int32_t TsWorldBone(const GameObject* owner, const Model* m, int32_t bone, Z_Vector& out)
 {
     if (m == nullptr || bone < 0 || static_cast<uint32_t>(bone) >= m->GetBoneCount())
         return 0;
-    m->GetBonePosition(static_cast<uint32_t>(bone), out);
+    UnitModel::GetSimulatedBonePosition(m, static_cast<uint32_t>(bone), &out);
     out.Transform(Z_Matrix(owner->m_Position, owner->m_Orientation));
     return 1;
 }

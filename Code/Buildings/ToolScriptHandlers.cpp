@@ -69,13 +69,13 @@ Z_Matrix TsOwnerMatrix(const GameObject* o)
     return Z_Matrix(o->m_Position, o->m_Orientation);
 }
 
-// A bone of the model carried through the owner's transform; 0 when the
-// bone is out of range.
+// A bone of the model as the last game turn posed it (drawing never moves
+// it), carried through the owner's transform; 0 when the bone is out of range.
 int32_t TsTransformedBone(const GameObject* o, const Model* m, int32_t bone, Z_Vector& out)
 {
     if (m == nullptr || bone < 0 || static_cast<uint32_t>(bone) >= m->GetBoneCount())
         return 0;
-    m->GetBonePosition(static_cast<uint32_t>(bone), out);
+    UnitModel::GetSimulatedBonePosition(m, static_cast<uint32_t>(bone), &out);
     out.Transform(TsOwnerMatrix(o));
     return 1;
 }
@@ -272,8 +272,10 @@ int32_t TsDecal(const uint8_t* args, uint32_t size, void* owner)
         Z_Vector p;
         if (!TsTransformedBone(o, m, bone, p))
             return 0;
+        Z_Matrix boneMatrix;
+        UnitModel::GetSimulatedBoneMatrix(m, static_cast<uint32_t>(bone), &boneMatrix);
         Z_Quaternion r;
-        m->GetBoneRotation(static_cast<uint32_t>(bone), r);
+        boneMatrix.GetQuaternion(r);
         at = Z_Matrix(p, r);
     } else if (placement != 2) {
         return 0;
@@ -455,7 +457,7 @@ int32_t TsPlaceAbility(const uint8_t* args, uint32_t size, void* owner)
     if (!TsFiredByScript(a))
         return 0;
     Z_Matrix boneMatrix;
-    u->m_pModel->GetBoneMatrix(static_cast<uint32_t>(bone), boneMatrix);
+    UnitModel::GetSimulatedBoneMatrix(u->m_pModel, static_cast<uint32_t>(bone), &boneMatrix);
     const Z_Matrix at = boneMatrix * TsOwnerMatrix(u);
     a->SetPosition(at.GetTranslation());
     if (fromList) {

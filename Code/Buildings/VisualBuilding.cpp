@@ -174,7 +174,7 @@ void VisualBuilding::Start()
     if (m_ModelId >= 0 && WorldModel::IsAvailable()) {
         const Z_String name = WorldModel::GetFileName(m_ModelId);
         if (!name.IsEmpty()) {
-            m_pModel = WorldModel::Load(m_ModelId);
+            m_pModel = WorldModel::Load(m_ModelId, VisualBuildingManager::GetEntryRandom());
             if (m_pModel == nullptr)
                 Z_FATAL("Model Initialization Failed : (%s)", name.GetNarrow());
         }

@@ -24,6 +24,7 @@
 #include "models/Model.h"
 #include "z_standard/Z_BoundBox.h"
 #include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_Random.h"
 
 #include <algorithm>
 
@@ -51,6 +52,9 @@ struct VisualState
     bool running = false;
 };
 VisualState sVisuals;
+// What the drawn models choose is this machine's own business: the frame
+// draws it from here, never from the world's synchronised model stream.
+Z_Random sVisualEntryRand;
 
 void ForgetInView()
 {
@@ -156,7 +160,7 @@ Model* VisualBuildingManager::GetGatherFlagModel(int32_t clan)
                                        ? static_cast<const DatObjectsRow*>(gDatLoader.FindRow(DAT_Objects, kRows[slot]))
                                        : nullptr;
         if (row != nullptr && row->c2 >= 0) {
-            sVisuals.flags[slot] = WorldModel::Load(row->c2);
+            sVisuals.flags[slot] = WorldModel::Load(row->c2, &sVisualEntryRand);
             if (sVisuals.flags[slot] != nullptr)
                 WorldModel::Start(sVisuals.flags[slot], gGameClock.GetGameTime());
         }
@@ -173,7 +177,7 @@ Model* VisualBuildingManager::GetUnitKindModel(int32_t kind)
     const auto* row =
         gDatLoader.IsLoaded() ? static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, kind)) : nullptr;
     if (row != nullptr && row->c15 >= 0) {
-        model = WorldModel::Load(row->c15);
+        model = WorldModel::Load(row->c15, &sVisualEntryRand);
         if (model != nullptr)
             WorldModel::Start(model, gGameClock.GetGameTime());
     }
@@ -193,7 +197,7 @@ Model* VisualBuildingManager::GetDockModel(int32_t buildingKind)
         return nullptr;
     if (!sVisuals.dockModelTried[k]) {
         sVisuals.dockModelTried[k] = true;
-        Model* model = gDatLoader.IsLoaded() ? WorldModel::Load(k == 0 ? 26 : 80) : nullptr;
+        Model* model = gDatLoader.IsLoaded() ? WorldModel::Load(k == 0 ? 26 : 80, &sVisualEntryRand) : nullptr;
         if (model != nullptr && model->HasAnimation(kDockModelState)) {
             model->SetAnimation(kDockModelState, 0, gGameClock.GetGameTime(), 0, 0, 0, 1, 0);
             model->SetAnimationLoop(1, gGameClock.GetGameTime());
@@ -423,6 +427,10 @@ void VisualBuildingManager::UpdateAll(uint32_t time)
 uint32_t VisualBuildingManager::GetFrameTime()
 {
     return sVisuals.frameTime;
+}
+Z_Random* VisualBuildingManager::GetEntryRandom()
+{
+    return &sVisualEntryRand;
 }
 uint32_t VisualBuildingManager::GetDrawnOpaque()
 {

@@ -8,6 +8,7 @@
 class Building;
 class Model;
 class VisualBuilding;
+class Z_Random;
 struct Z_Quaternion;
 struct Z_Vector;
 
@@ -96,6 +97,10 @@ public:
 
     // The drawing time of the frame being drawn (the passes' clock).
     static uint32_t GetFrameTime();
+    // The stream from which the visuals' models and the flag, unit and dock
+    // models drawn with them choose their random animation entries: this
+    // machine's own, never one of the simulation's.
+    static Z_Random* GetEntryRandom();
     // What the last passes drew: opaque and deferred visuals.
     static uint32_t GetDrawnOpaque();
     static uint32_t GetDrawnDeferred();

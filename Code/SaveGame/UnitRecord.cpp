@@ -160,9 +160,10 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
     out.U32(static_cast<uint32_t>(attackers.size()));
     for (uint32_t h : attackers)
         out.U32(h);
-    // 5: screen and building state.
+    // 5: screen and building state (the on-screen word is 0: what one
+    // machine shows is no part of a saved game).
     WriteUnitBlockMarkers(out);
-    out.I32(u.m_OnScreen);
+    out.I32(0);
     out.I32(u.m_Selected);
     out.I32(u.m_InBuilding);
     out.Vec3(u.m_SightPosition);

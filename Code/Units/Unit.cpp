@@ -99,7 +99,6 @@ void Unit::Reset()
     m_LoopSoundId = -1;
     m_SpeechSound = 0;
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
-    m_OnScreen = m_WasOnScreen = 0;
     // A slot's last unit leaves nothing behind: its sight and its harvest
     // clock belong to it alone.
     m_SightHeld = m_SightCached = 0;

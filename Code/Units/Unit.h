@@ -980,7 +980,6 @@ public:
     int32_t m_LoopSoundId = -1;
     uint32_t m_SpeechSound = 0;
     int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
-    int32_t m_OnScreen = 0, m_WasOnScreen = 0;
     int32_t m_InBuilding = 0;
     // Watchtowers: standing on the top, climbing (up or down), a teleport
     // under way and its visible phase, when the teleport's phase began, and

@@ -17,7 +17,6 @@
 #include "Units/UnitSyncImage.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
-#include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
 #include "Units/SavedIdRuns.h"
 #include "z_standard/Z_File.h"
@@ -542,15 +541,6 @@ void UnitManager::Update(uint32_t now)
     sStepTime = now;
     if (sPool == nullptr)
         return;
-    for (uint16_t i = sUsed.head; i != NONE; i = sUsedLinks[i].next) {
-        sPool[i].m_WasOnScreen = sPool[i].m_OnScreen;
-        sPool[i].m_OnScreen = 0;
-    }
-    if (const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_UNIT)) {
-        Z_List<GameObject*>::Node* n = seen->GetHead();
-        for (; n != nullptr; n = n->Next())
-            static_cast<Unit*>(n->Data())->m_OnScreen = 1;
-    }
     bool tick = false;
     if (now - sLastAITick > 2000) {
         sLastAITick = now;

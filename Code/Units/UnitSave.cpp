@@ -96,6 +96,12 @@ struct UnitRecordWords {
         I(t, saving);
         v = static_cast<uint16_t>(t);
     }
+    // A word of the layout that holds nothing: 0 written, passed over read.
+    void Unused(bool saving)
+    {
+        int32_t t = 0;
+        I(t, saving);
+    }
 };
 
 uint16_t UnitHandleOf(const Unit* u) { return u != nullptr ? u->GetHandle() : 0xFFFF; }
@@ -134,8 +140,10 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
 {
     UnitRecordWords& r = *static_cast<UnitRecordWords*>(wordsIn);
     const bool s = saving != 0;
-    r.I(m_OnScreen, s);
-    r.I(m_WasOnScreen, s);
+    // Two words once held whether the unit was on this machine's screen:
+    // they keep their places, written as 0 and passed over when read.
+    r.Unused(s);
+    r.Unused(s);
     r.I(m_InBuilding, s);
     r.I(m_Selected, s);
     r.I(m_InOwnerSelection, s);

@@ -109,7 +109,10 @@ void UnitSyncImage::Fill(Unit& u)
     PutInt(244, u.m_WatchAfterMove);
     vector(248, u.m_LeashPos);
     PutInt(260, u.m_FadeDir);
-    PutFloat(264, u.m_FadeLevel);
+    // Word 264 keeps its place in the layout but no longer holds the fade
+    // level, which the drawn frame writes: it holds 1.0, the level of a unit
+    // that is not fading.
+    PutFloat(264, 1.0f);
     PutInt(268, u.m_IdleVariantCounter);
     PutInt(272, u.m_EngageTargetClass);
     PutInt(276, u.m_pMount ? u.m_pMount->GetHandle() : 0xFFFF);

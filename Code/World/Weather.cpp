@@ -64,6 +64,9 @@ struct WeatherState {
 
 WeatherState w;
 int32_t sPhase = 0;  // shared by all flashes
+// The drawn flash's distance comes from a stream of this machine's own: only
+// the frame's light and thunder read it, never the game turn.
+Z_Random sFlashRand;
 
 CloudLayer& Clouds()
 {
@@ -365,7 +368,7 @@ void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
             w.phaseTimer = 0;
             w.flashRunning = 1;
             w.thunderPending = 1;
-            w.flashDistance = gRand.NextMod(w.flashKind == 1 ? 10u : 100u);
+            w.flashDistance = sFlashRand.NextMod(w.flashKind == 1 ? 10u : 100u);
             w.thunderDelay = static_cast<int32_t>(static_cast<float>(w.flashDistance) * 0.01f * 5000.0f);
         }
     }

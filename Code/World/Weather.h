@@ -114,10 +114,11 @@ public:
     static uint32_t GetFlashDistance();
 
     // --- Per frame (drawing clock) -----------------------------------------------------
-    // Thunder and flash timing: starts a requested flash (its distance from
-    // the shared stream gRand), counts its phase down and plays the thunder
-    // when its delay ran out (at the flash position, or at the camera target
-    // for a sky-wide flash). Rain sound and drops follow the humidity.
+    // Thunder and flash timing: starts a requested flash (its distance from a
+    // stream of this machine's own, never a simulation stream), counts its
+    // phase down and plays the thunder when its delay ran out (at the flash
+    // position, or at the camera target for a sky-wide flash). Rain sound and
+    // drops follow the humidity.
     static void DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget);
     // The flash's light: 1 and the grey value of the full-screen quad
     // (added with alpha 0.5) when this frame lights; 0 otherwise. A flash at a

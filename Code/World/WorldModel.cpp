@@ -21,7 +21,7 @@ int32_t WorldModel::IsAvailable()
     return gModelSystem.IsInitialised() ? 1 : 0;
 }
 
-Model* WorldModel::Load(int32_t modelId)
+Model* WorldModel::Load(int32_t modelId, Z_Random* entryRandom)
 {
     const Z_String name = GetFileName(modelId);
     if (!IsAvailable() || name.IsEmpty())
@@ -31,6 +31,7 @@ Model* WorldModel::Load(int32_t modelId)
     h.system = &gModelSystem;
     h.name = name;
     h.variant = 0;
+    h.entryRandom = entryRandom;
     if (!m->Load(h)) {
         delete m;
         return nullptr;

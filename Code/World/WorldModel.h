@@ -17,6 +17,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Model;
+class Z_Random;
 
 namespace WorldModel {
 
@@ -27,8 +28,10 @@ Z_String GetFileName(int32_t modelId);
 // it (tools and harnesses that start none) objects go without models.
 int32_t IsAvailable();
 // The model of the row's file; null when models are not available, the row
-// names no file, or the files do not load.
-Model* Load(int32_t modelId);
+// names no file, or the files do not load. Its random entries come from the
+// world's synchronised model stream, or from entryRandom when given (models
+// that only the drawn frame plays take a stream of their own).
+Model* Load(int32_t modelId, Z_Random* entryRandom = nullptr);
 // Frees a model that Load returned (null is ignored).
 void Free(Model* model);
 

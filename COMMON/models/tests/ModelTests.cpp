@@ -361,6 +361,36 @@ TEST_F(ModelTest, RandomEntriesComeFromTheSystemsFirstStream)
     EXPECT_EQ(streamB.m_Count, countB + 1);
 }
 
+// A model whose handle names a stream of its own (one only this machine
+// draws) chooses every entry from it, and so do its children; the system's
+// streams stay where they were.
+TEST_F(ModelTest, AHandlesOwnStreamServesTheModelAndItsChildren)
+{
+    Z_Random own;
+    own.Seed(5);
+    Model m;
+    ModelHandle h;
+    h.system = &system;
+    h.name = Z_String("trooper.mdl");
+    h.variant = 0;
+    h.entryRandom = &own;
+    ASSERT_EQ(m.Load(h), 1);
+    ASSERT_EQ(m.GetChildCount(), 1u);
+    EXPECT_EQ(m.GetChild(0)->GetEntryRandom(), &own);
+    const int32_t countA = streamA.m_Count, countB = streamB.m_Count;
+    m.ChangeAnimation(kFidget, 0, 0, 1);
+    Run(m, 0, 20000);
+    EXPECT_EQ(streamA.m_Count, countA);
+    EXPECT_EQ(streamB.m_Count, countB);
+    EXPECT_GT(own.m_Count, 10);
+
+    // Loaded again without one, it takes the system's stream.
+    ASSERT_EQ(LoadTrooper(m), 1);
+    EXPECT_EQ(m.GetEntryRandom(), nullptr);
+    m.ChangeAnimation(kFidget, 0, 0, 1);
+    EXPECT_EQ(streamA.m_Count, countA + 1);
+}
+
 TEST_F(ModelTest, RandomStateSwitchesAtTheLoopEndAndFiresTheNewEntrysEarlyEvents)
 {
     // Find a seed whose first choice is the walk entry.

@@ -7,8 +7,9 @@
 //   of kind 24 in 30 s;
 // - kind 4: a gear building (unit 7's default gear 5: 30 rice, 10 water,
 //   15 s); technique 2 (clan 0) researched there in 10 s for 3 Yin;
-// - kind 6, the peasant hut: 300 hit points; kind 13, the watchtower: range
-//   7; kind 10 the stable, 49 a clan-2 stable and 68 the creature stable,
+// - kind 6, the peasant hut: 300 hit points, Models row 1 (loaded only by
+//   a test that starts the models); kind 13, the watchtower: range 7; kind
+//   10 the stable, 49 a clan-2 stable and 68 the creature stable,
 //   where a walker (3) becomes a creature keeper (50, herd size 3) in 1 s;
 // - fire: rate 1.0, burn damage 40 per second, die-down 0.2, spread 0.8;
 //   armour factors 0.5, 0.6, 0.7, 0.8, 0.9, 1.1 for damage types 0..5.

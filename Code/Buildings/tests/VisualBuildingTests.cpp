@@ -6,13 +6,17 @@
 #include "Buildings/VisualBuilding.h"
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
+#include "Models/ModelSystem.h"
 #include "Models/TeamColors.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
+#include "Tools/ModelWriter/ModelText.h"
 #include "World/FogOfWar.h"
 #include "z_standard/Z_File.h"
+#include "z_standard/Z_Random.h"
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <unistd.h>
@@ -137,6 +141,70 @@ TEST_F(VisualBuildingTest, AHighlightEndsAfterASecondOfGameTime)
     }
     EXPECT_FALSE(own->m_pVisual->IsHighlighted());
     EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 0u);
+}
+
+// The hut (kind 6) with a model whose three stage states each choose
+// between two entries at random.
+class VisualBuildingModelTest : public VisualBuildingTest
+{
+protected:
+    void SetUp() override
+    {
+        m_Folder = ::testing::TempDir() + "visual_building_models_" + std::to_string(getpid());
+        std::filesystem::create_directories(m_Folder);
+        std::string text = "model hut version 302 group 1\n"
+                           "bone Root - 0 0 0 flags 0x1\n"
+                           "clip Still 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                           "mesh hut\nbox -1 -1 0 1 1 2 bone Root\n";
+        for (const char* state : {"Site", "Standing", "Remains"})
+            text += std::string("state ") + state + " loop random\nentry clip Still\nentry clip Still\n";
+        ModelProject project;
+        std::string error;
+        ASSERT_TRUE(ParseModelText(text, project, error) && WriteModelFiles(project, m_Folder, error)) << error;
+        ASSERT_EQ(GameModels::Start(Z_String(m_Folder.c_str())), 1);
+        VisualBuildingTest::SetUp();
+    }
+    void TearDown() override
+    {
+        VisualBuildingTest::TearDown();
+        GameModels::Shutdown();
+        std::error_code ec;
+        std::filesystem::remove_all(m_Folder, ec);
+    }
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Models", "row 1 C1=\"hut.mdl\"\n"}};
+    }
+
+    std::string m_Folder;
+};
+
+// The drawn frame changes the visual's state (and with it a random entry)
+// from the visuals' own stream: the synchronised model stream stays where
+// the turns left it.
+TEST_F(VisualBuildingModelTest, TheFramesEntryChoicesLeaveTheModelStreamAlone)
+{
+    Building* site = Place(6, 0, 30.0f, 30.0f, 0);
+    ASSERT_NE(site, nullptr);
+    ASSERT_NE(site->m_pModel, nullptr);
+    VisualBuilding* v = site->m_pVisual;
+    ASSERT_TRUE(v != nullptr && v->GetModel() != nullptr);
+    const int32_t visualDraws = VisualBuildingManager::GetEntryRandom()->m_Count;
+    const auto frame = [](uint32_t t) {
+        const int32_t before = gModelRand.m_Count;
+        VisualBuildingManager::UpdateAll(t);
+        EXPECT_EQ(gModelRand.m_Count, before) << "frame at " << t;
+    };
+    frame(100);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_UNDER_CONSTRUCTION);
+    site->CompleteConstruction();
+    frame(200);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_COMPLETE);
+    site->ChangeHitPoints(-(site->GetHitPoints()));
+    frame(300);
+    EXPECT_EQ(v->GetDisplayedState(), BUILDING_STATE_DESTROYED);
+    // The two state changes chose their next entries from the visuals' stream.
+    EXPECT_EQ(VisualBuildingManager::GetEntryRandom()->m_Count - visualDraws, 2);
 }
 
 TEST_F(VisualBuildingTest, OwnerlessBuildingsTakeTheEightColoursInTurn)

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "Game/FeedbackRecorder.h"
 #include "Interface/InterfaceFeedback.h"
@@ -25,6 +26,7 @@
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_File.h"
 
 namespace {
 
@@ -297,6 +299,45 @@ TEST_F(UnitPickingTest, RectanglesPreferOwnUnitsThenEnemiesThenAllies)
     UnitManager::SelectInRect(401, 0, 799, 599, 0, 0);
     EXPECT_EQ(ally->m_Selected, 1);
     EXPECT_EQ(SelectedCount(), 1u);
+}
+
+// Two machines that look at different places write the same saved units:
+// a turn with the units on screen leaves the section a turn with none on
+// screen leaves.
+TEST_F(UnitPickingTest, WhatIsOnScreenIsNoPartOfTheSavedUnits)
+{
+    At(3, 0, 30.0f, 32.0f);
+    At(3, 1, 34.0f, 32.0f);
+    const auto save = [] {
+        std::vector<uint8_t> bytes;
+        Z_File out;
+        EXPECT_TRUE(out.OpenWriteSink(&bytes));
+        EXPECT_EQ(UnitManager::SaveUnits(out), 1);
+        out.Close();
+        return bytes;
+    };
+    const auto unitsInView = [] {
+        const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_UNIT);
+        return seen != nullptr ? seen->GetCount() : 0u;
+    };
+    const std::vector<uint8_t> start = save();
+    Look();
+    ASSERT_GE(unitsInView(), 2u);
+    UnitManager::Update(100);
+    const std::vector<uint8_t> onScreen = save();
+
+    // The other machine, from the same units, looks far off the map.
+    UnitManager::Reset();
+    Z_File in;
+    ASSERT_TRUE(in.OpenBlock(start.data(), static_cast<uint32_t>(start.size())));
+    ASSERT_EQ(UnitManager::LoadUnits(in), 1);
+    Z_Matrix m;
+    const Z_Vector eye(500, 500, 60), target(500, 500, 0), up(0, 1, 0);
+    RasterizerSetView(m, &eye, &target, &up);
+    Look();
+    ASSERT_EQ(unitsInView(), 0u);
+    UnitManager::Update(100);
+    EXPECT_TRUE(save() == onScreen);
 }
 
 TEST_F(UnitPickingTest, SelectAllOfKindTakesTheRelationOfThePickedUnit)

@@ -115,14 +115,12 @@ TEST_F(UnitModelTest, RootMotionMovesTheUnitByItsSpeedEachTurnAndCarriesItsRider
 
 TEST_F(UnitModelTest, TheSimulationIsTheSameOnAndOffScreen)
 {
-    // Two identical walkers, one reported on screen and posed for drawing
-    // between the turns as the frame step does: their positions, playback
-    // and the bones game code reads (the hand, off the root) agree turn by
-    // turn.
+    // Two identical walkers, one posed for drawing between the turns as the
+    // frame step does: their positions, playback and the bones game code
+    // reads (the hand, off the root) agree turn by turn.
     Unit* a = UnitManager::CreateUnit(3, 0, Z_Vector(10, 10, 0), 0.0f);
     Unit* b = UnitManager::CreateUnit(3, 0, Z_Vector(10, 30, 0), 0.0f);
     for (uint32_t turn = 1; turn <= 6; ++turn) {
-        a->m_OnScreen = 1;
         a->UpdateModel(100 * turn);
         b->UpdateModel(100 * turn);
         a->GetModel()->Pose(100 * turn + 60, Z_Matrix(a->m_Position, a->m_Orientation));
@@ -176,7 +174,6 @@ TEST_F(UnitModelTest, EventsAndFlaggedBonesOfTheCurrentAnimation)
     // The hand carries bits 1 and 2, the root bit 0; bit 5 is on no bone.
     // The unit faces along +y, so the hand's local +x lies along world +y.
     u->m_Orientation = FacingY();
-    u->m_OnScreen = 1;
     u->UpdateModel(100);
     Z_Vector hand, root;
     ASSERT_EQ(u->GetBonePosition(2, hand), 1);

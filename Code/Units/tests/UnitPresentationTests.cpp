@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 
 #include "ActorUnitFixture.h"
 #include "World/EffectManager.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitSyncImage.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 
@@ -72,6 +74,24 @@ TEST_F(UnitPresentationTest, OpacityIsTheSmallestOfTheFades)
     horse->ComputeAlpha(7000);
     EXPECT_NEAR(horse->m_Alpha, 0.5f, 1e-5f);
     EXPECT_EQ(horse->IsFading(8500), 0);
+}
+
+// What the frame writes of a fade (the level and the opacity) is no part of
+// the image the turn's checksum hashes: a horse's image is the same whether
+// no frame, or frames at any time, drew it between two turns.
+TEST_F(UnitPresentationTest, TheDrawnFadeIsNoPartOfTheSyncImage)
+{
+    Unit* horse = Spawn(KIND_WARHORSE, 14, 10);
+    horse->StartFadeOut(2000, 6000);
+    UnitSyncImage undrawn;
+    undrawn.Fill(*horse);
+    for (uint32_t t : {6500u, 7000u, 7900u, 9000u}) {
+        horse->ComputeAlpha(t);
+        UnitSyncImage drawn;
+        drawn.Fill(*horse);
+        EXPECT_EQ(std::memcmp(drawn.GetBytes(), undrawn.GetBytes(), UNIT_SYNC_IMAGE_BYTES), 0) << t;
+    }
+    EXPECT_LT(horse->m_FadeLevel, 0.5f);  // the frame did draw the fade
 }
 
 TEST_F(UnitPresentationTest, ABodyDarkensForThreeSecondsAfterItsFall)

@@ -197,6 +197,29 @@ TEST_F(WeatherTest, FlashPhasesAndPositionedFlashesOutOfSight)
     EXPECT_EQ(lit, (std::vector<float>{bright, dim, bright, dim}));
 }
 
+// The frames of a flash (its start, light and thunder) leave every named
+// stream where it was: a machine that draws them plays the same turns as one
+// that does not.
+TEST_F(WeatherTest, FlashFramesDrawFromNoNamedStream)
+{
+    std::vector<int32_t> before;
+    for (int i = 0; i < Z_RANDOM_STREAM_COUNT; ++i)
+        before.push_back(Z_RandomStreams()[i].stream->m_Count);
+    uint32_t t = 1000;
+    for (int32_t kind : {0, 1}) {
+        Weather::FlashLightning(kind, nullptr);
+        float grey = 0.0f;
+        for (int frame = 0; frame < 600 && (Weather::IsFlashRequested() || Weather::IsThunderPending()); ++frame) {
+            t += 10;
+            Weather::DrawFrame(t, Z_Vector(0, 0, 0));
+            Weather::DrawFlash(Z_Vector(0, 0, 0), 1, &grey);
+        }
+        EXPECT_EQ(Weather::IsThunderPending(), 0) << kind;
+    }
+    for (int i = 0; i < Z_RANDOM_STREAM_COUNT; ++i)
+        EXPECT_EQ(Z_RandomStreams()[i].stream->m_Count, before[static_cast<size_t>(i)]) << Z_RandomStreams()[i].name;
+}
+
 TEST_F(WeatherTest, AFadeToClearFromOpaqueBlackThinsOutAndThenDrawsNothing)
 {
     Weather::StartFade(0.0f, 0.0f, 0.0f, 1.0f, 0, 1000);  // opaque black at once

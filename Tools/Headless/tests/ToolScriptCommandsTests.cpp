@@ -12,6 +12,7 @@
 
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/MagicAbility.h"
+#include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/ToolScriptCombatCommands.h"
 #include "Buildings/ToolScriptHandlers.h"
@@ -373,45 +374,31 @@ TEST_F(ToolScriptCommandsTest, AGearAbilityAnswersItsUnitsProjectiles)
     a->m_pRow = original;
 }
 
-// A model with three attachments (the first two shown by the standing
-// entry) and one effect slot, written by the model writer into a folder of
-// this process.
-class ToolScriptModelMaskTest : public ToolScriptCommandsTest
+// A unit of the game whose model is replaced by one written by the model
+// writer into a folder of this process.
+class ToolScriptOwnModelTest : public ToolScriptCommandsTest
 {
 protected:
-    void SetUp() override
+    // Writes the models, loads the one named and gives it to a new unit of
+    // the kind (player 0) from the start of its state 0.
+    void UseModel(const std::vector<std::string>& texts, const char* name, int32_t kind)
     {
-        ToolScriptCommandsTest::SetUp();
         m_Folder = std::filesystem::temp_directory_path() / ("ot-toolscript-" + std::to_string(getpid()));
         std::filesystem::create_directories(m_Folder);
-        const std::string part = "model part version 302 group 1\n"
-                                 "bone Root - 0 0 0 flags 0x1\n"
-                                 "clip Still 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
-                                 "mesh part\nbox -0.1 -0.1 0 0.1 0.1 0.2 bone Root\nskin\n"
-                                 "state S0 loop\nentry clip Still\n";
-        const std::string holder = "model holder version 302 group 1\n"
-                                   "bone Root - 0 0 0 flags 0x1\n"
-                                   "bone Hand Root 0.3 0 1\n"
-                                   "clip Still 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
-                                   "mesh holder\nbox -0.2 -0.2 0 0.2 0.2 1.5 bone Root\nskin\n"
-                                   "state S0 loop\nentry clip Still children 0 1\n"
-                                   "child part.mdl bone Hand state 0 variants 0 groups 1\n"
-                                   "child part.mdl bone Root state 0 variants 0 groups 2\n"
-                                   "child part.mdl bone Root state 0 variants 0 groups 2\n";
-        for (const std::string* text : {&part, &holder}) {
+        for (const std::string& text : texts) {
             ModelProject project;
             std::string error;
-            ASSERT_TRUE(ParseModelText(*text, project, error)) << error;
+            ASSERT_TRUE(ParseModelText(text, project, error)) << error;
             ASSERT_TRUE(WriteModelFiles(project, m_Folder.string(), error)) << error;
         }
         ASSERT_TRUE(m_System.Init(&m_Rand, &m_Rand2, Z_String(m_Folder.string().c_str()), 0));
         ModelHandle h;
         h.system = &m_System;
-        h.name = Z_String("holder.mdl");
+        h.name = Z_String(name);
         h.variant = 0;
         ASSERT_TRUE(m_Model.Load(h));
         m_Model.SetAnimation(0, 0, 0, 1, 0, 1, 1, 0);
-        m_Owner = MakeUnit(10, 0, 20.0f, 20.0f);
+        m_Owner = MakeUnit(kind, 0, 20.0f, 20.0f);
         ASSERT_NE(m_Owner, nullptr);
         m_Saved = m_Owner->m_pModel;
         m_Owner->m_pModel = &m_Model;
@@ -426,6 +413,39 @@ protected:
         std::filesystem::remove_all(m_Folder, ec);
         ToolScriptCommandsTest::TearDown();
     }
+
+    std::filesystem::path m_Folder;
+    Z_Random m_Rand, m_Rand2;
+    ModelSystem m_System;
+    Model m_Model;
+    Unit* m_Owner = nullptr;
+    Model* m_Saved = nullptr;
+};
+
+// A model with three attachments (the first two shown by the standing
+// entry) and one effect slot.
+class ToolScriptModelMaskTest : public ToolScriptOwnModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolScriptOwnModelTest::SetUp();
+        const std::string part = "model part version 302 group 1\n"
+                                 "bone Root - 0 0 0 flags 0x1\n"
+                                 "clip Still 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                                 "mesh part\nbox -0.1 -0.1 0 0.1 0.1 0.2 bone Root\nskin\n"
+                                 "state S0 loop\nentry clip Still\n";
+        const std::string holder = "model holder version 302 group 1\n"
+                                   "bone Root - 0 0 0 flags 0x1\n"
+                                   "bone Hand Root 0.3 0 1\n"
+                                   "clip Still 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                                   "mesh holder\nbox -0.2 -0.2 0 0.2 0.2 1.5 bone Root\nskin\n"
+                                   "state S0 loop\nentry clip Still children 0 1\n"
+                                   "child part.mdl bone Hand state 0 variants 0 groups 1\n"
+                                   "child part.mdl bone Root state 0 variants 0 groups 2\n"
+                                   "child part.mdl bone Root state 0 variants 0 groups 2\n";
+        UseModel({part, holder}, "holder.mdl", 10);
+    }
     // The second (owner's) mask bit of each attachment, and whether drawn.
     std::string Masks() const
     {
@@ -434,13 +454,6 @@ protected:
             s += m_Model.IsPartVisible(i) ? '1' : '0';
         return s;
     }
-
-    std::filesystem::path m_Folder;
-    Z_Random m_Rand, m_Rand2;
-    ModelSystem m_System;
-    Model m_Model;
-    Unit* m_Owner = nullptr;
-    Model* m_Saved = nullptr;
 };
 
 TEST_F(ToolScriptModelMaskTest, CommandsChangeTheOwnersMaskWithinTheAttachmentCount)
@@ -505,6 +518,103 @@ TEST_F(ToolScriptModelMaskTest, TheGearsGroupFollowsTheGearInBothMasks)
     Command(14).Int(0).Int(1).Run(m_Owner);
     EXPECT_EQ(Masks(), "100");
     a->m_pRow = original;
+}
+
+// An archer whose hand swings 2 along x over the one-second loop. The game
+// turn poses the model at 100 ms, then a drawn frame poses it at 600 ms: the
+// commands that place things at the hand take the pose of the turn.
+class ToolScriptBonePoseTest : public ToolScriptOwnModelTest
+{
+protected:
+    void SetUp() override
+    {
+        ToolScriptOwnModelTest::SetUp();
+        const std::string swinger = "model swinger version 302 group 1\n"
+                                    "bone Root - 0 0 0 flags 0x1\n"
+                                    "bone Hand Root 0.3 0 1\n"
+                                    "clip Swing 1.0\nkey Root 0 pos 0 0 0\nkey Root 1 pos 0 0 0\n"
+                                    "key Hand 0 pos 0.3 0 1\nkey Hand 1 pos 2.3 0 1\n"
+                                    "mesh swinger\nbox -0.2 -0.2 0 0.2 0.2 1.5 bone Root\nskin\n"
+                                    "state S0 loop\nentry clip Swing\n";
+        UseModel({swinger}, "swinger.mdl", 11);
+        if (HasFatalFailure())
+            return;
+        m_Model.SetAnimation(0, 0, 0, 0, 0, 1, 1, 0);
+        m_Model.Update(100, 0, 0, 0);
+        m_Model.Pose(600, Z_Matrix(m_Owner->m_Position, m_Owner->m_Orientation));
+    }
+    // The hand at 100 ms and at 600 ms, in the world.
+    Z_Vector Hand(float x) const
+    {
+        Z_Vector at(x, 0.0f, 1.0f);
+        at.Transform(Z_Matrix(m_Owner->m_Position, m_Owner->m_Orientation));
+        return at;
+    }
+    Z_Vector TurnHand() const { return Hand(0.5f); }
+    Z_Vector DrawnHand() const { return Hand(1.5f); }
+    static Projectile* Newest()
+    {
+        const uint32_t n = ProjectileManager::GetActiveCount();
+        return n > 0 ? ProjectileManager::GetActive(n - 1) : nullptr;
+    }
+};
+
+TEST_F(ToolScriptBonePoseTest, ShotsObjectsAndAbilitiesComeFromTheTurnsPoseNotTheDrawnOne)
+{
+    // The two layers really differ: drawing reads the hand at 600 ms.
+    Z_Vector drawn;
+    m_Model.GetBonePosition(1, drawn);
+    ASSERT_NEAR(drawn.x, 1.5f, 1e-4);
+
+    Unit* target = MakeUnit(10, 1, 28.0f, 20.0f);
+    ASSERT_NE(target, nullptr);
+    Engage(m_Owner, target);
+    const auto expectNear = [](const Z_Vector& a, const Z_Vector& b, const char* what) {
+        EXPECT_NEAR(a.x, b.x, 1e-3) << what;
+        EXPECT_NEAR(a.y, b.y, 1e-3) << what;
+        EXPECT_NEAR(a.z, b.z, 1e-3) << what;
+    };
+
+    // A shot of the weapon from the hand (18).
+    Command(18).Int(1).Int(1).Run(m_Owner);
+    ASSERT_NE(Newest(), nullptr);
+    expectNear(Newest()->m_Position, TurnHand(), "weapon shot");
+    // A named shot from the hand, not rotated (23).
+    const uint32_t shots = ProjectileManager::GetActiveCount();
+    Command(23).Int(0).Int(1).Int(1).Run(m_Owner);
+    ASSERT_EQ(ProjectileManager::GetActiveCount(), shots + 1);
+    expectNear(Newest()->m_Position, m_Owner->m_Position + Z_Vector(0.5f, 0.0f, 1.0f), "named shot");
+    // A throw from the hand (25).
+    m_Owner->SetThrow(Z_Vector(0.0f, 1.0f, 0.0f), 50 << 16);
+    Command(25).Int(4).Int(1).Int(1).Run(m_Owner);
+    ASSERT_EQ(ProjectileManager::GetActiveCount(), shots + 2);
+    expectNear(Newest()->m_Position, TurnHand(), "throw");
+
+    // A world object under the hand (5).
+    Command(5).Int(WORLD_KIND_RICE).Int(1).Int(1).Run(m_Owner);
+    const WorldObject* o = ObjectManager::FindObjectAt(TurnHand().x, TurnHand().y);
+    EXPECT_NE(o, nullptr) << "world object";
+    if (o != nullptr) {
+        EXPECT_NEAR(o->m_Position.x, TurnHand().x, 1e-3);
+        EXPECT_NEAR(o->m_Position.y, TurnHand().y, 1e-3);
+    }
+
+    // An ability placed at the hand (34).
+    m_Owner->EquipBattleGear(4);
+    BattleGearItem* gear = m_Owner->GetBattleGear();
+    ASSERT_TRUE(gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->GetRow() != nullptr);
+    MagicAbility* a = gear->m_pAbility;
+    gear->m_Active = 1;
+    a->m_Released = 0;
+    const DatAbilitiesRow* original = a->m_pRow;
+    DatAbilitiesRow row = *original;
+    row.c35 = 100;
+    row.c9 = 1;
+    a->m_pRow = &row;
+    Command(34).Int(a->GetKind()).Int(1).Run(m_Owner);
+    expectNear(a->m_Position, TurnHand(), "ability");
+    a->m_pRow = original;
+    EXPECT_GT((TurnHand() - DrawnHand()).Length(), 0.9f);
 }
 
 }  // namespace
