@@ -1,3 +1,6 @@
+#include "Game/PlayerSelections.h"
+#include "Tools/Headless/HeadlessFeedback.h"
+#include "Tools/Headless/HeadlessSelection.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessPeasantActions.h"
@@ -25,8 +28,6 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
-#include "Interface/InterfaceFeedback.h"
-#include "Interface/SelectionManager.h"
 #include "Models/MaterialManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/GameLog.h"
@@ -38,7 +39,7 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Game/CommandExecutors.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -554,11 +555,13 @@ void KeepStartingTruce()
 
 bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error)
 {
-    // The harness still drives the interface's local side (the tutorial
-    // bot selects as a player does, views draw it): the game's door goes to it.
-    static InterfaceFeedback sFeedback;
-    InstallFeedback(&sFeedback);
     Stop();
+    // What the game tells the player goes to the caller's door, or else to
+    // the harness's own (a recorder that keeps the harness's clicks).
+    static HeadlessFeedback sFeedback;
+    HeadlessSelection::Reset();
+    sFeedback.Clear();
+    InstallFeedback(options.feedback != nullptr ? options.feedback : &sFeedback);
     // The harness stands in for the start-up that brings the world-object
     // pool up.
     if (!ObjectManager::IsInitialised() && !ObjectManager::Init()) {
@@ -758,7 +761,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     if (started && !options.savedGamePath.empty())
         while (m_NextRecord < m_Records.size() && m_Records[m_NextRecord].gameTurn < gTurnManager.GetGameTurn())
             ++m_NextRecord;
-    gGameApp.SetState(APP_STATE_IN_GAME);
+    SetAppState(APP_STATE_IN_GAME);
     gFirstTurnPending = 1;
     // A mission script that was asked for and did not load stops the run.
     std::string scriptError = refusal;
@@ -778,7 +781,8 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     }
     if (!started) {
         EndLevel();
-        gGameApp.SetState(APP_STATE_NONE);
+        InstallFeedback(nullptr);
+        SetAppState(APP_STATE_NONE);
         if (m_InstalledClock)
             PlatTime_RemoveFakeClock();
         m_InstalledClock = false;
@@ -819,7 +823,7 @@ void HeadlessGame::Stop()
     // A game that ended by itself still has its level to end.
     if (m_Running || m_Started) {
         EndLevel();
-        gGameApp.SetState(APP_STATE_NONE);
+        SetAppState(APP_STATE_NONE);
         gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
         m_Running = false;
         m_Started = false;
@@ -831,6 +835,8 @@ void HeadlessGame::Stop()
     VisualBuildingManager::Shutdown();
     VisualObjectManager::Shutdown();
     StopModels();
+    // The caller's door may not outlive the game.
+    InstallFeedback(nullptr);
 }
 
 void HeadlessGame::StopModels()

@@ -95,6 +95,8 @@
 
 constexpr uint32_t HEADLESS_STREAM_COUNT = 13;
 
+class GameFeedback;
+
 struct HeadlessOptions {
     std::string levelPath;     // level file to load (its player count bounds the
                                // players of a net turn); empty: none
@@ -131,6 +133,9 @@ struct HeadlessOptions {
     // level's own players, units and buildings, tutorial mode); the script
     // name gives its plug-in.
     bool tutorial = false;
+    // Where what the game tells the player goes (a view test gives the
+    // interface's door); null: the harness's own recorder.
+    GameFeedback* feedback = nullptr;
 };
 
 struct HeadlessRecord {

@@ -23,11 +23,11 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
+#include "Tools/Headless/HeadlessSelection.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -61,18 +61,18 @@ void ClickUnits(HeadlessGame&, const std::vector<float>& v, uint32_t)
 {
     // The game's own selection of the player must lose the building too: a
     // right-click with a building selected sets its rally point.
-    SelectionManager::DeselectBuilding();
-    SelectionManager::DeselectAllUnits();
+    HeadlessSelection::DeselectBuilding();
+    HeadlessSelection::DeselectAllUnits();
     for (float slot : v)
         if (Unit* u = HeadlessUnitInSlot(slot))
-            SelectionManager::SelectUnit(u);
+            HeadlessSelection::SelectUnit(u);
 }
 
 void ClickBuilding(HeadlessGame&, const std::vector<float>& v, uint32_t)
 {
     if (Building* b = TutorialBuildingInSlot(v[0])) {
-        SelectionManager::DeselectAllUnits();
-        SelectionManager::SelectBuilding(b);
+        HeadlessSelection::DeselectAllUnits();
+        HeadlessSelection::SelectBuilding(b);
     }
 }
 

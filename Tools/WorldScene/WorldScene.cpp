@@ -39,6 +39,9 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     o.players = options.players;
     o.computerSlots = options.computerSlots;
     o.clans = options.clans;
+    // The scene is drawn as the game draws it: meters, selection and sounds
+    // go to the interface.
+    o.feedback = &m_InterfaceDoor;
     std::vector<HeadlessRecord> records;
     if (!options.records.empty() && !ParseHeadlessRecords(options.records, &records, error))
         return false;

@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "Interface/InterfaceFeedback.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Tools/Headless/HeadlessGame.h"
 
@@ -16,6 +17,9 @@ inline void StartScriptApiGame(HeadlessGame& game, uint32_t seed)
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.players = 2;
     o.seed = seed;
+    // The scripts' camera, console and music operations reach the interface.
+    static InterfaceFeedback sInterfaceDoor;
+    o.feedback = &sInterfaceDoor;
     std::string error;
     ASSERT_TRUE(game.Start(o, {}, &error)) << error;
     HeadlessTurnReport report;

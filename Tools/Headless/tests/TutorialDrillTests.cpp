@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/Console.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -42,11 +43,14 @@ protected:
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
         o.scriptName = "Drill " + std::to_string(drill);
         o.tutorial = true;
+        // The drills' locks are the interface's.
+        o.feedback = &m_InterfaceDoor;
         std::string error;
         ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
         ASSERT_EQ(BattleScriptManager::GetLoadedCount(), 1u) << BattleScriptManager::GetLastError().GetUtf8();
     }
 
+    InterfaceFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     Z_String m_Before;
 };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Interface/GameCamera.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -96,6 +97,8 @@ protected:
         o.armyLevel = 0;
         o.teams = {1, 2};
         o.hasView = 1;
+        // The view shows the interface: the game's door goes to it.
+        o.feedback = &m_InterfaceDoor;
         o.viewX = o.viewY = o.viewHalf = 32.0f;
         ASSERT_TRUE(m_Game.Start(o, parsed, &error)) << error;
         RunTurns(3);
@@ -198,6 +201,7 @@ protected:
 
     PlatDeviceRecorder m_Recorder;
     PlatWindow m_Window;
+    InterfaceFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     std::vector<uint32_t> m_Installed;
 };
