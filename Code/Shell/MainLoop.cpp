@@ -17,7 +17,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "Shell/VideoState.h"
 #include "Z_Input/Z_Input.h"

@@ -24,7 +24,7 @@
 #include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Game/CommandExecutors.h"
+#include "GameFlow/CommandExecutors.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"

@@ -27,7 +27,7 @@
 #include "Game/Player.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GameSetup.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"

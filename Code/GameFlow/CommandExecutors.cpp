@@ -1,4 +1,4 @@
-#include "Game/CommandExecutors.h"
+#include "GameFlow/CommandExecutors.h"
 
 #include <cmath>
 #include <cstdio>

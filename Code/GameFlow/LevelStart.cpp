@@ -1,4 +1,4 @@
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 
 #include "Models/TeamColors.h"
 
@@ -43,7 +43,7 @@
 #include "SaveGame/SaveGameLoad.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "Game/CommandExecutors.h"
+#include "GameFlow/CommandExecutors.h"
 #include "Shell/GameApp.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
