@@ -102,33 +102,46 @@ public:
     virtual uint32_t PlaySpeechEvent(int32_t event, const float* position, int32_t positioned) = 0;
 
     // --- Level start and end ------------------------------------------------------------------
-    // The steps of a level's start and end at which the presentation acts,
-    // in the order the level start takes them.
+    // The steps of a level's load, start and end at which the presentation
+    // acts, in the order the level start and end take them. arg is the local
+    // player where a step names one, else as the step says.
     enum LevelStep : int32_t {
-        LEVEL_RESET_VIEW,         // the camera reset, the screens closed
-        LEVEL_SHOW_LOADING,       // the loading screen
+        LEVEL_LOAD_BEGIN,         // music down, effects muted; answers 1 when they were muted before
+        LEVEL_LOAD_DONE,          // effects muted as before the load (arg: LEVEL_LOAD_BEGIN's answer)
+        LEVEL_RESET_CAMERA,       // the camera reset
+        LEVEL_CLOSE_SCREENS,      // the interface's screens closed
+        LEVEL_SHOW_LOADING,       // the loading screen with the set-up's loading texts
         LEVEL_POINTER,            // the pointer's handling
+        LEVEL_SCORE_RECORDS,      // the statistics' rows from the set-up, no winner yet
         LEVEL_CAMERA_ON_TERRAIN,  // the camera over the level's terrain
-        LEVEL_LOCAL_PLAYER,       // the camera's bookmarks of the local player
+        LEVEL_BOOKMARKS,          // the camera's bookmarks of the local player (arg)
         LEVEL_AMBIENT_SOUNDS,     // the level's ambient sounds
-        LEVEL_CONSOLE,            // the local clan's console and panel
+        LEVEL_CONSOLE,            // the console and panel of the local player's (arg) clan
+        LEVEL_CONSOLE_FADED,      // a new campaign or tutorial game: the console faded out
         LEVEL_MESSAGE_LISTS,      // the message lists laid out
-        LEVEL_DIPLOMACY,          // the console's diplomacy controls
-        LEVEL_CAMERA_AT_START,    // the camera at the local player's start
-        LEVEL_PLAYER_NAME,        // the lobby's player name
+        LEVEL_DIPLOMACY,          // the console's diplomacy controls shown (arg 1) or hidden
+        LEVEL_NETWORK_FLAG,       // the console's network-game flag (arg)
+        LEVEL_NETWORK_MESSAGE,    // the general message of the front end's text number arg
+        LEVEL_CAMERA_AT_START,    // the camera at the local player's (arg) start
+        LEVEL_PLAYER_NAME,        // a new game: the lobby's player name from slot 0
         LEVEL_KEYS,               // the key map and the input bindings
-        LEVEL_MUSIC,              // the playlist
+        LEVEL_SCRIPT_PLAYLIST,    // a mission script's fresh start: an empty playlist
+        LEVEL_CLAN_PLAYLIST,      // the playlist of the local player's (arg) clan
+        LEVEL_NEW_PLAYLIST,       // a new game: a playlist of track 4 alone
         LEVEL_MINIMAP,            // the minimap drawn
-        LEVEL_RUNNING,            // input acquired, the loading music stopped
-        LEVEL_END_INTERFACE,      // at the end: the interface reset
-        LEVEL_END_MUSIC,          // the music stopped
-        LEVEL_END_VIEW,           // meters, selection, sounds, minimap, camera
+        LEVEL_RUNNING,            // input acquired, the music stopped
+        LEVEL_END_INTERFACE,      // at the end: dialogue, pointer, screens and message lists reset
+        LEVEL_END_DIALOGUE,       // the dialogue reset again once the keeps and crypts are gone
+        LEVEL_END_MUSIC,          // the music stopped, theme 2
+        LEVEL_END_METERS,         // the meters' batches released
+        LEVEL_END_SELECTION,      // the local selection, highlight, focus and hover dropped
+        LEVEL_END_SOUND,          // every sound effect stopped
+        LEVEL_END_VIEW,           // the minimap and the camera reset
         LEVEL_END_INPUT,          // the input's menu mode
     };
-    // arg: the step's one value (the progress fraction, the local player,
-    // 1 for a restored game), as the step says.
+    // The presentation's part of a step; the answer only where the step says.
     virtual int32_t LevelStep(LevelStep step, int32_t arg) = 0;
-    // The loading bar.
+    // The loading bar (the music keeps streaming while the level loads).
     virtual void LoadingProgress(float fraction) = 0;
     // A line of the general message list.
     virtual void GeneralMessage(const Z_String& text) = 0;

@@ -63,6 +63,10 @@ const Z_Color gConsoleAqua(0.22f, 1.0f, 0.86f);
 Z_String gQuickSaveName;
 Z_String gRoomName;
 
+// --- Group 10: the first turn of a level ---------------------------------------------
+
+int32_t gFirstTurnPending = 1;
+
 uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
 {
     uint32_t first, size;

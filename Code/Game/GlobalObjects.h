@@ -79,6 +79,9 @@ extern Z_String gScratchText1, gScratchText2;
 extern Z_String gRoomName;
 // The name under which a quick save is written.
 extern Z_String gQuickSaveName;
+// While set no frame of the world is drawn (1 at program start, set when a
+// level starts, cleared by the first game turn).
+extern int32_t gFirstTurnPending;
 
 // --- Colour constants of the console ------------------------------------------
 

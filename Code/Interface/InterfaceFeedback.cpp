@@ -1,5 +1,7 @@
 #include "Interface/InterfaceFeedback.h"
 
+#include <vector>
+
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"
@@ -7,22 +9,32 @@
 #include "Audio/SoundManager.h"
 #include "Audio/SpeechEventTable.h"
 #include "FrontEnd/CampaignOvermap.h"
+#include "FrontEnd/GameResult.h"
+#include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Game/PlayerSelections.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceColors.h"
-#include "Interface/InterfaceMouse.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/KeyMap.h"
 #include "Interface/MeterGraphic.h"
 #include "Interface/MiniMap.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
+#include "Shell/PlayerProfileManager.h"
+#include "Shell/StartUp.h"
+#include "Z_Input/Z_Input.h"
 #include "gui/Z_Screen.h"
+#include "z_standard/Z_TextTable.h"
 
 // --- Alerts ------------------------------------------------------------------------------
 
@@ -216,13 +228,210 @@ uint32_t InterfaceFeedback::PlaySpeechEvent(int32_t event, const float* position
 
 // --- Level start and end -----------------------------------------------------------------------
 
-int32_t InterfaceFeedback::LevelStep(enum LevelStep, int32_t)
+namespace {
+
+bool IsCampaignOrTutorial()
 {
+    const int32_t mode = gGameOptions.GetGameMode();
+    return mode == GAME_MODE_CAMPAIGN || mode == GAME_MODE_TUTORIAL;
+}
+
+// Campaign and tutorial read the user's key file (or the default one); other
+// games take the key map of the lobby's player profile, or the default file.
+void LoadKeyMap()
+{
+    if (IsCampaignOrTutorial()) {
+        Z_String path;
+        if (!KeyMap::ChooseFile(path, 0) || !KeyMap::Read(path))
+            KeyMap::LoadDefaultFile();
+        return;
+    }
+    Z_String name;
+    Lobby::GetPlayerName(name);
+    if (name.IsEmpty() || !KeyMap::CopyFromProfile(name))
+        KeyMap::LoadDefaultFile();
+}
+
+// The playlist of the local player's clan: from the profile outside campaign
+// and tutorial when it has tracks for the clan, else the clan's own tracks.
+void BuildClanPlaylist(int32_t local)
+{
+    const Player* p = PlayerManager::GetPlayer(local);
+    if (p == nullptr)
+        return;
+    if (!IsCampaignOrTutorial()) {
+        Z_String name;
+        Lobby::GetPlayerName(name);
+        std::vector<int32_t> tracks;
+        int32_t shuffle = 0;
+        if (!name.IsEmpty() && PlayerProfileManager::GetClanPlaylist(name, p->GetClan(), &tracks, &shuffle)) {
+            MusicPlayer::ClearPlaylist();
+            for (int32_t t : tracks)
+                MusicPlayer::AddTrack(t);
+            MusicPlayer::SetShuffle(shuffle);
+            return;
+        }
+    }
+    MusicPlayer::AddTracksForKey(p->GetClan());
+}
+
+// The console in the skin of the local player's clan, with the clan's panel
+// open.
+void ShowClanConsole(int32_t local)
+{
+    InterfaceManager::SetDisplayMode(0);
+    if (const Player* p = PlayerManager::GetPlayer(local)) {
+        const int32_t skin = InterfaceManager::SkinOfClan(p->GetClan());
+        InterfaceManager::ShowConsole(skin, 0, Z_Screen::FromHandle(Console::SetSkin(skin, 1)));
+    }
+    if (const Player* p = PlayerManager::GetPlayer(local))
+        if (const int32_t panel = InterfaceManager::ConsolePanelOfClan(p->GetClan()); panel > 0)
+            InterfaceManager::OpenConsolePanel(panel);
+}
+
+}  // namespace
+
+int32_t InterfaceFeedback::LevelStep(enum LevelStep step, int32_t arg)
+{
+    switch (step) {
+    case LEVEL_LOAD_BEGIN: {
+        // The music down to two thirds over two seconds.
+        MusicPlayer::SetChannelVolume(0, 0.66f, 2.0f);
+        const int32_t effectsMuted = SfxPlayer::IsMuted();
+        SfxPlayer::SetMute(1);
+        return effectsMuted;
+    }
+    case LEVEL_LOAD_DONE:
+        SfxPlayer::SetMute(arg);
+        break;
+    case LEVEL_RESET_CAMERA:
+        GameCamera::Reset();
+        break;
+    case LEVEL_CLOSE_SCREENS: {
+        // Closed in display mode 1.
+        const int32_t mode = InterfaceManager::GetDisplayMode();
+        InterfaceManager::SetDisplayMode(1);
+        InterfaceManager::CloseAllScreens();
+        InterfaceManager::SetDisplayMode(mode);
+        break;
+    }
+    case LEVEL_SHOW_LOADING:
+        LoadingScreen::Show(Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr"
+                                                                     : u"\\Interface\\Loading_Screen.zsr"));
+        if (gGameSetup.m_LoadingText1 != -1)
+            LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
+        break;
+    case LEVEL_POINTER:
+        InterfaceMouse::Init();
+        break;
+    case LEVEL_SCORE_RECORDS:
+        ResetScoreRecords();
+        break;
+    case LEVEL_CAMERA_ON_TERRAIN:
+        GameCamera::InitFromTerrain();
+        break;
+    case LEVEL_BOOKMARKS:
+        GameCamera::InitPlayerBookmarks(arg);
+        break;
+    case LEVEL_AMBIENT_SOUNDS:
+        SoundEventTable::StartAmbientSounds();
+        break;
+    case LEVEL_CONSOLE:
+        ShowClanConsole(arg);
+        break;
+    case LEVEL_CONSOLE_FADED:
+        if (!InterfaceManager::IsConsoleFaded()) {
+            InterfaceManager::FadeConsoleOut();
+            InterfaceManager::Update(gGameClock.GetLastReported());
+        }
+        break;
+    case LEVEL_MESSAGE_LISTS:
+        TextMessageList::LayOut();
+        break;
+    case LEVEL_DIPLOMACY:
+        Console::ShowDiplomacyControls(arg);
+        break;
+    case LEVEL_NETWORK_FLAG:
+        Console::SetNetworkFlag(arg);
+        break;
+    case LEVEL_NETWORK_MESSAGE:
+        if (const Z_TextTable* t = Z_GetTextTable(gFrontEndText)) {
+            Z_String text;
+            if (Z_GetText(t, text, static_cast<uint32_t>(arg)))
+                GeneralMessage(text);
+        }
+        break;
+    case LEVEL_CAMERA_AT_START:
+        GameCamera::Enable(1);
+        if (const Player* p = PlayerManager::GetPlayer(arg))
+            GameCamera::SetLookAt(p->m_StartPosition.x, p->m_StartPosition.y, p->m_StartPosition.z);
+        break;
+    case LEVEL_PLAYER_NAME:
+        Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+        break;
+    case LEVEL_KEYS:
+        LoadKeyMap();
+        InputBindings::SetClanKeysEnabled(1);
+        InputBindings::Setup();
+        InputBindings::SetMode(0);
+        break;
+    case LEVEL_SCRIPT_PLAYLIST:
+        MusicPlayer::ClearPlaylist();
+        break;
+    case LEVEL_CLAN_PLAYLIST:
+        BuildClanPlaylist(arg);
+        break;
+    case LEVEL_NEW_PLAYLIST:
+        MusicPlayer::ClearPlaylist();
+        MusicPlayer::AddTrack(4);
+        break;
+    case LEVEL_MINIMAP:
+        MiniMap::Update(1);
+        break;
+    case LEVEL_RUNNING:
+        Z_Input::SetAcquired(1);
+        MusicPlayer::StopAll(1.0f);
+        break;
+    case LEVEL_END_INTERFACE:
+        DialogueManager::Reset();
+        InterfaceMouse::Reset();
+        InterfaceMouse::Enable(1);
+        InterfaceManager::Reset();
+        TextMessageList::ClearAll();
+        break;
+    case LEVEL_END_DIALOGUE:
+        DialogueManager::Reset();
+        break;
+    case LEVEL_END_MUSIC:
+        MusicPlayer::StopAll(1.0f);
+        MusicPlayer::ChangeTheme(2, 0);
+        break;
+    case LEVEL_END_METERS:
+        MeterGraphic::ReleaseAll();
+        break;
+    case LEVEL_END_SELECTION:
+        SelectionManager::ResetLocal();
+        break;
+    case LEVEL_END_SOUND:
+        SfxPlayer::StopAll(2.0f);
+        break;
+    case LEVEL_END_VIEW:
+        MiniMap::Reset();
+        GameCamera::Reset();
+        break;
+    case LEVEL_END_INPUT:
+        InputBindings::PushMode(4);
+        break;
+    }
     return 1;
 }
 
-void InterfaceFeedback::LoadingProgress(float)
+// The loading screen's bar moves, and the sound manager keeps the music
+// streaming during the load.
+void InterfaceFeedback::LoadingProgress(float fraction)
 {
+    LoadingScreen::SetProgress(fraction);
+    SoundManager::Update();
 }
 
 void InterfaceFeedback::GeneralMessage(const Z_String& text)

@@ -441,6 +441,22 @@ int32_t InterfaceManager::SkinOfClan(int32_t clan)
     }
 }
 
+int32_t InterfaceManager::ConsolePanelOfClan(int32_t clan)
+{
+    switch (clan) {
+    case CLAN_0:
+        return 1;
+    case CLAN_2:
+        return 3;
+    case CLAN_3:
+        return 2;
+    case CLAN_5:
+        return 4;
+    default:
+        return 0;
+    }
+}
+
 Z_Screen* InterfaceManager::LoadScreenById(int32_t id)
 {
     const DatScreensRow* row =

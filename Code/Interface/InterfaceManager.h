@@ -111,6 +111,9 @@ public:
     static int32_t GetConsoleSkin();
     // The clan's console skin: clan 0 1, 3 2, 2 3, 5 4; 0 otherwise.
     static int32_t SkinOfClan(int32_t clan);
+    // The console panel a level opens for the clan: clan 0 1, 2 3, 3 2, 5 4;
+    // 0 (none) otherwise.
+    static int32_t ConsolePanelOfClan(int32_t clan);
 
     // The screen of the game data's screen table row (loaded below the
     // start-up folder); null when the row names no file that loads.

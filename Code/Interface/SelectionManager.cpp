@@ -63,9 +63,14 @@ void SelectionManager::Shutdown()
 // to their own reset.
 void SelectionManager::Reset()
 {
+    ResetLocal();
+    PlayerSelections::Reset();
+}
+
+void SelectionManager::ResetLocal()
+{
     sHighlight.Clear();
     sSelection.Clear();
-    PlayerSelections::Reset();
     sSelectedBuilding = nullptr;
     sFocusUnit = nullptr;
     sHoverUnit = nullptr;

@@ -41,6 +41,10 @@ public:
     // Level end: empties every player's selection, the local selection and
     // the highlight.
     static void Reset();
+    // The local side alone: the selection, the highlight, the selected
+    // building, the focus and the hover (the level end's presentation step;
+    // the level end empties the players' selections itself).
+    static void ResetLocal();
     static void ResetForNextGame() { Reset(); }
     // The unit under the pointer, set by the interface's mouse handling;
     // null when none.

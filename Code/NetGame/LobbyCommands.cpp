@@ -14,7 +14,7 @@
 #include "NetGame/NetGameManager.h"
 #include "Shell/GameApp.h"
 #include "Game/GameSetup.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Shell/StartUp.h"
 #include "z_standard/Z_ByteOrder.h"

@@ -7,7 +7,7 @@
 #include "Shell/MainLoop.h"
 #include "Shell/StartUp.h"
 #include "Shell/VideoState.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/SfxPlayer.h"

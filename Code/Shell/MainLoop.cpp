@@ -17,7 +17,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/RenderPasses.h"
 #include "Shell/VideoState.h"
 #include "Z_Input/Z_Input.h"
@@ -27,7 +27,6 @@
 
 MainLoop gMainLoop;
 
-int32_t gFirstTurnPending = 1;
 Z_RateCounter gFrameRate;
 Z_RateCounter gNetTurnRate;
 Z_RateCounter gGameTurnRate;

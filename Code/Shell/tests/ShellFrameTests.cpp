@@ -25,7 +25,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/MainLoop.h"
 #include "Shell/RenderPasses.h"
 #include "Shell/StartUp.h"

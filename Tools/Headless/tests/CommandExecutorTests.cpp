@@ -24,7 +24,8 @@
 #include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Game/CommandExecutors.h"
+#include "GameFlow/CommandExecutors.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -579,6 +580,28 @@ TEST_F(ToolScriptCombatTest, AStrikeHitsTheTargetScaledByItsAmountAndTheWeaponsF
     attacker->m_EngageTargetClass = OBJECT_CLASS_UNIT;
     EXPECT_EQ(Lost(hut, victim, Strike(1.0f)), 0);
     attacker->m_MeleeEngaged = 0;
+}
+
+// An allied player's look-here and fight-here markers reach the local
+// player's console through the game's door, at the record's minimap point;
+// an enemy's do not.
+TEST_F(CommandExecutorTest, OnlyAnAllysMarkersReachTheLocalConsole)
+{
+    ASSERT_EQ(PlayerManager::GetLocalPlayer(), 0);
+    FeedbackRecorder recorder;
+    InstallFeedback(&recorder);
+    EXPECT_EQ(Run(1, Rec(NETCMD_LOOK_HERE).F32(0.25f).F32(0.5f)), 1);
+    EXPECT_EQ(Run(1, Rec(NETCMD_FIGHT_HERE).F32(0.25f).F32(0.5f)), 1);
+    EXPECT_EQ(recorder.Count("LookHereMarker") + recorder.Count("FightHereMarker"), 0u);
+
+    PlayerManager::GetPlayer(0)->SetAlly(1);
+    PlayerManager::GetPlayer(1)->SetAlly(0);
+    EXPECT_EQ(Run(1, Rec(NETCMD_LOOK_HERE).F32(0.25f).F32(0.5f)), 1);
+    EXPECT_EQ(Run(1, Rec(NETCMD_FIGHT_HERE).F32(0.75f).F32(0.125f)), 1);
+    InstallFeedback(nullptr);
+    const std::vector<std::string> lines(recorder.Lines().begin(), recorder.Lines().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"LookHereMarker 0.25 0.5", "FightHereMarker 0.75 0.125"}));
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
 }
 
 }  // namespace

@@ -24,10 +24,12 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
 #include "z_standard/Z_File.h"
+#include "Game/FeedbackRecorder.h"
+#include "Game/GameOptions.h"
 #include "Game/Player.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GameSetup.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"
@@ -221,17 +223,72 @@ TEST(LevelStartTest, TheLocalPlayersClanOpensItsConsolePanelAndTheLevelEndRestor
         int32_t clan, panel;
     } clans[] = {{CLAN_0, 1}, {CLAN_2, 3}, {CLAN_3, 2}, {CLAN_5, 4}, {1, 0}, {4, 0}, {-1, 0}};
     for (const auto& c : clans)
-        EXPECT_EQ(ConsolePanelOfClan(c.clan), c.panel) << c.clan;
+        EXPECT_EQ(InterfaceManager::ConsolePanelOfClan(c.clan), c.panel) << c.clan;
 
     HeadlessGame game;
     std::string error;
     ASSERT_TRUE(game.Start(Skirmish(4, 1), {}, &error)) << error;
     const Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
     ASSERT_NE(local, nullptr);
-    EXPECT_EQ(InterfaceManager::GetConsolePanel(), ConsolePanelOfClan(local->GetClan()));
+    EXPECT_EQ(InterfaceManager::GetConsolePanel(), InterfaceManager::ConsolePanelOfClan(local->GetClan()));
     EXPECT_EQ(InputBindings::GetMode(), 0);
     game.Stop();
     EXPECT_EQ(InputBindings::GetMode(), 4);
+}
+
+// A game with no window starts and ends through the recorder as the game's
+// door: the same players, towns and armies as with the interface, and the
+// presentation's steps in the order of the level start and end.
+TEST(LevelStartTest, AGameWithNoWindowStartsAndEndsThroughTheDoorsStepsInOrder)
+{
+    // The harness's game (with the interface as the door) brings the pools,
+    // the game data and the models up; its level ends, and the same set-up
+    // (a skirmish of two, start mode 1) starts again with the recorder.
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+    std::vector<uint32_t> withInterface;
+    for (int32_t i = 0; i < 2; ++i) {
+        withInterface.push_back(BuildingManager::GetPlayerBuildingCount(i));
+        withInterface.push_back(UnitManager::GetPlayerUnitCount(i));
+    }
+    EndLevel();
+
+    FeedbackRecorder recorder;
+    InstallFeedback(&recorder);
+    const int32_t started = StartLevel();
+    std::vector<uint32_t> withRecorder;
+    for (int32_t i = 0; i < 2; ++i) {
+        withRecorder.push_back(BuildingManager::GetPlayerBuildingCount(i));
+        withRecorder.push_back(UnitManager::GetPlayerUnitCount(i));
+    }
+    const int32_t local = PlayerManager::GetLocalPlayer();
+    EndLevel();
+    InstallFeedback(nullptr);
+    game.Stop();
+    ASSERT_EQ(started, 1);
+    EXPECT_EQ(withRecorder, withInterface);
+    EXPECT_FALSE(PlayerManager::IsCreated());
+
+    // Every step's argument is 0 here: the local player is player 0, alone
+    // in its team, in a game on one machine.
+    EXPECT_EQ(local, 0);
+    using F = GameFeedback;
+    const enum F::LevelStep order[] = {
+        F::LEVEL_RESET_CAMERA,    F::LEVEL_CLOSE_SCREENS,     F::LEVEL_SHOW_LOADING, F::LEVEL_POINTER,
+        F::LEVEL_SCORE_RECORDS,   F::LEVEL_CAMERA_ON_TERRAIN, F::LEVEL_BOOKMARKS,    F::LEVEL_AMBIENT_SOUNDS,
+        F::LEVEL_CONSOLE,         F::LEVEL_MESSAGE_LISTS,     F::LEVEL_DIPLOMACY,    F::LEVEL_NETWORK_FLAG,
+        F::LEVEL_CAMERA_AT_START, F::LEVEL_PLAYER_NAME,       F::LEVEL_KEYS,         F::LEVEL_CLAN_PLAYLIST,
+        F::LEVEL_NEW_PLAYLIST,    F::LEVEL_MINIMAP,           F::LEVEL_RUNNING,      F::LEVEL_END_INTERFACE,
+        F::LEVEL_END_DIALOGUE,    F::LEVEL_END_MUSIC,         F::LEVEL_END_METERS,   F::LEVEL_END_SELECTION,
+        F::LEVEL_END_SOUND,       F::LEVEL_END_VIEW,          F::LEVEL_END_INPUT};
+    std::vector<std::string> want, steps;
+    for (const enum F::LevelStep step : order)
+        want.push_back("LevelStep " + std::to_string(step) + " 0");
+    for (const std::string& line : recorder.Lines())
+        if (line.rfind("LevelStep ", 0) == 0)
+            steps.push_back(line);
+    EXPECT_EQ(steps, want);
 }
 
 TEST(LevelStartTest, ParticleSystemsFadeWithTheFogOfWarWhileALevelRuns)

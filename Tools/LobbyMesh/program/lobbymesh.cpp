@@ -45,7 +45,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Tools/ChildProcess/ChildProcess.h"
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"

@@ -62,7 +62,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Game/LevelStart.h"
+#include "GameFlow/LevelStart.h"
 #include "Tools/ChildProcess/ChildProcess.h"
 #include "Tools/Master/MasterServer.h"
 #include "Units/OrderManager.h"

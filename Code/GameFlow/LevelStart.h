@@ -5,7 +5,10 @@
 // starting towns of a skirmish or network game, starts the local session and
 // leaves the application in the in-game state; EndLevel resets every
 // per-game subsystem so that the next level starts clean. State changes go
-// through the setter that the shell installs.
+// through the setter that the shell installs. What the player sees and hears
+// of the start and the end (the loading screen, the camera, the console, the
+// keys, the music) is the presentation's part of each step, through the
+// game's door (GameFeedback::LevelStep), in the order of the steps.
 #pragma once
 
 #include <cstdint>
@@ -42,7 +45,3 @@ void ApplyTeamAlliances();
 
 // How many times a level was ended (diagnostics and tests).
 uint32_t Level_GetEndCount();
-
-// The console panel of a clan (clan 0 -> 1, 2 -> 3, 3 -> 2, 5 -> 4); 0 for
-// any other clan.
-int32_t ConsolePanelOfClan(int32_t clan);

@@ -1,4 +1,4 @@
-#include "Game/CommandExecutors.h"
+#include "GameFlow/CommandExecutors.h"
 
 #include <cmath>
 #include <cstdio>
@@ -11,15 +11,14 @@
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Data/DatLoader.h"
-#include "Interface/Console.h"
-#include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
-#include "NetGame/NetCommandBuffer.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/OrderHelpers.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/PlayerSelections.h"
+#include "NetGame/NetCommandBuffer.h"
 #include "Units/DockingManager.h"
 #include "Units/Order.h"
 #include "Units/PathingGroupManager.h"
@@ -934,9 +933,9 @@ void Marker(Command& c, bool fight)
     }
     if (IsAllied(PlayerManager::GetLocalPlayer(), c.sender)) {
         if (fight)
-            Console::PlaceFightHere(x, y, 0);
+            Feedback().FightHereMarker(x, y);
         else
-            Console::PlaceLookHere(x, y, 0);
+            Feedback().LookHereMarker(x, y);
     }
 }
 

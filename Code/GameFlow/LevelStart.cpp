@@ -1,13 +1,6 @@
-#include "Game/LevelStart.h"
-
-#include "Models/TeamColors.h"
+#include "GameFlow/LevelStart.h"
 
 #include "AI/AIManager.h"
-#include "Audio/DialogueManager.h"
-#include "Audio/MusicPlayer.h"
-#include "Audio/SfxPlayer.h"
-#include "Audio/SoundEventTable.h"
-#include "Audio/SoundManager.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -21,19 +14,16 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
-#include "FrontEnd/GameResult.h"
-#include "FrontEnd/LoadingScreen.h"
-#include "FrontEnd/Lobby.h"
-#include "Interface/Console.h"
-#include "Interface/GameCamera.h"
-#include "Interface/InputBindings.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/InterfaceMouse.h"
-#include "Interface/KeyMap.h"
-#include "Interface/MeterGraphic.h"
-#include "Interface/MiniMap.h"
-#include "Interface/SelectionManager.h"
-#include "Interface/TextMessageList.h"
+#include "Game/AppState.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
+#include "Game/PlayerSelections.h"
+#include "GameFlow/CommandExecutors.h"
+#include "Models/TeamColors.h"
 #include "Models/VertexBatch.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -43,16 +33,6 @@
 #include "SaveGame/SaveGameLoad.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "Game/CommandExecutors.h"
-#include "Shell/GameApp.h"
-#include "Game/GameClock.h"
-#include "Game/GameOptions.h"
-#include "Game/GameSetup.h"
-#include "Game/GlobalObjects.h"
-#include "Shell/MainLoop.h"
-#include "Game/PlayerManager.h"
-#include "Shell/PlayerProfileManager.h"
-#include "Shell/StartUp.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
@@ -74,11 +54,9 @@
 #include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "World/Weather.h"
-#include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
-#include "gui/Z_Screen.h"
 #include "models/ParticleSystem.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
@@ -95,8 +73,12 @@ void SetState(int32_t state)
     if (sSetState != nullptr)
         sSetState(state);
     else
-        gGameApp.SetState(state);
+        SetAppState(state);
 }
+
+// The front end's text that a network game's level start adds to the
+// general messages.
+constexpr int32_t kNetworkGameText = 187;
 
 bool IsNetworkGame()
 {
@@ -109,12 +91,15 @@ bool IsCampaignOrTutorial()
     return mode == GAME_MODE_CAMPAIGN || mode == GAME_MODE_TUTORIAL;
 }
 
-// The loading-screen bar moves, and the sound manager keeps the music
-// streaming during the load.
+// The presentation's part of a step of the level's start or end.
+int32_t Step(enum GameFeedback::LevelStep step, int32_t arg = 0)
+{
+    return Feedback().LevelStep(step, arg);
+}
+
 void Progress(float fraction)
 {
-    LoadingScreen::SetProgress(fraction);
-    SoundManager::Update();
+    Feedback().LoadingProgress(fraction);
 }
 
 void LeaveSessionOnFatalError(void*)
@@ -207,45 +192,6 @@ bool LocalPlayerHasAlly(int32_t local)
     return false;
 }
 
-// Campaign and tutorial read the user's key file (or the default one); other
-// games take the key map of the lobby's player profile, or the default file.
-void LoadKeyMap()
-{
-    if (IsCampaignOrTutorial()) {
-        Z_String path;
-        if (!KeyMap::ChooseFile(path, 0) || !KeyMap::Read(path))
-            KeyMap::LoadDefaultFile();
-        return;
-    }
-    Z_String name;
-    Lobby::GetPlayerName(name);
-    if (name.IsEmpty() || !KeyMap::CopyFromProfile(name))
-        KeyMap::LoadDefaultFile();
-}
-
-// The playlist of the local player's clan: from the profile outside campaign
-// and tutorial when it has tracks for the clan, else the clan's own tracks.
-void BuildClanPlaylist(int32_t local)
-{
-    const Player* p = PlayerManager::GetPlayer(local);
-    if (p == nullptr)
-        return;
-    if (!IsCampaignOrTutorial()) {
-        Z_String name;
-        Lobby::GetPlayerName(name);
-        std::vector<int32_t> tracks;
-        int32_t shuffle = 0;
-        if (!name.IsEmpty() && PlayerProfileManager::GetClanPlaylist(name, p->GetClan(), &tracks, &shuffle)) {
-            MusicPlayer::ClearPlaylist();
-            for (int32_t t : tracks)
-                MusicPlayer::AddTrack(t);
-            MusicPlayer::SetShuffle(shuffle);
-            return;
-        }
-    }
-    MusicPlayer::AddTracksForKey(p->GetClan());
-}
-
 // Particle systems fade with the fog of war at their position: fully shown
 // from visibility 1 down to 0.5, hidden below; shown when the fog is off.
 void FadeParticleSystemWithFog(ParticleSystem* system)
@@ -323,7 +269,7 @@ bool CreatePlayers(uint32_t levelPlayers)
     }
     if (!IsCampaignOrTutorial())
         KeepManager::SetUpKeeps();
-    ResetScoreRecords();
+    Step(GameFeedback::LEVEL_SCORE_RECORDS);
     return true;
 }
 
@@ -345,35 +291,17 @@ void EnterFrontEnd()
 
 int32_t LoadLevel()
 {
-    // 1-2. The music down to two thirds over two seconds; effects muted for the load.
-    MusicPlayer::SetChannelVolume(0, 0.66f, 2.0f);
-    const int32_t effectsMuted = SfxPlayer::IsMuted();
-    SfxPlayer::SetMute(1);
+    // 1-2. The music down, the effects muted for the load.
+    const int32_t effectsMuted = Step(GameFeedback::LEVEL_LOAD_BEGIN);
     // 3.
     if (StartLevel()) {
-        SfxPlayer::SetMute(effectsMuted);
+        Step(GameFeedback::LEVEL_LOAD_DONE, effectsMuted);
         SetState(APP_STATE_IN_GAME);
         return 1;
     }
     EndLevel();
     SetState(APP_STATE_CLOSE);
     return 0;
-}
-
-int32_t ConsolePanelOfClan(int32_t clan)
-{
-    switch (clan) {
-    case CLAN_0:
-        return 1;
-    case CLAN_2:
-        return 3;
-    case CLAN_3:
-        return 2;
-    case CLAN_5:
-        return 4;
-    default:
-        return 0;
-    }
 }
 
 void ApplyTeamAlliances()
@@ -492,7 +420,7 @@ int32_t StartLevel()
     // 2. (The buildings' kind switches of an earlier game go too.)
     UnitManager::Reset();
     BuildingManager::Reset();
-    GameCamera::Reset();
+    Step(GameFeedback::LEVEL_RESET_CAMERA);
     SetSaveGameEnabled(1);
     gTurnManager.SetCheckForEndGame(1);
     // 3.
@@ -503,13 +431,8 @@ int32_t StartLevel()
         BattleScriptManager::ClearCampaignGlobals();
     // 4.
     gGameSetup.m_PlayerCount = gGameSetup.CountPlayers();
-    // 5. The interface's screens closed in display mode 1.
-    {
-        const int32_t mode = InterfaceManager::GetDisplayMode();
-        InterfaceManager::SetDisplayMode(1);
-        InterfaceManager::CloseAllScreens();
-        InterfaceManager::SetDisplayMode(mode);
-    }
+    // 5.
+    Step(GameFeedback::LEVEL_CLOSE_SCREENS);
     gFirstTurnPending = 1;
     // 6.
     if (!restoring)
@@ -517,11 +440,8 @@ int32_t StartLevel()
     // 7. A fatal error in a network game leaves the session first.
     if (IsNetworkGame())
         RegisterSessionCleanup();
-    // 8. The loading screen.
-    LoadingScreen::Show(
-        Z_String(gGameSetup.m_LoadingText1 == -1 ? u"\\Interface\\OT_Logo.zsr" : u"\\Interface\\Loading_Screen.zsr"));
-    if (gGameSetup.m_LoadingText1 != -1)
-        LoadingScreen::SetTexts(gGameSetup.m_LoadingText1, gGameSetup.m_LoadingText2);
+    // 8.
+    Step(GameFeedback::LEVEL_SHOW_LOADING);
     Progress(0.03f);
     // 9. The level marker, then every stream from the game seed.
     gLevelMarker = 0;
@@ -538,7 +458,7 @@ int32_t StartLevel()
     gTeamColors.Init(gDatLoader);
     Progress(0.08f);
     // 12.
-    InterfaceMouse::Init();
+    Step(GameFeedback::LEVEL_POINTER);
     Progress(0.15f);
     // 13. The level, its terrain detail and the ambient light.
     if (!gLevel.Load(gGameSetup.m_MapName))
@@ -567,7 +487,7 @@ int32_t StartLevel()
             AIManager::SetPlayerProfile(s, gGameSetup.m_Slots[s].m_AiProfileIndex);
     Progress(0.35f);
     // 17.
-    GameCamera::InitFromTerrain();
+    Step(GameFeedback::LEVEL_CAMERA_ON_TERRAIN);
     Progress(0.4f);
     // 18. The spatial indices over the terrain's extent.
     if (const Terrain* t = gLevel.GetTerrain()) {
@@ -591,7 +511,7 @@ int32_t StartLevel()
     // 22.
     const int32_t local = gNetGameManager.GetLocalPlayerId();
     PlayerManager::SetLocalPlayer(local);
-    GameCamera::InitPlayerBookmarks(local);
+    Step(GameFeedback::LEVEL_BOOKMARKS, local);
     SetState(APP_STATE_IN_GAME);
     PlayerManager::DisableReveal();
     Progress(0.52f);
@@ -632,7 +552,7 @@ int32_t StartLevel()
         t->ResizeMarks();
         t->MarkStaticObjects();
     }
-    SoundEventTable::StartAmbientSounds();
+    Step(GameFeedback::LEVEL_AMBIENT_SOUNDS);
     Progress(0.6f);
     // 25.
     if (!restoring && gGameSetup.m_PlaceLevelObjects == 0) {
@@ -645,21 +565,13 @@ int32_t StartLevel()
     if (!restoring)
         VisualObjectManager::SetFreshGame(1);
     Progress(0.65f);
-    // 27. The interface: the console panel of the local player's clan.
-    InterfaceManager::SetDisplayMode(0);
-    if (const Player* p = PlayerManager::GetPlayer(local)) {
-        const int32_t skin = InterfaceManager::SkinOfClan(p->GetClan());
-        InterfaceManager::ShowConsole(skin, 0, Z_Screen::FromHandle(Console::SetSkin(skin, 1)));
-    }
-    if (const Player* p = PlayerManager::GetPlayer(local))
-        if (const int32_t panel = ConsolePanelOfClan(p->GetClan()); panel > 0)
-            InterfaceManager::OpenConsolePanel(panel);
+    // 27. The console of the local player's clan; a campaign or tutorial
+    // game starts with it faded out.
+    Step(GameFeedback::LEVEL_CONSOLE, local);
     if (restoring && GetLoadGameVersion() >= 8 && !LoadInterface2D())
         Z_FatalStop(Z_String("SaveGame Load Failed: Interface2D!\r\n"), "GameInit", 1807);
-    if (IsCampaignOrTutorial() && !restoring && !InterfaceManager::IsConsoleFaded()) {
-        InterfaceManager::FadeConsoleOut();
-        InterfaceManager::Update(gGameClock.GetLastReported());
-    }
+    if (IsCampaignOrTutorial() && !restoring)
+        Step(GameFeedback::LEVEL_CONSOLE_FADED);
     Progress(0.7f);
     // 28. The weather from the level's humidity values.
     Weather::Init(4);
@@ -667,7 +579,7 @@ int32_t StartLevel()
         Weather::ApplyLevel(*t);
     Progress(0.72f);
     // 29.
-    TextMessageList::LayOut();
+    Step(GameFeedback::LEVEL_MESSAGE_LISTS);
     // 30. Commands, alliances from the teams and the console's diplomacy.
     gCommandExecutorsEnabled = 1;
     InstallCommandExecutors();
@@ -676,60 +588,49 @@ int32_t StartLevel()
         int32_t humans = 0;
         for (int32_t s = 0; s < PLAYER_COUNT; ++s)
             humans += gGameSetup.m_Slots[s].m_bUsed && gGameSetup.m_Slots[s].m_SlotState != SLOT_STATE_COMPUTER ? 1 : 0;
-        Console::ShowDiplomacyControls(humans > 1 || LocalPlayerHasAlly(local) ? 1 : 0);
-        Console::SetNetworkFlag(1);
+        Step(GameFeedback::LEVEL_DIPLOMACY, humans > 1 || LocalPlayerHasAlly(local) ? 1 : 0);
+        Step(GameFeedback::LEVEL_NETWORK_FLAG, 1);
     } else {
         if (gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH) {
             if (!restoring)
                 ApplyTeamAlliances();
-            Console::ShowDiplomacyControls(LocalPlayerHasAlly(local) ? 1 : 0);
+            Step(GameFeedback::LEVEL_DIPLOMACY, LocalPlayerHasAlly(local) ? 1 : 0);
         } else {
-            Console::ShowDiplomacyControls(0);
+            Step(GameFeedback::LEVEL_DIPLOMACY, 0);
         }
-        Console::SetNetworkFlag(0);
+        Step(GameFeedback::LEVEL_NETWORK_FLAG, 0);
     }
     // 32.
     if (IsNetworkGame())
-        if (const Z_TextTable* t = Z_GetTextTable(gFrontEndText)) {
-            Z_String text;
-            if (Z_GetText(t, text, 187))
-                TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
-        }
+        Step(GameFeedback::LEVEL_NETWORK_MESSAGE, kNetworkGameText);
     // 33.
     if (restoring)
         PeasantManager::RestoreLinks();
     Progress(0.75f);
-    // 34. The camera at the local player's start.
-    GameCamera::Enable(1);
-    if (const Player* p = PlayerManager::GetPlayer(local))
-        GameCamera::SetLookAt(p->m_StartPosition.x, p->m_StartPosition.y, p->m_StartPosition.z);
+    // 34.
+    Step(GameFeedback::LEVEL_CAMERA_AT_START, local);
     // 35.
     if (restoring && !LoadGameMain())
         Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
     // 36.
     if (!restoring)
-        Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
-    // 37. The key map.
-    LoadKeyMap();
-    InputBindings::SetClanKeysEnabled(1);
-    InputBindings::Setup();
-    InputBindings::SetMode(0);
+        Step(GameFeedback::LEVEL_PLAYER_NAME);
+    // 37.
+    Step(GameFeedback::LEVEL_KEYS);
     // 38. The music (a mission script's level starts with an empty playlist).
     if (!gGameSetup.m_ScriptName.IsEmpty() && gGameSetup.m_FreshStart) {
-        MusicPlayer::ClearPlaylist();
+        Step(GameFeedback::LEVEL_SCRIPT_PLAYLIST);
         Progress(0.8f);
         // The mission script of a fresh start (a restored game brings its
         // script back with the saved state).
         BattleScriptManager::LoadScriptDll(gGameSetup.m_ScriptName, nullptr, 1);
     } else {
         Progress(0.8f);
-        BuildClanPlaylist(local);
+        Step(GameFeedback::LEVEL_CLAN_PLAYLIST, local);
     }
     // A restored game keeps the playlist its saved game brought back.
-    if (!restoring) {
-        MusicPlayer::ClearPlaylist();
-        MusicPlayer::AddTrack(4);
-    }
+    if (!restoring)
+        Step(GameFeedback::LEVEL_NEW_PLAYLIST);
     // 39.
     Progress(0.82f);
     DockingManager::Start();
@@ -748,7 +649,7 @@ int32_t StartLevel()
     // 42. Sight, the minimap and one frame of the buildings.
     FogOfWar::MarkAllBuildingSightDirty();
     FogOfWar::MarkAllUnitSightDirty();
-    MiniMap::Update(1);
+    Step(GameFeedback::LEVEL_MINIMAP);
     FogOfWar::Update();
     FogOfWar::Update();
     FogOfWar::Update();
@@ -763,8 +664,7 @@ int32_t StartLevel()
     Progress(1.0f);
     // 43.
     gTurnManager.SetSpeed(gGameSetup.m_GameSpeed);
-    Z_Input::SetAcquired(1);
-    MusicPlayer::StopAll(1.0f);
+    Step(GameFeedback::LEVEL_RUNNING);
     return 1;
 }
 
@@ -778,17 +678,13 @@ void EndLevel()
     BattleScriptManager::Reset();
     BattleScriptScheduler::Reset();
     VertexBatch::Reset();
-    DialogueManager::Reset();
-    InterfaceMouse::Reset();
-    InterfaceMouse::Enable(1);
-    InterfaceManager::Reset();
-    TextMessageList::ClearAll();
+    Step(GameFeedback::LEVEL_END_INTERFACE);
     // 3.
     KeepManager::Reset();
     CrypManager::Reset();
     SerpentManager::Reset();
     HorseSpawner::Reset();
-    DialogueManager::Reset();
+    Step(GameFeedback::LEVEL_END_DIALOGUE);
     // 4.
     gNetGameManager.LeaveSession();
     gNetGameManager.CloseSession();
@@ -798,8 +694,7 @@ void EndLevel()
     LightManager::Destroy();
     AIManager::Shutdown();
     // 6.
-    MusicPlayer::StopAll(1.0f);
-    MusicPlayer::ChangeTheme(2, 0);
+    Step(GameFeedback::LEVEL_END_MUSIC);
     // 7.
     UnitManager::Reset();
     BuildingManager::Reset();
@@ -810,13 +705,14 @@ void EndLevel()
     DecalManager::Reset();
     StaticObjectManager::Shutdown();
     VisualObjectManager::Reset();
-    MeterGraphic::ReleaseAll();
+    Step(GameFeedback::LEVEL_END_METERS);
     GameBeams::Reset();
     ParticleSystem::SetSystemCallback(nullptr);
     LightningManager::Clear();
     BattleGearManager::Reset();
     MagicAbilityManager::Reset();
-    SelectionManager::Reset();
+    Step(GameFeedback::LEVEL_END_SELECTION);
+    PlayerSelections::Reset();
     PeasantManager::Shutdown();
     OrderManager::FreeAll();
     PlayerManager::DestroyPlayers();
@@ -826,17 +722,16 @@ void EndLevel()
     FreePathPools();
     PathingGroupManager::Reset();
     // 9.
-    SfxPlayer::StopAll(2.0f);
+    Step(GameFeedback::LEVEL_END_SOUND);
     // 10.
     gObjectGridTree.Free();
     FreeProximityIndices();
-    MiniMap::Reset();
-    GameCamera::Reset();
+    Step(GameFeedback::LEVEL_END_VIEW);
     FogOfWar::Free();
     gLevel.Clear();
     // 11.
     gGameClock.Start(static_cast<uint32_t>(gRealTimer.GetTime()), 0);
     // 12.
     ShutdownToolScriptExecutor();
-    InputBindings::PushMode(4);
+    Step(GameFeedback::LEVEL_END_INPUT);
 }
