@@ -27,7 +27,6 @@
 
 MainLoop gMainLoop;
 
-int32_t gFirstTurnPending = 1;
 Z_RateCounter gFrameRate;
 Z_RateCounter gNetTurnRate;
 Z_RateCounter gGameTurnRate;

@@ -64,7 +64,6 @@
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Registry.h"
 
-Z_TextTableHandle gFrontEndText = nullptr;
 const DatWorldVariablesRow* gWorldVariables = nullptr;
 
 namespace {

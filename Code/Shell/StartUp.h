@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Game/FrontEndText.h"
 #include "Shell/GameApp.h"
 #include "Shell/StartupErrors.h"
 #include "z_standard/Z_File.h"
@@ -32,8 +33,8 @@ enum StartupError : uint32_t {
 };
 constexpr uint32_t STARTUP_ERROR_CAPTION_TEXT = 16;
 
-// The "Front_End" text table and the world-variables row, kept for the run.
-extern Z_TextTableHandle gFrontEndText;
+// The world-variables row, kept for the run (the "Front_End" text table,
+// loaded here too, is the game's: Game/FrontEndText.h).
 extern const DatWorldVariablesRow* gWorldVariables;
 
 // Brings every subsystem up; 1 when everything started.

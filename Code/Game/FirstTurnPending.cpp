@@ -1,0 +1,3 @@
+#include "Game/FirstTurnPending.h"
+
+int32_t gFirstTurnPending = 1;

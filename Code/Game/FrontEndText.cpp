@@ -1,0 +1,3 @@
+#include "Game/FrontEndText.h"
+
+Z_TextTableHandle gFrontEndText = nullptr;
