@@ -4,8 +4,10 @@
 #include "Audio/SoundEventTable.h"
 #include "Audio/SoundManager.h"
 #include "Audio/SpeechEventTable.h"
+#include "FrontEnd/GameResult.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
+#include "Interface/InputBindings.h"
 #include "Interface/InterfaceColors.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/InterfaceManager.h"
@@ -13,6 +15,8 @@
 #include "Interface/MiniMap.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
+#include "Shell/MainLoop.h"
+#include "Shell/PlayerProfileManager.h"
 
 // --- Alerts ------------------------------------------------------------------------------
 
@@ -221,6 +225,89 @@ void InterfaceFeedback::GeneralMessage(const Z_String& text)
 }
 
 // --- Network game --------------------------------------------------------------------------
+
+void InterfaceFeedback::ChatMessage(const Z_String& text)
+{
+    TextMessageList::AddMessage(MESSAGE_LIST_CHAT, text);
+}
+
+void InterfaceFeedback::AnnouncementMessage(const Z_String& text)
+{
+    TextMessageList::AddMessage(MESSAGE_LIST_ANNOUNCEMENT, text);
+}
+
+int32_t InterfaceFeedback::IsChatFiltered(int32_t player)
+{
+    return Console::IsChatFiltered(player) ? 1 : 0;
+}
+
+void InterfaceFeedback::ReturnToMenus()
+{
+    InterfaceManager::StartGameFlow();
+}
+
+void InterfaceFeedback::PushInputMode(int32_t mode)
+{
+    InputBindings::PushMode(mode);
+}
+
+void InterfaceFeedback::PopInputMode()
+{
+    InputBindings::PopMode();
+}
+
+void InterfaceFeedback::ValidateSelection()
+{
+    SelectionManager::Validate();
+}
+
+void InterfaceFeedback::UpdatePointer()
+{
+    InterfaceMouse::Update();
+}
+
+void InterfaceFeedback::UpdateSounds()
+{
+    SfxPlayer::Update();
+}
+
+void InterfaceFeedback::UpdateInterface(uint32_t now)
+{
+    InterfaceManager::Update(now);
+}
+
+void InterfaceFeedback::UpdateCursor(uint32_t now)
+{
+    ::UpdateCursor(now);
+}
+
+void InterfaceFeedback::ClearFrameStatistics()
+{
+    ::ClearFrameStatistics();
+}
+
+int32_t InterfaceFeedback::CameraExists()
+{
+    return GameCamera::Exists();
+}
+
+void InterfaceFeedback::GameWinners(int32_t team, int32_t winner)
+{
+    SetGameWinners(team, winner);
+}
+
+bool InterfaceFeedback::FindProfileChoices(const Z_String& name, ProfileChoices& out)
+{
+    PlayerProfile profile;
+    if (PlayerProfileManager::FindProfile(profile, name) == nullptr)
+        return false;
+    out.level = profile.GetSetupChoice();
+    out.clan = profile.GetClan();
+    out.colour = profile.GetColour();
+    out.randomClan = profile.GetRandomClan();
+    out.consoleMode = profile.GetPreference(PROFILE_PREF_CONSOLE_MODE);
+    return true;
+}
 
 // --- Mission scripts ---------------------------------------------------------------------
 
