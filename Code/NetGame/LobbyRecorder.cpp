@@ -42,14 +42,6 @@ uint32_t LobbyRecorder::Count(const std::string& name) const
     return it != m_Counts.end() ? it->second : 0;
 }
 
-std::string LobbyRecorder::Last(const std::string& name) const
-{
-    for (auto it = m_Lines.rbegin(); it != m_Lines.rend(); ++it)
-        if (it->compare(0, name.size(), name) == 0 && (it->size() == name.size() || (*it)[name.size()] == ' '))
-            return *it;
-    return std::string();
-}
-
 void LobbyRecorder::Clear()
 {
     m_Lines.clear();

@@ -24,8 +24,6 @@ public:
     const std::deque<std::string>& Lines() const { return m_Lines; }
     // How many calls of that name were made since the last Clear.
     uint32_t Count(const std::string& name) const;
-    // The last line of that name ("" when none is kept).
-    std::string Last(const std::string& name) const;
     void Clear();
     // The message box's text, as last set.
     const Z_String& MessageBoxText() const { return m_BoxText; }
