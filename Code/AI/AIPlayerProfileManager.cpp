@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "Game/GameTexts.h"
+#include "Game/FrontEndText.h"
 #include "Game/Settings.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"

@@ -173,6 +173,62 @@ void FeedbackRecorder::GeneralMessage(const Z_String& text)
 
 // --- Network game --------------------------------------------------------------------------
 
+void FeedbackRecorder::ChatMessage(const Z_String& text)
+{
+    Note("ChatMessage", text.GetUtf8());
+}
+
+void FeedbackRecorder::AnnouncementMessage(const Z_String& text)
+{
+    Note("AnnouncementMessage", text.GetUtf8());
+}
+
+void FeedbackRecorder::ReturnToMenus()
+{
+    Note("ReturnToMenus");
+}
+
+void FeedbackRecorder::ValidateSelection()
+{
+    Note("ValidateSelection");
+}
+
+void FeedbackRecorder::UpdatePointer()
+{
+    Note("UpdatePointer");
+}
+
+void FeedbackRecorder::UpdateSounds()
+{
+    Note("UpdateSounds");
+}
+
+void FeedbackRecorder::UpdateInterface(uint32_t now)
+{
+    Note("UpdateInterface", Numbers({static_cast<double>(now)}));
+}
+
+void FeedbackRecorder::UpdateCursor(uint32_t now)
+{
+    Note("UpdateCursor", Numbers({static_cast<double>(now)}));
+}
+
+void FeedbackRecorder::ClearFrameStatistics()
+{
+    Note("ClearFrameStatistics");
+}
+
+void FeedbackRecorder::GameWinners(int32_t team, int32_t winner)
+{
+    Note("GameWinners", Numbers({static_cast<double>(team), static_cast<double>(winner)}));
+}
+
+bool FeedbackRecorder::FindProfileChoices(const Z_String& name, ProfileChoices&)
+{
+    Note("FindProfileChoices", name.GetUtf8());
+    return false;
+}
+
 // --- Mission scripts ---------------------------------------------------------------------
 
 namespace {

@@ -73,6 +73,18 @@ public:
     void GeneralMessage(const Z_String& text) override;
 
     // --- Network game --------------------------------------------------------------------------
+    void ChatMessage(const Z_String& text) override;
+    void AnnouncementMessage(const Z_String& text) override;
+    int32_t IsChatFiltered(int32_t) override { return 0; }
+    void ReturnToMenus() override;
+    void ValidateSelection() override;
+    void UpdatePointer() override;
+    void UpdateSounds() override;
+    void UpdateInterface(uint32_t now) override;
+    void UpdateCursor(uint32_t now) override;
+    void ClearFrameStatistics() override;
+    void GameWinners(int32_t team, int32_t winner) override;
+    bool FindProfileChoices(const Z_String& name, ProfileChoices& out) override;
 
     // --- Mission scripts ---------------------------------------------------------------------
     // The camera's look-at point is kept (as the saved camera's); the input

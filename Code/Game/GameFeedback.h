@@ -147,6 +147,39 @@ public:
     virtual void GeneralMessage(const Z_String& text) = 0;
 
     // --- Network game --------------------------------------------------------------------------
+    // Lines of the chat and the announcement message lists.
+    virtual void ChatMessage(const Z_String& text) = 0;
+    virtual void AnnouncementMessage(const Z_String& text) = 0;
+    // The local player filtered that player's chat out.
+    virtual int32_t IsChatFiltered(int32_t player) = 0;
+    // The menus take over again (the session ended, a join failed, a kick).
+    virtual void ReturnToMenus() = 0;
+    // (A modal box over the game pushes and pops the input's mode: the
+    // scripts' PushInputMode and PopInputMode below.)
+    // Once a game turn: the local selection drops what can no longer be selected.
+    virtual void ValidateSelection() = 0;
+    // The front end's tick, around the decals' step: the pointer, the sounds,
+    // then the interface and the cursor's image.
+    virtual void UpdatePointer() = 0;
+    virtual void UpdateSounds() = 0;
+    virtual void UpdateInterface(uint32_t now) = 0;
+    virtual void UpdateCursor(uint32_t now) = 0;
+    // A game starts: the frames' statistics begin anew.
+    virtual void ClearFrameStatistics() = 0;
+    // The winners the statistics screen marks: the winner's team (0: none) and slot.
+    virtual void GameWinners(int32_t team, int32_t winner) = 0;
+    // A multiplayer slot's choices of a player profile: level, clan, colour,
+    // a random clan, and the console mode (the chat sound).
+    struct ProfileChoices
+    {
+        uint32_t level = 0;
+        uint32_t clan = 0;
+        uint32_t colour = 0;
+        uint32_t randomClan = 0;
+        uint32_t consoleMode = 0;
+    };
+    // The choices of the player profile of that name; false when there is none.
+    virtual bool FindProfileChoices(const Z_String& name, ProfileChoices& out) = 0;
 
     // --- Mission scripts ---------------------------------------------------------------------
     // The game camera looks at a ground point at once (following nothing),

@@ -66,6 +66,7 @@ Z_String gRoomName;
 // --- Group 10: the first turn of a level ---------------------------------------------
 
 int32_t gFirstTurnPending = 1;
+int32_t gLevelMarker = -1;
 
 uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
 {

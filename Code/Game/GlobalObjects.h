@@ -82,6 +82,9 @@ extern Z_String gQuickSaveName;
 // While set no frame of the world is drawn (1 at program start, set when a
 // level starts, cleared by the first game turn).
 extern int32_t gFirstTurnPending;
+// 0 while a level is loaded (from the level start's seeding of the streams to
+// the level's end), -1 otherwise: the end-of-game checks run only then.
+extern int32_t gLevelMarker;
 
 // --- Colour constants of the console ------------------------------------------
 

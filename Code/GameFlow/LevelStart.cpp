@@ -61,7 +61,6 @@
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
 
-int32_t gLevelMarker = -1;
 
 namespace {
 

@@ -13,10 +13,12 @@
 
 #include <cstdint>
 
+#include "Game/GlobalObjects.h"
+
 typedef void (*LevelStateSetter)(int32_t state);
 
-// 0 while a level is loaded, -1 otherwise.
-extern int32_t gLevelMarker;
+// The level marker (0 while a level is loaded, -1 otherwise) is the game's:
+// gLevelMarker of GlobalObjects.h, set here.
 
 // Installs the setter of the application state (the shell does this first).
 void Level_SetStateSetter(LevelStateSetter setter);

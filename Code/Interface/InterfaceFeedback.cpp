@@ -30,6 +30,7 @@
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
+#include "Shell/MainLoop.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Shell/StartUp.h"
 #include "Z_Input/Z_Input.h"
@@ -440,6 +441,74 @@ void InterfaceFeedback::GeneralMessage(const Z_String& text)
 }
 
 // --- Network game --------------------------------------------------------------------------
+
+void InterfaceFeedback::ChatMessage(const Z_String& text)
+{
+    TextMessageList::AddMessage(MESSAGE_LIST_CHAT, text);
+}
+
+void InterfaceFeedback::AnnouncementMessage(const Z_String& text)
+{
+    TextMessageList::AddMessage(MESSAGE_LIST_ANNOUNCEMENT, text);
+}
+
+int32_t InterfaceFeedback::IsChatFiltered(int32_t player)
+{
+    return Console::IsChatFiltered(player) ? 1 : 0;
+}
+
+void InterfaceFeedback::ReturnToMenus()
+{
+    InterfaceManager::StartGameFlow();
+}
+
+void InterfaceFeedback::ValidateSelection()
+{
+    SelectionManager::Validate();
+}
+
+void InterfaceFeedback::UpdatePointer()
+{
+    InterfaceMouse::Update();
+}
+
+void InterfaceFeedback::UpdateSounds()
+{
+    SfxPlayer::Update();
+}
+
+void InterfaceFeedback::UpdateInterface(uint32_t now)
+{
+    InterfaceManager::Update(now);
+}
+
+void InterfaceFeedback::UpdateCursor(uint32_t now)
+{
+    ::UpdateCursor(now);
+}
+
+void InterfaceFeedback::ClearFrameStatistics()
+{
+    ::ClearFrameStatistics();
+}
+
+void InterfaceFeedback::GameWinners(int32_t team, int32_t winner)
+{
+    SetGameWinners(team, winner);
+}
+
+bool InterfaceFeedback::FindProfileChoices(const Z_String& name, ProfileChoices& out)
+{
+    PlayerProfile profile;
+    if (PlayerProfileManager::FindProfile(profile, name) == nullptr)
+        return false;
+    out.level = profile.GetSetupChoice();
+    out.clan = profile.GetClan();
+    out.colour = profile.GetColour();
+    out.randomClan = profile.GetRandomClan();
+    out.consoleMode = profile.GetPreference(PROFILE_PREF_CONSOLE_MODE);
+    return true;
+}
 
 // --- Mission scripts ---------------------------------------------------------------------
 

@@ -5,18 +5,13 @@
 #include <set>
 
 #include "AI/AIPlayerProfileManager.h"
-#include "FrontEnd/LevelText.h"
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/MessageBoxScreen.h"
-#include "FrontEnd/QueryReporter.h"
-#include "Interface/InterfaceManager.h"
+#include "Game/FrontEndText.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameSetup.h"
+#include "Game/ProgramLog.h"
+#include "NetGame/LobbyView.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
-#include "Shell/GameApp.h"
-#include "Game/GameSetup.h"
-#include "GameFlow/LevelStart.h"
-#include "Shell/PlayerProfileManager.h"
-#include "Shell/StartUp.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
@@ -25,7 +20,6 @@ namespace {
 
 constexpr uint32_t kLobbySlots = 8;
 
-LobbyLevelLoader sLevelLoader = &LoadLevel;
 uint32_t sRefused = 0;
 
 bool Started()
@@ -68,13 +62,13 @@ void HostUpdates()
 {
     if (!gNetGameManager.GetSession().IsHost())
         return;
-    QueryReporter::NotifyStateChanged();
+    GetLobbyView().ReportStateChanged();
     gNetGameManager.BuildSettingsString();
 }
 
 void SystemChat(const Z_String& line)
 {
-    Lobby::OnChatMessage(-1, line);
+    GetLobbyView().ChatLine(-1, line);
 }
 
 // The text of a record from textAt: 16-bit units up to the terminator within
@@ -136,7 +130,7 @@ uint32_t ExecChat(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     Z_String text;
     const uint32_t used = ReadText(record, 2, size, text);
     if (used != 0 && !Started())
-        Lobby::OnChatMessage(Sender(), text);
+        GetLobbyView().ChatLine(Sender(), text);
     return used;
 }
 
@@ -161,7 +155,7 @@ uint32_t ExecSlotName(NetCommandBuffer&, const uint8_t* record, uint32_t size)
         }
     }
     slot->m_Name = name;
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return used;
 }
@@ -177,7 +171,7 @@ uint32_t ExecSlotLevel(NetCommandBuffer&, const uint8_t* record, uint32_t)
         return 1;
     slot->m_EffectiveLevel = gGameSetup.m_SlotLevels ? level : 2;
     slot->m_RequestedLevel = level;
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return 1;
 }
@@ -195,7 +189,7 @@ uint32_t ExecSlotClan(NetCommandBuffer&, const uint8_t* record, uint32_t)
     slot->m_Clan = clan;
     slot->m_bClanWasRandom = Z_ReadLE32(record + 6);
     slot->m_bClanGroup = (rem == 2 || rem == 3) ? 1 : 0;
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return 1;
 }
@@ -215,11 +209,11 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     if (name.IsEqual(gGameSetup.m_MapName))
         return used;
     gGameSetup.m_MapName = name;
-    const Z_String display = LevelText::GetLevelName(name);
-    Lobby::OnMapChanged();
+    const Z_String display = GetLobbyView().MapDisplayName(name);
+    GetLobbyView().MapChanged();
     uint32_t size32 = 0;
     if (!Z_GetFileSize(LobbyMapPath(name), size32) || size32 != Z_ReadLE32(record + 6))
-        InterfaceManager::StartGameFlow();
+        Feedback().ReturnToMenus();
     if (gNetGameManager.GetSession().IsHost()) {
         gNetGameManager.OfferMap(-1);
         HostUpdates();
@@ -245,24 +239,25 @@ uint32_t ExecStartGame(NetCommandBuffer&, const uint8_t* record, uint32_t)
         ++used;
         teams.insert(slot.m_Team);
         if (!slot.m_bReady) {
-            Lobby::EnableRoomButtons(1);
+            GetLobbyView().EnableRoomButtons(1);
             return 1;
         }
     }
     if (used < 2 || (teams.size() == 1 && *teams.begin() != 0)) {
-        Lobby::EnableRoomButtons(1);
+        GetLobbyView().EnableRoomButtons(1);
         return 1;
     }
-    InterfaceManager::CloseTopScreen();
+    LobbyView& lobby = GetLobbyView();
+    lobby.CloseTopScreen();
     gNetGameManager.SetOpen(false);
-    if (gNetGameManager.GetSession().IsHost() && QueryReporter::IsActive()) {
-        QueryReporter::NotifyStateChanged();
-        QueryReporter::Stop();
+    if (gNetGameManager.GetSession().IsHost() && lobby.IsReporting()) {
+        lobby.ReportStateChanged();
+        lobby.StopReporting();
     }
     gGameSetup.m_PlaceLevelObjects = 0;
     gGameSetup.m_StartNetTurn = turn;
     gGameSetup.m_GameSeed = Z_ReadLE32(record + 6);
-    sLevelLoader();
+    lobby.LoadLevel();
     return 1;
 }
 
@@ -275,7 +270,7 @@ uint32_t ExecSlotReady(NetCommandBuffer&, const uint8_t* record, uint32_t)
     const uint32_t ready = Z_ReadLE32(record + 4);
     if (slot->m_bReady != ready) {
         slot->m_bReady = ready;
-        Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+        GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     }
     return 1;
 }
@@ -287,7 +282,7 @@ uint32_t ExecSlotTeam(NetCommandBuffer&, const uint8_t* record, uint32_t)
     if (slot == nullptr)
         return result;
     slot->m_Team = Z_ReadLE16(record + 4);
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return 1;
 }
@@ -299,7 +294,7 @@ uint32_t ExecSlotClanGroup(NetCommandBuffer&, const uint8_t* record, uint32_t)
     if (slot == nullptr)
         return result;
     slot->m_bClanGroup = Z_ReadLE32(record + 4);
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return 1;
 }
@@ -317,7 +312,7 @@ uint32_t ExecSlotColour(NetCommandBuffer& buffer, const uint8_t* record, uint32_
         if (free != colour)
             buffer.SendSlotColour(free, static_cast<uint16_t>(s));
     }
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     return 1;
 }
 
@@ -383,7 +378,7 @@ uint32_t ExecOption(NetCommandBuffer& buffer, const uint8_t* record, uint32_t)
     if (id == LOBBYCMD_OPTION_C4)
         return 1;
     if (id != LOBBYCMD_OPTION_CA && id != LOBBYCMD_OPTION_C6)
-        Lobby::RefreshOption(id);
+        GetLobbyView().OptionChanged(id);
     HostUpdates();
     return 1;
 }
@@ -412,7 +407,7 @@ uint32_t ExecSlotLevels(NetCommandBuffer&, const uint8_t* record, uint32_t)
     for (uint32_t s = 0; s < kLobbySlots; ++s) {
         GameSetupSlot& slot = gGameSetup.m_Slots[s];
         slot.m_EffectiveLevel = on ? slot.m_RequestedLevel : 2;
-        Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+        GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     }
     HostUpdates();
     return 1;
@@ -465,7 +460,7 @@ uint32_t ExecSlotState(NetCommandBuffer&, const uint8_t* record, uint32_t)
             slot->m_Colour = FindFreeSlotValue(slot->m_Colour, s16);
             slot->m_Team = 0;
             slot->m_bReady = 1;
-            Lobby::OnSettingChanged(static_cast<int32_t>(s), 0, 2);
+            GetLobbyView().SlotSetting(static_cast<int32_t>(s), 0, 2);
             gNetGameManager.CloseSlot(s16);
             slot->m_SlotState = SLOT_STATE_COMPUTER;
         }
@@ -490,7 +485,7 @@ uint32_t ExecSlotState(NetCommandBuffer&, const uint8_t* record, uint32_t)
         slot->m_SlotState = SLOT_STATE_HUMAN;
         break;
     }
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     HostUpdates();
     return 1;
 }
@@ -504,8 +499,8 @@ uint32_t ExecPlayerSynced(NetCommandBuffer&, const uint8_t* record, uint32_t)
     const uint16_t player = Z_ReadLE16(record + 2);
     if (static_cast<int32_t>(player) != gNetGameManager.GetLocalPlayerId() || gNetGameManager.GetSession().IsHost())
         return 1;
-    if (MessageBoxScreen::IsUp())
-        MessageBoxScreen::Withdraw();
+    if (GetLobbyView().MessageBoxUp())
+        GetLobbyView().WithdrawMessageBox();
     AnnounceOwnSlot(player, false);
     return 1;
 }
@@ -532,7 +527,7 @@ uint32_t ExecSlotAiProfile(NetCommandBuffer&, const uint8_t* record, uint32_t si
     slot->m_Name = name;
     slot->m_AiProfileIndex = AIPlayerProfileManager::RegisterProfile(name, traits);
     slot->m_AiProfileValue = Z_ReadLE32(record + 48);
-    Lobby::RefreshPlayerSlot(static_cast<int32_t>(s));
+    GetLobbyView().SlotChanged(static_cast<int32_t>(s));
     return used;
 }
 
@@ -545,12 +540,13 @@ uint32_t ExecKick(NetCommandBuffer&, const uint8_t* record, uint32_t)
         return 0;
     if (static_cast<int32_t>(player) == gNetGameManager.GetLocalPlayerId()) {
         gNetGameManager.LeaveSession();
-        if (MessageBoxScreen::IsUp())
-            MessageBoxScreen::Withdraw();
-        InterfaceManager::StartGameFlow();
-        if (MessageBoxScreen::SetKind(0, 0)) {
-            MessageBoxScreen::SetText(LobbyText(41));
-            MessageBoxScreen::Show();
+        LobbyView& lobby = GetLobbyView();
+        if (lobby.MessageBoxUp())
+            lobby.WithdrawMessageBox();
+        Feedback().ReturnToMenus();
+        if (lobby.SetMessageBoxKind(0, 0)) {
+            lobby.SetMessageBoxText(LobbyText(41));
+            lobby.ShowMessageBox();
         }
     } else {
         gNetGameManager.DropPlayer(player);
@@ -603,19 +599,18 @@ uint16_t FindFreeSlotValue(uint16_t colour, uint16_t slot)
 
 void AnnounceOwnSlot(uint16_t player, bool host)
 {
-    Z_String lobbyName;
-    Lobby::GetPlayerName(lobbyName);
+    const Z_String lobbyName = GetLobbyView().PlayerName();
     const Z_String name = lobbyName.IsEmpty() ? LobbyText(220) : lobbyName;
     uint16_t level = 2, clan = 0, colour = 0;
     uint32_t random = 0;
-    PlayerProfile profile;
-    if (!lobbyName.IsEmpty() && PlayerProfileManager::FindProfile(profile, lobbyName) != nullptr) {
-        level = static_cast<uint16_t>(profile.GetSetupChoice());
-        clan = static_cast<uint16_t>(profile.GetClan());
-        colour = static_cast<uint16_t>(profile.GetColour());
-        random = profile.GetRandomClan();
+    GameFeedback::ProfileChoices profile;
+    if (!lobbyName.IsEmpty() && Feedback().FindProfileChoices(lobbyName, profile)) {
+        level = static_cast<uint16_t>(profile.level);
+        clan = static_cast<uint16_t>(profile.clan);
+        colour = static_cast<uint16_t>(profile.colour);
+        random = profile.randomClan;
         if (host)
-            gGameSetup.m_ChatSound = profile.GetPreference(PROFILE_PREF_CONSOLE_MODE);
+            gGameSetup.m_ChatSound = profile.consoleMode;
         else if (random)
             clan = NetCommandBuffer::DrawRandomClan();
     }
@@ -627,7 +622,7 @@ void AnnounceOwnSlot(uint16_t player, bool host)
     b.SendSlotClan(clan, player, random);
     b.SendSlotColour(colour, player);
     b.SendSlotTeam(0, player);
-    b.SendSlotReady(static_cast<uint32_t>(Lobby::GetLocalReady()), player);
+    b.SendSlotReady(static_cast<uint32_t>(GetLobbyView().LocalReady()), player);
 }
 
 void AnnounceKick(uint16_t slot)
@@ -639,12 +634,7 @@ void AnnounceKick(uint16_t slot)
         line = LobbyText(114) + " " + Z_String(static_cast<int32_t>(slot));
     line += " ";
     line += LobbyText(219);
-    Lobby::OnChatMessage(-1, line);
-}
-
-void SetLobbyLevelLoader(LobbyLevelLoader loader)
-{
-    sLevelLoader = loader != nullptr ? loader : &LoadLevel;
+    GetLobbyView().ChatLine(-1, line);
 }
 
 uint32_t GetRefusedLobbyRecords()

@@ -40,11 +40,6 @@ void AnnounceKick(uint16_t slot);
 // Handles a received session message of the command buffer's sender.
 void HandleSessionMessage(const uint8_t* data, uint32_t length);
 
-// What the start-game record runs to load the level (LoadLevel unless set;
-// null restores it).
-typedef int32_t (*LobbyLevelLoader)();
-void SetLobbyLevelLoader(LobbyLevelLoader loader);
-
 // Records refused for their sender since the program started.
 uint32_t GetRefusedLobbyRecords();
 

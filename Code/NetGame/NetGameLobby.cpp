@@ -6,22 +6,19 @@
 
 #include "Game/FileNameSanitizer.h"
 #include "AI/AIPlayerProfileManager.h"
-#include "FrontEnd/GameBrowser.h"
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/MessageBoxScreen.h"
-#include "Interface/InputBindings.h"
-#include "Interface/InterfaceManager.h"
+#include "Game/AppState.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/ProgramLog.h"
 #include "NetGame/LobbyCommands.h"
+#include "NetGame/LobbyView.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
-#include "Game/GameClock.h"
-#include "Game/GameOptions.h"
-#include "Game/GameSetup.h"
-#include "Game/GlobalObjects.h"
-#include "Shell/PlayerProfileManager.h"
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
 
@@ -38,7 +35,7 @@ uint32_t RealNow()
 
 bool InGame()
 {
-    const int32_t state = gGameApp.GetState();
+    const int32_t state = GetAppState();
     return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
 }
 
@@ -370,12 +367,12 @@ void NetGameManager::ShowJoinStatus(const Z_String& line, int32_t seconds)
         return;
     m_JoinShownState = m_JoinState;
     m_JoinShownSeconds = seconds;
-    MessageBoxScreen::SetText(line);
+    GetLobbyView().SetMessageBoxText(line);
 }
 
 void NetGameManager::FailJoin(uint32_t textId)
 {
-    MessageBoxScreen::SetText(LobbyText(textId));
+    GetLobbyView().SetMessageBoxText(LobbyText(textId));
     m_JoinFailure = textId;
     m_JoinState = JOIN_FAILED;
     m_JoinDeadline = RealNow() + 10000;
@@ -387,8 +384,8 @@ void NetGameManager::OnJoinLeave(int32_t, void* user)
     self->m_JoinActive = 0;
     self->LeaveSession();
     self->CloseSession();
-    MessageBoxScreen::Close();
-    InterfaceManager::StartGameFlow();
+    GetLobbyView().CloseMessageBox();
+    Feedback().ReturnToMenus();
 }
 
 void NetGameManager::UpdateJoinFlow()
@@ -474,16 +471,16 @@ void NetGameManager::UpdateJoinFlow()
         }
         gTurnManager.Start();
         m_JoinActive = 0;
-        MessageBoxScreen::SetText(LobbyText(322));
+        GetLobbyView().SetMessageBoxText(LobbyText(322));
         m_JoinState = JOIN_DONE;
         return;
     case JOIN_FAILED:
         if (s < 0) {
             m_JoinActive = 0;
-            MessageBoxScreen::Withdraw();
+            GetLobbyView().WithdrawMessageBox();
             LeaveSession();
             CloseSession();
-            InterfaceManager::StartGameFlow();
+            Feedback().ReturnToMenus();
         }
         return;
     default:
@@ -495,7 +492,7 @@ void NetGameManager::UpdateJoinFlow()
 
 void NetGameManager::OnPingResult(const NetAddress& address, float seconds, void*)
 {
-    GameBrowser::OnPingResult(address, seconds);
+    GetLobbyView().PingResult(address, seconds);
 }
 
 void NetGameManager::UpdateServerPings()
@@ -506,7 +503,7 @@ void NetGameManager::UpdateServerPings()
     m_LastPingPoll = now;
     for (uint32_t i = 0; i < kServerPingsPerPoll; ++i) {
         NetAddress address;
-        if (!GameBrowser::NextPingAddress(address))
+        if (!GetLobbyView().NextPingAddress(address))
             break;
         m_Session.SendPing(address);
     }
@@ -515,14 +512,14 @@ void NetGameManager::UpdateServerPings()
 void NetGameManager::UpdateLatencyDisplay()
 {
     const uint32_t now = PlatTime_GetTickCount();
-    if (!Lobby::HasStagingRoom() || static_cast<int32_t>(now - m_NextLatencyTime) < 0)
+    if (!GetLobbyView().HasStagingRoom() || static_cast<int32_t>(now - m_NextLatencyTime) < 0)
         return;
     for (uint32_t i = 0; i < NET_PLAYER_SLOTS; ++i) {
         if (!IsPlayerPresent(static_cast<int32_t>(i)))
             continue;
         const int32_t rtt = m_Session.GetPlayerLatency(i);
         m_Latency[i].Add(rtt > 0 ? static_cast<uint32_t>(rtt) : 0u);
-        Lobby::OnSettingChanged(static_cast<int32_t>(i), static_cast<int32_t>(m_Latency[i].GetAverage()), 0);
+        GetLobbyView().SlotSetting(static_cast<int32_t>(i), static_cast<int32_t>(m_Latency[i].GetAverage()), 0);
     }
     m_NextLatencyTime = now + 2 * m_PollInterval;
 }
@@ -573,21 +570,22 @@ void NetGameManager::CheckLag()
     }
     if (!waiting.IsEmpty())
         waiting = LobbyText(198) + " " + waiting;
+    LobbyView& lobby = GetLobbyView();
     if (m_LagBoxShown) {
-        MessageBoxScreen::SetText(waiting);
+        lobby.SetMessageBoxText(waiting);
         if (static_cast<int32_t>(now - m_LagBoxTime) > 0)
-            MessageBoxScreen::SetButton(kLagLeaveButton, 5, true);
+            lobby.SetMessageBoxButton(kLagLeaveButton, 5, true);
         return;
     }
-    if (waiting.IsEmpty() || !MessageBoxScreen::SetKind(6, inGame ? 0 : 1))
+    if (waiting.IsEmpty() || !lobby.SetMessageBoxKind(6, inGame ? 0 : 1))
         return;
-    MessageBoxScreen::SetButton(kLagLeaveButton, 5, false);
+    lobby.SetMessageBoxButton(kLagLeaveButton, 5, false);
     m_LagBoxTime = now + 2000;
-    MessageBoxScreen::SetText(waiting);
-    MessageBoxScreen::SetCallback(OnLagLeave, this);
-    MessageBoxScreen::Show();
+    lobby.SetMessageBoxText(waiting);
+    lobby.SetMessageBoxCallback(OnLagLeave, this);
+    lobby.ShowMessageBox();
     m_LagBoxShown = 1;
-    InputBindings::PushMode(1);
+    Feedback().PushInputMode(1);
 }
 
 void NetGameManager::OnLagLeave(int32_t button, void* user)
@@ -597,22 +595,23 @@ void NetGameManager::OnLagLeave(int32_t button, void* user)
     NetGameManager* self = static_cast<NetGameManager*>(user);
     self->LeaveSession();
     self->CloseSession();
-    if (MessageBoxScreen::IsUp() && self->m_LagBoxShown) {
-        InputBindings::PopMode();
-        MessageBoxScreen::Close();
+    LobbyView& lobby = GetLobbyView();
+    if (lobby.MessageBoxUp() && self->m_LagBoxShown) {
+        Feedback().PopInputMode();
+        lobby.CloseMessageBox();
         self->m_LagBoxShown = 0;
     }
     if (InGame())
-        gGameApp.SetState(APP_STATE_GAME_OVER_MENU);
+        SetAppState(APP_STATE_GAME_OVER_MENU);
     else
-        InterfaceManager::StartGameFlow();
+        Feedback().ReturnToMenus();
 }
 
 // --- Session events of the lobby --------------------------------------------------------
 
 void NetGameManager::OnLocalPlayerJoined(uint32_t, uint32_t value, void*)
 {
-    Lobby::OnLocalPlayerJoined(static_cast<int32_t>(value));
+    GetLobbyView().LocalPlayerJoined(static_cast<int32_t>(value));
 }
 
 void NetGameManager::OnMessage(uint32_t, uint32_t, void* user)
@@ -645,11 +644,12 @@ void NetGameManager::OnLagEnded(uint32_t, uint32_t, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
     self->m_LagCheckOn = 0;
-    if (MessageBoxScreen::IsUp()) {
-        MessageBoxScreen::Close();
+    LobbyView& lobby = GetLobbyView();
+    if (lobby.MessageBoxUp()) {
+        lobby.CloseMessageBox();
         if (self->m_LagBoxShown) {
             self->m_LagBoxShown = 0;
-            InputBindings::PopMode();
+            Feedback().PopInputMode();
         }
     }
 }
@@ -683,7 +683,7 @@ void MapChat(uint32_t text, const Z_String& name)
 {
     const Z_String line = LobbyText(text) + " " + name;
     ShellLog(line);
-    Lobby::OnChatMessage(-1, line);
+    GetLobbyView().ChatLine(-1, line);
 }
 
 }  // namespace
@@ -756,7 +756,7 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
         return;
     }
     gGameSetup.m_MapName.Empty();
-    Lobby::SetMapPresent(0);
+    GetLobbyView().SetMapPresent(0);
     self->m_MapReceipt.id = value;
     self->m_MapReceipt.crc = t.value;
     self->m_MapReceipt.name = name;
@@ -780,7 +780,7 @@ void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
     MapChat(kMapArrivedText, receipt.name);
     if (gGameSetup.m_MapName.IsEmpty())
         gGameSetup.m_MapName = receipt.name;
-    Lobby::OnMapChanged();
+    GetLobbyView().MapChanged();
 }
 
 int32_t NetGameManager::TakeMapOffer(uint32_t id)

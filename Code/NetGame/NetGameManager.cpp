@@ -2,27 +2,25 @@
 
 #include <cstring>
 
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/MessageBoxScreen.h"
-#include "FrontEnd/QueryReporter.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/TextMessageList.h"
-#include "NetGame/GameLog.h"
-#include "NetGame/LobbyCommands.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "NetGame/TurnManager.h"
-#include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
+#include "NetGame/GameLog.h"
+#include "NetGame/LobbyCommands.h"
+#include "NetGame/LobbyView.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/TurnManager.h"
+#include "Platform/PlatTime.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace {
 
 bool InGameState()
 {
-    const int32_t state = gGameApp.GetState();
+    const int32_t state = GetAppState();
     return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
 }
 
@@ -142,7 +140,7 @@ bool NetGameManager::HostSession()
     if (!m_Session.Host(name, nameLength, kData, sizeof kData - 1, kPlayer, sizeof kPlayer - 1))
         return false;
     if (gGameOptions.GetGameMode() == GAME_MODE_INTERNET)
-        StartQueryReporting();
+        GetLobbyView().StartReporting();
     m_Session.SetListed(false);
     m_Session.SetOpen(false);
     return true;
@@ -163,10 +161,11 @@ bool NetGameManager::StartSession()
         m_JoinState = JOIN_SEARCH;
         m_JoinShownState = -1;
         m_JoinActive = 1;
-        if (MessageBoxScreen::SetKind(1, 1)) {
-            MessageBoxScreen::SetText(LobbyText(293));
-            MessageBoxScreen::SetCallback(OnJoinLeave, this);
-            MessageBoxScreen::Show();
+        LobbyView& lobby = GetLobbyView();
+        if (lobby.SetMessageBoxKind(1, 1)) {
+            lobby.SetMessageBoxText(LobbyText(293));
+            lobby.SetMessageBoxCallback(OnJoinLeave, this);
+            lobby.ShowMessageBox();
         }
         return true;
     }
@@ -204,8 +203,8 @@ void NetGameManager::CloseSession()
 {
     m_Session.Destroy();
     m_Pool.Clear();
-    if (QueryReporter::IsActive())
-        QueryReporter::Stop();
+    if (GetLobbyView().IsReporting())
+        GetLobbyView().StopReporting();
     m_EnumerationStarted = 0;
     m_TurnSyncOn = 0;
     m_PingServers = 0;
@@ -263,12 +262,13 @@ void NetGameManager::OnSessionLost(uint32_t, uint32_t, void* user)
     self->m_JoinActive = 0;
     self->LeaveSession();
     self->CloseSession();
-    if (MessageBoxScreen::IsUp())
-        MessageBoxScreen::Withdraw();
-    InterfaceManager::StartGameFlow();
-    if (MessageBoxScreen::SetKind(0, 0)) {
-        MessageBoxScreen::SetText(LobbyText(314));
-        MessageBoxScreen::Show();
+    LobbyView& lobby = GetLobbyView();
+    if (lobby.MessageBoxUp())
+        lobby.WithdrawMessageBox();
+    Feedback().ReturnToMenus();
+    if (lobby.SetMessageBoxKind(0, 0)) {
+        lobby.SetMessageBoxText(LobbyText(314));
+        lobby.ShowMessageBox();
     }
 }
 
@@ -289,10 +289,10 @@ void NetGameManager::OnPlayerEnteredTurns(uint32_t, uint32_t value, void* user)
     if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER && value < NET_PLAYER_SLOTS) {
         self->m_Joined[value] = 1;
         if (gGameSetup.m_SyncedPlayers == 0)
-            Lobby::OnFirstPlayerSynced();
+            GetLobbyView().FirstPlayerSynced();
         if (host) {
             if (static_cast<int32_t>(value) != self->GetLocalPlayerId())
-                Lobby::OnPlayerEnteredSlot(static_cast<int32_t>(value));
+                GetLobbyView().PlayerEnteredSlot(static_cast<int32_t>(value));
             self->SendSlotSettings(static_cast<uint16_t>(value));
         }
     }
@@ -352,7 +352,7 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
             slot.m_Colour = FindFreeSlotValue(slot.m_Colour, p16);
             slot.m_Team = 0;
             slot.m_bReady = 1;
-            Lobby::OnSettingChanged(static_cast<int32_t>(player), 0, 2);
+            GetLobbyView().SlotSetting(static_cast<int32_t>(player), 0, 2);
             CloseSlot(p16);
             break;
         case SLOT_STATE_CLOSED:
@@ -368,22 +368,23 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
         }
         const Z_String message = name + " " + LobbyText(192);
         if (InGameState()) {
-            TextMessageList::AddMessage(MESSAGE_LIST_CHAT, message);
+            Feedback().ChatMessage(message);
             PlayerManager::RemovePlayer(player, [] { gTurnManager.CheckVictory(); });
             PlayerManager::SetPlayerInGame(player, 0);
         } else {
+            LobbyView& lobby = GetLobbyView();
             if (state == SLOT_STATE_HUMAN)
-                Lobby::OnChatMessage(-1, message);
+                lobby.ChatLine(-1, message);
             else if (state == SLOT_STATE_COMPUTER)
-                Lobby::OnChatMessage(-1, name + " " + LobbyText(214));
+                lobby.ChatLine(-1, name + " " + LobbyText(214));
             if (m_Session.IsHost())
-                Lobby::OnPlayerLeftSlot(static_cast<int32_t>(player));
-            Lobby::RefreshPlayerSlot(static_cast<int32_t>(player));
+                lobby.PlayerLeftSlot(static_cast<int32_t>(player));
+            lobby.SlotChanged(static_cast<int32_t>(player));
             hostLeft = player == 0 && static_cast<int32_t>(player) != GetLocalPlayerId();
         }
     }
     if (m_Session.IsHost()) {
-        QueryReporter::NotifyStateChanged();
+        GetLobbyView().ReportStateChanged();
         BuildSettingsString();
     }
     LogPlayerEvent("PLAYER %d LEFT SYNC GAMETURN: %d NETTURN: %d SENTNETTURN: %d EVENT: %d", player, code);
@@ -393,7 +394,7 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
     if (hostLeft) {
         LeaveSession();
         CloseSession();
-        InterfaceManager::StartGameFlow();
+        Feedback().ReturnToMenus();
     }
 }
 

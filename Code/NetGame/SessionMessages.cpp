@@ -6,18 +6,15 @@
 #include <vector>
 
 #include "Game/FileNameSanitizer.h"
-#include "Audio/SoundManager.h"
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/MessageBoxScreen.h"
-#include "Interface/Console.h"
-#include "Interface/TextMessageList.h"
-#include "NetGame/LobbyCommands.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "NetGame/NetGameManager.h"
-#include "NetGame/TurnManager.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameSetup.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "NetGame/LobbyCommands.h"
+#include "NetGame/LobbyView.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "NetGame/NetGameManager.h"
+#include "NetGame/TurnManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 
@@ -60,7 +57,7 @@ Z_String MessageText(const uint8_t* data, uint32_t length)
 void HandleChat(const Z_String& text)
 {
     const int32_t sender = gNetCommandBuffer.GetSender();
-    if (Console::IsChatFiltered(sender))
+    if (Feedback().IsChatFiltered(sender))
         return;
     const Player* from = PlayerManager::GetPlayer(sender);
     if (from == nullptr)
@@ -71,9 +68,9 @@ void HandleChat(const Z_String& text)
     Z_String line = gGameSetup.m_Slots[sender].m_Name;
     line += ">> ";
     line += text;
-    TextMessageList::AddMessage(MESSAGE_LIST_CHAT, line);
+    Feedback().ChatMessage(line);
     if (gGameSetup.m_ChatSound != 0)
-        SoundManager::PlayUISound(PlayerManager::GetLocalPlayer(), 19, 0);
+        Feedback().PlayInterfaceSound(PlayerManager::GetLocalPlayer(), 19, 0);
 }
 
 void HandleMapFile(const Z_String& name)
@@ -83,14 +80,15 @@ void HandleMapFile(const Z_String& name)
     Z_String path(Z_GetStartupDirectory());
     path += u"\\Levels\\";
     path += name;
-    if (MessageBoxScreen::IsUp())
-        MessageBoxScreen::Close();
+    LobbyView& lobby = GetLobbyView();
+    if (lobby.MessageBoxUp())
+        lobby.CloseMessageBox();
     Z_String text = LobbyText(339);
     text.Replace(Z_String("<FILENAME>"), path);
     text.Replace(Z_String("<PLAYERNAME>"), gGameSetup.m_Slots[gNetCommandBuffer.GetSender()].m_Name);
-    if (MessageBoxScreen::SetKind(0, 0)) {
-        MessageBoxScreen::SetText(text);
-        MessageBoxScreen::Show();
+    if (lobby.SetMessageBoxKind(0, 0)) {
+        lobby.SetMessageBoxText(text);
+        lobby.ShowMessageBox();
     }
 }
 
@@ -141,7 +139,7 @@ void NetCommandBuffer::SendChatToTeam(const Z_String& text)
         SendChatToAll(text);
         return;
     }
-    TextMessageList::AddMessage(MESSAGE_LIST_CHAT, LobbyText(265));
+    Feedback().ChatMessage(LobbyText(265));
     for (uint32_t s = 0; s < NET_PLAYER_SLOTS; ++s) {
         const GameSetupSlot& slot = gGameSetup.m_Slots[s];
         if (slot.m_bUsed && slot.m_SlotState != SLOT_STATE_COMPUTER &&
@@ -164,7 +162,7 @@ void NetCommandBuffer::SendChatToName(const Z_String& text, const Z_String& name
             return;
         }
     }
-    TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, LobbyText(114) + " " + name + " " + LobbyText(191));
+    Feedback().GeneralMessage(LobbyText(114) + " " + name + " " + LobbyText(191));
 }
 
 void NetCommandBuffer::SendPasswordRequest(uint16_t player)
@@ -197,8 +195,8 @@ void HandleSessionMessage(const uint8_t* data, uint32_t length)
         if (length > 3) {
             gTurnManager.ClearProbeSent(player);
             const int32_t rtt = gNetGameManager.CompletePing(Z_ReadLE16(data + 2));
-            if (Lobby::HasStagingRoom())
-                Lobby::OnSettingChanged(sender, rtt, 0);
+            if (GetLobbyView().HasStagingRoom())
+                GetLobbyView().SlotSetting(sender, rtt, 0);
         }
         break;
     case NETMSG_CHAT:

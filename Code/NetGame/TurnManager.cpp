@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "AI/AIManager.h"
-#include "Audio/SfxPlayer.h"
 #include "Buildings/BattleGearManager.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
@@ -12,27 +11,20 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Buildings/ProjectileManager.h"
 #include "Buildings/SerpentManager.h"
-#include "FrontEnd/GameBrowser.h"
-#include "FrontEnd/Lobby.h"
-#include "FrontEnd/QueryReporter.h"
+#include "Game/AppState.h"
+#include "Game/GlobalObjects.h"
+#include "Game/GameClock.h"
+#include "Game/GameFeedback.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/LobbyView.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatFloat.h"
-#include "Z_Input/Z_Input.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
-#include "Game/GameClock.h"
-#include "Game/GameSetup.h"
-#include "Game/GlobalObjects.h"
-#include "Shell/MainLoop.h"
-#include "Game/PlayerManager.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/InterfaceMouse.h"
-#include "Interface/MiniMap.h"
-#include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/PathingGroupManager.h"
@@ -46,6 +38,8 @@
 #include "World/StaticObjectManager.h"
 #include "World/TerrainAnimation.h"
 #include "World/Weather.h"
+#include "Z_Input/Z_Input.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
@@ -54,7 +48,7 @@ constexpr uint32_t kTurnLengths[TURN_SPEED_COUNT] = {150, 140, 130, 120, 110, 10
 
 bool InGameState()
 {
-    const int32_t state = gGameApp.GetState();
+    const int32_t state = GetAppState();
     return state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU;
 }
 
@@ -134,7 +128,7 @@ void TurnManager::Start()
         gNetGameManager.SendTurn();
     gRealTimer.Restart();
     gGameClock.Start(static_cast<uint32_t>(gRealTimer.GetTime()), 100);
-    ClearFrameStatistics();
+    Feedback().ClearFrameStatistics();
     for (int32_t& sent : m_SlotNoticeSent)
         sent = 0;
     // The pointer starts in the middle of the screen (nothing without a
@@ -148,8 +142,8 @@ void TurnManager::Start()
 
 int32_t TurnManager::SyncNetwork(uint32_t now)
 {
-    QueryReporter::Think();
-    GameBrowser::Update();
+    GetLobbyView().ReportingStep();
+    GetLobbyView().BrowserStep();
     if (!gNetGameManager.IsTurnSyncOn())
         return 0;
     gNetGameManager.Update();
@@ -205,7 +199,7 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
         if (sent > 0 && sentBefore != NET_TURN_NONE && sentBefore > gGameSetup.m_StartNetTurn)
             m_Credit += m_TurnsPerNetTurn[m_Speed];
         // The minimap's own count decides which of these calls refresh it.
-        MiniMap::Update(0);
+        Feedback().MinimapChanged(0);
     }
     PollLatency(now);
     CheckDefeats();
@@ -217,7 +211,7 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
 // that the session reports connected gets its one-time latency probe.
 void TurnManager::PollLatency(uint32_t now)
 {
-    if (now - m_LastPollTime <= 1000 || !Lobby::HasStagingRoom())
+    if (now - m_LastPollTime <= 1000 || !GetLobbyView().HasStagingRoom())
         return;
     m_LastPollTime = now;
     uint16_t slot = m_PollSlot;
@@ -329,14 +323,14 @@ int32_t TurnManager::DoGameTurn(uint32_t now)
     Weather::Update();
     TerrainAnimation::AnimateTurn(t);
     AIManager::Update(t);
-    SelectionManager::Validate();
+    Feedback().ValidateSelection();
     PlayerManager::Update(t);
 
     QueueSyncChecksum();
 
     if (m_EndTurn != 0 && m_EndTurn <= m_GameTurn) {
         m_Credit = 0.0f;
-        gGameApp.SetState(APP_STATE_GAME_OVER_MENU);
+        SetAppState(APP_STATE_GAME_OVER_MENU);
         return 0;
     }
     return 1;
@@ -379,11 +373,11 @@ int32_t TurnManager::IdleTick(uint32_t now)
         return 0;
     gGameClock.GetTime(now);
     m_LastIdleTick = now;
-    InterfaceMouse::Update();
-    SfxPlayer::Update();
+    Feedback().UpdatePointer();
+    Feedback().UpdateSounds();
     DecalManager::Update(now);
-    InterfaceManager::Update(now);
-    UpdateCursor(now);
+    Feedback().UpdateInterface(now);
+    Feedback().UpdateCursor(now);
     return 1;
 }
 

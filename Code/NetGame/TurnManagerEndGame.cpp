@@ -2,17 +2,15 @@
 // after every processed net turn so that every machine decides alike.
 #include "NetGame/TurnManager.h"
 
-#include "Audio/SoundManager.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "FrontEnd/GameResult.h"
-#include "Interface/GameCamera.h"
-#include "Interface/TextMessageList.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
+#include "Game/FrontEndText.h"
+#include "Game/GameFeedback.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Shell/StartUp.h"
+#include "Game/ProgramLog.h"
 #include "Units/DockingManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -118,10 +116,10 @@ bool TurnManager::EndGameChecksApply() const
 {
     if (!m_bCheckForEndGame)
         return false;
-    const int32_t state = gGameApp.GetState();
+    const int32_t state = GetAppState();
     if (state != APP_STATE_IN_GAME && state != APP_STATE_IN_GAME_MENU)
         return false;
-    return GameCamera::Exists() != 0;
+    return gLevelMarker == 0;
 }
 
 void TurnManager::LoadIngameMessages()
@@ -159,7 +157,10 @@ void TurnManager::CheckDefeats()
             Z_String text = Text(m_pIngameMessages, k);
             text.Replace(Z_String("<PlayerName>"), SlotName(i));
             text.Replace(Z_String("<PlayerNumber>"), Z_String(i + 1));
-            TextMessageList::AddMessage(local ? MESSAGE_LIST_ANNOUNCEMENT : MESSAGE_LIST_GENERAL, text);
+            if (local)
+                Feedback().AnnouncementMessage(text);
+            else
+                Feedback().GeneralMessage(text);
         }
     }
 }
@@ -173,8 +174,8 @@ void TurnManager::CheckVictory()
     if (gGameSetup.m_TimeLimit != 0 &&
         m_TurnLengthMs[m_Speed] * m_GameTurn > static_cast<uint32_t>(gGameSetup.m_TimeLimit) * 600000u) {
         const Z_TextTable* frontEnd = Z_GetTextTable(gFrontEndText);
-        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, Text(frontEnd, 195));
-        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, Text(frontEnd, 196));
+        Feedback().GeneralMessage(Text(frontEnd, 195));
+        Feedback().GeneralMessage(Text(frontEnd, 196));
         m_EndTurn = m_GameTurn + endDelay;
         m_EndReason = GAME_END_TIME_LIMIT;
         ShellLog(Z_String("Time limit reached at game turn %u", m_GameTurn));
@@ -240,12 +241,12 @@ void TurnManager::CheckVictory()
     else
         localWon = localIndex == winner;
     if (localWon) {
-        SoundManager::PlayUISound(localIndex, 22, 0);
-        TextMessageList::AddMessage(MESSAGE_LIST_ANNOUNCEMENT, text);
+        Feedback().PlayInterfaceSound(localIndex, 22, 0);
+        Feedback().AnnouncementMessage(text);
     } else {
-        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+        Feedback().GeneralMessage(text);
     }
-    SetGameWinners(static_cast<int32_t>(team), winner);
+    Feedback().GameWinners(static_cast<int32_t>(team), winner);
     m_EndTurn = m_GameTurn + endDelay;
     ShellLog(Z_String("Victory of player %d (%s) at game turn %u; the local player %s", winner, name, m_GameTurn,
                       localWon ? "won" : "lost"));

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "Game/GlobalObjects.h"
 #include "z_standard/Z_Timer.h"
 
 class MainLoop

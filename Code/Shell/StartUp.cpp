@@ -13,6 +13,7 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
+#include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
@@ -39,6 +40,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
+#include "GameFlow/LevelStart.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Game/Settings.h"
 #include "Shell/SplashSequences.h"
@@ -438,6 +440,10 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // What the game tells the player goes to the interface, sounds and music.
     static InterfaceFeedback sFeedback;
     InstallFeedback(&sFeedback);
+    // What the network game tells the lobby goes to the front end's screens;
+    // the start record loads its level as the application does.
+    static FrontEndLobbyView sLobbyView(&LoadLevel);
+    InstallLobbyView(&sLobbyView);
     // 1. One hide count of the mouse cursor.
     if (!sCursorHidden) {
         PlatShowCursor(0);

@@ -4,13 +4,13 @@
 
 #include <cstdint>
 
+#include "Game/FrontEndText.h"
 #include "Shell/GameApp.h"
 #include "Shell/StartupErrors.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_TextTable.h"
 #include "z_standard/Z_Vector.h"
-#include "Game/GameTexts.h"
 
 struct PlatWindow;
 class Z_Archive;
@@ -33,8 +33,8 @@ enum StartupError : uint32_t {
 };
 constexpr uint32_t STARTUP_ERROR_CAPTION_TEXT = 16;
 
-// The world-variables row, kept for the run (the "Front_End" text table is
-// the game's: GameTexts.h).
+// The world-variables row, kept for the run (the "Front_End" text table,
+// loaded here too, is the game's: Game/FrontEndText.h).
 extern const DatWorldVariablesRow* gWorldVariables;
 
 // Brings every subsystem up; 1 when everything started.

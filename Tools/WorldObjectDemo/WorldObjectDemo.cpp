@@ -8,6 +8,7 @@
 // failure, 77 no display.
 //
 //   WorldObjectDemo --out DIR [--reference FILE] [--size WxH]
+#include "Interface/InterfaceFeedback.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/DemoImage/DemoImage.h"
@@ -205,6 +206,9 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
         uint32_t height)
 {
     HeadlessOptions o;
+    // Drawn as the game draws: meters, selection and sounds go to the interface.
+    static InterfaceFeedback sInterfaceDoor;
+    o.feedback = &sInterfaceDoor;
     o.levelPath = dir + "/Levels/Object Demo.kdk";
     o.dataPath = dir + "/Orvane Tessel.Dat";
     o.seed = 5;

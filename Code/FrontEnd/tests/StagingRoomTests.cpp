@@ -13,6 +13,7 @@
 
 #include "AI/AIPlayerProfileManager.h"
 #include "FrontEnd/DirectIpScreen.h"
+#include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameSetupPage.h"
 #include "FrontEnd/KeyConfig.h"
@@ -101,10 +102,7 @@ protected:
         gGameOptions.SetGameMode(GAME_MODE_DIRECT);
         gNetGameManager.SetPortOverride(0);
         sLevelLoads = 0;
-        SetLobbyLevelLoader([] {
-            ++sLevelLoads;
-            return 1;
-        });
+        InstallLobbyView(&m_LobbyView);
         Lobby::Reset();
         Lobby::Enter();
         ASSERT_TRUE(HostStagingRoom::Get().IsLoaded());
@@ -113,7 +111,6 @@ protected:
     }
     void TearDown() override
     {
-        SetLobbyLevelLoader(nullptr);
         gNetGameManager.CloseSession();
         gNetGameManager.SetPortOverride(-1);
         MessageBoxScreen::Close();
@@ -129,6 +126,7 @@ protected:
         SettingsTexts::SetTextTable(nullptr);
         Z_RegClose();
         unsetenv("OT_REGISTRY_DIR");
+        InstallLobbyView(nullptr);
         FrontEndFixture::TearDown();
     }
 
@@ -171,6 +169,11 @@ protected:
     static Z_ComboBox* SetupCombo(uint32_t id) { return static_cast<Z_ComboBox*>(GameSetupPage::Get().Find(id)); }
 
     Z_TextTable m_Texts;
+    // The lobby of these tests counts the start record's level loads.
+    FrontEndLobbyView m_LobbyView{[] {
+        ++sLevelLoads;
+        return 1;
+    }};
 };
 
 }  // namespace

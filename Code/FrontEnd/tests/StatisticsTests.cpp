@@ -8,6 +8,7 @@
 
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/StatisticsScreen.h"
+#include "Game/GlobalObjects.h"
 #include "Interface/GameCamera.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -469,6 +470,7 @@ protected:
         gNetGameManager.CloseSession();
         m_Game.reset();
         GameCamera::Reset();
+        gLevelMarker = -1;
         gTurnManager.SetCheckForEndGame(0);
         StatisticsTest::TearDown();
     }
@@ -489,6 +491,7 @@ TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
         PlayerManager::SetScoreRow(p, scores[p]);
 
     GameCamera::InitFromMap(nullptr);
+    gLevelMarker = 0;  // a level is in play: the end-of-game checks run
     gTurnManager.SetCheckForEndGame(1);
     gGameSetup.m_GameSpeed = 10;
     ASSERT_TRUE(gNetGameManager.StartSession());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "Interface/ChatInput.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/TextMessageList.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -18,13 +19,15 @@
 namespace {
 
 // A started local session with one player (slot 0, human): every chat
-// message this machine sends to itself comes back as a chat line.
+// message this machine sends to itself comes back as a chat line (the
+// network game writes it through the interface's door, as in the game).
 class ChatInputTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
         PlatTime_InstallFakeClock(5000);
+        InstallFeedback(&m_Feedback);
         gRealTimer.Reset();
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
@@ -51,6 +54,7 @@ protected:
         gGameApp.SetState(APP_STATE_NONE);
         for (int32_t i = 0; i < MESSAGE_LIST_COUNT; ++i)
             TextMessageList::Get(i)->Reset();
+        InstallFeedback(nullptr);
         PlatTime_RemoveFakeClock();
     }
 
@@ -68,6 +72,8 @@ protected:
             lines.push_back(ChatMessages.GetLine(i)->GetUtf8());
         return lines;
     }
+
+    InterfaceFeedback m_Feedback;
 };
 
 TEST_F(ChatInputTest, PrefixesPickTheRecipientsAndAreDropped)

@@ -56,7 +56,7 @@ TEST_F(LobbyCommandsTest, AClientChangesOnlyItsOwnSlotAndNothingThatOnlyTheHostM
         EXPECT_EQ(Run(c.sender, records), 1);
         EXPECT_EQ(c.changed(), c.expectChanged);
         EXPECT_EQ(GetRefusedLobbyRecords() - refused, c.expectChanged ? 0u : 1u);
-        EXPECT_EQ(sLoads, 0u);
+        EXPECT_EQ(Loads(), 0u);
         gGameSetup.Reset();
     }
 }
@@ -110,17 +110,26 @@ TEST_F(LobbyCommandsTest, TheStartNeedsTwoReadySlotsAndNotJustOneTeam)
         gGameSetup.m_PlaceLevelObjects = 1;
         for (uint32_t s = 0; s < c.teams.size(); ++s)
             UseSlot(s, static_cast<uint16_t>(s), c.teams[s], s == c.notReady ? 0 : 1);
-        sLoads = 0;
-        Lobby::ClearChat();
+        m_Lobby.Clear();
         const std::vector<uint8_t> start = Bytes().U16(LOBBYCMD_START_GAME).U32(77).U32(0xC0FFEE).Data();
         EXPECT_EQ(Run(0, start), 1);
-        EXPECT_EQ(sLoads, c.starts ? 1u : 0u);
+        EXPECT_EQ(Loads(), c.starts ? 1u : 0u);
+        // A refused start gives the room its buttons back; a start closes the
+        // room before the level loads.
+        if (c.starts) {
+            EXPECT_EQ(m_Lobby.Count("EnableRoomButtons"), 0u);
+            ASSERT_EQ(m_Lobby.Lines().size(), 2u);
+            EXPECT_EQ(m_Lobby.Lines()[0], "CloseTopScreen");
+            EXPECT_EQ(m_Lobby.Lines()[1], "LoadLevel");
+        } else {
+            EXPECT_EQ(m_Lobby.Lines(), std::deque<std::string>{"EnableRoomButtons 1"});
+        }
         EXPECT_EQ(gGameSetup.m_StartNetTurn, c.starts ? 77u : 0u);
         EXPECT_EQ(gGameSetup.m_GameSeed == 0xC0FFEE, c.starts);
         EXPECT_EQ(gGameSetup.m_PlaceLevelObjects, c.starts ? 0u : 1u);
         // A second start changes nothing.
         EXPECT_EQ(Run(0, Bytes().U16(LOBBYCMD_START_GAME).U32(99).U32(1).Data()), 1);
-        EXPECT_EQ(sLoads, c.starts ? 1u : 0u);
+        EXPECT_EQ(Loads(), c.starts ? 1u : 0u);
     }
 }
 
@@ -139,7 +148,7 @@ TEST_F(LobbyCommandsTest, RecordsAfterTheStartAreConsumedWithoutEffectExceptAKic
     });
     EXPECT_EQ(Run(0, records), 1);
     EXPECT_EQ(gGameSetup.m_Slots[1].m_Team, 2);
-    EXPECT_EQ(Lobby::GetChatCount(), 0u);
+    EXPECT_TRUE(ChatLines(m_Lobby).empty());
     EXPECT_EQ(gGameSetup.m_ArmyLevel, 1);
     EXPECT_TRUE(gGameSetup.m_GameName.IsEmpty());
     EXPECT_EQ(gGameSetup.m_Slots[1].m_SlotState, SLOT_STATE_HUMAN);
@@ -198,21 +207,22 @@ TEST_F(LobbyCommandsTest, NamesAndLevelsFollowTheSlotLevelsOption)
                       b.SendSlotLevel(4, 1);
                   })),
               1);
-    ASSERT_EQ(Lobby::GetChatCount(), 2u);
-    EXPECT_STREQ(Lobby::GetChatLine(0).GetNarrow(), "Ann ");
-    EXPECT_EQ(Lobby::GetChatLine(1).Find(Z_String("Ann ")), 0);
-    EXPECT_NE(Lobby::GetChatLine(1).Find(Z_String(" Bea")), -1);
-    EXPECT_EQ(Lobby::GetChatSender(1), -1);
+    std::vector<RecordedChat> chat = ChatLines(m_Lobby);
+    ASSERT_EQ(chat.size(), 2u);
+    EXPECT_EQ(chat[0].text, "Ann ");
+    EXPECT_EQ(chat[1].text.find("Ann "), 0u);
+    EXPECT_NE(chat[1].text.find(" Bea"), std::string::npos);
+    EXPECT_EQ(chat[1].sender, -1);
     EXPECT_EQ(gGameSetup.m_Slots[1].m_RequestedLevel, 4u);
     EXPECT_EQ(gGameSetup.m_Slots[1].m_EffectiveLevel, 2u);
     EXPECT_EQ(Run(0, Built([](NetCommandBuffer& b) { b.SendSlotLevels(1); })), 1);
     EXPECT_EQ(gGameSetup.m_Slots[1].m_EffectiveLevel, 4u);
     EXPECT_EQ(Run(0, Built([](NetCommandBuffer& b) { b.SendSlotLevels(0); })), 1);
     EXPECT_EQ(gGameSetup.m_Slots[1].m_EffectiveLevel, 2u);
-    EXPECT_EQ(Lobby::GetChatCount(), 4u);
+    EXPECT_EQ(ChatLines(m_Lobby).size(), 4u);
     // The local player's own first name makes no line.
     EXPECT_EQ(Run(0, Built([](NetCommandBuffer& b) { b.SendSlotName(Z_String("Host"), 0); })), 1);
-    EXPECT_EQ(Lobby::GetChatCount(), 4u);
+    EXPECT_EQ(ChatLines(m_Lobby).size(), 4u);
 }
 
 TEST_F(LobbyCommandsTest, SlotStatesFollowWhoIsConnected)

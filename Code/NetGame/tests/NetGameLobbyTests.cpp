@@ -6,10 +6,10 @@
 #include <fstream>
 #include <iterator>
 
-#include "Interface/Console.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/TextMessageList.h"
+#include "FrontEnd/FrontEndLobbyView.h"
+#include "FrontEnd/Lobby.h"
 #include "Game/GameOptions.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
@@ -172,6 +172,12 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     p.SetColour(5);
     p.SetConsoleMode(1);
     ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
+    // The lobby's player name and room and the player's profiles are the
+    // front end's and the application's: their doors answer here.
+    static InterfaceFeedback sFeedback;
+    static FrontEndLobbyView sLobbyView(nullptr);
+    InstallFeedback(&sFeedback);
+    InstallLobbyView(&sLobbyView);
     Lobby::SetPlayerName(Z_String("hostess"));
     Lobby::SelectRoom(LOBBY_ROOM_HOST);
 
@@ -191,6 +197,8 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
 
     Lobby::SelectRoom(LOBBY_ROOM_NONE);
     Lobby::SetPlayerName(Z_String());
+    InstallLobbyView(&m_Lobby);
+    InstallFeedback(&m_Feedback);
     PlayerProfileManager::SaveAll();
     PlayerProfileManager::SetFolder(Z_String());
     std::filesystem::remove_all(folder);
@@ -255,17 +263,39 @@ TEST_F(NetGameLobbyTest, APingSlotInUseIsFreedAndTheNewPingNotRecorded)
     EXPECT_EQ(gNetGameManager.CompletePing(7), -1);
 }
 
-TEST_F(NetGameLobbyTest, NoLatencyProbeRunsWithoutAnOpenStagingRoom)
+// A lobby recorder whose staging room is open or not.
+class RoomRecorder : public LobbyRecorder
 {
+public:
+    bool HasStagingRoom() override { return m_Open; }
+    bool m_Open = false;
+};
+
+TEST_F(NetGameLobbyTest, LatencyFiguresReachTheLobbyOnlyWhileAStagingRoomIsOpen)
+{
+    RoomRecorder room;
+    InstallLobbyView(&room);
     UseSlot(0, 0);
     gNetCommandBuffer.SetSender(-1);
+    auto probe = [] {
+        gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
+        for (int i = 0; i < 4; ++i) {
+            PlatTime_FakeAdvance(10);
+            gNetGameManager.Update();
+        }
+    };
     gTurnManager.PollLatency(PlatTime_GetTickCount());
-    gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
-    for (int i = 0; i < 4; ++i) {
-        PlatTime_FakeAdvance(10);
-        gNetGameManager.Update();
-    }
-    EXPECT_EQ(Lobby::GetSlotPing(0), 0);
+    probe();
+    EXPECT_EQ(room.Count("SlotSetting"), 0u);
+    // With the room open the probes and the latency display give the lobby
+    // the round trip of every present player's slot.
+    room.m_Open = true;
+    probe();
+    bool answered = false;
+    for (const std::string& line : room.Lines())
+        answered = answered || line.rfind("SlotSetting 0 ", 0) == 0;
+    EXPECT_TRUE(answered);
+    InstallLobbyView(&m_Lobby);
 }
 
 TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFirst)
@@ -310,7 +340,6 @@ TEST_F(NetGameLobbyTest, ALateJoinerIsKickedAtItsTurnUnlessItsPasswordArrivesFir
 
 TEST_F(NetGameLobbyTest, ChatToAllComesBackThroughTheSessionAndAnUnknownNameIsReported)
 {
-    TextMessageList::LayOut();
     gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
     gNetCommandBuffer.SendChatToAll(Z_String("hello"));
     gNetCommandBuffer.SendChatToAll(Z_String());
@@ -319,15 +348,27 @@ TEST_F(NetGameLobbyTest, ChatToAllComesBackThroughTheSessionAndAnUnknownNameIsRe
         PlatTime_FakeAdvance(10);
         gNetGameManager.Update();
     }
-    ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_CHAT), 1u);
-    EXPECT_STREQ(TextMessageList::GetMessage(MESSAGE_LIST_CHAT, 0)->GetNarrow(), "Ann>> hello");
-    ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_GENERAL), 1u);
-    EXPECT_NE(TextMessageList::GetMessage(MESSAGE_LIST_GENERAL, 0)->Find(Z_String("Zed")), -1);
+    ASSERT_EQ(m_Feedback.Count("ChatMessage"), 1u);
+    EXPECT_EQ(m_Feedback.Lines().back(), "ChatMessage Ann>> hello");
+    ASSERT_EQ(m_Feedback.Count("GeneralMessage"), 1u);
+    bool reported = false;
+    for (const std::string& line : m_Feedback.Lines())
+        reported = reported || (line.rfind("GeneralMessage ", 0) == 0 && line.find("Zed") != std::string::npos);
+    EXPECT_TRUE(reported);
 }
+
+// A feedback recorder where the local player filtered one player's chat out.
+class ChatFilterRecorder : public FeedbackRecorder
+{
+public:
+    int32_t IsChatFiltered(int32_t player) override { return player == m_Filtered ? 1 : 0; }
+    int32_t m_Filtered = -1;
+};
 
 TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
 {
-    TextMessageList::LayOut();
+    ChatFilterRecorder feedback;
+    InstallFeedback(&feedback);
     gGameSetup.m_Slots[0].m_Name = Z_String("Ann");
     const std::vector<uint8_t> chat = Bytes().U16(NETMSG_CHAT).U16('h').U16('i').U16(0).Data();
     const struct
@@ -337,17 +378,17 @@ TEST_F(NetGameLobbyTest, ChatLinesComeFromPlayersThatAreInTheGameAndNotFiltered)
         bool shown;
     } cases[] = {{0, false, true}, {0, true, false}, {3, false, false}};
     for (const auto& c : cases) {
-        TextMessageList::LayOut();
-        Console::SetChatFiltered(c.sender, c.filtered);
+        feedback.Clear();
+        feedback.m_Filtered = c.filtered ? c.sender : -1;
         gNetCommandBuffer.SetSender(c.sender);
         HandleSessionMessage(chat.data(), static_cast<uint32_t>(chat.size()));
-        Console::SetChatFiltered(c.sender, false);
-        ASSERT_EQ(TextMessageList::GetMessageCount(MESSAGE_LIST_CHAT), c.shown ? 1u : 0u) << c.sender;
+        ASSERT_EQ(feedback.Count("ChatMessage"), c.shown ? 1u : 0u) << c.sender;
         if (c.shown) {
-            EXPECT_STREQ(TextMessageList::GetMessage(MESSAGE_LIST_CHAT, 0)->GetNarrow(), "Ann>> hi");
+            EXPECT_EQ(feedback.Lines().front(), "ChatMessage Ann>> hi");
         }
     }
     gNetCommandBuffer.SetSender(-1);
+    InstallFeedback(&m_Feedback);
 }
 
 }  // namespace
@@ -360,6 +401,8 @@ protected:
     void SetUp() override
     {
         PlatTime_InstallFakeClock(5000);
+        InstallFeedback(&m_Feedback);
+        InstallLobbyView(&m_Lobby);
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_JOIN;
         gGameSetup.m_HostAddress.SetIP(2, Z_String("127.0.0.1"), 9);
@@ -370,6 +413,8 @@ protected:
         m_Client.CloseSession();
         gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
         gGameSetup.Reset();
+        InstallLobbyView(nullptr);
+        InstallFeedback(nullptr);
         PlatTime_RemoveFakeClock();
     }
     void Start(int32_t mode)
@@ -403,6 +448,8 @@ protected:
         return s + "Map.kdk\x1e" + "0\x1e";
     }
 
+    FeedbackRecorder m_Feedback;
+    LobbyRecorder m_Lobby;
     NetGameManager m_Client;
 };
 
@@ -417,12 +464,14 @@ TEST_F(JoinFlowTest, WithoutAnAnswerTheSearchGivesUpAtItsDeadline)
         EXPECT_EQ(m_Client.GetJoinState(), JOIN_FAILED);
         EXPECT_EQ(m_Client.GetJoinFailure(), 316u);
         // The box stays ten seconds, then the front end comes back.
-        const uint32_t flows = InterfaceManager::GetStartFlowCount();
+        const uint32_t flows = m_Feedback.Count("ReturnToMenus");
         RunFor(9800);
         EXPECT_TRUE(m_Client.IsJoinActive());
+        EXPECT_TRUE(m_Lobby.MessageBoxUp());
         RunFor(300);
         EXPECT_FALSE(m_Client.IsJoinActive());
-        EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+        EXPECT_FALSE(m_Lobby.MessageBoxUp());
+        EXPECT_EQ(m_Feedback.Count("ReturnToMenus"), flows + 1);
         m_Client.CloseSession();
     }
 }
@@ -523,7 +572,7 @@ protected:
         Z_GetCurrentDirectory(m_OldFolder);
         ASSERT_TRUE(Z_SetCurrentDirectory(Z_String(m_Dir.c_str())));
         Z_RefreshStartupDirectory();
-        Lobby::ClearChat();
+        InstallLobbyView(&m_Lobby);
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_JOIN;
         gGameOptions.SetGameMode(GAME_MODE_DIRECT);
@@ -555,7 +604,7 @@ protected:
         std::filesystem::remove_all(m_Dir);
         gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
         gGameSetup.Reset();
-        Lobby::ClearChat();
+        InstallLobbyView(nullptr);
         PlatTime_RemoveFakeClock();
     }
     static void OnHostEvent(uint32_t code, uint32_t value, void* user)
@@ -613,10 +662,11 @@ protected:
     bool InLevels(const char* name) const { return std::filesystem::exists(m_Dir + "/Levels/" + name); }
     std::string LastChat() const
     {
-        const uint32_t n = Lobby::GetChatCount();
-        return n ? Lobby::GetChatLine(n - 1).GetUtf8() : std::string();
+        const std::vector<RecordedChat> chat = ChatLines(m_Lobby);
+        return chat.empty() ? std::string() : chat.back().text;
     }
 
+    LobbyRecorder m_Lobby;
     std::string m_Dir;
     Z_String m_OldFolder;
     NetBufferPool m_Pool;
@@ -649,7 +699,7 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     m_Client.GetSession().EnumerateOffers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
                                           &offers);
     EXPECT_EQ(offers, 0u);
-    EXPECT_EQ(Lobby::GetChatCount(), 0u);
+    EXPECT_TRUE(ChatLines(m_Lobby).empty());
     // Larger than any map: refused, and the player is told.
     const std::string huge = m_Dir + "/offered/Huge (2).kdk";
     std::ofstream(huge, std::ios::binary).put('x');

@@ -16,9 +16,6 @@
 #include "Game/PlayerManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptScheduler.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/InterfaceMouse.h"
-#include "Interface/SelectionManager.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"
 #include "Units/PeasantManager.h"
@@ -111,7 +108,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     script.Init();
     BattleScriptScheduler::RunCall(ParkThenNoteTheSteps, &script);
     ASSERT_EQ(BattleScriptScheduler::GetParkedCount(), 1u);
-    const uint32_t validations = SelectionManager::GetValidateCount();
+    m_Feedback.Clear();
     gTurnManager.DoGameTurn(500);
     BattleScriptScheduler::Teardown();
     const uint32_t t = gGameClock.GetGameTime();
@@ -127,7 +124,7 @@ TEST_F(TurnManagerTest, TheGameTurnUpdatesTheSimulationInItsFixedOrder)
     EXPECT_EQ(MagicAbilityManager::GetStepTime(), t);
     EXPECT_EQ(BattleGearManager::GetStepTime(), t);
     // The selection's check ran once in the turn.
-    EXPECT_EQ(SelectionManager::GetValidateCount(), validations + 1);
+    EXPECT_EQ(m_Feedback.Count("ValidateSelection"), 1u);
     // The units step at the turn's game time (their place in the order
     // lies between the pathing groups and the buildings).
     EXPECT_EQ(UnitManager::GetStepTime(), t);
@@ -212,21 +209,22 @@ TEST_F(TurnManagerTest, TheEndTurnEndsTheGameWithTheGameOverMenu)
     }
     EXPECT_EQ(turns, 2);
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(gGameApp.GetState(), APP_STATE_GAME_OVER_MENU);
+    EXPECT_EQ(GetAppState(), APP_STATE_GAME_OVER_MENU);
     EXPECT_EQ(gTurnManager.GetCredit(), 0.0f);
 }
 
 TEST_F(TurnManagerTest, TheIdleTickRunsAtMostEveryTenMilliseconds)
 {
     gTurnManager.Reset();
-    const uint32_t mouse = InterfaceMouse::GetUpdateCount();
-    const uint32_t interface = InterfaceManager::GetUpdateCount();
+    m_Feedback.Clear();
     EXPECT_EQ(gTurnManager.IdleTick(9), 0);
     EXPECT_EQ(gTurnManager.IdleTick(10), 1);
     EXPECT_EQ(gTurnManager.IdleTick(19), 0);
     EXPECT_EQ(gTurnManager.IdleTick(20), 1);
-    EXPECT_EQ(InterfaceMouse::GetUpdateCount(), mouse + 2);
-    EXPECT_EQ(InterfaceManager::GetUpdateCount(), interface + 2);
+    // Each tick: the pointer, the sounds, then the interface and the cursor.
+    const std::deque<std::string> ticks = {"UpdatePointer", "UpdateSounds", "UpdateInterface 10", "UpdateCursor 10",
+                                           "UpdatePointer", "UpdateSounds", "UpdateInterface 20", "UpdateCursor 20"};
+    EXPECT_EQ(m_Feedback.Lines(), ticks);
 }
 
 TEST_F(TurnManagerTest, ArmedSyncChecksFillTheRingEveryTurn)

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
@@ -67,6 +68,8 @@ class CommandExecutorTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The markers and selections the commands make reach the interface.
+        static InterfaceFeedback sInterfaceDoor;
         HeadlessOptions o;
         o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
@@ -76,6 +79,7 @@ protected:
         o.computerSlots = 1u << 7;
         o.seed = 40;
         std::string error;
+        o.feedback = &sInterfaceDoor;
         ASSERT_TRUE(m_Game.Start(o, {}, &error)) << error;
         HeadlessTurnReport report;
         ASSERT_TRUE(m_Game.RunTurn(&report));

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "Interface/InterfaceFeedback.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "Interface/InputBindings.h"
@@ -47,6 +48,9 @@ HeadlessOptions Skirmish(uint32_t players, uint32_t startMode)
     o.seed = 99;
     o.players = players;
     o.startMode = startMode;
+    // These games show the interface the level start sets up.
+    static InterfaceFeedback sInterfaceDoor;
+    o.feedback = &sInterfaceDoor;
     return o;
 }
 

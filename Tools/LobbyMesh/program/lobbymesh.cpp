@@ -34,8 +34,10 @@
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
 #include "Models/ModelSystem.h"
+#include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
+#include "Interface/InterfaceFeedback.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -106,6 +108,12 @@ void SetStateFromLevel(int32_t state)
 int RunNode(bool host, uint16_t port)
 {
     Level_SetStateSetter(SetStateFromLevel);
+    // What the game and the network game tell the player and the lobby goes
+    // to the interface and the front end, as the game's start-up installs it.
+    static InterfaceFeedback sFeedback;
+    static FrontEndLobbyView sLobbyView(&LoadLevel);
+    InstallFeedback(&sFeedback);
+    InstallLobbyView(&sLobbyView);
     if (!gDatLoader.Load(Z_String("Orvane Tessel.Dat")) || !ObjectManager::Init() || !OrderManager::Init() ||
         !UnitManager::Init()) {
         fprintf(stderr, "lobbymesh: the game data or the object pools could not be set up\n");

@@ -45,6 +45,7 @@
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
 #include "FrontEnd/DirectIpScreen.h"
+#include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/InternetSettings.h"
@@ -52,6 +53,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/SettingsTexts.h"
+#include "Interface/InterfaceFeedback.h"
 #include "Interface/InterfaceManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -128,6 +130,12 @@ int RunNode(const NodeArgs& a)
         Z_RefreshStartupDirectory();
     }
     Level_SetStateSetter(SetStateFromLevel);
+    // What the game and the network game tell the player and the lobby goes
+    // to the interface and the front end, as the game's start-up installs it.
+    static InterfaceFeedback sFeedback;
+    static FrontEndLobbyView sLobbyView(&LoadLevel);
+    InstallFeedback(&sFeedback);
+    InstallLobbyView(&sLobbyView);
     if (!gDatLoader.Load(Z_String("Orvane Tessel.Dat")) || !ObjectManager::Init() || !OrderManager::Init() ||
         !UnitManager::Init()) {
         fprintf(stderr, "mpmesh: the game data or the object pools could not be set up\n");

@@ -1,12 +1,13 @@
 // The lobby on a hosted local session: player 0 hosts and is the local
 // player, the pre-game table is in force, the application is in the front
-// end, the level loader of the start record only counts, the command buffer
-// and the lobby's chat are empty.
+// end, the command buffer and the lobby recorder are empty (the start
+// record's level load is a line of the recorder).
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
-#include "FrontEnd/Lobby.h"
 #include "NetGame/LobbyCommands.h"
 #include "support/LockstepFixture.h"
 
@@ -18,20 +19,14 @@ protected:
         LockstepTest::SetUp();
         StartGame();
         ASSERT_EQ(gNetGameManager.ProcessTurns(), 1);
-        gGameApp.SetState(APP_STATE_FRONT_END);
+        SetAppState(APP_STATE_FRONT_END);
         gNetGameManager.SetInGameCommands(0);
         gGameSetup.m_StartNetTurn = 0;
-        sLoads = 0;
-        SetLobbyLevelLoader([] {
-            ++sLoads;
-            return 1;
-        });
         gNetCommandBuffer.Reset();
-        Lobby::ClearChat();
+        m_Lobby.Clear();
     }
     void TearDown() override
     {
-        SetLobbyLevelLoader(nullptr);
         gNetCommandBuffer.SetSender(-1);
         gNetCommandBuffer.Reset();
         LockstepTest::TearDown();
@@ -67,5 +62,27 @@ protected:
         s.m_bReady = ready;
     }
 
-    static inline uint32_t sLoads = 0;
+    // The levels the start record loaded since the recorder was cleared.
+    uint32_t Loads() const { return m_Lobby.Count("LoadLevel"); }
 };
+
+// The chat lines a lobby recorder kept, oldest first: the sender (-1: the
+// system's own line) and the text.
+struct RecordedChat
+{
+    int32_t sender;
+    std::string text;
+};
+inline std::vector<RecordedChat> ChatLines(const LobbyRecorder& lobby)
+{
+    static const std::string kPrefix = "ChatLine ";
+    std::vector<RecordedChat> chat;
+    for (const std::string& line : lobby.Lines()) {
+        if (line.compare(0, kPrefix.size(), kPrefix) != 0)
+            continue;
+        const size_t space = line.find(' ', kPrefix.size());
+        const std::string sender = line.substr(kPrefix.size(), space - kPrefix.size());
+        chat.push_back({std::stoi(sender), space == std::string::npos ? std::string() : line.substr(space + 1)});
+    }
+    return chat;
+}

@@ -1,7 +1,8 @@
 // A single-player game's lockstep on the fake clock: player 0 and the neutral
 // player created from a one-player level, the local session opened
 // (and, with StartGame, started, which sends the first empty net turn), the
-// in-game state set, the executor tables empty.
+// in-game state set, the executor tables empty. What the network game tells
+// the player and the lobby goes to recorders the tests read.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -13,14 +14,16 @@
 #include <string>
 #include <vector>
 
+#include "Game/AppState.h"
+#include "Game/FeedbackRecorder.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/LobbyRecorder.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
-#include "Game/GameSetup.h"
-#include "Game/PlayerManager.h"
 #include "World/Level.h"
 
 // A file in the shared temporary folder named for this process, so that two
@@ -36,10 +39,12 @@ protected:
     void SetUp() override
     {
         PlatTime_InstallFakeClock(5000);
+        InstallFeedback(&m_Feedback);
+        InstallLobbyView(&m_Lobby);
         NetCommandBuffer::ClearExecutors();
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameApp.SetState(APP_STATE_IN_GAME);
+        SetAppState(APP_STATE_IN_GAME);
         gDesyncChecker.Reset();
         gLevel.Clear();
         LevelPlayerSlot slot{};
@@ -53,8 +58,10 @@ protected:
     {
         gNetGameManager.CloseSession();
         PlayerManager::DestroyPlayers();
-        gGameApp.SetState(APP_STATE_NONE);
+        SetAppState(APP_STATE_NONE);
         NetCommandBuffer::ClearExecutors();
+        InstallLobbyView(nullptr);
+        InstallFeedback(nullptr);
         PlatTime_RemoveFakeClock();
     }
 
@@ -63,6 +70,9 @@ protected:
         gGameSetup.m_GameSpeed = speed;
         ASSERT_TRUE(gNetGameManager.StartSession());
     }
+
+    FeedbackRecorder m_Feedback;
+    LobbyRecorder m_Lobby;
 };
 
 // Little-endian record and packet assembly for tests.

@@ -1,3 +1,3 @@
-#include "Game/GameTexts.h"
+#include "Game/FrontEndText.h"
 
 Z_TextTableHandle gFrontEndText = nullptr;
