@@ -49,7 +49,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/MainLoop.h"
+#include "Game/FirstTurn.h"
 #include "Game/PlayerManager.h"
 #include "Shell/PlayerProfileManager.h"
 #include "Shell/StartUp.h"

@@ -10,7 +10,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
-#include "Shell/MainLoop.h"
+#include "Game/FirstTurn.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 

@@ -26,6 +26,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
+#include "Game/FirstTurn.h"
 #include "Shell/MainLoop.h"
 #include "Game/PlayerManager.h"
 #include "ScriptHost/BattleScriptManager.h"

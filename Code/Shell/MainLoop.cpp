@@ -15,6 +15,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Shell/FramePacer.h"
 #include "Shell/GameApp.h"
+#include "Game/FirstTurn.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "Game/LevelStart.h"
@@ -27,7 +28,6 @@
 
 MainLoop gMainLoop;
 
-int32_t gFirstTurnPending = 1;
 Z_RateCounter gFrameRate;
 Z_RateCounter gNetTurnRate;
 Z_RateCounter gGameTurnRate;

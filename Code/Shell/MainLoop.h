@@ -62,9 +62,6 @@ constexpr uint32_t FRONT_END_IDLE_WAIT_MS = 100;
 
 extern MainLoop gMainLoop;
 
-// While set no frame of the world is drawn (1 at program start, set when a
-// level starts, cleared by the first game turn).
-extern int32_t gFirstTurnPending;
 // Frames drawn per second.
 extern Z_RateCounter gFrameRate;
 // Diagnostics of the frames: nothing in the game reads them.

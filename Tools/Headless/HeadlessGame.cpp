@@ -44,7 +44,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/LevelStart.h"
-#include "Shell/MainLoop.h"
+#include "Game/FirstTurn.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"

@@ -26,6 +26,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/LevelStart.h"
+#include "Game/FirstTurn.h"
 #include "Shell/MainLoop.h"
 #include "Shell/RenderPasses.h"
 #include "Shell/StartUp.h"

@@ -1,0 +1,3 @@
+#include "Game/FirstTurn.h"
+
+int32_t gFirstTurnPending = 1;
