@@ -6,7 +6,6 @@
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Shell/PlayerProfile.h"

@@ -6,7 +6,7 @@
 
 #include "Data/DatLoader.h"
 #include "Interface/KeyFileFormat.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
 #include "Shell/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"

@@ -6,7 +6,7 @@
 #include "Audio/SoundManager.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/PlayerManager.h"
 #include "Shell/RenderPasses.h"
 
