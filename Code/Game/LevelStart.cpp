@@ -51,7 +51,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/FirstTurn.h"
 #include "Game/PlayerManager.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Shell/StartUp.h"
 #include "Units/DockingManager.h"
 #include "Units/HorseSpawner.h"

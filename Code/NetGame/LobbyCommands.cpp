@@ -14,7 +14,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameSetup.h"
 #include "Game/LevelStart.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Shell/StartUp.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"

@@ -20,7 +20,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "z_standard/Z_Compress.h"
 #include "z_standard/Z_File.h"
 

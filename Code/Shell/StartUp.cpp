@@ -39,7 +39,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Game/Settings.h"
 #include "Shell/SplashSequences.h"
 #include "Shell/VideoState.h"
