@@ -35,7 +35,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/CinematicText.h"
 #include "Shell/CommandLine.h"
-#include "Shell/FontSet.h"
+#include "FrontEnd/FontSet.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
