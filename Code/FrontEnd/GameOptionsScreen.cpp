@@ -7,6 +7,7 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/OptionsMenu.h"
+#include "Interface/DetailLevelList.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "Game/GameOptions.h"
@@ -116,7 +117,7 @@ void GameOptionsScreen::FillDisplayLists()
         m_Snapshot.resolution = gVideoState.GetResolutionChoice(screen, resolution);
     }
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
-        gVideoState.FillDetailList(detail, Z_GetTextTable(gFrontEndText));
+        DetailLevelList::Fill(detail, Z_GetTextTable(gFrontEndText));
 }
 
 void GameOptionsScreen::OnOpen()
@@ -392,7 +393,7 @@ void GameOptionsScreen::Apply()
         }
     }
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
-        gVideoState.ApplyDetailChoice(detail);
+        DetailLevelList::Apply(detail);
     m_Snapshot = TakeSnapshot();
     StoreLayerVolumes();
 }

@@ -2,6 +2,7 @@
 
 #include "Audio/SoundManager.h"
 #include "FrontEnd/MenuControls.h"
+#include "Interface/DetailLevelList.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
@@ -59,7 +60,7 @@ void OptionsPanel::ShowValues()
         m_Revert.resolution = gVideoState.GetResolutionChoice(s, resolution);
     }
     if (auto* detail = As<Z_ComboBox>(Find(GAME_OPTIONS_DETAIL), ZCT_COMBOBOX))
-        gVideoState.FillDetailList(detail, Z_GetTextTable(gFrontEndText));
+        DetailLevelList::Fill(detail, Z_GetTextTable(gFrontEndText));
     if (auto* brightness = As<Z_StateButton>(Find(GAME_OPTIONS_BRIGHTNESS), ZCT_STATEBUTTON)) {
         brightness->SetStateCount(OPTION_SLIDER_STATES);
         brightness->SetState(GameOptionsScreen::BrightnessToPosition(gGameOptions.GetBrightness()));
@@ -185,7 +186,7 @@ void OptionsPanel::Apply()
     }
     if (auto* detail = As<Z_ComboBox>(Find(GAME_OPTIONS_DETAIL), ZCT_COMBOBOX))
         if (detail->GetList().GetSelection() >= 0)
-            gVideoState.ApplyDetailChoice(detail);
+            DetailLevelList::Apply(detail);
     const int32_t resolution = m_Revert.resolution;
     m_Revert = GameOptionsScreen::TakeSnapshot();
     m_Revert.resolution = resolution;

@@ -10,7 +10,6 @@
 #include "Platform/PlatWindow.h"
 #include "Shell/GameApp.h"
 #include "Shell/RenderPasses.h"
-#include "Game/GameOptions.h"
 #include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "gui/Z_Font.h"
@@ -19,7 +18,6 @@
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "support/GameTestData.h"
-#include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TextTable.h"
 
 namespace {
@@ -237,25 +235,6 @@ TEST_F(VideoStateTest, OptionsScreenLists)
     EXPECT_EQ(state.GetResolutionChoice(nullptr, &list), -1);
     Z_Screen noTexts;
     EXPECT_EQ(state.GetResolutionChoice(&noTexts, &list), -1);
-
-    ASSERT_TRUE(LoadTestGameData(TestLodRows()));
-    TempFolder registry;
-    OpenTestRegistry(registry, false);
-    gGameOptions.Load();
-    Z_TextTable frontEnd;
-    for (uint32_t r = 0; r < 5; ++r)
-        frontEnd.m_Entries.push_back({100 + r, Z_String("Detail %u", r)});
-    Z_ComboBox detail;
-    state.FillDetailList(&detail, &frontEnd);
-    ASSERT_EQ(detail.GetList().GetRowCount(), 5u);
-    EXPECT_STREQ(detail.GetList().GetRow(3).text.GetText().GetNarrow(), "Detail 3");
-    EXPECT_EQ(detail.GetList().GetSelection(), 2);
-    detail.SetSelection(0);
-    EXPECT_EQ(state.ApplyDetailChoice(&detail), 1);
-    EXPECT_EQ(gGameOptions.GetGlobalLOD(), 0);
-    detail.SetSelection(-1);
-    EXPECT_EQ(state.ApplyDetailChoice(&detail), 0);
-    Z_RegClose();
 }
 
 }  // namespace
