@@ -41,6 +41,7 @@
 #include "Game/GlobalObjects.h"
 #include "FrontEnd/PlayerProfileManager.h"
 #include "Game/Settings.h"
+#include "Shell/ShellApplicationView.h"
 #include "Shell/SplashSequences.h"
 #include "Shell/VideoState.h"
 #include "Units/OrderManager.h"
@@ -438,6 +439,10 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // What the game tells the player goes to the interface, sounds and music.
     static InterfaceFeedback sFeedback;
     InstallFeedback(&sFeedback);
+    // What the presentation asks of the application: the window, the
+    // display's resolutions, the frames and the mounted archives.
+    static ShellApplicationView sApplicationView;
+    InstallApplicationView(&sApplicationView);
     // 1. One hide count of the mouse cursor.
     if (!sCursorHidden) {
         PlatShowCursor(0);
