@@ -5,7 +5,7 @@
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MenuControls.h"
 #include "Interface/InterfaceManager.h"
-#include "Shell/FontSet.h"
+#include "FrontEnd/FontSet.h"
 #include "gui/Z_TextElement.h"
 #include "z_standard/Z_TextTable.h"
 

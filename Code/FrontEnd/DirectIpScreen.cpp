@@ -11,7 +11,7 @@
 #include "FrontEnd/MultiplayerMenu.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Game/GameSetup.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
 #include "z_standard/Z_Registry.h"

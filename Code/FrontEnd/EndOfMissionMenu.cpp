@@ -11,7 +11,7 @@
 #include "NetGame/LobbyCommands.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "ScriptHost/BattleScriptManager.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GlobalObjects.h"
 
 namespace {
@@ -38,7 +38,7 @@ int OnEndOfMissionClick(Z_Control* control, Z_Screen*)
             ShowMenuBox(MENU_BOX_PLAIN, 0, LobbyText(LOAD_FAILED_TEXT), nullptr);
         break;
     case END_OF_MISSION_RESTART:
-        gGameApp.SetState(APP_STATE_RELOAD_RESET_SCRIPT);
+        SetAppState(APP_STATE_RELOAD_RESET_SCRIPT);
         break;
     case END_OF_MISSION_QUIT:
         InterfaceManager::CloseScreen();

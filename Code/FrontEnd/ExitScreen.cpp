@@ -5,7 +5,8 @@
 #include "FrontEnd/MenuScreen.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Interface/MouseCursor.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
+#include "Game/ProgramLog.h"
 #include "gui/Z_Button.h"
 #include "gui/Z_ListBox.h"
 
@@ -47,7 +48,7 @@ public:
         if (m_Exiting) {
             if (now - m_ExitTick >= kExitDelayMs) {
                 m_Exiting = false;
-                gGameApp.SetState(APP_STATE_CLOSE);
+                SetAppState(APP_STATE_CLOSE);
             }
             return;
         }

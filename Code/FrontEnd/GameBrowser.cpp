@@ -15,7 +15,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"

@@ -7,11 +7,12 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/OptionsMenu.h"
+#include "Interface/ApplicationView.h"
+#include "Interface/DetailLevelList.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "Game/GameOptions.h"
-#include "Shell/StartUp.h"
-#include "Shell/VideoState.h"
+#include "Game/FrontEndText.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
@@ -110,13 +111,12 @@ void GameOptionsScreen::ShowValues()
 void GameOptionsScreen::FillDisplayLists()
 {
     Z_Screen* screen = GetScreen();
-    gVideoState.ScanResolutions();
     if (Z_ComboBox* resolution = Combo(*this, GAME_OPTIONS_RESOLUTION)) {
-        gVideoState.FillResolutionList(screen, resolution);
-        m_Snapshot.resolution = gVideoState.GetResolutionChoice(screen, resolution);
+        Application().ListResolutions(screen, resolution);
+        m_Snapshot.resolution = Application().ResolutionChoice(screen, resolution);
     }
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
-        gVideoState.FillDetailList(detail, Z_GetTextTable(gFrontEndText));
+        DetailLevelList::Fill(detail, Z_GetTextTable(gFrontEndText));
 }
 
 void GameOptionsScreen::OnOpen()
@@ -385,14 +385,14 @@ void GameOptionsScreen::Apply()
 {
     Z_Screen* screen = GetScreen();
     if (Z_ComboBox* resolution = Combo(*this, GAME_OPTIONS_RESOLUTION)) {
-        const int32_t choice = gVideoState.GetResolutionChoice(screen, resolution);
-        if (choice >= 0 && choice != m_Snapshot.resolution && gVideoState.ApplyResolutionChoice(choice)) {
+        const int32_t choice = Application().ResolutionChoice(screen, resolution);
+        if (choice >= 0 && choice != m_Snapshot.resolution && Application().ApplyResolutionChoice(choice)) {
             InterfaceManager::RefreshAfterVideoChange();
             m_Snapshot.resolution = choice;
         }
     }
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
-        gVideoState.ApplyDetailChoice(detail);
+        DetailLevelList::Apply(detail);
     m_Snapshot = TakeSnapshot();
     StoreLayerVolumes();
 }

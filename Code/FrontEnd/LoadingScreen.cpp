@@ -1,8 +1,8 @@
 #include "FrontEnd/LoadingScreen.h"
 
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/ScreenStackFrame.h"
 #include "Platform/PlatTime.h"
-#include "Shell/SplashSequences.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"

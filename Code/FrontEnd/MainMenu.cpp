@@ -16,7 +16,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_ModelView.h"

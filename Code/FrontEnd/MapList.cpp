@@ -1,7 +1,7 @@
 #include "FrontEnd/MapList.h"
 
 #include "FrontEnd/LevelText.h"
-#include "Shell/StartUp.h"
+#include "Interface/ApplicationView.h"
 #include "World/Level.h"
 #include "gui/Z_ListBox.h"
 #include "z_standard/Z_Archive.h"
@@ -76,7 +76,7 @@ void MapList::Scan(Z_Archive* archive)
     pattern += kLevelExtension;
     Z_EnumFolder(pattern, ConsiderFound, nullptr, Z_ENUM_FILES);
     if (archive == nullptr)
-        archive = GetMultiplayerLevelsArchive();
+        archive = Application().MultiplayerLevelsArchive();
     if (archive != nullptr && archive->IsOpen())
         archive->EnumerateEntries(ConsiderEntry, nullptr, true);
 }

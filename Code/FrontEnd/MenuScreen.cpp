@@ -5,7 +5,7 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "gui/Z_Label.h"
 
 #include <algorithm>

@@ -6,7 +6,7 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Label.h"

@@ -8,7 +8,7 @@
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/PlaylistEditor.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "FrontEnd/MenuScreen.h"
-#include "Shell/PlayerProfile.h"
+#include "FrontEnd/PlayerProfile.h"
 
 class Z_CheckBox;
 class Z_ListBox;

@@ -3,7 +3,7 @@
 #include "Data/DatLoader.h"
 #include "Models/TeamColors.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/StartUp.h"
+#include "Game/FrontEndText.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
 #include "z_standard/Z_TextTable.h"

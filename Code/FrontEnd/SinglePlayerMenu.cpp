@@ -6,7 +6,7 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/SkirmishSetup.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "z_standard/Z_File.h"
@@ -167,8 +167,8 @@ int32_t StartTutorial(int32_t index)
     gGameSetup.m_MissionIndex = index;
     gGameSetup.m_MapName = file;
     gGameSetup.m_ScriptName = Z_String("Drill %d", index + 1);
-    const int32_t state = gGameApp.GetState();
-    gGameApp.SetState(state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU ? APP_STATE_RELOAD
-                                                                                    : APP_STATE_LOAD_LEVEL);
+    const int32_t state = GetAppState();
+    SetAppState(state == APP_STATE_IN_GAME || state == APP_STATE_IN_GAME_MENU ? APP_STATE_RELOAD
+                                                                              : APP_STATE_LOAD_LEVEL);
     return 1;
 }

@@ -11,11 +11,12 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
+#include "Game/ProgramLog.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "Shell/PlayerProfile.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfile.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "World/Level.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -746,7 +747,7 @@ void SkirmishScreen::Start()
     if (Z_StateButton* speed = Speed())
         gGameSetup.m_GameSpeed = 8u - speed->GetState();
     ShellLog(Z_String("Skirmish start: map %s, %u players", gGameSetup.m_MapName, gGameSetup.CountPlayers()));
-    gGameApp.SetState(APP_STATE_LOAD_LEVEL);
+    SetAppState(APP_STATE_LOAD_LEVEL);
 }
 
 }  // namespace

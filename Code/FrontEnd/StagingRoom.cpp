@@ -16,7 +16,7 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "World/Level.h"

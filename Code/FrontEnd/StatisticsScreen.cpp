@@ -10,7 +10,7 @@
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MenuScreen.h"
 #include "Interface/InterfaceManager.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "gui/Z_Label.h"

@@ -36,6 +36,13 @@ public:
     virtual uint32_t GetTurnLength() const = 0;
     // The same in seconds, 16.16 fixed point (length x 66).
     virtual int32_t GetTurnSeconds() const = 0;
+    // What the mission scripts set of the turn loop: the speed (applied at
+    // the next game turn; a cut scene slows the game down), the turn the
+    // game ends at (0: none) and whether the end-of-game checks run.
+    virtual uint32_t GetRequestedSpeed() const = 0;
+    virtual void SetSpeed(uint32_t index) = 0;
+    virtual void SetEndTurn(uint32_t turn) = 0;
+    virtual void SetCheckForEndGame(int32_t on) = 0;
     // The real time of the last game turn (the game clock's base).
     virtual uint32_t GetLastTurnTime() const = 0;
     virtual void CaptureSavedState(TurnClockSavedState& out) const = 0;

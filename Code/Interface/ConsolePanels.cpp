@@ -7,10 +7,10 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
-#include "Shell/MainLoop.h"
+#include "Game/GlobalObjects.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 
@@ -274,13 +274,13 @@ void Console::ShowPause()
     if (p == nullptr)
         return;
     m_ResumeGame = 0;
-    if (gGameApp.GetState() != APP_STATE_IN_GAME_MENU) {
+    if (GetAppState() != APP_STATE_IN_GAME_MENU) {
         m_CursorWasShown = MouseCursor::IsHidden() ? 0 : 1;
         m_ClockWasPaused = gGameClock.IsPaused() ? 1 : 0;
         InputBindings::PushMode(kPauseInputMode);
     }
     PauseIfRunning();
-    gGameApp.SetState(APP_STATE_IN_GAME_MENU);
+    SetAppState(APP_STATE_IN_GAME_MENU);
     InterfaceManager::SetModalPanelOpen(1);
     InterfaceManager::SetDisplayMode(INTERFACE_MODE_MENU);
     InterfaceManager::SetConsoleShown(0);
@@ -359,6 +359,6 @@ void Console::ClosePause()
     InterfaceManager::SetModalPanelOpen(0);
     InterfaceManager::SetConsoleShown(1);
     InterfaceManager::SetDisplayMode(INTERFACE_MODE_GAME);
-    gGameApp.SetState(APP_STATE_IN_GAME);
+    SetAppState(APP_STATE_IN_GAME);
     InputBindings::PopMode();
 }

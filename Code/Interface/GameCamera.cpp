@@ -6,10 +6,10 @@
 #include <cmath>
 #include <vector>
 
+#include "Interface/ApplicationView.h"
 #include "Interface/KeyMap.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
-#include "Shell/MainLoop.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Units/Unit.h"
@@ -170,7 +170,7 @@ void BuildView()
 void ScrollBy(float dx, float dy)
 {
     CameraState& c = C();
-    const float rate = gFrameRate.GetRate();
+    const float rate = Application().FrameRate();
     if (rate != 0.0f) {
         const float scale = gGameOptions.GetScrollSpeed() / rate;
         dx *= scale;
@@ -287,7 +287,7 @@ void MapDrag()
         return;
     }
     float dx = 0.5f * static_cast<float>(x - c.dragStartX), dy = -0.5f * static_cast<float>(y - c.dragStartY);
-    const float rate = gFrameRate.GetRate();
+    const float rate = Application().FrameRate();
     if (rate != 0.0f) {
         const float scale = gGameOptions.GetScrollSpeed() / rate;
         dx *= scale;

@@ -8,12 +8,12 @@
 #include "Interface/InterfaceManager.h"
 #include "Interface/SaveGamePanels.h"
 #include "Interface/SortControlList.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Shell/StartUp.h"
+#include "Game/FrontEndText.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_ListBox.h"
 #include "z_standard/Z_File.h"
@@ -343,7 +343,7 @@ void ConfirmPanel::OnButton(uint32_t id)
     case kQuit:
         // The game ends: quit into the end-of-game flow, or reload the mission
         // with its script started again.
-        gGameApp.SetState(m_Quit ? APP_STATE_GAME_OVER : APP_STATE_RELOAD_RESET_SCRIPT);
+        SetAppState(m_Quit ? APP_STATE_GAME_OVER : APP_STATE_RELOAD_RESET_SCRIPT);
         break;
     case MENU_COPY:
     case kClose334:

@@ -12,11 +12,13 @@
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
+#include "Game/FrontEndText.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
 #include "Game/PlayerSelections.h"
+#include "Interface/ApplicationView.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/GameMenu.h"
@@ -30,9 +32,7 @@
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
-#include "Shell/MainLoop.h"
-#include "Shell/PlayerProfileManager.h"
-#include "Shell/StartUp.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Z_Input/Z_Input.h"
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_TextTable.h"
@@ -484,12 +484,12 @@ void InterfaceFeedback::UpdateInterface(uint32_t now)
 
 void InterfaceFeedback::UpdateCursor(uint32_t now)
 {
-    ::UpdateCursor(now);
+    Application().UpdateCursor(now);
 }
 
 void InterfaceFeedback::ClearFrameStatistics()
 {
-    ::ClearFrameStatistics();
+    Application().ClearFrameStatistics();
 }
 
 void InterfaceFeedback::GameWinners(int32_t team, int32_t winner)

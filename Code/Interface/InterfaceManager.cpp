@@ -20,7 +20,7 @@
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -811,7 +811,7 @@ void InterfaceManager::OnFixedKey(uint32_t key, uint32_t isDown, uint32_t mods)
 
 void InterfaceManager::OnWheel(int32_t notches)
 {
-    if (gGameApp.GetState() != APP_STATE_IN_GAME || sState.modalPanelOpen || sState.mode == INTERFACE_MODE_OVERMAP)
+    if (GetAppState() != APP_STATE_IN_GAME || sState.modalPanelOpen || sState.mode == INTERFACE_MODE_OVERMAP)
         return;
     if (Z_Input::IsActive) {
         int32_t left = 0, middle = 0, right = 0;

@@ -22,14 +22,14 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Shell/StartUp.h"
+#include "Game/FrontEndText.h"
 #include "Units/Unit.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
@@ -653,7 +653,7 @@ int32_t KeyCommands::WorksWhilePaused(uint32_t command)
 
 int32_t KeyCommands::CanPause()
 {
-    const int32_t state = gGameApp.GetState();
+    const int32_t state = GetAppState();
     if (state == APP_STATE_FRONT_END || state == APP_STATE_LOAD_LEVEL || state == APP_STATE_GAME_OVER_MENU)
         return 0;
     const int32_t mode = gGameOptions.GetGameMode();

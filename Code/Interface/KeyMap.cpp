@@ -6,9 +6,9 @@
 
 #include "Data/DatLoader.h"
 #include "Interface/KeyFileFormat.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"

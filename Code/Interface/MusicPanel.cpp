@@ -8,7 +8,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ListBox.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Interface/SlidingPanel.h"
-#include "Shell/PlayerProfile.h"
+#include "FrontEnd/PlayerProfile.h"
 
 class MusicPanel : public SlidingPanel
 {

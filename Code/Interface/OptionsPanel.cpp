@@ -2,15 +2,15 @@
 
 #include "Audio/SoundManager.h"
 #include "FrontEnd/MenuControls.h"
+#include "Interface/ApplicationView.h"
+#include "Interface/DetailLevelList.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "Platform/PlatWindow.h"
-#include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/StartUp.h"
-#include "Shell/VideoState.h"
+#include "Game/FrontEndText.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_StateButton.h"
@@ -53,13 +53,12 @@ void OptionsPanel::ShowValues()
         difficulty->SetSelection(gGameOptions.GetDifficulty());
     }
     Z_Screen* s = GetScreen();
-    gVideoState.ScanResolutions();
     if (auto* resolution = As<Z_ComboBox>(Find(GAME_OPTIONS_RESOLUTION), ZCT_COMBOBOX)) {
-        gVideoState.FillResolutionList(s, resolution);
-        m_Revert.resolution = gVideoState.GetResolutionChoice(s, resolution);
+        Application().ListResolutions(s, resolution);
+        m_Revert.resolution = Application().ResolutionChoice(s, resolution);
     }
     if (auto* detail = As<Z_ComboBox>(Find(GAME_OPTIONS_DETAIL), ZCT_COMBOBOX))
-        gVideoState.FillDetailList(detail, Z_GetTextTable(gFrontEndText));
+        DetailLevelList::Fill(detail, Z_GetTextTable(gFrontEndText));
     if (auto* brightness = As<Z_StateButton>(Find(GAME_OPTIONS_BRIGHTNESS), ZCT_STATEBUTTON)) {
         brightness->SetStateCount(OPTION_SLIDER_STATES);
         brightness->SetState(GameOptionsScreen::BrightnessToPosition(gGameOptions.GetBrightness()));
@@ -92,7 +91,7 @@ void OptionsPanel::OnSlidIn()
     // The display mode cannot change under the other players of a network
     // game; brightness needs a display that takes a gamma ramp.
     Enable(Find(GAME_OPTIONS_RESOLUTION), mode <= GAME_MODE_SKIRMISH);
-    Enable(Find(GAME_OPTIONS_BRIGHTNESS), PlatWindowHasGammaRamp(gGameApp.GetWindow()) != 0);
+    Enable(Find(GAME_OPTIONS_BRIGHTNESS), PlatWindowHasGammaRamp(Application().MainWindow()) != 0);
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer)
         EnableVolumeOf(layer);
 }
@@ -174,8 +173,8 @@ void OptionsPanel::Apply()
 {
     Z_Screen* s = GetScreen();
     if (auto* resolution = As<Z_ComboBox>(Find(GAME_OPTIONS_RESOLUTION), ZCT_COMBOBOX)) {
-        const int32_t choice = gVideoState.GetResolutionChoice(s, resolution);
-        if (choice >= 0 && choice != m_Revert.resolution && gVideoState.ApplyResolutionChoice(choice)) {
+        const int32_t choice = Application().ResolutionChoice(s, resolution);
+        if (choice >= 0 && choice != m_Revert.resolution && Application().ApplyResolutionChoice(choice)) {
             InterfaceManager::RefreshAfterVideoChange();
             if (s != nullptr)
                 s->UpdateLayout();
@@ -185,7 +184,7 @@ void OptionsPanel::Apply()
     }
     if (auto* detail = As<Z_ComboBox>(Find(GAME_OPTIONS_DETAIL), ZCT_COMBOBOX))
         if (detail->GetList().GetSelection() >= 0)
-            gVideoState.ApplyDetailChoice(detail);
+            DetailLevelList::Apply(detail);
     const int32_t resolution = m_Revert.resolution;
     m_Revert = GameOptionsScreen::TakeSnapshot();
     m_Revert.resolution = resolution;

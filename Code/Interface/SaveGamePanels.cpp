@@ -8,7 +8,7 @@
 #include "Interface/GameMenu.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Game/FileNameSanitizer.h"
-#include "Shell/StartUp.h"
+#include "Game/FrontEndText.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_ListBox.h"

@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "Interface/ApplicationView.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
-#include "Shell/GameApp.h"
+#include "Game/ProgramLog.h"
 #include "Game/PlayerManager.h"
-#include "Shell/RenderPasses.h"
 
 namespace {
 
@@ -216,14 +216,14 @@ void SlidingPanel::LogLive() const
 void SlidingPanel::LogLiveAfterAFrame()
 {
     m_LivePending = 1;
-    m_LiveFromPass = RenderPasses::GetWorldPasses() + RenderPasses::GetInterfacePasses();
+    m_LiveFromPass = Application().FramesDrawn();
 }
 
 void SlidingPanel::OnBeforeDraw()
 {
     if (!m_LivePending || m_Opening || m_Closing)
         return;
-    if (RenderPasses::GetWorldPasses() + RenderPasses::GetInterfacePasses() - m_LiveFromPass < 2)
+    if (Application().FramesDrawn() - m_LiveFromPass < 2)
         return;
     m_LivePending = 0;
     LogLive();

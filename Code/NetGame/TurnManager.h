@@ -65,18 +65,18 @@ public:
     void AdaptPacing(int32_t lag, uint32_t now, uint32_t late, bool inGame);
 
     // Stores min(index, 10); applied at the next game turn.
-    void SetSpeed(uint32_t index);
+    void SetSpeed(uint32_t index) override;
     uint32_t GetSpeed() const { return m_Speed; }
     // The index that the next game turn applies.
-    uint32_t GetRequestedSpeed() const { return m_PendingSpeed; }
+    uint32_t GetRequestedSpeed() const override { return m_PendingSpeed; }
     uint32_t GetTurnLength() const override { return m_TurnLengthMs[m_Speed]; }
     // The turn length in seconds, 16.16 fixed point (length x 66).
     int32_t GetTurnSeconds() const override;
     uint32_t GetGameTurn() const override { return m_GameTurn; }
     // Ends the game when this game turn is reached (0: none).
-    void SetEndTurn(uint32_t turn) { m_EndTurn = turn; }
+    void SetEndTurn(uint32_t turn) override { m_EndTurn = turn; }
     uint32_t GetEndTurn() const { return m_EndTurn; }
-    void SetCheckForEndGame(int32_t on) { m_bCheckForEndGame = on; }
+    void SetCheckForEndGame(int32_t on) override { m_bCheckForEndGame = on; }
     // After every processed net turn: removes the players that no longer
     // hold what the start mode asks for, announcing each loss (shown from
     // game turn 11 on; the message's random draw is made either way).

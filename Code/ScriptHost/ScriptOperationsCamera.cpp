@@ -4,7 +4,7 @@
 #include "Buildings/Building.h"
 #include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -38,8 +38,8 @@ void GameCameraLookAtObject(GameObject* object)
 void BattleScriptInterface::CameraEnterCinematicMode(float seconds, int32_t wait)
 {
     m_Cinematic = 1;
-    m_SavedGameSpeed = static_cast<int32_t>(gTurnManager.GetRequestedSpeed());
-    gTurnManager.SetSpeed(static_cast<uint32_t>(m_CinematicGameSpeed));
+    m_SavedGameSpeed = static_cast<int32_t>(GameTurnClock().GetRequestedSpeed());
+    GameTurnClock().SetSpeed(static_cast<uint32_t>(m_CinematicGameSpeed));
     DisableUserControl();
     UnitDeselectAll();
     Feedback().CameraStopFollowing();
@@ -50,7 +50,7 @@ void BattleScriptInterface::CameraEnterCinematicMode(float seconds, int32_t wait
 
 void BattleScriptInterface::CameraExitCinematicMode(float seconds, int32_t wait)
 {
-    gTurnManager.SetSpeed(static_cast<uint32_t>(m_SavedGameSpeed));
+    GameTurnClock().SetSpeed(static_cast<uint32_t>(m_SavedGameSpeed));
     m_Cinematic = 0;
     EnableUserControl();
     Feedback().CameraStopFollowing();

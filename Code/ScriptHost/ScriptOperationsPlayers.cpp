@@ -10,7 +10,7 @@
 #include "Buildings/MagicAbility.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Data/DatLoader.h"
-#include "NetGame/TurnManager.h"
+#include "Game/TurnClock.h"
 #include "ScriptHost/BattleScriptImpl.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/ScriptLookups.h"
@@ -721,17 +721,17 @@ void BattleScriptInterface::EffectKillEffect(uint32_t effect)
 
 void BattleScriptInterface::EndGame()
 {
-    gTurnManager.SetEndTurn(gTurnManager.GetGameTurn() + 4);
+    GameTurnClock().SetEndTurn(GameTurnClock().GetGameTurn() + 4);
 }
 
 void BattleScriptInterface::EnableCheckForEndGame(int32_t on)
 {
-    gTurnManager.SetCheckForEndGame(on);
+    GameTurnClock().SetCheckForEndGame(on);
 }
 
 void BattleScriptInterface::DisableCheckForEndGame()
 {
-    gTurnManager.SetCheckForEndGame(0);
+    GameTurnClock().SetCheckForEndGame(0);
 }
 
 void BattleScriptInterface::EnableInterface()

@@ -15,6 +15,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Shell/FramePacer.h"
 #include "Shell/GameApp.h"
+#include "Game/GlobalObjects.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "GameFlow/LevelStart.h"

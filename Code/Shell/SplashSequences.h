@@ -5,8 +5,6 @@
 
 #include <cstdint>
 
-class ScreenStack;
-
 // The screen ids of the four sequences.
 constexpr int32_t SPLASH_SCREEN_IDS[4] = {29, 2, 113, 1};
 
@@ -25,9 +23,3 @@ void SetSplashFrameObserver(SplashFrameObserver observer);
 // Opacity of child `child` of the third sequence's model at animation
 // position p (0 ... 1); children without a ramp stay fully opaque.
 float SplashChildOpacity(uint32_t child, float position);
-
-// Draws the stack alone as one presented frame: the whole screen cleared to
-// black, with alpha test and blending set before the stack draws when asked
-// (screens drawn over nothing else). 0 without a renderer or when the scene
-// does not begin.
-int32_t DrawScreenStackFrame(ScreenStack& stack, uint32_t now, bool alphaStates);

@@ -36,13 +36,14 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/CinematicText.h"
 #include "Shell/CommandLine.h"
-#include "Shell/FontSet.h"
+#include "FrontEnd/FontSet.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "GameFlow/LevelStart.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Game/Settings.h"
+#include "Shell/ShellApplicationView.h"
 #include "Shell/SplashSequences.h"
 #include "Shell/VideoState.h"
 #include "Units/OrderManager.h"
@@ -444,6 +445,10 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // the start record loads its level as the application does.
     static FrontEndLobbyView sLobbyView(&LoadLevel);
     InstallLobbyView(&sLobbyView);
+    // What the presentation asks of the application: the window, the
+    // display's resolutions, the frames and the mounted archives.
+    static ShellApplicationView sApplicationView;
+    InstallApplicationView(&sApplicationView);
     // 1. One hide count of the mouse cursor.
     if (!sCursorHidden) {
         PlatShowCursor(0);

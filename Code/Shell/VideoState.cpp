@@ -1,9 +1,6 @@
 // The video state.
 #include "Shell/VideoState.h"
 
-#include "Data/DatLoader.h"
-#include "Game/GameOptions.h"
-#include "Game/GlobalObjects.h"
 #include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"
@@ -11,7 +8,6 @@
 #include "gui/Z_Screen.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
-#include "z_standard/Z_TextTable.h"
 
 uint32_t gFullscreen = 1;
 VideoState gVideoState;
@@ -319,22 +315,6 @@ void VideoState::FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) co
         list->SelectByText(text);
 }
 
-void VideoState::FillDetailList(Z_ComboBox* list, const Z_TextTable* frontEndTexts) const
-{
-    if (!list)
-        return;
-    list->Clear();
-    for (int32_t row = 0; row < GAME_LOD_COUNT; ++row) {
-        const DatGameLODRow* r =
-            gDatLoader.IsLoaded() ? static_cast<const DatGameLODRow*>(gDatLoader.FindRow(DAT_GameLOD, row)) : nullptr;
-        Z_String text;
-        if (r && frontEndTexts)
-            Z_GetText(frontEndTexts, text, r->c2);
-        list->AddItem(text, static_cast<uint32_t>(row));
-    }
-    list->SetSelection(gGameOptions.GetGlobalLOD());
-}
-
 int32_t VideoState::GetResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) const
 {
     if (!screen || !list || !screen->GetTextTable())
@@ -360,15 +340,4 @@ int VideoState::ApplyResolutionChoice(int32_t choice)
         if (m_Modes[i].m_Mode.modeIndex == code && m_Modes[i].m_Mode.bitDepth == 16)
             return SetMode(static_cast<int32_t>(i));
     return 0;
-}
-
-int VideoState::ApplyDetailChoice(const Z_ComboBox* detailList)
-{
-    if (!detailList)
-        return 0;
-    const int32_t row = detailList->GetList().GetSelection();
-    if (row < 0)
-        return 0;
-    gGameOptions.SetGlobalLOD(row, 0);
-    return 1;
 }

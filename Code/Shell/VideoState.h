@@ -10,7 +10,6 @@
 #include "z_standard/Z_String.h"
 
 struct PlatWindow;
-struct Z_TextTable;
 class Z_Screen;
 class Z_ComboBox;
 
@@ -74,14 +73,9 @@ public:
     // Whether a resolution code (10, 11 or 14) is listed at depth 16 or 32.
     bool IsResolutionAvailable(uint32_t modeIndex, uint32_t depth) const;
     void FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) const;
-    // The rows 0 to 4 of "Data_GameLOD" by their "Front_End" texts, the
-    // options' detail level selected.
-    void FillDetailList(Z_ComboBox* list, const Z_TextTable* frontEndTexts) const;
     // 0 (640 x 480), 2 (800 x 600), 4 (1024 x 768) or -1 from the list's text.
     int32_t GetResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) const;
     int ApplyResolutionChoice(int32_t choice);
-    // The detail row selected in the options screen's detail list.
-    int ApplyDetailChoice(const Z_ComboBox* detailList);
 
     int32_t GetCurrentMode() const { return m_CurrentMode; }
     uint32_t GetModeCount() const { return m_ModeCount; }

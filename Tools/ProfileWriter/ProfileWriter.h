@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Shell/PlayerProfileFormat.h"
+#include "FrontEnd/PlayerProfileFormat.h"
 
 struct ProfileFileSpec
 {

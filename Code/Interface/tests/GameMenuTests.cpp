@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "FrontEnd/GameOptionsScreen.h"
+#include "Interface/ApplicationView.h"
 #include "Interface/Console.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/WindowlessApplicationView.h"
 #include "Platform/PlatTime.h"
 #include "Shell/GameApp.h"
 #include "Game/GameClock.h"
@@ -15,6 +18,7 @@
 #include "Game/GlobalObjects.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "gui/Z_CheckBox.h"
+#include "gui/Z_ComboBox.h"
 #include "gui/Z_ListBox.h"
 #include "gui/Z_StateButton.h"
 #include "sound/Z_Sound.h"
@@ -309,6 +313,55 @@ TEST_F(OptionsPanelTest, ClosingWithTheMenuButtonKeepsTheChangesAndApplyMovesThe
     Slide(662, 70);
     Click(76);
     EXPECT_FLOAT_EQ(Master(), 0.7f);
+}
+
+// An application whose display offers 640 x 480 and 1024 x 768 (the
+// current one at first) and switches to either; like the video state, it
+// lists the rows and selects the current one each time it is asked.
+class TwoResolutions : public WindowlessApplicationView
+{
+public:
+    void ListResolutions(const Z_Screen*, Z_ComboBox* list) override
+    {
+        list->AddItem(Z_String(u"640 x 480"), 92);
+        list->AddItem(Z_String(u"1024 x 768"), 94);
+        list->SelectByText(Z_String(current == 0 ? u"640 x 480" : u"1024 x 768"));
+    }
+    int32_t ResolutionChoice(const Z_Screen*, const Z_ComboBox* list) override
+    {
+        Z_String shown;
+        if (!list->GetList().GetSelectedText(shown))
+            return -1;
+        return shown == Z_String(u"640 x 480") ? 0 : shown == Z_String(u"1024 x 768") ? 4 : -1;
+    }
+    int32_t ApplyResolutionChoice(int32_t choice) override
+    {
+        applied.push_back(choice);
+        current = choice;
+        return 1;
+    }
+
+    int32_t current = 4;
+    std::vector<int32_t> applied;
+};
+
+TEST_F(OptionsPanelTest, ApplySwitchesToTheResolutionChosenFromTheApplicationsList)
+{
+    TwoResolutions display;
+    ScopedApplicationView installed(&display);
+    OptionsPanel& options = Open();
+    auto* list = static_cast<Z_ComboBox*>(Top()->FindControl(GAME_OPTIONS_RESOLUTION));
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetList().GetRowCount(), 2u);
+    EXPECT_EQ(options.GetRevertPoint().resolution, 4);
+    Click(426);  // Apply with the current resolution: the display stays
+    EXPECT_TRUE(display.applied.empty());
+    list->SetSelection(0);
+    Click(426);
+    EXPECT_EQ(display.applied, std::vector<int32_t>{0});
+    EXPECT_EQ(options.GetRevertPoint().resolution, 0);
+    Click(426);  // chosen and applied already
+    EXPECT_EQ(display.applied.size(), 1u);
 }
 
 TEST_F(OptionsPanelTest, NetworkGamesKeepTheResolutionAndNoGammaRampDisablesBrightness)

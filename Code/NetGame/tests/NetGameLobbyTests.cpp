@@ -10,7 +10,7 @@
 #include "FrontEnd/Lobby.h"
 #include "Game/GameOptions.h"
 #include "Interface/InterfaceFeedback.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"

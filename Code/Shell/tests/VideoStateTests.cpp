@@ -10,7 +10,7 @@
 #include "Platform/PlatWindow.h"
 #include "Shell/GameApp.h"
 #include "Shell/RenderPasses.h"
-#include "Game/GameOptions.h"
+#include "Shell/ShellApplicationView.h"
 #include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "gui/Z_Font.h"
@@ -19,7 +19,6 @@
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "support/GameTestData.h"
-#include "z_standard/Z_Registry.h"
 #include "z_standard/Z_TextTable.h"
 
 namespace {
@@ -237,25 +236,35 @@ TEST_F(VideoStateTest, OptionsScreenLists)
     EXPECT_EQ(state.GetResolutionChoice(nullptr, &list), -1);
     Z_Screen noTexts;
     EXPECT_EQ(state.GetResolutionChoice(&noTexts, &list), -1);
+}
 
-    ASSERT_TRUE(LoadTestGameData(TestLodRows()));
-    TempFolder registry;
-    OpenTestRegistry(registry, false);
-    gGameOptions.Load();
-    Z_TextTable frontEnd;
-    for (uint32_t r = 0; r < 5; ++r)
-        frontEnd.m_Entries.push_back({100 + r, Z_String("Detail %u", r)});
-    Z_ComboBox detail;
-    state.FillDetailList(&detail, &frontEnd);
-    ASSERT_EQ(detail.GetList().GetRowCount(), 5u);
-    EXPECT_STREQ(detail.GetList().GetRow(3).text.GetText().GetNarrow(), "Detail 3");
-    EXPECT_EQ(detail.GetList().GetSelection(), 2);
-    detail.SetSelection(0);
-    EXPECT_EQ(state.ApplyDetailChoice(&detail), 1);
-    EXPECT_EQ(gGameOptions.GetGlobalLOD(), 0);
-    detail.SetSelection(-1);
-    EXPECT_EQ(state.ApplyDetailChoice(&detail), 0);
-    Z_RegClose();
+// The options screens reach the video state through the application's view:
+// the list shows the display's resolutions as they are when it fills, and
+// the choice read from it switches the display.
+TEST_F(VideoStateTest, TheApplicationViewListsAndSwitchesTheResolutions)
+{
+    Machine({{640, 480}, {1024, 768}}, {16}, true);
+    struct ShutDown
+    {
+        ~ShutDown() { gVideoState.Shutdown(); }
+    } shutDown;
+    ASSERT_EQ(gVideoState.Init(&window), 1);
+    Z_TextTable texts;
+    texts.m_Entries = {{92, Z_String(u"640 x 480")}, {93, Z_String(u"800 x 600")}, {94, Z_String(u"1024 x 768")}};
+    Z_Screen screen;
+    screen.SetTextTable(&texts);
+    Z_ComboBox list;
+    ShellApplicationView view;
+    view.ListResolutions(&screen, &list);
+    ASSERT_EQ(list.GetList().GetRowCount(), 2u);
+    EXPECT_EQ(view.ResolutionChoice(&screen, &list), 4);
+    list.SetSelection(0);
+    ASSERT_EQ(view.ResolutionChoice(&screen, &list), 0);
+    ASSERT_EQ(view.ApplyResolutionChoice(0), 1);
+    uint32_t w = 0, h = 0;
+    gVideoState.GetScreenSize(&w, &h);
+    EXPECT_EQ(w, 640u);
+    EXPECT_EQ(h, 480u);
 }
 
 }  // namespace

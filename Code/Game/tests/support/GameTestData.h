@@ -1,5 +1,5 @@
-// Shared helpers of the game state's and the shell's tests: a fresh temporary folder, a game-data
-// image with chosen detail rows, and a registry store in a temporary folder.
+// Shared helpers of the tests of the game state, the presentation and the shell: a fresh temporary
+// folder, a game-data image with chosen detail rows, and a registry store in a temporary folder.
 #pragma once
 
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Shell/MainLoop.h"
+#include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Shell/PlayerProfile.h"
+#include "FrontEnd/PlayerProfile.h"
 #include "gui/Z_ComboBox.h"
 #include "z_standard/Z_String.h"
 

@@ -1,8 +1,8 @@
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 
 #include "FrontEnd/Lobby.h"
-#include "Shell/GameApp.h"
-#include "Shell/StartUp.h"
+#include "Game/FrontEndText.h"
+#include "Game/ProgramLog.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_List.h"

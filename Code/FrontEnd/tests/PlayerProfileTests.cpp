@@ -15,7 +15,7 @@
 #include "Game/GlobalObjects.h"
 #include "FrontEnd/Lobby.h"
 #include "Interface/KeyMap.h"
-#include "Shell/PlayerProfileManager.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "Tools/ProfileWriter/ProfileWriter.h"
 #include "support/PlayerTestData.h"

@@ -1,5 +1,5 @@
 // The font set.
-#include "Shell/FontSet.h"
+#include "FrontEnd/FontSet.h"
 
 #include "gui/Z_Font.h"
 #include "Models/ResourceRegistry.h"

@@ -1,4 +1,4 @@
-#include "Shell/FontSet.h"
+#include "FrontEnd/FontSet.h"
 
 #include <gtest/gtest.h>
 
