@@ -6,13 +6,7 @@ namespace {
 
 std::string Numbers(std::initializer_list<double> values)
 {
-    std::string out;
-    char buffer[32];
-    for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%s%g", out.empty() ? "" : " ", v);
-        out += buffer;
-    }
-    return out;
+    return CallLog::Numbers(values);
 }
 
 std::string Point(const Z_Vector& at)
@@ -33,26 +27,6 @@ GameFeedback& Feedback()
 void InstallFeedback(GameFeedback* door)
 {
     sDoor = door != nullptr ? door : &sRecorder;
-}
-
-uint32_t FeedbackRecorder::Count(const std::string& name) const
-{
-    const auto it = m_Counts.find(name);
-    return it != m_Counts.end() ? it->second : 0;
-}
-
-void FeedbackRecorder::Clear()
-{
-    m_Lines.clear();
-    m_Counts.clear();
-}
-
-void FeedbackRecorder::Note(const char* name, const std::string& args)
-{
-    ++m_Counts[name];
-    if (m_Lines.size() >= LINE_LIMIT)
-        m_Lines.pop_front();
-    m_Lines.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
 }
 
 void FeedbackRecorder::AttackAlert(const Z_Vector& at)
@@ -579,7 +553,7 @@ void FeedbackRecorder::StopAllSounds(float fade)
 
 // --- Saved games -----------------------------------------------------------------------------
 
-void FeedbackRecorder::RestoreMusic(const SavedMusic& in)
+void FeedbackRecorder::RestoreMusic(const MusicPlaylistState& in)
 {
     m_Music = in;
     Note("RestoreMusic");
