@@ -103,6 +103,22 @@ void FeedbackRecorder::CameraEye(Z_Vector& out)
     out = m_Eye;
 }
 
+void FeedbackRecorder::MeterBars(const Z_Vector& at, uint32_t count, const float*, int32_t look)
+{
+    Note("MeterBars", Point(at) + " " + Numbers({static_cast<double>(count), static_cast<double>(look)}));
+}
+
+void FeedbackRecorder::SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    Note("SelectionBracket",
+         Numbers({static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)}));
+}
+
+void FeedbackRecorder::GroupLabel(int32_t x, int32_t y, int32_t label)
+{
+    Note("GroupLabel", Numbers({static_cast<double>(x), static_cast<double>(y), static_cast<double>(label)}));
+}
+
 uint32_t FeedbackRecorder::PlaySoundEvent(int32_t event, float, float)
 {
     Note("SoundEvent", Numbers({static_cast<double>(event)}));

@@ -44,9 +44,9 @@ public:
     Unit* HoverUnit() override { return m_HoverUnit; }
     void CameraEye(Z_Vector& out) override;
     void BeginMeters() override {}
-    void MeterBars(const Z_Vector&, uint32_t, const float*, int32_t) override {}
-    void SelectionBracket(int32_t, int32_t, int32_t, int32_t) override {}
-    void GroupLabel(int32_t, int32_t, int32_t) override {}
+    void MeterBars(const Z_Vector& at, uint32_t count, const float* fractions, int32_t look) override;
+    void SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    void GroupLabel(int32_t x, int32_t y, int32_t label) override;
     void FlushMeters() override {}
     void GroundCorners(const Z_Matrix&, float, float, float) override {}
     Z_Color RicePaddyColour() override { return Z_Color(); }
