@@ -49,7 +49,7 @@ TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
 {
     FeedbackRecorder recorder;
     ScopedFeedback useRecorder(&recorder);
-    GameFeedback::SavedMusic saved;
+    MusicPlaylistState saved;
     saved.shuffle = 1;
     saved.currentTheme = 1;
     saved.pendingTheme = 0;
@@ -63,11 +63,11 @@ TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
     }
     recorder.RestoreMusic(saved);
     const std::vector<uint8_t> bytes = WrittenSection<MusicSection>(WriteMusicSection);
-    recorder.RestoreMusic(GameFeedback::SavedMusic());
+    recorder.RestoreMusic(MusicPlaylistState());
 
     MusicSection staged;
     ASSERT_TRUE(ReadAll(bytes, ReadMusicSection, staged));
-    GameFeedback::SavedMusic now;
+    MusicPlaylistState now;
     recorder.CaptureMusic(now);
     EXPECT_EQ(now.shuffle, 0) << "reading changes nothing of the running game";
     ApplyMusicSection(staged);
