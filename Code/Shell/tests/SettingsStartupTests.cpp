@@ -7,6 +7,7 @@
 
 #include "Audio/SoundManager.h"
 #include "Game/Settings.h"
+#include "Shell/SettingsStartup.h"
 #include "Shell/GameApp.h"
 #include "support/GameTestData.h"
 
