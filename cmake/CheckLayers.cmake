@@ -15,7 +15,7 @@
 #   scripts      ScriptHost, then SaveGame
 #   network      NetGame
 #   game flow    GameFlow (level start and end, the commands' executors)
-#   presentation Audio, then Interface and FrontEnd (one layer)
+#   presentation Audio, then Interface, then FrontEnd
 #   application  Shell
 # A module includes its own layer's modules (where the layer allows it) and
 # the layers below, never a layer above. The simulation reaches what the
@@ -48,9 +48,9 @@ set(module_NetGame 4)
 set(module_GameFlow 5)
 set(module_Audio 6)
 set(module_Interface 7)
-set(module_FrontEnd 7)
-set(module_Shell 8)
-set(module_GameLink 9)
+set(module_FrontEnd 8)
+set(module_Shell 9)
+set(module_GameLink 10)
 
 # The module of a file under Code/ (its first folder there), or "" elsewhere.
 function(module_of rel out)

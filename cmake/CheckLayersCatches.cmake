@@ -1,7 +1,7 @@
 # Shows that the layer check catches includes against the order: a small tree
-# whose simulation file includes the interface, and whose engine file includes
-# the game, must fail the check with both named; the same tree without them
-# passes.
+# whose simulation file includes the interface, whose interface file includes
+# the menus above it, and whose engine file includes the game, must fail the
+# check with each named; the same tree without them passes.
 #
 # Run as:  cmake -DCHECK=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersCatches.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -11,6 +11,8 @@ file(WRITE "${WORK}/Code/Game/Player.h" "#pragma once\n")
 file(WRITE "${WORK}/Code/Units/Unit.cpp" "#include \"Game/Player.h\"\n")
 file(WRITE "${WORK}/Code/Interface/Console.cpp" "#include \"Interface/Console.h\"\n#include \"Game/Player.h\"\n")
 file(WRITE "${WORK}/COMMON/z_standard/Z_String.h" "#pragma once\n")
+file(WRITE "${WORK}/Code/FrontEnd/MainMenu.h" "#pragma once\n")
+file(WRITE "${WORK}/Code/FrontEnd/MainMenu.cpp" "#include \"Interface/Console.h\"\n")
 
 execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(NOT rc EQUAL 0)
@@ -19,12 +21,14 @@ endif()
 
 file(WRITE "${WORK}/Code/Units/UnitHealth.cpp" "#include \"Interface/Console.h\"\n")
 file(WRITE "${WORK}/COMMON/z_standard/Z_File.cpp" "#include \"Game/Player.h\"\n")
+file(WRITE "${WORK}/Code/Interface/KeyMap.cpp" "#include \"FrontEnd/MainMenu.h\"\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(rc EQUAL 0)
   message(FATAL_ERROR "includes against the order were not caught:\n${out}")
 endif()
 foreach(expected "Code/Units/UnitHealth.cpp: includes \"Interface/Console.h\"" "Interface stands above Units"
-                 "COMMON/z_standard/Z_File.cpp: includes \"Game/Player.h\"")
+                 "COMMON/z_standard/Z_File.cpp: includes \"Game/Player.h\""
+                 "Code/Interface/KeyMap.cpp: includes \"FrontEnd/MainMenu.h\"" "FrontEnd stands above Interface")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${expected}\":\n${out}")

@@ -11,7 +11,7 @@
 #include "FrontEnd/MultiplayerMenu.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "Game/GameSetup.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
 #include "z_standard/Z_Registry.h"
@@ -67,7 +67,7 @@ void DirectIpScreen::OnOpen()
         for (const PlayerProfile& gone : unnamed)
             PlayerProfileManager::DeleteProfile(gone);
         Z_String name;
-        Lobby::GetPlayerName(name);
+        PlayerProfileManager::GetPlayerName(name);
         profiles->SelectByText(name);
         if (profiles->GetList().GetSelection() < 0)
             profiles->SetSelection(0);
@@ -105,7 +105,7 @@ void DirectIpScreen::OnComboChanged(Z_Control* combo)
         return;
     if (profiles->GetList().GetSelection() < 0)
         profiles->SetSelection(0);
-    Lobby::SetPlayerName(profiles->GetShownText().GetText());
+    PlayerProfileManager::SetPlayerName(profiles->GetShownText().GetText());
 }
 
 bool DirectIpScreen::Host()

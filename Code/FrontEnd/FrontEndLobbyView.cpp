@@ -1,11 +1,12 @@
 #include "FrontEnd/FrontEndLobbyView.h"
 
 #include "FrontEnd/GameBrowser.h"
-#include "FrontEnd/LevelText.h"
+#include "Interface/LevelText.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/PlayerProfileManager.h"
 
 // --- The lobby's pages -------------------------------------------------------------------
 
@@ -72,7 +73,7 @@ void FrontEndLobbyView::PlayerLeftSlot(int32_t slot)
 Z_String FrontEndLobbyView::PlayerName()
 {
     Z_String name;
-    Lobby::GetPlayerName(name);
+    PlayerProfileManager::GetPlayerName(name);
     return name;
 }
 

@@ -15,7 +15,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"
@@ -318,7 +318,7 @@ void GameBrowser::OnOpen()
         for (PlayerProfileHandle h = PlayerProfileManager::First(p); h != nullptr; h = PlayerProfileManager::Next(h, p))
             profiles->AddItem(p.GetName(), 0);
         Z_String name;
-        Lobby::GetPlayerName(name);
+        PlayerProfileManager::GetPlayerName(name);
         profiles->SelectByText(name);
         if (profiles->GetList().GetSelection() < 0)
             profiles->SetSelection(0);
@@ -443,7 +443,7 @@ void GameBrowser::OnComboChanged(Z_Control* combo)
         return;
     if (profiles->GetList().GetSelection() < 0)
         profiles->SetSelection(0);
-    Lobby::SetPlayerName(profiles->GetShownText().GetText());
+    PlayerProfileManager::SetPlayerName(profiles->GetShownText().GetText());
 }
 
 void GameBrowser::OnListSelected(Z_Control* list)

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "FrontEnd/LevelText.h"
+#include "Interface/LevelText.h"
 #include "FrontEnd/MasterServerList.h"
 
 namespace {

@@ -1,8 +1,5 @@
 #include "FrontEnd/GameOptionsScreen.h"
 
-#include "Audio/DialogueManager.h"
-#include "Audio/MusicPlayer.h"
-#include "Audio/SfxPlayer.h"
 #include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
@@ -17,16 +14,11 @@
 #include "gui/Z_ComboBox.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_StateButton.h"
-#include "sound/Z_Sound.h"
 #include "z_standard/Z_TextTable.h"
 
 namespace {
 
-constexpr uint32_t kSpeedIndexMax = 8;
-constexpr float kFastScroll = 1.5f;
 constexpr float kNormalScroll = 1.0f;
-constexpr int32_t kSampleSound = 289;
-constexpr int32_t kSampleSpeech = 518;
 constexpr int32_t kTickedSound = 8;
 constexpr int32_t kClearedSound = 9;
 constexpr int32_t kBackToOptions = 1;
@@ -53,12 +45,6 @@ Z_ComboBox* Combo(const MenuScreen& s, uint32_t id)
     return Find<Z_ComboBox>(s, id, ZCT_COMBOBOX);
 }
 
-uint32_t PositionOf(float fraction)
-{
-    const float p = fraction * 100.0f + 0.5f;
-    return p <= 0.0f ? 0u : (p >= 100.0f ? 100u : static_cast<uint32_t>(p));
-}
-
 void SetSlider(const MenuScreen& screen, uint32_t id, uint32_t position)
 {
     if (Z_StateButton* s = Slider(screen, id)) {
@@ -82,7 +68,7 @@ void GameOptionsScreen::EnableSliderOf(uint32_t layer)
     if (screen == nullptr)
         return;
     Z_Control* slider = screen->FindControl(SOUND_LAYER_SLIDERS[layer]);
-    if (IsLayerMuted(layer))
+    if (GameOptionsValues::IsLayerMuted(layer))
         screen->DisableControl(slider);
     else
         screen->EnableControl(slider);
@@ -91,7 +77,7 @@ void GameOptionsScreen::EnableSliderOf(uint32_t layer)
 void GameOptionsScreen::ShowValues()
 {
     if (Z_StateButton* speed = Slider(*this, GAME_OPTIONS_SPEED))
-        speed->SetState(SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
+        speed->SetState(GameOptionsValues::SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
     if (Z_CheckBox* scroll = Check(*this, GAME_OPTIONS_SCROLL))
         scroll->m_Checked = gGameOptions.GetScrollSpeed() > kNormalScroll ? 1 : 0;
     if (Z_ComboBox* difficulty = Combo(*this, GAME_OPTIONS_DIFFICULTY)) {
@@ -102,10 +88,10 @@ void GameOptionsScreen::ShowValues()
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (Z_CheckBox* mute = Check(*this, SOUND_LAYER_MUTES[layer]))
-            mute->m_Checked = IsLayerMuted(layer) ? 1 : 0;
-        SetSlider(*this, SOUND_LAYER_SLIDERS[layer], PositionOf(GetLayerVolume(layer)));
+            mute->m_Checked = GameOptionsValues::IsLayerMuted(layer) ? 1 : 0;
+        SetSlider(*this, SOUND_LAYER_SLIDERS[layer], GameOptionsValues::PositionOf(GameOptionsValues::GetLayerVolume(layer)));
     }
-    SetSlider(*this, GAME_OPTIONS_BRIGHTNESS, BrightnessToPosition(gGameOptions.GetBrightness()));
+    SetSlider(*this, GAME_OPTIONS_BRIGHTNESS, GameOptionsValues::BrightnessToPosition(gGameOptions.GetBrightness()));
 }
 
 void GameOptionsScreen::FillDisplayLists()
@@ -143,40 +129,15 @@ void GameOptionsScreen::OnSliderMoved(Z_Control* control)
     const float fraction = static_cast<float>(state) / 100.0f;
     switch (control->GetId()) {
     case GAME_OPTIONS_SPEED:
-        gGameOptions.SetGameSpeed(StateToSpeed(state, s->GetStateCount()));
+        gGameOptions.SetGameSpeed(GameOptionsValues::StateToSpeed(state, s->GetStateCount()));
         return;
     case GAME_OPTIONS_BRIGHTNESS:
-        gGameOptions.SetBrightness(PositionToBrightness(state));
+        gGameOptions.SetBrightness(GameOptionsValues::PositionToBrightness(state));
         return;
     default:
         break;
     }
-    ApplyLayerSlider(control->GetId(), fraction);
-}
-
-bool GameOptionsScreen::ApplyLayerSlider(uint32_t sliderId, float fraction)
-{
-    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        if (sliderId != SOUND_LAYER_SLIDERS[layer])
-            continue;
-        SetLayerVolume(layer, fraction);
-        if (layer == 0)
-            SoundManager::PlaySound(kSampleSound, 1.0f);
-        else if (layer == 1)
-            SoundManager::PlaySound(kSampleSound, fraction);
-        else if (layer == 3)
-            SoundManager::PlaySpeechSound(kSampleSpeech, fraction);
-        return true;
-    }
-    return false;
-}
-
-void GameOptionsScreen::StoreLayerVolumes()
-{
-    SoundManager::SaveMasterVolume();
-    SfxPlayer::SaveVolume();
-    MusicPlayer::SaveVolume();
-    DialogueManager::SaveVolume();
+    GameOptionsValues::ApplyLayerSlider(control->GetId(), fraction);
 }
 
 void GameOptionsScreen::OnToggled(Z_Control* control)
@@ -186,13 +147,13 @@ void GameOptionsScreen::OnToggled(Z_Control* control)
     const uint32_t checked = static_cast<Z_CheckBox*>(control)->m_Checked;
     SoundManager::PlayUISound(-1, checked ? kTickedSound : kClearedSound, 1);
     if (control->GetId() == GAME_OPTIONS_SCROLL) {
-        gGameOptions.SetScrollSpeed(ScrollSpeedOf(checked));
+        gGameOptions.SetScrollSpeed(GameOptionsValues::ScrollSpeedOf(checked));
         return;
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (control->GetId() != SOUND_LAYER_MUTES[layer])
             continue;
-        SetLayerMute(layer, checked ? 1 : 0);
+        GameOptionsValues::SetLayerMute(layer, checked ? 1 : 0);
         EnableSliderOf(layer);
     }
 }
@@ -241,144 +202,11 @@ void GameOptionsScreen::OnAction(int32_t)
     OptionsMenu::Get().Open();
 }
 
-uint32_t GameOptionsScreen::SpeedToState(uint32_t speed, uint32_t states)
-{
-    if (states < 2)
-        return 0;
-    const uint32_t s = speed * (states - 1) / kSpeedIndexMax;
-    return s >= states ? states - 1 : s;
-}
-
-uint32_t GameOptionsScreen::StateToSpeed(uint32_t state, uint32_t states)
-{
-    if (states < 2)
-        return 0;
-    const uint32_t s = state >= states ? states - 1 : state;
-    return (s * kSpeedIndexMax + (states - 1) / 2) / (states - 1);
-}
-
-uint32_t GameOptionsScreen::BrightnessToPosition(float brightness)
-{
-    float f = brightness * 2.0f / 3.0f - 1.0f / 3.0f;
-    f = f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
-    return PositionOf(f);
-}
-
-float GameOptionsScreen::PositionToBrightness(uint32_t position)
-{
-    return static_cast<float>(position) / 100.0f * 1.5f + 0.5f;
-}
-
-float GameOptionsScreen::ScrollSpeedOf(uint32_t checked)
-{
-    return checked ? kFastScroll : kNormalScroll;
-}
-
-float GameOptionsScreen::GetLayerVolume(uint32_t layer)
-{
-    float v = 0.0f;
-    const bool muted = IsLayerMuted(layer) != 0;
-    switch (layer) {
-    case 0:
-        muted ? Z_Sound::GetUnmutedMasterVolume(&v) : Z_Sound::GetMasterVolume(&v);
-        break;
-    case 1:
-        muted ? SfxPlayer::GetUnmutedVolume(&v) : SfxPlayer::GetVolume(&v);
-        break;
-    case 2:
-        muted ? MusicPlayer::GetUnmutedVolume(&v) : MusicPlayer::GetVolume(&v);
-        break;
-    case 3:
-        v = muted ? DialogueManager::GetUnmutedVolume() : DialogueManager::GetVolume();
-        break;
-    default:
-        break;
-    }
-    return v;
-}
-
-int32_t GameOptionsScreen::IsLayerMuted(uint32_t layer)
-{
-    switch (layer) {
-    case 0:
-        return Z_Sound::IsMuted() ? 1 : 0;
-    case 1:
-        return SfxPlayer::IsMuted() ? 1 : 0;
-    case 2:
-        return MusicPlayer::IsMuted() ? 1 : 0;
-    case 3:
-        return DialogueManager::IsMuted() ? 1 : 0;
-    default:
-        return 0;
-    }
-}
-
-void GameOptionsScreen::SetLayerVolume(uint32_t layer, float volume)
-{
-    switch (layer) {
-    case 0:
-        Z_Sound::SetMasterVolume(volume, 0.0f);
-        break;
-    case 1:
-        SfxPlayer::SetVolume(volume);
-        break;
-    case 2:
-        MusicPlayer::SetVolume(volume, 0.0f);
-        break;
-    case 3:
-        DialogueManager::SetVolume(volume);
-        break;
-    default:
-        break;
-    }
-}
-
-void GameOptionsScreen::SetLayerMute(uint32_t layer, int32_t on)
-{
-    switch (layer) {
-    case 0:
-        Z_Sound::SetMute(on);
-        break;
-    case 1:
-        SfxPlayer::SetMute(on);
-        break;
-    case 2:
-        MusicPlayer::SetMute(on);
-        break;
-    case 3:
-        DialogueManager::SetMute(on);
-        break;
-    default:
-        break;
-    }
-}
-
 GameOptionsSnapshot GameOptionsScreen::TakeSnapshot()
 {
-    GameOptionsSnapshot s;
-    s.speed = gGameOptions.GetGameSpeed();
-    s.scroll = gGameOptions.GetScrollSpeed();
-    s.difficulty = gGameOptions.GetDifficulty();
-    s.brightness = gGameOptions.GetBrightness();
-    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        s.muted[layer] = IsLayerMuted(layer);
-        s.volume[layer] = GetLayerVolume(layer);
-    }
+    GameOptionsSnapshot s = GameOptionsValues::TakeSnapshot();
     s.resolution = Get().m_Snapshot.resolution;
     return s;
-}
-
-void GameOptionsScreen::Restore(const GameOptionsSnapshot& s)
-{
-    gGameOptions.SetGameSpeed(s.speed);
-    gGameOptions.SetScrollSpeed(s.scroll);
-    gGameOptions.SetDifficulty(s.difficulty);
-    gGameOptions.SetBrightness(s.brightness);
-    for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
-        SetLayerMute(layer, 0);
-        SetLayerVolume(layer, s.volume[layer]);
-        SetLayerMute(layer, s.muted[layer]);
-    }
 }
 
 void GameOptionsScreen::Apply()
@@ -394,14 +222,14 @@ void GameOptionsScreen::Apply()
     if (Z_ComboBox* detail = Combo(*this, GAME_OPTIONS_DETAIL))
         DetailLevelList::Apply(detail);
     m_Snapshot = TakeSnapshot();
-    StoreLayerVolumes();
+    GameOptionsValues::StoreLayerVolumes();
 }
 
 void GameOptionsScreen::Cancel()
 {
     if (IsOpening() || IsClosing())
         return;
-    Restore(m_Snapshot);
+    GameOptionsValues::Restore(m_Snapshot);
     RequestClose(kBackToOptions);
 }
 

@@ -8,8 +8,8 @@
 #include "NetGame/NetCommandBuffer.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "FrontEnd/PlayerProfile.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfile.h"
+#include "Interface/PlayerProfileManager.h"
 #include "World/Level.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -206,7 +206,7 @@ void GameSetupPage::OnOpen()
     ShowChat(SETUP_CHAT_LIST);
     ShowSettings();
     Z_String player;
-    Lobby::GetPlayerName(player);
+    PlayerProfileManager::GetPlayerName(player);
     const bool isDefault = player == PlayerProfileManager::GetDefaultName();
     if (Z_CheckBox* save = Check(SETUP_SAVE_TO_PROFILE); save != nullptr && isDefault)
         save->m_Checked = 0;
@@ -489,7 +489,7 @@ void GameSetupPage::OnClosed()
 void GameSetupPage::SaveToProfile()
 {
     Z_String player;
-    Lobby::GetPlayerName(player);
+    PlayerProfileManager::GetPlayerName(player);
     if (player.IsEmpty() || player == PlayerProfileManager::GetDefaultName())
         return;
     PlayerProfile profile;
@@ -529,7 +529,7 @@ void GameSetupPage::LoadDefaults()
     if (!IsLoaded())
         return;
     Z_String player;
-    Lobby::GetPlayerName(player);
+    PlayerProfileManager::GetPlayerName(player);
     PlayerProfile profile;
     if (PlayerProfileManager::FindProfile(profile, player) == nullptr) {
         PlayerProfileHandle handle = PlayerProfileManager::CreateProfile(profile);

@@ -1,38 +1,18 @@
 #include "FrontEnd/LoadGameScreen.h"
 
-#include <algorithm>
-
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
+#include "FrontEnd/EndGameScreens.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "SaveGame/SavedGameList.h"
 #include "gui/Z_ListBox.h"
-#include "z_standard/Z_DateTime.h"
 #include "z_standard/Z_File.h"
 
 namespace {
 
 constexpr uint32_t kListedLists[4] = {LOAD_GAME_SELECTION, LOAD_GAME_NAMES, LOAD_GAME_DATES, LOAD_GAME_TIMES};
-
-int AddSavedGame(const Z_String& path, void* user, uint32_t attributes)
-{
-    if (attributes & Z_FILE_ATTRIBUTE_DIRECTORY)
-        return 1;
-    Z_String extension;
-    path.GetExtension(extension);
-    if (extension.Compare(Z_String("ot1")) != 0)
-        return 1;
-    SavedGameEntry e;
-    path.GetFileName(e.name, false);
-    e.time = Z_GetFileTime(path);
-    // The locale's numeric date and its clock (format 0 has no text).
-    const int32_t dateFormat = Z_GetLocaleDateFormat();
-    Z_GetFileDateText(path, dateFormat != 0 ? dateFormat : 9, e.date);
-    Z_GetFileTimeText(path, Z_Uses24HourClock() ? 4 : 1, e.clock);
-    static_cast<std::vector<SavedGameEntry>*>(user)->push_back(e);
-    return 1;
-}
 
 void OnDeleteBox(int32_t result, void*)
 {
@@ -46,16 +26,6 @@ LoadGameScreen& LoadGameScreen::Get()
     // Never destroyed: the screen cache it refers to may be gone at exit.
     static LoadGameScreen* screen = new LoadGameScreen;
     return *screen;
-}
-
-void LoadGameScreen::ListSavedGames(std::vector<SavedGameEntry>& out)
-{
-    out.clear();
-    Z_String pattern = SavedGamesFolder();
-    pattern += "*";
-    Z_EnumFolder(pattern, AddSavedGame, &out, Z_ENUM_FILES);
-    std::stable_sort(out.begin(), out.end(),
-                     [](const SavedGameEntry& a, const SavedGameEntry& b) { return a.time > b.time; });
 }
 
 void LoadGameScreen::EnableButtons()
@@ -165,7 +135,7 @@ void LoadGameScreen::OnClick(uint32_t id)
             ScreenStack& menus = InterfaceManager::GetStack(INTERFACE_MODE_MENU);
             menus.Pop();
             menus.Pop();
-            InterfaceManager::ShowEndGameScreens();
+            ShowEndGameScreens();
         } else {
             RequestClose(MENU_CLOSE_TO_MAIN);
         }

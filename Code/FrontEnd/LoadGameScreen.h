@@ -20,23 +20,12 @@ constexpr uint32_t DELETE_SAVED_GAME_TEXT = 309;
 // The main-menu item of the screen.
 constexpr int32_t LOAD_GAME_ITEM = 423;
 
-// A saved game as the list shows it.
-struct SavedGameEntry
-{
-    Z_String name;  // file name without the extension
-    uint64_t time = 0;
-    Z_String date, clock;
-};
-
 class LoadGameScreen : public MenuScreen
 {
 public:
     LoadGameScreen() { m_LogName = "load game"; }
     static LoadGameScreen& Get();
 
-    // The saved games of the folder (files whose extension is "ot1"),
-    // newest first; equal times keep name order.
-    static void ListSavedGames(std::vector<SavedGameEntry>& out);
     // Set by the end-of-mission menu: Back then returns to the end-of-game
     // screens.
     void SetCameFromEndOfMission(bool on) { m_CameFromEndOfMission = on; }

@@ -11,6 +11,7 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/StagingRoom.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
 #include "Game/GameClock.h"
@@ -33,7 +34,6 @@ struct LobbyState
     int32_t roomChoice = LOBBY_ROOM_NONE;
     StagingRoom* room = nullptr;
     GameSetupPage* setupPage = nullptr;
-    Z_String playerName;
     std::deque<ChatEntry> chat;
     int32_t ping[GAME_SETUP_SLOTS] = {};
 };
@@ -45,15 +45,6 @@ LobbyState& LS()
 }
 
 }  // namespace
-
-void Lobby::SetPlayerName(const Z_String& name)
-{
-    LS().playerName = name;
-}
-void Lobby::GetPlayerName(Z_String& out)
-{
-    out = LS().playerName;
-}
 
 void Lobby::Enter()
 {
@@ -154,7 +145,7 @@ void Lobby::GetMapFile(uint32_t row, Z_String& out)
 
 bool Lobby::EnterAsHost(const Z_String& playerName, const Z_String& password)
 {
-    SetPlayerName(playerName);
+    PlayerProfileManager::SetPlayerName(playerName);
     gGameSetup.GameType = GAME_TYPE_HOST;
     gGameSetup.m_Password = password;
     gGameSetup.m_LateJoinFlag = password.IsEmpty() ? 0 : 1;

@@ -24,8 +24,6 @@ enum LobbyRoomChoice : int32_t {
 class Lobby
 {
 public:
-    static void SetPlayerName(const Z_String& name);
-    static void GetPlayerName(Z_String& out);
     // Builds the lobby once: scans the multiplayer maps and opens the pages.
     static void Enter();
     static bool IsEntered();

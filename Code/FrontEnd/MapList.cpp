@@ -1,6 +1,6 @@
 #include "FrontEnd/MapList.h"
 
-#include "FrontEnd/LevelText.h"
+#include "Interface/LevelText.h"
 #include "Interface/ApplicationView.h"
 #include "World/Level.h"
 #include "gui/Z_ListBox.h"

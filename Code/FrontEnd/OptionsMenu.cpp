@@ -8,7 +8,7 @@
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/PlaylistEditor.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 
 namespace {
 
@@ -49,7 +49,7 @@ void OptionsMenu::OpenKeysOnGameKeyMap()
 // own: the editor then starts from the defaults and nothing is written).
 void OptionsMenu::OpenPlaylistOnProfile()
 {
-    Lobby::GetPlayerName(m_PlaylistProfile);
+    PlayerProfileManager::GetPlayerName(m_PlaylistProfile);
     PlayerProfile profile;
     if (!m_PlaylistProfile.IsEmpty() && PlayerProfileManager::FindProfile(profile, m_PlaylistProfile) != nullptr) {
         m_Playlists = MusicSettingsOf(profile);

@@ -8,7 +8,7 @@
 
 #include "FrontEnd/MenuScreen.h"
 #include "Interface/KeyMap.h"
-#include "FrontEnd/PlayerProfile.h"
+#include "Interface/PlayerProfile.h"
 
 constexpr uint32_t OPTIONS_MENU_BACK = 184;
 constexpr uint32_t OPTIONS_MENU_GAME = 187;

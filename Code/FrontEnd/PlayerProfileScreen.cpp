@@ -10,8 +10,8 @@
 #include "FrontEnd/SettingsTexts.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "FrontEnd/PlayerProfile.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfile.h"
+#include "Interface/PlayerProfileManager.h"
 #include "World/Level.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -179,7 +179,7 @@ void PlayerProfileScreen::OnOpen()
         profiles->Clear();
         PlayerProfileManager::FillComboBox(*profiles);
         Z_String name;
-        Lobby::GetPlayerName(name);
+        PlayerProfileManager::GetPlayerName(name);
         profiles->SelectByText(name);
         if (profiles->GetChosenIndex() < 0)
             profiles->SetSelection(0);
@@ -201,7 +201,7 @@ void PlayerProfileScreen::ProfileChosen()
         return;
     if (profiles->GetChosenIndex() < 0)
         profiles->SetSelection(0);
-    Lobby::SetPlayerName(profiles->GetShownText().GetText());
+    PlayerProfileManager::SetPlayerName(profiles->GetShownText().GetText());
     ShowProfile();
     const bool isDefault = IsDefaultRow(profiles);
     SetLabelText(GetScreen(), PROFILE_STATUS, isDefault ? SettingsTexts::Text(kProfileTextDefaultShown) : Z_String());
@@ -441,7 +441,7 @@ void PlayerProfileScreen::Save()
     }
     if (!PlayerProfileManager::UpdateProfile(handle, profile))
         return;
-    Lobby::SetPlayerName(name);
+    PlayerProfileManager::SetPlayerName(name);
     SetLabelText(GetScreen(), PROFILE_STATUS, SettingsTexts::Text(kProfileTextSaved));
     SetEnabled(Find(PROFILE_DELETE), true);
 }

@@ -15,8 +15,8 @@
 #include "Game/ProgramLog.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "FrontEnd/PlayerProfile.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfile.h"
+#include "Interface/PlayerProfileManager.h"
 #include "World/Level.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -394,7 +394,7 @@ void SkirmishScreen::PlayerChanged(uint32_t slot)
     GameSetupSlot& s = gGameSetup.m_Slots[slot];
     if (slot == 0) {
         LoadFromProfile(text);
-        Lobby::SetPlayerName(text);
+        PlayerProfileManager::SetPlayerName(text);
         if (Z_CheckBox* remember = Check(SKIRMISH_REMEMBER)) {
             const bool isDefault = text == PlayerProfileManager::GetDefaultName();
             if (isDefault)

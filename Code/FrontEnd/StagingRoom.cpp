@@ -6,7 +6,7 @@
 #include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameSetupPage.h"
-#include "FrontEnd/LevelText.h"
+#include "Interface/LevelText.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"

@@ -5,7 +5,7 @@
 // where the rule makes it, so the rules keep their order.
 //
 // The presentation installs its implementation at start-up
-// (InterfaceFeedback); until then, and in the headless program, a
+// (PresentationFeedback); until then, and in the headless program, a
 // FeedbackRecorder answers: it keeps a line for every call, which tests read.
 // Nothing a door call answers may change a game turn: the answers are sound
 // voices, the camera's eye and the like, read only by drawing and sound.

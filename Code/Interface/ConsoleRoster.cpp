@@ -17,7 +17,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "gui/Z_Button.h"
 #include "gui/Z_CheckBox.h"

@@ -1,8 +1,8 @@
 #include "Interface/GameMenu.h"
+#include "Interface/MenuView.h"
 
 #include "Audio/SoundManager.h"
-#include "FrontEnd/LevelText.h"
-#include "FrontEnd/SinglePlayerMenu.h"
+#include "Interface/LevelText.h"
 #include "Interface/ChatInput.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
@@ -266,10 +266,10 @@ void TutorialMenuPanel::AfterClose(int32_t)
             sPanels->pause.Open(0);
         break;
     case 3:
-        StartTutorial(NextTutorial());
+        Menus().StartTutorial(NextTutorial());
         break;
     case 4:
-        StartTutorial(CurrentTutorial());
+        Menus().StartTutorial(CurrentTutorial());
         break;
     default:
         break;
@@ -316,7 +316,7 @@ void TutorialCompletePanel::OnButton(uint32_t id)
 void TutorialCompletePanel::AfterClose(int32_t)
 {
     Console::CloseTutorialComplete();
-    StartTutorial(m_Action == 3 ? NextTutorial() : CurrentTutorial());
+    Menus().StartTutorial(m_Action == 3 ? NextTutorial() : CurrentTutorial());
     m_Action = 0;
 }
 

@@ -9,9 +9,6 @@
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/MagicAbility.h"
 #include "Data/DatLoader.h"
-#include "FrontEnd/CreditsScreen.h"
-#include "FrontEnd/EndOfMissionMenu.h"
-#include "FrontEnd/StatisticsScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
@@ -54,7 +51,6 @@ constexpr ConsoleRect kConsoleRects[3] = {
 };
 constexpr float kConsoleTop = 0.7864f;
 constexpr int32_t kPlainArrow = 26;
-constexpr int32_t kFrontEndPointer = 23;
 
 struct ControllerState
 {
@@ -79,7 +75,7 @@ struct ControllerState
 
 ControllerState sState;
 ScreenStack sStacks[3];
-uint32_t sStartFlows = 0, sEndGameScreens = 0, sUpdates = 0;
+uint32_t sStartFlows = 0, sUpdates = 0;
 
 ScreenStack& Current()
 {
@@ -255,26 +251,6 @@ void InterfaceManager::ShowOvermap(Z_Screen* screen)
     sState.mode = INTERFACE_MODE_OVERMAP;
 }
 
-// After a lobby game or a skirmish the statistics go over the menus; after a
-// mission the end-of-mission menu replaces them.
-void InterfaceManager::ShowEndGameScreens()
-{
-    ++sEndGameScreens;
-    ScreenStack& menus = sStacks[INTERFACE_MODE_MENU];
-    if (gGameSetup.GameType != GAME_TYPE_SINGLE_PLAYER || gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH) {
-        menus.Push(ShowStatisticsScreen());
-    } else {
-        menus.Clear();
-        menus.Push(ShowEndOfMissionMenu());
-    }
-    sState.mode = INTERFACE_MODE_MENU;
-    MouseCursor::Show(kFrontEndPointer);
-}
-
-void InterfaceManager::ShowCredits()
-{
-    CreditsScreen::Open();
-}
 void InterfaceManager::SetDirectLaunch(int32_t on)
 {
     sState.externalLaunch = on;
@@ -286,10 +262,6 @@ int32_t InterfaceManager::GetDirectLaunch()
 uint32_t InterfaceManager::GetStartFlowCount()
 {
     return sStartFlows;
-}
-uint32_t InterfaceManager::GetEndGameScreenCount()
-{
-    return sEndGameScreens;
 }
 
 void InterfaceManager::Update(uint32_t now)

@@ -59,15 +59,11 @@ public:
     // The interface mode: 0 game, 1 menu, 2 overmap.
     static int32_t GetDisplayMode();
     static void SetDisplayMode(int32_t mode);
-    static void ShowEndGameScreens();
     // The overmap's screen alone on the overmap stack, interface mode 2.
     static void ShowOvermap(Z_Screen* screen);
-    static void ShowCredits();
     static void SetDirectLaunch(int32_t on);
     static int32_t GetDirectLaunch();
     static uint32_t GetStartFlowCount();
-    // How many times the end-of-game screens were shown (tests).
-    static uint32_t GetEndGameScreenCount();
     // The frame step: the current mode's stack advances its fade and calls
     // its screens' per-frame callbacks.
     static void Update(uint32_t now);

@@ -9,13 +9,13 @@
 #include "Buildings/Building.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/MagicAbility.h"
-#include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/MenuView.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
@@ -460,14 +460,10 @@ void QuickLoadCommand(uint32_t, uint32_t, uint32_t, void*)
         return;
     InterfaceManager::SetConsoleShown(0);
     InputBindings::PushMode(INPUT_MODE_PANEL);
-    if (MessageBoxScreen::SetKind(0, 0)) {
-        Z_String text;
-        if (gFrontEndText != nullptr)
-            Z_GetText(Z_GetTextTable(gFrontEndText), text, QUICK_LOAD_FAILED_TEXT);
-        MessageBoxScreen::SetText(text);
-        MessageBoxScreen::SetCallback(QuickLoadFailureClosed, nullptr);
-        MessageBoxScreen::Show();
-    }
+    Z_String text;
+    if (gFrontEndText != nullptr)
+        Z_GetText(Z_GetTextTable(gFrontEndText), text, QUICK_LOAD_FAILED_TEXT);
+    Menus().ShowMessageBox(MENU_BOX_PLAIN, 0, text, QuickLoadFailureClosed, nullptr);
     KeyCommands::TogglePause();
 }
 

@@ -8,7 +8,7 @@
 #include "Interface/KeyFileFormat.h"
 #include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"

@@ -2,13 +2,13 @@
 
 #include "Audio/MusicPlayer.h"
 #include "Audio/SoundManager.h"
-#include "FrontEnd/PlaylistEditor.h"
+#include "Interface/PlaylistBlocks.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ListBox.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Interface/SlidingPanel.h"
-#include "FrontEnd/PlayerProfile.h"
+#include "Interface/PlayerProfile.h"
 
 class MusicPanel : public SlidingPanel
 {

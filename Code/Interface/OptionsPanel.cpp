@@ -1,11 +1,11 @@
 #include "Interface/OptionsPanel.h"
 
 #include "Audio/SoundManager.h"
-#include "FrontEnd/MenuControls.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/DetailLevelList.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/MenuView.h"
 #include "NetGame/LobbyCommands.h"
 #include "Platform/PlatWindow.h"
 #include "Game/GameOptions.h"
@@ -37,15 +37,15 @@ uint32_t Hundredths(float fraction)
 
 void OptionsPanel::EnableVolumeOf(uint32_t layer)
 {
-    Enable(Find(SOUND_LAYER_SLIDERS[layer]), GameOptionsScreen::IsLayerMuted(layer) == 0);
+    Enable(Find(SOUND_LAYER_SLIDERS[layer]), GameOptionsValues::IsLayerMuted(layer) == 0);
 }
 
 void OptionsPanel::ShowValues()
 {
     if (auto* speed = As<Z_StateButton>(Find(GAME_OPTIONS_SPEED), ZCT_STATEBUTTON))
-        speed->SetState(GameOptionsScreen::SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
+        speed->SetState(GameOptionsValues::SpeedToState(gGameOptions.GetGameSpeed(), speed->GetStateCount()));
     if (auto* scroll = As<Z_CheckBox>(Find(GAME_OPTIONS_SCROLL), ZCT_CHECKBOX))
-        scroll->m_Checked = gGameOptions.GetScrollSpeed() > GameOptionsScreen::ScrollSpeedOf(0) ? 1 : 0;
+        scroll->m_Checked = gGameOptions.GetScrollSpeed() > GameOptionsValues::ScrollSpeedOf(0) ? 1 : 0;
     if (auto* difficulty = As<Z_ComboBox>(Find(GAME_OPTIONS_DIFFICULTY), ZCT_COMBOBOX)) {
         difficulty->Clear();
         for (uint32_t text : DIFFICULTY_TEXTS)
@@ -61,14 +61,14 @@ void OptionsPanel::ShowValues()
         DetailLevelList::Fill(detail, Z_GetTextTable(gFrontEndText));
     if (auto* brightness = As<Z_StateButton>(Find(GAME_OPTIONS_BRIGHTNESS), ZCT_STATEBUTTON)) {
         brightness->SetStateCount(OPTION_SLIDER_STATES);
-        brightness->SetState(GameOptionsScreen::BrightnessToPosition(gGameOptions.GetBrightness()));
+        brightness->SetState(GameOptionsValues::BrightnessToPosition(gGameOptions.GetBrightness()));
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (auto* mute = As<Z_CheckBox>(Find(SOUND_LAYER_MUTES[layer]), ZCT_CHECKBOX))
-            mute->m_Checked = GameOptionsScreen::IsLayerMuted(layer) ? 1 : 0;
+            mute->m_Checked = GameOptionsValues::IsLayerMuted(layer) ? 1 : 0;
         if (auto* volume = As<Z_StateButton>(Find(SOUND_LAYER_SLIDERS[layer]), ZCT_STATEBUTTON)) {
             volume->SetStateCount(OPTION_SLIDER_STATES);
-            volume->SetState(Hundredths(GameOptionsScreen::GetLayerVolume(layer)));
+            volume->SetState(Hundredths(GameOptionsValues::GetLayerVolume(layer)));
         }
     }
 }
@@ -77,7 +77,7 @@ void OptionsPanel::OnOpened()
 {
     ShowValues();
     const int32_t resolution = m_Revert.resolution;
-    m_Revert = GameOptionsScreen::TakeSnapshot();
+    m_Revert = GameOptionsValues::TakeSnapshot();
     m_Revert.resolution = resolution;
 }
 
@@ -105,15 +105,15 @@ void OptionsPanel::ApplySlider(Z_Control* control)
     const float fraction = static_cast<float>(state) / 100.0f;
     switch (control->GetId()) {
     case GAME_OPTIONS_SPEED:
-        gGameOptions.SetGameSpeed(GameOptionsScreen::StateToSpeed(state, slider->GetStateCount()));
+        gGameOptions.SetGameSpeed(GameOptionsValues::StateToSpeed(state, slider->GetStateCount()));
         return;
     case GAME_OPTIONS_BRIGHTNESS:
-        gGameOptions.SetBrightness(GameOptionsScreen::PositionToBrightness(state));
+        gGameOptions.SetBrightness(GameOptionsValues::PositionToBrightness(state));
         return;
     default:
         break;
     }
-    GameOptionsScreen::ApplyLayerSlider(control->GetId(), fraction);
+    GameOptionsValues::ApplyLayerSlider(control->GetId(), fraction);
 }
 
 void OptionsPanel::OnMouseRelease()
@@ -143,13 +143,13 @@ void OptionsPanel::OnToggleChanged(Z_Control* control)
         return;
     SoundManager::PlayUISound(-1, box->m_Checked ? kSwitchedOn : kSwitchedOff, 1);
     if (control->GetId() == GAME_OPTIONS_SCROLL) {
-        gGameOptions.SetScrollSpeed(GameOptionsScreen::ScrollSpeedOf(box->m_Checked));
+        gGameOptions.SetScrollSpeed(GameOptionsValues::ScrollSpeedOf(box->m_Checked));
         return;
     }
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer) {
         if (control->GetId() != SOUND_LAYER_MUTES[layer])
             continue;
-        GameOptionsScreen::SetLayerMute(layer, box->m_Checked ? 1 : 0);
+        GameOptionsValues::SetLayerMute(layer, box->m_Checked ? 1 : 0);
         EnableVolumeOf(layer);
     }
 }
@@ -186,17 +186,17 @@ void OptionsPanel::Apply()
         if (detail->GetList().GetSelection() >= 0)
             DetailLevelList::Apply(detail);
     const int32_t resolution = m_Revert.resolution;
-    m_Revert = GameOptionsScreen::TakeSnapshot();
+    m_Revert = GameOptionsValues::TakeSnapshot();
     m_Revert.resolution = resolution;
     ShowValues();
-    GameOptionsScreen::StoreLayerVolumes();
+    GameOptionsValues::StoreLayerVolumes();
 }
 
 void OptionsPanel::Revert()
 {
     if (IsOpening() || IsClosing())
         return;
-    GameOptionsScreen::Restore(m_Revert);
+    GameOptionsValues::Restore(m_Revert);
     Close(0);
 }
 
@@ -219,7 +219,7 @@ void OptionsPanel::OnButton(uint32_t id)
             s->SetFocus(nullptr);
         break;
     case MESSAGE_BUTTON:
-        ShowMenuBox(0, 1, LobbyText(kPanelMessage), nullptr);
+        Menus().ShowMessageBox(MENU_BOX_PLAIN, 1, LobbyText(kPanelMessage), nullptr, nullptr);
         break;
     case MUSIC_BUTTON:
         // The music panel closes back into this panel.

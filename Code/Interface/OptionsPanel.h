@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "FrontEnd/GameOptionsScreen.h"
+#include "Interface/GameOptionsValues.h"
 #include "Interface/SlidingPanel.h"
 
 class OptionsPanel : public SlidingPanel

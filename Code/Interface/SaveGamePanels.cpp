@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "FrontEnd/LoadGameScreen.h"
-#include "FrontEnd/MenuControls.h"
-#include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/GameMenu.h"
+#include "Interface/MenuView.h"
+#include "Interface/ScreenControls.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "SaveGame/SavedGameList.h"
 #include "Game/FileNameSanitizer.h"
 #include "Game/FrontEndText.h"
 #include "gui/Z_EditBox.h"
@@ -109,7 +109,7 @@ void SavedGamesListPanel::FillLists()
             l->Clear();
     m_LastScroll = 0.0f;
     std::vector<SavedGameEntry> games;
-    LoadGameScreen::ListSavedGames(games);
+    ListSavedGames(games);
     for (const SavedGameEntry& g : games) {
         const Z_String* texts[4] = {&g.name, &g.name, &g.date, &g.clock};
         for (uint32_t i = 0; i < 4; ++i)
@@ -143,12 +143,9 @@ void SavedGamesListPanel::AskDelete()
     if (IsOpening() || IsClosing() || !SelectedName(name))
         return;
     GetScreen()->SetFocus(nullptr);
-    if (!MessageBoxScreen::SetKind(MENU_BOX_QUESTION, 0))
-        return;
     sAsking = this;
-    MessageBoxScreen::SetText(FrontEndText(kDeleteQuestionText));
-    MessageBoxScreen::SetCallback(OnDeleteBox, nullptr);
-    MessageBoxScreen::Show();
+    if (!Menus().ShowMessageBox(MENU_BOX_QUESTION, 0, FrontEndText(kDeleteQuestionText), OnDeleteBox, nullptr))
+        sAsking = nullptr;
 }
 
 void SavedGamesListPanel::OnDeleteAnswer(int32_t answer)
@@ -210,11 +207,7 @@ void LoadGamePanel::LoadSelected(bool closeAtOnce)
         return;
     }
     GetScreen()->SetFocus(nullptr);
-    if (MessageBoxScreen::SetKind(MENU_BOX_PLAIN, 0)) {
-        MessageBoxScreen::SetText(FrontEndText(kLoadFailedText));
-        MessageBoxScreen::SetCallback(nullptr, nullptr);
-        MessageBoxScreen::Show();
-    }
+    Menus().ShowMessageBox(MENU_BOX_PLAIN, 0, FrontEndText(kLoadFailedText), nullptr, nullptr);
 }
 
 void LoadGamePanel::OnListDoubleClick(Z_Control* control)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Game/GlobalObjects.h"
+#include "Interface/PlayerProfileManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "FrontEnd/Lobby.h"
 #include "Game/GameSetup.h"
@@ -148,7 +149,7 @@ int ParseCommandLine()
 
     value.Empty();
     if (gCommandLine.GetSwitch(Z_String(u"Name"), value) && !value.IsEmpty())
-        Lobby::SetPlayerName(value);
+        PlayerProfileManager::SetPlayerName(value);
 
     value.Empty();
     gCommandLine.GetSwitch(Z_String(u"Room"), value);

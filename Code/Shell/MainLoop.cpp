@@ -3,6 +3,8 @@
 #include "Audio/MusicPlayer.h"
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/MainMenu.h"
+#include "FrontEnd/CreditsScreen.h"
+#include "FrontEnd/EndGameScreens.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/MeterGraphic.h"
 #include "Interface/MouseCursor.h"
@@ -277,11 +279,11 @@ void MainLoop::GameOverFrame(int32_t withScreens)
     if (mode != 0 && mode != 1) {
         MainMenu::Reset();
         MainMenu::StartAnimation();
-        InterfaceManager::ShowEndGameScreens();
+        ShowEndGameScreens();
     } else {
         BattleScriptManager::ClearCampaignGlobals();
         if (withScreens)
-            InterfaceManager::ShowEndGameScreens();
+            ShowEndGameScreens();
     }
 }
 
@@ -297,7 +299,7 @@ void MainLoop::RollCreditsFrame()
     MusicPlayer::StopAll(1.0f);
     MainMenu::Reset();
     MainMenu::StartAnimation();
-    InterfaceManager::ShowCredits();
+    CreditsScreen::Open();
 }
 
 void UpdateCursor(uint32_t now)

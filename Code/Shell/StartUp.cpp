@@ -14,10 +14,11 @@
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "FrontEnd/FrontEndLobbyView.h"
+#include "FrontEnd/FrontEndMenuView.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -41,7 +42,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
 #include "GameFlow/LevelStart.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Game/Settings.h"
 #include "Shell/SettingsStartup.h"
 #include "Shell/ShellApplicationView.h"
@@ -440,7 +441,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
 {
     ShellLog("Start-up begins");
     // What the game tells the player goes to the interface, sounds and music.
-    static InterfaceFeedback sFeedback;
+    static PresentationFeedback sFeedback;
     InstallFeedback(&sFeedback);
     // What the network game tells the lobby goes to the front end's screens;
     // the start record loads its level as the application does.
@@ -450,6 +451,9 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     // display's resolutions, the frames and the mounted archives.
     static ShellApplicationView sApplicationView;
     InstallApplicationView(&sApplicationView);
+    // What the in-game interface asks of the menus: the message box.
+    static FrontEndMenuView sMenuView;
+    InstallMenuView(&sMenuView);
     // 1. One hide count of the mouse cursor.
     if (!sCursorHidden) {
         PlatShowCursor(0);
@@ -471,7 +475,7 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
     }
     Z_String lastProfile;
     if (Z_RegReadString(REG_LAST_PROFILE_NAME, &lastProfile))
-        Lobby::SetPlayerName(lastProfile);
+        PlayerProfileManager::SetPlayerName(lastProfile);
 
     // 3. The settings file.
     if (!ReadIniFile()) {

@@ -24,7 +24,7 @@
 // display.
 //
 //   BuildingDemo --out DIR [--reference DIR] [--size WxH]
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
@@ -330,7 +330,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     demo.height = height;
     HeadlessOptions o;
     // Drawn as the game draws: meters, selection and sounds go to the interface.
-    static InterfaceFeedback sInterfaceDoor;
+    static PresentationFeedback sInterfaceDoor;
     o.feedback = &sInterfaceDoor;
     o.levelPath = dir + "/Levels/Building Demo.kdk";
     o.dataPath = dir + "/Orvane Tessel.Dat";

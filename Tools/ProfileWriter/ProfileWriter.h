@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "FrontEnd/PlayerProfileFormat.h"
+#include "Interface/PlayerProfileFormat.h"
 
 struct ProfileFileSpec
 {

@@ -8,7 +8,7 @@
 // failure, 77 no display.
 //
 //   WorldObjectDemo --out DIR [--reference FILE] [--size WxH]
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Platform/PlatDevice.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/DemoImage/DemoImage.h"
@@ -207,7 +207,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
 {
     HeadlessOptions o;
     // Drawn as the game draws: meters, selection and sounds go to the interface.
-    static InterfaceFeedback sInterfaceDoor;
+    static PresentationFeedback sInterfaceDoor;
     o.feedback = &sInterfaceDoor;
     o.levelPath = dir + "/Levels/Object Demo.kdk";
     o.dataPath = dir + "/Orvane Tessel.Dat";

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Tools/DemoImage/DemoImage.h"
 #include "Tools/Headless/HeadlessGame.h"
 
@@ -50,7 +50,7 @@ public:
     HeadlessGame& Game() { return m_Game; }
 
 private:
-    InterfaceFeedback m_InterfaceDoor;
+    PresentationFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     uint32_t m_Frame = 0;
 };

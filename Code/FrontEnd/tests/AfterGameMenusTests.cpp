@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "FrontEnd/EndGameScreens.h"
 #include "FrontEnd/EndOfMissionMenu.h"
 #include "FrontEnd/LoadGameScreen.h"
 #include "FrontEnd/MenuControls.h"
@@ -173,7 +174,7 @@ TEST_F(AfterGameMenusTest, ALoadThatFailsSaysSoAndTheScreenStays)
 
 TEST_F(AfterGameMenusTest, TheEndOfMissionMenuWaitsForOneOfItsFourButtons)
 {
-    InterfaceManager::ShowEndGameScreens();
+    ShowEndGameScreens();
     Z_Screen* menu = Top();
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(menu->GetFocus(), menu->FindControl(END_OF_MISSION_QUIT));
@@ -196,7 +197,7 @@ TEST_F(AfterGameMenusTest, TheEndOfMissionMenuWaitsForOneOfItsFourButtons)
 
 TEST_F(AfterGameMenusTest, BackFromTheLoadGameScreenReturnsToTheEndOfMissionMenu)
 {
-    InterfaceManager::ShowEndGameScreens();
+    ShowEndGameScreens();
     Click(Top(), END_OF_MISSION_LOAD);
     ASSERT_EQ(Top(), Load().GetScreen());
     EXPECT_TRUE(Load().CameFromEndOfMission());

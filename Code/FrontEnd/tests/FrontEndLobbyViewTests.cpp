@@ -15,7 +15,8 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Game/GameFeedback.h"
 #include "GameFlow/LevelStart.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
+#include "Interface/PlayerProfileManager.h"
 #include "NetGame/LobbyRecorder.h"
 
 namespace {
@@ -24,7 +25,7 @@ class PresentationDoors : public ::testing::EmptyTestEventListener
 {
     void OnTestStart(const ::testing::TestInfo&) override
     {
-        static InterfaceFeedback sFeedback;
+        static PresentationFeedback sFeedback;
         static FrontEndLobbyView sLobbyView(&LoadLevel);
         InstallFeedback(&sFeedback);
         InstallLobbyView(&sLobbyView);
@@ -52,7 +53,7 @@ TEST(FrontEndLobbyViewTest, TheLobbyHearsAndAnswersAndTheStartLoadsThroughTheLoa
     EXPECT_EQ(Lobby::GetChatLine(0).GetUtf8(), "the host left");
     EXPECT_EQ(Lobby::GetChatSender(0), -1);
 
-    Lobby::SetPlayerName(Z_String("Hostess"));
+    PlayerProfileManager::SetPlayerName(Z_String("Hostess"));
     EXPECT_EQ(view.PlayerName().GetUtf8(), "Hostess");
     // Without a room page the host counts as ready and a joining player not.
     Lobby::SelectRoom(LOBBY_ROOM_HOST);
@@ -60,7 +61,7 @@ TEST(FrontEndLobbyViewTest, TheLobbyHearsAndAnswersAndTheStartLoadsThroughTheLoa
     Lobby::SelectRoom(LOBBY_ROOM_JOIN);
     EXPECT_EQ(view.LocalReady(), 0);
     Lobby::SelectRoom(LOBBY_ROOM_NONE);
-    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SetPlayerName(Z_String());
     Lobby::ClearChat();
 
     EXPECT_EQ(view.LoadLevel(), 1);

@@ -106,9 +106,9 @@ TEST(GameOptionsValuesTest, SlidersAndSpeedStatesStandForTheOptions)
         uint32_t position;
     } bright[] = {{2.0f, 100}, {0.5f, 0}, {1.25f, 50}, {0.1f, 0}, {3.0f, 100}};
     for (const auto& c : bright)
-        EXPECT_EQ(GameOptionsScreen::BrightnessToPosition(c.brightness), c.position) << c.brightness;
-    EXPECT_FLOAT_EQ(GameOptionsScreen::PositionToBrightness(100), 2.0f);
-    EXPECT_FLOAT_EQ(GameOptionsScreen::PositionToBrightness(0), 0.5f);
+        EXPECT_EQ(GameOptionsValues::BrightnessToPosition(c.brightness), c.position) << c.brightness;
+    EXPECT_FLOAT_EQ(GameOptionsValues::PositionToBrightness(100), 2.0f);
+    EXPECT_FLOAT_EQ(GameOptionsValues::PositionToBrightness(0), 0.5f);
 
     // Speed index to state and the state back to the index it stands for.
     const struct
@@ -116,11 +116,11 @@ TEST(GameOptionsValuesTest, SlidersAndSpeedStatesStandForTheOptions)
         uint32_t speed, states, state, back;
     } speeds[] = {{0, 9, 0, 0}, {8, 9, 8, 8}, {4, 9, 4, 4}, {8, 5, 4, 8}, {5, 5, 2, 4}, {6, 2, 0, 0}, {8, 2, 1, 8}};
     for (const auto& c : speeds) {
-        EXPECT_EQ(GameOptionsScreen::SpeedToState(c.speed, c.states), c.state) << c.speed << "/" << c.states;
-        EXPECT_EQ(GameOptionsScreen::StateToSpeed(c.state, c.states), c.back) << c.speed << "/" << c.states;
+        EXPECT_EQ(GameOptionsValues::SpeedToState(c.speed, c.states), c.state) << c.speed << "/" << c.states;
+        EXPECT_EQ(GameOptionsValues::StateToSpeed(c.state, c.states), c.back) << c.speed << "/" << c.states;
     }
     // A state past the last counts as the last.
-    EXPECT_EQ(GameOptionsScreen::StateToSpeed(40, 9), 8u);
+    EXPECT_EQ(GameOptionsValues::StateToSpeed(40, 9), 8u);
 }
 
 TEST_F(GameOptionsScreenTest, TheScreenOpensOnTheOptions)
@@ -184,19 +184,19 @@ TEST_F(GameOptionsScreenTest, CancelGoesBackToTheOptionsOfTheOpenOrOfTheLastAppl
 TEST_F(GameOptionsScreenTest, EscapePutsBackAMutedMusicLayerAndItsVolume)
 {
     const uint32_t music = 2;
-    GameOptionsScreen::SetLayerMute(music, 0);
-    GameOptionsScreen::SetLayerVolume(music, 0.6f);
-    GameOptionsScreen::SetLayerMute(music, 1);
+    GameOptionsValues::SetLayerMute(music, 0);
+    GameOptionsValues::SetLayerVolume(music, 0.6f);
+    GameOptionsValues::SetLayerMute(music, 1);
     OpenLive();
     Toggle(SOUND_LAYER_MUTES[music]);
-    EXPECT_EQ(GameOptionsScreen::IsLayerMuted(music), 0);
+    EXPECT_EQ(GameOptionsValues::IsLayerMuted(music), 0);
     Drag(SOUND_LAYER_SLIDERS[music], 2);
-    const float dragged = GameOptionsScreen::GetLayerVolume(music);
+    const float dragged = GameOptionsValues::GetLayerVolume(music);
     EXPECT_GT(std::fabs(dragged - 0.6f), 0.05f);
     Options().GetScreen()->OnEscape();
-    EXPECT_EQ(GameOptionsScreen::IsLayerMuted(music), 1);
-    EXPECT_NEAR(GameOptionsScreen::GetLayerVolume(music), 0.6f, 0.02f);
-    GameOptionsScreen::SetLayerMute(music, 0);
+    EXPECT_EQ(GameOptionsValues::IsLayerMuted(music), 1);
+    EXPECT_NEAR(GameOptionsValues::GetLayerVolume(music), 0.6f, 0.02f);
+    GameOptionsValues::SetLayerMute(music, 0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/Lobby.h"
-#include "FrontEnd/PlayerProfileManager.h"
-#include "Interface/InterfaceFeedback.h"
+#include "Interface/PlayerProfileManager.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "NetGame/tests/support/LobbyFixture.h"
 
 namespace {
@@ -34,11 +34,11 @@ TEST_F(LobbyHostProfileTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
     // The lobby's player name and room and the player's profiles are the
     // front end's and the application's: their doors answer here.
-    static InterfaceFeedback sFeedback;
+    static PresentationFeedback sFeedback;
     static FrontEndLobbyView sLobbyView(nullptr);
     InstallFeedback(&sFeedback);
     InstallLobbyView(&sLobbyView);
-    Lobby::SetPlayerName(Z_String("hostess"));
+    PlayerProfileManager::SetPlayerName(Z_String("hostess"));
     Lobby::SelectRoom(LOBBY_ROOM_HOST);
 
     const std::vector<uint8_t> records = Built([](NetCommandBuffer&) { gNetGameManager.SendSlotSettings(0); });
@@ -56,7 +56,7 @@ TEST_F(LobbyHostProfileTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     EXPECT_EQ(slot.m_bReady, 1u);
 
     Lobby::SelectRoom(LOBBY_ROOM_NONE);
-    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SetPlayerName(Z_String());
     InstallLobbyView(&m_Lobby);
     InstallFeedback(&m_Feedback);
     PlayerProfileManager::SaveAll();

@@ -34,8 +34,8 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "FrontEnd/PlayerProfile.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfile.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
@@ -630,7 +630,7 @@ TEST_F(StagingRoomTest, KeysEditedFromTheProfileScreenComeBackAndAreSavedWithThe
     ASSERT_EQ(CreateKeyConfig(), 1);
     PlayerProfileScreen& screen = PlayerProfileScreen::Get();
     gGameOptions.SetGameMode(GAME_MODE_DIRECT);
-    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SetPlayerName(Z_String());
     ASSERT_TRUE(screen.Open());
     Pump(500);
     Z_EditBox* name = static_cast<Z_EditBox*>(screen.Find(PROFILE_NAME));
@@ -706,7 +706,7 @@ TEST_F(StagingRoomTest, ProfilesAreCreatedRenamedAndDeletedOnlyAsTheRulesAllow)
     ASSERT_TRUE(other.SetName(Z_String("Other")));
     ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, other));
     gGameOptions.SetGameMode(GAME_MODE_DIRECT);
-    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SetPlayerName(Z_String());
     ASSERT_TRUE(screen.Open());
     Pump(500);
     auto status = [&] { return Text(screen.Find(PROFILE_STATUS)); };
@@ -737,7 +737,7 @@ TEST_F(StagingRoomTest, ProfilesAreCreatedRenamedAndDeletedOnlyAsTheRulesAllow)
     EXPECT_EQ(status(), "t263");
     EXPECT_EQ(profiles->GetShownText().GetText().GetUtf8(), "Newcomer");
     Z_String lobbyName;
-    Lobby::GetPlayerName(lobbyName);
+    PlayerProfileManager::GetPlayerName(lobbyName);
     EXPECT_EQ(lobbyName.GetUtf8(), "Newcomer");
     PlayerProfile stored;
     ASSERT_NE(PlayerProfileManager::FindProfile(stored, Z_String("Newcomer")), nullptr);

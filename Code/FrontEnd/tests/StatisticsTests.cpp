@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "FrontEnd/EndGameScreens.h"
 #include "FrontEnd/GameResult.h"
 #include "FrontEnd/StatisticsScreen.h"
 #include "Game/GlobalObjects.h"
@@ -136,7 +137,7 @@ protected:
         StatisticsList::Build();
         StatisticsList::GetRows() = rows;
         StatisticsList::ComputeLeaders();
-        InterfaceManager::ShowEndGameScreens();
+        ShowEndGameScreens();
         return Top();
     }
 
@@ -267,7 +268,7 @@ TEST_F(StatisticsTest, ColumnsAreTheScoresAFightAndGatheringLeave)
         PlayerManager::GetPlayer(1)->AddWater(120, 1);
         RecordGameResult();
     }
-    InterfaceManager::ShowEndGameScreens();
+    ShowEndGameScreens();
     Z_Screen* top = Top();
     ASSERT_NE(top, nullptr);
     top->OnEscape();  // the final values at once

@@ -10,7 +10,7 @@
 
 #include "Buildings/tests/BuildingTestFixture.h"
 #include "Interface/Console.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(BuildingFireTest, AFireAlertStaysWhileAnyOfItsBuildingsBurns)
 {
     constexpr uint32_t kFireAlerts = 2;
     // The console keeps the alerts the buildings raise.
-    InterfaceFeedback door;
+    PresentationFeedback door;
     ScopedFeedback useDoor(&door);
     Console::ResetMinimapArea();
     Building* a = Place(6, 0, 30, 30, 1);

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "Interface/ChatInput.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Interface/TextMessageList.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -73,7 +73,7 @@ protected:
         return lines;
     }
 
-    InterfaceFeedback m_Feedback;
+    PresentationFeedback m_Feedback;
 };
 
 TEST_F(ChatInputTest, PrefixesPickTheRecipientsAndAreDropped)

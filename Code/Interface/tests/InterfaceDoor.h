@@ -4,7 +4,7 @@
 // tests read back.
 #pragma once
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 
 class InterfaceDoor
 {
@@ -14,6 +14,6 @@ public:
     InterfaceDoor& operator=(const InterfaceDoor&) = delete;
 
 private:
-    InterfaceFeedback m_Door;
+    PresentationFeedback m_Door;
     ScopedFeedback m_UseDoor{&m_Door};
 };

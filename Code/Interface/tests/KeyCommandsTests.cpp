@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "Data/DatLoader.h"
+#include "FrontEnd/FrontEndMenuView.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
@@ -70,6 +71,10 @@ protected:
         float z = 0;
         GameCamera::GetLookAt(x, y, &z);
     }
+
+    // The console asks the front end for its message box, as in the game.
+    FrontEndMenuView m_MenuView;
+    ScopedMenuView m_Menus{&m_MenuView};
 };
 
 TEST_F(KeyCommandsTest, WhilePausedOnlyThePauseProofCommandsAct)

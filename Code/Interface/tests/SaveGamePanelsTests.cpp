@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "FrontEnd/FrontEndMenuView.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/Console.h"
 #include "Interface/GameMenu.h"
@@ -20,6 +21,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_Label.h"
@@ -140,6 +142,10 @@ protected:
     }
 
     ConsoleTestGame m_Game;
+
+    // The console asks the front end for its message box, as in the game.
+    FrontEndMenuView m_MenuView;
+    ScopedMenuView m_Menus{&m_MenuView};
 };
 
 TEST(SavedGameNameCleaning, RemovesTheForbiddenCharactersAndCutsTo49)

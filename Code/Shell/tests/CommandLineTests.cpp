@@ -91,6 +91,7 @@ TEST(CommandLineTest, LoadLowerCasesTheProcessLine)
 
 }  // namespace
 
+#include "Interface/PlayerProfileManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "FrontEnd/Lobby.h"
@@ -112,7 +113,7 @@ protected:
         gUseDefaultMap = 0;
         InterfaceManager::SetDirectLaunch(0);
         BattleScriptInterface::DisableUserSkip();
-        Lobby::SetPlayerName(Z_String(u"before"));
+        PlayerProfileManager::SetPlayerName(Z_String(u"before"));
         gRoomName = Z_String(u"old room");
     }
     void TearDown() override { CommandLine::SetProcessCommandLine(Z_String()); }
@@ -125,7 +126,7 @@ protected:
     static std::string PlayerName()
     {
         Z_String name;
-        Lobby::GetPlayerName(name);
+        PlayerProfileManager::GetPlayerName(name);
         return Text(name);
     }
 };

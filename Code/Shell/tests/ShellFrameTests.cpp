@@ -12,6 +12,7 @@
 #include "Buildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
+#include "FrontEnd/EndGameScreens.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "NetGame/NetGameManager.h"
@@ -440,9 +441,9 @@ TEST_F(ShellFramesTest, GameOverShowsTheEndScreensByStateAndGameMode)
                           Case{APP_STATE_GAME_OVER_MENU, 3, 1}}) {
         gGameOptions.SetGameMode(c.mode);
         gGameApp.SetState(c.state);
-        const uint32_t before = InterfaceManager::GetEndGameScreenCount();
+        const uint32_t before = GetEndGameScreenCount();
         gMainLoop.RunFrame();  // game-over frames run also while inactive
-        EXPECT_EQ(InterfaceManager::GetEndGameScreenCount() - before, c.screens) << c.state << " mode " << c.mode;
+        EXPECT_EQ(GetEndGameScreenCount() - before, c.screens) << c.state << " mode " << c.mode;
         EXPECT_EQ(gGameApp.GetState(), APP_STATE_FRONT_END);
     }
     gGameOptions.SetGameMode(savedMode);

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
@@ -69,7 +69,7 @@ protected:
     void SetUp() override
     {
         // The markers and selections the commands make reach the interface.
-        static InterfaceFeedback sInterfaceDoor;
+        static PresentationFeedback sInterfaceDoor;
         HeadlessOptions o;
         o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";

@@ -8,7 +8,7 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "Interface/InputBindings.h"
@@ -49,7 +49,7 @@ HeadlessOptions Skirmish(uint32_t players, uint32_t startMode)
     o.players = players;
     o.startMode = startMode;
     // These games show the interface the level start sets up.
-    static InterfaceFeedback sInterfaceDoor;
+    static PresentationFeedback sInterfaceDoor;
     o.feedback = &sInterfaceDoor;
     return o;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Tools/Headless/HeadlessGame.h"
 
@@ -18,7 +18,7 @@ inline void StartScriptApiGame(HeadlessGame& game, uint32_t seed)
     o.players = 2;
     o.seed = seed;
     // The scripts' camera, console and music operations reach the interface.
-    static InterfaceFeedback sInterfaceDoor;
+    static PresentationFeedback sInterfaceDoor;
     o.feedback = &sInterfaceDoor;
     std::string error;
     ASSERT_TRUE(game.Start(o, {}, &error)) << error;

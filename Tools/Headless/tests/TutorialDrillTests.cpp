@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Interface/Console.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -50,7 +50,7 @@ protected:
         ASSERT_EQ(BattleScriptManager::GetLoadedCount(), 1u) << BattleScriptManager::GetLastError().GetUtf8();
     }
 
-    InterfaceFeedback m_InterfaceDoor;
+    PresentationFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     Z_String m_Before;
 };

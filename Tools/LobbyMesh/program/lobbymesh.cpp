@@ -33,11 +33,12 @@
 
 #include "AI/AIPlayerProfileManager.h"
 #include "Data/DatLoader.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Models/ModelSystem.h"
 #include "FrontEnd/FrontEndLobbyView.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MessageBoxScreen.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -110,7 +111,7 @@ int RunNode(bool host, uint16_t port)
     Level_SetStateSetter(SetStateFromLevel);
     // What the game and the network game tell the player and the lobby goes
     // to the interface and the front end, as the game's start-up installs it.
-    static InterfaceFeedback sFeedback;
+    static PresentationFeedback sFeedback;
     static FrontEndLobbyView sLobbyView(&LoadLevel);
     InstallFeedback(&sFeedback);
     InstallLobbyView(&sLobbyView);
@@ -128,7 +129,7 @@ int RunNode(bool host, uint16_t port)
     gGameOptions.SetGameMode(GAME_MODE_LAN);
     gNetGameManager.SetPortOverride(0);
     if (host) {
-        Lobby::SetPlayerName(Z_String("Hostess"));
+        PlayerProfileManager::SetPlayerName(Z_String("Hostess"));
         Lobby::SelectRoom(LOBBY_ROOM_HOST);
         gGameSetup.GameType = GAME_TYPE_HOST;
         gGameSetup.m_GameName = Z_String("Mesh Duel");
@@ -138,7 +139,7 @@ int RunNode(bool host, uint16_t port)
         gGameSetup.m_GameSpeed = 6;
         gGameSetup.m_TeamStarts = 1;
     } else {
-        Lobby::SetPlayerName(Z_String("Guest"));
+        PlayerProfileManager::SetPlayerName(Z_String("Guest"));
         gGameSetup.GameType = GAME_TYPE_JOIN;
         gGameSetup.m_HostAddress.SetIP(2, Z_String("127.0.0.1"), port);
     }

@@ -53,8 +53,9 @@
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/QueryReporter.h"
 #include "FrontEnd/SettingsTexts.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Interface/InterfaceManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Models/ModelSystem.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
@@ -132,7 +133,7 @@ int RunNode(const NodeArgs& a)
     Level_SetStateSetter(SetStateFromLevel);
     // What the game and the network game tell the player and the lobby goes
     // to the interface and the front end, as the game's start-up installs it.
-    static InterfaceFeedback sFeedback;
+    static PresentationFeedback sFeedback;
     static FrontEndLobbyView sLobbyView(&LoadLevel);
     InstallFeedback(&sFeedback);
     InstallLobbyView(&sLobbyView);
@@ -178,7 +179,7 @@ int RunNode(const NodeArgs& a)
     } else if (a.direct) {
         // The direct-address screen: the typed address, then Join.
         GameBrowser::SetGamePort(a.port);
-        Lobby::SetPlayerName(Z_String("Guest"));
+        PlayerProfileManager::SetPlayerName(Z_String("Guest"));
         if (!CreateDirectIpScreen() || !DirectIpScreen::Get().Open()) {
             fprintf(stderr, "mpmesh: the direct-address screen could not be opened\n");
             return 2;
@@ -259,7 +260,7 @@ int RunNode(const NodeArgs& a)
                 names->SetSelection(0);
                 screen->m_Callbacks.listSelection(names, screen);
                 listed = true;
-                Lobby::SetPlayerName(Z_String("Guest"));
+                PlayerProfileManager::SetPlayerName(Z_String("Guest"));
                 if (!GameBrowser::Get().JoinSelectedGame()) {
                     fprintf(stderr, "mpmesh: the join was refused: %s\n", MessageBoxScreen::GetText().GetNarrow());
                     return 2;

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "Interface/GameCamera.h"
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -201,7 +201,7 @@ protected:
 
     PlatDeviceRecorder m_Recorder;
     PlatWindow m_Window;
-    InterfaceFeedback m_InterfaceDoor;
+    PresentationFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     std::vector<uint32_t> m_Installed;
 };

@@ -1,4 +1,4 @@
-#include "FrontEnd/LevelText.h"
+#include "Interface/LevelText.h"
 
 #include "World/Level.h"
 #include "z_standard/Z_File.h"

@@ -15,7 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "FrontEnd/PlayerProfile.h"
+#include "Interface/PlayerProfile.h"
 #include "gui/Z_ComboBox.h"
 #include "z_standard/Z_String.h"
 
@@ -66,6 +66,10 @@ public:
     // deleted instead.
     static void FillComboBox(Z_ComboBox& box);
     static const Z_String& GetDefaultName();
+    // The name of the player at this machine (the profile chosen in the
+    // menus); the lobby and the game set-up read it.
+    static void SetPlayerName(const Z_String& name);
+    static void GetPlayerName(Z_String& out);
 
     // The clan playlist of the stored profile with that name, in its play
     // order, with its shuffle flag: 1 when the profile exists and has enabled

@@ -1,4 +1,4 @@
-#include "FrontEnd/PlayerProfile.h"
+#include "Interface/PlayerProfile.h"
 
 #include <cstring>
 #include <string>
@@ -7,7 +7,7 @@
 #include "Game/FileNameSanitizer.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_File.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "FrontEnd/PlayerProfile.h"
+#include "Interface/PlayerProfile.h"
 #include "z_standard/Z_File.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)

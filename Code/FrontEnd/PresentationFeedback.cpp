@@ -1,4 +1,4 @@
-#include "Interface/InterfaceFeedback.h"
+#include "FrontEnd/PresentationFeedback.h"
 
 #include <vector>
 
@@ -32,19 +32,19 @@
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Z_Input/Z_Input.h"
 #include "gui/Z_Screen.h"
 #include "z_standard/Z_TextTable.h"
 
 // --- Alerts ------------------------------------------------------------------------------
 
-void InterfaceFeedback::AttackAlert(const Z_Vector& at)
+void PresentationFeedback::AttackAlert(const Z_Vector& at)
 {
     Console::AddAttackAlert(at);
 }
 
-void InterfaceFeedback::FireAlert(Building* building, int32_t burning)
+void PresentationFeedback::FireAlert(Building* building, int32_t burning)
 {
     if (burning)
         Console::AddFireAlert(building);
@@ -52,177 +52,177 @@ void InterfaceFeedback::FireAlert(Building* building, int32_t burning)
         Console::RemoveFireAlert(building);
 }
 
-void InterfaceFeedback::DisturbanceAlert(const Z_Vector& at)
+void PresentationFeedback::DisturbanceAlert(const Z_Vector& at)
 {
     Console::AddDisturbanceAlert(at);
 }
 
-void InterfaceFeedback::MinimapAlert(float x, float y)
+void PresentationFeedback::MinimapAlert(float x, float y)
 {
     Console::ShowMinimapAlert(x, y);
 }
 
-void InterfaceFeedback::MinimapChanged(int32_t forced)
+void PresentationFeedback::MinimapChanged(int32_t forced)
 {
     MiniMap::Update(forced);
 }
 
 // --- Console -----------------------------------------------------------------------------
 
-void InterfaceFeedback::HideBaseControls()
+void PresentationFeedback::HideBaseControls()
 {
     InterfaceManager::HideBaseControls();
 }
 
-void InterfaceFeedback::LookHereMarker(float u, float v)
+void PresentationFeedback::LookHereMarker(float u, float v)
 {
     Console::PlaceLookHere(u, v, 0);
 }
 
-void InterfaceFeedback::FightHereMarker(float u, float v)
+void PresentationFeedback::FightHereMarker(float u, float v)
 {
     Console::PlaceFightHere(u, v, 0);
 }
 
-void InterfaceFeedback::DisarmOrder()
+void PresentationFeedback::DisarmOrder()
 {
     InterfaceMouse::ArmOrder(0);
 }
 
 // --- The local selection -------------------------------------------------------------------
 
-void InterfaceFeedback::UnitUnselectable(Unit* unit)
+void PresentationFeedback::UnitUnselectable(Unit* unit)
 {
     SelectionManager::ForgetUnit(unit);
 }
 
-void InterfaceFeedback::UnitUnhighlighted(Unit* unit)
+void PresentationFeedback::UnitUnhighlighted(Unit* unit)
 {
     SelectionManager::RemoveHighlight(unit);
 }
 
-void InterfaceFeedback::BuildingGone(Building* building)
+void PresentationFeedback::BuildingGone(Building* building)
 {
     SelectionManager::ForgetBuilding(building);
 }
 
-void InterfaceFeedback::DeselectBuilding()
+void PresentationFeedback::DeselectBuilding()
 {
     SelectionManager::DeselectBuilding();
 }
 
-Building* InterfaceFeedback::SelectedBuilding()
+Building* PresentationFeedback::SelectedBuilding()
 {
     return SelectionManager::GetSelectedBuilding();
 }
 
-Unit* InterfaceFeedback::HoverUnit()
+Unit* PresentationFeedback::HoverUnit()
 {
     return SelectionManager::GetHoverUnit();
 }
 
 // --- Camera, meters, colours ------------------------------------------------------------------
 
-void InterfaceFeedback::CameraEye(Z_Vector& out)
+void PresentationFeedback::CameraEye(Z_Vector& out)
 {
     GameCamera::GetEyePositionOnly(out);
 }
 
-void InterfaceFeedback::BeginMeters()
+void PresentationFeedback::BeginMeters()
 {
     MeterGraphic::BeginBatch();
 }
 
-void InterfaceFeedback::MeterBars(const Z_Vector& at, uint32_t count, const float* fractions, int32_t look)
+void PresentationFeedback::MeterBars(const Z_Vector& at, uint32_t count, const float* fractions, int32_t look)
 {
     MeterGraphic::DrawUnitBars(at, count, fractions, look);
 }
 
-void InterfaceFeedback::SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+void PresentationFeedback::SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     MeterGraphic::DrawSelectionBracket(x0, y0, x1, y1);
 }
 
-void InterfaceFeedback::GroupLabel(int32_t x, int32_t y, int32_t label)
+void PresentationFeedback::GroupLabel(int32_t x, int32_t y, int32_t label)
 {
     MeterGraphic::DrawGroupLabel(x, y, label);
 }
 
-void InterfaceFeedback::FlushMeters()
+void PresentationFeedback::FlushMeters()
 {
     MeterGraphic::FlushBatch();
 }
 
-void InterfaceFeedback::GroundCorners(const Z_Matrix& placement, float halfX, float halfY, float angle)
+void PresentationFeedback::GroundCorners(const Z_Matrix& placement, float halfX, float halfY, float angle)
 {
     MeterGraphic::DrawGroundCorners(placement, halfX, halfY, angle);
 }
 
-Z_Color InterfaceFeedback::RicePaddyColour()
+Z_Color PresentationFeedback::RicePaddyColour()
 {
     return InterfaceColors::Get(INTERFACE_COLOR_RICE);
 }
 
 // --- Sounds and speech ------------------------------------------------------------------------
 
-uint32_t InterfaceFeedback::PlaySoundEvent(int32_t event, float volume, float fadeIn)
+uint32_t PresentationFeedback::PlaySoundEvent(int32_t event, float volume, float fadeIn)
 {
     return SoundEventTable::PlayEvent(event, volume, fadeIn);
 }
 
-uint32_t InterfaceFeedback::PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck,
+uint32_t PresentationFeedback::PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck,
                                              float volume, float minDistance, float maxDistance)
 {
     return SoundEventTable::PlayEventAt(event, position, fadeIn, fogCheck, volume, minDistance, maxDistance);
 }
 
-void InterfaceFeedback::StopSound(uint32_t voice, float fadeTime)
+void PresentationFeedback::StopSound(uint32_t voice, float fadeTime)
 {
     SoundEventTable::StopSound(voice, fadeTime);
 }
 
-void InterfaceFeedback::StopVoice(uint32_t voice, float fadeTime)
+void PresentationFeedback::StopVoice(uint32_t voice, float fadeTime)
 {
     SfxPlayer::Stop(voice, fadeTime);
 }
 
-void InterfaceFeedback::MoveSound(uint32_t voice, const float position[3])
+void PresentationFeedback::MoveSound(uint32_t voice, const float position[3])
 {
     SoundEventTable::SetSoundPosition(voice, position);
 }
 
-void InterfaceFeedback::SetSoundVolume(uint32_t voice, float volume)
+void PresentationFeedback::SetSoundVolume(uint32_t voice, float volume)
 {
     SfxPlayer::SetVoiceVolume(voice, volume);
 }
 
-int32_t InterfaceFeedback::IsSoundPlaying(uint32_t voice)
+int32_t PresentationFeedback::IsSoundPlaying(uint32_t voice)
 {
     return SfxPlayer::IsVoiceActive(voice) ? 1 : 0;
 }
 
-int32_t InterfaceFeedback::IsLoopingSoundEvent(int32_t event)
+int32_t PresentationFeedback::IsLoopingSoundEvent(int32_t event)
 {
     return SoundEventTable::IsLoopingEvent(event);
 }
 
-int32_t InterfaceFeedback::SoundEventCategory(int32_t event)
+int32_t PresentationFeedback::SoundEventCategory(int32_t event)
 {
     return SoundEventTable::GetEventCategory(event);
 }
 
-uint32_t InterfaceFeedback::PlaySoundRow(int32_t row, int32_t loop, float volume)
+uint32_t PresentationFeedback::PlaySoundRow(int32_t row, int32_t loop, float volume)
 {
     uint32_t id = 0;
     return SfxPlayer::PlaySound(row, &id, 0, 100, loop, volume, 0.0f, 0.0f) ? id : 0;
 }
 
-void InterfaceFeedback::PlayInterfaceSound(int32_t player, int32_t kind, int32_t anyClan)
+void PresentationFeedback::PlayInterfaceSound(int32_t player, int32_t kind, int32_t anyClan)
 {
     SoundManager::PlayUISound(player, kind, anyClan);
 }
 
-uint32_t InterfaceFeedback::PlaySpeechEvent(int32_t event, const float* position, int32_t positioned)
+uint32_t PresentationFeedback::PlaySpeechEvent(int32_t event, const float* position, int32_t positioned)
 {
     return SpeechEventTable::PlayEvent(event, position, positioned);
 }
@@ -248,7 +248,7 @@ void LoadKeyMap()
         return;
     }
     Z_String name;
-    Lobby::GetPlayerName(name);
+    PlayerProfileManager::GetPlayerName(name);
     if (name.IsEmpty() || !KeyMap::CopyFromProfile(name))
         KeyMap::LoadDefaultFile();
 }
@@ -262,7 +262,7 @@ void BuildClanPlaylist(int32_t local)
         return;
     if (!IsCampaignOrTutorial()) {
         Z_String name;
-        Lobby::GetPlayerName(name);
+        PlayerProfileManager::GetPlayerName(name);
         std::vector<int32_t> tracks;
         int32_t shuffle = 0;
         if (!name.IsEmpty() && PlayerProfileManager::GetClanPlaylist(name, p->GetClan(), &tracks, &shuffle)) {
@@ -292,7 +292,7 @@ void ShowClanConsole(int32_t local)
 
 }  // namespace
 
-int32_t InterfaceFeedback::LevelStep(enum LevelStep step, int32_t arg)
+int32_t PresentationFeedback::LevelStep(enum LevelStep step, int32_t arg)
 {
     switch (step) {
     case LEVEL_LOAD_BEGIN: {
@@ -368,7 +368,7 @@ int32_t InterfaceFeedback::LevelStep(enum LevelStep step, int32_t arg)
             GameCamera::SetLookAt(p->m_StartPosition.x, p->m_StartPosition.y, p->m_StartPosition.z);
         break;
     case LEVEL_PLAYER_NAME:
-        Lobby::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
+        PlayerProfileManager::SetPlayerName(gGameSetup.m_Slots[0].m_Name);
         break;
     case LEVEL_KEYS:
         LoadKeyMap();
@@ -429,75 +429,75 @@ int32_t InterfaceFeedback::LevelStep(enum LevelStep step, int32_t arg)
 
 // The loading screen's bar moves, and the sound manager keeps the music
 // streaming during the load.
-void InterfaceFeedback::LoadingProgress(float fraction)
+void PresentationFeedback::LoadingProgress(float fraction)
 {
     LoadingScreen::SetProgress(fraction);
     SoundManager::Update();
 }
 
-void InterfaceFeedback::GeneralMessage(const Z_String& text)
+void PresentationFeedback::GeneralMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
 }
 
 // --- Network game --------------------------------------------------------------------------
 
-void InterfaceFeedback::ChatMessage(const Z_String& text)
+void PresentationFeedback::ChatMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_CHAT, text);
 }
 
-void InterfaceFeedback::AnnouncementMessage(const Z_String& text)
+void PresentationFeedback::AnnouncementMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_ANNOUNCEMENT, text);
 }
 
-int32_t InterfaceFeedback::IsChatFiltered(int32_t player)
+int32_t PresentationFeedback::IsChatFiltered(int32_t player)
 {
     return Console::IsChatFiltered(player) ? 1 : 0;
 }
 
-void InterfaceFeedback::ReturnToMenus()
+void PresentationFeedback::ReturnToMenus()
 {
     InterfaceManager::StartGameFlow();
 }
 
-void InterfaceFeedback::ValidateSelection()
+void PresentationFeedback::ValidateSelection()
 {
     SelectionManager::Validate();
 }
 
-void InterfaceFeedback::UpdatePointer()
+void PresentationFeedback::UpdatePointer()
 {
     InterfaceMouse::Update();
 }
 
-void InterfaceFeedback::UpdateSounds()
+void PresentationFeedback::UpdateSounds()
 {
     SfxPlayer::Update();
 }
 
-void InterfaceFeedback::UpdateInterface(uint32_t now)
+void PresentationFeedback::UpdateInterface(uint32_t now)
 {
     InterfaceManager::Update(now);
 }
 
-void InterfaceFeedback::UpdateCursor(uint32_t now)
+void PresentationFeedback::UpdateCursor(uint32_t now)
 {
     Application().UpdateCursor(now);
 }
 
-void InterfaceFeedback::ClearFrameStatistics()
+void PresentationFeedback::ClearFrameStatistics()
 {
     Application().ClearFrameStatistics();
 }
 
-void InterfaceFeedback::GameWinners(int32_t team, int32_t winner)
+void PresentationFeedback::GameWinners(int32_t team, int32_t winner)
 {
     SetGameWinners(team, winner);
 }
 
-bool InterfaceFeedback::FindProfileChoices(const Z_String& name, ProfileChoices& out)
+bool PresentationFeedback::FindProfileChoices(const Z_String& name, ProfileChoices& out)
 {
     PlayerProfile profile;
     if (PlayerProfileManager::FindProfile(profile, name) == nullptr)
@@ -533,50 +533,50 @@ void ForEachScriptList(GameFeedback::ScriptTextList list, F&& f)
 
 }  // namespace
 
-void InterfaceFeedback::CameraLookAt(float x, float y, uint32_t gameTime)
+void PresentationFeedback::CameraLookAt(float x, float y, uint32_t gameTime)
 {
     GameCamera::StopFollowing();
     GameCamera::SetLookAt(x, y);
     GameCamera::Update(gameTime);
 }
 
-void InterfaceFeedback::CameraTarget(Z_Vector& out)
+void PresentationFeedback::CameraTarget(Z_Vector& out)
 {
     GameCamera::GetLookAt(&out.x, &out.y, &out.z);
 }
 
-void InterfaceFeedback::CameraScrollTo(float x, float y, float seconds)
+void PresentationFeedback::CameraScrollTo(float x, float y, float seconds)
 {
     GameCamera::StopFollowing();
     GameCamera::AddPathPoint(x, y, seconds);
 }
 
-void InterfaceFeedback::CameraStopFollowing()
+void PresentationFeedback::CameraStopFollowing()
 {
     GameCamera::StopFollowing();
 }
 
-void InterfaceFeedback::CameraScrolling(int32_t on)
+void PresentationFeedback::CameraScrolling(int32_t on)
 {
     GameCamera::Enable(on);
 }
 
-void InterfaceFeedback::CameraCinematic(int32_t on)
+void PresentationFeedback::CameraCinematic(int32_t on)
 {
     GameCamera::SetCinematic(on);
 }
 
-void InterfaceFeedback::BarViewport(int32_t on)
+void PresentationFeedback::BarViewport(int32_t on)
 {
     GameCamera::SetBarViewport(on);
 }
 
-void InterfaceFeedback::FarBand(int32_t on)
+void PresentationFeedback::FarBand(int32_t on)
 {
     GameCamera::SetDrawBand(on);
 }
 
-void InterfaceFeedback::UserControl(int32_t on)
+void PresentationFeedback::UserControl(int32_t on)
 {
     if (on) {
         if (InputBindings::GetMode() == kCinematicInputMode)
@@ -587,29 +587,29 @@ void InterfaceFeedback::UserControl(int32_t on)
     InterfaceMouse::Enable(on ? 1 : 0);
 }
 
-int32_t InterfaceFeedback::InputMode()
+int32_t PresentationFeedback::InputMode()
 {
     return InputBindings::GetMode();
 }
 
-void InterfaceFeedback::PushInputMode(int32_t mode)
+void PresentationFeedback::PushInputMode(int32_t mode)
 {
     InputBindings::PushMode(mode);
 }
 
-void InterfaceFeedback::PopInputMode()
+void PresentationFeedback::PopInputMode()
 {
     InputBindings::PopMode();
 }
 
-void InterfaceFeedback::ScriptCursor(int32_t hidden)
+void PresentationFeedback::ScriptCursor(int32_t hidden)
 {
     if (hidden && MouseCursor::GetCurrentId() != kHiddenCursor)
         MouseCursor::Show(kHiddenCursor);
     MouseCursor::SetHidden(hidden ? 1 : 0);
 }
 
-void InterfaceFeedback::FadeConsole(int32_t in, float seconds, uint32_t gameTime)
+void PresentationFeedback::FadeConsole(int32_t in, float seconds, uint32_t gameTime)
 {
     if (in)
         InterfaceManager::FadeConsoleIn(seconds);
@@ -618,17 +618,17 @@ void InterfaceFeedback::FadeConsole(int32_t in, float seconds, uint32_t gameTime
     InterfaceManager::Update(gameTime);
 }
 
-void InterfaceFeedback::SetConsole(int32_t panel)
+void PresentationFeedback::SetConsole(int32_t panel)
 {
     InterfaceManager::OpenConsolePanel(panel);
 }
 
-void InterfaceFeedback::ConsoleSaveLoad(int32_t allowed)
+void PresentationFeedback::ConsoleSaveLoad(int32_t allowed)
 {
     Console::SetSaveLoadFlag(allowed);
 }
 
-void InterfaceFeedback::ShowGoals()
+void PresentationFeedback::ShowGoals()
 {
     if (ConsolePanels* p = GetConsolePanels())
         p->goals.SetOpenedByScript(1);
@@ -636,29 +636,29 @@ void InterfaceFeedback::ShowGoals()
     InterfaceMouse::CancelDrags();
 }
 
-void InterfaceFeedback::ShowGoal(int32_t textId)
+void PresentationFeedback::ShowGoal(int32_t textId)
 {
     if (ConsolePanels* p = GetConsolePanels())
         p->goals.ShowGoal(textId);
 }
 
-void InterfaceFeedback::ClearGoal()
+void PresentationFeedback::ClearGoal()
 {
     if (ConsolePanels* p = GetConsolePanels())
         p->goals.ClearGoal();
 }
 
-void InterfaceFeedback::ShowTutorialCompleteMenu()
+void PresentationFeedback::ShowTutorialCompleteMenu()
 {
     Console::OpenPanel(kTutorialCompletePanel, 1);
 }
 
-void InterfaceFeedback::MinimapInput(int32_t on)
+void PresentationFeedback::MinimapInput(int32_t on)
 {
     Console::EnableMiniMapInput(on);
 }
 
-void InterfaceFeedback::MapMarker(float x, float y, int32_t fight)
+void PresentationFeedback::MapMarker(float x, float y, int32_t fight)
 {
     float u = 0.0f, v = 0.0f;
     if (!MiniMap::WorldToMap(x, y, &u, &v))
@@ -669,88 +669,88 @@ void InterfaceFeedback::MapMarker(float x, float y, int32_t fight)
         Console::PlaceLookHere(u, v, 0);
 }
 
-void InterfaceFeedback::DemolishAllowed(int32_t on)
+void PresentationFeedback::DemolishAllowed(int32_t on)
 {
     Console::EnableDemolish(on);
 }
 
-void InterfaceFeedback::TechniqueAllowed(int32_t technique, int32_t on)
+void PresentationFeedback::TechniqueAllowed(int32_t technique, int32_t on)
 {
     Console::EnableTechnique(technique, on);
 }
 
-void InterfaceFeedback::ScriptTextClear(ScriptTextList list)
+void PresentationFeedback::ScriptTextClear(ScriptTextList list)
 {
     ForEachScriptList(list, [](TextMessageList& l) { l.Clear(); });
 }
 
-void InterfaceFeedback::ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms)
+void PresentationFeedback::ScriptTextLine(ScriptTextList list, const Z_String& text, uint32_t ms)
 {
     ForEachScriptList(list, [&](TextMessageList& l) { l.AddTimedMessage(text, ms); });
 }
 
-void InterfaceFeedback::ScriptTextAutoClear(ScriptTextList list, int32_t on)
+void PresentationFeedback::ScriptTextAutoClear(ScriptTextList list, int32_t on)
 {
     ForEachScriptList(list, [on](TextMessageList& l) { l.SetReplaceMode(on); });
 }
 
-void InterfaceFeedback::ScriptTextColour(ScriptTextList list, const Z_Color& colour)
+void PresentationFeedback::ScriptTextColour(ScriptTextList list, const Z_Color& colour)
 {
     ForEachScriptList(list, [&colour](TextMessageList& l) { l.SetDefaultColour(colour); });
 }
 
-void InterfaceFeedback::ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs)
+void PresentationFeedback::ScriptTextFade(ScriptTextList list, uint32_t fadeInMs, uint32_t fadeOutMs)
 {
     ForEachScriptList(list, [=](TextMessageList& l) { l.SetFadeTimes(fadeInMs, fadeOutMs); });
 }
 
-void InterfaceFeedback::Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour)
+void PresentationFeedback::Subtitle(const Z_String& text, uint32_t ms, const Z_Color& colour)
 {
     ForEachScriptList(SCRIPT_TEXT_CINEMATIC, [&](TextMessageList& l) { l.AddTimedColouredMessage(text, ms, colour); });
 }
 
-void InterfaceFeedback::DeselectAllLocal()
+void PresentationFeedback::DeselectAllLocal()
 {
     SelectionManager::DeselectAllUnits();
     SelectionManager::ClearHighlight();
 }
 
-void InterfaceFeedback::OvermapShow(int32_t variant)
+void PresentationFeedback::OvermapShow(int32_t variant)
 {
     gOvermap.Show(variant);
 }
 
-void InterfaceFeedback::OvermapExit()
+void PresentationFeedback::OvermapExit()
 {
     gOvermap.Exit();
 }
 
-void InterfaceFeedback::OvermapUpdateProvinces()
+void PresentationFeedback::OvermapUpdateProvinces()
 {
     gOvermap.UpdateProvinces();
 }
 
-void InterfaceFeedback::OvermapSetProvinceOwner(int32_t province, int32_t clan)
+void PresentationFeedback::OvermapSetProvinceOwner(int32_t province, int32_t clan)
 {
     gOvermap.SetProvinceOwner(province, clan);
 }
 
-int32_t InterfaceFeedback::OvermapProvinceOwner(int32_t province)
+int32_t PresentationFeedback::OvermapProvinceOwner(int32_t province)
 {
     return gOvermap.GetProvinceOwner(province);
 }
 
-void InterfaceFeedback::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
+void PresentationFeedback::OvermapSetProvinceTooltip(int32_t province, int32_t textId)
 {
     gOvermap.SetProvinceTooltip(province, textId);
 }
 
-int32_t InterfaceFeedback::OvermapProvinceTooltip(int32_t province)
+int32_t PresentationFeedback::OvermapProvinceTooltip(int32_t province)
 {
     return gOvermap.GetProvinceTooltip(province);
 }
 
-void InterfaceFeedback::OvermapProvinceEnabled(int32_t province, int32_t on)
+void PresentationFeedback::OvermapProvinceEnabled(int32_t province, int32_t on)
 {
     if (on)
         gOvermap.EnableProvince(province);
@@ -758,12 +758,12 @@ void InterfaceFeedback::OvermapProvinceEnabled(int32_t province, int32_t on)
         gOvermap.DisableProvince(province);
 }
 
-int32_t InterfaceFeedback::OvermapIsProvinceEnabled(int32_t province)
+int32_t PresentationFeedback::OvermapIsProvinceEnabled(int32_t province)
 {
     return gOvermap.IsProvinceEnabled(province);
 }
 
-void InterfaceFeedback::OvermapAllProvincesEnabled(int32_t on)
+void PresentationFeedback::OvermapAllProvincesEnabled(int32_t on)
 {
     if (on)
         gOvermap.EnableAllProvinces();
@@ -771,7 +771,7 @@ void InterfaceFeedback::OvermapAllProvincesEnabled(int32_t on)
         gOvermap.DisableAllProvinces();
 }
 
-void InterfaceFeedback::OvermapHighlight(int32_t province, int32_t on)
+void PresentationFeedback::OvermapHighlight(int32_t province, int32_t on)
 {
     if (on)
         gOvermap.HighlightProvince(province);
@@ -779,7 +779,7 @@ void InterfaceFeedback::OvermapHighlight(int32_t province, int32_t on)
         gOvermap.UnhighlightProvince(province);
 }
 
-void InterfaceFeedback::OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour)
+void PresentationFeedback::OvermapSetClanColour(int32_t clan, int32_t highlight, const Z_Color& colour)
 {
     if (highlight)
         gOvermap.SetClanHighlightColor(clan, colour);
@@ -787,31 +787,31 @@ void InterfaceFeedback::OvermapSetClanColour(int32_t clan, int32_t highlight, co
         gOvermap.SetClanColor(clan, colour);
 }
 
-Z_Color InterfaceFeedback::OvermapClanColour(int32_t clan, int32_t highlight)
+Z_Color PresentationFeedback::OvermapClanColour(int32_t clan, int32_t highlight)
 {
     return highlight ? gOvermap.GetClanHighlightColor(clan) : gOvermap.GetClanColor(clan);
 }
 
-void InterfaceFeedback::OvermapStartSelection()
+void PresentationFeedback::OvermapStartSelection()
 {
     // A pick of an earlier selection does not end this one.
     gOvermap.ClearPick();
     gOvermap.StartSelection();
 }
 
-int32_t InterfaceFeedback::OvermapHasPicked()
+int32_t PresentationFeedback::OvermapHasPicked()
 {
     return gOvermap.HasPicked();
 }
 
-int32_t InterfaceFeedback::OvermapPickedProvince()
+int32_t PresentationFeedback::OvermapPickedProvince()
 {
     return gOvermap.GetPickedProvince();
 }
 
 static_assert(GameFeedback::DIALOGUE_ACTORS == DIALOGUE_ACTOR_COUNT, "the scripts' actors are the dialogue's");
 
-void InterfaceFeedback::DialogueActor(int32_t actor, int32_t loaded)
+void PresentationFeedback::DialogueActor(int32_t actor, int32_t loaded)
 {
     if (loaded)
         DialogueManager::LoadActor(actor);
@@ -819,7 +819,7 @@ void InterfaceFeedback::DialogueActor(int32_t actor, int32_t loaded)
         DialogueManager::UnloadActor(actor);
 }
 
-void InterfaceFeedback::DialogueSpeech(int32_t on)
+void PresentationFeedback::DialogueSpeech(int32_t on)
 {
     if (on)
         DialogueManager::EnableSpeech();
@@ -827,7 +827,7 @@ void InterfaceFeedback::DialogueSpeech(int32_t on)
         DialogueManager::DisableSpeech();
 }
 
-void InterfaceFeedback::DialogueSubtitles(int32_t on)
+void PresentationFeedback::DialogueSubtitles(int32_t on)
 {
     if (on)
         DialogueManager::EnableSubtitles();
@@ -835,52 +835,52 @@ void InterfaceFeedback::DialogueSubtitles(int32_t on)
         DialogueManager::DisableSubtitles();
 }
 
-int32_t InterfaceFeedback::DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime)
+int32_t PresentationFeedback::DialogueLine(int32_t actor, int32_t line, uint32_t start, uint32_t& endTime)
 {
     return DialogueManager::PlayLine(actor, line, start, &endTime);
 }
 
-void InterfaceFeedback::MusicClearPlaylist()
+void PresentationFeedback::MusicClearPlaylist()
 {
     MusicPlayer::ClearPlaylist();
 }
 
-void InterfaceFeedback::MusicAddTrack(int32_t track)
+void PresentationFeedback::MusicAddTrack(int32_t track)
 {
     MusicPlayer::AddTrack(track);
 }
 
-void InterfaceFeedback::MusicShuffle(int32_t on)
+void PresentationFeedback::MusicShuffle(int32_t on)
 {
     MusicPlayer::SetShuffle(on);
 }
 
-void InterfaceFeedback::MusicOn(int32_t on)
+void PresentationFeedback::MusicOn(int32_t on)
 {
     MusicPlayer::SetMusicOn(on);
 }
 
-int32_t InterfaceFeedback::IsMusicOn()
+int32_t PresentationFeedback::IsMusicOn()
 {
     return MusicPlayer::IsMusicOn();
 }
 
-void InterfaceFeedback::MusicStopAll(float fade)
+void PresentationFeedback::MusicStopAll(float fade)
 {
     MusicPlayer::StopAll(fade);
 }
 
-void InterfaceFeedback::MusicTheme(int32_t theme, int32_t value)
+void PresentationFeedback::MusicTheme(int32_t theme, int32_t value)
 {
     MusicPlayer::ChangeTheme(theme, value);
 }
 
-void InterfaceFeedback::MusicAutoThemes(int32_t on)
+void PresentationFeedback::MusicAutoThemes(int32_t on)
 {
     SoundManager::SetAutoThemeSwitching(on);
 }
 
-void InterfaceFeedback::MusicPause(int32_t paused, float fade)
+void PresentationFeedback::MusicPause(int32_t paused, float fade)
 {
     if (paused)
         MusicPlayer::PauseMusic(fade);
@@ -888,23 +888,23 @@ void InterfaceFeedback::MusicPause(int32_t paused, float fade)
         MusicPlayer::ResumeMusic(fade);
 }
 
-void InterfaceFeedback::MusicVolume(float volume, float fade)
+void PresentationFeedback::MusicVolume(float volume, float fade)
 {
     MusicPlayer::SetChannelVolume(0, volume, fade);
 }
 
-void InterfaceFeedback::MusicThemeVolume(int32_t theme, float volume)
+void PresentationFeedback::MusicThemeVolume(int32_t theme, float volume)
 {
     MusicPlayer::SetThemeVolume(theme, volume);
 }
 
-void InterfaceFeedback::MusicPlayTrack(int32_t track, int32_t theme)
+void PresentationFeedback::MusicPlayTrack(int32_t track, int32_t theme)
 {
     uint32_t handle = 0;
     MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
 }
 
-void InterfaceFeedback::StopAllSounds(float fade)
+void PresentationFeedback::StopAllSounds(float fade)
 {
     SfxPlayer::StopAll(fade);
 }
@@ -912,17 +912,17 @@ void InterfaceFeedback::StopAllSounds(float fade)
 // --- Saved games -----------------------------------------------------------------------------
 
 
-void InterfaceFeedback::CaptureMusic(MusicPlaylistState& out)
+void PresentationFeedback::CaptureMusic(MusicPlaylistState& out)
 {
     MusicPlayer::CapturePlaylistState(out);
 }
 
-void InterfaceFeedback::RestoreMusic(const MusicPlaylistState& in)
+void PresentationFeedback::RestoreMusic(const MusicPlaylistState& in)
 {
     MusicPlayer::RestorePlaylistState(in);
 }
 
-void InterfaceFeedback::CaptureCamera(SavedCamera& out)
+void PresentationFeedback::CaptureCamera(SavedCamera& out)
 {
     float z = 0.0f;
     GameCamera::GetLookAt(&out.lookAtX, &out.lookAtY, &z);
@@ -931,7 +931,7 @@ void InterfaceFeedback::CaptureCamera(SavedCamera& out)
     out.viewWidth = GameCamera::GetViewWidth();
 }
 
-void InterfaceFeedback::RestoreCamera(const SavedCamera& in)
+void PresentationFeedback::RestoreCamera(const SavedCamera& in)
 {
     GameCamera::StopFollowing();
     GameCamera::ResetView();
@@ -941,7 +941,7 @@ void InterfaceFeedback::RestoreCamera(const SavedCamera& in)
     GameCamera::SetViewWidth(in.viewWidth);
 }
 
-void InterfaceFeedback::CaptureInterface(SavedInterface& out)
+void PresentationFeedback::CaptureInterface(SavedInterface& out)
 {
     const ScreenStack& stack = InterfaceManager::GetStack(0);
     Console::SaveTechniqueBits(out.techniques);
@@ -950,7 +950,7 @@ void InterfaceFeedback::CaptureInterface(SavedInterface& out)
     out.demolish = Console::IsDemolishEnabled();
 }
 
-void InterfaceFeedback::RestoreInterface(const SavedInterface& in)
+void PresentationFeedback::RestoreInterface(const SavedInterface& in)
 {
     ScreenStack& stack = InterfaceManager::GetStack(0);
     if (in.fadeMode == 1 || (in.fadeMode == 0 && in.fadedOut != 0)) {
@@ -971,7 +971,7 @@ void InterfaceFeedback::RestoreInterface(const SavedInterface& in)
     }
 }
 
-void InterfaceFeedback::CaptureSelection(SavedSelection& out)
+void PresentationFeedback::CaptureSelection(SavedSelection& out)
 {
     SelectionManager::SavedState s;
     SelectionManager::CaptureSavedState(s);
@@ -979,7 +979,7 @@ void InterfaceFeedback::CaptureSelection(SavedSelection& out)
     out.building = s.localBuilding;
 }
 
-void InterfaceFeedback::RestoreSelection(const SavedSelection& in)
+void PresentationFeedback::RestoreSelection(const SavedSelection& in)
 {
     // The replicated selections are the game's, restored by the saved game
     // itself: they are handed back as they stand.
@@ -990,17 +990,17 @@ void InterfaceFeedback::RestoreSelection(const SavedSelection& in)
     SelectionManager::RestoreSavedState(s);
 }
 
-void InterfaceFeedback::RefreshTechniqueButtons()
+void PresentationFeedback::RefreshTechniqueButtons()
 {
     Console::RefreshTechniqueButtons();
 }
 
-void InterfaceFeedback::LobbyPlayerName(const Z_String& name)
+void PresentationFeedback::LobbyPlayerName(const Z_String& name)
 {
-    Lobby::SetPlayerName(name);
+    PlayerProfileManager::SetPlayerName(name);
 }
 
-void InterfaceFeedback::FullScreenViewport()
+void PresentationFeedback::FullScreenViewport()
 {
     GameCamera::ApplyFullScreenViewport();
 }

@@ -1,6 +1,5 @@
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 
-#include "FrontEnd/Lobby.h"
 #include "Game/FrontEndText.h"
 #include "Game/ProgramLog.h"
 #include "z_standard/Z_Constants.h"
@@ -21,10 +20,17 @@ struct ProfileState
     bool defaultPermission = false;
 };
 
-ProfileState& S()
+ProfileState& Profiles()
 {
     static ProfileState s;
     return s;
+}
+
+// Never destroyed: read by the lobby's and the set-up's exit paths.
+Z_String& PlayerNameOfMachine()
+{
+    static Z_String* name = new Z_String;
+    return *name;
 }
 
 // A text of the front end's table; the fallback when the table lacks it.
@@ -41,7 +47,7 @@ ProfileNode* FindNode(const Z_String& name)
 {
     if (name.IsEmpty())
         return nullptr;
-    for (ProfileNode* n = S().list.GetHead(); n != nullptr; n = n->Next())
+    for (ProfileNode* n = Profiles().list.GetHead(); n != nullptr; n = n->Next())
         if (n->Data().GetName().IsEqual(name))
             return n;
     return nullptr;
@@ -49,7 +55,7 @@ ProfileNode* FindNode(const Z_String& name)
 
 ProfileNode* FindNodeById(uint32_t id)
 {
-    for (ProfileNode* n = S().list.GetHead(); n != nullptr; n = n->Next())
+    for (ProfileNode* n = Profiles().list.GetHead(); n != nullptr; n = n->Next())
         if (n->Data().GetId() == id)
             return n;
     return nullptr;
@@ -57,7 +63,7 @@ ProfileNode* FindNodeById(uint32_t id)
 
 bool IsListed(PlayerProfileHandle handle)
 {
-    for (ProfileNode* n = S().list.GetHead(); n != nullptr; n = n->Next())
+    for (ProfileNode* n = Profiles().list.GetHead(); n != nullptr; n = n->Next())
         if (n == handle)
             return true;
     return false;
@@ -97,24 +103,24 @@ void PlayerProfileManager::Shutdown()
 
 Z_String PlayerProfileManager::GetFolder()
 {
-    if (S().folder.IsEmpty()) {
+    if (Profiles().folder.IsEmpty()) {
         Z_String folder(Z_GetStartupDirectory());
         folder += PROFILE_FOLDER;
         return folder;
     }
-    Z_String folder = S().folder;
+    Z_String folder = Profiles().folder;
     folder.AddBackslash();
     return folder;
 }
 
 void PlayerProfileManager::SetFolder(const Z_String& folder)
 {
-    S().folder = folder;
+    Profiles().folder = folder;
 }
 
 const Z_String& PlayerProfileManager::GetDefaultName()
 {
-    return S().defaultName;
+    return Profiles().defaultName;
 }
 
 Z_String PlayerProfileManager::SetAside(const Z_String& path)
@@ -130,7 +136,7 @@ Z_String PlayerProfileManager::SetAside(const Z_String& path)
 void PlayerProfileManager::LoadAll()
 {
     SaveAll();
-    ProfileState& s = S();
+    ProfileState& s = Profiles();
     s.list.Init(8, 8);
     s.defaultName = FrontEndText(254, u"Default");
     {
@@ -166,14 +172,14 @@ void PlayerProfileManager::LoadAll()
 
 void PlayerProfileManager::SaveAll()
 {
-    ProfileState& s = S();
+    ProfileState& s = Profiles();
     for (ProfileNode* n = s.list.GetHead(); n != nullptr; n = n->Next()) {
         PlayerProfile copy = n->Data();
         copy.Save();
     }
     s.list.RemoveAll();
     Z_String name;
-    Lobby::GetPlayerName(name);
+    GetPlayerName(name);
     Z_RegWriteString(REG_LAST_PROFILE_NAME, name);
 }
 
@@ -190,7 +196,7 @@ PlayerProfileHandle PlayerProfileManager::CreateProfile(PlayerProfile& profile)
         }
     }
     profile.SetId(LowestFreeId());
-    return S().list.AddTail(profile);
+    return Profiles().list.AddTail(profile);
 }
 
 PlayerProfileHandle PlayerProfileManager::FindProfile(PlayerProfile& profile, const Z_String& name)
@@ -221,7 +227,7 @@ bool PlayerProfileManager::HasProfileId(uint32_t id)
 
 bool PlayerProfileManager::UpdateProfile(PlayerProfileHandle handle, const PlayerProfile& profile)
 {
-    ProfileState& s = S();
+    ProfileState& s = Profiles();
     if (handle == nullptr || !IsListed(handle))
         return false;
     const bool isDefault = profile.GetName().IsEqual(s.defaultName);
@@ -238,16 +244,16 @@ bool PlayerProfileManager::UpdateProfile(PlayerProfileHandle handle, const Playe
 
 bool PlayerProfileManager::DeleteProfile(const PlayerProfile& profile)
 {
-    if (profile.GetName().IsEqual(S().defaultName))
+    if (profile.GetName().IsEqual(Profiles().defaultName))
         return false;
     if (ProfileNode* n = FindNode(profile.GetName()))
-        S().list.RemoveNode(n);
+        Profiles().list.RemoveNode(n);
     return profile.DeleteFile();
 }
 
 void PlayerProfileManager::ResetDefaultProfile()
 {
-    ProfileState& s = S();
+    ProfileState& s = Profiles();
     PlayerProfile profile;
     PlayerProfileHandle handle = FindProfile(profile, s.defaultName);
     if (handle == nullptr)
@@ -263,7 +269,7 @@ void PlayerProfileManager::ResetDefaultProfile()
 
 PlayerProfileHandle PlayerProfileManager::First(PlayerProfile& profile)
 {
-    ProfileNode* n = S().list.GetHead();
+    ProfileNode* n = Profiles().list.GetHead();
     if (n != nullptr)
         profile = n->Data();
     return n;
@@ -282,7 +288,7 @@ PlayerProfileHandle PlayerProfileManager::Next(PlayerProfileHandle handle, Playe
 void PlayerProfileManager::FillComboBox(Z_ComboBox& box)
 {
     box.Clear();
-    ProfileState& s = S();
+    ProfileState& s = Profiles();
     for (ProfileNode* n = s.list.GetHead(); n != nullptr;) {
         ProfileNode* next = n->Next();
         if (n->Data().GetName().IsEmpty()) {
@@ -295,7 +301,7 @@ void PlayerProfileManager::FillComboBox(Z_ComboBox& box)
         n = next;
     }
     Z_String name;
-    Lobby::GetPlayerName(name);
+    GetPlayerName(name);
     box.SelectByText(name);
     if (box.GetList().GetSelection() < 0)
         box.SetSelection(0);
@@ -303,7 +309,7 @@ void PlayerProfileManager::FillComboBox(Z_ComboBox& box)
 
 uint32_t PlayerProfileManager::GetCount()
 {
-    return S().list.GetCount();
+    return Profiles().list.GetCount();
 }
 
 int32_t PlayerProfileManager::GetClanPlaylist(const Z_String& name, int32_t clan, std::vector<int32_t>* tracks,
@@ -322,4 +328,14 @@ int32_t PlayerProfileManager::GetClanPlaylist(const Z_String& name, int32_t clan
     }
     *shuffle = static_cast<int32_t>(profile.GetShuffle(c));
     return tracks->empty() ? 0 : 1;
+}
+
+void PlayerProfileManager::SetPlayerName(const Z_String& name)
+{
+    PlayerNameOfMachine() = name;
+}
+
+void PlayerProfileManager::GetPlayerName(Z_String& out)
+{
+    out = PlayerNameOfMachine();
 }

@@ -1,4 +1,4 @@
-// InterfaceFeedback: the presentation's side of the game's door
+// PresentationFeedback: the presentation's side of the game's door
 // (GameFeedback): the console, the local selection, the camera, the meters,
 // the message lists, the minimap, sounds, speech and music, as the rules ask
 // for them. The application installs it at start-up.
@@ -6,7 +6,7 @@
 
 #include "Game/GameFeedback.h"
 
-class InterfaceFeedback : public GameFeedback
+class PresentationFeedback : public GameFeedback
 {
 public:
     void AttackAlert(const Z_Vector& at) override;

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "Interface/KeyMap.h"
-#include "FrontEnd/PlayerProfileFormat.h"
+#include "Interface/PlayerProfileFormat.h"
 #include "z_standard/Z_String.h"
 
 class Z_File;

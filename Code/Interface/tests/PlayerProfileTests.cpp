@@ -15,7 +15,7 @@
 #include "Game/GlobalObjects.h"
 #include "FrontEnd/Lobby.h"
 #include "Interface/KeyMap.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "gui/Z_ComboBox.h"
 #include "Tools/ProfileWriter/ProfileWriter.h"
 #include "support/PlayerTestData.h"
@@ -409,7 +409,7 @@ TEST_F(PlayerProfileTest, TheComboBoxListsNamesInOrderSelectsTheLobbyPlayerAndDr
 
     Z_ComboBox box;
     box.AddItem(Z_String("stale row"), 99);
-    Lobby::SetPlayerName(Z_String("Player2"));
+    PlayerProfileManager::SetPlayerName(Z_String("Player2"));
     PlayerProfileManager::FillComboBox(box);
     const Z_ListBox& list = box.GetList();
     ASSERT_EQ(list.GetRowCount(), 3u);
@@ -424,8 +424,8 @@ TEST_F(PlayerProfileTest, TheComboBoxListsNamesInOrderSelectsTheLobbyPlayerAndDr
     EXPECT_EQ(PlayerProfileManager::GetCount(), 3u);
 
     // A lobby name no profile bears selects the first row.
-    Lobby::SetPlayerName(Z_String("Nobody"));
+    PlayerProfileManager::SetPlayerName(Z_String("Nobody"));
     PlayerProfileManager::FillComboBox(box);
     EXPECT_EQ(list.GetSelection(), 0);
-    Lobby::SetPlayerName(Z_String());
+    PlayerProfileManager::SetPlayerName(Z_String());
 }
