@@ -31,6 +31,9 @@ bool IsBareName(const Z_String& name, uint32_t maxChars)
     if (length == 0 || length > maxChars)
         return false;
     const char16_t* wide = name.GetWide();
+    // "." alone is the folder itself.
+    if (length == 1 && wide[0] == u'.')
+        return false;
     for (uint32_t i = 0; i < length; ++i) {
         const char16_t c = wide[i];
         if (c < 0x20 || c == 0x7F || c == u'\\' || c == u'/' || c == u':')

@@ -16,5 +16,6 @@ constexpr uint32_t SANITIZED_NAME_MAX = 50;
 int32_t SanitizeFileName(Z_String& text);
 
 // A name from a peer or a file is a bare name: no folder separators, drive
-// colon, "..", control characters, and at most maxChars characters.
+// colon, "..", control characters, not "." alone, and at most maxChars
+// characters.
 bool IsBareName(const Z_String& name, uint32_t maxChars);

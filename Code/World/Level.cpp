@@ -25,18 +25,7 @@ const Z_Color kDefaultFog(0.25f, 0.5f, 0.5f, 0.3f);
 constexpr uint32_t kDefaultColorB = 0xFF26805Fu;
 
 // A name given to Load that is not an absolute path must be a bare file name.
-bool IsBareName(const Z_String& name)
-{
-    const uint32_t n = name.GetLength();
-    if (n == 0)
-        return false;
-    for (uint32_t i = 0; i < n; ++i) {
-        const char16_t c = name[static_cast<int32_t>(i)];
-        if (c < 32 || c == u'\\' || c == u'/' || c == u':')
-            return false;
-    }
-    return !(n == 1 && name[0] == u'.') && name.Find(Z_String("..")) < 0;
-}
+constexpr uint32_t kLevelNameChars = 255;
 
 bool IsAbsoluteLevelPath(const Z_String& name)
 {
@@ -217,7 +206,7 @@ int Level::Load(const Z_String& name)
     if (IsAbsoluteLevelPath(name)) {
         path = name;
     } else {
-        if (!IsBareName(name)) {
+        if (!IsBareName(name, kLevelNameChars)) {
             m_LastError.Format("Level name \"%s\" is not a plain file name.", name);
             return 0;
         }
@@ -708,7 +697,7 @@ int Level::ReadHeader(const Z_String& name)
     if (IsAbsoluteLevelPath(name)) {
         path = name;
     } else {
-        if (!IsBareName(name))
+        if (!IsBareName(name, kLevelNameChars))
             return 0;
         path = Z_GetStartupDirectory();
         path += u"\\Levels\\";

@@ -39,4 +39,23 @@ TEST(FileNameSanitizerTest, KeepsCharactersBeyondAscii)
     EXPECT_TRUE(text == Z_String(u"S\u00e9ance \u0416"));
 }
 
+TEST(FileNameSanitizerTest, ABareNameHasNoFolderDriveOrParentAndKeepsItsLength)
+{
+    const struct {
+        const char* name;
+        uint32_t max;
+        bool bare;
+    } cases[] = {
+        {"Boulder Ridge (2).kdk", 255, true}, {"a.b.c", 5, true},          {"a.b.c", 4, false},
+        {"", 255, false},                     {".", 255, false},           {"..", 255, false},
+        {"a..b", 255, false},                 {"Levels\\x", 255, false}, {"Levels/x", 255, false},
+        {"C:x", 255, false},                  {"tab\there", 255, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsBareName(Z_String(c.name), c.max), c.bare);
+    }
+    EXPECT_FALSE(IsBareName(Z_String(u"a\u007Fb"), 255));
+}
+
 }  // namespace
