@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-constexpr int32_t MUSIC_TRACK_COUNT = 23;
-constexpr int32_t MUSIC_THEME_COUNT = 3;
+#include "Game/MusicPlaylistState.h"
+
 constexpr int32_t MUSIC_CHANNEL_COUNT = 2;
 
 enum : int32_t {
@@ -23,21 +23,6 @@ struct MusicChannelRecord
     int32_t active = 0;
     uint32_t handle = 0;
     float volumeFactor = 0.0f;
-};
-
-// The playlist state a saved game keeps (volume and mute live in the
-// registry and are not part of it).
-struct MusicPlaylistState
-{
-    int32_t musicOn = 1;
-    int32_t currentTheme = 2;
-    int32_t pendingTheme = -1;
-    float themeVolumes[MUSIC_THEME_COUNT] = {1.0f, 1.0f, 0.75f};
-    int32_t inPlaylist[MUSIC_TRACK_COUNT] = {};
-    int32_t order[MUSIC_TRACK_COUNT] = {};
-    int32_t shuffle = 0;
-    uint32_t playlistCount = 0;
-    uint32_t playlistPosition = 0;
 };
 
 class MusicPlayer

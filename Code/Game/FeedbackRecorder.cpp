@@ -6,13 +6,7 @@ namespace {
 
 std::string Numbers(std::initializer_list<double> values)
 {
-    std::string out;
-    char buffer[32];
-    for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%s%g", out.empty() ? "" : " ", v);
-        out += buffer;
-    }
-    return out;
+    return CallLog::Numbers(values);
 }
 
 std::string Point(const Z_Vector& at)
@@ -33,26 +27,6 @@ GameFeedback& Feedback()
 void InstallFeedback(GameFeedback* door)
 {
     sDoor = door != nullptr ? door : &sRecorder;
-}
-
-uint32_t FeedbackRecorder::Count(const std::string& name) const
-{
-    const auto it = m_Counts.find(name);
-    return it != m_Counts.end() ? it->second : 0;
-}
-
-void FeedbackRecorder::Clear()
-{
-    m_Lines.clear();
-    m_Counts.clear();
-}
-
-void FeedbackRecorder::Note(const char* name, const std::string& args)
-{
-    ++m_Counts[name];
-    if (m_Lines.size() >= LINE_LIMIT)
-        m_Lines.pop_front();
-    m_Lines.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
 }
 
 void FeedbackRecorder::AttackAlert(const Z_Vector& at)
@@ -127,6 +101,22 @@ void FeedbackRecorder::DeselectBuilding()
 void FeedbackRecorder::CameraEye(Z_Vector& out)
 {
     out = m_Eye;
+}
+
+void FeedbackRecorder::MeterBars(const Z_Vector& at, uint32_t count, const float*, int32_t look)
+{
+    Note("MeterBars", Point(at) + " " + Numbers({static_cast<double>(count), static_cast<double>(look)}));
+}
+
+void FeedbackRecorder::SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    Note("SelectionBracket",
+         Numbers({static_cast<double>(x0), static_cast<double>(y0), static_cast<double>(x1), static_cast<double>(y1)}));
+}
+
+void FeedbackRecorder::GroupLabel(int32_t x, int32_t y, int32_t label)
+{
+    Note("GroupLabel", Numbers({static_cast<double>(x), static_cast<double>(y), static_cast<double>(label)}));
 }
 
 uint32_t FeedbackRecorder::PlaySoundEvent(int32_t event, float, float)
@@ -579,7 +569,7 @@ void FeedbackRecorder::StopAllSounds(float fade)
 
 // --- Saved games -----------------------------------------------------------------------------
 
-void FeedbackRecorder::RestoreMusic(const SavedMusic& in)
+void FeedbackRecorder::RestoreMusic(const MusicPlaylistState& in)
 {
     m_Music = in;
     Note("RestoreMusic");

@@ -11,19 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "Game/CallLog.h"
 #include "Game/GameFeedback.h"
 
-class FeedbackRecorder : public GameFeedback
+class FeedbackRecorder : public GameFeedback, public CallLog
 {
 public:
-    // The lines kept: the newest ones, at most this many.
-    static constexpr size_t LINE_LIMIT = 20000;
-
-    const std::deque<std::string>& Lines() const { return m_Lines; }
-    // How many calls of that name were made since the last Clear.
-    uint32_t Count(const std::string& name) const;
-    // Forgets the lines and counts (not the answers below).
-    void Clear();
+    // (The lines and counts are the CallLog's; Clear forgets them, not the
+    // answers below.)
 
     // What the recorder answers where a window would have an answer: the
     // selected building, the unit under the pointer, the camera's eye
@@ -49,9 +44,9 @@ public:
     Unit* HoverUnit() override { return m_HoverUnit; }
     void CameraEye(Z_Vector& out) override;
     void BeginMeters() override {}
-    void MeterBars(const Z_Vector&, uint32_t, const float*, int32_t) override {}
-    void SelectionBracket(int32_t, int32_t, int32_t, int32_t) override {}
-    void GroupLabel(int32_t, int32_t, int32_t) override {}
+    void MeterBars(const Z_Vector& at, uint32_t count, const float* fractions, int32_t look) override;
+    void SelectionBracket(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    void GroupLabel(int32_t x, int32_t y, int32_t label) override;
     void FlushMeters() override {}
     void GroundCorners(const Z_Matrix&, float, float, float) override {}
     Z_Color RicePaddyColour() override { return Z_Color(); }
@@ -166,8 +161,8 @@ public:
     // Each capture answers what the last restore applied (the defaults of a
     // game with no window before any), so that a save, then a load, then a
     // save again write the same bytes.
-    void CaptureMusic(SavedMusic& out) override { out = m_Music; }
-    void RestoreMusic(const SavedMusic& in) override;
+    void CaptureMusic(MusicPlaylistState& out) override { out = m_Music; }
+    void RestoreMusic(const MusicPlaylistState& in) override;
     void CaptureCamera(SavedCamera& out) override { out = m_Camera; }
     void RestoreCamera(const SavedCamera& in) override;
     void CaptureInterface(SavedInterface& out) override { out = m_Interface; }
@@ -179,18 +174,12 @@ public:
     void FullScreenViewport() override;
 
 private:
-    SavedMusic m_Music;
+    MusicPlaylistState m_Music;
     SavedCamera m_Camera;
     SavedInterface m_Interface;
     SavedSelection m_Selection;
 
-protected:
-    // Keeps "name args..." and counts the name.
-    void Note(const char* name, const std::string& args = std::string());
-
 private:
-    std::deque<std::string> m_Lines;
-    std::map<std::string, uint32_t> m_Counts;
     Building* m_SelectedBuilding = nullptr;
     Unit* m_HoverUnit = nullptr;
     Z_Vector m_Eye = Z_Vector(0.0f, 0.0f, 0.0f);

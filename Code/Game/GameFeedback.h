@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "z_standard/Z_BitArray.h"
+#include "Game/MusicPlaylistState.h"
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
@@ -288,22 +289,8 @@ public:
 
     // --- Saved games -----------------------------------------------------------------------------
     // What a saved game keeps of the music: the playlist and the themes.
-    static constexpr int32_t SAVED_MUSIC_TRACKS = 23;
-    static constexpr int32_t SAVED_MUSIC_THEMES = 3;
-    struct SavedMusic
-    {
-        int32_t musicOn = 1;
-        int32_t currentTheme = 2;
-        int32_t pendingTheme = -1;
-        float themeVolumes[SAVED_MUSIC_THEMES] = {1.0f, 1.0f, 0.75f};
-        int32_t inPlaylist[SAVED_MUSIC_TRACKS] = {};
-        int32_t order[SAVED_MUSIC_TRACKS] = {};
-        int32_t shuffle = 0;
-        uint32_t playlistCount = 0;
-        uint32_t playlistPosition = 0;
-    };
-    virtual void CaptureMusic(SavedMusic& out) = 0;
-    virtual void RestoreMusic(const SavedMusic& in) = 0;
+    virtual void CaptureMusic(MusicPlaylistState& out) = 0;
+    virtual void RestoreMusic(const MusicPlaylistState& in) = 0;
     // What it keeps of the game camera.
     struct SavedCamera
     {

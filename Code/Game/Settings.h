@@ -115,7 +115,3 @@ struct IniSettings {
 // the record; 0 when the language character or string is missing or a
 // placeholder ("0", "000").
 int ReadIniSettings(const Z_String& path, IniSettings& out);
-// Reads the settings file of the start-up folder and hands the language to
-// the application object and the sound set-up to the sound manager; 1/0 as
-// ReadIniSettings.
-int ReadIniFile();

@@ -911,43 +911,15 @@ void InterfaceFeedback::StopAllSounds(float fade)
 
 // --- Saved games -----------------------------------------------------------------------------
 
-static_assert(GameFeedback::SAVED_MUSIC_TRACKS == MUSIC_TRACK_COUNT, "the saved playlist is the player's");
-static_assert(GameFeedback::SAVED_MUSIC_THEMES == MUSIC_THEME_COUNT, "the saved themes are the player's");
 
-void InterfaceFeedback::CaptureMusic(SavedMusic& out)
+void InterfaceFeedback::CaptureMusic(MusicPlaylistState& out)
 {
-    MusicPlaylistState s;
-    MusicPlayer::CapturePlaylistState(s);
-    out.musicOn = s.musicOn;
-    out.currentTheme = s.currentTheme;
-    out.pendingTheme = s.pendingTheme;
-    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
-        out.themeVolumes[i] = s.themeVolumes[i];
-    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
-        out.inPlaylist[i] = s.inPlaylist[i];
-        out.order[i] = s.order[i];
-    }
-    out.shuffle = s.shuffle;
-    out.playlistCount = s.playlistCount;
-    out.playlistPosition = s.playlistPosition;
+    MusicPlayer::CapturePlaylistState(out);
 }
 
-void InterfaceFeedback::RestoreMusic(const SavedMusic& in)
+void InterfaceFeedback::RestoreMusic(const MusicPlaylistState& in)
 {
-    MusicPlaylistState s;
-    s.musicOn = in.musicOn;
-    s.currentTheme = in.currentTheme;
-    s.pendingTheme = in.pendingTheme;
-    for (int32_t i = 0; i < MUSIC_THEME_COUNT; ++i)
-        s.themeVolumes[i] = in.themeVolumes[i];
-    for (int32_t i = 0; i < MUSIC_TRACK_COUNT; ++i) {
-        s.inPlaylist[i] = in.inPlaylist[i];
-        s.order[i] = in.order[i];
-    }
-    s.shuffle = in.shuffle;
-    s.playlistCount = in.playlistCount;
-    s.playlistPosition = in.playlistPosition;
-    MusicPlayer::RestorePlaylistState(s);
+    MusicPlayer::RestorePlaylistState(in);
 }
 
 void InterfaceFeedback::CaptureCamera(SavedCamera& out)

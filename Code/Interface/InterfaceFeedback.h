@@ -130,8 +130,8 @@ public:
     void StopAllSounds(float fade) override;
 
     // --- Saved games -----------------------------------------------------------------------------
-    void CaptureMusic(SavedMusic& out) override;
-    void RestoreMusic(const SavedMusic& in) override;
+    void CaptureMusic(MusicPlaylistState& out) override;
+    void RestoreMusic(const MusicPlaylistState& in) override;
     void CaptureCamera(SavedCamera& out) override;
     void RestoreCamera(const SavedCamera& in) override;
     void CaptureInterface(SavedInterface& out) override;

@@ -7,13 +7,7 @@ namespace {
 
 std::string LobbyNumbers(std::initializer_list<double> values)
 {
-    std::string out;
-    char buffer[32];
-    for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%s%g", out.empty() ? "" : " ", v);
-        out += buffer;
-    }
-    return out;
+    return CallLog::Numbers(values);
 }
 
 std::string LobbyNumber(int64_t value)
@@ -34,26 +28,6 @@ LobbyView& GetLobbyView()
 void InstallLobbyView(LobbyView* view)
 {
     sLobbyView = view != nullptr ? view : &sLobbyRecorder;
-}
-
-uint32_t LobbyRecorder::Count(const std::string& name) const
-{
-    const auto it = m_Counts.find(name);
-    return it != m_Counts.end() ? it->second : 0;
-}
-
-void LobbyRecorder::Clear()
-{
-    m_Lines.clear();
-    m_Counts.clear();
-}
-
-void LobbyRecorder::Note(const char* name, const std::string& args)
-{
-    ++m_Counts[name];
-    if (m_Lines.size() >= LINE_LIMIT)
-        m_Lines.pop_front();
-    m_Lines.push_back(args.empty() ? std::string(name) : std::string(name) + " " + args);
 }
 
 // --- The lobby's pages -------------------------------------------------------------------

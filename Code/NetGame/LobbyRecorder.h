@@ -13,18 +13,13 @@
 #include <map>
 #include <string>
 
+#include "Game/CallLog.h"
 #include "NetGame/LobbyView.h"
 
-class LobbyRecorder : public LobbyView
+class LobbyRecorder : public LobbyView, public CallLog
 {
 public:
-    // The lines kept: the newest ones, at most this many.
-    static constexpr size_t LINE_LIMIT = 20000;
-
-    const std::deque<std::string>& Lines() const { return m_Lines; }
-    // How many calls of that name were made since the last Clear.
-    uint32_t Count(const std::string& name) const;
-    void Clear();
+    // (The lines and counts are the CallLog's.)
     // The message box's text, as last set.
     const Z_String& MessageBoxText() const { return m_BoxText; }
 
@@ -66,11 +61,6 @@ public:
     void WithdrawMessageBox() override;
 
 private:
-    // Keeps "name args..." and counts the name.
-    void Note(const char* name, const std::string& args = std::string());
-
-    std::deque<std::string> m_Lines;
-    std::map<std::string, uint32_t> m_Counts;
     bool m_BoxUp = false;
     int32_t m_BoxKind = -1;
     Z_String m_BoxText;

@@ -78,7 +78,7 @@ struct SavedObjectBase
 struct MusicSection
 {
     int32_t present = 0;
-    GameFeedback::SavedMusic state;
+    MusicPlaylistState state;
 };
 void WriteMusicSection(SaveGameWriter& out);
 bool ReadMusicSection(SaveGameReader& in, MusicSection& out);

@@ -12,14 +12,14 @@
 
 namespace {
 
-constexpr int32_t kThemes = GameFeedback::SAVED_MUSIC_THEMES;
-constexpr int32_t kTracks = GameFeedback::SAVED_MUSIC_TRACKS;
+constexpr int32_t kThemes = MUSIC_THEME_COUNT;
+constexpr int32_t kTracks = MUSIC_TRACK_COUNT;
 
 }  // namespace
 
 void WriteMusicSection(SaveGameWriter& out)
 {
-    GameFeedback::SavedMusic s;
+    MusicPlaylistState s;
     Feedback().CaptureMusic(s);
     out.I32(SAVE_MUSIC_VERSION);
     out.I32(s.musicOn);
@@ -41,7 +41,7 @@ void WriteMusicSection(SaveGameWriter& out)
 bool ReadMusicSection(SaveGameReader& in, MusicSection& out)
 {
     out.present = 0;
-    GameFeedback::SavedMusic& s = out.state;
+    MusicPlaylistState& s = out.state;
     in.Version({SAVE_MUSIC_VERSION}, "music: bad version number");
     s.musicOn = SaveChecks::Range(in, 0, 1, "music: bad flag");
     s.currentTheme = SaveChecks::Range(in, 0, kThemes - 1, "music: bad theme");

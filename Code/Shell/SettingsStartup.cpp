@@ -2,6 +2,7 @@
 // object and the sound set-up for the sound manager.
 #include "Shell/GameApp.h"
 #include "Game/Settings.h"
+#include "Shell/SettingsStartup.h"
 #include "Audio/SoundManager.h"
 
 int ReadIniFile()

@@ -43,6 +43,7 @@
 #include "GameFlow/LevelStart.h"
 #include "FrontEnd/PlayerProfileManager.h"
 #include "Game/Settings.h"
+#include "Shell/SettingsStartup.h"
 #include "Shell/ShellApplicationView.h"
 #include "Shell/SplashSequences.h"
 #include "Shell/VideoState.h"

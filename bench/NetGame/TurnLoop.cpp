@@ -8,7 +8,7 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
+#include "Game/AppState.h"
 #include "Game/GameSetup.h"
 
 namespace {
@@ -24,7 +24,7 @@ struct LocalGame {
         PlatTime_InstallFakeClock(0);
         gGameSetup.Reset();
         gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameApp.SetState(APP_STATE_IN_GAME);
+        SetAppState(APP_STATE_IN_GAME);
         gDesyncChecker.Reset();
         gNetGameManager.OpenSession(0);
         gNetGameManager.StartSession();
@@ -34,7 +34,7 @@ struct LocalGame {
     ~LocalGame()
     {
         gNetGameManager.CloseSession();
-        gGameApp.SetState(APP_STATE_NONE);
+        SetAppState(APP_STATE_NONE);
         PlatTime_RemoveFakeClock();
     }
 };

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
+#include "Game/PlayerSelections.h"
 #include "LevelBenchSetup.h"
 #include "Models/ModelSystem.h"
 #include "Game/GameSetup.h"
@@ -72,7 +72,7 @@ bool PrepareCrowdBench()
 
 void ReleaseCrowdBench()
 {
-    SelectionManager::Reset();
+    PlayerSelections::Reset();
     PathingGroupManager::Free();
     UnitManager::Shutdown();
     OrderManager::Shutdown();

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
+#include "Game/PlayerSelections.h"
 #include "Models/ModelSystem.h"
 #include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
@@ -88,7 +88,7 @@ bool PrepareMoveBench()
 
 void ReleaseMoveBench()
 {
-    SelectionManager::Reset();
+    PlayerSelections::Reset();
     PathingGroupManager::Free();
     UnitManager::Shutdown();
     OrderManager::Shutdown();

@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "Game/FeedbackRecorder.h"
-#include "Interface/InterfaceFeedback.h"
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "BuildingTestFixture.h"
@@ -15,13 +13,12 @@
 #include "Buildings/BuildingManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
-#include "Interface/Console.h"
-#include "Interface/SelectionManager.h"
-#include "NetGame/TurnManager.h"
-#include "ScriptHost/BattleScriptManager.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "NetGame/TurnManager.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Units/DockingManager.h"
 #include "Units/Order.h"
@@ -233,35 +230,37 @@ protected:
     }
 };
 
-// This machine's burning buildings share one fire alert when they stand
-// within ten units; it stays while any of them burns and ends in the frame
-// in which the last one stops burning or dies. Another player's fire has none.
-TEST_F(BuildingFireTest, AFireAlertStaysWhileAnyOfItsBuildingsBurns)
+// A building of this machine that catches fire raises a fire alert (once
+// while it burns on), and ends it when its fire is put out or when its turn
+// finds the fire gone; another player's fire raises none.
+TEST_F(BuildingFireTest, ThisMachinesBuildingRaisesAFireAlertWhenItCatchesFireAndEndsItWhenTheFireIsOut)
 {
-    constexpr uint32_t kFireAlerts = 2;
-    // The console keeps the alerts the buildings raise.
-    InterfaceFeedback door;
+    FeedbackRecorder door;
     ScopedFeedback useDoor(&door);
-    Console::ResetMinimapArea();
+    const auto fireAlerts = [&door] {
+        std::vector<std::string> fires;
+        for (const std::string& line : door.Lines())
+            if (line.rfind("FireAlert ", 0) == 0)
+                fires.push_back(line);
+        door.Clear();
+        return fires;
+    };
+    using Alerts = std::vector<std::string>;
     Building* a = Place(6, 0, 30, 30, 1);
     Building* b = Place(6, 0, 36, 30, 1);
-    Building* far = Place(6, 0, 80, 30, 1);
     Building* theirs = Place(6, 1, 30, 80, 1);
     a->ChangeFireLevel(0.1f, 1);
-    b->ChangeFireLevel(0.1f, 1);
+    a->ChangeFireLevel(0.1f, 1);  // burning already
     theirs->ChangeFireLevel(0.1f, 0);
-    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 1);
-    far->ChangeFireLevel(0.1f, 1);
-    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 2);
+    b->ChangeFireLevel(0.1f, 1);
+    EXPECT_EQ(fireAlerts(), (Alerts{"FireAlert 1", "FireAlert 1"}));
+    Turn();
+    EXPECT_EQ(fireAlerts(), Alerts{});
+    b->SetFireLevel(0.0f);  // out without a word: its turn finds it
+    Turn();
+    EXPECT_EQ(fireAlerts(), Alerts{"FireAlert 0"});
     a->ChangeFireLevel(-1.0f, -1);  // put out
-    Console::UpdateTimers(Now());
-    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 2) << "b still burns";
-    b->SetFireLevel(0.0f);  // out without a word to the console: the frame finds it
-    Console::UpdateTimers(Now());
-    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 1);
-    far->ChangeHitPoints(-(300 << 16));
-    Console::UpdateTimers(Now());
-    EXPECT_EQ(Console::CountAlerts(kFireAlerts), 0);
+    EXPECT_EQ(fireAlerts(), Alerts{"FireAlert 0"});
 }
 
 TEST_F(BuildingFireTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)

@@ -3,18 +3,20 @@
 // game (two clan-0 players; player 0 is the local player).
 #include <gtest/gtest.h>
 
+#include <sstream>
+#include <string>
+
 #include "BuildingTestFixture.h"
-#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/MagicAbilityManager.h"
 #include "Buildings/SerpentManager.h"
-#include "Interface/Console.h"
-#include "NetGame/TurnManager.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "NetGame/TurnManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
@@ -26,12 +28,17 @@
 
 namespace {
 
-// One minimap alert is up, at the point given (the newest event point).
-void ExpectMinimapAlertAt(float x, float y)
+// The door heard one minimap alert since it was cleared, at the point given.
+void ExpectMinimapAlertAt(const FeedbackRecorder& door, float x, float y)
 {
-    EXPECT_EQ(Console::CountAlerts(0), 1);
-    EXPECT_EQ(Console::GetJumpPoint(0).x, x);
-    EXPECT_EQ(Console::GetJumpPoint(0).y, y);
+    EXPECT_EQ(door.Count("MinimapAlert"), 1u);
+    std::string alert;
+    for (const std::string& line : door.Lines())
+        if (line.rfind("MinimapAlert ", 0) == 0)
+            alert = line;
+    std::ostringstream expected;
+    expected << "MinimapAlert " << x << " " << y;
+    EXPECT_EQ(alert, expected.str());
 }
 
 constexpr int32_t kPoint = 65536;
@@ -39,9 +46,9 @@ constexpr int32_t kPoint = 65536;
 class KeepTest : public BuildingTest
 {
 protected:
-    // The console keeps the minimap alerts the keeps raise.
-    InterfaceFeedback m_InterfaceDoor;
-    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+    // The door hears the minimap alerts the keeps raise.
+    FeedbackRecorder m_Door;
+    ScopedFeedback m_UseDoor{&m_Door};
 
     std::map<std::string, std::string> ExtraTables() const override
     {
@@ -163,9 +170,9 @@ TEST_F(KeepTest, CallingAHeroChargesItsPriceAndKeepsOneLivePerKind)
     Building* keep = Place(5, 0, 30, 30, 1);
     KeepManager::InitHeroSlots();
     Player* p = Give(0, 1000, 500, 5);
-    Console::ResetMinimapArea();
+    m_Door.Clear();
     EXPECT_EQ(KeepManager::StartHero(0, 85, keep), 1);
-    ExpectMinimapAlertAt(30, 30);  // the local player's keep
+    ExpectMinimapAlertAt(m_Door, 30, 30);  // the local player's keep
     EXPECT_EQ(p->GetRice(), 600u);
     EXPECT_EQ(p->GetWater(), 300u);
     EXPECT_EQ(p->GetYang(), 3u);  // clan 0 pays in Yang
@@ -316,9 +323,9 @@ TEST_F(KeepTest, ASummonedUnitKeepsItsStaminaAcrossDeathsUntilItsCryptIsLost)
     EXPECT_EQ(CrypManager::GetCryp(0), cryp);
     EXPECT_EQ(p->GetYin(), 1u);  // the first crypt gives a Yin point
     Give(0, 3000, 2000, 20);
-    Console::ResetMinimapArea();
+    m_Door.Clear();
     CrypManager::Summon(0, 1);
-    ExpectMinimapAlertAt(30, 30);
+    ExpectMinimapAlertAt(m_Door, 30, 30);
     Unit* u = CrypManager::GetLiveUnit(0, 1);
     ASSERT_NE(u, nullptr);
     EXPECT_EQ(u->GetKindId(), 32);

@@ -158,34 +158,6 @@ TEST_F(SettingsTest, SoundKeysDefaultsAndValues)
     EXPECT_EQ(s.soundTimerResolution, INT32_MAX);
 }
 
-}  // namespace
-
-#include "Shell/GameApp.h"
-#include "Audio/SoundManager.h"
-
-namespace {
-
-TEST_F(SettingsTest, ReadIniFileHandsTheLanguageAndSoundOn)
-{
-    SetSettingsFilePathOverride(m_Path);
-    WriteFile("[Language]\nLanguageCharacter=G\nLanguageString=DEU\n[Sound]\nEnabled=0\nNumSFXChannels=12\n"
-              "SoundTimerPeriod=50\nSoundTimerResolution=3\n");
-    EXPECT_EQ(ReadIniFile(), 1);
-    EXPECT_EQ(gGameApp.GetLanguageId(), 'G');
-    EXPECT_STREQ(gGameApp.GetLanguageString().GetNarrow(), "DEU");
-    EXPECT_EQ(SoundManager::GetEnabled(), 0);
-    EXPECT_EQ(SoundManager::GetChannelCount(), 12);
-    EXPECT_EQ(SoundManager::GetTimerPeriod(), 50);
-    EXPECT_EQ(SoundManager::GetTimerResolution(), 3);
-    std::remove(m_Host.c_str());
-    EXPECT_EQ(ReadIniFile(), 0);
-    SetSettingsFilePathOverride(Z_String());
-}
-
-}  // namespace
-
-namespace {
-
 TEST(SettingsFileImageTest, RewriteKeepsTheByteOrderMark)
 {
     // A second mark stays part of the first line, which is thus no header.

@@ -13,34 +13,10 @@
 
 namespace {
 
-class LevelStartTest : public ::testing::Test
+class LevelStartTest : public PlayerSkirmishTest
 {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(LoadPlayerTestData());
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_TeamStarts = 0;
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
-        Z_SeedRandomStreams(77);
-    }
-    void TearDown() override
-    {
-        PlayerManager::DestroyPlayers();
-        gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
-        gLevel.Clear();
-    }
-    static void SetStarts(std::initializer_list<std::pair<float, float>> points)
-    {
-        for (const auto& [x, y] : points) {
-            StartPosition s{};
-            s.m_Position[0] = x;
-            s.m_Position[1] = y;
-            gLevel.m_StartPositions.push_back(s);
-        }
-    }
+    static void SetStarts(std::initializer_list<std::pair<float, float>> points) { SetPlayerStarts(points); }
 };
 
 // A skirmish on a multiplayer level starts every player in truce with all;

@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "Game/AppState.h"
+#include "Game/GameSetup.h"
 #include "NetGame/GameLog.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
-#include "Shell/GameApp.h"
-#include "Game/GameSetup.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ void StartLocalGame()
 bool Setup()
 {
     PlatTime_InstallFakeClock(0);
-    gGameApp.SetState(APP_STATE_IN_GAME);
+    SetAppState(APP_STATE_IN_GAME);
     for (uint32_t id = 0; id < NETCMD_IN_GAME_COUNT; ++id)
         NetCommandBuffer::SetExecutor(id, ReadAll);
     for (uint32_t id = 0; id < LOBBYCMD_COUNT; ++id)

@@ -6,11 +6,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "FrontEnd/FrontEndLobbyView.h"
-#include "FrontEnd/Lobby.h"
 #include "Game/GameOptions.h"
-#include "Interface/InterfaceFeedback.h"
-#include "FrontEnd/PlayerProfileManager.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -26,25 +22,6 @@ protected:
     static std::vector<uint8_t> Step()
     {
         return Built([](NetCommandBuffer&) { gNetGameManager.SendSettingsToNewPlayers(); });
-    }
-    // The ids of the records, in order.
-    static std::vector<uint16_t> Ids(const std::vector<uint8_t>& records)
-    {
-        std::vector<uint16_t> ids;
-        for (size_t at = 0; at + 2 <= records.size();) {
-            const uint16_t id = Z_ReadLE16(records.data() + at);
-            ids.push_back(id);
-            uint32_t size = LobbyCommandSize(id), lo = 0, hi = 0;
-            if (LobbyCommandVariableLimits(id, &lo, &hi)) {
-                const uint32_t textAt = id == LOBBYCMD_MAP ? 10 : id == LOBBYCMD_SLOT_AI_PROFILE ? 52 : id == 1 ? 4 : 2;
-                size = textAt;
-                while (Z_ReadLE16(records.data() + at + size) != 0)
-                    size += 2;
-                size += 2;
-            }
-            at += size;
-        }
-        return ids;
     }
 };
 
@@ -156,32 +133,49 @@ TEST_F(NetGameLobbyTest, TheSettingsStepsRebuildTheHostsGameSetUp)
     }
 }
 
+// A feedback recorder that knows one player profile's choices, as the
+// player's profiles would answer for its name.
+class ProfileRecorder : public FeedbackRecorder
+{
+public:
+    bool FindProfileChoices(const Z_String& name, ProfileChoices& out) override
+    {
+        FeedbackRecorder::FindProfileChoices(name, out);
+        if (!name.IsEqual(m_Name))
+            return false;
+        out = m_Choices;
+        return true;
+    }
+    Z_String m_Name;
+    ProfileChoices m_Choices;
+};
+
+// A lobby recorder that shows the local player's name, ready.
+class NamedLobbyRecorder : public LobbyRecorder
+{
+public:
+    Z_String PlayerName() override { return m_Name; }
+    int32_t LocalReady() override { return 1; }
+    Z_String m_Name;
+};
+
 TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
 {
-    char folder[] = "/tmp/ot_lobby_profiles_XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    Z_String folderText;
-    Z_HostPathToText(folder, folderText);
-    PlayerProfileManager::SetFolder(folderText);
-    PlayerProfileManager::LoadAll();
-    PlayerProfile p;
-    PlayerProfileHandle h = PlayerProfileManager::CreateProfile(p);
-    p.SetName(Z_String("Hostess"));
-    p.SetSetupChoice(4);
-    p.SetClan(3);
-    p.SetColour(5);
-    p.SetConsoleMode(1);
-    ASSERT_TRUE(PlayerProfileManager::UpdateProfile(h, p));
-    // The lobby's player name and room and the player's profiles are the
-    // front end's and the application's: their doors answer here.
-    static InterfaceFeedback sFeedback;
-    static FrontEndLobbyView sLobbyView(nullptr);
-    InstallFeedback(&sFeedback);
-    InstallLobbyView(&sLobbyView);
-    Lobby::SetPlayerName(Z_String("hostess"));
-    Lobby::SelectRoom(LOBBY_ROOM_HOST);
+    // The lobby's player name and the player's profiles are the front end's:
+    // their doors answer here.
+    ProfileRecorder feedback;
+    feedback.m_Name = Z_String("hostess");
+    feedback.m_Choices.level = 4;
+    feedback.m_Choices.clan = 3;
+    feedback.m_Choices.colour = 5;
+    feedback.m_Choices.consoleMode = 1;
+    NamedLobbyRecorder lobby;
+    lobby.m_Name = Z_String("hostess");
+    InstallFeedback(&feedback);
+    InstallLobbyView(&lobby);
 
     const std::vector<uint8_t> records = Built([](NetCommandBuffer&) { gNetGameManager.SendSlotSettings(0); });
+    EXPECT_EQ(feedback.Lines().back(), "FindProfileChoices hostess");
     EXPECT_EQ(Ids(records),
               (std::vector<uint16_t>{LOBBYCMD_SLOT_STATE, LOBBYCMD_SLOT_NAME, LOBBYCMD_SLOT_LEVEL, LOBBYCMD_SLOT_CLAN,
                                      LOBBYCMD_SLOT_COLOUR, LOBBYCMD_SLOT_TEAM, LOBBYCMD_SLOT_READY}));
@@ -195,13 +189,8 @@ TEST_F(NetGameLobbyTest, TheHostAnnouncesItsOwnSlotFromTheProfileOfItsName)
     EXPECT_EQ(slot.m_Colour, 5);
     EXPECT_EQ(slot.m_bReady, 1u);
 
-    Lobby::SelectRoom(LOBBY_ROOM_NONE);
-    Lobby::SetPlayerName(Z_String());
     InstallLobbyView(&m_Lobby);
     InstallFeedback(&m_Feedback);
-    PlayerProfileManager::SaveAll();
-    PlayerProfileManager::SetFolder(Z_String());
-    std::filesystem::remove_all(folder);
 }
 
 TEST_F(NetGameLobbyTest, TheSettingsStringNamesTheGameForSearchingClients)

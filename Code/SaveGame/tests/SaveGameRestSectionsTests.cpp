@@ -5,13 +5,11 @@
 #include <cstring>
 #include <vector>
 
-#include "Audio/MusicPlayer.h"
-#include "NetGame/TurnManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
 #include "Game/FeedbackRecorder.h"
-#include "Interface/InterfaceFeedback.h"
+#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
 #include "ScriptHost/SaveMarkers.h"
@@ -42,22 +40,15 @@ bool ReadAll(const std::vector<uint8_t>& bytes, bool (*read)(SaveGameReader&, Se
     return read(r, out) && r.Ok() && r.AtEnd();
 }
 
-// The music player is reached through the interface's door while one lives.
-class InterfaceDoor
-{
-public:
-    InterfaceDoor() { InstallFeedback(&m_Door); }
-    ~InterfaceDoor() { InstallFeedback(nullptr); }
-
-private:
-    InterfaceFeedback m_Door;
-};
-
 }  // namespace
 
+// With no window the game's door is a recorder that keeps the music a load
+// applied: a shuffled playlist comes back with its order, position and
+// themes, and only when the section is applied, not when it is read.
 TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
 {
-    InterfaceDoor door;
+    FeedbackRecorder recorder;
+    ScopedFeedback useRecorder(&recorder);
     MusicPlaylistState saved;
     saved.shuffle = 1;
     saved.currentTheme = 1;
@@ -70,22 +61,25 @@ TEST(SaveGameRestSectionsTest, ShuffledPlaylistComesBackWithItsOrderAndPosition)
         saved.order[i] = order[i];
         saved.inPlaylist[order[i]] = 1;
     }
-    MusicPlayer::RestorePlaylistState(saved);
+    recorder.RestoreMusic(saved);
     const std::vector<uint8_t> bytes = WrittenSection<MusicSection>(WriteMusicSection);
-    MusicPlayer::RestorePlaylistState(MusicPlaylistState());
+    recorder.RestoreMusic(MusicPlaylistState());
 
     MusicSection staged;
     ASSERT_TRUE(ReadAll(bytes, ReadMusicSection, staged));
-    EXPECT_EQ(MusicPlayer::IsShuffle(), 0) << "reading changes nothing of the running game";
+    MusicPlaylistState now;
+    recorder.CaptureMusic(now);
+    EXPECT_EQ(now.shuffle, 0) << "reading changes nothing of the running game";
     ApplyMusicSection(staged);
-    EXPECT_EQ(MusicPlayer::IsShuffle(), 1);
-    EXPECT_EQ(MusicPlayer::GetPlaylistCount(), 3u);
-    EXPECT_EQ(MusicPlayer::GetPlaylistPosition(), 2u);
+    recorder.CaptureMusic(now);
+    EXPECT_EQ(now.shuffle, 1);
+    EXPECT_EQ(now.playlistCount, 3u);
+    EXPECT_EQ(now.playlistPosition, 2u);
     for (uint32_t i = 0; i < 3; ++i)
-        EXPECT_EQ(MusicPlayer::GetPlaylistEntry(i), order[i]);
-    EXPECT_EQ(MusicPlayer::GetCurrentTheme(), 1);
-    EXPECT_EQ(MusicPlayer::GetPendingTheme(), 0);
-    MusicPlayer::RestorePlaylistState(MusicPlaylistState());
+        EXPECT_EQ(now.order[i], order[i]);
+    EXPECT_EQ(now.currentTheme, 1);
+    EXPECT_EQ(now.pendingTheme, 0);
+    EXPECT_EQ(now.themeVolumes[2], 0.5f);
 }
 
 // With no window the game's door is a recorder: what a load applied of the

@@ -2,70 +2,18 @@
 // sets, a clock, a 640 x 480 screen and objects of our own.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "CinematicCameraFakes.h"
 #include "Game/FeedbackRecorder.h"
-#include "Interface/GameCamera.h"
-#include "Interface/InputBindings.h"
-#include "InterfaceDoor.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/CinematicCamera.h"
-#include "World/GameObject.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {
-
-struct FakeView
-{
-    Z_Vector eye{0.0f, -10.0f, 10.0f}, target{0.0f, 0.0f, 0.0f}, up{0.0f, 0.0f, 1.0f};
-    uint32_t now = 0;
-    uint32_t sets = 0;
-    Z_Vector gameEye{50.0f, 40.0f, 30.0f}, gameLook{50.0f, 50.0f, 0.0f};
-} gView;
-
-struct FakeObject
-{
-    Z_Vector position, velocity;
-    int32_t unit = 0;
-    int32_t freed = 0;
-    GameObject* Handle() { return reinterpret_cast<GameObject*>(this); }
-};
-
-FakeObject* Of(GameObject* o)
-{
-    return reinterpret_cast<FakeObject*>(o);
-}
-
-CinematicCamera::Hooks FakeHooks()
-{
-    CinematicCamera::Hooks h;
-    h.getView = [](Z_Vector& e, Z_Vector& t, Z_Vector& u) {
-        e = gView.eye;
-        t = gView.target;
-        u = gView.up;
-    };
-    h.setView = [](const Z_Vector& e, const Z_Vector& t, const Z_Vector& u) {
-        gView.eye = e;
-        gView.target = t;
-        gView.up = u;
-        ++gView.sets;
-    };
-    h.now = [] { return gView.now; };
-    h.screenSize = [](uint32_t& w, uint32_t& hgt) {
-        w = 640;
-        hgt = 480;
-    };
-    h.gameCameraView = [](Z_Vector& e, Z_Vector& t) {
-        e = gView.gameEye;
-        t = gView.gameLook;
-    };
-    h.groundHeight = [](float, float) { return 2.0f; };
-    h.trackedPosition = [](GameObject* o, int32_t, Z_Vector& out) { out = Of(o)->position; };
-    h.velocity = [](GameObject* o, Z_Vector& out) { out = Of(o)->velocity; };
-    h.isLiveUnit = [](GameObject* o) { return Of(o)->unit && !Of(o)->freed ? 1 : 0; };
-    h.isFreed = [](GameObject* o) { return Of(o)->freed; };
-    return h;
-}
 
 class CinematicCameraTest : public ::testing::Test
 {
@@ -275,79 +223,6 @@ TEST_F(CinematicCameraTest, AnInactiveCameraLeavesTheViewAlone)
     EXPECT_FALSE(camera.HasViewChanged());
 }
 
-// The script operations drive the one global camera; without a renderer
-// the view vectors are still kept.
-TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCamera)
-{
-    InterfaceDoor door;
-    BattleScriptInterface s;
-    s.Init();
-    // The player's scrolling, switched off by the script, stays off across
-    // a cut scene.
-    s.GameCameraDisableScrolling();
-    s.CameraEnable();
-    EXPECT_TRUE(gCinematicCamera.IsActive());
-    s.CameraMoveTo(4.0f, 5.0f, 6.0f, 0.0f);
-    EXPECT_EQ(gRastView.eye, Z_Vector(4.0f, 5.0f, 6.0f));
-    s.CameraMoveRel(1.0f, 0.0f, -1.0f, 0.0f);
-    EXPECT_EQ(gRastView.eye, Z_Vector(5.0f, 5.0f, 5.0f));
-    s.CameraLockPosition(1.0f, 1.0f, 1.0f, 2.0f);
-    EXPECT_TRUE(gCinematicCamera.IsLocked());
-    s.CameraUnlock(0.0f);
-    EXPECT_FALSE(gCinematicCamera.IsLocked());
-    s.CameraDisable();
-    EXPECT_FALSE(gCinematicCamera.IsActive());
-    EXPECT_FALSE(GameCamera::IsEnabled());
-    s.GameCameraEnableScrolling();
-    EXPECT_TRUE(GameCamera::IsEnabled());
-}
-
-// Cinematic mode takes the player's control, once however often it is
-// entered, and a script that waits on it resumes at the first check after
-// the bars have stopped; leaving gives the control back.
-TEST(CinematicModeTest, TheScriptWaitsForTheBarsAndControlComesBackOnLeaving)
-{
-    InterfaceDoor door;
-    BattleScriptManager::Init();
-    BattleScriptScheduler::Init();
-    gView = FakeView();
-    gCinematicCamera.SetHooks(FakeHooks());
-    gCinematicCamera.Activate();
-    const int32_t modeBefore = InputBindings::GetMode();
-    static bool resumed;
-    resumed = false;
-    BattleScriptInterface s;
-    s.Init();
-    s.DisableUserControl();
-    BattleScriptScheduler::RunCall(
-        [](BattleScriptInterface* script) {
-            script->CameraEnterCinematicMode(1.0f, 1);
-            resumed = true;
-        },
-        &s);
-    EXPECT_FALSE(resumed);
-    EXPECT_EQ(InputBindings::GetMode(), 2);
-    const struct
-    {
-        uint32_t t;
-        bool resumed;
-    } steps[] = {{400, false}, {999, false}, {1000, false}, {1001, true}};
-    for (const auto& step : steps) {
-        gView.now = step.t;
-        gCinematicCamera.Update();
-        BattleScriptScheduler::Update();
-        EXPECT_EQ(resumed, step.resumed) << "at " << step.t;
-    }
-    EXPECT_LT(gCinematicCamera.GetLetterboxValue(), 480);
-
-    s.CameraExitCinematicMode(1.0f, 0);
-    EXPECT_EQ(InputBindings::GetMode(), modeBefore) << "the cinematic input mode was pushed twice";
-    gCinematicCamera.Deactivate();
-    gCinematicCamera.SetHooks(CinematicCamera::DefaultHooks());
-    BattleScriptScheduler::Teardown();
-    BattleScriptManager::Shutdown();
-}
-
 }  // namespace
 
 // With no window the door is a recorder: it hears the player's control go,
@@ -378,4 +253,80 @@ TEST(CinematicModeTest, WithNoWindowTheDoorHearsEachStepInOrderAndKeepsTheInputM
 
     gCinematicCamera.SetHooks(CinematicCamera::DefaultHooks());
     InstallFeedback(nullptr);
+}
+
+// The script operations drive the one global camera; without a renderer
+// the view vectors are still kept. The player's scrolling, switched off by
+// the script, is left alone by the cut scene: the door hears only the camera
+// yield the view and take it back.
+TEST(CinematicCameraScriptTest, ScriptOperationsDriveTheGlobalCameraAndLeaveTheScrollingAlone)
+{
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    BattleScriptInterface s;
+    s.Init();
+    s.GameCameraDisableScrolling();
+    s.CameraEnable();
+    EXPECT_TRUE(gCinematicCamera.IsActive());
+    s.CameraMoveTo(4.0f, 5.0f, 6.0f, 0.0f);
+    EXPECT_EQ(gRastView.eye, Z_Vector(4.0f, 5.0f, 6.0f));
+    s.CameraMoveRel(1.0f, 0.0f, -1.0f, 0.0f);
+    EXPECT_EQ(gRastView.eye, Z_Vector(5.0f, 5.0f, 5.0f));
+    s.CameraLockPosition(1.0f, 1.0f, 1.0f, 2.0f);
+    EXPECT_TRUE(gCinematicCamera.IsLocked());
+    s.CameraUnlock(0.0f);
+    EXPECT_FALSE(gCinematicCamera.IsLocked());
+    s.CameraDisable();
+    EXPECT_FALSE(gCinematicCamera.IsActive());
+    EXPECT_EQ(std::vector<std::string>(door.Lines().begin(), door.Lines().end()),
+              (std::vector<std::string>{"CameraScrolling 0", "CameraCinematic 1", "CameraCinematic 0"}));
+    s.GameCameraEnableScrolling();
+    EXPECT_EQ(door.Lines().back(), "CameraScrolling 1");
+}
+
+// Cinematic mode takes the player's control, once however often it is
+// entered, and a script that waits on it resumes at the first check after
+// the bars have stopped; leaving gives the control back.
+TEST(CinematicModeTest, TheScriptWaitsForTheBarsAndControlComesBackOnLeaving)
+{
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    BattleScriptManager::Init();
+    BattleScriptScheduler::Init();
+    gView = FakeView();
+    gCinematicCamera.SetHooks(FakeHooks());
+    gCinematicCamera.Activate();
+    const int32_t modeBefore = door.InputMode();
+    static bool resumed;
+    resumed = false;
+    BattleScriptInterface s;
+    s.Init();
+    s.DisableUserControl();
+    BattleScriptScheduler::RunCall(
+        [](BattleScriptInterface* script) {
+            script->CameraEnterCinematicMode(1.0f, 1);
+            resumed = true;
+        },
+        &s);
+    EXPECT_FALSE(resumed);
+    EXPECT_EQ(door.InputMode(), 2);
+    const struct
+    {
+        uint32_t t;
+        bool resumed;
+    } steps[] = {{400, false}, {999, false}, {1000, false}, {1001, true}};
+    for (const auto& step : steps) {
+        gView.now = step.t;
+        gCinematicCamera.Update();
+        BattleScriptScheduler::Update();
+        EXPECT_EQ(resumed, step.resumed) << "at " << step.t;
+    }
+    EXPECT_LT(gCinematicCamera.GetLetterboxValue(), 480);
+
+    s.CameraExitCinematicMode(1.0f, 0);
+    EXPECT_EQ(door.InputMode(), modeBefore) << "the cinematic input mode was pushed twice";
+    gCinematicCamera.Deactivate();
+    gCinematicCamera.SetHooks(CinematicCamera::DefaultHooks());
+    BattleScriptScheduler::Teardown();
+    BattleScriptManager::Shutdown();
 }

@@ -1,7 +1,7 @@
 // Shared set-up of the script host's tests: the fake clock, a game clock
 // advanced by 100 ms game turns, the game folder as the start-up folder (its
 // Scripts folder holds the test plug-in), a fresh manager and scheduler and
-// the interface's door.
+// a recorder as the game's door, which hears what the scripts tell the player.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
-#include "InterfaceDoor.h"
 #include "Platform/PlatTime.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -79,6 +79,16 @@ protected:
 
     static uint32_t Timer(uint32_t id) { return (BSE_COUNTDOWN_GAME_TIMER << 16) | id; }
 
-    InterfaceDoor m_Door;
+    // The newest line of the door's calls of that name ("" when none).
+    std::string LastCall(const std::string& name) const
+    {
+        for (auto it = m_Door.Lines().rbegin(); it != m_Door.Lines().rend(); ++it)
+            if (*it == name || it->rfind(name + " ", 0) == 0)
+                return *it;
+        return std::string();
+    }
+
+    FeedbackRecorder m_Door;
+    ScopedFeedback m_UseDoor{&m_Door};
     uint32_t m_Turn = 0;
 };

@@ -93,15 +93,15 @@ TEST_F(ScriptPluginTest, SkipModeEndsATimerWaitRestoresSpeechAndRunsSkip)
     EXPECT_EQ(s->GetScriptStatus(), 5);
     // The skip key: skip mode with speech and subtitles off.
     BattleScriptManager::SetSkipMode(1, 1);
-    EXPECT_EQ(DialogueManager::IsSpeechEnabled(), 0);
-    EXPECT_EQ(DialogueManager::AreSubtitlesEnabled(), 0);
+    EXPECT_EQ(LastCall("DialogueSpeech"), "DialogueSpeech 0");
+    EXPECT_EQ(LastCall("DialogueSubtitles"), "DialogueSubtitles 0");
     BattleScriptScheduler::Update();
     EXPECT_EQ(Log(s), (std::vector<uint32_t>{(BSE_COUNTDOWN_GAME_TIMER << 16) | 1, TEST_LOG_RESUMED | 1,
                                               TEST_LOG_SKIP}));
     EXPECT_EQ(s->GetScriptStatus(), 5);  // set while skipping: ignored
     EXPECT_EQ(BattleScriptManager::IsSkipMode(), 0);
-    EXPECT_EQ(DialogueManager::IsSpeechEnabled(), 1);
-    EXPECT_EQ(DialogueManager::AreSubtitlesEnabled(), 1);
+    EXPECT_EQ(LastCall("DialogueSpeech"), "DialogueSpeech 1");
+    EXPECT_EQ(LastCall("DialogueSubtitles"), "DialogueSubtitles 1");
     EXPECT_EQ(BattleScriptScheduler::HasSuspendedEventCall(), 0);
 }
 

@@ -5,7 +5,6 @@
 #include <cstdint>
 
 #include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
 
 class Unit;
 

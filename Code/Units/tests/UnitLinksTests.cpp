@@ -4,19 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "Game/FeedbackRecorder.h"
-#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Interface/MeterGraphic.h"
-#include "Interface/SelectionManager.h"
-#include "Platform/PlatDeviceRecorder.h"
-#include "Platform/PlatWindow.h"
-#include "ScriptHost/BattleScriptManager.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
+#include "ScriptHost/BattleScriptManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "UnitTestSupport.h"
 #include "Units/UnitData.h"
@@ -370,8 +367,8 @@ TEST_F(UnitPickingTest, SelectAllOfKindTakesTheRelationOfThePickedUnit)
 
 TEST_F(UnitPickingTest, ShadowMarkerAndMeterPassesDrawWhatTheyShow)
 {
-    // The meters are the interface's.
-    InterfaceFeedback door;
+    // The meters are drawn through the game's door.
+    FeedbackRecorder door;
     ScopedFeedback useDoor(&door);
     Unit* own = At(3, 0, 24.0f, 32.0f);
     Unit* enemy = At(3, 1, 40.0f, 32.0f);
@@ -402,13 +399,12 @@ TEST_F(UnitPickingTest, ShadowMarkerAndMeterPassesDrawWhatTheyShow)
 
     // Meters for the selected and the highlighted units in view, a bracket
     // and a group label for the selected one.
+    door.Clear();
     UnitManager::DrawMeters();
-    uint32_t meters = 0, brackets = 0, labels = 0;
-    MeterGraphic::GetBatchCounts(&meters, &brackets, &labels);
     EXPECT_EQ(UnitManager::GetMeterCount(), 2u);
-    EXPECT_EQ(meters, 2u);
-    EXPECT_EQ(brackets, 1u);
-    EXPECT_EQ(labels, 1u);
+    EXPECT_EQ(door.Count("MeterBars"), 2u);
+    EXPECT_EQ(door.Count("SelectionBracket"), 1u);
+    EXPECT_EQ(door.Count("GroupLabel"), 1u);
     (void)plain;
 }
 

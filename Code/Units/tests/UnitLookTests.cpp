@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "ActorUnitFixture.h"
-#include "Interface/InterfaceFeedback.h"
 #include "Buildings/BuildingManager.h"
-#include "Platform/PlatDeviceRecorder.h"
-#include "Platform/PlatWindow.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Units/UnitManager.h"
@@ -25,8 +25,8 @@
 #include "World/ObjectGridTree.h"
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
-#include "World/VisualObjectManager.h"
 #include "World/Terrain.h"
+#include "World/VisualObjectManager.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {
@@ -64,9 +64,9 @@ const char* const kLookTreeModel = "model looktree version 302 group 1\n"
 class UnitLookTest : public ActorUnitFixture
 {
 protected:
-    // The camera's eye is the interface's.
-    InterfaceFeedback m_InterfaceDoor;
-    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+    // The camera's eye is the presentation's: the door answers it.
+    FeedbackRecorder m_Door;
+    ScopedFeedback m_UseDoor{&m_Door};
 
     void SetUp() override
     {
@@ -277,8 +277,7 @@ TEST_F(UnitLookTest, ABuildingBetweenTheCameraAndAUnitIsWhereItsSilhouetteShows)
     hall->m_FootprintHalfExtents.Set(3.0f, 3.0f, 0.0f);
     hall->m_BoxHalfExtents.Set(3.0f, 3.0f, 3.0f);
     hall->SetRotation(0.0f);
-    const Z_Vector oldEye = gRastView.eye;
-    gRastView.eye = Z_Vector(20.0f, 0.0f, 4.0f);
+    m_Door.SetCameraEye(Z_Vector(20.0f, 0.0f, 4.0f));
     Unit* u = Spawn(kActorSoldier, 20.0f, 20.0f);
     const struct
     {
@@ -300,7 +299,6 @@ TEST_F(UnitLookTest, ABuildingBetweenTheCameraAndAUnitIsWhereItsSilhouetteShows)
     Unit::SetSeeBehind(1);
     BuildingManager::DestroyBuilding(hall);
     EXPECT_EQ(u->GetSilhouetteOccluder(), nullptr);
-    gRastView.eye = oldEye;
 }
 
 TEST_F(UnitLookTest, AModelMarkedTranslucentIsBlendedAtFullOpacity)
@@ -351,6 +349,7 @@ protected:
         UnitLookTest::SetUp();
         if (HasFatalFailure())
             return;
+        m_Door.SetCameraEye(eye);
         ModelProject project;
         std::string error;
         ASSERT_TRUE(ParseModelText(kLookTreeModel, project, error)) << error;

@@ -1,35 +1,33 @@
-// What a hit or a death tells the rest of the game: the console's attack
+// What a hit or a death tells the rest of the game: the player's attack
 // alert, the computer players and their war parties, the keep, crypt,
 // serpent and peasant managers, the horse spawner and the score table.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "Interface/InterfaceFeedback.h"
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
-#include "Interface/Console.h"
-#include "Models/ModelSystem.h"
-#include "NetGame/TurnManager.h"
+#include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "Models/ModelSystem.h"
+#include "NetGame/TurnManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
+#include "UnitTestGame.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
-#include "UnitTestGame.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"
@@ -78,9 +76,9 @@ horse 14 30 30 2 3
 class UnitNoticeTest : public ::testing::Test
 {
 protected:
-    // The console keeps the attack alerts the units raise.
-    InterfaceFeedback m_InterfaceDoor;
-    ScopedFeedback m_UseInterfaceDoor{&m_InterfaceDoor};
+    // The door hears the attack alerts the units raise.
+    FeedbackRecorder m_Door;
+    ScopedFeedback m_UseDoor{&m_Door};
 
     void SetUp() override
     {
@@ -93,7 +91,6 @@ protected:
         ASSERT_TRUE(StartUnitTestGame("unit_notice_models", NoticeModelText(), sources, kNoticeLevel));
         PlayerManager::SetLocalPlayer(0);
         RunTo(2000);
-        Console::ResetMinimapArea();
         TakeAllNotices();
     }
     void TearDown() override
@@ -118,7 +115,7 @@ protected:
         }
     }
     // Every log of the notices, each line tagged with its receiver.
-    static std::string TakeAllNotices()
+    std::string TakeAllNotices()
     {
         std::string all;
         auto add = [&all](const char* tag, const std::string& log) {
@@ -129,24 +126,19 @@ protected:
                 start = end + 1;
             }
         };
-        add("Console", TakeAttackAlerts());
+        add("Alerts", TakeAttackAlerts());
         add("Horses", TakeHorseCountChanges());
         return all;
     }
-    // The attack alerts taken since the last call, each at the newest event
-    // point.
-    static std::string TakeAttackAlerts()
+    // The attack alerts the door heard since the last call, one line each
+    // ("AttackAlert x y z").
+    std::string TakeAttackAlerts()
     {
-        static int32_t sSeen = 0;
-        const int32_t alerts = Console::CountAlerts(1);
         std::string log;
-        if (alerts > sSeen) {
-            const Z_Vector at = Console::GetJumpPoint(0);
-            char line[64];
-            std::snprintf(line, sizeof line, "AddAttackAlert %g %g\n", at.x, at.y);
-            log = line;
-        }
-        sSeen = alerts;
+        for (const std::string& line : m_Door.Lines())
+            if (line.rfind("AttackAlert ", 0) == 0)
+                log += line + "\n";
+        m_Door.Clear();
         return log;
     }
     // What the horse spawner counted since the last call: a line for each
@@ -188,7 +180,7 @@ TEST_F(UnitNoticeTest, AHitTellsTheAlertAndTheComputerPlayersWhatConcernsThem)
         const char* expected;
     };
     const Case cases[] = {
-        {"this machine's unit attacked by kind 23", 4, 0, -1, 23, 1, -1, "Console AddAttackAlert 10 10\n"},
+        {"this machine's unit attacked by kind 23", 4, 0, -1, 23, 1, -1, "Alerts AttackAlert 10 10 0\n"},
         {"another player's unit attacked by kind 23", 4, 2, -1, 23, 1, -1, ""},
         {"this machine's unit attacked by another kind", 4, 0, -1, 8, 2, -1, ""},
         {"a computer's soldier in a war party", 4, 1, 3, 8, 0, -1, ""},

@@ -70,7 +70,7 @@ protected:
     // Managers, pools and indices as a level start leaves them.
     void FreshManagers()
     {
-        SelectionManager::Reset();
+        PlayerSelections::Reset();
         UnitManager::Shutdown();
         ASSERT_EQ(UnitManager::Init(), 1);
         PathingGroupManager::Free();

@@ -4,8 +4,13 @@
 #include <vector>
 
 #include "Data/DatLoader.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "World/Level.h"
+#include "z_standard/Z_Random.h"
 
 bool LoadPlayerTestData(const std::map<std::string, std::string>& extra)
 {
@@ -26,4 +31,33 @@ bool LoadPlayerTestData(const std::map<std::string, std::string>& extra)
         return false;
     gDatLoader.Free();
     return gDatLoader.LoadMemory(image.data(), image.size()) == 1;
+}
+
+void SetPlayerStarts(std::initializer_list<std::pair<float, float>> points)
+{
+    gLevel.m_StartPositions.clear();
+    for (const auto& [x, y] : points) {
+        StartPosition s{};
+        s.m_Position[0] = x;
+        s.m_Position[1] = y;
+        gLevel.m_StartPositions.push_back(s);
+    }
+}
+
+void PlayerSkirmishTest::SetUp()
+{
+    ASSERT_TRUE(LoadPlayerTestData());
+    gGameSetup.Reset();
+    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
+    gGameSetup.m_TeamStarts = 0;
+    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
+    gLevel.Clear();
+    Z_SeedRandomStreams(77);
+}
+
+void PlayerSkirmishTest::TearDown()
+{
+    PlayerManager::DestroyPlayers();
+    gGameOptions.SetGameMode(GAME_MODE_CAMPAIGN);
+    gLevel.Clear();
 }

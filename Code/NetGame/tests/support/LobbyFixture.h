@@ -8,8 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "LockstepFixture.h"
 #include "NetGame/LobbyCommands.h"
-#include "support/LockstepFixture.h"
+#include "z_standard/Z_ByteOrder.h"
 
 class LobbyTest : public LockstepTest
 {
@@ -60,6 +61,26 @@ protected:
         s.m_Colour = colour;
         s.m_Team = team;
         s.m_bReady = ready;
+    }
+
+    // The ids of the records, in order.
+    static std::vector<uint16_t> Ids(const std::vector<uint8_t>& records)
+    {
+        std::vector<uint16_t> ids;
+        for (size_t at = 0; at + 2 <= records.size();) {
+            const uint16_t id = Z_ReadLE16(records.data() + at);
+            ids.push_back(id);
+            uint32_t size = LobbyCommandSize(id), lo = 0, hi = 0;
+            if (LobbyCommandVariableLimits(id, &lo, &hi)) {
+                const uint32_t textAt = id == LOBBYCMD_MAP ? 10 : id == LOBBYCMD_SLOT_AI_PROFILE ? 52 : id == 1 ? 4 : 2;
+                size = textAt;
+                while (Z_ReadLE16(records.data() + at + size) != 0)
+                    size += 2;
+                size += 2;
+            }
+            at += size;
+        }
+        return ids;
     }
 
     // The levels the start record loaded since the recorder was cleared.

@@ -1,11 +1,13 @@
-// The cinematic text and title operations on the game's text lists (fake
-// real-time clock): which lists each family reaches, auto-clear, the
-// spoken-line subtitle and a list that is not laid out.
-#include "ScriptHostFixture.h"
+// The cinematic text and title operations of the scripts on the interface's
+// text lists, through its door (fake real-time clock): which lists each
+// family reaches, auto-clear, the spoken-line subtitle and a list that is
+// not laid out.
+#include "ScriptHost/tests/ScriptHostFixture.h"
 
-#include "Interface/TextMessageList.h"
-#include "ScriptHost/CinematicText.h"
 #include "Game/GlobalObjects.h"
+#include "Interface/TextMessageList.h"
+#include "InterfaceDoor.h"
+#include "ScriptHost/CinematicText.h"
 #include "z_standard/Z_Timer.h"
 
 namespace {
@@ -41,6 +43,7 @@ protected:
                 SubtitleMessages.GetLineCount()};
     }
 
+    InterfaceDoor m_InterfaceDoor;
     BattleScriptInterface m_Script;
 };
 

@@ -1,13 +1,14 @@
-// The dialogue and music operations on the audio test world (fake clock,
-// manual sound back end): a spoken line holds a waiting script for the
-// voice plus the extra time, skip mode returns at once, and a playlist holds
-// each track once.
+// The scripts' dialogue and music operations through the interface's door
+// on the audio test world (fake clock, manual sound back end): a spoken line
+// holds a waiting script for the voice plus the extra time, skip mode
+// returns at once, and a playlist holds each track once.
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
+#include "Audio/tests/support/AudioTestData.h"
 #include "InterfaceDoor.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -16,7 +17,6 @@
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "Tools/WaveTools/WaveRecipe.h"
 #include "Tools/WaveTools/WaveWriter.h"
-#include "support/AudioTestData.h"
 
 namespace {
 

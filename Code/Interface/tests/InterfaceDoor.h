@@ -1,6 +1,7 @@
 // The interface's side of the game's door, installed while one of these
-// lives: the script operations then reach the real camera, console, text
-// lists, input, dialogue and music, which the tests read back.
+// lives (then the door before it again): the script operations then reach
+// the real camera, console, text lists, input, dialogue and music, which the
+// tests read back.
 #pragma once
 
 #include "Interface/InterfaceFeedback.h"
@@ -8,11 +9,11 @@
 class InterfaceDoor
 {
 public:
-    InterfaceDoor() { InstallFeedback(&m_Door); }
-    ~InterfaceDoor() { InstallFeedback(nullptr); }
+    InterfaceDoor() = default;
     InterfaceDoor(const InterfaceDoor&) = delete;
     InterfaceDoor& operator=(const InterfaceDoor&) = delete;
 
 private:
     InterfaceFeedback m_Door;
+    ScopedFeedback m_UseDoor{&m_Door};
 };

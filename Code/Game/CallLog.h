@@ -1,0 +1,34 @@
+// CallLog: what a recording door keeps of the calls made through it, a line
+// "Name arg arg..." for each, the newest at most LINE_LIMIT of them, and a
+// count per name since the last Clear. The game's door recorder and the
+// network game's lobby recorder keep theirs here, so tests read both alike.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <initializer_list>
+#include <map>
+#include <string>
+
+class CallLog
+{
+public:
+    static constexpr size_t LINE_LIMIT = 20000;
+
+    const std::deque<std::string>& Lines() const { return m_Lines; }
+    // How many calls of that name were made since the last Clear.
+    uint32_t Count(const std::string& name) const;
+    // Forgets the lines and counts.
+    void Clear();
+
+    // Numbers as a line's arguments: "%g" each, one space between.
+    static std::string Numbers(std::initializer_list<double> values);
+
+protected:
+    // Keeps "name args..." and counts the name.
+    void Note(const char* name, const std::string& args = std::string());
+
+private:
+    std::deque<std::string> m_Lines;
+    std::map<std::string, uint32_t> m_Counts;
+};
