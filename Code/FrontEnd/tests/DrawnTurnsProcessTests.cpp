@@ -1,20 +1,28 @@
-// Drawing never changes a game turn, end to end: one skirmish of two
-// computer players on the ridge level, saved by the headless harness
-// (otheadless) as their towns grow and their first fights begin, is loaded
-// twice. The real executable loads it from the load screen in a window and
-// plays on while the camera moves over the map as a player moves it (the
-// minimap, the arrow keys, the mouse wheel), and the player quick-saves now
-// and then; the harness loads it and plays on without drawing anything.
-// The windowed game logs no turn checksums of its own (a single-player game
-// arms no sync checks), so each of its quick saves stands for its turn: the
-// harness loads it and prints its state line (otheadless --state: the sync
-// checksums of the units, the buildings and every other part of the game,
-// among them the value the lockstep queues and logs for that turn, the
-// random streams' draw counts and the humidity), and the harness's own game
-// saved at the same turn must print the same line. The view line of each
-// quick save tells where the camera looked; it must have moved between them.
+// Drawing never changes a game turn, end to end: a game of computer players
+// saved by the headless harness (otheadless) is loaded twice. The real
+// executable loads it from the load screen in a window and plays on while
+// the camera moves over the map as a player moves it (the minimap, the arrow
+// keys, the mouse wheel), and the player quick-saves now and then; the
+// harness loads it and plays on without drawing anything. The windowed game
+// logs no turn checksums of its own (a single-player game arms no sync
+// checks), so each of its quick saves stands for its turn: the harness loads
+// it and prints its state line (otheadless --state: the sync checksums of
+// the units, the buildings and every other part of the game, among them the
+// value the lockstep queues and logs for that turn, the random streams' draw
+// counts and the humidity), and the harness's own game saved at the same
+// turn must print the same line. The first quick save kept is the first one
+// after the load, so the first turns the windowed game plays are checked;
+// the others lie some turns apart. The view line of each quick save tells
+// where the camera looked; it must have moved between them.
+//
+// Two games: two towns on the ridge level, as they grow and their first
+// fights begin; and eight armies of swordsmen and archers on the ring level,
+// each sent on a mission toward its neighbour, with the camera over the
+// local player's army as it fights its neighbour's (its archers held in
+// melee back off to spots of their shooting band).
 // Pictures of the window at each kept save are kept in the build folder's
-// test-artefacts/drawn-turns, and both saved games of a turn that differs.
+// test-artefacts/drawn-turns (named after the game), and both saved games of
+// a turn that differs.
 #include <cstdlib>
 #include <regex>
 
@@ -22,21 +30,58 @@
 
 namespace {
 
-// The common start: two computer players, each with a starting town, on the
-// ridge level, saved by the harness at turn 700; their peasants work and
-// their soldiers fight over the following hundreds of turns, in sight of
-// the local player's town.
-constexpr const char* kDrawnTurnsLevel = "Levels/Boulder Ridge (2).kdk";
-constexpr uint32_t kDrawnTurnsStart = 700;
-constexpr const char* kDrawnTurnsSaveName = "Ridge Towns";
-// Quick saves compared: at least this many, each at least this many turns
-// after the one before (fewer turns in the sanitizer build).
-constexpr int kDrawnTurnsSaves = 3;
-constexpr uint32_t kDrawnTurnsApart = 100 / OT_TEST_WORK_DIVISOR < 30 ? 30 : 100 / OT_TEST_WORK_DIVISOR;
-// The points of the minimap clicked in turn (fractions of its square; every
-// clan's console has the minimap, control 161, in the same place): the
-// local player's town, the ground its people have seen, the other town.
-constexpr float kMinimapPoints[][2] = {{0.2f, 0.85f}, {0.45f, 0.8f}, {0.85f, 0.35f}, {0.9f, 0.1f}, {0.65f, 0.7f}};
+// Where the games start, what is compared and where the camera goes.
+struct DrawnTurnsGame
+{
+    const char* name;  // of the pictures and of the saved games kept
+    const char* level;
+    std::vector<std::string> start;  // the harness's set-up of the game
+    uint32_t startTurn;              // the harness saves the game there
+    const char* saveName;
+    // Quick saves compared: at least this many, each but the first at least
+    // this many turns after the one before.
+    int saves;
+    uint32_t apart;
+    // The points of the minimap clicked in turn (fractions of its square;
+    // every clan's console has the minimap, control 161, in the same place).
+    std::vector<std::pair<float, float>> minimap;
+};
+
+// Fewer turns between saves in the sanitizer build.
+constexpr uint32_t Apart(uint32_t turns)
+{
+    return turns / OT_TEST_WORK_DIVISOR < 30 ? 30 : turns / OT_TEST_WORK_DIVISOR;
+}
+
+// Two computer players, each with a starting town, on the ridge level, saved
+// at turn 700; their peasants work and their soldiers fight over the
+// following hundreds of turns, in sight of the local player's town. The
+// minimap points: the local player's town, the ground its people have seen,
+// the other town.
+const DrawnTurnsGame kRidgeTowns = {"ridge_towns",
+                                    "Levels/Boulder Ridge (2).kdk",
+                                    {"--players", "2", "--ai", "--start-mode", "1", "--seed", "57"},
+                                    700,
+                                    "Ridge Towns",
+                                    3,
+                                    Apart(100),
+                                    {{0.2f, 0.85f}, {0.45f, 0.8f}, {0.85f, 0.35f}, {0.9f, 0.1f}, {0.65f, 0.7f}}};
+
+// Eight computer players on the ring level, each given eight swordsmen and
+// four archers and sent on a mission toward the next player's start (the
+// harness's records), saved at turn 900 as the local player's army (around
+// 260,70 of the 320 by 320 map) fights its neighbour's. The minimap points
+// lie on that fight and on the ground around it.
+const DrawnTurnsGame kRingArmies = {"ring_armies",
+                                    "Levels/Center Ring (8).kdk",
+                                    {"--players", "8", "--ai", "--seed", "8", "--records",
+                                     OT_SOURCE_DIR "/Tools/Headless/testdata/ai_mission_ring_records.txt"},
+                                    900,
+                                    "Ring Armies",
+                                    4,
+                                    Apart(50),
+                                    {{0.81f, 0.77f}, {0.76f, 0.74f}, {0.84f, 0.72f}, {0.79f, 0.81f}}};
+
 const char* const kScrollKeys[] = {"Right", "Up", "Left", "Down"};
 
 // A control's rectangle in a screen's description (Data/screens/NAME.txt):
@@ -72,10 +117,10 @@ protected:
         GameProcessTest::TearDown();
     }
 
-    // Runs the harness in the private game folder (its terrain's texture
-    // set, which gives the ground its kinds, is read from the current
-    // folder as the game reads it from its own); its exit status, and its
-    // standard output in out.
+    // Runs the harness on the game's level in the private game folder (its
+    // terrain's texture set, which gives the ground its kinds, is read from
+    // the current folder as the game reads it from its own); its exit
+    // status, and its standard output in out.
     int RunHeadless(const std::vector<std::string>& args, std::string* out)
     {
         const fs::path output = m_Root / "headless-out.txt";
@@ -85,7 +130,7 @@ protected:
         posix_spawn_file_actions_addopen(&actions, 1, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         posix_spawn_file_actions_addopen(&actions, 2, (m_Root / "headless-err.txt").c_str(),
                                          O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        std::vector<std::string> store = {OT_HEADLESS_PROGRAM, "--level", kDrawnTurnsLevel};
+        std::vector<std::string> store = {OT_HEADLESS_PROGRAM, "--level", m_Level};
         store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : store)
@@ -126,11 +171,11 @@ protected:
     // One step of a player moving the view: a click on the minimap, or the
     // mouse wheel over the world, then an arrow key held down (released once
     // the next quick save is written).
-    void MoveTheView(int step)
+    void MoveTheView(const DrawnTurnsGame& game, int step)
     {
         if (step % 2 == 0) {
-            const float* p = kMinimapPoints[(step / 2) % (sizeof kMinimapPoints / sizeof kMinimapPoints[0])];
-            ClickControl("Console_Dragon", 161, p[0], p[1]);
+            const std::pair<float, float>& p = game.minimap[static_cast<size_t>(step / 2) % game.minimap.size()];
+            ClickControl("Console_Dragon", 161, p.first, p.second);
         } else {
             // Over the middle of the world the wheel tilts the view, one way
             // and then the other.
@@ -172,102 +217,121 @@ protected:
         return n;
     }
 
+    // The whole check for one game (see the top).
+    void PlayDrawnAndNeverDrawn(const DrawnTurnsGame& game)
+    {
+        m_Level = game.level;
+        const std::string prefix = std::string(game.name) + "_";
+        // Saved games kept by an earlier run that failed.
+        for (const fs::directory_entry& e : fs::directory_iterator(m_Shots))
+            if (e.path().extension() == ".ot1" && e.path().filename().string().rfind(prefix, 0) == 0)
+                fs::remove(e.path());
+        // The common start, written by the harness into the game's saved games.
+        fs::create_directories(m_Game / "Saved Games");
+        const fs::path start = m_Game / "Saved Games" / (std::string(game.saveName) + ".ot1");
+        const std::string startTurn = std::to_string(game.startTurn);
+        std::vector<std::string> args = game.start;
+        args.insert(args.end(), {"--turns", startTurn, "--save-at", startTurn, start.string()});
+        std::string out;
+        ASSERT_EQ(RunHeadless(args, &out), 0) << ReadText(m_Root / "headless-err.txt");
+        ASSERT_TRUE(fs::exists(start));
+
+        // The windowed game loads it from the load screen.
+        Start();
+        ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+        FindWindow();
+        Key("Escape");
+        ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+        ClickControl("Main_Menu", 359, 0.2f, 0.5f);  // Load Game (the item's text starts at its left)
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitLog("Screen live: load game; controls")) << Log();
+        ClickControl("Load_Game", 423, 0.5f, 0.5f);  // Load: the only saved game, selected
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(WaitLog("Saved game \"" + std::string(game.saveName) + "\" loaded at game turn " + startTurn))
+            << Log();
+        ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+
+        // The camera moves while the game plays on; a quick save after each
+        // move. The first save after the load is kept, then the first one at
+        // least game.apart turns after the last one kept. (The deadline only
+        // stops a game whose turns stopped.)
+        const std::string quick = "Saved game \"Quick Save\" written at game turn ";
+        std::vector<uint32_t> turns;
+        uint32_t next = game.startTurn + 1;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        for (int step = 0; static_cast<int>(turns.size()) < game.saves; ++step) {
+            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the game stopped short of turn " << next << "\n"
+                                                                  << Log();
+            MoveTheView(game, step);
+            if (HasFatalFailure())
+                return;
+            const size_t before = CountOf(Log(), quick);
+            Key("ctrl+s");
+            ASSERT_TRUE(WaitUntil([&](const std::string& log) { return CountOf(log, quick) > before; })) << Log();
+            ReleaseTheKey();
+            const uint32_t turn = LastQuickSaveTurn();
+            if (turn < next)
+                continue;
+            fs::copy_file(m_Game / "Saved Games" / "Quick Save.ot1",
+                          m_Root / ("window-" + std::to_string(turn) + ".ot1"));
+            Shot(prefix + std::to_string(turns.size() + 1) + "_kept_save");
+            turns.push_back(turn);
+            next = turn + game.apart;
+        }
+        kill(m_Pid, SIGTERM);
+        EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+
+        // Each kept turn: the harness's game saved at that turn holds the
+        // windowed game's state, and the view moved since the last one.
+        float last[2] = {0.0f, 0.0f};
+        for (uint32_t turn : turns) {
+            const std::string name = std::to_string(turn);
+            const fs::path window = m_Root / ("window-" + name + ".ot1");
+            const fs::path headless = m_Root / ("headless-" + name + ".ot1");
+            const std::string ran = std::to_string(turn - game.startTurn);
+            ASSERT_EQ(
+                RunHeadless({"--load", start.string(), "--turns", ran, "--save-at", ran, headless.string()}, &out), 0)
+                << ReadText(m_Root / "headless-err.txt");
+            std::string windowState, headlessState;
+            float view[2], headlessView[2];
+            LoadedState(window, &windowState, view);
+            LoadedState(headless, &headlessState, headlessView);
+            if (HasFatalFailure())
+                return;
+            EXPECT_EQ(windowState.rfind("state " + name + " ", 0), 0u) << windowState;
+            EXPECT_EQ(windowState, headlessState) << "turn " << turn << " of the windowed game differs";
+            if (windowState != headlessState) {
+                fs::copy_file(window, m_Shots / (prefix + "turn_" + name + "_window.ot1"),
+                              fs::copy_options::overwrite_existing);
+                fs::copy_file(headless, m_Shots / (prefix + "turn_" + name + "_headless.ot1"),
+                              fs::copy_options::overwrite_existing);
+            }
+            std::printf("%s turn %u: %s; view %.2f,%.2f\n", game.name, turn, windowState.c_str(),
+                        static_cast<double>(view[0]), static_cast<double>(view[1]));
+            EXPECT_TRUE(view[0] != last[0] || view[1] != last[1])
+                << "the view stayed at " << view[0] << "," << view[1] << " until turn " << turn;
+            last[0] = view[0];
+            last[1] = view[1];
+        }
+    }
+
     const char* m_HeldKey = nullptr;
+    std::string m_Level;
 };
 
 TEST_F(DrawnTurnsProcessTest, AGameDrawnUnderAMovingCameraPlaysTheTurnsOfTheGameNeverDrawn)
 {
-    // Saved games kept by an earlier run that failed.
-    for (const fs::directory_entry& e : fs::directory_iterator(m_Shots))
-        if (e.path().extension() == ".ot1")
-            fs::remove(e.path());
-    // The common start, written by the harness into the game's saved games.
-    fs::create_directories(m_Game / "Saved Games");
-    const fs::path start = m_Game / "Saved Games" / (std::string(kDrawnTurnsSaveName) + ".ot1");
-    std::string out;
-    ASSERT_EQ(
-        RunHeadless({"--players", "2", "--ai", "--start-mode", "1", "--seed", "57", "--turns",
-                     std::to_string(kDrawnTurnsStart), "--save-at", std::to_string(kDrawnTurnsStart), start.string()},
-                    &out),
-        0)
-        << ReadText(m_Root / "headless-err.txt");
-    ASSERT_TRUE(fs::exists(start));
+    PlayDrawnAndNeverDrawn(kRidgeTowns);
+}
 
-    // The windowed game loads it from the load screen.
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    ClickControl("Main_Menu", 359, 0.2f, 0.5f);  // Load Game (the item's text starts at its left)
-    if (HasFatalFailure())
-        return;
-    ASSERT_TRUE(WaitLog("Screen live: load game; controls")) << Log();
-    ClickControl("Load_Game", 423, 0.5f, 0.5f);  // Load: the only saved game, selected
-    if (HasFatalFailure())
-        return;
-    const std::string loaded = "Saved game \"" + std::string(kDrawnTurnsSaveName) + "\" loaded at game turn " +
-                               std::to_string(kDrawnTurnsStart);
-    ASSERT_TRUE(WaitLog(loaded)) << Log();
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
-
-    // The camera moves while the game plays on; a quick save after each
-    // move. The first save at least kDrawnTurnsApart turns after the last
-    // one kept is kept. (The deadline only stops a game whose turns stopped.)
-    const std::string quick = "Saved game \"Quick Save\" written at game turn ";
-    std::vector<uint32_t> turns;
-    uint32_t next = kDrawnTurnsStart + kDrawnTurnsApart;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    for (int step = 0; static_cast<int>(turns.size()) < kDrawnTurnsSaves; ++step) {
-        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the game stopped short of turn " << next << "\n"
-                                                              << Log();
-        MoveTheView(step);
-        if (HasFatalFailure())
-            return;
-        const size_t before = CountOf(Log(), quick);
-        Key("ctrl+s");
-        ASSERT_TRUE(WaitUntil([&](const std::string& log) { return CountOf(log, quick) > before; })) << Log();
-        ReleaseTheKey();
-        const uint32_t turn = LastQuickSaveTurn();
-        if (turn < next)
-            continue;
-        fs::copy_file(m_Game / "Saved Games" / "Quick Save.ot1", m_Root / ("window-" + std::to_string(turn) + ".ot1"));
-        Shot(std::to_string(turns.size() + 1) + "_kept_save");
-        turns.push_back(turn);
-        next = turn + kDrawnTurnsApart;
-    }
-    kill(m_Pid, SIGTERM);
-    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
-
-    // Each kept turn: the harness's game saved at that turn holds the
-    // windowed game's state, and the view moved since the last one.
-    float last[2] = {0.0f, 0.0f};
-    for (uint32_t turn : turns) {
-        const std::string name = std::to_string(turn);
-        const fs::path window = m_Root / ("window-" + name + ".ot1");
-        const fs::path headless = m_Root / ("headless-" + name + ".ot1");
-        const std::string ran = std::to_string(turn - kDrawnTurnsStart);
-        ASSERT_EQ(RunHeadless({"--load", start.string(), "--turns", ran, "--save-at", ran, headless.string()}, &out), 0)
-            << ReadText(m_Root / "headless-err.txt");
-        std::string windowState, headlessState;
-        float view[2], headlessView[2];
-        LoadedState(window, &windowState, view);
-        LoadedState(headless, &headlessState, headlessView);
-        if (HasFatalFailure())
-            return;
-        EXPECT_EQ(windowState.rfind("state " + name + " ", 0), 0u) << windowState;
-        EXPECT_EQ(windowState, headlessState) << "turn " << turn << " of the windowed game differs";
-        if (windowState != headlessState) {
-            fs::copy_file(window, m_Shots / ("turn_" + name + "_window.ot1"), fs::copy_options::overwrite_existing);
-            fs::copy_file(headless, m_Shots / ("turn_" + name + "_headless.ot1"), fs::copy_options::overwrite_existing);
-        }
-        std::printf("turn %u: %s; view %.2f,%.2f\n", turn, windowState.c_str(), static_cast<double>(view[0]),
-                    static_cast<double>(view[1]));
-        EXPECT_TRUE(view[0] != last[0] || view[1] != last[1])
-            << "the view stayed at " << view[0] << "," << view[1] << " until turn " << turn;
-        last[0] = view[0];
-        last[1] = view[1];
-    }
+// The archers of the local player's army and of its neighbour's, held in
+// melee on the first turn after the load, back off to spots of their
+// shooting band, as they do in the game never drawn.
+TEST_F(DrawnTurnsProcessTest, ArmiesFightingUnderAMovingCameraPlayTheTurnsOfTheGameNeverDrawn)
+{
+    PlayDrawnAndNeverDrawn(kRingArmies);
 }
 
 }  // namespace
