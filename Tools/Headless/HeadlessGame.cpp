@@ -64,6 +64,7 @@
 #include "World/Weather.h"
 #include "World/WorldObject.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_ViewProvider.h"
 
@@ -561,6 +562,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
     HeadlessSelection::Reset();
     sFeedback.Clear();
     InstallFeedback(options.feedback != nullptr ? options.feedback : &sFeedback);
+    // The harness stands in for the start-up that builds the tenth-degree
+    // trigonometric table: the game's turns read it (the spot searches'
+    // rings, a projectile's bobbing in water), and unbuilt it reads zeros.
+    Z_InitTrigTables();
     // The harness stands in for the start-up that brings the world-object
     // pool up.
     if (!ObjectManager::IsInitialised() && !ObjectManager::Init()) {

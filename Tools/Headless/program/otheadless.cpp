@@ -6,7 +6,7 @@
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
 //              [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]
-//              [--tutorial N [--bot]]
+//              [--tutorial N [--bot]] [--state]
 //   --save-at writes the game as a saved game to FILE once TURN game turns
 //   have run (0: before the first) and goes on; --load starts the level
 //   from a saved game instead of a new skirmish (the saved set-up replaces
@@ -33,6 +33,17 @@
 //   is the player's save menu), and tells the turn and the view on standard
 //   error ("saved at game turn N, view X,Y,HALF"); --load with --tutorial
 //   and --bot goes on from such a save (give that --view for the same view).
+//   --state prints, before the first turn, what the game holds after its
+//   start or its load: "state TURN units U buildings B objects O statics S
+//   projectiles P peasants E ai A docked D draws C... humidity H", the sync
+//   checksums of each part of the game in hex (units and buildings are the
+//   two values the lockstep queues and logs on the turns divisible by 3 and
+//   those after them), the draw counts of the thirteen random streams and the
+//   weather's humidity (its float bits), then "view X,Y", where the camera of
+//   a saved game looked (0,0 for a new game). Two saved games of one game at
+//   one turn give the same state line whatever else they hold (their camera,
+//   the lockstep's pacing), so a game saved by the windowed game can be
+//   compared with one saved here.
 //   A level needs the game data: without --data the game folder's data file
 //   (the parent of the level's folder) is taken when it is there.
 //   A game that ends before the turns ran out prints one more line naming
@@ -51,11 +62,20 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIMission.h"
+#include "Buildings/BuildingManager.h"
+#include "Buildings/ProjectileManager.h"
+#include "Game/GameFeedback.h"
 #include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Tools/Headless/HeadlessTutorialBot.h"
+#include "Units/DockingManager.h"
+#include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/Weather.h"
+#include "z_standard/Z_Random.h"
 
 namespace {
 
@@ -63,7 +83,7 @@ const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
     "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]\n"
-    "                  [--tutorial N [--bot]]\n"
+    "                  [--tutorial N [--bot]] [--state]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -84,7 +104,9 @@ const char kUsage[] =
     "                     at the first turn from TURN on at which no script call waits)\n"
     "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n"
     "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
-    "  --bot              play the drill to its end as a player would, printing the steps reached\n";
+    "  --bot              play the drill to its end as a player would, printing the steps reached\n"
+    "  --state            before the first turn, print the sync checksums of the game's parts, the random\n"
+    "                     streams' draw counts and the humidity, and the view the saved game was saved with\n";
 
 int Usage(const std::string& why)
 {
@@ -158,6 +180,36 @@ bool ParseClans(const char* text, std::vector<uint16_t>* clans)
     }
 }
 
+// The started or loaded game before its first turn (see the top): the state
+// line and the view line.
+void PrintState()
+{
+    const uint32_t parts[8] = {
+        UnitManager::LogSyncData(0),          BuildingManager::LogSyncData(0),   ObjectManager::Sync(0),
+        HeadlessStaticObjectChecksum(),       ProjectileManager::LogSyncData(0), HeadlessPeasantChecksum(),
+        AIManager::ComputeSnapshotChecksum(), DockingManager::AddToChecksum(0)};
+    static const char* const kNames[8] = {"units",       "buildings", "objects", "statics",
+                                          "projectiles", "peasants",  "ai",      "docked"};
+    std::string line = "state " + std::to_string(gTurnManager.GetGameTurn());
+    char word[16];
+    for (int i = 0; i < 8; ++i) {
+        snprintf(word, sizeof word, " %08x", parts[i]);
+        line += std::string(" ") + kNames[i] + word;
+    }
+    line += " draws";
+    const Z_RandomStream* streams = Z_RandomStreams();
+    for (int i = 0; i < Z_RANDOM_STREAM_COUNT; ++i)
+        line += " " + std::to_string(static_cast<uint32_t>(streams[i].stream->m_Count));
+    const float humidity = Weather::GetActualHumidity();
+    uint32_t bits;
+    memcpy(&bits, &humidity, 4);
+    snprintf(word, sizeof word, " %08x", bits);
+    line += std::string(" humidity") + word;
+    GameFeedback::SavedCamera view;
+    Feedback().CaptureCamera(view);
+    printf("%s\nview %.2f,%.2f\n", line.c_str(), static_cast<double>(view.lookAtX), static_cast<double>(view.lookAtY));
+}
+
 // The game folder's data file for a level in its Levels folder.
 std::string GameDataBeside(const std::string& levelPath)
 {
@@ -182,12 +234,13 @@ int main(int argc, char** argv)
     std::string savePath;
     uint32_t tutorial = 0;
     bool bot = false;
+    bool state = false;
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
             return 0;
         }
-    // Every switch but --ai takes a value.
+    // Every switch but --ai, --bot and --state takes a value.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--ai") {
@@ -197,6 +250,11 @@ int main(int argc, char** argv)
         }
         if (a == "--bot") {
             bot = true;
+            --i;
+            continue;
+        }
+        if (a == "--state") {
+            state = true;
             --i;
             continue;
         }
@@ -303,6 +361,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "otheadless: %s\n", error.c_str());
         return 1;
     }
+    if (state)
+        PrintState();
     const auto begin = std::chrono::steady_clock::now();
     uint32_t ran = 0;
     HeadlessTurnReport report;

@@ -12,6 +12,7 @@
 #include "NetGame/TurnManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
+#include "Units/FreeSpot.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 
@@ -299,6 +300,25 @@ TEST(HeadlessGameRunTest, AnEndedGameNamesHowItEnded)
         ++turns;
     ASSERT_TRUE(game.HasEnded()) << turns;
     EXPECT_EQ(game.DescribeEnd(), "game over after " + std::to_string(turns) + " turns: the time limit ran out");
+}
+
+TEST(HeadlessGameRunTest, ASpotSearchInAStartedGameLaysItsRingsAroundTheTarget)
+{
+    // The harness stands in for the start-up that builds the tenth-degree
+    // trigonometric table, which the turns read: a shooter held in a melee
+    // backs off to a spot of its shooting band, whose rings the table lays
+    // around the target. Unbuilt, the table reads zeros and every spot of a
+    // ring falls on the target itself, inside the band, so none is found.
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(CrossingSkirmish(), {}, &error)) << error;
+    const Z_Vector target(40.0f, 40.0f, 0.0f);
+    Z_Vector spot;
+    ASSERT_TRUE(
+        FindSpotInBand(Z_Vector(41.0f, 40.0f, 0.0f), target, 0.7f, &spot, 3.0f, 10.0f, nullptr, nullptr, 0, 0, 0));
+    EXPECT_GE(spot.Distance2D(target), 3.0f);
+    EXPECT_LE(spot.Distance2D(target), 10.0f);
+    game.Stop();
 }
 
 class HeadlessRecordsFileTest : public ::testing::Test

@@ -53,6 +53,7 @@
 #include "Units/OrderManager.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
+#include "z_standard/Z_Fixed.h"
 
 namespace {
 
@@ -124,6 +125,9 @@ int RunNode(bool host, uint16_t port)
     // start-up finds them.
     if (!GameModels::IsStarted() && std::filesystem::is_directory("Models"))
         GameModels::Start(Z_String(std::filesystem::absolute("Models").string().c_str()));
+    // The tenth-degree trigonometric table that the game's turns read, as
+    // the start-up builds it.
+    Z_InitTrigTables();
     gGameApp.SetState(APP_STATE_FRONT_END);
     gGameSetup.Reset();
     gGameOptions.SetGameMode(GAME_MODE_LAN);

@@ -74,6 +74,7 @@
 #include "gui/Z_EditBox.h"
 #include "gui/Z_ListBox.h"
 #include "z_standard/Z_File.h"
+#include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_Registry.h"
 
@@ -146,6 +147,9 @@ int RunNode(const NodeArgs& a)
     // start-up finds them.
     if (!GameModels::IsStarted() && std::filesystem::is_directory("Models"))
         GameModels::Start(Z_String(std::filesystem::absolute("Models").string().c_str()));
+    // The tenth-degree trigonometric table that the game's turns read, as
+    // the start-up builds it.
+    Z_InitTrigTables();
     InternetSettings settings;
     settings.masterServer = "127.0.0.1";
     settings.masterListPort = a.list;
