@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Game/NamedObjects.h"
@@ -712,7 +712,7 @@ void BuildingManager::Update(uint32_t now)
         if (!b->IsDead()) {
             PlayerManager::MarkHadBuilding(b->m_Owner);
             PlayerManager::MarkHasBuilding(b->m_Owner);
-            AIManager::TallyBuilding(b);
+            TheComputerPlayers().TallyBuilding(b);
         }
         if (b->IsReadyForRelease()) {
             const int32_t owner = b->m_Owner;

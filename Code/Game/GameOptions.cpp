@@ -7,7 +7,7 @@
 #include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Settings.h"
-#include "AI/AIPlayerProfileManager.h"
+#include "Game/ComputerPlayers.h"
 #include "World/EffectManager.h"
 #include "World/DecalManager.h"
 #include "Buildings/BuildingManager.h"
@@ -99,7 +99,7 @@ void GameOptions::ResetDefaults()
     m_PrevObjectDetail = m_ObjectDetail;
     m_ParticleMaxPercent = row ? row->c4 : kNoRowPercent;
     m_DecalMaxPercent = row ? row->c3 : kNoRowPercent;
-    AIPlayerProfileManager::SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);
+    TheComputerPlayers().SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);
     ReadSoundSettings();
 }
 
@@ -208,7 +208,7 @@ void GameOptions::SetDifficulty(int32_t value)
         value = 1;
     m_Difficulty = value;
     Z_RegWriteDWord(REG_DIFFICULTY, static_cast<uint32_t>(value));
-    AIPlayerProfileManager::SetDifficulty(value);
+    TheComputerPlayers().SetDifficulty(value);
 }
 
 void GameOptions::SetMaturity(int32_t value)

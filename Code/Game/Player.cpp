@@ -3,8 +3,8 @@
 
 #include <cmath>
 
-#include "AI/AIManager.h"
 #include "Buildings/Building.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
@@ -299,7 +299,7 @@ uint32_t Player::RaiseByIntelligence(uint32_t amount) const
 {
     if (!m_InGame || !m_Computer || m_Index == NEUTRAL_PLAYER)
         return amount;
-    const float t = AIManager::GetIntelligence(m_Index);
+    const float t = TheComputerPlayers().GetIntelligence(m_Index);
     return static_cast<uint32_t>(static_cast<float>(amount) * (1.0f + t / 100.0f));
 }
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Game/PlayerSelections.h"
@@ -544,7 +544,7 @@ void UnitManager::Update(uint32_t now)
     bool tick = false;
     if (now - sLastAITick > 2000) {
         sLastAITick = now;
-        AIManager::BeginTick();
+        TheComputerPlayers().BeginTick();
         tick = true;
     }
     PlayerManager::ClearHasUnit();
@@ -558,7 +558,7 @@ void UnitManager::Update(uint32_t now)
         if (!u->IsDead()) {
             PlayerManager::MarkHasUnit(u->m_Owner);
             if (tick)
-                AIManager::ObserveUnit(u);
+                TheComputerPlayers().ObserveUnit(u);
         }
         if (u->m_Orders.GetCurrent() == nullptr) {
             if (u->m_SightCached)
