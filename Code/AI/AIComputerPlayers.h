@@ -1,7 +1,8 @@
 // AIComputerPlayers: the computer players as the rules of units and buildings
-// reach them through their door (Game/ComputerPlayers.h). AIManager installs
-// the one instance as soon as it exists; each call does what the rule asked
-// of the owner's computer player, at once.
+// and the options reach them through their door (Game/ComputerPlayers.h).
+// The profiles' file (AIPlayerProfileManager.cpp) installs the one instance
+// as soon as it exists; each call does what the rule asked of the owner's
+// computer player, at once.
 #pragma once
 
 #include "Game/ComputerPlayers.h"

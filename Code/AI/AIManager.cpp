@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "AI/AI.h"
-#include "AI/AIComputerPlayers.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/EconomyManager.h"
 #include "Buildings/Building.h"
@@ -28,14 +27,6 @@ struct AIManagerState
 };
 
 AIManagerState sAIs;
-
-// The rules of units and buildings reach the computer players through their
-// door from the start.
-AIComputerPlayers sDoor;
-const bool sDoorInstalled = [] {
-    InstallComputerPlayers(&sDoor);
-    return true;
-}();
 AIUnitValues sUnitValues;
 uint8_t sSnapshot[AI_SNAPSHOT_BYTES];
 

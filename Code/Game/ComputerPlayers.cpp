@@ -21,14 +21,14 @@ public:
     void CountOrderNotice(int32_t) override {}
 };
 
-NoComputerPlayers sNone;
+NoComputerPlayers sNoComputerPlayers;
 ComputerPlayers* sPlayers = nullptr;
 
 }  // namespace
 
 ComputerPlayers& TheComputerPlayers()
 {
-    return sPlayers != nullptr ? *sPlayers : sNone;
+    return sPlayers != nullptr ? *sPlayers : sNoComputerPlayers;
 }
 
 void InstallComputerPlayers(ComputerPlayers* players)

@@ -6,10 +6,10 @@
 // synchronously, where the rule makes it, so the order of what happens is
 // kept.
 //
-// The computer players (AI/AIManager) install their implementation as soon
-// as they exist. A program that links no computer players (the tests of the
-// units and buildings) gets the answers of a game without any: intelligence
-// 0, and the notices reach no one.
+// The computer players install their implementation as soon as they exist
+// (AI/AIPlayerProfileManager.cpp). A program that links no computer players
+// (the tests of the units and buildings) gets the answers of a game without
+// any: intelligence 0, and the notices reach no one.
 #pragma once
 
 #include <cstdint>

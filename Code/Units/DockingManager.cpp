@@ -18,7 +18,7 @@
 #include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/SyncRecords.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"

@@ -11,7 +11,7 @@
 #include "Buildings/SerpentManager.h"
 #include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "World/EffectManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
