@@ -10,9 +10,10 @@
 # Inside Code/ the game's modules keep an order of their own (shipped code;
 # tests and fuzz targets are held to it through their links instead):
 #   data         Data, Models
-#   simulation   Game (the game's data and state), then World, then Units
-#                and Buildings, then AI: each its own rank, so that no
-#                module of the simulation includes one above it
+#   simulation   Game (the game's data and state), then World, then
+#                Units, Buildings (units and buildings), then AI: each its
+#                own rank, so that no module of the simulation includes one
+#                above it
 #   scripts      ScriptHost, then SaveGame
 #   network      NetGame
 #   game flow    GameFlow (level start and end, the commands' executors)
