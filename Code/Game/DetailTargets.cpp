@@ -7,7 +7,8 @@ namespace {
 
 constexpr uint32_t kMaxTargets = 16;
 
-struct Target {
+struct Target
+{
     int32_t rank;
     DetailSetter setter;
 };

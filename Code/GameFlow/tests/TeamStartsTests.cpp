@@ -12,8 +12,7 @@
 namespace {
 
 class TeamStartsTest : public PlayerSkirmishTest
-{
-};
+{};
 
 TEST_F(TeamStartsTest, TeamStartsPlaceTheTwoMemberTeamFirstAndTogether)
 {

@@ -42,9 +42,9 @@ TEST(ObjectIdTest, StaticObjectLookUpsByHandle)
         s->Release();
     }
     s->Activate();
-    ASSERT_EQ(s->GetHandle(), 0xCF9F);  // index 3999, generation 3
+    ASSERT_EQ(s->GetHandle(), 0xCF9F);                       // index 3999, generation 3
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), nullptr);  // no hit points: destroyed
-    s->m_Kind = STATIC_KIND_WATER_POINT;  // markers are never destroyed
+    s->m_Kind = STATIC_KIND_WATER_POINT;                     // markers are never destroyed
     EXPECT_EQ(GetStaticObjectByHandle(0xCF9F, 0), s);
     s->m_Kind = 3;
     s->m_HitPoints = 1 << 16;
