@@ -10,8 +10,10 @@
 # Inside Code/ the game's modules keep an order of their own (shipped code;
 # tests and fuzz targets are held to it through their links instead):
 #   data         Data, Models
-#   simulation   Game, World, Units, Buildings, AI (one layer: they include
-#                one another)
+#   simulation   Game (the game's data and state), then World, then
+#                Units, Buildings (units and buildings), then AI: each its
+#                own rank, so that no module of the simulation includes one
+#                above it
 #   scripts      ScriptHost, then SaveGame
 #   network      NetGame
 #   game flow    GameFlow (level start and end, the commands' executors)
@@ -19,7 +21,9 @@
 #   application  Shell
 # A module includes its own layer's modules (where the layer allows it) and
 # the layers below, never a layer above. The simulation reaches what the
-# player sees and hears only through its door, Game/GameFeedback.h.
+# player sees and hears only through its door, Game/GameFeedback.h; a lower
+# module of the simulation reaches a higher one only through a door of its
+# own (see docs/ARCHITECTURE.md).
 #
 # Run as:  cmake -DTOP=<source dir> -P CheckLayers.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -34,14 +38,15 @@ set(layer_Scripts 2)
 set(layer_Tools 3)
 set(layer_bench 4)
 
-# The order of the game's modules (equal numbers: one layer).
+# The order of the game's modules (equal numbers: one layer; the numbers are
+# compared as real numbers, the simulation's modules rank inside its layer).
 set(module_Data 0)
 set(module_Models 0)
-set(module_Game 1)
-set(module_World 1)
-set(module_Units 1)
-set(module_Buildings 1)
-set(module_AI 1)
+set(module_Game 1.1)
+set(module_World 1.2)
+set(module_Units 1.3)
+set(module_Buildings 1.3)
+set(module_AI 1.4)
 set(module_ScriptHost 2)
 set(module_SaveGame 3)
 set(module_NetGame 4)

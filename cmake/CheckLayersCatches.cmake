@@ -1,14 +1,17 @@
 # Shows that the layer check catches includes against the order: a small tree
-# whose simulation file includes the interface, whose interface file includes
-# the menus above it, and whose engine file includes the game, must fail the
-# check with each named; the same tree without them passes.
+# whose simulation file includes the interface, whose engine file includes
+# the game, whose world file includes the units, whose game-state file
+# includes the world and whose interface file includes the menus above it
+# must fail the check with each named; the same tree without them passes.
 #
 # Run as:  cmake -DCHECK=<CheckLayers.cmake> -DWORK=<scratch folder> -P CheckLayersCatches.cmake
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
 file(WRITE "${WORK}/Code/Interface/Console.h" "#pragma once\n")
 file(WRITE "${WORK}/Code/Game/Player.h" "#pragma once\n")
-file(WRITE "${WORK}/Code/Units/Unit.cpp" "#include \"Game/Player.h\"\n")
+file(WRITE "${WORK}/Code/Units/Unit.h" "#pragma once\n")
+file(WRITE "${WORK}/Code/Units/Unit.cpp" "#include \"Game/Player.h\"\n#include \"World/Level.h\"\n")
+file(WRITE "${WORK}/Code/World/Level.h" "#pragma once\n#include \"Game/Player.h\"\n")
 file(WRITE "${WORK}/Code/Interface/Console.cpp" "#include \"Interface/Console.h\"\n#include \"Game/Player.h\"\n")
 file(WRITE "${WORK}/COMMON/z_standard/Z_String.h" "#pragma once\n")
 file(WRITE "${WORK}/Code/FrontEnd/MainMenu.h" "#pragma once\n")
@@ -22,13 +25,19 @@ endif()
 file(WRITE "${WORK}/Code/Units/UnitHealth.cpp" "#include \"Interface/Console.h\"\n")
 file(WRITE "${WORK}/COMMON/z_standard/Z_File.cpp" "#include \"Game/Player.h\"\n")
 file(WRITE "${WORK}/Code/Interface/KeyMap.cpp" "#include \"FrontEnd/MainMenu.h\"\n")
+file(WRITE "${WORK}/Code/World/FogOfWar.cpp" "#include \"Units/Unit.h\"\n")
+file(WRITE "${WORK}/Code/Game/Player.cpp" "#include \"World/Level.h\"\n")
 execute_process(COMMAND ${CMAKE_COMMAND} -DTOP=${WORK} -P ${CHECK} RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(rc EQUAL 0)
   message(FATAL_ERROR "includes against the order were not caught:\n${out}")
 endif()
+# CMake wraps long messages: compare with the whitespace folded.
+string(REGEX REPLACE "[ \t\r\n]+" " " out "${out}")
 foreach(expected "Code/Units/UnitHealth.cpp: includes \"Interface/Console.h\"" "Interface stands above Units"
                  "COMMON/z_standard/Z_File.cpp: includes \"Game/Player.h\""
-                 "Code/Interface/KeyMap.cpp: includes \"FrontEnd/MainMenu.h\"" "FrontEnd stands above Interface")
+                 "Code/Interface/KeyMap.cpp: includes \"FrontEnd/MainMenu.h\"" "FrontEnd stands above Interface"
+                 "Code/World/FogOfWar.cpp: includes \"Units/Unit.h\"" "Units stands above World"
+                 "Code/Game/Player.cpp: includes \"World/Level.h\"" "World stands above Game")
   string(FIND "${out}" "${expected}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "the check did not say \"${expected}\":\n${out}")

@@ -1,4 +1,5 @@
 #include "AI/AIPlayerProfileManager.h"
+#include "AI/AIComputerPlayers.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -225,3 +226,17 @@ void AIPlayerProfileManager::RestoreProfiles(const std::vector<AIPlayerProfile>&
     sProfiles.assign(profiles.begin(),
                      profiles.begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(profiles.size(), MAX_PROFILES)));
 }
+
+namespace {
+
+// The rules of units and buildings and the options reach the computer
+// players through their door from the start. It is installed here, in the
+// file of the profiles that every computer player reads (and where the
+// difficulty lands), so that any program with computer players has it.
+AIComputerPlayers sComputerPlayersDoor;
+const bool sComputerPlayersDoorInstalled = [] {
+    InstallComputerPlayers(&sComputerPlayersDoor);
+    return true;
+}();
+
+}  // namespace

@@ -16,6 +16,7 @@
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitOrderSteps.h"
+#include "World/PlacementGrid.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
@@ -150,7 +151,7 @@ int32_t EconomyManager::IsFootprintFree(const Z_Vector& spot, float w, float h) 
 {
     Player* p = PlayerManager::GetPlayer(m_Player);
     const float z = gLevel.m_pTerrain != nullptr ? gLevel.m_pTerrain->GetHeight(spot.x, spot.y) : 0.0f;
-    return p != nullptr && p->m_PlacementGrid.IsAreaClear(spot.x, spot.y, z, w, h, m_Player) ? 1 : 0;
+    return p != nullptr && PlacementGrid::OfPlayer(m_Player).IsAreaClear(spot.x, spot.y, z, w, h, m_Player) ? 1 : 0;
 }
 
 int32_t EconomyManager::TrySpotsAround(const Z_Vector& centre, float w, float h, float e, float f)
@@ -182,7 +183,7 @@ int32_t EconomyManager::FindFreeSpotNear(const Z_Vector& point, float w, float h
         return 0;
     const float r = std::max(w / 2 + 2, h / 2 + 2);
     Z_Vector out;
-    if (!p->m_PlacementGrid.FindFreeSpotSimple(point, r, &out, m_Player, nullptr, kFarthestSpot))
+    if (!PlacementGrid::OfPlayer(m_Player).FindFreeSpotSimple(point, r, &out, m_Player, nullptr, kFarthestSpot))
         return 0;
     const float d = std::sqrt(EQ::Distance2(out, point));
     if (d > kFarthestSpot)

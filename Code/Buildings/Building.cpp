@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
@@ -361,7 +361,7 @@ int32_t Building::ComputerFactor() const
 {
     if (!IsComputerOwned())
         return 65536;
-    const float f = 1.0f + AIManager::GetIntelligence(m_Owner) / 100.0f;
+    const float f = 1.0f + TheComputerPlayers().GetIntelligence(m_Owner) / 100.0f;
     return static_cast<int32_t>(f * 65536.0f + 0.5f);
 }
 
@@ -370,7 +370,7 @@ void Building::AddConstruction(int32_t amount)
     if (IsDead())
         return;
     if (IsComputerOwned()) {
-        const float f = 1.0f + AIManager::GetIntelligence(m_Owner) / 100.0f;
+        const float f = 1.0f + TheComputerPlayers().GetIntelligence(m_Owner) / 100.0f;
         amount = static_cast<int32_t>(static_cast<float>(amount) / 65536.0f * f * 65536.0f + 0.5f);
     }
     const int32_t max = GetMaxHitPoints() << 16;

@@ -2,8 +2,7 @@
 // destruction sets off.
 #include <cmath>
 
-#include "AI/AI.h"
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -125,11 +124,8 @@ void Building::Damage(int32_t attackerPlayer, GameObject* attacker, int32_t amou
         }
     if (unit != nullptr) {
         // The computer players hear of the attack.
-        if (AI* ai = AIManager::GetAI(m_Owner))
-            ai->OnAttacked(unit);
-        if (AI* ai = AIManager::GetAI(attackerPlayer))
-            if (AIWarParty* party = ai->GetWarParty(unit->m_WarParty))
-                party->AddDamageDealt(static_cast<float>(amount) / 65536.0f);
+        TheComputerPlayers().OnBuildingAttacked(m_Owner, unit);
+        TheComputerPlayers().AddDamageDealt(attackerPlayer, unit->m_WarParty, static_cast<float>(amount) / 65536.0f);
     }
     if (IsDead()) {
         PlayerManager::CountBuildingLost(m_Owner);

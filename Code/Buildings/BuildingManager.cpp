@@ -1,4 +1,5 @@
 #include "Buildings/BuildingManager.h"
+#include "Game/DetailTargets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +7,12 @@
 #include <utility>
 #include <vector>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Game/NamedObjects.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/SyncRecords.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -712,7 +713,7 @@ void BuildingManager::Update(uint32_t now)
         if (!b->IsDead()) {
             PlayerManager::MarkHadBuilding(b->m_Owner);
             PlayerManager::MarkHasBuilding(b->m_Owner);
-            AIManager::TallyBuilding(b);
+            TheComputerPlayers().TallyBuilding(b);
         }
         if (b->IsReadyForRelease()) {
             const int32_t owner = b->m_Owner;
@@ -1041,3 +1042,11 @@ void BuildingManager::RestoreKindList(int32_t player, int32_t kind, const std::v
             LinkToKindList(r, b);
     r->hutFlag = hutFlag;
 }
+
+namespace {
+
+// The options' object detail reaches the buildings.
+const bool sBuildingDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 1, [](int32_t value) { BuildingManager::SetObjectDetail(value); });
+
+}  // namespace

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
@@ -437,7 +437,7 @@ void Building::TrainOccupant(uint32_t)
     u->m_GroupLabel2 = m_Occupant.group2;
     u->m_WarParty = m_Occupant.warParty;
     PlayerManager::CountUnitTrained(m_Owner);
-    AIManager::OnUnitProduced(this, u);
+    TheComputerPlayers().OnUnitProduced(this, u);
     m_Occupant.Reset();
     // A creature keeper trained at the creature stable takes creatures along.
     if (u->GetKindId() == 50 && m_Kind == 68) {
@@ -465,8 +465,8 @@ void Building::FitOccupantGear(uint32_t)
     u->m_GroupLabel = m_Occupant.group;
     u->m_GroupLabel2 = m_Occupant.group2;
     u->EquipBattleGear(m_UpgradeId);
-    AIManager::OnUnitProduced(this, u);
-    AIManager::OnGearFitted(u);
+    TheComputerPlayers().OnUnitProduced(this, u);
+    TheComputerPlayers().OnGearFitted(u);
     m_Occupant.Reset();
     m_UpgradeId = -1;
     m_UpgradeProgress = 0;
@@ -609,7 +609,7 @@ void Building::UpdateQueue(uint32_t now)
             return;
         PlayerManager::CountUnitTrained(m_Owner);
         u->m_WarParty = m_Queue[0].warParty;
-        AIManager::OnUnitProduced(this, u);
+        TheComputerPlayers().OnUnitProduced(this, u);
         for (BuildingOccupant& q : m_Queue)
             q.Reset();
         m_QueueCount = 0;

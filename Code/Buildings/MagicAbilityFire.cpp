@@ -11,7 +11,7 @@
 #include "Buildings/MagicObject.h"
 #include "Buildings/MagicObjectManager.h"
 #include "Game/TurnClock.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"

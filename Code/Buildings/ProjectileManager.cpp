@@ -1,4 +1,5 @@
 #include "Buildings/ProjectileManager.h"
+#include "Game/DetailTargets.h"
 
 #include <algorithm>
 #include <cstring>
@@ -365,3 +366,11 @@ int32_t ProjectileManager::RestoreFreeOrder(const std::vector<uint16_t>& order)
         sFreeRing[k] = order[k];
     return 1;
 }
+
+namespace {
+
+// The options' object detail reaches the projectiles.
+const bool sProjectileDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 3, [](int32_t value) { ProjectileManager::SetObjectDetail(value); });
+
+}  // namespace

@@ -1,4 +1,5 @@
 #include "Buildings/VisualBuildingManager.h"
+#include "Game/DetailTargets.h"
 
 #include <deque>
 #include <map>
@@ -624,3 +625,11 @@ VisualBuilding* VisualBuildingManager::FindAt(float x, float y, float z)
     });
     return found;
 }
+
+namespace {
+
+// The options' object detail reaches the remembered buildings.
+const bool sVisualBuildingDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 2, [](int32_t value) { VisualBuildingManager::SetObjectDetail(value); });
+
+}  // namespace

@@ -7,16 +7,8 @@
 #include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Settings.h"
-#include "AI/AIPlayerProfileManager.h"
-#include "World/EffectManager.h"
-#include "World/DecalManager.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/ProjectileManager.h"
-#include "Buildings/VisualBuildingManager.h"
-#include "Units/UnitManager.h"
-#include "World/ObjectManager.h"
-#include "World/StaticObjectManager.h"
-#include "World/VisualObjectManager.h"
+#include "Game/ComputerPlayers.h"
+#include "Game/DetailTargets.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "z_standard/Z_Registry.h"
 
@@ -99,7 +91,7 @@ void GameOptions::ResetDefaults()
     m_PrevObjectDetail = m_ObjectDetail;
     m_ParticleMaxPercent = row ? row->c4 : kNoRowPercent;
     m_DecalMaxPercent = row ? row->c3 : kNoRowPercent;
-    AIPlayerProfileManager::SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);
+    TheComputerPlayers().SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);
     ReadSoundSettings();
 }
 
@@ -175,13 +167,7 @@ void GameOptions::SetObjectDetail(int32_t value)
 {
     m_PrevObjectDetail = m_ObjectDetail;
     m_ObjectDetail = value;
-    UnitManager::SetObjectDetail(value);
-    BuildingManager::SetObjectDetail(value);
-    VisualBuildingManager::SetObjectDetail(value);
-    ProjectileManager::SetObjectDetail(value);
-    ObjectManager::SetObjectDetail(value);
-    StaticObjectManager::SetObjectDetail(value);
-    VisualObjectManager::SetObjectDetail(value);
+    ApplyDetail(DETAIL_OBJECTS, value);
 }
 
 void GameOptions::RestoreObjectDetail()
@@ -208,13 +194,13 @@ void GameOptions::SetDifficulty(int32_t value)
         value = 1;
     m_Difficulty = value;
     Z_RegWriteDWord(REG_DIFFICULTY, static_cast<uint32_t>(value));
-    AIPlayerProfileManager::SetDifficulty(value);
+    TheComputerPlayers().SetDifficulty(value);
 }
 
 void GameOptions::SetMaturity(int32_t value)
 {
     m_Maturity = value;
-    EffectManager::SetMaturity(value);
+    ApplyDetail(DETAIL_MATURITY, value);
     Z_RegWriteDWord(REG_MATURITY, static_cast<uint32_t>(value));
 }
 
@@ -260,8 +246,8 @@ void GameOptions::UpdateAdaptiveDetail(float frameRate)
         return;
     m_AdaptivePercent = p;
     const uint32_t up = static_cast<uint32_t>(p);
-    EffectManager::SetParticleDetail(m_ParticleMaxPercent < up ? m_ParticleMaxPercent : up);
-    DecalManager::SetDetail(m_DecalMaxPercent < up ? m_DecalMaxPercent : up);
+    ApplyDetail(DETAIL_PARTICLES, static_cast<int32_t>(m_ParticleMaxPercent < up ? m_ParticleMaxPercent : up));
+    ApplyDetail(DETAIL_DECALS, static_cast<int32_t>(m_DecalMaxPercent < up ? m_DecalMaxPercent : up));
 }
 
 int GameOptions::ReadSoundSettings()

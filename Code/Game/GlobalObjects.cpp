@@ -7,9 +7,6 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
-#include "World/StaticObject.h"
 
 // --- Object-id ranges (plain integers: set before any constructor runs) ----------
 
@@ -67,65 +64,3 @@ Z_String gRoomName;
 
 int32_t gFirstTurnPending = 1;
 int32_t gLevelMarker = -1;
-
-uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
-{
-    uint32_t first, size;
-    switch (objectClass) {
-    case OBJECT_CLASS_UNIT: first = gUnitFirstId; size = UNIT_POOL_SIZE; break;
-    case OBJECT_CLASS_BUILDING: first = gBuildingFirstId; size = BUILDING_POOL_SIZE; break;
-    case OBJECT_CLASS_WORLD_OBJECT: first = gWorldObjectFirstId; size = WORLD_OBJECT_POOL_SIZE; break;
-    case OBJECT_CLASS_EFFECT: first = gEffectFirstId; size = EFFECT_POOL_SIZE; break;
-    case OBJECT_CLASS_PROJECTILE: first = gProjectileFirstId; size = PROJECTILE_POOL_SIZE; break;
-    case OBJECT_CLASS_DECAL: first = gDecalFirstId; size = DECAL_POOL_SIZE; break;
-    default: return NO_OBJECT_ID;
-    }
-    // An index beyond the pool would name an object of the next class.
-    if (index >= size)
-        return NO_OBJECT_ID;
-    return static_cast<uint16_t>(first + index);
-}
-
-uint16_t GetObjectIdFromWord(uint32_t objectWord)
-{
-    return GetObjectId(objectWord & 0xFFFFu, (objectWord >> 16) & 0x3FFFu);
-}
-
-Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed)
-{
-    return LookUpHandle<Unit>(handle, relaxed, UNIT_POOL_SIZE, [](uint32_t i) { return UnitManager::GetUnit(i); },
-                              [](const Unit* unit) { return HasNoCurrentState(unit) != 0; });
-}
-
-StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed)
-{
-    const uint32_t count = GetStaticObjectCount();
-    const uint32_t bound = count < STATIC_OBJECT_POOL_SIZE ? count : STATIC_OBJECT_POOL_SIZE;
-    return LookUpHandle<StaticObject>(handle, relaxed, bound, GetPooledStaticObject,
-                                      [](const StaticObject* object) { return object->IsDestroyed() != 0; });
-}
-
-int32_t HasNoCurrentState(const Unit* unit)
-{
-    const Order* order = unit->GetCurrentOrder();
-    return (!order || order->m_Kind == -1) ? 1 : 0;
-}
-
-int32_t IsObjectDead(const Unit* unit)
-{
-    const Order* order = unit->GetCurrentOrder();
-    if (!order)
-        return 1;
-    switch (order->m_Kind) {
-    case 10: case 32: case 39: case 47: case -1: return 1;
-    default: return 0;
-    }
-}
-
-int32_t IsPeasantType(const Unit* unit)
-{
-    switch (unit->GetKindId()) {
-    case 5: case 24: case 36: case 40: case 51: return 1;
-    default: return 0;
-    }
-}

@@ -1,21 +1,19 @@
 // The game's global objects that the shell defines, in one source file so that
 // they are constructed in a fixed order before the entry point (and destroyed
-// in the reverse order at exit); the object-id ranges by which saved games
-// refer to game objects; handle helpers; the console's colour constants.
+// in the reverse order at exit); the pool sizes and object-id ranges by which
+// saved games refer to game objects (an object's id: World/GameObject.h); the
+// console's colour constants.
 #pragma once
 
 #include <cstdint>
 
 #include "z_standard/Z_Color.h"
 #include "z_standard/Z_String.h"
-#include "World/GameObject.h"
 #include "z_standard/Z_Timer.h"
 
 class DatLoader;
-class Unit;
-class StaticObject;
 
-// --- Object id ranges (classes: World/GameObject.h) --------------------------------
+// --- Object id ranges (classes and ids: World/GameObject.h) ---------------------------
 
 // Pool sizes of the classes that have ids.
 constexpr uint32_t UNIT_POOL_SIZE = 2000;
@@ -37,32 +35,6 @@ extern uint32_t gDecalFirstId, gDecalLastId;
 extern uint32_t gHighestObjectId;
 
 constexpr uint16_t NO_OBJECT_ID = 0xFFFF;
-
-// The global id of the object at a pool index of a class: the class's first
-// id plus the index. 0xFFFF for static objects, any class without ids and an
-// index outside the class's pool.
-uint16_t GetObjectId(uint32_t objectClass, uint32_t index);
-// The same from an object word: class in the low 16 bits (a freed object
-// carries 0x8000 there), pool index in bits 16 to 29.
-uint16_t GetObjectIdFromWord(uint32_t objectWord);
-
-// --- Look-ups by handle and unit predicates ------------------------------------
-
-// The unit of the handle's pool index, or null: past the pool, a unit without
-// a current state, or (relaxed 0) a unit whose own handle differs (the slot
-// was reused). The lockstep executors pass relaxed 0.
-Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed);
-// The static object of the handle's pool index, or null: past the pool or the
-// level's object count, a destroyed object, or (relaxed 0) an object whose own
-// handle differs.
-StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed);
-// 1 when the unit's order stack is empty or its current order is of a dead
-// or dying kind (10, 32, 39, 47, -1).
-int32_t IsObjectDead(const Unit* unit);
-// 1 when the order stack is empty or the current order's kind is -1.
-int32_t HasNoCurrentState(const Unit* unit);
-// 1 for the peasant kinds (5, 24, 36, 40, 51).
-int32_t IsPeasantType(const Unit* unit);
 
 // --- Global objects -------------------------------------------------------------
 

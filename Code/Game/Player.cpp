@@ -3,23 +3,15 @@
 
 #include <cmath>
 
-#include "AI/AIManager.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/MagicAbilityManager.h"
+#include "Game/ComputerPlayers.h"
+#include "Game/PlayerWorld.h"
+#include "Game/PlayerForces.h"
 #include "Data/DatLoader.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
-#include "Units/UnitManager.h"
-#include "World/FogOfWar.h"
-#include "World/Level.h"
 #include "z_standard/Z_Fixed.h"
 
 namespace {
@@ -299,7 +291,7 @@ uint32_t Player::RaiseByIntelligence(uint32_t amount) const
 {
     if (!m_InGame || !m_Computer || m_Index == NEUTRAL_PLAYER)
         return amount;
-    const float t = AIManager::GetIntelligence(m_Index);
+    const float t = TheComputerPlayers().GetIntelligence(m_Index);
     return static_cast<uint32_t>(static_cast<float>(amount) * (1.0f + t / 100.0f));
 }
 
@@ -424,7 +416,7 @@ void Player::AddToScore(float x, uint32_t* points)
     if (m_PointCost == 0.0f)
         m_PointCost = ComputePointCost();
     const int32_t kind = ClanPointBuildingKind(m_Clan);
-    if (kind >= 0 && BuildingManager::HasLivingBuildingOfKind(m_Index, kind))
+    if (kind >= 0 && Forces().HasLivingBuildingOfKind(m_Index, kind))
         x = x * (static_cast<float>(m_ClanPointFactor) / 65536.0f);
     // A cost of 0 from the data would earn without end: it counts as 1.
     const float cost = m_PointCost > 0.0f ? m_PointCost : 1.0f;
@@ -517,7 +509,7 @@ void Player::ScoreFromUnitKind(const Unit* unit)
 {
     if (unit == nullptr)
         return;
-    const DatUnitsRow* row = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, unit->GetKindId()));
+    const DatUnitsRow* row = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, Forces().GetUnitKind(unit)));
     if (row == nullptr)
         return;
     EarnsYang() ? AddYangToScore(row->c92) : AddYinToScore(row->c92);
@@ -546,14 +538,14 @@ bool Player::StartTechnique(const DatTechniquesRow* row, Building* building)
     if (row == nullptr || row->id < 0 || static_cast<uint32_t>(row->id) >= PLAYER_TECHNIQUE_BITS)
         return false;
     const uint32_t bit = static_cast<uint32_t>(row->id);
-    if (building == nullptr || building->IsDead())
+    if (building == nullptr || Forces().IsBuildingDead(building))
         return false;
     if (TestUnlockBit(bit) || IsTechniqueResearching(bit))
         return false;
-    if (building->IsTraining() || building->IsResearching() || building->IsBusy())
+    if (Forces().IsBuildingOccupied(building))
         return false;
     // A technique is researched only at the building kind its row names.
-    if (UnitKindData::GetTechniqueBuilding(row) != building->GetKind())
+    if (!Forces().IsResearchedAt(row, building))
         return false;
     const uint32_t price = row->c2;
     const bool yang = row->c1 != 0;
@@ -561,7 +553,7 @@ bool Player::StartTechnique(const DatTechniquesRow* row, Building* building)
         return false;
     yang ? SpendYang(price) : SpendYin(price);
     AddCommitted(price);
-    if (!building->StartTechnique(row->id))
+    if (!Forces().StartTechniqueAt(building, row->id))
         return false;
     m_Researching.Set(bit);
     return true;
@@ -576,7 +568,7 @@ bool Player::CancelTechnique(const DatTechniquesRow* row, Building* building)
         return false;
     m_Researching.Clear(bit);
     if (building != nullptr)
-        building->ResetTechnique();
+        Forces().ResetTechniqueAt(building);
     return true;
 }
 
@@ -590,19 +582,13 @@ bool Player::LearnTechnique(const DatTechniquesRow* row)
     m_Learned.Set(bit);
     m_Researching.Clear(bit);
     SubtractCommitted(row->c2);
-    UnitManager::NotifyTechniqueLearned(m_Index, row->id);
+    Forces().NotifyTechniqueLearned(m_Index, row->id);
     return true;
 }
 
 Building* Player::FindIdleBuildingOfKind(int32_t kind) const
 {
-    const uint32_t n = BuildingManager::GetPlayerBuildingCount(m_Index);
-    for (uint32_t i = 0; i < n; ++i) {
-        Building* b = BuildingManager::GetPlayerBuilding(m_Index, i);
-        if (b && b->GetKind() == kind && !b->IsTraining() && !b->IsResearching() && !b->IsBusy())
-            return b;
-    }
-    return nullptr;
+    return Forces().FindIdleBuildingOfKind(m_Index, kind);
 }
 
 void Player::BuyPoint()
@@ -621,9 +607,8 @@ void Player::BuyPoint()
 
 void Player::ComputeHomeReach()
 {
-    const Terrain* terrain = gLevel.GetTerrain();
-    const float w = terrain ? static_cast<float>(terrain->GetWorldWidth()) : 0.0f;
-    const float h = terrain ? static_cast<float>(terrain->GetWorldHeight()) : 0.0f;
+    float w = 0.0f, h = 0.0f;
+    ThePlayerWorld().GetWorldSize(w, h);
     const float dy = m_Home.y > h - m_Home.y ? m_Home.y : h - m_Home.y;
     const float dx = m_Home.x > w - m_Home.x ? m_Home.x : w - m_Home.x;
     m_HomeReach = std::sqrt(dy * dy + dx * dx);
@@ -643,16 +628,7 @@ void Player::RecomputeHome()
 {
     const int32_t hut = ClanPeasantHutKind(m_Clan);
     float sx = 0.0f, sy = 0.0f;
-    uint32_t count = 0;
-    const uint32_t n = BuildingManager::GetPlayerBuildingCount(m_Index);
-    for (uint32_t i = 0; i < n; ++i) {
-        Building* b = BuildingManager::GetPlayerBuilding(m_Index, i);
-        if (b && hut >= 0 && b->GetKind() == hut) {
-            sx += b->m_Position.x;
-            sy += b->m_Position.y;
-            ++count;
-        }
-    }
+    const uint32_t count = hut >= 0 ? Forces().SumBuildingPositions(m_Index, hut, sx, sy) : 0;
     m_HomeHutCount = count;
     if (count) {
         m_Home.x = sx / static_cast<float>(count);
@@ -681,57 +657,38 @@ Z_Vector Player::GetCameraBookmark(uint32_t i) const
     return i < PLAYER_CAMERA_BOOKMARKS ? m_CameraBookmarks[i] : Z_Vector();
 }
 
-namespace {
-uint32_t StabledCount(int32_t player)
-{
-    uint32_t total = 0;
-    const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
-    for (uint32_t i = 0; i < n; ++i) {
-        Building* b = BuildingManager::GetPlayerBuilding(player, i);
-        if (b && b->IsComplete())
-            total += b->GetStabledCount();
-    }
-    return total;
-}
-}  // namespace
-
 uint32_t Player::GetHorseCount() const
 {
-    return StabledCount(m_Index) + UnitManager::CountUnitsOfKind(m_Index, UNIT_KIND_HORSE);
+    return Forces().CountStabled(m_Index) + Forces().CountUnitsOfKind(m_Index, UNIT_KIND_HORSE);
 }
 
 uint32_t Player::GetHorseAndWildHorseCount() const
 {
-    return GetHorseCount() + UnitManager::CountUnitsOfKind(m_Index, UNIT_KIND_WILD_HORSE);
+    return GetHorseCount() + Forces().CountUnitsOfKind(m_Index, UNIT_KIND_WILD_HORSE);
 }
 
 uint32_t Player::GetCreatureCount() const
 {
     if (m_Clan != CLAN_5 && m_Index != NEUTRAL_PLAYER)
         return 0;
-    return StabledCount(m_Index) + UnitManager::CountUnitsOfKind(m_Index, UNIT_KIND_CREATURE);
+    return Forces().CountStabled(m_Index) + Forces().CountUnitsOfKind(m_Index, UNIT_KIND_CREATURE);
 }
 
 uint32_t Player::CountUnitsOfHorseKind(int32_t unitType) const
 {
     if (unitType < 0)
         return 0;
-    return UnitManager::CountUnitsOfKind(m_Index, UnitManager::GetHorseKindOf(unitType));
+    return Forces().CountUnitsOfKind(m_Index, Forces().GetHorseKindOf(unitType));
 }
 
 int32_t Player::IsAtUnitLimit() const
 {
-    return m_MaxUnits != 0 && UnitManager::GetPopulation(m_Index) >= static_cast<int32_t>(m_MaxUnits) ? 1 : 0;
+    return m_MaxUnits != 0 && Forces().GetPopulation(m_Index) >= static_cast<int32_t>(m_MaxUnits) ? 1 : 0;
 }
 
 int32_t Player::GetAvailablePopulation() const
 {
-    return UnitManager::GetPopulation(m_Index) -
-           static_cast<int32_t>(MagicAbilityManager::GetPlayerUnitCount(m_Index)) -
-           static_cast<int32_t>(KeepManager::GetPlayerCount(m_Index)) -
-           static_cast<int32_t>(KeepManager::GetOccupiedHeroSlots(m_Index)) -
-           static_cast<int32_t>(CrypManager::GetOccupiedSummonSlots(m_Index)) -
-           static_cast<int32_t>(UnitManager::CountDeadUnits(m_Index));
+    return Forces().GetPopulation(m_Index) - Forces().GetTakenPopulation(m_Index);
 }
 
 
@@ -742,10 +699,8 @@ void Player::UpdateReveal(uint32_t now)
     if (gGameSetup.m_StartMode == 1 || gGameSetup.m_StartMode == 2 || !m_HadBuilding)
         return;
     if (m_HasBuilding || m_Observer) {
-        if (m_RevealState == REVEAL_REVEALED) {
-            FogOfWar::MarkAllUnitSightDirty();
-            FogOfWar::MarkAllBuildingSightDirty();
-        }
+        if (m_RevealState == REVEAL_REVEALED)
+            ThePlayerWorld().MarkAllSightDirty();
         m_RevealSince = 0;
         m_RevealState = REVEAL_NORMAL;
     } else if (m_RevealState == REVEAL_COUNTING) {
@@ -754,7 +709,6 @@ void Player::UpdateReveal(uint32_t now)
     } else if (m_RevealState == REVEAL_NORMAL) {
         m_RevealState = REVEAL_COUNTING;
         m_RevealSince = now;
-        FogOfWar::MarkAllUnitSightDirty();
-            FogOfWar::MarkAllBuildingSightDirty();
+        ThePlayerWorld().MarkAllSightDirty();
     }
 }

@@ -14,7 +14,6 @@
 #include <cstdint>
 
 #include "Game/PlayerStatistics.h"
-#include "World/PlacementGrid.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
@@ -241,7 +240,6 @@ public:
     Z_BitArray m_Learned;
     Z_BitArray m_Researching;
     Z_Vector m_CameraBookmarks[PLAYER_CAMERA_BOOKMARKS];
-    PlacementGrid m_PlacementGrid;
     int32_t m_Reserved;
     // Script settings (outside the saved record).
     int32_t m_TechLevel = -1;

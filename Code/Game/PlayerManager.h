@@ -43,12 +43,10 @@ class PlayerManager
 {
 public:
     // The ten records, the score table and the active list from the level's
-    // player table and start positions (gLevel) and the game set-up; the
-    // level's player table is freed. Draws gInitRand for the start order.
+    // player table and start positions (Game/PlayerWorld.h) and the game
+    // set-up; the level's player table is freed. Draws gInitRand for the
+    // start order. (The team starts: GameFlow/TeamStarts.h.)
     static void CreatePlayers();
-    // Spreads the members of each team over neighbouring start positions
-    // (only while the game set-up's team starts are on).
-    static void AssignTeamStarts();
     // Every record, the score table and the active list go.
     static void DestroyPlayers();
     static int32_t IsCreated() { return s_Created; }

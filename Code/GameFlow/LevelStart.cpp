@@ -1,4 +1,5 @@
 #include "GameFlow/LevelStart.h"
+#include "GameFlow/TeamStarts.h"
 
 #include "AI/AIManager.h"
 #include "Buildings/BattleGearManager.h"
@@ -21,7 +22,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "GameFlow/CommandExecutors.h"
 #include "Models/TeamColors.h"
 #include "Models/VertexBatch.h"
@@ -41,6 +42,7 @@
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/PlacementGrid.h"
 #include "World/DecalManager.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
@@ -216,7 +218,7 @@ bool PlaceBuildingNear(int32_t player, int32_t kind, const Z_Vector& at, float e
     const float extent = b->m_FootprintHalfExtents.x > b->m_FootprintHalfExtents.y ? b->m_FootprintHalfExtents.x
                                                                                    : b->m_FootprintHalfExtents.y;
     Z_Vector spot;
-    if (!p->m_PlacementGrid.FindFreeSpotSimple(at, extent + extraRadius, &spot, player, nullptr, 600.0f)) {
+    if (!PlacementGrid::OfPlayer(player).FindFreeSpotSimple(at, extent + extraRadius, &spot, player, nullptr, 600.0f)) {
         BuildingManager::DestroyBuilding(b);
         return false;
     }
@@ -244,7 +246,7 @@ void PlaceUnitNear(int32_t player, int32_t kind, const Z_Vector& at, float radiu
 bool CreatePlayers(uint32_t levelPlayers)
 {
     PlayerManager::CreatePlayers();
-    PlayerManager::AssignTeamStarts();
+    AssignTeamStarts();
     if (IsNetworkGame() || gGameOptions.GetGameMode() == GAME_MODE_SKIRMISH) {
         uint32_t count = gGameSetup.m_SyncedPlayers;
         for (uint32_t s = 0; s < GAME_SETUP_SLOTS; ++s)

@@ -30,6 +30,7 @@
 #include "Units/Unit.h"
 #include "Units/UnitData.h"
 #include "Units/UnitManager.h"
+#include "World/PlacementGrid.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/GameObject.h"
@@ -386,7 +387,7 @@ int32_t PlacementTest()
     const Terrain* t = gLevel.GetTerrain();
     if (player == nullptr || t == nullptr)
         return 0;
-    PlacementGrid& grid = player->m_PlacementGrid;
+    PlacementGrid& grid = PlacementGrid::OfPlayer(InterfaceLocalPlayer());
     Z_Vector& p = sPlacement.position;
     const float w = sPlacement.footprintWidth, d = sPlacement.footprintDepth;
     int32_t allowed = grid.IsFootprintClear(p.x, p.y, p.z, w, d, InterfaceLocalPlayer());

@@ -2,7 +2,7 @@
 // selections of the ten players, and the control groups of both sides.
 #include "Interface/SelectionManager.h"
 
-#include "Game/SelectionUnitList.h"
+#include "Units/SelectionUnitList.h"
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"

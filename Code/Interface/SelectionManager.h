@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 
 class Unit;
 class Building;

@@ -7,7 +7,7 @@
 #include "Buildings/BuildingManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 
@@ -66,7 +66,7 @@ void WriteFogExtension(SaveGameWriter& out)
                 out.U32(w < map->size() ? (*map)[w] : 0u);
     }
     out.U32(static_cast<uint32_t>(t.viewers.size()));
-    for (Unit* u : t.viewers)
+    for (SightedObject* u : t.viewers)
         out.I32(u != nullptr ? static_cast<int32_t>(u->GetHandle()) : -1);
 }
 

@@ -9,7 +9,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"

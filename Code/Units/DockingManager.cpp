@@ -18,7 +18,7 @@
 #include "Buildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/SyncRecords.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
@@ -49,7 +49,7 @@ constexpr int32_t kDockSlots = 4;
 constexpr uint32_t kDebrisPoints = 32;
 constexpr uint32_t kDebrisStones = 8;
 constexpr uint32_t kDebrisSpreadMs = 2000;
-constexpr int32_t kDebrisStoneEffect = 132, kDebrisDustEffect = 356, kSummonSound = 224;
+constexpr int32_t kDebrisStoneEffect = 132, kDebrisDustEffect = 356, kDebrisSummonSound = 224;
 
 // A clan-0 dock that fills: its model shows the parts of group 1 instead of
 // those of group 2 and hides its dock effects (effect group 2); sound event 2
@@ -178,7 +178,7 @@ void ScatterDebris(SummonDebris (&points)[kDebrisPoints], const Z_Vector& at, ui
         d.pending = 1;
     }
     const float place[3] = {at.x, at.y, at.z};
-    Feedback().PlaySoundEventAt(kSummonSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+    Feedback().PlaySoundEventAt(kDebrisSummonSound, place, 0.0f, 1, -1.0f, 20.0f, 40.0f);
 }
 
 void StartSummon(int32_t owner, const Z_Vector& at, const Z_Quaternion& orientation, uint32_t now)

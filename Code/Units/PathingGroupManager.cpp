@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/GlobalObjects.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"

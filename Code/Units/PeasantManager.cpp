@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Game/SyncRecords.h"
@@ -244,7 +244,7 @@ void PeasantManager::ScheduleNextPeasant(int32_t player, uint32_t time, int32_t 
     values.maximumMs = UnitKindData::GetSpawnMaximumSeconds(row) * 1000u;
     values.fraction = UnitKindData::GetSpawnFraction(row);
     if (IsComputerPlayerInGame(player)) {
-        const float f = 1.0f - AIManager::GetIntelligence(player) / 400.0f;
+        const float f = 1.0f - TheComputerPlayers().GetIntelligence(player) / 400.0f;
         values.minimumMs = static_cast<uint32_t>(static_cast<float>(values.minimumMs) * f);
         values.maximumMs = static_cast<uint32_t>(static_cast<float>(values.maximumMs) * f);
     }

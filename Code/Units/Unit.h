@@ -1169,3 +1169,17 @@ int32_t IsMountedKind(int32_t kind);
 int32_t IsHorseKind(int32_t kind);
 // The mount index (horse-marker type 12..29) of a mounted kind; -1 for others.
 int32_t MountIndexOfKind(int32_t kind);
+
+// --- Look-ups by handle and unit predicates ------------------------------------
+
+// The unit of the handle's pool index, or null: past the pool, a unit without
+// a current state, or (relaxed 0) a unit whose own handle differs (the slot
+// was reused). The lockstep executors pass relaxed 0.
+Unit* GetObjectByHandle(uint16_t handle, int32_t relaxed);
+// 1 when the unit's order stack is empty or its current order is of a dead
+// or dying kind (10, 32, 39, 47, -1).
+int32_t IsObjectDead(const Unit* unit);
+// 1 when the order stack is empty or the current order's kind is -1.
+int32_t HasNoCurrentState(const Unit* unit);
+// 1 for the peasant kinds (5, 24, 36, 40, 51).
+int32_t IsPeasantType(const Unit* unit);

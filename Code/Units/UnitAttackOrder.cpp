@@ -3,8 +3,7 @@
 // deferral of commands during the first swings of a melee, the per-turn
 // step with its approach for each class of target, and the finishing swing
 // (kind 26).
-#include "AI/AI.h"
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/MagicAbility.h"
 #include "Game/GameClock.h"
@@ -146,12 +145,12 @@ float CombatDistance2(const Z_Vector& a, const Z_Vector& b)
     return dx * dx + dy * dy;
 }
 
-AI* GetCombatAI(int32_t owner)
+int32_t IsCombatComputer(int32_t owner)
 {
     if (owner < 0 || owner == UNIT_NEUTRAL_OWNER || !PlayerManager::IsPlayerInGame(owner) ||
         !PlayerManager::IsComputerPlayer(owner))
-        return nullptr;
-    return AIManager::GetAI(owner);
+        return 0;
+    return 1;
 }
 
 GameObject* GetObjectByClass(int32_t objectClass, int32_t handle)
@@ -475,9 +474,10 @@ void Unit::StepAttack(uint32_t now)
     // A computer player's unit uses its battle gear as it attacks; a gear
     // action that put another order on top ends this step.
     if (target != nullptr) {
-        if (AI* ai = GetCombatAI(m_Owner)) {
-            ai->OnUnitAttacking(this, cls == OBJECT_CLASS_UNIT ? static_cast<Unit*>(target) : nullptr,
-                                cls == OBJECT_CLASS_BUILDING ? static_cast<Building*>(target) : nullptr);
+        if (IsCombatComputer(m_Owner) &&
+            TheComputerPlayers().OnUnitAttacking(m_Owner, this,
+                                                 cls == OBJECT_CLASS_UNIT ? static_cast<Unit*>(target) : nullptr,
+                                                 cls == OBJECT_CLASS_BUILDING ? static_cast<Building*>(target) : nullptr)) {
             if (GetCurrentOrder() != o || IsDead())
                 return;
         }

@@ -12,7 +12,7 @@
 
 #include "Buildings/Building.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
 #include "Units/FreeSpot.h"

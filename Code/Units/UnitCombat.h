@@ -46,9 +46,8 @@ int32_t IsAttackOn(const Order* order, int32_t objectClass, int32_t handle);
 // null.
 const Order* GetActiveAttack(const Unit* unit);
 
-class AI;
-// The computer player of an owner that is in the game, computer-controlled
-// and not the neutral player; null otherwise.
-AI* GetCombatAI(int32_t owner);
+// 1 for an owner that is in the game, computer-controlled and not the
+// neutral player: its units tell their computer player how they fight.
+int32_t IsCombatComputer(int32_t owner);
 // Squared distance in x and y.
 float CombatDistance2(const Z_Vector& a, const Z_Vector& b);

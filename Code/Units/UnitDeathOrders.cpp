@@ -4,7 +4,7 @@
 // which ends its existence (the unit manager frees the slot that turn).
 #include <cmath>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Units/FreeSpot.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"

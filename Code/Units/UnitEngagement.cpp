@@ -6,7 +6,6 @@
 // sight.
 #include <cmath>
 
-#include "AI/AI.h"
 #include "Buildings/Building.h"
 #include "Buildings/MagicAbility.h"
 #include "Game/GameClock.h"

@@ -5,15 +5,13 @@
 // in 16.16, so that every machine of the lockstep computes the same values.
 #include <cmath>
 
-#include "AI/AI.h"
-#include "AI/AIManager.h"
-#include "AI/AIWarParty.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/KeepManager.h"
 #include "Buildings/SerpentManager.h"
 #include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "World/EffectManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
@@ -75,22 +73,11 @@ bool IsComputerInGame(int32_t player)
 // damage it dealt.
 void TellComputerPlayers(Unit* victim, Unit* attacker, int32_t healthDamage)
 {
-    if (IsComputerInGame(victim->m_Owner)) {
-        if (AI* ai = AIManager::GetAI(victim->m_Owner)) {
-            ai->OnUnitAttacked(victim, attacker);
-            ai->OnAttacked(attacker);
-            if (victim->m_WarParty != -1) {
-                if (AIWarParty* party = ai->GetWarParty(victim->m_WarParty))
-                    party->CountHitFrom(attacker->m_Owner);
-            }
-        }
-    }
-    if (IsComputerInGame(attacker->m_Owner) && attacker->m_WarParty != -1) {
-        if (AI* ai = AIManager::GetAI(attacker->m_Owner)) {
-            if (AIWarParty* party = ai->GetWarParty(attacker->m_WarParty))
-                party->AddDamageDealt(static_cast<float>(healthDamage >> 16));
-        }
-    }
+    if (IsComputerInGame(victim->m_Owner))
+        TheComputerPlayers().OnUnitAttacked(victim, attacker);
+    if (IsComputerInGame(attacker->m_Owner) && attacker->m_WarParty != -1)
+        TheComputerPlayers().AddDamageDealt(attacker->m_Owner, attacker->m_WarParty,
+                                            static_cast<float>(healthDamage >> 16));
 }
 
 // The managers that keep lists of special units hear of a death: the keep

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "Buildings/Building.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "World/EffectManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"

@@ -1,12 +1,13 @@
 #include "Units/UnitManager.h"
+#include "Game/DetailTargets.h"
 
 #include <cstring>
 #include <new>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
@@ -15,6 +16,8 @@
 #include "Units/UnitKindData.h"
 #include "Units/UnitModel.h"
 #include "Units/UnitSyncImage.h"
+#include "Units/UnitsAndBuildingsForces.h"
+#include "Units/UnitsAndBuildingsOccupants.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
@@ -25,6 +28,22 @@
 namespace {
 
 constexpr uint16_t NONE = 0xFFFF;
+
+// The world's own rules reach the units and buildings through their door
+// from the start.
+UnitsAndBuildingsOccupants sOccupantsDoor;
+const bool sOccupantsDoorInstalled = [] {
+    InstallWorldOccupants(&sOccupantsDoor);
+    return true;
+}();
+
+// The players' records reach their units and buildings through their door
+// from the start.
+UnitsAndBuildingsForces sForcesDoor;
+const bool sForcesDoorInstalled = [] {
+    InstallPlayerForces(&sForcesDoor);
+    return true;
+}();
 
 // Intrusive lists over pool indices: the used list (creation order) and
 // one list per player; the free list is a ring (creation takes the front,
@@ -544,7 +563,7 @@ void UnitManager::Update(uint32_t now)
     bool tick = false;
     if (now - sLastAITick > 2000) {
         sLastAITick = now;
-        AIManager::BeginTick();
+        TheComputerPlayers().BeginTick();
         tick = true;
     }
     PlayerManager::ClearHasUnit();
@@ -558,7 +577,7 @@ void UnitManager::Update(uint32_t now)
         if (!u->IsDead()) {
             PlayerManager::MarkHasUnit(u->m_Owner);
             if (tick)
-                AIManager::ObserveUnit(u);
+                TheComputerPlayers().ObserveUnit(u);
         }
         if (u->m_Orders.GetCurrent() == nullptr) {
             if (u->m_SightCached)
@@ -909,3 +928,11 @@ void UnitManager::ClearAllOrders()
         if (!sPool[i].IsDead())
             sPool[i].ClearOrders();
 }
+
+namespace {
+
+// The options' object detail reaches the units.
+const bool sUnitDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 0, [](int32_t value) { UnitManager::SetObjectDetail(value); });
+
+}  // namespace

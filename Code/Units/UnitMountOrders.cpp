@@ -10,7 +10,7 @@
 // into a forced dismount keeps its other words); ORDER_REAR_UP word 24.
 #include <cmath>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/GlobalObjects.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"

@@ -5,7 +5,7 @@
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/FreeSpot.h"

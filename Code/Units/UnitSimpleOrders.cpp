@@ -3,8 +3,7 @@
 // horse from a stable.
 #include <cmath>
 
-#include "AI/AI.h"
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/Building.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -587,8 +586,7 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         // A computer player counts the horses its peasants fetch.
         const int32_t owner = u->m_Owner;
         if (owner != NEUTRAL_PLAYER && PlayerManager::IsPlayerInGame(owner) && PlayerManager::IsComputerPlayer(owner)) {
-            if (AI* ai = AIManager::GetAI(owner))
-                ai->CountOrderNotice();
+            TheComputerPlayers().CountOrderNotice(owner);
         }
         Order catchIt;
         catchIt.m_Kind = ORDER_CATCH_HORSE;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "AI/AI.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -628,8 +628,8 @@ void Unit::ChooseTarget()
         Unit* best = sCandidates[bestIndex];
         // A computer player's unit may answer a target it found with its
         // battle gear.
-        if (AI* ai = GetCombatAI(m_Owner))
-            ai->OnUnitAutoTarget(this, this, best);
+        if (IsCombatComputer(m_Owner))
+            TheComputerPlayers().OnUnitAutoTarget(m_Owner, this, best);
         // 1. Already on it.
         if (const Order* active = GetActiveAttack(this); active != nullptr && active->GetInt(ATTACK_AUTOMATIC) &&
                                                          IsAttackOn(active, OBJECT_CLASS_UNIT, best->GetHandle()))

@@ -1,4 +1,5 @@
 #include "World/DecalManager.h"
+#include "Game/DetailTargets.h"
 
 #include <bit>
 #include <cmath>
@@ -408,3 +409,11 @@ uint32_t DecalManager::GetDrawnCount()
 {
     return sDecals.drawn;
 }
+
+namespace {
+
+// The options' decal detail reaches the decals.
+const bool sDecalDetailTarget =
+    RegisterDetailTarget(DETAIL_DECALS, 0, [](int32_t value) { DecalManager::SetDetail(static_cast<uint32_t>(value)); });
+
+}  // namespace

@@ -1,16 +1,16 @@
 #include "World/EffectManager.h"
+#include "Game/DetailTargets.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
 
-#include "Buildings/Projectile.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "Game/NamedObjects.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "World/WorldOccupants.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
@@ -269,7 +269,7 @@ void Effect::SetParticleSizeFactor(float factor)
         m_pInstance->m_Scale = factor;
 }
 
-void Effect::AttachToUnit(const Unit* unit)
+void Effect::AttachToUnit(const GameObject* unit)
 {
     m_AttachedUnit = unit != nullptr ? unit->GetHandle() : 0xFFFF;
     m_AttachedWorldObject = m_AttachedProjectile = 0xFFFF;
@@ -337,13 +337,10 @@ void Effect::FollowAttachment()
     Z_Vector position;
     Z_Quaternion orientation;
     if (m_AttachedUnit != 0xFFFF) {
-        const Unit* unit = GetObjectByHandle(m_AttachedUnit, 0);
-        if (unit == nullptr) {
+        if (!Occupants().GetUnitPose(m_AttachedUnit, position, orientation)) {
             Detach();
             return;
         }
-        position = unit->m_PrevPos;
-        orientation = unit->m_PrevOrient;
     } else if (m_AttachedWorldObject != 0xFFFF) {
         const WorldObject* object = ObjectManager::GetObject(m_AttachedWorldObject & 0x3FFFu);
         if (object == nullptr || object->IsFree() || object->GetHandle() != m_AttachedWorldObject) {
@@ -353,13 +350,10 @@ void Effect::FollowAttachment()
         position = object->m_PrevPosition;
         orientation = object->m_PrevOrientation;
     } else if (m_AttachedProjectile != 0xFFFF) {
-        const Projectile* projectile = GetProjectileByHandle(m_AttachedProjectile);
-        if (projectile == nullptr) {
+        if (!Occupants().GetProjectilePose(m_AttachedProjectile, position, orientation)) {
             Detach();
             return;
         }
-        position = projectile->m_Position;
-        orientation = projectile->m_Orientation;
     } else {
         return;
     }
@@ -633,3 +627,13 @@ void EffectManager::SpawnLevelEffects()
     }
     gLevel.FreeEffectPlacements();
 }
+
+namespace {
+
+// The options' particle detail and maturity reach the effects.
+const bool sParticleDetailTarget = RegisterDetailTarget(
+    DETAIL_PARTICLES, 0, [](int32_t value) { EffectManager::SetParticleDetail(static_cast<uint32_t>(value)); });
+const bool sMaturityTarget =
+    RegisterDetailTarget(DETAIL_MATURITY, 0, [](int32_t value) { EffectManager::SetMaturity(value); });
+
+}  // namespace

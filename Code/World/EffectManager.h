@@ -54,7 +54,7 @@ public:
 
     // Follows the object by handle (the other two handles cleared) and moves
     // to it at once.
-    void AttachToUnit(const Unit* unit);
+    void AttachToUnit(const GameObject* unit);
     void AttachToWorldObject(const WorldObject* object);
     void AttachToProjectile(uint16_t projectileHandle);
     void SetAttachOffset(const Z_Vector& offset);

@@ -1,17 +1,13 @@
 #include "World/FogOfWar.h"
+#include "World/WorldOccupants.h"
 
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/MagicObjectManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 
@@ -215,13 +211,13 @@ void FogOfWar::MarkAllUnitSightDirty()
         d = 1;
 }
 
-void FogOfWar::AddViewer(Unit* unit)
+void FogOfWar::AddViewer(SightedObject* unit)
 {
     if (unit != nullptr)
         s.m_Viewers.push_back({unit, unit->GetHandle()});
 }
 
-void FogOfWar::RemoveViewer(Unit* unit)
+void FogOfWar::RemoveViewer(SightedObject* unit)
 {
     for (size_t i = 0; i < s.m_Viewers.size(); ++i) {
         if (s.m_Viewers[i].m_pUnit == unit) {
@@ -270,7 +266,7 @@ void FogOfWar::Reveal(SightedObject* viewer, uint32_t* bitmap, int32_t forced)
         cells = SightOffsetTable::kMaxRadius;
     const uint32_t classId = viewer->GetClassId();
     const bool isUnit = classId == OBJECT_CLASS_UNIT;
-    const bool ignores = isUnit && static_cast<Unit*>(viewer)->IgnoresSightObstacles() != 0;
+    const bool ignores = isUnit && Occupants().IgnoresSightObstacles(viewer) != 0;
     const bool blocked = t->IsVertexMarked(v);
     if (blocked) {
         float scale = viewer->GetSightScale();
@@ -338,9 +334,9 @@ void FogOfWar::RecomputeBuildingSight(int32_t player)
     s.m_BuildingDirty[player] = 0;
     uint32_t* map = s.m_BuildingSight[player].data();
     std::fill(s.m_BuildingSight[player].begin(), s.m_BuildingSight[player].end(), 0u);
-    const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+    const uint32_t n = Occupants().GetPlayerBuildingCount(player);
     for (uint32_t i = 0; i < n; ++i)
-        Reveal(BuildingManager::GetPlayerBuilding(player, i), map, 0);
+        Reveal(Occupants().GetPlayerBuilding(player, i), map, 0);
 }
 
 void FogOfWar::RecomputeUnitSight(int32_t player)
@@ -350,9 +346,9 @@ void FogOfWar::RecomputeUnitSight(int32_t player)
     s.m_UnitDirty[player] = 0;
     uint32_t* map = s.m_UnitSight[player].data();
     std::fill(s.m_UnitSight[player].begin(), s.m_UnitSight[player].end(), 0u);
-    const uint32_t n = UnitManager::GetPlayerUnitCount(player);
+    const uint32_t n = Occupants().GetPlayerUnitCount(player);
     for (uint32_t i = 0; i < n; ++i) {
-        Unit* u = UnitManager::GetPlayerUnit(player, i);
+        SightedObject* u = Occupants().GetPlayerUnit(player, i);
         if (u != nullptr && u->m_SightCached)
             Reveal(u, map, 0);
     }
@@ -368,17 +364,17 @@ void FogOfWar::RecomputePlayer(int32_t p)
     const uint32_t* u = s.m_UnitSight[p].data();
     for (uint32_t w = 0; w < s.m_Words; ++w)
         own[w] = b[w] | u[w];
-    const uint32_t units = UnitManager::GetPlayerUnitCount(p);
+    const uint32_t units = Occupants().GetPlayerUnitCount(p);
     for (uint32_t i = 0; i < units; ++i) {
-        Unit* unit = UnitManager::GetPlayerUnit(p, i);
+        SightedObject* unit = Occupants().GetPlayerUnit(p, i);
         if (unit != nullptr && !unit->m_SightCached)
             Reveal(unit, own, 0);
     }
-    const uint32_t magic = MagicObjectManager::GetPlayerObjectCount(p);
+    const uint32_t magic = Occupants().GetPlayerMagicObjectCount(p);
     for (uint32_t i = 0; i < magic; ++i)
-        Reveal(MagicObjectManager::GetPlayerObject(p, i), own, 0);
+        Reveal(Occupants().GetPlayerMagicObject(p, i), own, 0);
     for (size_t i = 0; i < s.m_Viewers.size();) {
-        Unit* unit = s.m_Viewers[i].m_pUnit;
+        SightedObject* unit = s.m_Viewers[i].m_pUnit;
         if (unit->IsFree() || unit->GetHandle() != s.m_Viewers[i].m_Handle || unit->IsDead()) {
             s.m_Viewers.erase(s.m_Viewers.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
@@ -392,9 +388,9 @@ void FogOfWar::RecomputePlayer(int32_t p)
         const Player* other = PlayerManager::GetPlayer(q);
         if (other == nullptr || other->GetRevealState() != REVEAL_REVEALED)
             continue;
-        const uint32_t n = UnitManager::GetPlayerUnitCount(q);
+        const uint32_t n = Occupants().GetPlayerUnitCount(q);
         for (uint32_t i = 0; i < n; ++i)
-            Reveal(UnitManager::GetPlayerUnit(q, i), own, 1);
+            Reveal(Occupants().GetPlayerUnit(q, i), own, 1);
     }
 }
 
@@ -468,7 +464,7 @@ bool FogOfWar::RestoreTurnState(const TurnState& in)
         for (const std::vector<uint32_t>* map : {&in.buildingSight[p], &in.unitSight[p], &in.ownSight[p], &in.visible[p]})
             if (map->size() != s.m_Words)
                 return false;
-    for (Unit* u : in.viewers)
+    for (SightedObject* u : in.viewers)
         if (u == nullptr)
             return false;
     s.m_NextPlayer = in.nextPlayer;
@@ -482,7 +478,7 @@ bool FogOfWar::RestoreTurnState(const TurnState& in)
         s.m_Visible[p] = in.visible[p];
     }
     s.m_Viewers.clear();
-    for (Unit* u : in.viewers)
+    for (SightedObject* u : in.viewers)
         s.m_Viewers.push_back({u, u->GetHandle()});
     return true;
 }
@@ -617,15 +613,16 @@ int32_t FogOfWar::IsCellVisible(int32_t player, int32_t column, int32_t row)
     return CornerVisible(map, static_cast<uint32_t>(column), static_cast<uint32_t>(row));
 }
 
-int32_t FogOfWar::IsUnitVisible(int32_t player, Unit* unit)
+int32_t FogOfWar::IsUnitVisible(int32_t player, SightedObject* unit)
 {
     if (!s.m_Enabled && !s.m_Locked)
         return 1;
     if (unit == nullptr)
         return 0;
-    if (unit->GetOwner() == player)
+    const int32_t unitOwner = Occupants().GetOwner(unit);
+    if (unitOwner == player)
         return 1;
-    if (const Player* owner = PlayerManager::GetPlayer(unit->GetOwner()))
+    if (const Player* owner = PlayerManager::GetPlayer(unitOwner))
         if (owner->GetRevealState() == REVEAL_REVEALED)
             return 1;
     Z_Vector at;
@@ -633,13 +630,13 @@ int32_t FogOfWar::IsUnitVisible(int32_t player, Unit* unit)
     return IsPointVisible(player, at.x, at.y);
 }
 
-int32_t FogOfWar::IsBuildingVisible(int32_t player, Building* building)
+int32_t FogOfWar::IsBuildingVisible(int32_t player, SightedObject* building)
 {
     if (!s.m_Enabled && !s.m_Locked)
         return 1;
     if (building == nullptr)
         return 0;
-    if (building->GetOwner() == player)
+    if (Occupants().GetOwner(building) == player)
         return 1;
     return IsPointVisible(player, building->m_Position.x, building->m_Position.y);
 }

@@ -25,8 +25,6 @@
 
 class GameObject;
 class SightedObject;
-class Unit;
-class Building;
 class Terrain;
 
 // The offsets of every vertex within 20 cells of a centre, sorted by
@@ -101,8 +99,8 @@ public:
     static void MarkAllUnitSightDirty();
 
     // Units that reveal for every player (mission scripts).
-    static void AddViewer(Unit* unit);
-    static void RemoveViewer(Unit* unit);
+    static void AddViewer(SightedObject* unit);
+    static void RemoveViewer(SightedObject* unit);
     static uint32_t GetViewerCount() { return static_cast<uint32_t>(s.m_Viewers.size()); }
     // sharing [giver][receiver] = 1 (flag set) or 2.
     static void SetVisionShare(int32_t giver, int32_t receiver, int32_t flag);
@@ -131,8 +129,8 @@ public:
     static int32_t IsCellVisible(int32_t player, int32_t column, int32_t row);
     // The player's own units, and every unit of an exposed player, are
     // visible; otherwise the point test at the unit.
-    static int32_t IsUnitVisible(int32_t player, Unit* unit);
-    static int32_t IsBuildingVisible(int32_t player, Building* building);
+    static int32_t IsUnitVisible(int32_t player, SightedObject* unit);
+    static int32_t IsBuildingVisible(int32_t player, SightedObject* building);
     static int32_t IsPositionVisible(int32_t player, const GameObject* object);
     // For the local player: an object the local player owns is visible,
     // otherwise the point test at its position.
@@ -173,7 +171,7 @@ public:
         int32_t nextPlayer = 0, locked = 0;
         int32_t buildingDirty[kPlayers] = {}, unitDirty[kPlayers] = {};
         std::vector<uint32_t> buildingSight[kPlayers], unitSight[kPlayers], ownSight[kPlayers], visible[kPlayers];
-        std::vector<Unit*> viewers;
+        std::vector<SightedObject*> viewers;
     };
     static void CaptureTurnState(TurnState& out);
     // Gives the fog that state; refused (false, nothing changed) when a map
@@ -208,7 +206,7 @@ private:
         const Terrain* m_pTerrain = nullptr;
         std::vector<float> m_Heights;  // vertex heights (they never change in a game)
         struct Viewer {
-            Unit* m_pUnit;
+            SightedObject* m_pUnit;
             uint16_t m_Handle;
         };
         std::vector<Viewer> m_Viewers;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "Game/GlobalObjects.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "z_standard/Z_File.h"
@@ -175,4 +176,29 @@ void UpdateViewFrustum(uint32_t viewportWidth, uint32_t viewportHeight)
 const Z_Frustum& GetViewFrustum()
 {
     return sViewFrustum;
+}
+
+// --- Object ids -------------------------------------------------------------------
+
+uint16_t GetObjectId(uint32_t objectClass, uint32_t index)
+{
+    uint32_t first, size;
+    switch (objectClass) {
+    case OBJECT_CLASS_UNIT: first = gUnitFirstId; size = UNIT_POOL_SIZE; break;
+    case OBJECT_CLASS_BUILDING: first = gBuildingFirstId; size = BUILDING_POOL_SIZE; break;
+    case OBJECT_CLASS_WORLD_OBJECT: first = gWorldObjectFirstId; size = WORLD_OBJECT_POOL_SIZE; break;
+    case OBJECT_CLASS_EFFECT: first = gEffectFirstId; size = EFFECT_POOL_SIZE; break;
+    case OBJECT_CLASS_PROJECTILE: first = gProjectileFirstId; size = PROJECTILE_POOL_SIZE; break;
+    case OBJECT_CLASS_DECAL: first = gDecalFirstId; size = DECAL_POOL_SIZE; break;
+    default: return NO_OBJECT_ID;
+    }
+    // An index beyond the pool would name an object of the next class.
+    if (index >= size)
+        return NO_OBJECT_ID;
+    return static_cast<uint16_t>(first + index);
+}
+
+uint16_t GetObjectIdFromWord(uint32_t objectWord)
+{
+    return GetObjectId(objectWord & 0xFFFFu, (objectWord >> 16) & 0x3FFFu);
 }

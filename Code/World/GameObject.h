@@ -36,6 +36,15 @@ enum ObjectClass : uint32_t {
     OBJECT_CLASS_MAGIC_OBJECT = 11,
 };
 
+// The global id of the object at a pool index of a class (the ranges:
+// Game/GlobalObjects.h): the class's first id plus the index. 0xFFFF for
+// static objects, any class without ids and an index outside the class's
+// pool.
+uint16_t GetObjectId(uint32_t objectClass, uint32_t index);
+// The same from an object word: class in the low 16 bits (a freed object
+// carries 0x8000 there), pool index in bits 16 to 29.
+uint16_t GetObjectIdFromWord(uint32_t objectWord);
+
 // A handle that names no object.
 constexpr uint16_t NO_HANDLE = 0xFFFF;
 // The free flag of the object word.

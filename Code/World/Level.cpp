@@ -1,5 +1,6 @@
 #include "Game/FileNameSanitizer.h"
 #include "World/Level.h"
+#include "World/LevelPlayerWorld.h"
 
 #include <bit>
 #include <cstring>
@@ -11,6 +12,18 @@
 static_assert(std::endian::native == std::endian::little, "level records are read in little-endian order");
 
 Level gLevel;
+
+namespace {
+
+// The players' records reach the level, the map and the fog through their
+// door from the start.
+LevelPlayerWorld sPlayerWorldDoor;
+const bool sPlayerWorldDoorInstalled = [] {
+    InstallPlayerWorld(&sPlayerWorldDoor);
+    return true;
+}();
+
+}  // namespace
 float gLevelVersion = 0;
 
 const char* const PATHING_CATEGORY_NAMES[PATHING_CATEGORY_COUNT] = {

@@ -1,4 +1,5 @@
 #include "World/ObjectManager.h"
+#include "Game/DetailTargets.h"
 
 #include <algorithm>
 #include <new>
@@ -554,3 +555,11 @@ int32_t ObjectManager::RestoreFreeOrder(const std::vector<uint16_t>& handles)
 }
 
 void ObjectManager::RestoreStepTime(uint32_t time) { sStepTime = time; }
+
+namespace {
+
+// The options' object detail reaches the world objects.
+const bool sWorldObjectDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 4, [](int32_t value) { ObjectManager::SetObjectDetail(value); });
+
+}  // namespace

@@ -1,13 +1,11 @@
 #include "World/PlacementGrid.h"
+#include "World/WorldOccupants.h"
+#include "z_standard/Z_FatalError.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
@@ -49,29 +47,17 @@ struct PlacementQuery {
 
 namespace {
 
-bool IsHorseKind(int32_t kind)
-{
-    return kind == UNIT_KIND_HORSE || kind == UNIT_KIND_WILD_HORSE;
-}
-
 int32_t OnUnit(uint32_t id, void* user)
 {
     PlacementQuery& q = *static_cast<PlacementQuery*>(user);
-    Unit* u = UnitManager::GetUnit(id);
+    SightedObject* u = Occupants().GetUnit(id);
     if (u == nullptr || u->IsFree() || u->IsDead())
         return 1;
-    // The testing player's units that take orders make way, unless they pin
-    // their ground.
-    if (u->GetOwner() == q.player && u->CanBeOrdered() && !u->HasPinningAbility())
+    // Units of the testing player that make way, riders, ambient creatures
+    // and (unless strict) horses and units the local player cannot see do
+    // not stand in the way.
+    if (!Occupants().BlocksPlacement(u, q.player, q.strict ? 1 : 0, q.local))
         return 1;
-    if (u->IsMountedType() || u->m_IsAmbient)
-        return 1;
-    if (!q.strict) {
-        if (IsHorseKind(u->GetKindId()))
-            return 1;
-        if (!FogOfWar::IsUnitVisible(q.local, u))
-            return 1;
-    }
     q.Object(*u);
     return 1;
 }
@@ -79,7 +65,7 @@ int32_t OnUnit(uint32_t id, void* user)
 int32_t OnBuilding(uint32_t id, void* user)
 {
     PlacementQuery& q = *static_cast<PlacementQuery*>(user);
-    if (Building* b = BuildingManager::GetBuilding(id))
+    if (SightedObject* b = Occupants().GetBuilding(id))
         q.Object(*b);
     return 1;
 }
@@ -194,6 +180,25 @@ constexpr float kTwoPi = 6.2831855f;
 }  // namespace
 
 // --- The grid ----------------------------------------------------------------------------
+
+namespace {
+
+PlacementGrid sPlayerGrids[PLAYER_COUNT];
+
+}  // namespace
+
+PlacementGrid& PlacementGrid::OfPlayer(int32_t player)
+{
+    if (player < 0 || player >= PLAYER_COUNT)
+        Z_FatalStop(Z_String("A placement grid is asked for a player that does not exist."), "PlacementGrid", 0);
+    return sPlayerGrids[player];
+}
+
+void PlacementGrid::ResetAll()
+{
+    for (PlacementGrid& grid : sPlayerGrids)
+        grid = PlacementGrid();
+}
 
 PlacementGrid::PlacementGrid()
     : m_CurrentColumn(0), m_CurrentRow(0), m_Blocked{}, m_BlockedFlag(0), m_Player(-1), m_SavedBlocked{},
@@ -647,5 +652,5 @@ int32_t TestPlacementAt(const Z_Vector& position, float radius, int32_t player)
     Player* p = PlayerManager::GetPlayer(player);
     if (p == nullptr)
         return 0;
-    return p->m_PlacementGrid.IsAreaClear(position.x, position.y, position.z, 2.0f * radius, 2.0f * radius, player);
+    return PlacementGrid::OfPlayer(player).IsAreaClear(position.x, position.y, position.z, 2.0f * radius, 2.0f * radius, player);
 }

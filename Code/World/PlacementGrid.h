@@ -37,6 +37,11 @@ public:
 
     PlacementGrid();
 
+    // Every player's own grid (player 0..9), new again whenever the players'
+    // records are made (ResetAll, through Game/PlayerWorld.h).
+    static PlacementGrid& OfPlayer(int32_t player);
+    static void ResetAll();
+
     int32_t MarkBlockedCells(float x, float y, float z, float width, float depth, int32_t player);
     int32_t IsFootprintClear(float x, float y, float z, float width, float depth, int32_t player);
     int32_t IsAreaClear(float x, float y, float z, float width, float depth, int32_t player);

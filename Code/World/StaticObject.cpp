@@ -1,10 +1,9 @@
 #include "World/StaticObject.h"
+#include "World/WorldOccupants.h"
 
 #include <cmath>
 #include <cstring>
 
-#include "Buildings/Projectile.h"
-#include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
 #include "World/WorldModel.h"
@@ -465,8 +464,8 @@ void StaticObject::ThrowEmbers(uint32_t n)
         return;
     m_LastEmberTime = gGameClock.GetGameTime();
     for (uint32_t i = 0; i < n; ++i) {
-        Projectile* p = ProjectileManager::CreateProjectile(kEmberProjectile, kNeutralPlayer, GetHandle(),
-                                                            OBJECT_CLASS_STATIC_OBJECT, 0.0f);
+        GameObject* p =
+            Occupants().CreateProjectile(kEmberProjectile, kNeutralPlayer, GetHandle(), OBJECT_CLASS_STATIC_OBJECT);
         if (p == nullptr)
             return;
         Z_Vector start;
@@ -478,7 +477,7 @@ void StaticObject::ThrowEmbers(uint32_t n)
         velocity.x = gProjectileRand.NextFloat(0.0f, 20.0f) - 10.0f;
         velocity.y = gProjectileRand.NextFloat(0.0f, 20.0f) - 10.0f;
         velocity.z = gProjectileRand.NextFloat(7.5f, 10.0f);
-        p->LaunchWithVelocity(start, velocity);
+        Occupants().LaunchProjectileWithVelocity(p, start, velocity);
     }
 }
 

@@ -164,5 +164,9 @@ private:
 
 // The pooled static object at the index; null past the pool.
 StaticObject* GetPooledStaticObject(uint32_t index);
+// The static object of the handle's pool index, or null: past the pool or the
+// level's object count, a destroyed object, or (relaxed 0) an object whose own
+// handle differs.
+StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed);
 // How many slots the pool of the running level has.
 uint32_t GetStaticObjectCount();

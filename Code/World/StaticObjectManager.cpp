@@ -1,4 +1,5 @@
 #include "World/StaticObjectManager.h"
+#include "Game/DetailTargets.h"
 
 #include <cstring>
 
@@ -403,3 +404,19 @@ int32_t StaticObjectManager::IsTreeFadeOn() { return sTreeFade; }
 void StaticObjectManager::SetObjectDetail(int32_t value) { sDetail = value; }
 int32_t StaticObjectManager::GetObjectDetail() { return sDetail; }
 uint32_t StaticObjectManager::GetStepTime() { return sStepTime; }
+
+StaticObject* GetStaticObjectByHandle(uint16_t handle, int32_t relaxed)
+{
+    const uint32_t count = GetStaticObjectCount();
+    const uint32_t bound = count < STATIC_OBJECT_POOL_SIZE ? count : STATIC_OBJECT_POOL_SIZE;
+    return LookUpHandle<StaticObject>(handle, relaxed, bound, GetPooledStaticObject,
+                                      [](const StaticObject* object) { return object->IsDestroyed() != 0; });
+}
+
+namespace {
+
+// The options' object detail reaches the static objects.
+const bool sStaticObjectDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 5, [](int32_t value) { StaticObjectManager::SetObjectDetail(value); });
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Visual objects: the local player's picture of the world's objects and static
 // objects, kept where they were last seen while their place is hidden.
 #include "World/VisualObjectManager.h"
+#include "Game/DetailTargets.h"
 
 #include <vector>
 
@@ -745,3 +746,11 @@ void VisualObjectManager::DrawBoulderShadows()
     if (RastSetZWrite != nullptr)
         RastSetZWrite(1);
 }
+
+namespace {
+
+// The options' object detail reaches the remembered world objects.
+const bool sVisualObjectDetailTarget =
+    RegisterDetailTarget(DETAIL_OBJECTS, 6, [](int32_t value) { VisualObjectManager::SetObjectDetail(value); });
+
+}  // namespace

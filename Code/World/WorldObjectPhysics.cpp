@@ -2,19 +2,12 @@
 // the world objects' turn step that act on their neighbours.
 #include <cmath>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/MagicObjectManager.h"
-#include "Buildings/Projectile.h"
-#include "Buildings/ProjectileManager.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
 #include "World/WorldModel.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
 #include "World/ProximityIndex.h"
@@ -22,6 +15,7 @@
 #include "World/StaticObjectIndex.h"
 #include "World/Terrain.h"
 #include "World/WorldObject.h"
+#include "World/WorldOccupants.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
@@ -393,7 +387,7 @@ void WorldObject::Collide()
         gUnitProximity.QueryRect(&Collect, &hits, rect);
     const Z_Vector ahead = Normalised(v);
     for (uint32_t i = 0; i < hits.count && !m_Removed; ++i) {
-        ::Unit* u = UnitManager::GetUnit(hits.ids[i]);
+        SightedObject* u = Occupants().GetUnit(hits.ids[i]);
         if (u == nullptr || u->IsFree() || u->IsDead())
             continue;
         if (Normalised(u->m_Position - m_Position).Dot(ahead) <= 0.0f)
@@ -406,14 +400,13 @@ void WorldObject::Collide()
             continue;
         const float d = (u->m_Position - m_Position).Length();
         if (0.8f * m_Radius > d) {
-            u->Die();
+            Occupants().KillUnit(u);
             PlayAt(kSoundCrush, u->m_Position);
             continue;
         }
         float over = m_Radius - d;
         over = over < 0.0f ? 0.0f : over > 1.0f ? 1.0f : over;
-        u->ApplyDamage(-1, nullptr, Z_ToFixedFloat(speed * 50.0f + over * 50.0f + 5.0f), 0, 0, m_Position, ahead, 0, 0,
-                       1);
+        Occupants().HitUnit(u, Z_ToFixedFloat(speed * 50.0f + over * 50.0f + 5.0f), m_Position, ahead);
         if (u->IsDead()) {
             PlayAt(kSoundCrush, u->m_Position);
             if (m_pModel != nullptr) {
@@ -443,7 +436,7 @@ void WorldObject::Collide()
     if (gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(&Collect, &hits, rect);
     for (uint32_t i = 0; i < hits.count && !m_Removed; ++i) {
-        Building* b = BuildingManager::GetBuildingByIndex(hits.ids[i]);
+        SightedObject* b = Occupants().GetBuilding(hits.ids[i]);
         if (b == nullptr || b->IsDead())
             continue;
         Z_OrientedBox box;
@@ -452,7 +445,7 @@ void WorldObject::Collide()
         box.m_HalfExtents = b->m_BoxHalfExtents;
         if (!SphereTouchesBox(centre, m_Radius, box))
             continue;
-        b->TakeDamage(static_cast<int32_t>(speed * 25.0f));
+        Occupants().DamageBuilding(b, static_cast<int32_t>(speed * 25.0f));
         SpawnAt(kImpactEffect, m_Position + Normalised(m_BodyVelocity) * m_Radius);
         AfterSolidHit(speed, b->IsDead() ? 0 : 1);
     }
@@ -560,7 +553,7 @@ void WorldObject::Explode(float speed)
     o = Normalised(o) * 4.0f;
     const float height = m_Position.z + 2.0f * m_Radius;
     for (int32_t kind = 8; kind <= 13; ++kind) {
-        Projectile* p = ProjectileManager::CreateProjectile(kind, kNeutralPlayer, GetHandle(), OBJECT_CLASS_WORLD_OBJECT, 0.0f);
+        GameObject* p = Occupants().CreateProjectile(kind, kNeutralPlayer, GetHandle(), OBJECT_CLASS_WORLD_OBJECT);
         if (p == nullptr)
             return;
         const float length = gObjectRand.NextFloat(0.5f, speed + 2.0f);
@@ -569,8 +562,7 @@ void WorldObject::Explode(float speed)
         const Z_Vector start(m_Position.x, m_Position.y, height);
         Z_Vector target = m_Position + o + spread;
         target.z = height;
-        p->SetTargetPoint(target);
-        p->Launch(start);
+        Occupants().LaunchProjectileAt(p, start, target);
     }
     PlayAt(kSoundImpact, m_Position);
     SpawnAt(kImpactEffect, m_Position);
@@ -594,7 +586,7 @@ Z_Random& LocalRand()
 }
 
 struct NearestTree {
-    const ::Unit* unit;
+    const SightedObject* unit;
     StaticObject* best;
     float bestD;
 };
@@ -640,14 +632,14 @@ void WorldObject::ForestAlertStep(uint32_t now)
     if (gUnitProximity.IsInitialised())
         gUnitProximity.QueryRect(&Collect, &hits,
                                  ProximityRect{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r});
-    ::Unit* trigger = nullptr;
+    SightedObject* trigger = nullptr;
     StaticObject* tree = nullptr;
     for (uint32_t i = 0; i < hits.count && trigger == nullptr; ++i) {
-        ::Unit* u = UnitManager::GetUnit(hits.ids[i]);
-        if (u == nullptr || u->IsFree() || u->IsDead() || !u->IsRunning())
+        SightedObject* u = Occupants().GetUnit(hits.ids[i]);
+        if (u == nullptr || u->IsFree() || u->IsDead() || !Occupants().IsRunning(u))
             continue;
         NearestTree q{u, nullptr, 0.0f};
-        const float s = u->GetSightRange();
+        const float s = static_cast<float>(Occupants().GetSightRange(u));
         if (gStaticObjectIndex.IsBuilt())
             gStaticObjectIndex.QueryRect(&TreeCallback, &q, u->m_Position.x - s, u->m_Position.y - s,
                                          u->m_Position.x + s, u->m_Position.y + s);
@@ -676,25 +668,16 @@ void WorldObject::ForestAlertStep(uint32_t now)
     const DatAmbientLifeRow* life =
         static_cast<const DatAmbientLifeRow*>(gDatLoader.FindRow(DAT_AmbientLife, m_AmbientLifeRow));
     if (life != nullptr) {
-        const Terrain* t = gLevel.GetTerrain();
         for (int32_t i = 0; i < 5; ++i) {
             const float facing = gObjectRand.NextFloat(0.0f, 0.3f) + static_cast<float>(i) * kTwoPi / 5.0f;
-            ::Unit* c = UnitManager::CreateUnit(static_cast<int32_t>(life->c1), kNeutralPlayer, spawn, facing);
-            if (c == nullptr)
-                continue;
-            Order roam;
-            roam.m_Kind = ORDER_ROAM;
-            c->PushOrder(roam, 1);
-            const float ground = t != nullptr ? t->GetHeight(c->m_Position.x, c->m_Position.y) : 0.0f;
-            c->m_Position.z = ground + life->c11;
-            c->m_IsAmbient = 1;
-            c->m_FadeTime = now;
+            Occupants().SpawnAmbientCreature(static_cast<int32_t>(life->c1), spawn, facing, life->c11, now);
         }
     }
-    if (trigger->GetOwner() == PlayerManager::GetLocalPlayer() && m_AlertSound >= 0)
+    const int32_t triggeringOwner = Occupants().GetOwner(trigger);
+    if (triggeringOwner == PlayerManager::GetLocalPlayer() && m_AlertSound >= 0)
         Feedback().PlaySoundEvent(m_AlertSound, -1.0f, 0.0f);
     // 7. The neighbours hear of it.
-    RaiseForestAlert(trigger->GetOwner(), Z_Vector(spawn.x, spawn.y, 12.0f));
+    RaiseForestAlert(triggeringOwner, Z_Vector(spawn.x, spawn.y, 12.0f));
 }
 
 void WorldObject::RaiseForestAlert(int32_t triggeringOwner, const Z_Vector& point)
@@ -706,20 +689,24 @@ void WorldObject::RaiseForestAlert(int32_t triggeringOwner, const Z_Vector& poin
     if (gUnitProximity.IsInitialised())
         gUnitProximity.QueryRect(&Collect, &hits, rect);
     for (uint32_t i = 0; i < hits.count; ++i)
-        if (const ::Unit* u = UnitManager::GetUnit(hits.ids[i]))
-            if (u->GetOwner() >= 0 && u->GetOwner() < 10)
-                mask |= 1u << u->GetOwner();
+        if (SightedObject* u = Occupants().GetUnit(hits.ids[i])) {
+            const int32_t owner = Occupants().GetOwner(u);
+            if (owner >= 0 && owner < 10)
+                mask |= 1u << owner;
+        }
     hits.count = 0;
     if (gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(&Collect, &hits, rect);
     for (uint32_t i = 0; i < hits.count; ++i)
-        if (const Building* b = BuildingManager::GetBuildingByIndex(hits.ids[i]))
-            if (b->GetOwner() >= 0 && b->GetOwner() < 10)
-                mask |= 1u << b->GetOwner();
+        if (SightedObject* b = Occupants().GetBuilding(hits.ids[i])) {
+            const int32_t owner = Occupants().GetOwner(b);
+            if (owner >= 0 && owner < 10)
+                mask |= 1u << owner;
+        }
     for (int32_t player = 0; player < 10; ++player) {
         if (!(mask & (1u << player)) || player == triggeringOwner)
             continue;
-        MagicObjectManager::CreateObject(3, player, point);
+        Occupants().CreateMagicObject(3, player, point);
         if (player != PlayerManager::GetLocalPlayer())
             continue;
         if (m_AlertSound >= 0)

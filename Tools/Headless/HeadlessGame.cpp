@@ -1,4 +1,4 @@
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Tools/Headless/HeadlessFeedback.h"
 #include "Tools/Headless/HeadlessSelection.h"
 #include "Tools/Headless/HeadlessGame.h"

@@ -1,7 +1,7 @@
 #include "Tools/Headless/HeadlessSelection.h"
 
 #include "Buildings/Building.h"
-#include "Game/SelectionUnitList.h"
+#include "Units/SelectionUnitList.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"

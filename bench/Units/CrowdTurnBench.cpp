@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/PlayerSelections.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "LevelBenchSetup.h"
 #include "Models/ModelSystem.h"
 #include "Game/GameSetup.h"

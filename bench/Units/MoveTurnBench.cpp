@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "Game/PlayerSelections.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Models/ModelSystem.h"
 #include "Game/GlobalObjects.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"

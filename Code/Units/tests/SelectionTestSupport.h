@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 
 class Unit;
 

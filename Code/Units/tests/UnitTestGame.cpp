@@ -13,6 +13,7 @@
 #include "Models/ModelSystem.h"
 #include "NetGame/TurnManager.h"
 #include "Game/GameSetup.h"
+#include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"

@@ -73,7 +73,7 @@ protected:
         gLevel.Clear();
     }
 
-    static PlacementGrid& Grid(int32_t player) { return PlayerManager::GetPlayer(player)->m_PlacementGrid; }
+    static PlacementGrid& Grid(int32_t player) { return PlacementGrid::OfPlayer(player); }
 
     static Unit* AddUnit(int32_t player, float x, float y, float sight)
     {

@@ -22,7 +22,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Interface/Console.h"
 #include "Interface/MiniMap.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "GameFlow/CommandExecutors.h"

@@ -28,7 +28,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatDeviceRecorder.h"

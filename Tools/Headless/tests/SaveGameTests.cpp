@@ -15,7 +15,7 @@
 #include "AI/AIWarParty.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"

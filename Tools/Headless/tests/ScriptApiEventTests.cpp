@@ -12,7 +12,7 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/CampaignOvermap.h"
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"

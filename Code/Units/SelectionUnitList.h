@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 
 class Unit;
 

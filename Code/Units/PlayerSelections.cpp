@@ -1,10 +1,10 @@
 // The replicated selections of the ten players and their control groups.
-#include "Game/PlayerSelections.h"
+#include "Units/PlayerSelections.h"
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "Game/GameFeedback.h"
-#include "Game/SelectionUnitList.h"
+#include "Units/SelectionUnitList.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 

@@ -1,4 +1,4 @@
-#include "Game/OrderHelpers.h"
+#include "Units/OrderHelpers.h"
 
 #include "Buildings/Building.h"
 #include "Game/GlobalObjects.h"
