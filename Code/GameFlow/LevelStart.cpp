@@ -521,9 +521,7 @@ int32_t StartLevel()
     ParticleSystem::SetSystemCallback(FadeParticleSystemWithFog);
     Progress(0.56f);
     // 24. Populating the level: the static objects of the five lists first.
-    StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_StaticPlacements.size() +
-                                                    gLevel.m_WideStaticPlacements.size() + gLevel.m_WaterPoints.size() +
-                                                    gLevel.m_HorseMarkers.size() + gLevel.m_AIMarkers.size()));
+    StaticObjectManager::Init(gLevel.GetStaticObjectCount());
     if (restoring) {
         if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
             Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);
