@@ -451,7 +451,9 @@ int32_t SaveGameToPath(const Z_String& path)
         if (!file.OpenWrite(temp))
             return 0;
         SaveGameWriter out(file);
-        ok = WriteWholeFile(out);
+        // On the disk before it takes the old file's place, so that a crash
+        // of the machine leaves the old file or the new one whole.
+        ok = WriteWholeFile(out) && file.Flush();
         ok = file.Close() && ok;
     }
     if (!ok || !Z_RenameFile(temp, path)) {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "Game/PlayerManager.h"
 #include "Game/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
+#include "Platform/PlatFile.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
@@ -390,6 +393,45 @@ TEST_F(SaveGameFixture, ASavedGameWhoseLevelDoesNotLoadIsRefused)
     // in the start-up folder's levels, where the test's copy is not.
     EXPECT_FALSE(CheckSavedGameBytes(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), &why));
     EXPECT_EQ(why.rfind("its level cannot be loaded: ", 0), 0u) << why;
+}
+
+// A saved game is on the disk before it takes the old file's place: when the
+// disk does not take it, the old file stays whole and nothing is left over.
+TEST(SavedGameFileTest, ASaveReachesTheDiskBeforeItReplacesTheOldFile)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ot_savegame_flush_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Kept.ot1").string();
+    const Z_String text(path.c_str());
+    const uint64_t flushes = Plat_GetFlushCount();
+    ASSERT_EQ(SaveGameToPath(text), 1);
+    EXPECT_GT(Plat_GetFlushCount(), flushes);
+    const auto before = std::filesystem::file_size(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    for (int t = 0; t < 20; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    Plat_SetFlushFailureForTests(true);
+    EXPECT_EQ(SaveGameToPath(text), 0);
+    Plat_SetFlushFailureForTests(false);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == old);
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+    EXPECT_EQ(SaveGameToPath(text), 1);
+    game.Stop();
+    std::filesystem::remove_all(folder);
 }
 
 // The skirmish started from the saved bytes (through a file of this
