@@ -655,8 +655,26 @@ bool Plat_WriteFile(PlatFileHandle file, const void* buffer, size_t n, size_t* w
     return WriteAll(file, buffer, n, written);
 }
 
+namespace {
+std::atomic<uint64_t> sFlushes{0};
+std::atomic<bool> sFailFlushes{false};
+}  // namespace
+
 bool Plat_FlushFile(PlatFileHandle file) {
-    return file >= 0 && fdatasync(file) == 0;
+    if (file < 0 || sFailFlushes.load(std::memory_order_relaxed) || fdatasync(file) != 0)
+        return false;
+    sFlushes.fetch_add(1, std::memory_order_relaxed);
+    return true;
+}
+
+uint64_t Plat_GetFlushCount()
+{
+    return sFlushes.load(std::memory_order_relaxed);
+}
+
+void Plat_SetFlushFailureForTests(bool fail)
+{
+    sFailFlushes.store(fail, std::memory_order_relaxed);
 }
 
 bool Plat_SeekFile(PlatFileHandle file, int64_t position) {

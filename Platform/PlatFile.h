@@ -148,6 +148,11 @@ bool Plat_WriteFile(PlatFileHandle file, const void* buffer, size_t n, size_t* w
 
 // Flushes the file's data to the disk.
 bool Plat_FlushFile(PlatFileHandle file);
+// How many flushes succeeded so far (a diagnostic for tests). While fail is
+// set (tests only), every flush fails as on a disk that cannot take the
+// data, so that what callers do then can be seen.
+uint64_t Plat_GetFlushCount();
+void Plat_SetFlushFailureForTests(bool fail);
 
 bool Plat_SeekFile(PlatFileHandle file, int64_t position);
 bool Plat_TellFile(PlatFileHandle file, int64_t* position);

@@ -12,6 +12,10 @@ namespace {
 uint32_t sNextSessionId = 0;
 
 constexpr uint32_t kJoinTimeout = 59999;
+// A connection that has not said who it is (the joiner's player data on the
+// host, an introduction elsewhere) within this time is dropped: a bare
+// transport handshake holds nothing for long.
+constexpr uint32_t kHandshakeTimeout = 5000;
 // Turn data a peer may have queued beyond the turn window before it counts
 // as a flood and the peer is dropped.
 constexpr uint32_t kQueueSlack = 64;
@@ -271,6 +275,11 @@ void SessionPTP::State::SetOpenLocked(bool open)
     for (uint32_t i : std::vector<uint32_t>(activeList))
         if (peers[i].state == PEER_JOINING)
             DropPlayerLocked(i, SESSION_DROP_SLOT_CLOSED);
+    if (!open) {
+        for (const Pending& pending : pendingConnections)
+            transport->Disconnect(pending.connection, SESSION_DROP_SLOT_CLOSED, 1);
+        pendingConnections.clear();
+    }
     admitting = 0;
     admittingPeer = NET_TURN_NONE;
 }
@@ -449,10 +458,10 @@ void SessionPTP::State::UpdateTimeouts(uint32_t now)
     for (uint32_t i : std::vector<uint32_t>(activeList))
         if (peers[i].state == PEER_JOINING && Z_TickElapsed(peers[i].stateTime, now) > kJoinTimeout)
             DropPlayerLocked(i, SESSION_DROP_TIMEOUT);
-    if (!isHost) {
+    {
         for (size_t i = 0; i < pendingConnections.size();) {
-            if (Z_TickElapsed(pendingConnections[i].time, now) > kJoinTimeout) {
-                transport->Disconnect(pendingConnections[i].connection, SESSION_DROP_TIMEOUT, 1);
+            if (Z_TickElapsed(pendingConnections[i].time, now) > kHandshakeTimeout) {
+                transport->Disconnect(pendingConnections[i].connection, SESSION_DROP_TIMEOUT, 0);
                 pendingConnections.erase(pendingConnections.begin() + static_cast<ptrdiff_t>(i));
             } else {
                 ++i;
@@ -508,27 +517,54 @@ void SessionPTP::State::OnConnect(const PumperEvent& e)
         transport->Disconnect(connection, SESSION_DROP_MESSAGE_SIZE, 1);
         return;
     }
-    if (state == SESSION_ACTIVE && isHost) {
-        if (freeList.empty()) {
-            transport->Disconnect(connection, SESSION_DROP_NO_SLOT, 1);
-            return;
-        }
-        const uint32_t index = freeList.front();
-        TakeFreePeer(index);
-        SessionPeer& p = peers[index];
-        ResetLag(p, Z_GetTickCount());
-        SetPeerState(p, PEER_JOINING);
-        p.connection = connection;
-        p.joinValue = 0;
-        p.nextTurn = p.joinTurn = p.leftTurn = p.admissionTurn = NET_TURN_NONE;
-        p.data.bytes.clear();
+    if (state == SESSION_ACTIVE && isHost && freeList.empty()) {
+        transport->Disconnect(connection, SESSION_DROP_NO_SLOT, 1);
         return;
     }
-    // A player we do not know yet: it introduces itself.
-    if (pendingConnections.size() < peers.size() * 2)
-        pendingConnections.push_back(Pending{connection, Z_GetTickCount()});
-    else
+    // A player we do not know yet: a joiner sends its player data (host),
+    // another player introduces itself.
+    AddPending(connection);
+}
+
+void SessionPTP::State::AddPending(uint32_t connection)
+{
+    if (!pendingConnections.empty() && pendingConnections.size() >= peers.size()) {
+        transport->Disconnect(pendingConnections.front().connection, SESSION_DROP_NO_SLOT, 0);
+        pendingConnections.erase(pendingConnections.begin());
+    }
+    pendingConnections.push_back(Pending{connection, Z_GetTickCount()});
+}
+
+bool SessionPTP::State::TakePending(uint32_t connection)
+{
+    for (size_t i = 0; i < pendingConnections.size(); ++i)
+        if (pendingConnections[i].connection == connection) {
+            pendingConnections.erase(pendingConnections.begin() + static_cast<ptrdiff_t>(i));
+            return true;
+        }
+    return false;
+}
+
+void SessionPTP::State::AcceptJoiner(uint32_t connection, const uint8_t* data, uint32_t n)
+{
+    if (freeList.empty()) {
         transport->Disconnect(connection, SESSION_DROP_NO_SLOT, 1);
+        return;
+    }
+    const uint32_t index = freeList.front();
+    TakeFreePeer(index);
+    SessionPeer& p = peers[index];
+    ResetLag(p, Z_GetTickCount());
+    SetPeerState(p, PEER_JOINING);
+    p.connection = connection;
+    p.joinValue = 0;
+    p.nextTurn = p.joinTurn = p.leftTurn = p.admissionTurn = NET_TURN_NONE;
+    p.data.bytes.clear();
+    if (!p.data.Set(data, n)) {
+        DropPlayerLocked(index, SESSION_DROP_MESSAGE_SIZE);
+        return;
+    }
+    admissionList.push_back(index);
 }
 
 void SessionPTP::State::OnDisconnect(const PumperEvent& e)
@@ -626,19 +662,26 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
     const uint32_t type = p[0];
     switch (type) {
     case SESSION_MSG_PARAMETERS:
-        if (n == 37 && active && isHost && sender && sender->state == PEER_JOINING) {
+        // From a joiner that has not sent its player data yet.
+        if (n == 37 && active && isHost && !sender) {
             const uint32_t mine[kParameterWords] = {params.applicationId,   params.version,     params.maxPlayers,
                                                     params.maxMessageSize,  params.maxTurnDataSize,
                                                     params.maxNameSize,     params.maxDataSize,
                                                     params.maxPlayerDataSize, params.turnWindow};
             for (uint32_t i = 0; i < kParameterWords; ++i)
                 if (Z_ReadLE32(p + 1 + 4 * i) != mine[i]) {
-                    DropPlayerLocked(sender->index, SESSION_DROP_PARAMETERS);
+                    if (TakePending(connection))
+                        transport->Disconnect(connection, SESSION_DROP_PARAMETERS, 1);
                     break;
                 }
         }
         break;
     case SESSION_MSG_PLAYER_DATA:
+        if (active && isHost && !sender) {
+            if (TakePending(connection))
+                AcceptJoiner(connection, p + 1, n - 1);
+            break;
+        }
         if (active && sender && sender->state == PEER_JOINING && sender->data.Set(p + 1, n - 1)) {
             if (isHost) {
                 bool listed = false;
@@ -760,7 +803,9 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
     case SESSION_MSG_NOTHING:
         break;
     case SESSION_MSG_INTRODUCE_ANSWER:
-        if (n == 5 && sender && sender->state == PEER_JOINING) {
+        // Only from a player this machine introduced itself to (one the
+        // host listed while it joined).
+        if (n == 5 && sender && sender->state == PEER_JOINING && sender->joinValue == 1) {
             SetPeerState(*sender, PEER_ACTIVE);
             sender->nextTurn = sender->joinTurn = NET_TURN_NONE;
             sender->introduced = 1;
@@ -825,7 +870,8 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
             OnGivenUp(*sender, p, n);
         break;
     case SESSION_MSG_MESSAGE:
-        if (active && sender && n - 1 <= params.maxMessageSize) {
+        // Only from admitted players, over their own connection.
+        if (active && sender && sender->state == PEER_ACTIVE && n - 1 <= params.maxMessageSize) {
             if (messages.size() >= kMaxQueuedMessages) {
                 pool->Release(messages.front().buffer);
                 messages.pop_front();
@@ -833,8 +879,7 @@ void SessionPTP::State::HandlePayload(uint32_t connection, NetBufferHandle buffe
             pool->Advance(buffer, 1);
             messages.push_back(Message{sender->index, buffer});
             keep = true;
-            if (sender->state == PEER_ACTIVE)
-                Post(SESSION_EVENT_MESSAGE, sender->index);
+            Post(SESSION_EVENT_MESSAGE, sender->index);
         }
         break;
     case SESSION_MSG_TURN_DATA:
@@ -1028,7 +1073,10 @@ bool SessionPTP::Create(const SessionPTPParams& in)
         params.bufferPool->BlockSize() < larger + 1)
         return false;
     PumperConfig config = params.transport;
-    config.maxConnections = params.maxPlayers;
+    // Room for every player and as many connections that have not said who
+    // they are yet, with one to spare: a flood of bare handshakes only ever
+    // pushes out the oldest of those, never a player nor a newcomer.
+    config.maxConnections = 2 * params.maxPlayers + 1;
     config.log = params.protocolLog;
     config.socketMode = params.socketMode;
     config.port = params.port;

@@ -106,6 +106,10 @@ struct SessionPTP::State {
     uint32_t hostConnection = PUMPER_NO_ID;
     uint32_t joinStartTime = 0;
     SessionBlob localData, sessionData, sessionName;
+    // Connections that have not said who they are yet: on the host, until
+    // their player data arrives (only then do they take a slot); elsewhere,
+    // until they introduce themselves. Each is dropped after a short while,
+    // and the oldest makes room when the list is full.
     struct Pending {
         uint32_t connection;
         uint32_t time;
@@ -172,6 +176,11 @@ struct SessionPTP::State {
     void Admit(SessionPeer& p);
     void EnterSession(uint32_t turn);
     bool HandleIntroduction(uint32_t connection, uint32_t sender, uint32_t receiver);
+    void AddPending(uint32_t connection);
+    bool TakePending(uint32_t connection);
+    // Host: the pending connection's player data arrived; it takes a free
+    // slot and waits for admission.
+    void AcceptJoiner(uint32_t connection, const uint8_t* data, uint32_t n);
     void UpdateAdmission();
     void UpdateTimeouts(uint32_t now);
 

@@ -302,6 +302,13 @@ bool Z_File::Write(const void* buffer, uint32_t size, uint32_t count, bool flush
     return !flush || Plat_FlushFile(m_Disk);
 }
 
+bool Z_File::Flush()
+{
+    if ((m_Mode != kDisk && m_Mode != kSink) || !m_Writable)
+        return false;
+    return m_Mode == kSink || Plat_FlushFile(m_Disk);
+}
+
 bool Z_File::Seek(int64_t position) {
     if (position < 0) return false;
     switch (m_Mode) {

@@ -80,6 +80,9 @@ public:
     // Only for files opened for writing. True only when every byte was written;
     // a product of 0 succeeds. flush forces the data onto the disk.
     bool Write(const void* buffer, uint32_t size, uint32_t count, bool flush = false);
+    // Forces what was written onto the disk (a file in memory: nothing to
+    // do). False when the file is not open for writing or the disk refused.
+    bool Flush();
     // Sets the position from the start. Negative positions fail. A disk file
     // opened for reading needs a position below its size; one opened for
     // writing takes any position. An archive entry or memory file takes any

@@ -57,6 +57,8 @@ struct Store
     uint32_t m_Disposition = 0;
     std::string m_Path;
     std::string m_SetAside;
+    size_t m_DamagedLines = 0;  // lines of a readable store that were dropped
+    std::string m_DamagedCopy;  // where that store was copied
     ValueMap m_Values;
 };
 
@@ -102,9 +104,12 @@ bool Unescape(const char* p, size_t n, std::string* out)
 // first line); malformed value lines are skipped. Lines may end with CR LF
 // (a raw CR is never part of a value: it is written escaped) and the file may
 // begin with a UTF-8 byte-order mark, as a text editor may leave them.
-bool Parse(const char* data, size_t size, ValueMap* values)
+bool Parse(const char* data, size_t size, ValueMap* values, size_t* damaged = nullptr)
 {
     values->clear();
+    size_t lines = 0, taken = 0;
+    if (damaged != nullptr)
+        *damaged = 0;
     if (data == nullptr || size > kMaxStoreSize)
         return false;
     size_t pos = 0;
@@ -125,7 +130,10 @@ bool Parse(const char* data, size_t size, ValueMap* values)
             first = false;
             continue;
         }
-        // kind, TAB, name, TAB, value
+        // kind, TAB, name, TAB, value (an empty line holds nothing to lose)
+        if (len == 0)
+            continue;
+        ++lines;
         if (len < 3 || line[1] != '\t')
             continue;
         const char* tab = static_cast<const char*>(std::memchr(line + 2, '\t', len - 2));
@@ -161,7 +169,10 @@ bool Parse(const char* data, size_t size, ValueMap* values)
             continue;
         }
         (*values)[name] = std::move(value);
+        ++taken;
     }
+    if (damaged != nullptr)
+        *damaged = lines - taken;
     return !first;
 }
 
@@ -194,7 +205,8 @@ bool Save()
 }
 
 // Reads and parses the store file; false when it cannot be read or parsed.
-bool Load(const std::string& path, uint64_t size, ValueMap* values)
+// The file's bytes and its damaged lines (skipped) are given back.
+bool Load(const std::string& path, uint64_t size, ValueMap* values, std::vector<char>* file, size_t* damaged)
 {
     if (size > kMaxStoreSize)
         return false;
@@ -208,7 +220,26 @@ bool Load(const std::string& path, uint64_t size, ValueMap* values)
     if (!read)
         return false;
     // An empty file holds no settings to lose; it counts as an empty store.
-    return bytes.empty() || Parse(bytes.data(), bytes.size(), values);
+    const bool ok = bytes.empty() || Parse(bytes.data(), bytes.size(), values, damaged);
+    *file = std::move(bytes);
+    return ok;
+}
+
+// Keeps a copy of a store whose damaged lines were dropped, as
+// "<store>.damaged" (numbered when that exists); the copy's path, or empty
+// when it could not be written.
+std::string CopyAside(const std::string& path, const std::vector<char>& bytes)
+{
+    for (int n = 1; n < 100; ++n) {
+        std::string target = path + ".damaged";
+        if (n > 1)
+            target += "-" + std::to_string(n);
+        PlatFileInfo info;
+        if (Plat_GetFileInfo(target.c_str(), &info))
+            continue;
+        return Plat_WriteFileAtomically(target.c_str(), bytes.data(), bytes.size()) ? target : std::string();
+    }
+    return std::string();
 }
 
 // Moves a store that cannot be read out of the way, to "<store>.unreadable"
@@ -314,8 +345,17 @@ void Z_RegOpen(const Z_String& title, float version)
             return;
         gStore.m_Path = path;
         gStore.m_Open = true;
-        if (Load(path, info.size, &gStore.m_Values)) {
+        std::vector<char> bytes;
+        size_t damaged = 0;
+        if (Load(path, info.size, &gStore.m_Values, &bytes, &damaged)) {
             gStore.m_Disposition = 2;
+            // Lines that could not be read give way to the defaults; the file
+            // as it was is copied aside first, since the next write drops them.
+            if (damaged != 0) {
+                gStore.m_DamagedLines = damaged;
+                gStore.m_DamagedCopy = CopyAside(path, bytes);
+                gStore.m_Saving = !gStore.m_DamagedCopy.empty();
+            }
             return;
         }
         // A store that cannot be read is never written over: it is kept
@@ -417,11 +457,20 @@ std::string Z_RegGetStorePath()
 
 bool Z_RegStoreWasUnreadable(std::string* setAside)
 {
-    if (!gStore.m_Open || (gStore.m_Saving && gStore.m_SetAside.empty()))
+    if (!gStore.m_Open || gStore.m_Disposition == 2 || (gStore.m_Saving && gStore.m_SetAside.empty()))
         return false;
     if (setAside != nullptr)
         *setAside = gStore.m_SetAside;
     return true;
+}
+
+size_t Z_RegDamagedLines(std::string* copy)
+{
+    if (!gStore.m_Open || gStore.m_DamagedLines == 0)
+        return 0;
+    if (copy != nullptr)
+        *copy = gStore.m_DamagedCopy;
+    return gStore.m_DamagedLines;
 }
 
 size_t Z_RegParseStore(const char* data, size_t size)

@@ -44,6 +44,12 @@ std::string Z_RegGetStorePath();
 // True when the open store's file existed but could not be read; `setAside`
 // receives where it was moved (empty when it could not be moved).
 bool Z_RegStoreWasUnreadable(std::string* setAside);
+// A store that was read but had lines that could not be (each such value
+// takes its default): how many, and where a copy of the file as it was is
+// kept ("<store>.damaged", numbered when that exists; empty when it could not
+// be written, and then this run saves nothing over the store). 0 for a
+// store without damaged lines.
+size_t Z_RegDamagedLines(std::string* copy);
 
 // Parses the store file's contents; returns the number of values taken.
 // Malformed lines are skipped; a file without the first line is empty.

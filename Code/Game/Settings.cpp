@@ -283,16 +283,23 @@ void SetSettingsFilePathOverride(const Z_String& path)
     sPathOverride = path;
 }
 
-int ReadIniSettings(const Z_String& path, IniSettings& out)
+int ReadIniSettings(const Z_String& path, IniSettings& out, std::string* why)
 {
+    auto refuse = [why](const char* reason) {
+        if (why != nullptr)
+            *why = reason;
+        return 0;
+    };
+    if (!Z_FileExists(path))
+        return refuse("the file is missing or cannot be opened");
     Z_String text;
     Settings_GetString(INI_SECTION_LANGUAGE, INI_KEY_LANGUAGE_CHARACTER, Z_String(u"0"), text, 2, path);
     if (text.IsEmpty() || text == "0")
-        return 0;
+        return refuse("it has no [Language] LanguageCharacter");
     out.languageId = static_cast<int16_t>(static_cast<int8_t>(Z_WideToAnsi(text[0])));
     Settings_GetString(INI_SECTION_LANGUAGE, INI_KEY_LANGUAGE_STRING, Z_String(u"000"), text, 4, path);
     if (text.IsEmpty() || text == "000")
-        return 0;
+        return refuse("it has no [Language] LanguageString");
     out.languageString = text;
     out.soundEnabled = Settings_GetInt(INI_SECTION_SOUND, INI_KEY_SOUND_ENABLED, 1, path);
     out.numSfxChannels = Settings_GetInt(INI_SECTION_SOUND, INI_KEY_NUM_SFX_CHANNELS, 16, path);

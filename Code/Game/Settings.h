@@ -112,6 +112,6 @@ struct IniSettings {
 };
 
 // Reads the language and sound keys of the settings file at the path into
-// the record; 0 when the language character or string is missing or a
-// placeholder ("0", "000").
-int ReadIniSettings(const Z_String& path, IniSettings& out);
+// the record; 0 when the file cannot be read or the language character or
+// string is missing or a placeholder ("0", "000"), with the reason in why.
+int ReadIniSettings(const Z_String& path, IniSettings& out, std::string* why = nullptr);

@@ -23,10 +23,13 @@
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Units/PlayerSelections.h"
+#include "Game/ProgramLog.h"
 #include "GameFlow/CommandExecutors.h"
 #include "Models/TeamColors.h"
 #include "Models/VertexBatch.h"
 #include "NetGame/GameLog.h"
+#include "NetGame/LobbyCommands.h"
+#include "NetGame/LobbyView.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
@@ -62,7 +65,6 @@
 #include "models/ParticleSystem.h"
 #include "z_standard/Z_FatalError.h"
 #include "z_standard/Z_Random.h"
-
 
 namespace {
 
@@ -102,6 +104,12 @@ void Progress(float fraction)
 {
     Feedback().LoadingProgress(fraction);
 }
+
+// Why the level start refused its level this time (empty: it did not).
+Z_String sLevelRefusal;
+
+// The front end's text that says the game's level cannot be loaded here.
+constexpr uint32_t kLevelRefusedText = 705;
 
 void LeaveSessionOnFatalError(void*)
 {
@@ -301,6 +309,25 @@ int32_t LoadLevel()
         return 1;
     }
     EndLevel();
+    if (!sLevelRefusal.IsEmpty()) {
+        // The game is left (the level end left a network game's session)
+        // and the player is back in the menus, told why.
+        ShellLog(Z_String("Level refused: %s", sLevelRefusal.GetUtf8().c_str()));
+        sLevelRefusal.Empty();
+        SetState(APP_STATE_FRONT_END);
+        Feedback().ReturnToMenus();
+        LobbyView& lobby = GetLobbyView();
+        if (lobby.MessageBoxUp())
+            lobby.WithdrawMessageBox();
+        if (lobby.SetMessageBoxKind(0, 0)) {
+            Z_String text = LobbyText(kLevelRefusedText);
+            text += u" ";
+            text += gGameSetup.m_MapName;
+            lobby.SetMessageBoxText(text);
+            lobby.ShowMessageBox();
+        }
+        return 1;
+    }
     SetState(APP_STATE_CLOSE);
     return 0;
 }
@@ -462,8 +489,15 @@ int32_t StartLevel()
     Step(GameFeedback::LEVEL_POINTER);
     Progress(0.15f);
     // 13. The level, its terrain detail and the ambient light.
-    if (!gLevel.Load(gGameSetup.m_MapName))
-        Z_FatalStop(Z_String("BAD LEVEL!"), "GameInit", 279);
+    // A level that does not load (a damaged file that a network game's host
+    // named, say) is refused: the caller ends the start and goes back to
+    // the menus with a message.
+    if (!gLevel.Load(gGameSetup.m_MapName)) {
+        sLevelRefusal = gLevel.GetLastError();
+        if (sLevelRefusal.IsEmpty())
+            sLevelRefusal = Z_String("BAD LEVEL!");
+        return 0;
+    }
     if (Terrain* t = gLevel.GetTerrain())
         t->SetDetailSwitch(gGameOptions.GetGlobalLOD() > 1 ? 1 : 0);
     Z_LightMgr::SetAmbient(0.45f, LevelAmbientColour());
@@ -523,9 +557,7 @@ int32_t StartLevel()
     ParticleSystem::SetSystemCallback(FadeParticleSystemWithFog);
     Progress(0.56f);
     // 24. Populating the level: the static objects of the five lists first.
-    StaticObjectManager::Init(static_cast<uint32_t>(gLevel.m_StaticPlacements.size() +
-                                                    gLevel.m_WideStaticPlacements.size() + gLevel.m_WaterPoints.size() +
-                                                    gLevel.m_HorseMarkers.size() + gLevel.m_AIMarkers.size()));
+    StaticObjectManager::Init(gLevel.GetStaticObjectCount());
     if (restoring) {
         if (!BeginLoadGame(gGameSetup.m_SavedGamePath))
             Z_FatalStop(Z_String("ERROR IN LOAD GAME!"), "GameInit", 546);

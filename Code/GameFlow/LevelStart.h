@@ -26,13 +26,16 @@ void Level_SetStateSetter(LevelStateSetter setter);
 // Sets the enter-front-end state.
 void EnterFrontEnd();
 
-// Starts the game of the game set-up: the in-game state and 1; on failure
-// the level is ended, the close state set and 0 returned.
+// Starts the game of the game set-up: the in-game state and 1. When the
+// level file does not load, the start is ended (a network game left), the
+// front-end state set, the menus brought back with a message box naming the
+// map, and 1 returned. On any other failure the level is ended, the close
+// state set and 0 returned.
 int32_t LoadLevel();
 
 // 1 when the game started, 0 on a recoverable failure (too many computer
-// players for the level, a session that does not start). A level that does
-// not load is a fatal error.
+// players for the level, a session that does not start, a level file that
+// does not load).
 int32_t StartLevel();
 
 // Ends the game; safe without one.

@@ -219,6 +219,7 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
         HostUpdates();
     } else {
         SystemChat(LobbyText(215) + " " + display);
+        gNetGameManager.ConsiderHeldMapOffer();
     }
     return used;
 }

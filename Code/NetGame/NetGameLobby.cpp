@@ -2,6 +2,7 @@
 // the settings string, the settings sent to players entering the lobby, the
 // password check of late joiners, the ping table, server pings, the lag
 // monitor, the latency display, file offers and the transfer text.
+#include <cctype>
 #include <cstring>
 
 #include "Game/FileNameSanitizer.h"
@@ -134,6 +135,7 @@ void NetGameManager::ResetLobbyState()
     m_TransferText.Empty();
     m_MapOffers.clear();
     m_MapReceipt = MapReceipt();
+    m_HeldMapOffer = 0;
 }
 
 // --- Settings string ---------------------------------------------------------------
@@ -715,14 +717,38 @@ void NetGameManager::OfferMap(int32_t player)
 
 void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
 {
-    NetGameManager* self = static_cast<NetGameManager*>(user);
+    static_cast<NetGameManager*>(user)->ConsiderMapOffer(value);
+}
+
+void NetGameManager::ConsiderHeldMapOffer()
+{
+    const uint32_t held = m_HeldMapOffer;
+    m_HeldMapOffer = 0;
+    if (held != 0)
+        ConsiderMapOffer(held);
+}
+
+// A file ending in the level extension (".kdk", any case).
+static bool IsLevelFileName(const Z_String& name)
+{
+    const std::string text = name.GetUtf8();
+    if (text.size() < 5)
+        return false;
+    std::string tail = text.substr(text.size() - 4);
+    for (char& c : tail)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return tail == ".kdk";
+}
+
+void NetGameManager::ConsiderMapOffer(uint32_t value)
+{
     struct Find
     {
         uint32_t id;
         bool found;
         SessionTransfer transfer;
     } find{value, false, {}};
-    self->m_Session.EnumerateOffers(
+    m_Session.EnumerateOffers(
         [](const SessionTransfer& t, void* u) {
             Find* f = static_cast<Find*>(u);
             if (!f->found && !t.outgoing && t.id == f->id) {
@@ -736,30 +762,48 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
     const SessionTransfer& t = find.transfer;
     Z_String name;
     name.AssignUtf8(t.name);
-    // Map files come from the host only, under a bare name, and only when
-    // this machine lacks the file or has another version of it.
-    uint64_t size = 0;
+    // Map files come from the host only, under a bare level name.
+    if (t.flags != 0 || static_cast<int32_t>(t.player) != m_Session.GetHostId() ||
+        !IsBareName(name, LOBBY_MAP_NAME_MAX) || !IsLevelFileName(name) || m_MapReceipt.id != 0) {
+        m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
+        return;
+    }
+    // Only the map the game asked for. The host offers it before its map
+    // record reaches this player, so an offer of another name waits for the
+    // record (the newest one waiting).
+    if (!name.IsEqual(gGameSetup.m_MapName)) {
+        if (m_HeldMapOffer != 0 && m_HeldMapOffer != value)
+            m_Session.RejectFile(m_HeldMapOffer, SESSION_FILE_UNWANTED);
+        m_HeldMapOffer = value;
+        return;
+    }
+    if (m_HeldMapOffer == value)
+        m_HeldMapOffer = 0;
+    // Written only as a new file: never over a file this player has (a
+    // shipped level, the level archives' levels, the player's own map of
+    // that name), which the transfer could not give back.
     const Z_String path = LobbyMapPath(name);
-    const bool lacking = !Z_GetFileSize64(path, size) || size != t.size;
-    if (t.flags != 0 || static_cast<int32_t>(t.player) != self->m_Session.GetHostId() ||
-        !IsBareName(name, LOBBY_MAP_NAME_MAX) || !lacking || self->m_MapReceipt.id != 0) {
-        self->m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
+    if (Z_FileExists(path)) {
+        m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
+        uint64_t size = 0;
+        if (Z_GetFileSize64(path, size) && size != t.size)
+            MapChat(kMapCancelledText, name);
         return;
     }
     if (t.size > LOBBY_MAP_FILE_MAX) {
-        self->m_Session.RejectFile(value, SESSION_FILE_TOO_LARGE);
+        m_Session.RejectFile(value, SESSION_FILE_TOO_LARGE);
         MapChat(kMapTooLargeText, name);
         return;
     }
-    if (!self->m_Session.AcceptFile(value, path)) {
+    if (!m_Session.AcceptFile(value, path)) {
         MapChat(kMapCancelledText, name);
         return;
     }
     gGameSetup.m_MapName.Empty();
     GetLobbyView().SetMapPresent(0);
-    self->m_MapReceipt.id = value;
-    self->m_MapReceipt.crc = t.value;
-    self->m_MapReceipt.name = name;
+    m_MapReceipt.id = value;
+    m_MapReceipt.crc = t.value;
+    m_MapReceipt.name = name;
     MapChat(kMapReceivingText, name);
 }
 

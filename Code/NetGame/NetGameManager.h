@@ -159,10 +159,14 @@ public:
     void EnumerateTransfers(SessionTransferCallback callback, void* user);
     void CancelTransfer(uint32_t id, uint32_t reason);
     // Host: offers the game's map file to the player (every other player in
-    // the session with -1); a player that lacks the file or has another
-    // version of it accepts. The offer carries the file's CRC-32, which the
-    // receiver checks before it keeps the file.
+    // the session with -1); a player that lacks the file accepts it as a new
+    // file (one that has a file of that name keeps it and refuses). The offer
+    // carries the file's CRC-32, which the receiver checks before it keeps
+    // the file.
     void OfferMap(int32_t player);
+    // Player: the map record named the game's map; an offer of it that came
+    // first is taken now.
+    void ConsiderHeldMapOffer();
     // Forgets the planned kick of a player that gave the game's password;
     // false when none was planned.
     bool TakeLateJoin(uint16_t player);
@@ -217,6 +221,10 @@ private:
     static void OnLagStarted(uint32_t code, uint32_t value, void* user);
     static void OnLagEnded(uint32_t code, uint32_t value, void* user);
     static void OnFileOffer(uint32_t code, uint32_t value, void* user);
+    // Takes the host's offer of the game's map (a new level file under the
+    // name the game asked for), refuses it, or holds it until the map record
+    // names the map.
+    void ConsiderMapOffer(uint32_t id);
     static void OnFileSent(uint32_t code, uint32_t value, void* user);
     static void OnTransferCancelled(uint32_t code, uint32_t value, void* user);
     static void OnFileReceived(uint32_t code, uint32_t value, void* user);
@@ -291,6 +299,8 @@ private:
         uint32_t crc = 0;
         Z_String name;
     } m_MapReceipt;
+    // The host's map offer that came before the map record naming it (0 none).
+    uint32_t m_HeldMapOffer = 0;
     uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];
     int32_t m_PortOverride;
 };

@@ -1,14 +1,16 @@
 // The saved-game driver: the file's head, the order of its sections, the
 // trailing extension section and the two phases of a load.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "Game/FileNameSanitizer.h"
 #include "Game/AppState.h"
+#include "Game/FileNameSanitizer.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -20,9 +22,12 @@
 #include "SaveGame/SaveGameSettings.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "SaveGame/WorldObjectRecords.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/SaveMarkers.h"
 #include "World/FogOfWar.h"
+#include "World/Level.h"
+#include "World/StaticObjectManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
@@ -226,7 +231,28 @@ bool ReadExtension(SaveGameReader& in)
     return in.Ok();
 }
 
-bool ReadWholeFile(const uint8_t* data, uint32_t size, std::string* error)
+// What the sections name against the level the reload will build (the
+// file's own unless the caller builds another): the level must load, and the static objects' slots must lie
+// in the pool it makes. Read into a level of its own; the running game's
+// stays as it is.
+void CheckAgainstLevel(SaveGameReader& in, const Z_String& levelName, uint32_t version)
+{
+    auto level = std::make_unique<Level>();
+    const float levelVersion = gLevelVersion;
+    const bool loaded = level->Load(levelName) != 0;
+    gLevelVersion = levelVersion;
+    if (!loaded) {
+        const std::string why = "its level cannot be loaded: " + level->GetLastError().GetUtf8();
+        in.Fail(why.c_str());
+        return;
+    }
+    const char* why = nullptr;
+    if (SaveFileHoldsSection(SAVE_SECTION_STATIC_OBJECTS, version) &&
+        !StaticObjectsFitPool(std::min(level->GetStaticObjectCount(), STATIC_OBJECT_CAPACITY), &why))
+        in.Fail(why);
+}
+
+bool ReadWholeFile(const uint8_t* data, uint32_t size, std::string* error, const Z_String* level)
 {
     DiscardStaged();
     ResetMarkerCounter();
@@ -260,6 +286,8 @@ bool ReadWholeFile(const uint8_t* data, uint32_t size, std::string* error)
         ReadExtension(in);
     if (in.Ok() && !in.AtEnd())
         in.Fail("the file has bytes after its last section");
+    if (in.Ok())
+        CheckAgainstLevel(in, level != nullptr ? *level : sLoad.setup.m_MapName, version);
     if (!in.Ok()) {
         if (error != nullptr)
             *error = in.Error();
@@ -302,14 +330,14 @@ bool ReadFileBytes(const Z_String& path, std::vector<uint8_t>& bytes, std::strin
 
 // Phase one for a file on disk: on success the file's bytes and sections
 // are staged.
-bool StageFile(const Z_String& path, std::string* error)
+bool StageFile(const Z_String& path, std::string* error, const Z_String* level)
 {
     std::vector<uint8_t> bytes;
     if (!ReadFileBytes(path, bytes, error))
         return false;
     bool ok = false;
     try {
-        ok = ReadWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), error);
+        ok = ReadWholeFile(bytes.data(), static_cast<uint32_t>(bytes.size()), error, level);
     } catch (const std::bad_alloc&) {
         DiscardStaged();
         if (error != nullptr)
@@ -423,7 +451,9 @@ int32_t SaveGameToPath(const Z_String& path)
         if (!file.OpenWrite(temp))
             return 0;
         SaveGameWriter out(file);
-        ok = WriteWholeFile(out);
+        // On the disk before it takes the old file's place, so that a crash
+        // of the machine leaves the old file or the new one whole.
+        ok = WriteWholeFile(out) && file.Flush();
         ok = file.Close() && ok;
     }
     if (!ok || !Z_RenameFile(temp, path)) {
@@ -459,11 +489,11 @@ int32_t SaveGameFile(const Z_String& name)
 
 // --- Loading ------------------------------------------------------------------------------
 
-bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error)
+bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error, const Z_String* level)
 {
     bool ok = false;
     try {
-        ok = ReadWholeFile(data, size, error);
+        ok = ReadWholeFile(data, size, error, level);
     } catch (const std::bad_alloc&) {
         if (error != nullptr)
             *error = "no memory to read the file";
@@ -472,14 +502,15 @@ bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error)
     return ok;
 }
 
-int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error)
+int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error,
+                           const Z_String* level)
 {
     if (!IsSaveGameEnabled()) {
         if (error != nullptr)
             *error = "loading is disabled";
         return 0;
     }
-    if (!StageFile(path, error))
+    if (!StageFile(path, error, level))
         return 0;
     ApplyStagedHead(savedGameName);
     return 1;
@@ -494,8 +525,9 @@ int32_t OpenSavedGame(const Z_String& name)
     if (!SavedGamePath(name, path) || !Z_FileExists(path))
         return 0;
     std::string error;
-    if (!StageFile(path, &error)) {
+    if (!StageFile(path, &error, nullptr)) {
         Report("The saved game cannot be loaded: %s", error.c_str());
+        ShellLog(Z_String("Saved game \"%s\" refused: %s", name.GetUtf8().c_str(), error.c_str()));
         return 0;
     }
     Feedback().StopAllSounds(1.0f);
@@ -528,7 +560,7 @@ int32_t BeginLoadGame(const Z_String& name)
     if (!SavedGamePath(name, path))
         path = name;
     std::string error;
-    if (!StageFile(path, &error)) {
+    if (!StageFile(path, &error, &gGameSetup.m_MapName)) {
         Report("The saved game cannot be loaded: %s", error.c_str());
         return 0;
     }

@@ -36,3 +36,8 @@ bool ApplyRecordBytes(const std::vector<uint8_t>& bytes, const std::function<boo
     int64_t at = 0;
     return file.Tell(at) && at == static_cast<int64_t>(bytes.size());
 }
+
+bool CheckRecordBytes(const std::vector<uint8_t>& bytes, const std::function<bool(Z_File&)>& check)
+{
+    return ApplyRecordBytes(bytes, check);
+}

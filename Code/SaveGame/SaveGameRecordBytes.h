@@ -19,3 +19,6 @@ bool ReadRecordBytes(SaveGameReader& in, std::vector<uint8_t>& bytes);
 // Runs the module's reader over the bytes; true when it succeeded and read
 // every byte.
 bool ApplyRecordBytes(const std::vector<uint8_t>& bytes, const std::function<bool(Z_File&)>& read);
+// Runs a module's check over the bytes (it must read them all and touch
+// nothing of the running game); true when it accepted them.
+bool CheckRecordBytes(const std::vector<uint8_t>& bytes, const std::function<bool(Z_File&)>& check);

@@ -44,9 +44,13 @@ int32_t DeleteSavedGame(const Z_String& name);
 // Writing: 1 on success. Reading: the whole file is checked, the head is
 // applied (game mode, local player, set-up with the saved-game name set to
 // savedGameName) and the sections wait for the level start; no reload is
-// requested. On failure error says why.
+// requested. On failure error says why. level names the level the caller's
+// level start will build from it (null: the one the file names, as the
+// game's own reload does): part of the check is that it loads and that the
+// records fit the pools it makes.
 int32_t SaveGameToPath(const Z_String& path);
-int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error);
+int32_t StageSavedGameFile(const Z_String& path, const Z_String& savedGameName, std::string* error,
+                           const Z_String* level = nullptr);
 
 // Where the parts of a saved game lie in its bytes (offsets from the start):
 // each section from its driver marker before to its driver marker after
@@ -62,8 +66,9 @@ struct SavedGameLayout
 int32_t SaveGameToBytes(std::vector<uint8_t>& bytes, SavedGameLayout* layout);
 
 // Reads and checks the bytes of a whole saved game without touching the
-// running game (the first phase of every load); the staged sections are
-// dropped again. False with the reason.
-bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error);
+// running game (the first phase of every load), against the level given
+// (null: the one the file names); the staged sections are dropped again.
+// False with the reason.
+bool CheckSavedGameBytes(const uint8_t* data, uint32_t size, std::string* error, const Z_String* level = nullptr);
 // The version of the last file opened or written.
 int32_t GetSaveVersion();

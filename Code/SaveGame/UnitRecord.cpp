@@ -501,7 +501,16 @@ bool WriteUnitsRecord(SaveGameWriter& out)
 bool ReadUnitsRecord(SaveGameReader& in)
 {
     sHasUnitsRecord = ReadRecordBytes(in, sUnitsRecord);
-    return sHasUnitsRecord;
+    if (!sHasUnitsRecord)
+        return false;
+    // Every slot the record names is checked now, before the running game
+    // is torn down for the reload that applies it.
+    const char* why = nullptr;
+    if (!CheckRecordBytes(sUnitsRecord, [&why](Z_File& f) { return UnitManager::CheckUnitsRecord(f, &why) != 0; })) {
+        sHasUnitsRecord = false;
+        return in.Fail(why != nullptr ? why : "the units' record is not valid");
+    }
+    return true;
 }
 
 bool ApplyUnitsSection()

@@ -373,10 +373,20 @@ bool ReadStaticObjectsSection(SaveGameReader& in)
     return in.Ok();
 }
 
+bool StaticObjectsFitPool(uint32_t capacity, const char** why)
+{
+    for (const StagedStaticObject& s : sStatic)
+        if (HandleToIndex(s.handle) >= capacity) {
+            *why = "a static object's handle is beyond the level's static objects";
+            return false;
+        }
+    return true;
+}
+
 bool ApplyStaticObjectsSection()
 {
     for (const StagedStaticObject& s : sStatic) {
-        StaticObject* o = StaticObjectManager::GetObject(HandleToIndex(s.handle));
+        StaticObject* o = GetPooledStaticObject(HandleToIndex(s.handle));
         // The level placed its own objects; one the level no longer has is
         // passed over.
         if (o == nullptr || o->m_Kind < 0)

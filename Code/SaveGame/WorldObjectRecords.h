@@ -3,6 +3,8 @@
 // saved game.
 #pragma once
 
+#include <cstdint>
+
 class SaveGameReader;
 class SaveGameWriter;
 
@@ -17,4 +19,8 @@ bool ReadWorldObjectsExtension(SaveGameReader& in);
 bool WriteStaticObjectsSection(SaveGameWriter& out);
 bool ReadStaticObjectsSection(SaveGameReader& in);
 bool ApplyStaticObjectsSection();
+// Whether every static-object record read names a slot below the pool that
+// the saved game's level makes (checked before the running game is torn
+// down); false with the reason.
+bool StaticObjectsFitPool(uint32_t capacity, const char** why);
 void DiscardStaticObjectsSection();

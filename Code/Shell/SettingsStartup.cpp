@@ -5,13 +5,17 @@
 #include "Shell/SettingsStartup.h"
 #include "Audio/SoundManager.h"
 
-int ReadIniFile()
+int ReadIniFile(std::string* why)
 {
     Z_String path;
     GetSettingsFilePath(path);
     IniSettings settings;
-    if (!ReadIniSettings(path, settings))
+    std::string reason;
+    if (!ReadIniSettings(path, settings, &reason)) {
+        if (why != nullptr)
+            *why = path.GetUtf8() + ": " + reason;
         return 0;
+    }
     gGameApp.SetLanguageId(static_cast<uint16_t>(settings.languageId));
     gGameApp.SetLanguageString(settings.languageString);
     SoundManager::SetEnabled(settings.soundEnabled);

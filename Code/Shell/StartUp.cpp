@@ -473,13 +473,26 @@ int32_t InitGame(AppInstance instance, PlatWindow* window)
             ShellLog(Z_String("The settings store could not be read; it was kept as %s and the defaults are used",
                               setAside.c_str()));
     }
+    std::string damagedCopy;
+    if (const size_t damaged = Z_RegDamagedLines(&damagedCopy)) {
+        if (damagedCopy.empty())
+            ShellLog(Z_String("The settings store %s has %u lines that could not be read; their settings take "
+                              "their defaults, and this run's settings are not saved over it",
+                              Z_RegGetStorePath().c_str(), static_cast<uint32_t>(damaged)));
+        else
+            ShellLog(Z_String("The settings store %s has %u lines that could not be read; their settings take "
+                              "their defaults, and the store as it was is kept as %s",
+                              Z_RegGetStorePath().c_str(), static_cast<uint32_t>(damaged), damagedCopy.c_str()));
+    }
     Z_String lastProfile;
     if (Z_RegReadString(REG_LAST_PROFILE_NAME, &lastProfile))
         PlayerProfileManager::SetPlayerName(lastProfile);
 
     // 3. The settings file.
-    if (!ReadIniFile()) {
-        ShowErrorBox("Could not read INI file");
+    std::string iniProblem;
+    if (!ReadIniFile(&iniProblem)) {
+        const std::string text = "Could not read INI file " + iniProblem;
+        ShowErrorBox(text.c_str());
         ShutdownGame();
         return 0;
     }

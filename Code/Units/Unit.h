@@ -120,6 +120,10 @@ public:
     int32_t Load(Z_File& file) override;
     int32_t Save(Z_File& file) override;
     void RelinkAfterLoad(int32_t final = 1);
+    // Reads one record as Load would, touching no unit: false where Load
+    // would refuse it for its layout, version, kind, owner, order stack,
+    // word count or attackers. The owner is given back.
+    static bool SkipRecord(Z_File& file, int32_t* owner);
 
     // --- Life cycle -------------------------------------------------------------
     // Every field to its free-slot state.

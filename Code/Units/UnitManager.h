@@ -67,6 +67,13 @@ public:
     // RelinkLoadedUnits (a saved game reads those after the units).
     static int32_t LoadUnits(Z_File& file, int32_t final = 1);
     static void RelinkLoadedUnits();
+    // Reads a section written by SaveUnits without touching the running game
+    // and checks every slot it names against the pool LoadUnits fills: the
+    // count, each unit's handle inside the pool and named once, each record
+    // as Unit::SkipRecord reads it, the free slots exactly those no unit
+    // takes, the player lists and records naming units in use once (under
+    // their owner), and no byte left over. 0 with the reason otherwise.
+    static int32_t CheckUnitsRecord(Z_File& file, const char** why);
     // Takes the free slot of the handle and loads the unit's record into it
     // under that handle; 0 when the slot is not free or the record is bad.
     static int32_t RestoreUnit(uint16_t handle, Z_File& file);

@@ -3,6 +3,7 @@
 // handles and put back once every unit of the section has been read.
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
@@ -11,6 +12,7 @@
 #include "Units/Path.h"
 #include "Units/PathGenerator.h"
 #include "Units/PathingGroupManager.h"
+#include "Units/SavedIdRuns.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "Units/UnitModel.h"
@@ -575,6 +577,153 @@ int32_t UnitManager::LoadUnits(Z_File& file, int32_t final)
     }
     ClearSpawnFades();
     return 1;
+}
+
+// --- Checking a section before a saved game is loaded ----------------------------
+
+namespace {
+
+bool ReadCheckedOrder(Z_File& file, bool allowNone)
+{
+    Order order;
+    if (!file.Read(order.Bytes(), ORDER_BYTES, 1))
+        return false;
+    return (allowNone && order.m_Kind == -1) || (order.m_Kind >= 0 && order.m_Kind < ORDER_KIND_COUNT);
+}
+
+// A count of at most limit and that many unit indices, each one a unit of
+// the section (owner >= 0) not named before in this pass; owner -1 takes any
+// owner.
+bool ReadListedUnits(Z_File& file, uint32_t limit, const int8_t* owners, uint8_t* seen, int32_t owner, uint32_t* count)
+{
+    static uint16_t words[UNIT_POOL_CAPACITY];
+    if (!file.Read(count, 4, 1) || *count > limit || (*count != 0 && !file.Read(words, 2, *count)))
+        return false;
+    for (uint32_t k = 0; k < *count; ++k) {
+        const uint16_t i = words[k];
+        if (i >= UNIT_POOL_CAPACITY || owners[i] < 0 || seen[i] || (owner >= 0 && owners[i] != owner))
+            return false;
+        seen[i] = 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool Unit::SkipRecord(Z_File& file, int32_t* owner)
+{
+    uint32_t version = 0, objectVersion = 0;
+    int32_t head[2];
+    if (!file.Read(&version, 4, 1) || version != static_cast<uint32_t>(UNIT_SAVE_VERSION) || !file.Read(head, 4, 2))
+        return false;
+    if (head[0] < 0 || head[0] >= UNIT_KIND_COUNT || gDatLoader.FindRow(DAT_Units, head[0]) == nullptr || head[1] < 0 ||
+        head[1] > UNIT_NEUTRAL_OWNER)
+        return false;
+    *owner = head[1];
+    // The words TransferRecord moves: the same for every unit (counted once
+    // on a unit of no kind, which saving only reads).
+    static const uint32_t kWords = [] {
+        const std::unique_ptr<Unit> probe = std::make_unique<Unit>();
+        UnitRecordWords words;
+        probe->TransferRecord(&words, 1);
+        return words.overflow ? kUnitRecordWords + 1 : words.n;
+    }();
+    // The placement, then the two interpolators.
+    if (!file.Read(&objectVersion, 4, 1) || objectVersion != GAME_OBJECT_VERSION || !file.Skip(16 * 4) ||
+        !file.Skip(2 * 12 * 4))
+        return false;
+    int32_t orders[3];
+    if (!file.Read(orders, 4, 3) || orders[0] != ORDER_HANDLER_VERSION || orders[1] < 0 ||
+        orders[1] > UNIT_ORDER_CAPACITY || orders[2] < 0 || orders[2] > orders[1])
+        return false;
+    for (int32_t i = 0; i < orders[2]; ++i)
+        if (!ReadCheckedOrder(file, false))
+            return false;
+    uint32_t count = 0;
+    if (!file.Skip(4) || !file.Read(&count, 4, 1) || count != kWords || !file.Skip(int64_t(count) * 4))
+        return false;
+    // Techniques, links, the deferred order, the animation and its playback.
+    if (!file.Skip(3 * 4 + kLinkCount * 2) || !ReadCheckedOrder(file, true) ||
+        !file.Skip(3 * 4 + 4 + UnitModel::PLAYBACK_STATE_WORDS * 4))
+        return false;
+    uint32_t attackers = 0;
+    return file.Read(&attackers, 4, 1) && attackers <= kSavedAttackers && file.Skip(int64_t(attackers) * 2);
+}
+
+int32_t UnitManager::CheckUnitsRecord(Z_File& file, const char** why)
+{
+    const char* reason = nullptr;
+    auto refuse = [&](const char* text) {
+        reason = text;
+        return 0;
+    };
+    // The owner of each slot the section fills (-1: free).
+    static int8_t owners[UNIT_POOL_CAPACITY];
+    static uint8_t seen[UNIT_POOL_CAPACITY];
+    std::memset(owners, -1, sizeof(owners));
+    int32_t ok = [&]() -> int32_t {
+        uint32_t head[2];
+        if (!file.Read(head, 4, 2) || head[0] != kUnitSectionVersion)
+            return refuse("the units' record has a bad version");
+        if (head[1] > UNIT_POOL_CAPACITY)
+            return refuse("the units' record holds more units than the pool");
+        for (uint32_t i = 0; i < head[1]; ++i) {
+            uint16_t handle = 0xFFFF;
+            if (!file.Read(&handle, 2, 1))
+                return refuse("the units' record is cut short");
+            const uint32_t index = HandleToIndex(handle);
+            if (index >= UNIT_POOL_CAPACITY || owners[index] >= 0)
+                return refuse("a unit's record names a slot outside the pool or one taken twice");
+            int32_t owner = 0;
+            if (!Unit::SkipRecord(file, &owner))
+                return refuse("a unit's record is not valid");
+            owners[index] = static_cast<int8_t>(owner);
+        }
+        // The free slots: exactly those no unit takes, each once.
+        static uint32_t free[UNIT_POOL_CAPACITY];
+        uint32_t count = 0;
+        if (!ReadIdRuns(file, free, UNIT_POOL_CAPACITY, 0x10000, &count) || count != UNIT_POOL_CAPACITY - head[1])
+            return refuse("the units' free slots do not match the units");
+        std::memset(seen, 0, sizeof(seen));
+        for (uint32_t k = 0; k < count; ++k) {
+            const uint32_t index = HandleToIndex(static_cast<uint16_t>(free[k]));
+            if (owners[index] >= 0 || seen[index])
+                return refuse("the units' free slots do not match the units");
+            seen[index] = 1;
+        }
+        // Each unit once, in its owner's list.
+        std::memset(seen, 0, sizeof(seen));
+        uint32_t listed = 0;
+        for (int32_t p = 0; p < UNIT_PLAYER_COUNT; ++p) {
+            if (!ReadListedUnits(file, head[1] - listed, owners, seen, p, &count))
+                return refuse("the units' player lists do not name the units");
+            listed += count;
+        }
+        if (listed != head[1])
+            return refuse("the units' player lists do not name the units");
+        // The kind and job records: each unit in at most one.
+        const uint32_t perPlayer = static_cast<uint32_t>(UNIT_KIND_COUNT + UNIT_JOB_COUNT);
+        uint32_t records = 0;
+        if (!file.Read(&records, 4, 1) || records > UNIT_PLAYER_COUNT * perPlayer)
+            return refuse("the units' kind records are not valid");
+        std::memset(seen, 0, sizeof(seen));
+        for (uint32_t n = 0; n < records; ++n) {
+            uint32_t record[3];
+            if (!file.Read(record, 4, 3) || record[0] >= static_cast<uint32_t>(UNIT_PLAYER_COUNT) ||
+                record[1] >= perPlayer || !ReadListedUnits(file, head[1], owners, seen, -1, &count))
+                return refuse("the units' kind records are not valid");
+        }
+        if (!file.Skip(2 * 4))
+            return refuse("the units' record is cut short");
+        int64_t at = 0;
+        uint64_t size = 0;
+        if (!file.Tell(at) || !file.GetSize64(size) || static_cast<uint64_t>(at) != size)
+            return refuse("the units' record has bytes left over");
+        return 1;
+    }();
+    if (why != nullptr)
+        *why = reason;
+    return ok;
 }
 
 void UnitManager::RelinkLoadedUnits()

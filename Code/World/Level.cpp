@@ -209,6 +209,12 @@ void Level::Clear()
     m_Flags = 15;
 }
 
+uint32_t Level::GetStaticObjectCount() const
+{
+    return static_cast<uint32_t>(m_StaticPlacements.size() + m_WideStaticPlacements.size() + m_WaterPoints.size() +
+                                 m_HorseMarkers.size() + m_AIMarkers.size());
+}
+
 // --- Loading ------------------------------------------------------------------
 
 int Level::Load(const Z_String& name)

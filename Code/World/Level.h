@@ -79,6 +79,9 @@ public:
     // headers and hidden levels.
     int ReadHeader(const Z_String& name);
     const Z_String& GetLastError() const { return m_LastError; }
+    // The static objects the level start places from this level (its five
+    // lists of them), which is the size of the static-object pool.
+    uint32_t GetStaticObjectCount() const;
 
     // String number n of the level string table, or null.
     const Z_String* GetListItem(int32_t n) const;

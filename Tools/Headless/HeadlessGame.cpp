@@ -688,7 +688,9 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         std::string why;
         Z_String path;
         path.AssignUtf8(options.savedGamePath.c_str());
-        if (StageSavedGameFile(path, path, &why) == 0) {
+        Z_String level;
+        level.AssignUtf8(levelPath.c_str());
+        if (StageSavedGameFile(path, path, &why, &level) == 0) {
             refusal = "the saved game " + options.savedGamePath + " is refused: " + why;
             return false;
         }

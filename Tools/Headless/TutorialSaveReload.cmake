@@ -34,7 +34,10 @@ math(EXPR other "${TUTORIAL} % 4 + 1")
 execute_process(
   COMMAND ${OTHEADLESS} --tutorial ${other} --bot --seed ${SEED} --turns 10 --load ${save}
   WORKING_DIRECTORY ${RUNDIR} OUTPUT_QUIET ERROR_VARIABLE err3 RESULT_VARIABLE rc3)
-if(NOT rc3 EQUAL 1 OR NOT err3 MATCHES "is of \"Drill ${TUTORIAL}\", not \"Drill ${other}\"")
+# (Refused as another drill's, or before that as naming static objects beyond
+# the other level's.)
+if(NOT rc3 EQUAL 1 OR NOT err3 MATCHES
+   "is of \"Drill ${TUTORIAL}\", not \"Drill ${other}\"|is refused: a static object's handle is beyond the level's")
   message(FATAL_ERROR "drill ${other} took the save of drill ${TUTORIAL} (${rc3}): ${err3}")
 endif()
 message(STATUS "saved at turn ${saved}; both: ${end1}")

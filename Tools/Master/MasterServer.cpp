@@ -169,13 +169,31 @@ void MasterServer::Step(int waitMs)
     }
     const uint32_t now = PlatTime_GetTickCount();
     m_Hosts.erase(std::remove_if(m_Hosts.begin(), m_Hosts.end(),
-                                 [&](const Host& h) { return now - h.lastHeartbeat > m_Config.hostTimeoutMs; }),
+                                 [&](const Host& h) {
+                                     return now - h.lastHeartbeat > m_Config.hostTimeoutMs ||
+                                            (!h.validated && now - h.pendingSince > MASTER_PROBE_TIMEOUT_MS);
+                                 }),
                   m_Hosts.end());
-    while (m_Clients.size() < MASTER_MAX_CLIENTS) {
+    // Every connection waiting is taken, so the listening socket never stays
+    // ready (which would turn the wait into a spin); past the limit the
+    // oldest client that has not made its request gives way.
+    for (;;) {
         Client c;
         c.socket = PlatTcp_Accept(m_Listen, c.ip, nullptr);
         if (c.socket == PLAT_INVALID_SOCKET)
             break;
+        if (m_Clients.size() >= MASTER_MAX_CLIENTS) {
+            auto oldest = m_Clients.end();
+            for (auto it = m_Clients.begin(); it != m_Clients.end(); ++it)
+                if (!it->answered && (oldest == m_Clients.end() || now - it->since > now - oldest->since))
+                    oldest = it;
+            if (oldest == m_Clients.end()) {
+                PlatSocket_Close(c.socket);
+                continue;
+            }
+            PlatSocket_Close(oldest->socket);
+            m_Clients.erase(oldest);
+        }
         c.challenge = ServerChallenge::Make();
         c.output = "\\basic\\\\secure\\" + c.challenge;
         c.since = now;
@@ -203,19 +221,39 @@ void MasterServer::TakeDatagram(const char* data, size_t size, const uint8_t ip[
         auto it = std::find_if(m_Hosts.begin(), m_Hosts.end(),
                                [&](const Host& h) { return memcmp(h.ip, ip, 4) == 0 && h.queryPort == port; });
         if (it == m_Hosts.end()) {
-            if (m_Hosts.size() >= MASTER_MAX_HOSTS)
-                return;
+            // A new address: the oldest of those not validated makes room
+            // when they are at their bound (or the table is full).
+            size_t pending = 0;
+            auto oldest = m_Hosts.end();
+            for (auto h = m_Hosts.begin(); h != m_Hosts.end(); ++h)
+                if (!h->validated) {
+                    ++pending;
+                    if (oldest == m_Hosts.end() || now - h->pendingSince > now - oldest->pendingSince)
+                        oldest = h;
+                }
+            if (pending >= MASTER_MAX_UNVALIDATED || m_Hosts.size() >= MASTER_MAX_HOSTS) {
+                if (oldest == m_Hosts.end())
+                    return;
+                m_Hosts.erase(oldest);
+            }
             Host h;
             memcpy(h.ip, ip, 4);
             h.queryPort = port;
+            h.pendingSince = now;
             m_Hosts.push_back(h);
             it = m_Hosts.end() - 1;
         }
         it->game = game;
         it->lastHeartbeat = now;
         Say("heartbeat " + AddressText(ip, port) + " " + game + " reported port " + std::to_string(queryPort));
-        if (!it->validated || text.find("\\statechanged\\") != std::string_view::npos)
+        // An address that has not answered is asked again only now and then.
+        const bool changed = text.find("\\statechanged\\") != std::string_view::npos;
+        if ((it->validated && changed) ||
+            (!it->validated && (!it->probed || now - it->lastProbe >= MASTER_PROBE_INTERVAL_MS))) {
+            it->probed = true;
+            it->lastProbe = now;
             ProbeHost(*it);
+        }
         return;
     }
     // An answer to a probe: from a known host only.
@@ -223,12 +261,6 @@ void MasterServer::TakeDatagram(const char* data, size_t size, const uint8_t ip[
                            [&](const Host& h) { return memcmp(h.ip, ip, 4) == 0 && h.queryPort == port; });
     if (it == m_Hosts.end())
         return;
-    KeyValueText::ForEachPair(text, [&](std::string_view k, std::string_view v) {
-        if (k != "final" && k != "queryid" && k != "validate" &&
-            (it->keys.size() < 96 || it->keys.count(std::string(k))))
-            it->keys[std::string(k)] = std::string(v);
-        return true;
-    });
     if (KeyValueText::Find(text, "validate", value) && !it->challenge.empty()) {
         const std::string& key = m_Config.gameKeys[it->game];
         const bool ok = value == ServerChallenge::Answer(it->challenge, key);
@@ -237,8 +269,31 @@ void MasterServer::TakeDatagram(const char* data, size_t size, const uint8_t ip[
             Say("validated " + AddressText(ip, port) + " " + it->game);
         else if (!ok)
             Say("refused " + AddressText(ip, port) + " " + it->game + ": wrong answer");
+        if (!ok && it->validated)
+            it->pendingSince = now;
         it->validated = ok;
     }
+    // The status keys of a validated host only, within their bounds.
+    if (!it->validated) {
+        it->keys.clear();
+        return;
+    }
+    size_t bytes = 0;
+    for (const auto& kv : it->keys)
+        bytes += kv.first.size() + kv.second.size();
+    KeyValueText::ForEachPair(text, [&](std::string_view k, std::string_view v) {
+        if (k == "final" || k == "queryid" || k == "validate" || k.size() > MASTER_KEY_CHARS ||
+            v.size() > MASTER_VALUE_CHARS)
+            return true;
+        const std::string name(k);
+        const auto old = it->keys.find(name);
+        const size_t before = old == it->keys.end() ? 0 : name.size() + old->second.size();
+        if (bytes - before + k.size() + v.size() > MASTER_HOST_KEY_BYTES)
+            return true;
+        bytes = bytes - before + k.size() + v.size();
+        it->keys[name] = std::string(v);
+        return true;
+    });
 }
 
 void MasterServer::ProbeHost(Host& host)

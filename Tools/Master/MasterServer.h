@@ -29,8 +29,23 @@ struct MasterServerConfig
     bool Load(const std::string& path, std::string& error);
 };
 
-// Bounds of what the outside can make the server hold.
+// Bounds of what the outside can make the server hold. A heartbeat costs
+// nothing until its host answers the secure probe: an address that has not
+// is kept MASTER_PROBE_TIMEOUT_MS at most, probed at most once every
+// MASTER_PROBE_INTERVAL_MS, and at most MASTER_MAX_UNVALIDATED of them are
+// kept (a new one pushes out the oldest), so a flood of heartbeats from
+// addresses that never answer neither fills the table nor keeps a real host
+// from being probed. Only a validated host keeps status keys, at most
+// MASTER_HOST_KEY_BYTES of them (keys and values bounded too). Past
+// MASTER_MAX_CLIENTS list connections a new one is still accepted and the
+// oldest that has not made its request is closed.
 constexpr size_t MASTER_MAX_HOSTS = 4096;
+constexpr size_t MASTER_MAX_UNVALIDATED = 256;
+constexpr uint32_t MASTER_PROBE_TIMEOUT_MS = 15000;
+constexpr uint32_t MASTER_PROBE_INTERVAL_MS = 2000;
+constexpr size_t MASTER_HOST_KEY_BYTES = 4096;
+constexpr size_t MASTER_KEY_CHARS = 64;
+constexpr size_t MASTER_VALUE_CHARS = 256;
 constexpr size_t MASTER_MAX_CLIENTS = 64;
 constexpr size_t MASTER_CLIENT_INPUT = 1024;
 constexpr uint32_t MASTER_CLIENT_TIMEOUT_MS = 10000;
@@ -46,8 +61,11 @@ public:
         std::string game;
         uint32_t lastHeartbeat = 0;
         bool validated = false;
+        uint32_t pendingSince = 0;  // when it was last heard without being validated
+        uint32_t lastProbe = 0;
+        bool probed = false;
         std::string challenge;
-        std::map<std::string, std::string> keys;  // the last status answer
+        std::map<std::string, std::string> keys;  // the last validated status answer
     };
 
     ~MasterServer() { Stop(); }
@@ -59,6 +77,7 @@ public:
     uint16_t GetListPort() const { return m_ListPort; }
     uint16_t GetHeartbeatPort() const { return m_HeartbeatPort; }
     const std::vector<Host>& GetHosts() const { return m_Hosts; }
+    size_t GetClientCount() const { return m_Clients.size(); }
     // Every event as one line ("heartbeat 127.0.0.1:7174 orvanetessel").
     void SetLog(std::function<void(const std::string&)> log) { m_Log = std::move(log); }
 

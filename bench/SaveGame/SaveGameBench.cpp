@@ -130,8 +130,9 @@ void BM_CheckFullGame(benchmark::State& state)
     std::vector<uint8_t> bytes;
     SaveGameToBytes(bytes, nullptr);
     bool accepted = false;
+    const Z_String level(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
     for (auto _ : state)
-        accepted = CheckSavedGameBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr);
+        accepted = CheckSavedGameBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), nullptr, &level);
     state.counters["accepted"] = accepted ? 1.0 : 0.0;
     state.counters["bytes"] = static_cast<double>(bytes.size());
 }

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "Platform/PlatTime.h"
+#include "Z_Network/Pumper.h"
 #include "Z_Network/SessionPTP.h"
 #include "z_standard/Z_ByteOrder.h"
 
@@ -845,3 +846,183 @@ TEST_F(SessionTransferTest, AnEmptyFileIsCompleteOnAcceptance)
 }
 
 }  // namespace
+
+namespace {
+
+// Someone who speaks the transport but is no player: connections of its
+// own to a session, and raw session payloads over them.
+struct Stranger
+{
+    NetBufferPool pool;
+    Pumper transport;
+    std::vector<PumperConnId> connections;
+
+    bool Create()
+    {
+        pool.Init(1024, 256, 64);
+        PumperConfig c = SessionPTPParams().transport;
+        c.socketMode = 2;
+        c.port = 0;
+        c.maxConnections = 64;
+        c.handshakeTimeout = 10000;
+        c.handshakeResend = 500;
+        c.initialRtt = 50;
+        return transport.Create(c, &pool, nullptr) != 0;
+    }
+    void Connect(const NetAddress& to)
+    {
+        PumperConnId id = PUMPER_NO_ID;
+        if (transport.Connect(to, &id))
+            connections.push_back(id);
+    }
+    void SendAll(const std::vector<uint8_t>& payload)
+    {
+        for (PumperConnId id : connections)
+            transport.Send(id, payload.data(), static_cast<uint32_t>(payload.size()), 1);
+    }
+    uint32_t Connected()
+    {
+        uint32_t n = 0;
+        for (PumperConnId id : connections)
+            n += transport.IsConnected(id) ? 1 : 0;
+        return n;
+    }
+};
+
+// Pumps the nodes and the stranger until done() or the fake time runs out;
+// every so often (everyMs, 0 never) the stranger acts.
+template <typename Done, typename Act>
+bool PumpWithStranger(std::vector<SessionNode*> nodes, Stranger& s, uint32_t maxMs, uint32_t everyMs, Act act,
+                      Done done)
+{
+    for (uint32_t t = 0; t < maxMs; t += 5) {
+        if (everyMs != 0 && t % everyMs == 0)
+            act();
+        s.transport.Update(1);
+        for (SessionNode* n : nodes)
+            if (n->alive) {
+                n->session.Update(true);
+                n->Play();
+            }
+        if (done())
+            return true;
+        PlatTime_FakeAdvance(5);
+    }
+    return false;
+}
+
+uint32_t MessagesFrom(SessionNode& n, uint32_t player)
+{
+    uint32_t count = 0, from = 0;
+    while (NetBufferHandle b = n.session.TakeMessage(&from)) {
+        count += from == player ? 1 : 0;
+        n.pool.Release(b);
+    }
+    return count;
+}
+
+}  // namespace
+
+// Only players that joined count: a stranger that merely completed the
+// transport handshake and then claims to be introduced (payload 12) or sends
+// session messages (payload 19) is nobody, and real players still join.
+TEST_F(SessionPTPTest, AStrangersIntroductionAnswerAndMessagesAdmitNothing)
+{
+    SessionNode h, j;
+    Stranger s;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(j.Create());
+    ASSERT_TRUE(s.Create());
+    Host(h);
+    s.Connect(h.Address());
+    const std::vector<uint8_t> answer = {SESSION_MSG_INTRODUCE_ANSWER, 0, 0, 0, 0};
+    const std::vector<uint8_t> message = {SESSION_MSG_MESSAGE, 'h', 'i'};
+    auto pester = [&] {
+        s.SendAll(answer);
+        s.SendAll(message);
+    };
+    PumpWithStranger({&h}, s, 7000, 100, pester, [&] { return false; });
+    EXPECT_EQ(s.Connected(), 0u) << "a connection that never sent its player data is dropped";
+    EXPECT_EQ(h.session.GetActiveCount(), 1u);
+    for (uint32_t p = 1; p < 4; ++p)
+        EXPECT_EQ(h.session.GetPeerState(p), static_cast<uint32_t>(PEER_FREE)) << p;
+    EXPECT_FALSE(h.Saw(SESSION_EVENT_PLAYER_ADDED, 1));
+    EXPECT_FALSE(h.Saw(SESSION_EVENT_MESSAGE, 1));
+    EXPECT_EQ(MessagesFrom(h, 1), 0u);
+
+    // A real player joins while the stranger keeps at it, and its messages count.
+    s.Connect(h.Address());
+    j.session.StartDirectSearch(h.Address());
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 5000, 50, pester, [&] { return j.session.GetFoundCount() > 0; }));
+    ASSERT_TRUE(j.session.Join(h.Address(), j.FirstFoundId(), "join", 4));
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 10000, 50, pester, [&] { return j.session.IsActive(); }));
+    const uint32_t real = static_cast<uint32_t>(j.session.GetLocalPlayerId());
+    EXPECT_EQ(h.session.GetActiveCount(), 2u);
+    ASSERT_TRUE(j.session.SendMessage("ok", 2, 2, 0));
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 2000, 50, pester, [&] { return h.Saw(SESSION_EVENT_MESSAGE, real); }));
+    EXPECT_EQ(MessagesFrom(h, real), 1u);
+}
+
+// A stranger opening bare transport connections over and over holds no
+// slot for long and never keeps a real player out.
+TEST_F(SessionPTPTest, BareHandshakesHoldNoSlotAndAPlayerStillGetsIn)
+{
+    SessionNode h, j;
+    Stranger s;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(j.Create());
+    ASSERT_TRUE(s.Create());
+    Host(h);
+    // Far more connections than the session has slots, a new one every 100 ms.
+    auto flood = [&] { s.Connect(h.Address()); };
+    PumpWithStranger({&h}, s, 2000, 100, flood, [&] { return false; });
+    EXPECT_GE(s.Connected(), 3u);
+    EXPECT_EQ(h.session.GetActiveCount(), 1u);
+    j.session.StartDirectSearch(h.Address());
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 5000, 100, flood, [&] { return j.session.GetFoundCount() > 0; }));
+    ASSERT_TRUE(j.session.Join(h.Address(), j.FirstFoundId(), "join", 4));
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 10000, 100, flood, [&] { return j.session.IsActive(); }));
+    EXPECT_EQ(h.session.GetActiveCount(), 2u);
+    // Once the stranger stops, its connections are gone within the
+    // handshake's few seconds.
+    ASSERT_TRUE(PumpWithStranger({&h, &j}, s, 7000, 0, flood, [&] { return s.Connected() == 0; }));
+    EXPECT_EQ(h.session.GetActiveCount(), 2u);
+}
+
+// In a running game a stranger that introduces itself to a player under a
+// free index gets no say: its messages are not that player's.
+TEST_F(SessionPTPTest, InAGameAStrangersMessagesCountForNoPlayer)
+{
+    std::vector<std::unique_ptr<SessionNode>> nodes;
+    Mesh(nodes, 2);
+    SessionNode& h = *nodes[0];
+    SessionNode& j = *nodes[1];
+    Stranger s;
+    ASSERT_TRUE(s.Create());
+    s.Connect(j.Address());
+    std::vector<uint8_t> introduce(9);
+    introduce[0] = SESSION_MSG_INTRODUCE;
+    Z_WriteLE32(introduce.data() + 1, 2);
+    Z_WriteLE32(introduce.data() + 5, static_cast<uint32_t>(j.session.GetLocalPlayerId()));
+    const std::vector<uint8_t> answer = {SESSION_MSG_INTRODUCE_ANSWER, 0, 0, 0, 0};
+    const std::vector<uint8_t> message = {SESSION_MSG_MESSAGE, 'e', 'v', 'i', 'l'};
+    bool introduced = false;
+    auto act = [&] {
+        if (s.Connected() > 0 && !introduced) {
+            s.SendAll(introduce);
+            introduced = true;
+        }
+        s.SendAll(answer);
+        s.SendAll(message);
+    };
+    PumpWithStranger(Raw(nodes), s, 3000, 50, act, [&] { return false; });
+    EXPECT_TRUE(introduced);
+    EXPECT_NE(j.session.GetPeerState(2), static_cast<uint32_t>(PEER_ACTIVE));
+    EXPECT_FALSE(j.Saw(SESSION_EVENT_MESSAGE, 2));
+    EXPECT_EQ(MessagesFrom(j, 2), 0u);
+    // The host's messages still arrive, and the game goes on.
+    ASSERT_TRUE(h.session.SendMessage("go", 2, 3, 1));
+    ASSERT_TRUE(PumpWithStranger(Raw(nodes), s, 2000, 50, act, [&] { return j.Saw(SESSION_EVENT_MESSAGE, 0); }));
+    EXPECT_EQ(MessagesFrom(j, 0), 1u);
+    ExpectSameTurns(h, j);
+}

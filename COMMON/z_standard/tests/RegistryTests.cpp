@@ -228,3 +228,49 @@ TEST_F(RegistryTest, StoreWithCarriageReturnsOrAByteOrderMarkIsRead)
         Z_RegClose();
     }
 }
+
+// A store that reads but has damaged lines: those settings take their
+// defaults, the file as it was is copied aside (the next write drops the
+// lines), the caller is told, and a clean store is not.
+TEST_F(RegistryTest, DamagedLinesOfAReadableStoreAreCountedAndTheStoreCopiedAside)
+{
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    const std::string path = Z_RegGetStorePath();
+    Z_RegClose();
+    const std::string bytes = "OTREG 1\nd\tWidth\t00000400\nd\tHeight\tZZZZ\n\ns\tName\tA\nwhat is this\n";
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << bytes;
+    }
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    EXPECT_EQ(Z_RegGetDisposition(), 2u);
+    EXPECT_FALSE(Z_RegStoreWasUnreadable(nullptr));
+    std::string copy;
+    EXPECT_EQ(Z_RegDamagedLines(&copy), 2u);
+    EXPECT_EQ(copy, path + ".damaged");
+    uint32_t v = 0;
+    EXPECT_TRUE(Z_RegReadDWord(Z_String("Width"), &v));
+    EXPECT_FALSE(Z_RegReadDWord(Z_String("Height"), &v));
+    EXPECT_TRUE(Z_RegWriteDWord(Z_String("Height"), 600));
+    Z_RegClose();
+    EXPECT_TRUE(ReadFile(copy) == bytes);
+    EXPECT_EQ(ReadFile(path), "OTREG 1\nd\tHeight\t00000258\ns\tName\tA\nd\tWidth\t00000400\n");
+
+    // Damaged again: a second copy, the first kept; a clean store says nothing.
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "OTREG 1\nx\n";
+    }
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    EXPECT_EQ(Z_RegDamagedLines(&copy), 1u);
+    EXPECT_EQ(copy, path + ".damaged-2");
+    Z_RegClose();
+    EXPECT_TRUE(ReadFile(path + ".damaged") == bytes);
+    {
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out << "OTREG 1\nd\tWidth\t00000400\n\n";
+    }
+    Z_RegOpen(Z_String("Game"), 1.0f);
+    EXPECT_EQ(Z_RegDamagedLines(&copy), 0u);
+    Z_RegClose();
+}

@@ -13,6 +13,7 @@
 #include "FrontEnd/LoadGameScreen.h"
 #include "FrontEnd/MenuControls.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "Units/UnitManager.h"
 #include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
@@ -72,8 +73,15 @@ protected:
         static const std::string bytes = [] {
             gGameSetup.m_MapName = Z_String(u"Test.kdk");
             PlayerManager::SetLocalPlayer(0);
+            // The unit manager's empty pool, as a game with no units has it
+            // (its free slots are part of the file).
+            const bool units = UnitManager::IsInitialised() != 0;
+            if (!units)
+                UnitManager::Init();
             std::vector<uint8_t> b;
             EXPECT_TRUE(SaveGameToBytes(b, nullptr));
+            if (!units)
+                UnitManager::Shutdown();
             return std::string(b.begin(), b.end());
         }();
         return bytes;
@@ -155,6 +163,10 @@ TEST_F(AfterGameMenusTest, DeletingRowsSelectsTheRowAboveAndTheLastDisablesTheBu
 
 TEST_F(AfterGameMenusTest, ALoadThatFailsSaysSoAndTheScreenStays)
 {
+    // The saved games' level, which a load checks that it can build.
+    std::filesystem::create_directories(m_Root + "/Levels");
+    std::filesystem::copy_file(OT_GAME_DIR "/Levels/Test Crossing (4).kdk", m_Root + "/Levels/Test.kdk",
+                               std::filesystem::copy_options::overwrite_existing);
     Save("Gone.ot1", 20);
     Save("Here.ot1", 30);
     OpenLive();

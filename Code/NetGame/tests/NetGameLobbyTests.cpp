@@ -626,27 +626,39 @@ protected:
         const std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         return Z_Crc32(b.data(), static_cast<uint32_t>(b.size()));
     }
-    // The host's offer; true when the player took it (the file went).
-    bool Offer(const std::string& path, const char* name, uint32_t crc, uint32_t flags)
+    // The host's offer: 1 when the player took it (the file went), 0 when it
+    // was refused, -1 when the player neither took nor refused it within a
+    // few seconds (held).
+    int Offer(const std::string& path, const char* name, uint32_t crc, uint32_t flags)
     {
         const uint32_t id = m_Host.OfferFile(1, Z_String(path.c_str()), name, crc, flags);
         EXPECT_NE(id, 0u);
-        bool sent = false;
-        EXPECT_TRUE(PumpUntil([&] {
+        m_LastOffer = id;
+        return Settle(id, 3000);
+    }
+    int Settle(uint32_t id, uint32_t ms)
+    {
+        int result = -1;
+        for (uint32_t t = 0; t < ms && result < 0; t += 5) {
+            m_Host.Update(true);
+            m_Client.GetSession().Update(true);
             for (const auto& e : m_HostEvents)
-                if (e.second == id) {
-                    sent = e.first == SESSION_EVENT_FILE_SENT;
-                    return true;
-                }
-            return false;
-        }));
+                if (e.second == id)
+                    result = e.first == SESSION_EVENT_FILE_SENT ? 1 : 0;
+            PlatTime_FakeAdvance(5);
+        }
         // The player's side settles (its checks run when the last chunk lands).
         for (int i = 0; i < 20; ++i) {
             m_Client.GetSession().Update(true);
             m_Host.Update(true);
             PlatTime_FakeAdvance(5);
         }
-        return sent;
+        return result;
+    }
+    std::string Contents(const std::string& path) const
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     }
     bool InLevels(const char* name) const { return std::filesystem::exists(m_Dir + "/Levels/" + name); }
     std::string LastChat() const
@@ -662,21 +674,36 @@ protected:
     SessionPTP m_Host;
     NetGameManager m_Client;
     std::vector<std::pair<uint32_t, uint32_t>> m_HostEvents;
+    uint32_t m_LastOffer = 0;
 };
 
 TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
 {
     std::ofstream(m_Dir + "/Levels/Have (2).kdk", std::ios::binary) << std::string(300, 'h');
+    std::ofstream(m_Dir + "/Levels/Levels_Multi.KPX", std::ios::binary) << std::string(400, 'a');
     const std::string have = Make("Have (2).kdk", 300);
+    const std::string other = Make("Have (2).kdk.other", 777);
     const std::string good = Make("Good (2).kdk", 5000);
-    // Refused: a name with a folder in it, a non-zero flags word, a map this
-    // player has at that size.
-    EXPECT_FALSE(Offer(good, "..\\Good (2).kdk", Crc(good), 0));
-    EXPECT_FALSE(Offer(good, "Good (2).kdk", Crc(good), 1));
-    EXPECT_FALSE(Offer(have, "Have (2).kdk", Crc(have), 0));
-    EXPECT_EQ(std::filesystem::file_size(m_Dir + "/Levels/Have (2).kdk"), 300u);
+    const std::string archive = Make("Levels_Multi.KPX", 900);
+    // Refused: a name with a folder in it, a non-zero flags word, a file
+    // that is no level, whatever map the game asked for.
+    gGameSetup.m_MapName = Z_String("Good (2).kdk");
+    EXPECT_EQ(Offer(good, "..\\Good (2).kdk", Crc(good), 0), 0);
+    EXPECT_EQ(Offer(good, "Good (2).kdk", Crc(good), 1), 0);
+    gGameSetup.m_MapName = Z_String("Levels_Multi.KPX");
+    EXPECT_EQ(Offer(archive, "Levels_Multi.KPX", Crc(archive), 0), 0);
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Levels_Multi.KPX"), std::string(400, 'a'));
+    // A map this player has, at that size or another, shipped or its own:
+    // refused and kept as it is, even offered with a wrong CRC.
+    gGameSetup.m_MapName = Z_String("Have (2).kdk");
+    EXPECT_EQ(Offer(have, "Have (2).kdk", Crc(have), 0), 0);
+    EXPECT_EQ(Offer(other, "Have (2).kdk", Crc(other), 0), 0);
+    EXPECT_EQ(LastChat(), (LobbyText(703) + " Have (2).kdk").GetUtf8());
+    EXPECT_EQ(Offer(other, "Have (2).kdk", Crc(other) ^ 1u, 0), 0);
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Have (2).kdk"), std::string(300, 'h'));
     // An offer from anyone but the host is refused (here the player's own
     // loop-back connection stands for another player).
+    const size_t chatBefore = ChatLines(m_Lobby).size();
     Bytes notHost;
     notHost.Raw({SESSION_MSG_FILE_OFFER}).U32(77).U32(10).U32(0).U32(0).U32(0);
     notHost.Raw({'O', 't', 'h', 'e', 'r', '.', 'k', 'd', 'k', 0});
@@ -688,22 +715,42 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     m_Client.GetSession().EnumerateOffers([](const SessionTransfer&, void* n) { ++*static_cast<uint32_t*>(n); },
                                           &offers);
     EXPECT_EQ(offers, 0u);
-    EXPECT_TRUE(ChatLines(m_Lobby).empty());
+    EXPECT_EQ(ChatLines(m_Lobby).size(), chatBefore);
     // Larger than any map: refused, and the player is told.
     const std::string huge = m_Dir + "/offered/Huge (2).kdk";
     std::ofstream(huge, std::ios::binary).put('x');
     std::filesystem::resize_file(huge, LOBBY_MAP_FILE_MAX + 1ull);
-    EXPECT_FALSE(Offer(huge, "Huge (2).kdk", 0, 0));
+    gGameSetup.m_MapName = Z_String("Huge (2).kdk");
+    EXPECT_EQ(Offer(huge, "Huge (2).kdk", 0, 0), 0);
     EXPECT_FALSE(InLevels("Huge (2).kdk"));
     EXPECT_EQ(LastChat(), (LobbyText(701) + " Huge (2).kdk").GetUtf8());
-    // Bytes that do not match the offer's CRC are deleted once they arrive.
-    EXPECT_TRUE(Offer(good, "Good (2).kdk", Crc(good) ^ 1u, 0));
+    // Bytes that do not match the offer's CRC are deleted once they arrive:
+    // they were a new file.
+    gGameSetup.m_MapName = Z_String("Good (2).kdk");
+    EXPECT_EQ(Offer(good, "Good (2).kdk", Crc(good) ^ 1u, 0), 1);
     EXPECT_FALSE(InLevels("Good (2).kdk"));
     EXPECT_EQ(LastChat(), (LobbyText(702) + " Good (2).kdk").GetUtf8());
-    // The intact map is kept and becomes the game's map.
-    EXPECT_TRUE(Offer(good, "Good (2).kdk", Crc(good), 0));
+    // A map the game did not ask for waits for the map record: the host
+    // offers it before its record arrives. The record names it: taken, and
+    // the intact map kept as the game's map.
+    gGameSetup.m_MapName = Z_String("Elsewhere (2).kdk");
+    EXPECT_EQ(Offer(good, "Good (2).kdk", Crc(good), 0), -1);
+    EXPECT_FALSE(InLevels("Good (2).kdk"));
+    gGameSetup.m_MapName = Z_String("Good (2).kdk");
+    m_Client.ConsiderHeldMapOffer();
+    EXPECT_EQ(Settle(m_LastOffer, 3000), 1);
     EXPECT_TRUE(InLevels("Good (2).kdk"));
     EXPECT_EQ(Crc(m_Dir + "/Levels/Good (2).kdk"), Crc(good));
     EXPECT_EQ(LastChat(), (LobbyText(700) + " Good (2).kdk").GetUtf8());
     EXPECT_STREQ(gGameSetup.m_MapName.GetUtf8().c_str(), "Good (2).kdk");
+    // Of two offers the game did not ask for, only the newer waits.
+    gGameSetup.m_MapName = Z_String("Elsewhere (2).kdk");
+    const std::string third = Make("Third (2).kdk", 600);
+    const std::string fourth = Make("Fourth (2).kdk", 700);
+    EXPECT_EQ(Offer(third, "Third (2).kdk", Crc(third), 0), -1);
+    const uint32_t first = m_LastOffer;
+    EXPECT_EQ(Offer(fourth, "Fourth (2).kdk", Crc(fourth), 0), -1);
+    EXPECT_EQ(Settle(first, 100), 0);
+    EXPECT_FALSE(InLevels("Third (2).kdk"));
+    EXPECT_FALSE(InLevels("Fourth (2).kdk"));
 }

@@ -463,10 +463,29 @@ TEST_F(GameProcessTest, WithoutSkipSplashTheIntroductorySequencesPlayFirst)
     EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
 }
 
-TEST_F(GameProcessTest, MissingSettingsFileIsReportedAndEndsTheProgram)
+TEST_F(GameProcessTest, AMissingOrDamagedSettingsFileIsNamedWithTheReasonAndEndsTheProgram)
 {
-    fs::remove(m_Game / "Orvane_Tessel.ini");
-    ExpectFailedStart("Could not read INI file");
+    struct Case
+    {
+        const char* name;
+        std::function<void()> spoil;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", [&] { fs::remove(m_Game / "Orvane_Tessel.ini"); }, "the file is missing or cannot be opened"},
+        {"no language character", [&] { SetIniValue("LanguageCharacter", ""); },
+         "it has no [Language] LanguageCharacter"},
+        {"no language string", [&] { SetIniValue("LanguageString", "000"); }, "it has no [Language] LanguageString"},
+    };
+    const std::string ini = ReadFile(m_Game / "Orvane_Tessel.ini");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.spoil();
+        ExpectFailedStart("Could not read INI file ");
+        ExpectFailedStart("Orvane_Tessel.ini: " + std::string(c.reason));
+        std::ofstream(m_Game / "Orvane_Tessel.ini", std::ios::binary | std::ios::trunc) << ini;
+        fs::remove_all(m_Root / "run" / "Orvane Tessel Mutex.lock");
+    }
 }
 
 TEST_F(GameProcessTest, EveryFailedStartUpSaysWhatFailedAndExitsWithOne)
@@ -525,6 +544,28 @@ TEST_F(GameProcessTest, UnreadableSettingsStoreIsKeptAsideAndTheLogSaysSo)
     EXPECT_NE(Log().find("The settings store could not be read; it was kept as"), std::string::npos) << Log();
     EXPECT_EQ(ReadFile(folder / "Version 1.0.reg.unreadable"), damaged);
     EXPECT_EQ(ReadFile(folder / "Version 1.0.reg").rfind("OTREG 1\n", 0), 0u);
+}
+
+TEST_F(GameProcessTest, DamagedLinesOfTheSettingsStoreAreCopiedAsideAndTheLogSaysSo)
+{
+    const fs::path folder = m_Root / "registry" / "Zorvan Entertainment" / "Orvane Tessel";
+    fs::create_directories(folder);
+    const std::string store = "OTREG 1\nd\tSoundVolume\tnot a number\ns\tLast Player Name\tAki\n";
+    std::ofstream(folder / "Version 1.0.reg", std::ios::binary) << store;
+    const pid_t pid = Start({"-skipsplash"});
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    ASSERT_EQ(kill(pid, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(pid, kPatience), 0) << Err();
+    const std::string path = (folder / "Version 1.0.reg").string();
+    EXPECT_NE(Log().find("The settings store " + path +
+                         " has 1 lines that could not be read; their settings take "
+                         "their defaults, and the store as it was is kept as " +
+                         path + ".damaged"),
+              std::string::npos)
+        << Log();
+    EXPECT_EQ(ReadFile(folder / "Version 1.0.reg.damaged"), store);
+    EXPECT_FALSE(fs::exists(folder / "Version 1.0.reg.unreadable"));
 }
 
 TEST_F(GameProcessTest, MissingModelsArchiveIsReportedWithItsErrorText)

@@ -44,6 +44,9 @@
 //   one turn give the same state line whatever else they hold (their camera,
 //   the lockstep's pacing), so a game saved by the windowed game can be
 //   compared with one saved here.
+//   --layout with --save-at prints where the saved file's parts lie, one line
+//   "layout: section N START END" per section and "layout: extension START"
+//   (byte offsets), before the turns' lines (for tests that spoil one part).
 //   A level needs the game data: without --data the game folder's data file
 //   (the parent of the level's folder) is taken when it is there.
 //   A game that ends before the turns ran out prints one more line naming
@@ -59,6 +62,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "AI/AIManager.h"
 #include "AI/AIMission.h"
@@ -82,8 +86,8 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
-    "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]\n"
-    "                  [--tutorial N [--bot]] [--state]\n"
+    "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE [--layout]]\n"
+    "                  [--load FILE] [--tutorial N [--bot]] [--state]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -102,6 +106,7 @@ const char kUsage[] =
     "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
     "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on (with --bot:\n"
     "                     at the first turn from TURN on at which no script call waits)\n"
+    "  --layout           with --save-at: print where each section of the saved file lies\n"
     "  --load FILE        restore the saved game FILE on the level instead of starting a new skirmish\n"
     "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
     "  --bot              play the drill to its end as a player would, printing the steps reached\n"
@@ -235,16 +240,22 @@ int main(int argc, char** argv)
     uint32_t tutorial = 0;
     bool bot = false;
     bool state = false;
+    bool layout = false;
     for (int i = 1; i < argc; ++i)
         if (strcmp(argv[i], "--help") == 0 || strcmp(argv[i], "-h") == 0) {
             fputs(kUsage, stdout);
             return 0;
         }
-    // Every switch but --ai, --bot and --state takes a value.
+    // Every switch but --ai, --bot, --layout and --state takes a value.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--ai") {
             options.computerSlots = 0xFFu;
+            --i;
+            continue;
+        }
+        if (a == "--layout") {
+            layout = true;
             --i;
             continue;
         }
@@ -380,7 +391,23 @@ int main(int argc, char** argv)
         const int32_t allowed = IsSaveGameEnabled();
         if (bot)
             SetSaveGameEnabled(1);
-        saveFailed = SaveGameToPath(path) == 0;
+        if (layout) {
+            // Written from memory, so that the offsets printed are the file's.
+            std::vector<uint8_t> bytes;
+            SavedGameLayout parts;
+            saveFailed = SaveGameToBytes(bytes, &parts) == 0;
+            std::FILE* f = saveFailed ? nullptr : std::fopen(savePath.c_str(), "wb");
+            saveFailed = f == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), f) != bytes.size();
+            if (f != nullptr)
+                saveFailed = std::fclose(f) != 0 || saveFailed;
+            for (int32_t n = 1; !saveFailed && n < 30; ++n)
+                printf("layout: section %d %llu %llu\n", n, static_cast<unsigned long long>(parts.sectionStart[n]),
+                       static_cast<unsigned long long>(parts.sectionEnd[n]));
+            if (!saveFailed)
+                printf("layout: extension %llu\n", static_cast<unsigned long long>(parts.extensionStart));
+        } else {
+            saveFailed = SaveGameToPath(path) == 0;
+        }
         SetSaveGameEnabled(allowed);
         if (saveFailed)
             fprintf(stderr, "otheadless: the game could not be saved to %s\n", savePath.c_str());

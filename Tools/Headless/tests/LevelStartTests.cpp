@@ -11,32 +11,35 @@
 #include "FrontEnd/PresentationFeedback.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
+#include "Game/AppState.h"
+#include "Game/FeedbackRecorder.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
+#include "GameFlow/LevelStart.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/TextMessageList.h"
+#include "NetGame/LobbyRecorder.h"
+#include "NetGame/LobbyView.h"
+#include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
-#include "World/FogOfWar.h"
-#include "World/Level.h"
-#include "Z_Rasterizer/Z_Rasterizer.h"
-#include "models/ParticleSystem.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
-#include "z_standard/Z_File.h"
-#include "Game/FeedbackRecorder.h"
-#include "Game/GameOptions.h"
-#include "Game/Player.h"
-#include "NetGame/TurnManager.h"
-#include "Game/GameSetup.h"
-#include "GameFlow/LevelStart.h"
-#include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
+#include "World/Level.h"
 #include "World/Weather.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleSystem.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
+#include <algorithm>
 
 namespace {
 
@@ -370,4 +373,66 @@ TEST(LevelStartTest, TheLevelStartsItsMissionScriptWhoseSetupWaitEndsOnTheRightT
     EXPECT_NE(error.find("Nowhere_Demo.DLL\" does not exist"), std::string::npos) << error;
     Z_SetCurrentDirectory(before);
     Z_RefreshStartupDirectory();
+}
+
+namespace {
+
+std::vector<int32_t> sStatesSet;
+
+}  // namespace
+
+// A level that does not load (a file of the right name and size, damaged) is
+// refused: the start is ended, the menus come back with a message naming the
+// map, and the program goes on.
+TEST(LevelStartTest, ALevelThatDoesNotLoadIsRefusedWithAMessageAndTheMenusComeBack)
+{
+    // The game data, from a game started and ended.
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+        game.Stop();
+    }
+    const std::string level =
+        (std::filesystem::temp_directory_path() / ("ot_levelstart_damaged_" + std::to_string(getpid()) + ".kdk"))
+            .string();
+    std::filesystem::copy_file(OT_GAME_DIR "/Levels/Test Crossing (4).kdk", level,
+                               std::filesystem::copy_options::overwrite_existing);
+    const auto size = std::filesystem::file_size(level);
+    {
+        // The same size, its body overwritten past the header.
+        std::FILE* f = std::fopen(level.c_str(), "r+b");
+        ASSERT_NE(f, nullptr);
+        std::fseek(f, 64, SEEK_SET);
+        const std::vector<uint8_t> junk(static_cast<size_t>(size) - 64, 0xEE);
+        std::fwrite(junk.data(), 1, junk.size(), f);
+        std::fclose(f);
+    }
+    ASSERT_EQ(std::filesystem::file_size(level), size);
+
+    FeedbackRecorder feedback;
+    ScopedFeedback door(&feedback);
+    LobbyRecorder lobby;
+    InstallLobbyView(&lobby);
+    sStatesSet.clear();
+    Level_SetStateSetter([](int32_t state) { sStatesSet.push_back(state); });
+    gGameSetup.Reset();
+    gGameSetup.m_MapName.AssignUtf8(level.c_str());
+    gGameSetup.m_Slots[0].m_bUsed = gGameSetup.m_Slots[1].m_bUsed = 1;
+    gGameSetup.m_Slots[0].m_SlotState = gGameSetup.m_Slots[1].m_SlotState = SLOT_STATE_HUMAN;
+
+    EXPECT_EQ(LoadLevel(), 1);
+    EXPECT_EQ(sStatesSet.back(), APP_STATE_FRONT_END);
+    EXPECT_EQ(std::count(sStatesSet.begin(), sStatesSet.end(), APP_STATE_CLOSE), 0);
+    EXPECT_GT(feedback.Count("ReturnToMenus"), 0u);
+    bool shown = false;
+    for (const std::string& line : lobby.Lines())
+        shown = shown || line.find(std::filesystem::path(level).filename().string()) != std::string::npos;
+    EXPECT_TRUE(shown) << "no message box names the map";
+    EXPECT_FALSE(PlayerManager::IsCreated());
+    EXPECT_EQ(UnitManager::GetUnitCount(), 0u);
+
+    Level_SetStateSetter(nullptr);
+    InstallLobbyView(nullptr);
+    std::filesystem::remove(level);
 }

@@ -27,6 +27,9 @@
 
 namespace {
 
+// The level the fight is played on, which a saved game of it is checked against.
+const Z_String kLevel(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
+
 HeadlessOptions MagicFight()
 {
     HeadlessOptions o;
@@ -235,10 +238,10 @@ TEST_F(SavedMagicFixture, BadGearAbilityAndObjectRecordsAreRefused)
         if (s.alsoAt != 0)
             std::memcpy(&bad[s.alsoAt], &s.value, 4);
         std::string why;
-        EXPECT_FALSE(CheckSavedGameBytes(bad.data(), static_cast<uint32_t>(bad.size()), &why)) << s.what;
+        EXPECT_FALSE(CheckSavedGameBytes(bad.data(), static_cast<uint32_t>(bad.size()), &why, &kLevel)) << s.what;
     }
     // A file without the extension section still loads its magic.
     std::vector<uint8_t> plain(sBytes.begin(), sBytes.begin() + static_cast<long>(sLayout.extensionStart));
     std::string why;
-    EXPECT_TRUE(CheckSavedGameBytes(plain.data(), static_cast<uint32_t>(plain.size()), &why)) << why;
+    EXPECT_TRUE(CheckSavedGameBytes(plain.data(), static_cast<uint32_t>(plain.size()), &why, &kLevel)) << why;
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -15,18 +17,20 @@
 #include "AI/AIWarParty.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
+#include "Game/GameSetup.h"
+#include "Game/PlayerManager.h"
 #include "Units/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
+#include "Platform/PlatFile.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Shell/GameApp.h"
-#include "Game/GameSetup.h"
-#include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Path.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_ByteOrder.h"
 
@@ -106,7 +110,8 @@ std::vector<uint8_t> AsVersion(const SavedBytes& s, uint32_t version)
 bool Accepted(const std::vector<uint8_t>& bytes, std::string* why = nullptr)
 {
     std::string error;
-    const bool ok = CheckSavedGameBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), &error);
+    const Z_String level(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
+    const bool ok = CheckSavedGameBytes(bytes.data(), static_cast<uint32_t>(bytes.size()), &error, &level);
     if (why != nullptr)
         *why = error;
     return ok;
@@ -267,6 +272,166 @@ TEST_F(SaveGameFixture, ARefusedFileLeavesTheRunningGameAsItWas)
     EXPECT_TRUE(game.RunTurn(&report));
     game.Stop();
     std::filesystem::remove(path);
+}
+
+// Where the bytes of one extension entry start (after its owner and count);
+// 0 when the file has none for that owner.
+uint64_t ExtensionEntry(const SavedBytes& s, int32_t owner)
+{
+    uint64_t at = s.layout.extensionStart + 5 + 4;
+    const uint32_t entries = Z_ReadLE32(&s.bytes[at]);
+    at += 4;
+    for (uint32_t i = 0; i < entries; ++i) {
+        const int32_t entryOwner = static_cast<int32_t>(Z_ReadLE32(&s.bytes[at]));
+        const uint32_t size = Z_ReadLE32(&s.bytes[at + 4]);
+        if (entryOwner == owner)
+            return at + 8;
+        at += 8 + size;
+    }
+    return 0;
+}
+
+// Records whose every byte the sections accept but that name slots the
+// level start could not fill: refused while the running game goes on.
+TEST_F(SaveGameFixture, RecordsNamingSlotsTheReloadCannotFillAreRefusedBeforeTheGameIsTornDown)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const uint32_t units = UnitManager::GetUnitCount();
+    const uint32_t statics = StaticObjectManager::GetCapacity();
+    ASSERT_GT(statics, 0u);
+    ASSERT_LT(statics, 4000u);
+
+    const std::vector<uint8_t>& b = sSaved.bytes;
+    // The static-object section: version, capacity, active, count, then the
+    // first record's kind and handle.
+    const uint64_t firstStatic = sSaved.layout.sectionStart[SAVE_SECTION_STATIC_OBJECTS] + 4 * 4 + 4;
+    ASSERT_GT(Z_ReadLE32(&b[firstStatic - 8]), 0u);
+    // The units' record of the extension: version, count, then the first
+    // unit's 16-bit handle.
+    const uint64_t unitsRecord = ExtensionEntry(sSaved, SAVE_SECTION_UNITS);
+    ASSERT_NE(unitsRecord, 0u);
+    ASSERT_GT(Z_ReadLE32(&b[unitsRecord + 4]), 1u);
+    const uint16_t firstHandle = static_cast<uint16_t>(b[unitsRecord + 8] | (b[unitsRecord + 9] << 8));
+    struct Spoil
+    {
+        const char* what;
+        uint64_t at;
+        uint32_t value;
+        uint32_t bytes;
+        const char* why;
+    } spoils[] = {
+        {"a static object one past the level's pool", firstStatic, statics, 4,
+         "a static object's handle is beyond the level's static objects"},
+        {"a static object at the largest slot of any level", firstStatic, 4999, 4,
+         "a static object's handle is beyond the level's static objects"},
+        {"a unit in the slot past the pool", unitsRecord + 8, 2000, 2,
+         "a unit's record names a slot outside the pool or one taken twice"},
+        {"a unit in the last slot of the handle's range", unitsRecord + 8, (firstHandle & 0xC000u) | 0x3FFFu, 2,
+         "a unit's record names a slot outside the pool or one taken twice"},
+        {"a unit in a free slot of the pool, the free list unchanged", unitsRecord + 8, 1999, 2,
+         "the units' free slots do not match the units"},
+        {"more units than the pool", unitsRecord + 4, 2001, 4, "the units' record holds more units than the pool"},
+        {"the units' record of another version", unitsRecord, 99, 4, "the units' record has a bad version"},
+    };
+    const std::string path = TempPath("slots");
+    Z_String text;
+    text.AssignUtf8(path.c_str());
+    for (const Spoil& s : spoils) {
+        std::vector<uint8_t> bad = b;
+        std::memcpy(&bad[s.at], &s.value, s.bytes);
+        std::string why;
+        EXPECT_FALSE(Accepted(bad, &why)) << s.what;
+        EXPECT_EQ(why, s.why) << s.what;
+        // Staged as the load panel does it: refused, nothing changed.
+        WriteFile(path, bad);
+        const Z_String level(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
+        EXPECT_FALSE(StageSavedGameFile(text, text, &error, &level)) << s.what;
+        EXPECT_EQ(error, s.why) << s.what;
+        EXPECT_EQ(GetLoadGameVersion(), 0u);
+        EXPECT_TRUE(gGameSetup.m_SavedGamePath.IsEmpty());
+        EXPECT_EQ(UnitManager::GetUnitCount(), units);
+    }
+    // The same file unspoilt is taken, and the game goes on.
+    EXPECT_TRUE(Accepted(b));
+    EXPECT_TRUE(game.RunTurn(&report));
+    game.Stop();
+    std::filesystem::remove(path);
+}
+
+// A saved game whose level is not there to load is refused with its reason.
+TEST_F(SaveGameFixture, ASavedGameWhoseLevelDoesNotLoadIsRefused)
+{
+    const std::string level = TempPath("level");
+    std::filesystem::copy_file(OT_GAME_DIR "/Levels/Test Crossing (4).kdk", level);
+    HeadlessOptions o = SaveSkirmish();
+    o.levelPath = level;
+    SavedBytes s;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_TRUE(SaveGameToBytes(s.bytes, &s.layout));
+        game.Stop();
+    }
+    const Z_String levelName(level.c_str());
+    std::string why;
+    EXPECT_TRUE(CheckSavedGameBytes(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), &why, &levelName)) << why;
+    // Cut short, then gone.
+    std::filesystem::resize_file(level, 100);
+    EXPECT_FALSE(CheckSavedGameBytes(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), &why, &levelName));
+    EXPECT_EQ(why.rfind("its level cannot be loaded: ", 0), 0u) << why;
+    std::filesystem::remove(level);
+    EXPECT_FALSE(CheckSavedGameBytes(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), &why, &levelName));
+    EXPECT_EQ(why.rfind("its level cannot be loaded: ", 0), 0u) << why;
+    // Without a level given, the one the file names: a bare name, looked for
+    // in the start-up folder's levels, where the test's copy is not.
+    EXPECT_FALSE(CheckSavedGameBytes(s.bytes.data(), static_cast<uint32_t>(s.bytes.size()), &why));
+    EXPECT_EQ(why.rfind("its level cannot be loaded: ", 0), 0u) << why;
+}
+
+// A saved game is on the disk before it takes the old file's place: when the
+// disk does not take it, the old file stays whole and nothing is left over.
+TEST(SavedGameFileTest, ASaveReachesTheDiskBeforeItReplacesTheOldFile)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    ASSERT_TRUE(game.RunTurn(&report));
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("ot_savegame_flush_" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "Kept.ot1").string();
+    const Z_String text(path.c_str());
+    const uint64_t flushes = Plat_GetFlushCount();
+    ASSERT_EQ(SaveGameToPath(text), 1);
+    EXPECT_GT(Plat_GetFlushCount(), flushes);
+    const auto before = std::filesystem::file_size(path);
+    std::ifstream in(path, std::ios::binary);
+    const std::string old((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+
+    for (int t = 0; t < 20; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    Plat_SetFlushFailureForTests(true);
+    EXPECT_EQ(SaveGameToPath(text), 0);
+    Plat_SetFlushFailureForTests(false);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_TRUE(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()) == old);
+    EXPECT_EQ(std::filesystem::file_size(path), before);
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.is_regular_file() ? 1 : 0;
+    EXPECT_EQ(files, 1u) << "a temporary file was left behind";
+    EXPECT_EQ(SaveGameToPath(text), 1);
+    game.Stop();
+    std::filesystem::remove_all(folder);
 }
 
 // The skirmish started from the saved bytes (through a file of this

@@ -15,9 +15,10 @@
 #include "FrontEnd/InternetSettings.h"
 #include "FrontEnd/MasterServerList.h"
 #include "FrontEnd/QueryReporter.h"
+#include "FrontEnd/ServerChallenge.h"
+#include "Game/GameSetup.h"
 #include "Platform/PlatTcp.h"
 #include "Platform/PlatTime.h"
-#include "Game/GameSetup.h"
 #include "Tools/Master/MasterServer.h"
 
 namespace {
@@ -202,4 +203,136 @@ TEST_F(MasterServerTest, SettingsFileGivesPortsAndKeys)
     EXPECT_FALSE(MasterServerConfig().Load(path, error));
     EXPECT_NE(error.find("names no game"), std::string::npos);
     unlink(path);
+}
+
+namespace {
+
+// Reads what a connection got so far; -1 once the server closed it.
+int ReadState(PlatSocketHandle s)
+{
+    char buffer[256];
+    const int got = PlatTcp_Recv(s, buffer, sizeof buffer);
+    if (got == 0)
+        return -1;
+    return got > 0 ? got : 0;
+}
+
+}  // namespace
+
+// More idle connections than the server serves: each new one is taken (the
+// oldest idle one gives way), so none waits in the backlog, the server's wait
+// never turns into a spin, and a real list client is served at once, long
+// before any idle connection's timeout.
+TEST_F(MasterServerTest, IdleConnectionsPastTheLimitNeitherStallNorKeepAClientWaiting)
+{
+    const uint8_t loopback[4] = {127, 0, 0, 1};
+    std::vector<PlatSocketHandle> idle;
+    // A few at a time, each batch taken before the next (the listening
+    // socket's backlog is short).
+    for (size_t i = 0; i < MASTER_MAX_CLIENTS + 1; ++i) {
+        idle.push_back(PlatTcp_Connect(loopback, m_Server.GetListPort()));
+        ASSERT_NE(idle.back(), PLAT_INVALID_SOCKET);
+        if (idle.size() % 8 == 0 && idle.size() <= MASTER_MAX_CLIENTS) {
+            ASSERT_TRUE(Run([&] { return m_Server.GetClientCount() == idle.size(); }));
+        }
+    }
+    bool closed = false;
+    ASSERT_TRUE(Run([&] {
+        closed = closed || ReadState(idle[0]) < 0;
+        return m_Server.GetClientCount() == MASTER_MAX_CLIENTS && closed;
+    })) << "the connection past the limit was never taken: "
+        << m_Server.GetClientCount();
+    // The newest connection was greeted with its challenge.
+    bool greeted = false;
+    for (int i = 0; i < 200 && !greeted; ++i) {
+        m_Server.Step(1);
+        greeted = ReadState(idle.back()) > 0;
+    }
+    EXPECT_TRUE(greeted);
+    // A real host and a real client, with every idle connection still open.
+    StartQueryReporting();
+    ASSERT_TRUE(Run([&] { return !m_Server.GetHosts().empty() && m_Server.GetHosts()[0].validated; }));
+    const uint32_t before = PlatTime_GetTickCount();
+    std::unique_ptr<MasterServerList> list(
+        MasterServerList::Create("orvanetessel", "orvanetessel", m_Key.c_str(), 10, OnListEvent, 0));
+    ASSERT_EQ(list->Refresh(1), SERVER_LIST_OK);
+    ASSERT_TRUE(Run([&] { return list->GetState() == SERVER_LIST_IDLE || m_ListResult != 0; }, list.get()));
+    EXPECT_EQ(m_ListResult, SERVER_LIST_OK);
+    EXPECT_EQ(list->GetServerCount(), 1u);
+    EXPECT_LT(PlatTime_GetTickCount() - before, MASTER_CLIENT_TIMEOUT_MS);
+    EXPECT_LE(m_Server.GetClientCount(), MASTER_MAX_CLIENTS);
+    for (PlatSocketHandle s : idle)
+        PlatSocket_Close(s);
+}
+
+// Heartbeats from thousands of addresses that never answer the secure probe
+// hold a bounded, short-lived part of the table: a real host that reports
+// afterwards is probed, validated and listed, and the silent ones are gone
+// once their probe time is over.
+TEST_F(MasterServerTest, AHeartbeatFloodFromSilentAddressesKeepsNoRealHostOut)
+{
+    const std::string beat = "\\heartbeat\\7000\\gamename\\orvanetessel\\";
+    for (uint32_t i = 0; i < 5000; ++i) {
+        // Loop-back addresses whose ports nobody listens on.
+        const uint8_t ip[4] = {127, static_cast<uint8_t>(1 + i / 65000), static_cast<uint8_t>((i >> 8) & 255),
+                               static_cast<uint8_t>(i & 255)};
+        m_Server.TakeDatagram(beat.data(), beat.size(), ip, static_cast<uint16_t>(20000 + i % 1000));
+    }
+    EXPECT_LE(m_Server.GetHosts().size(), MASTER_MAX_UNVALIDATED);
+    StartQueryReporting();
+    ASSERT_TRUE(Run([&] {
+        for (const MasterServer::Host& h : m_Server.GetHosts())
+            if (h.validated)
+                return true;
+        return false;
+    })) << "the real host was never validated";
+    std::unique_ptr<MasterServerList> list(
+        MasterServerList::Create("orvanetessel", "orvanetessel", m_Key.c_str(), 10, OnListEvent, 0));
+    ASSERT_EQ(list->Refresh(1), SERVER_LIST_OK);
+    ASSERT_TRUE(Run([&] { return list->GetState() == SERVER_LIST_IDLE || m_ListResult != 0; }, list.get()));
+    EXPECT_EQ(list->GetServerCount(), 1u);
+    // Past the probe time only the real host is left (it keeps reporting).
+    PlatTime_FakeAdvance(MASTER_PROBE_TIMEOUT_MS + 1);
+    m_Server.Step(0);
+    ASSERT_EQ(m_Server.GetHosts().size(), 1u);
+    EXPECT_TRUE(m_Server.GetHosts()[0].validated);
+}
+
+// A host that only sent a heartbeat keeps no status keys; a validated one
+// keeps them within their bounds, however many and long it sends.
+TEST_F(MasterServerTest, StatusKeysAreKeptOnlyForValidatedHostsAndBounded)
+{
+    const uint8_t ip[4] = {127, 0, 0, 9};
+    const uint16_t port = 40000;
+    const std::string beat = "\\heartbeat\\7000\\gamename\\orvanetessel\\";
+    m_Server.TakeDatagram(beat.data(), beat.size(), ip, port);
+    ASSERT_EQ(m_Server.GetHosts().size(), 1u);
+    std::string flood;
+    for (int k = 0; k < 200; ++k)
+        flood += "\\key" + std::to_string(k) + "\\" + std::string(700, 'v');
+    m_Server.TakeDatagram(flood.data(), flood.size(), ip, port);
+    EXPECT_TRUE(m_Server.GetHosts()[0].keys.empty()) << "keys kept before validation";
+    const std::string wrong = flood + "\\validate\\nonsense\\final\\";
+    m_Server.TakeDatagram(wrong.data(), wrong.size(), ip, port);
+    EXPECT_FALSE(m_Server.GetHosts()[0].validated);
+    EXPECT_TRUE(m_Server.GetHosts()[0].keys.empty());
+
+    // Probed again later, it answers right, with the flood and long names.
+    PlatTime_FakeAdvance(MASTER_PROBE_INTERVAL_MS);
+    m_Server.TakeDatagram(beat.data(), beat.size(), ip, port);
+    const std::string challenge = m_Server.GetHosts()[0].challenge;
+    ASSERT_FALSE(challenge.empty());
+    std::string right = "\\hostname\\Shore party\\" + std::string(MASTER_KEY_CHARS + 1, 'k') + "\\x" + flood +
+                        "\\validate\\" + ServerChallenge::Answer(challenge, m_Key) + "\\final\\";
+    m_Server.TakeDatagram(right.data(), right.size(), ip, port);
+    const MasterServer::Host& host = m_Server.GetHosts()[0];
+    ASSERT_TRUE(host.validated);
+    EXPECT_EQ(host.keys.at("hostname"), "Shore party");
+    size_t bytes = 0;
+    for (const auto& kv : host.keys) {
+        EXPECT_LE(kv.first.size(), MASTER_KEY_CHARS);
+        EXPECT_LE(kv.second.size(), MASTER_VALUE_CHARS);
+        bytes += kv.first.size() + kv.second.size();
+    }
+    EXPECT_LE(bytes, MASTER_HOST_KEY_BYTES);
 }
