@@ -33,8 +33,12 @@
 
 namespace {
 
-// Words of ORDER_PLACE_BUILDING.
-constexpr uint32_t kPlaceKind = 20, kPlacePlaced = 24, kPlaceGhost = 28, kPlaceBuilding = 32, kPlaceRefused = 36;
+// Words of ORDER_PLACE_BUILDING. The placed word says how the placement
+// stands: 0 on its way, 1 placed, 2 refused while its walk still ran (the
+// order then ends once the walk is popped). Word 36 is the sender's: the
+// command layer fills it with 0xFFFF, so no state may live there.
+constexpr uint32_t kPlaceKind = 20, kPlacePlaced = 24, kPlaceGhost = 28, kPlaceBuilding = 32;
+constexpr int32_t kPlacePending = 0, kPlaceDone = 1, kPlaceRefused = 2;
 constexpr uint32_t kPlaceX0 = 40, kPlaceY0 = 44, kPlaceX1 = 48, kPlaceY1 = 52, kPlaceZ = 56, kPlaceOrient = 60;
 // The animations of building work.
 constexpr int32_t kWorkAnimation = 55;
@@ -235,7 +239,7 @@ void Refuse(Unit* u, Order* o)
     if (u->GetCurrentOrder() == o)
         u->FinishOrder();
     else
-        o->SetInt(kPlaceRefused, 1);
+        o->SetInt(kPlacePlaced, kPlaceRefused);
 }
 
 // The placement itself; 1 when the walk may end.
@@ -288,7 +292,7 @@ int32_t Place(Unit* u, Order* o)
         Refuse(u, o);
         return 1;
     }
-    o->SetInt(kPlacePlaced, 1);
+    o->SetInt(kPlacePlaced, kPlaceDone);
     o->SetInt(kPlaceBuilding, building->GetHandle());
     return 1;
 }
@@ -439,11 +443,11 @@ void StepPlaceBuildingOrder(Unit* u, uint32_t)
     Order* o = PeasantPreamble(u);
     if (o == nullptr)
         return;
-    if (o->GetInt(kPlaceRefused)) {
+    if (o->GetInt(kPlacePlaced) == kPlaceRefused) {
         u->FinishOrder();
         return;
     }
-    if (o->GetInt(kPlacePlaced)) {
+    if (o->GetInt(kPlacePlaced) == kPlaceDone) {
         Order build;
         build.m_Kind = ORDER_BUILD;
         build.m_Priority = o->m_Priority;
@@ -483,7 +487,7 @@ int32_t PlaceBuildingArrived(Unit* u, float, int32_t)
     Order* o = u->GetCurrentOrder();
     if (o != nullptr && o->m_Kind == ORDER_MOVE)
         o = PeasantOrderBelow(u);
-    if (o == nullptr || o->m_Kind != ORDER_PLACE_BUILDING || o->GetInt(kPlacePlaced))
+    if (o == nullptr || o->m_Kind != ORDER_PLACE_BUILDING || o->GetInt(kPlacePlaced) != kPlacePending)
         return 1;
     return Place(u, o);
 }

@@ -39,7 +39,9 @@
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
+#include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Data/DatLoader.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -379,14 +381,36 @@ TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwice
     EXPECT_NEAR((Z_ReadLEFloat(r + 4) + Z_ReadLEFloat(r + 12)) * 0.5f, 30.0f, 2.0f);
     EXPECT_NEAR((Z_ReadLEFloat(r + 8) + Z_ReadLEFloat(r + 16)) * 0.5f, 30.0f, 2.0f);
 
-    // Once the keep stands (its placement executed), a second keep sends
-    // nothing and the placement ends.
-    RunTurns(6);
-    if (!BuildingManager::HasKind(0, kKeepKind) && !BuildingManager::IsKindUnderConstruction(0, kKeepKind)) {
-        Building* keep = BuildingManager::CreateBuilding(kKeepKind, 0);
-        ASSERT_NE(keep, nullptr);
-        BuildingManager::PlaceBuilding(keep, Z_Vector(30.0f, 30.0f, 2.0f), 0.0f);
+    // The record executes at its turn: the peasants walk there, the first
+    // to arrive pays and lays out the site, and they raise it.
+    Player* owner = PlayerManager::GetPlayer(0);
+    ASSERT_NE(owner, nullptr);
+    const uint32_t riceBefore = owner->GetRice(), waterBefore = owner->GetWater();
+    const DatBuildingsRow* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kKeepKind));
+    ASSERT_NE(row, nullptr);
+    for (int turn = 0; turn < 400 && !BuildingManager::IsKindUnderConstruction(0, kKeepKind); ++turn)
+        RunTurns(1);
+    ASSERT_EQ(BuildingManager::IsKindUnderConstruction(0, kKeepKind), 1) << "no site was laid out";
+    const Building* site = nullptr;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i)
+        if (const Building* b = BuildingManager::GetPlayerBuilding(0, i); b != nullptr && b->GetKind() == kKeepKind)
+            site = b;
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->IsUnderConstruction(), 1);
+    EXPECT_NEAR(site->m_Position.x, 30.0f, 2.0f);
+    EXPECT_NEAR(site->m_Position.y, 30.0f, 2.0f);
+    if (PlayerManager::GetBuildChecks() != 0) {
+        EXPECT_EQ(owner->GetRice(), riceBefore - static_cast<uint32_t>(row->c25));
+        EXPECT_EQ(owner->GetWater(), waterBefore - static_cast<uint32_t>(row->c26));
     }
+    RunTurns(20);
+    size_t builders = 0;
+    for (int i = 5; i < 10; ++i)
+        builders += m_Own[i]->HasOrder(ORDER_BUILD) ? 1u : 0u;
+    EXPECT_GE(builders, 1u);
+
+    // With the keep under construction, a second keep sends nothing and the
+    // placement ends.
     ASSERT_EQ(BuildingManager::IsKindBarred(0, kKeepKind), 1);
     gNetCommandBuffer.Reset();
     Screen(Z_Vector(50.0f, 30.0f, 2.0f), &x, &y);
@@ -1108,9 +1132,6 @@ TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoe
         r.c54 = 4;
     });
     hurt->SetHealth((hurt->GetMaxHealth() / 2) << 16);
-    body->SetHealth(0);
-    RunTurns(2);
-    ASSERT_TRUE(body->IsDead());
     ASSERT_EQ(CrypManager::FindTrackedValue(raven), 0);
 
     const uint16_t kNone = 0xFFFF;
@@ -1148,6 +1169,13 @@ TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The body falls just before its cases: a body lies 11.5 s after
+        // its fall and is gone after that.
+        if (c.at == body && !body->IsDead()) {
+            body->SetHealth(0);
+            RunTurns(2);
+            ASSERT_TRUE(body->IsDead());
+        }
         SelectUnits(c.selection);
         int32_t cursor = -1;
         const std::vector<Record> records = HoverAndRightClick(c.at->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &cursor);
