@@ -46,6 +46,7 @@
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
@@ -59,6 +60,7 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/Model.h"
 #include "support/GameViewTest.h"
 #include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -1348,6 +1350,76 @@ TEST_F(InterfaceViewTest, ABurningBuildingShowsItsFiresAndTheyGoOutWithTheFire)
     hall->SetFireLevel(0.0f);
     RunTurns(1);
     EXPECT_EQ(fires(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The height above its feet of the model's head bone, posed as the frame
+// draws it at the game time.
+float HeadHeight(const Unit* u)
+{
+    Model* m = u->GetModel();
+    Z_Matrix identity;
+    identity.SetIdentity();
+    m->Pose(gGameClock.GetGameTime(), identity);
+    const int32_t bone = m->FindBone(Z_String("Head"));
+    if (bone < 0)
+        return -1.0f;
+    Z_Vector head;
+    m->GetBonePosition(static_cast<uint32_t>(bone), head);
+    return head.z;
+}
+
+// A soldier and a peasant of the shipped models are killed: each falls over
+// with its death animation, its body lies where it fell and can no longer be
+// picked or selected, fades out from 10 s to 11.5 s after it came to rest,
+// and is gone after that.
+TEST_F(InterfaceViewTest, ADeadUnitFallsOverLiesFadesAndIsGone)
+{
+    for (Unit* u : {m_Own[0], m_Own[5]}) {
+        SCOPED_TRACE(u->GetKindId());
+        const uint16_t handle = u->GetHandle();
+        ASSERT_GT(HeadHeight(u), 1.2f) << "standing";
+        u->SetHealth(0);
+        RunTurns(1);
+        ASSERT_TRUE(u->IsDead());
+        const int32_t fall = UnitModel::GetState(u->GetModel());
+        EXPECT_TRUE(fall == 3 || fall == 4 || fall == 5) << fall;
+        for (int turn = 0; turn < 40 && !u->IsAnimationDone(); ++turn)
+            RunTurns(1);
+        ASSERT_EQ(u->IsAnimationDone(), 1) << "the fall never ends";
+        RunTurns(1);
+        EXPECT_LT(HeadHeight(u), 0.6f) << "the body does not lie down";
+        const uint32_t rest = u->m_DeathTime;
+        ASSERT_NE(rest, 0u) << "the body never came to rest";
+
+        // Lying, the body is not picked for selection.
+        int32_t x, y;
+        Screen(u->m_Position, &x, &y);
+        Move(x, y);
+        Look();
+        Z_Vector origin, dir;
+        InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+        EXPECT_EQ(UnitManager::PickUnit(origin, dir, 1), nullptr);
+
+        // Whole until 10 s after it came to rest, then fading for 1.5 s.
+        EXPECT_FLOAT_EQ(u->GetCorpseFade(rest + 9999), 1.0f);
+        EXPECT_NEAR(u->GetCorpseFade(rest + 10750), 0.5f, 0.01f);
+        EXPECT_FLOAT_EQ(u->GetCorpseFade(rest + 11500), 0.0f);
+        while (gGameClock.GetGameTime() < rest + 10500)
+            RunTurns(1);
+        EXPECT_EQ(GetObjectByHandle(handle, 0), u) << "gone before it faded";
+        const float drawn = u->GetCorpseFade(gGameClock.GetGameTime());
+        EXPECT_GT(drawn, 0.0f);
+        EXPECT_LT(drawn, 1.0f);
+        // Gone on the step after the body's 11.5 s.
+        while (gGameClock.GetGameTime() <= rest + 11500 + 200)
+            RunTurns(1);
+        Unit* after = GetObjectByHandle(handle, 0);
+        EXPECT_TRUE(after == nullptr || !after->IsInUse()) << "the body stays";
+    }
 }
 
 }  // namespace
