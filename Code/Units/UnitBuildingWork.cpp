@@ -15,6 +15,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
@@ -234,8 +235,10 @@ void ClearGround(Unit* builder, const Footprint& f, int32_t owner)
 }
 
 // A refused placement ends; from its walk it ends once the walk is popped.
-void Refuse(Unit* u, Order* o)
+void Refuse(Unit* u, Order* o, const char* why)
 {
+    ShellLog(Z_String("Placement of building kind %d for player %d refused: %s", o->GetInt(kPlaceKind), u->m_Owner,
+                      why));
     if (u->GetCurrentOrder() == o)
         u->FinishOrder();
     else
@@ -257,26 +260,26 @@ int32_t Place(Unit* u, Order* o)
         if ((Building::IsUniqueKind(kind) &&
              (BuildingManager::HasKind(owner, kind) || BuildingManager::IsKindUnderConstruction(owner, kind))) ||
             !BuildingManager::IsBelowKindLimit(owner, kind)) {
-            Refuse(u, o);
+            Refuse(u, o, "one of the kind already stands or is being built, or the limit is reached");
             return 1;
         }
         Player* p = PlayerManager::GetPlayer(owner);
         const DatBuildingsRow* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kind));
         if (p == nullptr || row == nullptr) {
-            Refuse(u, o);
+            Refuse(u, o, "no player or no building row");
             return 1;
         }
         const uint32_t rice = static_cast<uint32_t>(row->c25 > 0 ? row->c25 : 0);
         const uint32_t water = static_cast<uint32_t>(row->c26 > 0 ? row->c26 : 0);
         const bool pays = PlayerManager::GetBuildChecks() != 0;
         if (pays && (p->GetRice() < rice || p->GetWater() < water)) {
-            Refuse(u, o);
+            Refuse(u, o, "the price cannot be paid");
             return 1;
         }
         building = BuildingManager::CreateBuilding(kind, owner, -1, 0);
         if (building == nullptr) {
             // Refused by the building manager: nothing was paid.
-            Refuse(u, o);
+            Refuse(u, o, "no building could be made");
             return 1;
         }
         if (pays) {
@@ -286,10 +289,13 @@ int32_t Place(Unit* u, Order* o)
         building->SetRotation(f.orientation);
         building->SetPosition(Z_Vector(f.cx, f.cy, f.z));
         ClearGround(u, f, owner);
+        ShellLog(Z_String("Building site laid out: kind %d for player %d at %.1f %.1f; paid %u rice and %u water, "
+                          "%u rice and %u water left",
+                          kind, owner, f.cx, f.cy, pays ? rice : 0u, pays ? water : 0u, p->GetRice(), p->GetWater()));
     } else if (c.site != nullptr) {
         building = c.site;
     } else {
-        Refuse(u, o);
+        Refuse(u, o, "the ground is taken");
         return 1;
     }
     o->SetInt(kPlacePlaced, kPlaceDone);
