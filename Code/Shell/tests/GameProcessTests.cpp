@@ -451,12 +451,13 @@ TEST_F(GameProcessTest, AStartKeepsThePreviousRunsLogBesideItsOwn)
 
     const pid_t second = Start({"-skipsplash"});
     ASSERT_GT(second, 0);
+    // The new log starts afresh and says where the old one went (until it
+    // does, the file read is still the first run's).
+    ASSERT_TRUE(WaitLog("The previous run's log is kept as Orvane_Tessel.previous.log", kPatience)) << Log() << Err();
     ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
-    // The first run's log, whole, under the kept name; the new log starts
-    // afresh and says where the old one went.
-    EXPECT_EQ(ReadFile(previous), firstLog);
-    EXPECT_NE(Log().find("The previous run's log is kept as Orvane_Tessel.previous.log"), std::string::npos) << Log();
     EXPECT_EQ(Log().find("Close requested"), std::string::npos) << Log();
+    // The first run's log, whole, under the kept name.
+    EXPECT_EQ(ReadFile(previous), firstLog);
     ASSERT_EQ(kill(second, SIGTERM), 0);
     EXPECT_EQ(WaitExit(second, kPatience), 0) << Err();
 }
