@@ -156,14 +156,16 @@ void StampAndKill(Unit* u, uint32_t now, int32_t countAnimal)
 {
     if (u->m_DeathTime == 0) {
         u->m_DeathTime = now != 0 ? now : 1;
-        ShellLog(Z_String("Unit %u (kind %d of player %d) lies still", u->GetHandle(), u->GetKindId(), u->m_Owner));
+        ShellLog(Z_String("Unit %u (kind %d of player %d) lies still at game time %u", u->GetHandle(), u->GetKindId(),
+                          u->m_Owner, now));
         return;
     }
     if (now - u->m_DeathTime <= kBodyLiesMs)
         return;
     const OrderNode* base = u->m_Orders.GetBase();
     const bool roams = base != nullptr && base->order.m_Kind == ORDER_ROAM;
-    ShellLog(Z_String("Unit %u (kind %d of player %d): the body is gone", u->GetHandle(), u->GetKindId(), u->m_Owner));
+    ShellLog(Z_String("Unit %u (kind %d of player %d): the body is gone at game time %u", u->GetHandle(),
+                      u->GetKindId(), u->m_Owner, now));
     u->Kill();
     if (!countAnimal)
         return;
