@@ -237,8 +237,8 @@ void ClearGround(Unit* builder, const Footprint& f, int32_t owner)
 // A refused placement ends; from its walk it ends once the walk is popped.
 void Refuse(Unit* u, Order* o, const char* why)
 {
-    ShellLog(Z_String("Placement of building kind %d for player %d refused: %s", o->GetInt(kPlaceKind), u->m_Owner,
-                      why));
+    ShellLog(
+        Z_String("Placement of building kind %d for player %d refused: %s", o->GetInt(kPlaceKind), u->m_Owner, why));
     if (u->GetCurrentOrder() == o)
         u->FinishOrder();
     else

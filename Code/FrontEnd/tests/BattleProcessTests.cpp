@@ -7,9 +7,9 @@
 // test-artefacts/battle.
 #include <regex>
 
-#include "support/GameProcessTest.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "World/LevelFormat.h"
+#include "support/GameProcessTest.h"
 
 namespace {
 
@@ -103,9 +103,9 @@ TEST_F(BattleProcessTest, AUnitKilledInAFightFallsLiesStillAndItsBodyIsGoneLater
     LayoutBox minimap;
     ASSERT_TRUE(ReadLayoutBox("Console_Dragon", kMinimap, &minimap));
     Drag(0.35f, 0.25f, 0.65f, 0.55f);
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(minimap.MidX()),
-                       Y(minimap.MidY())}),
-              0);
+    ASSERT_EQ(
+        RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(minimap.MidX()), Y(minimap.MidY())}),
+        0);
     ASSERT_EQ(RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "3"}), 0);
 
     // A unit that died fell over with one of its death animations, its body

@@ -80,7 +80,8 @@ TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuilds
     std::string idle, hut;
     const char* const kHutButton = "Console build menu:[^\\n]* kind 6 at ([0-9.]+ [0-9.]+);";
     for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
-        ASSERT_TRUE(WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
+        ASSERT_TRUE(
+            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
             << Log();
         ClickAt(idle);
         if (HasFatalFailure())
