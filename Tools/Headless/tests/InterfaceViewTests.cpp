@@ -1423,3 +1423,43 @@ TEST_F(InterfaceViewTest, ADeadUnitFallsOverLiesFadesAndIsGone)
 }
 
 }  // namespace
+
+namespace {
+
+// Every unit kind of the shipped data with a model ends its fall: a body
+// whose death animation went on for ever would stand there and never go.
+// (The heroes, kinds 85 to 115, are left out: a hero's death can end the
+// game; their models follow the same rules as the other kinds'.)
+TEST_F(InterfaceViewTest, EveryKindsDeathAnimationEnds)
+{
+    const uint32_t kinds = gDatLoader.GetRowCount(DAT_Units);
+    ASSERT_GT(kinds, 0u);
+    std::string endless;
+    uint32_t tried = 0;
+    for (uint32_t kind = 0; kind < kinds; ++kind) {
+        if (kind >= 85 && kind <= 115)
+            continue;
+        const auto* row = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, static_cast<int32_t>(kind)));
+        if (row == nullptr || row->c15 < 0)
+            continue;
+        Unit* u = UnitManager::CreateUnit(static_cast<int32_t>(kind), 0, Z_Vector(40.0f, 12.0f, 2.0f), 0.0f);
+        if (u == nullptr || u->GetModel() == nullptr)
+            continue;
+        RunTurns(1);
+        if (u->IsDead() || !u->IsInUse())
+            continue;
+        u->SetHealth(0);
+        ++tried;
+        int turn = 0;
+        for (; turn < 60 && !(u->IsDead() && u->IsAnimationDone()); ++turn)
+            RunTurns(1);
+        if (turn == 60)
+            endless += " " + std::to_string(kind);
+        u->SetDeathTime(0);
+        RunTurns(2);
+    }
+    EXPECT_GE(tried, 20u);
+    EXPECT_EQ(endless, "") << "kinds whose fall never ends";
+}
+
+}  // namespace
