@@ -16,6 +16,7 @@
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
@@ -390,6 +391,8 @@ void Building::UpdateConstructionStage()
         SetState(BUILDING_STATE_COMPLETE);
         FogOfWar::MarkBuildingSightDirty(m_Owner);
         m_HitPoints = max;
+        ShellLog(Z_String("Building complete: kind %d of player %d at %.1f %.1f", m_Kind, m_Owner, m_Position.x,
+                          m_Position.y));
         return;
     }
     if (m_Kind == 53)

@@ -15,6 +15,7 @@
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
 #include "Units/DockingManager.h"
+#include "Units/FreeSpot.h"
 #include "Units/OrderHandler.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
@@ -31,6 +32,9 @@
 namespace {
 
 constexpr int32_t kHundred = 100 << 16;
+// The body a unit leaving a building needs at its exit, and how far from the
+// gathering point a spot of its own is sought.
+constexpr float kExitBodyRadius = 1.0f, kGatherSpotReach = 12.0f;
 
 // The battle gear a unit gets at the building kind (the unit's own rule);
 // -1 none.
@@ -216,8 +220,11 @@ void Building::ExitPoint(Z_Vector& out) const
 {
     if (GetHardpointPosition(15, out))
         return;
-    Z_Vector spot;
-    out = UnitManager::FindFreeSpot(m_Position, 4.0f, 35, &spot) ? spot : m_Position;
+    // Without a door: the free spot nearest the building's middle, which
+    // lies outside its walls (the building's own rectangle blocks).
+    Z_Vector spot(m_Position.x, m_Position.y, m_Position.z);
+    const float reach = std::max(m_BoxHalfExtents.x, m_BoxHalfExtents.y) + 4.0f;
+    out = FindFreeSpot(m_Position, kExitBodyRadius, &spot, nullptr, reach, nullptr, 0, 0) ? spot : m_Position;
 }
 
 // --- Training queries ----------------------------------------------------------------------
@@ -744,10 +751,14 @@ int32_t Building::ChooseUnitAction(Unit* u)
         x = x < 0.0f ? 0.0f : (x > w ? w : x);
         y = y < 0.0f ? 0.0f : (y > h ? h : y);
     }
-    Z_Vector target(x, y, 0.0f), spot;
-    if (UnitManager::FindFreeSpot(target, 2.0f, 35, &spot))
+    // A spot of its own near the point, which the unit walks right to: the
+    // units that leave one after another stand side by side there instead
+    // of stopping where the first one waits, at the door.
+    const float body = u->GetFootprintRadius();
+    Z_Vector target(x, y, 0.0f), spot(x, y, 0.0f);
+    if (FindFreeSpot(target, body, &spot, u, kGatherSpotReach, nullptr, 0, 0))
         target = spot;
-    u->PushMoveToPoint(target.x, target.y, m_RallyFlagsA, m_RallyFlagsB, priority, 2.0f, nullptr, 0);
+    u->PushMoveToPoint(target.x, target.y, m_RallyFlagsA, m_RallyFlagsB, priority, body, nullptr, 0);
     return 1;
 }
 

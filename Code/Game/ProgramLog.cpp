@@ -17,8 +17,15 @@ void ShellLogOpen()
         return;
     Z_String path(Z_GetStartupDirectory());
     path.AddBackslash();
+    Z_String previous(path);
     path += "Orvane_Tessel.log";
+    previous += "Orvane_Tessel.previous.log";
+    // The last run's log is kept beside the new one (one generation), so a
+    // run that went wrong can still be read after the game was started again.
+    const bool kept = Z_FileExists(path) && Z_RenameFile(path, previous);
     sShellLog = Z_LogOpen(path, -1, true, false);
+    if (kept)
+        ShellLog("The previous run's log is kept as Orvane_Tessel.previous.log");
 }
 
 void ShellLog(const Z_String& line)

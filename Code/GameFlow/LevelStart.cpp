@@ -38,6 +38,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Units/DockingManager.h"
+#include "Units/FreeSpot.h"
 #include "Units/HorseSpawner.h"
 #include "Units/OrderManager.h"
 #include "Units/PathGenerator.h"
@@ -67,6 +68,10 @@
 #include "z_standard/Z_Random.h"
 
 namespace {
+
+// A starting unit's body, and how much farther than the asked radius its
+// spot may lie (a town's buildings take the middle of the start).
+constexpr float kStartBodyRadius = 0.6f, kStartSpotReach = 20.0f;
 
 LevelStateSetter sSetState = nullptr;
 uint32_t sEnds = 0;
@@ -239,8 +244,10 @@ bool PlaceBuildingNear(int32_t player, int32_t kind, const Z_Vector& at, float e
 
 void PlaceUnitNear(int32_t player, int32_t kind, const Z_Vector& at, float radius)
 {
-    Z_Vector spot;
-    if (!UnitManager::FindFreeSpot(at, radius, 35, &spot))
+    // The nearest spot where a body fits, clear of the starting town's
+    // buildings and of the units placed before.
+    Z_Vector spot(at.x, at.y, at.z);
+    if (!FindFreeSpot(at, kStartBodyRadius, &spot, nullptr, radius + kStartSpotReach, nullptr, 0, 0))
         return;
     if (const Terrain* t = gLevel.GetTerrain())
         spot.z = t->GetHeight(spot.x, spot.y);

@@ -87,6 +87,14 @@ inline bool IsShownControl(const Z_Control* c)
     return c != nullptr && (c->GetFlags() & ZCF_VISIBLE) != 0;
 }
 
+// Where a control's middle lies on the screen, as fractions of its width and
+// height ("0.310 0.762"): the log names the console's buttons with it, so
+// that what reads the log finds them as a player sees them.
+inline Z_String ConsoleControlPlace(const Z_Control* c)
+{
+    return Z_String("%.3f %.3f", c->GetX() + c->GetWidth() / 2.0f, c->GetY() + c->GetHeight() / 2.0f);
+}
+
 inline bool IsActiveControl(const Z_Control* c)
 {
     return c != nullptr && (c->GetFlags() & ZCF_ACTIVE) != 0;

@@ -19,6 +19,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "gui/Z_Label.h"
@@ -604,7 +605,11 @@ void Console::UpdateShortcutButtons()
     if (IsHudHidden() || GetScreen() == nullptr)
         return;
     const int32_t local = PlayerManager::GetLocalPlayer();
-    ShowActive(FindControl(48), UnitManager::FindIdlePeasant(local) != nullptr);
+    Z_Control* idle = FindControl(48);
+    const bool idleWasLive = IsShownControl(idle);
+    ShowActive(idle, UnitManager::FindIdlePeasant(local) != nullptr);
+    if (!idleWasLive && IsShownControl(idle))
+        ShellLog(Z_String("Console button live: idle peasant (48) at %s", ConsoleControlPlace(idle).GetUtf8().c_str()));
     ShowActive(FindControl(47), BuildingManager::FirstBurningBuilding(local) != nullptr);
     ShowActive(FindControl(46), HasActiveAttackAlert() != 0);
 }
@@ -690,11 +695,17 @@ void Console::ShowBuildMode()
     ShowActiveId(65, gGameSetup.m_RiceWatering != 0);
     const Player* local = PlayerManager::GetPlayer(PlayerManager::GetLocalPlayer());
     const int32_t level = local != nullptr ? local->GetTechLevel() : 0;
+    UpdateBuildMenu();
+    Z_String menu("Console build menu:");
     for (Z_Control* c : m_BuildButtons) {
         const int32_t kind = ControlBuildingKind(c);
-        if (kind != -1 && level >= BuildingLevel(kind))
+        if (kind != -1 && level >= BuildingLevel(kind)) {
             ShowActive(c, true);
+            menu += Z_String(" kind %d at %s%s;", kind, ConsoleControlPlace(c).GetUtf8().c_str(),
+                             c->IsDisabled() ? " (not now)" : "");
+        }
     }
+    ShellLog(menu);
     const Unit* only = SelectionManager::GetSelectedCount() == 1 ? SelectionManager::GetSelectedUnit(0) : nullptr;
     ShowActive(m_DismountButton, only != nullptr && IsPeasantType(only) && HasHorseLink(only));
 }

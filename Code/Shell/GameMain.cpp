@@ -149,12 +149,12 @@ int32_t GameMain(AppInstance instance)
     Z_RefreshStartupDirectory();
 
     // One copy at a time: a second copy says so and leaves without touching
-    // the first one's log; a lock that cannot be taken at all is a failed
-    // start.
+    // the first one's log, with a failed start's status (it did not run);
+    // a lock that cannot be taken at all is a failed start too.
     const int32_t lock = AcquireInstanceLock();
     if (lock == 0) {
         std::fprintf(stderr, "Orvane Tessel is already running: only one copy runs at a time.\n");
-        return 0;
+        return 1;
     }
     ShellLogOpen();
     if (lock < 0) {

@@ -15,6 +15,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/FreeSpot.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
@@ -33,8 +34,12 @@
 
 namespace {
 
-// Words of ORDER_PLACE_BUILDING.
-constexpr uint32_t kPlaceKind = 20, kPlacePlaced = 24, kPlaceGhost = 28, kPlaceBuilding = 32, kPlaceRefused = 36;
+// Words of ORDER_PLACE_BUILDING. The placed word says how the placement
+// stands: 0 on its way, 1 placed, 2 refused while its walk still ran (the
+// order then ends once the walk is popped). Word 36 is the sender's: the
+// command layer fills it with 0xFFFF, so no state may live there.
+constexpr uint32_t kPlaceKind = 20, kPlacePlaced = 24, kPlaceGhost = 28, kPlaceBuilding = 32;
+constexpr int32_t kPlacePending = 0, kPlaceDone = 1, kPlaceRefused = 2;
 constexpr uint32_t kPlaceX0 = 40, kPlaceY0 = 44, kPlaceX1 = 48, kPlaceY1 = 52, kPlaceZ = 56, kPlaceOrient = 60;
 // The animations of building work.
 constexpr int32_t kWorkAnimation = 55;
@@ -230,12 +235,14 @@ void ClearGround(Unit* builder, const Footprint& f, int32_t owner)
 }
 
 // A refused placement ends; from its walk it ends once the walk is popped.
-void Refuse(Unit* u, Order* o)
+void Refuse(Unit* u, Order* o, const char* why)
 {
+    ShellLog(
+        Z_String("Placement of building kind %d for player %d refused: %s", o->GetInt(kPlaceKind), u->m_Owner, why));
     if (u->GetCurrentOrder() == o)
         u->FinishOrder();
     else
-        o->SetInt(kPlaceRefused, 1);
+        o->SetInt(kPlacePlaced, kPlaceRefused);
 }
 
 // The placement itself; 1 when the walk may end.
@@ -253,26 +260,26 @@ int32_t Place(Unit* u, Order* o)
         if ((Building::IsUniqueKind(kind) &&
              (BuildingManager::HasKind(owner, kind) || BuildingManager::IsKindUnderConstruction(owner, kind))) ||
             !BuildingManager::IsBelowKindLimit(owner, kind)) {
-            Refuse(u, o);
+            Refuse(u, o, "one of the kind already stands or is being built, or the limit is reached");
             return 1;
         }
         Player* p = PlayerManager::GetPlayer(owner);
         const DatBuildingsRow* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kind));
         if (p == nullptr || row == nullptr) {
-            Refuse(u, o);
+            Refuse(u, o, "no player or no building row");
             return 1;
         }
         const uint32_t rice = static_cast<uint32_t>(row->c25 > 0 ? row->c25 : 0);
         const uint32_t water = static_cast<uint32_t>(row->c26 > 0 ? row->c26 : 0);
         const bool pays = PlayerManager::GetBuildChecks() != 0;
         if (pays && (p->GetRice() < rice || p->GetWater() < water)) {
-            Refuse(u, o);
+            Refuse(u, o, "the price cannot be paid");
             return 1;
         }
         building = BuildingManager::CreateBuilding(kind, owner, -1, 0);
         if (building == nullptr) {
             // Refused by the building manager: nothing was paid.
-            Refuse(u, o);
+            Refuse(u, o, "no building could be made");
             return 1;
         }
         if (pays) {
@@ -282,13 +289,16 @@ int32_t Place(Unit* u, Order* o)
         building->SetRotation(f.orientation);
         building->SetPosition(Z_Vector(f.cx, f.cy, f.z));
         ClearGround(u, f, owner);
+        ShellLog(Z_String("Building site laid out: kind %d for player %d at %.1f %.1f; paid %u rice and %u water, "
+                          "%u rice and %u water left",
+                          kind, owner, f.cx, f.cy, pays ? rice : 0u, pays ? water : 0u, p->GetRice(), p->GetWater()));
     } else if (c.site != nullptr) {
         building = c.site;
     } else {
-        Refuse(u, o);
+        Refuse(u, o, "the ground is taken");
         return 1;
     }
-    o->SetInt(kPlacePlaced, 1);
+    o->SetInt(kPlacePlaced, kPlaceDone);
     o->SetInt(kPlaceBuilding, building->GetHandle());
     return 1;
 }
@@ -439,11 +449,11 @@ void StepPlaceBuildingOrder(Unit* u, uint32_t)
     Order* o = PeasantPreamble(u);
     if (o == nullptr)
         return;
-    if (o->GetInt(kPlaceRefused)) {
+    if (o->GetInt(kPlacePlaced) == kPlaceRefused) {
         u->FinishOrder();
         return;
     }
-    if (o->GetInt(kPlacePlaced)) {
+    if (o->GetInt(kPlacePlaced) == kPlaceDone) {
         Order build;
         build.m_Kind = ORDER_BUILD;
         build.m_Priority = o->m_Priority;
@@ -483,7 +493,7 @@ int32_t PlaceBuildingArrived(Unit* u, float, int32_t)
     Order* o = u->GetCurrentOrder();
     if (o != nullptr && o->m_Kind == ORDER_MOVE)
         o = PeasantOrderBelow(u);
-    if (o == nullptr || o->m_Kind != ORDER_PLACE_BUILDING || o->GetInt(kPlacePlaced))
+    if (o == nullptr || o->m_Kind != ORDER_PLACE_BUILDING || o->GetInt(kPlacePlaced) != kPlacePending)
         return 1;
     return Place(u, o);
 }

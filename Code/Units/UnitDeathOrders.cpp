@@ -5,10 +5,12 @@
 #include <cmath>
 
 #include "Units/PlayerSelections.h"
+#include "Game/ProgramLog.h"
 #include "Units/FreeSpot.h"
 #include "Units/HorseSpawner.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
@@ -154,12 +156,16 @@ void StampAndKill(Unit* u, uint32_t now, int32_t countAnimal)
 {
     if (u->m_DeathTime == 0) {
         u->m_DeathTime = now != 0 ? now : 1;
+        ShellLog(Z_String("Unit %u (kind %d of player %d) lies still at game time %u", u->GetHandle(), u->GetKindId(),
+                          u->m_Owner, now));
         return;
     }
     if (now - u->m_DeathTime <= kBodyLiesMs)
         return;
     const OrderNode* base = u->m_Orders.GetBase();
     const bool roams = base != nullptr && base->order.m_Kind == ORDER_ROAM;
+    ShellLog(Z_String("Unit %u (kind %d of player %d): the body is gone at game time %u", u->GetHandle(),
+                      u->GetKindId(), u->m_Owner, now));
     u->Kill();
     if (!countAnimal)
         return;
@@ -273,6 +279,8 @@ void StepDieOrder(Unit* u, uint32_t now)
             request.State = state;
             request.PassDuringSwing = 1;
             u->SetAnimation(request);
+            ShellLog(Z_String("Unit %u (kind %d of player %d) falls with animation %d", u->GetHandle(), u->GetKindId(),
+                              u->m_Owner, u->GetModel() != nullptr ? UnitModel::GetState(u->GetModel()) : -1));
             Z_Vector local;
             u->GetRootDisplacement(local);
             const Z_Vector d = TurnedDisplacement(u, local);

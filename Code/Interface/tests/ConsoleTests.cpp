@@ -151,6 +151,31 @@ TEST_F(ConsoleTest, EverySkinLoadsWithEveryNamedControl)
     EXPECT_EQ(Console::SetSkin(7, 1), nullptr);
 }
 
+// The console's own buttons lie on the console's blocks: a click on one of
+// them never reaches the world under it as well (where it would, for
+// example, empty the selection that the idle-peasant button just made).
+TEST_F(ConsoleTest, EveryButtonOfEverySkinLiesOverTheConsole)
+{
+    for (int32_t skin = 1; skin <= 4; ++skin) {
+        SCOPED_TRACE(kSkinNames[skin]);
+        Z_Screen* s = Build(skin);
+        ASSERT_NE(s, nullptr) << Z_Screen::GetLoadError().GetUtf8();
+        for (uint32_t id : {46u, 47u, 48u, 49u, 55u, 62u, 74u, 76u, 78u}) {
+            const Z_Control* c = s->FindControl(id);
+            ASSERT_NE(c, nullptr) << id;
+            for (const float fx : {0.0f, 1.0f})
+                for (const float fy : {0.0f, 1.0f})
+                    EXPECT_EQ(InterfaceManager::IsPointOverConsole(c->GetX() + fx * c->GetWidth(),
+                                                                   c->GetY() + fy * c->GetHeight()),
+                              1)
+                        << "a corner of button " << id << " lies off the console";
+        }
+        Console::Reset();
+        InterfaceManager::Reset();
+        InterfaceManager::SetDisplayMode(INTERFACE_MODE_GAME);
+    }
+}
+
 // A campaign keeps the console of the same skin; a skirmish rebuilds it.
 TEST_F(ConsoleTest, SameSkinRebuildsOnlyOutsideCampaigns)
 {

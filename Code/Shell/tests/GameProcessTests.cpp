@@ -421,7 +421,8 @@ TEST_F(GameProcessTest, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
 
     const pid_t second = Start({"-skipsplash"}, "second.txt");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitExit(second, kPatience), 0);
+    // It did not run: a failed start's status.
+    EXPECT_EQ(WaitExit(second, kPatience), 1);
     EXPECT_NE(Err("second.txt").find("Orvane Tessel is already running"), std::string::npos) << Err("second.txt");
     // The first copy has not ended (it only ends when asked, below).
     EXPECT_EQ(WaitExit(first, 0.0), -1) << "the first copy must keep running";
@@ -433,6 +434,32 @@ TEST_F(GameProcessTest, SecondCopyExitsAtOnceAndLeavesTheFirstRunning)
     EXPECT_EQ(WaitExit(first, kPatience), 0);
     // The first copy was still at work: it ran its own close.
     EXPECT_NE(Log().find("Close requested"), std::string::npos) << Log();
+}
+
+TEST_F(GameProcessTest, AStartKeepsThePreviousRunsLogBesideItsOwn)
+{
+    const fs::path previous = m_Game / "Orvane_Tessel.previous.log";
+    fs::remove(previous);
+    const pid_t first = Start({"-skipsplash"});
+    ASSERT_GT(first, 0);
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    ASSERT_EQ(kill(first, SIGTERM), 0);
+    ASSERT_EQ(WaitExit(first, kPatience), 0) << Err();
+    const std::string firstLog = Log();
+    ASSERT_NE(firstLog.find("Close requested"), std::string::npos) << firstLog;
+    EXPECT_FALSE(fs::exists(previous)) << "nothing to keep before the first run";
+
+    const pid_t second = Start({"-skipsplash"});
+    ASSERT_GT(second, 0);
+    // The new log starts afresh and says where the old one went (until it
+    // does, the file read is still the first run's).
+    ASSERT_TRUE(WaitLog("The previous run's log is kept as Orvane_Tessel.previous.log", kPatience)) << Log() << Err();
+    ASSERT_TRUE(WaitLog(kFrontEnd, kPatience)) << Log() << Err();
+    EXPECT_EQ(Log().find("Close requested"), std::string::npos) << Log();
+    // The first run's log, whole, under the kept name.
+    EXPECT_EQ(ReadFile(previous), firstLog);
+    ASSERT_EQ(kill(second, SIGTERM), 0);
+    EXPECT_EQ(WaitExit(second, kPatience), 0) << Err();
 }
 
 TEST_F(GameProcessTest, WithoutASoundDeviceTheLogSaysSoInOneLineAndTheTerminalNothing)

@@ -39,11 +39,14 @@
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
+#include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Data/DatLoader.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitModel.h"
 #include "Units/UnitOrderSteps.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
@@ -57,6 +60,7 @@
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/Model.h"
 #include "support/GameViewTest.h"
 #include "support/TestEffects.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -379,14 +383,36 @@ TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwice
     EXPECT_NEAR((Z_ReadLEFloat(r + 4) + Z_ReadLEFloat(r + 12)) * 0.5f, 30.0f, 2.0f);
     EXPECT_NEAR((Z_ReadLEFloat(r + 8) + Z_ReadLEFloat(r + 16)) * 0.5f, 30.0f, 2.0f);
 
-    // Once the keep stands (its placement executed), a second keep sends
-    // nothing and the placement ends.
-    RunTurns(6);
-    if (!BuildingManager::HasKind(0, kKeepKind) && !BuildingManager::IsKindUnderConstruction(0, kKeepKind)) {
-        Building* keep = BuildingManager::CreateBuilding(kKeepKind, 0);
-        ASSERT_NE(keep, nullptr);
-        BuildingManager::PlaceBuilding(keep, Z_Vector(30.0f, 30.0f, 2.0f), 0.0f);
+    // The record executes at its turn: the peasants walk there, the first
+    // to arrive pays and lays out the site, and they raise it.
+    Player* owner = PlayerManager::GetPlayer(0);
+    ASSERT_NE(owner, nullptr);
+    const uint32_t riceBefore = owner->GetRice(), waterBefore = owner->GetWater();
+    const DatBuildingsRow* row = static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kKeepKind));
+    ASSERT_NE(row, nullptr);
+    for (int turn = 0; turn < 400 && !BuildingManager::IsKindUnderConstruction(0, kKeepKind); ++turn)
+        RunTurns(1);
+    ASSERT_EQ(BuildingManager::IsKindUnderConstruction(0, kKeepKind), 1) << "no site was laid out";
+    const Building* site = nullptr;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i)
+        if (const Building* b = BuildingManager::GetPlayerBuilding(0, i); b != nullptr && b->GetKind() == kKeepKind)
+            site = b;
+    ASSERT_NE(site, nullptr);
+    EXPECT_EQ(site->IsUnderConstruction(), 1);
+    EXPECT_NEAR(site->m_Position.x, 30.0f, 2.0f);
+    EXPECT_NEAR(site->m_Position.y, 30.0f, 2.0f);
+    if (PlayerManager::GetBuildChecks() != 0) {
+        EXPECT_EQ(owner->GetRice(), riceBefore - static_cast<uint32_t>(row->c25));
+        EXPECT_EQ(owner->GetWater(), waterBefore - static_cast<uint32_t>(row->c26));
     }
+    RunTurns(20);
+    size_t builders = 0;
+    for (int i = 5; i < 10; ++i)
+        builders += m_Own[i]->HasOrder(ORDER_BUILD) ? 1u : 0u;
+    EXPECT_GE(builders, 1u);
+
+    // With the keep under construction, a second keep sends nothing and the
+    // placement ends.
     ASSERT_EQ(BuildingManager::IsKindBarred(0, kKeepKind), 1);
     gNetCommandBuffer.Reset();
     Screen(Z_Vector(50.0f, 30.0f, 2.0f), &x, &y);
@@ -1108,9 +1134,6 @@ TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoe
         r.c54 = 4;
     });
     hurt->SetHealth((hurt->GetMaxHealth() / 2) << 16);
-    body->SetHealth(0);
-    RunTurns(2);
-    ASSERT_TRUE(body->IsDead());
     ASSERT_EQ(CrypManager::FindTrackedValue(raven), 0);
 
     const uint16_t kNone = 0xFFFF;
@@ -1148,6 +1171,13 @@ TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoe
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        // The body falls just before its cases: a body lies 11.5 s after
+        // its fall and is gone after that.
+        if (c.at == body && !body->IsDead()) {
+            body->SetHealth(0);
+            RunTurns(2);
+            ASSERT_TRUE(body->IsDead());
+        }
         SelectUnits(c.selection);
         int32_t cursor = -1;
         const std::vector<Record> records = HoverAndRightClick(c.at->m_Position + Z_Vector(0.0f, 0.0f, 1.0f), &cursor);
@@ -1320,6 +1350,116 @@ TEST_F(InterfaceViewTest, ABurningBuildingShowsItsFiresAndTheyGoOutWithTheFire)
     hall->SetFireLevel(0.0f);
     RunTurns(1);
     EXPECT_EQ(fires(), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The height above its feet of the model's head bone, posed as the frame
+// draws it at the game time.
+float HeadHeight(const Unit* u)
+{
+    Model* m = u->GetModel();
+    Z_Matrix identity;
+    identity.SetIdentity();
+    m->Pose(gGameClock.GetGameTime(), identity);
+    const int32_t bone = m->FindBone(Z_String("Head"));
+    if (bone < 0)
+        return -1.0f;
+    Z_Vector head;
+    m->GetBonePosition(static_cast<uint32_t>(bone), head);
+    return head.z;
+}
+
+// A soldier and a peasant of the shipped models are killed: each falls over
+// with its death animation, its body lies where it fell and can no longer be
+// picked or selected, fades out from 10 s to 11.5 s after it came to rest,
+// and is gone after that.
+TEST_F(InterfaceViewTest, ADeadUnitFallsOverLiesFadesAndIsGone)
+{
+    for (Unit* u : {m_Own[0], m_Own[5]}) {
+        SCOPED_TRACE(u->GetKindId());
+        const uint16_t handle = u->GetHandle();
+        ASSERT_GT(HeadHeight(u), 1.2f) << "standing";
+        u->SetHealth(0);
+        RunTurns(1);
+        ASSERT_TRUE(u->IsDead());
+        const int32_t fall = UnitModel::GetState(u->GetModel());
+        EXPECT_TRUE(fall == 3 || fall == 4 || fall == 5) << fall;
+        for (int turn = 0; turn < 40 && !u->IsAnimationDone(); ++turn)
+            RunTurns(1);
+        ASSERT_EQ(u->IsAnimationDone(), 1) << "the fall never ends";
+        RunTurns(1);
+        EXPECT_LT(HeadHeight(u), 0.6f) << "the body does not lie down";
+        const uint32_t rest = u->m_DeathTime;
+        ASSERT_NE(rest, 0u) << "the body never came to rest";
+
+        // Lying, the body is not picked for selection.
+        int32_t x, y;
+        Screen(u->m_Position, &x, &y);
+        Move(x, y);
+        Look();
+        Z_Vector origin, dir;
+        InterfaceMouse::MakePickRay(x, y, &origin, &dir);
+        EXPECT_EQ(UnitManager::PickUnit(origin, dir, 1), nullptr);
+
+        // Whole until 10 s after it came to rest, then fading for 1.5 s.
+        EXPECT_FLOAT_EQ(u->GetCorpseFade(rest + 9999), 1.0f);
+        EXPECT_NEAR(u->GetCorpseFade(rest + 10750), 0.5f, 0.01f);
+        EXPECT_FLOAT_EQ(u->GetCorpseFade(rest + 11500), 0.0f);
+        while (gGameClock.GetGameTime() < rest + 10500)
+            RunTurns(1);
+        EXPECT_EQ(GetObjectByHandle(handle, 0), u) << "gone before it faded";
+        const float drawn = u->GetCorpseFade(gGameClock.GetGameTime());
+        EXPECT_GT(drawn, 0.0f);
+        EXPECT_LT(drawn, 1.0f);
+        // Gone on the step after the body's 11.5 s.
+        while (gGameClock.GetGameTime() <= rest + 11500 + 200)
+            RunTurns(1);
+        Unit* after = GetObjectByHandle(handle, 0);
+        EXPECT_TRUE(after == nullptr || !after->IsInUse()) << "the body stays";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Every unit kind of the shipped data with a model ends its fall: a body
+// whose death animation went on for ever would stand there and never go.
+// (The heroes, kinds 85 to 115, are left out: a hero's death can end the
+// game; their models follow the same rules as the other kinds'.)
+TEST_F(InterfaceViewTest, EveryKindsDeathAnimationEnds)
+{
+    const uint32_t kinds = gDatLoader.GetRowCount(DAT_Units);
+    ASSERT_GT(kinds, 0u);
+    std::string endless;
+    uint32_t tried = 0;
+    for (uint32_t kind = 0; kind < kinds; ++kind) {
+        if (kind >= 85 && kind <= 115)
+            continue;
+        const auto* row = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, static_cast<int32_t>(kind)));
+        if (row == nullptr || row->c15 < 0)
+            continue;
+        Unit* u = UnitManager::CreateUnit(static_cast<int32_t>(kind), 0, Z_Vector(40.0f, 12.0f, 2.0f), 0.0f);
+        if (u == nullptr || u->GetModel() == nullptr)
+            continue;
+        RunTurns(1);
+        if (u->IsDead() || !u->IsInUse())
+            continue;
+        u->SetHealth(0);
+        ++tried;
+        int turn = 0;
+        for (; turn < 60 && !(u->IsDead() && u->IsAnimationDone()); ++turn)
+            RunTurns(1);
+        if (turn == 60)
+            endless += " " + std::to_string(kind);
+        u->SetDeathTime(0);
+        RunTurns(2);
+    }
+    EXPECT_GE(tried, 20u);
+    EXPECT_EQ(endless, "") << "kinds whose fall never ends";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "FrontEnd/PresentationFeedback.h"
+#include "Buildings/Building.h"
 #include "Buildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "Game/AppState.h"
@@ -31,6 +32,7 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -378,6 +380,77 @@ TEST(LevelStartTest, TheLevelStartsItsMissionScriptWhoseSetupWaitEndsOnTheRightT
 namespace {
 
 std::vector<int32_t> sStatesSet;
+
+// Whether the point lies inside any building's ground rectangle; the
+// building's kind, or -1.
+int32_t BuildingUnder(const Z_Vector& p)
+{
+    for (int32_t player = 0; player < PLAYER_COUNT; ++player) {
+        const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Building* b = BuildingManager::GetPlayerBuilding(player, i);
+            if (b == nullptr || b->IsDestroyed())
+                continue;
+            Z_Vector closest;
+            int32_t inside = 0;
+            b->m_Footprint.ClosestPoint(Z_Vector(p.x, p.y, 0.0f), &closest, &inside);
+            if (inside)
+                return b->GetKind();
+        }
+    }
+    return -1;
+}
+
+// A town start: the starting units stand around the hut, not in it, and the
+// peasants the hut puts out walk clear of its door each to a spot of its own.
+TEST(LevelStartTest, StartingUnitsAndNewPeasantsStandOutsideTheBuildingsAndApart)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+    const auto units = [] {
+        std::vector<Unit*> all;
+        uint32_t cursor = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor))
+            all.push_back(u);
+        return all;
+    };
+    const auto expectApart = [](const std::vector<Unit*>& all, const char* when) {
+        for (size_t i = 0; i < all.size(); ++i) {
+            EXPECT_EQ(BuildingUnder(all[i]->m_Position), -1)
+                << when << ": unit of kind " << all[i]->GetKindId() << " at " << all[i]->m_Position.x << " "
+                << all[i]->m_Position.y;
+            for (size_t j = i + 1; j < all.size(); ++j) {
+                const float dx = all[i]->m_Position.x - all[j]->m_Position.x;
+                const float dy = all[i]->m_Position.y - all[j]->m_Position.y;
+                EXPECT_GE(dx * dx + dy * dy, 0.5f * 0.5f) << when << ": units " << i << " and " << j << " overlap";
+            }
+        }
+    };
+    const std::vector<Unit*> start = units();
+    ASSERT_EQ(start.size(), 4u);
+    expectApart(start, "at the start");
+
+    // Each hut puts out two peasants (a little under 20 s each); a few
+    // seconds after the second, every peasant stands on its own spot.
+    HeadlessTurnReport report;
+    const auto peasants = [&](int32_t player) {
+        uint32_t n = 0;
+        for (Unit* u : units())
+            n += u->GetOwner() == player && u->GetKindId() == 5 ? 1u : 0u;
+        return n;
+    };
+    for (int turn = 0; turn < 1200 && peasants(0) < 2; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    ASSERT_EQ(peasants(0), 2u) << "the hut put out no second peasant";
+    for (int turn = 0; turn < 60; ++turn)
+        ASSERT_TRUE(game.RunTurn(&report));
+    std::vector<Unit*> own;
+    for (Unit* u : units())
+        if (u->GetOwner() == 0)
+            own.push_back(u);
+    expectApart(own, "with the peasants out");
+}
 
 }  // namespace
 

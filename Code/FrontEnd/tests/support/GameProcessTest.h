@@ -89,6 +89,43 @@ inline int64_t StampOf(const std::string& log, const std::string& text)
     return ((h * 60 + m) * 60 + s) * 1000LL + ms;
 }
 
+// A control's box on its screen, as the screen's description in Data/screens
+// gives it (fractions of the screen), and the row height of its drop-down
+// list (0 without one).
+struct LayoutBox
+{
+    float x = 0, y = 0, w = 0, h = 0, row = 0;
+    float MidX() const { return x + w / 2; }
+    float MidY() const { return y + h / 2; }
+    // The middle of row i of its drop-down list, which opens right below it.
+    float RowY(int i) const { return y + h + row * (static_cast<float>(i) + 0.5f); }
+};
+
+// Reads the control of that id from the screen description file (its name in
+// Data/screens, without ".txt"); false when there is none.
+inline bool ReadLayoutBox(const std::string& screen, unsigned id, LayoutBox* out)
+{
+    std::istringstream lines(ReadText(fs::path(OT_SOURCE_DIR) / "Data" / "screens" / (screen + ".txt")));
+    const std::string key = " id=" + std::to_string(id) + " ";
+    for (std::string line; std::getline(lines, line);) {
+        if (line.find(key) == std::string::npos)
+            continue;
+        const auto value = [&line](const char* name, float* v) {
+            const std::string k = std::string(" ") + name + "=";
+            const size_t at = line.find(k);
+            if (at != std::string::npos)
+                *v = std::stof(line.substr(at + k.size()));
+        };
+        value("x", &out->x);
+        value("y", &out->y);
+        value("w", &out->w);
+        value("h", &out->h);
+        value("list.rowheight", &out->row);
+        return true;
+    }
+    return false;
+}
+
 // The game run from a private copy of the game folder on the test's display,
 // its log read, input injected with xdotool and pictures of the window kept
 // in the artefact folder's subfolder.

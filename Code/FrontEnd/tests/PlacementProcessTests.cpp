@@ -1,0 +1,127 @@
+// Building in a town start, end to end: the real executable run from a
+// private copy of the game folder on the display and driven by injected
+// mouse input only. The set-up's match list is opened where the skirmish
+// screen's description puts it; in the game, the console's buttons are
+// found where the console says they are (its log lines give each button's
+// place on the screen, as the player sees it). What the game did is read
+// from its log: the peasant lays out the site and pays for it, then raises
+// the building to the end. Pictures of the steps are kept in the build
+// folder's test-artefacts/placement.
+#include <regex>
+
+#include "support/GameProcessTest.h"
+
+namespace {
+
+constexpr unsigned kMatchCombo = 448;
+constexpr int kTownStartRow = 1;  // Field army, Town start, ...
+
+class PlacementProcessTest : public GameProcessTest
+{
+protected:
+    PlacementProcessTest() : GameProcessTest("placement") {}
+
+    // A left click at a place the game logged ("0.310 0.762").
+    void ClickAt(const std::string& place, const char* button = "1")
+    {
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
+        Click(x, y, button);
+    }
+
+    // The first capture of the pattern in the log after the anchor's last
+    // line; empty while there is none.
+    std::string Find(const std::string& anchor, const std::string& pattern)
+    {
+        const std::string log = Log();
+        const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
+        if (from == std::string::npos)
+            return {};
+        std::smatch m;
+        const std::string rest = log.substr(from);
+        return std::regex_search(rest, m, std::regex(pattern)) ? m[1].str() : std::string();
+    }
+
+    bool WaitFind(const std::string& anchor, const std::string& pattern, std::string* out, double seconds = kPatience)
+    {
+        return WaitUntil(
+            [&](const std::string&) {
+                *out = Find(anchor, pattern);
+                return !out->empty();
+            },
+            seconds);
+    }
+};
+
+TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuildsIt)
+{
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
+    // A town start: the match list's second row.
+    LayoutBox match;
+    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
+    ASSERT_GT(match.row, 0.0f);
+    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
+        Click(match.MidX(), match.MidY());
+        Click(match.MidX(), match.RowY(kTownStartRow));
+    }
+    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
+    Click(0.875f, 0.147f);  // the first map of the list
+    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
+    Click(0.85f, 0.92f);  // Start
+    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+    Shot("01_town_start");
+
+    // The hut's first peasant comes out: the console's idle-peasant button
+    // comes alive; it selects the peasant and brings it into view.
+    // (The button goes while the new peasant walks clear of the door and
+    // comes back when it stands: a click that found it gone is made again.)
+    std::string idle, hut;
+    const char* const kHutButton = "Console build menu:[^\\n]* kind 6 at ([0-9.]+ [0-9.]+);";
+    for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
+        ASSERT_TRUE(
+            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
+            << Log();
+        ClickAt(idle);
+        if (HasFatalFailure())
+            return;
+        // The peasant's build menu, with the button of the hut (kind 6, the
+        // player's clan 0) there and usable.
+        WaitFind("First game turn drawn", kHutButton, &hut, 3.0);
+    }
+    ASSERT_FALSE(hut.empty()) << Log();
+    EXPECT_EQ(Find("First game turn drawn", "Console build menu:[^\\n]* kind 6 at [0-9.]+ [0-9.]+( \\(not now\\));"),
+              "")
+        << Log();
+    Shot("02_peasant_selected");
+    ClickAt(hut);
+    if (HasFatalFailure())
+        return;
+    // The ghost follows the pointer; a right click a little above the
+    // peasant, in the middle of the view, places it.
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.45f), Y(0.2f)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.5f), Y(0.2f)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("03_ghost");
+    Click(0.5f, 0.2f, "3");
+
+    // The peasant walks there, lays out the site and pays its price.
+    std::string paid;
+    ASSERT_TRUE(WaitFind("First game turn drawn",
+                         "Building site laid out: kind 6 for player 0 at [0-9.]+ [0-9.]+; paid ([0-9]+) rice", &paid))
+        << Log();
+    EXPECT_GT(std::stoi(paid), 0) << "the site cost nothing";
+    EXPECT_EQ(Log().find("Placement of building kind 6 for player 0 refused"), std::string::npos) << Log();
+    Shot("04_site");
+    // And raises the hut to the end.
+    ASSERT_TRUE(WaitAfter("Building site laid out: kind 6 for player 0", "Building complete: kind 6 of player 0"))
+        << Log();
+    Shot("05_hut_built");
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+}  // namespace
