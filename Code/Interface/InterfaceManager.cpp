@@ -548,6 +548,9 @@ void InterfaceManager::SetCursor(int32_t id)
 {
     if (id == sState.cursorId)
         return;
+    // The image follows the id: what a right click would do shows at once.
+    if (MouseCursor::IsInitialised() && MouseCursor::GetCurrentId() != id)
+        MouseCursor::Show(id);
     sState.cursorId = id;
     sState.cursorValid = 1;
 }

@@ -383,8 +383,9 @@ public:
     // material both.
     void LoadTeamTextures();
     // Whether the unit is drawn in its owner's colour: every unit a player
-    // owns but the horses (whose coat is their look), and the kinds of the
-    // clans whoever owns them (clan 4's only for its kinds 66 and 68).
+    // (not the neutral one) owns but the horses (whose coat is their look),
+    // and the kinds of the clans whoever owns them (clan 4's only for its
+    // kinds 66 and 68).
     bool WearsTeamColour() const;
     // The model instance; null for a kind without a model.
     Model* GetModel() const { return m_pModel; }

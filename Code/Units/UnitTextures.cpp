@@ -22,9 +22,9 @@ bool Unit::WearsTeamColour() const
     if (IsHorseKind())
         return false;
     // A player's units show whose they are, the clanless recruits among
-    // them; an owner without a record (the wild creatures') shows only for
+    // them; the neutral player's (and an owner without a record) only for
     // the kinds of the clans.
-    if (PlayerManager::GetPlayer(m_Owner) != nullptr && !m_IsAmbient)
+    if (m_Owner != NEUTRAL_PLAYER && PlayerManager::GetPlayer(m_Owner) != nullptr && !m_IsAmbient)
         return true;
     return GetClan() != 4 || m_Kind == 66 || m_Kind == 68;
 }
