@@ -25,6 +25,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -553,6 +554,7 @@ void InterfaceManager::SetCursor(int32_t id)
         MouseCursor::Show(id);
     sState.cursorId = id;
     sState.cursorValid = 1;
+    ShellLog(Z_String("Cursor %d", id));
 }
 
 int32_t InterfaceManager::GetCursor()
