@@ -110,15 +110,32 @@ protected:
         ASSERT_EQ(m_TeamColours.size(), 8u);
     }
 
-    // From the main menu into a skirmish on the level; the players' colour
-    // indices from the log.
-    void StartOnTheLevel()
+    // From the main menu into a skirmish on the level (or, for a town start,
+    // on the farms); the players' colour indices from the log.
+    void StartOnTheLevel(bool townStart = false)
     {
         StartToTheSkirmishSetUp();
         if (HasFatalFailure())
             return;
-        Click(0.875f, 0.147f);  // the first map of the list
-        ASSERT_TRUE(WaitLog("Skirmish map: A Close Look (2).kdk for 2 players")) << Log();
+        // The match type's list, and its second row: each player starts
+        // with a town (its finished buildings) instead of an army.
+        for (int tries = 0; townStart && tries < 20; ++tries) {
+            Click(0.115f, 0.637f);
+            Click(0.075f, 0.706f);
+            if (WaitLog("Skirmish choice: control 448, Town start", 3.0))
+                break;
+        }
+        if (townStart) {
+            ASSERT_NE(Log().find("Skirmish choice: control 448, Town start"), std::string::npos) << Log();
+        }
+        if (townStart) {
+            // The towns want room: the farms, the list's second map.
+            Click(0.875f, 0.18f);
+            ASSERT_TRUE(WaitLog("Skirmish map: AI Farms (2).kdk for 2 players")) << Log();
+        } else {
+            Click(0.875f, 0.147f);  // the first map of the list
+            ASSERT_TRUE(WaitLog("Skirmish map: A Close Look (2).kdk for 2 players")) << Log();
+        }
         Click(0.85f, 0.92f);  // Start
         ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
         ASSERT_TRUE(WaitLog("Player 1 in colour")) << Log();
@@ -170,8 +187,9 @@ protected:
     }
 
     // The pixels of the world that show a team colour (its chromaticity,
-    // saturated and lit), gathered into blobs, the largest first.
-    std::vector<Blob> Blobs(const Picture& p, int colour) const
+    // saturated and lit: the brightest channel at least `bright`, the
+    // dullest `saturation` below it), gathered into blobs, the largest first.
+    std::vector<Blob> Blobs(const Picture& p, int colour, int bright = 90, int saturation = 60) const
     {
         const Rgb& team = m_TeamColours.at(colour);
         const Rgb want = Chroma(team.r, team.g, team.b);
@@ -181,7 +199,7 @@ protected:
             for (int x = 0; x < p.width; ++x) {
                 const unsigned char* c = p.At(x, y);
                 const int hi = std::max({c[0], c[1], c[2]}), lo = std::min({c[0], c[1], c[2]});
-                if (hi < 90 || hi - lo < 60 || Distance(Chroma(c[0], c[1], c[2]), want) > 0.12f)
+                if (hi < bright || hi - lo < saturation || Distance(Chroma(c[0], c[1], c[2]), want) > 0.12f)
                     continue;
                 size_t i = 0;
                 for (; i < blobs.size(); ++i)
@@ -265,6 +283,33 @@ protected:
             }
         }
         return false;
+    }
+
+    bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
+    {
+        return WaitUntil([&](const std::string& log) { return Count(log, text) >= count; }, seconds);
+    }
+
+    // Escape until the game menu is live (count: the menus seen so far, this
+    // one included).
+    void OpenGameMenu(size_t count)
+    {
+        for (int tries = 0; tries < 40; ++tries) {
+            Key("Escape");
+            if (WaitCount("Screen live: game menu; controls", count, 3.0))
+                return;
+        }
+        FAIL() << "the game menu never came: " << Log();
+    }
+
+    // The pixels of the world in a player's colour, in the shade of a roof
+    // too.
+    size_t ColourPixels(const Picture& p, int player) const
+    {
+        size_t n = 0;
+        for (const Blob& b : Blobs(p, m_Colour[player], 60, 40))
+            n += static_cast<size_t>(b.pixels);
+        return n;
     }
 
     std::map<int, Rgb> m_TeamColours;
@@ -373,6 +418,46 @@ TEST_F(UnitLooksProcessTest, ObjectsAndHorsesAreTexturedAndCastSoftShadows)
     EXPECT_LT(black, world / 1000) << "black pixels: " << black;
     // The boulder is there, in its grey stone.
     EXPECT_GT(stone, world / 400) << "grey pixels: " << stone;
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+TEST_F(UnitLooksProcessTest, ALoadedGameDrawsTheFinishedStartingBuildingsFinished)
+{
+    StartOnTheLevel(true);
+    if (HasFatalFailure())
+        return;
+    // The starting town stands finished, its roofs in the player's colour
+    // (a building under construction shows no team colour).
+    const Picture before = Take("08_town_before_saving");
+    const size_t coloured = ColourPixels(before, 0);
+    ASSERT_GT(coloured, 2000u) << "no finished building in the player's colour";
+
+    OpenGameMenu(1);
+    if (HasFatalFailure())
+        return;
+    Click(0.5f, 0.425f);  // Save
+    ASSERT_TRUE(WaitLog("Screen live: save game; controls")) << Log();
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "Town"}), 0);
+    Key("Return");
+    ASSERT_TRUE(WaitLog("Saved game \"Town\" written")) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: game saved; controls")) << Log();
+    Click(0.5f, 0.465f);  // OK: back to the game
+    OpenGameMenu(2);
+    if (HasFatalFailure())
+        return;
+    Click(0.5f, 0.365f);  // Load
+    ASSERT_TRUE(WaitLog("Screen live: load game; controls")) << Log();
+    Click(0.29f, 0.665f);  // Load, the first (only) row selected
+    ASSERT_TRUE(WaitLog("Saved game \"Town\" loaded")) << Log();
+    ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
+    ASSERT_TRUE(WaitCount("First game turn drawn", 2)) << Log();
+
+    // The same town, finished as it was: its colour as before, give or take
+    // a unit that stepped out.
+    const Picture after = Take("09_town_after_loading");
+    EXPECT_GT(ColourPixels(after, 0), coloured * 7 / 10) << "before saving: " << coloured;
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
