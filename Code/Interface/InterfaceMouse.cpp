@@ -223,8 +223,8 @@ void LogClickSelection()
 {
     if (Unit* u = SelectionManager::GetSelectedUnit(0)) {
         int32_t x = 0, y = 0;
-        RasterizerProjectToScreen(
-            Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + u->m_BoxHalfExtents.z), &x, &y);
+        RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + u->m_BoxHalfExtents.z), &x,
+                                  &y);
         ShellLog(Z_String("Click selection: %u units; the first of player %d, kind %d, at %d,%d on the screen",
                           SelectionManager::GetSelectedCount(), u->GetOwner(), u->GetKindId(), x, y));
     } else if (Building* b = SelectionManager::GetSelectedBuilding()) {

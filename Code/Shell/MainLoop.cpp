@@ -172,10 +172,11 @@ void MainLoop::TurnAndRender(uint32_t now)
         // Whose colour is whose: each player's colour index, the local one
         // named.
         uint32_t cursor = 0;
-        for (const Player* p = PlayerManager::FirstActive(&cursor); p != nullptr; p = PlayerManager::NextActive(&cursor))
+        for (const Player* p = PlayerManager::FirstActive(&cursor); p != nullptr;
+             p = PlayerManager::NextActive(&cursor))
             if (p->GetIndex() != NEUTRAL_PLAYER)
                 ShellLog(Z_String("Player %d in colour %d%s", p->GetIndex(), p->GetColour(),
-                              p->GetIndex() == PlayerManager::GetLocalPlayer() ? " (the local player)" : ""));
+                                  p->GetIndex() == PlayerManager::GetLocalPlayer() ? " (the local player)" : ""));
     }
 }
 

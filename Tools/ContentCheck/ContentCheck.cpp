@@ -173,8 +173,7 @@ private:
         }
         for (uint32_t i = 0; i < d.GetTextureSetCount(); ++i) {
             const TextureSet* set = d.GetTextureSet(i);
-            for (uint32_t n = 0; set != nullptr && n < set->GetNameCount(); ++n)
-            {
+            for (uint32_t n = 0; set != nullptr && n < set->GetNameCount(); ++n) {
                 const std::string what = "the skin of \"" + file + "\",";
                 NeedFile(table, row, column, "Models/" + Narrow(*set->GetName(n)), what.c_str());
             }

@@ -203,7 +203,8 @@ protected:
                     continue;
                 size_t i = 0;
                 for (; i < blobs.size(); ++i)
-                    if (std::abs(blobs[i].x / blobs[i].pixels - x) < 16 && std::abs(blobs[i].y / blobs[i].pixels - y) < 16)
+                    if (std::abs(blobs[i].x / blobs[i].pixels - x) < 16 &&
+                        std::abs(blobs[i].y / blobs[i].pixels - y) < 16)
                         break;
                 if (i == blobs.size()) {
                     blobs.push_back(Blob{});
@@ -244,8 +245,10 @@ protected:
         const std::string log = Log();
         const std::string line = log.substr(log.rfind("Click selection: "));
         std::smatch m;
-        if (std::regex_search(line, m,
-                              std::regex(R"(Click selection: (\d+) units; the first of player (\d+), kind (\d+), at (-?\d+),(-?\d+))")))
+        if (std::regex_search(
+                line, m,
+                std::regex(
+                    R"(Click selection: (\d+) units; the first of player (\d+), kind (\d+), at (-?\d+),(-?\d+))")))
             s = Selection{std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4]), std::stoi(m[5])};
         else
             s.count = 0;

@@ -332,7 +332,10 @@ const BrokenCase kBrokenCases[] = {
     {"no shadow image at all", [](auto& t, auto&, auto&) { t["Data_Materials"] = ""; },
      "Data_Materials row 36 C2: names no shadow image"},
     {"a starting army's kind without a team texture",
-     [](auto& t, auto&, auto&) { t["Data_StartingArmies"] += "row 1 C2=9\n"; t["Data_Units"] += "row 9 C15=1\n"; },
+     [](auto& t, auto&, auto&) {
+         t["Data_StartingArmies"] += "row 1 C2=9\n";
+         t["Data_Units"] += "row 9 C15=1\n";
+     },
      "Data_StartingArmies row 1 C2: names unit kind 9, which has no team texture (Data_Units C3): its units would "
      "not show whose they are"},
     {"a missing screen",
