@@ -368,6 +368,22 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     ASSERT_TRUE(SelectPlayersUnit(0, "04_own_clicked", &own)) << Log();
     EXPECT_EQ(own.kind, enemy.kind);
 
+    // Of two own units standing close together, a click on each selects
+    // that one and not its neighbour.
+    bool each = false;
+    for (int tries = 0; tries < 8 && !each; ++tries) {
+        const Picture p = Take("04_neighbours_" + std::to_string(tries));
+        const std::vector<Blob> mine = Blobs(p, m_Colour[0]);
+        if (mine.size() < 2 || std::abs(mine[0].x - mine[1].x) < 20)
+            continue;
+        const Selection a = ClickAndRead(mine[0].x, mine[0].y);
+        // Apart in time, or the second click would be a double click.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const Selection b = ClickAndRead(mine[1].x, mine[1].y);
+        each = a.player == 0 && b.player == 0 && std::abs(a.x - mine[0].x) < 20 && std::abs(b.x - mine[1].x) < 20;
+    }
+    EXPECT_TRUE(each) << Log();
+
     // With the own unit selected the cursor turns into an attack over an
     // enemy (cursors 1..8) and into the move over open ground (24).
     bool attack = false;
