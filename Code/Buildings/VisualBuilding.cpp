@@ -322,21 +322,8 @@ void VisualBuilding::UpdateStage()
     if (m_pBuilding == nullptr)
         return;
     const int32_t state = m_pBuilding->GetState();
-    if (state != m_DisplayedState) {
-        m_DisplayedState = state;
-        if (m_pDecal != nullptr)
-            DecalManager::RemoveDecal(m_pDecal);
-        m_pDecal = nullptr;
-        UnfileFromGrid();
-        SetAnimation(state >= 0 && state <= 2 ? state : -1);
-        if (m_pModel != nullptr)
-            m_pModel->RewindAnimation(0);
-        SetAnimationPosition(0.0f);
-        RefreshTextures();
-        if (m_OnlyForPlayer == -1 || m_OnlyForPlayer == PlayerManager::GetLocalPlayer())
-            CreateFoundationDecal();
-        FileInGrid();
-    }
+    if (state != m_DisplayedState)
+        ShowStage(state);
     if ((m_DisplayedState == 0 || m_DisplayedState == 1) && m_pModel != nullptr) {
         const float level = m_pBuilding->GetDamageLevel();
         if (m_pModel->GetAnimationPosition() != level) {
@@ -346,6 +333,23 @@ void VisualBuilding::UpdateStage()
             RefreshTextures();
         }
     }
+}
+
+void VisualBuilding::ShowStage(int32_t state)
+{
+    m_DisplayedState = state;
+    if (m_pDecal != nullptr)
+        DecalManager::RemoveDecal(m_pDecal);
+    m_pDecal = nullptr;
+    UnfileFromGrid();
+    SetAnimation(state >= 0 && state <= 2 ? state : -1);
+    if (m_pModel != nullptr)
+        m_pModel->RewindAnimation(0);
+    SetAnimationPosition(0.0f);
+    RefreshTextures();
+    if (m_OnlyForPlayer == -1 || m_OnlyForPlayer == PlayerManager::GetLocalPlayer())
+        CreateFoundationDecal();
+    FileInGrid();
 }
 
 void VisualBuilding::RefreshTextures()

@@ -47,6 +47,9 @@ public:
     // Per frame (and per turn from the building manager) at time t.
     void Update(uint32_t t);
     void UpdateStage();
+    // Shows a stage (0, 1 and 2 the construction states, -1 none): the model
+    // posed in it, its textures and its foundation decal.
+    void ShowStage(int32_t state);
     void RefreshTextures();
     void CreateFoundationDecal();
     void PlaceDecal();

@@ -22,6 +22,7 @@
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -520,8 +521,12 @@ void InterfaceManager::SetCursor(int32_t id)
 {
     if (id == sState.cursorId)
         return;
+    // The image follows the id: what a right click would do shows at once.
+    if (MouseCursor::IsInitialised() && MouseCursor::GetCurrentId() != id)
+        MouseCursor::Show(id);
     sState.cursorId = id;
     sState.cursorValid = 1;
+    ShellLog(Z_String("Cursor %d", id));
 }
 
 int32_t InterfaceManager::GetCursor()

@@ -25,6 +25,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Units/PathGenerator.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
@@ -217,6 +218,23 @@ bool IsEnemyOfLocal(int32_t owner)
 
 // --- Selections ------------------------------------------------------------------------
 
+// The program log's line for what a click selected: the first selected
+// unit's owner, kind and where its middle shows, or the building.
+void LogClickSelection()
+{
+    if (Unit* u = SelectionManager::GetSelectedUnit(0)) {
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + u->m_BoxHalfExtents.z), &x,
+                                  &y);
+        ShellLog(Z_String("Click selection: %u units; the first of player %d, kind %d, at %d,%d on the screen",
+                          SelectionManager::GetSelectedCount(), u->GetOwner(), u->GetKindId(), x, y));
+    } else if (Building* b = SelectionManager::GetSelectedBuilding()) {
+        ShellLog(Z_String("Click selection: building of player %d, kind %d", b->GetOwner(), b->GetKind()));
+    } else {
+        ShellLog(Z_String("Click selection: nothing"));
+    }
+}
+
 void ClickSelect()
 {
     if (InterfaceMouse::IsDragging())
@@ -230,6 +248,7 @@ void ClickSelect()
         if (b != nullptr && (KeyboardMods() & NETKEY_SHIFT_MASK) == 0)
             SelectionManager::SelectBuilding(b);
     }
+    LogClickSelection();
 }
 
 // The first standing building (in the building manager's order) whose

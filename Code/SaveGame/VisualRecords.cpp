@@ -140,8 +140,10 @@ bool ApplyVisualBuildingsSection()
             continue;
         ApplyBaseObjectRecord(*v, s.base);
         v->m_Seen = s.seen;
-        v->m_DisplayedState = s.state;
         v->m_OnlyForPlayer = s.onlyFor;
+        // The saved stage as it was shown: a finished building posed
+        // finished, not in the scaffold its new model starts in.
+        v->ShowStage(s.state);
         // A remembered image blocks placing where it stands, as it did when
         // its building went.
         if (v->GetBuilding() == nullptr && v->IsSeen() && gVisualBuildingProximity.IsInitialised() &&

@@ -19,6 +19,8 @@
 #include "Shell/GameApp.h"
 #include "Game/GlobalObjects.h"
 #include "Game/GameOptions.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "Game/GlobalObjects.h"
 #include "GameFlow/LevelStart.h"
 #include "Shell/RenderPasses.h"
@@ -167,8 +169,17 @@ void MainLoop::TurnAndRender(uint32_t now)
     RenderPass(now);
     // The first turn of a level is on the screen: from here on the player's
     // orders reach the game.
-    if (first)
+    if (first) {
         ShellLog(Z_String("First game turn drawn (turn %u)", gTurnManager.GetGameTurn()));
+        // Whose colour is whose: each player's colour index, the local one
+        // named.
+        uint32_t cursor = 0;
+        for (const Player* p = PlayerManager::FirstActive(&cursor); p != nullptr;
+             p = PlayerManager::NextActive(&cursor))
+            if (p->GetIndex() != NEUTRAL_PLAYER)
+                ShellLog(Z_String("Player %d in colour %d%s", p->GetIndex(), p->GetColour(),
+                                  p->GetIndex() == PlayerManager::GetLocalPlayer() ? " (the local player)" : ""));
+    }
 }
 
 void MainLoop::RenderWithoutTurn(uint32_t now)

@@ -386,6 +386,11 @@ public:
     // team-colour copy of the kind's team texture, then gives the model's
     // material both.
     void LoadTeamTextures();
+    // Whether the unit is drawn in its owner's colour: every unit a player
+    // (not the neutral one) owns but the horses (whose coat is their look),
+    // and the kinds of the clans whoever owns them (clan 4's only for its
+    // kinds 66 and 68).
+    bool WearsTeamColour() const;
     // The model instance; null for a kind without a model.
     Model* GetModel() const { return m_pModel; }
 

@@ -263,16 +263,23 @@ void UnitManager::HighlightUnderCursor(const Z_Vector& start, const Z_Vector& di
 
 Unit* UnitManager::PickUnit(const Z_Vector& start, const Z_Vector& dir, int32_t livingOnly)
 {
+    // The unit whose box the ray meets first: of units standing close
+    // together the one in front is under the cursor, whatever their order
+    // in the list.
     Unit* picked = nullptr;
+    float nearest = 0.0f;
     ForEachVisible([&](Unit* u) {
-        if (picked != nullptr || u->m_InBuilding)
+        if (u->m_InBuilding)
             return;
         if ((u->m_Kind == KIND_WARHORSE || u->m_Kind == KIND_WILD_HORSE) && u->m_pRider != nullptr)
             return;
         if (livingOnly && u->IsDead())
             return;
-        if (RayHitsBox(u, start, dir) >= 0.0f)
+        const float t = RayHitsBox(u, start, dir);
+        if (t >= 0.0f && (picked == nullptr || t < nearest)) {
             picked = u;
+            nearest = t;
+        }
     });
     return picked;
 }
@@ -329,9 +336,9 @@ int32_t SelectedRelation()
     return -1;
 }
 
-// The click's pick: without shift the selection is emptied and the first
+// The click's pick: without shift the selection is emptied and the nearest
 // selectable unit under the ray is taken; with shift (and no building
-// selected) the first one whose relation matches the selection's. Null when
+// selected) the nearest one whose relation matches the selection's. Null when
 // nothing is picked; toggled says the shift pick was already selected.
 Unit* PickForClick(const Z_Vector& start, const Z_Vector& dir, bool shift)
 {
@@ -344,10 +351,15 @@ Unit* PickForClick(const Z_Vector& start, const Z_Vector& dir, bool shift)
         DeselectEverything();
     }
     Unit* picked = nullptr;
+    float nearest = 0.0f;
     ForEachVisible([&](Unit* u) {
-        if (picked == nullptr && IsSelectable(u) && (relation < 0 || RelationOf(u) == relation) &&
-            RayHitsBox(u, start, dir) >= 0.0f)
+        if (!IsSelectable(u) || (relation >= 0 && RelationOf(u) != relation))
+            return;
+        const float t = RayHitsBox(u, start, dir);
+        if (t >= 0.0f && (picked == nullptr || t < nearest)) {
             picked = u;
+            nearest = t;
+        }
     });
     return picked;
 }

@@ -292,8 +292,7 @@ void Unit::Draw(uint32_t frameTime)
     // textures (a horse's coat is its model's texture set).
     const uint32_t base = m_BaseTexture != 0 ? m_BaseTexture : m_pModel->GetSkinTexture();
     if (Z_Material* material = m_pModel->GetMaterial(); material != nullptr && base != 0) {
-        const bool baseOnly = GetClan() == 4 && m_Kind != 66 && m_Kind != 68 && m_Kind != KIND_WARHORSE &&
-                              m_Kind != KIND_WILD_HORSE;
+        const bool baseOnly = !WearsTeamColour() && m_Kind != KIND_WARHORSE && m_Kind != KIND_WILD_HORSE;
         if (baseOnly || m_TeamTexture == 0) {
             material->SetStageTextureHandle(0, 1);
             material->SetTexture(base);

@@ -15,11 +15,19 @@ namespace {
 // Colours handed to units whose owner has no record, in turn.
 int32_t sNextSpareColour = 0;
 
-// Kinds that wear a team colour: every kind outside clan 4, and the two
-// clan-4 kinds 66 and 68.
-bool WearsTeamColour(const Unit* u) { return u->GetClan() != 4 || u->m_Kind == 66 || u->m_Kind == 68; }
-
 }  // namespace
+
+bool Unit::WearsTeamColour() const
+{
+    if (IsHorseKind())
+        return false;
+    // A player's units show whose they are, the clanless recruits among
+    // them; the neutral player's (and an owner without a record) only for
+    // the kinds of the clans.
+    if (m_Owner != NEUTRAL_PLAYER && PlayerManager::GetPlayer(m_Owner) != nullptr && !m_IsAmbient)
+        return true;
+    return GetClan() != 4 || m_Kind == 66 || m_Kind == 68;
+}
 
 void Unit::LoadTeamTextures()
 {
@@ -29,7 +37,7 @@ void Unit::LoadTeamTextures()
         return;
     if (!IsHorseKind())
         m_BaseTexture = UnitModel::GetBaseTexture(m_pModel);
-    if (!WearsTeamColour(this))
+    if (!WearsTeamColour())
         return;
     const Z_String& name = gUnitTeamTextureSwitch ? m_pKindData->c4 : m_pKindData->c3;
     if (name.IsEmpty())

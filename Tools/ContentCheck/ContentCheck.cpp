@@ -134,6 +134,8 @@ public:
             if (!FileExists(file) || !d->Load(Z_String(file.c_str()), nullptr, 0, 1))
                 d.reset();
             it = models_.emplace(file, std::move(d)).first;
+            if (it->second != nullptr)
+                NeedSkins(*it->second, file, table, row, column);
         }
         if (it->second == nullptr)
             Report(table, row, column,
@@ -160,6 +162,24 @@ public:
     }
 
 private:
+    // A model draws with the skins of its texture sets, which lie beside it;
+    // without one it draws flat white. Reported once, at the first row that
+    // names the model.
+    void NeedSkins(const ModelDescriptor& d, const std::string& file, const char* table, int32_t row, int column)
+    {
+        if (d.GetTextureSetCount() == 0) {
+            Report(table, row, column, "model \"" + file + "\" names no skin (no texture set)");
+            return;
+        }
+        for (uint32_t i = 0; i < d.GetTextureSetCount(); ++i) {
+            const TextureSet* set = d.GetTextureSet(i);
+            for (uint32_t n = 0; set != nullptr && n < set->GetNameCount(); ++n) {
+                const std::string what = "the skin of \"" + file + "\",";
+                NeedFile(table, row, column, "Models/" + Narrow(*set->GetName(n)), what.c_str());
+            }
+        }
+    }
+
     // Holds a loaded text table until the check ends.
     struct TextTable
     {
@@ -279,6 +299,10 @@ void NeedUnitModel(const DatLoader& dat, Checker& c, const char* table, int32_t 
     else if (u->c15 == -1)
         c.Report(table, row, column,
                  "names unit kind " + std::to_string(kind) + ", which has no model (Data_Units C15)");
+    else if (u->c3.IsEmpty() && !IsHorse(kind) && kind != 82)
+        c.Report(table, row, column,
+                 "names unit kind " + std::to_string(kind) +
+                     ", which has no team texture (Data_Units C3): its units would not show whose they are");
 }
 
 void CheckUnitSources(const DatLoader& dat, Checker& c)
@@ -561,6 +585,15 @@ void CheckDialogue(const DatLoader& dat, Checker& c)
 
 void CheckInterface(const DatLoader& dat, Checker& c)
 {
+    // The ground shadows' images (units, horses, world objects): without
+    // one a shadow is a black square over whole ground cells.
+    for (int32_t id : {36, 37}) {
+        const auto* m = static_cast<const DatMaterialsRow*>(dat.FindRow(DAT_Materials, id));
+        if (m == nullptr || m->c2.IsEmpty())
+            c.Report("Data_Materials", id, 2, "names no shadow image");
+        else
+            c.NeedFile("Data_Materials", id, 2, "Textures/" + Narrow(m->c1) + "/" + Narrow(m->c2), "shadow image");
+    }
     for (uint32_t i = 0; i < dat.GetScreensCount(); ++i) {
         const DatScreensRow& s = dat.GetScreensRows()[i];
         if (!s.c1.IsEmpty())

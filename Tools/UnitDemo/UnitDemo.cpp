@@ -1,6 +1,6 @@
 // UnitDemo: units of the game drawn by their own drawing code over a plain
 // background: a row of soldiers of four players in their team colours and
-// one of a clan that wears no team colour, a row of units fading in after
+// a neutral one of a clan that wears no team colour, a row of units fading in after
 // their spawn and a warhorse fading out, and a row of dead bodies darkening
 // after their death. The frame is written as a PNG and, given a reference
 // image, compared with it (each channel within 8, at most 0.5% of the pixels
@@ -180,11 +180,13 @@ struct Scene {
     bool Build()
     {
         UnitModel::SetClock(kFrameTime - 5000);
-        // Front row: four players' colours and a clan without team colour.
+        // Front row: four players' colours and a unit of a clan without team
+        // colour that no player but the neutral one owns (a player's unit
+        // wears his colour whatever its clan).
         for (int32_t p = 0; p < 4; ++p)
             if (!Add(kSoldier, p, -4.0f + 2.0f * static_cast<float>(p), -3.0f, 0.3f * static_cast<float>(p)))
                 return false;
-        if (!Add(kPlainSoldier, 0, 4.0f, -3.0f, -0.4f))
+        if (!Add(kPlainSoldier, NEUTRAL_PLAYER, 4.0f, -3.0f, -0.4f))
             return false;
         // Middle row: spawned 250, 500 and 750 ms before the frame, and a
         // warhorse half-way through a two-second fade-out.

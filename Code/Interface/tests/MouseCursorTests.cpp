@@ -3,6 +3,7 @@
 #include <string>
 
 #include "Data/DatLoader.h"
+#include "Interface/InterfaceManager.h"
 #include "Interface/MouseCursor.h"
 #include "Game/GlobalObjects.h"
 #include "Tools/CursorWriter/CursorWriter.h"
@@ -107,6 +108,25 @@ TEST_F(MouseCursorTest, ReloadShowsTheSameSetAndCursor)
     MouseCursor::GetImagePosition(&x, &y);
     EXPECT_EQ(x, 30);
     EXPECT_EQ(y, 40);
+}
+
+// The interface controller's cursor id is what the player sees: a new id
+// shows its image of the current set at once (the attack blade over an
+// enemy, the move arrows over the ground), an unchanged one rebinds nothing.
+TEST_F(MouseCursorTest, TheControllersCursorIdShowsItsImage)
+{
+    MouseCursor::Init();
+    MouseCursor::SetCursorSet(2);
+    InterfaceManager::SetCursor(CURSOR_ARROW);
+    for (int32_t id : {1, 6, 24, 25, CURSOR_ARROW}) {
+        InterfaceManager::SetCursor(id);
+        EXPECT_EQ(InterfaceManager::GetCursor(), id);
+        EXPECT_EQ(MouseCursor::GetCurrentId(), id);
+        EXPECT_TRUE(Shows(2, id)) << id;
+    }
+    MouseCursor::Show(12);
+    InterfaceManager::SetCursor(CURSOR_ARROW);
+    EXPECT_EQ(MouseCursor::GetCurrentId(), 12);
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The units' team-colour textures with texture files on disk: each owner's
-// colour, the display switch between the kind's two team textures, clans
-// without a team colour, and a team texture that is missing.
+// colour (whatever the kind's clan), the display switch between the kind's
+// two team textures, units of no player, and a team texture that is missing.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -162,14 +162,19 @@ TEST_F(UnitTeamTextureTest, EachOwnerWearsItsColourAndTheSwitchPicksTheSecondTex
 {
     Unit* first = UnitManager::CreateUnit(kTeamKind, 0, Z_Vector(10, 10, 0), 0.0f);
     Unit* second = UnitManager::CreateUnit(kTeamKind, 1, Z_Vector(12, 10, 0), 0.0f);
-    Unit* plain = UnitManager::CreateUnit(kClan4Kind, 0, Z_Vector(14, 10, 0), 0.0f);
-    ASSERT_TRUE(first != nullptr && second != nullptr && plain != nullptr);
+    Unit* recruit = UnitManager::CreateUnit(kClan4Kind, 1, Z_Vector(14, 10, 0), 0.0f);
+    Unit* plain = UnitManager::CreateUnit(kClan4Kind, 9, Z_Vector(18, 10, 0), 0.0f);
+    ASSERT_TRUE(first != nullptr && second != nullptr && recruit != nullptr && plain != nullptr);
     ASSERT_NE(first->m_TeamTexture, 0u);
     ASSERT_NE(second->m_TeamTexture, 0u);
     EXPECT_NE(first->m_TeamTexture, second->m_TeamTexture);
     EXPECT_EQ(Texels(first->m_TeamTexture), InColour(kTeamA, 1));
     EXPECT_EQ(Texels(second->m_TeamTexture), InColour(kTeamA, 2));
-    // Clan 4 wears no team colour.
+    // A player's unit of the clanless clan 4 wears his colour all the same;
+    // the neutral player's wears none.
+    EXPECT_TRUE(recruit->WearsTeamColour());
+    EXPECT_EQ(recruit->m_TeamTexture, second->m_TeamTexture);
+    EXPECT_FALSE(plain->WearsTeamColour());
     EXPECT_EQ(plain->m_TeamTexture, 0u);
 
     // The switch gives every unit the kind's second texture in its colour,

@@ -334,7 +334,32 @@ def team(n=64):
     return [(0, 0, 0) if n * 3 // 8 <= y < n * 5 // 8 else (255, 255, 255) for y in range(n) for _ in range(n)]
 
 
+# Horse coats, the horse model's texture sets by number (Data/models/units/
+# horse.txt): 0..3 the wild coats a horse is born with, 5..8 the same coats
+# of a horse kept in a stable (a saddle cloth across the back), 4 and 9
+# spare bays, 10 the pale coat of the special horses.
+COATS = {0: (128, 82, 46), 1: (150, 96, 52), 2: (150, 146, 140), 3: (62, 54, 50), 4: (128, 82, 46),
+         10: (222, 218, 204)}
+
+
+def coat(rgb, saddle, n=32):
+    """A coat: the colour, darker towards the legs (the bottom of each
+    face), dappled a little; a kept horse wears a dark saddle band."""
+    pixels = []
+    for y in range(n):
+        for x in range(n):
+            if saddle and n * 3 // 8 <= y < n * 5 // 8:
+                pixels.append((70, 40, 32))
+                continue
+            k = (1.1 - 0.35 * y / n) * (0.93 if (x * 7 + y * 3) % 11 < 3 else 1.0)
+            pixels.append(tuple(max(0, min(255, int(c * k))) for c in rgb))
+    return pixels
+
+
 def main():
+    for number in range(11):
+        rgb = COATS.get(number, COATS.get(number - 5, COATS[0]))
+        png(os.path.join(HERE, f"horse_coat{number}.png"), 32, 32, coat(rgb, 5 <= number <= 9))
     for kind, (model_id, clan, role, s) in sorted(KINDS.items()):
         name, text = unit_model_text(kind, model_id, clan, role, s)
         with open(os.path.join(HERE, name + ".txt"), "w") as out:

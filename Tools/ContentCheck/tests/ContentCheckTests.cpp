@@ -19,9 +19,10 @@
 namespace {
 
 // A soldier model: every state the unit code plays, a swing with its strike
-// event and a shot with its shot event. `skip` leaves one state out;
-// `strike` false leaves the swing without its event.
-std::string SoldierModel(int skip = -1, bool strike = true)
+// event and a shot with its shot event, and its skin. `skip` leaves one
+// state out; `strike` false leaves the swing without its event; `skin`
+// false leaves it without a texture set.
+std::string SoldierModel(int skip = -1, bool strike = true, bool skin = true)
 {
     std::string text = "model soldier version 302 group 1\n"
                        "bone Root - 0 0 0 flags 0x1\n"
@@ -39,6 +40,8 @@ std::string SoldierModel(int skip = -1, bool strike = true)
         if (s == 2)
             text += "event 0.5 18 1 1\n";
     }
+    if (skin)
+        text += "textureset ids 0 names soldier.tga\n";
     return text;
 }
 
@@ -89,6 +92,12 @@ protected:
             m_Tables["Data_ConsoleToolTips"] += "row " + std::to_string(tip) + " C1=0\n";
         m_Model = SoldierModel();
         Put("game/Models/team.tga", std::string("texture"));
+        Put("game/Models/soldier.tga", std::string("texture"));
+        // The ground shadows' images.
+        m_Tables["Data_Materials"] = "row 36 C1=\"Shadows\" C2=\"Round.tga\"\nrow 37 C1=\"Shadows\" C2=\"Long.tga\"\n";
+        std::filesystem::create_directories(m_Root + "/game/Textures/Shadows");
+        Put("game/Textures/Shadows/Round.tga", std::string("texture"));
+        Put("game/Textures/Shadows/Long.tga", std::string("texture"));
         std::filesystem::create_directories(m_Root + "/game/Sound");
         ArchivePacker::Packer sounds;
         std::string error;
@@ -313,6 +322,22 @@ const BrokenCase kBrokenCases[] = {
     {"an actor whose text table is not in its archive",
      [](auto& t, auto&, auto&) { t["Data_DialogueResources"] += "row 7 C1=\"Guard\" C2=\"Mute.KPX\"\n"; },
      "Data_DialogueResources row 7 C1: text table \"Guard\" is not in Sound/Dialogue/Mute.KPX"},
+    {"a model without a skin", [](auto&, auto& model, auto&) { model = SoldierModel(-1, true, false); },
+     "Data_Units row 7 C15: model \"Models/soldier.mdl\" names no skin (no texture set)"},
+    {"a model whose skin is missing", [](auto&, auto&, auto& remove) { remove.push_back("Models/soldier.tga"); },
+     "Data_Units row 7 C15: the skin of \"Models/soldier.mdl\", \"Models/soldier.tga\" is missing"},
+    {"a shadow image that is missing",
+     [](auto&, auto&, auto& remove) { remove.push_back("Textures/Shadows/Long.tga"); },
+     "Data_Materials row 37 C2: shadow image \"Textures/Shadows/Long.tga\" is missing"},
+    {"no shadow image at all", [](auto& t, auto&, auto&) { t["Data_Materials"] = ""; },
+     "Data_Materials row 36 C2: names no shadow image"},
+    {"a starting army's kind without a team texture",
+     [](auto& t, auto&, auto&) {
+         t["Data_StartingArmies"] += "row 1 C2=9\n";
+         t["Data_Units"] += "row 9 C15=1\n";
+     },
+     "Data_StartingArmies row 1 C2: names unit kind 9, which has no team texture (Data_Units C3): its units would "
+     "not show whose they are"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
@@ -327,7 +352,8 @@ TEST_F(ContentCheckTest, EachBrokenReferenceIsNamedWithItsTableRowAndColumn)
         m_Tables = tables;
         m_Model = model;
         m_Remove.clear();
-        Put("game/Models/team.tga", std::string("texture"));
+        for (const char* file : {"Models/team.tga", "Models/soldier.tga", "Textures/Shadows/Long.tga"})
+            Put(std::string("game/") + file, std::string("texture"));
         c.spoil(m_Tables, m_Model, m_Remove);
         const std::string report = Joined(Check());
         EXPECT_NE(report.find(std::string(c.expected) + "\n"), std::string::npos) << report;
