@@ -385,6 +385,7 @@ void Console::SetTooltip(int32_t kind, Z_Control* control)
     m_pTooltipControl = control;
     m_pTooltipObject = m_pTooltipObject2 = nullptr;
     ShowTooltipParts(kind, false);
+    ShowTooltipFrames(false);
 }
 
 void Console::SetObjectTooltip(int32_t kind, GameObject* object, GameObject* object2)
@@ -397,6 +398,7 @@ void Console::SetObjectTooltip(int32_t kind, GameObject* object, GameObject* obj
     m_pTooltipObject = object;
     m_pTooltipObject2 = object2;
     ShowTooltipParts(kind, kind == 27);
+    ShowTooltipFrames(false);
 }
 
 void Console::SetUnitTooltip(Unit* unit, GameObject* object)

@@ -168,6 +168,8 @@ public:
     static void UpdateResources();
     static void UpdateYinYang();
     static int OnHover(Z_Control* control, Z_Screen* screen);
+    // Starts or hides the tooltip elements by the boxes' states.
+    static void ShowTooltipFrames(bool shown);
     static int OnLeave(Z_Control* control, Z_Screen* screen);
 
     // --- Tooltip state (the text and its drawing are separate) -----------------------------

@@ -295,8 +295,11 @@ int32_t TurnManager::DoGameTurn(uint32_t now)
     m_LastTurnTime = m_LastTurnTime == 0 ? now : now - catchUp;
     m_Credit -= 1.0f;
     m_FramesWithoutTurn = 0;
-    if (m_PendingSpeed != m_Speed)
+    if (m_PendingSpeed != m_Speed) {
         gGameClock.SetTurnLength(m_TurnLengthMs[m_PendingSpeed]);
+        ShellLog(Z_String("Game speed %u from game turn %u: %u ms of game time a turn", m_PendingSpeed, m_GameTurn,
+                          m_TurnLengthMs[m_PendingSpeed]));
+    }
     m_Speed = m_PendingSpeed;
 
     FogOfWar::Update(t);
