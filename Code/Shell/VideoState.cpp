@@ -1,6 +1,7 @@
 // The video state.
 #include "Shell/VideoState.h"
 
+#include "Game/ProgramLog.h"
 #include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"
@@ -233,6 +234,7 @@ int VideoState::SetMode(int32_t index)
     ResetRegistryState();
     m_CurrentMode = index;
     WriteSettings();
+    ShellLog(Z_String("Display mode: %u x %u", w, h));
     return 1;
 }
 
@@ -340,6 +342,7 @@ void VideoState::FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) co
     static const struct { uint32_t width, height, text; } kNamed[] = {
         {640, 480, TEXT_RES_640}, {800, 600, TEXT_RES_800}, {1024, 768, TEXT_RES_1024}};
     int32_t current = -1;
+    Z_String offered("Resolutions offered:");
     for (uint32_t row = 0; row < m_Offered.size(); ++row) {
         const uint32_t index = m_Offered[row];
         const uint32_t w = ModeWidth(m_Modes[index]), h = ModeHeight(m_Modes[index]);
@@ -352,11 +355,13 @@ void VideoState::FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) co
         if (!named)
             text = Z_String("%u x %u", w, h);
         list->AddItem(text, index);
+        offered += Z_String(row == 0 ? " %u x %u" : ", %u x %u", w, h);
         if (static_cast<int32_t>(index) == m_CurrentMode)
             current = static_cast<int32_t>(row);
     }
     if (current >= 0)
         list->SetSelection(current);
+    ShellLog(offered);
 }
 
 int32_t VideoState::GetResolutionChoice(const Z_Screen*, const Z_ComboBox* list) const

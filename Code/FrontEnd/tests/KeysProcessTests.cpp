@@ -4,8 +4,7 @@
 // (its old key no longer does), and the paused game shows its sign. The
 // controls are found where the screens' descriptions place them; pictures
 // are kept in the build folder's test-artefacts/keys.
-#include "support/GameProcessTest.h"
-#include "support/ScreenLayout.h"
+#include "support/LayoutProcessTest.h"
 
 namespace {
 
@@ -29,63 +28,10 @@ std::vector<int> CategoryCommands(int category)
     return commands;
 }
 
-class KeysProcessTest : public GameProcessTest
+class KeysProcessTest : public LayoutProcessTest
 {
 protected:
-    KeysProcessTest() : GameProcessTest("keys") {}
-
-    // A click as a person makes it: the pointer comes to rest on the point
-    // before the button goes down (a press in the same instant as the move
-    // can reach a screen before its pointer has moved).
-    void Press(float fx, float fy)
-    {
-        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(fx), Y(fy)}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-        ASSERT_EQ(RunTool({"xdotool", "click", "1"}), 0);
-    }
-
-    // A click on a control of a screen, on its text.
-    void ClickControl(const std::string& screen, const std::string& kind, int id)
-    {
-        const ControlRect r = ScreenControl(screen, kind, id);
-        ASSERT_TRUE(r.found) << screen << " " << id;
-        Press(r.TextX(), r.CentreY());
-    }
-
-    // A click on a row of a list of a screen.
-    void ClickRow(const std::string& screen, int id, int row)
-    {
-        const ControlRect r = ScreenControl(screen, "listbox", id);
-        ASSERT_TRUE(r.found && r.rowHeight > 0) << screen << " " << id;
-        Press(r.x + r.w / 4, r.y + (static_cast<float>(row) + 0.5f) * r.rowHeight);
-    }
-
-    // Pixels of a kept picture inside a rectangle (fractions) that are near
-    // a colour.
-    size_t NearColour(const std::string& name, const ControlRect& r, int red, int green, int blue) const
-    {
-        int width = 0, height = 0;
-        std::vector<unsigned char> rgb;
-        if (!ReadShot(name, &width, &height, &rgb))
-            return 0;
-        size_t count = 0;
-        for (int y = static_cast<int>(r.y * height); y < static_cast<int>((r.y + r.h) * height); ++y)
-            for (int x = static_cast<int>(r.x * width); x < static_cast<int>((r.x + r.w) * width); ++x) {
-                const unsigned char* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
-                if (std::abs(p[0] - red) < 40 && std::abs(p[1] - green) < 40 && std::abs(p[2] - blue) < 40)
-                    ++count;
-            }
-        return count;
-    }
-
-    size_t Count(const std::string& text) const
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    KeysProcessTest() : LayoutProcessTest("keys") {}
 };
 
 TEST_F(KeysProcessTest, APauseKeyReboundFromAFreshStartPausesTheNextGameWithItsSign)
@@ -126,14 +72,9 @@ TEST_F(KeysProcessTest, APauseKeyReboundFromAFreshStartPausesTheNextGameWithItsS
     Shot("02_options_again");
     ClickControl("Options_Menu", "button", 184);  // Back
     ASSERT_TRUE(WaitAfter("Key file written", kMainMenuLive)) << Log();
-    ClickControl("Main_Menu", "button", 363);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
-    ClickControl("Single_Player_Menu", "button", 439);  // Skirmish
-    ASSERT_TRUE(WaitLog("Screen live: skirmish set-up; controls")) << Log();
-    ClickRow("Main_Menu2_Skirmish_Demo", 461, 0);  // the first map
-    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-    ClickControl("Main_Menu2_Skirmish_Demo", "button", 520);  // Start
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+    StartASkirmish();
+    if (HasFatalFailure())
+        return;
     Shot("03_playing");
 
     // P, the old key, does nothing; K pauses (one pause, no resume between).
