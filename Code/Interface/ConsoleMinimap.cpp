@@ -266,6 +266,10 @@ void DrawFrame(float left, float top, float right, float bottom, float depth, ui
     ConsoleLineVertex v[5];
     for (int i = 0; i < 5; ++i)
         v[i] = {xs[i] * W, ys[i] * H, depth, 1.000001f, colour};
+    // Lines take the vertex colour alone: the material drawn last (a font's,
+    // the minimap's) would lay its texture over them.
+    if (RastSetDefaultMaterial != nullptr)
+        RastSetDefaultMaterial();
     RastDrawLineStrip(v, 5, 0x44);
 }
 
