@@ -119,6 +119,7 @@ void TurnManager::Start()
     Reset();
     const uint32_t speed = gGameSetup.m_GameSpeed < TURN_SPEED_COUNT ? gGameSetup.m_GameSpeed : TURN_SPEED_COUNT - 1;
     m_Speed = m_PendingSpeed = speed;
+    ShellLog(Z_String("Game speed %u at the start: %u ms of game time a turn", speed, m_TurnLengthMs[speed]));
     m_GameTurn = 0;
     m_NetTurn = gNetGameManager.GetNetTurn();
     m_NetTurnBase = 0;

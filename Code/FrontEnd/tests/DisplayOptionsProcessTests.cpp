@@ -2,7 +2,8 @@
 // main menu's game options and the in-game options panel list every
 // resolution up to the display's, a resolution applied there resizes the
 // window at once, and the game speed set in a game changes the length of
-// its turns from the next turn. Controls are found where the screens'
+// its turns from the next turn (set in the main menu, the next game starts
+// at it). Controls are found where the screens'
 // descriptions place them; pictures are kept in the build folder's
 // test-artefacts/display-options.
 #include "support/LayoutProcessTest.h"
@@ -75,8 +76,15 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     // Every size of the display's modes up to its own 1280 x 1024.
     EXPECT_EQ(Count(kAllSizes), 1u) << Log();
 
+    // The game speed at its fastest (the right end of its slider): the next
+    // skirmish starts at it.
+    const ControlRect menuSpeed = ScreenControl("Game_Options", "statebutton", 200);
+    ASSERT_TRUE(menuSpeed.found);
+    Press(menuSpeed.x + menuSpeed.w - 0.005f, menuSpeed.CentreY());
+    ASSERT_TRUE(WaitLog("Game speed option 8")) << Log();
+
     // 800 x 600 (the second row) on Apply: the window takes the size at once
-    // and the screen stays drawn at full strength.
+    // and the screen is laid out for it.
     ChooseResolution("Game_Options", 1, "800 x 600", 1);
     if (HasFatalFailure())
         return;
@@ -100,6 +108,9 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     StartASkirmish();
     if (HasFatalFailure())
         return;
+    // Turns of 82 ms of game time (index 8), some 12 turns a second of game
+    // time instead of the 9 of the default index 4.
+    EXPECT_NE(Log().find("Game speed 8 at the start: 82 ms of game time a turn"), std::string::npos) << Log();
 
     // The in-game options panel: the same sizes, and 960 x 720 (the fourth
     // row) applied at once.
@@ -121,19 +132,19 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     FindWindow();
     ExpectDrawn("02_options_panel_960x720", ScreenControl("Options_Panel", "button", 426));
 
-    // The game speed at its fastest (the right end of its slider): from the
-    // next game turn the turns are 82 ms of game time (index 8) instead of
-    // 110 (index 4), some 12 turns a second of game time instead of 9.
+    // The game speed a quarter along its slider: from the next game turn the
+    // turns are 130 ms of game time (index 2) instead of 82 (index 8), some
+    // 7.7 turns a second of game time instead of 12.
     const ControlRect speed = ScreenControl("Options_Panel", "statebutton", 200);
     ASSERT_TRUE(speed.found);
-    Press(speed.x + speed.w - 0.005f, speed.CentreY());
+    Press(speed.x + speed.w / 4, speed.CentreY());
     ClickControl("Options_Panel", "button", 652);  // OK
     ASSERT_TRUE(WaitCount(kGameMenuLive, 2)) << Log();
     Key("Escape");  // back to the game
-    ASSERT_TRUE(WaitLog("ms of game time a turn")) << Log();
+    ASSERT_TRUE(WaitLog("from game turn")) << Log();
     const std::string log = Log();
-    EXPECT_NE(log.find(": 82 ms of game time a turn"), std::string::npos) << log;
-    EXPECT_NE(log.find("Game speed 8 from game turn"), std::string::npos) << log;
+    EXPECT_NE(log.find("Game speed 2 from game turn"), std::string::npos) << log;
+    EXPECT_NE(log.find(": 130 ms of game time a turn"), std::string::npos) << log;
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
