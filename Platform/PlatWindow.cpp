@@ -163,6 +163,19 @@ void PlatWindowSetPlacement(PlatWindow* window, int32_t left, int32_t top, uint3
     if (window->sdl) {
         SDL_SetWindowSize(window->sdl, (int)width, (int)height);
         SDL_SetWindowPosition(window->sdl, left, top);
+        // The window system resizes the window when it gets to it; the size
+        // that the caller (a display mode switch) reads back next must be the
+        // new one. The events pumped meanwhile stay queued for the message
+        // loop; a window system that never reports the size is given a second.
+        const Uint32 start = SDL_GetTicks();
+        for (;;) {
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(window->sdl, &w, &h);
+            if ((w == (int)width && h == (int)height) || SDL_GetTicks() - start > 1000)
+                break;
+            SDL_PumpEvents();
+            SDL_Delay(5);
+        }
     }
     window->width = width;
     window->height = height;

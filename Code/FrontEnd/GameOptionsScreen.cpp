@@ -4,11 +4,13 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/OptionsMenu.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/DetailLevelList.h"
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "Game/GameOptions.h"
+#include "Game/ProgramLog.h"
 #include "Game/FrontEndText.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -129,7 +131,8 @@ void GameOptionsScreen::OnSliderMoved(Z_Control* control)
     const float fraction = static_cast<float>(state) / 100.0f;
     switch (control->GetId()) {
     case GAME_OPTIONS_SPEED:
-        gGameOptions.SetGameSpeed(GameOptionsValues::StateToSpeed(state, s->GetStateCount()));
+        gGameOptions.SetGameSpeed(StateToSpeed(state, s->GetStateCount()));
+        FollowSpeedInDefaultProfile();
         return;
     case GAME_OPTIONS_BRIGHTNESS:
         gGameOptions.SetBrightness(GameOptionsValues::PositionToBrightness(state));
@@ -225,11 +228,23 @@ void GameOptionsScreen::Apply()
     GameOptionsValues::StoreLayerVolumes();
 }
 
+// The next skirmish's set-up starts from the default profile, which keeps no
+// set-up of its own: it is rewritten from the settings, the game speed with
+// them, so that the speed chosen here is the speed that game starts at.
+void GameOptionsScreen::FollowSpeedInDefaultProfile()
+{
+    PlayerProfileManager::ResetDefaultProfile();
+    ShellLog(Z_String("Game speed option %u", gGameOptions.GetGameSpeed()));
+}
+
 void GameOptionsScreen::Cancel()
 {
     if (IsOpening() || IsClosing())
         return;
+    const uint32_t speed = gGameOptions.GetGameSpeed();
     GameOptionsValues::Restore(m_Snapshot);
+    if (gGameOptions.GetGameSpeed() != speed)
+        FollowSpeedInDefaultProfile();
     RequestClose(kBackToOptions);
 }
 

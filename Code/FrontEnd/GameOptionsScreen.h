@@ -35,6 +35,7 @@ protected:
     void OnToggled(Z_Control* box) override;
 
 private:
+    static void FollowSpeedInDefaultProfile();
     void ShowValues();
     void FillDisplayLists();
     void EnableSliderOf(uint32_t layer);

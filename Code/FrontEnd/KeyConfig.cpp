@@ -7,6 +7,7 @@
 #include "Interface/InterfaceManager.h"
 #include "NetGame/LobbyCommands.h"
 #include "Game/GlobalObjects.h"
+#include "Game/ProgramLog.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "gui/Z_Label.h"
@@ -228,6 +229,7 @@ KeyCaptureResult KeyConfig::Capture(int32_t scanCode, int32_t mask)
     }
     EditOf(m_Command) = m_Captured;
     RefreshKeyRows();
+    ShellLog(Z_String("Key configuration: command %d takes key %d with modifiers %d", m_Command, scanCode, wide));
     return KEY_CAPTURE_STORED;
 }
 

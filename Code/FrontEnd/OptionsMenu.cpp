@@ -9,6 +9,7 @@
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/PlaylistEditor.h"
 #include "Interface/PlayerProfileManager.h"
+#include "Game/ProgramLog.h"
 
 namespace {
 
@@ -130,8 +131,12 @@ void OptionsMenu::SaveUserKeys()
 {
     Get().Open();
     Z_String path;
-    if (KeyMap::ChooseFile(path, 1))
-        KeyMap::Write(path);
+    if (KeyMap::ChooseFile(path, 1)) {
+        if (KeyMap::Write(path))
+            ShellLog(Z_String("Key file written: %s", path));
+        else
+            ShellLog(Z_String("The key file %s could not be written", path));
+    }
     PlayerProfileManager::ResetDefaultProfile();
 }
 

@@ -25,11 +25,12 @@ public:
     // --- Window and display --------------------------------------------------------------
     // The main window; null when there is none.
     virtual PlatWindow* MainWindow() = 0;
-    // Lists the display's usable resolutions in an options screen's list by
-    // that screen's texts, the current one selected.
+    // Lists the display's usable resolutions (up to the display's own size)
+    // in an options screen's list, named by that screen's texts where it has
+    // them, the current one selected.
     virtual void ListResolutions(const Z_Screen* screen, Z_ComboBox* list) = 0;
-    // The resolution selected in that list: 0 (640 x 480), 2 (800 x 600),
-    // 4 (1024 x 768), or -1 for none.
+    // The resolution selected in that list (a number of the application's
+    // own, the same for the same resolution), or -1 for none.
     virtual int32_t ResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) = 0;
     // Switches the display to a resolution choice; 1 when it changed.
     virtual int32_t ApplyResolutionChoice(int32_t choice) = 0;

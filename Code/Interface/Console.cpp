@@ -15,6 +15,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
+#include "Game/ProgramLog.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GlobalObjects.h"
@@ -77,6 +78,7 @@ void Console::Reset()
     std::fill(std::begin(m_HeroSlotButtons), std::end(m_HeroSlotButtons), nullptr);
     std::fill(std::begin(m_HeroSlotBars), std::end(m_HeroSlotBars), nullptr);
     m_HoverFrame = m_HoverFrame2 = m_PausedIndicator = nullptr;
+    m_LastHover = nullptr;
     m_LookHereButton = m_FightHereButton = m_MenuButton = m_DragMarker = m_DismountButton = nullptr;
     m_CancelButton = m_BuildingAction = nullptr;
     std::fill(std::begin(m_TooltipFrame), std::end(m_TooltipFrame), nullptr);
@@ -284,6 +286,7 @@ int Console::OnFrame(uint32_t now, Z_Screen* screen)
         SetMode(CONSOLE_MODE_NONE);
     }
 
+    FollowHover(screen);
     UpdateCursor();
     MouseCursor::SetTint(InterfaceManager::IsCursorValid() ? Z_Color(1, 1, 1, 1) : COLOR_CURSOR_INVALID);
 
@@ -328,6 +331,7 @@ void Console::SetMode(int32_t mode)
         break;
     }
     m_Mode = mode;
+    ShellLog(Z_String("Console information area: mode %d", mode));
 }
 
 // --- Tooltip state ------------------------------------------------------------------------------
@@ -385,6 +389,7 @@ void Console::SetTooltip(int32_t kind, Z_Control* control)
     m_pTooltipControl = control;
     m_pTooltipObject = m_pTooltipObject2 = nullptr;
     ShowTooltipParts(kind, false);
+    ShowTooltipFrames(false);
 }
 
 void Console::SetObjectTooltip(int32_t kind, GameObject* object, GameObject* object2)
@@ -397,6 +402,7 @@ void Console::SetObjectTooltip(int32_t kind, GameObject* object, GameObject* obj
     m_pTooltipObject = object;
     m_pTooltipObject2 = object2;
     ShowTooltipParts(kind, kind == 27);
+    ShowTooltipFrames(false);
 }
 
 void Console::SetUnitTooltip(Unit* unit, GameObject* object)
@@ -437,6 +443,20 @@ int Console::OnHover(Z_Control* control, Z_Screen*)
         kind = 14;
     SetTooltip(kind, kind == 11 ? nullptr : control);
     return 1;
+}
+
+// The screen's hover takes the focus without telling anyone: the pointer
+// entering and leaving a control is followed here, each frame.
+void Console::FollowHover(Z_Screen* screen)
+{
+    Z_Control* hover = screen != nullptr ? screen->GetHover() : nullptr;
+    if (hover == m_LastHover)
+        return;
+    if (m_LastHover != nullptr)
+        OnLeave(m_LastHover, screen);
+    m_LastHover = hover;
+    if (hover != nullptr)
+        OnHover(hover, screen);
 }
 
 int Console::OnLeave(Z_Control*, Z_Screen*)

@@ -168,6 +168,10 @@ public:
     static void UpdateResources();
     static void UpdateYinYang();
     static int OnHover(Z_Control* control, Z_Screen* screen);
+    // Starts or hides the tooltip elements by the boxes' states.
+    static void ShowTooltipFrames(bool shown);
+    // Calls OnHover and OnLeave as the screen's hovered control changes.
+    static void FollowHover(Z_Screen* screen);
     static int OnLeave(Z_Control* control, Z_Screen* screen);
 
     // --- Tooltip state (the text and its drawing are separate) -----------------------------
@@ -381,6 +385,7 @@ public:
     static inline Z_Tooltip* m_TooltipFrame[4] = {};
     static inline uint32_t m_TooltipFrameState[4] = {};
     static inline Z_Tooltip* m_StatusFrame = nullptr;
+    static inline Z_Control* m_LastHover = nullptr;
     static inline int32_t m_TooltipReady = 0;
     static inline std::vector<Z_Control*> m_BuildButtons;
     static inline std::vector<Z_Control*> m_TechniqueButtons;

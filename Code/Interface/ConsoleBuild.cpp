@@ -278,6 +278,7 @@ void Console::BindControls()
         m_TooltipFrameState[i] = 0;
     }
     m_StatusFrame = s->FindElement(2);
+    m_LastHover = nullptr;
     InterfaceManager::SetModalPanelOpen(0);
     m_ResumeGame = 0;
 

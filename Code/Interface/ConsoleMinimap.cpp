@@ -266,6 +266,10 @@ void DrawFrame(float left, float top, float right, float bottom, float depth, ui
     ConsoleLineVertex v[5];
     for (int i = 0; i < 5; ++i)
         v[i] = {xs[i] * W, ys[i] * H, depth, 1.000001f, colour};
+    // Lines take the vertex colour alone: the material drawn last (a font's,
+    // the minimap's) would lay its texture over them.
+    if (RastSetDefaultMaterial != nullptr)
+        RastSetDefaultMaterial();
     RastDrawLineStrip(v, 5, 0x44);
 }
 
@@ -620,18 +624,41 @@ int Console::OnDrawTooltip(uint32_t now, Z_Screen* screen)
     const bool clear = IsShown() && !IsMessageBoxOpen();
     if (!clear) {
         m_TooltipReady = 0;
+        ShowTooltipFrames(false);
     } else if (m_TooltipReady == 0) {
         m_TooltipReady = 1;
     } else if (m_TooltipKind != 0 && m_TooltipFrame[0] != nullptr && m_TooltipFrameState[0] != 0) {
         BuildTooltip();
+        ShowTooltipFrames(true);
         m_TooltipFrame[0]->Draw(now);
         for (uint32_t i = 1; i < 4 && !IsHudHidden(); ++i)
             if (m_TooltipFrame[i] != nullptr && m_TooltipFrameState[i] != 0)
                 m_TooltipFrame[i]->Draw(now);
     }
+    else {
+        ShowTooltipFrames(false);
+    }
     (void)screen;
     DrawStatusLine();
     return 0;
+}
+
+// The elements follow the boxes' states: a box that is to be shown starts
+// its element's own delay and fade-in once, a box that is not hides it.
+void Console::ShowTooltipFrames(bool shown)
+{
+    for (uint32_t i = 0; i < 4; ++i) {
+        Z_Tooltip* t = m_TooltipFrame[i];
+        if (t == nullptr)
+            continue;
+        const uint32_t state = t->GetState();
+        if (shown && m_TooltipFrameState[i] != 0) {
+            if (state == Z_Tooltip::HIDDEN || state == Z_Tooltip::FADING_OUT)
+                t->Show();
+        } else if (state != Z_Tooltip::HIDDEN) {
+            t->Hide();
+        }
+    }
 }
 
 void Console::DrawStatusLine()

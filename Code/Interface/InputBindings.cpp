@@ -253,22 +253,40 @@ Z_Input::KeyCallback InputBindings::GetKeyCommandHandler(uint32_t command)
     return command < KEY_MAP_BINDINGS ? sCommandHandlers[command] : nullptr;
 }
 
+// A handler installed after the last Setup (the key configuration screen
+// opened from the front end before any game was played) binds its mode's
+// keys at once; otherwise that mode would stay without them until the next
+// Setup at a level start.
 void InputBindings::SetKeyCaptureHandler(Z_Input::KeyCallback handler)
 {
+    if (handler == sCaptureHandler)
+        return;
     sCaptureHandler = handler;
+    sMapper.ClearBindingSet(INPUT_MODE_KEY_CAPTURE);
+    BindMouse(INPUT_MODE_KEY_CAPTURE);
+    BindKeyCapture(INPUT_MODE_KEY_CAPTURE);
 }
 
 void InputBindings::SetPauseHandlers(Z_Input::KeyCallback close, Z_Input::KeyCallback first,
                                      Z_Input::KeyCallback second)
 {
+    if (close == sPauseClose && first == sPauseFirst && second == sPauseSecond)
+        return;
     sPauseClose = close;
     sPauseFirst = first;
     sPauseSecond = second;
+    sMapper.ClearBindingSet(INPUT_MODE_PAUSE);
+    BindMouse(INPUT_MODE_PAUSE);
+    BindPauseKeys(INPUT_MODE_PAUSE);
 }
 
 void InputBindings::SetSkipHandler(Z_Input::KeyCallback handler)
 {
+    if (handler == sSkipHandler)
+        return;
     sSkipHandler = handler;
+    sMapper.ClearBindingSet(INPUT_MODE_CINEMATIC);
+    BindSkipKeys(INPUT_MODE_CINEMATIC);
 }
 Z_InputMap& InputBindings::GetMapper()
 {

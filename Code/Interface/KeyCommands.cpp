@@ -26,6 +26,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
+#include "Game/ProgramLog.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -671,9 +672,11 @@ int32_t KeyCommands::TogglePause()
         gGameClock.Resume(now);
         InterfaceMouse::Enable(1);
         SfxPlayer::ResumeVoices(kSoundFade, 0);
+        ShellLog(Z_String("Game resumed"));
         return 0;
     }
     gGameClock.Pause(now);
+    ShellLog(Z_String("Game paused"));
     if (!InterfaceManager::IsModalPanelOpen())
         InterfaceMouse::Enable(0);
     SfxPlayer::PauseVoices(kSoundFade, 0);

@@ -9,6 +9,7 @@
 #include "NetGame/LobbyCommands.h"
 #include "Platform/PlatWindow.h"
 #include "Game/GameOptions.h"
+#include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/FrontEndText.h"
 #include "gui/Z_CheckBox.h"
@@ -75,6 +76,7 @@ void OptionsPanel::ShowValues()
 
 void OptionsPanel::OnOpened()
 {
+    m_SpeedChanged = false;
     ShowValues();
     const int32_t resolution = m_Revert.resolution;
     m_Revert = GameOptionsValues::TakeSnapshot();
@@ -91,6 +93,7 @@ void OptionsPanel::OnSlidIn()
     // The display mode cannot change under the other players of a network
     // game; brightness needs a display that takes a gamma ramp.
     Enable(Find(GAME_OPTIONS_RESOLUTION), mode <= GAME_MODE_SKIRMISH);
+    Enable(Find(GAME_OPTIONS_SPEED), mode <= GAME_MODE_SKIRMISH);
     Enable(Find(GAME_OPTIONS_BRIGHTNESS), PlatWindowHasGammaRamp(Application().MainWindow()) != 0);
     for (uint32_t layer = 0; layer < SOUND_LAYER_COUNT; ++layer)
         EnableVolumeOf(layer);
@@ -106,6 +109,8 @@ void OptionsPanel::ApplySlider(Z_Control* control)
     switch (control->GetId()) {
     case GAME_OPTIONS_SPEED:
         gGameOptions.SetGameSpeed(GameOptionsValues::StateToSpeed(state, slider->GetStateCount()));
+        m_SpeedChanged = true;
+        ApplyGameSpeed();
         return;
     case GAME_OPTIONS_BRIGHTNESS:
         gGameOptions.SetBrightness(GameOptionsValues::PositionToBrightness(state));
@@ -197,7 +202,18 @@ void OptionsPanel::Revert()
     if (IsOpening() || IsClosing())
         return;
     GameOptionsValues::Restore(m_Revert);
+    if (m_SpeedChanged)
+        ApplyGameSpeed();
     Close(0);
+}
+
+// The game speed of a single-player game follows the option at once (from
+// the next game turn); under the other players of a network game the turns
+// keep the speed the game was set up with.
+void OptionsPanel::ApplyGameSpeed()
+{
+    if (gGameOptions.GetGameMode() <= GAME_MODE_SKIRMISH)
+        GameTurnClock().SetSpeed(gGameOptions.GetGameSpeed());
 }
 
 void OptionsPanel::OnButton(uint32_t id)

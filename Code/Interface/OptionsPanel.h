@@ -37,7 +37,10 @@ protected:
     const char* LogName() const override { return "options panel"; }
 
 private:
+    static void ApplyGameSpeed();
     void ShowValues();
     void EnableVolumeOf(uint32_t layer);
     GameOptionsSnapshot m_Revert;
+    // The speed was moved since the panel opened.
+    bool m_SpeedChanged = false;
 };

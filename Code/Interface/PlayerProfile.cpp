@@ -213,6 +213,8 @@ void PlayerProfile::SetDefaults()
     m_Id = 0;
     for (uint32_t i = 0; i < PROFILE_PREFERENCE_COUNT; ++i)
         SetPreference(i, static_cast<int32_t>(PROFILE_PREFERENCE_DEFAULTS[i]));
+    // A new profile plays at the speed chosen in the options.
+    SetGameSpeed(static_cast<int32_t>(gGameOptions.GetGameSpeed()));
     for (uint32_t clan : kPlaylistClans)
         ResetPlaylist(clan);
     // The key map's file bindings, taken without changing the key map in use.

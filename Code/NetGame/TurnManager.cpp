@@ -119,6 +119,7 @@ void TurnManager::Start()
     Reset();
     const uint32_t speed = gGameSetup.m_GameSpeed < TURN_SPEED_COUNT ? gGameSetup.m_GameSpeed : TURN_SPEED_COUNT - 1;
     m_Speed = m_PendingSpeed = speed;
+    ShellLog(Z_String("Game speed %u at the start: %u ms of game time a turn", speed, m_TurnLengthMs[speed]));
     m_GameTurn = 0;
     m_NetTurn = gNetGameManager.GetNetTurn();
     m_NetTurnBase = 0;
@@ -295,8 +296,11 @@ int32_t TurnManager::DoGameTurn(uint32_t now)
     m_LastTurnTime = m_LastTurnTime == 0 ? now : now - catchUp;
     m_Credit -= 1.0f;
     m_FramesWithoutTurn = 0;
-    if (m_PendingSpeed != m_Speed)
+    if (m_PendingSpeed != m_Speed) {
         gGameClock.SetTurnLength(m_TurnLengthMs[m_PendingSpeed]);
+        ShellLog(Z_String("Game speed %u from game turn %u: %u ms of game time a turn", m_PendingSpeed, m_GameTurn,
+                          m_TurnLengthMs[m_PendingSpeed]));
+    }
     m_Speed = m_PendingSpeed;
 
     FogOfWar::Update(t);

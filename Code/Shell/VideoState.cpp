@@ -1,6 +1,7 @@
 // The video state.
 #include "Shell/VideoState.h"
 
+#include "Game/ProgramLog.h"
 #include "Game/Settings.h"
 #include "Shell/StartupErrors.h"
 #include "Interface/GameCamera.h"
@@ -8,6 +9,9 @@
 #include "gui/Z_Screen.h"
 #include "Models/ResourceRegistry.h"
 #include "Z_Rasterizer/Z_RastTable.h"
+#include "Platform/PlatDevice.h"
+
+#include <algorithm>
 
 uint32_t gFullscreen = 1;
 VideoState gVideoState;
@@ -56,7 +60,7 @@ uint32_t ModeHeight(const VideoModeEntry& e)
 
 }  // namespace
 
-VideoState::VideoState() : m_CurrentMode(0), m_ModeCount(0), m_Modes(nullptr), m_Capacity(0), m_Available{}
+VideoState::VideoState() : m_CurrentMode(0), m_ModeCount(0), m_Modes(nullptr), m_Capacity(0)
 {
 }
 
@@ -221,11 +225,16 @@ int VideoState::SetMode(int32_t index)
     if (!m_Modes || index < 0 || static_cast<uint32_t>(index) >= m_ModeCount)
         return 0;
     Z_Screen::InvalidateCachedResources();
-    if (!RastSetWindowMode || RastSetWindowMode(&m_Modes[index].m_Mode, nullptr) != 0)
+    // A window (not full screen) takes the mode's size.
+    uint32_t w = 0, h = 0;
+    m_Modes[index].m_Mode.GetSize(&w, &h);
+    const Z_RastRect rect{0, 0, static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    if (!RastSetWindowMode || RastSetWindowMode(&m_Modes[index].m_Mode, &rect) != 0)
         return 0;
     ResetRegistryState();
     m_CurrentMode = index;
     WriteSettings();
+    ShellLog(Z_String("Display mode: %u x %u", w, h));
     return 1;
 }
 
@@ -273,71 +282,106 @@ void VideoState::GetCameraViewport(uint32_t* width, uint32_t* height) const
         GetScreenSize(width, height);
 }
 
+// The sizes the options offer: each size of the mode list once (the current
+// mode for its own size, else the size at depth 16 with the current mode's
+// transform, else any), up to the display's size, smallest first.
 void VideoState::ScanResolutions()
 {
-    for (auto& row : m_Available)
-        row[0] = row[1] = 0;
-    for (uint32_t i = 0; i < m_ModeCount; ++i) {
-        const Z_DisplaySettings& m = m_Modes[i].m_Mode;
-        const int r = m.modeIndex == 10 ? 0 : m.modeIndex == 11 ? 1 : m.modeIndex == 14 ? 2 : -1;
-        const int d = m.bitDepth == 16 ? 0 : m.bitDepth == 32 ? 1 : -1;
-        if (r >= 0 && d >= 0)
-            m_Available[r][d] = 1;
+    m_Offered.clear();
+    uint32_t maxW = 0, maxH = 0;
+    PlatDisplayMode desktop{0, 0, 0};
+    if (PlatGetDevice() != nullptr && PlatGetDevice()->GetDesktopMode(&desktop) == PLAT_OK) {
+        maxW = desktop.width;
+        maxH = desktop.height;
     }
+    uint32_t curW = 0, curH = 0;
+    GetScreenSize(&curW, &curH);
+    const uint32_t tl = GetHardwareTL();
+    auto rank = [&](uint32_t i) {
+        const VideoModeEntry& e = m_Modes[i];
+        if (static_cast<int32_t>(i) == m_CurrentMode)
+            return 0;
+        return (e.m_Mode.bitDepth == 16 ? 0 : 2) + (e.m_Mode.hwTransform == tl ? 1 : 2);
+    };
+    for (uint32_t i = 0; i < m_ModeCount; ++i) {
+        const uint32_t w = ModeWidth(m_Modes[i]), h = ModeHeight(m_Modes[i]);
+        const bool current = w == curW && h == curH;
+        if (!current && maxW != 0 && (w > maxW || h > maxH))
+            continue;
+        bool placed = false;
+        for (uint32_t& o : m_Offered) {
+            if (ModeWidth(m_Modes[o]) != w || ModeHeight(m_Modes[o]) != h)
+                continue;
+            if (rank(i) < rank(o))
+                o = i;
+            placed = true;
+            break;
+        }
+        if (!placed)
+            m_Offered.push_back(i);
+    }
+    std::sort(m_Offered.begin(), m_Offered.end(), [this](uint32_t a, uint32_t b) {
+        const uint32_t wa = ModeWidth(m_Modes[a]), wb = ModeWidth(m_Modes[b]);
+        return wa != wb ? wa < wb : ModeHeight(m_Modes[a]) < ModeHeight(m_Modes[b]);
+    });
 }
 
-bool VideoState::IsResolutionAvailable(uint32_t modeIndex, uint32_t depth) const
+void VideoState::GetOfferedSize(uint32_t row, uint32_t* width, uint32_t* height) const
 {
-    const int r = modeIndex == 10 ? 0 : modeIndex == 11 ? 1 : modeIndex == 14 ? 2 : -1;
-    const int d = depth == 16 ? 0 : depth == 32 ? 1 : -1;
-    return r >= 0 && d >= 0 && m_Available[r][d] != 0;
+    uint32_t w = 0, h = 0;
+    if (row < m_Offered.size())
+        m_Modes[m_Offered[row]].m_Mode.GetSize(&w, &h);
+    if (width) *width = w;
+    if (height) *height = h;
 }
 
 void VideoState::FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) const
 {
-    if (!screen || !list || !screen->GetTextTable())
+    if (!list)
         return;
-    static const uint32_t kTexts[3] = {TEXT_RES_640, TEXT_RES_800, TEXT_RES_1024};
-    Z_String text;
-    for (int r = 0; r < 3; ++r)
-        if ((m_Available[r][0] || m_Available[r][1]) && screen->GetText(kTexts[r], text))
-            list->AddItem(text, kTexts[r]);
-    uint32_t w = 0;
-    GetScreenSize(&w, nullptr);
-    uint32_t id = 0;
-    if (w == 640)
-        id = TEXT_RES_640;
-    else if (w == 800)
-        id = TEXT_RES_800;
-    else if (w == 1024)
-        id = TEXT_RES_1024;
-    if (id && screen->GetText(id, text))
-        list->SelectByText(text);
+    static const struct { uint32_t width, height, text; } kNamed[] = {
+        {640, 480, TEXT_RES_640}, {800, 600, TEXT_RES_800}, {1024, 768, TEXT_RES_1024}};
+    int32_t current = -1;
+    Z_String offered("Resolutions offered:");
+    for (uint32_t row = 0; row < m_Offered.size(); ++row) {
+        const uint32_t index = m_Offered[row];
+        const uint32_t w = ModeWidth(m_Modes[index]), h = ModeHeight(m_Modes[index]);
+        // The screen's own name of the size where it has one.
+        Z_String text;
+        bool named = false;
+        for (const auto& n : kNamed)
+            if (n.width == w && n.height == h && screen && screen->GetTextTable() && screen->GetText(n.text, text))
+                named = true;
+        if (!named)
+            text = Z_String("%u x %u", w, h);
+        list->AddItem(text, index);
+        offered += Z_String(row == 0 ? " %u x %u" : ", %u x %u", w, h);
+        if (static_cast<int32_t>(index) == m_CurrentMode)
+            current = static_cast<int32_t>(row);
+    }
+    if (current >= 0)
+        list->SetSelection(current);
+    ShellLog(offered);
 }
 
-int32_t VideoState::GetResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) const
+int32_t VideoState::GetResolutionChoice(const Z_Screen*, const Z_ComboBox* list) const
 {
-    if (!screen || !list || !screen->GetTextTable())
+    if (!list)
         return -1;
-    Z_String shown, text;
-    if (!list->GetList().GetSelectedText(shown))
+    const int32_t row = list->GetList().GetSelection();
+    if (row < 0 || static_cast<uint32_t>(row) >= list->GetList().GetRowCount())
         return -1;
-    static const struct { uint32_t id; int32_t choice; } kChoices[] = {
-        {TEXT_RES_640, 0}, {TEXT_RES_800, 2}, {TEXT_RES_1024, 4}};
-    for (const auto& c : kChoices)
-        if (screen->GetText(c.id, text) && text == shown)
-            return c.choice;
+    const uint32_t index = list->GetList().GetItemValue(static_cast<uint32_t>(row));
+    for (uint32_t offered : m_Offered)
+        if (offered == index)
+            return static_cast<int32_t>(index);
     return -1;
 }
 
 int VideoState::ApplyResolutionChoice(int32_t choice)
 {
-    if (choice < 0 || choice > 5)
-        return 0;  // 6 and 7 name no resolution
-    static const uint32_t kCodes[3] = {10, 11, 14};
-    const uint32_t code = kCodes[choice / 2];
-    for (uint32_t i = 0; i < m_ModeCount; ++i)
-        if (m_Modes[i].m_Mode.modeIndex == code && m_Modes[i].m_Mode.bitDepth == 16)
-            return SetMode(static_cast<int32_t>(i));
+    for (uint32_t offered : m_Offered)
+        if (static_cast<int32_t>(offered) == choice)
+            return SetMode(choice);
     return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_String.h"
@@ -68,13 +69,17 @@ public:
     uint32_t GetHardwareTL() const;
     void GetCameraViewport(uint32_t* width, uint32_t* height) const;
 
-    // The options screen.
+    // The options screens: every size of the mode list up to the display's
+    // (and the current one), smallest first, one mode each.
     void ScanResolutions();
-    // Whether a resolution code (10, 11 or 14) is listed at depth 16 or 32.
-    bool IsResolutionAvailable(uint32_t modeIndex, uint32_t depth) const;
+    uint32_t GetOfferedCount() const { return static_cast<uint32_t>(m_Offered.size()); }
+    void GetOfferedSize(uint32_t row, uint32_t* width, uint32_t* height) const;
+    // One row per offered size, named by the screen's text where it has one
+    // (92, 93, 94), else "W x H"; the current mode's row selected.
     void FillResolutionList(const Z_Screen* screen, Z_ComboBox* list) const;
-    // 0 (640 x 480), 2 (800 x 600), 4 (1024 x 768) or -1 from the list's text.
+    // The mode of the list's selected row, or -1.
     int32_t GetResolutionChoice(const Z_Screen* screen, const Z_ComboBox* list) const;
+    // Switches to an offered mode; 1 when it changed.
     int ApplyResolutionChoice(int32_t choice);
 
     int32_t GetCurrentMode() const { return m_CurrentMode; }
@@ -90,7 +95,7 @@ private:
     uint32_t m_ModeCount;
     VideoModeEntry* m_Modes;
     uint32_t m_Capacity;
-    uint8_t m_Available[3][2];  // 640, 800, 1024 x depth 16, 32
+    std::vector<uint32_t> m_Offered;  // mode indices, by size
 };
 
 // Set by GetWindowParams; always 1.

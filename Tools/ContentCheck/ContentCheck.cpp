@@ -628,6 +628,12 @@ void NeedTip(const DatLoader& dat, Checker& c, const char* table, int32_t row, i
         c.NeedText("Data_ConsoleToolTips", r->id, 1, "Console_ToolTips", r->c1);
 }
 
+// The console's build buttons, of the four skins.
+bool IsBuildButton(int32_t id)
+{
+    return (id >= 762 && id <= 774) || (id >= 790 && id <= 802) || (id >= 818 && id <= 829) || (id >= 845 && id <= 856);
+}
+
 void CheckTexts(const DatLoader& dat, Checker& c)
 {
     // The tips the console shows by number, and the tips that name unit and
@@ -666,6 +672,10 @@ void CheckTexts(const DatLoader& dat, Checker& c)
     }
     for (uint32_t i = 0; i < dat.GetControlsCount(); ++i) {
         const DatControlsRow& r = dat.GetControlsRows()[i];
+        // A build button's tooltip is titled with its title row.
+        if (IsBuildButton(r.id) && static_cast<int32_t>(r.c2) >= 0 && static_cast<int32_t>(r.c3) < 0)
+            c.Report("Data_Controls", r.id, 3, "the build button of building kind " + std::to_string(r.c2) +
+                                                   " names no title tooltip row");
         const uint32_t tips[2] = {r.c3, r.c4};
         for (int k = 0; k < 2; ++k) {
             if (static_cast<int32_t>(tips[k]) < 0)

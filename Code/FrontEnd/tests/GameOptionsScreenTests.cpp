@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "FrontEnd/GameOptionsScreen.h"
+#include "FrontEnd/PlayerProfileManager.h"
 #include "Game/GameOptions.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
@@ -177,6 +178,26 @@ TEST_F(GameOptionsScreenTest, CancelGoesBackToTheOptionsOfTheOpenOrOfTheLastAppl
     EXPECT_EQ(gGameOptions.GetDifficulty(), 1);
     EXPECT_FLOAT_EQ(gGameOptions.GetBrightness(), GAME_OPTION_DEFAULT_BRIGHTNESS);
     EXPECT_TRUE(Options().IsClosing());
+}
+
+// The next skirmish's set-up starts from the default profile: its game speed
+// follows the option as it is moved and as Cancel puts it back.
+TEST_F(GameOptionsScreenTest, TheDefaultProfilesSpeedFollowsTheOption)
+{
+    PlayerProfileManager::LoadAll();
+    gGameOptions.SetGameSpeed(4);
+    auto defaultSpeed = [] {
+        PlayerProfile p;
+        EXPECT_NE(PlayerProfileManager::FindProfile(p, PlayerProfileManager::GetDefaultName()), nullptr);
+        return p.GetGameSpeed();
+    };
+    OpenLive();
+    Drag(GAME_OPTIONS_SPEED, 8);
+    EXPECT_EQ(defaultSpeed(), 8u);
+    Options().GetScreen()->OnEscape();
+    EXPECT_EQ(gGameOptions.GetGameSpeed(), 4u);
+    EXPECT_EQ(defaultSpeed(), 4u);
+    PlayerProfileManager::Shutdown();
 }
 
 // A layer muted when the screen opened comes back muted, with the volume it

@@ -146,6 +146,38 @@ TEST_F(ConsoleTooltipTest, ABuildButtonAtTheBuildingLimitShowsOnlyItsTitle)
     }
 }
 
+// The screen's hover takes the focus without a callback: the console follows
+// the hovered control each frame, and its tooltip element is started (and
+// drawn once its delay is over) while the pointer rests on the control, and
+// hidden when it leaves.
+TEST_F(ConsoleTooltipTest, ThePointerRestingOnAButtonStartsItsTooltipAndLeavingHidesIt)
+{
+    Z_Screen* s = Console::GetScreen();
+    Z_Control* menu = Console::FindControl(76);
+    ASSERT_NE(menu, nullptr);
+    Z_Tooltip* title = Console::m_TooltipFrame[0];
+    uint32_t now = 1000;
+    auto frame = [&] {
+        now += 20;
+        Console::OnFrame(now, s);
+        Console::OnDrawTooltip(now, s);
+    };
+    s->UpdateHover(menu->GetX() + menu->GetWidth() / 2, menu->GetY() + menu->GetHeight() / 2, 0);
+    ASSERT_EQ(s->GetHover(), menu);
+    for (int i = 0; i < 3; ++i)
+        frame();
+    EXPECT_EQ(Console::m_TooltipKind, 1);
+    EXPECT_NE(title->GetState(), Z_Tooltip::HIDDEN);
+    for (int i = 0; i < 100 && title->GetState() != Z_Tooltip::SHOWN; ++i)
+        frame();
+    EXPECT_EQ(title->GetState(), Z_Tooltip::SHOWN);
+
+    s->UpdateHover(0.5f, 0.3f, 0);  // over the world
+    frame();
+    EXPECT_EQ(Console::m_TooltipKind, 0);
+    EXPECT_TRUE(title->GetState() == Z_Tooltip::HIDDEN || title->GetState() == Z_Tooltip::FADING_OUT);
+}
+
 TEST_F(ConsoleTooltipTest, ATitleOnlyTipIsThreeLinesHighAtLeast)
 {
     Console::SetTooltip(23, nullptr);

@@ -14,6 +14,7 @@
 #include "Shell/GameApp.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
+#include "Game/TurnClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Z_Input/Z_InputKeys.h"
@@ -378,6 +379,34 @@ TEST_F(OptionsPanelTest, NetworkGamesKeepTheResolutionAndNoGammaRampDisablesBrig
         EXPECT_FALSE(IsActive(660)) << c.mode;  // no window, no gamma ramp
         EXPECT_TRUE(IsActive(662)) << c.mode;
         Escape();
+        Run(250);
+        Escape();
+        Run(250);
+    }
+}
+
+// In a game without other people the speed slider sets the turn loop's speed
+// (the options' index, 0..8, from the next game turn); in a network game it
+// is greyed and the turns keep the speed the game was set up with. Revert
+// puts the speed it found back.
+TEST_F(OptionsPanelTest, TheSpeedSetsTheTurnsOfASinglePlayerGameOnly)
+{
+    const struct
+    {
+        int32_t mode;
+        bool follows;
+    } cases[] = {{GAME_MODE_SKIRMISH, true}, {GAME_MODE_LAN, false}};
+    for (const auto& c : cases) {
+        Build(c.mode);
+        gGameOptions.SetGameSpeed(4);
+        GameTurnClock().SetSpeed(4);
+        Open();
+        EXPECT_EQ(IsActive(200), c.follows) << c.mode;
+        Slide(200, 8);
+        EXPECT_EQ(GameTurnClock().GetRequestedSpeed(), c.follows ? 8u : 4u) << c.mode;
+        Click(650);  // Revert
+        EXPECT_EQ(gGameOptions.GetGameSpeed(), 4u) << c.mode;
+        EXPECT_EQ(GameTurnClock().GetRequestedSpeed(), 4u) << c.mode;
         Run(250);
         Escape();
         Run(250);

@@ -200,6 +200,31 @@ TEST_F(InputBindingsTest, KeyCaptureTakesKeysWithAnyModifiersButNotAModifierAlon
     EXPECT_EQ(sCaught[0].second & 21u, 21u);  // left Ctrl, Shift and Alt
 }
 
+// At start-up the modes are bound before the key configuration screen
+// installs its handler: the handler takes keys from then on, without a new
+// Setup, and a second handler replaces the first.
+TEST_F(InputBindingsTest, AKeyCaptureHandlerInstalledAfterSetupTakesKeysAtOnce)
+{
+    InputBindings::SetKeyCaptureHandler(nullptr);
+    InputBindings::Setup();
+    InputBindings::SetKeyCaptureHandler(Capture);
+    InputBindings::PushMode(INPUT_MODE_KEY_CAPTURE);
+    Key(SDL_SCANCODE_J, true);
+    Key(SDL_SCANCODE_J, false);
+    Key(SDL_SCANCODE_ESCAPE, true);
+    Key(SDL_SCANCODE_ESCAPE, false);
+    ASSERT_EQ(sCaught.size(), 2u);
+    EXPECT_EQ(sCaught[0].first, static_cast<uint32_t>(DIK_J));
+    EXPECT_EQ(sCaught[1].first, static_cast<uint32_t>(DIK_ESCAPE));
+    InputBindings::PopMode();
+    // Uninstalled, the mode takes no key any more.
+    InputBindings::SetKeyCaptureHandler(nullptr);
+    InputBindings::PushMode(INPUT_MODE_KEY_CAPTURE);
+    Key(SDL_SCANCODE_J, true);
+    Key(SDL_SCANCODE_J, false);
+    EXPECT_EQ(sCaught.size(), 2u);
+}
+
 TEST_F(InputBindingsTest, AKeyCommandRunsByItsKeyMapBindingAndNotWhenUnbound)
 {
     KeyBinding keys[KEY_MAP_BINDINGS];

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatMessage.h"
@@ -159,24 +160,36 @@ TEST_F(VideoStateTest, FailuresQueueTheirCodes)
     EXPECT_FALSE(RasterizerIsReady());
 }
 
+// The row of a list whose text is the size; -1 when none is.
+int32_t RowOf(const Z_ComboBox& list, const char* text)
+{
+    for (uint32_t r = 0; r < list.GetList().GetRowCount(); ++r)
+        if (std::string(list.GetList().GetRow(r).text.GetText().GetNarrow()) == text)
+            return static_cast<int32_t>(r);
+    return -1;
+}
+
 TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
 {
     ASSERT_EQ(state.Init(&window), 1);
     SetTerrainTextureSet(Z_String("Meadow"));
     const uint32_t invalidations = Z_Screen::GetInvalidationCount();
-    EXPECT_EQ(state.ApplyResolutionChoice(6), 0);
-    EXPECT_EQ(state.ApplyResolutionChoice(7), 0);
+    state.ScanResolutions();
+    Z_ComboBox list;
+    state.FillResolutionList(nullptr, &list);
+    // Nothing that is not an offered mode switches.
     EXPECT_EQ(state.ApplyResolutionChoice(-1), 0);
+    EXPECT_EQ(state.ApplyResolutionChoice(static_cast<int32_t>(state.GetModeCount())), 0);
     EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "");
 
-    ASSERT_EQ(state.ApplyResolutionChoice(1), 1);
-    const int32_t first640 = state.GetCurrentMode();
-    ASSERT_EQ(state.ApplyResolutionChoice(0), 1);
-    EXPECT_EQ(state.GetCurrentMode(), first640);
-    EXPECT_EQ(state.GetMode(static_cast<uint32_t>(first640))->m_Mode.modeIndex, 10u);
-    EXPECT_EQ(state.GetMode(static_cast<uint32_t>(first640))->m_Mode.bitDepth, 16u);
-
-    ASSERT_EQ(state.ApplyResolutionChoice(2), 1);
+    const int32_t row = RowOf(list, "800 x 600");
+    ASSERT_GE(row, 0);
+    list.SetSelection(row);
+    const int32_t choice = state.GetResolutionChoice(nullptr, &list);
+    ASSERT_GE(choice, 0);
+    ASSERT_EQ(state.ApplyResolutionChoice(choice), 1);
+    EXPECT_EQ(state.GetCurrentMode(), choice);
+    EXPECT_EQ(state.GetMode(static_cast<uint32_t>(choice))->m_Mode.bitDepth, 16u);
     uint32_t w = 0, h = 0;
     Size(&w, &h);
     EXPECT_EQ(w, 800u);
@@ -184,7 +197,7 @@ TEST_F(VideoStateTest, ResolutionChoicesSwitchAndRemember)
     EXPECT_EQ(m_Folder.Read("Orvane_Tessel.ini"), "[VideoState]\r\nWidth=800\r\nHeight=600\r\nHardwareTL=1\r\n");
     // A mode switch makes the next terrain texture set count as a change.
     EXPECT_TRUE(GetTerrainTextureSetName().IsEmpty());
-    EXPECT_EQ(Z_Screen::GetInvalidationCount(), invalidations + 3);
+    EXPECT_EQ(Z_Screen::GetInvalidationCount(), invalidations + 1);
 
     EXPECT_EQ(state.SetMode(static_cast<int32_t>(state.GetModeCount())), 0);
     EXPECT_EQ(state.SetMode(-1), 0);
@@ -202,7 +215,11 @@ TEST_F(VideoStateTest, RefusedSwitchChangesNothing)
     auto* const realSwitch = RastSetWindowMode;
     RastSetWindowMode = RefuseModeSwitch;
     SetTerrainTextureSet(Z_String("Meadow"));
-    EXPECT_EQ(state.ApplyResolutionChoice(2), 0);
+    state.ScanResolutions();
+    Z_ComboBox list;
+    state.FillResolutionList(nullptr, &list);
+    list.SetSelection(RowOf(list, "800 x 600"));
+    EXPECT_EQ(state.ApplyResolutionChoice(state.GetResolutionChoice(nullptr, &list)), 0);
     RastSetWindowMode = realSwitch;
     EXPECT_EQ(state.GetCurrentMode(), before);
     EXPECT_TRUE(GetTerrainTextureSetName() == Z_String("Meadow"));
@@ -212,30 +229,38 @@ TEST_F(VideoStateTest, RefusedSwitchChangesNothing)
     EXPECT_EQ(w, 1024u);
 }
 
-TEST_F(VideoStateTest, OptionsScreenLists)
+// Every size up to the display's (the recording display is 1280 x 1024) is
+// offered once, smallest first, by the screen's name where it has one.
+TEST_F(VideoStateTest, OptionsScreenListsEverySizeUpToTheDisplays)
 {
-    Machine({{640, 480}, {1024, 768}}, {16}, true);
+    Machine({{640, 480}, {1024, 768}, {1280, 1024}, {1600, 1200}}, {16, 32}, true);
     ASSERT_EQ(state.Init(&window), 1);
     state.ScanResolutions();
-    EXPECT_TRUE(state.IsResolutionAvailable(10, 16));
-    EXPECT_FALSE(state.IsResolutionAvailable(10, 32));
-    EXPECT_FALSE(state.IsResolutionAvailable(11, 16));
+    ASSERT_EQ(state.GetOfferedCount(), 3u);
+    uint32_t w = 0, h = 0;
+    state.GetOfferedSize(2, &w, &h);
+    EXPECT_EQ(w, 1280u);
+    EXPECT_EQ(h, 1024u);
 
     Z_TextTable texts;
-    texts.m_Entries = {{92, Z_String(u"640 x 480")}, {93, Z_String(u"800 x 600")}, {94, Z_String(u"1024 x 768")}};
+    texts.m_Entries = {{92, Z_String(u"640 x 480 (small)")}, {94, Z_String(u"1024 x 768 (normal)")}};
     Z_Screen screen;
     screen.SetTextTable(&texts);
-    Z_ComboBox list;
-    state.FillResolutionList(&screen, &list);
-    ASSERT_EQ(list.GetList().GetRowCount(), 2u);
-    EXPECT_STREQ(list.GetList().GetRow(1).text.GetText().GetNarrow(), "1024 x 768");
-    EXPECT_EQ(list.GetList().GetSelection(), 1);
-    EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 4);
-    list.SetSelection(0);
-    EXPECT_EQ(state.GetResolutionChoice(&screen, &list), 0);
-    EXPECT_EQ(state.GetResolutionChoice(nullptr, &list), -1);
-    Z_Screen noTexts;
-    EXPECT_EQ(state.GetResolutionChoice(&noTexts, &list), -1);
+    Z_ComboBox named;
+    state.FillResolutionList(&screen, &named);
+    ASSERT_EQ(named.GetList().GetRowCount(), 3u);
+    EXPECT_EQ(RowOf(named, "640 x 480 (small)"), 0);
+    EXPECT_EQ(RowOf(named, "1024 x 768 (normal)"), 1);
+    EXPECT_EQ(RowOf(named, "1280 x 1024"), 2);
+    EXPECT_EQ(named.GetList().GetSelection(), 1);  // the current mode
+    EXPECT_EQ(state.GetResolutionChoice(&screen, &named), state.GetCurrentMode());
+
+    // A screen without the texts (the in-game options) names every size.
+    Z_ComboBox plain;
+    state.FillResolutionList(nullptr, &plain);
+    EXPECT_EQ(RowOf(plain, "640 x 480"), 0);
+    plain.SetSelection(-1);
+    EXPECT_EQ(state.GetResolutionChoice(nullptr, &plain), -1);
 }
 
 // The options screens reach the video state through the application's view:
@@ -257,10 +282,11 @@ TEST_F(VideoStateTest, TheApplicationViewListsAndSwitchesTheResolutions)
     ShellApplicationView view;
     view.ListResolutions(&screen, &list);
     ASSERT_EQ(list.GetList().GetRowCount(), 2u);
-    EXPECT_EQ(view.ResolutionChoice(&screen, &list), 4);
+    EXPECT_EQ(view.ResolutionChoice(&screen, &list), gVideoState.GetCurrentMode());
     list.SetSelection(0);
-    ASSERT_EQ(view.ResolutionChoice(&screen, &list), 0);
-    ASSERT_EQ(view.ApplyResolutionChoice(0), 1);
+    const int32_t choice = view.ResolutionChoice(&screen, &list);
+    ASSERT_GE(choice, 0);
+    ASSERT_EQ(view.ApplyResolutionChoice(choice), 1);
     uint32_t w = 0, h = 0;
     gVideoState.GetScreenSize(&w, &h);
     EXPECT_EQ(w, 640u);

@@ -83,7 +83,7 @@ protected:
         m_Tables["Data_ClanSFX"] = clanSounds + "\n";
         // The texts the key configuration, the options and the console's
         // tooltips name: every row of those tables names text 0 by default.
-        m_Tables["Data_Controls"] = "default C3=-1 C4=-1\n";
+        m_Tables["Data_Controls"] = "default C2=-1 C3=-1 C4=-1\n";
         m_Texts["Key_Commands"] = "0 Command\n";
         m_Texts["Front_End"] = "0 Detail\n";
         m_Texts["Console_ToolTips"] = "0 Tip\n";
@@ -241,6 +241,9 @@ const BrokenCase kBrokenCases[] = {
          t["Data_ConsoleToolTips"] = "row 7 C1=651\n";
      },
      "Data_ConsoleToolTips row 7 C1: text 651 of \"Console_ToolTips\" is missing"},
+    {"a build button without a title",
+     [](auto& t, auto&, auto&) { t["Data_Controls"] += "row 763 C2=3\n"; },
+     "Data_Controls row 763 C3: the build button of building kind 3 names no title tooltip row"},
     {"a console control naming a tooltip row beyond the table",
      [](auto& t, auto&, auto&) { t["Data_Controls"] += "row 762 C3=5000\n"; },
      "Data_Controls row 762 C3: names tooltip row 5000, which does not exist"},
