@@ -4,7 +4,7 @@
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/OptionsMenu.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/DetailLevelList.h"
 #include "Interface/InterfaceManager.h"
@@ -131,7 +131,7 @@ void GameOptionsScreen::OnSliderMoved(Z_Control* control)
     const float fraction = static_cast<float>(state) / 100.0f;
     switch (control->GetId()) {
     case GAME_OPTIONS_SPEED:
-        gGameOptions.SetGameSpeed(StateToSpeed(state, s->GetStateCount()));
+        gGameOptions.SetGameSpeed(GameOptionsValues::StateToSpeed(state, s->GetStateCount()));
         FollowSpeedInDefaultProfile();
         return;
     case GAME_OPTIONS_BRIGHTNESS:

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "FrontEnd/GameOptionsScreen.h"
-#include "FrontEnd/PlayerProfileManager.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Game/GameOptions.h"
 #include "gui/Z_CheckBox.h"
 #include "gui/Z_ComboBox.h"
