@@ -293,9 +293,10 @@ void DestroyBuilding(Command& c, int32_t)
         Player* owner = PlayerManager::GetPlayer(b->GetOwner());
         if (owner == nullptr)
             return;
+        // The price comes back as placing the site charged it.
         if (const DatBuildingsRow* row = b->GetRow()) {
-            owner->AddRice(row->c27, 0);
-            owner->AddWater(row->c28, 0);
+            owner->AddRice(static_cast<uint32_t>(row->c25 > 0 ? row->c25 : 0), 0);
+            owner->AddWater(static_cast<uint32_t>(row->c26 > 0 ? row->c26 : 0), 0);
         }
     }
     b->ChangeHitPoints(-(b->GetMaxHitPoints() << 16));

@@ -329,20 +329,63 @@ TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKind
 
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
-    Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
+    // A peasant places a hut: the site is paid for as the placement charges it.
+    Unit* peasant = MakeUnit(5, 0, 36.0f, 36.0f);
     Building* done = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
-    ASSERT_TRUE(site && done);
+    ASSERT_TRUE(peasant && done);
     Player* p = PlayerManager::GetPlayer(0);
+    ASSERT_NE(PlayerManager::GetBuildChecks(), 0);
+    p->m_RiceLimit = std::max(p->m_RiceLimit, 1000u);
+    p->m_WaterLimit = std::max(p->m_WaterLimit, 1000u);
+    p->m_Rice = 500;
+    p->m_Water = 500;
+    const uint32_t sites = BuildingManager::CountKindUnderConstruction(0, 6);
+    Select(0, {peasant});
+    ASSERT_EQ(Run(0, Rec(NETCMD_PLACE_BUILDING)
+                         .U16(6)
+                         .F32(40)
+                         .F32(40)
+                         .F32(44)
+                         .F32(44)
+                         .F32(0)
+                         .F32(1)
+                         .F32(0)
+                         .F32(0)
+                         .F32(0)
+                         .U16(0)),
+              1);
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 6) == sites; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    Building* site = nullptr;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i) {
+        Building* b = BuildingManager::GetPlayerBuilding(0, i);
+        if (b != nullptr && b->GetKind() == 6 && b->IsUnderConstruction())
+            site = b;
+    }
+    ASSERT_NE(site, nullptr);
+    peasant->ClearOrders();
+    const uint32_t paidRice = 500 - p->m_Rice, paidWater = 500 - p->m_Water;
+    // The hut's price is rice and water both, and not what the row's next
+    // columns hold.
+    ASSERT_GT(paidRice, 0u);
+    ASSERT_GT(paidWater, 0u);
+    ASSERT_NE(static_cast<int32_t>(paidRice), site->GetRow()->c27);
+
+    // A finished building is not refunded nor destroyed by the cancel.
     const uint32_t rice = p->m_Rice, water = p->m_Water;
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(1)), 1);
     EXPECT_FALSE(done->IsDead());
+    EXPECT_EQ(p->m_Rice, rice);
+    // The cancelled site gives back exactly what it cost.
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(site->GetHandle()).U32(1)), 1);
     EXPECT_TRUE(site->IsDead());
-    EXPECT_EQ(p->m_Rice - rice, std::min(site->GetRow()->c27, p->m_RiceLimit - rice));
-    EXPECT_EQ(p->m_Water - water, std::min(site->GetRow()->c28, p->m_WaterLimit - water));
-    // Without the flag a finished building is destroyed.
+    EXPECT_EQ(p->m_Rice, rice + paidRice);
+    EXPECT_EQ(p->m_Water, water + paidWater);
+    // Without the flag a finished building is destroyed and nothing comes back.
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(0)), 1);
     EXPECT_TRUE(done->IsDead());
+    EXPECT_EQ(p->m_Rice, rice + paidRice);
 }
 
 TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
