@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ActorUnitFixture.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/BattleGearManager.h"
@@ -191,6 +194,65 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
     EXPECT_EQ(DockingManager::CountDocked(dock), 3u);
     EXPECT_EQ(DockingManager::GetDockedRecord(dock, 1).health, 42 << 16);
     BattleGearManager::Shutdown();
+}
+
+TEST_F(UnitBuildingOrderTest, ADestroyedDockLetsItsUnitsOutAndTheNextBuildingInItsSlotHoldsNone)
+{
+    Building* dock = Place(kDock, 60, 60);
+    const Z_Vector door = Door(dock);
+    const int32_t owner = dock->GetOwner();
+    for (int32_t i = 0; i < 4; ++i) {
+        Unit* u = Spawn(kActorSoldier, door.x, door.y, owner);
+        u->SetHealth((40 + i) << 16);
+        ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_DOCK, dock), 1), 1);
+        Step(u, 100);
+        ASSERT_EQ(u->GetOrderCount(), 0);
+    }
+    ASSERT_EQ(DockingManager::CountDocked(dock), 4u);
+    std::vector<Unit*> before;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(owner, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(owner, &cursor))
+        if (!u->IsDead())
+            before.push_back(u);
+
+    // Destroyed, the dock lets every unit out at its door with its health.
+    const uint16_t oldHandle = dock->GetHandle();
+    dock->ChangeHitPoints(-(dock->GetMaxHitPoints() << 16));
+    ASSERT_TRUE(dock->IsDead());
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+    std::vector<int32_t> healths;
+    cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(owner, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(owner, &cursor))
+        if (!u->IsDead() && std::find(before.begin(), before.end(), u) == before.end()) {
+            EXPECT_EQ(u->GetKindId(), kActorSoldier);
+            EXPECT_LT(Z_Vector(u->m_Position.x - door.x, u->m_Position.y - door.y, 0.0f).Length(), 4.0f);
+            healths.push_back(u->GetHealth() >> 16);
+        }
+    std::sort(healths.begin(), healths.end());
+    EXPECT_EQ(healths, (std::vector<int32_t>{40, 41, 42, 43}));
+
+    // The next building in the same pool slot starts empty, and a record
+    // naming the old building (as a saved game may) is not the new one's:
+    // the next docking turn drops it.
+    const uint32_t index = dock->GetPoolIndex();
+    BuildingManager::DestroyBuilding(dock);
+    Building* next = BuildingManager::CreateBuilding(kDock, owner, static_cast<int32_t>(index), 1);
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->GetPoolIndex(), index);
+    ASSERT_NE(next->GetHandle(), oldHandle);
+    EXPECT_EQ(DockingManager::CountDocked(next), 0u);
+    DockedRecord stale;
+    stale.building = oldHandle;
+    stale.kind = kActorSoldier;
+    DockingManager::AppendRecord(stale);
+    EXPECT_EQ(DockingManager::CountDocked(next), 0u);
+    EXPECT_EQ(DockingManager::IsAtCapacity(next), 0);
+    uint32_t real = 1000;
+    DockingTurn(real);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
 }
 
 TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter1700MsAndItsDebrisOverTwoSeconds)
