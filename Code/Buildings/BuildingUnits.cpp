@@ -414,6 +414,8 @@ void Building::ReturnOccupant(const BuildingOccupant& r)
     u->m_WarParty = r.warParty;
     u->m_GroupLabel = r.group;
     u->m_GroupLabel2 = r.group2;
+    // The computer player takes the unit back like one it had made.
+    AIManager::OnUnitProduced(this, u);
 }
 
 void Building::TrainOccupant(uint32_t)

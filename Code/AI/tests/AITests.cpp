@@ -92,6 +92,30 @@ TEST_F(AITest, IdleSoldiersAreWarReadyButPeasantsAndKind36AreNot)
     EXPECT_EQ(ai->FindNearestIdleUnitOfKind(AI_TEST_SOLDIER, Z_Vector(0, 0, 0)), nullptr);
 }
 
+// A unit let out of a building, ejected or at the building's destruction,
+// is the computer player's to use again.
+TEST_F(AITest, AUnitLetOutOfABuildingIsIdleForTheComputerPlayerAgain)
+{
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "ejected");
+        Building* b = Place(13, 1, destroyed ? 90.0f : 70.0f, 80.0f);
+        ASSERT_NE(b, nullptr);
+        b->m_Occupant.kind = AI_TEST_SOLDIER;
+        b->m_Occupant.hitPoints = 30 << 16;
+        ai->ClearIdleUnits();
+        if (destroyed)
+            b->ChangeHitPoints(-(b->GetMaxHitPoints() << 16));
+        else
+            b->EjectOccupant();
+        EXPECT_EQ(b->HasOccupant(), 0);
+        ASSERT_EQ(ai->GetIdleUnitCount(), 1u);
+        EXPECT_EQ(ai->GetIdleUnit(0)->GetKindId(), AI_TEST_SOLDIER);
+        EXPECT_EQ(ai->GetIdleUnit(0)->GetHealth(), 30 << 16);
+    }
+}
+
 // Units are tallied every 2,000 ms, buildings every turn: the first building
 // tally of a turn clears its region, so enemy soldiers beside a tower never
 // count.
