@@ -24,6 +24,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitKindData.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
@@ -693,7 +694,8 @@ void TargetUnit(Command& c, int32_t)
             IssueOrderKind44(queue, u, t, alt);
         } else if (!IsAllied(c.sender, t->m_Owner) && !IsInTraining(t)) {
             AttackTarget(queue, u, t, 1, alt, 1);
-        } else if (row != nullptr && row->c6 == 1 && !u->m_InBuilding && IsAllied(c.sender, t->m_Owner)) {
+        } else if (row != nullptr && UnitKindData::GetSupportKind(row) == 1 && !u->m_InBuilding &&
+                   IsAllied(c.sender, t->m_Owner)) {
             const int32_t ability = SupportAbility(u);
             if (ability >= 0)
                 CastOnTarget(queue, u, t->GetHandle(), 0, ability, t->m_Position.x, t->m_Position.y, alt);

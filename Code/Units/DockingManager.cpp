@@ -1,15 +1,16 @@
 // The docking manager: the list of docked-unit records, the release of a
 // full building and the delayed creature of a clan-0 summon.
 //
-// The capacity of a building is its batch size (a building that makes a
-// batch hands its docked units to its training queue); any other building
-// summons a creature when it is released.
+// The capacity of a building is its row's docking capacity; a building whose
+// row says so hands its docked units to its training queue when it is full,
+// any other building summons a creature.
 #include "Units/DockingManager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "AI/AIManager.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
@@ -258,7 +259,7 @@ int32_t DockingManager::GetCapacity(const Building* b)
 {
     if (b == nullptr || b->GetRow() == nullptr)
         return 0;
-    return b->GetRow()->batchSize > 0 ? b->GetRow()->batchSize : 0;
+    return b->GetRow()->dockCapacity > 0 ? b->GetRow()->dockCapacity : 0;
 }
 
 int32_t DockingManager::GetSummonedKind(const Building* b)
@@ -363,6 +364,8 @@ Unit* DockingManager::UndockUnit(Building* b, uint32_t n)
         u->m_GroupLabel2 = r.label2;
         if (r.battleGear != -1)
             u->EquipBattleGear(r.battleGear);
+        // The computer player takes the unit back like one it had made.
+        AIManager::OnUnitProduced(b, u);
     }
     AfterRemoval(b);
     return u;
@@ -398,7 +401,7 @@ int32_t DockingManager::TryRelease(Building* b, const Z_Vector* point)
 {
     if (b == nullptr || !IsFull(b))
         return 0;
-    if (b->GetRow() != nullptr && b->GetRow()->batchOutput >= 0)
+    if (b->GetRow() != nullptr && b->GetRow()->dockQueues != 0)
         return b->StartQueue(gGameClock.GetGameTime());
     RemoveAllDocked(b);
     Z_Vector at;

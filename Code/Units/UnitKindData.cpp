@@ -43,7 +43,7 @@ Z_Vector GetBox(const DatUnitsRow* row)
 
 const Z_String& GetIconName(const DatUnitsRow* row) { return row->c60; }
 const Z_String& GetTeamTextureName(const DatUnitsRow* row) { return row->c3; }
-int32_t GetSupportKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c90) : 0; }
+int32_t GetSupportKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c6) : 0; }
 int32_t GetMountKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c94) : -1; }
 int32_t GetHerdSize(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c95) : 0; }
 int32_t HasNoWake(const DatUnitsRow* row) { return (row != nullptr && (row->c96 & 1u)) ? 1 : 0; }

@@ -11,8 +11,10 @@
 #include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "z_standard/Z_Random.h"
 
 using AITest = AIGameTest;
@@ -114,6 +116,20 @@ TEST_F(AITest, AUnitLetOutOfABuildingIsIdleForTheComputerPlayerAgain)
         EXPECT_EQ(ai->GetIdleUnit(0)->GetKindId(), AI_TEST_SOLDIER);
         EXPECT_EQ(ai->GetIdleUnit(0)->GetHealth(), 30 << 16);
     }
+    // Units docked in a building come out when it is destroyed.
+    DockingManager::Init();
+    Building* dock = Place(3, 1, 80.0f, 60.0f);
+    ASSERT_NE(dock, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+        Unit* u = Spawn(AI_TEST_SOLDIER, 1, 80.0f, 50.0f);
+        ASSERT_EQ(DockingManager::Dock(dock, u), 1);
+        UnitManager::DestroyUnit(u);
+    }
+    ai->ClearIdleUnits();
+    dock->ChangeHitPoints(-(dock->GetMaxHitPoints() << 16));
+    EXPECT_EQ(ai->GetIdleUnitCount(), 2u);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+    DockingManager::Init();
 }
 
 // Units are tallied every 2,000 ms, buildings every turn: the first building

@@ -34,11 +34,14 @@ class UnitBuildingOrderTest : public ActorUnitFixture
 protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
-        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n"
-                                     "row 7 C70=3 C74=2 C76=-1\n"
+        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
+                                     "row 7 C70=3 C71=2 C74=2 C76=-1\n"
+                                     // Docks three, though its batch is two and it has a batch
+                                     // output: without the queue flag it summons.
+                                     "row 9 C14=2 C70=3 C71=3 C74=2 C76=4 C72=5\n"
                                      // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
                                      // of two with a model of its own (two looks, stone bones).
-                                     "row 44 C14=2 C70=3 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C74=2 C76=-1\n";
+                                     "row 44 C14=2 C70=3 C71=2 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C71=2 C74=2 C76=-1\n";
         sources["Data_MagicObjects"] += "default C2=-1 C12=-1 C13=-1 C15=-1\nrow 5 C4=100\nrow 29 C4=400\n";
         sources["Data_Models"] += "row 2 C1=\"dockfill.mdl\"\n";
         sources["Data_Effects"] += TestEffectRows({357});
@@ -253,6 +256,26 @@ TEST_F(UnitBuildingOrderTest, ADestroyedDockLetsItsUnitsOutAndTheNextBuildingInI
     uint32_t real = 1000;
     DockingTurn(real);
     EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+}
+
+TEST_F(UnitBuildingOrderTest, TheDockingCapacityAndTheQueueFlagAreTheRowsOwnNotItsBatch)
+{
+    Building* dock = Place(9, 60, 60);
+    const Z_Vector door = Door(dock);
+    EXPECT_EQ(DockingManager::GetCapacity(dock), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(DockingManager::IsAtCapacity(dock), 0) << i;
+        ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1) << i;
+    }
+    EXPECT_EQ(DockingManager::IsFull(dock), 1);
+    EXPECT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 0);
+    // Full, it summons its magic kind instead of starting its batch.
+    ASSERT_EQ(MagicObjectManager::Init(), 1);
+    ASSERT_EQ(DockingManager::TryRelease(dock, nullptr), 1);
+    EXPECT_EQ(dock->IsQueueRunning(), 0);
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
+    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(dock->GetOwner()), 1u);
+    MagicObjectManager::Shutdown();
 }
 
 TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter1700MsAndItsDebrisOverTwoSeconds)

@@ -11,6 +11,7 @@
 
 #include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
+#include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/DamagePackage.h"
@@ -33,9 +34,12 @@
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
+#include "World/Terrain.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
@@ -330,9 +334,8 @@ TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKind
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
     // A peasant places a hut: the site is paid for as the placement charges it.
-    Unit* peasant = MakeUnit(5, 0, 36.0f, 36.0f);
-    Building* done = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
-    ASSERT_TRUE(peasant && done);
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    ASSERT_NE(peasant, nullptr);
     Player* p = PlayerManager::GetPlayer(0);
     ASSERT_NE(PlayerManager::GetBuildChecks(), 0);
     p->m_RiceLimit = std::max(p->m_RiceLimit, 1000u);
@@ -340,19 +343,10 @@ TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderCon
     p->m_Rice = 500;
     p->m_Water = 500;
     const uint32_t sites = BuildingManager::CountKindUnderConstruction(0, 6);
-    Select(0, {peasant});
-    ASSERT_EQ(Run(0, Rec(NETCMD_PLACE_BUILDING)
-                         .U16(6)
-                         .F32(40)
-                         .F32(40)
-                         .F32(44)
-                         .F32(44)
-                         .F32(0)
-                         .F32(1)
-                         .F32(0)
-                         .F32(0)
-                         .F32(0)
-                         .U16(0)),
+    // The peasant's placement order makes the site and charges its price.
+    const float z = gLevel.GetTerrain()->GetHeight(30.0f, 30.0f);
+    const float h = BUILDING_DEFAULT_HALF_EXTENT;
+    ASSERT_EQ(peasant->PushOrder(MakePlaceBuildingOrder(6, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
               1);
     HeadlessTurnReport report;
     for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 6) == sites; ++turn)
@@ -372,6 +366,8 @@ TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderCon
     ASSERT_GT(paidWater, 0u);
     ASSERT_NE(static_cast<int32_t>(paidRice), site->GetRow()->c27);
 
+    Building* done = MakeBuilding(12, 0, 16.0f, 34.0f, 1);
+    ASSERT_NE(done, nullptr);
     // A finished building is not refunded nor destroyed by the cancel.
     const uint32_t rice = p->m_Rice, water = p->m_Water;
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(1)), 1);
@@ -541,6 +537,57 @@ TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
     Run(0, Rec(NETCMD_HOLD));
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(static_cast<int64_t>(streams[i]->m_Count), before[i]) << i;
+}
+
+// Targets units find by themselves on a running skirmish.
+using TargetAcquisitionTest = CommandExecutorTest;
+
+TEST_F(TargetAcquisitionTest, AnEnemyBuildingIsPickedOnlyWhenItsKindIsAttackable)
+{
+    Unit* soldier = MakeUnit(10, 0, 25.0f, 30.0f);
+    Building* hut = MakeBuilding(6, 1, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(soldier && hut);
+    ASSERT_NE(hut->GetRow()->attackable, 0u);
+    // No truce between the two either.
+    PlayerManager::GetPlayer(0)->ClearTruce(1);
+    PlayerManager::GetPlayer(1)->ClearTruce(0);
+    ASSERT_TRUE(PlayerManager::AreEnemies(0, 1));
+    const DatBuildingsRow* shipped = hut->m_pRow;
+    DatBuildingsRow sheltered = *shipped;
+    sheltered.attackable = 0;
+    hut->m_pRow = &sheltered;
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 10; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_ATTACK));
+    hut->m_pRow = shipped;
+    for (int32_t turn = 0; turn < 10 && !soldier->IsDoingOrder(ORDER_ATTACK); ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+    const Order* attack = soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1));
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->GetInt(ATTACK_HANDLE), hut->GetHandle());
+}
+
+TEST_F(TargetAcquisitionTest, AHealerIsOneKindForItsOwnScanAndForThePlayersRecord)
+{
+    // Kind 13 heals (its category); the soldier kind does not.
+    Unit* healer = MakeUnit(13, 0, 20.0f, 20.0f);
+    Unit* wounded = MakeUnit(10, 0, 22.0f, 20.0f);
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 22.0f);
+    ASSERT_TRUE(healer && wounded && soldier);
+    wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+    // By itself the healer takes up the wounded ally.
+    healer->AcquireTarget(1);
+    ASSERT_EQ(healer->GetCurrentOrderKind(), ORDER_CAST_SPELL);
+    EXPECT_EQ(healer->GetCurrentOrder()->GetInt(24), wounded->GetHandle());
+    healer->ClearOrders();
+    // Sent to the ally by the player's record, the healer casts and the
+    // soldier only walks there.
+    Select(0, {healer, soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(22.0f).F32(20.0f).U16(wounded->GetHandle())), 1);
+    EXPECT_TRUE(healer->IsDoingOrder(ORDER_CAST_SPELL));
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_CAST_SPELL));
 }
 
 // The strike events of the attack animations: ToolScript commands 0 and 1
