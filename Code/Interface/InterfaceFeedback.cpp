@@ -948,6 +948,8 @@ void InterfaceFeedback::CaptureInterface(SavedInterface& out)
     out.fadeMode = static_cast<int32_t>(stack.GetFadeMode());
     out.fadedOut = stack.IsFadedOut() ? 1 : 0;
     out.demolish = Console::IsDemolishEnabled();
+    const ConsolePanels* p = GetConsolePanels();
+    out.goal = p != nullptr ? p->goals.GetGoal() : -1;
 }
 
 void InterfaceFeedback::RestoreInterface(const SavedInterface& in)
@@ -969,6 +971,8 @@ void InterfaceFeedback::RestoreInterface(const SavedInterface& in)
             Console::LoadTechniqueBits(in.techniques);
         Console::EnableDemolish(in.demolish);
     }
+    if (in.goal != -1)
+        ShowGoal(in.goal);
 }
 
 void InterfaceFeedback::CaptureSelection(SavedSelection& out)
