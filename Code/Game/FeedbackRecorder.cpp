@@ -559,9 +559,9 @@ void FeedbackRecorder::MusicThemeVolume(int32_t theme, float volume)
     Note("MusicThemeVolume", Numbers({Number(theme), volume}));
 }
 
-void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme)
+void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme, float fadeIn)
 {
-    Note("MusicPlayTrack", Numbers({Number(track), Number(theme)}));
+    Note("MusicPlayTrack", Numbers({Number(track), Number(theme), fadeIn}));
 }
 
 void FeedbackRecorder::StopAllSounds(float fade)

@@ -282,8 +282,9 @@ public:
     virtual void MusicPause(int32_t paused, float fade) = 0;
     virtual void MusicVolume(float volume, float fade) = 0;
     virtual void MusicThemeVolume(int32_t theme, float volume) = 0;
-    // One track of a theme at once, at full volume.
-    virtual void MusicPlayTrack(int32_t track, int32_t theme) = 0;
+    // One track of a theme at once, at full volume, fading in over the
+    // seconds.
+    virtual void MusicPlayTrack(int32_t track, int32_t theme, float fadeIn) = 0;
     // Every sound effect stops, fading over that time.
     virtual void StopAllSounds(float fade) = 0;
 

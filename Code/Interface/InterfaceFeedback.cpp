@@ -898,10 +898,10 @@ void InterfaceFeedback::MusicThemeVolume(int32_t theme, float volume)
     MusicPlayer::SetThemeVolume(theme, volume);
 }
 
-void InterfaceFeedback::MusicPlayTrack(int32_t track, int32_t theme)
+void InterfaceFeedback::MusicPlayTrack(int32_t track, int32_t theme, float fadeIn)
 {
     uint32_t handle = 0;
-    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
+    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f, fadeIn);
 }
 
 void InterfaceFeedback::StopAllSounds(float fade)

@@ -32,6 +32,7 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
          "row 3 C70=7 C71=4 C73=1 C74=4 C75=30 C76=24 C88=1\n"
          "row 4 C88=1\n"
          "row 6 C2=1 C16=300 C84=13 C85=2 C88=1\n"
+         "row 12 C62=2\n"
          "row 13 C24=7\n"
          "row 49 C14=2\n"
          "row 68 C29=3 C30=50 C32=1.0 C88=1\n"},

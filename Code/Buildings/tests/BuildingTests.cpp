@@ -352,6 +352,25 @@ TEST_F(BuildingTest, ReleaseComesOnlyAfterTheDelayAndHitPointsBelowZeroDestroyQu
 
 // --- Training, gear, research, batches -------------------------------------------------------
 
+TEST_F(BuildingTest, AKindAboveThePlayersTechnologyLevelIsNotBuilt)
+{
+    // Kind 12 needs level 2.
+    Player* p = PlayerManager::GetPlayer(0);
+    p->SetRice(1000);
+    p->SetWater(1000);
+    const int32_t checks = PlayerManager::GetBuildChecks();
+    for (const int32_t on : {1, 0}) {
+        SCOPED_TRACE(on);
+        PlayerManager::SetBuildChecks(on);
+        p->SetTechLevel(1);
+        EXPECT_FALSE(PlayerManager::CanBuildKind(0, 12));
+        EXPECT_TRUE(PlayerManager::CanBuildKind(0, 6));
+        p->SetTechLevel(2);
+        EXPECT_TRUE(PlayerManager::CanBuildKind(0, 12));
+    }
+    PlayerManager::SetBuildChecks(checks);
+}
+
 TEST_F(BuildingTest, AUnitEnteringTheTrainingHallComesOutAsTheOutputKindOnThePredictedTurn)
 {
     Building* hall = Place(2, 0, 40, 40, 1);
