@@ -586,6 +586,24 @@ TEST_F(BuildingTest, AKeeperTrainedAtTheCreatureStableLeadsCreaturesUpToItsHerdS
     EXPECT_EQ(led[0]->m_Orders.GetBase()->order.GetInt(24), 27);
 }
 
+TEST_F(BuildingTest, AUnitLeavingABuildingFadesInAndAStableCreatureKeepsToItsStable)
+{
+    Turn();
+    const uint32_t now = gGameClock.GetGameTime();
+    ASSERT_NE(now, 0u);
+    Building* hall = Place(2, 0, 40, 40, 1);
+    Unit* u = hall->SpawnUnit(3, 0);
+    ASSERT_NE(u, nullptr);
+    EXPECT_FLOAT_EQ(u->GetSpawnFade(now + 500), 0.5f);
+    EXPECT_FLOAT_EQ(u->GetSpawnFade(now + 1000), 1.0f);
+    Building* creatures = Place(68, 0, 60, 40, 1);
+    creatures->m_CreatureCount = 1;
+    Unit* creature = creatures->TakeHorse();
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->m_Orders.GetBase()->order.GetInt(24), 25);
+    EXPECT_FLOAT_EQ(creature->GetSpawnFade(now + 250), 0.25f);
+}
+
 TEST_F(BuildingTest, CreaturesWaitingInABuildingJoinTheUnitThatLeavesWhileItHasRoom)
 {
     Building* hall = Place(2, 0, 40, 40, 1);

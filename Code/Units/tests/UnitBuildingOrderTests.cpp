@@ -34,7 +34,7 @@ class UnitBuildingOrderTest : public ActorUnitFixture
 protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
-        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
+        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10 C86=357\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
                                      "row 7 C70=3 C71=2 C74=2 C76=-1\n"
                                      // Docks three, though its batch is two and it has a batch
                                      // output: without the queue flag it summons.
@@ -197,6 +197,25 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
     EXPECT_EQ(DockingManager::CountDocked(dock), 3u);
     EXPECT_EQ(DockingManager::GetDockedRecord(dock, 1).health, 42 << 16);
     BattleGearManager::Shutdown();
+}
+
+TEST_F(UnitBuildingOrderTest, AUnitTheHallMakesCarriesTheHallsProducedUnitEffect)
+{
+    // Hall kind 2 names effect 357; the dock kind 3 none.
+    Building* hall = Place(kHall, 60, 60);
+    Building* dock = Place(kDock, 30, 30);
+    const uint32_t effects = EffectManager::GetActiveCount();
+    Unit* u = hall->SpawnUnit(kActorSoldier, hall->GetOwner());
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(EffectManager::GetActiveCount(), effects + 1);
+    bool found = false;
+    for (uint32_t i = 0; i < 4000 && !found; ++i) {
+        const Effect* e = EffectManager::GetEffect(i);
+        found = e != nullptr && e->m_Kind == 357 && e->m_AttachedUnit == u->GetHandle();
+    }
+    EXPECT_TRUE(found);
+    ASSERT_NE(dock->SpawnUnit(kActorSoldier, dock->GetOwner()), nullptr);
+    EXPECT_EQ(EffectManager::GetActiveCount(), effects + 1);
 }
 
 TEST_F(UnitBuildingOrderTest, ADestroyedDockLetsItsUnitsOutAndTheNextBuildingInItsSlotHoldsNone)
