@@ -13,6 +13,8 @@
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
+#include "World/Weather.h"
+#include "Buildings/BuildingData.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/DamagePackage.h"
 #include "Buildings/KeepManager.h"
@@ -39,6 +41,8 @@
 #include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
@@ -311,6 +315,23 @@ TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
     EXPECT_TRUE(hut->m_pVisual->IsHighlighted());
     EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 1u);
+    // The own building a selected building's gather point is set on (at its
+    // door) blinks as the order's target; another player's such order
+    // leaves this machine's buildings alone.
+    Building* hall = MakeBuilding(2, 0, 30.0f, 50.0f, 1);
+    Building* theirHall = MakeBuilding(2, 1, 60.0f, 50.0f, 1);
+    ASSERT_TRUE(hall && theirHall && hall->m_pVisual && theirHall->m_pVisual);
+    float hx = 0.0f, hy = 0.0f;
+    ASSERT_TRUE(hall->GetHardpointXY(15, &hx, &hy));
+    ASSERT_EQ(Run(1, Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(60.0f).F32(50.0f).U16(theirHall->GetHandle())), 1);
+    EXPECT_FALSE(theirHall->m_pVisual->IsHighlighted());
+    EXPECT_FALSE(hall->m_pVisual->IsHighlighted());
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(30.0f).F32(50.0f).U16(hall->GetHandle())), 1);
+    EXPECT_TRUE(hall->m_pVisual->IsHighlighted());
+    float rx = 0.0f, ry = 0.0f;
+    hut->GetRallyPoint(&rx, &ry);
+    EXPECT_FLOAT_EQ(rx, hx);
+    EXPECT_FLOAT_EQ(ry, hy);
     VisualBuildingManager::Shutdown();
 }
 
@@ -453,13 +474,31 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     EXPECT_FLOAT_EQ(peasant->GetCurrentOrder()->GetFloat(40), 40.0f);
     EXPECT_NE(soldier->GetCurrentOrderKind(), ORDER_PLACE_BUILDING);
 
-    // The keep, the crypt and the markers reach their managers.
-    // (without a keep or a crypt the player gets nothing, but the records are
-    // sound).
+    // The keep, the crypt and the markers reach their managers: without a
+    // keep or a crypt the records are sound but make nothing; with them, a
+    // keep unit and a crypt unit come.
+    Player* p0 = PlayerManager::GetPlayer(0);
+    p0->m_RiceLimit = std::max(p0->m_RiceLimit, 5000u);
+    p0->m_WaterLimit = std::max(p0->m_WaterLimit, 5000u);
+    p0->m_Rice = p0->m_Water = 4000;
+    p0->AddToYangPoints(20);
+    p0->AddToYinPoints(20);
     ASSERT_EQ(Run(0, Rec(NETCMD_KEEP_UNIT).U16(0)), 1);
     EXPECT_EQ(KeepManager::GetKeepUnitCount(0), 0);
     ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(2)), 1);
     EXPECT_EQ(CrypManager::CountLiveUnits(0), 0);
+    Building* keep = MakeBuilding(5, 0, 50.0f, 20.0f, 1);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_EQ(KeepManager::GetKeep(0), keep);
+    ASSERT_EQ(Run(0, Rec(NETCMD_KEEP_UNIT).U16(0)), 1);
+    EXPECT_EQ(KeepManager::GetKeepUnitCount(0), 1);
+    p0->SetClan(2);
+    Building* crypt = MakeBuilding(43, 0, 50.0f, 44.0f, 1);
+    ASSERT_NE(crypt, nullptr);
+    ASSERT_EQ(CrypManager::GetCryp(0), crypt);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(1)), 1);
+    EXPECT_EQ(CrypManager::CountLiveUnits(0), 1);
+    p0->SetClan(0);
     // A marker shows on this machine's minimap (as its newest event point)
     // only from an ally.
     ASSERT_TRUE(MiniMap::Build(Z_String("Executors"), 128, gLevel.GetTerrain()));
@@ -477,6 +516,80 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
 
     EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
     EXPECT_EQ(enemy->GetCurrentOrderKind() == ORDER_ATTACK, false);
+}
+
+TEST_F(CommandExecutorTest, TheOtherCommandIdsChangeTheGameAsTheySay)
+{
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    Building* hall = MakeBuilding(2, 0, 34.0f, 20.0f, 1);
+    ASSERT_TRUE(soldier && peasant && hall);
+    Player* p = PlayerManager::GetPlayer(0);
+    p->m_RiceLimit = std::max(p->m_RiceLimit, 5000u);
+    p->m_WaterLimit = std::max(p->m_WaterLimit, 5000u);
+    p->m_Rice = p->m_Water = 4000;
+
+    // 10: a unit the building trains goes in to train; another walks there.
+    ASSERT_NE(hall->GetTrainingResult(5), -1);
+    ASSERT_EQ(hall->GetTrainingResult(10), -1);
+    Select(0, {soldier, peasant});
+    ASSERT_EQ(Run(0, Rec(NETCMD_ENTER_BUILDING).U16(0).F32(30.0f).F32(26.0f).U16(hall->GetHandle()).U32(0)), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), 30.0f);
+
+    // 19: the trainee inside comes out again as it went in, and what it
+    // paid comes back.
+    Unit* trainee = MakeUnit(3, 0, 34.0f, 16.0f);
+    ASSERT_NE(trainee, nullptr);
+    const uint32_t rice = p->m_Rice, water = p->m_Water;
+    ASSERT_EQ(hall->AcceptTrainee(trainee), 1);
+    UnitManager::DestroyUnit(trainee);
+    const uint32_t walkers = UnitManager::CountUnitsOfKind(0, 3);
+    ASSERT_EQ(Run(0, Rec(NETCMD_CANCEL_TRAINING).U16(0).U16(hall->GetHandle())), 1);
+    EXPECT_EQ(hall->HasOccupant(), 0);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), walkers + 1);
+    EXPECT_EQ(p->m_Rice, rice);
+    EXPECT_EQ(p->m_Water, water);
+
+    // 29: a point bought at the world's price in rice; not without the rice.
+    const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    ASSERT_NE(world, nullptr);
+    const uint32_t price = static_cast<uint32_t>(world->c16);
+    const uint32_t points = p->GetYin() + p->GetYang(), before = p->m_Rice;
+    ASSERT_EQ(Run(0, Rec(NETCMD_BUY_POINT)), 1);
+    EXPECT_EQ(p->GetYin() + p->GetYang(), points + 1);
+    EXPECT_EQ(p->m_Rice, before - price);
+    if (price > 0) {
+        p->m_Rice = price - 1;
+        ASSERT_EQ(Run(0, Rec(NETCMD_BUY_POINT)), 1);
+        EXPECT_EQ(p->GetYin() + p->GetYang(), points + 1);
+        p->m_Rice = before;
+    }
+
+    // 41 and 42 (7 alike): the selection attacks the world object or the
+    // static object; rice is never attacked.
+    WorldObject* pile = ObjectManager::CreateObject(WORLD_KIND_RICE, -1,
+                                                     Z_Matrix(Z_Vector(26.0f, 26.0f, 0.0f), Z_Quaternion()), -1);
+    WorldObject* target = ObjectManager::CreateObject(WORLD_KIND_TIMED_A, -1,
+                                                      Z_Matrix(Z_Vector(26.0f, 28.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_TRUE(pile && target);
+    Select(0, {soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_WORLD_OBJECT).U16(0).F32(26.0f).F32(26.0f).U16(pile->GetHandle())), 1);
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_ATTACK));
+    ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_WORLD_OBJECT).U16(0).F32(26.0f).F32(28.0f).U16(target->GetHandle())), 1);
+    ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+    EXPECT_EQ(soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1))->GetInt(ATTACK_HANDLE), target->GetHandle());
+    StaticObject* rock = StaticObjectManager::GetObject(0);
+    ASSERT_NE(rock, nullptr);
+    for (const uint16_t id : {NETCMD_ATTACK_STATIC_OBJECT, NETCMD_TARGET_STATIC_OBJECT}) {
+        SCOPED_TRACE(id);
+        soldier->ClearOrders();
+        ASSERT_EQ(Run(0, Rec(id).U16(0).F32(0.0f).F32(0.0f).U16(rock->GetHandle())), 1);
+        ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+        EXPECT_EQ(soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1))->GetInt(ATTACK_HANDLE), rock->GetHandle());
+    }
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
 }
 
 TEST_F(CommandExecutorTest, ARepeatedCommandOnlyMarksTheOrderItRepeats)
@@ -660,10 +773,18 @@ TEST_F(ToolScriptCombatTest, AStrikeHitsTheTargetScaledByItsAmountAndTheWeaponsF
     const float v = attacker->GetWeaponFlag(0) ? world->c9 : world->c10;
     const int32_t health = Z_FixedMul(65536, ToolScriptFixed(source.m_Health));
     const int32_t expected = Z_FixedMul(health, ToolScriptFixed(v));
+    ASSERT_GT(expected, 0);
+    // Then the hut's own armour for the damage type (no rain, no slot
+    // handicap, no Yin or Yang bonus of the attacker's kind here).
+    ASSERT_EQ(PlayerManager::GetSlotFactor(1), 1.0f);
+    const auto* attackerRow = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, attacker->GetKindId()));
+    ASSERT_NE(attackerRow, nullptr);
+    ASSERT_EQ(attackerRow->c84, 0.0f);
+    const int32_t scaled =
+        BuildingData::ScaleHit(hut->GetRow(), expected, source.m_DamageType, Weather::GetWetness(), source.m_OverTime);
+    ASSERT_GT(scaled, 0);
     const int32_t lost = Lost(attacker, hut, Strike(1.0f));
-    if (expected > 0) {
-        EXPECT_GT(lost, 0);
-    }
+    EXPECT_EQ(lost, scaled);
     EXPECT_NEAR(static_cast<double>(Lost(attacker, hut, Strike(0.5f))) * 2.0, static_cast<double>(lost), 2.0);
 
     // A target that is gone: the hit lands at the attacker (splash only).
