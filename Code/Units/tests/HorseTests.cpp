@@ -447,9 +447,19 @@ TEST_F(HorseTest, AUnitSlightlyOffTheMountPointSlidesIntoPlaceAndMounts)
     Unit* u = Make(kHorseman, 0, 28.45f, 30.0f);
     u->m_Orientation = Z_Quaternion(Z_Vector(0, 0, 1), 2.0f * 3.14159265f / 180.0f);
     Mount(u, horse);
-    Run(100);
-    EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOUNT);
-    EXPECT_GT(u->GetSlideTimeLeft() + (u->m_Position.x > 28.5f ? 1u : 0u), 0u);
+    // A slide, not a jump: while it runs the unit is still short of the
+    // point, and it arrives over the slide's 100 ms.
+    bool sliding = false;
+    for (int32_t turn = 0; turn < 4 && !sliding; ++turn) {
+        Run(100);
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOUNT);
+        if (u->GetSlideTimeLeft() > 0) {
+            sliding = true;
+            EXPECT_LE(u->GetSlideTimeLeft(), 100u);
+            EXPECT_LT(u->m_Position.x, 28.55f) << "the unit jumped to the point";
+        }
+    }
+    ASSERT_TRUE(sliding);
     Run(300);
     EXPECT_NEAR(u->m_Position.x, 28.6f, 0.05f);
     EXPECT_NE(u->m_pMount, horse);  // still putting its weapon away or mounting
