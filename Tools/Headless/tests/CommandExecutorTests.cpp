@@ -31,6 +31,8 @@
 #include "GameFlow/CommandExecutors.h"
 #include "Game/FeedbackRecorder.h"
 #include "Game/GlobalObjects.h"
+#include "Game/TurnClock.h"
+#include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -701,6 +703,77 @@ TEST_F(TargetAcquisitionTest, AHealerIsOneKindForItsOwnScanAndForThePlayersRecor
     ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(22.0f).F32(20.0f).U16(wounded->GetHandle())), 1);
     EXPECT_TRUE(healer->IsDoingOrder(ORDER_CAST_SPELL));
     EXPECT_FALSE(soldier->IsDoingOrder(ORDER_CAST_SPELL));
+}
+
+// The push of a boulder: a unit within reach gives it an impulse of 12
+// away from itself; the long-armed kind 54 reaches a stride further.
+using BoulderPushTest = CommandExecutorTest;
+
+TEST_F(BoulderPushTest, AUnitInReachPushesTheBoulderAwayWithAnImpulseOfTwelve)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    boulder->m_Pushable = 1;
+    const auto push = [&](Unit* u) {
+        Order o;
+        o.m_Kind = ORDER_PUSH_BOULDER;
+        o.m_Priority = 1;
+        o.SetInt(20, boulder->GetHandle());
+        EXPECT_EQ(u->PushOrder(o, 1), 1);
+        GetUnitOrderStep(ORDER_PUSH_BOULDER)(u, gGameClock.GetGameTime());
+    };
+    const Z_Vector at = boulder->m_Position;
+    Unit* pusher = MakeUnit(10, 0, 0.0f, 0.0f);
+    ASSERT_NE(pusher, nullptr);
+    const float reach = pusher->GetFootprintRadius() + boulder->m_Radius;
+    // South-west of the boulder, just inside the reach.
+    const float d = (reach - 0.05f) / std::sqrt(2.0f);
+    pusher->SetPositionOnGround(Z_Vector(at.x - d, at.y - d, 0.0f));
+    const Z_Vector before = boulder->m_BodyVelocity;
+    push(pusher);
+    EXPECT_NE(pusher->GetCurrentOrderKind(), ORDER_PUSH_BOULDER);
+    const Z_Vector dv = boulder->m_BodyVelocity - before;
+    EXPECT_NEAR(dv.x, 12.0f / std::sqrt(2.0f), 0.01f);
+    EXPECT_NEAR(dv.y, 12.0f / std::sqrt(2.0f), 0.01f);
+    EXPECT_FLOAT_EQ(dv.z, 0.0f);
+}
+
+TEST_F(BoulderPushTest, TheLongArmedKindReachesAStrideFurtherThanOthers)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    boulder->m_Pushable = 1;
+    for (const int32_t kind : {10, 54}) {
+        SCOPED_TRACE(kind);
+        Unit* u = MakeUnit(kind, 0, 0.0f, 0.0f);
+        ASSERT_NE(u, nullptr);
+        ASSERT_LE(u->GetPlaybackRate(), 1.2f);  // walking pace, not a run
+        const float stride = u->GetPlaybackRate() * UnitManager::GetRunSpeed(u) *
+                             static_cast<float>(GameTurnClock().GetTurnLength()) * 0.001f;
+        ASSERT_GT(stride, 0.2f);
+        // West of the boulder, half a stride beyond the plain reach from its
+        // box's edge (and so from its centre).
+        const float plain = u->GetFootprintRadius() + boulder->m_Radius;
+        const float edge = boulder->m_BoxHalfExtents.x;
+        u->SetPositionOnGround(
+            Z_Vector(boulder->m_Position.x - edge - plain - stride * 0.5f, boulder->m_Position.y, 0.0f));
+        const Z_Vector before = boulder->m_BodyVelocity;
+        Order o;
+        o.m_Kind = ORDER_PUSH_BOULDER;
+        o.m_Priority = 1;
+        o.SetInt(20, boulder->GetHandle());
+        ASSERT_EQ(u->PushOrder(o, 1), 1);
+        GetUnitOrderStep(ORDER_PUSH_BOULDER)(u, gGameClock.GetGameTime());
+        if (kind == 54) {
+            EXPECT_NEAR(boulder->m_BodyVelocity.x - before.x, 12.0f, 0.01f);
+        } else {
+            EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);  // it walks up first
+            EXPECT_EQ(boulder->m_BodyVelocity.x, before.x);
+        }
+        UnitManager::DestroyUnit(u);
+    }
 }
 
 // The strike events of the attack animations: ToolScript commands 0 and 1
