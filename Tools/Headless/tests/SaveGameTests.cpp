@@ -354,7 +354,14 @@ TEST(SavedGameAgainTest, ASkirmishSavedAtTurn500AndAgainAfterItsLoadGivesTheSame
     constexpr size_t kResetWords = 12 + 5 + 3084;
     for (size_t i = 0; i < first.bytes.size(); ++i) {
         if (i < kResetWords || i >= kResetWords + 8) {
-            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i;
+            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i << [&] {
+                std::string where;
+                for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n)
+                    if (i >= first.layout.sectionStart[n] && i < first.layout.sectionEnd[n])
+                        where = " in section " + std::to_string(n) + " at " +
+                                std::to_string(i - first.layout.sectionStart[n]);
+                return where;
+            }();
         }
     }
 }
