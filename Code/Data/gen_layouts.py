@@ -35,7 +35,7 @@ TABLES = [
     ("BuildingTechTree", 10, 84, True, "0:I 1:I 2-3:I 4:I", 5, 0),
     ("Buttons", 11, 185, False, "0:I 1:X 2:X", 3, 0),
     ("Clans", 12, 6, True,
-     "0:I 1-2:X 3-4:I 5-19:X 20:F 21:I 22-25:X 26:I 27-39:X 40-41:I 42:F 43:X 44:F 45-47:X 48-51:S", 52, 4),
+     "0:I 1-2:X 3-4:I 5-19:X 20:F 21:I 22-25:X 26:I 27-39:X 40-41:I 42:F 43:X 44:F 45-46:F 47:X 48-51:S", 52, 4),
     ("ClanSFX", 13, 6, True, "0:I 1-24:X", 25, 0),
     ("Climates", 14, 1, True, "0:I 1-3:X 4:X 5-6:X 7:X 8:I", 9, 0),
     ("ConsoleToolTips", 15, 620, True, "0:I 1:X", 2, 0),

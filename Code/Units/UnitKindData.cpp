@@ -67,8 +67,8 @@ int32_t MakesUserUntargetable(int32_t ability)
     return r != nullptr && (r->c163 != 0 || r->c164 != 0) ? 1 : 0;
 }
 float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->alertRadius : 0.0f; }
-float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }
-float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c44 : 0.0f; }
+float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c45 : 0.0f; }
+float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c46 : 0.0f; }
 
 Z_String GetModelName(const DatUnitsRow* row)
 {

@@ -4,6 +4,7 @@
 // queueing of Shift, and the boulder pushed by one unit per record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -703,6 +704,35 @@ TEST_F(TargetAcquisitionTest, AHealerIsOneKindForItsOwnScanAndForThePlayersRecor
     ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(22.0f).F32(20.0f).U16(wounded->GetHandle())), 1);
     EXPECT_TRUE(healer->IsDoingOrder(ORDER_CAST_SPELL));
     EXPECT_FALSE(soldier->IsDoingOrder(ORDER_CAST_SPELL));
+}
+
+TEST_F(TargetAcquisitionTest, AHealerInsideABuildingReachesFurtherByItsClansBonus)
+{
+    Unit* healer = MakeUnit(13, 0, 20.0f, 20.0f);
+    ASSERT_NE(healer, nullptr);
+    const auto* spell = static_cast<const DatSpellsRow*>(gDatLoader.FindRow(DAT_Spells, healer->GetSpecialCommand()));
+    ASSERT_NE(spell, nullptr);
+    float spellRange = 0.0f;
+    std::memcpy(&spellRange, &spell->c1, sizeof spellRange);
+    const float radius = std::max(static_cast<float>(healer->GetSightRange()), spellRange) + healer->GetFootprintRadius();
+    // Three beyond the healer's reach on foot.
+    Unit* wounded = MakeUnit(10, 0, 20.0f + radius + 3.0f, 20.0f);
+    ASSERT_NE(wounded, nullptr);
+    wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+    const DatClansRow* shipped = healer->m_pClanData;
+    ASSERT_NE(shipped, nullptr);
+    DatClansRow clan = *shipped;
+    healer->m_pClanData = &clan;
+    healer->m_InBuilding = 1;
+    for (const float bonus : {0.0f, 6.0f}) {
+        SCOPED_TRACE(bonus);
+        clan.c45 = bonus;
+        healer->ClearOrders();
+        healer->AcquireTarget(1);
+        EXPECT_EQ(healer->GetCurrentOrderKind() == ORDER_CAST_SPELL, bonus > 0.0f);
+    }
+    healer->m_InBuilding = 0;
+    healer->m_pClanData = shipped;
 }
 
 // The push of a boulder: a unit within reach gives it an impulse of 12
