@@ -18,7 +18,7 @@ class Unit;
 struct DockedRecord
 {
     uint16_t building = 0xFFFF;  // the building's handle; 0xFFFF none
-    int32_t kind = -1;  // -1: no record (the answer of a search that found none)
+    int32_t kind = -1;           // -1: no record (the answer of a search that found none)
     uint32_t handle = 0xFFFF;
     int32_t health = 0;  // 16.16
     int32_t stamina = 0;

@@ -33,9 +33,8 @@ protected:
         std::stringstream clans;
         clans << in.rdbuf();
         ASSERT_FALSE(clans.str().empty());
-        ASSERT_TRUE(m_Game.Start({{"Data_Clans", clans.str()},
-                                  {"Data_Abilities", "row 72 C11=3"},
-                                  {"Data_Buildings", kBuildings}}));
+        ASSERT_TRUE(m_Game.Start(
+            {{"Data_Clans", clans.str()}, {"Data_Abilities", "row 72 C11=3"}, {"Data_Buildings", kBuildings}}));
     }
     void TearDown() override { m_Game.Stop(); }
 

@@ -34,14 +34,15 @@ class UnitBuildingOrderTest : public ActorUnitFixture
 protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
-        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10 C86=357\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
-                                     "row 7 C70=3 C71=2 C74=2 C76=-1\n"
-                                     // Docks three, though its batch is two and it has a batch
-                                     // output: without the queue flag it summons.
-                                     "row 9 C14=2 C70=3 C71=3 C74=2 C76=4 C72=5\n"
-                                     // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
-                                     // of two with a model of its own (two looks, stone bones).
-                                     "row 44 C14=2 C70=3 C71=2 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C71=2 C74=2 C76=-1\n";
+        sources["Data_Buildings"] +=
+            "row 2 C29=3 C30=4 C31=0 C32=10 C86=357\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
+            "row 7 C70=3 C71=2 C74=2 C76=-1\n"
+            // Docks three, though its batch is two and it has a batch
+            // output: without the queue flag it summons.
+            "row 9 C14=2 C70=3 C71=3 C74=2 C76=4 C72=5\n"
+            // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
+            // of two with a model of its own (two looks, stone bones).
+            "row 44 C14=2 C70=3 C71=2 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C71=2 C74=2 C76=-1\n";
         sources["Data_MagicObjects"] += "default C2=-1 C12=-1 C13=-1 C15=-1\nrow 5 C4=100\nrow 29 C4=400\n";
         sources["Data_Models"] += "row 2 C1=\"dockfill.mdl\"\n";
         sources["Data_Effects"] += TestEffectRows({357});

@@ -10,12 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "Interface/InterfaceFeedback.h"
 #include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
 #include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
-#include "World/Weather.h"
-#include "Buildings/BuildingData.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/DamagePackage.h"
 #include "Buildings/KeepManager.h"
@@ -24,18 +22,19 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
-#include "Interface/Console.h"
-#include "Interface/MiniMap.h"
-#include "Game/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "GameFlow/CommandExecutors.h"
 #include "Game/FeedbackRecorder.h"
-#include "Game/GlobalObjects.h"
-#include "Game/TurnClock.h"
 #include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/PlayerSelections.h"
+#include "Game/TurnClock.h"
+#include "GameFlow/CommandExecutors.h"
+#include "Interface/Console.h"
+#include "Interface/InterfaceFeedback.h"
+#include "Interface/MiniMap.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
@@ -47,6 +46,7 @@
 #include "World/StaticObject.h"
 #include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
+#include "World/Weather.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
@@ -370,8 +370,9 @@ TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderCon
     // The peasant's placement order makes the site and charges its price.
     const float z = gLevel.GetTerrain()->GetHeight(30.0f, 30.0f);
     const float h = BUILDING_DEFAULT_HALF_EXTENT;
-    ASSERT_EQ(peasant->PushOrder(MakePlaceBuildingOrder(6, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
-              1);
+    ASSERT_EQ(
+        peasant->PushOrder(MakePlaceBuildingOrder(6, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
+        1);
     HeadlessTurnReport report;
     for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 6) == sites; ++turn)
         ASSERT_TRUE(m_Game.RunTurn(&report));
@@ -572,10 +573,10 @@ TEST_F(CommandExecutorTest, TheOtherCommandIdsChangeTheGameAsTheySay)
 
     // 41 and 42 (7 alike): the selection attacks the world object or the
     // static object; rice is never attacked.
-    WorldObject* pile = ObjectManager::CreateObject(WORLD_KIND_RICE, -1,
-                                                     Z_Matrix(Z_Vector(26.0f, 26.0f, 0.0f), Z_Quaternion()), -1);
-    WorldObject* target = ObjectManager::CreateObject(WORLD_KIND_TIMED_A, -1,
-                                                      Z_Matrix(Z_Vector(26.0f, 28.0f, 0.0f), Z_Quaternion()), -1);
+    WorldObject* pile =
+        ObjectManager::CreateObject(WORLD_KIND_RICE, -1, Z_Matrix(Z_Vector(26.0f, 26.0f, 0.0f), Z_Quaternion()), -1);
+    WorldObject* target =
+        ObjectManager::CreateObject(WORLD_KIND_TIMED_A, -1, Z_Matrix(Z_Vector(26.0f, 28.0f, 0.0f), Z_Quaternion()), -1);
     ASSERT_TRUE(pile && target);
     Select(0, {soldier});
     ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_WORLD_OBJECT).U16(0).F32(26.0f).F32(26.0f).U16(pile->GetHandle())), 1);
@@ -714,7 +715,8 @@ TEST_F(TargetAcquisitionTest, AHealerInsideABuildingReachesFurtherByItsClansBonu
     ASSERT_NE(spell, nullptr);
     float spellRange = 0.0f;
     std::memcpy(&spellRange, &spell->c1, sizeof spellRange);
-    const float radius = std::max(static_cast<float>(healer->GetSightRange()), spellRange) + healer->GetFootprintRadius();
+    const float radius =
+        std::max(static_cast<float>(healer->GetSightRange()), spellRange) + healer->GetFootprintRadius();
     // Three beyond the healer's reach on foot.
     Unit* wounded = MakeUnit(10, 0, 20.0f + radius + 3.0f, 20.0f);
     ASSERT_NE(wounded, nullptr);
