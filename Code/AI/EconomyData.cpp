@@ -113,7 +113,7 @@ int32_t IsClusterBuilding(int32_t kind)
 int32_t DockCapacity(int32_t kind)
 {
     const DatBuildingsRow* r = Building(kind);
-    return r != nullptr ? AsInt(r->c65) : 0;
+    return r != nullptr ? r->dockCapacity : 0;
 }
 
 int32_t Prerequisite(int32_t kind, int32_t index)

@@ -1,5 +1,7 @@
 #include "Audio/MusicPlayer.h"
 
+#include <cmath>
+
 #include "Audio/AudioHooks.h"
 #include "Data/DatLoader.h"
 #include "Platform/PlatTime.h"
@@ -261,7 +263,7 @@ void MusicPlayer::Reshuffle(const uint32_t* draws)
 }
 
 int32_t MusicPlayer::PlayTrack(int32_t track, int32_t theme, uint32_t* outHandle, float volumeFactor, int32_t,
-                               float startTime)
+                               float startTime, float fadeInTime)
 {
     MusicState& s = S();
     if (outHandle != nullptr)
@@ -291,7 +293,8 @@ int32_t MusicPlayer::PlayTrack(int32_t track, int32_t theme, uint32_t* outHandle
     TrackFile(track, theme, file);
     uint32_t handle = 0;
     const int32_t code = Z_Sound::Play(file, s.archive, nullptr, 0, MusicFinished, static_cast<uint32_t>(index),
-                                       Z_SOUND_GROUP_STEREO, &handle, 0, 0, s.volume * factor, 0.0f, 1.0f, startTime);
+                                       Z_SOUND_GROUP_STEREO, &handle, 0, 0, s.volume * factor, 0.0f,
+                                       std::isfinite(fadeInTime) && fadeInTime > 0.0f ? fadeInTime : 0.0f, startTime);
     {
         Z_AutoLock hold(s.lock);
         if (code == Z_SOUND_OK && s.channels[index].active)

@@ -33,8 +33,9 @@ public:
     static void Shutdown(float fadeTime);
     static void Update();
 
+    // The track fades in over fadeInTime seconds (one by default).
     static int32_t PlayTrack(int32_t track, int32_t theme, uint32_t* outHandle, float volumeFactor, int32_t ignored,
-                             float startTime);
+                             float startTime, float fadeInTime = 1.0f);
     static int32_t NextTrack(int32_t* outTrack, int32_t* outTheme);
     static int32_t PreviousTrack(int32_t* outTrack, int32_t* outTheme);
     static int32_t ChangeTheme(int32_t theme, int32_t force);

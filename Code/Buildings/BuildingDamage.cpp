@@ -10,6 +10,7 @@
 #include "Buildings/KeepManager.h"
 #include "Buildings/Projectile.h"
 #include "Buildings/ProjectileManager.h"
+#include "Units/DockingManager.h"
 #include "Game/TurnClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/PlayerManager.h"
@@ -245,6 +246,7 @@ void Building::UpdateDamageState(int32_t withEffects)
         }
         if (m_QueueRunning)
             FlushQueue();
+        DockingManager::UndockAll(this);
         m_WorkEffects = m_DockEffects = 0;
         return;
     }

@@ -21,6 +21,7 @@
 #include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
 #include "Units/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/LightningManager.h"
 #include "World/Terrain.h"
@@ -30,6 +31,14 @@
 #include "z_standard/Z_Random.h"
 
 namespace {
+
+// A unit that leaves a building fades in from the turn it comes out (the
+// stamp is read by drawing alone).
+void StartAppearance(Unit* u)
+{
+    const uint32_t now = gGameClock.GetGameTime();
+    u->m_SpawnFadeStart = now != 0 ? now : 1u;
+}
 
 constexpr int32_t kHundred = 100 << 16;
 // The body a unit leaving a building needs at its exit, and how far from the
@@ -421,6 +430,8 @@ void Building::ReturnOccupant(const BuildingOccupant& r)
     u->m_WarParty = r.warParty;
     u->m_GroupLabel = r.group;
     u->m_GroupLabel2 = r.group2;
+    // The computer player takes the unit back like one it had made.
+    AIManager::OnUnitProduced(this, u);
 }
 
 void Building::TrainOccupant(uint32_t)
@@ -675,6 +686,13 @@ Unit* Building::SpawnUnit(int32_t kind, int32_t player)
     Unit* u = UnitManager::CreateUnit(kind, player, exit, facing);
     if (u == nullptr)
         return nullptr;
+    StartAppearance(u);
+    // The row's effect on a unit it makes rides with the unit.
+    if (m_pRow != nullptr && m_pRow->producedEffect != -1)
+        if (Effect* e = EffectManager::SpawnEffect(m_pRow->producedEffect, nullptr)) {
+            e->SetPosition(u->m_Position);
+            e->AttachToUnit(u);
+        }
     AttachCreatures(u);
     ChooseUnitAction(u);
     return u;
@@ -871,6 +889,7 @@ int32_t Building::AddHorse(Unit* horse)
 
 Unit* Building::TakeHorse()
 {
+    constexpr int32_t kStableCreatureMode = 25;
     if (IsStableEmpty())
         return nullptr;
     Z_Vector exit;
@@ -881,7 +900,15 @@ Unit* Building::TakeHorse()
         Z_Vector spot;
         if (UnitManager::FindFreeSpot(exit, 2.0f, 35, &spot))
             exit = spot;
-        return UnitManager::CreateUnit(UNIT_KIND_CREATURE, m_Owner, exit, 0.0f);
+        Unit* creature = UnitManager::CreateUnit(UNIT_KIND_CREATURE, m_Owner, exit, 0.0f);
+        if (creature == nullptr)
+            return nullptr;
+        // A creature out of its stable keeps to the stable's mode until a
+        // keeper takes it.
+        if (OrderNode* base = creature->m_Orders.GetBase())
+            base->order.SetInt(24, kStableCreatureMode);
+        StartAppearance(creature);
+        return creature;
     }
     BuildingStableSlot* last = nullptr;
     for (BuildingStableSlot& s : m_StableSlots)

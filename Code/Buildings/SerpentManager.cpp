@@ -106,9 +106,12 @@ void Raise(Unit* raiser)
         gUnitProximity.QueryRect(FindCorpse, &corpse, rect);
     if (corpse == nullptr)
         return;
+    // The raise fires once: the raised unit stands, the ability goes.
     if (MagicAbility* a = MagicAbilityManager::CreateAtOriented(SERPENT_RAISE_ABILITY, raiser->GetOwner(),
-                                                                corpse->m_Position, corpse->m_Orientation, -1))
+                                                                corpse->m_Position, corpse->m_Orientation, -1)) {
         a->SetActive(1);
+        MagicAbilityManager::ReleaseAbility(a);
+    }
     raiser->UseStamina(SERPENT_RAISE_STAMINA);
     Order clear;
     clear.m_Kind = ORDER_CLEAR_ALL;

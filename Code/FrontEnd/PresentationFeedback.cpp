@@ -898,10 +898,10 @@ void PresentationFeedback::MusicThemeVolume(int32_t theme, float volume)
     MusicPlayer::SetThemeVolume(theme, volume);
 }
 
-void PresentationFeedback::MusicPlayTrack(int32_t track, int32_t theme)
+void PresentationFeedback::MusicPlayTrack(int32_t track, int32_t theme, float fadeIn)
 {
     uint32_t handle = 0;
-    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f);
+    MusicPlayer::PlayTrack(track, theme, &handle, 1.0f, 0, 0.0f, fadeIn);
 }
 
 void PresentationFeedback::StopAllSounds(float fade)
@@ -948,6 +948,8 @@ void PresentationFeedback::CaptureInterface(SavedInterface& out)
     out.fadeMode = static_cast<int32_t>(stack.GetFadeMode());
     out.fadedOut = stack.IsFadedOut() ? 1 : 0;
     out.demolish = Console::IsDemolishEnabled();
+    const ConsolePanels* p = GetConsolePanels();
+    out.goal = p != nullptr ? p->goals.GetGoal() : -1;
 }
 
 void PresentationFeedback::RestoreInterface(const SavedInterface& in)
@@ -969,6 +971,8 @@ void PresentationFeedback::RestoreInterface(const SavedInterface& in)
             Console::LoadTechniqueBits(in.techniques);
         Console::EnableDemolish(in.demolish);
     }
+    if (in.goal != -1)
+        ShowGoal(in.goal);
 }
 
 void PresentationFeedback::CaptureSelection(SavedSelection& out)

@@ -332,11 +332,13 @@ void FeedbackRecorder::ShowGoals()
 
 void FeedbackRecorder::ShowGoal(int32_t textId)
 {
+    m_Interface.goal = textId;
     Note("ShowGoal", Numbers({Number(textId)}));
 }
 
 void FeedbackRecorder::ClearGoal()
 {
+    m_Interface.goal = -1;
     Note("ClearGoal");
 }
 
@@ -557,9 +559,9 @@ void FeedbackRecorder::MusicThemeVolume(int32_t theme, float volume)
     Note("MusicThemeVolume", Numbers({Number(theme), volume}));
 }
 
-void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme)
+void FeedbackRecorder::MusicPlayTrack(int32_t track, int32_t theme, float fadeIn)
 {
-    Note("MusicPlayTrack", Numbers({Number(track), Number(theme)}));
+    Note("MusicPlayTrack", Numbers({Number(track), Number(theme), fadeIn}));
 }
 
 void FeedbackRecorder::StopAllSounds(float fade)
@@ -591,6 +593,8 @@ void FeedbackRecorder::RestoreInterface(const SavedInterface& in)
         m_Interface.demolish = in.demolish;
     }
     Note("RestoreInterface", Numbers({Number(in.fadeMode), Number(in.fadedOut), Number(in.buttons)}));
+    if (in.goal != -1)
+        ShowGoal(in.goal);
 }
 
 void FeedbackRecorder::RestoreSelection(const SavedSelection& in)

@@ -147,7 +147,7 @@ public:
     void MusicPause(int32_t paused, float fade) override;
     void MusicVolume(float volume, float fade) override;
     void MusicThemeVolume(int32_t theme, float volume) override;
-    void MusicPlayTrack(int32_t track, int32_t theme) override;
+    void MusicPlayTrack(int32_t track, int32_t theme, float fadeIn) override;
     void StopAllSounds(float fade) override;
 
 private:

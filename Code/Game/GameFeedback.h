@@ -282,8 +282,9 @@ public:
     virtual void MusicPause(int32_t paused, float fade) = 0;
     virtual void MusicVolume(float volume, float fade) = 0;
     virtual void MusicThemeVolume(int32_t theme, float volume) = 0;
-    // One track of a theme at once, at full volume.
-    virtual void MusicPlayTrack(int32_t track, int32_t theme) = 0;
+    // One track of a theme at once, at full volume, fading in over the
+    // seconds.
+    virtual void MusicPlayTrack(int32_t track, int32_t theme, float fadeIn) = 0;
     // Every sound effect stops, fading over that time.
     virtual void StopAllSounds(float fade) = 0;
 
@@ -307,6 +308,7 @@ public:
         int32_t fadedOut = 0;
         Z_BitArray techniques;
         int32_t demolish = 1;
+        int32_t goal = -1;  // the text id of the goal the goals panel shows, -1 none
         // Applying: the interface is brought up to the game time at once
         // (old files); the techniques and the switch are the saved ones.
         int32_t update = 0;
@@ -314,7 +316,8 @@ public:
     };
     virtual void CaptureInterface(SavedInterface& out) = 0;
     // The game screens hidden or shown at once as saved (a console already
-    // as wanted is left alone), then the buttons.
+    // as wanted is left alone), then the buttons; a saved goal is shown
+    // again.
     virtual void RestoreInterface(const SavedInterface& in) = 0;
     // The local selection: its units in their order and its building.
     struct SavedSelection

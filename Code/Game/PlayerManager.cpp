@@ -141,11 +141,15 @@ int32_t PlayerManager::IsComputerPlayer(int32_t n)
 
 bool PlayerManager::CanBuildKind(int32_t player, int32_t kind)
 {
-    if (!s_BuildChecks)
-        return true;
     const Player* p = GetPlayer(player);
     const DatBuildingsRow* row =
         kind >= 0 ? static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kind)) : nullptr;
+    // A kind above the player's technology level (a mission's script sets
+    // it) is not built, whatever the costs.
+    if (p != nullptr && row != nullptr && static_cast<int32_t>(row->c62) > p->GetTechLevel())
+        return false;
+    if (!s_BuildChecks)
+        return true;
     if (p == nullptr || row == nullptr)
         return false;
     return p->GetRice() >= static_cast<uint32_t>(row->c25) && p->GetWater() >= static_cast<uint32_t>(row->c26) &&

@@ -24,6 +24,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
+#include "Units/UnitKindData.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
@@ -293,9 +294,10 @@ void DestroyBuilding(Command& c, int32_t)
         Player* owner = PlayerManager::GetPlayer(b->GetOwner());
         if (owner == nullptr)
             return;
+        // The price comes back as placing the site charged it.
         if (const DatBuildingsRow* row = b->GetRow()) {
-            owner->AddRice(row->c27, 0);
-            owner->AddWater(row->c28, 0);
+            owner->AddRice(static_cast<uint32_t>(row->c25 > 0 ? row->c25 : 0), 0);
+            owner->AddWater(static_cast<uint32_t>(row->c26 > 0 ? row->c26 : 0), 0);
         }
     }
     b->ChangeHitPoints(-(b->GetMaxHitPoints() << 16));
@@ -692,7 +694,8 @@ void TargetUnit(Command& c, int32_t)
             IssueOrderKind44(queue, u, t, alt);
         } else if (!IsAllied(c.sender, t->m_Owner) && !IsInTraining(t)) {
             AttackTarget(queue, u, t, 1, alt, 1);
-        } else if (row != nullptr && row->c6 == 1 && !u->m_InBuilding && IsAllied(c.sender, t->m_Owner)) {
+        } else if (row != nullptr && UnitKindData::GetSupportKind(row) == 1 && !u->m_InBuilding &&
+                   IsAllied(c.sender, t->m_Owner)) {
             const int32_t ability = SupportAbility(u);
             if (ability >= 0)
                 CastOnTarget(queue, u, t->GetHandle(), 0, ability, t->m_Position.x, t->m_Position.y, alt);

@@ -155,8 +155,7 @@ void WriteInterfaceSection(SaveGameWriter& out)
     out.I32(SAVE_INTERFACE_VERSION);
     out.U32(static_cast<uint32_t>(s.fadeMode));
     out.U32(s.fadedOut ? 1u : 0u);
-    // No goal is remembered as shown by the goals panel.
-    out.I32(-1);
+    out.I32(s.goal);
     out.BitArray(s.techniques);
     out.I32(s.demolish);
 }
@@ -251,6 +250,7 @@ void ApplyInterfaceSection(const InterfaceSection& in)
     s.fadedOut = in.hidden;
     s.update = in.version == 100 ? 1 : 0;
     s.buttons = in.version >= 102 ? 1 : 0;
+    s.goal = in.goal;
     if (s.buttons) {
         s.techniques = in.techniques;
         s.demolish = in.demolish;

@@ -219,7 +219,7 @@ void WriteDockingSection(SaveGameWriter& out)
     out.U32(n);
     for (uint32_t i = 0; i < n; ++i) {
         const DockedRecord& r = DockingManager::GetRecord(i);
-        out.U32(r.building != nullptr ? r.building->GetHandle() : 0u);
+        out.U32(r.building);
         for (int32_t v :
              {r.kind, static_cast<int32_t>(r.handle), r.health, r.stamina, r.maxHealth, r.maxStamina, r.battleGear,
               r.warParty, static_cast<int32_t>(r.time), r.shown, r.slot, r.reserved, r.label, r.label2})
@@ -259,8 +259,9 @@ void ApplyDockingSection(const DockingSection& in)
     DockingManager::ClearRecords();
     for (const DockedEntry& e : in.entries) {
         DockedRecord r;
-        r.building =
+        const Building* b =
             SaveChecks::Names(e.building) ? GetBuildingFromHandle(static_cast<uint16_t>(e.building), 1) : nullptr;
+        r.building = b != nullptr ? b->GetHandle() : 0xFFFF;
         r.kind = e.words[0];
         r.handle = static_cast<uint32_t>(e.words[1]);
         r.health = e.words[2];

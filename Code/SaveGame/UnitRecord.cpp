@@ -1,9 +1,10 @@
 // The units section of a saved game: the unit manager's words and lists,
 // and each unit's record in fifteen marker-led blocks (its base record, its
-// attachment, its order stack with the queued orders, its links, its health
-// and its movement). The unit manager's own record of every unit in the
-// extension section carries the rest of each unit's state, from which a
-// loaded game continues exactly.
+// attachment, its order stack with the queued orders, its state, its links,
+// its health and its movement). A file without the extension section brings
+// its units back from these records; the unit manager's own record of every
+// unit in the extension section carries the rest of each unit's state, from
+// which a loaded game continues exactly.
 #include "SaveGame/UnitRecord.h"
 
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "Units/PathingGroupManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
+#include "World/ObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Matrix.h"
@@ -43,20 +45,21 @@ constexpr uint32_t kOrderPoolNodes = 5000;
 constexpr uint32_t kMinUnitRecordBytes = 400;
 
 // What the reader keeps of each unit record (the rest is checked and
-// passed over): enough to put the unit back when the file has no record of
-// the unit manager's own.
+// passed over): what puts the unit back when the file has no record of the
+// unit manager's own.
 struct StagedUnit
 {
     uint16_t handle = 0;
-    int32_t kind = 0, owner = 0, health = 0, stamina = 0;
-    Z_Vector position;
-    Z_Quaternion rotation;
+    UnitRecord::StagedUnitFields f;
 };
 
 std::vector<StagedUnit> sUnits;
 std::vector<uint8_t> sUnitsRecord;
 bool sHasUnitsRecord = false;
 bool sUnitsAwaitLinks = false;
+// Units put back from their records wait for their buildings and world
+// objects, which come later in the file.
+bool sStagedAwaitLinks = false;
 
 // The handle of a unit that is alive, else 0.
 uint32_t LiveUnitWord(const Unit* u)
@@ -167,7 +170,10 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
     out.I32(u.m_Selected);
     out.I32(u.m_InBuilding);
     out.Vec3(u.m_SightPosition);
-    out.Zeros(13 * 4);
+    for (int32_t v : {u.m_WarParty, u.m_GroupLabel, u.m_GroupLabel2, u.m_Riding, u.m_MeleeEngaged, u.m_RangedEngaged,
+                      static_cast<int32_t>(u.m_EngageTargetHandle), u.m_EngageTargetClass, u.m_UseRanged,
+                      u.m_LeashHandle, u.m_LeashClass, u.m_LeashPosValid, u.m_WatchAfterMove})
+        out.I32(v);
     // 6: health and stamina (16.16).
     WriteUnitBlockMarkers(out);
     out.I32(u.m_Health);
@@ -208,9 +214,12 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
     out.I32(0);
     out.BitArray(u.m_Techniques);
     out.Zeros(5 * 4);
-    // 10: what the unit carries.
+    // 10: the building it is sent to, its scan countdown, what it carries,
+    // its leash and the point it fights at.
     WriteUnitBlockMarkers(out);
-    out.Zeros(14 * 4);
+    out.U32(u.m_TargetBuilding);
+    out.I32(u.m_AcquireCountdown);
+    out.Zeros(12 * 4);
     out.U32(u.m_Water);
     out.U32(u.m_Rice);
     out.Vec3(Z_Vector());
@@ -276,7 +285,7 @@ void UnitRecord::Write(SaveGameWriter& out, Unit& u)
 
 // --- Reading ----------------------------------------------------------------------------
 
-bool UnitRecord::ReadOrders(SaveGameReader& in)
+bool UnitRecord::ReadOrders(SaveGameReader& in, std::vector<Order>* orders)
 {
     if (in.Version({kOrderHandlerVersion}, "an order stack has a bad version number") == 0)
         return false;
@@ -293,6 +302,16 @@ bool UnitRecord::ReadOrders(SaveGameReader& in)
         in.Raw(order.Bytes(), ORDER_BYTES);
         if (in.Ok() && (order.m_Kind < 0 || order.m_Kind >= ORDER_KIND_COUNT))
             return in.Fail("an order has an unknown kind");
+        if (!in.Ok() || orders == nullptr)
+            continue;
+        // The callback word meant nothing in the file: a move gets its
+        // callback back from the table index, every other order none.
+        const int32_t index = order.GetInt(56);
+        OrderCallback done = nullptr;
+        if (order.m_Kind == ORDER_MOVE && index >= 0 && index < 7)
+            done = OrderManager::GetCallback(index);
+        order.SetDoneCallback(done, order.GetInt(52));
+        orders->push_back(order);
     }
     in.Marker();
     in.Marker();
@@ -319,64 +338,96 @@ bool UnitRecord::Read(SaveGameReader& in, StagedUnitFields& out)
     in.Skip(96 + 24);
     if (in.Version({kAttachmentVersion}, "an attachment has a bad version number") == 0)
         return false;
-    const int32_t mode = in.I32();
-    in.I32();
-    Z_Vector offset;
-    in.Vec3(offset);
-    in.HandleOrZero(kUnitPool);
-    if (in.Ok() && (mode < 0 || mode > 2))
+    out.attachMode = in.I32();
+    out.attachBone = in.I32();
+    in.Vec3(out.attachOffset);
+    out.attachAnchor = in.HandleOrZero(kUnitPool);
+    if (in.Ok() && (out.attachMode < 0 || out.attachMode > 2))
         return in.Fail("an attachment mode is out of range");
     in.I32();
     in.I32();
     if (version >= 101)
-        in.I32();
+        out.invincible = in.I32() != 0 ? 1 : 0;
     BaseObjectRecord base;
     ReadBaseObjectRecord(in, base);
     // 3.
     ReadUnitBlockMarkers(in);
-    ReadOrders(in);
+    out.orders.clear();
+    ReadOrders(in, &out.orders);
     // 4.
     ReadUnitBlockMarkers(in);
     ReadUnitHandleList(in, kUnitPool, kUnitPool);
     // 5.
     ReadUnitBlockMarkers(in);
-    in.Skip(12 + 12 + 13 * 4);
+    in.I32();
+    in.I32();
+    out.inBuilding = in.I32() != 0 ? 1 : 0;
+    in.Vec3(out.sightPosition);
+    out.warParty = in.I32();
+    out.group = in.I32();
+    out.group2 = in.I32();
+    out.riding = in.I32() != 0 ? 1 : 0;
+    out.melee = in.I32() != 0 ? 1 : 0;
+    out.ranged = in.I32() != 0 ? 1 : 0;
+    out.engageHandle = in.U32() & 0xFFFFu;
+    out.engageClass = in.I32();
+    out.useRanged = in.I32() != 0 ? 1 : 0;
+    out.leashHandle = static_cast<int32_t>(in.U32() & 0xFFFFu);
+    out.leashClass = in.I32();
+    out.leashValid = in.I32() != 0 ? 1 : 0;
+    out.watchAfterMove = in.I32() != 0 ? 1 : 0;
     // 6.
     ReadUnitBlockMarkers(in);
     out.health = in.I32();
     out.stamina = in.I32();
     // 7.
     ReadUnitBlockMarkers(in);
-    in.Skip(8 + 12 + 16 + 16);
+    in.Skip(8 + 12);
+    in.Quat(out.drawOrient);
+    in.Quat(out.prevOrient);
     // 8.
     ReadUnitBlockMarkers(in);
     in.Skip(6 * 4);
-    in.HandleOrZero(kUnitPool);
+    out.pairedWith = in.HandleOrZero(kUnitPool);
     in.I32();
-    for (int i = 0; i < 5; ++i)
-        in.HandleOrZero(kUnitPool);
-    ReadUnitHandleList(in, kUnitPool, kUnitPool);
-    in.Skip(12 + 4);
+    for (uint32_t* link : {&out.partner, &out.mount, &out.rider, &out.claimedHorse, &out.herdLeader})
+        *link = in.HandleOrZero(kUnitPool);
+    const uint32_t bound = in.Count(kUnitPool, 4);
+    for (uint32_t i = 0; i < bound && in.Ok(); ++i) {
+        const uint32_t h = in.HandleOrZero(kUnitPool);
+        if (i == 0)
+            out.pairedBy = h;
+    }
+    in.Vec3(out.anchorPos);
+    in.I32();
     // 9.
     ReadUnitBlockMarkers(in);
     in.I32();
     in.Skip(3 * 4);
-    in.HandleOrZero(kUnitLinkBuildingPool);
-    in.HandleOrZero(kUnitLinkBuildingPool);
+    out.slotBuilding = in.HandleOrZero(kUnitLinkBuildingPool);
+    out.insideBuilding = in.HandleOrZero(kUnitLinkBuildingPool);
+    out.buildingSlot = in.I32();
+    out.worldObject = in.HandleOrZero(kUnitLinkObjectPool);
     in.I32();
-    in.HandleOrZero(kUnitLinkObjectPool);
-    in.I32();
-    Z_BitArray techniques;
-    in.BitArray(techniques, 4096);
+    in.BitArray(out.techniques, 4096);
     in.Skip(5 * 4);
     // 10, 11, 12.
     ReadUnitBlockMarkers(in);
-    in.Skip(14 * 4 + 8 + 12 + 6 * 4 + 12 + 8 + 12 + 3 * 4);
+    out.targetBuilding = in.U32() & 0xFFFFu;
+    out.acquireCountdown = in.I32();
+    in.Skip(12 * 4);
+    out.water = in.U32();
+    out.rice = in.U32();
+    in.Skip(12 + 6 * 4);
+    in.Vec3(out.leashPos);
+    in.Skip(8);
+    in.Vec3(out.engagePos);
+    in.Skip(3 * 4);
     ReadUnitBlockMarkers(in);
     in.Skip(4 * 4);
     ReadUnitBlockMarkers(in);
     in.Skip(2 * 4);
-    in.U32();
+    out.region = in.U32();
     // 13.
     ReadUnitBlockMarkers(in);
     in.Skip(5 * 4);
@@ -398,7 +449,9 @@ bool UnitRecord::Read(SaveGameReader& in, StagedUnitFields& out)
         return false;
     if (version >= 102) {
         ReadUnitBlockMarkers(in);
-        in.Skip(12);
+        out.animation = in.I32();
+        out.animationVariant = in.I32();
+        out.animationTime = in.F32();
     }
     return in.Marker();
 }
@@ -470,15 +523,10 @@ bool ReadUnitsSection(SaveGameReader& in)
             return in.Fail("a unit's handle is out of the pool or named twice");
         seen[word & 0x3FFF] = 1;
         s.handle = static_cast<uint16_t>(word);
-        UnitRecord::StagedUnitFields f;
-        if (!UnitRecord::Read(in, f))
+        if (!UnitRecord::Read(in, s.f))
             return false;
-        s.kind = f.kind;
-        s.owner = f.owner;
-        s.health = f.health;
-        s.stamina = f.stamina;
-        s.position = f.position;
-        s.rotation = f.rotation;
+        if (!in.Charge(uint64_t(s.f.orders.size()) * sizeof(Order)))
+            return false;
     }
     for (int list = 0; list < 2; ++list) {
         in.Marker();
@@ -521,17 +569,84 @@ bool ApplyUnitsSection()
         sUnitsAwaitLinks = true;
         return ApplyRecordBytes(sUnitsRecord, [](Z_File& f) { return UnitManager::LoadUnits(f, 0) != 0; });
     }
-    // Without the manager's record: each unit comes back where it stood,
-    // with its health, in a fresh slot.
+    // Without the manager's record: each unit comes back in its slot from
+    // its record, then the units find one another.
     UnitManager::Reset();
+    std::vector<Unit*> made;
+    made.reserve(sUnits.size());
     for (const StagedUnit& s : sUnits) {
+        const UnitRecord::StagedUnitFields& f = s.f;
         Z_Matrix transform;
-        transform.Set(s.rotation, s.position);
-        Unit* u = UnitManager::CreateUnit(s.kind, s.owner, transform, 0, static_cast<int32_t>(HandleToIndex(s.handle)));
+        transform.Set(f.rotation, f.position);
+        Unit* u = UnitManager::CreateUnit(f.kind, f.owner, transform, 0, static_cast<int32_t>(HandleToIndex(s.handle)));
         if (u == nullptr)
             return false;
-        UnitRecord::SetHealth(*u, s.health, s.stamina);
+        UnitRecord::SetHealth(*u, f.health, f.stamina);
+        u->m_Invulnerable = f.invincible;
+        u->m_SightPosition = f.sightPosition;
+        u->m_WarParty = f.warParty;
+        u->m_GroupLabel = f.group;
+        u->m_GroupLabel2 = f.group2;
+        u->m_Riding = f.riding;
+        u->m_MeleeEngaged = f.melee;
+        u->m_RangedEngaged = f.ranged;
+        u->m_EngageTargetHandle = static_cast<uint16_t>(f.engageHandle);
+        u->m_EngageTargetClass = f.engageClass;
+        u->m_UseRanged = f.useRanged;
+        u->m_LeashHandle = f.leashHandle;
+        u->m_LeashClass = f.leashClass;
+        u->m_LeashPosValid = f.leashValid;
+        u->m_WatchAfterMove = f.watchAfterMove;
+        u->m_DrawOrient = f.drawOrient;
+        u->m_PrevOrient = f.prevOrient;
+        u->m_AnchorPos = f.anchorPos;
+        u->m_Techniques = f.techniques;
+        u->m_TargetBuilding = static_cast<uint16_t>(f.targetBuilding);
+        u->m_AcquireCountdown = f.acquireCountdown;
+        u->m_Water = f.water;
+        u->m_Rice = f.rice;
+        u->m_LeashPos = f.leashPos;
+        u->m_EngageTargetPos = f.engagePos;
+        u->m_Region = f.region;
+        // The order stack from its base up, as it stood.
+        if (!f.orders.empty() && u->m_Orders.SetBaseOrder(u->m_Orders.GetMaxSize(), f.orders[0])) {
+            for (size_t i = 1; i < f.orders.size(); ++i)
+                u->m_Orders.PushOrder(f.orders[i], 1);
+        }
+        if (f.animation >= 0) {
+            AnimRequest r;
+            r.State = f.animation;
+            r.Variant = f.animationVariant;
+            u->SetAnimation(r);
+            u->SetAnimationPosition(f.animationTime);
+        }
+        made.push_back(u);
     }
+    // A link names a unit of the file by its handle (0: none).
+    auto unitOf = [](uint32_t handle) -> Unit* {
+        if (handle == SAVE_NO_HANDLE || HandleToIndex(static_cast<uint16_t>(handle)) >= UNIT_POOL_CAPACITY)
+            return nullptr;
+        Unit* u = UnitManager::GetUnit(HandleToIndex(static_cast<uint16_t>(handle)));
+        return u != nullptr && u->IsInUse() ? u : nullptr;
+    };
+    for (size_t i = 0; i < made.size(); ++i) {
+        const UnitRecord::StagedUnitFields& f = sUnits[i].f;
+        Unit* u = made[i];
+        u->m_PairedWith = unitOf(f.pairedWith);
+        u->m_PairedBy = unitOf(f.pairedBy);
+        u->m_pPartner = unitOf(f.partner);
+        u->m_pMount = unitOf(f.mount);
+        u->m_pRider = unitOf(f.rider);
+        u->m_pClaimedHorse = unitOf(f.claimedHorse);
+        u->m_pHerdLeader = unitOf(f.herdLeader);
+        if (const Unit* anchor = unitOf(f.attachAnchor)) {
+            u->m_Attachment.m_Mode = f.attachMode;
+            u->m_Attachment.m_Bone = f.attachBone;
+            u->m_Attachment.m_Offset = f.attachOffset;
+            u->m_Attachment.m_pObject = anchor;
+        }
+    }
+    sStagedAwaitLinks = true;
     return true;
 }
 
@@ -540,11 +655,36 @@ void RelinkUnitsToObjects()
     if (sUnitsAwaitLinks)
         UnitManager::RelinkLoadedUnits();
     sUnitsAwaitLinks = false;
+    if (!sStagedAwaitLinks)
+        return;
+    sStagedAwaitLinks = false;
+    // Units put back from their records: the buildings they work at or
+    // stand in (a dead one is none) and the world object they hold.
+    auto buildingOf = [](uint32_t handle) -> Building* {
+        Building* b = handle != SAVE_NO_HANDLE ? GetBuildingFromHandle(static_cast<uint16_t>(handle), 0) : nullptr;
+        return b != nullptr && !b->IsDead() ? b : nullptr;
+    };
+    for (const StagedUnit& s : sUnits) {
+        Unit* u = UnitManager::GetUnit(HandleToIndex(s.handle));
+        if (u == nullptr || !u->IsInUse())
+            continue;
+        u->m_pSlotBuilding = buildingOf(s.f.slotBuilding);
+        u->m_BuildingSlot = u->m_pSlotBuilding != nullptr ? s.f.buildingSlot : -1;
+        u->m_pBuilding = buildingOf(s.f.insideBuilding);
+        u->m_InBuilding = u->m_pBuilding != nullptr ? s.f.inBuilding : 0;
+        u->m_pWorldObject = nullptr;
+        if (s.f.worldObject != SAVE_NO_HANDLE && ObjectManager::IsInitialised()) {
+            WorldObject* o = ObjectManager::GetObject(HandleToIndex(static_cast<uint16_t>(s.f.worldObject)));
+            if (o != nullptr && o->GetHandle() == s.f.worldObject && !o->IsDead())
+                u->m_pWorldObject = o;
+        }
+    }
 }
 
 void DiscardUnitsSection()
 {
     sUnitsAwaitLinks = false;
+    sStagedAwaitLinks = false;
     sUnits.clear();
     sUnits.shrink_to_fit();
     sUnitsRecord.clear();

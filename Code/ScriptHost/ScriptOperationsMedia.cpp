@@ -335,8 +335,7 @@ void BattleScriptInterface::MusicPlayMusic(int32_t track, int32_t theme, float f
 {
     Feedback().MusicClearPlaylist();
     Feedback().MusicStopAll(fadeOut);
-    (void)fadeIn;  // the player fades every track in over its own second
-    Feedback().MusicPlayTrack(track, theme);
+    Feedback().MusicPlayTrack(track, theme, fadeIn);
 }
 
 // --- Sound effects ----------------------------------------------------------------------------

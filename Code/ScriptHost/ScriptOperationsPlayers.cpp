@@ -615,9 +615,13 @@ void BattleScriptInterface::WeatherSetMaxHumidity(uint32_t humidity)
     Weather::SetMaxHumidity(humidity);
 }
 
-void BattleScriptInterface::WeatherSetDesiredHumidity(uint32_t humidity, float)
+void BattleScriptInterface::WeatherSetDesiredHumidity(uint32_t humidity, float seconds)
 {
-    Weather::SetDesiredHumidity(static_cast<float>(humidity), 1);
+    // Whole seconds; a negative or not-a-number time is no wait.
+    const uint32_t ms = std::isfinite(seconds) && seconds >= 1.0f
+                            ? (seconds < 4000000.0f ? static_cast<uint32_t>(seconds) * 1000u : 4000000000u)
+                            : 0u;
+    Weather::SetDesiredHumidityOver(static_cast<float>(humidity), ms);
 }
 
 void BattleScriptInterface::WeatherFlashLightning()

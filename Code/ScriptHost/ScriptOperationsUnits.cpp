@@ -14,6 +14,7 @@
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
 #include "Units/Order.h"
+#include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
 #include "Units/UnitKindData.h"
@@ -495,8 +496,11 @@ void BattleScriptInterface::UnitExtinguishFire(uint32_t unit, uint32_t building)
     if (u == nullptr || !IsPeasantType(u))
         return;
     Building* b = ScriptFindBuilding(building);
+    // Without it, the owner's burning building nearest the peasant that it
+    // can walk to.
     if (b == nullptr)
-        b = BuildingManager::FirstBurningBuilding(u->GetOwner());
+        b = PeasantManager::FindNearestBurningBuilding(u->GetOwner(), u->m_Position.x, u->m_Position.y,
+                                                       u->GetPathingCategory());
     if (b == nullptr)
         return;
     Release(u);

@@ -1,15 +1,16 @@
 // The docking manager: the list of docked-unit records, the release of a
 // full building and the delayed creature of a clan-0 summon.
 //
-// The capacity of a building is its batch size (a building that makes a
-// batch hands its docked units to its training queue); any other building
-// summons a creature when it is released.
+// The capacity of a building is its row's docking capacity; a building whose
+// row says so hands its docked units to its training queue when it is full,
+// any other building summons a creature.
 #include "Units/DockingManager.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
+#include "AI/AIManager.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
@@ -88,7 +89,7 @@ int32_t LowestFreeSlot(const Building* b)
     for (int32_t slot = 0; slot < kDockSlots; ++slot) {
         bool used = false;
         for (const DockedRecord& r : sRecords)
-            used = used || (r.building == b && r.slot == slot);
+            used = used || (r.building == b->GetHandle() && r.slot == slot);
         if (!used)
             return slot;
     }
@@ -99,7 +100,7 @@ int32_t LowestFreeSlot(const Building* b)
 int32_t FindRecord(const Building* b, uint32_t n)
 {
     for (size_t i = 0; i < sRecords.size(); ++i)
-        if (sRecords[i].building == b && n-- == 0)
+        if (b != nullptr && sRecords[i].building == b->GetHandle() && n-- == 0)
             return static_cast<int32_t>(i);
     return -1;
 }
@@ -224,7 +225,7 @@ void DockingManager::UpdateFrame(uint32_t drawTime)
     // A clan-0 dock's visual shows its full look while the local player
     // sees it full.
     for (const DockedRecord& r : sRecords) {
-        Building* b = r.building;
+        Building* b = GetBuildingFromHandle(r.building, 0);
         if (b != nullptr && b->GetClan() == 0 && b->m_pVisual != nullptr)
             SetDockLook(b->m_pVisual->GetModel(), b->m_pVisual->IsVisibleToLocal() && IsAtCapacity(b));
     }
@@ -258,7 +259,7 @@ int32_t DockingManager::GetCapacity(const Building* b)
 {
     if (b == nullptr || b->GetRow() == nullptr)
         return 0;
-    return b->GetRow()->batchSize > 0 ? b->GetRow()->batchSize : 0;
+    return b->GetRow()->dockCapacity > 0 ? b->GetRow()->dockCapacity : 0;
 }
 
 int32_t DockingManager::GetSummonedKind(const Building* b)
@@ -292,16 +293,20 @@ int32_t DockingManager::IsFull(const Building* b)
 uint32_t DockingManager::CountDocked(const Building* b)
 {
     uint32_t n = 0;
+    if (b == nullptr)
+        return 0;
     for (const DockedRecord& r : sRecords)
-        n += r.building == b ? 1u : 0u;
+        n += r.building == b->GetHandle() ? 1u : 0u;
     return n;
 }
 
 uint32_t DockingManager::CountDockedOfPlayer(int32_t player)
 {
     uint32_t n = 0;
-    for (const DockedRecord& r : sRecords)
-        n += (r.building != nullptr && r.building->GetOwner() == player) ? 1u : 0u;
+    for (const DockedRecord& r : sRecords) {
+        const Building* b = GetBuildingFromHandle(r.building, 0);
+        n += (b != nullptr && b->GetOwner() == player) ? 1u : 0u;
+    }
     return n;
 }
 
@@ -321,7 +326,7 @@ int32_t DockingManager::Dock(Building* b, Unit* u)
     if (b == nullptr || u == nullptr || u->IsDead() || b->IsDestroyed() || IsAtCapacity(b) || b->IsQueueRunning())
         return 0;
     DockedRecord r;
-    r.building = b;
+    r.building = b->GetHandle();
     r.kind = u->GetKindId();
     r.handle = u->GetHandle();
     r.health = u->GetHealth();
@@ -359,6 +364,8 @@ Unit* DockingManager::UndockUnit(Building* b, uint32_t n)
         u->m_GroupLabel2 = r.label2;
         if (r.battleGear != -1)
             u->EquipBattleGear(r.battleGear);
+        // The computer player takes the unit back like one it had made.
+        AIManager::OnUnitProduced(b, u);
     }
     AfterRemoval(b);
     return u;
@@ -374,6 +381,14 @@ int32_t DockingManager::RemoveDocked(Building* b, uint32_t n)
     return 1;
 }
 
+void DockingManager::UndockAll(Building* b)
+{
+    // Every record of the building, whether or not its unit could be made
+    // again: none may outlive the building.
+    while (FindRecord(b, 0) >= 0)
+        UndockUnit(b, 0);
+}
+
 void DockingManager::RemoveAllDocked(Building* b)
 {
     const int32_t capacity = GetCapacity(b);
@@ -386,7 +401,7 @@ int32_t DockingManager::TryRelease(Building* b, const Z_Vector* point)
 {
     if (b == nullptr || !IsFull(b))
         return 0;
-    if (b->GetRow() != nullptr && b->GetRow()->batchOutput >= 0)
+    if (b->GetRow() != nullptr && b->GetRow()->dockQueues != 0)
         return b->StartQueue(gGameClock.GetGameTime());
     RemoveAllDocked(b);
     Z_Vector at;
@@ -414,8 +429,14 @@ void DockingManager::Update(uint32_t gameTime)
 {
     sDockingStepTime = gameTime;
     for (size_t i = 0; i < sRecords.size();) {
-        Building* b = sRecords[i].building;
-        if (b != nullptr && b->GetKind() != 3 && TryRelease(b, nullptr)) {
+        Building* b = GetBuildingFromHandle(sRecords[i].building, 0);
+        if (b == nullptr) {
+            // The building is gone (its slot may hold another): the record
+            // goes with it.
+            sRecords.erase(sRecords.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (b->GetKind() != 3 && TryRelease(b, nullptr)) {
             i = 0;
             continue;
         }
@@ -441,7 +462,7 @@ uint32_t DockingManager::GetPendingSummonCount()
 uint32_t DockingManager::AddToChecksum(uint32_t checksum)
 {
     for (const DockedRecord& r : sRecords) {
-        const int32_t words[8] = {r.building != nullptr ? static_cast<int32_t>(r.building->GetHandle()) : -1,
+        const int32_t words[8] = {r.building != 0xFFFF ? static_cast<int32_t>(r.building) : -1,
                                   r.kind,
                                   static_cast<int32_t>(r.handle),
                                   r.health,
@@ -469,10 +490,10 @@ void DockingManager::ClearRecords()
 void DockingManager::AppendRecord(const DockedRecord& record)
 {
     sRecords.push_back(record);
-    if (record.building != nullptr) {
-        record.building->m_DockEffects = 1;
+    if (Building* b = GetBuildingFromHandle(record.building, 0)) {
+        b->m_DockEffects = 1;
         // A saved full clan-0 dock shows its full look again (no dust, no sound).
-        if (record.building->GetClan() == 0 && IsAtCapacity(record.building))
-            SetDockLooks(record.building, true);
+        if (b->GetClan() == 0 && IsAtCapacity(b))
+            SetDockLooks(b, true);
     }
 }

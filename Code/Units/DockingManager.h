@@ -17,8 +17,8 @@ class Unit;
 // One docked unit.
 struct DockedRecord
 {
-    Building* building = nullptr;
-    int32_t kind = -1;  // -1: no record (the answer of a search that found none)
+    uint16_t building = 0xFFFF;  // the building's handle; 0xFFFF none
+    int32_t kind = -1;           // -1: no record (the answer of a search that found none)
     uint32_t handle = 0xFFFF;
     int32_t health = 0;  // 16.16
     int32_t stamina = 0;
@@ -56,6 +56,9 @@ public:
     static int32_t RemoveDocked(Building* building, uint32_t n);
     // Up to the building's capacity of its records removed.
     static void RemoveAllDocked(Building* building);
+    // A building being destroyed lets every unit docked in it out at its
+    // door, in list order.
+    static void UndockAll(Building* building);
     // The release when the building is full: 1 when something happened. The
     // point (null: the building's door) is where a summon appears.
     static int32_t TryRelease(Building* building, const Z_Vector* point);

@@ -2,6 +2,8 @@
 // the population last seen; the spawn at the first hut and the huts' turns.
 #include "Units/PeasantManager.h"
 
+#include <algorithm>
+
 #include <cstring>
 
 #include "Game/ComputerPlayers.h"
@@ -215,18 +217,23 @@ uint32_t PeasantManager::ComputeInterval(const PeasantSpawnValues& values, int32
     const int32_t t = static_cast<int32_t>(values.fraction * static_cast<float>(cap)) - 1;
     float u = 0.0f;
     if (population > t) {
-        // Clan data whose threshold reaches the curve's top would divide by
+        // The curve runs to the population constant, not to the cap: with a
+        // larger cap the populations beyond it wait longer than the maximum.
+        // Clan data whose threshold reaches the constant would divide by
         // zero or go negative: the curve then counts as run through.
         float w = 1.0f;
-        if (t < kCurveTop - 1) {
+        if (t < kCurveTop)
             w = static_cast<float>(population - t) / static_cast<float>(kCurveTop - t);
-            if (w > 1.0f)
-                w = 1.0f;
-        }
         const float v = w * w * w;
         u = w * (1.0f - l) + v * l;
     }
-    return c + static_cast<uint32_t>(static_cast<float>(d - c) * u);
+    // A cap far beyond the constant could carry the wait past the clock's
+    // range: it stops at about twelve days, which never comes in a game.
+    constexpr uint32_t kLongestWait = 0x40000000u;
+    const float extra = static_cast<float>(d - c) * u;
+    if (!(extra < 1073741824.0f))
+        return kLongestWait;
+    return std::min(c + static_cast<uint32_t>(extra), kLongestWait);
 }
 
 void PeasantManager::ScheduleNextPeasant(int32_t player, uint32_t time, int32_t local)

@@ -13,6 +13,8 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Units/FreeSpot.h"
+#include "Units/Path.h"
+#include "Units/PathGenerator.h"
 #include "Units/PeasantManager.h"
 #include "Units/Unit.h"
 #include "Units/UnitHorseOrders.h"
@@ -144,6 +146,33 @@ void LookForAnotherHorse(Unit* u, Order* o)
     CatchRequest(u, 10);
 }
 
+// A lead point the handler cannot stand on: a path is planned from the horse
+// to the handler, the horse turns toward its first node and the handler
+// walks to the point on that line at the lead point's distance from the
+// horse (the horse itself when no path is found).
+Z_Vector LeadPointTowardHandler(const Unit* u, Unit* horse, const Z_Vector& lead)
+{
+    PathGenerator* generator = horse->m_pPathGenerator != nullptr ? horse->m_pPathGenerator : u->m_pPathGenerator;
+    Path* path = generator != nullptr && ArePathPoolsLive() ? Path::Create(horse->m_Position, u->m_Position, generator)
+                                                            : nullptr;
+    Z_Vector goal = horse->m_Position;
+    const PathNode* node = path != nullptr ? path->GetCurrentNode() : nullptr;
+    if (node != nullptr) {
+        const float dx = node->m_Position.x - horse->m_Position.x, dy = node->m_Position.y - horse->m_Position.y;
+        const float length = std::sqrt(dx * dx + dy * dy);
+        if (length > 0.0f) {
+            horse->FacePoint(node->m_Position.x, node->m_Position.y, 0);
+            const float lx = lead.x - horse->m_Position.x, ly = lead.y - horse->m_Position.y;
+            const float reach = std::sqrt(lx * lx + ly * ly);
+            goal = Z_Vector(horse->m_Position.x + dx / length * reach, horse->m_Position.y + dy / length * reach,
+                            horse->m_Position.z);
+        }
+    }
+    if (path != nullptr)
+        Path::Free(path);
+    return goal;
+}
+
 // Mode 12: the walk to the horse's lead point.
 void ApproachHorse(Unit* u, Order* o, uint32_t)
 {
@@ -157,7 +186,7 @@ void ApproachHorse(Unit* u, Order* o, uint32_t)
     const float r = u->GetFootprintRadius();
     Z_Vector goal = LeadPoint(horse, r);
     if (!CatchPassable(u, goal))
-        goal = horse->m_Position;
+        goal = LeadPointTowardHandler(u, horse, goal);
     u->PushMoveToPoint(goal.x, goal.y, o->m_bDirect, o->m_Modifier, 2, r, HorseWalkArrived, horse->GetHandle());
 }
 

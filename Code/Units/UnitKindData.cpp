@@ -43,7 +43,7 @@ Z_Vector GetBox(const DatUnitsRow* row)
 
 const Z_String& GetIconName(const DatUnitsRow* row) { return row->c60; }
 const Z_String& GetTeamTextureName(const DatUnitsRow* row) { return row->c3; }
-int32_t GetSupportKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c90) : 0; }
+int32_t GetSupportKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c6) : 0; }
 int32_t GetMountKind(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c94) : -1; }
 int32_t GetHerdSize(const DatUnitsRow* row) { return row != nullptr ? static_cast<int32_t>(row->c95) : 0; }
 int32_t HasNoWake(const DatUnitsRow* row) { return (row != nullptr && (row->c96 & 1u)) ? 1 : 0; }
@@ -67,8 +67,8 @@ int32_t MakesUserUntargetable(int32_t ability)
     return r != nullptr && (r->c163 != 0 || r->c164 != 0) ? 1 : 0;
 }
 float GetCallForHelpRadius(const DatClansRow* clan) { return clan != nullptr ? clan->alertRadius : 0.0f; }
-float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c42 : 0.0f; }
-float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c44 : 0.0f; }
+float GetInBuildingRangeBonus(const DatClansRow* clan) { return clan != nullptr ? clan->c45 : 0.0f; }
+float GetInBuildingMinimum(const DatClansRow* clan) { return clan != nullptr ? clan->c46 : 0.0f; }
 
 Z_String GetModelName(const DatUnitsRow* row)
 {

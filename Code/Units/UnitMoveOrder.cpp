@@ -622,7 +622,7 @@ int32_t Unit::PlanToObject(Unit* mover, GameObject* target, int32_t* near)
                 MoveOpenFire(this, mover, o, target, q, stop))
                 return 0;
         }
-    } else if (targetUnit != nullptr && m_pKindData != nullptr && UnitKindData::GetSupportKind(m_pKindData) != 0) {
+    } else if (targetUnit != nullptr && m_pKindData != nullptr && UnitKindData::GetSupportKind(m_pKindData) == 1) {
         const Order* below = GetOrderBelow();
         if (below != nullptr && below->m_Kind == ORDER_CAST_SPELL) {
             support = true;

@@ -159,7 +159,12 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.I(m_Thrown, s);
     r.F(m_ThrowStrength, s);
     r.F(m_Alpha, s);
-    r.U(m_SpawnFadeStart, s);
+    {
+        // A unit's appearance is drawing alone and starts over after a load:
+        // the record keeps its place with 0.
+        uint32_t appearance = 0;
+        r.U(appearance, s);
+    }
     r.I(m_DrawMarkerInBuilding, s);
     r.F(m_MarkerAngle, s);
     r.U(m_FadeStart, s);

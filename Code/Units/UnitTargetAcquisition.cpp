@@ -265,6 +265,10 @@ int32_t AcquireOfferBuilding(uint32_t id, void* user)
     if (b == nullptr || b->IsDead() || !PlayerManager::AreEnemies(u->m_Owner, b->GetOwner()) ||
         b->IsHiddenFrom(u->m_Owner))
         return 0;
+    // A kind its row marks as not attackable is never picked (a kind
+    // without a row is).
+    if (b->GetRow() != nullptr && b->GetRow()->attackable == 0)
+        return 0;
     Z_Vector at;
     b->GetPosition(at);
     float reach = static_cast<float>(u->GetSightRange()) + Unit::GetTargetRadius(b);

@@ -249,6 +249,16 @@ void Weather::SetDesiredHumidity(float value, int32_t mark)
     w.rate = (w.desired - w.humidity) / static_cast<float>(turns);
 }
 
+void Weather::SetDesiredHumidityOver(float value, uint32_t ms)
+{
+    SetDesiredHumidity(value, 0);
+    const uint32_t turns = ms / 100u == 0 ? 1u : ms / 100u;
+    w.rate = (w.desired - w.humidity) / static_cast<float>(turns);
+    const int32_t hold = ms > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int32_t>(ms);
+    if (w.rerollTimer < hold)
+        w.rerollTimer = hold;
+}
+
 void Weather::SetMinHumidity(uint32_t value)
 {
     w.minHumidity = value;

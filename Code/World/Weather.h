@@ -74,6 +74,9 @@ public:
     // a fifth of a randomised period and the rate reaches the value in about
     // that time. Mark 0 keeps the value inside the range, else inside 0..100.
     static void SetDesiredHumidity(float value, int32_t mark);
+    // A desired humidity inside the level's range reached over the time (at
+    // least one turn); the next random one comes no sooner than that.
+    static void SetDesiredHumidityOver(float value, uint32_t ms);
     static void SetMinHumidity(uint32_t value);
     // Raised to the minimum when smaller.
     static void SetMaxHumidity(uint32_t value);

@@ -118,7 +118,8 @@ inline void DrillWalk(BattleScriptInterface* s, uint32_t unit, uint32_t waypoint
 
 // The hidden start of every drill: its globals, the console and cursor
 // away, no saving, a black screen, the player without control and the end
-// of the game left to the script.
+// of the game left to the script; then half a second of game time passes
+// before the drill sets its restrictions.
 inline void DrillHideGame(BattleScriptInterface* s, uint32_t globals, bool disableSkip)
 {
     s->CreateScriptGlobals(globals);
@@ -130,6 +131,7 @@ inline void DrillHideGame(BattleScriptInterface* s, uint32_t globals, bool disab
     s->DisableCheckForEndGame();
     if (disableSkip)
         BattleScriptInterface::DisableUserSkip();
+    s->WaitGameTime(0.5f);
 }
 
 // The playlist of one track, started.

@@ -356,12 +356,20 @@ void CheckBuildings(const DatLoader& dat, Checker& c)
                          "names control " + std::to_string(control) +
                              " as a technique button, which teaches no technique (Data_Controls C5)");
         }
-        // Foundation decals name decal rows.
+        // Foundation decals name decal rows that draw something: the table
+        // has a row for every id below its bound, so a row of nothing but
+        // defaults (no size) is a decal that was never written.
         const uint32_t decals[9] = {b.c3, b.c4, b.c5, b.c6, b.c7, b.c8, b.c9, b.c10, b.c11};
         for (int k = 0; k < 9; ++k) {
             const int32_t decal = static_cast<int32_t>(decals[k]);
-            if (decal > 0 && dat.FindRow(DAT_Decals, decal) == nullptr)
+            if (decal < 0)
+                continue;
+            const auto* row = static_cast<const DatDecalsRow*>(dat.FindRow(DAT_Decals, decal));
+            if (row == nullptr)
                 c.Report(table, b.id, 3 + k, "names decal " + std::to_string(decal) + ", which has no row");
+            else if (row->c2 == 0 && row->c3 == 0 && row->c4 == 0 && row->c5 == 0)
+                c.Report(table, b.id, 3 + k,
+                         "names decal " + std::to_string(decal) + ", whose row has no size (Data_Decals C2..C5)");
         }
     }
 }

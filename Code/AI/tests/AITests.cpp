@@ -11,8 +11,10 @@
 #include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Units/DockingManager.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitManager.h"
 #include "z_standard/Z_Random.h"
 
 using AITest = AIGameTest;
@@ -90,6 +92,44 @@ TEST_F(AITest, IdleSoldiersAreWarReadyButPeasantsAndKind36AreNot)
     EXPECT_FALSE(Holds(ai->GetIdleUnits(), soldier));
     EXPECT_EQ(ai->FindNearestIdleUnitOfKind(AI_TEST_EXCLUDED, Z_Vector(0, 0, 0)), excluded);
     EXPECT_EQ(ai->FindNearestIdleUnitOfKind(AI_TEST_SOLDIER, Z_Vector(0, 0, 0)), nullptr);
+}
+
+// A unit let out of a building, ejected or at the building's destruction,
+// is the computer player's to use again.
+TEST_F(AITest, AUnitLetOutOfABuildingIsIdleForTheComputerPlayerAgain)
+{
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "destroyed" : "ejected");
+        Building* b = Place(13, 1, destroyed ? 90.0f : 70.0f, 80.0f);
+        ASSERT_NE(b, nullptr);
+        b->m_Occupant.kind = AI_TEST_SOLDIER;
+        b->m_Occupant.hitPoints = 30 << 16;
+        ai->ClearIdleUnits();
+        if (destroyed)
+            b->ChangeHitPoints(-(b->GetMaxHitPoints() << 16));
+        else
+            b->EjectOccupant();
+        EXPECT_EQ(b->HasOccupant(), 0);
+        ASSERT_EQ(ai->GetIdleUnitCount(), 1u);
+        EXPECT_EQ(ai->GetIdleUnit(0)->GetKindId(), AI_TEST_SOLDIER);
+        EXPECT_EQ(ai->GetIdleUnit(0)->GetHealth(), 30 << 16);
+    }
+    // Units docked in a building come out when it is destroyed.
+    DockingManager::Init();
+    Building* dock = Place(3, 1, 80.0f, 60.0f);
+    ASSERT_NE(dock, nullptr);
+    for (int32_t i = 0; i < 2; ++i) {
+        Unit* u = Spawn(AI_TEST_SOLDIER, 1, 80.0f, 50.0f);
+        ASSERT_EQ(DockingManager::Dock(dock, u), 1);
+        UnitManager::DestroyUnit(u);
+    }
+    ai->ClearIdleUnits();
+    dock->ChangeHitPoints(-(dock->GetMaxHitPoints() << 16));
+    EXPECT_EQ(ai->GetIdleUnitCount(), 2u);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+    DockingManager::Init();
 }
 
 // Units are tallied every 2,000 ms, buildings every turn: the first building

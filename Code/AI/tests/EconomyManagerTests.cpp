@@ -183,6 +183,14 @@ TEST_F(EconomyTest, DataThatLoopsBackOnItselfEndsThePlanning)
     EXPECT_EQ(m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector()), 0);
 }
 
+// The planner fills a dock up to the docking capacity the docking rules use,
+// not to its batch size nor another planning column.
+TEST_F(EconomyTest, TheDockingCapacityIsTheDockingRulesOwn)
+{
+    EXPECT_EQ(EconomyData::DockCapacity(36), 4);
+    EXPECT_EQ(EconomyData::DockCapacity(20), 0);
+}
+
 TEST_F(EconomyTest, AnEmptyTowersGarrisonRequestWaitsForTheNextStep)
 {
     Place(6, 0, 10.0f, 60.0f, 1);

@@ -123,7 +123,8 @@ void EconomyTest::SetUp()
          "row 24 C25=50 C26=25 C29=8 C30=9 C32=10.0 C31=3\n"
          "row 30 C60=2 C61=0\nrow 31 C60=10 C61=0\nrow 32 C60=10 C61=1\nrow 33 C60=10 C61=2\n"
          "row 34 C60=10 C61=4\nrow 35 C60=7 C61=3\n"
-         "row 28 C29=10 C30=11 C33=11 C34=10\n"},
+         "row 28 C29=10 C30=11 C33=11 C34=10\n"
+         "row 36 C65=9 C71=4 C74=2\n"},
         {"Data_BuildingTechTree", "default C1=-1 C2=-1 C3=-1 C4=-1\n"
                                   "row 21 C1=20\nrow 22 C1=20 C2=21\nrow 23 C1=21 C2=22\nrow 24 C1=22 C2=23\n"
                                   "row 25 C1=26\nrow 26 C1=25\nrow 27 C1=27\n"},

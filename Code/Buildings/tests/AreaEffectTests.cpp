@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+
 #include "Buildings/AreaEffect.h"
 #include "Buildings/Building.h"
 #include "ProjectileTestGame.h"
@@ -23,9 +27,14 @@ class AreaEffectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_Game.Start({{"Data_Clans", "row 0 C42=0.25 C44=20.0\nrow 2 C42=0.5 C44=20.0"},
-                                  {"Data_Abilities", "row 72 C11=3"},
-                                  {"Data_Buildings", kBuildings}}));
+        // The towers' specials cost and reach what the game's own clan
+        // table says.
+        std::ifstream in(std::string(OT_DATA_TABLES) + "/Data_Clans.txt");
+        std::stringstream clans;
+        clans << in.rdbuf();
+        ASSERT_FALSE(clans.str().empty());
+        ASSERT_TRUE(m_Game.Start(
+            {{"Data_Clans", clans.str()}, {"Data_Abilities", "row 72 C11=3"}, {"Data_Buildings", kBuildings}}));
     }
     void TearDown() override { m_Game.Stop(); }
 

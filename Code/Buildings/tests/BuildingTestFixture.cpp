@@ -29,9 +29,10 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
          "    C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1\n"
          "    C53=1 C54=1 C70=-1 C74=4 C75=30 C76=-1 C81=40.0 C82=0.2 C83=0.8 C84=-1 C86=-1\n"
          "row 2 C16=600 C29=3 C30=7 C32=20.0 C88=1\n"
-         "row 3 C70=7 C74=4 C75=30 C76=24 C88=1\n"
+         "row 3 C70=7 C71=4 C73=1 C74=4 C75=30 C76=24 C88=1\n"
          "row 4 C88=1\n"
          "row 6 C2=1 C16=300 C84=13 C85=2 C88=1\n"
+         "row 12 C62=2\n"
          "row 13 C24=7\n"
          "row 49 C14=2\n"
          "row 68 C29=3 C30=50 C32=1.0 C88=1\n"},

@@ -352,6 +352,25 @@ TEST_F(BuildingTest, ReleaseComesOnlyAfterTheDelayAndHitPointsBelowZeroDestroyQu
 
 // --- Training, gear, research, batches -------------------------------------------------------
 
+TEST_F(BuildingTest, AKindAboveThePlayersTechnologyLevelIsNotBuilt)
+{
+    // Kind 12 needs level 2.
+    Player* p = PlayerManager::GetPlayer(0);
+    p->SetRice(1000);
+    p->SetWater(1000);
+    const int32_t checks = PlayerManager::GetBuildChecks();
+    for (const int32_t on : {1, 0}) {
+        SCOPED_TRACE(on);
+        PlayerManager::SetBuildChecks(on);
+        p->SetTechLevel(1);
+        EXPECT_FALSE(PlayerManager::CanBuildKind(0, 12));
+        EXPECT_TRUE(PlayerManager::CanBuildKind(0, 6));
+        p->SetTechLevel(2);
+        EXPECT_TRUE(PlayerManager::CanBuildKind(0, 12));
+    }
+    PlayerManager::SetBuildChecks(checks);
+}
+
 TEST_F(BuildingTest, AUnitEnteringTheTrainingHallComesOutAsTheOutputKindOnThePredictedTurn)
 {
     Building* hall = Place(2, 0, 40, 40, 1);
@@ -565,6 +584,24 @@ TEST_F(BuildingTest, AKeeperTrainedAtTheCreatureStableLeadsCreaturesUpToItsHerdS
             led.push_back(u);
     ASSERT_EQ(led.size(), 3u);
     EXPECT_EQ(led[0]->m_Orders.GetBase()->order.GetInt(24), 27);
+}
+
+TEST_F(BuildingTest, AUnitLeavingABuildingFadesInAndAStableCreatureKeepsToItsStable)
+{
+    Turn();
+    const uint32_t now = gGameClock.GetGameTime();
+    ASSERT_NE(now, 0u);
+    Building* hall = Place(2, 0, 40, 40, 1);
+    Unit* u = hall->SpawnUnit(3, 0);
+    ASSERT_NE(u, nullptr);
+    EXPECT_FLOAT_EQ(u->GetSpawnFade(now + 500), 0.5f);
+    EXPECT_FLOAT_EQ(u->GetSpawnFade(now + 1000), 1.0f);
+    Building* creatures = Place(68, 0, 60, 40, 1);
+    creatures->m_CreatureCount = 1;
+    Unit* creature = creatures->TakeHorse();
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->m_Orders.GetBase()->order.GetInt(24), 25);
+    EXPECT_FLOAT_EQ(creature->GetSpawnFade(now + 250), 0.25f);
 }
 
 TEST_F(BuildingTest, CreaturesWaitingInABuildingJoinTheUnitThatLeavesWhileItHasRoom)

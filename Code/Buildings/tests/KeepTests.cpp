@@ -64,7 +64,7 @@ protected:
              "row 29 C14=3 C30=93 C32=60.0\n"
              "row 43 C14=2\n"},
             {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=100 C8=100.0 C9=100 C10=8 C13=1.0 C15=-1 "
-                           "C18=0.5 C98=-1 C52=0.0\n"
+                           "C18=0.5 C98=-1 C52=0.0 C93=-1 C31=1.0 C32=1.0 C33=1.0 C34=1.0 C35=1.0 C36=1.0\n"
                            "row 85 C29=400 C30=200 C47=2\n"
                            "row 86 C29=300 C30=100 C47=1\n"
                            "row 89 C29=100 C30=100 C47=3\n"
@@ -78,7 +78,12 @@ protected:
                            "C21=5\n"},
             // Storms look 12 around them with three strike slots; the Lotus
             // technique 41 makes ravens grow twice as fast.
-            {"Data_Abilities", "row 147 C11=12 C14=3\n"},
+            {"Data_Abilities", "default C3=-1 C35=100 C45=-1 C50=-1 C51=-1 C52=-1 C54=-1 C122=-1 C129=-1 C149=-1 "
+                               "C152=-1 C170=-1\n"
+                               "row 147 C11=12 C14=3\n"
+                               // The strike where a bolt lands, the raise of a corpse.
+                               "row 169 C2=2 C9=0 C13=1 C10=1 C11=2 C43=1 C38=1 C114=1 C115=25.0\n"
+                               "row 85 C2=2 C9=0 C13=1 C121=1 C122=83 C123=1\n"},
             {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
                                 "row 41 C4=2 C19=26 C20=0.5\n"},
             {"Data_WorldVariables", "row 0 C1=100 C2=50 C21=10 C24=5.0 C30=10.0\n"},
@@ -444,9 +449,12 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     Weather::SetHumidity(50.0f);
     Unit* storm = Spawn(114, 0, 30, 30);
     // Two enemies within reach, one beyond it: three slots, two targets.
-    Spawn(7, 1, 34, 30);
-    Spawn(7, 1, 30, 36);
-    Spawn(7, 1, 50, 50);
+    Unit* near1 = Spawn(7, 1, 34, 30);
+    Unit* near2 = Spawn(7, 1, 30, 36);
+    Unit* far = Spawn(7, 1, 50, 50);
+    const int32_t full = near1->GetHealth();
+    MagicAbilityManager::Update(Now());
+    ManagerTurn(true);  // the units take their places in the proximity index
     ASSERT_TRUE(PlayerManager::AreEnemies(0, 1));
     RunFor(30000);
     EXPECT_EQ(CrypManager::GetStrikeCount(), 0u);
@@ -465,6 +473,12 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     // Two strikes (slots 0 and 1); slot 2 found no one but drew its next time.
     EXPECT_EQ(CrypManager::GetStrikeCount(), 2u);
     EXPECT_EQ(gMiscRand.m_Count - draws, 3);
+    // The two within reach are hit, the one beyond it is not.
+    EXPECT_LT(near1->GetHealth(), full);
+    EXPECT_LT(near2->GetHealth(), full);
+    EXPECT_EQ(far->GetHealth(), full);
+    // From here on they outlast the strikes, so the rhythm can be counted.
+    near1->m_Invulnerable = near2->m_Invulnerable = 1;
     for (int32_t i = 0; i < 3; ++i) {
         const int64_t rest = static_cast<int64_t>(CrypManager::GetStrikeTime(storm, i)) - first;
         EXPECT_GE(rest, -2000) << i;
@@ -518,7 +532,6 @@ TEST_F(SerpentTest, ARaiserWithTwentyFiveStaminaRaisesOneFinishedCorpsePerTurn)
     ManagerTurn();
     EXPECT_EQ(SerpentManager::GetRaiseCount(), 1u);
     EXPECT_EQ(raiser->GetStamina(), 25 * kPoint);
-    EXPECT_EQ(MagicAbilityManager::GetUsedCount(), abilities + 1);
     const bool aCleared = a->GetCurrentOrderKind() == ORDER_CLEAR_ALL;
     const bool bCleared = b->GetCurrentOrderKind() == ORDER_CLEAR_ALL;
     EXPECT_NE(aCleared, bCleared);  // one corpse a turn
@@ -532,6 +545,12 @@ TEST_F(SerpentTest, ARaiserWithTwentyFiveStaminaRaisesOneFinishedCorpsePerTurn)
     // Out of stamina: nothing more.
     ManagerTurn();
     EXPECT_EQ(SerpentManager::GetRaiseCount(), 2u);
+    // The two corpses stood up again as the raiser's raised units; the
+    // raises themselves are over.
+    EXPECT_EQ(SerpentManager::GetRaisedCount(), 2u);
+    EXPECT_EQ(CountUnitsOfKind(0, SERPENT_RAISED_KIND), 2u);
+    MagicAbilityManager::Update(Now());
+    EXPECT_EQ(MagicAbilityManager::GetUsedCount(), abilities);
 }
 
 TEST_F(SerpentTest, RaisedUnitsLoseTheirShareOfHealthEveryTurn)

@@ -241,6 +241,36 @@ TEST_F(ProjectileTest, EachTypeFliesEndsAndStrikesAsItsRowSays)
 // A runner (hit limit 3, flies on through what it strikes) along a row of
 // archers of players 0, 1 and 2 (0 and 2 allied): who is struck depends on
 // the shooter. The launcher itself, standing first in the row, is never struck.
+// A rolling projectile that turns back adds five to its stall count, one
+// that rolls on takes one off; above five it is done.
+TEST_F(ProjectileTest, ARollerThatTurnsBackTwiceIsEndedByItsStallCount)
+{
+    Projectile* p = ProjectileManager::CreateProjectile(5, 1, NO_HANDLE, -1, 0.0f);
+    ASSERT_NE(p, nullptr);
+    p->LaunchWithVelocity(Z_Vector(10.0f, 10.0f, 10.05f), Z_Vector(10.0f, 0.0f, -0.5f));
+    ASSERT_EQ(p->m_GroundHits, 0);
+    // Rising off the flat ground, it is set back down below where it was:
+    // its step turns against its motion.
+    const Z_Vector above(10.0f, 10.0f, 15.0f);
+    const auto turnBack = [&] {
+        p->m_Position = Z_Vector(10.0f, 10.0f, 10.0f);
+        p->m_Velocity = Z_Vector(0.2f, 0.0f, 3.0f);
+        p->Bounce(above);
+    };
+    turnBack();
+    EXPECT_EQ(p->m_StallCount, 5);
+    EXPECT_FALSE(p->IsFinished());
+    // Rolling on along its way takes one off again.
+    p->m_Position = Z_Vector(10.0f, 10.0f, 10.0f);
+    p->m_Velocity = Z_Vector(2.0f, 0.0f, 0.0f);
+    p->Bounce(Z_Vector(9.8f, 10.0f, 10.01f));
+    EXPECT_EQ(p->m_StallCount, 4);
+    EXPECT_FALSE(p->IsFinished());
+    turnBack();
+    EXPECT_TRUE(p->IsFinished());
+    EXPECT_EQ(p->m_StallCount, 0);
+}
+
 TEST_F(ProjectileTest, ProjectilesPassTheirLauncherAndTheirOwnersAlliesButTheNeutralPlayerStrikesAll)
 {
     struct Case

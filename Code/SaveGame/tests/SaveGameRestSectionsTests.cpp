@@ -142,6 +142,19 @@ TEST(SaveGameRestSectionsTest, WithNoWindowWhatALoadAppliedIsWhatTheNextSaveWrit
     EXPECT_TRUE(screensAgain.techniques.IsSet(33));
     EXPECT_EQ(screensAgain.demolish, 0);
     EXPECT_EQ(recorder.Count("RestoreInterface"), 2u);
+    EXPECT_EQ(screensAgain.goal, -1);
+
+    // The goal the panel shows is saved, and a load shows it again.
+    recorder.ShowGoal(17);
+    InterfaceSection withGoal;
+    ASSERT_TRUE(ReadAll(WrittenSection<InterfaceSection>(WriteInterfaceSection), ReadInterfaceSection, withGoal));
+    EXPECT_EQ(withGoal.goal, 17);
+    recorder.ClearGoal();
+    ApplyInterfaceSection(withGoal);
+    GameFeedback::SavedInterface shown;
+    recorder.CaptureInterface(shown);
+    EXPECT_EQ(shown.goal, 17);
+    EXPECT_EQ(recorder.Count("ShowGoal"), 2u);
 
     InstallFeedback(nullptr);
 }

@@ -31,13 +31,13 @@ TEST(SaveGameStreamTest, WritesLittleEndianFieldsAndReadsThemBack)
     w.F32(1.5f);
     w.Marker();
     w.Vec3(Z_Vector(1, 2, 3));
-    w.String(Z_String(u"Kenji"));
+    w.String(Z_String(u"Orvane"));
     const std::vector<uint8_t> b = Written(w);
-    ASSERT_EQ(b.size(), 4u + 2 + 4 + 5 + 12 + 1 + 4 + 12);
+    ASSERT_EQ(b.size(), 4u + 2 + 4 + 5 + 12 + 1 + 4 + 14);
     EXPECT_EQ(std::memcmp(b.data(), "\xFE\xFF\xFF\xFF\x34\x12", 6), 0);
     EXPECT_EQ(std::memcmp(b.data() + 10, "GOOD\x00", 5), 0);
-    // Z_String record: narrow flag 0, length 6 with the terminator.
-    EXPECT_EQ(std::memcmp(b.data() + 27, "\x00\x06\x00\x00\x00K\x00", 7), 0);
+    // Z_String record: narrow flag 0, length 7 with the terminator.
+    EXPECT_EQ(std::memcmp(b.data() + 27, "\x00\x07\x00\x00\x00O\x00", 7), 0);
 
     ResetMarkerCounter();
     SaveGameReader r(b.data(), static_cast<uint32_t>(b.size()));
@@ -50,7 +50,7 @@ TEST(SaveGameStreamTest, WritesLittleEndianFieldsAndReadsThemBack)
     EXPECT_EQ(v.z, 3.0f);
     Z_String s;
     EXPECT_TRUE(r.String(s, 50));
-    EXPECT_TRUE(s == u"Kenji");
+    EXPECT_TRUE(s == u"Orvane");
     EXPECT_TRUE(r.Ok());
     EXPECT_TRUE(r.AtEnd());
 }

@@ -58,7 +58,7 @@ void ActorUnitFixture::SetUp()
         {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
                        "C15=-1 C18=0.5\n"
                        "row 3 C15=1\nrow 4 C15=1 C97=0\nrow 5 C15=1\nrow 6 C15=1 C95=3\nrow 79 C15=1\n"
-                       "row 81 C15=1\nrow 82 C15=1\nrow 8 C90=1\n"},
+                       "row 81 C15=1\nrow 82 C15=1\nrow 8 C6=1\n"},
         {"Data_Models", "row 1 C1=\"actor.mdl\"\n"},
         {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
         {"Data_Buildings",

@@ -22,6 +22,8 @@
 #include "Units/Order.h"
 #include "Units/PathGenerator.h"
 #include "Units/Unit.h"
+#include "Units/UnitOrderSteps.h"
+#include "World/RegionMatrix.h"
 #include "Units/UnitHorseOrders.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
@@ -445,9 +447,19 @@ TEST_F(HorseTest, AUnitSlightlyOffTheMountPointSlidesIntoPlaceAndMounts)
     Unit* u = Make(kHorseman, 0, 28.45f, 30.0f);
     u->m_Orientation = Z_Quaternion(Z_Vector(0, 0, 1), 2.0f * 3.14159265f / 180.0f);
     Mount(u, horse);
-    Run(100);
-    EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOUNT);
-    EXPECT_GT(u->GetSlideTimeLeft() + (u->m_Position.x > 28.5f ? 1u : 0u), 0u);
+    // A slide, not a jump: while it runs the unit is still short of the
+    // point, and it arrives over the slide's 100 ms.
+    bool sliding = false;
+    for (int32_t turn = 0; turn < 4 && !sliding; ++turn) {
+        Run(100);
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOUNT);
+        if (u->GetSlideTimeLeft() > 0) {
+            sliding = true;
+            EXPECT_LE(u->GetSlideTimeLeft(), 100u);
+            EXPECT_LT(u->m_Position.x, 28.55f) << "the unit jumped to the point";
+        }
+    }
+    ASSERT_TRUE(sliding);
     Run(300);
     EXPECT_NEAR(u->m_Position.x, 28.6f, 0.05f);
     EXPECT_NE(u->m_pMount, horse);  // still putting its weapon away or mounting
@@ -559,6 +571,52 @@ TEST_F(HorseTest, LinksStayPairedThroughRandomMountsDismountsAndDeaths)
 }
 
 // --- Catching ---------------------------------------------------------------------------------
+
+TEST_F(HorseTest, WithTheLeadPointBlockedTheHandlerGoesToThePointOnThePathFromTheHorse)
+{
+    Unit* horse = Make(KIND_WILD_HORSE, UNIT_NEUTRAL_OWNER, 40, 40);
+    horse->m_FleeStart = m_Now;
+    horse->m_FleeTime = 1000000;  // stands
+    Unit* peasant = Make(kPeasant, 0, 34, 40);
+    Z_Vector lead;
+    ASSERT_EQ(horse->GetBonePosition(3, lead), 1);
+    const float reach = std::sqrt((lead.x - 40.0f) * (lead.x - 40.0f) + (lead.y - 40.0f) * (lead.y - 40.0f));
+    ASSERT_GT(reach, 0.5f);
+    // The peasant's ground is open but for the cell of the lead point.
+    RegionMatrix* m = gLevel.GetPathingCategoryObject(peasant->GetPathingCategory());
+    ASSERT_NE(m, nullptr);
+    const uint32_t columns = m->GetStride(), rows = m->GetSecondDimension();
+    uint32_t leadColumn = 0, leadRow = 0;
+    Terrain::WorldToCell(lead.x, lead.y, &leadColumn, &leadRow);
+    RegionMatrix open = *m;
+    m->Create(columns, rows);
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c)
+            if (c != leadColumn || r != leadRow)
+                m->SetCell(c, r);
+    Order catchIt;
+    catchIt.m_Kind = ORDER_CATCH_HORSE;
+    catchIt.m_Priority = 1;
+    catchIt.SetInt(20, horse->GetHandle());
+    catchIt.SetInt(24, 0xFFFF);
+    catchIt.SetInt(28, 12);
+    peasant->m_TargetIsWildHorse = 1;
+    peasant->AddOrder(catchIt);
+    ASSERT_NE(GetUnitOrderStep(ORDER_CATCH_HORSE), nullptr);
+    GetUnitOrderStep(ORDER_CATCH_HORSE)(peasant, m_Now + 100);
+    *m = open;
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_MOVE);
+    const Order* walk = peasant->GetCurrentOrder();
+    const float gx = walk->GetFloat(20), gy = walk->GetFloat(24);
+    // Not the horse's centre: at the lead point's distance from the horse,
+    // on the side the path to the peasant leaves it, which the horse faces.
+    const float dx = gx - horse->m_Position.x, dy = gy - horse->m_Position.y;
+    EXPECT_NEAR(std::sqrt(dx * dx + dy * dy), reach, 0.01f);
+    EXPECT_LT(gx, horse->m_Position.x - 0.5f * reach);
+    Z_Vector ahead;
+    horse->GetForward(ahead);
+    EXPECT_GT((ahead.x * dx + ahead.y * dy) / reach, 0.99f);
+}
 
 TEST_F(HorseTest, APeasantTamesAWildHorseOnItsSecondAttemptAndStablesIt)
 {

@@ -170,6 +170,42 @@ TEST_F(PeasantManagerTest, MoreHutsMakePeasantsSooner)
               20000u + static_cast<uint32_t>(40000.0f * (30.0f / 31.0f)));
 }
 
+TEST_F(PeasantManagerTest, WithACapOfSixtyTheCurveRunsToFortyAndBeyondTheMaximum)
+{
+    // e x cap = 15, so t = 14; w = (P - 14) / 26 passes 1 above population 40.
+    PeasantSpawnValues v;
+    v.minimumMs = 20000;
+    v.maximumMs = 60000;
+    v.fraction = 0.25f;
+    const struct
+    {
+        int32_t population;
+        uint32_t huts;
+        uint32_t interval;
+    } cases[] = {
+        {14, 1, 20000u},
+        {40, 1, 60000u},
+        {41, 1, 20000u + static_cast<uint32_t>(40000.0f * (27.0f / 26.0f))},
+        {50, 1, 20000u + static_cast<uint32_t>(40000.0f * (36.0f / 26.0f))},
+        {59, 1, 20000u + static_cast<uint32_t>(40000.0f * (45.0f / 26.0f))},
+        {60, 1, 20000u},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PeasantManager::ComputeInterval(v, c.population, 60, c.huts), c.interval) << c.population;
+    for (int32_t p = 41; p < 60; ++p)
+        for (uint32_t h : {1u, 2u, 3u}) {
+            EXPECT_GT(PeasantManager::ComputeInterval(v, p, 60, h), 60000u) << p << " " << h;
+            EXPECT_EQ(PeasantManager::ComputeInterval(v, p, 60, h), ExpectedInterval(p, 60, h)) << p << " " << h;
+        }
+    // A threshold at the constant or beyond counts as the curve run through;
+    // a cap far beyond it stops at the clock's range.
+    v.fraction = 0.5f;
+    EXPECT_EQ(PeasantManager::ComputeInterval(v, 90, 100, 1), 60000u);
+    v.fraction = 0.0f;
+    v.maximumMs = 0x7FFFFFFFu;
+    EXPECT_EQ(PeasantManager::ComputeInterval(v, 60000, 70000, 1), 0x40000000u);
+}
+
 TEST_F(PeasantManagerTest, HutsTakeTurnsAndAPlayerWithoutHutsGetsNoPeasant)
 {
     Building* a = Hut(0, 8.0f, 8.0f);

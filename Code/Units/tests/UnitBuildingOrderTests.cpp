@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "ActorUnitFixture.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/BattleGearManager.h"
@@ -31,11 +34,15 @@ class UnitBuildingOrderTest : public ActorUnitFixture
 protected:
     void AddSources(std::map<std::string, std::string>& sources) override
     {
-        sources["Data_Buildings"] += "row 2 C29=3 C30=4 C31=0 C32=10\nrow 3 C70=3 C74=4 C76=4 C75=30\n"
-                                     "row 7 C70=3 C74=2 C76=-1\n"
-                                     // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
-                                     // of two with a model of its own (two looks, stone bones).
-                                     "row 44 C14=2 C70=3 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C74=2 C76=-1\n";
+        sources["Data_Buildings"] +=
+            "row 2 C29=3 C30=4 C31=0 C32=10 C86=357\nrow 3 C70=3 C71=4 C73=1 C74=4 C76=4 C75=30\n"
+            "row 7 C70=3 C71=2 C74=2 C76=-1\n"
+            // Docks three, though its batch is two and it has a batch
+            // output: without the queue flag it summons.
+            "row 9 C14=2 C70=3 C71=3 C74=2 C76=4 C72=5\n"
+            // A clan-2 dock of two that summons magic kind 5; a clan-0 dock
+            // of two with a model of its own (two looks, stone bones).
+            "row 44 C14=2 C70=3 C71=2 C74=2 C76=-1 C75=30 C72=5\nrow 8 C2=2 C70=3 C71=2 C74=2 C76=-1\n";
         sources["Data_MagicObjects"] += "default C2=-1 C12=-1 C13=-1 C15=-1\nrow 5 C4=100\nrow 29 C4=400\n";
         sources["Data_Models"] += "row 2 C1=\"dockfill.mdl\"\n";
         sources["Data_Effects"] += TestEffectRows({357});
@@ -191,6 +198,104 @@ TEST_F(UnitBuildingOrderTest, FourUnitsDockIntoACapacityOfFourAndTheFifthIsRefus
     EXPECT_EQ(DockingManager::CountDocked(dock), 3u);
     EXPECT_EQ(DockingManager::GetDockedRecord(dock, 1).health, 42 << 16);
     BattleGearManager::Shutdown();
+}
+
+TEST_F(UnitBuildingOrderTest, AUnitTheHallMakesCarriesTheHallsProducedUnitEffect)
+{
+    // Hall kind 2 names effect 357; the dock kind 3 none.
+    Building* hall = Place(kHall, 60, 60);
+    Building* dock = Place(kDock, 30, 30);
+    const uint32_t effects = EffectManager::GetActiveCount();
+    Unit* u = hall->SpawnUnit(kActorSoldier, hall->GetOwner());
+    ASSERT_NE(u, nullptr);
+    ASSERT_EQ(EffectManager::GetActiveCount(), effects + 1);
+    bool found = false;
+    for (uint32_t i = 0; i < 4000 && !found; ++i) {
+        const Effect* e = EffectManager::GetEffect(i);
+        found = e != nullptr && e->m_Kind == 357 && e->m_AttachedUnit == u->GetHandle();
+    }
+    EXPECT_TRUE(found);
+    ASSERT_NE(dock->SpawnUnit(kActorSoldier, dock->GetOwner()), nullptr);
+    EXPECT_EQ(EffectManager::GetActiveCount(), effects + 1);
+}
+
+TEST_F(UnitBuildingOrderTest, ADestroyedDockLetsItsUnitsOutAndTheNextBuildingInItsSlotHoldsNone)
+{
+    Building* dock = Place(kDock, 60, 60);
+    const Z_Vector door = Door(dock);
+    const int32_t owner = dock->GetOwner();
+    for (int32_t i = 0; i < 4; ++i) {
+        Unit* u = Spawn(kActorSoldier, door.x, door.y, owner);
+        u->SetHealth((40 + i) << 16);
+        ASSERT_EQ(u->PushOrder(BuildingOrder(ORDER_DOCK, dock), 1), 1);
+        Step(u, 100);
+        ASSERT_EQ(u->GetOrderCount(), 0);
+    }
+    ASSERT_EQ(DockingManager::CountDocked(dock), 4u);
+    std::vector<Unit*> before;
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(owner, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(owner, &cursor))
+        if (!u->IsDead())
+            before.push_back(u);
+
+    // Destroyed, the dock lets every unit out at its door with its health.
+    const uint16_t oldHandle = dock->GetHandle();
+    dock->ChangeHitPoints(-(dock->GetMaxHitPoints() << 16));
+    ASSERT_TRUE(dock->IsDead());
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+    std::vector<int32_t> healths;
+    cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(owner, &cursor); u != nullptr;
+         u = UnitManager::NextPlayerUnit(owner, &cursor))
+        if (!u->IsDead() && std::find(before.begin(), before.end(), u) == before.end()) {
+            EXPECT_EQ(u->GetKindId(), kActorSoldier);
+            EXPECT_LT(Z_Vector(u->m_Position.x - door.x, u->m_Position.y - door.y, 0.0f).Length(), 4.0f);
+            healths.push_back(u->GetHealth() >> 16);
+        }
+    std::sort(healths.begin(), healths.end());
+    EXPECT_EQ(healths, (std::vector<int32_t>{40, 41, 42, 43}));
+
+    // The next building in the same pool slot starts empty, and a record
+    // naming the old building (as a saved game may) is not the new one's:
+    // the next docking turn drops it.
+    const uint32_t index = dock->GetPoolIndex();
+    BuildingManager::DestroyBuilding(dock);
+    Building* next = BuildingManager::CreateBuilding(kDock, owner, static_cast<int32_t>(index), 1);
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(next->GetPoolIndex(), index);
+    ASSERT_NE(next->GetHandle(), oldHandle);
+    EXPECT_EQ(DockingManager::CountDocked(next), 0u);
+    DockedRecord stale;
+    stale.building = oldHandle;
+    stale.kind = kActorSoldier;
+    DockingManager::AppendRecord(stale);
+    EXPECT_EQ(DockingManager::CountDocked(next), 0u);
+    EXPECT_EQ(DockingManager::IsAtCapacity(next), 0);
+    uint32_t real = 1000;
+    DockingTurn(real);
+    EXPECT_EQ(DockingManager::GetRecordCount(), 0u);
+}
+
+TEST_F(UnitBuildingOrderTest, TheDockingCapacityAndTheQueueFlagAreTheRowsOwnNotItsBatch)
+{
+    Building* dock = Place(9, 60, 60);
+    const Z_Vector door = Door(dock);
+    EXPECT_EQ(DockingManager::GetCapacity(dock), 3);
+    for (int32_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(DockingManager::IsAtCapacity(dock), 0) << i;
+        ASSERT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 1) << i;
+    }
+    EXPECT_EQ(DockingManager::IsFull(dock), 1);
+    EXPECT_EQ(DockingManager::Dock(dock, Spawn(kActorSoldier, door.x, door.y)), 0);
+    // Full, it summons its magic kind instead of starting its batch.
+    ASSERT_EQ(MagicObjectManager::Init(), 1);
+    ASSERT_EQ(DockingManager::TryRelease(dock, nullptr), 1);
+    EXPECT_EQ(dock->IsQueueRunning(), 0);
+    EXPECT_EQ(DockingManager::CountDocked(dock), 0u);
+    EXPECT_EQ(MagicObjectManager::GetPlayerObjectCount(dock->GetOwner()), 1u);
+    MagicObjectManager::Shutdown();
 }
 
 TEST_F(UnitBuildingOrderTest, AFullClan0DockReleasesAtOnceItsSummonComesDueAfter1700MsAndItsDebrisOverTwoSeconds)

@@ -60,7 +60,8 @@ protected:
         // kind's name (tooltip row 1).
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
-        m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1\n";
+        m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
+                                     "C11=-1\n";
         // The magic objects the game places by number: the stir of a forest,
         // the mark of a shot and the warden of a full clan-0 dock.
         m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 3 C1=\"Stir\"\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
@@ -172,6 +173,7 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // Building kind 38 is a clan-2 dock that summons it; it teaches technique
     // 0 at control 3 and lays decal 2 when standing.
     m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
+    m_Tables["Data_Decals"] = "row 2 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
     m_Tables["Data_Controls"] += "row 3 C5=0\n";
     // Unit 8's gear 3 is fitted at building kind 37, which stands.
     m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
@@ -300,6 +302,9 @@ const BrokenCase kBrokenCases[] = {
     {"a foundation decal without a row",
      [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C9=12\n"; },
      "Data_Buildings row 38 C9: names decal 12, which has no row"},
+    {"a foundation decal whose row was never written",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C4=3\n"; },
+     "Data_Buildings row 38 C4: names decal 3, whose row has no size (Data_Decals C2..C5)"},
     {"a unit's gear fitted at a building kind without a model",
      [](auto& t, auto&, auto&) {
          t["Data_BattleGear"] = "row 2 C3=1 C4=13\n";

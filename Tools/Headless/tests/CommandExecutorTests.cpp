@@ -4,13 +4,15 @@
 // queueing of Shift, and the boulder pushed by one unit per record.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "FrontEnd/PresentationFeedback.h"
 #include "Buildings/Building.h"
+#include "Buildings/BuildingData.h"
+#include "Buildings/BuildingGeometry.h"
 #include "Buildings/BuildingManager.h"
 #include "Buildings/CrypManager.h"
 #include "Buildings/DamagePackage.h"
@@ -20,22 +22,31 @@
 #include "Buildings/VisualBuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
-#include "Interface/Console.h"
-#include "Interface/MiniMap.h"
-#include "Units/PlayerSelections.h"
-#include "Interface/SelectionManager.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "GameFlow/CommandExecutors.h"
 #include "Game/FeedbackRecorder.h"
+#include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Units/PlayerSelections.h"
+#include "Game/TurnClock.h"
+#include "GameFlow/CommandExecutors.h"
+#include "Interface/Console.h"
+#include "FrontEnd/PresentationFeedback.h"
+#include "Interface/MiniMap.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Order.h"
 #include "Units/Unit.h"
+#include "Units/UnitCombat.h"
 #include "Units/UnitManager.h"
+#include "Units/UnitOrderSteps.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
+#include "World/StaticObject.h"
+#include "World/StaticObjectManager.h"
+#include "World/Terrain.h"
+#include "World/Weather.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
@@ -307,6 +318,23 @@ TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
     ASSERT_EQ(Run(0, Rec(NETCMD_SELECT_BUILDING).U16(hut->GetHandle())), 1);
     EXPECT_TRUE(hut->m_pVisual->IsHighlighted());
     EXPECT_EQ(VisualBuildingManager::GetHighlightCount(), 1u);
+    // The own building a selected building's gather point is set on (at its
+    // door) blinks as the order's target; another player's such order
+    // leaves this machine's buildings alone.
+    Building* hall = MakeBuilding(2, 0, 30.0f, 50.0f, 1);
+    Building* theirHall = MakeBuilding(2, 1, 60.0f, 50.0f, 1);
+    ASSERT_TRUE(hall && theirHall && hall->m_pVisual && theirHall->m_pVisual);
+    float hx = 0.0f, hy = 0.0f;
+    ASSERT_TRUE(hall->GetHardpointXY(15, &hx, &hy));
+    ASSERT_EQ(Run(1, Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(60.0f).F32(50.0f).U16(theirHall->GetHandle())), 1);
+    EXPECT_FALSE(theirHall->m_pVisual->IsHighlighted());
+    EXPECT_FALSE(hall->m_pVisual->IsHighlighted());
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_BUILDING).U16(0).U16(0).F32(30.0f).F32(50.0f).U16(hall->GetHandle())), 1);
+    EXPECT_TRUE(hall->m_pVisual->IsHighlighted());
+    float rx = 0.0f, ry = 0.0f;
+    hut->GetRallyPoint(&rx, &ry);
+    EXPECT_FLOAT_EQ(rx, hx);
+    EXPECT_FLOAT_EQ(ry, hy);
     VisualBuildingManager::Shutdown();
 }
 
@@ -329,20 +357,56 @@ TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKind
 
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
-    Building* site = MakeBuilding(6, 0, 30.0f, 30.0f, 0);
-    Building* done = MakeBuilding(6, 0, 16.0f, 30.0f, 1);
-    ASSERT_TRUE(site && done);
+    // A peasant places a hut: the site is paid for as the placement charges it.
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    ASSERT_NE(peasant, nullptr);
     Player* p = PlayerManager::GetPlayer(0);
+    ASSERT_NE(PlayerManager::GetBuildChecks(), 0);
+    p->m_RiceLimit = std::max(p->m_RiceLimit, 1000u);
+    p->m_WaterLimit = std::max(p->m_WaterLimit, 1000u);
+    p->m_Rice = 500;
+    p->m_Water = 500;
+    const uint32_t sites = BuildingManager::CountKindUnderConstruction(0, 6);
+    // The peasant's placement order makes the site and charges its price.
+    const float z = gLevel.GetTerrain()->GetHeight(30.0f, 30.0f);
+    const float h = BUILDING_DEFAULT_HALF_EXTENT;
+    ASSERT_EQ(
+        peasant->PushOrder(MakePlaceBuildingOrder(6, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
+        1);
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 6) == sites; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    Building* site = nullptr;
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i) {
+        Building* b = BuildingManager::GetPlayerBuilding(0, i);
+        if (b != nullptr && b->GetKind() == 6 && b->IsUnderConstruction())
+            site = b;
+    }
+    ASSERT_NE(site, nullptr);
+    peasant->ClearOrders();
+    const uint32_t paidRice = 500 - p->m_Rice, paidWater = 500 - p->m_Water;
+    // The hut's price is rice and water both, and not what the row's next
+    // columns hold.
+    ASSERT_GT(paidRice, 0u);
+    ASSERT_GT(paidWater, 0u);
+    ASSERT_NE(static_cast<int32_t>(paidRice), site->GetRow()->c27);
+
+    Building* done = MakeBuilding(12, 0, 16.0f, 34.0f, 1);
+    ASSERT_NE(done, nullptr);
+    // A finished building is not refunded nor destroyed by the cancel.
     const uint32_t rice = p->m_Rice, water = p->m_Water;
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(1)), 1);
     EXPECT_FALSE(done->IsDead());
+    EXPECT_EQ(p->m_Rice, rice);
+    // The cancelled site gives back exactly what it cost.
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(site->GetHandle()).U32(1)), 1);
     EXPECT_TRUE(site->IsDead());
-    EXPECT_EQ(p->m_Rice - rice, std::min(site->GetRow()->c27, p->m_RiceLimit - rice));
-    EXPECT_EQ(p->m_Water - water, std::min(site->GetRow()->c28, p->m_WaterLimit - water));
-    // Without the flag a finished building is destroyed.
+    EXPECT_EQ(p->m_Rice, rice + paidRice);
+    EXPECT_EQ(p->m_Water, water + paidWater);
+    // Without the flag a finished building is destroyed and nothing comes back.
     ASSERT_EQ(Run(0, Rec(NETCMD_DESTROY_BUILDING).U16(done->GetHandle()).U32(0)), 1);
     EXPECT_TRUE(done->IsDead());
+    EXPECT_EQ(p->m_Rice, rice + paidRice);
 }
 
 TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
@@ -414,13 +478,31 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
     EXPECT_FLOAT_EQ(peasant->GetCurrentOrder()->GetFloat(40), 40.0f);
     EXPECT_NE(soldier->GetCurrentOrderKind(), ORDER_PLACE_BUILDING);
 
-    // The keep, the crypt and the markers reach their managers.
-    // (without a keep or a crypt the player gets nothing, but the records are
-    // sound).
+    // The keep, the crypt and the markers reach their managers: without a
+    // keep or a crypt the records are sound but make nothing; with them, a
+    // keep unit and a crypt unit come.
+    Player* p0 = PlayerManager::GetPlayer(0);
+    p0->m_RiceLimit = std::max(p0->m_RiceLimit, 5000u);
+    p0->m_WaterLimit = std::max(p0->m_WaterLimit, 5000u);
+    p0->m_Rice = p0->m_Water = 4000;
+    p0->AddToYangPoints(20);
+    p0->AddToYinPoints(20);
     ASSERT_EQ(Run(0, Rec(NETCMD_KEEP_UNIT).U16(0)), 1);
     EXPECT_EQ(KeepManager::GetKeepUnitCount(0), 0);
     ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(2)), 1);
     EXPECT_EQ(CrypManager::CountLiveUnits(0), 0);
+    Building* keep = MakeBuilding(5, 0, 50.0f, 20.0f, 1);
+    ASSERT_NE(keep, nullptr);
+    ASSERT_EQ(KeepManager::GetKeep(0), keep);
+    ASSERT_EQ(Run(0, Rec(NETCMD_KEEP_UNIT).U16(0)), 1);
+    EXPECT_EQ(KeepManager::GetKeepUnitCount(0), 1);
+    p0->SetClan(2);
+    Building* crypt = MakeBuilding(43, 0, 50.0f, 44.0f, 1);
+    ASSERT_NE(crypt, nullptr);
+    ASSERT_EQ(CrypManager::GetCryp(0), crypt);
+    ASSERT_EQ(Run(0, Rec(NETCMD_SUMMON_CRYPT_UNIT).U16(1)), 1);
+    EXPECT_EQ(CrypManager::CountLiveUnits(0), 1);
+    p0->SetClan(0);
     // A marker shows on this machine's minimap (as its newest event point)
     // only from an ally.
     ASSERT_TRUE(MiniMap::Build(Z_String("Executors"), 128, gLevel.GetTerrain()));
@@ -438,6 +520,80 @@ TEST_F(CommandExecutorTest, EachCommandIdChangesTheGameAsItSays)
 
     EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
     EXPECT_EQ(enemy->GetCurrentOrderKind() == ORDER_ATTACK, false);
+}
+
+TEST_F(CommandExecutorTest, TheOtherCommandIdsChangeTheGameAsTheySay)
+{
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    Building* hall = MakeBuilding(2, 0, 34.0f, 20.0f, 1);
+    ASSERT_TRUE(soldier && peasant && hall);
+    Player* p = PlayerManager::GetPlayer(0);
+    p->m_RiceLimit = std::max(p->m_RiceLimit, 5000u);
+    p->m_WaterLimit = std::max(p->m_WaterLimit, 5000u);
+    p->m_Rice = p->m_Water = 4000;
+
+    // 10: a unit the building trains goes in to train; another walks there.
+    ASSERT_NE(hall->GetTrainingResult(5), -1);
+    ASSERT_EQ(hall->GetTrainingResult(10), -1);
+    Select(0, {soldier, peasant});
+    ASSERT_EQ(Run(0, Rec(NETCMD_ENTER_BUILDING).U16(0).F32(30.0f).F32(26.0f).U16(hall->GetHandle()).U32(0)), 1);
+    EXPECT_EQ(peasant->GetCurrentOrderKind(), ORDER_TRAIN_AT_BUILDING);
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), 30.0f);
+
+    // 19: the trainee inside comes out again as it went in, and what it
+    // paid comes back.
+    Unit* trainee = MakeUnit(3, 0, 34.0f, 16.0f);
+    ASSERT_NE(trainee, nullptr);
+    const uint32_t rice = p->m_Rice, water = p->m_Water;
+    ASSERT_EQ(hall->AcceptTrainee(trainee), 1);
+    UnitManager::DestroyUnit(trainee);
+    const uint32_t walkers = UnitManager::CountUnitsOfKind(0, 3);
+    ASSERT_EQ(Run(0, Rec(NETCMD_CANCEL_TRAINING).U16(0).U16(hall->GetHandle())), 1);
+    EXPECT_EQ(hall->HasOccupant(), 0);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), walkers + 1);
+    EXPECT_EQ(p->m_Rice, rice);
+    EXPECT_EQ(p->m_Water, water);
+
+    // 29: a point bought at the world's price in rice; not without the rice.
+    const auto* world = static_cast<const DatWorldVariablesRow*>(gDatLoader.FindRow(DAT_WorldVariables, 0));
+    ASSERT_NE(world, nullptr);
+    const uint32_t price = static_cast<uint32_t>(world->c16);
+    const uint32_t points = p->GetYin() + p->GetYang(), before = p->m_Rice;
+    ASSERT_EQ(Run(0, Rec(NETCMD_BUY_POINT)), 1);
+    EXPECT_EQ(p->GetYin() + p->GetYang(), points + 1);
+    EXPECT_EQ(p->m_Rice, before - price);
+    if (price > 0) {
+        p->m_Rice = price - 1;
+        ASSERT_EQ(Run(0, Rec(NETCMD_BUY_POINT)), 1);
+        EXPECT_EQ(p->GetYin() + p->GetYang(), points + 1);
+        p->m_Rice = before;
+    }
+
+    // 41 and 42 (7 alike): the selection attacks the world object or the
+    // static object; rice is never attacked.
+    WorldObject* pile =
+        ObjectManager::CreateObject(WORLD_KIND_RICE, -1, Z_Matrix(Z_Vector(26.0f, 26.0f, 0.0f), Z_Quaternion()), -1);
+    WorldObject* target =
+        ObjectManager::CreateObject(WORLD_KIND_TIMED_A, -1, Z_Matrix(Z_Vector(26.0f, 28.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_TRUE(pile && target);
+    Select(0, {soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_WORLD_OBJECT).U16(0).F32(26.0f).F32(26.0f).U16(pile->GetHandle())), 1);
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_ATTACK));
+    ASSERT_EQ(Run(0, Rec(NETCMD_ATTACK_WORLD_OBJECT).U16(0).F32(26.0f).F32(28.0f).U16(target->GetHandle())), 1);
+    ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+    EXPECT_EQ(soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1))->GetInt(ATTACK_HANDLE), target->GetHandle());
+    StaticObject* rock = StaticObjectManager::GetObject(0);
+    ASSERT_NE(rock, nullptr);
+    for (const uint16_t id : {NETCMD_ATTACK_STATIC_OBJECT, NETCMD_TARGET_STATIC_OBJECT}) {
+        SCOPED_TRACE(id);
+        soldier->ClearOrders();
+        ASSERT_EQ(Run(0, Rec(id).U16(0).F32(0.0f).F32(0.0f).U16(rock->GetHandle())), 1);
+        ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+        EXPECT_EQ(soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1))->GetInt(ATTACK_HANDLE), rock->GetHandle());
+    }
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
 }
 
 TEST_F(CommandExecutorTest, ARepeatedCommandOnlyMarksTheOrderItRepeats)
@@ -498,6 +654,158 @@ TEST_F(CommandExecutorTest, TheExecutorsDrawNoRandomNumbers)
     Run(0, Rec(NETCMD_HOLD));
     for (size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(static_cast<int64_t>(streams[i]->m_Count), before[i]) << i;
+}
+
+// Targets units find by themselves on a running skirmish.
+using TargetAcquisitionTest = CommandExecutorTest;
+
+TEST_F(TargetAcquisitionTest, AnEnemyBuildingIsPickedOnlyWhenItsKindIsAttackable)
+{
+    Unit* soldier = MakeUnit(10, 0, 25.0f, 30.0f);
+    Building* hut = MakeBuilding(6, 1, 30.0f, 30.0f, 1);
+    ASSERT_TRUE(soldier && hut);
+    ASSERT_NE(hut->GetRow()->attackable, 0u);
+    // No truce between the two either.
+    PlayerManager::GetPlayer(0)->ClearTruce(1);
+    PlayerManager::GetPlayer(1)->ClearTruce(0);
+    ASSERT_TRUE(PlayerManager::AreEnemies(0, 1));
+    const DatBuildingsRow* shipped = hut->m_pRow;
+    DatBuildingsRow sheltered = *shipped;
+    sheltered.attackable = 0;
+    hut->m_pRow = &sheltered;
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 10; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_ATTACK));
+    hut->m_pRow = shipped;
+    for (int32_t turn = 0; turn < 10 && !soldier->IsDoingOrder(ORDER_ATTACK); ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
+    const Order* attack = soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1));
+    ASSERT_NE(attack, nullptr);
+    EXPECT_EQ(attack->GetInt(ATTACK_HANDLE), hut->GetHandle());
+}
+
+TEST_F(TargetAcquisitionTest, AHealerIsOneKindForItsOwnScanAndForThePlayersRecord)
+{
+    // Kind 13 heals (its category); the soldier kind does not.
+    Unit* healer = MakeUnit(13, 0, 20.0f, 20.0f);
+    Unit* wounded = MakeUnit(10, 0, 22.0f, 20.0f);
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 22.0f);
+    ASSERT_TRUE(healer && wounded && soldier);
+    wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+    // By itself the healer takes up the wounded ally.
+    healer->AcquireTarget(1);
+    ASSERT_EQ(healer->GetCurrentOrderKind(), ORDER_CAST_SPELL);
+    EXPECT_EQ(healer->GetCurrentOrder()->GetInt(24), wounded->GetHandle());
+    healer->ClearOrders();
+    // Sent to the ally by the player's record, the healer casts and the
+    // soldier only walks there.
+    Select(0, {healer, soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(22.0f).F32(20.0f).U16(wounded->GetHandle())), 1);
+    EXPECT_TRUE(healer->IsDoingOrder(ORDER_CAST_SPELL));
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_CAST_SPELL));
+}
+
+TEST_F(TargetAcquisitionTest, AHealerInsideABuildingReachesFurtherByItsClansBonus)
+{
+    Unit* healer = MakeUnit(13, 0, 20.0f, 20.0f);
+    ASSERT_NE(healer, nullptr);
+    const auto* spell = static_cast<const DatSpellsRow*>(gDatLoader.FindRow(DAT_Spells, healer->GetSpecialCommand()));
+    ASSERT_NE(spell, nullptr);
+    float spellRange = 0.0f;
+    std::memcpy(&spellRange, &spell->c1, sizeof spellRange);
+    const float radius =
+        std::max(static_cast<float>(healer->GetSightRange()), spellRange) + healer->GetFootprintRadius();
+    // Three beyond the healer's reach on foot.
+    Unit* wounded = MakeUnit(10, 0, 20.0f + radius + 3.0f, 20.0f);
+    ASSERT_NE(wounded, nullptr);
+    wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+    const DatClansRow* shipped = healer->m_pClanData;
+    ASSERT_NE(shipped, nullptr);
+    DatClansRow clan = *shipped;
+    healer->m_pClanData = &clan;
+    healer->m_InBuilding = 1;
+    for (const float bonus : {0.0f, 6.0f}) {
+        SCOPED_TRACE(bonus);
+        clan.c45 = bonus;
+        healer->ClearOrders();
+        healer->AcquireTarget(1);
+        EXPECT_EQ(healer->GetCurrentOrderKind() == ORDER_CAST_SPELL, bonus > 0.0f);
+    }
+    healer->m_InBuilding = 0;
+    healer->m_pClanData = shipped;
+}
+
+// The push of a boulder: a unit within reach gives it an impulse of 12
+// away from itself; the long-armed kind 54 reaches a stride further.
+using BoulderPushTest = CommandExecutorTest;
+
+TEST_F(BoulderPushTest, AUnitInReachPushesTheBoulderAwayWithAnImpulseOfTwelve)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    boulder->m_Pushable = 1;
+    const auto push = [&](Unit* u) {
+        Order o;
+        o.m_Kind = ORDER_PUSH_BOULDER;
+        o.m_Priority = 1;
+        o.SetInt(20, boulder->GetHandle());
+        EXPECT_EQ(u->PushOrder(o, 1), 1);
+        GetUnitOrderStep(ORDER_PUSH_BOULDER)(u, gGameClock.GetGameTime());
+    };
+    const Z_Vector at = boulder->m_Position;
+    Unit* pusher = MakeUnit(10, 0, 0.0f, 0.0f);
+    ASSERT_NE(pusher, nullptr);
+    const float reach = pusher->GetFootprintRadius() + boulder->m_Radius;
+    // South-west of the boulder, just inside the reach.
+    const float d = (reach - 0.05f) / std::sqrt(2.0f);
+    pusher->SetPositionOnGround(Z_Vector(at.x - d, at.y - d, 0.0f));
+    const Z_Vector before = boulder->m_BodyVelocity;
+    push(pusher);
+    EXPECT_NE(pusher->GetCurrentOrderKind(), ORDER_PUSH_BOULDER);
+    const Z_Vector dv = boulder->m_BodyVelocity - before;
+    EXPECT_NEAR(dv.x, 12.0f / std::sqrt(2.0f), 0.01f);
+    EXPECT_NEAR(dv.y, 12.0f / std::sqrt(2.0f), 0.01f);
+    EXPECT_FLOAT_EQ(dv.z, 0.0f);
+}
+
+TEST_F(BoulderPushTest, TheLongArmedKindReachesAStrideFurtherThanOthers)
+{
+    WorldObject* boulder =
+        ObjectManager::CreateObject(WORLD_KIND_BOULDER, -1, Z_Matrix(Z_Vector(30.0f, 16.0f, 0.0f), Z_Quaternion()), -1);
+    ASSERT_NE(boulder, nullptr);
+    boulder->m_Pushable = 1;
+    for (const int32_t kind : {10, 54}) {
+        SCOPED_TRACE(kind);
+        Unit* u = MakeUnit(kind, 0, 0.0f, 0.0f);
+        ASSERT_NE(u, nullptr);
+        ASSERT_LE(u->GetPlaybackRate(), 1.2f);  // walking pace, not a run
+        const float stride = u->GetPlaybackRate() * UnitManager::GetRunSpeed(u) *
+                             static_cast<float>(GameTurnClock().GetTurnLength()) * 0.001f;
+        ASSERT_GT(stride, 0.2f);
+        // West of the boulder, half a stride beyond the plain reach from its
+        // box's edge (and so from its centre).
+        const float plain = u->GetFootprintRadius() + boulder->m_Radius;
+        const float edge = boulder->m_BoxHalfExtents.x;
+        u->SetPositionOnGround(
+            Z_Vector(boulder->m_Position.x - edge - plain - stride * 0.5f, boulder->m_Position.y, 0.0f));
+        const Z_Vector before = boulder->m_BodyVelocity;
+        Order o;
+        o.m_Kind = ORDER_PUSH_BOULDER;
+        o.m_Priority = 1;
+        o.SetInt(20, boulder->GetHandle());
+        ASSERT_EQ(u->PushOrder(o, 1), 1);
+        GetUnitOrderStep(ORDER_PUSH_BOULDER)(u, gGameClock.GetGameTime());
+        if (kind == 54) {
+            EXPECT_NEAR(boulder->m_BodyVelocity.x - before.x, 12.0f, 0.01f);
+        } else {
+            EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);  // it walks up first
+            EXPECT_EQ(boulder->m_BodyVelocity.x, before.x);
+        }
+        UnitManager::DestroyUnit(u);
+    }
 }
 
 // The strike events of the attack animations: ToolScript commands 0 and 1
@@ -570,10 +878,18 @@ TEST_F(ToolScriptCombatTest, AStrikeHitsTheTargetScaledByItsAmountAndTheWeaponsF
     const float v = attacker->GetWeaponFlag(0) ? world->c9 : world->c10;
     const int32_t health = Z_FixedMul(65536, ToolScriptFixed(source.m_Health));
     const int32_t expected = Z_FixedMul(health, ToolScriptFixed(v));
+    ASSERT_GT(expected, 0);
+    // Then the hut's own armour for the damage type (no rain, no slot
+    // handicap, no Yin or Yang bonus of the attacker's kind here).
+    ASSERT_EQ(PlayerManager::GetSlotFactor(1), 1.0f);
+    const auto* attackerRow = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, attacker->GetKindId()));
+    ASSERT_NE(attackerRow, nullptr);
+    ASSERT_EQ(attackerRow->c84, 0.0f);
+    const int32_t scaled =
+        BuildingData::ScaleHit(hut->GetRow(), expected, source.m_DamageType, Weather::GetWetness(), source.m_OverTime);
+    ASSERT_GT(scaled, 0);
     const int32_t lost = Lost(attacker, hut, Strike(1.0f));
-    if (expected > 0) {
-        EXPECT_GT(lost, 0);
-    }
+    EXPECT_EQ(lost, scaled);
     EXPECT_NEAR(static_cast<double>(Lost(attacker, hut, Strike(0.5f))) * 2.0, static_cast<double>(lost), 2.0);
 
     // A target that is gone: the hit lands at the attacker (splash only).

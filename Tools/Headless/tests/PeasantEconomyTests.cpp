@@ -151,6 +151,18 @@ TEST(PeasantEconomyTest, TenMinutesOfRiceAndWaterAreCreditedAtTheHarvestRate)
     const double taken = static_cast<double>(lost) * 1000.0 / 65536.0;
     EXPECT_NEAR(taken, static_cast<double>(static_cast<int64_t>(rice) * 1000 + carried), 1.0 + rice / 10.0);
     EXPECT_GE(rice, 100u);
+    // The harvest rate bounds what came in: one tick a second for each of
+    // the five gatherers at most; a load takes capacity / (r x 10) ticks,
+    // and the walks to the hut and back (and the animations around the
+    // harvest) take no more than seven times that.
+    const int64_t harvested = static_cast<int64_t>(rice) * 1000 + carried;
+    const int64_t ceiling = 5LL * 600 * r * 10;
+    EXPECT_LE(harvested, ceiling);
+    EXPECT_GE(harvested, ceiling / 8) << "of " << ceiling;
+    // Rice too is credited a full load at a time.
+    const uint32_t riceLoad = UnitKindData::GetRiceCapacity(UnitKindData::GetClanRow(0));
+    ASSERT_GT(riceLoad, 0u);
+    EXPECT_EQ((static_cast<uint64_t>(rice) * 1000) % riceLoad, 0u) << rice << " of loads of " << riceLoad;
     // Water comes a full load (whole units) at a time.
     const uint32_t load = UnitKindData::GetWaterCapacity(UnitKindData::GetClanRow(0)) / 1000;
     ASSERT_GT(load, 0u);

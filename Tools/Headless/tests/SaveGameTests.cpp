@@ -28,6 +28,8 @@
 #include "Shell/GameApp.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Units/Path.h"
+#include "Units/Order.h"
+#include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObjectManager.h"
@@ -128,6 +130,9 @@ SavedBytes SaveGameFixture::sSaved;
 
 }  // namespace
 
+static bool StartFromSaved(HeadlessGame& game, const std::vector<uint8_t>& bytes, HeadlessOptions o = SaveSkirmish());
+static std::string UnitRecords();
+
 TEST_F(SaveGameFixture, TheHeadMarkersAndSectionsStandWhereTheFormatPutsThem)
 {
     const std::vector<uint8_t>& b = sSaved.bytes;
@@ -177,9 +182,26 @@ TEST_F(SaveGameFixture, OlderVersionsLoadWithoutTheirMissingSectionsAndANewerOne
     const uint32_t eight = 8;
     std::memcpy(wrong.data(), &eight, 4);
     EXPECT_FALSE(Accepted(wrong));
-    // Without the extension section the file still loads.
-    EXPECT_TRUE(Accepted(std::vector<uint8_t>(sSaved.bytes.begin(),
-                                              sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart))));
+    // Without the extension section the file still loads, and its units
+    // come back as from the whole file.
+    const std::vector<uint8_t> bare(sSaved.bytes.begin(),
+                                    sSaved.bytes.begin() + static_cast<long>(sSaved.layout.extensionStart));
+    EXPECT_TRUE(Accepted(bare));
+    std::string whole, withoutExtension;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, sSaved.bytes));
+        whole = UnitRecords();
+        game.Stop();
+    }
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, bare));
+        withoutExtension = UnitRecords();
+        game.Stop();
+    }
+    EXPECT_NE(whole.find("kind "), std::string::npos);
+    EXPECT_EQ(withoutExtension, whole);
     std::vector<uint8_t> newer = sSaved.bytes;
     const uint32_t eleven = 11;
     std::memcpy(newer.data(), &eleven, 4);
@@ -436,7 +458,7 @@ TEST(SavedGameFileTest, ASaveReachesTheDiskBeforeItReplacesTheOldFile)
 
 // The skirmish started from the saved bytes (through a file of this
 // process, removed again).
-static bool StartFromSaved(HeadlessGame& game, const std::vector<uint8_t>& bytes, HeadlessOptions o = SaveSkirmish())
+static bool StartFromSaved(HeadlessGame& game, const std::vector<uint8_t>& bytes, HeadlessOptions o)
 {
     const std::string path = TempPath("loaded");
     WriteFile(path, bytes);
@@ -497,7 +519,14 @@ TEST(SavedGameAgainTest, ASkirmishSavedAtTurn500AndAgainAfterItsLoadGivesTheSame
     constexpr size_t kResetWords = 12 + 5 + 3084;
     for (size_t i = 0; i < first.bytes.size(); ++i) {
         if (i < kResetWords || i >= kResetWords + 8) {
-            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i;
+            ASSERT_EQ(first.bytes[i], again.bytes[i]) << "first difference at byte " << i << [&] {
+                std::string where;
+                for (int32_t n = 1; n <= SAVE_SECTION_COUNT; ++n)
+                    if (i >= first.layout.sectionStart[n] && i < first.layout.sectionEnd[n])
+                        where = " in section " + std::to_string(n) + " at " +
+                                std::to_string(i - first.layout.sectionStart[n]);
+                return where;
+            }();
         }
     }
 }
@@ -686,5 +715,64 @@ TEST(SavedGameAgainTest, WarPartiesComeBackFromTheirOwnRecords)
     HeadlessGame loaded;
     ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
     EXPECT_EQ(WarPartyRecords(), before);
+    loaded.Stop();
+}
+
+// Each unit's record as the units section keeps it: kind, owner, place,
+// health, the order stack, state words, what it carries and its links.
+static std::string UnitRecords()
+{
+    std::string text;
+    auto handleOf = [](const GameObject* o) { return o != nullptr ? static_cast<int32_t>(o->GetHandle()) : -1; };
+    uint32_t cursor = 0;
+    while (Unit* u = UnitManager::NextUnit(&cursor)) {
+        char line[512];
+        std::snprintf(line, sizeof line,
+                      "%u: kind %d owner %d at %.3f %.3f health %d stamina %d party %d groups %d %d invincible %d "
+                      "rice %u water %u mount %d rider %d horse %d in %d techniques %u orders",
+                      u->GetHandle(), u->m_Kind, u->m_Owner, u->m_Position.x, u->m_Position.y, u->m_Health,
+                      u->m_Stamina, u->m_WarParty, u->m_GroupLabel, u->m_GroupLabel2, u->m_Invulnerable, u->m_Rice,
+                      u->m_Water, handleOf(u->m_pMount), handleOf(u->m_pRider), handleOf(u->m_pClaimedHorse),
+                      handleOf(u->m_pBuilding), u->m_Techniques.GetSetCount());
+        text += line;
+        for (int32_t i = u->GetOrderCount() - 1; i >= 0; --i)
+            text += " " + std::to_string(u->GetOrderAt(i)->m_Kind) + "/" + std::to_string(u->GetOrderAt(i)->m_Priority);
+        text += "\n";
+    }
+    return text;
+}
+
+// A file without the extension section brings every unit back from its
+// record in the units section, not only its kind, place and health.
+TEST(SavedGameAgainTest, UnitsComeBackFromTheirOwnRecords)
+{
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(SaveSkirmish(), {}, &error)) << error;
+    HeadlessTurnReport report;
+    for (int t = 0; t < 300; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    // Some state a fresh unit does not have.
+    uint32_t cursor = 0;
+    Unit* first = UnitManager::NextUnit(&cursor);
+    ASSERT_NE(first, nullptr);
+    first->m_Invulnerable = 1;
+    first->m_GroupLabel = 4;
+    first->m_Rice = 7;
+    Unit* second = UnitManager::NextUnit(&cursor);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(second->PushMoveToPoint(second->m_Position.x + 6.0f, second->m_Position.y, 1, 1, 2,
+                                      second->GetFootprintRadius(), nullptr, 0),
+              1);
+    const std::string before = UnitRecords();
+    SavedBytes saved;
+    ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+    game.Stop();
+    ASSERT_NE(before.find(" 2/"), std::string::npos) << before;
+    saved.bytes.resize(saved.layout.extensionStart);
+
+    HeadlessGame loaded;
+    ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
+    EXPECT_EQ(UnitRecords(), before);
     loaded.Stop();
 }

@@ -781,8 +781,19 @@ TEST_F(ScriptApiEventEdgeTest, CodesThatNeverFireAndRecordsThatEndSilentlyNeverC
     // nor does it for a unit that is gone.
     m_Script.RegisterAnimationComplete(m_World.staleUnit);
     m_Script.RegisterUnitKilled(m_World.staleUnit);
+    ASSERT_EQ(m_Script.GetEventCount(), 5u);
+    std::vector<Fired> passes;
     for (int i = 0; i < 3; ++i)
-        Check();
+        for (const Fired& f : Check())
+            passes.push_back(f);
+    // Only the empty building ever reaches the plug-in, once; the gone
+    // building, the animation records and the killed record of a gone unit
+    // end without an Event.
+    ASSERT_EQ(passes.size(), 1u);
+    EXPECT_EQ(passes[0], (Fired{BSE_BUILDING_IS_EMPTY, m_World.b, 0}));
+    // What stays is the boulder record with no code.
+    ASSERT_EQ(m_Script.GetEventCount(), 1u);
+    EXPECT_EQ(m_Script.GetEventRecord(0)->m_Code, static_cast<uint32_t>(BSE_NONE));
     m_Script.ClearAllEvents();
     m_Script.RegisterBuildingIsEmpty(m_World.b);
     m_Script.RegisterBuildingIsEmpty(m_World.staleBuilding);

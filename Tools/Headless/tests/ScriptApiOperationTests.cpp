@@ -26,6 +26,8 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "Game/FeedbackRecorder.h"
+#include "World/Weather.h"
 #include "Units/FreeSpot.h"
 #include "Units/Order.h"
 #include "Units/Path.h"
@@ -250,12 +252,51 @@ TEST_F(ScriptApiOperationTest, OnlyAPeasantPutsOutAFireAndAGuardStaysWhereItStan
     const int32_t before = m_Unit->GetCurrentOrderKind();
     m_Script.UnitExtinguishFire(Handle(), hut->GetHandle());
     EXPECT_EQ(m_Unit->GetCurrentOrderKind(), before) << "a soldier does not fight fires";
-    // With the building gone from the call, the owner's burning building.
+    // With the building gone from the call, the owner's burning building
+    // nearest the peasant, not the first of the owner's list.
+    Building* near = BuildingManager::CreateBuilding(12, 0, -1, 1);
+    ASSERT_NE(near, nullptr);
+    BuildingManager::PlaceBuilding(near, Z_Vector(20.0f, 26.0f, 0.0f), 0.0f);
+    near->SetFireLevel(0.5f);
     m_Script.UnitExtinguishFire(peasant->GetHandle(), NextHandleGeneration(hut->GetHandle()));
-    EXPECT_TRUE(peasant->HasOrder(ORDER_EXTINGUISH_FIRE));
+    const int32_t at = peasant->FindOrder(ORDER_EXTINGUISH_FIRE, 1);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(peasant->GetOrderAt(at)->GetInt(20), near->GetHandle());
 
     m_Script.UnitGuardLocation(Handle());
     EXPECT_TRUE(m_Unit->HasOrder(ORDER_GUARD));
+}
+
+TEST_F(ScriptApiOperationTest, ADesiredHumidityStaysInTheLevelsRangeAndIsReachedInTheWholeSeconds)
+{
+    m_Script.WeatherSetMinHumidity(20);
+    m_Script.WeatherSetMaxHumidity(60);
+    m_Script.WeatherSetHumidity(30);
+    ASSERT_EQ(Weather::GetActualHumidity(), 30.0f);
+    // 2.9 seconds: 2000 ms, twenty turns.
+    m_Script.WeatherSetDesiredHumidity(90, 2.9f);
+    EXPECT_EQ(Weather::GetDesiredHumidity(), 60.0f);
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 10; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NEAR(Weather::GetActualHumidity(), 45.0f, 0.01f);
+    for (int32_t turn = 0; turn < 10; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NEAR(Weather::GetActualHumidity(), 60.0f, 0.01f);
+    // Held there while it is the wish (no new random one in between).
+    for (int32_t turn = 0; turn < 50; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NEAR(Weather::GetActualHumidity(), 60.0f, 0.01f);
+}
+
+TEST_F(ScriptApiOperationTest, MusicPlayedByAScriptFadesInOverTheScriptsTime)
+{
+    FeedbackRecorder recorder;
+    InstallFeedback(&recorder);
+    m_Script.MusicPlayMusic(12, 1, 2.5f, 0.5f);
+    InstallFeedback(nullptr);
+    const std::vector<std::string> lines(recorder.Lines().begin(), recorder.Lines().end());
+    EXPECT_EQ(lines, (std::vector<std::string>{"MusicClearPlaylist", "MusicStopAll 0.5", "MusicPlayTrack 12 1 2.5"}));
 }
 
 TEST_F(ScriptApiOperationTest, CamerasTrackLiveObjectsAndIgnoreStaleOnes)

@@ -7,6 +7,8 @@
 
 #include "FrontEnd/PresentationFeedback.h"
 #include "Interface/Console.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "Tools/Headless/HeadlessGame.h"
@@ -75,6 +77,18 @@ TEST_P(TutorialDrillTest, EndingTheLevelMidwayReleasesEveryLockTheDrillSet)
     EXPECT_EQ(Console::IsDemolishEnabled(), 1);
     EXPECT_EQ(gUnitIdleLock, 0);
     EXPECT_EQ(gUnitReadyLock, 0);
+}
+
+TEST_P(TutorialDrillTest, TheHiddenStartWaitsHalfASecondOfGameTimeBeforeTheRestrictions)
+{
+    StartDrill(GetParam());
+    HeadlessTurnReport report{};
+    for (int turn = 0; turn < 20 && Console::IsDemolishEnabled() != 0; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    ASSERT_EQ(Console::IsDemolishEnabled(), 0);
+    const uint32_t restrictedAt = gGameClock.GetGameTime();
+    EXPECT_GE(restrictedAt, 500u);
+    EXPECT_LE(restrictedAt, 700u);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDrill, TutorialDrillTest, ::testing::Values(1, 2, 3, 4));
