@@ -431,7 +431,7 @@ void Building::ReturnOccupant(const BuildingOccupant& r)
     u->m_GroupLabel = r.group;
     u->m_GroupLabel2 = r.group2;
     // The computer player takes the unit back like one it had made.
-    AIManager::OnUnitProduced(this, u);
+    TheComputerPlayers().OnUnitProduced(this, u);
 }
 
 void Building::TrainOccupant(uint32_t)

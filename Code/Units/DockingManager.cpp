@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <vector>
 
-#include "AI/AIManager.h"
+#include "Game/ComputerPlayers.h"
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/Building.h"
 #include "Buildings/BuildingGeometry.h"
@@ -365,7 +365,7 @@ Unit* DockingManager::UndockUnit(Building* b, uint32_t n)
         if (r.battleGear != -1)
             u->EquipBattleGear(r.battleGear);
         // The computer player takes the unit back like one it had made.
-        AIManager::OnUnitProduced(b, u);
+        TheComputerPlayers().OnUnitProduced(b, u);
     }
     AfterRemoval(b);
     return u;
