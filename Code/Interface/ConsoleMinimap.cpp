@@ -516,7 +516,7 @@ int Console::OnMinimapMouseDown(float x, float y, uint32_t, Z_Screen*)
     float wx = 0, wy = 0;
     if (MiniMap::MapToWorld(u, v, &wx, &wy)) {
         GameCamera::StopFollowing();
-        GameCamera::SetLookAt(wx, wy);
+        GameCamera::SetLookAtByPlayer(wx, wy, "minimap");
         sArea.drag = 1;
     }
     return 1;
@@ -544,7 +544,7 @@ int Console::OnMinimapDrag(float x, float y, uint32_t, Z_Screen*)
     const float v = std::clamp((y - map->GetY()) / map->GetHeight(), 0.0f, 1.0f);
     float wx = 0, wy = 0;
     if (MiniMap::MapToWorld(u, v, &wx, &wy))
-        GameCamera::SetLookAt(wx, wy);
+        GameCamera::SetLookAtByPlayer(wx, wy, "minimap");
     return 1;
 }
 
