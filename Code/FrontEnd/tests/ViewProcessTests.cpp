@@ -8,6 +8,7 @@
 // test-artefacts/view.
 #include "support/GameProcessTest.h"
 
+#include <algorithm>
 #include <regex>
 
 namespace {
@@ -103,6 +104,29 @@ protected:
         return count;
     }
 
+    // Shares of the pixels inside a rectangle of a kept picture that are
+    // plainly lit (some channel above 40) and that are white (all above 220).
+    void RectShares(const std::string& name, const Rect& r, double* lit, double* white) const
+    {
+        *lit = *white = 0.0;
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(name, &w, &h, &rgb))
+            return;
+        size_t total = 0, litCount = 0, whiteCount = 0;
+        for (int y = static_cast<int>(r.y * h); y < static_cast<int>((r.y + r.h) * h) && y < h; ++y)
+            for (int x = static_cast<int>(r.x * w); x < static_cast<int>((r.x + r.w) * w) && x < w; ++x) {
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                ++total;
+                litCount += std::max({p[0], p[1], p[2]}) > 40 ? 1 : 0;
+                whiteCount += std::min({p[0], p[1], p[2]}) > 220 ? 1 : 0;
+            }
+        if (total > 0) {
+            *lit = static_cast<double>(litCount) / static_cast<double>(total);
+            *white = static_cast<double>(whiteCount) / static_cast<double>(total);
+        }
+    }
+
     void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 };
 
@@ -126,7 +150,7 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
     const size_t listed = log.find("Goals panel lists: ");
     ASSERT_NE(listed, std::string::npos) << log;
     const std::string goals = log.substr(listed, log.find('\n', listed) - listed);
-    EXPECT_NE(goals.find("move the view south"), std::string::npos) << goals;
+    EXPECT_NE(goals.find("Move the view south"), std::string::npos) << goals;
     EXPECT_NE(goals.find("raiders"), std::string::npos) << goals;
     Pause(500);
     Shot("01_goals");
@@ -140,6 +164,20 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
     ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
     Pause(500);
     Shot("02_start");
+
+    // The minimap: the ground where the player has no sight is a grey
+    // picture, not black; the view's white frame lies on it; under the modal
+    // goals panel it was not drawn at all (the console's flat colour there).
+    const Rect map = ControlRect("Console_Dragon", 161);
+    ASSERT_GT(map.w, 0.0f);
+    EXPECT_EQ(map.w, ControlRect("Console_Wolf", 161).w);
+    const Rect inside{map.x + map.w * 0.1f, map.y + map.h * 0.1f, map.w * 0.8f, map.h * 0.8f};
+    double lit = 0, white = 0;
+    RectShares("02_start", inside, &lit, &white);
+    EXPECT_GT(lit, 0.8) << "the minimap is black where the player does not see";
+    EXPECT_GT(white, 0.003) << "the minimap shows no view frame";
+    EXPECT_GT(RectColours("02_start", inside), 12u);
+    EXPECT_LT(RectColours("01_goals", inside), 6u) << "the minimap is drawn under the goals panel";
 
     // The arrow key towards the top of the screen, held for a while.
     const std::string w = std::to_string(m_Window);
@@ -171,9 +209,6 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
 
     // A click on the minimap where the raiders stand: the map is 128 units
     // square, north up, filling the minimap control.
-    const Rect map = ControlRect("Console_Dragon", 161);
-    ASSERT_GT(map.w, 0.0f);
-    EXPECT_EQ(map.w, ControlRect("Console_Wolf", 161).w);
     Click(map.x + map.w * (23.6f / 128.0f), map.y + map.h * (1.0f - 42.0f / 128.0f));
     ASSERT_TRUE(WaitLog("View moved by the player (minimap) to", 30)) << Log();
     float mx = 0, my = 0;
