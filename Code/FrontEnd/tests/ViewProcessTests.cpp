@@ -144,6 +144,20 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
     Click(0.5f, 0.545f);  // the third drill
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
 
+    // The narrator's subtitle lies above the console bar: text where the
+    // view ends, the middle of the bar (empty with nothing selected) flat.
+    ASSERT_TRUE(WaitLog("Script line: actor 10 line 1340")) << Log();
+    Pause(1000);
+    Shot("00_subtitle");
+    const Rect bar = ControlRect("Console_Dragon", 697);
+    ASSERT_GT(bar.w, 0.0f);
+    const Rect underBar{bar.x + 0.02f, bar.y + bar.h * 0.45f, bar.w - 0.04f, bar.h * 0.5f};
+    const Rect aboveBar{0.1f, ControlRect("Console_Dragon", 696).y - 0.1f, 0.8f, 0.09f};
+    double lit = 0, white = 0;
+    RectShares("00_subtitle", aboveBar, &lit, &white);
+    EXPECT_GT(white, 0.002) << "no subtitle above the console";
+    EXPECT_LT(RectColours("00_subtitle", underBar), 4u) << "the subtitle is drawn over the console";
+
     // After the narrator's orders the goals panel opens and lists them.
     ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
     const std::string log = Log();
@@ -172,7 +186,6 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
     ASSERT_GT(map.w, 0.0f);
     EXPECT_EQ(map.w, ControlRect("Console_Wolf", 161).w);
     const Rect inside{map.x + map.w * 0.1f, map.y + map.h * 0.1f, map.w * 0.8f, map.h * 0.8f};
-    double lit = 0, white = 0;
     RectShares("02_start", inside, &lit, &white);
     EXPECT_GT(lit, 0.8) << "the minimap is black where the player does not see";
     EXPECT_GT(white, 0.003) << "the minimap shows no view frame";
