@@ -9,6 +9,7 @@
 #include "support/GameProcessTest.h"
 
 #include <algorithm>
+#include <cstring>
 #include <regex>
 
 namespace {
