@@ -192,6 +192,13 @@ TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMi
     EXPECT_GT(white, 0.003) << "the minimap shows no view frame";
     EXPECT_GT(RectColours("02_start", inside), 12u);
     EXPECT_LT(RectColours("01_goals", inside), 6u) << "the minimap is drawn under the goals panel";
+    // The resource counters carry their pictures: no flat square beside a
+    // number.
+    for (int icon : {1890, 1891, 1892}) {
+        const Rect r = ControlRect("Console_Dragon", icon);
+        ASSERT_GT(r.w, 0.0f) << icon;
+        EXPECT_GE(RectColours("02_start", r), 3u) << "resource icon " << icon << " shows no picture";
+    }
 
     // The arrow key towards the top of the screen, held for a while.
     const std::string w = std::to_string(m_Window);
