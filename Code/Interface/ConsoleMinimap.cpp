@@ -606,8 +606,7 @@ int Console::OnPostDraw(uint32_t, Z_Screen*)
 void Console::DrawMinimapView()
 {
     const Z_Control* map = FindControl(kMinimapControl);
-    if (IsHudHidden() || map == nullptr || InterfaceManager::IsModalPanelOpen() ||
-        (map->GetFlags() & ZCF_VISIBLE) == 0)
+    if (IsHudHidden() || map == nullptr || InterfaceManager::IsModalPanelOpen() || (map->GetFlags() & ZCF_VISIBLE) == 0)
         return;
     float lx = 0, ly = 0, lz = 0;
     GameCamera::GetLookAt(&lx, &ly, &lz);
