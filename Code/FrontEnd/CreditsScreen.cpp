@@ -6,6 +6,8 @@
 #include "FrontEnd/MenuControls.h"
 #include "Interface/InterfaceManager.h"
 #include "FrontEnd/FontSet.h"
+#include "Game/ProgramLog.h"
+#include "gui/Z_Font.h"
 #include "gui/Z_TextElement.h"
 #include "z_standard/Z_TextTable.h"
 
@@ -17,6 +19,8 @@ constexpr float kHeadingSize = 0.08f;
 constexpr float kHeadingGap = 0.02f;
 constexpr float kBlankSize = 0.06f;
 constexpr float kLineSize = 0.06f;
+// Nearer than the backdrop.
+constexpr float kTextDepth = 0.0001f;
 
 struct CreditsState
 {
@@ -60,10 +64,14 @@ int OnCreditsOpened(Z_Screen* screen)
         Z_TextElement t;
         t.SetFontFamily(gFontSet.Select(0));
         t.SetSize(line.size);
-        t.SetHAlign(1);
+        // Centred on the scroller's x, the top of the line at its y.
+        t.SetHAlign(0);
+        t.SetVAlign(1);
+        t.SetDepth(kTextDepth);
         t.SetText(line.text);
         s.texts.push_back(t);
     }
+    ShellLog(Z_String("Screen live: credits; lines %u", static_cast<uint32_t>(s.texts.size())));
     return 1;
 }
 
@@ -85,6 +93,8 @@ int OnCreditsDraw(uint32_t, Z_Screen*)
         t.SetColor(Z_Color(1.0f, 1.0f, 1.0f, p.alpha));
         t.Draw();
     }
+    // After the screen's own controls: drawn now, over the backdrop.
+    Z_Font::DrawQueuedText();
     return 1;
 }
 

@@ -18,6 +18,9 @@
 
 namespace {
 
+// The resource counters' pictures of the console screens.
+constexpr uint32_t kResourceIconFirst = 1890, kResourceIconLast = 1892;
+
 const ConsoleSkinInfo kSkins[4] = {
     {4,
      762,
@@ -379,6 +382,12 @@ void Console::ShowFixedControls()
     if (s == nullptr)
         return;
     for (uint32_t id = 696; id <= 701; ++id)
+        if (Z_Control* c = s->FindControl(id)) {
+            s->ShowControl(c);
+            m_ExtraButtons.push_back(c);
+        }
+    // The pictures beside the rice, water and population counters.
+    for (uint32_t id = kResourceIconFirst; id <= kResourceIconLast; ++id)
         if (Z_Control* c = s->FindControl(id)) {
             s->ShowControl(c);
             m_ExtraButtons.push_back(c);

@@ -520,7 +520,7 @@ int Console::OnMinimapMouseDown(float x, float y, uint32_t, Z_Screen*)
     float wx = 0, wy = 0;
     if (MiniMap::MapToWorld(u, v, &wx, &wy)) {
         GameCamera::StopFollowing();
-        GameCamera::SetLookAt(wx, wy);
+        GameCamera::SetLookAtByPlayer(wx, wy, "minimap");
         sArea.drag = 1;
     }
     return 1;
@@ -548,7 +548,7 @@ int Console::OnMinimapDrag(float x, float y, uint32_t, Z_Screen*)
     const float v = std::clamp((y - map->GetY()) / map->GetHeight(), 0.0f, 1.0f);
     float wx = 0, wy = 0;
     if (MiniMap::MapToWorld(u, v, &wx, &wy))
-        GameCamera::SetLookAt(wx, wy);
+        GameCamera::SetLookAtByPlayer(wx, wy, "minimap");
     return 1;
 }
 
@@ -586,6 +586,8 @@ int Console::OnMinimapAttackCommand(float x, float y, uint32_t mods, Z_Screen*)
 
 int Console::OnPostDraw(uint32_t, Z_Screen*)
 {
+    // The view frame over the minimap picture, once the controls are drawn.
+    DrawMinimapView();
     if (!InterfaceMouse::IsBoxSelecting())
         return 0;
     int32_t sx = 0, sy = 0, px = 0, py = 0;
@@ -604,7 +606,7 @@ int Console::OnPostDraw(uint32_t, Z_Screen*)
 void Console::DrawMinimapView()
 {
     const Z_Control* map = FindControl(kMinimapControl);
-    if (IsHudHidden() || map == nullptr)
+    if (IsHudHidden() || map == nullptr || InterfaceManager::IsModalPanelOpen() || (map->GetFlags() & ZCF_VISIBLE) == 0)
         return;
     float lx = 0, ly = 0, lz = 0;
     GameCamera::GetLookAt(&lx, &ly, &lz);
@@ -616,11 +618,20 @@ void Console::DrawMinimapView()
     const float rw = w * (ub - ua), rh = h * (va - vb);
     const float left = std::max(x, std::min(x + w * u - rw / 2, x + w - rw));
     const float top = std::max(y, std::min(y + h * v - rh / 2, y + h - rh));
-    DrawFrame(left, top, left + rw, top + rh, kMinimapDepth, 0xFFFFFFFFu);
+    // Nearer than the minimap picture itself, which lies at kMinimapDepth.
+    DrawFrame(left, top, left + rw, top + rh, kMinimapDepth * 0.5f, 0xFFFFFFFFu);
 }
 
 int Console::OnDrawTooltip(uint32_t now, Z_Screen* screen)
 {
+    // The minimap lies nearest of all the console's controls: under a modal
+    // panel it is not drawn at all.
+    if (Z_Control* map = FindControl(kMinimapControl); map != nullptr && screen != nullptr && !IsHudHidden()) {
+        if (InterfaceManager::IsModalPanelOpen())
+            screen->HideControl(map);
+        else
+            screen->ShowControl(map);
+    }
     const bool clear = IsShown() && !IsMessageBoxOpen();
     if (!clear) {
         m_TooltipReady = 0;
@@ -694,6 +705,5 @@ void Console::DrawStatusLine()
         m_StatusFrame->AddLine(text, 1);
         m_StatusFrame->Show();
     }
-    DrawMinimapView();
     StrikeDefeatedPlayers();
 }

@@ -6,12 +6,13 @@
 #include <cmath>
 #include <vector>
 
-#include "Interface/ApplicationView.h"
-#include "Interface/KeyMap.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
+#include "Interface/ApplicationView.h"
+#include "Interface/KeyMap.h"
 #include "Units/Unit.h"
 #include "Units/UnitManager.h"
 #include "World/Level.h"
@@ -95,6 +96,10 @@ struct CameraState
     int32_t cinematic = 0;
     int32_t consoleShown = 1;
     int32_t viewRestored = 0;
+    // The player moved the view this frame (keys, edges, a drag, the
+    // minimap), and how; the move is logged once it comes to rest.
+    const char* playerMove = nullptr;
+    const char* unreportedMove = nullptr;
     // A viewport size set by a tool.
     uint32_t overrideWidth = 0, overrideHeight = 0;
     // The view given to the renderer last.
@@ -234,6 +239,7 @@ void KeyScroll()
         dy /= 10.0f;
     }
     ScrollBy(dx, dy);
+    c.playerMove = "keys";
 }
 
 void EdgeScroll()
@@ -261,6 +267,7 @@ void EdgeScroll()
         dx += kScrollStep;
     f[0] = f[1] = f[2] = f[3] = 0;
     ScrollBy(dx, dy);
+    c.playerMove = "screen edge";
 }
 
 void MapDrag()
@@ -299,6 +306,26 @@ void MapDrag()
     c.pendingX = px;
     c.pendingY = py;
     c.hasPendingLookAt = 1;
+    c.playerMove = "drag";
+}
+
+// One log line for each move of the player's once it comes to rest: the
+// program's own account of where the view went.
+void ReportPlayerMove()
+{
+    CameraState& c = C();
+    if (c.playerMove != nullptr) {
+        c.unreportedMove = c.playerMove;
+        c.playerMove = nullptr;
+        return;
+    }
+    if (c.unreportedMove == nullptr)
+        return;
+    Z_String line;
+    line.Format(u"View moved by the player (%s) to %.1f %.1f", c.unreportedMove, static_cast<double>(c.lookAtX),
+                static_cast<double>(c.lookAtY));
+    ShellLog(line);
+    c.unreportedMove = nullptr;
 }
 
 // The followed unit while it is still a live unit of the local player's side
@@ -732,6 +759,12 @@ void GameCamera::RequestEdgeScroll(int32_t forward, int32_t back, int32_t left, 
     f[3] |= right != 0;
 }
 
+void GameCamera::SetLookAtByPlayer(float x, float y, const char* how)
+{
+    SetLookAt(x, y);
+    C().playerMove = how;
+}
+
 void GameCamera::SetMouseActivity(int32_t busy, int32_t boxSelecting, int32_t rightDragging, int32_t minimapPress)
 {
     CameraState& c = C();
@@ -793,6 +826,10 @@ void GameCamera::Update(uint32_t now)
     MapDrag();
     FollowStep();
     PathStep(now);
+    ReportPlayerMove();
+    // The edges ask for this frame only: a request made while scrolling was
+    // off must not move the view once it is back on.
+    c.edgeFlags[0] = c.edgeFlags[1] = c.edgeFlags[2] = c.edgeFlags[3] = 0;
     if (c.dirty)
         BuildView();
     if (c.viewRestored)
@@ -907,7 +944,10 @@ void GameCamera::GetEyePosition(Z_Vector& eye, Z_Vector& target)
 
 // The eye of the view in force: the camera's own, or a cinematic camera's
 // that set the renderer's view itself.
-void GameCamera::GetEyePositionOnly(Z_Vector& out) { out = gRastView.eye; }
+void GameCamera::GetEyePositionOnly(Z_Vector& out)
+{
+    out = gRastView.eye;
+}
 
 void GameCamera::GetAxes(Z_Vector& forward, Z_Vector& up)
 {

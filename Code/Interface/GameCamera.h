@@ -86,6 +86,9 @@ public:
     // the view width from 24 at 30 degrees to 26 at 50 degrees.
     static void TiltByWheel(int32_t notches);
     static int32_t IsPathRunning();
+    // SetLookAt on the player's request (how: "minimap"...): logged with the
+    // player's other moves once the view comes to rest.
+    static void SetLookAtByPlayer(float x, float y, const char* how);
     // The console's screen edges ask to scroll this frame.
     static void RequestEdgeScroll(int32_t forward, int32_t back, int32_t left, int32_t right);
 

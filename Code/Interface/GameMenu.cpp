@@ -2,18 +2,19 @@
 #include "Interface/MenuView.h"
 
 #include "Audio/SoundManager.h"
-#include "Interface/LevelText.h"
-#include "Interface/ChatInput.h"
-#include "Interface/InputBindings.h"
-#include "Interface/InterfaceManager.h"
-#include "Interface/SaveGamePanels.h"
-#include "Interface/SortControlList.h"
 #include "Game/AppState.h"
+#include "Game/FrontEndText.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Game/FrontEndText.h"
+#include "Game/ProgramLog.h"
+#include "Interface/ChatInput.h"
+#include "Interface/InputBindings.h"
+#include "Interface/InterfaceManager.h"
+#include "Interface/LevelText.h"
+#include "Interface/SaveGamePanels.h"
+#include "Interface/SortControlList.h"
 #include "gui/Z_EditBox.h"
 #include "gui/Z_ListBox.h"
 #include "z_standard/Z_File.h"
@@ -494,6 +495,24 @@ void GoalsPanel::OnOpened()
 {
     if (gGameOptions.GetGameMode() >= GAME_MODE_SKIRMISH)
         BuildSummary();
+    // What the list shows, for the program log: its rows that hold text.
+    Z_Control* c = Find(LIST);
+    if (c == nullptr || c->GetType() != ZCT_LISTBOX)
+        return;
+    const Z_ListBox* list = static_cast<const Z_ListBox*>(c);
+    Z_String line("Goals panel lists:");
+    uint32_t shown = 0;
+    for (uint32_t i = 0; i < list->GetRowCount(); ++i) {
+        Z_String text;
+        list->GetItemText(i, text);
+        if (text.IsEmpty() || text == Z_String(" "))
+            continue;
+        line += Z_String(shown++ == 0 ? " " : " | ");
+        line += text;
+    }
+    if (shown == 0)
+        line += Z_String(" nothing");
+    ShellLog(line);
 }
 
 void GoalsPanel::OnButton(uint32_t id)

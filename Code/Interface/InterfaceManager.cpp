@@ -9,6 +9,11 @@
 #include "Buildings/BattleGearItem.h"
 #include "Buildings/MagicAbility.h"
 #include "Data/DatLoader.h"
+#include "Game/AppState.h"
+#include "Game/GameOptions.h"
+#include "Game/GameSetup.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceCommon.h"
@@ -381,6 +386,7 @@ int32_t InterfaceManager::ShowConsole(int32_t skin, int32_t, Z_Screen* consoleSc
     if (consoleScreen != nullptr)
         game.Push(consoleScreen);
     sState.consoleShown = 1;
+    GameCamera::SetConsoleShown(1);
     return 1;
 }
 
@@ -391,6 +397,9 @@ int32_t InterfaceManager::IsConsoleShown()
 void InterfaceManager::SetConsoleShown(int32_t shown)
 {
     sState.consoleShown = shown != 0 ? 1 : 0;
+    // The keys scroll the view only while the console is shown (no modal
+    // panel over the game).
+    GameCamera::SetConsoleShown(sState.consoleShown);
 }
 
 int32_t InterfaceManager::GetConsoleSkin()

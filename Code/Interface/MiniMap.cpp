@@ -267,9 +267,12 @@ void ForEachMapPixel(Visit visit)
 
 void BuildFogLayer()
 {
+    // Grey from the pixel's brightness, three quarters of it: the red byte
+    // alone leaves green and blue ground black.
     ForEachMapPixel([](uint32_t p, float, float) {
-        const uint32_t r = sMini.fog[p] >> 24;
-        const uint32_t v = r - (r >> 2);
+        const uint32_t c = sMini.fog[p];
+        const uint32_t luma = (((c >> 24) & 0xFF) * 77 + ((c >> 16) & 0xFF) * 150 + ((c >> 8) & 0xFF) * 29) >> 8;
+        const uint32_t v = luma - (luma >> 2);
         sMini.fog[p] = v << 24 | v << 16 | v << 8 | 0xFFu;
     });
     const uint32_t source = MiniMapPack(kFogSourceColour);

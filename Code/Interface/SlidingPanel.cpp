@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
+#include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SortControlList.h"
-#include "Game/ProgramLog.h"
-#include "Game/PlayerManager.h"
 
 namespace {
 
@@ -211,6 +211,11 @@ void SlidingPanel::LogLive() const
     ShellLog(line);
 }
 
+void SlidingPanel::LogClosed() const
+{
+    ShellLog(Z_String("Panel closed: %s", LogName()));
+}
+
 // The controls shown as the slide ends are drawn from the next frame on:
 // once a frame after that one begins, a whole frame with them is on screen.
 void SlidingPanel::LogLiveAfterAFrame()
@@ -262,6 +267,7 @@ void SlidingPanel::HandleSlideFinished(Z_Control* control)
         LogLiveAfterAFrame();
     } else if (m_Closing) {
         m_Closing = 0;
+        LogClosed();
         AfterClose(m_Result);
     }
 }
@@ -295,6 +301,7 @@ void SlidingPanel::Close(int32_t result)
     m_Closing = 1;
     if (m_Frame == nullptr) {
         m_Closing = 0;
+        LogClosed();
         AfterClose(m_Result);
     }
 }

@@ -74,6 +74,8 @@ protected:
     void ShowAndActivate(Z_Control* control, bool on);
     void Enable(Z_Control* control, bool enabled);
     void LogLive() const;
+    // "Panel closed: NAME" in the program log, as the panel's slide-out ends.
+    void LogClosed() const;
     // The "live" log line waits for a frame drawn whole with the panel's
     // controls shown (windowed tests take their pictures on it).
     void LogLiveAfterAFrame();

@@ -373,7 +373,9 @@ void TextMessageList::LayOut()
     const Z_FontHandle font = Z_FontFamily::GetDefault();
     const ListPlace places[MESSAGE_LIST_COUNT] = {
         {&TopScriptMessages, 0.0f, 0.01666f, 1.0f, 0.1083f, kDefaultLineGap, kDefaultTextHeight, 1, 0},
-        {&SubtitleMessages, 0.0f, 0.8916f, 1.0f, 0.1083f, kDefaultLineGap, kDefaultTextHeight, 1, 0},
+        // Just above the console bar (its highest block starts at 0.7408):
+        // the bar's panels, portraits and minimap would cut lines drawn over it.
+        {&SubtitleMessages, 0.0f, 0.6275f, 1.0f, 0.1083f, kDefaultLineGap, kDefaultTextHeight, 1, 0},
         {&BoxedSubtitleMessages, 0.025f, 0.025f, 0.95f, 0.09f, kDefaultLineGap, kDefaultTextHeight, 1, 1},
         {&ChatMessages, 0.0083f, 0.0833f, 0.99375f, 0.6333f, 0.0025f, kDefaultTextHeight, 0, 0},
         {&GameMessages, 0.0f, 0.0f, 1.0f, 0.4f, kDefaultLineGap, kDefaultTextHeight, 1, 0},

@@ -51,6 +51,9 @@ GLYPHS = {
     "right": ["    #   ", "    ##  ", "    ### ", "########", "########", "    ### ", "    ##  ", "    #   "],
     "hut": ["   ##   ", "  ####  ", " ###### ", "########", " #    # ", " # ## # ", " # ## # ", " ###### "],
     "crypt": ["   ##   ", "  #  #  ", " #    # ", " # ## # ", " #    # ", " # ## # ", " #    # ", "########"],
+    "rice": ["  #  #  ", " ## ##  ", " #  # # ", "  # ##  ", " ## #   ", "  ###   ", "   #    ", "   #    "],
+    "water": ["   #    ", "   #    ", "  ###   ", "  ###   ", " #####  ", " ## ##  ", " #####  ", "  ###   "],
+    "people": ["  ##    ", "  ##  ##", " ####  #", "#### ###", " ## #### ", " ##  ## ", " ##  ## ", "##  ##  "],
 }
 
 # Button name (the screens' control name) -> pictogram; square cells first.
@@ -62,6 +65,8 @@ BUTTONS = [
     ("UnloadAll", "unload"), ("Demolish", "demolish"), ("DemolishConfirm", "check"), ("DemolishCancel", "cross"),
     ("DockFull", "dock"), ("BuildingAction", "star"), ("GridBack", "left"), ("GridForward", "right"),
     ("HutOption", "hut"), ("Crypt510", "crypt"), ("Crypt511", "crypt"), ("Crypt512", "crypt"),
+    # The resource counters' icons beside the numbers.
+    ("Rice", "rice"), ("Water", "water"), ("People", "people"),
 ]
 # Wide, low buttons: (name, pictogram), each 64 x 16 in the last row.
 WIDE = [("FightHere", "swords"), ("LookHere", "eye")]

@@ -50,10 +50,13 @@ void ClosingLesson(BattleScriptInterface* s, uint32_t ms)
 void Introduction(BattleScriptInterface* s)
 {
     DrillStep(s, 1);
+    s->SetGoal(110);
     DrillIntroduction(s, 20.1f, 20.81f);
     DrillSay(s,
              {{200, 3000}, {210, 3000}, {220, 6000}, {230, 9000}, {240, 6000}, {245, 3000}, {250, 6000}, {260, 3000}});
     DrillGiveControl(s);
+    // The goals once the player has control: closing the panel gives him the game.
+    s->ShowGoals();
     s->RegisterUnitSelected(DrillGlobal(s, G_HERO));
 }
 
@@ -99,6 +102,7 @@ void FarmerSelected(BattleScriptInterface* s)
 void HutsBuilt(BattleScriptInterface* s)
 {
     DrillStep(s, 7);
+    s->SetGoal(111);
     s->SetScriptGlobal(G_HUTS_BUILT, 1);
     DrillTakeControl(s);
     DrillSay(s, {{430, 3000}, {440, 6000}});
@@ -201,6 +205,7 @@ void WaterCollected(BattleScriptInterface* s, uint32_t amount)
 void DojoBuilt(BattleScriptInterface* s)
 {
     DrillStep(s, 15);
+    s->SetGoal(112);
     s->SetScriptGlobal(G_DOJO_BUILT, 1);
     s->EnableBuildingType(static_cast<int32_t>(kDojo), 0);
     DrillTakeControl(s);

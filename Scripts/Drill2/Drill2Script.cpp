@@ -39,6 +39,7 @@ const char* const kWaypointNames[13] = {
 void Introduction(BattleScriptInterface* s)
 {
     DrillStep(s, 1);
+    s->SetGoal(120);
     DrillIntroduction(s, 43.54f, 108.26f);
     DrillSay(s, {{1030, 3000}, {1040, 6000}, {1050, 6000}});
     DrillCameraTo(s, 49.05f, 114.08f, true);
@@ -47,6 +48,8 @@ void Introduction(BattleScriptInterface* s)
     DrillWalk(s, DrillGlobal(s, G_SPEARMAN), DrillGlobal(s, G_WP_SPEARMAN2), true);
     DrillSay(s, {{1100, 6000}});
     DrillGiveControl(s);
+    // The goals once the player has control: closing the panel gives him the game.
+    s->ShowGoals();
     s->RegisterUnitTypeEnteredBuildingType(0, kSpearman, kRange);
 }
 

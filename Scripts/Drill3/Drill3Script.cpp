@@ -70,18 +70,25 @@ void Alliance(BattleScriptInterface* s, uint32_t a, uint32_t b, bool on)
 void Introduction(BattleScriptInterface* s)
 {
     DrillStep(s, 1);
+    s->SetGoal(130);
     DrillIntroduction(s, 24.33f, 95.49f);
     s->SoundPlaySound(4, 1.0f, 0.0f);
     DrillSay(s, {{1320, 3000}, {1330, 6000}});
     Alliance(s, 0, 1, false);
     DrillSay(s, {{1340, 6000}, {1350, 6000}});
-    DrillGiveControl(s);
+    // The player finds the raiders himself: keys, screen edges and the
+    // minimap move the view.
+    DrillGiveControl(s, true);
+    s->EnableMiniMapInput(1);
+    // The goals once the player has control: closing the panel gives him the game.
+    s->ShowGoals();
     s->RegisterLocationOnScreen(23.63f, 42.02f, 10.0f, 1);
 }
 
 void RaidSeen(BattleScriptInterface* s)
 {
     DrillStep(s, 2);
+    s->SetGoal(131);
     s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     DrillTakeControl(s);
@@ -144,6 +151,7 @@ void RaidBeaten(BattleScriptInterface* s)
 void FireSeen(BattleScriptInterface* s)
 {
     DrillStep(s, 5);
+    s->SetGoal(132);
     DrillTakeControl(s, true);
     s->EnableMiniMapInput(0);
     for (uint32_t i = 0; i < 4; ++i)
@@ -163,6 +171,7 @@ void FireSeen(BattleScriptInterface* s)
 void TrainingLesson(BattleScriptInterface* s, uint32_t m, uint32_t b)
 {
     DrillStep(s, 10);
+    s->SetGoal(133);
     DrillSay(s, {{1690, m}, {1700, b}});
     DrillGiveControl(s);
     s->EnableBuildingTypeTraining(kHall, 0);
@@ -243,6 +252,7 @@ void TowerLesson(BattleScriptInterface* s)
 void EnemyCamp(BattleScriptInterface* s)
 {
     DrillStep(s, 18);
+    s->SetGoal(134);
     DrillTakeControl(s);
     DrillSay(s, {{1830, 6000}, {1840, 6000}, {1850, 6000}, {1860, 6000}});
     s->DisablePeasantCreation(0);

@@ -50,6 +50,7 @@ void WatchLimiters(BattleScriptInterface* s, uint32_t unit)
 void Introduction(BattleScriptInterface* s)
 {
     DrillStep(s, 1);
+    s->SetGoal(140);
     DrillIntroduction(s, 34.87f, 98.83f);
     DrillSay(s, {{2100, 6000},
                  {2110, 6000},
@@ -70,6 +71,8 @@ void Introduction(BattleScriptInterface* s)
     DrillCameraTo(s, 97.75f, 91.79f, true);
     DrillSay(s, {{2210, 3000}, {2220, 6000}, {2230, 6000}});
     DrillGiveControl(s, true);
+    // The goals once the player has control: closing the panel gives him the game.
+    s->ShowGoals();
     s->RegisterHorseBefriended(0);
     WatchLimiters(s, peasant);
 }

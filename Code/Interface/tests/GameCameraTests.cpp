@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "Data/DatLoader.h"
+#include "Game/GlobalObjects.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyMap.h"
@@ -12,7 +13,6 @@
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
-#include "Game/GlobalObjects.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Input/Z_InputKeys.h"
@@ -275,6 +275,22 @@ TEST_F(GameCameraTest, EdgeFlagsScrollOnceAndTheMiddleButtonDropsThem)
     LookAt(x, y);
     EXPECT_FLOAT_EQ(x, 70.0f);
     EXPECT_FLOAT_EQ(y, 60.0f);
+}
+
+// An edge asks for one frame: asked while scrolling is off (a script's
+// scene), it is dropped, not kept for when scrolling comes back.
+TEST_F(GameCameraTest, AnEdgeRequestWhileScrollingIsOffIsDropped)
+{
+    Place(40.0f, 30.0f);
+    GameCamera::Enable(0);
+    GameCamera::RequestEdgeScroll(1, 0, 0, 0);
+    GameCamera::Update(0);
+    GameCamera::Enable(1);
+    GameCamera::Update(0);
+    float x = 0, y = 0;
+    LookAt(x, y);
+    EXPECT_FLOAT_EQ(x, 40.0f);
+    EXPECT_FLOAT_EQ(y, 30.0f);
 }
 
 TEST_F(GameCameraTest, AMiddleDragMovesTheMapByHalfTheCursorOffset)

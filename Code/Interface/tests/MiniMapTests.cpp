@@ -339,9 +339,13 @@ TEST_F(MiniMapWorldTest, FogGreysWhatTheLocalPlayerDoesNotSee)
     EXPECT_EQ(Pixel(live, 100, 20), Pixel(fog, 100, 20));
     EXPECT_EQ(Pixel(live, 20, 20), Pixel(fog, 20, 20));
     EXPECT_EQ(Pixel(live, 100, 100), Pixel(fog, 100, 100));
-    // Grey is three quarters of the red byte, rounded up.
-    const uint32_t r = Pixel(MiniMap::GetDisplayPixels(), 100, 20) >> 24, v = r - (r >> 2);
+    // Grey is three quarters of the pixel's brightness, rounded up: green
+    // ground with no red in it stays a visible grey.
+    const uint32_t c = Pixel(MiniMap::GetDisplayPixels(), 100, 20);
+    const uint32_t luma = (((c >> 24) & 0xFF) * 77 + ((c >> 16) & 0xFF) * 150 + ((c >> 8) & 0xFF) * 29) >> 8;
+    const uint32_t v = luma - (luma >> 2);
     EXPECT_EQ(Pixel(fog, 100, 20), v << 24 | v << 16 | v << 8 | 0xFFu);
+    EXPECT_GT(v, 0u);
 
     MiniMap::Reset();
     Build(0);  // fog off: the picture everywhere but at the dot
