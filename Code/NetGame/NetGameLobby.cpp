@@ -737,10 +737,13 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
     Z_String name;
     name.AssignUtf8(t.name);
     // Map files come from the host only, under a bare name, and only when
-    // this machine lacks the file or has another version of it.
+    // this machine lacks the file or has another version of it: another
+    // size, or the same size with another CRC-32 than the offer's.
     uint64_t size = 0;
+    uint32_t crc = 0;
     const Z_String path = LobbyMapPath(name);
-    const bool lacking = !Z_GetFileSize64(path, size) || size != t.size;
+    const bool lacking =
+        !Z_GetFileSize64(path, size) || size != t.size || !MapFileCrc(path, crc) || crc != t.value;
     if (t.flags != 0 || static_cast<int32_t>(t.player) != self->m_Session.GetHostId() ||
         !IsBareName(name, LOBBY_MAP_NAME_MAX) || !lacking || self->m_MapReceipt.id != 0) {
         self->m_Session.RejectFile(value, SESSION_FILE_UNWANTED);

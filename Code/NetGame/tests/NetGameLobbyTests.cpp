@@ -666,15 +666,15 @@ protected:
 
 TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
 {
-    std::ofstream(m_Dir + "/Levels/Have (2).kdk", std::ios::binary) << std::string(300, 'h');
     const std::string have = Make("Have (2).kdk", 300);
+    std::filesystem::copy_file(have, m_Dir + "/Levels/Have (2).kdk");
     const std::string good = Make("Good (2).kdk", 5000);
     // Refused: a name with a folder in it, a non-zero flags word, a map this
-    // player has at that size.
+    // player has as it is (its size and CRC).
     EXPECT_FALSE(Offer(good, "..\\Good (2).kdk", Crc(good), 0));
     EXPECT_FALSE(Offer(good, "Good (2).kdk", Crc(good), 1));
     EXPECT_FALSE(Offer(have, "Have (2).kdk", Crc(have), 0));
-    EXPECT_EQ(std::filesystem::file_size(m_Dir + "/Levels/Have (2).kdk"), 300u);
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Have (2).kdk"), Crc(have));
     // An offer from anyone but the host is refused (here the player's own
     // loop-back connection stands for another player).
     Bytes notHost;
@@ -706,4 +706,16 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     EXPECT_EQ(Crc(m_Dir + "/Levels/Good (2).kdk"), Crc(good));
     EXPECT_EQ(LastChat(), (LobbyText(700) + " Good (2).kdk").GetUtf8());
     EXPECT_STREQ(gGameSetup.m_MapName.GetUtf8().c_str(), "Good (2).kdk");
+}
+
+TEST_F(MapFileTest, AMapOfTheSameSizeButOtherBytesIsReplacedByTheHosts)
+{
+    // Same name and size, other contents: left alone it would play another
+    // map than the host's and the game would go apart at the start.
+    const std::string hosts = Make("Same (2).kdk", 400);
+    std::ofstream(m_Dir + "/Levels/Same (2).kdk", std::ios::binary) << std::string(400, 's');
+    ASSERT_NE(Crc(m_Dir + "/Levels/Same (2).kdk"), Crc(hosts));
+    EXPECT_TRUE(Offer(hosts, "Same (2).kdk", Crc(hosts), 0));
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Same (2).kdk"), Crc(hosts));
+    EXPECT_EQ(LastChat(), (LobbyText(700) + " Same (2).kdk").GetUtf8());
 }
