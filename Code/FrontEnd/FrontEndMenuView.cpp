@@ -25,6 +25,7 @@ bool FrontEndMenuView::ShowMainMenu(int32_t skipIntro)
 {
     if (skipIntro)
         MainMenu::SetPlayIntro(0);
+    Lobby::WithdrawRooms();
     MainMenu::Enter();
     return true;
 }

@@ -227,6 +227,14 @@ bool Lobby::LaunchFromCommandLine(int32_t gameType)
     return pushed;
 }
 
+void Lobby::WithdrawRooms()
+{
+    for (StagingRoom* room : {static_cast<StagingRoom*>(&HostStagingRoom::Get()),
+                              static_cast<StagingRoom*>(&ClientStagingRoom::Get())})
+        if (room->IsLoaded() && room->IsActive())
+            room->Withdrawn();
+}
+
 bool Lobby::OpenRoomPage()
 {
     Z_Screen* room = GetRoomScreen();

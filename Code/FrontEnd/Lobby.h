@@ -63,6 +63,8 @@ public:
     static Z_Screen* GetRoomScreen();
     static Z_Screen* GetSetupScreen();
     static bool OpenRoomPage();
+    // The menu stack is emptied under the rooms: neither counts as open.
+    static void WithdrawRooms();
     // An entry screen whose room could not be pushed: the session is left and
     // the entry screen comes back with the message that the room is not
     // available.
