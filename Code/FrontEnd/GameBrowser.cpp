@@ -1,4 +1,5 @@
 #include "FrontEnd/GameBrowser.h"
+#include "Game/ProgramLog.h"
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/InternetSettings.h"
@@ -262,10 +263,16 @@ void GameBrowser::RefreshGameList()
             if (e.address.IsEqual(remembered))
                 found = static_cast<int32_t>(row);
         }
+    if (static_cast<int32_t>(count) != m_ShownCount) {
+        m_ShownCount = static_cast<int32_t>(count);
+        ShellLog(Z_String("Game browser: %u games listed", count));
+    }
     if (found >= 0 && names != nullptr) {
         names->SetSelection(found);
         OnListSelected(names);
     } else {
+        if (haveRemembered)
+            ShellLog(Z_String("Game browser: the selected game left the list"));
         screen->DisableControl(Find(BROWSER_JOIN));
         HideDetails();
     }
@@ -307,6 +314,8 @@ void GameBrowser::OnOpen()
     Z_Screen* screen = GetScreen();
     const bool internet = gGameOptions.GetGameMode() == GAME_MODE_INTERNET;
     gGameSetup.GameType = GAME_TYPE_JOIN;
+    m_ShownCount = -1;
+    m_Selected.Reset();
     gNetGameManager.OpenSession(7177);
     gNetGameManager.SetPingServers(internet);
     m_Ready = true;
@@ -466,7 +475,10 @@ void GameBrowser::OnListSelected(Z_Control* list)
         screen->DisableControl(Find(BROWSER_JOIN));
     else
         screen->EnableControl(Find(BROWSER_JOIN));
+    const Z_String before = m_Selected.address;
     ShowSelectedGame(text.IsEmpty() ? -1 : names->GetSelection());
+    if (!text.IsEmpty() && !(before == m_Selected.address))
+        ShellLog(Z_String("Game browser: game at %s selected", m_Selected.address));
     SortLists();
 }
 

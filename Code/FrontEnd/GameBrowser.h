@@ -104,6 +104,8 @@ private:
     friend void OnServerListEvent(MasterServerList*, int, int, class ListedServer*, int);
 
     bool m_Ready = false;
+    // The rows shown at the last refresh (-1: none yet since opening).
+    int32_t m_ShownCount = -1;
     bool m_JustOpened = false;
     bool m_Failed = false;
     float m_Scroll = 0.0f;

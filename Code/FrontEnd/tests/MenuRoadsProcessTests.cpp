@@ -2,10 +2,14 @@
 // nobody, a host that leaves the room, a player removed by the host, and the
 // statistics after a network game each land on the screen a player expects,
 // with the message that says why; the command line's host and join open the
-// staging rooms by themselves. Pictures of the steps are kept in the build
+// staging rooms by themselves; a local-network game found by the browser's
+// own search stays selected between the search's answers and is joined by a
+// click. Pictures of the steps are kept in the build
 // folder's test-artefacts/menu-roads. Every wait ends at its log line; the
 // deadlines only stop a game that never gets there.
 #include "support/TwoGamesProcessTest.h"
+
+#include <fstream>
 
 namespace {
 
@@ -201,6 +205,52 @@ TEST_F(MenuRoadsProcessTest, TheCommandLinesHostAndConnectOpenTheStagingRooms)
         const std::string log = Log();
         EXPECT_GT(log.find(p == 0 ? kHostRoomLive : kClientRoomLive), log.rfind(kMainMenuLive)) << log;
     }
+}
+
+TEST_F(MenuRoadsProcessTest, ALanGameFoundByTheBrowserStaysSelectedAndIsJoinedByAClick)
+{
+    // Both copies search the loop-back address in place of the broadcast
+    // (two games of one machine cannot both listen on the broadcast port).
+    for (const Player& p : m_Players) {
+        std::ofstream ini(p.game / "Orvane_Tessel.ini", std::ios::app);
+        ini << "\n[Internet]\nLanSearchAddress=127.0.0.1\n";
+    }
+    const auto toBrowser = [this] {
+        ToMainMenu();
+        if (HasFatalFailure())
+            return;
+        Click(0.5f, 0.465f);  // Multiplayer
+        ASSERT_TRUE(WaitLog("Screen live: multiplayer menu")) << Log();
+        Click(0.5f, 0.335f);  // Local network
+        ASSERT_TRUE(WaitLog("Screen live: game browser")) << Log();
+    };
+    Use(0);
+    m_Players[0].pid = -1;
+    toBrowser();
+    if (HasFatalFailure())
+        return;
+    Click(0.73f, 0.70f);  // the game's name
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "Evening"}), 0);
+    ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kHostRoomLive)) << Log();  // Host
+
+    Use(1);
+    toBrowser();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Game browser: 1 games listed")) << Log();
+    const std::string selected = "Game browser: game at 127.0.0.1 selected";
+    ASSERT_TRUE(ClickUntil(0.4f, 0.156f, "Game browser: 1 games listed", selected)) << Log();  // the row
+    Shot("08_lan_game_selected");
+    // Half a minute of the browser's searches with the row selected (the
+    // game's own clock, read from its log, says how long it was).
+    WaitUntil([](const std::string&) { return false; }, 30.0);
+    ASSERT_TRUE(ClickUntil(0.37f, 0.915f, selected, kClientRoomLive)) << Log();  // Join
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    const std::string log = Log();
+    EXPECT_GE(StampOf(log, kClientRoomLive) - StampOf(log, selected), 30000) << log;
+    EXPECT_EQ(log.find("Game browser: the selected game left the list"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Game browser: 0 games listed", log.find(selected)), std::string::npos) << log;
+    Shot("09_lan_game_joined");
 }
 
 }  // namespace
