@@ -24,6 +24,31 @@ class MenuRoadsProcessTest : public TwoGamesProcessTest
 protected:
     MenuRoadsProcessTest() : TwoGamesProcessTest("menu-roads") {}
 
+    // From the main menu to the game browser of the multiplayer menu's
+    // button (its height on the menu).
+    void ToBrowser(float button)
+    {
+        ToMainMenu();
+        if (HasFatalFailure())
+            return;
+        Click(0.5f, 0.465f);  // Multiplayer
+        ASSERT_TRUE(WaitLog("Screen live: multiplayer menu")) << Log();
+        // (The Internet browser comes up under the box of its list's
+        // progress; the buttons are as wide as their texts.)
+        bool open = false;
+        for (int tries = 0; tries < 10 && !open; ++tries) {
+            Click(0.4f, button);
+            open = WaitUntil(
+                [](const std::string& log) {
+                    const size_t menu = log.rfind("Screen live: multiplayer menu");
+                    return log.find("Screen live: game browser", menu) != std::string::npos ||
+                           log.find("Screen live: message box", menu) != std::string::npos;
+                },
+                3.0);
+        }
+        ASSERT_TRUE(open) << Log();
+    }
+
     // True when, after the last line with the anchor, the log says both
     // texts, the first before the second.
     bool SaysInOrderAfter(const std::string& anchor, const std::string& first, const std::string& second) const
@@ -211,22 +236,11 @@ TEST_F(MenuRoadsProcessTest, ALanGameFoundByTheBrowserStaysSelectedAndIsJoinedBy
 {
     // Both copies search the loop-back address in place of the broadcast
     // (two games of one machine cannot both listen on the broadcast port).
-    for (const Player& p : m_Players) {
-        std::ofstream ini(p.game / "Orvane_Tessel.ini", std::ios::app);
-        ini << "\n[Internet]\nLanSearchAddress=127.0.0.1\n";
-    }
-    const auto toBrowser = [this] {
-        ToMainMenu();
-        if (HasFatalFailure())
-            return;
-        Click(0.5f, 0.465f);  // Multiplayer
-        ASSERT_TRUE(WaitLog("Screen live: multiplayer menu")) << Log();
-        Click(0.5f, 0.335f);  // Local network
-        ASSERT_TRUE(WaitLog("Screen live: game browser")) << Log();
-    };
+    for (const Player& p : m_Players)
+        SetInternetSettings(p, "LanSearchAddress=127.0.0.1\n");
     Use(0);
     m_Players[0].pid = -1;
-    toBrowser();
+    ToBrowser(0.335f);  // Local network
     if (HasFatalFailure())
         return;
     Click(0.73f, 0.70f);  // the game's name
@@ -234,7 +248,7 @@ TEST_F(MenuRoadsProcessTest, ALanGameFoundByTheBrowserStaysSelectedAndIsJoinedBy
     ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kHostRoomLive)) << Log();  // Host
 
     Use(1);
-    toBrowser();
+    ToBrowser(0.335f);  // Local network
     if (HasFatalFailure())
         return;
     ASSERT_TRUE(WaitLog("Game browser: 1 games listed")) << Log();

@@ -60,6 +60,21 @@ protected:
         ASSERT_NE(m_GamePort, "0");
     }
 
+    // The player's settings file with its "[Internet]" section replaced by
+    // the lines.
+    static void SetInternetSettings(const Player& p, const std::string& lines)
+    {
+        const fs::path ini = p.game / "Orvane_Tessel.ini";
+        std::string text = ReadText(ini);
+        const size_t at = text.find("[Internet]");
+        if (at != std::string::npos) {
+            const size_t next = text.find("\n[", at);
+            text.erase(at, next == std::string::npos ? std::string::npos : next + 1 - at);
+        }
+        std::ofstream out(ini, std::ios::binary | std::ios::trunc);
+        out << text << "\n[Internet]\n" << lines;
+    }
+
     // Starts the current player's game on the test's own game port, with the
     // further arguments.
     void StartOnOwnPort(const std::vector<std::string>& args = {})
