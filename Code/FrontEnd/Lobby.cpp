@@ -229,8 +229,8 @@ bool Lobby::LaunchFromCommandLine(int32_t gameType)
 
 void Lobby::WithdrawRooms()
 {
-    for (StagingRoom* room : {static_cast<StagingRoom*>(&HostStagingRoom::Get()),
-                              static_cast<StagingRoom*>(&ClientStagingRoom::Get())})
+    for (StagingRoom* room :
+         {static_cast<StagingRoom*>(&HostStagingRoom::Get()), static_cast<StagingRoom*>(&ClientStagingRoom::Get())})
         if (room->IsLoaded() && room->IsActive())
             room->Withdrawn();
 }

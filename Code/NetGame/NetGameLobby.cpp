@@ -742,8 +742,7 @@ void NetGameManager::OnFileOffer(uint32_t, uint32_t value, void* user)
     uint64_t size = 0;
     uint32_t crc = 0;
     const Z_String path = LobbyMapPath(name);
-    const bool lacking =
-        !Z_GetFileSize64(path, size) || size != t.size || !MapFileCrc(path, crc) || crc != t.value;
+    const bool lacking = !Z_GetFileSize64(path, size) || size != t.size || !MapFileCrc(path, crc) || crc != t.value;
     if (t.flags != 0 || static_cast<int32_t>(t.player) != self->m_Session.GetHostId() ||
         !IsBareName(name, LOBBY_MAP_NAME_MAX) || !lacking || self->m_MapReceipt.id != 0) {
         self->m_Session.RejectFile(value, SESSION_FILE_UNWANTED);

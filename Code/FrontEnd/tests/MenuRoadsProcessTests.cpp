@@ -77,8 +77,7 @@ protected:
         Click(0.19f, 0.835f);  // Host
         ASSERT_TRUE(WaitUntil([](const std::string& log) {
             return log.find(kHostRoomLive) != std::string::npos || log.find(kBoxText) != std::string::npos;
-        }))
-            << Log();
+        })) << Log();
         ASSERT_NE(Log().find(kHostRoomLive), std::string::npos) << Log();
     }
 

@@ -201,8 +201,7 @@ TEST(PatchCheckTest, NewerVersionFromTheServiceIsOfferedAndOpensTheDownloadPage)
 }
 
 class PatchOfferTest : public FrontEndTest
-{
-};
+{};
 
 TEST_F(PatchOfferTest, OwnVersionOrNoNewerVersionShowsNothingAndDecliningGoesToTheMainMenu)
 {
