@@ -1,5 +1,6 @@
 #include "FrontEnd/FrontEndMenuView.h"
 
+#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MessageBoxScreen.h"
@@ -26,6 +27,7 @@ bool FrontEndMenuView::ShowMainMenu(int32_t skipIntro)
     if (skipIntro)
         MainMenu::SetPlayIntro(0);
     Lobby::WithdrawRooms();
+    GameBrowser::Withdrawn();
     MainMenu::Enter();
     return true;
 }

@@ -148,11 +148,22 @@ uint16_t GameBrowser::GetGamePort()
 
 // --- The list steps ----------------------------------------------------------------
 
+void GameBrowser::Withdrawn()
+{
+    Get().m_Ready = false;
+}
+
 void GameBrowser::Update()
 {
-    if (!Get().IsOpen())
-        return;
+    // The browser works while it is the top screen, and the Internet's also
+    // under the box of its list's progress (which the list's first answer
+    // takes down), but not while it closes.
+    GameBrowser& b = Get();
     const int32_t mode = gGameOptions.GetGameMode();
+    const bool underProgress =
+        mode == GAME_MODE_INTERNET && b.m_Ready && !b.IsClosing() && MessageBoxScreen::IsUp();
+    if (!b.IsOpen() && !underProgress)
+        return;
     if (mode == GAME_MODE_LAN)
         Get().LanStep();
     else if (mode == GAME_MODE_INTERNET)

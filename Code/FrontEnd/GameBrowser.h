@@ -56,6 +56,8 @@ public:
 
     // The per-frame list step by game mode (3 local network, 5 Internet).
     static void Update();
+    // The menu stack was emptied under the browser: it no longer works.
+    static void Withdrawn();
     // The server to ping next and an answer's round trip (the network's
     // Internet pings).
     static bool NextPingAddress(NetAddress& address);

@@ -9,7 +9,9 @@
 // deadlines only stop a game that never gets there.
 #include "support/TwoGamesProcessTest.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace {
 
@@ -23,6 +25,53 @@ class MenuRoadsProcessTest : public TwoGamesProcessTest
 {
 protected:
     MenuRoadsProcessTest() : TwoGamesProcessTest("menu-roads") {}
+
+    void TearDown() override
+    {
+        if (m_Master > 0) {
+            kill(m_Master, SIGKILL);
+            waitpid(m_Master, nullptr, 0);
+            m_Master = -1;
+        }
+        TwoGamesProcessTest::TearDown();
+    }
+
+    // Starts our list server with the settings; what it says goes to a file
+    // of the test's folder.
+    void StartMaster(const std::string& settings)
+    {
+        m_MasterDir = m_Root;
+        {
+            std::ofstream out(m_MasterDir / "master.ini", std::ios::binary);
+            out << settings;
+        }
+        const std::string ini = (m_MasterDir / "master.ini").string();
+        const std::string said = (m_MasterDir / "master.txt").string();
+        std::vector<std::string> store = {OT_OTMASTER, "--settings", ini};
+        std::vector<char*> argv;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&m_Master, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    std::string MasterSaid() const { return ReadText(m_MasterDir / "master.txt"); }
+    bool WaitMaster(const std::string& text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (MasterSaid().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    pid_t m_Master = -1;
+    fs::path m_MasterDir;
 
     // From the main menu to the game browser of the multiplayer menu's
     // button (its height on the menu).
@@ -264,6 +313,51 @@ TEST_F(MenuRoadsProcessTest, ALanGameFoundByTheBrowserStaysSelectedAndIsJoinedBy
     EXPECT_EQ(log.find("Game browser: the selected game left the list"), std::string::npos) << log;
     EXPECT_EQ(log.find("Game browser: 0 games listed", log.find(selected)), std::string::npos) << log;
     Shot("09_lan_game_joined");
+}
+
+// An Internet game through our list server, set up as the README says (its
+// ports here the system's choice, so that tests side by side do not meet):
+// the host's game is listed once the server has checked it, and the other
+// player finds it in the Internet browser and joins it by a click.
+TEST_F(MenuRoadsProcessTest, AnInternetGameIsListedByTheListServerAndJoinedFromTheBrowser)
+{
+    StartMaster("[Master]\nAddress=127.0.0.1\nListPort=0\nHeartbeatPort=0\n[Games]\norvanetessel=Rw4nK8\n");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitMaster("otmaster: list port ")) << MasterSaid();
+    unsigned listPort = 0, heartbeatPort = 0;
+    const std::string said = MasterSaid();
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("otmaster: list port "), "otmaster: list port %u heartbeat port %u",
+                          &listPort, &heartbeatPort),
+              2)
+        << said;
+    for (const Player& p : m_Players)
+        SetInternetSettings(p, "MasterServer=127.0.0.1\nMasterListPort=" + std::to_string(listPort) +
+                                   "\nMasterHeartbeatPort=" + std::to_string(heartbeatPort) +
+                                   "\nGameKey=Rw4nK8\nQueryPort=" + FreeUdpPort() + "\n");
+
+    Use(0);
+    m_Players[0].pid = -1;
+    ToBrowser(0.535f);  // Internet
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Screen live: game browser")) << Log();
+    Click(0.73f, 0.70f);  // the game's name
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "Evening"}), 0);
+    ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kHostRoomLive)) << Log() << MasterSaid();
+    ASSERT_TRUE(WaitMaster("validated ")) << MasterSaid() << Log();
+
+    Use(1);
+    ToBrowser(0.535f);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Game browser: 1 games listed")) << Log() << MasterSaid();
+    const std::string selected = "Game browser: game at 127.0.0.1 selected";
+    ASSERT_TRUE(ClickUntil(0.4f, 0.156f, "Game browser: 1 games listed", selected)) << Log();  // the row
+    Shot("10_internet_game_selected");
+    ASSERT_TRUE(ClickUntil(0.37f, 0.915f, selected, kClientRoomLive)) << Log();  // Join
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    Shot("11_internet_game_joined");
 }
 
 }  // namespace
