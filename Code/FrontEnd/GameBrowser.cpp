@@ -160,8 +160,7 @@ void GameBrowser::Update()
     // takes down), but not while it closes.
     GameBrowser& b = Get();
     const int32_t mode = gGameOptions.GetGameMode();
-    const bool underProgress =
-        mode == GAME_MODE_INTERNET && b.m_Ready && !b.IsClosing() && MessageBoxScreen::IsUp();
+    const bool underProgress = mode == GAME_MODE_INTERNET && b.m_Ready && !b.IsClosing() && MessageBoxScreen::IsUp();
     if (!b.IsOpen() && !underProgress)
         return;
     if (mode == GAME_MODE_LAN)
