@@ -153,6 +153,9 @@ enum : uint32_t {
 // The most pings waiting for an answer, and found sessions kept.
 constexpr uint32_t SESSION_MAX_PINGS = 100;
 constexpr uint32_t SESSION_MAX_FOUND = 64;
+// A found session is forgotten once this many search intervals passed
+// without an answer from it.
+constexpr uint32_t SESSION_FOUND_LIFETIME_SEARCHES = 3;
 constexpr uint32_t SESSION_INJECT_FROM_HOST = 0xFFFFFFFEu;
 
 typedef void (*SessionEventCallback)(uint32_t code, uint32_t value, void* user);

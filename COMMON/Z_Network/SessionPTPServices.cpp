@@ -291,8 +291,11 @@ void SessionPTP::State::UpdateSearch(uint32_t now)
 {
     if (!search.active || !transport)
         return;
+    // A found session stays while it answers at least one search in three:
+    // an answer that comes a little after the next search (a slow frame on
+    // either side) must not drop it from the list between two answers.
     for (size_t i = 0; i < found.size();) {
-        if (Z_TickDiff(found[i].time, now) > search.interval)
+        if (Z_TickDiff(found[i].time, now) > SESSION_FOUND_LIFETIME_SEARCHES * search.interval)
             found.erase(found.begin() + static_cast<ptrdiff_t>(i));
         else
             ++i;

@@ -1,4 +1,5 @@
 #include "FrontEnd/GameBrowser.h"
+#include "Game/ProgramLog.h"
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/InternetSettings.h"
@@ -147,11 +148,21 @@ uint16_t GameBrowser::GetGamePort()
 
 // --- The list steps ----------------------------------------------------------------
 
+void GameBrowser::Withdrawn()
+{
+    Get().m_Ready = false;
+}
+
 void GameBrowser::Update()
 {
-    if (!Get().IsOpen())
-        return;
+    // The browser works while it is the top screen, and the Internet's also
+    // under the box of its list's progress (which the list's first answer
+    // takes down), but not while it closes.
+    GameBrowser& b = Get();
     const int32_t mode = gGameOptions.GetGameMode();
+    const bool underProgress = mode == GAME_MODE_INTERNET && b.m_Ready && !b.IsClosing() && MessageBoxScreen::IsUp();
+    if (!b.IsOpen() && !underProgress)
+        return;
     if (mode == GAME_MODE_LAN)
         Get().LanStep();
     else if (mode == GAME_MODE_INTERNET)
@@ -262,10 +273,16 @@ void GameBrowser::RefreshGameList()
             if (e.address.IsEqual(remembered))
                 found = static_cast<int32_t>(row);
         }
+    if (static_cast<int32_t>(count) != m_ShownCount) {
+        m_ShownCount = static_cast<int32_t>(count);
+        ShellLog(Z_String("Game browser: %u games listed", count));
+    }
     if (found >= 0 && names != nullptr) {
         names->SetSelection(found);
         OnListSelected(names);
     } else {
+        if (haveRemembered)
+            ShellLog(Z_String("Game browser: the selected game left the list"));
         screen->DisableControl(Find(BROWSER_JOIN));
         HideDetails();
     }
@@ -307,6 +324,8 @@ void GameBrowser::OnOpen()
     Z_Screen* screen = GetScreen();
     const bool internet = gGameOptions.GetGameMode() == GAME_MODE_INTERNET;
     gGameSetup.GameType = GAME_TYPE_JOIN;
+    m_ShownCount = -1;
+    m_Selected.Reset();
     gNetGameManager.OpenSession(7177);
     gNetGameManager.SetPingServers(internet);
     m_Ready = true;
@@ -466,7 +485,10 @@ void GameBrowser::OnListSelected(Z_Control* list)
         screen->DisableControl(Find(BROWSER_JOIN));
     else
         screen->EnableControl(Find(BROWSER_JOIN));
+    const Z_String before = m_Selected.address;
     ShowSelectedGame(text.IsEmpty() ? -1 : names->GetSelection());
+    if (!text.IsEmpty() && !(before == m_Selected.address))
+        ShellLog(Z_String("Game browser: game at %s selected", m_Selected.address));
     SortLists();
 }
 

@@ -56,6 +56,8 @@ public:
 
     // The per-frame list step by game mode (3 local network, 5 Internet).
     static void Update();
+    // The menu stack was emptied under the browser: it no longer works.
+    static void Withdrawn();
     // The server to ping next and an answer's round trip (the network's
     // Internet pings).
     static bool NextPingAddress(NetAddress& address);
@@ -104,6 +106,8 @@ private:
     friend void OnServerListEvent(MasterServerList*, int, int, class ListedServer*, int);
 
     bool m_Ready = false;
+    // The rows shown at the last refresh (-1: none yet since opening).
+    int32_t m_ShownCount = -1;
     bool m_JustOpened = false;
     bool m_Failed = false;
     float m_Scroll = 0.0f;

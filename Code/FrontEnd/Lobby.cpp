@@ -4,6 +4,7 @@
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameSetupPage.h"
+#include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"
@@ -12,15 +13,23 @@
 #include "FrontEnd/StagingRoom.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/PlayerProfileManager.h"
+#include "NetGame/LobbyCommands.h"
 #include "NetGame/NetGameManager.h"
 #include "Platform/PlatTime.h"
+#include "Game/AppState.h"
 #include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
+#include "Game/ProgramLog.h"
 #include "Game/GameSetup.h"
 
 namespace {
 
 // "That part of the game is not available in this version."
 constexpr uint32_t kTextRoomMissing = 326;
+// The player name when none is set, and the message of a host that failed.
+constexpr uint32_t kTextDefaultPlayer = 220;
+constexpr uint32_t kTextHostFailed = 281;
 
 struct ChatEntry
 {
@@ -167,6 +176,63 @@ void Lobby::EnterAsJoiner(const Z_String& address, uint16_t port, const Z_String
     gNetGameManager.CloseSession();
     SelectRoom(LOBBY_ROOM_JOIN);
     StartSession();
+}
+
+bool Lobby::LaunchFromCommandLine(int32_t gameType)
+{
+    if (gameType != GAME_TYPE_HOST && gameType != GAME_TYPE_JOIN)
+        return false;
+    Z_String player;
+    PlayerProfileManager::GetPlayerName(player);
+    if (player.IsEmpty())
+        player = LobbyText(kTextDefaultPlayer);
+    PlayerProfile profile;
+    if (PlayerProfileManager::FindProfile(profile, player) == nullptr) {
+        PlayerProfileHandle made = PlayerProfileManager::CreateProfile(profile);
+        if (made != nullptr && profile.SetName(player))
+            PlayerProfileManager::UpdateProfile(made, profile);
+    }
+    PlayerProfileManager::SetPlayerName(player);
+    MainMenu::Reset();
+    MainMenu::PlaceAside(MAIN_MENU_ITEM_MULTIPLAYER);
+    SetAppState(APP_STATE_FRONT_END);
+    if (gameType == GAME_TYPE_HOST) {
+        if (!EnterAsHost(player, Z_String())) {
+            ShellLog(Z_String("Command line: the game could not be hosted"));
+            ShowMenuBox(MENU_BOX_PLAIN, 1, SettingsTexts::Text(kTextHostFailed), nullptr);
+            return false;
+        }
+        gGameSetup.m_GameName = gRoomName.IsEmpty() ? Z_String("%s's Game", player) : gRoomName;
+        gNetGameManager.BuildSettingsString();
+        gGameOptions.SetGameMode(GAME_MODE_INTERNET);
+        ShellLog(Z_String("Command line: hosting \"%s\"", gGameSetup.m_GameName));
+    } else {
+        // A join by address: after the game the statistics lead back to the
+        // direct-address screen.
+        gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+        gGameSetup.GameType = GAME_TYPE_JOIN;
+        gNetGameManager.CloseSession();
+        SelectRoom(LOBBY_ROOM_JOIN);
+        StartSession();
+        Z_String address;
+        gGameSetup.m_HostAddress.ToText(address);
+        ShellLog(Z_String("Command line: joining %s", address));
+    }
+    const bool boxUp = MessageBoxScreen::IsUp();
+    if (boxUp)
+        MessageBoxScreen::Dismiss();
+    const bool pushed = OpenRoomPage();
+    if (boxUp)
+        MessageBoxScreen::Show();
+    return pushed;
+}
+
+void Lobby::WithdrawRooms()
+{
+    for (StagingRoom* room :
+         {static_cast<StagingRoom*>(&HostStagingRoom::Get()), static_cast<StagingRoom*>(&ClientStagingRoom::Get())})
+        if (room->IsLoaded() && room->IsActive())
+            room->Withdrawn();
 }
 
 bool Lobby::OpenRoomPage()

@@ -50,11 +50,21 @@ public:
     // session, the join room; the join goes on in the background.
     static void EnterAsJoiner(const Z_String& address, uint16_t port, const Z_String& password);
 
+    // The network game a command line asked for (game type 1 host, 2 join):
+    // the lobby's player name (the default player's text when empty) with a
+    // profile of its own, the main menu placed aside at its multiplayer
+    // item, the front end, a session started as host (the command line's
+    // room name or "<player>'s Game") or as joiner of the command line's
+    // address, and the room pushed. False when nothing was started.
+    static bool LaunchFromCommandLine(int32_t gameType);
+
     // The screens of the current room and set-up page (null while none is
     // built), and the push of the current room: false when there is none.
     static Z_Screen* GetRoomScreen();
     static Z_Screen* GetSetupScreen();
     static bool OpenRoomPage();
+    // The menu stack is emptied under the rooms: neither counts as open.
+    static void WithdrawRooms();
     // An entry screen whose room could not be pushed: the session is left and
     // the entry screen comes back with the message that the room is not
     // available.

@@ -709,12 +709,13 @@ int32_t CreateMainMenu()
 
 void MainMenu::Enter()
 {
-    if (sMenu == nullptr) {
+    ScreenStack& stack = InterfaceManager::GetStack(INTERFACE_MODE_MENU);
+    stack.Clear();
+    // Built on the empty stack, the menu opens there.
+    if (sMenu == nullptr || sMenu->GetScreen() == nullptr) {
         CreateMainMenu();
         return;
     }
-    ScreenStack& stack = InterfaceManager::GetStack(INTERFACE_MODE_MENU);
-    stack.Clear();
     sMenu->Open();
     if (!sMenu->m_PlayIntro)
         sMenu->Reset();

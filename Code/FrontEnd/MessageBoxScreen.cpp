@@ -136,6 +136,7 @@ int OnBoxOpened(Z_Screen* screen)
     for (const Z_Control* c : screen->GetInputList())
         line += Z_String(" %u", c->GetId());
     ShellLog(line);
+    ShellLog(Z_String("Message box text: ") + sBox.text);
     return 0;
 }
 
@@ -205,6 +206,9 @@ bool MessageBoxScreen::SetKind(int32_t kind, int32_t mode)
 
 void MessageBoxScreen::SetText(const Z_String& text)
 {
+    // A box that is up says its new text in the log, as it says its first.
+    if (sBox.open && !(text == sBox.text))
+        ShellLog(Z_String("Message box text: ") + text);
     sBox.text = text;
     if (Z_Screen* screen = BoxScreen())
         if (Z_Control* label = screen->FindControl(kTextControl))

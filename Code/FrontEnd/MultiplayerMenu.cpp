@@ -55,6 +55,15 @@ bool MultiplayerMenu::IsInternetPlay()
     return sInternetPlay;
 }
 
+bool MultiplayerMenu::OpenEntryScreen(int32_t gameMode)
+{
+    if (gameMode != GAME_MODE_LAN && gameMode != GAME_MODE_DIRECT && gameMode != GAME_MODE_INTERNET)
+        return false;
+    sInternetPlay = gameMode == GAME_MODE_INTERNET;
+    gGameOptions.SetGameMode(gameMode);
+    return FrontEndScreens::Open(gameMode == GAME_MODE_DIRECT ? SCREEN_DIRECT_IP : SCREEN_GAME_BROWSER);
+}
+
 void MultiplayerMenu::CheckNetwork()
 {
     Z_Screen* screen = GetScreen();
@@ -122,19 +131,13 @@ void MultiplayerMenu::OnAction(int32_t action)
         ReturnToMainMenu(MAIN_MENU_ITEM_MULTIPLAYER);
         break;
     case MP_ACTION_LAN:
-        sInternetPlay = false;
-        gGameOptions.SetGameMode(GAME_MODE_LAN);
-        FrontEndScreens::Open(SCREEN_GAME_BROWSER);
+        OpenEntryScreen(GAME_MODE_LAN);
         break;
     case MP_ACTION_DIRECT_IP:
-        sInternetPlay = false;
-        gGameOptions.SetGameMode(GAME_MODE_DIRECT);
-        FrontEndScreens::Open(SCREEN_DIRECT_IP);
+        OpenEntryScreen(GAME_MODE_DIRECT);
         break;
     case MP_ACTION_INTERNET:
-        sInternetPlay = true;
-        gGameOptions.SetGameMode(GAME_MODE_INTERNET);
-        FrontEndScreens::Open(SCREEN_GAME_BROWSER);
+        OpenEntryScreen(GAME_MODE_INTERNET);
         break;
     default:
         break;

@@ -33,6 +33,10 @@ public:
     static void SetAddressSource(LocalAddressSource source);
     // The patch-check request flag: the browser was opened for Internet play.
     static bool IsInternetPlay();
+    // The entry screen of a network game mode pushed, as this menu's buttons
+    // do: the game browser for LAN (3) or the Internet (5), the
+    // direct-address screen (4). False for any other mode.
+    static bool OpenEntryScreen(int32_t gameMode);
     void CheckNetwork();
 
 protected:

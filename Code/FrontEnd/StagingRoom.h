@@ -89,6 +89,9 @@ public:
     void RestoreOpenRow(int32_t slot);
 
     bool IsActive() const { return m_Active; }
+    // The room's screen went with the menu stack it was on (the front end
+    // came back): what its close does, without a pop.
+    void Withdrawn() { OnClosed(); }
     bool IsHost() const { return m_IsHost; }
     int32_t GetLocalReady() const { return m_LocalReady ? 1 : 0; }
     bool IsStartAllowed() const { return m_StartAllowed; }

@@ -6,9 +6,11 @@
 #include "Audio/SoundEventTable.h"
 #include "Audio/SoundManager.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/Lobby.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MenuScreen.h"
+#include "FrontEnd/MultiplayerMenu.h"
 #include "Interface/InterfaceManager.h"
 #include "Game/ProgramLog.h"
 #include "Game/GameOptions.h"
@@ -139,11 +141,20 @@ int OnStatisticsFrame(uint32_t now, Z_Screen* screen)
 void LeaveStatistics()
 {
     ShellLog(Z_String("Statistics left"));
+    Lobby::ClearChat();
     gGameSetup.Reset();
     const int32_t mode = gGameOptions.GetGameMode();
-    if (mode == GAME_MODE_SKIRMISH || mode == GAME_MODE_LAN || mode == GAME_MODE_DIRECT || mode == GAME_MODE_INTERNET) {
+    if (mode == GAME_MODE_SKIRMISH) {
+        InterfaceManager::CloseScreen();
+        MainMenu::SetPlayIntro(0);
+        InterfaceManager::StartGameFlow();
+    } else if (mode == GAME_MODE_LAN || mode == GAME_MODE_DIRECT || mode == GAME_MODE_INTERNET) {
+        // Back where the game was found: the browser or the direct-address
+        // screen over the main menu, placed aside at its multiplayer item.
         InterfaceManager::CloseScreen();
         InterfaceManager::StartGameFlow();
+        MainMenu::PlaceAside(MAIN_MENU_ITEM_MULTIPLAYER);
+        MultiplayerMenu::OpenEntryScreen(mode);
     }
     if (MusicPlayer::IsMusicOn())
         MusicPlayer::ClearPlaylist();

@@ -19,10 +19,12 @@
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
+#include "Interface/MenuView.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "Platform/PlatTime.h"
 #include "Game/ProgramLog.h"
+#include "ScriptHost/SaveSwitch.h"
 #include "Units/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
@@ -52,6 +54,8 @@ constexpr ConsoleRect kConsoleRects[3] = {
 };
 constexpr float kConsoleTop = 0.7864f;
 constexpr int32_t kPlainArrow = 26;
+// The front end's pointer.
+constexpr int32_t kFrontEndPointer = 23;
 
 struct ControllerState
 {
@@ -219,12 +223,39 @@ int32_t InterfaceManager::SetModelFolder(const Z_String& folder)
     return 1;
 }
 
-// The front end's menus are built by their own screens; the controller goes
-// to the menu mode and continues a command-line launch once.
+// Into the front end: the main menu alone on the menu stack (the menus
+// build it through their view), saving allowed again, and a launch from the
+// command line continued once by its game type.
 void InterfaceManager::StartGameFlow()
 {
     ++sStartFlows;
-    sState.mode = INTERFACE_MODE_MENU;
+    const int32_t launch = sState.externalLaunch;
+    const int32_t gameType = gGameSetup.GameType;
+    // A map played straight from the command line goes to the level without
+    // the main menu.
+    if (!(launch != 0 && gameType == GAME_TYPE_SINGLE_PLAYER)) {
+        MouseCursor::Show(kFrontEndPointer);
+        MouseCursor::SetHidden(0);
+        Menus().ShowMainMenu(launch);
+        sState.mode = INTERFACE_MODE_MENU;
+    }
+    SetSaveGameEnabled(1);
+    if (launch == 0)
+        return;
+    switch (gameType) {
+    case GAME_TYPE_NONE:
+        SetAppState(APP_STATE_ENTER_FRONT_END);
+        break;
+    case GAME_TYPE_SINGLE_PLAYER:
+        SetAppState(APP_STATE_LOAD_LEVEL);
+        break;
+    case GAME_TYPE_HOST:
+    case GAME_TYPE_JOIN:
+        Menus().LaunchNetworkGame(gameType);
+        break;
+    default:
+        break;
+    }
     sState.externalLaunch = 0;
 }
 

@@ -19,6 +19,16 @@ public:
         ShellLog(Z_String("tutorial %d not started (no menus)", index + 1));
         return 0;
     }
+    bool ShowMainMenu(int32_t) override
+    {
+        ShellLog(Z_String("main menu not shown (no menus)"));
+        return false;
+    }
+    bool LaunchNetworkGame(int32_t gameType) override
+    {
+        ShellLog(Z_String("network game of type %d not started (no menus)", gameType));
+        return false;
+    }
 };
 
 NoMenusView sNoMenus;

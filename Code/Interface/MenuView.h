@@ -1,7 +1,10 @@
 // MenuView: the one door from the in-game interface to the menus above it
 // (the front end). The console's panels and key commands ask through the
 // installed view, synchronously, where they need it: the program's message
-// box and the start of a tutorial (the tutorial menus' next and again).
+// box, the start of a tutorial (the tutorial menus' next and again), and
+// the start flow's two steps that belong to the menus: the main menu built
+// and shown alone on the menu stack, and the lobby entered for a network
+// game the command line asked for.
 //
 // The front end's FrontEndMenuView is installed at start-up; until then, and
 // in programs without the menus, a view answers as a program with no menus
@@ -32,6 +35,14 @@ public:
     // Starts tutorial 0..3 as the single-player menu does; 1 when the start
     // was set in motion.
     virtual int32_t StartTutorial(int32_t index) = 0;
+    // The main menu built (without its opening animation when the splash
+    // was skipped for a launch from the command line) and alone on the menu
+    // stack, under the front end's cursor. False when there is no menu.
+    virtual bool ShowMainMenu(int32_t skipIntro) = 0;
+    // The command line's network game: host (game type 1) or join (2) a
+    // session and show its staging room over the main menu, placed aside.
+    // False when nothing was started.
+    virtual bool LaunchNetworkGame(int32_t gameType) = 0;
 };
 
 // The installed view.

@@ -211,9 +211,14 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     gGameSetup.m_MapName = name;
     const Z_String display = GetLobbyView().MapDisplayName(name);
     GetLobbyView().MapChanged();
+    // A player without this map (or with another file of its name) stays in
+    // the room, not ready, while the host's copy comes (the host offers it
+    // below, and again with its send-map button).
     uint32_t size32 = 0;
-    if (!Z_GetFileSize(LobbyMapPath(name), size32) || size32 != Z_ReadLE32(record + 6))
-        Feedback().ReturnToMenus();
+    if (!Z_GetFileSize(LobbyMapPath(name), size32) || size32 != Z_ReadLE32(record + 6)) {
+        GetLobbyView().SetMapPresent(0);
+        ShellLog(Z_String("Lobby: map %s missing here, waiting for the host's copy", name));
+    }
     if (gNetGameManager.GetSession().IsHost()) {
         gNetGameManager.OfferMap(-1);
         HostUpdates();

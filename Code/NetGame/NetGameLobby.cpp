@@ -785,8 +785,12 @@ void NetGameManager::ConsiderMapOffer(uint32_t value)
     const Z_String path = LobbyMapPath(name);
     if (Z_FileExists(path)) {
         m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
+        // Another version of the map (another size, or the same size with
+        // another CRC-32 than the offer's): the player keeps his own and is
+        // told the transfer did not happen.
         uint64_t size = 0;
-        if (Z_GetFileSize64(path, size) && size != t.size)
+        uint32_t crc = 0;
+        if (Z_GetFileSize64(path, size) && (size != t.size || (MapFileCrc(path, crc) && crc != t.value)))
             MapChat(kMapCancelledText, name);
         return;
     }

@@ -78,7 +78,7 @@ bool NetGameManager::OpenSession(int32_t port)
     params.handshakeTimeoutMs = 60000;
     params.handshakeResendMs = 12000;
     params.initialRoundTripMs = 400;
-    params.port = 7175;
+    params.port = m_HostPort;
     params.maxFileSize = LOBBY_MAP_FILE_MAX;
 
     bool created = false;
@@ -332,6 +332,7 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
     if (gGameSetup.m_SyncedPlayers > 0)
         gGameSetup.m_SyncedPlayers -= 1;
     bool hostLeft = false;
+    Z_String leftMessage;
     if (player < NET_PLAYER_SLOTS) {
         GameSetupSlot& slot = gGameSetup.m_Slots[player];
         Z_String name = slot.m_Name;
@@ -381,6 +382,7 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
                 lobby.PlayerLeftSlot(static_cast<int32_t>(player));
             lobby.SlotChanged(static_cast<int32_t>(player));
             hostLeft = player == 0 && static_cast<int32_t>(player) != GetLocalPlayerId();
+            leftMessage = message;
         }
     }
     if (m_Session.IsHost()) {
@@ -390,11 +392,19 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
     LogPlayerEvent("PLAYER %d LEFT SYNC GAMETURN: %d NETTURN: %d SENTNETTURN: %d EVENT: %d", player, code);
     if (InGameState())
         gGameLog.DumpSyncState();
-    // The host left the lobby: the game cannot go on.
+    // The host left the lobby: the game cannot go on. The room's chat goes
+    // with the room, so the player is told in a box over the menus.
     if (hostLeft) {
         LeaveSession();
         CloseSession();
+        LobbyView& lobby = GetLobbyView();
+        if (lobby.MessageBoxUp())
+            lobby.WithdrawMessageBox();
         Feedback().ReturnToMenus();
+        if (lobby.SetMessageBoxKind(0, 0)) {
+            lobby.SetMessageBoxText(leftMessage);
+            lobby.ShowMessageBox();
+        }
     }
 }
 

@@ -75,6 +75,10 @@ public:
     // on one machine give 0, which lets the system choose. -1 restores the
     // game's ports.
     void SetPortOverride(int32_t port) { m_PortOverride = port; }
+    // The port a hosted game listens on (7175 unless the command line names
+    // another).
+    void SetHostPort(uint16_t port) { m_HostPort = port; }
+    uint16_t GetHostPort() const { return m_HostPort; }
     // Destroys the session and frees the buffer pool.
     void CloseSession();
     // Announces leaving and pumps until closed (at most 10 s); the
@@ -303,6 +307,7 @@ private:
     uint32_t m_HeldMapOffer = 0;
     uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];
     int32_t m_PortOverride;
+    uint16_t m_HostPort = 7175;
 };
 
 extern NetGameManager gNetGameManager;

@@ -6,9 +6,11 @@
 #include "Game/GlobalObjects.h"
 #include "Interface/PlayerProfileManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
+#include "FrontEnd/GameBrowser.h"
 #include "FrontEnd/Lobby.h"
 #include "Game/GameSetup.h"
 #include "Interface/InterfaceManager.h"
+#include "NetGame/NetGameManager.h"
 
 CommandLine gCommandLine;
 
@@ -155,6 +157,17 @@ int ParseCommandLine()
     gCommandLine.GetSwitch(Z_String(u"Room"), value);
     gRoomName = value;
 
+    // "Port": the game's UDP port, where a hosted game listens and where
+    // joins by address go (the default when it is missing or does not fit
+    // 16 bits).
+    Z_String portText;
+    gCommandLine.GetSwitch(Z_String(u"Port"), portText);
+    int32_t port = portText.ToLong();
+    if (port <= 0 || port > 0xFFFF)
+        port = DEFAULT_GAME_PORT;
+    gNetGameManager.SetHostPort(static_cast<uint16_t>(port));
+    GameBrowser::SetGamePort(static_cast<uint16_t>(port));
+
     Z_String host, connect;
     const int hasHost = gCommandLine.GetSwitch(Z_String(u"Host"), host);
     const int hasConnect = gCommandLine.GetSwitch(Z_String(u"Connect"), connect);
@@ -166,12 +179,6 @@ int ParseCommandLine()
             gGameSetup.GameType = 1;
         } else {
             gGameSetup.GameType = 2;
-            Z_String portText;
-            gCommandLine.GetSwitch(Z_String(u"Port"), portText);
-            int32_t port = portText.ToLong();
-            // A port that does not fit 16 bits would wrap to another one.
-            if (port <= 0 || port > 0xFFFF)
-                port = DEFAULT_GAME_PORT;
             if (connect.ToLong() != 0)
                 gGameSetup.m_HostAddress.SetIP(2, connect, static_cast<uint16_t>(port));
         }

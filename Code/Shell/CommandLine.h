@@ -60,7 +60,8 @@ constexpr uint16_t DEFAULT_GAME_PORT = 7175;
 
 // Loads the command line and applies its switches: "map" (the level to
 // start), "Name" (the lobby's player name), "Room" (the name of a hosted
-// game), "Host", or "Connect" with "Port" (a direct network game). Also
+// game), "Port" (the game's UDP port: hosted games listen there, joins by
+// address go there), "Host", or "Connect" (a direct network game). Also
 // allows the player to skip cinematics and has the level's own objects
 // placed. Returns 1.
 int ParseCommandLine();

@@ -250,7 +250,6 @@ void MainLoop::EnterFrontEndSteps()
     Z_LightMgr::Init(DeviceLightCount());
     gGameApp.SetState(APP_STATE_FRONT_END);
     InterfaceManager::StartGameFlow();
-    MainMenu::Enter();
     if (MusicPlayer::IsMusicOn())
         MusicPlayer::ClearPlaylist();
 }

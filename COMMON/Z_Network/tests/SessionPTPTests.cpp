@@ -471,6 +471,37 @@ TEST_F(SessionPTPTest, SearchesAreAnsweredOnlyWhenWellFormed)
     EXPECT_EQ(s.session.GetFoundCount(), 2u);
 }
 
+// The host's frames come late (its answers arrive up to a frame after each
+// search): over 30 s of game clock the session found stays in the list from
+// its first answer on, and it goes once three intervals pass without one.
+TEST_F(SessionPTPTest, AFoundSessionStaysBetweenLateAnswersAndGoesWhenTheyStop)
+{
+    SessionNode h, s;
+    ASSERT_TRUE(h.Create());
+    ASSERT_TRUE(s.Create());
+    Host(h);
+    s.session.StartDirectSearch(h.Address());
+    constexpr uint32_t kHostFrameMs = 2150;  // longer than the 2000 ms search interval
+    bool seen = false;
+    uint32_t dropped = 0;
+    for (uint32_t t = 0; t < 30000; t += 5) {
+        s.session.Update(true);
+        if (t % kHostFrameMs == 0)
+            h.session.Update(true);
+        s.session.Update(true);
+        const uint32_t count = s.session.GetFoundCount();
+        seen = seen || count > 0;
+        dropped += seen && count == 0 ? 1 : 0;
+        PlatTime_FakeAdvance(5);
+    }
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(dropped, 0u);
+    // The host gone quiet: the entry goes within three search intervals of
+    // its last answer.
+    PumpUntil({&s}, 3 * 2000 + 50, [] { return false; });
+    EXPECT_EQ(s.session.GetFoundCount(), 0u);
+}
+
 TEST_F(SessionPTPTest, PingsAreAnsweredOnlyByKnownSessions)
 {
     SessionNode a, b;

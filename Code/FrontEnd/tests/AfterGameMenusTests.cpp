@@ -201,10 +201,13 @@ TEST_F(AfterGameMenusTest, TheEndOfMissionMenuWaitsForOneOfItsFourButtons)
     Click(menu, END_OF_MISSION_RESTART);
     EXPECT_EQ(gGameApp.GetState(), APP_STATE_RELOAD_RESET_SCRIPT);
 
-    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    // Quit: the main menu alone on the menu stack.
+    UseMainMenu();
     Click(menu, END_OF_MISSION_QUIT);
-    EXPECT_NE(Top(), menu);
-    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+    ASSERT_NE(MainMenuScreen(), nullptr);
+    EXPECT_EQ(Top(), MainMenuScreen());
+    EXPECT_EQ(InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(), 1u);
+    EXPECT_EQ(InterfaceManager::GetDisplayMode(), INTERFACE_MODE_MENU);
 }
 
 TEST_F(AfterGameMenusTest, BackFromTheLoadGameScreenReturnsToTheEndOfMissionMenu)

@@ -7,7 +7,7 @@
 // windows are kept in the build folder's test-artefacts/lobby. Every wait
 // ends at its log line; the deadlines only stop a game that never gets
 // there.
-#include "support/GameProcessTest.h"
+#include "support/TwoGamesProcessTest.h"
 
 #include <cstring>
 
@@ -16,105 +16,10 @@ namespace {
 // The game turn both players report a checksum for.
 constexpr const char* kCheckedTurn = "Network game turn 300: checksum ";
 
-class LobbyProcessTest : public GameProcessTest
+class LobbyProcessTest : public TwoGamesProcessTest
 {
 protected:
-    LobbyProcessTest() : GameProcessTest("lobby") {}
-
-    struct Player
-    {
-        fs::path root, game;
-        pid_t pid = -1;
-        unsigned long window = 0;
-        int width = 0, height = 0;
-    };
-
-    void SetUp() override
-    {
-        GameProcessTest::SetUp();
-        if (IsSkipped() || HasFatalFailure())
-            return;
-        m_Players[0].root = m_Root;
-        m_Players[0].game = m_Game;
-        // The second copy has its own folder, run folder (the game runs once
-        // per run folder) and settings store.
-        Player& second = m_Players[1];
-        second.root = m_Root / "second";
-        second.game = second.root / "game";
-        fs::create_directories(second.root / "run");
-        fs::permissions(second.root / "run", fs::perms::owner_all);
-        fs::create_directories(second.root / "registry");
-        fs::copy(m_Game, second.game, fs::copy_options::recursive);
-    }
-
-    void TearDown() override
-    {
-        Use(0);
-        Player& second = m_Players[1];
-        if (second.pid > 0) {
-            kill(second.pid, SIGKILL);
-            waitpid(second.pid, nullptr, 0);
-            second.pid = -1;
-        }
-        GameProcessTest::TearDown();
-    }
-
-    // The fixture's game, window and log become those of the player.
-    void Use(int index)
-    {
-        Player& was = m_Players[m_Current];
-        was.pid = m_Pid;
-        was.window = m_Window;
-        was.width = m_Width;
-        was.height = m_Height;
-        m_Current = index;
-        const Player& p = m_Players[index];
-        m_Root = p.root;
-        m_Game = p.game;
-        m_Pid = p.pid;
-        m_Window = p.window;
-        m_Width = p.width;
-        m_Height = p.height;
-    }
-
-    // The window of the current player's process.
-    void FindOwnWindow()
-    {
-        std::string out;
-        ASSERT_EQ(RunTool({"xdotool", "search", "--sync", "--all", "--pid", std::to_string(m_Pid), "--name",
-                           "^Orvane Tessel Demo$"},
-                          &out),
-                  0);
-        m_Window = std::stoul(out);
-        ASSERT_EQ(RunTool({"xdotool", "getwindowgeometry", "--shell", std::to_string(m_Window)}, &out), 0);
-        std::sscanf(out.c_str() + out.find("WIDTH="), "WIDTH=%d", &m_Width);
-        std::sscanf(out.c_str() + out.find("HEIGHT="), "HEIGHT=%d", &m_Height);
-        ASSERT_GT(m_Width, 0);
-    }
-
-    // The current player's window on top (the two windows overlap) with the
-    // keyboard.
-    void Focus()
-    {
-        RunTool({"xdotool", "windowraise", std::to_string(m_Window)});
-        RunTool({"xdotool", "windowfocus", std::to_string(m_Window)});
-    }
-
-    // Starts the current player's game and takes it to the direct-address
-    // screen.
-    void ToDirectAddress()
-    {
-        Start();
-        ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-        FindOwnWindow();
-        Focus();
-        Key("Escape");
-        ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-        Click(0.5f, 0.465f);  // Multiplayer
-        ASSERT_TRUE(WaitLog("Screen live: multiplayer menu")) << Log();
-        Click(0.5f, 0.435f);  // Direct address
-        ASSERT_TRUE(WaitLog("Screen live: direct address")) << Log();
-    }
+    LobbyProcessTest() : TwoGamesProcessTest("lobby") {}
 
     // The checksum a player logged for the checked turn; empty without one.
     std::string Checksum() const
@@ -123,9 +28,6 @@ protected:
         const size_t at = log.find(kCheckedTurn);
         return at == std::string::npos ? std::string() : log.substr(at + strlen(kCheckedTurn), 8);
     }
-
-    Player m_Players[2];
-    int m_Current = 0;
 };
 
 TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
@@ -151,9 +53,7 @@ TEST_F(LobbyProcessTest, TwoGamesMeetInTheStagingRoomsAndPlayTheSameTurns)
     ToDirectAddress();
     if (HasFatalFailure())
         return;
-    Click(0.595f, 0.325f);
-    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "127.0.0.1"}), 0);
-    Click(0.39f, 0.835f);  // Join
+    JoinAt("127.0.0.1");
     ASSERT_TRUE(WaitLog("Screen live: client staging room")) << Log();
     ASSERT_TRUE(WaitLog("Staging room: slot 1 is this player's")) << Log();
     Click(0.485f, 0.93f);  // Ready

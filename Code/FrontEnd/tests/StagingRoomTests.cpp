@@ -14,15 +14,18 @@
 #include "AI/AIPlayerProfileManager.h"
 #include "FrontEnd/DirectIpScreen.h"
 #include "FrontEnd/FrontEndLobbyView.h"
+#include "FrontEnd/FrontEndMenuView.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/GameSetupPage.h"
 #include "FrontEnd/KeyConfig.h"
+#include "FrontEnd/MainMenu.h"
 #include "FrontEnd/Lobby.h"
 #include "FrontEnd/MapList.h"
 #include "FrontEnd/MapTransferScreen.h"
 #include "FrontEnd/MenuControls.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "FrontEnd/PlayerProfileScreen.h"
+#include "FrontEnd/PresentationFeedback.h"
 #include "FrontEnd/SettingsTexts.h"
 #include "FrontEnd/StagingRoom.h"
 #include "Interface/InterfaceManager.h"
@@ -325,6 +328,34 @@ TEST_F(StagingRoomTest, LeavingClosesTheSessionAndReturnsToTheDirectAddressScree
     EXPECT_EQ(gGameSetup.GameType, GAME_TYPE_SINGLE_PLAYER);
     EXPECT_EQ(Top(), DirectIpScreen::Get().GetScreen());
     EXPECT_FALSE(Lobby::HasStagingRoom());
+}
+
+// The network game's return to the front end, with the real menus behind
+// the doors: a join that finds nobody leaves the dead room for the main menu
+// (the failure's box stays its ten seconds first).
+TEST_F(StagingRoomTest, AJoinThatFindsNobodyLeavesTheRoomForTheMainMenu)
+{
+    WriteScreen(ButtonScreen({423, 424, 425, 426, 427}), "Main_Menu.zsr");
+    PresentationFeedback feedback;
+    ScopedFeedback scopedFeedback(&feedback);
+    FrontEndMenuView menus;
+    ScopedMenuView scopedMenus(&menus);
+    MainMenu::SetPlayIntro(0);
+
+    Lobby::EnterAsJoiner(Z_String("127.0.0.1"), 9, Z_String());
+    ASSERT_TRUE(Lobby::OpenRoomPage());
+    Pump(6000);
+    EXPECT_EQ(gNetGameManager.GetJoinFailure(), 316u);
+    EXPECT_TRUE(MessageBoxScreen::IsUp());
+    Pump(10500);
+    MenuScreen* mainMenu = FrontEndScreens::Get(SCREEN_MAIN_MENU);
+    ASSERT_NE(mainMenu, nullptr);
+    EXPECT_EQ(Top(), mainMenu->GetScreen());
+    EXPECT_EQ(InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(), 1u);
+    EXPECT_FALSE(Lobby::HasStagingRoom());
+    EXPECT_FALSE(gNetGameManager.GetSession().IsCreated());
+
+    MainMenu::Destroy();
 }
 
 TEST_F(StagingRoomTest, AJoiningPlayerEditsOnlyItsOwnSlotAndOnlyWhileNotReady)

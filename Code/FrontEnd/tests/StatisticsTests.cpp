@@ -425,29 +425,64 @@ TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
 
 TEST_F(StatisticsTest, ContinueDuringTheCountShowsTheFinalValuesAndLeaves)
 {
+    UseMainMenu();
     Z_Screen* s = ShowWith({Row(0, 0, {500}), Row(1, 0, {20})});
-    const uint32_t flows = InterfaceManager::GetStartFlowCount();
     Frame(100);
     ASSERT_TRUE(StatisticsScreen::IsCounting());
     Click(s, STATISTICS_CONTINUE);
     EXPECT_EQ(Counter(s, 0, 0), "500");
     EXPECT_TRUE(Yellow(s, 0, 0));
-    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
-    EXPECT_NE(Top(), s);
+    // A skirmish: the main menu alone, at rest.
+    ASSERT_NE(MainMenuScreen(), nullptr);
+    EXPECT_EQ(Top(), MainMenuScreen());
+    EXPECT_EQ(InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(), 1u);
+    EXPECT_FALSE(MainMenu::IsIntroPlaying());
 }
 
 TEST_F(StatisticsTest, EscapeFirstFinishesTheCountThenLeaves)
 {
+    UseMainMenu();
     Z_Screen* s = ShowWith({Row(0, 0, {500}), Row(1, 0, {20})});
-    const uint32_t flows = InterfaceManager::GetStartFlowCount();
     s->OnEscape();
     EXPECT_FALSE(StatisticsScreen::IsCounting());
     EXPECT_EQ(Counter(s, 0, 0), "500");
     EXPECT_EQ(Top(), s);
-    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows);
     s->OnEscape();
-    EXPECT_NE(Top(), s);
-    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
+    EXPECT_EQ(Top(), MainMenuScreen());
+}
+
+TEST_F(StatisticsTest, AfterANetworkGameContinueShowsTheScreenTheGameWasFoundOn)
+{
+    for (const char* file : {"Multiplayer_Menu", "Game_Browser", "Direct_IP"}) {
+        std::string error;
+        ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/" + file + ".txt",
+                                      m_Root + "/Interface/" + file + ".zsr", error))
+            << error;
+    }
+    const struct
+    {
+        int32_t mode, screen;
+    } cases[] = {{GAME_MODE_LAN, SCREEN_GAME_BROWSER},
+                 {GAME_MODE_DIRECT, SCREEN_DIRECT_IP},
+                 {GAME_MODE_INTERNET, SCREEN_GAME_BROWSER}};
+    UseMainMenu();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        gGameOptions.SetGameMode(c.mode);
+        gGameSetup.GameType = GAME_TYPE_JOIN;
+        Z_Screen* s = ShowWith({Row(0, 0, {5}), Row(1, 0, {2})});
+        ASSERT_EQ(s, StatisticsScreen::GetScreen());
+        Click(s, STATISTICS_CONTINUE);
+        // The entry screen over the main menu, which stands aside at its
+        // multiplayer item; the game mode is the one played.
+        MenuScreen* entry = FrontEndScreens::Get(c.screen);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(Top(), entry->GetScreen());
+        ASSERT_EQ(InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(), 2u);
+        EXPECT_EQ(MainMenu::GetChosenItem(), MAIN_MENU_ITEM_MULTIPLAYER);
+        EXPECT_EQ(gGameOptions.GetGameMode(), c.mode);
+        InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
+    }
 }
 
 // A two-player skirmish played on the lockstep until its time limit runs
@@ -508,7 +543,7 @@ TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
     EXPECT_EQ(gTurnManager.GetEndReason(), GAME_END_TIME_LIMIT);
     ASSERT_EQ(gGameApp.GetState(), APP_STATE_GAME_OVER_MENU);
 
-    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    UseMainMenu();
     gMainLoop.RunFrame();
     Z_Screen* s = Top();
     ASSERT_NE(s, nullptr);
@@ -530,8 +565,8 @@ TEST_F(TimeLimitEndTest, TheStatisticsCountUpAndContinueReturnsToTheMainMenu)
     EXPECT_FALSE(MarkerShown(s, 1));
 
     Click(s, STATISTICS_CONTINUE);
-    EXPECT_NE(Top(), s);
-    EXPECT_GT(InterfaceManager::GetStartFlowCount(), flows);
+    ASSERT_NE(MainMenuScreen(), nullptr);
+    EXPECT_EQ(Top(), MainMenuScreen());
     EXPECT_EQ(InterfaceManager::GetDisplayMode(), INTERFACE_MODE_MENU);
     EXPECT_EQ(gGameSetup.m_PlayerCount, 0u);
 }

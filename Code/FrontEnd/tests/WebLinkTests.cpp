@@ -2,6 +2,8 @@
 // argument (recorded by a stand-in opener), only http and https addresses
 // open, and a version service answer naming a newer version offers it and
 // opens the download page.
+#include "support/ScreenScratchFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -198,16 +200,28 @@ TEST(PatchCheckTest, NewerVersionFromTheServiceIsOfferedAndOpensTheDownloadPage)
     InternetSettings::Set(InternetSettings());
 }
 
-TEST(PatchCheckTest, OwnVersionOrNoNewerVersionShowsNothingAndDecliningGoesToTheMainMenu)
+class PatchOfferTest : public FrontEndTest
+{};
+
+TEST_F(PatchOfferTest, OwnVersionOrNoNewerVersionShowsNothingAndDecliningGoesToTheMainMenu)
 {
+    UseMainMenu();
+    // The browser the check ran from.
+    WriteScreen("Game_Browser", "version 2\nbutton id=1 w=0.2 h=0.05\n");
+    Z_Screen* browser = static_cast<Z_Screen*>(FrontEndScreens::Load(SCREEN_GAME_BROWSER));
+    ASSERT_NE(browser, nullptr);
+    ASSERT_EQ(InterfaceManager::OpenScreen(browser), 1);
     GetPatchOffer() = PatchOffer();
     OnPatchCheckResult(1, 0, gVersionText.GetNarrow(), 0, "http://a", 0);
     OnPatchCheckResult(0, 0, "9.00", 0, "http://a", 0);
     EXPECT_FALSE(GetPatchOffer().pending);
-    const uint32_t flows = InterfaceManager::GetStartFlowCount();
+    EXPECT_EQ(Top(), browser);
     OnPatchCheckResult(1, 0, "9.00", 0, "http://a", 0);
     EXPECT_TRUE(GetPatchOffer().pending);
     MessageBoxScreen::Press(1);
-    EXPECT_EQ(InterfaceManager::GetStartFlowCount(), flows + 1);
     EXPECT_FALSE(GetPatchOffer().promptActive);
+    // Declined: the main menu alone, the browser gone.
+    ASSERT_NE(MainMenuScreen(), nullptr);
+    EXPECT_EQ(Top(), MainMenuScreen());
+    EXPECT_EQ(InterfaceManager::GetStack(INTERFACE_MODE_MENU).GetCount(), 1u);
 }

@@ -271,6 +271,20 @@ TEST_F(LobbyCommandsTest, MapNamesFromTheHostAreBareNames)
     }
 }
 
+TEST_F(LobbyCommandsTest, APlayerWithoutTheChosenMapStaysInTheRoomNotReady)
+{
+    gGameSetup.m_MapName = Z_String("Start.kdk");
+    const uint32_t flows = m_Feedback.Count("ReturnToMenus");
+    EXPECT_EQ(Run(0, Built([](NetCommandBuffer& b) { b.SendMap(Z_String("Nowhere Here (2).kdk")); })), 1);
+    EXPECT_STREQ(gGameSetup.m_MapName.GetNarrow(), "Nowhere Here (2).kdk");
+    // The room stays (the host's copy can come), its ready marker cleared.
+    EXPECT_EQ(m_Feedback.Count("ReturnToMenus"), flows);
+    bool cleared = false;
+    for (const std::string& line : m_Lobby.Lines())
+        cleared = cleared || line == "SetMapPresent 0";
+    EXPECT_TRUE(cleared);
+}
+
 TEST_F(LobbyCommandsTest, BuildersCutTextsToTheirLongestAndComputerPlayersArriveWhole)
 {
     const Z_String longText(u"abcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijklmnopqrstuvwxyzabcdefghijk"

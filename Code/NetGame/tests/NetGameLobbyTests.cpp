@@ -754,3 +754,17 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     EXPECT_FALSE(InLevels("Third (2).kdk"));
     EXPECT_FALSE(InLevels("Fourth (2).kdk"));
 }
+
+TEST_F(MapFileTest, AMapOfTheSameSizeButOtherBytesIsKeptAndThePlayerTold)
+{
+    // Same name and size, other contents: the player's own file is never
+    // written over, and he is told that the host's map did not come, rather
+    // than playing another map than the host's without knowing.
+    const std::string hosts = Make("Same (2).kdk", 400);
+    std::ofstream(m_Dir + "/Levels/Same (2).kdk", std::ios::binary) << std::string(400, 's');
+    ASSERT_NE(Crc(m_Dir + "/Levels/Same (2).kdk"), Crc(hosts));
+    gGameSetup.m_MapName = Z_String("Same (2).kdk");
+    EXPECT_EQ(Offer(hosts, "Same (2).kdk", Crc(hosts), 0), 0);
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Same (2).kdk"), std::string(400, 's'));
+    EXPECT_EQ(LastChat(), (LobbyText(703) + " Same (2).kdk").GetUtf8());
+}

@@ -175,8 +175,9 @@ protected:
             close(m_DisplayLock);
     }
 
-    // Starts the game; without the introductory sequences unless asked for.
-    void Start(bool splash = false)
+    // Starts the game; without the introductory sequences unless asked for,
+    // with the further command-line arguments.
+    void Start(bool splash = false, const std::vector<std::string>& args = {})
     {
         fs::remove(m_Game / "Orvane_Tessel.log");
         std::vector<std::string> env = {
@@ -199,6 +200,7 @@ protected:
         std::vector<std::string> store = {exe};
         if (!splash)
             store.push_back("-skipsplash");
+        store.insert(store.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& a : store)
             argv.push_back(a.data());
@@ -262,12 +264,14 @@ protected:
     }
 
     // Waits until the text follows the last line with the anchor.
-    bool WaitAfter(const std::string& anchor, const std::string& text)
+    bool WaitAfter(const std::string& anchor, const std::string& text, double seconds = kPatience)
     {
-        return WaitUntil([&](const std::string& log) {
-            const size_t at = log.rfind(anchor);
-            return at != std::string::npos && log.find(text, at) != std::string::npos;
-        });
+        return WaitUntil(
+            [&](const std::string& log) {
+                const size_t at = log.rfind(anchor);
+                return at != std::string::npos && log.find(text, at) != std::string::npos;
+            },
+            seconds);
     }
 
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }

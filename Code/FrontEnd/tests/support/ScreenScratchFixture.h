@@ -8,11 +8,15 @@
 
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Data/DatLoader.h"
+#include "FrontEnd/FrontEndMenuView.h"
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MainMenu.h"
+#include "FrontEnd/MenuScreen.h"
 #include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Platform/PlatTime.h"
@@ -67,6 +71,10 @@ protected:
     {
         InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
         MessageBoxScreen::Close();
+        if (m_Menus != nullptr) {
+            MainMenu::Destroy();
+            m_Menus.reset();
+        }
         // Screens a test registered are not the next test's.
         FrontEndScreens::ForgetAll();
         PlatTime_RemoveFakeClock();
@@ -98,6 +106,30 @@ protected:
     }
 
     static Z_Screen* Top() { return InterfaceManager::GetStack(INTERFACE_MODE_MENU).Top(); }
+
+    // The menus answer the interface's start flow: a main menu of its five
+    // item buttons, built by the flow when it comes. The main menu's screen
+    // (null while it is not built).
+    void UseMainMenu()
+    {
+        WriteScreen("Main_Menu", "version 2\n"
+                                 "button id=423 y=0.1 w=0.2 h=0.05\n"
+                                 "button id=424 y=0.2 w=0.2 h=0.05\n"
+                                 "button id=425 y=0.3 w=0.2 h=0.05\n"
+                                 "button id=426 y=0.4 w=0.2 h=0.05\n"
+                                 "button id=427 y=0.5 w=0.2 h=0.05\n");
+        MainMenu::Destroy();
+        MainMenu::SetPlayIntro(0);
+        m_Menus = std::make_unique<ScopedMenuView>(&m_MenuView);
+    }
+    static Z_Screen* MainMenuScreen()
+    {
+        MenuScreen* menu = FrontEndScreens::Get(SCREEN_MAIN_MENU);
+        return menu != nullptr ? menu->GetScreen() : nullptr;
+    }
+
+    FrontEndMenuView m_MenuView;
+    std::unique_ptr<ScopedMenuView> m_Menus;
 
     // A click as the screen reports it.
     static void Click(Z_Screen* screen, uint32_t id)

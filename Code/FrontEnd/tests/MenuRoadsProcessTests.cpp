@@ -1,0 +1,363 @@
+// Where the network game's roads end, in the real program: a join that finds
+// nobody, a host that leaves the room, a player removed by the host, and the
+// statistics after a network game each land on the screen a player expects,
+// with the message that says why; the command line's host and join open the
+// staging rooms by themselves; a local-network game found by the browser's
+// own search stays selected between the search's answers and is joined by a
+// click. Pictures of the steps are kept in the build
+// folder's test-artefacts/menu-roads. Every wait ends at its log line; the
+// deadlines only stop a game that never gets there.
+#include "support/TwoGamesProcessTest.h"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+constexpr const char* kHostRoomLive = "Screen live: host staging room";
+constexpr const char* kClientRoomLive = "Screen live: client staging room";
+constexpr const char* kOwnSlot = "Staging room: slot 1 is this player's";
+constexpr const char* kDirectAddressLive = "Screen live: direct address";
+constexpr const char* kBoxText = "Message box text: ";
+
+class MenuRoadsProcessTest : public TwoGamesProcessTest
+{
+protected:
+    MenuRoadsProcessTest() : TwoGamesProcessTest("menu-roads") {}
+
+    void TearDown() override
+    {
+        if (m_Master > 0) {
+            kill(m_Master, SIGKILL);
+            waitpid(m_Master, nullptr, 0);
+            m_Master = -1;
+        }
+        TwoGamesProcessTest::TearDown();
+    }
+
+    // Starts our list server with the settings; what it says goes to a file
+    // of the test's folder.
+    void StartMaster(const std::string& settings)
+    {
+        m_MasterDir = m_Root;
+        {
+            std::ofstream out(m_MasterDir / "master.ini", std::ios::binary);
+            out << settings;
+        }
+        const std::string ini = (m_MasterDir / "master.ini").string();
+        const std::string said = (m_MasterDir / "master.txt").string();
+        std::vector<std::string> store = {OT_OTMASTER, "--settings", ini};
+        std::vector<char*> argv;
+        for (std::string& a : store)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, 1, said.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_EQ(posix_spawn(&m_Master, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    std::string MasterSaid() const { return ReadText(m_MasterDir / "master.txt"); }
+    bool WaitMaster(const std::string& text)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (MasterSaid().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+
+    pid_t m_Master = -1;
+    fs::path m_MasterDir;
+
+    // From the main menu to the game browser of the multiplayer menu's
+    // button (its height on the menu).
+    void ToBrowser(float button)
+    {
+        ToMainMenu();
+        if (HasFatalFailure())
+            return;
+        Click(0.5f, 0.465f);  // Multiplayer
+        ASSERT_TRUE(WaitLog("Screen live: multiplayer menu")) << Log();
+        // (The Internet browser comes up under the box of its list's
+        // progress; the buttons are as wide as their texts.)
+        bool open = false;
+        for (int tries = 0; tries < 10 && !open; ++tries) {
+            Click(0.4f, button);
+            open = WaitUntil(
+                [](const std::string& log) {
+                    const size_t menu = log.rfind("Screen live: multiplayer menu");
+                    return log.find("Screen live: game browser", menu) != std::string::npos ||
+                           log.find("Screen live: message box", menu) != std::string::npos;
+                },
+                3.0);
+        }
+        ASSERT_TRUE(open) << Log();
+    }
+
+    // True when, after the last line with the anchor, the log says both
+    // texts, the first before the second.
+    bool SaysInOrderAfter(const std::string& anchor, const std::string& first, const std::string& second) const
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind(anchor);
+        if (at == std::string::npos)
+            return false;
+        const size_t one = log.find(first, at);
+        return one != std::string::npos && log.find(second, one) != std::string::npos;
+    }
+
+    // The host on the direct-address screen (with the password, if any)
+    // hosts; its room comes.
+    void HostByAddress(const char* password = nullptr)
+    {
+        Use(0);
+        m_Players[0].pid = -1;
+        ToDirectAddress();
+        if (HasFatalFailure())
+            return;
+        if (password != nullptr) {
+            Click(0.595f, 0.425f);
+            ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", password}), 0);
+        }
+        Click(0.19f, 0.835f);  // Host
+        ASSERT_TRUE(WaitUntil([](const std::string& log) {
+            return log.find(kHostRoomLive) != std::string::npos || log.find(kBoxText) != std::string::npos;
+        })) << Log();
+        ASSERT_NE(Log().find(kHostRoomLive), std::string::npos) << Log();
+    }
+
+    // The second player joins the host at the loop-back address.
+    void JoinByAddress(const char* password = nullptr)
+    {
+        Use(1);
+        ToDirectAddress();
+        if (HasFatalFailure())
+            return;
+        JoinAt("127.0.0.1", password);
+        ASSERT_TRUE(WaitLog(kClientRoomLive)) << Log();
+    }
+};
+
+TEST_F(MenuRoadsProcessTest, AJoinThatFindsNobodyEndsOnTheMainMenuAfterItsMessage)
+{
+    Use(0);
+    ToDirectAddress();
+    if (HasFatalFailure())
+        return;
+    // An address of the documentation range: nobody answers there.
+    JoinAt("192.0.2.1");
+    const std::string notFound = std::string(kBoxText) + "The game could not be found.";
+    ASSERT_TRUE(WaitLog(notFound)) << Log();
+    Shot("01_join_not_found");
+    ASSERT_TRUE(WaitAfter(notFound, kMainMenuLive)) << Log();
+    Shot("02_main_menu_after_the_failed_join");
+    // The main menu is the top screen: the room it left is gone for good.
+    const std::string log = Log();
+    EXPECT_EQ(log.find(kClientRoomLive, log.rfind(kMainMenuLive)), std::string::npos) << log;
+}
+
+TEST_F(MenuRoadsProcessTest, TheHostLeavingTheRoomSendsTheJoinerToTheMainMenuWithAMessage)
+{
+    HostByAddress();
+    if (HasFatalFailure())
+        return;
+    JoinByAddress();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+
+    Use(0);
+    Focus();
+    ASSERT_TRUE(ClickUntil(0.12f, 0.93f, kHostRoomLive, kDirectAddressLive)) << Log();  // Leave
+
+    Use(1);
+    ASSERT_TRUE(WaitUntil([&](const std::string&) { return SaysInOrderAfter(kOwnSlot, kMainMenuLive, kBoxText); }))
+        << Log();
+    const std::string log = Log();
+    const size_t box = log.find(kBoxText, log.rfind(kOwnSlot));
+    const std::string said = log.substr(box, log.find('\n', box) - box);
+    EXPECT_NE(said.find("has left the game."), std::string::npos) << said;
+    Focus();
+    Shot("03_joiner_told_the_host_left");
+}
+
+TEST_F(MenuRoadsProcessTest, APlayerRemovedByTheHostIsBackAtTheMainMenuWithTheReason)
+{
+    // A game with a password: a player who gives another is removed.
+    HostByAddress("sesame");
+    if (HasFatalFailure())
+        return;
+    JoinByAddress("wrong");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitUntil([&](const std::string&) {
+        return SaysInOrderAfter(kClientRoomLive, kMainMenuLive,
+                                std::string(kBoxText) + "You were removed from the game");
+    })) << Log();
+    Focus();
+    Shot("04_removed_player_at_the_main_menu");
+}
+
+TEST_F(MenuRoadsProcessTest, ContinueAfterANetworkGameShowsTheScreenTheGameWasJoinedFrom)
+{
+    HostByAddress();
+    if (HasFatalFailure())
+        return;
+    JoinByAddress();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    Click(0.485f, 0.93f);  // Ready
+
+    Use(0);
+    // Alone, the host cannot start; with the joining player ready it can.
+    ASSERT_TRUE(WaitAfter(kHostRoomLive, "Staging room: the game can start")) << Log();
+    Focus();
+    ASSERT_TRUE(ClickUntil(0.87f, 0.93f, kHostRoomLive, "Staging room: start sent")) << Log();  // Start
+    for (int p : {0, 1}) {
+        Use(p);
+        ASSERT_TRUE(WaitLog("Network game turn 150: checksum ")) << Log();
+    }
+
+    // The host quits through its game menu; the player left alone wins.
+    Use(0);
+    Focus();
+    bool menu = false;
+    for (int tries = 0; tries < 40 && !menu; ++tries) {
+        Key("Escape");
+        menu = WaitLog("Screen live: game menu; controls", 3.0);
+    }
+    ASSERT_TRUE(menu) << Log();
+    Click(0.5f, 0.725f);  // Quit
+    ASSERT_TRUE(WaitLog("Screen live: quit game; controls")) << Log();
+    Click(0.5f, 0.475f);  // Quit, confirmed
+    for (int p : {0, 1}) {
+        Use(p);
+        ASSERT_TRUE(WaitLog("Statistics shown for 2 players")) << Log();
+    }
+
+    // Continue on each: back on the direct-address screen both came from,
+    // over the main menu placed aside.
+    for (int p : {1, 0}) {
+        Use(p);
+        Focus();
+        ASSERT_TRUE(ClickUntil(0.5f, 0.93f, "Statistics shown", "Statistics left")) << Log();  // Continue
+        ASSERT_TRUE(WaitAfter("Statistics left", kDirectAddressLive)) << Log();
+        Shot(p == 0 ? "05_host_back_at_direct_address" : "06_joiner_back_at_direct_address");
+        // The main menu built again under it never comes back on top.
+        const std::string log = Log();
+        EXPECT_GT(log.rfind(kDirectAddressLive), log.rfind(kMainMenuLive)) << log;
+    }
+}
+
+TEST_F(MenuRoadsProcessTest, TheCommandLinesHostAndConnectOpenTheStagingRooms)
+{
+    Use(0);
+    m_Players[0].pid = -1;
+    StartOnOwnPort({"-Host", "-Room", "Evening"});
+    ASSERT_TRUE(WaitLog("Command line: hosting \"evening\"")) << Log();
+    ASSERT_TRUE(WaitLog(kHostRoomLive)) << Log();
+    FindOwnWindow();
+
+    Use(1);
+    StartOnOwnPort({"-Connect", "127.0.0.1"});
+    ASSERT_TRUE(WaitLog("Command line: joining 127.0.0.1")) << Log();
+    ASSERT_TRUE(WaitLog(kClientRoomLive)) << Log();
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    FindOwnWindow();
+    Focus();
+    Shot("07_command_line_join");
+
+    // The rooms are on top of the main menu that was built under them.
+    for (int p : {0, 1}) {
+        Use(p);
+        const std::string log = Log();
+        EXPECT_GT(log.find(p == 0 ? kHostRoomLive : kClientRoomLive), log.rfind(kMainMenuLive)) << log;
+    }
+}
+
+TEST_F(MenuRoadsProcessTest, ALanGameFoundByTheBrowserStaysSelectedAndIsJoinedByAClick)
+{
+    // Both copies search the loop-back address in place of the broadcast
+    // (two games of one machine cannot both listen on the broadcast port).
+    for (const Player& p : m_Players)
+        SetInternetSettings(p, "LanSearchAddress=127.0.0.1\n");
+    Use(0);
+    m_Players[0].pid = -1;
+    ToBrowser(0.335f);  // Local network
+    if (HasFatalFailure())
+        return;
+    Click(0.73f, 0.70f);  // the game's name
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "Evening"}), 0);
+    ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kHostRoomLive)) << Log();  // Host
+
+    Use(1);
+    ToBrowser(0.335f);  // Local network
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Game browser: 1 games listed")) << Log();
+    const std::string selected = "Game browser: game at 127.0.0.1 selected";
+    ASSERT_TRUE(ClickUntil(0.4f, 0.156f, "Game browser: 1 games listed", selected)) << Log();  // the row
+    Shot("08_lan_game_selected");
+    // Half a minute of the browser's searches with the row selected (the
+    // game's own clock, read from its log, says how long it was).
+    WaitUntil([](const std::string&) { return false; }, 30.0);
+    ASSERT_TRUE(ClickUntil(0.37f, 0.915f, selected, kClientRoomLive)) << Log();  // Join
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    const std::string log = Log();
+    EXPECT_GE(StampOf(log, kClientRoomLive) - StampOf(log, selected), 30000) << log;
+    EXPECT_EQ(log.find("Game browser: the selected game left the list"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Game browser: 0 games listed", log.find(selected)), std::string::npos) << log;
+    Shot("09_lan_game_joined");
+}
+
+// An Internet game through our list server, set up as the README says (its
+// ports here the system's choice, so that tests side by side do not meet):
+// the host's game is listed once the server has checked it, and the other
+// player finds it in the Internet browser and joins it by a click.
+TEST_F(MenuRoadsProcessTest, AnInternetGameIsListedByTheListServerAndJoinedFromTheBrowser)
+{
+    StartMaster("[Master]\nAddress=127.0.0.1\nListPort=0\nHeartbeatPort=0\n[Games]\norvanetessel=Rw4nK8\n");
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitMaster("otmaster: list port ")) << MasterSaid();
+    unsigned listPort = 0, heartbeatPort = 0;
+    const std::string said = MasterSaid();
+    ASSERT_EQ(std::sscanf(said.c_str() + said.find("otmaster: list port "), "otmaster: list port %u heartbeat port %u",
+                          &listPort, &heartbeatPort),
+              2)
+        << said;
+    for (const Player& p : m_Players)
+        SetInternetSettings(p, "MasterServer=127.0.0.1\nMasterListPort=" + std::to_string(listPort) +
+                                   "\nMasterHeartbeatPort=" + std::to_string(heartbeatPort) +
+                                   "\nGameKey=Rw4nK8\nQueryPort=" + FreeUdpPort() + "\n");
+
+    Use(0);
+    m_Players[0].pid = -1;
+    ToBrowser(0.535f);  // Internet
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Screen live: game browser")) << Log();
+    Click(0.73f, 0.70f);  // the game's name
+    ASSERT_EQ(RunTool({"xdotool", "type", "--delay", "20", "Evening"}), 0);
+    ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kHostRoomLive)) << Log() << MasterSaid();
+    ASSERT_TRUE(WaitMaster("validated ")) << MasterSaid() << Log();
+
+    Use(1);
+    ToBrowser(0.535f);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Game browser: 1 games listed")) << Log() << MasterSaid();
+    const std::string selected = "Game browser: game at 127.0.0.1 selected";
+    ASSERT_TRUE(ClickUntil(0.4f, 0.156f, "Game browser: 1 games listed", selected)) << Log();  // the row
+    Shot("10_internet_game_selected");
+    ASSERT_TRUE(ClickUntil(0.37f, 0.915f, selected, kClientRoomLive)) << Log();  // Join
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    Shot("11_internet_game_joined");
+}
+
+}  // namespace
