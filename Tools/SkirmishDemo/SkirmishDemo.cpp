@@ -212,7 +212,10 @@ int main(int argc, char** argv)
         // drawn. Kinds without a team texture (the swordsmen) show none, so
         // a side whose units near the fighting are all such shows no colour
         // of its own: the colours are asked of the picture as a whole.
-        const bool both = last.inView[0] > 0 && last.inView[1] > 0 && blue + red >= 20;
+        // Once one side has fallen, the frame shows the other side's units.
+        const bool ended = last.alive[0] == 0 || last.alive[1] == 0;
+        const bool both = ended ? last.inView[0] + last.inView[1] > 0 && blue + red >= 20
+                                : last.inView[0] > 0 && last.inView[1] > 0 && blue + red >= 20;
         printf("%us: centre %.1f %.1f; alive %u and %u, in view %u and %u; %u blue and %u red pixels; console bar "
                "%s; %zu ground colours\n",
                seconds, x, y, last.alive[0], last.alive[1], last.inView[0], last.inView[1], blue, red,

@@ -359,36 +359,37 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     };
     const size_t emptyInfo = infoColours(first);
 
-    // A click on an enemy selects it and the console shows it; the enemy's
-    // kind is the player's own (both start with the same army).
-    Selection enemy, own;
-    ASSERT_TRUE(SelectPlayersUnit(1, "02_enemy_clicked", &enemy)) << Log();
-    const Picture shown = Take("03_enemy_information");
-    EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
-    ASSERT_TRUE(SelectPlayersUnit(0, "04_own_clicked", &own)) << Log();
-    EXPECT_EQ(own.kind, enemy.kind);
-
     // Of two own units standing close together, a click on each selects
     // that one and not its neighbour.
     bool each = false;
     for (int tries = 0; tries < 8 && !each; ++tries) {
-        const Picture p = Take("04_neighbours_" + std::to_string(tries));
+        const Picture p = Take("06_neighbours_" + std::to_string(tries));
         const std::vector<Blob> mine = Blobs(p, m_Colour[0]);
-        if (mine.size() < 2 || std::abs(mine[0].x - mine[1].x) < 20)
+        if (mine.size() < 2 || std::abs(mine[0].x - mine[1].x) + std::abs(mine[0].y - mine[1].y) < 20)
             continue;
         const Selection a = ClickAndRead(mine[0].x, mine[0].y);
         // Apart in time, or the second click would be a double click.
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         const Selection b = ClickAndRead(mine[1].x, mine[1].y);
-        each = a.player == 0 && b.player == 0 && std::abs(a.x - mine[0].x) < 20 && std::abs(b.x - mine[1].x) < 20;
+        // Each click's selection stands nearer the blob clicked than the
+        // other one.
+        const auto near = [](const Selection& s, const Blob& to, const Blob& other) {
+            return std::abs(s.x - to.x) + std::abs(s.y - to.y) < std::abs(s.x - other.x) + std::abs(s.y - other.y);
+        };
+        each = a.player == 0 && b.player == 0 && near(a, mine[0], mine[1]) && near(b, mine[1], mine[0]);
     }
     EXPECT_TRUE(each) << Log();
 
+
+    // The armies stand in reach of each other and their fight ends the game
+    // within seconds: the checks that need both armies come first.
+    Selection enemy, own;
+    ASSERT_TRUE(SelectPlayersUnit(0, "02_own_clicked", &own)) << Log();
     // With the own unit selected the cursor turns into an attack over an
     // enemy (cursors 1..8) and into the move over open ground (24).
     bool attack = false;
     for (int tries = 0; tries < 8 && !attack; ++tries) {
-        const Picture p = Take("05_hover_" + std::to_string(tries));
+        const Picture p = Take("03_hover_" + std::to_string(tries));
         const std::vector<Blob> enemies = Blobs(p, m_Colour[1]);
         if (enemies.empty())
             continue;
@@ -400,12 +401,19 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
         const int id = last != std::string::npos ? std::atoi(log.c_str() + last + 7) : -1;
         attack = id >= 1 && id <= 8;
         if (attack)
-            Shot("06_attack_cursor");
+            Shot("03_attack_cursor");
     }
     EXPECT_TRUE(attack) << Log();
     const size_t before = Count("Cursor 24");
     MoveTo(m_Width / 10, m_Height / 10);
     EXPECT_TRUE(WaitUntil([&](const std::string& log) { return Count(log, "Cursor 24") > before; }, 30.0)) << Log();
+    // A click on an enemy selects it and the console shows it; the enemy's
+    // kind is the player's own (both start with the same army).
+    ASSERT_TRUE(SelectPlayersUnit(1, "04_enemy_clicked", &enemy)) << Log();
+    const Picture shown = Take("05_enemy_information");
+    EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
+    EXPECT_EQ(own.kind, enemy.kind);
+
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
