@@ -11,7 +11,7 @@
 # tests and fuzz targets are held to it through their links instead):
 #   data         Data, Models
 #   simulation   Game (the game's data and state), then World, then
-#                Units, Buildings (units and buildings), then AI: each its
+#                UnitsAndBuildings (units and buildings), then AI: each its
 #                own rank, so that no module of the simulation includes one
 #                above it
 #   scripts      ScriptHost, then SaveGame
@@ -44,8 +44,7 @@ set(module_Data 0)
 set(module_Models 0)
 set(module_Game 1.1)
 set(module_World 1.2)
-set(module_Units 1.3)
-set(module_Buildings 1.3)
+set(module_UnitsAndBuildings 1.3)
 set(module_AI 1.4)
 set(module_ScriptHost 2)
 set(module_SaveGame 3)

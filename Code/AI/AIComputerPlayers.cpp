@@ -4,7 +4,7 @@
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/AIWarParty.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 
 float AIComputerPlayers::GetIntelligence(int32_t player)
 {

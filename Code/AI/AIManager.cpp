@@ -6,13 +6,13 @@
 #include "AI/AI.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/EconomyManager.h"
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "Game/SyncRecords.h"
 #include "Game/GameClock.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
 
 namespace {
 

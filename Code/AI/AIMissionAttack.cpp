@@ -8,11 +8,11 @@
 #include "AI/AIMissionKinds.h"
 #include "AI/AIMissionRoutes.h"
 #include "AI/AIMissionUnits.h"
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "Game/GameClock.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitCombat.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitCombat.h"
 
 namespace {
 

@@ -1,12 +1,12 @@
 #include "AI/AIMissionUnits.h"
 
 #include "AI/EconomyData.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
 
 float AIMemberSize(const Unit* unit)
 {

@@ -3,8 +3,8 @@
 
 #include <cstdint>
 
-#include "Units/Order.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
 
 namespace AIUnitQueries {
 

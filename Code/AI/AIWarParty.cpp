@@ -10,13 +10,13 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyManager.h"
 #include "AI/EconomyQueries.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_Random.h"
 
 namespace EQ = EconomyQueries;

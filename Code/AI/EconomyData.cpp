@@ -1,11 +1,11 @@
 #include "AI/EconomyData.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingData.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingData.h"
 #include "Data/GearBuildings.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
-#include "Units/PeasantManager.h"
+#include "UnitsAndBuildings/PeasantManager.h"
 
 namespace EconomyData {
 

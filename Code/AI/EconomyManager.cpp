@@ -6,13 +6,13 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyOwner.h"
 #include "AI/EconomyQueries.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingData.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingData.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_ByteOrder.h"
 
 namespace ED = EconomyData;

@@ -2,12 +2,12 @@
 
 #include <cmath>
 
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GameSetup.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/GameObject.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"

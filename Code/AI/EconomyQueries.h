@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "Units/Order.h"
+#include "UnitsAndBuildings/Order.h"
 #include "z_standard/Z_Vector.h"
 
 class GameObject;

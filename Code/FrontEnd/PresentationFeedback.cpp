@@ -17,7 +17,7 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
-#include "Units/PlayerSelections.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"

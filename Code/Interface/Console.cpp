@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/GameCamera.h"
 #include "Interface/GameMenu.h"
@@ -21,9 +21,9 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/PeasantManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/PeasantManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_TextureMgr.h"
 #include "gui/Z_Label.h"

@@ -2,12 +2,12 @@
 // panel, an armed order, a placement, a selection or a lockstep command
 // that every machine executes), with the button sounds and the pause guard.
 #include "Audio/SoundManager.h"
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/MagicAbility.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
+#include "UnitsAndBuildings/MagicAbility.h"
 #include "Data/DatLoader.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/GameCamera.h"
@@ -21,9 +21,9 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/DockingManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "Z_Input/Z_Input.h"
 
 namespace {

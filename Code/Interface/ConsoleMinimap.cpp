@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Audio/SoundManager.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingData.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingData.h"
 #include "Interface/Console.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/GameCamera.h"
@@ -23,9 +23,9 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitData.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitData.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"

@@ -4,10 +4,10 @@
 // confirmation, the grid's page arrows and the pressed-portrait marker.
 #include <cstdio>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
 #include "Data/DatLoader.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/SelectionManager.h"
@@ -15,10 +15,10 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/DockingManager.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

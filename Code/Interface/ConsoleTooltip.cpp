@@ -4,11 +4,11 @@
 
 #include <algorithm>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/UnitPrice.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
+#include "UnitsAndBuildings/UnitPrice.h"
 #include "Data/DatLoader.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/InterfaceManager.h"
@@ -19,7 +19,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "gui/Z_Tooltip.h"
 #include "z_standard/Z_TextTable.h"
 

@@ -6,8 +6,8 @@
 #include <cstring>
 #include <memory>
 
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/MagicAbility.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/MagicAbility.h"
 #include "Data/DatLoader.h"
 #include "Game/AppState.h"
 #include "Game/GameOptions.h"
@@ -25,7 +25,7 @@
 #include "Platform/PlatTime.h"
 #include "Game/ProgramLog.h"
 #include "ScriptHost/SaveSwitch.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/LevelFormat.h"

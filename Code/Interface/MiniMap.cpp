@@ -7,16 +7,16 @@
 #include <memory>
 #include <vector>
 
-#include "Buildings/VisualBuilding.h"
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/VisualBuilding.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "Models/TeamColors.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/PeasantManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/PeasantManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/ObjectManager.h"
 #include "World/Terrain.h"

@@ -2,19 +2,19 @@
 // selections of the ten players, and the control groups of both sides.
 #include "Interface/SelectionManager.h"
 
-#include "Units/SelectionUnitList.h"
+#include "UnitsAndBuildings/SelectionUnitList.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Game/PlayerManager.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Units/PlayerSelections.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
 
 class Unit;
 class Building;

@@ -2,8 +2,8 @@
 // after every processed net turn so that every machine decides alike.
 #include "NetGame/TurnManager.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/AppState.h"
 #include "Game/FrontEndText.h"
 #include "Game/GameFeedback.h"
@@ -11,9 +11,9 @@
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "Game/ProgramLog.h"
-#include "Units/DockingManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_TextTable.h"

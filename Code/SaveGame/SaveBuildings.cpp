@@ -5,12 +5,12 @@
 
 #include <bit>
 
-#include "Buildings/BuildingData.h"
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
+#include "UnitsAndBuildings/BuildingData.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/FogOfWar.h"
 
 namespace {

@@ -3,12 +3,12 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
-#include "Units/PlayerSelections.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/FogOfWar.h"
 
 // --- Fog of war ----------------------------------------------------------------------------

@@ -2,18 +2,18 @@
 // objects).
 #include "SaveGame/SaveMagic.h"
 
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/BattleGearManager.h"
-#include "Buildings/MagicAbility.h"
-#include "Buildings/MagicAbilityManager.h"
-#include "Buildings/MagicObject.h"
-#include "Buildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/BattleGearManager.h"
+#include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/MagicObject.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SaveRestChecks.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 #include <algorithm>
 #include <bit>

@@ -6,11 +6,11 @@
 
 #include "SaveGame/SaveGameRecordBytes.h"
 #include "SaveGame/SaveGameStream.h"
-#include "Units/Path.h"
-#include "Units/PathingGroupManager.h"
-#include "Units/SavedIdRuns.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Path.h"
+#include "UnitsAndBuildings/PathingGroupManager.h"
+#include "UnitsAndBuildings/SavedIdRuns.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_List.h"
 

@@ -3,11 +3,11 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "Buildings/SerpentManager.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 
 // --- Peasants ------------------------------------------------------------------------------
 

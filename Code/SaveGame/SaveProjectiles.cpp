@@ -2,10 +2,10 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "Buildings/Projectile.h"
-#include "Buildings/ProjectileManager.h"
+#include "UnitsAndBuildings/Projectile.h"
+#include "UnitsAndBuildings/ProjectileManager.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
 #include "World/WorldObject.h"

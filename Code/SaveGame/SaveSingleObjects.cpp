@@ -3,9 +3,9 @@
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Units/DockingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
 #include "World/Weather.h"
 
 // --- Music ---------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Units/Order.h"
+#include "UnitsAndBuildings/Order.h"
 #include "z_standard/Z_BitArray.h"
 #include "z_standard/Z_Quaternion.h"
 #include "z_standard/Z_Vector.h"

@@ -5,10 +5,10 @@
 
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/VisualBuilding.h"
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/VisualBuilding.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "SaveGame/BaseObjectRecord.h"
 #include "SaveGame/SaveGameStream.h"
 #include "World/ObjectManager.h"

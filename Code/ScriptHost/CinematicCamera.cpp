@@ -3,7 +3,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/GameObject.h"
 #include "World/Level.h"
 #include "World/Terrain.h"

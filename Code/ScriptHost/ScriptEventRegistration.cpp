@@ -2,7 +2,7 @@
 // pushes its parameter words and appends a one-shot record to the list.
 #include <initializer_list>
 
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"

@@ -2,12 +2,12 @@
 
 #include <string>
 
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Game/ProgramLog.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/EffectManager.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"

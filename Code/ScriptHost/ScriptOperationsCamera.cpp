@@ -1,7 +1,7 @@
 // Script operations on the two cameras: cinematic mode, the cinematic
 // camera's blends on positions, units, buildings, world objects and the
 // level's camera waypoints, and the player's game camera.
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
 #include "Game/TurnClock.h"
@@ -10,7 +10,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"

@@ -1,7 +1,7 @@
 // Script operations on the interface: the console, its panels and goals,
 // the cursor, the minimap markers, messages, the game view's layout, saving
 // and the credits; and the drawing switches of the world.
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "Game/AppState.h"
 #include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
@@ -9,7 +9,7 @@
 #include "Game/GameSetup.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/SaveSwitch.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/StaticObjectManager.h"
 #include "World/VisualObjectManager.h"
 #include "z_standard/Z_File.h"

@@ -11,8 +11,8 @@
 #include "ScriptHost/CinematicCamera.h"
 #include "ScriptHost/ScriptEventRecord.h"
 #include "ScriptHost/ScriptLookups.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include <cmath>
 
 #include "Audio/SoundManager.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/MagicObjectManager.h"
-#include "Buildings/ProjectileManager.h"
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/ProjectileManager.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
@@ -25,7 +25,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Shell/MainLoop.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/DecalManager.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"

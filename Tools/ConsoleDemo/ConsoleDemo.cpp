@@ -25,8 +25,8 @@
 #include "Game/PlayerManager.h"
 #include "Tools/DemoImage/DemoImage.h"
 #include "Tools/WorldScene/WorldScene.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include <map>
 #include <string>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/PeasantManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/PeasantManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

@@ -32,10 +32,10 @@
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/FreeSpot.h"
-#include "Units/PeasantManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/FreeSpot.h"
+#include "UnitsAndBuildings/PeasantManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "Tools/Headless/HeadlessActions.h"
 
 #include "Tools/Headless/HeadlessPeasantActions.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 // The areas' tables (each defined in its area's file).
 extern const HeadlessActionTable kHeadlessKeepActions;

@@ -7,7 +7,7 @@
 #include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 
 namespace {
 

@@ -28,14 +28,14 @@
 // error and ignored, as the executors ignore such commands.
 #include <cstdio>
 
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 // is reported on standard error and changes nothing.
 #include <cstdio>
 
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"

@@ -7,13 +7,13 @@
 // on) or fires by itself (when its caster moves, at new targets).
 #include <cmath>
 
-#include "Buildings/MagicAbility.h"
-#include "Buildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/MagicAbilityManager.h"
 #include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/Terrain.h"

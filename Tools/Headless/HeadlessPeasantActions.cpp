@@ -13,16 +13,16 @@
 // passed over.
 #include "Tools/Headless/HeadlessPeasantActions.h"
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
-#include "Units/Order.h"
-#include "Units/PeasantManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/PeasantManager.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 

@@ -7,7 +7,7 @@
 
 #include "Data/DatLoader.h"
 #include "Game/PlayerManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "World/WorldObject.h"

@@ -1,10 +1,10 @@
 #include "Tools/Headless/HeadlessSelection.h"
 
-#include "Buildings/Building.h"
-#include "Units/SelectionUnitList.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/SelectionUnitList.h"
 #include "NetGame/NetCommandBuffer.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
 
 namespace {
 

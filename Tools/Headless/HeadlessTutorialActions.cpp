@@ -21,15 +21,15 @@
 // commands the interface writes. An empty slot is passed over.
 #include <cstdio>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessRecordChecks.h"
 #include "Tools/Headless/HeadlessSelection.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

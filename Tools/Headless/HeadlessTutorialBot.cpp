@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingData.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingData.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "NetGame/TurnManager.h"
 #include "ScriptHost/BSEvent.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -16,9 +16,9 @@
 #include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/WorldObject.h"
 
 namespace {

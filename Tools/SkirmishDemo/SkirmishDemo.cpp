@@ -30,7 +30,7 @@
 #include "Tools/DemoImage/DemoImage.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/WorldScene/WorldScene.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 
 namespace {

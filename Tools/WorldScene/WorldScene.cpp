@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
@@ -12,8 +12,8 @@
 #include "Platform/PlatDevice.h"
 #include "Game/GameOptions.h"
 #include "Shell/RenderPasses.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/SkyBox.h"

@@ -11,7 +11,7 @@
 
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
 #include "World/Terrain.h"

@@ -11,7 +11,7 @@
 #include "AIWarTestGame.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_Random.h"
 #include "z_standard/Z_String.h"
 

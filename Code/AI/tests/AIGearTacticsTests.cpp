@@ -6,9 +6,9 @@
 #include "AI/AIGearTactics.h"
 #include "AI/AIWarParty.h"
 #include "AIWarTestGame.h"
-#include "Buildings/BattleGearManager.h"
-#include "Buildings/MagicAbilityManager.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/BattleGearManager.h"
+#include "UnitsAndBuildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_Random.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include "AI/AIManager.h"
 #include "AIGameFixture.h"
 #include "Game/GameClock.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 using AIManagerTest = AIGameTest;
 

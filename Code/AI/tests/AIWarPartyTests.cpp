@@ -8,7 +8,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 
 using AIWarPartyTest = AIWarGameTest;
 

@@ -1,7 +1,7 @@
 #include <vector>
 
 #include "AI/EconomyData.h"
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "EconomyTestGame.h"
 #include "Game/PlayerManager.h"
 

@@ -1,13 +1,13 @@
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingGeometry.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingGeometry.h"
 #include "EconomyTestGame.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
 

@@ -1,8 +1,8 @@
 #include <cmath>
 
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "EconomyTestGame.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_Random.h"
 
 TEST_F(EconomyTest, APlayerWithoutAHutPlacesOneBeforeAnythingQueued)

@@ -13,7 +13,7 @@
 #include "FrontEnd/LoadGameScreen.h"
 #include "FrontEnd/MenuControls.h"
 #include "SaveGame/SavedGameFiles.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "Shell/GameApp.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"

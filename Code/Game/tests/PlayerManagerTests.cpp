@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
-#include "Units/OrderManager.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "support/PlayerTestData.h"
 #include "z_standard/Z_Random.h"

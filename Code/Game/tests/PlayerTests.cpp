@@ -2,8 +2,8 @@
 
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "Buildings/tests/BuildingTestFixture.h"
+#include "UnitsAndBuildings/tests/BuildingTestFixture.h"
 #include "Interface/Console.h"
 #include "FrontEnd/PresentationFeedback.h"
 

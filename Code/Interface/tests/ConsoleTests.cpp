@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
@@ -21,8 +21,8 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "gui/Z_Label.h"
 #include "support/ConsoleTestGame.h"
 #include "support/InterfaceScratch.h"

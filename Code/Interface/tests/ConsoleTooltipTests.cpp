@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/ConsoleControls.h"
 #include "Interface/ConsoleTooltip.h"
@@ -13,7 +13,7 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/SelectionManager.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_Tooltip.h"
 #include "support/ConsoleTestGame.h"

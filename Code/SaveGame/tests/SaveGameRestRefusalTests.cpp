@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/SerpentManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
 #include "ScriptHost/SaveMarkers.h"

@@ -5,15 +5,15 @@
 #include <cstring>
 #include <vector>
 
-#include "Buildings/CrypManager.h"
-#include "Buildings/KeepManager.h"
-#include "Buildings/SerpentManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/KeepManager.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "Game/FeedbackRecorder.h"
 #include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGameRestTestBytes.h"
 #include "ScriptHost/SaveMarkers.h"
-#include "Units/DockingManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
 #include "World/FogOfWar.h"
 
 namespace {

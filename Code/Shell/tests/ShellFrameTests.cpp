@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "Buildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
 #include "Data/ToolScriptExecutor.h"
 #include "FrontEnd/EndGameScreens.h"

@@ -7,13 +7,13 @@
 #include <set>
 #include <utility>
 
-#include "Buildings/Building.h"
+#include "UnitsAndBuildings/Building.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
-#include "Units/OrderManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "support/PlayerTestData.h"

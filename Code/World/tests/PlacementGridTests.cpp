@@ -6,15 +6,15 @@
 #include <cmath>
 #include <string>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
-#include "Units/Unit.h"
-#include "Units/OrderManager.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"

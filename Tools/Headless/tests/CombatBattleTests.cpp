@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 

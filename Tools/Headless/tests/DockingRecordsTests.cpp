@@ -10,14 +10,14 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/MagicObject.h"
-#include "Buildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/MagicObject.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/DockingManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/DockingManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/LightningManager.h"
 
 namespace {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InputBindings.h"
@@ -25,9 +25,9 @@
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "Z_Input/Z_Input.h"

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "FrontEnd/PresentationFeedback.h"
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "FrontEnd/LoadingScreen.h"
 #include "Game/AppState.h"
 #include "Game/FeedbackRecorder.h"
@@ -32,8 +32,8 @@
 #include "ScriptHost/BattleScriptScheduler.h"
 #include "Scripts/Test/TestScript.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Weather.h"

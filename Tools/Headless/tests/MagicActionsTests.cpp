@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/MagicAbilityManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_Random.h"
 
 namespace {

@@ -12,18 +12,18 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
-#include "Buildings/VisualBuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Unit.h"
-#include "Units/UnitKindData.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
 

@@ -12,17 +12,17 @@
 #include <unistd.h>
 #include <vector>
 
-#include "Buildings/BattleGearItem.h"
-#include "Buildings/BattleGearManager.h"
-#include "Buildings/MagicAbility.h"
-#include "Buildings/MagicAbilityManager.h"
-#include "Buildings/MagicObject.h"
-#include "Buildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/BattleGearManager.h"
+#include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/MagicObject.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_Matrix.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "FrontEnd/CampaignOvermap.h"
-#include "Units/PlayerSelections.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
 #include "Interface/SelectionManager.h"
 #include "ScriptApiGame.h"
 #include "ScriptHost/BattleScriptInterface.h"
@@ -22,10 +22,10 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
-#include "Units/Order.h"
-#include "Units/Unit.h"
-#include "Units/UnitHorseOrders.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitHorseOrders.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/GameObject.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"

@@ -13,7 +13,7 @@
 #include "ScriptHost/BattleScriptManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessTutorialBot.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 

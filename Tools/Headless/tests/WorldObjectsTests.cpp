@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "Buildings/Projectile.h"
+#include "UnitsAndBuildings/Projectile.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/MaterialWriter/MatWriter.h"
@@ -20,15 +20,15 @@
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "z_standard/Z_File.h"
-#include "Buildings/ProjectileManager.h"
+#include "UnitsAndBuildings/ProjectileManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "support/TestEffects.h"
 #include "support/TestLevel.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "World/LightManager.h"
 #include "World/ObjectManager.h"

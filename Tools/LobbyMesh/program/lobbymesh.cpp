@@ -50,8 +50,8 @@
 #include "Game/GlobalObjects.h"
 #include "GameFlow/LevelStart.h"
 #include "Tools/ChildProcess/ChildProcess.h"
-#include "Units/OrderManager.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "z_standard/Z_Fixed.h"
 

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <vector>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "Data/DatLoader.h"
 #include "Interface/Console.h"
 #include "Interface/InterfaceManager.h"
@@ -24,9 +24,9 @@
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ScreenWriter/ScreenWriter.h"
-#include "Units/OrderManager.h"
-#include "Units/Unit.h"
-#include "Units/UnitManager.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
 #include "World/ProximityIndex.h"
 #include "World/StaticObjectManager.h"

@@ -4,11 +4,11 @@
 #include <functional>
 #include <limits>
 
-#include "Buildings/Building.h"
-#include "Buildings/BuildingManager.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Tools/Headless/HeadlessActions.h"
-#include "Units/Unit.h"
+#include "UnitsAndBuildings/Unit.h"
 #include "World/ObjectManager.h"
 #include "World/WorldObject.h"
 #include "z_standard/Z_Quaternion.h"

@@ -1,0 +1,850 @@
+// Target acquisition: the scan that idle, guarding and walking soldiers run
+// every sixth turn (and at once after a kill), the kill-time scores that
+// rank enemy units, the nearest enemy building, the support units' search
+// for wounded allies, striking back when hit and the call for help that
+// spreads over two rings of neighbours.
+#include <cmath>
+#include <cstring>
+#include <initializer_list>
+
+#include "Game/ComputerPlayers.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "Game/GameFeedback.h"
+#include "Game/GlobalObjects.h"
+#include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/FreeSpot.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitCombat.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
+#include "World/ProximityIndex.h"
+
+namespace {
+
+// Every scan sets the countdown to this, so an unforced scan runs every
+// sixth turn.
+constexpr int32_t kAcquireInterval = 5;
+// A kill time for a ranged target inside the weapon's minimum range.
+constexpr float kTooCloseSeconds = 10000.0f;
+// Melee on a target at hand (squared distance 5) is preferred.
+constexpr float kAtHandDistance2 = 5.0f;
+constexpr float kAtHandFactor = 0.35f;
+// A support unit heals allies below this health fraction.
+constexpr float kWoundedFraction = 0.66f;
+// A unit moving after a target within this squared distance is busy.
+constexpr float kChaseBusyDistance2 = 64.0f;
+constexpr int32_t kKindSeesCamouflage = 66;
+constexpr int32_t kKindNeverAcquires = 104;
+constexpr int32_t kGearKeepsAcquiring = 61;
+// Spells: C1 the range (a real), C2 the stamina cost (whole points).
+constexpr int32_t kSpellCommands[] = {4, 11, 16};
+
+Unit* sCandidates[UNIT_POOL_CAPACITY];
+uint32_t sCandidateCount = 0;
+Unit* sResponders[UNIT_POOL_CAPACITY];
+uint32_t sResponderCount = 0;
+
+bool AcquireIsHorse(int32_t kind)
+{
+    return kind == KIND_WARHORSE || kind == KIND_WILD_HORSE;
+}
+
+bool AcquireIsSupport(const Unit* u)
+{
+    return u->m_pKindData != nullptr && UnitKindData::GetSupportKind(u->m_pKindData) == 1;
+}
+
+float AcquireRangeBonus(const Unit* u)
+{
+    return u->m_InBuilding ? UnitKindData::GetInBuildingRangeBonus(u->m_pClanData) : 0.0f;
+}
+
+float AcquireRangedMax(const Unit* u)
+{
+    float lo, hi;
+    u->GetWeaponRange2(&lo, &hi);
+    return hi;
+}
+
+bool AcquireHasRanged(const Unit* u)
+{
+    return u->GetSecondaryWeapon() != -1;
+}
+
+bool AcquireKindIn(int32_t kind, std::initializer_list<int32_t> kinds)
+{
+    for (int32_t k : kinds)
+        if (k == kind)
+            return true;
+    return false;
+}
+
+// The point the unit's leash holds it to: the guarded unit's or building's
+// position, or the guard point; 0 when there is none.
+bool AcquireLeashPoint(Unit* u, Z_Vector* out)
+{
+    if (u->m_LeashClass == OBJECT_CLASS_UNIT || u->m_LeashClass == OBJECT_CLASS_BUILDING) {
+        GameObject* guarded = GetObjectByClass(u->m_LeashClass, u->m_LeashHandle);
+        if (guarded == nullptr)
+            return false;
+        guarded->GetPosition(*out);
+        return true;
+    }
+    if (u->m_LeashPosValid) {
+        *out = u->m_LeashPos;
+        return true;
+    }
+    return false;
+}
+
+// The current order is an attack or a finishing swing, or a move pushed
+// over one.
+bool AcquireBusyAttacking(const Unit* u)
+{
+    const int32_t kind = u->GetCurrentOrderKind();
+    if (kind == ORDER_ATTACK || kind == ORDER_FINISH_SWING)
+        return true;
+    if (kind == ORDER_MOVE) {
+        const Order* below = u->GetOrderBelow();
+        return below != nullptr && (below->m_Kind == ORDER_ATTACK || below->m_Kind == ORDER_FINISH_SWING);
+    }
+    return false;
+}
+
+// Whether anything can pass the candidate filter's first two steps: an
+// enemy player exists, or the kind fights herd horses.
+bool AcquireMayFindTargets(const Unit* q)
+{
+    if (UnitKindData::FightsHerdHorses(q->m_pKindData))
+        return true;
+    for (int32_t p = 0; p <= UNIT_NEUTRAL_OWNER; ++p)
+        if (PlayerManager::AreEnemies(q->m_Owner, p))
+            return true;
+    return false;
+}
+
+// --- The scan's candidate filter ----------------------------------------------------------------
+
+struct ScanContext
+{
+    Unit* self;
+};
+
+int32_t AcquireOfferCandidate(uint32_t id, void* user)
+{
+    Unit* q = static_cast<ScanContext*>(user)->self;
+    Unit* t = UnitManager::GetUnit(id);
+    if (t == nullptr || t == q || !t->IsInUse())
+        return 0;
+    // 1. Enemies, and herd horses of nobody allied.
+    if (!PlayerManager::AreEnemies(q->m_Owner, t->m_Owner) &&
+        !(t->m_Kind == KIND_HERD_HORSE && !PlayerManager::AreAllies(q->m_Owner, t->m_Owner)))
+        return 0;
+    t->m_TargetScore = 0.0f;
+    if (t->IsDead())
+        return 0;
+    // 2. Horses, and herd horses unless the kind fights them.
+    if (AcquireIsHorse(t->m_Kind))
+        return 0;
+    if (t->m_Kind == KIND_HERD_HORSE && !UnitKindData::FightsHerdHorses(q->m_pKindData))
+        return 0;
+    // 3. Too close to shoot down at from a building.
+    if (q->m_InBuilding) {
+        const float minimum = UnitKindData::GetInBuildingMinimum(q->m_pClanData);
+        if (CombatDistance2(q->m_AnchorPos, t->m_AnchorPos) < minimum * minimum)
+            return 0;
+    }
+    // 4. Hidden, camouflaged, or out of an unarmed unit's reach.
+    if (t->IsHiddenFrom(q->m_Owner) || (t->IsCamouflaged() && q->m_Kind != kKindSeesCamouflage))
+        return 0;
+    if (q->IsUnarmed() && (t->m_InBuilding || t->m_Stamina <= 0))
+        return 0;
+    // 5. Orders that make a unit no target.
+    const int32_t kind = t->GetCurrentOrderKind();
+    if (AcquireKindIn(kind, {0, 6, 7, 8, 10, 32, 37, 38, 39, 47}) || t->IsUntargetableNow())
+        return 0;
+    // 6. The garrison of the building q fights in melee.
+    if (q->m_MeleeEngaged && q->m_EngageTargetClass == OBJECT_CLASS_BUILDING) {
+        Building* b = GetBuildingFromHandle(q->m_EngageTargetHandle, 0);
+        if (b != nullptr && b->GetGarrison() == t)
+            return 0;
+    }
+    // 7. Reach.
+    const float sq = q->GetFootprintRadius(), st = t->GetFootprintRadius();
+    float rangedMin, rangedMax, meleeMin, meleeMax;
+    q->GetWeaponRange2(&rangedMin, &rangedMax);
+    q->GetWeaponRange(&meleeMin, &meleeMax);
+    const float sight = static_cast<float>(q->GetSightRange());
+    float g = st + 2.0f * sq + rangedMax;
+    if (sight > g)
+        g = sight;
+    g += AcquireRangeBonus(q);
+    Z_Vector qPos, tPos;
+    q->GetPosition(qPos);
+    t->GetPosition(tPos);
+    const float d2 = CombatDistance2(qPos, tPos);
+    if (d2 > g * g)
+        return 0;
+    const bool hasRanged = AcquireHasRanged(q);
+    const bool full = t->GetAttackerCount() >= t->GetMaxAttackers();
+    // 8. A full ring keeps out a unit without a ranged weapon.
+    if (!hasRanged && full)
+        return 0;
+    bool rangedOnly = false;
+    const int32_t priority = q->GetOrderPriority();
+    // 9. A guard reaches only so far from its leash point.
+    Z_Vector leash;
+    if (priority == 3 && AcquireLeashPoint(q, &leash)) {
+        const float l2 = CombatDistance2(tPos, leash);
+        const float meleeReach = g + sq + meleeMax;
+        if (l2 > meleeReach * meleeReach) {
+            const float rangedReach = g + rangedMax + sq;
+            if (l2 > rangedReach * rangedReach)
+                return 0;
+            rangedOnly = true;
+        }
+    }
+    // 10. A unit that must stand shoots only what lies in its band.
+    if (priority == 4 || !q->CanBeOrdered()) {
+        const float meleeReach = sq + st + meleeMax;
+        if (d2 > meleeReach * meleeReach) {
+            const float outer = st + 2.0f * sq + rangedMax;
+            if (d2 < rangedMin * rangedMin || d2 > outer * outer)
+                return 0;
+            rangedOnly = true;
+        }
+    }
+    // 11. The costs.
+    const bool meleePossible = !full && !q->m_InBuilding && !rangedOnly;
+    const float km = meleePossible ? EstimateKillTime(q, t, 0, 1) : -1.0f;
+    const float kr = hasRanged ? EstimateKillTime(q, t, 1, 1) : -1.0f;
+    // 12. The choice of weapon.
+    if (km < 0.0f && kr < 0.0f)
+        return 0;
+    bool ranged;
+    if (km < 0.0f)
+        ranged = true;
+    else
+        ranged = kr >= 0.0f && km >= kr;
+    if (full)
+        ranged = true;
+    t->m_TargetByRanged = ranged ? 1 : 0;
+    const float cost = ranged ? kr : km;
+    // 13. The threat t poses to q.
+    const float tm = EstimateKillTime(t, q, 0, 0), tr = EstimateKillTime(t, q, 1, 0);
+    float threat;
+    if (tm >= 0.0f && (tr < 0.0f || tm <= tr))
+        threat = tm;
+    else
+        threat = tr;
+    t->m_TargetScore = threat - cost;
+    sCandidates[sCandidateCount++] = t;
+    return 0;
+}
+
+// --- Buildings ----------------------------------------------------------------------------------
+
+struct BuildingScan
+{
+    Unit* self;
+    float rangedMin, rangedMax;
+    bool stands;
+    bool hasRanged;
+    Building* best;
+    float bestDistance;
+};
+
+int32_t AcquireOfferBuilding(uint32_t id, void* user)
+{
+    BuildingScan* s = static_cast<BuildingScan*>(user);
+    Unit* u = s->self;
+    Building* b = BuildingManager::GetBuilding(id);
+    if (b == nullptr || b->IsDead() || !PlayerManager::AreEnemies(u->m_Owner, b->GetOwner()) ||
+        b->IsHiddenFrom(u->m_Owner))
+        return 0;
+    // A kind its row marks as not attackable is never picked (a kind
+    // without a row is).
+    if (b->GetRow() != nullptr && b->GetRow()->attackable == 0)
+        return 0;
+    Z_Vector at;
+    b->GetPosition(at);
+    float reach = static_cast<float>(u->GetSightRange()) + Unit::GetTargetRadius(b);
+    if (s->rangedMax > reach)
+        reach = s->rangedMax;
+    const float d2 = CombatDistance2(u->m_Position, at);
+    if (d2 > reach * reach)
+        return 0;
+    if (s->stands) {
+        if (!s->hasRanged || !u->HasLineOfSight(at, 1))
+            return 0;
+        Z_Vector p;
+        b->GetNearestPoint(u->m_Position, p);
+        const float pd2 = CombatDistance2(u->m_Position, p);
+        const float outer = 2.0f * u->GetFootprintRadius() + s->rangedMax;
+        if (pd2 < s->rangedMin * s->rangedMin || pd2 > outer * outer)
+            return 0;
+    } else if (!s->hasRanged) {
+        int32_t slot = 0;
+        float distance = 0.0f;
+        if (!b->FindNearestFreeSlot(u->m_Position, &slot, &distance))
+            return 0;
+    }
+    if (s->best == nullptr || d2 < s->bestDistance) {
+        s->best = b;
+        s->bestDistance = d2;
+    }
+    return 0;
+}
+
+// --- Support units ------------------------------------------------------------------------------
+
+struct AbilityScan
+{
+    Unit* self;
+    float radius;
+    int32_t priority;
+    bool stands;
+    bool hasLeash;
+    Z_Vector leash;
+    Unit* best;
+    float bestFraction;
+};
+
+int32_t AcquireOfferPatient(uint32_t id, void* user)
+{
+    AbilityScan* s = static_cast<AbilityScan*>(user);
+    Unit* u = s->self;
+    Unit* h = UnitManager::GetUnit(id);
+    if (h == nullptr || !h->IsInUse() || h->IsDead() || !PlayerManager::AreAllies(u->m_Owner, h->m_Owner) ||
+        UnitKindData::RefusesAbilities(h->m_pKindData))
+        return 0;
+    if (h->m_ReservedByCaster != 0 && h->m_ReservedByCaster != u->GetHandle())
+        return 0;
+    const int32_t max = h->GetMaxHealth();
+    if (max <= 0)
+        return 0;
+    const float fraction = static_cast<float>(h->m_Health) / 65536.0f / static_cast<float>(max);
+    if (fraction >= kWoundedFraction || (s->best != nullptr && fraction >= s->bestFraction))
+        return 0;
+    const float f = h->GetFootprintRadius() + u->GetFootprintRadius() + s->radius;
+    if (s->priority == 3 && s->hasLeash && CombatDistance2(h->m_Position, s->leash) > f * f)
+        return 0;
+    if (s->stands && CombatDistance2(h->m_Position, u->m_Position) > f * f)
+        return 0;
+    s->best = h;
+    s->bestFraction = fraction;
+    return 0;
+}
+
+// --- Calls for help -----------------------------------------------------------------------------
+
+struct HelpCall
+{
+    Unit* attacker;
+    GameObject* victim;
+    int32_t victimOwner;
+    bool victimIsUnit;
+    bool victimDirect;
+    bool remember;
+};
+
+bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
+{
+    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
+        return false;
+    const Order* current = h->GetCurrentOrder();
+    if (current == nullptr)
+        return false;
+    const int32_t priority = current->m_Priority;
+    if (priority == 4 || priority == 2)
+        return false;
+    if (h->IsCamouflaged() || AcquireIsSupport(h) || h->IsHorseKind() || h->m_InBuilding || h->IsBadlyWounded() ||
+        h->m_WatchAfterMove)
+        return false;
+    if (call.victimIsUnit) {
+        if (!PlayerManager::AreAllies(h->m_Owner, call.victimOwner) || call.victimDirect)
+            return false;
+        if (IsPeasantType(h) && !IsPeasantType(static_cast<Unit*>(call.victim)))
+            return false;
+    } else if (IsPeasantType(h) || !PlayerManager::AreAllies(h->m_Owner, call.victimOwner)) {
+        return false;
+    }
+    if (h->m_MeleeEngaged)
+        return false;
+    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
+                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
+        return false;
+    if (current->m_bDirect)
+        return false;
+    if (current->m_Kind == ORDER_MOVE && current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_UNIT) {
+        if (GameObject* chased = GetObjectByClass(OBJECT_CLASS_UNIT, current->GetInt(ATTACK_HANDLE))) {
+            Z_Vector at;
+            chased->GetPosition(at);
+            if (CombatDistance2(h->m_Position, at) <= kChaseBusyDistance2)
+                return false;
+        }
+    }
+    if (AcquireKindIn(current->m_Kind, {3, 5, 6, 7, 8, 17, 18, 19, 20, 26, 31, 34, 35, 41, 42, 44}))
+        return false;
+    if (current->m_Kind == ORDER_GATHER_RICE && current->GetInt(20) == 4)
+        return false;
+    if (priority == 3) {
+        const float r = static_cast<float>(h->GetSightRange());
+        Z_Vector at;
+        call.attacker->GetPosition(at);
+        float reach = -1.0f;
+        Z_Vector point;
+        if (h->m_LeashClass == OBJECT_CLASS_UNIT || h->m_LeashClass == OBJECT_CLASS_BUILDING) {
+            if (GameObject* guarded = GetObjectByClass(h->m_LeashClass, h->m_LeashHandle)) {
+                guarded->GetPosition(point);
+                reach = h->m_LeashClass == OBJECT_CLASS_UNIT ? 0.5f * r : 1.4f * r;
+            }
+        } else if (h->m_LeashPosValid) {
+            point = h->m_LeashPos;
+            reach = r;
+        }
+        if (reach >= 0.0f && CombatDistance2(at, point) > reach * reach)
+            return false;
+    }
+    return true;
+}
+
+// The responder answers: a fighter attacks, a support unit follows the
+// victim.
+void AcquireAnswerCall(Unit* h, const HelpCall& call)
+{
+    if (AcquireIsSupport(h)) {
+        if (call.victimIsUnit)
+            h->PushMoveToObject(call.victim, 1, h->GetOrderPriority(), 0, static_cast<float>(h->GetSightRange()),
+                                nullptr, 0);
+        return;
+    }
+    h->DropAutomaticAttack();
+    const Order* current = h->GetCurrentOrder();
+    const int32_t modifier = current != nullptr ? current->m_Modifier : 0;
+    h->PushAttack(call.attacker, 0, modifier, h->GetOrderPriority(), 1);
+}
+
+struct RingScan
+{
+    const HelpCall* call;
+};
+
+int32_t AcquireOfferResponder(uint32_t id, void* user)
+{
+    const HelpCall& call = *static_cast<RingScan*>(user)->call;
+    Unit* h = UnitManager::GetUnit(id);
+    if (!AcquireIsSuitableResponder(h, call))
+        return 0;
+    AcquireAnswerCall(h, call);
+    if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
+        sResponders[sResponderCount++] = h;
+    return 0;
+}
+
+void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool remember)
+{
+    if (half <= 0.0f || !gUnitProximity.IsInitialised())
+        return;
+    call.remember = remember;
+    RingScan scan{&call};
+    const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
+    gUnitProximity.QueryRect(AcquireOfferResponder, &scan, box);
+}
+
+}  // namespace
+
+// --- Kill time ------------------------------------------------------------------------------------
+
+float EstimateKillTime(Unit* a, Unit* d, int32_t ranged, int32_t travel)
+{
+    Z_Vector at;
+    d->GetPosition(at);
+    const float sight = static_cast<float>(a->GetSightRange());
+    float lo, hi;
+    if (ranged)
+        a->GetWeaponRange2(&lo, &hi);
+    else
+        a->GetWeaponRange(&lo, &hi);
+    const float d2 = CombatDistance2(a->m_Position, at);
+    if (a->m_WatchAfterMove) {
+        float reach = sight > AcquireRangedMax(a) ? sight : AcquireRangedMax(a);
+        if (!ranged) {
+            reach *= 0.5f;
+            reach = reach < 1.0f ? 1.0f : (reach > 5.0f ? 5.0f : reach);
+            reach += a->GetFootprintRadius() + d->GetFootprintRadius();
+            if (d2 > reach * reach)
+                return -1.0f;
+        } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+            return -1.0f;
+        }
+    } else if (!ranged) {
+        if (travel && IsDetourTooLong(a, at.x, at.y))
+            return -1.0f;
+    } else if (!a->m_InBuilding && !a->HasLineOfSight(at, 1)) {
+        return -1.0f;
+    }
+    const int32_t selector = ranged ? 1 : 0;
+    const float height = a->m_Position.z;
+    const float rate = ranged ? UnitManager::GetAnim2Rate(a->m_Kind) : UnitManager::GetAnim0Rate(a->m_Kind);
+    const float dps =
+        a->GetWeaponDamage(selector, &height) * d->GetDamageFactor(a->GetWeaponDamageType(selector)) * rate;
+    if (dps <= 0.0f)
+        return -1.0f;
+    float t = static_cast<float>(d->m_Health) / 65536.0f / dps;
+    if (!travel)
+        return t;
+    if (d2 > hi * hi) {
+        const float speed = UnitManager::GetRunSpeed(a);
+        if (speed == 0.0f)
+            return -1.0f;
+        t += std::sqrt(d2) / speed;
+    } else if (d2 < lo * lo && ranged) {
+        t += kTooCloseSeconds;
+    }
+    if (!ranged && d2 <= kAtHandDistance2)
+        t *= kAtHandFactor;
+    return t;
+}
+
+// --- Entry ----------------------------------------------------------------------------------------
+
+// The use-ability order names its ability in word 24.
+int32_t Unit::IsUntargetableNow() const
+{
+    const Order* o = GetCurrentOrder();
+    return o != nullptr && o->m_Kind == ORDER_USE_ABILITY && UnitKindData::MakesUserUntargetable(o->GetInt(24)) ? 1 : 0;
+}
+
+void Unit::AcquireTarget(int32_t forced)
+{
+    // 1. Units that cannot act.
+    if (IsDead() || IsHeld())
+        return;
+    if (!CanBeOrdered() && !m_InBuilding) {
+        const BattleGearItem* gear = GetBattleGear();
+        if (gear == nullptr || !gear->m_Active || gear->m_GearId != kGearKeepsAcquiring)
+            return;
+    }
+    // 2. Kinds and situations that never look for targets.
+    const Order* current = GetCurrentOrder();
+    if (current == nullptr || AcquireIsHorse(m_Kind) || IsMountedType() || IsPeasantType(this) ||
+        m_Kind == kKindNeverAcquires || (m_MeleeEngaged && m_EngageTargetClass != OBJECT_CLASS_BUILDING) ||
+        current->m_Kind == ORDER_HOLD || current->m_Reserved != 0 || IsCamouflaged())
+        return;
+    // 3. After a commanded walk the unit only watches its surroundings.
+    if (m_WatchAfterMove) {
+        const int32_t kind = current->m_Kind;
+        if (kind != ORDER_IDLE && kind != ORDER_GUARD && kind != ORDER_FOLLOWER)
+            return;
+        bool enemy = false;
+        if (!AcquireIsSupport(this) && gUnitProximity.IsInitialised()) {
+            struct Watch
+            {
+                Unit* self;
+                bool found;
+            } watch{this, false};
+            const float half = static_cast<float>(GetSightRange());
+            const ProximityRect box{m_Position.x - half, m_Position.y - half, m_Position.x + half, m_Position.y + half};
+            gUnitProximity.QueryRect(
+                [](uint32_t id, void* user) -> int32_t {
+                    Watch* w = static_cast<Watch*>(user);
+                    Unit* t = UnitManager::GetUnit(id);
+                    if (!w->found && t != nullptr && t->IsInUse() && !t->IsDead() &&
+                        !t->IsHiddenFrom(w->self->m_Owner) && t->GetCurrentOrderKind() != ORDER_NONE &&
+                        PlayerManager::AreEnemies(w->self->m_Owner, t->m_Owner))
+                        w->found = true;
+                    return 0;
+                },
+                &watch, box);
+            enemy = watch.found;
+        }
+        if (!enemy)
+            m_WatchAfterMove = 0;
+    }
+    // 4. Commanded, leashed, shooting or holding units.
+    if (current->m_bDirect || !IsWithinLeash() || (m_RangedEngaged && m_EngageTargetClass != OBJECT_CLASS_BUILDING) ||
+        (m_InBuilding && !AcquireHasRanged(this) && !AcquireIsSupport(this)) || current->m_Priority == 2)
+        return;
+    // 5. Busy orders.
+    const int32_t kind = current->m_Kind;
+    if (AcquireKindIn(kind, {0, 5, 6, 7, 8, 10, 26, 31, 32, 34, 35, 37, 38, 39, 47}))
+        return;
+    if (kind == ORDER_ATTACK) {
+        if (current->GetInt(ATTACK_CLASS) != OBJECT_CLASS_BUILDING)
+            return;
+        Building* b = GetBuildingFromHandle(static_cast<uint16_t>(current->GetInt(ATTACK_HANDLE)), 0);
+        if (b != nullptr && b->GetGarrison() != nullptr)
+            return;
+    }
+    // 6. Every sixth turn unless forced.
+    if (!forced && m_AcquireCountdown > 0) {
+        --m_AcquireCountdown;
+        return;
+    }
+    m_AcquireCountdown = kAcquireInterval;
+    // 7. The scans.
+    if (AcquireIsSupport(this)) {
+        AcquireAbilityTarget();
+        return;
+    }
+    ScanForTargets();
+    if (!AcquireBusyAttacking(this))
+        AcquireBuildingTarget();
+}
+
+void Unit::ScanForTargets()
+{
+    if (!gUnitProximity.IsInitialised())
+        return;
+    float r = static_cast<float>(GetSightRange()) - 2.5f;
+    const float rangedMax = AcquireRangedMax(this);
+    if (rangedMax > r)
+        r = rangedMax;
+    if (IsPeasantType(this))
+        r = 4.0f;
+    r += AcquireRangeBonus(this);
+    if (m_WatchAfterMove && !AcquireHasRanged(this)) {
+        r *= 0.5f;
+        r = r < 1.0f ? 1.0f : (r > 5.0f ? 5.0f : r);
+        r += GetFootprintRadius();
+    }
+    sCandidateCount = 0;
+    // Among allies alone the scan finds nothing (and changes nothing).
+    if (!AcquireMayFindTargets(this))
+        return;
+    ScanContext context{this};
+    const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
+    gUnitProximity.QueryRect(AcquireOfferCandidate, &context, box);
+    ChooseTarget();
+}
+
+void Unit::ChooseTarget()
+{
+    while (sCandidateCount > 0) {
+        uint32_t bestIndex = 0;
+        for (uint32_t i = 1; i < sCandidateCount; ++i)
+            if (sCandidates[i]->m_TargetScore > sCandidates[bestIndex]->m_TargetScore)
+                bestIndex = i;
+        Unit* best = sCandidates[bestIndex];
+        // A computer player's unit may answer a target it found with its
+        // battle gear.
+        if (IsCombatComputer(m_Owner))
+            TheComputerPlayers().OnUnitAutoTarget(m_Owner, this, best);
+        // 1. Already on it.
+        if (const Order* active = GetActiveAttack(this); active != nullptr && active->GetInt(ATTACK_AUTOMATIC) &&
+                                                         IsAttackOn(active, OBJECT_CLASS_UNIT, best->GetHandle()))
+            return;
+        const int32_t priority = GetOrderPriority();
+        // 2. A unit that must stand strikes what it reaches at once.
+        if (priority == 4) {
+            if (best->m_TargetByRanged || !CanMelee()) {
+                if (PushAttack(best, 0, 0, priority, 1))
+                    BeginRanged(best);
+            } else if (!best->m_OrderFlag && HasLineOfSight(best->m_AnchorPos, 0)) {
+                if (PushAttack(best, 0, 0, priority, 1))
+                    BeginMelee(best);
+            }
+            return;
+        }
+        // 3. Shoot, or check that there is room to get at the target.
+        if (best->m_TargetByRanged) {
+            DropAutomaticAttack();
+            const Order* now = GetCurrentOrder();
+            PushAttack(best, 0, now != nullptr ? now->m_Modifier : 0, GetOrderPriority(), 1);
+            m_UseRanged = 1;
+            return;
+        }
+        const float s = GetFootprintRadius(), st = best->GetFootprintRadius();
+        Z_Vector spot;
+        bool room;
+        if (CanMelee()) {
+            float lo, hi;
+            GetWeaponRange(&lo, &hi);
+            room = FindFreeSpotSpiral(best->m_Position, s, &spot, lo + st, hi + st + 2.0f * s, this, 0, best, 0, 1);
+        } else {
+            float lo, hi;
+            GetWeaponRange2(&lo, &hi);
+            room = FindSpotInBand(m_Position, best->m_Position, s, &spot, lo, hi + st + s, this, best, 0, 0, 1);
+        }
+        if (!room) {
+            // Removed in place, so that ties still go to the earliest found.
+            for (uint32_t i = bestIndex; i + 1 < sCandidateCount; ++i)
+                sCandidates[i] = sCandidates[i + 1];
+            --sCandidateCount;
+            continue;
+        }
+        DropAutomaticAttack();
+        const Order* now = GetCurrentOrder();
+        PushAttack(best, 0, now != nullptr ? now->m_Modifier : 0, GetOrderPriority(), 1);
+        return;
+    }
+}
+
+void Unit::AcquireBuildingTarget()
+{
+    if (IsPeasantType(this) || !gBuildingProximity.IsInitialised())
+        return;
+    const Order* current = GetCurrentOrder();
+    if (current == nullptr || current->m_Reserved != 0 ||
+        AcquireKindIn(current->m_Kind, {0, 5, 6, 7, 8, 10, 32, 37, 38, 39, 47}))
+        return;
+    const int32_t modifier = current->m_Modifier;
+    BuildingScan scan{};
+    scan.self = this;
+    GetWeaponRange2(&scan.rangedMin, &scan.rangedMax);
+    scan.stands = current->m_Priority == 4 || !CanBeOrdered();
+    scan.hasRanged = AcquireHasRanged(this);
+    float radius = static_cast<float>(GetSightRange());
+    if (scan.rangedMax > radius)
+        radius = scan.rangedMax;
+    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius, m_Position.y + radius};
+    gBuildingProximity.QueryRect(AcquireOfferBuilding, &scan, box);
+    if (scan.best == nullptr)
+        return;
+    DropAutomaticAttack();
+    const int32_t priority = GetOrderPriority();
+    if (PushAttack(scan.best, 0, modifier, priority, 1) && priority == 4)
+        m_UseRanged = 1;
+}
+
+void Unit::AcquireAbilityTarget()
+{
+    const int32_t spell = GetSpecialCommand();
+    bool known = false;
+    for (int32_t c : kSpellCommands)
+        known = known || c == spell;
+    if (!known || !gUnitProximity.IsInitialised())
+        return;
+    const auto* row = static_cast<const DatSpellsRow*>(gDatLoader.FindRow(DAT_Spells, spell));
+    if (row == nullptr)
+        return;
+    float spellRange;
+    std::memcpy(&spellRange, &row->c1, sizeof spellRange);
+    if (m_Kind == 34) {
+        if (CrypManager::FindTrackedValue(this) <= 0)
+            return;
+    } else {
+        const int32_t cost = static_cast<int32_t>(static_cast<int64_t>(row->c2) * 65536);
+        const float factor = GetTechniqueModifier(9, 1);
+        const int64_t scaled = static_cast<int64_t>(cost) * static_cast<int64_t>(factor * 65536.0f + 0.5f) >> 16;
+        if (m_Stamina < scaled)
+            return;
+    }
+    const Order* current = GetCurrentOrder();
+    if (current == nullptr ||
+        (current->m_bDirect &&
+         (current->m_Kind == ORDER_MOVE || current->m_Kind == ORDER_ATTACK || current->m_Kind == ORDER_CAST_SPELL)))
+        return;
+    AbilityScan scan{};
+    scan.self = this;
+    float radius = static_cast<float>(GetSightRange());
+    if (spellRange > radius)
+        radius = spellRange;
+    radius += AcquireRangeBonus(this) + GetFootprintRadius();
+    scan.radius = radius;
+    scan.priority = current->m_Priority;
+    scan.stands = current->m_Priority == 4 || !CanBeOrdered();
+    scan.hasLeash = AcquireLeashPoint(this, &scan.leash);
+    const ProximityRect box{m_Position.x - radius, m_Position.y - radius, m_Position.x + radius, m_Position.y + radius};
+    gUnitProximity.QueryRect(AcquireOfferPatient, &scan, box);
+    if (scan.best == nullptr)
+        return;
+    const Order* below = GetOrderBelow();
+    if (GetCurrentOrderKind() == ORDER_MOVE && below != nullptr && below->m_Kind == ORDER_CAST_SPELL &&
+        !below->m_bDirect)
+        FinishOrder();
+    if (const Order* now = GetCurrentOrder(); now != nullptr && now->m_Kind == ORDER_CAST_SPELL && !now->m_bDirect)
+        FinishOrder();
+    Order cast;
+    cast.m_Kind = ORDER_CAST_SPELL;
+    cast.m_Priority = GetOrderPriority();
+    cast.m_bDirect = 1;
+    cast.m_Modifier = m_Kind == 34 ? 1 : 0;
+    cast.SetInt(20, spell);
+    cast.SetInt(24, scan.best->GetHandle());
+    cast.SetInt(28, 0);
+    cast.SetInt(40, 0);
+    if (PushOrder(cast, 0))
+        scan.best->m_ReservedByCaster = GetHandle();
+}
+
+void Unit::DropAutomaticAttack()
+{
+    if (IsEngaged())
+        return;
+    const Order* current = GetCurrentOrder();
+    if (current == nullptr)
+        return;
+    if (current->m_Kind == ORDER_MOVE) {
+        const Order* below = GetOrderBelow();
+        if (below != nullptr && below->m_Kind == ORDER_ATTACK && below->GetInt(ATTACK_AUTOMATIC) && !below->m_bDirect) {
+            FinishOrder();
+            FinishOrder();
+        }
+    } else if (current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) && !current->m_bDirect) {
+        FinishOrder();
+    }
+    EndMelee();
+    EndRanged();
+}
+
+// --- Struck back and calls for help ---------------------------------------------------------------
+
+void Unit::OnAttacked(Unit* attacker)
+{
+    if (attacker == nullptr || IsDead() || IsHeld() || m_WatchAfterMove)
+        return;
+    const Order* current = GetCurrentOrder();
+    if (current == nullptr || current->m_Priority == 4 || current->m_Kind == ORDER_FINISH_SWING || current->m_bDirect)
+        return;
+    if (HasOrder(ORDER_ATTACK) && m_EngageTargetClass != OBJECT_CLASS_BUILDING) {
+        CallForHelp(attacker);
+        return;
+    }
+    if ((IsEngaged() && current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_CLASS) != OBJECT_CLASS_BUILDING) ||
+        (current->m_Kind == ORDER_MOVE && current->m_bDirect) || current->m_Priority != 1 || m_OrderFlag)
+        return;
+    if (!IsWithinLeash())
+        return;
+    if (m_EngageTargetClass == OBJECT_CLASS_BUILDING) {
+        if (attacker->m_InBuilding)
+            return;
+    } else if (m_EngageTargetClass == OBJECT_CLASS_UNIT) {
+        if (attacker->GetHandle() == m_EngageTargetHandle || current->m_bDirect ||
+            IsDetourTooLong(this, attacker->m_AnchorPos.x, attacker->m_AnchorPos.y))
+            return;
+    }
+    PushAttack(attacker, 0, 1, 1, 1);
+    CallForHelp(attacker);
+}
+
+void Unit::AnswerBuildingAttack(GameObject* building, int32_t owner, Unit* attacker, float halfSize)
+{
+    if (building == nullptr || attacker == nullptr || attacker->IsDead())
+        return;
+    HelpCall call{attacker, building, owner, false, false, false};
+    AcquireScanRing(building->m_Position, halfSize, call, false);
+}
+
+void Unit::CallForHelp(Unit* attacker)
+{
+    if (attacker == nullptr)
+        return;
+    const Order* current = GetCurrentOrder();
+    HelpCall call{attacker, this, m_Owner, true, current != nullptr && current->m_bDirect != 0, true};
+    sResponderCount = 0;
+    AcquireScanRing(m_Position, UnitKindData::GetCallForHelpRadius(m_pClanData), call, true);
+    // The second ring: around each first responder, without remembering.
+    const uint32_t first = sResponderCount;
+    Unit* responders[UNIT_POOL_CAPACITY];
+    std::memcpy(responders, sResponders, first * sizeof(Unit*));
+    for (uint32_t i = 0; i < first; ++i)
+        AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,
+                        false);
+    if (m_Owner == PlayerManager::GetLocalPlayer())
+        Feedback().AttackAlert(m_Position);
+}

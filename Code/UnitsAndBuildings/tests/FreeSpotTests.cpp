@@ -1,0 +1,592 @@
+// Building footprints and the free-spot search on small levels built by the
+// level writer: what blocks a spot, the ring order of the searches, the band
+// search, region nearness, the detour cache and the cell line walks.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "Game/GlobalObjects.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
+#include "Tools/LevelWriter/LevelWriter.h"
+#include "UnitsAndBuildings/BuildingFootprint.h"
+#include "UnitsAndBuildings/FreeSpot.h"
+#include "UnitsAndBuildings/OrderManager.h"
+#include "UnitsAndBuildings/Path.h"
+#include "UnitsAndBuildings/PathGenerator.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitManager.h"
+#include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/PathingRegionMap.h"
+#include "World/ProximityIndex.h"
+#include "World/WorldObject.h"
+#include "z_standard/Z_Constants.h"
+#include "z_standard/Z_Fixed.h"
+#include "z_standard/Z_MathFunc.h"
+#include "z_standard/Z_Matrix.h"
+
+namespace {
+
+// 64 x 64 world units of flat ground split by a closed wall around x = 40:
+// the east strip is a component of its own.
+const char* const kWalledLevel = R"(
+name "Spots"
+size 32 32
+height flat 0
+height wall 40 -4 40 68 2 10
+pathing 0 1.5 block
+pathing 3 1.5 block
+)";
+
+// 256 x 256 world units with a wall at x = 128 open only above y = 200: a
+// walk from one side of the wall to the other is long near the bottom.
+const char* const kDetourLevel = R"(
+name "Detour"
+size 128 128
+height flat 0
+height wall 128 -4 128 200 2 10
+pathing 0 1.5 block
+pathing 3 1.5 block
+)";
+
+bool LoadSpotTestData()
+{
+    // Objects kind 10 uses model 3, whose row marks an obstacle; kind 11
+    // uses model 4, which does not.
+    const std::map<std::string, std::string> sources = {
+        {"Data_Units", "default C21=-1 C22=-1 C2=1 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5 C37=1.5\n"},
+        {"Data_Clans", "default C3=10 C4=10 C40=25 C41=25\n"},
+        {"Data_Objects", "default C2=-1\nrow 10 C2=3\nrow 11 C2=4\n"},
+        {"Data_Models", "row 3 C3=1\nrow 4 C3=0\n"},
+    };
+    std::vector<uint8_t> image;
+    std::string error;
+    if (!GdcCompile(sources, image, error))
+        return false;
+    gDatLoader.Free();
+    return gDatLoader.LoadMemory(image.data(), image.size()) == 1;
+}
+
+class SpotLevelTest : public ::testing::Test
+{
+protected:
+    void Build(const char* description)
+    {
+        ASSERT_TRUE(LoadSpotTestData());
+        Z_InitTrigTables();
+        gLevel.Clear();
+        std::string error;
+        ASSERT_TRUE(LevelWriter::BuildLevel(description, gLevel, &error)) << error;
+        CreatePathGenerators(gLevel);
+        InitPathPools();
+        const Terrain* t = gLevel.GetTerrain();
+        InitProximityIndices(static_cast<float>(t->GetWorldWidth()), static_cast<float>(t->GetWorldHeight()));
+        ASSERT_EQ(OrderManager::Init(), 1);
+        ASSERT_EQ(UnitManager::Init(), 1);
+        ASSERT_EQ(ObjectManager::Init(), 1);
+        BuildingManager::Reset();
+    }
+    void TearDown() override
+    {
+        BuildingManager::Reset();
+        ObjectManager::Shutdown();
+        UnitManager::Shutdown();
+        OrderManager::Shutdown();
+        FreeProximityIndices();
+        FreePathPools();
+        DestroyPathGenerators();
+        gLevel.Clear();
+    }
+
+    // A soldier whose footprint half-extents are hx, hy.
+    static Unit* Body(float x, float y, float hx = 0.5f, float hy = 0.5f)
+    {
+        Unit* u = UnitManager::CreateUnit(3, 0, Z_Vector(x, y, 0.0f), 0.0f);
+        EXPECT_NE(u, nullptr);
+        u->m_FootprintHalfExtents.Set(hx, hy, 0.0f);
+        u->UpdateFootprintRadius();
+        gUnitProximity.MoveObject(u);
+        return u;
+    }
+
+    // A building of half-extents hx, hy turned by the angle.
+    static Building* House(float x, float y, float hx, float hy, float rotation)
+    {
+        Building* b = BuildingManager::CreateBuilding(1, 0);
+        EXPECT_NE(b, nullptr);
+        b->m_FootprintHalfExtents.Set(hx, hy, 0.0f);
+        BuildingManager::PlaceBuilding(b, Z_Vector(x, y, 0.0f), rotation);
+        return b;
+    }
+
+    static PathGenerator* Walker() { return gPathGenerators[PATHING_CATEGORY_WALKER]; }
+};
+
+using FreeSpotTest = SpotLevelTest;
+
+}  // namespace
+
+TEST(BuildingFootprint, RotatedRectangleGivesCornersEdgesAndNearestOutlinePoint)
+{
+    // 4 x 2 rectangle turned a quarter turn and moved to (10, 20): corner 1
+    // (x0, y1) = (-2, 1) lands on (9, 18).
+    Z_Matrix m;
+    m.SetRotationZ(RAD_90);
+    m.SetTranslation(10.0f, 20.0f, 7.0f);
+    BuildingFootprint f;
+    f.Set(-2.0f, -1.0f, 2.0f, 1.0f, m);
+    EXPECT_NEAR(f.m_Corner1.x, 9.0f, 1e-5f);
+    EXPECT_NEAR(f.m_Corner1.y, 18.0f, 1e-5f);
+    EXPECT_EQ(f.m_Corner1.z, 0.0f);
+    EXPECT_NEAR(f.m_Corner4.x, 11.0f, 1e-5f);
+    EXPECT_NEAR(f.m_Corner4.y, 22.0f, 1e-5f);
+    EXPECT_NEAR(f.m_LengthU, 4.0f, 1e-5f);
+    EXPECT_NEAR(f.m_LengthV, 2.0f, 1e-5f);
+    EXPECT_NEAR(f.m_Diagonal, std::sqrt(20.0f), 1e-5f);
+    EXPECT_NEAR(f.m_EdgeU.y, 1.0f, 1e-6f);
+
+    struct Case
+    {
+        float px, py;
+        float ox, oy;
+        int32_t inside;
+    };
+    // The turned rectangle covers x 9..11, y 18..22.
+    const Case cases[] = {
+        {12.0f, 20.0f, 11.0f, 20.0f, 0},  // beside a long edge
+        {10.0f, 16.0f, 10.0f, 18.0f, 0},  // below a short edge
+        {13.0f, 25.0f, 11.0f, 22.0f, 0},  // off a corner
+        {10.8f, 19.0f, 11.0f, 19.0f, 1},  // inside: nearest edge
+        {9.5f, 21.5f, 9.0f, 21.5f, 1},
+    };
+    for (const Case& c : cases) {
+        Z_Vector out;
+        int32_t inside = -1;
+        f.ClosestPoint(Z_Vector(c.px, c.py, 3.0f), &out, &inside);
+        EXPECT_NEAR(out.x, c.ox, 1e-4f) << c.px << "," << c.py;
+        EXPECT_NEAR(out.y, c.oy, 1e-4f) << c.px << "," << c.py;
+        EXPECT_EQ(inside, c.inside) << c.px << "," << c.py;
+    }
+}
+
+TEST(FreeSpotHelpers, PickNearerKeepsTheFirstOnATie)
+{
+    Z_Vector out;
+    PickNearer(Z_Vector(0, 0, 9), Z_Vector(3, 4, 1), Z_Vector(-4, 3, 2), &out);
+    EXPECT_EQ(out.z, 1.0f);  // equal distances: a
+    PickNearer(Z_Vector(0, 0, 0), Z_Vector(3, 4, 1), Z_Vector(1, 1, 2), &out);
+    EXPECT_EQ(out.z, 2.0f);
+    PickNearer(Z_Vector(0, 0, 50), Z_Vector(1, 1, 1), Z_Vector(1, 2, -50), &out);
+    EXPECT_EQ(out.z, 1.0f);  // heights do not count
+}
+
+TEST_F(FreeSpotTest, MapEdgeAndUnitBodiesBlockAtExactlyTheSumOfRadii)
+{
+    Build(kWalledLevel);
+    EXPECT_EQ(IsInMap(Z_Vector(64.0f, 5.0f, 0.0f)), 0);
+    EXPECT_EQ(IsInMap(Z_Vector(63.999f, 5.0f, 0.0f)), 1);
+    EXPECT_EQ(IsInMap(Z_Vector(0.0f, -0.001f, 0.0f)), 0);
+    EXPECT_EQ(IsSpotFree(Z_Vector(64.0f, 5.0f, 0.0f), 1.0f, nullptr, nullptr, 0), 0);
+
+    // Footprint radius 2.5; with a spot radius of 2.5 a spot at (3, 4) from
+    // the unit touches it.
+    Body(10.0f, 10.0f, 1.5f, 2.0f);
+    EXPECT_EQ(IsSpotFree(Z_Vector(13.0f, 14.0f, 0.0f), 2.5f, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(IsSpotFree(Z_Vector(13.0f, 14.01f, 0.0f), 2.5f, nullptr, nullptr, 0), 1);
+    // Only structures count for the structure test.
+    EXPECT_EQ(IsSpotFreeOfStructures(Z_Vector(10.0f, 10.0f, 0.0f), 2.5f, nullptr), 1);
+}
+
+TEST_F(FreeSpotTest, TheSearchersOwnUnitsAndDeadOrMovingUnitsDoNotBlock)
+{
+    Build(kWalledLevel);
+    const Z_Vector spot(20.0f, 20.0f, 0.0f);
+    Unit* me = Body(10.0f, 10.0f);
+    Unit* other = Body(30.0f, 30.0f);
+    Unit* horse = Body(20.0f, 20.5f);
+    Unit* stranger = Body(20.5f, 20.0f);
+    auto test = [&](Unit* searcher, Unit* otherUnit, int32_t ignoreMoving) {
+        return IsSpotFree(spot, 1.0f, searcher, otherUnit, ignoreMoving);
+    };
+    EXPECT_EQ(test(me, nullptr, 0), 0);  // horse and stranger both stand there
+    gUnitProximity.RemoveObject(stranger);
+
+    me->m_pMount = horse;
+    EXPECT_EQ(test(me, nullptr, 0), 1) << "own mount";
+    me->m_pMount = nullptr;
+    me->m_pClaimedHorse = horse;
+    EXPECT_EQ(test(me, nullptr, 0), 1) << "own reserved horse";
+    me->m_pClaimedHorse = nullptr;
+    EXPECT_EQ(test(me, horse, 0), 1) << "the other unit";
+    other->m_pMount = horse;
+    EXPECT_EQ(test(me, other, 0), 1) << "the other unit's mount";
+    other->m_pMount = nullptr;
+    EXPECT_EQ(test(nullptr, nullptr, 0), 0);
+
+    // A unit running a move order blocks unless moving units are ignored.
+    Order move;
+    move.m_Kind = ORDER_MOVE;
+    move.m_Priority = 1;
+    ASSERT_EQ(horse->AddOrder(move), 1);
+    ASSERT_EQ(horse->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_EQ(test(nullptr, nullptr, 0), 0);
+    EXPECT_EQ(test(nullptr, nullptr, 1), 1);
+    horse->ClearOrders();
+    horse->Kill();
+    EXPECT_EQ(test(nullptr, nullptr, 0), 1) << "a dead unit";
+}
+
+TEST_F(FreeSpotTest, ReservedStoppingSpotsBlockWhileMovingUnitsAreIgnored)
+{
+    Build(kWalledLevel);
+    // A marker is a point: it counts when it lies in the square of the spot
+    // radius around the spot and within the unit's footprint radius (0.5)
+    // plus the spot radius (2): a spot (1.5, 2) from it touches it.
+    Unit* mover = Body(10.0f, 10.0f, 0.0f, 0.5f);
+    mover->SetGoalMarker(Z_Vector(30.0f, 30.0f, 0.0f));
+    const Z_Vector touching(31.5f, 32.0f, 0.0f);
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, nullptr, 1), 0);
+    EXPECT_EQ(IsSpotFree(Z_Vector(31.51f, 32.0f, 0.0f), 2.0f, nullptr, nullptr, 1), 1);
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, nullptr, 0), 1);  // markers count only then
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, mover, nullptr, 1), 1);    // its own marker
+    EXPECT_EQ(IsSpotFree(touching, 2.0f, nullptr, mover, 1), 1);    // the other unit's marker
+    // Around the marker the first ring is taken, the second is free.
+    Z_Vector out;
+    ASSERT_EQ(FindFreeSpot(Z_Vector(30.0f, 30.0f, 0.0f), 1.0f, &out, nullptr, 10.0f, nullptr, 0, 0), 1);
+    EXPECT_NEAR(out.Distance2D(Z_Vector(30.0f, 30.0f, 0.0f)), 2.0f, 1e-5f);
+}
+
+TEST_F(FreeSpotTest, RotatedBuildingsBlockInsideAlwaysAndNearTheirOutlineOnTheGround)
+{
+    Build(kWalledLevel);
+    // 6 x 2 turned by 45 degrees around (20, 20); the unturned box is 17..23
+    // by 19..21.
+    House(20.0f, 20.0f, 3.0f, 1.0f, RAD_45);
+    const Z_Vector inside(21.5f, 20.9f, 0.0f);
+    EXPECT_EQ(IsSpotFree(inside, 0.01f, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(IsSpotFreeOfStructures(inside, 0.01f, nullptr), 0);
+    // In the unturned box but 1.33 beside the turned rectangle.
+    EXPECT_EQ(IsSpotFree(Z_Vector(22.5f, 19.2f, 0.0f), 0.5f, nullptr, nullptr, 0), 1);
+    // Beside the long edge, 1 away from the outline.
+    const Z_Vector beside(20.0f - 1.4142135f, 20.0f + 1.4142135f, 0.0f);
+    EXPECT_EQ(IsSpotFree(beside, 0.9f, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(IsSpotFree(beside, 1.1f, nullptr, nullptr, 0), 0);
+    // The outline lies on the ground and the spot keeps its height.
+    EXPECT_EQ(IsSpotFree(Z_Vector(beside.x, beside.y, 5.0f), 1.1f, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(IsSpotFree(Z_Vector(inside.x, inside.y, 5.0f), 0.01f, nullptr, nullptr, 0), 0);
+}
+
+TEST_F(FreeSpotTest, ObstacleWorldObjectsBlockAndOthersDoNot)
+{
+    Build(kWalledLevel);
+    const Z_Matrix at(Z_Vector(20.0f, 20.0f, 0.0f), Z_Quaternion());
+    WorldObject* crate = ObjectManager::CreateObject(11, 0, at, -1);
+    ASSERT_NE(crate, nullptr);
+    EXPECT_EQ(IsSpotFree(Z_Vector(20.0f, 20.0f, 0.0f), 1.0f, nullptr, nullptr, 0), 1);
+    ObjectManager::DestroyObject(crate);
+    ASSERT_NE(ObjectManager::CreateObject(10, 0, at, -1), nullptr);
+    EXPECT_EQ(IsSpotFree(Z_Vector(20.0f, 20.0f, 0.0f), 1.0f, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(IsSpotFreeOfStructures(Z_Vector(20.0f, 20.0f, 0.0f), 1.0f, nullptr), 0);
+}
+
+TEST_F(FreeSpotTest, PathingDecidesForAUnitAndReachIsNotAskedFromABlockedCell)
+{
+    Build(kWalledLevel);
+    Unit* west = Body(10.0f, 10.0f);
+    const Z_Vector east(56.0f, 10.0f, 0.0f), nearby(14.0f, 10.0f, 0.0f);
+    ASSERT_EQ(Walker()->IsPassable(east), 1);
+    EXPECT_EQ(IsSpotFree(east, 0.5f, nullptr, nullptr, 0), 1);
+    EXPECT_EQ(IsSpotFree(east, 0.5f, west, nullptr, 0), 0);  // across the wall
+    EXPECT_EQ(IsSpotFree(nearby, 0.5f, west, nullptr, 0), 1);
+    EXPECT_EQ(IsSpotFreeOfStructures(east, 0.5f, west), 0);
+
+    // Standing in the wall, a unit still finds spots on either side; the
+    // structure test still asks whether it can reach them.
+    Unit* stuck = Body(40.0f, 10.0f);
+    ASSERT_EQ(Walker()->IsPassable(stuck->m_Position), 0);
+    EXPECT_EQ(IsSpotFree(east, 0.5f, stuck, nullptr, 0), 1);
+    EXPECT_EQ(IsSpotFreeOfStructures(east, 0.5f, stuck), 0);
+    EXPECT_EQ(IsSpotFree(Z_Vector(40.0f, 30.0f, 0.0f), 0.5f, stuck, nullptr, 0), 0);  // the wall itself
+    // Regions on either side of a closed wall are never near.
+    EXPECT_EQ(IsRegionNear(Z_Vector(36.0f, 10.0f, 0.0f), Z_Vector(44.0f, 10.0f, 0.0f)), 0);
+}
+
+TEST_F(FreeSpotTest, RingsOfSixThirteenAndNineteenStartFacingTheUnitAndAlternate)
+{
+    Build(kWalledLevel);
+    // The spot keeps the centre's height 5, so a tiny building blocks only
+    // the candidate inside it.
+    const Z_Vector centre(16.0f, 20.0f, 5.0f);
+    const float r = 1.0f;
+    // The searching unit stands due north: the rings start at 90 degrees.
+    Unit* me = Body(16.0f, 30.0f);
+    const float a0 = RAD_90;
+    auto candidate = [&](int ring, int count, int k) {
+        // k-th candidate of a ring: a0, +1, -1, +2, -2, ... steps.
+        const float step = TWO_PI / static_cast<float>(count);
+        const int n = (k + 1) / 2;
+        const float angle = k == 0 ? a0 : (k % 2 ? a0 + static_cast<float>(n) * step : a0 - static_cast<float>(n) * step);
+        const float R = static_cast<float>(ring) * r;
+        return Z_Vector(centre.x + R * Z_CosF(angle), centre.y + R * Z_SinF(angle), 0.0f);
+    };
+    auto block = [&](const Z_Vector& p) { House(p.x, p.y, 0.05f, 0.05f, 0.0f); };
+
+    struct Case
+    {
+        int blockedRings;   // rings 0.. fully blocked
+        int blockedOnNext;  // leading candidates blocked on the next ring
+        int ring, count, k;  // the expected spot
+    };
+    const Case cases[] = {
+        {1, 0, 1, 6, 0},   // centre taken: ring 1 at a0
+        {1, 1, 1, 6, 1},   // a0 taken: a0 + step
+        {1, 2, 1, 6, 2},   // a0 and a0 + step taken: a0 - step
+        {2, 1, 2, 13, 1},  // ring 1 (6 points) taken: ring 2 has 13
+        {3, 2, 3, 19, 2},  // ring 2 (13) taken: ring 3 has 19
+    };
+    const int counts[] = {1, 6, 13, 19};
+    for (const Case& c : cases) {
+        BuildingManager::Reset();
+        for (int ring = 0; ring < c.blockedRings; ++ring)
+            for (int k = 0; k < counts[ring]; ++k)
+                block(candidate(ring, counts[ring], k));
+        for (int k = 0; k < c.blockedOnNext; ++k)
+            block(candidate(c.blockedRings, counts[c.blockedRings], k));
+        Z_Vector out = centre;
+        ASSERT_EQ(FindFreeSpot(centre, r, &out, me, 10.0f, nullptr, 0, 0), 1) << c.ring << "/" << c.k;
+        const Z_Vector want = candidate(c.ring, c.count, c.k);
+        EXPECT_NEAR(out.x, want.x, 1e-4f) << c.ring << "/" << c.k;
+        EXPECT_NEAR(out.y, want.y, 1e-4f) << c.ring << "/" << c.k;
+        EXPECT_EQ(out.z, 5.0f);
+    }
+}
+
+TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
+{
+    // Standing bodies of several sizes and reserved stopping spots crowd
+    // the centre; the searcher's and the other unit's own bodies and spots
+    // stand among them. The search answers the first spot, in the rings'
+    // order, that IsSpotFree takes, however far out it lies.
+    Build(kWalledLevel);
+    std::mt19937 rng(6101);
+    std::uniform_real_distribution<float> near(-7.0f, 7.0f), jitter(-0.2f, 0.2f), size(0.35f, 0.6f), fill(0.0f, 1.0f);
+    const Z_Vector centre(20.0f, 32.0f, 0.0f);
+    Unit* me = Body(centre.x + 1.0f, centre.y + 8.0f);
+    Unit* other = Body(centre.x - 0.5f, centre.y);
+    me->SetGoalMarker(centre);
+    for (int i = -6; i <= 6; ++i)
+        for (int j = -6; j <= 6; ++j)
+            if (fill(rng) < 0.85f) {
+                const float hx = size(rng);
+                Body(centre.x + static_cast<float>(i) + jitter(rng), centre.y + static_cast<float>(j) + jitter(rng), hx,
+                     hx);
+            }
+    for (int i = 0; i < 80; ++i)
+        Body(4.0f + 0.1f * static_cast<float>(i), 60.0f)->SetGoalMarker(
+            Z_Vector(centre.x + near(rng), centre.y + near(rng), 0.0f));
+
+    for (const float r : {0.4f, 0.6f, 1.0f}) {
+        // The rings' order: the centre, then each ring (spaced by the
+        // radius, at least 0.5) from the searcher's side, alternating either
+        // way.
+        const float spacing = std::max(r, 0.5f);
+        Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
+        d.Normalize();
+        const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
+        Z_Vector want;
+        int tested = 0;
+        bool found = false;
+        for (float ring = 0.0f; ring <= 12.0f && !found; ring += spacing) {
+            const int count = std::max(1, static_cast<int>(TWO_PI * ring / spacing + 0.5f));
+            const float step = TWO_PI / static_cast<float>(count);
+            for (int k = 0; k < count && !found; ++k, ++tested) {
+                const int n = (k + 1) / 2;
+                const float angle = a0 + (k % 2 ? 1.0f : -1.0f) * static_cast<float>(n) * step;
+                const Z_Vector spot(Z_CosF(angle) * ring + centre.x, Z_SinF(angle) * ring + centre.y, 0.0f);
+                if (IsSpotFree(spot, r, me, other, 1)) {
+                    want = spot;
+                    found = true;
+                }
+            }
+        }
+        ASSERT_TRUE(found) << r;
+        ASSERT_GT(tested, 20) << r;  // far past the first few spots
+        Z_Vector out;
+        ASSERT_EQ(FindFreeSpot(centre, r, &out, me, 12.0f, other, 0, 0), 1) << r;
+        EXPECT_NEAR(out.x, want.x, 1e-3f) << r;
+        EXPECT_NEAR(out.y, want.y, 1e-3f) << r;
+    }
+}
+
+TEST_F(FreeSpotTest, ASearchWithinLessThanTheRadiusTestsOnlyTheCentre)
+{
+    Build(kWalledLevel);
+    const Z_Vector centre(16.0f, 20.0f, 0.0f);
+    Z_Vector out;
+    ASSERT_EQ(FindFreeSpot(centre, 1.0f, &out, nullptr, 0.9f, nullptr, 0, 0), 1);
+    EXPECT_EQ(out.x, centre.x);
+    EXPECT_EQ(out.y, centre.y);
+    Body(16.0f, 20.0f);
+    EXPECT_EQ(FindFreeSpot(centre, 1.0f, &out, nullptr, 0.9f, nullptr, 0, 0), 0);
+    // The first ring (at 1) touches that unit; the second is free.
+    EXPECT_EQ(FindFreeSpot(centre, 1.0f, &out, nullptr, 1.0f, nullptr, 0, 0), 0);
+    EXPECT_EQ(FindFreeSpot(centre, 1.0f, &out, nullptr, 2.0f, nullptr, 0, 0), 1);
+    EXPECT_NEAR(Z_Vector(out.x - centre.x, out.y - centre.y, 0.0f).Length(), 2.0f, 1e-5f);
+
+    // Inward from the outer ring, starting on the side that faces the unit.
+    Unit* me = Body(8.0f, 20.0f);
+    ASSERT_EQ(FindFreeSpotSpiral(centre, 1.0f, &out, 2.0f, 3.0f, me, 1, nullptr, 0, 0), 1);
+    EXPECT_NEAR(Z_Vector(out.x - centre.x, out.y - centre.y, 0.0f).Length(), 3.0f, 1e-5f);
+    EXPECT_NEAR(out.x, 13.0f, 1e-5f);  // facing the unit to the west
+}
+
+TEST_F(FreeSpotTest, BandSearchPicksTheFreeSpotNearestTheStartAndOneRingWhenMinEqualsMax)
+{
+    Build(kWalledLevel);
+    const Z_Vector target(20.0f, 30.0f, 0.0f);
+    struct Case
+    {
+        float minimum, maximum;
+        Z_Vector start;
+        float distance;  // of the spot from the target
+    };
+    const Case cases[] = {
+        {3.0f, 3.0f, Z_Vector(30.0f, 30.0f, 0.0f), 3.1f},  // one ring at the maximum plus 0.1
+        {6.0f, 2.0f, Z_Vector(30.0f, 30.0f, 0.0f), 6.0f},  // swapped; the outer ring faces the start
+        {2.0f, 6.0f, Z_Vector(23.0f, 30.0f, 0.0f), 3.0f},  // a start inside the band is matched
+    };
+    for (const Case& c : cases) {
+        Z_Vector out(-1.0f, -1.0f, 9.0f);
+        ASSERT_EQ(FindSpotInBand(c.start, target, 1.0f, &out, c.minimum, c.maximum, nullptr, nullptr, 0, 0, 0), 1);
+        EXPECT_NEAR(out.x, target.x + c.distance, 1e-3f) << c.minimum << ".." << c.maximum;
+        EXPECT_NEAR(out.y, target.y, 1e-3f) << c.minimum << ".." << c.maximum;
+        EXPECT_EQ(out.z, 0.0f);
+    }
+    // Taken spots are passed over for the next candidate of the same ring.
+    Body(23.1f, 30.0f, 0.1f, 0.1f);
+    Z_Vector out;
+    ASSERT_EQ(FindSpotInBand(Z_Vector(30, 30, 0), target, 1.0f, &out, 3.0f, 3.0f, nullptr, nullptr, 0, 0, 0), 1);
+    EXPECT_NEAR(out.DistanceSquared2D(target), 3.1f * 3.1f, 1e-2f);
+    EXPECT_GT(out.y, target.y);  // a0 + step comes before a0 - step
+    // Nothing free in the band.
+    Body(20.0f, 30.0f, 5.0f, 5.0f);
+    EXPECT_EQ(FindSpotInBand(Z_Vector(30, 30, 0), target, 1.0f, &out, 1.0f, 2.0f, nullptr, nullptr, 0, 0, 0), 0);
+}
+
+TEST_F(FreeSpotTest, BandSearchWithAClearLineSkipsSpotsBehindABuilding)
+{
+    Build(kWalledLevel);
+    const Z_Vector target(20.0f, 30.0f, 0.0f), start(30.0f, 30.0f, 0.0f);
+    Unit* me = Body(12.0f, 30.0f);
+    House(21.5f, 30.0f, 0.3f, 0.3f, 0.0f);  // between the target and the first candidate
+    Z_Vector out;
+    ASSERT_EQ(FindSpotInBand(start, target, 1.0f, &out, 3.0f, 3.0f, me, nullptr, 0, 0, 0), 1);
+    EXPECT_NEAR(out.x, 23.1f, 1e-4f);
+    EXPECT_NEAR(out.y, 30.0f, 1e-4f);
+    ASSERT_EQ(FindSpotInBand(start, target, 1.0f, &out, 3.0f, 3.0f, me, nullptr, 0, 0, 1), 1);
+    EXPECT_NEAR(out.DistanceSquared2D(target), 3.1f * 3.1f, 1e-2f);
+    EXPECT_GT(out.y, 30.5f);  // the next candidate, a0 + step
+}
+
+TEST_F(FreeSpotTest, RegionsAreNearWithinTwoLinksOfOneComponent)
+{
+    Build(kDetourLevel);
+    const PathingRegionMap* map = gLevel.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER);
+    ASSERT_NE(map, nullptr);
+    // Walk region links from a point's region eastward along y = 8.
+    const Z_Vector a(8.0f, 8.0f, 0.0f);
+    std::vector<Z_Vector> east;  // one point per region along the row
+    uint16_t last = map->GetRegionAt(a.x, a.y);
+    for (float x = 8.0f; x < 120.0f && east.size() < 3; x += 1.0f) {
+        const uint16_t r = map->GetRegionAt(x, 8.0f);
+        if (r != last) {
+            east.push_back(Z_Vector(x, 8.0f, 0.0f));
+            last = r;
+        }
+    }
+    ASSERT_EQ(east.size(), 3u);
+    EXPECT_EQ(IsRegionNear(a, Z_Vector(9.0f, 9.0f, 0.0f)), 1);  // same region
+    EXPECT_EQ(IsRegionNear(a, east[0]), 1);                     // neighbour
+    EXPECT_EQ(IsRegionNear(east[1], a), 1);                     // neighbour of a neighbour
+    EXPECT_EQ(IsRegionNear(a, east[2]), 0);                     // three links away
+}
+
+TEST_F(FreeSpotTest, LongDetoursAreRememberedPerRegionUpToSixteen)
+{
+    Build(kDetourLevel);
+    const PathingRegionMap* map = gLevel.GetPathingCategoryGrid(PATHING_CATEGORY_WALKER);
+    Unit* me = Body(120.0f, 4.0f);
+    const uint16_t home = map->GetRegionAt(120.0f, 4.0f);
+    EXPECT_EQ(IsDetourTooLong(me, 110.0f, 20.0f), 0);  // a short walk on this side
+    EXPECT_EQ(me->m_BadRegions.m_Count, 0u);
+    EXPECT_EQ(me->m_BadRegions.m_Region, home);
+
+    // Every spot behind the wall is a walk of about 400.
+    std::vector<uint16_t> far;
+    for (float y = 4.0f; y < 190.0f && far.size() < 20; y += 8.0f)
+        for (float x = 136.0f; x < 250.0f && far.size() < 20; x += 8.0f) {
+            const uint16_t r = map->GetRegionAt(x, y);
+            bool seen = false;
+            for (uint16_t f : far)
+                seen |= f == r;
+            if (seen)
+                continue;
+            far.push_back(r);
+            EXPECT_EQ(IsDetourTooLong(me, x, y), 1) << x << "," << y;
+        }
+    ASSERT_GE(far.size(), 17u);
+    EXPECT_EQ(me->m_BadRegions.m_Count, BAD_REGION_CACHE_SIZE);
+    for (uint32_t i = 0; i < BAD_REGION_CACHE_SIZE; ++i)
+        EXPECT_EQ(me->m_BadRegions.m_Regions[i], far[i]);
+
+    // A remembered region is refused without a route: with every path taken
+    // a fresh question cannot be answered long, a remembered one still is.
+    std::vector<Path*> taken;
+    while (Path* p = Path::Allocate())
+        taken.push_back(p);
+    EXPECT_EQ(IsDetourTooLong(me, 140.0f, 4.0f), 1);
+    for (Path* p : taken)
+        Path::Free(p);
+
+    // Standing in another region empties the cache.
+    me->SetPositionExact(Z_Vector(20.0f, 100.0f, 0.0f));
+    ASSERT_NE(map->GetRegionAt(20.0f, 100.0f), home);
+    EXPECT_EQ(IsDetourTooLong(me, 24.0f, 100.0f), 0);
+    EXPECT_EQ(me->m_BadRegions.m_Count, 0u);
+    EXPECT_EQ(IsDetourTooLong(me, 5000.0f, 100.0f), 1);  // off the map: no region
+}
+
+TEST_F(FreeSpotTest, LineWalksFindTheFirstPassableAndBlockedCellCorners)
+{
+    Build(kWalledLevel);
+    const GridPathGenerator* g = static_cast<GridPathGenerator*>(Walker());
+    int32_t firstWall = -1, firstPast = -1;
+    for (int32_t c = 0; c < 32; ++c) {
+        if (firstWall < 0 && !g->IsCellPassable(c, 5))
+            firstWall = c;
+        if (firstWall >= 0 && firstPast < 0 && g->IsCellPassable(c, 5))
+            firstPast = c;
+    }
+    ASSERT_GT(firstWall, 0);
+    ASSERT_GT(firstPast, firstWall);
+    Z_Vector out(0, 0, 7);
+    ASSERT_EQ(FindFirstBlockedCellOnLine(Z_Vector(3, 11, 0), Z_Vector(60, 11, 0), &out), 1);
+    EXPECT_EQ(out.x, 2.0f * static_cast<float>(firstWall));
+    EXPECT_EQ(out.y, 10.0f);
+    EXPECT_EQ(out.z, 7.0f);
+    const Z_Vector inWall(2.0f * static_cast<float>(firstWall) + 1.0f, 11.0f, 0.0f);
+    ASSERT_EQ(FindFirstPassableCellOnLine(inWall, Z_Vector(60, 11, 0), &out), 1);
+    EXPECT_EQ(out.x, 2.0f * static_cast<float>(firstPast));
+    // Cells off the terrain are passed over.
+    ASSERT_EQ(FindFirstPassableCellOnLine(Z_Vector(-20, 11, 0), Z_Vector(20, 11, 0), &out), 1);
+    EXPECT_EQ(out.x, 0.0f);
+    EXPECT_EQ(FindFirstBlockedCellOnLine(Z_Vector(3, 11, 0), Z_Vector(30, 11, 0), &out), 0);
+    EXPECT_EQ(FindFirstPassableCellOnLine(Z_Vector(-20, -20, 0), Z_Vector(-2, -5, 0), &out), 0);
+}

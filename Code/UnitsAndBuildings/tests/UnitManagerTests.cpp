@@ -1,0 +1,193 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "UnitsAndBuildings/UnitSyncImage.h"
+#include "UnitTestSupport.h"
+
+namespace {
+
+using UnitManagerTest = UnitFixture;
+
+TEST_F(UnitManagerTest, ThePoolHoldsTwoThousandUnits)
+{
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i)
+        ASSERT_NE(Make(3, static_cast<int32_t>(i % 9)), nullptr) << i;
+    EXPECT_EQ(Make(3, 0), nullptr);
+    EXPECT_EQ(UnitManager::GetUnitCount(), UNIT_POOL_CAPACITY);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), 223u);  // 2000 over players 0..8
+    UnitManager::Reset();
+    EXPECT_EQ(UnitManager::GetUnitCount(), 0u);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), 0u);
+    EXPECT_EQ(OrderManager::GetUsedCount(), 0u);
+}
+
+TEST_F(UnitManagerTest, CreationIsRefusedWithoutAFreeOrderNodeOrSlot)
+{
+    std::vector<OrderNode*> taken;
+    while (OrderNode* n = OrderManager::AllocNode())
+        taken.push_back(n);
+    EXPECT_EQ(Make(3, 0), nullptr);
+    EXPECT_EQ(UnitManager::GetUnitCount(), 0u);
+    OrderManager::FreeNode(taken.back());
+    Unit* u = Make(3, 0);
+    ASSERT_NE(u, nullptr);
+    // A slot that is in use, or outside the pool, gives no unit.
+    const Z_Matrix at(Z_Vector(5, 5, 0), Z_Quaternion());
+    OrderManager::FreeAll();
+    EXPECT_EQ(UnitManager::CreateUnit(3, 0, at, 0, static_cast<int32_t>(u->GetPoolIndex())), nullptr);
+    EXPECT_EQ(UnitManager::CreateUnit(3, 0, at, 0, 1999 | 0x4000)->GetPoolIndex(), 1999u);
+    EXPECT_EQ(UnitManager::CreateUnit(-1, 0, at, 0, -1), nullptr);
+    EXPECT_EQ(UnitManager::CreateUnit(3, 10, at, 0, -1), nullptr);
+}
+
+TEST_F(UnitManagerTest, HorsesBelongToTheNeutralPlayer)
+{
+    for (int32_t kind : {79, 81, 82}) {
+        Unit* horse = Make(kind, 3);
+        ASSERT_NE(horse, nullptr) << kind;
+        EXPECT_EQ(horse->GetOwner(), 9) << kind;
+        EXPECT_EQ(UnitManager::CountUnitsOfKind(9, kind), 1u) << kind;
+        EXPECT_EQ(UnitManager::CountUnitsOfKind(3, kind), 0u) << kind;
+    }
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(3), 0u);
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(9), 3u);
+    EXPECT_EQ(Make(79, 3)->GetCurrentOrder()->m_Kind, ORDER_HORSE);
+    EXPECT_EQ(Make(82, 3)->GetCurrentOrder()->m_Kind, ORDER_FOLLOWER);
+    EXPECT_EQ(Make(55, 3)->GetCurrentOrder()->m_Kind, ORDER_ROAM);
+    EXPECT_EQ(Make(3, 3)->GetCurrentOrder()->m_Kind, ORDER_IDLE);
+}
+
+TEST_F(UnitManagerTest, PeasantsAreFiledByJobAndCountedOverEveryPeasantKind)
+{
+    Make(5, 2);
+    Make(24, 2);
+    Unit* c = Make(40, 2);
+    Make(3, 2);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(2, 24), 3u);
+    EXPECT_EQ(UnitManager::GetJobCount(2, 0), 3u);
+    UnitManager::UnfileUnit(c);
+    c->m_JobCategory = 5;
+    UnitManager::FileUnit(c);
+    EXPECT_EQ(UnitManager::GetJobCount(2, 5), 1u);
+    EXPECT_EQ(UnitManager::GetNthUnitOfKind(2, 5, 2), c);  // job records in job order
+    EXPECT_EQ(UnitManager::GetNthUnitOfKind(2, 5, 3), nullptr);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(2, 3), 1u);
+    EXPECT_EQ(UnitManager::IsInJobRecord(c), 1);
+    EXPECT_EQ(UnitManager::IsInKindRecord(c), 0);
+}
+
+TEST_F(UnitManagerTest, AKilledStackLeavesTheGameInItsTurnAndItsSlotComesBackWithANewHandle)
+{
+    Unit* a = Make(3, 0, 10, 10);
+    Unit* b = Make(3, 0, 20, 20);
+    const uint32_t index = a->GetPoolIndex();
+    const uint16_t handle = a->GetHandle();
+    a->m_Orders.PushOrder(MakeOrder(ORDER_CLEAR_ALL), 1);
+    EXPECT_EQ(a->IsDead(), 1);
+    b->m_Position = Z_Vector(21, 20, 0);
+    UnitManager::Update(100);
+    EXPECT_EQ(UnitManager::GetUnitCount(), 1u);
+    uint32_t cursor = 0;
+    EXPECT_EQ(UnitManager::NextUnit(&cursor), b);
+    EXPECT_EQ(UnitManager::NextUnit(&cursor), nullptr);
+    EXPECT_EQ(b->m_PrevPos.x, 21.0f);  // b stepped in the same turn
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), 1u);
+    EXPECT_EQ(UnitManager::GetPlayerUnitCount(0), 1u);
+    const Z_Matrix at(Z_Vector(5, 5, 0), Z_Quaternion());
+    Unit* again = UnitManager::CreateUnit(3, 1, at, 0, static_cast<int32_t>(index));
+    ASSERT_EQ(again, a);
+    EXPECT_EQ(again->GetPoolIndex(), index);
+    EXPECT_NE(again->GetHandle(), handle);
+}
+
+TEST_F(UnitManagerTest, AMorphKeepsTheHealthShare)
+{
+    Unit* u = Make(3, 0);
+    u->m_Health = 50 * 65536;  // half of 100
+    u->ChangeType(6, -1);      // maximum 200
+    EXPECT_EQ(u->m_Health, 100 * 65536);
+    EXPECT_EQ(u->GetOwner(), 0);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 6), 1u);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 3), 0u);
+    u->m_Orders.PushOrder(MakeOrder(ORDER_DIE_IN_TOWER), 1);
+    EXPECT_EQ(u->IsDead(), 1);
+    u->ChangeType(3, -1);  // nothing for a dead unit
+    EXPECT_EQ(u->GetKindId(), 6);
+}
+
+TEST_F(UnitManagerTest, RootMotionMovesTheUnitAndItsCarriedRider)
+{
+    Unit* horse = Make(79, 0, 10, 10);
+    Unit* rider = Make(3, 0, 10, 10);
+    horse->m_pRider = rider;
+    horse->m_Riding = 1;
+    rider->m_pMount = horse;
+    rider->m_Riding = 1;
+    // A quarter turn: the local forward displacement goes along +y.
+    horse->m_Orientation = Z_Quaternion(Z_Vector(0, 0, 1), 1.5707963f);
+    horse->MoveBy(Z_Vector(0.1f, 0, 0), Z_Vector(0, 0, 0));
+    EXPECT_NEAR(horse->m_Position.x, 10.0f, 1e-5f);
+    EXPECT_NEAR(horse->m_Position.y, 10.1f, 1e-5f);
+    EXPECT_NEAR(rider->m_Position.y, 10.1f, 1e-5f);
+    EXPECT_NEAR(rider->m_AnchorPos.y, 10.1f, 1e-5f);
+}
+
+TEST_F(UnitManagerTest, TheSyncImageChangesOnlyAtTheTechniqueWordWhenABitFlips)
+{
+    Unit* a = Make(3, 0, 10, 10);
+    UnitSyncImage before, after;
+    before.Fill(*a);
+    a->m_Techniques.Set(12);
+    after.Fill(*a);
+    for (uint32_t i = 0; i < UNIT_SYNC_IMAGE_BYTES; ++i) {
+        const bool inTechniqueWord = i >= UNIT_SYNC_TECHNIQUES_OFFSET && i < UNIT_SYNC_TECHNIQUES_OFFSET + 4;
+        if (!inTechniqueWord) {
+            EXPECT_EQ(before.GetBytes()[i], after.GetBytes()[i]) << i;
+        }
+    }
+    EXPECT_NE(before.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET), after.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET));
+    EXPECT_EQ(after.GetWord(0), a->GetHandle());
+    EXPECT_EQ(after.GetWord(80), 3u);
+    EXPECT_EQ(after.GetWord(312), 1u);  // the base order
+    EXPECT_NE(before.AddToChecksum(0), after.AddToChecksum(0));
+}
+
+TEST_F(UnitManagerTest, MountingAtOnceSeatsTheRiderOnANeutralHorse)
+{
+    Unit* rider = Make(3, 2, 10, 10);
+    Unit* horse = Make(81, 2, 14, 10);
+    ASSERT_EQ(horse->GetOwner(), 9);
+    rider->MountAtOnce(horse->GetHandle());
+    EXPECT_EQ(horse->GetKindId(), 79);
+    EXPECT_EQ(horse->GetOwner(), 2);
+    EXPECT_EQ(horse->GetCurrentOrder()->m_Kind, ORDER_HORSE);
+    EXPECT_EQ(rider->GetMount(), horse);
+    EXPECT_EQ(horse->GetCarried(), rider);
+    EXPECT_EQ(rider->m_Position.x, 14.0f);
+    // The horse carries the rider; the player's list walks both.
+    horse->MoveBy(Z_Vector(0, 0, 0), Z_Vector(1, 0, 0));
+    EXPECT_EQ(rider->m_Position.x, 15.0f);
+    uint32_t cursor = 0, n = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(2, &cursor); u != nullptr; u = UnitManager::NextPlayerUnit(2, &cursor))
+        ++n;
+    EXPECT_EQ(n, 2u);
+}
+
+TEST_F(UnitManagerTest, NudgesAreRefusedForUnitsThatCannotBeOrdered)
+{
+    Unit* u = Make(3, 0, 10, 10);
+    EXPECT_EQ(u->StartNudge(Z_Vector(1, 0, 0), 0, 500, 0), 1);
+    EXPECT_EQ(u->GetNudgeTimeLeft(), 500u);
+    u->StopNudge();
+    u->m_InBuilding = 1;
+    EXPECT_EQ(u->StartNudge(Z_Vector(1, 0, 0), 0, 500, 0), 0);
+    EXPECT_EQ(u->GetNudgeTimeLeft(), 0u);
+    // A docked unit takes only its building orders.
+    EXPECT_EQ(u->AddOrder(MakeOrder(ORDER_MOVE)), 0);
+    EXPECT_EQ(u->AddOrder(MakeOrder(ORDER_ATTACK)), 1);
+    u->m_InBuilding = 0;
+}
+
+}  // namespace
