@@ -28,11 +28,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadPlayerTestData());
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_TeamStarts = 0;
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
+        ResetSkirmishSetUp();
         for (int i = 0; i < 9; ++i) {
             StartPosition sp{};
             sp.m_Position[0] = 4.0f * static_cast<float>(i);

@@ -46,11 +46,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(LoadPlayerTestData());
-        gGameSetup.Reset();
-        gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-        gGameSetup.m_TeamStarts = 0;
-        gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-        gLevel.Clear();
+        ResetSkirmishSetUp();
         std::string error;
         ASSERT_TRUE(LevelWriter::BuildLevel(kLevel, gLevel, &error)) << error;
         PlayerManager::CreatePlayers();  // 0, 1, 2 and 9

@@ -44,14 +44,19 @@ void SetPlayerStarts(std::initializer_list<std::pair<float, float>> points)
     }
 }
 
-void PlayerSkirmishTest::SetUp()
+void ResetSkirmishSetUp()
 {
-    ASSERT_TRUE(LoadPlayerTestData());
     gGameSetup.Reset();
     gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
     gGameSetup.m_TeamStarts = 0;
     gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
     gLevel.Clear();
+}
+
+void PlayerSkirmishTest::SetUp()
+{
+    ASSERT_TRUE(LoadPlayerTestData());
+    ResetSkirmishSetUp();
     Z_SeedRandomStreams(77);
 }
 

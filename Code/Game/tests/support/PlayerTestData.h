@@ -18,6 +18,9 @@
 // Extra sources replace or add tables. True when gDatLoader holds it.
 bool LoadPlayerTestData(const std::map<std::string, std::string>& extra = {});
 
+// A single-player skirmish's set-up: no team starts and an empty level.
+void ResetSkirmishSetUp();
+
 // The level's start positions: these points, in order.
 void SetPlayerStarts(std::initializer_list<std::pair<float, float>> points);
 

@@ -16,11 +16,7 @@ bool SkirmishMapTest::StartSkirmishMap(uint32_t cells, const std::map<std::strin
         ADD_FAILURE() << "the game data did not load";
         return false;
     }
-    gGameSetup.Reset();
-    gGameSetup.GameType = GAME_TYPE_SINGLE_PLAYER;
-    gGameSetup.m_TeamStarts = 0;
-    gGameOptions.SetGameMode(GAME_MODE_SKIRMISH);
-    gLevel.Clear();
+    ResetSkirmishSetUp();
     for (int i = 0; i < 9; ++i)
         gLevel.m_StartPositions.push_back(StartPosition{});
     PlayerManager::CreatePlayers();
