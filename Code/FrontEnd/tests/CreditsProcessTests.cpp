@@ -108,7 +108,7 @@ TEST_F(CreditsProcessTest, TheOptionsMenuButtonsStandApartAndTheCreditsShowTheir
     // The menu fits each button to its text from the left edge: the word's
     // start is on the button whatever its length.
     Click(credits->x + 0.03f, credits->y + credits->h / 2);
-    ASSERT_TRUE(WaitLog("Screen live: credits; lines", 20)) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: credits; lines")) << Log();
     // The lines rise from the bottom at 0.08 screen heights a second.
     std::this_thread::sleep_for(std::chrono::milliseconds(3500));
     Shot("credits");

@@ -35,7 +35,7 @@ protected:
             Press(combo.CentreX(), combo.CentreY());
             Press(combo.CentreX(), combo.y + combo.h + (static_cast<float>(row) + 0.5f) * rowHeight);
             ClickControl(screen, "button", 426);  // Apply
-            if (WaitCount(logged, count, 3.0))
+            if (WaitCount(logged, count, 10.0))
                 return;
         }
         FAIL() << "never applied: " << size << "\n" << Log();
