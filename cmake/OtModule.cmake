@@ -52,7 +52,7 @@ function(ot_test_code target)
 endfunction()
 
 function(ot_module name)
-  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES" ${ARGN})
   ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -94,30 +94,86 @@ function(ot_module name)
       # the cases, and many cases in one process show any test that passes
       # only when run alone. A long program is split by GoogleTest's own
       # sharding into shards of about OT_SANITIZE_CASES_PER_SHARD test cases,
-      # so that no ctest entry comes near its time limit on a busy machine;
-      # a module whose cases start the game as a process asks for fewer.
+      # so that no ctest entry comes near its time limit on a busy machine.
       set(per_shard ${OT_SANITIZE_CASES_PER_SHARD})
       if(M_SANITIZE_CASES_PER_SHARD)
         set(per_shard ${M_SANITIZE_CASES_PER_SHARD})
       endif()
+      # A case that starts the game as a process (its file's name ends in
+      # ProcessTests.cpp) takes a minute or more of drawing under the
+      # sanitizers: each is a ctest entry of its own, so that they run side
+      # by side (each on a display of its own) and none waits behind another.
       set(cases 0)
+      set(process_cases)
+      set(process_suites)
       foreach(t ${tests})
         file(STRINGS ${t} found REGEX "^TEST(_F|_P)?\\(")
-        list(LENGTH found n)
-        math(EXPR cases "${cases} + ${n}")
+        if(t MATCHES "ProcessTests\\.cpp$")
+          foreach(line ${found})
+            if(line MATCHES "^TEST(_F|_P)?\\(([A-Za-z0-9_]+), *([A-Za-z0-9_]+)")
+              set(suite ${CMAKE_MATCH_2})
+              if(CMAKE_MATCH_1 STREQUAL "_P")
+                list(APPEND process_cases "*${suite}.${CMAKE_MATCH_3}/*")
+                list(APPEND process_suites "*${suite}.*")
+              else()
+                list(APPEND process_cases "${suite}.${CMAKE_MATCH_3}")
+                list(APPEND process_suites "${suite}.*")
+              endif()
+            endif()
+          endforeach()
+        else()
+          list(LENGTH found n)
+          math(EXPR cases "${cases} + ${n}")
+        endif()
+      endforeach()
+      list(REMOVE_DUPLICATES process_suites)
+      set(rest)
+      if(process_suites)
+        list(JOIN process_suites ":" joined)
+        set(rest "GTEST_FILTER=-${joined}")
+      endif()
+      foreach(c ${process_cases})
+        string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${c}")
+        add_test(NAME ${exe}_${entry} COMMAND ${exe} --gtest_filter=${c} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+        set_tests_properties(${exe}_${entry} PROPERTIES LABELS ${name})
+        foreach(suite ${M_PORT_SUITES})
+          if(c MATCHES "^\\*?${suite}\\.")
+            set_tests_properties(${exe}_${entry} PROPERTIES RESOURCE_LOCK game_ports)
+          endif()
+        endforeach()
       endforeach()
       math(EXPR shards "(${cases} + ${per_shard} - 1) / ${per_shard}")
       if(shards LESS 2)
         add_test(NAME ${exe} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-        set_tests_properties(${exe} PROPERTIES LABELS ${name})
+        set_tests_properties(${exe} PROPERTIES LABELS ${name} ENVIRONMENT "${rest}")
       else()
         math(EXPR last "${shards} - 1")
         foreach(i RANGE ${last})
           add_test(NAME ${exe}_shard${i} COMMAND ${exe} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
           set_tests_properties(${exe}_shard${i} PROPERTIES LABELS ${name}
-            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i}")
+            ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${rest}")
         endforeach()
       endif()
+    elseif(M_PORT_SUITES)
+      # The suites that run two copies of the game meet on the game's fixed
+      # client ports: they take turns, the other cases run beside them.
+      set(port_filter)
+      foreach(suite ${M_PORT_SUITES})
+        list(APPEND port_filter "${suite}.*")
+      endforeach()
+      list(JOIN port_filter ":" port_filter)
+      gtest_discover_tests(${exe}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "-${port_filter}"
+        PROPERTIES LABELS ${name})
+      gtest_discover_tests(${exe}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${port_filter}"
+        PROPERTIES LABELS ${name} RESOURCE_LOCK game_ports)
     else()
       gtest_discover_tests(${exe}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

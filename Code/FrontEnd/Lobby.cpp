@@ -197,6 +197,9 @@ bool Lobby::LaunchFromCommandLine(int32_t gameType)
     MainMenu::PlaceAside(MAIN_MENU_ITEM_MULTIPLAYER);
     SetAppState(APP_STATE_FRONT_END);
     if (gameType == GAME_TYPE_HOST) {
+        // The mode comes first: the session is opened, listed and described
+        // for the game it hosts.
+        gGameOptions.SetGameMode(GAME_MODE_INTERNET);
         if (!EnterAsHost(player, Z_String())) {
             ShellLog(Z_String("Command line: the game could not be hosted"));
             ShowMenuBox(MENU_BOX_PLAIN, 1, SettingsTexts::Text(kTextHostFailed), nullptr);
@@ -204,7 +207,6 @@ bool Lobby::LaunchFromCommandLine(int32_t gameType)
         }
         gGameSetup.m_GameName = gRoomName.IsEmpty() ? Z_String("%s's Game", player) : gRoomName;
         gNetGameManager.BuildSettingsString();
-        gGameOptions.SetGameMode(GAME_MODE_INTERNET);
         ShellLog(Z_String("Command line: hosting \"%s\"", gGameSetup.m_GameName));
     } else {
         // A join by address: after the game the statistics lead back to the

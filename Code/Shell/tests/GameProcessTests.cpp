@@ -26,6 +26,8 @@
 #include <X11/Xlib.h>
 #endif
 
+#include "support/PrivateDisplay.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -51,21 +53,25 @@ class GameProcessTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
         // The game's window takes the input focus, and on a display without a
         // window manager a second game window would take it away (which
-        // pauses the start-up, as it should): these tests take turns on a
-        // display.
-        std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "wayland";
-        for (char& c : display) {
-            if (c == '/' || c == ':' || c == '.')
-                c = '_';
+        // pauses the start-up, as it should): each test has a display of its
+        // own, or without a virtual X server they take turns on the display
+        // they were given.
+        if (!m_Display.Start()) {
+            if (std::getenv("DISPLAY") == nullptr && std::getenv("WAYLAND_DISPLAY") == nullptr)
+                GTEST_SKIP() << "needs Xvfb or a display: run ./setup.sh";
+            std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "wayland";
+            for (char& c : display) {
+                if (c == '/' || c == ':' || c == '.')
+                    c = '_';
+            }
+            const std::string lock =
+                "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
+            m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ASSERT_GE(m_DisplayLock, 0);
+            ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
         }
-        const std::string lock = "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
-        m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        ASSERT_GE(m_DisplayLock, 0);
-        ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
         char pattern[] = "/tmp/ot_game_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
@@ -89,6 +95,7 @@ protected:
         }
         if (m_DisplayLock >= 0)
             close(m_DisplayLock);
+        m_Display.Stop();
     }
 
     // Starts the game with the arguments; standard error goes to a file of
@@ -211,6 +218,7 @@ protected:
     fs::path m_Game;
     std::vector<pid_t> m_Children;
     int m_DisplayLock = -1;
+    PrivateDisplay m_Display;
 };
 
 const char* const kFrontEnd = "Application state 0 (front end)";

@@ -31,6 +31,8 @@
 #include <X11/Xutil.h>
 #endif
 
+#include "support/PrivateDisplay.h"
+
 extern char** environ;
 
 namespace fs = std::filesystem;
@@ -136,18 +138,23 @@ protected:
 
     void SetUp() override
     {
-        if (std::getenv("DISPLAY") == nullptr)
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        // Each test has a display of its own (the window takes the focus);
+        // without a virtual X server the tests take turns on the display
+        // they were given.
+        if (!m_Display.Start()) {
+            if (std::getenv("DISPLAY") == nullptr)
+                GTEST_SKIP() << "needs Xvfb or a display: run ./setup.sh";
+            std::string display = std::getenv("DISPLAY");
+            for (char& c : display)
+                if (c == '/' || c == ':' || c == '.')
+                    c = '_';
+            const std::string lock =
+                "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
+            m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+            ASSERT_GE(m_DisplayLock, 0);
+            ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
+        }
         ASSERT_EQ(RunTool({"xdotool", "version"}), 0) << "xdotool is missing: run ./setup.sh";
-        // The game tests take turns on a display (the window takes the focus).
-        std::string display = std::getenv("DISPLAY");
-        for (char& c : display)
-            if (c == '/' || c == ':' || c == '.')
-                c = '_';
-        const std::string lock = "/tmp/ot_game_tests_display" + display + "-" + std::to_string(getuid()) + ".lock";
-        m_DisplayLock = open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        ASSERT_GE(m_DisplayLock, 0);
-        ASSERT_EQ(flock(m_DisplayLock, LOCK_EX), 0);
         char pattern[] = "/tmp/ot_road_XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_Root = pattern;
@@ -173,6 +180,7 @@ protected:
         }
         if (m_DisplayLock >= 0)
             close(m_DisplayLock);
+        m_Display.Stop();
     }
 
     // Starts the game; without the introductory sequences unless asked for,
@@ -381,6 +389,7 @@ protected:
     fs::path m_Root, m_Game, m_Shots;
     pid_t m_Pid = -1;
     int m_DisplayLock = -1;
+    PrivateDisplay m_Display;
     unsigned long m_Window = 0;
     int m_Width = 0, m_Height = 0;
 };
