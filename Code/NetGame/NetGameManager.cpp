@@ -222,18 +222,25 @@ uint32_t NetGameManager::LeaveSession()
     m_Leaving = 1;
     const uint32_t begin = PlatTime_GetTickCount();
     m_Session.Close(OnClosed, this);
+    ++m_SessionCalls;
     while (m_Leaving && PlatTime_GetTickCount() - begin <= 10000) {
         m_Session.Update(true);
         if (m_Leaving)
             PlatTime_Sleep(1);
     }
+    --m_SessionCalls;
     m_Left = 1;
+    // A loss reported while leaving: the session is on its way out already.
+    m_EndPending = 0;
     return PlatTime_GetTickCount() - begin;
 }
 
 void NetGameManager::Update()
 {
+    ++m_SessionCalls;
     m_Session.Update(true);
+    --m_SessionCalls;
+    EndPendingSession();
     if (!m_Session.IsCreated())
         return;
     ProcessLateJoins();
@@ -260,16 +267,38 @@ void NetGameManager::OnSessionLost(uint32_t, uint32_t, void* user)
 {
     NetGameManager* self = static_cast<NetGameManager*>(user);
     self->m_JoinActive = 0;
-    self->LeaveSession();
-    self->CloseSession();
+    self->EndSession(LobbyText(314));
+}
+
+void NetGameManager::EndSession(const Z_String& message)
+{
+    // Called from the session's own event delivery, the session cannot be
+    // torn down under it (nor the pool under the buffers it handed out):
+    // the end waits until the call into the session has returned.
+    if (m_SessionCalls > 0) {
+        m_EndPending = 1;
+        m_EndMessage = message;
+        return;
+    }
+    LeaveSession();
+    CloseSession();
     LobbyView& lobby = GetLobbyView();
     if (lobby.MessageBoxUp())
         lobby.WithdrawMessageBox();
     Feedback().ReturnToMenus();
     if (lobby.SetMessageBoxKind(0, 0)) {
-        lobby.SetMessageBoxText(LobbyText(314));
+        lobby.SetMessageBoxText(message);
         lobby.ShowMessageBox();
     }
+}
+
+void NetGameManager::EndPendingSession()
+{
+    if (m_SessionCalls > 0 || !m_EndPending)
+        return;
+    m_EndPending = 0;
+    const Z_String message = m_EndMessage;
+    EndSession(message);
 }
 
 void NetGameManager::OnPlayerAdded(uint32_t, uint32_t, void* user)
@@ -394,18 +423,8 @@ void NetGameManager::PlayerLeftTurns(uint32_t player, uint32_t code)
         gGameLog.DumpSyncState();
     // The host left the lobby: the game cannot go on. The room's chat goes
     // with the room, so the player is told in a box over the menus.
-    if (hostLeft) {
-        LeaveSession();
-        CloseSession();
-        LobbyView& lobby = GetLobbyView();
-        if (lobby.MessageBoxUp())
-            lobby.WithdrawMessageBox();
-        Feedback().ReturnToMenus();
-        if (lobby.SetMessageBoxKind(0, 0)) {
-            lobby.SetMessageBoxText(leftMessage);
-            lobby.ShowMessageBox();
-        }
-    }
+    if (hostLeft)
+        EndSession(leftMessage);
 }
 
 // --- Turns -------------------------------------------------------------------------
@@ -451,8 +470,22 @@ int32_t NetGameManager::ProcessTurns()
     const uint32_t count =
         m_LevelPlayerCount == 0 || m_LevelPlayerCount > NET_PLAYER_SLOTS ? NET_PLAYER_SLOTS : m_LevelPlayerCount;
     NetBufferHandle buffers[SESSION_MAX_PLAYERS];
-    if (!m_Session.Receive(buffers))
+    ++m_SessionCalls;
+    const bool received = m_Session.Receive(buffers);
+    --m_SessionCalls;
+    if (!received) {
+        EndPendingSession();
         return 0;
+    }
+    if (m_EndPending) {
+        // The session ends (the host left, the session was lost): the
+        // turn's buffers go back before it does.
+        for (NetBufferHandle& b : buffers)
+            if (b)
+                m_Pool.Release(b);
+        EndPendingSession();
+        return 0;
+    }
     const bool replay = gGameLog.IsReplaying();
     m_SyncErrorThisTurn = 0;
     for (uint32_t i = 0; i < count; ++i) {

@@ -239,6 +239,10 @@ private:
     static void OnJoinLeave(int32_t button, void* user);
 
     static void OnSessionLost(uint32_t code, uint32_t value, void* user);
+    // Leaves and closes the session, back to the menus with the message in a
+    // box; asked for during a call into the session, once that call returns.
+    void EndSession(const Z_String& message);
+    void EndPendingSession();
     static void OnPlayerAdded(uint32_t code, uint32_t value, void* user);
     static void OnPlayerRemoved(uint32_t code, uint32_t value, void* user);
     static void OnPlayerEnteredTurns(uint32_t code, uint32_t value, void* user);
@@ -259,6 +263,11 @@ private:
     int32_t m_TurnSyncOn;
     int32_t m_Leaving;
     int32_t m_Left;
+    // Calls into the session under way (its events are delivered inside
+    // them) and an end of the session asked for by one of those events.
+    int32_t m_SessionCalls = 0;
+    int32_t m_EndPending = 0;
+    Z_String m_EndMessage;
     uint16_t m_DesyncScore[NET_PLAYER_SLOTS];
     int32_t m_SyncErrorThisTurn;
     int32_t m_LagCheckOn;

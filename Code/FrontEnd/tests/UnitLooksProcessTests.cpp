@@ -359,28 +359,6 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     };
     const size_t emptyInfo = infoColours(first);
 
-    // Of two own units standing close together, a click on each selects
-    // that one and not its neighbour.
-    bool each = false;
-    for (int tries = 0; tries < 8 && !each; ++tries) {
-        const Picture p = Take("06_neighbours_" + std::to_string(tries));
-        const std::vector<Blob> mine = Blobs(p, m_Colour[0]);
-        if (mine.size() < 2 || std::abs(mine[0].x - mine[1].x) + std::abs(mine[0].y - mine[1].y) < 20)
-            continue;
-        const Selection a = ClickAndRead(mine[0].x, mine[0].y);
-        // Apart in time, or the second click would be a double click.
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
-        const Selection b = ClickAndRead(mine[1].x, mine[1].y);
-        // Each click's selection stands nearer the blob clicked than the
-        // other one.
-        const auto near = [](const Selection& s, const Blob& to, const Blob& other) {
-            return std::abs(s.x - to.x) + std::abs(s.y - to.y) < std::abs(s.x - other.x) + std::abs(s.y - other.y);
-        };
-        each = a.player == 0 && b.player == 0 && near(a, mine[0], mine[1]) && near(b, mine[1], mine[0]);
-    }
-    EXPECT_TRUE(each) << Log();
-
-
     // The armies stand in reach of each other and their fight ends the game
     // within seconds: the checks that need both armies come first.
     Selection enemy, own;
@@ -414,9 +392,37 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
     EXPECT_EQ(own.kind, enemy.kind);
 
-
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+// The armies' fight ends the game within seconds: the clicks on two
+// neighbours have a game of their own.
+TEST_F(UnitLooksProcessTest, OfTwoNeighboursAClickSelectsTheOneClicked)
+{
+    StartOnTheLevel();
+    if (HasFatalFailure())
+        return;
+    // Of two own units standing close together, a click on each selects
+    // that one and not its neighbour.
+    bool each = false;
+    for (int tries = 0; tries < 8 && !each; ++tries) {
+        const Picture p = Take("06_neighbours_" + std::to_string(tries));
+        const std::vector<Blob> mine = Blobs(p, m_Colour[0]);
+        if (mine.size() < 2 || std::abs(mine[0].x - mine[1].x) + std::abs(mine[0].y - mine[1].y) < 20)
+            continue;
+        const Selection a = ClickAndRead(mine[0].x, mine[0].y);
+        // Apart in time, or the second click would be a double click.
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        const Selection b = ClickAndRead(mine[1].x, mine[1].y);
+        // Each click's selection stands nearer the blob clicked than the
+        // other one.
+        const auto near = [](const Selection& s, const Blob& to, const Blob& other) {
+            return std::abs(s.x - to.x) + std::abs(s.y - to.y) < std::abs(s.x - other.x) + std::abs(s.y - other.y);
+        };
+        each = a.player == 0 && b.player == 0 && near(a, mine[0], mine[1]) && near(b, mine[1], mine[0]);
+    }
+    EXPECT_TRUE(each) << Log();
 }
 
 TEST_F(UnitLooksProcessTest, ObjectsAndHorsesAreTexturedAndCastSoftShadows)

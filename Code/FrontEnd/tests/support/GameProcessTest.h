@@ -217,6 +217,9 @@ protected:
         posix_spawn_file_actions_init(&actions);
         const std::string err = (m_Root / "stderr.txt").string();
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        // Not the test program's output: a game left running by a test
+        // program that died must not hold the test runner's pipe open.
+        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
         ASSERT_EQ(posix_spawn(&m_Pid, exe.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
     }
@@ -324,6 +327,10 @@ protected:
 #if defined(OT_HAVE_X11)
         Display* display = XOpenDisplay(nullptr);
         ASSERT_NE(display, nullptr);
+        // A window that has gone (the game ended or failed) is a failed
+        // picture, not the end of the test program (Xlib's default handler
+        // exits the process).
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         XImage* image = XGetImage(display, m_Window, 0, 0, static_cast<unsigned>(m_Width),
                                   static_cast<unsigned>(m_Height), AllPlanes, ZPixmap);
         if (image != nullptr) {

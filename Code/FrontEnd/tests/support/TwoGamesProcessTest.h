@@ -86,6 +86,15 @@ protected:
 
     void TearDown() override
     {
+        // What each copy wrote to its standard error (a sanitizer's report,
+        // a crash) goes with a failure.
+        if (HasFailure())
+            for (int p : {0, 1}) {
+                Use(p);
+                const std::string errors = Errors();
+                if (!errors.empty())
+                    ADD_FAILURE() << "player " << p << " wrote to its standard error:\n" << errors;
+            }
         Use(0);
         Player& second = m_Players[1];
         if (second.pid > 0) {
