@@ -7,30 +7,13 @@
 // test-artefacts/battle.
 #include <regex>
 
-#include "Tools/LevelWriter/LevelWriter.h"
-#include "World/LevelFormat.h"
 #include "support/GameProcessTest.h"
+#include "support/MeadowLevel.h"
 
 namespace {
 
 // Its name sorts it first in the set-up's map list.
-constexpr const char* kBattleMeadow = R"(name "A Battle Meadow"
-description "Two armies meet on a small meadow."
-size 32 24
-players 2
-header 4 1
-textureset "Meadow" 2
-texture "grass_a01.tga"
-ground 0 0
-height flat 3
-pathing 0 1.2 pass
-pathing 2 1.2 pass
-pathing 3 1.2 pass
-player 0 0 0 1
-player 1 1 1 1
-start 26 24
-start 38 24
-)";
+const std::string kBattleMeadow = MeadowLevel("A Battle Meadow", "Two armies meet on a small meadow.", 26, 38);
 
 constexpr unsigned kMinimap = 161, kPlayerLevel = 557, kComputerLevel = 558, kArmySize = 451;
 
@@ -39,17 +22,7 @@ class BattleProcessTest : public GameProcessTest
 protected:
     BattleProcessTest() : GameProcessTest("battle") {}
 
-    void WriteBattleLevel()
-    {
-        Level level;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(LevelWriter::BuildLevel(kBattleMeadow, level, &error)) << error;
-        ASSERT_TRUE(LevelWriter::WriteLevel(level, LEVEL_VERSION_CURRENT, bytes, &error)) << error;
-        std::ofstream out(m_Game / "Levels" / "A Battle Meadow (2).kdk", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
+    void WriteBattleLevel() { InstallLevel(m_Game, kBattleMeadow, "A Battle Meadow (2).kdk"); }
 
     // The captures of the first match of the pattern in the log (valid until
     // the next call); empty while there is none.

@@ -47,11 +47,9 @@ protected:
 
 TEST_F(ConsoleProcessTest, TooltipsShowOverTheConsoleAndADragDrawsItsRectangle)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartToTheMainMenu();
+    if (HasFatalFailure())
+        return;
     StartASkirmish();
     if (HasFatalFailure())
         return;
@@ -108,11 +106,9 @@ TEST_F(ConsoleProcessTest, TooltipsShowOverTheConsoleAndADragDrawsItsRectangle)
 // first of them shows the building's tooltip (its name and costs).
 TEST_F(ConsoleProcessTest, APeasantsBuildButtonShowsItsTooltip)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartToTheMainMenu();
+    if (HasFatalFailure())
+        return;
     ClickControl("Main_Menu", "button", 363);  // New Game
     ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
     ClickControl("Single_Player_Menu", "button", 439);  // Skirmish

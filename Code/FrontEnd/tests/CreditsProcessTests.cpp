@@ -42,22 +42,7 @@ protected:
     // Colours (to 5 bits a channel) inside a box of a kept picture.
     size_t Colours(const std::string& name, const Box& b) const
     {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgb;
-        if (!ReadShot(name, &w, &h, &rgb))
-            return 0;
-        std::vector<bool> seen(1u << 15, false);
-        size_t count = 0;
-        for (int y = static_cast<int>(b.y * h); y < static_cast<int>((b.y + b.h) * h) && y < h; ++y)
-            for (int x = static_cast<int>(b.x * w); x < static_cast<int>((b.x + b.w) * w) && x < w; ++x) {
-                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                const unsigned key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
-                if (!seen[key]) {
-                    seen[key] = true;
-                    ++count;
-                }
-            }
-        return count;
+        return BoxColours(name, b.x, b.y, b.w, b.h);
     }
 
     // Pixels of a kept picture that are bright (every channel above 180).
@@ -88,11 +73,9 @@ TEST_F(CreditsProcessTest, TheOptionsMenuButtonsStandApartAndTheCreditsShowTheir
     const auto credits = std::find_if(buttons.begin(), buttons.end(), [](const Box& b) { return b.id == 186; });
     ASSERT_NE(credits, buttons.end());
 
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartToTheMainMenu();
+    if (HasFatalFailure())
+        return;
     Click(0.5f, 0.555f);  // Options
     ASSERT_TRUE(WaitLog("Screen live: options menu; controls")) << Log();
     // The menu's buttons are drawn a while after its inputs come alive:

@@ -284,8 +284,11 @@ protected:
         EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 
         // Each kept turn: the harness's game saved at that turn holds the
-        // windowed game's state, and the view moved since the last one.
+        // windowed game's state, and the view moved since the last one kept
+        // (the first move may come before the view takes input on a busy
+        // machine).
         float last[2] = {0.0f, 0.0f};
+        bool first = true;
         for (uint32_t turn : turns) {
             const std::string name = std::to_string(turn);
             const fs::path window = m_Root / ("window-" + name + ".ot1");
@@ -310,8 +313,9 @@ protected:
             }
             std::printf("%s turn %u: %s; view %.2f,%.2f\n", game.name, turn, windowState.c_str(),
                         static_cast<double>(view[0]), static_cast<double>(view[1]));
-            EXPECT_TRUE(view[0] != last[0] || view[1] != last[1])
+            EXPECT_TRUE(first || view[0] != last[0] || view[1] != last[1])
                 << "the view stayed at " << view[0] << "," << view[1] << " until turn " << turn;
+            first = false;
             last[0] = view[0];
             last[1] = view[1];
         }

@@ -55,11 +55,9 @@ protected:
 
 TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuForAnotherGame)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartToTheMainMenu();
+    if (HasFatalFailure())
+        return;
     StartSkirmish(1);
     Shot("01_in_game");
 
@@ -102,11 +100,9 @@ TEST_F(PanelsProcessTest, EscapeOpensTheGameMenuAndQuitLeadsBackToTheMainMenuFor
 
 TEST_F(PanelsProcessTest, RestartingTheMissionDrawsTheGroundAgain)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    StartToTheMainMenu();
+    if (HasFatalFailure())
+        return;
     StartSkirmish(1);
     // The ground shows many colours once drawn; an undrawn world is black.
     // Pictures are taken until it shows (the first frames may still fade).

@@ -6,9 +6,7 @@
 // test-artefacts/front-end-road. Every wait ends as soon as its log line
 // comes; the deadlines only stop a game that never gets there.
 #include "support/GameProcessTest.h"
-
-#include "Tools/LevelWriter/LevelWriter.h"
-#include "World/LevelFormat.h"
+#include "support/MeadowLevel.h"
 
 namespace {
 
@@ -18,41 +16,12 @@ constexpr int kPlaySeconds = 60;
 // A small meadow where the two armies start a dozen paces apart, so that a
 // skirmish on it is decided within a minute. Its name sorts it first in the
 // set-up's map list.
-constexpr const char* kLastStandLevel = R"(name "A Last Stand"
-description "Two armies meet on a small meadow."
-size 32 24
-players 2
-header 4 1
-textureset "Meadow" 2
-texture "grass_a01.tga"
-ground 0 0
-height flat 3
-pathing 0 1.2 pass
-pathing 2 1.2 pass
-pathing 3 1.2 pass
-player 0 0 0 1
-player 1 1 1 1
-start 26 24
-start 38 24
-)";
+const std::string kLastStandLevel = MeadowLevel("A Last Stand", "Two armies meet on a small meadow.", 26, 38);
 
 class RoadProcessTest : public GameProcessTest
 {
 protected:
     RoadProcessTest() : GameProcessTest("front-end-road") {}
-
-    // Writes a level into the private game folder's Levels.
-    void WriteLevel(const char* description, const std::string& file)
-    {
-        Level level;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(LevelWriter::BuildLevel(description, level, &error)) << error;
-        ASSERT_TRUE(LevelWriter::WriteLevel(level, LEVEL_VERSION_CURRENT, bytes, &error)) << error;
-        std::ofstream out(m_Game / "Levels" / file, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
-    }
 
     // Chooses a row of a drop-down list: opens the list and clicks the row
     // until the set-up logs the choice (the list only takes the row once it
@@ -155,7 +124,7 @@ TEST_F(RoadProcessTest, QuitOnTheExitScreenEndsTheProgramHalfASecondLater)
 
 TEST_F(RoadProcessTest, FromTheMainMenuToAVictoryAndBackToTheMainMenu)
 {
-    WriteLevel(kLastStandLevel, "A Last Stand (2).kdk");
+    InstallLevel(m_Game, kLastStandLevel, "A Last Stand (2).kdk");
     if (HasFatalFailure())
         return;
     StartToTheSkirmishSetUp();

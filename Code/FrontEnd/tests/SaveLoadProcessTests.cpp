@@ -141,15 +141,9 @@ void WriteBytes(const fs::path& file, const std::vector<uint8_t>& bytes)
 
 TEST_F(SaveLoadProcessTest, ASkirmishSavedFromThePanelLoadsFromThePanelAndPlaysOn)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu")) << Log();
-    Click(0.5f, 0.375f);  // Skirmish
-    ASSERT_TRUE(WaitLog("Screen live: skirmish set-up")) << Log();
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
     Click(0.875f, 0.147f);
     ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
     Click(0.85f, 0.92f);  // Start
@@ -232,15 +226,9 @@ TEST_F(SaveLoadProcessTest, SavedGamesNamingSlotsTheLevelCannotFillAreRefusedFro
     pool[units + 9] = 0x07;
     WriteBytes(saves / "Crafted.ot1", statics);
 
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu")) << Log();
-    Click(0.5f, 0.375f);  // Skirmish
-    ASSERT_TRUE(WaitLog("Screen live: skirmish set-up")) << Log();
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
     Click(0.85f, 0.92f);  // Start
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
 

@@ -40,15 +40,9 @@ TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuAndSpeaksItsFirstLi
 {
     const DrillButton d = GetParam();
     const std::string name = "drill" + std::to_string(d.drill);
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
-    Click(0.5f, 0.475f);  // Tutorials
-    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    StartToTheTutorialMenu();
+    if (HasFatalFailure())
+        return;
     ShotOnceDrawn(name + "_01_tutorial_menu", 2000);
     Click(0.5f, d.y);
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();

@@ -10,35 +10,17 @@
 #include <regex>
 
 #include "support/GameProcessTest.h"
-
-#include "Tools/LevelWriter/LevelWriter.h"
-#include "World/LevelFormat.h"
+#include "support/MeadowLevel.h"
 
 namespace {
 
 // The armies start six paces apart, near enough to see each other from the
 // first turn; the boulder, the paddy and the horse marker lie around them.
 // Its name sorts it first in the set-up's map list.
-constexpr const char* kCloseLookLevel = R"(name "A Close Look"
-description "Two armies, a boulder, a paddy and horses."
-size 32 24
-players 2
-header 4 1
-textureset "Meadow" 2
-texture "grass_a01.tga"
-ground 0 0
-height flat 3
-pathing 0 1.2 pass
-pathing 2 1.2 pass
-pathing 3 1.2 pass
-player 0 0 0 1
-player 1 1 1 1
-start 29 24
-start 35 24
-object 41 24 20
-object 56 26 29
-horse 0 33 30 2 3 "wild horses"
-)";
+const std::string kCloseLookLevel = MeadowLevel("A Close Look", "Two armies, a boulder, a paddy and horses.", 29, 35,
+                                                "object 41 24 20\n"
+                                                "object 56 26 29\n"
+                                                "horse 0 33 30 2 3 \"wild horses\"\n");
 
 struct Rgb
 {
@@ -86,14 +68,9 @@ protected:
         GameProcessTest::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        Level level;
-        std::vector<uint8_t> bytes;
-        std::string error;
-        ASSERT_TRUE(LevelWriter::BuildLevel(kCloseLookLevel, level, &error)) << error;
-        ASSERT_TRUE(LevelWriter::WriteLevel(level, LEVEL_VERSION_CURRENT, bytes, &error)) << error;
-        std::ofstream out(m_Game / "Levels" / "A Close Look (2).kdk", std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        ASSERT_TRUE(out.good());
+        InstallLevel(m_Game, kCloseLookLevel, "A Close Look (2).kdk");
+        if (HasFatalFailure())
+            return;
         const fs::path store = m_Root / "registry" / "Zorvan Entertainment" / "Orvane Tessel";
         fs::create_directories(store);
         std::ofstream reg(store / "Version 1.0.reg", std::ios::trunc);

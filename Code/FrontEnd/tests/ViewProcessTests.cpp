@@ -87,22 +87,7 @@ protected:
     // Colours (to 5 bits a channel) inside a rectangle of a kept picture.
     size_t RectColours(const std::string& name, const Rect& r) const
     {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgb;
-        if (!ReadShot(name, &w, &h, &rgb))
-            return 0;
-        std::vector<bool> seen(1u << 15, false);
-        size_t count = 0;
-        for (int y = static_cast<int>(r.y * h); y < static_cast<int>((r.y + r.h) * h) && y < h; ++y)
-            for (int x = static_cast<int>(r.x * w); x < static_cast<int>((r.x + r.w) * w) && x < w; ++x) {
-                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                const unsigned key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
-                if (!seen[key]) {
-                    seen[key] = true;
-                    ++count;
-                }
-            }
-        return count;
+        return BoxColours(name, r.x, r.y, r.w, r.h);
     }
 
     // Shares of the pixels inside a rectangle of a kept picture that are
@@ -133,15 +118,9 @@ protected:
 
 TEST_F(ViewProcessTest, TheThirdDrillListsItsGoalsAndTheViewMovesByKeysEdgeAndMinimap)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
-    Click(0.5f, 0.475f);  // Tutorials
-    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    StartToTheTutorialMenu();
+    if (HasFatalFailure())
+        return;
     Click(0.5f, 0.545f);  // the third drill
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
 

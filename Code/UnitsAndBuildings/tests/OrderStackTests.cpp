@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -256,6 +257,9 @@ TEST_F(OrderStackDeathTest, AnOrderKindOutsideTheTableIsFatal)
 {
     Unit* u = Make(3, 0);
     ASSERT_NE(u, nullptr);
+    // The stop's message goes to the log and standard error, not to a box
+    // that waits for a click on a display.
+    setenv("OT_HEADLESS", "1", 1);
     for (int32_t kind : {33, 48, 1000}) {
         u->GetCurrentOrder()->m_Kind = kind;
         EXPECT_DEATH(u->Update(100), "Invalid Order.") << kind;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -299,6 +300,8 @@ TEST_F(UnitHealthTest, ARavenTakesItsWeaponFromItsCryptCount)
         EXPECT_EQ(raven->GetSecondaryWeapon(), weapons[count]);
     }
     CrypManager::TrackValue(raven, 4);
+    // The stop's message goes to standard error, not to a box on a display.
+    setenv("OT_HEADLESS", "1", 1);
     EXPECT_DEATH(raven->GetSecondaryWeapon(), "INVALID RAVEN COUNT!!!");
 }
 

@@ -224,15 +224,37 @@ protected:
         posix_spawn_file_actions_destroy(&actions);
     }
 
-    // Starts the game and goes from the main menu through New Game to the
-    // skirmish set-up.
-    void StartToTheSkirmishSetUp()
+    // Starts the game and waits for the main menu, its intro skipped to the
+    // rest pose.
+    void StartToTheMainMenu()
     {
         Start();
         ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
         FindWindow();
         Key("Escape");  // the intro to its rest pose
         ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    }
+
+    // Starts the game and goes from the main menu through New Game to the
+    // tutorial menu.
+    void StartToTheTutorialMenu()
+    {
+        StartToTheMainMenu();
+        if (HasFatalFailure())
+            return;
+        Click(0.5f, 0.375f);  // New Game
+        ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
+        Click(0.5f, 0.475f);  // Tutorials
+        ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    }
+
+    // Starts the game and goes from the main menu through New Game to the
+    // skirmish set-up.
+    void StartToTheSkirmishSetUp()
+    {
+        StartToTheMainMenu();
+        if (HasFatalFailure())
+            return;
         Click(0.5f, 0.375f);  // New Game
         ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
         Click(0.5f, 0.375f);  // Skirmish
@@ -367,6 +389,28 @@ protected:
         rgb->assign(static_cast<size_t>(*width) * *height * 3, 0);
         in.read(reinterpret_cast<char*>(rgb->data()), static_cast<std::streamsize>(rgb->size()));
         return true;
+    }
+
+    // Colours (to 5 bits a channel) inside a box of a kept picture (fractions
+    // of its size): a drawn picture or text shows several, a blank box one.
+    size_t BoxColours(const std::string& name, float bx, float by, float bw, float bh) const
+    {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(name, &w, &h, &rgb))
+            return 0;
+        std::vector<bool> seen(1u << 15, false);
+        size_t count = 0;
+        for (int y = static_cast<int>(by * h); y < static_cast<int>((by + bh) * h) && y < h; ++y)
+            for (int x = static_cast<int>(bx * w); x < static_cast<int>((bx + bw) * w) && x < w; ++x) {
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                const unsigned key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
+                if (!seen[key]) {
+                    seen[key] = true;
+                    ++count;
+                }
+            }
+        return count;
     }
 
     // Colours (to 5 bits a channel) of the top `share` of a kept picture,
