@@ -42,6 +42,8 @@ const struct
 };
 constexpr uint32_t kDecorations[2] = {97, 96};
 const char kGameName[] = "orvanetessel";
+// "The game could not be hosted." (the direct-address screen's message)
+constexpr uint32_t kTextBrowserHostFailed = 281;
 const Z_String kLastGameName("LastGameName");
 
 MasterServerList* sServerList = nullptr;
@@ -534,8 +536,15 @@ bool GameBrowser::HostGame()
     Z_Screen* screen = GetScreen();
     Z_ComboBox* profiles = Combo(screen, BROWSER_PROFILE_COMBO);
     const Z_String player = profiles != nullptr ? profiles->GetShownText().GetText() : Z_String();
-    if (!Lobby::EnterAsHost(player, EditText(screen, BROWSER_PASSWORD)))
+    if (!Lobby::EnterAsHost(player, EditText(screen, BROWSER_PASSWORD))) {
+        // A session that cannot be opened (another program holds the game
+        // port) or started is said, as on the direct-address screen; the
+        // browser stays.
+        if (screen != nullptr)
+            screen->SetFocus(nullptr);
+        ShowMenuBox(MENU_BOX_PLAIN, 1, SettingsTexts::Text(kTextBrowserHostFailed), nullptr);
         return false;
+    }
     gGameSetup.m_GameName = EditText(screen, BROWSER_GAME_NAME);
     QueryReporter::NotifyStateChanged();
     gNetGameManager.BuildSettingsString();

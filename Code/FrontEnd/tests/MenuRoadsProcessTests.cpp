@@ -4,13 +4,15 @@
 // with the message that says why; the command line's host and join open the
 // staging rooms by themselves; a local-network game found by the browser's
 // own search stays selected between the search's answers and is joined by a
-// click. Pictures of the steps are kept in the build
-// folder's test-artefacts/menu-roads. Every wait ends at its log line; the
-// deadlines only stop a game that never gets there.
+// click; a host whose game port another program holds is told that the
+// game could not be hosted and stays where it was. Pictures of the steps are
+// kept in the build folder's test-artefacts/menu-roads. Every wait ends at
+// its log line; the deadlines only stop a game that never gets there.
 #include "support/TwoGamesProcessTest.h"
 
 #include <chrono>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -20,6 +22,7 @@ constexpr const char* kClientRoomLive = "Screen live: client staging room";
 constexpr const char* kOwnSlot = "Staging room: slot 1 is this player's";
 constexpr const char* kDirectAddressLive = "Screen live: direct address";
 constexpr const char* kBoxText = "Message box text: ";
+constexpr const char* kHostFailed = "Message box text: The game could not be hosted.";
 
 class MenuRoadsProcessTest : public TwoGamesProcessTest
 {
@@ -28,6 +31,7 @@ protected:
 
     void TearDown() override
     {
+        ReleaseGamePort();
         if (m_Master > 0) {
             kill(m_Master, SIGKILL);
             waitpid(m_Master, nullptr, 0);
@@ -72,6 +76,52 @@ protected:
 
     pid_t m_Master = -1;
     fs::path m_MasterDir;
+
+    // The test holds the game's UDP port as another program would: a socket
+    // bound to it on every address, until released.
+    void HoldGamePort()
+    {
+        m_Held = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(m_Held, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        a.sin_port = htons(static_cast<uint16_t>(std::stoi(m_GamePort)));
+        ASSERT_EQ(bind(m_Held, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0) << "port " << m_GamePort;
+    }
+    void ReleaseGamePort()
+    {
+        if (m_Held >= 0)
+            close(m_Held);
+        m_Held = -1;
+    }
+    int m_Held = -1;
+
+    // How often the log says the text.
+    size_t CountInLog(const std::string& text) const
+    {
+        const std::string log = Log();
+        size_t n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + text.size()))
+            ++n;
+        return n;
+    }
+
+    // With the host-failed box up: the box's OK clicked, then the screen's
+    // Host button, until the log says the text once more than before
+    // (a click on a box that is still fading in may be missed; a click on
+    // Host with the box up reaches nothing).
+    bool DismissAndHostUntil(float hostX, float hostY, const std::string& text)
+    {
+        const size_t before = CountInLog(text);
+        for (int tries = 0; tries < 10; ++tries) {
+            Click(0.5f, 0.6f);  // the box's OK
+            Click(hostX, hostY);
+            if (WaitUntil([&](const std::string&) { return CountInLog(text) > before; }, 3.0))
+                return true;
+        }
+        return false;
+    }
 
     // From the main menu to the game browser of the multiplayer menu's
     // button (its height on the menu).
@@ -358,6 +408,69 @@ TEST_F(MenuRoadsProcessTest, AnInternetGameIsListedByTheListServerAndJoinedFromT
     ASSERT_TRUE(ClickUntil(0.37f, 0.915f, selected, kClientRoomLive)) << Log();  // Join
     ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
     Shot("11_internet_game_joined");
+}
+
+// Another program holds the game port: Host on the direct-address screen
+// says that the game could not be hosted and the screen stays, as often as
+// it is pressed; once the port is free again the same Host opens the room.
+TEST_F(MenuRoadsProcessTest, HostingOnATakenPortSaysSoAndTheDirectAddressScreenStays)
+{
+    HoldGamePort();
+    if (HasFatalFailure())
+        return;
+    Use(0);
+    m_Players[0].pid = -1;
+    ToDirectAddress();
+    if (HasFatalFailure())
+        return;
+    Click(0.19f, 0.835f);  // Host
+    ASSERT_TRUE(WaitUntil([](const std::string& log) {
+        return log.find(kHostRoomLive) != std::string::npos || log.find(kBoxText) != std::string::npos;
+    })) << Log();
+    ASSERT_TRUE(WaitAfter(kDirectAddressLive, kHostFailed)) << Log();
+    Shot("12_host_on_a_taken_port");
+    EXPECT_EQ(Log().find(kHostRoomLive), std::string::npos) << Log();
+
+    // The box goes with its OK; Host again says so again.
+    ASSERT_TRUE(DismissAndHostUntil(0.19f, 0.835f, kHostFailed)) << Log();
+    EXPECT_EQ(CountInLog(kHostFailed), 2u) << Log();
+
+    // The port free again: the box goes and the same screen's Host opens
+    // the room, which nothing of the failed tries keeps from working.
+    ReleaseGamePort();
+    ASSERT_TRUE(DismissAndHostUntil(0.19f, 0.835f, kHostRoomLive)) << Log();
+    const std::string log = Log();
+    EXPECT_EQ(log.find(kMainMenuLive, log.rfind(kHostFailed)), std::string::npos) << log;
+    EXPECT_EQ(CountInLog(kHostFailed), 2u) << log;
+    WaitUntil([](const std::string&) { return false; }, 1.5);  // the room's fade-in
+    Shot("13_host_room_once_the_port_is_free");
+}
+
+// The same through the local-network game browser's Host: the browser says
+// it and stays, and hosts once the port is free.
+TEST_F(MenuRoadsProcessTest, HostingFromTheBrowserOnATakenPortSaysSoAndTheBrowserStays)
+{
+    SetInternetSettings(m_Players[0], "LanSearchAddress=127.0.0.1\n");
+    HoldGamePort();
+    if (HasFatalFailure())
+        return;
+    Use(0);
+    m_Players[0].pid = -1;
+    ToBrowser(0.335f);  // Local network
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(ClickUntil(0.14f, 0.915f, "Screen live: game browser", kBoxText)) << Log();  // Host
+    ASSERT_TRUE(WaitAfter("Screen live: game browser", kHostFailed)) << Log();
+    Shot("14_browser_host_on_a_taken_port");
+    EXPECT_EQ(Log().find(kHostRoomLive), std::string::npos) << Log();
+
+    ASSERT_TRUE(DismissAndHostUntil(0.14f, 0.915f, kHostFailed)) << Log();
+    ReleaseGamePort();
+    ASSERT_TRUE(DismissAndHostUntil(0.14f, 0.915f, kHostRoomLive)) << Log();
+    const std::string log = Log();
+    EXPECT_EQ(log.find(kMainMenuLive, log.rfind(kHostFailed)), std::string::npos) << log;
+    WaitUntil([](const std::string&) { return false; }, 1.5);  // the room's fade-in
+    Shot("15_browser_host_room_once_the_port_is_free");
 }
 
 }  // namespace

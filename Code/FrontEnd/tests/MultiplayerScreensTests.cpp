@@ -15,6 +15,11 @@
 #include "gui/Z_Button.h"
 #include "gui/Z_EditBox.h"
 #include "z_standard/Z_Registry.h"
+#include "z_standard/Z_TextTable.h"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
 
@@ -141,6 +146,9 @@ protected:
     }
     void TearDown() override
     {
+        ReleaseTheGamePort();
+        if (SettingsTexts::GetTextTable() == &m_Texts)
+            SettingsTexts::SetTextTable(nullptr);
         gNetGameManager.CloseSession();
         gNetGameManager.SetPortOverride(-1);
         GameList::ClearIncoming();
@@ -170,6 +178,36 @@ protected:
         }
         return rows;
     }
+    // A UDP port held by a socket of the test, as another program would
+    // hold the game's port; the game's sessions are made to open on it.
+    void HoldTheGamePort()
+    {
+        m_Held = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(m_Held, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_ANY);
+        socklen_t n = sizeof(a);
+        ASSERT_EQ(bind(m_Held, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+        ASSERT_EQ(getsockname(m_Held, reinterpret_cast<sockaddr*>(&a), &n), 0);
+        gNetGameManager.SetPortOverride(ntohs(a.sin_port));
+    }
+    void ReleaseTheGamePort()
+    {
+        if (m_Held >= 0)
+            close(m_Held);
+        m_Held = -1;
+    }
+    int m_Held = -1;
+    // Texts "t<id>" for the ids below 400, so that a message says which
+    // text it shows.
+    void UseTexts()
+    {
+        for (uint32_t id = 0; id < 400; ++id)
+            m_Texts.m_Entries.push_back({id, Z_String("t%u", id)});
+        SettingsTexts::SetTextTable(&m_Texts);
+    }
+    Z_TextTable m_Texts;
     static void Select(int32_t row)
     {
         Z_ListBox* l = const_cast<Z_ListBox*>(List(S(), BROWSER_NAMES));
@@ -249,6 +287,39 @@ TEST_F(GameBrowserTest, AnotherVersionIsRefusedAndEnterWithoutSelectionDoesNothi
     EXPECT_TRUE(MessageBoxScreen::IsUp());
     EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), SettingsTexts::Text(278).GetUtf8());
     EXPECT_FALSE(B().IsClosing());
+}
+
+// The game port held by another program: Host says that the game could not
+// be hosted, by its click and by Enter in the game's name, and the browser
+// stays with no session; once the port is free Host hosts.
+TEST_F(GameBrowserTest, HostingOnATakenPortSaysSoAndTheBrowserStays)
+{
+    UseTexts();
+    gGameOptions.SetGameMode(GAME_MODE_LAN);
+    ASSERT_NO_FATAL_FAILURE(HoldTheGamePort());
+    OpenLive();
+    ASSERT_TRUE(Enabled(BROWSER_HOST));
+    Click(S(), BROWSER_HOST);
+    EXPECT_TRUE(MessageBoxScreen::IsUp());
+    EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t281");
+    EXPECT_FALSE(B().IsClosing());
+    EXPECT_FALSE(gNetGameManager.GetSession().IsCreated());
+    MessageBoxScreen::Close();
+    EXPECT_FALSE(MessageBoxScreen::IsUp());
+
+    S()->SetFocus(Edit(BROWSER_GAME_NAME));
+    B().OnEnterKey();
+    EXPECT_TRUE(MessageBoxScreen::IsUp());
+    EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t281");
+    EXPECT_FALSE(B().IsClosing());
+    MessageBoxScreen::Close();
+
+    ReleaseTheGamePort();
+    Click(S(), BROWSER_HOST);
+    EXPECT_FALSE(MessageBoxScreen::IsUp());
+    EXPECT_TRUE(B().IsClosing());
+    EXPECT_EQ(gGameSetup.GameType, GAME_TYPE_HOST);
+    EXPECT_TRUE(gNetGameManager.GetSession().IsCreated());
 }
 
 TEST_F(GameBrowserTest, ClicksDuringTheFadeInStartNothing)
@@ -382,4 +453,26 @@ TEST_F(GameBrowserTest, DirectAddressHostsOnTheLoopBackUnderTheLastGameName)
     EXPECT_TRUE(MessageBoxScreen::IsUp());
     EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), SettingsTexts::Text(326).GetUtf8());
     EXPECT_FALSE(gNetGameManager.GetSession().IsCreated());
+}
+
+// The game port held by another program: Host on the direct-address screen
+// says so each time it is pressed, and the screen stays.
+TEST_F(GameBrowserTest, DirectAddressHostOnATakenPortSaysSoEachTime)
+{
+    WriteScreen("Direct_IP", kDirectScreen);
+    ASSERT_EQ(CreateDirectIpScreen(), 1);
+    DirectIpScreen& d = DirectIpScreen::Get();
+    UseTexts();
+    gGameOptions.SetGameMode(GAME_MODE_DIRECT);
+    ASSERT_NO_FATAL_FAILURE(HoldTheGamePort());
+    ASSERT_TRUE(d.Open());
+    Frame(MenuScreen::OPEN_DELAY_MS);
+    for (int time = 0; time < 2; ++time) {
+        Click(d.GetScreen(), DIRECT_IP_HOST);
+        EXPECT_TRUE(MessageBoxScreen::IsUp()) << time;
+        EXPECT_EQ(MessageBoxScreen::GetText().GetUtf8(), "t281") << time;
+        EXPECT_FALSE(d.IsClosing()) << time;
+        EXPECT_FALSE(gNetGameManager.GetSession().IsCreated()) << time;
+        MessageBoxScreen::Close();
+    }
 }
