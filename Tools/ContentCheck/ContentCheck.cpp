@@ -435,6 +435,20 @@ void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
     }
 }
 
+// A hit adds its weapon's rate (C2) to a struck building's fire, so only
+// fire weapons (damage type 3) may carry one: a sword or an arrow with a
+// rate would set a town alight blow by blow.
+void CheckWeapons(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetWeaponsCount(); ++i) {
+        const DatWeaponsRow& w = dat.GetWeaponsRows()[i];
+        if (w.c2 != 0.0f && w.c15 != 3)
+            c.Report("Data_Weapons", w.id, 2,
+                     "carries fire (" + std::to_string(w.c2) + ") without being a fire weapon (damage type " +
+                         std::to_string(w.c15) + ", not 3)");
+    }
+}
+
 // A magic object the game places must have a row of its own (a name) in
 // Data_MagicObjects, with a model that loads when it names one.
 void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t kind,
@@ -862,6 +876,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckBuildings(dat, c);
             CheckGearBuildings(dat, c);
             CheckObjectsAndProjectiles(dat, c);
+            CheckWeapons(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
             CheckDialogue(dat, c);

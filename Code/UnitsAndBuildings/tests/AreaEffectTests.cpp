@@ -6,6 +6,8 @@
 
 #include "UnitsAndBuildings/AreaEffect.h"
 #include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/ToolScriptCombatCommands.h"
+#include "UnitsAndBuildings/UnitManager.h"
 #include "ProjectileTestGame.h"
 #include "UnitsAndBuildings/Unit.h"
 
@@ -164,6 +166,40 @@ TEST_F(AreaEffectTest, OtherClansTowerAbilitiesArePaidForOnlyByCompleteTowersTha
     EXPECT_EQ(clan0->GetTowerPower(), 65536 - 16384);
     clan2->UseTowerAbility();  // the lightning tower has its strike instead
     EXPECT_EQ(clan2->GetTowerPower(), 65536);
+}
+
+// Only fire weapons set a building alight. A fire pot (the game's weapon 3)
+// kindles the building it bursts at; a soldier's sword blow (weapon 14) and
+// an arrow (the bow, weapon 1) only wound it.
+TEST_F(AreaEffectTest, AFirePotSetsABuildingAlightAndASwordBlowOrAnArrowDoesNot)
+{
+    // The blows and shots land on buildings as the game's world rows say.
+    std::ifstream in(std::string(OT_DATA_TABLES) + "/Data_WorldVariables.txt");
+    std::stringstream world;
+    world << in.rdbuf();
+    ASSERT_FALSE(world.str().empty());
+    m_Game.Stop();
+    ASSERT_TRUE(m_Game.Start(
+        {{"Data_Buildings", kBuildings}, {"Data_Units", "row 7 C21=14"}, {"Data_WorldVariables", world.str()}}));
+    Building* struck = ProjectileTestGame::Tower(40, 0, 20.0f, 20.0f);
+    Building* shot = ProjectileTestGame::Tower(40, 0, 40.0f, 20.0f);
+    Building* potted = ProjectileTestGame::Tower(40, 0, 40.0f, 50.0f);
+
+    Unit* soldier = UnitManager::CreateUnit(7, 1, Z_Vector(18.0f, 20.0f, 10.0f), 0.0f);
+    ASSERT_NE(soldier, nullptr);
+    soldier->m_MeleeEngaged = 1;
+    soldier->m_EngageTargetHandle = struck->GetHandle();
+    soldier->m_EngageTargetClass = OBJECT_CLASS_BUILDING;
+    ApplyWeaponHit(soldier, 65536, -1, -1);
+    ProjectileTestGame::Shoot(0, 1, Z_Vector(30.0f, 20.0f, 11.5f), Z_Vector(40.0f, 20.0f, 11.0f));
+    ProjectileTestGame::Shoot(3, 1, Z_Vector(30.0f, 50.0f, 11.5f), Z_Vector(40.0f, 50.0f, 10.0f));
+    m_Game.Turns(20);
+    EXPECT_LT(struck->GetStrength(), 1000);
+    EXPECT_EQ(struck->GetFireLevel(), 0.0f);
+    EXPECT_LT(shot->GetStrength(), 1000);
+    EXPECT_EQ(shot->GetFireLevel(), 0.0f);
+    EXPECT_LT(potted->GetStrength(), 1000);
+    EXPECT_GT(potted->GetFireLevel(), 0.0f);
 }
 
 }  // namespace

@@ -346,6 +346,10 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_StartingArmies row 1 C2: names unit kind 9, which has no team texture (Data_Units C3): its units would "
      "not show whose they are"},
+    {"a sword that carries fire",
+     [](auto& t, auto&, auto&) { t["Data_Weapons"] = "row 3 C2=5.0 C15=3\nrow 14 C1=12.0 C2=1.0 C15=0\n"; },
+     "Data_Weapons row 14 C2: carries fire (1.000000) without being a fire weapon (damage type 0, not 3)",
+     "Data_Weapons row 3 C2: carries fire (5.000000) without being a fire weapon (damage type 3, not 3)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
