@@ -612,6 +612,12 @@ int32_t StartLevel()
         Z_FatalStop(Z_String("SaveGame Load Failed: Interface2D!\r\n"), "GameInit", 1807);
     if (IsCampaignOrTutorial() && !restoring)
         Step(GameFeedback::LEVEL_CONSOLE_FADED);
+    // A mission's script opens the techniques its lessons allow; a skirmish
+    // or a network game has none, and its players may research every
+    // technique their buildings offer. (A restored game keeps what it saved.)
+    if (!IsCampaignOrTutorial() && !restoring)
+        for (uint32_t i = 0; i < gDatLoader.GetTechniquesCount(); ++i)
+            Feedback().TechniqueAllowed(gDatLoader.GetTechniquesRows()[i].id, 1);
     Progress(0.7f);
     // 28. The weather from the level's humidity values.
     Weather::Init(4);

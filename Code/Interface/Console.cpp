@@ -191,9 +191,13 @@ void Console::EnableTechnique(int32_t technique, int32_t enable)
     if (technique < 0)
         return;
     if (static_cast<uint32_t>(technique) >= m_TechniqueBits.GetBitCount()) {
+        // Grown with the bits set so far. (Assigning the old set to the
+        // grown one would shrink it back to the old count.)
         Z_BitArray grown;
         grown.Create(static_cast<uint32_t>(technique) + 1);
-        grown.Assign(m_TechniqueBits);
+        for (uint32_t i = 0; i < m_TechniqueBits.GetBitCount(); ++i)
+            if (m_TechniqueBits.IsSet(i))
+                grown.Set(i);
         m_TechniqueBits = grown;
     }
     if (enable)

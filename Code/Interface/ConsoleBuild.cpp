@@ -386,6 +386,12 @@ void Console::ShowFixedControls()
             s->ShowControl(c);
             m_ExtraButtons.push_back(c);
         }
+    // The button that buys a Yin or Yang point with rice.
+    if (Z_Control* c = s->FindControl(49)) {
+        s->ShowControl(c);
+        s->ActivateControl(c);
+        m_ExtraButtons.push_back(c);
+    }
     // The pictures beside the rice, water and population counters.
     for (uint32_t id = kResourceIconFirst; id <= kResourceIconLast; ++id)
         if (Z_Control* c = s->FindControl(id)) {

@@ -2,6 +2,7 @@
 // selected, the state of the selected building, the grid of up to eight
 // selected units; the availability of building kinds and the placement.
 #include <algorithm>
+#include <string>
 
 #include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/Building.h"
@@ -155,6 +156,29 @@ int32_t TechniqueBuilding(int32_t technique)
     const DatTechniquesRow* r = FindRowOf<DatTechniquesRow>(DAT_Techniques, technique);
     return r != nullptr ? static_cast<int32_t>(r->c11) : -1;
 }
+
+// The log names the places of a building's technique buttons and of the
+// point-buying button, and whether each can be used now, each time that
+// changes (the player's way to research, followed by the end-to-end tests).
+namespace {
+void LogTechniqueButtons(const Building* b)
+{
+    static std::string last;
+    Z_String line = Z_String("Console technique buttons of building kind %d:", b->GetKind());
+    for (Z_Control* c : Console::m_TechniqueButtons)
+        if (IsActiveControl(c))
+            line += Z_String(" technique %d at %s%s;", ControlTechnique(c), ConsoleControlPlace(c).GetUtf8().c_str(),
+                             c->IsDisabled() ? " (not now)" : "");
+    if (Z_Control* buy = Console::FindControl(49); IsActiveControl(buy))
+        line += Z_String(" buy point (49) at %s%s;", ConsoleControlPlace(buy).GetUtf8().c_str(),
+                         buy->IsDisabled() ? " (not now)" : "");
+    std::string text = line.GetUtf8();
+    if (text != last) {
+        ShellLog(line);
+        last = std::move(text);
+    }
+}
+}  // namespace
 
 // --- Shared helpers -------------------------------------------------------------------------------
 
@@ -422,6 +446,7 @@ void UpdateBuildingDisplay()
             const int32_t t = ControlTechnique(c);
             EnableIf(c, !BuildingBusy(b) && player->CanAffordTechnique(t));
         }
+        LogTechniqueButtons(b);
         if (b->IsPeasantHut(1)) {
             Z_Control* hut = Console::FindControl(100);
             EnableIf(hut, true);

@@ -14,6 +14,7 @@
 #include "Game/TurnClock.h"
 #include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
 #include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/OrderHandler.h"
@@ -503,6 +504,7 @@ void Building::UpdateResearch(uint32_t)
         if (const DatTechniquesRow* t = BuildingData::FindTechnique(id))
             p->LearnTechnique(t);
     PlayerManager::CountResearchDone(m_Owner);
+    ShellLog(Z_String("Research done: technique %d at building kind %d of player %d", id, m_Kind, m_Owner));
 }
 
 int32_t Building::StartResearch(int32_t technique)
@@ -513,6 +515,7 @@ int32_t Building::StartResearch(int32_t technique)
     m_UpgradeId = technique;
     m_WorkEffects = 1;
     m_DockEffects = 0;
+    ShellLog(Z_String("Research started: technique %d at building kind %d of player %d", technique, m_Kind, m_Owner));
     return 1;
 }
 

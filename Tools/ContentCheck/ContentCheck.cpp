@@ -449,6 +449,23 @@ void CheckWeapons(const DatLoader& dat, Checker& c)
     }
 }
 
+// A technique is paid in the points its clan earns (Data_Clans C26: Yang,
+// else Yin); priced in the other kind, its clan could never research it.
+void CheckTechniques(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetTechniquesCount(); ++i) {
+        const DatTechniquesRow& t = dat.GetTechniquesRows()[i];
+        const auto* clan = static_cast<const DatClansRow*>(dat.FindRow(DAT_Clans, t.c4));
+        if (t.c4 < 0 || clan == nullptr)
+            continue;
+        const bool yang = t.c1 != 0;
+        if (yang != (clan->c26 != 0))
+            c.Report("Data_Techniques", t.id, 1,
+                     std::string("is priced in ") + (yang ? "Yang" : "Yin") + " points, which clan " +
+                         std::to_string(t.c4) + " does not earn (Data_Clans C26)");
+    }
+}
+
 // A magic object the game places must have a row of its own (a name) in
 // Data_MagicObjects, with a model that loads when it names one.
 void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t kind,
@@ -877,6 +894,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckGearBuildings(dat, c);
             CheckObjectsAndProjectiles(dat, c);
             CheckWeapons(dat, c);
+            CheckTechniques(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
             CheckDialogue(dat, c);

@@ -264,6 +264,31 @@ TEST_F(ConsoleTest, BuildButtonsFollowPricesAndTheBuildingLimit)
     }
 }
 
+// A building shows the technique buttons its mission (or, without one, the
+// game) opened, greyed until the player can pay; the set of open techniques
+// grows as a mission opens them one by one, a high number first.
+TEST_F(ConsoleTest, ABuildingShowsTheOpenedTechniqueButtonsUsableOnceAffordable)
+{
+    ASSERT_NE(Build(CONSOLE_SKIN_DRAGON), nullptr);
+    for (int32_t t : {23, 7, 0})
+        Console::EnableTechnique(t, 0);
+    Console::EnableTechnique(4, 1);
+    Console::EnableTechnique(5, 1);
+    Building* hall = MakeBuilding(2, 0, 20.0f, 20.0f);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_EQ(SelectionManager::SelectBuilding(hall), 1);
+    Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_BUILDING);
+    EXPECT_TRUE(Shown(775) && Active(775)) << "technique 4";
+    EXPECT_TRUE(Shown(776) && Active(776)) << "technique 5";
+    EXPECT_FALSE(Shown(777)) << "technique 0 is not open";
+    EXPECT_TRUE(Console::FindControl(775)->IsDisabled()) << "no Yang point yet";
+    PlayerManager::GetPlayer(0)->m_Yang = 1;
+    Frame();
+    EXPECT_FALSE(Console::FindControl(775)->IsDisabled());
+    EXPECT_FALSE(Console::FindControl(776)->IsDisabled());
+}
+
 // Paging the grid: twelve units page to the last full page, five stay on
 // the first; the arrows show where a page is left.
 TEST_F(ConsoleTest, GridPagesStopAtTheLastFullPage)

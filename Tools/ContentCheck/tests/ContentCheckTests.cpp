@@ -350,6 +350,13 @@ const BrokenCase kBrokenCases[] = {
      [](auto& t, auto&, auto&) { t["Data_Weapons"] = "row 3 C2=5.0 C15=3\nrow 14 C1=12.0 C2=1.0 C15=0\n"; },
      "Data_Weapons row 14 C2: carries fire (1.000000) without being a fire weapon (damage type 0, not 3)",
      "Data_Weapons row 3 C2: carries fire (5.000000) without being a fire weapon (damage type 3, not 3)"},
+    {"a technique priced in points its clan does not earn",
+     [](auto& t, auto&, auto&) {
+         t["Data_Clans"] = "row 0 C26=1\nrow 3 C26=0\n";
+         t["Data_Techniques"] = "default C4=-1\nrow 0 C1=1 C4=0\nrow 25 C1=1 C4=3\n";
+     },
+     "Data_Techniques row 25 C1: is priced in Yang points, which clan 3 does not earn (Data_Clans C26)",
+     "Data_Techniques row 0 C1: is priced in Yang points, which clan 0 does not earn (Data_Clans C26)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},

@@ -69,6 +69,9 @@ const char kBuildings[] = "default C2=-1 C14=0 C16=400 C25=100 C26=50 C29=-1 C30
                           "    C84=-1 C86=-1 C55=-1 C56=-1 C63=-1 C64=-1 C65=-1\n"
                           // Kind 2's name is tooltip row 0; it needs technology level 3.
                           "row 2 C55=0 C62=3\n"
+                          // Kind 2 researches at the Dragon skin's first three
+                          // technique buttons.
+                          "    C79=775 C80=776 C87=777\n"
                           // Kind 4 turns peasants into kind 7; kind 6 trains nothing.
                           "row 4 C29=5 C30=7\nrow 6 C29=-1\n"
                           // Kind 52 docks soldiers (kind 7).
@@ -131,6 +134,10 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
         // Gear 4 grants ability 1, which counts 3 charges.
         {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\nrow 4 C3=1\n"},
         {"Data_Abilities", "row 1 C8=3\n"},
+        // The techniques of the Dragon skin's first buttons: one Yang point
+        // each, at kind 2.
+        {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
+                            "row 0 C1=1 C2=1 C11=2\nrow 4 C1=1 C2=1 C11=2\nrow 5 C1=1 C2=1 C11=2\n"},
     };
     std::vector<uint8_t> image;
     if (!GdcCompile(sources, image, *error))

@@ -1,0 +1,171 @@
+// Research from the console, end to end: the real executable in a town
+// start, driven by injected mouse input only. The player's first peasant
+// raises a hall placed from the build menu; the player clicks the hall, buys
+// a Yang point with rice at the console's buy button, starts the hall's
+// cheapest technique at its button and waits for it to be learned. The
+// buttons are found where the console's log lines say they are; what the
+// game did is read from its log. Pictures of the steps are kept in the build
+// folder's test-artefacts/technique.
+#include <regex>
+
+#include "support/GameProcessTest.h"
+
+namespace {
+
+constexpr unsigned kMatchCombo = 448;
+constexpr int kTownStartRow = 1;  // Field army, Town start, ...
+constexpr const char* kButtons = "Console technique buttons of building kind 2:";
+
+class TechniqueProcessTest : public GameProcessTest
+{
+protected:
+    TechniqueProcessTest() : GameProcessTest("technique") {}
+
+    // The capture of the pattern in the log's last line of the hall's
+    // technique buttons; empty while there is none.
+    std::string FromButtons(const std::string& pattern)
+    {
+        const std::string log = Log();
+        const size_t from = log.rfind(kButtons);
+        if (from == std::string::npos)
+            return {};
+        const std::string line = log.substr(from, log.find('\n', from) - from);
+        std::smatch m;
+        return std::regex_search(line, m, std::regex(pattern)) ? m[1].str() : std::string();
+    }
+
+    bool WaitButtons(const std::string& pattern, std::string* out, double seconds = kPatience)
+    {
+        return WaitUntil(
+            [&](const std::string&) {
+                *out = FromButtons(pattern);
+                return !out->empty();
+            },
+            seconds);
+    }
+
+    void ClickAt(const std::string& place)
+    {
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
+        Click(x, y);
+    }
+};
+
+TEST_F(TechniqueProcessTest, AHallBuiltFromTheConsoleResearchesATechniqueWithABoughtPoint)
+{
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
+    LayoutBox match;
+    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
+    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
+        Click(match.MidX(), match.MidY());
+        Click(match.MidX(), match.RowY(kTownStartRow));
+    }
+    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
+    Click(0.875f, 0.147f);  // the first map of the list
+    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
+    Click(0.85f, 0.92f);  // Start
+    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+
+    // The first peasant, selected at the idle-peasant button, lays out a
+    // hall (kind 2) with a right click above the middle of the view.
+    std::string idle, hall;
+    for (int tries = 0; tries < 10 && hall.empty(); ++tries) {
+        ASSERT_TRUE(WaitUntil(
+            [&](const std::string& log) {
+                std::smatch m;
+                const bool found =
+                    std::regex_search(log, m, std::regex("Console button live: idle peasant \\(48\\) at ([0-9. ]+)"));
+                idle = found ? m[1].str() : std::string();
+                return found;
+            }))
+            << Log();
+        ClickAt(idle);
+        if (HasFatalFailure())
+            return;
+        WaitUntil(
+            [&](const std::string& log) {
+                std::smatch m;
+                const bool found = std::regex_search(
+                    log, m, std::regex("Console build menu:[^\\n]* kind 2 at ([0-9.]+ [0-9.]+);"));
+                hall = found ? m[1].str() : std::string();
+                return found;
+            },
+            3.0);
+    }
+    ASSERT_FALSE(hall.empty()) << Log();
+    ClickAt(hall);
+    if (HasFatalFailure())
+        return;
+    // The ghost follows the pointer; a right click lays the hall out where it
+    // fits (the console leaves its placement mode), else the player tries a
+    // little further on.
+    const float sites[][2] = {{0.5f, 0.2f}, {0.35f, 0.2f}, {0.65f, 0.2f}, {0.5f, 0.1f}, {0.3f, 0.35f}, {0.7f, 0.35f}};
+    float site[2] = {-1.0f, -1.0f};
+    for (const auto& at : sites) {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(at[0] - 0.05f), Y(at[1])}),
+                  0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(at[0]), Y(at[1])}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Click(at[0], at[1], "3");
+        if (WaitUntil(
+                [](const std::string& log) {
+                    const size_t placing = log.rfind("Console information area: mode 5");
+                    return placing != std::string::npos &&
+                           log.find("Console information area: mode 1", placing) != std::string::npos;
+                },
+                3.0)) {
+            site[0] = at[0];
+            site[1] = at[1];
+            break;
+        }
+    }
+    ASSERT_GE(site[0], 0.0f) << Log();
+    ASSERT_TRUE(WaitLog("Building complete: kind 2 of player 0")) << Log();
+    Shot("01_hall_built");
+
+    // The player clicks the hall (where it was laid out) until the console
+    // shows it.
+    const float spots[][2] = {{site[0], site[1] - 0.02f}, {site[0], site[1] - 0.05f}, {site[0], site[1] + 0.01f},
+                              {site[0] - 0.03f, site[1] - 0.03f}, {site[0] + 0.03f, site[1] - 0.03f},
+                              {site[0], site[1] - 0.08f}, {site[0], site[1] + 0.04f}};
+    std::string technique;
+    for (const auto& spot : spots) {
+        Click(spot[0], spot[1]);
+        if (WaitButtons(" technique 4 at ([0-9.]+ [0-9.]+)", &technique, 3.0))
+            break;
+    }
+    ASSERT_FALSE(technique.empty()) << Log();
+    Shot("02_hall_selected");
+    // Without a Yang point the lesson cannot be started yet.
+    EXPECT_NE(FromButtons(" technique 4 at [0-9.]+ [0-9.]+( \\(not now\\));"), "") << Log();
+
+    // A point bought with rice makes it affordable.
+    std::string buy;
+    ASSERT_TRUE(WaitButtons(" buy point \\(49\\) at ([0-9.]+ [0-9.]+);", &buy, 10.0)) << Log();
+    ClickAt(buy);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitButtons(" technique 4 at ([0-9.]+ [0-9.]+);", &technique, 30.0)) << Log();
+    Shot("03_point_bought");
+
+    ClickAt(technique);
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Research started: technique 4 at building kind 2 of player 0", 30.0)) << Log();
+    Shot("04_researching");
+    ASSERT_TRUE(WaitLog("Research done: technique 4 at building kind 2 of player 0")) << Log();
+    Shot("05_learned");
+    // The point is spent (the other lesson waits for another) and the
+    // learned technique's button is gone from the hall's buttons.
+    EXPECT_EQ(FromButtons("(technique 4 at)"), "") << Log();
+    EXPECT_NE(FromButtons(" technique 5 at [0-9.]+ [0-9.]+( \\(not now\\));"), "") << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+}  // namespace
