@@ -83,7 +83,8 @@ for level in "$@"; do
             winner=$(echo "$end" | sed -nE 's/.*\(player ([0-9]+)\).*/\1/p; s/.*victory of player ([0-9]+).*/\1/p' | head -n 1)
             [ "$winner" = "$strong" ] && won=$((won + 1))
         fi
-        echo "$level seed $seed: strong in slot $strong; $result"
+        played=$(grep -m1 "^computer player $strong: " "$work/$n.out.err" | sed -E 's/^computer player [0-9]+: //' || true)
+        echo "$level seed $seed: strong in slot $strong (${played:-profile unknown}); $result"
         n=$((n + 1))
     done
     echo "$level: the strong player won $won of $n"
