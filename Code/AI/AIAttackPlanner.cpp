@@ -309,17 +309,20 @@ void AIAttackPlanner::ChooseSubMission()
         plan.m_SubState = state;
     };
     const float cleverness = m_AI.GetTrait(AI_TRAIT_CLEVERNESS) / 100.0f;
+    // The chances are fractions (a trait share times a mission weight near
+    // 1), so each roll is drawn on the same scale, 0 to 1: one draw of the
+    // stream, as ever.
     switch (plan.m_Mission) {
     case AI_MISSION_AMBUSH:
     case AI_MISSION_HIGH_GROUND:
         set(AI_MISSION_LURE, 18);
         break;
     case AI_MISSION_ASSAULT:
-        if (gAIRand.NextFloat(0.0f, 100.0f) < (cleverness + 0.3f) * W[AI_MISSION_FLANK])
+        if (gAIRand.NextFloat(0.0f, 1.0f) < (cleverness + 0.3f) * W[AI_MISSION_FLANK])
             set(AI_MISSION_FLANK, 12);
         break;
     case AI_MISSION_HOME_DEFENCE: {
-        const float roll = gAIRand.NextFloat(0.0f, 100.0f);
+        const float roll = gAIRand.NextFloat(0.0f, 1.0f);
         const float aggressiveness = m_AI.GetTrait(AI_TRAIT_AGGRESSIVENESS) / 100.0f;
         const float limit = W[AI_MISSION_PATROL] * (aggressiveness >= 0.4f ? 0.3f : 0.45f);
         if (roll < limit)
@@ -330,7 +333,7 @@ void AIAttackPlanner::ChooseSubMission()
         const bool clever = cleverness > 0.5f;
         const float k = clever ? 0.21f : 0.15f, j = clever ? 0.42f : 0.3f;
         const float a = k * W[AI_MISSION_FLANK], b = k * W[AI_MISSION_DIVERSION], c = j * W[AI_MISSION_FRONTAL_STRIKE];
-        const float roll = gAIRand.NextFloat(0.0f, 100.0f);
+        const float roll = gAIRand.NextFloat(0.0f, 1.0f);
         if (roll < a)
             set(AI_MISSION_FLANK, 12);
         else if (roll < a + b)

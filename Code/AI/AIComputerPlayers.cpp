@@ -36,6 +36,11 @@ void AIComputerPlayers::OnUnitProduced(Building* building, Unit* unit)
     AIManager::OnUnitProduced(building, unit);
 }
 
+void AIComputerPlayers::OnUnitEnteringBuilding(Unit* unit)
+{
+    AIManager::OnUnitEnteringBuilding(unit);
+}
+
 void AIComputerPlayers::OnGearFitted(Unit* unit)
 {
     AIManager::OnGearFitted(unit);

@@ -16,6 +16,7 @@ public:
     void ObserveUnit(Unit* unit) override;
     void TallyBuilding(Building* building) override;
     void OnUnitProduced(Building* building, Unit* unit) override;
+    void OnUnitEnteringBuilding(Unit* unit) override;
     void OnGearFitted(Unit* unit) override;
     void OnUnitAttacked(Unit* victim, Unit* attacker) override;
     void OnBuildingAttacked(int32_t owner, Unit* attacker) override;

@@ -26,6 +26,11 @@ constexpr uint32_t kDefaultNameText = 276;
 
 std::vector<AIPlayerProfile> sProfiles;
 int32_t sDifficultyValue = 30;
+// Set once a difficulty has been chosen: from then on every rebuilt default
+// profile carries its Intelligence, so a reload of the profile folder (the
+// set-up screens reload it each time they open) never hands a computer
+// player the untouched 50, above the hardest setting.
+bool sDifficultyChosen = false;
 
 float ClampValue(float v)
 {
@@ -81,6 +86,8 @@ AIPlayerProfile DefaultProfile()
     if (gFrontEndText == nullptr || !Z_GetText(Z_GetTextTable(gFrontEndText), name, kDefaultNameText))
         name.AssignUtf8("Default");
     profile.Name = name;
+    if (sDifficultyChosen)
+        profile.traits[AI_TRAIT_INTELLIGENCE - 1] = static_cast<float>(sDifficultyValue);
     return profile;
 }
 
@@ -190,6 +197,7 @@ void AIPlayerProfileManager::SetDifficulty(int32_t difficulty)
     if (difficulty < 0 || difficulty > 2)
         return;
     sDifficultyValue = 15 * (difficulty + 1);
+    sDifficultyChosen = true;
     SetDefaultTrait(AI_TRAIT_INTELLIGENCE, static_cast<float>(sDifficultyValue));
 }
 

@@ -76,7 +76,8 @@ public:
     static void SetTrait(uint32_t index, uint32_t trait, float value);
     static void SetDefaultTrait(uint32_t trait, float value);
     // Difficulty 0, 1 or 2 sets the default profile's Intelligence to 15, 30
-    // or 45; any other value changes nothing.
+    // or 45; any other value changes nothing. The chosen value holds for the
+    // default profile of every later load too.
     static void SetDifficulty(int32_t difficulty);
     // The difficulty value last set (30 until one is set).
     static int32_t GetDifficultyValue();

@@ -1,5 +1,6 @@
 #include "FrontEnd/SkirmishSetup.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "AI/AIPlayerProfileManager.h"
@@ -177,6 +178,7 @@ private:
     }
 
     void BuildComputerEntries();
+    void ShowSlotChoices();
     void ComboChanged(uint32_t id);
     void PlayerChanged(uint32_t slot);
     void CloseSlot(uint32_t slot);
@@ -193,7 +195,6 @@ private:
 
     std::vector<Z_String> m_Entries;        // the computer entries after "closed" and "random"
     std::vector<uint32_t> m_EntryProfiles;  // the AI profile of each entry
-    bool m_SingleProfile = false;
     Z_Random m_Random;
     int32_t m_LevelPlayers = 8;
     int32_t m_LevelHorses = 1;
@@ -238,15 +239,14 @@ bool SkirmishScreen::Create()
 
 void SkirmishScreen::BuildComputerEntries()
 {
+    // Every profile is offered, the default one (whose Intelligence is the
+    // chosen difficulty) first, then one per profile file.
     m_Entries.clear();
     m_EntryProfiles.clear();
-    uint32_t count = 0;
+    const uint32_t count = std::min<uint32_t>(AIPlayerProfileManager::GetCount(), kMaxAiProfiles);
     Z_String name;
     float traits[AIPlayerProfileManager::TRAIT_COUNT];
-    while (count < kMaxAiProfiles && AIPlayerProfileManager::GetProfile(count, &name, traits))
-        ++count;
-    m_SingleProfile = count == 1;
-    for (uint32_t p = m_SingleProfile ? 0 : 1; p < count; ++p) {
+    for (uint32_t p = 0; p < count; ++p) {
         AIPlayerProfileManager::GetProfile(p, &name, traits);
         m_Entries.push_back(ComputerPrefix() + name);
         m_EntryProfiles.push_back(p);
@@ -263,10 +263,45 @@ void SkirmishScreen::BuildComputerEntries()
     }
 }
 
+void SkirmishScreen::ShowSlotChoices()
+{
+    // The rebuilt boxes show what each slot holds: closed, a random
+    // computer player, or its profile's entry, found by its name since a
+    // file added to the folder can move the profiles' indices (a profile
+    // that is gone from the folder leaves the slot as a random one).
+    for (uint32_t slot = 1; slot < SKIRMISH_SLOTS; ++slot) {
+        Z_ComboBox* combo = Combo(SKIRMISH_PLAYER_COMBO + slot);
+        GameSetupSlot& s = gGameSetup.m_Slots[slot];
+        if (combo == nullptr || !s.m_bUsed || s.m_SlotState != SLOT_STATE_COMPUTER) {
+            if (combo != nullptr)
+                combo->SetSelection(0);
+            continue;
+        }
+        int32_t row = 1;
+        if (s.m_AiProfileValue == 0) {
+            for (size_t e = 0; e < m_EntryProfiles.size() && row == 1; ++e)
+                if (m_Entries[e] == ComputerPrefix() + s.m_Name) {
+                    row = static_cast<int32_t>(e) + 2;
+                    s.m_AiProfileIndex = m_EntryProfiles[e];
+                }
+            if (row == 1)
+                s.m_AiProfileValue = 1;
+        }
+        if (row == 1 && s.m_AiProfileIndex >= m_EntryProfiles.size())
+            s.m_AiProfileIndex = m_EntryProfiles.size() > 1 ? 1u : 0u;
+        combo->SetSelection(row);
+    }
+}
+
 // --- Open and close -----------------------------------------------------------------------------
 
 void SkirmishScreen::OnOpen()
 {
+    // The profile folder is read afresh each time the screen opens, so a
+    // profile file added since shows up.
+    AIPlayerProfileManager::Load();
+    BuildComputerEntries();
+    ShowSlotChoices();
     Z_ComboBox* local = Combo(SKIRMISH_PLAYER_COMBO);
     Z_String remembered;
     if (local != nullptr) {
@@ -417,7 +452,8 @@ void SkirmishScreen::PlayerChanged(uint32_t slot)
     s.m_AiProfileValue = 0;
     const int32_t row = combo->GetChosenIndex();
     uint32_t profile = 0;
-    const uint32_t count = static_cast<uint32_t>(m_Entries.size()) + (m_SingleProfile ? 0u : 1u);
+    // The random entry draws among the profile files when there are any.
+    const uint32_t count = static_cast<uint32_t>(m_Entries.size());
     if (row >= 2 && static_cast<size_t>(row - 2) < m_EntryProfiles.size()) {
         profile = m_EntryProfiles[static_cast<size_t>(row - 2)];
     } else {

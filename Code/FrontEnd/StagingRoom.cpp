@@ -1,5 +1,6 @@
 #include "FrontEnd/StagingRoom.h"
 
+#include <algorithm>
 #include <set>
 
 #include "AI/AIPlayerProfileManager.h"
@@ -163,14 +164,15 @@ bool StagingRoom::LoadRoom()
 
 void StagingRoom::FillKindSelectors()
 {
+    // The host's room reads the profile folder afresh each time it opens and
+    // offers every profile, the default one (whose Intelligence is the
+    // chosen difficulty) first.
+    AIPlayerProfileManager::Load();
     m_ComputerRows.clear();
-    uint32_t count = 0;
+    const uint32_t count = std::min<uint32_t>(AIPlayerProfileManager::GetCount(), kRoomMaxAiProfiles);
     Z_String name;
     float traits[AIPlayerProfileManager::TRAIT_COUNT];
-    while (count < kRoomMaxAiProfiles && AIPlayerProfileManager::GetProfile(count, &name, traits))
-        ++count;
-    m_SingleProfile = count == 1;
-    for (uint32_t p = m_SingleProfile ? 0 : 1; p < count; ++p) {
+    for (uint32_t p = 0; p < count; ++p) {
         AIPlayerProfileManager::GetProfile(p, &name, traits);
         m_ComputerRows.push_back(RoomComputerPrefix() + name);
     }
@@ -427,9 +429,10 @@ void StagingRoom::KindChosen(int32_t slot)
     size_t row = 0;
     while (row < m_ComputerRows.size() && !(m_ComputerRows[row] == text))
         ++row;
-    const uint32_t count = static_cast<uint32_t>(m_ComputerRows.size()) + (m_SingleProfile ? 0u : 1u);
+    // The random row draws among the profile files when there are any.
+    const uint32_t count = static_cast<uint32_t>(m_ComputerRows.size());
     if (row < m_ComputerRows.size()) {
-        profile = static_cast<uint32_t>(row) + (m_SingleProfile ? 0u : 1u);
+        profile = static_cast<uint32_t>(row);
     } else {
         random = 1;
         if (count == 2)

@@ -139,7 +139,6 @@ private:
     int32_t m_LocalSlot = -1;
     uint32_t m_OpenNetTurn = 0;
     std::vector<Z_String> m_ComputerRows;
-    bool m_SingleProfile = false;
     Z_Random m_Random;
 };
 

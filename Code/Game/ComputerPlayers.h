@@ -38,6 +38,9 @@ public:
     // A building produced the unit; a building finished fitting gear to it.
     virtual void OnUnitProduced(Building* building, Unit* unit) = 0;
     virtual void OnGearFitted(Unit* unit) = 0;
+    // The unit went into a building of its owner (training, gear, docking)
+    // and leaves the world: its computer player forgets it as idle.
+    virtual void OnUnitEnteringBuilding(Unit* unit) = 0;
 
     // The computer player of the victim's owner hears that its unit was hit
     // (its reaction to the unit and to the attacker; the unit's war party

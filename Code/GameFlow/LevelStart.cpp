@@ -2,6 +2,7 @@
 #include "GameFlow/TeamStarts.h"
 
 #include "AI/AIManager.h"
+#include "AI/AIPlayerProfileManager.h"
 #include "UnitsAndBuildings/BattleGearManager.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -525,8 +526,14 @@ int32_t StartLevel()
     // 16. The computer players.
     AIManager::Init();
     for (int32_t s = 0; s < NEUTRAL_PLAYER; ++s)
-        if (PlayerManager::IsPlayerInGame(s) && PlayerManager::IsComputerPlayer(s))
-            AIManager::SetPlayerProfile(s, gGameSetup.m_Slots[s].m_AiProfileIndex);
+        if (PlayerManager::IsPlayerInGame(s) && PlayerManager::IsComputerPlayer(s)) {
+            const uint32_t index = gGameSetup.m_Slots[s].m_AiProfileIndex;
+            AIManager::SetPlayerProfile(s, index);
+            if (const AIPlayerProfile* profile = AIPlayerProfileManager::GetProfile(index))
+                ShellLog(Z_String("Computer player %d: profile %u \"%s\", Intelligence %d", s, index,
+                                  profile->Name.GetUtf8().c_str(),
+                                  static_cast<int32_t>(profile->GetTrait(AI_TRAIT_INTELLIGENCE))));
+        }
     Progress(0.35f);
     // 17.
     Step(GameFeedback::LEVEL_CAMERA_ON_TERRAIN);

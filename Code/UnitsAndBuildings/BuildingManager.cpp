@@ -172,8 +172,11 @@ int32_t BuildingManager::GetObjectDetail()
 
 void BuildingManager::Reset()
 {
-    // What the last game's scripts switched goes with it, pool or not.
+    // What the last game's scripts switched or limited goes with it, pool or
+    // not: each level starts from the game data's AI building limits.
     ResetKindSwitches();
+    for (int32_t p = 0; p < kPlayers; ++p)
+        ResetAIBuildingLimits(p);
     if (s.pool == nullptr)
         return;
     for (Building* b : s.active)

@@ -72,7 +72,8 @@ public:
     static void DestroyAllOfPlayer(int32_t player);
     static void RemovePlayerBuildings(int32_t player) { DestroyAllOfPlayer(player); }
     // Level end (and start): every building goes, every list empties, the
-    // kind switches are as ResetKindSwitches leaves them.
+    // kind switches are as ResetKindSwitches leaves them and every player's AI
+    // building limits are the game data's again.
     static void Reset();
 
     // --- Lists -------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <cmath>
 
 #include "UnitsAndBuildings/Building.h"
+#include "Game/ComputerPlayers.h"
 #include "Game/GameFeedback.h"
 #include "UnitsAndBuildings/PlayerSelections.h"
 #include "Game/PlayerManager.h"
@@ -182,6 +183,9 @@ void SendFollowersInto(Unit* u, const Building* b)
 void EnterBuilding(Unit* u, const Building* b)
 {
     SendFollowersInto(u, b);
+    // Its computer player must not send it anywhere once it is gone (its
+    // pool slot may serve another unit before the next step).
+    TheComputerPlayers().OnUnitEnteringBuilding(u);
     if (UnitManager::IsInJobRecord(u))
         UnitManager::UnfileUnit(u);
     PlayerSelections::RemoveFromAllPlayerSelections(u);

@@ -46,3 +46,15 @@ check(level_takes_the_game_data 0 "^1 [0-9a-f]+ .*\n5 [0-9a-f]+ " --level ${cros
 # One player alone wins at once; the run ends early, names the winner and
 # counts as done.
 check(game_end 0 "\ngame over after [0-9]+ turns: victory of player 0\n" --level ${crossing} --players 1 --turns 1000)
+# Each slot's computer-player profile: a list index or a profile file's name
+# (not regarding case); a name with a folder, or a profile the folder does
+# not have, is refused.
+check(profiles_folder 2 "bad value 'x/Stone_Current.ini' for --profiles" --profiles x/Stone_Current.ini)
+check(profiles_too_many 2 "bad value '0,0,0,0,0,0,0,0,0' for --profiles" --profiles 0,0,0,0,0,0,0,0,0)
+check(profiles_unknown_file 1 "no computer-player profile \"Nobody.ini\""
+      --level ${ridge} --ai --profiles 0,Nobody.ini --turns 1)
+check(profiles_index_past_the_list 1 "no computer-player profile \"99\""
+      --level ${ridge} --ai --profiles 99 --turns 1)
+check(profiles_chosen 0
+      "computer player 0: profile [1-9] \"Stone Current\", Intelligence 50\ncomputer player 1: profile 0 \"Default\", Intelligence 50\n"
+      --level ${ridge} --ai --profiles stone_current.INI,0 --turns 1)

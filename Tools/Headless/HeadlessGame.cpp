@@ -551,6 +551,31 @@ void KeepStartingTruce()
         }
 }
 
+// A profile by its list index (digits) or its file name (not regarding
+// case).
+bool FindProfile(const std::string& wanted, uint32_t* index)
+{
+    const uint32_t count = AIPlayerProfileManager::GetCount();
+    if (wanted.find_first_not_of("0123456789") == std::string::npos) {
+        if (wanted.size() > 3)
+            return false;
+        *index = static_cast<uint32_t>(std::stoul(wanted));
+        return *index < count;
+    }
+    auto lower = [](std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return text;
+    };
+    for (uint32_t i = 0; i < count; ++i)
+        if (lower(AIPlayerProfileManager::GetProfile(i)->FileName.GetUtf8()) == lower(wanted)) {
+            *index = i;
+            return true;
+        }
+    return false;
+}
+
 }  // namespace
 
 bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<HeadlessRecord>& records, std::string* error)
@@ -733,11 +758,25 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
+            if (s < options.profiles.size() && !options.profiles[s].empty()) {
+                uint32_t index = 0;
+                if (!FindProfile(options.profiles[s], &index)) {
+                    if (error)
+                        *error = "no computer-player profile \"" + options.profiles[s] + "\" (an index below " +
+                                 std::to_string(AIPlayerProfileManager::GetCount()) +
+                                 " or a file name in the AIProfiles folder)";
+                    return false;
+                }
+                slot.m_AiProfileIndex = index;
+            }
         }
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = options.savedGamePath.empty() || stageSavedGame();
         started = started && StartLevel() != 0;
-        if (started && (!everySlotComputer || !records.empty()) && options.savedGamePath.empty())
+        const bool keepTruce = options.truce == HeadlessOptions::Truce::Unasked
+                                   ? !everySlotComputer || !records.empty()
+                                   : options.truce == HeadlessOptions::Truce::Keep;
+        if (started && keepTruce && options.savedGamePath.empty())
             KeepStartingTruce();
     } else {
         // Without a level: the local player and the neutral player.

@@ -119,6 +119,16 @@ struct HeadlessOptions {
     uint32_t computerSlots = 0;
     // The clan (0, 2, 3 or 5) of slots 0, 1, ...; missing entries: clan 0.
     std::vector<uint16_t> clans;
+    // The computer-player profile of slots 0, 1, ...: a list index ("0" is
+    // the default profile) or the file name of a profile in the AIProfiles
+    // folder; missing or empty entries: the default profile.
+    std::vector<std::string> profiles;
+    // Whether the players keep the truce a skirmish starts them in (so that
+    // records decide who fights) or whoever is outside a team is an enemy
+    // from the first turn, as in the game. Unasked, the truce is kept unless
+    // every slot is a computer player and no records are fed.
+    enum class Truce { Unasked, Keep, Drop };
+    Truce truce = Truce::Unasked;
     uint32_t startMode = 0;
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;

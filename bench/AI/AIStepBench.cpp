@@ -24,6 +24,7 @@
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
 #include "Models/ModelSystem.h"
+#include "NetGame/TurnManager.h"
 #include "Game/GameClock.h"
 #include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
@@ -59,6 +60,9 @@ bool PrepareAIBench()
     if (ready >= 0)
         return ready == 1;
     ready = 0;
+    // The rules read the game turn from the turn loop's clock, which the
+    // network game's objects install.
+    benchmark::DoNotOptimize(&gTurnManager);
     if (!GameModels::Start(Z_String(OT_GAME_DIR "/Models")) ||
         !gDatLoader.Load(Z_String(OT_GAME_DIR "/Orvane Tessel.Dat")))
         return false;

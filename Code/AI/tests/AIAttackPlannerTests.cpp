@@ -277,3 +277,64 @@ TEST_F(AIAttackPlannerTest, AnExplorationIsNotPlannedAgainWithinEightMinutes)
     ai->PlanAttack();
     EXPECT_EQ(ai->m_Planned.m_Mission, AI_MISSION_EXPLORE);
 }
+
+// The sub-mission chances are fractions of one: with the mission weights at
+// their starting 1.0, an assault brings a flank (Cleverness / 100 + 0.3) of
+// the time, a home defence a patrol 0.3 or 0.45 of the time by its
+// Aggressiveness, and a raid a flank, a diversion or a frontal strike by
+// 0.21, 0.21 and 0.42 with Cleverness above 50 (else 0.15, 0.15, 0.3).
+TEST_F(AIAttackPlannerTest, SubMissionsComeAsOftenAsTheirChances)
+{
+    const struct
+    {
+        int32_t mission;
+        float cleverness, aggressiveness;
+        std::map<int32_t, float> shares;  // sub-mission -> expected share
+    } cases[] = {
+        {AI_MISSION_ASSAULT, 50, 50, {{AI_MISSION_FLANK, 0.8f}, {-1, 0.2f}}},
+        {AI_MISSION_ASSAULT, 0, 50, {{AI_MISSION_FLANK, 0.3f}, {-1, 0.7f}}},
+        {AI_MISSION_HOME_DEFENCE, 50, 60, {{AI_MISSION_PATROL, 0.3f}, {-1, 0.7f}}},
+        {AI_MISSION_HOME_DEFENCE, 50, 10, {{AI_MISSION_PATROL, 0.45f}, {-1, 0.55f}}},
+        {AI_MISSION_RAID,
+         60,
+         50,
+         {{AI_MISSION_FLANK, 0.21f}, {AI_MISSION_DIVERSION, 0.21f}, {AI_MISSION_FRONTAL_STRIKE, 0.42f}, {-1, 0.16f}}},
+        {AI_MISSION_RAID,
+         50,
+         50,
+         {{AI_MISSION_FLANK, 0.15f}, {AI_MISSION_DIVERSION, 0.15f}, {AI_MISSION_FRONTAL_STRIKE, 0.3f}, {-1, 0.4f}}},
+    };
+    AI* ai = Computer();
+    constexpr int32_t kPlans = 400;
+    for (const auto& c : cases) {
+        float traits[AIPlayerProfile::TRAIT_COUNT];
+        for (float& t : traits)
+            t = 50.0f;
+        traits[AI_TRAIT_CLEVERNESS - 1] = c.cleverness;
+        traits[AI_TRAIT_AGGRESSIVENESS - 1] = c.aggressiveness;
+        AIManager::SetPlayerProfile(1, AIPlayerProfileManager::AddProfile(Z_String("Chances"), traits));
+        for (float& w : ai->m_MissionWeights)
+            w = 1.0f;
+        for (int32_t m : {AI_MISSION_AMBUSH, AI_MISSION_HIGH_GROUND, AI_MISSION_ASSAULT, AI_MISSION_HOME_DEFENCE,
+                          AI_MISSION_RAID, AI_MISSION_EXPLORE})
+            ai->m_MissionWeights[m] = m == c.mission ? 1.0f : 0.0f;
+        ai->m_FrontRegion = 0;
+        std::map<int32_t, int32_t> seen;
+        for (int32_t plan = 0; plan < kPlans; ++plan) {
+            ai->PlanAttack();
+            ASSERT_EQ(ai->m_Planned.m_Mission, c.mission);
+            ++seen[ai->m_Planned.m_SubMission];
+            for (int32_t i = 0; i < AI_WAR_PARTY_COUNT; ++i)
+                if (ai->GetWarParty(i)->IsActive())
+                    ai->GetWarParty(i)->Disband();
+        }
+        int32_t counted = 0;
+        for (const auto& [sub, share] : c.shares) {
+            counted += seen[sub];
+            EXPECT_NEAR(static_cast<float>(seen[sub]) / kPlans, share, 0.07f)
+                << "mission " << c.mission << " cleverness " << c.cleverness << " aggressiveness " << c.aggressiveness
+                << " sub-mission " << sub;
+        }
+        EXPECT_EQ(counted, kPlans) << "no other sub-mission for mission " << c.mission;
+    }
+}

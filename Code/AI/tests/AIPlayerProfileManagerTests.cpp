@@ -35,6 +35,8 @@ protected:
     std::filesystem::path m_Folder;
 };
 
+const float kSome[AIPlayerProfileManager::TRAIT_COUNT] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+
 float Trait(uint32_t index, uint32_t trait)
 {
     return AIPlayerProfileManager::GetProfile(index)->GetTrait(trait);
@@ -101,14 +103,21 @@ TEST_F(AIPlayerProfileManagerTest, TheDifficultySetsTheDefaultIntelligence)
         AIPlayerProfileManager::SetDifficulty(c.difficulty);
         EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), c.intelligence) << c.difficulty;
     }
-    // A load starts the default afresh; a difficulty set with no list reaches
-    // nothing.
+    // A reload keeps the chosen difficulty in the rebuilt default profile
+    // (the set-up screens reload the folder each time they open), and a
+    // difficulty chosen before the list exists reaches the first load.
+    Write("Named.ini", "AIPlayerSettings", {{"Name", "Named"}, {"Intelligence", "80"}});
     Load();
-    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 50.0f);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 45.0f);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(1), 80.0f);
     AIPlayerProfileManager::Clear();
     AIPlayerProfileManager::SetDifficulty(0);
     Load();
-    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 50.0f);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 15.0f);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(1), 80.0f);
+    AIPlayerProfileManager::Clear();
+    EXPECT_EQ(AIPlayerProfileManager::AddProfile(Z_String("Host's"), kSome), 1u);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 15.0f);
 }
 
 TEST_F(AIPlayerProfileManagerTest, ProfilesAddedByValueKeepTheirTraitsAndSetTraitClamps)

@@ -15,6 +15,7 @@
 #include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "UnitsAndBuildings/UnitOrderSteps.h"
 #include "z_standard/Z_Random.h"
 
 using AITest = AIGameTest;
@@ -239,4 +240,36 @@ TEST_F(AITest, NearestQueriesSkipAlliesAndHorsesAndFindBuildingsOrUnitsFirst)
     EXPECT_EQ(ai->FindNearestWatchtowerOf(3, point), tower);
     EXPECT_EQ(ai->FindNearestEnemyBuilding(point), tower);
     EXPECT_EQ(ai->FindNearestBuildingOf(1, point), nullptr);
+}
+
+// A unit of the computer player that docks leaves the world at once, and the
+// idle-unit list with it: its pool slot may serve another unit before the
+// computer player's next step rebuilds the list.
+TEST_F(AITest, AUnitThatGoesIntoABuildingLeavesTheIdleListAtOnce)
+{
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    DockingManager::Init();
+    Building* dock = Place(3, 1, 80.0f, 60.0f);
+    ASSERT_NE(dock, nullptr);
+    Z_Vector door;
+    ASSERT_EQ(dock->GetHardpointPosition(15, door), 1);
+    Unit* u = Spawn(AI_TEST_SOLDIER, 1, door.x, door.y);
+    ai->ClearIdleUnits();
+    ai->AddIdleUnit(u);
+    ASSERT_TRUE(Holds(ai->GetIdleUnits(), u));
+    Order dockOrder;
+    dockOrder.m_Kind = ORDER_DOCK;
+    dockOrder.m_Priority = 1;
+    dockOrder.SetInt(20, dock->GetHandle());
+    ASSERT_EQ(u->PushOrder(dockOrder, 1), 1);
+    uint32_t now = gGameClock.GetGameTime();
+    for (int32_t turn = 0; turn < 20 && u->GetOrderCount() > 0 && u->HasOrder(ORDER_DOCK); ++turn) {
+        now += 100;
+        if (const UnitOrderStep step = GetUnitOrderStep(u->GetCurrentOrderKind()))
+            step(u, now);
+    }
+    ASSERT_EQ(DockingManager::CountDocked(dock), 1u);
+    EXPECT_FALSE(Holds(ai->GetIdleUnits(), u));
+    DockingManager::Init();
 }

@@ -4,10 +4,12 @@
 // the set-up's slots, values and start, and the exit screen's Quit.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "AI/AIPlayerProfileManager.h"
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MainMenu.h"
 #include "FrontEnd/MapList.h"
@@ -470,6 +472,71 @@ TEST_F(FrontEndFlowTest, ARandomComputerInSlotOneAndStartGiveTheGameAsChosen)
     EXPECT_EQ(gGameSetup.m_SlotLevels, 1u);
     EXPECT_EQ(gGameSetup.m_PlaceLevelObjects, 0u);
     EXPECT_EQ(gGameSetup.GameType, GAME_TYPE_SINGLE_PLAYER);
+}
+
+// The computer boxes offer the default profile and every profile file, read
+// as the screen opens; the default profile plays at the chosen difficulty and
+// a named profile reaches the slot the game starts from.
+TEST_F(FrontEndFlowTest, TheComputerBoxesOfferEveryProfileReadAsTheScreenOpens)
+{
+    const auto rows = [](Z_ComboBox* box) {
+        std::vector<std::string> texts;
+        for (uint32_t r = 0; r < box->GetList().GetRowCount(); ++r) {
+            Z_String text;
+            box->GetList().GetItemText(r, text);
+            texts.push_back(text.GetUtf8());
+        }
+        return texts;
+    };
+    const auto writeProfile = [this](const char* file, const char* name, const char* intelligence) {
+        std::filesystem::create_directories(m_Dir / "AIProfiles");
+        std::ofstream(m_Dir / "AIProfiles" / file)
+            << "[AIPlayerSettings]\nName=" << name << "\nIntelligence=" << intelligence << "\n";
+    };
+    gGameOptions.SetDifficulty(0);
+    writeProfile("Keen.ini", "Keen", "80");
+    OpenSkirmish();
+    ASSERT_EQ(AIPlayerProfileManager::GetCount(), 2u);
+    const std::string standard = "t221 - " + AIPlayerProfileManager::GetProfile(0)->Name.GetUtf8();
+    EXPECT_EQ(rows(Combo(SKIRMISH_PLAYER_COMBO + 1)),
+              (std::vector<std::string>{"t66", "t221 - t277", standard, "t221 - Keen"}));
+    SkirmishSetup::ChooseRow(SKIRMISH_PLAYER_COMBO + 1, 3);
+    EXPECT_EQ(gGameSetup.m_Slots[1].m_AiProfileValue, 0u);
+    ASSERT_EQ(gGameSetup.m_Slots[1].m_AiProfileIndex, 1u);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(1), 80.0f);
+    SkirmishSetup::ChooseRow(SKIRMISH_PLAYER_COMBO + 2, 2);
+    ASSERT_EQ(gGameSetup.m_Slots[2].m_AiProfileIndex, 0u);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 15.0f) << "Easy";
+
+    // Back through the menus; a profile file added meanwhile shows when the
+    // set-up opens again, and the difficulty holds through the reload.
+    Click(SKIRMISH_BACK);
+    for (int32_t i = 0; i < 30 && !(Top() == ScreenOf(SCREEN_MAIN_MENU) && Live(Top()->FindControl(363))); ++i)
+        Advance(100);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_MAIN_MENU));
+    writeProfile("Calm.ini", "Calm", "20");
+    Click(363);
+    Advance(500);
+    Advance(400);
+    Click(439);
+    Advance(100);
+    ASSERT_EQ(Top(), ScreenOf(SCREEN_SKIRMISH_SETUP));
+    Advance(400);
+    const std::vector<std::string> reopened = rows(Combo(SKIRMISH_PLAYER_COMBO + 1));
+    ASSERT_EQ(reopened.size(), 5u);
+    EXPECT_NE(std::find(reopened.begin(), reopened.end(), "t221 - Calm"), reopened.end());
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(0), 15.0f) << "the reload keeps the difficulty";
+    const auto keen = std::find(reopened.begin(), reopened.end(), "t221 - Keen");
+    ASSERT_NE(keen, reopened.end());
+    SkirmishSetup::ChooseRow(SKIRMISH_PLAYER_COMBO + 1, static_cast<int32_t>(keen - reopened.begin()));
+    Click(SKIRMISH_START);
+    EXPECT_EQ(gGameApp.GetState(), APP_STATE_LOAD_LEVEL);
+    const AIPlayerProfile* chosen = AIPlayerProfileManager::GetProfile(gGameSetup.m_Slots[1].m_AiProfileIndex);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_EQ(chosen->Name.GetUtf8(), "Keen");
+    EXPECT_EQ(chosen->GetTrait(AI_TRAIT_INTELLIGENCE), 80.0f);
+    gGameOptions.SetDifficulty(1);
+    std::filesystem::remove_all(m_Dir / "AIProfiles");
 }
 
 TEST_F(FrontEndFlowTest, MatchTypeThreeDropsScarceResourcesAndTheOthersBringThemBack)

@@ -95,9 +95,11 @@ protected:
         Z_RegClose();
         setenv("OT_REGISTRY_DIR", m_Dir.c_str(), 1);
         Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
+        // One profile file beside the default profile; the host's room reads
+        // the folder as it opens.
         AIPlayerProfileManager::Clear();
-        const float traits[AIPlayerProfileManager::TRAIT_COUNT] = {40, 40, 40, 40, 40, 40, 40, 40, 40, 40, 40};
-        AIPlayerProfileManager::AddProfile(Z_String("Bold"), traits);
+        std::filesystem::create_directories(m_Dir / "AIProfiles");
+        std::ofstream(m_Dir / "AIProfiles" / "Bold.ini") << "[AIPlayerSettings]\nName=Bold\nIntelligence=40\n";
         ASSERT_EQ(CreateMessageBox(), 1);
         ASSERT_EQ(CreateDirectIpScreen(), 1);
         gGameSetup.Reset();
@@ -243,6 +245,23 @@ TEST_F(StagingRoomTest, TheStartRuleNeedsTwoReadySlotsNotAllOnOneTeam)
     }
 }
 
+// The host's room offers the default profile too, at the chosen difficulty,
+// and a slot set to it carries that Intelligence to every machine.
+TEST_F(StagingRoomTest, TheDefaultProfileIsOfferedAtTheChosenDifficulty)
+{
+    gGameOptions.SetDifficulty(0);
+    HostAndOpenRoom();
+    ASSERT_EQ(Room().GetComputerRows().size(), 2u);
+    Z_ComboBox* kind = RoomCombo(ROOM_KIND_COMBO + 2);
+    Room().ChooseRow(ROOM_KIND_COMBO + 2, RowOf(kind, Room().GetComputerRows()[0].GetUtf8()));
+    Pump(1000);
+    const GameSetupSlot& computer = gGameSetup.m_Slots[2];
+    EXPECT_EQ(computer.m_SlotState, SLOT_STATE_COMPUTER);
+    EXPECT_EQ(computer.m_AiProfileValue, 0u);
+    EXPECT_EQ(AIPlayerProfileManager::GetIntelligence(computer.m_AiProfileIndex), 15.0f);
+    gGameOptions.SetDifficulty(1);
+}
+
 TEST_F(StagingRoomTest, TheHostFillsASlotWithARandomComputerAndStarts)
 {
     HostAndOpenRoom();
@@ -253,7 +272,7 @@ TEST_F(StagingRoomTest, TheHostFillsASlotWithARandomComputerAndStarts)
     EXPECT_TRUE(Shown(s->FindControl(ROOM_KIND_COMBO + 2)));
     EXPECT_FALSE(Shown(s->FindControl(ROOM_CLAN_COMBO + 2)));
     EXPECT_TRUE(s->FindControl(ROOM_START)->IsDisabled()) << "alone";
-    EXPECT_EQ(Room().GetComputerRows().size(), 1u);
+    EXPECT_EQ(Room().GetComputerRows().size(), 2u) << "the default profile and Bold";
 
     // The random row with two profiles (the default one and "Bold") is
     // always the second profile.

@@ -751,3 +751,17 @@ TEST(BuildingDataTest, TheShippedBuildingsPassTheChecks)
 }
 
 }  // namespace
+
+// A script's AI building limits belong to its game: the next level starts
+// from the game data's limits for every player.
+TEST_F(BuildingTest, AIBuildingLimitsSetInOneGameAreTheDatasAgainAtTheNextLevel)
+{
+    const DatBuildingsRow* hut = BuildingData::FindRow(6);
+    ASSERT_NE(hut, nullptr);
+    for (int32_t player : {0, 1, 7})
+        BuildingManager::SetAIBuildingLimit(player, 6, hut->aiBuildingLimit + 7);
+    EXPECT_EQ(BuildingManager::GetAIBuildingLimit(1, 6), hut->aiBuildingLimit + 7);
+    BuildingManager::Reset();
+    for (int32_t player : {0, 1, 7})
+        EXPECT_EQ(BuildingManager::GetAIBuildingLimit(player, 6), hut->aiBuildingLimit) << player;
+}

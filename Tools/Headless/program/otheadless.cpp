@@ -5,8 +5,8 @@
 //
 //   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
-//              [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE] [--load FILE]
-//              [--tutorial N [--bot]] [--state]
+//              [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]
+//              [--save-at TURN FILE] [--load FILE] [--tutorial N [--bot]] [--state]
 //   --save-at writes the game as a saved game to FILE once TURN game turns
 //   have run (0: before the first) and goes on; --load starts the level
 //   from a saved game instead of a new skirmish (the saved set-up replaces
@@ -17,7 +17,8 @@
 //   slot 0 human, the other players computer-controlled; with --ai every
 //   slot is a computer player, with --ai-slots only the slots listed (the
 //   others are people who give no orders). --clans gives the clans of slots
-//   0, 1, ... (0, 2, 3 or 5; missing entries play clan 0). With a script name
+//   0, 1, ... (0, 2, 3 or 5; missing entries play clan 0), --profiles their
+//   computer players' profiles (a list index or a profile file's name). With a script name
 //   the level start also starts that mission script (its plug-in is taken
 //   from the Scripts folder of the current folder), and each line ends with
 //   "s" and a checksum of the script state.
@@ -64,7 +65,9 @@
 #include <string>
 #include <vector>
 
+#include "AI/AI.h"
 #include "AI/AIManager.h"
+#include "AI/AIPlayerProfileManager.h"
 #include "AI/AIMission.h"
 #include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/ProjectileManager.h"
@@ -86,7 +89,8 @@ namespace {
 const char kUsage[] =
     "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
-    "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--save-at TURN FILE [--layout]]\n"
+    "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]\n"
+    "                  [--save-at TURN FILE [--layout]]\n"
     "                  [--load FILE] [--tutorial N [--bot]] [--state]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
@@ -104,6 +108,11 @@ const char kUsage[] =
     "  --ai               every player slot of the skirmish is a computer player\n"
     "  --ai-slots S,S...  only these slots (0..7) are computer players\n"
     "  --clans C,C...     the clans (0, 2, 3 or 5) of slots 0, 1, ... (default: all clan 0)\n"
+    "  --profiles P,P...  the computer-player profile of slots 0, 1, ...: a list index (0: the default\n"
+    "                     profile) or a file name in the AIProfiles folder (default: the default profile)\n"
+    "  --truce, --no-truce  the players keep their starting truce, or are enemies from the first turn\n"
+    "                     (default: the truce holds unless every slot is a computer player and no\n"
+    "                     records are fed)\n"
     "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on (with --bot:\n"
     "                     at the first turn from TURN on at which no script call waits)\n"
     "  --layout           with --save-at: print where each section of the saved file lies\n"
@@ -185,6 +194,29 @@ bool ParseClans(const char* text, std::vector<uint16_t>* clans)
     }
 }
 
+// P,P...: at most eight entries, each empty (the default profile), a list
+// index or a bare file name.
+bool ParseProfiles(const char* text, std::vector<std::string>* profiles)
+{
+    profiles->clear();
+    std::string entry;
+    for (const char* at = text;; ++at) {
+        if (*at != ',' && *at != '\0') {
+            const unsigned char c = static_cast<unsigned char>(*at);
+            if (c < 0x20 || c == '/' || c == '\\' || c == ':' || entry.size() == 64)
+                return false;
+            entry += *at;
+            continue;
+        }
+        if (entry == "." || entry == ".." || profiles->size() == 8)
+            return false;
+        profiles->push_back(entry);
+        entry.clear();
+        if (*at == '\0')
+            return true;
+    }
+}
+
 // The started or loaded game before its first turn (see the top): the state
 // line and the view line.
 void PrintState()
@@ -246,7 +278,8 @@ int main(int argc, char** argv)
             fputs(kUsage, stdout);
             return 0;
         }
-    // Every switch but --ai, --bot, --layout and --state takes a value.
+    // Every switch but --ai, --bot, --layout, --state, --truce and --no-truce
+    // takes a value.
     for (int i = 1; i < argc; i += 2) {
         const std::string a = argv[i];
         if (a == "--ai") {
@@ -266,6 +299,11 @@ int main(int argc, char** argv)
         }
         if (a == "--state") {
             state = true;
+            --i;
+            continue;
+        }
+        if (a == "--truce" || a == "--no-truce") {
+            options.truce = a == "--truce" ? HeadlessOptions::Truce::Keep : HeadlessOptions::Truce::Drop;
             --i;
             continue;
         }
@@ -323,6 +361,9 @@ int main(int argc, char** argv)
         } else if (a == "--clans") {
             if (!ParseClans(value, &options.clans))
                 return Usage(bad + " (up to eight clans of 0, 2, 3 and 5, separated by commas)");
+        } else if (a == "--profiles") {
+            if (!ParseProfiles(value, &options.profiles))
+                return Usage(bad + " (up to eight profile indices or file names, separated by commas)");
         } else if (a == "--start-mode") {
             if (!ParseCount(value, &options.startMode) || options.startMode > 3)
                 return Usage(bad + " (0..3)");
@@ -372,6 +413,14 @@ int main(int argc, char** argv)
         fprintf(stderr, "otheadless: %s\n", error.c_str());
         return 1;
     }
+    // Which profile each computer player plays (standard error, so that the
+    // turn lines stay the game's alone).
+    for (int32_t slot = 0; slot < 8; ++slot)
+        if (const AI* ai = AIManager::GetAI(slot))
+            if (const AIPlayerProfile* profile = AIPlayerProfileManager::GetProfile(ai->GetProfileIndex()))
+                fprintf(stderr, "computer player %d: profile %u \"%s\", Intelligence %d\n", slot,
+                        ai->GetProfileIndex(), profile->Name.GetUtf8().c_str(),
+                        static_cast<int32_t>(profile->GetTrait(AI_TRAIT_INTELLIGENCE)));
     if (state)
         PrintState();
     const auto begin = std::chrono::steady_clock::now();
