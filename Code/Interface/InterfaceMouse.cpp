@@ -601,8 +601,8 @@ void DrawFootprint()
 void LogRefusedPlacement()
 {
     const Z_Vector& p = sPlacement.position;
-    ShellLog(Z_String("Placement refused here: kind %d at %.1f %.1f, footprint %.1f x %.1f", sPlacement.kind, p.x,
-                      p.y, sPlacement.footprintWidth, sPlacement.footprintDepth));
+    ShellLog(Z_String("Placement refused here: kind %d at %.1f %.1f, footprint %.1f x %.1f", sPlacement.kind, p.x, p.y,
+                      sPlacement.footprintWidth, sPlacement.footprintDepth));
 }
 
 // The first bone of the model flagged as its placement bone, in model

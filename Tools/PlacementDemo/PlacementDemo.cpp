@@ -100,8 +100,7 @@ Lean LeanAt(const Image& image, float x, float y, int32_t half = 2)
     int n = 0;
     for (int32_t py = cy - half; py <= cy + half; ++py)
         for (int32_t px = cx - half; px <= cx + half; ++px) {
-            if (px < 0 || py < 0 || px >= static_cast<int32_t>(image.width) ||
-                py >= static_cast<int32_t>(image.height))
+            if (px < 0 || py < 0 || px >= static_cast<int32_t>(image.width) || py >= static_cast<int32_t>(image.height))
                 continue;
             const uint32_t p = image.argb[static_cast<size_t>(py) * image.width + static_cast<size_t>(px)];
             const float r = static_cast<float>((p >> 16) & 255), g = static_cast<float>((p >> 8) & 255),
@@ -267,8 +266,10 @@ int main(int argc, char** argv)
            "cells %.0f (walls %.0f), free %.0f\n",
            hutCells.red, hutWalls.red, freeCells.red, edge.red, outside.red, hutPlain.red, wallsPlain.red,
            freePlain.red);
-    for (const auto& [frame, name] : {std::pair<Frame*, const char*>{&open, "open"}, {&turned, "turned"},
-                                      {&refused, "refused"}, {&cancelled, "cancelled"}}) {
+    for (const auto& [frame, name] : {std::pair<Frame*, const char*>{&open, "open"},
+                                      {&turned, "turned"},
+                                      {&refused, "refused"},
+                                      {&cancelled, "cancelled"}}) {
         if (!frame->capture.ok) {
             fprintf(stderr, "PlacementDemo: the frames could not be read back\n");
             return 1;

@@ -174,8 +174,8 @@ TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOut
     pointTo(0.5f, 0.2f);
     Click(0.5f, 0.2f, "3");
     std::string hutAt;
-    ASSERT_TRUE(WaitFind("First game turn drawn", "Building site laid out: kind 6 for player 0 at ([0-9.]+ [0-9.]+);",
-                         &hutAt))
+    ASSERT_TRUE(
+        WaitFind("First game turn drawn", "Building site laid out: kind 6 for player 0 at ([0-9.]+ [0-9.]+);", &hutAt))
         << Log();
     float hx = 0, hy = 0;
     ASSERT_EQ(std::sscanf(hutAt.c_str(), "%f %f", &hx, &hy), 2);
