@@ -1941,6 +1941,8 @@ void InterfaceMouse::PlaceBuilding(uint32_t mods)
     const int32_t kind = sPlacement.kind;
     if (!sPlacement.active || !BuildingManager::IsKindOfPlayersClan(local, kind) ||
         BuildingManager::IsKindBarred(local, kind)) {
+        if (sPlacement.active)
+            ShellLog(Z_String("Placement ended: player %d may not build kind %d now", local, kind));
         CancelPlacement();
         return;
     }

@@ -9,7 +9,9 @@
 //   3. with the keep's middle over the edge of a hut of the player: the
 //      marker in the refusing colour, drawn a second time over the cells
 //      the hut takes;
-//   4. the same view after the placement is cancelled.
+//   4. the same view after the placement is cancelled;
+//   5. the clan's dock over open ground, which stands with its landing
+//      (its placement bone) on the ground.
 //
 // Each frame is drawn through the game's own world pass and written as a
 // PNG. The demo fails unless the marker covers the keep's whole footprint
@@ -225,6 +227,26 @@ int main(int argc, char** argv)
     InterfaceMouse::CancelPlacement();
     draw(cancelled);
 
+    // The clan's dock stands with its landing (its placement bone, on its
+    // front edge) on the ground, not its middle.
+    float dockLanding = 0.0f, dockZ = 0.0f, dockMiddle = 0.0f;
+    int32_t dockValid = -1;
+    if (player->GetClan() == 0) {
+        constexpr int32_t kDockKind = 3;
+        InterfaceMouse::BeginPlacement(kDockKind);
+        float dockW = 0.0f, dockD = 0.0f;
+        InterfaceMouse::GetPlacementFootprint(&dockW, &dockD);
+        pointAt(kOpenX, kOpenY);
+        for (int i = 0; i < 2; ++i)
+            scene.DrawFrame(nullptr, nullptr);
+        dockValid = InterfaceMouse::IsPlacementValid();
+        const Z_Vector at = InterfaceMouse::GetPlacementPosition();
+        dockZ = at.z;
+        dockLanding = Ground(at.x, at.y - dockD * 0.5f);
+        dockMiddle = Ground(at.x, at.y);
+        InterfaceMouse::CancelPlacement();
+    }
+
     // What the frames show, read with the scene's camera still in place.
     // The marker is drawn over the ghost. Open: green to the middle of the
     // footprint's side (the keep's true size, not a 3 x 3 box's), nothing
@@ -266,6 +288,8 @@ int main(int argc, char** argv)
            "cells %.0f (walls %.0f), free %.0f\n",
            hutCells.red, hutWalls.red, freeCells.red, edge.red, outside.red, hutPlain.red, wallsPlain.red,
            freePlain.red);
+    printf("dock: valid %d, stands at %.3f, the ground under its landing %.3f, under its middle %.3f\n", dockValid,
+           dockZ, dockLanding, dockMiddle);
     for (const auto& [frame, name] : {std::pair<Frame*, const char*>{&open, "open"},
                                       {&turned, "turned"},
                                       {&refused, "refused"},
@@ -294,6 +318,9 @@ int main(int argc, char** argv)
     ok = Check(hutCells.red > freeCells.red + 15.0f && hutCells.red > hutPlain.red + 30.0f &&
                    hutWalls.red > wallsPlain.red + 30.0f,
                "the cells the hut takes are not marked redder") &&
+         ok;
+    ok = Check(dockValid != 1 || std::fabs(dockZ - dockLanding) < 0.01f,
+               "the dock does not stand with its landing on the ground") &&
          ok;
     return ok ? 0 : 1;
 }

@@ -217,10 +217,14 @@ TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOut
                          "Placement sent: kind 2 at [0-9.]+ [0-9.]+, footprint ([0-9.]+ x [0-9.]+)", &footprint))
         << Log();
     EXPECT_EQ(footprint, "5.2 x 4.0") << "the hall was not sent with its model's footprint";
+    // The peasant walks there and lays the site out (the game would say
+    // here why it refused).
     std::string hallAt;
     ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
-                         "Building site laid out: kind 2 for player 0 at ([0-9.]+ [0-9.]+);", &hallAt))
+                         "((Building site laid out:|Placement of building) kind 2 for player 0[^\n]*)", &hallAt))
         << Log();
+    ASSERT_EQ(hallAt.rfind("Building site laid out", 0), 0u) << hallAt;
+    hallAt = Find("Building site laid out: kind 6", "Building site laid out: kind 2 for player 0 at ([0-9.]+ [0-9.]+);");
     float x = 0, y = 0;
     ASSERT_EQ(std::sscanf(hallAt.c_str(), "%f %f", &x, &y), 2);
     EXPECT_TRUE(clearOfHut(x, y)) << "the hall was laid out across the hut at " << x << " " << y;
