@@ -2,6 +2,7 @@
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/ScreenStackFrame.h"
+#include "Game/FrontEndText.h"
 #include "Platform/PlatTime.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -15,6 +16,9 @@ namespace {
 constexpr uint32_t kBarControl = 351;
 constexpr uint32_t kCaptionControl = 1;
 constexpr uint32_t kTextControls[2] = {873, 874};
+// The front end's "Loading..." text: what the first line says until the
+// level's own texts are given.
+constexpr uint32_t kProgressText = 9;
 
 struct LoadingState
 {
@@ -24,7 +28,14 @@ struct LoadingState
     Z_Control* caption = nullptr;
     float progress = 0.0f;
     uint32_t frames = 0;
+    Z_String progressText;
 };
+
+void SetLabelText(Z_Control* control, const Z_String& text)
+{
+    if (control != nullptr && (control->GetType() == ZCT_LABEL || control->GetType() == ZCT_BUTTON))
+        static_cast<Z_Label*>(control)->SetText(text);
+}
 
 LoadingState& L()
 {
@@ -55,6 +66,7 @@ void LoadingScreen::Release()
 {
     Clear();
     L().progress = 0.0f;
+    L().progressText = Z_String();
 }
 
 int32_t LoadingScreen::Show(const Z_String& screenFile)
@@ -82,6 +94,10 @@ int32_t LoadingScreen::Show(const Z_String& screenFile)
     s.caption = screen->FindControl(kCaptionControl);
     if (s.caption != nullptr && (s.caption->GetType() == ZCT_LABEL || s.caption->GetType() == ZCT_BUTTON))
         static_cast<Z_Label*>(s.caption)->SetTextColor(Z_Color(0u));
+    // The lines show the prepared progress text until the level's own texts
+    // replace them.
+    SetLabelText(screen->FindControl(kTextControls[0]), s.progressText);
+    SetLabelText(screen->FindControl(kTextControls[1]), Z_String());
     return 1;
 }
 
@@ -103,7 +119,18 @@ float LoadingScreen::GetProgress()
 }
 
 void LoadingScreen::PrepareTexts()
-{}
+{
+    Z_String text;
+    if (Z_GetText(Z_GetTextTable(gFrontEndText), text, kProgressText))
+        L().progressText = text;
+    else
+        L().progressText = Z_String();
+}
+
+Z_String LoadingScreen::GetProgressText()
+{
+    return L().progressText;
+}
 
 void LoadingScreen::SetTexts(int32_t text1, int32_t text2)
 {
@@ -118,8 +145,7 @@ void LoadingScreen::SetTexts(int32_t text1, int32_t text2)
         Z_String text;
         if (ids[i] >= 0)
             screen->GetText(static_cast<uint32_t>(ids[i]), text);
-        if (controls[i]->GetType() == ZCT_LABEL || controls[i]->GetType() == ZCT_BUTTON)
-            static_cast<Z_Label*>(controls[i])->SetText(text);
+        SetLabelText(controls[i], text);
     }
 }
 

@@ -19,8 +19,11 @@ public:
     static void SetProgress(float fraction);
     // The last fraction set (clamped to 0 ... 1).
     static float GetProgress();
-    // Prepares the progress bar's texts (the bar draws no text of its own).
+    // Takes the progress text from the front end's text table ("Loading...",
+    // text 9; empty without the table): every screen shown afterwards says it
+    // on its first text line (873) until SetTexts gives the level's own.
     static void PrepareTexts();
+    static Z_String GetProgressText();
     // Empties the stack and forgets the screen and its controls.
     static void Clear();
     static void Release();

@@ -13,6 +13,8 @@
 #include "Game/ProgramLog.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/KeyMap.h"
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "World/Level.h"
@@ -712,18 +714,33 @@ int32_t GameCamera::IsFollowing()
 
 void GameCamera::CentreOnGroup(int32_t group)
 {
+    // The replicated groups: what every machine agrees the group holds.
     const int32_t local = PlayerManager::GetLocalPlayer();
+    const uint32_t buildings = BuildingManager::GetPlayerBuildingCount(local);
+    for (uint32_t i = 0; i < buildings; ++i) {
+        const Building* b = BuildingManager::GetPlayerBuilding(local, i);
+        if (b == nullptr || b->m_Group2 != group || b->IsDestroyed())
+            continue;
+        SetLookAt(b->m_Position.x, b->m_Position.y);
+        return;
+    }
+    // Else the unit of the group that ranks highest as a target (the first
+    // of equals).
+    Unit* best = nullptr;
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::FirstPlayerUnit(local, &cursor); u != nullptr;
          u = UnitManager::NextPlayerUnit(local, &cursor)) {
-        if (u->m_GroupLabel != group || u->IsDead())
+        if (u->m_GroupLabel2 != group || u->IsDead())
             continue;
-        Z_Vector p;
-        u->GetPosition(p);
-        SetLookAt(p.x, p.y);
-        StopFollowing();
-        return;
+        if (best == nullptr || Unit::ComparePriority(u, best) > 0)
+            best = u;
     }
+    if (best == nullptr)
+        return;
+    Z_Vector p;
+    best->GetPosition(p);
+    SetLookAt(p.x, p.y);
+    StopFollowing();
 }
 
 void GameCamera::AddPathPoint(float x, float y, float seconds)

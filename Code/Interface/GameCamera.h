@@ -77,8 +77,9 @@ public:
     static void Follow(Unit* unit);
     static void StopFollowing();
     static int32_t IsFollowing();
-    // The local player's unit of group n that comes first in its list gives
-    // the look-at; following stops.
+    // The local player's first building of replicated group n gives the
+    // look-at; without one, the player's unit of the group that ranks
+    // highest as a target does (Unit::ComparePriority) and following stops.
     static void CentreOnGroup(int32_t group);
     static void AddPathPoint(float x, float y, float seconds);
     // The interface controller's wheel tilt: elevation (90 - pitch) lowered

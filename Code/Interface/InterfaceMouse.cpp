@@ -18,6 +18,8 @@
 #include "Interface/InterfaceCommon.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/SelectionManager.h"
+#include "Audio/SoundManager.h"
+#include "Models/MaterialManager.h"
 #include "Models/TeamColors.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "Platform/PlatTime.h"
@@ -41,6 +43,7 @@
 #include "World/StaticObjectManager.h"
 #include "World/Terrain.h"
 #include "World/WorldModel.h"
+#include "World/TerrainPatchMesh.h"
 #include "World/WorldObject.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Material.h"
@@ -102,6 +105,9 @@ struct Placement
     Z_Vector samples[2];
     uint32_t sampleCount = 0;
     uint32_t blocked[4] = {};
+    // The ghost's placement bone in model space (0 without one): the
+    // building stands at the ground height under it.
+    Z_Vector attachOffset;
     // The building's model drawn as the ghost; null without models (tools
     // and tests that start none): the ghost is then the building's box.
     Model* ghost = nullptr;
@@ -473,6 +479,14 @@ void UpdatePlacement()
         if (w > 0)
             sPlacement.rotation = static_cast<float>(sMouse.cursorX - pressX) / static_cast<float>(w) * 3.0f * kTwoPi;
     }
+    // A valid ghost stands with its placement bone on the ground.
+    const Terrain* t = gLevel.GetTerrain();
+    if (!sPlacement.valid || t == nullptr)
+        return;
+    Z_Vector offset = sPlacement.attachOffset;
+    Z_Quaternion(0.0f, 0.0f, 1.0f, sPlacement.rotation).Rotate(offset);
+    Z_Vector& p = sPlacement.position;
+    p.z = t->GetHeight(p.x + offset.x, p.y + offset.y) - offset.z;
 }
 
 Z_Color PlacementColour(bool valid)
@@ -480,18 +494,55 @@ Z_Color PlacementColour(bool valid)
     return valid ? Z_Color(0.2f, 0.9f, 0.2f, 0.8f) : Z_Color(0.9f, 0.15f, 0.1f, 0.8f);
 }
 
-// The footprint's outline on the ground and each refused cell crossed.
-void DrawFootprint()
+// The clan's placement marker: its material (Data_Clans C47, a row of the
+// material table), or null for a clan without one.
+Z_Material* MarkerMaterial()
 {
-    const Terrain* t = gLevel.GetTerrain();
-    if (t == nullptr)
-        return;
+    const Player* player = PlayerManager::GetPlayer(InterfaceLocalPlayer());
+    const DatClansRow* clan = player != nullptr ? BuildingData::FindClan(player->GetClan()) : nullptr;
+    const int32_t material = clan != nullptr ? static_cast<int32_t>(clan->c47) : 0;
+    if (material <= 0 || !RasterizerIsReady())
+        return nullptr;
+    return gMaterialManager.GetMaterialData(static_cast<uint32_t>(material), 0);
+}
+
+// The marker's ground mesh, big enough for the largest footprint the
+// placement grid marks (20 units on a side) turned by any angle.
+TerrainPatchMesh sMarkerMesh;
+int32_t sMarkerMeshReady = 0;
+uint32_t sMarkerPasses = 0;
+
+// The second pass of a refused placement: only the cells the grid marked
+// blocked (every cell when it marked none; none outside its 11 x 11 window).
+int32_t BlockedCellFilter(int32_t, int32_t column, int32_t row, void*)
+{
+    bool any = false;
+    for (uint32_t w : sPlacement.blocked)
+        any = any || w != 0;
+    if (!any)
+        return 1;
+    const int32_t c = column - sPlacement.gridOriginX, r = row - sPlacement.gridOriginY;
+    if (c < 0 || r < 0 || c >= PlacementGrid::kWindow || r >= PlacementGrid::kWindow)
+        return 0;
+    const int32_t bit = c + r * PlacementGrid::kWindow;
+    return (sPlacement.blocked[bit / 32] >> (bit % 32)) & 1u ? 1 : 0;
+}
+
+// The footprint's outline on the ground and each refused cell crossed: the
+// marker of a clan without a marker texture.
+void DrawFootprintOutline(const Terrain* t)
+{
     const Z_Vector& p = sPlacement.position;
     const float hw = sPlacement.footprintWidth * 0.5f, hd = sPlacement.footprintDepth * 0.5f;
     const Z_Color colour = PlacementColour(sPlacement.valid != 0);
     auto ground = [&](float x, float y) { return Z_Vector(x, y, t->GetHeight(x, y) + 0.1f); };
-    const Z_Vector corners[4] = {ground(p.x - hw, p.y - hd), ground(p.x + hw, p.y - hd), ground(p.x + hw, p.y + hd),
-                                 ground(p.x - hw, p.y + hd)};
+    Z_Vector corners[4] = {Z_Vector(-hw, -hd, 0.0f), Z_Vector(hw, -hd, 0.0f), Z_Vector(hw, hd, 0.0f),
+                           Z_Vector(-hw, hd, 0.0f)};
+    const Z_Quaternion turn(0.0f, 0.0f, 1.0f, sPlacement.rotation);
+    for (Z_Vector& c : corners) {
+        turn.Rotate(c);
+        c = ground(p.x + c.x, p.y + c.y);
+    }
     for (int i = 0; i < 4; ++i)
         Z_RUTLine::DrawLine(corners[i], corners[(i + 1) % 4], colour);
     if (sPlacement.valid)
@@ -505,6 +556,69 @@ void DrawFootprint()
         Z_RUTLine::DrawLine(ground(x, y), ground(x + 2.0f, y + 2.0f), bad);
         Z_RUTLine::DrawLine(ground(x + 2.0f, y), ground(x, y + 2.0f), bad);
     }
+}
+
+// The footprint marker on the ground around the ghost, the size of the
+// footprint and turned with the ghost: the clan's marker texture in the
+// valid colour; when refused, in the refusing colour and once more over the
+// cells that refuse it. It is drawn over whatever stands there (the ghost
+// itself, a neighbour's walls, units), so that the player sees the whole
+// footprint and every cell that refuses it.
+void DrawFootprint()
+{
+    const Terrain* t = gLevel.GetTerrain();
+    if (t == nullptr)
+        return;
+    Z_Material* material = MarkerMaterial();
+    if (material == nullptr) {
+        DrawFootprintOutline(t);
+        return;
+    }
+    if (!sMarkerMeshReady) {
+        sMarkerMesh.Create(10.0f * 1.4142135f, 0);
+        sMarkerMeshReady = 1;
+    }
+    const bool valid = sPlacement.valid != 0;
+    const uint32_t zenable = RastSetZEnable(0);
+    const uint32_t zwrite = RastSetZWrite(0);
+    sMarkerMesh.SetMaterial(material);
+    for (int pass = 0; pass < (valid ? 1 : 2); ++pass) {
+        sMarkerMesh.SetCellFilter(pass == 0 ? nullptr : BlockedCellFilter, nullptr);
+        sMarkerMesh.SetColor(PlacementColour(valid));
+        sMarkerMesh.SetHeightOffset(0.08f);
+        sMarkerMesh.Build(t, sPlacement.position, sPlacement.footprintWidth, sPlacement.footprintDepth,
+                          sPlacement.rotation);
+        sMarkerMesh.Draw();
+        sMarkerPasses += sMarkerMesh.IsEmpty() ? 0u : 1u;
+    }
+    sMarkerMesh.SetCellFilter(nullptr, nullptr);
+    RastSetZWrite(zwrite);
+    RastSetZEnable(zenable);
+}
+
+// A release of the confirming button where the ghost may not stand: the
+// placement goes on and nothing is sent.
+void LogRefusedPlacement()
+{
+    const Z_Vector& p = sPlacement.position;
+    ShellLog(Z_String("Placement refused here: kind %d at %.1f %.1f, footprint %.1f x %.1f", sPlacement.kind, p.x, p.y,
+                      sPlacement.footprintWidth, sPlacement.footprintDepth));
+}
+
+// The first bone of the model flagged as its placement bone, in model
+// space; 0 without one.
+constexpr uint32_t kPlacementBoneFlag = 0x4000;
+
+Z_Vector PlacementBoneOffset(const Model* m)
+{
+    Z_Vector offset(0.0f, 0.0f, 0.0f);
+    const uint32_t count = WorldModel::GetBoneCount(m);
+    for (uint32_t i = 0; i < count; ++i)
+        if (m->GetBoneFlags(i) & kPlacementBoneFlag) {
+            WorldModel::GetBonePosition(m, i, offset);
+            break;
+        }
+    return offset;
 }
 
 }  // namespace
@@ -635,6 +749,8 @@ void InterfaceMouse::OnLeftUp(int32_t x, int32_t y, uint32_t m)
     if (sPlacement.active && sPlaceButton == 0) {
         if (sPlacement.valid)
             PlaceBuilding(m);
+        else
+            LogRefusedPlacement();
         return;
     }
     if (sMouse.leftDoubleClicked) {
@@ -699,6 +815,8 @@ void InterfaceMouse::OnRightUp(int32_t x, int32_t y, uint32_t m)
     if (sPlacement.active && sPlaceButton == 2) {
         if (sPlacement.valid)
             PlaceBuilding(m);
+        else
+            LogRefusedPlacement();
         sMouse.rightDragging = 0;
         return;
     }
@@ -1756,8 +1874,15 @@ void InterfaceMouse::BeginPlacement(int32_t kind)
     sPlacement.active = 1;
     sPlacement.valid = 0;
     sPlacement.cursor = kCursorNoPath;
-    sPlacement.footprintWidth = sPlacement.footprintDepth = 2.0f * BUILDING_DEFAULT_HALF_EXTENT;
     LoadGhost(kind);
+    // The footprint the building will be made with: its model's footprint
+    // box (its drawing box without one; the default box without a model).
+    Z_Vector box, footprint;
+    BuildingGeometry::GetModelExtents(sPlacement.ghost, &box, &footprint);
+    sPlacement.footprintWidth = 2.0f * footprint.x;
+    sPlacement.footprintDepth = 2.0f * footprint.y;
+    if (sPlacement.ghost != nullptr)
+        sPlacement.attachOffset = PlacementBoneOffset(sPlacement.ghost);
     if (sMouse.boxSelecting) {
         BoxSelect();
         sMouse.boxSelecting = 0;
@@ -1800,6 +1925,15 @@ float InterfaceMouse::GetPlacementRotation()
 {
     return sPlacement.rotation;
 }
+void InterfaceMouse::GetPlacementFootprint(float* width, float* depth)
+{
+    *width = sPlacement.footprintWidth;
+    *depth = sPlacement.footprintDepth;
+}
+uint32_t InterfaceMouse::GetMarkerPassCount()
+{
+    return sMarkerPasses;
+}
 
 void InterfaceMouse::PlaceBuilding(uint32_t mods)
 {
@@ -1807,11 +1941,16 @@ void InterfaceMouse::PlaceBuilding(uint32_t mods)
     const int32_t kind = sPlacement.kind;
     if (!sPlacement.active || !BuildingManager::IsKindOfPlayersClan(local, kind) ||
         BuildingManager::IsKindBarred(local, kind)) {
+        if (sPlacement.active)
+            ShellLog(Z_String("Placement ended: player %d may not build kind %d now", local, kind));
         CancelPlacement();
         return;
     }
+    SoundManager::PlayUISound(local, 10, 0);
     const Z_Vector& p = sPlacement.position;
     const Z_Quaternion turn(0.0f, 0.0f, 1.0f, sPlacement.rotation);
+    ShellLog(Z_String("Placement sent: kind %d at %.1f %.1f, footprint %.1f x %.1f, turned %.2f", kind, p.x, p.y,
+                      sPlacement.footprintWidth, sPlacement.footprintDepth, sPlacement.rotation));
     gNetCommandBuffer.SendPlaceBuilding(static_cast<uint16_t>(kind), p.x, p.y, p.z, turn,
                                         sPlacement.footprintWidth * 0.5f, sPlacement.footprintDepth * 0.5f,
                                         static_cast<int32_t>(mods & NETKEY_SHIFT_MASK), static_cast<uint16_t>(mods));

@@ -116,6 +116,11 @@ public:
     static int32_t GetPlacementCursor();
     static Z_Vector GetPlacementPosition();
     static float GetPlacementRotation();
+    // The footprint's full width and depth: the building model's own, as the
+    // building will be made with it.
+    static void GetPlacementFootprint(float* width, float* depth);
+    // Passes of the textured footprint marker drawn so far (tests).
+    static uint32_t GetMarkerPassCount();
     // Sends the placement when allowed (a once-only kind the player already
     // has sends nothing) and ends it.
     static void PlaceBuilding(uint32_t mods);

@@ -157,17 +157,11 @@ void FollowCommand(uint32_t, uint32_t, uint32_t mods, void*)
         return;
     }
     Unit* best = nullptr;
-    int32_t bestRank = 0;
     const uint32_t n = SelectionManager::GetSelectedCount();
     for (uint32_t i = 0; i < n; ++i) {
         Unit* u = SelectionManager::GetSelectedUnit(i);
-        if (u == nullptr)
-            continue;
-        const int32_t rank = u->m_pKindData != nullptr ? UnitKindData::GetTargetRank(u->m_pKindData) : 0;
-        if (best == nullptr || rank > bestRank) {
+        if (u != nullptr && (best == nullptr || Unit::ComparePriority(u, best) > 0))
             best = u;
-            bestRank = rank;
-        }
     }
     if (best != nullptr)
         GameCamera::Follow(best);

@@ -412,6 +412,11 @@ public:
     int32_t MakeFinishSwing(Order* followUp);
     // The current order's priority (0 without orders).
     int32_t GetOrderPriority() const;
+    // How two units rank for target choice: by the target rank of their
+    // kinds, and by health where the ranks are equal (the healthier first).
+    // 1 when a ranks above b, -1 below, 0 when they rank the same.
+    static int32_t ComparePriority(const Unit* a, const Unit* b);
+    static int32_t ComparePriorityReverse(const Unit* a, const Unit* b) { return -ComparePriority(a, b); }
     // The stance to return to, from the current animation, whether the unit
     // rides, can fight in melee and is in its owner's selection.
     int32_t GetIdleAnimation();

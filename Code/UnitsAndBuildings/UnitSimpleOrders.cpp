@@ -267,6 +267,17 @@ int32_t UnitOrderResuming(OrderNode* finishing, int32_t kind, Order* followUp, v
 
 // --- Small operations --------------------------------------------------------------
 
+int32_t Unit::ComparePriority(const Unit* a, const Unit* b)
+{
+    const int32_t ra = a->m_pKindData != nullptr ? UnitKindData::GetTargetRank(a->m_pKindData) : 0;
+    const int32_t rb = b->m_pKindData != nullptr ? UnitKindData::GetTargetRank(b->m_pKindData) : 0;
+    if (ra != rb)
+        return ra > rb ? 1 : -1;
+    if (a->m_Health != b->m_Health)
+        return a->m_Health > b->m_Health ? 1 : -1;
+    return 0;
+}
+
 int32_t Unit::GetOrderPriority() const
 {
     const Order* o = GetCurrentOrder();

@@ -7,6 +7,7 @@
 // from its log: the peasant lays out the site and pays for it, then raises
 // the building to the end. Pictures of the steps are kept in the build
 // folder's test-artefacts/placement.
+#include <cmath>
 #include <regex>
 
 #include "support/GameProcessTest.h"
@@ -119,6 +120,115 @@ TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuilds
     ASSERT_TRUE(WaitAfter("Building site laid out: kind 6 for player 0", "Building complete: kind 6 of player 0"))
         << Log();
     Shot("05_hut_built");
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+// A large building is placed with its model's footprint: the hall (5.2 x 4
+// units, where a fixed 3 x 3 box would let it reach across its neighbours)
+// released over a hut's site just laid out is refused or put down clear of
+// it, never across it; released on open ground it is sent with its true
+// size, laid out there and clear of the hut.
+TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOutClearOfIt)
+{
+    StartToTheSkirmishSetUp();
+    if (HasFatalFailure())
+        return;
+    LayoutBox match;
+    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
+    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
+        Click(match.MidX(), match.MidY());
+        Click(match.MidX(), match.RowY(kTownStartRow));
+    }
+    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
+    Click(0.875f, 0.147f);
+    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
+    Click(0.85f, 0.92f);
+    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+
+    std::string idle, hut, hall;
+    const char* const kHutButton = "Console build menu:[^\n]* kind 6 at ([0-9.]+ [0-9.]+);";
+    const char* const kHallButton = "Console build menu:[^\n]* kind 2 at ([0-9.]+ [0-9.]+[^;]*);";
+    for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
+        ASSERT_TRUE(
+            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
+            << Log();
+        ClickAt(idle);
+        if (HasFatalFailure())
+            return;
+        WaitFind("First game turn drawn", kHutButton, &hut, 3.0);
+    }
+    ASSERT_FALSE(hut.empty()) << Log();
+    ASSERT_TRUE(WaitFind("First game turn drawn", kHallButton, &hall, 3.0)) << Log();
+    ASSERT_EQ(hall.find("not now"), std::string::npos) << "the hall cannot be built now: " << Log();
+    ClickAt(hut);
+    if (HasFatalFailure())
+        return;
+    auto pointTo = [&](float x, float y) {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(x - 0.05f), Y(y)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(x), Y(y)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    };
+    pointTo(0.5f, 0.2f);
+    Click(0.5f, 0.2f, "3");
+    std::string hutAt;
+    ASSERT_TRUE(
+        WaitFind("First game turn drawn", "Building site laid out: kind 6 for player 0 at ([0-9.]+ [0-9.]+);", &hutAt))
+        << Log();
+    float hx = 0, hy = 0;
+    ASSERT_EQ(std::sscanf(hutAt.c_str(), "%f %f", &hx, &hy), 2);
+    Shot("11_hut_site");
+
+    // The peasant is still selected: the hall over the hut's site.
+    ClickAt(hall.substr(0, hall.find(' ', hall.find(' ') + 1)));
+    if (HasFatalFailure())
+        return;
+    pointTo(0.5f, 0.2f);
+    Shot("12_hall_over_the_hut");
+    Click(0.5f, 0.2f, "3");
+    std::string over;
+    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+                         "(Placement refused here: kind 2 |Placement sent: kind 2 at [0-9.]+ [0-9.]+)", &over))
+        << Log();
+    // A hall sent from there stands clear of the hut (footprints 5.2 x 4
+    // and 3.6 x 3.6, turned by nothing).
+    auto clearOfHut = [&](float x, float y) {
+        return std::fabs(x - hx) >= (5.2f + 3.6f) / 2.0f - 0.05f || std::fabs(y - hy) >= (4.0f + 3.6f) / 2.0f - 0.05f;
+    };
+    if (over.rfind("Placement sent", 0) == 0) {
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(over.c_str(), "Placement sent: kind 2 at %f %f", &x, &y), 2);
+        EXPECT_TRUE(clearOfHut(x, y)) << "a hall sent across the hut at " << x << " " << y << "\n" << Log();
+    } else {
+        // Refused: the placement goes on; open ground to the side takes it.
+        std::string sent;
+        for (float x : {0.2f, 0.8f, 0.35f, 0.65f}) {
+            pointTo(x, 0.25f);
+            Click(x, 0.25f, "3");
+            if (WaitFind("Placement refused here: kind 2 ", "(Placement sent: kind 2 at [^\n]*)", &sent, 3.0))
+                break;
+        }
+        ASSERT_FALSE(sent.empty()) << Log();
+    }
+    std::string footprint;
+    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+                         "Placement sent: kind 2 at [0-9.]+ [0-9.]+, footprint ([0-9.]+ x [0-9.]+)", &footprint))
+        << Log();
+    EXPECT_EQ(footprint, "5.2 x 4.0") << "the hall was not sent with its model's footprint";
+    // The peasant walks there and lays the site out (the game would say
+    // here why it refused).
+    std::string hallAt;
+    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+                         "((Building site laid out:|Placement of building) kind 2 for player 0[^\n]*)", &hallAt))
+        << Log();
+    ASSERT_EQ(hallAt.rfind("Building site laid out", 0), 0u) << hallAt;
+    hallAt = Find("Building site laid out: kind 6", "Building site laid out: kind 2 for player 0 at ([0-9.]+ [0-9.]+);");
+    float x = 0, y = 0;
+    ASSERT_EQ(std::sscanf(hallAt.c_str(), "%f %f", &x, &y), 2);
+    EXPECT_TRUE(clearOfHut(x, y)) << "the hall was laid out across the hut at " << x << " " << y;
+    Shot("13_hall_site");
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

@@ -12,8 +12,9 @@ Every model follows the buildings' conventions:
   - bone flags: 0x1 / 0x2 the two corners of the foundation decal, 0x4 work
     slots (the first one is a well's draw point), 0x8 horse places, 0x80 dock
     places (docking kinds) or a tower's entrance foot, 0x100 a tower's top,
-    0x400 / 0x800 / 0x1000 small, large and middle fire points, 0x8000 the
-    door;
+    0x400 / 0x800 / 0x1000 small, large and middle fire points, 0x4000 the
+    placement bone (a dock's landing: the placed dock stands at the ground
+    height under it), 0x8000 the door;
   - animations: state 0 construction (0 foundation, 0.5 walls, 1 whole),
     state 1 damage (0 intact, 0.5 roof sagging, 1 roof fallen), state 2 the
     ruin (its own mesh);
@@ -168,6 +169,9 @@ def model_text(kind, model_id, clan, role):
             a = math.radians(60 * k + 30)
             lines.append(f"bone Bone_Emmiter_StoneParticle{k:02d} Root {1.5 * math.cos(a):.2f} "
                          f"{1.5 * math.sin(a):.2f} {h + 1.3:.2f}")
+    if role == "dock":
+        # The landing at the door side: the placement puts it on the ground.
+        lines.append(f"bone Landing Root 0 {-fy:.2f} 0 flags 0x4000")
     if role == "storm":
         # Where the storm of a running batch strikes (its dock effect).
         lines.append(f"bone StormEye Root 0 0 {top + 0.5:.2f}")

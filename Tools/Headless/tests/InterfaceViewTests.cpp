@@ -429,6 +429,137 @@ TEST_F(InterfaceViewTest, PlacingABuildingSendsOnePlacementAndAOnceOnlyKindTwice
 
 namespace {
 
+// The placement's footprint is the one the building is made with (its
+// model's, the keep's 6 x 6): a keep whose middle would stand on a hut is
+// refused where it is released and nothing is sent; released where only its
+// edge would reach the hut, it is put down clear of the hut, never across
+// it; and on open ground it is sent there and laid out.
+TEST_F(InterfaceViewTest, ALargeBuildingOverlappingANeighbourIsRefusedAndPlacedClearOfIt)
+{
+    constexpr int32_t kHutKind = 6;
+    const Terrain* terrain = gLevel.GetTerrain();
+    Building* hut = BuildingManager::CreateBuilding(kHutKind, 0, -1, 1);
+    ASSERT_NE(hut, nullptr);
+    BuildingManager::PlaceBuilding(hut, Z_Vector(30.0f, 30.0f, terrain->GetHeight(30.0f, 30.0f)), 0.0f);
+    hut->SetHealthPct(100 << 16);
+    DragOverFiveOwnUnits(5);
+    RunTurns(6);
+
+    float w = 0.0f, d = 0.0f;
+    InterfaceMouse::BeginPlacement(kHutKind);
+    InterfaceMouse::GetPlacementFootprint(&w, &d);
+    EXPECT_FLOAT_EQ(w, 2.0f * hut->m_FootprintHalfExtents.x);
+    EXPECT_FLOAT_EQ(d, 2.0f * hut->m_FootprintHalfExtents.y);
+    InterfaceMouse::CancelPlacement();
+    InterfaceMouse::BeginPlacement(kKeepKind);
+    InterfaceMouse::GetPlacementFootprint(&w, &d);
+    EXPECT_FLOAT_EQ(w, 6.0f);
+    EXPECT_FLOAT_EQ(d, 6.0f);
+    const float hutHalf = hut->m_FootprintHalfExtents.x;
+
+    // The keep's middle over the hut's edge: refused, the placement goes on.
+    gNetCommandBuffer.Reset();
+    int32_t x, y;
+    Screen(Z_Vector(32.0f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    Frame();
+    EXPECT_EQ(InterfaceMouse::IsPlacementValid(), 0);
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    EXPECT_EQ(InterfaceMouse::IsPlacing(), 1);
+    EXPECT_TRUE(BufferedRecords().empty());
+
+    // Only the keep's edge over the hut (a 3 x 3 box there would be clear):
+    // whatever is sent lies clear of the hut.
+    Screen(Z_Vector(33.5f, 30.0f, 2.0f), &x, &y);
+    Move(x, y);
+    Frame();
+    Button(SDL_BUTTON_RIGHT, true, x, y);
+    Button(SDL_BUTTON_RIGHT, false, x, y);
+    std::vector<Record> records = BufferedRecords();
+    ASSERT_LE(records.size(), 1u);
+    if (records.size() == 1) {
+        const uint8_t* r = records[0].bytes.data();
+        const float x0 = Z_ReadLEFloat(r + 4), y0 = Z_ReadLEFloat(r + 8), x1 = Z_ReadLEFloat(r + 12),
+                    y1 = Z_ReadLEFloat(r + 16);
+        EXPECT_NEAR(x1 - x0, 6.0f, 0.01f);
+        EXPECT_NEAR(y1 - y0, 6.0f, 0.01f);
+        const bool apart = x0 >= 30.0f + hutHalf - 0.01f || x1 <= 30.0f - hutHalf + 0.01f ||
+                           y0 >= 30.0f + hutHalf - 0.01f || y1 <= 30.0f - hutHalf + 0.01f;
+        EXPECT_TRUE(apart) << x0 << " " << y0 << " " << x1 << " " << y1;
+    } else {
+        InterfaceMouse::CancelPlacement();
+    }
+    // What was sent is laid out (below) before anything else is tried.
+    for (int turn = 0; turn < 400 && !records.empty() && !BuildingManager::IsKindUnderConstruction(0, kKeepKind);
+         ++turn)
+        RunTurns(1);
+
+    // On open ground it is sent where it was released and laid out there.
+    gNetCommandBuffer.Reset();
+    if (records.empty()) {
+        InterfaceMouse::BeginPlacement(kKeepKind);
+        Screen(Z_Vector(46.0f, 30.0f, 2.0f), &x, &y);
+        Move(x, y);
+        Frame();
+        EXPECT_EQ(InterfaceMouse::IsPlacementValid(), 1);
+        Button(SDL_BUTTON_RIGHT, true, x, y);
+        Button(SDL_BUTTON_RIGHT, false, x, y);
+        records = BufferedRecords();
+        ASSERT_EQ(records.size(), 1u);
+        const uint8_t* r = records[0].bytes.data();
+        EXPECT_NEAR((Z_ReadLEFloat(r + 4) + Z_ReadLEFloat(r + 12)) * 0.5f, 46.0f, 0.5f);
+    }
+    for (int turn = 0; turn < 400 && !BuildingManager::IsKindUnderConstruction(0, kKeepKind); ++turn)
+        RunTurns(1);
+    ASSERT_EQ(BuildingManager::IsKindUnderConstruction(0, kKeepKind), 1) << "no site was laid out";
+    for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i) {
+        const Building* b = BuildingManager::GetPlayerBuilding(0, i);
+        if (b == nullptr || b->GetKind() != kKeepKind)
+            continue;
+        EXPECT_FLOAT_EQ(b->m_FootprintHalfExtents.x, 3.0f);
+        const float dx = std::fabs(b->m_Position.x - 30.0f), dy = std::fabs(b->m_Position.y - 30.0f);
+        EXPECT_TRUE(dx >= 3.0f + hutHalf - 0.01f || dy >= 3.0f + hutHalf - 0.01f)
+            << "the keep stands across the hut at " << b->m_Position.x << " " << b->m_Position.y;
+    }
+}
+
+// Centring on a group: its building when it has one; else its unit that
+// ranks highest as a target (the healthier of equal kinds), not the first.
+TEST_F(InterfaceViewTest, CentringOnAGroupTakesItsBuildingElseItsHighestRankingUnit)
+{
+    constexpr int32_t kGroup = 3;
+    m_Own[0]->m_GroupLabel2 = kGroup;
+    m_Own[3]->m_GroupLabel2 = kGroup;
+    m_Own[0]->SetHealth(m_Own[3]->GetHealth() / 2);
+    auto lookAt = []() {
+        GameCamera::Update(0);
+        float x = 0.0f, y = 0.0f, z = 0.0f;
+        GameCamera::GetLookAt(&x, &y, &z);
+        return Z_Vector(x, y, 0.0f);
+    };
+    GameCamera::SetLookAt(10.0f, 50.0f);
+    lookAt();
+    GameCamera::CentreOnGroup(kGroup);
+    Z_Vector at = lookAt();
+    EXPECT_NEAR(at.x, m_Own[3]->m_Position.x, 0.01f);
+    EXPECT_NEAR(at.y, m_Own[3]->m_Position.y, 0.01f);
+
+    Building* hall = BuildingManager::CreateBuilding(2, 0, -1, 1);
+    ASSERT_NE(hall, nullptr);
+    BuildingManager::PlaceBuilding(hall, Z_Vector(44.0f, 30.0f, gLevel.GetTerrain()->GetHeight(44.0f, 30.0f)), 0.0f);
+    hall->m_Group2 = kGroup;
+    GameCamera::CentreOnGroup(kGroup);
+    at = lookAt();
+    EXPECT_NEAR(at.x, 44.0f, 0.01f);
+    EXPECT_NEAR(at.y, 30.0f, 0.01f);
+
+    // A group with no one in it leaves the view where it is.
+    GameCamera::CentreOnGroup(7);
+    at = lookAt();
+    EXPECT_NEAR(at.x, 44.0f, 0.01f);
+}
+
 TEST_F(InterfaceViewTest, OverAnEnemyTheCursorAttacksAndARightClickTargetsIt)
 {
     DragOverFiveOwnUnits();
