@@ -11,7 +11,7 @@
 # turns; they must print the same lines. With CONTINUES a fourth process
 # plays SAVE_AT + TURNS turns without saving, and runs 1, 2 and 3 must print
 # the lines it printed after turn SAVE_AT (saving changes nothing, and the
-# loaded game goes on exactly as the uninterrupted one).
+# loaded game goes on exactly as the uninterrupted one, to the same end).
 include(${CMAKE_CURRENT_LIST_DIR}/SavedRuns.cmake)
 file(MAKE_DIRECTORY ${WORK})
 set(save ${WORK}/game.ot1)
@@ -42,7 +42,14 @@ endforeach()
 file(STRINGS ${WORK}/run2.txt lines2)
 file(STRINGS ${WORK}/run3.txt lines3)
 list(LENGTH lines2 n2)
-if(NOT n2 EQUAL TURNS)
+# A game compared with the uninterrupted one may end before TURNS (a
+# victory): it must then end on the same turn, and go on long enough after
+# the load to show something.
+if(CONTINUES)
+  if(n2 LESS 100)
+    message(FATAL_ERROR "the loaded game printed ${n2} lines: it ended too soon after the save to compare")
+  endif()
+elseif(NOT n2 EQUAL TURNS)
   message(FATAL_ERROR "the loaded game printed ${n2} lines, not ${TURNS}")
 endif()
 if(NOT lines2 STREQUAL lines3)
