@@ -480,12 +480,21 @@ void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
         }
         for (int32_t p = 0; p < kOwners; ++p)
             MagicAbilityManager::RestorePlayerUnits(p, in.playerUnits[p]);
+        // A unit's lists may still name the abilities of a caster that was
+        // dying when the game was saved; those are not in the file and their
+        // places are free here, so the lists keep only abilities that came
+        // back (a free place must not be reachable from a unit).
+        std::vector<uint8_t> back(MAGIC_ABILITY_POOL_SIZE, 0);
+        for (const MagicAbility* a : restored)
+            back[static_cast<size_t>(AbilityIndex(a))] = 1;
         for (const SavedUnitAbilities& s : in.unitLists)
             if (Unit* u = LiveUnit(s.unit)) {
                 for (int32_t i : s.own)
-                    u->m_Abilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
+                    if (back[static_cast<size_t>(i)])
+                        u->m_Abilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
                 for (int32_t i : s.affecting)
-                    u->m_AffectingAbilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
+                    if (back[static_cast<size_t>(i)])
+                        u->m_AffectingAbilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
             }
     } else {
         for (MagicAbility* a : restored) {

@@ -3,6 +3,7 @@
 // and loading a game back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "AI/AIWarParty.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/HorseSpawner.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/PlayerSelections.h"
@@ -775,4 +777,61 @@ TEST(SavedGameAgainTest, UnitsComeBackFromTheirOwnRecords)
     ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
     EXPECT_EQ(UnitRecords(), before);
     loaded.Stop();
+}
+
+// The extension section of version 2 carries the horse spawner's counts and
+// timers beside the random streams; a file of version 1 (streams only) is
+// still read, one of a version this program does not know is refused.
+TEST_F(SaveGameFixture, TheHorseSpawnerComesBackAndFilesOfTheFirstExtensionVersionStillLoad)
+{
+    // No computer player (slot 7 is not played): the computer players'
+    // entry holds no player and so nothing of version 2.
+    HeadlessOptions o = SaveSkirmish();
+    o.computerSlots = 1u << 7;
+    SavedBytes saved;
+    std::vector<uint32_t> spawner;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        HeadlessTurnReport report;
+        for (int32_t t = 0; t < 40; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        spawner = HorseSpawner::GetStateWords();
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        game.Stop();
+    }
+    ASSERT_NE(std::count(spawner.begin(), spawner.end(), 0u), static_cast<long>(spawner.size()));
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, saved.bytes, o));
+        EXPECT_EQ(HorseSpawner::GetStateWords(), spawner);
+        game.Stop();
+    }
+
+    // The driver's entry: the thirteen streams, then the spawner's words.
+    const uint64_t streams = 4 + 13 * (624 * 4 + 12);
+    const uint64_t entry = ExtensionEntry(saved, 0);
+    ASSERT_NE(entry, 0u);
+    ASSERT_EQ(Z_ReadLE32(&saved.bytes[entry - 4]), streams + 4 + 4 * spawner.size());
+    std::vector<uint8_t> first(saved.bytes.begin(), saved.bytes.begin() + static_cast<long>(entry + streams));
+    first.insert(first.end(), saved.bytes.begin() + static_cast<long>(entry + streams + 4 + 4 * spawner.size()),
+                 saved.bytes.end());
+    Z_WriteLE32(&first[entry - 4], static_cast<uint32_t>(streams));
+    const uint64_t version = saved.layout.extensionStart + 5;
+    ASSERT_EQ(Z_ReadLE32(&first[version]), 2u);
+    Z_WriteLE32(&first[version], 1);
+    std::string why;
+    EXPECT_TRUE(Accepted(first, &why)) << why;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, first, o));
+        HeadlessTurnReport report;
+        EXPECT_TRUE(game.RunTurn(&report));
+        game.Stop();
+    }
+    std::vector<uint8_t> unknown = saved.bytes;
+    Z_WriteLE32(&unknown[version], 3);
+    EXPECT_FALSE(Accepted(unknown, &why));
+    EXPECT_NE(why.find("extension section has an unknown version"), std::string::npos) << why;
 }
