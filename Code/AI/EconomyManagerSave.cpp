@@ -82,8 +82,8 @@ bool EconomyCarriedState::IsConsistent() const
         // and battle gear.
         const bool kinds = node.queue == ECONOMY_QUEUE_BUILD
                                ? node.kind >= 0 && node.kind < ECONOMY_BUILDING_KINDS
-                               : node.kind >= -1 && node.kind < ECONOMY_UNIT_KINDS &&
-                                     node.building >= -1 && node.building < ECONOMY_BUILDING_KINDS;
+                               : node.kind >= -1 && node.kind < ECONOMY_UNIT_KINDS && node.building >= -1 &&
+                                     node.building < ECONOMY_BUILDING_KINDS;
         if (node.queue != -1 && (!kinds || node.gear < -1 || node.gear > 0xFFFF))
             return false;
         used += node.queue != -1 ? 1 : 0;
