@@ -40,7 +40,9 @@ constexpr uint32_t SAVE_SETTINGS_BLOCK_BYTES = 8652;
 // The head: version, mode, local player, marker, block, marker.
 constexpr uint32_t SAVE_HEAD_BYTES = 12 + 5 + SAVE_SETTINGS_BLOCK_BYTES + 5;
 // Version 2 adds what the computer players' economy planners carry from
-// one step to the next; files of version 1 are still read.
+// one step to the next, the horse spawner's counts and timers (the driver's
+// entry) and the abilities of dying casters; files of version 1 are still
+// read.
 constexpr int32_t SAVE_EXTENSION_VERSION = 2;
 // A saved game larger than this is refused before it is read.
 constexpr uint32_t SAVE_MAX_FILE_BYTES = 256u * 1024u * 1024u;

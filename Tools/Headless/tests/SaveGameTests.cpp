@@ -780,8 +780,9 @@ TEST(SavedGameAgainTest, UnitsComeBackFromTheirOwnRecords)
 }
 
 // The extension section of version 2 carries the horse spawner's counts and
-// timers beside the random streams; a file of version 1 (streams only) is
-// still read, one of a version this program does not know is refused.
+// timers beside the random streams (and the abilities of dying casters); a
+// file of version 1 is still read, one of a version this program does not
+// know is refused.
 TEST_F(SaveGameFixture, TheHorseSpawnerComesBackAndFilesOfTheFirstExtensionVersionStillLoad)
 {
     // No computer player (slot 7 is not played): the computer players'
@@ -809,14 +810,23 @@ TEST_F(SaveGameFixture, TheHorseSpawnerComesBackAndFilesOfTheFirstExtensionVersi
         game.Stop();
     }
 
-    // The driver's entry: the thirteen streams, then the spawner's words.
+    // A file of the first version: the magic abilities' entry without its
+    // last word (no ability of a dying caster), the driver's entry without
+    // the spawner's words after the thirteen streams.
+    std::vector<uint8_t> first = saved.bytes;
+    const uint64_t magic = ExtensionEntry(saved, SAVE_SECTION_MAGIC_ABILITIES);
+    ASSERT_NE(magic, 0u);
+    const uint32_t magicSize = Z_ReadLE32(&saved.bytes[magic - 4]);
+    ASSERT_EQ(Z_ReadLE32(&saved.bytes[magic + magicSize - 4]), 0u);
+    first.erase(first.begin() + static_cast<long>(magic + magicSize - 4), first.begin() + static_cast<long>(magic + magicSize));
+    Z_WriteLE32(&first[magic - 4], magicSize - 4);
     const uint64_t streams = 4 + 13 * (624 * 4 + 12);
     const uint64_t entry = ExtensionEntry(saved, 0);
     ASSERT_NE(entry, 0u);
+    ASSERT_LT(entry, magic);
     ASSERT_EQ(Z_ReadLE32(&saved.bytes[entry - 4]), streams + 4 + 4 * spawner.size());
-    std::vector<uint8_t> first(saved.bytes.begin(), saved.bytes.begin() + static_cast<long>(entry + streams));
-    first.insert(first.end(), saved.bytes.begin() + static_cast<long>(entry + streams + 4 + 4 * spawner.size()),
-                 saved.bytes.end());
+    first.erase(first.begin() + static_cast<long>(entry + streams),
+                first.begin() + static_cast<long>(entry + streams + 4 + 4 * spawner.size()));
     Z_WriteLE32(&first[entry - 4], static_cast<uint32_t>(streams));
     const uint64_t version = saved.layout.extensionStart + 5;
     ASSERT_EQ(Z_ReadLE32(&first[version]), 2u);
