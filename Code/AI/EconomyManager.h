@@ -100,6 +100,35 @@ struct EconomySavedRecord
     Z_Vector third;
 };
 
+// What a planner carries from one step to the next besides its record: the
+// requests made after its step (war parties, the garrison) waiting in the
+// queues for the next one, and the unit kinds planned since. Node links are
+// indices into the node pool (-1 none).
+struct EconomyCarriedState
+{
+    struct Node
+    {
+        int32_t queue = -1;
+        uint32_t rank = 0;
+        int32_t kind = -1;
+        int32_t building = -1;
+        int32_t gear = -1;
+        int32_t next = -1;
+        int32_t prev = -1;
+    };
+    Node nodes[ECONOMY_REQUEST_NODES];
+    int32_t front[3] = {-1, -1, -1};
+    int32_t back[3] = {-1, -1, -1};
+    int32_t nodesUsed = 0;
+    uint8_t plannedUnitKinds[ECONOMY_UNIT_KINDS] = {};
+
+    // The links make three well-formed queues (every node reached once from
+    // its queue's front, back and prev agreeing), the used count is the
+    // number of nodes in them and every request names kinds the queues'
+    // servers can index by; a state that fails would corrupt the planner.
+    bool IsConsistent() const;
+};
+
 class EconomyManager
 {
 public:
@@ -202,6 +231,9 @@ public:
     // --- Saved games (EconomyManagerSave.cpp) ---------------------------------------
     void CaptureSavedRecord(EconomySavedRecord& out) const;
     void RestoreSavedRecord(const EconomySavedRecord& in);
+    void CaptureCarriedState(EconomyCarriedState& out) const;
+    // False (nothing changed) for a state that is not consistent.
+    bool RestoreCarriedState(const EconomyCarriedState& in);
 
 private:
     // Planning stages.

@@ -2,6 +2,7 @@
 // manager's counters and each computer player's record with its economy
 // planner and war parties.
 #include "SaveGame/SaveFieldIO.h"
+#include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveRestChecks.h"
 #include "SaveGame/SaveRestSections.h"
 
@@ -474,6 +475,53 @@ bool ReadAISection(SaveGameReader& in, AISection& out)
     return in.Ok();
 }
 
+namespace {
+
+// The economy planner's requests waiting for its next step and the unit
+// kinds it planned since its last.
+void WriteCarried(SaveGameWriter& out, const EconomyCarriedState& c)
+{
+    out.U32(ECONOMY_REQUEST_NODES);
+    for (const EconomyCarriedState::Node& n : c.nodes)
+        for (int32_t v : {n.queue, static_cast<int32_t>(n.rank), n.kind, n.building, n.gear, n.next, n.prev})
+            out.I32(v);
+    for (int32_t q = 0; q < 3; ++q) {
+        out.I32(c.front[q]);
+        out.I32(c.back[q]);
+    }
+    out.I32(c.nodesUsed);
+    out.U32(ECONOMY_UNIT_KINDS);
+    for (uint8_t k : c.plannedUnitKinds)
+        out.U8(k);
+}
+
+bool ReadCarried(SaveGameReader& in, EconomyCarriedState& c)
+{
+    SaveChecks::Exact(in, ECONOMY_REQUEST_NODES, "AI: bad request count");
+    for (EconomyCarriedState::Node& n : c.nodes) {
+        n.queue = in.I32();
+        n.rank = in.U32();
+        n.kind = in.I32();
+        n.building = in.I32();
+        n.gear = in.I32();
+        n.next = in.I32();
+        n.prev = in.I32();
+    }
+    for (int32_t q = 0; q < 3; ++q) {
+        c.front[q] = in.I32();
+        c.back[q] = in.I32();
+    }
+    c.nodesUsed = in.I32();
+    SaveChecks::Exact(in, ECONOMY_UNIT_KINDS, "AI: bad unit kind count");
+    for (uint8_t& k : c.plannedUnitKinds)
+        k = in.U8();
+    if (in.Ok() && !c.IsConsistent())
+        return in.Fail("AI: the economy's request queues are not consistent");
+    return in.Ok();
+}
+
+}  // namespace
+
 // The words the AI record does not carry.
 void WriteAIExtension(SaveGameWriter& out)
 {
@@ -517,6 +565,10 @@ void WriteAIExtension(SaveGameWriter& out)
             out.I32(party->GetAI() != nullptr ? 1 : 0);
             TransferParty(io, *party);
         }
+        EconomyCarriedState carried;
+        if (ai->GetEconomy() != nullptr)
+            ai->GetEconomy()->CaptureCarriedState(carried);
+        WriteCarried(out, carried);
     }
 }
 
@@ -561,6 +613,11 @@ bool ReadAIExtension(SaveGameReader& in, AISection& out)
         if (!in.CopySince(start, a.exactBytes))
             return false;
         a.exact = 1;
+        if (SaveExtensionVersionRead() >= 2) {
+            if (!ReadCarried(in, a.carried))
+                return false;
+            a.hasCarried = 1;
+        }
     }
     return in.Ok();
 }
@@ -675,5 +732,7 @@ void ApplyAISection(const AISection& in)
             ai->m_EnemyBuildingsTallied = a.tallies[5];
             ai->m_OrderNotices = a.tallies[6];
         }
+        if (a.hasCarried && ai->GetEconomy() != nullptr)
+            ai->GetEconomy()->RestoreCarriedState(a.carried);
     }
 }

@@ -57,7 +57,9 @@ BuildingOccupant EntryOf(const SavedTrainingEntry& e)
     BuildingOccupant o;
     o.kind = e.words[1];
     o.handle = static_cast<uint32_t>(e.words[2]);
-    o.unit = UnitOf(e.words[2]);
+    // The unit that holds the place (word 0) is not always the one the
+    // entry trains (word 2): a unit on its way to a building reserves it.
+    o.unit = UnitOf(e.words[0]);
     o.progress = e.words[3];
     o.hitPoints = e.words[4];
     o.stamina = e.words[5];

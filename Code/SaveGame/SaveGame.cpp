@@ -25,6 +25,7 @@
 #include "SaveGame/WorldObjectRecords.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/SaveMarkers.h"
+#include "UnitsAndBuildings/HorseSpawner.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/StaticObjectManager.h"
@@ -34,6 +35,7 @@
 namespace {
 
 int32_t sSaveVersion = SAVE_FILE_VERSION;
+int32_t sExtensionVersionRead = 0;
 const char16_t kExtension[] = u".ot1";
 
 // The file being loaded: its bytes, the head and set-up read from it and
@@ -50,6 +52,9 @@ struct StagedFile
     // The random streams of the extension section, when it was there.
     bool hasStreams = false;
     std::vector<Z_Random> streams;
+    // The horse spawner's words (extension version 2).
+    bool hasSpawner = false;
+    std::vector<uint32_t> spawner;
 };
 StagedFile sLoad;
 
@@ -82,6 +87,8 @@ void DiscardStaged()
     sLoad.version = 0;
     sLoad.hasStreams = false;
     sLoad.streams.clear();
+    sLoad.hasSpawner = false;
+    sLoad.spawner.clear();
 }
 
 // --- The random streams (the driver's entry of the extension section) -----------------
@@ -119,6 +126,28 @@ bool ReadStreams(SaveGameReader& in)
         r.m_Next = r.m_State + next;
     }
     sLoad.hasStreams = in.Ok();
+    return in.Ok();
+}
+
+// The driver's clocks beside the streams: the horse spawner's counts,
+// targets and timers.
+void WriteClocks(SaveGameWriter& out)
+{
+    const std::vector<uint32_t> words = HorseSpawner::GetStateWords();
+    out.U32(static_cast<uint32_t>(words.size()));
+    for (uint32_t w : words)
+        out.U32(w);
+}
+
+bool ReadClocks(SaveGameReader& in)
+{
+    const size_t expected = HorseSpawner::GetStateWords().size();
+    if (in.U32() != expected)
+        return in.Fail("the horse spawner's record does not match");
+    sLoad.spawner.resize(expected);
+    for (uint32_t& w : sLoad.spawner)
+        w = in.U32();
+    sLoad.hasSpawner = in.Ok();
     return in.Ok();
 }
 
@@ -170,6 +199,7 @@ bool WriteExtension(SaveGameWriter& out)
     out.I32(entries);
     bool ok = WriteExtensionEntry(out, 0, [](SaveGameWriter& e) {
         WriteStreams(e);
+        WriteClocks(e);
         return e.Ok();
     });
     for (int32_t n = 1; ok && n <= SAVE_SECTION_COUNT; ++n)
@@ -199,10 +229,20 @@ bool WriteWholeFile(SaveGameWriter& out, SavedGameLayout* layout = nullptr)
 
 // --- Reading (phase one) ------------------------------------------------------------
 
+bool ReadExtensionEntries(SaveGameReader& in);
+
 bool ReadExtension(SaveGameReader& in)
 {
-    if (!in.Marker() || in.Version({SAVE_EXTENSION_VERSION}, "the extension section has an unknown version") == 0)
+    if (!in.Marker())
         return false;
+    sExtensionVersionRead = in.Version({1, SAVE_EXTENSION_VERSION}, "the extension section has an unknown version");
+    const bool ok = sExtensionVersionRead != 0 && ReadExtensionEntries(in);
+    sExtensionVersionRead = 0;
+    return ok;
+}
+
+bool ReadExtensionEntries(SaveGameReader& in)
+{
     const uint32_t entries = in.Count(SAVE_SECTION_COUNT + 1, 8);
     bool seen[SAVE_SECTION_COUNT + 1] = {};
     for (uint32_t i = 0; i < entries && in.Ok(); ++i) {
@@ -215,7 +255,8 @@ bool ReadExtension(SaveGameReader& in)
             return in.Fail("the extension section names a section twice or one that does not exist");
         seen[owner] = true;
         if (owner == 0) {
-            ReadStreams(entry);
+            if (ReadStreams(entry) && sExtensionVersionRead >= 2)
+                ReadClocks(entry);
         } else {
             const SaveSectionOps* ops = OpsOf(owner);
             if (!SaveFileHoldsSection(owner, in.Version()))
@@ -397,6 +438,11 @@ Z_String WithoutExtension(const Z_String& name)
 int32_t GetSaveVersion()
 {
     return sSaveVersion;
+}
+
+int32_t SaveExtensionVersionRead()
+{
+    return sExtensionVersionRead;
 }
 
 // --- Names and paths ------------------------------------------------------------------
@@ -586,6 +632,8 @@ void FinishLoadGame()
             r.m_Count = saved.m_Count;
         }
     }
+    if (sLoad.staged && sLoad.hasSpawner)
+        HorseSpawner::SetStateWords(sLoad.spawner);
     if (sLoad.staged)
         ShellLog(Z_String("Saved game \"%s\" loaded at game turn %u", sLoad.name.GetUtf8().c_str(),
                           GameTurnClock().GetGameTurn()));

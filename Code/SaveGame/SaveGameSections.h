@@ -22,7 +22,7 @@
 //     discards what is left.
 //
 // Extension section (after section 29, read when bytes remain): marker,
-// int32 version (1), int32 entry count e, then e entries of { int32 owner
+// int32 version (1 or 2), int32 entry count e, then e entries of { int32 owner
 // (0 the driver: random streams and clocks; 1..29 the section of that
 // number), u32 byte count, the bytes }. It carries what the game needs to
 // continue exactly like the uninterrupted game beyond the sections' own
@@ -39,7 +39,11 @@ constexpr int32_t SAVE_SECTION_COUNT = 29;
 constexpr uint32_t SAVE_SETTINGS_BLOCK_BYTES = 8652;
 // The head: version, mode, local player, marker, block, marker.
 constexpr uint32_t SAVE_HEAD_BYTES = 12 + 5 + SAVE_SETTINGS_BLOCK_BYTES + 5;
-constexpr int32_t SAVE_EXTENSION_VERSION = 1;
+// Version 2 adds what the computer players' economy planners carry from
+// one step to the next, the horse spawner's counts and timers (the driver's
+// entry) and the abilities of dying casters; files of version 1 are still
+// read.
+constexpr int32_t SAVE_EXTENSION_VERSION = 2;
 // A saved game larger than this is refused before it is read.
 constexpr uint32_t SAVE_MAX_FILE_BYTES = 256u * 1024u * 1024u;
 
@@ -93,6 +97,9 @@ struct SaveSectionInfo
 const SaveSectionInfo& GetSaveSectionInfo(int32_t number);
 // Whether a file of that version holds the section.
 bool SaveFileHoldsSection(int32_t number, uint32_t fileVersion);
+// The version of the extension section being read (for its entries' own
+// version gates); 0 outside the read of one.
+int32_t SaveExtensionVersionRead();
 
 // A section's code. Every function returns true on success; read sees only
 // the section's bytes (a failed read must leave the running game untouched),

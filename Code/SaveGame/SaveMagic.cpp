@@ -9,6 +9,7 @@
 #include "UnitsAndBuildings/MagicObject.h"
 #include "UnitsAndBuildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
+#include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SaveGameStream.h"
 #include "SaveGame/SaveRestChecks.h"
 #include "Game/GlobalObjects.h"
@@ -256,6 +257,124 @@ std::vector<uint16_t> ReadHandleList(SaveGameReader& in, bool minusOne)
     return list;
 }
 
+// One ability's record (the section's form; the extension's held
+// abilities take it without the markers).
+void WriteAbilityRecord(SaveGameWriter& out, MagicAbility* a, bool markers)
+{
+    out.I32(a->GetHandle());
+    out.I32(SAVE_MAGIC_ABILITY_VERSION);
+    if (markers) {
+        out.Marker();
+        out.Marker();
+    }
+    WriteBaseObjectRecord(out, *a);
+    out.I32(a->m_Kind);
+    out.I32(a->m_Spare);
+    out.I32(a->m_Active);
+    out.HandleOrMinusOne(a->m_pCaster != nullptr && !a->m_pCaster->IsDead() ? a->m_pCaster : nullptr);
+    out.I32(a->m_CasterDeathHandled);
+    out.HandleOrMinusOne(a->m_pHost != nullptr && !a->m_pHost->IsReleased() ? a->m_pHost : nullptr);
+    for (int32_t v : {a->m_Owner, a->m_Charges, static_cast<int32_t>(a->m_StartTime), a->m_Cleared,
+                      a->m_Released, a->m_Maintained})
+        out.I32(v);
+    if (markers)
+        out.Marker();
+    for (const Z_List<uint16_t>* list : {&a->m_Targets, &a->m_WorldTargets, &a->m_StaticTargets, &a->m_NewTargets})
+        WriteHandleList(out, *list);
+    if (markers)
+        out.Marker();
+    out.U32(a->m_MagicObjects.GetCount());
+    for (auto* n = a->m_MagicObjects.GetHead(); n != nullptr; n = n->Next())
+        out.I32(MagicObjectManager::FindByHandle(n->Data()) != nullptr ? n->Data() : -1);
+    out.U32(a->m_SpawnedUnits.GetCount());
+    for (auto* n = a->m_SpawnedUnits.GetHead(); n != nullptr; n = n->Next())
+        out.I32(LiveUnit(n->Data()) != nullptr && !LiveUnit(n->Data())->IsDead() ? n->Data() : -1);
+    if (markers)
+        out.Marker();
+}
+
+// One ability's record as WriteAbilityRecord wrote it; seen marks the pool
+// slots named so far (a slot named twice fails).
+bool ReadAbilityRecord(SaveGameReader& in, SavedAbility& a, std::vector<uint8_t>& seen, bool markers)
+{
+    const int32_t handle = in.I32();
+    const int32_t index = EntryIndex(in, handle, MAGIC_ABILITY_POOL_SIZE, "a magic ability's handle is out of the pool");
+    if (in.Ok() && (index < 0 || seen[index]++))
+        return in.Fail("a magic ability's slot is named twice");
+    a.handle = static_cast<uint16_t>(handle);
+    const int32_t version = in.Version({100, 101, SAVE_MAGIC_ABILITY_VERSION}, "MagicAbility load failed: bad version number");
+    const bool minusOne = version == SAVE_MAGIC_ABILITY_VERSION;
+    if (markers) {
+        in.Marker();
+        in.Marker();
+    }
+    ReadBaseObjectRecord(in, a.base);
+    a.kind = in.I32();
+    a.spare = in.I32();
+    a.active = SaveChecks::Range(in, 0, 1, "a magic ability has a bad active flag");
+    const int32_t caster = in.I32();
+    a.caster = caster == (minusOne ? -1 : 0) ? SAVE_NO_HANDLE : static_cast<uint16_t>(caster);
+    if (in.Ok() && a.caster != SAVE_NO_HANDLE && (caster < 0 || caster > 0xFFFF || HandleToIndex(a.caster) >= UNIT_POOL_CAPACITY))
+        return in.Fail("a magic ability's caster is out of the pool");
+    if (version != 100)
+        a.casterWord = in.I32();
+    a.host = IndexFromWord(in, in.I32(), minusOne, MAGIC_OBJECT_POOL_SIZE, "a magic ability's object is out of the pool");
+    for (int32_t& w : a.words)
+        w = in.I32();
+    if (markers)
+        in.Marker();
+    for (std::vector<uint16_t>& list : a.lists)
+        list = ReadHandleList(in, false);
+    if (markers)
+        in.Marker();
+    a.objects = ReadHandleList(in, minusOne);
+    a.units = ReadHandleList(in, minusOne);
+    if (markers)
+        in.Marker();
+    if (!in.Ok())
+        return false;
+    if (gDatLoader.FindRow(DAT_Abilities, a.kind) == nullptr)
+        return in.Fail("a magic ability has an unknown kind");
+    if (a.words[0] < -1 || a.words[0] >= kOwners)
+        return in.Fail("a magic ability has a bad owner");
+    return in.Ok();
+}
+
+// The abilities the section leaves out because their casters are dying, in
+// pool order.
+std::vector<MagicAbility*> HeldAbilities()
+{
+    std::vector<MagicAbility*> held;
+    for (uint32_t i = 0; i < MAGIC_ABILITY_POOL_SIZE; ++i)
+        if (MagicAbility* a = MagicAbilityManager::GetAbility(i);
+            a != nullptr && a->GetKind() != -1 && !a->IsReleased() && !Saved(a))
+            held.push_back(a);
+    return held;
+}
+
+// The words of an ability that only the extension carries.
+void WriteAbilityExact(SaveGameWriter& out, MagicAbility* a)
+{
+    out.I32(a->m_ProjectileInFlight);
+    out.Vec3(a->m_TargetPoint);
+    out.U32(a->m_Serial);
+    out.U32(a->GetFireCount());
+    out.U32(a->GetLastFireTarget());
+}
+
+bool ReadAbilityExact(SaveGameReader& in, SavedAbility& a)
+{
+    a.projectileInFlight = in.I32();
+    in.Vec3(a.targetPoint);
+    a.serial = in.U32();
+    a.fireCount = in.U32();
+    const uint32_t last = in.U32();
+    if (in.Ok() && last > 0xFFFF)
+        return in.Fail("a magic ability's last target is not a handle");
+    a.lastFireTarget = static_cast<uint16_t>(last);
+    return in.Ok();
+}
+
 }  // namespace
 
 void WriteMagicAbilitiesSection(SaveGameWriter& out)
@@ -264,33 +383,8 @@ void WriteMagicAbilitiesSection(SaveGameWriter& out)
     out.Marker();
     const std::vector<MagicAbility*> abilities = SavedAbilities();
     out.U32(static_cast<uint32_t>(abilities.size()));
-    for (MagicAbility* a : abilities) {
-        out.I32(a->GetHandle());
-        out.I32(SAVE_MAGIC_ABILITY_VERSION);
-        out.Marker();
-        out.Marker();
-        WriteBaseObjectRecord(out, *a);
-        out.I32(a->m_Kind);
-        out.I32(a->m_Spare);
-        out.I32(a->m_Active);
-        out.HandleOrMinusOne(a->m_pCaster != nullptr && !a->m_pCaster->IsDead() ? a->m_pCaster : nullptr);
-        out.I32(a->m_CasterDeathHandled);
-        out.HandleOrMinusOne(a->m_pHost != nullptr && !a->m_pHost->IsReleased() ? a->m_pHost : nullptr);
-        for (int32_t v : {a->m_Owner, a->m_Charges, static_cast<int32_t>(a->m_StartTime), a->m_Cleared,
-                          a->m_Released, a->m_Maintained})
-            out.I32(v);
-        out.Marker();
-        for (const Z_List<uint16_t>* list : {&a->m_Targets, &a->m_WorldTargets, &a->m_StaticTargets, &a->m_NewTargets})
-            WriteHandleList(out, *list);
-        out.Marker();
-        out.U32(a->m_MagicObjects.GetCount());
-        for (auto* n = a->m_MagicObjects.GetHead(); n != nullptr; n = n->Next())
-            out.I32(MagicObjectManager::FindByHandle(n->Data()) != nullptr ? n->Data() : -1);
-        out.U32(a->m_SpawnedUnits.GetCount());
-        for (auto* n = a->m_SpawnedUnits.GetHead(); n != nullptr; n = n->Next())
-            out.I32(LiveUnit(n->Data()) != nullptr && !LiveUnit(n->Data())->IsDead() ? n->Data() : -1);
-        out.Marker();
-    }
+    for (MagicAbility* a : abilities)
+        WriteAbilityRecord(out, a, true);
 }
 
 bool ReadMagicAbilitiesSection(SaveGameReader& in, MagicAbilitiesSection& out)
@@ -302,43 +396,9 @@ bool ReadMagicAbilitiesSection(SaveGameReader& in, MagicAbilitiesSection& out)
         return false;
     out.abilities.resize(n);
     std::vector<uint8_t> seen(MAGIC_ABILITY_POOL_SIZE, 0);
-    for (SavedAbility& a : out.abilities) {
-        const int32_t handle = in.I32();
-        const int32_t index = EntryIndex(in, handle, MAGIC_ABILITY_POOL_SIZE, "a magic ability's handle is out of the pool");
-        if (in.Ok() && (index < 0 || seen[index]++))
-            return in.Fail("a magic ability's slot is named twice");
-        a.handle = static_cast<uint16_t>(handle);
-        const int32_t version = in.Version({100, 101, SAVE_MAGIC_ABILITY_VERSION}, "MagicAbility load failed: bad version number");
-        const bool minusOne = version == SAVE_MAGIC_ABILITY_VERSION;
-        in.Marker();
-        in.Marker();
-        ReadBaseObjectRecord(in, a.base);
-        a.kind = in.I32();
-        a.spare = in.I32();
-        a.active = SaveChecks::Range(in, 0, 1, "a magic ability has a bad active flag");
-        const int32_t caster = in.I32();
-        a.caster = caster == (minusOne ? -1 : 0) ? SAVE_NO_HANDLE : static_cast<uint16_t>(caster);
-        if (in.Ok() && a.caster != SAVE_NO_HANDLE && (caster < 0 || caster > 0xFFFF || HandleToIndex(a.caster) >= UNIT_POOL_CAPACITY))
-            return in.Fail("a magic ability's caster is out of the pool");
-        if (version != 100)
-            a.casterWord = in.I32();
-        a.host = IndexFromWord(in, in.I32(), minusOne, MAGIC_OBJECT_POOL_SIZE, "a magic ability's object is out of the pool");
-        for (int32_t& w : a.words)
-            w = in.I32();
-        in.Marker();
-        for (std::vector<uint16_t>& list : a.lists)
-            list = ReadHandleList(in, false);
-        in.Marker();
-        a.objects = ReadHandleList(in, minusOne);
-        a.units = ReadHandleList(in, minusOne);
-        in.Marker();
-        if (!in.Ok())
+    for (SavedAbility& a : out.abilities)
+        if (!ReadAbilityRecord(in, a, seen, true))
             return false;
-        if (gDatLoader.FindRow(DAT_Abilities, a.kind) == nullptr)
-            return in.Fail("a magic ability has an unknown kind");
-        if (a.words[0] < -1 || a.words[0] >= kOwners)
-            return in.Fail("a magic ability has a bad owner");
-    }
     return in.Ok();
 }
 
@@ -346,13 +406,8 @@ void WriteMagicAbilitiesExtension(SaveGameWriter& out)
 {
     out.U32(MagicAbilityManager::GetSerial());
     out.U32(MagicAbilityManager::GetStepTime());
-    for (MagicAbility* a : SavedAbilities()) {
-        out.I32(a->m_ProjectileInFlight);
-        out.Vec3(a->m_TargetPoint);
-        out.U32(a->m_Serial);
-        out.U32(a->GetFireCount());
-        out.U32(a->GetLastFireTarget());
-    }
+    for (MagicAbility* a : SavedAbilities())
+        WriteAbilityExact(out, a);
     WriteIndexList(out, MagicAbilityManager::GetFreeOrder());
     for (int32_t p = 0; p < kOwners; ++p) {
         const std::vector<uint16_t> units = MagicAbilityManager::GetPlayerUnits(p);
@@ -374,22 +429,25 @@ void WriteMagicAbilitiesExtension(SaveGameWriter& out)
                 out.I32(AbilityIndex(n->Data()));
         }
     }
+    // The abilities of dying casters: their places stay taken and the lists
+    // above may name them.
+    const std::vector<MagicAbility*> held = HeldAbilities();
+    out.U32(static_cast<uint32_t>(held.size()));
+    for (MagicAbility* a : held) {
+        WriteAbilityRecord(out, a, false);
+        const Unit* caster = a->m_pCaster;
+        out.U32(caster != nullptr ? static_cast<uint32_t>(caster - UnitManager::GetUnit(0)) + 1 : 0);
+        WriteAbilityExact(out, a);
+    }
 }
 
 bool ReadMagicAbilitiesExtension(SaveGameReader& in, MagicAbilitiesSection& out)
 {
     out.serial = in.U32();
     out.stepTime = in.U32();
-    for (SavedAbility& a : out.abilities) {
-        a.projectileInFlight = in.I32();
-        in.Vec3(a.targetPoint);
-        a.serial = in.U32();
-        a.fireCount = in.U32();
-        const uint32_t last = in.U32();
-        if (in.Ok() && last > 0xFFFF)
-            return in.Fail("a magic ability's last target is not a handle");
-        a.lastFireTarget = static_cast<uint16_t>(last);
-    }
+    for (SavedAbility& a : out.abilities)
+        if (!ReadAbilityExact(in, a))
+            return false;
     out.freeOrder = ReadIndexList(in, MAGIC_ABILITY_POOL_SIZE, "magic abilities: bad free list", true);
     // Abilities of dead casters are in neither list (they are not saved).
     if (in.Ok() && out.freeOrder.size() + out.abilities.size() > MAGIC_ABILITY_POOL_SIZE)
@@ -416,6 +474,27 @@ bool ReadMagicAbilitiesExtension(SaveGameReader& in, MagicAbilitiesSection& out)
                     return in.Fail("magic abilities: a unit's list names no ability");
         }
     }
+    if (SaveExtensionVersionRead() >= 2) {
+        std::vector<uint8_t> seen(MAGIC_ABILITY_POOL_SIZE, 0);
+        for (const SavedAbility& a : out.abilities)
+            seen[HandleToIndex(a.handle)] = 1;
+        const uint32_t n = in.Count(MAGIC_ABILITY_POOL_SIZE, 4 + 4 + 10 + 68 + 12 + 12 + 24 + 16 + 8 + 4 + 28);
+        if (!in.Charge(uint64_t(n) * sizeof(SavedAbility)))
+            return false;
+        out.held.resize(n);
+        out.heldCasters.resize(n);
+        for (uint32_t k = 0; k < n; ++k) {
+            if (!ReadAbilityRecord(in, out.held[k], seen, false))
+                return false;
+            out.heldCasters[k] = in.U32();
+            if (in.Ok() && out.heldCasters[k] > UNIT_POOL_CAPACITY)
+                return in.Fail("magic abilities: a dying caster is out of the pool");
+            if (!ReadAbilityExact(in, out.held[k]))
+                return false;
+        }
+        if (in.Ok() && out.freeOrder.size() + out.abilities.size() + n > MAGIC_ABILITY_POOL_SIZE)
+            return in.Fail("magic abilities: the free list does not fit the pool");
+    }
     out.exact = in.Ok() ? 1 : 0;
     return in.Ok();
 }
@@ -423,7 +502,24 @@ bool ReadMagicAbilitiesExtension(SaveGameReader& in, MagicAbilitiesSection& out)
 void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
 {
     std::vector<MagicAbility*> restored;
-    for (const SavedAbility& s : in.abilities) {
+    // The abilities of dying casters join the others in the order of their
+    // taking, which is the order the manager walks them in.
+    struct Entry
+    {
+        const SavedAbility* saved;
+        uint32_t heldCaster;  // the dying caster's pool slot + 1; 0 none
+        bool held;
+    };
+    std::vector<Entry> entries;
+    for (const SavedAbility& s : in.abilities)
+        entries.push_back({&s, 0, false});
+    for (size_t k = 0; k < in.held.size(); ++k)
+        entries.push_back({&in.held[k], in.heldCasters[k], true});
+    if (!in.held.empty())
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const Entry& a, const Entry& b) { return a.saved->serial < b.saved->serial; });
+    for (const Entry& e : entries) {
+        const SavedAbility& s = *e.saved;
         const int32_t index = HandleToIndex(s.handle);
         MagicAbility* a = MagicAbilityManager::Take(index);
         if (a == nullptr)
@@ -435,7 +531,7 @@ void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
         a->m_pRow = static_cast<const DatAbilitiesRow*>(gDatLoader.FindRow(DAT_Abilities, s.kind));
         a->m_Spare = s.spare;
         a->m_Active = s.active;
-        a->m_pCaster = LiveUnit(s.caster);
+        a->m_pCaster = e.held ? (e.heldCaster != 0 ? UnitManager::GetUnit(e.heldCaster - 1) : nullptr) : LiveUnit(s.caster);
         a->m_CasterDeathHandled = s.casterWord;
         a->m_pHost = nullptr;
         if (s.host >= 0)
@@ -480,12 +576,21 @@ void ApplyMagicAbilitiesSection(const MagicAbilitiesSection& in)
         }
         for (int32_t p = 0; p < kOwners; ++p)
             MagicAbilityManager::RestorePlayerUnits(p, in.playerUnits[p]);
+        // A unit's lists may still name the abilities of a caster that was
+        // dying when the game was saved; those are not in the file and their
+        // places are free here, so the lists keep only abilities that came
+        // back (a free place must not be reachable from a unit).
+        std::vector<uint8_t> back(MAGIC_ABILITY_POOL_SIZE, 0);
+        for (const MagicAbility* a : restored)
+            back[static_cast<size_t>(AbilityIndex(a))] = 1;
         for (const SavedUnitAbilities& s : in.unitLists)
             if (Unit* u = LiveUnit(s.unit)) {
                 for (int32_t i : s.own)
-                    u->m_Abilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
+                    if (back[static_cast<size_t>(i)])
+                        u->m_Abilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
                 for (int32_t i : s.affecting)
-                    u->m_AffectingAbilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
+                    if (back[static_cast<size_t>(i)])
+                        u->m_AffectingAbilities.AddTail(MagicAbilityManager::GetAbility(static_cast<uint32_t>(i)));
             }
     } else {
         for (MagicAbility* a : restored) {

@@ -80,6 +80,10 @@ struct MagicAbilitiesSection
     std::vector<int32_t> freeOrder;
     std::vector<uint16_t> playerUnits[10];
     std::vector<SavedUnitAbilities> unitLists;
+    // Extension version 2: the abilities of casters that were dying (not in
+    // the section), with each caster's pool slot + 1 (0 none).
+    std::vector<SavedAbility> held;
+    std::vector<uint32_t> heldCasters;
 };
 void WriteMagicAbilitiesSection(SaveGameWriter& out);
 bool ReadMagicAbilitiesSection(SaveGameReader& in, MagicAbilitiesSection& out);

@@ -432,6 +432,10 @@ struct SavedAI
     // The regions' scores, the group order, the unit lists, the outcomes and
     // every war party's whole state, checked when read.
     std::vector<uint8_t> exactBytes;
+    // Extension version 2: the economy planner's queued requests and planned
+    // unit kinds, checked when read.
+    int32_t hasCarried = 0;
+    EconomyCarriedState carried;
 };
 struct AISection
 {

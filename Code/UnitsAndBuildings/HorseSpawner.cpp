@@ -204,6 +204,22 @@ void HorseSpawner::Reset()
     sSpawnerStepTime = 0;
 }
 
+std::vector<uint32_t> HorseSpawner::GetStateWords()
+{
+    static_assert(sizeof(SpawnerState) % 4 == 0, "the spawner's record is made of words");
+    std::vector<uint32_t> words(sizeof(SpawnerState) / 4);
+    std::memcpy(words.data(), &sSpawner, sizeof(SpawnerState));
+    return words;
+}
+
+bool HorseSpawner::SetStateWords(const std::vector<uint32_t>& words)
+{
+    if (words.size() != sizeof(SpawnerState) / 4)
+        return false;
+    std::memcpy(&sSpawner, words.data(), sizeof(SpawnerState));
+    return true;
+}
+
 void HorseSpawner::Populate()
 {
     std::memset(&sSpawner, 0, sizeof sSpawner);

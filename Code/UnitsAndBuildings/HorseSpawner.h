@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "z_standard/Z_Vector.h"
 
@@ -57,6 +58,12 @@ public:
     // A point near the marker (within its scatter radius) where an animal
     // may stand: 1 and the point, or 0.
     static int32_t PlaceNear(const StaticObject* marker, Z_Vector& out);
+
+    // The spawner's counts, targets and timers as words, for saved games: a
+    // loaded game respawns and reacts on the times the saved one would.
+    static std::vector<uint32_t> GetStateWords();
+    // False (nothing changed) unless there are exactly GetStateWords' count.
+    static bool SetStateWords(const std::vector<uint32_t>& words);
 
     // The counts (tests, statistics).
     static int32_t GetHorseCount();

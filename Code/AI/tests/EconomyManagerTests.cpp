@@ -1,3 +1,4 @@
+#include <cstring>
 #include <vector>
 
 #include "AI/EconomyData.h"
@@ -333,4 +334,82 @@ TEST_F(EconomyDirectTest, OnlyTheProducedDirectlyFlagTrainsAKindWithoutInput)
     for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING))
         kinds.push_back(n.kind);
     EXPECT_EQ(kinds, (std::vector<int32_t>{9}));
+}
+
+// What waits in the queues between two steps comes back in a planner of its
+// own: the same requests in the same serving order, and new requests take
+// the nodes the original would.
+TEST_F(EconomyTest, CarriedStateRestoresTheQueuesAndPlannedKinds)
+{
+    m_Economy.RequestTraining(5, 22, 3);
+    m_Economy.RequestTraining(6, 22, 1);
+    m_Economy.RequestBuilding(20);
+    m_Economy.RequestGear(10, 4, 31, 2);
+    EconomyCarriedState saved;
+    m_Economy.CaptureCarriedState(saved);
+    saved.plannedUnitKinds[12] = 1;
+    ASSERT_TRUE(saved.IsConsistent());
+
+    EconomyManager other;
+    other.Init(0, nullptr);
+    ASSERT_TRUE(other.RestoreCarriedState(saved));
+    for (int32_t q : {ECONOMY_QUEUE_BUILD, ECONOMY_QUEUE_TRAINING, ECONOMY_QUEUE_GEAR}) {
+        const std::vector<EconomyRequest> a = m_Economy.GetQueue(q), b = other.GetQueue(q);
+        ASSERT_EQ(a.size(), b.size());
+        for (size_t i = 0; i < a.size(); ++i)
+            EXPECT_TRUE(a[i].rank == b[i].rank && a[i].kind == b[i].kind && a[i].building == b[i].building &&
+                        a[i].gear == b[i].gear);
+    }
+    EXPECT_EQ(other.GetRequestNodesUsed(), m_Economy.GetRequestNodesUsed());
+    EXPECT_TRUE(other.IsUnitKindPlanned(12));
+    EconomyCarriedState again;
+    other.CaptureCarriedState(again);
+    EXPECT_EQ(std::memcmp(&again.nodes, &saved.nodes, sizeof saved.nodes), 0);
+}
+
+// A saved state whose links or kinds would corrupt the planner is refused
+// and leaves the planner as it was.
+TEST_F(EconomyTest, InconsistentCarriedStatesAreRefused)
+{
+    m_Economy.RequestTraining(5, 22, 3);
+    m_Economy.RequestTraining(6, 22, 1);
+    EconomyCarriedState good;
+    m_Economy.CaptureCarriedState(good);
+    const int32_t head = good.front[ECONOMY_QUEUE_TRAINING];
+    const int32_t tail = good.back[ECONOMY_QUEUE_TRAINING];
+    ASSERT_NE(head, tail);
+    struct Case
+    {
+        const char* what;
+        void (*spoil)(EconomyCarriedState&, int32_t head, int32_t tail);
+    } cases[] = {
+        {"a loop", [](EconomyCarriedState& s, int32_t h, int32_t t) { s.nodes[t].next = h; }},
+        {"a link past the pool", [](EconomyCarriedState& s, int32_t, int32_t t) { s.nodes[t].next = 20; }},
+        {"a back link that disagrees", [](EconomyCarriedState& s, int32_t h, int32_t) { s.nodes[h].prev = h; }},
+        {"a used count that disagrees", [](EconomyCarriedState& s, int32_t, int32_t) { s.nodesUsed = 5; }},
+        {"a used node in no queue",
+         [](EconomyCarriedState& s, int32_t h, int32_t t) {
+             for (int32_t i = 0; i < ECONOMY_REQUEST_NODES; ++i)
+                 if (i != h && i != t) {
+                     s.nodes[i].queue = 0;
+                     s.nodes[i].kind = 1;
+                     ++s.nodesUsed;
+                     break;
+                 }
+         }},
+        {"a node filed in the wrong queue", [](EconomyCarriedState& s, int32_t h, int32_t) { s.nodes[h].queue = 2; }},
+        {"a building kind past the table",
+         [](EconomyCarriedState& s, int32_t h, int32_t) { s.nodes[h].building = ECONOMY_BUILDING_KINDS; }},
+        {"a unit kind past the table",
+         [](EconomyCarriedState& s, int32_t h, int32_t) { s.nodes[h].kind = ECONOMY_UNIT_KINDS; }},
+        {"a planned flag that is not 0 or 1",
+         [](EconomyCarriedState& s, int32_t, int32_t) { s.plannedUnitKinds[3] = 7; }},
+    };
+    for (const Case& c : cases) {
+        EconomyCarriedState bad = good;
+        c.spoil(bad, head, tail);
+        EXPECT_FALSE(bad.IsConsistent()) << c.what;
+        EXPECT_FALSE(m_Economy.RestoreCarriedState(bad)) << c.what;
+        EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING).size(), 2u) << c.what;
+    }
 }

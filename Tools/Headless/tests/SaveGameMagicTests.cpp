@@ -3,6 +3,7 @@
 // their sections are refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -244,4 +245,75 @@ TEST_F(SavedMagicFixture, BadGearAbilityAndObjectRecordsAreRefused)
     std::vector<uint8_t> plain(sBytes.begin(), sBytes.begin() + static_cast<long>(sLayout.extensionStart));
     std::string why;
     EXPECT_TRUE(CheckSavedGameBytes(plain.data(), static_cast<uint32_t>(plain.size()), &why, &kLevel)) << why;
+}
+
+// Saved while casters are dying (their abilities still hold their places and
+// the units' lists name them): the loaded pool holds the same places, walks
+// them in the same order and keeps the same free order, so the abilities
+// made later take the places the unbroken game gives them.
+TEST(SavedMagicDyingCasterTest, TheAbilitiesOfDyingCastersKeepTheirPlaces)
+{
+    auto pool = [] {
+        std::vector<std::string> lines;
+        for (uint32_t i = 0; i < MAGIC_ABILITY_POOL_SIZE; ++i) {
+            MagicAbility* a = MagicAbilityManager::GetAbility(i);
+            if (a == nullptr || a->GetKind() == -1 || a->IsReleased())
+                continue;
+            std::ostringstream s;
+            s << "ability " << i << " kind " << a->GetKind() << " serial " << a->m_Serial << " caster "
+              << (a->GetCaster() != nullptr ? static_cast<long>(a->GetCaster() - UnitManager::GetUnit(0)) : -1L)
+              << " dying " << (a->GetCaster() != nullptr && a->GetCaster()->IsDead());
+            lines.push_back(s.str());
+        }
+        std::ostringstream free;
+        free << "free";
+        for (int32_t h : MagicAbilityManager::GetFreeOrder())
+            free << " " << h;
+        lines.push_back(free.str());
+        uint32_t cursor = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor)) {
+            std::ostringstream s;
+            s << "unit " << u->GetHandle() << " own";
+            for (auto* n = u->m_Abilities.GetHead(); n != nullptr; n = n->Next())
+                s << " " << n->Data()->GetHandle();
+            s << " acting";
+            for (auto* n = u->m_AffectingAbilities.GetHead(); n != nullptr; n = n->Next())
+                s << " " << n->Data()->GetHandle();
+            lines.push_back(s.str());
+        }
+        return lines;
+    };
+    HeadlessOptions o = MagicFight();
+    o.computerSlots = 1u << 1;
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> before;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, MagicRecords(), &error)) << error;
+        HeadlessTurnReport report;
+        for (int t = 0; t < 130; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        before = pool();
+        SavedGameLayout layout;
+        ASSERT_TRUE(SaveGameToBytes(bytes, &layout));
+        game.Stop();
+    }
+    ASSERT_NE(std::count_if(before.begin(), before.end(),
+                            [](const std::string& l) { return l.find(" dying 1") != std::string::npos; }),
+              0);
+    const std::string path = MagicTempPath();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    o.savedGamePath = path;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    std::filesystem::remove(path);
+    const std::vector<std::string> after = pool();
+    game.Stop();
+    for (size_t i = 0; i < after.size() || i < before.size(); ++i)
+        EXPECT_EQ(i < after.size() ? after[i] : "", i < before.size() ? before[i] : "");
 }

@@ -3,6 +3,7 @@
 // and loading a game back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include "AI/AIWarParty.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/HorseSpawner.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/PlayerSelections.h"
@@ -775,4 +777,71 @@ TEST(SavedGameAgainTest, UnitsComeBackFromTheirOwnRecords)
     ASSERT_TRUE(StartFromSaved(loaded, saved.bytes));
     EXPECT_EQ(UnitRecords(), before);
     loaded.Stop();
+}
+
+// The extension section of version 2 carries the horse spawner's counts and
+// timers beside the random streams (and the abilities of dying casters); a
+// file of version 1 is still read, one of a version this program does not
+// know is refused.
+TEST_F(SaveGameFixture, TheHorseSpawnerComesBackAndFilesOfTheFirstExtensionVersionStillLoad)
+{
+    // No computer player (slot 7 is not played): the computer players'
+    // entry holds no player and so nothing of version 2.
+    HeadlessOptions o = SaveSkirmish();
+    o.computerSlots = 1u << 7;
+    SavedBytes saved;
+    std::vector<uint32_t> spawner;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        HeadlessTurnReport report;
+        for (int32_t t = 0; t < 40; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        spawner = HorseSpawner::GetStateWords();
+        ASSERT_TRUE(SaveGameToBytes(saved.bytes, &saved.layout));
+        game.Stop();
+    }
+    ASSERT_NE(std::count(spawner.begin(), spawner.end(), 0u), static_cast<long>(spawner.size()));
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, saved.bytes, o));
+        EXPECT_EQ(HorseSpawner::GetStateWords(), spawner);
+        game.Stop();
+    }
+
+    // A file of the first version: the magic abilities' entry without its
+    // last word (no ability of a dying caster), the driver's entry without
+    // the spawner's words after the thirteen streams.
+    std::vector<uint8_t> first = saved.bytes;
+    const uint64_t magic = ExtensionEntry(saved, SAVE_SECTION_MAGIC_ABILITIES);
+    ASSERT_NE(magic, 0u);
+    const uint32_t magicSize = Z_ReadLE32(&saved.bytes[magic - 4]);
+    ASSERT_EQ(Z_ReadLE32(&saved.bytes[magic + magicSize - 4]), 0u);
+    first.erase(first.begin() + static_cast<long>(magic + magicSize - 4), first.begin() + static_cast<long>(magic + magicSize));
+    Z_WriteLE32(&first[magic - 4], magicSize - 4);
+    const uint64_t streams = 4 + 13 * (624 * 4 + 12);
+    const uint64_t entry = ExtensionEntry(saved, 0);
+    ASSERT_NE(entry, 0u);
+    ASSERT_LT(entry, magic);
+    ASSERT_EQ(Z_ReadLE32(&saved.bytes[entry - 4]), streams + 4 + 4 * spawner.size());
+    first.erase(first.begin() + static_cast<long>(entry + streams),
+                first.begin() + static_cast<long>(entry + streams + 4 + 4 * spawner.size()));
+    Z_WriteLE32(&first[entry - 4], static_cast<uint32_t>(streams));
+    const uint64_t version = saved.layout.extensionStart + 5;
+    ASSERT_EQ(Z_ReadLE32(&first[version]), 2u);
+    Z_WriteLE32(&first[version], 1);
+    std::string why;
+    EXPECT_TRUE(Accepted(first, &why)) << why;
+    {
+        HeadlessGame game;
+        ASSERT_TRUE(StartFromSaved(game, first, o));
+        HeadlessTurnReport report;
+        EXPECT_TRUE(game.RunTurn(&report));
+        game.Stop();
+    }
+    std::vector<uint8_t> unknown = saved.bytes;
+    Z_WriteLE32(&unknown[version], 3);
+    EXPECT_FALSE(Accepted(unknown, &why));
+    EXPECT_NE(why.find("extension section has an unknown version"), std::string::npos) << why;
 }
