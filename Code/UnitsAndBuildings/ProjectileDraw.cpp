@@ -14,6 +14,7 @@
 #include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_RastTable.h"
@@ -366,6 +367,7 @@ void ProjectileManager::Draw()
     const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_PROJECTILE);
     if (seen == nullptr)
         return;
+    LightManager::SelectSets({1, 3});
     for (Z_List<GameObject*>::Node* n = seen->GetHead(); n != nullptr; n = n->Next()) {
         Projectile* p = static_cast<Projectile*>(n->Data());
         if (!p->IsFree())

@@ -334,6 +334,17 @@ int32_t Weather::IsFlashRunning() { return w.flashRunning; }
 int32_t Weather::IsThunderPending() { return w.thunderPending; }
 uint32_t Weather::GetFlashDistance() { return w.flashDistance; }
 
+int32_t Weather::GetFlashPosition(Z_Vector& out)
+{
+    out = w.flashPosition;
+    return w.flashAtPosition;
+}
+
+void Weather::RefreshClouds()
+{
+    Clouds().Refresh();
+}
+
 // --- Per frame ----------------------------------------------------------------------------------
 
 void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
