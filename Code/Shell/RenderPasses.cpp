@@ -120,10 +120,11 @@ void ScreenQuad(const Z_Color& colour, uint32_t source, uint32_t destination)
     RastGetScreenSize(&w, &h);
     const float fw = static_cast<float>(w), fh = static_cast<float>(h);
     const uint32_t c = colour.packed;
-    const Z_RUTVertex44 v[4] = {{0.0f, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
-                                {fw, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
-                                {0.0f, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
-                                {fw, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c}};
+    // Bottom edge first: the winding the renderer keeps (the other is culled).
+    const Z_RUTVertex44 v[4] = {{0.0f, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {fw, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {0.0f, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {fw, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c}};
     if (RastSetDefaultMaterial != nullptr)
         RastSetDefaultMaterial();
     const uint32_t lighting = RastSetLighting != nullptr ? RastSetLighting(0, 0) : 0;
@@ -131,7 +132,10 @@ void ScreenQuad(const Z_Color& colour, uint32_t source, uint32_t destination)
     const uint32_t oldBlend = RastSetBlendMode(1, &oldSource, &oldDestination, source, destination);
     const uint32_t oldZWrite = RastSetZWrite(0);
     const uint32_t oldZ = RastSetZEnable(0);
+    // Whatever its alpha, the quad is drawn.
+    const uint32_t oldTest = RastSetAlphaTest(0, 0.0f);
     RastDrawTriStrip(v, 4, 0x44);
+    RastSetAlphaTest(oldTest, 0.01f);
     RastSetZEnable(oldZ);
     RastSetZWrite(oldZWrite);
     RastSetBlendMode(oldBlend, nullptr, nullptr, oldSource, oldDestination);
@@ -334,6 +338,7 @@ void RenderPasses::RenderWorld(uint32_t now)
 
     // The interface's click feedback (the move marker) over everything.
     if (EffectManager::GetInterfaceActiveCount() > 0) {
+        BlendedState();
         RastSetZEnable(0);
         EffectManager::UpdateInterfaceEffects(t);
         DrawParticles();
