@@ -325,10 +325,13 @@ TEST_F(RenderPassesTest, TheLightningFlashIsAddedOverTheWorldAndTheFadeBlendedOv
     const std::vector<std::string> trace = Frame(2, [] { Weather::FlashLightning(1, nullptr); });
     // The flash added (source and destination factor one), the fade blended
     // by its alpha; each puts the blending back as it found it.
-    EXPECT_EQ(Joined(trace), Joined(Expected(true, {"default material", "blend mode 1 2 2", "z 0",
-                                                    Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f)), "z 1", "blend mode 1 5 6",
-                                                    "default material", "blend mode 1 5 6", "z 0",
-                                                    Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f)), "z 1", "blend mode 1 5 6"})));
+    // Both whatever the alpha test was.
+    EXPECT_EQ(Joined(trace),
+              Joined(Expected(true, {"default material", "blend mode 1 2 2", "z 0", "test 0",
+                                     Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f)), "test 1 blended", "z 1", "blend mode 1 5 6",
+                                     "default material", "blend mode 1 5 6", "z 0", "test 0",
+                                     Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f)), "test 1 blended", "z 1",
+                                     "blend mode 1 5 6"})));
     // The flash's next light waits 40 ms: the next frames at the same time
     // show only the fade.
     const std::vector<std::string> later = Frame(2, {}, 120, 130);
@@ -354,8 +357,9 @@ TEST_F(RenderPassesTest, TheClickFeedbackIsDrawnOverEverythingWithTheDepthTestOf
     gGameClock.Start(0, 2000);
     gGameClock.SetTurnLength(2000);
     const std::vector<std::string> trace = Frame(2, {}, 100, 1100);
-    EXPECT_EQ(Joined(trace), Joined(Expected(true, {"z 0", "blend mode 1 5 6", "default material", "blend mode 1 5 6",
-                                                    "draw particles", "blend mode 1 5 6", "z 1"})));
+    EXPECT_EQ(Joined(trace),
+              Joined(Expected(true, {"test 1 blended", "blend 1", "z 0", "blend mode 1 5 6", "default material",
+                                     "blend mode 1 5 6", "draw particles", "blend mode 1 5 6", "z 1"})));
     // Without a marker the layer is not there.
     EffectManager::RemoveInterfaceEffect(marker);
     EXPECT_EQ(Joined(Frame(2, {}, 1200, 1300)), Joined(Expected(true)));
