@@ -402,6 +402,66 @@ TEST_F(UnitLooksProcessTest, OfTwoNeighboursAClickSelectsTheOneClicked)
     EXPECT_TRUE(each) << Log();
 }
 
+TEST_F(UnitLooksProcessTest, ARightClickShowsTheMoveMarkerOnTheGroundWhereTheUnitIsSent)
+{
+    StartOnTheLevel();
+    if (HasFatalFailure())
+        return;
+    // One of the player's units selected by a click on it.
+    Selection unit;
+    for (int tries = 0; tries < 8 && !(unit.count >= 1 && unit.player == 0); ++tries) {
+        const std::vector<Blob> mine = Blobs(Take("08_marker_select_" + std::to_string(tries)), m_Colour[0]);
+        if (!mine.empty())
+            unit = ClickAndRead(mine[0].x, mine[0].y);
+    }
+    ASSERT_TRUE(unit.count >= 1 && unit.player == 0) << Log();
+    // Open ground a quarter of the window beside the unit, away from the
+    // enemy's side; the pointer rests on the console for the picture
+    // before, and leaves the ground right after the click.
+    const int x = unit.x < m_Width / 2 ? unit.x + m_Width / 4 : unit.x - m_Width / 4;
+    const int y = unit.y;
+    const Picture before = Take("08_marker_before");
+    ASSERT_FALSE(before.rgb.empty());
+    ASSERT_LT(y + 30, before.worldRows);
+    // Around the point: pixels lit well above the picture before, and the
+    // pointer's red arrows (a picture that still shows the pointer there
+    // does not count).
+    const auto look = [&](const Picture& p, int* lit, int* red) {
+        *lit = *red = 0;
+        for (int py = std::max(0, y - 30); py < y + 30; ++py)
+            for (int px = std::max(0, x - 30); px < std::min(before.width, x + 30); ++px) {
+                const unsigned char* a = before.At(px, py);
+                const unsigned char* b = p.At(px, py);
+                if (b[0] - a[0] > 30 && b[1] - a[1] > 30 && b[2] - a[2] > 30)
+                    ++*lit;
+                if (b[0] > 180 && b[1] < 80 && b[2] < 80)
+                    ++*red;
+            }
+    };
+    const std::string w = std::to_string(m_Window);
+    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", w, std::to_string(x), std::to_string(y), "sleep", "0.2",
+                       "click", "3", "sleep", "0.05", "mousemove", "--window", w, std::to_string(m_Width / 2),
+                       std::to_string(m_Height - 8)}),
+              0);
+    // The marker's motes live half a second: pictures taken one after the
+    // other from the click show them, bright over the ground at the point,
+    // once the pointer has left it.
+    bool shown = false;
+    for (int shot = 0; shot < 12 && !shown; ++shot) {
+        const std::string name = "08_marker_after_" + std::to_string(shot);
+        Shot(name);
+        Picture after;
+        ASSERT_TRUE(ReadShot(name, &after.width, &after.height, &after.rgb));
+        ASSERT_EQ(after.width, before.width);
+        int lit = 0, red = 0;
+        look(after, &lit, &red);
+        shown = lit >= 8 && red < 4;
+    }
+    EXPECT_TRUE(shown) << "no move marker where the right click sent the unit";
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
 TEST_F(UnitLooksProcessTest, ObjectsAndHorsesAreTexturedAndCastSoftShadows)
 {
     StartOnTheLevel();
