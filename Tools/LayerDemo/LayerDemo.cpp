@@ -8,6 +8,7 @@
 //               flash lighting the whole frame
 //   fade.png    a fade to black half way (every pixel at about half its
 //               brightness)
+//   rain.png    rain at the wettest weather (streaks of falling drops)
 //
 // and base.png, the frame without them. Each subject must change the frame
 // as it should; the counts are printed.
@@ -188,6 +189,22 @@ int main(int argc, char** argv)
     ok = frame(&fade) && ok;
     const double ratio = BrightnessRatio(base, fade);
     Weather::StartFadeColor(Z_Color(0.0f, 0.0f, 0.0f, 0.0f), 0, now);
+    for (int i = 0; i < 4; ++i)
+        frame(&base);
+    ok = frame(&base) && ok;
+
+    // Rain: the wettest weather, as a saved game brings it back (humidity
+    // 100, the most rain, no lightning), over a few game turns with a frame
+    // after each (the drawing clock follows the game's).
+    Image rain;
+    HeadlessTurnReport report;
+    for (int i = 0; i < 6; ++i) {
+        scene.Game().RunTurn(&report);
+        Weather::SetSavedRecord(WeatherSavedRecord{100.0f, 200.0f, 100.0f, 0, 0});
+        frame(&rain);
+    }
+    ok = frame(&rain) && ok;
+    const uint32_t drops = Brightened(base, rain, 20);
 
     EffectManager::Shutdown();
     ShutdownParticleRendering();
@@ -199,8 +216,9 @@ int main(int argc, char** argv)
     printf("move marker: %u pixels lit\n", markerPixels);
     printf("flash: %u pixels lit; bolt: %u pixels of the bolt\n", lit, boltPixels);
     printf("fade half way: %.2f of the brightness\n", ratio);
+    printf("rain: %u pixels of falling drops (rain amount %.0f)\n", drops, Weather::GetRainAmount());
     const std::pair<const char*, const Image*> shots[] = {
-        {"base", &base}, {"marker", &marker}, {"flash", &flash}, {"bolt", &bolt}, {"fade", &fade}};
+        {"base", &base}, {"marker", &marker}, {"flash", &flash}, {"bolt", &bolt}, {"fade", &fade}, {"rain", &rain}};
     for (const auto& [name, image] : shots)
         if (!DemoImage::WritePng(args.outDir + "/" + name + ".png", *image)) {
             fprintf(stderr, "LayerDemo: cannot write %s.png\n", name);
@@ -223,6 +241,10 @@ int main(int argc, char** argv)
     }
     if (ratio < 0.4 || ratio > 0.6) {
         fprintf(stderr, "LayerDemo: the fade half way is not at half the brightness\n");
+        ok = false;
+    }
+    if (drops < 20) {
+        fprintf(stderr, "LayerDemo: no rain fell\n");
         ok = false;
     }
     return ok ? 0 : 1;
