@@ -364,10 +364,10 @@ void ProjectileManager::Draw()
 {
     sDrawnProjectiles = 0;
     sDrawnSprites = 0;
+    LightManager::SelectSets({1, 3});
     const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_PROJECTILE);
     if (seen == nullptr)
         return;
-    LightManager::SelectSets({1, 3});
     for (Z_List<GameObject*>::Node* n = seen->GetHead(); n != nullptr; n = n->Next()) {
         Projectile* p = static_cast<Projectile*>(n->Data());
         if (!p->IsFree())
