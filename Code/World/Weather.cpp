@@ -81,7 +81,8 @@ CloudLayer& Clouds()
 // The drops around the camera: a particle system of the "rain" description
 // of the Effects folder, run per frame while it rains and left to fall out
 // when it stops. Only drawing reads it.
-struct RainDrops {
+struct RainDrops
+{
     ParticleSystem system;
     ParticleTemplateHandle handle = 0;
     bool running = false;

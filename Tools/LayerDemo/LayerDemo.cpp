@@ -217,8 +217,8 @@ int main(int argc, char** argv)
     printf("flash: %u pixels lit; bolt: %u pixels of the bolt\n", lit, boltPixels);
     printf("fade half way: %.2f of the brightness\n", ratio);
     printf("rain: %u pixels of falling drops (rain amount %.0f)\n", drops, Weather::GetRainAmount());
-    const std::pair<const char*, const Image*> shots[] = {
-        {"base", &base}, {"marker", &marker}, {"flash", &flash}, {"bolt", &bolt}, {"fade", &fade}, {"rain", &rain}};
+    const std::pair<const char*, const Image*> shots[] = {{"base", &base}, {"marker", &marker}, {"flash", &flash},
+                                                          {"bolt", &bolt}, {"fade", &fade},     {"rain", &rain}};
     for (const auto& [name, image] : shots)
         if (!DemoImage::WritePng(args.outDir + "/" + name + ".png", *image)) {
             fprintf(stderr, "LayerDemo: cannot write %s.png\n", name);

@@ -50,7 +50,8 @@ void BM_WorldFrameBattle(benchmark::State& state)
         const int32_t player = static_cast<int32_t>(k & 1);
         const uint32_t i = k / 2;
         const float x = cx - 15.0f + static_cast<float>(i % 15) * 2.0f;
-        const float y = cy + (player == 0 ? -6.0f : 6.0f) + (player == 0 ? -1.0f : 1.0f) * 2.0f * static_cast<float>(i / 15);
+        const float y =
+            cy + (player == 0 ? -6.0f : 6.0f) + (player == 0 ? -1.0f : 1.0f) * 2.0f * static_cast<float>(i / 15);
         UnitManager::CreateUnit((i & 1) ? 12 : 7, player, Z_Vector(x, y, 0.0f), player == 0 ? 1.57f : -1.57f);
     }
     HeadlessTurnReport report;

@@ -13,26 +13,26 @@
 #include <string>
 #include <vector>
 
-#include "Interface/MiniMap.h"
-#include "Interface/InterfaceMouse.h"
-#include "Platform/PlatDeviceRecorder.h"
-#include "Platform/PlatWindow.h"
+#include "Data/DatLoader.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
-#include "Data/DatLoader.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MiniMap.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
 #include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "World/DecalManager.h"
 #include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "World/Weather.h"
-#include "models/ParticleRendering.h"
-#include "models/ParticleSystem.h"
 #include "World/tests/support/TestEffects.h"
 #include "Z_Rasterizer/Z_Material.h"
-#include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleRendering.h"
+#include "models/ParticleSystem.h"
 
 namespace {
 
@@ -66,10 +66,12 @@ void NotePass(const std::string& s)
 
 void WrapSlots()
 {
-    sSavedSlots = {RastClear,         RastBeginScene,   RastEndScene,           RastPresent,
-                   RastSetAlphaBlend, RastSetAlphaTest, RastSetFogEnable,       RastSetSpecular,
-                   RastSetFogColor,   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
-                   RastDrawTriList,   RastDrawTriStrip, RastDrawIndexedTriListVB, RastSetBlendMode};
+    sSavedSlots = {RastClear,        RastBeginScene,         RastEndScene,
+                   RastPresent,      RastSetAlphaBlend,      RastSetAlphaTest,
+                   RastSetFogEnable, RastSetSpecular,        RastSetFogColor,
+                   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
+                   RastDrawTriList,  RastDrawTriStrip,       RastDrawIndexedTriListVB,
+                   RastSetBlendMode};
     RastClear = [](uint32_t f, const Z_Color& c) {
         NotePass("clear");
         return sSavedSlots.clear(f, c);
@@ -326,12 +328,11 @@ TEST_F(RenderPassesTest, TheLightningFlashIsAddedOverTheWorldAndTheFadeBlendedOv
     // The flash added (source and destination factor one), the fade blended
     // by its alpha; each puts the blending back as it found it.
     // Both whatever the alpha test was.
-    EXPECT_EQ(Joined(trace),
-              Joined(Expected(true, {"default material", "blend mode 1 2 2", "z 0", "test 0",
-                                     Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f)), "test 1 blended", "z 1", "blend mode 1 5 6",
-                                     "default material", "blend mode 1 5 6", "z 0", "test 0",
-                                     Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f)), "test 1 blended", "z 1",
-                                     "blend mode 1 5 6"})));
+    EXPECT_EQ(Joined(trace), Joined(Expected(true, {"default material", "blend mode 1 2 2", "z 0", "test 0",
+                                                    Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f)), "test 1 blended", "z 1",
+                                                    "blend mode 1 5 6", "default material", "blend mode 1 5 6", "z 0",
+                                                    "test 0", Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f)), "test 1 blended",
+                                                    "z 1", "blend mode 1 5 6"})));
     // The flash's next light waits 40 ms: the next frames at the same time
     // show only the fade.
     const std::vector<std::string> later = Frame(2, {}, 120, 130);
