@@ -8,6 +8,7 @@
 //               flash lighting the whole frame
 //   fade.png    a fade to black half way (every pixel at about half its
 //               brightness)
+//   bars.png    a cut scene's bars over the top and bottom
 //   rain.png    rain at the wettest weather (streaks of falling drops)
 //
 // and base.png, the frame without them. Each subject must change the frame
@@ -21,6 +22,7 @@
 #include <string>
 
 #include "Game/GameClock.h"
+#include "ScriptHost/CinematicCamera.h"
 #include "Interface/GameCamera.h"
 #include "Platform/PlatWindow.h"
 #include "Tools/DemoImage/DemoImage.h"
@@ -193,6 +195,27 @@ int main(int argc, char** argv)
         frame(&base);
     ok = frame(&base) && ok;
 
+    // A cut scene's bars, closed at once: black over the top and bottom
+    // of the frame (the picture between them keeps the wide screen's
+    // proportion).
+    Image bars;
+    gCinematicCamera.Activate();
+    gCinematicCamera.EnterLetterbox(0.0f);
+    frame(&bars);
+    ok = frame(&bars) && ok;
+    gCinematicCamera.Deactivate();
+    const uint32_t barRows = (height - static_cast<uint32_t>(static_cast<float>(width) / 1.7777778f)) / 2;
+    uint32_t barPixels = 0, black = 0;
+    for (uint32_t row = 0; row + 1 < barRows; ++row)
+        for (uint32_t col = 0; col < width; ++col) {
+            barPixels += 2;
+            black += (bars.argb[static_cast<size_t>(row) * width + col] & 0xFFFFFF) == 0;
+            black += (bars.argb[static_cast<size_t>(height - 1 - row) * width + col] & 0xFFFFFF) == 0;
+        }
+    for (int i = 0; i < 4; ++i)
+        frame(&base);
+    ok = frame(&base) && ok;
+
     // Rain: the wettest weather, as a saved game brings it back (humidity
     // 100, the most rain, no lightning), over a few game turns with a frame
     // after each (the drawing clock follows the game's).
@@ -216,6 +239,7 @@ int main(int argc, char** argv)
     printf("move marker: %u pixels lit\n", markerPixels);
     printf("flash: %u pixels lit; bolt: %u pixels of the bolt\n", lit, boltPixels);
     printf("fade half way: %.2f of the brightness\n", ratio);
+    printf("cut-scene bars: %u of %u pixels black\n", black, barPixels);
     printf("rain: %u pixels of falling drops (rain amount %.0f)\n", drops, Weather::GetRainAmount());
     const std::pair<const char*, const Image*> shots[] = {{"base", &base}, {"marker", &marker}, {"flash", &flash},
                                                           {"bolt", &bolt}, {"fade", &fade},     {"rain", &rain}};
@@ -241,6 +265,10 @@ int main(int argc, char** argv)
     }
     if (ratio < 0.4 || ratio > 0.6) {
         fprintf(stderr, "LayerDemo: the fade half way is not at half the brightness\n");
+        ok = false;
+    }
+    if (barPixels == 0 || black < barPixels * 9 / 10) {
+        fprintf(stderr, "LayerDemo: the cut scene's bars were not drawn\n");
         ok = false;
     }
     if (drops < 20) {
