@@ -13,9 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "Audio/SfxPlayer.h"
 #include "Data/DatLoader.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
+#include "Interface/GameCamera.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/MiniMap.h"
 #include "Platform/PlatDeviceRecorder.h"
@@ -366,4 +368,20 @@ TEST_F(RenderPassesTest, TheClickFeedbackIsDrawnOverEverythingWithTheDepthTestOf
     EXPECT_EQ(Joined(Frame(2, {}, 1200, 1300)), Joined(Expected(true)));
     ShutdownParticleRendering();
     gDatLoader.Free();
+}
+
+TEST_F(RenderPassesTest, TheListenerHearsFromTheGameCamerasEye)
+{
+    GameCamera::InitFromTerrain();
+    GameCamera::SetLookAt(12.0f, 20.0f, 0.0f);
+    GameCamera::SetOrbit(30.0f, 0.8f, 0.3f);
+    Frame(2);
+    Z_Vector eye, target;
+    GameCamera::GetEyePosition(eye, target);
+    float heard[3] = {};
+    SfxPlayer::GetListenerPosition(heard);
+    EXPECT_FLOAT_EQ(heard[0], eye.x);
+    EXPECT_FLOAT_EQ(heard[1], eye.y);
+    EXPECT_FLOAT_EQ(heard[2], eye.z);
+    GameCamera::Reset();
 }
