@@ -242,6 +242,20 @@ void CloudLayer::Upload()
         m_Texture.Upload();
 }
 
+void CloudLayer::Refresh()
+{
+    if (!m_Ready)
+        return;
+    if (m_Mode < 0) {
+        RebuildFromBase();
+    } else {
+        if (Z_TextureMgr::IsRunning() && RastSetDefaultMaterial)
+            RastSetDefaultMaterial();
+        Compose();
+    }
+    Upload();
+}
+
 void CloudLayer::Update(uint32_t timeMs, float cover)
 {
     if (!m_Ready)

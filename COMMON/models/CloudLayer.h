@@ -28,6 +28,9 @@ public:
     int32_t Init(const Z_String& name, uint32_t seed, uint32_t octaves, float sharpness);
     void Update(uint32_t timeMs, float cover);
     void Release();
+    // Composes the texture from the present state and uploads it now, with
+    // no time passing.
+    void Refresh();
 
     // -1 static mode, else the coarsest octave's index (0..3).
     int32_t GetMode() const { return m_Mode; }

@@ -97,6 +97,8 @@ public:
     bool IsFinite() const { return m_Finite; }
     uint32_t GetTime() const { return m_Time; }
     const std::vector<ParticleEmitter>& GetLiveEmitters() const { return m_Live; }
+    // A running emitter to steer (its rate, speed, extent); null past the end.
+    ParticleEmitter* GetLiveEmitter(uint32_t i) { return i < m_Live.size() ? &m_Live[i] : nullptr; }
     uint32_t GetPendingCount() const { return static_cast<uint32_t>(m_Pending.size()); }
     uint32_t GetUsedCount() const { return m_Capacity - GetFreeCount(); }
     const Z_BoundBox& GetBounds() const { return m_Bounds; }

@@ -475,6 +475,12 @@ void SfxPlayer::SetListenerPosition(const float position[3])
         P().listener[i] = position[i];
 }
 
+void SfxPlayer::GetListenerPosition(float position[3])
+{
+    for (int i = 0; i < 3; ++i)
+        position[i] = P().listener[i];
+}
+
 void SfxPlayer::SetListenerOrientation(const float front[3], const float top[3])
 {
     for (int i = 0; i < 3; ++i) {

@@ -77,6 +77,7 @@ public:
     static void Update();
     static void SetListenerPosition(const float position[3]);
     static void SetListenerOrientation(const float front[3], const float top[3]);
+    static void GetListenerPosition(float position[3]);
 
     static int32_t PlayFile(const Z_String& name, uint32_t* outId, Z_MountHandle archive, int32_t group,
                             uint32_t priority, int32_t loop, float volume, float pan, float fadeIn);

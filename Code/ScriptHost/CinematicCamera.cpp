@@ -580,10 +580,12 @@ void CinematicCamera::DrawBars(int32_t c, int32_t h, int32_t w) const
     const uint32_t black = Z_Color(0.0f, 0.0f, 0.0f, 1.0f).packed;
     const float fw = static_cast<float>(w);
     auto quad = [&](float y0, float y1) {
-        const Z_RUTVertex44 v[4] = {{0.0f, y0, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
-                                    {fw, y0, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
-                                    {0.0f, y1, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
-                                    {fw, y1, RUT_SCREEN_Z, RUT_SCREEN_RHW, black}};
+        // Lower edge first: the winding the renderer keeps (the other is
+        // culled).
+        const Z_RUTVertex44 v[4] = {{0.0f, y1, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
+                                    {fw, y1, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
+                                    {0.0f, y0, RUT_SCREEN_Z, RUT_SCREEN_RHW, black},
+                                    {fw, y0, RUT_SCREEN_Z, RUT_SCREEN_RHW, black}};
         RastDrawTriStrip(v, 4, 0x44);
     };
     if (RastSetDefaultMaterial != nullptr)

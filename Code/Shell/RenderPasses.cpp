@@ -7,11 +7,11 @@
 
 #include <cmath>
 
+#include "Audio/SfxPlayer.h"
 #include "Audio/SoundManager.h"
-#include "UnitsAndBuildings/BuildingManager.h"
-#include "UnitsAndBuildings/MagicObjectManager.h"
-#include "UnitsAndBuildings/ProjectileManager.h"
-#include "UnitsAndBuildings/VisualBuildingManager.h"
+#include "Game/GameClock.h"
+#include "Game/GameOptions.h"
+#include "Game/GlobalObjects.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceManager.h"
@@ -22,10 +22,12 @@
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/CinematicCamera.h"
 #include "Shell/GameApp.h"
-#include "Game/GameClock.h"
-#include "Game/GameOptions.h"
 #include "Shell/MainLoop.h"
+#include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/ProjectileManager.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "World/DecalManager.h"
 #include "World/EffectManager.h"
 #include "World/FogOfWar.h"
@@ -39,6 +41,7 @@
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
 #include "World/Weather.h"
+#include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/ParticleRendering.h"
@@ -107,6 +110,83 @@ void CameraViewport()
     RastSetViewport(&v);
 }
 
+// One quad over the whole screen in the colour, blended by the factors
+// (5, 6: over what is drawn; 2, 2: added to it), without depth.
+void ScreenQuad(const Z_Color& colour, uint32_t source, uint32_t destination)
+{
+    if (RastDrawTriStrip == nullptr)
+        return;
+    uint32_t w = 0, h = 0;
+    RastGetScreenSize(&w, &h);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    const uint32_t c = colour.packed;
+    // Bottom edge first: the winding the renderer keeps (the other is culled).
+    const Z_RUTVertex44 v[4] = {{0.0f, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {fw, fh, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {0.0f, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c},
+                                {fw, 0.0f, RUT_SCREEN_Z, RUT_SCREEN_RHW, c}};
+    if (RastSetDefaultMaterial != nullptr)
+        RastSetDefaultMaterial();
+    const uint32_t lighting = RastSetLighting != nullptr ? RastSetLighting(0, 0) : 0;
+    uint32_t oldSource = 0, oldDestination = 0;
+    const uint32_t oldBlend = RastSetBlendMode(1, &oldSource, &oldDestination, source, destination);
+    const uint32_t oldZWrite = RastSetZWrite(0);
+    const uint32_t oldZ = RastSetZEnable(0);
+    // Whatever its alpha, the quad is drawn.
+    const uint32_t oldTest = RastSetAlphaTest(0, 0.0f);
+    RastDrawTriStrip(v, 4, 0x44);
+    RastSetAlphaTest(oldTest, 0.01f);
+    RastSetZEnable(oldZ);
+    RastSetZWrite(oldZWrite);
+    RastSetBlendMode(oldBlend, nullptr, nullptr, oldSource, oldDestination);
+    if (RastSetLighting != nullptr)
+        RastSetLighting(lighting, 1);
+}
+
+// The lightning flash's light for this frame, added over the world.
+void DrawWeatherFlash(const Z_Vector& eye)
+{
+    float grey = 0.0f;
+    // A flash at a point lights the screen when the point is in view.
+    Z_Vector at;
+    uint32_t clip = 0;
+    const int32_t onScreen = Weather::GetFlashPosition(at) ? FrustumTestPoint(at, 0.0f, &clip) : 1;
+    if (Weather::DrawFlash(eye, onScreen, &grey))
+        ScreenQuad(Z_Color(grey, grey, grey, 0.5f), 2, 2);
+}
+
+// The scripts' fade to a colour, blended over everything drawn before.
+void DrawWeatherFade(uint32_t time)
+{
+    Z_Color colour;
+    if (Weather::DrawFade(time, &colour) && colour.a > 0.0f)
+        ScreenQuad(colour, kBlendSourceAlpha, kBlendInverseSourceAlpha);
+}
+
+// The sound listener at the eye of the game camera (or of the cut scene's
+// camera while there is no game camera), turned as it looks.
+void UpdateListener()
+{
+    Z_Vector eye, target, forward, up(0.0f, 0.0f, 1.0f);
+    if (GameCamera::Exists()) {
+        GameCamera::GetEyePosition(eye, target);
+        forward = Z_Vector(target.x - eye.x, target.y - eye.y, target.z - eye.z);
+        const float len = forward.Length();
+        if (len > 0.0f)
+            forward = forward * (1.0f / len);
+    } else if (gCinematicCamera.IsActive()) {
+        gCinematicCamera.GetEye(eye);
+        gCinematicCamera.GetOrientation(forward, up);
+    } else {
+        return;
+    }
+    const float position[3] = {eye.x, eye.y, eye.z};
+    const float front[3] = {forward.x, forward.y, forward.z};
+    const float top[3] = {up.x, up.y, up.z};
+    SfxPlayer::SetListenerPosition(position);
+    SfxPlayer::SetListenerOrientation(front, top);
+}
+
 }  // namespace
 
 void RenderPasses::RenderInterfaceLayer(uint32_t now)
@@ -145,8 +225,9 @@ void RenderPasses::RenderWorld(uint32_t now)
     int32_t cameraMoved = GameCamera::UpdateFrame(now);
     // A cut scene's camera sets the view over the game camera's.
     gCinematicCamera.Update();
-    if (gCinematicCamera.HasViewChanged())
+    if (gCinematicCamera.HasViewChanged() || gCinematicCamera.IsActive())
         cameraMoved = 1;
+    UpdateListener();
     gGameOptions.UpdateAdaptiveDetail(gFrameRate.GetRate());
     if (terrain != nullptr && (cameraMoved || !terrain->IsCulled()))
         terrain->PrepareFrame();
@@ -161,6 +242,8 @@ void RenderPasses::RenderWorld(uint32_t now)
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
+    // The interface's click feedback is stepped here and drawn over the
+    // world at the end (its particles are queued again there).
     EffectManager::UpdateInterfaceEffects(t);
     ParticleDrawList().clear();
     EffectManager::Update(t + 10);
@@ -177,7 +260,13 @@ void RenderPasses::RenderWorld(uint32_t now)
     RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
     CameraViewport();
     RastBeginScene();
-    SkyBox::Draw(gRastView.eye);
+    if (GameCamera::Exists() || !gCinematicCamera.IsActive()) {
+        SkyBox::Draw(gRastView.eye);
+    } else {
+        Z_Vector forward, up;
+        gCinematicCamera.GetOrientation(forward, up);
+        SkyBox::DrawCinematic(gRastView.eye, forward);
+    }
 
     SolidState();
     BuildingManager::UpdateFrame(t);
@@ -247,14 +336,28 @@ void RenderPasses::RenderWorld(uint32_t now)
     StaticObjectManager::DrawLate(t);
     FogAndSpecular(0);
 
+    // The interface's click feedback (the move marker) over everything.
+    if (EffectManager::GetInterfaceActiveCount() > 0) {
+        BlendedState();
+        RastSetZEnable(0);
+        EffectManager::UpdateInterfaceEffects(t);
+        DrawParticles();
+        RastSetZEnable(1);
+    }
+
+    // The lightning's light over the world.
+    DrawWeatherFlash(gRastView.eye);
+
     FullScreenViewport();
-    gCinematicCamera.DrawLetterbox();
-    TextMessageList::RenderAll(gCinematicCamera.IsActive());
     RenderInterfaceLayer(now);
-    MouseCursor::Draw();
+    DrawWeatherFade(gGameClock.GetLastReported());
+    gCinematicCamera.DrawLetterbox();
+    if (!InterfaceManager::UsesOwnCamera())
+        TextMessageList::RenderAll(gCinematicCamera.IsActive());
 
     BlendedState();
     RastSetAlphaTest(0, 0.0f);
+    MouseCursor::Draw();
     RastEndScene();
     if (sCapture != nullptr)
         sCapture(sCaptureUser);
@@ -262,9 +365,11 @@ void RenderPasses::RenderWorld(uint32_t now)
     CameraViewport();
 
     // The first frame after the application became active again, once the
-    // game clock runs: the minimap is drawn afresh from the terrain.
+    // game clock runs: the console, the clouds and the minimap are made
+    // afresh.
     if (!gGameClock.IsPaused() && gRefreshAfterActivation) {
         Console::Render();
+        Weather::RefreshClouds();
         MiniMap::Update(1);
         gRefreshAfterActivation = 0;
     }
@@ -280,6 +385,7 @@ void RenderPasses::RenderInterface(uint32_t now)
         InterfaceManager::Update(t);
         InterfaceMouse::Update();
         UpdateCursor(t);
+        gCinematicCamera.Update();
     } else {
         UpdateCursor(now);
     }
@@ -294,6 +400,22 @@ void RenderPasses::RenderInterface(uint32_t now)
         ParticleDrawList().clear();
     else
         DrawParticles();
+    if (InterfaceManager::GetDisplayMode() == 2) {
+        // The cinematic view: the cut scene's camera for this frame, the
+        // fade, the bars and the cut scene's texts.
+        const bool entered = !gCinematicCamera.IsActive();
+        if (entered)
+            gCinematicCamera.Activate();
+        DrawWeatherFade(gGameClock.GetLastReported());
+        gCinematicCamera.DrawLetterbox();
+        TextMessageList::RenderAll(1);
+        if (entered)
+            gCinematicCamera.Deactivate();
+    } else {
+        gCinematicCamera.DrawLetterbox();
+        if (gGameApp.GetState() == APP_STATE_IN_GAME && gFirstTurnPending && !gCinematicCamera.IsActive())
+            GameMessages.Render();
+    }
     MouseCursor::Draw();
     RastEndScene();
     RastPresent();

@@ -7,6 +7,7 @@
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "World/LightManager.h"
 #include "World/WorldModel.h"
 #include "z_standard/Z_List.h"
 
@@ -141,6 +142,7 @@ uint32_t MagicObjectManager::GetStepTime()
 
 void MagicObjectManager::Draw(int32_t pass)
 {
+    LightManager::SelectSets({1, 3, 6});
     if (pass == 1)
         RenderOpaque();
     else if (pass == 2)

@@ -14,6 +14,7 @@
 #include "Game/GlobalObjects.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/Terrain.h"
 #include "Z_Rasterizer/Z_RastTable.h"
@@ -363,6 +364,7 @@ void ProjectileManager::Draw()
 {
     sDrawnProjectiles = 0;
     sDrawnSprites = 0;
+    LightManager::SelectSets({1, 3});
     const Z_List<GameObject*>* seen = gObjectGridTree.GetInViewList(OBJECT_CLASS_PROJECTILE);
     if (seen == nullptr)
         return;

@@ -12,6 +12,7 @@
 #include "UnitsAndBuildings/UnitModel.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
+#include "World/LightManager.h"
 #include "World/ObjectGridTree.h"
 #include "World/TerrainPatchMesh.h"
 #include "Z_Input/Z_Input.h"
@@ -108,6 +109,7 @@ void UnitManager::RefreshVisibility()
 
 void UnitManager::DrawUnits()
 {
+    LightManager::SelectSets({1, 3, 4});
     sDrawn = 0;
     sDeferredCount = 0;
     ForEachVisible([](Unit* u) {
@@ -124,6 +126,7 @@ void UnitManager::DrawUnits()
 
 void UnitManager::DrawTranslucentUnits()
 {
+    LightManager::SelectSets({1, 3, 4});
     for (uint32_t i = 0; i < sDeferredCount; ++i) {
         sDeferred[i]->Draw(sFrameTime);
         ++sDrawn;

@@ -87,6 +87,15 @@ int32_t LightManager::GetSelection(uint32_t entry)
     return entry >= 1 && entry <= 8 ? sSelection[entry] : 0;
 }
 
+void LightManager::SelectSets(std::initializer_list<int32_t> sets)
+{
+    uint32_t n = 0;
+    for (const int32_t set : sets)
+        if (n < 8)
+            SetSelection(++n, set);
+    SelectLights(n);
+}
+
 void LightManager::SelectLights(uint32_t n)
 {
     if (n == 0)

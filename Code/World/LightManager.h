@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 
 class Level;
 
@@ -24,6 +25,9 @@ public:
     static void SetSelection(uint32_t entry, int32_t set);
     static int32_t GetSelection(uint32_t entry);
     static void SelectLights(uint32_t n);
+    // A draw pass's choice in one call: the sets into entries 1 to n (at
+    // most 8), then SelectLights(n).
+    static void SelectSets(std::initializer_list<int32_t> sets);
     // The n of the last selection that changed the lights.
     static uint32_t GetSelectedCount();
     // Light i's set, and whether the last selection enabled it.

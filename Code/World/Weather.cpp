@@ -1,5 +1,6 @@
 #include "World/Weather.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Game/GameFeedback.h"
@@ -10,7 +11,10 @@
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/CloudLayer.h"
+#include "models/ParticleSystem.h"
+#include "models/ParticleTemplateCache.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
@@ -74,6 +78,87 @@ CloudLayer& Clouds()
     return layer;
 }
 
+// The drops around the camera: a particle system of the "rain" description
+// of the Effects folder, run per frame while it rains and left to fall out
+// when it stops. Only drawing reads it.
+struct RainDrops
+{
+    ParticleSystem system;
+    ParticleTemplateHandle handle = 0;
+    bool running = false;
+};
+
+RainDrops& Rain()
+{
+    static RainDrops rain;
+    return rain;
+}
+
+void LoadRain()
+{
+    RainDrops& r = Rain();
+    if (r.running || r.system.GetUsedCount() > 0)
+        r.system.Reset();
+    r.running = false;
+    Z_String path;
+    Z_GetCurrentDirectory(path);
+    path += "\\Effects\\Rain.psys";
+    r.handle = Z_FileExists(path) ? LoadParticleTemplate(path, true) : 0;
+}
+
+// One frame of rain, l the wetness above the threshold (0..1), or -1 when
+// it does not rain. The drops come from a flat box where the camera looks,
+// as wide as the camera is far and as deep as the eye stands from the
+// target over the ground, falling faster the harder it rains.
+void RunRain(uint32_t drawTime, float l, float amount)
+{
+    RainDrops& r = Rain();
+    if (r.handle == 0)
+        return;
+    ParticleSystem& s = r.system;
+    const Z_Vector eye = gRastView.eye, target = gRastView.target;
+    if (l < 0.0f) {
+        if (r.running) {
+            s.Kill();
+            r.running = false;
+        }
+        if (s.GetUsedCount() > 0) {
+            s.SetPosition(eye);
+            s.Update(gRastView, gRastViewMatrix, drawTime);
+        }
+        return;
+    }
+    if (!r.running) {
+        if (!s.CreateFromTemplate(r.handle))
+            return;
+        s.m_AlphaEnabled = false;
+        s.SetAlpha(1.0f);
+        s.Start(drawTime);
+        r.running = true;
+    }
+    const float dx = target.x - eye.x, dy = target.y - eye.y, dz = target.z - eye.z;
+    const float d = std::sqrt(dx * dx + dy * dy);
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    Z_Vector centre = eye;
+    if (distance > 0.0f)
+        centre = eye + Z_Vector(dx, dy, dz) * (d / distance);
+    if (const Terrain* t = gLevel.GetTerrain()) {
+        const float wx = static_cast<float>(t->GetWorldWidth()) - 0.01f;
+        const float wy = static_cast<float>(t->GetWorldHeight()) - 0.01f;
+        centre.x = std::clamp(centre.x, 0.0f, wx > 0.0f ? wx : 0.0f);
+        centre.y = std::clamp(centre.y, 0.0f, wy > 0.0f ? wy : 0.0f);
+    }
+    for (uint32_t i = 0; ParticleEmitter* e = s.GetLiveEmitter(i); ++i) {
+        e->SetRate(amount);
+        e->m_Block.speed = 490.0f * l + 10.0f;
+        e->m_Block.size[0] = distance;
+        e->m_Block.size[1] = d;
+        e->m_Block.size[2] = 0.0f;
+    }
+    s.SetPosition(centre);
+    s.Update(gRastView, gRastViewMatrix, drawTime);
+}
+
 float Clamp(float v, float lo, float hi)
 {
     return v < lo ? lo : v > hi ? hi : v;
@@ -128,6 +213,7 @@ void Weather::Init(int32_t detail)
     w.lastGameTime = gGameClock.GetGameTime();
     w.lastDrawTime = 0;
     CreateCloudLayer();
+    LoadRain();
     if (detail >= 5)
         detail = 4;
     if (detail < 0)
@@ -334,6 +420,17 @@ int32_t Weather::IsFlashRunning() { return w.flashRunning; }
 int32_t Weather::IsThunderPending() { return w.thunderPending; }
 uint32_t Weather::GetFlashDistance() { return w.flashDistance; }
 
+int32_t Weather::GetFlashPosition(Z_Vector& out)
+{
+    out = w.flashPosition;
+    return w.flashAtPosition;
+}
+
+void Weather::RefreshClouds()
+{
+    Clouds().Refresh();
+}
+
 // --- Per frame ----------------------------------------------------------------------------------
 
 void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
@@ -343,8 +440,11 @@ void Weather::DrawFrame(uint32_t drawTime, const Z_Vector& cameraTarget)
     const int32_t dt = static_cast<int32_t>(drawTime - w.lastDrawTime);
     w.lastDrawTime = drawTime;
 
-    // Rain sound: looping while it rains, louder the wetter.
-    if (static_cast<uint32_t>(static_cast<int32_t>(w.humidity)) < w.rainThreshold) {
+    // Rain: the drops, and the sound looping while it rains, louder the
+    // wetter.
+    const bool raining = static_cast<uint32_t>(static_cast<int32_t>(w.humidity)) >= w.rainThreshold;
+    RunRain(drawTime, raining ? Above(w.humidity, w.rainThreshold) : -1.0f, w.rainAmount);
+    if (!raining) {
         if (w.rainVoice != 0) {
             Feedback().StopVoice(w.rainVoice, 1.5f);
             w.rainVoice = 0;

@@ -115,6 +115,8 @@ public:
     static int32_t IsFlashRunning();
     static int32_t IsThunderPending();
     static uint32_t GetFlashDistance();
+    // 1 and the point of a flash at a position; 0 for a sky-wide flash.
+    static int32_t GetFlashPosition(Z_Vector& out);
 
     // --- Per frame (drawing clock) -----------------------------------------------------
     // Thunder and flash timing: starts a requested flash (its distance from a
@@ -133,6 +135,9 @@ public:
     static int32_t DrawFade(uint32_t drawTime, Z_Color* colour);
     static void StartFade(float red, float green, float blue, float alpha, uint32_t durationMs, uint32_t drawTime);
     static void StartFadeColor(const Z_Color& colour, uint32_t durationMs, uint32_t drawTime);
+    // The cloud texture made again from its state and sent to the renderer
+    // (after the window was away); the clouds do not move.
+    static void RefreshClouds();
 
     // --- Saved games -------------------------------------------------------------------------
     // Version 100, humidity, rain amount, desired humidity, lightning count

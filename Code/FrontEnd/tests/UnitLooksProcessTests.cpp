@@ -22,6 +22,11 @@ const std::string kCloseLookLevel = MeadowLevel("A Close Look", "Two armies, a b
                                                 "object 56 26 29\n"
                                                 "horse 0 33 30 2 3 \"wild horses\"\n");
 
+// The same meadow with the armies far apart, out of each other's sight for
+// the first seconds: nobody fights or dies while a test orders its units.
+// Its name sorts it before the close look.
+const std::string kCalmLevel = MeadowLevel("A Calm Meadow", "Two armies far apart.", 8, 56);
+
 struct Rgb
 {
     float r = 0, g = 0, b = 0;
@@ -89,7 +94,7 @@ protected:
 
     // From the main menu into a skirmish on the level (or, for a town start,
     // on the farms); the players' colour indices from the log.
-    void StartOnTheLevel(bool townStart = false)
+    void StartOnTheLevel(bool townStart = false, const std::string& map = "A Close Look (2).kdk")
     {
         StartToTheSkirmishSetUp();
         if (HasFatalFailure())
@@ -111,7 +116,7 @@ protected:
             ASSERT_TRUE(WaitLog("Skirmish map: AI Farms (2).kdk for 2 players")) << Log();
         } else {
             Click(0.875f, 0.147f);  // the first map of the list
-            ASSERT_TRUE(WaitLog("Skirmish map: A Close Look (2).kdk for 2 players")) << Log();
+            ASSERT_TRUE(WaitLog("Skirmish map: " + map + " for 2 players")) << Log();
         }
         Click(0.85f, 0.92f);  // Start
         ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
@@ -400,6 +405,65 @@ TEST_F(UnitLooksProcessTest, OfTwoNeighboursAClickSelectsTheOneClicked)
         each = a.player == 0 && b.player == 0 && near(a, mine[0], mine[1]) && near(b, mine[1], mine[0]);
     }
     EXPECT_TRUE(each) << Log();
+}
+
+TEST_F(UnitLooksProcessTest, ARightClickShowsTheMoveMarkerOnTheGroundWhereTheUnitIsSent)
+{
+    InstallLevel(m_Game, kCalmLevel, "A Calm Meadow (2).kdk");
+    if (HasFatalFailure())
+        return;
+    StartOnTheLevel(false, "A Calm Meadow (2).kdk");
+    if (HasFatalFailure())
+        return;
+    // One of the player's units selected by a click on it.
+    Selection unit;
+    for (int tries = 0; tries < 8 && !(unit.count >= 1 && unit.player == 0); ++tries) {
+        const std::vector<Blob> mine = Blobs(Take("08_marker_select_" + std::to_string(tries)), m_Colour[0]);
+        if (!mine.empty())
+            unit = ClickAndRead(mine[0].x, mine[0].y);
+    }
+    ASSERT_TRUE(unit.count >= 1 && unit.player == 0) << Log();
+    // Open ground a quarter of the window beside the unit, away from the
+    // enemy's side. The picture before has the pointer resting there
+    // already (the game draws it: it is in every picture), the click does
+    // not move it.
+    const int x = unit.x < m_Width / 2 ? unit.x + m_Width / 4 : unit.x - m_Width / 4;
+    const int y = unit.y;
+    const Picture world = Take("08_marker_world");
+    ASSERT_LT(y + 30, world.worldRows);
+    MoveTo(x, y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Shot("08_marker_before");
+    Picture before;
+    ASSERT_TRUE(ReadShot("08_marker_before", &before.width, &before.height, &before.rgb));
+    // Held a tenth of a second, as a player's click is.
+    ASSERT_EQ(RunTool({"xdotool", "mousedown", "3", "sleep", "0.1", "mouseup", "3"}), 0);
+    // The marker's motes live a second: the pictures taken one after the
+    // other from the click (the first may still show the frame before it)
+    // show them, bright over the ground around the point.
+    bool shown = false;
+    std::string seen;
+    for (int shot = 0; shot < 10 && !shown; ++shot) {
+        const std::string name = "08_marker_after_" + std::to_string(shot);
+        Shot(name);
+        Picture after;
+        ASSERT_TRUE(ReadShot(name, &after.width, &after.height, &after.rgb));
+        ASSERT_EQ(after.width, before.width);
+        int lit = 0;
+        for (int py = std::max(0, y - 30); py < y + 30; ++py)
+            for (int px = std::max(0, x - 30); px < std::min(before.width, x + 30); ++px) {
+                const unsigned char* a = before.At(px, py);
+                const unsigned char* b = after.At(px, py);
+                if (b[0] - a[0] > 30 && b[1] - a[1] > 30 && b[2] - a[2] > 30)
+                    ++lit;
+            }
+        shown = lit >= 8;
+        seen += " " + std::to_string(lit);
+    }
+    EXPECT_TRUE(shown) << "no move marker where the right click sent the unit (pixels lit:" << seen << ")\n"
+                       << Log().substr(Log().size() > 3000 ? Log().size() - 3000 : 0);
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 TEST_F(UnitLooksProcessTest, ObjectsAndHorsesAreTexturedAndCastSoftShadows)

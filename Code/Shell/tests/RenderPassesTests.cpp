@@ -4,23 +4,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Interface/MiniMap.h"
-#include "Interface/InterfaceMouse.h"
-#include "Platform/PlatDeviceRecorder.h"
-#include "Platform/PlatWindow.h"
+#include "Audio/SfxPlayer.h"
+#include "Data/DatLoader.h"
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
+#include "Interface/GameCamera.h"
+#include "Interface/InterfaceMouse.h"
+#include "Interface/MiniMap.h"
+#include "Platform/PlatDeviceRecorder.h"
+#include "Platform/PlatWindow.h"
+#include "Tools/GameDataCompiler/GameDataCompiler.h"
 #include "World/DecalManager.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "World/Weather.h"
+#include "World/tests/support/TestEffects.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleRendering.h"
+#include "models/ParticleSystem.h"
 
 namespace {
 
@@ -43,6 +57,8 @@ struct Saved
     decltype(RastDrawIndexedTriList) drawIndexed;
     decltype(RastDrawTriList) drawList;
     decltype(RastDrawTriStrip) drawStrip;
+    decltype(RastDrawIndexedTriListVB) drawVB;
+    decltype(RastSetBlendMode) blendMode;
 } sSavedSlots;
 
 void NotePass(const std::string& s)
@@ -52,10 +68,12 @@ void NotePass(const std::string& s)
 
 void WrapSlots()
 {
-    sSavedSlots = {RastClear,         RastBeginScene,   RastEndScene,           RastPresent,
-                   RastSetAlphaBlend, RastSetAlphaTest, RastSetFogEnable,       RastSetSpecular,
-                   RastSetFogColor,   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
-                   RastDrawTriList,   RastDrawTriStrip};
+    sSavedSlots = {RastClear,        RastBeginScene,         RastEndScene,
+                   RastPresent,      RastSetAlphaBlend,      RastSetAlphaTest,
+                   RastSetFogEnable, RastSetSpecular,        RastSetFogColor,
+                   RastSetZEnable,   RastSetDefaultMaterial, RastDrawIndexedTriList,
+                   RastDrawTriList,  RastDrawTriStrip,       RastDrawIndexedTriListVB,
+                   RastSetBlendMode};
     RastClear = [](uint32_t f, const Z_Color& c) {
         NotePass("clear");
         return sSavedSlots.clear(f, c);
@@ -109,9 +127,26 @@ void WrapSlots()
         return sSavedSlots.drawList(v, n, format);
     };
     RastDrawTriStrip = [](const void* v, uint32_t n, uint32_t format) {
-        NotePass("draw strip");
+        // A quad over the screen (pre-transformed, one colour) is noted with
+        // its colour.
+        if (format == 0x44 && n == 4) {
+            char text[32];
+            std::snprintf(text, sizeof text, "quad %08x", static_cast<const Z_RUTVertex44*>(v)->color);
+            NotePass(text);
+        } else {
+            NotePass("draw strip");
+        }
         return sSavedSlots.drawStrip(v, n, format);
     };
+    RastSetBlendMode = [](uint32_t on, uint32_t* oldSource, uint32_t* oldDestination, uint32_t s, uint32_t d) {
+        NotePass("blend mode " + std::to_string(on) + " " + std::to_string(s) + " " + std::to_string(d));
+        return sSavedSlots.blendMode(on, oldSource, oldDestination, s, d);
+    };
+    if (RastDrawIndexedTriListVB != nullptr)
+        RastDrawIndexedTriListVB = [](Z_VBHolder* vb, uint32_t first, uint32_t count, const uint16_t* i, uint32_t m) {
+            NotePass("draw particles");
+            return sSavedSlots.drawVB(vb, first, count, i, m);
+        };
 }
 
 void IgnorePassFatal(const char*, const char*)
@@ -152,9 +187,14 @@ protected:
         // No game runs: the world's markers and meters are not drawn, whatever
         // an earlier test's window activation switched on.
         InterfaceMouse::Enable(0);
+        gGameClock.Reset();
+        Weather::Init(4);
     }
     void TearDown() override
     {
+        // No fade or flash is left for the next test's frames.
+        Weather::Init(4);
+        Weather::StartFadeColor(Z_Color(0.0f, 0.0f, 0.0f, 0.0f), 0, 0);
         DecalManager::Shutdown();
         gLevel.m_pTerrain.reset();
         RasterizerShutdown();
@@ -164,14 +204,18 @@ protected:
         gGameOptions.SetGlobalLOD(2, 1);
     }
 
-    std::vector<std::string> Frame(int32_t lod)
+    // `between` runs after the first frame, before the traced one.
+    std::vector<std::string> Frame(int32_t lod, const std::function<void()>& between = {}, uint32_t first = 100,
+                                   uint32_t second = 110)
     {
         gGameOptions.SetGlobalLOD(lod, 1);
         // A first frame prepares the terrain; the second one is traced.
-        RenderPasses::RenderWorld(100);
+        RenderPasses::RenderWorld(first);
+        if (between)
+            between();
         sPassTrace.clear();
         WrapSlots();
-        RenderPasses::RenderWorld(110);
+        RenderPasses::RenderWorld(second);
         RastClear = sSavedSlots.clear;
         RastBeginScene = sSavedSlots.begin;
         RastEndScene = sSavedSlots.end;
@@ -186,6 +230,8 @@ protected:
         RastDrawIndexedTriList = sSavedSlots.drawIndexed;
         RastDrawTriList = sSavedSlots.drawList;
         RastDrawTriStrip = sSavedSlots.drawStrip;
+        RastDrawIndexedTriListVB = sSavedSlots.drawVB;
+        RastSetBlendMode = sSavedSlots.blendMode;
         return sPassTrace;
     }
 
@@ -201,7 +247,25 @@ const std::vector<std::string> kLayersFrom = {"clear", "begin"};
 const std::vector<std::string> kSolid = {"blend 0", "test 1 cut", "fog 1", "specular 1"};
 const std::vector<std::string> kBlended = {"test 1 blended", "blend 1"};
 
-std::vector<std::string> Expected(bool details)
+// A trace as one line, so that a failure shows all of it.
+std::string Joined(const std::vector<std::string>& trace)
+{
+    std::string line;
+    for (const std::string& s : trace)
+        line += s + "; ";
+    return line;
+}
+
+std::string Quad(const Z_Color& c)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "quad %08x", c.packed);
+    return text;
+}
+
+// The layers drawn over the world, after the late statics: `over` holds
+// what the test put there (the click feedback, the flash, the fade).
+std::vector<std::string> Expected(bool details, const std::vector<std::string>& over = {})
 {
     std::vector<std::string> e = kLayersFrom;
     auto add = [&e](const std::vector<std::string>& part) { e.insert(e.end(), part.begin(), part.end()); };
@@ -218,6 +282,7 @@ std::vector<std::string> Expected(bool details)
     add({"fog 1", "specular 1"});
     add({"fog 0", "specular 0", "draw water"});
     add({"fog 1", "specular 1", "fog 0", "specular 0"});
+    add(over);
     add(kBlended);
     add({"test 0", "end", "present"});
     return e;
@@ -252,4 +317,71 @@ TEST_F(RenderPassesTest, DetailLevelZeroSkipsDecalsAndShadows)
     const std::vector<std::string> trace = Frame(0);
     // The decal layer (between the blended state and the solid one) is gone.
     EXPECT_EQ(trace, Expected(false));
+}
+
+TEST_F(RenderPassesTest, TheLightningFlashIsAddedOverTheWorldAndTheFadeBlendedOverAll)
+{
+    // A fade from clear to black over one second, half way at the frame's
+    // time (the clock stands at 0); and a close flash, asked for after the
+    // first frame, whose first light is the bright one.
+    Weather::StartFadeColor(Z_Color(0.0f, 0.0f, 0.0f, 0.0f), 0, 0u - 10000u);
+    Weather::StartFadeColor(Z_Color(0.0f, 0.0f, 0.0f, 1.0f), 1000, 0u - 500u);
+    const std::vector<std::string> trace = Frame(2, [] { Weather::FlashLightning(1, nullptr); });
+    // The flash added (source and destination factor one), the fade blended
+    // by its alpha; each puts the blending back as it found it.
+    // Both whatever the alpha test was.
+    EXPECT_EQ(Joined(trace), Joined(Expected(true, {"default material", "blend mode 1 2 2", "z 0", "test 0",
+                                                    Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f)), "test 1 blended", "z 1",
+                                                    "blend mode 1 5 6", "default material", "blend mode 1 5 6", "z 0",
+                                                    "test 0", Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f)), "test 1 blended",
+                                                    "z 1", "blend mode 1 5 6"})));
+    // The flash's next light waits 40 ms: the next frames at the same time
+    // show only the fade.
+    const std::vector<std::string> later = Frame(2, {}, 120, 130);
+    EXPECT_EQ(std::count(later.begin(), later.end(), Quad(Z_Color(0.4f, 0.4f, 0.4f, 0.5f))), 0);
+    EXPECT_EQ(std::count(later.begin(), later.end(), Quad(Z_Color(0.0f, 0.0f, 0.0f, 0.5f))), 1);
+}
+
+TEST_F(RenderPassesTest, TheClickFeedbackIsDrawnOverEverythingWithTheDepthTestOff)
+{
+    std::vector<uint8_t> image;
+    std::string error;
+    ASSERT_TRUE(GdcCompile({{"Data_Effects", TestEffectRows({521})}}, image, error)) << error;
+    gDatLoader.Free();
+    ASSERT_EQ(gDatLoader.LoadMemory(image.data(), image.size()), 1);
+    TestEffects effects;
+    ASSERT_TRUE(effects.Start(&error)) << error;
+    ASSERT_TRUE(InitParticleRendering());
+    // The marker where a move order points, in the middle of the level; the
+    // clock runs so that it gives off its particles between the frames.
+    Effect* marker = EffectManager::SpawnInterfaceEffect(521, nullptr);
+    ASSERT_NE(marker, nullptr);
+    marker->SetPositionXYZ(16.0f, 16.0f, 0.0f);
+    gGameClock.Start(0, 2000);
+    gGameClock.SetTurnLength(2000);
+    const std::vector<std::string> trace = Frame(2, {}, 100, 1100);
+    EXPECT_EQ(Joined(trace),
+              Joined(Expected(true, {"test 1 blended", "blend 1", "z 0", "blend mode 1 5 6", "default material",
+                                     "blend mode 1 5 6", "draw particles", "blend mode 1 5 6", "z 1"})));
+    // Without a marker the layer is not there.
+    EffectManager::RemoveInterfaceEffect(marker);
+    EXPECT_EQ(Joined(Frame(2, {}, 1200, 1300)), Joined(Expected(true)));
+    ShutdownParticleRendering();
+    gDatLoader.Free();
+}
+
+TEST_F(RenderPassesTest, TheListenerHearsFromTheGameCamerasEye)
+{
+    GameCamera::InitFromTerrain();
+    GameCamera::SetLookAt(12.0f, 20.0f, 0.0f);
+    GameCamera::SetOrbit(30.0f, 0.8f, 0.3f);
+    Frame(2);
+    Z_Vector eye, target;
+    GameCamera::GetEyePosition(eye, target);
+    float heard[3] = {};
+    SfxPlayer::GetListenerPosition(heard);
+    EXPECT_FLOAT_EQ(heard[0], eye.x);
+    EXPECT_FLOAT_EQ(heard[1], eye.y);
+    EXPECT_FLOAT_EQ(heard[2], eye.z);
+    GameCamera::Reset();
 }

@@ -2,8 +2,8 @@
 """Writes the skins of the world objects' models (each model's textureset
 names one): stone for the boulders and the outcrop, bark and needles for
 the pine, cut wood for the stump and the bucket, mud and rice for the
-paddy, straw for the rice bundle, cloth for the gathering flag and a pale
-glow. Every face of a model's box, cylinder or sphere maps the whole image,
+paddy, straw for the rice bundle, cloth for the gathering flag, a pale
+glow and the blue-white of a lightning bolt. Every face of a model's box, cylinder or sphere maps the whole image,
 so each skin is an even surface with a little grain and a darker rim.
 
 Every texel comes from a seeded noise function, so running it again gives
@@ -65,6 +65,7 @@ SKINS = {
     "rice_bundle": (17, (206, 180, 102), 0.3, 0.8, None),
     "gather_flag": (18, (196, 60, 48), 0.15, 0.8, None),
     "glow": (19, (250, 236, 170), 0.1, 1.0, None),
+    "bolt": (20, (205, 222, 255), 0.15, 0.9, None),
 }
 
 

@@ -1,0 +1,75 @@
+// The world pass over a battle: 300 soldiers and archers of two players
+// fighting in the middle of a level of the game folder, drawn through the
+// game's own world pass from the game camera's height, with the move marker
+// and the weather's layers as a player sees them. Needs a display (a hidden
+// window; run under Xvfb).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "Platform/PlatWindow.h"
+#include "Tools/WorldScene/WorldScene.h"
+#include "UnitsAndBuildings/UnitManager.h"
+#include "World/EffectManager.h"
+#include "Z_Rasterizer/Z_Rasterizer.h"
+#include "models/ParticleRendering.h"
+#include "z_standard/Z_Archive.h"
+
+namespace {
+
+constexpr uint32_t kUnits = 300;
+
+void BM_WorldFrameBattle(benchmark::State& state)
+{
+    uint32_t width = 1024, height = 768;
+    PlatWindow* window = nullptr;
+    if (WorldSceneOpenRenderer("bench_Shell_WorldFrameBench", width, height, window) >= 0) {
+        state.SkipWithError("no display");
+        return;
+    }
+    WorldSceneOptions options;
+    options.gameDir = OT_GAME_DIR;
+    options.level = "Test Valley (2)";
+    options.players = 2;
+    options.turns = 0;
+    WorldScene scene;
+    std::string error;
+    if (!scene.Start(options, &error)) {
+        state.SkipWithError(("the level did not start: " + error).c_str());
+        RasterizerShutdown();
+        PlatWindowDestroy(window);
+        return;
+    }
+    const Z_MountHandle effects = Z_MountArchive(Z_String(u"effects\\Effects.KPX"));
+    InitParticleRendering();
+    EffectManager::Init();
+    // Two lines of 150, soldiers and archers, 12 paces apart, closing in.
+    const float cx = 72.0f, cy = 40.0f;
+    for (uint32_t k = 0; k < kUnits; ++k) {
+        const int32_t player = static_cast<int32_t>(k & 1);
+        const uint32_t i = k / 2;
+        const float x = cx - 15.0f + static_cast<float>(i % 15) * 2.0f;
+        const float y =
+            cy + (player == 0 ? -6.0f : 6.0f) + (player == 0 ? -1.0f : 1.0f) * 2.0f * static_cast<float>(i / 15);
+        UnitManager::CreateUnit((i & 1) ? 12 : 7, player, Z_Vector(x, y, 0.0f), player == 0 ? 1.57f : -1.57f);
+    }
+    HeadlessTurnReport report;
+    for (int t = 0; t < 30; ++t)
+        scene.Game().RunTurn(&report);
+    scene.LookAt(cx, cy, 45.0f, 0.8f, 0.0f);
+    for (int i = 0; i < 4; ++i)
+        scene.DrawFrame(nullptr, nullptr);
+    for (auto _ : state)
+        scene.DrawFrame(nullptr, nullptr);
+    state.counters["units"] = static_cast<double>(UnitManager::GetUnitCount());
+    EffectManager::Shutdown();
+    ShutdownParticleRendering();
+    Z_UnmountArchive(effects);
+    scene.Stop();
+    RasterizerShutdown();
+    PlatWindowDestroy(window);
+}
+BENCHMARK(BM_WorldFrameBattle)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+}  // namespace
