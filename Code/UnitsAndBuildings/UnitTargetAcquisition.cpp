@@ -3,6 +3,7 @@
 // rank enemy units, the nearest enemy building, the support units' search
 // for wounded allies, striking back when hit and the call for help that
 // spreads over two rings of neighbours.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -428,21 +429,42 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
     h->PushAttack(call.attacker, 0, modifier, h->GetOrderPriority(), 1);
 }
 
+// What of a responder's suitability no answer to the same call can change:
+// a unit out of play, dead, the attacker or the victim, or not on the
+// victim's side never answers it.
+bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
+{
+    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
+        return false;
+    if (call.victimIsUnit)
+        return !call.victimDirect && PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
+    return PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
+}
+
+// The units of one ring that may answer, in the order the ordered
+// rectangle query visits them. A ring in a crowd looks at few units through
+// the index's grid, where the ordered walk passes every unit of the crowd's
+// band of the map; the answers then come in the same order as the walk's.
+struct RingCandidate
+{
+    Unit* unit;
+    uint16_t slot;
+};
+
 struct RingScan
 {
     const HelpCall* call;
+    RingCandidate* candidates;
+    uint32_t count;
 };
 
-int32_t AcquireOfferResponder(uint32_t id, void* user)
+int32_t AcquireCollectCandidate(uint32_t id, void* user)
 {
-    const HelpCall& call = *static_cast<RingScan*>(user)->call;
+    auto* scan = static_cast<RingScan*>(user);
     Unit* h = UnitManager::GetUnit(id);
-    if (!AcquireIsSuitableResponder(h, call))
-        return 0;
-    AcquireAnswerCall(h, call);
-    if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
-        sResponders[sResponderCount++] = h;
-    return 0;
+    if (AcquireMayEverRespond(h, *scan->call) && scan->count < UNIT_POOL_CAPACITY)
+        scan->candidates[scan->count++] = RingCandidate{h, static_cast<uint16_t>(h->m_ProximitySlot)};
+    return 1;
 }
 
 void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool remember)
@@ -450,9 +472,24 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
     if (half <= 0.0f || !gUnitProximity.IsInitialised())
         return;
     call.remember = remember;
-    RingScan scan{&call};
+    RingCandidate candidates[UNIT_POOL_CAPACITY];
+    RingScan scan{&call, candidates, 0};
     const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
-    gUnitProximity.QueryRect(AcquireOfferResponder, &scan, box);
+    gUnitProximity.QueryRectAnyOrder(AcquireCollectCandidate, &scan, box);
+    const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
+    std::sort(scan.candidates, scan.candidates + scan.count, [&keys](const RingCandidate& a, const RingCandidate& b) {
+        return gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
+    });
+    // An answer changes only the unit that gives it, so each candidate is
+    // judged when its turn comes, after the answers before it.
+    for (uint32_t i = 0; i < scan.count; ++i) {
+        Unit* h = scan.candidates[i].unit;
+        if (!AcquireIsSuitableResponder(h, call))
+            continue;
+        AcquireAnswerCall(h, call);
+        if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
+            sResponders[sResponderCount++] = h;
+    }
 }
 
 }  // namespace
