@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "Game/ComputerPlayers.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
@@ -354,16 +355,23 @@ struct HelpCall
 
 bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
 {
+    // Every test below only reads; the cheap ones that turn most units of a
+    // battle away (in melee, commanded, busy) come first.
     if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
         return false;
     const Order* current = h->GetCurrentOrder();
     if (current == nullptr)
         return false;
     const int32_t priority = current->m_Priority;
-    if (priority == 4 || priority == 2)
-        return false;
-    if (h->IsCamouflaged() || AcquireIsSupport(h) || h->IsHorseKind() || h->m_InBuilding || h->IsBadlyWounded() ||
+    if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
         h->m_WatchAfterMove)
+        return false;
+    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
+                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
+        return false;
+    if (AcquireKindIn(current->m_Kind, {3, 5, 6, 7, 8, 17, 18, 19, 20, 26, 31, 34, 35, 41, 42, 44}))
+        return false;
+    if (current->m_Kind == ORDER_GATHER_RICE && current->GetInt(20) == 4)
         return false;
     if (call.victimIsUnit) {
         if (!PlayerManager::AreAllies(h->m_Owner, call.victimOwner) || call.victimDirect)
@@ -373,12 +381,7 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
     } else if (IsPeasantType(h) || !PlayerManager::AreAllies(h->m_Owner, call.victimOwner)) {
         return false;
     }
-    if (h->m_MeleeEngaged)
-        return false;
-    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
-                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
-        return false;
-    if (current->m_bDirect)
+    if (AcquireIsSupport(h) || h->IsHorseKind() || h->IsCamouflaged() || h->IsBadlyWounded())
         return false;
     if (current->m_Kind == ORDER_MOVE && current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_UNIT) {
         if (GameObject* chased = GetObjectByClass(OBJECT_CLASS_UNIT, current->GetInt(ATTACK_HANDLE))) {
@@ -388,10 +391,6 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
                 return false;
         }
     }
-    if (AcquireKindIn(current->m_Kind, {3, 5, 6, 7, 8, 17, 18, 19, 20, 26, 31, 34, 35, 41, 42, 44}))
-        return false;
-    if (current->m_Kind == ORDER_GATHER_RICE && current->GetInt(20) == 4)
-        return false;
     if (priority == 3) {
         const float r = static_cast<float>(h->GetSightRange());
         Z_Vector at;
@@ -445,25 +444,32 @@ bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
 // rectangle query visits them. A ring in a crowd looks at few units through
 // the index's grid, where the ordered walk passes every unit of the crowd's
 // band of the map; the answers then come in the same order as the walk's.
+// An answer can start a melee that calls for help in turn, so the rings in
+// progress share one stack of candidates.
 struct RingCandidate
 {
     Unit* unit;
+    uint32_t order;  // the index's visit key
     uint16_t slot;
 };
 
 struct RingScan
 {
     const HelpCall* call;
-    RingCandidate* candidates;
-    uint32_t count;
+    std::vector<RingCandidate>* candidates;
+    uint32_t suitable;
 };
+
+std::vector<RingCandidate> sRingCandidates;
 
 int32_t AcquireCollectCandidate(uint32_t id, void* user)
 {
     auto* scan = static_cast<RingScan*>(user);
     Unit* h = UnitManager::GetUnit(id);
-    if (AcquireMayEverRespond(h, *scan->call) && scan->count < UNIT_POOL_CAPACITY)
-        scan->candidates[scan->count++] = RingCandidate{h, static_cast<uint16_t>(h->m_ProximitySlot)};
+    if (!AcquireMayEverRespond(h, *scan->call))
+        return 1;
+    scan->candidates->push_back(RingCandidate{h, 0, static_cast<uint16_t>(h->m_ProximitySlot)});
+    scan->suitable += AcquireIsSuitableResponder(h, *scan->call) ? 1u : 0u;
     return 1;
 }
 
@@ -472,24 +478,35 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
     if (half <= 0.0f || !gUnitProximity.IsInitialised())
         return;
     call.remember = remember;
-    RingCandidate candidates[UNIT_POOL_CAPACITY];
-    RingScan scan{&call, candidates, 0};
+    const size_t base = sRingCandidates.size();
+    RingScan scan{&call, &sRingCandidates, 0};
     const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
     gUnitProximity.QueryRectAnyOrder(AcquireCollectCandidate, &scan, box);
+    // Nobody in the ring can answer now, and with no answer nothing changes:
+    // the ring is over.
+    if (scan.suitable == 0) {
+        sRingCandidates.resize(base);
+        return;
+    }
     const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
-    std::sort(scan.candidates, scan.candidates + scan.count, [&keys](const RingCandidate& a, const RingCandidate& b) {
-        return gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
-    });
-    // An answer changes only the unit that gives it, so each candidate is
-    // judged when its turn comes, after the answers before it.
-    for (uint32_t i = 0; i < scan.count; ++i) {
-        Unit* h = scan.candidates[i].unit;
+    for (size_t i = base; i < sRingCandidates.size(); ++i)
+        sRingCandidates[i].order = gUnitProximity.VisitOrderKey(keys, sRingCandidates[i].slot);
+    std::sort(sRingCandidates.begin() + static_cast<std::ptrdiff_t>(base), sRingCandidates.end(),
+              [&keys](const RingCandidate& a, const RingCandidate& b) {
+                  return a.order != b.order ? a.order < b.order : gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
+              });
+    // Each candidate is judged when its turn comes, after the answers before
+    // it (and the calls those answers made) have changed what they changed.
+    const size_t end = sRingCandidates.size();
+    for (size_t i = base; i < end; ++i) {
+        Unit* h = sRingCandidates[i].unit;
         if (!AcquireIsSuitableResponder(h, call))
             continue;
         AcquireAnswerCall(h, call);
         if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
             sResponders[sResponderCount++] = h;
     }
+    sRingCandidates.resize(base);
 }
 
 }  // namespace

@@ -578,6 +578,15 @@ bool ProximityIndex::VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t
     return upA ? ListedBeforeY(a, b) : ListedBeforeY(b, a);
 }
 
+uint32_t ProximityIndex::VisitOrderKey(const RectKeys& keys, uint16_t slot) const
+{
+    // The walk up meets its answers by rising key, the walk back below the
+    // range meets the spanning ones by falling key.
+    bool up = false;
+    const uint32_t key = m_pNodesY[AnswerNodeY(keys, slot, &up)].m_Key;
+    return up ? key : 0x10000u + (0xFFFFu - key);
+}
+
 void ProximityIndex::GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const
 {
     const uint16_t s = slot & 0xFFFEu;

@@ -105,6 +105,11 @@ public:
     // visits the first before the second: settles ties between answers of
     // QueryRectAnyOrder where the ordered visits would keep the first met.
     bool VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t slotB) const;
+    // A number that orders the answers of the rectangle as QueryRect visits
+    // them wherever two numbers differ; answers with equal numbers are
+    // settled by VisitsBefore. Sorting many answers by it first is far
+    // cheaper than by VisitsBefore alone.
+    uint32_t VisitOrderKey(const RectKeys& keys, uint16_t slot) const;
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.

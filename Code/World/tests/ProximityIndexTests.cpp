@@ -686,6 +686,14 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
                     if (i != j) {
                         ASSERT_EQ(m.index.VisitsBefore(keys, slot(got[i]), slot(got[j])), i < j) << "op " << op;
                     }
+            // Sorting the order-free answers by their visit keys, equal keys
+            // settled by VisitsBefore, gives the ordered visits.
+            std::vector<uint32_t> resorted = sorted;
+            std::sort(resorted.begin(), resorted.end(), [&](uint32_t a, uint32_t b) {
+                const uint32_t ka = m.index.VisitOrderKey(keys, slot(a)), kb = m.index.VisitOrderKey(keys, slot(b));
+                return ka != kb ? ka < kb : m.index.VisitsBefore(keys, slot(a), slot(b));
+            });
+            ASSERT_EQ(resorted, got) << "op " << op;
             uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
             m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
             for (const auto& [id, obj] : m.objects) {
