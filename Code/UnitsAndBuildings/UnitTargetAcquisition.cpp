@@ -449,7 +449,6 @@ bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
 struct RingCandidate
 {
     Unit* unit;
-    uint32_t order;  // the index's visit key
     uint16_t slot;
 };
 
@@ -461,6 +460,7 @@ struct RingScan
 };
 
 std::vector<RingCandidate> sRingCandidates;
+std::vector<uint64_t> sRingOrder;
 
 int32_t AcquireCollectCandidate(uint32_t id, void* user)
 {
@@ -468,8 +468,10 @@ int32_t AcquireCollectCandidate(uint32_t id, void* user)
     Unit* h = UnitManager::GetUnit(id);
     if (!AcquireMayEverRespond(h, *scan->call))
         return 1;
-    scan->candidates->push_back(RingCandidate{h, 0, static_cast<uint16_t>(h->m_ProximitySlot)});
-    scan->suitable += AcquireIsSuitableResponder(h, *scan->call) ? 1u : 0u;
+    scan->candidates->push_back(RingCandidate{h, static_cast<uint16_t>(h->m_ProximitySlot)});
+    // Whether anybody can answer at all: one is enough to know.
+    if (scan->suitable == 0 && AcquireIsSuitableResponder(h, *scan->call))
+        scan->suitable = 1;
     return 1;
 }
 
@@ -488,17 +490,36 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
         sRingCandidates.resize(base);
         return;
     }
+    // Sorted by visit key (the key above the candidate's place in one word),
+    // then each run of equal keys by VisitsBefore.
     const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
-    for (size_t i = base; i < sRingCandidates.size(); ++i)
-        sRingCandidates[i].order = gUnitProximity.VisitOrderKey(keys, sRingCandidates[i].slot);
-    std::sort(sRingCandidates.begin() + static_cast<std::ptrdiff_t>(base), sRingCandidates.end(),
-              [&keys](const RingCandidate& a, const RingCandidate& b) {
-                  return a.order != b.order ? a.order < b.order : gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
-              });
+    const size_t count = sRingCandidates.size() - base;
+    sRingOrder.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        sRingOrder[i] = (static_cast<uint64_t>(gUnitProximity.VisitOrderKey(keys, sRingCandidates[base + i].slot))
+                         << 32) |
+                        i;
+    std::sort(sRingOrder.begin(), sRingOrder.end());
+    // The candidates in that order go above the ring's own ones.
+    sRingCandidates.reserve(base + 2 * count);
+    for (size_t i = 0; i < count; ++i)
+        sRingCandidates.push_back(sRingCandidates[base + static_cast<uint32_t>(sRingOrder[i])]);
+    const auto first = sRingCandidates.begin() + static_cast<std::ptrdiff_t>(base + count);
+    for (size_t i = 1; i < count;) {
+        size_t j = i;
+        while (j < count && (sRingOrder[j] >> 32) == (sRingOrder[i - 1] >> 32))
+            ++j;
+        if (j > i)
+            std::sort(first + static_cast<std::ptrdiff_t>(i - 1), first + static_cast<std::ptrdiff_t>(j),
+                      [&keys](const RingCandidate& a, const RingCandidate& b) {
+                          return gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
+                      });
+        i = j + 1;
+    }
     // Each candidate is judged when its turn comes, after the answers before
     // it (and the calls those answers made) have changed what they changed.
     const size_t end = sRingCandidates.size();
-    for (size_t i = base; i < end; ++i) {
+    for (size_t i = base + count; i < end; ++i) {
         Unit* h = sRingCandidates[i].unit;
         if (!AcquireIsSuitableResponder(h, call))
             continue;
