@@ -693,7 +693,7 @@ void Unit::ScanForTargets()
         return;
     ScanContext context{this};
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
-    gUnitProximity.QueryRect(AcquireOfferCandidate, &context, box);
+    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box);
     ChooseTarget();
 }
 

@@ -75,6 +75,14 @@ public:
     // The same visits in the same order, ending at the first callback that
     // answers 0 (for searches that only need one hit).
     void QueryRectUntil(Callback callback, void* user, const ProximityRect& rect);
+    // The visits of QueryRect in the same order, the footprints found through
+    // the grid of centres (as QueryRectAnyOrder finds them) and then put in
+    // the walk's order: far cheaper for a small rectangle in a crowd, where
+    // the walk passes every footprint of the rectangle's band of the map.
+    // The callbacks run once the search is over, so a callback may run
+    // queries of its own; like QueryRect's, they must not file, move or
+    // remove footprints.
+    void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect);
     // The footprints of QueryRect, found through a coarse grid of their
     // centres and visited in no defined order, ending at the first callback
     // that answers 0: for questions whose answer does not depend on the order
@@ -243,6 +251,10 @@ private:
     uint16_t* m_pGridNext = nullptr;
     uint16_t* m_pGridPrev = nullptr;
     uint32_t* m_pGridCellOf = nullptr;
+    // The answers of the walk-ordered queries in progress (visit key above
+    // slot), one stretch per query; a query nested past its room walks.
+    uint64_t* m_pWalkScratch = nullptr;
+    uint32_t m_WalkScratchCapacity = 0, m_WalkScratchUsed = 0;
 };
 
 // The seven indices of the game, initialised at level start with the map's

@@ -59,6 +59,19 @@ std::vector<uint32_t> RectUntil(ProximityIndex& p, float x0, float y0, float x1,
     return stop.ids;
 }
 
+// The visits of QueryRectInWalkOrder, in their order.
+std::vector<uint32_t> RectWalkOrder(ProximityIndex& p, float x0, float y0, float x1, float y1)
+{
+    std::vector<uint32_t> ids;
+    p.QueryRectInWalkOrder(
+        [](uint32_t id, void* user) -> int32_t {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+            return 0;
+        },
+        &ids, ProximityRect{x0, y0, x1, y1});
+    return ids;
+}
+
 // The visits of QueryRectAnyOrder, sorted; with stopAfterOne its callback
 // answers 0 at the first hit.
 std::vector<uint32_t> RectAnyOrder(ProximityIndex& p, float x0, float y0, float x1, float y1, bool stopAfterOne)
@@ -694,6 +707,7 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
                 return ka != kb ? ka < kb : m.index.VisitsBefore(keys, slot(a), slot(b));
             });
             ASSERT_EQ(resorted, got) << "op " << op;
+            ASSERT_EQ(RectWalkOrder(m.index, x0, y0, x1, y1), got) << "op " << op;
             uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
             m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
             for (const auto& [id, obj] : m.objects) {
