@@ -44,7 +44,7 @@ constexpr uint32_t kMaxBuckets = 4096;
 constexpr float kGridCellSize = 4.0f;
 // Walk-ordered queries in progress at once (a callback's own queries) that
 // the scratch space holds before a nested one walks the lists.
-constexpr uint32_t kWalkScratchDepth = 4;
+constexpr uint32_t kWalkScratchDepth = 16;
 
 // v clamped to 0..limit; a value that is no number counts as 0.
 float Clamp(float v, float limit)

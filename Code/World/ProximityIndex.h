@@ -80,8 +80,9 @@ public:
     // the walk's order: far cheaper for a small rectangle in a crowd, where
     // the walk passes every footprint of the rectangle's band of the map.
     // The callbacks run once the search is over, so a callback may run
-    // queries of its own; like QueryRect's, they must not file, move or
-    // remove footprints.
+    // queries of its own (sixteen deep; deeper ones walk the lists, which
+    // do not nest); like QueryRect's, they must not file, move or remove
+    // footprints.
     void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect);
     // The footprints of QueryRect, found through a coarse grid of their
     // centres and visited in no defined order, ending at the first callback

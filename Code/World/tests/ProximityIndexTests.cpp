@@ -771,3 +771,42 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
 }
 
 }  // namespace
+
+// A callback of a walk-ordered query may ask the index again: every level
+// visits as the ordered walk does.
+struct NestedWalkLevel {
+    ProximityIndex* index;
+    uint32_t depth;
+    std::vector<std::vector<uint32_t>>* seen;
+
+    static int32_t Visit(uint32_t id, void* user)
+    {
+        NestedWalkLevel* l = static_cast<NestedWalkLevel*>(user);
+        (*l->seen)[l->depth].push_back(id);
+        // The first visit of each level opens the next one.
+        if ((*l->seen)[l->depth].size() == 1 && l->depth + 1 < l->seen->size()) {
+            NestedWalkLevel next{l->index, l->depth + 1, l->seen};
+            l->index->QueryRectInWalkOrder(Visit, &next, ProximityRect{18, 18, 26, 26});
+        }
+        return 0;
+    }
+};
+
+TEST(ProximityIndexTest, WalkOrderedQueriesNestInTheirCallbacks)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 64, 40);
+    std::vector<std::unique_ptr<Obj>> objs;
+    for (uint32_t i = 0; i < 40; ++i) {
+        objs.push_back(std::make_unique<Obj>(20.0f + static_cast<float>(i % 8) * 0.5f,
+                                             20.0f + static_cast<float>(i / 8) * 0.75f, 0.4f, 0.4f));
+        ASSERT_EQ(p.AddObject(&objs.back()->o, i), 1);
+    }
+    const std::vector<uint32_t> walk = Rect(p, 18, 18, 26, 26);
+    ASSERT_EQ(walk.size(), 40u);
+    std::vector<std::vector<uint32_t>> seen(8);
+    NestedWalkLevel top{&p, 0, &seen};
+    p.QueryRectInWalkOrder(NestedWalkLevel::Visit, &top, ProximityRect{18, 18, 26, 26});
+    for (const std::vector<uint32_t>& level : seen)
+        EXPECT_EQ(level, walk);
+}
