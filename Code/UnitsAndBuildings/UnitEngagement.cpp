@@ -721,7 +721,7 @@ void Unit::SeparateFromNeighbour()
     const float half = 1.3f * GetFootprintRadius();
     const ProximityRect box{m_AnchorPos.x - half, m_AnchorPos.y - half, m_AnchorPos.x + half, m_AnchorPos.y + half};
     NeighbourSearch search{this, nullptr, 0.0f};
-    gUnitProximity.QueryRect(EngageNoteNeighbour, &search, box);
+    gUnitProximity.QueryRectInWalkOrder(EngageNoteNeighbour, &search, box);
     if (search.found == nullptr)
         return;
     Z_Vector step(m_AnchorPos.x - search.found->m_AnchorPos.x, m_AnchorPos.y - search.found->m_AnchorPos.y, 0.0f);

@@ -301,7 +301,7 @@ int32_t Unit::IsEnemyNear()
     const ProximityRect box{m_Position.x - half, m_Position.y - half, m_Position.x + half, m_Position.y + half};
     MoveEnemySearch search{this, 0};
     if (gUnitProximity.IsInitialised())
-        gUnitProximity.QueryRect(MoveNoteEnemyUnit, &search, box);
+        gUnitProximity.QueryRectInWalkOrder(MoveNoteEnemyUnit, &search, box);
     if (!search.found && gBuildingProximity.IsInitialised())
         gBuildingProximity.QueryRect(MoveNoteEnemyBuilding, &search, box);
     return search.found;

@@ -3,9 +3,11 @@
 // rank enemy units, the nearest enemy building, the support units' search
 // for wounded allies, striking back when hit and the call for help that
 // spreads over two rings of neighbours.
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 #include "Game/ComputerPlayers.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
@@ -353,16 +355,23 @@ struct HelpCall
 
 bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
 {
+    // Every test below only reads; the cheap ones that turn most units of a
+    // battle away (in melee, commanded, busy) come first.
     if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
         return false;
     const Order* current = h->GetCurrentOrder();
     if (current == nullptr)
         return false;
     const int32_t priority = current->m_Priority;
-    if (priority == 4 || priority == 2)
-        return false;
-    if (h->IsCamouflaged() || AcquireIsSupport(h) || h->IsHorseKind() || h->m_InBuilding || h->IsBadlyWounded() ||
+    if (priority == 4 || priority == 2 || h->m_MeleeEngaged || current->m_bDirect || h->m_InBuilding ||
         h->m_WatchAfterMove)
+        return false;
+    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
+                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
+        return false;
+    if (AcquireKindIn(current->m_Kind, {3, 5, 6, 7, 8, 17, 18, 19, 20, 26, 31, 34, 35, 41, 42, 44}))
+        return false;
+    if (current->m_Kind == ORDER_GATHER_RICE && current->GetInt(20) == 4)
         return false;
     if (call.victimIsUnit) {
         if (!PlayerManager::AreAllies(h->m_Owner, call.victimOwner) || call.victimDirect)
@@ -372,12 +381,7 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
     } else if (IsPeasantType(h) || !PlayerManager::AreAllies(h->m_Owner, call.victimOwner)) {
         return false;
     }
-    if (h->m_MeleeEngaged)
-        return false;
-    if (h->m_RangedEngaged && !(current->m_Kind == ORDER_ATTACK && current->GetInt(ATTACK_AUTOMATIC) &&
-                                current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_BUILDING))
-        return false;
-    if (current->m_bDirect)
+    if (AcquireIsSupport(h) || h->IsHorseKind() || h->IsCamouflaged() || h->IsBadlyWounded())
         return false;
     if (current->m_Kind == ORDER_MOVE && current->GetInt(ATTACK_CLASS) == OBJECT_CLASS_UNIT) {
         if (GameObject* chased = GetObjectByClass(OBJECT_CLASS_UNIT, current->GetInt(ATTACK_HANDLE))) {
@@ -387,10 +391,6 @@ bool AcquireIsSuitableResponder(Unit* h, const HelpCall& call)
                 return false;
         }
     }
-    if (AcquireKindIn(current->m_Kind, {3, 5, 6, 7, 8, 17, 18, 19, 20, 26, 31, 34, 35, 41, 42, 44}))
-        return false;
-    if (current->m_Kind == ORDER_GATHER_RICE && current->GetInt(20) == 4)
-        return false;
     if (priority == 3) {
         const float r = static_cast<float>(h->GetSightRange());
         Z_Vector at;
@@ -428,21 +428,51 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
     h->PushAttack(call.attacker, 0, modifier, h->GetOrderPriority(), 1);
 }
 
+// What of a responder's suitability no answer to the same call can change:
+// a unit out of play, dead, the attacker or the victim, or not on the
+// victim's side never answers it.
+bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
+{
+    if (h == nullptr || !h->IsInUse() || h->IsDead() || h == call.attacker || h == call.victim)
+        return false;
+    if (call.victimIsUnit)
+        return !call.victimDirect && PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
+    return PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
+}
+
+// The units of one ring that may answer, in the order the ordered
+// rectangle query visits them. A ring in a crowd looks at few units through
+// the index's grid, where the ordered walk passes every unit of the crowd's
+// band of the map; the answers then come in the same order as the walk's.
+// An answer can start a melee that calls for help in turn, so the rings in
+// progress share one stack of candidates.
+struct RingCandidate
+{
+    Unit* unit;
+    uint16_t slot;
+};
+
 struct RingScan
 {
     const HelpCall* call;
+    std::vector<RingCandidate>* candidates;
+    uint32_t suitable;
 };
 
-int32_t AcquireOfferResponder(uint32_t id, void* user)
+std::vector<RingCandidate> sRingCandidates;
+std::vector<uint64_t> sRingOrder;
+
+int32_t AcquireCollectCandidate(uint32_t id, void* user)
 {
-    const HelpCall& call = *static_cast<RingScan*>(user)->call;
+    auto* scan = static_cast<RingScan*>(user);
     Unit* h = UnitManager::GetUnit(id);
-    if (!AcquireIsSuitableResponder(h, call))
-        return 0;
-    AcquireAnswerCall(h, call);
-    if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
-        sResponders[sResponderCount++] = h;
-    return 0;
+    if (!AcquireMayEverRespond(h, *scan->call))
+        return 1;
+    scan->candidates->push_back(RingCandidate{h, static_cast<uint16_t>(h->m_ProximitySlot)});
+    // Whether anybody can answer at all: one is enough to know.
+    if (scan->suitable == 0 && AcquireIsSuitableResponder(h, *scan->call))
+        scan->suitable = 1;
+    return 1;
 }
 
 void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool remember)
@@ -450,9 +480,54 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
     if (half <= 0.0f || !gUnitProximity.IsInitialised())
         return;
     call.remember = remember;
-    RingScan scan{&call};
+    const size_t base = sRingCandidates.size();
+    RingScan scan{&call, &sRingCandidates, 0};
     const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
-    gUnitProximity.QueryRect(AcquireOfferResponder, &scan, box);
+    gUnitProximity.QueryRectAnyOrder(AcquireCollectCandidate, &scan, box);
+    // Nobody in the ring can answer now, and with no answer nothing changes:
+    // the ring is over.
+    if (scan.suitable == 0) {
+        sRingCandidates.resize(base);
+        return;
+    }
+    // Sorted by visit key (the key above the candidate's place in one word),
+    // then each run of equal keys by VisitsBefore.
+    const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
+    const size_t count = sRingCandidates.size() - base;
+    sRingOrder.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        sRingOrder[i] = (static_cast<uint64_t>(gUnitProximity.VisitOrderKey(keys, sRingCandidates[base + i].slot))
+                         << 32) |
+                        i;
+    std::sort(sRingOrder.begin(), sRingOrder.end());
+    // The candidates in that order go above the ring's own ones.
+    sRingCandidates.reserve(base + 2 * count);
+    for (size_t i = 0; i < count; ++i)
+        sRingCandidates.push_back(sRingCandidates[base + static_cast<uint32_t>(sRingOrder[i])]);
+    const auto first = sRingCandidates.begin() + static_cast<std::ptrdiff_t>(base + count);
+    for (size_t i = 1; i < count;) {
+        size_t j = i;
+        while (j < count && (sRingOrder[j] >> 32) == (sRingOrder[i - 1] >> 32))
+            ++j;
+        if (j > i)
+            std::sort(first + static_cast<std::ptrdiff_t>(i - 1), first + static_cast<std::ptrdiff_t>(j),
+                      [&keys](const RingCandidate& a, const RingCandidate& b) {
+                          return gUnitProximity.VisitsBefore(keys, a.slot, b.slot);
+                      });
+        i = j + 1;
+    }
+    // Each candidate is judged when its turn comes, after the answers before
+    // it (and the calls those answers made) have changed what they changed.
+    const size_t end = sRingCandidates.size();
+    for (size_t i = base + count; i < end; ++i) {
+        Unit* h = sRingCandidates[i].unit;
+        if (!AcquireIsSuitableResponder(h, call))
+            continue;
+        AcquireAnswerCall(h, call);
+        if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
+            sResponders[sResponderCount++] = h;
+    }
+    sRingCandidates.resize(base);
 }
 
 }  // namespace
@@ -618,7 +693,7 @@ void Unit::ScanForTargets()
         return;
     ScanContext context{this};
     const ProximityRect box{m_Position.x - r, m_Position.y - r, m_Position.x + r, m_Position.y + r};
-    gUnitProximity.QueryRect(AcquireOfferCandidate, &context, box);
+    gUnitProximity.QueryRectInWalkOrder(AcquireOfferCandidate, &context, box);
     ChooseTarget();
 }
 

@@ -1,5 +1,6 @@
 #include "World/ProximityIndex.h"
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 
@@ -41,6 +42,9 @@ namespace {
 constexpr uint32_t kMaxBuckets = 4096;
 // The side of a cell of the grid of footprint centres, in world units.
 constexpr float kGridCellSize = 4.0f;
+// Walk-ordered queries in progress at once (a callback's own queries) that
+// the scratch space holds before a nested one walks the lists.
+constexpr uint32_t kWalkScratchDepth = 16;
 
 // v clamped to 0..limit; a value that is no number counts as 0.
 float Clamp(float v, float limit)
@@ -80,6 +84,9 @@ void ProximityIndex::Free()
     Z_Free(m_pGridNext);
     Z_Free(m_pGridPrev);
     Z_Free(m_pGridCellOf);
+    Z_Free(m_pWalkScratch);
+    m_pWalkScratch = nullptr;
+    m_WalkScratchCapacity = m_WalkScratchUsed = 0;
     m_pGridHeads = m_pGridNext = m_pGridPrev = nullptr;
     m_pGridCellOf = nullptr;
     m_GridCellKeys = m_GridColumns = m_GridRows = 0;
@@ -185,6 +192,9 @@ void ProximityIndex::Init(float worldWidth, float worldHeight, float bucketSize,
     m_pGridNext = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridPrev = static_cast<uint16_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint16_t)));
     m_pGridCellOf = static_cast<uint32_t*>(Z_Alloc((m_SlotCapacity + 1) * sizeof(uint32_t)));
+    m_WalkScratchCapacity = kWalkScratchDepth * m_SlotCapacity;
+    m_pWalkScratch = static_cast<uint64_t*>(Z_Alloc((m_WalkScratchCapacity + 1) * sizeof(uint64_t)));
+    m_WalkScratchUsed = 0;
 }
 
 // --- The grid of footprint centres -------------------------------------------------------
@@ -463,6 +473,48 @@ void ProximityIndex::QueryRect(Callback callback, void* user, const ProximityRec
     QueryRectIn(callback, user, rect, false);
 }
 
+void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect)
+{
+    if (!IsInitialised())
+        return;
+    if (m_WalkScratchUsed + m_UsedSlots > m_WalkScratchCapacity) {
+        QueryRectIn(callback, user, rect, false);
+        return;
+    }
+    const RectKeys k = KeysOf(rect);
+    uint32_t x0, x1, y0, y1;
+    GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
+    x0 /= m_GridCellKeys;
+    x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
+    y0 /= m_GridCellKeys;
+    y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+    uint64_t* found = m_pWalkScratch + m_WalkScratchUsed;
+    uint32_t n = 0;
+    // A footprint is filed in one cell, so each is met once.
+    for (uint32_t cy = y0; cy <= y1; ++cy)
+        for (uint32_t cx = x0; cx <= x1; ++cx)
+            for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
+                 slot = m_pGridNext[slot / 2u])
+                if (Answers(k, slot))
+                    found[n++] = (static_cast<uint64_t>(VisitOrderKey(k, slot)) << 32) | slot;
+    std::sort(found, found + n);
+    // Within a run of equal visit keys, the walk's order.
+    for (uint32_t i = 1; i < n; ++i) {
+        const uint64_t v = found[i];
+        uint32_t j = i;
+        while (j > 0 && (found[j - 1] >> 32) == (v >> 32) &&
+               VisitsBefore(k, static_cast<uint16_t>(v), static_cast<uint16_t>(found[j - 1]))) {
+            found[j] = found[j - 1];
+            --j;
+        }
+        found[j] = v;
+    }
+    m_WalkScratchUsed += n;
+    for (uint32_t i = 0; i < n; ++i)
+        callback(m_pNodesX[static_cast<uint16_t>(found[i])].m_Owner, user);
+    m_WalkScratchUsed -= n;
+}
+
 void ProximityIndex::QueryRectUntil(Callback callback, void* user, const ProximityRect& rect)
 {
     QueryRectIn(callback, user, rect, true);
@@ -576,6 +628,15 @@ bool ProximityIndex::VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t
     if (upA != upB)
         return upA;
     return upA ? ListedBeforeY(a, b) : ListedBeforeY(b, a);
+}
+
+uint32_t ProximityIndex::VisitOrderKey(const RectKeys& keys, uint16_t slot) const
+{
+    // The walk up meets its answers by rising key, the walk back below the
+    // range meets the spanning ones by falling key.
+    bool up = false;
+    const uint32_t key = m_pNodesY[AnswerNodeY(keys, slot, &up)].m_Key;
+    return up ? key : 0x10000u + (0xFFFFu - key);
 }
 
 void ProximityIndex::GetFootprintCentreKeys(uint16_t slot, uint32_t* kx, uint32_t* ky) const

@@ -75,6 +75,15 @@ public:
     // The same visits in the same order, ending at the first callback that
     // answers 0 (for searches that only need one hit).
     void QueryRectUntil(Callback callback, void* user, const ProximityRect& rect);
+    // The visits of QueryRect in the same order, the footprints found through
+    // the grid of centres (as QueryRectAnyOrder finds them) and then put in
+    // the walk's order: far cheaper for a small rectangle in a crowd, where
+    // the walk passes every footprint of the rectangle's band of the map.
+    // The callbacks run once the search is over, so a callback may run
+    // queries of its own (sixteen deep; deeper ones walk the lists, which
+    // do not nest); like QueryRect's, they must not file, move or remove
+    // footprints.
+    void QueryRectInWalkOrder(Callback callback, void* user, const ProximityRect& rect);
     // The footprints of QueryRect, found through a coarse grid of their
     // centres and visited in no defined order, ending at the first callback
     // that answers 0: for questions whose answer does not depend on the order
@@ -105,6 +114,11 @@ public:
     // visits the first before the second: settles ties between answers of
     // QueryRectAnyOrder where the ordered visits would keep the first met.
     bool VisitsBefore(const RectKeys& keys, uint16_t slotA, uint16_t slotB) const;
+    // A number that orders the answers of the rectangle as QueryRect visits
+    // them wherever two numbers differ; answers with equal numbers are
+    // settled by VisitsBefore. Sorting many answers by it first is far
+    // cheaper than by VisitsBefore alone.
+    uint32_t VisitOrderKey(const RectKeys& keys, uint16_t slot) const;
     // Calls callback(id, user) once for every footprint that contains the
     // point: on each axis one edge key below the point's key, the other at or
     // above it. A point off the map reports nothing.
@@ -238,6 +252,10 @@ private:
     uint16_t* m_pGridNext = nullptr;
     uint16_t* m_pGridPrev = nullptr;
     uint32_t* m_pGridCellOf = nullptr;
+    // The answers of the walk-ordered queries in progress (visit key above
+    // slot), one stretch per query; a query nested past its room walks.
+    uint64_t* m_pWalkScratch = nullptr;
+    uint32_t m_WalkScratchCapacity = 0, m_WalkScratchUsed = 0;
 };
 
 // The seven indices of the game, initialised at level start with the map's

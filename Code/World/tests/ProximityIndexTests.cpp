@@ -59,6 +59,19 @@ std::vector<uint32_t> RectUntil(ProximityIndex& p, float x0, float y0, float x1,
     return stop.ids;
 }
 
+// The visits of QueryRectInWalkOrder, in their order.
+std::vector<uint32_t> RectWalkOrder(ProximityIndex& p, float x0, float y0, float x1, float y1)
+{
+    std::vector<uint32_t> ids;
+    p.QueryRectInWalkOrder(
+        [](uint32_t id, void* user) -> int32_t {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+            return 0;
+        },
+        &ids, ProximityRect{x0, y0, x1, y1});
+    return ids;
+}
+
 // The visits of QueryRectAnyOrder, sorted; with stopAfterOne its callback
 // answers 0 at the first hit.
 std::vector<uint32_t> RectAnyOrder(ProximityIndex& p, float x0, float y0, float x1, float y1, bool stopAfterOne)
@@ -686,6 +699,15 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
                     if (i != j) {
                         ASSERT_EQ(m.index.VisitsBefore(keys, slot(got[i]), slot(got[j])), i < j) << "op " << op;
                     }
+            // Sorting the order-free answers by their visit keys, equal keys
+            // settled by VisitsBefore, gives the ordered visits.
+            std::vector<uint32_t> resorted = sorted;
+            std::sort(resorted.begin(), resorted.end(), [&](uint32_t a, uint32_t b) {
+                const uint32_t ka = m.index.VisitOrderKey(keys, slot(a)), kb = m.index.VisitOrderKey(keys, slot(b));
+                return ka != kb ? ka < kb : m.index.VisitsBefore(keys, slot(a), slot(b));
+            });
+            ASSERT_EQ(resorted, got) << "op " << op;
+            ASSERT_EQ(RectWalkOrder(m.index, x0, y0, x1, y1), got) << "op " << op;
             uint32_t cx0 = 0, cx1 = 0, cy0 = 0, cy1 = 0;
             m.index.GetCentreKeyRange(rect, &cx0, &cx1, &cy0, &cy1);
             for (const auto& [id, obj] : m.objects) {
@@ -749,3 +771,42 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
 }
 
 }  // namespace
+
+// A callback of a walk-ordered query may ask the index again: every level
+// visits as the ordered walk does.
+struct NestedWalkLevel {
+    ProximityIndex* index;
+    uint32_t depth;
+    std::vector<std::vector<uint32_t>>* seen;
+
+    static int32_t Visit(uint32_t id, void* user)
+    {
+        NestedWalkLevel* l = static_cast<NestedWalkLevel*>(user);
+        (*l->seen)[l->depth].push_back(id);
+        // The first visit of each level opens the next one.
+        if ((*l->seen)[l->depth].size() == 1 && l->depth + 1 < l->seen->size()) {
+            NestedWalkLevel next{l->index, l->depth + 1, l->seen};
+            l->index->QueryRectInWalkOrder(Visit, &next, ProximityRect{18, 18, 26, 26});
+        }
+        return 0;
+    }
+};
+
+TEST(ProximityIndexTest, WalkOrderedQueriesNestInTheirCallbacks)
+{
+    ProximityIndex p;
+    p.Init(kWidth, kHeight, 5.0f, 64, 40);
+    std::vector<std::unique_ptr<Obj>> objs;
+    for (uint32_t i = 0; i < 40; ++i) {
+        objs.push_back(std::make_unique<Obj>(20.0f + static_cast<float>(i % 8) * 0.5f,
+                                             20.0f + static_cast<float>(i / 8) * 0.75f, 0.4f, 0.4f));
+        ASSERT_EQ(p.AddObject(&objs.back()->o, i), 1);
+    }
+    const std::vector<uint32_t> walk = Rect(p, 18, 18, 26, 26);
+    ASSERT_EQ(walk.size(), 40u);
+    std::vector<std::vector<uint32_t>> seen(8);
+    NestedWalkLevel top{&p, 0, &seen};
+    p.QueryRectInWalkOrder(NestedWalkLevel::Visit, &top, ProximityRect{18, 18, 26, 26});
+    for (const std::vector<uint32_t>& level : seen)
+        EXPECT_EQ(level, walk);
+}
