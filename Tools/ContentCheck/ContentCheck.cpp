@@ -489,6 +489,17 @@ void CheckEffectReferences(const DatLoader& dat, Checker& c)
                          "names decal " + std::to_string(decal) + ", whose row has no size (Data_Decals C2..C5)");
         }
     }
+    // A decal row that draws something lays the image of its material.
+    for (uint32_t i = 0; i < dat.GetDecalsCount(); ++i) {
+        const DatDecalsRow& d = dat.GetDecalsRows()[i];
+        if (d.c2 == 0 && d.c3 == 0 && d.c4 == 0 && d.c5 == 0)
+            continue;
+        const int32_t material = static_cast<int32_t>(d.c1);
+        const auto* m = static_cast<const DatMaterialsRow*>(dat.FindRow(DAT_Materials, material));
+        if (m == nullptr || m->c2.IsEmpty())
+            c.Report("Data_Decals", d.id, 1,
+                     "names material " + std::to_string(material) + ", which names no texture (Data_Materials C2)");
+    }
     for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
         const DatUnitsRow& u = dat.GetUnitsRows()[i];
         const uint32_t effects[6] = {u.c23, u.c24, u.c25, u.c26, u.c27, u.c28};
@@ -663,6 +674,12 @@ void CheckInterface(const DatLoader& dat, Checker& c)
             c.Report("Data_Materials", id, 2, "names no shadow image");
         else
             c.NeedFile("Data_Materials", id, 2, "Textures/" + Narrow(m->c1) + "/" + Narrow(m->c2), "shadow image");
+    }
+    // Every material that names a texture: the image must be there.
+    for (uint32_t i = 0; i < dat.GetMaterialsCount(); ++i) {
+        const DatMaterialsRow& m = dat.GetMaterialsRows()[i];
+        if (!m.c2.IsEmpty())
+            c.NeedFile("Data_Materials", m.id, 2, "Textures/" + Narrow(m.c1) + "/" + Narrow(m.c2), "texture");
     }
     for (uint32_t i = 0; i < dat.GetScreensCount(); ++i) {
         const DatScreensRow& s = dat.GetScreensRows()[i];

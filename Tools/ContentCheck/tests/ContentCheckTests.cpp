@@ -175,7 +175,7 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // Building kind 38 is a clan-2 dock that summons it; it teaches technique
     // 0 at control 3 and lays decal 2 when standing.
     m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
-    m_Tables["Data_Decals"] = "row 2 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
+    m_Tables["Data_Decals"] = "row 2 C1=36 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
     // An arrow trails and strikes with effects of particle systems that are
     // there, leaves decal 2 where it lands, and unit 8 shows the strike's
     // sparks when a blow hits it.
@@ -372,6 +372,12 @@ const BrokenCase kBrokenCases[] = {
      "Data_Projectiles row 1 C84: names decal 3, whose row has no size (Data_Decals C2..C5)"},
     {"a missing particle system", [](auto& t, auto&, auto&) { t["Data_Effects"] = "row 24 C1=\"Hit\" C2=\"Gone.psys\"\n"; },
      "Data_Effects row 24 C2: particle system \"Effects/Gone.psys\" is missing"},
+    {"a material whose texture is missing",
+     [](auto& t, auto&, auto&) { t["Data_Materials"] += "row 201 C1=\"Decals\" C2=\"Scorch.tga\"\n"; },
+     "Data_Materials row 201 C2: texture \"Textures/Decals/Scorch.tga\" is missing"},
+    {"a decal whose material names no texture",
+     [](auto& t, auto&, auto&) { t["Data_Decals"] = "row 4 C1=90 C2=1.0 C3=1.0 C4=1.0 C5=1.0\n"; },
+     "Data_Decals row 4 C1: names material 90, which names no texture (Data_Materials C2)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
