@@ -13,7 +13,7 @@
 #   economy_sweep.sh OTHEADLESS GAME_DIR [TURNS [SEED]]
 #   e.g. economy_sweep.sh build/Tools/Headless/otheadless build/game
 #
-# TURNS defaults to 9000 (fifteen game minutes of 100 ms turns), SEED to 1.
+# The games run in the game folder. TURNS defaults to 9000 (fifteen game minutes of 100 ms turns), SEED to 1.
 # LEVELS="A (2) B (3)" limits the sweep to those levels (names without the
 # extension); JOBS games run at a time (default 1); EXTRA="..." adds options
 # (e.g. EXTRA="--clans 2,3,5,0,2,3,5,0"). A game that ends with a winner
@@ -23,7 +23,10 @@ if [ $# -lt 2 ]; then
     sed -n '2,21p' "$0" >&2
     exit 2
 fi
-bin=$1 game=$2 turns=${3:-9000} seed=${4:-1}
+bin=$(realpath "$1") game=$(realpath "$2") turns=${3:-9000} seed=${4:-1}
+# The games run from the game folder, as the game does: the level's terrain
+# texture set (and with it the ground's kinds) is found there.
+cd "$game"
 jobs=${JOBS:-1}
 work=$(mktemp -d "${TMPDIR:-/tmp}/economy_sweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
