@@ -27,6 +27,9 @@
 namespace EconomyData {
 
 constexpr int32_t TECH_TREE_PREREQUISITES = 4;
+// Half the side of the square around a start position whose rice paddies
+// make the player's rice centre, the base point of its huts and towers.
+constexpr float RICE_CENTRE_REACH = 64.0f;
 constexpr int32_t UNIT_PRODUCERS = 3;
 constexpr int32_t UNIT_GEARS = 3;
 

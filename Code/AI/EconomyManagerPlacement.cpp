@@ -74,7 +74,7 @@ Z_Vector EconomyManager::FindRiceCentre() const
         if (!o->IsRicePaddy())
             continue;
         const Z_Vector at = EQ::PositionOf(o);
-        if (std::fabs(at.x - start.x) > 64.0f || std::fabs(at.y - start.y) > 64.0f)
+        if (std::fabs(at.x - start.x) > ED::RICE_CENTRE_REACH || std::fabs(at.y - start.y) > ED::RICE_CENTRE_REACH)
             continue;
         sum.x += at.x;
         sum.y += at.y;

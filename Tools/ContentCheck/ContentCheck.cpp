@@ -466,6 +466,79 @@ void CheckTechniques(const DatLoader& dat, Checker& c)
     }
 }
 
+// An effect a row names must be an effect row with a particle system (whose
+// file the effects' own check looks for): a row of nothing but defaults
+// shows nothing where the table means a spark, a trail or a splash.
+void NeedEffect(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t effect,
+                const char* what)
+{
+    if (effect < 0)
+        return;
+    const auto* e = static_cast<const DatEffectsRow*>(dat.FindRow(DAT_Effects, effect));
+    if (e == nullptr)
+        c.Report(table, row, column, std::string("names effect ") + std::to_string(effect) + " as its " + what +
+                                         ", which has no row");
+    else if (e->c2.IsEmpty())
+        c.Report(table, row, column, std::string("names effect ") + std::to_string(effect) + " as its " + what +
+                                         ", whose row names no particle system (Data_Effects C2)");
+}
+
+// The effects of projectiles (launch, trail, hits by material, landings by
+// ground, expiry) and of blows on units (by damage type), and the decal a
+// projectile leaves.
+void CheckEffectReferences(const DatLoader& dat, Checker& c)
+{
+    static const char* const kProjectileEffects[13] = {
+        "launch effect",         "trail effect",          "hit effect (material 1)", "hit effect (material 0)",
+        "hit effect (material 2)", "hit effect (material 3)", "ground effect (terrain 0)", "ground effect (terrain 3)",
+        "ground effect (terrain 2)", "ground effect (water)", "ground effect (terrain 1)", "ground effect (terrain 4)",
+        "expiry effect"};
+    for (uint32_t i = 0; i < dat.GetProjectilesCount(); ++i) {
+        const DatProjectilesRow& p = dat.GetProjectilesRows()[i];
+        const int32_t effects[13] = {p.c26,
+                                     p.c27,
+                                     static_cast<int32_t>(p.c28),
+                                     static_cast<int32_t>(p.c29),
+                                     static_cast<int32_t>(p.c30),
+                                     static_cast<int32_t>(p.c31),
+                                     static_cast<int32_t>(p.c32),
+                                     static_cast<int32_t>(p.c33),
+                                     static_cast<int32_t>(p.c34),
+                                     static_cast<int32_t>(p.c35),
+                                     static_cast<int32_t>(p.c36),
+                                     static_cast<int32_t>(p.c37),
+                                     static_cast<int32_t>(p.c38)};
+        for (int k = 0; k < 13; ++k)
+            NeedEffect(dat, c, "Data_Projectiles", p.id, 26 + k, effects[k], kProjectileEffects[k]);
+        const int32_t decal = static_cast<int32_t>(p.c84);
+        if (decal >= 0) {
+            const auto* row = static_cast<const DatDecalsRow*>(dat.FindRow(DAT_Decals, decal));
+            if (row == nullptr)
+                c.Report("Data_Projectiles", p.id, 84, "names decal " + std::to_string(decal) + ", which has no row");
+            else if (row->c2 == 0 && row->c3 == 0 && row->c4 == 0 && row->c5 == 0)
+                c.Report("Data_Projectiles", p.id, 84,
+                         "names decal " + std::to_string(decal) + ", whose row has no size (Data_Decals C2..C5)");
+        }
+    }
+    // A decal row that draws something lays the image of its material.
+    for (uint32_t i = 0; i < dat.GetDecalsCount(); ++i) {
+        const DatDecalsRow& d = dat.GetDecalsRows()[i];
+        if (d.c2 == 0 && d.c3 == 0 && d.c4 == 0 && d.c5 == 0)
+            continue;
+        const int32_t material = static_cast<int32_t>(d.c1);
+        const auto* m = static_cast<const DatMaterialsRow*>(dat.FindRow(DAT_Materials, material));
+        if (m == nullptr || m->c2.IsEmpty())
+            c.Report("Data_Decals", d.id, 1,
+                     "names material " + std::to_string(material) + ", which names no texture (Data_Materials C2)");
+    }
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        const uint32_t effects[6] = {u.c23, u.c24, u.c25, u.c26, u.c27, u.c28};
+        for (int k = 0; k < 6; ++k)
+            NeedEffect(dat, c, "Data_Units", u.id, 23 + k, static_cast<int32_t>(effects[k]), "hit effect");
+    }
+}
+
 // A magic object the game places must have a row of its own (a name) in
 // Data_MagicObjects, with a model that loads when it names one.
 void NeedMagicObject(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t kind,
@@ -632,6 +705,12 @@ void CheckInterface(const DatLoader& dat, Checker& c)
             c.Report("Data_Materials", id, 2, "names no shadow image");
         else
             c.NeedFile("Data_Materials", id, 2, "Textures/" + Narrow(m->c1) + "/" + Narrow(m->c2), "shadow image");
+    }
+    // Every material that names a texture: the image must be there.
+    for (uint32_t i = 0; i < dat.GetMaterialsCount(); ++i) {
+        const DatMaterialsRow& m = dat.GetMaterialsRows()[i];
+        if (!m.c2.IsEmpty())
+            c.NeedFile("Data_Materials", m.id, 2, "Textures/" + Narrow(m.c1) + "/" + Narrow(m.c2), "texture");
     }
     for (uint32_t i = 0; i < dat.GetScreensCount(); ++i) {
         const DatScreensRow& s = dat.GetScreensRows()[i];
@@ -895,6 +974,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckObjectsAndProjectiles(dat, c);
             CheckWeapons(dat, c);
             CheckTechniques(dat, c);
+            CheckEffectReferences(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
             CheckDialogue(dat, c);

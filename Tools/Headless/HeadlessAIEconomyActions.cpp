@@ -2,12 +2,15 @@
 //   ai_economy_report PLAYER   prints on standard error what the player has
 //                              built, trained and researched so far, one line:
 //   "ai economy: player P clan C buildings B huts H wells W housing X towers T trained N
-//    soldiers S techniques K peasants P kinds K,K*,... rice R/L water W/L units K:N,... tasks T:N,..."
+//    soldiers S techniques K peasants P kinds K,K*,... rice R/L water W/L units K:N,... tasks T:N,...
+//    built B collected R"
 // (its buildings; complete buildings of the clan's kinds; units trained in
 // buildings; living units that are not peasants; techniques learned; living
 // peasants; the kind of each of its buildings, * marking one being built;
 // its stores and their limits; how many living units of each kind it has;
-// how many of its peasants have each task).
+// how many of its peasants have each task; the buildings it has finished
+// and the rice it has gathered since the game began, starting town included
+// in the first).
 //   ai_economy_shelter PLAYER  makes every building the player owns then
 //                              indestructible, so a passive player stays in
 //                              the game (a town keeps its player while it owns
@@ -81,11 +84,12 @@ void EconomyReport(HeadlessGame&, const std::vector<float>& v, uint32_t)
     std::fprintf(
         stderr,
         "ai economy: player %d clan %d buildings %u huts %u wells %u housing %u towers %u trained %d soldiers %u "
-        "techniques %u peasants %u kinds %s rice %u/%u water %u/%u units %s tasks %s\n",
+        "techniques %u peasants %u kinds %s rice %u/%u water %u/%u units %s tasks %s built %d collected %d\n",
         player, clan, BuildingManager::GetPlayerBuildingCount(player), owned(kinds->hut), owned(kinds->well),
         owned(kinds->extraHousing), towers, PlayerManager::GetScore(player, SCORE_UNITS_TRAINED), soldiers, learned,
         peasants, list.empty() ? "-" : list.c_str(), p->GetRice(), p->GetRiceLimit(), p->GetWater(),
-        p->GetWaterLimit(), units.empty() ? "-" : units.c_str(), jobs.c_str());
+        p->GetWaterLimit(), units.empty() ? "-" : units.c_str(), jobs.c_str(),
+        PlayerManager::GetScore(player, SCORE_BUILDINGS_BUILT), PlayerManager::GetScore(player, SCORE_RICE_COLLECTED));
 }
 
 void EconomyShelter(HeadlessGame&, const std::vector<float>& v, uint32_t)

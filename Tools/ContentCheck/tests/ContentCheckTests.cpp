@@ -58,7 +58,8 @@ protected:
         std::filesystem::create_directories(m_Root + "/game/Models");
         // Defaults that name nothing, as the game's own tables do, but every
         // kind's name (tooltip row 1).
-        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
+                                 "C28=-1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
                                      "C11=-1\n";
@@ -68,7 +69,8 @@ protected:
         m_Tables["Data_Objects"] = "default C2=-1\n";
         m_Tables["Data_StaticObjects"] = "default C2=-1\n";
         m_Tables["Data_Projectiles"] = "default C2=1 C3=-1 C39=-1 C40=-1 C41=-1 C42=-1 C43=-1 C44=-1 C45=-1 "
-                                       "C46=-1 C47=-1 C48=-1 C49=-1 C50=-1\n";
+                                       "C46=-1 C47=-1 C48=-1 C49=-1 C50=-1 C26=-1 C27=-1 C28=-1 C29=-1 C30=-1 "
+                                       "C31=-1 C32=-1 C33=-1 C34=-1 C35=-1 C36=-1 C37=-1 C38=-1 C84=-1\n";
         // Every event the game plays by number plays the one sound.
         m_Tables["Data_Sounds"] = "row 1 C1=\"beep.wav\"\n";
         for (const auto& [sound, name] : ContentSoundRows())
@@ -165,7 +167,7 @@ std::string Joined(const std::vector<std::string>& lines)
 TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWithoutCase)
 {
     // The game finds files whatever the case of the name; so does the check.
-    m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\" C100=3\n";
+    m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\" C100=3 C23=24 C28=24\n";
     m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
     // An ability that places a magic object of its own row and model.
     m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
@@ -173,7 +175,16 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // Building kind 38 is a clan-2 dock that summons it; it teaches technique
     // 0 at control 3 and lays decal 2 when standing.
     m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
-    m_Tables["Data_Decals"] = "row 2 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
+    m_Tables["Data_Decals"] = "row 2 C1=36 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
+    // An arrow trails and strikes with effects of particle systems that are
+    // there, leaves decal 2 where it lands, and unit 8 shows the strike's
+    // sparks when a blow hits it.
+    m_Tables["Data_Effects"] = "row 24 C1=\"Hit\" C2=\"SPARKS.psys\"\nrow 30 C1=\"Trail\" C2=\"Trail.psys\"\n";
+    std::filesystem::create_directories(m_Root + "/game/Effects");
+    Put("game/Effects/Sparks.psys", std::string("particles"));
+    Put("game/Effects/Trail.psys", std::string("particles"));
+    m_Tables["Data_Projectiles"] += "row 0 C27=30 C28=24 C35=24 C84=2\n";
+
     m_Tables["Data_Controls"] += "row 3 C5=0\n";
     // Unit 8's gear 3 is fitted at building kind 37, which stands.
     m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
@@ -357,6 +368,27 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_Techniques row 25 C1: is priced in Yang points, which clan 3 does not earn (Data_Clans C26)",
      "Data_Techniques row 0 C1: is priced in Yang points, which clan 0 does not earn (Data_Clans C26)"},
+    {"a projectile trail whose effect row names no particle system",
+     [](auto& t, auto&, auto&) { t["Data_Projectiles"] += "row 0 C27=40\n"; },
+     "Data_Projectiles row 0 C27: names effect 40 as its trail effect, whose row names no particle system "
+     "(Data_Effects C2)"},
+    {"a projectile's water landing effect beyond the effect table",
+     [](auto& t, auto&, auto&) { t["Data_Projectiles"] += "row 3 C35=9000\n"; },
+     "Data_Projectiles row 3 C35: names effect 9000 as its ground effect (water), which has no row"},
+    {"a unit's hit effect that was never written",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 9 C25=41\n"; },
+     "Data_Units row 9 C25: names effect 41 as its hit effect, whose row names no particle system (Data_Effects C2)"},
+    {"a projectile decal whose row was never written",
+     [](auto& t, auto&, auto&) { t["Data_Projectiles"] += "row 1 C84=3\n"; },
+     "Data_Projectiles row 1 C84: names decal 3, whose row has no size (Data_Decals C2..C5)"},
+    {"a missing particle system", [](auto& t, auto&, auto&) { t["Data_Effects"] = "row 24 C1=\"Hit\" C2=\"Gone.psys\"\n"; },
+     "Data_Effects row 24 C2: particle system \"Effects/Gone.psys\" is missing"},
+    {"a material whose texture is missing",
+     [](auto& t, auto&, auto&) { t["Data_Materials"] += "row 201 C1=\"Decals\" C2=\"Scorch.tga\"\n"; },
+     "Data_Materials row 201 C2: texture \"Textures/Decals/Scorch.tga\" is missing"},
+    {"a decal whose material names no texture",
+     [](auto& t, auto&, auto&) { t["Data_Decals"] = "row 4 C1=90 C2=1.0 C3=1.0 C4=1.0 C5=1.0\n"; },
+     "Data_Decals row 4 C1: names material 90, which names no texture (Data_Materials C2)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},

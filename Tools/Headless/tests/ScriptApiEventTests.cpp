@@ -770,8 +770,12 @@ TEST_F(ScriptApiEventEdgeTest, CodesThatNeverFireAndRecordsThatEndSilentlyNeverC
         EXPECT_FALSE(CheckScriptEvent(&r, &m_Script, 0)) << code;
         EXPECT_FALSE(CheckScriptEvent(&r, &m_Script, 1)) << code;
     }
-    // A boulder record for something that is no world object keeps no code.
-    m_Script.RegisterBoulderRolled(m_World.u);
+    // A boulder record for something that is no world object keeps no code:
+    // the handle of the world objects' last slot, which no level fills (a
+    // unit's handle may name a world object too, the pools' handles overlap).
+    const uint32_t noWorldObject = WORLD_OBJECT_POOL_SIZE - 1;
+    ASSERT_NE(ObjectManager::GetObject(noWorldObject)->IsFree(), 0u);
+    m_Script.RegisterBoulderRolled(noWorldObject);
     ASSERT_EQ(m_Script.GetEventCount(), 1u);
     EXPECT_EQ(m_Script.GetEventRecord(0)->m_Code, static_cast<uint32_t>(BSE_NONE));
     // An empty building fires at once; a gone one is dropped without Event.
