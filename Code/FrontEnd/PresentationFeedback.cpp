@@ -17,7 +17,6 @@
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
-#include "UnitsAndBuildings/PlayerSelections.h"
 #include "Interface/ApplicationView.h"
 #include "Interface/Console.h"
 #include "Interface/GameCamera.h"
@@ -30,11 +29,13 @@
 #include "Interface/MeterGraphic.h"
 #include "Interface/MiniMap.h"
 #include "Interface/MouseCursor.h"
+#include "Interface/PlayerProfileManager.h"
 #include "Interface/SelectionManager.h"
 #include "Interface/TextMessageList.h"
-#include "Interface/PlayerProfileManager.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
 #include "Z_Input/Z_Input.h"
 #include "gui/Z_Screen.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
 
 // --- Alerts ------------------------------------------------------------------------------
@@ -171,7 +172,7 @@ uint32_t PresentationFeedback::PlaySoundEvent(int32_t event, float volume, float
 }
 
 uint32_t PresentationFeedback::PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck,
-                                             float volume, float minDistance, float maxDistance)
+                                                float volume, float minDistance, float maxDistance)
 {
     return SoundEventTable::PlayEventAt(event, position, fadeIn, fogCheck, volume, minDistance, maxDistance);
 }
@@ -438,6 +439,37 @@ void PresentationFeedback::LoadingProgress(float fraction)
 void PresentationFeedback::GeneralMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+}
+
+namespace {
+
+// The in-game messages' table, loaded at its first use and kept for the run.
+const Z_TextTable* IngameMessages()
+{
+    static Z_TextTableHandle sTable = nullptr;
+    static bool sTried = false;
+    if (!sTried) {
+        sTried = true;
+        Z_String path(Z_GetStartupDirectory());
+        path += u"\\Interface\\Text\\Ingame_Messages";
+        sTable = Z_LoadTextTable(path);
+    }
+    return Z_GetTextTable(sTable);
+}
+
+}  // namespace
+
+void PresentationFeedback::TableMessage(MessageTable table, int32_t entry)
+{
+    const Z_TextTable* t = table == MESSAGES_IN_GAME ? IngameMessages() : Z_GetTextTable(gFrontEndText);
+    Z_String text;
+    if (t != nullptr && entry >= 0 && Z_GetText(t, text, static_cast<uint32_t>(entry)))
+        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+}
+
+int32_t PresentationFeedback::IsConsoleHidden()
+{
+    return InterfaceManager::IsHudHidden();
 }
 
 // --- Network game --------------------------------------------------------------------------
@@ -910,7 +942,6 @@ void PresentationFeedback::StopAllSounds(float fade)
 }
 
 // --- Saved games -----------------------------------------------------------------------------
-
 
 void PresentationFeedback::CaptureMusic(MusicPlaylistState& out)
 {

@@ -38,6 +38,9 @@ public:
     // A building produced the unit; a building finished fitting gear to it.
     virtual void OnUnitProduced(Building* building, Unit* unit) = 0;
     virtual void OnGearFitted(Unit* unit) = 0;
+    // A unit of the player could not pay for its training or gear: the
+    // player's economy planner adds the rice and water to its demand.
+    virtual void AddDemand(int32_t player, int32_t rice, int32_t water) = 0;
 
     // The computer player of the victim's owner hears that its unit was hit
     // (its reaction to the unit and to the attacker; the unit's war party
