@@ -443,13 +443,12 @@ void PresentationFeedback::GeneralMessage(const Z_String& text)
 
 namespace {
 
-// The in-game messages' table, loaded at its first use and kept for the run.
+// The in-game messages' table, loaded at its first use and kept for the run
+// (looked for again while it cannot be read).
 const Z_TextTable* IngameMessages()
 {
     static Z_TextTableHandle sTable = nullptr;
-    static bool sTried = false;
-    if (!sTried) {
-        sTried = true;
+    if (sTable == nullptr) {
         Z_String path(Z_GetStartupDirectory());
         path += u"\\Interface\\Text\\Ingame_Messages";
         sTable = Z_LoadTextTable(path);
