@@ -462,8 +462,9 @@ void PresentationFeedback::TableMessage(MessageTable table, int32_t entry)
 {
     const Z_TextTable* t = table == MESSAGES_IN_GAME ? IngameMessages() : Z_GetTextTable(gFrontEndText);
     Z_String text;
-    if (t != nullptr && entry >= 0 && Z_GetText(t, text, static_cast<uint32_t>(entry)))
-        TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+    if (t == nullptr || entry < 0 || !Z_GetText(t, text, static_cast<uint32_t>(entry)))
+        return;
+    TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
 }
 
 int32_t PresentationFeedback::IsConsoleHidden()
