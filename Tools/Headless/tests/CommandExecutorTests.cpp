@@ -10,6 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "Data/DatLoader.h"
+#include "Data/ToolScriptExecutor.h"
+#include "FrontEnd/PresentationFeedback.h"
+#include "Game/FeedbackRecorder.h"
+#include "Game/GameClock.h"
+#include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
+#include "Game/TurnClock.h"
+#include "GameFlow/CommandExecutors.h"
+#include "Interface/Console.h"
+#include "Interface/MiniMap.h"
+#include "Interface/SelectionManager.h"
+#include "NetGame/NetCommandBuffer.h"
+#include "Tools/Headless/HeadlessGame.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingData.h"
 #include "UnitsAndBuildings/BuildingGeometry.h"
@@ -17,30 +32,15 @@
 #include "UnitsAndBuildings/CrypManager.h"
 #include "UnitsAndBuildings/DamagePackage.h"
 #include "UnitsAndBuildings/KeepManager.h"
-#include "UnitsAndBuildings/ToolScriptCombatCommands.h"
-#include "UnitsAndBuildings/VisualBuilding.h"
-#include "UnitsAndBuildings/VisualBuildingManager.h"
-#include "Data/DatLoader.h"
-#include "Data/ToolScriptExecutor.h"
-#include "Game/FeedbackRecorder.h"
-#include "Game/GameClock.h"
-#include "Game/GlobalObjects.h"
-#include "Game/Player.h"
-#include "Game/PlayerManager.h"
-#include "UnitsAndBuildings/PlayerSelections.h"
-#include "Game/TurnClock.h"
-#include "GameFlow/CommandExecutors.h"
-#include "Interface/Console.h"
-#include "FrontEnd/PresentationFeedback.h"
-#include "Interface/MiniMap.h"
-#include "Interface/SelectionManager.h"
-#include "NetGame/NetCommandBuffer.h"
-#include "Tools/Headless/HeadlessGame.h"
 #include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/PlayerSelections.h"
+#include "UnitsAndBuildings/ToolScriptCombatCommands.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitCombat.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "UnitsAndBuildings/UnitOrderSteps.h"
+#include "UnitsAndBuildings/VisualBuilding.h"
+#include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "World/Level.h"
 #include "World/ObjectManager.h"
 #include "World/StaticObject.h"
@@ -335,6 +335,55 @@ TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
     hut->GetRallyPoint(&rx, &ry);
     EXPECT_FLOAT_EQ(rx, hx);
     EXPECT_FLOAT_EQ(ry, hy);
+    VisualBuildingManager::Shutdown();
+}
+
+// This machine's building blinks when units are sent to work there (a site
+// to build, a hall to train at), an ally's helpers included; one they only
+// walk to does not.
+TEST_F(CommandExecutorTest, AnOwnBuildingBlinksWhenUnitsAreSentToWorkThereNotWhenTheyOnlyWalkToIt)
+{
+    ASSERT_EQ(VisualBuildingManager::Init(), 1);
+    Unit* peasant = MakeUnit(5, 0, 20.0f, 20.0f);
+    Unit* soldier = MakeUnit(7, 0, 22.0f, 20.0f);
+    Unit* theirPeasant = MakeUnit(5, 1, 90.0f, 20.0f);
+    Building* site = MakeBuilding(2, 0, 30.0f, 40.0f, 0);
+    Building* hall = MakeBuilding(2, 0, 60.0f, 40.0f, 1);
+    Building* housing = MakeBuilding(12, 0, 30.0f, 70.0f, 1);  // nothing to do there
+    ASSERT_TRUE(peasant && soldier && theirPeasant && site && hall && housing);
+    // Allies, so that the other player's peasant may help.
+    PlayerManager::GetPlayer(1)->SetAlly(0);
+    PlayerManager::GetPlayer(0)->SetAlly(1);
+    const struct
+    {
+        int32_t sender;
+        Unit* unit;
+        Building* building;
+        int32_t order;  // the order the unit gets
+        bool blinks;
+    } cases[] = {
+        {0, peasant, site, ORDER_BUILD, true},      {0, soldier, hall, ORDER_TRAIN_AT_BUILDING, true},
+        {0, peasant, housing, ORDER_MOVE, false},   {0, soldier, housing, ORDER_MOVE, false},
+        {1, theirPeasant, site, ORDER_BUILD, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.unit->GetKindId()) + " of player " + std::to_string(c.sender) +
+                     " to building kind " + std::to_string(c.building->GetKind()));
+        VisualBuildingManager::Unhighlight(c.building->m_pVisual);
+        PlayerSelections::ClearPlayerBuilding(c.sender);
+        Select(c.sender, {c.unit});
+        ASSERT_EQ(Run(c.sender, Rec(NETCMD_TARGET_BUILDING)
+                                    .U16(0)
+                                    .U16(0)
+                                    .F32(c.building->m_Position.x)
+                                    .F32(c.building->m_Position.y)
+                                    .U16(c.building->GetHandle())),
+                  1);
+        EXPECT_EQ(c.unit->GetCurrentOrderKind(), c.order);
+        EXPECT_EQ(c.building->m_pVisual->IsHighlighted() != 0, c.blinks);
+    }
+    PlayerManager::GetPlayer(1)->ClearAlly(0);
+    PlayerManager::GetPlayer(0)->ClearAlly(1);
     VisualBuildingManager::Shutdown();
 }
 
