@@ -7,14 +7,14 @@
 #include <cstdlib>
 
 #include "Game/ComputerPlayers.h"
-#include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
-#include "Game/PlayerManager.h"
-#include "Game/TurnClock.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingData.h"
 #include "UnitsAndBuildings/BuildingGeometry.h"
 #include "UnitsAndBuildings/BuildingManager.h"
+#include "Game/TurnClock.h"
+#include "Game/GameClock.h"
+#include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/OrderHandler.h"

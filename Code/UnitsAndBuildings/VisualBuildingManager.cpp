@@ -7,14 +7,14 @@
 #include <memory>
 #include <vector>
 
+#include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
-#include "Game/GameClock.h"
 #include "Game/GameFeedback.h"
+#include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
-#include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/DockingManager.h"
-#include "UnitsAndBuildings/VisualBuilding.h"
 #include "World/DecalManager.h"
 #include "World/Level.h"
 #include "World/LightManager.h"
