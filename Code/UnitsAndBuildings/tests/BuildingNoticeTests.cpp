@@ -17,6 +17,7 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 
@@ -107,6 +108,29 @@ TEST_F(BuildingTest, TrainingGearAndResearchEndWithAnAlertAndAMessageForThisMach
         Turn();
     ASSERT_EQ(p->TestUnlockBit(2), true);
     EXPECT_EQ(Told(door), (Lines{"MinimapAlert 40 80", "TableMessage 0 34"}));
+}
+
+// A batch of four docked units that becomes one unit tells this machine as
+// a trained unit does: the alert at the building and message 190.
+TEST_F(BuildingTest, ABatchMadeIntoOneUnitEndsWithTheAlertAndTheMessage)
+{
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    Building* dock = Place(3, 0, 40, 40, 1);
+    for (int32_t i = 0; i < 4; ++i) {
+        Unit* u = Spawn(7, 0, 30.0f + 2.0f * static_cast<float>(i), 30);
+        ASSERT_EQ(DockingManager::Dock(dock, u), 1);
+        u->Kill();
+    }
+    Turn();
+    ASSERT_EQ(dock->StartQueue(Now()), 1);
+    door.Clear();
+    for (uint32_t t = 1; t < TurnsFor(30.0f); ++t)
+        Turn();
+    EXPECT_EQ(Told(door), Lines{});
+    Turn();
+    ASSERT_EQ(dock->IsQueueRunning(), 0);
+    EXPECT_EQ(Told(door), (Lines{"MinimapAlert 40 40", "TableMessage 1 190"}));
 }
 
 // A walker at the hall's door (100 rice, 40 water) whose owner lacks the
