@@ -4,6 +4,7 @@
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/AIWarParty.h"
+#include "AI/EconomyManager.h"
 #include "UnitsAndBuildings/Unit.h"
 
 float AIComputerPlayers::GetIntelligence(int32_t player)
@@ -44,6 +45,13 @@ void AIComputerPlayers::OnUnitEnteringBuilding(Unit* unit)
 void AIComputerPlayers::OnGearFitted(Unit* unit)
 {
     AIManager::OnGearFitted(unit);
+}
+
+void AIComputerPlayers::AddDemand(int32_t player, int32_t rice, int32_t water)
+{
+    if (AI* ai = AIManager::GetAI(player))
+        if (EconomyManager* economy = ai->GetEconomy())
+            economy->AddDemand(rice, water);
 }
 
 void AIComputerPlayers::OnUnitAttacked(Unit* victim, Unit* attacker)

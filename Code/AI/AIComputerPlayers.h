@@ -18,6 +18,7 @@ public:
     void OnUnitProduced(Building* building, Unit* unit) override;
     void OnUnitEnteringBuilding(Unit* unit) override;
     void OnGearFitted(Unit* unit) override;
+    void AddDemand(int32_t player, int32_t rice, int32_t water) override;
     void OnUnitAttacked(Unit* victim, Unit* attacker) override;
     void OnBuildingAttacked(int32_t owner, Unit* attacker) override;
     void AddDamageDealt(int32_t player, int32_t warParty, float amount) override;

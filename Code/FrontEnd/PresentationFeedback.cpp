@@ -35,6 +35,7 @@
 #include "Interface/PlayerProfileManager.h"
 #include "Z_Input/Z_Input.h"
 #include "gui/Z_Screen.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
 
 // --- Alerts ------------------------------------------------------------------------------
@@ -171,7 +172,7 @@ uint32_t PresentationFeedback::PlaySoundEvent(int32_t event, float volume, float
 }
 
 uint32_t PresentationFeedback::PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck,
-                                             float volume, float minDistance, float maxDistance)
+                                                float volume, float minDistance, float maxDistance)
 {
     return SoundEventTable::PlayEventAt(event, position, fadeIn, fogCheck, volume, minDistance, maxDistance);
 }
@@ -438,6 +439,37 @@ void PresentationFeedback::LoadingProgress(float fraction)
 void PresentationFeedback::GeneralMessage(const Z_String& text)
 {
     TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+}
+
+namespace {
+
+// The in-game messages' table, loaded at its first use and kept for the run
+// (looked for again while it cannot be read).
+const Z_TextTable* IngameMessages()
+{
+    static Z_TextTableHandle sTable = nullptr;
+    if (sTable == nullptr) {
+        Z_String path(Z_GetStartupDirectory());
+        path += u"\\Interface\\Text\\Ingame_Messages";
+        sTable = Z_LoadTextTable(path);
+    }
+    return Z_GetTextTable(sTable);
+}
+
+}  // namespace
+
+void PresentationFeedback::TableMessage(MessageTable table, int32_t entry)
+{
+    const Z_TextTable* t = table == MESSAGES_IN_GAME ? IngameMessages() : Z_GetTextTable(gFrontEndText);
+    Z_String text;
+    if (t == nullptr || entry < 0 || !Z_GetText(t, text, static_cast<uint32_t>(entry)))
+        return;
+    TextMessageList::AddMessage(MESSAGE_LIST_GENERAL, text);
+}
+
+int32_t PresentationFeedback::IsConsoleHidden()
+{
+    return InterfaceManager::IsHudHidden();
 }
 
 // --- Network game --------------------------------------------------------------------------
@@ -910,7 +942,6 @@ void PresentationFeedback::StopAllSounds(float fade)
 }
 
 // --- Saved games -----------------------------------------------------------------------------
-
 
 void PresentationFeedback::CaptureMusic(MusicPlaylistState& out)
 {

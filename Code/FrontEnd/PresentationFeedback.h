@@ -48,6 +48,8 @@ public:
     int32_t LevelStep(enum LevelStep step, int32_t arg) override;
     void LoadingProgress(float fraction) override;
     void GeneralMessage(const Z_String& text) override;
+    void TableMessage(MessageTable table, int32_t entry) override;
+    int32_t IsConsoleHidden() override;
 
     // --- Network game --------------------------------------------------------------------------
     void ChatMessage(const Z_String& text) override;

@@ -41,6 +41,9 @@ public:
     // The unit went into a building of its owner (training, gear, docking)
     // and leaves the world: its computer player forgets it as idle.
     virtual void OnUnitEnteringBuilding(Unit* unit) = 0;
+    // A unit of the player could not pay for its training or gear: the
+    // player's economy planner adds the rice and water to its demand.
+    virtual void AddDemand(int32_t player, int32_t rice, int32_t water) = 0;
 
     // The computer player of the victim's owner hears that its unit was hit
     // (its reaction to the unit and to the attacker; the unit's war party

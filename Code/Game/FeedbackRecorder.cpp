@@ -161,6 +161,11 @@ void FeedbackRecorder::GeneralMessage(const Z_String& text)
     Note("GeneralMessage", text.GetUtf8());
 }
 
+void FeedbackRecorder::TableMessage(MessageTable table, int32_t entry)
+{
+    Note("TableMessage", Numbers({static_cast<double>(table), static_cast<double>(entry)}));
+}
+
 // --- Network game --------------------------------------------------------------------------
 
 void FeedbackRecorder::ChatMessage(const Z_String& text)

@@ -66,6 +66,9 @@ public:
     int32_t LevelStep(enum LevelStep step, int32_t arg) override;
     void LoadingProgress(float) override {}
     void GeneralMessage(const Z_String& text) override;
+    void TableMessage(MessageTable table, int32_t entry) override;
+    // A game with no window shows its console (the rules tell what they would).
+    int32_t IsConsoleHidden() override { return 0; }
 
     // --- Network game --------------------------------------------------------------------------
     void ChatMessage(const Z_String& text) override;

@@ -146,6 +146,18 @@ public:
     virtual void LoadingProgress(float fraction) = 0;
     // A line of the general message list.
     virtual void GeneralMessage(const Z_String& text) = 0;
+    // The text tables whose entries the rules show as game messages: the
+    // in-game messages ("Ingame_Messages") and the front end's ("Front_End").
+    enum MessageTable : int32_t {
+        MESSAGES_IN_GAME,
+        MESSAGES_FRONT_END,
+    };
+    // An entry of a text table as a line of the general message list (a
+    // building complete, a unit trained, a shortage).
+    virtual void TableMessage(MessageTable table, int32_t entry) = 0;
+    // The console is hidden: the view takes the whole screen, and the local
+    // player is not told of shortages.
+    virtual int32_t IsConsoleHidden() = 0;
 
     // --- Network game --------------------------------------------------------------------------
     // Lines of the chat and the announcement message lists.

@@ -75,6 +75,12 @@ void PlayerManager::CountHeroStarted(int32_t player, int32_t heroSlot)
         Add(player, SCORE_HEROES_STARTED + static_cast<uint32_t>(heroSlot), 1);
 }
 
+void PlayerManager::CountGearFitted(int32_t player)
+{
+    if (Player* p = GetPlayer(player))
+        p->m_Statistics.CountGearFitted();
+}
+
 int32_t PlayerManager::GetHeroesStarted(int32_t player)
 {
     int32_t sum = 0;

@@ -109,6 +109,9 @@ public:
     static void CountPeasantProduced(int32_t player) { Add(player, SCORE_PEASANTS_PRODUCED, 1); }
     static void CountBuildingBuilt(int32_t player) { Add(player, SCORE_BUILDINGS_BUILT, 1); }
     static void CountHorseCaptured(int32_t player) { Add(player, SCORE_HORSES_CAPTURED, 1); }
+    // A unit of the player came out of a building with its battle gear (the
+    // player record's statistics).
+    static void CountGearFitted(int32_t player);
     // A hero (kinds 85..115) of another player killed by the player.
     static void CountHeroKill(int32_t killer) { Add(killer, SCORE_HEROES_KILLED, 1); }
     // Hero slots 0-4 have a counter each; slot 5 and "no slot" count nothing.

@@ -8,5 +8,5 @@ void PlayerStatistics::Reset()
         m_FirstRow[i] = m_SecondRow[i] = 0;
     m_RiceGathered = 0;
     m_WaterGathered = 0;
-    m_Further = 0;
+    m_GearFitted = 0;
 }

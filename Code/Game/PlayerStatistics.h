@@ -1,6 +1,6 @@
 // The statistics counters at the head of every player record: buildings
-// created, units that entered the game, rice and water gathered. They only
-// count; like any unsigned 32-bit value they wrap.
+// created, units that entered the game, rice and water gathered, battle gear
+// fitted. They only count; like any unsigned 32-bit value they wrap.
 #pragma once
 
 #include <cstdint>
@@ -23,11 +23,14 @@ public:
     // The amount actually added to the stock, after the limit cut it.
     void AddRiceGathered(uint32_t amount) { m_RiceGathered += amount; }
     void AddWaterGathered(uint32_t amount) { m_WaterGathered += amount; }
+    // Each unit that came out of a building with its battle gear fitted.
+    void CountGearFitted() { ++m_GearFitted; }
 
     uint32_t GetBuildingsCreated() const { return m_BuildingsCreated; }
     uint32_t GetUnitsCreated() const { return m_UnitsCreated; }
     uint32_t GetRiceGathered() const { return m_RiceGathered; }
     uint32_t GetWaterGathered() const { return m_WaterGathered; }
+    uint32_t GetGearFitted() const { return m_GearFitted; }
 
     // The 27 counters in record order.
     uint32_t m_BuildingsCreated;
@@ -36,7 +39,7 @@ public:
     uint32_t m_SecondRow[kRowLength];
     uint32_t m_RiceGathered;
     uint32_t m_WaterGathered;
-    uint32_t m_Further;
+    uint32_t m_GearFitted;
 };
 
 static_assert(sizeof(PlayerStatistics) == 108, "the statistics record is 27 counters");

@@ -735,38 +735,39 @@ void TargetBuilding(Command& c, int32_t)
         }
     }
     const int32_t owner = b->GetOwner();
-    ForEachCandidate(c.sender, kOrderable, [&](Unit* u) {
+    // Each unit's order; false when the unit only moves to the point.
+    const auto give = [&](Unit* u) -> bool {
         const bool peasant = IsPeasantType(u) != 0;
         const DatUnitsRow* row = u->m_pKindData;
         const DatBuildingsRow* bRow = b->GetRow();
         if (!IsAllied(c.sender, owner)) {
             AttackTarget(queue, u, b, 1, alt, 0);
-            return;
+            return true;
         }
         if (peasant && b->GetFireLevel() > 0.0f) {
             Extinguish(queue, u, b);
-            return;
+            return true;
         }
         if (peasant && repair != 0 && b->IsDamaged()) {
             Repair(queue, u, b, alt);
-            return;
+            return true;
         }
         if (b->IsComplete() && owner == u->m_Owner) {
             if (b->IsWatchtower(1) && row != nullptr && row->c97 != 0 && !b->IsDead() && b->GetGarrison() == nullptr) {
                 EnterWatchtower(queue, u, b, alt);
-                return;
+                return true;
             }
             if (b->GetTrainingResult(u->GetKindId()) != -1 && BuildingManager::CanKindTrain(b->GetKind())) {
                 EnterToTrain(queue, u, b, alt);
-                return;
+                return true;
             }
             if (!peasant && u->CanAcquireGearAt(b->GetKind())) {
                 Acquire(queue, u, b, alt);
-                return;
+                return true;
             }
             if (bRow != nullptr && u->GetKindId() == bRow->dockUnitKind) {
                 Dock(queue, u, b, alt);
-                return;
+                return true;
             }
         }
         if (peasant) {
@@ -793,13 +794,14 @@ void TargetBuilding(Command& c, int32_t)
                     }
                 }
                 if (!done) {
-                    if (b->IsDamaged())
-                        Repair(queue, u, b, alt);
-                    else
+                    if (!b->IsDamaged()) {
                         MoveTo(queue, u, x, y, ctrl, alt);
+                        return false;
+                    }
+                    Repair(queue, u, b, alt);
                 }
             }
-            return;
+            return true;
         }
         if (b->IsStable(1) && b->GetKind() != 68 && !b->IsStableEmpty() && u->GetReservedHorse() == nullptr &&
             owner == u->m_Owner && row != nullptr && row->mountKind == KIND_WARHORSE) {
@@ -809,7 +811,14 @@ void TargetBuilding(Command& c, int32_t)
             TakeFromStable(queue, u, b, alt);
         } else {
             MoveTo(queue, u, x, y, ctrl, alt);
+            return false;
         }
+        return true;
+    };
+    // The building a unit was sent to blinks (one of the local player's).
+    ForEachCandidate(c.sender, kOrderable, [&](Unit* u) {
+        if (give(u))
+            b->NotifyOrderTarget();
     });
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "Game/GlobalObjects.h"
+#include "Game/ProgramLog.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "z_standard/Z_Timer.h"
 
@@ -203,6 +204,7 @@ void TextMessageList::AddLine(const Z_String& text, const Z_Color& colour, uint3
     l.fadingFrom = l.fullAt + duration;
     l.expiresAt = l.fadingFrom + fadeOut;
     l.alignment = m_Alignment;
+    l.drawn = 0;
     l.element.SetText(Z_String());
     m_Active.push_back(i);
 }
@@ -303,6 +305,10 @@ void TextMessageList::Render()
         e.SetColor(c);
         e.SetPosition(LineX(), y);
         e.Draw();
+        if (l.drawn == 0) {
+            l.drawn = 1;
+            ShellLog(Z_String("Message drawn: ") + l.text);
+        }
         y += m_LinePitch;
     }
 }

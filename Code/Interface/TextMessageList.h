@@ -101,6 +101,7 @@ private:
         Z_Color colour;
         uint32_t shownAt = 0, fullAt = 0, fadingFrom = 0, expiresAt = 0;
         int32_t alignment = 0;
+        int32_t drawn = 0;  // the program log has it once it was first drawn
         Z_TextElement element;
     };
 

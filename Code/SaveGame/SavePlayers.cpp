@@ -25,7 +25,7 @@ void StatisticsWords(Player& p, uint32_t** words)
         words[n++] = &v;
     words[n++] = &s.m_RiceGathered;
     words[n++] = &s.m_WaterGathered;
-    words[n++] = &s.m_Further;
+    words[n++] = &s.m_GearFitted;
 }
 
 void WritePlayer(SaveGameWriter& out, Player& p)

@@ -389,6 +389,7 @@ void Building::UpdateConstructionStage()
     const int32_t max = GetMaxHitPoints() << 16;
     if (m_BuildProgress >= max) {
         SetState(BUILDING_STATE_COMPLETE);
+        TellLocalOwner(GameFeedback::MESSAGES_IN_GAME, -1);
         FogOfWar::MarkBuildingSightDirty(m_Owner);
         m_HitPoints = max;
         ShellLog(Z_String("Building complete: kind %d of player %d at %.1f %.1f", m_Kind, m_Owner, m_Position.x,

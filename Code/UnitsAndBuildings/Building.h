@@ -401,6 +401,10 @@ public:
     // A building of the local player that a command selected or targeted
     // blinks for a moment (drawing only).
     void NotifyOrderTarget();
+    // For the local player's building: the minimap flashes at it and, with
+    // an entry (-1: none), the entry of the text table (GameFeedback's
+    // MessageTable) joins the message list.
+    void TellLocalOwner(int32_t table, int32_t entry) const;
 
 private:
     void ResetFields();
@@ -410,6 +414,7 @@ private:
     void RefreshExtents();
     void RefreshFootprint();
     void TrainOccupant(uint32_t now);
+    void ReportShortage(Unit* unit, int32_t rice, int32_t water, bool riceShort, bool waterShort) const;
     void FitOccupantGear(uint32_t now);
     void UpdateResearch(uint32_t now);
     void UpdateQueue(uint32_t now);

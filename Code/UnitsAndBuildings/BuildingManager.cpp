@@ -485,10 +485,16 @@ void BuildingManager::RelinkInKindList(BuildingKindRecord* r, Building* b)
         LinkToKindList(r, b);
 }
 
+namespace {
+// The in-game message of a building completed.
+constexpr int32_t kBuildingCompleteText = 33;
+}  // namespace
+
 void BuildingManager::OnBuildingCompleted(Building* b, int32_t withMessage)
 {
-    (void)withMessage;
     Feedback().PlayInterfaceSound(b->m_Owner, 11, 0);
+    if (withMessage != 0 && b->m_Owner == PlayerManager::GetLocalPlayer())
+        Feedback().TableMessage(GameFeedback::MESSAGES_IN_GAME, kBuildingCompleteText);
     LinkToKindList(GetKindRecord(b->m_Owner, b->m_Kind), b);
     PlayerManager::CountBuildingBuilt(b->m_Owner);
     Player* p = PlayerManager::GetPlayer(b->m_Owner);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "Game/ComputerPlayers.h"
+#include "Game/GameFeedback.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingData.h"
 #include "UnitsAndBuildings/BuildingGeometry.h"
@@ -42,6 +43,9 @@ void StartAppearance(Unit* u)
 }
 
 constexpr int32_t kHundred = 100 << 16;
+// What the local player reads when a unit comes out trained or fitted with
+// its gear (front end's table), and when research ends (in-game messages).
+constexpr int32_t kUnitReadyText = 190, kResearchDoneText = 34;
 // The body a unit leaving a building needs at its exit, and how far from the
 // gathering point a spot of its own is sought.
 constexpr float kExitBodyRadius = 1.0f, kGatherSpotReach = 12.0f;
@@ -386,14 +390,42 @@ int32_t Building::AcceptTrainee(Unit* unit)
         return 0;
     const int32_t rice = UnitManager::GetRiceCost(m_Owner, out, m_Kind);
     const int32_t water = UnitManager::GetWaterCost(m_Owner, out, m_Kind);
-    if (owner->GetRice() < static_cast<uint32_t>(rice) || owner->GetWater() < static_cast<uint32_t>(water))
+    const bool riceShort = owner->GetRice() < static_cast<uint32_t>(rice);
+    const bool waterShort = owner->GetWater() < static_cast<uint32_t>(water);
+    if (riceShort || waterShort) {
+        ReportShortage(unit, rice, water, riceShort, waterShort);
         return 0;
+    }
+    unit->m_ShortageReported = 0;
     m_WorkEffects = 1;
     m_DockEffects = 0;
     owner->SubtractRice(static_cast<uint32_t>(rice));
     owner->SubtractWater(static_cast<uint32_t>(water));
     FillOccupant(m_Occupant, unit);
     return 1;
+}
+
+// A unit at the door whose owner cannot pay: a computer owner's planner
+// wants the rice and water; the local player hears of it once per unit
+// (rice short: message 32 and sound 20; water short: message 31, and sound 21
+// unless 20 played), unless the console is hidden.
+void Building::ReportShortage(Unit* unit, int32_t rice, int32_t water, bool riceShort, bool waterShort) const
+{
+    if (IsComputerOwned())
+        TheComputerPlayers().AddDemand(m_Owner, rice, water);
+    if (m_Owner != PlayerManager::GetLocalPlayer() || unit->m_ShortageReported != 0 ||
+        Feedback().IsConsoleHidden() != 0)
+        return;
+    unit->m_ShortageReported = 1;
+    if (riceShort) {
+        Feedback().TableMessage(GameFeedback::MESSAGES_IN_GAME, 32);
+        Feedback().PlayInterfaceSound(m_Owner, 20, 0);
+    }
+    if (waterShort) {
+        Feedback().TableMessage(GameFeedback::MESSAGES_IN_GAME, 31);
+        if (!riceShort)
+            Feedback().PlayInterfaceSound(m_Owner, 21, 0);
+    }
 }
 
 int32_t Building::AcceptGearUnit(Unit* unit)
@@ -406,8 +438,11 @@ int32_t Building::AcceptGearUnit(Unit* unit)
     if (g == nullptr || owner == nullptr)
         return 0;
     if (owner->GetRice() < static_cast<uint32_t>(g->riceCost) ||
-        owner->GetWater() < static_cast<uint32_t>(g->waterCost))
+        owner->GetWater() < static_cast<uint32_t>(g->waterCost)) {
+        if (IsComputerOwned())
+            TheComputerPlayers().AddDemand(m_Owner, g->riceCost, g->waterCost);
         return 0;
+    }
     m_WorkEffects = 1;
     m_DockEffects = 0;
     owner->SubtractRice(static_cast<uint32_t>(g->riceCost));
@@ -435,6 +470,15 @@ void Building::ReturnOccupant(const BuildingOccupant& r)
     TheComputerPlayers().OnUnitProduced(this, u);
 }
 
+void Building::TellLocalOwner(int32_t table, int32_t entry) const
+{
+    if (m_Owner != PlayerManager::GetLocalPlayer())
+        return;
+    Feedback().MinimapAlert(m_Position.x, m_Position.y);
+    if (entry >= 0)
+        Feedback().TableMessage(static_cast<GameFeedback::MessageTable>(table), entry);
+}
+
 void Building::TrainOccupant(uint32_t)
 {
     if (!HasOccupant()) {
@@ -458,6 +502,7 @@ void Building::TrainOccupant(uint32_t)
     PlayerManager::CountUnitTrained(m_Owner);
     TheComputerPlayers().OnUnitProduced(this, u);
     m_Occupant.Reset();
+    TellLocalOwner(GameFeedback::MESSAGES_FRONT_END, kUnitReadyText);
     // A creature keeper trained at the creature stable takes creatures along.
     if (u->GetKindId() == 50 && m_Kind == 68) {
         const int32_t capacity = UnitKindData::GetHerdSize(u->m_pKindData);
@@ -486,9 +531,11 @@ void Building::FitOccupantGear(uint32_t)
     u->EquipBattleGear(m_UpgradeId);
     TheComputerPlayers().OnUnitProduced(this, u);
     TheComputerPlayers().OnGearFitted(u);
+    PlayerManager::CountGearFitted(m_Owner);
     m_Occupant.Reset();
     m_UpgradeId = -1;
     m_UpgradeProgress = 0;
+    TellLocalOwner(GameFeedback::MESSAGES_FRONT_END, kUnitReadyText);
 }
 
 void Building::UpdateResearch(uint32_t)
@@ -505,6 +552,7 @@ void Building::UpdateResearch(uint32_t)
             p->LearnTechnique(t);
     PlayerManager::CountResearchDone(m_Owner);
     ShellLog(Z_String("Research done: technique %d at building kind %d of player %d", id, m_Kind, m_Owner));
+    TellLocalOwner(GameFeedback::MESSAGES_IN_GAME, kResearchDoneText);
 }
 
 int32_t Building::StartResearch(int32_t technique)
@@ -633,6 +681,7 @@ void Building::UpdateQueue(uint32_t now)
         TheComputerPlayers().OnUnitProduced(this, u);
         for (BuildingOccupant& q : m_Queue)
             q.Reset();
+        TellLocalOwner(GameFeedback::MESSAGES_FRONT_END, kUnitReadyText);
         m_QueueCount = 0;
         m_QueueRunning = 0;
         return;

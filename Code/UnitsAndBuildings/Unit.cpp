@@ -99,6 +99,7 @@ void Unit::Reset()
     m_LoopSoundId = -1;
     m_SpeechSound = 0;
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
+    m_ShortageReported = 0;
     // A slot's last unit leaves nothing behind: its sight and its harvest
     // clock belong to it alone.
     m_SightHeld = m_SightCached = 0;
@@ -486,6 +487,7 @@ void Unit::InitFromType(int32_t kind, int32_t owner, const Z_Matrix& transform, 
     m_WarParty = -1;
     m_GroupLabel = m_GroupLabel2 = -1;
     m_Selected = m_InOwnerSelection = m_Highlighted = 0;
+    m_ShortageReported = 0;
     if (const PathingRegionMap* regions = gLevel.GetPathingCategoryGrid(0))
         m_Region = regions->GetRegionAt(m_Position.x, m_Position.y);
     m_IdleVariantCounter = gUnitRand.NextRange(0, 5);

@@ -994,6 +994,9 @@ public:
     int32_t m_LoopSoundId = -1;
     uint32_t m_SpeechSound = 0;
     int32_t m_Selected = 0, m_InOwnerSelection = 0, m_Highlighted = 0;
+    // The local player was told that this unit's owner could not pay for its
+    // training (told once per unit until it pays). Only the message reads it.
+    int32_t m_ShortageReported = 0;
     int32_t m_InBuilding = 0;
     // Watchtowers: standing on the top, climbing (up or down), a teleport
     // under way and its visible phase, when the teleport's phase began, and

@@ -85,6 +85,7 @@ void VisualBuilding::ResetRecord()
     m_FadeStart = 0;
     m_FadingIn = m_RevealFade = m_Highlighted = m_DecalPending = 0;
     m_HighlightTime = 0;
+    m_HighlightDrawn = 0;
     m_SaveVersion = VISUAL_BUILDING_SAVE_VERSION;
     m_BaseTexture = m_TeamTexture = m_SecondTeamTexture = 0;
     for (int32_t i = 0; i < 4; ++i) {
@@ -162,6 +163,7 @@ void VisualBuilding::Start()
     m_FadingIn = 0;
     m_Highlighted = 0;
     m_HighlightTime = 0;
+    m_HighlightDrawn = 0;
     m_DecalPending = 0;
     m_RevealFade = IsVisibleToLocal() ? 0 : 1;
     FileInGrid();

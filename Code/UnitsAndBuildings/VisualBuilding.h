@@ -107,6 +107,7 @@ public:
     int32_t m_Highlighted = 0;
     int32_t m_Ghost = 0;  // shows a building planned in the fog
     uint32_t m_HighlightTime = 0;
+    int32_t m_HighlightDrawn = 0;  // the blinking footprint was drawn since the highlight began
     int32_t m_DecalPending = 0;
     uint32_t m_BaseTexture = 0;
     uint32_t m_TeamTexture = 0;

@@ -1,5 +1,6 @@
 #include "UnitsAndBuildings/VisualBuildingManager.h"
 #include "Game/DetailTargets.h"
+#include "Game/ProgramLog.h"
 
 #include <deque>
 #include <map>
@@ -131,7 +132,7 @@ void DrawFootprint(const Building* b)
     if (!b->GetAttachmentTransform(6, 0, box))
         return;
     Feedback().GroundCorners(Z_Matrix(box.m_Centre, box.m_Rotation), box.m_HalfExtents.x + 0.5f,
-                                    box.m_HalfExtents.y + 0.5f, 0.0f);
+                             box.m_HalfExtents.y + 0.5f, 0.0f);
 }
 
 // The selected building's gather flag, for the local player's building.
@@ -496,8 +497,14 @@ void VisualBuildingManager::RenderOverlays()
             sVisuals.highlights.erase(sVisuals.highlights.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
-        if (IsInView(v) && ((sVisuals.frameTime - v->m_HighlightTime) / 250u) % 2u == 0u)
+        if (IsInView(v) && ((sVisuals.frameTime - v->m_HighlightTime) / 250u) % 2u == 0u) {
             DrawFootprint(b);
+            if (v->m_HighlightDrawn == 0) {
+                v->m_HighlightDrawn = 1;
+                ShellLog(Z_String("Building blinks: kind %d of player %d at %.1f %.1f", b->GetKind(), b->GetOwner(),
+                                  b->m_Position.x, b->m_Position.y));
+            }
+        }
         ++i;
     }
     // Meters over the selected or highlighted buildings that the local
@@ -555,6 +562,7 @@ void VisualBuildingManager::Highlight(VisualBuilding* visual)
         return;
     visual->m_Highlighted = 1;
     visual->m_HighlightTime = gGameClock.GetGameTime();
+    visual->m_HighlightDrawn = 0;
     for (VisualBuilding* v : sVisuals.highlights)
         if (v == visual)
             return;

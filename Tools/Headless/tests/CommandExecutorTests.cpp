@@ -338,6 +338,55 @@ TEST_F(CommandExecutorTest, TheLocalPlayersSelectedOrTargetedBuildingBlinks)
     VisualBuildingManager::Shutdown();
 }
 
+// This machine's building blinks when units are sent to work there (a site
+// to build, a hall to train at), an ally's helpers included; one they only
+// walk to does not.
+TEST_F(CommandExecutorTest, AnOwnBuildingBlinksWhenUnitsAreSentToWorkThereNotWhenTheyOnlyWalkToIt)
+{
+    ASSERT_EQ(VisualBuildingManager::Init(), 1);
+    Unit* peasant = MakeUnit(5, 0, 20.0f, 20.0f);
+    Unit* soldier = MakeUnit(7, 0, 22.0f, 20.0f);
+    Unit* theirPeasant = MakeUnit(5, 1, 90.0f, 20.0f);
+    Building* site = MakeBuilding(2, 0, 30.0f, 40.0f, 0);
+    Building* hall = MakeBuilding(2, 0, 60.0f, 40.0f, 1);
+    Building* housing = MakeBuilding(12, 0, 30.0f, 70.0f, 1);  // nothing to do there
+    ASSERT_TRUE(peasant && soldier && theirPeasant && site && hall && housing);
+    // Allies, so that the other player's peasant may help.
+    PlayerManager::GetPlayer(1)->SetAlly(0);
+    PlayerManager::GetPlayer(0)->SetAlly(1);
+    const struct
+    {
+        int32_t sender;
+        Unit* unit;
+        Building* building;
+        int32_t order;  // the order the unit gets
+        bool blinks;
+    } cases[] = {
+        {0, peasant, site, ORDER_BUILD, true},      {0, soldier, hall, ORDER_TRAIN_AT_BUILDING, true},
+        {0, peasant, housing, ORDER_MOVE, false},   {0, soldier, housing, ORDER_MOVE, false},
+        {1, theirPeasant, site, ORDER_BUILD, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("kind " + std::to_string(c.unit->GetKindId()) + " of player " + std::to_string(c.sender) +
+                     " to building kind " + std::to_string(c.building->GetKind()));
+        VisualBuildingManager::Unhighlight(c.building->m_pVisual);
+        PlayerSelections::ClearPlayerBuilding(c.sender);
+        Select(c.sender, {c.unit});
+        ASSERT_EQ(Run(c.sender, Rec(NETCMD_TARGET_BUILDING)
+                                    .U16(0)
+                                    .U16(0)
+                                    .F32(c.building->m_Position.x)
+                                    .F32(c.building->m_Position.y)
+                                    .U16(c.building->GetHandle())),
+                  1);
+        EXPECT_EQ(c.unit->GetCurrentOrderKind(), c.order);
+        EXPECT_EQ(c.building->m_pVisual->IsHighlighted() != 0, c.blinks);
+    }
+    PlayerManager::GetPlayer(1)->ClearAlly(0);
+    PlayerManager::GetPlayer(0)->ClearAlly(1);
+    VisualBuildingManager::Shutdown();
+}
+
 TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKindMayTrain)
 {
     // Building kind 2 turns a peasant (kind 5) into kind 7.
