@@ -15,6 +15,7 @@
 #include "UnitsAndBuildings/MagicObjectManager.h"
 #include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitCombat.h"
@@ -80,20 +81,6 @@ bool IsTargetable(Unit* u)
 bool InSquare(const Z_Vector& a, const Z_Vector& b, float r)
 {
     return std::fabs(a.x - b.x) <= r && std::fabs(a.y - b.y) <= r;
-}
-
-int32_t TowerAbilityOfClan(int32_t clan)
-{
-    switch (clan) {
-    case 0:
-        return 33;
-    case 3:
-        return 119;
-    case 5:
-        return 146;
-    default:
-        return -1;
-    }
 }
 
 template <class Visit>

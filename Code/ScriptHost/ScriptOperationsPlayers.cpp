@@ -18,6 +18,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/PeasantManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
@@ -634,7 +635,7 @@ void BattleScriptInterface::WeatherLightningStrike(float x, float y)
     const float z = ScriptGroundHeight(x, y);
     const Z_Vector ground(x, y, z);
     LightningManager::CreateBolt(Z_Vector(x, y, z + 30.0f), ground, 500, 278, 278, 410);
-    if (MagicAbility* strike = MagicAbilityManager::CreateAbility(169, 9, ground, -1)) {
+    if (MagicAbility* strike = MagicAbilityManager::CreateAbility(ABILITY_STORM_STRIKE, 9, ground, -1)) {
         strike->SetActive(1);
         MagicAbilityManager::ReleaseAbility(strike);
     }

@@ -14,6 +14,7 @@
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "World/DecalManager.h"
@@ -30,7 +31,7 @@ namespace {
 
 constexpr int32_t kLightningClan = 2;
 constexpr int32_t kLightningTowerKind = 53;
-constexpr int32_t kStrikeAbility = 72;
+constexpr int32_t kStrikeAbility = ABILITY_TOWER_LIGHTNING;
 constexpr int32_t kBoltEffect = 278;
 constexpr int32_t kStrikeEffect = 279;
 constexpr int32_t kBoltEndEffect = 354;
@@ -219,19 +220,8 @@ void Building::UseTowerAbility()
         return;
     AddTowerPower(-SpecialCost16(clan));
     const Z_Vector point(m_Position.x, m_Position.y, m_Position.z + 9.0f);
-    int32_t ability = -1;
-    switch (clan) {
-    case 0:
-        ability = 33;
-        break;
-    case 3:
-        ability = 119;
-        break;
-    case 5:
-        ability = 146;
-        break;
-    default:
+    const int32_t ability = TowerAbilityOfClan(clan);
+    if (ability == -1)
         return;
-    }
     FireAbilityAt(ability, m_Owner, point);
 }

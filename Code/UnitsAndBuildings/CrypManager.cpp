@@ -5,6 +5,7 @@
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/MagicAbility.h"
 #include "UnitsAndBuildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/UnitPrice.h"
 #include "Data/DatLoader.h"
 #include "World/EffectManager.h"
@@ -33,7 +34,7 @@ constexpr int32_t kCrypPlayers = 10;
 constexpr int32_t kSummonEffect = 75;
 constexpr int32_t kSummonSound = 57;
 constexpr int32_t kSummonDeathEffect = 252;
-constexpr int32_t kStormStrikeAbility = 169;
+constexpr int32_t kStormStrikeAbility = ABILITY_STORM_STRIKE;
 constexpr int32_t kStrikeRestMs = 10000;
 constexpr uint32_t kDeathStampGapMs = 5000;
 constexpr int32_t kRavenGrowthTechnique = 26;

@@ -11,13 +11,15 @@
 
 #include <cstdint>
 
+#include "UnitsAndBuildings/NamedAbilities.h"
+
 class Unit;
 
 constexpr int32_t SERPENT_MANAGER_VERSION = 101;
 constexpr int32_t SERPENT_RAISER_KIND = 104;
 constexpr int32_t SERPENT_RAISED_KIND = 83;
 constexpr int32_t SERPENT_BOUND_KIND = 27;
-constexpr int32_t SERPENT_RAISE_ABILITY = 85;
+constexpr int32_t SERPENT_RAISE_ABILITY = ABILITY_SERPENT_RAISE;
 constexpr int32_t SERPENT_RAISE_STAMINA = 25 << 16;
 constexpr int32_t SERPENT_BOUND_SLOTS = 3;
 

@@ -17,6 +17,7 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/PathGenerator.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitAbilityData.h"
@@ -37,7 +38,7 @@ constexpr float kBoulderImpulse = 12.0f;
 constexpr int32_t kLongArmKind = 54;
 // The consuming kind that regains its strength, the sacrificing kind, and
 // the ability whose rice and water a sacrifice yields.
-constexpr int32_t kRestoredConsumer = 43, kSacrificer = 19, kSacrificeAbility = 6;
+constexpr int32_t kRestoredConsumer = 43, kSacrificer = 19, kSacrificeAbility = ABILITY_SACRIFICE;
 constexpr float kConsumeReach = 0.2f, kSacrificeReach = 3.0f;
 // The gear type a consumer takes up afterwards.
 constexpr int32_t kConsumedGearType = 6;

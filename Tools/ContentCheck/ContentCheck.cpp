@@ -8,6 +8,7 @@
 #include "Data/DatLoader.h"
 #include "Data/GearBuildings.h"
 #include "Platform/PlatFile.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "models/AnimationState.h"
@@ -343,6 +344,17 @@ void CheckBuildings(const DatLoader& dat, Checker& c)
         for (int k = 0; k < 6; ++k)
             if (outputs[k] > 0)
                 NeedUnitModel(dat, c, table, b.id, 30 + 4 * k, outputs[k]);
+        // A batch turns the building's docked units into one unit of its
+        // own clan (kinds of clan 1 every clan fields).
+        if (b.batchOutput >= 0 && b.batchSize > 0) {
+            NeedUnitModel(dat, c, table, b.id, 76, b.batchOutput);
+            const auto* out = static_cast<const DatUnitsRow*>(dat.FindRow(DAT_Units, b.batchOutput));
+            const int32_t outClan = out != nullptr ? static_cast<int32_t>(out->c2) : b.clan;
+            if (outClan != b.clan && outClan != 1)
+                c.Report(table, b.id, 76,
+                         "the batch makes unit kind " + std::to_string(b.batchOutput) + " of clan " +
+                             std::to_string(outClan) + ", not of the building's clan " + std::to_string(b.clan));
+        }
         // Technique buttons name controls that teach a technique.
         const int techniqueColumns[3] = {79, 80, 87};
         const uint32_t techniques[3] = {b.c79, b.c80, b.c87};
@@ -446,6 +458,35 @@ void CheckWeapons(const DatLoader& dat, Checker& c)
             c.Report("Data_Weapons", w.id, 2,
                      "carries fire (" + std::to_string(w.c2) + ") without being a fire weapon (damage type " +
                          std::to_string(w.c15) + ", not 3)");
+    }
+}
+
+// The abilities the game creates or reads by number need rows of their own:
+// the compiler writes every id below the table's bound, so one without a
+// name was never written and would do nothing where the game fires it.
+void CheckNamedAbilities(const DatLoader& dat, Checker& c)
+{
+    for (const auto& [id, use] : kNamedAbilities) {
+        const auto* a = static_cast<const DatAbilitiesRow*>(dat.FindRow(DAT_Abilities, id));
+        if (a == nullptr || a->c1.IsEmpty())
+            c.Report("Data_Abilities", id, 1, std::string("the game fires this ability (") + use + "), which has no row");
+    }
+}
+
+// A watchtower's special costs its clan's C42 of the tower's power and
+// searches the square of half-side C44 around it: left at 0, the special
+// would be free and would find nothing. Clan 2's is the lightning; clans
+// with a tower ability have theirs.
+void CheckTowerSpecials(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetClansCount(); ++i) {
+        const DatClansRow& clan = dat.GetClansRows()[i];
+        if (clan.id != 2 && TowerAbilityOfClan(clan.id) == -1)
+            continue;
+        if (!(clan.c42 > 0.0f))
+            c.Report("Data_Clans", clan.id, 42, "the clan's tower special costs nothing: its cost is unset");
+        if (!(clan.c44 > 0.0f))
+            c.Report("Data_Clans", clan.id, 44, "the clan's tower special searches no ground: its range is unset");
     }
 }
 
@@ -975,6 +1016,8 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckWeapons(dat, c);
             CheckTechniques(dat, c);
             CheckEffectReferences(dat, c);
+            CheckNamedAbilities(dat, c);
+            CheckTowerSpecials(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
             CheckDialogue(dat, c);

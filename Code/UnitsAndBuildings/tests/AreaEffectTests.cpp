@@ -168,6 +168,62 @@ TEST_F(AreaEffectTest, OtherClansTowerAbilitiesArePaidForOnlyByCompleteTowersTha
     EXPECT_EQ(clan2->GetTowerPower(), 65536);
 }
 
+// Each clan's tower special on the game's own ability rows: clan 3's tower
+// (kind 39) chills the other players' units near it and spares its own,
+// clan 5's (kind 66) mends its own side's units near it and not the enemy's,
+// clan 0's (kind 13) wearies and wounds the enemy near it. Units 12 or more away from
+// the tower are out of reach.
+TEST_F(AreaEffectTest, EachClansTowerSpecialDoesWhatItsShippedAbilityRowSays)
+{
+    std::ifstream in(std::string(OT_DATA_TABLES) + "/Data_Abilities.txt");
+    std::stringstream abilities;
+    abilities << in.rdbuf();
+    ASSERT_FALSE(abilities.str().empty());
+    std::ifstream clansIn(std::string(OT_DATA_TABLES) + "/Data_Clans.txt");
+    std::stringstream clans;
+    clans << clansIn.rdbuf();
+    m_Game.Stop();
+    ASSERT_TRUE(m_Game.Start({{"Data_Clans", clans.str()},
+                              {"Data_Abilities", abilities.str()},
+                              {"Data_Buildings", std::string(kBuildings) + "row 39 C14=3 C24=14\nrow 66 C14=5 C24=14\n"}}));
+
+    Building* chill = ProjectileTestGame::Tower(39, 0, 20.0f, 20.0f);
+    Unit* enemyNear = m_Game.Archer(1, 26.0f, 20.0f);
+    Unit* enemyFar = m_Game.Archer(1, 20.0f, 34.0f);
+    Unit* ownNear = m_Game.Archer(0, 22.0f, 22.0f);
+    chill->UseTowerAbility();
+    m_Game.Turn();
+    EXPECT_EQ(chill->GetTowerPower(), 65536 - 16384);
+    EXPECT_FLOAT_EQ(HealthOf(enemyNear), 70.0f);
+    EXPECT_FLOAT_EQ(HealthOf(enemyFar), 100.0f);
+    EXPECT_FLOAT_EQ(HealthOf(ownNear), 100.0f);
+
+    Building* blessing = ProjectileTestGame::Tower(66, 0, 60.0f, 60.0f);
+    Unit* ownWounded = m_Game.Archer(0, 64.0f, 58.0f);
+    Unit* allyWounded = m_Game.Archer(2, 56.0f, 62.0f);
+    Unit* enemyWounded = m_Game.Archer(1, 62.0f, 62.0f);
+    Unit* ownFar = m_Game.Archer(0, 60.0f, 74.0f);
+    for (Unit* u : {ownWounded, allyWounded, enemyWounded, ownFar})
+        u->SetHealth(40 << 16);
+    blessing->UseTowerAbility();
+    m_Game.Turn();
+    EXPECT_EQ(blessing->GetTowerPower(), 65536 - 16384);
+    EXPECT_NEAR(HealthOf(ownWounded), 65.0f, 0.05f);
+    EXPECT_NEAR(HealthOf(allyWounded), 65.0f, 0.05f);
+    EXPECT_FLOAT_EQ(HealthOf(enemyWounded), 40.0f);
+    EXPECT_FLOAT_EQ(HealthOf(ownFar), 40.0f);
+
+    Building* weary = ProjectileTestGame::Tower(13, 0, 20.0f, 60.0f);
+    Unit* tired = m_Game.Archer(1, 24.0f, 60.0f);
+    Unit* rested = m_Game.Archer(0, 16.0f, 60.0f);
+    weary->UseTowerAbility();
+    m_Game.Turn();
+    EXPECT_NEAR(tired->GetStamina() / 65536.0f, 60.0f, 0.05f);
+    EXPECT_FLOAT_EQ(HealthOf(tired), 90.0f);
+    EXPECT_EQ(rested->GetStamina(), 100 << 16);
+    EXPECT_FLOAT_EQ(HealthOf(rested), 100.0f);
+}
+
 // Only fire weapons set a building alight. A fire pot (the game's weapon 3)
 // kindles the building it bursts at; a soldier's sword blow (weapon 14) and
 // an arrow (the bow, weapon 1) only wound it.

@@ -2,7 +2,9 @@
 // the units another kind trains, and where a kind's team textures lie.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 
 #include "UnitsAndBuildings/BuildingData.h"
@@ -74,6 +76,54 @@ TEST_F(BuildingKindDataTest, TeamTexturesLieBesideTheSkinAndUnnamedOnesTakeTheSh
     };
     for (const auto& c : cases)
         EXPECT_EQ(std::string(c.path.IsEmpty() ? "" : c.path.GetNarrow()), c.expected);
+}
+
+// The gear houses on the game's own tables: every gear a unit kind lists is
+// fitted at a building its clan builds, and the units the clans' halls train
+// are taken in there (clan 3's bowman at its gear shed 37, clan 5's soldier
+// at its paint lodge 56 and its bowman at its trap lodge 63; clan 0's
+// soldier and archer at its talisman house 4).
+class ShippedGearHousesTest : public BuildingTest
+{
+protected:
+    static std::string Table(const char* name)
+    {
+        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", Table("Data_Buildings")},
+                {"Data_Units", Table("Data_Units")},
+                {"Data_BattleGear", Table("Data_BattleGear")}};
+    }
+};
+
+TEST_F(ShippedGearHousesTest, EachClansHallTrainsUnitsItsGearHousesFit)
+{
+    const struct
+    {
+        int32_t house, hall, takes;
+    } cases[] = {
+        {37, 30, 1},  // clan 3's bowman (28): the iron charm
+        {56, 60, 1},  // clan 5's soldier (7): the war paint
+        {63, 60, 1},  // clan 5's bowman (46): the bolas
+        {4, 2, 1},    // clan 0's soldier and archer: their charms
+        {63, 30, 0},  // clan 3's bowman takes no bolas
+        {37, 60, 0},  // nor clan 5's units the iron charm
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BuildingData::TakesUnitsTrainedBy(c.house, c.hall), c.takes) << c.house << " " << c.hall;
+        const DatBuildingsRow* house = BuildingData::FindRow(c.house);
+        const DatBuildingsRow* hall = BuildingData::FindRow(c.hall);
+        ASSERT_TRUE(house != nullptr && hall != nullptr);
+        EXPECT_NE(house->modelId, -1) << c.house;
+        if (c.takes == 1) {
+            EXPECT_EQ(house->clan, hall->clan) << c.house;
+        }
+    }
 }
 
 }  // namespace

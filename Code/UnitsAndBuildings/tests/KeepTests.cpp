@@ -3,6 +3,7 @@
 // game (two clan-0 players; player 0 is the local player).
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -43,6 +44,14 @@ void ExpectMinimapAlertAt(const FeedbackRecorder& door, float x, float y)
 
 constexpr int32_t kPoint = 65536;
 
+std::string GameTable(const char* name)
+{
+    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
 class KeepTest : public BuildingTest
 {
 protected:
@@ -76,14 +85,11 @@ protected:
                            "row 33 C29=200 C30=100 C47=1 C7=100 C9=100\n"},
             {"Data_Clans", "default C5=3000 C8=3000 C9=900 C12=2000 C15=2000 C16=500 C10=200 C17=100 C20=10.0 "
                            "C21=5\n"},
-            // Storms look 12 around them with three strike slots; the Lotus
-            // technique 41 makes ravens grow twice as fast.
-            {"Data_Abilities", "default C3=-1 C35=100 C45=-1 C50=-1 C51=-1 C52=-1 C54=-1 C122=-1 C129=-1 C149=-1 "
-                               "C152=-1 C170=-1\n"
-                               "row 147 C11=12 C14=3\n"
-                               // The strike where a bolt lands, the raise of a corpse.
-                               "row 169 C2=2 C9=0 C13=1 C10=1 C11=2 C43=1 C38=1 C114=1 C115=25.0\n"
-                               "row 85 C2=2 C9=0 C13=1 C121=1 C122=83 C123=1\n"},
+            // The game's own abilities: the storm (147) looks 30 around it
+            // with three strike slots, its strike (169) hurts the other
+            // players' units where a bolt lands, the raise (85) stands a
+            // raised unit up where a corpse lay.
+            {"Data_Abilities", GameTable("Data_Abilities")},
             {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
                                 "row 41 C4=2 C19=26 C20=0.5\n"},
             {"Data_WorldVariables", "row 0 C1=100 C2=50 C21=10 C24=5.0 C30=10.0\n"},
@@ -451,7 +457,7 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     // Two enemies within reach, one beyond it: three slots, two targets.
     Unit* near1 = Spawn(7, 1, 34, 30);
     Unit* near2 = Spawn(7, 1, 30, 36);
-    Unit* far = Spawn(7, 1, 50, 50);
+    Unit* far = Spawn(7, 1, 70, 70);
     const int32_t full = near1->GetHealth();
     MagicAbilityManager::Update(Now());
     ManagerTurn(true);  // the units take their places in the proximity index
@@ -473,9 +479,10 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     // Two strikes (slots 0 and 1); slot 2 found no one but drew its next time.
     EXPECT_EQ(CrypManager::GetStrikeCount(), 2u);
     EXPECT_EQ(gMiscRand.m_Count - draws, 3);
-    // The two within reach are hit, the one beyond it is not.
-    EXPECT_LT(near1->GetHealth(), full);
-    EXPECT_LT(near2->GetHealth(), full);
+    // The two within reach are hit (25 of lightning each), the one beyond
+    // it is not.
+    EXPECT_EQ(near1->GetHealth(), full - 25 * kPoint);
+    EXPECT_EQ(near2->GetHealth(), full - 25 * kPoint);
     EXPECT_EQ(far->GetHealth(), full);
     // From here on they outlast the strikes, so the rhythm can be counted.
     near1->m_Invulnerable = near2->m_Invulnerable = 1;

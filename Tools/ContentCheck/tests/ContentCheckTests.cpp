@@ -14,6 +14,7 @@
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "z_standard/tests/support/ScratchFolderTest.h"
 
 namespace {
@@ -62,7 +63,7 @@ protected:
                                  "C28=-1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
-                                     "C11=-1\n";
+                                     "C11=-1 C76=-1\n";
         // The magic objects the game places by number: the stir of a forest,
         // the mark of a shot and the warden of a full clan-0 dock.
         m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 3 C1=\"Stir\"\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
@@ -93,6 +94,12 @@ protected:
         m_Tables["Data_ConsoleToolTips"] = "row 1 C1=0\n";
         for (const auto& [tip, name] : ContentTipRows())
             m_Tables["Data_ConsoleToolTips"] += "row " + std::to_string(tip) + " C1=0\n";
+        // The abilities the game fires by number, and the tower specials'
+        // costs and ranges.
+        m_Tables["Data_Abilities"] = "default C170=-1\n";
+        for (const auto& [id, use] : kNamedAbilities)
+            m_Tables["Data_Abilities"] += "row " + std::to_string(id) + " C1=\"A" + std::to_string(id) + "\"\n";
+        m_Tables["Data_Clans"] = "default C42=0.25 C44=20.0\n";
         m_Model = SoldierModel();
         Put("game/Models/team.tga", std::string("texture"));
         Put("game/Models/soldier.tga", std::string("texture"));
@@ -170,7 +177,7 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     m_Tables["Data_Units"] += "row 8 C15=2 C4=\"MODELS/TEAM.TGA\" C100=3 C23=24 C28=24\n";
     m_Tables["Data_Models"] += "row 2 C1=\"SOLDIER.MDL\"\n";
     // An ability that places a magic object of its own row and model.
-    m_Tables["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
+    m_Tables["Data_Abilities"] += "row 25 C1=\"Ward\" C170=1\n";
     m_Tables["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=2\n";
     // Building kind 38 is a clan-2 dock that summons it; it teaches technique
     // 0 at control 3 and lays decal 2 when standing.
@@ -287,11 +294,11 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_ConsoleToolTips row 2 C1: text 77 of \"Console_ToolTips\" is missing"},
     {"an ability that places a magic object without a row",
-     [](auto& t, auto&, auto&) { t["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n"; },
+     [](auto& t, auto&, auto&) { t["Data_Abilities"] += "row 25 C1=\"Ward\" C170=1\n"; },
      "Data_Abilities row 25 C170: places magic object 1, which has no row in Data_MagicObjects"},
     {"a magic object whose model row names no file",
      [](auto& t, auto&, auto&) {
-         t["Data_Abilities"] = "row 25 C1=\"Ward\" C170=1\n";
+         t["Data_Abilities"] += "row 25 C1=\"Ward\" C170=1\n";
          t["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=5\n";
      },
      "Data_MagicObjects row 1 C2: names model row 5, which names no model file"},
@@ -389,6 +396,31 @@ const BrokenCase kBrokenCases[] = {
     {"a decal whose material names no texture",
      [](auto& t, auto&, auto&) { t["Data_Decals"] = "row 4 C1=90 C2=1.0 C3=1.0 C4=1.0 C5=1.0\n"; },
      "Data_Decals row 4 C1: names material 90, which names no texture (Data_Materials C2)"},
+    {"an ability the game fires by number without a row",
+     [](auto& t, auto&, auto&) {
+         std::string& abilities = t["Data_Abilities"];
+         abilities.erase(abilities.find("row 119 "), std::string("row 119 C1=\"A119\"\n").size());
+     },
+     "Data_Abilities row 119 C1: the game fires this ability (the clan-3 tower special), which has no row",
+     "Data_Abilities row 146 C1: the game fires this ability (the clan-5 tower special), which has no row"},
+    {"a tower special's cost and range left unset (clan 4 has no special)",
+     [](auto& t, auto&, auto&) { t["Data_Clans"] = "default C42=0.25 C44=20.0\nrow 5 C42=0 C44=0\nrow 4 C42=0\n"; },
+     "Data_Clans row 5 C42: the clan's tower special costs nothing: its cost is unset\n"
+     "Data_Clans row 5 C44: the clan's tower special searches no ground: its range is unset",
+     "Data_Clans row 4 C42: the clan's tower special costs nothing: its cost is unset"},
+    {"the lightning tower's range left unset",
+     [](auto& t, auto&, auto&) { t["Data_Clans"] = "default C42=0.25 C44=20.0\nrow 2 C44=0\n"; },
+     "Data_Clans row 2 C44: the clan's tower special searches no ground: its range is unset"},
+    {"a batch that makes a unit of another clan (clan 1's kinds every clan fields)",
+     [](auto& t, auto&, auto&) {
+         t["Data_Units"] += "row 24 C2=3 C15=1 C3=\"Models/team.tga\"\nrow 9 C2=1 C15=1 C3=\"Models/team.tga\"\n";
+         t["Data_Buildings"] += "row 52 C2=1 C14=2 C72=-1 C74=4 C76=24\nrow 53 C2=1 C14=2 C72=-1 C74=4 C76=9\n";
+     },
+     "Data_Buildings row 52 C76: the batch makes unit kind 24 of clan 3, not of the building's clan 2",
+     "Data_Buildings row 53 C76: the batch makes unit kind 9 of clan 1, not of the building's clan 2"},
+    {"a batch that makes a unit kind without a model",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 52 C2=1 C14=2 C72=-1 C74=4 C76=25\n"; },
+     "Data_Buildings row 52 C76: names unit kind 25, which has no model (Data_Units C15)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
