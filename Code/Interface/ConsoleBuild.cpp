@@ -11,8 +11,6 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
-#include "UnitsAndBuildings/BuildingManager.h"
-#include "UnitsAndBuildings/UnitManager.h"
 #include "gui/Z_Label.h"
 #include "gui/Z_ProgressBar.h"
 #include "z_standard/Z_File.h"
@@ -364,11 +362,6 @@ void Console::PlaceCommandButtons(uint32_t first, uint32_t last)
         for (const BuildCell& cell : kBuildCells[m_Skin - 1])
             if (cell.id == id)
                 PlaceOnGrid(c, cell.column, cell.row);
-        // A build button shows the icon of the kind it places (the kind's
-        // own console icon, as on the building's display).
-        const int32_t kind = ControlBuildingKind(c);
-        if (UVAnimation* icon = kind >= 0 ? BuildingManager::GetKindIcon(kind) : nullptr)
-            SetControlImage(c, icon);
         m_BuildButtons.push_back(c);
     }
 }
@@ -379,13 +372,8 @@ void Console::CollectTechniqueButtons(uint32_t first, uint32_t last)
     if (s == nullptr)
         return;
     for (uint32_t id = first; id <= last; ++id)
-        if (Z_Control* c = s->FindControl(id)) {
-            // A technique button shows the icon of the technique it starts.
-            const int32_t technique = ControlTechnique(c);
-            if (UVAnimation* icon = technique >= 0 ? UnitManager::GetTechniqueIcon(technique) : nullptr)
-                SetControlImage(c, icon);
+        if (Z_Control* c = s->FindControl(id))
             m_TechniqueButtons.push_back(c);
-        }
 }
 
 void Console::ShowFixedControls()
