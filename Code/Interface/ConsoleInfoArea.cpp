@@ -234,6 +234,9 @@ void SetControlImage(Z_Control* c, UVAnimation* image)
         return;
     UVAnimationCache* cache = &UnitManager::GetIconCache();
     static_cast<Z_Label*>(c)->SetImage(cache, image);
+    // An icon shows in its own colours, not tinted with the control's.
+    if (image != nullptr)
+        c->SetColor(COLOR_BUTTON_READY);
     if (c->GetType() == ZCT_BUTTON)
         static_cast<Z_Button*>(c)->SetPressedImage(cache, image);
 }
@@ -724,6 +727,10 @@ void Console::ShowBuildMode()
     Z_String menu("Console build menu:");
     for (Z_Control* c : m_BuildButtons) {
         const int32_t kind = ControlBuildingKind(c);
+        // The button shows the icon of the kind it places (taken as the
+        // menu opens: the icon cache is emptied when a level starts).
+        if (UVAnimation* icon = kind >= 0 ? BuildingManager::GetKindIcon(kind) : nullptr)
+            SetControlImage(c, icon);
         if (kind != -1 && level >= BuildingLevel(kind)) {
             ShowActive(c, true);
             menu += Z_String(" kind %d at %s%s;", kind, ConsoleControlPlace(c).GetUtf8().c_str(),
@@ -743,9 +750,18 @@ void Console::ShowBuildingMode()
         return;
     Z_Control* icon = FindControl(6);
     SetControlImage(icon, BuildingManager::GetKindIcon(m_pBuilding->GetKind()));
+    // Each technique button shows the icon of the technique it starts.
+    for (Z_Control* c : m_TechniqueButtons) {
+        const int32_t technique = ControlTechnique(c);
+        if (UVAnimation* image = technique >= 0 ? UnitManager::GetTechniqueIcon(technique) : nullptr)
+            SetControlImage(c, image);
+    }
     ShowActive(icon, true);
     ShowId(163, true);
     ShowId(167, true);
+    if (icon != nullptr)
+        ShellLog(Z_String("Console building icon: kind %d at %s", m_pBuilding->GetKind(),
+                          ConsoleControlPlace(icon).GetUtf8().c_str()));
 }
 
 void Console::ShowPlacementMode()

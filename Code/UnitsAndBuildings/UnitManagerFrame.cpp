@@ -1,11 +1,13 @@
 // The unit manager's frame passes, the interface's picking and the console
 // icon caches.
 #include <cmath>
+#include <iterator>
 
 #include "Models/MaterialManager.h"
 #include "Game/GameFeedback.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitManager.h"
@@ -19,6 +21,7 @@
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "models/UVAnimation.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_List.h"
 
 namespace {
@@ -74,7 +77,12 @@ UVAnimation* LoadIcon(UVAnimation** cache, int32_t id, const Z_String& iconName)
     if (cache[id] != nullptr || iconName.IsEmpty())
         return cache[id];
     const int32_t previous = UVAnimationCache::SetResourceTag(1);
-    UVAnimationHandle h = UVAnimation::Load(sIconCache, Z_String("\\Interface\\uvas\\Console\\") + iconName);
+    // The console's folder below the start-up folder (a name from the root
+    // would be looked for at the root of the file system).
+    Z_String path(Z_GetStartupDirectory());
+    path += u"\\Interface\\uvas\\Console\\";
+    path += iconName;
+    UVAnimationHandle h = UVAnimation::Load(sIconCache, path);
     UVAnimationCache::SetResourceTag(previous);
     cache[id] = sIconCache.Get(h);
     return cache[id];
@@ -438,18 +446,24 @@ void UnitManager::SelectInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1, i
 
 UVAnimation* UnitManager::GetKindIcon(int32_t kind)
 {
+    if (kind < 0 || kind >= static_cast<int32_t>(std::size(sKindIcons)))
+        return nullptr;
     const void* row = gDatLoader.FindRow(DAT_Units, kind);
     return row ? LoadIcon(sKindIcons, kind, UnitKindData::GetIconName(static_cast<const DatUnitsRow*>(row))) : nullptr;
 }
 
 UVAnimation* UnitManager::GetTechniqueIcon(int32_t technique)
 {
+    if (technique < 0 || technique >= static_cast<int32_t>(std::size(sTechniqueIcons)))
+        return nullptr;
     const void* row = gDatLoader.FindRow(DAT_Techniques, technique);
     return row ? LoadIcon(sTechniqueIcons, technique, static_cast<const DatTechniquesRow*>(row)->c10) : nullptr;
 }
 
 UVAnimation* UnitManager::GetBattleGearIcon(int32_t gear)
 {
+    if (gear < 0 || gear >= static_cast<int32_t>(std::size(sGearIcons)))
+        return nullptr;
     const void* row = gDatLoader.FindRow(DAT_BattleGear, gear);
     return row ? LoadIcon(sGearIcons, gear, static_cast<const DatBattleGearRow*>(row)->c5) : nullptr;
 }
@@ -472,5 +486,8 @@ void UnitManager::ClearIconCaches()
         p = nullptr;
     for (UVAnimation*& p : sGearIcons)
         p = nullptr;
+    // The building kinds' icons live in the same cache: forgotten with it,
+    // never kept pointing at records it has freed.
+    BuildingManager::ClearIconCache();
     sIconCache.ReleaseAll();
 }

@@ -4,6 +4,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "Data/DatLoader.h"
 #include "Data/GearBuildings.h"
@@ -994,6 +995,54 @@ const char* ContentStateName(int32_t state)
     return it != StateNames().end() ? it->second : "unnamed";
 }
 
+// The console's icons: every icon a row names exists, and everything the
+// console shows has one (a unit kind or a building kind with a model, a
+// technique a building researches or a button starts, a battle gear that is
+// sold or that a unit kind takes); without one its button or portrait is a
+// blank square.
+void CheckConsoleIcons(const DatLoader& dat, Checker& c)
+{
+    const std::string folder = "Interface/uvas/Console/";
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        if (u.c15 != -1 && u.c60.IsEmpty())
+            c.Report("Data_Units", u.id, 60, "the kind has a model but names no console icon");
+    }
+    for (uint32_t i = 0; i < dat.GetBuildingsCount(); ++i) {
+        const DatBuildingsRow& b = dat.GetBuildingsRows()[i];
+        if (b.modelId != -1 && b.iconName.IsEmpty())
+            c.Report("Data_Buildings", b.id, 67, "the kind has a model but names no console icon");
+    }
+    std::vector<bool> shownTechnique(dat.GetTechniquesCount(), false);
+    for (uint32_t i = 0; i < dat.GetControlsCount(); ++i) {
+        const DatControlsRow& r = dat.GetControlsRows()[i];
+        if (r.c5 >= 0 && static_cast<uint32_t>(r.c5) < shownTechnique.size())
+            shownTechnique[static_cast<uint32_t>(r.c5)] = true;
+    }
+    for (uint32_t i = 0; i < dat.GetTechniquesCount(); ++i) {
+        const DatTechniquesRow& t = dat.GetTechniquesRows()[i];
+        if (!t.c10.IsEmpty())
+            c.NeedFile("Data_Techniques", t.id, 10, folder + Narrow(t.c10), "console icon");
+        else if (static_cast<int32_t>(t.c11) != -1 || (static_cast<uint32_t>(t.id) < shownTechnique.size() && shownTechnique[static_cast<uint32_t>(t.id)]))
+            c.Report("Data_Techniques", t.id, 10, "the technique is researched or offered but names no console icon");
+    }
+    std::vector<bool> takenGear(dat.GetBattleGearCount(), false);
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        for (const int32_t gear : {static_cast<int32_t>(u.c98), static_cast<int32_t>(u.c100),
+                                   static_cast<int32_t>(u.c101), static_cast<int32_t>(u.c102)})
+            if (gear >= 0 && static_cast<uint32_t>(gear) < takenGear.size())
+                takenGear[static_cast<uint32_t>(gear)] = true;
+    }
+    for (uint32_t i = 0; i < dat.GetBattleGearCount(); ++i) {
+        const DatBattleGearRow& g = dat.GetBattleGearRows()[i];
+        if (!g.c5.IsEmpty())
+            c.NeedFile("Data_BattleGear", g.id, 5, folder + Narrow(g.c5), "console icon");
+        else if (g.riceCost != 0 || g.waterCost != 0 || (static_cast<uint32_t>(g.id) < takenGear.size() && takenGear[static_cast<uint32_t>(g.id)]))
+            c.Report("Data_BattleGear", g.id, 5, "the gear is sold or taken but names no console icon");
+    }
+}
+
 std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
 {
     std::vector<ContentProblem> problems;
@@ -1023,6 +1072,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckDialogue(dat, c);
             CheckInterface(dat, c);
             CheckTexts(dat, c);
+            CheckConsoleIcons(dat, c);
         }
         CheckLevels(problems);
     }

@@ -60,10 +60,15 @@ protected:
         // Defaults that name nothing, as the game's own tables do, but every
         // kind's name (tooltip row 1).
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
-                                 "C28=-1\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+                                 "C28=-1 C60=\"Icon.uva\"\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
-                                     "C11=-1 C76=-1\n";
+                                     "C11=-1 C76=-1 C67=\"Icon.uva\"\n";
+        // Every kind, technique and gear shows the one console icon.
+        m_Tables["Data_Techniques"] = "default C10=\"Icon.uva\"\n";
+        m_Tables["Data_BattleGear"] = "default C5=\"Icon.uva\"\n";
+        std::filesystem::create_directories(m_Root + "/game/Interface/uvas/Console");
+        Put("game/Interface/uvas/Console/Icon.uva", std::string("animation"));
         // The magic objects the game places by number: the stir of a forest,
         // the mark of a shot and the warden of a full clan-0 dock.
         m_Tables["Data_MagicObjects"] = "default C2=-1\nrow 3 C1=\"Stir\"\nrow 5 C1=\"Mark\"\nrow 29 C1=\"Warden\"\n";
@@ -194,7 +199,7 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
 
     m_Tables["Data_Controls"] += "row 3 C5=0\n";
     // Unit 8's gear 3 is fitted at building kind 37, which stands.
-    m_Tables["Data_BattleGear"] = "row 3 C3=1 C4=13\n";
+    m_Tables["Data_BattleGear"] += "row 3 C3=1 C4=13\n";
     m_Tables["Data_Buildings"] += "row 37 C2=1\n";
     EXPECT_EQ(Joined(Check()), "");
 }
@@ -234,6 +239,26 @@ const BrokenCase kBrokenCases[] = {
      "Data_Units row 7 C3: team texture \"Models/team.tga\" is missing"},
     {"a missing console icon", [](auto& t, auto&, auto&) { t["Data_Units"] += "row 10 C60=\"Icon_Ten\"\n"; },
      "Data_Units row 10 C60: console icon \"Interface/uvas/Console/Icon_Ten\" is missing"},
+    {"a technique icon that is missing", [](auto& t, auto&, auto&) { t["Data_Techniques"] += "row 4 C10=\"T4.uva\"\n"; },
+     "Data_Techniques row 4 C10: console icon \"Interface/uvas/Console/T4.uva\" is missing"},
+    {"a battle gear icon that is missing", [](auto& t, auto&, auto&) { t["Data_BattleGear"] += "row 2 C5=\"G2.uva\"\n"; },
+     "Data_BattleGear row 2 C5: console icon \"Interface/uvas/Console/G2.uva\" is missing"},
+    {"a building kind with a model but no icon (its build button would be blank)",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 6 C2=1 C67=\"\"\n"; },
+     "Data_Buildings row 6 C67: the kind has a model but names no console icon"},
+    {"a unit kind with a model but no icon, beside one without a model",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 92 C15=1 C60=\"\"\nrow 93 C60=\"\"\n"; },
+     "Data_Units row 92 C60: the kind has a model but names no console icon",
+     "Data_Units row 93 C60: the kind has a model but names no console icon"},
+    {"a technique that a console button offers but that names no icon",
+     [](auto& t, auto&, auto&) {
+         t["Data_Techniques"] += "default C11=-1\nrow 9 C10=\"\"\nrow 10 C10=\"\"\n";
+         t["Data_Controls"] += "row 775 C5=9\n";
+     },
+     "Data_Techniques row 9 C10: the technique is researched or offered but names no console icon",
+     "Data_Techniques row 10 C10: the technique is researched or offered but names no console icon"},
+    {"a battle gear that is sold but names no icon", [](auto& t, auto&, auto&) { t["Data_BattleGear"] += "row 6 C1=40 C5=\"\"\n"; },
+     "Data_BattleGear row 6 C5: the gear is sold or taken but names no console icon"},
     {"a sound that is not in the archive",
      [](auto& t, auto&, auto&) { t["Data_Sounds"] += "row 3 C1=\"clang.wav\"\n"; },
      "Data_Sounds row 3 C1: sound \"clang.wav\" is not in Sound/SFX.KPX"},
