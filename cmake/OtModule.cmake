@@ -1,10 +1,12 @@
 # Helpers shared by every module folder.
 #
-#   ot_module(<name> [DEPS libs...])
+#   ot_module(<name> [DEPS libs...] [LONG_CASES Suite.Case...])
 #     A static library from the folder's *.cpp/*.c, plus one GoogleTest program
 #     test_<name> built from all of tests/*.cpp (tests/support/*.cpp becomes the
 #     library <name>_testsupport) and, with OT_FUZZ, one libFuzzer program per
-#     fuzz/*.cpp.
+#     fuzz/*.cpp. LONG_CASES name test cases that play the game for many
+#     minutes of its own clock (a whole drill): they get OT_LONG_CASE_TIMEOUT
+#     seconds instead of the runner's default limit.
 #   ot_program(<name> SOURCES files... [DEPS libs...])
 #     An executable (tools, demos, the game).
 
@@ -52,7 +54,11 @@ function(ot_test_code target)
 endfunction()
 
 function(ot_module name)
-  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES" ${ARGN})
+  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES;LONG_CASES" ${ARGN})
+  set(long_timeout 1800)
+  if(OT_LONG_CASE_TIMEOUT)
+    set(long_timeout ${OT_LONG_CASE_TIMEOUT})
+  endif()
   ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -136,6 +142,9 @@ function(ot_module name)
         string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${c}")
         add_test(NAME ${exe}_${entry} COMMAND ${exe} --gtest_filter=${c} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}_${entry} PROPERTIES LABELS ${name})
+        if(c IN_LIST M_LONG_CASES)
+          set_tests_properties(${exe}_${entry} PROPERTIES TIMEOUT ${long_timeout})
+        endif()
         foreach(suite ${M_PORT_SUITES})
           if(c MATCHES "^\\*?${suite}\\.")
             set_tests_properties(${exe}_${entry} PROPERTIES RESOURCE_LOCK game_ports)
@@ -162,11 +171,22 @@ function(ot_module name)
         list(APPEND port_filter "${suite}.*")
       endforeach()
       list(JOIN port_filter ":" port_filter)
+      set(long_filter)
+      if(M_LONG_CASES)
+        list(JOIN M_LONG_CASES ":" long_cases)
+        set(long_filter ":${long_cases}")
+        gtest_discover_tests(${exe}
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${long_cases}"
+          PROPERTIES LABELS ${name} TIMEOUT ${long_timeout})
+      endif()
       gtest_discover_tests(${exe}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-${port_filter}"
+        TEST_FILTER "-${port_filter}${long_filter}"
         PROPERTIES LABELS ${name})
       gtest_discover_tests(${exe}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}

@@ -51,6 +51,8 @@ namespace {
 
 uint32_t sInterfacePasses = 0;
 uint32_t sWorldPasses = 0;
+// The view moved in an earlier frame and has not been reported at rest.
+bool sViewMoving = true;
 RenderPasses::FrameCapture sCapture = nullptr;
 void* sCaptureUser = nullptr;
 
@@ -161,6 +163,14 @@ void RenderPasses::RenderWorld(uint32_t now)
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
+    // The first frame of a view at rest after a move: one line of what it
+    // shows (where the units are, as the player sees them).
+    if (cameraMoved) {
+        sViewMoving = true;
+    } else if (sViewMoving) {
+        sViewMoving = false;
+        InterfaceMouse::LogViewAtRest();
+    }
     EffectManager::UpdateInterfaceEffects(t);
     ParticleDrawList().clear();
     EffectManager::Update(t + 10);
