@@ -133,24 +133,24 @@ protected:
     float MapX(float wx) const { return m_Minimap.x + m_Minimap.w * (wx / 128.0f); }
     float MapY(float wy) const { return m_Minimap.y + m_Minimap.h * (1.0f - wy / 128.0f); }
 
-    // The view brought over the world point by clicks on the minimap: one a
-    // little aside first (the view comes to rest anew, and the game lists
-    // what it shows now), then the point; the game says where the view went
-    // and a further click makes up a difference. The view where it rests.
+    // The view brought over the world point by clicks on the minimap: one
+    // aside first (the view comes to rest anew, and the game lists what it
+    // shows now), then the point; the game says where the view went (the
+    // minimap takes it to whole cells of two units) and a further click
+    // makes up a difference. The view where it rests.
     ViewAtRest LookAt(float wx, float wy)
     {
+        const auto clickAt = [&](float x, float y) {
+            const size_t before = CountOf(Log(), "View at rest at ");
+            Click(MapX(x), MapY(y));
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 2.0);
+        };
+        clickAt(wx + 5.0f, wy);
         float aimX = wx, aimY = wy;
-        for (int tries = 0; tries < 4; ++tries) {
-            const float aside = tries == 0 ? 3.0f : 0.0f;
-            for (float dx : {aside, 0.0f}) {
-                if (tries == 0 && dx == 0.0f && aside == 0.0f)
-                    continue;
-                const size_t before = CountOf(Log(), "View at rest at ");
-                Click(MapX(aimX + dx), MapY(aimY));
-                WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
-            }
+        for (int tries = 0; tries < 3; ++tries) {
+            clickAt(aimX, aimY);
             const ViewAtRest v = LastViewAtRest(Log());
-            if (!v.found || (std::abs(v.lookX - wx) < 1.0f && std::abs(v.lookY - wy) < 1.0f))
+            if (!v.found || (std::abs(v.lookX - wx) <= 1.5f && std::abs(v.lookY - wy) <= 1.5f))
                 return v;
             aimX += wx - v.lookX;
             aimY += wy - v.lookY;
@@ -411,10 +411,9 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
 
     // "Now the pond. Send a peasant to fetch water": the view the narrator
     // showed the pond in.
-    ASSERT_TRUE(WaitLog(Line(700))) << Log();
+    ASSERT_TRUE(WaitLog(Line(710))) << Log();
     const ViewAtRest pond = LastViewAtRest(Log(), Line(690));
     ASSERT_TRUE(pond.found) << Log();
-    ASSERT_TRUE(WaitLog(Line(710))) << Log();
     ordered = false;
     ASSERT_TRUE(Until(
         Line(720),
@@ -435,8 +434,15 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     // "Select a peasant again." Then "Choose the training hall from the
     // console. Place it near the village."
     ASSERT_TRUE(WaitLog(Line(750))) << Log();
-    const ViewAtRest village = LastViewAtRest(Log(), Line(710));
-    ASSERT_TRUE(village.found) << Log();
+    // The village is where the hut stands.
+    std::smatch hut;
+    const std::string huts = Log();
+    ASSERT_TRUE(
+        std::regex_search(huts, hut, std::regex(R"(Building complete: kind 6 of player 0 at ([0-9.]+) ([0-9.]+))")))
+        << huts;
+    ViewAtRest village;
+    village.lookX = std::stof(hut[1]);
+    village.lookY = std::stof(hut[2]);
     // (Peasants walk between the pond and the hut: the view goes to one
     // and the other in turn.)
     int look = 0;
@@ -451,7 +457,7 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
         "Building site laid out: kind 2 for player 0",
         [&] {
             selectAPeasant();
-            LookAt(village.lookX + 6.0f, village.lookY + 8.0f);
+            LookAt(village.lookX + 10.0f, village.lookY + 8.0f);
             PlaceBuilding(2);
         },
         1000))
