@@ -414,21 +414,22 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ASSERT_TRUE(WaitLog(Line(710))) << Log();
     const ViewAtRest pond = LastViewAtRest(Log(), Line(690));
     ASSERT_TRUE(pond.found) << Log();
-    ordered = false;
+    // The drill takes the view back to the village and gives the player
+    // control; the order is given again a while later, as long as the
+    // narrator does not answer (a right click before the player has control
+    // does nothing).
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(710)).found; })) << Log();
     ASSERT_TRUE(Until(
         Line(720),
         [&] {
-            if (ordered)
-                return;
             const ViewAtRest v = LookAt(pond.lookX, pond.lookY);
             float x = 0, y = 0;
             if (HoverFor(v.midX, v.midY, kCursorFetchWater, &x, &y)) {
                 Click(x, y, "3");
-                ordered = true;
                 ShotOnceDrawn("play1_05_water", 300);
             }
         },
-        5000, 2 * kPatience))
+        40000, 2 * kPatience))
         << Log();  // "That is enough water for now."
 
     // "Select a peasant again." Then "Choose the training hall from the
@@ -465,6 +466,24 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ShotOnceDrawn("play1_06_hall_site", 300);
     ASSERT_TRUE(WaitLog("Building complete: kind 2 of player 0")) << Log();
     ASSERT_TRUE(WaitLog(Line(830))) << Log();  // "The training hall stands."
+    std::smatch hall;
+    const std::string built = Log();
+    ASSERT_TRUE(
+        std::regex_search(built, hall, std::regex(R"(Building complete: kind 2 of player 0 at ([0-9.]+) ([0-9.]+))")))
+        << built;
+    const float hallX = std::stof(hall[1]), hallY = std::stof(hall[2]);
+    // Peasants wherever they work now: the fields, the village, the pond,
+    // the hall, looked over in turn.
+    const auto selectPeasantsSomewhere = [&](bool all) {
+        const float views[][2] = {
+            {fields.lookX, fields.lookY}, {village.lookX, village.lookY}, {pond.lookX, pond.lookY}, {hallX, hallY}};
+        for (const auto& view : views) {
+            LookAt(view[0], view[1]);
+            if (SelectPeasants(all))
+                return true;
+        }
+        return false;
+    };
 
     // "Select a peasant and send him to water the rice fields." "Water two
     // fields."
@@ -477,9 +496,9 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
         [&] {
             if (watered >= 2)
                 return;
-            const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
-            if (!SelectPeasants(true))
+            if (!selectPeasantsSomewhere(true))
                 return;
+            const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
             float bx = 0, by = 0, x = 0, y = 0;
             if (!BuildMenuPlace("water the rice (65)", &bx, &by))
                 return;
@@ -500,11 +519,9 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ASSERT_TRUE(Until(
         Line(950),
         [&] {
-            if (ordered)
+            if (ordered || !selectPeasantsSomewhere(true))
                 return;
             const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
-            if (!SelectPeasants(true))
-                return;
             float x = 0, y = 0;
             if (HoverFor(v.midX, v.midY, kCursorGatherRice, &x, &y)) {
                 Click(x, y, "3");
@@ -516,17 +533,10 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
 
     // "Now send a peasant into the training hall."
     ASSERT_TRUE(WaitLog(Line(970))) << Log();
-    std::smatch hall;
-    const std::string built = Log();
-    ASSERT_TRUE(
-        std::regex_search(built, hall, std::regex(R"(Building complete: kind 2 of player 0 at ([0-9.]+) ([0-9.]+))")))
-        << built;
-    const float hallX = std::stof(hall[1]), hallY = std::stof(hall[2]);
     ASSERT_TRUE(Until(
         Line(980),
         [&] {
-            LookAt(fields.lookX, fields.lookY);
-            if (!SelectPeasants())
+            if (!selectPeasantsSomewhere(false))
                 return;
             const ViewAtRest v = LookAt(hallX, hallY);
             float x = 0, y = 0;
