@@ -6,7 +6,9 @@
 #     library <name>_testsupport) and, with OT_FUZZ, one libFuzzer program per
 #     fuzz/*.cpp. LONG_CASES name test cases that play the game for many
 #     minutes of its own clock (a whole drill): they get OT_LONG_CASE_TIMEOUT
-#     seconds instead of the runner's default limit.
+#     seconds instead of the runner's default limit, and the sanitizer build
+#     leaves them out (there a drill's many minutes of play would be the
+#     longest entry of the phase by far).
 #   ot_program(<name> SOURCES files... [DEPS libs...])
 #     An executable (tools, demos, the game).
 
@@ -139,12 +141,12 @@ function(ot_module name)
         set(rest "GTEST_FILTER=-${joined}")
       endif()
       foreach(c ${process_cases})
+        if(c IN_LIST M_LONG_CASES)
+          continue()
+        endif()
         string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${c}")
         add_test(NAME ${exe}_${entry} COMMAND ${exe} --gtest_filter=${c} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}_${entry} PROPERTIES LABELS ${name})
-        if(c IN_LIST M_LONG_CASES)
-          set_tests_properties(${exe}_${entry} PROPERTIES TIMEOUT ${long_timeout})
-        endif()
         foreach(suite ${M_PORT_SUITES})
           if(c MATCHES "^\\*?${suite}\\.")
             set_tests_properties(${exe}_${entry} PROPERTIES RESOURCE_LOCK game_ports)
@@ -163,18 +165,36 @@ function(ot_module name)
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${rest}")
         endforeach()
       endif()
-    elseif(M_PORT_SUITES)
+    else()
       # The suites that run two copies of the game meet on the game's fixed
-      # client ports: they take turns, the other cases run beside them.
+      # client ports: they take turns, the other cases run beside them. The
+      # long cases have their own time limit.
       set(port_filter)
       foreach(suite ${M_PORT_SUITES})
         list(APPEND port_filter "${suite}.*")
       endforeach()
-      list(JOIN port_filter ":" port_filter)
-      set(long_filter)
+      set(others ${port_filter} ${M_LONG_CASES})
+      list(JOIN others ":" others)
+      if(others)
+        set(others "-${others}")
+      endif()
+      gtest_discover_tests(${exe}
+        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        DISCOVERY_MODE PRE_TEST
+        DISCOVERY_TIMEOUT 60
+        TEST_FILTER "${others}"
+        PROPERTIES LABELS ${name})
+      if(port_filter)
+        list(JOIN port_filter ":" port_filter)
+        gtest_discover_tests(${exe}
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${port_filter}"
+          PROPERTIES LABELS ${name} RESOURCE_LOCK game_ports)
+      endif()
       if(M_LONG_CASES)
         list(JOIN M_LONG_CASES ":" long_cases)
-        set(long_filter ":${long_cases}")
         gtest_discover_tests(${exe}
           WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
           DISCOVERY_MODE PRE_TEST
@@ -182,24 +202,6 @@ function(ot_module name)
           TEST_FILTER "${long_cases}"
           PROPERTIES LABELS ${name} TIMEOUT ${long_timeout})
       endif()
-      gtest_discover_tests(${exe}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-${port_filter}${long_filter}"
-        PROPERTIES LABELS ${name})
-      gtest_discover_tests(${exe}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "${port_filter}"
-        PROPERTIES LABELS ${name} RESOURCE_LOCK game_ports)
-    else()
-      gtest_discover_tests(${exe}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${name})
     endif()
   endif()
 
