@@ -251,7 +251,7 @@ void ClickSelect()
     LogClickSelection();
 }
 
-// At most this many units in the line of the view at rest.
+// At most this many units (and buildings) in the line of the view at rest.
 constexpr uint32_t kUnitsLoggedAtRest = 16;
 
 // The first standing building (in the building manager's order) whose
@@ -624,6 +624,34 @@ void InterfaceMouse::LogViewAtRest()
         ++listed;
         line += Z_String(" kind %d of player %d at %.3f %.3f;", u->GetKindId(), u->GetOwner(),
                          static_cast<double>(static_cast<float>(x) / fw), static_cast<double>(static_cast<float>(y) / fh));
+    }
+    if (listed == 0)
+        line += Z_String(" none");
+    if (more != 0)
+        line += Z_String(" and %u more", more);
+    // The standing buildings on ground the player sees, where the middle of
+    // each one's ground shows.
+    line += Z_String("; buildings in view:");
+    listed = more = 0;
+    for (int32_t player = 0; player < PLAYER_COUNT; ++player) {
+        const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+        for (uint32_t i = 0; i < n; ++i) {
+            Building* b = BuildingManager::GetPlayerBuilding(player, i);
+            if (b == nullptr || b->IsDead() || !FogOfWar::IsPointVisible(local, b->m_Position.x, b->m_Position.y))
+                continue;
+            int32_t x = 0, y = 0;
+            RasterizerProjectToScreen(b->m_Position, &x, &y);
+            if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
+                continue;
+            if (listed == kUnitsLoggedAtRest) {
+                ++more;
+                continue;
+            }
+            ++listed;
+            line += Z_String(" kind %d of player %d at %.3f %.3f;", b->GetKind(), player,
+                             static_cast<double>(static_cast<float>(x) / fw),
+                             static_cast<double>(static_cast<float>(y) / fh));
+        }
     }
     if (listed == 0)
         line += Z_String(" none");

@@ -53,6 +53,8 @@ uint32_t sInterfacePasses = 0;
 uint32_t sWorldPasses = 0;
 // The view moved in an earlier frame and has not been reported at rest.
 bool sViewMoving = true;
+// The player had control of the mouse in the last frame.
+bool sHadControl = false;
 RenderPasses::FrameCapture sCapture = nullptr;
 void* sCaptureUser = nullptr;
 
@@ -163,14 +165,17 @@ void RenderPasses::RenderWorld(uint32_t now)
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
-    // The first frame of a view at rest after a move: one line of what it
-    // shows (where the units are, as the player sees them).
+    // The first frame of a view at rest after a move, or of the player's
+    // control back (a mission script hands it over): one line of what the
+    // view shows (where the units are, as the player sees them).
+    const bool control = InterfaceMouse::IsEnabled() != 0;
     if (cameraMoved) {
         sViewMoving = true;
-    } else if (sViewMoving) {
+    } else if (sViewMoving || (control && !sHadControl)) {
         sViewMoving = false;
         InterfaceMouse::LogViewAtRest();
     }
+    sHadControl = control;
     EffectManager::UpdateInterfaceEffects(t);
     ParticleDrawList().clear();
     EffectManager::Update(t + 10);

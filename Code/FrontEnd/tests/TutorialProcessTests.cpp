@@ -34,12 +34,12 @@ struct SeenUnit
 };
 
 // The game's line of the view at rest: where it looks, where the middle of
-// the world view shows and the units in view.
+// the world view shows, and the units and the buildings in view.
 struct ViewAtRest
 {
     bool found = false;
     float lookX = 0, lookY = 0, midX = 0.5f, midY = 0.4f;
-    std::vector<SeenUnit> units;
+    std::vector<SeenUnit> units, buildings;
 };
 
 // The last "View at rest" line of the log; with an anchor, only one after the
@@ -61,9 +61,16 @@ ViewAtRest LastViewAtRest(const std::string& log, const std::string& anchor = ""
     v.lookY = std::stof(m[2]);
     v.midX = std::stof(m[3]);
     v.midY = std::stof(m[4]);
-    const std::regex unit(R"(kind (\d+) of player (\d+) at ([0-9.]+) ([0-9.]+);)");
-    for (std::sregex_iterator it(line.begin(), line.end(), unit), end; it != end; ++it)
-        v.units.push_back(SeenUnit{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4])});
+    const size_t split = line.find("; buildings in view:");
+    const std::regex seen(R"(kind (\d+) of player (\d+) at ([0-9.]+) ([0-9.]+);)");
+    const auto read = [&seen](const std::string& part, std::vector<SeenUnit>* out) {
+        for (std::sregex_iterator it(part.begin(), part.end(), seen), end; it != end; ++it)
+            out->push_back(
+                SeenUnit{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4])});
+    };
+    read(line.substr(0, split), &v.units);
+    if (split != std::string::npos)
+        read(line.substr(split), &v.buildings);
     return v;
 }
 
@@ -193,6 +200,17 @@ protected:
         for (const SeenUnit& u : LastViewAtRest(Log()).units)
             if (u.kind == kind && u.player == player && u.x > 0.04f && u.x < 0.96f && u.y > 0.05f && u.y < 0.74f) {
                 *out = u;
+                return true;
+            }
+        return false;
+    }
+
+    // The building of the kind and player that the view shows.
+    static bool SeenBuilding(const ViewAtRest& v, int kind, int player, SeenUnit* out)
+    {
+        for (const SeenUnit& b : v.buildings)
+            if (b.kind == kind && b.player == player) {
+                *out = b;
                 return true;
             }
         return false;
@@ -539,8 +557,10 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
             if (!selectPeasantsSomewhere(false))
                 return;
             const ViewAtRest v = LookAt(hallX, hallY);
+            SeenUnit at{2, 0, v.midX, v.midY};
+            SeenBuilding(v, 2, 0, &at);
             float x = 0, y = 0;
-            if (HoverFor(v.midX, v.midY, kCursorTrain, &x, &y, 0.2f))
+            if (HoverFor(at.x, at.y, kCursorTrain, &x, &y, 0.2f))
                 Click(x, y, "3");
         },
         8000))
@@ -553,6 +573,83 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ASSERT_TRUE(WaitLog(Line(1020))) << Log();
     ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
     ShotOnceDrawn("play1_09_complete", 1000);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+// The second drill: the spearman into the target range, then the peasant
+// who comes from the next village into the peasants' hall. The view and the
+// minimap are the drill's alone until its end: the player works in what the
+// drill shows.
+TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks)
+{
+    Start();
+    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+    FindWindow();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    Click(0.5f, 0.375f);  // New Game
+    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
+    Click(0.5f, 0.475f);  // Tutorials
+    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    Click(0.5f, 0.455f);  // the second drill
+    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+
+    // "Here comes your spearman. Send him into the target range." The goals
+    // panel opens with the player's control; Back closes it.
+    ASSERT_TRUE(WaitLog(Line(1100))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
+    EXPECT_NE(Log().find("Goals panel lists: Send your spearman into the target range"), std::string::npos) << Log();
+    LayoutBox back;
+    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+    Click(back.MidX(), back.MidY());
+    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    ShotOnceDrawn("play2_01_start", 500);
+
+    // The spearman selected where the view shows him, then a right click on
+    // the target range where the pointer offers training.
+    ASSERT_TRUE(Until(
+        Line(1110),
+        [&] {
+            const ViewAtRest v = LastViewAtRest(Log());
+            SeenUnit spearman, range;
+            if (!SeenOf(8, 0, &spearman) || !SeenBuilding(v, 11, 0, &range))
+                return;
+            Click(spearman.x, spearman.y);
+            float x = 0, y = 0;
+            if (HoverFor(range.x, range.y, kCursorTrain, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        20000))
+        << Log();  // "A warrior!"
+    ShotOnceDrawn("play2_02_warrior", 300);
+
+    // "The village and its people are now yours." The peasant from the next
+    // village into the peasants' hall.
+    ASSERT_TRUE(WaitLog(Line(1220))) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(1220)).found; })) << Log();
+    ShotOnceDrawn("play2_03_peasant", 300);
+    ASSERT_TRUE(Until(
+        Line(1250),
+        [&] {
+            const ViewAtRest v = LastViewAtRest(Log());
+            SeenUnit hall;
+            if (!SeenBuilding(v, 1, 0, &hall) || !SelectPeasants())
+                return;
+            float x = 0, y = 0;
+            if (HoverFor(hall.x, hall.y, kCursorTrain, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        10000))
+        << Log();  // "The peasant trains."
+
+    // "Well done." ... "The second drill is complete." Then the
+    // end-of-tutorial menu.
+    ASSERT_TRUE(WaitLog(Line(1310))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
+    ShotOnceDrawn("play2_04_complete", 1000);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
 
     kill(m_Pid, SIGTERM);
