@@ -236,6 +236,16 @@ protected:
         return log.find("the first of player 0, kind 5", log.rfind("Click selection: ")) != std::string::npos;
     }
 
+    // The player's last click selected a peasant of his (and no click has
+    // emptied the selection since).
+    bool PeasantSelected() const
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind("Click selection: ");
+        return at != std::string::npos &&
+               log.substr(at, log.find('\n', at) - at).find("the first of player 0, kind 5") != std::string::npos;
+    }
+
     // The place of a button of the console's last build menu ("kind 6",
     // "water the rice (65)"); false when the menu does not offer it now.
     bool BuildMenuPlace(const std::string& what, float* x, float* y)
@@ -466,9 +476,11 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     // and the other in turn.)
     int look = 0;
     const auto selectAPeasant = [&] {
-        const ViewAtRest& v = ++look % 2 == 0 ? pond : village;
-        LookAt(v.lookX, v.lookY);
-        SelectPeasants();
+        for (int tries = 0; tries < 6 && !PeasantSelected(); ++tries) {
+            const ViewAtRest& v = ++look % 2 == 0 ? pond : village;
+            LookAt(v.lookX, v.lookY);
+            SelectPeasants();
+        }
     };
     ASSERT_TRUE(Until(Line(760), selectAPeasant)) << Log();
     ASSERT_TRUE(WaitLog(Line(800))) << Log();
@@ -477,7 +489,8 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
         [&] {
             selectAPeasant();
             LookAt(village.lookX + 10.0f, village.lookY + 8.0f);
-            PlaceBuilding(2);
+            if (PeasantSelected())
+                PlaceBuilding(2);
         },
         1000))
         << Log();
