@@ -43,13 +43,15 @@ struct ViewAtRest
 };
 
 // The last "View at rest" line of the log; with an anchor, only one after the
-// anchor's last line counts.
-ViewAtRest LastViewAtRest(const std::string& log, const std::string& anchor = "")
+// anchor's last line counts, and with `first` the first of those.
+ViewAtRest LastViewAtRest(const std::string& log, const std::string& anchor = "", bool first = false)
 {
     ViewAtRest v;
     const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
-    const size_t at = log.rfind("View at rest at ");
-    if (from == std::string::npos || at == std::string::npos || at < from)
+    if (from == std::string::npos)
+        return v;
+    const size_t at = first ? log.find("View at rest at ", from) : log.rfind("View at rest at ");
+    if (at == std::string::npos || at < from)
         return v;
     const std::string line = log.substr(at, log.find('\n', at) - at);
     std::smatch m;
@@ -399,8 +401,8 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     // The narrator shows the rice fields: where the player sends the
     // peasants.
     ASSERT_TRUE(WaitLog(Line(590))) << Log();
-    ViewAtRest fields = LastViewAtRest(Log(), Line(580));
-    ASSERT_TRUE(fields.found) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(580), true).found; })) << Log();
+    ViewAtRest fields = LastViewAtRest(Log(), Line(580), true);
     // The fields lie east of where his view stood.
     fields.lookX += 6.0f;
     fields.lookY += 2.0f;
@@ -440,8 +442,8 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     // "Now the pond. Send a peasant to fetch water": the view the narrator
     // showed the pond in.
     ASSERT_TRUE(WaitLog(Line(710))) << Log();
-    const ViewAtRest pond = LastViewAtRest(Log(), Line(690));
-    ASSERT_TRUE(pond.found) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(690), true).found; })) << Log();
+    const ViewAtRest pond = LastViewAtRest(Log(), Line(690), true);
     // The drill takes the view back to the village and gives the player
     // control; the order is given again a while later, as long as the
     // narrator does not answer (a right click before the player has control
