@@ -612,9 +612,11 @@ void InterfaceMouse::LogViewAtRest()
     for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor)) {
         if (u->IsDead() || u->m_InBuilding || u->IsHiddenFrom(local) || !FogOfWar::IsUnitVisible(local, u))
             continue;
+        // Where the unit stands (the drawn place of a unit that was out of
+        // view trails it for a few frames).
         int32_t x = 0, y = 0;
-        RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + u->m_BoxHalfExtents.z), &x,
-                                  &y);
+        RasterizerProjectToScreen(Z_Vector(u->m_Position.x, u->m_Position.y, u->m_Position.z + u->m_BoxHalfExtents.z),
+                                  &x, &y);
         if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
             continue;
         if (listed == kUnitsLoggedAtRest) {
