@@ -167,9 +167,10 @@ void RenderPasses::RenderWorld(uint32_t now)
     UnitManager::UpdateFrame(t);
     // The first frame of a view at rest after a move, or of the player's
     // control back (a mission script hands it over): one line of what the
-    // view shows (where the units are, as the player sees them).
+    // view shows (where the units are, as the player sees them). A glide
+    // that stood still for a frame (no game time passed) is not at rest.
     const bool control = InterfaceMouse::IsEnabled() != 0;
-    if (cameraMoved) {
+    if (cameraMoved || GameCamera::IsPathRunning() != 0) {
         sViewMoving = true;
     } else if (sViewMoving || (control && !sHadControl)) {
         sViewMoving = false;
