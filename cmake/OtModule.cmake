@@ -5,10 +5,12 @@
 #     test_<name> built from all of tests/*.cpp (tests/support/*.cpp becomes the
 #     library <name>_testsupport) and, with OT_FUZZ, one libFuzzer program per
 #     fuzz/*.cpp. LONG_CASES name test cases that play the game for many
-#     minutes of its own clock (a whole drill): they get OT_LONG_CASE_TIMEOUT
-#     seconds instead of the runner's default limit, and the sanitizer build
-#     leaves them out (there a drill's many minutes of play would be the
-#     longest entry of the phase by far).
+#     minutes of real time (a whole drill, its narration paced by the clock):
+#     they get OT_LONG_CASE_TIMEOUT seconds instead of the runner's default
+#     limit, a high cost so that a parallel run starts them first (the other
+#     entries fill the second core meanwhile), and the sanitizer build leaves
+#     them out (there a drill's many minutes of play would be the longest
+#     entry of the phase by far).
 #   ot_program(<name> SOURCES files... [DEPS libs...])
 #     An executable (tools, demos, the game).
 
@@ -57,7 +59,7 @@ endfunction()
 
 function(ot_module name)
   cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES;LONG_CASES" ${ARGN})
-  set(long_timeout 2700)
+  set(long_timeout 1800)
   if(OT_LONG_CASE_TIMEOUT)
     set(long_timeout ${OT_LONG_CASE_TIMEOUT})
   endif()
@@ -200,7 +202,7 @@ function(ot_module name)
           DISCOVERY_MODE PRE_TEST
           DISCOVERY_TIMEOUT 60
           TEST_FILTER "${long_cases}"
-          PROPERTIES LABELS ${name} TIMEOUT ${long_timeout})
+          PROPERTIES LABELS ${name} TIMEOUT ${long_timeout} COST 100000)
       endif()
     endif()
   endif()

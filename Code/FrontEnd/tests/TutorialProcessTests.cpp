@@ -18,6 +18,9 @@ struct DrillButton
     int drill;
     float y;        // the middle of its button on the tutorial menu
     int firstLine;  // the narrator's first line
+    int nextLine;   // his next one, spoken when Esc does not skip the scene
+    int lastLine;   // the last of the scene, before the player's control
+    bool skippable;  // the drill lets the player skip its scenes
 };
 
 // The test's name shows the drill.
@@ -295,7 +298,7 @@ protected:
     LayoutBox m_Minimap;
 };
 
-TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuAndSpeaksItsFirstLine)
+TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuSpeaksItsFirstLineAndEscSkipsOnlyWhereAllowed)
 {
     const DrillButton d = GetParam();
     const std::string name = "drill" + std::to_string(d.drill);
@@ -306,17 +309,34 @@ TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuAndSpeaksItsFirstLi
     Click(0.5f, d.y);
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
     // The introduction fades the screen in and the narrator speaks.
-    ASSERT_TRUE(WaitLog("Script line: actor 10 line " + std::to_string(d.firstLine))) << Log();
+    const std::string first = "Script line: actor 10 line " + std::to_string(d.firstLine);
+    ASSERT_TRUE(WaitLog(first)) << Log();
     ShotOnceDrawn(name + "_02_first_line", 700);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    // Esc: the fourth drill lets the player skip its introduction (he has
+    // the control at once, the rest of the scene unheard, some two minutes
+    // of it); the others keep him listening.
+    Key("Escape");
+    if (d.skippable) {
+        ASSERT_TRUE(WaitLog("Scene skipped by the player", 30.0)) << Log();
+        // The goals open with the player's control.
+        ASSERT_TRUE(WaitAfter("Scene skipped by the player", "Screen live: goals; controls", 30.0)) << Log();
+        EXPECT_EQ(Log().find("Script line: actor 10 line " + std::to_string(d.lastLine)), std::string::npos) << Log();
+    } else {
+        ASSERT_TRUE(WaitAfter(first, "Script line: actor 10 line " + std::to_string(d.nextLine))) << Log();
+        EXPECT_EQ(Log().find("Scene skipped"), std::string::npos) << Log();
+    }
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDrill, TutorialProcessTest,
-                         ::testing::Values(DrillButton{1, 0.365f, 200}, DrillButton{2, 0.455f, 1030},
-                                           DrillButton{3, 0.545f, 1320}, DrillButton{4, 0.635f, 2100}),
+                         ::testing::Values(DrillButton{1, 0.365f, 200, 210, 260, false},
+                                           DrillButton{2, 0.455f, 1030, 1040, 1100, false},
+                                           DrillButton{3, 0.545f, 1320, 1330, 1350, false},
+                                           DrillButton{4, 0.635f, 2100, 2110, 2230, true}),
                          [](const ::testing::TestParamInfo<DrillButton>& info) {
                              return std::to_string(info.param.drill);
                          });
