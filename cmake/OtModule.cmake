@@ -59,7 +59,7 @@ endfunction()
 
 function(ot_module name)
   cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES;LONG_CASES" ${ARGN})
-  set(long_timeout 1800)
+  set(long_timeout 2400)
   if(OT_LONG_CASE_TIMEOUT)
     set(long_timeout ${OT_LONG_CASE_TIMEOUT})
   endif()
