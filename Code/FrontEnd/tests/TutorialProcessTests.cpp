@@ -3,8 +3,9 @@
 // and driven by injected clicks, as in the front-end road test. The drill's
 // script speaks its first line once the level is in play; pictures of the
 // tutorial menu and of that first line are kept in the build folder's
-// test-artefacts/tutorial. The first drill is played to its end-of-tutorial
-// menu with the mouse and keys alone, as its narrator asks.
+// test-artefacts/tutorial. The first two drills are played to their
+// end-of-tutorial menus with the mouse and keys alone, as their narrator
+// asks, and the fourth through its horse lesson, its scenes skipped.
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -97,7 +98,8 @@ size_t CountOf(const std::string& log, const std::string& text)
 
 // The cursors the game shows over the map for what a right click there would
 // have the selected peasants do.
-constexpr int kCursorGatherRice = 32, kCursorFetchWater = 51, kCursorWaterRice = 52, kCursorTrain = 48;
+constexpr int kCursorGatherRice = 32, kCursorFetchWater = 51, kCursorWaterRice = 52, kCursorTrain = 48,
+              kCursorLeadHorse = 47;
 
 class TutorialProcessTest : public GameProcessTest, public ::testing::WithParamInterface<DrillButton>
 {
@@ -293,6 +295,48 @@ protected:
                 return true;
         }
         return false;
+    }
+
+    // Moves the view by the arrow keys towards the world point, a short
+    // press at a time, until the view at rest shows a unit of the kind (and
+    // the player, -1 any) away from its edges.
+    bool ScrollUntilSeen(int kind, int player, float wx, float wy, SeenUnit* out)
+    {
+        for (int step = 0; step < 24; ++step) {
+            for (const SeenUnit& u : LastViewAtRest(Log()).units)
+                if (u.kind == kind && (player < 0 || u.player == player) && u.x > 0.04f && u.x < 0.96f &&
+                    u.y > 0.05f && u.y < 0.74f) {
+                    *out = u;
+                    return true;
+                }
+            const ViewAtRest v = LastViewAtRest(Log());
+            const float dx = wx - v.lookX, dy = wy - v.lookY;
+            const char* key = std::abs(dx) > std::abs(dy) ? (dx > 0 ? "Right" : "Left") : (dy > 0 ? "Up" : "Down");
+            const size_t before = CountOf(Log(), "View at rest at ");
+            EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", "0.3", "keyup", key}), 0);
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+        }
+        return false;
+    }
+
+    // The view nudged aside by a key and the game's new view at rest: where
+    // the units stand now.
+    void Nudge(const char* key = "Left")
+    {
+        const size_t before = CountOf(Log(), "View at rest at ");
+        EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", "0.15", "keyup", key}), 0);
+        WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+    }
+
+    // The line spoken, then Esc: the rest of the scene skipped.
+    void SkipFrom(int line)
+    {
+        ASSERT_TRUE(WaitLog(Line(line))) << Log();
+        const size_t before = CountOf(Log(), "Scene skipped by the player");
+        Key("Escape");
+        ASSERT_TRUE(
+            WaitUntil([&](const std::string& log) { return CountOf(log, "Scene skipped by the player") > before; }, 30.0))
+            << Log();
     }
 
     LayoutBox m_Minimap;
@@ -681,6 +725,63 @@ TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks
     ShotOnceDrawn("play2_04_complete", 1000);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
 
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// The fourth drill's first lesson, its scenes skipped with Esc as the drill
+// allows: the peasant befriends a wild horse that the player finds by
+// scrolling the view with the arrow keys, and leads it home to the stable;
+// then the spearman comes for it.
+TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedAndLedHomeByClicksAndKeys)
+{
+    StartToTheTutorialMenu();
+    if (HasFatalFailure())
+        return;
+    Click(0.5f, 0.635f);  // the fourth drill
+    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    ASSERT_TRUE(WaitLog(Line(2100))) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog("Scene skipped by the player")) << Log();
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "Screen live: goals; controls")) << Log();
+    LayoutBox back;
+    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+    Click(back.MidX(), back.MidY());
+    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "View at rest at ")) << Log();
+    ShotOnceDrawn("play4_01_start", 500);
+
+    // "Befriend a wild horse": the peasant selected where the view shows
+    // him, the view moved by the arrow keys to the horses' meadow (south
+    // east of him, where the narrator showed it), a right click on a wild
+    // horse in view.
+    ASSERT_TRUE(Until(
+        Line(2240),
+        [&] {
+            if (!PeasantSelected() && !SelectPeasants())
+                return;
+            SeenUnit horse;
+            if (!ScrollUntilSeen(81, -1, 112.0f, 72.0f, &horse))
+                return;
+            float x = 0, y = 0;
+            if (HoverFor(horse.x, horse.y, kCursorLeadHorse, &x, &y, 0.12f))
+                Click(x, y, "3");
+            // Where the horses graze now.
+            Nudge();
+        },
+        20000))
+        << Log();
+    ShotOnceDrawn("play4_02_befriended", 300);
+
+    // The peasant leads the horse home (the narrator speaks meanwhile, the
+    // player in control: nothing to skip); then the spearman comes.
+    SkipFrom(2260);
+    ShotOnceDrawn("play4_03_spearman", 300);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
