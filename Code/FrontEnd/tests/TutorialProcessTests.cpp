@@ -781,6 +781,24 @@ TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedAndLedHomeByClicksAn
     // player in control: nothing to skip); then the spearman comes.
     SkipFrom(2260);
     ShotOnceDrawn("play4_03_spearman", 300);
+    // "Let the spearman ride the horse": the spearman selected, a right
+    // click on the stable. (The view does not scroll now: the wheel tilts
+    // it, and the game lists where the units stand once it rests.)
+    ASSERT_TRUE(Until(
+        Line(2280),
+        [&] {
+            const size_t before = CountOf(Log(), "View at rest at ");
+            EXPECT_EQ(RunTool({"xdotool", "click", "4"}), 0);
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+            SeenUnit spearman, stable;
+            if (!SeenOf(8, 0, &spearman) || !SeenBuilding(LastViewAtRest(Log()), 10, 0, &stable))
+                return;
+            Click(spearman.x, spearman.y);
+            Click(stable.x, stable.y, "3");
+        },
+        10000))
+        << Log();
+    ShotOnceDrawn("play4_04_mounted", 300);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
