@@ -736,8 +736,8 @@ namespace {
 // The fourth drill's first lesson, its scenes skipped with Esc as the drill
 // allows: the peasant befriends a wild horse that the player finds by
 // scrolling the view with the arrow keys, and leads it home to the stable;
-// then the spearman comes for it.
-TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedAndLedHomeByClicksAndKeys)
+// then the spearman comes and rides it.
+TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByClicksAndKeys)
 {
     StartToTheTutorialMenu();
     if (HasFatalFailure())
