@@ -1,10 +1,16 @@
 # Helpers shared by every module folder.
 #
-#   ot_module(<name> [DEPS libs...])
+#   ot_module(<name> [DEPS libs...] [LONG_CASES Suite.Case...])
 #     A static library from the folder's *.cpp/*.c, plus one GoogleTest program
 #     test_<name> built from all of tests/*.cpp (tests/support/*.cpp becomes the
 #     library <name>_testsupport) and, with OT_FUZZ, one libFuzzer program per
-#     fuzz/*.cpp.
+#     fuzz/*.cpp. LONG_CASES name test cases that play the game for many
+#     minutes of real time (a whole drill, its narration paced by the clock):
+#     they get OT_LONG_CASE_TIMEOUT seconds instead of the runner's default
+#     limit, a high cost so that a parallel run starts them first (the other
+#     entries fill the second core meanwhile), and the sanitizer build leaves
+#     them out (there a drill's many minutes of play would be the longest
+#     entry of the phase by far).
 #   ot_program(<name> SOURCES files... [DEPS libs...])
 #     An executable (tools, demos, the game).
 
@@ -52,7 +58,11 @@ function(ot_test_code target)
 endfunction()
 
 function(ot_module name)
-  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES" ${ARGN})
+  cmake_parse_arguments(M "" "SANITIZE_CASES_PER_SHARD" "DEPS;PORT_SUITES;LONG_CASES" ${ARGN})
+  set(long_timeout 2400)
+  if(OT_LONG_CASE_TIMEOUT)
+    set(long_timeout ${OT_LONG_CASE_TIMEOUT})
+  endif()
   ot_layer_roots(${CMAKE_CURRENT_SOURCE_DIR} roots)
   file(GLOB srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
@@ -133,6 +143,9 @@ function(ot_module name)
         set(rest "GTEST_FILTER=-${joined}")
       endif()
       foreach(c ${process_cases})
+        if(c IN_LIST M_LONG_CASES)
+          continue()
+        endif()
         string(REGEX REPLACE "[^A-Za-z0-9_.]" "" entry "${c}")
         add_test(NAME ${exe}_${entry} COMMAND ${exe} --gtest_filter=${c} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
         set_tests_properties(${exe}_${entry} PROPERTIES LABELS ${name})
@@ -154,32 +167,43 @@ function(ot_module name)
             ENVIRONMENT "GTEST_TOTAL_SHARDS=${shards};GTEST_SHARD_INDEX=${i};${rest}")
         endforeach()
       endif()
-    elseif(M_PORT_SUITES)
+    else()
       # The suites that run two copies of the game meet on the game's fixed
-      # client ports: they take turns, the other cases run beside them.
+      # client ports: they take turns, the other cases run beside them. The
+      # long cases have their own time limit.
       set(port_filter)
       foreach(suite ${M_PORT_SUITES})
         list(APPEND port_filter "${suite}.*")
       endforeach()
-      list(JOIN port_filter ":" port_filter)
+      set(others ${port_filter} ${M_LONG_CASES})
+      list(JOIN others ":" others)
+      if(others)
+        set(others "-${others}")
+      endif()
       gtest_discover_tests(${exe}
         WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
         DISCOVERY_MODE PRE_TEST
         DISCOVERY_TIMEOUT 60
-        TEST_FILTER "-${port_filter}"
+        TEST_FILTER "${others}"
         PROPERTIES LABELS ${name})
-      gtest_discover_tests(${exe}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        TEST_FILTER "${port_filter}"
-        PROPERTIES LABELS ${name} RESOURCE_LOCK game_ports)
-    else()
-      gtest_discover_tests(${exe}
-        WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-        DISCOVERY_MODE PRE_TEST
-        DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${name})
+      if(port_filter)
+        list(JOIN port_filter ":" port_filter)
+        gtest_discover_tests(${exe}
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${port_filter}"
+          PROPERTIES LABELS ${name} RESOURCE_LOCK game_ports)
+      endif()
+      if(M_LONG_CASES)
+        list(JOIN M_LONG_CASES ":" long_cases)
+        gtest_discover_tests(${exe}
+          WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+          DISCOVERY_MODE PRE_TEST
+          DISCOVERY_TIMEOUT 60
+          TEST_FILTER "${long_cases}"
+          PROPERTIES LABELS ${name} TIMEOUT ${long_timeout} COST 100000)
+      endif()
     endif()
   endif()
 

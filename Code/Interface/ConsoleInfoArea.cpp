@@ -737,6 +737,11 @@ void Console::ShowBuildMode()
                              c->IsDisabled() ? " (not now)" : "");
         }
     }
+    // The peasants' two orders beside the buildings: repair, water the rice.
+    for (const uint32_t id : {64u, 65u})
+        if (const Z_Control* c = FindControl(id); IsShownControl(c))
+            menu += Z_String(" %s (%u) at %s;", id == 64u ? "repair" : "water the rice", id,
+                             ConsoleControlPlace(c).GetUtf8().c_str());
     ShellLog(menu);
     const Unit* only = SelectionManager::GetSelectedCount() == 1 ? SelectionManager::GetSelectedUnit(0) : nullptr;
     ShowActive(m_DismountButton, only != nullptr && IsPeasantType(only) && HasHorseLink(only));

@@ -6,8 +6,13 @@
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyCommands.h"
 #include "Interface/KeyMap.h"
+#include "Interface/TextMessageList.h"
 #include "Game/GameSetup.h"
 #include "Game/PlayerManager.h"
+#include "Game/ProgramLog.h"
+#include "ScriptHost/BattleScriptInterface.h"
+#include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 #include "Z_Input/Z_InputKeys.h"
 #include "Z_Input/Z_InputMap.h"
 
@@ -18,7 +23,28 @@ int32_t sClanKeys = 0;
 Z_Input::KeyCallback sCommandHandlers[KEY_MAP_BINDINGS] = {};
 Z_Input::KeyCallback sCaptureHandler = nullptr;
 Z_Input::KeyCallback sPauseClose = nullptr, sPauseFirst = nullptr, sPauseSecond = nullptr;
-Z_Input::KeyCallback sSkipHandler = nullptr;
+
+// The skip keys of a scene that a mission script plays (the script has taken
+// the player's control). While one of its event calls waits (a line spoken,
+// a camera move, a walk), Esc ends the scene at once when the script lets the
+// player skip: every wait of the call ends as skip mode ends it (lines
+// unheard, walkers placed at their goals) and the scene's texts leave the
+// screen. Space never skips. With no call waiting the key is an Esc for the
+// screens.
+void OnSkipKey(uint32_t key, uint32_t isDown, uint32_t mods, void*)
+{
+    if (!BattleScriptScheduler::HasSuspendedEventCall()) {
+        InterfaceManager::OnFixedKey(DIK_ESCAPE, isDown, mods);
+        return;
+    }
+    if (key != DIK_ESCAPE || !BattleScriptInterface::IsUserSkipEnabled())
+        return;
+    ShellLog(Z_String("Scene skipped by the player"));
+    BattleScriptManager::FinishSuspendedScripts();
+    TextMessageList::ClearScriptLists();
+}
+
+Z_Input::KeyCallback sSkipHandler = OnSkipKey;
 
 // --- Mouse and fixed keys ------------------------------------------------------------------
 

@@ -45,7 +45,8 @@ public:
     // Installed by the key configuration screen and the pause panel.
     static void SetKeyCaptureHandler(Z_Input::KeyCallback handler);
     static void SetPauseHandlers(Z_Input::KeyCallback close, Z_Input::KeyCallback first, Z_Input::KeyCallback second);
-    // Installed by the script host: the skip of a cinematic (Space or Esc).
+    // The skip keys of a script's scene (Space or Esc); the interface's own
+    // handler until another is installed.
     static void SetSkipHandler(Z_Input::KeyCallback handler);
     static Z_InputMap& GetMapper();
 };

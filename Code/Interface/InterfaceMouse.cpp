@@ -257,6 +257,9 @@ void ClickSelect()
     LogClickSelection();
 }
 
+// At most this many units (and buildings) in the line of the view at rest.
+constexpr uint32_t kUnitsLoggedAtRest = 16;
+
 // The first standing building (in the building manager's order) whose
 // centre shows inside the screen rectangle.
 Building* BuildingInRect(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
@@ -703,6 +706,74 @@ int32_t InterfaceMouse::IsEnabled()
 uint32_t InterfaceMouse::GetUpdateCount()
 {
     return sMouseUpdates;
+}
+
+void InterfaceMouse::LogViewAtRest()
+{
+    uint32_t w = 0, h = 0, viewW = 0, viewH = 0;
+    InterfaceScreenSize(&w, &h);
+    if (!RasterizerIsReady() || w == 0 || h == 0 || !GameCamera::GetViewportSize(&viewW, &viewH))
+        return;
+    float lookX = 0.0f, lookY = 0.0f;
+    GameCamera::GetLookAt(&lookX, &lookY, nullptr);
+    const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+    Z_String line("View at rest at %.1f %.1f, its middle at %.3f %.3f on the screen; units in view:",
+                  static_cast<double>(lookX), static_cast<double>(lookY),
+                  static_cast<double>(static_cast<float>(viewW) / 2.0f / fw),
+                  static_cast<double>(static_cast<float>(viewH) / 2.0f / fh));
+    const int32_t local = InterfaceLocalPlayer();
+    uint32_t cursor = 0, listed = 0, more = 0;
+    for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor)) {
+        if (u->IsDead() || u->m_InBuilding || u->IsHiddenFrom(local) || !FogOfWar::IsUnitVisible(local, u))
+            continue;
+        // Where the unit stands (the drawn place of a unit that was out of
+        // view trails it for a few frames).
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(Z_Vector(u->m_Position.x, u->m_Position.y, u->m_Position.z + u->m_BoxHalfExtents.z),
+                                  &x, &y);
+        if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
+            continue;
+        if (listed == kUnitsLoggedAtRest) {
+            ++more;
+            continue;
+        }
+        ++listed;
+        line += Z_String(" kind %d of player %d at %.3f %.3f;", u->GetKindId(), u->GetOwner(),
+                         static_cast<double>(static_cast<float>(x) / fw), static_cast<double>(static_cast<float>(y) / fh));
+    }
+    if (listed == 0)
+        line += Z_String(" none");
+    if (more != 0)
+        line += Z_String(" and %u more", more);
+    // The standing buildings on ground the player sees, where the middle of
+    // each one's ground shows.
+    line += Z_String("; buildings in view:");
+    listed = more = 0;
+    for (int32_t player = 0; player < PLAYER_COUNT; ++player) {
+        const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
+        for (uint32_t i = 0; i < n; ++i) {
+            Building* b = BuildingManager::GetPlayerBuilding(player, i);
+            if (b == nullptr || b->IsDead() || !FogOfWar::IsPointVisible(local, b->m_Position.x, b->m_Position.y))
+                continue;
+            int32_t x = 0, y = 0;
+            RasterizerProjectToScreen(b->m_Position, &x, &y);
+            if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
+                continue;
+            if (listed == kUnitsLoggedAtRest) {
+                ++more;
+                continue;
+            }
+            ++listed;
+            line += Z_String(" kind %d of player %d at %.3f %.3f;", b->GetKind(), player,
+                             static_cast<double>(static_cast<float>(x) / fw),
+                             static_cast<double>(static_cast<float>(y) / fh));
+        }
+    }
+    if (listed == 0)
+        line += Z_String(" none");
+    if (more != 0)
+        line += Z_String(" and %u more", more);
+    ShellLog(line);
 }
 
 void InterfaceMouse::ArmOrder(int32_t order)

@@ -35,6 +35,12 @@ public:
     // The placement ghost and its footprint marker.
     static void Render();
     static uint32_t GetUpdateCount();
+    // One program log line once the view has come to rest after a move:
+    // where it looks, where the middle of the world view shows, and the
+    // units and buildings the local player sees in it with where each one's
+    // middle shows (fractions of the screen, as the console's buttons are
+    // logged).
+    static void LogViewAtRest();
     // 0 disarms the armed order; another value arms the selected building's
     // point order.
     static void ArmOrder(int32_t order);

@@ -54,6 +54,10 @@ namespace {
 
 uint32_t sInterfacePasses = 0;
 uint32_t sWorldPasses = 0;
+// The view moved in an earlier frame and has not been reported at rest.
+bool sViewMoving = true;
+// The player had control of the mouse in the last frame.
+bool sHadControl = false;
 RenderPasses::FrameCapture sCapture = nullptr;
 void* sCaptureUser = nullptr;
 
@@ -242,6 +246,18 @@ void RenderPasses::RenderWorld(uint32_t now)
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
+    // The first frame of a view at rest after a move, or of the player's
+    // control back (a mission script hands it over): one line of what the
+    // view shows (where the units are, as the player sees them). A glide
+    // that stood still for a frame (no game time passed) is not at rest.
+    const bool control = InterfaceMouse::IsEnabled() != 0;
+    if (cameraMoved || GameCamera::IsPathRunning() != 0) {
+        sViewMoving = true;
+    } else if (sViewMoving || (control && !sHadControl)) {
+        sViewMoving = false;
+        InterfaceMouse::LogViewAtRest();
+    }
+    sHadControl = control;
     // The interface's click feedback is stepped here and drawn over the
     // world at the end (its particles are queued again there).
     EffectManager::UpdateInterfaceEffects(t);

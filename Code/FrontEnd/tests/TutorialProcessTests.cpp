@@ -3,7 +3,13 @@
 // and driven by injected clicks, as in the front-end road test. The drill's
 // script speaks its first line once the level is in play; pictures of the
 // tutorial menu and of that first line are kept in the build folder's
-// test-artefacts/tutorial.
+// test-artefacts/tutorial. The first two drills are played to their
+// end-of-tutorial menus with the mouse and keys alone, as their narrator
+// asks, and the fourth through its horse lesson, its scenes skipped.
+#include <algorithm>
+#include <cmath>
+#include <regex>
+
 #include "support/GameProcessTest.h"
 
 namespace {
@@ -13,6 +19,9 @@ struct DrillButton
     int drill;
     float y;        // the middle of its button on the tutorial menu
     int firstLine;  // the narrator's first line
+    int nextLine;   // his next one, spoken when Esc does not skip the scene
+    int lastLine;   // the last of the scene, before the player's control
+    bool skippable;  // the drill lets the player skip its scenes
 };
 
 // The test's name shows the drill.
@@ -20,6 +29,77 @@ void PrintTo(const DrillButton& d, std::ostream* out)
 {
     *out << d.drill;
 }
+
+// A unit the view showed when it came to rest, where its middle showed.
+struct SeenUnit
+{
+    int kind = -1, player = -1;
+    float x = 0, y = 0;
+};
+
+// The game's line of the view at rest: where it looks, where the middle of
+// the world view shows, and the units and the buildings in view.
+struct ViewAtRest
+{
+    bool found = false;
+    float lookX = 0, lookY = 0, midX = 0.5f, midY = 0.4f;
+    std::vector<SeenUnit> units, buildings;
+};
+
+// The last "View at rest" line of the log; with an anchor, only one after the
+// anchor's last line counts, and with `first` the first of those.
+ViewAtRest LastViewAtRest(const std::string& log, const std::string& anchor = "", bool first = false)
+{
+    ViewAtRest v;
+    const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
+    if (from == std::string::npos)
+        return v;
+    const size_t at = first ? log.find("View at rest at ", from) : log.rfind("View at rest at ");
+    if (at == std::string::npos || at < from)
+        return v;
+    const std::string line = log.substr(at, log.find('\n', at) - at);
+    std::smatch m;
+    if (!std::regex_search(line, m,
+                           std::regex(R"(View at rest at ([-0-9.]+) ([-0-9.]+), its middle at ([0-9.]+) ([0-9.]+))")))
+        return v;
+    v.found = true;
+    v.lookX = std::stof(m[1]);
+    v.lookY = std::stof(m[2]);
+    v.midX = std::stof(m[3]);
+    v.midY = std::stof(m[4]);
+    const size_t split = line.find("; buildings in view:");
+    const std::regex seen(R"(kind (\d+) of player (\d+) at ([0-9.]+) ([0-9.]+);)");
+    const auto read = [&seen](const std::string& part, std::vector<SeenUnit>* out) {
+        for (std::sregex_iterator it(part.begin(), part.end(), seen), end; it != end; ++it)
+            out->push_back(
+                SeenUnit{std::stoi((*it)[1]), std::stoi((*it)[2]), std::stof((*it)[3]), std::stof((*it)[4])});
+    };
+    read(line.substr(0, split), &v.units);
+    if (split != std::string::npos)
+        read(line.substr(split), &v.buildings);
+    return v;
+}
+
+// The last "Cursor N" of the log: the cursor the game shows now; -1 before
+// any.
+int LastCursor(const std::string& log)
+{
+    const size_t at = log.rfind("] Cursor ");
+    return at == std::string::npos ? -1 : std::atoi(log.c_str() + at + 9);
+}
+
+size_t CountOf(const std::string& log, const std::string& text)
+{
+    size_t n = 0;
+    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
+        ++n;
+    return n;
+}
+
+// The cursors the game shows over the map for what a right click there would
+// have the selected peasants do.
+constexpr int kCursorGatherRice = 32, kCursorFetchWater = 51, kCursorWaterRice = 52, kCursorTrain = 48,
+              kCursorLeadHorse = 47;
 
 class TutorialProcessTest : public GameProcessTest, public ::testing::WithParamInterface<DrillButton>
 {
@@ -34,9 +114,235 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
         Shot(name);
     }
+
+    static std::string Line(int n) { return "Script line: actor 10 line " + std::to_string(n); }
+
+    void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
+
+    void MoveTo(float x, float y)
+    {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(x), Y(y)}), 0);
+    }
+
+    // Does the action, then again every `everyMs`, until the log has the
+    // text: the drill gives the player control back a while after its last
+    // line, and a click before that does nothing.
+    bool Until(const std::string& text, const std::function<void()>& action, int everyMs = 3000,
+               double seconds = kPatience)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (Log().find(text) == std::string::npos) {
+            if (std::chrono::steady_clock::now() > end || HasFatalFailure())
+                return false;
+            action();
+            if (WaitLog(text, everyMs / 1000.0))
+                return true;
+        }
+        return true;
+    }
+
+    // The minimap's point for a world point: the map is 128 units square,
+    // north up, filling the minimap control where the console's layout puts
+    // it.
+    float MapX(float wx) const { return m_Minimap.x + m_Minimap.w * (wx / 128.0f); }
+    float MapY(float wy) const { return m_Minimap.y + m_Minimap.h * (1.0f - wy / 128.0f); }
+
+    // The view brought over the world point by clicks on the minimap: one
+    // aside first (the view comes to rest anew, and the game lists what it
+    // shows now), then the point; the game says where the view went (the
+    // minimap takes it to whole cells of two units) and a further click
+    // makes up a difference. The view where it rests.
+    ViewAtRest LookAt(float wx, float wy)
+    {
+        const auto clickAt = [&](float x, float y) {
+            const size_t before = CountOf(Log(), "View at rest at ");
+            Click(MapX(x), MapY(y));
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 2.0);
+        };
+        clickAt(wx + 5.0f, wy);
+        float aimX = wx, aimY = wy;
+        for (int tries = 0; tries < 3; ++tries) {
+            clickAt(aimX, aimY);
+            const ViewAtRest v = LastViewAtRest(Log());
+            if (!v.found || (std::abs(v.lookX - wx) <= 1.5f && std::abs(v.lookY - wy) <= 1.5f))
+                return v;
+            aimX += wx - v.lookX;
+            aimY += wy - v.lookY;
+        }
+        return LastViewAtRest(Log());
+    }
+
+    // Moves the pointer round the point, the nearest places first, until the
+    // game shows the cursor there; false when no place within the reach does.
+    bool HoverFor(float cx, float cy, int cursor, float* x, float* y, float reach = 0.3f)
+    {
+        const float step = 0.03f;
+        const int rings = static_cast<int>(reach / step);
+        for (int ring = 0; ring <= rings; ++ring)
+            for (int i = -ring; i <= ring; ++i)
+                for (int j = -ring; j <= ring; ++j) {
+                    if (std::max(std::abs(i), std::abs(j)) != ring)
+                        continue;
+                    const float px = cx + static_cast<float>(i) * step, py = cy + static_cast<float>(j) * step;
+                    if (px < 0.02f || px > 0.98f || py < 0.03f || py > 0.74f)
+                        continue;
+                    MoveTo(px, py);
+                    if (WaitUntil([&](const std::string& log) { return LastCursor(log) == cursor; }, 0.25)) {
+                        // Still so a moment later (not a unit passing by).
+                        Pause(150);
+                        if (LastCursor(Log()) == cursor) {
+                            *x = px;
+                            *y = py;
+                            return true;
+                        }
+                    }
+                }
+        return false;
+    }
+
+    // The first unit of the kind and player that the view showed at its last
+    // rest, away from the edges of the view (the pointer there scrolls it).
+    bool SeenOf(int kind, int player, SeenUnit* out)
+    {
+        for (const SeenUnit& u : LastViewAtRest(Log()).units)
+            if (u.kind == kind && u.player == player && u.x > 0.04f && u.x < 0.96f && u.y > 0.05f && u.y < 0.74f) {
+                *out = u;
+                return true;
+            }
+        return false;
+    }
+
+    // The building of the kind and player that the view shows.
+    static bool SeenBuilding(const ViewAtRest& v, int kind, int player, SeenUnit* out)
+    {
+        for (const SeenUnit& b : v.buildings)
+            if (b.kind == kind && b.player == player) {
+                *out = b;
+                return true;
+            }
+        return false;
+    }
+
+    // A left click (a double click: every peasant in view) on a peasant of
+    // the player right after the view showed it (they walk); true when the
+    // game selected one.
+    bool SelectPeasants(bool all = false)
+    {
+        SeenUnit p;
+        if (!SeenOf(5, 0, &p))
+            return false;
+        const size_t before = CountOf(Log(), "Click selection: ");
+        MoveTo(p.x, p.y);
+        if (all)
+            EXPECT_EQ(RunTool({"xdotool", "click", "--repeat", "2", "--delay", "80", "1"}), 0);
+        else
+            EXPECT_EQ(RunTool({"xdotool", "click", "1"}), 0);
+        if (!WaitUntil([&](const std::string& log) { return CountOf(log, "Click selection: ") > before; }, 10.0))
+            return false;
+        const std::string log = Log();
+        return log.find("the first of player 0, kind 5", log.rfind("Click selection: ")) != std::string::npos;
+    }
+
+    // The player's last click selected a peasant of his (and no click has
+    // emptied the selection since).
+    bool PeasantSelected() const
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind("Click selection: ");
+        return at != std::string::npos &&
+               log.substr(at, log.find('\n', at) - at).find("the first of player 0, kind 5") != std::string::npos;
+    }
+
+    // The place of a button of the console's last build menu ("kind 6",
+    // "water the rice (65)"); false when the menu does not offer it now.
+    bool BuildMenuPlace(const std::string& what, float* x, float* y)
+    {
+        const std::string log = Log();
+        const size_t at = log.rfind("Console build menu:");
+        if (at == std::string::npos)
+            return false;
+        const std::string line = log.substr(at, log.find('\n', at) - at);
+        std::string pattern = " ";
+        for (char c : what)
+            pattern += (c == '(' || c == ')') ? std::string("\\") + c : std::string(1, c);
+        std::smatch m;
+        if (!std::regex_search(line, m, std::regex(pattern + " at ([0-9.]+) ([0-9.]+)[ ;]")))
+            return false;
+        *x = std::stof(m[1]);
+        *y = std::stof(m[2]);
+        return true;
+    }
+
+    // The building of the kind chosen from the console's build menu and
+    // placed with a right click on open ground of the view: the first place
+    // of a few where the game lays out the site.
+    bool PlaceBuilding(int kind)
+    {
+        const std::string laidOut = "Building site laid out: kind " + std::to_string(kind) + " for player 0";
+        const float places[][2] = {{0.6f, 0.4f}, {0.35f, 0.25f}, {0.65f, 0.2f}, {0.3f, 0.55f}, {0.7f, 0.55f}};
+        for (const auto& place : places) {
+            float bx = 0, by = 0;
+            if (!BuildMenuPlace("kind " + std::to_string(kind), &bx, &by))
+                return false;
+            Click(bx, by);
+            // The ghost follows the pointer.
+            MoveTo(place[0] - 0.01f, place[1]);
+            Pause(300);
+            MoveTo(place[0], place[1]);
+            Pause(300);
+            Click(place[0], place[1], "3");
+            if (WaitLog(laidOut, 5.0))
+                return true;
+        }
+        return false;
+    }
+
+    // Moves the view by the arrow keys towards the world point, a short
+    // press at a time, until the view at rest shows a unit of the kind (and
+    // the player, -1 any) away from its edges.
+    bool ScrollUntilSeen(int kind, int player, float wx, float wy, SeenUnit* out)
+    {
+        for (int step = 0; step < 24; ++step) {
+            for (const SeenUnit& u : LastViewAtRest(Log()).units)
+                if (u.kind == kind && (player < 0 || u.player == player) && u.x > 0.04f && u.x < 0.96f &&
+                    u.y > 0.05f && u.y < 0.74f) {
+                    *out = u;
+                    return true;
+                }
+            const ViewAtRest v = LastViewAtRest(Log());
+            const float dx = wx - v.lookX, dy = wy - v.lookY;
+            const char* key = std::abs(dx) > std::abs(dy) ? (dx > 0 ? "Right" : "Left") : (dy > 0 ? "Up" : "Down");
+            const size_t before = CountOf(Log(), "View at rest at ");
+            EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", "0.3", "keyup", key}), 0);
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+        }
+        return false;
+    }
+
+    // The view nudged aside by a key and the game's new view at rest: where
+    // the units stand now.
+    void Nudge(const char* key = "Left")
+    {
+        const size_t before = CountOf(Log(), "View at rest at ");
+        EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", "0.15", "keyup", key}), 0);
+        WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+    }
+
+    // The line spoken, then Esc: the rest of the scene skipped.
+    void SkipFrom(int line)
+    {
+        ASSERT_TRUE(WaitLog(Line(line))) << Log();
+        const size_t before = CountOf(Log(), "Scene skipped by the player");
+        Key("Escape");
+        ASSERT_TRUE(
+            WaitUntil([&](const std::string& log) { return CountOf(log, "Scene skipped by the player") > before; }, 30.0))
+            << Log();
+    }
+
+    LayoutBox m_Minimap;
 };
 
-TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuAndSpeaksItsFirstLine)
+TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuSpeaksItsFirstLineAndEscSkipsOnlyWhereAllowed)
 {
     const DrillButton d = GetParam();
     const std::string name = "drill" + std::to_string(d.drill);
@@ -47,19 +353,455 @@ TEST_P(TutorialProcessTest, TheDrillStartsFromTheTutorialMenuAndSpeaksItsFirstLi
     Click(0.5f, d.y);
     ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
     // The introduction fades the screen in and the narrator speaks.
-    ASSERT_TRUE(WaitLog("Script line: actor 10 line " + std::to_string(d.firstLine))) << Log();
+    const std::string first = "Script line: actor 10 line " + std::to_string(d.firstLine);
+    ASSERT_TRUE(WaitLog(first)) << Log();
     ShotOnceDrawn(name + "_02_first_line", 700);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    // Esc: the fourth drill lets the player skip its introduction (he has
+    // the control at once, the rest of the scene unheard, some two minutes
+    // of it); the others keep him listening.
+    Key("Escape");
+    if (d.skippable) {
+        ASSERT_TRUE(WaitLog("Scene skipped by the player", 30.0)) << Log();
+        // The goals open with the player's control.
+        ASSERT_TRUE(WaitAfter("Scene skipped by the player", "Screen live: goals; controls", 30.0)) << Log();
+        EXPECT_EQ(Log().find("Script line: actor 10 line " + std::to_string(d.lastLine)), std::string::npos) << Log();
+    } else {
+        ASSERT_TRUE(WaitAfter(first, "Script line: actor 10 line " + std::to_string(d.nextLine))) << Log();
+        EXPECT_EQ(Log().find("Scene skipped"), std::string::npos) << Log();
+    }
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDrill, TutorialProcessTest,
-                         ::testing::Values(DrillButton{1, 0.365f, 200}, DrillButton{2, 0.455f, 1030},
-                                           DrillButton{3, 0.545f, 1320}, DrillButton{4, 0.635f, 2100}),
+                         ::testing::Values(DrillButton{1, 0.365f, 200, 210, 260, false},
+                                           DrillButton{2, 0.455f, 1030, 1040, 1100, false},
+                                           DrillButton{3, 0.545f, 1320, 1330, 1350, false},
+                                           DrillButton{4, 0.635f, 2100, 2110, 2230, true}),
                          [](const ::testing::TestParamInfo<DrillButton>& info) {
                              return std::to_string(info.param.drill);
                          });
+
+TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
+{
+    ASSERT_TRUE(ReadLayoutBox("Console_Dragon", 161, &m_Minimap));
+    ASSERT_GT(m_Minimap.w, 0.0f);
+    Start();
+    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+    FindWindow();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    Click(0.5f, 0.375f);  // New Game
+    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
+    Click(0.5f, 0.475f);  // Tutorials
+    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    Click(0.5f, 0.365f);  // the first drill
+    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+
+    // The introduction, then the goals: the hero to the farm, a hut.
+    ASSERT_TRUE(WaitLog(Line(260))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
+    EXPECT_NE(Log().find("Goals panel lists: Select your hero"), std::string::npos) << Log();
+    LayoutBox back;
+    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+    Click(back.MidX(), back.MidY());
+    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    ShotOnceDrawn("play1_01_start", 500);
+
+    // "Click on your hero to select him."
+    SeenUnit hero;
+    ASSERT_TRUE(SeenOf(92, 0, &hero)) << Log();
+    ASSERT_TRUE(Until(Line(270), [&] { Click(hero.x, hero.y); })) << Log();
+    EXPECT_NE(Log().find("Click selection: 1 units; the first of player 0, kind 92"), std::string::npos) << Log();
+
+    // "Walk north along the road to the farm": right clicks on the minimap,
+    // each a little further north of where the view stands, until the
+    // narrator greets the farmer.
+    ASSERT_TRUE(WaitLog(Line(290))) << Log();
+    const ViewAtRest start = LastViewAtRest(Log());
+    ASSERT_TRUE(start.found) << Log();
+    int leg = 0;
+    ASSERT_TRUE(Until(
+        Line(300),
+        [&] {
+            leg = std::min(leg + 1, 6);
+            Click(MapX(start.lookX), MapY(start.lookY + 8.0f * static_cast<float>(leg)), "3");
+        },
+        4000))
+        << Log();
+    ShotOnceDrawn("play1_02_farm", 300);
+
+    // "Select the peasant by clicking on him": the farmer's, now the
+    // player's.
+    ASSERT_TRUE(WaitLog(Line(370))) << Log();
+    SeenUnit farmer;
+    ASSERT_TRUE(SeenOf(5, 3, &farmer) || SeenOf(5, 0, &farmer)) << Log();
+    ASSERT_TRUE(Until(Line(380), [&] { Click(farmer.x, farmer.y); })) << Log();
+
+    // "Choose the hut, then click on open ground to place it."
+    ASSERT_TRUE(WaitLog(Line(420))) << Log();
+    ASSERT_TRUE(Until(
+        "Building site laid out: kind 6 for player 0",
+        [&] {
+            Click(farmer.x, farmer.y);
+            PlaceBuilding(6);
+        },
+        1000))
+        << Log();
+    ShotOnceDrawn("play1_03_hut_site", 300);
+    ASSERT_TRUE(WaitLog("Building complete: kind 6 of player 0")) << Log();
+    ASSERT_TRUE(WaitLog(Line(430))) << Log();  // "The hut is finished."
+    ASSERT_TRUE(WaitLog(Line(460))) << Log();  // "A second peasant has joined the village."
+
+    // The narrator shows the rice fields: where the player sends the
+    // peasants.
+    ASSERT_TRUE(WaitLog(Line(590))) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(580), true).found; })) << Log();
+    ViewAtRest fields = LastViewAtRest(Log(), Line(580), true);
+    // The fields lie east of where his view stood.
+    fields.lookX += 6.0f;
+    fields.lookY += 2.0f;
+
+    // "Select a peasant when you are ready." (The farmer may still be
+    // selected: then the drill goes on at once.)
+    ASSERT_TRUE(WaitLog(Line(665))) << Log();
+    ASSERT_TRUE(Until(Line(670), [&] {
+        LookAt(17.5f, 72.0f);
+        SelectPeasants();
+    })) << Log();
+
+    // "Send your peasants to the rice fields": every peasant in view chosen
+    // with a double click, the view over the fields, a right click where the
+    // pointer shows the rice cursor.
+    ASSERT_TRUE(WaitLog(Line(680))) << Log();
+    bool ordered = false;
+    ASSERT_TRUE(Until(
+        Line(690),
+        [&] {
+            if (ordered)
+                return;
+            LookAt(17.5f, 72.0f);
+            if (!SelectPeasants(true))
+                return;
+            const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
+            float x = 0, y = 0;
+            if (HoverFor(v.midX, v.midY, kCursorGatherRice, &x, &y)) {
+                Click(x, y, "3");
+                ordered = true;
+                ShotOnceDrawn("play1_04_rice", 300);
+            }
+        },
+        5000, 2 * kPatience))
+        << Log();  // "Good. The storehouse is filling." (110 rice gathered)
+
+    // "Now the pond. Send a peasant to fetch water": the view the narrator
+    // showed the pond in.
+    ASSERT_TRUE(WaitLog(Line(710))) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(690), true).found; })) << Log();
+    const ViewAtRest pond = LastViewAtRest(Log(), Line(690), true);
+    // The drill takes the view back to the village and gives the player
+    // control; the order is given again a while later, as long as the
+    // narrator does not answer (a right click before the player has control
+    // does nothing).
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(710)).found; })) << Log();
+    ASSERT_TRUE(Until(
+        Line(720),
+        [&] {
+            const ViewAtRest v = LookAt(pond.lookX, pond.lookY);
+            float x = 0, y = 0;
+            if (HoverFor(v.midX, v.midY, kCursorFetchWater, &x, &y)) {
+                Click(x, y, "3");
+                ShotOnceDrawn("play1_05_water", 300);
+            }
+        },
+        40000, 2 * kPatience))
+        << Log();  // "That is enough water for now."
+
+    // "Select a peasant again." Then "Choose the training hall from the
+    // console. Place it near the village."
+    ASSERT_TRUE(WaitLog(Line(750))) << Log();
+    // The village is where the hut stands.
+    std::smatch hut;
+    const std::string huts = Log();
+    ASSERT_TRUE(
+        std::regex_search(huts, hut, std::regex(R"(Building complete: kind 6 of player 0 at ([0-9.]+) ([0-9.]+))")))
+        << huts;
+    ViewAtRest village;
+    village.lookX = std::stof(hut[1]);
+    village.lookY = std::stof(hut[2]);
+    // (Peasants walk between the pond and the hut: the view goes to one
+    // and the other in turn.)
+    int look = 0;
+    const auto selectAPeasant = [&] {
+        for (int tries = 0; tries < 6 && !PeasantSelected(); ++tries) {
+            const ViewAtRest& v = ++look % 2 == 0 ? pond : village;
+            LookAt(v.lookX, v.lookY);
+            SelectPeasants();
+        }
+    };
+    ASSERT_TRUE(Until(Line(760), selectAPeasant)) << Log();
+    ASSERT_TRUE(WaitLog(Line(800))) << Log();
+    ASSERT_TRUE(Until(
+        "Building site laid out: kind 2 for player 0",
+        [&] {
+            selectAPeasant();
+            LookAt(village.lookX + 10.0f, village.lookY + 8.0f);
+            if (PeasantSelected())
+                PlaceBuilding(2);
+        },
+        1000))
+        << Log();
+    ShotOnceDrawn("play1_06_hall_site", 300);
+    ASSERT_TRUE(WaitLog("Building complete: kind 2 of player 0")) << Log();
+    ASSERT_TRUE(WaitLog(Line(830))) << Log();  // "The training hall stands."
+    std::smatch hall;
+    const std::string built = Log();
+    ASSERT_TRUE(
+        std::regex_search(built, hall, std::regex(R"(Building complete: kind 2 of player 0 at ([0-9.]+) ([0-9.]+))")))
+        << built;
+    const float hallX = std::stof(hall[1]), hallY = std::stof(hall[2]);
+    // Peasants wherever they work now: the fields, the village, the pond,
+    // the hall, looked over in turn.
+    const auto selectPeasantsSomewhere = [&](bool all) {
+        const float views[][2] = {
+            {fields.lookX, fields.lookY}, {village.lookX, village.lookY}, {pond.lookX, pond.lookY}, {hallX, hallY}};
+        for (const auto& view : views) {
+            LookAt(view[0], view[1]);
+            if (SelectPeasants(all))
+                return true;
+        }
+        return false;
+    };
+
+    // "Select a peasant and send him to water the rice fields." "Water two
+    // fields."
+    ASSERT_TRUE(WaitLog(Line(880))) << Log();
+    ASSERT_TRUE(Until(Line(890), selectAPeasant)) << Log();
+    ASSERT_TRUE(WaitLog(Line(900))) << Log();
+    int watered = 0;
+    ASSERT_TRUE(Until(
+        Line(910),
+        [&] {
+            if (watered >= 2)
+                return;
+            if (!selectPeasantsSomewhere(true))
+                return;
+            const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
+            float bx = 0, by = 0, x = 0, y = 0;
+            if (!BuildMenuPlace("water the rice (65)", &bx, &by))
+                return;
+            Click(bx, by);
+            // One field, then another further right.
+            if (HoverFor(v.midX + 0.25f * static_cast<float>(watered), v.midY, kCursorWaterRice, &x, &y, 0.2f)) {
+                Click(x, y, "3");
+                ++watered;
+            }
+        },
+        3000, 2 * kPatience))
+        << Log();  // "The fields are green again."
+    ShotOnceDrawn("play1_07_watered", 300);
+
+    // The rice grows: the peasants gather it until the narrator says "Your
+    // village has rice and water".
+    ordered = false;
+    ASSERT_TRUE(Until(
+        Line(950),
+        [&] {
+            if (ordered || !selectPeasantsSomewhere(true))
+                return;
+            const ViewAtRest v = LookAt(fields.lookX, fields.lookY);
+            float x = 0, y = 0;
+            if (HoverFor(v.midX, v.midY, kCursorGatherRice, &x, &y)) {
+                Click(x, y, "3");
+                ordered = true;
+            }
+        },
+        5000, 2 * kPatience))
+        << Log();
+
+    // "Now send a peasant into the training hall."
+    ASSERT_TRUE(WaitLog(Line(970))) << Log();
+    ASSERT_TRUE(Until(
+        Line(980),
+        [&] {
+            if (!selectPeasantsSomewhere(false))
+                return;
+            const ViewAtRest v = LookAt(hallX, hallY);
+            SeenUnit at{2, 0, v.midX, v.midY};
+            SeenBuilding(v, 2, 0, &at);
+            float x = 0, y = 0;
+            if (HoverFor(at.x, at.y, kCursorTrain, &x, &y, 0.2f))
+                Click(x, y, "3");
+        },
+        8000))
+        << Log();  // "The peasant trains."
+    ShotOnceDrawn("play1_08_training", 300);
+
+    // "Your first spearman!" ... "The first drill is complete." Then the
+    // end-of-tutorial menu.
+    ASSERT_TRUE(WaitLog(Line(1000))) << Log();
+    ASSERT_TRUE(WaitLog(Line(1020))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
+    ShotOnceDrawn("play1_09_complete", 1000);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+// The second drill: the spearman into the target range, then the peasant
+// who comes from the next village into the peasants' hall. The view and the
+// minimap are the drill's alone until its end: the player works in what the
+// drill shows.
+TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks)
+{
+    Start();
+    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
+    FindWindow();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
+    Click(0.5f, 0.375f);  // New Game
+    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
+    Click(0.5f, 0.475f);  // Tutorials
+    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
+    Click(0.5f, 0.455f);  // the second drill
+    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+
+    // "Here comes your spearman. Send him into the target range." The goals
+    // panel opens with the player's control; Back closes it.
+    ASSERT_TRUE(WaitLog(Line(1100))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
+    EXPECT_NE(Log().find("Goals panel lists: Send your spearman into the target range"), std::string::npos) << Log();
+    LayoutBox back;
+    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+    Click(back.MidX(), back.MidY());
+    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    ShotOnceDrawn("play2_01_start", 500);
+
+    // The spearman selected where the view shows him, then a right click on
+    // the target range where the pointer offers training.
+    ASSERT_TRUE(Until(
+        Line(1110),
+        [&] {
+            const ViewAtRest v = LastViewAtRest(Log());
+            SeenUnit spearman, range;
+            if (!SeenOf(8, 0, &spearman) || !SeenBuilding(v, 11, 0, &range))
+                return;
+            Click(spearman.x, spearman.y);
+            float x = 0, y = 0;
+            if (HoverFor(range.x, range.y, kCursorTrain, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        20000))
+        << Log();  // "A warrior!"
+    ShotOnceDrawn("play2_02_warrior", 300);
+
+    // "The village and its people are now yours." The peasant from the next
+    // village into the peasants' hall.
+    ASSERT_TRUE(WaitLog(Line(1220))) << Log();
+    ASSERT_TRUE(WaitUntil([&](const std::string& log) { return LastViewAtRest(log, Line(1220)).found; })) << Log();
+    ShotOnceDrawn("play2_03_peasant", 300);
+    ASSERT_TRUE(Until(
+        Line(1250),
+        [&] {
+            const ViewAtRest v = LastViewAtRest(Log());
+            SeenUnit hall;
+            if (!SeenBuilding(v, 1, 0, &hall) || !SelectPeasants())
+                return;
+            float x = 0, y = 0;
+            if (HoverFor(hall.x, hall.y, kCursorTrain, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        10000))
+        << Log();  // "The peasant trains."
+
+    // "Well done." ... "The second drill is complete." Then the
+    // end-of-tutorial menu.
+    ASSERT_TRUE(WaitLog(Line(1310))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
+    ShotOnceDrawn("play2_04_complete", 1000);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+}  // namespace
+
+namespace {
+
+// The fourth drill's first lesson, its scenes skipped with Esc as the drill
+// allows: the peasant befriends a wild horse that the player finds by
+// scrolling the view with the arrow keys, and leads it home to the stable;
+// then the spearman comes and rides it.
+TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByClicksAndKeys)
+{
+    StartToTheTutorialMenu();
+    if (HasFatalFailure())
+        return;
+    Click(0.5f, 0.635f);  // the fourth drill
+    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    ASSERT_TRUE(WaitLog(Line(2100))) << Log();
+    Key("Escape");
+    ASSERT_TRUE(WaitLog("Scene skipped by the player")) << Log();
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "Screen live: goals; controls")) << Log();
+    LayoutBox back;
+    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+    Click(back.MidX(), back.MidY());
+    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "View at rest at ")) << Log();
+    ShotOnceDrawn("play4_01_start", 500);
+
+    // "Befriend a wild horse": the peasant selected where the view shows
+    // him, the view moved by the arrow keys to the horses' meadow (south
+    // east of him, where the narrator showed it), a right click on a wild
+    // horse in view.
+    ASSERT_TRUE(Until(
+        Line(2240),
+        [&] {
+            if (!PeasantSelected() && !SelectPeasants())
+                return;
+            SeenUnit horse;
+            if (!ScrollUntilSeen(81, -1, 112.0f, 72.0f, &horse))
+                return;
+            float x = 0, y = 0;
+            if (HoverFor(horse.x, horse.y, kCursorLeadHorse, &x, &y, 0.12f))
+                Click(x, y, "3");
+            // Where the horses graze now.
+            Nudge();
+        },
+        20000))
+        << Log();
+    ShotOnceDrawn("play4_02_befriended", 300);
+
+    // The peasant leads the horse home (the narrator speaks meanwhile, the
+    // player in control: nothing to skip); then the spearman comes.
+    SkipFrom(2260);
+    ShotOnceDrawn("play4_03_spearman", 300);
+    // "Let the spearman ride the horse": the spearman selected, a right
+    // click on the stable. (The view does not scroll now: the wheel tilts
+    // it, and the game lists where the units stand once it rests.)
+    ASSERT_TRUE(Until(
+        Line(2280),
+        [&] {
+            const size_t before = CountOf(Log(), "View at rest at ");
+            EXPECT_EQ(RunTool({"xdotool", "click", "4"}), 0);
+            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+            SeenUnit spearman, stable;
+            if (!SeenOf(8, 0, &spearman) || !SeenBuilding(LastViewAtRest(Log()), 10, 0, &stable))
+                return;
+            Click(spearman.x, spearman.y);
+            Click(stable.x, stable.y, "3");
+        },
+        10000))
+        << Log();
+    ShotOnceDrawn("play4_04_mounted", 300);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
 
 }  // namespace

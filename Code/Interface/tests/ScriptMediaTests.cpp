@@ -1,15 +1,22 @@
 // The scripts' dialogue and music operations through the interface's door
 // on the audio test world (fake clock, manual sound back end): a spoken line
 // holds a waiting script for the voice plus the extra time, skip mode
-// returns at once, and a playlist holds each track once.
+// returns at once, the player's Esc skips a waiting scene where the script
+// allows it, and a playlist holds each track once.
 #include <gtest/gtest.h>
+
+#include <SDL.h>
 
 #include <string>
 
 #include "Audio/DialogueManager.h"
 #include "Audio/MusicPlayer.h"
 #include "Audio/tests/support/AudioTestData.h"
+#include "Interface/InputBindings.h"
 #include "InterfaceDoor.h"
+#include "Platform/PlatInput.h"
+#include "Platform/PlatMessage.h"
+#include "Platform/PlatTime.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
@@ -17,6 +24,7 @@
 #include "Tools/TextTableCompiler/TextTableCompiler.h"
 #include "Tools/WaveTools/WaveRecipe.h"
 #include "Tools/WaveTools/WaveWriter.h"
+#include "Z_Input/Z_Input.h"
 
 namespace {
 
@@ -121,6 +129,71 @@ TEST_F(ScriptMediaTest, AnActorPastTheLastPlaysNothingAndAWaitEndsAtTheNextCheck
     BattleScriptScheduler::Update();
     EXPECT_TRUE(gSpoken.resumed);
     EXPECT_EQ(gSpoken.lineMs, 0u);
+}
+
+// A scene of the script: its event call speaks the line and waits, with the
+// player's control taken (the input's scene mode); a key is pressed.
+class SceneSkipTest : public ScriptMediaTest
+{
+protected:
+    void SetUp() override
+    {
+        ScriptMediaTest::SetUp();
+        PlatClearMessages();
+        Z_Input::ResetForTests();
+        PlatInputReset();
+        ASSERT_EQ(Z_Input::Init(nullptr, nullptr, 50), 1);
+        InputBindings::Setup();
+        InputBindings::SetMode(INPUT_MODE_CINEMATIC);
+        m_Script.SetEventFunction([](BattleScriptInterface* s, BSEvent, unsigned, unsigned) { SpeakAndWait(s); });
+    }
+    void TearDown() override
+    {
+        BattleScriptInterface::EnableUserSkip();
+        Z_Input::ResetForTests();
+        PlatInputReset();
+        PlatClearMessages();
+        ScriptMediaTest::TearDown();
+    }
+    static void Press(SDL_Scancode key)
+    {
+        for (const int down : {1, 0}) {
+            PlatInjectKey(key, down);
+            PlatMessage m;
+            while (PlatPeekMessage(&m))
+                Z_Input::HandleWindowMessage(m);
+            PlatTime_FakeAdvance(16);
+            Z_Input::Update();
+        }
+    }
+};
+
+TEST_F(SceneSkipTest, EscEndsTheWaitingSceneOnlyWhereTheScriptLetsThePlayerSkipSpaceNever)
+{
+    struct Case
+    {
+        SDL_Scancode key;
+        bool allowed, skipped;
+    };
+    for (const Case c : {Case{SDL_SCANCODE_ESCAPE, true, true}, Case{SDL_SCANCODE_SPACE, true, false},
+                         Case{SDL_SCANCODE_ESCAPE, false, false}}) {
+        SCOPED_TRACE(testing::Message() << "key " << c.key << ", skipping allowed " << c.allowed);
+        gSpoken = Spoken();
+        if (c.allowed)
+            BattleScriptInterface::EnableUserSkip();
+        else
+            BattleScriptInterface::DisableUserSkip();
+        m_Script.CallEvent(static_cast<BSEvent>(1), 1, 0);
+        ASSERT_FALSE(gSpoken.resumed);
+        ASSERT_EQ(BattleScriptScheduler::HasSuspendedEventCall(), 1);
+        Press(c.key);
+        EXPECT_EQ(gSpoken.resumed, c.skipped);
+        EXPECT_EQ(BattleScriptManager::IsSkipMode(), 0) << "skip mode outlived the scene";
+        // An unskipped line runs its course: the voice and its pause.
+        Pass(5400);
+        EXPECT_TRUE(gSpoken.resumed);
+        EXPECT_EQ(BattleScriptScheduler::HasSuspendedEventCall(), 0);
+    }
 }
 
 // The line's voice made as the drills' narrator's are: a babble recipe of its
