@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr unsigned kMatchCombo = 448;
-constexpr int kTownStartRow = 1;  // Field army, Town start, ...
 // Half the size of the box sampled around a button's middle (fractions of
 // the screen): inside the button's 0.045 x 0.055, clear of its border.
 constexpr float kHalfW = 0.015f, kHalfH = 0.018f;
@@ -73,49 +71,14 @@ protected:
 
 TEST_F(ConsoleIconProcessTest, BuildButtonsAndTheSelectedBuildingShowTheirIcons)
 {
-    StartToTheSkirmishSetUp();
+    StartATownStart();
     if (HasFatalFailure())
         return;
-    LayoutBox match;
-    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
-    ASSERT_GT(match.row, 0.0f);
-    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
-        Click(match.MidX(), match.MidY());
-        Click(match.MidX(), match.RowY(kTownStartRow));
-    }
-    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
-    Click(0.875f, 0.147f);  // the first map of the list
-    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-    Click(0.85f, 0.92f);  // Start
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
 
     // The idle peasant, selected with the console's button: his build menu.
     const std::string anchor = "First game turn drawn";
-    std::string menu;
-    for (int tries = 0; tries < 10 && menu.empty(); ++tries) {
-        std::string idle;
-        ASSERT_TRUE(WaitUntil([&](const std::string& log) {
-            std::smatch m;
-            const std::string rest = log.substr(log.rfind(anchor));
-            if (!std::regex_search(rest, m, std::regex("Console button live: idle peasant \\(48\\) at ([0-9. ]+)")))
-                return false;
-            idle = m[1].str();
-            return true;
-        })) << Log();
-        float x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(idle.c_str(), "%f %f", &x, &y), 2) << idle;
-        Click(x, y);
-        WaitUntil(
-            [&](const std::string& log) {
-                std::smatch m;
-                const std::string rest = log.substr(log.rfind(anchor));
-                if (!std::regex_search(rest, m, std::regex("Console build menu:([^\\n]*kind 6 at [^\\n]*)")))
-                    return false;
-                menu = m[1].str();
-                return true;
-            },
-            3.0);
-    }
+    ASSERT_FALSE(SelectIdlePeasantForBuildButton(6).empty()) << Log();
+    const std::string menu = FindAfter(anchor, "Console build menu:([^\\n]*kind 6 at [^\\n]*)");
     ASSERT_FALSE(menu.empty()) << Log();
     std::vector<Place> buttons;
     const std::regex entry("kind ([0-9]+) at ([0-9.]+) ([0-9.]+)");

@@ -14,44 +14,10 @@
 // Named: the test programs are built as unity sources.
 namespace notice_process {
 
-constexpr unsigned kMatchCombo = 448;
-constexpr int kTownStartRow = 1;  // Field army, Town start, ...
-
 class NoticeProcessTest : public GameProcessTest
 {
 protected:
     NoticeProcessTest() : GameProcessTest("notices") {}
-
-    // A click at a place the game logged ("0.310 0.762").
-    void ClickAt(const std::string& place, const char* button = "1")
-    {
-        float x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
-        Click(x, y, button);
-    }
-
-    // The first capture of the pattern in the log after the anchor's last
-    // line; empty while there is none.
-    std::string Find(const std::string& anchor, const std::string& pattern)
-    {
-        const std::string log = Log();
-        const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
-        if (from == std::string::npos)
-            return {};
-        std::smatch m;
-        const std::string rest = log.substr(from);
-        return std::regex_search(rest, m, std::regex(pattern)) ? m[1].str() : std::string();
-    }
-
-    bool WaitFind(const std::string& anchor, const std::string& pattern, std::string* out, double seconds = kPatience)
-    {
-        return WaitUntil(
-            [&](const std::string&) {
-                *out = Find(anchor, pattern);
-                return !out->empty();
-            },
-            seconds);
-    }
 
     // Near-white pixels inside a box of a kept picture (fractions of its
     // size): the game's message lines are white.
@@ -70,25 +36,6 @@ protected:
         return n;
     }
 
-    // A town start on the first map, to its first drawn turn.
-    void StartATownStart()
-    {
-        StartToTheSkirmishSetUp();
-        if (HasFatalFailure())
-            return;
-        LayoutBox match;
-        ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
-        ASSERT_GT(match.row, 0.0f);
-        for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
-            Click(match.MidX(), match.MidY());
-            Click(match.MidX(), match.RowY(kTownStartRow));
-        }
-        ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
-        Click(0.875f, 0.147f);  // the first map of the list
-        ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-        Click(0.85f, 0.92f);  // Start
-        ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
-    }
 };
 
 TEST_F(NoticeProcessTest, TheSiteAPeasantIsSentToBlinksAndTheFinishedHutIsAnnounced)
@@ -98,36 +45,23 @@ TEST_F(NoticeProcessTest, TheSiteAPeasantIsSentToBlinksAndTheFinishedHutIsAnnoun
         return;
     // The first peasant out of the hut, selected with the console's button,
     // and its build menu's hut.
-    std::string idle, hut;
-    const char* const kHutButton = "Console build menu:[^\\n]* kind 6 at ([0-9.]+ [0-9.]+);";
-    for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
-        ASSERT_TRUE(
-            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
-            << Log();
-        ClickAt(idle);
-        if (HasFatalFailure())
-            return;
-        WaitFind("First game turn drawn", kHutButton, &hut, 3.0);
-    }
+    const std::string hut = SelectIdlePeasantForBuildButton(6);
     ASSERT_FALSE(hut.empty()) << Log();
     ClickAt(hut);
     if (HasFatalFailure())
         return;
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.45f), Y(0.2f)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.5f), Y(0.2f)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    Click(0.5f, 0.2f, "3");
+    const auto [siteX, siteY] = PlaceWhereItFits(6);
+    ASSERT_GE(siteX, 0.0f) << Log();
     ASSERT_TRUE(WaitLog("Building site laid out: kind 6 for player 0")) << Log();
     Shot("01_site");
-    EXPECT_EQ(Find("Building site laid out: kind 6", "(Building blinks: kind 6 of player 0)"), "")
+    EXPECT_EQ(FindAfter("Building site laid out: kind 6", "(Building blinks: kind 6 of player 0)"), "")
         << "nothing sent the peasant to the site yet";
 
     // The peasant, still selected, is sent to the site with a right click on
     // it: the site blinks where it stands.
-    Click(0.5f, 0.2f, "3");
+    Click(siteX, siteY, "3");
     std::string blink;
-    ASSERT_TRUE(WaitFind("Building site laid out: kind 6", "(Building blinks: kind 6 of player 0)", &blink, 30.0))
+    ASSERT_TRUE(WaitFindAfter("Building site laid out: kind 6", "(Building blinks: kind 6 of player 0)", &blink, 30.0))
         << Log();
     Shot("02_site_blinks");
 
@@ -135,7 +69,7 @@ TEST_F(NoticeProcessTest, TheSiteAPeasantIsSentToBlinksAndTheFinishedHutIsAnnoun
     ASSERT_TRUE(WaitAfter("Building site laid out: kind 6 for player 0", "Building complete: kind 6 of player 0"))
         << Log();
     std::string shown;
-    EXPECT_TRUE(WaitFind("Building site laid out: kind 6 for player 0", "(Message drawn: Construction complete\\.)",
+    EXPECT_TRUE(WaitFindAfter("Building site laid out: kind 6 for player 0", "(Message drawn: Construction complete\\.)",
                          &shown, 30.0))
         << Log();
     // Past the line's fade-in, its white text stands at the top of the view,

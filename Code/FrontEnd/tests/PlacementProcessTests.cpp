@@ -14,85 +14,26 @@
 
 namespace {
 
-constexpr unsigned kMatchCombo = 448;
-constexpr int kTownStartRow = 1;  // Field army, Town start, ...
-
 class PlacementProcessTest : public GameProcessTest
 {
 protected:
     PlacementProcessTest() : GameProcessTest("placement") {}
-
-    // A left click at a place the game logged ("0.310 0.762").
-    void ClickAt(const std::string& place, const char* button = "1")
-    {
-        float x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
-        Click(x, y, button);
-    }
-
-    // The first capture of the pattern in the log after the anchor's last
-    // line; empty while there is none.
-    std::string Find(const std::string& anchor, const std::string& pattern)
-    {
-        const std::string log = Log();
-        const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
-        if (from == std::string::npos)
-            return {};
-        std::smatch m;
-        const std::string rest = log.substr(from);
-        return std::regex_search(rest, m, std::regex(pattern)) ? m[1].str() : std::string();
-    }
-
-    bool WaitFind(const std::string& anchor, const std::string& pattern, std::string* out, double seconds = kPatience)
-    {
-        return WaitUntil(
-            [&](const std::string&) {
-                *out = Find(anchor, pattern);
-                return !out->empty();
-            },
-            seconds);
-    }
 };
 
 TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuildsIt)
 {
-    StartToTheSkirmishSetUp();
+    StartATownStart();
     if (HasFatalFailure())
         return;
-    // A town start: the match list's second row.
-    LayoutBox match;
-    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
-    ASSERT_GT(match.row, 0.0f);
-    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
-        Click(match.MidX(), match.MidY());
-        Click(match.MidX(), match.RowY(kTownStartRow));
-    }
-    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
-    Click(0.875f, 0.147f);  // the first map of the list
-    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-    Click(0.85f, 0.92f);  // Start
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
     Shot("01_town_start");
 
     // The hut's first peasant comes out: the console's idle-peasant button
     // comes alive; it selects the peasant and brings it into view.
-    // (The button goes while the new peasant walks clear of the door and
-    // comes back when it stands: a click that found it gone is made again.)
-    std::string idle, hut;
-    const char* const kHutButton = "Console build menu:[^\\n]* kind 6 at ([0-9.]+ [0-9.]+);";
-    for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
-        ASSERT_TRUE(
-            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
-            << Log();
-        ClickAt(idle);
-        if (HasFatalFailure())
-            return;
-        // The peasant's build menu, with the button of the hut (kind 6, the
-        // player's clan 0) there and usable.
-        WaitFind("First game turn drawn", kHutButton, &hut, 3.0);
-    }
+    // Its build menu has the button of the hut (kind 6, the player's clan 0)
+    // there and usable.
+    const std::string hut = SelectIdlePeasantForBuildButton(6);
     ASSERT_FALSE(hut.empty()) << Log();
-    EXPECT_EQ(Find("First game turn drawn", "Console build menu:[^\\n]* kind 6 at [0-9.]+ [0-9.]+( \\(not now\\));"),
+    EXPECT_EQ(FindAfter("First game turn drawn", "Console build menu:[^\\n]* kind 6 at [0-9.]+ [0-9.]+( \\(not now\\));"),
               "")
         << Log();
     Shot("02_peasant_selected");
@@ -100,17 +41,16 @@ TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuilds
     if (HasFatalFailure())
         return;
     // The ghost follows the pointer; a right click a little above the
-    // peasant, in the middle of the view, places it.
-    ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.45f), Y(0.2f)}), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // peasant, in the middle of the view, places it (or a little further on,
+    // where the view shows the first hut there).
     ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(0.5f), Y(0.2f)}), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     Shot("03_ghost");
-    Click(0.5f, 0.2f, "3");
+    ASSERT_GE(PlaceWhereItFits(6).first, 0.0f) << Log();
 
     // The peasant walks there, lays out the site and pays its price.
     std::string paid;
-    ASSERT_TRUE(WaitFind("First game turn drawn",
+    ASSERT_TRUE(WaitFindAfter("First game turn drawn",
                          "Building site laid out: kind 6 for player 0 at [0-9.]+ [0-9.]+; paid ([0-9]+) rice", &paid))
         << Log();
     EXPECT_GT(std::stoi(paid), 0) << "the site cost nothing";
@@ -132,35 +72,15 @@ TEST_F(PlacementProcessTest, APeasantPlacesAHutWithARightClickPaysForItAndBuilds
 // size, laid out there and clear of the hut.
 TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOutClearOfIt)
 {
-    StartToTheSkirmishSetUp();
+    StartATownStart();
     if (HasFatalFailure())
         return;
-    LayoutBox match;
-    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
-    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
-        Click(match.MidX(), match.MidY());
-        Click(match.MidX(), match.RowY(kTownStartRow));
-    }
-    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
-    Click(0.875f, 0.147f);
-    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-    Click(0.85f, 0.92f);
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
 
-    std::string idle, hut, hall;
-    const char* const kHutButton = "Console build menu:[^\n]* kind 6 at ([0-9.]+ [0-9.]+);";
+    std::string hall;
     const char* const kHallButton = "Console build menu:[^\n]* kind 2 at ([0-9.]+ [0-9.]+[^;]*);";
-    for (int tries = 0; tries < 10 && hut.empty(); ++tries) {
-        ASSERT_TRUE(
-            WaitFind("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)", &idle))
-            << Log();
-        ClickAt(idle);
-        if (HasFatalFailure())
-            return;
-        WaitFind("First game turn drawn", kHutButton, &hut, 3.0);
-    }
+    const std::string hut = SelectIdlePeasantForBuildButton(6);
     ASSERT_FALSE(hut.empty()) << Log();
-    ASSERT_TRUE(WaitFind("First game turn drawn", kHallButton, &hall, 3.0)) << Log();
+    ASSERT_TRUE(WaitFindAfter("First game turn drawn", kHallButton, &hall, 3.0)) << Log();
     ASSERT_EQ(hall.find("not now"), std::string::npos) << "the hall cannot be built now: " << Log();
     ClickAt(hut);
     if (HasFatalFailure())
@@ -171,11 +91,11 @@ TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOut
         ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(x), Y(y)}), 0);
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
     };
-    pointTo(0.5f, 0.2f);
-    Click(0.5f, 0.2f, "3");
+    const auto [siteX, siteY] = PlaceWhereItFits(6);
+    ASSERT_GE(siteX, 0.0f) << Log();
     std::string hutAt;
     ASSERT_TRUE(
-        WaitFind("First game turn drawn", "Building site laid out: kind 6 for player 0 at ([0-9.]+ [0-9.]+);", &hutAt))
+        WaitFindAfter("First game turn drawn", "Building site laid out: kind 6 for player 0 at ([0-9.]+ [0-9.]+);", &hutAt))
         << Log();
     float hx = 0, hy = 0;
     ASSERT_EQ(std::sscanf(hutAt.c_str(), "%f %f", &hx, &hy), 2);
@@ -185,11 +105,11 @@ TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOut
     ClickAt(hall.substr(0, hall.find(' ', hall.find(' ') + 1)));
     if (HasFatalFailure())
         return;
-    pointTo(0.5f, 0.2f);
+    pointTo(siteX, siteY);
     Shot("12_hall_over_the_hut");
-    Click(0.5f, 0.2f, "3");
+    Click(siteX, siteY, "3");
     std::string over;
-    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+    ASSERT_TRUE(WaitFindAfter("Building site laid out: kind 6",
                          "(Placement refused here: kind 2 |Placement sent: kind 2 at [0-9.]+ [0-9.]+)", &over))
         << Log();
     // A hall sent from there stands clear of the hut (footprints 5.2 x 4
@@ -207,24 +127,24 @@ TEST_F(PlacementProcessTest, AHallOverlappingAHutIsRefusedAndOnOpenGroundLaidOut
         for (float x : {0.2f, 0.8f, 0.35f, 0.65f}) {
             pointTo(x, 0.25f);
             Click(x, 0.25f, "3");
-            if (WaitFind("Placement refused here: kind 2 ", "(Placement sent: kind 2 at [^\n]*)", &sent, 3.0))
+            if (WaitFindAfter("Placement refused here: kind 2 ", "(Placement sent: kind 2 at [^\n]*)", &sent, 3.0))
                 break;
         }
         ASSERT_FALSE(sent.empty()) << Log();
     }
     std::string footprint;
-    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+    ASSERT_TRUE(WaitFindAfter("Building site laid out: kind 6",
                          "Placement sent: kind 2 at [0-9.]+ [0-9.]+, footprint ([0-9.]+ x [0-9.]+)", &footprint))
         << Log();
     EXPECT_EQ(footprint, "5.2 x 4.0") << "the hall was not sent with its model's footprint";
     // The peasant walks there and lays the site out (the game would say
     // here why it refused).
     std::string hallAt;
-    ASSERT_TRUE(WaitFind("Building site laid out: kind 6",
+    ASSERT_TRUE(WaitFindAfter("Building site laid out: kind 6",
                          "((Building site laid out:|Placement of building) kind 2 for player 0[^\n]*)", &hallAt))
         << Log();
     ASSERT_EQ(hallAt.rfind("Building site laid out", 0), 0u) << hallAt;
-    hallAt = Find("Building site laid out: kind 6", "Building site laid out: kind 2 for player 0 at ([0-9.]+ [0-9.]+);");
+    hallAt = FindAfter("Building site laid out: kind 6", "Building site laid out: kind 2 for player 0 at ([0-9.]+ [0-9.]+);");
     float x = 0, y = 0;
     ASSERT_EQ(std::sscanf(hallAt.c_str(), "%f %f", &x, &y), 2);
     EXPECT_TRUE(clearOfHut(x, y)) << "the hall was laid out across the hut at " << x << " " << y;

@@ -19,14 +19,6 @@ class SaveLoadProcessTest : public GameProcessTest
 protected:
     SaveLoadProcessTest() : GameProcessTest("saves") {}
 
-    static size_t Count(const std::string& log, const std::string& text)
-    {
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
-
     bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
     {
         return WaitUntil([&](const std::string& log) { return Count(log, text) >= count; }, seconds);

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned kMatchCombo = 448;
-constexpr int kTownStartRow = 1;  // Field army, Town start, ...
 constexpr const char* kButtons = "Console technique buttons of building kind 2:";
 
 class TechniqueProcessTest : public GameProcessTest
@@ -43,86 +41,25 @@ protected:
             },
             seconds);
     }
-
-    void ClickAt(const std::string& place)
-    {
-        float x = 0, y = 0;
-        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
-        Click(x, y);
-    }
 };
 
 TEST_F(TechniqueProcessTest, AHallBuiltFromTheConsoleResearchesATechniqueWithABoughtPoint)
 {
-    StartToTheSkirmishSetUp();
+    StartATownStart();
     if (HasFatalFailure())
         return;
-    LayoutBox match;
-    ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kMatchCombo, &match));
-    for (int tries = 0; tries < 20 && !WaitLog("Skirmish choice: control 448, Town start", 3.0); ++tries) {
-        Click(match.MidX(), match.MidY());
-        Click(match.MidX(), match.RowY(kTownStartRow));
-    }
-    ASSERT_TRUE(WaitLog("Skirmish choice: control 448, Town start", 1.0)) << Log();
-    Click(0.875f, 0.147f);  // the first map of the list
-    ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
-    Click(0.85f, 0.92f);  // Start
-    ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
 
     // The first peasant, selected at the idle-peasant button, lays out a
     // hall (kind 2) with a right click above the middle of the view.
-    std::string idle, hall;
-    for (int tries = 0; tries < 10 && hall.empty(); ++tries) {
-        ASSERT_TRUE(WaitUntil(
-            [&](const std::string& log) {
-                std::smatch m;
-                const bool found =
-                    std::regex_search(log, m, std::regex("Console button live: idle peasant \\(48\\) at ([0-9. ]+)"));
-                idle = found ? m[1].str() : std::string();
-                return found;
-            }))
-            << Log();
-        ClickAt(idle);
-        if (HasFatalFailure())
-            return;
-        WaitUntil(
-            [&](const std::string& log) {
-                std::smatch m;
-                const bool found = std::regex_search(
-                    log, m, std::regex("Console build menu:[^\\n]* kind 2 at ([0-9.]+ [0-9.]+);"));
-                hall = found ? m[1].str() : std::string();
-                return found;
-            },
-            3.0);
-    }
+    const std::string hall = SelectIdlePeasantForBuildButton(2);
     ASSERT_FALSE(hall.empty()) << Log();
     ClickAt(hall);
     if (HasFatalFailure())
         return;
     // The ghost follows the pointer; a right click lays the hall out where it
-    // fits (the console leaves its placement mode), else the player tries a
-    // little further on.
-    const float sites[][2] = {{0.5f, 0.2f}, {0.35f, 0.2f}, {0.65f, 0.2f}, {0.5f, 0.1f}, {0.3f, 0.35f}, {0.7f, 0.35f}};
-    float site[2] = {-1.0f, -1.0f};
-    for (const auto& at : sites) {
-        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(at[0] - 0.05f), Y(at[1])}),
-                  0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(at[0]), Y(at[1])}), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        Click(at[0], at[1], "3");
-        if (WaitUntil(
-                [](const std::string& log) {
-                    const size_t placing = log.rfind("Console information area: mode 5");
-                    return placing != std::string::npos &&
-                           log.find("Console information area: mode 1", placing) != std::string::npos;
-                },
-                3.0)) {
-            site[0] = at[0];
-            site[1] = at[1];
-            break;
-        }
-    }
+    // fits.
+    const auto [siteX, siteY] = PlaceWhereItFits(2);
+    const float site[2] = {siteX, siteY};
     ASSERT_GE(site[0], 0.0f) << Log();
     ASSERT_TRUE(WaitLog("Building complete: kind 2 of player 0")) << Log();
     Shot("01_hall_built");

@@ -237,13 +237,7 @@ protected:
         return s;
     }
 
-    static size_t Count(const std::string& log, const std::string& text)
-    {
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    using GameProcessTest::Count;
     size_t Count(const std::string& text) const { return Count(Log(), text); }
 
     // Clicks the largest blob of a player's colour until the game says it

@@ -52,14 +52,6 @@ bool LastMove(const std::string& log, const std::string& how, float* x, float* y
     return found;
 }
 
-size_t Count(const std::string& log, const std::string& text)
-{
-    size_t n = 0;
-    for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-        ++n;
-    return n;
-}
-
 class ViewProcessTest : public GameProcessTest
 {
 protected:

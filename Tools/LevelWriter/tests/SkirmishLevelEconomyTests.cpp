@@ -125,8 +125,9 @@ TEST(SkirmishLevelTest, EveryStartHasRicePaddiesAndWaterWithinThePlannersReach)
                 EXPECT_FALSE(IsWater(l, px, py)) << "paddy at " << px << ", " << py << " stands in water";
                 EXPECT_EQ(WalkerComponent(l, px, py), home) << "paddy at " << px << ", " << py << " is out of reach";
             }
-            if (!ring)
+            if (!ring) {
                 EXPECT_GE(paddies, kLeastPaddiesPerStart);
+            }
 
             bool water = false;
             for (const WaterPointRecord& w : l.m_WaterPoints) {

@@ -21,9 +21,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #if defined(OT_HAVE_X11)
@@ -38,6 +40,9 @@ extern char** environ;
 namespace fs = std::filesystem;
 
 constexpr double kPatience = 240.0;
+// The skirmish set-up's match-type list, and its town-start row.
+constexpr unsigned kSkirmishMatchCombo = 448;
+constexpr int kSkirmishTownStartRow = 1;  // Field army, Town start, ...
 
 constexpr const char* kMainMenuLive = "Screen live: main menu; controls 359 362 363 364 365";
 
@@ -259,6 +264,120 @@ protected:
         ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
         Click(0.5f, 0.375f);  // Skirmish
         ASSERT_TRUE(WaitLog("Screen live: skirmish set-up; controls")) << Log();
+    }
+
+    // A town start on the first map of the skirmish set-up, to its first
+    // drawn turn.
+    void StartATownStart()
+    {
+        StartToTheSkirmishSetUp();
+        if (HasFatalFailure())
+            return;
+        LayoutBox match;
+        ASSERT_TRUE(ReadLayoutBox("Main_Menu2_Skirmish_Demo", kSkirmishMatchCombo, &match));
+        ASSERT_GT(match.row, 0.0f);
+        const std::string chosen = "Skirmish choice: control " + std::to_string(kSkirmishMatchCombo) + ", Town start";
+        for (int tries = 0; tries < 20 && !WaitLog(chosen, 3.0); ++tries) {
+            Click(match.MidX(), match.MidY());
+            Click(match.MidX(), match.RowY(kSkirmishTownStartRow));
+        }
+        ASSERT_TRUE(WaitLog(chosen, 1.0)) << Log();
+        Click(0.875f, 0.147f);  // the first map of the list
+        ASSERT_TRUE(WaitLog("Skirmish map: ")) << Log();
+        Click(0.85f, 0.92f);  // Start
+        ASSERT_TRUE(WaitLog("First game turn drawn")) << Log();
+    }
+
+    // The first capture of the pattern in the log after the anchor's last
+    // line (the whole log for an empty anchor); empty while there is none.
+    std::string FindAfter(const std::string& anchor, const std::string& pattern)
+    {
+        const std::string log = Log();
+        const size_t from = anchor.empty() ? 0 : log.rfind(anchor);
+        if (from == std::string::npos)
+            return {};
+        std::smatch m;
+        const std::string rest = log.substr(from);
+        return std::regex_search(rest, m, std::regex(pattern)) ? m[1].str() : std::string();
+    }
+
+    bool WaitFindAfter(const std::string& anchor, const std::string& pattern, std::string* out,
+                       double seconds = kPatience)
+    {
+        return WaitUntil(
+            [&](const std::string&) {
+                *out = FindAfter(anchor, pattern);
+                return !out->empty();
+            },
+            seconds);
+    }
+
+    // A click at a place the game logged ("0.310 0.762").
+    void ClickAt(const std::string& place, const char* button = "1")
+    {
+        float x = 0, y = 0;
+        ASSERT_EQ(std::sscanf(place.c_str(), "%f %f", &x, &y), 2) << place;
+        Click(x, y, button);
+    }
+
+    // The first peasant out of the hut, selected with the console's
+    // idle-peasant button (made again when the button went while the peasant
+    // walked clear of the door): the place of its build menu's button for the
+    // kind, empty when it never showed.
+    std::string SelectIdlePeasantForBuildButton(int kind)
+    {
+        const std::string button = "Console build menu:[^\\n]* kind " + std::to_string(kind) + " at ([0-9.]+ [0-9.]+);";
+        std::string idle, place;
+        for (int tries = 0; tries < 10 && place.empty(); ++tries) {
+            if (!WaitFindAfter("First game turn drawn", "Console button live: idle peasant \\(48\\) at ([0-9. ]+)",
+                               &idle))
+                return {};
+            ClickAt(idle);
+            if (HasFatalFailure())
+                return {};
+            WaitFindAfter("First game turn drawn", button, &place, 3.0);
+        }
+        return place;
+    }
+
+    // The pointer brought to a point of the view as a hand would (the ghost
+    // follows it), then a right click there.
+    void RightClickAsAHand(float fx, float fy)
+    {
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(fx - 0.05f), Y(fy)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(fx), Y(fy)}), 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Click(fx, fy, "3");
+    }
+
+    // With a building's ghost on the pointer: right clicks where the player
+    // looks for room, from a little above the middle of the view outward,
+    // until the placement of the kind is sent ("Placement sent: kind K");
+    // the point it was sent from, or (-1, -1).
+    std::pair<float, float> PlaceWhereItFits(int kind)
+    {
+        static const float kSites[][2] = {{0.5f, 0.2f},  {0.35f, 0.2f}, {0.65f, 0.2f},
+                                          {0.5f, 0.1f},  {0.3f, 0.35f}, {0.7f, 0.35f}};
+        const std::string sent = "Placement sent: kind " + std::to_string(kind) + " ";
+        const size_t before = Count(Log(), sent);
+        for (const auto& at : kSites) {
+            RightClickAsAHand(at[0], at[1]);
+            if (HasFatalFailure())
+                break;
+            if (WaitUntil([&](const std::string& log) { return Count(log, sent) > before; }, 3.0))
+                return {at[0], at[1]};
+        }
+        return {-1.0f, -1.0f};
+    }
+
+    // How often the text holds what.
+    static size_t Count(const std::string& text, const std::string& what)
+    {
+        size_t n = 0;
+        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+            ++n;
+        return n;
     }
 
     // The exit status once the game ended within the time; -1 while it runs.

@@ -39,14 +39,8 @@ protected:
     }
 
     // How often a text is in the log.
-    size_t Count(const std::string& text) const
-    {
-        const std::string log = Log();
-        size_t n = 0;
-        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1))
-            ++n;
-        return n;
-    }
+    using GameProcessTest::Count;
+    size_t Count(const std::string& text) const { return Count(Log(), text); }
 
     // Waits until the text is in the log the count of times.
     bool WaitCount(const std::string& text, size_t count, double seconds = kPatience)
