@@ -119,6 +119,30 @@ protected:
 
     void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+    // From the tutorial menu into the drill of the button at that height,
+    // to its in-game state.
+    void StartTheDrill(float buttonY)
+    {
+        StartToTheTutorialMenu();
+        if (HasFatalFailure())
+            return;
+        Click(0.5f, buttonY);
+        ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    }
+
+    // The goals panel, open on the drill's goal, closed with its Back button.
+    void CloseTheGoals(const std::string& goal)
+    {
+        ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
+        if (!goal.empty()) {
+            EXPECT_NE(Log().find("Goals panel lists: " + goal), std::string::npos) << Log();
+        }
+        LayoutBox back;
+        ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
+        Click(back.MidX(), back.MidY());
+        ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    }
+
     void MoveTo(float x, float y)
     {
         ASSERT_EQ(RunTool({"xdotool", "mousemove", "--window", std::to_string(m_Window), X(x), Y(y)}), 0);
@@ -389,26 +413,15 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
 {
     ASSERT_TRUE(ReadLayoutBox("Console_Dragon", 161, &m_Minimap));
     ASSERT_GT(m_Minimap.w, 0.0f);
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
-    Click(0.5f, 0.475f);  // Tutorials
-    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
-    Click(0.5f, 0.365f);  // the first drill
-    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    StartTheDrill(0.365f);  // the first drill
+    if (HasFatalFailure())
+        return;
 
     // The introduction, then the goals: the hero to the farm, a hut.
     ASSERT_TRUE(WaitLog(Line(260))) << Log();
-    ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
-    EXPECT_NE(Log().find("Goals panel lists: Select your hero"), std::string::npos) << Log();
-    LayoutBox back;
-    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
-    Click(back.MidX(), back.MidY());
-    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    CloseTheGoals("Select your hero");
+    if (HasFatalFailure())
+        return;
     ShotOnceDrawn("play1_01_start", 500);
 
     // "Click on your hero to select him."
@@ -658,27 +671,16 @@ TEST_F(TutorialProcessTest, TheFirstDrillIsPlayedToItsEndOfTutorialMenuByClicksA
 // drill shows.
 TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks)
 {
-    Start();
-    ASSERT_TRUE(WaitLog("Main menu intro begins")) << Log();
-    FindWindow();
-    Key("Escape");
-    ASSERT_TRUE(WaitLog(kMainMenuLive)) << Log();
-    Click(0.5f, 0.375f);  // New Game
-    ASSERT_TRUE(WaitLog("Screen live: single-player menu; controls")) << Log();
-    Click(0.5f, 0.475f);  // Tutorials
-    ASSERT_TRUE(WaitLog("Screen live: tutorial menu; controls")) << Log();
-    Click(0.5f, 0.455f);  // the second drill
-    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
+    StartTheDrill(0.455f);  // the second drill
+    if (HasFatalFailure())
+        return;
 
     // "Here comes your spearman. Send him into the target range." The goals
     // panel opens with the player's control; Back closes it.
     ASSERT_TRUE(WaitLog(Line(1100))) << Log();
-    ASSERT_TRUE(WaitLog("Screen live: goals; controls")) << Log();
-    EXPECT_NE(Log().find("Goals panel lists: Send your spearman into the target range"), std::string::npos) << Log();
-    LayoutBox back;
-    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
-    Click(back.MidX(), back.MidY());
-    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    CloseTheGoals("Send your spearman into the target range");
+    if (HasFatalFailure())
+        return;
     ShotOnceDrawn("play2_01_start", 500);
 
     // The spearman selected where the view shows him, then a right click on
@@ -739,19 +741,16 @@ namespace {
 // then the spearman comes and rides it.
 TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByClicksAndKeys)
 {
-    StartToTheTutorialMenu();
+    StartTheDrill(0.635f);  // the fourth drill
     if (HasFatalFailure())
         return;
-    Click(0.5f, 0.635f);  // the fourth drill
-    ASSERT_TRUE(WaitLog("Application state 1 (in game)")) << Log();
     ASSERT_TRUE(WaitLog(Line(2100))) << Log();
     Key("Escape");
     ASSERT_TRUE(WaitLog("Scene skipped by the player")) << Log();
     ASSERT_TRUE(WaitAfter("Scene skipped by the player", "Screen live: goals; controls")) << Log();
-    LayoutBox back;
-    ASSERT_TRUE(ReadLayoutBox("Goals_Panel", 334, &back));
-    Click(back.MidX(), back.MidY());
-    ASSERT_TRUE(WaitLog("Panel closed: goals")) << Log();
+    CloseTheGoals("");
+    if (HasFatalFailure())
+        return;
     ASSERT_TRUE(WaitAfter("Scene skipped by the player", "View at rest at ")) << Log();
     ShotOnceDrawn("play4_01_start", 500);
 
