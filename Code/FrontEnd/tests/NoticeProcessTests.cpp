@@ -73,11 +73,16 @@ TEST_F(NoticeProcessTest, TheSiteAPeasantIsSentToBlinksAndTheFinishedHutIsAnnoun
                          &shown, 30.0))
         << Log();
     // Past the line's fade-in, its white text stands at the top of the view,
-    // where the picture before it showed none.
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
-    Shot("03_hut_announced");
+    // where the picture before it showed none (pictures a while apart: on a
+    // busy machine the fade-in may take longer than a picture's wait).
+    size_t white = 0;
+    for (int tries = 0; tries < 10 && white <= 50u; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shot("03_hut_announced");
+        white = WhitePixels("03_hut_announced", 0.3f, 0.0f, 0.4f, 0.04f);
+    }
     EXPECT_EQ(WhitePixels("01_site", 0.3f, 0.0f, 0.4f, 0.04f), 0u);
-    EXPECT_GT(WhitePixels("03_hut_announced", 0.3f, 0.0f, 0.4f, 0.04f), 50u);
+    EXPECT_GT(white, 50u);
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

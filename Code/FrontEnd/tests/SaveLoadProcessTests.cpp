@@ -35,8 +35,18 @@ protected:
         return turns;
     }
 
+    // The game menu open (count: the menus seen so far, this one included).
+    // A menu still open, as Back from a panel leaves it, is not closed again
+    // by an Escape.
     void OpenGameMenu(size_t count)
     {
+        const std::string log = Log();
+        if (Count(log, kMenuLiveForSaves) >= count) {
+            const size_t live = log.rfind(kMenuLiveForSaves);
+            const size_t closed = log.rfind("Panel closed: game menu");
+            if (closed == std::string::npos || closed < live)
+                return;
+        }
         for (int tries = 0; tries < 40; ++tries) {
             Key("Escape");
             if (WaitCount(kMenuLiveForSaves, count, 3.0))
@@ -72,7 +82,8 @@ protected:
         ASSERT_TRUE(WaitCount("Screen live: message box; controls", boxes)) << Log();
         Shot(shot);
         Click(0.5f, 0.6f);     // OK
-        Click(0.71f, 0.665f);  // Back
+        Click(0.71f, 0.665f);  // Back, to the game menu
+        ASSERT_TRUE(WaitCount(kMenuLiveForSaves, menus + 1)) << Log();
     }
 };
 

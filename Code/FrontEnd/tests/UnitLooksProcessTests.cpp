@@ -373,10 +373,14 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
 }
 
 // The armies' fight ends the game within seconds: the clicks on two
-// neighbours have a game of their own.
+// neighbours have a game of their own, with the armies far apart (on a busy
+// machine the close armies' fight killed the neighbours between the clicks).
 TEST_F(UnitLooksProcessTest, OfTwoNeighboursAClickSelectsTheOneClicked)
 {
-    StartOnTheLevel();
+    InstallLevel(m_Game, kCalmLevel, "A Calm Meadow (2).kdk");
+    if (HasFatalFailure())
+        return;
+    StartOnTheLevel(false, "A Calm Meadow (2).kdk");
     if (HasFatalFailure())
         return;
     // Of two own units standing close together, a click on each selects
