@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Game/GameOptions.h"
+#include "NetGame/MapFiles.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -792,4 +793,15 @@ TEST_F(MapFileTest, AnotherMapUnderTheHostsNameComesAsANewFileBesideThePlayersOw
     // A player whose own file is the host's map plays his own.
     EXPECT_EQ(Offer(m_Dir + "/Levels/Same (2).kdk", "Same (2).kdk", Crc(m_Dir + "/Levels/Same (2).kdk"), 0), 0);
     EXPECT_STREQ(m_Client.MapFileHere(Z_String("Same (2).kdk")).GetUtf8().c_str(), "Same (2).kdk");
+
+    // Every copy name taken by other maps: refused, the player told, and no
+    // file here stands for the host's map.
+    for (uint32_t n = 4; n <= MAP_COPY_LAST; ++n)
+        std::ofstream(m_Dir + "/Levels/" + MapCopyName(Z_String("Same (2).kdk"), n).GetUtf8(), std::ios::binary)
+            << std::string(10, 'c');
+    const std::string fourth = Make("Fourth version.kdk", 1000);
+    EXPECT_EQ(Offer(fourth, "Same (2).kdk", Crc(fourth), 0), 0);
+    EXPECT_EQ(LastChat(), (LobbyText(703) + " Same (2).kdk").GetUtf8());
+    EXPECT_TRUE(m_Client.MapFileHere(Z_String("Same (2).kdk")).IsEmpty());
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Same (2).kdk"), std::string(400, 's'));
 }
