@@ -222,6 +222,7 @@ void StagingRoom::OnOpen()
     }
     RefreshAllSlots();
     RefreshSettings();
+    m_ShownMap.Empty();
     RefreshMapInfo();
     m_OpenNetTurn = gNetGameManager.GetNetTurn();
 }
@@ -589,7 +590,13 @@ void StagingRoom::RefreshMapInfo()
 {
     if (!IsLoaded())
         return;
-    const Z_String& map = gGameSetup.m_MapName;
+    // The file that holds the host's map here (a copy received beside the
+    // player's own file of the name, say).
+    const Z_String map = gNetGameManager.MapFileHere(gGameSetup.m_MapName);
+    if (!map.IsEqual(m_ShownMap)) {
+        m_ShownMap = map;
+        ShellLog(Z_String("Staging room: map %s", map));
+    }
     Z_String inLevels(Z_GetStartupDirectory());
     inLevels += "\\Levels\\";
     inLevels += map;

@@ -134,6 +134,8 @@ private:
     bool m_IsHost;
     bool m_Active = false;
     bool m_StartAllowed = false;
+    // The map file the room shows (the log names each new one).
+    Z_String m_ShownMap;
     bool m_LocalReady = false;
     bool m_TransferPending = false;
     int32_t m_LocalSlot = -1;

@@ -10,6 +10,7 @@
 #include "Game/GameSetup.h"
 #include "Game/ProgramLog.h"
 #include "NetGame/LobbyView.h"
+#include "NetGame/MapFiles.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -213,9 +214,11 @@ uint32_t ExecMap(NetCommandBuffer&, const uint8_t* record, uint32_t size)
     GetLobbyView().MapChanged();
     // A player without this map (or with another file of its name) stays in
     // the room, not ready, while the host's copy comes (the host offers it
-    // below, and again with its send-map button).
+    // below, and again with its send-map button). A copy of the host's map
+    // received before stands for it.
     uint32_t size32 = 0;
-    if (!Z_GetFileSize(LobbyMapPath(name), size32) || size32 != Z_ReadLE32(record + 6)) {
+    const Z_String here = gNetGameManager.MapFileHere(name);
+    if (here.IsEmpty() || !Z_GetFileSize(LobbyMapPath(here), size32) || size32 != Z_ReadLE32(record + 6)) {
         GetLobbyView().SetMapPresent(0);
         ShellLog(Z_String("Lobby: map %s missing here, waiting for the host's copy", name));
     }
@@ -263,6 +266,14 @@ uint32_t ExecStartGame(NetCommandBuffer&, const uint8_t* record, uint32_t)
     gGameSetup.m_PlaceLevelObjects = 0;
     gGameSetup.m_StartNetTurn = turn;
     gGameSetup.m_GameSeed = Z_ReadLE32(record + 6);
+    // This computer plays the host's map from the file that holds it here
+    // (a copy received beside the player's own file of the name, say).
+    gGameSetup.m_MapName = gNetGameManager.MapFileHere(gGameSetup.m_MapName);
+    uint32_t crc = 0;
+    if (MapFileCrc(LobbyMapPath(gGameSetup.m_MapName), crc))
+        ShellLog(Z_String("Lobby: the game starts on map %s, CRC-32 %08x", gGameSetup.m_MapName, crc));
+    else
+        ShellLog(Z_String("Lobby: the game starts on map %s, which cannot be read here", gGameSetup.m_MapName));
     lobby.LoadLevel();
     return 1;
 }

@@ -2,7 +2,6 @@
 // the settings string, the settings sent to players entering the lobby, the
 // password check of late joiners, the ping table, server pings, the lag
 // monitor, the latency display, file offers and the transfer text.
-#include <cctype>
 #include <cstring>
 
 #include "Game/FileNameSanitizer.h"
@@ -16,6 +15,7 @@
 #include "Game/ProgramLog.h"
 #include "NetGame/LobbyCommands.h"
 #include "NetGame/LobbyView.h"
+#include "NetGame/MapFiles.h"
 #include "NetGame/NetCommandBuffer.h"
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
@@ -135,6 +135,7 @@ void NetGameManager::ResetLobbyState()
     m_TransferText.Empty();
     m_MapOffers.clear();
     m_MapReceipt = MapReceipt();
+    m_MapHere = MapHere();
     m_HeldMapOffer = 0;
 }
 
@@ -667,20 +668,6 @@ constexpr uint32_t kMapDamagedText = 702;
 constexpr uint32_t kMapCancelledText = 703;
 constexpr uint32_t kMapReceivingText = 704;
 
-// The CRC-32 of a file of at most LOBBY_MAP_FILE_MAX bytes; false when it
-// cannot be read whole.
-bool MapFileCrc(const Z_String& path, uint32_t& crc)
-{
-    uint64_t size = 0;
-    if (!Z_GetFileSize64(path, size) || size > LOBBY_MAP_FILE_MAX)
-        return false;
-    std::vector<uint8_t> bytes(static_cast<size_t>(size) + 1);
-    if (Z_LoadFile(path, bytes.data(), static_cast<uint32_t>(bytes.size())) != size)
-        return false;
-    crc = Z_Crc32(bytes.data(), static_cast<uint32_t>(size));
-    return true;
-}
-
 void MapChat(uint32_t text, const Z_String& name)
 {
     const Z_String line = LobbyText(text) + " " + name;
@@ -728,18 +715,6 @@ void NetGameManager::ConsiderHeldMapOffer()
         ConsiderMapOffer(held);
 }
 
-// A file ending in the level extension (".kdk", any case).
-static bool IsLevelFileName(const Z_String& name)
-{
-    const std::string text = name.GetUtf8();
-    if (text.size() < 5)
-        return false;
-    std::string tail = text.substr(text.size() - 4);
-    for (char& c : tail)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return tail == ".kdk";
-}
-
 void NetGameManager::ConsiderMapOffer(uint32_t value)
 {
     struct Find
@@ -781,17 +756,27 @@ void NetGameManager::ConsiderMapOffer(uint32_t value)
         m_HeldMapOffer = 0;
     // Written only as a new file: never over a file this player has (a
     // shipped level, the level archives' levels, the player's own map of
-    // that name), which the transfer could not give back.
-    const Z_String path = LobbyMapPath(name);
-    if (Z_FileExists(path)) {
+    // that name), which the transfer could not give back. A file of the
+    // name that is another map (another size, or the same size with another
+    // CRC-32 than the offer's) stays as it is, and the host's map comes
+    // beside it under a name of its own, which this game plays.
+    const MapFileChoice choice = ChooseMapFile(name, t.size, t.value);
+    if (choice.decision == MAP_FILE_HELD) {
         m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
-        // Another version of the map (another size, or the same size with
-        // another CRC-32 than the offer's): the player keeps his own and is
-        // told the transfer did not happen.
-        uint64_t size = 0;
-        uint32_t crc = 0;
-        if (Z_GetFileSize64(path, size) && (size != t.size || (MapFileCrc(path, crc) && crc != t.value)))
-            MapChat(kMapCancelledText, name);
+        m_MapHere = MapHere{name, choice.file};
+        if (!choice.file.IsEqual(name)) {
+            ShellLog(Z_String("Lobby: map %s is played from %s here", name, choice.file));
+            GetLobbyView().MapChanged();
+        }
+        return;
+    }
+    if (choice.decision == MAP_FILE_NO_ROOM) {
+        // No name left for a copy: the player cannot have the host's map.
+        m_Session.RejectFile(value, SESSION_FILE_UNWANTED);
+        m_MapHere = MapHere{name, Z_String()};
+        GetLobbyView().SetMapPresent(0);
+        ShellLog(Z_String("Lobby: map %s differs here and no name is left for the host's", name));
+        MapChat(kMapCancelledText, name);
         return;
     }
     if (t.size > LOBBY_MAP_FILE_MAX) {
@@ -799,16 +784,24 @@ void NetGameManager::ConsiderMapOffer(uint32_t value)
         MapChat(kMapTooLargeText, name);
         return;
     }
-    if (!m_Session.AcceptFile(value, path)) {
+    if (!m_Session.AcceptFile(value, LobbyMapPath(choice.file))) {
         MapChat(kMapCancelledText, name);
         return;
     }
+    if (!choice.file.IsEqual(name))
+        ShellLog(Z_String("Lobby: map %s differs here, the host's comes as %s", name, choice.file));
     gGameSetup.m_MapName.Empty();
     GetLobbyView().SetMapPresent(0);
     m_MapReceipt.id = value;
     m_MapReceipt.crc = t.value;
     m_MapReceipt.name = name;
+    m_MapReceipt.file = choice.file;
     MapChat(kMapReceivingText, name);
+}
+
+Z_String NetGameManager::MapFileHere(const Z_String& name) const
+{
+    return !name.IsEmpty() && name.IsEqual(m_MapHere.name) ? m_MapHere.file : name;
 }
 
 void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
@@ -818,16 +811,20 @@ void NetGameManager::OnFileReceived(uint32_t, uint32_t value, void* user)
         return;
     const MapReceipt receipt = self->m_MapReceipt;
     self->m_MapReceipt = MapReceipt();
-    const Z_String path = LobbyMapPath(receipt.name);
+    // The file is the new one the transfer wrote; bytes that are not the
+    // offer's go.
+    const Z_String path = LobbyMapPath(receipt.file);
     uint32_t crc = 0;
     if (!MapFileCrc(path, crc) || crc != receipt.crc) {
         Z_DeleteFile(path);
         MapChat(kMapDamagedText, receipt.name);
         return;
     }
-    MapChat(kMapArrivedText, receipt.name);
+    MapChat(kMapArrivedText, receipt.file);
     if (gGameSetup.m_MapName.IsEmpty())
         gGameSetup.m_MapName = receipt.name;
+    if (gGameSetup.m_MapName.IsEqual(receipt.name))
+        self->m_MapHere = MapHere{receipt.name, receipt.file};
     GetLobbyView().MapChanged();
 }
 

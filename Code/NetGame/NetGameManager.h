@@ -171,6 +171,11 @@ public:
     // Player: the map record named the game's map; an offer of it that came
     // first is taken now.
     void ConsiderHeldMapOffer();
+    // Player: the file of the Levels folder that holds the host's map of
+    // that name on this computer: the name itself, or the copy the host's
+    // map came as when the player's own file of the name is another map;
+    // empty when the host's map cannot be had here.
+    Z_String MapFileHere(const Z_String& name) const;
     // Forgets the planned kick of a player that gave the game's password;
     // false when none was planned.
     bool TakeLateJoin(uint16_t player);
@@ -310,8 +315,15 @@ private:
     {
         uint32_t id = 0;
         uint32_t crc = 0;
-        Z_String name;
+        Z_String name;  // the host's name of the map
+        Z_String file;  // the new file in the Levels folder it goes to
     } m_MapReceipt;
+    // The file that holds the host's map of the name here (empty: none can).
+    struct MapHere
+    {
+        Z_String name;
+        Z_String file;
+    } m_MapHere;
     // The host's map offer that came before the map record naming it (0 none).
     uint32_t m_HeldMapOffer = 0;
     uint8_t m_Message[NET_MESSAGE_BUFFER_SIZE];

@@ -5,7 +5,9 @@
 // staging rooms by themselves; a local-network game found by the browser's
 // own search stays selected between the search's answers and is joined by a
 // click; a host whose game port another program holds is told that the
-// game could not be hosted and stays where it was. Pictures of the steps are
+// game could not be hosted and stays where it was; a joining player whose
+// file of the map's name is another map receives the host's beside it and
+// plays the same game. Pictures of the steps are
 // kept in the build folder's test-artefacts/menu-roads. Every wait ends at
 // its log line; the deadlines only stop a game that never gets there.
 #include "support/TwoGamesProcessTest.h"
@@ -302,6 +304,84 @@ TEST_F(MenuRoadsProcessTest, ContinueAfterANetworkGameShowsTheScreenTheGameWasJo
         const std::string log = Log();
         EXPECT_GT(log.rfind(kDirectAddressLive), log.rfind(kMainMenuLive)) << log;
     }
+}
+
+// The rest of the log's last line that holds the text, after the text;
+// empty without one.
+std::string LastLineAfter(const std::string& log, const std::string& text)
+{
+    const size_t at = log.rfind(text);
+    if (at == std::string::npos)
+        return std::string();
+    const size_t from = at + text.size();
+    const size_t end = log.find('\n', from);
+    std::string rest = log.substr(from, end == std::string::npos ? std::string::npos : end - from);
+    while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' '))
+        rest.pop_back();
+    return rest;
+}
+
+TEST_F(MenuRoadsProcessTest, AJoinerWhoseMapOfTheNameIsAnotherOfItsSizeReceivesTheHostsAndBothPlayIt)
+{
+    // The host's game lacks the default eight-player map (800 KB, minutes
+    // on the way at the transfer's pace of one chunk a round), so that its
+    // room takes the first map of its list, one of the small ones.
+    fs::remove(m_Players[0].game / "Levels" / "Center Ring (8).kdk");
+    HostByAddress();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog("Staging room: map ")) << Log();
+    const std::string map = LastLineAfter(Log(), "Staging room: map ");
+    ASSERT_GT(map.size(), 4u) << Log();
+    const std::string copy = map.substr(0, map.size() - 4) + "~2.kdk";
+
+    // The joining player's file of that name: as long as the host's, one
+    // byte other.
+    const std::string hosts = ReadText(m_Players[0].game / "Levels" / map);
+    ASSERT_FALSE(hosts.empty()) << map;
+    std::string own = hosts;
+    own[own.size() - 1] = static_cast<char>(own[own.size() - 1] ^ 0x5A);
+    {
+        std::ofstream out(m_Players[1].game / "Levels" / map, std::ios::binary | std::ios::trunc);
+        out << own;
+    }
+    ASSERT_FALSE(fs::exists(m_Players[1].game / "Levels" / copy));
+
+    JoinByAddress();
+    if (HasFatalFailure())
+        return;
+    ASSERT_TRUE(WaitLog(kOwnSlot)) << Log();
+    ASSERT_TRUE(WaitLog("Lobby: map " + map + " differs here, the host's comes as " + copy)) << Log();
+    ASSERT_TRUE(WaitLog("The map has arrived: " + copy)) << Log();
+    ASSERT_TRUE(WaitLog("Staging room: map " + copy)) << Log();
+    Focus();
+    Shot("08_joiner_with_the_hosts_map");
+    Click(0.485f, 0.93f);  // Ready
+
+    Use(0);
+    ASSERT_TRUE(WaitAfter(kHostRoomLive, "Staging room: the game can start")) << Log();
+    Focus();
+    ASSERT_TRUE(ClickUntil(0.87f, 0.93f, kHostRoomLive, "Staging room: start sent")) << Log();  // Start
+    std::string started[2], checksum[2];
+    for (int p : {0, 1}) {
+        Use(p);
+        ASSERT_TRUE(WaitLog("Network game turn 150: checksum ")) << Log();
+        started[p] = LastLineAfter(Log(), "Lobby: the game starts on map ");
+        checksum[p] = LastLineAfter(Log(), "Network game turn 150: checksum ");
+        EXPECT_EQ(Log().find("Sync error"), std::string::npos) << "player " << p << "\n" << Log();
+    }
+    // The host plays its map, the joining player the copy it received: the
+    // same bytes, and the same game.
+    EXPECT_EQ(started[0].substr(0, map.size()), map);
+    EXPECT_EQ(started[1].substr(0, copy.size()), copy);
+    const size_t crc = started[0].find("CRC-32 ");
+    ASSERT_NE(crc, std::string::npos) << started[0];
+    EXPECT_EQ(started[0].substr(crc), started[1].substr(started[1].find("CRC-32 "))) << started[1];
+    EXPECT_EQ(checksum[0], checksum[1]);
+    ASSERT_FALSE(checksum[0].empty());
+    // The joining player's own file is as it was.
+    EXPECT_TRUE(ReadText(m_Players[1].game / "Levels" / map) == own);
+    EXPECT_TRUE(ReadText(m_Players[1].game / "Levels" / copy) == hosts);
 }
 
 TEST_F(MenuRoadsProcessTest, TheCommandLinesHostAndConnectOpenTheStagingRooms)

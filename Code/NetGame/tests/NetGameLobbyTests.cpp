@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "Game/GameOptions.h"
+#include "NetGame/MapFiles.h"
 #include "Z_Network/SessionPTP.h"
 #include "support/LobbyFixture.h"
 #include "z_standard/Z_ByteOrder.h"
@@ -681,7 +682,6 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
 {
     std::ofstream(m_Dir + "/Levels/Have (2).kdk", std::ios::binary) << std::string(300, 'h');
     std::ofstream(m_Dir + "/Levels/Levels_Multi.KPX", std::ios::binary) << std::string(400, 'a');
-    const std::string have = Make("Have (2).kdk", 300);
     const std::string other = Make("Have (2).kdk.other", 777);
     const std::string good = Make("Good (2).kdk", 5000);
     const std::string archive = Make("Levels_Multi.KPX", 900);
@@ -693,13 +693,16 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     gGameSetup.m_MapName = Z_String("Levels_Multi.KPX");
     EXPECT_EQ(Offer(archive, "Levels_Multi.KPX", Crc(archive), 0), 0);
     EXPECT_EQ(Contents(m_Dir + "/Levels/Levels_Multi.KPX"), std::string(400, 'a'));
-    // A map this player has, at that size or another, shipped or its own:
-    // refused and kept as it is, even offered with a wrong CRC.
+    // The map this player has: refused. Another map of its name offered with
+    // a wrong CRC comes as a new file beside, which alone is deleted; the
+    // player's own stays as it was.
     gGameSetup.m_MapName = Z_String("Have (2).kdk");
-    EXPECT_EQ(Offer(have, "Have (2).kdk", Crc(have), 0), 0);
-    EXPECT_EQ(Offer(other, "Have (2).kdk", Crc(other), 0), 0);
-    EXPECT_EQ(LastChat(), (LobbyText(703) + " Have (2).kdk").GetUtf8());
-    EXPECT_EQ(Offer(other, "Have (2).kdk", Crc(other) ^ 1u, 0), 0);
+    const std::string same = m_Dir + "/offered/Same as here.kdk";
+    std::ofstream(same, std::ios::binary) << std::string(300, 'h');
+    EXPECT_EQ(Offer(same, "Have (2).kdk", Crc(same), 0), 0);
+    EXPECT_EQ(Offer(other, "Have (2).kdk", Crc(other) ^ 1u, 0), 1);
+    EXPECT_FALSE(InLevels("Have (2)~2.kdk"));
+    EXPECT_EQ(LastChat(), (LobbyText(702) + " Have (2).kdk").GetUtf8());
     EXPECT_EQ(Contents(m_Dir + "/Levels/Have (2).kdk"), std::string(300, 'h'));
     // An offer from anyone but the host is refused (here the player's own
     // loop-back connection stands for another player).
@@ -755,16 +758,50 @@ TEST_F(MapFileTest, OnlyAMissingMapIsTakenAndOnlyAnIntactOneKept)
     EXPECT_FALSE(InLevels("Fourth (2).kdk"));
 }
 
-TEST_F(MapFileTest, AMapOfTheSameSizeButOtherBytesIsKeptAndThePlayerTold)
+TEST_F(MapFileTest, AnotherMapUnderTheHostsNameComesAsANewFileBesideThePlayersOwnAndIsPlayed)
 {
     // Same name and size, other contents: the player's own file is never
-    // written over, and he is told that the host's map did not come, rather
-    // than playing another map than the host's without knowing.
+    // written over; the host's map comes as a new file beside it, which is
+    // the one this player's game loads.
     const std::string hosts = Make("Same (2).kdk", 400);
     std::ofstream(m_Dir + "/Levels/Same (2).kdk", std::ios::binary) << std::string(400, 's');
     ASSERT_NE(Crc(m_Dir + "/Levels/Same (2).kdk"), Crc(hosts));
     gGameSetup.m_MapName = Z_String("Same (2).kdk");
-    EXPECT_EQ(Offer(hosts, "Same (2).kdk", Crc(hosts), 0), 0);
+    EXPECT_EQ(Offer(hosts, "Same (2).kdk", Crc(hosts), 0), 1);
     EXPECT_EQ(Contents(m_Dir + "/Levels/Same (2).kdk"), std::string(400, 's'));
+    ASSERT_TRUE(InLevels("Same (2)~2.kdk"));
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Same (2)~2.kdk"), Crc(hosts));
+    EXPECT_EQ(LastChat(), (LobbyText(700) + " Same (2)~2.kdk").GetUtf8());
+    EXPECT_STREQ(gGameSetup.m_MapName.GetUtf8().c_str(), "Same (2).kdk");
+    EXPECT_STREQ(m_Client.MapFileHere(Z_String("Same (2).kdk")).GetUtf8().c_str(), "Same (2)~2.kdk");
+    EXPECT_STREQ(m_Client.MapFileHere(Z_String("Other (2).kdk")).GetUtf8().c_str(), "Other (2).kdk");
+
+    // Offered again (the host chose the map once more): the copy is the
+    // host's map, nothing comes.
+    EXPECT_EQ(Offer(hosts, "Same (2).kdk", Crc(hosts), 0), 0);
+    EXPECT_FALSE(InLevels("Same (2)~3.kdk"));
+    EXPECT_STREQ(m_Client.MapFileHere(Z_String("Same (2).kdk")).GetUtf8().c_str(), "Same (2)~2.kdk");
+
+    // A host with yet another version (another size) sends it beside both.
+    const std::string longer = Make("Longer (2).kdk", 900);
+    EXPECT_EQ(Offer(longer, "Same (2).kdk", Crc(longer), 0), 1);
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Same (2)~3.kdk"), Crc(longer));
+    EXPECT_EQ(Crc(m_Dir + "/Levels/Same (2)~2.kdk"), Crc(hosts));
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Same (2).kdk"), std::string(400, 's'));
+    EXPECT_STREQ(m_Client.MapFileHere(Z_String("Same (2).kdk")).GetUtf8().c_str(), "Same (2)~3.kdk");
+
+    // A player whose own file is the host's map plays his own.
+    EXPECT_EQ(Offer(m_Dir + "/Levels/Same (2).kdk", "Same (2).kdk", Crc(m_Dir + "/Levels/Same (2).kdk"), 0), 0);
+    EXPECT_STREQ(m_Client.MapFileHere(Z_String("Same (2).kdk")).GetUtf8().c_str(), "Same (2).kdk");
+
+    // Every copy name taken by other maps: refused, the player told, and no
+    // file here stands for the host's map.
+    for (uint32_t n = 4; n <= MAP_COPY_LAST; ++n)
+        std::ofstream(m_Dir + "/Levels/" + MapCopyName(Z_String("Same (2).kdk"), n).GetUtf8(), std::ios::binary)
+            << std::string(10, 'c');
+    const std::string fourth = Make("Fourth version.kdk", 1000);
+    EXPECT_EQ(Offer(fourth, "Same (2).kdk", Crc(fourth), 0), 0);
     EXPECT_EQ(LastChat(), (LobbyText(703) + " Same (2).kdk").GetUtf8());
+    EXPECT_TRUE(m_Client.MapFileHere(Z_String("Same (2).kdk")).IsEmpty());
+    EXPECT_EQ(Contents(m_Dir + "/Levels/Same (2).kdk"), std::string(400, 's'));
 }
