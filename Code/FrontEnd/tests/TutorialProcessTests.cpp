@@ -3,9 +3,9 @@
 // and driven by injected clicks, as in the front-end road test. The drill's
 // script speaks its first line once the level is in play; pictures of the
 // tutorial menu and of that first line are kept in the build folder's
-// test-artefacts/tutorial. The first two drills are played to their
-// end-of-tutorial menus with the mouse and keys alone, as their narrator
-// asks, and the fourth through its horse lesson, its scenes skipped.
+// test-artefacts/tutorial. The first, second and fourth drills are played
+// to their end-of-tutorial menus with the mouse and keys alone, as their
+// narrator asks, the fourth's scenes skipped.
 #include <algorithm>
 #include <cmath>
 #include <regex>
@@ -735,11 +735,13 @@ TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks
 
 namespace {
 
-// The fourth drill's first lesson, its scenes skipped with Esc as the drill
-// allows: the peasant befriends a wild horse that the player finds by
-// scrolling the view with the arrow keys, and leads it home to the stable;
-// then the spearman comes and rides it.
-TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByClicksAndKeys)
+// The fourth drill played to its end-of-tutorial menu, its scenes skipped
+// with Esc as the drill allows: the peasant befriends a wild horse that the
+// player finds by scrolling the view with the arrow keys, and leads it home
+// to the stable; the spearman comes and rides it; the warrior takes battle
+// gear at the armoury and uses it; the training hall starts a technique and
+// learns it. From the horse on the view stays where the drill puts it.
+TEST_F(TutorialProcessTest, TheFourthDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
 {
     StartTheDrill(0.635f);  // the fourth drill
     if (HasFatalFailure())
@@ -780,15 +782,23 @@ TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByCl
     // player in control: nothing to skip); then the spearman comes.
     SkipFrom(2260);
     ShotOnceDrawn("play4_03_spearman", 300);
+
+    // The view does not scroll from now on: the wheel tilts it, one way and
+    // back, and the game lists where the units stand once it rests.
+    bool tiltUp = true;
+    const auto rest = [&] {
+        const size_t before = CountOf(Log(), "View at rest at ");
+        EXPECT_EQ(RunTool({"xdotool", "click", tiltUp ? "4" : "5"}), 0);
+        tiltUp = !tiltUp;
+        WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+    };
+
     // "Let the spearman ride the horse": the spearman selected, a right
-    // click on the stable. (The view does not scroll now: the wheel tilts
-    // it, and the game lists where the units stand once it rests.)
+    // click on the stable.
     ASSERT_TRUE(Until(
         Line(2280),
         [&] {
-            const size_t before = CountOf(Log(), "View at rest at ");
-            EXPECT_EQ(RunTool({"xdotool", "click", "4"}), 0);
-            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+            rest();
             SeenUnit spearman, stable;
             if (!SeenOf(8, 0, &spearman) || !SeenBuilding(LastViewAtRest(Log()), 10, 0, &stable))
                 return;
@@ -798,6 +808,114 @@ TEST_F(TutorialProcessTest, TheFourthDrillsHorseIsBefriendedLedHomeAndRiddenByCl
         10000))
         << Log();
     ShotOnceDrawn("play4_04_mounted", 300);
+
+    // "Select the rider": the spearman on his horse clicked where he shows.
+    SkipFrom(2280);
+    ASSERT_TRUE(Until(
+        Line(2320),
+        [&] {
+            rest();
+            SeenUnit rider;
+            if (SeenOf(8, 0, &rider))
+                Click(rider.x, rider.y);
+        },
+        5000))
+        << Log();
+
+    // The long scene of riders; then "Here comes a warrior. Send him into
+    // the armoury": the warrior selected where the view shows him, a right
+    // click on the armoury where the pointer offers training.
+    SkipFrom(2320);
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "View at rest at ")) << Log();
+    ShotOnceDrawn("play4_05_warrior", 300);
+    ASSERT_TRUE(Until(
+        Line(2450),
+        [&] {
+            rest();
+            SeenUnit warrior, armoury;
+            if (!SeenOf(2, 0, &warrior) || !SeenBuilding(LastViewAtRest(Log()), 9, 0, &armoury))
+                return;
+            Click(warrior.x, warrior.y);
+            float x = 0, y = 0;
+            if (HoverFor(armoury.x, armoury.y, kCursorTrain, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        10000))
+        << Log();
+
+    // "Select him when he comes out" (with his gear), then "Use it now": the
+    // special action's key (B) with him selected.
+    SkipFrom(2450);
+    ASSERT_TRUE(Until(
+        Line(2480),
+        [&] {
+            rest();
+            SeenUnit warrior;
+            if (SeenOf(2, 0, &warrior))
+                Click(warrior.x, warrior.y);
+        },
+        5000))
+        << Log();
+    SkipFrom(2480);
+    ASSERT_TRUE(Until(
+        Line(2500),
+        [&] {
+            rest();
+            SeenUnit warrior;
+            if (!SeenOf(2, 0, &warrior))
+                return;
+            Click(warrior.x, warrior.y);
+            Key("b");
+        },
+        5000))
+        << Log();
+    ShotOnceDrawn("play4_06_gear", 300);
+
+    // "Well done", the scene of techniques; then "Select the training
+    // hall": a click on it where the view shows it.
+    SkipFrom(2500);
+    ASSERT_TRUE(WaitAfter("Scene skipped by the player", "View at rest at ")) << Log();
+    ASSERT_TRUE(Until(
+        Line(2640),
+        [&] {
+            rest();
+            SeenUnit hall;
+            if (SeenBuilding(LastViewAtRest(Log()), 2, 0, &hall))
+                Click(hall.x, hall.y);
+        },
+        5000))
+        << Log();
+
+    // "These are the training hall's techniques. ... Choose one": the
+    // hall's first button of technique 4 or 5 that the console offers.
+    SkipFrom(2640);
+    ASSERT_TRUE(Until(
+        Line(2690),
+        [&] {
+            const std::string log = Log();
+            const size_t at = log.rfind("Console technique buttons of building kind 2:");
+            if (at == std::string::npos)
+                return;
+            const std::string line = log.substr(at, log.find('\n', at) - at);
+            std::smatch m;
+            if (std::regex_search(line, m, std::regex(R"( technique [45] at ([0-9.]+) ([0-9.]+);)")))
+                Click(std::stof(m[1]), std::stof(m[2]));
+        },
+        5000))
+        << Log();
+    const std::regex started(R"(Research started: technique [45] at building kind 2 of player 0)");
+    EXPECT_TRUE(std::regex_search(Log(), started)) << Log();
+    ShotOnceDrawn("play4_07_technique", 300);
+
+    // "Wait until it is done": the technique learned in its time, then "The
+    // fourth drill is complete" and the end-of-tutorial menu.
+    SkipFrom(2690);
+    ASSERT_TRUE(WaitLog(Line(2710))) << Log();
+    const std::regex done(R"(Research done: technique [45] at building kind 2 of player 0)");
+    EXPECT_TRUE(std::regex_search(Log(), done)) << Log();
+    SkipFrom(2710);
+    ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
+    ShotOnceDrawn("play4_08_complete", 1000);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

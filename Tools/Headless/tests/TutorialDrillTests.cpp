@@ -1,12 +1,14 @@
 // The four drills started as the tutorial menu starts them, in the harness:
 // each sets its locks at its start, and ending the level in the middle of the
-// drill (its Abort) releases every lock it set. The second drill shows the
-// player each building it asks him to send a unit into.
+// drill (its Abort) releases every lock it set. The drills that lock the
+// view show the player each building they ask him to send a unit into or to
+// select.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <set>
 #include <string>
 #include <vector>
@@ -30,7 +32,8 @@
 
 namespace {
 
-class TutorialDrillTest : public ::testing::TestWithParam<int>
+// A drill started in the harness from the game folder.
+class DrillHarness : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -66,6 +69,10 @@ protected:
     PresentationFeedback m_InterfaceDoor;
     HeadlessGame m_Game;
     Z_String m_Before;
+};
+
+class TutorialDrillTest : public DrillHarness, public ::testing::WithParamInterface<int>
+{
 };
 
 TEST_P(TutorialDrillTest, EndingTheLevelMidwayReleasesEveryLockTheDrillSet)
@@ -117,48 +124,88 @@ bool LastCameraPoint(const FeedbackRecorder& r, float* x, float* y)
 // west, north and south (a little less than the window shows).
 constexpr float kViewHalfWidth = 10.0f, kViewHalfDepth = 7.0f;
 
-// Each time the second drill waits for a unit of the player to enter a
-// building, with the view and the minimap locked, that building stands in
-// the view the drill left the player: the target range for the spearman,
-// the peasants' hall of the village that joins for its peasant. The bot
-// plays the drill on.
-TEST_F(TutorialDrillTest, TheSecondDrillShowsThePlayerEachBuildingItAsksHimToSendAUnitInto)
+// What a drill that locks the view and the minimap asks the player to do
+// with its buildings: the kinds he is to send a unit into, and the kinds he
+// is to select.
+struct LockedDrill
 {
-    FeedbackRecorder recorder;
-    StartDrill(2, &recorder);
-    BattleScriptInterface* script = nullptr;
-    BattleScriptManager::GetInterfaceByIndex(0, script);
-    ASSERT_NE(script, nullptr);
-    HeadlessTutorialBot bot(2);
-    std::set<uint32_t> checked;
-    HeadlessTurnReport report{};
-    std::vector<std::string> lines;
-    for (int turn = 0; turn < 6000 && checked.size() < 2 && !bot.IsComplete(); ++turn) {
-        ASSERT_TRUE(m_Game.RunTurn(&report));
-        bot.AfterTurn(m_Game, &lines);
-        for (uint32_t i = 0; i < script->GetEventCount(); ++i) {
-            const ScriptEventRecord* r = script->GetEventRecord(i);
-            if (r == nullptr || r->m_Code != BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE || r->m_ParamSize < 12)
-                continue;
-            uint32_t kind = 0;
-            std::memcpy(&kind, r->m_pParams + 8, sizeof kind);
-            if (!checked.insert(kind).second)
-                continue;
-            float x = 0, y = 0;
-            ASSERT_TRUE(LastCameraPoint(recorder, &x, &y)) << kind;
-            const Building* b = BuildingManager::GetFirstOfKind(0, static_cast<int32_t>(kind));
-            ASSERT_NE(b, nullptr) << "no building of kind " << kind << " for the player";
-            EXPECT_LE(std::abs(b->m_Position.x - x), kViewHalfWidth)
-                << "building kind " << kind << " at " << b->m_Position.x << " " << b->m_Position.y
-                << "; the view at " << x << " " << y;
-            EXPECT_LE(std::abs(b->m_Position.y - y), kViewHalfDepth)
-                << "building kind " << kind << " at " << b->m_Position.x << " " << b->m_Position.y
-                << "; the view at " << x << " " << y;
-        }
-    }
-    EXPECT_EQ(checked, (std::set<uint32_t>{1u, 11u}));
-    m_Game.Stop();  // before the recorder it reports to goes
+    int drill;
+    std::set<uint32_t> entered, selected;
+};
+
+void PrintTo(const LockedDrill& d, std::ostream* out)
+{
+    *out << d.drill;
 }
+
+class TutorialLockedDrillTest : public DrillHarness, public ::testing::WithParamInterface<LockedDrill>
+{
+protected:
+    // The bot plays the drill on until it has waited for each of the
+    // building kinds by the event of the code (the kind in the word at
+    // `word` of the event's parameters), or to its end. Each time the drill
+    // waits so, that building stands in the view the drill left the player.
+    void ExpectInViewWhenAsked(BSEvent code, size_t word, const std::set<uint32_t>& kinds)
+    {
+        if (kinds.empty())
+            GTEST_SKIP() << "the drill asks for none";
+        FeedbackRecorder recorder;
+        StartDrill(GetParam().drill, &recorder);
+        BattleScriptInterface* script = nullptr;
+        BattleScriptManager::GetInterfaceByIndex(0, script);
+        ASSERT_NE(script, nullptr);
+        HeadlessTutorialBot bot(GetParam().drill);
+        std::set<uint32_t> checked;
+        HeadlessTurnReport report{};
+        std::vector<std::string> lines;
+        for (int turn = 0; turn < 8000 && checked.size() < kinds.size() && !bot.IsComplete(); ++turn) {
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+            bot.AfterTurn(m_Game, &lines);
+            for (uint32_t i = 0; i < script->GetEventCount(); ++i) {
+                const ScriptEventRecord* r = script->GetEventRecord(i);
+                if (r == nullptr || r->m_Code != code || r->m_ParamSize < 4 * (word + 1))
+                    continue;
+                uint32_t kind = 0;
+                std::memcpy(&kind, r->m_pParams + 4 * word, sizeof kind);
+                if (!checked.insert(kind).second)
+                    continue;
+                float x = 0, y = 0;
+                ASSERT_TRUE(LastCameraPoint(recorder, &x, &y)) << kind;
+                const Building* b = BuildingManager::GetFirstOfKind(0, static_cast<int32_t>(kind));
+                ASSERT_NE(b, nullptr) << "no building of kind " << kind << " for the player";
+                EXPECT_LE(std::abs(b->m_Position.x - x), kViewHalfWidth)
+                    << "building kind " << kind << " at " << b->m_Position.x << " " << b->m_Position.y
+                    << "; the view at " << x << " " << y;
+                EXPECT_LE(std::abs(b->m_Position.y - y), kViewHalfDepth)
+                    << "building kind " << kind << " at " << b->m_Position.x << " " << b->m_Position.y
+                    << "; the view at " << x << " " << y;
+            }
+        }
+        EXPECT_EQ(checked, kinds);
+        m_Game.Stop();  // before the recorder it reports to goes
+    }
+};
+
+// The second drill: the target range for the spearman and the peasants' hall
+// of the village that joins for its peasant. The fourth: the armoury for the
+// warrior.
+TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskHimToSendAUnitInto)
+{
+    ExpectInViewWhenAsked(BSE_UNIT_TYPE_ENTERED_BUILDING_TYPE, 2, GetParam().entered);
+}
+
+// The fourth drill: the training hall, whose techniques the player starts,
+// and the target range it shows him on the way.
+TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskHimToSelect)
+{
+    ExpectInViewWhenAsked(BSE_BUILDING_TYPE_SELECTED, 0, GetParam().selected);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryLockedDrill, TutorialLockedDrillTest,
+                         ::testing::Values(LockedDrill{2, {1u, 11u}, {}}, LockedDrill{4, {9u}, {2u, 11u}}),
+                         [](const ::testing::TestParamInfo<LockedDrill>& info) {
+                             return std::to_string(info.param.drill);
+                         });
 
 INSTANTIATE_TEST_SUITE_P(EveryDrill, TutorialDrillTest, ::testing::Values(1, 2, 3, 4));
 
