@@ -583,6 +583,20 @@ void AI::RemoveIdleUnit(Unit* unit)
     m_IdleUnits.erase(std::remove(m_IdleUnits.begin(), m_IdleUnits.end(), unit), m_IdleUnits.end());
 }
 
+void AI::OnUnitEngaged(Unit* unit, GameObject*)
+{
+    if (unit != nullptr && unit->m_Owner == m_PlayerSlot)
+        RemoveIdleUnit(unit);
+}
+
+void AI::OnUnitDisengaged(Unit*) {}
+
+void AI::OnHelpGiven(Unit* responder, Unit*, Unit*)
+{
+    if (responder != nullptr && responder->m_Owner == m_PlayerSlot)
+        RemoveIdleUnit(responder);
+}
+
 void AI::CatchWildHorses()
 {
     const Player* self = PlayerManager::GetPlayer(m_PlayerSlot);
