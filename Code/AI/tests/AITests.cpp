@@ -69,6 +69,23 @@ TEST_F(AITest, AGoneEnemyIsReplacedByADrawWhereZeroTakesTheLast)
     EXPECT_EQ(gAIRand.m_Count, before);
 }
 
+// A defeated enemy stays in the game as an observer, everyone's ally: it is
+// no enemy to keep, and the next check draws one of the others (a computer
+// player that kept it sent its armies after a player with nothing left).
+TEST_F(AITest, ADefeatedEnemyIsReplacedAndNeverChosenAgain)
+{
+    AI* ai = AIManager::GetAI(1);
+    ai->ChooseNearestEnemy();
+    ASSERT_EQ(ai->GetEnemyPlayer(), 2);
+    PlayerManager::RemovePlayer(2);
+    ASSERT_TRUE(PlayerManager::IsPlayerInGame(2));
+    ai->CheckEnemy();
+    EXPECT_NE(ai->GetEnemyPlayer(), 2);
+    EXPECT_TRUE(PlayerManager::AreEnemies(ai->GetEnemyPlayer(), 1));
+    ai->ChooseNearestEnemy();
+    EXPECT_NE(ai->GetEnemyPlayer(), 2);
+}
+
 // Kind 36 counts as a peasant: the rebuild skips it, the produced-unit notice
 // lists it as idle, and it is never war-ready.
 TEST_F(AITest, IdleSoldiersAreWarReadyButPeasantsAndKind36AreNot)
