@@ -77,9 +77,14 @@ int32_t CurrentOrderKind(const Unit* u)
     return current ? current->order.m_Kind : ORDER_NONE;
 }
 
+// In the game and not defeated: a defeated player stays in the game as an
+// observer (everyone's ally, owning nothing), never an enemy to fight.
 bool IsInGameAndAlive(int32_t player)
 {
-    return player >= 0 && player < AI_SLOT_COUNT && PlayerManager::IsPlayerInGame(player);
+    if (player < 0 || player >= AI_SLOT_COUNT || !PlayerManager::IsPlayerInGame(player))
+        return false;
+    const Player* p = PlayerManager::GetPlayer(player);
+    return p != nullptr && !p->IsObserver();
 }
 
 // A building kind without a row counts as attackable; one with a row is
@@ -583,6 +588,20 @@ void AI::RemoveIdleUnit(Unit* unit)
     m_IdleUnits.erase(std::remove(m_IdleUnits.begin(), m_IdleUnits.end(), unit), m_IdleUnits.end());
 }
 
+void AI::OnUnitEngaged(Unit* unit, GameObject*)
+{
+    if (unit != nullptr && unit->m_Owner == m_PlayerSlot)
+        RemoveIdleUnit(unit);
+}
+
+void AI::OnUnitDisengaged(Unit*) {}
+
+void AI::OnHelpGiven(Unit* responder, Unit*, Unit*)
+{
+    if (responder != nullptr && responder->m_Owner == m_PlayerSlot)
+        RemoveIdleUnit(responder);
+}
+
 void AI::CatchWildHorses()
 {
     const Player* self = PlayerManager::GetPlayer(m_PlayerSlot);
@@ -669,7 +688,7 @@ void AI::RefillPeasantStamina()
             continue;
         bool seen = false;
         for (int32_t s = 0; s < AI_SLOT_COUNT && !seen; ++s)
-            seen = s != m_PlayerSlot && PlayerManager::IsPlayerInGame(s) && FogOfWar::IsUnitVisible(s, u);
+            seen = s != m_PlayerSlot && IsInGameAndAlive(s) && FogOfWar::IsUnitVisible(s, u);
         if (!seen)
             u->m_Stamina = maximum;
     }

@@ -16,6 +16,7 @@
 #include "z_standard/Z_Vector.h"
 
 class Building;
+class GameObject;
 class EconomyManager;
 class Unit;
 
@@ -206,6 +207,14 @@ public:
     void OnUnitAttacking(Unit* unit, Unit* targetUnit, Building* targetBuilding);
     void OnUnitAutoTarget(Unit* unit, Unit* searcher, Unit* target);
     void OnGearFitted(Unit* unit);
+    // The player's unit began an engagement, or one of its own units answered
+    // a call for help: busy fighting, it leaves the idle-unit list at once, so
+    // that nothing between two steps (the economy planner runs before the
+    // lists are rebuilt) sends it off mid-fight. An engagement's end changes
+    // nothing: the next step's rebuild decides whether the unit is idle.
+    void OnUnitEngaged(Unit* unit, GameObject* target);
+    void OnUnitDisengaged(Unit* unit);
+    void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker);
     // The unit gate, then the unit's war party's gear hooks (missions call
     // these).
     void OnUnitLeavesControl(Unit* unit);

@@ -42,6 +42,21 @@ void AIComputerPlayers::OnUnitEnteringBuilding(Unit* unit)
     AIManager::OnUnitEnteringBuilding(unit);
 }
 
+void AIComputerPlayers::OnUnitEngaged(Unit* unit, GameObject* target)
+{
+    AIManager::OnUnitEngaged(unit, target);
+}
+
+void AIComputerPlayers::OnUnitDisengaged(Unit* unit)
+{
+    AIManager::OnUnitDisengaged(unit);
+}
+
+void AIComputerPlayers::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
+{
+    AIManager::OnHelpGiven(responder, victim, attacker);
+}
+
 void AIComputerPlayers::OnGearFitted(Unit* unit)
 {
     AIManager::OnGearFitted(unit);

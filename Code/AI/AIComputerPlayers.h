@@ -17,6 +17,9 @@ public:
     void TallyBuilding(Building* building) override;
     void OnUnitProduced(Building* building, Unit* unit) override;
     void OnUnitEnteringBuilding(Unit* unit) override;
+    void OnUnitEngaged(Unit* unit, GameObject* target) override;
+    void OnUnitDisengaged(Unit* unit) override;
+    void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker) override;
     void OnGearFitted(Unit* unit) override;
     void AddDemand(int32_t player, int32_t rice, int32_t water) override;
     void OnUnitAttacked(Unit* victim, Unit* attacker) override;

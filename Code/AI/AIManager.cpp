@@ -227,6 +227,30 @@ void AIManager::OnUnitEnteringBuilding(Unit* unit)
         ai->RemoveIdleUnit(unit);
 }
 
+void AIManager::OnUnitEngaged(Unit* unit, GameObject* target)
+{
+    if (unit == nullptr)
+        return;
+    if (AI* ai = ServedAI(unit->m_Owner); ai && unit->m_Owner != 9)
+        ai->OnUnitEngaged(unit, target);
+}
+
+void AIManager::OnUnitDisengaged(Unit* unit)
+{
+    if (unit == nullptr)
+        return;
+    if (AI* ai = ServedAI(unit->m_Owner); ai && unit->m_Owner != 9)
+        ai->OnUnitDisengaged(unit);
+}
+
+void AIManager::OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker)
+{
+    if (responder == nullptr || victim == nullptr)
+        return;
+    if (AI* ai = ServedAI(victim->m_Owner); ai && victim->m_Owner != 9)
+        ai->OnHelpGiven(responder, victim, attacker);
+}
+
 void AIManager::OnUnitProduced(Building*, Unit* unit)
 {
     if (unit == nullptr)

@@ -8,6 +8,7 @@
 
 class AI;
 class Building;
+class GameObject;
 class Unit;
 
 // Bytes of the AI snapshot (game-log record type 9).
@@ -72,6 +73,11 @@ public:
     // by a building join it.
     static void OnUnitEnteringBuilding(Unit* unit);
     static void OnUnitProduced(Building* building, Unit* unit);
+    // A unit of a computer player begins or ends an engagement; a unit
+    // answered the call for help of a computer player's unit.
+    static void OnUnitEngaged(Unit* unit, GameObject* target);
+    static void OnUnitDisengaged(Unit* unit);
+    static void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker);
     // A building finished fitting battle gear to the unit: its computer
     // player's gear rule for fitted units.
     static void OnGearFitted(Unit* unit);

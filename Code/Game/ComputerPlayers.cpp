@@ -14,6 +14,9 @@ public:
     void OnUnitProduced(Building*, Unit*) override {}
     void OnGearFitted(Unit*) override {}
     void OnUnitEnteringBuilding(Unit*) override {}
+    void OnUnitEngaged(Unit*, GameObject*) override {}
+    void OnUnitDisengaged(Unit*) override {}
+    void OnHelpGiven(Unit*, Unit*, Unit*) override {}
     void AddDemand(int32_t, int32_t, int32_t) override {}
     void OnUnitAttacked(Unit*, Unit*) override {}
     void OnBuildingAttacked(int32_t, Unit*) override {}

@@ -16,6 +16,7 @@
 
 class Unit;
 class Building;
+class GameObject;
 
 class ComputerPlayers
 {
@@ -41,6 +42,13 @@ public:
     // The unit went into a building of its owner (training, gear, docking)
     // and leaves the world: its computer player forgets it as idle.
     virtual void OnUnitEnteringBuilding(Unit* unit) = 0;
+    // The unit begins a melee or ranged engagement (the target, null for a
+    // point), or ends one: its owner's computer player hears of it.
+    virtual void OnUnitEngaged(Unit* unit, GameObject* target) = 0;
+    virtual void OnUnitDisengaged(Unit* unit) = 0;
+    // The responder answered the call for help of the victim (a unit of a
+    // computer player) against the attacker.
+    virtual void OnHelpGiven(Unit* responder, Unit* victim, Unit* attacker) = 0;
     // A unit of the player could not pay for its training or gear: the
     // player's economy planner adds the rice and water to its demand.
     virtual void AddDemand(int32_t player, int32_t rice, int32_t water) = 0;

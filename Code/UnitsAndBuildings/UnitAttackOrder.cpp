@@ -450,6 +450,7 @@ void Unit::StepAttack(uint32_t now)
         attacker->AddAttacker(this);
         StartSlide(m_AnchorPos - m_Position, gGameClock.GetGameTime(), kSlideBackMs, 0);
         m_AnchorPos = m_Position;
+        TheComputerPlayers().OnUnitEngaged(this, attacker);
         return;
     }
 

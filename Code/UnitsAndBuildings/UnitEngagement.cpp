@@ -8,6 +8,7 @@
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/MagicAbility.h"
+#include "Game/ComputerPlayers.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
@@ -83,6 +84,7 @@ void EngageEnterMelee(Unit* u, GameObject* target, uint32_t now)
     u->m_EngageStarted = 1;
     u->m_EngageTime = now;
     u->FacePoint(u->m_EngageTargetPos.x, u->m_EngageTargetPos.y, 0);
+    TheComputerPlayers().OnUnitEngaged(u, target);
 }
 
 // The end of an attack cycle puts the unit back on its anchor.
@@ -289,6 +291,7 @@ void Unit::EndMelee()
     EndEngagement();
     StopNudge();
     ReleaseBuildingSlot();
+    TheComputerPlayers().OnUnitDisengaged(this);
 }
 
 void Unit::BeginRanged(GameObject* target)
@@ -307,6 +310,7 @@ void Unit::BeginRanged(GameObject* target)
         DeactivateBattleGear(0);
     FacePoint(m_EngageTargetPos.x, m_EngageTargetPos.y, 1);
     SetCombatAnimation(2);
+    TheComputerPlayers().OnUnitEngaged(this, target);
 }
 
 void Unit::BeginRangedAtPoint(float x, float y)
@@ -323,6 +327,7 @@ void Unit::BeginRangedAtPoint(float x, float y)
         DeactivateBattleGear(0);
     FacePoint(x, y, 1);
     SetCombatAnimation(2);
+    TheComputerPlayers().OnUnitEngaged(this, nullptr);
 }
 
 void Unit::EndRanged()
@@ -330,6 +335,7 @@ void Unit::EndRanged()
     if (!m_RangedEngaged)
         return;
     m_RangedEngaged = 0;
+    TheComputerPlayers().OnUnitDisengaged(this);
     if (m_InBuilding && m_pBuilding != nullptr && HasOrder(ORDER_STAY_IN_BUILDING)) {
         Z_Vector point;
         if (m_pBuilding->GetHardpointPosition(8, point)) {

@@ -426,6 +426,8 @@ void AcquireAnswerCall(Unit* h, const HelpCall& call)
     const Order* current = h->GetCurrentOrder();
     const int32_t modifier = current != nullptr ? current->m_Modifier : 0;
     h->PushAttack(call.attacker, 0, modifier, h->GetOrderPriority(), 1);
+    if (call.victimIsUnit)
+        TheComputerPlayers().OnHelpGiven(h, static_cast<Unit*>(call.victim), call.attacker);
 }
 
 // What of a responder's suitability no answer to the same call can change:

@@ -336,6 +336,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     o.dataPath = dir + "/Orvane Tessel.Dat";
     o.seed = 9;
     o.players = 2;
+    o.keepTruce = true;
     std::string error;
     if (!demo.game.Start(o, {}, &error)) {
         fprintf(stderr, "BuildingDemo: the level did not start: %s\n", error.c_str());

@@ -749,12 +749,10 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_TimeLimit = options.timeLimit;
         gGameSetup.m_TeamStarts = options.teamStarts;
         gGameSetup.m_SavedGamePath.AssignUtf8(options.savedGamePath.c_str());
-        bool everySlotComputer = true;
         for (uint32_t s = 0; s < options.players && s < 8; ++s) {
             GameSetupSlot& slot = gGameSetup.m_Slots[s];
             slot.m_bUsed = 1;
             const bool computer = options.computerSlots != 0 ? ((options.computerSlots >> s) & 1u) != 0 : s != 0;
-            everySlotComputer = everySlotComputer && computer;
             slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
@@ -773,10 +771,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_ScriptName.AssignUtf8(options.scriptName.c_str());
         started = options.savedGamePath.empty() || stageSavedGame();
         started = started && StartLevel() != 0;
-        const bool keepTruce = options.truce == HeadlessOptions::Truce::Unasked
-                                   ? !everySlotComputer || !records.empty()
-                                   : options.truce == HeadlessOptions::Truce::Keep;
-        if (started && keepTruce && options.savedGamePath.empty())
+        if (started && options.keepTruce && options.savedGamePath.empty())
             KeepStartingTruce();
     } else {
         // Without a level: the local player and the neutral player.

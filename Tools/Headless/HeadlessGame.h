@@ -73,11 +73,10 @@
 // The game's areas add world actions of their own through the action table
 // (HeadlessActions.h); each is described in its area's table file.
 //
-// In a skirmish of computer players only (every slot one) and without
-// records the players outside a team are enemies from the first turn, as in
-// the game; otherwise they keep the truce they start in, so that the records
-// decide who fights (`fight PLAYER PLAYER`); computer players still attack
-// whoever is not their ally.
+// The players outside a team are enemies from the first turn, as in the
+// game; asked to (keepTruce), they keep the truce they start in, so that the
+// records decide who fights (`fight PLAYER PLAYER`); computer players still
+// attack whoever is not their ally.
 //
 // Each game turn reports its number, a checksum of the sync checksum it
 // queued, the world objects' sync checksum, the static objects' state and the
@@ -124,11 +123,9 @@ struct HeadlessOptions {
     // folder; missing or empty entries: the default profile.
     std::vector<std::string> profiles;
     // Whether the players keep the truce a skirmish starts them in (so that
-    // records decide who fights) or whoever is outside a team is an enemy
-    // from the first turn, as in the game. Unasked, the truce is kept unless
-    // every slot is a computer player and no records are fed.
-    enum class Truce { Unasked, Keep, Drop };
-    Truce truce = Truce::Unasked;
+    // records decide who fights: `fight PLAYER PLAYER`); by default whoever
+    // is outside a team is an enemy from the first turn, as in the game.
+    bool keepTruce = false;
     uint32_t startMode = 0;
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;

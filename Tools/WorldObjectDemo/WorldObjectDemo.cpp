@@ -213,6 +213,7 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     o.dataPath = dir + "/Orvane Tessel.Dat";
     o.seed = 5;
     o.players = 2;
+    o.keepTruce = true;
     // No start army: the demo's folder holds the object models only.
     o.armyLevel = 0;
     o.hasView = 1;

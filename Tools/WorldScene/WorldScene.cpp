@@ -45,6 +45,10 @@ bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
     std::vector<HeadlessRecord> records;
     if (!options.records.empty() && !ParseHeadlessRecords(options.records, &records, error))
         return false;
+    // A scene with a person's slot or with records keeps the starting truce:
+    // what fights is what the records say.
+    const uint32_t everyComputer = options.players >= 32 ? ~0u : (1u << options.players) - 1u;
+    o.keepTruce = (o.computerSlots & everyComputer) != everyComputer || !records.empty();
     if (!m_Game.Start(o, records, error))
         return false;
     // After the start, which stops what a previous game left running; the

@@ -26,6 +26,7 @@ HeadlessOptions FullSkirmish()
     o.seed = 7;
     o.players = 4;
     o.computerSlots = 0xE;
+    o.keepTruce = true;
     return o;
 }
 

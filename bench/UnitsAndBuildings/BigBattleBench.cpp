@@ -71,6 +71,7 @@ bool StartCrowds(HeadlessGame& game, uint32_t perCrowd, bool fight)
     o.levelPath = OT_GAME_DIR "/Levels/Center Ring (8).kdk";
     o.players = 2;
     o.computerSlots = 1u << 7;  // a slot the level does not play: nobody
+    o.keepTruce = true;         // the records decide who fights
     const uint32_t rows = (perCrowd + kCrowdColumns - 1) / kCrowdColumns;
     const float width = kCrowdSpacing * static_cast<float>(kCrowdColumns - 1);
     const float west = 155.0f - width, east = 165.0f;
@@ -179,6 +180,7 @@ void BM_EightPlayerTownArmies(benchmark::State& state)
         o.players = 8;
         o.computerSlots = 0xFFu;
         o.startMode = 1;
+        o.keepTruce = true;
         std::vector<HeadlessRecord> records;
         for (int32_t p = 0; p < 8; ++p)
             records.push_back(WorldAction(1, "ai_mission_army", {static_cast<float>(p), 10.0f, 30.0f}));

@@ -33,6 +33,8 @@ bool SetUpEconomy(HeadlessGame& game)
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Center Ring (8).kdk";
     o.players = 8;
+    // The economies grow side by side, without a war.
+    o.keepTruce = true;
     std::string error;
     if (!game.Start(o, {}, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());

@@ -56,7 +56,7 @@ void AIGameTest::SetUp()
     const std::map<std::string, std::string> sources = {
         {"Data_Units", kAIGameUnits},
         {"Data_Buildings", kAIGameBuildings},
-        {"Data_Clans", "default C5=3000 C8=1000 C12=2000 C15=600\n"},
+        {"Data_Clans", "default C5=3000 C8=1000 C12=2000 C15=600 C20=10.0\n"},
         {"Data_BuildingTechTree", "default C1=-1 C2=-1 C3=-1 C4=-1\n"},
     };
     std::vector<uint8_t> image;

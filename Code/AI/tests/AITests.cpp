@@ -16,6 +16,9 @@
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "UnitsAndBuildings/UnitOrderSteps.h"
+#include "World/Level.h"
+#include "World/ProximityIndex.h"
+#include "World/Terrain.h"
 #include "z_standard/Z_Random.h"
 
 using AITest = AIGameTest;
@@ -64,6 +67,23 @@ TEST_F(AITest, AGoneEnemyIsReplacedByADrawWhereZeroTakesTheLast)
     const auto before = gAIRand.m_Count;
     ai->CheckEnemy();
     EXPECT_EQ(gAIRand.m_Count, before);
+}
+
+// A defeated enemy stays in the game as an observer, everyone's ally: it is
+// no enemy to keep, and the next check draws one of the others (a computer
+// player that kept it sent its armies after a player with nothing left).
+TEST_F(AITest, ADefeatedEnemyIsReplacedAndNeverChosenAgain)
+{
+    AI* ai = AIManager::GetAI(1);
+    ai->ChooseNearestEnemy();
+    ASSERT_EQ(ai->GetEnemyPlayer(), 2);
+    PlayerManager::RemovePlayer(2);
+    ASSERT_TRUE(PlayerManager::IsPlayerInGame(2));
+    ai->CheckEnemy();
+    EXPECT_NE(ai->GetEnemyPlayer(), 2);
+    EXPECT_TRUE(PlayerManager::AreEnemies(ai->GetEnemyPlayer(), 1));
+    ai->ChooseNearestEnemy();
+    EXPECT_NE(ai->GetEnemyPlayer(), 2);
 }
 
 // Kind 36 counts as a peasant: the rebuild skips it, the produced-unit notice
@@ -272,4 +292,61 @@ TEST_F(AITest, AUnitThatGoesIntoABuildingLeavesTheIdleListAtOnce)
     ASSERT_EQ(DockingManager::CountDocked(dock), 1u);
     EXPECT_FALSE(Holds(ai->GetIdleUnits(), u));
     DockingManager::Init();
+}
+
+// A unit of the computer player that begins to fight (in melee, as the
+// defender drawn into one, shooting at a unit or at a point) or that answers
+// a call for help leaves the idle-unit list at once: the economy planner runs
+// before the next step rebuilds the lists and must not send it off mid-fight.
+// The end of a fight gives nothing back before that rebuild.
+TEST_F(AITest, AUnitThatBeginsToFightLeavesTheIdleListAtOnce)
+{
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    struct Case {
+        const char* name;
+        void (*start)(Unit* own, Unit* enemy);
+    };
+    const Case cases[] = {
+        {"melee", [](Unit* own, Unit* enemy) { own->BeginMelee(enemy); }},
+        {"drawn into melee", [](Unit* own, Unit* enemy) { enemy->BeginMelee(own); }},
+        {"ranged", [](Unit* own, Unit* enemy) { own->BeginRanged(enemy); }},
+        {"ranged at a point", [](Unit* own, Unit*) { own->BeginRangedAtPoint(52.0f, 50.0f); }},
+    };
+    float y = 40.0f;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit* own = Spawn(AI_TEST_SOLDIER, 1, 50.0f, y);
+        Unit* enemy = Spawn(AI_TEST_SOLDIER, 0, 51.0f, y);
+        Unit* bystander = Spawn(AI_TEST_SOLDIER, 1, 30.0f, y);
+        ASSERT_NE(own, nullptr);
+        ASSERT_NE(enemy, nullptr);
+        ai->ClearIdleUnits();
+        ai->AddIdleUnit(own);
+        ai->AddIdleUnit(bystander);
+        c.start(own, enemy);
+        ASSERT_TRUE(own->m_MeleeEngaged || own->m_RangedEngaged);
+        EXPECT_FALSE(Holds(ai->GetIdleUnits(), own));
+        EXPECT_TRUE(Holds(ai->GetIdleUnits(), bystander));
+        own->EndMelee();
+        own->EndRanged();
+        EXPECT_FALSE(Holds(ai->GetIdleUnits(), own));
+        y += 8.0f;
+    }
+
+    // The call for help of a unit of the computer player (answered by the
+    // units the proximity index finds around the victim).
+    const Terrain* terrain = gLevel.GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    InitProximityIndices(static_cast<float>(terrain->GetWorldWidth()), static_cast<float>(terrain->GetWorldHeight()));
+    Unit* victim = Spawn(AI_TEST_SOLDIER, 1, 20.0f, 20.0f);
+    Unit* responder = Spawn(AI_TEST_SOLDIER, 1, 22.0f, 20.0f);
+    Unit* attacker = Spawn(AI_TEST_SOLDIER, 0, 19.0f, 20.0f);
+    ASSERT_NE(responder, nullptr);
+    ai->ClearIdleUnits();
+    ai->AddIdleUnit(responder);
+    victim->CallForHelp(attacker);
+    ASSERT_TRUE(responder->HasOrder(ORDER_ATTACK));
+    EXPECT_FALSE(Holds(ai->GetIdleUnits(), responder));
+    FreeProximityIndices();
 }

@@ -74,7 +74,7 @@ const DrawnTurnsGame kRidgeTowns = {"ridge_towns",
 // lie on that fight and on the ground around it.
 const DrawnTurnsGame kRingArmies = {"ring_armies",
                                     "Levels/Center Ring (8).kdk",
-                                    {"--players", "8", "--ai", "--seed", "8", "--records",
+                                    {"--players", "8", "--ai", "--truce", "--seed", "8", "--records",
                                      OT_SOURCE_DIR "/Tools/Headless/testdata/ai_mission_ring_records.txt"},
                                     900,
                                     "Ring Armies",

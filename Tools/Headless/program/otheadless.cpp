@@ -111,8 +111,7 @@ const char kUsage[] =
     "  --profiles P,P...  the computer-player profile of slots 0, 1, ...: a list index (0: the default\n"
     "                     profile) or a file name in the AIProfiles folder (default: the default profile)\n"
     "  --truce, --no-truce  the players keep their starting truce, or are enemies from the first turn\n"
-    "                     (default: the truce holds unless every slot is a computer player and no\n"
-    "                     records are fed)\n"
+    "                     (default: enemies from the first turn, as in the game)\n"
     "  --save-at TURN FILE  save the game to FILE once TURN game turns have run, then go on (with --bot:\n"
     "                     at the first turn from TURN on at which no script call waits)\n"
     "  --layout           with --save-at: print where each section of the saved file lies\n"
@@ -303,7 +302,7 @@ int main(int argc, char** argv)
             continue;
         }
         if (a == "--truce" || a == "--no-truce") {
-            options.truce = a == "--truce" ? HeadlessOptions::Truce::Keep : HeadlessOptions::Truce::Drop;
+            options.keepTruce = a == "--truce";
             --i;
             continue;
         }

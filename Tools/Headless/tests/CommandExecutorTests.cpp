@@ -88,6 +88,8 @@ protected:
         // No computer player: slot 1's units only do what the records say
         // (slot 7's bit names no slot of the game).
         o.computerSlots = 1u << 7;
+        // The records decide who fights.
+        o.keepTruce = true;
         o.seed = 40;
         std::string error;
         o.feedback = &sInterfaceDoor;

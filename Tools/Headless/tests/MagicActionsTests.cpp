@@ -19,6 +19,8 @@ HeadlessOptions MagicSkirmish()
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.players = 2;
     o.seed = 44;
+    // The records decide who fights.
+    o.keepTruce = true;
     return o;
 }
 

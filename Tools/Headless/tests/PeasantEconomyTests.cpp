@@ -39,6 +39,8 @@ HeadlessOptions FarmGame()
     // No computer player: the farm's peasants only do what the records say
     // (slot 7's bit names no slot of the game).
     o.computerSlots = 1u << 7;
+    // The two farms keep their starting truce: no one fights over the fields.
+    o.keepTruce = true;
     return o;
 }
 

@@ -96,6 +96,8 @@ protected:
         o.players = 2;
         o.armyLevel = 0;
         o.teams = {1, 2};
+        // The records decide who fights.
+        o.keepTruce = true;
         o.hasView = 1;
         // The view shows the interface: the game's door goes to it.
         o.feedback = &m_InterfaceDoor;
