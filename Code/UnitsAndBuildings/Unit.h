@@ -362,6 +362,10 @@ public:
     // to a fraction (clamped to 0..1), and the root motion of the current
     // animation: whole, per second of a state's entry and at a fraction.
     float GetAnimationDuration() const;
+    // The model's transition switch (a horse's is off while a rider mounts
+    // it); 0 without a model.
+    void SetModelFlag(int32_t value);
+    int32_t GetModelFlag() const;
     void SetAnimationPosition(float fraction);
     void GetRootDisplacement(Z_Vector& out) const;
     void GetRootVelocity(int32_t state, int32_t entry, Z_Vector& out) const;
