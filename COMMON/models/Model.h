@@ -105,7 +105,10 @@ public:
     void RewindAnimation(uint32_t respectIndependent);
     void RestartAnimation(uint32_t time, uint32_t respectIndependent);
     void SetAnimationLoop(uint32_t loop, uint32_t time);
+    // The transition switch: 1 when a change of state blends from the old
+    // state's pose.
     void SetBlending(uint32_t on);
+    uint32_t IsBlending() const { return blendEnabled; }
     void SetRootLocked(uint32_t value);
     void SetEventOwner(void* owner) { eventOwner = owner; }
     void* GetEventOwner() const { return eventOwner; }

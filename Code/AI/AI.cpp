@@ -87,14 +87,10 @@ bool IsInGameAndAlive(int32_t player)
     return p != nullptr && !p->IsObserver();
 }
 
-// A building kind without a row counts as attackable; one with a row is
-// attackable while it can be destroyed.
+// A living building whose kind units may pick as a target by themselves.
 bool IsAttackableBuilding(Building* b)
 {
-    if (b == nullptr || b->IsDead())
-        return false;
-    const DatBuildingsRow* row = BuildingData::FindRow(b->GetKind());
-    return row == nullptr || row->destructible != 0;
+    return b != nullptr && !b->IsDead() && BuildingData::IsAttackable(b->GetRow()) != 0;
 }
 
 bool TrainsOrProduces(int32_t kind)

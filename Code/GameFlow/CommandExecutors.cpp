@@ -921,6 +921,7 @@ void Hold(Command& c, int32_t)
         Order o;
         o.m_Kind = ORDER_HOLD;
         o.m_Priority = 2;
+        u->DropPendingOrder();
         u->AddOrder(o);
         u->ClearOrderFlag();
     });

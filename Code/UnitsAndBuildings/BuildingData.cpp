@@ -12,6 +12,11 @@ const DatBuildingsRow* FindRow(int32_t kind)
     return kind >= 0 ? static_cast<const DatBuildingsRow*>(gDatLoader.FindRow(DAT_Buildings, kind)) : nullptr;
 }
 
+int32_t IsAttackable(const DatBuildingsRow* row)
+{
+    return (row == nullptr || row->attackable != 0) ? 1 : 0;
+}
+
 int32_t TrainingInput(const DatBuildingsRow* r, int32_t pair)
 {
     switch (pair) {

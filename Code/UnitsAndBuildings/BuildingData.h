@@ -16,6 +16,10 @@ namespace BuildingData {
 
 // The kind's row, or null for a kind outside the table.
 const DatBuildingsRow* FindRow(int32_t kind);
+// 1 when units and computer players may pick a building of the row as a
+// target by themselves (a kind without a row may be picked); 0 when only a
+// player's order attacks it.
+int32_t IsAttackable(const DatBuildingsRow* row);
 int32_t TrainingInput(const DatBuildingsRow* row, int32_t pair);
 int32_t TrainingOutput(const DatBuildingsRow* row, int32_t pair);
 float TrainingTime(const DatBuildingsRow* row, int32_t pair);

@@ -69,6 +69,10 @@ int32_t GiveOrder(Unit* u, const Order& order, int32_t queue)
 {
     if (queue != 0)
         return u->QueueOrder(order);
+    if (u->m_pPathingGroup != nullptr) {
+        u->SetPendingOrder(order);
+        return 1;
+    }
     if (u->m_EngageStarted) {
         u->DeferOrder(order);
         return 1;
@@ -83,6 +87,8 @@ void MoveTo(int32_t queue, Unit* u, float x, float y, int32_t ctrl, int32_t alt)
     const float stop = u->GetFootprintRadius();
     if (queue != 0)
         u->QueueMove(x, y, ctrl, alt, 1, stop, nullptr, 0);
+    else if (u->m_pPathingGroup != nullptr)
+        u->SetPendingMove(x, y, ctrl, alt, 1, stop, nullptr, 0);
     else if (u->m_EngageStarted)
         u->DeferMove(x, y, ctrl, alt, 1, stop, nullptr, 0);
     else
@@ -95,6 +101,8 @@ void AttackTarget(int32_t queue, Unit* u, GameObject* target, int32_t ctrl, int3
         return;
     if (queue != 0)
         u->QueueAttack(target, ctrl, alt, 1, 0);
+    else if (u->m_pPathingGroup != nullptr)
+        u->SetPendingAttack(target, ctrl, alt, 1, 0);
     else if (u->m_EngageStarted)
         u->DeferAttack(target, ctrl, alt, 1, 0);
     else
@@ -107,6 +115,8 @@ void AttackPosition(int32_t queue, Unit* u, float x, float y, int32_t alt)
         return;
     if (queue != 0)
         u->QueueAttackGround(x, y, 1, alt, 1, 0);
+    else if (u->m_pPathingGroup != nullptr)
+        u->SetPendingAttackGround(x, y, 1, alt, 1, 0);
     else if (u->m_EngageStarted)
         u->DeferAttackGround(x, y, 1, alt, 1, 0);
     else
@@ -347,6 +357,7 @@ void GuardObject(Unit* u, uint16_t handle, int32_t category)
     o.SetFloat(kParameter, guarded != nullptr ? guarded->m_Position.y : 0.0f);
     o.SetInt(kMode, category);
     o.SetInt(kSecondHandle, handle);
+    u->DropPendingOrder();
     u->AddOrder(o);
     u->m_LeashHandle = handle;
     u->m_LeashClass = category;
@@ -364,6 +375,7 @@ void GuardPosition(Unit* u, float x, float y)
     o.SetFloat(kParameter, y);
     o.SetInt(kMode, -1);
     o.SetInt(kSecondHandle, 0xFFFF);
+    u->DropPendingOrder();
     u->AddOrder(o);
     u->m_LeashHandle = 0xFFFF;
     u->m_LeashClass = -1;
@@ -376,6 +388,7 @@ void Stop(Unit* u)
 {
     if (u == nullptr || IsObjectDead(u) || IsHardOrderKind(u->GetCurrentOrderKind()))
         return;
+    u->DropPendingOrder();
     u->ClearOrders();
     Order* current = u->GetCurrentOrder();
     if (current != nullptr && current->m_Kind == ORDER_FINISH_SWING) {
@@ -391,6 +404,7 @@ void StopAndScan(Unit* u)
 {
     if (u == nullptr)
         return;
+    u->DropPendingOrder();
     u->ClearOrders();
     // The next turn's scan looks for targets at once.
     u->m_AcquireCountdown = 0;

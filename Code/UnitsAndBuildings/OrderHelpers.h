@@ -3,8 +3,11 @@
 // whether the unit already does the same thing (then it only marks that
 // order as commanded again) and hands the order over by the command's queue
 // value: queue non-zero appends it after the unit's queued orders; otherwise
-// a unit in the first swings of a melee keeps it as its deferred order, and
-// any other unit takes it at once (replacing its current orders).
+// a unit walking in a pathing group keeps it pending until its group starts
+// it, a unit in the first swings of a melee keeps it as its deferred order,
+// and any other unit takes it at once (replacing its current orders). The
+// guards and the stops replace the unit's orders at once and drop a
+// pending command.
 //
 // queue, ctrl and alt are the Shift, Ctrl and Alt bits of the command's
 // modifier word; ctrl and alt go into the order's direct and modifier words.

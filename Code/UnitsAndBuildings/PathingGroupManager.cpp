@@ -144,6 +144,21 @@ void PathingGroup::UpdateSpeed()
         Dissolve();
 }
 
+void PathingGroup::StartPendingOrders()
+{
+    // The handles first: a command given may change the members.
+    uint16_t handles[UNIT_POOL_CAPACITY];
+    uint32_t count = 0;
+    for (Z_List<uint32_t>::Node* n = m_Members.GetHead(); n != nullptr && count < UNIT_POOL_CAPACITY;
+         n = n->Next())
+        handles[count++] = static_cast<uint16_t>(n->Data());
+    for (uint32_t i = 0; i < count; ++i) {
+        Unit* u = GetObjectByHandle(handles[i], 0);
+        if (u != nullptr && u->m_pPathingGroup == this)
+            u->StartPendingOrder();
+    }
+}
+
 void PathingGroup::Dissolve()
 {
     for (Z_List<uint32_t>::Node* n = m_Members.GetHead(); n != nullptr; n = n->Next())
@@ -271,6 +286,7 @@ void PathingGroupManager::Update()
     while (n != nullptr) {
         Z_List<PathingGroup*>::Node* next = n->Next();
         PathingGroup* g = n->Data();
+        g->StartPendingOrders();
         g->UpdateSpeed();
         if (g->GetMemberCount() < 2) {
             g->Dissolve();

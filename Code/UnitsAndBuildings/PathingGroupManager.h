@@ -47,6 +47,9 @@ public:
     // group, are badly wounded or whose steering maximum speed fell below
     // 0.8 are dropped. With no member moving the group dissolves.
     void UpdateSpeed();
+    // Every member still in the group gets the command waiting in its
+    // pending slot, in member order.
+    void StartPendingOrders();
     // Every member unit forgets the group; members emptied, speed 0.
     void Dissolve();
 
@@ -90,8 +93,9 @@ public:
     // alone.
     static void FormGroups(int32_t player, int32_t keep, float x, float y);
 
-    // Per turn, in used-list order: each group's speed, then the groups
-    // left with fewer than two members are dissolved and freed.
+    // Per turn, in used-list order: each group starts its members' pending
+    // commands, then its speed is computed and a group left with fewer than
+    // two members is dissolved and freed.
     static void Update();
 
     // The pathing-group section of a saved game: version 100, the groups in

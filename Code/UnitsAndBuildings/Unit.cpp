@@ -93,6 +93,8 @@ void Unit::Reset()
     m_pClanData = nullptr;
     m_DeferredOrder = Order();
     m_HasDeferredOrder = 0;
+    m_PendingOrder = Order();
+    m_HasPendingOrder = 0;
     m_TextureSet = 0;
     m_BaseTexture = m_TeamTexture = 0;
     m_GroupLabel = m_GroupLabel2 = -1;

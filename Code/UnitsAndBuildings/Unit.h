@@ -45,7 +45,7 @@ class Z_File;
 constexpr uint32_t UNIT_POOL_CAPACITY = 2000;
 constexpr int32_t UNIT_KIND_COUNT = 116;
 constexpr int32_t UNIT_TECHNIQUE_COUNT = 70;
-constexpr int32_t UNIT_SAVE_VERSION = 103;
+constexpr int32_t UNIT_SAVE_VERSION = 104;
 constexpr int32_t UNIT_NEUTRAL_OWNER = 9;
 
 // Unit kinds with rules of their own.
@@ -243,6 +243,21 @@ public:
     void FinishOrder();
     void ClearOrders();
     void DeferOrder(const Order& order);
+    // A command for a unit that walks in a pathing group waits in the
+    // unit's pending slot (a later command replaces it) until the group
+    // starts its members' commands together, before the units' step of the
+    // next game turn; a unit that left its group starts it in its own step.
+    // Nothing for a unit in no group.
+    void SetPendingOrder(const Order& order);
+    // Gives the pending command as the command would have been given at
+    // once (kept back while a melee begins); nothing without one.
+    void StartPendingOrder();
+    void DropPendingOrder();
+    int32_t HasPendingOrder() const { return m_HasPendingOrder; }
+    const Order& GetPendingOrder() const { return m_PendingOrder; }
+    // Gives a stored command: a move or an attack through its issue
+    // operation (dropped when its target is gone), any other by AddOrder.
+    void GiveStoredOrder(const Order& order);
     // Ends the unit's simulation: its order stack is killed.
     void Kill();
     int32_t GetOrderCount() const { return m_Orders.GetSize(); }
@@ -347,6 +362,10 @@ public:
     // to a fraction (clamped to 0..1), and the root motion of the current
     // animation: whole, per second of a state's entry and at a fraction.
     float GetAnimationDuration() const;
+    // The model's transition switch (a horse's is off while a rider mounts
+    // it); 0 without a model.
+    void SetModelFlag(int32_t value);
+    int32_t GetModelFlag() const;
     void SetAnimationPosition(float fraction);
     void GetRootDisplacement(Z_Vector& out) const;
     void GetRootVelocity(int32_t state, int32_t entry, Z_Vector& out) const;
@@ -436,6 +455,9 @@ public:
     // A move toward an object whose goal follows the object.
     int32_t IssueMoveToObject(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
                               float stopDistance, OrderCallback done, int32_t argument);
+    // Kept as the pending order of a unit in a pathing group.
+    void SetPendingMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                        OrderCallback done, int32_t argument);
     // Kept as the deferred order while the first swings of a melee run.
     void DeferMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
                    OrderCallback done, int32_t argument);
@@ -479,6 +501,11 @@ public:
     int32_t QueueAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     int32_t DeferAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
     int32_t DeferAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority, int32_t automatic);
+    // The pending forms of a unit in a pathing group (SetPendingOrder).
+    int32_t SetPendingAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
+                             int32_t automatic);
+    int32_t SetPendingAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                                   int32_t automatic);
     // The steps of the attack order (kind 3) and of the finishing swing (26).
     void StepAttack(uint32_t now);
     void StepFinishSwing(uint32_t now);
@@ -988,6 +1015,8 @@ public:
     OrderHandler m_Orders;
     Order m_DeferredOrder;
     int32_t m_HasDeferredOrder = 0;
+    Order m_PendingOrder;
+    int32_t m_HasPendingOrder = 0;
     int32_t m_TextureSet = 0;
     uint32_t m_BaseTexture = 0, m_TeamTexture = 0;
     int32_t m_GroupLabel = -1, m_GroupLabel2 = -1;

@@ -9,6 +9,7 @@
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitModel.h"
+#include "models/Model.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
 #include "z_standard/Z_FatalError.h"
@@ -280,6 +281,14 @@ void Unit::GetNudgeStep(Z_Vector& out, uint32_t clock)
 }
 
 float Unit::GetAnimationDuration() const { return m_pModel ? UnitModel::GetDuration(m_pModel) * 1000.0f : 0.0f; }
+
+void Unit::SetModelFlag(int32_t value)
+{
+    if (m_pModel != nullptr)
+        m_pModel->SetBlending(value != 0 ? 1u : 0u);
+}
+
+int32_t Unit::GetModelFlag() const { return (m_pModel != nullptr && m_pModel->IsBlending()) ? 1 : 0; }
 
 void Unit::SetAnimationPosition(float fraction)
 {

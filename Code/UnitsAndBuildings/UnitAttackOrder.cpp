@@ -298,6 +298,28 @@ int32_t Unit::DeferAttackGround(float x, float y, int32_t direct, int32_t modifi
     return 1;
 }
 
+int32_t Unit::SetPendingAttack(GameObject* target, int32_t direct, int32_t modifier, int32_t priority,
+                               int32_t automatic)
+{
+    if (target == nullptr || AttackRefused(this) || m_pPathingGroup == nullptr)
+        return 0;
+    Order o;
+    AttackOrderOn(nullptr, &o, target, direct, modifier, priority, automatic);
+    SetPendingOrder(o);
+    return 1;
+}
+
+int32_t Unit::SetPendingAttackGround(float x, float y, int32_t direct, int32_t modifier, int32_t priority,
+                                     int32_t automatic)
+{
+    if (AttackRefused(this) || m_pPathingGroup == nullptr)
+        return 0;
+    Order o;
+    BuildAttackOrder(nullptr, &o, x, y, -1, 0xFFFF, direct, modifier, priority, automatic);
+    SetPendingOrder(o);
+    return 1;
+}
+
 // --- Order flag and deferral -------------------------------------------------------------------
 
 void Unit::SetOrderFlag(uint32_t now)
@@ -331,7 +353,12 @@ void Unit::ReissueDeferredOrder(uint32_t now)
     if (m_EngageStarted || IsDead() || !m_HasDeferredOrder)
         return;
     m_HasDeferredOrder = 0;
-    const Order o = m_DeferredOrder;
+    GiveStoredOrder(m_DeferredOrder);
+}
+
+void Unit::GiveStoredOrder(const Order& stored)
+{
+    const Order o = stored;
     if (o.m_Kind == ORDER_MOVE) {
         const int32_t handle = o.GetInt(kMoveTargetHandle);
         if (handle == 0xFFFF) {
@@ -808,6 +835,8 @@ void Unit::StepFinishSwing(uint32_t now)
 
 void RunCombatPreSteps(Unit* unit, uint32_t now)
 {
+    // A command still pending here belongs to a unit that left its group.
+    unit->StartPendingOrder();
     unit->UpdateOrderFlag(now);
     unit->ReissueDeferredOrder(now);
     unit->AcquireTarget(0);

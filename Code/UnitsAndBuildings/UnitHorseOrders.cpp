@@ -473,6 +473,7 @@ void Unit::ReleaseHorse()
 {
     if (m_Kind != KIND_WILD_HORSE && m_Kind != KIND_WARHORSE)
         return;
+    SetModelFlag(1);
     ShowHarness(0);
     m_Led = 0;
     m_pPathingGroup = nullptr;

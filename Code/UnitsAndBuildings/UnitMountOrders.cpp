@@ -138,6 +138,8 @@ void StartMounting(Unit* u, Unit* horse, Order* o, int32_t side, uint32_t now)
 {
     MountRequest(u, side ? 32 : 31);
     MountRequest(horse, 39);
+    // The horse holds its stand without a transition while the rider climbs on.
+    horse->SetModelFlag(0);
     const uint32_t duration = static_cast<uint32_t>(u->GetAnimationDuration());
     Z_Vector attach = u->m_Position;
     if (!u->GetBonePosition(8, attach) && u->GetModel() != nullptr) {
@@ -332,6 +334,7 @@ void StepMountOrder(Unit* u, uint32_t now)
                 u->ClaimHorse(horse);
             SeatRider(u, horse);
             MountRequest(u, 10);
+            horse->SetModelFlag(1);
             u->FinishOrder();
         }
         return;

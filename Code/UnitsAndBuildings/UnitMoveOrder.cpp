@@ -186,6 +186,16 @@ int32_t Unit::IssueMoveToObject(GameObject* target, int32_t direct, int32_t modi
     return AddOrder(o);
 }
 
+void Unit::SetPendingMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
+                          OrderCallback done, int32_t argument)
+{
+    if (m_InBuilding || m_pPathingGroup == nullptr)
+        return;
+    Order o;
+    BuildMoveOrder(&o, x, y, direct, modifier, priority, -1, 0xFFFF, stopDistance, done, argument);
+    SetPendingOrder(o);
+}
+
 void Unit::DeferMove(float x, float y, int32_t direct, int32_t modifier, int32_t priority, float stopDistance,
                      OrderCallback done, int32_t argument)
 {

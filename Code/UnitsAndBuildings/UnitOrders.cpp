@@ -164,6 +164,34 @@ void Unit::DeferOrder(const Order& order)
     m_HasDeferredOrder = 1;
 }
 
+void Unit::SetPendingOrder(const Order& order)
+{
+    if (m_pPathingGroup == nullptr)
+        return;
+    m_PendingOrder = order;
+    m_HasPendingOrder = 1;
+}
+
+void Unit::DropPendingOrder()
+{
+    m_PendingOrder = Order();
+    m_HasPendingOrder = 0;
+}
+
+void Unit::StartPendingOrder()
+{
+    if (!m_HasPendingOrder)
+        return;
+    const Order o = m_PendingOrder;
+    DropPendingOrder();
+    if (IsDead())
+        return;
+    if (m_EngageStarted)
+        DeferOrder(o);
+    else
+        GiveStoredOrder(o);
+}
+
 // --- Links ------------------------------------------------------------------------
 
 void Unit::DropPath() { ClearPath(); }

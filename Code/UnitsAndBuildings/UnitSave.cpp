@@ -155,6 +155,7 @@ void Unit::TransferRecord(void* wordsIn, int32_t saving)
     r.I(m_Stamina, s);
     r.I(m_TextureSet, s);
     r.I(m_HasDeferredOrder, s);
+    r.I(m_HasPendingOrder, s);
     r.V(m_DeathImpulse, s);
     r.I(m_Thrown, s);
     r.F(m_ThrowStrength, s);
@@ -335,8 +336,9 @@ int32_t Unit::Save(Z_File& file)
         m_pWorldObject != nullptr ? static_cast<WorldObject*>(m_pWorldObject)->GetHandle() : uint16_t(0xFFFF)};
     if (words.overflow)
         return 0;
-    Order deferred;
+    Order deferred, pending;
     SaveOrderRecord(m_DeferredOrder, deferred);
+    SaveOrderRecord(m_PendingOrder, pending);
     // The animation, its entry and the game time its playback position
     // belongs to.
     const int32_t anim[3] = {GetAnimation(), GetAnimationEntry(), static_cast<int32_t>(UnitModel::GetClock())};
@@ -355,7 +357,8 @@ int32_t Unit::Save(Z_File& file)
     const uint32_t count = words.n;
     return (m_Orders.Save(file) && file.Write(&count, 4, 1) && file.Write(words.w, 4, count) &&
             file.Write(techniques, 4, 3) && file.Write(links, 2, kLinkCount) &&
-            file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(anim, 4, 3) && file.Write(&position, 4, 1) &&
+            file.Write(deferred.Bytes(), ORDER_BYTES, 1) && file.Write(pending.Bytes(), ORDER_BYTES, 1) &&
+            file.Write(anim, 4, 3) && file.Write(&position, 4, 1) &&
             file.Write(playback, 4, UnitModel::PLAYBACK_STATE_WORDS) && SaveAttackers(file))
                ? 1
                : 0;
@@ -411,12 +414,13 @@ int32_t Unit::Load(Z_File& file)
     TransferRecord(&words, 0);
     uint32_t techniques[3];
     uint16_t* links = sPendingLinks[GetPoolIndex()];
-    Order deferred;
+    Order deferred, pending;
     int32_t anim[3];
     float position = 0.0f;
     uint32_t playback[UnitModel::PLAYBACK_STATE_WORDS];
     if (!file.Read(techniques, 4, 3) || !file.Read(links, 2, kLinkCount) ||
-        !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1) ||
+        !file.Read(deferred.Bytes(), ORDER_BYTES, 1) || !file.Read(pending.Bytes(), ORDER_BYTES, 1) ||
+        !file.Read(anim, 4, 3) || !file.Read(&position, 4, 1) ||
         !file.Read(playback, 4, UnitModel::PLAYBACK_STATE_WORDS))
         return 0;
     uint32_t attackers = 0;
@@ -439,17 +443,21 @@ int32_t Unit::Load(Z_File& file)
                              m_BodyTurnAngle, m_BodyTurnAxis.x, m_BodyTurnAxis.y, m_BodyTurnAxis.z};
     if (!FiniteWords(checked, sizeof(checked) / sizeof(checked[0])) || !HasValidMotion() || m_BuildingSlot < -1 ||
         m_BuildingSlot >= 16 || m_JobCategory < 0 || m_JobCategory >= UNIT_JOB_COUNT ||
-        (deferred.m_Kind != -1 && (deferred.m_Kind < 0 || deferred.m_Kind >= ORDER_KIND_COUNT)))
+        (deferred.m_Kind != -1 && (deferred.m_Kind < 0 || deferred.m_Kind >= ORDER_KIND_COUNT)) ||
+        (pending.m_Kind != -1 && (pending.m_Kind < 0 || pending.m_Kind >= ORDER_KIND_COUNT)))
         return 0;
     for (uint32_t i = 0; i < static_cast<uint32_t>(UNIT_TECHNIQUE_COUNT); ++i)
         if (techniques[i / 32] & (1u << (i % 32)))
             m_Techniques.Set(i);
-    if (deferred.m_Kind == ORDER_MOVE) {
-        deferred.SetInt(48, 0);
-        deferred.SetDoneCallback(OrderManager::GetCallback(deferred.GetInt(56)), deferred.GetInt(52));
-        deferred.SetInt(56, 0);
+    for (Order* o : {&deferred, &pending}) {
+        if (o->m_Kind == ORDER_MOVE) {
+            o->SetInt(48, 0);
+            o->SetDoneCallback(OrderManager::GetCallback(o->GetInt(56)), o->GetInt(52));
+            o->SetInt(56, 0);
+        }
     }
     m_DeferredOrder = deferred;
+    m_PendingOrder = pending;
 
     // Back into the world as a new unit would be.
     m_Orders.SetStartCallback(UnitOrderStarting, this);
@@ -647,8 +655,9 @@ bool Unit::SkipRecord(Z_File& file, int32_t* owner)
     uint32_t count = 0;
     if (!file.Skip(4) || !file.Read(&count, 4, 1) || count != kWords || !file.Skip(int64_t(count) * 4))
         return false;
-    // Techniques, links, the deferred order, the animation and its playback.
-    if (!file.Skip(3 * 4 + kLinkCount * 2) || !ReadCheckedOrder(file, true) ||
+    // Techniques, links, the deferred and the pending order, the animation
+    // and its playback.
+    if (!file.Skip(3 * 4 + kLinkCount * 2) || !ReadCheckedOrder(file, true) || !ReadCheckedOrder(file, true) ||
         !file.Skip(3 * 4 + 4 + UnitModel::PLAYBACK_STATE_WORDS * 4))
         return false;
     uint32_t attackers = 0;

@@ -12,6 +12,7 @@
 #include "Game/ComputerPlayers.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/BuildingData.h"
 #include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/CrypManager.h"
 #include "Game/GameFeedback.h"
@@ -267,9 +268,7 @@ int32_t AcquireOfferBuilding(uint32_t id, void* user)
     if (b == nullptr || b->IsDead() || !PlayerManager::AreEnemies(u->m_Owner, b->GetOwner()) ||
         b->IsHiddenFrom(u->m_Owner))
         return 0;
-    // A kind its row marks as not attackable is never picked (a kind
-    // without a row is).
-    if (b->GetRow() != nullptr && b->GetRow()->attackable == 0)
+    if (!BuildingData::IsAttackable(b->GetRow()))
         return 0;
     Z_Vector at;
     b->GetPosition(at);

@@ -7,6 +7,7 @@
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AIGameFixture.h"
+#include "Data/DatLoader.h"
 #include "UnitsAndBuildings/Building.h"
 #include "Game/GameClock.h"
 #include "Game/Player.h"
@@ -260,6 +261,26 @@ TEST_F(AITest, NearestQueriesSkipAlliesAndHorsesAndFindBuildingsOrUnitsFirst)
     EXPECT_EQ(ai->FindNearestWatchtowerOf(3, point), tower);
     EXPECT_EQ(ai->FindNearestEnemyBuilding(point), tower);
     EXPECT_EQ(ai->FindNearestBuildingOf(1, point), nullptr);
+}
+
+// A kind the units never pick by themselves is not the computer player's
+// target either, however near it stands; a destructible kind may still be
+// such a kind.
+TEST_F(AITest, NearestBuildingQueriesPassOverKindsThatAreNotAttackable)
+{
+    AI* ai = AIManager::GetAI(1);
+    ai->SetEnemyPlayer(3);
+    const Z_Vector point(50, 48, 0);
+    Building* wall = Place(9, 3, 50, 54);
+    Building* tower = Place(AI_TEST_TOWER, 3, 70, 70);
+    ASSERT_TRUE(wall && tower);
+    ASSERT_NE(wall->GetRow()->destructible, 0);
+    ASSERT_EQ(wall->GetRow()->attackable, 0u);
+    EXPECT_EQ(ai->FindNearestEnemyBuilding(point), tower);
+    EXPECT_EQ(ai->FindNearestBuildingOf(3, point), tower);
+    int32_t isBuilding = -1;
+    EXPECT_EQ(ai->FindNearestEnemyTarget(point, 1, &isBuilding), tower);
+    EXPECT_EQ(isBuilding, 1);
 }
 
 // A unit of the computer player that docks leaves the world at once, and the

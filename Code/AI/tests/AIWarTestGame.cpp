@@ -22,7 +22,7 @@ const char kWarUnits[] =
 
 const char kWarBuildings[] =
     "default C2=-1 C16=400 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1\n"
-    "    C53=1 C54=1 C70=-1 C76=-1 C84=-1 C86=-1\n"
+    "    C28=1 C53=1 C54=1 C70=-1 C76=-1 C84=-1 C86=-1\n"
     "row 13 C59=40.0 C78=7\n";
 
 }  // namespace

@@ -311,7 +311,7 @@ protected:
     std::map<std::string, std::string> ExtraTables() const override
     {
         return {{"Data_Buildings", "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1\n"
-                                   "    C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1 C53=1 C54=1 C70=-1 C76=-1\n"
+                                   "    C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1 C28=1 C53=1 C54=1 C70=-1 C76=-1\n"
                                    "    C84=-1 C86=-1 C77=10 C61=3\n"
                                    "row 22 C30=8 C32=10.0\nrow 23 C30=9 C32=10.0\n"},
                 {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "

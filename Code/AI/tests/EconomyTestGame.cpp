@@ -115,7 +115,7 @@ void EconomyTest::SetUp()
     std::map<std::string, std::string> sources = {
         {"Data_Buildings",
          "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1\n"
-         "    C45=-1 C46=-1 C49=-1 C50=-1 C53=1 C54=1 C70=-1 C76=-1 C84=-1 C86=-1 C77=10 C61=3\n"
+         "    C45=-1 C46=-1 C49=-1 C50=-1 C28=1 C53=1 C54=1 C70=-1 C76=-1 C84=-1 C86=-1 C77=10 C61=3\n"
          "row 20 C25=10 C26=5 C66=1\n"
          "row 21 C25=20 C26=10\n"
          "row 22 C25=30 C26=15 C29=5 C30=8 C32=10.0 C31=2\n"

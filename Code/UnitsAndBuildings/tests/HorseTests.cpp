@@ -471,6 +471,42 @@ TEST_F(HorseTest, AUnitSlightlyOffTheMountPointSlidesIntoPlaceAndMounts)
     EXPECT_EQ(CheckLinks(), "");
 }
 
+// The horse's transition switch: off while its rider climbs on (it holds its
+// stand), on again once the rider sits, and on when a rider lets it go.
+TEST_F(HorseTest, TheHorseStandsWithoutTransitionsWhileItsRiderClimbsOnAndGetsThemBack)
+{
+    Unit* horse = MakeWarhorse(0, 30, 30);
+    Unit* u = Make(kHorseman, 0, 28.6f, 30.0f);
+    ASSERT_NE(horse->GetModel(), nullptr);
+    // Claimed first (the claim gives the horse its rider's looks), then
+    // with its transitions on.
+    u->ClaimHorse(horse);
+    horse->SetModelFlag(1);
+    ASSERT_EQ(horse->GetModelFlag(), 1);
+    Mount(u, horse);
+    bool offWhileClimbing = false;
+    for (int32_t turn = 0; turn < 40 && u->m_pMount == nullptr; ++turn) {
+        Run(100);
+        if (u->m_pMount == nullptr && u->GetCurrentOrderKind() == ORDER_MOUNT && horse->GetModelFlag() == 0)
+            offWhileClimbing = true;
+    }
+    ASSERT_EQ(u->m_pMount, horse);
+    EXPECT_TRUE(offWhileClimbing);
+    EXPECT_EQ(horse->GetModelFlag(), 1);
+    // Let go by its rider, the horse has its transitions whatever they were.
+    horse->SetModelFlag(0);
+    Order off;
+    off.m_Kind = ORDER_DISMOUNT;
+    off.m_Priority = 1;
+    u->AddOrder(off);
+    Run(100);
+    ASSERT_EQ(horse->m_pRider, nullptr);
+    EXPECT_EQ(horse->GetModelFlag(), 1);
+    Run(3000);
+    EXPECT_EQ(u->m_pMount, nullptr);
+    EXPECT_EQ(CheckLinks(), "");
+}
+
 TEST_F(HorseTest, AHorseKilledDuringMountingTurnsTheMountIntoAForcedDismountInPlace)
 {
     Unit* horse = MakeWarhorse(0, 30, 30);

@@ -76,6 +76,12 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     move.m_Kind = ORDER_MOVE;
     move.m_Priority = 2;
     ASSERT_EQ(peasant->AddOrder(move), 1);
+    // A command still waiting for the peasant's walking group.
+    Order waiting;
+    waiting.m_Kind = ORDER_REPAIR;
+    waiting.SetInt(20, 17);
+    peasant->m_PendingOrder = waiting;
+    peasant->m_HasPendingOrder = 1;
     const std::vector<std::vector<uint8_t>> before = Images();
     const uint16_t handles[4] = {horse->GetHandle(), rider->GetHandle(), peasant->GetHandle(), herdHorse->GetHandle()};
 
@@ -103,6 +109,9 @@ TEST_F(UnitSaveTest, ASavedSectionRestoresEveryUnitUnderItsHandleWithItsLinks)
     EXPECT_FLOAT_EQ(r->m_RideHeight, 1.25f);
     EXPECT_TRUE(r->m_Techniques.IsSet(33));
     EXPECT_EQ(p->GetCurrentOrderKind(), ORDER_MOVE);
+    ASSERT_EQ(p->HasPendingOrder(), 1);
+    EXPECT_EQ(p->GetPendingOrder().m_Kind, ORDER_REPAIR);
+    EXPECT_EQ(p->GetPendingOrder().GetInt(20), 17);
     EXPECT_EQ(p->GetRice(), 4000u);
     EXPECT_EQ(UnitManager::GetJobCount(0, 5), 1u);
     EXPECT_EQ(UnitManager::GetPlayerUnitCount(1), 1u);

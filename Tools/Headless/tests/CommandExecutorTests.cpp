@@ -17,6 +17,7 @@
 #include "UnitsAndBuildings/CrypManager.h"
 #include "UnitsAndBuildings/DamagePackage.h"
 #include "UnitsAndBuildings/KeepManager.h"
+#include "UnitsAndBuildings/PathingGroupManager.h"
 #include "UnitsAndBuildings/ToolScriptCombatCommands.h"
 #include "UnitsAndBuildings/VisualBuilding.h"
 #include "UnitsAndBuildings/VisualBuildingManager.h"
@@ -24,6 +25,7 @@
 #include "Data/ToolScriptExecutor.h"
 #include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
+#include "Game/GameSetup.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -222,6 +224,9 @@ TEST_F(CommandExecutorTest, AMoveOrdersOnlyTheSendersOwnUnitsAndShiftQueuesIt)
     const int32_t theirKind = theirs->GetCurrentOrderKind(), theirCount = theirs->GetOrderCount();
 
     ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(30.0f).F32(20.0f)), 1);
+    // The two selected stand close: they walk as a group, from the next turn.
+    HeadlessTurnReport report;
+    ASSERT_TRUE(m_Game.RunTurn(&report));
     ASSERT_EQ(mine->GetCurrentOrderKind(), ORDER_MOVE);
     EXPECT_FLOAT_EQ(mine->GetCurrentOrder()->GetFloat(20), 30.0f);
     EXPECT_EQ(theirs->GetCurrentOrderKind(), theirKind);
@@ -644,6 +649,188 @@ TEST_F(CommandExecutorTest, TheOtherCommandIdsChangeTheGameAsTheySay)
         ASSERT_TRUE(soldier->IsDoingOrder(ORDER_ATTACK));
         EXPECT_EQ(soldier->GetOrderAt(soldier->FindOrder(ORDER_ATTACK, 1))->GetInt(ATTACK_HANDLE), rock->GetHandle());
     }
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+}
+
+TEST_F(CommandExecutorTest, TheLastCommandIdsChangeTheGameAsTheySay)
+{
+    Unit* soldier = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
+    Unit* healer = MakeUnit(13, 0, 20.0f, 24.0f);
+    Unit* hurt = MakeUnit(10, 0, 24.0f, 26.0f);
+    ASSERT_TRUE(soldier && peasant && healer && hurt);
+    Player* p = PlayerManager::GetPlayer(0);
+    p->m_RiceLimit = std::max(p->m_RiceLimit, 5000u);
+    p->m_WaterLimit = std::max(p->m_WaterLimit, 5000u);
+    p->m_Rice = p->m_Water = 4000;
+
+    // 8: peasants water the paddy, only while the game waters rice.
+    WorldObject* paddy = nullptr;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* w = ObjectManager::GetFirst(&node); w != nullptr && paddy == nullptr;
+         w = ObjectManager::GetNext(&node))
+        if (w->IsRicePaddy())
+            paddy = w;
+    ASSERT_NE(paddy, nullptr);
+    const Rec water = Rec(NETCMD_WATER_RICE).U16(0).F32(0.0f).F32(0.0f).U16(paddy->GetHandle()).U32(0);
+    const uint16_t watering = gGameSetup.m_RiceWatering;
+    Select(0, {soldier, peasant});
+    gGameSetup.m_RiceWatering = 0;
+    ASSERT_EQ(Run(0, water), 1);
+    EXPECT_FALSE(peasant->IsDoingOrder(ORDER_WATER_RICE));
+    gGameSetup.m_RiceWatering = 1;
+    ASSERT_EQ(Run(0, water), 1);
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_WATER_RICE);
+    EXPECT_EQ(peasant->GetCurrentOrder()->GetInt(20), paddy->GetHandle());
+    EXPECT_FALSE(soldier->IsDoingOrder(ORDER_WATER_RICE));
+    gGameSetup.m_RiceWatering = watering;
+
+    // 40: a unit other than a peasant walks to the clicked point of the
+    // water.
+    uint32_t body = 0;
+    ASSERT_TRUE(gLevel.GetTerrain()->GetWaterBodyAt(64.0f, 64.0f, &body));
+    Select(0, {soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_GATHER_WATER_AT).U16(0).F32(64.0f).F32(64.0f).U16(body)), 1);
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), 64.0f);
+
+    // 15: a unit with the ability casts it on the target; one without walks
+    // to the target.
+    ASSERT_EQ(healer->HasCommand(4), 1);
+    ASSERT_EQ(soldier->HasCommand(4), 0);
+    Select(0, {healer, soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_USE_ABILITY_ON).U16(0).U16(4).U16(hurt->GetHandle()).U16(0).F32(24.0f).F32(26.0f)),
+              1);
+    ASSERT_EQ(healer->GetCurrentOrderKind(), ORDER_CAST_SPELL);
+    EXPECT_EQ(healer->GetCurrentOrder()->GetInt(20), 4);
+    EXPECT_EQ(healer->GetCurrentOrder()->GetInt(24), hurt->GetHandle());
+    EXPECT_EQ(healer->GetCurrentOrder()->GetInt(28), 0);
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), 24.0f);
+
+    // 9: a rider gets off with the priority of its current order; a unit on
+    // foot is not touched.
+    Unit* horse = MakeUnit(KIND_WARHORSE, 0, 30.0f, 40.0f);
+    Unit* rider = MakeUnit(8, 0, 30.0f, 40.0f);
+    ASSERT_TRUE(horse && rider);
+    rider->MountAtOnce(horse->GetHandle());
+    ASSERT_EQ(rider->m_pMount, horse);
+    const int32_t priority = rider->GetOrderPriority();
+    Select(0, {rider, soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_DISMOUNT)), 1);
+    ASSERT_EQ(rider->GetCurrentOrderKind(), ORDER_DISMOUNT);
+    EXPECT_EQ(rider->GetCurrentOrder()->m_Priority, priority);
+    EXPECT_NE(soldier->GetCurrentOrderKind(), ORDER_DISMOUNT);
+
+    // 17: the gear button of a unit whose gear is ready switches it on.
+    Unit* geared = MakeUnit(10, 0, 18.0f, 30.0f);
+    ASSERT_NE(geared, nullptr);
+    geared->SetBattleGear(1);
+    ASSERT_EQ(geared->IsAbilityReady(), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOGGLE_ABILITY).U16(geared->GetHandle())), 1);
+    EXPECT_EQ(geared->GetCurrentOrderKind(), ORDER_USE_ABILITY);
+
+    // 16 and 20: research starts at the hall and is paid for; the cancel
+    // gives the points back.
+    Building* hall = MakeBuilding(2, 0, 34.0f, 20.0f, 1);
+    ASSERT_NE(hall, nullptr);
+    p->AddToYangPoints(20);
+    p->AddToYinPoints(20);
+    const uint32_t yang = p->GetYang(), yin = p->GetYin();
+    ASSERT_EQ(Run(0, Rec(NETCMD_START_TECHNIQUE).U16(0).U16(hall->GetHandle())), 1);
+    EXPECT_EQ(hall->IsResearching(), 1);
+    EXPECT_TRUE(p->IsTechniqueResearching(0));
+    EXPECT_LT(p->GetYang() + p->GetYin(), yang + yin);
+    ASSERT_EQ(Run(0, Rec(NETCMD_CANCEL_TECHNIQUE).U16(0).U16(hall->GetHandle())), 1);
+    EXPECT_EQ(hall->IsResearching(), 0);
+    EXPECT_FALSE(p->IsTechniqueResearching(0));
+    EXPECT_EQ(p->GetYang(), yang);
+    EXPECT_EQ(p->GetYin(), yin);
+
+    // 26: the keep calls the hero of the slot, once.
+    Building* keep = MakeBuilding(5, 0, 50.0f, 20.0f, 1);
+    ASSERT_NE(keep, nullptr);
+    const int32_t hero = KeepManager::GetHeroSlotType(0, 0);
+    ASSERT_GE(hero, 0);
+    ASSERT_EQ(UnitManager::CountUnitsOfKind(0, hero), 0u);
+    ASSERT_EQ(Run(0, Rec(NETCMD_START_HERO).U16(0).U16(keep->GetHandle())), 1);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, hero), 1u);
+    EXPECT_EQ(KeepManager::IsHeroPresent(0, 0), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_START_HERO).U16(0).U16(keep->GetHandle())), 1);
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, hero), 1u);
+
+    // 32: a finished tower of clan 0 spends its power on its special; a
+    // site does nothing.
+    Building* tower = MakeBuilding(13, 0, 16.0f, 44.0f, 1);
+    Building* towerSite = MakeBuilding(13, 0, 30.0f, 50.0f, 0);
+    ASSERT_TRUE(tower && towerSite);
+    tower->SetTowerPower(1 << 16);
+    towerSite->SetTowerPower(1 << 16);
+    ASSERT_EQ(tower->CanAffordSpecial(), 1);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOWER_POWER).U16(tower->GetHandle())), 1);
+    EXPECT_LT(tower->GetTowerPower(), 1 << 16);
+    ASSERT_EQ(Run(0, Rec(NETCMD_TOWER_POWER).U16(towerSite->GetHandle())), 1);
+    EXPECT_EQ(towerSite->GetTowerPower(), 1 << 16);
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+}
+
+// Units sent off together walk as a group: each command given to a member
+// waits in its pending slot and the group starts them all at the start of
+// the next game turn; a stop drops what waits.
+TEST_F(CommandExecutorTest, UnitsInAPathingGroupGetTheirCommandsThroughThePendingSlot)
+{
+    Unit* first = MakeUnit(10, 0, 20.0f, 20.0f);
+    Unit* second = MakeUnit(10, 0, 24.0f, 20.0f);
+    Unit* enemy = MakeUnit(10, 1, 60.0f, 24.0f);
+    ASSERT_TRUE(first && second && enemy);
+    Select(0, {first, second});
+    HeadlessTurnReport report;
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(60.0f).F32(60.0f)), 1);
+    for (Unit* u : {first, second}) {
+        ASSERT_NE(u->m_pPathingGroup, nullptr);
+        EXPECT_EQ(u->m_pPathingGroup, first->m_pPathingGroup);
+        EXPECT_NE(u->GetCurrentOrderKind(), ORDER_MOVE);  // not at once
+        ASSERT_EQ(u->HasPendingOrder(), 1);
+        EXPECT_EQ(u->GetPendingOrder().m_Kind, ORDER_MOVE);
+    }
+    ASSERT_TRUE(m_Game.RunTurn(&report));
+    for (Unit* u : {first, second}) {
+        EXPECT_EQ(u->HasPendingOrder(), 0);
+        ASSERT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
+        EXPECT_FLOAT_EQ(u->GetCurrentOrder()->GetFloat(20), 60.0f);
+        EXPECT_NE(u->m_pPathingGroup, nullptr);  // still walking together
+    }
+
+    // An attack on a unit and a repair's order record wait the same way.
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(60.0f).F32(24.0f).U16(enemy->GetHandle())), 1);
+    for (Unit* u : {first, second}) {
+        EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_MOVE);
+        ASSERT_EQ(u->HasPendingOrder(), 1);
+        EXPECT_EQ(u->GetPendingOrder().m_Kind, ORDER_ATTACK);
+    }
+    // The pathing groups' step of the next turn, which comes before the units'.
+    PathingGroupManager::Update();
+    for (Unit* u : {first, second}) {
+        EXPECT_EQ(u->HasPendingOrder(), 0);
+        EXPECT_EQ(u->GetCurrentOrderKind(), ORDER_ATTACK);
+    }
+
+    // Shift still queues behind the current orders at once.
+    UnitManager::DestroyUnit(enemy);
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(0).F32(20.0f).F32(60.0f)), 1);
+    ASSERT_EQ(first->HasPendingOrder(), 1);
+    const int32_t orders = first->GetOrderCount();
+    ASSERT_EQ(Run(0, Rec(NETCMD_MOVE).U16(NETKEY_LSHIFT).F32(30.0f).F32(60.0f)), 1);
+    EXPECT_EQ(first->GetOrderCount(), orders + 1);
+    EXPECT_EQ(first->HasPendingOrder(), 1);
+    EXPECT_FLOAT_EQ(first->GetPendingOrder().GetFloat(20), 20.0f);
+    // A stop takes back what waits: no move starts.
+    ASSERT_EQ(Run(0, Rec(NETCMD_STOP)), 1);
+    EXPECT_EQ(first->HasPendingOrder(), 0);
+    EXPECT_EQ(second->HasPendingOrder(), 0);
+    ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_NE(first->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_NE(second->GetCurrentOrderKind(), ORDER_MOVE);
     EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
 }
 
