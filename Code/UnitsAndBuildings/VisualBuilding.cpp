@@ -419,11 +419,14 @@ void VisualBuilding::CreateFoundationDecal()
         return;
     // Columns 3..11: for each displayed state the image (a material) for
     // each ground style of the level: any other than 1 and 2 (a level
-    // without a style too), 1, 2; -1 names none.
+    // without a style too), 1, 2; -1, or a material that names no
+    // texture, lays none.
     const uint32_t materials[9] = {row->c3, row->c4, row->c5, row->c6, row->c7, row->c8, row->c9, row->c10, row->c11};
     const int32_t column = m_DisplayedState * 3 + FoundationColumnOfStyle(GroundStyle());
     const int32_t material = static_cast<int32_t>(materials[column]);
-    if (material < 0)
+    const auto* image =
+        material >= 0 ? static_cast<const DatMaterialsRow*>(gDatLoader.FindRow(DAT_Materials, material)) : nullptr;
+    if (image == nullptr || image->c2.IsEmpty())
         return;
     int32_t a = -1, b = -1;
     for (uint32_t i = 0; i < m_pModel->GetBoneCount(); ++i) {
