@@ -111,6 +111,8 @@ void Building::ResetFields()
         w = 0;
     m_Invincible = 0;
     m_LastAttacker = -1;
+    m_FireSoundEvent = -1;
+    m_FireSoundVoice = 0;
     m_SaveVersion = BUILDING_SAVE_VERSION;
     m_Placed = 0;
 }
@@ -150,6 +152,7 @@ void Building::Init(int32_t kind, int32_t owner, int32_t mode)
 
 void Building::Release()
 {
+    StopFireSound(0.0f);
     KillFireEffects();
     m_WorkEffects = m_DockEffects = 0;
     if (IsStableKind(m_Kind) && m_Kind != 68) {
@@ -599,6 +602,12 @@ void Building::Deselect()
 
 void Building::Update(uint32_t now)
 {
+    // A fire sound that ended on its own (stolen, out of earshot, sound
+    // switched off) leaves a voice that no longer plays.
+    if (m_FireSoundVoice != 0 && !Feedback().IsSoundPlaying(m_FireSoundVoice)) {
+        m_FireSoundVoice = 0;
+        m_FireSoundEvent = -1;
+    }
     UpdateFire(now);
     if (IsDead()) {
         Deselect();

@@ -199,6 +199,11 @@ public:
     void KillFireEffects();
     void UpdateFireEmitters();
     int32_t GetLastAttacker() const { return m_LastAttacker; }
+    // The fire's sound: a running sound of the same event is kept, another
+    // one fades out as the new one starts at the building.
+    void PlayFireSound(int32_t event, float fade);
+    void StopFireSound(float fade);
+    int32_t GetFireSoundEvent() const { return m_FireSoundEvent; }
     float GetDamageLevel() const { return m_DamageLevel; }
     float GetConstructionStage() const { return m_DamageLevel; }
 
@@ -395,6 +400,9 @@ public:
     int32_t m_TowerAttack[9] = {};
     int32_t m_Invincible = 0;
     int32_t m_LastAttacker = -1;
+    // The sound event the fire plays (-1 none) and its voice (0 none).
+    int32_t m_FireSoundEvent = -1;
+    uint32_t m_FireSoundVoice = 0;
     int32_t m_SaveVersion = BUILDING_SAVE_VERSION;
     int32_t m_Placed = 0;  // set once it stands on the map
 

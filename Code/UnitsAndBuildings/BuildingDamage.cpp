@@ -286,8 +286,10 @@ void Building::SetFireLevel(float level)
 
 void Building::UpdateFire(uint32_t now)
 {
-    if (IsDead())
+    if (IsDead()) {
+        StopFireSound(2.0f);
         return;
+    }
     if (!m_Burning && m_FireLevel == 0.0f) {
         m_LastAttacker = -1;
         return;
@@ -296,6 +298,7 @@ void Building::UpdateFire(uint32_t now)
         m_LastAttacker = -1;
         if (m_Owner == PlayerManager::GetLocalPlayer())
             Feedback().FireAlert(this, 0);
+        StopFireSound(2.0f);
     }
     if (!IsUnderConstruction() && !IsComplete())
         return;
@@ -327,6 +330,27 @@ void Building::UpdateFire(uint32_t now)
     if (m_FireLevel < dieDown)
         m_FireLevel -= 0.05f * rate * dt;
     m_FireLevel = m_FireLevel < 0.0f ? 0.0f : (m_FireLevel > 1.0f ? 1.0f : m_FireLevel);
+    // A blaze that spreads, a steady fire, or one dying down.
+    const int32_t sound = m_FireLevel > spread ? 74 : (m_FireLevel > dieDown ? 75 : 76);
+    PlayFireSound(sound, 2.0f);
+}
+
+void Building::PlayFireSound(int32_t event, float fade)
+{
+    if (event == m_FireSoundEvent && m_FireSoundVoice != 0)
+        return;
+    StopFireSound(fade);
+    const float at[3] = {m_Position.x, m_Position.y, m_Position.z};
+    m_FireSoundVoice = Feedback().PlaySoundEventAt(event, at, fade, 1, -1.0f, 20.0f, 40.0f);
+    m_FireSoundEvent = event;
+}
+
+void Building::StopFireSound(float fade)
+{
+    if (m_FireSoundVoice != 0)
+        Feedback().StopSound(m_FireSoundVoice, fade);
+    m_FireSoundVoice = 0;
+    m_FireSoundEvent = -1;
 }
 
 void Building::EmitSparks(int32_t now, int32_t count)

@@ -42,6 +42,20 @@ const DatBuildingsRow* RowOf(int32_t kind)
     return BuildingData::FindRow(kind);
 }
 
+// The level's ground style (its texture set's), -1 without a terrain.
+int32_t GroundStyle()
+{
+    const Terrain* t = gLevel.GetTerrain();
+    return t != nullptr ? t->GetGroundStyle() : -1;
+}
+
+// Which of a displayed state's three foundation columns a ground style
+// reads: styles 1 and 2 their own, any other the first.
+int32_t FoundationColumnOfStyle(int32_t style)
+{
+    return style == 1 || style == 2 ? style : 0;
+}
+
 int32_t IsTranslucentModel(int32_t modelId)
 {
     const auto* row =
@@ -403,11 +417,16 @@ void VisualBuilding::CreateFoundationDecal()
     const DatBuildingsRow* row = RowOf(m_Kind);
     if (row == nullptr || m_DisplayedState < 0 || m_DisplayedState > 2 || m_pModel == nullptr)
         return;
-    // Columns 3..11: for each displayed state one kind per ground variant
-    // (1, 2, other); -1 (or 0) names none.
-    const uint32_t kinds[9] = {row->c3, row->c4, row->c5, row->c6, row->c7, row->c8, row->c9, row->c10, row->c11};
-    const int32_t kind = static_cast<int32_t>(kinds[m_DisplayedState * 3 + 2]);
-    if (kind <= 0)
+    // Columns 3..11: for each displayed state the image (a material) for
+    // each ground style of the level: any other than 1 and 2 (a level
+    // without a style too), 1, 2; -1, or a material that names no
+    // texture, lays none.
+    const uint32_t materials[9] = {row->c3, row->c4, row->c5, row->c6, row->c7, row->c8, row->c9, row->c10, row->c11};
+    const int32_t column = m_DisplayedState * 3 + FoundationColumnOfStyle(GroundStyle());
+    const int32_t material = static_cast<int32_t>(materials[column]);
+    const auto* image =
+        material >= 0 ? static_cast<const DatMaterialsRow*>(gDatLoader.FindRow(DAT_Materials, material)) : nullptr;
+    if (image == nullptr || image->c2.IsEmpty())
         return;
     int32_t a = -1, b = -1;
     for (uint32_t i = 0; i < m_pModel->GetBoneCount(); ++i) {
@@ -424,7 +443,7 @@ void VisualBuilding::CreateFoundationDecal()
     m_DecalOffset = Z_Vector((pa.x + pb.x) * 0.5f, (pa.y + pb.y) * 0.5f, (pa.z + pb.z) * 0.5f);
     if (gGameOptions.GetGlobalLOD() < 2)
         return;
-    m_pDecal = DecalManager::SpawnDecal(kind, 0);
+    m_pDecal = DecalManager::SpawnDecal(material, 0);
     if (m_pDecal == nullptr)
         return;
     m_pDecal->SetSize(std::fabs(pa.x - pb.x), std::fabs(pa.y - pb.y));

@@ -16,7 +16,12 @@
 //   dock_full.png   the same dock full: its ring of standing stones
 //                   instead of its banner;
 //   sprites.png     the game's own sprite projectiles: arrows in flight and
-//                   stuck in the ground, bolts, a fire pot and stones.
+//                   stuck in the ground, bolts, a fire pot and stones;
+//   decals.png      the ground's decals: a construction site's ground, the
+//                   stone footings of standing huts of the four clans, and
+//                   the three scorches lightning leaves. Drawn again without
+//                   the scorches and without the footings, each must have
+//                   shown.
 //
 // The game folder is the built one, with the demo's own game data (the
 // shipped tables plus two projectile rows with a model) and its level.
@@ -52,6 +57,7 @@
 #include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/DecalManager.h"
 #include "World/Level.h"
 #include "World/SkyBox.h"
 #include "World/Terrain.h"
@@ -72,6 +78,11 @@ namespace {
 
 namespace fs = std::filesystem;
 using DemoImage::Image;
+
+// The least the decal frame's scorches and footings cover (a third of what
+// they drew when the reference was made).
+constexpr uint32_t kScorchPixels = 290;
+constexpr uint32_t kFootingPixels = 5600;
 
 // 96 x 64 world units at height 2 with a pond at (70, 14); the
 // players start far from the buildings so that nothing of theirs shows.
@@ -350,8 +361,8 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
     for (int32_t p = 0; p < 2; ++p)
         if (Player* player = PlayerManager::GetPlayer(p))
             player->SetColour(p);
-    if (!VisualBuildingManager::Init()) {
-        fprintf(stderr, "BuildingDemo: no visual buildings\n");
+    if (!VisualBuildingManager::Init() || !DecalManager::Init()) {
+        fprintf(stderr, "BuildingDemo: no visual buildings or decals\n");
         return 1;
     }
     SkyBox::SetEnabled(1);
@@ -584,7 +595,65 @@ int Run(const std::string& dir, const std::string& outDir, const std::string& re
         result = 1;
     }
 
+    // Frame 7: the ground's decals. A site and a clan-0 hut, huts of clans
+    // 2, 3 and 5 below them, and the three scorches of lightning beside.
+    Building* site = Place(6, 0, 0, 78.0f, 28.0f);
+    Building* footed[4] = {Place(6, 0, 1, 84.0f, 28.0f), Place(46, 0, 1, 90.0f, 28.0f),
+                           Place(32, 0, 1, 78.0f, 36.0f), Place(59, 0, 1, 84.0f, 36.0f)};
+    if (site == nullptr || footed[0] == nullptr || footed[1] == nullptr || footed[2] == nullptr ||
+        footed[3] == nullptr) {
+        fprintf(stderr, "BuildingDemo: a building of the decal frame was not placed\n");
+        return 1;
+    }
+    Build(site, 10000);
+    for (Building* b : footed)
+        b->SetHealthPct(100 << 16);
+    demo.Turns(3);
+    // (Where the huts see: the decal of a point out of sight is refused.)
+    Decal* scorches[3] = {DecalManager::SpawnDecalOnGround(3, 88.5f, 33.5f),
+                          DecalManager::SpawnDecalOnGround(4, 92.5f, 33.0f),
+                          DecalManager::SpawnDecalOnGround(5, 90.0f, 38.5f)};
+    if (scorches[0] == nullptr || scorches[1] == nullptr || scorches[2] == nullptr) {
+        fprintf(stderr, "BuildingDemo: a scorch was not laid\n");
+        return 1;
+    }
+    demo.Turns(3);
+    Image decals;
+    if (!demo.Draw(demo.game.GetNow(), 85.0f, 33.0f, 24.0f, 1.0f, 0.0f, &decals)) {
+        fprintf(stderr, "BuildingDemo: the seventh frame failed\n");
+        return 1;
+    }
+    uint32_t footings = 0;
+    for (Building* b : {site, footed[0], footed[1], footed[2], footed[3]})
+        footings += b->m_pVisual != nullptr && b->m_pVisual->m_pDecal != nullptr ? 1u : 0u;
+    printf("decals: %u active, %u footings\n", DecalManager::GetActiveCount(), footings);
+    result |= Compare("decals.png", decals, outDir, reference);
+    // Without the scorches, then without the footings too: each must have
+    // shown.
+    for (Decal* d : scorches)
+        DecalManager::RemoveDecal(d);
+    Image bare;
+    if (!demo.Draw(demo.game.GetNow(), 85.0f, 33.0f, 24.0f, 1.0f, 0.0f, &bare)) {
+        fprintf(stderr, "BuildingDemo: the decal frame without the scorches failed\n");
+        return 1;
+    }
+    const uint32_t scorchPixels = DemoImage::PixelsOff(decals, bare);
+    printf("scorches: %u pixels are theirs\n", scorchPixels);
+    for (Building* b : {site, footed[0], footed[1], footed[2], footed[3]})
+        if (b->m_pVisual != nullptr && b->m_pVisual->m_pDecal != nullptr) {
+            DecalManager::RemoveDecal(b->m_pVisual->m_pDecal);
+            b->m_pVisual->m_pDecal = nullptr;
+        }
+    uint32_t footingPixels = 0;
+    if (!demo.PixelsGone(bare, 85.0f, 33.0f, 24.0f, 1.0f, "footings", &footingPixels))
+        return 1;
+    if (footings != 5 || scorchPixels < kScorchPixels || footingPixels < kFootingPixels) {
+        fprintf(stderr, "BuildingDemo: the scorches or the footings did not show\n");
+        result = 1;
+    }
+
     demo.game.Stop();
+    DecalManager::Shutdown();
     return result;
 }
 

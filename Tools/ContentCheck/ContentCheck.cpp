@@ -369,20 +369,18 @@ void CheckBuildings(const DatLoader& dat, Checker& c)
                          "names control " + std::to_string(control) +
                              " as a technique button, which teaches no technique (Data_Controls C5)");
         }
-        // Foundation decals name decal rows that draw something: the table
-        // has a row for every id below its bound, so a row of nothing but
-        // defaults (no size) is a decal that was never written.
-        const uint32_t decals[9] = {b.c3, b.c4, b.c5, b.c6, b.c7, b.c8, b.c9, b.c10, b.c11};
+        // Foundation decals are laid from a material's image: the material
+        // names a texture (whose file the materials' own check requires).
+        const uint32_t foundations[9] = {b.c3, b.c4, b.c5, b.c6, b.c7, b.c8, b.c9, b.c10, b.c11};
         for (int k = 0; k < 9; ++k) {
-            const int32_t decal = static_cast<int32_t>(decals[k]);
-            if (decal < 0)
+            const int32_t material = static_cast<int32_t>(foundations[k]);
+            if (material < 0)
                 continue;
-            const auto* row = static_cast<const DatDecalsRow*>(dat.FindRow(DAT_Decals, decal));
-            if (row == nullptr)
-                c.Report(table, b.id, 3 + k, "names decal " + std::to_string(decal) + ", which has no row");
-            else if (row->c2 == 0 && row->c3 == 0 && row->c4 == 0 && row->c5 == 0)
+            const auto* m = static_cast<const DatMaterialsRow*>(dat.FindRow(DAT_Materials, material));
+            if (m == nullptr || m->c2.IsEmpty())
                 c.Report(table, b.id, 3 + k,
-                         "names decal " + std::to_string(decal) + ", whose row has no size (Data_Decals C2..C5)");
+                         "names material " + std::to_string(material) +
+                             " as its foundation, which names no texture (Data_Materials C2)");
         }
     }
 }
@@ -561,6 +559,15 @@ void CheckEffectReferences(const DatLoader& dat, Checker& c)
                 c.Report("Data_Projectiles", p.id, 84,
                          "names decal " + std::to_string(decal) + ", whose row has no size (Data_Decals C2..C5)");
         }
+    }
+    // The decals the game lays by number (lightning's scorches) are
+    // written: the table has a row for every id below its bound, so a row of
+    // nothing but defaults (no size) is a decal that was never written.
+    for (const int32_t decal : {3, 4, 5}) {
+        const auto* row = static_cast<const DatDecalsRow*>(dat.FindRow(DAT_Decals, decal));
+        if (row == nullptr || (row->c2 == 0 && row->c3 == 0 && row->c4 == 0 && row->c5 == 0))
+            c.Report("Data_Decals", decal, 2,
+                     "the game lays this decal (a lightning strike's scorch), whose row has no size");
     }
     // A decal row that draws something lays the image of its material.
     for (uint32_t i = 0; i < dat.GetDecalsCount(); ++i) {
@@ -943,6 +950,9 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
         {54, "a boulder rolls"},
         {55, "a boulder crushes a unit"},
         {57, "the crypt summons"},
+        {74, "a building's fire blazes"},
+        {75, "a building burns"},
+        {76, "a building's fire dies down"},
         {201, "a building of clan 0 collapses"},
         {227, "the statistics finish counting"},
         {228, "the statistics count"},

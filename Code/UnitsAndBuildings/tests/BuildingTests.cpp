@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -261,6 +262,123 @@ TEST_F(BuildingFireTest, ThisMachinesBuildingRaisesAFireAlertWhenItCatchesFireAn
     EXPECT_EQ(fireAlerts(), Alerts{"FireAlert 0"});
     a->ChangeFireLevel(-1.0f, -1);  // put out
     EXPECT_EQ(fireAlerts(), Alerts{"FireAlert 0"});
+}
+
+// A door whose voices play until they are stopped: each sound started gets
+// a voice of its own; what starts and stops is kept in order.
+class VoiceRecorder : public FeedbackRecorder
+{
+public:
+    uint32_t PlaySoundEventAt(int32_t event, const float* at, float fade, int32_t fog, float volume, float near,
+                              float far) override
+    {
+        FeedbackRecorder::PlaySoundEventAt(event, at, fade, fog, volume, near, far);
+        m_Playing[++m_Last] = event;
+        m_Said.push_back("start " + std::to_string(event));
+        return m_Last;
+    }
+    void StopSound(uint32_t voice, float fade) override
+    {
+        const auto it = m_Playing.find(voice);
+        m_Said.push_back(it != m_Playing.end() ? "stop " + std::to_string(it->second) + " fade " +
+                                                     std::to_string(static_cast<int>(fade))
+                                               : "stop a voice that is not playing");
+        if (it != m_Playing.end())
+            m_Playing.erase(it);
+    }
+    int32_t IsSoundPlaying(uint32_t voice) override { return m_Playing.count(voice) != 0 ? 1 : 0; }
+    // Fire sounds (events 74..76) still playing; the collapses' sounds play
+    // out by themselves.
+    uint32_t FiresPlaying() const
+    {
+        uint32_t n = 0;
+        for (const auto& [voice, event] : m_Playing)
+            n += event >= 74 && event <= 76 ? 1u : 0u;
+        return n;
+    }
+    // What was said since the last call.
+    std::vector<std::string> Said()
+    {
+        std::vector<std::string> out;
+        out.swap(m_Said);
+        return out;
+    }
+
+    std::map<uint32_t, int32_t> m_Playing;
+
+private:
+    uint32_t m_Last = 0;
+    std::vector<std::string> m_Said;
+};
+
+// A burning building sounds as its fire burns (the fixture's die-down level
+// 0.2, spread level 0.8): a steady fire (75) plays on while the fire stays
+// between them, a blaze (74) above and a dying fire (76) below each take
+// over with a two-second fade, and the sound ends as the fire goes out. A
+// building that burns down falls silent as it falls; one taken off the map
+// while it burns stops at once.
+TEST_F(BuildingFireTest, ABurningBuildingPlaysItsFireAndStopsItWhenTheFireEnds)
+{
+    ASSERT_EQ(ProjectileManager::Init(), 1);
+    VoiceRecorder door;
+    ScopedFeedback useDoor(&door);
+    using Said = std::vector<std::string>;
+    Building* hut = Place(6, 0, 30, 30, 1);
+    Turn();
+    EXPECT_EQ(door.Said(), Said{}) << "not burning";
+    hut->ChangeFireLevel(0.5f, 1);
+    Turn();
+    EXPECT_EQ(door.Said(), Said{"start 75"});
+    EXPECT_EQ(hut->GetFireSoundEvent(), 75);
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    EXPECT_EQ(door.Said(), Said{}) << "the steady fire plays on";
+    hut->ChangeFireLevel(0.4f, 1);
+    Turn();
+    EXPECT_EQ(door.Said(), (Said{"stop 75 fade 2", "start 74"}));
+    hut->ChangeFireLevel(-0.8f, -1);
+    Turn();
+    EXPECT_EQ(door.Said(), (Said{"stop 74 fade 2", "start 76"}));
+    uint32_t turns = 0;
+    while (hut->GetFireLevel() > 0.0f && turns++ < 1000)
+        Turn();
+    EXPECT_EQ(door.Said(), Said{}) << "the dying fire plays until it is out";
+    Turn();
+    EXPECT_EQ(door.Said(), Said{"stop 76 fade 2"});
+    EXPECT_EQ(door.FiresPlaying(), 0u);
+    EXPECT_EQ(hut->GetFireSoundEvent(), -1);
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    EXPECT_EQ(door.Said(), Said{}) << "out: silent";
+
+    // Burnt down: the blaze stops as the hut falls, and its remains burn
+    // silently on (the collapses' own sounds aside).
+    hut->ChangeFireLevel(1.0f, 1);
+    turns = 0;
+    while (!hut->IsDead() && turns++ < 10000)
+        Turn();
+    ASSERT_TRUE(hut->IsDead());
+    for (int i = 0; i < 5; ++i)
+        Turn();
+    Said said;
+    for (const std::string& line : door.Said()) {
+        std::istringstream words(line);
+        std::string verb;
+        int32_t event = 0;
+        words >> verb >> event;
+        if (event >= 74 && event <= 76)
+            said.push_back(line);
+    }
+    EXPECT_EQ(said, (Said{"start 74", "stop 74 fade 2"}));
+    EXPECT_EQ(door.FiresPlaying(), 0u);
+    // A burning hut taken off the map stops its sound at once.
+    Building* other = Place(6, 0, 50, 30, 1);
+    other->ChangeFireLevel(0.5f, 1);
+    Turn();
+    EXPECT_EQ(door.Said().back(), "start 75");
+    BuildingManager::DestroyBuilding(other);
+    EXPECT_EQ(door.Said(), Said{"stop 75 fade 0"});
+    EXPECT_EQ(door.FiresPlaying(), 0u);
 }
 
 TEST_F(BuildingFireTest, AFireAboveTheSpreadLevelBurnsTheHutDownCountsOneLossAndReleasesItAfterTheDelay)

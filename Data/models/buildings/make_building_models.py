@@ -142,8 +142,8 @@ def model_text(kind, model_id, clan, role):
         f"bone Walls Root 0 0 0",
         f"bone Roof Root 0 0 0",
         f"bone Scaffold Root 0 0 0",
-        f"bone DecalA Root {-fx - 0.3:.2f} {-fy - 0.3:.2f} 0 flags 0x1",
-        f"bone DecalB Root {fx + 0.3:.2f} {fy + 0.3:.2f} 0 flags 0x2",
+        f"bone DecalA Root {-fx - 0.9:.2f} {-fy - 0.9:.2f} 0 flags 0x1",
+        f"bone DecalB Root {fx + 0.9:.2f} {fy + 0.9:.2f} 0 flags 0x2",
         f"bone Door Root 0 {-fy - 0.8:.2f} 0 flags 0x8000",
     ]
     # Work slots: four on each side, one unit out from the footprint.

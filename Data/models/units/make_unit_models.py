@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Writes the model sources of the unit kinds that have no hand-made model
 (one unit_kNNN.txt per kind: the clans' bowmen, heroes, keep and crypt units
-and the starting armies' recruits), the projectiles' models, the units'
-clan skins and the team texture every unit shares (black texels take the
+and the starting armies' recruits), the walking kinds' and each clan's
+peasants' variants of the hand-made walker and peasant (VARIANTS below),
+the projectiles' models, the units' clan skins and the team texture every unit shares (black texels take the
 owner's colour; white ones keep the skin).
 
 Run from anywhere: python3 make_unit_models.py. The outputs are kept in the
@@ -194,6 +195,94 @@ def raven(s):
     return bones, shapes, 0.6
 
 
+# The walking kinds and each clan's peasants: the hand-made walker's and
+# peasant's skeleton, clips and states (walker.txt, peasant.txt) under a body
+# of their own, so that each shows its trade at game distance while it
+# moves, works and fights exactly as the model it comes from.
+# model id: (template, model name, skin clan, look, the kinds that wear it)
+VARIANTS = {
+    342: ("walker", "walker_soldier", 4, "soldier", (7,)),
+    343: ("walker", "walker_swordsman", 4, "swordsman", (10,)),
+    344: ("walker", "walker_bowman", 4, "bowman", (11,)),
+    345: ("walker", "walker_healer", 4, "healer", (13,)),
+    346: ("walker", "walker_herder", 5, "herder", (54,)),
+    347: ("peasant", "peasant_clan0", 0, "peasant", (5,)),
+    348: ("peasant", "peasant_clan2", 2, "peasant", (40,)),
+    349: ("peasant", "peasant_clan3", 3, "peasant", (24, 36)),
+    355: ("peasant", "peasant_clan5", 5, "peasant", (51,)),
+}
+
+# The walker's body, in model space (it stands on the ground, facing +y).
+WALKER_BODY = ["box -0.25 -0.15 0.9 0.25 0.15 1.5 bone Body",
+               "sphere 0 0 1.75 0.2 slices 8 stacks 5 bone Head",
+               "box -0.23 -0.09 0 -0.05 0.09 0.9 bone LegL",
+               "box 0.05 -0.09 0 0.23 0.09 0.9 bone LegR"]
+
+
+def variant_shapes(look, clan):
+    """What a variant wears and carries over the walker's body."""
+    if look == "soldier":  # a helmet, a spear and a shield
+        return ["box -0.22 -0.22 1.8 0.22 0.22 1.95 bone Head",
+                "box 0.3 -0.03 0.4 0.36 0.03 2.4 bone Body", "box 0.27 -0.06 2.4 0.39 0.06 2.65 bone Body",
+                "box -0.38 -0.26 0.85 -0.3 0.26 1.55 bone Body"]
+    if look == "swordsman":  # a crested helmet, shoulder guards and a sword held out
+        return ["box -0.21 -0.21 1.8 0.21 0.21 1.92 bone Head", "box -0.04 -0.22 1.92 0.04 0.22 2.18 bone Head",
+                "box -0.42 -0.18 1.35 -0.22 0.18 1.58 bone Body", "box 0.22 -0.18 1.35 0.42 0.18 1.58 bone Body",
+                "box 0.3 0.05 0.92 0.36 1.0 0.98 bone Body", "box 0.2 0.0 0.88 0.46 0.06 1.02 bone Body"]
+    if look == "bowman":  # a pointed hood, a tall bow and a quiver on the back
+        return ["box -0.23 -0.23 1.68 0.23 0.23 1.9 bone Head", "box -0.13 -0.13 1.9 0.13 0.13 2.08 bone Head",
+                "box -0.44 -0.03 0.55 -0.38 0.03 2.0 bone Body",
+                "box 0.04 -0.32 1.0 0.2 -0.15 1.7 bone Body"]
+    if look == "healer":  # a long robe and a staff with an orb
+        return ["box -0.32 -0.21 0.25 0.32 0.21 0.95 bone Body",
+                "box 0.34 -0.03 0.0 0.4 0.03 2.1 bone Body", "sphere 0.37 0 2.22 0.13 slices 8 stacks 5 bone Body"]
+    if look == "herder":  # a wide hat and a crook
+        return ["box -0.42 -0.42 1.88 0.42 0.42 1.93 bone Head", "box -0.15 -0.15 1.93 0.15 0.15 2.06 bone Head",
+                "box 0.34 -0.03 0.0 0.4 0.03 2.0 bone Body", "box 0.34 -0.03 1.96 0.4 0.32 2.04 bone Body"]
+    # Peasants: a basket on the back and their clan's headgear.
+    out = ["box -0.18 -0.36 1.0 0.18 -0.16 1.42 bone Body"]
+    if clan == 0:  # a wide straw hat
+        out += ["box -0.36 -0.36 1.88 0.36 0.36 1.94 bone Head", "box -0.18 -0.18 1.94 0.18 0.18 2.02 bone Head",
+                "box -0.06 -0.06 2.02 0.06 0.06 2.1 bone Head"]
+    elif clan == 2:  # a tall hood
+        out += ["cylinder 0 0 1.78 0.21 0.42 segments 8 bones Head"]
+    elif clan == 3:  # a fur cap with two horns
+        out += ["sphere 0 0 1.83 0.22 slices 8 stacks 5 bone Head",
+                "box -0.34 -0.04 1.82 -0.2 0.04 2.08 bone Head", "box 0.2 -0.04 1.82 0.34 0.04 2.08 bone Head"]
+    elif clan == 5:  # a headband and a crest
+        out += ["box -0.21 -0.21 1.74 0.21 0.21 1.8 bone Head", "box -0.04 -0.24 1.8 0.04 0.2 2.16 bone Head"]
+    return out
+
+
+def variant_text(template, name, clan, look):
+    """The template's model with this variant's body and skin."""
+    with open(os.path.join(HERE, template + ".txt")) as source:
+        lines = source.read().split("\n")
+    start = next(i for i, line in enumerate(lines) if line.startswith("model "))
+    out = [f"# {name.replace('_', ' ')}: written by make_unit_models.py from {template}.txt, whose",
+           "# skeleton, clips and states it keeps under a body of its own."]
+    in_mesh = False
+    for line in lines[start:]:
+        if line.startswith("model "):
+            out.append(f"model {name} version 302 group 1")
+        elif line.startswith("mesh "):
+            in_mesh = True
+            out.append(f"mesh {name}")
+            out += WALKER_BODY + variant_shapes(look, clan)
+        elif in_mesh and line == "skin":
+            in_mesh = False
+            out.append(line)
+        elif in_mesh:
+            continue
+        elif line.startswith("textureset "):
+            out.append(f"textureset ids 0 0 names unit_clan{clan}.tga")
+        elif line.startswith("# The skin of the recruits") or line.startswith("# wears its owner's colour"):
+            continue
+        else:
+            out.append(line)
+    return "\n".join(out)
+
+
 HEAVY_ROLES = ("axe_hero", "brute", "horror")
 CASTER_ROLES = ("staff_hero", "storm_caller", "raiser")
 
@@ -368,6 +457,9 @@ def main():
         name, text = projectile_model_text(pid, model_id, name, shapes)
         with open(os.path.join(HERE, name + ".txt"), "w") as out:
             out.write(text)
+    for model_id, (template, name, clan, look, kinds) in sorted(VARIANTS.items()):
+        with open(os.path.join(HERE, name + ".txt"), "w") as out:
+            out.write(variant_text(template, name, clan, look))
     for clan, rgb in sorted(CLAN_SKINS.items()):
         png(os.path.join(HERE, f"unit_clan{clan}.png"), 64, 64, skin(rgb))
     png(os.path.join(HERE, "unit_team.png"), 64, 64, team())
@@ -376,6 +468,8 @@ def main():
         print(f'row {model_id} C1="unit_k{kind:03d}.mdl"')
     for pid, (model_id, name, shapes) in sorted(PROJECTILES.items()):
         print(f'row {model_id} C1="proj_{name}.mdl"')
+    for model_id, (template, name, clan, look, kinds) in sorted(VARIANTS.items()):
+        print(f'row {model_id} C1="{name}.mdl"  # kinds {", ".join(str(k) for k in kinds)}')
 
 
 if __name__ == "__main__":

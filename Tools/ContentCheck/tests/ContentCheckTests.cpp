@@ -110,6 +110,9 @@ protected:
         Put("game/Models/soldier.tga", std::string("texture"));
         // The ground shadows' images.
         m_Tables["Data_Materials"] = "row 36 C1=\"Shadows\" C2=\"Round.tga\"\nrow 37 C1=\"Shadows\" C2=\"Long.tga\"\n";
+        // The scorches lightning lays (here in the round shadow's image).
+        m_Tables["Data_Decals"] = "row 3 C1=36 C2=3.0 C3=3.0 C4=3.0 C5=3.0\nrow 4 C1=36 C2=2.0 C3=2.0 C4=2.0 C5=2.0\n"
+                                  "row 5 C1=36 C2=4.0 C3=4.0 C4=4.0 C5=4.0\n";
         std::filesystem::create_directories(m_Root + "/game/Textures/Shadows");
         Put("game/Textures/Shadows/Round.tga", std::string("texture"));
         Put("game/Textures/Shadows/Long.tga", std::string("texture"));
@@ -185,9 +188,9 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     m_Tables["Data_Abilities"] += "row 25 C1=\"Ward\" C170=1\n";
     m_Tables["Data_MagicObjects"] += "row 1 C1=\"Ward Stone\" C2=2\n";
     // Building kind 38 is a clan-2 dock that summons it; it teaches technique
-    // 0 at control 3 and lays decal 2 when standing.
-    m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C5=2\n";
-    m_Tables["Data_Decals"] = "row 2 C1=36 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
+    // 0 at control 3 and stands on the round shadow's image (material 36).
+    m_Tables["Data_Buildings"] += "row 38 C2=1 C14=2 C70=7 C72=1 C79=3 C80=-1 C87=-1 C6=36\n";
+    m_Tables["Data_Decals"] += "row 2 C1=36 C2=1.5 C3=1.5 C4=2.0 C5=2.0\n";
     // An arrow trails and strikes with effects of particle systems that are
     // there, leaves decal 2 where it lands, and unit 8 shows the strike's
     // sparks when a blow hits it.
@@ -342,12 +345,17 @@ const BrokenCase kBrokenCases[] = {
      "C5)",
      "Data_Buildings row 38 C79: names control -1 as a technique button, which teaches no technique (Data_Controls "
      "C5)"},
-    {"a foundation decal without a row",
-     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C9=12\n"; },
-     "Data_Buildings row 38 C9: names decal 12, which has no row"},
-    {"a foundation decal whose row was never written",
-     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C4=3\n"; },
-     "Data_Buildings row 38 C4: names decal 3, whose row has no size (Data_Decals C2..C5)"},
+    {"a foundation whose material names no texture",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C9=12 C4=36\n"; },
+     "Data_Buildings row 38 C9: names material 12 as its foundation, which names no texture (Data_Materials C2)",
+     "Data_Buildings row 38 C4: names material 36 as its foundation, which names no texture (Data_Materials C2)"},
+    {"a foundation beyond the material table",
+     [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 38 C2=1 C79=-1 C80=-1 C87=-1 C11=900\n"; },
+     "Data_Buildings row 38 C11: names material 900 as its foundation, which names no texture (Data_Materials C2)"},
+    {"a scorch that lightning lays, never written",
+     [](auto& t, auto&, auto&) { t["Data_Decals"] = "row 3 C1=36 C2=3.0 C3=3.0 C4=3.0 C5=3.0\nrow 5 C1=36 C2=1.0\n"; },
+     "Data_Decals row 4 C2: the game lays this decal (a lightning strike's scorch), whose row has no size",
+     "Data_Decals row 5 C2: the game lays this decal (a lightning strike's scorch), whose row has no size"},
     {"a unit's gear fitted at a building kind without a model",
      [](auto& t, auto&, auto&) {
          t["Data_BattleGear"] = "row 2 C3=1 C4=13\n";
@@ -411,16 +419,16 @@ const BrokenCase kBrokenCases[] = {
      [](auto& t, auto&, auto&) { t["Data_Units"] += "row 9 C25=41\n"; },
      "Data_Units row 9 C25: names effect 41 as its hit effect, whose row names no particle system (Data_Effects C2)"},
     {"a projectile decal whose row was never written",
-     [](auto& t, auto&, auto&) { t["Data_Projectiles"] += "row 1 C84=3\n"; },
-     "Data_Projectiles row 1 C84: names decal 3, whose row has no size (Data_Decals C2..C5)"},
+     [](auto& t, auto&, auto&) { t["Data_Projectiles"] += "row 1 C84=6\n"; },
+     "Data_Projectiles row 1 C84: names decal 6, whose row has no size (Data_Decals C2..C5)"},
     {"a missing particle system", [](auto& t, auto&, auto&) { t["Data_Effects"] = "row 24 C1=\"Hit\" C2=\"Gone.psys\"\n"; },
      "Data_Effects row 24 C2: particle system \"Effects/Gone.psys\" is missing"},
     {"a material whose texture is missing",
      [](auto& t, auto&, auto&) { t["Data_Materials"] += "row 201 C1=\"Decals\" C2=\"Scorch.tga\"\n"; },
      "Data_Materials row 201 C2: texture \"Textures/Decals/Scorch.tga\" is missing"},
     {"a decal whose material names no texture",
-     [](auto& t, auto&, auto&) { t["Data_Decals"] = "row 4 C1=90 C2=1.0 C3=1.0 C4=1.0 C5=1.0\n"; },
-     "Data_Decals row 4 C1: names material 90, which names no texture (Data_Materials C2)"},
+     [](auto& t, auto&, auto&) { t["Data_Decals"] += "row 6 C1=90 C2=1.0 C3=1.0 C4=1.0 C5=1.0\n"; },
+     "Data_Decals row 6 C1: names material 90, which names no texture (Data_Materials C2)"},
     {"an ability the game fires by number without a row",
      [](auto& t, auto&, auto&) {
          std::string& abilities = t["Data_Abilities"];
