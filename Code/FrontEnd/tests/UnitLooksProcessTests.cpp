@@ -254,8 +254,11 @@ protected:
             const Selection s = ClickAndRead(blobs[0].x, blobs[0].y);
             if (s.count >= 1 && s.player == player) {
                 // The clicked unit, not a neighbour: its middle shows near
-                // the click (a unit is some 25 pixels wide here).
-                EXPECT_LT(std::abs(s.x - blobs[0].x), 20) << name;
+                // the click (a unit is some 25 pixels wide here and its
+                // neighbours stand some 60 apart; one walking between the
+                // picture and the click moves a few pixels on a busy
+                // machine).
+                EXPECT_LT(std::abs(s.x - blobs[0].x), 30) << name;
                 EXPECT_LT(std::abs(s.y - blobs[0].y), 40) << name;
                 *out = s;
                 return true;
