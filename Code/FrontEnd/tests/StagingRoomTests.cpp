@@ -350,16 +350,19 @@ TEST_F(StagingRoomTest, PingsAverageTurnRedFromASecondAndProbesRunWhileTheRoomIs
     Lobby::OnSettingChanged(5, 80, 0);
     EXPECT_EQ(Text(Room().Find(ROOM_PING_LABEL + 5)), "");
 
-    // The latency probe of the open room comes back as the host's own round
-    // trip.
+    // The host alone: no latency probe goes to its own slot, and the latency
+    // display shows "-" on its row (its connection is the loop-back, whose
+    // estimate stayed at the transport's first guess of 125 ms: a host read
+    // a ping of 125 to itself).
     Lobby::ClearChat();
+    Lobby::OnSettingChanged(0, 90, 0);
     gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
-    for (int i = 0; i < 4; ++i) {
-        PlatTime_FakeAdvance(10);
+    for (int i = 0; i < 20; ++i) {
+        PlatTime_FakeAdvance(50);
         gNetGameManager.Update();
     }
-    EXPECT_GE(Lobby::GetSlotPing(0), 10);
-    EXPECT_LE(Lobby::GetSlotPing(0), 40);
+    EXPECT_EQ(Lobby::GetSlotPing(0), 0);
+    EXPECT_EQ(ping->GetText().GetUtf8(), "-");
 }
 
 TEST_F(StagingRoomTest, LeavingClosesTheSessionAndReturnsToTheDirectAddressScreen)
