@@ -304,7 +304,8 @@ uint32_t Z_Control::StepFade(uint32_t now)
     const float t = TransitionTime(m_Fade, now);
     if (t == -2.0f)
         return 0;
-    SetAlpha(t < 0.0f ? m_Fade.to[0] : m_Fade.from[0] + (m_Fade.to[0] - m_Fade.from[0]) * t);
+    m_FadeAlpha = t < 0.0f ? m_Fade.to[0] : m_Fade.from[0] + (m_Fade.to[0] - m_Fade.from[0]) * t;
+    SetAlpha(m_FadeAlpha);
     return t < 0.0f ? 1u : 0u;
 }
 

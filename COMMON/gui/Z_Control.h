@@ -211,6 +211,9 @@ public:
     std::vector<uint32_t> m_TextIds;
     std::vector<Z_String> m_Texts;
     Z_Transition m_Move, m_Rotate, m_Scale, m_Fade;
+    // The opacity factor a fade (or the screen's SetAlphaAll) gave the
+    // control last: a control faded out draws no highlight outline.
+    float m_FadeAlpha = 1.0f;
 
 protected:
     // The colour shown now: the disabled colour while disabled, else the

@@ -645,8 +645,10 @@ void Z_Screen::StopTransitions(Z_Control* c)
 
 void Z_Screen::SetAlphaAll(float factor)
 {
-    for (Z_Control* c : m_Controls)
+    for (Z_Control* c : m_Controls) {
+        c->m_FadeAlpha = factor;
         c->SetAlpha(factor);
+    }
 }
 
 void Z_Screen::UpdateLayout()
@@ -764,9 +766,12 @@ void Z_Screen::UpdateAndDraw(uint32_t timeMs)
             DrawParticles();
     }
     if (m_HighlightsOn) {
-        if (m_Focus && m_Focus->m_HighlightWhenFocused && !m_Focus->IsDisabled())
+        // A control that is hidden or faded out keeps no outline: the focus
+        // of a menu left under its sub-screens stays on the item chosen.
+        auto shown = [](const Z_Control* c) { return (c->m_Flags & ZCF_VISIBLE) != 0 && c->m_FadeAlpha > 0.0f; };
+        if (m_Focus && m_Focus->m_HighlightWhenFocused && !m_Focus->IsDisabled() && shown(m_Focus))
             m_Focus->DrawHighlight();
-        if (m_Hover && m_Hover->HighlightsOnHover() && m_Hover != m_Focus && !m_Hover->IsDisabled())
+        if (m_Hover && m_Hover->HighlightsOnHover() && m_Hover != m_Focus && !m_Hover->IsDisabled() && shown(m_Hover))
             m_Hover->DrawHighlight();
         FlushImages();
     }

@@ -207,7 +207,13 @@ void Z_TextElement::SetText(const Z_String& text)
         if (g) {
             const float quadWidth = std::max(RoundHalfUp(scale * g->advance), 0.0f);
             SetRect(record.quad, 0.0f, 0.0f, quadWidth, glyphHeight);
-            record.quad.material = m_ExactSize ? g->pointMaterial : g->fontMaterial;
+            // Nearest-texel sampling only where every texel of the cell
+            // lands on a pixel of its own: a glyph drawn even one pixel
+            // smaller loses whole columns and rows that way (thin stems
+            // vanish and "o" turns into "c"), so it is filtered.
+            const bool texelForPixel =
+                quadWidth == g->advance && glyphHeight == static_cast<float>(m_Font->GetCellHeight());
+            record.quad.material = m_ExactSize && texelForPixel ? g->pointMaterial : g->fontMaterial;
             SetUV(record.quad, g->u, g->v, g->u + g->texWidth, g->v + m_Font->GetTexCellHeight());
             record.advance = quadWidth;
             pen += IsSpace(record) ? spaceAdvance : quadWidth + spacing;

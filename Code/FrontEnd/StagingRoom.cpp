@@ -728,7 +728,11 @@ void StagingRoom::RemoveOpenRow(int32_t slot)
         (kind->GetList().GetItemText(0, first), !(first == SettingsTexts::Text(kRoomTextOpen))))
         return;
     kind->RemoveItem(0);
-    kind->SetSelection(before > 0 ? before - 1 : 0);
+    // The row chosen before keeps its place; a slot that was open shows no
+    // kind at all: the player holds it, and its rows (closed, a computer)
+    // are what the host may put in the player's place. Showing "Closed"
+    // there read as a closed slot, and choosing Closed changed nothing.
+    kind->SetSelection(before > 0 ? before - 1 : -1);
 }
 
 void StagingRoom::RestoreOpenRow(int32_t slot)

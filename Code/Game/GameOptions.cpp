@@ -89,6 +89,10 @@ void GameOptions::ResetDefaults()
     const DatGameLODRow* row = GetRow(GAME_LOD_DEFAULT);
     m_ObjectDetail = row ? static_cast<int32_t>(row->c6) : kNoRowObjectDetail;
     m_PrevObjectDetail = m_ObjectDetail;
+    // The object managers hold the value too: the default level applies
+    // nothing later (its values are in force), so they are given it here,
+    // or the default level would draw as level 0 (no unit shadows).
+    ApplyDetail(DETAIL_OBJECTS, m_ObjectDetail);
     m_ParticleMaxPercent = row ? row->c4 : kNoRowPercent;
     m_DecalMaxPercent = row ? row->c3 : kNoRowPercent;
     TheComputerPlayers().SetDifficulty(GAME_OPTION_DEFAULT_DIFFICULTY);

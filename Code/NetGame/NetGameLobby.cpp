@@ -520,6 +520,13 @@ void NetGameManager::UpdateLatencyDisplay()
     for (uint32_t i = 0; i < NET_PLAYER_SLOTS; ++i) {
         if (!IsPlayerPresent(static_cast<int32_t>(i)))
             continue;
+        // The local player's own connection is the loop-back, which measures
+        // no round trip (its estimate stays at the transport's first guess,
+        // 125 ms): its row shows "-".
+        if (static_cast<int32_t>(i) == GetLocalPlayerId()) {
+            GetLobbyView().SlotSetting(static_cast<int32_t>(i), 0, 1);
+            continue;
+        }
         const int32_t rtt = m_Session.GetPlayerLatency(i);
         m_Latency[i].Add(rtt > 0 ? static_cast<uint32_t>(rtt) : 0u);
         GetLobbyView().SlotSetting(static_cast<int32_t>(i), static_cast<int32_t>(m_Latency[i].GetAverage()), 0);

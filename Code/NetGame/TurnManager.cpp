@@ -209,7 +209,8 @@ int32_t TurnManager::SyncNetwork(uint32_t now)
 }
 
 // Once a second while a staging room is open: the next human player's slot
-// that the session reports connected gets its one-time latency probe.
+// that the session reports connected gets its one-time latency probe (not the
+// local player's own: a round trip to oneself says nothing of the link).
 void TurnManager::PollLatency(uint32_t now)
 {
     if (now - m_LastPollTime <= 1000 || !GetLobbyView().HasStagingRoom())
@@ -218,11 +219,12 @@ void TurnManager::PollLatency(uint32_t now)
     uint16_t slot = m_PollSlot;
     for (uint32_t tries = 0; tries < 10; ++tries) {
         const GameSetupSlot& s = gGameSetup.m_Slots[slot];
-        if (s.m_bUsed && s.m_SlotState == SLOT_STATE_HUMAN && gNetGameManager.IsPlayerPresent(slot))
+        if (s.m_bUsed && s.m_SlotState == SLOT_STATE_HUMAN && gNetGameManager.IsPlayerPresent(slot) &&
+            slot != gNetGameManager.GetLocalPlayerId())
             break;
         slot = static_cast<uint16_t>((slot + 1) % 10);
     }
-    if (!m_SlotNoticeSent[slot] && gNetCommandBuffer.SendPing(slot))
+    if (slot != gNetGameManager.GetLocalPlayerId() && !m_SlotNoticeSent[slot] && gNetCommandBuffer.SendPing(slot))
         m_SlotNoticeSent[slot] = 1;
     m_PollSlot = static_cast<uint16_t>((m_PollSlot + 1) % 10);
 }

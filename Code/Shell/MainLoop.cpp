@@ -9,6 +9,7 @@
 #include "Interface/MeterGraphic.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
+#include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
 #include "Platform/PlatTime.h"
@@ -235,9 +236,12 @@ void MainLoop::FrontEndFrame()
         } else {
             // Nothing happens: rest until a message comes, the repaint is
             // due, or at most FRONT_END_IDLE_WAIT_MS (music and the network
-            // are looked after between rests).
+            // are looked after between rests; while a network session is
+            // active, at most FRONT_END_NETWORK_WAIT_MS).
             const uint32_t repaint = FRONT_END_REPAINT_MS - (now - m_FrontEndDrawnAt);
-            const uint32_t wait = repaint < FRONT_END_IDLE_WAIT_MS ? repaint : FRONT_END_IDLE_WAIT_MS;
+            const uint32_t most =
+                gNetGameManager.GetSession().IsActive() ? FRONT_END_NETWORK_WAIT_MS : FRONT_END_IDLE_WAIT_MS;
+            const uint32_t wait = repaint < most ? repaint : most;
             PlatWaitMessage(wait > 0 ? wait : 1u);
         }
     }

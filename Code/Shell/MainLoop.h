@@ -60,6 +60,11 @@ private:
 constexpr uint32_t FRONT_END_REPAINT_MS = 1000;
 // The longest rest of an idle front-end step.
 constexpr uint32_t FRONT_END_IDLE_WAIT_MS = 100;
+// The longest rest of an idle front-end step while a network session is
+// active: packets do not end a rest, and every rest delays the answer to a
+// player's message (the staging room's pings read 120 to 250 ms on a local
+// link when each side rested up to 100 ms).
+constexpr uint32_t FRONT_END_NETWORK_WAIT_MS = 2;
 
 extern MainLoop gMainLoop;
 

@@ -1,7 +1,9 @@
 // TextDemo: renders a line of text at the three sizes of a font family made
 // by the font builder, the last line cropped by a clipping rectangle, into an
-// off-screen window; writes the frame as a PNG and, given a reference image,
-// compares them (each channel within 8, at most 0.5% of the pixels off).
+// off-screen window; checks that every glyph of the smallest line keeps its
+// strokes (the ink of its cell in the font page reaches the frame); writes
+// the frame as a PNG and, given a reference image, compares them (each
+// channel within 8, at most 0.5% of the pixels off).
 // Exit codes: 0 match, 1 a mismatch or failure, 77 no display.
 //
 //   TextDemo --font FILE --out DIR [--reference FILE]
@@ -40,6 +42,58 @@ uint32_t LitPixels(const Image& image, const uint32_t rect[4])
             if (((image.argb[y * image.width + x] >> 8) & 255) > 96)
                 ++lit;
     return lit;
+}
+
+// The smallest share, over the visible glyphs of a line, of the ink of the
+// glyph's cell in the font page that reaches the frame (the cell's ink
+// scaled by the area the glyph is drawn on). A glyph that loses a stroke
+// (a column or row of texels skipped) falls well below 1.
+float LeastInkKept(const Image& image, const Z_TextElement& text, const Z_FontFileData& family, uint32_t size,
+                   const std::vector<FontPage>& pages, const char** worst)
+{
+    const uint32_t background = image.argb[0];
+    const float bg = static_cast<float>((background >> 16) & 255);
+    const uint32_t cell = family.sizes[size].cellHeight;
+    float least = 2.0f;
+    for (uint32_t i = 0; i < text.GetGlyphCount(); ++i) {
+        const Z_TextGlyph* g = text.GetGlyphRecord(i);
+        if (g == nullptr || g->glyph == nullptr || g->glyph->code == ' ')
+            continue;
+        const FontPage* page = nullptr;
+        for (const FontPage& p : pages)
+            if (g->glyph->texture < family.sizes[size].textures.size() &&
+                p.name == family.sizes[size].textures[g->glyph->texture].GetUtf8())
+                page = &p;
+        if (page == nullptr)
+            return 0.0f;
+        const uint32_t cx = static_cast<uint32_t>(g->glyph->u * page->size + 0.5f);
+        const uint32_t cy = static_cast<uint32_t>(g->glyph->v * page->size + 0.5f);
+        const uint32_t cw = static_cast<uint32_t>(g->glyph->texWidth * page->size + 0.5f);
+        float cellInk = 0.0f;
+        for (uint32_t y = cy; y < cy + cell && y < page->size; ++y)
+            for (uint32_t x = cx; x < cx + cw && x < page->size; ++x)
+                cellInk += static_cast<float>(page->pixels[y * page->size + x] & 255) / 255.0f;
+        if (cellInk < 3.0f)
+            continue;
+        const float left = g->quad.v[2].x, right = g->quad.v[1].x, top = g->quad.v[2].y, bottom = g->quad.v[0].y;
+        float drawn = 0.0f;
+        for (int32_t y = static_cast<int32_t>(top); y < static_cast<int32_t>(bottom + 0.999f); ++y)
+            for (int32_t x = static_cast<int32_t>(left); x < static_cast<int32_t>(right + 0.999f); ++x) {
+                if (x < 0 || y < 0 || x >= static_cast<int32_t>(image.width) || y >= static_cast<int32_t>(image.height))
+                    continue;
+                const float r = static_cast<float>((image.argb[y * image.width + x] >> 16) & 255);
+                drawn += r > bg ? (r - bg) / (255.0f - bg) : 0.0f;
+            }
+        const float expected = cellInk * (right - left) * (bottom - top) / (static_cast<float>(cw) * cell);
+        const float kept = drawn / expected;
+        if (kept < least) {
+            least = kept;
+            static char name[2] = {};
+            name[0] = static_cast<char>(g->glyph->code);
+            *worst = name;
+        }
+    }
+    return least;
 }
 
 }  // namespace
@@ -159,6 +213,15 @@ int main(int argc, char** argv)
     }
     if (LitPixels(image, crop) < 50 || LitPixels(image, leftOfCrop) != 0 || LitPixels(image, belowCrop) != 0) {
         fprintf(stderr, "TextDemo: the cropped line is not inside its rectangle\n");
+        ++failures;
+    }
+    // Every glyph of the smallest line shows all its strokes: drawn a pixel
+    // smaller than its cell, it keeps (nearly) all of its ink.
+    const char* worst = "";
+    const float kept = LeastInkKept(image, text[0], family, 0, pages, &worst);
+    printf("text: the least ink kept by a glyph at 12 px: %.2f (\"%s\")\n", kept, worst);
+    if (kept < 0.85f) {
+        fprintf(stderr, "TextDemo: glyph \"%s\" at 12 px lost strokes (%.2f of its ink)\n", worst, kept);
         ++failures;
     }
     const std::string out = outDir + "/text.png";

@@ -307,6 +307,30 @@ TEST_F(StagingRoomTest, TheHostFillsASlotWithARandomComputerAndStarts)
     EXPECT_FALSE(Lobby::HasStagingRoom()) << "the start took the room off the stack";
 }
 
+// A player who joins an open slot: the host's kind box of that slot loses
+// its open row and shows no kind (not "Closed"); its rows stay the host's
+// ways to put someone else there. When the player leaves, the open row is
+// back.
+TEST_F(StagingRoomTest, AJoinedPlayersKindBoxShowsNoKindAndClosedStillRemovesThePlayer)
+{
+    HostAndOpenRoom();
+    Z_ComboBox* kind = RoomCombo(ROOM_KIND_COMBO + 3);
+    ASSERT_NE(kind, nullptr);
+    EXPECT_EQ(kind->GetShownText().GetText().GetUtf8(), "t65");
+    Lobby::OnPlayerEnteredSlot(3);
+    EXPECT_EQ(RowOf(kind, "t65"), -1) << "open is not offered for a player's slot";
+    EXPECT_EQ(kind->GetChosenIndex(), -1);
+    EXPECT_EQ(kind->GetShownText().GetText().GetUtf8(), "") << "the slot is not closed";
+    const int32_t closed = RowOf(kind, "t66");
+    ASSERT_GE(closed, 0);
+    Room().ChooseRow(ROOM_KIND_COMBO + 3, closed);
+    Pump(1000);
+    EXPECT_EQ(gGameSetup.m_Slots[3].m_SlotState, SLOT_STATE_CLOSED) << "choosing Closed closes the slot";
+    Lobby::OnPlayerLeftSlot(3);
+    EXPECT_EQ(RowOf(kind, "t65"), 0);
+    EXPECT_EQ(kind->GetShownText().GetText().GetUtf8(), "t66") << "the row chosen last keeps its place";
+}
+
 TEST_F(StagingRoomTest, PingsAverageTurnRedFromASecondAndProbesRunWhileTheRoomIsOpen)
 {
     HostAndOpenRoom();
@@ -326,16 +350,19 @@ TEST_F(StagingRoomTest, PingsAverageTurnRedFromASecondAndProbesRunWhileTheRoomIs
     Lobby::OnSettingChanged(5, 80, 0);
     EXPECT_EQ(Text(Room().Find(ROOM_PING_LABEL + 5)), "");
 
-    // The latency probe of the open room comes back as the host's own round
-    // trip.
+    // The host alone: no latency probe goes to its own slot, and the latency
+    // display shows "-" on its row (its connection is the loop-back, whose
+    // estimate stayed at the transport's first guess of 125 ms: a host read
+    // a ping of 125 to itself).
     Lobby::ClearChat();
+    Lobby::OnSettingChanged(0, 90, 0);
     gTurnManager.PollLatency(PlatTime_GetTickCount() + 5000);
-    for (int i = 0; i < 4; ++i) {
-        PlatTime_FakeAdvance(10);
+    for (int i = 0; i < 20; ++i) {
+        PlatTime_FakeAdvance(50);
         gNetGameManager.Update();
     }
-    EXPECT_GE(Lobby::GetSlotPing(0), 10);
-    EXPECT_LE(Lobby::GetSlotPing(0), 40);
+    EXPECT_EQ(Lobby::GetSlotPing(0), 0);
+    EXPECT_EQ(ping->GetText().GetUtf8(), "-");
 }
 
 TEST_F(StagingRoomTest, LeavingClosesTheSessionAndReturnsToTheDirectAddressScreen)

@@ -382,22 +382,30 @@ TEST_F(StatisticsTest, TheShippedLayoutsKeepTheirHeadsAndMarkTheWinner)
     }
 }
 
-void ScreenSize1280x1024(uint32_t* w, uint32_t* h)
+uint32_t sScreenW = 0, sScreenH = 0;
+void ChosenScreenSize(uint32_t* w, uint32_t* h)
 {
-    *w = 1280;
-    *h = 1024;
+    *w = sScreenW;
+    *h = sScreenH;
 }
 
-// A 1280 x 1024 screen for the layout while it lives.
-struct LargeScreen
+// A screen of the given size for the layout while it lives.
+struct ScreenOfSize
 {
-    LargeScreen() : previous(RastGetScreenSize) { RastGetScreenSize = ScreenSize1280x1024; }
-    ~LargeScreen() { RastGetScreenSize = previous; }
+    ScreenOfSize(uint32_t w, uint32_t h) : previous(RastGetScreenSize)
+    {
+        sScreenW = w;
+        sScreenH = h;
+        RastGetScreenSize = ChosenScreenSize;
+    }
+    ~ScreenOfSize() { RastGetScreenSize = previous; }
     decltype(RastGetScreenSize) previous;
 };
 
-// With the game's font and texts on a 1280 x 1024 screen, each column head
-// of the eight-player layout is one line within its column.
+// With the game's font and texts, each column head of the eight-player
+// layout is one line within its column, from the smallest screen the
+// options offer to a large one (the font's sizes round a small screen's
+// text up, so it is the tightest).
 TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
 {
     for (const char* folder : {"Fonts", "Text"})
@@ -407,19 +415,39 @@ TEST_F(StatisticsTest, TheColumnHeadsFitTheirColumns)
     ASSERT_TRUE(ScreenCompileFile(std::string(OT_SOURCE_DIR) + "/Data/screens/Statistics_8.txt",
                                   m_Root + "/Interface/Statistics_8.zsr", error))
         << error;
-    const LargeScreen screen;
-    std::vector<StatisticsRow> rows;
-    for (int32_t p = 0; p < 8; ++p)
-        rows.push_back(Row(p, 0, {1}));
-    Z_Screen* s = ShowWith(rows);
-    ASSERT_NE(s, nullptr);
-    for (uint32_t head = 101; head <= 114; ++head) {
-        const Z_Label* l = static_cast<const Z_Label*>(s->FindControl(head));
-        ASSERT_NE(l, nullptr) << head;
-        EXPECT_NE(l->GetText().GetUtf8(), "") << head;
-        ASSERT_EQ(l->GetLines().size(), 1u) << head << ": " << l->GetText().GetUtf8();
-        EXPECT_GT(l->GetLines()[0].GetWidth(), 0.0f) << head;
-        EXPECT_LE(l->GetLines()[0].GetWidth(), l->GetWidth()) << head << ": " << l->GetText().GetUtf8();
+    const struct {
+        uint32_t w, h;
+    } sizes[] = {{800, 600}, {1024, 768}, {1280, 1024}};
+    for (const auto& size : sizes) {
+        const ScreenOfSize screen(size.w, size.h);
+        InterfaceManager::GetStack(INTERFACE_MODE_MENU).Clear();
+        FrontEndScreens::ForgetAll();
+        std::vector<StatisticsRow> rows;
+        for (int32_t p = 0; p < 8; ++p)
+            rows.push_back(Row(p, 0, {1}));
+        Z_Screen* s = ShowWith(rows);
+        ASSERT_NE(s, nullptr);
+        // Neighbouring heads stay apart by at least a percent of the screen's
+        // width (8 pixels at 800 x 600), so that no two read as one.
+        float previousRight = 0.0f;
+        for (uint32_t head = 101; head <= 114; ++head) {
+            const Z_Label* l = static_cast<const Z_Label*>(s->FindControl(head));
+            ASSERT_NE(l, nullptr) << head;
+            EXPECT_NE(l->GetText().GetUtf8(), "") << head;
+            ASSERT_EQ(l->GetLines().size(), 1u) << size.w << ": " << head << ": " << l->GetText().GetUtf8();
+            const Z_TextElement& line = l->GetLines()[0];
+            EXPECT_GT(line.GetWidth(), 0.0f) << head;
+            EXPECT_LE(line.GetWidth(), l->GetWidth())
+                << size.w << "x" << size.h << ": " << head << ": " << l->GetText().GetUtf8();
+            ASSERT_GT(line.GetGlyphCount(), 0u) << head;
+            const float left = line.GetGlyphRecord(0)->quad.v[2].x;
+            const float right = line.GetGlyphRecord(line.GetGlyphCount() - 1)->quad.v[1].x;
+            if (head > 101) {
+                EXPECT_GE(left - previousRight, 0.01f * static_cast<float>(size.w))
+                    << size.w << "x" << size.h << ": " << head << ": " << l->GetText().GetUtf8();
+            }
+            previousRight = right;
+        }
     }
 }
 

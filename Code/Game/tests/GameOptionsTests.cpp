@@ -82,6 +82,8 @@ TEST_F(GameOptionsTest, FirstStartUsesTheDefaults)
 {
     // Values written on a first start are not read back on that start.
     Z_RegWriteDWord(Z_String("GameSpeed"), 7);
+    UnitManager::SetObjectDetail(0);
+    StaticObjectManager::SetObjectDetail(0);
     EXPECT_EQ(options.Load(), 1);
     EXPECT_EQ(options.GetGameSpeed(), 4u);
     EXPECT_FLOAT_EQ(options.GetScrollSpeed(), 1.0f);
@@ -90,6 +92,10 @@ TEST_F(GameOptionsTest, FirstStartUsesTheDefaults)
     EXPECT_EQ(options.GetMaturity(), 1);
     EXPECT_EQ(options.GetGlobalLOD(), 2);
     EXPECT_EQ(options.GetObjectDetail(), 32);
+    // The object managers draw at the default level's detail (the unit
+    // shadows need 2 or more) without a level ever being chosen.
+    EXPECT_EQ(UnitManager::GetObjectDetail(), 32);
+    EXPECT_EQ(StaticObjectManager::GetObjectDetail(), 32);
     EXPECT_EQ(options.GetParticleMaxPercent(), 22u);
     EXPECT_EQ(options.GetDecalMaxPercent(), 12u);
     // Row 2: channels 10, map sounds 0 (no settings file).

@@ -5,6 +5,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -410,6 +411,33 @@ TEST_F(ShellFramesTest, TheFrontEndDrawsAtSixtyFramesASecondWhileMessagesComeAnd
         gMainLoop.RunFrame();
     EXPECT_EQ(RenderPasses::GetInterfacePasses(), passes + 1);
     EXPECT_LE(PlatTime_GetTickCount() - start, 17u);
+}
+
+// While a network session is active (a staging room, say), an idle step of
+// the front end rests only a moment: a player's message waits for the next
+// step, and resting up to 100 ms on each side made local pings read 120 to
+// 250 ms. Without a session the idle rest stays long.
+TEST_F(ShellFramesTest, AnIdleFrontEndStepRestsOnlyAMomentWhileANetworkSessionIsActive)
+{
+    PlatFakeClockScope clock(1000);
+    Activate(1);
+    gGameApp.SetState(APP_STATE_FRONT_END);
+    auto longestRest = [] {
+        uint32_t longest = 0;
+        for (int i = 0; i < 40; ++i) {
+            const uint32_t start = PlatTime_GetTickCount();
+            gMainLoop.RunFrame();
+            longest = std::max(longest, PlatTime_GetTickCount() - start);
+        }
+        return longest;
+    };
+    EXPECT_EQ(longestRest(), FRONT_END_IDLE_WAIT_MS);
+    ASSERT_TRUE(gNetGameManager.OpenSession(0));
+    ASSERT_TRUE(gNetGameManager.HostSession());
+    ASSERT_TRUE(gNetGameManager.GetSession().IsActive());
+    EXPECT_LE(longestRest(), FRONT_END_NETWORK_WAIT_MS);
+    gNetGameManager.CloseSession();
+    EXPECT_EQ(longestRest(), FRONT_END_IDLE_WAIT_MS);
 }
 
 TEST_F(ShellFramesTest, ScreenSaverAndMonitorPowerCommandsAreSwallowed)

@@ -224,6 +224,40 @@ TEST_F(ControlTest, HighlightOutlineIsOffsetWhilePressedAndSkippedWithoutOutline
     EXPECT_EQ(Z_ImageList::GetCount(), 0u);
 }
 
+// The focus of a screen left under another keeps its control, but a control
+// faded out or hidden draws no outline (a menu's chosen item left a frame
+// in the middle of every screen opened over the menu).
+TEST_F(ControlTest, AFocusFadedOutOrHiddenDrawsNoOutline)
+{
+    RastDrawLineStrip = RecordStrip;
+    ScreenDesc d;
+    d.Add("button", {{"name", "B"}, {"id", "1"}, {"x", "0.25"}, {"y", "0.5"}, {"w", "0.25"}, {"h", "0.25"}});
+    Z_Screen* s = Z_Screen::FromHandle(LoadScreen(d));
+    OpenAll(s);
+    Z_Control* b = s->FindControl(1);
+    s->SetFocus(b);
+    auto outlined = [s](uint32_t now) {
+        sLastStripLeft = -1.0f;
+        s->UpdateAndDraw(now);
+        return sLastStripLeft == 200.0f;
+    };
+    EXPECT_TRUE(outlined(1000));
+    s->FadeControl(b, 1.0f, 0.0f, 0.1f);
+    EXPECT_TRUE(outlined(1001));  // the fade's first frame
+    EXPECT_TRUE(outlined(1050));  // half way it still shows
+    EXPECT_FALSE(outlined(1101));
+    EXPECT_FALSE(outlined(1200));
+    s->FadeControl(b, 0.0f, 1.0f, 0.1f);
+    s->UpdateAndDraw(1300);
+    EXPECT_TRUE(outlined(1401));
+    s->HideControl(b);
+    EXPECT_FALSE(outlined(1500));
+    s->ShowControl(b);
+    EXPECT_TRUE(outlined(1600));
+    s->SetAlphaAll(0.0f);
+    EXPECT_FALSE(outlined(1700));
+}
+
 TEST_F(ControlTest, ProgressBarPartsAndValues)
 {
     Z_ProgressBar bar;
