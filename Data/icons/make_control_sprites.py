@@ -14,8 +14,10 @@ neutral: a screen's control colour tints them.
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H, CELL = 256, 32, 32
@@ -86,22 +88,7 @@ def cell_pixel(k, x, y):
 
 
 def write_png(path):
-    rows = []
-    for y in range(H):
-        row = bytearray(b"\x00")
-        for x in range(W):
-            row += bytes(cell_pixel(x // CELL, x % CELL, y))
-        rows.append(bytes(row))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(b"".join(rows), 9)))
-        f.write(chunk(b"IEND", b""))
+    pngfile.write_function(path, W, H, lambda x, y: cell_pixel(x // CELL, x % CELL, y))
 
 
 def main():

@@ -11,8 +11,10 @@ the group digits 1..9 and 0 (white glyphs on clear ground).
     python3 make_meter_sheet.py
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 W, H, CELL, COLUMNS = 256, 128, 32, 8
@@ -60,17 +62,7 @@ def pixel(x, y):
 
 
 def write_png(path):
-    raw = b"".join(b"\x00" + bytes(c for x in range(W) for c in pixel(x, y)) for y in range(H))
-
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    with open(path, "wb") as f:
-        f.write(b"\x89PNG\r\n\x1a\n")
-        f.write(chunk(b"IHDR", struct.pack(">IIBBBBB", W, H, 8, 6, 0, 0, 0)))
-        f.write(chunk(b"IDAT", zlib.compress(raw, 9)))
-        f.write(chunk(b"IEND", b""))
+    pngfile.write_function(path, W, H, pixel)
 
 
 def main():

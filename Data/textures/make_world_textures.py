@@ -8,31 +8,20 @@ the same files:  python3 make_world_textures.py
 """
 import math
 import os
+import sys
 import random
-import struct
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+import pngfile  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
 
 def write_png(path, width, height, pixel):
-    rows = []
-    for y in range(height):
-        row = bytearray([0])
-        for x in range(width):
-            r, g, b = pixel(x, y)
-            row += bytes((max(0, min(255, int(r))), max(0, min(255, int(g))), max(0, min(255, int(b)))))
-        rows.append(bytes(row))
-    raw = b"".join(rows)
+    def clamped(x, y):
+        return tuple(max(0, min(255, int(c))) for c in pixel(x, y))
 
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
-
-    png = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-    png += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(png)
+    pngfile.write_function(path, width, height, clamped)
 
 
 def value_noise(seed, size, cells):

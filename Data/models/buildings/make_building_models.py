@@ -31,8 +31,10 @@ Every model follows the buildings' conventions:
 """
 import math
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+import pngfile  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 
@@ -297,15 +299,7 @@ DOCK_LOOKS = {
 
 def png(path, width, height, pixels):
     """An 8-bit PNG of RGB pixels, or RGBA when they carry an alpha."""
-    raw = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p)
-                   for y in range(height))
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-    colour_type = 6 if len(pixels[0]) == 4 else 2
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour_type, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    pngfile.write(path, width, height, pixels)
 
 
 def main():

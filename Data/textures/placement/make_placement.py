@@ -16,23 +16,17 @@ Run from anywhere: python3 make_placement.py. The outputs are kept in the
 repository; the game build compiles them into Textures/Placement.
 """
 import os
-import struct
-import zlib
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "../.."))
+import pngfile  # noqa: E402
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 SIZE = 64
 
 
 def png(path, width, height, pixels):
-    raw = b"".join(b"\x00" + bytes(c for p in pixels[y * width:(y + 1) * width] for c in p) for y in range(height))
-
-    def chunk(kind, data):
-        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
-
-    data = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 6, 0, 0, 0))
-    data += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
-    with open(path, "wb") as f:
-        f.write(data)
+    pngfile.write(path, width, height, pixels)
 
 
 def marker(pattern):
