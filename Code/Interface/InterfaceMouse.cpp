@@ -224,20 +224,20 @@ bool IsEnemyOfLocal(int32_t owner)
 
 // --- Selections ------------------------------------------------------------------------
 
-// The program log's line for what a click selected: the first selected
-// unit's owner, kind and where its middle shows, or the building.
-void LogClickSelection()
+// The program log's line for what a click (or a box) selected: the first
+// selected unit's owner, kind and where its middle shows, or the building.
+void LogClickSelection(const char* how = "Click")
 {
     if (Unit* u = SelectionManager::GetSelectedUnit(0)) {
         int32_t x = 0, y = 0;
         RasterizerProjectToScreen(Z_Vector(u->m_PrevPos.x, u->m_PrevPos.y, u->m_PrevPos.z + u->m_BoxHalfExtents.z), &x,
                                   &y);
-        ShellLog(Z_String("Click selection: %u units; the first of player %d, kind %d, at %d,%d on the screen",
+        ShellLog(Z_String("%s selection: %u units; the first of player %d, kind %d, at %d,%d on the screen", how,
                           SelectionManager::GetSelectedCount(), u->GetOwner(), u->GetKindId(), x, y));
     } else if (Building* b = SelectionManager::GetSelectedBuilding()) {
-        ShellLog(Z_String("Click selection: building of player %d, kind %d", b->GetOwner(), b->GetKind()));
+        ShellLog(Z_String("%s selection: building of player %d, kind %d", how, b->GetOwner(), b->GetKind()));
     } else {
-        ShellLog(Z_String("Click selection: nothing"));
+        ShellLog(Z_String("%s selection: nothing", how));
     }
 }
 
@@ -293,6 +293,7 @@ void BoxSelect()
     if (SelectionManager::GetSelectedCount() == 0 && !shift)
         if (Building* b = BuildingInRect(sMouse.dragStartX, sMouse.dragStartY, sMouse.cursorX, y1))
             SelectionManager::SelectBuilding(b);
+    LogClickSelection("Box");
 }
 
 // --- Order acknowledgements ---------------------------------------------------------------
@@ -853,6 +854,7 @@ void InterfaceMouse::OnLeftDoubleClick(int32_t x, int32_t y, uint32_t m)
     MakePickRay(x, y, &origin, &dir);
     UnitManager::SelectAllOfKind(origin, dir);
     SelectionManager::SyncFromUnitFlags();
+    LogClickSelection("Double-click");
 }
 
 void InterfaceMouse::OnRightDown(int32_t x, int32_t y, uint32_t m)

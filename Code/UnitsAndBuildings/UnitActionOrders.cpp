@@ -14,6 +14,7 @@
 #include "Data/DatLoader.h"
 #include "Game/TurnClock.h"
 #include "Game/GlobalObjects.h"
+#include "Game/ProgramLog.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
@@ -176,6 +177,8 @@ void StepPushBoulderOrder(Unit* u, uint32_t)
     const float len = std::sqrt(dx * dx + dy * dy);
     if (len > 0.0f)
         boulder->Push(Z_Vector(dx / len * kBoulderImpulse, dy / len * kBoulderImpulse, 0.0f));
+    ShellLog(Z_String("Boulder pushed at %.1f %.1f by a unit of player %d", static_cast<double>(b.x),
+                      static_cast<double>(b.y), u->m_Owner));
     u->FinishOrder();
 }
 

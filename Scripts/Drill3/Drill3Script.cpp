@@ -144,7 +144,10 @@ void RaidBeaten(BattleScriptInterface* s)
     s->BuildingSetInvincible(bathhouse, 1);
     DrillCreate(s, G_FIRE_PEASANT, DRILL_PEASANT, 0, DrillGlobal(s, G_WP_FIRE_PEASANT));
     DrillSay(s, {{1550, 6000}, {1560, 3000}, {1580, 3000}, {1585, 3000}, {1586, 3000}});
-    DrillGiveControl(s);
+    // "Move the view east": the keys, the screen edges and the minimap move
+    // it again (the scene held them).
+    DrillGiveControl(s, true);
+    s->EnableMiniMapInput(1);
     s->RegisterLocationOnScreen(84.09f, 112.23f, 10.0f, 3);
 }
 
