@@ -353,6 +353,10 @@ public:
     int32_t GetAnimationEntry() const;
     int32_t GetAnimationStateCount() const;
     int32_t IsAnimationDone() const;
+    // The playback passed the end of the current animation in the last model
+    // step: a repeating animation that has just wrapped round (never set
+    // for one that plays once, which IsAnimationDone tells).
+    int32_t IsAnimationEnded() const;
     float GetAnimationPosition() const;
     float GetGroundOffset() const;
     // The height of the offset of the model's first attached child (0

@@ -90,6 +90,7 @@ int32_t Unit::GetAnimationStateCount() const { return m_pModel ? UnitModel::GetS
 int32_t Unit::GetAnimation() const { return m_pModel ? UnitModel::GetState(m_pModel) : -1; }
 int32_t Unit::GetAnimationEntry() const { return m_pModel ? UnitModel::GetEntry(m_pModel) : -1; }
 int32_t Unit::IsAnimationDone() const { return m_pModel ? UnitModel::IsDone(m_pModel) : 1; }
+int32_t Unit::IsAnimationEnded() const { return m_pModel ? UnitModel::HasWrapped(m_pModel) : 1; }
 float Unit::GetAnimationPosition() const { return m_pModel ? UnitModel::GetPosition(m_pModel) : 0.0f; }
 float Unit::GetGroundOffset() const { return m_pModel ? UnitModel::GetGroundOffset(m_pModel) : 0.0f; }
 

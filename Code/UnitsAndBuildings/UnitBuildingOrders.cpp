@@ -43,6 +43,12 @@ constexpr int32_t kEntranceFoot = 7, kTowerTop = 8, kDoor = 15;
 // Animation states.
 constexpr int32_t kStateStand = 10, kStateWalkIn = 12, kStateClimb = 13, kStateTowerReady = 17;
 constexpr int32_t kStateFallDeath = 26, kStateFall = 27;
+
+// Whether the unit's current animation has finished: played to its end, or,
+// for a model that repeats the state (a climb or a fall), wrapped round in
+// this turn's model step. Waiting for the end alone would wait for ever on
+// a repeating state.
+bool AnimationFinished(const Unit* u) { return u->IsAnimationDone() || u->IsAnimationEnded(); }
 // The teleport's phases and its effect and sound.
 constexpr int32_t kTeleportStart = 48, kTeleportOut = 49, kTeleportIn = 50;
 constexpr uint32_t kTeleportPhaseMs = 1000;
@@ -446,7 +452,7 @@ void StepEnterWatchtowerOrder(Unit* u, uint32_t now)
                           kClimbSlideMs, 0);
             u->m_TowerClimbing = 0;
         }
-        if (u->IsAnimationDone() && u->GetSlideTimeLeft() == 0) {
+        if (AnimationFinished(u) && u->GetSlideTimeLeft() == 0) {
             RequestBuildingState(u, kStateStand);
             u->m_Position.z = foot.z + u->GetGroundOffset();
         }
@@ -532,7 +538,7 @@ void StepStayInBuildingOrder(Unit* u, uint32_t now)
     Building* tower = u->m_pBuilding;
     if (tower == nullptr)
         return;
-    if (u->IsAnimationDone() && u->GetSlideTimeLeft() == 0) {
+    if (AnimationFinished(u) && u->GetSlideTimeLeft() == 0) {
         Z_Vector top;
         if (u->GetTowerTopPosition(tower, top)) {
             const Z_Vector d(top.x - u->m_Position.x, top.y - u->m_Position.y, 0.0f);
@@ -776,7 +782,7 @@ void StepFallFromTowerOrder(Unit* u, uint32_t now)
         u->m_pBuilding = nullptr;
         u->StopSlide();
     }
-    if (u->GetSlideTimeLeft() == 0 && u->IsAnimationDone()) {
+    if (u->GetSlideTimeLeft() == 0 && AnimationFinished(u)) {
         RequestBuildingState(u, kStateStand);
         u->m_InBuilding = 0;
         u->m_pBuilding = nullptr;

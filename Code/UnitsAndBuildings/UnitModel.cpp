@@ -64,6 +64,7 @@ int32_t UnitModel::GetEntryCount(const Model* m, int32_t state)
 int32_t UnitModel::GetState(const Model* m) { return m->GetStateIndex(); }
 int32_t UnitModel::GetEntry(const Model* m) { return m->GetEntryIndex(); }
 int32_t UnitModel::IsDone(const Model* m) { return m->IsAnimationDone() ? 1 : 0; }
+int32_t UnitModel::HasWrapped(const Model* m) { return m->HasLooped() ? 1 : 0; }
 float UnitModel::GetPosition(const Model* m) { return m->GetAnimationPosition(); }
 float UnitModel::GetGroundOffset(const Model* m) { return m->GetRootOffset().z; }
 float UnitModel::GetChildGroundOffset(const Model* m)

@@ -25,6 +25,7 @@ int32_t GetEntryCount(const Model* model, int32_t state);
 int32_t GetState(const Model* model);
 int32_t GetEntry(const Model* model);
 int32_t IsDone(const Model* model);
+int32_t HasWrapped(const Model* model);
 float GetPosition(const Model* model);
 float GetGroundOffset(const Model* model);
 // The height of the first child's attachment offset; 0 without children.
