@@ -19,6 +19,7 @@
 # (e.g. EXTRA="--clans 2,3,5,0,2,3,5,0"). A game that ends with a winner
 # before the last turn is reported as such, from the turn it ended.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 if [ $# -lt 2 ]; then
     sed -n '2,21p' "$0" >&2
     exit 2
@@ -31,21 +32,13 @@ jobs=${JOBS:-1}
 work=$(mktemp -d "${TMPDIR:-/tmp}/economy_sweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-levels=()
-if [ -n "${LEVELS:-}" ]; then
-    while read -r name; do
-        [ -n "$name" ] && levels+=("$name")
-    done < <(echo "$LEVELS" | sed -E 's/\) /)\n/g')
-else
-    for f in "$game"/Levels/*\(*\).kdk; do
-        levels+=("$(basename "$f" .kdk)")
-    done
-fi
+. "$here/sweep_levels.sh"
+sweep_levels "$game"
 
 run() {
     local name=$1 i=$2
     local players
-    players=$(echo "$name" | sed -E 's/.*\(([0-9]+)\)$/\1/')
+    players=$(level_players "$name")
     : >"$work/$i.records"
     for ((p = 0; p < players; p++)); do
         echo "1 ai_economy_shelter $p" >>"$work/$i.records"
@@ -73,7 +66,7 @@ wait || true
 good=0 status=0
 for i in "${!levels[@]}"; do
     name=${levels[$i]}
-    players=$(echo "$name" | sed -E 's/.*\(([0-9]+)\)$/\1/')
+    players=$(level_players "$name")
     end=$(grep -m1 '^game over after' "$work/$i.out" || true)
     line="$name:"
     all=1

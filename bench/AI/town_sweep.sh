@@ -16,6 +16,7 @@
 # (names without the extension); JOBS=N games at a time (default 1). The
 # games run in the game folder, where the levels' terrain texture sets are.
 set -euo pipefail
+here=$(dirname "$(realpath "$0")")
 if [ $# -lt 2 ]; then
     sed -n '2,17p' "$0" >&2
     exit 2
@@ -27,22 +28,13 @@ cd "$game"
 work=$(mktemp -d "${TMPDIR:-/tmp}/town_sweep.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-levels=()
-if [ -n "${LEVELS:-}" ]; then
-    while read -r name; do
-        [ -n "$name" ] && levels+=("$name")
-    done < <(echo "$LEVELS" | sed -E 's/\) /)\n/g')
-else
-    for f in Levels/*\(*\).kdk; do
-        name=$(basename "$f" .kdk)
-        levels+=("$name")
-    done
-fi
+. "$here/sweep_levels.sh"
+sweep_levels "$game"
 
 run() {
     local level=$1 seed=$2 out=$3
     local players
-    players=$(echo "$level" | sed -E 's/.*\(([0-9]+)\)$/\1/')
+    players=$(level_players "$level")
     "$bin" --level "Levels/$level.kdk" --data "Orvane Tessel.Dat" --players "$players" --ai --start-mode 1 \
         --seed "$seed" --turns "$turns" >"$out" 2>"$out.err" || true
 }
