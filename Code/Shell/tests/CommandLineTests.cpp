@@ -116,7 +116,16 @@ protected:
         PlayerProfileManager::SetPlayerName(Z_String(u"before"));
         gRoomName = Z_String(u"old room");
     }
-    void TearDown() override { CommandLine::SetProcessCommandLine(Z_String()); }
+    // Nothing of a parsed launch is left for the tests after: a pending
+    // command-line host would be continued when a later test's game ends.
+    void TearDown() override
+    {
+        CommandLine::SetProcessCommandLine(Z_String());
+        gLaunchedFromCommandLine = 0;
+        gUseDefaultMap = 0;
+        InterfaceManager::SetDirectLaunch(0);
+        gGameSetup.Reset();
+    }
     void Parse(const char* line)
     {
         CommandLine::SetProcessCommandLine(Z_String(line));

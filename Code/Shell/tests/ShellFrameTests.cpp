@@ -57,6 +57,10 @@ protected:
         Level_SetStateSetter(SetStateFromLevel);
         PlatClearMessages();
         gMainLoop.ResetCloseSent();
+        // No network session from a test before: the front end rests
+        // differently while one is active.
+        if (gNetGameManager.GetSession().IsActive())
+            gNetGameManager.CloseSession();
         // Every test starts with a deactivated window that runs no frames,
         // whatever the test before left.
         gGameClock.Reset();
