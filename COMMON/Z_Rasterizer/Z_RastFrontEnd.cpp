@@ -113,6 +113,10 @@ void RasterizerShutdown()
     Z_LightMgr::Shutdown();
     if (RastReleaseDevice)
         RastReleaseDevice();
+    // The window the device was made on is the caller's to destroy once the
+    // renderer is down: a later start-up takes the window and settings it is
+    // given, never the stored ones of a window that may be gone.
+    RastForgetWindow();
     RastClearDeviceGroup();
     RastClearTextureGroup();
     RastClearRenderTargetGroup();

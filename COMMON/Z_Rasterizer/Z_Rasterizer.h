@@ -110,5 +110,5 @@ void RastFatal(const char* message, const char* sourceFile);
 
 // Forgets the stored window, settings and device enumeration, so that the
 // next start-up begins as for a new window (tools and tests that open more
-// than one window).
+// than one window). RasterizerShutdown does it too.
 void RastForgetWindow();

@@ -5,8 +5,10 @@
 // window; run under Xvfb).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "Platform/PlatWindow.h"
 #include "Tools/WorldScene/WorldScene.h"
@@ -24,8 +26,9 @@ void BM_WorldFrameBattle(benchmark::State& state)
 {
     uint32_t width = 1024, height = 768;
     PlatWindow* window = nullptr;
-    if (WorldSceneOpenRenderer("bench_Shell_WorldFrameBench", width, height, window) >= 0) {
-        state.SkipWithError("no display");
+    if (const int opened = WorldSceneOpenRenderer("bench_Shell_WorldFrameBench", width, height, window);
+        opened >= 0) {
+        state.SkipWithError(opened == 77 ? "no display" : "the renderer did not start");
         return;
     }
     WorldSceneOptions options;
@@ -70,6 +73,18 @@ void BM_WorldFrameBattle(benchmark::State& state)
     RasterizerShutdown();
     PlatWindowDestroy(window);
 }
-BENCHMARK(BM_WorldFrameBattle)->Unit(benchmark::kMillisecond)->Iterations(200);
+// The 90th percentile of the repetitions' frame times beside the median
+// (--benchmark_repetitions=N).
+double Percentile90(const std::vector<double>& v)
+{
+    if (v.empty())
+        return 0.0;
+    std::vector<double> sorted = v;
+    std::sort(sorted.begin(), sorted.end());
+    const size_t rank = (sorted.size() * 9 + 9) / 10;  // nearest rank
+    return sorted[std::min(rank, sorted.size()) - 1];
+}
+
+BENCHMARK(BM_WorldFrameBattle)->Unit(benchmark::kMillisecond)->Iterations(200)->ComputeStatistics("p90", Percentile90);
 
 }  // namespace

@@ -86,6 +86,26 @@ TEST_F(FrontEndTest, StartUpTwiceAndFailedStartUp)
     EXPECT_EQ(RastIsDeviceReady(), 0u);
 }
 
+// A renderer shut down and started again on another window (the first one
+// destroyed) draws on the new window at its size, with the new settings.
+TEST_F(FrontEndTest, StartUpAfterShutdownTakesTheNewWindow)
+{
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(gRastHalfScreenWidth, 400u);
+    RasterizerShutdown();
+    window = PlatWindow{};  // the first window is gone
+    PlatWindow second{};
+    second.width = 1024;
+    second.height = 768;
+    Z_DisplaySettings settings;
+    settings.modeIndex = RasterizerSizeToDisplayMode(&second.width, &second.height);
+    ASSERT_EQ(RasterizerInit(1, &settings, &second), 0);
+    EXPECT_EQ(gRastHalfScreenWidth, 512u);
+    EXPECT_EQ(gRastHalfScreenHeight, 384u);
+    EXPECT_EQ(rec.Count("CreateDevice"), 2u);
+    RasterizerShutdown();
+}
+
 TEST_F(FrontEndTest, AdapterFlagSurvivesShutdownAndOtherAdapters)
 {
     rec.vendorId = 0x121A;
