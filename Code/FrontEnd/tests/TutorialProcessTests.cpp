@@ -771,7 +771,7 @@ TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks
 // Not yet run: its plays have reached the boulders but not yet the
 // end-of-tutorial menu (a boulder rolled onto the soldiers, and the camp's
 // last buildings stood where the soldiers did not see them).
-TEST_F(TutorialProcessTest, DISABLED_TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
+TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
 {
     ASSERT_TRUE(ReadLayoutBox("Console_Dragon", 161, &m_Minimap));
     ASSERT_GT(m_Minimap.w, 0.0f);
@@ -806,17 +806,17 @@ TEST_F(TutorialProcessTest, DISABLED_TheThirdDrillIsPlayedToItsEndOfTutorialMenu
     ASSERT_TRUE(Until(Line(1430), [&] { LookAt(42.2f, 108.8f); })) << Log();
     ShotOnceDrawn("play3_02_village", 300);
 
-    // "Every enemy must fall." The warriors met the raiders beside them
-    // while the narrator spoke; while a cannoneer is left, they are chosen
-    // with a box dragged round them where they stand, then sent at him by a
-    // right click where a view between them and the huts finds him.
+    // "Every enemy must fall." The warriors wait west of the raiders, out of
+    // their bows' reach; while a cannoneer is left, they are chosen with a
+    // box dragged round them where they stand, then sent at him by a right
+    // click where a view between the raiders' start and the huts finds him.
     ASSERT_TRUE(WaitLog(Line(1450))) << Log();
     bool warriors = false;
     ASSERT_TRUE(Until(
         Line(1490),
         [&] {
             if (!warriors) {
-                LookAt(23.0f, 42.0f);
+                LookAt(10.0f, 40.0f);
                 float x0 = 1.0f, y0 = 1.0f, x1 = 0.0f, y1 = 0.0f;
                 for (const SeenUnit& u : LastViewAtRest(Log()).units)
                     if (u.kind == 2 && u.player == 0) {
@@ -839,7 +839,7 @@ TEST_F(TutorialProcessTest, DISABLED_TheThirdDrillIsPlayedToItsEndOfTutorialMenu
                     return;
                 ShotOnceDrawn("play3_03_warriors", 100);
             }
-            const float views[][2] = {{30.0f, 48.0f}, {31.0f, 62.0f}, {30.0f, 76.0f}, {30.0f, 88.0f}};
+            const float views[][2] = {{44.0f, 48.0f}, {36.0f, 62.0f}, {32.0f, 76.0f}, {30.0f, 88.0f}};
             for (const auto& view : views) {
                 LookAt(view[0], view[1]);
                 SeenUnit cannoneer;
@@ -971,10 +971,17 @@ TEST_F(TutorialProcessTest, DISABLED_TheThirdDrillIsPlayedToItsEndOfTutorialMenu
             }
             if (Log().find("Building complete: kind 13 of player 0") != std::string::npos)
                 return;
-            const ViewAtRest v = LookAt(towerX, towerY);
-            SeenUnit tower;
-            if (SeenBuilding(v, 13, 0, &tower) && SelectPeasants(true))
-                Click(tower.x, tower.y, "3");
+            // A view that shows the tower and peasants: the minimap places
+            // the view only roughly, so east of the tower too, toward the
+            // huts where the peasants stand.
+            for (const float dx : {0.0f, 5.0f, 10.0f}) {
+                const ViewAtRest v = LookAt(towerX + dx, towerY - dx / 2.0f);
+                SeenUnit tower;
+                if (SeenBuilding(v, 13, 0, &tower) && SelectPeasants(true)) {
+                    Click(tower.x, tower.y, "3");
+                    return;
+                }
+            }
         },
         8000, 3 * kPatience))
         << Log();  // "The tower is finished and you have a soldier."
