@@ -74,11 +74,11 @@ case "${1:-}" in
       -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -DNDEBUG"
     cmake --build build-test -j "$JOBS"
     phase "optimised tests"
-    # The first drill's whole play (its narration alone is twelve minutes of
-    # the clock) is left out of the command's time budget; the README says
-    # how to run it.
+    # The first and third drills' whole plays (each some fifteen minutes of
+    # narration paced by the clock) are left out of the command's time
+    # budget; the README says how to run them.
     (cd build-test && with_display ctest -j "$JOBS" --output-on-failure --timeout 300 \
-      -E "TheFirstDrillIsPlayedToItsEndOfTutorialMenu")
+      -E "The(First|Third)DrillIsPlayedToItsEndOfTutorialMenu")
     phase "sanitizer build"
     configure build-asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
       -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1" -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1" \

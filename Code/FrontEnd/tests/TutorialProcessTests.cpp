@@ -99,7 +99,7 @@ size_t CountOf(const std::string& log, const std::string& text)
 // The cursors the game shows over the map for what a right click there would
 // have the selected peasants do.
 constexpr int kCursorGatherRice = 32, kCursorFetchWater = 51, kCursorWaterRice = 52, kCursorTrain = 48,
-              kCursorLeadHorse = 47;
+              kCursorLeadHorse = 47, kCursorManTower = 50, kCursorPush = 27;
 
 class TutorialProcessTest : public GameProcessTest, public ::testing::WithParamInterface<DrillButton>
 {
@@ -154,12 +154,20 @@ protected:
     bool Until(const std::string& text, const std::function<void()>& action, int everyMs = 3000,
                double seconds = kPatience)
     {
+        return Until([&](const std::string& log) { return log.find(text) != std::string::npos; }, action, everyMs,
+                     seconds);
+    }
+    // The same until the log shows what `done` looks for (one of the ways a
+    // drill goes on).
+    bool Until(const std::function<bool(const std::string&)>& done, const std::function<void()>& action,
+               int everyMs = 3000, double seconds = kPatience)
+    {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        while (Log().find(text) == std::string::npos) {
+        while (!done(Log())) {
             if (std::chrono::steady_clock::now() > end || HasFatalFailure())
                 return false;
             action();
-            if (WaitLog(text, everyMs / 1000.0))
+            if (WaitUntil(done, everyMs / 1000.0))
                 return true;
         }
         return true;
@@ -178,10 +186,18 @@ protected:
     // makes up a difference. The view where it rests.
     ViewAtRest LookAt(float wx, float wy)
     {
+        // (A busy game rests its view late: the rest near the point clicked
+        // is the one that answers the click.)
         const auto clickAt = [&](float x, float y) {
             const size_t before = CountOf(Log(), "View at rest at ");
             Click(MapX(x), MapY(y));
-            WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 2.0);
+            WaitUntil(
+                [&](const std::string& log) {
+                    const ViewAtRest v = LastViewAtRest(log);
+                    return CountOf(log, "View at rest at ") > before && std::abs(v.lookX - x) <= 3.0f &&
+                           std::abs(v.lookY - y) <= 3.0f;
+                },
+                4.0);
         };
         clickAt(wx + 5.0f, wy);
         float aimX = wx, aimY = wy;
@@ -190,8 +206,10 @@ protected:
             const ViewAtRest v = LastViewAtRest(Log());
             if (!v.found || (std::abs(v.lookX - wx) <= 1.5f && std::abs(v.lookY - wy) <= 1.5f))
                 return v;
-            aimX += wx - v.lookX;
-            aimY += wy - v.lookY;
+            // (Within the map: a view that does not follow the minimap now
+            // must not drive the pointer off it, to an edge that scrolls.)
+            aimX = std::clamp(aimX + wx - v.lookX, 1.0f, 127.0f);
+            aimY = std::clamp(aimY + wy - v.lookY, 1.0f, 127.0f);
         }
         return LastViewAtRest(Log());
     }
@@ -247,13 +265,13 @@ protected:
         return false;
     }
 
-    // A left click (a double click: every peasant in view) on a peasant of
-    // the player right after the view showed it (they walk); true when the
-    // game selected one.
-    bool SelectPeasants(bool all = false)
+    // A left click (a double click: every unit of the kind in view) on a
+    // unit of the kind of the player right after the view showed it (they
+    // walk); true when the game selected one.
+    bool SelectUnits(int kind, bool all = false)
     {
         SeenUnit p;
-        if (!SeenOf(5, 0, &p))
+        if (!SeenOf(kind, 0, &p))
             return false;
         const size_t before = CountOf(Log(), "Click selection: ");
         MoveTo(p.x, p.y);
@@ -264,8 +282,10 @@ protected:
         if (!WaitUntil([&](const std::string& log) { return CountOf(log, "Click selection: ") > before; }, 10.0))
             return false;
         const std::string log = Log();
-        return log.find("the first of player 0, kind 5", log.rfind("Click selection: ")) != std::string::npos;
+        return log.find("the first of player 0, kind " + std::to_string(kind) + ",",
+                        log.rfind("Click selection: ")) != std::string::npos;
     }
+    bool SelectPeasants(bool all = false) { return SelectUnits(5, all); }
 
     // The player's last click selected a peasant of his (and no click has
     // emptied the selection since).
@@ -345,10 +365,21 @@ protected:
 
     // The view nudged aside by a key and the game's new view at rest: where
     // the units stand now.
-    void Nudge(const char* key = "Left")
+    void Nudge(const char* key = "Left", const char* seconds = "0.15")
     {
         const size_t before = CountOf(Log(), "View at rest at ");
-        EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", "0.15", "keyup", key}), 0);
+        EXPECT_EQ(RunTool({"xdotool", "keydown", key, "sleep", seconds, "keyup", key}), 0);
+        WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
+    }
+
+    // Where a view that does not scroll now (the drill holds it) shows its
+    // units: the wheel tilts it (up, or with "5" back) and the game lists
+    // them once it rests.
+    void Tilt(const char* wheel = "4")
+    {
+        const size_t before = CountOf(Log(), "View at rest at ");
+        MoveTo(0.5f, 0.35f);  // over the world, not the console
+        EXPECT_EQ(RunTool({"xdotool", "click", wheel}), 0);
         WaitUntil([&](const std::string& log) { return CountOf(log, "View at rest at ") > before; }, 5.0);
     }
 
@@ -725,6 +756,393 @@ TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks
     ASSERT_TRUE(WaitLog(Line(1310))) << Log();
     ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
     ShotOnceDrawn("play2_04_complete", 1000);
+    EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
+
+    kill(m_Pid, SIGTERM);
+    EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
+}
+
+// The third drill: the warriors against the raid, the burning bathhouse put
+// out and mended (or lost), the watchtower built and manned, four soldiers
+// trained and led against the camp in the east, and the boulders rolled onto
+// it. Its scenes cannot be skipped; between them the player finds what the
+// narrator asks for with the arrow keys, the minimap and the mouse, in the
+// view the drill leaves him. Its play takes some fifteen minutes.
+// Not yet run: its plays have reached the boulders but not yet the
+// end-of-tutorial menu (a boulder rolled onto the soldiers, and the camp's
+// last buildings stood where the soldiers did not see them).
+TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
+{
+    ASSERT_TRUE(ReadLayoutBox("Console_Dragon", 161, &m_Minimap));
+    ASSERT_GT(m_Minimap.w, 0.0f);
+    StartTheDrill(0.545f);  // the third drill
+    if (HasFatalFailure())
+        return;
+    // The view held by the drill shows its units anew when the wheel tilts
+    // it, up and back by turns.
+    bool tilted = false;
+    const auto tilt = [&] {
+        Tilt(tilted ? "5" : "4");
+        tilted = !tilted;
+    };
+    const auto either = [](int a, int b) {
+        return [a, b](const std::string& log) {
+            return log.find(Line(a)) != std::string::npos || log.find(Line(b)) != std::string::npos;
+        };
+    };
+
+    // "Move the view south to see them": the goals open with the player's
+    // control, Back closes them, and the arrow key moves the view.
+    ASSERT_TRUE(WaitLog(Line(1350))) << Log();
+    CloseTheGoals("Move the view south");
+    if (HasFatalFailure())
+        return;
+    ShotOnceDrawn("play3_01_start", 500);
+    ASSERT_TRUE(Until(Line(1380), [&] { Nudge("Down", "0.4"); }, 1000)) << Log();
+
+    // "The village is in danger. Look at it." The view stays where the
+    // drill put it; the minimap takes it there.
+    ASSERT_TRUE(WaitLog(Line(1420))) << Log();
+    ASSERT_TRUE(Until(Line(1430), [&] { LookAt(42.2f, 108.8f); })) << Log();
+    ShotOnceDrawn("play3_02_village", 300);
+
+    // "Every enemy must fall." The warriors wait west of the raiders, out of
+    // their bows' reach; while a cannoneer is left, they are chosen with a
+    // box dragged round them where they stand, then sent at him by a right
+    // click where a view between the raiders' start and the huts finds him.
+    ASSERT_TRUE(WaitLog(Line(1450))) << Log();
+    bool warriors = false;
+    ASSERT_TRUE(Until(
+        Line(1490),
+        [&] {
+            if (!warriors) {
+                LookAt(10.0f, 40.0f);
+                float x0 = 1.0f, y0 = 1.0f, x1 = 0.0f, y1 = 0.0f;
+                for (const SeenUnit& u : LastViewAtRest(Log()).units)
+                    if (u.kind == 2 && u.player == 0) {
+                        x0 = std::min(x0, u.x);
+                        y0 = std::min(y0, u.y);
+                        x1 = std::max(x1, u.x);
+                        y1 = std::max(y1, u.y);
+                    }
+                if (x1 < x0)
+                    return;
+                const size_t before = CountOf(Log(), "Box selection: ");
+                Drag(std::max(0.03f, x0 - 0.06f), std::max(0.04f, y0 - 0.08f), std::min(0.97f, x1 + 0.06f),
+                     std::min(0.72f, y1 + 0.06f));
+                if (!WaitUntil([&](const std::string& log) { return CountOf(log, "Box selection: ") > before; },
+                               5.0))
+                    return;
+                const std::string log = Log();
+                warriors = log.find("the first of player 0, kind 2,", log.rfind("Box selection: ")) != std::string::npos;
+                if (!warriors)
+                    return;
+                ShotOnceDrawn("play3_03_warriors", 100);
+            }
+            const float views[][2] = {{44.0f, 48.0f}, {36.0f, 62.0f}, {32.0f, 76.0f}, {30.0f, 88.0f}};
+            for (const auto& view : views) {
+                LookAt(view[0], view[1]);
+                SeenUnit cannoneer;
+                if (SeenOf(20, 1, &cannoneer)) {
+                    Click(cannoneer.x, cannoneer.y, "3");
+                    return;
+                }
+            }
+        },
+        8000, 2 * kPatience))
+        << Log();  // "The raiders are beaten."
+    EXPECT_EQ(CountOf(Log(), "(kind 20 of player 1) falls with animation"), 2u) << Log();
+
+    // "Move the view east": the arrow keys toward the bathhouse.
+    ASSERT_TRUE(WaitLog(Line(1586))) << Log();
+    ASSERT_TRUE(Until(
+        Line(1587),
+        [&] {
+            const ViewAtRest v = LastViewAtRest(Log());
+            const float dx = 84.0f - v.lookX, dy = 112.0f - v.lookY;
+            Nudge(std::abs(dx) > std::abs(dy) ? (dx > 0 ? "Right" : "Left") : (dy > 0 ? "Up" : "Down"), "0.4");
+        },
+        1000))
+        << Log();
+
+    // "Select your peasants and right-click on the burning building." The
+    // peasant beside it carries water to the fire. The fire is put out, or
+    // the bathhouse falls: the drill goes on either way.
+    ASSERT_TRUE(WaitLog(Line(1630))) << Log();
+    ShotOnceDrawn("play3_04_fire", 300);
+    int calls = 0;
+    bool ordered = false;
+    ASSERT_TRUE(Until(
+        either(1640, 1670),
+        [&] {
+            // Once, then again now and then (a new order starts the work
+            // afresh).
+            if (ordered && ++calls % 6 != 0)
+                return;
+            tilt();
+            SeenUnit bathhouse;
+            if (!SeenBuilding(LastViewAtRest(Log()), 2, 0, &bathhouse) || !SelectPeasants(true))
+                return;
+            Click(bathhouse.x, bathhouse.y, "3");
+            ordered = true;
+        },
+        3000, 3 * kPatience))
+        << Log();
+    const bool saved = Log().find(Line(1640)) != std::string::npos;
+    if (saved) {
+        // "Select the peasant who fought the fire." "Right-click on the
+        // bathhouse to repair it."
+        ASSERT_TRUE(WaitLog(Line(1662))) << Log();
+        ASSERT_TRUE(Until(Line(1663), [&] {
+            tilt();
+            SelectPeasants();
+        })) << Log();
+        ASSERT_TRUE(WaitLog(Line(1665))) << Log();
+        ASSERT_TRUE(Until(
+            either(1666, 1669),
+            [&] {
+                tilt();
+                SeenUnit bathhouse;
+                if (!SeenBuilding(LastViewAtRest(Log()), 2, 0, &bathhouse))
+                    return;
+                if (PeasantSelected() || SelectPeasants())
+                    Click(bathhouse.x, bathhouse.y, "3");
+            },
+            20000, 2 * kPatience))
+            << Log();  // "The bathhouse is whole again."
+    }
+    ShotOnceDrawn("play3_05_after_the_fire", 300);
+
+    // "Soldiers are trained in the target range." Then a peasant selected
+    // in the village the view shows.
+    ASSERT_TRUE(WaitLog(Line(1700))) << Log();
+    ASSERT_TRUE(Until(Line(1710), [&] {
+        tilt();
+        SelectPeasants();
+    })) << Log();
+
+    // "Build a watchtower near the village. Select a peasant and choose the
+    // tower."
+    ASSERT_TRUE(WaitLog(Line(1740))) << Log();
+    ASSERT_TRUE(Until(
+        "Building site laid out: kind 13 for player 0",
+        [&] {
+            if (!PeasantSelected()) {
+                tilt();
+                SelectPeasants();
+            }
+            if (PeasantSelected())
+                PlaceBuilding(13);
+        },
+        1000))
+        << Log();
+    std::smatch site;
+    const std::string laidOut = Log();
+    ASSERT_TRUE(std::regex_search(laidOut, site,
+                                  std::regex(R"(Building site laid out: kind 13 for player 0 at ([0-9.]+) ([0-9.]+))")))
+        << laidOut;
+    const float towerX = std::stof(site[1]), towerY = std::stof(site[2]);
+    ShotOnceDrawn("play3_06_tower_site", 300);
+
+    // "Meanwhile train a soldier. Send a peasant into the target range."
+    // One peasant goes to the range; every peasant in view of the tower
+    // builds it until it stands (the one who laid it out may be the one
+    // sent).
+    constexpr float kRangeX = 54.0f, kRangeY = 84.0f;
+    const auto sendToTheRange = [&] {
+        const ViewAtRest v = LookAt(kRangeX, kRangeY);
+        SeenUnit range;
+        float x = 0, y = 0;
+        if (SeenBuilding(v, 11, 0, &range) && HoverFor(range.x, range.y, kCursorTrain, &x, &y, 0.15f)) {
+            Click(x, y, "3");
+            return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitLog(Line(1765))) << Log();
+    bool sent = false;
+    ASSERT_TRUE(Until(
+        Line(1770),
+        [&] {
+            if (!sent) {
+                LookAt(towerX, towerY);
+                sent = SelectPeasants() && sendToTheRange();
+                return;
+            }
+            if (Log().find("Building complete: kind 13 of player 0") != std::string::npos)
+                return;
+            // A view that shows the tower and peasants: the minimap places
+            // the view only roughly, so east of the tower too, toward the
+            // huts where the peasants stand.
+            for (const float dx : {0.0f, 5.0f, 10.0f}) {
+                const ViewAtRest v = LookAt(towerX + dx, towerY - dx / 2.0f);
+                SeenUnit tower;
+                if (SeenBuilding(v, 13, 0, &tower) && SelectPeasants(true)) {
+                    Click(tower.x, tower.y, "3");
+                    return;
+                }
+            }
+        },
+        8000, 3 * kPatience))
+        << Log();  // "The tower is finished and you have a soldier."
+    ShotOnceDrawn("play3_07_tower", 300);
+
+    // "Send the soldier into the tower." The soldier is found by the range
+    // or by the tower.
+    const auto selectSoldiers = [&](bool all) {
+        const float views[][2] = {{kRangeX, kRangeY}, {towerX, towerY}, {kRangeX, kRangeY - 8.0f}};
+        for (const auto& view : views) {
+            LookAt(view[0], view[1]);
+            if (SelectUnits(0, all))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(WaitLog(Line(1790))) << Log();
+    ASSERT_TRUE(Until(
+        Line(1800),
+        [&] {
+            if (!selectSoldiers(false))
+                return;
+            const ViewAtRest v = LookAt(towerX, towerY);
+            SeenUnit tower;
+            float x = 0, y = 0;
+            if (SeenBuilding(v, 13, 0, &tower) && HoverFor(tower.x, tower.y, kCursorManTower, &x, &y, 0.15f))
+                Click(x, y, "3");
+        },
+        8000, 2 * kPatience))
+        << Log();  // "The soldier keeps watch."
+
+    // "Select the watchtower." The drill holds the view over the village.
+    ASSERT_TRUE(WaitLog(Line(1820))) << Log();
+    ASSERT_TRUE(Until(Line(1830), [&] {
+        tilt();
+        SeenUnit tower;
+        if (SeenBuilding(LastViewAtRest(Log()), 13, 0, &tower))
+            Click(tower.x, tower.y);
+    })) << Log();
+    EXPECT_NE(Log().find("Click selection: building of player 0, kind 13"), std::string::npos) << Log();
+
+    // "First you need more soldiers: train four of them." "Then march
+    // east." The peasants left go to the range.
+    ASSERT_TRUE(WaitLog(Line(1940))) << Log();
+    ASSERT_TRUE(Until(
+        Line(1950),
+        [&] {
+            const float views[][2] = {{towerX, towerY}, {33.0f, 83.0f}, {kRangeX, kRangeY}};
+            for (const auto& view : views) {
+                LookAt(view[0], view[1]);
+                if (SelectPeasants(true)) {
+                    sendToTheRange();
+                    return;
+                }
+            }
+        },
+        15000, 3 * kPatience))
+        << Log();  // "Your army is ready."
+    ShotOnceDrawn("play3_08_army", 300);
+
+    // "The marker shows where to fight. Lead your soldiers there." The
+    // soldiers chosen by the range, sent by a right click on the minimap,
+    // and at the enemies once a view over the camp shows them.
+    ASSERT_TRUE(WaitLog(Line(1960))) << Log();
+    bool army = false;
+    ASSERT_TRUE(Until(
+        Line(1970),
+        [&] {
+            if (!army && !(army = selectSoldiers(true)))
+                return;
+            // The guards stand by the camp and south of it.
+            for (const float y : {26.0f, 16.0f}) {
+                LookAt(114.0f, y);
+                SeenUnit enemy;
+                if (SeenOf(21, 1, &enemy)) {
+                    Click(enemy.x, enemy.y, "3");
+                    return;
+                }
+            }
+            Click(MapX(114.28f), MapY(34.02f), "3");
+        },
+        10000, 3 * kPatience))
+        << Log();  // "The camp's guards are beaten."
+    EXPECT_EQ(CountOf(Log(), "(kind 21 of player 1) falls with animation"), 3u) << Log();
+    ShotOnceDrawn("play3_09_guards_beaten", 300);
+
+    // "Select a unit and right-click on a boulder." "Roll all three onto
+    // the camp." A soldier for each boulder where the pointer offers the
+    // push; then the soldiers at what is left of the camp.
+    ASSERT_TRUE(WaitLog(Line(2010))) << Log();
+    const float boulders[3][2] = {{108.0f, 27.0f}, {109.0f, 19.0f}, {106.0f, 29.0f}};
+    // The boulders pushed so far: where the game says a push met one.
+    const auto pushedAt = [&](int i) {
+        const std::string log = Log();
+        const std::regex push(R"(Boulder pushed at ([0-9.]+) ([0-9.]+))");
+        for (std::sregex_iterator it(log.begin(), log.end(), push), end; it != end; ++it)
+            if (std::abs(std::stof((*it)[1]) - boulders[i][0]) < 1.0f &&
+                std::abs(std::stof((*it)[2]) - boulders[i][1]) < 1.0f)
+                return true;
+        return false;
+    };
+    size_t pushOrdered = 0;
+    int waited = 0;
+    ASSERT_TRUE(Until(
+        Line(2020),
+        [&] {
+            const size_t rolled = CountOf(Log(), "Boulder pushed at ");
+            // (A rolling boulder may knock another off: "All three boulders
+            // have rolled" ends the pushing.)
+            int next = Log().find(Line(2030)) != std::string::npos ? 3 : 0;
+            while (next < 3 && pushedAt(next))
+                ++next;
+            if (next < 3) {
+                // The soldier on his way; after a while the order is given
+                // again.
+                if (pushOrdered > rolled && ++waited % 4 != 0)
+                    return;
+                pushOrdered = rolled;
+                // A soldier where the fight left them, by the camp or south
+                // of it.
+                bool soldier = false;
+                for (const float y : {30.0f, 22.0f, 14.0f}) {
+                    LookAt(112.0f, y);
+                    if ((soldier = SelectUnits(0)))
+                        break;
+                }
+                if (!soldier)
+                    return;
+                const ViewAtRest v = LookAt(boulders[next][0], boulders[next][1]);
+                float x = 0, y = 0;
+                if (HoverFor(v.midX, v.midY, kCursorPush, &x, &y, 0.15f)) {
+                    Click(x, y, "3");
+                    pushOrdered = rolled + 1;
+                }
+                return;
+            }
+            // What is left of the camp: the soldiers chosen where they are,
+            // then a right click on a building of the camp the view shows,
+            // or, while none shows (the soldiers do not see that far), on
+            // the middle of the camp on the minimap.
+            for (const float y : {34.0f, 26.0f, 18.0f}) {
+                LookAt(112.0f, y);
+                if (SelectUnits(0, true))
+                    break;
+            }
+            const ViewAtRest v = LookAt(114.0f, 34.0f);
+            for (const SeenUnit& b : v.buildings)
+                if (b.player == 6) {
+                    Click(b.x, b.y, "3");
+                    return;
+                }
+            Click(MapX(115.0f), MapY(35.0f), "3");
+        },
+        8000, 3 * kPatience))
+        << Log();  // "The camp is destroyed."
+    ShotOnceDrawn("play3_10_camp_destroyed", 300);
+
+    // "The third drill is complete." Then the end-of-tutorial menu.
+    ASSERT_TRUE(WaitLog(Line(2090))) << Log();
+    ASSERT_TRUE(WaitLog("Screen live: tutorial complete; controls")) << Log();
+    ShotOnceDrawn("play3_11_complete", 1000);
     EXPECT_EQ(Log().find("Application state 8"), std::string::npos) << Log();
 
     kill(m_Pid, SIGTERM);
