@@ -723,57 +723,53 @@ void InterfaceMouse::LogViewAtRest()
                   static_cast<double>(static_cast<float>(viewW) / 2.0f / fw),
                   static_cast<double>(static_cast<float>(viewH) / 2.0f / fh));
     const int32_t local = InterfaceLocalPlayer();
-    uint32_t cursor = 0, listed = 0, more = 0;
+    // A unit or building whose point shows inside the world view, as
+    // "kind K of player P at X Y;", the first kUnitsLoggedAtRest of each
+    // list named and the rest counted.
+    uint32_t listed = 0, more = 0;
+    const auto add = [&](int32_t kind, int32_t owner, const Z_Vector& at) {
+        int32_t x = 0, y = 0;
+        RasterizerProjectToScreen(at, &x, &y);
+        if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
+            return;
+        if (listed == kUnitsLoggedAtRest) {
+            ++more;
+            return;
+        }
+        ++listed;
+        line += Z_String(" kind %d of player %d at %.3f %.3f;", kind, owner,
+                         static_cast<double>(static_cast<float>(x) / fw), static_cast<double>(static_cast<float>(y) / fh));
+    };
+    const auto close = [&] {
+        if (listed == 0)
+            line += Z_String(" none");
+        if (more != 0)
+            line += Z_String(" and %u more", more);
+        listed = more = 0;
+    };
+    uint32_t cursor = 0;
     for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor)) {
         if (u->IsDead() || u->m_InBuilding || u->IsHiddenFrom(local) || !FogOfWar::IsUnitVisible(local, u))
             continue;
         // Where the unit stands (the drawn place of a unit that was out of
         // view trails it for a few frames).
-        int32_t x = 0, y = 0;
-        RasterizerProjectToScreen(Z_Vector(u->m_Position.x, u->m_Position.y, u->m_Position.z + u->m_BoxHalfExtents.z),
-                                  &x, &y);
-        if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
-            continue;
-        if (listed == kUnitsLoggedAtRest) {
-            ++more;
-            continue;
-        }
-        ++listed;
-        line += Z_String(" kind %d of player %d at %.3f %.3f;", u->GetKindId(), u->GetOwner(),
-                         static_cast<double>(static_cast<float>(x) / fw), static_cast<double>(static_cast<float>(y) / fh));
+        add(u->GetKindId(), u->GetOwner(),
+            Z_Vector(u->m_Position.x, u->m_Position.y, u->m_Position.z + u->m_BoxHalfExtents.z));
     }
-    if (listed == 0)
-        line += Z_String(" none");
-    if (more != 0)
-        line += Z_String(" and %u more", more);
+    close();
     // The standing buildings on ground the player sees, where the middle of
     // each one's ground shows.
     line += Z_String("; buildings in view:");
-    listed = more = 0;
     for (int32_t player = 0; player < PLAYER_COUNT; ++player) {
         const uint32_t n = BuildingManager::GetPlayerBuildingCount(player);
         for (uint32_t i = 0; i < n; ++i) {
             Building* b = BuildingManager::GetPlayerBuilding(player, i);
             if (b == nullptr || b->IsDead() || !FogOfWar::IsPointVisible(local, b->m_Position.x, b->m_Position.y))
                 continue;
-            int32_t x = 0, y = 0;
-            RasterizerProjectToScreen(b->m_Position, &x, &y);
-            if (x < 0 || y < 0 || x >= static_cast<int32_t>(viewW) || y >= static_cast<int32_t>(viewH))
-                continue;
-            if (listed == kUnitsLoggedAtRest) {
-                ++more;
-                continue;
-            }
-            ++listed;
-            line += Z_String(" kind %d of player %d at %.3f %.3f;", b->GetKind(), player,
-                             static_cast<double>(static_cast<float>(x) / fw),
-                             static_cast<double>(static_cast<float>(y) / fh));
+            add(b->GetKind(), player, b->m_Position);
         }
     }
-    if (listed == 0)
-        line += Z_String(" none");
-    if (more != 0)
-        line += Z_String(" and %u more", more);
+    close();
     ShellLog(line);
 }
 
