@@ -436,10 +436,26 @@ void GameBrowser::OnCancel()
     StartTransition(BROWSER_TO_MENU);
 }
 
+Z_ListBox* GameBrowser::RowSelectionOf(Z_Control* list)
+{
+    Z_Screen* screen = GetScreen();
+    Z_ListBox* names = FindListBox(screen, BROWSER_NAMES);
+    if (names == nullptr || list == nullptr)
+        return nullptr;
+    if (list == names)
+        return names;
+    for (uint32_t id : kColumns)
+        if (Z_ListBox* column = FindListBox(screen, id); column == list) {
+            names->SetSelection(column->GetSelection());
+            return names;
+        }
+    return nullptr;
+}
+
 void GameBrowser::OnListDoubleClick(Z_Control* list)
 {
-    Z_ListBox* names = FindListBox(GetScreen(), BROWSER_NAMES);
-    if (IsOpening() || IsClosing() || list == nullptr || list != names || names->GetSelection() < 0)
+    Z_ListBox* names = RowSelectionOf(list);
+    if (IsOpening() || IsClosing() || names == nullptr || names->GetSelection() < 0)
         return;
     if (JoinSelectedGame())
         StartTransition(BROWSER_TO_JOIN_ROOM);
@@ -470,8 +486,8 @@ void GameBrowser::OnComboChanged(Z_Control* combo)
 void GameBrowser::OnListSelected(Z_Control* list)
 {
     Z_Screen* screen = GetScreen();
-    Z_ListBox* names = FindListBox(screen, BROWSER_NAMES);
-    if (names == nullptr || list != names)
+    Z_ListBox* names = RowSelectionOf(list);
+    if (names == nullptr)
         return;
     if (names->GetSelection() < 0) {
         if (Z_EditBox* name = Edit(screen, BROWSER_GAME_NAME))

@@ -98,6 +98,10 @@ protected:
     void OnComboChanged(Z_Control* combo) override;
 
 private:
+    // The names list with the row of a click on any column selected there
+    // (the columns are one table; the columns' lists overlap the names list,
+    // so a click lands in whichever is found first); null for other lists.
+    class Z_ListBox* RowSelectionOf(Z_Control* list);
     void LanStep();
     void InternetStep();
     void ShowSelectedGame(int32_t row);

@@ -247,6 +247,34 @@ TEST_F(GameBrowserTest, RowsAreSortedAndTheSelectionFollowsItsGameAcrossRefreshe
     EXPECT_FALSE(Enabled(BROWSER_JOIN));
 }
 
+// The columns are one table over the names list: a click on a row's map,
+// players or ping (whichever list the screen finds under the pointer) selects
+// that row's game as a click on its name does.
+TEST_F(GameBrowserTest, AClickOnAnyColumnOfARowSelectsItsGame)
+{
+    OpenLive();
+    // (Each refresh shows the answers of the last search.)
+    const auto search = [] {
+        GameList::ReadLanEntry(Z_String("10.0.0.9"), 7175, Settings(1, "Shore", "1 / 8"));
+        GameList::ReadLanEntry(Z_String("10.0.0.5"), 7175, Settings(1, "Ridge", "8 / 8"));
+        B().RefreshGameList();
+    };
+    for (uint32_t column : {BROWSER_MAPS, BROWSER_PLAYERS, BROWSER_PINGS, BROWSER_PASSWORDS}) {
+        SCOPED_TRACE(column);
+        search();
+        Select(-1);
+        Z_ListBox* l = const_cast<Z_ListBox*>(List(S(), column));
+        l->SetSelection(1);
+        S()->m_Callbacks.listSelection(l, S());
+        EXPECT_EQ(List(S(), BROWSER_NAMES)->GetSelection(), 1);
+        EXPECT_EQ(B().GetSelectedGame().name.GetUtf8(), "Shore");
+        EXPECT_TRUE(Enabled(BROWSER_JOIN));
+        // The next search keeps it.
+        search();
+        EXPECT_EQ(List(S(), BROWSER_NAMES)->GetSelection(), 1);
+    }
+}
+
 TEST_F(GameBrowserTest, GameNameDecidesHostAndRegistryGivesTheLastName)
 {
     // Values are read from a store that existed before the run.

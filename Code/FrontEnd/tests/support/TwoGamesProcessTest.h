@@ -147,11 +147,14 @@ protected:
     }
 
     // Clicks the point until the log says the text after its last line with
-    // the anchor (a window that has just been raised may miss a first click);
-    // false when it never does.
+    // the anchor (a window that has just been raised may miss a first click,
+    // and the other player's window, which overlaps it, may have come on top:
+    // every retry raises the current one again); false when it never does.
     bool ClickUntil(float fx, float fy, const std::string& anchor, const std::string& text, int tries = 10)
     {
         for (int i = 0; i < tries; ++i) {
+            if (i > 0)
+                Focus();
             Click(fx, fy);
             if (WaitAfter(anchor, text, 3.0))
                 return true;
