@@ -119,6 +119,13 @@ void WorldScene::DrawFrame(void (*capture)(void*), void* user)
     RenderPasses::SetFrameCapture(nullptr, nullptr);
 }
 
+void WorldScene::DrawFrameAgain(void (*capture)(void*), void* user)
+{
+    RenderPasses::SetFrameCapture(capture, user);
+    RenderPasses::RenderWorld(m_Game.GetNow() + 10 * (m_Frame > 0 ? m_Frame - 1 : 0));
+    RenderPasses::SetFrameCapture(nullptr, nullptr);
+}
+
 uint32_t WorldScene::GetTerrainTriangles() const
 {
     const Terrain* t = gLevel.GetTerrain();
