@@ -16,6 +16,7 @@
 #include "Game/GameClock.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
+#include "Game/ProgramLog.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/PlayerSelections.h"
 #include "Interface/ApplicationView.h"
@@ -166,15 +167,36 @@ Z_Color PresentationFeedback::RicePaddyColour()
 
 // --- Sounds and speech ------------------------------------------------------------------------
 
+namespace {
+
+// The log tells the first time each sound event of the game's rules is
+// heard in a run (the mixer took it), once per event: what a fight, a fire
+// or a collapse sounds like, without a line for every blow.
+void NoteEventHeard(int32_t event, uint32_t voice)
+{
+    static std::vector<bool> heard(static_cast<size_t>(SOUND_EVENT_COUNT), false);
+    if (voice == 0 || event < 0 || event >= SOUND_EVENT_COUNT || heard[static_cast<size_t>(event)])
+        return;
+    heard[static_cast<size_t>(event)] = true;
+    ShellLog(Z_String("Sound event %d first heard", event));
+}
+
+}  // namespace
+
 uint32_t PresentationFeedback::PlaySoundEvent(int32_t event, float volume, float fadeIn)
 {
-    return SoundEventTable::PlayEvent(event, volume, fadeIn);
+    const uint32_t voice = SoundEventTable::PlayEvent(event, volume, fadeIn);
+    NoteEventHeard(event, voice);
+    return voice;
 }
 
 uint32_t PresentationFeedback::PlaySoundEventAt(int32_t event, const float* position, float fadeIn, int32_t fogCheck,
                                                 float volume, float minDistance, float maxDistance)
 {
-    return SoundEventTable::PlayEventAt(event, position, fadeIn, fogCheck, volume, minDistance, maxDistance);
+    const uint32_t voice =
+        SoundEventTable::PlayEventAt(event, position, fadeIn, fogCheck, volume, minDistance, maxDistance);
+    NoteEventHeard(event, voice);
+    return voice;
 }
 
 void PresentationFeedback::StopSound(uint32_t voice, float fadeTime)

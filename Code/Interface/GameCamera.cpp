@@ -932,8 +932,10 @@ void GameCamera::DrawBand()
     const float top = static_cast<float>(h) - kBarShare * static_cast<float>(h), bottom = static_cast<float>(h);
     const float right = static_cast<float>(w);
     const uint32_t black = 0xFF000000u;
-    const BandVertex quad[6] = {{0, top, 0, 1, black},     {right, top, 0, 1, black},    {0, bottom, 0, 1, black},
-                                {right, top, 0, 1, black}, {right, bottom, 0, 1, black}, {0, bottom, 0, 1, black}};
+    // Wound counter-clockwise on the screen, as every screen quad is: the
+    // renderer's back-face culling drops clockwise triangles.
+    const BandVertex quad[6] = {{0, top, 0, 1, black},     {0, bottom, 0, 1, black},     {right, top, 0, 1, black},
+                                {right, top, 0, 1, black}, {0, bottom, 0, 1, black}, {right, bottom, 0, 1, black}};
     RastDrawTriList(quad, 2, PLAT_FVF_XYZRHW | PLAT_FVF_DIFFUSE);
 }
 

@@ -365,6 +365,9 @@ void RenderPasses::RenderWorld(uint32_t now)
     DrawWeatherFlash(gRastView.eye);
 
     FullScreenViewport();
+    // A zoomed-out view drawn over the whole screen leaves the bottom fifth
+    // to an opaque black strip.
+    GameCamera::DrawBand();
     RenderInterfaceLayer(now);
     DrawWeatherFade(gGameClock.GetLastReported());
     gCinematicCamera.DrawLetterbox();

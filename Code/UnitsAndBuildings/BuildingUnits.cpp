@@ -46,6 +46,8 @@ constexpr int32_t kHundred = 100 << 16;
 // What the local player reads when a unit comes out trained or fitted with
 // its gear (front end's table), and when research ends (in-game messages).
 constexpr int32_t kUnitReadyText = 190, kResearchDoneText = 34;
+// A batch that makes a unit of kind 39 calls it out with a sound of its own.
+constexpr int32_t kBatchCallKind = 39, kBatchCallSound = 416;
 // The body a unit leaving a building needs at its exit, and how far from the
 // gathering point a spot of its own is sought.
 constexpr float kExitBodyRadius = 1.0f, kGatherSpotReach = 12.0f;
@@ -676,6 +678,10 @@ void Building::UpdateQueue(uint32_t now)
         Unit* u = SpawnUnit(m_pRow->batchOutput, m_Owner);
         if (u == nullptr)
             return;
+        if (m_pRow->batchOutput == kBatchCallKind) {
+            const float at[3] = {m_Position.x, m_Position.y, m_Position.z};
+            Feedback().PlaySoundEventAt(kBatchCallSound, at, 0.0f, 1, -1.0f, 20.0f, 40.0f);
+        }
         PlayerManager::CountUnitTrained(m_Owner);
         u->m_WarParty = m_Queue[0].warParty;
         TheComputerPlayers().OnUnitProduced(this, u);

@@ -586,6 +586,53 @@ void CheckEffectReferences(const DatLoader& dat, Checker& c)
         for (int k = 0; k < 6; ++k)
             NeedEffect(dat, c, "Data_Units", u.id, 23 + k, static_cast<int32_t>(effects[k]), "hit effect");
     }
+    for (const auto& [effect, name] : ContentEffects()) {
+        const auto* e = static_cast<const DatEffectsRow*>(dat.FindRow(DAT_Effects, effect));
+        if (e == nullptr || e->c2.IsEmpty())
+            c.Report("Data_Effects", effect, 2,
+                     std::string("the game starts this effect (") + name + "), whose row names no particle system");
+    }
+}
+
+void NeedSoundEvent(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t event);
+
+// A weapon's blows show and sound by what they strike: the weapon-effect
+// row a weapon names has its effects and sound events, and is a row that
+// was written (an unwritten one holds nothing but zeros, which would name
+// effect 0 and sound 0 for every blow).
+void CheckWeaponEffects(const DatLoader& dat, Checker& c)
+{
+    static const char* const kWhat[4] = {"telling blow's effect", "telling blow's sound", "glancing blow's effect",
+                                         "blow's sound"};
+    static const int32_t kMaterial[4] = {1, 0, 2, 3};
+    for (uint32_t i = 0; i < dat.GetWeaponsCount(); ++i) {
+        const DatWeaponsRow& w = dat.GetWeaponsRows()[i];
+        const int32_t row = static_cast<int32_t>(w.c30);
+        if (row == -1)
+            continue;
+        const auto* r = static_cast<const DatWeaponEffectsRow*>(dat.FindRow(DAT_WeaponEffects, row));
+        if (r == nullptr) {
+            c.Report("Data_Weapons", w.id, 30, "names weapon effect " + std::to_string(row) + ", which has no row");
+            continue;
+        }
+        const int32_t columns[16] = {r->c1, r->c2,  r->c3,  r->c4,  r->c5,  r->c6,  r->c7,  r->c8,
+                                     r->c9, r->c10, r->c11, r->c12, r->c13, r->c14, r->c15, r->c16};
+        bool written = false;
+        for (const int32_t v : columns)
+            written = written || v != 0;
+        if (!written) {
+            c.Report("Data_Weapons", w.id, 30,
+                     "names weapon effect " + std::to_string(row) + ", a row that was never written");
+            continue;
+        }
+        for (int k = 0; k < 16; ++k) {
+            const std::string what = std::string(kWhat[k % 4]) + " (material " + std::to_string(kMaterial[k / 4]) + ")";
+            if (k % 2 == 0)
+                NeedEffect(dat, c, "Data_WeaponEffects", row, k + 1, columns[k], what.c_str());
+            else
+                NeedSoundEvent(dat, c, "Data_WeaponEffects", row, k + 1, columns[k]);
+        }
+    }
 }
 
 // A magic object the game places must have a row of its own (a name) in
@@ -950,6 +997,7 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
         {54, "a boulder rolls"},
         {55, "a boulder crushes a unit"},
         {57, "the crypt summons"},
+        {224, "a clan-0 dock's summons throws up stones"},
         {74, "a building's fire blazes"},
         {75, "a building burns"},
         {76, "a building's fire dies down"},
@@ -959,6 +1007,7 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
         {260, "a magic object is hit"},
         {367, "a building of clan 2 collapses"},
         {410, "lightning strikes"},
+        {416, "a unit of kind 39 comes out of a building's batch"},
         {428, "a main menu item flies in"},
         {432, "the main menu is left"},
         {433, "the main menu is returned to"},
@@ -967,9 +1016,67 @@ const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents()
         {436, "the main menu's companion shows"},
         {437, "the main menu's model is lifted"},
         {518, "a building of clan 3 collapses"},
+        {601, "a teleport"},
         {649, "a building of clan 5 collapses"},
     };
     return events;
+}
+
+const std::vector<std::pair<int32_t, const char*>>& ContentEffects()
+{
+    static const std::vector<std::pair<int32_t, const char*>> effects = {
+        {2, "a body raised again"},
+        {24, "a shot strikes a static object"},
+        {66, "a boulder strikes"},
+        {67, "a boulder falls into water"},
+        {68, "a boulder rolls"},
+        {75, "the crypt summons"},
+        {79, "a building of clan 0 collapses"},
+        {80, "a building of clan 2 collapses"},
+        {81, "a building of clan 3 collapses"},
+        {82, "a building of clan 5 collapses"},
+        {85, "a tree burns"},
+        {149, "a running horse's dust (terrain types 0, 3, 4, 6)"},
+        {150, "a running horse's dust (terrain type 1)"},
+        {151, "a running horse's dust (terrain type 2)"},
+        {152, "a running horse's dust (terrain type 5)"},
+        {155, "a body breaks apart"},
+        {188, "a body breaks apart, without the maturity option"},
+        {197, "a led horse's harness (clans 0 and 3)"},
+        {198, "a led horse's harness (clan 2)"},
+        {199, "a led horse's harness (clan 5)"},
+        {252, "the crypt's summons fall"},
+        {278, "a lightning bolt"},
+        {279, "a lightning strike"},
+        {312, "a shot strikes a magic object"},
+        {347, "the game starts"},
+        {349, "the raven hides"},
+        {352, "the raven shows"},
+        {354, "a lightning bolt's end"},
+        {356, "a clan-0 dock's summons throws up dust"},
+        {357, "a clan-0 dock fills"},
+        {388, "a rider mounts"},
+        {389, "a rider dismounts"},
+        {428, "a teleport"},
+        {433, "a burnt tree falls (ground style 0)"},
+        {434, "a burnt tree falls (ground style 1)"},
+        {435, "a burnt tree falls (ground style 2)"},
+        {438, "fire strikes a tree (ground style 0)"},
+        {439, "fire strikes a tree (ground style 1)"},
+        {440, "fire strikes a tree (ground style 2)"},
+        {441, "a blow strikes a tree (ground style 0)"},
+        {442, "a blow strikes a tree (ground style 1)"},
+        {443, "a blow strikes a tree (ground style 2)"},
+        {446, "a tree falls (ground style 0)"},
+        {447, "a tree falls (ground style 1)"},
+        {448, "a tree falls (ground style 2)"},
+        {475, "a unit's dust on land"},
+        {513, "a wake in water"},
+        {516, "a running wake in water"},
+        {542, "the dead rise"},
+        {543, "the raiser's glow"},
+    };
+    return effects;
 }
 
 const std::vector<std::pair<int32_t, const char*>>& ContentSoundRows()
@@ -1075,6 +1182,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckWeapons(dat, c);
             CheckTechniques(dat, c);
             CheckEffectReferences(dat, c);
+            CheckWeaponEffects(dat, c);
             CheckNamedAbilities(dat, c);
             CheckTowerSpecials(dat, c);
             CheckMagicObjects(dat, c);

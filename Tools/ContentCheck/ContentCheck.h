@@ -41,6 +41,9 @@ const std::vector<int32_t>& ContentPeasantStates();
 const char* ContentStateName(int32_t state);
 // The sound events the game plays by number, with what they sound for.
 const std::vector<std::pair<int32_t, const char*>>& ContentSoundEvents();
+// The effects ("Data_Effects" rows) the game starts by number, with what
+// they show.
+const std::vector<std::pair<int32_t, const char*>>& ContentEffects();
 // The sounds ("Data_Sounds" rows) the game plays by number, and the tooltip
 // rows ("Data_ConsoleToolTips") the console shows by number whose texts the
 // game's content holds.

@@ -92,8 +92,9 @@ void WorldScene::LookAt(float x, float y, float distance, float pitch, float hea
     const Terrain* t = gLevel.GetTerrain();
     GameCamera::InitFromTerrain();
     // The picture is the whole frame, seen over a horizontal angle of 1.1
-    // radians.
+    // radians, without the zoomed-out view's strip at the bottom.
     GameCamera::SetBarViewport(0);
+    GameCamera::SetDrawBand(0);
     GameCamera::SetLookAt(x, y, t != nullptr ? t->GetHeight(x, y) : 0.0f);
     GameCamera::SetOrbit(distance, pitch, heading);
     GameCamera::SetViewWidth(2.0f * distance * std::tan(0.55f));
@@ -115,6 +116,13 @@ void WorldScene::DrawFrame(void (*capture)(void*), void* user)
     RenderPasses::SetFrameCapture(capture, user);
     // A frame every 10 ms of the drawing clock.
     RenderPasses::RenderWorld(m_Game.GetNow() + 10 * m_Frame++);
+    RenderPasses::SetFrameCapture(nullptr, nullptr);
+}
+
+void WorldScene::DrawFrameAgain(void (*capture)(void*), void* user)
+{
+    RenderPasses::SetFrameCapture(capture, user);
+    RenderPasses::RenderWorld(m_Game.GetNow() + 10 * (m_Frame > 0 ? m_Frame - 1 : 0));
     RenderPasses::SetFrameCapture(nullptr, nullptr);
 }
 

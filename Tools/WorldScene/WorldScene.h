@@ -43,6 +43,9 @@ public:
     void LookAt(float x, float y, float distance, float pitch, float heading);
     // One world frame; `capture` gets the finished frame before it is shown.
     void DrawFrame(void (*capture)(void*), void* user);
+    // The last frame drawn again at its own time (nothing moves): to compare
+    // it with and without something.
+    void DrawFrameAgain(void (*capture)(void*), void* user);
     // Every unit highlighted, so that the world pass draws its meters.
     void HighlightUnits();
     uint32_t GetTerrainTriangles() const;

@@ -3,8 +3,8 @@
 // and sent across with a right double click on the minimap (found where the
 // console's description puts it). What the game did is read from its log:
 // a unit that dies falls with a death animation, its body comes to rest and
-// is gone 11.5 s of game time later. Pictures are kept in the build folder's
-// test-artefacts/battle.
+// is gone 11.5 s of game time later, and the shots and blows were heard.
+// Pictures are kept in the build folder's test-artefacts/battle.
 #include <regex>
 
 #include "support/GameProcessTest.h"
@@ -99,6 +99,11 @@ TEST_F(BattleProcessTest, AUnitKilledInAFightFallsLiesStillAndItsBodyIsGoneLater
     const uint32_t restAt = static_cast<uint32_t>(std::stoul(m[1].str()));
     EXPECT_GT(goneAt - restAt, 11500u) << Log();
     EXPECT_LE(goneAt - restAt, 11500u + 200u) << Log();
+
+    // What the fight sounded like: bows let go (event 670), arrows striking
+    // bodies (673) and blades striking bodies (680), each taken by the mixer.
+    for (const int event : {670, 673, 680})
+        EXPECT_TRUE(WaitLog("Sound event " + std::to_string(event) + " first heard", 10.0)) << Log();
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

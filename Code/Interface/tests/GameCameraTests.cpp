@@ -2,12 +2,14 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "Data/DatLoader.h"
 #include "Game/GlobalObjects.h"
 #include "Interface/GameCamera.h"
 #include "Interface/InterfaceMouse.h"
 #include "Interface/KeyMap.h"
+#include "Platform/PlatDevice.h"
 #include "Platform/PlatDeviceRecorder.h"
 #include "Platform/PlatInput.h"
 #include "Platform/PlatMessage.h"
@@ -446,6 +448,89 @@ TEST_F(PickRayTest, WithoutTheBarThePickSpansTheWholeScreen)
     int32_t x = 0, y = 0;
     RasterizerProjectToScreen(body, &x, &y);
     EXPECT_LT(Miss(x, y, body), 0.15f);
+}
+
+// The zoomed-out view's strip drawn by the OpenGL device on a hidden window
+// (skipped without a display), with the renderer's own back-face culling.
+class BandTest : public GameCameraTest
+{
+protected:
+    void SetUp() override
+    {
+        GameCameraTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        setenv("OT_HEADLESS", "1", 1);
+        if (!PlatVideoInit())
+            GTEST_SKIP() << "no display";
+        RasterizerShutdown();
+        RastForgetWindow();
+        m_Window = PlatWindowCreate("band", kWidth, kHeight, PLAT_WINDOW_HIDDEN);
+        ASSERT_NE(m_Window, nullptr);
+        uint32_t w = kWidth, h = kHeight;
+        Z_DisplaySettings settings;
+        settings.modeIndex = RasterizerSizeToDisplayMode(&w, &h);
+        ASSERT_EQ(RasterizerInit(1, &settings, m_Window), 0);
+        RastGetScreenSize(&w, &h);
+        ASSERT_EQ(w, kWidth);
+        ASSERT_EQ(h, kHeight);
+        m_Pixels.resize(kWidth * kHeight);
+    }
+    void TearDown() override
+    {
+        if (m_Window != nullptr) {
+            RasterizerShutdown();
+            RastForgetWindow();
+            PlatWindowDestroy(m_Window);
+        }
+        GameCamera::SetDrawBand(1);
+        GameCameraTest::TearDown();
+    }
+    // One frame on a white screen with nothing but the strip; false when it
+    // could not be read back.
+    bool Frame()
+    {
+        GameCamera::ApplyViewport();
+        RastClear(3, Z_Color(1.0f, 1.0f, 1.0f, 1.0f));
+        RastBeginScene();
+        GameCamera::DrawBand();
+        RastEndScene();
+        return PlatGetDevice()->ReadPixels(m_Pixels.data(), kWidth, kHeight) >= 0;
+    }
+    // Black pixels in a row of the frame.
+    uint32_t BlackInRow(uint32_t y) const
+    {
+        uint32_t n = 0;
+        for (uint32_t x = 0; x < kWidth; ++x)
+            n += (m_Pixels[y * kWidth + x] & 0xFFFFFFu) == 0 ? 1u : 0u;
+        return n;
+    }
+    static constexpr uint32_t kWidth = 640, kHeight = 480;
+    PlatWindow* m_Window = nullptr;
+    std::vector<uint32_t> m_Pixels;
+};
+
+TEST_F(BandTest, TheZoomedOutViewsStripCoversTheBottomFifthWithBackFaceCullingOn)
+{
+    // The renderer starts culling clockwise triangles, as it does all game.
+    EXPECT_EQ(RastGetCullMode(), 2u);
+    GameCamera::SetBarViewport(0);
+    ASSERT_TRUE(Frame());
+    // The bottom fifth of 480 rows, from 384 (its edge row is the
+    // rasterizer's to round) to 479, is black from edge to edge; the rows
+    // above are the world's.
+    for (const uint32_t y : {385u, 400u, 432u, 479u})
+        EXPECT_EQ(BlackInRow(y), kWidth) << "row " << y;
+    for (const uint32_t y : {0u, 200u, 382u})
+        EXPECT_EQ(BlackInRow(y), 0u) << "row " << y;
+    // Switched off, or with the view above the console bar, there is none.
+    GameCamera::SetDrawBand(0);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(BlackInRow(432), 0u);
+    GameCamera::SetDrawBand(1);
+    GameCamera::SetBarViewport(1);
+    ASSERT_TRUE(Frame());
+    EXPECT_EQ(BlackInRow(432), 0u);
 }
 
 }  // namespace

@@ -297,6 +297,17 @@ TEST_F(RenderPassesTest, WorldFrameDrawsItsLayersInOrderWithTheirStates)
     EXPECT_EQ(DecalManager::GetDrawnCount(), 1u);
 }
 
+// Over the whole screen, a zoomed-out view leaves the bottom fifth to its
+// black strip: drawn over the world, before the interface.
+TEST_F(RenderPassesTest, TheZoomedOutViewsStripIsDrawnOverTheWorldBeforeTheInterface)
+{
+    GameCamera::SetBarViewport(0);
+    const std::vector<std::string> trace = Frame(2);
+    GameCamera::SetBarViewport(1);
+    EXPECT_EQ(trace, Expected(true, {"draw list"})) << Joined(trace);
+    EXPECT_EQ(Frame(2), Expected(true)) << "above the console bar there is none";
+}
+
 TEST_F(RenderPassesTest, ReactivationRefreshesTheMinimapOnceTheClockRuns)
 {
     gRefreshAfterActivation = 1;

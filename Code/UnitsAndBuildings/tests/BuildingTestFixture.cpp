@@ -30,6 +30,7 @@ bool BuildingTest::LoadData(const std::map<std::string, std::string>& extra)
          "    C53=1 C54=1 C70=-1 C74=4 C75=30 C76=-1 C81=40.0 C82=0.2 C83=0.8 C84=-1 C86=-1\n"
          "row 2 C16=600 C29=3 C30=7 C32=20.0 C88=1\n"
          "row 3 C70=7 C71=4 C73=1 C74=4 C75=30 C76=24 C88=1\n"
+         "row 7 C70=7 C71=4 C73=1 C74=4 C75=30 C76=39 C88=1\n"
          "row 4 C88=1\n"
          "row 6 C2=1 C16=300 C84=13 C85=2 C88=1\n"
          "row 12 C62=2\n"

@@ -4,7 +4,7 @@
 // - kind 2, the training hall: 600 hit points, walker (3) -> soldier (7) in
 //   20 s; rice 100 and water 40;
 // - kind 3: a docking building whose batch of four units of kind 7 makes one
-//   of kind 24 in 30 s;
+//   of kind 24 in 30 s; kind 7 the same, making one of kind 39;
 // - kind 4: a gear building (unit 7's default gear 5: 30 rice, 10 water,
 //   15 s); technique 2 (clan 0) researched there in 10 s for 3 Yin;
 // - kind 6, the peasant hut: 300 hit points, Models row 1 (loaded only by

@@ -601,6 +601,41 @@ TEST_F(BuildingTest, ABatchOfFourDockedUnitsBecomesExactlyOneUnit)
     EXPECT_EQ(CountUnitsOfKind(0, 7), 0u);
 }
 
+TEST_F(BuildingTest, ABatchThatMakesKind39CallsItOutWithItsSoundAtTheBuilding)
+{
+    FeedbackRecorder door;
+    ScopedFeedback useDoor(&door);
+    struct Case
+    {
+        int32_t dock, output, calls;
+    };
+    float x = 40.0f;
+    for (const Case& c : {Case{3, 24, 0}, Case{7, 39, 1}}) {
+        SCOPED_TRACE(c.dock);
+        Building* dock = Place(c.dock, 0, x, 40, 1);
+        for (int32_t i = 0; i < 4; ++i) {
+            Unit* u = Spawn(7, 0, x - 8.0f + 2.0f * static_cast<float>(i), 30);
+            ASSERT_EQ(DockingManager::Dock(dock, u), 1);
+            u->Kill();
+        }
+        Turn();
+        ASSERT_EQ(dock->StartQueue(Now()), 1);
+        door.Clear();
+        for (uint32_t t = 0; t <= TurnsFor(30.0f) && dock->IsQueueRunning(); ++t)
+            Turn();
+        ASSERT_EQ(dock->IsQueueRunning(), 0);
+        EXPECT_EQ(CountUnitsOfKind(0, c.output), 1u);
+        int calls = 0;
+        for (const std::string& line : door.Lines())
+            if (line.rfind("SoundEventAt 416 ", 0) == 0) {
+                ++calls;
+                EXPECT_NEAR(std::stof(line.substr(17)), dock->m_Position.x, 0.01f) << line;
+            }
+        EXPECT_EQ(calls, c.calls);
+        x += 40.0f;
+    }
+}
+
 // --- Garrison, stables, gather point -----------------------------------------------------
 
 TEST_F(BuildingTest, AWatchtowerWithoutAGarrisonOnDutyHasHalfItsRange)

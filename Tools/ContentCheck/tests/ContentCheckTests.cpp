@@ -84,6 +84,14 @@ protected:
         m_Tables["Data_SoundEvents"] = "default C5=-1 C7=-1 C9=-1 C11=-1 C13=-1 C15=-1 C17=-1 C19=-1 C21=-1 C23=-1\n";
         for (const auto& [event, name] : ContentSoundEvents())
             m_Tables["Data_SoundEvents"] += "row " + std::to_string(event) + " C5=1 C6=1\n";
+        // Every effect the game starts by number shows the one particle
+        // system; weapons name no weapon effect.
+        m_Tables["Data_Effects"] = "";
+        for (const auto& [effect, name] : ContentEffects())
+            m_Tables["Data_Effects"] += "row " + std::to_string(effect) + " C2=\"SPARKS.psys\"\n";
+        std::filesystem::create_directories(m_Root + "/game/Effects");
+        Put("game/Effects/Sparks.psys", std::string("particles"));
+        m_Tables["Data_Weapons"] = "default C30=-1\n";
         m_Tables["Data_StartingArmies"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1\nrow 0 C1=7\n";
         m_Tables["Data_UnitAndBattleGear"] = "default C1=-1\n";
         std::string clanSounds = "default";
@@ -194,9 +202,9 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     // An arrow trails and strikes with effects of particle systems that are
     // there, leaves decal 2 where it lands, and unit 8 shows the strike's
     // sparks when a blow hits it.
-    m_Tables["Data_Effects"] = "row 24 C1=\"Hit\" C2=\"SPARKS.psys\"\nrow 30 C1=\"Trail\" C2=\"Trail.psys\"\n";
-    std::filesystem::create_directories(m_Root + "/game/Effects");
-    Put("game/Effects/Sparks.psys", std::string("particles"));
+    // (Row 24, the hit on a static object, is among the effects the game
+    // starts by number, which the fixture gives the sparks.)
+    m_Tables["Data_Effects"] += "row 30 C1=\"Trail\" C2=\"Trail.psys\"\n";
     Put("game/Effects/Trail.psys", std::string("particles"));
     m_Tables["Data_Projectiles"] += "row 0 C27=30 C28=24 C35=24 C84=2\n";
 
@@ -454,6 +462,33 @@ const BrokenCase kBrokenCases[] = {
     {"a batch that makes a unit kind without a model",
      [](auto& t, auto&, auto&) { t["Data_Buildings"] += "row 52 C2=1 C14=2 C72=-1 C74=4 C76=25\n"; },
      "Data_Buildings row 52 C76: names unit kind 25, which has no model (Data_Units C15)"},
+    {"an effect the game starts without its row",
+     [](auto& t, auto&, auto&) {
+         std::string& e = t["Data_Effects"];
+         const std::string row = "row 428 C2=\"SPARKS.psys\"\n";
+         e.erase(e.find(row), row.size());
+     },
+     "Data_Effects row 428 C2: the game starts this effect (a teleport), whose row names no particle system"},
+    {"a weapon that names a weapon effect never written",
+     [](auto& t, auto&, auto&) { t["Data_Weapons"] += "row 8 C30=3\n"; },
+     "Data_Weapons row 8 C30: names weapon effect 3, a row that was never written"},
+    {"a weapon effect whose blow on flesh names an effect and a sound that are not there",
+     [](auto& t, auto&, auto&) {
+         t["Data_Weapons"] += "row 8 C30=0\n";
+         t["Data_WeaponEffects"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
+                                   "C11=-1 C12=-1 C13=-1 C14=-1 C15=-1 C16=-1\nrow 0 C5=452 C1=2\n";
+     },
+     "Data_WeaponEffects row 0 C5: names effect 452 as its telling blow's effect (material 0), whose row names no "
+     "particle system (Data_Effects C2)",
+     "Data_WeaponEffects row 0 C1: names effect 2 as its telling blow's effect (material 1), whose row names no "
+     "particle system (Data_Effects C2)"},
+    {"a weapon effect's sound event that plays nothing",
+     [](auto& t, auto&, auto&) {
+         t["Data_Weapons"] += "row 8 C30=0\n";
+         t["Data_WeaponEffects"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
+                                   "C11=-1 C12=-1 C13=-1 C14=-1 C15=-1 C16=-1\nrow 0 C8=680\n";
+     },
+     "Data_WeaponEffects row 0 C8: names sound event 680, which plays no sound"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},
