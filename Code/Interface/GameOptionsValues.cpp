@@ -48,20 +48,25 @@ void GameOptionsValues::StoreLayerVolumes()
     DialogueManager::SaveVolume();
 }
 
+// The right end of a speed slider is the fastest game: index 0, whose turns
+// carry the most game time (150 ms against 110 at index 4) while the turns
+// keep their real pace. Every speed control of the menus shows the index
+// this way round (its state 8 - index with nine states).
 uint32_t GameOptionsValues::SpeedToState(uint32_t speed, uint32_t states)
 {
     if (states < 2)
         return 0;
-    const uint32_t s = speed * (states - 1) / kSpeedIndexMax;
+    const uint32_t slower = speed > kSpeedIndexMax ? kSpeedIndexMax : speed;
+    const uint32_t s = (kSpeedIndexMax - slower) * (states - 1) / kSpeedIndexMax;
     return s >= states ? states - 1 : s;
 }
 
 uint32_t GameOptionsValues::StateToSpeed(uint32_t state, uint32_t states)
 {
     if (states < 2)
-        return 0;
+        return kSpeedIndexMax / 2;
     const uint32_t s = state >= states ? states - 1 : state;
-    return (s * kSpeedIndexMax + (states - 1) / 2) / (states - 1);
+    return kSpeedIndexMax - (s * kSpeedIndexMax + (states - 1) / 2) / (states - 1);
 }
 
 uint32_t GameOptionsValues::BrightnessToPosition(float brightness)

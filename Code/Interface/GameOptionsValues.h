@@ -43,7 +43,9 @@ struct GameOptionsSnapshot
 class GameOptionsValues
 {
 public:
-    // The game-speed index 0 ... 8 and the state of an n-state button.
+    // The game-speed index 0 ... 8 and the state of an n-state button: the
+    // last state is index 0, the fastest game (its turns carry the most game
+    // time), the first index 8.
     static uint32_t SpeedToState(uint32_t speed, uint32_t states);
     static uint32_t StateToSpeed(uint32_t state, uint32_t states);
     // The brightness 0.5 ... 2.0 and the slider position 0 ... 100.

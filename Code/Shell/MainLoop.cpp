@@ -166,6 +166,12 @@ void MainLoop::TurnAndRender(uint32_t now)
     const bool first = gFirstTurnPending != 0;
     gTurnManager.DoGameTurn(now);
     sGameTurnTime.Add(MillisecondsSince(start));
+    // Every 50 game turns: the game time the turns have carried against the
+    // real time they took, which is how fast the game plays.
+    const uint32_t turn = gTurnManager.GetGameTurn();
+    if (turn % 50 == 0 && turn != 0)
+        ShellLog(Z_String("Game turn %u: %u ms of game time at %u ms of real time", turn, gTurnManager.GetGameTime(),
+                          now));
     gGameTurnRate.Update(1.0f);
     RenderPass(now);
     // The first turn of a level is on the screen: from here on the player's

@@ -81,7 +81,7 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     const ControlRect menuSpeed = ScreenControl("Game_Options", "statebutton", 200);
     ASSERT_TRUE(menuSpeed.found);
     Press(menuSpeed.x + menuSpeed.w - 0.005f, menuSpeed.CentreY());
-    ASSERT_TRUE(WaitLog("Game speed option 8")) << Log();
+    ASSERT_TRUE(WaitLog("Game speed option 0")) << Log();
 
     // 800 x 600 (the second row) on Apply: the window takes the size at once
     // and the screen is laid out for it.
@@ -108,9 +108,9 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     StartASkirmish();
     if (HasFatalFailure())
         return;
-    // Turns of 82 ms of game time (index 8), some 12 turns a second of game
-    // time instead of the 9 of the default index 4.
-    EXPECT_NE(Log().find("Game speed 8 at the start: 82 ms of game time a turn"), std::string::npos) << Log();
+    // Turns of 150 ms of game time (index 0) instead of the 110 of the
+    // default index 4, at the same real pace.
+    EXPECT_NE(Log().find("Game speed 0 at the start: 150 ms of game time a turn"), std::string::npos) << Log();
 
     // The in-game options panel: the same sizes, and 960 x 720 (the fourth
     // row) applied at once.
@@ -133,8 +133,7 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     ExpectDrawn("02_options_panel_960x720", ScreenControl("Options_Panel", "button", 426));
 
     // The game speed a quarter along its slider: from the next game turn the
-    // turns are 130 ms of game time (index 2) instead of 82 (index 8), some
-    // 7.7 turns a second of game time instead of 12.
+    // turns are 94 ms of game time (index 6) instead of 150 (index 0).
     const ControlRect speed = ScreenControl("Options_Panel", "statebutton", 200);
     ASSERT_TRUE(speed.found);
     Press(speed.x + speed.w / 4, speed.CentreY());
@@ -143,8 +142,8 @@ TEST_F(DisplayOptionsProcessTest, ResolutionsUpToTheDisplayApplyAtOnceAndTheSpee
     Key("Escape");  // back to the game
     ASSERT_TRUE(WaitLog("from game turn")) << Log();
     const std::string log = Log();
-    EXPECT_NE(log.find("Game speed 2 from game turn"), std::string::npos) << log;
-    EXPECT_NE(log.find(": 130 ms of game time a turn"), std::string::npos) << log;
+    EXPECT_NE(log.find("Game speed 6 from game turn"), std::string::npos) << log;
+    EXPECT_NE(log.find(": 94 ms of game time a turn"), std::string::npos) << log;
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

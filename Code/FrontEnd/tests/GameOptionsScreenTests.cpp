@@ -111,17 +111,19 @@ TEST(GameOptionsValuesTest, SlidersAndSpeedStatesStandForTheOptions)
     EXPECT_FLOAT_EQ(GameOptionsValues::PositionToBrightness(100), 2.0f);
     EXPECT_FLOAT_EQ(GameOptionsValues::PositionToBrightness(0), 0.5f);
 
-    // Speed index to state and the state back to the index it stands for.
+    // Speed index to state and the state back to the index it stands for:
+    // the right end is index 0, the fastest game.
     const struct
     {
         uint32_t speed, states, state, back;
-    } speeds[] = {{0, 9, 0, 0}, {8, 9, 8, 8}, {4, 9, 4, 4}, {8, 5, 4, 8}, {5, 5, 2, 4}, {6, 2, 0, 0}, {8, 2, 1, 8}};
+    } speeds[] = {{0, 9, 8, 0}, {8, 9, 0, 8}, {4, 9, 4, 4}, {6, 9, 2, 6}, {8, 5, 0, 8},
+                  {5, 5, 1, 6}, {0, 2, 1, 0}, {6, 2, 0, 8}, {12, 9, 0, 8}};
     for (const auto& c : speeds) {
         EXPECT_EQ(GameOptionsValues::SpeedToState(c.speed, c.states), c.state) << c.speed << "/" << c.states;
         EXPECT_EQ(GameOptionsValues::StateToSpeed(c.state, c.states), c.back) << c.speed << "/" << c.states;
     }
     // A state past the last counts as the last.
-    EXPECT_EQ(GameOptionsValues::StateToSpeed(40, 9), 8u);
+    EXPECT_EQ(GameOptionsValues::StateToSpeed(40, 9), 0u);
 }
 
 TEST_F(GameOptionsScreenTest, TheScreenOpensOnTheOptions)
@@ -131,7 +133,7 @@ TEST_F(GameOptionsScreenTest, TheScreenOpensOnTheOptions)
     gGameOptions.SetDifficulty(2);
     gGameOptions.SetScrollSpeed(1.5f);
     OpenLive();
-    EXPECT_EQ(State(GAME_OPTIONS_SPEED), 6u);
+    EXPECT_EQ(State(GAME_OPTIONS_SPEED), 2u);  // index 6: two states from the slow end
     EXPECT_EQ(State(GAME_OPTIONS_BRIGHTNESS), 100u);
     Z_Screen* s = Options().GetScreen();
     EXPECT_EQ(static_cast<Z_CheckBox*>(s->FindControl(GAME_OPTIONS_SCROLL))->m_Checked, 1u);
@@ -154,7 +156,7 @@ TEST_F(GameOptionsScreenTest, OptionsChangedAndSavedAreReadBackOnTheNextRun)
     Z_RegOpen(Z_String(u"Orvane Tessel"), 1.0f);
     GameOptions later;
     later.Load();
-    EXPECT_EQ(later.GetGameSpeed(), 7u);
+    EXPECT_EQ(later.GetGameSpeed(), 1u);  // state 7 of 9
     EXPECT_FLOAT_EQ(later.GetScrollSpeed(), 1.5f);
     EXPECT_EQ(later.GetDifficulty(), 0);
     EXPECT_FLOAT_EQ(later.GetBrightness(), 2.0f);
@@ -171,10 +173,10 @@ TEST_F(GameOptionsScreenTest, CancelGoesBackToTheOptionsOfTheOpenOrOfTheLastAppl
     Drag(GAME_OPTIONS_SPEED, 8);
     Choose(GAME_OPTIONS_DIFFICULTY, 2);
     Drag(GAME_OPTIONS_BRIGHTNESS, 0);
-    EXPECT_EQ(gGameOptions.GetGameSpeed(), 8u);
+    EXPECT_EQ(gGameOptions.GetGameSpeed(), 0u);
     EXPECT_EQ(gGameOptions.GetDifficulty(), 2);
     Options().GetScreen()->OnEscape();
-    EXPECT_EQ(gGameOptions.GetGameSpeed(), 2u);
+    EXPECT_EQ(gGameOptions.GetGameSpeed(), 6u);  // state 2 of the Apply
     EXPECT_EQ(gGameOptions.GetDifficulty(), 1);
     EXPECT_FLOAT_EQ(gGameOptions.GetBrightness(), GAME_OPTION_DEFAULT_BRIGHTNESS);
     EXPECT_TRUE(Options().IsClosing());
@@ -193,7 +195,7 @@ TEST_F(GameOptionsScreenTest, TheDefaultProfilesSpeedFollowsTheOption)
     };
     OpenLive();
     Drag(GAME_OPTIONS_SPEED, 8);
-    EXPECT_EQ(defaultSpeed(), 8u);
+    EXPECT_EQ(defaultSpeed(), 0u);
     Options().GetScreen()->OnEscape();
     EXPECT_EQ(gGameOptions.GetGameSpeed(), 4u);
     EXPECT_EQ(defaultSpeed(), 4u);

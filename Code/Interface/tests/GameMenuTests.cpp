@@ -386,7 +386,8 @@ TEST_F(OptionsPanelTest, NetworkGamesKeepTheResolutionAndNoGammaRampDisablesBrig
 }
 
 // In a game without other people the speed slider sets the turn loop's speed
-// (the options' index, 0..8, from the next game turn); in a network game it
+// (the options' index, 0..8, from the next game turn; its right end is index
+// 0, the fastest); in a network game it
 // is greyed and the turns keep the speed the game was set up with. Revert
 // puts the speed it found back.
 TEST_F(OptionsPanelTest, TheSpeedSetsTheTurnsOfASinglePlayerGameOnly)
@@ -403,7 +404,7 @@ TEST_F(OptionsPanelTest, TheSpeedSetsTheTurnsOfASinglePlayerGameOnly)
         Open();
         EXPECT_EQ(IsActive(200), c.follows) << c.mode;
         Slide(200, 8);
-        EXPECT_EQ(GameTurnClock().GetRequestedSpeed(), c.follows ? 8u : 4u) << c.mode;
+        EXPECT_EQ(GameTurnClock().GetRequestedSpeed(), c.follows ? 0u : 4u) << c.mode;
         Click(650);  // Revert
         EXPECT_EQ(gGameOptions.GetGameSpeed(), 4u) << c.mode;
         EXPECT_EQ(GameTurnClock().GetRequestedSpeed(), 4u) << c.mode;
