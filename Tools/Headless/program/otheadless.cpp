@@ -82,6 +82,7 @@
 #include "UnitsAndBuildings/UnitManager.h"
 #include "World/ObjectManager.h"
 #include "World/Weather.h"
+#include "z_standard/Z_File.h"
 #include "z_standard/Z_Random.h"
 
 namespace {
@@ -393,6 +394,23 @@ int main(int argc, char** argv)
                     "otheadless: a level needs the game data: give --data FILE (no Orvane Tessel.Dat in the folder "
                     "above the level's)\n");
             return 1;
+        }
+    }
+
+    // The game's own files beside its data (the levels' terrain sets among
+    // them, whose ground types the units walk on) are found from the folder
+    // the game starts in: take the data file's folder for it, whatever folder
+    // the harness was started from, so that a game plays the same from
+    // anywhere. The files named on the command line stay relative to where
+    // the harness was started.
+    if (!options.dataPath.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(options.dataPath, ec).parent_path();
+        Z_String was;
+        Z_GetCurrentDirectory(was);
+        if (!ec && Z_SetCurrentDirectory(Z_String(folder.string().c_str()))) {
+            Z_RefreshStartupDirectory();
+            Z_SetCurrentDirectory(was);
         }
     }
 
