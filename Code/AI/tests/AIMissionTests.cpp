@@ -197,8 +197,7 @@ TEST_F(AIMissionTest, AHoldingPartyWhoseEnemyHasNoUnitsLeftTakesItsLureBackAndAs
         {AI_MISSION_AMBUSH, 34, true},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE("mission " + std::to_string(c.mission) + (c.enemyUnit ? " with" : " without") +
-                     " an enemy unit");
+        SCOPED_TRACE("mission " + std::to_string(c.mission) + (c.enemyUnit ? " with" : " without") + " an enemy unit");
         Building* tower = Place(AI_TEST_TOWER, 2, 100, 100);
         Unit* enemy = c.enemyUnit ? Spawn(AI_TEST_SOLDIER, 2, 150, 150) : nullptr;
         Unit* holder = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
