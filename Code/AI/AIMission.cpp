@@ -533,8 +533,30 @@ bool AIMission::FightNearby(AIWarParty& party)
     return AllIdle(party);
 }
 
+bool AIMission::EnemyHasNoUnits(const AIWarParty& party)
+{
+    const AI* ai = party.m_AI;
+    if (ai == nullptr || ai->GetEnemyPlayer() < 0 || party.m_Leader == nullptr)
+        return false;
+    return ai->FindNearestUnitOf(ai->GetEnemyPlayer(), party.m_Leader->m_Position) == nullptr;
+}
+
 void AIMission::HoldPosition(AIWarParty& party, bool highGround)
 {
+    // A party waits in its position for the enemy's units to come; once the
+    // enemy has none left, none will ever come, and the party takes back its
+    // lure and goes for what the enemy still holds.
+    if (EnemyHasNoUnits(party)) {
+        TakeChildBack(party);
+        for (int32_t s = 0; s < AI_WAR_PARTY_SLOTS; ++s)
+            if (Unit* u = party.GetLiveMember(s)) {
+                u->ClearOrders();
+                u->ClearLeash();
+            }
+        party.SetMission(AI_MISSION_ASSAULT, AI_STATE_ASSAULT, -1, -1, AI_WAR_PARTY_NO_REGION, AI_WAR_PARTY_NO_REGION,
+                         AI_WAR_PARTY_NO_REGION);
+        return;
+    }
     party.HealMembers();
     bool ready = AllIdleOrGuarding(party);
     Z_Vector targetCentre, stagingCentre;

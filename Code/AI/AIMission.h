@@ -150,6 +150,10 @@ protected:
     // Members attack what is within 32 of them; true when every live member
     // is idle afterwards (the fight is over).
     static bool FightNearby(AIWarParty& party);
+    // The computer player's enemy has no living unit to fight.
+    static bool EnemyHasNoUnits(const AIWarParty& party);
+    // Holds the position (Ambush, HighGround); when the enemy has no units
+    // left the party becomes an Assault on the nearest of its buildings.
     static void HoldPosition(AIWarParty& party, bool highGround);
     // The evading step of Diversion and Lure: members flee their attackers
     // toward the point the mission gives.

@@ -246,9 +246,24 @@ static bool PickNearestEnemyRegion(AIWarParty& party, bool* disbanded)
     if (e == nullptr)
         e = ai->FindNearestEnemyUnit(from);
     if (e == nullptr) {
-        party.Disband();
-        *disbanded = true;
-        return false;
+        // No enemy has a unit left, but an enemy that still holds a building
+        // is still in the game: the party goes for the nearest building
+        // (disbanding here left such a town standing for ever).
+        Building* b = ai->GetEnemyPlayer() >= 0 ? ai->FindNearestBuildingOf(ai->GetEnemyPlayer(), from) : nullptr;
+        if (b == nullptr)
+            b = ai->FindNearestEnemyBuilding(from);
+        if (b == nullptr) {
+            party.Disband();
+            *disbanded = true;
+            return false;
+        }
+        int32_t region = static_cast<int32_t>(AIMissionRoutes::RegionAt(b->m_Position));
+        if (region == AI_WAR_PARTY_NO_REGION && party.m_AI->GetRegion(b->m_Region) != nullptr)
+            region = static_cast<int32_t>(b->m_Region);
+        if (region == AI_WAR_PARTY_NO_REGION)
+            return false;
+        party.m_Staging = region;
+        return true;
     }
     const int32_t region = static_cast<int32_t>(AIMissionRoutes::RegionAt(e->m_Position));
     if (region == AI_WAR_PARTY_NO_REGION)

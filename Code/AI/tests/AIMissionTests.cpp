@@ -3,15 +3,18 @@
 // mission table.
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "AI/AI.h"
 #include "AI/AIManager.h"
 #include "AI/AIMission.h"
+#include "AI/AIMissionUnits.h"
 #include "AI/AIWarParty.h"
 #include "AIGameFixture.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/PathGenerator.h"
 #include "UnitsAndBuildings/PathingGroupManager.h"
@@ -151,6 +154,100 @@ TEST_F(AIMissionTest, FightOverSendsAssaultBackToPickTheNearestEnemy)
     AIMission::Get(AI_MISSION_ASSAULT)->Step(*party);
     EXPECT_EQ(party->m_Staging, static_cast<int32_t>(RegionAt(100, 100)));
     EXPECT_EQ(party->m_State, 1);
+}
+
+TEST_F(AIMissionTest, AnAssaultWithNoEnemyUnitLeftGoesForTheNearestEnemyBuilding)
+{
+    // An enemy with buildings but no units is still in the game: a party that
+    // disbanded for want of a unit to pick left its town standing for good.
+    for (const bool building : {true, false}) {
+        SCOPED_TRACE(building ? "an enemy building" : "nothing of the enemy");
+        Unit* member = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
+        Building* tower = building ? Place(AI_TEST_TOWER, 2, 100, 100) : nullptr;
+        AIWarParty* party = Launch(AI_MISSION_ASSAULT, 0, {member});
+        party->m_Staging = AI_WAR_PARTY_NO_REGION;
+        const AIMissionResult result = AIMission::Get(AI_MISSION_ASSAULT)->Step(*party);
+        if (building) {
+            EXPECT_EQ(result, AIMissionResult::Continue);
+            EXPECT_EQ(party->m_Staging, static_cast<int32_t>(tower->m_Region));
+            EXPECT_NE(party->m_Staging, AI_WAR_PARTY_NO_REGION);
+            EXPECT_EQ(party->m_State, 1);
+            party->Disband();
+            tower->Destroy();
+        } else {
+            EXPECT_EQ(result, AIMissionResult::Disbanded);
+        }
+        member->Kill();
+    }
+}
+
+TEST_F(AIMissionTest, AHoldingPartyWhoseEnemyHasNoUnitsLeftTakesItsLureBackAndAssaults)
+{
+    // High ground and ambush wait for the enemy's units to come to them; once
+    // the enemy has none left the wait would last for ever.
+    struct Case
+    {
+        int32_t mission, hold;
+        bool enemyUnit;
+    };
+    const Case cases[] = {
+        {AI_MISSION_HIGH_GROUND, 28, false},
+        {AI_MISSION_AMBUSH, 34, false},
+        {AI_MISSION_HIGH_GROUND, 28, true},
+        {AI_MISSION_AMBUSH, 34, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("mission " + std::to_string(c.mission) + (c.enemyUnit ? " with" : " without") + " an enemy unit");
+        Building* tower = Place(AI_TEST_TOWER, 2, 100, 100);
+        Unit* enemy = c.enemyUnit ? Spawn(AI_TEST_SOLDIER, 2, 150, 150) : nullptr;
+        Unit* holder = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
+        Unit* lurer = Spawn(AI_TEST_SOLDIER, 1, 60, 40);
+        Order guard;
+        guard.m_Kind = ORDER_GUARD;
+        guard.m_Priority = 3;
+        guard.SetFloat(20, 40.0f);
+        guard.SetFloat(24, 40.0f);
+        guard.SetInt(28, -1);
+        guard.SetInt(32, -1);
+        holder->AddOrder(guard);
+        AIWarParty* party = Launch(c.mission, c.hold, {holder});
+        AIWarParty* lure = m_AI->GetWarParty(1);
+        lure->Start(1, m_AI, 1);
+        lure->AddMember(lurer, AI_MISSION_LURE);
+        lure->SetMission(AI_MISSION_LURE, 20, -1, -1, m_Region, AI_WAR_PARTY_NO_REGION, m_Region);
+        lure->m_Launched = 1;
+        lure->m_Fighting = 1;
+        lure->m_Parent = party->m_Id;
+        lure->PickLeader();
+        ASSERT_EQ(lurer->IssueMove(Z_Vector(120, 40, 0), 0, 0, 1, 0.5f, nullptr, 0), 1);  // busy luring
+        party->m_Child = lure->m_Id;
+
+        AIMission::Get(c.mission)->Step(*party);
+        if (c.enemyUnit) {
+            EXPECT_EQ(party->m_Mission, c.mission);
+            EXPECT_EQ(party->m_State, c.hold);
+            EXPECT_EQ(party->m_Child, lure->m_Id);
+            EXPECT_TRUE(lure->IsActive());
+        } else {
+            EXPECT_EQ(party->m_Mission, AI_MISSION_ASSAULT);
+            EXPECT_EQ(party->m_State, 0);
+            EXPECT_EQ(party->m_Staging, AI_WAR_PARTY_NO_REGION);
+            EXPECT_EQ(party->m_Child, -1);
+            EXPECT_FALSE(lure->IsActive());
+            EXPECT_EQ(party->CountLiveMembers(), 2u);
+            EXPECT_TRUE(AIIsIdle(holder));
+            EXPECT_TRUE(AIIsIdle(lurer));
+            // The assault then picks the enemy's building.
+            AIMission::Get(AI_MISSION_ASSAULT)->Step(*party);
+            EXPECT_EQ(party->m_Staging, static_cast<int32_t>(tower->m_Region));
+        }
+        lure->Disband();
+        party->Disband();
+        for (Unit* u : {holder, lurer, enemy})
+            if (u != nullptr)
+                u->Kill();
+        tower->Destroy();
+    }
 }
 
 TEST_F(AIMissionTest, DiversionFleesTowardAThirdPlayerOrTheFarCorner)

@@ -100,10 +100,6 @@ TEST(SkirmishLevelTest, EveryStartHasRicePaddiesAndWaterWithinThePlannersReach)
         if (!IsSkirmishLevel(l))
             continue;
         ++skirmishLevels;
-        // The ring has water but no paddies yet: with its economies running,
-        // its eight computer players' game goes on for hours (the README says
-        // so); its ponds are checked below all the same.
-        const bool ring = path.filename().string() == "Center Ring (8).txt";
         ASSERT_GE(l.m_StartPositions.size(), static_cast<size_t>(l.m_HeaderValues[2]));
         for (const StartPosition& s : l.m_StartPositions) {
             const float sx = s.m_Position[0], sy = s.m_Position[1];
@@ -125,9 +121,7 @@ TEST(SkirmishLevelTest, EveryStartHasRicePaddiesAndWaterWithinThePlannersReach)
                 EXPECT_FALSE(IsWater(l, px, py)) << "paddy at " << px << ", " << py << " stands in water";
                 EXPECT_EQ(WalkerComponent(l, px, py), home) << "paddy at " << px << ", " << py << " is out of reach";
             }
-            if (!ring) {
-                EXPECT_GE(paddies, kLeastPaddiesPerStart);
-            }
+            EXPECT_GE(paddies, kLeastPaddiesPerStart);
 
             bool water = false;
             for (const WaterPointRecord& w : l.m_WaterPoints) {
