@@ -7,7 +7,8 @@
 # battle-gear, technique and projectile tables came up at least once, the
 # four clans' tower specials and the twelve war-party missions, then every
 # row that never came up with the reason no game reaches it
-# (bench/AI/coverage_reasons.txt), or "no reason known".
+# (bench/AI/coverage_reasons.txt), or "not reached in these games (no reason
+# known)".
 #
 #   coverage_sweep.sh OTHEADLESS GAME_DIR [TURNS]
 #   e.g. coverage_sweep.sh build/Tools/Headless/otheadless build/game
@@ -19,7 +20,7 @@ set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 tables=$(realpath "$here/../../Data/tables")
 if [ $# -lt 2 ]; then
-    sed -n '2,19p' "$0" >&2
+    sed -n '2,20p' "$0" >&2
     exit 2
 fi
 bin=$(realpath "$1") game=$(realpath "$2") turns=${3:-36000}
@@ -83,7 +84,7 @@ reason_of() {
     local r
     r=$(awk -v t="$1" -v i="$2" '$1 == t && $2 == i { $1 = ""; $2 = ""; sub(/^  /, ""); print; exit }' \
         "$here/coverage_reasons.txt")
-    echo "${r:-no reason known}"
+    echo "${r:-not reached in these games (no reason known)}"
 }
 missing=""
 report() {
