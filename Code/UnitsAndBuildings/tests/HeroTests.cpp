@@ -60,8 +60,8 @@ protected:
     ProjectileTestGame m_Game;
 };
 
-// Every hero of the four keeps (players 0 and 1 allied for none: the hero is
-// player 0's) and the gear house of its clan.
+// Every hero of the four keeps: its innate ability, its own gear, its clan's
+// gear house and the gear fitted there.
 struct HeroCase
 {
     int32_t kind, innate, gear, gearHouse, houseGear;
