@@ -13,6 +13,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "z_standard/Z_Fixed.h"
+#include "Game/GameCoverage.h"
 
 namespace {
 
@@ -581,6 +582,7 @@ bool Player::LearnTechnique(const DatTechniquesRow* row)
         return false;
     m_Learned.Set(bit);
     m_Researching.Clear(bit);
+    GameCoverage::Count(COVERAGE_TECHNIQUE_LEARNED, row->id);
     SubtractCommitted(row->c2);
     Forces().NotifyTechniqueLearned(m_Index, row->id);
     return true;

@@ -34,6 +34,7 @@
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
+#include "Game/GameCoverage.h"
 
 Building::Building()
 {
@@ -392,6 +393,7 @@ void Building::UpdateConstructionStage()
     const int32_t max = GetMaxHitPoints() << 16;
     if (m_BuildProgress >= max) {
         SetState(BUILDING_STATE_COMPLETE);
+        GameCoverage::Count(COVERAGE_BUILDING_COMPLETED, m_Kind);
         TellLocalOwner(GameFeedback::MESSAGES_IN_GAME, -1);
         FogOfWar::MarkBuildingSightDirty(m_Owner);
         m_HitPoints = max;

@@ -26,6 +26,7 @@
 #include "World/Weather.h"
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Random.h"
+#include "Game/GameCoverage.h"
 
 namespace {
 
@@ -183,6 +184,7 @@ void Building::LightningStrike()
     if (target == nullptr || !CanAffordSpecial())
         return;
     AddTowerPower(-SpecialCost16(GetClan()));
+    GameCoverage::Count(COVERAGE_TOWER_SPECIAL, GetClan());
     Z_Vector point;
     target->GetPosition(point);
     const Terrain* t = gLevel.GetTerrain();
@@ -223,5 +225,6 @@ void Building::UseTowerAbility()
     const int32_t ability = TowerAbilityOfClan(clan);
     if (ability == -1)
         return;
+    GameCoverage::Count(COVERAGE_TOWER_SPECIAL, clan);
     FireAbilityAt(ability, m_Owner, point);
 }

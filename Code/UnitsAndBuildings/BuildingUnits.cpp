@@ -31,6 +31,7 @@
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Random.h"
+#include "Game/GameCoverage.h"
 
 namespace {
 
@@ -745,6 +746,7 @@ Unit* Building::SpawnUnit(int32_t kind, int32_t player)
     if (u == nullptr)
         return nullptr;
     StartAppearance(u);
+    GameCoverage::Count(COVERAGE_UNIT_TRAINED, kind);
     // The row's effect on a unit it makes rides with the unit.
     if (m_pRow != nullptr && m_pRow->producedEffect != -1)
         if (Effect* e = EffectManager::SpawnEffect(m_pRow->producedEffect, nullptr)) {

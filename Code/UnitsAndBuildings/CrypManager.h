@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "UnitsAndBuildings/NamedAbilities.h"
+
 class Building;
 class GameObject;
 class Unit;
@@ -27,7 +29,7 @@ constexpr int32_t CRYP_SUMMON_KINDS = 3;
 constexpr int32_t CRYP_FIRST_SUMMON_UNIT = 31;
 constexpr int32_t CRYP_RAVEN_UNIT = 34;
 constexpr int32_t CRYP_STORM_SLOTS = 5;
-constexpr int32_t CRYP_STORM_ABILITY = 147;
+constexpr int32_t CRYP_STORM_ABILITY = ABILITY_CRYPT_STORM;
 constexpr int32_t CRYP_RAVEN_WINDOW_MS = 16000;
 constexpr int32_t CRYP_START_STAMINA = 50 << 16;
 

@@ -15,6 +15,7 @@
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingGeometry.h"
 #include "UnitsAndBuildings/MagicObjectManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/SerpentManager.h"
 #include "UnitsAndBuildings/VisualBuilding.h"
 #include "Data/DatLoader.h"
@@ -40,7 +41,7 @@ namespace {
 // The creature a clan-0 release summons, and how long it takes. Other
 // clans' docks summon the magic kind their row names in column 72 (-1:
 // none).
-constexpr int32_t kSummonedKind = 29;
+constexpr int32_t kSummonedKind = ABILITY_DOCK_SUMMON;
 constexpr uint32_t kSummonDelayMs = 1700;
 constexpr uint32_t kSummonRecords = 8;
 constexpr int32_t kDockSlots = 4;

@@ -30,6 +30,7 @@
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Random.h"
+#include "Game/GameCoverage.h"
 
 using namespace MagicRules;
 
@@ -510,6 +511,7 @@ void MagicAbility::Fire()
     if (r->c35 < 100 && gMagicRand.NextRange(0, 100) > r->c35)
         return;
     ++m_FireCount;
+    GameCoverage::Count(COVERAGE_ABILITY_FIRED, r->id);
     m_LastFireTarget = GetFirstTarget();
     Unit* caster = m_pCaster;
     if (r->c168 != 0)
@@ -518,7 +520,7 @@ void MagicAbility::Fire()
         Release();
         return;
     }
-    if (m_Kind >= 14 && m_Kind <= 16 && !PayFirstTargetCost(1)) {
+    if (m_Kind >= ABILITY_HERD_TEND && m_Kind <= ABILITY_HERD_ROUSE && !PayFirstTargetCost(1)) {
         Release();
         return;
     }

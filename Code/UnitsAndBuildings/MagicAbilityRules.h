@@ -38,6 +38,7 @@
 #include <cstring>
 
 #include "Data/DatLoader.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "z_standard/Z_Fixed.h"
 
 class MagicAbility;
@@ -45,16 +46,7 @@ class Unit;
 
 namespace MagicRules {
 
-// Abilities with rules of their own.
-enum : int32_t {
-    ABILITY_TAME = 43,
-    ABILITY_RESURRECT = 77,
-    ABILITY_NO_HOLD = 97,
-    ABILITY_SPAWN_LIMITED = 123,
-    ABILITY_CONVERT = 145,
-    ABILITY_GRANT_LIMITED = 158,
-    ABILITY_HOSTED_REGATHER = 170,
-};
+// The abilities with rules of their own are named in NamedAbilities.h.
 
 // The cast order (ORDER_USE_ABILITY) carries this mode word; animation 10
 // is the idle animation.

@@ -25,6 +25,7 @@
 #include "z_standard/Z_Fixed.h"
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Random.h"
+#include "Game/GameCoverage.h"
 
 float ProjectileRow::AsFloat(uint32_t bits)
 {
@@ -358,6 +359,7 @@ void Projectile::StartLaunch(const Z_Vector& start, uint32_t now)
 {
     m_State = PROJECTILE_FLYING;
     m_StateTime = m_LastUpdate = now;
+    GameCoverage::Count(COVERAGE_PROJECTILE_LAUNCHED, m_Type);
     m_Position = m_VisualPosition = start;
 }
 

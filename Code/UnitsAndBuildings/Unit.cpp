@@ -1,3 +1,4 @@
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/Unit.h"
 
 #include <bit>
@@ -284,7 +285,7 @@ int32_t Unit::IgnoresSightObstacles() const
     if (m_Kind != 38)
         return 0;
     for (const auto* node = m_Abilities.GetHead(); node != nullptr; node = node->Next())
-        if (node->Data() != nullptr && node->Data()->IsActive() && node->Data()->GetKind() == 178)
+        if (node->Data() != nullptr && node->Data()->IsActive() && node->Data()->GetKind() == ABILITY_FAR_SIGHT)
             return 1;
     return 0;
 }

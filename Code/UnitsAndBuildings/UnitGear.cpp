@@ -11,6 +11,7 @@
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitAbilityData.h"
 #include "z_standard/Z_Fixed.h"
+#include "Game/GameCoverage.h"
 
 namespace {
 
@@ -47,6 +48,8 @@ void Unit::EquipBattleGear(int32_t gearId)
     DropBattleGear();
     m_GearAwaitingTarget = 0;
     m_pBattleGear = BattleGearManager::Create(gearId, this, -1);
+    if (m_pBattleGear != nullptr)
+        GameCoverage::Count(COVERAGE_GEAR_FITTED, gearId);
     SetBattleGearActive(0);
     SetGearAwaitingTarget(0);
     const MagicAbility* a = m_pBattleGear != nullptr ? m_pBattleGear->m_pAbility : nullptr;

@@ -24,6 +24,7 @@
 #include "UnitsAndBuildings/SavedIdRuns.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_Quaternion.h"
+#include "Game/GameCoverage.h"
 
 namespace {
 
@@ -307,6 +308,7 @@ Unit* UnitManager::CreateUnit(int32_t kind, int32_t owner, const Z_Matrix& trans
     }
     Unit* u = &sPool[index];
     u->InitFromType(kind, owner, transform, 1);
+    GameCoverage::Count(COVERAGE_UNIT_CREATED, kind);
     ListAppend(sUsed, sUsedLinks, index);
     FileUnit(u);
     ListAppend(sPlayers[owner], sPlayerLinks, index);

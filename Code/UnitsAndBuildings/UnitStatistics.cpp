@@ -9,6 +9,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitAbilityData.h"
 #include "UnitsAndBuildings/UnitKindData.h"
@@ -18,7 +19,7 @@
 namespace {
 
 // The ability whose bonus counts only while its unit runs.
-constexpr int32_t kRunningBonusAbility = 130;
+constexpr int32_t kRunningBonusAbility = ABILITY_RUNNING_BONUS;
 
 // The Weapons row of a weapon id, null for none (-1) or an id the table
 // does not hold.

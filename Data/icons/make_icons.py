@@ -117,6 +117,8 @@ BUILDINGS = {
     68: (5, "pen"),
     # The gear houses: clan 3's gear shed, clan 5's paint and trap lodges.
     37: (3, "anvil"), 56: (5, "charm"), 63: (5, "anvil"),
+    # Clan 2's: the lotus shrine, the veil house and the bone house.
+    42: (2, "lotus"), 44: (2, "charm"), 51: (2, "anvil"),
 }
 
 # Techniques: (clan, pictogram) by what each makes better (13 health, 15
@@ -134,6 +136,23 @@ GEAR = {
     7: (1, "spark"), 14: (1, "hammer"),
     # The gear houses': clan 3's iron charm, clan 5's war paint and bolas.
     17: (3, "shield"), 12: (5, "spark"), 22: (5, "step"),
+    # The gear the computer players' tactics name: its clan's colour, the
+    # sign of what it does.
+    8: (0, "eye"), 9: (0, "helm"), 10: (3, "shield", "star"), 11: (2, "drop"), 13: (5, "shield"), 15: (2, "spark"),
+    16: (3, "sickle", "star"), 21: (2, "skull", "star"), 23: (3, "dice"), 24: (2, "charm", "star"),
+    26: (2, "spark", "star"), 27: (5, "boot", "star"), 28: (2, "wind"), 29: (3, "ghost"), 30: (0, "heart", "star"),
+    31: (0, "shield", "star"), 32: (0, "step"), 34: (5, "helm"), 35: (3, "charm"), 36: (3, "shackle", "star"),
+    37: (0, "wind", "star"), 39: (2, "heartplus", "star"), 40: (2, "drop", "star"), 41: (5, "shield", "star"),
+    52: (3, "ghost", "star"), 53: (2, "hammer"), 55: (2, "eye"), 56: (2, "lotus", "star"), 57: (2, "shackle"),
+    58: (2, "helm"), 59: (3, "step"), 60: (2, "wind", "star"), 61: (2, "shield", "star"), 62: (2, "eye", "star"),
+    64: (2, "step"), 65: (2, "step", "star"), 66: (2, "heart"), 67: (0, "spark"), 68: (2, "hammer", "star"),
+    69: (2, "heart", "star"), 70: (2, "dice"), 71: (2, "boot", "star"), 72: (3, "spark"), 73: (0, "crown", "star"),
+    75: (3, "spark", "star"), 76: (0, "spark", "star"), 77: (5, "herder", "star"), 78: (5, "spark", "star"),
+    80: (5, "eye"), 81: (3, "dice", "star"), 82: (3, "lotus"), 83: (5, "sickle"), 84: (2, "dice", "star"),
+    85: (2, "bandage", "star"), 86: (0, "helm", "star"), 87: (2, "storm", "star"), 88: (0, "dice"),
+    89: (5, "step", "star"), 90: (5, "eye", "star"), 91: (3, "heart"), 92: (5, "anvil", "star"),
+    93: (3, "skull", "star"), 94: (3, "hoe", "star"), 95: (2, "helm", "star"), 96: (5, "drop"),
+    97: (2, "anvil", "star"), 98: (2, "sickle"), 99: (4, "step"), 100: (4, "shield"),
 }
 
 

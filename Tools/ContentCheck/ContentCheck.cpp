@@ -472,6 +472,63 @@ void CheckNamedAbilities(const DatLoader& dat, Checker& c)
     }
 }
 
+// An ability a unit kind or a gear names must have a row: the compiler
+// writes every id below the table's bound, so one without a name was never
+// written and the unit would carry an ability that does nothing.
+bool HasAbilityRow(const DatLoader& dat, int32_t id)
+{
+    const auto* a = static_cast<const DatAbilitiesRow*>(dat.FindRow(DAT_Abilities, id));
+    return a != nullptr && !a->c1.IsEmpty();
+}
+
+// Each hero a keep calls (the keeps' first four pairs, and clan 0's kind 110)
+// stands with its innate ability on (Data_Units C93), wears gear of its own
+// (C98) and may take gear at its clan's gear house (C100..C102); every
+// ability a unit kind or a gear names has its row.
+void CheckHeroes(const DatLoader& dat, Checker& c)
+{
+    std::vector<int32_t> heroes;
+    for (const int32_t keep : {5, 29, 45, 58}) {
+        const DatBuildingsRow* b = dat.GetBuildings(keep);
+        if (b == nullptr || b->modelId == -1)
+            continue;
+        const int32_t pairs[4] = {b->trainOutput0, b->trainOutput1, b->trainOutput2, b->trainOutput3};
+        for (const int32_t kind : pairs)
+            if (kind >= 85 && kind <= 115)
+                heroes.push_back(kind);
+        if (keep == 5)
+            heroes.push_back(110);
+    }
+    for (const int32_t kind : heroes) {
+        const DatUnitsRow* u = dat.GetUnits(kind);
+        if (u == nullptr)
+            continue;
+        if (u->c93 < 0)
+            c.Report("Data_Units", kind, 93, "the keep calls this hero, which has no innate ability");
+        if (u->c98 <= 0)
+            c.Report("Data_Units", kind, 98, "the keep calls this hero, which wears no gear of its own");
+        if (u->c100 <= 0 && u->c101 <= 0 && u->c102 <= 0)
+            c.Report("Data_Units", kind, 100, "the keep calls this hero, which may take no gear at a building");
+    }
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        if (u.c93 >= 0 && !HasAbilityRow(dat, u.c93))
+            c.Report("Data_Units", u.id, 93,
+                     "names ability " + std::to_string(u.c93) + " as its innate ability, which has no row");
+        const DatBattleGearRow* own = u.c98 > 0 ? dat.GetBattleGear(u.c98) : nullptr;
+        if (u.c98 > 0 && (own == nullptr || static_cast<int32_t>(own->c3) < 0))
+            c.Report("Data_Units", u.id, 98,
+                     "names gear " + std::to_string(u.c98) + " as its own, which grants no ability");
+    }
+    for (uint32_t i = 0; i < dat.GetBattleGearCount(); ++i) {
+        const DatBattleGearRow& g = dat.GetBattleGearRows()[i];
+        const int32_t ability = static_cast<int32_t>(g.c3);
+        if (ability >= 0 && !HasAbilityRow(dat, ability))
+            c.Report("Data_BattleGear", g.id, 3,
+                     "grants ability " + std::to_string(ability) + ", which has no row");
+    }
+}
+
 // A watchtower's special costs its clan's C42 of the tower's power and
 // searches the square of half-side C44 around it: left at 0, the special
 // would be free and would find nothing. Clan 2's is the lightning; clans
@@ -1184,6 +1241,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckEffectReferences(dat, c);
             CheckWeaponEffects(dat, c);
             CheckNamedAbilities(dat, c);
+            CheckHeroes(dat, c);
             CheckTowerSpecials(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);

@@ -49,8 +49,9 @@ KINDS = {
     54: (88, 2, "well"),
     58: (81, 5, "keep"), 59: (82, 5, "hut"), 60: (83, 5, "hall"), 64: (84, 5, "housing"),
     66: (85, 5, "tower"), 67: (86, 5, "well"), 68: (87, 5, "creature"),
-    # The gear houses where clans 3 and 5 fit battle gear.
+    # The gear houses where clans 3, 5 and 2 fit battle gear.
     37: (90, 3, "charm"), 56: (91, 5, "charm"), 63: (92, 5, "charm"),
+    42: (93, 2, "charm"), 44: (94, 2, "charm"), 51: (95, 2, "charm"),
 }
 
 # Half sizes of the walls (x, y) and wall height per role.

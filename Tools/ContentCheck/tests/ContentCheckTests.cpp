@@ -60,13 +60,13 @@ protected:
         // Defaults that name nothing, as the game's own tables do, but every
         // kind's name (tooltip row 1).
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
-                                 "C28=-1 C60=\"Icon.uva\"\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
+                                 "C28=-1 C93=-1 C60=\"Icon.uva\"\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
                                      "C11=-1 C76=-1 C67=\"Icon.uva\"\n";
         // Every kind, technique and gear shows the one console icon.
         m_Tables["Data_Techniques"] = "default C10=\"Icon.uva\"\n";
-        m_Tables["Data_BattleGear"] = "default C5=\"Icon.uva\"\n";
+        m_Tables["Data_BattleGear"] = "default C5=\"Icon.uva\" C3=-1\n";
         std::filesystem::create_directories(m_Root + "/game/Interface/uvas/Console");
         Put("game/Interface/uvas/Console/Icon.uva", std::string("animation"));
         // The magic objects the game places by number: the stir of a forest,
@@ -209,8 +209,10 @@ TEST_F(ContentCheckTest, AFolderWhoseReferencesHoldPassesAndNamesAreLookedUpWith
     m_Tables["Data_Projectiles"] += "row 0 C27=30 C28=24 C35=24 C84=2\n";
 
     m_Tables["Data_Controls"] += "row 3 C5=0\n";
-    // Unit 8's gear 3 is fitted at building kind 37, which stands.
+    // Unit 8's gear 3 is fitted at building kind 37, which stands, and
+    // grants ability 1, which has its row.
     m_Tables["Data_BattleGear"] += "row 3 C3=1 C4=13\n";
+    m_Tables["Data_Abilities"] += "row 1 C1=\"Mend\"\n";
     m_Tables["Data_Buildings"] += "row 37 C2=1\n";
     EXPECT_EQ(Joined(Check()), "");
 }
@@ -444,6 +446,21 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_Abilities row 119 C1: the game fires this ability (the clan-3 tower special), which has no row",
      "Data_Abilities row 146 C1: the game fires this ability (the clan-5 tower special), which has no row"},
+    {"a hero the keep calls without its innate ability, its own gear or gear to take",
+     [](auto& t, auto&, auto&) {
+         t["Data_Buildings"] += "row 45 C2=1 C14=2 C30=89 C34=-1 C38=-1 C42=-1\n";
+         t["Data_Units"] += "row 89 C2=2 C15=1 C3=\"Models/team.tga\" C93=-1 C98=-1 C100=-1 C101=-1 C102=-1\n";
+     },
+     "Data_Units row 89 C93: the keep calls this hero, which has no innate ability\n"
+     "Data_Units row 89 C98: the keep calls this hero, which wears no gear of its own\n"
+     "Data_Units row 89 C100: the keep calls this hero, which may take no gear at a building"},
+    {"an innate ability and a unit's own gear that have no row",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 8 C15=1 C93=61 C98=40\n"; },
+     "Data_Units row 8 C93: names ability 61 as its innate ability, which has no row\n"
+     "Data_Units row 8 C98: names gear 40 as its own, which grants no ability"},
+    {"a gear whose ability has no row",
+     [](auto& t, auto&, auto&) { t["Data_BattleGear"] += "row 3 C3=62\n"; },
+     "Data_BattleGear row 3 C3: grants ability 62, which has no row"},
     {"a tower special's cost and range left unset (clan 4 has no special)",
      [](auto& t, auto&, auto&) { t["Data_Clans"] = "default C42=0.25 C44=20.0\nrow 5 C42=0 C44=0\nrow 4 C42=0\n"; },
      "Data_Clans row 5 C42: the clan's tower special costs nothing: its cost is unset\n"

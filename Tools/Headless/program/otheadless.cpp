@@ -7,6 +7,7 @@
 //              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
 //              [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]
 //              [--save-at TURN FILE] [--load FILE] [--tutorial N [--bot]] [--state]
+//              [--coverage FILE]
 //   --save-at writes the game as a saved game to FILE once TURN game turns
 //   have run (0: before the first) and goes on; --load starts the level
 //   from a saved game instead of a new skirmish (the saved set-up replaces
@@ -55,6 +56,13 @@
 //   computer players, standard error gets how often each war-party mission
 //   reached its fight or hold state and how long parties stalled; a run refused or stalled exits with 1,
 //   a bad command line with 2.
+//   --coverage FILE writes, once the turns have run, what the game did kind
+//   by kind (Tools/Headless/HeadlessCoverage.h): how often each ability fired,
+//   each clan's tower special went off, each battle gear was fitted, each
+//   projectile kind was launched, each building kind was completed, each
+//   technique was learned, each unit kind came out of a building and each
+//   unit kind appeared, and how often each war-party mission fought or held
+//   (bench/AI/coverage_sweep.sh joins many games' files).
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -75,6 +83,7 @@
 #include "NetGame/TurnManager.h"
 #include "SaveGame/SaveGameLoad.h"
 #include "SaveGame/SavedGameFiles.h"
+#include "Tools/Headless/HeadlessCoverage.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessPeasantActions.h"
 #include "Tools/Headless/HeadlessTutorialBot.h"
@@ -92,7 +101,7 @@ const char kUsage[] =
     "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
     "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]\n"
     "                  [--save-at TURN FILE [--layout]]\n"
-    "                  [--load FILE] [--tutorial N [--bot]] [--state]\n"
+    "                  [--load FILE] [--tutorial N [--bot]] [--state] [--coverage FILE]\n"
     "  --level FILE       start a skirmish on the level (slot 0 human, the others computer players)\n"
     "  --data FILE        the game data (default with a level: the game folder's Orvane Tessel.Dat)\n"
     "  --players N        players of the skirmish, 1..8 (default 2)\n"
@@ -120,7 +129,9 @@ const char kUsage[] =
     "  --tutorial N       start the drill N (1..4) of the current folder as the tutorial menu does\n"
     "  --bot              play the drill to its end as a player would, printing the steps reached\n"
     "  --state            before the first turn, print the sync checksums of the game's parts, the random\n"
-    "                     streams' draw counts and the humidity, and the view the saved game was saved with\n";
+    "                     streams' draw counts and the humidity, and the view the saved game was saved with\n"
+    "  --coverage FILE    after the turns, write how often each ability, tower special, gear, projectile,\n"
+    "                     building, technique, unit kind and war-party mission came up in the game\n";
 
 int Usage(const std::string& why)
 {
@@ -266,6 +277,7 @@ int main(int argc, char** argv)
     HeadlessOptions options;
     uint32_t turns = 100;
     const char* recordsPath = nullptr;
+    std::string coveragePath;
     bool saveWanted = false;
     uint32_t saveAt = 0;
     std::string savePath;
@@ -336,6 +348,8 @@ int main(int argc, char** argv)
         } else if (a == "--turns") {
             if (!ParseCount(value, &turns))
                 return Usage(bad);
+        } else if (a == "--coverage") {
+            coveragePath = value;
         } else if (a == "--records") {
             recordsPath = value;
         } else if (a == "--script") {
@@ -531,6 +545,11 @@ int main(int argc, char** argv)
         fprintf(stderr, "%s; longest stall %u s (mission %d state %d); stalled parties %u\n", missions.c_str(),
                 AIMission::GetLongestStall() / 1000, stallMission, stallState, AIMission::CountStalledParties(600000));
     }
+    std::string coverageWhy;
+    const bool coverageFailed = !coveragePath.empty() && !WriteHeadlessCoverage(coveragePath, &coverageWhy);
+    if (coverageFailed)
+        fprintf(stderr, "otheadless: cannot write the coverage report %s: %s\n", coveragePath.c_str(),
+                coverageWhy.c_str());
     game.Stop();
     fflush(stdout);
     fprintf(stderr, "%.1f game turns per second\n", seconds > 0.0 ? ran / seconds : 0.0);
@@ -547,5 +566,5 @@ int main(int argc, char** argv)
         fprintf(stderr, "otheadless: cannot write the turns to standard output\n");
         return 1;
     }
-    return 0;
+    return coverageFailed ? 1 : 0;
 }
