@@ -4,6 +4,7 @@
 // for wounded allies, striking back when hit and the call for help that
 // spreads over two rings of neighbours.
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
@@ -19,6 +20,7 @@
 #include "Game/GlobalObjects.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/FreeSpot.h"
+#include "UnitsAndBuildings/OrderManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitCombat.h"
 #include "UnitsAndBuildings/UnitKindData.h"
@@ -441,67 +443,274 @@ bool AcquireMayEverRespond(Unit* h, const HelpCall& call)
     return PlayerManager::AreAllies(h->m_Owner, call.victimOwner);
 }
 
-// The units of one ring that may answer, in the order the ordered
-// rectangle query visits them. A ring in a crowd looks at few units through
-// the index's grid, where the ordered walk passes every unit of the crowd's
-// band of the map; the answers then come in the same order as the walk's.
-// An answer can start a melee that calls for help in turn, so the rings in
-// progress share one stack of candidates.
+// What one call for help learns of the units its rings look at. The
+// second rings overlap the first and each other, so most units stand in
+// many rings of the call; a unit is settled once no later ring of the call
+// can change anything by looking at it again, and the rings pass over it:
+// - A unit turned away (not on the victim's side, or not suitable) stays
+//   turned away. The tests read the unit's own orders, engagement, health
+//   and abilities and the positions of the call's units and of what it
+//   chases or guards; an answer changes only the answering unit's own state
+//   (its orders, engagement, path, pairing and claims), never another
+//   unit's orders, engagement, health or position.
+// - A unit whose answer replaced an automatic attack with the attack on
+//   the call's attacker, over the same order below and left standing, would
+//   only do that again: its automatic attack finishes (the same callbacks
+//   over the same order below), the same attack is pushed into the same
+//   node (the order pool hands out the node it took back last) and every
+//   step sets what it sets to the same value, whether it answers or not.
+//   Support units (they follow the victim), peasants (their loads and job
+//   records) and a unit in its swing (finishing an attack then finishes
+//   the swing) are not settled so.
+// Nothing moves while the rings run; should the unit index change all the
+// same, the call forgets what it learnt and every later ring looks at all
+// its units.
+//
+// The second rings look at the units of their region through a grid of the
+// footprints' centres filled once per call, from which settled units drop
+// out as the rings meet them.
 struct RingCandidate
 {
     Unit* unit;
     uint16_t slot;
 };
 
-struct RingScan
+struct HelpCallMemory
 {
-    const HelpCall* call;
-    std::vector<RingCandidate>* candidates;
-    uint32_t suitable;
+    static constexpr uint32_t kGridSide = 24;
+    static constexpr uint16_t kNone = 0xFFFF;
+
+    struct Entry
+    {
+        uint16_t id;
+        uint16_t slot;
+        uint16_t next;
+    };
+
+    bool inCall = false;
+    bool active = false;
+    uint32_t epoch = 0;
+    uint32_t indexChanges = 0;
+    uint32_t settled[UNIT_POOL_CAPACITY] = {};
+    uint32_t settledWhilePoolEmpty[UNIT_POOL_CAPACITY] = {};
+    // The region: the rectangle whose rings it serves, the grid's first
+    // centre keys and the keys a cell spans.
+    bool hasRegion = false;
+    ProximityRect region{};
+    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
+    uint32_t entryCount = 0;
+    uint16_t heads[kGridSide * kGridSide];
+    Entry entries[UNIT_POOL_CAPACITY];
+
+    void Begin()
+    {
+        inCall = active = true;
+        hasRegion = false;
+        if (++epoch == 0) {
+            std::memset(settled, 0, sizeof(settled));
+            std::memset(settledWhilePoolEmpty, 0, sizeof(settledWhilePoolEmpty));
+            epoch = 1;
+        }
+        indexChanges = gUnitProximity.GetChangeCount();
+    }
+    void End() { inCall = active = hasRegion = false; }
+    // Something this memory cannot follow happened during the call.
+    void Forget() { active = hasRegion = false; }
+    void CheckIndex()
+    {
+        if (active && gUnitProximity.GetChangeCount() != indexChanges)
+            Forget();
+    }
+    bool IsSettled(uint32_t id) const { return active && id < UNIT_POOL_CAPACITY && settled[id] == epoch; }
+    bool IsWaiting(uint32_t id) const
+    {
+        return active && id < UNIT_POOL_CAPACITY && settledWhilePoolEmpty[id] == epoch;
+    }
+    void Unsettle(uint32_t id)
+    {
+        if (id < UNIT_POOL_CAPACITY)
+            settledWhilePoolEmpty[id] = 0;
+    }
+    void Settle(uint32_t id)
+    {
+        if (active && id < UNIT_POOL_CAPACITY)
+            settled[id] = epoch;
+    }
+    void SettleWhilePoolEmpty(uint32_t id)
+    {
+        if (active && id < UNIT_POOL_CAPACITY)
+            settledWhilePoolEmpty[id] = epoch;
+    }
+    uint32_t CellOf(uint32_t key, uint32_t key0) const
+    {
+        const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
+        return c < kGridSide ? c : kGridSide - 1;
+    }
+    void BuildRegion(const ProximityRect& rings);
+    // The unsettled units whose footprints answer the box (without those
+    // settled while the pool has no node, with passWaiting), when the region
+    // serves it; false when the box lies outside the region.
+    bool Gather(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
+                std::vector<RingCandidate>* out);
 };
 
+HelpCallMemory sHelpMemory;
 std::vector<RingCandidate> sRingCandidates;
 std::vector<uint64_t> sRingOrder;
 
-int32_t AcquireCollectCandidate(uint32_t id, void* user)
+int32_t AcquireFileRegionUnit(uint32_t id, uint16_t slot, void*)
 {
-    auto* scan = static_cast<RingScan*>(user);
-    Unit* h = UnitManager::GetUnit(id);
-    if (!AcquireMayEverRespond(h, *scan->call))
+    HelpCallMemory& m = sHelpMemory;
+    if (m.IsSettled(id) || m.entryCount >= UNIT_POOL_CAPACITY)
         return 1;
-    scan->candidates->push_back(RingCandidate{h, static_cast<uint16_t>(h->m_ProximitySlot)});
-    // Whether anybody can answer at all: one is enough to know.
-    if (scan->suitable == 0 && AcquireIsSuitableResponder(h, *scan->call))
-        scan->suitable = 1;
+    uint32_t kx = 0, ky = 0;
+    gUnitProximity.GetFootprintCentreKeys(slot, &kx, &ky);
+    const uint32_t cell = m.CellOf(ky, m.keyY0) * HelpCallMemory::kGridSide + m.CellOf(kx, m.keyX0);
+    m.entries[m.entryCount] = HelpCallMemory::Entry{static_cast<uint16_t>(id), slot, m.heads[cell]};
+    m.heads[cell] = static_cast<uint16_t>(m.entryCount++);
     return 1;
 }
 
-void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool remember)
+void HelpCallMemory::BuildRegion(const ProximityRect& rings)
 {
-    if (half <= 0.0f || !gUnitProximity.IsInitialised())
+    if (!active)
         return;
-    call.remember = remember;
-    const size_t base = sRingCandidates.size();
-    RingScan scan{&call, &sRingCandidates, 0};
-    const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
-    gUnitProximity.QueryRectAnyOrder(AcquireCollectCandidate, &scan, box);
-    // Nobody in the ring can answer now, and with no answer nothing changes:
-    // the ring is over.
-    if (scan.suitable == 0) {
-        sRingCandidates.resize(base);
-        return;
+    // Every footprint that answers a box inside `rings` lies within the
+    // largest footprint of it, so it answers the widened rectangle too.
+    const float wx = gUnitProximity.GetLargestWidth() + 1.0f, wy = gUnitProximity.GetLargestHeight() + 1.0f;
+    const ProximityRect wide{rings.x0 - wx, rings.y0 - wy, rings.x1 + wx, rings.y1 + wy};
+    uint32_t x1 = 0, y1 = 0;
+    gUnitProximity.GetCentreKeyRange(wide, &keyX0, &x1, &keyY0, &y1);
+    const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
+    cellKeys = (span + kGridSide - 1) / kGridSide;
+    entryCount = 0;
+    for (uint16_t& h : heads)
+        h = kNone;
+    gUnitProximity.QueryRectSlotsAnyOrder(AcquireFileRegionUnit, nullptr, wide);
+    region = rings;
+    hasRegion = true;
+}
+
+bool HelpCallMemory::Gather(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
+                            std::vector<RingCandidate>* out)
+{
+    if (!active || !hasRegion || box.x0 < region.x0 || box.y0 < region.y0 || box.x1 > region.x1 ||
+        box.y1 > region.y1)
+        return false;
+    uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+    gUnitProximity.GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
+    const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
+    const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
+    for (uint32_t cy = cy0; cy <= cy1; ++cy)
+        for (uint32_t cx = cx0; cx <= cx1; ++cx) {
+            uint16_t* link = &heads[cy * kGridSide + cx];
+            while (*link != kNone) {
+                Entry& e = entries[*link];
+                if (settled[e.id] == epoch) {
+                    *link = e.next;  // settled for the rest of the call
+                    continue;
+                }
+                if (!(passWaiting && settledWhilePoolEmpty[e.id] == epoch) &&
+                    gUnitProximity.FootprintAnswers(keys, e.slot))
+                    out->push_back(RingCandidate{UnitManager::GetUnit(e.id), e.slot});
+                link = &e.next;
+            }
+        }
+    return true;
+}
+
+int32_t AcquireCollectCandidate(uint32_t id, uint16_t slot, void* user)
+{
+    const bool passWaiting = *static_cast<const bool*>(user);
+    if (!sHelpMemory.IsSettled(id) && !(passWaiting && sHelpMemory.IsWaiting(id)))
+        sRingCandidates.push_back(RingCandidate{UnitManager::GetUnit(id), slot});
+    return 1;
+}
+
+// A responder's orders as its answer finds them.
+struct AnswerStart
+{
+    const Order* top;
+    const Order* below;
+    int32_t size;
+    // The answer finishes the automatic attack on top (and nothing else)
+    // before it pushes its own.
+    bool finishesAttack;
+    // The answer finishes none of the responder's orders.
+    bool finishesNothing;
+};
+
+AnswerStart AcquireAnswerStart(const Unit* h)
+{
+    AnswerStart s{h->GetCurrentOrder(), h->GetOrderBelow(), h->GetOrderCount(), false, true};
+    if (s.top == nullptr || h->IsEngaged())
+        return s;
+    const auto automatic = [](const Order* o) {
+        return o != nullptr && o->m_Kind == ORDER_ATTACK && o->GetInt(ATTACK_AUTOMATIC) && !o->m_bDirect;
+    };
+    s.finishesAttack = automatic(s.top);
+    s.finishesNothing = !s.finishesAttack && !(s.top->m_Kind == ORDER_MOVE && automatic(s.below));
+    return s;
+}
+
+// Whether another answer to the call would leave the responder as this one
+// left it (see HelpCallMemory), and whether that holds only while the order
+// pool has no node to give.
+enum class AnswerRepeat { Changes, Same, SameWhilePoolEmpty };
+
+AnswerRepeat AcquireAnswerRepeat(Unit* h, const HelpCall& call, const AnswerStart& start)
+{
+    if (IsPeasantKind(h->m_Kind) || AcquireIsSupport(h) || h->m_InBuilding)
+        return AnswerRepeat::Changes;
+    const Order* top = h->GetCurrentOrder();
+    if (top == nullptr)
+        return AnswerRepeat::Changes;
+    if (start.finishesAttack) {
+        // Its attack replaced the one finished, over the same order.
+        const bool stands = top->m_Kind == ORDER_ATTACK && top->GetInt(ATTACK_AUTOMATIC) && !top->m_bDirect &&
+                            top->GetInt(ATTACK_CLASS) == OBJECT_CLASS_UNIT &&
+                            top->GetInt(ATTACK_HANDLE) == call.attacker->GetHandle() &&
+                            h->GetOrderBelow() == start.below && !h->IsEngaged() && h->GetAnimation() != 2;
+        return stands ? AnswerRepeat::Same : AnswerRepeat::Changes;
     }
+    // Nothing was finished and nothing pushed: the attack was refused (the
+    // order on top, the unit's room for orders or the pool's).
+    if (!start.finishesNothing || top != start.top || h->GetOrderCount() != start.size ||
+        AcquireKindIn(top->m_Kind, {ORDER_MOUNT, ORDER_DISMOUNT, ORDER_FORCED_DISMOUNT, ORDER_TOWER_TELEPORT,
+                                    ORDER_REAR_UP}))
+        return AnswerRepeat::Changes;
+    return OrderManager::GetFreeCount() == 0 ? AnswerRepeat::SameWhilePoolEmpty : AnswerRepeat::Same;
+}
+
+// The candidates of a ring above `base` (see AcquireScanRing), put in the
+// order the ordered rectangle query visits them: the count of them, found in
+// that order above the ones gathered.
+size_t AcquireGatherRing(const ProximityRect& box, const ProximityIndex::RectKeys& keys, bool passWaiting,
+                         const HelpCall& call, size_t base)
+{
+    if (!sHelpMemory.Gather(box, keys, passWaiting, &sRingCandidates))
+        gUnitProximity.QueryRectSlotsAnyOrder(AcquireCollectCandidate, &passWaiting, box);
+    size_t count = 0;
+    for (size_t i = base; i < sRingCandidates.size(); ++i) {
+        Unit* h = sRingCandidates[i].unit;
+        if (!AcquireMayEverRespond(h, call)) {
+            if (h != nullptr)
+                sHelpMemory.Settle(h->GetPoolIndex());
+            continue;
+        }
+        sRingCandidates[base + count++] = sRingCandidates[i];
+    }
+    sRingCandidates.resize(base + count);
+    if (count == 0)
+        return 0;
     // Sorted by visit key (the key above the candidate's place in one word),
     // then each run of equal keys by VisitsBefore.
-    const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
-    const size_t count = sRingCandidates.size() - base;
     sRingOrder.resize(count);
     for (size_t i = 0; i < count; ++i)
         sRingOrder[i] = (static_cast<uint64_t>(gUnitProximity.VisitOrderKey(keys, sRingCandidates[base + i].slot))
                          << 32) |
                         i;
     std::sort(sRingOrder.begin(), sRingOrder.end());
-    // The candidates in that order go above the ring's own ones.
     sRingCandidates.reserve(base + 2 * count);
     for (size_t i = 0; i < count; ++i)
         sRingCandidates.push_back(sRingCandidates[base + static_cast<uint32_t>(sRingOrder[i])]);
@@ -517,16 +726,72 @@ void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool re
                       });
         i = j + 1;
     }
-    // Each candidate is judged when its turn comes, after the answers before
-    // it (and the calls those answers made) have changed what they changed.
-    const size_t end = sRingCandidates.size();
-    for (size_t i = base + count; i < end; ++i) {
-        Unit* h = sRingCandidates[i].unit;
-        if (!AcquireIsSuitableResponder(h, call))
+    return count;
+}
+
+// One ring: the units whose footprints answer the square, in the order the
+// ordered rectangle query visits them, each judged when its turn comes,
+// after the answers before it have changed what they changed.
+void AcquireScanRing(const Z_Vector& centre, float half, HelpCall& call, bool remember)
+{
+    if (half <= 0.0f || !gUnitProximity.IsInitialised())
+        return;
+    call.remember = remember;
+    sHelpMemory.CheckIndex();
+    const ProximityRect box{centre.x - half, centre.y - half, centre.x + half, centre.y + half};
+    const ProximityIndex::RectKeys keys = gUnitProximity.GetRectKeys(box);
+    // An answer could call for help in turn, so the rings in progress share
+    // one stack of candidates.
+    const size_t base = sRingCandidates.size();
+    // While the pool has no node, the units settled so wait outside the
+    // ring; should an answer free a node, they come back for the rest of it.
+    bool passWaiting = sHelpMemory.active && OrderManager::GetFreeCount() == 0;
+    size_t count = AcquireGatherRing(box, keys, passWaiting, call, base);
+    size_t end = sRingCandidates.size();
+    size_t i = base + count;
+    while (i < end) {
+        const RingCandidate c = sRingCandidates[i++];
+        Unit* h = c.unit;
+        const uint32_t id = h->GetPoolIndex();
+        if (sHelpMemory.IsWaiting(id)) {
+            if (OrderManager::GetFreeCount() == 0)
+                continue;
+            sHelpMemory.Unsettle(id);
+        }
+        if (!AcquireIsSuitableResponder(h, call)) {
+            sHelpMemory.Settle(id);
             continue;
+        }
+        const AnswerStart start = AcquireAnswerStart(h);
         AcquireAnswerCall(h, call);
         if (call.remember && sResponderCount < UNIT_POOL_CAPACITY)
             sResponders[sResponderCount++] = h;
+        if (sHelpMemory.active)
+            switch (AcquireAnswerRepeat(h, call, start)) {
+            case AnswerRepeat::Same:
+                sHelpMemory.Settle(id);
+                break;
+            case AnswerRepeat::SameWhilePoolEmpty:
+                sHelpMemory.SettleWhilePoolEmpty(id);
+                break;
+            case AnswerRepeat::Changes:
+                break;
+            }
+        if (passWaiting && OrderManager::GetFreeCount() > 0) {
+            // The ring again with the waiting units, from the first unit
+            // it visits after this one.
+            const uint32_t atKey = gUnitProximity.VisitOrderKey(keys, c.slot);
+            passWaiting = false;
+            sRingCandidates.resize(base);
+            count = AcquireGatherRing(box, keys, false, call, base);
+            end = sRingCandidates.size();
+            for (i = base + count; i < end; ++i) {
+                const uint16_t slot = sRingCandidates[i].slot;
+                const uint32_t key = gUnitProximity.VisitOrderKey(keys, slot);
+                if (key > atKey || (key == atKey && slot != c.slot && gUnitProximity.VisitsBefore(keys, c.slot, slot)))
+                    break;
+            }
+        }
     }
     sRingCandidates.resize(base);
 }
@@ -902,6 +1167,9 @@ void Unit::AnswerBuildingAttack(GameObject* building, int32_t owner, Unit* attac
 {
     if (building == nullptr || attacker == nullptr || attacker->IsDead())
         return;
+    // Answered inside a call for help, this ring's answers are none of the
+    // call's business: the call forgets what it learnt.
+    sHelpMemory.Forget();
     HelpCall call{attacker, building, owner, false, false, false};
     AcquireScanRing(building->m_Position, halfSize, call, false);
 }
@@ -912,15 +1180,37 @@ void Unit::CallForHelp(Unit* attacker)
         return;
     const Order* current = GetCurrentOrder();
     HelpCall call{attacker, this, m_Owner, true, current != nullptr && current->m_bDirect != 0, true};
+    // A call made while another one runs looks at every unit of its rings,
+    // and the other forgets what it learnt.
+    const bool outermost = !sHelpMemory.inCall;
+    if (outermost)
+        sHelpMemory.Begin();
+    else
+        sHelpMemory.Forget();
     sResponderCount = 0;
     AcquireScanRing(m_Position, UnitKindData::GetCallForHelpRadius(m_pClanData), call, true);
     // The second ring: around each first responder, without remembering.
     const uint32_t first = sResponderCount;
     Unit* responders[UNIT_POOL_CAPACITY];
     std::memcpy(responders, sResponders, first * sizeof(Unit*));
+    if (first > 1) {
+        ProximityRect rings{FLT_MAX, FLT_MAX, -FLT_MAX, -FLT_MAX};
+        for (uint32_t i = 0; i < first; ++i) {
+            const Z_Vector& at = responders[i]->m_Position;
+            const float half = UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData);
+            rings.x0 = std::fmin(rings.x0, at.x - half);
+            rings.y0 = std::fmin(rings.y0, at.y - half);
+            rings.x1 = std::fmax(rings.x1, at.x + half);
+            rings.y1 = std::fmax(rings.y1, at.y + half);
+        }
+        sHelpMemory.CheckIndex();
+        sHelpMemory.BuildRegion(rings);
+    }
     for (uint32_t i = 0; i < first; ++i)
         AcquireScanRing(responders[i]->m_Position, UnitKindData::GetCallForHelpRadius(responders[i]->m_pClanData), call,
                         false);
+    if (outermost)
+        sHelpMemory.End();
     if (m_Owner == PlayerManager::GetLocalPlayer())
         Feedback().AttackAlert(m_Position);
 }

@@ -414,6 +414,7 @@ int32_t ProximityIndex::AddObject(GameObject* object, uint32_t id)
     if (!IsInitialised() || m_UsedSlots >= m_SlotCapacity || id >= m_IdCapacity)
         return 0;
     const uint16_t s = m_pFreeSlots[m_UsedSlots++];
+    ++m_ChangeCount;
     uint16_t keys[4];
     Footprint(object, keys);
     Axis ax = GetAxis(0), ay = GetAxis(1);
@@ -435,6 +436,7 @@ void ProximityIndex::RemoveObject(GameObject* object)
     if (!ValidSlot(object))
         return;
     const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
+    ++m_ChangeCount;
     GridUnlink(s);
     Axis ax = GetAxis(0), ay = GetAxis(1);
     for (Axis* a : {&ax, &ay})
@@ -452,6 +454,7 @@ void ProximityIndex::MoveObject(GameObject* object)
     if (!ValidSlot(object))
         return;
     const uint16_t s = static_cast<uint16_t>(object->m_ProximitySlot);
+    ++m_ChangeCount;
     uint16_t keys[4];
     Footprint(object, keys);
     Axis ax = GetAxis(0), ay = GetAxis(1);
@@ -664,7 +667,8 @@ void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t
     *y1 = k.maxY + reachY;
 }
 
-void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
+template <typename Visit>
+void ProximityIndex::VisitRectAnyOrder(const ProximityRect& rect, Visit visit)
 {
     if (!IsInitialised())
         return;
@@ -684,9 +688,19 @@ void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const Prox
                 if (InX(id) || !Answers(k, slot))
                     continue;
                 SetX(id);
-                if (callback(id, user) == 0)
+                if (visit(id, slot) == 0)
                     return;
             }
+}
+
+void ProximityIndex::QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect)
+{
+    VisitRectAnyOrder(rect, [&](uint16_t id, uint16_t) { return callback(id, user); });
+}
+
+void ProximityIndex::QueryRectSlotsAnyOrder(SlotCallback callback, void* user, const ProximityRect& rect)
+{
+    VisitRectAnyOrder(rect, [&](uint16_t id, uint16_t slot) { return callback(id, slot, user); });
 }
 
 void ProximityIndex::QueryPoint(Callback callback, void* user, float x, float y)

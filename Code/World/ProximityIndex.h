@@ -89,6 +89,9 @@ public:
     // that answers 0: for questions whose answer does not depend on the order
     // ("is any of them in the way?"), far cheaper in crowds.
     void QueryRectAnyOrder(Callback callback, void* user, const ProximityRect& rect);
+    // The same visits, each with the slot its footprint is filed in.
+    typedef int32_t (*SlotCallback)(uint32_t id, uint16_t slot, void* user);
+    void QueryRectSlotsAnyOrder(SlotCallback callback, void* user, const ProximityRect& rect);
     // For many small "is any of them in the way?" tests inside one region:
     // the key centre of the footprint filed in a slot, the range of key
     // centres of the footprints that may answer a rectangle (those
@@ -140,6 +143,10 @@ public:
         return t >= 65535.0f ? 65535 : static_cast<uint16_t>(t);
     }
 
+    // Counts every filing, move and removal: a caller that keeps answers of
+    // the index across its own work sees by it whether they still hold.
+    uint32_t GetChangeCount() const { return m_ChangeCount; }
+
     // --- Read access (tests, debugging) ---------------------------------------
     int32_t IsInitialised() const { return m_pNodesX != nullptr ? 1 : 0; }
     const Node* GetNodes(uint32_t axis) const { return axis == 0 ? m_pNodesX : m_pNodesY; }
@@ -189,6 +196,8 @@ private:
         return lo >= kU && lo < kMin && hi > kMax && hi <= kV;
     }
     void QueryRectIn(Callback callback, void* user, const ProximityRect& rect, bool untilZero);
+    template <typename Visit>
+    void VisitRectAnyOrder(const ProximityRect& rect, Visit visit);
     // The grid of footprint centres (cells of m_GridCellKeys keys a side):
     // per cell the head of a list of slots, per slot (by slot / 2) its cell
     // and list links.
@@ -233,6 +242,7 @@ private:
     uint32_t* m_pMarkersX = nullptr;
     uint32_t* m_pMarkersY = nullptr;
     uint32_t m_UsedSlots = 0;
+    uint32_t m_ChangeCount = 0;
     uint16_t* m_pFreeSlots = nullptr;
     Node* m_pNodesX = nullptr;
     Node* m_pNodesY = nullptr;

@@ -7,7 +7,9 @@
 //   at each other; they meet and fight. Reports per game turn over the first
 //   400 turns: the median and the 99th percentile in milliseconds, and the
 //   growth of the median from the size half as big ("growth_per_doubling",
-//   from the second size on). The starting units of the two players count
+//   from the second size on); the same of the thread's processor time
+//   ("median_cpu_ms", "p99_cpu_ms", "growth_per_doubling_cpu"), which other
+//   programs running on the machine do not stretch. The starting units of the two players count
 //   in N (the unit pool holds 2,000).
 // - BM_CrowdMove/2000: the same crowds in their truce, each sent through
 //   the other to where the other stood; they walk, pass and settle.
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -36,7 +39,20 @@ constexpr uint32_t kCrowdColumns = 40;
 constexpr float kCrowdSpacing = 1.5f;
 constexpr float kCrowdTop = 276.0f;
 
-std::map<int64_t, double> sBattleMedians;
+std::map<int64_t, double> sBattleMedians, sBattleCpuMedians;
+
+double ThreadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_nsec) / 1.0e6;
+}
+
+double Percentile(std::vector<double>& v, uint32_t percent)
+{
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, (v.size() * percent) / 100)];
+}
 
 HeadlessRecord WorldAction(uint32_t turn, const char* action, std::vector<float> values)
 {
@@ -107,15 +123,18 @@ bool StartCrowds(HeadlessGame& game, uint32_t perCrowd, bool fight)
     return true;
 }
 
-// Runs `turns` game turns one benchmark iteration each, and reports their
-// median and 99th percentile.
-void TimeTurns(benchmark::State& state, HeadlessGame& game, std::vector<double>* times)
+// Runs the game turns one benchmark iteration each, and reports their
+// median and 99th percentile, of wall time and of the thread's processor
+// time (`times` and `cpuTimes`, sorted).
+void TimeTurns(benchmark::State& state, HeadlessGame& game, std::vector<double>* times, std::vector<double>* cpuTimes)
 {
     HeadlessTurnReport report;
     for (auto _ : state) {
+        const double cpuStart = ThreadCpuMs();
         const auto start = std::chrono::steady_clock::now();
         const bool ran = game.RunTurn(&report);
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        cpuTimes->push_back(ThreadCpuMs() - cpuStart);
         state.SetIterationTime(took.count());
         times->push_back(took.count() * 1000.0);
         if (!ran) {
@@ -125,11 +144,10 @@ void TimeTurns(benchmark::State& state, HeadlessGame& game, std::vector<double>*
     }
     if (times->empty())
         return;
-    std::sort(times->begin(), times->end());
-    const double median = (*times)[times->size() / 2];
-    const double p99 = (*times)[std::min(times->size() - 1, (times->size() * 99) / 100)];
-    state.counters["median_ms"] = median;
-    state.counters["p99_ms"] = p99;
+    state.counters["median_ms"] = Percentile(*times, 50);
+    state.counters["p99_ms"] = Percentile(*times, 99);
+    state.counters["median_cpu_ms"] = Percentile(*cpuTimes, 50);
+    state.counters["p99_cpu_ms"] = Percentile(*cpuTimes, 99);
 }
 
 void BM_CrowdBattle(benchmark::State& state)
@@ -140,14 +158,20 @@ void BM_CrowdBattle(benchmark::State& state)
         state.SkipWithError("the crowds did not start");
         return;
     }
-    std::vector<double> times;
-    TimeTurns(state, game, &times);
+    std::vector<double> times, cpuTimes;
+    TimeTurns(state, game, &times, &cpuTimes);
     if (!times.empty()) {
-        const double median = times[times.size() / 2];
-        sBattleMedians[n] = median;
-        const auto half = sBattleMedians.find(n / 2);
-        if (half != sBattleMedians.end() && half->second > 0.0)
-            state.counters["growth_per_doubling"] = median / half->second;
+        const auto growth = [n](std::map<int64_t, double>& medians, double median) {
+            medians[n] = median;
+            const auto half = medians.find(n / 2);
+            return half != medians.end() && half->second > 0.0 ? median / half->second : 0.0;
+        };
+        const double wall = growth(sBattleMedians, Percentile(times, 50));
+        const double cpu = growth(sBattleCpuMedians, Percentile(cpuTimes, 50));
+        if (wall > 0.0)
+            state.counters["growth_per_doubling"] = wall;
+        if (cpu > 0.0)
+            state.counters["growth_per_doubling_cpu"] = cpu;
     }
     state.counters["alive"] = static_cast<double>(CountPlayerUnits(0) + CountPlayerUnits(1));
     game.Stop();
@@ -160,8 +184,8 @@ void BM_CrowdMove(benchmark::State& state)
         state.SkipWithError("the crowds did not start");
         return;
     }
-    std::vector<double> times;
-    TimeTurns(state, game, &times);
+    std::vector<double> times, cpuTimes;
+    TimeTurns(state, game, &times, &cpuTimes);
     uint32_t moving = 0, cursor = 0;
     for (Unit* u = UnitManager::NextUnit(&cursor); u != nullptr; u = UnitManager::NextUnit(&cursor))
         moving += u->GetCurrentOrderKind() == ORDER_MOVE ? 1u : 0u;

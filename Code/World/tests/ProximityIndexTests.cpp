@@ -644,7 +644,9 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
                 ASSERT_EQ(m.index.AddObject(&obj->o, id), 0);
                 continue;
             }
+            const uint32_t before = m.index.GetChangeCount();
             m.Add(std::move(obj), id);
+            ASSERT_NE(m.index.GetChangeCount(), before) << "op " << op;
         } else if (r < 45) {
             auto it = m.objects.begin();
             std::advance(it, rng() % m.objects.size());
@@ -657,11 +659,15 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             }
             if (rng() % 10 == 0)
                 o.m_FootprintHalfExtents.Set(size(), size(), 0);
+            const uint32_t before = m.index.GetChangeCount();
             m.Move(it->first);
+            ASSERT_NE(m.index.GetChangeCount(), before) << "op " << op;
         } else if (r < 55) {
             auto it = m.objects.begin();
             std::advance(it, rng() % m.objects.size());
+            const uint32_t before = m.index.GetChangeCount();
             m.Remove(it->first);
+            ASSERT_NE(m.index.GetChangeCount(), before) << "op " << op;
         } else if (r < 70) {
             const float x0 = grid(-5, kWidth + 5), y0 = grid(-5, kHeight + 5);
             const float x1 = rng() % 8 ? x0 + grid(-15, 15) : grid(-5, kWidth + 5);
@@ -681,6 +687,20 @@ TEST(ProximityIndexTest, MatchesABruteForceModelOverRandomOperations)
             ASSERT_EQ(one.size(), std::min<size_t>(1, got.size())) << "op " << op;
             if (!one.empty()) {
                 ASSERT_TRUE(std::binary_search(sorted.begin(), sorted.end(), one[0])) << "op " << op;
+            }
+            // The slot-reporting form finds them too, each with its own slot.
+            std::vector<std::pair<uint32_t, uint16_t>> withSlots;
+            m.index.QueryRectSlotsAnyOrder(
+                [](uint32_t id, uint16_t slot, void* user) -> int32_t {
+                    static_cast<std::vector<std::pair<uint32_t, uint16_t>>*>(user)->emplace_back(id, slot);
+                    return 1;
+                },
+                &withSlots, ProximityRect{x0, y0, x1, y1});
+            std::sort(withSlots.begin(), withSlots.end());
+            ASSERT_EQ(withSlots.size(), sorted.size()) << "op " << op;
+            for (size_t i = 0; i < withSlots.size(); ++i) {
+                ASSERT_EQ(withSlots[i].first, sorted[i]) << "op " << op;
+                ASSERT_EQ(withSlots[i].second, m.objects.at(sorted[i])->o.m_ProximitySlot) << "op " << op;
             }
             // Each filed footprint answers the rectangle as the queries
             // decide, and those that answer have their key centres within the
