@@ -1,6 +1,7 @@
 #include "Tools/ContentCheck/ContentCheck.h"
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <set>
@@ -24,6 +25,7 @@ namespace {
 // the shot commands (the second or the first weapon's projectile).
 constexpr uint32_t kStrikeCommands[] = {0, 1};
 constexpr uint32_t kShotCommands[] = {18, 19};
+constexpr uint32_t kHealCommands[] = {2};
 constexpr int32_t kMeleeState = 0, kShotState = 2;
 
 const std::map<int32_t, const char*>& StateNames()
@@ -246,6 +248,39 @@ bool IsHorse(int32_t kind)
     return kind == 79 || kind == 81;
 }
 
+void NeedEffect(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t effect,
+                const char* what);
+
+// A kind that holds a healing spell (4, 11, 16) in a command slot casts it
+// on hurt allies: the spell's row must give it a reach and a cast state,
+// and that state of the kind's model must carry the heal's event, or the
+// cast plays and heals nobody.
+void CheckSpellSlots(const DatLoader& dat, Checker& c, const DatUnitsRow& u, const ModelDescriptor* d)
+{
+    const int columns[5] = {54, 55, 56, 88, 89};
+    const int32_t commands[5] = {u.c54, u.c55, u.c56, u.c88, u.c89};
+    for (int slot = 0; slot < 5; ++slot) {
+        const int32_t spell = commands[slot];
+        if (spell != 4 && spell != 11 && spell != 16)
+            continue;
+        const std::string name = "holds spell " + std::to_string(spell);
+        const auto* row = static_cast<const DatSpellsRow*>(dat.FindRow(DAT_Spells, spell));
+        float range = 0.0f;
+        if (row != nullptr)
+            std::memcpy(&range, &row->c1, sizeof range);
+        if (row == nullptr || !(range > 0.0f)) {
+            c.Report("Data_Units", u.id, columns[slot], name + ", whose row gives it no range (Data_Spells C1)");
+            continue;
+        }
+        const int32_t state = static_cast<int32_t>(row->c7);
+        if (d != nullptr && !EveryEntryHasEvent(*d, state, kHealCommands))
+            c.Report("Data_Units", u.id, columns[slot],
+                     name + ": the cast (state " + std::to_string(state) + ") of model \"" +
+                         Narrow(d->GetFileName()) + "\" has no heal event");
+        NeedEffect(dat, c, "Data_Spells", spell, 4, row->c4, "mark on the healed unit");
+    }
+}
+
 void CheckUnits(const DatLoader& dat, Checker& c)
 {
     const char* table = "Data_Units";
@@ -278,6 +313,7 @@ void CheckUnits(const DatLoader& dat, Checker& c)
                     !EveryEntryHasEvent(*d, kShotState, kShotCommands))
                     c.Report(table, u.id, 15,
                              "model \"" + Narrow(d->GetFileName()) + "\": the shot (state 2) has no shot event");
+                CheckSpellSlots(dat, c, u, d);
             }
         }
         for (int column : {3, 4}) {

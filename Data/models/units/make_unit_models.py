@@ -262,6 +262,7 @@ def variant_text(template, name, clan, look):
     out = [f"# {name.replace('_', ' ')}: written by make_unit_models.py from {template}.txt, whose",
            "# skeleton, clips and states it keeps under a body of its own."]
     in_mesh = False
+    spell_entry = False
     for line in lines[start:]:
         if line.startswith("model "):
             out.append(f"model {name} version 302 group 1")
@@ -278,6 +279,13 @@ def variant_text(template, name, clan, look):
             out.append(f"textureset ids 0 0 names unit_clan{clan}.tga")
         elif line.startswith("# The skin of the recruits") or line.startswith("# wears its owner's colour"):
             continue
+        elif look == "healer" and line.split(" ")[0] == "state" and int(line.split(" ")[1][1:]) in SPELL_STATES:
+            # The healer casts its spells with the shot's gesture, once.
+            state = int(line.split(" ")[1][1:])
+            spell_entry = True
+            out += [f"state S{state}", "entry clip Shoot", f"event 0.5 2 {SPELL_STATES[state]}"]
+        elif spell_entry and line.startswith("entry "):
+            spell_entry = False
         else:
             out.append(line)
     return "\n".join(out)
@@ -351,12 +359,17 @@ STATES = {
     12: ("Walk", True), 13: ("Act", False), 16: ("Quick", False), 19: ("Quick", False),
     20: ("Run", True), 28: ("Walk", True), 29: ("Limp", True),
     21: ("Cast", False), 23: ("Cast", False), 51: ("Cast", False),
+    22: ("Cast", False), 24: ("Cast", False), 25: ("Cast", False),
     48: ("Ride", True), 53: ("Ride", True), 54: ("Ride", True), 38: ("Ride", True),
     55: ("Work", True), 58: ("Work", True), 59: ("Act", False), 60: ("Act", False), 62: ("Act", False),
     63: ("Act", False), 66: ("Act", False), 67: ("Act", False), 68: ("Act", False), 71: ("Act", False),
     61: ("CarryStand", True), 65: ("CarryStand", True), 64: ("CarryWalk", True), 70: ("CarryWalk", True),
 }
 STATE_COUNT = 72
+
+# The spells' states (Data_Spells C7) and the spell each heals with: the
+# heal's event (ToolScript command 2) lands halfway through the cast.
+SPELL_STATES = {22: 4, 24: 11, 25: 16}
 
 
 def unit_model_text(kind, model_id, clan, role, s):
@@ -382,6 +395,8 @@ def unit_model_text(kind, model_id, clan, role, s):
             lines.append("event 0.5 0 1.0 -1")
         elif state == 2:
             lines.append(f"event 0.5 18 1 {body}")
+        elif state in SPELL_STATES:
+            lines.append(f"event 0.5 2 {SPELL_STATES[state]}")
     height = (top if role == "raven" else 1.0) * 1.9 * s
     half = 0.45 * s
     lines += ["", f"point 0 box 0 0 {f(height / 2)} {f(half)} {f(half)} {f(height / 2)}",

@@ -506,6 +506,17 @@ const BrokenCase kBrokenCases[] = {
                                    "C11=-1 C12=-1 C13=-1 C14=-1 C15=-1 C16=-1\nrow 0 C8=680\n";
      },
      "Data_WeaponEffects row 0 C8: names sound event 680, which plays no sound"},
+    {"a unit's spell whose row gives it no reach",
+     [](auto& t, auto&, auto&) { t["Data_Units"] += "row 8 C15=1 C54=4\n"; },
+     "Data_Units row 8 C54: holds spell 4, whose row gives it no range (Data_Spells C1)"},
+    {"a spell whose cast state carries no heal, and its mark that was never written",
+     [](auto& t, auto&, auto&) {
+         t["Data_Spells"] = "row 11 C1=5.0 C2=10 C4=41 C5=1 C7=2\n";
+         t["Data_Units"] += "row 8 C15=1 C89=11\n";
+     },
+     "Data_Units row 8 C89: holds spell 11: the cast (state 2) of model \"Models/soldier.mdl\" has no heal event\n"
+     "Data_Spells row 11 C4: names effect 41 as its mark on the healed unit, whose row names no particle system "
+     "(Data_Effects C2)"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},

@@ -945,6 +945,75 @@ TEST_F(TargetAcquisitionTest, AHealerIsOneKindForItsOwnScanAndForThePlayersRecor
     EXPECT_FALSE(soldier->IsDoingOrder(ORDER_CAST_SPELL));
 }
 
+// The staff heroes of clans 0, 2 and 3 hold their clan's spell in their
+// first command slot: by themselves they take up a hurt ally, and their
+// cast makes it whole for the spell's stamina; a hero without a spell never
+// casts.
+TEST_F(TargetAcquisitionTest, AStaffHerosCommandSlotCastsItsSpellAndMakesAHurtAllyWhole)
+{
+    struct Case {
+        int32_t hero, spell;
+    };
+    for (const Case k : {Case{88, 4}, Case{90, 11}, Case{95, 16}}) {
+        SCOPED_TRACE(k.hero);
+        Unit* hero = MakeUnit(k.hero, 0, 20.0f, 20.0f);
+        Unit* wounded = MakeUnit(10, 0, 23.0f, 20.0f);
+        ASSERT_TRUE(hero && wounded);
+        ASSERT_EQ(hero->GetCommand(0), k.spell);
+        const auto* spell = static_cast<const DatSpellsRow*>(gDatLoader.FindRow(DAT_Spells, k.spell));
+        ASSERT_NE(spell, nullptr);
+        ASSERT_GT(spell->c2, 0);
+        // A new hero first puts on its own gear.
+        HeadlessTurnReport report;
+        for (int32_t turn = 0; turn < 200 && hero->IsDoingOrder(ORDER_USE_ABILITY); ++turn)
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+        wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+        const int32_t before = hero->GetStamina();
+        hero->AcquireTarget(1);
+        ASSERT_EQ(hero->GetCurrentOrderKind(), ORDER_CAST_SPELL);
+        EXPECT_EQ(hero->GetCurrentOrder()->GetInt(20), k.spell);
+        int32_t turns = 0;
+        while ((wounded->GetHealth() >> 16) != wounded->GetMaxHealth() && turns < 200) {
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+            ++turns;
+        }
+        ASSERT_EQ(wounded->GetHealth() >> 16, wounded->GetMaxHealth()) << "after " << turns << " turns";
+        // The spell's price, less what the hero got back in the turn of the cast.
+        const double paid = static_cast<double>(before - hero->GetStamina()) / 65536.0;
+        EXPECT_GT(paid, spell->c2 - 1.0);
+        EXPECT_LE(paid, spell->c2 + 0.01);
+        hero->Die();
+        wounded->Die();
+    }
+    // A hero without a spell in its slots never casts.
+    Unit* fighter = MakeUnit(85, 0, 40.0f, 20.0f);
+    Unit* wounded = MakeUnit(10, 0, 42.0f, 20.0f);
+    ASSERT_TRUE(fighter && wounded);
+    wounded->SetHealth((wounded->GetMaxHealth() / 4) << 16);
+    fighter->AcquireTarget(1);
+    EXPECT_NE(fighter->GetCurrentOrderKind(), ORDER_CAST_SPELL);
+}
+
+// The player's way: with the healing hero selected, a right click on a hurt
+// ally casts the spell, one on an enemy attacks.
+TEST_F(TargetAcquisitionTest, ARightClickSendsAHealingHeroToHealAnAllyAndToFightAnEnemy)
+{
+    Unit* hero = MakeUnit(95, 0, 20.0f, 20.0f);
+    Unit* wounded = MakeUnit(10, 0, 23.0f, 20.0f);
+    Unit* enemy = MakeUnit(10, 1, 20.0f, 24.0f);
+    ASSERT_TRUE(hero && wounded && enemy);
+    wounded->SetHealth((wounded->GetMaxHealth() / 2) << 16);
+    Select(0, {hero});
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(23.0f).F32(20.0f).U16(wounded->GetHandle())), 1);
+    ASSERT_TRUE(hero->IsDoingOrder(ORDER_CAST_SPELL));
+    HeadlessTurnReport report;
+    for (int32_t turn = 0; turn < 200 && (wounded->GetHealth() >> 16) != wounded->GetMaxHealth(); ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_EQ(wounded->GetHealth() >> 16, wounded->GetMaxHealth());
+    ASSERT_EQ(Run(0, Rec(NETCMD_TARGET_UNIT).U16(0).F32(20.0f).F32(24.0f).U16(enemy->GetHandle())), 1);
+    EXPECT_TRUE(hero->IsDoingOrder(ORDER_ATTACK));
+}
+
 TEST_F(TargetAcquisitionTest, AHealerInsideABuildingReachesFurtherByItsClansBonus)
 {
     Unit* healer = MakeUnit(13, 0, 20.0f, 20.0f);
