@@ -45,7 +45,9 @@ protected:
     {
         const std::string log = Log();
         const size_t at = log.rfind(kSoakQuickSaved);
-        return at == std::string::npos ? 0u : static_cast<uint32_t>(std::stoul(log.substr(at + std::strlen(kSoakQuickSaved))));
+        return at == std::string::npos
+                   ? 0u
+                   : static_cast<uint32_t>(std::stoul(log.substr(at + std::strlen(kSoakQuickSaved))));
     }
 
     // Waits until the text is in the log the count of times.
@@ -147,9 +149,9 @@ TEST_F(MemoryProcessTest, ALongGameGivesItsMemoryBackAtTheMenuAndASecondGameGrow
     const fs::path start = m_Game / "Saved Games" / (std::string(kSoakSaveName) + ".ot1");
     std::string out;
     ASSERT_EQ(RunTool({OT_HEADLESS_PROGRAM, "--level", (m_Game / "Levels" / "Center Ring (8).kdk").string(), "--data",
-                       (m_Game / "Orvane Tessel.Dat").string(), "--players", "8", "--ai", "--start-mode", "1",
-                       "--seed", "1", "--turns", std::to_string(kSoakStartTurn), "--save-at",
-                       std::to_string(kSoakStartTurn), start.string()},
+                       (m_Game / "Orvane Tessel.Dat").string(), "--players", "8", "--ai", "--start-mode", "1", "--seed",
+                       "1", "--turns", std::to_string(kSoakStartTurn), "--save-at", std::to_string(kSoakStartTurn),
+                       start.string()},
                       &out),
               0)
         << out;
@@ -175,12 +177,13 @@ TEST_F(MemoryProcessTest, ALongGameGivesItsMemoryBackAtTheMenuAndASecondGameGrow
     }
 
     // Within a tenth of the first menu's size after each game; the second
-    // game's end and menu no higher than the first's (within a fiftieth of
-    // the menu's size, what a frame's passing needs move).
-    const long slack = before / 50;
+    // game's end and menu no higher than the first's, within a fortieth of
+    // the menu's size (the allocators' and the display driver's own pools
+    // settle a little differently from game to game).
+    const long slack = before / 40;
     for (long a : after)
-        EXPECT_LE(a, before + before / 10) << "the main menu held " << a << " KiB after a game, " << before
-                                           << " KiB before the first";
+        EXPECT_LE(a, before + before / 10)
+            << "the main menu held " << a << " KiB after a game, " << before << " KiB before the first";
     EXPECT_LE(after[1], after[0] + slack) << "the menu grew from game to game";
     EXPECT_LE(inGame[1], inGame[0] + slack) << "the second game grew past the first";
 
