@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <unistd.h>
 
 namespace {
@@ -128,6 +131,13 @@ int Plat_MessageBox(const char* text, const char* caption, uint32_t style) {
     std::string utf8Text = Plat_Cp1252ToUtf8(text);
     std::string utf8Caption = Plat_Cp1252ToUtf8(caption);
     return Plat_MessageBoxUtf8(utf8Text.c_str(), utf8Caption.c_str(), style);
+}
+
+void Plat_ReleaseFreeMemory() {
+#if defined(__GLIBC__)
+    // Every arena's free chunks, not only the top of the main heap.
+    malloc_trim(0);
+#endif
 }
 
 void Plat_ExitProcess(int code) {

@@ -62,6 +62,11 @@ int Plat_MessageBoxUtf8(const char* text, const char* caption, uint32_t style);
 // Converts Windows-1252 text to UTF-8 (undefined code points become U+FFFD).
 std::string Plat_Cp1252ToUtf8(const char* text);
 
+// Hands the heap's free pages back to the system (what a finished game freed
+// would otherwise stay counted in the process's resident size). Nothing
+// allocated is touched.
+void Plat_ReleaseFreeMemory();
+
 // Ends the process through the normal exit path: exit handlers and static
 // destructors run (open archives and logs are closed).
 [[noreturn]] void Plat_ExitProcess(int code);

@@ -94,7 +94,7 @@ void Model::Reset()
     system = nullptr;
     descriptor = nullptr;
     auxData = nullptr;
-    skinTexture = 0;
+    ReleaseSkinTexture();
     material = 0;
     eventOwner = nullptr;
     primaryDue.Free();
@@ -103,6 +103,15 @@ void Model::Reset()
     secondaryFired.Free();
     loadedFromSource = false;
     loadSource = nullptr;
+}
+
+void Model::ReleaseSkinTexture()
+{
+    // A manager shut down since has let go of every texture (and never hands
+    // the handle out again).
+    if (skinTexture != 0 && Z_TextureMgr::IsRunning())
+        Z_TextureMgr::ReleaseTexture(skinTexture);
+    skinTexture = 0;
 }
 
 void Model::ReturnDescriptor()
@@ -412,8 +421,12 @@ void Model::SetTextureSet(int32_t index)
         return;
     if (Z_TextureMgr::IsRunning() && system) {
         Z_TextureMgr::SetTextureFolder(system->GetFolder());
-        if (const uint32_t texture = Z_TextureMgr::LoadTexture(*name, kSkinTextureFlags))
+        // Each load counts one more user of the texture: the model holds one
+        // count, so the set it wore before is given back.
+        if (const uint32_t texture = Z_TextureMgr::LoadTexture(*name, kSkinTextureFlags)) {
+            ReleaseSkinTexture();
             skinTexture = texture;
+        }
     }
     Z_String materialName;
     name->GetFileName(materialName, false);

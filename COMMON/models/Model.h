@@ -257,6 +257,7 @@ private:
     int BindMesh(bool fromSource, Z_MountHandle source);
     int BindAuxData(bool fromSource, Z_MountHandle source);
     void ReturnDescriptor();
+    void ReleaseSkinTexture();
     void ReturnAuxData();
     void ResizeEffectSlots(uint32_t count);
     Z_String InFolder(const Z_String& name, bool fromSource) const;
@@ -324,7 +325,7 @@ private:
     ModelAuxData* auxData;
     std::unique_ptr<Model[]> children;
     std::vector<ParticleSystem*> effects;
-    uint32_t skinTexture;
+    uint32_t skinTexture = 0;  // one counted use of the texture manager's texture
     uintptr_t material;  // material-pool handle
     void* eventOwner;
     Z_BitArray primaryDue;

@@ -421,6 +421,9 @@ int32_t PresentationFeedback::LevelStep(enum LevelStep step, int32_t arg)
         InterfaceMouse::Reset();
         InterfaceMouse::Enable(1);
         InterfaceManager::Reset();
+        // The console's screens, panels and textures are the level's: the
+        // next level builds its clan's console afresh.
+        Console::Reset();
         TextMessageList::ClearAll();
         break;
     case LEVEL_END_DIALOGUE:

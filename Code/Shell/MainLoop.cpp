@@ -12,6 +12,7 @@
 #include "NetGame/NetGameManager.h"
 #include "NetGame/TurnManager.h"
 #include "Platform/PlatMessage.h"
+#include "Platform/PlatSystem.h"
 #include "Platform/PlatTime.h"
 #include "Platform/PlatWindow.h"
 #include "ScriptHost/BattleScriptManager.h"
@@ -295,6 +296,8 @@ void MainLoop::GameOverFrame(int32_t withScreens)
     RecordGameResult();
     EndLevel();
     EnterFrontEndSteps();
+    // What the level freed goes back to the system before the menus run.
+    Plat_ReleaseFreeMemory();
     const int32_t mode = gGameOptions.GetGameMode();
     if (mode != 0 && mode != 1) {
         MainMenu::Reset();

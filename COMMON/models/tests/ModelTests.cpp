@@ -6,6 +6,7 @@
 #include "RastFixture.h"
 #include "Z_Rasterizer/Z_Material.h"
 #include "Z_Rasterizer/Z_MaterialPool.h"
+#include "Z_Rasterizer/Z_TextureMgr.h"
 #include "Tools/ModelWriter/ModelText.h"
 #include "Tools/ParticleWriter/ParticleWriter.h"
 #include "models/Mesh.h"
@@ -22,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -817,3 +819,34 @@ TEST_F(ModelAppearanceTest, HighlightsSetTheMaterialOrEveryVertex)
 }
 
 }  // namespace
+
+// A model holds one use of the skin texture it wears: changing the set gives
+// the old one back, and so does freeing the model, so the texture manager
+// lets a level's skins go with its models.
+TEST_F(ModelAppearanceTest, AModelHoldsOneUseOfTheSkinItWears)
+{
+    // The skins as small true-colour images, and the model worn again.
+    for (const char* name : {"trooper_red", "trooper_green", "rider_red", "rider_green"}) {
+        const unsigned char tga[18 + 16] = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 0x28};
+        std::ofstream(folder + "/" + name + ".tga", std::ios::binary)
+            .write(reinterpret_cast<const char*>(tga), sizeof tga);
+    }
+    ModelHandle h;
+    h.system = &system;
+    h.name = Z_String("trooper.mdl");
+    h.variant = 0;
+    ASSERT_EQ(m.Load(h), 1);
+    const uint32_t base = Z_TextureMgr::GetCount();
+    const uint32_t red = m.GetSkinTexture();
+    ASSERT_NE(red, 0u);
+    m.SetTextureSet(2);
+    const uint32_t green = m.GetSkinTexture();
+    ASSERT_NE(green, 0u);
+    EXPECT_FALSE(Z_TextureMgr::IsTextureValid(red) && red != green) << "the red skin stayed loaded";
+    // Wearing the same set again many times holds still one use.
+    for (int i = 0; i < 5; ++i)
+        m.SetTextureSet(2);
+    EXPECT_LE(Z_TextureMgr::GetCount(), base);
+    m.Free();
+    EXPECT_FALSE(Z_TextureMgr::IsTextureValid(green)) << "the skin outlived its model";
+}
