@@ -99,16 +99,19 @@ struct LayerTrace
     const PlatDeviceRecorder* recorder = nullptr;
     // Each named layer with the index of the device's next call.
     std::vector<std::pair<std::string, size_t>> starts;
-    // The particles queued when the particle layer starts.
-    size_t particles = 0;
+    // The particles queued when the particle layer starts, and of them the
+    // rain's drops.
+    size_t particles = 0, drops = 0;
 };
 
 void NoteLayer(const char* layer, void* user)
 {
     LayerTrace& t = *static_cast<LayerTrace*>(user);
     t.starts.emplace_back(layer, t.recorder->calls.size());
-    if (std::string(layer) == "particles")
+    if (std::string(layer) == "particles") {
         t.particles = ParticleDrawList().size();
+        t.drops = Weather::GetRainDropCount();
+    }
 }
 
 class FightFrameViewTest : public GameViewTest
@@ -238,9 +241,10 @@ TEST_F(FightFrameViewTest, AFightInTheRainDrawsEachLayerInThePassOrder)
     }
     ASSERT_GT(ProjectileManager::GetActiveCount(), 0u) << "no arrow flew";
     ASSERT_GT(EffectManager::GetActiveCount(), 0u) << "no effect is live";
-    // The wettest weather, as a saved game brings it back, for a few frames
-    // of falling drops.
+    // The wettest weather, as a saved game brings it back, over a few turns
+    // with a frame after each (the drops begin to fall).
     for (int i = 0; i < 3; ++i) {
+        RunTurns(1);
         Weather::SetSavedRecord(WeatherSavedRecord{100.0f, 200.0f, 100.0f, 0, 0});
         DrawFrame();
     }
@@ -287,8 +291,9 @@ TEST_F(FightFrameViewTest, AFightInTheRainDrawsEachLayerInThePassOrder)
         EXPECT_EQ(std::count(names.begin(), names.end(), layer), 1) << layer << " is not named: " << all;
         EXPECT_GT(drawn[layer], 0u) << layer << " draws nothing: " << all;
     }
-    // The particle layer draws what the effects and the rain queued.
-    EXPECT_GT(trace.particles, 0u) << all;
+    // The particle layer draws the rain's drops and the effects' particles.
+    EXPECT_GT(trace.drops, 0u) << all;
+    EXPECT_GT(trace.particles, trace.drops) << all;
     EffectManager::RemoveInterfaceEffect(slot);
 }
 
