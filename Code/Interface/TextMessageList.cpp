@@ -420,6 +420,10 @@ void TextMessageList::RenderAll(int32_t cinematic)
             continue;
         list->Render();
     }
+    // The lines' glyphs are queued as they are laid out: drawn here, over
+    // what came before, not with whatever draws text next (the next frame's
+    // interface).
+    Z_Font::DrawQueuedText();
 }
 
 void TextMessageList::SetTextMeasure(TextMeasure measure)

@@ -61,6 +61,15 @@ bool sViewMoving = true;
 bool sHadControl = false;
 RenderPasses::FrameCapture sCapture = nullptr;
 void* sCaptureUser = nullptr;
+RenderPasses::LayerObserver sLayerObserver = nullptr;
+void* sLayerObserverUser = nullptr;
+
+// The world frame starts the named layer.
+void Layer(const char* name)
+{
+    if (sLayerObserver != nullptr)
+        sLayerObserver(name, sLayerObserverUser);
+}
 
 constexpr uint32_t kBlendSourceAlpha = 5;
 constexpr uint32_t kBlendInverseSourceAlpha = 6;
@@ -156,16 +165,20 @@ void DrawWeatherFlash(const Z_Vector& eye)
     Z_Vector at;
     uint32_t clip = 0;
     const int32_t onScreen = Weather::GetFlashPosition(at) ? FrustumTestPoint(at, 0.0f, &clip) : 1;
-    if (Weather::DrawFlash(eye, onScreen, &grey))
+    if (Weather::DrawFlash(eye, onScreen, &grey)) {
+        Layer("flash");
         ScreenQuad(Z_Color(grey, grey, grey, 0.5f), 2, 2);
+    }
 }
 
 // The scripts' fade to a colour, blended over everything drawn before.
 void DrawWeatherFade(uint32_t time)
 {
     Z_Color colour;
-    if (Weather::DrawFade(time, &colour) && colour.a > 0.0f)
+    if (Weather::DrawFade(time, &colour) && colour.a > 0.0f) {
+        Layer("fade");
         ScreenQuad(colour, kBlendSourceAlpha, kBlendInverseSourceAlpha);
+    }
 }
 
 // The sound listener at the eye of the game camera (or of the cut scene's
@@ -277,6 +290,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     RastClear(3, Z_Color(0.0f, 0.0f, 0.0f, 1.0f));
     CameraViewport();
     RastBeginScene();
+    Layer("sky");
     if (GameCamera::Exists() || !gCinematicCamera.IsActive()) {
         SkyBox::Draw(gRastView.eye);
     } else {
@@ -288,6 +302,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     SolidState();
     BuildingManager::UpdateFrame(t);
     VisualBuildingManager::UpdateFrame(t);
+    Layer("buildings");
     VisualBuildingManager::DrawPass(1);
 
     FogAndSpecular(0);
@@ -299,6 +314,7 @@ void RenderPasses::RenderWorld(uint32_t now)
     FogAndSpecular(1);
     RastSetFogColor(fog);
     if (terrain != nullptr) {
+        Layer("ground");
         terrain->DrawGround();
         terrain->AnimateWater(t, lod);
     }
@@ -309,47 +325,71 @@ void RenderPasses::RenderWorld(uint32_t now)
     BlendedState();
     if (lod >= 1) {
         FogAndSpecular(1);
+        Layer("decals");
         DecalManager::Render();
+        Layer("building footings");
         VisualBuildingManager::DrawPass(2);
         FogAndSpecular(0);
+        Layer("unit shadows");
         UnitManager::DrawShadows();
+        Layer("boulder shadows");
         VisualObjectManager::DrawBoulderShadows();
     }
 
     if (BattleScriptInterface::IsInterfaceEnabled() && InterfaceMouse::IsEnabled()) {
         RastSetDefaultMaterial();
+        Layer("markers and meters");
         UnitManager::DrawMarkers();
         UnitManager::DrawMeters();
         VisualBuildingManager::DrawInterface();
     }
+    Layer("placement");
     InterfaceMouse::Render();
 
     SolidState();
+    Layer("static objects");
     StaticObjectManager::Draw(t);
+    Layer("visual objects");
     VisualObjectManager::Draw(t);
+    Layer("magic objects");
     MagicObjectManager::Draw(1);
 
     FogAndSpecular(0);
+    Layer("units");
     UnitManager::DrawUnits();
     BlendedState();
+    Layer("translucent units");
     UnitManager::DrawTranslucentUnits();
     FogAndSpecular(1);
+    Layer("world objects");
     ObjectManager::Render();
+    Layer("blended visual objects");
     VisualObjectManager::DrawBlended(t);
+    Layer("blended magic objects");
     MagicObjectManager::Draw(2);
+    Layer("building overlays");
     VisualBuildingManager::DrawPass(3);
+    Layer("blended static objects");
     StaticObjectManager::DrawBlended(t);
+    Layer("lightning");
     LightningManager::Draw();
 
     FogAndSpecular(0);
     ProjectileManager::UpdateFrame(t);
+    Layer("projectiles");
     ProjectileManager::Draw();
+    Layer("beams");
     GameBeams::Render();
-    if (terrain != nullptr)
+    if (terrain != nullptr) {
+        Layer("water");
         terrain->DrawWater();
+    }
+    // The main pool's effects and the rain.
+    Layer("particles");
     DrawParticles();
 
     FogAndSpecular(1);
+    Layer("late static objects");
     StaticObjectManager::DrawLate(t);
     FogAndSpecular(0);
 
@@ -358,6 +398,7 @@ void RenderPasses::RenderWorld(uint32_t now)
         BlendedState();
         RastSetZEnable(0);
         EffectManager::UpdateInterfaceEffects(t);
+        Layer("interface effects");
         DrawParticles();
         RastSetZEnable(1);
     }
@@ -368,15 +409,21 @@ void RenderPasses::RenderWorld(uint32_t now)
     FullScreenViewport();
     // A zoomed-out view drawn over the whole screen leaves the bottom fifth
     // to an opaque black strip.
+    Layer("band");
     GameCamera::DrawBand();
+    Layer("interface");
     RenderInterfaceLayer(now);
     DrawWeatherFade(gGameClock.GetLastReported());
+    Layer("letterbox");
     gCinematicCamera.DrawLetterbox();
-    if (!InterfaceManager::UsesOwnCamera())
+    if (!InterfaceManager::UsesOwnCamera()) {
+        Layer("text lists");
         TextMessageList::RenderAll(gCinematicCamera.IsActive());
+    }
 
     BlendedState();
     RastSetAlphaTest(0, 0.0f);
+    Layer("cursor");
     MouseCursor::Draw();
     RastEndScene();
     if (sCapture != nullptr)
@@ -468,4 +515,10 @@ void RenderPasses::SetFrameCapture(FrameCapture capture, void* user)
 {
     sCapture = capture;
     sCaptureUser = user;
+}
+
+void RenderPasses::SetLayerObserver(LayerObserver observer, void* user)
+{
+    sLayerObserver = observer;
+    sLayerObserverUser = user;
 }

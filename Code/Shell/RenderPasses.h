@@ -21,6 +21,12 @@ public:
     // it is presented (screenshots, tools); null: none.
     typedef void (*FrameCapture)(void* user);
     static void SetFrameCapture(FrameCapture capture, void* user);
+    // Called as the world frame starts each of its layers, with the layer's
+    // name, before that layer's drawing (profilers, frame tools); a layer
+    // the frame leaves out (below its detail level, a flash or fade not
+    // running, no click feedback live) is not named. Null: none.
+    typedef void (*LayerObserver)(const char* layer, void* user);
+    static void SetLayerObserver(LayerObserver observer, void* user);
 };
 
 // The next drawn game frame refreshes the world's dynamic state.

@@ -386,6 +386,10 @@ int32_t Weather::IsRaining()
     return static_cast<uint32_t>(static_cast<int32_t>(w.humidity)) >= w.rainThreshold ? 1 : 0;
 }
 uint32_t Weather::GetRainThreshold() { return w.rainThreshold; }
+uint32_t Weather::GetRainDropCount()
+{
+    return Rain().system.GetUsedCount();
+}
 int32_t Weather::GetLightningCount() { return w.lightningCount; }
 int32_t Weather::GetLightningTimer() { return w.lightningTimer; }
 int32_t Weather::GetRerollTimer() { return w.rerollTimer; }

@@ -94,6 +94,9 @@ public:
     // It rains while trunc(humidity) >= the rain threshold.
     static int32_t IsRaining();
     static uint32_t GetRainThreshold();
+    // The rain's drops falling around the view now (queued for drawing by
+    // the frame's weather step).
+    static uint32_t GetRainDropCount();
     static int32_t GetLightningCount();
     static int32_t GetLightningTimer();
     static int32_t GetRerollTimer();

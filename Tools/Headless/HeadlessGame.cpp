@@ -756,6 +756,9 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
             slot.m_SlotState = computer ? SLOT_STATE_COMPUTER : SLOT_STATE_HUMAN;
             slot.m_Team = s < options.teams.size() ? options.teams[s] : 0;
             slot.m_Clan = s < options.clans.size() ? options.clans[s] : 0;
+            // Each player wears a colour of his own, as the skirmish set-up
+            // hands them out (the lowest no other slot has).
+            slot.m_Colour = static_cast<uint16_t>(s);
             if (s < options.profiles.size() && !options.profiles[s].empty()) {
                 uint32_t index = 0;
                 if (!FindProfile(options.profiles[s], &index)) {
