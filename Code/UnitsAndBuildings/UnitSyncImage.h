@@ -22,6 +22,8 @@ public:
     void WriteToLog() const;
     const uint8_t* GetBytes() const { return m_Bytes; }
     uint32_t GetWord(uint32_t offset) const;
+    // The learned techniques' bits folded into the one word of the image.
+    static uint32_t FoldTechniques(const uint32_t* words, uint32_t bits);
 
 private:
     void PutWord(uint32_t offset, uint32_t value);
