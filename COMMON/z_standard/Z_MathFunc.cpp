@@ -669,13 +669,15 @@ double PlainSqrtOneMinusSquare(double x) { return std::sqrt((1.0 - x) * (1.0 + x
 
 }  // namespace
 
-void Z_SinCosF(float x, float* sinOut, float* cosOut)
+void Z_SinCosF(float x, float* sinOut, float* cosOut) { Z_SinCosToFloat(x, sinOut, cosOut); }
+
+void Z_SinCosToFloat(double x, float* sinOut, float* cosOut)
 {
     // Plain double arithmetic (a few double ulps from the exact values, far
     // inside the rounding test's margin) gives the float of the double-double
     // result unless that result lies close to a rounding boundary between two
     // floats; then, and outside the plain path's range, the double-double one.
-    const double ax = std::fabs(static_cast<double>(x));
+    const double ax = std::fabs(x);
     if (ax >= 0x1p-26 && ax < 0x1p19) {
         DD r{ax, 0.0};
         int n = 0;
@@ -898,9 +900,11 @@ float Z_AsinF(float x)
     return static_cast<float>(Z_Asin(x));
 }
 
-float Z_AcosF(float x)
+float Z_AcosF(float x) { return Z_AcosToFloat(x); }
+
+float Z_AcosToFloat(double x)
 {
-    const double ax = std::fabs(static_cast<double>(x));
+    const double ax = std::fabs(x);
     if (ax >= 0x1p-26 && ax < 1.0) {
         double a = PlainAtanRatio(PlainSqrtOneMinusSquare(ax), ax);
         if (x < 0)
@@ -923,13 +927,15 @@ float Z_AtanF(float x)
     return static_cast<float>(Z_Atan(x));
 }
 
-float Z_Atan2F(float y, float x)
+float Z_Atan2F(float y, float x) { return Z_Atan2ToFloat(y, x); }
+
+float Z_Atan2ToFloat(double y, double x)
 {
-    const double ax = std::fabs(static_cast<double>(x));
-    const double ay = std::fabs(static_cast<double>(y));
-    // Finite and not zero, and within 2^60 of each other in size (floats
-    // are far from the double range's ends, so the ratio needs no scaling).
-    if (ax > 0.0 && ay > 0.0 && ax <= 0x1p127 * 2.0 && ay <= 0x1p127 * 2.0 && ay <= ax * 0x1p60 &&
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    // Both within 2^-900..2^900, where the steps neither overflow nor lose
+    // bits to underflow, and within 2^60 of each other in size.
+    if (ax >= 0x1p-900 && ay >= 0x1p-900 && ax <= 0x1p900 && ay <= 0x1p900 && ay <= ax * 0x1p60 &&
         ax <= ay * 0x1p60) {
         double a = PlainAtanRatio(ay, ax);
         if (x < 0)

@@ -38,6 +38,10 @@ float Z_AsinF(float x);
 float Z_AcosF(float x);
 float Z_AtanF(float x);
 float Z_Atan2F(float y, float x);
+// The same for double arguments: the double result rounded to float.
+void Z_SinCosToFloat(double x, float* sinOut, float* cosOut);
+float Z_AcosToFloat(double x);
+float Z_Atan2ToFloat(double y, double x);
 inline float Z_ExpF(float x) { return static_cast<float>(Z_Exp(x)); }
 inline float Z_LogF(float x) { return static_cast<float>(Z_Log(x)); }
 inline float Z_PowF(float x, float y) { return static_cast<float>(Z_Pow(x, y)); }

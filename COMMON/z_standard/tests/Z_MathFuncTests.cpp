@@ -524,4 +524,36 @@ TEST(Z_MathFuncTest, FloatInverseFunctionsRoundTheDoubleForms)
     }
 }
 
+// The forms that take a double and give a float round the double forms'
+// results too: doubles no float holds, near the paths' edges and at random,
+// and the extremes of the double range.
+TEST(Z_MathFuncTest, DoubleArgumentsRoundedToFloatGiveTheDoubleFormsRounded)
+{
+    const auto check = [](double y, double x) {
+        float s = 0.0f, c = 0.0f;
+        Z_SinCosToFloat(x, &s, &c);
+        const bool same = SameFloat(s, static_cast<float>(Z_Sin(x))) && SameFloat(c, static_cast<float>(Z_Cos(x))) &&
+                          SameFloat(Z_AcosToFloat(x), static_cast<float>(Z_Acos(x))) &&
+                          SameFloat(Z_Atan2ToFloat(y, x), static_cast<float>(Z_Atan2(y, x)));
+        EXPECT_TRUE(same) << std::hexfloat << y << ", " << x;
+        return same;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0,     0x1p-1074, 0x1p-901, 0x1p-900, 0x1p-26,   0x1.921fb54442d18p-1,
+                            1.0,     0x1.fffffffffffffp-1,  0x1p19,   0x1p900,  0x1p901, 1e308,
+                            inf,     std::numeric_limits<double>::quiet_NaN()};
+    for (double a : edges)
+        for (double b : edges)
+            for (double v : {a, -a})
+                for (double w : {b, -b})
+                    check(v, w);
+    SplitMix gen{7401};
+    for (int i = 0; i < 200000; ++i) {
+        const double unit = gen.Scaled(-1.0, 1.0, 30);
+        const double y = gen.Scaled(-1e6, 1e6, 200), x = gen.Scaled(-1e6, 1e6, 200);
+        if (!check(y, unit) || !check(y, x) || !check(gen.Uniform(-8.0, 8.0), gen.Uniform(-1e5, 1e5)))
+            return;
+    }
+}
+
 }  // namespace
