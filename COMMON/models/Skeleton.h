@@ -52,6 +52,12 @@ struct SkeletonLayer
     uint32_t blendStart = 0;      // ms
     float blendFactor = 0.0f;     // weight of the new clip
     AnimationPlayback blendSource;
+    // The transform of rootRotation and rootOffset as last worked out, with
+    // the values it was worked out from (see Skeleton::RootTransform).
+    Z_Matrix rootTransform;
+    Z_Quaternion rootTransformRotation;
+    Z_Vector rootTransformOffset;
+    bool rootTransformKnown = false;
 };
 
 class Skeleton
@@ -154,6 +160,10 @@ private:
                          Z_Quaternion& rotation);
     void Snapshot(int32_t clip, float x);
     void RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot);
+    // The layer's root transform (rootRotation and rootOffset as a matrix):
+    // worked out again only when either changed since the last time, so an
+    // update that evaluates the root and takes its motion works it out once.
+    static const Z_Matrix& RootTransform(SkeletonLayer& layer);
     void SyncDisplay();
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
