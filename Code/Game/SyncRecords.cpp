@@ -16,9 +16,20 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
     uint32_t b = seed & 0xFFFFu;
     const uint32_t words = (length / 4) % 32768u;
     if constexpr (std::endian::native == std::endian::little) {
-        // A whole little-endian word at a time: its low half into a, its
-        // high half into b.
-        for (uint32_t i = 0; i < words; ++i) {
+        // Two little-endian words at a time: their low halves summed in the
+        // two 32-bit lanes of one sum, their high halves in another (a lane
+        // sums at most 16384 halves, far below its carry), then into a and b.
+        uint64_t lows = 0, highs = 0;
+        uint32_t i = 0;
+        for (; i + 2 <= words; i += 2) {
+            uint64_t w;
+            std::memcpy(&w, p + 4 * i, 8);
+            lows += w & 0x0000FFFF0000FFFFull;
+            highs += (w >> 16) & 0x0000FFFF0000FFFFull;
+        }
+        a += static_cast<uint32_t>(lows) + static_cast<uint32_t>(lows >> 32);
+        b += static_cast<uint32_t>(highs) + static_cast<uint32_t>(highs >> 32);
+        if (i < words) {
             uint32_t w;
             std::memcpy(&w, p + 4 * i, 4);
             a += w & 0xFFFFu;

@@ -9,31 +9,6 @@
 
 UnitSyncImage::UnitSyncImage() { std::memset(m_Bytes, 0, sizeof m_Bytes); }
 
-void UnitSyncImage::PutWord(uint32_t offset, uint32_t v)
-{
-    if constexpr (std::endian::native == std::endian::little) {
-        std::memcpy(m_Bytes + offset, &v, 4);
-    } else {
-        m_Bytes[offset] = static_cast<uint8_t>(v);
-        m_Bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
-        m_Bytes[offset + 2] = static_cast<uint8_t>(v >> 16);
-        m_Bytes[offset + 3] = static_cast<uint8_t>(v >> 24);
-    }
-}
-
-void UnitSyncImage::PutFloat(uint32_t offset, float value)
-{
-    uint32_t v;
-    std::memcpy(&v, &value, 4);
-    PutWord(offset, v);
-}
-
-void UnitSyncImage::PutHalf(uint32_t offset, int32_t value)
-{
-    m_Bytes[offset] = static_cast<uint8_t>(value);
-    m_Bytes[offset + 1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
-}
-
 uint32_t UnitSyncImage::GetWord(uint32_t offset) const
 {
     return static_cast<uint32_t>(m_Bytes[offset]) | static_cast<uint32_t>(m_Bytes[offset + 1]) << 8 |
