@@ -370,19 +370,19 @@ bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const
     return layer.playback.position > layer.lastPosition;
 }
 
-const Z_Matrix& Skeleton::RootTransform(SkeletonLayer& layer)
+const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
 {
+    SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     // Compared by their bits: the same bits give the same transform.
     static_assert(sizeof(Z_Quaternion) == 4 * sizeof(float) && sizeof(Z_Vector) == 3 * sizeof(float));
-    if (!layer.rootTransformKnown ||
-        std::memcmp(&layer.rootTransformRotation, &layer.rootRotation, sizeof(Z_Quaternion)) != 0 ||
-        std::memcmp(&layer.rootTransformOffset, &layer.rootOffset, sizeof(Z_Vector)) != 0) {
-        layer.rootTransform = Transform(layer.rootRotation, layer.rootOffset);
-        layer.rootTransformRotation = layer.rootRotation;
-        layer.rootTransformOffset = layer.rootOffset;
-        layer.rootTransformKnown = true;
+    if (!root.known || std::memcmp(&root.rotation, &layer.rootRotation, sizeof(Z_Quaternion)) != 0 ||
+        std::memcmp(&root.offset, &layer.rootOffset, sizeof(Z_Vector)) != 0) {
+        root.matrix = Transform(layer.rootRotation, layer.rootOffset);
+        root.rotation = layer.rootRotation;
+        root.offset = layer.rootOffset;
+        root.known = true;
     }
-    return layer.rootTransform;
+    return root.matrix;
 }
 
 void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)

@@ -52,12 +52,16 @@ struct SkeletonLayer
     uint32_t blendStart = 0;      // ms
     float blendFactor = 0.0f;     // weight of the new clip
     AnimationPlayback blendSource;
-    // The transform of rootRotation and rootOffset as last worked out, with
-    // the values it was worked out from (see Skeleton::RootTransform).
-    Z_Matrix rootTransform;
-    Z_Quaternion rootTransformRotation;
-    Z_Vector rootTransformOffset;
-    bool rootTransformKnown = false;
+};
+
+// A layer's root transform (its rootRotation and rootOffset as a matrix) as
+// last worked out, with the values it was worked out from.
+struct SkeletonRootTransform
+{
+    Z_Matrix matrix;
+    Z_Quaternion rotation;
+    Z_Vector offset;
+    bool known = false;
 };
 
 class Skeleton
@@ -163,7 +167,7 @@ private:
     // The layer's root transform (rootRotation and rootOffset as a matrix):
     // worked out again only when either changed since the last time, so an
     // update that evaluates the root and takes its motion works it out once.
-    static const Z_Matrix& RootTransform(SkeletonLayer& layer);
+    const Z_Matrix& RootTransform(const SkeletonLayer& layer);
     void SyncDisplay();
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
@@ -176,6 +180,10 @@ private:
     std::vector<Z_Matrix> primaryMatrices;
     SkeletonLayer primary;
     SkeletonLayer display;
+    // Kept beside the layers rather than in them, so that copying the
+    // primary layer onto the display one does not copy them too.
+    SkeletonRootTransform primaryRoot;
+    SkeletonRootTransform displayRoot;
     AnimationPlayback scratch;
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
