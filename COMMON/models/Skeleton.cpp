@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "models/ModelRenderHooks.h"
 
@@ -193,7 +194,7 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
     layer.rootRotation = rotation;
     display.rootOffset = position;
     display.rootRotation = rotation;
-    out[0] = Transform(rotation, rootLocked ? Z_Vector() : position);
+    out[0] = rootLocked ? Transform(rotation, Z_Vector()) : RootTransform(layer);
 
     uint32_t i = 1;
     for (; i < n && bones[i].parent == -1; ++i) {
@@ -248,7 +249,7 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     if (!ClipValid(clip) || clip == layer.clip)
         return;
     layer.lastPosition = layer.playback.position;
-    const Z_Matrix previousRoot = Transform(layer.rootRotation, layer.rootOffset);
+    const Z_Matrix previousRoot = RootTransform(layer);
     layer.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
     display.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
 
@@ -338,7 +339,7 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
 {
     SkeletonLayer& layer = isPrimary ? primary : display;
     layer.lastPosition = layer.playback.position;
-    const Z_Matrix previousRoot = Transform(layer.rootRotation, layer.rootOffset);
+    const Z_Matrix previousRoot = RootTransform(layer);
     layer.playback.AdvanceNoLookup(time);
     if (blendEnabled && layer.blendRemaining > 0.0f) {
         // Blend time runs at the playback's pace in either direction.
@@ -369,6 +370,21 @@ bool Skeleton::LayerWrapped(const SkeletonLayer& layer) const
     return layer.playback.position > layer.lastPosition;
 }
 
+const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
+{
+    SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+    // Compared by their bits: the same bits give the same transform.
+    static_assert(sizeof(Z_Quaternion) == 4 * sizeof(float) && sizeof(Z_Vector) == 3 * sizeof(float));
+    if (!root.known || std::memcmp(&root.rotation, &layer.rootRotation, sizeof(Z_Quaternion)) != 0 ||
+        std::memcmp(&root.offset, &layer.rootOffset, sizeof(Z_Vector)) != 0) {
+        root.matrix = Transform(layer.rootRotation, layer.rootOffset);
+        root.rotation = layer.rootRotation;
+        root.offset = layer.rootOffset;
+        root.known = true;
+    }
+    return root.matrix;
+}
+
 void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
 {
     const int32_t w = layer.playback.wraps;
@@ -379,7 +395,7 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
     else
         layer.loopMotion.SetIdentity();
 
-    Z_Matrix current = Transform(layer.rootRotation, layer.rootOffset);
+    Z_Matrix current = RootTransform(layer);
     if (w == 0)
         MultiplyByIdentity(current);
     else

@@ -54,6 +54,16 @@ struct SkeletonLayer
     AnimationPlayback blendSource;
 };
 
+// A layer's root transform (its rootRotation and rootOffset as a matrix) as
+// last worked out, with the values it was worked out from.
+struct SkeletonRootTransform
+{
+    Z_Matrix matrix;
+    Z_Quaternion rotation;
+    Z_Vector offset;
+    bool known = false;
+};
+
 class Skeleton
 {
 public:
@@ -154,6 +164,10 @@ private:
                          Z_Quaternion& rotation);
     void Snapshot(int32_t clip, float x);
     void RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot);
+    // The layer's root transform (rootRotation and rootOffset as a matrix):
+    // worked out again only when either changed since the last time, so an
+    // update that evaluates the root and takes its motion works it out once.
+    const Z_Matrix& RootTransform(const SkeletonLayer& layer);
     void SyncDisplay();
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }
@@ -166,6 +180,10 @@ private:
     std::vector<Z_Matrix> primaryMatrices;
     SkeletonLayer primary;
     SkeletonLayer display;
+    // Kept beside the layers rather than in them, so that copying the
+    // primary layer onto the display one does not copy them too.
+    SkeletonRootTransform primaryRoot;
+    SkeletonRootTransform displayRoot;
     AnimationPlayback scratch;
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;

@@ -629,15 +629,55 @@ bool RoundToFloatSafely(double v, float* out)
     return true;
 }
 
+// atan(y / x) for 0 < y, x below 2^900 in plain double, the steps of
+// AtanRatio without their double-double parts: within a few units in the
+// last place of the double result (the reduced argument's cancellation
+// loses only absolute accuracy, against a result of at least atan(1/8)).
+double PlainAtanRatio(double y, double x)
+{
+    const bool inverted = y > x;
+    if (inverted) {
+        const double swap = y;
+        y = x;
+        x = swap;
+    }
+    int j = static_cast<int>(y / x * 8.0 + 0.5);
+    if (j > 8)
+        j = 8;
+    double t;
+    if (j == 0) {
+        t = y / x;
+    } else {
+        const double c = j * 0.125;
+        t = (y - x * c) / (x + y * c);
+    }
+    const double z = t * t;
+    double poly = 1.0 / 17.0;
+    poly = -1.0 / 15.0 + z * poly;
+    poly = 1.0 / 13.0 + z * poly;
+    poly = -1.0 / 11.0 + z * poly;
+    poly = 1.0 / 9.0 + z * poly;
+    poly = -1.0 / 7.0 + z * poly;
+    poly = 1.0 / 5.0 + z * poly;
+    poly = -1.0 / 3.0 + z * poly;
+    const double a = kAtanTable[j].hi + (t + t * z * poly);
+    return inverted ? kPio2.hi - a : a;
+}
+
+// sqrt(1 - x^2) in plain double, 0 <= x < 1 (1 - x is exact from 1/2 on).
+double PlainSqrtOneMinusSquare(double x) { return std::sqrt((1.0 - x) * (1.0 + x)); }
+
 }  // namespace
 
-void Z_SinCosF(float x, float* sinOut, float* cosOut)
+void Z_SinCosF(float x, float* sinOut, float* cosOut) { Z_SinCosToFloat(x, sinOut, cosOut); }
+
+void Z_SinCosToFloat(double x, float* sinOut, float* cosOut)
 {
     // Plain double arithmetic (a few double ulps from the exact values, far
     // inside the rounding test's margin) gives the float of the double-double
     // result unless that result lies close to a rounding boundary between two
     // floats; then, and outside the plain path's range, the double-double one.
-    const double ax = std::fabs(static_cast<double>(x));
+    const double ax = std::fabs(x);
     if (ax >= 0x1p-26 && ax < 0x1p19) {
         DD r{ax, 0.0};
         int n = 0;
@@ -844,4 +884,65 @@ double Z_Pow(double x, double y)
         v = ExpDD(Mul(LogDD(ax), y));
     }
     return negative ? -v : v;
+}
+
+// The inverse functions' float forms: as the sine's, the plain double result
+// when every double near it rounds to the same float, otherwise (and at the
+// edges of each domain) the double form's result rounded.
+float Z_AsinF(float x)
+{
+    const double ax = std::fabs(static_cast<double>(x));
+    if (ax >= 0x1p-26 && ax < 1.0) {
+        float v;
+        if (RoundToFloatSafely(PlainAtanRatio(ax, PlainSqrtOneMinusSquare(ax)), &v))
+            return x < 0 ? -v : v;
+    }
+    return static_cast<float>(Z_Asin(x));
+}
+
+float Z_AcosF(float x) { return Z_AcosToFloat(x); }
+
+float Z_AcosToFloat(double x)
+{
+    const double ax = std::fabs(x);
+    if (ax >= 0x1p-26 && ax < 1.0) {
+        double a = PlainAtanRatio(PlainSqrtOneMinusSquare(ax), ax);
+        if (x < 0)
+            a = kPi.hi - a;
+        float v;
+        if (RoundToFloatSafely(a, &v))
+            return v;
+    }
+    return static_cast<float>(Z_Acos(x));
+}
+
+float Z_AtanF(float x)
+{
+    const double ax = std::fabs(static_cast<double>(x));
+    if (ax >= 0x1p-26 && ax <= 0x1p60) {
+        float v;
+        if (RoundToFloatSafely(PlainAtanRatio(ax, 1.0), &v))
+            return x < 0 ? -v : v;
+    }
+    return static_cast<float>(Z_Atan(x));
+}
+
+float Z_Atan2F(float y, float x) { return Z_Atan2ToFloat(y, x); }
+
+float Z_Atan2ToFloat(double y, double x)
+{
+    const double ax = std::fabs(x);
+    const double ay = std::fabs(y);
+    // Both within 2^-900..2^900, where the steps neither overflow nor lose
+    // bits to underflow, and within 2^60 of each other in size.
+    if (ax >= 0x1p-900 && ay >= 0x1p-900 && ax <= 0x1p900 && ay <= 0x1p900 && ay <= ax * 0x1p60 &&
+        ax <= ay * 0x1p60) {
+        double a = PlainAtanRatio(ay, ax);
+        if (x < 0)
+            a = kPi.hi - a;
+        float v;
+        if (RoundToFloatSafely(a, &v))
+            return y < 0 ? -v : v;
+    }
+    return static_cast<float>(Z_Atan2(y, x));
 }

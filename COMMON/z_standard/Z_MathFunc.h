@@ -26,17 +26,22 @@ double Z_Exp(double x);
 double Z_Log(double x);
 double Z_Pow(double x, double y);
 
-// Float conveniences: the double result rounded to float. Sine and cosine
-// take a shorter path in plain double where it is sure to round to the same
-// float, so they cost a fraction of the double forms.
+// Float conveniences: the double result rounded to float. Sine, cosine and
+// the inverse functions but the tangent's take a shorter path in plain double
+// where it is sure to round to the same float, so they cost a fraction of the
+// double forms.
 float Z_SinF(float x);
 float Z_CosF(float x);
 void Z_SinCosF(float x, float* sinOut, float* cosOut);
 inline float Z_TanF(float x) { return static_cast<float>(Z_Tan(x)); }
-inline float Z_AsinF(float x) { return static_cast<float>(Z_Asin(x)); }
-inline float Z_AcosF(float x) { return static_cast<float>(Z_Acos(x)); }
-inline float Z_AtanF(float x) { return static_cast<float>(Z_Atan(x)); }
-inline float Z_Atan2F(float y, float x) { return static_cast<float>(Z_Atan2(y, x)); }
+float Z_AsinF(float x);
+float Z_AcosF(float x);
+float Z_AtanF(float x);
+float Z_Atan2F(float y, float x);
+// The same for double arguments: the double result rounded to float.
+void Z_SinCosToFloat(double x, float* sinOut, float* cosOut);
+float Z_AcosToFloat(double x);
+float Z_Atan2ToFloat(double y, double x);
 inline float Z_ExpF(float x) { return static_cast<float>(Z_Exp(x)); }
 inline float Z_LogF(float x) { return static_cast<float>(Z_Log(x)); }
 inline float Z_PowF(float x, float y) { return static_cast<float>(Z_Pow(x, y)); }

@@ -206,8 +206,8 @@ void Z_Matrix::GetAxisAngle(Z_Vector& axis, float& radians) const {
 void Z_Matrix::SetAxisAngle(const Z_Vector& axis, float radians) {
   Z_Vector n(axis);
   n.Normalize();
-  const float c = Z_GeomCos(radians);
-  const float s = Z_GeomSin(radians);
+  float s, c;
+  Z_GeomSinCos(radians, &s, &c);
   const float t = 1.0f - c;
   const double x = n.x, y = n.y, z = n.z, dt = t, dc = c, ds = s;
   m[0] = static_cast<float>(dt * x * x + dc);
@@ -234,8 +234,8 @@ void Z_Matrix::SetAxisAngleDegrees(float ax, float ay, float az, float degrees) 
 }
 
 void Z_Matrix::SetRotationX(float radians) {
-  const float c = Z_GeomCos(radians);
-  const float s = Z_GeomSin(radians);
+  float s, c;
+  Z_GeomSinCos(radians, &s, &c);
   m[5] = c;
   m[6] = s;
   m[9] = -s;
@@ -245,8 +245,8 @@ void Z_Matrix::SetRotationX(float radians) {
 void Z_Matrix::SetRotationXDegrees(float degrees) { SetRotationX(Z_GeomDegToRad(degrees)); }
 
 void Z_Matrix::SetRotationZ(float radians) {
-  const float c = Z_GeomCos(radians);
-  const float s = Z_GeomSin(radians);
+  float s, c;
+  Z_GeomSinCos(radians, &s, &c);
   m[0] = c;
   m[1] = s;
   m[4] = -s;
@@ -296,8 +296,8 @@ bool Z_Matrix::operator==(const Z_Matrix& b) const {
 }
 
 void Z_Rotation2D::SetAngle(float radians) {
-  const float c = Z_GeomCos(radians);
-  const float s = Z_GeomSin(radians);
+  float s, c;
+  Z_GeomSinCos(radians, &s, &c);
   m00 = c;
   m01 = s;
   m10 = -s;

@@ -51,8 +51,8 @@ void Z_Quaternion::SetAxisAngle(const Z_Vector& axis, float radians) {
   }
   const float inv = 1.0f / len;
   const float h = radians * 0.5f;
-  const float s = Z_GeomSin(h);
-  w = Z_GeomCos(h);
+  float s;
+  Z_GeomSinCos(h, &s, &w);
   x = s * (axis.x * inv);
   y = s * (axis.y * inv);
   z = s * (axis.z * inv);

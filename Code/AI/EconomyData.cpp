@@ -172,27 +172,47 @@ int32_t UnitWeapon(int32_t kind)
     return r->firstWeapon != -1 ? r->firstWeapon : r->secondWeapon;
 }
 
+namespace {
+
+// Whether the building row trains the kind and, with a clan given, is that
+// clan's: a player builds only its own clan's kinds, so another clan's hall
+// (or a building no clan builds) is no way for it to get the kind.
+bool ProducesFor(const DatBuildingsRow* r, int32_t kind, int32_t clan)
+{
+    if (r == nullptr || (clan != -1 && r->clan != clan))
+        return false;
+    for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair)
+        if (BuildingData::TrainingOutput(r, pair) == kind)
+            return true;
+    return false;
+}
+
+}  // namespace
+
 int32_t Producer(int32_t kind, int32_t index, int32_t clan)
 {
     if (kind < 0 || index < 0)
         return -1;
-    const auto trains = [kind](const DatBuildingsRow* r) {
-        for (int32_t pair = 0; pair < BUILDING_TRAINING_PAIRS; ++pair)
-            if (BuildingData::TrainingOutput(r, pair) == kind)
-                return true;
-        return false;
-    };
-    // A player builds only its own clan's kinds: another clan's hall (or a
-    // building no clan builds) is no way for it to get the kind.
     int32_t found = 0;
     for (int32_t b = 0; b < 84; ++b) {
-        const DatBuildingsRow* r = Building(b);
-        if (r == nullptr || (clan != -1 && r->clan != clan) || !trains(r))
+        if (!ProducesFor(Building(b), kind, clan))
             continue;
         if (found++ == index)
             return b;
     }
     return -1;
+}
+
+void Producers(int32_t kind, int32_t clan, int32_t* out, int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+        out[i] = -1;
+    if (kind < 0)
+        return;
+    int32_t found = 0;
+    for (int32_t b = 0; b < 84 && found < count; ++b)
+        if (ProducesFor(Building(b), kind, clan))
+            out[found++] = b;
 }
 
 int32_t PlainEntry(int32_t kind)

@@ -58,6 +58,8 @@ int32_t UnitWeapon(int32_t kind);
 // clans train (every clan's hall makes the soldier) has more producers than
 // a player looks at, and a player can build only its own clan's kinds.
 int32_t Producer(int32_t kind, int32_t index, int32_t clan = -1);
+// Producer(kind, i, clan) for i = 0 .. count - 1 in one pass over the buildings.
+void Producers(int32_t kind, int32_t clan, int32_t* out, int32_t count);
 
 int32_t PlainEntry(int32_t kind);
 // Geared entry 0..2 of the kind.

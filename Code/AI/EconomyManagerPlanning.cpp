@@ -255,8 +255,7 @@ int32_t EconomyManager::PlanUnit(int32_t kind, int32_t depth)
         return 0;
     m_PlanVisiting[kind] = 1;
     int32_t producers[ED::UNIT_PRODUCERS];
-    for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i)
-        producers[i] = ED::Producer(kind, i, EQ::ClanOf(m_Player));
+    ED::Producers(kind, EQ::ClanOf(m_Player), producers, ED::UNIT_PRODUCERS);
     if (kind == 66 || kind == 68)
         producers[0] = ED::ClanKeep(EQ::ClanOf(m_Player));
     int32_t any = 0;

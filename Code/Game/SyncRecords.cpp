@@ -1,5 +1,8 @@
 #include "Game/SyncRecords.h"
 
+#include <bit>
+#include <cstring>
+
 namespace {
 
 SyncRecordWriter* sSyncRecordWriter = nullptr;
@@ -12,10 +15,32 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
     uint32_t a = seed >> 16;
     uint32_t b = seed & 0xFFFFu;
     const uint32_t words = (length / 4) % 32768u;
-    for (uint32_t i = 0; i < words; ++i) {
-        const uint8_t* w = p + 4 * i;
-        a += static_cast<uint32_t>(w[0] | (w[1] << 8));
-        b += static_cast<uint32_t>(w[2] | (w[3] << 8));
+    if constexpr (std::endian::native == std::endian::little) {
+        // Two little-endian words at a time: their low halves summed in the
+        // two 32-bit lanes of one sum, their high halves in another (a lane
+        // sums at most 16384 halves, far below its carry), then into a and b.
+        uint64_t lows = 0, highs = 0;
+        uint32_t i = 0;
+        for (; i + 2 <= words; i += 2) {
+            uint64_t w;
+            std::memcpy(&w, p + 4 * i, 8);
+            lows += w & 0x0000FFFF0000FFFFull;
+            highs += (w >> 16) & 0x0000FFFF0000FFFFull;
+        }
+        a += static_cast<uint32_t>(lows) + static_cast<uint32_t>(lows >> 32);
+        b += static_cast<uint32_t>(highs) + static_cast<uint32_t>(highs >> 32);
+        if (i < words) {
+            uint32_t w;
+            std::memcpy(&w, p + 4 * i, 4);
+            a += w & 0xFFFFu;
+            b += w >> 16;
+        }
+    } else {
+        for (uint32_t i = 0; i < words; ++i) {
+            const uint8_t* w = p + 4 * i;
+            a += static_cast<uint32_t>(w[0] | (w[1] << 8));
+            b += static_cast<uint32_t>(w[2] | (w[3] << 8));
+        }
     }
     const uint32_t tail = length % 4;
     const uint8_t* t = p + 4 * (length / 4);

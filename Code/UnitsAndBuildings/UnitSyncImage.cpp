@@ -1,5 +1,6 @@
 #include "UnitsAndBuildings/UnitSyncImage.h"
 
+#include <bit>
 #include <cstring>
 
 #include "Game/SyncRecords.h"
@@ -8,36 +9,48 @@
 
 UnitSyncImage::UnitSyncImage() { std::memset(m_Bytes, 0, sizeof m_Bytes); }
 
-void UnitSyncImage::PutWord(uint32_t offset, uint32_t v)
-{
-    m_Bytes[offset] = static_cast<uint8_t>(v);
-    m_Bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
-    m_Bytes[offset + 2] = static_cast<uint8_t>(v >> 16);
-    m_Bytes[offset + 3] = static_cast<uint8_t>(v >> 24);
-}
-
-void UnitSyncImage::PutFloat(uint32_t offset, float value)
-{
-    uint32_t v;
-    std::memcpy(&v, &value, 4);
-    PutWord(offset, v);
-}
-
-void UnitSyncImage::PutHalf(uint32_t offset, int32_t value)
-{
-    m_Bytes[offset] = static_cast<uint8_t>(value);
-    m_Bytes[offset + 1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
-}
-
 uint32_t UnitSyncImage::GetWord(uint32_t offset) const
 {
     return static_cast<uint32_t>(m_Bytes[offset]) | static_cast<uint32_t>(m_Bytes[offset + 1]) << 8 |
            static_cast<uint32_t>(m_Bytes[offset + 2]) << 16 | static_cast<uint32_t>(m_Bytes[offset + 3]) << 24;
 }
 
+namespace {
+
+uint32_t ReverseBits(uint32_t v)
+{
+    v = ((v >> 1) & 0x55555555u) | ((v & 0x55555555u) << 1);
+    v = ((v >> 2) & 0x33333333u) | ((v & 0x33333333u) << 2);
+    v = ((v >> 4) & 0x0F0F0F0Fu) | ((v & 0x0F0F0F0Fu) << 4);
+    v = ((v >> 8) & 0x00FF00FFu) | ((v & 0x00FF00FFu) << 8);
+    return (v >> 16) | (v << 16);
+}
+
+}  // namespace
+
+// Bit i of the techniques, from the first, goes in as: rotate left by one,
+// then xor the bit into bit 0. Over a whole word of 32 bits the rotations
+// come round and bit j ends at bit 31 - j: the word reversed. Over the last
+// n bits the value turns by n and bit j ends at bit n - 1 - j.
+uint32_t UnitSyncImage::FoldTechniques(const uint32_t* words, uint32_t bits)
+{
+    uint32_t folded = 0;
+    if (words == nullptr)
+        return 0;
+    const uint32_t whole = bits / 32, rest = bits % 32;
+    for (uint32_t i = 0; i < whole; ++i)
+        folded ^= ReverseBits(words[i]);
+    if (rest != 0) {
+        folded = (folded << rest) | (folded >> (32 - rest));
+        folded ^= ReverseBits(words[whole] & ((1u << rest) - 1u)) >> (32 - rest);
+    }
+    return folded;
+}
+
+// Fill writes the same bytes every time (the image starts zeroed and the
+// words it never writes stay zero), so it does not clear the image first.
 void UnitSyncImage::Fill(Unit& u)
 {
-    std::memset(m_Bytes, 0, sizeof m_Bytes);
     auto vector = [&](uint32_t offset, const Z_Vector& v) {
         PutFloat(offset, v.x);
         PutFloat(offset + 4, v.y);
@@ -81,12 +94,7 @@ void UnitSyncImage::Fill(Unit& u)
     PutInt(144, u.m_TargetBuilding);
     PutInt(148, u.m_StableHandle);
     PutInt(152, u.m_Withering);
-    uint32_t folded = 0;
-    const uint32_t* words = u.m_Techniques.GetWords();
-    const uint32_t bits = u.m_Techniques.GetBitCount();
-    for (uint32_t i = 0; words != nullptr && i < bits; ++i)
-        folded = ((folded << 1) | (folded >> 31)) ^ ((words[i / 32] >> (i % 32)) & 1u);
-    PutWord(UNIT_SYNC_TECHNIQUES_OFFSET, folded);
+    PutWord(UNIT_SYNC_TECHNIQUES_OFFSET, FoldTechniques(u.m_Techniques.GetWords(), u.m_Techniques.GetBitCount()));
     PutInt(160, static_cast<int32_t>(u.m_DockFadeStart));
     PutInt(164, u.m_DotActive);
     PutInt(168, u.m_DotDamage);
@@ -135,9 +143,23 @@ void UnitSyncImage::Fill(Unit& u)
     PutInt(1104, u.m_AvoidBuildings);
 }
 
+// The words Fill writes: words that stay zero add nothing to the checksum's
+// sums, and the checksum of a run of words continued over the next run is the
+// checksum of both at once, so the image's checksum is that of these runs.
+// A word written outside them must widen them.
+namespace {
+struct WrittenRun {
+    uint32_t offset;
+    uint32_t bytes;
+};
+constexpr WrittenRun kWrittenRuns[] = {{0, 316}, {436, 24}, {1104, 4}};
+}  // namespace
+
 uint32_t UnitSyncImage::AddToChecksum(uint32_t checksum) const
 {
-    return ComputeSyncChecksum(m_Bytes, UNIT_SYNC_IMAGE_BYTES, checksum);
+    for (const WrittenRun& run : kWrittenRuns)
+        checksum = ComputeSyncChecksum(m_Bytes + run.offset, run.bytes, checksum);
+    return checksum;
 }
 
 void UnitSyncImage::WriteToLog() const { WriteSyncRecord(GAMELOG_UNIT, m_Bytes, UNIT_SYNC_IMAGE_BYTES); }

@@ -4,7 +4,9 @@
 // images. Words are little-endian; unlisted words stay zero.
 #pragma once
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 class Unit;
 
@@ -22,12 +24,28 @@ public:
     void WriteToLog() const;
     const uint8_t* GetBytes() const { return m_Bytes; }
     uint32_t GetWord(uint32_t offset) const;
+    // The learned techniques' bits folded into the one word of the image.
+    static uint32_t FoldTechniques(const uint32_t* words, uint32_t bits);
 
 private:
-    void PutWord(uint32_t offset, uint32_t value);
+    void PutWord(uint32_t offset, uint32_t v)
+    {
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(m_Bytes + offset, &v, 4);
+        } else {
+            m_Bytes[offset] = static_cast<uint8_t>(v);
+            m_Bytes[offset + 1] = static_cast<uint8_t>(v >> 8);
+            m_Bytes[offset + 2] = static_cast<uint8_t>(v >> 16);
+            m_Bytes[offset + 3] = static_cast<uint8_t>(v >> 24);
+        }
+    }
     void PutInt(uint32_t offset, int32_t value) { PutWord(offset, static_cast<uint32_t>(value)); }
-    void PutFloat(uint32_t offset, float value);
-    void PutHalf(uint32_t offset, int32_t value);
+    void PutFloat(uint32_t offset, float value) { PutWord(offset, std::bit_cast<uint32_t>(value)); }
+    void PutHalf(uint32_t offset, int32_t value)
+    {
+        m_Bytes[offset] = static_cast<uint8_t>(value);
+        m_Bytes[offset + 1] = static_cast<uint8_t>(static_cast<uint32_t>(value) >> 8);
+    }
 
     uint8_t m_Bytes[UNIT_SYNC_IMAGE_BYTES];
 };

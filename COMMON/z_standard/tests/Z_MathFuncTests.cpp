@@ -472,3 +472,88 @@ TEST(Z_MathFuncTest, FloatSineAndCosineRoundTheDoubleForms)
 }
 
 }  // namespace
+
+namespace {
+
+bool SameFloat(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+
+// The inverse functions' float forms round the double forms' results,
+// whichever path they take: the domain's edges and specials, runs of
+// consecutive floats where the plain path starts, ends or changes its table
+// entry, and random arguments of every size and sign.
+TEST(Z_MathFuncTest, FloatInverseFunctionsRoundTheDoubleForms)
+{
+    const auto checkOne = [](float x) {
+        const bool same = SameFloat(Z_AsinF(x), static_cast<float>(Z_Asin(x))) &&
+                          SameFloat(Z_AcosF(x), static_cast<float>(Z_Acos(x))) &&
+                          SameFloat(Z_AtanF(x), static_cast<float>(Z_Atan(x)));
+        EXPECT_TRUE(same) << std::hexfloat << x;
+        return same;
+    };
+    const auto checkTwo = [](float y, float x) {
+        const bool same = SameFloat(Z_Atan2F(y, x), static_cast<float>(Z_Atan2(y, x)));
+        EXPECT_TRUE(same) << std::hexfloat << y << ", " << x;
+        return same;
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float specials[] = {0.0f, 0x1p-149f, 0x1p-60f, 0x1p-27f, 0x1p-26f, 0.0625f, 0.5f, 1.0f, 1.0000001f,
+                              2.0f, 0x1p60f, 0x1p61f, 3e38f, inf, nan};
+    for (float a : specials)
+        for (float v : {a, -a}) {
+            checkOne(v);
+            for (float b : specials)
+                for (float w : {b, -b})
+                    checkTwo(v, w);
+        }
+    // Runs of consecutive floats: the plain path's ends, the table's steps
+    // (ratios j/8 + 1/16) and the arguments whose results sit near pi/4.
+    for (float start : {0x1p-26f, 0x1p-1f, 0x1.6a09e6p-1f, 0x1p+0f, 0x1.2p-3f, 0x1.4p-2f, 0x1.ep-1f, 0x1p60f}) {
+        float x = start;
+        for (int i = 0; i < 3000; ++i, x = std::nextafter(x, 0.0f))
+            if (!checkOne(x) || !checkOne(-x) || !checkTwo(x, 1.0f) || !checkTwo(-1.0f, x))
+                return;
+    }
+    SplitMix gen{7400};
+    for (int i = 0; i < 200000; ++i) {
+        const float unit = static_cast<float>(gen.Scaled(-1.0, 1.0, 30));
+        const float y = static_cast<float>(gen.Scaled(-4096.0, 4096.0, 80));
+        const float x = static_cast<float>(gen.Scaled(-4096.0, 4096.0, 80));
+        if (!checkOne(unit) || !checkOne(y) || !checkTwo(y, x) || !checkTwo(unit, x))
+            return;
+    }
+}
+
+// The forms that take a double and give a float round the double forms'
+// results too: doubles no float holds, near the paths' edges and at random,
+// and the extremes of the double range.
+TEST(Z_MathFuncTest, DoubleArgumentsRoundedToFloatGiveTheDoubleFormsRounded)
+{
+    const auto check = [](double y, double x) {
+        float s = 0.0f, c = 0.0f;
+        Z_SinCosToFloat(x, &s, &c);
+        const bool same = SameFloat(s, static_cast<float>(Z_Sin(x))) && SameFloat(c, static_cast<float>(Z_Cos(x))) &&
+                          SameFloat(Z_AcosToFloat(x), static_cast<float>(Z_Acos(x))) &&
+                          SameFloat(Z_Atan2ToFloat(y, x), static_cast<float>(Z_Atan2(y, x)));
+        EXPECT_TRUE(same) << std::hexfloat << y << ", " << x;
+        return same;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double edges[] = {0.0,     0x1p-1074, 0x1p-901, 0x1p-900, 0x1p-26,   0x1.921fb54442d18p-1,
+                            1.0,     0x1.fffffffffffffp-1,  0x1p19,   0x1p900,  0x1p901, 1e308,
+                            inf,     std::numeric_limits<double>::quiet_NaN()};
+    for (double a : edges)
+        for (double b : edges)
+            for (double v : {a, -a})
+                for (double w : {b, -b})
+                    check(v, w);
+    SplitMix gen{7401};
+    for (int i = 0; i < 200000; ++i) {
+        const double unit = gen.Scaled(-1.0, 1.0, 30);
+        const double y = gen.Scaled(-1e6, 1e6, 200), x = gen.Scaled(-1e6, 1e6, 200);
+        if (!check(y, unit) || !check(y, x) || !check(gen.Uniform(-8.0, 8.0), gen.Uniform(-1e5, 1e5)))
+            return;
+    }
+}
+
+}  // namespace

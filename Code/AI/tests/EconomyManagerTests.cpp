@@ -236,6 +236,19 @@ TEST_F(EconomyProducerTest, AClanCountsOnlyItsOwnProducers)
     // them, and a clan never counts on another clan's buildings.
     EXPECT_EQ(producers(0), (std::vector<int32_t>{22, 23, 24, -1, -1}));
     EXPECT_EQ(producers(5), (std::vector<int32_t>{40, 41, -1, -1, -1}));
+    // All of them at once: the same list, cut at the count asked for.
+    for (int32_t clan : {-1, 0, 5, 3})
+        for (int32_t count : {2, 5}) {
+            int32_t all[5] = {7, 7, 7, 7, 7};
+            EconomyData::Producers(8, clan, all, count);
+            const std::vector<int32_t> one = producers(clan);
+            EXPECT_EQ(std::vector<int32_t>(all, all + count), std::vector<int32_t>(one.begin(), one.begin() + count))
+                << clan;
+            EXPECT_EQ(all[count == 5 ? 4 : 2], count == 5 ? one[4] : 7) << "wrote past the count";
+        }
+    int32_t none[3] = {7, 7, 7};
+    EconomyData::Producers(-1, 0, none, 3);
+    EXPECT_EQ(std::vector<int32_t>(none, none + 3), (std::vector<int32_t>{-1, -1, -1}));
 }
 
 namespace {

@@ -27,6 +27,49 @@ TEST(SyncChecksumTest, WorkedValues)
             << c.name;
 }
 
+// The checksum sums words two at a time: it must give what summing the
+// halves one word at a time gives, for every length (an odd word, tail bytes,
+// the word count taken modulo 32768) and every seed.
+TEST(SyncChecksumTest, AgreesWithSummingOneWordAtATime)
+{
+    const auto byWords = [](const std::vector<uint8_t>& bytes, uint32_t seed) {
+        const uint8_t* p = bytes.data();
+        const uint32_t length = static_cast<uint32_t>(bytes.size());
+        uint32_t a = seed >> 16, b = seed & 0xFFFFu;
+        for (uint32_t i = 0; i < (length / 4) % 32768u; ++i) {
+            a += static_cast<uint32_t>(p[4 * i] | (p[4 * i + 1] << 8));
+            b += static_cast<uint32_t>(p[4 * i + 2] | (p[4 * i + 3] << 8));
+        }
+        const uint8_t* t = p + 4 * (length / 4);
+        if (length % 4 >= 1)
+            a += static_cast<uint32_t>(static_cast<int8_t>(t[0]) * 256);
+        if (length % 4 >= 2)
+            a += static_cast<uint32_t>(static_cast<int8_t>(t[1]));
+        if (length % 4 >= 3)
+            b += static_cast<uint32_t>(static_cast<int8_t>(t[2]) * 256);
+        while (a >= 0x10000u || b >= 0x10000u) {
+            const uint32_t na = (a & 0xFFFFu) + (b >> 16), nb = (b & 0xFFFFu) + (a >> 16);
+            a = na;
+            b = nb;
+        }
+        return (a << 16) + b;
+    };
+    uint32_t state = 12345;
+    const auto next = [&state] {
+        state = state * 1664525u + 1013904223u;
+        return state >> 24;
+    };
+    for (uint32_t length : {1u, 4u, 7u, 8u, 12u, 1108u, 1111u, 4096u, 131068u, 131072u, 131080u}) {
+        std::vector<uint8_t> bytes(length);
+        for (uint8_t& v : bytes)
+            v = static_cast<uint8_t>(next());
+        std::vector<uint8_t> ones(length, 0xFF);
+        for (uint32_t seed : {0u, 0xFFFFFFFFu, 0x0001FFFEu})
+            for (const auto* b : {&bytes, &ones})
+                EXPECT_EQ(ComputeSyncChecksum(b->data(), length, seed), byWords(*b, seed)) << length << " " << seed;
+    }
+}
+
 TEST(DesyncRingTest, MatchesUntilSomethingIsAddedAndBelowTheFirstTurn)
 {
     DesyncChecker checker;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "UnitsAndBuildings/UnitSyncImage.h"
+#include "Game/SyncRecords.h"
 #include "UnitTestSupport.h"
 
 namespace {
@@ -152,6 +153,42 @@ TEST_F(UnitManagerTest, TheSyncImageChangesOnlyAtTheTechniqueWordWhenABitFlips)
     EXPECT_EQ(after.GetWord(80), 3u);
     EXPECT_EQ(after.GetWord(312), 1u);  // the base order
     EXPECT_NE(before.AddToChecksum(0), after.AddToChecksum(0));
+}
+
+// The image's checksum and its technique word come by shorter ways than the
+// plain ones (only the words the image writes are summed; whole words of
+// techniques are folded at once): they must give what the plain ways give.
+TEST_F(UnitManagerTest, TheSyncImageChecksumAndTechniqueWordAreThoseOfTheWholeImageAndEveryBit)
+{
+    Unit* a = Make(3, 0, 10, 10);
+    const auto bitByBit = [](const Z_BitArray& t) {
+        uint32_t folded = 0;
+        for (uint32_t i = 0; t.GetWords() != nullptr && i < t.GetBitCount(); ++i)
+            folded = ((folded << 1) | (folded >> 31)) ^ ((t.GetWords()[i / 32] >> (i % 32)) & 1u);
+        return folded;
+    };
+    const uint32_t count = a->m_Techniques.GetBitCount();
+    ASSERT_GT(count, 33u);
+    UnitSyncImage image;
+    for (uint32_t bit : {0u, 12u, 31u, 32u, count - 1, 1u, 63u % count, 33u}) {
+        a->m_Techniques.Set(bit);
+        a->m_Health = static_cast<int32_t>(bit) * 977 + 5;
+        a->m_Position.x = 10.0f + static_cast<float>(bit);
+        image.Fill(*a);
+        EXPECT_EQ(image.GetWord(UNIT_SYNC_TECHNIQUES_OFFSET), bitByBit(a->m_Techniques)) << bit;
+        for (uint32_t seed : {0u, 0xFFFF0001u, 0x12345678u})
+            EXPECT_EQ(image.AddToChecksum(seed), ComputeSyncChecksum(image.GetBytes(), UNIT_SYNC_IMAGE_BYTES, seed));
+    }
+    // Odd bit counts: the last word's rest.
+    const uint32_t words[3] = {0x80000001u, 0xDEADBEEFu, 0xFFFFFFFFu};
+    for (uint32_t bits : {0u, 1u, 5u, 31u, 32u, 33u, 64u, 70u, 95u, 96u}) {
+        Z_BitArray t;
+        t.Create(bits);
+        for (uint32_t i = 0; i < bits; ++i)
+            if ((words[i / 32] >> (i % 32)) & 1u)
+                t.Set(i);
+        EXPECT_EQ(UnitSyncImage::FoldTechniques(t.GetWords(), bits), bitByBit(t)) << bits;
+    }
 }
 
 TEST_F(UnitManagerTest, MountingAtOnceSeatsTheRiderOnANeutralHorse)
