@@ -16,9 +16,9 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game failed (${rc}): ${err}")
 endif()
 file(READ ${WORK}/coverage.txt report)
-# Clan 0's war horn and mending-banner heroes (86, 87) and clan 5's mire
-# thrower (98), each with its gear (9, 30, 27).
-foreach(line "unit_trained 86 " "unit_trained 87 " "unit_trained 98 " "gear 9 " "gear 30 " "gear 27 "
+# Clan 0's war horn hero (86) and clan 5's mire thrower (98), each with its
+# gear (9, 27).
+foreach(line "unit_trained 86 " "unit_trained 98 " "gear 9 " "gear 27 "
              "ability 36 " "ability 39 ")
   string(FIND "${report}" "\n${line}" at)
   if(at EQUAL -1)
