@@ -480,7 +480,6 @@ void MainMenuScreen::TransitionStep(uint32_t now)
     SetItemsEnabled(true);
     if (m_Leaving) {
         m_Leaving = false;
-        ShellLog(Z_String("Main menu transition ends: item %d", m_Chosen));
         switch (m_Chosen) {
         case MAIN_MENU_ITEM_LOAD_GAME:
             FrontEndScreens::Open(SCREEN_LOAD_GAME);
