@@ -270,6 +270,12 @@ void Mesh::Skin(const Skeleton& skeleton, const ModelAuxData& aux)
             v.x = skinned.x;
             v.y = skinned.y;
             v.z = skinned.z;
+            // The normal turns with the bones that move its position, or the
+            // lit side of a turned part would stay where it was at rest.
+            const Z_Vector n = aux.SkinNormal(i, Z_Vector(v.nx, v.ny, v.nz), bones, boneCount);
+            v.nx = n.x;
+            v.ny = n.y;
+            v.nz = n.z;
         }
     }
 }

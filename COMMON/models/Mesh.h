@@ -73,9 +73,9 @@ public:
     void Update(uint32_t time);
     // The display playback advances to the time and the vertices are computed.
     void UpdateDisplay(uint32_t time);
-    // Deforms the positions by the skeleton's bone matrices; runs only with
-    // instance positions, a posed skeleton and auxiliary data whose position
-    // count equals the mesh's. Normals are not changed.
+    // Deforms the positions by the skeleton's bone matrices and turns the
+    // normals with them; runs only with instance positions, a posed skeleton
+    // and auxiliary data whose position count equals the mesh's.
     void Skin(const Skeleton& skeleton, const ModelAuxData& aux);
     void Render();
     // kind 0..3, on/off; nothing unless overrides are allowed.

@@ -109,3 +109,27 @@ Z_Vector ModelAuxData::SkinPosition(uint32_t i, const Z_Vector& rest, const Z_Ma
     }
     return out;
 }
+
+Z_Vector ModelAuxData::SkinNormal(uint32_t i, const Z_Vector& rest, const Z_Matrix* boneMatrices,
+                                  uint32_t boneCount) const
+{
+    if (i >= positionCount)
+        return rest;
+    const SkinBinding& b = bindings[i];
+    Z_Vector out;
+    bool moved = false;
+    for (uint32_t k = 0; k < b.influenceCount; ++k) {
+        const SkinInfluence& inf = influences[b.firstInfluence + k];
+        if (inf.bone >= boneCount)
+            continue;
+        Z_Vector n = rest;
+        n.TransformDirection(boneMatrices[inf.bone]);
+        // One influence moves rigidly whatever its stored weight.
+        out += b.influenceCount == 1 ? n : n * inf.weight;
+        moved = true;
+    }
+    if (!moved || out.LengthSquared() == 0.0f)
+        return rest;
+    out.Normalize();
+    return out;
+}

@@ -50,6 +50,11 @@ public:
     // several give the weighted sum (weights as stored), none the origin.
     // Influences whose bone has no matrix contribute nothing.
     Z_Vector SkinPosition(uint32_t i, const Z_Vector& rest, const Z_Matrix* boneMatrices, uint32_t boneCount) const;
+    // The normal of a vertex at distinct position i turned as its position
+    // is: by the rotation of each influencing bone (weighted as above), made
+    // unit length again. A position that no bone with a matrix moves keeps
+    // its rest normal.
+    Z_Vector SkinNormal(uint32_t i, const Z_Vector& rest, const Z_Matrix* boneMatrices, uint32_t boneCount) const;
 
     uint32_t positionCount = 0;
     uint32_t pivotCount = 0;

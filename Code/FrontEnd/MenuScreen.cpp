@@ -18,6 +18,13 @@ MenuScreen* MenuOf(Z_Screen* screen)
     return screen != nullptr ? static_cast<MenuScreen*>(screen->m_pUser) : nullptr;
 }
 
+// Every menu screen object that exists, in the order they were made.
+std::vector<MenuScreen*>& Existing()
+{
+    static std::vector<MenuScreen*> screens;
+    return screens;
+}
+
 }  // namespace
 
 float MenuControlDepth(uint32_t layer)
@@ -25,11 +32,22 @@ float MenuControlDepth(uint32_t layer)
     return 0.5f + 0.0002f * static_cast<float>(layer);
 }
 
-MenuScreen::MenuScreen() = default;
+MenuScreen::MenuScreen()
+{
+    Existing().push_back(this);
+}
 
 MenuScreen::~MenuScreen()
 {
     Detach();
+    std::vector<MenuScreen*>& all = Existing();
+    all.erase(std::remove(all.begin(), all.end(), this), all.end());
+}
+
+void MenuScreen::DetachAll()
+{
+    for (MenuScreen* screen : Existing())
+        screen->Detach();
 }
 
 void MenuScreen::Detach()

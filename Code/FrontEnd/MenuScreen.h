@@ -54,6 +54,10 @@ public:
     // Lets go of the screen (its callbacks are cleared while it is still
     // cached); the next load takes a fresh one.
     void Detach();
+    // Every menu screen object lets go of its screen (before the screen
+    // cache is emptied, so that none keeps a handle to a screen that is gone
+    // and may later name another).
+    static void DetachAll();
 
     Z_Screen* GetScreen() const;
     Z_ScreenHandle GetHandle() const { return m_Handle; }

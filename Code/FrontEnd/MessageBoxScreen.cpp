@@ -180,6 +180,13 @@ int OnBoxFrame(uint32_t, Z_Screen* screen)
 
 }  // namespace
 
+void MessageBoxScreen::Forget()
+{
+    sBox = BoxState();
+    sHandle = nullptr;
+    sStackMode = INTERFACE_MODE_MENU;
+}
+
 int32_t CreateMessageBox()
 {
     sBox = BoxState();

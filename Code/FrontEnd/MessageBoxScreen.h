@@ -74,4 +74,7 @@ public:
     static float GetButtonX(int32_t button);
     // The control id of a button index; 0 outside 0..7.
     static uint32_t GetButtonControl(int32_t button);
+    // Lets go of the box's screen and resets its state without a callback
+    // (before the screen cache is emptied: tests).
+    static void Forget();
 };

@@ -241,19 +241,25 @@ TEST(MeshSkinTest, TwoBoneCylinderBentNinetyDegreesMatchesTheAnalyticShape)
     mesh.Skin(skeleton, aux);
 
     // Below the joint (z 1) nothing moves; above it the cylinder turns 90
-    // degrees about the x axis through the joint: (x, y, z) -> (x, -(z - 1), 1 + y).
+    // degrees about the x axis through the joint: (x, y, z) -> (x, -(z - 1), 1 + y),
+    // and its normals turn with it: (x, y, z) -> (x, -z, y).
     int bent = 0;
     for (uint32_t v = 0; v < mesh.GetVertexCount(); ++v) {
         const Z_Vector rest = g.vertices[v].position;
+        const Z_Vector restNormal = g.vertices[v].normal;
         const Vertex& s = mesh.GetVertices()[v];
-        Z_Vector expected = rest;
+        Z_Vector expected = rest, normal = restNormal;
         if (g.vertices[v].bone == 1) {
             expected = Z_Vector(rest.x, -(rest.z - 1.0f), 1.0f + rest.y);
+            normal = Z_Vector(restNormal.x, -restNormal.z, restNormal.y);
             ++bent;
         }
         EXPECT_NEAR(s.x, expected.x, 1e-5f) << v;
         EXPECT_NEAR(s.y, expected.y, 1e-5f) << v;
         EXPECT_NEAR(s.z, expected.z, 1e-5f) << v;
+        EXPECT_NEAR(s.nx, normal.x, 1e-5f) << v;
+        EXPECT_NEAR(s.ny, normal.y, 1e-5f) << v;
+        EXPECT_NEAR(s.nz, normal.z, 1e-5f) << v;
     }
     EXPECT_GT(bent, 40);
 }
@@ -277,6 +283,21 @@ TEST(MeshSkinTest, BindingsWithoutInfluenceWeightsOrMatchingCountsBehaveAsStored
     const std::vector<uint8_t> two = WriteAux(a);
     ASSERT_EQ(aux.LoadFromMemory(two.data(), static_cast<uint32_t>(two.size())), 1);
     EXPECT_EQ(aux.SkinPosition(0, Z_Vector(4, 0, 0), &moved, 1), Z_Vector(3, 0, 2.25f));
+    // Normals: the weighted turn of each bone made unit length again; a
+    // position no bone moves keeps its normal.
+    Z_Matrix bones[2];
+    bones[1].SetRotationZDegrees(90.0f);
+    a.bindings = {{0, 2}, {0, 0}};
+    a.influences = {{0, 0.5f}, {1, 0.5f}};
+    a.pivots = {Z_Vector(), Z_Vector()};
+    const std::vector<uint8_t> halves = WriteAux(a);
+    ASSERT_EQ(aux.LoadFromMemory(halves.data(), static_cast<uint32_t>(halves.size())), 1);
+    const Z_Vector between = aux.SkinNormal(0, Z_Vector(1, 0, 0), bones, 2);
+    EXPECT_NEAR(between.x, 0.70710678f, 1e-5f);
+    EXPECT_NEAR(std::fabs(between.y), 0.70710678f, 1e-5f);
+    EXPECT_NEAR(between.z, 0.0f, 1e-6f);
+    EXPECT_EQ(aux.SkinNormal(1, Z_Vector(0, 1, 0), bones, 2), Z_Vector(0, 1, 0));
+    EXPECT_EQ(aux.SkinNormal(0, Z_Vector(0, 0, 1), bones, 0), Z_Vector(0, 0, 1)) << "no bone has a matrix";
 
     // Auxiliary data for another position count leaves the mesh undeformed.
     MemoryMeshCache meshes;

@@ -3,6 +3,8 @@
 #include <filesystem>
 
 #include "FrontEnd/FrontEndScreens.h"
+#include "FrontEnd/MenuScreen.h"
+#include "FrontEnd/MessageBoxScreen.h"
 #include "Interface/InterfaceManager.h"
 #include "Tools/LevelWriter/LevelWriter.h"
 #include "World/Level.h"
@@ -27,6 +29,8 @@ void FrontEndFixture::TearDown()
     // Screens a test registered are not the next test's.
     FrontEndScreens::ForgetAll();
     InterfaceManager::Reset();
+    MenuScreen::DetachAll();
+    MessageBoxScreen::Forget();
     Z_SetCurrentDirectory(m_OldCurrent);
     Z_RefreshStartupDirectory();
     m_Clock.reset();
