@@ -882,9 +882,10 @@ TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ASSERT_TRUE(Until(
         either(1640, 1670),
         [&] {
-            // Once, then again now and then (a new order starts the work
-            // afresh).
-            if (ordered && ++calls % 6 != 0)
+            // Once, then again only after a minute: a new order starts the
+            // work afresh, and a peasant at the well puts the fire out some
+            // twenty seconds after the first.
+            if (ordered && ++calls % 20 != 0)
                 return;
             tilt();
             SeenUnit bathhouse;
