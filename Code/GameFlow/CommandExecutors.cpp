@@ -840,8 +840,9 @@ void TargetWorldObject(Command& c, int32_t)
             WaterRice(queue, u, w, alt);
         } else if (peasant && w->IsRicePaddy()) {
             GatherRice(queue, u, w, alt);
-        } else if (w->IsKind41Group() && !pushed && !u->m_Riding) {
-            // One unit pushes a boulder per command.
+        } else if (w->IsKind41Group() && w->IsPushable() && !pushed && !u->m_Riding) {
+            // One unit pushes a boulder per command; a boulder the mission
+            // holds is ground to walk to.
             PushBoulder(queue, u, w, alt);
             pushed = true;
         } else if (peasant && (w->IsKind55() || w->IsKind50())) {

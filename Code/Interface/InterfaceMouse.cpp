@@ -1365,10 +1365,11 @@ StaticObject* StaticObjectAt(const Z_Vector& g)
     return StaticObjectManager::FindAt(g.x, g.y);
 }
 
-// A boulder a unit can walk up to and push (its kind row's use flag).
+// A boulder a unit can walk up to and push (its kind row's use flag), while
+// the mission lets it be pushed.
 bool IsPushable(const WorldObject* w)
 {
-    return w->IsKind41Group() && w->m_pKindRow != nullptr && w->m_pKindRow->c27 != 0;
+    return w->IsKind41Group() && w->m_pKindRow != nullptr && w->m_pKindRow->c27 != 0 && w->IsPushable();
 }
 
 int32_t HoverWithUnits(const Z_Vector& g)

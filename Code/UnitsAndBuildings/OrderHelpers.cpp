@@ -273,7 +273,8 @@ void Mount(int32_t queue, Unit* u, Unit* horse, int32_t alt)
 
 void PushBoulder(int32_t queue, Unit* u, WorldObject* boulder, int32_t alt)
 {
-    if (boulder == nullptr || !boulder->IsKind41Group())
+    // Only a boulder that may be pushed now (a mission can hold it).
+    if (boulder == nullptr || !boulder->IsKind41Group() || !boulder->IsPushable())
         return;
     GiveTargetOrder(queue, u, ORDER_PUSH_BOULDER, boulder, alt, 0);
 }

@@ -148,8 +148,9 @@ void StepPushBoulderOrder(Unit* u, uint32_t)
         return;
     Order* o = u->GetCurrentOrder();
     WorldObject* boulder = ActionWorldObject(static_cast<uint16_t>(o->GetInt(20)));
+    // A boulder held by the mission since the order was given is left be.
     if ((u->m_Riding && u->m_pMount != nullptr) || boulder == nullptr || boulder->m_Removed ||
-        !boulder->IsKind41Group()) {
+        !boulder->IsKind41Group() || !boulder->IsPushable()) {
         u->FinishOrder();
         return;
     }

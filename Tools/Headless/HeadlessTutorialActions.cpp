@@ -11,6 +11,9 @@
 //     right_click_building SLOT
 //                        the selection's command on the building (build,
 //                        enter to train, put out its fire, attack it)
+//     right_click_object SLOT
+//                        the selection's command on the world object in the
+//                        pool slot (push a boulder, gather, water a field)
 //     start_technique TECHNIQUE SLOT
 //                        the technique's button of the building in the slot
 //     press_gear SLOT    the battle gear button of the unit in the slot
@@ -30,6 +33,8 @@
 #include "Tools/Headless/HeadlessSelection.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/ObjectManager.h"
+#include "World/WorldObject.h"
 
 namespace {
 
@@ -93,6 +98,18 @@ void RightClickBuilding(HeadlessGame&, const std::vector<float>& v, uint32_t)
         gNetCommandBuffer.SendTargetBuilding(0, b->GetHandle(), b->m_Position.x, b->m_Position.y, 0);
 }
 
+bool TutorialObjectSlotIsWhole(const std::vector<float>& v)
+{
+    return HeadlessIsWhole(v[0], 0.0f, static_cast<float>(WORLD_OBJECT_CAPACITY - 1));
+}
+
+void RightClickObject(HeadlessGame&, const std::vector<float>& v, uint32_t)
+{
+    WorldObject* o = ObjectManager::GetObject(static_cast<uint32_t>(v[0]));
+    if (o != nullptr && !o->m_Removed)
+        gNetCommandBuffer.SendTargetWorldObject(0, o->GetHandle(), o->m_Position.x, o->m_Position.y, 0);
+}
+
 void StartTechnique(HeadlessGame&, const std::vector<float>& v, uint32_t)
 {
     if (Building* b = TutorialBuildingInSlot(v[1]))
@@ -117,6 +134,7 @@ const HeadlessActionSpec kTutorialActions[] = {
     {"right_click_ground", 2, 2, "takes a world point", nullptr, TutorialPointWorld, RightClickGround},
     {"right_click_unit", 1, 1, "takes a unit slot", TutorialSlotsAreWhole, nullptr, RightClickUnit},
     {"right_click_building", 1, 1, "takes a building slot", TutorialSlotsAreWhole, nullptr, RightClickBuilding},
+    {"right_click_object", 1, 1, "takes a world object slot", TutorialObjectSlotIsWhole, nullptr, RightClickObject},
     {"start_technique", 2, 2, "takes a technique 0..69 and a building slot", TutorialTechniqueArguments, nullptr,
      StartTechnique},
     {"press_gear", 1, 1, "takes a unit slot", TutorialSlotsAreWhole, nullptr, PressGear},

@@ -762,15 +762,13 @@ TEST_F(TutorialProcessTest, TheSecondDrillIsPlayedToItsEndOfTutorialMenuByClicks
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
 }
 
-// The third drill: the warriors against the raid, the burning bathhouse put
-// out and mended (or lost), the watchtower built and manned, four soldiers
-// trained and led against the camp in the east, and the boulders rolled onto
-// it. Its scenes cannot be skipped; between them the player finds what the
-// narrator asks for with the arrow keys, the minimap and the mouse, in the
-// view the drill leaves him. Its play takes some fifteen minutes.
-// Not yet run: its plays have reached the boulders but not yet the
-// end-of-tutorial menu (a boulder rolled onto the soldiers, and the camp's
-// last buildings stood where the soldiers did not see them).
+// The third drill: the warriors against the raid, the burning bathhouse
+// saved by the peasants and mended, the watchtower built and manned, four
+// soldiers trained and led against the camp in the east, and the boulders
+// rolled onto it once the narrator asks for them. Its scenes cannot be
+// skipped; between them the player finds what the narrator asks for with the
+// arrow keys, the minimap and the mouse, in the view the drill leaves him.
+// Its play takes some twenty minutes.
 TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksAndKeys)
 {
     ASSERT_TRUE(ReadLayoutBox("Console_Dragon", 161, &m_Minimap));
@@ -853,21 +851,30 @@ TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksA
         << Log();  // "The raiders are beaten."
     EXPECT_EQ(CountOf(Log(), "(kind 20 of player 1) falls with animation"), 2u) << Log();
 
-    // "Move the view east": the arrow keys toward the bathhouse.
+    // "Move the view east": the arrow keys toward the bathhouse. On the way
+    // the village's peasant is chosen where the view passes him and sent on
+    // east ahead of it, so that he stands by the fire with the other one
+    // when the narrator asks for the peasants: "The more peasants you send,
+    // the sooner the fire is out."
     ASSERT_TRUE(WaitLog(Line(1586))) << Log();
+    bool villager = false;
     ASSERT_TRUE(Until(
         Line(1587),
         [&] {
             const ViewAtRest v = LastViewAtRest(Log());
+            if (!villager)
+                villager = SelectPeasants();
+            if (villager)
+                Click(0.88f, v.midY, "3");
             const float dx = 84.0f - v.lookX, dy = 112.0f - v.lookY;
             Nudge(std::abs(dx) > std::abs(dy) ? (dx > 0 ? "Right" : "Left") : (dy > 0 ? "Up" : "Down"), "0.4");
         },
         1000))
         << Log();
 
-    // "Select your peasants and right-click on the burning building." The
-    // peasant beside it carries water to the fire. The fire is put out, or
-    // the bathhouse falls: the drill goes on either way.
+    // "Select your peasants and right-click on the burning building." Every
+    // peasant the view shows there, the village's and the one beside it,
+    // carries water from the well to the fire, and the fire is put out.
     ASSERT_TRUE(WaitLog(Line(1630))) << Log();
     ShotOnceDrawn("play3_04_fire", 300);
     int calls = 0;
@@ -875,9 +882,10 @@ TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksA
     ASSERT_TRUE(Until(
         either(1640, 1670),
         [&] {
-            // Once, then again now and then (a new order starts the work
-            // afresh).
-            if (ordered && ++calls % 6 != 0)
+            // Once, then again only after a minute: a new order starts the
+            // work afresh, and a peasant at the well puts the fire out some
+            // twenty seconds after the first.
+            if (ordered && ++calls % 20 != 0)
                 return;
             tilt();
             SeenUnit bathhouse;
@@ -888,29 +896,38 @@ TEST_F(TutorialProcessTest, TheThirdDrillIsPlayedToItsEndOfTutorialMenuByClicksA
         },
         3000, 3 * kPatience))
         << Log();
-    const bool saved = Log().find(Line(1640)) != std::string::npos;
-    if (saved) {
-        // "Select the peasant who fought the fire." "Right-click on the
-        // bathhouse to repair it."
-        ASSERT_TRUE(WaitLog(Line(1662))) << Log();
-        ASSERT_TRUE(Until(Line(1663), [&] {
+    // "The fire is out." "The bathhouse is saved."
+    EXPECT_TRUE(villager);
+    ASSERT_NE(Log().find(Line(1640)), std::string::npos) << Log();
+    // "Select the peasant who fought the fire": each peasant the view shows
+    // in turn, until the one the drill means. "Right-click on the bathhouse
+    // to repair it."
+    ASSERT_TRUE(WaitLog(Line(1662))) << Log();
+    size_t pick = 0;
+    ASSERT_TRUE(Until(Line(1663), [&] {
+        tilt();
+        std::vector<SeenUnit> peasants;
+        for (const SeenUnit& u : LastViewAtRest(Log()).units)
+            if (u.kind == 5 && u.player == 0 && u.x > 0.04f && u.x < 0.96f && u.y > 0.05f && u.y < 0.74f)
+                peasants.push_back(u);
+        if (peasants.empty())
+            return;
+        const SeenUnit& p = peasants[pick++ % peasants.size()];
+        Click(p.x, p.y);
+    })) << Log();
+    ASSERT_TRUE(WaitLog(Line(1665))) << Log();
+    ASSERT_TRUE(Until(
+        either(1666, 1669),
+        [&] {
             tilt();
-            SelectPeasants();
-        })) << Log();
-        ASSERT_TRUE(WaitLog(Line(1665))) << Log();
-        ASSERT_TRUE(Until(
-            either(1666, 1669),
-            [&] {
-                tilt();
-                SeenUnit bathhouse;
-                if (!SeenBuilding(LastViewAtRest(Log()), 2, 0, &bathhouse))
-                    return;
-                if (PeasantSelected() || SelectPeasants())
-                    Click(bathhouse.x, bathhouse.y, "3");
-            },
-            20000, 2 * kPatience))
-            << Log();  // "The bathhouse is whole again."
-    }
+            SeenUnit bathhouse;
+            if (!SeenBuilding(LastViewAtRest(Log()), 2, 0, &bathhouse))
+                return;
+            if (PeasantSelected() || SelectPeasants())
+                Click(bathhouse.x, bathhouse.y, "3");
+        },
+        20000, 2 * kPatience))
+        << Log();  // "The bathhouse is whole again."
     ShotOnceDrawn("play3_05_after_the_fire", 300);
 
     // "Soldiers are trained in the target range." Then a peasant selected

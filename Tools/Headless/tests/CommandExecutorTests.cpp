@@ -79,12 +79,13 @@ struct Rec
 class CommandExecutorTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
+    void SetUp() override { StartOn(OT_GAME_DIR "/Levels/Test Crossing (4).kdk"); }
+    void StartOn(const char* level)
     {
         // The markers and selections the commands make reach the interface.
         static PresentationFeedback sInterfaceDoor;
         HeadlessOptions o;
-        o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+        o.levelPath = level;
         o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
         o.players = 2;
         // No computer player: slot 1's units only do what the records say
@@ -772,6 +773,51 @@ TEST_F(CommandExecutorTest, TheLastCommandIdsChangeTheGameAsTheySay)
     ASSERT_EQ(Run(0, Rec(NETCMD_TOWER_POWER).U16(towerSite->GetHandle())), 1);
     EXPECT_EQ(towerSite->GetTowerPower(), 1 << 16);
     EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+}
+
+// On the level of the first drill, whose pond has its water point on the
+// shore (the crossing's lie out in its pond, where no one walks).
+class CommandExecutorPondTest : public CommandExecutorTest
+{
+protected:
+    void SetUp() override { StartOn(OT_GAME_DIR "/Levels/Drill 1.kdk"); }
+};
+
+// 40 for a peasant: he is sent to the pond's water point he can walk to and
+// fills his bucket there; a soldier sent along walks to the point
+// clicked.
+TEST_F(CommandExecutorPondTest, APeasantSentToTheWaterFetchesItFromItsWaterPoint)
+{
+    const float pondX = 16.0f, pondY = 118.0f;
+    uint32_t body = 0;
+    ASSERT_TRUE(gLevel.GetTerrain()->GetWaterBodyAt(pondX, pondY, &body));
+    Unit* peasant = MakeUnit(5, 0, 30.0f, 96.0f);
+    Unit* soldier = MakeUnit(10, 0, 32.0f, 96.0f);
+    ASSERT_TRUE(peasant && soldier);
+    ASSERT_EQ(peasant->GetWater(), 0u);
+    Select(0, {peasant, soldier});
+    ASSERT_EQ(Run(0, Rec(NETCMD_GATHER_WATER_AT).U16(0).F32(pondX).F32(pondY).U16(body)), 1);
+    ASSERT_EQ(peasant->GetCurrentOrderKind(), ORDER_GATHER_WATER);
+    const Order* order = peasant->GetCurrentOrder();
+    EXPECT_EQ(order->GetInt(28), 7);  // a water point, not a well
+    const StaticObject* point = nullptr;
+    for (uint32_t i = 0; i < STATIC_OBJECT_CAPACITY && point == nullptr; ++i)
+        if (const StaticObject* o = StaticObjectManager::GetObject(i);
+            o != nullptr && o->IsKind70() && (o->GetHandle() & 0xFFFFu) == (order->GetInt(20) & 0xFFFFu))
+            point = o;
+    ASSERT_NE(point, nullptr) << "the order names no water point";
+    EXPECT_EQ(point->m_WaterBody, static_cast<int32_t>(body));
+    ASSERT_EQ(soldier->GetCurrentOrderKind(), ORDER_MOVE);
+    EXPECT_FLOAT_EQ(soldier->GetCurrentOrder()->GetFloat(20), pondX);
+    EXPECT_EQ(CommandExecutors_GetBadRecordCount(), 0u);
+
+    // He walks there and fills his bucket.
+    HeadlessTurnReport report;
+    for (int turn = 0; turn < 1200 && peasant->GetWater() == 0; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_GT(peasant->GetWater(), 0u);
+    EXPECT_LT(std::hypot(peasant->m_Position.x - point->m_Position.x, peasant->m_Position.y - point->m_Position.y),
+              4.0f);
 }
 
 // Units sent off together walk as a group: each command given to a member

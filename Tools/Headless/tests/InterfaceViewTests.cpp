@@ -1339,8 +1339,9 @@ TEST_F(InterfaceViewTest, OverUnitsTheCursorAndTheClickFollowWhatTheSelectionDoe
 }
 
 // Over objects the cursor tells what the selected units do with them and the
-// click sends it: any unit pushes a boulder (27), peasants pick up dropped
-// rice or water (20); soldiers get a move there. In attack mode a tree is
+// click sends it: any unit pushes a boulder (27) but one the mission holds,
+// which is ground to walk to (24), peasants pick up dropped rice or water
+// (20); soldiers get a move there. In attack mode a tree is
 // attacked like an enemy, its kind's factor for the swords' damage telling
 // how well.
 TEST_F(InterfaceViewTest, OverObjectsTheCursorAndTheClickFollowWhatTheUnitsDoWithThem)
@@ -1352,12 +1353,14 @@ TEST_F(InterfaceViewTest, OverObjectsTheCursorAndTheClickFollowWhatTheUnitsDoWit
         return w;
     };
     WorldObject* boulder = object(WORLD_KIND_BOULDER, 30.0f, 30.0f);
+    WorldObject* held = object(WORLD_KIND_BOULDER, 26.0f, 30.0f);
     WorldObject* rice = object(WORLD_KIND_RICE, 40.0f, 30.0f);
     // Near the middle of the view, where the ground under the cursor lies
     // within the small pile.
     WorldObject* water = object(WORLD_KIND_WATER, 34.0f, 34.0f);
     const StaticObject* pine = StaticObjectManager::FindAt(4.0f, 8.0f);
-    ASSERT_TRUE(boulder && rice && water);
+    ASSERT_TRUE(boulder && held && rice && water);
+    held->SetPushable(0);
     ASSERT_NE(pine, nullptr);
     ASSERT_EQ(pine->IsDamageable(), 1);
     RunTurns(2);
@@ -1372,6 +1375,7 @@ TEST_F(InterfaceViewTest, OverObjectsTheCursorAndTheClickFollowWhatTheUnitsDoWit
         uint16_t target;  // the world object the record names
     } cases[] = {
         {0, boulder->m_Position, 0, 27, NETCMD_TARGET_WORLD_OBJECT, boulder->GetHandle()},
+        {0, held->m_Position, 0, 24, NETCMD_MOVE, kNone},
         {5, rice->m_Position, 0, 20, NETCMD_TARGET_WORLD_OBJECT, rice->GetHandle()},
         {5, water->m_Position, 0, 20, NETCMD_TARGET_WORLD_OBJECT, water->GetHandle()},
         {0, rice->m_Position, 0, 24, NETCMD_MOVE, kNone},

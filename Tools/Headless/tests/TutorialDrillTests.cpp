@@ -2,7 +2,8 @@
 // each sets its locks at its start, and ending the level in the middle of the
 // drill (its Abort) releases every lock it set. The drills that lock the
 // view show the player each building they ask him to send a unit into or to
-// select.
+// select. The third drill's boulders roll only once its narrator asks for
+// them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -20,13 +21,18 @@
 #include "Game/GlobalObjects.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
+#include "ScriptHost/BattleScriptScheduler.h"
 #include "ScriptHost/BSEvent.h"
 #include "ScriptHost/ScriptEventRecord.h"
+#include "ScriptHost/ScriptLookups.h"
+#include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "Tools/Headless/HeadlessTutorialBot.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
+#include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/Unit.h"
+#include "World/WorldObject.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_String.h"
 
@@ -199,6 +205,121 @@ TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskH
 TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskHimToSelect)
 {
     ExpectInViewWhenAsked(BSE_BUILDING_TYPE_SELECTED, 0, GetParam().selected);
+}
+
+class TheThirdDrillTest : public DrillHarness
+{
+protected:
+    void SetUp() override
+    {
+        DrillHarness::SetUp();
+        if (HasFatalFailure())
+            return;
+        StartDrill(3, &m_Recorder);
+        BattleScriptManager::GetInterfaceByIndex(0, m_Script);
+        ASSERT_NE(m_Script, nullptr);
+    }
+    void TearDown() override
+    {
+        m_Game.Stop();  // before the recorder it reports to goes
+        DrillHarness::TearDown();
+    }
+
+    // The bot plays on until the drill has reached the step and waits for
+    // the player.
+    void PlayTo(uint32_t step)
+    {
+        HeadlessTurnReport report{};
+        for (int turn = 0; turn < 8000; ++turn) {
+            ASSERT_TRUE(m_Game.RunTurn(&report));
+            if (m_Script->GetScriptGlobal(TUTORIAL_STEP_GLOBAL) >= step &&
+                BattleScriptScheduler::GetParkedCount() == 0 && BattleScriptScheduler::GetPendingCount() == 0)
+                return;
+            m_Bot.AfterTurn(m_Game, &m_Lines);
+        }
+        FAIL() << "the drill did not reach step " << step;
+    }
+
+    // The player's inputs, given at the next turn.
+    void Give(const std::string& inputs)
+    {
+        std::vector<HeadlessRecord> records;
+        std::string error;
+        ASSERT_TRUE(ParseHeadlessRecords(inputs, &records, &error)) << error;
+        m_Game.AddRecords(records);
+    }
+
+    // The player's soldier (kind 0) nearest to the point.
+    static Unit* NearestSoldier(float x, float y)
+    {
+        Unit* best = nullptr;
+        float bestDistance = 0.0f;
+        for (Unit* u : HeadlessPlayerUnits(0)) {
+            if (u->GetKindId() != 0 || u->IsDead() || u->m_InBuilding)
+                continue;
+            const float d = std::hypot(u->m_Position.x - x, u->m_Position.y - y);
+            if (best == nullptr || d < bestDistance)
+                best = u, bestDistance = d;
+        }
+        return best;
+    }
+
+    FeedbackRecorder m_Recorder;
+    BattleScriptInterface* m_Script = nullptr;
+    HeadlessTutorialBot m_Bot{3};
+    std::vector<std::string> m_Lines;
+};
+
+// The drill holds its boulders from its start until the camp's guards are
+// beaten: a soldier near one that the player sends at it walks there and
+// gets no push, and the boulder stays. Once the narrator asks for them, the
+// same right click rolls the boulder and the drill counts it.
+TEST_F(TheThirdDrillTest, ItsBouldersRollOnlyOnceItAsksForThem)
+{
+    constexpr uint32_t kFirstBoulderGlobal = 20, kFirstRolledGlobal = 31;
+    // Early in the drill, once it first waits for the player.
+    PlayTo(1);
+    if (HasFatalFailure())
+        return;
+    WorldObject* boulder = ScriptFindWorldObject(m_Script->GetScriptGlobal(kFirstBoulderGlobal));
+    ASSERT_NE(boulder, nullptr);
+    const Z_Vector at = boulder->m_Position;
+    // A soldier a few steps from it, sent at it by a right click on it.
+    Give("0 create_unit 0 0 " + std::to_string(at.x + 6.0f) + " " + std::to_string(at.y) + "\n");
+    HeadlessTurnReport report{};
+    ASSERT_TRUE(m_Game.RunTurn(&report));
+    Unit* soldier = NearestSoldier(at.x, at.y);
+    ASSERT_NE(soldier, nullptr);
+    ASSERT_LT(std::hypot(soldier->m_Position.x - at.x, soldier->m_Position.y - at.y), 7.0f);
+    const std::string slot = std::to_string(soldier->GetPoolIndex());
+    const std::string rightClick = "0 right_click_object " + std::to_string(boulder->GetPoolIndex()) + "\n";
+    Give("0 click_unit " + slot + "\n" + rightClick);
+    for (int turn = 0; turn < 100; ++turn) {
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+        for (int32_t i = 0; i < soldier->GetOrderCount(); ++i)
+            ASSERT_NE(soldier->GetOrderAt(i)->m_Kind, ORDER_PUSH_BOULDER) << "turn " << turn;
+    }
+    EXPECT_EQ(boulder->m_AtRest, 1);
+    EXPECT_EQ(boulder->m_Position.x, at.x);
+    EXPECT_EQ(boulder->m_Position.y, at.y);
+    EXPECT_EQ(m_Script->GetScriptGlobal(kFirstRolledGlobal), 0u);
+    // He leaves the drill's count of soldiers as he came.
+    Give("0 damage " + slot + " 10000 0 -1\n");
+    ASSERT_TRUE(m_Game.RunTurn(&report));
+    ASSERT_TRUE(soldier->IsDead());
+
+    // "Select a unit and right-click on a boulder."
+    PlayTo(21);
+    if (HasFatalFailure())
+        return;
+    ASSERT_EQ(boulder->m_Position.x, at.x);
+    soldier = NearestSoldier(at.x, at.y);
+    ASSERT_NE(soldier, nullptr);
+    Give("0 click_unit " + std::to_string(soldier->GetPoolIndex()) + "\n" + rightClick);
+    for (int turn = 0; turn < 1200 && m_Script->GetScriptGlobal(kFirstRolledGlobal) == 0; ++turn)
+        ASSERT_TRUE(m_Game.RunTurn(&report));
+    EXPECT_EQ(m_Script->GetScriptGlobal(kFirstRolledGlobal), 1u);
+    EXPECT_GE(std::hypot(boulder->m_Position.x - at.x, boulder->m_Position.y - at.y), 1.0f);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryLockedDrill, TutorialLockedDrillTest,
