@@ -181,9 +181,11 @@ int main(int argc, char** argv)
     const Tally begin = Count(0.0f, 0.0f, 0.0f);
     Tally last;
     for (uint32_t seconds : {10u, 30u, 60u}) {
+        // A game that ends (one side fallen, the other's victory) stops its
+        // clock there: the later pictures show where it ended.
         HeadlessTurnReport report;
-        while (scene.Game().GetNow() - start < seconds * 1000u)
-            if (!scene.Game().RunTurn(&report)) {
+        while (scene.Game().IsRunning() && scene.Game().GetNow() - start < seconds * 1000u)
+            if (!scene.Game().RunTurn(&report) && scene.Game().IsRunning()) {
                 fprintf(stderr, "SkirmishDemo: a game turn failed at %u ms\n", scene.Game().GetNow() - start);
                 return 1;
             }
