@@ -115,11 +115,7 @@ int main(int argc, char** argv)
         RasterizerShutdown();
         return 1;
     }
-    // The effects, their textures and particles, as the game's start-up
-    // makes them.
-    Z_MountHandle effectsArchive = Z_MountArchive(Z_String(u"effects\\Effects.KPX"));
-    if (!InitParticleRendering() || !EffectManager::Init()) {
-        fprintf(stderr, "FightDemo: the effects did not start\n");
+    if (!WorldSceneStartEffects("FightDemo")) {
         scene.Stop();
         RasterizerShutdown();
         return 1;
@@ -163,9 +159,7 @@ int main(int argc, char** argv)
     ok = frame(&without, true) && ok;
     const uint32_t changed = Changed(with, without);
 
-    EffectManager::Shutdown();
-    ShutdownParticleRendering();
-    Z_UnmountArchive(effectsArchive);
+    WorldSceneStopEffects();
     scene.Stop();
     RasterizerShutdown();
     PlatWindowDestroy(window);

@@ -122,11 +122,7 @@ int main(int argc, char** argv)
         RasterizerShutdown();
         return 1;
     }
-    // The effects, their textures and particles, as the game's start-up
-    // makes them.
-    Z_MountHandle effectsArchive = Z_MountArchive(Z_String(u"effects\\Effects.KPX"));
-    if (!InitParticleRendering() || !EffectManager::Init()) {
-        fprintf(stderr, "LayerDemo: the effects did not start\n");
+    if (!WorldSceneStartEffects("LayerDemo")) {
         scene.Stop();
         RasterizerShutdown();
         return 1;
@@ -229,9 +225,7 @@ int main(int argc, char** argv)
     ok = frame(&rain) && ok;
     const uint32_t drops = Brightened(base, rain, 20);
 
-    EffectManager::Shutdown();
-    ShutdownParticleRendering();
-    Z_UnmountArchive(effectsArchive);
+    WorldSceneStopEffects();
     scene.Stop();
     RasterizerShutdown();
     PlatWindowDestroy(window);

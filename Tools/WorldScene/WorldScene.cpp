@@ -14,6 +14,7 @@
 #include "Shell/RenderPasses.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "World/EffectManager.h"
 #include "World/FogOfWar.h"
 #include "World/Level.h"
 #include "World/SkyBox.h"
@@ -21,6 +22,8 @@
 #include "World/TerrainBlock.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
 #include "gui/Z_Screen.h"
+#include "models/ParticleRendering.h"
+#include "z_standard/Z_Archive.h"
 #include "z_standard/Z_File.h"
 
 bool WorldScene::Start(const WorldSceneOptions& options, std::string* error)
@@ -155,4 +158,25 @@ int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, 
         return 1;
     }
     return -1;
+}
+
+namespace {
+Z_MountHandle sEffectsArchive = nullptr;
+}  // namespace
+
+bool WorldSceneStartEffects(const char* name)
+{
+    sEffectsArchive = Z_MountArchive(Z_String(u"effects\\Effects.KPX"));
+    if (InitParticleRendering() && EffectManager::Init())
+        return true;
+    fprintf(stderr, "%s: the effects did not start\n", name);
+    return false;
+}
+
+void WorldSceneStopEffects()
+{
+    EffectManager::Shutdown();
+    ShutdownParticleRendering();
+    Z_UnmountArchive(sEffectsArchive);
+    sEffectsArchive = nullptr;
 }

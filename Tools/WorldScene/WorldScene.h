@@ -72,3 +72,9 @@ void WorldSceneGrab(void* capture);
 // Returns -1 to go on, or the exit code: 77 without a display, 1 when the
 // renderer does not start (the reason on stderr).
 int WorldSceneOpenRenderer(const char* name, uint32_t& width, uint32_t& height, PlatWindow*& window);
+
+// The effects, their textures and particles, started as the game's start-up
+// starts them (false when they do not, the reason on stderr under the
+// demo's name), and shut down again.
+bool WorldSceneStartEffects(const char* name);
+void WorldSceneStopEffects();
