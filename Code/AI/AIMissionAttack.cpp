@@ -242,14 +242,20 @@ static bool PickNearestEnemyRegion(AIWarParty& party, bool* disbanded)
     if (!LeaderPosition(party, &from) || party.m_AI == nullptr)
         return false;
     AI* ai = party.m_AI;
-    Unit* e = ai->GetEnemyPlayer() >= 0 ? ai->FindNearestUnitOf(ai->GetEnemyPlayer(), from) : nullptr;
-    if (e == nullptr)
+    const int32_t enemy = ai->GetEnemyPlayer();
+    Unit* e = enemy >= 0 ? ai->FindNearestUnitOf(enemy, from) : nullptr;
+    // The enemy has no unit left but still holds a building, so it is still
+    // in the game: the party goes for that building before another player's
+    // units, since the fight at the staging region takes on the enemy's own
+    // targets first (staging at another player's unit while the enemy's last
+    // building stood far off made the party march back and forth for ever).
+    Building* b = e == nullptr && enemy >= 0 ? ai->FindNearestBuildingOf(enemy, from) : nullptr;
+    if (e == nullptr && b == nullptr)
         e = ai->FindNearestEnemyUnit(from);
     if (e == nullptr) {
         // No enemy has a unit left, but an enemy that still holds a building
         // is still in the game: the party goes for the nearest building
         // (disbanding here left such a town standing for ever).
-        Building* b = ai->GetEnemyPlayer() >= 0 ? ai->FindNearestBuildingOf(ai->GetEnemyPlayer(), from) : nullptr;
         if (b == nullptr)
             b = ai->FindNearestEnemyBuilding(from);
         if (b == nullptr) {

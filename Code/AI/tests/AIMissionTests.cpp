@@ -159,15 +159,25 @@ TEST_F(AIMissionTest, FightOverSendsAssaultBackToPickTheNearestEnemy)
 TEST_F(AIMissionTest, AnAssaultWithNoEnemyUnitLeftGoesForTheNearestEnemyBuilding)
 {
     // An enemy with buildings but no units is still in the game: a party that
-    // disbanded for want of a unit to pick left its town standing for good.
-    for (const bool building : {true, false}) {
-        SCOPED_TRACE(building ? "an enemy building" : "nothing of the enemy");
+    // disbanded for want of a unit to pick left its town standing for good,
+    // and one that staged at another player's unit never came near the
+    // enemy's buildings (its fight there takes on the enemy's targets only).
+    enum What { EnemyBuilding, Nothing, EnemyBuildingAndOtherUnit };
+    for (const What what : {EnemyBuilding, Nothing, EnemyBuildingAndOtherUnit}) {
+        SCOPED_TRACE(what == EnemyBuilding ? "an enemy building"
+                     : what == Nothing ? "nothing of the enemy"
+                                       : "an enemy building and another player's nearer unit");
         Unit* member = Spawn(AI_TEST_SOLDIER, 1, 40, 40);
-        Building* tower = building ? Place(AI_TEST_TOWER, 2, 100, 100) : nullptr;
+        Building* tower = what != Nothing ? Place(AI_TEST_TOWER, 2, 100, 100) : nullptr;
+        Unit* other = what == EnemyBuildingAndOtherUnit ? Spawn(AI_TEST_SOLDIER, 3, 20, 100) : nullptr;
+        if (other != nullptr) {
+            ASSERT_TRUE(PlayerManager::AreEnemies(3, 1));
+            ASSERT_NE(RegionAt(20, 100), tower->m_Region);
+        }
         AIWarParty* party = Launch(AI_MISSION_ASSAULT, 0, {member});
         party->m_Staging = AI_WAR_PARTY_NO_REGION;
         const AIMissionResult result = AIMission::Get(AI_MISSION_ASSAULT)->Step(*party);
-        if (building) {
+        if (tower != nullptr) {
             EXPECT_EQ(result, AIMissionResult::Continue);
             EXPECT_EQ(party->m_Staging, static_cast<int32_t>(tower->m_Region));
             EXPECT_NE(party->m_Staging, AI_WAR_PARTY_NO_REGION);
@@ -177,6 +187,8 @@ TEST_F(AIMissionTest, AnAssaultWithNoEnemyUnitLeftGoesForTheNearestEnemyBuilding
         } else {
             EXPECT_EQ(result, AIMissionResult::Disbanded);
         }
+        if (other != nullptr)
+            other->Kill();
         member->Kill();
     }
 }
