@@ -181,3 +181,10 @@ int main(int argc, char** argv)
     }
     return 0;
 }
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}

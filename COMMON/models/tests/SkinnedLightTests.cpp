@@ -169,3 +169,10 @@ TEST_F(SkinnedLightTest, ACubeTurnedByItsBoneKeepsTheBrightnessOfItsLitFace)
 }
 
 }  // namespace
+
+// The system's D-Bus library, started by SDL's video set-up, keeps a block
+// for the life of the process; the leak checker is told so.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
