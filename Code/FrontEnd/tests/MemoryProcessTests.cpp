@@ -177,15 +177,17 @@ TEST_F(MemoryProcessTest, ALongGameGivesItsMemoryBackAtTheMenuAndASecondGameGrow
     }
 
     // Within a tenth of the first menu's size after each game; the second
-    // game's end and menu no higher than the first's, within a fortieth of
-    // the menu's size (the allocators' and the display driver's own pools
-    // settle a little differently from game to game).
+    // game's menu no higher than the first's, within a fortieth of the
+    // menu's size (the allocators' and the display driver's own pools settle
+    // a little differently from game to game), and its end within a tenth
+    // (in a game the effects, particles and the driver's buffers live at the
+    // moment's need, which the frames' real-time pacing moves by megabytes).
     const long slack = before / 40;
     for (long a : after)
         EXPECT_LE(a, before + before / 10)
             << "the main menu held " << a << " KiB after a game, " << before << " KiB before the first";
     EXPECT_LE(after[1], after[0] + slack) << "the menu grew from game to game";
-    EXPECT_LE(inGame[1], inGame[0] + slack) << "the second game grew past the first";
+    EXPECT_LE(inGame[1], inGame[0] + before / 10) << "the second game grew past the first";
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
