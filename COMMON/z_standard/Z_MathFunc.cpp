@@ -55,6 +55,21 @@ const DD kAtanTable[9] = {
     {0x1.700a7c5784634p-1, -0x1.8c34d25aadef6p-56},
     {0x1.921fb54442d18p-1, 0x1.1a62633145c07p-55},
 };
+
+// The odd series of atan after its first term, t^3/3 - t^5/5 + ... t^17/17,
+// divided by t^3, in z = t*t (Horner form, the same steps for both callers).
+double AtanSeriesAfterT(double z)
+{
+    double poly = 1.0 / 17.0;
+    poly = -1.0 / 15.0 + z * poly;
+    poly = 1.0 / 13.0 + z * poly;
+    poly = -1.0 / 11.0 + z * poly;
+    poly = 1.0 / 9.0 + z * poly;
+    poly = -1.0 / 7.0 + z * poly;
+    poly = 1.0 / 5.0 + z * poly;
+    poly = -1.0 / 3.0 + z * poly;
+    return poly;
+}
 // 2^(j/32), j = 0..31.
 const DD kExp2Table[32] = {
     {0x1.0000000000000p+0, 0x0.0p+0},
@@ -438,14 +453,7 @@ DD AtanRatio(DD y, DD x)
     // |t| <= 1/16: the terms after t are small enough for plain double.
     double v = t.hi;
     double z = v * v;
-    double poly = 1.0 / 17.0;
-    poly = -1.0 / 15.0 + z * poly;
-    poly = 1.0 / 13.0 + z * poly;
-    poly = -1.0 / 11.0 + z * poly;
-    poly = 1.0 / 9.0 + z * poly;
-    poly = -1.0 / 7.0 + z * poly;
-    poly = 1.0 / 5.0 + z * poly;
-    poly = -1.0 / 3.0 + z * poly;
+    const double poly = AtanSeriesAfterT(z);
     double tail = v * z * poly;
     DD a = Add(kAtanTable[j], Add(t, tail));
     if (inverted)
@@ -652,14 +660,7 @@ double PlainAtanRatio(double y, double x)
         t = (y - x * c) / (x + y * c);
     }
     const double z = t * t;
-    double poly = 1.0 / 17.0;
-    poly = -1.0 / 15.0 + z * poly;
-    poly = 1.0 / 13.0 + z * poly;
-    poly = -1.0 / 11.0 + z * poly;
-    poly = 1.0 / 9.0 + z * poly;
-    poly = -1.0 / 7.0 + z * poly;
-    poly = 1.0 / 5.0 + z * poly;
-    poly = -1.0 / 3.0 + z * poly;
+    const double poly = AtanSeriesAfterT(z);
     const double a = kAtanTable[j].hi + (t + t * z * poly);
     return inverted ? kPio2.hi - a : a;
 }
