@@ -37,6 +37,9 @@ int32_t sVisualSpareColour = 0;
 // The clan whose buildings wear four team-coloured layers.
 constexpr int32_t kLayeredClan = BUILDING_LAYERED_CLAN;
 
+// The model's effects that show while the building works.
+constexpr uint32_t kVisualWorkEffectGroup = 1;
+
 const DatBuildingsRow* RowOf(int32_t kind)
 {
     return BuildingData::FindRow(kind);
@@ -328,6 +331,14 @@ void VisualBuilding::Update(uint32_t t)
     }
     // 7. Stage.
     UpdateStage();
+    // 8. The model's work effects (effect group 1) show while the building
+    // trains, fits gear or researches, unless the detail level is 0; a
+    // hidden effect's particles die away by themselves.
+    if (m_pModel != nullptr) {
+        const uint32_t work = m_pBuilding->m_WorkEffects != 0 && gGameOptions.GetGlobalLOD() != 0 ? 1u : 0u;
+        m_pModel->SetEffectGroupVisible(0, kVisualWorkEffectGroup, work);
+        m_pModel->SetEffectGroupVisible(1, kVisualWorkEffectGroup, work);
+    }
     // 9. Pose when in view.
     if (VisualBuildingManager::IsInView(this))
         Pose(t);

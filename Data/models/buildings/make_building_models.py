@@ -22,6 +22,8 @@ Every model follows the buildings' conventions:
     4 collision boxes, 6 footprint;
   - effects: the storm hall's effect of group 2 (its dock effects) sits on
     the bone StormEye, where the lightning of its running batch strikes;
+    the embers of group 1 (work effects) of the kinds that train, fit gear
+    or research rise from the bone Work over the roof;
   - the clan-0 dock's two looks: its banner (child bld_dock_banner, part
     group 2) while it waits for units, the ring of six standing stones
     (child bld_dock_stones, part group 1) once it is full, when the stones'
@@ -127,6 +129,11 @@ def wall_shapes(role, hx, hy, h):
     return out
 
 
+# The kinds that train, fit gear or research: embers rise from their roof
+# while they work (effect group 1; the game shows it only then).
+WORK_ROLES = ("hall", "keep", "hut", "stable", "creature", "charm")
+
+
 def model_text(kind, model_id, clan, role):
     hx, hy, h = SIZES[role]
     name = f"bld_k{kind:02d}"
@@ -180,6 +187,9 @@ def model_text(kind, model_id, clan, role):
     if role == "storm":
         # Where the storm of a running batch strikes (its dock effect).
         lines.append(f"bone StormEye Root 0 0 {top + 0.5:.2f}")
+    if role in WORK_ROLES:
+        # Where the embers of a building at work rise (its work effect).
+        lines.append(f"bone Work Root {hx * 0.5:.2f} 0 {top:.2f}")
     if role == "tower":
         lines.append(f"bone Entrance Root 0 {-fy - 0.8:.2f} 0 flags 0x80")
         lines.append(f"bone Top Root 0 0 {h:.2f} flags 0x100")
@@ -243,6 +253,8 @@ def model_text(kind, model_id, clan, role):
     ]
     if role == "storm":
         lines.append("effect Sparks.psys bone StormEye variants 0 groups 2")
+    if role in WORK_ROLES:
+        lines.append("effect Embers.psys bone Work groups 1")
     if role == "dock":
         lines.append("child bld_dock_banner.mdl bone Roof groups 2")
         lines.append("child bld_dock_stones.mdl bone StoneRing groups 1")

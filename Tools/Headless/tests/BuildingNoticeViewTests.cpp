@@ -2,7 +2,8 @@
 // the building his units are sent to with a right click blinks on the
 // ground, and a site completed, a unit trained, research ended and a unit
 // that cannot pay each show their line in the game's message list, the
-// finished work also its alert on the minimap. A two-player game run by the
+// finished work also its alert on the minimap; a hall at work shows its
+// work effects and a unit it trains steps out in the burst of its effect. A two-player game run by the
 // harness, seen by a top-down camera on the recording renderer, with mouse
 // input injected at the platform layer on the fake clock.
 #include <gtest/gtest.h>
@@ -31,9 +32,15 @@
 #include "UnitsAndBuildings/UnitManager.h"
 #include "UnitsAndBuildings/VisualBuilding.h"
 #include "UnitsAndBuildings/VisualBuildingManager.h"
+#include "World/EffectManager.h"
 #include "World/Level.h"
 #include "World/Terrain.h"
+#include "models/ChildAttachment.h"
+#include "models/Model.h"
+#include "models/ParticleRendering.h"
+#include "models/ParticleTemplateCache.h"
 #include "support/GameViewTest.h"
+#include "z_standard/Z_Archive.h"
 #include "z_standard/Z_ByteOrder.h"
 #include "z_standard/Z_File.h"
 #include "z_standard/Z_TextTable.h"
@@ -302,6 +309,121 @@ TEST_F(BuildingNoticeViewTest, FinishedResearchIsAnnouncedWithItsAlert)
     EXPECT_EQ(MessagesReading(done), 1u);
     EXPECT_TRUE(AlertedAt(hall->m_Position));
     EXPECT_GE(Console::CountAlerts(0), 1);
+}
+
+// The same game with the effects started as the game's start-up starts
+// them.
+class BuildingWorkEffectsViewTest : public BuildingNoticeViewTest
+{
+protected:
+    void SetUp() override
+    {
+        BuildingNoticeViewTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        m_Effects = Z_MountArchive(Z_String(u"effects\\Effects.KPX"));
+        ASSERT_TRUE(InitParticleRendering());
+        ASSERT_TRUE(EffectManager::Init());
+        // Model descriptors load their effects' templates through the
+        // particle cache, as the start-up installs it.
+        InstallParticleEffectLoader();
+    }
+
+    void TearDown() override
+    {
+        EffectManager::Shutdown();
+        ShutdownParticleRendering();
+        if (m_Effects != nullptr)
+            Z_UnmountArchive(m_Effects);
+        BuildingNoticeViewTest::TearDown();
+    }
+
+    // The hall's visual drawn a frame in view; whether the work effects of
+    // its model (effect group 1) show, and how many of them run.
+    bool WorkEffectsShown(Building* b, uint32_t* running)
+    {
+        VisualBuildingManager::ClearInViewSet();
+        VisualBuildingManager::MarkInView(b->m_pVisual);
+        VisualBuildingManager::UpdateFrame(gGameClock.GetGameTime() + 10 * ++m_Frame);
+        const Model* m = b->m_pVisual->GetModel();
+        bool any = false, shown = true;
+        *running = 0;
+        for (uint32_t i = 0; m != nullptr && i < m->GetEffectCount(); ++i) {
+            EffectAttachment a;
+            m->GetEffectAttachment(i, a);
+            if (!a.InGroup(kWorkGroup))
+                continue;
+            any = true;
+            shown = shown && m->IsEffectShown(i);
+            *running += m->GetEffectInstance(i) != nullptr ? 1u : 0u;
+        }
+        EXPECT_TRUE(any) << "the hall's model has no work effect";
+        return any && shown;
+    }
+
+    static constexpr uint32_t kWorkGroup = 1;
+    Z_MountHandle m_Effects = nullptr;
+    uint32_t m_Frame = 0;
+};
+
+// Research at the hall shows the work effects of its model (the embers over
+// its roof) until it ends; before, nothing of them shows.
+TEST_F(BuildingWorkEffectsViewTest, AHallResearchingShowsItsWorkEffectsUntilTheResearchEnds)
+{
+    Building* hall = Place(kHall, 0, 40.0f, 34.0f, 1);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(hall->m_pVisual, nullptr);
+    uint32_t running = 0;
+    EXPECT_FALSE(WorkEffectsShown(hall, &running)) << "an idle hall";
+    EXPECT_EQ(running, 0u);
+    Player* p = PlayerManager::GetPlayer(0);
+    p->AddToYangPoints(5);
+    gNetCommandBuffer.Reset();
+    gNetCommandBuffer.SendStartTechnique(0, hall->GetHandle());
+    RunTurns(6);
+    ASSERT_EQ(hall->IsResearching(), 1);
+    EXPECT_TRUE(WorkEffectsShown(hall, &running)) << "a hall at research";
+    EXPECT_GT(running, 0u) << "the embers run";
+    ASSERT_TRUE(RunUntil(3000, [&] { return p->TestUnlockBit(0); }));
+    RunTurns(2);
+    EXPECT_FALSE(WorkEffectsShown(hall, &running)) << "the research is over";
+    EXPECT_EQ(running, 0u);
+}
+
+// A soldier trained at the hall shows the work effects while it is inside,
+// and the archer that comes out carries the hall's produced-unit effect.
+TEST_F(BuildingWorkEffectsViewTest, AUnitTrainedStepsOutInItsBurstAfterTheHallWorked)
+{
+    Building* hall = Place(kHall, 0, 40.0f, 34.0f, 1);
+    ASSERT_NE(hall, nullptr);
+    ASSERT_NE(hall->m_pVisual, nullptr);
+    PlayerManager::GetPlayer(0)->SetRice(1000);
+    SelectUnits({m_Soldiers[0]});
+    RightClickOn(hall);
+    ASSERT_TRUE(RunUntil(3000, [&] { return hall->HasOccupant() != 0; })) << "the soldier went in";
+    uint32_t running = 0;
+    EXPECT_TRUE(WorkEffectsShown(hall, &running)) << "a hall training";
+    const int32_t produced = hall->m_pRow != nullptr ? hall->m_pRow->producedEffect : -1;
+    ASSERT_NE(produced, -1) << "the hall names no effect for the units it makes";
+    const Effect* burst = nullptr;
+    ASSERT_TRUE(RunUntil(3000, [&] {
+        for (uint32_t i = 0; i < 400 && burst == nullptr; ++i) {
+            const Effect* e = EffectManager::GetEffect(i);
+            if (e != nullptr && e->m_Kind == produced && e->GetInstance() != nullptr)
+                burst = e;
+        }
+        return burst != nullptr;
+    })) << "no unit came out in the hall's effect";
+    const Unit* u = nullptr;
+    uint32_t cursor = 0;
+    while (Unit* v = UnitManager::NextUnit(&cursor))
+        if (v->GetHandle() == burst->m_AttachedUnit)
+            u = v;
+    ASSERT_NE(u, nullptr) << "the effect rides with the unit";
+    EXPECT_EQ(u->GetOwner(), 0);
+    EXPECT_EQ(u->GetKindId(), 12) << "the archer the soldier became";
+    RunTurns(2);
+    EXPECT_FALSE(WorkEffectsShown(hall, &running)) << "the hall is idle again";
 }
 
 }  // namespace building_notice
