@@ -3,7 +3,8 @@
 # skirmish can reach say why (a building of a clan nobody plays, the gear
 # only that building fits, gear no unit takes, an inert ability), and rows a
 # skirmish reaches name the way (the keep that calls a hero, the crypt that
-# calls its summons, the serpent raiser's raised dead). A coverage union
+# calls its summons, the serpent raiser's raised dead, the forest stir a
+# disturbed forest sets down). A coverage union
 # adds what the games showed: a row seen there is reached.
 #   cmake -DPYTHON=... -DSOURCE=<source tree> -DWORK=dir -P CoverageReasons.cmake
 file(MAKE_DIRECTORY ${WORK})
@@ -32,6 +33,7 @@ foreach(line
     "Data_Units 88 a skirmish reaches it: building 5 makes it"
     "Data_Units 31 a skirmish reaches it: the crypt (building 43) calls it"
     "Data_Units 83 a skirmish reaches it: unit 104 raises or binds it"
+    "Data_Abilities 35 a skirmish reaches it: magic object 3, which the rules set down"
     "Data_Units 5 a skirmish reaches it: it came up in the games"
     "Data_Abilities 4 a skirmish reaches it: fired in the games"
     "Data_BattleGear 8 a skirmish reaches it: unit 88 wears it from the start"

@@ -141,6 +141,20 @@ def main():
             m = re.search(r"Building::IsStableKind\(int32_t kind\)\s*\{\s*return KindIs\(kind, ([\d, ]+)\)", f.read())
         if m:
             stable_kinds = {int(k) for k in m.group(1).split(",")}
+    # The magic objects the rules set down by kind: a disturbed forest's stir,
+    # a shot's tell-tale mark.
+    code_magic = {}
+    for root, dirs, files in os.walk(os.path.join(code, "Code")):
+        dirs[:] = [d for d in dirs if d != "tests"]
+        for name in files:
+            if not name.endswith((".cpp", ".h")):
+                continue
+            with open(os.path.join(root, name), encoding="utf-8", errors="replace") as f:
+                text = f.read()
+            for m in re.finditer(r"CreateMagicObject\((\d+),", text):
+                code_magic[int(m.group(1))] = name
+            for m in re.finditer(r"constexpr int32_t (k\w*MagicObject) = (\d+);", text):
+                code_magic.setdefault(int(m.group(2)), name)
     horses = code_constant(code, "Code/Game/Player.h", r"UNIT_KIND_\w*HORSE")
 
     # Buildings a skirmish player can raise: of a played clan and named by a
@@ -194,6 +208,13 @@ def main():
             ways[item] = way
             return True
         return False
+
+    for mo in sorted(code_magic):
+        for col in (12, 13):
+            a = num(M.get(mo, {}), col)
+            if a in A and a not in abilities:
+                abilities.add(a)
+                ability_way[a] = "magic object %d, which the rules set down (%s)" % (mo, code_magic[mo])
 
     changed = True
     while changed:
