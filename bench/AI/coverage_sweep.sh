@@ -1,30 +1,37 @@
 #!/usr/bin/env bash
-# The coverage sweep: town-start games of computer players only on every
-# skirmish level of a game folder, for several seeds, the clans of the slots
-# turning with the seed so that each clan plays every level; each game writes
+# The coverage sweep: games of computer players only on every skirmish level
+# of a game folder, in each start mode (a village and army, a town, a keep,
+# an army with heroes) and for several seeds, the clans of the slots turning
+# with the seed so that each clan plays every level, once with the default
+# computer-player profile and once with the profile written for each
+# player's clan (AIProfiles); each game writes
 # its coverage report (otheadless --coverage) and the sweep prints their union
 # against the shipped tables: how many rows of the unit, building, ability,
 # battle-gear, technique and projectile tables came up at least once, the
 # four clans' tower specials and the twelve war-party missions, then every
-# row that never came up with the reason no game reaches it
-# (bench/AI/coverage_reasons.txt), or "not reached in these games (no reason
-# known)".
+# row that never came up with its reason (bench/AI/coverage_reasons.py reads
+# it from the tables): why no skirmish can reach it, or the way a skirmish
+# reaches it that these games' computer players did not take.
 #
 #   coverage_sweep.sh OTHEADLESS GAME_DIR [TURNS]
 #   e.g. coverage_sweep.sh build/Tools/Headless/otheadless build/game
 #
 # TURNS defaults to 36000 (sixty game minutes). SEEDS="1 3" chooses the seeds
-# (default 1 3 5 7), LEVELS="A (2) B (3)" the levels, JOBS=N the games run at
+# (default 1 3 5 7), MODES="1 3" the start modes (default 0 1 2 3),
+# PROFILES="clan" the profiles (default "default clan"),
+# LEVELS="A (2) B (3)" the levels, JOBS=N the games run at
 # a time (default 2). KEEP=DIR keeps each game's report in DIR.
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
 tables=$(realpath "$here/../../Data/tables")
 if [ $# -lt 2 ]; then
-    sed -n '2,20p' "$0" >&2
+    sed -n '2,24p' "$0" >&2
     exit 2
 fi
 bin=$(realpath "$1") game=$(realpath "$2") turns=${3:-36000}
 seeds=${SEEDS:-1 3 5 7}
+modes=${MODES:-0 1 2 3}
+profile_choices=${PROFILES:-default clan}
 jobs=${JOBS:-2}
 cd "$game"
 work=$(mktemp -d "${TMPDIR:-/tmp}/coverage_sweep.XXXXXX")
@@ -32,6 +39,28 @@ trap 'rm -rf "$work"' EXIT
 
 . "$here/sweep_levels.sh"
 sweep_levels "$game"
+
+# The shipped profile written for each clan (0, 2, 3, 5).
+profile_of() {
+    case $1 in
+    0) echo Reed_Banner.ini ;;
+    2) echo Ash_Lantern.ini ;;
+    3) echo Stone_Current.ini ;;
+    5) echo Thorn_Meadow.ini ;;
+    esac
+}
+
+profiles_for() {
+    local list="" clan
+    for clan in ${1//,/ }; do
+        if [ "$2" = default ]; then
+            list="$list${list:+,}0"
+        else
+            list="$list${list:+,}$(profile_of "$clan")"
+        fi
+    done
+    echo "$list"
+}
 
 clans_for() {
     local players=$1 shift=$2 list="" i
@@ -43,19 +72,25 @@ clans_for() {
 }
 
 n=0 active=0
-for level in "${levels[@]}"; do
-    players=$(level_players "$level")
-    k=0
-    for seed in $seeds; do
-        clans=$(clans_for "$players" "$k")
-        "$bin" --level "Levels/$level.kdk" --data "Orvane Tessel.Dat" --players "$players" --ai --start-mode 1 \
-            --clans "$clans" --seed "$seed" --turns "$turns" --coverage "$work/$n.cov" >/dev/null 2>"$work/$n.err" &
-        echo "$level seed $seed clans $clans" >"$work/$n.name"
-        n=$((n + 1)) active=$((active + 1)) k=$((k + 1))
-        if [ "$active" -ge "$jobs" ]; then
-            wait -n || true
-            active=$((active - 1))
-        fi
+for profile in $profile_choices; do
+    for mode in $modes; do
+        for level in "${levels[@]}"; do
+            players=$(level_players "$level")
+            k=0
+            for seed in $seeds; do
+                clans=$(clans_for "$players" "$k")
+                profiles=$(profiles_for "$clans" "$profile")
+                "$bin" --level "Levels/$level.kdk" --data "Orvane Tessel.Dat" --players "$players" --ai \
+                    --start-mode "$mode" --clans "$clans" --profiles "$profiles" --seed "$seed" --turns "$turns" \
+                    --coverage "$work/$n.cov" >/dev/null 2>"$work/$n.err" &
+                echo "$level start $mode seed $seed clans $clans profiles $profiles" >"$work/$n.name"
+                n=$((n + 1)) active=$((active + 1)) k=$((k + 1))
+                if [ "$active" -ge "$jobs" ]; then
+                    wait -n || true
+                    active=$((active - 1))
+                fi
+            done
+        done
     done
 done
 wait || true
@@ -80,11 +115,18 @@ cat "$work"/*.cov 2>/dev/null | awk '{ seen[$1 " " $2] += $3 } END { for (k in s
 rows_of() {
     sed -nE 's/^row ([0-9]+)( .*)?$/\1/p' "$tables/$1.txt" | sort -n | uniq
 }
+python3 "$here/coverage_reasons.py" "$tables" "$here/../.." "$work/union" >"$work/reasons"
 reason_of() {
     local r
     r=$(awk -v t="$1" -v i="$2" '$1 == t && $2 == i { $1 = ""; $2 = ""; sub(/^  /, ""); print; exit }' \
-        "$here/coverage_reasons.txt")
-    echo "${r:-not reached in these games (no reason known)}"
+        "$work/reasons")
+    if [ -z "$r" ]; then
+        echo "not reached in these games"
+    elif [[ "$r" == "no game reaches it"* ]]; then
+        echo "$r"
+    else
+        echo "$r, but not in these games"
+    fi
 }
 missing=""
 report() {
@@ -120,7 +162,7 @@ for m in Ambush HighGround Assault AllOutAttack HomeDefence Raid Explore Diversi
 done
 echo "$line"
 if [ -n "$missing" ]; then
-    echo "never came up:"
+    echo "never came up ($(printf '%s' "$missing" | grep -c ': no game reaches it') of them no game reaches):"
     printf '%s' "$missing"
 else
     echo "never came up: none"
