@@ -673,6 +673,13 @@ void Unit::ApproachBuilding(Building* target)
     Order* o = GetCurrentOrder();
     const int32_t direct = o->m_bDirect, priority = o->m_Priority;
     const float s = GetFootprintRadius();
+    // A shooter without a close weapon strikes nothing at a wall: it takes
+    // its bow to the building, giving up a slot it may hold there.
+    if (CanMelee() && !m_UseRanged && GetSecondaryWeapon() != -1 && GetWeaponDamage(0, nullptr) <= 0.0f) {
+        if (m_pSlotBuilding == target)
+            ReleaseBuildingSlot();
+        m_UseRanged = 1;
+    }
     if (!CanMelee() || m_UseRanged) {
         float rangedMin, rangedMax;
         GetWeaponRange2(&rangedMin, &rangedMax);

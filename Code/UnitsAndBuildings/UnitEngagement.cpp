@@ -19,6 +19,7 @@
 #include "UnitsAndBuildings/UnitCombat.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitManager.h"
+#include "UnitsAndBuildings/UnitModel.h"
 #include "World/ProximityIndex.h"
 #include "z_standard/Z_Constants.h"
 #include "z_standard/Z_MathFunc.h"
@@ -96,6 +97,15 @@ void EngageSnapToAnchor(Unit* u, float height)
     p.z = height;
     u->m_Position = p;
     u->m_PrevPos = p;
+}
+
+// A shooter whose looping shot was stopped (a finished swing plays the shot
+// to its end and stops it) and that goes on shooting without a new
+// animation starts the loop again; a stopped model fires no more shots.
+void RestartShooting(Unit* u)
+{
+    if (Model* model = u->GetModel())
+        UnitModel::PlayLoop(model, UnitModel::GetClock());
 }
 
 bool EngageLeavesMeleeToShoot(Unit* u, Unit* t, const Z_Vector& targetPos)
@@ -385,8 +395,16 @@ void Unit::StepMelee(GameObject* target)
         aim = m_AnchorPos + EngageTurn(aim - m_AnchorPos, riderAngle * DEG_TO_RAD);
     ArrangeAttackers();
     FacePoint(aim.x, aim.y, 0);
-    if (t == nullptr)
+    if (t == nullptr) {
+        // At a building's wall the same shooter leaves for its bow: the next
+        // approach takes the ranged way.
+        if (target->GetClassId() == OBJECT_CLASS_BUILDING && GetSecondaryWeapon() != -1 &&
+            GetWeaponDamage(0, nullptr) <= 0.0f) {
+            EndMelee();
+            m_UseRanged = 1;
+        }
         return;
+    }
     if (EngageLeavesMeleeToShoot(this, t, targetPos))
         return;
     if (t->m_OrderFlag || !t->IsFightingBack()) {
@@ -529,6 +547,7 @@ void Unit::StepRanged(GameObject* target)
             const float height =
                 m_InBuilding ? InBuildingHeight() : GroundHeight(m_AnchorPos.x, m_AnchorPos.y, GetGroundOffset());
             EngageSnapToAnchor(this, height);
+            RestartShooting(this);
         }
         FacePoint(aim.x, aim.y, 1);
         return;
@@ -548,8 +567,10 @@ void Unit::StepRangedAtPoint()
         return;
     if (GetAnimation() != ChooseAnimation(GetGearRangedAnimation()))
         SetCombatAnimation(2);
-    if (IsAnimationDone())
+    if (IsAnimationDone()) {
         EngageSnapToAnchor(this, GroundHeight(m_AnchorPos.x, m_AnchorPos.y, GetGroundOffset()));
+        RestartShooting(this);
+    }
     FacePoint(o->GetFloat(ATTACK_X), o->GetFloat(ATTACK_Y), 1);
 }
 

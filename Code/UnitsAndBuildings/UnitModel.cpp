@@ -130,6 +130,7 @@ void UnitModel::GetSimulatedBonePosition(const Model* m, uint32_t bone, Z_Vector
 float UnitModel::GetSkeletonValue(const Model* m) { return m->GetBlendFactor(); }
 void UnitModel::SetRate(Model* m, float rate) { m->SetSpeed(rate, 1); }
 void UnitModel::StopLoop(Model* m, uint32_t time) { m->SetAnimationLoop(0, time); }
+void UnitModel::PlayLoop(Model* m, uint32_t time) { m->SetAnimationLoop(1, time); }
 
 void UnitModel::Change(Model* m, int32_t state, uint32_t time, int32_t offScreen)
 {

@@ -48,6 +48,8 @@ float GetSkeletonValue(const Model* model);
 void SetRate(Model* model, float rate);
 // The current state stops looping: it plays on to its end from the time.
 void StopLoop(Model* model, uint32_t time);
+// The current state loops again, playing from its start at the time.
+void PlayLoop(Model* model, uint32_t time);
 // Changes to the state unless it already plays it, the model choosing the
 // entry; Set plays the state's entry.
 void Change(Model* model, int32_t state, uint32_t time, int32_t offScreen);
