@@ -48,6 +48,21 @@ protected:
                                              << area << " pixels";
     }
 
+    // Nine pixels in ten of the picture are black: the window as it is
+    // before the game's first frame.
+    bool Black(const std::string& shot) const
+    {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(shot, &w, &h, &rgb))
+            return true;
+        size_t black = 0;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            if (rgb[i] == 0 && rgb[i + 1] == 0 && rgb[i + 2] == 0)
+                ++black;
+        return black * 10 >= rgb.size() / 3 * 9;
+    }
+
     // Pixels of a control's text colour on a control of a screen: its label
     // or caption is drawn.
     size_t TextPixels(const std::string& shot, const std::string& screen, const std::string& kind, int id, int red,
@@ -94,9 +109,10 @@ TEST_F(MenuSceneProcessTest, TheIntroAndAChangeOfMenuShowTheSceneAndTheLabelsDra
         Shot(shot);
         if (Log().find(kMainMenuLive) != std::string::npos)
             break;  // the picture may show the rest pose
-        // From the third picture on (the first frames may still be the
-        // window's first clear): the whole picture below the title.
-        if (i >= 2) {
+        // From the first picture past the window's first clear (black, for
+        // as long as the game takes to draw its first frame): the whole
+        // picture below the title.
+        if (during > 0 || !Black(shot)) {
             EXPECT_TRUE(ShowsTheScene(shot, 0.0f, 0.27f, 1.0f, 0.73f));
             ++during;
         }
