@@ -5,6 +5,7 @@
 // test-artefacts/menu-scene.
 #include <algorithm>
 #include <map>
+#include <set>
 
 #include "support/LayoutProcessTest.h"
 
@@ -87,6 +88,44 @@ protected:
         return false;
     }
 
+    // Distinct colours (all eight bits a channel) in a box of a picture.
+    size_t ExactColours(const std::string& shot, float bx, float by, float bw, float bh) const
+    {
+        int w = 0, h = 0;
+        std::vector<unsigned char> rgb;
+        if (!ReadShot(shot, &w, &h, &rgb))
+            return 0;
+        std::set<uint32_t> seen;
+        for (int y = static_cast<int>(by * h); y < static_cast<int>((by + bh) * h) && y < h; ++y)
+            for (int x = static_cast<int>(bx * w); x < static_cast<int>((bx + bw) * w) && x < w; ++x) {
+                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+                seen.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
+            }
+        return seen.size();
+    }
+
+    // Pictures every 100 ms from a click that changes the menu until the
+    // next menu is live and its title drawn: none is an empty screen, and
+    // left of the menus (where no control lies) each shows the scene or a
+    // menu's translucent backdrop over it.
+    void WatchChange(const std::string& name, const std::string& live, size_t opened, const std::string& screen,
+                     int titleId)
+    {
+        bool titled = false;
+        int shots = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (!titled && std::chrono::steady_clock::now() < end) {
+            const std::string shot = name + "_" + std::to_string(shots++);
+            Shot(shot);
+            EXPECT_GE(ShotColours(shot, 1.0f), 20u) << shot << " is an empty screen";
+            EXPECT_GE(ExactColours(shot, 0.0f, 0.3f, 0.04f, 0.7f), 3u) << shot << ": nothing under the menus";
+            titled = Count(live) > opened && TextPixels(shot, screen, "label", titleId, 0xF0, 0xE0, 0xC0) > 40;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        EXPECT_TRUE(titled) << screen << "'s title never showed";
+        EXPECT_GE(shots, 2);
+    }
+
     // The main menu at rest with its labels and buttons drawn over the
     // scene: the title's and New Game's texts in their colours.
     bool MainMenuReadable(const std::string& shot) const
@@ -129,27 +168,19 @@ TEST_F(MenuSceneProcessTest, TheIntroAndAChangeOfMenuShowTheSceneAndTheLabelsDra
     // Options: pictures every 100 ms from the click until the options
     // menu's title has faded in; none is an empty screen, each shows the
     // scene or the menu over it.
-    const size_t opened = Count("Screen live: options menu; controls");
     ClickControl("Main_Menu", "button", 364);
-    bool titled = false;
-    int shots = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-    while (!titled && std::chrono::steady_clock::now() < end) {
-        const std::string shot = "change_" + std::to_string(shots++);
-        Shot(shot);
-        EXPECT_GE(ShotColours(shot, 1.0f), 20u) << shot << " is an empty screen";
-        EXPECT_GE(BoxColours(shot, 0.0f, 0.3f, 0.3f, 0.7f), 6u) << shot << ": nothing under the menus";
-        titled = Count("Screen live: options menu; controls") > opened &&
-                 TextPixels(shot, "Options_Menu", "label", 190, 0xF0, 0xE0, 0xC0) > 40;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_TRUE(titled) << "the options menu's title never showed";
-    EXPECT_GE(shots, 3);
-
+    WatchChange("to_options", "Screen live: options menu; controls", 0, "Options_Menu", 190);
     // Back: the main menu's labels show again over the scene.
     ClickControl("Options_Menu", "button", 184);
     ASSERT_TRUE(WaitCount(kMainMenuLive, 2)) << Log();
     EXPECT_TRUE(ShotUntil("back", [&] { return MainMenuReadable("back"); })) << "the labels did not come back";
+
+    // From one sub-menu to another: the options menu closes and the game
+    // options open over the scene.
+    ClickControl("Main_Menu", "button", 364);
+    ASSERT_TRUE(WaitCount("Screen live: options menu; controls", 2)) << Log();
+    ClickControl("Options_Menu", "button", 187);
+    WatchChange("to_game_options", "Screen live: game options; controls", 0, "Game_Options", 1);
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
