@@ -19,6 +19,7 @@
 #include "Game/ProgramLog.h"
 #include "Z_Input/Z_Input.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
+#include "gui/Z_EffectView.h"
 #include "gui/Z_ModelView.h"
 #include "z_standard/Z_Random.h"
 
@@ -153,6 +154,7 @@ private:
         return Z_Vector(3.0f * m_Bones[i].x, m_Bones[i].y + kRestHeight, 3.0f * m_Bones[i].z);
     }
     void ReadBones();
+    void LogScene() const;
     void IntroStep(uint32_t now);
     void TransitionStep(uint32_t now);
     void CursorStep();
@@ -189,6 +191,7 @@ bool MainMenuScreen::Create()
     CreateMultiplayerMenu();
     CreateExitScreen();
     m_Random.Seed(PlatTime_GetTickCount());
+    LogScene();
     ReadBones();
     Show(C(kShownAtCreation));
     m_PlayIntro = sPlayIntro;
@@ -201,6 +204,20 @@ bool MainMenuScreen::Create()
     Show(C(kCursorEffect));
     SortLists();
     return true;
+}
+
+// What of the scene the screen brought: its models that loaded and its
+// effects whose particle systems did.
+void MainMenuScreen::LogScene() const
+{
+    uint32_t models = 0, effects = 0;
+    for (const Z_Control* c : S()->GetControls()) {
+        if (c->GetType() == ZCT_MODELVIEW && static_cast<const Z_ModelView*>(c)->GetElement().GetModel().IsLoaded())
+            ++models;
+        else if (c->GetType() == ZCT_EFFECTVIEW && static_cast<const Z_EffectView*>(c)->GetParticleTemplate() != 0)
+            ++effects;
+    }
+    ShellLog(Z_String("Main menu scene: %u models, %u effects", models, effects));
 }
 
 void MainMenuScreen::ReadBones()
@@ -463,6 +480,7 @@ void MainMenuScreen::TransitionStep(uint32_t now)
     SetItemsEnabled(true);
     if (m_Leaving) {
         m_Leaving = false;
+        ShellLog(Z_String("Main menu transition ends: item %d", m_Chosen));
         switch (m_Chosen) {
         case MAIN_MENU_ITEM_LOAD_GAME:
             FrontEndScreens::Open(SCREEN_LOAD_GAME);

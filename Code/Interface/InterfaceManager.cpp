@@ -200,6 +200,27 @@ void InterfaceManager::RefreshAfterVideoChange()
         r->m_Texture = t.texture ? t.texture->GetHandle() : 0u;
     if (MouseCursor::IsInitialised())
         MouseCursor::Reload();
+    // The menus' scene is drawn for the new shape of the screen.
+    if (sState.mode == INTERFACE_MODE_MENU)
+        SetMenuCamera();
+}
+
+// The front end's camera: sixty units above the origin looking straight
+// down, the top of the picture towards +y (a screen's 3-D controls are
+// placed in this camera's frame), seeing 13 units to each side at that
+// distance; the game camera starts afresh for the next game.
+void InterfaceManager::SetMenuCamera()
+{
+    GameCamera::ResetView();
+    if (!RasterizerIsReady() || RastGetScreenSize == nullptr)
+        return;
+    uint32_t w = 0, h = 0;
+    RastGetScreenSize(&w, &h);
+    const float aspect = w != 0 && h != 0 ? static_cast<float>(w) / static_cast<float>(h) : 4.0f / 3.0f;
+    Z_Matrix projection, view;
+    RasterizerSetPerspective(projection, 2.0f * std::atan2(13.0f, 60.0f), aspect, 1.0f, 1000.0f);
+    const Z_Vector eye(0.0f, 0.0f, 60.0f), target(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+    RasterizerSetView(view, &eye, &target, &up);
 }
 
 void InterfaceManager::ClearMapThumbnail()
@@ -238,6 +259,7 @@ void InterfaceManager::StartGameFlow()
         MouseCursor::SetHidden(0);
         Menus().ShowMainMenu(launch);
         sState.mode = INTERFACE_MODE_MENU;
+        SetMenuCamera();
     }
     SetSaveGameEnabled(1);
     if (launch == 0)

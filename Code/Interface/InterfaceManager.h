@@ -46,6 +46,8 @@ public:
     // loaded into a new one (the picture showing it follows), and the
     // cursor's images reloaded.
     static void RefreshAfterVideoChange();
+    // The front end's camera, in which the menus' 3-D controls are drawn.
+    static void SetMenuCamera();
 
     // Folder of the interface's models and, with a renderer, the screens'
     // model system on it; 1 when it was set up.

@@ -41,6 +41,7 @@
 #include "World/Terrain.h"
 #include "World/VisualObjectManager.h"
 #include "World/Weather.h"
+#include "Z_Rasterizer/Z_LightMgr.h"
 #include "Z_Rasterizer/Z_RUT.h"
 #include "Z_Rasterizer/Z_RastTable.h"
 #include "Z_Rasterizer/Z_Rasterizer.h"
@@ -461,7 +462,21 @@ void RenderPasses::RenderInterface(uint32_t now)
         return;
     BlendedState();
     FogAndSpecular(0);
+    // The menus' models are lit by a white light shining down the scene
+    // (along -z), for their drawing only: the world keeps its own lights.
+    Z_RastHandle menuLight = 0;
+    if (gGameApp.GetState() == APP_STATE_FRONT_END) {
+        menuLight = Z_LightMgr::CreateLight();
+        if (Z_Light* l = static_cast<Z_Light*>(RastHandleToObject(menuLight)))
+            l->SetDirectional(Z_Color(1.0f, 1.0f, 1.0f, 1.0f), Z_Vector(0.0f, 0.0f, -1.0f));
+        if (menuLight != 0)
+            Z_LightMgr::EnableLight(menuLight, 1);
+    }
     InterfaceManager::Render(now);
+    if (menuLight != 0) {
+        Z_LightMgr::EnableLight(menuLight, 0);
+        Z_LightMgr::DestroyLight(menuLight);
+    }
     if (gGameApp.GetState() == APP_STATE_IN_GAME_MENU)
         ParticleDrawList().clear();
     else

@@ -287,6 +287,38 @@ TEST_F(ScreenFileTest, GameScreensCompileAndLoad)
     }
 }
 
+// A control whose background colour is partly transparent is drawn blended:
+// without its blend flag the image is drawn opaque whatever its alpha, and
+// a translucent backdrop hides the screen under it.
+TEST(ShippedScreens, TranslucentBackgroundsAreBlended)
+{
+    size_t translucent = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::string(OT_SOURCE_DIR) + "/Data/screens")) {
+        if (entry.path().extension() != ".txt")
+            continue;
+        std::ifstream in(entry.path());
+        std::stringstream text;
+        text << in.rdbuf();
+        ScreenDesc desc;
+        std::string error;
+        ASSERT_TRUE(ScreenParseText(text.str(), desc, error)) << entry.path() << ": " << error;
+        for (const ScreenItemDesc& item : desc.items) {
+            const auto colour = item.values.find("color");
+            if (colour == item.values.end())
+                continue;
+            const uint32_t alpha = static_cast<uint32_t>(std::stoul(colour->second, nullptr, 0) >> 24);
+            if (alpha == 0 || alpha == 0xFF)
+                continue;
+            ++translucent;
+            const auto blend = item.values.find("blend");
+            EXPECT_TRUE(blend != item.values.end() && blend->second == "1")
+                << entry.path().filename() << ": " << item.kind << " " << (item.values.count("name") ? item.values.at("name") : "");
+        }
+    }
+    // The menus' backdrops, the panels' frames and the console's frames.
+    EXPECT_GT(translucent, 100u);
+}
+
 // Effect views run their systems in the screen's own particle manager.
 TEST_F(ScreenFileTest, EffectViewsStartAndStopTheirSystems)
 {

@@ -1,6 +1,7 @@
 #include "support/FrontEndFixture.h"
 
 #include <filesystem>
+#include <fstream>
 
 #include "FrontEnd/FrontEndScreens.h"
 #include "FrontEnd/MenuScreen.h"
@@ -88,12 +89,24 @@ void FrontEndFixture::WriteGameScreens()
                       "Main_Menu2_Exit_Demo", "Message_Box"});
 }
 
+// Without a renderer the screens have no model system and refuse a screen
+// that names a model: the shipped screens are written here without their
+// 3-D scene (the model and effect views), which the menus' code does without
+// (the process tests draw the whole scene in the real game).
 void FrontEndFixture::WriteGameScreens(std::initializer_list<const char*> names)
 {
     for (const char* name : names) {
-        std::string error;
         const std::string source = std::string(OT_SOURCE_DIR) + "/Data/screens/" + name + ".txt";
-        ASSERT_TRUE(ScreenCompileFile(source, (m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), error))
-            << error;
+        std::ifstream in(source);
+        ASSERT_TRUE(in) << source;
+        std::string text, line;
+        while (std::getline(in, line))
+            if (line.rfind("modelview ", 0) != 0 && line.rfind("effectview ", 0) != 0)
+                text += line + "\n";
+        std::string error;
+        ScreenDesc desc;
+        std::vector<uint8_t> bytes;
+        ASSERT_TRUE(ScreenParseText(text, desc, error) && ScreenEncode(desc, bytes, error)) << source << ": " << error;
+        ASSERT_TRUE(ScreenWriteFile((m_Dir / "Interface" / (std::string(name) + ".zsr")).string(), bytes));
     }
 }
