@@ -1,5 +1,8 @@
 #include "models/Mesh.h"
 
+#include <cmath>
+#include <cstring>
+
 #include "models/ModelAuxData.h"
 #include "models/ModelRenderHooks.h"
 #include "models/Skeleton.h"
@@ -20,6 +23,58 @@ const T* FrameValues(const MeshAnimation& a, uint32_t c, uint32_t k, const std::
     if (a.UsesFrameZero(c) && !(a.keys.*member).empty())
         return a.KeyValues(member, c, 0);
     return table.data();
+}
+
+// The rotation part of a bone matrix applied to a direction, computed as
+// Z_Vector::TransformDirection computes it.
+inline void TurnDirection(const float* m, float x, float y, float z, float& ox, float& oy, float& oz)
+{
+    const double px = x, py = y, pz = z;
+    ox = static_cast<float>(px * m[0] + py * m[4] + pz * m[8]);
+    oy = static_cast<float>(px * m[1] + py * m[5] + pz * m[9]);
+    oz = static_cast<float>(px * m[2] + py * m[6] + pz * m[10]);
+}
+
+// The normal of vertex v turned by the bones of binding b, with the very
+// arithmetic of ModelAuxData::SkinNormal (the same bits), written out here
+// because it runs for every vertex of every skinned model every frame.
+inline void SkinVertexNormal(Vertex& v, const SkinBinding& b, const SkinInfluence* influences, const Z_Matrix* bones,
+                             uint32_t boneCount)
+{
+    float ox = 0.0f, oy = 0.0f, oz = 0.0f;
+    bool moved = false;
+    for (uint32_t k = 0; k < b.influenceCount; ++k) {
+        const SkinInfluence& inf = influences[b.firstInfluence + k];
+        if (inf.bone >= boneCount)
+            continue;
+        float nx, ny, nz;
+        TurnDirection(bones[inf.bone].m, v.nx, v.ny, v.nz, nx, ny, nz);
+        if (b.influenceCount != 1) {
+            nx *= inf.weight;
+            ny *= inf.weight;
+            nz *= inf.weight;
+        }
+        ox += nx;
+        oy += ny;
+        oz += nz;
+        moved = true;
+    }
+    if (!moved)
+        return;
+    const double dx = ox, dy = oy, dz = oz;
+    const double squared = dx * dx + dy * dy + dz * dz;
+    if (static_cast<float>(squared) == 0.0f)
+        return;
+    const float length = static_cast<float>(std::sqrt(squared));
+    if (length != 0.0f) {
+        const float inv = 1.0f / length;
+        ox *= inv;
+        oy *= inv;
+        oz *= inv;
+    }
+    v.nx = ox;
+    v.ny = oy;
+    v.nz = oz;
 }
 
 }  // namespace
@@ -61,6 +116,7 @@ int Mesh::Init(MeshDataCache* from, MeshData* acquired, const MeshBinding& bindi
     const MeshAnimation& a = data->animations[0];
     primary.Setup(a.frameCount, a.duration, a.keyTimes.data());
     display.Setup(a.frameCount, a.duration, a.keyTimes.data());
+    poseValid = false;
     return 1;
 }
 
@@ -80,6 +136,8 @@ void Mesh::Unbind()
     specularOverride = {};
     alphaOverride = {};
     specularAlphaOverride = {};
+    poseValid = false;
+    poseBones = {};
 }
 
 void Mesh::SetAnimation(uint32_t index)
@@ -103,10 +161,45 @@ void Mesh::UpdateDisplay(uint32_t time)
     if (!data)
         return;
     display.Advance(time);
+    poseValid = false;
     ComputeVertices();
 }
 
-void Mesh::ComputeVertices()
+void Mesh::Pose(uint32_t time, const Skeleton* skeleton, const ModelAuxData* aux)
+{
+    if (!data)
+        return;
+    display.Advance(time);
+    const bool skin = skeleton && aux && CanSkin(*skeleton, *aux);
+    const uint32_t last = data->animations[currentAnimation].frameCount - 1;
+    PoseKey key;
+    key.animation = currentAnimation;
+    key.keyBefore = display.keyBefore <= last ? display.keyBefore : last;
+    key.keyAfter = display.keyAfter <= last ? display.keyAfter : last;
+    key.fraction = display.keyFraction;
+    key.aux = skin ? aux : nullptr;
+    const Z_Matrix* bones = skin ? skeleton->GetBoneMatrices() : nullptr;
+    const uint32_t boneCount = skin ? skeleton->GetBoneCount() : 0;
+    // Compared by their bits: the same bits give the same vertices.
+    bool same = poseValid && key.animation == poseKey.animation && key.keyBefore == poseKey.keyBefore &&
+                key.keyAfter == poseKey.keyAfter && key.aux == poseKey.aux &&
+                std::memcmp(&key.fraction, &poseKey.fraction, sizeof(float)) == 0;
+    if (same && skin)
+        same = poseBones.size() == boneCount && std::memcmp(poseBones.data(), bones, boneCount * sizeof(Z_Matrix)) == 0;
+    ComputeVertices(!same);
+    if (same)
+        return;
+    if (skin) {
+        Skin(*skeleton, *aux);
+        poseBones.assign(bones, bones + boneCount);
+    } else {
+        poseBones.clear();
+    }
+    poseKey = key;
+    poseValid = true;
+}
+
+void Mesh::ComputeVertices(bool geometry)
 {
     const MeshData& d = *data;
     const MeshAnimation& a = d.animations[currentAnimation];
@@ -117,7 +210,8 @@ void Mesh::ComputeVertices()
     const uint32_t n = d.vertexCount;
 
     // Positions.
-    if (d.counts[kMeshPositions] == 0) {
+    if (!geometry) {
+    } else if (d.counts[kMeshPositions] == 0) {
         for (Vertex& v : vertices)
             v.x = v.y = v.z = 0.0f;
     } else {
@@ -147,7 +241,8 @@ void Mesh::ComputeVertices()
     }
 
     // Normals.
-    if (d.counts[kMeshNormals] == 0) {
+    if (!geometry) {
+    } else if (d.counts[kMeshNormals] == 0) {
         for (Vertex& v : vertices) {
             v.nx = v.ny = 0.0f;
             v.nz = 1.0f;
@@ -177,7 +272,8 @@ void Mesh::ComputeVertices()
         ComputeColors();
 
     // Texture coordinates.
-    if (d.counts[kMeshTexCoords] == 0) {
+    if (!geometry) {
+    } else if (d.counts[kMeshTexCoords] == 0) {
         for (Vertex& v : vertices)
             v.u = v.v = 0.0f;
     } else {
@@ -252,12 +348,19 @@ void Mesh::ComputeColors()
     }
 }
 
+bool Mesh::CanSkin(const Skeleton& skeleton, const ModelAuxData& aux) const
+{
+    return data && instancePositions && skeleton.GetBoneMatrices() && aux.positionCount == data->counts[kMeshPositions];
+}
+
 void Mesh::Skin(const Skeleton& skeleton, const ModelAuxData& aux)
 {
-    if (!data || !instancePositions || !skeleton.GetBoneMatrices() || aux.positionCount != data->counts[kMeshPositions])
+    if (!CanSkin(skeleton, aux))
         return;
+    poseValid = false;
     const Z_Matrix* bones = skeleton.GetBoneMatrices();
     const uint32_t boneCount = skeleton.GetBoneCount();
+    const SkinInfluence* influences = aux.influences.data();
     for (uint32_t i = 0; i < aux.positionCount; ++i) {
         const uint32_t size = data->GroupSize(kMeshPositions, i);
         if (size == 0)
@@ -265,6 +368,7 @@ void Mesh::Skin(const Skeleton& skeleton, const ModelAuxData& aux)
         const uint32_t* g = data->GroupBegin(kMeshPositions, i);
         const Vertex& first = vertices[g[0]];
         const Z_Vector skinned = aux.SkinPosition(i, Z_Vector(first.x, first.y, first.z), bones, boneCount);
+        const SkinBinding& binding = aux.bindings[i];
         for (uint32_t k = 0; k < size; ++k) {
             Vertex& v = vertices[g[k]];
             v.x = skinned.x;
@@ -272,10 +376,7 @@ void Mesh::Skin(const Skeleton& skeleton, const ModelAuxData& aux)
             v.z = skinned.z;
             // The normal turns with the bones that move its position, or the
             // lit side of a turned part would stay where it was at rest.
-            const Z_Vector n = aux.SkinNormal(i, Z_Vector(v.nx, v.ny, v.nz), bones, boneCount);
-            v.nx = n.x;
-            v.ny = n.y;
-            v.nz = n.z;
+            SkinVertexNormal(v, binding, influences, bones, boneCount);
         }
     }
 }

@@ -13,6 +13,7 @@
 #include "models/AnimationPlayback.h"
 #include "models/MeshData.h"
 #include "models/ModelResourceCache.h"
+#include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_String.h"
 #include "z_standard/Z_Vector.h"
 
@@ -77,6 +78,12 @@ public:
     // normals with them; runs only with instance positions, a posed skeleton
     // and auxiliary data whose position count equals the mesh's.
     void Skin(const Skeleton& skeleton, const ModelAuxData& aux);
+    // UpdateDisplay followed, given a skeleton and skin data, by Skin: the
+    // same vertices, but the positions, normals and texture coordinates are
+    // kept from the last pose while the animation frame and the bone
+    // matrices are as they were then (a model posed twice in a frame, or a
+    // frame that does not move it, skins once).
+    void Pose(uint32_t time, const Skeleton* skeleton, const ModelAuxData* aux);
     void Render();
     // kind 0..3, on/off; nothing unless overrides are allowed.
     void EnableOverride(uint32_t kind, uint32_t on);
@@ -96,8 +103,25 @@ public:
 
 private:
     int Init(MeshDataCache* from, MeshData* acquired, const MeshBinding& binding);
-    void ComputeVertices();
+    // With geometry false the positions, normals and texture coordinates
+    // are left as they are.
+    void ComputeVertices(bool geometry = true);
     void ComputeColors();
+    bool CanSkin(const Skeleton& skeleton, const ModelAuxData& aux) const;
+
+    // What the positions, normals and texture coordinates were last computed
+    // from by Pose: the animation frame and, when skinned, the bones.
+    struct PoseKey
+    {
+        uint32_t animation = 0;
+        uint32_t keyBefore = 0;
+        uint32_t keyAfter = 0;
+        float fraction = 0.0f;
+        const ModelAuxData* aux = nullptr;
+    };
+    bool poseValid = false;
+    PoseKey poseKey;
+    std::vector<Z_Matrix> poseBones;
 
     uint32_t sharedVertices = 0;
     uint32_t instancePositions = 1;

@@ -367,11 +367,8 @@ void Model::Pose(uint32_t time, const Z_Matrix& world)
         displayMotionOffset = skeleton->GetDisplayMotionOffset();
         displayMotionRotation = skeleton->GetDisplayMotionRotation();
     }
-    if (mesh) {
-        mesh->UpdateDisplay(time);
-        if (skinEnabled && skeleton && auxData)
-            mesh->Skin(*skeleton, *auxData);
-    }
+    if (mesh)
+        mesh->Pose(time, skinEnabled ? skeleton.get() : nullptr, skinEnabled ? auxData : nullptr);
     PlaceEffects(time, world);
     PoseChildren(time, world);
 }

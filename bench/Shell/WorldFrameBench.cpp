@@ -1,8 +1,14 @@
 // The world pass over a battle: 300 soldiers and archers of two players
-// fighting in the middle of a level of the game folder, drawn through the
-// game's own world pass from the game camera's height, with the move marker
-// and the weather's layers as a player sees them. Needs a display (a hidden
-// window; run under Xvfb).
+// in the middle of a level of the game folder, drawn through the game's own
+// world pass from the game camera's height, with the move marker and the
+// weather's layers as a player sees them. In BM_WorldFrameBattle the two
+// lines stand facing each other, most of them holding still; in
+// BM_WorldFrameBattleFighting both players are told to fight and to
+// attack-move through each other's line and the game goes on, a turn at
+// each turn's length of frames 16 ms apart (the turns themselves not
+// measured), so that the units walk and strike and their poses change
+// from frame to frame as in a played battle. Needs a display (a hidden window;
+// run under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "Game/GameClock.h"
 #include "Platform/PlatWindow.h"
+#include "Shell/RenderPasses.h"
 #include "Tools/WorldScene/WorldScene.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "World/EffectManager.h"
@@ -22,7 +30,7 @@ namespace {
 
 constexpr uint32_t kUnits = 300;
 
-void BM_WorldFrameBattle(benchmark::State& state)
+void DrawBattle(benchmark::State& state, const char* records, uint32_t turns, bool playing)
 {
     uint32_t width = 1024, height = 768;
     PlatWindow* window = nullptr;
@@ -36,6 +44,7 @@ void BM_WorldFrameBattle(benchmark::State& state)
     options.level = "Test Valley (2)";
     options.players = 2;
     options.turns = 0;
+    options.records = records;
     WorldScene scene;
     std::string error;
     if (!scene.Start(options, &error)) {
@@ -58,13 +67,28 @@ void BM_WorldFrameBattle(benchmark::State& state)
         UnitManager::CreateUnit((i & 1) ? 12 : 7, player, Z_Vector(x, y, 0.0f), player == 0 ? 1.57f : -1.57f);
     }
     HeadlessTurnReport report;
-    for (int t = 0; t < 30; ++t)
+    for (uint32_t t = 0; t < turns; ++t)
         scene.Game().RunTurn(&report);
     scene.LookAt(cx, cy, 45.0f, 0.8f, 0.0f);
     for (int i = 0; i < 4; ++i)
         scene.DrawFrame(nullptr, nullptr);
-    for (auto _ : state)
-        scene.DrawFrame(nullptr, nullptr);
+    if (!playing) {
+        for (auto _ : state)
+            scene.DrawFrame(nullptr, nullptr);
+    } else {
+        const uint32_t length = std::max<uint32_t>(gGameClock.GetTurnLength(), 1);
+        uint32_t into = 0;
+        for (auto _ : state) {
+            if (into >= length) {
+                state.PauseTiming();
+                scene.Game().RunTurn(&report);
+                state.ResumeTiming();
+                into = 0;
+            }
+            RenderPasses::RenderWorld(scene.Game().GetNow() + into);
+            into += 16;
+        }
+    }
     state.counters["units"] = static_cast<double>(UnitManager::GetUnitCount());
     EffectManager::Shutdown();
     ShutdownParticleRendering();
@@ -73,6 +97,17 @@ void BM_WorldFrameBattle(benchmark::State& state)
     RasterizerShutdown();
     PlatWindowDestroy(window);
 }
+void BM_WorldFrameBattle(benchmark::State& state)
+{
+    DrawBattle(state, "", 30, false);
+}
+
+void BM_WorldFrameBattleFighting(benchmark::State& state)
+{
+    // Player 0's line is south of the middle, player 1's north.
+    DrawBattle(state, "1 fight 0 1\n2 order_attack_move 0 72 52\n2 order_attack_move 1 72 28\n", 30, true);
+}
+
 // The 90th percentile of the repetitions' frame times beside the median
 // (--benchmark_repetitions=N).
 double Percentile90(const std::vector<double>& v)
@@ -86,5 +121,9 @@ double Percentile90(const std::vector<double>& v)
 }
 
 BENCHMARK(BM_WorldFrameBattle)->Unit(benchmark::kMillisecond)->Iterations(200)->ComputeStatistics("p90", Percentile90);
+BENCHMARK(BM_WorldFrameBattleFighting)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(200)
+    ->ComputeStatistics("p90", Percentile90);
 
 }  // namespace

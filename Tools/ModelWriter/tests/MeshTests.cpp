@@ -313,6 +313,117 @@ TEST(MeshSkinTest, BindingsWithoutInfluenceWeightsOrMatchingCountsBehaveAsStored
     EXPECT_EQ(mesh.GetVertices()[1].x, 1.0f);
 }
 
+// The cylinder skinned to both bones with weights that blend along its
+// length, plus a bone without a matrix on every seventh position.
+class MeshPoseTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AddCylinder(g, Z_Vector(0, 0, 0), 0.25f, 2.0f, 12, 8, {0, 1});
+        ASSERT_TRUE(BuildMesh(g, "arm", "arm.mat", meshDesc));
+        const AnimDataDesc bones = BendDesc(90.0f);
+        AuxDesc a;
+        a.pivots = {AnimRestPosition(bones, 0), AnimRestPosition(bones, 1), Z_Vector()};
+        for (uint32_t i = 0; i < meshDesc.positions.size(); ++i) {
+            const float w = std::fmin(std::fmax(meshDesc.positions[i].z * 0.5f, 0.0f), 1.0f);
+            a.bindings.push_back({static_cast<uint32_t>(a.influences.size()), i % 7 == 0 ? 3u : 2u});
+            a.influences.push_back({0, 1.0f - w});
+            a.influences.push_back({1, w});
+            if (i % 7 == 0)
+                a.influences.push_back({2, 0.5f});
+        }
+        const std::vector<uint8_t> auxBytes = WriteAux(a);
+        ASSERT_EQ(aux.LoadFromMemory(auxBytes.data(), static_cast<uint32_t>(auxBytes.size())), 1);
+        meshes.files["arm.msh"] = WriteMesh(meshDesc);
+        animations.files["bend90.ani"] = WriteAnimationData(bones);
+        animations.files["bend45.ani"] = WriteAnimationData(BendDesc(45.0f));
+        ASSERT_EQ(bend90.Bind(SkeletonBinding{"bend90.ani", &animations}), 1);
+        ASSERT_EQ(bend45.Bind(SkeletonBinding{"bend45.ani", &animations}), 1);
+        bend90.UpdatePrimary(0);
+        bend45.UpdatePrimary(0);
+    }
+    // The vertices another mesh of the same data shows at time 0 skinned by
+    // the skeleton (or at rest without one), through the per-vertex forms.
+    std::vector<Vertex> Expected(const Skeleton* skeleton)
+    {
+        Mesh rest;
+        EXPECT_EQ(rest.Bind(MeshBinding{"arm.msh", 0, 1, 1, &meshes}), 1);
+        rest.UpdateDisplay(0);
+        std::vector<Vertex> out(rest.GetVertices(), rest.GetVertices() + rest.GetVertexCount());
+        if (!skeleton)
+            return out;
+        const MeshData& d = *rest.GetMeshData();
+        for (uint32_t i = 0; i < aux.positionCount; ++i) {
+            const uint32_t* group = d.GroupBegin(kMeshPositions, i);
+            for (uint32_t k = 0; k < d.GroupSize(kMeshPositions, i); ++k) {
+                Vertex& v = out[group[k]];
+                const Z_Vector p = aux.SkinPosition(i, Z_Vector(v.x, v.y, v.z), skeleton->GetBoneMatrices(),
+                                                    skeleton->GetBoneCount());
+                const Z_Vector n = aux.SkinNormal(i, Z_Vector(v.nx, v.ny, v.nz), skeleton->GetBoneMatrices(),
+                                                  skeleton->GetBoneCount());
+                v.x = p.x, v.y = p.y, v.z = p.z;
+                v.nx = n.x, v.ny = n.y, v.nz = n.z;
+            }
+        }
+        return out;
+    }
+    // Bit for bit, positions, normals and colours.
+    static void ExpectSame(const Mesh& mesh, const std::vector<Vertex>& expected, const char* what)
+    {
+        ASSERT_EQ(mesh.GetVertexCount(), expected.size()) << what;
+        int differing = 0;
+        for (uint32_t v = 0; v < mesh.GetVertexCount(); ++v)
+            differing += std::memcmp(&mesh.GetVertices()[v], &expected[v], sizeof(Vertex)) != 0;
+        EXPECT_EQ(differing, 0) << what;
+    }
+
+    Geometry g;
+    MeshDesc meshDesc;
+    ModelAuxData aux;
+    MemoryMeshCache meshes;
+    MemoryAnimationCache animations;
+    Skeleton bend90, bend45;
+};
+
+TEST_F(MeshPoseTest, PosingSkinsAsEachVertexWouldAndFollowsEveryChangeOfBonesOrSkin)
+{
+    Mesh mesh;
+    ASSERT_EQ(mesh.Bind(MeshBinding{"arm.msh", 0, 1, 1, &meshes}), 1);
+    const std::vector<Vertex> at90 = Expected(&bend90), at45 = Expected(&bend45), rest = Expected(nullptr);
+    ASSERT_NE(std::memcmp(at90.data(), at45.data(), at90.size() * sizeof(Vertex)), 0);
+
+    mesh.Pose(0, &bend90, &aux);
+    ExpectSame(mesh, at90, "bent 90");
+    mesh.Pose(0, &bend90, &aux);
+    ExpectSame(mesh, at90, "posed again in the same frame");
+    // The same mesh frame under other bones, then without a skin, then
+    // skinned again.
+    mesh.Pose(0, &bend45, &aux);
+    ExpectSame(mesh, at45, "the bones moved");
+    mesh.Pose(0, nullptr, nullptr);
+    ExpectSame(mesh, rest, "skinning turned off");
+    mesh.Pose(0, &bend45, &aux);
+    ExpectSame(mesh, at45, "skinned again");
+    // Direct skinning after a pose is not undone by the next pose.
+    mesh.UpdateDisplay(0);
+    mesh.Skin(bend90, aux);
+    mesh.Pose(0, &bend45, &aux);
+    ExpectSame(mesh, at45, "posed after a direct skin");
+
+    // A colour override set between two poses of a frame reaches the vertices.
+    mesh.EnableOverride(kOverrideDiffuse, 1);
+    auto* words = static_cast<uint32_t*>(mesh.GetOverride(kOverrideDiffuse));
+    ASSERT_NE(words, nullptr);
+    for (uint32_t v = 0; v < mesh.GetVertexCount(); ++v)
+        words[v] = 0xFF102030u;
+    mesh.Pose(0, &bend45, &aux);
+    std::vector<Vertex> tinted = at45;
+    for (Vertex& v : tinted)
+        v.diffuse = 0xFF102030u;
+    ExpectSame(mesh, tinted, "tinted");
+}
+
 TEST(ModelAuxDataTest, RefusesBindingsPastTheInfluencesAndBonesWithoutPivots)
 {
     AuxDesc a;
