@@ -96,6 +96,7 @@ UNITS = {
     15: (4, "herder"), 20: (0, "cannon"), 21: (0, "guard"), 24: (3, "hoe"), 25: (0, "raider"), 27: (3, "shackle"),
     28: (3, "bow"), 30: (2, "bow"), 31: (2, "ghost"), 32: (2, "skull"), 33: (2, "brute"), 34: (2, "bird"),
     36: (3, "sickle"), 40: (2, "hoe"), 46: (5, "bow"), 51: (5, "hoe"), 54: (5, "herder"), 55: (4, "deer"),
+    57: (4, "bird"),
     66: (0, "shield"), 68: (2, "shield"), 79: (4, "horse", "star"), 81: (4, "horse"), 82: (1, "horse"),
     83: (3, "skull"), 92: (0, "captain"),
     # Heroes: each its weapon or sign, with the crown.

@@ -773,6 +773,37 @@ void NeedSoundEvent(const DatLoader& dat, Checker& c, const char* table, int32_t
         c.Report(table, row, column, "names sound event " + std::to_string(event) + ", which plays no sound");
 }
 
+// What a grove does: its two sounds play, and what flies out of its tree
+// is a creature with a model that carries no weapon (a row left empty would
+// let out five soldiers of kind 0). Row -1: nothing flies out.
+void CheckForestAlerts(const DatLoader& dat, Checker& c)
+{
+    const char* table = "Data_ForestAlerts";
+    for (uint32_t i = 0; i < dat.GetForestAlertsCount(); ++i) {
+        const DatForestAlertsRow& r = dat.GetForestAlertsRows()[i];
+        NeedSoundEvent(dat, c, table, r.id, 2, static_cast<int32_t>(r.c2));
+        NeedSoundEvent(dat, c, table, r.id, 3, static_cast<int32_t>(r.c3));
+        const int32_t lifeRow = static_cast<int32_t>(r.c4);
+        if (lifeRow < 0)
+            continue;
+        const auto* life = static_cast<const DatAmbientLifeRow*>(dat.FindRow(DAT_AmbientLife, lifeRow));
+        const std::string names = "names ambient-life row " + std::to_string(lifeRow);
+        if (life == nullptr) {
+            c.Report(table, r.id, 4, names + ", which has no row");
+            continue;
+        }
+        const int32_t kind = static_cast<int32_t>(life->c1);
+        const auto* u = static_cast<const DatUnitsRow*>(dat.FindRow(DAT_Units, kind));
+        if (u == nullptr || u->c15 == -1)
+            c.Report(table, r.id, 4,
+                     names + ", whose unit kind " + std::to_string(kind) + " has no model (Data_Units C15)");
+        else if (u->firstWeapon != -1 || u->secondWeapon != -1)
+            c.Report(table, r.id, 4,
+                     names + ", whose unit kind " + std::to_string(kind) +
+                         " carries a weapon: a disturbed grove would let out fighters");
+    }
+}
+
 void CheckSounds(const DatLoader& dat, Checker& c)
 {
     for (uint32_t i = 0; i < dat.GetSoundsCount(); ++i) {
@@ -1281,6 +1312,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckTowerSpecials(dat, c);
             CheckMagicObjects(dat, c);
             CheckSounds(dat, c);
+            CheckForestAlerts(dat, c);
             CheckDialogue(dat, c);
             CheckInterface(dat, c);
             CheckTexts(dat, c);

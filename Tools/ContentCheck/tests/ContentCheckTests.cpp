@@ -62,6 +62,7 @@ protected:
         m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
                                  "C28=-1 C93=-1 C60=\"Icon.uva\"\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
+        m_Tables["Data_ForestAlerts"] = "default C2=-1 C3=-1 C4=-1\n";
         m_Tables["Data_Buildings"] = "default C2=-1 C55=1 C56=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C9=-1 C10=-1 "
                                      "C11=-1 C76=-1 C67=\"Icon.uva\"\n";
         // Every kind, technique and gear shows the one console icon.
@@ -517,6 +518,14 @@ const BrokenCase kBrokenCases[] = {
      "Data_Units row 8 C89: holds spell 11: the cast (state 2) of model \"Models/soldier.mdl\" has no heal event\n"
      "Data_Spells row 11 C4: names effect 41 as its mark on the healed unit, whose row names no particle system "
      "(Data_Effects C2)"},
+    {"a grove that lets out soldiers, with a sound that plays nothing",
+     [](auto& t, auto&, auto&) {
+         t["Data_ForestAlerts"] += "row 1 C2=690 C4=0\n";
+         t["Data_AmbientLife"] = "row 0 C1=7\n";
+     },
+     "Data_ForestAlerts row 1 C2: names sound event 690, which plays no sound\n"
+     "Data_ForestAlerts row 1 C4: names ambient-life row 0, whose unit kind 7 carries a weapon: a disturbed grove "
+     "would let out fighters"},
     {"a missing screen",
      [](auto& t, auto&, auto&) { t["Data_Screens"] = "row 4 C1=\"\\\\Interface\\\\Console_Dragon.zsr\"\n"; },
      "Data_Screens row 4 C1: screen \"\\Interface\\Console_Dragon.zsr\" is missing"},

@@ -1,0 +1,117 @@
+// A grove disturbed on a shipped level lets out its birds.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Game/GlobalObjects.h"
+#include "Tools/Headless/HeadlessGame.h"
+#include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitKindData.h"
+#include "UnitsAndBuildings/UnitManager.h"
+#include "World/Level.h"
+#include "World/ObjectManager.h"
+#include "World/Terrain.h"
+#include "World/WorldObject.h"
+
+namespace {
+
+constexpr int32_t kForestAlertKind = 6;
+constexpr int32_t kNeutralPlayer = 9;
+
+WorldObject* FindGrove()
+{
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* o = ObjectManager::GetFirst(&node); o != nullptr; o = ObjectManager::GetNext(&node))
+        if (o->m_Kind == kForestAlertKind)
+            return o;
+    return nullptr;
+}
+
+std::vector<Unit*> AmbientCreatures()
+{
+    std::vector<Unit*> out;
+    for (uint32_t i = 0; i < UnitManager::GetUnitCount(); ++i) {
+        Unit* u = UnitManager::GetUnit(i);
+        if (u != nullptr && u->IsInUse() && u->m_IsAmbient && !u->IsDead())
+            out.push_back(u);
+    }
+    return out;
+}
+
+bool EventPlaysASound(int32_t event)
+{
+    const auto* e = static_cast<const DatSoundEventsRow*>(gDatLoader.FindRow(DAT_SoundEvents, event));
+    return e != nullptr && e->c5 != -1;
+}
+
+}  // namespace
+
+// A soldier runs back and forth through Boulder Ridge's grove until it
+// startles the birds: five creatures of the kind its ambient-life row names
+// fly out of a tree at flying height, neutral, never soldiers, and vanish
+// three seconds later. The grove's two sounds are sounds the game has.
+TEST(ForestAlertTest, ASoldierRunningThroughBoulderRidgesGroveStartlesItsBirds)
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Boulder Ridge (2).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.seed = 5;
+    o.speed = 5;  // 100 ms turns
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+
+    WorldObject* grove = FindGrove();
+    ASSERT_NE(grove, nullptr);
+    EXPECT_TRUE(EventPlaysASound(grove->m_AmbientEvent)) << "ambient sound event " << grove->m_AmbientEvent;
+    EXPECT_TRUE(EventPlaysASound(grove->m_AlertSound)) << "alert sound event " << grove->m_AlertSound;
+    const DatAmbientLifeRow* life = UnitKindData::GetAmbientLifeRow(grove->m_AmbientLifeRow);
+    ASSERT_NE(life, nullptr);
+    const int32_t creature = UnitKindData::GetCreatureKind(life);
+    EXPECT_NE(creature, 0) << "the grove would let out the soldier kind 0";
+    const auto* kind = static_cast<const DatUnitsRow*>(gDatLoader.FindRow(DAT_Units, creature));
+    ASSERT_NE(kind, nullptr);
+    EXPECT_NE(kind->c15, -1) << "kind " << creature << " has no model";
+    EXPECT_EQ(kind->firstWeapon, -1);
+    EXPECT_EQ(kind->secondWeapon, -1);
+
+    const float groveX = grove->m_Position.x, groveY = grove->m_Position.y;
+    Unit* runner = UnitManager::CreateUnit(7, 0, Z_Vector(groveX - 12.0f, groveY, 0.0f), 0.0f);
+    ASSERT_NE(runner, nullptr);
+    ASSERT_TRUE(AmbientCreatures().empty());
+
+    float side = 1.0f;
+    uint32_t turns = 0;
+    for (; turns < 3000 && !grove->m_Alerted; ++turns) {
+        if (turns % 80 == 0) {
+            runner->IssueMove(groveX + side * 12.0f, groveY, 1, 1, 2, 0.0f, nullptr, 0);
+            side = -side;
+        }
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+    }
+    ASSERT_TRUE(grove->m_Alerted) << "no alert in " << turns << " turns";
+
+    const std::vector<Unit*> birds = AmbientCreatures();
+    ASSERT_EQ(birds.size(), 5u);
+    const Terrain* terrain = gLevel.GetTerrain();
+    ASSERT_NE(terrain, nullptr);
+    for (Unit* b : birds) {
+        EXPECT_EQ(b->GetKindId(), creature);
+        EXPECT_NE(b->GetKindId(), 0);
+        EXPECT_EQ(b->GetOwner(), kNeutralPlayer);
+        EXPECT_EQ(b->GetCurrentOrderKind(), ORDER_ROAM);
+        EXPECT_GE(b->m_Position.z, terrain->GetHeight(b->m_Position.x, b->m_Position.y) + 7.9f)
+            << "a bird on the ground";
+    }
+    // Three seconds on they are gone.
+    for (int i = 0; i < 40; ++i) {
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+    }
+    EXPECT_TRUE(AmbientCreatures().empty());
+    game.Stop();
+}
