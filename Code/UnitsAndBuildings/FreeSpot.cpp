@@ -267,15 +267,15 @@ struct SpotBlockerSet
     }
     // Whether the body of entry e stands in the spot under test (sSpot):
     // WithinBody's distance test (Z_Vector::DistanceSquared2D in line)
-    // first, the cheaper and the more selective, then the footprint's.
-    bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
+    // first, the cheaper and the more selective, then whether the search
+    // ignores the unit, then the footprint's.
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
     {
         const SpotBlocker& b = entries[e];
-        if (skipIgnored && IsIgnoredUnit(b.id))
-            return false;
         const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
         const float reach = b.body + sSpot.radius;
-        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot);
+        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && !(skipIgnored && IsIgnoredUnit(b.id)) &&
+               index->FootprintAnswers(keys, b.slot);
     }
     // Whether a body in the set stands in the spot under test.
     bool Blocks(const ProximityRect& rect)
