@@ -965,11 +965,12 @@ void Unit::ScanForTargets()
 
 void Unit::ChooseTarget()
 {
-    // The room checks of the candidates look at one unchanged world (only
-    // a computer player's answer to a target may change it): they share the
-    // bodies around them, taken at most once.
+    // The room checks of the candidates look at one unchanged world: they
+    // share the bodies around them, taken at most once. A computer player's
+    // answer to each target may change the world, so its units' checks take
+    // their own.
     SpotSearchScope spots;
-    if (CanMelee() && sCandidateCount > 1) {
+    if (CanMelee() && sCandidateCount > 1 && !IsCombatComputer(m_Owner)) {
         float lo, hi;
         GetWeaponRange(&lo, &hi);
         const float s = GetFootprintRadius();
