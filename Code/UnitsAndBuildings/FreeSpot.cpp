@@ -213,6 +213,7 @@ void BeginSpotTest(const Z_Vector& spot, float radius, int32_t ignoreMoving)
 // largest footprint), so the region's query meets every one of them.
 struct SpotBlocker
 {
+    uint16_t id;
     uint16_t slot;
     uint16_t next;
     Z_Vector at;
@@ -226,6 +227,9 @@ struct SpotBlockerSet
 {
     const ProximityIndex* index = nullptr;
     uint32_t count = 0;
+    // A set shared by several searches holds the units each of them ignores
+    // too: its tests pass over them.
+    bool skipIgnored = false;
     uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
     // The body that blocked the last spot tested: the spots of a ring lie
     // closer together than the bodies they test, so it often blocks the
@@ -251,25 +255,27 @@ struct SpotBlockerSet
         const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
         return c < kBlockerGridSide ? c : kBlockerGridSide - 1;
     }
-    void Add(uint32_t slot, const Z_Vector& at, float body)
+    void Add(uint32_t id, uint32_t slot, const Z_Vector& at, float body)
     {
         if (count >= UNIT_POOL_CAPACITY || slot == NO_PROXIMITY_SLOT)
             return;
         uint32_t kx = 0, ky = 0;
         index->GetFootprintCentreKeys(static_cast<uint16_t>(slot), &kx, &ky);
         const uint32_t cell = CellOf(ky, keyY0) * kBlockerGridSide + CellOf(kx, keyX0);
-        entries[count] = SpotBlocker{static_cast<uint16_t>(slot), heads[cell], at, body};
+        entries[count] = SpotBlocker{static_cast<uint16_t>(id), static_cast<uint16_t>(slot), heads[cell], at, body};
         heads[cell] = static_cast<uint16_t>(count++);
     }
     // Whether the body of entry e stands in the spot under test (sSpot):
     // WithinBody's distance test (Z_Vector::DistanceSquared2D in line)
-    // first, the cheaper and the more selective, then the footprint's.
-    bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
+    // first, the cheaper and the more selective, then whether the search
+    // ignores the unit, then the footprint's.
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
     {
         const SpotBlocker& b = entries[e];
         const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
         const float reach = b.body + sSpot.radius;
-        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && index->FootprintAnswers(keys, b.slot);
+        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && !(skipIgnored && IsIgnoredUnit(b.id)) &&
+               index->FootprintAnswers(keys, b.slot);
     }
     // Whether a body in the set stands in the spot under test.
     bool Blocks(const ProximityRect& rect)
@@ -296,21 +302,72 @@ struct SpotBlockerSet
 
 SpotBlockerSet sUnitBlockers, sMarkerBlockers;
 
-int32_t GatherUnitBlocker(uint32_t id, void*)
+int32_t GatherUnitBlocker(uint32_t id, void* set)
 {
     if (Unit* unit = SpotBodyOf(id))
-        sUnitBlockers.Add(unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
+        static_cast<SpotBlockerSet*>(set)->Add(id, unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
     return 1;
 }
 
-int32_t GatherMarkerBlocker(uint32_t id, void*)
+int32_t GatherMarkerBlocker(uint32_t id, void* set)
 {
     if (IsIgnoredUnit(id))
         return 1;
     const Unit* unit = SpotUnitAt(id);
     if (unit != nullptr)
-        sMarkerBlockers.Add(unit->m_GoalMarker.m_ProximitySlot, unit->m_GoalMarker.m_Position, SpotBodyRadius(unit));
+        static_cast<SpotBlockerSet*>(set)->Add(id, unit->m_GoalMarker.m_ProximitySlot, unit->m_GoalMarker.m_Position,
+                                               SpotBodyRadius(unit));
     return 1;
+}
+
+// The bodies of a search scope (see SpotSearchScope): taken once, over the
+// scope's region, by the first search that needs them, with no unit
+// ignored; each search passes over the units it ignores.
+struct SharedSpotBlockers
+{
+    int32_t depth = 0;
+    bool paused = false;
+    bool hasRegion = false;
+    bool taken = false;
+    ProximityRect region{};
+    SpotBlockerSet units, markers;
+
+    bool Covers(const ProximityRect& r) const
+    {
+        return depth > 0 && !paused && hasRegion && r.x0 >= region.x0 && r.y0 >= region.y0 && r.x1 <= region.x1 &&
+               r.y1 <= region.y1;
+    }
+};
+
+SharedSpotBlockers sShared;
+
+// Every spot of the rings out to `reach` from the centre lies within reach +
+// radius of it; the region reaches past them by more than the largest
+// footprint, so a footprint that answers a spot's rectangle answers it too.
+ProximityRect BlockerRegion(const Z_Vector& centre, float reach, float radius)
+{
+    const float span = reach + radius + 1.0f +
+                       std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
+                                 std::fmax(gGoalMarkerProximity.GetLargestWidth(), gGoalMarkerProximity.GetLargestHeight()));
+    return ProximityRect{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
+}
+
+// Takes the blockers of the region into the two sets (the spot state's
+// ignored units left out).
+void TakeBlockers(SpotBlockerSet* units, SpotBlockerSet* markers, const ProximityRect& region)
+{
+    units->Begin(&gUnitProximity, region);
+    gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, units, region);
+    markers->Begin(&gGoalMarkerProximity, region);
+    gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, markers, region);
+}
+
+void TakeSharedBlockers()
+{
+    BeginSpotTest(Z_Vector(), 0.0f, 1);
+    TakeBlockers(&sShared.units, &sShared.markers, sShared.region);
+    sShared.units.skipIgnored = sShared.markers.skipIgnored = true;
+    sShared.taken = true;
 }
 
 int32_t RingCount(float ringRadius, float step)
@@ -415,13 +472,13 @@ void BeginSpotTestIgnoring(const Z_Vector& spot, float radius, int32_t ignoreMov
 
 // The spiral's test of a spot once its blockers are taken: the same answer
 // as IsSpotFree(spot, radius, unit, other, 1), the bodies first.
-bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit)
+bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit, SpotBlockerSet* units, SpotBlockerSet* markers)
 {
     sSpot.blocked = 0;
     sSpot.centre = spot;
     sSpot.radius = radius;
     const ProximityRect rect = SpotRect();
-    if (sUnitBlockers.Blocks(rect) || sMarkerBlockers.Blocks(rect))
+    if (units->Blocks(rect) || markers->Blocks(rect))
         return false;
     if (!SpotIsOpen(spot, unit))
         return false;
@@ -496,6 +553,20 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     // later one twice as far). Negative until the blockers are taken.
     const float farthest = outer > inner ? outer : inner;
     float blockersReach = -1.0f;
+    SpotBlockerSet* units = &sUnitBlockers;
+    SpotBlockerSet* markers = &sMarkerBlockers;
+    // Inside a scope that covers every ring, the scope's bodies serve: from
+    // the first spot once they are taken.
+    const bool shared = gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised() &&
+                        sShared.Covers(BlockerRegion(centre, farthest, radius));
+    if (shared) {
+        units = &sShared.units;
+        markers = &sShared.markers;
+        if (sShared.taken) {
+            blockersReach = farthest;
+            BeginSpotTestIgnoring(centre, radius, 1, unit, other);
+        }
+    }
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -515,23 +586,18 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         out->y = sine * ring + centre.y;
         if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
-            blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
-            // Every spot of the rings taken lies within blockersReach +
-            // radius of the centre; the region reaches past them by more
-            // than the largest footprint.
-            const float span =
-                blockersReach + radius + 1.0f +
-                std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
-                          std::fmax(gGoalMarkerProximity.GetLargestWidth(), gGoalMarkerProximity.GetLargestHeight()));
-            const ProximityRect region{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
-            BeginSpotTestIgnoring(centre, radius, 1, unit, other);
-            sUnitBlockers.Begin(&gUnitProximity, region);
-            gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, nullptr, region);
-            sMarkerBlockers.Begin(&gGoalMarkerProximity, region);
-            gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, nullptr, region);
+            if (shared) {
+                blockersReach = farthest;
+                TakeSharedBlockers();
+                BeginSpotTestIgnoring(centre, radius, 1, unit, other);
+            } else {
+                blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
+                BeginSpotTestIgnoring(centre, radius, 1, unit, other);
+                TakeBlockers(units, markers, BlockerRegion(centre, blockersReach, radius));
+            }
         }
-        const bool free =
-            blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit) : IsSpotFree(*out, radius, unit, other, 1);
+        const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
+                                                : IsSpotFree(*out, radius, unit, other, 1);
         if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
             return 1;
         ++failed;
@@ -687,4 +753,50 @@ int32_t FindFirstBlockedCellOnLine(const Z_Vector& from, const Z_Vector& to, Z_V
 void PickNearer(const Z_Vector& point, const Z_Vector& a, const Z_Vector& b, Z_Vector* out)
 {
     *out = b.DistanceSquared2D(point) < a.DistanceSquared2D(point) ? b : a;
+}
+
+SpotSearchScope::SpotSearchScope()
+{
+    if (sShared.depth++ == 0) {
+        sShared.paused = false;
+        sShared.hasRegion = false;
+        sShared.taken = false;
+    }
+}
+
+SpotSearchScope::~SpotSearchScope()
+{
+    if (--sShared.depth == 0)
+        sShared.taken = false;
+}
+
+void SpotSearchScope::Cover(const Z_Vector& centre, float radius, float inner, float outer)
+{
+    if (sShared.depth != 1 || !gUnitProximity.IsInitialised() || !gGoalMarkerProximity.IsInitialised())
+        return;
+    const ProximityRect r = BlockerRegion(centre, outer > inner ? outer : inner, radius);
+    if (!(std::isfinite(r.x0) && std::isfinite(r.y0) && std::isfinite(r.x1) && std::isfinite(r.y1)))
+        return;
+    if (!sShared.hasRegion) {
+        sShared.region = r;
+        sShared.hasRegion = true;
+    } else {
+        sShared.region = ProximityRect{std::fmin(sShared.region.x0, r.x0), std::fmin(sShared.region.y0, r.y0),
+                                       std::fmax(sShared.region.x1, r.x1), std::fmax(sShared.region.y1, r.y1)};
+    }
+    sShared.taken = false;
+}
+
+void SpotSearchScope::Invalidate() { sShared.taken = false; }
+
+void SpotSearchScope::Pause()
+{
+    if (sShared.depth == 1)
+        sShared.paused = true;
+}
+
+void SpotSearchScope::Resume()
+{
+    if (sShared.depth == 1)
+        sShared.paused = false;
 }

@@ -45,6 +45,26 @@ int32_t IsSpotFreeOfStructures(const Z_Vector& spot, float radius, Unit* unit);
 // `value` is not used by the search. On failure out holds the last candidate.
 int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, float inner, float outer,
                            Unit* unit, int32_t inward, Unit* other, int32_t value, int32_t reach);
+// A scope for several ring searches between which nothing moves, appears,
+// leaves or changes its orders: the searches it covers (Cover: the centre,
+// body radius and rings of each) take the bodies that may block their spots
+// once for all, instead of once each. Searches it does not cover, and every
+// search while it is paused, run as usual. After anything has changed,
+// Invalidate makes the next search take them again. Scopes do not nest (an
+// inner one covers nothing).
+class SpotSearchScope
+{
+public:
+    SpotSearchScope();
+    ~SpotSearchScope();
+    SpotSearchScope(const SpotSearchScope&) = delete;
+    SpotSearchScope& operator=(const SpotSearchScope&) = delete;
+    void Cover(const Z_Vector& centre, float radius, float inner, float outer);
+    void Invalidate();
+    // Around code that may change the world or search in it itself.
+    void Pause();
+    void Resume();
+};
 // Outward from the centre itself up to maxDistance: the centre, then rings of
 // 6, 13, 19, 25, ... candidates.
 int32_t FindFreeSpot(const Z_Vector& centre, float radius, Z_Vector* out, Unit* unit, float maxDistance,

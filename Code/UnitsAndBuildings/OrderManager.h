@@ -1,5 +1,6 @@
 // The shared pool of order nodes that every unit's order stack draws from
-// (5000 nodes for the whole game), and the table of the seven move-completion
+// (20,000 nodes for the whole game: every unit of a full unit pool can hold
+// a whole stack of ten orders), and the table of the seven move-completion
 // callbacks under which saved games store a move's callback.
 #pragma once
 
@@ -7,7 +8,7 @@
 
 #include "UnitsAndBuildings/Order.h"
 
-constexpr uint32_t ORDER_POOL_SIZE = 5000;
+constexpr uint32_t ORDER_POOL_SIZE = 20000;
 constexpr int32_t ORDER_CALLBACK_COUNT = 7;
 
 // Indices of the move-completion callbacks.

@@ -26,6 +26,10 @@
 #include "z_standard/Z_MathFunc.h"
 #include "z_standard/Z_Random.h"
 
+// Orders are never refused for want of nodes: the pool holds every unit's
+// whole stack.
+static_assert(ORDER_POOL_SIZE >= UNIT_POOL_CAPACITY * static_cast<uint32_t>(UNIT_ORDER_CAPACITY));
+
 int32_t gUnitIdleLock = 0;
 int32_t gUnitReadyLock = 0;
 

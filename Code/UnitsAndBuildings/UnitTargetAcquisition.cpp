@@ -965,6 +965,21 @@ void Unit::ScanForTargets()
 
 void Unit::ChooseTarget()
 {
+    // The room checks of the candidates look at one unchanged world: they
+    // share the bodies around them, taken at most once. A computer player's
+    // answer to each target may change the world, so its units' checks take
+    // their own.
+    SpotSearchScope spots;
+    if (CanMelee() && sCandidateCount > 1 && !IsCombatComputer(m_Owner)) {
+        float lo, hi;
+        GetWeaponRange(&lo, &hi);
+        const float s = GetFootprintRadius();
+        for (uint32_t i = 0; i < sCandidateCount; ++i) {
+            const float st = sCandidates[i]->GetFootprintRadius();
+            spots.Cover(sCandidates[i]->m_Position, s, lo + st, hi + st + 2.0f * s);
+        }
+    }
+    spots.Pause();
     while (sCandidateCount > 0) {
         uint32_t bestIndex = 0;
         for (uint32_t i = 1; i < sCandidateCount; ++i)
@@ -973,8 +988,10 @@ void Unit::ChooseTarget()
         Unit* best = sCandidates[bestIndex];
         // A computer player's unit may answer a target it found with its
         // battle gear.
-        if (IsCombatComputer(m_Owner))
+        if (IsCombatComputer(m_Owner)) {
             TheComputerPlayers().OnUnitAutoTarget(m_Owner, this, best);
+            spots.Invalidate();
+        }
         // 1. Already on it.
         if (const Order* active = GetActiveAttack(this); active != nullptr && active->GetInt(ATTACK_AUTOMATIC) &&
                                                          IsAttackOn(active, OBJECT_CLASS_UNIT, best->GetHandle()))
@@ -1005,7 +1022,9 @@ void Unit::ChooseTarget()
         if (CanMelee()) {
             float lo, hi;
             GetWeaponRange(&lo, &hi);
+            spots.Resume();
             room = FindFreeSpotSpiral(best->m_Position, s, &spot, lo + st, hi + st + 2.0f * s, this, 0, best, 0, 1);
+            spots.Pause();
         } else {
             float lo, hi;
             GetWeaponRange2(&lo, &hi);

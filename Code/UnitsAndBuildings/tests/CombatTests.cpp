@@ -357,4 +357,43 @@ TEST_F(CombatTest, AnAttackedUnitAnswersTheFirstAttackerOnly)
     ClearUnits();
 }
 
+// In a battle of a full unit pool every unit may hold orders above its base
+// one; a call for help answered then still gives each answering unit its
+// attack: the order pool has room for every unit's whole stack.
+TEST_F(CombatTest, AnswersToACallForHelpGetTheirAttacksWhenEveryUnitHoldsOrders)
+{
+    Unit* victim = Make(kFighterKind, 30, 30, 0);
+    Unit* attacker = Make(kFighterKind, 30, 26, 1);
+    ASSERT_NE(victim, nullptr);
+    ASSERT_NE(attacker, nullptr);
+    std::vector<Unit*> responders;
+    for (int32_t i = 0; i < 64; ++i)
+        if (Unit* u = Make(kFighterKind, 25.0f + 1.5f * static_cast<float>(i % 8),
+                           31.0f + 1.5f * static_cast<float>(i / 8), 0))
+            responders.push_back(u);
+    ASSERT_EQ(responders.size(), 64u);
+    // The rest of the pool far from the call, each busy with two orders.
+    Order hold;
+    hold.m_Kind = ORDER_HOLD;
+    hold.m_Priority = 1;
+    std::vector<Unit*> busy;
+    for (uint32_t i = 0; UnitManager::GetUnitCount() < UNIT_POOL_CAPACITY; ++i) {
+        Unit* u = Make(kFighterKind, 120.0f + 1.5f * static_cast<float>(i % 80),
+                       10.0f + 1.5f * static_cast<float>(i / 80), 0);
+        ASSERT_NE(u, nullptr);
+        busy.push_back(u);
+    }
+    ASSERT_GT(busy.size(), 1800u);
+    uint32_t pushed = 0;
+    for (Unit* u : busy)
+        pushed += static_cast<uint32_t>(u->PushOrder(hold, 0) + u->PushOrder(hold, 0));
+    EXPECT_EQ(pushed, 2 * busy.size());
+    victim->CallForHelp(attacker);
+    uint32_t answered = 0;
+    for (Unit* u : responders)
+        answered += Attacks(u, attacker) ? 1u : 0u;
+    EXPECT_EQ(answered, responders.size());
+    ClearUnits();
+}
+
 }  // namespace

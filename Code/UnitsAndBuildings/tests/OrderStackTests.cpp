@@ -138,9 +138,10 @@ TEST_F(OrderStackTest, ClearingAndKillingAndThePool)
     EXPECT_EQ(h.QueueOrder(Make(ORDER_MOVE)), 0);
     EXPECT_EQ(OrderManager::GetUsedCount(), 0u);
 
-    // 500 stacks of ten nodes use the whole pool: the 5001st node is refused.
+    // Stacks of ten nodes for a full unit pool use the whole order pool: one
+    // node more is refused.
     std::vector<std::unique_ptr<OrderHandler>> stacks;
-    for (int i = 0; i < 500; ++i) {
+    for (uint32_t i = 0; i < ORDER_POOL_SIZE / UNIT_ORDER_CAPACITY; ++i) {
         stacks.push_back(std::make_unique<OrderHandler>());
         ASSERT_EQ(stacks.back()->SetBaseOrder(UNIT_ORDER_CAPACITY, Make(ORDER_IDLE)), 1);
         for (int k = 0; k < 9; ++k)
