@@ -339,18 +339,31 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     const size_t emptyInfo = infoColours(first);
 
     // The armies stand in reach of each other and their fight ends the game
-    // within seconds: the checks that need both armies come first.
+    // within seconds (on a slow machine the test's own steps take longer than
+    // the fight's first blows): the checks that need both armies come first,
+    // the enemy's information before the cursors.
+    // A click on an enemy selects it and the console shows it; the enemy's
+    // kind is the player's own (both start with the same army).
     Selection enemy, own;
-    ASSERT_TRUE(SelectPlayersUnit(0, "02_own_clicked", &own)) << Log();
+    ASSERT_TRUE(SelectPlayersUnit(1, "02_enemy_clicked", &enemy)) << Log();
+    const Picture shown = Take("03_enemy_information");
+    EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
+    ASSERT_TRUE(SelectPlayersUnit(0, "04_own_clicked", &own)) << Log();
+    EXPECT_EQ(own.kind, enemy.kind);
     // With the own unit selected the cursor turns into an attack over an
-    // enemy (cursors 1..8) and into the move over open ground (24).
+    // enemy (cursors 1..8) and into the move over open ground (24). The
+    // move cursor is counted from the moment the attack cursor showed: an
+    // enemy that falls under the pointer turns it back into the move cursor
+    // by itself, which is the move cursor over open ground too.
     bool attack = false;
+    size_t moves = 0;
     for (int tries = 0; tries < 8 && !attack; ++tries) {
-        const Picture p = Take("03_hover_" + std::to_string(tries));
+        const Picture p = Take("05_hover_" + std::to_string(tries));
         const std::vector<Blob> enemies = Blobs(p, m_Colour[1]);
         if (enemies.empty())
             continue;
         const size_t before = Count("Cursor ");
+        moves = Count("Cursor 24");
         MoveTo(enemies[0].x, enemies[0].y);
         WaitUntil([&](const std::string& log) { return Count(log, "Cursor ") > before; }, 5.0);
         const std::string log = Log();
@@ -358,18 +371,11 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
         const int id = last != std::string::npos ? std::atoi(log.c_str() + last + 7) : -1;
         attack = id >= 1 && id <= 8;
         if (attack)
-            Shot("03_attack_cursor");
+            Shot("05_attack_cursor");
     }
     EXPECT_TRUE(attack) << Log();
-    const size_t before = Count("Cursor 24");
     MoveTo(m_Width / 10, m_Height / 10);
-    EXPECT_TRUE(WaitUntil([&](const std::string& log) { return Count(log, "Cursor 24") > before; }, 30.0)) << Log();
-    // A click on an enemy selects it and the console shows it; the enemy's
-    // kind is the player's own (both start with the same army).
-    ASSERT_TRUE(SelectPlayersUnit(1, "04_enemy_clicked", &enemy)) << Log();
-    const Picture shown = Take("05_enemy_information");
-    EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
-    EXPECT_EQ(own.kind, enemy.kind);
+    EXPECT_TRUE(WaitUntil([&](const std::string& log) { return Count(log, "Cursor 24") > moves; }, 30.0)) << Log();
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
