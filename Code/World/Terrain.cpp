@@ -732,7 +732,10 @@ int32_t Terrain::GetTerrainTypeAt(float x, float y) const
     if (m_Vertices.empty() || !(x > -4.0f && y > -4.0f))
         return -1;
     auto snap = [](float v) {
-        const float f = std::fmod(v, 4.0f);
+        // fmod(v, 4) without its library call: v less a whole number of 4s
+        // is exact, and below 4 the remainder is v itself.
+        const float whole = std::trunc(v * 0.25f);
+        const float f = !std::isfinite(v) ? std::fmod(v, 4.0f) : (whole == 0.0f ? v : v - 4.0f * whole);
         return f < 2.0f ? v - f : v + (4.0f - f);
     };
     x = snap(x);
