@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "UnitsAndBuildings/Path.h"
 #include "World/ObjectGridTree.h"
@@ -30,7 +31,17 @@ constexpr int8_t kOctantNeighbours[8][8][2] = {
     {{-1, 0}, {0, -1}, {-1, -1}, {0, 1}, {-1, 1}, {1, 0}, {1, -1}, {1, 1}},
 };
 
-bool OnCellBorder(float v) { return v > 0 && std::fmod(v, kCellSize) == 0.0f; }
+// A whole number of cells from 0 (what fmod(v, kCellSize) == 0 tells for
+// v > 0): below one cell fmod leaves v itself, and from one cell up the
+// halving is exact.
+static_assert(kCellSize == 2.0f);
+bool OnCellBorder(float v)
+{
+    if (!(v >= kCellSize && v <= std::numeric_limits<float>::max()))
+        return false;
+    const float cells = v * 0.5f;
+    return std::trunc(cells) == cells;
+}
 
 float StepLength(float ax, float ay, float bx, float by)
 {

@@ -1,5 +1,6 @@
 #include "World/PathingRegionMap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -92,6 +93,9 @@ void PathingRegionMap::Free()
     m_Runs.shrink_to_fit();
     m_RowStart.clear();
     m_RowStart.shrink_to_fit();
+    m_Cells.clear();
+    m_Cells.shrink_to_fit();
+    m_CellColumns = 0;
 }
 
 bool PathingRegionMap::LoadRegion(Z_File& file, PathingRegion& region)
@@ -211,6 +215,7 @@ bool PathingRegionMap::Load(Z_File& file)
                 return false;
             }
         }
+        DecodeCells();
         return true;
     } catch (const std::bad_alloc&) {
         Free();
@@ -228,10 +233,41 @@ const uint8_t* PathingRegionMap::GetRow(uint32_t row, uint32_t* bytes) const
     return m_Runs.data() + m_RowStart[row];
 }
 
+void PathingRegionMap::DecodeCells()
+{
+    m_Cells.clear();
+    m_CellColumns = 0;
+    const uint32_t rows = GetRowCount();
+    uint32_t widest = 0;
+    for (uint32_t row = 0; row < rows; ++row) {
+        uint32_t columns = 0;
+        for (uint32_t at = m_RowStart[row]; at + 2 < m_RowStart[row + 1]; at += 3)
+            columns += static_cast<uint32_t>(m_Runs[at + 2]) + 1;
+        widest = std::max(widest, columns);
+    }
+    // Rows that run far past any map side keep to the run scan.
+    if (rows == 0 || widest == 0 || widest > kMaxDecodedColumns)
+        return;
+    m_Cells.assign(static_cast<size_t>(rows) * widest, REGION_NONE);
+    for (uint32_t row = 0; row < rows; ++row) {
+        uint16_t* out = m_Cells.data() + static_cast<size_t>(row) * widest;
+        uint32_t column = 0;
+        for (uint32_t at = m_RowStart[row]; at + 2 < m_RowStart[row + 1]; at += 3) {
+            const uint16_t region = static_cast<uint16_t>(m_Runs[at] | (m_Runs[at + 1] << 8));
+            const uint32_t length = static_cast<uint32_t>(m_Runs[at + 2]) + 1;
+            std::fill(out + column, out + column + length, region);
+            column += length;
+        }
+    }
+    m_CellColumns = widest;
+}
+
 uint16_t PathingRegionMap::GetRegionOfCell(uint32_t column, uint32_t row) const
 {
     if (row + 1 >= m_RowStart.size())
         return REGION_NONE;
+    if (m_CellColumns != 0)
+        return column < m_CellColumns ? m_Cells[static_cast<size_t>(row) * m_CellColumns + column] : REGION_NONE;
     const uint8_t* p = m_Runs.data() + m_RowStart[row];
     const uint8_t* end = m_Runs.data() + m_RowStart[row + 1];
     uint32_t cumulative = 0;
@@ -311,4 +347,5 @@ void PathingRegionMap::Assign(uint32_t width, uint32_t height, std::vector<Pathi
         m_Runs.insert(m_Runs.end(), row.begin(), row.end());
         m_RowStart.push_back(static_cast<uint32_t>(m_Runs.size()));
     }
+    DecodeCells();
 }

@@ -109,6 +109,13 @@ private:
     uint32_t m_RunWord = 0;
     std::vector<uint8_t> m_Runs;
     std::vector<uint32_t> m_RowStart;  // row count + 1 offsets into m_Runs
+    // The run grid decoded, one region index a cell (m_CellColumns a row,
+    // REGION_NONE past a row's runs); empty when a row runs too far.
+    static constexpr uint32_t kMaxDecodedColumns = 1024;
+    std::vector<uint16_t> m_Cells;
+    uint32_t m_CellColumns = 0;
+
+    void DecodeCells();
 
     bool LoadRegion(Z_File& file, PathingRegion& region);
     uint16_t LookUp(float x, float y) const;

@@ -119,6 +119,7 @@ void Terrain::Free()
     m_IndexMap.clear();
     m_IndexMap.shrink_to_fit();
     m_WaterBodies.clear();
+    IndexWaterBodies();
     m_Marks.Free();
     m_TextureSet.clear();
     std::memset(m_TextureSetTable, 0xFF, sizeof m_TextureSetTable);
@@ -187,6 +188,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
 
         // 4. Water bodies.
         m_WaterBodies.clear();
+        m_WaterBodyIndexValid = false;
         uint32_t hasWater = 0;
         if (!file.Read(&hasWater, 4, 1))
             return fail("the terrain block is cut short");
@@ -200,6 +202,7 @@ bool Terrain::LoadFromLevel(Z_File& file, float version, Z_String* error)
                     return fail("the terrain's water bodies are cut short");
             }
         }
+        IndexWaterBodies();
 
         // 5. Clouds and humidity.
         if (!file.Read(&m_Block.m_CloudSpeed, 4, 1))
@@ -702,16 +705,32 @@ bool Terrain::GetWaterLevel(float x, float y, float* level) const
         m_Vertices.empty())
         return false;
     id = GetVertex(i, j).m_WaterBody;
-    for (const TerrainWaterBody& body : m_WaterBodies) {
-        if (body.m_Id == id) {
-            if (GetHeight(x, y) < body.m_Level) {
-                *level = body.m_Level;
-                return true;
-            }
-            return false;
-        }
+    const TerrainWaterBody* body = FindWaterBody(id);
+    if (body == nullptr || !(GetHeight(x, y) < body->m_Level))
+        return false;
+    *level = body->m_Level;
+    return true;
+}
+
+void Terrain::IndexWaterBodies()
+{
+    m_WaterBodyOf.assign(kIndexedWaterIds, -1);
+    for (size_t n = m_WaterBodies.size(); n-- > 0;)
+        if (m_WaterBodies[n].m_Id < kIndexedWaterIds)
+            m_WaterBodyOf[m_WaterBodies[n].m_Id] = static_cast<int32_t>(n);
+    m_WaterBodyIndexValid = true;
+}
+
+const TerrainWaterBody* Terrain::FindWaterBody(uint32_t id) const
+{
+    if (m_WaterBodyIndexValid && id < m_WaterBodyOf.size()) {
+        const int32_t n = m_WaterBodyOf[id];
+        return n >= 0 ? &m_WaterBodies[static_cast<size_t>(n)] : nullptr;
     }
-    return false;
+    for (const TerrainWaterBody& body : m_WaterBodies)
+        if (body.m_Id == id)
+            return &body;
+    return nullptr;
 }
 
 bool Terrain::GetWaterDepth(float x, float y, float* depth) const
@@ -732,7 +751,10 @@ int32_t Terrain::GetTerrainTypeAt(float x, float y) const
     if (m_Vertices.empty() || !(x > -4.0f && y > -4.0f))
         return -1;
     auto snap = [](float v) {
-        const float f = std::fmod(v, 4.0f);
+        // fmod(v, 4) without its library call: v less a whole number of 4s
+        // is exact, and below 4 the remainder is v itself.
+        const float whole = std::trunc(v * 0.25f);
+        const float f = !std::isfinite(v) ? std::fmod(v, 4.0f) : (whole == 0.0f ? v : v - 4.0f * whole);
         return f < 2.0f ? v - f : v + (4.0f - f);
     };
     x = snap(x);

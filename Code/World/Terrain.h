@@ -149,7 +149,11 @@ public:
     bool GetWaterLevel(float x, float y, float* level) const;
     bool GetWaterDepth(float x, float y, float* depth) const;
     const std::vector<TerrainWaterBody>& GetWaterBodies() const { return m_WaterBodies; }
-    void AddWaterBody(uint32_t id, float level) { m_WaterBodies.push_back({id, level}); }
+    void AddWaterBody(uint32_t id, float level)
+    {
+        m_WaterBodies.push_back({id, level});
+        IndexWaterBodies();
+    }
 
     // --- Texture set and colours -------------------------------------------------
 
@@ -261,6 +265,13 @@ private:
     std::vector<TerrainVertex> m_Vertices;
     std::vector<uint8_t> m_IndexMap;
     std::vector<TerrainWaterBody> m_WaterBodies;
+    // The first water body of each id below kIndexedWaterIds (-1 for none),
+    // kept while m_WaterBodyIndexValid; larger ids are looked for in turn.
+    static constexpr uint32_t kIndexedWaterIds = 1024;
+    std::vector<int32_t> m_WaterBodyOf;
+    bool m_WaterBodyIndexValid = false;
+    void IndexWaterBodies();
+    const TerrainWaterBody* FindWaterBody(uint32_t id) const;
     Z_BitArray m_Marks;
     float m_LowestGround = 0;
     float m_HighestGround = 0;

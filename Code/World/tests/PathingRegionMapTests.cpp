@@ -62,6 +62,37 @@ TEST(PathingRegionMapTest, LooksUpRegionsWithBorderRetries)
     EXPECT_EQ(empty.GetRegionCount(), 0u);
 }
 
+// Every cell answers the region of the run that covers it, rows of
+// different lengths answer none past their runs, and a row running further
+// than any map side still answers from its runs.
+TEST(PathingRegionMapTest, CellsAnswerTheRunsThatCoverThem)
+{
+    std::vector<PathingRegion> regions(3);
+    std::vector<uint8_t> wide;
+    for (int i = 0; i < 6; ++i) {
+        const std::vector<uint8_t> run = Runs({{static_cast<uint16_t>(i % 3), 256}});
+        wide.insert(wide.end(), run.begin(), run.end());
+    }
+    const std::vector<std::vector<std::vector<uint8_t>>> maps = {
+        {Runs({{0, 5}, {1, 3}}), Runs({{2, 1}}), {}, Runs({{0, 2}, {REGION_NONE, 2}, {1, 200}})},
+        {Runs({{1, 4}}), wide},
+    };
+    for (size_t m = 0; m < maps.size(); ++m) {
+        PathingRegionMap map;
+        map.Assign(8, static_cast<uint32_t>(maps[m].size()), regions, maps[m]);
+        for (uint32_t row = 0; row <= maps[m].size(); ++row) {
+            std::vector<uint16_t> expected;
+            if (row < maps[m].size())
+                for (size_t at = 0; at + 2 < maps[m][row].size(); at += 3)
+                    expected.insert(expected.end(), static_cast<size_t>(maps[m][row][at + 2]) + 1,
+                                    static_cast<uint16_t>(maps[m][row][at] | (maps[m][row][at + 1] << 8)));
+            for (uint32_t column = 0; column < 1600; ++column)
+                ASSERT_EQ(map.GetRegionOfCell(column, row), column < expected.size() ? expected[column] : REGION_NONE)
+                    << "map " << m << " row " << row << " column " << column;
+        }
+    }
+}
+
 TEST(PathingRegionTest, PortalsCrossingsAndLinks)
 {
     PathingRegion r;

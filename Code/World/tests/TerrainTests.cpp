@@ -162,6 +162,39 @@ TEST(TerrainTest, WaterLooksAtTheNearestOrTheTruncatedVertex)
     EXPECT_EQ(level, 0.0f);
 }
 
+// A vertex's water is the first body listed with its id, whether the id is
+// small or large, and 0 names a body like any other.
+TEST(TerrainTest, WaterBodiesAnswerTheFirstOfTheirId)
+{
+    Terrain t;
+    ASSERT_TRUE(t.Create(8, 8));
+    t.ComputeGeometry();
+    const struct {
+        uint32_t id;
+        float level;
+    } bodies[] = {{5, 2.0f}, {5, 9.0f}, {70000, 3.0f}, {70000, 8.0f}, {0, 4.0f}, {1023, 6.0f}, {1024, 7.0f}};
+    for (const auto& b : bodies)
+        t.AddWaterBody(b.id, b.level);
+    const struct {
+        uint32_t id;
+        bool wet;
+        float level;
+    } cases[] = {{5, true, 2.0f},   {70000, true, 3.0f}, {0, true, 4.0f},   {1023, true, 6.0f},
+                 {1024, true, 7.0f}, {6, false, 0.0f},   {4096, false, 0.0f}};
+    for (const auto& c : cases) {
+        t.GetVertex(2, 2).m_WaterBody = c.id;
+        float level = -1.0f;
+        EXPECT_EQ(t.GetWaterLevel(4.5f, 4.5f, &level), c.wet) << c.id;
+        EXPECT_EQ(level, c.level) << c.id;
+    }
+    t.Free();
+    ASSERT_TRUE(t.Create(8, 8));
+    t.ComputeGeometry();
+    t.GetVertex(2, 2).m_WaterBody = 5;
+    float level = -1.0f;
+    EXPECT_FALSE(t.GetWaterLevel(4.5f, 4.5f, &level));  // the old bodies went with the old ground
+}
+
 TEST(TerrainTest, TextureSetTypesAreSampledOnEverySecondVertex)
 {
     Terrain t;
