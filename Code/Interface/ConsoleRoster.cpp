@@ -174,6 +174,9 @@ void Console::ResetRoster()
     const uint32_t filtered = sRoster.chatFiltered;
     sRoster = RosterState();
     sRoster.chatFiltered = filtered;
+    // Closed with its frame: a roster left open in the last game would take
+    // the next game's first press of its button to close what is not shown.
+    m_RosterOpen = 0;
 }
 
 void Console::BuildPlayerRoster()

@@ -243,4 +243,16 @@ TEST_F(ConsoleRosterTest, TogglingTwiceWithinTheSlideEndsWhereItStarted)
     EXPECT_EQ(Console::m_RosterOpen, 0);
 }
 
+// A roster left open when the console goes (the game ended) is closed in the
+// next console: its button's first press opens it.
+TEST_F(ConsoleRosterTest, ARosterLeftOpenIsClosedInTheNextConsole)
+{
+    Console::TogglePlayerRoster();
+    ASSERT_EQ(Console::m_RosterOpen, 1);
+    Console::ResetRoster();
+    EXPECT_EQ(Console::m_RosterOpen, 0);
+    Console::TogglePlayerRoster();
+    EXPECT_EQ(Console::m_RosterOpen, 1);
+}
+
 }  // namespace

@@ -41,6 +41,10 @@ protected:
         GameCamera::InitFromMap(&m_Terrain);
         GameCamera::Activate();
         GameCamera::SetMouseActivity(0, 0, 0, 0);
+        // What the interface's other tests may leave behind: a hidden
+        // console or a cinematic stops the scroll keys.
+        GameCamera::SetConsoleShown(1);
+        GameCamera::SetCinematic(0);
     }
     void TearDown() override
     {

@@ -383,6 +383,12 @@ TEST_F(RenderPassesTest, TheClickFeedbackIsDrawnOverEverythingWithTheDepthTestOf
 
 TEST_F(RenderPassesTest, TheListenerHearsFromTheGameCamerasEye)
 {
+    // The view the other tests' frames are drawn from comes back after this
+    // one's (the southern apron is seen from it).
+    float lookX = 0, lookY = 0, lookZ = 0;
+    GameCamera::GetLookAt(&lookX, &lookY, &lookZ);
+    const float distance = GameCamera::GetDistance(), pitch = GameCamera::GetPitch(), yaw = GameCamera::GetYaw();
+    const Z_RastView view = gRastView;
     GameCamera::InitFromTerrain();
     GameCamera::SetLookAt(12.0f, 20.0f, 0.0f);
     GameCamera::SetOrbit(30.0f, 0.8f, 0.3f);
@@ -394,5 +400,11 @@ TEST_F(RenderPassesTest, TheListenerHearsFromTheGameCamerasEye)
     EXPECT_FLOAT_EQ(heard[0], eye.x);
     EXPECT_FLOAT_EQ(heard[1], eye.y);
     EXPECT_FLOAT_EQ(heard[2], eye.z);
+    GameCamera::SetLookAt(lookX, lookY, lookZ);
+    GameCamera::SetDistance(distance);
+    GameCamera::SetPitch(pitch);
+    GameCamera::SetYaw(yaw);
+    GameCamera::Update(0);
     GameCamera::Reset();
+    gRastView = view;
 }
