@@ -22,6 +22,15 @@ const std::string kCloseLookLevel = MeadowLevel("A Close Look", "Two armies, a b
                                                 "object 56 26 29\n"
                                                 "horse 0 33 30 2 3 \"wild horses\"\n");
 
+// The close look's boulder, paddy and horses with the armies far apart: a
+// picture of them is never taken in the middle of a fight (bodies and the
+// shadows of a melee heaped on one spot).
+const std::string kCalmLookLevel = MeadowLevel("A Calm Look", "A boulder, a paddy and horses; the armies far apart.",
+                                               29, 56,
+                                               "object 41 24 20\n"
+                                               "object 56 26 29\n"
+                                               "horse 0 33 30 2 3 \"wild horses\"\n");
+
 // The same meadow with the armies far apart, out of each other's sight for
 // the first seconds: nobody fights or dies while a test orders its units.
 // Its name sorts it before the close look.
@@ -475,7 +484,10 @@ TEST_F(UnitLooksProcessTest, ARightClickShowsTheMoveMarkerOnTheGroundWhereTheUni
 
 TEST_F(UnitLooksProcessTest, ObjectsAndHorsesAreTexturedAndCastSoftShadows)
 {
-    StartOnTheLevel();
+    InstallLevel(m_Game, kCalmLookLevel, "A Calm Look (2).kdk");
+    if (HasFatalFailure())
+        return;
+    StartOnTheLevel(false, "A Calm Look (2).kdk");
     if (HasFatalFailure())
         return;
     // The boulder, the paddy's frame and the horses show their skins (an
