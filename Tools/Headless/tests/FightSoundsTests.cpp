@@ -35,6 +35,13 @@ std::map<int32_t, int> FightSoundsAt(const FeedbackRecorder& recorder)
     return out;
 }
 
+// A sound event the test listens for, and what it is the sound of.
+struct Heard
+{
+    int32_t event;
+    const char* what;
+};
+
 TEST(FightSoundsTest, ShotsAndBlowsSoundByWhatTheyStrike)
 {
     std::vector<HeadlessRecord> records;
@@ -50,11 +57,6 @@ TEST(FightSoundsTest, ShotsAndBlowsSoundByWhatTheyStrike)
     o.feedback = &recorder;
     HeadlessGame game;
     ASSERT_TRUE(game.Start(o, records, &error)) << error;
-    struct Heard
-    {
-        int32_t event;
-        const char* what;
-    };
     const Heard expected[] = {
         {670, "a bow let go"},
         {673, "an arrow striking a body"},
@@ -130,11 +132,6 @@ TEST(FightSoundsTest, TheFightBesideABurningHallIsHeardWithItsShotsBlowsAndFire)
     PlainGame g;
     std::string error;
     ASSERT_TRUE(g.Start(ReadFightRecords(OT_HEADLESS_TESTDATA "/burning_fight_records.txt"), &error)) << error;
-    struct Heard
-    {
-        int32_t event;
-        const char* what;
-    };
     const Heard expected[] = {
         {670, "a bow let go"},
         {673, "an arrow striking a body"},

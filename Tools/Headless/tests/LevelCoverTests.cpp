@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "World/Level.h"
 #include "World/PathingRegionMap.h"
 
@@ -17,14 +18,7 @@ constexpr float kAmbushCover = 20.0f;
 
 TEST(LevelCoverTest, EverySkirmishLevelHasARegionCoveredEnoughForAnAmbush)
 {
-    const struct
-    {
-        const char* level;
-        int32_t players;
-    } levels[] = {{"AI Farms (2)", 2},    {"Boulder Ridge (2)", 2}, {"Center Ring (8)", 8}, {"Horse Meadow (2)", 2},
-                  {"Peasant Fields (2)", 2}, {"Six Fords (6)", 6},  {"Test Crossing (4)", 4}, {"Test Valley (2)", 2},
-                  {"Three Hills (3)", 3}, {"Wall Gap (2)", 2}};
-    for (const auto& l : levels) {
+    for (const ShippedLevel& l : kShippedSkirmishLevels) {
         SCOPED_TRACE(l.level);
         HeadlessOptions o;
         o.seed = 1;

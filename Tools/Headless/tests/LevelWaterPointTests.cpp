@@ -5,10 +5,12 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "UnitsAndBuildings/PathGenerator.h"
 #include "World/Level.h"
 #include "World/StaticObject.h"
@@ -39,15 +41,10 @@ std::string NearestReachableShore(const Terrain& t, PathGenerator& g, const Z_Ve
 
 TEST(LevelWaterPointTest, EveryLevelsWaterPointsLieOnAShoreThatEveryStartReaches)
 {
-    const struct
-    {
-        const char* level;
-        int32_t players;
-    } levels[] = {{"AI Farms (2)", 2},    {"Boulder Ridge (2)", 2}, {"Center Ring (8)", 8}, {"Horse Meadow (2)", 2},
-                  {"Peasant Fields (2)", 2}, {"Six Fords (6)", 6},  {"Test Crossing (4)", 4}, {"Test Valley (2)", 2},
-                  {"Three Hills (3)", 3}, {"Wall Gap (2)", 2},
-                  // The drills' pond, from the player's start.
-                  {"Drill 1", 1},         {"Drill 2", 1},           {"Drill 3", 1},         {"Drill 4", 1}};
+    std::vector<ShippedLevel> levels(std::begin(kShippedSkirmishLevels), std::end(kShippedSkirmishLevels));
+    // The drills' pond, from the player's start.
+    for (const char* drill : {"Drill 1", "Drill 2", "Drill 3", "Drill 4"})
+        levels.push_back({drill, 1});
     for (const auto& l : levels) {
         SCOPED_TRACE(l.level);
         HeadlessOptions o;

@@ -1,0 +1,16 @@
+// The shipped skirmish levels (file names without the extension) and the
+// players each is made for.
+#pragma once
+
+#include <cstdint>
+
+struct ShippedLevel
+{
+    const char* level;
+    int32_t players;
+};
+
+inline constexpr ShippedLevel kShippedSkirmishLevels[] = {
+    {"AI Farms (2)", 2},       {"Boulder Ridge (2)", 2}, {"Center Ring (8)", 8},    {"Horse Meadow (2)", 2},
+    {"Peasant Fields (2)", 2}, {"Six Fords (6)", 6},     {"Test Crossing (4)", 4}, {"Test Valley (2)", 2},
+    {"Three Hills (3)", 3},    {"Wall Gap (2)", 2}};
