@@ -210,6 +210,7 @@ VARIANTS = {
     348: ("peasant", "peasant_clan2", 2, "peasant", (40,)),
     349: ("peasant", "peasant_clan3", 3, "peasant", (24, 36)),
     355: ("peasant", "peasant_clan5", 5, "peasant", (51,)),
+    356: ("walker", "walker_spearman", 0, "soldier", (8,)),
 }
 
 # The walker's body, in model space (it stands on the ground, facing +y).
