@@ -9,16 +9,16 @@
 file(MAKE_DIRECTORY ${WORK})
 file(REMOVE ${WORK}/coverage.txt)
 execute_process(
-  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 1
+  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 19
           --turns 36000 --coverage ${WORK}/coverage.txt
   WORKING_DIRECTORY ${GAME} OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game failed (${rc}): ${err}")
 endif()
 file(READ ${WORK}/coverage.txt report)
-# Clan 0's war horn hero (86) and clan 5's mire thrower (98), each with its
-# gear (9, 27).
-foreach(line "unit_trained 86 " "unit_trained 98 " "gear 9 " "gear 27 "
+# Clan 0's mending-banner hero (87) and clan 5's mire thrower (98), each
+# with its gear (30, 27).
+foreach(line "unit_trained 87 " "unit_trained 98 " "gear 30 " "gear 27 "
              "ability 36 " "ability 39 ")
   string(FIND "${report}" "\n${line}" at)
   if(at EQUAL -1)
