@@ -206,7 +206,13 @@ void ApplyBattleGearSection(const BattleGearSection& in)
         item->m_pRow = static_cast<const DatBattleGearRow*>(gDatLoader.FindRow(DAT_BattleGear, g.kind));
         item->m_Active = g.active;
         item->m_UnitHandle = static_cast<uint32_t>(g.ownerWord);
-        item->m_pAbility = g.ability >= 0 ? MagicAbilityManager::GetAbility(static_cast<uint32_t>(g.ability)) : nullptr;
+        // The ability comes back in its place with the next section; in a
+        // process that never used one the pool starts here, so that the
+        // place exists (the pool starts no earlier: a game without
+        // abilities saves no free order of it).
+        item->m_pAbility = g.ability >= 0 && MagicAbilityManager::Init()
+                               ? MagicAbilityManager::GetAbility(static_cast<uint32_t>(g.ability))
+                               : nullptr;
         item->m_Version = SAVE_BATTLE_GEAR_ITEM_VERSION;
         if (Unit* owner = LiveUnit(g.owner)) {
             item->m_pUnit = owner;

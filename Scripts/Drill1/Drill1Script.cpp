@@ -1,7 +1,7 @@
 // Drill 1_Demo: the peasant economy. The hero meets a farmer whose peasant
 // joins the player, builds huts (kind 6) until a second peasant comes, fetches
 // rice and water from the pond, builds a training hall (kind 2), waters the
-// rice fields and trains a soldier there.
+// rice fields and trains a spearman there.
 #include "Scripts/DrillCommon/DrillSequences.h"
 
 namespace {
@@ -25,11 +25,10 @@ enum : uint32_t {
 };
 
 constexpr uint32_t kHut = 6;
-constexpr uint32_t kHutWater = 20;
 constexpr uint32_t kDojo = 2;
-// What the training hall makes of a peasant in this game's data (the
-// soldier); the drill ends when the player has one.
-constexpr uint32_t kHallSoldier = 7;
+// What the training hall makes of a peasant (the spearman); the drill ends
+// when the player has one.
+constexpr uint32_t kSpearman = 8;
 
 const char* const kBuildingNames[8] = {"HUT1", "HUT2", "HUT3", "HUT4", "DOJO", "TARGET", "SHRINE", "TOWER"};
 
@@ -246,10 +245,9 @@ DRILL_EXPORT void Setup(BattleScriptInterface* s)
     s->ShareLOS(4, 0, 0);
     s->UnitGlobalLockIdle();
     s->UnitGlobalLockReady();
-    // Enough for the first hut, which costs water as well as rice in this
-    // game's data.
+    // Enough rice for the first hut, which costs no water.
     s->ResourceSetRice(0, 90);
-    s->ResourceSetWater(0, kHutWater);
+    s->ResourceSetWater(0, 0);
     s->GameCameraDisableScrolling();
     s->EnableMiniMapInput(0);
     s->DisableUserControl();
@@ -354,7 +352,7 @@ DRILL_EXPORT void Event(BattleScriptInterface* s, BSEvent code, unsigned int a, 
         if (b == kDojo) {
             DrillStep(s, 21);
             DrillSay(s, {{980, 3000}, {990, 9000}});
-            s->RegisterNumUnitsOnSide(0, 1, 2, BSE_EQUAL, static_cast<int32_t>(kHallSoldier));
+            s->RegisterNumUnitsOnSide(0, 1, 2, BSE_EQUAL, static_cast<int32_t>(kSpearman));
         }
         break;
     default:

@@ -1073,7 +1073,8 @@ void CheckLevels(std::vector<ContentProblem>& problems)
         for (const TerrainWaterBody& w : t.GetWaterBodies())
             if (wet[w.m_Id] == 0)
                 report("water body " + std::to_string(w.m_Id) + " holds no water: no ground lies below its level");
-        // A water point draws from the water it stands in.
+        // A water point draws from the water body of the ground it stands on:
+        // its pond, or the pond's shore where peasants can walk.
         for (size_t k = 0; k < level->m_WaterPoints.size(); ++k) {
             const WaterPointRecord& w = level->m_WaterPoints[k];
             if (!t.GetWaterBodyAt(w.m_Position[0], w.m_Position[1], nullptr))

@@ -33,6 +33,8 @@ CLAN_SKINS = {0: (200, 170, 120), 2: (110, 140, 110), 3: (175, 175, 195), 4: (17
 # and what the unit wears; the clan gives the headgear; size scales it.
 KINDS = {
     1: (310, 4, "spear", 1.0), 2: (311, 4, "sword", 1.0), 3: (312, 4, "bow", 1.0),
+    # Clan 0's spearman, who rides the warhorse too.
+    8: (356, 0, "spear", 1.0),
     12: (313, 4, "bow", 1.0), 28: (314, 3, "bow", 1.0), 30: (315, 2, "bow", 1.0), 46: (316, 5, "bow", 1.0),
     # Heroes of clan 0, 2, 3 and 5.
     85: (317, 0, "blade_hero", 1.2), 86: (318, 0, "spear_hero", 1.2), 87: (319, 0, "axe_hero", 1.3),

@@ -414,7 +414,8 @@ TEST_F(CommandExecutorTest, AUnitSentToItsTrainingBuildingTrainsOnlyWhileTheKind
 
 TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderConstruction)
 {
-    // A peasant places a hut: the site is paid for as the placement charges it.
+    // A peasant places a storehouse (extra housing, kind 12, priced in rice and
+    // water): the site is paid for as the placement charges it.
     Unit* peasant = MakeUnit(5, 0, 22.0f, 20.0f);
     ASSERT_NE(peasant, nullptr);
     Player* p = PlayerManager::GetPlayer(0);
@@ -423,26 +424,26 @@ TEST_F(CommandExecutorTest, DestroyWithTheCancelFlagRefundsOnlyABuildingUnderCon
     p->m_WaterLimit = std::max(p->m_WaterLimit, 1000u);
     p->m_Rice = 500;
     p->m_Water = 500;
-    const uint32_t sites = BuildingManager::CountKindUnderConstruction(0, 6);
+    const uint32_t sites = BuildingManager::CountKindUnderConstruction(0, 12);
     // The peasant's placement order makes the site and charges its price.
     const float z = gLevel.GetTerrain()->GetHeight(30.0f, 30.0f);
     const float h = BUILDING_DEFAULT_HALF_EXTENT;
     ASSERT_EQ(
-        peasant->PushOrder(MakePlaceBuildingOrder(6, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
+        peasant->PushOrder(MakePlaceBuildingOrder(12, 30.0f - h, 30.0f - h, 30.0f + h, 30.0f + h, z, Z_Quaternion()), 1),
         1);
     HeadlessTurnReport report;
-    for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 6) == sites; ++turn)
+    for (int32_t turn = 0; turn < 400 && BuildingManager::CountKindUnderConstruction(0, 12) == sites; ++turn)
         ASSERT_TRUE(m_Game.RunTurn(&report));
     Building* site = nullptr;
     for (uint32_t i = 0; i < BuildingManager::GetPlayerBuildingCount(0); ++i) {
         Building* b = BuildingManager::GetPlayerBuilding(0, i);
-        if (b != nullptr && b->GetKind() == 6 && b->IsUnderConstruction())
+        if (b != nullptr && b->GetKind() == 12 && b->IsUnderConstruction())
             site = b;
     }
     ASSERT_NE(site, nullptr);
     peasant->ClearOrders();
     const uint32_t paidRice = 500 - p->m_Rice, paidWater = 500 - p->m_Water;
-    // The hut's price is rice and water both, and not what the row's next
+    // The storehouse's price is rice and water both, and not what the row's next
     // columns hold.
     ASSERT_GT(paidRice, 0u);
     ASSERT_GT(paidWater, 0u);

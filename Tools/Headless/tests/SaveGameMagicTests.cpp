@@ -319,3 +319,72 @@ TEST(SavedMagicDyingCasterTest, TheAbilitiesOfDyingCastersKeepTheirPlaces)
     for (size_t i = 0; i < after.size() || i < before.size(); ++i)
         EXPECT_EQ(i < after.size() ? after[i] : "", i < before.size() ? before[i] : "");
 }
+
+// Gear fitted in a town where nothing else runs the ability pool: a game
+// loaded in a fresh process (no pool running yet) gives the gear back its
+// ability, ready as before, and the next turns go on as in the unbroken game.
+TEST(SavedMagicFreshProcessTest, FittedGearKeepsItsAbilityWhenTheLoadStartsTheAbilityPool)
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.seed = 57;
+    o.startMode = 1;
+    const auto carrier = [] {
+        uint32_t cursor = 0;
+        while (Unit* u = UnitManager::NextUnit(&cursor))
+            if (u->GetBattleGear() != nullptr && !u->IsDead())
+                return u;
+        return static_cast<Unit*>(nullptr);
+    };
+    std::vector<uint8_t> bytes;
+    std::vector<std::string> saved, unbroken;
+    int32_t ready = 0;
+    {
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+        ASSERT_EQ(carrier(), nullptr) << "a town start whose units carry gear runs the pool on its own";
+        uint32_t cursor = 0;
+        Unit* u = UnitManager::FirstPlayerUnit(0, &cursor);
+        ASSERT_NE(u, nullptr);
+        u->EquipBattleGear(88);
+        ASSERT_NE(u->GetBattleGear(), nullptr);
+        ASSERT_NE(u->GetBattleGear()->m_pAbility, nullptr);
+        ready = u->IsAbilityReady();
+        ASSERT_TRUE(ready);
+        saved = MagicState();
+        SavedGameLayout layout;
+        ASSERT_TRUE(SaveGameToBytes(bytes, &layout));
+        for (int t = 0; t < 30; ++t)
+            ASSERT_TRUE(game.RunTurn(&report));
+        unbroken = MagicState();
+        game.Stop();
+    }
+    MagicAbilityManager::Shutdown();
+    MagicObjectManager::Shutdown();
+    const std::string path = MagicTempPath();
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    o.savedGamePath = path;
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+    std::filesystem::remove(path);
+    Unit* u = carrier();
+    ASSERT_NE(u, nullptr);
+    ASSERT_NE(u->GetBattleGear()->m_pAbility, nullptr);
+    EXPECT_EQ(u->GetBattleGear()->m_pAbility->GetKind(), 5);
+    EXPECT_EQ(u->IsAbilityReady(), ready);
+    EXPECT_EQ(MagicState(), saved);
+    HeadlessTurnReport report;
+    for (int t = 0; t < 30; ++t)
+        ASSERT_TRUE(game.RunTurn(&report));
+    EXPECT_EQ(MagicState(), unbroken);
+    game.Stop();
+}

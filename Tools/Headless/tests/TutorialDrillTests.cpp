@@ -1,6 +1,7 @@
 // The four drills started as the tutorial menu starts them, in the harness:
 // each sets its locks at its start, and ending the level in the middle of the
-// drill (its Abort) releases every lock it set. The drills that lock the
+// drill (its Abort) releases every lock it set. The first drill's hut needs no
+// water and its hall makes the spearman it ends on. The drills that lock the
 // view show the player each building they ask him to send a unit into or to
 // select. The third drill's boulders roll only once its narrator asks for
 // them.
@@ -19,6 +20,8 @@
 #include "Interface/Console.h"
 #include "Game/GameClock.h"
 #include "Game/GlobalObjects.h"
+#include "Game/Player.h"
+#include "Game/PlayerManager.h"
 #include "ScriptHost/BattleScriptInterface.h"
 #include "ScriptHost/BattleScriptManager.h"
 #include "ScriptHost/BattleScriptScheduler.h"
@@ -205,6 +208,51 @@ TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskH
 TEST_P(TutorialLockedDrillTest, TheLockedDrillsShowThePlayerEachBuildingTheyAskHimToSelect)
 {
     ExpectInViewWhenAsked(BSE_BUILDING_TYPE_SELECTED, 0, GetParam().selected);
+}
+
+// The first drill gives the player 90 rice and no water: its first hut costs
+// rice only, so he raises it with what he has; the drill then ends on the
+// spearman (kind 8) that the training hall makes of his peasant.
+TEST_F(DrillHarness, TheFirstDrillRaisesItsHutWithoutWaterAndEndsOnTheSpearmanOfItsHall)
+{
+    FeedbackRecorder recorder;
+    StartDrill(1, &recorder);
+    BattleScriptInterface* script = nullptr;
+    BattleScriptManager::GetInterfaceByIndex(0, script);
+    ASSERT_NE(script, nullptr);
+    const Player* player = PlayerManager::GetPlayer(0);
+    ASSERT_NE(player, nullptr);
+    HeadlessTutorialBot bot(1);
+    HeadlessTurnReport report{};
+    std::vector<std::string> lines;
+    bool checkedStart = false, hutPlaced = false;
+    for (int turn = 0; turn < 8000 && !bot.IsComplete(); ++turn) {
+        ASSERT_TRUE(m_Game.RunTurn(&report)) << "turn " << turn << ": " << m_Game.DescribeEnd();
+        const uint32_t step = script->GetScriptGlobal(TUTORIAL_STEP_GLOBAL);
+        if (!checkedStart && step >= 1) {
+            EXPECT_EQ(player->GetRice(), 90u);
+            EXPECT_EQ(player->GetWater(), 0u);
+            checkedStart = true;
+        }
+        // The hut's site is down (step 5) with no water fetched yet.
+        if (!hutPlaced && step >= 5) {
+            EXPECT_EQ(player->GetWater(), 0u) << "turn " << turn;
+            EXPECT_LT(player->GetRice(), 90u) << "turn " << turn;
+            hutPlaced = true;
+        }
+        bot.AfterTurn(m_Game, &lines);
+    }
+    EXPECT_TRUE(checkedStart);
+    EXPECT_TRUE(hutPlaced);
+    ASSERT_TRUE(bot.IsComplete()) << "the drill stopped at step " << bot.GetStep();
+    int spearmen = 0, soldiers = 0;
+    for (Unit* u : HeadlessPlayerUnits(0)) {
+        spearmen += u->GetKindId() == 8 ? 1 : 0;
+        soldiers += u->GetKindId() == 7 ? 1 : 0;
+    }
+    EXPECT_EQ(spearmen, 1);
+    EXPECT_EQ(soldiers, 0);
+    m_Game.Stop();  // before the recorder it reports to goes
 }
 
 class TheThirdDrillTest : public DrillHarness
