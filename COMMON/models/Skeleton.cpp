@@ -30,27 +30,35 @@ Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
     return m;
 }
 
+}  // namespace
+
 // Multiplies by the identity with the bits of Z_Matrix::Multiply, without
 // the products: a finite entry times one plus zeros is the entry itself,
 // but a zero entry takes the sign of a sum of signed zeros, negative only
 // when every entry of its row is (each zero product has its entry's sign).
-// A matrix with an infinity or a NaN takes the long way.
+// A matrix with an infinity or a NaN takes the long way. Worked on the
+// entries' bits, in one pass a row.
 void MultiplyByIdentity(Z_Matrix& matrix)
 {
-    float* m = matrix.m;
+    static_assert(sizeof(matrix.m) == 16 * sizeof(uint32_t));
+    uint32_t b[16];
+    std::memcpy(b, matrix.m, sizeof(b));
+    uint32_t special = 0;
     for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(m[i])) {
-            matrix.Multiply(Z_Matrix());
-            return;
-        }
-    for (int i = 0; i < 16; i += 4) {
-        const bool negative =
-            std::signbit(m[i]) && std::signbit(m[i + 1]) && std::signbit(m[i + 2]) && std::signbit(m[i + 3]);
-        for (int j = i; j < i + 4; ++j)
-            if (m[j] == 0.0f)
-                m[j] = negative ? -0.0f : 0.0f;
+        special |= (b[i] & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
+    if (special != 0) {
+        matrix.Multiply(Z_Matrix());
+        return;
     }
+    for (int i = 0; i < 16; i += 4) {
+        const uint32_t sign = b[i] & b[i + 1] & b[i + 2] & b[i + 3] & 0x80000000u;
+        for (int j = i; j < i + 4; ++j)
+            b[j] = (b[j] & 0x7FFFFFFFu) == 0 ? sign : b[j];
+    }
+    std::memcpy(matrix.m, b, sizeof(b));
 }
+
+namespace {
 
 // m to the power n (n >= 0): plain repeated products for the usual one or
 // two wraps, squaring for the rare long step, so that no time jump can make

@@ -54,6 +54,10 @@ struct SkeletonLayer
     AnimationPlayback blendSource;
 };
 
+// matrix x identity with the bits Z_Matrix::Multiply gives it (the signs of
+// zero entries follow their rows), without the products.
+void MultiplyByIdentity(Z_Matrix& matrix);
+
 // A layer's root transform (its rootRotation and rootOffset as a matrix) as
 // last worked out, with the values it was worked out from.
 struct SkeletonRootTransform

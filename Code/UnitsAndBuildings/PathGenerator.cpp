@@ -8,6 +8,7 @@
 #include "World/ObjectGridTree.h"
 #include "World/PathingRegionMap.h"
 #include "World/RegionMatrix.h"
+#include "World/WalkGridLineWith.h"
 
 PathGenerator* gPathGenerators[PATHING_CATEGORY_COUNT] = {};
 
@@ -56,11 +57,6 @@ struct GridWalkState
     uint32_t component = 0;
     int32_t found = 0;
 };
-
-int32_t AllCellsPassable(int32_t column, int32_t row, int32_t, void* user)
-{
-    return static_cast<GridWalkState*>(user)->generator->IsCellPassable(column, row);
-}
 
 int32_t CellCentreInComponent(int32_t column, int32_t row, int32_t, void* user)
 {
@@ -238,8 +234,10 @@ int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
-    GridWalkState state{this};
-    return WalkGridLine(from.x, from.y, to.x, to.y, kCellSize, kCellSize, AllCellsPassable, &state) ? 1 : 0;
+    return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
+                            [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
+               ? 1
+               : 0;
 }
 
 int32_t GridPathGenerator::CanReach(const Z_Vector& from, const Z_Vector& to)

@@ -286,7 +286,11 @@ private:
     std::unique_ptr<TerrainDrawState> m_pDraw;
 
     void ResetLights();
+    // The draw state with its blocks built.
     TerrainDrawState* EnsureDrawState();
+    // The draw state, its blocks left as they are: enough for the animation
+    // steps and settings.
+    TerrainDrawState* EnsureAnimationState();
     void BuildMapTree();
     void ResolveDrawResources();
     bool IsWetShoreVertex(uint32_t record) const;

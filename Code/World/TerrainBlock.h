@@ -164,6 +164,10 @@ struct TerrainDrawState
     int32_t m_Busy = 0;
     // The visible lists were made at least once for this state.
     int32_t m_Culled = 0;
+    // The blocks, the map tree and the wet-shore marks are built (the wave
+    // and cloud steps need none of them, so a game that never draws leaves
+    // them unbuilt).
+    int32_t m_BlocksBuilt = 0;
 
     std::vector<TerrainPatch*> m_VisiblePatches;
     std::vector<int32_t> m_VisibleBlocks;

@@ -434,12 +434,22 @@ uint32_t Terrain::ClassifyCell(uint32_t i, uint32_t j) const
     return (wet(f00, f10, f01) ? 1u : 0u) + (wet(f10, f01, f11) ? 16u : 0u);
 }
 
-TerrainDrawState* Terrain::EnsureDrawState()
+TerrainDrawState* Terrain::EnsureAnimationState()
 {
     if (m_pDraw != nullptr || m_Width == 0 || m_Height == 0)
         return m_pDraw.get();
     m_pDraw = std::make_unique<TerrainDrawState>();
-    TerrainDrawState& d = *m_pDraw;
+    m_pDraw->m_CloudSpeed = m_Block.m_CloudSpeed;
+    return m_pDraw.get();
+}
+
+TerrainDrawState* Terrain::EnsureDrawState()
+{
+    TerrainDrawState* state = EnsureAnimationState();
+    if (state == nullptr || state->m_BlocksBuilt != 0)
+        return state;
+    TerrainDrawState& d = *state;
+    d.m_BlocksBuilt = 1;
     d.m_BlocksAcross = (m_Width + TERRAIN_BLOCK_CELLS - 1) / TERRAIN_BLOCK_CELLS;
     d.m_BlocksDown = (m_Height + TERRAIN_BLOCK_CELLS - 1) / TERRAIN_BLOCK_CELLS;
     d.m_Blocks.resize(d.m_BlocksAcross * d.m_BlocksDown);
@@ -450,7 +460,6 @@ TerrainDrawState* Terrain::EnsureDrawState()
             d.m_Blocks[bx + by * d.m_BlocksAcross].Create(this, across, down, bx * TERRAIN_BLOCK_CELLS,
                                                           by * TERRAIN_BLOCK_CELLS);
         }
-    d.m_CloudSpeed = m_Block.m_CloudSpeed;
     // Wet triangles with a shore corner: their three vertices stay put under
     // the ground's wobble.
     d.m_WetShore.assign(m_Vertices.size(), 0);
@@ -849,7 +858,7 @@ uint32_t Terrain::DrawWater()
 
 void Terrain::StepAnimation(uint32_t gameTime)
 {
-    TerrainDrawState* d = EnsureDrawState();
+    TerrainDrawState* d = EnsureAnimationState();
     if (d == nullptr)
         return;
     d->m_LastStepTime = gameTime;
@@ -877,7 +886,7 @@ void Terrain::StepAnimation(uint32_t gameTime)
 
 void Terrain::SetCloudSpeed(float fraction)
 {
-    TerrainDrawState* d = EnsureDrawState();
+    TerrainDrawState* d = EnsureAnimationState();
     if (d == nullptr)
         return;
     fraction = fraction < 0.0f ? 0.0f : (fraction > 1.0f ? 1.0f : fraction);
@@ -886,7 +895,7 @@ void Terrain::SetCloudSpeed(float fraction)
 
 void Terrain::SetCloudTexture(uint32_t handle, float period)
 {
-    TerrainDrawState* d = EnsureDrawState();
+    TerrainDrawState* d = EnsureAnimationState();
     if (d == nullptr)
         return;
     d->m_CloudTexture = handle;

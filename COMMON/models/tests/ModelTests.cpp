@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -849,4 +850,34 @@ TEST_F(ModelAppearanceTest, AModelHoldsOneUseOfTheSkinItWears)
     EXPECT_LE(Z_TextureMgr::GetCount(), base);
     m.Free();
     EXPECT_FALSE(Z_TextureMgr::IsTextureValid(green)) << "the skin outlived its model";
+}
+
+TEST(SkeletonIdentityProduct, GivesTheBitsOfAFullProductWithTheIdentity)
+{
+    const float z = 0.0f, n = -0.0f, inf = std::numeric_limits<float>::infinity();
+    const float tiny = std::numeric_limits<float>::denorm_min();
+    const float rows[][4] = {
+        {1.0f, z, z, z},  {n, 1.0f, n, z},   {n, n, n, n},         {n, n, -1.0f, n}, {-tiny, n, n, n},
+        {tiny, z, n, n},  {n, -2.5f, n, n},  {0.25f, -0.5f, n, z}, {z, z, z, z},     {n, n, n, -tiny},
+    };
+    const size_t count = sizeof(rows) / sizeof(rows[0]);
+    std::vector<Z_Matrix> cases;
+    for (size_t k = 0; k < count; ++k) {
+        Z_Matrix m;
+        for (int r = 0; r < 4; ++r)
+            std::memcpy(&m.m[4 * r], rows[(k + static_cast<size_t>(r) * 3) % count], 4 * sizeof(float));
+        cases.push_back(m);
+    }
+    for (float special : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
+        Z_Matrix m = cases[1];
+        m.m[7] = special;
+        cases.push_back(m);
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        Z_Matrix expected = cases[k];
+        expected.Multiply(Z_Matrix());
+        Z_Matrix got = cases[k];
+        MultiplyByIdentity(got);
+        EXPECT_EQ(std::memcmp(expected.m, got.m, sizeof(got.m)), 0) << "case " << k;
+    }
 }

@@ -162,3 +162,31 @@ TEST(TerrainDrawTest, CloudLayerMovesWithSpeedAndWind)
         t.StepAnimation(27 * k);
     EXPECT_FLOAT_EQ(d.m_CloudScroll.x, 0.5f);
 }
+
+TEST(TerrainDrawTest, AnimationStepsLeaveTheBlocksUnbuiltUntilAFrameNeedsThem)
+{
+    Terrain t;
+    ASSERT_TRUE(t.Create(64, 64));
+    Wet(t, 3, 3);
+    Wet(t, 4, 3);
+    Wet(t, 3, 4, true);
+    t.EditBlockValues().m_CloudSpeed = 40.0f;
+    t.StepAnimation(0);
+    t.StepAnimation(27);
+    const TerrainDrawState* d = t.GetDrawState();
+    ASSERT_NE(d, nullptr);
+    EXPECT_TRUE(d->m_Blocks.empty());
+    EXPECT_TRUE(d->m_WetShore.empty());
+    EXPECT_FLOAT_EQ(d->m_CloudSpeed, 40.0f);
+    EXPECT_FLOAT_EQ(d->m_WavePhase, 9.0f);
+    // The first frame builds them and keeps the animation where it was.
+    ClearFrustum();
+    t.PrepareFrame();
+    ASSERT_EQ(t.GetDrawState(), d);
+    EXPECT_EQ(d->m_Blocks.size(), 4u);
+    EXPECT_EQ(EnabledMapLeaves(*d), 4u);
+    EXPECT_EQ(d->m_WetShore.size(), 65u * 65u);
+    EXPECT_FALSE(d->m_VisiblePatches.empty());
+    EXPECT_FLOAT_EQ(d->m_WavePhase, 9.0f);
+    EXPECT_FLOAT_EQ(d->m_CloudSpeed, 40.0f);
+}
