@@ -727,7 +727,7 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
     // over.
     const bool onMap = x >= 0.0f && x <= m_WorldWidth && y >= 0.0f && y <= m_WorldHeight;
     const float far = std::numeric_limits<float>::infinity();
-    const auto beyondReach = [&](uint32_t cx, uint32_t cy) {
+    const auto beyondReach = [&](uint32_t cx, uint32_t cy) __attribute__((always_inline)) {
         if (!onMap || (cx == 0 && cy == 0))
             return false;
         const float bx0 = static_cast<float>(cx) * cellWorld - margin;
@@ -742,7 +742,7 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
     uint32_t py = Quantise(Clamp(y, m_WorldHeight)) / m_GridCellKeys;
     px = px < x0 ? x0 : (px > x1 ? x1 : px);
     py = py < y0 ? y0 : (py > y1 ? y1 : py);
-    const auto visitCell = [&](int32_t cx, int32_t cy) {
+    const auto visitCell = [&](int32_t cx, int32_t cy) __attribute__((always_inline)) {
         if (beyondReach(static_cast<uint32_t>(cx), static_cast<uint32_t>(cy)))
             return true;
         for (uint16_t slot = m_pGridHeads[static_cast<uint32_t>(cy) * m_GridColumns + static_cast<uint32_t>(cx)];
