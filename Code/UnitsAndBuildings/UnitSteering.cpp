@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
@@ -161,6 +162,9 @@ struct NearestTally
     bool tied;
     ProximityIndex::RectKeys keys;
     uint16_t nearestSlot;
+    // The squared distance of the nearest so far: farther units cannot be
+    // taken (see QueryRectNearFirst).
+    float reachSquared = std::numeric_limits<float>::infinity();
 };
 
 template <class Search>
@@ -181,6 +185,7 @@ int32_t NearestTallyUnit(uint32_t id, void* user)
         return 1;
     s->Take(x, d2);
     t->nearestSlot = slot;
+    t->reachSquared = d2;
     return 1;
 }
 
@@ -192,6 +197,22 @@ void NearestUnitInRect(Search* s, const ProximityRect& rect, ProximityIndex::Cal
     const Search start = *s;
     NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
     gUnitProximity.QueryRectAnyOrder(NearestTallyUnit<Search>, &tally, rect);
+    if (!tally.tied)
+        return;
+    *s = start;
+    gUnitProximity.QueryRect(ordered, s, rect);
+}
+
+// The same for a search that takes no unit farther from `from` than the
+// nearest so far (from the first one it takes): the units nearest to it are
+// looked at first, and cells of the index farther than the nearest found are
+// passed over.
+template <class Search>
+void NearestUnitInRectFrom(Search* s, const ProximityRect& rect, const Z_Vector& from, ProximityIndex::Callback ordered)
+{
+    const Search start = *s;
+    NearestTally<Search> tally{s, false, gUnitProximity.GetRectKeys(rect), 0};
+    gUnitProximity.QueryRectNearFirst(NearestTallyUnit<Search>, &tally, rect, from.x, from.y, &tally.reachSquared);
     if (!tally.tied)
         return;
     *s = start;
@@ -551,7 +572,7 @@ Z_Vector SteerAvoid(Unit* m, const PathNode* node, const Z_Vector& destination)
                   0.0f, 0, none, 0.0f, nullptr};
     const ProximityRect rect{cx - half, cy - half, cx + half, cy + half};
     if (gUnitProximity.IsInitialised())
-        NearestUnitInRect(&s, rect, AvoidVisitUnit);
+        NearestUnitInRectFrom(&s, rect, m->m_Position, AvoidVisitUnit);
     if (gWorldObjectProximity.IsInitialised())
         gWorldObjectProximity.QueryRect(AvoidVisitWorldObject, &s, rect);
     if (gStaticObjectIndex.IsBuilt())

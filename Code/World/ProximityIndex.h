@@ -92,6 +92,14 @@ public:
     // The same visits, each with the slot its footprint is filed in.
     typedef int32_t (*SlotCallback)(uint32_t id, uint16_t slot, void* user);
     void QueryRectSlotsAnyOrder(SlotCallback callback, void* user, const ProximityRect& rect);
+    // The visits of QueryRectAnyOrder for a nearest-to-a-point search: the
+    // cells of the grid nearest to (x, y) first, and none of the footprints
+    // of a cell that lies, with every footprint centred in it, farther from
+    // (x, y) than the square root of *reachSquared (read before each cell;
+    // the search lowers it as it finds nearer answers). Every footprint
+    // whose object stands within that reach is visited; others may be.
+    void QueryRectNearFirst(Callback callback, void* user, const ProximityRect& rect, float x, float y,
+                            const float* reachSquared);
     // For many small "is any of them in the way?" tests inside one region:
     // the key centre of the footprint filed in a slot, the range of key
     // centres of the footprints that may answer a rectangle (those
