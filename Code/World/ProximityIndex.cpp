@@ -487,11 +487,7 @@ void ProximityIndex::QueryRectInWalkOrder(Callback callback, void* user, const P
     }
     const RectKeys k = KeysOf(rect);
     uint32_t x0, x1, y0, y1;
-    GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
-    x0 /= m_GridCellKeys;
-    x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
-    y0 /= m_GridCellKeys;
-    y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
     uint64_t* found = m_pWalkScratch + m_WalkScratchUsed;
     uint32_t n = 0;
     // A footprint is filed in one cell, so each is met once.
@@ -668,6 +664,17 @@ void ProximityIndex::GetCentreKeyRange(const RectKeys& k, uint32_t* x0, uint32_t
     *y1 = k.maxY + reachY;
 }
 
+// The grid cells that file the footprints whose centres may answer the
+// keys, clamped to the grid.
+void ProximityIndex::GetCentreCellRange(const RectKeys& k, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const
+{
+    GetCentreKeyRange(k, x0, x1, y0, y1);
+    *x0 /= m_GridCellKeys;
+    *x1 = *x1 / m_GridCellKeys < m_GridColumns ? *x1 / m_GridCellKeys : m_GridColumns - 1;
+    *y0 /= m_GridCellKeys;
+    *y1 = *y1 / m_GridCellKeys < m_GridRows ? *y1 / m_GridCellKeys : m_GridRows - 1;
+}
+
 template <typename Visit>
 void ProximityIndex::VisitRectAnyOrder(const ProximityRect& rect, Visit visit)
 {
@@ -675,11 +682,7 @@ void ProximityIndex::VisitRectAnyOrder(const ProximityRect& rect, Visit visit)
         return;
     const RectKeys k = KeysOf(rect);
     uint32_t x0, x1, y0, y1;
-    GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
-    x0 /= m_GridCellKeys;
-    x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
-    y0 /= m_GridCellKeys;
-    y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
     ClearSet(m_EpochX);
     for (uint32_t cy = y0; cy <= y1; ++cy)
         for (uint32_t cx = x0; cx <= x1; ++cx)
@@ -706,11 +709,7 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
         return;
     const RectKeys k = KeysOf(rect);
     uint32_t x0, x1, y0, y1;
-    GetCentreKeyRange(k, &x0, &x1, &y0, &y1);
-    x0 /= m_GridCellKeys;
-    x1 = x1 / m_GridCellKeys < m_GridColumns ? x1 / m_GridCellKeys : m_GridColumns - 1;
-    y0 /= m_GridCellKeys;
-    y1 = y1 / m_GridCellKeys < m_GridRows ? y1 / m_GridCellKeys : m_GridRows - 1;
+    GetCentreCellRange(k, &x0, &x1, &y0, &y1);
     if (x0 > x1 || y0 > y1)
         return;
     // A footprint's centre key lies within a few keys of its object's

@@ -120,6 +120,7 @@ public:
     };
     RectKeys GetRectKeys(const ProximityRect& rect) const { return KeysOf(rect); }
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
+    void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
     // Of two footprints that both answer the rectangle, whether QueryRect
     // visits the first before the second: settles ties between answers of

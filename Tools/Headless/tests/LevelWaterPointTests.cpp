@@ -9,6 +9,7 @@
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "UnitsAndBuildings/PathGenerator.h"
 #include "World/Level.h"
 #include "World/StaticObject.h"
@@ -42,11 +43,7 @@ TEST(LevelWaterPointTest, TheDrillsWaterPointLiesOnAShoreThePlayerReaches)
     // The drills' pond, from the player's start. (The skirmish levels'
     // points still stand in their ponds: moved to the walkable shore, one
     // start of the crossing had none within its planner's reach.)
-    const struct
-    {
-        const char* level;
-        int32_t players;
-    } levels[] = {{"Drill 1", 1}, {"Drill 2", 1}, {"Drill 3", 1}, {"Drill 4", 1}};
+    const ShippedLevel levels[] = {{"Drill 1", 1}, {"Drill 2", 1}, {"Drill 3", 1}, {"Drill 4", 1}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.level);
         HeadlessOptions o;

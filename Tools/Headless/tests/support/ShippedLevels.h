@@ -1,5 +1,5 @@
-// The shipped skirmish levels (file names without the extension) and the
-// players each is made for.
+// A shipped level (its file name without the extension) and the players it
+// is made for; the skirmish levels.
 #pragma once
 
 #include <cstdint>
