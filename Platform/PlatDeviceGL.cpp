@@ -20,6 +20,7 @@
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +44,16 @@ struct GLFuncs {
     PFNGLFRAMEBUFFERRENDERBUFFERPROC FramebufferRenderbuffer = nullptr;
     PFNGLCHECKFRAMEBUFFERSTATUSPROC CheckFramebufferStatus = nullptr;
     PFNGLPROVOKINGVERTEXPROC ProvokingVertex = nullptr;
+    // Buffer objects for streaming each draw's vertices (optional).
+    PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+    PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+    PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+    PFNGLBUFFERDATAPROC BufferData = nullptr;
+    PFNGLMAPBUFFERRANGEPROC MapBufferRange = nullptr;
+    PFNGLUNMAPBUFFERPROC UnmapBuffer = nullptr;
+    PFNGLFENCESYNCPROC FenceSync = nullptr;
+    PFNGLCLIENTWAITSYNCPROC ClientWaitSync = nullptr;
+    PFNGLDELETESYNCPROC DeleteSync = nullptr;
 
     bool Load()
     {
@@ -62,15 +73,32 @@ struct GLFuncs {
         LOADGL(FramebufferRenderbuffer);
         LOADGL(CheckFramebufferStatus);
         LOADGL(ProvokingVertex);
+        LOADGL(GenBuffers);
+        LOADGL(DeleteBuffers);
+        LOADGL(BindBuffer);
+        LOADGL(BufferData);
+        LOADGL(MapBufferRange);
+        LOADGL(UnmapBuffer);
+        LOADGL(FenceSync);
+        LOADGL(ClientWaitSync);
+        LOADGL(DeleteSync);
 #undef LOADGL
         return ActiveTexture && ClientActiveTexture && FogCoordPointer && SecondaryColorPointer &&
                GenFramebuffers && DeleteFramebuffers && BindFramebuffer && FramebufferTexture2D &&
                GenRenderbuffers && DeleteRenderbuffers && BindRenderbuffer && RenderbufferStorage &&
                FramebufferRenderbuffer && CheckFramebufferStatus;
     }
+
+    bool CanStream() const
+    {
+        return GenBuffers && DeleteBuffers && BindBuffer && BufferData && MapBufferRange && UnmapBuffer &&
+               FenceSync && ClientWaitSync && DeleteSync;
+    }
 };
 
-// One vertex as the draw calls hand it to OpenGL.
+// One vertex as the draw calls hand it to OpenGL: only the texture
+// coordinate sets the format carries follow the fixed part, so a vertex
+// takes kVertexFixed + 8 bytes a set.
 struct GLVertex {
     float pos[4];
     float normal[3];
@@ -79,6 +107,17 @@ struct GLVertex {
     float fog;
     float tex[8][2];
 };
+const uint32_t kVertexFixed = offsetof(GLVertex, tex);
+
+// The stream buffer the vertices and indices of every draw are written into,
+// in turn through its segments: a draw that finds too little room left in
+// its segment moves on to the next one, once the draws that last read that
+// one have finished (a fence is set as each segment is left). Storage is
+// never given up and allocated again, which costs a software driver a fresh
+// clearing of every byte written.
+const size_t kStreamBytes = 8u << 20;
+const uint32_t kStreamSegments = 4;
+const size_t kSegmentBytes = kStreamBytes / kStreamSegments;
 
 const uint32_t kMaxVertices = 1u << 20;
 const uint32_t kStages = 8;
@@ -243,7 +282,8 @@ private:
     void SetDefaults();
     PlatResult Draw(uint32_t kind, uint32_t format, const uint8_t* vertices, uint32_t vertexCount,
                     const uint16_t* indices, uint32_t indexCount);
-    void Convert(uint32_t format, const uint8_t* src, uint32_t count);
+    void Convert(uint32_t format, const uint8_t* src, uint32_t count, uint8_t* dst);
+    void NextStreamSegment();
     void ApplyFixedStates();
     void ApplyLights();
     void ApplyStages(uint32_t format);
@@ -278,7 +318,15 @@ private:
     PlatMaterial material_{};
     PlatLight lights_[kLights] = {};
     bool lightOn_[kLights] = {};
-    std::vector<GLVertex> verts_;
+    // The converted vertices of the current draw: in the stream buffer
+    // (stream_ bound, vbase_ an offset into it) or in scratch_.
+    std::vector<uint8_t> scratch_;
+    const uint8_t* vbase_ = nullptr;
+    uint32_t vstride_ = sizeof(GLVertex);
+    GLuint stream_ = 0;
+    size_t streamPos_ = 0;
+    uint32_t streamSeg_ = 0;
+    GLsync segmentDone_[kStreamSegments] = {};
     char renderer_[64] = {};
 };
 
@@ -417,6 +465,14 @@ PlatResult PlatDeviceGL::CreateDevice(const PlatDeviceCreate& create)
     glBindTexture(GL_TEXTURE_2D, white_);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, &white);
 
+    if (gl_.CanStream()) {
+        gl_.GenBuffers(1, &stream_);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, stream_);
+        gl_.BufferData(GL_ARRAY_BUFFER, (GLsizeiptr)kStreamBytes, nullptr, GL_STREAM_DRAW);
+        gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+        streamPos_ = 0;
+        streamSeg_ = 0;
+    }
     if (gl_.ProvokingVertex)
         gl_.ProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
     glLightModeli(GL_LIGHT_MODEL_COLOR_CONTROL, GL_SEPARATE_SPECULAR_COLOR);
@@ -493,11 +549,20 @@ void PlatDeviceGL::ReleaseDevice()
             glDeleteTextures(1, &colorTex_);
         if (white_)
             glDeleteTextures(1, &white_);
+        if (stream_)
+            gl_.DeleteBuffers(1, &stream_);
+        for (GLsync& f : segmentDone_)
+            if (f)
+                gl_.DeleteSync(f);
         SDL_GL_MakeCurrent(window_ ? window_->sdl : nullptr, nullptr);
         SDL_GL_DeleteContext(context_);
     }
     context_ = nullptr;
-    fbo_ = colorTex_ = depthRb_ = white_ = 0;
+    fbo_ = colorTex_ = depthRb_ = white_ = stream_ = 0;
+    streamPos_ = 0;
+    streamSeg_ = 0;
+    for (GLsync& f : segmentDone_)
+        f = nullptr;
     curFbo_ = rtFbo_ = rtDepth_ = 0;
     rtDepthW_ = rtDepthH_ = 0;
     flipY_ = false;
@@ -1128,9 +1193,9 @@ void PlatDeviceGL::ApplyStages(uint32_t format)
         } else {
             glDisable(GL_TEXTURE_GEN_S);
             glDisable(GL_TEXTURE_GEN_T);
-            if (set < texSets && !verts_.empty()) {
+            if (set < texSets) {
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, sizeof(GLVertex), verts_[0].tex[set]);
+                glTexCoordPointer(2, GL_FLOAT, (GLsizei)vstride_, vbase_ + kVertexFixed + 8 * set);
             } else {
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
                 glMultiTexCoord2f(GL_TEXTURE0 + s, 0.0f, 0.0f);
@@ -1141,15 +1206,14 @@ void PlatDeviceGL::ApplyStages(uint32_t format)
     gl_.ClientActiveTexture(GL_TEXTURE0);
 }
 
-void PlatDeviceGL::Convert(uint32_t format, const uint8_t* src, uint32_t count)
+void PlatDeviceGL::Convert(uint32_t format, const uint8_t* src, uint32_t count, uint8_t* dst)
 {
     const uint32_t stride = PlatVertexSize(format);
     const uint32_t texSets = (format & PLAT_FVF_TEXCOUNT_MASK) >> PLAT_FVF_TEXCOUNT_SHIFT;
     const bool rhw = (format & PLAT_FVF_POSITION_MASK) == PLAT_FVF_XYZRHW;
-    verts_.resize(count);
     for (uint32_t i = 0; i < count; ++i) {
         const uint8_t* p = src + (size_t)i * stride;
-        GLVertex& v = verts_[i];
+        GLVertex& v = *(GLVertex*)(dst + (size_t)i * vstride_);
         float f[4];
         if (rhw) {
             memcpy(f, p, 16);
@@ -1202,6 +1266,23 @@ void PlatDeviceGL::Convert(uint32_t format, const uint8_t* src, uint32_t count)
     }
 }
 
+void PlatDeviceGL::NextStreamSegment()
+{
+    if (segmentDone_[streamSeg_])
+        gl_.DeleteSync(segmentDone_[streamSeg_]);
+    segmentDone_[streamSeg_] = gl_.FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+    streamSeg_ = (streamSeg_ + 1) % kStreamSegments;
+    streamPos_ = streamSeg_ * kSegmentBytes;
+    if (GLsync done = segmentDone_[streamSeg_]) {
+        GLenum r;
+        do
+            r = gl_.ClientWaitSync(done, GL_SYNC_FLUSH_COMMANDS_BIT, 100000000ull);
+        while (r == GL_TIMEOUT_EXPIRED);
+        gl_.DeleteSync(done);
+        segmentDone_[streamSeg_] = nullptr;
+    }
+}
+
 PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* vertices, uint32_t vertexCount,
                               const uint16_t* indices, uint32_t indexCount)
 {
@@ -1223,7 +1304,52 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
                 return PLATERR_INVALIDARG;
     }
     gl_.BindFramebuffer(GL_FRAMEBUFFER, curFbo_);
-    Convert(format, vertices, vertexCount);
+    {
+        const uint32_t texSets = (format & PLAT_FVF_TEXCOUNT_MASK) >> PLAT_FVF_TEXCOUNT_SHIFT;
+        vstride_ = kVertexFixed + 8 * std::min(texSets, 8u);
+    }
+    // The vertices are converted straight into the stream buffer, the
+    // indices written after them; a draw larger than a segment is drawn
+    // from client memory.
+    const size_t vertexBytes = (size_t)vertexCount * vstride_;
+    const size_t indexBytes = indices ? (size_t)indexCount * 2 : 0;
+    const size_t drawBytes = ((vertexBytes + 15) & ~(size_t)15) + indexBytes;
+    const uint8_t* indexBase = (const uint8_t*)indices;
+    bool streamed = false;
+    if (stream_ && drawBytes <= kSegmentBytes) {
+        gl_.BindBuffer(GL_ARRAY_BUFFER, stream_);
+        if (streamPos_ + drawBytes > (streamSeg_ + 1) * kSegmentBytes)
+            NextStreamSegment();
+        // No draw still to run reads the part written now.
+        auto* dst = (uint8_t*)gl_.MapBufferRange(GL_ARRAY_BUFFER, (GLintptr)streamPos_, (GLsizeiptr)drawBytes,
+                                                 GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT);
+        if (dst) {
+            Convert(format, vertices, vertexCount, dst);
+            const size_t indexAt = drawBytes - indexBytes;
+            if (indices)
+                memcpy(dst + indexAt, indices, indexBytes);
+            if (gl_.UnmapBuffer(GL_ARRAY_BUFFER)) {
+                vbase_ = (const uint8_t*)(uintptr_t)streamPos_;
+                indexBase = (const uint8_t*)(uintptr_t)(streamPos_ + indexAt);
+                gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices ? stream_ : 0);
+                streamPos_ += (drawBytes + 15) & ~(size_t)15;
+                streamed = true;
+            } else {
+                // The contents were lost: the draw is made from client memory.
+                NextStreamSegment();
+            }
+        }
+        if (!streamed)
+            gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
+    }
+    if (!streamed) {
+        if (stream_)
+            gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        scratch_.resize(vertexBytes);
+        Convert(format, vertices, vertexCount, scratch_.data());
+        vbase_ = scratch_.data();
+        indexBase = (const uint8_t*)indices;
+    }
     if (statesDirty_)
         ApplyFixedStates();
 
@@ -1331,31 +1457,37 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
     }
 
     // Vertex arrays.
-    const GLVertex* v0 = verts_.data();
+    const GLsizei vs = (GLsizei)vstride_;
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(4, GL_FLOAT, sizeof(GLVertex), v0->pos);
+    glVertexPointer(4, GL_FLOAT, vs, vbase_ + offsetof(GLVertex, pos));
     if (hasNormal) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, sizeof(GLVertex), v0->normal);
+        glNormalPointer(GL_FLOAT, vs, vbase_ + offsetof(GLVertex, normal));
     } else {
         // Without normals only ambient and emissive light reach the vertex.
         glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(GLVertex), v0->color);
+    glColorPointer(4, GL_UNSIGNED_BYTE, vs, vbase_ + offsetof(GLVertex, color));
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    gl_.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, sizeof(GLVertex), v0->specular);
+    gl_.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, vs, vbase_ + offsetof(GLVertex, specular));
     glEnableClientState(GL_FOG_COORD_ARRAY);
-    gl_.FogCoordPointer(GL_FLOAT, sizeof(GLVertex), &v0->fog);
+    gl_.FogCoordPointer(GL_FLOAT, vs, vbase_ + offsetof(GLVertex, fog));
     ApplyStages(format);
 
     if (indices)
-        glDrawElements(mode, (GLsizei)indexCount, GL_UNSIGNED_SHORT, indices);
+        glDrawElements(mode, (GLsizei)indexCount, GL_UNSIGNED_SHORT, indexBase);
     else
         glDrawArrays(mode, 0, (GLsizei)vertexCount);
-    if (mode == GL_LINES || mode == GL_LINE_STRIP)
+    if (mode == GL_LINES || mode == GL_LINE_STRIP) {
+        // The line ends' indices are the caller's memory.
+        if (streamed)
+            gl_.BindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         DrawLineEnds(mode, vertexCount, indices, indexCount);
+    }
+    if (streamed)
+        gl_.BindBuffer(GL_ARRAY_BUFFER, 0);
     return PLAT_OK;
 }
 
