@@ -322,6 +322,10 @@ private:
     // (stream_ bound, vbase_ an offset into it) or in scratch_.
     std::vector<uint8_t> scratch_;
     const uint8_t* vbase_ = nullptr;
+    // A field of the current draw's vertices, `offset` bytes in: an address
+    // in scratch_ or an offset into the bound stream buffer (worked out as
+    // a number: the buffer's offsets start at 0, no object's address).
+    const void* VertexAt(size_t offset) const { return (const void*)((uintptr_t)vbase_ + offset); }
     uint32_t vstride_ = sizeof(GLVertex);
     GLuint stream_ = 0;
     size_t streamPos_ = 0;
@@ -1195,7 +1199,7 @@ void PlatDeviceGL::ApplyStages(uint32_t format)
             glDisable(GL_TEXTURE_GEN_T);
             if (set < texSets) {
                 glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-                glTexCoordPointer(2, GL_FLOAT, (GLsizei)vstride_, vbase_ + kVertexFixed + 8 * set);
+                glTexCoordPointer(2, GL_FLOAT, (GLsizei)vstride_, VertexAt(kVertexFixed + 8 * set));
             } else {
                 glDisableClientState(GL_TEXTURE_COORD_ARRAY);
                 glMultiTexCoord2f(GL_TEXTURE0 + s, 0.0f, 0.0f);
@@ -1459,21 +1463,21 @@ PlatResult PlatDeviceGL::Draw(uint32_t kind, uint32_t format, const uint8_t* ver
     // Vertex arrays.
     const GLsizei vs = (GLsizei)vstride_;
     glEnableClientState(GL_VERTEX_ARRAY);
-    glVertexPointer(4, GL_FLOAT, vs, vbase_ + offsetof(GLVertex, pos));
+    glVertexPointer(4, GL_FLOAT, vs, VertexAt(offsetof(GLVertex, pos)));
     if (hasNormal) {
         glEnableClientState(GL_NORMAL_ARRAY);
-        glNormalPointer(GL_FLOAT, vs, vbase_ + offsetof(GLVertex, normal));
+        glNormalPointer(GL_FLOAT, vs, VertexAt(offsetof(GLVertex, normal)));
     } else {
         // Without normals only ambient and emissive light reach the vertex.
         glDisableClientState(GL_NORMAL_ARRAY);
         glNormal3f(0.0f, 0.0f, 0.0f);
     }
     glEnableClientState(GL_COLOR_ARRAY);
-    glColorPointer(4, GL_UNSIGNED_BYTE, vs, vbase_ + offsetof(GLVertex, color));
+    glColorPointer(4, GL_UNSIGNED_BYTE, vs, VertexAt(offsetof(GLVertex, color)));
     glEnableClientState(GL_SECONDARY_COLOR_ARRAY);
-    gl_.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, vs, vbase_ + offsetof(GLVertex, specular));
+    gl_.SecondaryColorPointer(3, GL_UNSIGNED_BYTE, vs, VertexAt(offsetof(GLVertex, specular)));
     glEnableClientState(GL_FOG_COORD_ARRAY);
-    gl_.FogCoordPointer(GL_FLOAT, vs, vbase_ + offsetof(GLVertex, fog));
+    gl_.FogCoordPointer(GL_FLOAT, vs, VertexAt(offsetof(GLVertex, fog)));
     ApplyStages(format);
 
     if (indices)
