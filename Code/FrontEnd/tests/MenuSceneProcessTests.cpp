@@ -88,22 +88,6 @@ protected:
         return false;
     }
 
-    // Distinct colours (all eight bits a channel) in a box of a picture.
-    size_t ExactColours(const std::string& shot, float bx, float by, float bw, float bh) const
-    {
-        int w = 0, h = 0;
-        std::vector<unsigned char> rgb;
-        if (!ReadShot(shot, &w, &h, &rgb))
-            return 0;
-        std::set<uint32_t> seen;
-        for (int y = static_cast<int>(by * h); y < static_cast<int>((by + bh) * h) && y < h; ++y)
-            for (int x = static_cast<int>(bx * w); x < static_cast<int>((bx + bw) * w) && x < w; ++x) {
-                const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                seen.insert(static_cast<uint32_t>(p[0]) << 16 | static_cast<uint32_t>(p[1]) << 8 | p[2]);
-            }
-        return seen.size();
-    }
-
     // Pictures every 100 ms from a click that changes the menu until the
     // next menu is live and its title drawn: none is an empty screen, and
     // left of the menus (where no control lies) each shows the scene or a
@@ -118,7 +102,7 @@ protected:
             const std::string shot = name + "_" + std::to_string(shots++);
             Shot(shot);
             EXPECT_GE(ShotColours(shot, 1.0f), 20u) << shot << " is an empty screen";
-            EXPECT_GE(ExactColours(shot, 0.0f, 0.3f, 0.04f, 0.7f), 3u) << shot << ": nothing under the menus";
+            EXPECT_GE(BoxColours(shot, 0.0f, 0.3f, 0.04f, 0.7f, 8), 3u) << shot << ": nothing under the menus";
             titled = Count(live) > opened && TextPixels(shot, screen, "label", titleId, 0xF0, 0xE0, 0xC0) > 40;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }

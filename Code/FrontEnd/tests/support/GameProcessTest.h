@@ -23,6 +23,7 @@
 #include <functional>
 #include <regex>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <utility>
@@ -512,24 +513,22 @@ protected:
 
     // Colours (to 5 bits a channel) inside a box of a kept picture (fractions
     // of its size): a drawn picture or text shows several, a blank box one.
-    size_t BoxColours(const std::string& name, float bx, float by, float bw, float bh) const
+    // `bits` of each channel tell colours apart (8: every distinct colour).
+    size_t BoxColours(const std::string& name, float bx, float by, float bw, float bh, int bits = 5) const
     {
         int w = 0, h = 0;
         std::vector<unsigned char> rgb;
         if (!ReadShot(name, &w, &h, &rgb))
             return 0;
-        std::vector<bool> seen(1u << 15, false);
-        size_t count = 0;
+        const int drop = 8 - bits;
+        std::set<uint32_t> seen;
         for (int y = static_cast<int>(by * h); y < static_cast<int>((by + bh) * h) && y < h; ++y)
             for (int x = static_cast<int>(bx * w); x < static_cast<int>((bx + bw) * w) && x < w; ++x) {
                 const unsigned char* p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
-                const unsigned key = (p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3);
-                if (!seen[key]) {
-                    seen[key] = true;
-                    ++count;
-                }
+                seen.insert(static_cast<uint32_t>(p[0] >> drop) << 16 | static_cast<uint32_t>(p[1] >> drop) << 8 |
+                            static_cast<uint32_t>(p[2] >> drop));
             }
-        return count;
+        return seen.size();
     }
 
     // Colours (to 5 bits a channel) of the top `share` of a kept picture,
