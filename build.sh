@@ -86,7 +86,11 @@ case "${1:-}" in
     cmake --build build-asan -j "$JOBS"
     export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
     phase "sanitizer tests"
-    (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600)
+    # The whole computer-player games labelled "long" (eight players playing
+    # to a winner, the strength sweep's forty games) run in the optimised
+    # build only: under the sanitizers each takes many minutes, and the same
+    # code runs here in the shorter headless games.
+    (cd build-asan && with_display ctest -j "$JOBS" --output-on-failure --timeout 600 -LE long)
     phase "fuzz runs"
     run_fuzzers build-asan
     phase "done"
