@@ -20,11 +20,7 @@ TEST(LevelCoverTest, EverySkirmishLevelHasARegionCoveredEnoughForAnAmbush)
 {
     for (const ShippedLevel& l : kShippedSkirmishLevels) {
         SCOPED_TRACE(l.level);
-        HeadlessOptions o;
-        o.seed = 1;
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.levelPath = std::string(OT_GAME_DIR "/Levels/") + l.level + ".kdk";
-        o.players = l.players;
+        HeadlessOptions o = ShippedLevelOptions(l);
         o.computerSlots = 1u << 7;
         HeadlessGame game;
         std::string error;

@@ -46,11 +46,7 @@ TEST(LevelWaterPointTest, TheDrillsWaterPointLiesOnAShoreThePlayerReaches)
     const ShippedLevel levels[] = {{"Drill 1", 1}, {"Drill 2", 1}, {"Drill 3", 1}, {"Drill 4", 1}};
     for (const auto& l : levels) {
         SCOPED_TRACE(l.level);
-        HeadlessOptions o;
-        o.seed = 1;
-        o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-        o.levelPath = std::string(OT_GAME_DIR "/Levels/") + l.level + ".kdk";
-        o.players = l.players;
+        HeadlessOptions o = ShippedLevelOptions(l);
         HeadlessGame game;
         std::string error;
         ASSERT_TRUE(game.Start(o, {}, &error)) << error;

@@ -106,9 +106,15 @@ std::vector<std::string> MagicState()
     return lines;
 }
 
-std::string MagicTempPath()
+// Writes a saved game's bytes to this process's own temporary file and gives
+// its path.
+std::string WriteMagicSave(const std::vector<uint8_t>& bytes)
 {
-    return (std::filesystem::temp_directory_path() / ("ot_savemagic_" + std::to_string(getpid()) + ".ot1")).string();
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("ot_savemagic_" + std::to_string(getpid()) + ".ot1")).string();
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return path;
 }
 
 std::vector<uint8_t> SectionBytes(const std::vector<uint8_t>& b, const SavedGameLayout& l, int32_t n)
@@ -179,11 +185,7 @@ TEST_F(SavedMagicFixture, GearAbilitiesAndObjectsComeBackInTheirSlotsAndSaveAlik
     // Only gear on living units is written.
     EXPECT_EQ(WordAt(sBytes, sLayout.sectionStart[SAVE_SECTION_BATTLE_GEAR] + 9), sCarriers);
 
-    const std::string path = MagicTempPath();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(sBytes.data()), static_cast<std::streamsize>(sBytes.size()));
-    }
+    const std::string path = WriteMagicSave(sBytes);
     HeadlessOptions o = MagicFight();
     o.savedGamePath = path;
     HeadlessGame game;
@@ -304,11 +306,7 @@ TEST(SavedMagicDyingCasterTest, TheAbilitiesOfDyingCastersKeepTheirPlaces)
     ASSERT_NE(std::count_if(before.begin(), before.end(),
                             [](const std::string& l) { return l.find(" dying 1") != std::string::npos; }),
               0);
-    const std::string path = MagicTempPath();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = WriteMagicSave(bytes);
     o.savedGamePath = path;
     HeadlessGame game;
     std::string error;
@@ -366,11 +364,7 @@ TEST(SavedMagicFreshProcessTest, FittedGearKeepsItsAbilityWhenTheLoadStartsTheAb
     }
     MagicAbilityManager::Shutdown();
     MagicObjectManager::Shutdown();
-    const std::string path = MagicTempPath();
-    {
-        std::ofstream out(path, std::ios::binary);
-        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    }
+    const std::string path = WriteMagicSave(bytes);
     o.savedGamePath = path;
     HeadlessGame game;
     std::string error;
