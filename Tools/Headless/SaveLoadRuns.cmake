@@ -1,6 +1,7 @@
 # Saves a skirmish of computer players and loads it back in fresh processes.
 #   cmake -DOTHEADLESS=... -DLEVEL=... -DDATA=... -DSEED=... -DSAVE_AT=N -DTURNS=M -DWORK=dir
 #         [-DSTART_MODE=n] [-DRECORDS=file] [-DNO_AI=1 | -DAI_SLOTS=s,s] [-DPLAYERS=n] [-DCONTINUES=1]
+#         [-DRESAVE_AT=K]
 #         -P SaveLoadRuns.cmake
 # By default every slot is a computer player; with NO_AI slot 0 is a person
 # who gives no orders and the others are computer players; with AI_SLOTS only
@@ -65,6 +66,28 @@ if(CONTINUES)
   if(NOT lines2 STREQUAL after0)
     message(FATAL_ERROR "the loaded game does not go on as the uninterrupted one: compare the lines after turn "
                         "${SAVE_AT} of ${WORK}/run0.txt with ${WORK}/run2.txt")
+  endif()
+  if(RESAVE_AT)
+    set(resave ${WORK}/game2.ot1)
+    file(REMOVE ${resave})
+    saved_run_play("the loaded game's saving run failed" ${WORK}/run4.txt ${common} --turns ${TURNS}
+                   --load ${save} --save-at ${RESAVE_AT} ${resave})
+    if(NOT EXISTS ${resave})
+      message(FATAL_ERROR "the loaded game wrote no saved game")
+    endif()
+    file(STRINGS ${WORK}/run4.txt lines4)
+    if(NOT lines4 STREQUAL lines2)
+      message(FATAL_ERROR "saving a loaded game changed it: compare ${WORK}/run2.txt with ${WORK}/run4.txt")
+    endif()
+    math(EXPR rest "${TURNS} - ${RESAVE_AT}")
+    math(EXPR resaved "${SAVE_AT} + ${RESAVE_AT}")
+    saved_run_play("loading the second save failed" ${WORK}/run5.txt ${common} --turns ${rest} --load ${resave})
+    file(STRINGS ${WORK}/run5.txt lines5)
+    saved_run_lines_after(${WORK}/run0.txt ${resaved} after5)
+    if(NOT lines5 STREQUAL after5)
+      message(FATAL_ERROR "the game saved again after a load does not go on as the uninterrupted one: compare "
+                          "the lines after turn ${resaved} of ${WORK}/run0.txt with ${WORK}/run5.txt")
+    endif()
   endif()
 endif()
 message(STATUS "${TURNS} turns after a load agree")
