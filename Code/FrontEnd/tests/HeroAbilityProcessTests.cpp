@@ -158,7 +158,9 @@ TEST_F(HeroAbilityProcessTest, AHeroClickedInTheWorldHealsAHurtSwordsmanWithHisG
     // button is greyed.
     const std::regex greyed("Console unit grid: slot 0 unit [0-9]+ kind 87 of player 0 health [0-9]+% gear 30 "
                             "ability 1 at [0-9.]+ [0-9.]+ \\(not now\\)");
-    EXPECT_TRUE(std::regex_search(text.substr(beforeCast), greyed)) << Log();
+    EXPECT_TRUE(
+        WaitUntil([&](const std::string& log) { return std::regex_search(log.substr(beforeCast), greyed); }, 30.0))
+        << Log();
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();
