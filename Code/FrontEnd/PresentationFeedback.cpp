@@ -1,5 +1,6 @@
 #include "FrontEnd/PresentationFeedback.h"
 
+#include <cmath>
 #include <vector>
 
 #include "Audio/DialogueManager.h"
@@ -991,7 +992,13 @@ void PresentationFeedback::RestoreCamera(const SavedCamera& in)
 {
     GameCamera::StopFollowing();
     GameCamera::ResetView();
-    GameCamera::SetLookAt(in.lookAtX, in.lookAtY);
+    if (std::isfinite(in.lookAtX) && std::isfinite(in.lookAtY))
+        GameCamera::SetLookAt(in.lookAtX, in.lookAtY);
+    // A game saved where nothing was drawn (the headless harness's) holds no
+    // view: the reset view stays then.
+    if (!std::isfinite(in.distance) || in.distance <= 0.0f || !std::isfinite(in.pitch) ||
+        !std::isfinite(in.viewWidth) || in.viewWidth <= 0.0f)
+        return;
     GameCamera::SetDistance(in.distance);
     GameCamera::SetPitch(in.pitch);
     GameCamera::SetViewWidth(in.viewWidth);

@@ -339,7 +339,8 @@ void Console::UseGridAbility(uint32_t n)
         return;
     Unit* u = SelectionManager::GetSelectedUnit(m_GridFirst + n);
     BattleGearItem* gear = u != nullptr ? u->GetBattleGear() : nullptr;
-    if (gear == nullptr || gear->m_pAbility == nullptr || !gear->m_pAbility->IsReady())
+    if (gear == nullptr || gear->m_pAbility == nullptr || GearAbilityIsPassive(gear->m_pAbility) ||
+        !gear->m_pAbility->IsReady())
         return;
     // A technique that is aimed waits for the player's target (the right
     // click sends it). Any other, or one already on, is switched by the

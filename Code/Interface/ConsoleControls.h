@@ -10,6 +10,7 @@
 
 class Player;
 class Unit;
+class MagicAbility;
 struct DatBattleGearRow;
 struct DatBuildingsRow;
 
@@ -150,6 +151,9 @@ int32_t TechniqueBuilding(int32_t technique);
 // Health and stamina of a unit as fractions of its maxima.
 float ConsoleUnitHealth(const Unit* u);
 float ConsoleUnitStamina(const Unit* u);
+// An ability that is always on: its gear's button shows it but cannot switch
+// it.
+bool GearAbilityIsPassive(const MagicAbility* ability);
 // Empties grid slots from..7.
 void ConsoleClearGridSlot(ConsoleGridSlot& g);
 void ConsoleClearGrid(uint32_t from);

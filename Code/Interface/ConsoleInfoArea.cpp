@@ -178,6 +178,36 @@ void LogTechniqueButtons(const Building* b)
         last = std::move(text);
     }
 }
+
+// The log names the units the grid shows, each with its health as its bar
+// shows it and, for a unit whose gear has an ability, the place of the
+// ability button and whether it can be pressed now and is on, each time
+// that changes (followed by the end-to-end tests).
+void LogUnitGrid(uint32_t shown)
+{
+    static std::string last;
+    Z_String line("Console unit grid:");
+    for (uint32_t n = 0; n < shown; ++n) {
+        const Unit* u = SelectionManager::GetSelectedUnit(Console::m_GridFirst + n);
+        if (u == nullptr)
+            break;
+        const ConsoleGridSlot& g = Console::m_Grid[n];
+        line += Z_String(" slot %u unit %u kind %d of player %d health %d%%", n, static_cast<uint32_t>(u->GetHandle()),
+                         static_cast<int32_t>(u->GetKindId()), static_cast<int32_t>(u->GetOwner()),
+                         static_cast<int32_t>(ConsoleUnitHealth(u) * 100.0f + 0.5f));
+        const BattleGearItem* gear = IsActiveControl(g.ability) ? u->GetBattleGear() : nullptr;
+        if (gear != nullptr && gear->m_pAbility != nullptr)
+            line += Z_String(" gear %d ability %d at %s%s%s", gear->m_GearId, gear->m_pAbility->GetKind(),
+                             ConsoleControlPlace(g.ability).GetUtf8().c_str(),
+                             g.ability->IsDisabled() ? " (not now)" : "", gear->m_Active ? " (on)" : "");
+        line += ";";
+    }
+    std::string text = line.GetUtf8();
+    if (text != last) {
+        ShellLog(line);
+        last = std::move(text);
+    }
+}
 }  // namespace
 
 // --- Shared helpers -------------------------------------------------------------------------------
@@ -239,6 +269,12 @@ void SetControlImage(Z_Control* c, UVAnimation* image)
         c->SetColor(COLOR_BUTTON_READY);
     if (c->GetType() == ZCT_BUTTON)
         static_cast<Z_Button*>(c)->SetPressedImage(cache, image);
+}
+
+bool GearAbilityIsPassive(const MagicAbility* ability)
+{
+    const DatAbilitiesRow* r = ability != nullptr ? ability->GetRow() : nullptr;
+    return r != nullptr && r->c2 == 1;
 }
 
 float ConsoleUnitHealth(const Unit* u)
@@ -526,7 +562,7 @@ void UpdateUnitGrid()
         MagicAbility* ability = gear->m_pAbility;
         const bool waiting =
             InterfaceManager::IsTechniqueArmed() && InterfaceManager::GetTechniqueUnit() == u->GetHandle();
-        EnableIf(g.ability, ability != nullptr && ability->IsReady() && !waiting);
+        EnableIf(g.ability, ability != nullptr && !GearAbilityIsPassive(ability) && ability->IsReady() && !waiting);
         SetToggled(g.ability, gear->m_Active != 0);
         if (gear->m_Active && g.highlight != nullptr && g.ability != nullptr) {
             const float d = g.ability->IsPressed() ? 0.001f : 0.0f;
@@ -544,6 +580,7 @@ void UpdateUnitGrid()
     if (n != Console::m_GridShown && n < Console::GRID_SLOTS)
         ConsoleClearGrid(n);
     Console::m_GridShown = n;
+    LogUnitGrid(n);
     Console::ShowPortraitMarker();
     for (Z_Control* c : Console::m_TechniqueSlots)
         ShowActive(c, false);

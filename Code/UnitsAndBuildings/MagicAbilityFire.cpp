@@ -31,6 +31,7 @@
 #include "z_standard/Z_Matrix.h"
 #include "z_standard/Z_Random.h"
 #include "Game/GameCoverage.h"
+#include "Game/ProgramLog.h"
 
 using namespace MagicRules;
 
@@ -430,8 +431,15 @@ void MagicAbility::FireOnTarget(Unit* t)
     }
     if (r->c121 == 0)
         LinkEffect(t);
-    if (r->c144 != 0 && !t->IsDead() && (r->c145 < 0 || MayBeHealed(t)))
+    if (r->c144 != 0 && !t->IsDead() && (r->c145 < 0 || MayBeHealed(t))) {
+        const int32_t before = t->GetHealth();
         t->AddHealth(PercentOf(static_cast<float>(r->c145), t->GetMaxHealth()));
+        if (t->GetHealth() != before)
+            ShellLog(Z_String("Unit %u (kind %d of player %d): health %d -> %d by ability %d of player %d",
+                              static_cast<uint32_t>(t->GetHandle()), static_cast<int32_t>(t->GetKindId()),
+                              static_cast<int32_t>(t->GetOwner()), before / 65536, t->GetHealth() / 65536, m_Kind,
+                              m_Owner));
+    }
     if (r->c146 != 0) {
         t->AddStamina(static_cast<int32_t>(
             static_cast<float>(t->GetMaxStamina()) * (static_cast<float>(r->c147) * 0.01f) * 65536.0f + 0.5f));

@@ -342,6 +342,37 @@ TEST_F(ConsoleTest, GridNumbersShowTheGearsCharges)
     EXPECT_FALSE(Shown(127)) << "no gear";
 }
 
+// A gear whose ability is always on shows its button, which cannot be
+// pressed: a press does nothing. A gear whose ability is ready has its
+// button enabled, and a press acts on it.
+TEST_F(ConsoleTest, GridAbilityButtonOfAnAlwaysOnAbilityCannotBePressed)
+{
+    ASSERT_NE(Build(CONSOLE_SKIN_SERPENT), nullptr);
+    Unit* switched = Make(7, 0, 5.0f, 20.0f);
+    Unit* always = Make(7, 0, 6.0f, 20.0f);
+    ASSERT_TRUE(switched && always);
+    switched->EquipBattleGear(4);
+    always->EquipBattleGear(5);
+    for (Unit* u : {switched, always})
+        ASSERT_TRUE(SelectionManager::SelectUnit(u));
+    Frame();
+    ASSERT_EQ(Console::GetMode(), CONSOLE_MODE_UNITS);
+    const Z_Control* first = Console::FindControl(730);
+    const Z_Control* second = Console::FindControl(731);
+    ASSERT_TRUE(first && second);
+    ASSERT_TRUE(Shown(730) && Shown(731));
+    EXPECT_FALSE(first->IsDisabled());
+    EXPECT_TRUE(second->IsDisabled());
+    const int32_t awaiting = always->m_GearAwaitingTarget;
+    Console::UseGridAbility(1);
+    EXPECT_EQ(always->m_GearAwaitingTarget, awaiting);
+    EXPECT_FALSE(InterfaceManager::IsTechniqueArmed());
+    // Ability 1 takes a target here: the press waits for it.
+    Console::UseGridAbility(0);
+    EXPECT_TRUE(InterfaceManager::IsTechniqueArmed());
+    EXPECT_EQ(InterfaceManager::GetTechniqueUnit(), switched->GetHandle());
+}
+
 // Counters: a label is rewritten only when its pair changes; tokens stop at
 // ten.
 TEST_F(ConsoleTest, CountersAndTokens)
