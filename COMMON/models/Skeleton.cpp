@@ -43,17 +43,23 @@ void MultiplyByIdentity(Z_Matrix& matrix)
     static_assert(sizeof(matrix.m) == 16 * sizeof(uint32_t));
     uint32_t b[16];
     std::memcpy(b, matrix.m, sizeof(b));
-    uint32_t special = 0;
-    for (int i = 0; i < 16; ++i)
-        special |= (b[i] & 0x7F800000u) == 0x7F800000u ? 1u : 0u;
-    if (special != 0) {
+    // All exponent bits set (an infinity or a NaN): one more step of the
+    // exponent carries into the sign bit.
+    auto special = [](uint32_t v) { return (v & 0x7F800000u) + 0x00800000u; };
+    auto zeroSign = [](uint32_t v, uint32_t sign) { return (v & 0x7FFFFFFFu) == 0 ? sign : v; };
+    uint32_t any = 0;
+    for (int i = 0; i < 16; i += 4)
+        any |= special(b[i]) | special(b[i + 1]) | special(b[i + 2]) | special(b[i + 3]);
+    if ((any & 0x80000000u) != 0) {
         matrix.Multiply(Z_Matrix());
         return;
     }
     for (int i = 0; i < 16; i += 4) {
         const uint32_t sign = b[i] & b[i + 1] & b[i + 2] & b[i + 3] & 0x80000000u;
-        for (int j = i; j < i + 4; ++j)
-            b[j] = (b[j] & 0x7FFFFFFFu) == 0 ? sign : b[j];
+        b[i] = zeroSign(b[i], sign);
+        b[i + 1] = zeroSign(b[i + 1], sign);
+        b[i + 2] = zeroSign(b[i + 2], sign);
+        b[i + 3] = zeroSign(b[i + 3], sign);
     }
     std::memcpy(matrix.m, b, sizeof(b));
 }

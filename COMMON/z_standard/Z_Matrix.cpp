@@ -70,12 +70,14 @@ Z_Matrix::Z_Matrix(const Z_Vector& translation, const Z_Quaternion& q) {
 }
 
 void Z_Matrix::Zero() {
-  for (float& v : m) v = 0.0f;
+  static_assert(sizeof(m) == 16 * sizeof(float));
+  std::memset(m, 0, sizeof(m));  // all bits clear: +0.0f
 }
 
 void Z_Matrix::SetIdentity() {
-  Zero();
-  m[0] = m[5] = m[10] = m[15] = 1.0f;
+  static constexpr float kIdentity[16] = {1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
+                                          0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
+  std::memcpy(m, kIdentity, sizeof(m));
 }
 
 void Z_Matrix::Transpose() {

@@ -36,11 +36,6 @@ bool IsBaseOrderKind(int32_t kind)
     return kind == ORDER_IDLE || kind == ORDER_HORSE || kind == ORDER_FOLLOWER || kind == ORDER_ROAM;
 }
 
-bool IsDeathOrderKind(int32_t kind)
-{
-    return kind == ORDER_DIE || kind == ORDER_CLEAR_ALL || kind == ORDER_DIE_IN_TOWER || kind == ORDER_DIE_RIDING;
-}
-
 bool IsForcedOrderKind(int32_t kind)
 {
     return kind == ORDER_FORCED_DISMOUNT || IsDeathOrderKind(kind);

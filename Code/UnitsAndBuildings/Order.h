@@ -126,7 +126,10 @@ struct OrderNode {
 // Base-level kinds (what a unit does when it has nothing else to do).
 bool IsBaseOrderKind(int32_t kind);
 // The unit counts as dead while an order of the kind is current.
-bool IsDeathOrderKind(int32_t kind);
+inline bool IsDeathOrderKind(int32_t kind)
+{
+    return kind == ORDER_DIE || kind == ORDER_CLEAR_ALL || kind == ORDER_DIE_IN_TOWER || kind == ORDER_DIE_RIDING;
+}
 // Pushed even over a blocking current order: 8, 10, 32, 39 and 47.
 bool IsForcedOrderKind(int32_t kind);
 // Hard current orders for QueueOrder: 6, 7, 8, 29, 37 and 40.

@@ -234,8 +234,20 @@ int32_t GridPathGenerator::IsDirectWalkable(const Z_Vector& from, const Z_Vector
         if (region != REGION_NONE && IsPointInRegion(to.x, to.y, region))
             return 1;
     }
+    if (m_Clearance.empty())
+        return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
+                                [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
+                   ? 1
+                   : 0;
+    // A cell's clearance is above 0 exactly when the cell lies on the grid
+    // and its matrix bit is set: the walk reads it in place of the matrix.
+    const uint8_t* clearance = m_Clearance.data();
+    const uint32_t columns = m_Columns, rows = m_Rows;
     return WalkGridLineWith(from.x, from.y, to.x, to.y, kCellSize, kCellSize,
-                            [this](int32_t column, int32_t row) { return IsCellPassable(column, row); })
+                            [clearance, columns, rows](int32_t column, int32_t row) -> int32_t {
+                                const uint32_t c = static_cast<uint32_t>(column), r = static_cast<uint32_t>(row);
+                                return c < columns && r < rows && clearance[static_cast<size_t>(r) * columns + c] != 0;
+                            })
                ? 1
                : 0;
 }

@@ -1206,6 +1206,15 @@ private:
     };
     const HeadingCache& GetHeadingCache() const;
     mutable HeadingCache m_HeadingCache;
+    // The forward vector of the orientation (bit for bit) it was last worked
+    // out from: asked for several times a turn by the steps of a moving unit.
+    struct ForwardCache
+    {
+        uint32_t orientation[4] = {};
+        Z_Vector forward;
+        bool valid = false;
+    };
+    mutable ForwardCache m_ForwardCache;
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.

@@ -19,27 +19,72 @@ inline int32_t CellOf(float v, float size)
     return static_cast<int32_t>(c);
 }
 
-// The walk of the general case along its major axis. "Major" names the axis
-// of the larger span (x for an x-major walk); cells are passed to the
-// visitor as (column, row) whichever axis is major.
-template <class Visitor>
-struct MajorWalk {
-    const Visitor& visit;
-    bool xMajor;
-    int32_t endMajor, endMinor;
-
-    // Visits (major, minor); 0 when the visitor stopped the walk, 1 when it
-    // was the end cell, -1 to go on.
-    int32_t Visit(int32_t major, int32_t minor) const
-    {
-        const int32_t r = xMajor ? visit(major, minor) : visit(minor, major);
+// The walk of the general case, written for an x-major walk; with XMajor
+// false the same runs with the axes exchanged ("major" names the axis of the
+// larger span). Cells are passed to the visitor as (column, row) whichever
+// axis is major. Carried out in double precision so that a segment through a
+// corner is seen as one as often as the inputs allow.
+template <bool XMajor, class Visitor>
+int32_t MajorWalk(double a0, double b0, double da, double db, double sizeA, double sizeB, int32_t major,
+                  int32_t minor, int32_t endMajor, int32_t endMinor, const Visitor& visit)
+{
+    // 0 when the visitor stopped the walk, 1 when (major, minor) was the end
+    // cell, -1 to go on.
+    auto step = [&](int32_t a, int32_t b) -> int32_t {
+        const int32_t r = XMajor ? visit(a, b) : visit(b, a);
         if (r == 0)
             return 0;
-        if (major == endMajor && minor == endMinor)
+        if (a == endMajor && b == endMinor)
             return 1;
         return -1;
+    };
+    const int32_t stepA = da > 0.0f ? 1 : -1;
+    const int32_t stepB = db > 0.0f ? 1 : -1;
+    const double firstSpan = stepA > 0 ? (major + 1) * sizeA - a0 : a0 - major * sizeA;
+    double progress = stepB > 0 ? b0 - minor * sizeB : (minor + 1) * sizeB - b0;
+    const double rise = std::fabs(db);
+    const double slope = rise / std::fabs(da);
+    double t = 0.0;
+    // The first step runs to the first cell border, every later one a whole
+    // cell.
+    double add = slope * firstSpan;
+    const double whole = slope * sizeA;
+    // A walk never needs more steps than the cells between its ends (plus a
+    // few for rounding); the bound keeps values that no grid can hold from
+    // walking on for ever.
+    int64_t steps = static_cast<int64_t>(std::llabs(static_cast<int64_t>(endMajor) - major)) + 4;
+    while (t < rise && steps-- > 0) {
+        t += add;
+        progress += add;
+        if (t > rise) {
+            progress -= t - rise;
+            t = rise;
+        }
+        int32_t r;
+        if (progress == sizeB) {
+            // Through the corner: a diagonal step.
+            if ((r = step(major, minor)) >= 0)
+                return r;
+            major += stepA;
+            minor += stepB;
+            progress -= sizeB;
+        } else if (progress > sizeB) {
+            if ((r = step(major, minor)) >= 0)
+                return r;
+            minor += stepB;
+            if ((r = step(major, minor)) >= 0)
+                return r;
+            major += stepA;
+            progress -= sizeB;
+        } else {
+            if ((r = step(major, minor)) >= 0)
+                return r;
+            major += stepA;
+        }
+        add = whole;
     }
-};
+    return 1;
+}
 
 }  // namespace walk_grid_line_detail
 
@@ -75,62 +120,8 @@ int32_t WalkGridLineWith(float x0, float y0, float x1, float y1, float cellWidth
         }
     }
 
-    // The general case, written for an x-major walk; a y-major walk runs the
-    // same with the axes exchanged.
-    // Carried out in double precision so that a segment through a corner is
-    // seen as one as often as the inputs allow.
-    const double a0 = xMajor ? x0 : y0;  // major-axis start
-    const double b0 = xMajor ? y0 : x0;  // minor-axis start
-    const double da = xMajor ? dx : dy;
-    const double db = xMajor ? dy : dx;
-    const double sizeA = xMajor ? cellWidth : cellHeight;
-    const double sizeB = xMajor ? cellHeight : cellWidth;
-    int32_t major = xMajor ? c0 : r0;
-    int32_t minor = xMajor ? r0 : c0;
-    const int32_t stepA = da > 0.0f ? 1 : -1;
-    const int32_t stepB = db > 0.0f ? 1 : -1;
-    const walk_grid_line_detail::MajorWalk<Visitor> walk = {visit, xMajor, xMajor ? c1 : r1, xMajor ? r1 : c1};
-
-    const double firstSpan = stepA > 0 ? (major + 1) * sizeA - a0 : a0 - major * sizeA;
-    double progress = stepB > 0 ? b0 - minor * sizeB : (minor + 1) * sizeB - b0;
-    const double rise = std::fabs(db);
-    const double slope = rise / std::fabs(da);
-    double t = 0.0;
-    bool first = true;
-    // A walk never needs more steps than the cells between its ends (plus a
-    // few for rounding); the bound keeps values that no grid can hold from
-    // walking on for ever.
-    int64_t steps = static_cast<int64_t>(std::llabs(static_cast<int64_t>(walk.endMajor) - major)) + 4;
-    while (t < rise && steps-- > 0) {
-        const double add = first ? slope * firstSpan : slope * sizeA;
-        first = false;
-        t += add;
-        progress += add;
-        if (t > rise) {
-            progress -= t - rise;
-            t = rise;
-        }
-        int32_t r;
-        if (progress == sizeB) {
-            // Through the corner: a diagonal step.
-            if ((r = walk.Visit(major, minor)) >= 0)
-                return r;
-            major += stepA;
-            minor += stepB;
-            progress -= sizeB;
-        } else if (progress > sizeB) {
-            if ((r = walk.Visit(major, minor)) >= 0)
-                return r;
-            minor += stepB;
-            if ((r = walk.Visit(major, minor)) >= 0)
-                return r;
-            major += stepA;
-            progress -= sizeB;
-        } else {
-            if ((r = walk.Visit(major, minor)) >= 0)
-                return r;
-            major += stepA;
-        }
-    }
-    return 1;
+    // The general case.
+    if (xMajor)
+        return walk_grid_line_detail::MajorWalk<true>(x0, y0, dx, dy, cellWidth, cellHeight, c0, r0, c1, r1, visit);
+    return walk_grid_line_detail::MajorWalk<false>(y0, x0, dy, dx, cellHeight, cellWidth, r0, c0, r1, c1, visit);
 }
