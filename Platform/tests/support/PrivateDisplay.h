@@ -37,7 +37,11 @@ public:
         // The server writes its display number to the pipe once it accepts
         // connections: no guessing of free numbers, no race with other tests.
         const std::string fd = std::to_string(fds[1]);
-        std::vector<std::string> store = {"Xvfb", "-displayfd", fd, "-screen", "0", screen, "-nolisten", "tcp"};
+        // Keys repeat only after 30 s held: on a busy machine the release
+        // of a key a test taps can come later than the usual 660 ms, and its
+        // repeat was a second press (an Escape that opened a menu closed it).
+        std::vector<std::string> store = {"Xvfb",   "-displayfd", fd,        "-screen", "0",    screen,
+                                          "-nolisten", "tcp",     "-ardelay", "30000",  "-arinterval", "30000"};
         std::vector<char*> argv;
         for (std::string& a : store)
             argv.push_back(a.data());
