@@ -16,8 +16,8 @@ if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game failed (${rc}): ${err}")
 endif()
 file(READ ${WORK}/coverage.txt report)
-# A clan-0 hero (85) and a clan-5 hero (100), each with its gear (88, 96).
-foreach(line "unit_trained 85 " "unit_trained 100 " "gear 88 " "gear 96 "
+# A clan-0 hero (85) and a clan-5 hero (97), each with its gear (88, 77).
+foreach(line "unit_trained 85 " "unit_trained 97 " "gear 88 " "gear 77 "
              "ability 36 " "ability 39 ")
   string(FIND "${report}" "\n${line}" at)
   if(at EQUAL -1)
