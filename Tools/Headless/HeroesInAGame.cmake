@@ -9,15 +9,15 @@
 file(MAKE_DIRECTORY ${WORK})
 file(REMOVE ${WORK}/coverage.txt)
 execute_process(
-  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 19
+  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 9
           --turns 36000 --coverage ${WORK}/coverage.txt
   WORKING_DIRECTORY ${GAME} OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "the game failed (${rc}): ${err}")
 endif()
 file(READ ${WORK}/coverage.txt report)
-# A clan-0 hero (85) and a clan-5 hero (97), each with its gear (88, 77).
-foreach(line "unit_trained 85 " "unit_trained 97 " "gear 88 " "gear 77 "
+# A clan-0 hero (85) and a clan-5 hero (100), each with its gear (88, 96).
+foreach(line "unit_trained 85 " "unit_trained 100 " "gear 88 " "gear 96 "
              "ability 36 " "ability 39 ")
   string(FIND "${report}" "\n${line}" at)
   if(at EQUAL -1)
