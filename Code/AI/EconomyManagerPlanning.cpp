@@ -592,7 +592,9 @@ int32_t EconomyManager::FitGearAtBuilding(Unit* unit, Building* building)
 {
     if (unit == nullptr || unit->GetKindId() == 36 || !m_TrainingEnabled || unit->IsDead() || EQ::HasScriptOrder(unit))
         return 0;
-    const int32_t gear = ED::IsPeasantKind(unit->GetKindId()) ? -1 : unit->GetDefaultBattleGear();
+    // The gear the building fits to the unit's kind (none for a peasant), not
+    // the gear the kind starts with: most kinds that take gear start without.
+    const int32_t gear = building == nullptr ? -1 : unit->GetGearIdOfferedBy(building->GetKind());
     if (gear == -1)
         return 0;
     const Player* p = EQ::PlayerOf(m_Player);

@@ -458,6 +458,37 @@ void CheckGearBuildings(const DatLoader& dat, Checker& c)
     }
 }
 
+// A kind's computer-player entries: C1 names the entry of the kind without
+// gear and C2..C4 the entries of the kind with its first, second and third
+// battle gear (Data_Units C100..C102), in that order: the planner looks a
+// requested gear up by its place among the kind's gears, so an entry in
+// another column is never found and a war party asking for it waits in vain.
+void CheckUnitEntries(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetUnitToUnitAndBattleGearCount(); ++i) {
+        const DatUnitToUnitAndBattleGearRow& r = dat.GetUnitToUnitAndBattleGearRows()[i];
+        const int32_t entries[4] = {static_cast<int32_t>(r.c1), static_cast<int32_t>(r.c2),
+                                    static_cast<int32_t>(r.c3), static_cast<int32_t>(r.c4)};
+        const auto* u = static_cast<const DatUnitsRow*>(dat.FindRow(DAT_Units, r.id));
+        for (int k = 0; k < 4; ++k) {
+            if (entries[k] == -1)
+                continue;
+            const auto* e = static_cast<const DatUnitAndBattleGearRow*>(dat.FindRow(DAT_UnitAndBattleGear, entries[k]));
+            const int32_t gear = k == 0 || u == nullptr ? -1 : k == 1 ? u->c100 : k == 2 ? u->c101 : u->c102;
+            if (e == nullptr) {
+                c.Report("Data_UnitToUnitAndBattleGear", r.id, 1 + k,
+                         "names entry " + std::to_string(entries[k]) + ", which has no row");
+            } else if (static_cast<int32_t>(e->c1) != r.id || e->c2 != gear) {
+                c.Report("Data_UnitToUnitAndBattleGear", r.id, 1 + k,
+                         "names entry " + std::to_string(entries[k]) + " (unit kind " +
+                             std::to_string(static_cast<int32_t>(e->c1)) + ", gear " + std::to_string(e->c2) +
+                             ") where the entry of unit kind " + std::to_string(r.id) + " with gear " +
+                             std::to_string(gear) + " belongs");
+            }
+        }
+    }
+}
+
 void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
 {
     for (uint32_t i = 0; i < dat.GetObjectsCount(); ++i) {
@@ -1303,6 +1334,7 @@ std::vector<ContentProblem> CheckGameFolder(const std::string& gameFolder)
             CheckUnitSources(dat, c);
             CheckBuildings(dat, c);
             CheckGearBuildings(dat, c);
+            CheckUnitEntries(dat, c);
             CheckObjectsAndProjectiles(dat, c);
             CheckWeapons(dat, c);
             CheckTechniques(dat, c);

@@ -316,6 +316,49 @@ TEST_F(EconomyTest, AGearBuildingIsPlannedOnlyByItsOwnClan)
 
 namespace {
 
+// Unit 9 takes gear 5 at building 4 and starts without gear (C98 -1), as the
+// soldiers and bowmen do.
+class EconomyGearFittingTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                               "C15=1 C18=0.5 C98=-1 C100=-1 C101=-1 C102=-1\n"
+                               "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2 C21=1 C100=5\n"}};
+    }
+};
+
+}  // namespace
+
+// A war party's request for unit 9 with gear 5 sends the idle unit 9 to the
+// gear house to take it, when the player can pay for the gear; otherwise
+// the gear's price becomes the planner's demand and the unit stays.
+TEST_F(EconomyGearFittingTest, AUnitWithoutGearOfItsOwnIsSentToTheGearHouse)
+{
+    Building* house = Place(4, 0, 30.0f, 60.0f, 1);
+    ASSERT_NE(house, nullptr);
+    Unit* unit = Spawn(9, 0, 20.0f, 50.0f);
+    ASSERT_NE(unit, nullptr);
+    Settle();
+    for (const bool paid : {false, true}) {
+        SCOPED_TRACE(paid);
+        SetStock(0, paid ? 1000 : 0, paid ? 1000 : 0);
+        m_Owner.idle = {unit};
+        int32_t kind = 9, gear = 5;
+        m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+        ASSERT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_GEAR).size(), 1u);
+        m_Economy.Update();
+        const int32_t at = unit->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+        EXPECT_EQ(at >= 0, paid);
+        if (at >= 0) {
+            EXPECT_EQ(unit->GetOrderAt(at)->GetTargetHandle(), house->GetHandle());
+        }
+    }
+}
+
+namespace {
+
 // Buildings 22 and 23 make units 8 and 9 with no input unit; unit 8 names
 // its tip row (C57), only unit 9 carries the produced-directly flag (C59).
 class EconomyDirectTest : public EconomyTest

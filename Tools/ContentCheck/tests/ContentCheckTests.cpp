@@ -95,6 +95,7 @@ protected:
         m_Tables["Data_Weapons"] = "default C30=-1\n";
         m_Tables["Data_StartingArmies"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1\nrow 0 C1=7\n";
         m_Tables["Data_UnitAndBattleGear"] = "default C1=-1\n";
+        m_Tables["Data_UnitToUnitAndBattleGear"] = "default C1=-1 C2=-1 C3=-1 C4=-1\n";
         std::string clanSounds = "default";
         for (int c = 1; c <= 24; ++c)
             clanSounds += " C" + std::to_string(c) + "=-1";
@@ -408,6 +409,19 @@ const BrokenCase kBrokenCases[] = {
      },
      "Data_StartingArmies row 1 C2: names unit kind 9, which has no team texture (Data_Units C3): its units would "
      "not show whose they are"},
+    {"a kind's geared entries out of the order of its gears",
+     [](auto& t, auto&, auto&) {
+         t["Data_Units"] += "row 9 C100=17 C101=59 C102=-1\n";
+         t["Data_UnitAndBattleGear"] += "row 1 C1=9 C2=-1 C3=0\nrow 2 C1=9 C2=59\nrow 3 C1=9 C2=17\n";
+         t["Data_UnitToUnitAndBattleGear"] += "row 9 C1=1 C2=2 C3=3\n";
+     },
+     "Data_UnitToUnitAndBattleGear row 9 C2: names entry 2 (unit kind 9, gear 59) where the entry of unit kind 9 "
+     "with gear 17 belongs",
+     "Data_UnitToUnitAndBattleGear row 9 C1: names entry 1 (unit kind 9, gear -1) where the entry of unit kind 9 "
+     "with gear -1 belongs"},
+    {"a kind's entry that has no row",
+     [](auto& t, auto&, auto&) { t["Data_UnitToUnitAndBattleGear"] += "row 9 C4=400\n"; },
+     "Data_UnitToUnitAndBattleGear row 9 C4: names entry 400, which has no row"},
     {"a sword that carries fire",
      [](auto& t, auto&, auto&) { t["Data_Weapons"] = "row 3 C2=5.0 C15=3\nrow 14 C1=12.0 C2=1.0 C15=0\n"; },
      "Data_Weapons row 14 C2: carries fire (1.000000) without being a fire weapon (damage type 0, not 3)",
