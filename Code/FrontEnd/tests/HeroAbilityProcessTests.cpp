@@ -41,25 +41,11 @@ protected:
 
     // The capture of the pattern in the log's last line of the unit grid;
     // empty while there is none.
-    std::string FromGrid(const std::string& pattern)
-    {
-        const std::string log = Log();
-        const size_t from = log.rfind(kHeroGridLog);
-        if (from == std::string::npos)
-            return {};
-        const std::string line = log.substr(from, log.find('\n', from) - from);
-        std::smatch m;
-        return std::regex_search(line, m, std::regex(pattern)) ? m[1].str() : std::string();
-    }
+    std::string FromGrid(const std::string& pattern) const { return FromLastLine(kHeroGridLog, pattern); }
 
     bool WaitGrid(const std::string& pattern, std::string* out, double seconds = kPatience)
     {
-        return WaitUntil(
-            [&](const std::string&) {
-                *out = FromGrid(pattern);
-                return !out->empty();
-            },
-            seconds);
+        return WaitLastLine(kHeroGridLog, pattern, out, seconds);
     }
 
     // The game written by the harness into the game's saved games, loaded

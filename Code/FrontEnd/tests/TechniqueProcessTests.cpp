@@ -21,25 +21,11 @@ protected:
 
     // The capture of the pattern in the log's last line of the hall's
     // technique buttons; empty while there is none.
-    std::string FromButtons(const std::string& pattern)
-    {
-        const std::string log = Log();
-        const size_t from = log.rfind(kButtons);
-        if (from == std::string::npos)
-            return {};
-        const std::string line = log.substr(from, log.find('\n', from) - from);
-        std::smatch m;
-        return std::regex_search(line, m, std::regex(pattern)) ? m[1].str() : std::string();
-    }
+    std::string FromButtons(const std::string& pattern) const { return FromLastLine(kButtons, pattern); }
 
     bool WaitButtons(const std::string& pattern, std::string* out, double seconds = kPatience)
     {
-        return WaitUntil(
-            [&](const std::string&) {
-                *out = FromButtons(pattern);
-                return !out->empty();
-            },
-            seconds);
+        return WaitLastLine(kButtons, pattern, out, seconds);
     }
 };
 

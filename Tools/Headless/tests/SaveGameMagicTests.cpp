@@ -106,15 +106,23 @@ std::vector<std::string> MagicState()
     return lines;
 }
 
-// Writes a saved game's bytes to this process's own temporary file and gives
-// its path.
-std::string WriteMagicSave(const std::vector<uint8_t>& bytes)
+// Starts the game from a saved game's bytes, written to a file of this
+// process's own and removed once read.
+::testing::AssertionResult StartFromSave(HeadlessGame& game, HeadlessOptions o, const std::vector<uint8_t>& bytes)
 {
     const std::string path =
         (std::filesystem::temp_directory_path() / ("ot_savemagic_" + std::to_string(getpid()) + ".ot1")).string();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    o.savedGamePath = path;
+    std::string error;
+    const bool started = game.Start(o, {}, &error);
+    std::filesystem::remove(path);
+    if (!started)
+        return ::testing::AssertionFailure() << error;
+    return ::testing::AssertionSuccess();
 }
 
 std::vector<uint8_t> SectionBytes(const std::vector<uint8_t>& b, const SavedGameLayout& l, int32_t n)
@@ -185,13 +193,8 @@ TEST_F(SavedMagicFixture, GearAbilitiesAndObjectsComeBackInTheirSlotsAndSaveAlik
     // Only gear on living units is written.
     EXPECT_EQ(WordAt(sBytes, sLayout.sectionStart[SAVE_SECTION_BATTLE_GEAR] + 9), sCarriers);
 
-    const std::string path = WriteMagicSave(sBytes);
-    HeadlessOptions o = MagicFight();
-    o.savedGamePath = path;
     HeadlessGame game;
-    std::string error;
-    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
-    std::filesystem::remove(path);
+    ASSERT_TRUE(StartFromSave(game, MagicFight(), sBytes));
     const std::vector<std::string> loaded = MagicState();
     for (size_t i = 0; i < loaded.size() || i < sState.size(); ++i)
         EXPECT_EQ(i < loaded.size() ? loaded[i] : "", i < sState.size() ? sState[i] : "");
@@ -306,12 +309,8 @@ TEST(SavedMagicDyingCasterTest, TheAbilitiesOfDyingCastersKeepTheirPlaces)
     ASSERT_NE(std::count_if(before.begin(), before.end(),
                             [](const std::string& l) { return l.find(" dying 1") != std::string::npos; }),
               0);
-    const std::string path = WriteMagicSave(bytes);
-    o.savedGamePath = path;
     HeadlessGame game;
-    std::string error;
-    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
-    std::filesystem::remove(path);
+    ASSERT_TRUE(StartFromSave(game, o, bytes));
     const std::vector<std::string> after = pool();
     game.Stop();
     for (size_t i = 0; i < after.size() || i < before.size(); ++i)
@@ -364,12 +363,8 @@ TEST(SavedMagicFreshProcessTest, FittedGearKeepsItsAbilityWhenTheLoadStartsTheAb
     }
     MagicAbilityManager::Shutdown();
     MagicObjectManager::Shutdown();
-    const std::string path = WriteMagicSave(bytes);
-    o.savedGamePath = path;
     HeadlessGame game;
-    std::string error;
-    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
-    std::filesystem::remove(path);
+    ASSERT_TRUE(StartFromSave(game, o, bytes));
     Unit* u = carrier();
     ASSERT_NE(u, nullptr);
     ASSERT_NE(u->GetBattleGear()->m_pAbility, nullptr);

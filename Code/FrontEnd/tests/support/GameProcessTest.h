@@ -429,6 +429,31 @@ protected:
 
     std::string Log() const { return ReadText(m_Game / "Orvane_Tessel.log"); }
 
+    // The first capture of the pattern in the log's last line holding the
+    // prefix (the line taken from the prefix on); empty while there is none.
+    std::string FromLastLine(const std::string& prefix, const std::string& pattern) const
+    {
+        const std::string log = Log();
+        const size_t from = log.rfind(prefix);
+        if (from == std::string::npos)
+            return {};
+        const std::string line = log.substr(from, log.find('\n', from) - from);
+        std::smatch m;
+        return std::regex_search(line, m, std::regex(pattern)) ? m[1].str() : std::string();
+    }
+
+    // Waits until FromLastLine gives a capture, and gives it.
+    bool WaitLastLine(const std::string& prefix, const std::string& pattern, std::string* out,
+                      double seconds = kPatience)
+    {
+        return WaitUntil(
+            [&](const std::string&) {
+                *out = FromLastLine(prefix, pattern);
+                return !out->empty();
+            },
+            seconds);
+    }
+
     // What the game wrote to its standard error (sanitizer reports land here).
     std::string Errors() const { return ReadText(m_Root / "stderr.txt"); }
 
