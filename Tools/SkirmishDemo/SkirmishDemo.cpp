@@ -69,7 +69,9 @@ struct Tally
     uint32_t inView[2] = {0, 0};
 };
 
-// Where the fighting is: the middle of the engaged units, else of all.
+// Where the fighting is: between the two players' closest units while both
+// have some (the front, where their fight goes on), else the middle of the
+// engaged units, else of all.
 void FightingCentre(float& x, float& y)
 {
     float sx = 0, sy = 0, ex = 0, ey = 0;
@@ -82,6 +84,20 @@ void FightingCentre(float& x, float& y)
             if (u->IsEngaged())
                 ex += u->m_Position.x, ey += u->m_Position.y, ++engaged;
         }
+    float closest = -1.0f;
+    for (Unit* a : HeadlessPlayerUnits(0))
+        for (Unit* b : HeadlessPlayerUnits(1)) {
+            if (a->IsDead() || b->IsDead())
+                continue;
+            const float dx = a->m_Position.x - b->m_Position.x, dy = a->m_Position.y - b->m_Position.y;
+            const float d = dx * dx + dy * dy;
+            if (closest < 0.0f || d < closest) {
+                closest = d;
+                x = 0.5f * (a->m_Position.x + b->m_Position.x), y = 0.5f * (a->m_Position.y + b->m_Position.y);
+            }
+        }
+    if (closest >= 0.0f)
+        return;
     if (engaged > 0)
         x = ex / static_cast<float>(engaged), y = ey / static_cast<float>(engaged);
     else if (n > 0)
