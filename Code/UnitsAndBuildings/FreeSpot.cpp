@@ -581,7 +581,7 @@ bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit, SpotBlocke
 
 // Spots a spiral tests before it takes its blockers: most searches end
 // within these.
-constexpr int32_t kSpotsBeforeBlockers = 8;
+constexpr int32_t kSpotsBeforeBlockers = 1;
 
 }  // namespace
 
