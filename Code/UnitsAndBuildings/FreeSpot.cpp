@@ -247,10 +247,11 @@ struct SpotBlockerSet
     // entries first[c] .. first[c + 1] - 1.
     float gridX = 0.0f, gridY = 0.0f, invCell = 1.0f;
     uint32_t columns = 1, rows = 1;
-    // The body that blocked the last spot tested: the spots of a ring lie
-    // closer together than the bodies they test, so it often blocks the
-    // next one too.
-    uint16_t lastHit = kNoBlocker;
+    // The bodies that blocked the last two spots tested: the spots of a
+    // ring lie closer together than the bodies they test, and a search
+    // tests them on either side of its start by turns, so the body that
+    // blocked the spot before the last often blocks the next one too.
+    uint16_t lastHits[2] = {kNoBlocker, kNoBlocker};
     uint16_t first[kBlockerGridSide * kBlockerGridSide + 1];
     uint16_t cellOf[UNIT_POOL_CAPACITY];
     SpotBlocker taken[UNIT_POOL_CAPACITY];
@@ -287,7 +288,7 @@ struct SpotBlockerSet
     {
         index = from;
         count = 0;
-        lastHit = kNoBlocker;
+        lastHits[0] = lastHits[1] = kNoBlocker;
         Unit* const pool = UnitManager::GetUnit(0);
         if (pool == nullptr)
             return;
@@ -396,19 +397,33 @@ struct SpotBlockerSet
             return false;
         ProximityIndex::RectKeys keys{};
         bool haveKeys = false;
-        if (lastHit != kNoBlocker && EntryBlocks(lastHit, rect, &keys, &haveKeys))
-            return true;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, &keys, &haveKeys)) {
+                const uint16_t hit = lastHits[i];
+                lastHits[i] = lastHits[0];
+                lastHits[0] = hit;
+                return true;
+            }
         const float reach = WithMargin(ReachFor(sSpot.radius));
         const uint32_t cx0 = Column(sSpot.centre.x - reach), cx1 = Column(sSpot.centre.x + reach);
         const uint32_t cy0 = Row(sSpot.centre.y - reach), cy1 = Row(sSpot.centre.y + reach);
-        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
+        const auto rowBlocks = [&](uint32_t cy) {
             const uint32_t end = first[cy * columns + cx1 + 1];
             for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
                 if (EntryBlocks(static_cast<uint16_t>(e), rect, &keys, &haveKeys)) {
-                    lastHit = static_cast<uint16_t>(e);
+                    lastHits[1] = lastHits[0];
+                    lastHits[0] = static_cast<uint16_t>(e);
                     return true;
                 }
-        }
+            return false;
+        };
+        // The spot's own row first: its bodies are the likeliest to block.
+        const uint32_t own = Row(sSpot.centre.y);
+        if (rowBlocks(own))
+            return true;
+        for (uint32_t cy = cy0; cy <= cy1; ++cy)
+            if (cy != own && rowBlocks(cy))
+                return true;
         return false;
     }
 };
