@@ -95,20 +95,25 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
     return sSpot.centre.DistanceSquared2D(at) <= reach * reach;
 }
 
+// Whether the unit's body may stand in the way of a spot (whatever the
+// spot): in use, colliding, not passing by (with ignoreMoving), alive.
+bool BodyStands(const Unit* unit, int32_t ignoreMoving)
+{
+    if (!unit->IsInUse() || !unit->HasCollision())
+        return false;
+    if (ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
+        return false;
+    return !IsObjectDead(unit);
+}
+
 // The unit with the id, when it may stand in the way of the spot under test
-// (whatever the spot): not ignored, in use, colliding, not passing by, alive.
+// (whatever the spot): not ignored, and its body stands.
 Unit* SpotBodyOf(uint32_t id)
 {
     if (IsIgnoredUnit(id))
         return nullptr;
     Unit* unit = SpotUnitAt(id);
-    if (unit == nullptr || !unit->IsInUse() || !unit->HasCollision())
-        return nullptr;
-    if (sSpot.ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
-        return nullptr;
-    if (IsObjectDead(unit))
-        return nullptr;
-    return unit;
+    return unit != nullptr && BodyStands(unit, sSpot.ignoreMoving) ? unit : nullptr;
 }
 
 int32_t SpotUnitBlocks(uint32_t id, void*)
@@ -204,121 +209,226 @@ void BeginSpotTest(const Z_Vector& spot, float radius, int32_t ignoreMoving)
 
 // The bodies that may block the spots of one spiral search. Nothing moves
 // during a search, so the units and goal markers that could stand in any of
-// its spots are taken once, through the index, with the answer of the
-// callbacks' tests that do not depend on the spot (ignored, in use, moving,
-// dead); each spot then looks only at those whose footprints' key centres
-// lie near it, and decides with the index's own test and the callbacks'
-// distance test. A footprint that answers a spot's rectangle answers the
-// search region's too (the region reaches past every spot by more than the
-// largest footprint), so the region's query meets every one of them.
+// its spots are taken once, with the unit tests that do not depend on the
+// spot (in use, colliding, not moving, alive): of the footprints the index
+// may answer for the rectangle of all the spots (see
+// ProximityIndex::VisitCandidates), those whose position lies within their
+// body's reach of some spot, kept in a grid of their positions. Each spot
+// then looks only at the bodies within reach of it and decides as
+// IsSpotFree does: the distance test of the callbacks
+// (Z_Vector::DistanceSquared2D in line), whether the search ignores the
+// unit, and the index's test of the footprint. Any one blocker settles a
+// spot, so the order of the tests does not change an answer.
 struct SpotBlocker
 {
+    float x, y;
+    float body;
     uint16_t id;
     uint16_t slot;
-    uint16_t next;
-    Z_Vector at;
-    float body;
 };
 
 constexpr uint32_t kBlockerGridSide = 32;
 constexpr uint16_t kNoBlocker = 0xFFFF;
 
+// A distance in world units beyond every body's reach by more than the
+// rounding of the distance tests.
+float WithMargin(float reach)
+{
+    return reach * 1.0001f + 0.01f;
+}
+
 struct SpotBlockerSet
 {
     const ProximityIndex* index = nullptr;
     uint32_t count = 0;
-    // A set shared by several searches holds the units each of them ignores
-    // too: its tests pass over them.
-    bool skipIgnored = false;
-    uint32_t keyX0 = 0, keyY0 = 0, cellKeys = 1;
-    // The body that blocked the last spot tested: the spots of a ring lie
-    // closer together than the bodies they test, so it often blocks the
-    // next one too, and any one body settles the answer.
-    uint16_t lastHit = kNoBlocker;
-    uint16_t heads[kBlockerGridSide * kBlockerGridSide];
+    float bodyMin = 0.0f, bodyMax = 0.0f;
+    // The grid: columns x rows cells of 1 / invCell world units from
+    // (gridX, gridY), the entries sorted by cell (row by row), cell c holding
+    // entries first[c] .. first[c + 1] - 1.
+    float gridX = 0.0f, gridY = 0.0f, invCell = 1.0f;
+    uint32_t columns = 1, rows = 1;
+    // The bodies that blocked the last two spots tested: the spots of a
+    // ring lie closer together than the bodies they test, and a search
+    // tests them on either side of its start by turns, so the body that
+    // blocked the spot before the last often blocks the next one too.
+    uint16_t lastHits[2] = {kNoBlocker, kNoBlocker};
+    uint16_t first[kBlockerGridSide * kBlockerGridSide + 1];
+    uint16_t cellOf[UNIT_POOL_CAPACITY];
+    SpotBlocker taken[UNIT_POOL_CAPACITY];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
 
-    void Begin(const ProximityIndex* from, const ProximityRect& region)
+    // The largest distance at which a body of the set reaches a spot of the
+    // radius (the distance test squares body + radius).
+    float ReachFor(float radius) const
+    {
+        const float a = std::fabs(bodyMax + radius), b = std::fabs(bodyMin + radius);
+        return a > b ? a : b;
+    }
+    uint32_t Column(float x) const
+    {
+        const float t = (x - gridX) * invCell;
+        if (!(t > 0.0f))
+            return 0;
+        return t < static_cast<float>(columns - 1) ? static_cast<uint32_t>(t) : columns - 1;
+    }
+    uint32_t Row(float y) const
+    {
+        const float t = (y - gridY) * invCell;
+        if (!(t > 0.0f))
+            return 0;
+        return t < static_cast<float>(rows - 1) ? static_cast<uint32_t>(t) : rows - 1;
+    }
+
+    // Takes the bodies of the index's footprints that may answer the
+    // region. With a centre, only those whose position lies within reach +
+    // their reach at the radius of it on each axis (the spots lie within
+    // reach of the centre); without, all with a position.
+    void Take(const ProximityIndex* from, bool unitBodies, const ProximityRect& region, const Z_Vector* centre,
+              float reach, float radius)
     {
         index = from;
         count = 0;
-        uint32_t x1 = 0, y1 = 0;
-        from->GetCentreKeyRange(region, &keyX0, &x1, &keyY0, &y1);
-        const uint32_t span = (x1 - keyX0 > y1 - keyY0 ? x1 - keyX0 : y1 - keyY0) + 1;
-        cellKeys = (span + kBlockerGridSide - 1) / kBlockerGridSide;
-        lastHit = kNoBlocker;
-        for (uint16_t& h : heads)
-            h = kNoBlocker;
-    }
-    uint32_t CellOf(uint32_t key, uint32_t key0) const
-    {
-        const uint32_t c = key > key0 ? (key - key0) / cellKeys : 0;
-        return c < kBlockerGridSide ? c : kBlockerGridSide - 1;
-    }
-    void Add(uint32_t id, uint32_t slot, const Z_Vector& at, float body)
-    {
-        if (count >= UNIT_POOL_CAPACITY || slot == NO_PROXIMITY_SLOT)
+        lastHits[0] = lastHits[1] = kNoBlocker;
+        Unit* const pool = UnitManager::GetUnit(0);
+        if (pool == nullptr)
             return;
-        uint32_t kx = 0, ky = 0;
-        index->GetFootprintCentreKeys(static_cast<uint16_t>(slot), &kx, &ky);
-        const uint32_t cell = CellOf(ky, keyY0) * kBlockerGridSide + CellOf(kx, keyX0);
-        entries[count] = SpotBlocker{static_cast<uint16_t>(id), static_cast<uint16_t>(slot), heads[cell], at, body};
-        heads[cell] = static_cast<uint16_t>(count++);
+        from->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
+            if (id >= UNIT_POOL_CAPACITY || count >= UNIT_POOL_CAPACITY)
+                return true;
+            const Unit* unit = pool + id;
+            const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
+            const float body = SpotBodyRadius(unit);
+            if (centre != nullptr) {
+                const float within = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                if (!(std::fabs(at.x - centre->x) <= within && std::fabs(at.y - centre->y) <= within))
+                    return true;
+            } else if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body))) {
+                return true;  // never within reach of a spot
+            }
+            if (unitBodies && !BodyStands(unit, 1))
+                return true;
+            taken[count++] = SpotBlocker{at.x, at.y, body, static_cast<uint16_t>(id), slot};
+            return true;
+        });
+        Arrange(radius);
     }
-    // Whether the body of entry e stands in the spot under test (sSpot):
-    // WithinBody's distance test (Z_Vector::DistanceSquared2D in line)
-    // first, the cheaper and the more selective, then whether the search
-    // ignores the unit, then the footprint's.
-    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityIndex::RectKeys& keys) const
+
+    // Sorts the bodies taken into the grid, with cells as wide as the
+    // largest reach at the radius where the span allows: a spot then looks
+    // at three cells a side at most.
+    void Arrange(float radius)
+    {
+        if (count == 0)
+            return;
+        float x0 = taken[0].x, x1 = x0, y0 = taken[0].y, y1 = y0;
+        bodyMin = bodyMax = taken[0].body;
+        // Every position and body taken is a number (the tests above pass
+        // over the others).
+        for (uint32_t i = 1; i < count; ++i) {
+            const SpotBlocker& b = taken[i];
+            x0 = b.x < x0 ? b.x : x0;
+            x1 = b.x > x1 ? b.x : x1;
+            y0 = b.y < y0 ? b.y : y0;
+            y1 = b.y > y1 ? b.y : y1;
+            bodyMin = b.body < bodyMin ? b.body : bodyMin;
+            bodyMax = b.body > bodyMax ? b.body : bodyMax;
+        }
+        const float span = x1 - x0 > y1 - y0 ? x1 - x0 : y1 - y0;
+        const float least = span / static_cast<float>(kBlockerGridSide);
+        float cell = WithMargin(ReachFor(radius));
+        cell = cell > least ? cell : least;
+        if (!(cell > 0.0f && std::isfinite(cell)))
+            cell = 1.0f;
+        invCell = 1.0f / cell;
+        gridX = x0;
+        gridY = y0;
+        columns = rows = kBlockerGridSide;
+        const uint32_t wide = Column(x1) + 1, high = Row(y1) + 1;
+        columns = wide;
+        rows = high;
+        const uint32_t cells = columns * rows;
+        for (uint32_t c = 0; c <= cells; ++c)
+            first[c] = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint16_t c = static_cast<uint16_t>(Row(taken[i].y) * columns + Column(taken[i].x));
+            cellOf[i] = c;
+            ++first[c + 1];
+        }
+        for (uint32_t c = 0; c < cells; ++c)
+            first[c + 1] = static_cast<uint16_t>(first[c + 1] + first[c]);
+        // Placed from the back of each cell's stretch: first[c] ends at the
+        // cell's start.
+        for (uint32_t c = cells; c > 0; --c)
+            first[c] = first[c - 1];
+        first[0] = 0;
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint16_t e = first[cellOf[i] + 1]++;
+            entries[e] = taken[i];
+        }
+        // first[c + 1] now ends cell c, so first[c] starts it.
+    }
+
+    // Whether the body of entry e stands in the spot under test (sSpot);
+    // the keys of the spot's rectangle are worked out at the first body
+    // near enough to need them.
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityRect& rect, ProximityIndex::RectKeys* keys,
+                                            bool* haveKeys)
     {
         const SpotBlocker& b = entries[e];
-        const double dx = sSpot.centre.x - b.at.x, dy = sSpot.centre.y - b.at.y;
+        const double dx = sSpot.centre.x - b.x, dy = sSpot.centre.y - b.y;
         const float reach = b.body + sSpot.radius;
-        return static_cast<float>(dx * dx + dy * dy) <= reach * reach && !(skipIgnored && IsIgnoredUnit(b.id)) &&
-               index->FootprintAnswers(keys, b.slot);
+        if (!(static_cast<float>(dx * dx + dy * dy) <= reach * reach))
+            return false;
+        for (uint16_t i : sSpot.ignored)
+            if (i == b.id)
+                return false;
+        if (!*haveKeys) {
+            *keys = index->GetRectKeys(rect);
+            *haveKeys = true;
+        }
+        return index->FootprintAnswers(*keys, b.slot);
     }
-    // Whether a body in the set stands in the spot under test.
+
+    // Whether a body in the set stands in the spot under test (sSpot, its
+    // rectangle `rect`).
     bool Blocks(const ProximityRect& rect)
     {
         if (count == 0)
             return false;
-        const ProximityIndex::RectKeys keys = index->GetRectKeys(rect);
-        if (lastHit != kNoBlocker && EntryBlocks(lastHit, keys))
+        ProximityIndex::RectKeys keys{};
+        bool haveKeys = false;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, &keys, &haveKeys)) {
+                const uint16_t hit = lastHits[i];
+                lastHits[i] = lastHits[0];
+                lastHits[0] = hit;
+                return true;
+            }
+        const float reach = WithMargin(ReachFor(sSpot.radius));
+        const uint32_t cx0 = Column(sSpot.centre.x - reach), cx1 = Column(sSpot.centre.x + reach);
+        const uint32_t cy0 = Row(sSpot.centre.y - reach), cy1 = Row(sSpot.centre.y + reach);
+        const auto rowBlocks = [&](uint32_t cy) {
+            const uint32_t end = first[cy * columns + cx1 + 1];
+            for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
+                if (EntryBlocks(static_cast<uint16_t>(e), rect, &keys, &haveKeys)) {
+                    lastHits[1] = lastHits[0];
+                    lastHits[0] = static_cast<uint16_t>(e);
+                    return true;
+                }
+            return false;
+        };
+        // The spot's own row first: its bodies are the likeliest to block.
+        const uint32_t own = Row(sSpot.centre.y);
+        if (rowBlocks(own))
             return true;
-        uint32_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        index->GetCentreKeyRange(keys, &x0, &x1, &y0, &y1);
-        const uint32_t cx0 = CellOf(x0, keyX0), cx1 = CellOf(x1, keyX0);
-        const uint32_t cy0 = CellOf(y0, keyY0), cy1 = CellOf(y1, keyY0);
         for (uint32_t cy = cy0; cy <= cy1; ++cy)
-            for (uint32_t cx = cx0; cx <= cx1; ++cx)
-                for (uint16_t e = heads[cy * kBlockerGridSide + cx]; e != kNoBlocker; e = entries[e].next)
-                    if (EntryBlocks(e, keys)) {
-                        lastHit = e;
-                        return true;
-                    }
+            if (cy != own && rowBlocks(cy))
+                return true;
         return false;
     }
 };
 
 SpotBlockerSet sUnitBlockers, sMarkerBlockers;
-
-int32_t GatherUnitBlocker(uint32_t id, void* set)
-{
-    if (Unit* unit = SpotBodyOf(id))
-        static_cast<SpotBlockerSet*>(set)->Add(id, unit->m_ProximitySlot, unit->m_Position, SpotBodyRadius(unit));
-    return 1;
-}
-
-int32_t GatherMarkerBlocker(uint32_t id, void* set)
-{
-    if (IsIgnoredUnit(id))
-        return 1;
-    const Unit* unit = SpotUnitAt(id);
-    if (unit != nullptr)
-        static_cast<SpotBlockerSet*>(set)->Add(id, unit->m_GoalMarker.m_ProximitySlot, unit->m_GoalMarker.m_Position,
-                                               SpotBodyRadius(unit));
-    return 1;
-}
 
 // The bodies of a search scope (see SpotSearchScope): taken once, over the
 // scope's region, by the first search that needs them, with no unit
@@ -341,32 +451,28 @@ struct SharedSpotBlockers
 
 SharedSpotBlockers sShared;
 
-// Every spot of the rings out to `reach` from the centre lies within reach +
-// radius of it; the region reaches past them by more than the largest
-// footprint, so a footprint that answers a spot's rectangle answers it too.
+// The rectangle of every spot of the rings out to `reach` from the centre,
+// each spot's own rectangle (its radius a side) included: the index's
+// candidates for it hold those of each spot's rectangle.
 ProximityRect BlockerRegion(const Z_Vector& centre, float reach, float radius)
 {
-    const float span = reach + radius + 1.0f +
-                       std::fmax(std::fmax(gUnitProximity.GetLargestWidth(), gUnitProximity.GetLargestHeight()),
-                                 std::fmax(gGoalMarkerProximity.GetLargestWidth(), gGoalMarkerProximity.GetLargestHeight()));
+    const float span = WithMargin(std::fabs(reach) + std::fabs(radius));
     return ProximityRect{centre.x - span, centre.y - span, centre.x + span, centre.y + span};
 }
 
-// Takes the blockers of the region into the two sets (the spot state's
-// ignored units left out).
-void TakeBlockers(SpotBlockerSet* units, SpotBlockerSet* markers, const ProximityRect& region)
+// Takes the bodies that may block the spots of the rings out to `reach`
+// around the centre into the two sets.
+void TakeBlockers(SpotBlockerSet* units, SpotBlockerSet* markers, const Z_Vector& centre, float reach, float radius)
 {
-    units->Begin(&gUnitProximity, region);
-    gUnitProximity.QueryRectAnyOrder(GatherUnitBlocker, units, region);
-    markers->Begin(&gGoalMarkerProximity, region);
-    gGoalMarkerProximity.QueryRectAnyOrder(GatherMarkerBlocker, markers, region);
+    const ProximityRect region = BlockerRegion(centre, reach, radius);
+    units->Take(&gUnitProximity, true, region, &centre, reach, radius);
+    markers->Take(&gGoalMarkerProximity, false, region, &centre, reach, radius);
 }
 
-void TakeSharedBlockers()
+void TakeSharedBlockers(float radius)
 {
-    BeginSpotTest(Z_Vector(), 0.0f, 1);
-    TakeBlockers(&sShared.units, &sShared.markers, sShared.region);
-    sShared.units.skipIgnored = sShared.markers.skipIgnored = true;
+    sShared.units.Take(&gUnitProximity, true, sShared.region, nullptr, 0.0f, radius);
+    sShared.markers.Take(&gGoalMarkerProximity, false, sShared.region, nullptr, 0.0f, radius);
     sShared.taken = true;
 }
 
@@ -490,7 +596,7 @@ bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit, SpotBlocke
 
 // Spots a spiral tests before it takes its blockers: most searches end
 // within these.
-constexpr int32_t kSpotsBeforeBlockers = 8;
+constexpr int32_t kSpotsBeforeBlockers = 1;
 
 }  // namespace
 
@@ -588,12 +694,12 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
             if (shared) {
                 blockersReach = farthest;
-                TakeSharedBlockers();
+                TakeSharedBlockers(radius);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
             } else {
                 blockersReach = inward ? farthest : std::fmin(farthest, 2.0f * ring + 4.0f * ringStep);
                 BeginSpotTestIgnoring(centre, radius, 1, unit, other);
-                TakeBlockers(units, markers, BlockerRegion(centre, blockersReach, radius));
+                TakeBlockers(units, markers, centre, blockersReach, radius);
             }
         }
         const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)

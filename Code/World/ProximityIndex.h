@@ -122,6 +122,25 @@ public:
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
+    // Every footprint filed in the cells of the grid of centres that
+    // QueryRectAnyOrder looks at for the rectangle, answering or not (a
+    // superset of its answers, for callers that decide with FootprintAnswers
+    // themselves), each once and in no defined order: visit(id, slot) until
+    // it answers false.
+    template <typename Visit>
+    void VisitCandidates(const ProximityRect& rect, Visit visit) const
+    {
+        if (!IsInitialised())
+            return;
+        uint32_t x0, x1, y0, y1;
+        GetCentreCellRange(KeysOf(rect), &x0, &x1, &y0, &y1);
+        for (uint32_t cy = y0; cy <= y1; ++cy)
+            for (uint32_t cx = x0; cx <= x1; ++cx)
+                for (uint16_t slot = m_pGridHeads[cy * m_GridColumns + cx]; slot != NONE;
+                     slot = m_pGridNext[slot / 2u])
+                    if (!visit(m_pNodesX[slot].m_Owner, slot))
+                        return;
+    }
     // Of two footprints that both answer the rectangle, whether QueryRect
     // visits the first before the second: settles ties between answers of
     // QueryRectAnyOrder where the ordered visits would keep the first met.

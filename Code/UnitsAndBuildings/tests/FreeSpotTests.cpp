@@ -370,8 +370,7 @@ TEST_F(FreeSpotTest, RingsOfSixThirteenAndNineteenStartFacingTheUnitAndAlternate
 
 TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
 {
-    // Standing bodies of several sizes and reserved stopping spots crowd
-    // the centre; the searcher's and the other unit's own bodies and spots
+    // Bodies of several sizes and reserved stopping spots crowd the centre; the searcher's and the other unit's own bodies and spots
     // stand among them. The search answers the first spot, in the rings'
     // order, that IsSpotFree takes, however far out it lies.
     Build(kWalledLevel);
@@ -388,6 +387,25 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
                 Body(centre.x + static_cast<float>(i) + jitter(rng), centre.y + static_cast<float>(j) + jitter(rng), hx,
                      hx);
             }
+    // Passers-by, the dead and bodies without collision stand among them
+    // and never block.
+    for (int i = -6; i < 6; ++i)
+        for (int j = -6; j < 6; ++j) {
+            const int pick = (i + 13 * j + 91) % 4;
+            if (pick == 3)
+                continue;
+            Unit* u = Body(centre.x + static_cast<float>(i) + 0.5f, centre.y + static_cast<float>(j) + 0.5f);
+            if (pick == 0) {
+                Order move;
+                move.m_Kind = ORDER_MOVE;
+                move.m_Priority = 1;
+                ASSERT_EQ(u->AddOrder(move), 1);
+            } else if (pick == 1) {
+                u->Kill();
+            } else {
+                u->m_Collision = 0;
+            }
+        }
     for (int i = 0; i < 80; ++i)
         Body(4.0f + 0.1f * static_cast<float>(i), 60.0f)->SetGoalMarker(
             Z_Vector(centre.x + near(rng), centre.y + near(rng), 0.0f));
