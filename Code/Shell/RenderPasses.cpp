@@ -255,8 +255,13 @@ void RenderPasses::RenderWorld(uint32_t now)
         gObjectGridTree.UpdateBounds();
         gObjectGridTree.CollectVisible(w, h);
     }
-    if (terrain != nullptr)
-        terrain->UpdateFogDisplay(static_cast<int32_t>(gFrameRate.GetRate()));
+    if (terrain != nullptr) {
+        // A frame that took no measurable time (the first after a load) has
+        // the rate counter's largest float: the fog takes a whole rate of 1
+        // to 254 frames a second.
+        const float rate = gFrameRate.GetRate();
+        terrain->UpdateFogDisplay(rate >= 254.0f ? 254 : rate >= 1.0f ? static_cast<int32_t>(rate) : 1);
+    }
     InterfaceMouse::Update();
     StaticObjectManager::UpdateFrame(t);
     UnitManager::UpdateFrame(t);
