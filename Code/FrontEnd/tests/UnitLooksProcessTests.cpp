@@ -543,9 +543,9 @@ TEST_F(UnitLooksProcessTest, ALoadedGameDrawsTheFinishedStartingBuildingsFinishe
     Click(0.5f, 0.365f);  // Load
     ASSERT_TRUE(WaitLog("Screen live: load game; controls")) << Log();
     Click(0.29f, 0.665f);  // Load, the first (only) row selected
-    ASSERT_TRUE(WaitLog("Saved game \"Town\" loaded")) << Log();
-    ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log();
-    ASSERT_TRUE(WaitCount("First game turn drawn", 2)) << Log();
+    ASSERT_TRUE(WaitLog("Saved game \"Town\" loaded")) << Log() << Errors();
+    ASSERT_TRUE(WaitCount("Application state 1 (in game)", 2)) << Log() << Errors();
+    ASSERT_TRUE(WaitCount("First game turn drawn", 2)) << Log() << Errors();
 
     // The same town, finished as it was: its colour as before, give or take
     // a unit that stepped out.
