@@ -506,6 +506,15 @@ void MainMenuScreen::TransitionStep(uint32_t now)
     ShowLabels(true);
     FadeLabels(0.0f, 1.0f, 0.4f, true);
     for (int32_t i = 0; i < kItemCount; ++i) {
+        // The items rest at home from now on. Their moves are stepped only
+        // when the screen is drawn, so after a slow frame they still stood
+        // where the last one left them, and a click coming before the next
+        // frame was tested against that: a click on New Game chose the
+        // item that had just passed there.
+        if (Z_Control* c = C(kItems[i])) {
+            S()->StopTransitions(c);
+            Place(c, Home(i));
+        }
         if (Z_Control* e = C(kHovers[i]))
             S()->KillEffect(e);
         m_Hovered[i] = false;
