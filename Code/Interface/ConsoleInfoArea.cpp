@@ -157,10 +157,20 @@ int32_t TechniqueBuilding(int32_t technique)
     return r != nullptr ? static_cast<int32_t>(r->c11) : -1;
 }
 
+namespace {
+// Logs the line unless it is the last one logged from the same place.
+void LogWhenChanged(const Z_String& line, std::string& last)
+{
+    std::string text = line.GetUtf8();
+    if (text != last) {
+        ShellLog(line);
+        last = std::move(text);
+    }
+}
+
 // The log names the places of a building's technique buttons and of the
 // point-buying button, and whether each can be used now, each time that
 // changes (the player's way to research, followed by the end-to-end tests).
-namespace {
 void LogTechniqueButtons(const Building* b)
 {
     static std::string last;
@@ -172,11 +182,7 @@ void LogTechniqueButtons(const Building* b)
     if (Z_Control* buy = Console::FindControl(49); IsActiveControl(buy))
         line += Z_String(" buy point (49) at %s%s;", ConsoleControlPlace(buy).GetUtf8().c_str(),
                          buy->IsDisabled() ? " (not now)" : "");
-    std::string text = line.GetUtf8();
-    if (text != last) {
-        ShellLog(line);
-        last = std::move(text);
-    }
+    LogWhenChanged(line, last);
 }
 
 // The log names the units the grid shows, each with its health as its bar
@@ -202,11 +208,7 @@ void LogUnitGrid(uint32_t shown)
                              g.ability->IsDisabled() ? " (not now)" : "", gear->m_Active ? " (on)" : "");
         line += ";";
     }
-    std::string text = line.GetUtf8();
-    if (text != last) {
-        ShellLog(line);
-        last = std::move(text);
-    }
+    LogWhenChanged(line, last);
 }
 }  // namespace
 
