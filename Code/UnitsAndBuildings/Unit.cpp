@@ -722,20 +722,26 @@ void Unit::UpdateBounds()
     m_BoxHalfExtents = UnitKindData::GetBox(m_pKindData);
 }
 
+bool Unit::OrientationKey::Changed(const Z_Quaternion& q)
+{
+    const uint32_t now[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
+                             std::bit_cast<uint32_t>(q.z)};
+    if (valid && now[0] == bits[0] && now[1] == bits[1] && now[2] == bits[2] && now[3] == bits[3])
+        return false;
+    for (uint32_t i = 0; i < 4; ++i)
+        bits[i] = now[i];
+    valid = true;
+    return true;
+}
+
 const Unit::HeadingCache& Unit::GetHeadingCache() const
 {
     const Z_Quaternion& q = m_Orientation;
-    const uint32_t bits[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
-                              std::bit_cast<uint32_t>(q.z)};
     HeadingCache& c = m_HeadingCache;
-    if (c.valid && bits[0] == c.orientation[0] && bits[1] == c.orientation[1] && bits[2] == c.orientation[2] &&
-        bits[3] == c.orientation[3])
+    if (!c.key.Changed(q))
         return c;
     c.heading = Z_Atan2F(2.0f * (q.w * q.z + q.x * q.y), 1.0f - 2.0f * (q.y * q.y + q.z * q.z));
     Z_SinCosF(c.heading, &c.sine, &c.cosine);
-    for (uint32_t i = 0; i < 4; ++i)
-        c.orientation[i] = bits[i];
-    c.valid = true;
     return c;
 }
 

@@ -1195,24 +1195,31 @@ private:
     void LoadModel();
     void FreeModel();
     void ClampOnMap(Z_Vector& position) const;
-    // The heading of the orientation (bit for bit) it was last worked out
-    // from, with its sine and cosine: the model step moves a unit every turn
-    // and its orientation changes far less often.
+    // The orientation, bit for bit, a cached value was last worked out from.
+    struct OrientationKey
+    {
+        uint32_t bits[4] = {};
+        bool valid = false;
+        // False when q is the orientation kept; else keeps q and gives true
+        // (the cached value is to be worked out again).
+        bool Changed(const Z_Quaternion& q);
+    };
+    // The heading of the orientation with its sine and cosine: the model
+    // step moves a unit every turn and its orientation changes far less
+    // often.
     struct HeadingCache
     {
-        uint32_t orientation[4] = {};
+        OrientationKey key;
         float heading = 0.0f, sine = 0.0f, cosine = 1.0f;
-        bool valid = false;
     };
     const HeadingCache& GetHeadingCache() const;
     mutable HeadingCache m_HeadingCache;
-    // The forward vector of the orientation (bit for bit) it was last worked
-    // out from: asked for several times a turn by the steps of a moving unit.
+    // The forward vector of the orientation: asked for several times a turn
+    // by the steps of a moving unit.
     struct ForwardCache
     {
-        uint32_t orientation[4] = {};
+        OrientationKey key;
         Z_Vector forward;
-        bool valid = false;
     };
     mutable ForwardCache m_ForwardCache;
     // The model drawn in the owner's colour where something nearer covers it.

@@ -1,6 +1,5 @@
 // Facing: the forward vector, turning toward a direction at the kind's turn
 // rate, facing a point, and the direction of a flight.
-#include <bit>
 #include <cmath>
 
 #include "Game/GlobalObjects.h"
@@ -42,22 +41,15 @@ Z_Vector FacingTurnedAboutZ(const Z_Vector& v, float radians)
 
 void Unit::GetForward(Z_Vector& out) const
 {
-    const Z_Quaternion& q = m_Orientation;
-    const uint32_t bits[4] = {std::bit_cast<uint32_t>(q.w), std::bit_cast<uint32_t>(q.x), std::bit_cast<uint32_t>(q.y),
-                              std::bit_cast<uint32_t>(q.z)};
     ForwardCache& c = m_ForwardCache;
-    if (!c.valid || bits[0] != c.orientation[0] || bits[1] != c.orientation[1] || bits[2] != c.orientation[2] ||
-        bits[3] != c.orientation[3]) {
+    if (c.key.Changed(m_Orientation)) {
         Z_Vector forward(0, 1, 0);
-        q.Rotate(forward);
+        m_Orientation.Rotate(forward);
         if (forward.z != 0.0f) {
             forward.z = 0.0f;
             forward.Normalize();
         }
         c.forward = forward;
-        for (uint32_t i = 0; i < 4; ++i)
-            c.orientation[i] = bits[i];
-        c.valid = true;
     }
     out = c.forward;
 }
