@@ -10,6 +10,7 @@
 #include "UnitsAndBuildings/KeepManager.h"
 #include "UnitsAndBuildings/MagicAbility.h"
 #include "Interface/Console.h"
+#include "Interface/ConsoleControls.h"
 #include "Interface/GameCamera.h"
 #include "Interface/GameMenu.h"
 #include "Interface/InputBindings.h"
@@ -369,7 +370,8 @@ void GridAbilityCommand(uint32_t, uint32_t, uint32_t, void* user)
 // 132: the selected building's special action (a watchtower's attack, or
 // arming its point order).
 // Else the selected units' battle gear, up to the first unit that is not the
-// local player's: a ready technique that takes no target, or whose unit
+// local player's (gear whose ability is always on has nothing to switch): a
+// ready technique that takes no target, or whose unit
 // already waits for one, is switched by the lockstep toggle; the others need
 // a target. When exactly one needs it (and the first unit's technique is
 // ready), its target cursor is armed.
@@ -389,7 +391,8 @@ void SpecialActionCommand(uint32_t, uint32_t, uint32_t, void*)
     }
     const auto ready = [](const Unit* u) {
         const BattleGearItem* gear = u != nullptr ? u->GetBattleGear() : nullptr;
-        return gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->IsReady();
+        return gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->IsReady() &&
+               !GearAbilityIsPassive(gear->m_pAbility);
     };
     Unit* aimed = nullptr;
     uint32_t needTarget = 0;

@@ -10,6 +10,7 @@
 #include "Interface/InputBindings.h"
 #include "Interface/InterfaceManager.h"
 #include "Interface/InterfaceMouse.h"
+#include "Interface/KeyCommands.h"
 #include "Interface/MouseCursor.h"
 #include "Interface/SelectionManager.h"
 #include "NetGame/NetCommandBuffer.h"
@@ -371,6 +372,23 @@ TEST_F(ConsoleTest, GridAbilityButtonOfAnAlwaysOnAbilityCannotBePressed)
     Console::UseGridAbility(0);
     EXPECT_TRUE(InterfaceManager::IsTechniqueArmed());
     EXPECT_EQ(InterfaceManager::GetTechniqueUnit(), switched->GetHandle());
+    // Nor does the special-action key switch it.
+    InterfaceManager::ArmTechnique(0, 0);
+    InterfaceManager::SetInputEnabled(1);
+    KeyCommands::Install();
+    SelectionManager::DeselectAllUnits();
+    ASSERT_TRUE(SelectionManager::SelectUnit(always));
+    always->SetGearAwaitingTarget(0);
+    Frame();
+    KeyCommands::Run(132);
+    EXPECT_EQ(always->m_GearAwaitingTarget, 0);
+    EXPECT_FALSE(InterfaceManager::IsTechniqueArmed());
+    // While the key arms the other unit's aimed gear.
+    SelectionManager::DeselectAllUnits();
+    ASSERT_TRUE(SelectionManager::SelectUnit(switched));
+    Frame();
+    KeyCommands::Run(132);
+    EXPECT_TRUE(InterfaceManager::IsTechniqueArmed());
 }
 
 // Counters: a label is rewritten only when its pair changes; tokens stop at

@@ -132,9 +132,9 @@ bool ConsoleTestGame::Start(const std::string& folder, std::string* error)
         {"Data_ConsoleToolTips", TipRows()},
         // Gear 3: 40 rice, 25 water, title row 110, description row 111.
         // Gear 4 grants ability 1, which counts 3 charges; gear 5 grants
-        // ability 2, which is always on.
+        // ability 2, which is always on and takes no target.
         {"Data_BattleGear", "default C3=-1 C6=0 C8=0\nrow 3 C1=40 C2=25 C6=110 C8=111\nrow 4 C3=1\nrow 5 C3=2\n"},
-        {"Data_Abilities", "row 1 C8=3\nrow 2 C2=1\n"},
+        {"Data_Abilities", "row 1 C8=3\nrow 2 C2=1 C3=-1\n"},
         // The techniques of the Dragon skin's first buttons: one Yang point
         // each, at kind 2.
         {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
