@@ -281,17 +281,12 @@ int32_t GearType(int32_t gear)
 
 int32_t GearBuildingOfType(int32_t type)
 {
-    // The planner asks for no building for gear of types 9..11: where it is
-    // fitted follows the unit's kind (see the gear's cost).
-    return type >= 9 && type <= 11 ? -1 : GearFittingBuilding(type);
+    return GearFittingBuilding(type);
 }
 
-int32_t GearBuildingFor(int32_t kind, int32_t gear)
+int32_t GearBuildingFor(int32_t /*kind*/, int32_t gear)
 {
-    const int32_t type = GearType(gear);
-    if (type >= 8 && type <= 11)
-        return kind == 35 ? 42 : kind == 37 ? 51 : kind == 42 ? 44 : -1;
-    return GearBuildingOfType(type);
+    return GearBuildingOfType(GearType(gear));
 }
 
 int32_t IsGearObtainable(int32_t kind, int32_t gear, int32_t clan)

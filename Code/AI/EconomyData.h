@@ -74,11 +74,12 @@ int32_t GearWater(int32_t gear);
 int32_t GearPoints(int32_t gear);
 int32_t GearType(int32_t gear);
 // The building kind where gear of the acquisition type is fitted (types 0,
-// 1, 12, 13, 14 and 16); -1 for the types fitted elsewhere or by units.
+// 1, 9..14 and 16); -1 for the types fitted elsewhere or by units.
 int32_t GearBuildingOfType(int32_t type);
-// The building kind where the gear is fitted to a unit of the kind: by the
-// gear's type, and for types 8..11 by the unit's kind (35 -> 42, 37 -> 51,
-// 42 -> 44); -1 when no building fits it.
+// The building kind where the gear is fitted to a unit of the kind: the one
+// building of the gear's type, whichever kind takes it there (the units
+// take gear where the building offers its type, clan 2's gear houses too);
+// -1 when no building fits it.
 int32_t GearBuildingFor(int32_t kind, int32_t gear);
 // 0 when the gear is fitted to the kind only at a building of another clan
 // than the given one: a player never builds another clan's kinds.

@@ -752,9 +752,9 @@ void EconomyManager::ProcessGearQueue()
                 RequestUnits(&kind, &gear, 1, at);
             }
         } else {
-            int32_t building = n->building;
-            if (type >= 8 && type <= 11)
-                building = n->kind == 35 ? 42 : n->kind == 37 ? 51 : n->kind == 42 ? 44 : -1;
+            // A request carried without its building goes to the one that
+            // fits the gear's type.
+            const int32_t building = n->building != -1 ? n->building : ED::GearBuildingOfType(type);
             if (building != -1) {
                 Building* b = FindIdleBuilding(building);
                 if (b == nullptr)

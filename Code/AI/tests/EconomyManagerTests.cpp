@@ -1,4 +1,7 @@
 #include <cstring>
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <vector>
 
 #include "AI/EconomyData.h"
@@ -354,6 +357,106 @@ TEST_F(EconomyGearFittingTest, AUnitWithoutGearOfItsOwnIsSentToTheGearHouse)
         if (at >= 0) {
             EXPECT_EQ(unit->GetOrderAt(at)->GetTargetHandle(), house->GetHandle());
         }
+    }
+}
+
+namespace {
+
+// The game's own buildings, tech tree, units, gear and computer-player
+// entries, each kind drawn with the fixture's model, for a player of clan 2:
+// its hall (47) trains the soldier into the bowman (30), who takes gear 15,
+// 26 and 87 at the three gear houses 42, 44 and 51.
+class ShippedClan2GearTest : public EconomyTest
+{
+protected:
+    static std::string Table(const char* name)
+    {
+        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", std::regex_replace(Table("Data_Buildings"), std::regex(" C2=[0-9]+"), " C2=-1")},
+                {"Data_Units", std::regex_replace(Table("Data_Units"), std::regex(" C15=[0-9]+"), " C15=1")},
+                {"Data_BuildingTechTree", Table("Data_BuildingTechTree")},
+                {"Data_BattleGear", Table("Data_BattleGear")},
+                {"Data_UnitAndBattleGear", Table("Data_UnitAndBattleGear")},
+                {"Data_UnitToUnitAndBattleGear", Table("Data_UnitToUnitAndBattleGear")}};
+    }
+    void SetUp() override
+    {
+        EconomyTest::SetUp();
+        PlayerManager::GetPlayer(0)->SetClan(2);
+        ASSERT_NE(Place(47, 0, 16.0f, 20.0f, 1), nullptr);
+    }
+};
+
+struct Clan2Gear
+{
+    int32_t entry, gear, house;
+    EconomyCost price;  // the gear's and its house's
+};
+
+const Clan2Gear kClan2Gears[] = {
+    {76, 15, 42, EconomyCost{40 + 120, 20 + 60, 0}},
+    {77, 26, 44, EconomyCost{40 + 120, 20 + 60, 0}},
+    {78, 87, 51, EconomyCost{50 + 120, 20 + 60, 0}},
+};
+
+}  // namespace
+
+// A war party's geared bowman costs its gear and the gear house still to
+// build, and asking for it has the house built: an entry that cost nothing
+// and named no house was asked for and never filled.
+TEST_F(ShippedClan2GearTest, ABowmansGearCostsItsGearHouseAndHasItBuilt)
+{
+    const EconomyCost plain = m_Economy.ComputeEntryCost(74);
+    for (const Clan2Gear& c : kClan2Gears) {
+        SCOPED_TRACE(c.entry);
+        EconomyCost geared = plain;
+        geared += c.price;
+        EXPECT_EQ(m_Economy.ComputeEntryCost(c.entry), geared);
+        m_Economy.ClearQueues();
+        int32_t needed = 0, building = 0;
+        EXPECT_EQ(m_Economy.GetGearBuilding(c.gear, &needed, &building, 1), 0);
+        EXPECT_EQ(building, c.house);
+        std::vector<int32_t> kinds;
+        for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+            kinds.push_back(n.kind);
+        EXPECT_EQ(kinds, (std::vector<int32_t>{c.house}));
+    }
+}
+
+// With the houses standing, a request for the bowman with each gear sends an
+// idle bowman into the house that fits it.
+TEST_F(ShippedClan2GearTest, AnIdleBowmanIsSentToTheHouseOfTheAskedGear)
+{
+    std::map<int32_t, Building*> houses;
+    float x = 30.0f;
+    for (const Clan2Gear& c : kClan2Gears) {
+        houses[c.house] = Place(c.house, 0, x, 60.0f, 1);
+        ASSERT_NE(houses[c.house], nullptr);
+        x += 14.0f;
+    }
+    SetStock(0, 1000, 1000);
+    for (const Clan2Gear& c : kClan2Gears) {
+        SCOPED_TRACE(c.entry);
+        EXPECT_EQ(m_Economy.ComputeEntryCost(c.entry).Total() - m_Economy.ComputeEntryCost(74).Total(),
+                  c.price.Total() - 180);  // the gear alone
+        Unit* bowman = Spawn(30, 0, 20.0f, 50.0f);
+        ASSERT_NE(bowman, nullptr);
+        Settle();
+        m_Owner.idle = {bowman};
+        m_Economy.ClearQueues();
+        int32_t kind = 30, gear = c.gear;
+        m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+        ASSERT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_GEAR).size(), 1u);
+        m_Economy.Update();
+        const int32_t at = bowman->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+        ASSERT_GE(at, 0);
+        EXPECT_EQ(bowman->GetOrderAt(at)->GetTargetHandle(), houses[c.house]->GetHandle());
     }
 }
 
