@@ -600,6 +600,9 @@ bool AIAttackPlanner::CanObtainKind(int32_t kind)
 {
     if (ED::IsPeasantKind(kind))
         return true;
+    // The crypt summons its three kinds for the clan that builds it.
+    if (ED::IsCrypSummonKind(kind) && ED::BuildingClan(ED::CRYP_BUILDING) == EQ::ClanOf(m_AI.GetPlayer()))
+        return IsBuildingAvailable(ED::CRYP_BUILDING, 0);
     for (int32_t i = 0; i < ED::UNIT_PRODUCERS; ++i) {
         const int32_t building = ED::Producer(kind, i, EQ::ClanOf(m_AI.GetPlayer()));
         if (building >= 0 && IsBuildingAvailable(building, 0))

@@ -116,6 +116,12 @@ int32_t DockCapacity(int32_t kind)
     return r != nullptr ? r->dockCapacity : 0;
 }
 
+int32_t DockUnitKind(int32_t kind)
+{
+    const DatBuildingsRow* r = Building(kind);
+    return r != nullptr ? r->dockUnitKind : -1;
+}
+
 int32_t Prerequisite(int32_t kind, int32_t index)
 {
     const DatBuildingTechTreeRow* r = TechTree(kind);

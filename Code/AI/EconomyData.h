@@ -45,6 +45,12 @@ int32_t BuildingClan(int32_t kind);
 int32_t IsBaseBuilding(int32_t kind);
 int32_t IsClusterBuilding(int32_t kind);
 int32_t DockCapacity(int32_t kind);
+// The unit kind a docking building takes in; -1 for none.
+int32_t DockUnitKind(int32_t kind);
+// The units the crypt (building 43) summons: 31, 32 and 33 for its summon
+// kinds 0, 1 and 2.
+constexpr int32_t CRYP_BUILDING = 43;
+inline bool IsCrypSummonKind(int32_t kind) { return kind >= 31 && kind <= 33; }
 int32_t Prerequisite(int32_t kind, int32_t index);
 
 const DatUnitsRow* Unit(int32_t kind);

@@ -402,6 +402,15 @@ EconomyCost EconomyManager::EntryCostUncached(int32_t entry)
     EconomyCost best;
     if (kind == -1)
         return best;
+    // A crypt summon costs the crypt while the player has none, and the
+    // kind's rice, water and points prices.
+    if (ED::IsCrypSummonKind(kind) && ED::BuildingClan(ED::CRYP_BUILDING) == EQ::ClanOf(m_Player)) {
+        best.rice = ED::UnitRice(kind);
+        best.water = ED::UnitWater(kind);
+        best.points = ED::UnitPoints(kind);
+        best += ComputeBuildingCost(ED::CRYP_BUILDING);
+        return best;
+    }
     bool have = false;
     for (int32_t r = 0; r < ED::UNIT_PRODUCERS; ++r) {
         const int32_t b = ED::Producer(kind, r, EQ::ClanOf(m_Player));

@@ -28,6 +28,9 @@ namespace EQ = EconomyQueries;
 namespace {
 
 constexpr int32_t kMostNestedRequests = 4;
+// Clan 2's storm hall and the entry of the units it takes in.
+constexpr int32_t kStormHall = 52;
+constexpr int32_t kStormHallEntry = 95;
 
 }  // namespace
 
@@ -142,6 +145,11 @@ void EconomyManager::PlanBaseBuildings()
             ServeDockingBuilding(3, 20, 7, 0);
         }
     }
+    // A standing storm hall takes in the idle soldiers until it holds its
+    // batch, which it makes into one tomb colossus.
+    if (clan == ED::BuildingClan(kStormHall) && EQ::OwnedCount(m_Player, kStormHall) && m_pOwner != nullptr &&
+        m_pOwner->FindIdleUnitForEntry(kStormHallEntry) != nullptr)
+        ServeDockingBuilding(kStormHall, kStormHallEntry, ED::DockUnitKind(kStormHall), 1);
 }
 
 void EconomyManager::ServeDockingBuilding(int32_t buildingKind, int32_t idleEntry, int32_t requestKind,
@@ -414,12 +422,31 @@ int32_t EconomyManager::PlanSpecialEntry(int32_t entry)
         }
         return 1;
     }
+    // The crypt's summons: the crypt first; with it, the summon of that kind
+    // when its unit is not alive and the player can pay for it. The crypt
+    // holds one unit of each kind, so a tomb colossus (33) it cannot summon
+    // comes from the storm hall.
+    const int32_t summoned = ED::EntryKind(entry);
+    if (ED::IsCrypSummonKind(summoned) && EQ::ClanOf(m_Player) == ED::BuildingClan(ED::CRYP_BUILDING)) {
+        const int32_t crypKind = summoned - 31;
+        if (!EQ::OwnedCount(m_Player, ED::CRYP_BUILDING)) {
+            if (!EQ::Constructing(m_Player, ED::CRYP_BUILDING) && CanBuild(ED::CRYP_BUILDING))
+                RequestBuilding(ED::CRYP_BUILDING);
+        } else if (!CrypManager::HasLiveUnit(m_Player, crypKind) && CrypManager::CanAfford(m_Player, crypKind)) {
+            CrypManager::Summon(m_Player, crypKind);
+        } else if (summoned == 33) {
+            return PlanSpecialEntry(83);
+        }
+        return 1;
+    }
     if (entry == 83) {
-        if (!EQ::OwnedCount(m_Player, 52)) {
-            if (CanBuild(52))
-                RequestBuilding(52);
+        if (!EQ::OwnedCount(m_Player, kStormHall)) {
+            if (CanBuild(kStormHall))
+                RequestBuilding(kStormHall);
         } else {
-            ServeDockingBuilding(52, 95, 43, 1);
+            // The hall takes in the kind its row names (the soldier) and
+            // makes its batch of them into one unit.
+            ServeDockingBuilding(kStormHall, kStormHallEntry, ED::DockUnitKind(kStormHall), 1);
         }
         return 1;
     }

@@ -59,9 +59,9 @@ constexpr int32_t TowerAbilityOfClan(int32_t clan)
 // Every ability named above, with what the game does with it.
 inline constexpr std::pair<int32_t, const char*> kNamedAbilities[] = {
     {ABILITY_SACRIFICE, "the sacrificer's offering"},
-    {ABILITY_HERD_TEND, "tending the herd"},
-    {ABILITY_HERD_MEND, "mending the herd"},
-    {ABILITY_HERD_ROUSE, "rousing the herd"},
+    {ABILITY_HERD_TEND, "the crypt unit's gift of stamina"},
+    {ABILITY_HERD_MEND, "the crypt unit's gift of healing"},
+    {ABILITY_HERD_ROUSE, "the crypt unit's gift of sight"},
     {ABILITY_DOCK_SUMMON, "the docking building's summon price"},
     {ABILITY_TOWER_CLAN0, "the clan-0 tower special"},
     {ABILITY_TAME, "befriending a wild horse"},

@@ -154,6 +154,8 @@ GEAR = {
     89: (5, "step", "star"), 90: (5, "eye", "star"), 91: (3, "heart"), 92: (5, "anvil", "star"),
     93: (3, "skull", "star"), 94: (3, "hoe", "star"), 95: (2, "helm", "star"), 96: (5, "drop"),
     97: (2, "anvil", "star"), 98: (2, "sickle"), 99: (4, "step"), 100: (4, "shield"),
+    # The crypt's gifts: its units renew stamina, sharpen sight, mend wounds.
+    18: (2, "ghost", "star"), 19: (2, "eye", "crown"), 20: (2, "bandage", "crown"),
 }
 
 

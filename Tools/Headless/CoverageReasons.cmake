@@ -32,6 +32,7 @@ foreach(line
     "Data_Abilities 10 no game reaches it: inert"
     "Data_Units 88 a skirmish reaches it: building 5 makes it"
     "Data_Units 31 a skirmish reaches it: the crypt (building 43) calls it"
+    "Data_Units 34 no game reaches it: no building, ability or starting army makes it (only a level or a mission script places it)"
     "Data_Units 83 a skirmish reaches it: unit 104 raises or binds it"
     "Data_Abilities 35 a skirmish reaches it: magic object 3, which the rules set down"
     "Data_Units 5 a skirmish reaches it: it came up in the games"

@@ -198,7 +198,6 @@ def main():
     crypt = cryp.get("CRYP_KIND", -1)
     first_summon = cryp.get("CRYP_FIRST_SUMMON_UNIT", -1)
     summon_kinds = cryp.get("CRYP_SUMMON_KINDS", 0)
-    raven = cryp.get("CRYP_RAVEN_UNIT", -1)
     keeps = {b for b, row in B.items() if any(num(row, 30 + 4 * k) >= 0 and num(row, 29 + 4 * k) == -1
                                               for k in range(6))}
 
@@ -229,7 +228,7 @@ def main():
             if batch >= 0 and batch in U and (dock == -1 or dock in units):
                 changed |= add(units, unit_way, batch, "building %d's batch makes it" % b)
             if b == crypt:
-                for u in list(range(first_summon, first_summon + summon_kinds)) + [raven]:
+                for u in range(first_summon, first_summon + summon_kinds):
                     if u in U:
                         changed |= add(units, unit_way, u, "the crypt (building %d) calls it" % b)
             if b in keeps:

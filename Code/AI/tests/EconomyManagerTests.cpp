@@ -1,13 +1,18 @@
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "AI/EconomyData.h"
 #include "UnitsAndBuildings/Building.h"
 #include "EconomyTestGame.h"
+#include "Game/Player.h"
 #include "Game/PlayerManager.h"
+#include "UnitsAndBuildings/CrypManager.h"
+#include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
 
@@ -571,4 +576,163 @@ TEST_F(EconomyTest, InconsistentCarriedStatesAreRefused)
         EXPECT_FALSE(m_Economy.RestoreCarriedState(bad)) << c.what;
         EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING).size(), 2u) << c.what;
     }
+}
+
+namespace {
+
+// A clan-2 player with the crypt's first summon (unit 31: 200 rice, 150
+// water, 1 point) and its war-party entry 71; the crypt is building 43.
+class EconomyCrypTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1\n"
+                                   "    C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1 C28=1 C53=1 C54=1 C70=-1 C76=-1\n"
+                                   "    C84=-1 C86=-1 C77=10 C61=3\n"
+                                   "row 43 C14=2 C25=200 C26=100 C68=\"1\"\n"},
+                {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                               "C15=1 C18=0.5 C98=-1\n"
+                               "row 31 C2=2 C29=200 C30=150 C47=1 C7=100\n"},
+                {"Data_UnitToUnitAndBattleGear", "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 31 C1=71\n"},
+                {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 71 C1=31 C3=1\n"}};
+    }
+    void SetUp() override
+    {
+        EconomyTest::SetUp();
+        PlayerManager::SetYinYangEnabled(1);
+        PlayerManager::GetPlayer(0)->SetClan(CLAN_2);
+        CrypManager::Reset();
+    }
+    void TearDown() override
+    {
+        CrypManager::Reset();
+        EconomyTest::TearDown();
+    }
+    void AskForTheFirstSummon()
+    {
+        int32_t kind = 31, gear = -1;
+        m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+    }
+};
+
+}  // namespace
+
+// A war party's request for a crypt unit asks for the crypt while the player
+// has none; with the crypt it summons the unit there and pays its price,
+// once: the crypt holds one unit of each kind.
+TEST_F(EconomyCrypTest, ARequestForACrypUnitBuildsTheCrypThenSummons)
+{
+    SetStock(0, 1000, 1000);
+    AskForTheFirstSummon();
+    std::vector<int32_t> built;
+    for (const EconomyRequest& n : m_Economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        built.push_back(n.kind);
+    EXPECT_EQ(built, (std::vector<int32_t>{43}));
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 31), 0u);
+
+    Building* cryp = Place(43, 0, 40.0f, 60.0f, 1);
+    ASSERT_NE(cryp, nullptr);
+    ASSERT_EQ(CrypManager::GetCryp(0), cryp);
+    const Player* p = PlayerManager::GetPlayer(0);
+    ASSERT_EQ(p->GetYin(), 1u);  // the first crypt's point
+    const uint32_t rice = p->GetRice(), water = p->GetWater();
+    AskForTheFirstSummon();
+    ASSERT_EQ(UnitManager::CountUnitsOfKind(0, 31), 1u);
+    EXPECT_EQ(CrypManager::HasLiveUnit(0, 0), 1);
+    EXPECT_EQ(p->GetRice(), rice - 200);
+    EXPECT_EQ(p->GetWater(), water - 150);
+    EXPECT_EQ(p->GetYin(), 0u);
+
+    SetStock(0, 1000, 1000);
+    AskForTheFirstSummon();
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 31), 1u);
+}
+
+// A player who cannot pay the summon gets nothing from the crypt.
+TEST_F(EconomyCrypTest, TheCrypSummonsNothingThePlayerCannotPay)
+{
+    ASSERT_NE(Place(43, 0, 40.0f, 60.0f, 1), nullptr);
+    SetStock(0, 100, 1000);
+    AskForTheFirstSummon();
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 31), 0u);
+    EXPECT_EQ(PlayerManager::GetPlayer(0)->GetRice(), 100u);
+}
+
+namespace {
+
+// A clan-2 player with the storm hall (52: four docked soldiers, 7, make one
+// tomb colossus, 33, in a batch), the crypt (43) and their entries: 73 the
+// colossus, 95 the soldier the hall takes in.
+class EconomyStormHallTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Buildings", "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1\n"
+                                   "    C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1 C28=1 C53=1 C54=1 C70=-1 C76=-1\n"
+                                   "    C84=-1 C86=-1 C77=10 C61=3\n"
+                                   "row 43 C14=2 C25=200 C26=100 C68=\"1\"\n"
+                                   "row 52 C14=2 C70=7 C71=4 C73=1 C74=4 C75=30 C76=33\n"},
+                {"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                               "C15=1 C18=0.5 C98=-1\n"
+                               "row 33 C2=2 C29=300 C30=200 C47=2 C7=100\n"},
+                {"Data_UnitToUnitAndBattleGear", "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 33 C1=73\nrow 7 C1=95\n"},
+                {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 73 C1=33 C3=1\nrow 95 C1=7\n"}};
+    }
+    void SetUp() override
+    {
+        EconomyTest::SetUp();
+        PlayerManager::SetYinYangEnabled(1);
+        PlayerManager::GetPlayer(0)->SetClan(CLAN_2);
+        CrypManager::Reset();
+        SetStock(0, 5000, 5000);
+    }
+    void TearDown() override
+    {
+        CrypManager::Reset();
+        EconomyTest::TearDown();
+    }
+};
+
+std::vector<int32_t> BuildRequests(const EconomyManager& economy)
+{
+    std::vector<int32_t> kinds;
+    for (const EconomyRequest& n : economy.GetQueue(ECONOMY_QUEUE_BUILD))
+        kinds.push_back(n.kind);
+    return kinds;
+}
+
+}  // namespace
+
+// The crypt holds one colossus: while it lives, a second is asked of the
+// storm hall, which the planner builds.
+TEST_F(EconomyStormHallTest, AColossusTheCrypHoldsIsAskedOfTheStormHall)
+{
+    ASSERT_NE(Place(43, 0, 40.0f, 60.0f, 1), nullptr);
+    PlayerManager::GetPlayer(0)->AddToYinPoints(1);  // the colossus's two points
+    int32_t kind = 33, gear = -1;
+    m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+    ASSERT_EQ(CrypManager::HasLiveUnit(0, 2), 1);
+    EXPECT_TRUE(BuildRequests(m_Economy).empty());
+    kind = 33;
+    m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+    EXPECT_EQ(BuildRequests(m_Economy), (std::vector<int32_t>{52}));
+    EXPECT_EQ(UnitManager::CountUnitsOfKind(0, 33), 1u);
+}
+
+// A standing storm hall takes in an idle soldier of its owner each step.
+TEST_F(EconomyStormHallTest, AStandingStormHallTakesInAnIdleSoldier)
+{
+    Building* hall = Place(52, 0, 40.0f, 60.0f, 1);
+    ASSERT_NE(hall, nullptr);
+    Unit* soldier = Spawn(7, 0, 30.0f, 50.0f);
+    ASSERT_NE(soldier, nullptr);
+    Settle();
+    m_Owner.idle = {soldier};
+    m_Economy.Update();
+    const int32_t at = soldier->FindOrder(ORDER_DOCK, 0);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(soldier->GetOrderAt(at)->GetTargetHandle(), hall->GetHandle());
+    EXPECT_TRUE(m_Owner.idle.empty());
 }
