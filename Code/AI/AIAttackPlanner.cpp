@@ -492,8 +492,9 @@ void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t cl
     const DatBuildingsRow* keep = BuildingData::FindRow(ED::ClanKeep(clan));
     std::vector<Candidate> list;
     // Each hero the keep calls, plain and with each gear of its own that a
-    // building of the clan fits (the hero is called, then sent there). The
-    // keep's own unit comes as the clan's special unit instead.
+    // gear house the player owns fits (the hero is called, then sent there):
+    // a party does not wait for a gear house to be built. The keep's own
+    // unit comes as the clan's special unit instead.
     for (int32_t pair = 0; keep != nullptr && pair < 6; ++pair) {
         const int32_t kind = BuildingData::TrainingOutput(keep, pair);
         if (!ED::IsHeroKind(kind))
@@ -504,7 +505,8 @@ void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t cl
         for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
             const int32_t entry = ED::GearedEntry(kind, g);
             const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
-            if (gear == -1 || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, clan))
+            const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
+            if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(m_AI.GetPlayer(), house))
                 continue;
             list.push_back({entry, m_AI.GetEffectiveness(entry, mission)});
         }
