@@ -902,8 +902,11 @@ Unit* AI::FindIdleUnitForEntry(int32_t entry)
     for (Unit* u : m_IdleUnits) {
         if (u->m_Kind != kind || u->m_InBuilding || AIUnitQueries::IsScriptOrder(u))
             continue;
+        // A unit that wears only the gear its kind comes with (a hero's own)
+        // answers the plain entry: no building fitted it anything.
         const BattleGearItem* item = u->GetBattleGear();
-        if ((item ? item->m_GearId : -1) == gear)
+        const int32_t worn = item ? item->m_GearId : -1;
+        if (worn == gear || (gear == -1 && worn == u->GetDefaultBattleGear()))
             return u;
     }
     return nullptr;

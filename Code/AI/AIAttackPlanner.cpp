@@ -491,11 +491,25 @@ void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t cl
 {
     const DatBuildingsRow* keep = BuildingData::FindRow(ED::ClanKeep(clan));
     std::vector<Candidate> list;
+    // Each hero the keep calls, plain and with each gear of its own that a
+    // gear house the player owns fits (the hero is called, then sent there):
+    // a party does not wait for a gear house to be built. The keep's own
+    // unit comes as the clan's special unit instead.
     for (int32_t pair = 0; keep != nullptr && pair < 6; ++pair) {
         const int32_t kind = BuildingData::TrainingOutput(keep, pair);
-        const int32_t entry = kind >= 0 ? ED::PlainEntry(kind) : -1;
-        if (entry != -1)
+        if (!ED::IsHeroKind(kind))
+            continue;
+        const int32_t plain = ED::PlainEntry(kind);
+        if (plain != -1)
+            list.push_back({plain, m_AI.GetEffectiveness(plain, mission)});
+        for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
+            const int32_t entry = ED::GearedEntry(kind, g);
+            const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
+            const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
+            if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(m_AI.GetPlayer(), house))
+                continue;
             list.push_back({entry, m_AI.GetEffectiveness(entry, mission)});
+        }
     }
     BestThree best(list);
     const int32_t entry = best.Pick();

@@ -383,11 +383,27 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
             }
         }
     }
-    if ((ED::IsHeroKind(*kind) && has(*kind)) ||
+    if ((ED::IsHeroKind(*kind) && has(*kind) && !IsHeroToBeFitted(*kind, *gear)) ||
         ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player))) {
         *kind = ED::ClanBasicUnit(clan);
         *gear = -1;
     }
+}
+
+// A hero can be called only once, so a request for one the player already
+// has is served by fitting that hero when it asks for gear of its own that
+// a building of the player's clan fits and the hero is in no war party yet.
+bool EconomyManager::IsHeroToBeFitted(int32_t kind, int32_t gear) const
+{
+    if (gear == -1)
+        return false;
+    bool own = false;
+    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
+        own = own || ED::UnitGear(kind, i) == gear;
+    if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
+        return false;
+    const Unit* hero = UnitManager::GetUnitOfKind(m_Player, kind);
+    return hero != nullptr && hero->m_WarParty == -1;
 }
 
 void EconomyManager::RequestCheapestGiftUnit(const Z_Vector& position)
@@ -502,7 +518,9 @@ int32_t EconomyManager::RequestUnits(int32_t* kind, int32_t* gear, int32_t count
     m_RequestedCount = count;
     int32_t answer = 0;
     const bool idle = m_pOwner != nullptr && m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(*kind)) != nullptr;
-    if (!idle && !special)
+    // The keep calls no second hero of a kind; the one the player has is fitted below.
+    const bool calledHero = ED::IsHeroKind(*kind) && UnitManager::HasUnitOfKind(m_Player, *kind);
+    if (!idle && !special && !calledHero)
         answer = PlanUnit(*kind, 0);
     if (*gear != -1 && m_pOwner != nullptr) {
         Unit* holder = nullptr;

@@ -174,6 +174,28 @@ TEST_F(AIAttackPlannerTest, ASpecialUnitWithoutAKindIsNotRequested)
     EXPECT_EQ(gAIRand.Next(), after.Next());
 }
 
+// A war party asks for hero 85 with its gear 67 only while the player owns
+// the gear house that fits it (building 4): it never waits for one to be
+// built. The plain hero is worth nothing here, so without the house no hero
+// is asked for at all.
+TEST_F(AIAttackPlannerTest, AHeroIsAskedForWithGearOnlyWhereThePlayerOwnsTheGearHouse)
+{
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        if (owned) {
+            ASSERT_NE(Place(4, Computer()->GetPlayer(), 100.0f, 100.0f), nullptr);
+        }
+        AIWarParty* p = TakeParty();
+        ASSERT_NE(p, nullptr);
+        AIAttackPlanner(*Computer()).RequestHero(*p, AI_MISSION_ASSAULT, 0);
+        std::vector<int32_t> entries;
+        for (const AIWarPartySlot& s : p->m_Slots)
+            if (s.m_Entry != -1)
+                entries.push_back(s.m_Entry);
+        EXPECT_EQ(entries, owned ? std::vector<int32_t>{21} : std::vector<int32_t>{});
+    }
+}
+
 // A last stand without idle units or peasants leaves no party taken: an
 // empty party is freed again rather than launched or left gathering.
 TEST_F(AIAttackPlannerTest, ALastStandWithNobodyLeavesEveryPartyFree)

@@ -30,7 +30,8 @@ namespace {
 const char kAIGameUnits[] =
     "default C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=-1 C18=0.5 C21=-1 C22=-1 C94=-1 C97=1 C98=-1\n"
     "    C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 C28=-1 C31=2.0 C32=6.0 C33=1.0 C34=4.0 C35=3.0 C36=5.0\n"
-    "    C52=2.0 C61=1.0 C62=1.0 C69=1.0 C71=1.0 C92=1.0 C93=-1\n";
+    "    C52=2.0 C61=1.0 C62=1.0 C69=1.0 C71=1.0 C92=1.0 C93=-1\n"
+    "row 85 C98=88\n";  // a hero that wears its own gear 88
 
 const char kAIGameBuildings[] =
     "default C2=-1 C16=400 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1 C45=-1 C46=-1 C49=-1 C50=-1\n"
@@ -59,6 +60,7 @@ void AIGameTest::SetUp()
         {"Data_Buildings", kAIGameBuildings},
         {"Data_Clans", "default C5=3000 C8=1000 C12=2000 C15=600 C20=10.0\n"},
         {"Data_BuildingTechTree", "default C1=-1 C2=-1 C3=-1 C4=-1\n"},
+        {"Data_UnitAndBattleGear", "row 20 C1=85 C2=-1\nrow 21 C1=85 C2=67\n"},
     };
     std::vector<uint8_t> image;
     std::string error;

@@ -8,6 +8,7 @@
 #include "AI/AIPlayerProfileManager.h"
 #include "AIGameFixture.h"
 #include "Data/DatLoader.h"
+#include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/Building.h"
 #include "Game/GameClock.h"
 #include "Game/Player.h"
@@ -114,6 +115,25 @@ TEST_F(AITest, IdleSoldiersAreWarReadyButPeasantsAndKind36AreNot)
     EXPECT_FALSE(Holds(ai->GetIdleUnits(), soldier));
     EXPECT_EQ(ai->FindNearestIdleUnitOfKind(AI_TEST_EXCLUDED, Z_Vector(0, 0, 0)), excluded);
     EXPECT_EQ(ai->FindNearestIdleUnitOfKind(AI_TEST_SOLDIER, Z_Vector(0, 0, 0)), nullptr);
+}
+
+// A unit that wears only its kind's own gear (hero 85's 88) answers the
+// plain entry (20); fitted with other gear (67) it answers that gear's
+// entry (21) instead.
+TEST_F(AITest, AHeroInItsOwnGearAnswersThePlainEntryUntilFitted)
+{
+    AI* ai = AIManager::GetAI(1);
+    ASSERT_NE(ai, nullptr);
+    Unit* hero = Spawn(85, 1, 90, 90);
+    ASSERT_NE(hero, nullptr);
+    ASSERT_NE(hero->GetBattleGear(), nullptr);
+    ASSERT_EQ(hero->GetBattleGear()->m_GearId, 88);
+    ai->RebuildUnitLists();
+    EXPECT_EQ(ai->FindIdleUnitForEntry(20), hero);
+    EXPECT_EQ(ai->FindIdleUnitForEntry(21), nullptr);
+    hero->SetBattleGear(67);
+    EXPECT_EQ(ai->FindIdleUnitForEntry(20), nullptr);
+    EXPECT_EQ(ai->FindIdleUnitForEntry(21), hero);
 }
 
 // A unit let out of a building, ejected or at the building's destruction,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "AI/EconomyData.h"
+#include "AI/EconomyQueries.h"
 #include "UnitsAndBuildings/Building.h"
 #include "EconomyTestGame.h"
 #include "Game/Player.h"
@@ -410,6 +411,30 @@ const Clan2Gear kClan2Gears[] = {
     {78, 87, 51, EconomyCost{50 + 120, 20 + 60, 0}},
 };
 
+// Hero 85 comes from keep 5 wearing its own gear 88 and may take gear 67 at
+// the gear house 4; unit 8 is clan 0's soldier. Entries: 20 the plain hero,
+// 21 the hero with gear 67.
+class EconomyHeroFittingTest : public EconomyTest
+{
+protected:
+    std::map<std::string, std::string> ExtraTables() const override
+    {
+        return {{"Data_Units", "default C21=-1 C22=-1 C94=-1 C97=1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 "
+                               "C15=1 C18=0.5 C98=-1 C100=-1 C101=-1 C102=-1\n"
+                               "row 8 C29=60 C30=20\nrow 9 C29=90 C30=30 C47=2 C21=1\n"
+                               "row 85 C29=400 C30=200 C47=2 C59=1 C21=1 C98=88 C100=67\n"},
+                {"Data_Buildings",
+                 "default C2=-1 C16=400 C25=50 C26=20 C27=30 C29=-1 C30=-1 C33=-1 C34=-1 C37=-1 C38=-1 C41=-1 C42=-1\n"
+                 "    C45=-1 C46=-1 C49=-1 C50=-1 C28=1 C53=1 C54=1 C70=-1 C76=-1 C84=-1 C86=-1 C77=10 C61=3\n"
+                 "row 5 C30=85 C32=120.0 C68=\"1\"\n"},
+                {"Data_BattleGear", "row 5 C1=30 C2=10 C4=0 C7=15\nrow 67 C1=60 C2=30 C4=0 C7=10\nrow 88 C4=20\n"},
+                {"Data_UnitToUnitAndBattleGear", "default C1=-1 C2=-1 C3=-1 C4=-1\nrow 8 C1=8\nrow 9 C1=9 C2=10\n"
+                                                 "row 85 C1=20 C2=21\n"},
+                {"Data_UnitAndBattleGear", "default C1=-1 C2=-1\nrow 8 C1=8\nrow 9 C1=9\nrow 10 C1=9 C2=5\n"
+                                           "row 20 C1=85\nrow 21 C1=85 C2=67\n"}};
+    }
+};
+
 }  // namespace
 
 // A war party's geared bowman costs its gear and the gear house still to
@@ -462,6 +487,53 @@ TEST_F(ShippedClan2GearTest, AnIdleBowmanIsSentToTheHouseOfTheAskedGear)
         const int32_t at = bowman->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
         ASSERT_GE(at, 0);
         EXPECT_EQ(bowman->GetOrderAt(at)->GetTargetHandle(), houses[c.house]->GetHandle());
+    }
+}
+
+// The keep calls a hero once: a request for the hero the player already has
+// sends that hero to the gear house when it asks for gear of its own and the
+// hero is in no war party, and is the clan's soldier otherwise. No second
+// call of the hero is planned.
+TEST_F(EconomyHeroFittingTest, AHeroThePlayerHasIsFittedWithItsOwnGearOrReplacedBySoldiers)
+{
+    ASSERT_NE(Place(5, 0, 40.0f, 20.0f, 1), nullptr);
+    Building* house = Place(4, 0, 30.0f, 60.0f, 1);
+    ASSERT_NE(house, nullptr);
+    Unit* hero = Spawn(85, 0, 20.0f, 50.0f);
+    ASSERT_NE(hero, nullptr);
+    Settle();
+    SetStock(0, 1000, 1000);
+    ASSERT_EQ(EconomyQueries::GearOf(hero), 88);
+    struct Case
+    {
+        int32_t gear, warParty, kind, askedGear;
+    };
+    const Case cases[] = {
+        {67, -1, 85, 67},  // its own gear: the hero goes to be fitted
+        {-1, -1, 8, -1},   // no gear: a soldier
+        {67, 2, 8, -1},    // the hero serves a war party already
+        {5, -1, 8, -1},    // gear that is not the hero's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gear * 100 + c.warParty);
+        hero->m_WarParty = c.warParty;
+        m_Owner.idle = {hero};
+        int32_t kind = 85, gear = c.gear;
+        m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(gear, c.askedGear);
+        for (const EconomyRequest& r : m_Economy.GetQueue(ECONOMY_QUEUE_TRAINING))
+            EXPECT_NE(r.kind, 85);
+        const bool fitted = c.kind == 85;
+        EXPECT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_GEAR).size(), fitted ? 1u : 0u);
+        m_Economy.Update();
+        const int32_t at = hero->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+        EXPECT_EQ(at >= 0, fitted);
+        if (at >= 0) {
+            EXPECT_EQ(hero->GetOrderAt(at)->GetTargetHandle(), house->GetHandle());
+            hero->ClearOrders();
+        }
+        m_Economy.ClearQueues();
     }
 }
 
