@@ -161,7 +161,7 @@ public:
     void UpdateFootprintRadius();
     // The horse's footprint radius while riding, else the unit's own: stop
     // distance, spot radius and avoidance radius of every move.
-    float GetFootprintRadius() const;
+    float GetFootprintRadius() const { return m_pMount != nullptr ? m_pMount->m_FootprintRadius : m_FootprintRadius; }
     // The pathing category (0..3) of the horse's kind while riding, else of
     // the unit's kind.
     int32_t GetPathingCategory() const;
