@@ -238,6 +238,14 @@ float WithMargin(float reach)
     return reach * 1.0001f + 0.01f;
 }
 
+// The keys of one spot's rectangle in the last index that needed them (none
+// yet: null).
+struct SpotKeys
+{
+    const ProximityIndex* of = nullptr;
+    ProximityIndex::RectKeys keys{};
+};
+
 struct SpotBlockerSet
 {
     const ProximityIndex* index = nullptr;
@@ -372,8 +380,7 @@ struct SpotBlockerSet
     // Whether the body of entry e stands in the spot under test (sSpot);
     // the keys of the spot's rectangle are worked out at the first body
     // near enough to need them.
-    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityRect& rect, ProximityIndex::RectKeys* keys,
-                                            bool* haveKeys)
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityRect& rect, SpotKeys* keys)
     {
         const SpotBlocker& b = entries[e];
         const double dx = sSpot.centre.x - b.x, dy = sSpot.centre.y - b.y;
@@ -383,23 +390,22 @@ struct SpotBlockerSet
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
                 return false;
-        if (!*haveKeys) {
-            *keys = index->GetRectKeys(rect);
-            *haveKeys = true;
+        if (keys->of != index) {
+            keys->keys = keys->of == nullptr ? index->GetRectKeys(rect)
+                                             : index->GetRectKeysLike(rect, *keys->of, keys->keys);
+            keys->of = index;
         }
-        return index->FootprintAnswers(*keys, b.slot);
+        return index->FootprintAnswers(keys->keys, b.slot);
     }
 
     // Whether a body in the set stands in the spot under test (sSpot, its
-    // rectangle `rect`).
-    bool Blocks(const ProximityRect& rect)
+    // rectangle `rect`, whose keys the sets of one spot share).
+    bool Blocks(const ProximityRect& rect, SpotKeys* keys)
     {
         if (count == 0)
             return false;
-        ProximityIndex::RectKeys keys{};
-        bool haveKeys = false;
         for (uint32_t i = 0; i < 2; ++i)
-            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, &keys, &haveKeys)) {
+            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, keys)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
@@ -411,7 +417,7 @@ struct SpotBlockerSet
         const auto rowBlocks = [&](uint32_t cy) {
             const uint32_t end = first[cy * columns + cx1 + 1];
             for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
-                if (EntryBlocks(static_cast<uint16_t>(e), rect, &keys, &haveKeys)) {
+                if (EntryBlocks(static_cast<uint16_t>(e), rect, keys)) {
                     lastHits[1] = lastHits[0];
                     lastHits[0] = static_cast<uint16_t>(e);
                     return true;
@@ -623,7 +629,8 @@ bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit, SpotBlocke
     sSpot.centre = spot;
     sSpot.radius = radius;
     const ProximityRect rect = SpotRect();
-    if (units->Blocks(rect) || markers->Blocks(rect))
+    SpotKeys keys;
+    if (units->Blocks(rect, &keys) || markers->Blocks(rect, &keys))
         return false;
     if (!SpotIsOpen(spot, unit))
         return false;

@@ -119,6 +119,10 @@ public:
         uint16_t minYKey, maxY, w, a;
     };
     RectKeys GetRectKeys(const ProximityRect& rect) const { return KeysOf(rect); }
+    // The same, given the keys of the rectangle in another index: over the
+    // same map the ranges are alike, and only the reach of spanning
+    // footprints (each index's largest footprint) is worked out again.
+    RectKeys GetRectKeysLike(const ProximityRect& rect, const ProximityIndex& other, const RectKeys& otherKeys) const;
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
@@ -205,6 +209,10 @@ private:
     };
 
     RectKeys KeysOf(const ProximityRect& rect) const;
+    void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
+    // Quantise of the coordinate clamped to 0..limit: below 0 (and a value
+    // that is not a number) Quantise answers 0 as it does for 0 itself.
+    uint16_t QuantiseBelow(float v, float limit) const { return Quantise(v > limit ? limit : v); }
     // The slot's footprint answers the rectangle: on each axis one of its
     // edges lies inside the range, or it spans the range: its low edge at or
     // above the reach (u, w) and below the range, its high edge beyond the
