@@ -102,9 +102,11 @@ bool BodyStands(const Unit* unit, int32_t ignoreMoving)
 {
     if (!unit->IsInUse() || !unit->HasCollision())
         return false;
-    if (ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
+    // Without an order, or with a dying one, the unit counts as dead.
+    const Order* order = unit->GetCurrentOrder();
+    if (order == nullptr || (ignoreMoving && order->m_Kind == ORDER_MOVE))
         return false;
-    return !IsObjectDead(unit);
+    return !IsDeathOrderKind(order->m_Kind) && order->m_Kind != -1;
 }
 
 // The unit with the id, when it may stand in the way of the spot under test

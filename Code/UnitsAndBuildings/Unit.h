@@ -263,8 +263,16 @@ public:
     int32_t GetOrderCount() const { return m_Orders.GetSize(); }
     int32_t GetFreeOrderSlots() const { return m_Orders.GetMaxSize() - m_Orders.GetSize(); }
     // The current order; null when the stack holds none.
-    const Order* GetCurrentOrder() const;
-    Order* GetCurrentOrder();
+    const Order* GetCurrentOrder() const
+    {
+        const OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
+    Order* GetCurrentOrder()
+    {
+        OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
     const Order* GetOrderBelow() const;
     const Order* GetOrderAt(int32_t index) const;
     Order* GetOrderAt(int32_t index);
@@ -276,7 +284,11 @@ public:
     void ResetCurrentPriority();
     void EndEngagement();
     void ClearLeash();
-    int32_t GetCurrentOrderKind() const;
+    int32_t GetCurrentOrderKind() const
+    {
+        const Order* o = GetCurrentOrder();
+        return o != nullptr ? o->m_Kind : -1;
+    }
 
     // --- Links -------------------------------------------------------------------------
     void DropPath();
