@@ -34,6 +34,8 @@ constexpr float kRadiansToTenths = 57.29578f * 10.0f;
 // body without a footprint) spaces them by this instead, so a search always
 // ends.
 constexpr float kSmallestRingStep = 0.5f;
+// How far from a spot's exact place its near place (NearSpot) may lie.
+constexpr double kNearSpotSlack = 5.0e-4;
 
 // The state of one spot test, read by the object callbacks.
 struct SpotSearchState
@@ -400,6 +402,53 @@ struct SpotBlockerSet
         return index->FootprintAnswers(keys->keys, b.slot);
     }
 
+    // Whether the body of entry e stands in every spot of the radius
+    // within kNearSpotSlack of (x, y) as the spot test decides it: well
+    // within its reach, not ignored, and its footprint answering the
+    // spot's rectangle wherever in that slack the spot lies.
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y, float radius) const
+    {
+        const SpotBlocker& b = entries[e];
+        const double reach = static_cast<double>(b.body + radius) - 2.0 * kNearSpotSlack;
+        const double dx = x - b.x, dy = y - b.y;
+        if (!(reach > 0.0 && dx * dx + dy * dy <= reach * reach))
+            return false;
+        for (uint16_t i : sSpot.ignored)
+            if (i == b.id)
+                return false;
+        return index->FootprintSurelyAnswers(b.slot, x, y, radius, kNearSpotSlack);
+    }
+
+    // Whether a body of the set surely stands in the spot of the radius
+    // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
+    // false also when that takes the exact place.
+    bool SurelyBlocks(double x, double y, float radius)
+    {
+        if (count == 0)
+            return false;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, radius)) {
+                const uint16_t hit = lastHits[i];
+                lastHits[i] = lastHits[0];
+                lastHits[0] = hit;
+                return true;
+            }
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float reach = WithMargin(ReachFor(radius));
+        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
+        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
+        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
+            const uint32_t end = first[cy * columns + cx1 + 1];
+            for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
+                if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, radius)) {
+                    lastHits[1] = lastHits[0];
+                    lastHits[0] = static_cast<uint16_t>(e);
+                    return true;
+                }
+        }
+        return false;
+    }
+
     // Whether a body in the set stands in the spot under test (sSpot, its
     // rectangle `rect`, whose keys the sets of one spot share).
     bool Blocks(const ProximityRect& rect, SpotKeys* keys)
@@ -532,6 +581,62 @@ private:
 };
 
 RingAngleMemo sRingAngles;
+
+// The spot at the angle on the ring around the centre (x and y).
+void SpotOnRing(float angle, float ring, const Z_Vector& centre, Z_Vector* out)
+{
+    float sine = 0.0f, cosine = 0.0f;
+    sRingAngles.SinCos(angle, &sine, &cosine);
+    out->x = cosine * ring + centre.x;
+    out->y = sine * ring + centre.y;
+}
+
+// Where SpotOnRing puts the spot, to within kNearSpotSlack on each axis:
+// the sine and cosine in double to within about 1e-13, for rings, centres
+// and angles within the bounds below (SpotOnRing's float sine and cosine lie
+// within half a float step of the exact values, its products and sums within
+// half a step of theirs: 1.5e-4 at the most); false outside them.
+bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double* y)
+{
+    if (!(std::fabs(angle) <= 1.0e4f && std::fabs(ring) <= 500.0f && std::fabs(centre.x) <= 2048.0f &&
+          std::fabs(centre.y) <= 2048.0f))
+        return false;
+    const double a = angle;
+    const double n = std::floor(a * 0.63661977236758134308 + 0.5);
+    const double r = (a - n * 1.57079632679489655800e+00) - n * 6.12323399573676603587e-17;
+    const double z = r * r;
+    const double sr =
+        r * (1.0 + z * (-1.0 / 6.0 +
+                        z * (1.0 / 120.0 +
+                             z * (-1.0 / 5040.0 +
+                                  z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0)))))));
+    const double cr =
+        1.0 + z * (-0.5 + z * (1.0 / 24.0 +
+                               z * (-1.0 / 720.0 +
+                                    z * (1.0 / 40320.0 +
+                                         z * (-1.0 / 3628800.0 +
+                                              z * (1.0 / 479001600.0 - z * (1.0 / 87178291200.0)))))));
+    double sine = sr, cosine = cr;
+    switch (static_cast<int64_t>(n) & 3) {
+    case 1:
+        sine = cr;
+        cosine = -sr;
+        break;
+    case 2:
+        sine = -sr;
+        cosine = -cr;
+        break;
+    case 3:
+        sine = -cr;
+        cosine = sr;
+        break;
+    default:
+        break;
+    }
+    *x = cosine * ring + centre.x;
+    *y = sine * ring + centre.y;
+    return true;
+}
 
 // Angle of the unit vector (x, y) from the x axis, 0..2 pi.
 float AngleOfDirection(float x, float y)
@@ -721,6 +826,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             BeginSpotTestIgnoring(centre, radius, 1, unit, other);
         }
     }
+    float lastAngle = 0.0f, lastRing = 0.0f;
+    bool outOwed = false;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -734,10 +841,6 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             }
         }
         ++tested;
-        float sine = 0.0f, cosine = 0.0f;
-        sRingAngles.SinCos(angle, &sine, &cosine);
-        out->x = cosine * ring + centre.x;
-        out->y = sine * ring + centre.y;
         if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
             if (shared) {
@@ -750,10 +853,24 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
                 TakeBlockers(units, markers, centre, blockersReach, radius);
             }
         }
-        const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
-                                                : IsSpotFree(*out, radius, unit, other, 1);
-        if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
-            return 1;
+        // Most spots of a crowd are taken: a body that stands well inside
+        // the spot near where it lies settles that without the spot's exact
+        // place, which is worked out for the others (and for the last one
+        // tested, left in out).
+        double nearX = 0.0, nearY = 0.0;
+        if (blockersReach >= 0.0f && NearSpot(angle, ring, centre, &nearX, &nearY) &&
+            (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
+            lastAngle = angle;
+            lastRing = ring;
+            outOwed = true;
+        } else {
+            outOwed = false;
+            SpotOnRing(angle, ring, centre, out);
+            const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
+                                                    : IsSpotFree(*out, radius, unit, other, 1);
+            if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
+                return 1;
+        }
         ++failed;
         if (--left < 1) {
             plus = minus = a0;
@@ -763,6 +880,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
         }
     }
+    if (outOwed)
+        SpotOnRing(lastAngle, lastRing, centre, out);
     return 0;
 }
 

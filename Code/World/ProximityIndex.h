@@ -126,6 +126,26 @@ public:
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
+    // Whether the slot's footprint answers the square of half-size `half`
+    // around every point within `slack` of (x, y) on each axis, the square's
+    // ends worked out in float as the callers do: on each axis an edge lies a
+    // key inside the square's range around (x, y). False when that cannot be
+    // told so (a slack not well below a key, a footprint that only spans).
+    bool FootprintSurelyAnswers(uint16_t slot, double x, double y, float half, double slack) const
+    {
+        if (!(4.0 * slack <= static_cast<double>(m_Quantum)))
+            return false;
+        const uint16_t s = slot & 0xFFFEu;
+        const auto inside = [](uint16_t e0, uint16_t e1, uint16_t lo, uint16_t hi) {
+            return (e0 > lo && e0 < hi) || (e1 > lo && e1 < hi);
+        };
+        return inside(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key,
+                      QuantiseBelow(static_cast<float>(x - half), m_WorldWidth),
+                      QuantiseBelow(static_cast<float>(x + half), m_WorldWidth)) &&
+               inside(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key,
+                      QuantiseBelow(static_cast<float>(y - half), m_WorldHeight),
+                      QuantiseBelow(static_cast<float>(y + half), m_WorldHeight));
+    }
     // Every footprint filed in the cells of the grid of centres that
     // QueryRectAnyOrder looks at for the rectangle, answering or not (a
     // superset of its answers, for callers that decide with FootprintAnswers
