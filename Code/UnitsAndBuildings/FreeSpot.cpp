@@ -395,8 +395,8 @@ struct SpotBlockerSet
             if (i == b.id)
                 return false;
         if (keys->of != index) {
-            keys->keys = keys->of == nullptr ? index->GetRectKeys(rect)
-                                             : index->GetRectKeysLike(rect, *keys->of, keys->keys);
+            keys->keys =
+                keys->of == nullptr ? index->GetRectKeys(rect) : index->GetRectKeysLike(rect, *keys->of, keys->keys);
             keys->of = index;
         }
         return index->FootprintAnswers(keys->keys, b.slot);
@@ -605,17 +605,17 @@ bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double
     const double n = std::floor(a * 0.63661977236758134308 + 0.5);
     const double r = (a - n * 1.57079632679489655800e+00) - n * 6.12323399573676603587e-17;
     const double z = r * r;
-    const double sr =
-        r * (1.0 + z * (-1.0 / 6.0 +
-                        z * (1.0 / 120.0 +
-                             z * (-1.0 / 5040.0 +
-                                  z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0)))))));
-    const double cr =
-        1.0 + z * (-0.5 + z * (1.0 / 24.0 +
-                               z * (-1.0 / 720.0 +
-                                    z * (1.0 / 40320.0 +
-                                         z * (-1.0 / 3628800.0 +
-                                              z * (1.0 / 479001600.0 - z * (1.0 / 87178291200.0)))))));
+    // Their series in r (highest term first), to below 1e-13 for |r| <= pi / 4.
+    constexpr double kSineTerms[] = {
+        1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0};
+    constexpr double kCosineTerms[] = {
+        -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5, 1.0};
+    double sr = 0.0, cr = 0.0;
+    for (const double t : kSineTerms)
+        sr = sr * z + t;
+    for (const double t : kCosineTerms)
+        cr = cr * z + t;
+    sr *= r;
     double sine = sr, cosine = cr;
     switch (static_cast<int64_t>(n) & 3) {
     case 1:

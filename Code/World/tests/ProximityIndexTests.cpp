@@ -338,9 +338,11 @@ TEST(ProximityIndexTest, RectangleKeysCarryOverBetweenIndicesOfOneMap)
                (x.minY == y.minY || (x.minY != x.minY && y.minY != y.minY));
     };
     const ProximityRect rects[] = {
-        {99.5f, 99.5f, 100.5f, 100.5f}, {100.5f, 100.5f, 99.5f, 99.5f},  // corners in either order
-        {110.0f, 95.0f, 112.0f, 97.0f},  {-8.0f, -3.0f, 2.0f, 4.0f},       // off the map's low edges
-        {kWidth - 1.0f, kHeight - 1.0f, kWidth + 9.0f, kHeight + 9.0f},    // off the high edges
+        {99.5f, 99.5f, 100.5f, 100.5f},
+        {100.5f, 100.5f, 99.5f, 99.5f},  // corners in either order
+        {110.0f, 95.0f, 112.0f, 97.0f},
+        {-8.0f, -3.0f, 2.0f, 4.0f},                                      // off the map's low edges
+        {kWidth - 1.0f, kHeight - 1.0f, kWidth + 9.0f, kHeight + 9.0f},  // off the high edges
         {nan, 99.0f, 101.0f, nan},
     };
     for (const ProximityRect& r : rects) {
