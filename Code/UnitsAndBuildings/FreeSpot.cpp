@@ -269,6 +269,11 @@ struct SpotBlockerSet
     uint16_t cellOf[UNIT_POOL_CAPACITY];
     SpotBlocker taken[UNIT_POOL_CAPACITY];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
+    // Per entry, the square of the distance within which its body surely
+    // stands in a spot of sureRadius near a place (see EntrySurelyBlocks);
+    // -1 where none.
+    float sureRadius = 0.0f;
+    double sureReach[UNIT_POOL_CAPACITY];
 
     // The largest distance at which a body of the set reaches a spot of the
     // radius (the distance test squares body + radius).
@@ -305,6 +310,9 @@ struct SpotBlockerSet
         Unit* const pool = UnitManager::GetUnit(0);
         if (pool == nullptr)
             return;
+        // The bodies of a crowd are mostly of one size: the reach of the
+        // last one serves the next of its size.
+        float lastBody = 0.0f, lastWithin = WithMargin(std::fabs(reach) + std::fabs(radius));
         from->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
             if (id >= UNIT_POOL_CAPACITY || count >= UNIT_POOL_CAPACITY)
                 return true;
@@ -312,7 +320,11 @@ struct SpotBlockerSet
             const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
             const float body = SpotBodyRadius(unit);
             if (centre != nullptr) {
-                const float within = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                if (body != lastBody) {
+                    lastBody = body;
+                    lastWithin = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                }
+                const float within = lastWithin;
                 if (!(std::fabs(at.x - centre->x) <= within && std::fabs(at.y - centre->y) <= within))
                     return true;
             } else if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body))) {
@@ -379,6 +391,16 @@ struct SpotBlockerSet
             entries[e] = taken[i];
         }
         // first[c + 1] now ends cell c, so first[c] starts it.
+        ReachSurelyFor(radius);
+    }
+
+    void ReachSurelyFor(float radius)
+    {
+        sureRadius = radius;
+        for (uint32_t e = 0; e < count; ++e) {
+            const double reach = static_cast<double>(entries[e].body + radius) - 2.0 * kNearSpotSlack;
+            sureReach[e] = reach > 0.0 ? reach * reach : -1.0;
+        }
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
@@ -409,9 +431,8 @@ struct SpotBlockerSet
     [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y, float radius) const
     {
         const SpotBlocker& b = entries[e];
-        const double reach = static_cast<double>(b.body + radius) - 2.0 * kNearSpotSlack;
         const double dx = x - b.x, dy = y - b.y;
-        if (!(reach > 0.0 && dx * dx + dy * dy <= reach * reach))
+        if (!(dx * dx + dy * dy <= sureReach[e]))
             return false;
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
@@ -426,6 +447,8 @@ struct SpotBlockerSet
     {
         if (count == 0)
             return false;
+        if (radius != sureRadius)
+            ReachSurelyFor(radius);
         for (uint32_t i = 0; i < 2; ++i)
             if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, radius)) {
                 const uint16_t hit = lastHits[i];
@@ -605,17 +628,13 @@ bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double
     const double n = std::floor(a * 0.63661977236758134308 + 0.5);
     const double r = (a - n * 1.57079632679489655800e+00) - n * 6.12323399573676603587e-17;
     const double z = r * r;
-    // Their series in r (highest term first), to below 1e-13 for |r| <= pi / 4.
-    constexpr double kSineTerms[] = {
-        1.0 / 6227020800.0, -1.0 / 39916800.0, 1.0 / 362880.0, -1.0 / 5040.0, 1.0 / 120.0, -1.0 / 6.0, 1.0};
-    constexpr double kCosineTerms[] = {
-        -1.0 / 87178291200.0, 1.0 / 479001600.0, -1.0 / 3628800.0, 1.0 / 40320.0, -1.0 / 720.0, 1.0 / 24.0, -0.5, 1.0};
-    double sr = 0.0, cr = 0.0;
-    for (const double t : kSineTerms)
-        sr = sr * z + t;
-    for (const double t : kCosineTerms)
-        cr = cr * z + t;
-    sr *= r;
+    // Their series in r, to below 1e-13 for |r| <= pi / 4 (written out: the
+    // loop of a table costs as much again).
+    const double s7 =
+        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z / 6227020800.0)));
+    const double sr = r * (1.0 + z * (-1.0 / 6.0 + z * s7));
+    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z / 87178291200.0));
+    const double cr = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * c8)));
     double sine = sr, cosine = cr;
     switch (static_cast<int64_t>(n) & 3) {
     case 1:
