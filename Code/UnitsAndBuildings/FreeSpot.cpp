@@ -1,5 +1,6 @@
 #include "UnitsAndBuildings/FreeSpot.h"
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -33,6 +34,8 @@ constexpr float kRadiansToTenths = 57.29578f * 10.0f;
 // body without a footprint) spaces them by this instead, so a search always
 // ends.
 constexpr float kSmallestRingStep = 0.5f;
+// How far from a spot's exact place its near place (NearSpot) may lie.
+constexpr double kNearSpotSlack = 5.0e-4;
 
 // The state of one spot test, read by the object callbacks.
 struct SpotSearchState
@@ -101,9 +104,11 @@ bool BodyStands(const Unit* unit, int32_t ignoreMoving)
 {
     if (!unit->IsInUse() || !unit->HasCollision())
         return false;
-    if (ignoreMoving && unit->GetCurrentOrderKind() == ORDER_MOVE)
+    // Without an order, or with a dying one, the unit counts as dead.
+    const Order* order = unit->GetCurrentOrder();
+    if (order == nullptr || (ignoreMoving && order->m_Kind == ORDER_MOVE))
         return false;
-    return !IsObjectDead(unit);
+    return !IsDeathOrderKind(order->m_Kind) && order->m_Kind != -1;
 }
 
 // The unit with the id, when it may stand in the way of the spot under test
@@ -237,6 +242,14 @@ float WithMargin(float reach)
     return reach * 1.0001f + 0.01f;
 }
 
+// The keys of one spot's rectangle in the last index that needed them (none
+// yet: null).
+struct SpotKeys
+{
+    const ProximityIndex* of = nullptr;
+    ProximityIndex::RectKeys keys{};
+};
+
 struct SpotBlockerSet
 {
     const ProximityIndex* index = nullptr;
@@ -256,6 +269,11 @@ struct SpotBlockerSet
     uint16_t cellOf[UNIT_POOL_CAPACITY];
     SpotBlocker taken[UNIT_POOL_CAPACITY];
     SpotBlocker entries[UNIT_POOL_CAPACITY];
+    // Per entry, the square of the distance within which its body surely
+    // stands in a spot of sureRadius near a place (see EntrySurelyBlocks);
+    // -1 where none.
+    float sureRadius = 0.0f;
+    double sureReach[UNIT_POOL_CAPACITY];
 
     // The largest distance at which a body of the set reaches a spot of the
     // radius (the distance test squares body + radius).
@@ -292,6 +310,9 @@ struct SpotBlockerSet
         Unit* const pool = UnitManager::GetUnit(0);
         if (pool == nullptr)
             return;
+        // The bodies of a crowd are mostly of one size: the reach of the
+        // last one serves the next of its size.
+        float lastBody = 0.0f, lastWithin = WithMargin(std::fabs(reach) + std::fabs(radius));
         from->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
             if (id >= UNIT_POOL_CAPACITY || count >= UNIT_POOL_CAPACITY)
                 return true;
@@ -299,7 +320,11 @@ struct SpotBlockerSet
             const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
             const float body = SpotBodyRadius(unit);
             if (centre != nullptr) {
-                const float within = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                if (body != lastBody) {
+                    lastBody = body;
+                    lastWithin = WithMargin(std::fabs(reach) + std::fabs(body + radius));
+                }
+                const float within = lastWithin;
                 if (!(std::fabs(at.x - centre->x) <= within && std::fabs(at.y - centre->y) <= within))
                     return true;
             } else if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body))) {
@@ -366,13 +391,22 @@ struct SpotBlockerSet
             entries[e] = taken[i];
         }
         // first[c + 1] now ends cell c, so first[c] starts it.
+        ReachSurelyFor(radius);
+    }
+
+    void ReachSurelyFor(float radius)
+    {
+        sureRadius = radius;
+        for (uint32_t e = 0; e < count; ++e) {
+            const double reach = static_cast<double>(entries[e].body + radius) - 2.0 * kNearSpotSlack;
+            sureReach[e] = reach > 0.0 ? reach * reach : -1.0;
+        }
     }
 
     // Whether the body of entry e stands in the spot under test (sSpot);
     // the keys of the spot's rectangle are worked out at the first body
     // near enough to need them.
-    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityRect& rect, ProximityIndex::RectKeys* keys,
-                                            bool* haveKeys)
+    [[gnu::always_inline]] bool EntryBlocks(uint16_t e, const ProximityRect& rect, SpotKeys* keys)
     {
         const SpotBlocker& b = entries[e];
         const double dx = sSpot.centre.x - b.x, dy = sSpot.centre.y - b.y;
@@ -382,23 +416,70 @@ struct SpotBlockerSet
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
                 return false;
-        if (!*haveKeys) {
-            *keys = index->GetRectKeys(rect);
-            *haveKeys = true;
+        if (keys->of != index) {
+            keys->keys =
+                keys->of == nullptr ? index->GetRectKeys(rect) : index->GetRectKeysLike(rect, *keys->of, keys->keys);
+            keys->of = index;
         }
-        return index->FootprintAnswers(*keys, b.slot);
+        return index->FootprintAnswers(keys->keys, b.slot);
     }
 
-    // Whether a body in the set stands in the spot under test (sSpot, its
-    // rectangle `rect`).
-    bool Blocks(const ProximityRect& rect)
+    // Whether the body of entry e stands in every spot of the radius
+    // within kNearSpotSlack of (x, y) as the spot test decides it: well
+    // within its reach, not ignored, and its footprint answering the
+    // spot's rectangle wherever in that slack the spot lies.
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y, float radius) const
+    {
+        const SpotBlocker& b = entries[e];
+        const double dx = x - b.x, dy = y - b.y;
+        if (!(dx * dx + dy * dy <= sureReach[e]))
+            return false;
+        for (uint16_t i : sSpot.ignored)
+            if (i == b.id)
+                return false;
+        return index->FootprintSurelyAnswers(b.slot, x, y, radius, kNearSpotSlack);
+    }
+
+    // Whether a body of the set surely stands in the spot of the radius
+    // that lies within kNearSpotSlack of (x, y) (see EntrySurelyBlocks);
+    // false also when that takes the exact place.
+    bool SurelyBlocks(double x, double y, float radius)
     {
         if (count == 0)
             return false;
-        ProximityIndex::RectKeys keys{};
-        bool haveKeys = false;
+        if (radius != sureRadius)
+            ReachSurelyFor(radius);
         for (uint32_t i = 0; i < 2; ++i)
-            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, &keys, &haveKeys)) {
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, radius)) {
+                const uint16_t hit = lastHits[i];
+                lastHits[i] = lastHits[0];
+                lastHits[0] = hit;
+                return true;
+            }
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        const float reach = WithMargin(ReachFor(radius));
+        const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
+        const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
+        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
+            const uint32_t end = first[cy * columns + cx1 + 1];
+            for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
+                if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, radius)) {
+                    lastHits[1] = lastHits[0];
+                    lastHits[0] = static_cast<uint16_t>(e);
+                    return true;
+                }
+        }
+        return false;
+    }
+
+    // Whether a body in the set stands in the spot under test (sSpot, its
+    // rectangle `rect`, whose keys the sets of one spot share).
+    bool Blocks(const ProximityRect& rect, SpotKeys* keys)
+    {
+        if (count == 0)
+            return false;
+        for (uint32_t i = 0; i < 2; ++i)
+            if (lastHits[i] != kNoBlocker && EntryBlocks(lastHits[i], rect, keys)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
@@ -410,7 +491,7 @@ struct SpotBlockerSet
         const auto rowBlocks = [&](uint32_t cy) {
             const uint32_t end = first[cy * columns + cx1 + 1];
             for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
-                if (EntryBlocks(static_cast<uint16_t>(e), rect, &keys, &haveKeys)) {
+                if (EntryBlocks(static_cast<uint16_t>(e), rect, keys)) {
                     lastHits[1] = lastHits[0];
                     lastHits[0] = static_cast<uint16_t>(e);
                     return true;
@@ -484,6 +565,96 @@ int32_t RingCount(float ringRadius, float step)
 float RingStep(float radius)
 {
     return radius > kSmallestRingStep ? radius : kSmallestRingStep;
+}
+
+// The sine and cosine of the ring searches' angles, remembered by the
+// angle's bits: a unit that searches around the same target from where it
+// stands again tests the same angles, and the answer of Z_SinCosF depends
+// on nothing but its argument.
+class RingAngleMemo
+{
+public:
+    RingAngleMemo()
+    {
+        float s = 0.0f, c = 0.0f;
+        Z_SinCosF(0.0f, &s, &c);
+        for (Entry& e : m_Entries)
+            e = Entry{0u, s, c};
+    }
+    void SinCos(float angle, float* sine, float* cosine)
+    {
+        const uint32_t bits = std::bit_cast<uint32_t>(angle);
+        Entry& e = m_Entries[(bits * 0x9E3779B1u) >> (32 - kBits)];
+        if (e.bits != bits) {
+            Z_SinCosF(angle, &e.sine, &e.cosine);
+            e.bits = bits;
+        }
+        *sine = e.sine;
+        *cosine = e.cosine;
+    }
+
+private:
+    static constexpr uint32_t kBits = 13;
+    struct Entry
+    {
+        uint32_t bits;
+        float sine, cosine;
+    };
+    Entry m_Entries[1u << kBits];
+};
+
+RingAngleMemo sRingAngles;
+
+// The spot at the angle on the ring around the centre (x and y).
+void SpotOnRing(float angle, float ring, const Z_Vector& centre, Z_Vector* out)
+{
+    float sine = 0.0f, cosine = 0.0f;
+    sRingAngles.SinCos(angle, &sine, &cosine);
+    out->x = cosine * ring + centre.x;
+    out->y = sine * ring + centre.y;
+}
+
+// Where SpotOnRing puts the spot, to within kNearSpotSlack on each axis:
+// the sine and cosine in double to within about 1e-13, for rings, centres
+// and angles within the bounds below (SpotOnRing's float sine and cosine lie
+// within half a float step of the exact values, its products and sums within
+// half a step of theirs: 1.5e-4 at the most); false outside them.
+bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double* y)
+{
+    if (!(std::fabs(angle) <= 1.0e4f && std::fabs(ring) <= 500.0f && std::fabs(centre.x) <= 2048.0f &&
+          std::fabs(centre.y) <= 2048.0f))
+        return false;
+    const double a = angle;
+    const double n = std::floor(a * 0.63661977236758134308 + 0.5);
+    const double r = (a - n * 1.57079632679489655800e+00) - n * 6.12323399573676603587e-17;
+    const double z = r * r;
+    // Their series in r, to below 1e-13 for |r| <= pi / 4 (written out: the
+    // loop of a table costs as much again).
+    const double s7 =
+        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z / 6227020800.0)));
+    const double sr = r * (1.0 + z * (-1.0 / 6.0 + z * s7));
+    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z / 87178291200.0));
+    const double cr = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * c8)));
+    double sine = sr, cosine = cr;
+    switch (static_cast<int64_t>(n) & 3) {
+    case 1:
+        sine = cr;
+        cosine = -sr;
+        break;
+    case 2:
+        sine = -sr;
+        cosine = -cr;
+        break;
+    case 3:
+        sine = -cr;
+        cosine = sr;
+        break;
+    default:
+        break;
+    }
+    *x = cosine * ring + centre.x;
+    *y = sine * ring + centre.y;
+    return true;
 }
 
 // Angle of the unit vector (x, y) from the x axis, 0..2 pi.
@@ -584,7 +755,8 @@ bool SpiralSpotIsFree(const Z_Vector& spot, float radius, Unit* unit, SpotBlocke
     sSpot.centre = spot;
     sSpot.radius = radius;
     const ProximityRect rect = SpotRect();
-    if (units->Blocks(rect) || markers->Blocks(rect))
+    SpotKeys keys;
+    if (units->Blocks(rect, &keys) || markers->Blocks(rect, &keys))
         return false;
     if (!SpotIsOpen(spot, unit))
         return false;
@@ -673,6 +845,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             BeginSpotTestIgnoring(centre, radius, 1, unit, other);
         }
     }
+    float lastAngle = 0.0f, lastRing = 0.0f;
+    bool outOwed = false;
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
@@ -686,10 +860,6 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             }
         }
         ++tested;
-        float sine = 0.0f, cosine = 0.0f;
-        Z_SinCosF(angle, &sine, &cosine);
-        out->x = cosine * ring + centre.x;
-        out->y = sine * ring + centre.y;
         if ((blockersReach < 0.0f ? failed >= kSpotsBeforeBlockers : ring > blockersReach) &&
             gUnitProximity.IsInitialised() && gGoalMarkerProximity.IsInitialised()) {
             if (shared) {
@@ -702,10 +872,24 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
                 TakeBlockers(units, markers, centre, blockersReach, radius);
             }
         }
-        const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
-                                                : IsSpotFree(*out, radius, unit, other, 1);
-        if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
-            return 1;
+        // Most spots of a crowd are taken: a body that stands well inside
+        // the spot near where it lies settles that without the spot's exact
+        // place, which is worked out for the others (and for the last one
+        // tested, left in out).
+        double nearX = 0.0, nearY = 0.0;
+        if (blockersReach >= 0.0f && NearSpot(angle, ring, centre, &nearX, &nearY) &&
+            (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
+            lastAngle = angle;
+            lastRing = ring;
+            outOwed = true;
+        } else {
+            outOwed = false;
+            SpotOnRing(angle, ring, centre, out);
+            const bool free = blockersReach >= 0.0f ? SpiralSpotIsFree(*out, radius, unit, units, markers)
+                                                    : IsSpotFree(*out, radius, unit, other, 1);
+            if (free && (unit == nullptr || !reach || IsRegionNear(*out, centre)))
+                return 1;
+        }
         ++failed;
         if (--left < 1) {
             plus = minus = a0;
@@ -715,6 +899,8 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
         }
     }
+    if (outOwed)
+        SpotOnRing(lastAngle, lastRing, centre, out);
     return 0;
 }
 

@@ -161,7 +161,7 @@ public:
     void UpdateFootprintRadius();
     // The horse's footprint radius while riding, else the unit's own: stop
     // distance, spot radius and avoidance radius of every move.
-    float GetFootprintRadius() const;
+    float GetFootprintRadius() const { return m_pMount != nullptr ? m_pMount->m_FootprintRadius : m_FootprintRadius; }
     // The pathing category (0..3) of the horse's kind while riding, else of
     // the unit's kind.
     int32_t GetPathingCategory() const;
@@ -263,8 +263,16 @@ public:
     int32_t GetOrderCount() const { return m_Orders.GetSize(); }
     int32_t GetFreeOrderSlots() const { return m_Orders.GetMaxSize() - m_Orders.GetSize(); }
     // The current order; null when the stack holds none.
-    const Order* GetCurrentOrder() const;
-    Order* GetCurrentOrder();
+    const Order* GetCurrentOrder() const
+    {
+        const OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
+    Order* GetCurrentOrder()
+    {
+        OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
     const Order* GetOrderBelow() const;
     const Order* GetOrderAt(int32_t index) const;
     Order* GetOrderAt(int32_t index);
@@ -276,7 +284,11 @@ public:
     void ResetCurrentPriority();
     void EndEngagement();
     void ClearLeash();
-    int32_t GetCurrentOrderKind() const;
+    int32_t GetCurrentOrderKind() const
+    {
+        const Order* o = GetCurrentOrder();
+        return o != nullptr ? o->m_Kind : -1;
+    }
 
     // --- Links -------------------------------------------------------------------------
     void DropPath();

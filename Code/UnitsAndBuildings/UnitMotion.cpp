@@ -139,11 +139,6 @@ void Unit::UpdateFootprintRadius()
     m_FootprintRadius = std::sqrt(hx * hx + hy * hy);
 }
 
-float Unit::GetFootprintRadius() const
-{
-    return m_pMount != nullptr ? m_pMount->m_FootprintRadius : m_FootprintRadius;
-}
-
 int32_t Unit::GetPathingCategory() const
 {
     const Unit* u = m_pMount != nullptr ? m_pMount : this;

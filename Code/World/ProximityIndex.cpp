@@ -522,10 +522,19 @@ void ProximityIndex::QueryRectUntil(Callback callback, void* user, const Proximi
 
 ProximityIndex::RectKeys ProximityIndex::KeysOf(const ProximityRect& rect) const
 {
-    const float minX = Clamp(rect.x0 < rect.x1 ? rect.x0 : rect.x1, m_WorldWidth);
-    const float maxX = Clamp(rect.x0 < rect.x1 ? rect.x1 : rect.x0, m_WorldWidth);
-    const float minY = Clamp(rect.y0 < rect.y1 ? rect.y0 : rect.y1, m_WorldHeight);
-    const float maxY = Clamp(rect.y0 < rect.y1 ? rect.y1 : rect.y0, m_WorldHeight);
+    RectKeys k;
+    const float minY = rect.y0 < rect.y1 ? rect.y0 : rect.y1;
+    k.minY = Clamp(minY, m_WorldHeight);
+    k.minX = QuantiseBelow(rect.x0 < rect.x1 ? rect.x0 : rect.x1, m_WorldWidth);
+    k.maxX = QuantiseBelow(rect.x0 < rect.x1 ? rect.x1 : rect.x0, m_WorldWidth);
+    k.minYKey = QuantiseBelow(minY, m_WorldHeight);
+    k.maxY = QuantiseBelow(rect.y0 < rect.y1 ? rect.y1 : rect.y0, m_WorldHeight);
+    KeyReach(rect, &k);
+    return k;
+}
+
+void ProximityIndex::KeyReach(const ProximityRect& rect, RectKeys* k) const
+{
     // The reach of footprints that span a range without an edge inside it,
     // from the rectangle in its own order.
     float u = rect.x1 - m_LargestWidth, v = rect.x0 + m_LargestWidth;
@@ -540,16 +549,20 @@ ProximityIndex::RectKeys ProximityIndex::KeysOf(const ProximityRect& rect) const
         w = a;
         a = t;
     }
-    RectKeys k;
-    k.minY = minY;
-    k.minX = Quantise(minX);
-    k.maxX = Quantise(maxX);
-    k.u = Quantise(Clamp(u, m_WorldWidth));
-    k.v = Quantise(Clamp(v, m_WorldWidth));
-    k.minYKey = Quantise(minY);
-    k.maxY = Quantise(maxY);
-    k.w = Quantise(Clamp(w, m_WorldHeight));
-    k.a = Quantise(Clamp(a, m_WorldHeight));
+    k->u = QuantiseBelow(u, m_WorldWidth);
+    k->v = QuantiseBelow(v, m_WorldWidth);
+    k->w = QuantiseBelow(w, m_WorldHeight);
+    k->a = QuantiseBelow(a, m_WorldHeight);
+}
+
+ProximityIndex::RectKeys ProximityIndex::GetRectKeysLike(const ProximityRect& rect, const ProximityIndex& other,
+                                                         const RectKeys& otherKeys) const
+{
+    if (other.m_WorldWidth != m_WorldWidth || other.m_WorldHeight != m_WorldHeight || other.m_Quantum != m_Quantum ||
+        other.m_HalfQuantum != m_HalfQuantum || other.m_InvQuantum != m_InvQuantum)
+        return KeysOf(rect);
+    RectKeys k = otherKeys;
+    KeyReach(rect, &k);
     return k;
 }
 

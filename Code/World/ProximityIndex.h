@@ -119,9 +119,33 @@ public:
         uint16_t minYKey, maxY, w, a;
     };
     RectKeys GetRectKeys(const ProximityRect& rect) const { return KeysOf(rect); }
+    // The same, given the keys of the rectangle in another index: over the
+    // same map the ranges are alike, and only the reach of spanning
+    // footprints (each index's largest footprint) is worked out again.
+    RectKeys GetRectKeysLike(const ProximityRect& rect, const ProximityIndex& other, const RectKeys& otherKeys) const;
     void GetCentreKeyRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     void GetCentreCellRange(const RectKeys& keys, uint32_t* x0, uint32_t* x1, uint32_t* y0, uint32_t* y1) const;
     bool FootprintAnswers(const RectKeys& keys, uint16_t slot) const { return Answers(keys, slot); }
+    // Whether the slot's footprint answers the square of half-size `half`
+    // around every point within `slack` of (x, y) on each axis, the square's
+    // ends worked out in float as the callers do: on each axis an edge lies a
+    // key inside the square's range around (x, y). False when that cannot be
+    // told so (a slack not well below a key, a footprint that only spans).
+    bool FootprintSurelyAnswers(uint16_t slot, double x, double y, float half, double slack) const
+    {
+        if (!(4.0 * slack <= static_cast<double>(m_Quantum)))
+            return false;
+        const uint16_t s = slot & 0xFFFEu;
+        const auto inside = [](uint16_t e0, uint16_t e1, uint16_t lo, uint16_t hi) {
+            return (e0 > lo && e0 < hi) || (e1 > lo && e1 < hi);
+        };
+        return inside(m_pNodesX[s].m_Key, m_pNodesX[s + 1].m_Key,
+                      QuantiseBelow(static_cast<float>(x - half), m_WorldWidth),
+                      QuantiseBelow(static_cast<float>(x + half), m_WorldWidth)) &&
+               inside(m_pNodesY[s].m_Key, m_pNodesY[s + 1].m_Key,
+                      QuantiseBelow(static_cast<float>(y - half), m_WorldHeight),
+                      QuantiseBelow(static_cast<float>(y + half), m_WorldHeight));
+    }
     // Every footprint filed in the cells of the grid of centres that
     // QueryRectAnyOrder looks at for the rectangle, answering or not (a
     // superset of its answers, for callers that decide with FootprintAnswers
@@ -205,6 +229,10 @@ private:
     };
 
     RectKeys KeysOf(const ProximityRect& rect) const;
+    void KeyReach(const ProximityRect& rect, RectKeys* keys) const;
+    // Quantise of the coordinate clamped to 0..limit: below 0 (and a value
+    // that is not a number) Quantise answers 0 as it does for 0 itself.
+    uint16_t QuantiseBelow(float v, float limit) const { return Quantise(v > limit ? limit : v); }
     // The slot's footprint answers the rectangle: on each axis one of its
     // edges lies inside the range, or it spans the range: its low edge at or
     // above the reach (u, w) and below the range, its high edge beyond the

@@ -127,6 +127,8 @@ protected:
     }
 
     static PathGenerator* Walker() { return gPathGenerators[PATHING_CATEGORY_WALKER]; }
+
+    void CheckSpiralThroughACrowd(const char* level);
 };
 
 using FreeSpotTest = SpotLevelTest;
@@ -368,12 +370,16 @@ TEST_F(FreeSpotTest, RingsOfSixThirteenAndNineteenStartFacingTheUnitAndAlternate
     }
 }
 
-TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
+// Bodies of several sizes and reserved stopping spots crowd the centre; the
+// searcher's and the other unit's own bodies and spots stand among them.
+// The search answers the first spot, in the rings' order, that IsSpotFree
+// takes, however far out it lies; a search that finds none leaves the last
+// spot it tested. On the small map the spots' tests are exact throughout; on
+// the large one (keys of a coarser step) most taken spots are settled from
+// near places first.
+void SpotLevelTest::CheckSpiralThroughACrowd(const char* level)
 {
-    // Bodies of several sizes and reserved stopping spots crowd the centre; the searcher's and the other unit's own bodies and spots
-    // stand among them. The search answers the first spot, in the rings'
-    // order, that IsSpotFree takes, however far out it lies.
-    Build(kWalledLevel);
+    Build(level);
     std::mt19937 rng(6101);
     std::uniform_real_distribution<float> near(-7.0f, 7.0f), jitter(-0.2f, 0.2f), size(0.35f, 0.6f), fill(0.0f, 1.0f);
     const Z_Vector centre(20.0f, 32.0f, 0.0f);
@@ -413,24 +419,31 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
     for (const float r : {0.4f, 0.6f, 1.0f}) {
         // The rings' order: the centre, then each ring (spaced by the
         // radius, at least 0.5) from the searcher's side, alternating either
-        // way.
+        // way, the angles stepped on from the last one each way.
         const float spacing = std::max(r, 0.5f);
         Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
         d.Normalize();
         const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
-        Z_Vector want;
-        int tested = 0;
-        bool found = false;
+        Z_Vector want, last;
+        int tested = 0, testedWithinTwo = 0;
+        bool found = false, foundWithinTwo = false;
         for (float ring = 0.0f; ring <= 12.0f && !found; ring += spacing) {
             const int count = std::max(1, static_cast<int>(TWO_PI * ring / spacing + 0.5f));
             const float step = TWO_PI / static_cast<float>(count);
+            float plus = a0, minus = a0;
             for (int k = 0; k < count && !found; ++k, ++tested) {
-                const int n = (k + 1) / 2;
-                const float angle = a0 + (k % 2 ? 1.0f : -1.0f) * static_cast<float>(n) * step;
-                const Z_Vector spot(Z_CosF(angle) * ring + centre.x, Z_SinF(angle) * ring + centre.y, 0.0f);
+                const float angle = k == 0 ? a0 : (k % 2 ? (plus += step) : (minus -= step));
+                float sine = 0.0f, cosine = 0.0f;
+                Z_SinCosF(angle, &sine, &cosine);
+                const Z_Vector spot(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
                 if (IsSpotFree(spot, r, me, other, 1)) {
                     want = spot;
                     found = true;
+                }
+                if (ring <= 2.0f) {
+                    foundWithinTwo = found;
+                    last = spot;
+                    ++testedWithinTwo;
                 }
             }
         }
@@ -438,9 +451,24 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
         ASSERT_GT(tested, 20) << r;  // far past the first few spots
         Z_Vector out;
         ASSERT_EQ(FindFreeSpot(centre, r, &out, me, 12.0f, other, 0, 0), 1) << r;
-        EXPECT_NEAR(out.x, want.x, 1e-3f) << r;
-        EXPECT_NEAR(out.y, want.y, 1e-3f) << r;
+        EXPECT_EQ(out.x, want.x) << r;
+        EXPECT_EQ(out.y, want.y) << r;
+        if (!foundWithinTwo && testedWithinTwo > 10) {
+            ASSERT_EQ(FindFreeSpot(centre, r, &out, me, 2.0f, other, 0, 0), 0) << r;
+            EXPECT_EQ(out.x, last.x) << r;
+            EXPECT_EQ(out.y, last.y) << r;
+        }
     }
+}
+
+TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
+{
+    CheckSpiralThroughACrowd(kWalledLevel);
+}
+
+TEST_F(FreeSpotTest, ASpiralThroughACrowdOnALargeMapFindsTheSpotThatTestingEachSpotFinds)
+{
+    CheckSpiralThroughACrowd(kDetourLevel);
 }
 
 TEST_F(FreeSpotTest, ASearchWithinLessThanTheRadiusTestsOnlyTheCentre)

@@ -9,6 +9,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "World/GameObject.h"
@@ -314,6 +315,54 @@ TEST(ProximityIndexTest, LargestFootprintNeverShrinks)
     p.MoveObject(&small.o);
     EXPECT_EQ(p.GetLargestHeight(), 100.0f);
     EXPECT_EQ(Rect(p, 290, 290, 291, 291), (std::vector<uint32_t>{2}));
+}
+
+// Keys of one rectangle carried from one index to another over the same
+// map: the ranges are alike, the reach of spanning footprints is each
+// index's own; over another map they are worked out afresh. A coordinate
+// off the map (or not a number) keys as the map's edge.
+TEST(ProximityIndexTest, RectangleKeysCarryOverBetweenIndicesOfOneMap)
+{
+    ProximityIndex small, wide, other;
+    small.Init(kWidth, kHeight, 5.0f, 16, 16);
+    wide.Init(kWidth, kHeight, 5.0f, 16, 16);
+    other.Init(kWidth / 2.0f, kHeight, 5.0f, 16, 16);
+    Obj a(100, 100, 1, 1), big(104, 101, 20, 6), b(100, 100, 1, 1);
+    small.AddObject(&a.o, 1);
+    wide.AddObject(&big.o, 1);
+    other.AddObject(&b.o, 1);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto same = [](const ProximityIndex::RectKeys& x, const ProximityIndex::RectKeys& y) {
+        return std::tie(x.minX, x.maxX, x.u, x.v, x.minYKey, x.maxY, x.w, x.a) ==
+                   std::tie(y.minX, y.maxX, y.u, y.v, y.minYKey, y.maxY, y.w, y.a) &&
+               (x.minY == y.minY || (x.minY != x.minY && y.minY != y.minY));
+    };
+    const ProximityRect rects[] = {
+        {99.5f, 99.5f, 100.5f, 100.5f},
+        {100.5f, 100.5f, 99.5f, 99.5f},  // corners in either order
+        {110.0f, 95.0f, 112.0f, 97.0f},
+        {-8.0f, -3.0f, 2.0f, 4.0f},                                      // off the map's low edges
+        {kWidth - 1.0f, kHeight - 1.0f, kWidth + 9.0f, kHeight + 9.0f},  // off the high edges
+        {nan, 99.0f, 101.0f, nan},
+    };
+    for (const ProximityRect& r : rects) {
+        const ProximityIndex::RectKeys own = wide.GetRectKeys(r);
+        EXPECT_TRUE(same(wide.GetRectKeysLike(r, small, small.GetRectKeys(r)), own)) << r.x0 << " " << r.y0;
+        EXPECT_TRUE(same(other.GetRectKeysLike(r, small, small.GetRectKeys(r)), other.GetRectKeys(r)))
+            << r.x0 << " " << r.y0;
+    }
+    // The wide index's reach finds its footprint around a rectangle inside
+    // it, which the small index's reach would miss.
+    const ProximityRect inside{103.0f, 100.5f, 103.5f, 101.0f};
+    EXPECT_TRUE(wide.FootprintAnswers(wide.GetRectKeysLike(inside, small, small.GetRectKeys(inside)),
+                                      static_cast<uint16_t>(big.o.m_ProximitySlot)));
+    EXPECT_FALSE(wide.FootprintAnswers(small.GetRectKeys(inside), static_cast<uint16_t>(big.o.m_ProximitySlot)));
+    // Off the map and not a number key as the edge.
+    const ProximityIndex::RectKeys off = small.GetRectKeys(ProximityRect{-8.0f, nan, kWidth + 9.0f, -2.0f});
+    EXPECT_EQ(off.minX, 0);
+    EXPECT_EQ(off.maxX, small.Quantise(kWidth));
+    EXPECT_EQ(off.minYKey, 0);
+    EXPECT_EQ(off.maxY, 0);
 }
 
 // --- Differential test against a brute-force model --------------------------
