@@ -1,5 +1,6 @@
-// What one game did, kind by kind: how often each ability fired, each tower
-// special went off, each battle gear was fitted, each projectile kind was
+// What one game did, kind by kind: how often each ability fired (an ability
+// a magic object holds that never fires, a lasting sight or stir, counts when
+// its object is set down), each tower special went off, each battle gear was fitted, each projectile kind was
 // launched, each building kind was completed, each technique was learned,
 // each unit kind came out of a building and each unit kind appeared at all.
 // The game's rules only add to it and never read it, so it changes no game
@@ -11,7 +12,7 @@
 
 enum GameCoverageKind : int32_t
 {
-    COVERAGE_ABILITY_FIRED = 0,
+    COVERAGE_ABILITY_FIRED = 0,  // or held by a magic object set down
     COVERAGE_TOWER_SPECIAL,  // by the tower's clan
     COVERAGE_GEAR_FITTED,
     COVERAGE_PROJECTILE_LAUNCHED,

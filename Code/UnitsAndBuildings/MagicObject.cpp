@@ -6,6 +6,7 @@
 #include "UnitsAndBuildings/MagicObjectManager.h"
 #include "World/EffectManager.h"
 #include "Game/GameClock.h"
+#include "Game/GameCoverage.h"
 #include "World/Level.h"
 #include "World/ObjectGridTree.h"
 #include "World/ProximityIndex.h"
@@ -70,6 +71,20 @@ int32_t MagicObject::AllowsHits() const
     return (m_pRow != nullptr && Int(m_pRow->c5) != 0) ? 1 : 0;
 }
 
+namespace {
+
+// An ability the object holds takes effect the moment the object is set
+// down. One that fired on its activation was counted by its firing; one that
+// only lasts (a sight or a stir around the object) never fires, and is
+// counted here so that the coverage report shows it came up.
+void CountHeldAbility(const MagicAbility* a)
+{
+    if (!a->IsReleased() && a->GetFireCount() == 0)
+        GameCoverage::Count(COVERAGE_ABILITY_FIRED, a->GetKind());
+}
+
+}  // namespace
+
 void MagicObject::Init(int32_t kind, int32_t owner, const Z_Matrix& placement)
 {
     m_Released = 0;
@@ -106,12 +121,14 @@ void MagicObject::Init(int32_t kind, int32_t owner, const Z_Matrix& placement)
         if (m_pFirst != nullptr) {
             m_pFirst->SetPosition(at);
             m_pFirst->SetActive(1);
+            CountHeldAbility(m_pFirst);
         }
         if (MagicRules::Named(Int(r->c13)) != -1 && m_Alive) {
             m_pSecond = MagicAbilityManager::CreateOnObject(Int(r->c13), owner, this, -1);
             if (m_pSecond != nullptr) {
                 m_pSecond->SetPosition(at);
                 m_pSecond->SetActive(1);
+                CountHeldAbility(m_pSecond);
             }
         }
     }

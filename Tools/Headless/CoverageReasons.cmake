@@ -4,11 +4,13 @@
 # only that building fits, gear no unit takes, an inert ability), and rows a
 # skirmish reaches name the way (the keep that calls a hero, the crypt that
 # calls its summons, the serpent raiser's raised dead, the forest stir a
-# disturbed forest sets down). A coverage union
-# adds what the games showed: a row seen there is reached.
+# disturbed forest sets down); gear is reached only where a clan has both
+# the unit that takes it and the building that fits it. A coverage union
+# adds what the games showed: a row seen there is reached (named by the
+# tables' way when they have one).
 #   cmake -DPYTHON=... -DSOURCE=<source tree> -DWORK=dir -P CoverageReasons.cmake
 file(MAKE_DIRECTORY ${WORK})
-file(WRITE ${WORK}/union.txt "unit 5 3\nunit_trained 5 3\nability 4 1\n")
+file(WRITE ${WORK}/union.txt "unit 5 3\nunit_trained 5 3\nability 4 1\nability 18 1\n")
 execute_process(
   COMMAND ${PYTHON} ${SOURCE}/bench/AI/coverage_reasons.py ${SOURCE}/Data/tables ${SOURCE} ${WORK}/union.txt
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
@@ -36,9 +38,15 @@ foreach(line
     "Data_Units 83 a skirmish reaches it: unit 104 raises or binds it"
     "Data_Abilities 35 a skirmish reaches it: magic object 3, which the rules set down"
     "Data_Units 5 a skirmish reaches it: it came up in the games"
-    "Data_Abilities 4 a skirmish reaches it: fired in the games"
+    "Data_Abilities 18 a skirmish reaches it: fired in the games"
+    "Data_Abilities 4 a skirmish reaches it: gear 1 grants it"
     "Data_BattleGear 8 a skirmish reaches it: unit 88 wears it from the start"
-    "Data_Projectiles 32 a skirmish reaches it: unit 88 shoots it")
+    "Data_Projectiles 32 a skirmish reaches it: unit 88 shoots it"
+    "Data_Units 3 a skirmish reaches it: starting army 0 holds it"
+    "Data_BattleGear 94 no game reaches it: only building 30 (clan 3) fits it, and no clan that has it has unit kinds 12"
+    "Data_Units 36 no game reaches it: only ability 123 makes it, which no skirmish reaches"
+    "Data_Abilities 178 no game reaches it: the rules only tell it by id (ABILITY_FAR_SIGHT)"
+    "Data_Abilities 6 a skirmish reaches it: gear 7 grants it")
   string(FIND "${out}" "${line}" at)
   if(at EQUAL -1)
     message(FATAL_ERROR "no line '${line}':\n${out}")

@@ -7,8 +7,10 @@ Reads the table sources (Data/tables/*.txt), follows what makes what from
 the rows a town-start skirmish of the played clans has (its starting towns
 and armies, every building a build button names, the units those buildings
 train, batch, call or summon, the abilities and gear those units carry, the
-weapons they shoot with) and prints, for every row of the unit, building,
-ability, battle-gear, technique and projectile tables, one line
+weapons they shoot with; a unit takes gear only where one clan has both the
+unit and the building that fits the gear) and prints, for every row of the
+unit, building, ability, battle-gear, technique and projectile tables, one
+line
 
     TABLE ID reason
 
@@ -16,16 +18,30 @@ where the reason says either why no skirmish can reach the row ("no game
 reaches it: ...") or by which way a skirmish reaches it ("a skirmish
 reaches it: ..."). SEEN_FILE (the coverage sweep's union, "KIND ID COUNT"
 lines) adds what the games showed as reached, so that what only the
-game's rules make (peasants, raised dead) carries what it reaches further.
+game's rules make (peasants, raised dead) carries what it reaches further;
+a row the tables already explain is named by the tables' way.
 The few ways only the game's code makes a row (the keep units, the
 crypt's summons, the exploding objects' shards, abilities the code fires by
-id) are read from the code's headers under CODE_DIR.
+id) are read from the code's headers under CODE_DIR; an ability the code
+only tells apart by id is reached only when something holds it.
 """
 import os
 import re
 import sys
 
 PLAYED_CLANS = (0, 2, 3, 5)
+# The abilities the code names by id only to tell them apart when something
+# holds them (it never creates them), with what else the rule asks for.
+RECOGNISED_ONLY = {
+    "ABILITY_SACRIFICE": "",
+    "ABILITY_NO_HOLD": "",
+    "ABILITY_SPAWN_LIMITED": "",
+    "ABILITY_RUNNING_BONUS": "",
+    "ABILITY_CONVERT": "",
+    "ABILITY_GRANT_LIMITED": "",
+    "ABILITY_HOSTED_REGATHER": "",
+    "ABILITY_FAR_SIGHT": " (and only a unit of kind 38 sees farther with it)",
+}
 TOKEN = re.compile(r'C(\d+)=("(?:[^"\\]|\\.)*"|\S+)')
 
 
@@ -180,100 +196,147 @@ def main():
     buildings |= seen.get("building", set()) & set(B)
 
     # Units, abilities and gear: what the reached rows make, until nothing new.
+    # Each reached row carries the played clans that can have it, so that a
+    # unit takes gear only at a gear house of a clan that has both.
+    everyone = set(PLAYED_CLANS)
+    clans = {}
+
+    def building_clans(b):
+        return {num(B.get(b, {}), 14)} & everyone
+
+    def grow(key, more):
+        have = clans.setdefault(key, set())
+        if more - have:
+            have |= more
+            return True
+        return False
+
     units, unit_way = set(), {}
     for r in sorted(armies):
         for c in range(1, 9):
             u = num(armies[r], c)
-            if u in U and u not in units:
-                units.add(u)
-                unit_way[u] = "starting army %d holds it" % r
-    for u in sorted((seen.get("unit", set()) | seen.get("unit_trained", set())) & set(U)):
-        if u not in units:
-            units.add(u)
-            unit_way[u] = "it came up in the games"
-    abilities = set(seen.get("ability", set()) & set(A))
-    ability_way = {a: "fired in the games" for a in abilities}
-    gears = set(seen.get("gear", set()) & set(G))
-    gear_way = {g: "fitted in the games" for g in gears}
+            if u in U and 0 <= r // 3 < len(PLAYED_CLANS):
+                grow(("unit", u), {PLAYED_CLANS[r // 3]})
+                if u not in units:
+                    units.add(u)
+                    unit_way[u] = "starting army %d holds it" % r
+    abilities, ability_way = set(), {}
+    gears, gear_way = set(), {}
     crypt = cryp.get("CRYP_KIND", -1)
     first_summon = cryp.get("CRYP_FIRST_SUMMON_UNIT", -1)
     summon_kinds = cryp.get("CRYP_SUMMON_KINDS", 0)
     keeps = {b for b, row in B.items() if any(num(row, 30 + 4 * k) >= 0 and num(row, 29 + 4 * k) == -1
                                               for k in range(6))}
 
-    def add(kind_set, ways, item, way):
+    def add(table, kind_set, ways, item, way, who):
+        if not who:
+            return False
+        grown = grow((table, item), who)
         if item not in kind_set:
             kind_set.add(item)
             ways[item] = way
             return True
-        return False
+        return grown
+
+    def of(table, item):
+        return clans.get((table, item), set())
 
     for mo in sorted(code_magic):
         for col in (12, 13):
             a = num(M.get(mo, {}), col)
-            if a in A and a not in abilities:
-                abilities.add(a)
-                ability_way[a] = "magic object %d, which the rules set down (%s)" % (mo, code_magic[mo])
+            if a in A:
+                grow(("ability", a), everyone)
+                if a not in abilities:
+                    abilities.add(a)
+                    ability_way[a] = "magic object %d, which the rules set down (%s)" % (mo, code_magic[mo])
 
-    changed = True
-    while changed:
-        changed = False
-        for b in sorted(buildings):
-            row = B.get(b, {})
-            for k in range(6):
-                out, inp = num(row, 30 + 4 * k), num(row, 29 + 4 * k)
-                if out >= 0 and out in U and (inp == -1 or inp in units):
-                    changed |= add(units, unit_way, out, "building %d makes it" % b)
-            batch, dock = num(row, 76), num(row, 70)
-            if batch >= 0 and batch in U and (dock == -1 or dock in units):
-                changed |= add(units, unit_way, batch, "building %d's batch makes it" % b)
-            if b == crypt:
-                for u in range(first_summon, first_summon + summon_kinds):
-                    if u in U:
-                        changed |= add(units, unit_way, u, "the crypt (building %d) calls it" % b)
-            if b in keeps:
-                for u in keep_units.values():
-                    if u in U:
-                        changed |= add(units, unit_way, u, "a keep calls it as its keep unit")
-        # A wild horse led into a stable becomes a warhorse.
-        wild, tame = horses.get("UNIT_KIND_WILD_HORSE", -1), horses.get("UNIT_KIND_HORSE", -1)
-        stables = sorted(stable_kinds & buildings)
-        if wild in units and stables and tame in U:
-            changed |= add(units, unit_way, tame, "a wild horse led into stable %d" % stables[0])
-        raiser = serpent.get("SERPENT_RAISER_KIND", -1)
-        if raiser in units:
-            if named.get("ABILITY_SERPENT_RAISE", -1) in A:
-                changed |= add(abilities, ability_way, named["ABILITY_SERPENT_RAISE"], "unit %d raises the dead" % raiser)
-            for k in ("SERPENT_RAISED_KIND", "SERPENT_BOUND_KIND"):
-                if serpent.get(k, -1) in U:
-                    changed |= add(units, unit_way, serpent[k], "unit %d raises or binds it" % raiser)
-        for u in sorted(units):
-            row = U.get(u, {})
-            a = num(row, 93)
-            if a in A:
-                changed |= add(abilities, ability_way, a, "unit %d's innate ability" % u)
-            worn = num(row, 98)
-            if worn in G:
-                changed |= add(gears, gear_way, worn, "unit %d wears it from the start" % u)
-            for col in (100, 101, 102):
-                g = num(row, col)
-                if g in G and fittings.get(num(G[g], 4)) in buildings:
-                    changed |= add(gears, gear_way, g, "unit %d takes it at building %d" % (u, fittings[num(G[g], 4)]))
-        for g in sorted(gears):
-            a = num(G[g], 3)
-            if a in A:
-                changed |= add(abilities, ability_way, a, "gear %d grants it" % g)
-        for a in sorted(abilities):
-            row = A.get(a, {})
-            spawn = num(row, 122)
-            if spawn in U:
-                changed |= add(units, unit_way, spawn, "ability %d makes it" % a)
-            mo = num(row, 170)
-            if mo in M:
-                for col in (12, 13):
-                    b2 = num(M[mo], col)
-                    if b2 in A:
-                        changed |= add(abilities, ability_way, b2, "magic object %d of ability %d" % (mo, a))
+    def close():
+        changed = True
+        while changed:
+            changed = False
+            for b in sorted(buildings):
+                row = B.get(b, {})
+                own = building_clans(b)
+                for k in range(6):
+                    out, inp = num(row, 30 + 4 * k), num(row, 29 + 4 * k)
+                    if out >= 0 and out in U and (inp == -1 or inp in units):
+                        who = own if inp == -1 else own & of("unit", inp)
+                        changed |= add("unit", units, unit_way, out, "building %d makes it" % b, who)
+                batch, dock = num(row, 76), num(row, 70)
+                if batch >= 0 and batch in U and (dock == -1 or dock in units):
+                    who = own if dock == -1 else own & of("unit", dock)
+                    changed |= add("unit", units, unit_way, batch, "building %d's batch makes it" % b, who)
+                if b == crypt:
+                    for u in range(first_summon, first_summon + summon_kinds):
+                        if u in U:
+                            changed |= add("unit", units, unit_way, u, "the crypt (building %d) calls it" % b, own)
+                if b in keeps:
+                    for u in keep_units.values():
+                        if u in U:
+                            changed |= add("unit", units, unit_way, u, "a keep calls it as its keep unit", own)
+            # A wild horse led into a stable becomes a warhorse.
+            wild, tame = horses.get("UNIT_KIND_WILD_HORSE", -1), horses.get("UNIT_KIND_HORSE", -1)
+            stables = sorted(stable_kinds & buildings)
+            if wild in units and stables and tame in U:
+                who = set()
+                for st in stables:
+                    who |= building_clans(st)
+                changed |= add("unit", units, unit_way, tame, "a wild horse led into stable %d" % stables[0],
+                               who & of("unit", wild))
+            raiser = serpent.get("SERPENT_RAISER_KIND", -1)
+            if raiser in units:
+                who = of("unit", raiser)
+                if named.get("ABILITY_SERPENT_RAISE", -1) in A:
+                    changed |= add("ability", abilities, ability_way, named["ABILITY_SERPENT_RAISE"],
+                                   "unit %d raises the dead" % raiser, who)
+                for k in ("SERPENT_RAISED_KIND", "SERPENT_BOUND_KIND"):
+                    if serpent.get(k, -1) in U:
+                        changed |= add("unit", units, unit_way, serpent[k], "unit %d raises or binds it" % raiser, who)
+            for u in sorted(units):
+                row = U.get(u, {})
+                who = of("unit", u)
+                a = num(row, 93)
+                if a in A:
+                    changed |= add("ability", abilities, ability_way, a, "unit %d's innate ability" % u, who)
+                worn = num(row, 98)
+                if worn in G:
+                    changed |= add("gear", gears, gear_way, worn, "unit %d wears it from the start" % u, who)
+                for col in (100, 101, 102):
+                    g = num(row, col)
+                    fit = fittings.get(num(G[g], 4)) if g in G else None
+                    if fit in buildings:
+                        changed |= add("gear", gears, gear_way, g, "unit %d takes it at building %d" % (u, fit),
+                                       who & building_clans(fit))
+            for g in sorted(gears):
+                a = num(G[g], 3)
+                if a in A:
+                    changed |= add("ability", abilities, ability_way, a, "gear %d grants it" % g, of("gear", g))
+            for a in sorted(abilities):
+                row = A.get(a, {})
+                who = of("ability", a)
+                spawn = num(row, 122)
+                if spawn in U:
+                    changed |= add("unit", units, unit_way, spawn, "ability %d makes it" % a, who)
+                mo = num(row, 170)
+                if mo in M:
+                    for col in (12, 13):
+                        b2 = num(M[mo], col)
+                        if b2 in A:
+                            changed |= add("ability", abilities, ability_way, b2, "magic object %d of ability %d" % (mo, a), who)
+
+    close()
+    # What the games showed and the tables do not explain: any played clan
+    # may have had it.
+    for u in sorted((seen.get("unit", set()) | seen.get("unit_trained", set())) & set(U)):
+        if u not in units:
+            add("unit", units, unit_way, u, "it came up in the games", everyone)
+    for a in sorted(seen.get("ability", set()) & set(A)):
+        if a not in abilities:
+            add("ability", abilities, ability_way, a, "fired in the games", everyone)
+    for g in sorted(seen.get("gear", set()) & set(G)):
+        if g not in gears:
+            add("gear", gears, gear_way, g, "fitted in the games", everyone)
+    close()
 
     # Units.
     makers = {}
@@ -315,6 +378,9 @@ def main():
             reason[key] = "no game reaches it: only unit kinds %s take it, which no skirmish makes" % kinds_list(t)
         elif fit is None:
             reason[key] = "no game reaches it: no building fits gear of type %d and no unit wears it from the start" % gtype
+        elif fit in buildings:
+            reason[key] = "no game reaches it: only building %d (clan %d) fits it, and no clan that has it has unit kinds %s" % (
+                fit, num(B[fit], 14), kinds_list(t & units))
         else:
             reason[key] = "no game reaches it: only building %d fits it, which no skirmish builds" % fit
 
@@ -331,7 +397,10 @@ def main():
         key = ("Data_Abilities", a)
         if a in abilities:
             reason[key] = "a skirmish reaches it: " + ability_way[a]
-        elif a in named_abilities:
+        elif a in named_abilities and named_abilities[a] in RECOGNISED_ONLY and not referrers.get(a):
+            reason[key] = "no game reaches it: the rules only tell it by id (%s) in an ability a unit, gear or magic object holds, and none holds it%s" % (
+                named_abilities[a], RECOGNISED_ONLY[named_abilities[a]])
+        elif a in named_abilities and named_abilities[a] not in RECOGNISED_ONLY:
             reason[key] = "the game's rules fire it by id (%s)" % named_abilities[a]
         elif num(row, 2) == -1:
             reason[key] = "no game reaches it: inert (attach mode -1), nothing may hold it"

@@ -2,9 +2,10 @@
 # The coverage sweep: games of computer players only on every skirmish level
 # of a game folder, in each start mode (a village and army, a town, a keep,
 # an army with heroes) and for several seeds, the clans of the slots turning
-# with the seed so that each clan plays every level, once with the default
-# computer-player profile and once with the profile written for each
-# player's clan (AIProfiles); each game writes
+# with the seed so that each clan plays every level, and the starting army's
+# size (--army-level 1, 2, 3: two, four or six units a player) turning with
+# the seed too, once with the default computer-player profile and once with
+# the profile written for each player's clan (AIProfiles); each game writes
 # its coverage report (otheadless --coverage) and the sweep prints their union
 # against the shipped tables: how many rows of the unit, building, ability,
 # battle-gear, technique and projectile tables came up at least once, the
@@ -80,10 +81,11 @@ for profile in $profile_choices; do
             for seed in $seeds; do
                 clans=$(clans_for "$players" "$k")
                 profiles=$(profiles_for "$clans" "$profile")
+                army=$((1 + k % 3))
                 "$bin" --level "Levels/$level.kdk" --data "Orvane Tessel.Dat" --players "$players" --ai \
-                    --start-mode "$mode" --clans "$clans" --profiles "$profiles" --seed "$seed" --turns "$turns" \
-                    --coverage "$work/$n.cov" >/dev/null 2>"$work/$n.err" &
-                echo "$level start $mode seed $seed clans $clans profiles $profiles" >"$work/$n.name"
+                    --start-mode "$mode" --army-level "$army" --clans "$clans" --profiles "$profiles" \
+                    --seed "$seed" --turns "$turns" --coverage "$work/$n.cov" >/dev/null 2>"$work/$n.err" &
+                echo "$level start $mode army $army seed $seed clans $clans profiles $profiles" >"$work/$n.name"
                 n=$((n + 1)) active=$((active + 1)) k=$((k + 1))
                 if [ "$active" -ge "$jobs" ]; then
                     wait -n || true

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "Game/GameCoverage.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/BattleGearManager.h"
 #include "UnitsAndBuildings/MagicAbility.h"
@@ -458,12 +459,14 @@ TEST_F(MagicTest, TheShippedStirAndMarkShowAPlaceForAWhile)
     const struct
     {
         int32_t kind;
+        int32_t ability;  // the one it holds, which never fires
         uint32_t most;    // live per player
         int32_t lastsMs;  // there at least this long
         int32_t goneMs;   // gone by then
-    } cases[] = {{3, 2, 4000, 7000}, {5, 4, 5000, 8000}};
+    } cases[] = {{3, 35, 2, 4000, 7000}, {5, 34, 4, 5000, 8000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.kind);
+        GameCoverage::Reset();
         Z_Matrix at;
         at.SetTranslation(30.0f, 30.0f, 0.0f);
         MagicObject* o = MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1);
@@ -475,6 +478,8 @@ TEST_F(MagicTest, TheShippedStirAndMarkShowAPlaceForAWhile)
         for (uint32_t i = 1; i < c.most; ++i)
             EXPECT_NE(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr);
         EXPECT_EQ(MagicObjectManager::CreateMagicObject(c.kind, 1, at, -1), nullptr) << c.most << " at most";
+        // The coverage report counts the ability of each object set down.
+        EXPECT_EQ(GameCoverage::Get(COVERAGE_ABILITY_FIRED, c.ability), c.most);
         int32_t ms = 0;
         for (; ms < c.lastsMs; ms += 100)
             Turn();

@@ -3,8 +3,8 @@
 // sync checksum in hex and the draw counts of the thirteen random streams;
 // then the game turns per second of wall time on standard error.
 //
-//   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]
-//              [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
+//   otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--army-level N] [--seed N]
+//              [--turns N] [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]
 //              [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]
 //              [--save-at TURN FILE] [--load FILE] [--tutorial N [--bot]] [--state]
 //              [--coverage FILE]
@@ -97,8 +97,8 @@
 namespace {
 
 const char kUsage[] =
-    "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--seed N] [--turns N]\n"
-    "                  [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
+    "usage: otheadless [--level FILE] [--data FILE] [--players N] [--start-mode N] [--army-level N] [--seed N]\n"
+    "                  [--turns N] [--records FILE] [--script NAME] [--frame-step MS] [--detail N] [--view X,Y,HALF]\n"
     "                  [--ai | --ai-slots S,S...] [--clans C,C...] [--profiles P,P...] [--truce | --no-truce]\n"
     "                  [--save-at TURN FILE [--layout]]\n"
     "                  [--load FILE] [--tutorial N [--bot]] [--state] [--coverage FILE]\n"
@@ -108,6 +108,8 @@ const char kUsage[] =
     "  --start-mode N     0: a player stays while it has a village or units; 1: a starting town, stays\n"
     "                     while it has a building; 2: a keep, stays while it holds a finished keep;\n"
     "                     3: an army with heroes, stays while it has units (default 0)\n"
+    "  --army-level N     the starting army, as the set-up page's army size: 0 none, 1 two soldiers,\n"
+    "                     2 four units, 3 six units (default 1)\n"
     "  --seed N           seed of every random stream (default 1)\n"
     "  --turns N          game turns to run (default 100)\n"
     "  --records FILE     lockstep records and world actions to feed (see HeadlessGame.h)\n"
@@ -381,6 +383,11 @@ int main(int argc, char** argv)
         } else if (a == "--start-mode") {
             if (!ParseCount(value, &options.startMode) || options.startMode > 3)
                 return Usage(bad + " (0..3)");
+        } else if (a == "--army-level") {
+            uint32_t level = 0;
+            if (!ParseCount(value, &level) || level > 3)
+                return Usage(bad + " (0..3)");
+            options.armyLevel = static_cast<uint16_t>(level);
         } else
             return Usage("unknown option '" + a + "'");
     }

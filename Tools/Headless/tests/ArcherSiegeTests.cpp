@@ -10,7 +10,11 @@
 #include <utility>
 #include <vector>
 
+#include "Game/GameCoverage.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/MagicObject.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingManager.h"
 #include "UnitsAndBuildings/Unit.h"
@@ -113,6 +117,34 @@ TEST(ArcherSiegeTest, BowmenGoOnShootingWhenTheirAttackResumes)
         EXPECT_EQ(std::count(pushed.begin(), pushed.end(), true), 3);
         EXPECT_GT(fell, 0u) << "bowman kind " << bowman << ": the house still stands";
     }
+}
+
+// Each shot at the house sets down a tell-tale mark for the besieged player
+// where the bowman stood (the shipped kind 5): the mark holds its sight
+// ability (34, "Tell-tale") and lets that player see 4 around it, and the
+// coverage report counts the ability as come up.
+TEST(ArcherSiegeTest, TheBesiegedPlayerSeesWhereTheShotsComeFrom)
+{
+    GameCoverage::Reset();
+    const Siege c{"bowmen from afar", 4, 12, {{40, 40}, {40, 42}, {40, 38}}};
+    uint32_t marks = 0;
+    RunSiege(c, 2000, [&](uint32_t, const std::vector<Unit*>&) {
+        for (uint32_t i = 0; i < MagicObjectManager::GetPlayerObjectCount(1); ++i) {
+            const auto* m = static_cast<const MagicObject*>(MagicObjectManager::GetPlayerObject(1, i));
+            if (m == nullptr || m->GetKind() != 5)
+                continue;
+            ++marks;
+            EXPECT_NEAR(m->m_Position.x, 40.0f, 1.5f);
+            EXPECT_NEAR(m->m_Position.y, 40.0f, 3.5f);
+            EXPECT_EQ(m->m_SightRadius, 4.0f);
+            const MagicAbility* a = m->GetAbility(0);
+            ASSERT_NE(a, nullptr);
+            EXPECT_EQ(a->GetKind(), 34);
+            EXPECT_TRUE(a->IsActive());
+        }
+    });
+    EXPECT_GT(marks, 0u) << "no shot left its mark";
+    EXPECT_GT(GameCoverage::Get(COVERAGE_ABILITY_FIRED, 34), 0u);
 }
 
 }  // namespace

@@ -6,6 +6,9 @@
 
 #include "Game/GlobalObjects.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "UnitsAndBuildings/MagicAbility.h"
+#include "UnitsAndBuildings/MagicObject.h"
+#include "UnitsAndBuildings/MagicObjectManager.h"
 #include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
@@ -113,5 +116,64 @@ TEST(ForestAlertTest, ASoldierRunningThroughBoulderRidgesGroveStartlesItsBirds)
         ASSERT_TRUE(game.RunTurn(&report));
     }
     EXPECT_TRUE(AmbientCreatures().empty());
+    game.Stop();
+}
+
+// Wall Gap's groves lie on the ways to the gap. A unit of player 1 running
+// through the west grove startles its birds, and player 0, whose soldier
+// stands within 45 of it, gets the forest's stir there (magic object 3,
+// holding "Forest Stir", 35): it sees 6 around the place for a while. The
+// runner's own player gets none.
+TEST(ForestAlertTest, ARunnerInWallGapsGroveTellsTheOtherPlayerNearbyWhereItRan)
+{
+    HeadlessOptions o;
+    o.levelPath = OT_GAME_DIR "/Levels/Wall Gap (2).kdk";
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.players = 2;
+    o.seed = 5;
+    o.speed = 5;
+    o.keepTruce = true;         // the two soldiers do not fight
+    o.computerSlots = 1u << 7;  // nobody but the test moves them
+    HeadlessGame game;
+    std::string error;
+    ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+
+    WorldObject* grove = nullptr;
+    Z_List<WorldObject*>::Node* node = nullptr;
+    for (WorldObject* w = ObjectManager::GetFirst(&node); w != nullptr; w = ObjectManager::GetNext(&node))
+        if (w->m_Kind == kForestAlertKind && w->m_Position.x < 128.0f)
+            grove = w;
+    ASSERT_NE(grove, nullptr) << "no grove west of the gap";
+    const float groveX = grove->m_Position.x, groveY = grove->m_Position.y;
+    Unit* runner = UnitManager::CreateUnit(7, 1, Z_Vector(groveX - 10.0f, groveY, 0.0f), 0.0f);
+    Unit* watcher = UnitManager::CreateUnit(7, 0, Z_Vector(groveX + 25.0f, groveY, 0.0f), 0.0f);
+    ASSERT_NE(runner, nullptr);
+    ASSERT_NE(watcher, nullptr);
+    const uint32_t before = MagicObjectManager::GetPlayerObjectCount(0);
+
+    float side = 1.0f;
+    uint32_t turns = 0;
+    for (; turns < 3000 && !grove->m_Alerted; ++turns) {
+        if (turns % 80 == 0) {
+            runner->IssueMove(groveX + side * 10.0f, groveY, 1, 1, 2, 0.0f, nullptr, 0);
+            side = -side;
+        }
+        HeadlessTurnReport report;
+        ASSERT_TRUE(game.RunTurn(&report));
+    }
+    ASSERT_TRUE(grove->m_Alerted) << "no alert in " << turns << " turns";
+
+    ASSERT_EQ(MagicObjectManager::GetPlayerObjectCount(0), before + 1);
+    const auto* stir = static_cast<const MagicObject*>(MagicObjectManager::GetPlayerObject(0, before));
+    ASSERT_NE(stir, nullptr);
+    EXPECT_EQ(stir->GetKind(), 3);
+    EXPECT_NEAR(stir->m_Position.x, groveX, 8.0f);
+    EXPECT_NEAR(stir->m_Position.y, groveY, 8.0f);
+    EXPECT_EQ(stir->m_SightRadius, 6.0f);
+    ASSERT_NE(stir->GetAbility(0), nullptr);
+    EXPECT_EQ(stir->GetAbility(0)->GetKind(), 35);
+    for (uint32_t i = 0; i < MagicObjectManager::GetPlayerObjectCount(1); ++i)
+        EXPECT_NE(static_cast<const MagicObject*>(MagicObjectManager::GetPlayerObject(1, i))->GetKind(), 3)
+            << "the runner's own player was told";
     game.Stop();
 }

@@ -14,6 +14,7 @@
 #include "FrontEnd/LoadingScreen.h"
 #include "Game/AppState.h"
 #include "Game/FeedbackRecorder.h"
+#include "Game/GameCoverage.h"
 #include "Game/GameOptions.h"
 #include "Game/GameSetup.h"
 #include "Game/Player.h"
@@ -450,6 +451,33 @@ TEST(LevelStartTest, StartingUnitsAndNewPeasantsStandOutsideTheBuildingsAndApart
         if (u->GetOwner() == 0)
             own.push_back(u);
     expectApart(own, "with the peasants out");
+}
+
+// The army size of the set-up page picks the starting army: two soldiers
+// (kind 1) at level 1, two kinds 2 more at level 2, two kinds 3 more at
+// level 3, for every player; level 0 brings none. The larger armies' kinds
+// enter the game as any unit does.
+TEST(LevelStartTest, TheArmySizeChoosesHowManyUnitsOfWhichKindsEachPlayerStartsWith)
+{
+    struct Case {
+        uint16_t level;
+        uint32_t kind1, kind2, kind3;
+    };
+    const Case cases[] = {{0, 0, 0, 0}, {1, 2, 0, 0}, {2, 2, 2, 0}, {3, 2, 2, 2}};
+    for (const Case& c : cases) {
+        HeadlessOptions o = Skirmish(2, 1);
+        o.armyLevel = c.level;
+        GameCoverage::Reset();
+        HeadlessGame game;
+        std::string error;
+        ASSERT_TRUE(game.Start(o, {}, &error)) << error;
+        for (int32_t player = 0; player < 2; ++player) {
+            EXPECT_EQ(UnitManager::CountUnitsOfKind(player, 1), c.kind1) << "level " << c.level << " player " << player;
+            EXPECT_EQ(UnitManager::CountUnitsOfKind(player, 2), c.kind2) << "level " << c.level << " player " << player;
+            EXPECT_EQ(UnitManager::CountUnitsOfKind(player, 3), c.kind3) << "level " << c.level << " player " << player;
+        }
+        EXPECT_EQ(GameCoverage::Get(COVERAGE_UNIT_CREATED, 3), 2 * c.kind3) << "level " << c.level;
+    }
 }
 
 }  // namespace
