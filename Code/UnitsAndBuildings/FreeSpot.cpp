@@ -1,6 +1,5 @@
 #include "UnitsAndBuildings/FreeSpot.h"
 
-#include <bit>
 #include <cfloat>
 #include <cmath>
 
@@ -567,49 +566,11 @@ float RingStep(float radius)
     return radius > kSmallestRingStep ? radius : kSmallestRingStep;
 }
 
-// The sine and cosine of the ring searches' angles, remembered by the
-// angle's bits: a unit that searches around the same target from where it
-// stands again tests the same angles, and the answer of Z_SinCosF depends
-// on nothing but its argument.
-class RingAngleMemo
-{
-public:
-    RingAngleMemo()
-    {
-        float s = 0.0f, c = 0.0f;
-        Z_SinCosF(0.0f, &s, &c);
-        for (Entry& e : m_Entries)
-            e = Entry{0u, s, c};
-    }
-    void SinCos(float angle, float* sine, float* cosine)
-    {
-        const uint32_t bits = std::bit_cast<uint32_t>(angle);
-        Entry& e = m_Entries[(bits * 0x9E3779B1u) >> (32 - kBits)];
-        if (e.bits != bits) {
-            Z_SinCosF(angle, &e.sine, &e.cosine);
-            e.bits = bits;
-        }
-        *sine = e.sine;
-        *cosine = e.cosine;
-    }
-
-private:
-    static constexpr uint32_t kBits = 13;
-    struct Entry
-    {
-        uint32_t bits;
-        float sine, cosine;
-    };
-    Entry m_Entries[1u << kBits];
-};
-
-RingAngleMemo sRingAngles;
-
 // The spot at the angle on the ring around the centre (x and y).
 void SpotOnRing(float angle, float ring, const Z_Vector& centre, Z_Vector* out)
 {
     float sine = 0.0f, cosine = 0.0f;
-    sRingAngles.SinCos(angle, &sine, &cosine);
+    Z_SinCosF(angle, &sine, &cosine);
     out->x = cosine * ring + centre.x;
     out->y = sine * ring + centre.y;
 }

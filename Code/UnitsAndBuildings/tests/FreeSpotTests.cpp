@@ -471,6 +471,78 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdOnALargeMapFindsTheSpotThatTestingEachS
     CheckSpiralThroughACrowd(kDetourLevel);
 }
 
+TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
+{
+    // One ring of six candidates, a small body on each but one; that one's
+    // body, or a far unit's reserved stopping spot, stands just beyond the
+    // candidate or just within its reach. The search answers exactly the
+    // first candidate that IsSpotFree takes, in its order, and a search that
+    // finds none leaves exactly the last candidate in out. On the small map
+    // every candidate is tested exactly; on the large one (keys of a coarser
+    // step) the taken ones are settled from their near places first.
+    for (const char* level : {kWalledLevel, kDetourLevel}) {
+        SCOPED_TRACE(level == kWalledLevel ? "small map" : "large map");
+        if (level != kWalledLevel)
+            TearDown();  // the small map's run
+        Build(level);
+        const Z_Vector centre(20.0f, 32.0f, 0.0f);
+        const float r = 0.5f, ring = 0.5165f;  // candidates 0.5165 apart
+        const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
+        ASSERT_EQ(count, 6);
+        // The candidates in the search's order: from angle 0 (no unit to
+        // face), alternating either way, the angles summed step by step.
+        const float step = TWO_PI / static_cast<float>(count);
+        std::vector<Z_Vector> spots;
+        float plus = 0.0f, minus = 0.0f;
+        for (int k = 0; k < count; ++k) {
+            float angle = 0.0f;
+            if (k > 0)
+                angle = k % 2 == 1 ? (plus += step) : (minus -= step);
+            float sine = 0.0f, cosine = 0.0f;
+            Z_SinCosF(angle, &sine, &cosine);
+            spots.emplace_back(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+        }
+        struct Case {
+            int hairAt;
+            float hair;  // beyond (+) or within (-) the sum of the radii
+            int freeAt;  // the first free candidate, -1: none
+            bool marker = false;
+        };
+        for (const Case c : {Case{1, 2e-4f, 1}, Case{1, -2e-4f, -1}, Case{4, 2e-4f, 4}, Case{5, 2e-4f, 5},
+                             Case{5, -2e-4f, 5}, Case{2, 0.05f, 2}, Case{1, 2e-4f, 1, true},
+                             Case{1, -2e-4f, -1, true}}) {
+            UnitManager::Shutdown();
+            ASSERT_EQ(UnitManager::Init(), 1);
+            for (int k = 0; k < count; ++k) {
+                Unit* u = Body(spots[k].x, spots[k].y, 0.01f, 0.01f);
+                if (k != c.hairAt)
+                    continue;
+                const float out = (u->GetFootprintRadius() + r + c.hair) / ring;
+                const Z_Vector at(spots[k].x + (spots[k].x - centre.x) * out,
+                                  spots[k].y + (spots[k].y - centre.y) * out, 0.0f);
+                if (c.marker) {
+                    u->m_Position.Set(4.0f, 60.0f, 0.0f);
+                    u->SetGoalMarker(at);
+                } else {
+                    u->m_Position = at;
+                }
+                gUnitProximity.MoveObject(u);
+            }
+            int firstFree = -1;
+            for (int k = count - 1; k >= 0; --k)
+                if (IsSpotFree(spots[k], r, nullptr, nullptr, 1))
+                    firstFree = k;
+            ASSERT_EQ(firstFree, c.freeAt) << c.hairAt << " " << c.hair;
+            Z_Vector out(-1.0f, -1.0f, 0.0f);
+            const int32_t found = FindFreeSpotSpiral(centre, r, &out, ring, ring, nullptr, 0, nullptr, 0, 0);
+            const Z_Vector& want = spots[c.freeAt >= 0 ? c.freeAt : count - 1];
+            EXPECT_EQ(found, c.freeAt >= 0 ? 1 : 0) << c.hairAt << " " << c.hair;
+            EXPECT_EQ(out.x, want.x) << c.hairAt << " " << c.hair;
+            EXPECT_EQ(out.y, want.y) << c.hairAt << " " << c.hair;
+        }
+    }
+}
+
 TEST_F(FreeSpotTest, ASearchWithinLessThanTheRadiusTestsOnlyTheCentre)
 {
     Build(kWalledLevel);
