@@ -72,13 +72,20 @@ void MultiplyByIdentity(Z_Matrix& matrix)
     // exponent carries into the sign bit.
     auto special = [](uint32_t v) { return (v & 0x7F800000u) + 0x00800000u; };
     auto zeroSign = [](uint32_t v, uint32_t sign) { return (v & 0x7FFFFFFFu) == 0 ? sign : v; };
-    uint32_t any = 0;
-    for (int i = 0; i < 16; i += 4)
+    uint32_t any = 0, negativeZero = 0;
+    for (int i = 0; i < 16; i += 4) {
         any |= special(b[i]) | special(b[i + 1]) | special(b[i + 2]) | special(b[i + 3]);
+        negativeZero |= static_cast<uint32_t>(b[i] == 0x80000000u) | static_cast<uint32_t>(b[i + 1] == 0x80000000u) |
+                        static_cast<uint32_t>(b[i + 2] == 0x80000000u) | static_cast<uint32_t>(b[i + 3] == 0x80000000u);
+    }
     if ((any & 0x80000000u) != 0) {
         matrix.Multiply(Z_Matrix());
         return;
     }
+    // Only a negative zero can change: a positive one stays positive (its
+    // own sign is in its row's), and so does every other entry.
+    if (negativeZero == 0)
+        return;
     for (int i = 0; i < 16; i += 4) {
         const uint32_t sign = b[i] & b[i + 1] & b[i + 2] & b[i + 3] & 0x80000000u;
         b[i] = zeroSign(b[i], sign);
