@@ -657,6 +657,8 @@ public:
     void ReleaseAttachedEffect();
     // The per-turn loop-sound step: gallop, walk and water sounds.
     void LoopSoundStep();
+    // Both steps, in that order, reading the water under the unit once.
+    void PresentationSteps(uint32_t now);
     void PlayLoopSound(int32_t sound, float fade);
     void StopLoopSound(float fade);
     // A horse's lean on the ground under the position: the orientation is
@@ -1186,6 +1188,9 @@ public:
     int32_t m_Reacting = 0;
 
 private:
+    // The effect and loop-sound steps with the water depth under the unit.
+    void EffectStepAt(uint32_t now, float depth);
+    void LoopSoundStepAt(float depth);
     // Writes (saving) or reads the fixed words of the saved record.
     void TransferRecord(void* words, int32_t saving);
     int32_t HasValidMotion();
