@@ -209,12 +209,6 @@ void Unit::Reset()
 
 // --- Virtual operations ------------------------------------------------------
 
-int32_t Unit::IsDead()
-{
-    const Order* order = GetCurrentOrder();
-    return (order == nullptr || IsDeathOrderKind(order->m_Kind) || order->m_Kind == -1) ? 1 : 0;
-}
-
 int32_t Unit::IsHiddenFrom(int32_t player)
 {
     return FogOfWar::IsUnitVisible(player, this) ? 0 : 1;

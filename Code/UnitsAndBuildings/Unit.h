@@ -105,7 +105,13 @@ public:
 
     // --- Virtual operations ---------------------------------------------------
     // 1 when the order stack is empty or its current order is a death order.
-    int32_t IsDead() override;
+    // Asked millions of times a game: defined here, and final, so that calls
+    // through a unit inline it.
+    int32_t IsDead() final
+    {
+        const Order* order = GetCurrentOrder();
+        return (order == nullptr || IsDeathOrderKind(order->m_Kind) || order->m_Kind == -1) ? 1 : 0;
+    }
     int32_t IsHiddenFrom(int32_t player) override;
     // The anchor position while engaged in melee or ranged combat.
     void GetPosition(Z_Vector& out) override;
@@ -263,8 +269,16 @@ public:
     int32_t GetOrderCount() const { return m_Orders.GetSize(); }
     int32_t GetFreeOrderSlots() const { return m_Orders.GetMaxSize() - m_Orders.GetSize(); }
     // The current order; null when the stack holds none.
-    const Order* GetCurrentOrder() const;
-    Order* GetCurrentOrder();
+    const Order* GetCurrentOrder() const
+    {
+        const OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
+    Order* GetCurrentOrder()
+    {
+        OrderNode* n = m_Orders.GetCurrent();
+        return n != nullptr ? &n->order : nullptr;
+    }
     const Order* GetOrderBelow() const;
     const Order* GetOrderAt(int32_t index) const;
     Order* GetOrderAt(int32_t index);
@@ -276,7 +290,11 @@ public:
     void ResetCurrentPriority();
     void EndEngagement();
     void ClearLeash();
-    int32_t GetCurrentOrderKind() const;
+    int32_t GetCurrentOrderKind() const
+    {
+        const Order* o = GetCurrentOrder();
+        return o != nullptr ? o->m_Kind : -1;
+    }
 
     // --- Links -------------------------------------------------------------------------
     void DropPath();

@@ -4,24 +4,6 @@
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitOrderSteps.h"
 
-const Order* Unit::GetCurrentOrder() const
-{
-    const OrderNode* n = m_Orders.GetCurrent();
-    return n != nullptr ? &n->order : nullptr;
-}
-
-Order* Unit::GetCurrentOrder()
-{
-    OrderNode* n = m_Orders.GetCurrent();
-    return n != nullptr ? &n->order : nullptr;
-}
-
-int32_t Unit::GetCurrentOrderKind() const
-{
-    const Order* o = GetCurrentOrder();
-    return o != nullptr ? o->m_Kind : -1;
-}
-
 const Order* Unit::GetOrderBelow() const
 {
     const OrderNode* n = m_Orders.GetNodeBelowCurrent();
