@@ -23,6 +23,31 @@ Z_Quaternion Product(const Z_Quaternion& a, const Z_Quaternion& b)
     return r;
 }
 
+// The same bits in both (of a size that is a whole number of words), read
+// eight bytes at a time.
+template <typename T>
+bool SameBits(const T& a, const T& b)
+{
+    static_assert(sizeof(T) % sizeof(uint32_t) == 0);
+    const unsigned char* x = reinterpret_cast<const unsigned char*>(&a);
+    const unsigned char* y = reinterpret_cast<const unsigned char*>(&b);
+    uint64_t differ = 0;
+    size_t i = 0;
+    for (; i + 8 <= sizeof(T); i += 8) {
+        uint64_t u, v;
+        std::memcpy(&u, x + i, 8);
+        std::memcpy(&v, y + i, 8);
+        differ |= u ^ v;
+    }
+    if constexpr (sizeof(T) % 8 != 0) {
+        uint32_t u, v;
+        std::memcpy(&u, x + i, 4);
+        std::memcpy(&v, y + i, 4);
+        differ |= u ^ v;
+    }
+    return differ == 0;
+}
+
 Z_Matrix Transform(const Z_Quaternion& rotation, const Z_Vector& position)
 {
     Z_Matrix m;
@@ -47,13 +72,20 @@ void MultiplyByIdentity(Z_Matrix& matrix)
     // exponent carries into the sign bit.
     auto special = [](uint32_t v) { return (v & 0x7F800000u) + 0x00800000u; };
     auto zeroSign = [](uint32_t v, uint32_t sign) { return (v & 0x7FFFFFFFu) == 0 ? sign : v; };
-    uint32_t any = 0;
-    for (int i = 0; i < 16; i += 4)
+    uint32_t any = 0, negativeZero = 0;
+    for (int i = 0; i < 16; i += 4) {
         any |= special(b[i]) | special(b[i + 1]) | special(b[i + 2]) | special(b[i + 3]);
+        negativeZero |= static_cast<uint32_t>(b[i] == 0x80000000u) | static_cast<uint32_t>(b[i + 1] == 0x80000000u) |
+                        static_cast<uint32_t>(b[i + 2] == 0x80000000u) | static_cast<uint32_t>(b[i + 3] == 0x80000000u);
+    }
     if ((any & 0x80000000u) != 0) {
         matrix.Multiply(Z_Matrix());
         return;
     }
+    // Only a negative zero can change: a positive one stays positive (its
+    // own sign is in its row's), and so does every other entry.
+    if (negativeZero == 0)
+        return;
     for (int i = 0; i < 16; i += 4) {
         const uint32_t sign = b[i] & b[i + 1] & b[i + 2] & b[i + 3] & 0x80000000u;
         b[i] = zeroSign(b[i], sign);
@@ -263,7 +295,9 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     if (!ClipValid(clip) || clip == layer.clip)
         return;
     layer.lastPosition = layer.playback.position;
-    const Z_Matrix previousRoot = RootTransform(layer);
+    const SkeletonRootTransform& before = RootWithRotation(layer);
+    const Z_Vector previousOffset = before.matrix.GetTranslation();
+    const Z_Quaternion previousRotation = before.matrixRotation;
     layer.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
     display.accumulatedOffset.Set(0.0f, 0.0f, 0.0f);
 
@@ -313,7 +347,7 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     } else {
         EvaluatePose(isPrimary, 0.0f, false);
     }
-    RootMotion(layer, previousRoot);
+    RootMotion(layer, previousOffset, previousRotation);
     if (isPrimary)
         SyncDisplay();
 }
@@ -353,7 +387,9 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
 {
     SkeletonLayer& layer = isPrimary ? primary : display;
     layer.lastPosition = layer.playback.position;
-    const Z_Matrix previousRoot = RootTransform(layer);
+    const SkeletonRootTransform& before = RootWithRotation(layer);
+    const Z_Vector previousOffset = before.matrix.GetTranslation();
+    const Z_Quaternion previousRotation = before.matrixRotation;
     layer.playback.AdvanceNoLookup(time);
     if (blendEnabled && layer.blendRemaining > 0.0f) {
         // Blend time runs at the playback's pace in either direction.
@@ -370,7 +406,7 @@ void Skeleton::UpdateLayer(bool isPrimary, uint32_t time, bool rootsOnly)
         layer.blendStart = time;
     }
     EvaluatePose(isPrimary, layer.playback.position, rootsOnly);
-    RootMotion(layer, previousRoot);
+    RootMotion(layer, previousOffset, previousRotation);
     if (isPrimary)
         SyncDisplay();
 }
@@ -389,17 +425,47 @@ const Z_Matrix& Skeleton::RootTransform(const SkeletonLayer& layer)
     SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
     // Compared by their bits: the same bits give the same transform.
     static_assert(sizeof(Z_Quaternion) == 4 * sizeof(float) && sizeof(Z_Vector) == 3 * sizeof(float));
-    if (!root.known || std::memcmp(&root.rotation, &layer.rootRotation, sizeof(Z_Quaternion)) != 0 ||
-        std::memcmp(&root.offset, &layer.rootOffset, sizeof(Z_Vector)) != 0) {
+    if (!root.known || !SameBits(root.rotation, layer.rootRotation) || !SameBits(root.offset, layer.rootOffset)) {
         root.matrix = Transform(layer.rootRotation, layer.rootOffset);
         root.rotation = layer.rootRotation;
         root.offset = layer.rootOffset;
         root.known = true;
+        root.matrixRotationKnown = false;
+        root.stillKnown = false;
     }
     return root.matrix;
 }
 
-void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
+SkeletonRootTransform& Skeleton::RootWithRotation(const SkeletonLayer& layer)
+{
+    RootTransform(layer);
+    SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+    if (!root.matrixRotationKnown) {
+        // Most root matrices are their own product with the identity, whose
+        // rotation the last update's root motion already worked out.
+        if (root.stillKnown && SameBits(root.still, root.matrix))
+            root.matrixRotation = root.stillRotation;
+        else
+            root.matrix.GetQuaternion(root.matrixRotation);
+        root.matrixRotationKnown = true;
+    }
+    return root;
+}
+
+SkeletonRootTransform& Skeleton::RootWithStill(const SkeletonLayer& layer)
+{
+    RootTransform(layer);
+    SkeletonRootTransform& root = &layer == &primary ? primaryRoot : displayRoot;
+    if (!root.stillKnown) {
+        root.still = root.matrix;
+        MultiplyByIdentity(root.still);
+        root.still.GetQuaternion(root.stillRotation);
+        root.stillKnown = true;
+    }
+    return root;
+}
+
+void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation)
 {
     const int32_t w = layer.playback.wraps;
     if (w > 0)
@@ -409,17 +475,18 @@ void Skeleton::RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot)
     else
         layer.loopMotion.SetIdentity();
 
-    Z_Matrix current = RootTransform(layer);
-    if (w == 0)
-        MultiplyByIdentity(current);
-    else
-        current.Multiply(layer.loopMotion);
-    const Z_Vector previousOffset = previousRoot.GetTranslation();
-    Z_Quaternion previousRotation;
-    previousRoot.GetQuaternion(previousRotation);
-    const Z_Vector currentOffset = current.GetTranslation();
+    Z_Vector currentOffset;
     Z_Quaternion currentRotation;
-    current.GetQuaternion(currentRotation);
+    if (w == 0) {
+        const SkeletonRootTransform& root = RootWithStill(layer);
+        currentOffset = root.still.GetTranslation();
+        currentRotation = root.stillRotation;
+    } else {
+        Z_Matrix current = RootTransform(layer);
+        current.Multiply(layer.loopMotion);
+        currentOffset = current.GetTranslation();
+        current.GetQuaternion(currentRotation);
+    }
 
     if (!LayerWrapped(layer)) {
         layer.motionOffset = currentOffset - previousOffset;

@@ -60,12 +60,21 @@ void MultiplyByIdentity(Z_Matrix& matrix);
 
 // A layer's root transform (its rootRotation and rootOffset as a matrix) as
 // last worked out, with the values it was worked out from.
+// Root motion reads the matrix's own rotation and the matrix times the
+// identity (with that product's rotation); they are worked out when first
+// asked for and kept until the matrix changes, so that an update in which the
+// root stays put works none of them out again.
 struct SkeletonRootTransform
 {
     Z_Matrix matrix;
     Z_Quaternion rotation;
     Z_Vector offset;
     bool known = false;
+    bool matrixRotationKnown = false;
+    bool stillKnown = false;
+    Z_Quaternion matrixRotation;  // matrix.GetQuaternion
+    Z_Matrix still;               // MultiplyByIdentity(matrix)
+    Z_Quaternion stillRotation;   // still.GetQuaternion
 };
 
 class Skeleton
@@ -167,11 +176,16 @@ private:
     void EvaluateBlended(const SkeletonLayer& layer, float x, uint32_t bone, Z_Vector& position,
                          Z_Quaternion& rotation);
     void Snapshot(int32_t clip, float x);
-    void RootMotion(SkeletonLayer& layer, const Z_Matrix& previousRoot);
+    // The motion from the root pose before the update (its transform's
+    // translation and rotation) to the layer's present one.
+    void RootMotion(SkeletonLayer& layer, const Z_Vector& previousOffset, const Z_Quaternion& previousRotation);
     // The layer's root transform (rootRotation and rootOffset as a matrix):
     // worked out again only when either changed since the last time, so an
     // update that evaluates the root and takes its motion works it out once.
     const Z_Matrix& RootTransform(const SkeletonLayer& layer);
+    // The same, with its rotation / its product with the identity worked out.
+    SkeletonRootTransform& RootWithRotation(const SkeletonLayer& layer);
+    SkeletonRootTransform& RootWithStill(const SkeletonLayer& layer);
     void SyncDisplay();
     bool LayerWrapped(const SkeletonLayer& layer) const;
     bool ClipValid(int32_t clip) const { return data && clip >= 0 && static_cast<uint32_t>(clip) < data->clipCount; }

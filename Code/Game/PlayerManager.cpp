@@ -118,13 +118,6 @@ void PlayerManager::InitPlayer(int32_t index, const Z_String& name, int32_t clan
     s_Active[s_ActiveCount++] = index;
 }
 
-Player* PlayerManager::GetPlayer(int32_t n)
-{
-    if (s_Players == nullptr || !ValidIndex(n) || s_Players[n].m_Index == -1)
-        return nullptr;
-    return &s_Players[n];
-}
-
 int32_t PlayerManager::IsPlayerInGame(int32_t n)
 {
     const Player* p = GetPlayer(n);

@@ -52,7 +52,14 @@ public:
     static int32_t IsCreated() { return s_Created; }
 
     static void InitPlayer(int32_t index, const Z_String& name, int32_t clan);
-    static Player* GetPlayer(int32_t n);
+    // Null for an index out of range or a slot nobody plays. Asked millions
+    // of times a game: defined here.
+    static Player* GetPlayer(int32_t n)
+    {
+        if (s_Players == nullptr || n < 0 || n >= PLAYER_COUNT || s_Players[n].m_Index == -1)
+            return nullptr;
+        return &s_Players[n];
+    }
     static int32_t IsPlayerInGame(int32_t n);
     static void SetPlayerInGame(int32_t n, int32_t inGame);
     static int32_t IsComputerPlayer(int32_t n);

@@ -3,6 +3,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "UnitsAndBuildings/CrypManager.h"
 #include "UnitsAndBuildings/MagicAbility.h"
@@ -207,12 +208,6 @@ void Unit::Reset()
 }
 
 // --- Virtual operations ------------------------------------------------------
-
-int32_t Unit::IsDead()
-{
-    const Order* order = GetCurrentOrder();
-    return (order == nullptr || IsDeathOrderKind(order->m_Kind) || order->m_Kind == -1) ? 1 : 0;
-}
 
 int32_t Unit::IsHiddenFrom(int32_t player)
 {
@@ -683,6 +678,17 @@ void Unit::ClampOnMap(Z_Vector& p) const
     }
 }
 
+// The same x and y, to the bit.
+static bool SameSpot(const Z_Vector& a, const Z_Vector& b)
+{
+    uint32_t ax, ay, bx, by;
+    std::memcpy(&ax, &a.x, 4);
+    std::memcpy(&ay, &a.y, 4);
+    std::memcpy(&bx, &b.x, 4);
+    std::memcpy(&by, &b.y, 4);
+    return ax == bx && ay == by;
+}
+
 static float TerrainHeight(float x, float y)
 {
     const Terrain* t = gLevel.GetTerrain();
@@ -780,8 +786,13 @@ void Unit::MoveBy(const Z_Vector& localIn, const Z_Vector& world)
             KeepOnPassableCell(p);
     }
     const bool followGround = !OrderOwnsHeight(GetCurrentOrderKind());
-    if (followGround && !riding)
-        p.z += TerrainHeight(p.x, p.y) - TerrainHeight(old.x, old.y);
+    if (followGround && !riding) {
+        // A unit that stays put reads the ground once (the same height less
+        // itself, as two reads would give).
+        const float was = TerrainHeight(old.x, old.y);
+        const float now = SameSpot(p, old) ? was : TerrainHeight(p.x, p.y);
+        p.z += now - was;
+    }
     m_Position = p;
     if (!m_InBuilding)
         m_AnchorPos = IsEngaged() ? Z_Vector(m_AnchorPos.x + world.x, m_AnchorPos.y + world.y,

@@ -105,7 +105,13 @@ public:
 
     // --- Virtual operations ---------------------------------------------------
     // 1 when the order stack is empty or its current order is a death order.
-    int32_t IsDead() override;
+    // Asked millions of times a game: defined here, and final, so that calls
+    // through a unit inline it.
+    int32_t IsDead() final
+    {
+        const Order* order = GetCurrentOrder();
+        return (order == nullptr || IsDeathOrderKind(order->m_Kind) || order->m_Kind == -1) ? 1 : 0;
+    }
     int32_t IsHiddenFrom(int32_t player) override;
     // The anchor position while engaged in melee or ranged combat.
     void GetPosition(Z_Vector& out) override;
@@ -669,6 +675,8 @@ public:
     void ReleaseAttachedEffect();
     // The per-turn loop-sound step: gallop, walk and water sounds.
     void LoopSoundStep();
+    // Both steps, in that order, reading the water under the unit once.
+    void PresentationSteps(uint32_t now);
     void PlayLoopSound(int32_t sound, float fade);
     void StopLoopSound(float fade);
     // A horse's lean on the ground under the position: the orientation is
@@ -1198,6 +1206,9 @@ public:
     int32_t m_Reacting = 0;
 
 private:
+    // The effect and loop-sound steps with the water depth under the unit.
+    void EffectStepAt(uint32_t now, float depth);
+    void LoopSoundStepAt(float depth);
     // Writes (saving) or reads the fixed words of the saved record.
     void TransferRecord(void* words, int32_t saving);
     int32_t HasValidMotion();

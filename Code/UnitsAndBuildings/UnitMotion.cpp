@@ -378,7 +378,9 @@ int32_t Unit::ChooseAnimation(int32_t a)
         else if (a == 10)
             a = m_Rice > 0 ? 61 : (m_Water > 0 ? 65 : a);
     }
-    if (IsBadlyWounded()) {
+    // Only these states have a wounded variant: the test is asked for them
+    // alone.
+    if ((a == 10 || a == 39 || a == 28 || a == 20 || a == 53) && IsBadlyWounded()) {
         if (a == 10)
             a = 11;
         else if (a == 39)

@@ -422,9 +422,21 @@ Z_Vector Unit::GetHarnessPoint() const
     return at;
 }
 
-void Unit::EffectStep(uint32_t)
+void Unit::EffectStep(uint32_t now)
 {
+    EffectStepAt(now, PresentationWater(m_Position.x, m_Position.y));
+}
+
+void Unit::PresentationSteps(uint32_t now)
+{
+    // Neither step moves the unit: the water under it is the same for both.
     const float depth = PresentationWater(m_Position.x, m_Position.y);
+    EffectStepAt(now, depth);
+    LoopSoundStepAt(depth);
+}
+
+void Unit::EffectStepAt(uint32_t, float depth)
+{
     bool wake = !UnitKindData::HasNoWake(m_pKindData);
     if (IsMountedType())
         wake = wake && UnitKindData::CreatureMakesWake(
@@ -492,6 +504,11 @@ void Unit::StopLoopSound(float fade)
 
 void Unit::LoopSoundStep()
 {
+    LoopSoundStepAt(PresentationWater(m_Position.x, m_Position.y));
+}
+
+void Unit::LoopSoundStepAt(float depth)
+{
     // A sound that ended on its own (stolen, dropped out of earshot or sound
     // switched off) leaves a handle that no longer names a voice.
     if (m_LoopSound != 0 && !Feedback().IsSoundPlaying(m_LoopSound)) {
@@ -502,7 +519,7 @@ void Unit::LoopSoundStep()
         StopLoopSound(1.0f);
         return;
     }
-    const bool water = PresentationWater(m_Position.x, m_Position.y) > 0.0f;
+    const bool water = depth > 0.0f;
     const int32_t state = GetAnimation();
     if (m_Kind == KIND_WARHORSE || m_Kind == KIND_WILD_HORSE) {
         const bool riderRuns = m_pRider != nullptr && m_Riding && m_pRider->IsRunning();

@@ -63,8 +63,7 @@ void Unit::AdvanceModel(uint32_t now)
 
 void Unit::Update(uint32_t now)
 {
-    EffectStep(now);
-    LoopSoundStep();
+    PresentationSteps(now);
     RunCombatPreSteps(this, now);
     if (!IsHeld()) {
         const int32_t kind = GetCurrentOrderKind();

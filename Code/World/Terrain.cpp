@@ -43,7 +43,9 @@ Z_Plane PlaneThrough(const Z_Vector& n, const Z_Vector& p)
 }
 
 // Converts a float to an index when it lies in [0, limit]; false otherwise.
-bool TruncIndex(float v, uint32_t limit, uint32_t* out)
+// Every ground query of a turn runs through it, some many times a unit:
+// always inlined.
+[[gnu::always_inline]] inline bool TruncIndex(float v, uint32_t limit, uint32_t* out)
 {
     if (!(v > -1.0f && v < static_cast<float>(limit) + 1.0f))
         return false;

@@ -868,6 +868,13 @@ TEST(SkeletonIdentityProduct, GivesTheBitsOfAFullProductWithTheIdentity)
             std::memcpy(&m.m[4 * r], rows[(k + static_cast<size_t>(r) * 3) % count], 4 * sizeof(float));
         cases.push_back(m);
     }
+    // No negative zero anywhere, one row's other entries all negative.
+    {
+        const float plain[16] = {1.0f, z, z, z, -1.0f, z, -2.0f, -0.5f, z, z, z, z, tiny, z, 2.0f, z};
+        Z_Matrix m;
+        std::memcpy(m.m, plain, sizeof(plain));
+        cases.push_back(m);
+    }
     for (float special : {inf, -inf, std::numeric_limits<float>::quiet_NaN()}) {
         Z_Matrix m = cases[1];
         m.m[7] = special;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
+
 namespace {
 
 AnimTrackDesc Positions(std::vector<float> times, std::vector<Z_Vector> positions)
@@ -155,6 +158,65 @@ TEST_F(SkeletonTest, RootMotionAcrossALoopWrapIsThePerLoopDisplacement)
     // The display layer follows the primary one.
     EXPECT_EQ(skeleton.GetDisplayPosition(), skeleton.GetPosition());
     EXPECT_EQ(skeleton.GetDisplayMotionOffset(), skeleton.GetMotionOffset());
+}
+
+// A root that turns a quarter about z and walks along y in each one-second
+// pass, played by two skeletons over the same span of game time: one updated
+// at every step, one that also holds still in between (updates at a time it
+// already reached), has its display layer run ahead and its clip changed
+// away and back. Wherever both advance alike, their root motion must be the
+// same to the bit: nothing worked out for a root that stayed put may leak
+// into the next step's motion.
+TEST(SkeletonRootMotionTest, HoldingStillBetweenStepsChangesNoMotion)
+{
+    AnimDataDesc d = ArmDesc();
+    AnimTrackDesc turn;
+    turn.times = {0.0f, 0.5f, 1.0f};
+    turn.positions = {Z_Vector(0, 0, 0), Z_Vector(0.5f, 1, 0), Z_Vector(0, 2, 0)};
+    turn.rotations = {Z_Quaternion(0, 0, 1, 0.0f), Z_Quaternion(0, 0, 1, 0.7853982f),
+                      Z_Quaternion(0, 0, 1, 1.5707964f)};
+    d.clips.push_back({"Turn", 1.0f, {turn}});
+    MemoryAnimationCache cache;
+    cache.files["turn.ani"] = WriteAnimationData(d);
+    SkeletonBinding b;
+    b.animationName = "turn.ani";
+    b.cache = &cache;
+    Skeleton steady, halting;
+    ASSERT_EQ(steady.Bind(b), 1);
+    ASSERT_EQ(halting.Bind(b), 1);
+    for (Skeleton* s : {&steady, &halting}) {
+        s->SetAnimation(4, 0, 0, 0, 0);
+        s->Start(0, 1);
+    }
+    auto same = [](const Skeleton& a, const Skeleton& b) {
+        return std::memcmp(&a.GetMotionOffset(), &b.GetMotionOffset(), sizeof(Z_Vector)) == 0 &&
+               std::memcmp(&a.GetMotionRotation(), &b.GetMotionRotation(), sizeof(Z_Quaternion)) == 0;
+    };
+    bool turned = false;
+    for (uint32_t t = 70; t <= 3000; t += 70) {
+        steady.UpdateRoots(t);
+        halting.UpdateRoots(t);
+        ASSERT_TRUE(same(steady, halting)) << "at " << t;
+        turned = turned || std::fabs(steady.GetMotionRotation().z) > 0.01f;
+        halting.UpdateRoots(t);  // the same moment again: no motion
+        EXPECT_EQ(halting.GetMotionOffset(), Z_Vector(0, 0, 0)) << "at " << t;
+        EXPECT_NEAR(halting.GetMotionRotation().w, 1.0f, 1e-6f) << "at " << t;
+        if (t % 490 == 0)
+            halting.UpdateDisplay(t + 35);
+    }
+    EXPECT_TRUE(turned);
+    // A clip change away and back, at a held moment, starts both alike again.
+    for (Skeleton* s : {&steady, &halting}) {
+        s->SetAnimation(0, 3000, 0, 0, 0);
+        s->SetAnimation(4, 3000, 0, 0, 0);
+        s->Start(3000, 1);
+    }
+    halting.UpdateRoots(3000);
+    for (uint32_t t = 3100; t <= 4000; t += 100) {
+        steady.UpdateRoots(t);
+        halting.UpdateRoots(t);
+        EXPECT_TRUE(same(steady, halting)) << "at " << t;
+    }
 }
 
 TEST_F(SkeletonTest, RootLockedKeepsTheRootInPlaceButReportsMotion)
