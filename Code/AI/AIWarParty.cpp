@@ -538,7 +538,10 @@ bool AIWarParty::FulfilHorseWish(AIWarPartySlot& slot, bool riderPresent)
             if (EQ::CurrentOrderKind(m) != ORDER_FETCH_HORSE &&
                 (below == nullptr || below->m_Kind != ORDER_FETCH_HORSE)) {
                 m->IssueMove(homeCentre, 1, 1, 1, m->GetFootprintRadius(), nullptr, 0);
-                Order fetch = EQ::TargetOrder(ORDER_FETCH_HORSE, stable, 32);
+                // The stable order reads its mode from the word after the
+                // stable's handle: 32 walks to the door and takes a horse.
+                Order fetch = EQ::TargetOrder(ORDER_FETCH_HORSE, stable, 0);
+                fetch.SetInt(24, 32);
                 m->PushOrder(fetch, 0);
             }
         }
