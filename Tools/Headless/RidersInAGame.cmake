@@ -1,0 +1,28 @@
+# Four computer players of clans 0, 2, 3 and 5, each with its clan's profile,
+# from their towns on "Test Crossing (4)", where wild horses graze near the
+# starts: the war parties ask for riders (clan 0's spearman, clans 2 and 3's
+# bowmen), so clans 0, 2 and 3 raise their stables (10, 49, 35); peasants
+# lead wild horses into them and the riders take them out as warhorses (79,
+# which only a stable makes); clan 5's bowmen with the bolas unhorse them
+# (ability 19). The game's coverage report shows each.
+#   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P RidersInAGame.cmake
+file(MAKE_DIRECTORY ${WORK})
+file(REMOVE ${WORK}/coverage.txt)
+execute_process(
+  COMMAND ${OTHEADLESS} --level "Levels/Test Crossing (4).kdk" --data "Orvane Tessel.Dat" --players 4 --ai --start-mode 1
+          --clans 0,2,3,5 --profiles Reed_Banner.ini,Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini --seed 1
+          --turns 36000 --coverage ${WORK}/coverage.txt
+  WORKING_DIRECTORY ${GAME} OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "the game failed (${rc}): ${err}")
+endif()
+file(READ ${WORK}/coverage.txt report)
+foreach(line "building 10 " "building 35 " "building 49 " "unit 79 " "ability 19 ")
+  string(FIND "${report}" "\n${line}" at)
+  if(at EQUAL -1)
+    string(FIND "${report}" "${line}" at)
+    if(NOT at EQUAL 0)
+      message(FATAL_ERROR "the report has no '${line}...' line:\n${report}")
+    endif()
+  endif()
+endforeach()
