@@ -9,7 +9,7 @@
 file(MAKE_DIRECTORY ${WORK})
 file(REMOVE ${WORK}/coverage.txt)
 execute_process(
-  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 1
+  COMMAND ${OTHEADLESS} --level "Levels/Wall Gap (2).kdk" --data "Orvane Tessel.Dat" --players 2 --ai --start-mode 1 --clans 5,0 --seed 6
           --turns 36000 --coverage ${WORK}/coverage.txt
   WORKING_DIRECTORY ${GAME} OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
