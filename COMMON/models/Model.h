@@ -132,11 +132,12 @@ public:
     float GetBlendFactor() const;
     // Saved games: what the simulation steps read beyond the state, entry
     // and position (the primary clocks of the skeleton and the mesh, the
-    // next entry and the entry lock). A model put on the same state, entry
+    // next entry, the entry lock, whether clip changes blend and the
+    // skeleton's blend under way). A model put on the same state, entry
     // and position (SetAnimation, then SetAnimationPosition evaluating the
     // root) and given these words steps on as the one they came from; the
     // display clocks follow the primary ones.
-    static constexpr uint32_t kSimulationStateWords = 22;
+    static constexpr uint32_t kSimulationStateWords = 29;
     void GetSimulationState(uint32_t words[kSimulationStateWords]) const;
     void SetSimulationState(const uint32_t words[kSimulationStateWords]);
 

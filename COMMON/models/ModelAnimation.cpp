@@ -634,6 +634,7 @@ float Model::GetBlendFactor() const
 namespace {
 
 constexpr uint32_t kClockWords = 10;
+static_assert(2 * kClockWords + 3 + Skeleton::kBlendStateWords == Model::kSimulationStateWords, "state words");
 
 void ClockToWords(const AnimationPlayback& p, uint32_t* w)
 {
@@ -676,6 +677,9 @@ void Model::GetSimulationState(uint32_t words[kSimulationStateWords]) const
         ClockToWords(mesh->GetPrimary(), words + kClockWords);
     words[2 * kClockWords] = static_cast<uint32_t>(nextEntryIndex);
     words[2 * kClockWords + 1] = entryLocked;
+    words[2 * kClockWords + 2] = blendEnabled;
+    if (skeleton)
+        skeleton->GetBlendState(words + 2 * kClockWords + 3);
 }
 
 void Model::SetSimulationState(const uint32_t words[kSimulationStateWords])
@@ -695,6 +699,9 @@ void Model::SetSimulationState(const uint32_t words[kSimulationStateWords])
     if (!s || nextEntryIndex < 0 || static_cast<uint32_t>(nextEntryIndex) >= s->GetEntryCount())
         nextEntryIndex = 0;
     entryLocked = words[2 * kClockWords + 1] != 0 ? 1u : 0u;
+    SetBlending(words[2 * kClockWords + 2] != 0 ? 1u : 0u);
+    if (skeleton)
+        skeleton->SetBlendState(words + 2 * kClockWords + 3);
     // The model's loop switch follows its clocks (a loop stopped before the
     // state was captured stays stopped).
     if (const AnimationPlayback* p = PrimaryPlayback())

@@ -268,6 +268,7 @@ void Skeleton::EvaluatePose(bool isPrimary, float x, bool rootsOnly)
 
 void Skeleton::Snapshot(int32_t clip, float x)
 {
+    blendSourcePosition = x;
     const uint32_t n = data->boneCount;
     for (uint32_t i = 0; i < n; ++i) {
         blendFromPositions[i] = data->basePositions[i];
@@ -350,6 +351,42 @@ void Skeleton::ChangeClip(bool isPrimary, int32_t clip, uint32_t time, uint32_t 
     RootMotion(layer, previousOffset, previousRotation);
     if (isPrimary)
         SyncDisplay();
+}
+
+void Skeleton::GetBlendState(uint32_t words[kBlendStateWords]) const
+{
+    const float speed = primary.blendSource.GetSpeed();
+    std::memcpy(&words[0], &primary.blendRemaining, 4);
+    words[1] = primary.blendStart;
+    std::memcpy(&words[2], &primary.blendFactor, 4);
+    words[3] = static_cast<uint32_t>(blendSourceClip);
+    std::memcpy(&words[4], &blendSourcePosition, 4);
+    std::memcpy(&words[5], &speed, 4);
+}
+
+void Skeleton::SetBlendState(const uint32_t words[kBlendStateWords])
+{
+    float remaining, factor, position, speed;
+    std::memcpy(&remaining, &words[0], 4);
+    std::memcpy(&factor, &words[2], 4);
+    std::memcpy(&position, &words[4], 4);
+    std::memcpy(&speed, &words[5], 4);
+    const int32_t clip = static_cast<int32_t>(words[3]);
+    // A blend from a clip this skeleton does not have cannot go on.
+    if (!(remaining > 0.0f) || !ClipValid(clip))
+        remaining = 0.0f;
+    for (SkeletonLayer* layer : {&primary, &display}) {
+        layer->blendRemaining = remaining;
+        layer->blendStart = words[1];
+        layer->blendFactor = factor;
+        layer->blendSource.SetSpeed(speed);
+    }
+    if (ClipValid(clip)) {
+        blendSourceClip = clip;
+        if (remaining > 0.0f)
+            Snapshot(clip, position);
+        blendSourcePosition = position;
+    }
 }
 
 void Skeleton::Start(uint32_t time, uint32_t loop)

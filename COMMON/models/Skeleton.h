@@ -166,6 +166,13 @@ public:
     const Z_Vector& GetAccumulatedOffset() const { return primary.accumulatedOffset; }
     float GetBlendFactor() const { return primary.blendFactor; }
     float GetBlendRemaining() const { return primary.blendRemaining; }
+    // Saved games: the primary layer's blend (what is left of it, when it
+    // last stepped, its weight, the clip and position it blends from and
+    // that clip's speed). SetBlendState takes the words on a skeleton put
+    // on the same clip and gives both layers that blend.
+    static constexpr uint32_t kBlendStateWords = 6;
+    void GetBlendState(uint32_t words[kBlendStateWords]) const;
+    void SetBlendState(const uint32_t words[kBlendStateWords]);
 
 private:
     int BindData(AnimationDataCache* cache, AnimationData* acquired);
@@ -205,6 +212,7 @@ private:
     AnimationPlayback scratch;
     uint32_t blendEnabled = 0;
     int32_t blendSourceClip = -1;
+    float blendSourcePosition = 0.0f;  // where Snapshot took the source clip
     float blendDuration = 0.0f;
     uint32_t blendKeep = 0;
     std::vector<Z_Vector> blendFromPositions;

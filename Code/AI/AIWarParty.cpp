@@ -16,6 +16,8 @@
 #include "Game/GlobalObjects.h"
 #include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/UnitHorseOrders.h"
+#include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_Random.h"
 
@@ -508,9 +510,14 @@ int32_t AIWarParty::FulfilRequests()
             s.m_Member = nullptr;
             continue;
         }
-        if (s.m_WantsHorse && m->GetMount() == nullptr && !m->m_Riding) {
+        if (s.m_WantsHorse && m->GetMount() == nullptr && !m->m_Riding && CountHerdFollowers(m) == 0) {
             answer = 0;
-            FulfilHorseWish(s, true);
+            // A clan-5 unit takes creatures from its stable, when its kind
+            // may lead any.
+            if (m->GetClan() == 5 && UnitKindData::GetHerdSize(m->m_pKindData) <= 0)
+                s.m_WantsHorse = 0;
+            else
+                FulfilHorseWish(s, true);
         }
     }
     return answer;
@@ -526,7 +533,8 @@ bool AIWarParty::FulfilHorseWish(AIWarPartySlot& slot, bool riderPresent)
     const Z_Vector homeCentre = home != nullptr ? home->m_Centre : Z_Vector();
     EconomyManager* economy = m_AI->GetEconomy();
     if (Building* stable = BuildingManager::GetFirstOfKind(m_Player, stableKind)) {
-        if (stable->GetStableHorseCount() == 0) {
+        // A creature stable counts creatures, not horse slots.
+        if (stable->IsStableEmpty()) {
             const int32_t current = m != nullptr ? EQ::CurrentOrderKind(m) : ORDER_NONE;
             if (current != ORDER_MOUNT && current != ORDER_FETCH_HORSE && UnitManager::GetJobCount(m_Player, 3) == 0) {
                 Unit* peasant = economy->FindPeasant(PEASANT_FROM_ANY_GATHERER, 1);
@@ -538,7 +546,10 @@ bool AIWarParty::FulfilHorseWish(AIWarPartySlot& slot, bool riderPresent)
             if (EQ::CurrentOrderKind(m) != ORDER_FETCH_HORSE &&
                 (below == nullptr || below->m_Kind != ORDER_FETCH_HORSE)) {
                 m->IssueMove(homeCentre, 1, 1, 1, m->GetFootprintRadius(), nullptr, 0);
-                Order fetch = EQ::TargetOrder(ORDER_FETCH_HORSE, stable, 32);
+                // The stable order reads its mode from the word after the
+                // stable's handle: 32 walks to the door and takes a horse.
+                Order fetch = EQ::TargetOrder(ORDER_FETCH_HORSE, stable, 0);
+                fetch.SetInt(24, 32);
                 m->PushOrder(fetch, 0);
             }
         }

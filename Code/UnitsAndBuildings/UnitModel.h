@@ -81,7 +81,7 @@ float GetRate(const Model* model);
 // Saved games: the playback words beyond state, entry and position (see
 // Model::GetSimulationState); Restore puts the model on the state, entry and
 // position at the game time and gives it the words.
-constexpr uint32_t PLAYBACK_STATE_WORDS = 22;
+constexpr uint32_t PLAYBACK_STATE_WORDS = 29;
 void GetPlaybackState(const Model* model, uint32_t words[PLAYBACK_STATE_WORDS]);
 void RestorePlayback(Model* model, int32_t state, int32_t entry, uint32_t time, float position,
                      const uint32_t words[PLAYBACK_STATE_WORDS]);

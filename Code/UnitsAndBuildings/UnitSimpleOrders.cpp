@@ -569,7 +569,8 @@ void StepFetchHorseOrder(Unit* u, uint32_t)
         const int32_t led = CountHerdFollowers(u);
         if (led < herd) {
             int32_t take = herd - led;
-            const int32_t stabled = static_cast<int32_t>(stable->GetStableHorseCount());
+            // A creature stable keeps a count instead of horse slots.
+            const int32_t stabled = static_cast<int32_t>(stable->GetStabledCount());
             take = take < stabled ? take : stabled;
             for (int32_t i = 0; i < take; ++i) {
                 Unit* horse = stable->ReleaseStableHorse();

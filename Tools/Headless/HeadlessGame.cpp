@@ -747,6 +747,7 @@ bool HeadlessGame::Start(const HeadlessOptions& options, const std::vector<Headl
         gGameSetup.m_StartResources = options.startResources;
         gGameSetup.m_ArmyLevel = options.armyLevel;
         gGameSetup.m_TimeLimit = options.timeLimit;
+        gGameSetup.m_OptionCE = options.horseSetting;
         gGameSetup.m_TeamStarts = options.teamStarts;
         gGameSetup.m_SavedGamePath.AssignUtf8(options.savedGamePath.c_str());
         for (uint32_t s = 0; s < options.players && s < 8; ++s) {

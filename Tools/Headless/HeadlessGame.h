@@ -130,6 +130,9 @@ struct HeadlessOptions {
     uint16_t startResources = 2;
     uint16_t armyLevel = 1;
     uint16_t timeLimit = 0;
+    // The horse setting 0..3 (the share of the wild horses a level's horse
+    // markers place: none, half, all, half again); 2 is the game's default.
+    uint16_t horseSetting = 2;
     uint32_t teamStarts = 0;
     std::vector<uint16_t> teams;   // per slot; missing entries: team 0
     std::string savedGamePath;     // a saved game restored by the level start; empty: a new game

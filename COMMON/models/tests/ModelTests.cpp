@@ -450,6 +450,50 @@ TEST_F(ModelTest, ChangeAndSetAnimationKeepTheCurrentPlayback)
     EXPECT_EQ(m.FindMarker(6, marker), 0);
 }
 
+// A saved game keeps a model's blending switch and a blend under way: a
+// model restored from the words halfway through a blend (and one restored
+// after it ended) steps on with the weights and the pose of the one that
+// was never saved.
+TEST_F(ModelTest, SimulationStateCarriesTheBlendingSwitchAndTheBlendUnderWay)
+{
+    for (const uint32_t savedAt : {700u, 1000u}) {
+        SCOPED_TRACE(savedAt);
+        Model m;
+        ASSERT_EQ(LoadTrooper(m), 1);
+        m.SetBlending(1);
+        m.SetAnimation(kWalk, 0, 0, 0, 0, 1, 1, 0);
+        Run(m, 0, 500);
+        m.ChangeAnimation(kAttack, 500, 0, 1);
+        Run(m, 500, savedAt);
+        ASSERT_NE(m.GetSkeleton(), nullptr);
+        if (savedAt == 700)
+            ASSERT_GT(m.GetSkeleton()->GetBlendRemaining(), 0.0f) << "the blend is still under way";
+        else
+            ASSERT_EQ(m.GetBlendFactor(), 1.0f) << "the blend has ended";
+        uint32_t words[Model::kSimulationStateWords];
+        m.GetSimulationState(words);
+
+        Model r;
+        ASSERT_EQ(LoadTrooper(r), 1);
+        r.SetAnimation(m.GetStateIndex(), m.GetEntryIndex(), savedAt, 1, 0, 1, 1, 0);
+        r.SetAnimationPosition(m.GetAnimationPosition(), 1, 1, 0);
+        r.SetSimulationState(words);
+        EXPECT_EQ(r.IsBlending(), 1u);
+        EXPECT_EQ(r.GetBlendFactor(), m.GetBlendFactor());
+        for (uint32_t t = savedAt + 125; t <= savedAt + 500; t += 125) {
+            m.Update(t, 0, 0, -1);
+            r.Update(t, 0, 0, -1);
+            EXPECT_EQ(r.GetBlendFactor(), m.GetBlendFactor()) << t;
+            const uint32_t bones = m.GetSkeleton()->GetBoneCount();
+            ASSERT_EQ(r.GetSkeleton()->GetBoneCount(), bones);
+            EXPECT_EQ(memcmp(r.GetSkeleton()->GetPrimaryBoneMatrices(), m.GetSkeleton()->GetPrimaryBoneMatrices(),
+                             bones * sizeof(Z_Matrix)),
+                      0)
+                << t;
+        }
+    }
+}
+
 TEST_F(ModelTest, SpeedClampsAndTargetsTurnThePlayback)
 {
     Model m;

@@ -53,6 +53,7 @@ uint32_t RunSiege(const Siege& c, uint32_t turns,
     o.seed = 5;
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.horseSetting = 0;  // no wild horses: the records name the players' units by their slots
     o.players = 2;
     o.computerSlots = 1u << 7;  // no computer player: only the records move the units
     HeadlessGame game;

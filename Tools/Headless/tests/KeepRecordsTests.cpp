@@ -48,6 +48,7 @@ TEST(KeepRecordsTest, HeroesSummonsRavensAndALostCryptPlayOutAsTheRecordsSay)
     o.seed = 44;
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.horseSetting = 0;  // no wild horses: the records name the players' units by their slots
     o.players = 2;
     HeadlessGame game;
     ASSERT_TRUE(game.Start(o, records, &error)) << error;

@@ -409,11 +409,14 @@ TEST(LevelStartTest, StartingUnitsAndNewPeasantsStandOutsideTheBuildingsAndApart
     HeadlessGame game;
     std::string error;
     ASSERT_TRUE(game.Start(Skirmish(2, 1), {}, &error)) << error;
+    // The players' units: the wild horses grazing on the level are the
+    // neutral player's and wander where they like.
     const auto units = [] {
         std::vector<Unit*> all;
         uint32_t cursor = 0;
         while (Unit* u = UnitManager::NextUnit(&cursor))
-            all.push_back(u);
+            if (u->GetOwner() != 9)
+                all.push_back(u);
         return all;
     };
     const auto expectApart = [](const std::vector<Unit*>& all, const char* when) {

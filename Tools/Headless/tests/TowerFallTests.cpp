@@ -35,6 +35,7 @@ TEST(TowerFallTest, AGarrisonThrownOutOfItsDestroyedTowerLandsAndCanBeKilled)
     o.seed = 43;
     o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
     o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.horseSetting = 0;  // no wild horses: the records name the players' units by their slots
     o.players = 2;
     o.computerSlots = 1u << 7;  // both players human: only the records move their units
     HeadlessGame game;
