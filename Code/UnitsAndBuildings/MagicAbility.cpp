@@ -710,7 +710,7 @@ int32_t MagicAbility::AcceptsTarget(Unit* unit)
                                                         PlayerManager::AreAllies(unit->GetOwner(), m_Owner));
     if (allied ? r->c37 == 0 : r->c38 == 0)
         return 0;
-    if (m_Kind >= ABILITY_HERD_TEND && m_Kind <= ABILITY_HERD_ROUSE && m_pCaster != nullptr) {
+    if (m_Kind >= ABILITY_CRYP_GIFT_STAMINA && m_Kind <= ABILITY_CRYP_GIFT_SIGHT && m_pCaster != nullptr) {
         if (m_pCaster->GetStamina() < FirstTargetStaminaCost(m_pCaster, unit))
             return 0;
     }
@@ -780,7 +780,7 @@ int32_t MagicAbility::CanFire(int32_t testOnly)
         return 0;
     Unit* caster = m_pCaster;
     if (caster != nullptr && !caster->IsDead()) {
-        if (m_Kind >= ABILITY_HERD_TEND && m_Kind <= ABILITY_HERD_ROUSE && caster->GetStamina() < (25 << 16))
+        if (m_Kind >= ABILITY_CRYP_GIFT_STAMINA && m_Kind <= ABILITY_CRYP_GIFT_SIGHT && caster->GetStamina() < (25 << 16))
             return 0;
         if (caster->GetStamina() < PercentOf(GetStaminaCostPercent(), caster->GetMaxStamina()) ||
             caster->GetStamina() < PercentOf(static_cast<float>(r->c22), caster->GetMaxStamina()) ||

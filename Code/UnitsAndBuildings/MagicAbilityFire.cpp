@@ -528,7 +528,7 @@ void MagicAbility::Fire()
         Release();
         return;
     }
-    if (m_Kind >= ABILITY_HERD_TEND && m_Kind <= ABILITY_HERD_ROUSE && !PayFirstTargetCost(1)) {
+    if (m_Kind >= ABILITY_CRYP_GIFT_STAMINA && m_Kind <= ABILITY_CRYP_GIFT_SIGHT && !PayFirstTargetCost(1)) {
         Release();
         return;
     }

@@ -9,11 +9,11 @@
 // The sacrificer's offering: its row's rice (C30) and water (C33) go to
 // the owner.
 constexpr int32_t ABILITY_SACRIFICE = 6;
-// The herd's three: tending, mending and rousing a herd cost its leader
-// the first target's stamina.
-constexpr int32_t ABILITY_HERD_TEND = 14;
-constexpr int32_t ABILITY_HERD_MEND = 15;
-constexpr int32_t ABILITY_HERD_ROUSE = 16;
+// The crypt units' three gifts (stamina, healing, sight): each costs the
+// giver the first target's stamina, and a giver below 25 stamina gives none.
+constexpr int32_t ABILITY_CRYP_GIFT_STAMINA = 14;
+constexpr int32_t ABILITY_CRYP_GIFT_HEALING = 15;
+constexpr int32_t ABILITY_CRYP_GIFT_SIGHT = 16;
 // The docking building's summon: its Yang price (C28) is paid when a full
 // dock is released.
 constexpr int32_t ABILITY_DOCK_SUMMON = 29;
@@ -59,9 +59,9 @@ constexpr int32_t TowerAbilityOfClan(int32_t clan)
 // Every ability named above, with what the game does with it.
 inline constexpr std::pair<int32_t, const char*> kNamedAbilities[] = {
     {ABILITY_SACRIFICE, "the sacrificer's offering"},
-    {ABILITY_HERD_TEND, "the crypt unit's gift of stamina"},
-    {ABILITY_HERD_MEND, "the crypt unit's gift of healing"},
-    {ABILITY_HERD_ROUSE, "the crypt unit's gift of sight"},
+    {ABILITY_CRYP_GIFT_STAMINA, "the crypt unit's gift of stamina"},
+    {ABILITY_CRYP_GIFT_HEALING, "the crypt unit's gift of healing"},
+    {ABILITY_CRYP_GIFT_SIGHT, "the crypt unit's gift of sight"},
     {ABILITY_DOCK_SUMMON, "the docking building's summon price"},
     {ABILITY_TOWER_CLAN0, "the clan-0 tower special"},
     {ABILITY_TAME, "befriending a wild horse"},

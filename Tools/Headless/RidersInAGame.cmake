@@ -8,24 +8,7 @@
 # bowmen with the bolas unhorse the riders (ability 19). The game's coverage
 # report shows each.
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P RidersInAGame.cmake
-file(MAKE_DIRECTORY ${WORK})
-file(REMOVE ${WORK}/coverage.txt)
-set(profiles Reed_Banner.ini,Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini)
-execute_process(
-  COMMAND ${OTHEADLESS} --level "Levels/Center Ring (8).kdk" --data "Orvane Tessel.Dat" --players 8 --ai --start-mode 1
-          --clans 0,2,3,5,0,2,3,5 --profiles ${profiles},${profiles} --seed 1 --turns 36000
-          --coverage ${WORK}/coverage.txt
-  WORKING_DIRECTORY ${GAME} OUTPUT_QUIET ERROR_VARIABLE err RESULT_VARIABLE rc)
-if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the game failed (${rc}): ${err}")
-endif()
-file(READ ${WORK}/coverage.txt report)
-foreach(line "building 10 " "building 35 " "building 49 " "building 68 " "unit 79 " "unit 82 " "ability 19 ")
-  string(FIND "${report}" "\n${line}" at)
-  if(at EQUAL -1)
-    string(FIND "${report}" "${line}" at)
-    if(NOT at EQUAL 0)
-      message(FATAL_ERROR "the report has no '${line}...' line:\n${report}")
-    endif()
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
+set(profiles Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini,Reed_Banner.ini)
+coverage_game(ring "Center Ring (8)" 8 1 2 2,3,5,0,2,3,5,0 ${profiles},${profiles} 3)
+require_coverage("building 10" "building 35" "building 49" "building 68" "unit 79" "unit 82" "ability 19")
