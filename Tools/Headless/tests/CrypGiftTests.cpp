@@ -8,6 +8,7 @@
 
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/Unit.h"
 
@@ -15,13 +16,7 @@ namespace {
 
 HeadlessOptions GiftSkirmish()
 {
-    HeadlessOptions o;
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.players = 2;
-    o.seed = 44;
-    o.keepTruce = true;
-    return o;
+    return CrossingTruceOptions(44);
 }
 
 }  // namespace

@@ -49,6 +49,25 @@ bool EventPlaysASound(int32_t event)
     return e != nullptr && e->c5 != -1;
 }
 
+// Runs the unit back and forth across the grove, `reach` either side of it,
+// until the grove is alerted (3,000 turns at most); the turns it took.
+uint32_t RunThroughGrove(HeadlessGame& game, Unit* runner, const WorldObject* grove, float reach)
+{
+    const float groveX = grove->m_Position.x, groveY = grove->m_Position.y;
+    float side = 1.0f;
+    uint32_t turns = 0;
+    for (; turns < 3000 && !grove->m_Alerted; ++turns) {
+        if (turns % 80 == 0) {
+            runner->IssueMove(groveX + side * reach, groveY, 1, 1, 2, 0.0f, nullptr, 0);
+            side = -side;
+        }
+        HeadlessTurnReport report;
+        if (!game.RunTurn(&report))
+            break;
+    }
+    return turns;
+}
+
 }  // namespace
 
 // A soldier runs back and forth through Boulder Ridge's grove until it
@@ -86,16 +105,7 @@ TEST(ForestAlertTest, ASoldierRunningThroughBoulderRidgesGroveStartlesItsBirds)
     ASSERT_NE(runner, nullptr);
     ASSERT_TRUE(AmbientCreatures().empty());
 
-    float side = 1.0f;
-    uint32_t turns = 0;
-    for (; turns < 3000 && !grove->m_Alerted; ++turns) {
-        if (turns % 80 == 0) {
-            runner->IssueMove(groveX + side * 12.0f, groveY, 1, 1, 2, 0.0f, nullptr, 0);
-            side = -side;
-        }
-        HeadlessTurnReport report;
-        ASSERT_TRUE(game.RunTurn(&report));
-    }
+    const uint32_t turns = RunThroughGrove(game, runner, grove, 12.0f);
     ASSERT_TRUE(grove->m_Alerted) << "no alert in " << turns << " turns";
 
     const std::vector<Unit*> birds = AmbientCreatures();
@@ -151,16 +161,7 @@ TEST(ForestAlertTest, ARunnerInWallGapsGroveTellsTheOtherPlayerNearbyWhereItRan)
     ASSERT_NE(watcher, nullptr);
     const uint32_t before = MagicObjectManager::GetPlayerObjectCount(0);
 
-    float side = 1.0f;
-    uint32_t turns = 0;
-    for (; turns < 3000 && !grove->m_Alerted; ++turns) {
-        if (turns % 80 == 0) {
-            runner->IssueMove(groveX + side * 10.0f, groveY, 1, 1, 2, 0.0f, nullptr, 0);
-            side = -side;
-        }
-        HeadlessTurnReport report;
-        ASSERT_TRUE(game.RunTurn(&report));
-    }
+    const uint32_t turns = RunThroughGrove(game, runner, grove, 10.0f);
     ASSERT_TRUE(grove->m_Alerted) << "no alert in " << turns << " turns";
 
     ASSERT_EQ(MagicObjectManager::GetPlayerObjectCount(0), before + 1);

@@ -7,6 +7,7 @@
 #include "UnitsAndBuildings/MagicAbilityManager.h"
 #include "Tools/Headless/HeadlessActions.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "z_standard/Z_Random.h"
 
@@ -14,14 +15,7 @@ namespace {
 
 HeadlessOptions MagicSkirmish()
 {
-    HeadlessOptions o;
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.players = 2;
-    o.seed = 44;
-    // The records decide who fights.
-    o.keepTruce = true;
-    return o;
+    return CrossingTruceOptions(44);
 }
 
 TEST(HeadlessMagicTest, CastRecordsAreCheckedByTheirNumbersAndTheGame)

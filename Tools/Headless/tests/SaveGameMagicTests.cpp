@@ -22,6 +22,7 @@
 #include "SaveGame/SaveGameSections.h"
 #include "SaveGame/SavedGameFiles.h"
 #include "Tools/Headless/HeadlessGame.h"
+#include "support/ShippedLevels.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_Matrix.h"
@@ -33,14 +34,7 @@ const Z_String kLevel(OT_GAME_DIR "/Levels/Test Crossing (4).kdk");
 
 HeadlessOptions MagicFight()
 {
-    HeadlessOptions o;
-    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
-    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
-    o.players = 2;
-    o.seed = 44;
-    // The records decide who fights.
-    o.keepTruce = true;
-    return o;
+    return CrossingTruceOptions(44);
 }
 
 std::vector<HeadlessRecord> MagicRecords()

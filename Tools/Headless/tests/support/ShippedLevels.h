@@ -29,3 +29,13 @@ inline HeadlessOptions ShippedLevelOptions(const ShippedLevel& l)
     o.players = l.players;
     return o;
 }
+
+// Two players on "Test Crossing (4)" who keep the truce the skirmish starts
+// in, so that the records decide who fights.
+inline HeadlessOptions CrossingTruceOptions(uint32_t seed)
+{
+    HeadlessOptions o = ShippedLevelOptions({"Test Crossing (4)", 2});
+    o.seed = seed;
+    o.keepTruce = true;
+    return o;
+}
