@@ -354,6 +354,9 @@ void StepIdleOrder(Unit* u, uint32_t)
     u->m_Velocity = Z_Vector(0, 0, 0);
     ClearSteeringOutputs(u);
     u->EndMelee();
+    // Nor does an idle unit shoot: a ranged engagement its attack left
+    // behind (orders cleared under it) ends here.
+    u->EndRanged();
     const int32_t a = u->GetAnimation();
     if (a == 0 || a == 2) {
         RequestOrderState(u, a == 0 ? 16 : 19);

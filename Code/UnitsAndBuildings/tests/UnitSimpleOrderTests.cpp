@@ -96,6 +96,20 @@ TEST_F(SimpleOrderTest, IdlePutsTheWeaponAwayThenRests)
     EXPECT_EQ(soldier->GetAnimation(), 10);
 }
 
+// An archer whose attack was cleared under it while it shot goes back to its
+// idle order still engaged; the idle step ends the engagement (a computer
+// player's war party waited for ever for such a member to disengage).
+TEST_F(SimpleOrderTest, IdleEndsARangedEngagementLeftBehind)
+{
+    Unit* soldier = Spawn(kActorSoldier, 10, 10);
+    Unit* archer = Spawn(kActorArcher, 20, 10);
+    archer->BeginRanged(soldier);
+    ASSERT_EQ(archer->IsEngaged(), 1);
+    ASSERT_EQ(archer->GetCurrentOrderKind(), ORDER_IDLE);
+    Step(archer, 100);
+    EXPECT_EQ(archer->IsEngaged(), 0);
+}
+
 TEST_F(SimpleOrderTest, IdleStopsTheSteeringOfTheUnitAndOfTheHorseItRides)
 {
     // A walker whose move has ended, and a rider whose horse's body carried
