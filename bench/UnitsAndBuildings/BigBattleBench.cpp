@@ -88,6 +88,7 @@ bool StartCrowds(HeadlessGame& game, uint32_t perCrowd, bool fight)
     o.players = 2;
     o.computerSlots = 1u << 7;  // a slot the level does not play: nobody
     o.keepTruce = true;         // the records decide who fights
+    o.horseSetting = 0;         // no wild horses: the crowds fill the unit pool
     const uint32_t rows = (perCrowd + kCrowdColumns - 1) / kCrowdColumns;
     const float width = kCrowdSpacing * static_cast<float>(kCrowdColumns - 1);
     const float west = 155.0f - width, east = 165.0f;
