@@ -413,9 +413,13 @@ void NetGameManager::UpdateJoinFlow()
         Z_String settings;
         if (name >= 0)
             settings.Assign(m_SessionList[0].GetWide() + name + 3, m_SessionList[0].GetLength() - name - 3);
+        // A host that has only just opened its game answers with a bare name
+        // until its own slot is taken and its settings are written: the
+        // search goes on for them until its deadline.
         const int32_t slash = SettingsField(settings, 3, players) ? players.Find(u'/') : -1;
         if (slash < 0) {
-            FailJoin(316);
+            if (s < 0)
+                FailJoin(316);
             return;
         }
         Z_String usedText, capacityText;

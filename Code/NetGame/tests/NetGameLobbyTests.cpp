@@ -476,8 +476,8 @@ TEST_F(JoinFlowTest, TheFoundSessionsPlayerFieldDecides)
         uint32_t failure;
     } cases[] = {
         {"full", Settings("8 / 8"), JOIN_FAILED, 317},
-        {"no slash", Settings("8"), JOIN_FAILED, 316},
-        {"no fields", "Evening game", JOIN_FAILED, 316},
+        {"no slash", Settings("8"), JOIN_SEARCH, 0},
+        {"no fields", "Evening game", JOIN_SEARCH, 0},
         {"a free place", Settings("1 / 8"), JOIN_WAIT, 0},
     };
     for (const auto& c : cases) {
@@ -489,6 +489,31 @@ TEST_F(JoinFlowTest, TheFoundSessionsPlayerFieldDecides)
         EXPECT_EQ(m_Client.GetJoinFailure(), c.failure);
         m_Client.CloseSession();
     }
+}
+
+// A host that has only just opened its game answers with its bare session
+// name until its own slot is taken: the search waits for its settings, and
+// gives up at its deadline when they never come.
+TEST_F(JoinFlowTest, AHostStillOpeningItsGameIsSearchedUntilItsSettingsCome)
+{
+    Start(GAME_MODE_DIRECT);
+    Answer("Game");
+    RunFor(1000);
+    EXPECT_EQ(m_Client.GetJoinState(), JOIN_SEARCH);
+    Answer(Settings("1 / 8"));
+    RunFor(20);
+    EXPECT_EQ(m_Client.GetJoinState(), JOIN_WAIT);
+    m_Client.CloseSession();
+
+    Start(GAME_MODE_DIRECT);
+    for (uint32_t ms = 0; ms < 4900; ms += 700) {
+        Answer("Game");
+        RunFor(700);
+    }
+    EXPECT_EQ(m_Client.GetJoinState(), JOIN_SEARCH);
+    RunFor(200);
+    EXPECT_EQ(m_Client.GetJoinState(), JOIN_FAILED);
+    EXPECT_EQ(m_Client.GetJoinFailure(), 316u);
 }
 
 // The game hosts with the session defaults: a peer built to the defaults
