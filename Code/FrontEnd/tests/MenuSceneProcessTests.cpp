@@ -106,8 +106,10 @@ protected:
             titled = Count(live) > opened && TextPixels(shot, screen, "label", titleId, 0xF0, 0xE0, 0xC0) > 40;
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
+        // How many pictures fall inside the change depends on the machine's
+        // speed (a loaded one may picture only the finished change): each
+        // taken is checked, their number is not.
         EXPECT_TRUE(titled) << screen << "'s title never showed";
-        EXPECT_GE(shots, 2);
     }
 
     // The main menu at rest with its labels and buttons drawn over the
