@@ -143,7 +143,7 @@ int RunNode(bool host, uint16_t port, uint32_t players, const Faults& faults, co
     const uint32_t everyone = (1u << players) - 1;
     std::map<uint32_t, std::pair<uint32_t, uint32_t>> handed;  // turn -> players, digest
     uint32_t full = 0, after = 0, badData = 0;
-    bool saidFull = false, saidAfter = false, joinAsked = false, released = false;
+    bool saidFull = false, saidAfter = false, saidHolding = false, joinAsked = false, released = false;
     const uint32_t start = PlatTime_GetTickCount();
     uint32_t lastSend = 0;
     while (PlatTime_GetTickCount() - start < 240000) {
@@ -192,6 +192,10 @@ int RunNode(bool host, uint16_t port, uint32_t players, const Faults& faults, co
             const SessionGatherPiece piece{data.data(), static_cast<uint32_t>(data.size())};
             if (!session.SendToAll(&piece, 1))
                 break;
+        }
+        if (holdAt != NET_TURN_NONE && !saidHolding && session.GetSentNetTurn() == holdAt) {
+            Say("HOLDING %u", holdAt);
+            saidHolding = true;
         }
         NetBufferHandle b[SESSION_MAX_PLAYERS];
         while (session.Receive(b)) {
@@ -339,6 +343,12 @@ int RunCheck(uint32_t players, const Faults& faults)
             break;
         }
         const std::string port = found[0].substr(5);
+        // The first joiner comes once the host holds, so that the turn it
+        // enters at does not depend on how fast the host got there.
+        if (!WaitFor({&nodes[0]}, "HOLDING ", 30000, nullptr)) {
+            result = fail("the host did not reach the turn it holds at");
+            break;
+        }
         bool joined = true;
         for (uint32_t i = 1; i < players && joined; ++i) {
             const std::string entered = "ENTERED " + std::to_string(i) + " ";
