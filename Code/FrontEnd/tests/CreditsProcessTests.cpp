@@ -93,9 +93,8 @@ TEST_F(CreditsProcessTest, TheOptionsMenuButtonsStandApartAndTheCreditsShowTheir
     Click(credits->x + 0.03f, credits->y + credits->h / 2);
     ASSERT_TRUE(WaitLog("Screen live: credits; lines")) << Log();
     // The lines rise from the bottom at 0.08 screen heights a second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
-    Shot("credits");
-    EXPECT_GT(BrightPixels("credits"), 300u) << "the credits screen shows no text";
+    EXPECT_TRUE(ShotUntil("credits", [&] { return BrightPixels("credits") > 300u; }))
+        << "the credits screen shows no text";
 
     kill(m_Pid, SIGTERM);
     EXPECT_EQ(WaitExit(kPatience), 0) << Log() << Errors();

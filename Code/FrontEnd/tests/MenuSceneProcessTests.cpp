@@ -74,20 +74,6 @@ protected:
         return r.found ? NearColour(shot, r, red, green, blue) : 0;
     }
 
-    // Takes pictures until one passes the check (the game draws at its own
-    // pace: the fades of a screen end when they end, not at a set time).
-    template <class Check> bool ShotUntil(const std::string& shot, Check check)
-    {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
-        while (std::chrono::steady_clock::now() < end) {
-            Shot(shot);
-            if (check())
-                return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return false;
-    }
-
     // Pictures every 100 ms from a click that changes the menu until the
     // next menu is live and its title drawn: none is an empty screen, and
     // left of the menus (where no control lies) each shows the scene or a

@@ -355,8 +355,13 @@ TEST_F(UnitLooksProcessTest, EachPlayersUnitsWearTheirColourAndAnEnemyShowsItsIn
     // kind is the player's own (both start with the same army).
     Selection enemy, own;
     ASSERT_TRUE(SelectPlayersUnit(1, "02_enemy_clicked", &enemy)) << Log();
-    const Picture shown = Take("03_enemy_information");
-    EXPECT_GE(infoColours(shown), emptyInfo + 3) << "the information area shows nothing of the enemy";
+    // The console draws the selection at its own pace: pictures until it shows.
+    size_t shown = 0;
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+    do
+        shown = infoColours(Take("03_enemy_information"));
+    while (shown < emptyInfo + 3 && std::chrono::steady_clock::now() < patience);
+    EXPECT_GE(shown, emptyInfo + 3) << "the information area shows nothing of the enemy";
     ASSERT_TRUE(SelectPlayersUnit(0, "04_own_clicked", &own)) << Log();
     EXPECT_EQ(own.kind, enemy.kind);
     // With the own unit selected the cursor turns into an attack over an

@@ -489,6 +489,20 @@ protected:
     void Key(const char* key) { ASSERT_EQ(RunTool({"xdotool", "key", key}), 0); }
 
     // Keeps a picture of the window (binary PPM) as a test artefact.
+    // Takes the picture until it passes the check (the game draws at its own
+    // pace: the fades of a screen end when they end, not at a set time).
+    template <class Check> bool ShotUntil(const std::string& shot, Check check)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kPatience);
+        while (std::chrono::steady_clock::now() < end) {
+            Shot(shot);
+            if (check())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return false;
+    }
+
     void Shot(const std::string& name)
     {
 #if defined(OT_HAVE_X11)
