@@ -1245,6 +1245,15 @@ private:
         Z_Vector forward;
     };
     mutable ForwardCache m_ForwardCache;
+    // The yaw that faces a horizontal direction, by the direction's bits: a
+    // unit walking a straight leg faces the same way turn after turn.
+    struct FacingCache
+    {
+        uint32_t x = 0, y = 0;
+        bool valid = false;
+        Z_Quaternion yaw;
+    };
+    FacingCache m_FacingCache;
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.
