@@ -359,6 +359,9 @@ public:
     void SetAnimation(const AnimRequest& request);
     // The state the unit really plays for a requested one (-1: none).
     int32_t ChooseAnimation(int32_t state);
+    // The same, with the wounded test asked at most once across the calls
+    // that share *wounded (-1 before it is known, then 0 or 1).
+    int32_t ChooseAnimation(int32_t state, int32_t* wounded);
     void PlaceOnGround();
     // The height the unit's situation asks for at (x, y).
     float GroundHeight(float x, float y, float offset) const;
