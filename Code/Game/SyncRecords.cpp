@@ -27,8 +27,8 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
         uint32_t i = 0;
 #if defined(__SSE2__)
         // Four words at a time in the four 32-bit lanes of two vector sums
-        // (a lane sums at most 8192 halves).
-        {
+        // (a lane sums at most 8192 halves); a short record skips the lanes.
+        if (words >= 8) {
             const __m128i halfMask = _mm_set1_epi32(0xFFFF);
             __m128i lowSum = _mm_setzero_si128(), highSum = _mm_setzero_si128();
             for (; i + 4 <= words; i += 4) {
