@@ -1,6 +1,6 @@
 #include "Game/CallLog.h"
 
-#include <cstdio>
+#include <charconv>
 
 uint32_t CallLog::Count(const std::string& name) const
 {
@@ -16,11 +16,16 @@ void CallLog::Clear()
 
 std::string CallLog::Numbers(std::initializer_list<double> values)
 {
+    // to_chars with six digits of precision writes what printf's "%g" does,
+    // without printf's cost (a recorder formats several of these a turn).
     std::string out;
-    char buffer[32];
+    char buffer[40];
     for (double v : values) {
-        std::snprintf(buffer, sizeof buffer, "%s%g", out.empty() ? "" : " ", v);
-        out += buffer;
+        char* first = buffer;
+        if (!out.empty())
+            *first++ = ' ';
+        const std::to_chars_result r = std::to_chars(first, buffer + sizeof buffer, v, std::chars_format::general, 6);
+        out.append(buffer, r.ptr);
     }
     return out;
 }

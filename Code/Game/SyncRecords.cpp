@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 SyncRecordWriter* sSyncRecordWriter = nullptr;
@@ -21,6 +25,24 @@ uint32_t ComputeSyncChecksum(const void* bytes, uint32_t length, uint32_t seed)
         // sums at most 16384 halves, far below its carry), then into a and b.
         uint64_t lows = 0, highs = 0;
         uint32_t i = 0;
+#if defined(__SSE2__)
+        // Four words at a time in the four 32-bit lanes of two vector sums
+        // (a lane sums at most 8192 halves); a short record skips the lanes.
+        if (words >= 8) {
+            const __m128i halfMask = _mm_set1_epi32(0xFFFF);
+            __m128i lowSum = _mm_setzero_si128(), highSum = _mm_setzero_si128();
+            for (; i + 4 <= words; i += 4) {
+                const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i));
+                lowSum = _mm_add_epi32(lowSum, _mm_and_si128(w, halfMask));
+                highSum = _mm_add_epi32(highSum, _mm_srli_epi32(w, 16));
+            }
+            uint32_t lanes[4];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), lowSum);
+            lows = static_cast<uint64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(lanes), highSum);
+            highs = static_cast<uint64_t>(lanes[0]) + lanes[1] + lanes[2] + lanes[3];
+        }
+#endif
         for (; i + 2 <= words; i += 2) {
             uint64_t w;
             std::memcpy(&w, p + 4 * i, 8);

@@ -359,6 +359,9 @@ public:
     void SetAnimation(const AnimRequest& request);
     // The state the unit really plays for a requested one (-1: none).
     int32_t ChooseAnimation(int32_t state);
+    // The same, with the wounded test asked at most once across the calls
+    // that share *wounded (-1 before it is known, then 0 or 1).
+    int32_t ChooseAnimation(int32_t state, int32_t* wounded);
     void PlaceOnGround();
     // The height the unit's situation asks for at (x, y).
     float GroundHeight(float x, float y, float offset) const;
@@ -1245,6 +1248,15 @@ private:
         Z_Vector forward;
     };
     mutable ForwardCache m_ForwardCache;
+    // The yaw that faces a horizontal direction, by the direction's bits: a
+    // unit walking a straight leg faces the same way turn after turn.
+    struct FacingCache
+    {
+        uint32_t x = 0, y = 0;
+        bool valid = false;
+        Z_Quaternion yaw;
+    };
+    FacingCache m_FacingCache;
     // The model drawn in the owner's colour where something nearer covers it.
     void DrawSilhouette(const Z_Matrix& transform, uint32_t frameTime);
     // The pick test of a model without hit boxes: the drawing box.

@@ -1,5 +1,6 @@
 // Facing: the forward vector, turning toward a direction at the kind's turn
 // rate, facing a point, and the direction of a flight.
+#include <bit>
 #include <cmath>
 
 #include "Game/GlobalObjects.h"
@@ -94,7 +95,15 @@ void Unit::TurnToward(const Z_Vector& direction, int32_t limit)
         pitch = Z_AsinF(full.z < -1.0f ? -1.0f : (full.z > 1.0f ? 1.0f : full.z));
     }
     const Z_Quaternion old = m_Orientation;
-    Z_Quaternion turned = FacingYawToward(target);
+    FacingCache& facing = m_FacingCache;
+    const uint32_t tx = std::bit_cast<uint32_t>(target.x), ty = std::bit_cast<uint32_t>(target.y);
+    if (!facing.valid || facing.x != tx || facing.y != ty) {
+        facing.yaw = FacingYawToward(target);
+        facing.x = tx;
+        facing.y = ty;
+        facing.valid = true;
+    }
+    Z_Quaternion turned = facing.yaw;
     if (pitch != 0.0f) {
         turned.Multiply(Z_Quaternion(Z_Vector(1, 0, 0), pitch));
     }

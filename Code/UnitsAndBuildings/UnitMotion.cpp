@@ -2,6 +2,7 @@
 // goal marker that reserves its stopping spot, keeping a moved unit on the
 // map and on passable ground, and the walk or run choice with the animation
 // rate whose root motion covers the steering speed.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -290,8 +291,9 @@ void Unit::SelectMoveAnimation(Unit* mover, Order* order)
         return;
     if (m_Kind == 3 && !m_Riding && m_Stamina == 0)
         order->m_Modifier = 0;
-    const int32_t walk = mover->ChooseAnimation(28);
-    const int32_t run = mover->ChooseAnimation(20);
+    int32_t wounded = -1;
+    const int32_t walk = mover->ChooseAnimation(28, &wounded);
+    const int32_t run = mover->ChooseAnimation(20, &wounded);
     const int32_t current = GetAnimation();
     const float s = mover->m_pSteering->m_Speed;
     const float v = UnitManager::GetWalkSpeed(mover);
@@ -362,6 +364,12 @@ void Unit::UpdateMoveAnimationRate(Unit* mover)
 
 int32_t Unit::ChooseAnimation(int32_t a)
 {
+    int32_t wounded = -1;
+    return ChooseAnimation(a, &wounded);
+}
+
+int32_t Unit::ChooseAnimation(int32_t a, int32_t* wounded)
+{
     if (m_pModel == nullptr || a < 0)
         return -1;
     if (m_Riding && m_pMount != nullptr) {
@@ -380,7 +388,8 @@ int32_t Unit::ChooseAnimation(int32_t a)
     }
     // Only these states have a wounded variant: the test is asked for them
     // alone.
-    if ((a == 10 || a == 39 || a == 28 || a == 20 || a == 53) && IsBadlyWounded()) {
+    if ((a == 10 || a == 39 || a == 28 || a == 20 || a == 53) &&
+        (*wounded >= 0 ? *wounded : (*wounded = IsBadlyWounded())) != 0) {
         if (a == 10)
             a = 11;
         else if (a == 39)
@@ -431,9 +440,18 @@ int32_t Unit::IsBadlyWounded() const
         return 0;
     // health / (max x 65536) in 16.16 against round(p x 65536) x 655.
     const int64_t ratio = (static_cast<int64_t>(m_Health) << 16) / (static_cast<int64_t>(maxHealth) << 16);
+    // The limit of the last share asked for, by its bits (the share is a
+    // constant of the game's data).
+    static uint32_t sShareBits = 0;
+    static int64_t sLimit = 0;
+    static bool sLimitKnown = false;
     const float p = wv->c8;
-    const int64_t limit = static_cast<int64_t>(std::floor(static_cast<double>(p) * 65536.0 + 0.5)) * 655 / 65536;
-    return ratio < limit ? 1 : 0;
+    if (!sLimitKnown || std::bit_cast<uint32_t>(p) != sShareBits) {
+        sLimit = static_cast<int64_t>(std::floor(static_cast<double>(p) * 65536.0 + 0.5)) * 655 / 65536;
+        sShareBits = std::bit_cast<uint32_t>(p);
+        sLimitKnown = true;
+    }
+    return ratio < sLimit ? 1 : 0;
 }
 
 int32_t Unit::IsMoveForTask()

@@ -59,7 +59,7 @@ TEST(SyncChecksumTest, AgreesWithSummingOneWordAtATime)
         state = state * 1664525u + 1013904223u;
         return state >> 24;
     };
-    for (uint32_t length : {1u, 4u, 7u, 8u, 12u, 1108u, 1111u, 4096u, 131068u, 131072u, 131080u}) {
+    for (uint32_t length : {1u, 4u, 7u, 8u, 12u, 16u, 24u, 30u, 1108u, 1111u, 4096u, 131068u, 131072u, 131080u}) {
         std::vector<uint8_t> bytes(length);
         for (uint8_t& v : bytes)
             v = static_cast<uint8_t>(next());
