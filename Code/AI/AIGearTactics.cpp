@@ -73,6 +73,12 @@ bool IsRangedFighter(const Unit* u)
     return u->m_pKindData != nullptr && u->m_pKindData->c97 == 0;
 }
 
+// How near a wild horse must graze for a lasso's wearer to throw it.
+constexpr float kLassoReach = 40.0f;
+
+// A living wild horse of the neutral player in the square of half-side r.
+bool WildHorseNear(const Z_Vector& point, float r);
+
 bool IsTargetable(Unit* u)
 {
     return AIUnitQueries::IsLiving(u) && u->m_Kind != 79 && u->m_Kind != 81 && u->m_Kind != 82;
@@ -90,6 +96,13 @@ void ForUnitsNear(int32_t player, const Z_Vector& point, float r, Visit visit)
     for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor))
         if (u->IsInUse() && InSquare(u->m_Position, point, r))
             visit(u);
+}
+
+bool WildHorseNear(const Z_Vector& point, float r)
+{
+    bool found = false;
+    ForUnitsNear(9, point, r, [&](Unit* u) { found = found || (u->m_Kind == 81 && AIUnitQueries::IsLiving(u)); });
+    return found;
 }
 
 AIGearAction Act(Kind kind, Unit* target = nullptr, bool endSwing = false)
@@ -639,6 +652,9 @@ AIGearAction AIGearTactics::WhenReviewed(Unit* unit)
         Unit* t = FindHealthiestUnitNear(U, 10, own);
         return when(t != nullptr && t != unit && HealthFraction(t) > 0.6f, Act(Kind::UseOn, t));
     }
+    case 47:
+        // The lasso: a wild horse grazing near becomes the player's.
+        return when(gateRow && WildHorseNear(U, kLassoReach), Act(Kind::Activate));
     case 52: {
         if (unit->HasOrder(ORDER_SACRIFICE_UNIT) || CountUnitsNear(U, 5, enemy) != 0)
             return {};

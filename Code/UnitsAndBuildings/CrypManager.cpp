@@ -12,6 +12,7 @@
 #include "Game/LockstepOutbox.h"
 #include "Game/GameFeedback.h"
 #include "Game/GameClock.h"
+#include "Game/GameCoverage.h"
 #include "Game/GlobalObjects.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -201,6 +202,9 @@ int32_t CollectStormTargets(uint32_t id, void* user)
 void StrikeAt(Unit* storm, const Z_Vector& d)
 {
     ++sStrikeCount;
+    // The storm's own row (its reach and strike slots) is what struck; the
+    // strike where the bolt lands counts as it fires below.
+    GameCoverage::Count(COVERAGE_ABILITY_FIRED, CRYP_STORM_ABILITY);
     LightningManager::CreateBolt(Z_Vector(d.x, d.y, d.z + 20.0f), d, 500, 278, 278, 410);
     Weather::LowerAfterStrike();
     if (MagicAbility* a = MagicAbilityManager::CreateAbility(kStormStrikeAbility, storm->GetOwner(), d, -1)) {

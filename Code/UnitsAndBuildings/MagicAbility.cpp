@@ -727,7 +727,7 @@ int32_t MagicAbility::AcceptsTarget(Unit* unit)
             return 0;
     }
     if (Named(Int(r->c149)) != -1)
-        return FindAbilityOfType(unit, Int(r->c149)) != nullptr ? 1 : 0;
+        return unit->FindAbilityOfType(Int(r->c149)) != nullptr ? 1 : 0;
     const bool hero = IsHeroKind(kind) != 0;
     if (r->c117 != 0 && !hero)
         return 1;

@@ -204,16 +204,15 @@ int32_t CountAbilitiesOfKind(const Unit* u, int32_t ability)
     return n;
 }
 
-MagicAbility* FindAbilityOfType(const Unit* u, int32_t type)
+int32_t GrantOfferedGear(Unit* u, int32_t gearType, const MagicAbility* firing)
 {
-    const BattleGearItem* gear = u->GetBattleGear();
-    if (gear != nullptr && gear->m_pAbility != nullptr && gear->m_pAbility->GetRow() != nullptr &&
-        gear->m_pAbility->GetRow()->c9 == type)
-        return gear->m_pAbility;
-    for (const auto* node = u->m_Abilities.GetHead(); node != nullptr; node = node->Next())
-        if (node->Data() != nullptr && node->Data()->GetRow() != nullptr && node->Data()->GetRow()->c9 == type)
-            return node->Data();
-    return nullptr;
+    const DatBattleGearRow* gear = u->FindAbilityOfType(gearType);
+    // The gear whose ability is firing stays where it is until the fire is over.
+    const BattleGearItem* held = u->GetBattleGear();
+    if (gear == nullptr || (held != nullptr && held->m_pAbility == firing))
+        return 0;
+    u->EquipBattleGear(gear->id);
+    return 1;
 }
 
 int32_t MayBeHealed(const Unit* u)
@@ -444,8 +443,7 @@ void MagicAbility::FireOnTarget(Unit* t)
         t->AddStamina(static_cast<int32_t>(
             static_cast<float>(t->GetMaxStamina()) * (static_cast<float>(r->c147) * 0.01f) * 65536.0f + 0.5f));
         if (t->IsStaminaFull())
-            if (MagicAbility* a = FindAbilityOfType(t, 7); a != nullptr && a != this)
-                a->SetActive(1);
+            GrantOfferedGear(t, 7, this);
     }
     if (r->c103 == 0)
         ApplyDamagePackage(t);
@@ -475,9 +473,8 @@ void MagicAbility::FireOnTarget(Unit* t)
                 t->GetMount()->AddAbility(r->c152);
         }
     }
-    if (Named(Int(r->c149)) != -1)
-        if (MagicAbility* a = FindAbilityOfType(t, Int(r->c149)); a != nullptr && a != this)
-            a->SetActive(1);
+    if (Named(Int(r->c149)) != -1 && GrantOfferedGear(t, Int(r->c149), this))
+        PlayerManager::CountGearFitted(m_Owner);
 }
 
 void MagicAbility::SpawnUnit(int32_t casterSelected)

@@ -118,8 +118,10 @@ int32_t IsRiderLink(const Unit* u);
 int32_t IsExemptKind(const Unit* u);
 // How many abilities of the id act on the unit.
 int32_t CountAbilitiesOfKind(const Unit* u, int32_t ability);
-// The unit's own ability of the type (its gear's first), or none.
-MagicAbility* FindAbilityOfType(const Unit* u, int32_t type);
+// The unit takes up the battle gear of the gear type its kind is offered
+// (Unit::FindAbilityOfType); 0 when it is offered none, or when the gear it
+// holds is the firing ability's own.
+int32_t GrantOfferedGear(Unit* u, int32_t gearType, const MagicAbility* firing);
 // The stamina (16.16) abilities 14 to 16 cost their caster per fire for a
 // target: a quarter of its maximum for kinds 30, 35, 37, 38, 41, 42, half
 // for 39 and 43, nothing for others.

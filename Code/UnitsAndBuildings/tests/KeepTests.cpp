@@ -12,9 +12,11 @@
 #include "UnitsAndBuildings/CrypManager.h"
 #include "UnitsAndBuildings/KeepManager.h"
 #include "UnitsAndBuildings/MagicAbilityManager.h"
+#include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/SerpentManager.h"
 #include "Game/FeedbackRecorder.h"
 #include "Game/GameClock.h"
+#include "Game/GameCoverage.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
 #include "NetGame/TurnManager.h"
@@ -453,6 +455,7 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
 {
     Weather::Init(4);
     Weather::SetHumidity(50.0f);
+    GameCoverage::Reset();
     Unit* storm = Spawn(114, 0, 30, 30);
     // Two enemies within reach, one beyond it: three slots, two targets.
     Unit* near1 = Spawn(7, 1, 34, 30);
@@ -466,6 +469,7 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     EXPECT_EQ(CrypManager::GetStrikeCount(), 0u);
     for (int32_t i = 0; i < 3; ++i)
         EXPECT_EQ(CrypManager::GetStrikeTime(storm, i), Now()) << i;
+    EXPECT_EQ(GameCoverage::Get(COVERAGE_ABILITY_FIRED, ABILITY_CRYPT_STORM), 0u);
     // Stormy from now: the first strikes come more than 10 s later.
     Weather::SetHumidity(95.0f);
     const uint32_t stormy = Now();
@@ -484,6 +488,9 @@ TEST_F(KeepTest, AStormStrikesOnlyAboveTheHumidityThresholdAndEachSlotRestsEight
     EXPECT_EQ(near1->GetHealth(), full - 25 * kPoint);
     EXPECT_EQ(near2->GetHealth(), full - 25 * kPoint);
     EXPECT_EQ(far->GetHealth(), full);
+    // The coverage report shows the storm at each strike, and its strike.
+    EXPECT_EQ(GameCoverage::Get(COVERAGE_ABILITY_FIRED, ABILITY_CRYPT_STORM), 2u);
+    EXPECT_GE(GameCoverage::Get(COVERAGE_ABILITY_FIRED, ABILITY_STORM_STRIKE), 2u);
     // From here on they outlast the strikes, so the rhythm can be counted.
     near1->m_Invulnerable = near2->m_Invulnerable = 1;
     for (int32_t i = 0; i < 3; ++i) {

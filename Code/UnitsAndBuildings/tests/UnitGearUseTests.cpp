@@ -21,6 +21,12 @@ constexpr int32_t kSoldier = 8, kChargelessKind = 9;
 // rule 1 and range 10; 41 one-shot with three charges; 42 always on; 43
 // one-shot without a charge count.
 constexpr int32_t kSustainedGear = 40, kChargedGear = 41, kAlwaysOnGear = 42, kChargelessGear = 43;
+// Kind 10 is offered gear 44 (type 7) and gear 45 (type 5), whose abilities
+// are of the same numbers as the gear types (7 and 5) they are not chosen by.
+constexpr int32_t kGiftTaker = 10, kFullStaminaGear = 44, kUseGear = 45;
+// The stamina gift (50 % of the taker's maximum) and an ability whose use
+// column names gear type 5.
+constexpr int32_t kStaminaGift = 14, kUseTypeFive = 46;
 // Building kinds offering gear types 0 and 1.
 constexpr int32_t kType0Building = 4, kType1Building = 9;
 
@@ -51,11 +57,14 @@ protected:
         const std::map<std::string, std::string> sources = {
             {"Data_Units", "default C21=-1 C22=-1 C2=0 C5=100 C7=50 C8=100.0 C9=50 C10=8 C13=1.0 C15=1 C18=0.5 "
                            "C93=-1 C98=-1 C100=-1 C101=-1 C102=-1\n"
-                           "row 8 C100=41 C101=40\nrow 9 C100=43\n"},
+                           "row 8 C100=41 C101=40\nrow 9 C100=43\nrow 10 C100=44 C101=45\n"},
             {"Data_Models", "row 1 C1=\"gearuser.mdl\"\n"},
-            {"Data_Abilities", "default C13=1 C35=100 C37=1 C38=1 C45=-1\n"
-                               "row 40 C6=1 C4=1 C11=10 C64=1\nrow 41 C8=3\nrow 42 C2=1 C6=1\nrow 43 C8=0\n"},
-            {"Data_BattleGear", "row 40 C3=40 C4=0\nrow 41 C3=41 C4=1\nrow 42 C3=42 C4=0\nrow 43 C3=43 C4=1\n"},
+            {"Data_Abilities", "default C13=1 C35=100 C37=1 C38=1 C45=-1 C149=-1\n"
+                               "row 40 C6=1 C4=1 C11=10 C64=1\nrow 41 C8=3\nrow 42 C2=1 C6=1\nrow 43 C8=0\n"
+                               "row 14 C9=0 C7=1 C23=25 C37=1 C146=1 C147=50\nrow 46 C9=0 C7=1 C37=1 C149=5\n"
+                               "row 44 C9=7\nrow 45 C9=5\n"},
+            {"Data_BattleGear", "row 40 C3=40 C4=0\nrow 41 C3=41 C4=1\nrow 42 C3=42 C4=0\nrow 43 C3=43 C4=1\n"
+                                "row 44 C3=44 C4=7\nrow 45 C3=45 C4=5\n"},
         };
         ASSERT_TRUE(StartUnitTestGame("unit_gear_use_models", GearUseModelText(), sources, kGearUseLevel));
     }
@@ -179,3 +188,44 @@ TEST_F(UnitGearUseTest, TheToggleArmsOneShotGearAndAlwaysOnGearComesOnWhenEquipp
 }
 
 }  // namespace
+
+// A gift that fills the taker's stamina gives it the gear of type 7 its kind
+// is offered, and an ability naming a gear type in its use column gives the
+// gear of that type: the taker ends up wearing the gear, whatever abilities
+// of its own it holds.
+TEST_F(UnitGearUseTest, AGiftGivesTheTakerTheGearItsKindIsOfferedOfTheNamedType)
+{
+    const struct
+    {
+        const char* name;
+        int32_t ability;
+        int32_t takerKind;
+        int32_t takerStamina;  // of 50
+        int32_t accepted;
+        int32_t gear;  // worn afterwards, -1 none
+    } cases[] = {
+        {"the stamina gift fills the taker", kStaminaGift, kGiftTaker, 30, 1, kFullStaminaGear},
+        {"the stamina gift leaves it short of full", kStaminaGift, kGiftTaker, 10, 1, -1},
+        {"the use column's gear type", kUseTypeFive, kGiftTaker, 50, 1, kUseGear},
+        {"a kind offered no gear of that type", kUseTypeFive, kSoldier, 50, 0, -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Unit* giver = Make(kSoldier, 20, 20);
+        Unit* taker = Make(c.takerKind, 22, 20);
+        taker->SetStamina(c.takerStamina * 65536);
+        MagicAbility* a = MagicAbilityManager::CreateOnUnit(c.ability, 0, giver, -1);
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->AcceptsTarget(taker), c.accepted);
+        a->AddTarget(taker->GetHandle());
+        a->SetActive(1);
+        if (c.gear == -1) {
+            EXPECT_EQ(taker->m_pBattleGear, nullptr);
+        } else {
+            ASSERT_NE(taker->m_pBattleGear, nullptr);
+            EXPECT_EQ(taker->m_pBattleGear->m_GearId, c.gear);
+        }
+        UnitManager::DestroyUnit(giver);
+        UnitManager::DestroyUnit(taker);
+    }
+}
