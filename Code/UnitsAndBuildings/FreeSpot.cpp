@@ -99,7 +99,7 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
 
 // Whether the unit's body may stand in the way of a spot (whatever the
 // spot): in use, colliding, not passing by (with ignoreMoving), alive.
-bool BodyStands(const Unit* unit, int32_t ignoreMoving)
+[[gnu::always_inline]] inline bool BodyStands(const Unit* unit, int32_t ignoreMoving)
 {
     if (!unit->IsInUse() || !unit->HasCollision())
         return false;
@@ -427,7 +427,10 @@ struct SpotBlockerSet
     // within kNearSpotSlack of (x, y) as the spot test decides it: well
     // within its reach, not ignored, and its footprint answering the
     // spot's rectangle wherever in that slack the spot lies.
-    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y, float radius) const
+    // `square` holds the index's keys of the spot's squares
+    // (ProximityIndex::GetSureKeys of x, y and the radius).
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y,
+                                                  const ProximityIndex::SureKeys& square) const
     {
         const SpotBlocker& b = entries[e];
         const double dx = x - b.x, dy = y - b.y;
@@ -436,7 +439,22 @@ struct SpotBlockerSet
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
                 return false;
-        return index->FootprintSurelyAnswers(b.slot, x, y, radius, kNearSpotSlack);
+        return index->FootprintSurelyAnswers(b.slot, square);
+    }
+
+    // Whether a body of the grid cell surely stands in the spot (see
+    // EntrySurelyBlocks); the one that does becomes the last hit.
+    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y,
+                                                 const ProximityIndex::SureKeys& square)
+    {
+        const uint32_t end = first[cell + 1];
+        for (uint32_t e = first[cell]; e < end; ++e)
+            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, square)) {
+                lastHits[1] = lastHits[0];
+                lastHits[0] = static_cast<uint16_t>(e);
+                return true;
+            }
+        return false;
     }
 
     // Whether a body of the set surely stands in the spot of the radius
@@ -448,8 +466,13 @@ struct SpotBlockerSet
             return false;
         if (radius != sureRadius)
             ReachSurelyFor(radius);
-        for (uint32_t i = 0; i < 2; ++i)
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, radius)) {
+        const ProximityIndex::SureKeys square = index->GetSureKeys(x, y, radius, kNearSpotSlack);
+        if (!square.valid)
+            return false;  // no footprint surely answers
+        // The body that blocked the spot before the last lies on this
+        // spot's side of a ring search: it comes first.
+        for (uint32_t i = 2; i-- > 0;)
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, square)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
@@ -459,15 +482,15 @@ struct SpotBlockerSet
         const float reach = WithMargin(ReachFor(radius));
         const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
         const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
-        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
-            const uint32_t end = first[cy * columns + cx1 + 1];
-            for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
-                if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, radius)) {
-                    lastHits[1] = lastHits[0];
-                    lastHits[0] = static_cast<uint16_t>(e);
+        // The spot's own cell first: a body that surely stands in a spot
+        // lies well within the reach, most often in that cell.
+        const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
+        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y, square))
+            return true;
+        for (uint32_t cy = cy0; cy <= cy1; ++cy)
+            for (uint32_t cx = cx0; cx <= cx1; ++cx)
+                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y, square))
                     return true;
-                }
-        }
         return false;
     }
 
@@ -592,9 +615,9 @@ bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double
     // Their series in r, to below 1e-13 for |r| <= pi / 4 (written out: the
     // loop of a table costs as much again).
     const double s7 =
-        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z / 6227020800.0)));
+        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0))));
     const double sr = r * (1.0 + z * (-1.0 / 6.0 + z * s7));
-    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z / 87178291200.0));
+    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z * (1.0 / 87178291200.0)));
     const double cr = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * c8)));
     double sine = sr, cosine = cr;
     switch (static_cast<int64_t>(n) & 3) {
