@@ -99,7 +99,7 @@ bool WithinBody(const Z_Vector& at, float bodyRadius)
 
 // Whether the unit's body may stand in the way of a spot (whatever the
 // spot): in use, colliding, not passing by (with ignoreMoving), alive.
-bool BodyStands(const Unit* unit, int32_t ignoreMoving)
+[[gnu::always_inline]] inline bool BodyStands(const Unit* unit, int32_t ignoreMoving)
 {
     if (!unit->IsInUse() || !unit->HasCollision())
         return false;
@@ -309,32 +309,48 @@ struct SpotBlockerSet
         Unit* const pool = UnitManager::GetUnit(0);
         if (pool == nullptr)
             return;
+        if (unitBodies)
+            count = centre != nullptr ? TakeFrom<true, true>(pool, region, centre, reach, radius)
+                                      : TakeFrom<true, false>(pool, region, centre, reach, radius);
+        else
+            count = centre != nullptr ? TakeFrom<false, true>(pool, region, centre, reach, radius)
+                                      : TakeFrom<false, false>(pool, region, centre, reach, radius);
+        Arrange(radius);
+    }
+
+    // Take's visits, for unit bodies or goal markers, with or without a
+    // centre: the count of the bodies taken.
+    template <bool kUnitBodies, bool kCentred>
+    uint32_t TakeFrom(Unit* pool, const ProximityRect& region, const Z_Vector* centre, float reach, float radius)
+    {
+        uint32_t n = 0;
+        const float centreX = kCentred ? centre->x : 0.0f, centreY = kCentred ? centre->y : 0.0f;
         // The bodies of a crowd are mostly of one size: the reach of the
         // last one serves the next of its size.
         float lastBody = 0.0f, lastWithin = WithMargin(std::fabs(reach) + std::fabs(radius));
-        from->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
-            if (id >= UNIT_POOL_CAPACITY || count >= UNIT_POOL_CAPACITY)
+        index->VisitCandidates(region, [&](uint32_t id, uint16_t slot) {
+            if (id >= UNIT_POOL_CAPACITY || n >= UNIT_POOL_CAPACITY)
                 return true;
             const Unit* unit = pool + id;
-            const Z_Vector& at = unitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
+            const Z_Vector& at = kUnitBodies ? unit->m_Position : unit->m_GoalMarker.m_Position;
             const float body = SpotBodyRadius(unit);
-            if (centre != nullptr) {
+            if (kCentred) {
                 if (body != lastBody) {
                     lastBody = body;
                     lastWithin = WithMargin(std::fabs(reach) + std::fabs(body + radius));
                 }
                 const float within = lastWithin;
-                if (!(std::fabs(at.x - centre->x) <= within && std::fabs(at.y - centre->y) <= within))
+                if (!(std::fabs(at.x - centreX) <= within && std::fabs(at.y - centreY) <= within))
                     return true;
             } else if (!(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(body))) {
                 return true;  // never within reach of a spot
             }
-            if (unitBodies && !BodyStands(unit, 1))
+            if (kUnitBodies && !BodyStands(unit, 1))
                 return true;
-            taken[count++] = SpotBlocker{at.x, at.y, body, static_cast<uint16_t>(id), slot};
+            taken[n++] = SpotBlocker{at.x, at.y, body, static_cast<uint16_t>(id), slot};
             return true;
         });
-        Arrange(radius);
+        return n;
     }
 
     // Sorts the bodies taken into the grid, with cells as wide as the
@@ -427,7 +443,10 @@ struct SpotBlockerSet
     // within kNearSpotSlack of (x, y) as the spot test decides it: well
     // within its reach, not ignored, and its footprint answering the
     // spot's rectangle wherever in that slack the spot lies.
-    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y, float radius) const
+    // `square` holds the index's keys of the spot's squares
+    // (ProximityIndex::GetSureKeys of x, y and the radius).
+    [[gnu::always_inline]] bool EntrySurelyBlocks(uint16_t e, double x, double y,
+                                                  const ProximityIndex::SureKeys& square) const
     {
         const SpotBlocker& b = entries[e];
         const double dx = x - b.x, dy = y - b.y;
@@ -436,7 +455,22 @@ struct SpotBlockerSet
         for (uint16_t i : sSpot.ignored)
             if (i == b.id)
                 return false;
-        return index->FootprintSurelyAnswers(b.slot, x, y, radius, kNearSpotSlack);
+        return index->FootprintSurelyAnswers(b.slot, square);
+    }
+
+    // Whether a body of the grid cell surely stands in the spot (see
+    // EntrySurelyBlocks); the one that does becomes the last hit.
+    [[gnu::always_inline]] bool CellSurelyBlocks(uint32_t cell, double x, double y,
+                                                 const ProximityIndex::SureKeys& square)
+    {
+        const uint32_t end = first[cell + 1];
+        for (uint32_t e = first[cell]; e < end; ++e)
+            if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, square)) {
+                lastHits[1] = lastHits[0];
+                lastHits[0] = static_cast<uint16_t>(e);
+                return true;
+            }
+        return false;
     }
 
     // Whether a body of the set surely stands in the spot of the radius
@@ -448,8 +482,13 @@ struct SpotBlockerSet
             return false;
         if (radius != sureRadius)
             ReachSurelyFor(radius);
-        for (uint32_t i = 0; i < 2; ++i)
-            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, radius)) {
+        const ProximityIndex::SureKeys square = index->GetSureKeys(x, y, radius, kNearSpotSlack);
+        if (!square.valid)
+            return false;  // no footprint surely answers
+        // The body that blocked the spot before the last lies on this
+        // spot's side of a ring search: it comes first.
+        for (uint32_t i = 2; i-- > 0;)
+            if (lastHits[i] != kNoBlocker && EntrySurelyBlocks(lastHits[i], x, y, square)) {
                 const uint16_t hit = lastHits[i];
                 lastHits[i] = lastHits[0];
                 lastHits[0] = hit;
@@ -459,15 +498,15 @@ struct SpotBlockerSet
         const float reach = WithMargin(ReachFor(radius));
         const uint32_t cx0 = Column(fx - reach), cx1 = Column(fx + reach);
         const uint32_t cy0 = Row(fy - reach), cy1 = Row(fy + reach);
-        for (uint32_t cy = cy0; cy <= cy1; ++cy) {
-            const uint32_t end = first[cy * columns + cx1 + 1];
-            for (uint32_t e = first[cy * columns + cx0]; e < end; ++e)
-                if (EntrySurelyBlocks(static_cast<uint16_t>(e), x, y, radius)) {
-                    lastHits[1] = lastHits[0];
-                    lastHits[0] = static_cast<uint16_t>(e);
+        // The spot's own cell first: a body that surely stands in a spot
+        // lies well within the reach, most often in that cell.
+        const uint32_t ownRow = Row(fy), ownColumn = Column(fx);
+        if (CellSurelyBlocks(ownRow * columns + ownColumn, x, y, square))
+            return true;
+        for (uint32_t cy = cy0; cy <= cy1; ++cy)
+            for (uint32_t cx = cx0; cx <= cx1; ++cx)
+                if ((cy != ownRow || cx != ownColumn) && CellSurelyBlocks(cy * columns + cx, x, y, square))
                     return true;
-                }
-        }
         return false;
     }
 
@@ -575,15 +614,11 @@ void SpotOnRing(float angle, float ring, const Z_Vector& centre, Z_Vector* out)
     out->y = sine * ring + centre.y;
 }
 
-// Where SpotOnRing puts the spot, to within kNearSpotSlack on each axis:
-// the sine and cosine in double to within about 1e-13, for rings, centres
-// and angles within the bounds below (SpotOnRing's float sine and cosine lie
-// within half a float step of the exact values, its products and sums within
-// half a step of theirs: 1.5e-4 at the most); false outside them.
-bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double* y)
+// The sine and cosine of a float angle in double, to within about 1e-13;
+// false for an angle beyond 1e4.
+bool NearSineCosine(float angle, double* sineOut, double* cosineOut)
 {
-    if (!(std::fabs(angle) <= 1.0e4f && std::fabs(ring) <= 500.0f && std::fabs(centre.x) <= 2048.0f &&
-          std::fabs(centre.y) <= 2048.0f))
+    if (!(std::fabs(angle) <= 1.0e4f))
         return false;
     const double a = angle;
     const double n = std::floor(a * 0.63661977236758134308 + 0.5);
@@ -592,9 +627,9 @@ bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double
     // Their series in r, to below 1e-13 for |r| <= pi / 4 (written out: the
     // loop of a table costs as much again).
     const double s7 =
-        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z / 6227020800.0)));
+        1.0 / 120.0 + z * (-1.0 / 5040.0 + z * (1.0 / 362880.0 + z * (-1.0 / 39916800.0 + z * (1.0 / 6227020800.0))));
     const double sr = r * (1.0 + z * (-1.0 / 6.0 + z * s7));
-    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z / 87178291200.0));
+    const double c8 = 1.0 / 40320.0 + z * (-1.0 / 3628800.0 + z * (1.0 / 479001600.0 - z * (1.0 / 87178291200.0)));
     const double cr = 1.0 + z * (-0.5 + z * (1.0 / 24.0 + z * (-1.0 / 720.0 + z * c8)));
     double sine = sr, cosine = cr;
     switch (static_cast<int64_t>(n) & 3) {
@@ -613,6 +648,71 @@ bool NearSpot(float angle, float ring, const Z_Vector& centre, double* x, double
     default:
         break;
     }
+    *sineOut = sine;
+    *cosineOut = cosine;
+    return true;
+}
+
+// The sines and cosines of a spiral's angles in double, carried from one
+// angle of a side of a ring to the next rather than worked out anew: each
+// float angle lies a float rounding d from the last one plus the step, and
+// turning by the step and then by d to first order leaves d * d / 2 (below
+// 1.2e-13 for angles below 16) and the rounding of the products (about
+// 1e-16) per turn; a side of a ring of at most 500 spaced by at least 0.5
+// takes at most about 3,200 turns, so the values stay within 1e-9 of those
+// NearSineCosine works out.
+struct SpiralSines
+{
+    static constexpr float kLargestAngle = 16.0f;
+    double sine0 = 0.0, cosine0 = 0.0;      // of the start angle
+    double sineStep = 0.0, cosineStep = 0.0;  // of the ring's step
+    double sinePlus = 0.0, cosinePlus = 0.0, sineMinus = 0.0, cosineMinus = 0.0;
+    float step = 0.0f;
+    bool startKnown = false, stepKnown = false;
+
+    void Start(float a0)
+    {
+        startKnown = std::fabs(a0) <= kLargestAngle && NearSineCosine(a0, &sine0, &cosine0);
+    }
+    // A ring with this step begins at the start angle on either side.
+    void BeginRing(float ringStep)
+    {
+        step = ringStep;
+        stepKnown = std::fabs(ringStep) <= kLargestAngle && NearSineCosine(ringStep, &sineStep, &cosineStep);
+        sinePlus = sineMinus = sine0;
+        cosinePlus = cosineMinus = cosine0;
+    }
+    // The side's angle went from `before` to `after` (after - before near
+    // the step upward, near minus the step downward).
+    void Turn(float before, float after, bool upward)
+    {
+        const double turned = upward ? static_cast<double>(after) - before : static_cast<double>(before) - after;
+        const double d = turned - static_cast<double>(step);
+        const double s = sineStep + d * cosineStep, c = cosineStep - d * sineStep;
+        if (upward) {
+            const double sn = sinePlus * c + cosinePlus * s;
+            cosinePlus = cosinePlus * c - sinePlus * s;
+            sinePlus = sn;
+        } else {
+            const double sn = sineMinus * c - cosineMinus * s;
+            cosineMinus = cosineMinus * c + sineMinus * s;
+            sineMinus = sn;
+        }
+    }
+};
+
+// Where SpotOnRing puts the spot at the angle, to within kNearSpotSlack on
+// each axis, from the angle's sine and cosine in double (within 1e-9): for
+// rings, centres and angles within the bounds below (SpotOnRing's float sine
+// and cosine lie within half a float step of the exact values, its products
+// and sums within half a step of theirs: 1.5e-4 at the most); false outside
+// them.
+bool NearSpot(float angle, double sine, double cosine, bool known, float ring, const Z_Vector& centre, double* x,
+              double* y)
+{
+    if (!(known && std::fabs(angle) <= SpiralSines::kLargestAngle && std::fabs(ring) <= 500.0f &&
+          std::fabs(centre.x) <= 2048.0f && std::fabs(centre.y) <= 2048.0f))
+        return false;
     *x = cosine * ring + centre.x;
     *y = sine * ring + centre.y;
     return true;
@@ -784,6 +884,9 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     int32_t left = RingCount(ring, ringStep);
     float step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
     float plus = a0, minus = a0;
+    SpiralSines sines;
+    sines.Start(a0);
+    sines.BeginRing(step);
     int32_t tested = 0;  // candidates of this ring so far
     int32_t failed = 0;
     // The rings the blockers were taken for (outward, up to that radius; a
@@ -811,13 +914,22 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
     while (inward ? ring >= inner : ring <= outer) {
         // a0, then a0 + step, a0 - step, a0 + 2 step, ...
         float angle = a0;
+        double sine = sines.sine0, cosine = sines.cosine0;
         if (tested > 0) {
             if (tested % 2 == 1) {
+                const float before = plus;
                 plus += step;
                 angle = plus;
+                sines.Turn(before, plus, true);
+                sine = sines.sinePlus;
+                cosine = sines.cosinePlus;
             } else {
+                const float before = minus;
                 minus -= step;
                 angle = minus;
+                sines.Turn(before, minus, false);
+                sine = sines.sineMinus;
+                cosine = sines.cosineMinus;
             }
         }
         ++tested;
@@ -838,7 +950,9 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
         // place, which is worked out for the others (and for the last one
         // tested, left in out).
         double nearX = 0.0, nearY = 0.0;
-        if (blockersReach >= 0.0f && NearSpot(angle, ring, centre, &nearX, &nearY) &&
+        if (blockersReach >= 0.0f &&
+            NearSpot(angle, sine, cosine, sines.startKnown && (tested == 1 || sines.stepKnown), ring, centre, &nearX,
+                     &nearY) &&
             (units->SurelyBlocks(nearX, nearY, radius) || markers->SurelyBlocks(nearX, nearY, radius))) {
             lastAngle = angle;
             lastRing = ring;
@@ -858,6 +972,7 @@ int32_t FindFreeSpotSpiral(const Z_Vector& centre, float radius, Z_Vector* out, 
             ring = inward ? ring - ringStep : ring + ringStep;
             left = RingCount(ring, ringStep);
             step = left != 0 ? TWO_PI / static_cast<float>(left) : 0.0f;
+            sines.BeginRing(step);
         }
     }
     if (outOwed)

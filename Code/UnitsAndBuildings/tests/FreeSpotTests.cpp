@@ -56,6 +56,15 @@ pathing 0 1.5 block
 pathing 3 1.5 block
 )";
 
+// 256 x 256 world units of open flat ground.
+const char* const kOpenLevel = R"(
+name "Open"
+size 128 128
+height flat 0
+pathing 0 1.5 block
+pathing 3 1.5 block
+)";
+
 bool LoadSpotTestData()
 {
     // Objects kind 10 uses model 3, whose row marks an obstacle; kind 11
@@ -469,6 +478,52 @@ TEST_F(FreeSpotTest, ASpiralThroughACrowdFindsTheSpotThatTestingEachSpotFinds)
 TEST_F(FreeSpotTest, ASpiralThroughACrowdOnALargeMapFindsTheSpotThatTestingEachSpotFinds)
 {
     CheckSpiralThroughACrowd(kDetourLevel);
+}
+
+// A wide ring closed by bodies but for a gap far round on one side or the
+// other: the search turns hundreds of spots each way before it meets the
+// gap, settling the taken spots from near places all the way, and answers
+// the spot that testing each spot of the ring in turn answers.
+TEST_F(FreeSpotTest, AWideRingSearchedFarAroundFindsTheSpotThatTestingEachSpotFinds)
+{
+    for (const float gapTurn : {3.0f, -3.0f, 2.2f, -2.6f}) {
+        TearDown();
+        Build(kOpenLevel);
+        const Z_Vector centre(128.0f, 128.0f, 0.0f);
+        const float ring = 110.0f, r = 0.5f;
+        Unit* me = Body(centre.x + 1.0f, centre.y + 0.3f);
+        Z_Vector d(me->m_Position.x - centre.x, me->m_Position.y - centre.y, 0.0f);
+        d.Normalize();
+        const float a0 = d.y < 0.0f ? TWO_PI - Z_AcosF(d.x) : Z_AcosF(d.x);
+        // Bodies 0.8 apart along the ring, none within 2.5 of the gap.
+        const Z_Vector gap(centre.x + ring * std::cos(a0 + gapTurn), centre.y + ring * std::sin(a0 + gapTurn), 0.0f);
+        const int bodies = static_cast<int>(TWO_PI * ring / 0.8f);
+        for (int i = 0; i < bodies; ++i) {
+            const float a = TWO_PI * static_cast<float>(i) / static_cast<float>(bodies);
+            const Z_Vector at(centre.x + ring * std::cos(a), centre.y + ring * std::sin(a), 0.0f);
+            if (at.Distance2D(gap) > 2.5f)
+                Body(at.x, at.y);
+        }
+        const int count = static_cast<int>(TWO_PI * ring / r + 0.5f);
+        const float step = TWO_PI / static_cast<float>(count);
+        float plus = a0, minus = a0;
+        Z_Vector want;
+        int tested = 0;
+        for (; tested < count; ++tested) {
+            const float angle = tested == 0 ? a0 : (tested % 2 ? (plus += step) : (minus -= step));
+            float sine = 0.0f, cosine = 0.0f;
+            Z_SinCosF(angle, &sine, &cosine);
+            want = Z_Vector(cosine * ring + centre.x, sine * ring + centre.y, 0.0f);
+            if (IsSpotFree(want, r, me, nullptr, 1))
+                break;
+        }
+        ASSERT_LT(tested, count) << gapTurn;
+        ASSERT_GT(tested, 800) << gapTurn;
+        Z_Vector out;
+        ASSERT_EQ(FindFreeSpotSpiral(centre, r, &out, ring, ring, me, 0, nullptr, 0, 0), 1) << gapTurn;
+        EXPECT_EQ(out.x, want.x) << gapTurn;
+        EXPECT_EQ(out.y, want.y) << gapTurn;
+    }
 }
 
 TEST_F(FreeSpotTest, SpotsTakenOrFreeByAHairAreJudgedAsIsSpotFreeJudgesThem)
