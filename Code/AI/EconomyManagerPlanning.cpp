@@ -407,6 +407,10 @@ bool EconomyManager::IsUnitToBeFitted(int32_t kind, int32_t gear) const
         own = own || ED::UnitGear(kind, i) == gear;
     if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
         return false;
+    if (ED::IsHeroKind(kind)) {
+        const Unit* hero = UnitManager::GetUnitOfKind(m_Player, kind);
+        return hero != nullptr && hero->m_WarParty == -1;
+    }
     uint32_t cursor = 0;
     for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u;
          u = UnitManager::NextPlayerUnit(m_Player, &cursor))
