@@ -245,13 +245,14 @@ private:
     void ProcessGearQueue();
     void ProcessBuildQueue();
     void GarrisonTowers();
+    void FitIdleBoundUnits();
     void RankGarrisonUnits();
     int32_t HasAllBaseBuildings() const;
     int32_t PlanUnit(int32_t kind, int32_t depth);
     int32_t PlanProduction(int32_t kind, int32_t building, int32_t depth);
     int32_t PlanSpecialEntry(int32_t entry);
     void SubstituteRequest(int32_t* kind, int32_t* gear);
-    bool IsHeroToBeFitted(int32_t kind, int32_t gear) const;
+    bool IsUnitToBeFitted(int32_t kind, int32_t gear) const;
     int32_t FindTrainingInput(int32_t output, int32_t building, int32_t previousInput) const;
     int32_t ChooseCrypKind();
     Building* FindIdleBuilding(int32_t kind) const;

@@ -18,6 +18,7 @@
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/DockingManager.h"
 #include "UnitsAndBuildings/Order.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitKindData.h"
 #include "UnitsAndBuildings/UnitManager.h"
@@ -50,6 +51,7 @@ void EconomyManager::Update()
     FightFires();
     ProcessTrainingQueue();
     ProcessGearQueue();
+    FitIdleBoundUnits();
     ProcessBuildQueue();
     AssignPeasants();
     m_RiceDemand = m_WaterDemand = 0;
@@ -327,13 +329,15 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
         return;
     const int32_t clan = EQ::ClanOf(m_Player);
     const auto has = [&](int32_t k) { return UnitManager::HasUnitOfKind(m_Player, k) != 0; };
-    if (*kind == 27) {
+    // A bound unit or a raiser the player already has, asked for with gear
+    // of its own, is fitted instead (below, as a hero is).
+    if (*kind == 27 && !IsUnitToBeFitted(*kind, *gear)) {
         *kind = has(104) ? 30 : 29;
         *gear = -1;
     } else if (*kind == 36) {
         *kind = 30;
         *gear = -1;
-    } else if (*kind == 104 && has(104)) {
+    } else if (*kind == 104 && has(104) && !IsUnitToBeFitted(*kind, *gear)) {
         *kind = 30;
         *gear = -1;
     }
@@ -383,17 +387,18 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
             }
         }
     }
-    if ((ED::IsHeroKind(*kind) && has(*kind) && !IsHeroToBeFitted(*kind, *gear)) ||
+    if ((ED::IsHeroKind(*kind) && has(*kind) && !IsUnitToBeFitted(*kind, *gear)) ||
         ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player))) {
         *kind = ED::ClanBasicUnit(clan);
         *gear = -1;
     }
 }
 
-// A hero can be called only once, so a request for one the player already
-// has is served by fitting that hero when it asks for gear of its own that
-// a building of the player's clan fits and the hero is in no war party yet.
-bool EconomyManager::IsHeroToBeFitted(int32_t kind, int32_t gear) const
+// A hero can be called only once, and bound units come only from their
+// raiser's binding: a request for one the player has is served by fitting
+// such a unit when it asks for gear of its own that a building of the
+// player's clan fits and the unit is in no war party yet.
+bool EconomyManager::IsUnitToBeFitted(int32_t kind, int32_t gear) const
 {
     if (gear == -1)
         return false;
@@ -402,8 +407,55 @@ bool EconomyManager::IsHeroToBeFitted(int32_t kind, int32_t gear) const
         own = own || ED::UnitGear(kind, i) == gear;
     if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
         return false;
-    const Unit* hero = UnitManager::GetUnitOfKind(m_Player, kind);
-    return hero != nullptr && hero->m_WarParty == -1;
+    if (ED::IsHeroKind(kind)) {
+        const Unit* hero = UnitManager::GetUnitOfKind(m_Player, kind);
+        return hero != nullptr && hero->m_WarParty == -1;
+    }
+    uint32_t cursor = 0;
+    for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u;
+         u = UnitManager::NextPlayerUnit(m_Player, &cursor))
+        if (u->GetKindId() == kind && !u->IsDead() && u->m_WarParty == -1)
+            return true;
+    return false;
+}
+
+// No war party's request brings a bound unit's gear (a request for a bound
+// unit the player lacks becomes one for another kind), so one that waits
+// idle without gear goes to a house of the player's that fits a gear of its
+// kind: the gear that fewer of the player's bound units wear, the kind's
+// first on a tie.
+void EconomyManager::FitIdleBoundUnits()
+{
+    if (m_pOwner == nullptr)
+        return;
+    const int32_t kind = SERPENT_BOUND_KIND;
+    Unit* unit = m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(kind));
+    if (unit == nullptr || unit->m_WarParty != -1 || EQ::GearOf(unit) != -1)
+        return;
+    const int32_t clan = EQ::ClanOf(m_Player);
+    Building* best = nullptr;
+    int32_t bestWorn = 0;
+    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i) {
+        const int32_t gear = ED::UnitGear(kind, i);
+        const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
+        if (house == -1 || !ED::IsGearObtainable(kind, gear, clan))
+            continue;
+        Building* b = FindIdleBuilding(house);
+        if (b == nullptr || unit->GetGearIdOfferedBy(house) != gear)
+            continue;
+        int32_t worn = 0;
+        uint32_t cursor = 0;
+        for (Unit* u = UnitManager::FirstPlayerUnit(m_Player, &cursor); u;
+             u = UnitManager::NextPlayerUnit(m_Player, &cursor))
+            worn += u->GetKindId() == kind && !u->IsDead() && EQ::GearOf(u) == gear ? 1 : 0;
+        if (best == nullptr || worn < bestWorn) {
+            best = b;
+            bestWorn = worn;
+        }
+    }
+    if (best != nullptr && FitGearAtBuilding(unit, best) == 1 &&
+        EQ::CurrentOrderKind(unit) == ORDER_ACQUIRE_AT_BUILDING)
+        m_pOwner->RemoveIdleUnit(unit);
 }
 
 void EconomyManager::RequestCheapestGiftUnit(const Z_Vector& position)

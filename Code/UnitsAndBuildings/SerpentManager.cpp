@@ -122,6 +122,14 @@ void Raise(Unit* raiser)
     ++sRaiseCount;
 }
 
+bool HasFreeBoundSlot(int32_t owner)
+{
+    for (const Unit* slot : sBound[owner])
+        if (slot == nullptr)
+            return true;
+    return false;
+}
+
 }  // namespace
 
 void SerpentManager::Reset()
@@ -145,6 +153,28 @@ void SerpentManager::Update(uint32_t gameTime)
         if (r != nullptr && r->GetStamina() >= SERPENT_RAISE_STAMINA)
             Raise(r);
     }
+}
+
+Unit* SerpentManager::Bind(Unit* raiser, Unit* corpse)
+{
+    const int32_t owner = SerpentOwner(raiser);
+    if (owner < 0 || sRaisers[owner] != raiser || raiser->IsDead() || corpse == nullptr || !corpse->IsInUse() ||
+        !IsFinishedCorpse(corpse) || NeverRaised(corpse->GetKindId()) || corpse->IsMountedType() ||
+        corpse->m_IsAmbient || !HasFreeBoundSlot(owner))
+        return nullptr;
+    Z_Matrix at;
+    corpse->m_Orientation.ToMatrix(at);
+    at.SetTranslation(corpse->m_Position);
+    Unit* bound = UnitManager::CreateUnit(SERPENT_BOUND_KIND, owner, at, 0, -1);
+    if (bound == nullptr)
+        return nullptr;
+    Order clear;
+    clear.m_Kind = ORDER_CLEAR_ALL;
+    corpse->m_Orders.PushOrder(clear, 1);
+    corpse->m_SilentDeath = 1;
+    SpawnSerpentEffect(kCorpseEffect, corpse->m_Position);
+    SpawnSerpentEffect(kRaiserEffect, raiser->m_Position);
+    return bound;
 }
 
 uint32_t SerpentManager::GetStepTime()

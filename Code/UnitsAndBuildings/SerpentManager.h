@@ -4,9 +4,10 @@
 // at least 25.0 stamina turns one nearby finished corpse per game turn into
 // a raised unit (through the magic ability of kind 85 made at the corpse);
 // raised units (kind 83), which lose a share of their maximum health every
-// second until they die; and bound units (kind 27, up to three per player).
-// When a player's raiser dies, its bound units and all of the player's
-// raised units die with it.
+// second until they die; and bound units (kind 27, up to three per player),
+// which a raiser binds from a body it has sacrificed (ORDER_SACRIFICE_UNIT)
+// and which do not decay. When a player's raiser dies, its bound units
+// and all of the player's raised units die with it.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +41,13 @@ public:
     // The raiser died or went: when it is its owner's current raiser, the
     // owner's bound units and every raised unit of the owner die too.
     static void OnRaiserGone(Unit* unit);
+    // The raiser has finished sacrificing the body: when it is its owner's
+    // raiser, the body is one the raise would take (a finished corpse of a
+    // kind that may be raised) and the owner has a free bound slot, a bound
+    // unit (kind 27) stands where the body lay, the body is cleared away as
+    // a raised one is, and the answer is the bound unit; otherwise nothing
+    // happens and the answer is null.
+    static Unit* Bind(Unit* raiser, Unit* corpse);
     // A raised unit (kind 83) joins the list; a living bound unit (kind 27)
     // takes the first free of its owner's three slots (none free: it is not
     // registered).

@@ -2,7 +2,8 @@
 // (ORDER_PUSH_BOULDER), casting a spell of the spell table on a unit, a
 // building, a world object, a static object or a point (ORDER_CAST_SPELL),
 // draining a friendly unit at touching distance (ORDER_CONSUME_UNIT) and
-// using a friendly body at close range (ORDER_SACRIFICE_UNIT). The last two
+// using a friendly body at close range (ORDER_SACRIFICE_UNIT; a serpent
+// raiser binds the body it sacrificed, SerpentManager::Bind). The last two
 // look for the next friendly unit when their target is gone.
 //
 // Spells row columns: C1 range (a real), C2 stamina cost, C5 needs a
@@ -20,6 +21,7 @@
 #include "UnitsAndBuildings/FreeSpot.h"
 #include "UnitsAndBuildings/NamedAbilities.h"
 #include "UnitsAndBuildings/PathGenerator.h"
+#include "UnitsAndBuildings/SerpentManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitAbilityData.h"
 #include "UnitsAndBuildings/UnitData.h"
@@ -376,6 +378,8 @@ void StepSacrificeUnitOrder(Unit* u, uint32_t)
                 owner->AddWater(static_cast<uint32_t>(ability->c33), 0);
             }
             target->SetDeathTime(0);
+        } else if (u->m_Kind == SERPENT_RAISER_KIND && target != nullptr) {
+            SerpentManager::Bind(u, target);
         }
         return;
     }

@@ -584,6 +584,58 @@ TEST_F(SerpentTest, RaisedUnitsLoseTheirShareOfHealthEveryTurn)
     EXPECT_EQ(SerpentManager::GetRaisedCount(), 0u);
 }
 
+TEST_F(SerpentTest, ARaiserBindsTheBodiesItSacrificedWhileItsOwnerHasAFreeSlot)
+{
+    Unit* replaced = Spawn(SERPENT_RAISER_KIND, 0, 20, 20);
+    Unit* raiser = Spawn(SERPENT_RAISER_KIND, 0, 30, 30);
+    Unit* body = Corpse(7, 32, 30);
+    // Bodies the raise never takes are never bound either, nor a body still
+    // falling, a living unit, or a body for a raiser its owner replaced.
+    Unit* hero = Corpse(85, 29, 30);
+    Unit* fresh = Spawn(7, 1, 31, 31);
+    fresh->Die();
+    Unit* living = Spawn(7, 1, 31, 29);
+    EXPECT_EQ(SerpentManager::Bind(raiser, hero), nullptr);
+    EXPECT_EQ(SerpentManager::Bind(raiser, fresh), nullptr);
+    EXPECT_EQ(SerpentManager::Bind(raiser, living), nullptr);
+    EXPECT_EQ(SerpentManager::Bind(replaced, body), nullptr);
+    EXPECT_EQ(CountUnitsOfKind(0, SERPENT_BOUND_KIND), 0u);
+    EXPECT_NE(hero->GetCurrentOrderKind(), ORDER_CLEAR_ALL);
+
+    // The body stands up as the raiser's owner's bound unit, where it lay,
+    // and is cleared away; the raiser pays nothing.
+    const int32_t stamina = raiser->GetStamina();
+    Unit* bound = SerpentManager::Bind(raiser, body);
+    ASSERT_NE(bound, nullptr);
+    EXPECT_EQ(bound->GetKindId(), SERPENT_BOUND_KIND);
+    EXPECT_EQ(bound->GetOwner(), 0);
+    EXPECT_FALSE(bound->IsDead());
+    EXPECT_FLOAT_EQ(bound->m_Position.x, 32.0f);
+    EXPECT_FLOAT_EQ(bound->m_Position.y, 30.0f);
+    EXPECT_EQ(SerpentManager::GetBoundUnit(0, 0), bound);
+    EXPECT_EQ(body->GetCurrentOrderKind(), ORDER_CLEAR_ALL);
+    EXPECT_EQ(body->m_SilentDeath, 1);
+    EXPECT_EQ(raiser->GetStamina(), stamina);
+
+    // Three slots: the fourth body stays where it lies.
+    ASSERT_NE(SerpentManager::Bind(raiser, Corpse(7, 33, 33)), nullptr);
+    ASSERT_NE(SerpentManager::Bind(raiser, Corpse(7, 34, 34)), nullptr);
+    Unit* fourth = Corpse(7, 35, 35);
+    EXPECT_EQ(SerpentManager::Bind(raiser, fourth), nullptr);
+    EXPECT_NE(fourth->GetCurrentOrderKind(), ORDER_CLEAR_ALL);
+    EXPECT_EQ(CountUnitsOfKind(0, SERPENT_BOUND_KIND), 3u);
+    // A bound unit that falls frees its slot for the next body.
+    bound->Die();
+    EXPECT_EQ(SerpentManager::GetBoundUnit(0, 0), nullptr);
+    Unit* next = SerpentManager::Bind(raiser, fourth);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(SerpentManager::GetBoundUnit(0, 0), next);
+    // They die with their raiser.
+    raiser->Die();
+    EXPECT_TRUE(next->IsDead());
+    EXPECT_EQ(CountUnitsOfKind(0, SERPENT_BOUND_KIND), 0u);
+}
+
 TEST_F(SerpentTest, TheOwnersBoundAndRaisedUnitsDieWithItsCurrentRaiser)
 {
     Unit* first = Spawn(SERPENT_RAISER_KIND, 0, 30, 30);

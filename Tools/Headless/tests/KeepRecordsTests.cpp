@@ -1,7 +1,8 @@
 // The keep's records file played through the harness: heroes are called
 // once per kind and paid for, the crypt's units are summoned with their
 // kept stamina, a raven grows its ravens, a raiser raises two bodies, and
-// when the crypt burns down its units die and their stamina is lost.
+// when the crypt burns down its units die and their stamina is lost; and a
+// raiser binds a body it sacrifices, whose bound unit takes its gear.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "Game/PlayerManager.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "UnitsAndBuildings/Unit.h"
+#include "UnitsAndBuildings/Order.h"
 #include "UnitsAndBuildings/UnitManager.h"
 
 namespace {
@@ -98,6 +100,117 @@ TEST(KeepRecordsTest, HeroesSummonsRavensAndALostCryptPlayOutAsTheRecordsSay)
     EXPECT_EQ(CountLiving(1, 31) + CountLiving(1, 32) + CountLiving(1, 33), 0u);
     // The raiser raised both bodies, one a turn, paying 25 stamina each.
     EXPECT_EQ(SerpentManager::GetRaiseCount(), 2u);
+    game.Stop();
+}
+
+Unit* FindLiving(int32_t player, int32_t kind)
+{
+    for (uint32_t i = 0; i < UNIT_POOL_CAPACITY; ++i) {
+        Unit* u = UnitManager::GetUnit(i);
+        if (u != nullptr && u->IsInUse() && !u->IsDead() && u->GetOwner() == player && u->GetKindId() == kind)
+            return u;
+    }
+    return nullptr;
+}
+
+// The game's own rows: the raiser (104) sacrifices a fallen enemy soldier
+// and binds it; the bound unit (27) fitted with meditation (gear 82) gets
+// its stamina back faster than resting alone gives it, and one with the
+// mending circle (gear 91) mends a wounded soldier beside it; the bound
+// die with their raiser.
+TEST(KeepRecordsTest, ARaiserBindsTheBodyItSacrificesAndItsBoundUnitsTakeTheirGear)
+{
+    std::vector<HeadlessRecord> records;
+    std::string error;
+    ASSERT_TRUE(ParseHeadlessRecords("1 create_unit 104 0 60 60\n"
+                                     "1 create_unit 7 1 62.5 60\n"
+                                     "1 create_unit 7 1 60 62.5\n"
+                                     "1 create_unit 7 0 57 60\n",
+                                     &records, &error))
+        << error;
+    HeadlessOptions o;
+    o.seed = 45;
+    o.dataPath = OT_GAME_DIR "/Orvane Tessel.Dat";
+    o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
+    o.horseSetting = 0;
+    o.players = 2;
+    o.computerSlots = 1u << 7;  // no computer player moves the units
+    o.keepTruce = true;
+    HeadlessGame game;
+    ASSERT_TRUE(game.Start(o, records, &error)) << error;
+    HeadlessTurnReport report;
+    report.gameTurn = 0;
+    auto run = [&](uint32_t turns) {
+        const uint32_t end = report.gameTurn + turns;
+        while (report.gameTurn < end)
+            if (!game.RunTurn(&report))
+                return false;
+        return true;
+    };
+    ASSERT_TRUE(run(3));
+    Unit* raiser = FindLiving(0, 104);
+    Unit* soldier = FindLiving(0, 7);
+    ASSERT_NE(raiser, nullptr);
+    ASSERT_NE(soldier, nullptr);
+    Unit* bodies[2] = {nullptr, nullptr};
+    for (Unit*& b : bodies) {
+        b = FindLiving(1, 7);
+        ASSERT_NE(b, nullptr);
+        b->Die();
+    }
+    // No stamina for the raise, which would take the bodies first.
+    raiser->SetStamina(0);
+    ASSERT_TRUE(run(30));
+    ASSERT_NE(bodies[0]->m_DeathTime, 0u);
+    Unit* bound[2] = {nullptr, nullptr};
+    for (int32_t i = 0; i < 2; ++i) {
+        const Z_Vector lay = bodies[i]->m_Position;
+        const uint16_t handle = bodies[i]->GetHandle();
+        Order sacrifice;
+        sacrifice.m_Kind = ORDER_SACRIFICE_UNIT;
+        sacrifice.m_Priority = 1;
+        sacrifice.m_bDirect = 1;
+        sacrifice.SetInt(20, bodies[i]->GetHandle());
+        ASSERT_EQ(raiser->PushOrder(sacrifice, 0), 1);
+        for (int32_t t = 0; t < 100 && raiser->HasOrder(ORDER_SACRIFICE_UNIT); ++t)
+            ASSERT_TRUE(run(1));
+        ASSERT_TRUE(run(1));
+        // The body is cleared away.
+        EXPECT_FALSE(bodies[i]->IsInUse() && bodies[i]->GetHandle() == handle) << i;
+        for (uint32_t s = 0; s < UNIT_POOL_CAPACITY; ++s) {
+            Unit* u = UnitManager::GetUnit(s);
+            if (u != nullptr && u->IsInUse() && !u->IsDead() && u->GetKindId() == 27 && u != bound[0])
+                bound[i] = u;
+        }
+        ASSERT_NE(bound[i], nullptr) << i;
+        EXPECT_EQ(bound[i]->GetOwner(), 0);
+        EXPECT_LT(bound[i]->m_Position.Distance2D(lay), 0.5f) << i;
+    }
+    EXPECT_EQ(SerpentManager::GetRaiseCount(), 0u);
+
+    // Meditation is on from the fitting: a tenth of the stamina a second
+    // on top of the rest's.
+    bound[0]->EquipBattleGear(82);
+    bound[0]->SetStamina(10 << 16);
+    bound[1]->SetStamina(10 << 16);
+    ASSERT_TRUE(run(10));
+    const int32_t rested = bound[1]->GetStamina() - (10 << 16);
+    EXPECT_GT(rested, 0);
+    EXPECT_GE(bound[0]->GetStamina() - (10 << 16), rested + (8 << 16));
+
+    // The mending circle gives the wounded soldier beside it a quarter of
+    // its health.
+    bound[1]->SetStamina(bound[1]->GetMaxStamina() << 16);
+    bound[1]->EquipBattleGear(91);
+    soldier->SetHealth((soldier->GetMaxHealth() / 2) << 16);
+    const int32_t wounded = soldier->GetHealth();
+    bound[1]->ActivateBattleGear(0);
+    ASSERT_TRUE(run(5));
+    EXPECT_GE(soldier->GetHealth() - wounded, (soldier->GetMaxHealth() / 4) << 16);
+
+    raiser->Die();
+    EXPECT_TRUE(bound[0]->IsDead());
+    EXPECT_TRUE(bound[1]->IsDead());
     game.Stop();
 }
 
