@@ -30,7 +30,7 @@ namespace AIBoulders {
 // sent to push one, and the least drop from the boulder to its target.
 constexpr float kTargetReach = 30.0f;
 constexpr float kPusherReach = 24.0f;
-constexpr float kLeastDrop = 1.5f;
+constexpr float kLeastDrop = 1.0f;
 
 // The first push the player's boulders offer (boulders in the object pool's
 // order); no boulder when none does.
