@@ -5,6 +5,7 @@
 #include "AI/AIManager.h"
 #include "AI/AIUnitQueries.h"
 #include "AI/EconomyQueries.h"
+#include "Game/GameClock.h"
 #include "Game/PlayerManager.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/BuildingData.h"
@@ -27,6 +28,10 @@ constexpr float kLeastSlope = 0.15f;
 constexpr float kDownhillCosine = 0.7f;
 constexpr float kCorridorHalfWidth = 3.0f;
 constexpr float kCorridorBeyond = 2.0f;
+// The push order's word that holds the game time the computer player gave
+// it, plus one (0: not the computer player's), and how long it waits.
+constexpr uint32_t kGivenWord = 44;
+constexpr uint32_t kPushPatience = 30000;
 
 bool IsHorseKind(int32_t kind)
 {
@@ -140,13 +145,29 @@ bool CanWalkTo(const Unit* u, const Z_Vector& point)
     return to != REGION_NONE && from == to;
 }
 
+// Whether one of the player's soldiers is still on its way to push. A push
+// that has not come off in kPushPatience (the soldier cannot get within
+// reach of the boulder) is taken back with the soldier's orders, so that
+// its war party has it again.
 bool PushUnderWay(int32_t player)
 {
+    bool underWay = false;
+    const uint32_t now = gGameClock.GetGameTime();
     uint32_t cursor = 0;
-    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor))
-        if (AIUnitQueries::IsLiving(u) && u->HasOrder(ORDER_PUSH_BOULDER))
-            return true;
-    return false;
+    for (Unit* u = UnitManager::FirstPlayerUnit(player, &cursor); u; u = UnitManager::NextPlayerUnit(player, &cursor)) {
+        if (!AIUnitQueries::IsLiving(u))
+            continue;
+        const int32_t at = u->FindOrder(ORDER_PUSH_BOULDER, 1);
+        const Order* push = at >= 0 ? u->GetOrderAt(at) : nullptr;
+        if (push == nullptr)
+            continue;
+        const uint32_t given = static_cast<uint32_t>(push->GetInt(kGivenWord));
+        if (given != 0 && now - (given - 1) > kPushPatience)
+            u->ClearOrders();
+        else
+            underWay = true;
+    }
+    return underWay;
 }
 
 }  // namespace
@@ -200,7 +221,9 @@ void OrderPush(const AIBoulderPush& push)
         return;
     Unit* u = push.m_Pusher;
     // The push waits under the walk round to the stand.
-    u->PushOrder(EconomyQueries::TargetOrder(ORDER_PUSH_BOULDER, push.m_Boulder, 0), 0);
+    Order order = EconomyQueries::TargetOrder(ORDER_PUSH_BOULDER, push.m_Boulder, 0);
+    order.SetInt(kGivenWord, static_cast<int32_t>(gGameClock.GetGameTime() + 1));
+    u->PushOrder(order, 0);
     u->PushMoveToPoint(push.m_Stand.x, push.m_Stand.y, 1, 1, 2, 0.3f, nullptr, 0);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "AI/AIBoulders.h"
+#include "Game/GameClock.h"
 #include "Game/GameCoverage.h"
 #include "Tools/Headless/HeadlessGame.h"
 #include "UnitsAndBuildings/Unit.h"
@@ -127,6 +128,34 @@ TEST(ComputerBoulderPushTest, ThePushedBoulderRollsDownStrikesAndBurstsIntoItsSi
     // What it struck paid for it: the enemy it was rolled at, or the
     // thicket behind.
     EXPECT_TRUE(units[1]->IsDead() || units[1]->m_Health < enemyHealth || thicket->m_HitPoints < thicketPoints);
+    game->Stop();
+}
+
+TEST(ComputerBoulderPushTest, APushThatCannotComeOffIsTakenBackAfterThirtySeconds)
+{
+    // Sent at a boulder high on the ridge, where no soldier can climb.
+    std::vector<Unit*> units;
+    auto game = StartRidge({{0, 31.0f, 75.0f}}, &units);
+    WorldObject* high = ObjectManager::FindObjectAt(50.0f, 58.0f);
+    ASSERT_NE(high, nullptr);
+    AIBoulderPush push;
+    push.m_Boulder = high;
+    push.m_Pusher = units[0];
+    push.m_Stand = Z_Vector(50.0f, 56.0f, 0.0f);
+    AIBoulders::OrderPush(push);
+    ASSERT_TRUE(units[0]->HasOrder(ORDER_PUSH_BOULDER));
+    const uint32_t given = gGameClock.GetGameTime();
+    HeadlessTurnReport report;
+    while (gGameClock.GetGameTime() - given <= 29000) {
+        ASSERT_TRUE(game->RunTurn(&report));
+        AIBoulders::FindPush(0);
+    }
+    EXPECT_TRUE(units[0]->HasOrder(ORDER_PUSH_BOULDER)) << "taken back early";
+    EXPECT_EQ(high->m_AtRest, 1);
+    while (gGameClock.GetGameTime() - given <= 31000)
+        ASSERT_TRUE(game->RunTurn(&report));
+    AIBoulders::FindPush(0);
+    EXPECT_FALSE(units[0]->HasOrder(ORDER_PUSH_BOULDER));
     game->Stop();
 }
 
