@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "AI/AIBoulders.h"
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "AI/AIUnitQueries.h"
@@ -300,6 +301,7 @@ void AI::Update(uint32_t now)
         m_WarParties[i].Update();
     m_HomeParty.UpdateHomeGuard();
     CatchWildHorses();
+    AIBoulders::RollBouldersAtEnemies(m_PlayerSlot);
     UpdateTimers(now);
     CheckLastStand();
     RefillPeasantStamina();

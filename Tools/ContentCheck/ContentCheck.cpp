@@ -513,6 +513,51 @@ void CheckObjectsAndProjectiles(const DatLoader& dat, Checker& c)
     }
 }
 
+// A weapon a unit may fight with must have a row that was written: the
+// compiler writes every id below the table's bound, and an unwritten one
+// reaches nothing (no range, C9) and hurts nothing (C1, C4).
+void NeedWeapon(const DatLoader& dat, Checker& c, const char* table, int32_t row, int column, int32_t weapon,
+                const std::string& what)
+{
+    if (weapon < 0)
+        return;
+    const auto* w = static_cast<const DatWeaponsRow*>(dat.FindRow(DAT_Weapons, weapon));
+    if (w == nullptr)
+        c.Report(table, row, column, what + " names weapon " + std::to_string(weapon) + ", which has no row");
+    else if (!(w->c9 > 0.0f) || (w->c1 == 0.0f && w->c4 == 0.0f))
+        c.Report(table, row, column,
+                 what + " names weapon " + std::to_string(weapon) +
+                     ", a row that was never written (no range C9 or no damage C1, C4)");
+}
+
+// The raven (unit kind 34) shoots the weapon of as many ravens as it sends:
+// rows 101, 102 and 103.
+constexpr int32_t kRavenKind = 34;
+constexpr int32_t kRavenWeapons[3] = {101, 102, 103};
+
+// Every weapon a unit's choice may name: its kind's two weapons, the
+// raven's flights, and the weapon an ability (a gear's or a kind's innate
+// one) puts in the hands of its holder.
+void CheckWeaponChoices(const DatLoader& dat, Checker& c)
+{
+    for (uint32_t i = 0; i < dat.GetUnitsCount(); ++i) {
+        const DatUnitsRow& u = dat.GetUnitsRows()[i];
+        if (u.c15 == -1)
+            continue;  // no model: the kind never comes into a game
+        NeedWeapon(dat, c, "Data_Units", u.id, 21, u.firstWeapon, "the first weapon");
+        NeedWeapon(dat, c, "Data_Units", u.id, 22, u.secondWeapon, "the second weapon");
+        if (u.id == kRavenKind)
+            for (const int32_t w : kRavenWeapons)
+                NeedWeapon(dat, c, "Data_Units", u.id, 22, w,
+                           "the flight of " + std::to_string(w - 100) + " raven" + (w > 101 ? "s" : ""));
+    }
+    for (uint32_t i = 0; i < dat.GetAbilitiesCount(); ++i) {
+        const DatAbilitiesRow& a = dat.GetAbilitiesRows()[i];
+        if (!a.c1.IsEmpty() && a.c104 > 0)
+            NeedWeapon(dat, c, "Data_Abilities", a.id, 104, a.c104, "the ability's weapon");
+    }
+}
+
 // A hit adds its weapon's rate (C2) to a struck building's fire, so only
 // fire weapons (damage type 3) may carry one: a sword or an arrow with a
 // rate would set a town alight blow by blow.
@@ -525,6 +570,7 @@ void CheckWeapons(const DatLoader& dat, Checker& c)
                      "carries fire (" + std::to_string(w.c2) + ") without being a fire weapon (damage type " +
                          std::to_string(w.c15) + ", not 3)");
     }
+    CheckWeaponChoices(dat, c);
 }
 
 // The abilities the game creates or reads by number need rows of their own:

@@ -59,7 +59,7 @@ protected:
         std::filesystem::create_directories(m_Root + "/game/Models");
         // Defaults that name nothing, as the game's own tables do, but every
         // kind's name (tooltip row 1).
-        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
+        m_Tables["Data_Units"] = "default C15=-1 C94=-1 C21=-1 C22=-1 C97=1 C57=1 C23=-1 C24=-1 C25=-1 C26=-1 C27=-1 "
                                  "C28=-1 C93=-1 C60=\"Icon.uva\"\nrow 7 C15=1 C22=1 C3=\"Models/team.tga\"\n";
         m_Tables["Data_Models"] = "row 1 C1=\"soldier.mdl\"\n";
         m_Tables["Data_ForestAlerts"] = "default C2=-1 C3=-1 C4=-1\n";
@@ -92,7 +92,8 @@ protected:
             m_Tables["Data_Effects"] += "row " + std::to_string(effect) + " C2=\"SPARKS.psys\"\n";
         std::filesystem::create_directories(m_Root + "/game/Effects");
         Put("game/Effects/Sparks.psys", std::string("particles"));
-        m_Tables["Data_Weapons"] = "default C30=-1\n";
+        // Unit 7's bow.
+        m_Tables["Data_Weapons"] = "default C30=-1\nrow 1 C1=10.0 C8=2.0 C9=14.0\n";
         m_Tables["Data_StartingArmies"] = "default C1=-1 C2=-1 C3=-1 C4=-1 C5=-1 C6=-1 C7=-1 C8=-1\nrow 0 C1=7\n";
         m_Tables["Data_UnitAndBattleGear"] = "default C1=-1\n";
         m_Tables["Data_UnitToUnitAndBattleGear"] = "default C1=-1 C2=-1 C3=-1 C4=-1\n";
@@ -504,6 +505,22 @@ const BrokenCase kBrokenCases[] = {
     {"a weapon that names a weapon effect never written",
      [](auto& t, auto&, auto&) { t["Data_Weapons"] += "row 8 C30=3\n"; },
      "Data_Weapons row 8 C30: names weapon effect 3, a row that was never written"},
+    {"a unit's weapons, the raven's flights and an ability's weapon naming rows never written",
+     [](auto& t, auto&, auto&) {
+         t["Data_Units"] += "row 12 C15=1 C21=5 C22=1\nrow 34 C15=1 C22=-1\nrow 40 C21=6\n";
+         t["Data_Weapons"] += "row 101 C1=10.0 C9=12.0\nrow 103 C1=30.0\n";
+         t["Data_Abilities"] += "row 60 C1=\"Sling\" C104=4\n";
+     },
+     "Data_Units row 12 C21: the first weapon names weapon 5, a row that was never written (no range C9 or no "
+     "damage C1, C4)\n"
+     "Data_Units row 34 C22: the flight of 2 ravens names weapon 102, a row that was never written (no range C9 or "
+     "no damage C1, C4)\n"
+     "Data_Units row 34 C22: the flight of 3 ravens names weapon 103, a row that was never written (no range C9 or "
+     "no damage C1, C4)\n"
+     "Data_Abilities row 60 C104: the ability's weapon names weapon 4, a row that was never written (no range C9 or "
+     "no damage C1, C4)",
+     "Data_Units row 34 C22: the flight of 1 raven names weapon 101, a row that was never written (no range C9 or no "
+     "damage C1, C4)"},
     {"a weapon effect whose blow on flesh names an effect and a sound that are not there",
      [](auto& t, auto&, auto&) {
          t["Data_Weapons"] += "row 8 C30=0\n";
