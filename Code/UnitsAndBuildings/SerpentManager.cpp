@@ -96,6 +96,18 @@ void DecayRaised()
     }
 }
 
+// The corpse a raise or a bind took goes quietly, with the effects at the
+// corpse and at the raiser.
+void TakeCorpse(Unit* raiser, Unit* corpse)
+{
+    Order clear;
+    clear.m_Kind = ORDER_CLEAR_ALL;
+    corpse->m_Orders.PushOrder(clear, 1);
+    corpse->m_SilentDeath = 1;
+    SpawnSerpentEffect(kCorpseEffect, corpse->m_Position);
+    SpawnSerpentEffect(kRaiserEffect, raiser->m_Position);
+}
+
 void Raise(Unit* raiser)
 {
     Unit* corpse = nullptr;
@@ -113,12 +125,7 @@ void Raise(Unit* raiser)
         MagicAbilityManager::ReleaseAbility(a);
     }
     raiser->UseStamina(SERPENT_RAISE_STAMINA);
-    Order clear;
-    clear.m_Kind = ORDER_CLEAR_ALL;
-    corpse->m_Orders.PushOrder(clear, 1);
-    corpse->m_SilentDeath = 1;
-    SpawnSerpentEffect(kCorpseEffect, corpse->m_Position);
-    SpawnSerpentEffect(kRaiserEffect, raiser->m_Position);
+    TakeCorpse(raiser, corpse);
     ++sRaiseCount;
 }
 
@@ -168,12 +175,7 @@ Unit* SerpentManager::Bind(Unit* raiser, Unit* corpse)
     Unit* bound = UnitManager::CreateUnit(SERPENT_BOUND_KIND, owner, at, 0, -1);
     if (bound == nullptr)
         return nullptr;
-    Order clear;
-    clear.m_Kind = ORDER_CLEAR_ALL;
-    corpse->m_Orders.PushOrder(clear, 1);
-    corpse->m_SilentDeath = 1;
-    SpawnSerpentEffect(kCorpseEffect, corpse->m_Position);
-    SpawnSerpentEffect(kRaiserEffect, raiser->m_Position);
+    TakeCorpse(raiser, corpse);
     return bound;
 }
 

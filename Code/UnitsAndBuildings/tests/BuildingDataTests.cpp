@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "UnitTestSupport.h"
 #include "UnitsAndBuildings/BuildingData.h"
 #include "BuildingTestFixture.h"
 
@@ -86,18 +87,11 @@ TEST_F(BuildingKindDataTest, TeamTexturesLieBesideTheSkinAndUnnamedOnesTakeTheSh
 class ShippedGearHousesTest : public BuildingTest
 {
 protected:
-    static std::string Table(const char* name)
-    {
-        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
     std::map<std::string, std::string> ExtraTables() const override
     {
-        return {{"Data_Buildings", Table("Data_Buildings")},
-                {"Data_Units", Table("Data_Units")},
-                {"Data_BattleGear", Table("Data_BattleGear")}};
+        return {{"Data_Buildings", ShippedTable("Data_Buildings")},
+                {"Data_Units", ShippedTable("Data_Units")},
+                {"Data_BattleGear", ShippedTable("Data_BattleGear")}};
     }
 };
 

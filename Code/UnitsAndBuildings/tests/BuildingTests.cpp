@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "UnitTestSupport.h"
 #include "AI/AIManager.h"
 #include "AI/AIPlayerProfileManager.h"
 #include "BuildingTestFixture.h"
@@ -32,14 +33,6 @@
 #include "z_standard/Z_Fixed.h"
 
 namespace {
-
-std::string ShippedTable(const char* name)
-{
-    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 // --- Construction --------------------------------------------------------------------------
 

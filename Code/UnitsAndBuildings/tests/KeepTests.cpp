@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "UnitTestSupport.h"
 #include "BuildingTestFixture.h"
 #include "UnitsAndBuildings/Building.h"
 #include "UnitsAndBuildings/CrypManager.h"
@@ -46,14 +47,6 @@ void ExpectMinimapAlertAt(const FeedbackRecorder& door, float x, float y)
 
 constexpr int32_t kPoint = 65536;
 
-std::string GameTable(const char* name)
-{
-    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 class KeepTest : public BuildingTest
 {
 protected:
@@ -91,7 +84,7 @@ protected:
             // with three strike slots, its strike (169) hurts the other
             // players' units where a bolt lands, the raise (85) stands a
             // raised unit up where a corpse lay.
-            {"Data_Abilities", GameTable("Data_Abilities")},
+            {"Data_Abilities", ShippedTable("Data_Abilities")},
             {"Data_Techniques", "default C4=-1 C5=-1 C6=-1 C7=-1 C8=-1 C11=-1 C12=-1 C19=-1 C21=-1 C23=-1\n"
                                 "row 41 C4=2 C19=26 C20=0.5\n"},
             {"Data_WorldVariables", "row 0 C1=100 C2=50 C21=10 C24=5.0 C30=10.0\n"},

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <string>
 
+#include "UnitTestSupport.h"
 #include "Game/GameCoverage.h"
 #include "UnitsAndBuildings/BattleGearItem.h"
 #include "UnitsAndBuildings/BattleGearManager.h"
@@ -445,15 +446,9 @@ TEST_F(MagicTest, AMovingCasterFiresItsAbilityEveryThreeUnits)
 // player and goes when its ability's time is up.
 TEST_F(MagicTest, TheShippedStirAndMarkShowAPlaceForAWhile)
 {
-    auto shipped = [](const char* table) {
-        std::ifstream in(std::string(OT_DATA_TABLES) + "/" + table + ".txt");
-        std::stringstream s;
-        s << in.rdbuf();
-        return s.str();
-    };
     m_Game.Stop();
     ASSERT_TRUE(m_Game.Start(
-        {{"Data_MagicObjects", shipped("Data_MagicObjects")}, {"Data_Abilities", shipped("Data_Abilities")}}));
+        {{"Data_MagicObjects", ShippedTable("Data_MagicObjects")}, {"Data_Abilities", ShippedTable("Data_Abilities")}}));
     ASSERT_EQ(MagicObjectManager::Init(), 1);
     ASSERT_EQ(MagicAbilityManager::Init(), 1);
     const struct

@@ -1,4 +1,5 @@
 #include "ProjectileTestGame.h"
+#include "UnitTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -49,14 +50,6 @@ const char kUnits[] =
     "    C75=1.0 C76=1.0 C77=1.0 C78=1.0 C79=1.0 C80=1.0 C81=1.0 C82=1.0 C92=1.0 C93=-1 C98=-1 C37=1.5 C42=3\n"
     "row 12 C22=1\n";
 
-std::string ReadTable(const char* name)
-{
-    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 }  // namespace
 
 float HealthOf(const Unit* u)
@@ -68,8 +61,8 @@ bool ProjectileTestGame::Start(const std::map<std::string, std::string>& extra)
 {
     std::map<std::string, std::string> sources = {
         {"Data_Units", kUnits},
-        {"Data_Projectiles", ReadTable("Data_Projectiles")},
-        {"Data_Weapons", ReadTable("Data_Weapons")},
+        {"Data_Projectiles", ShippedTable("Data_Projectiles")},
+        {"Data_Weapons", ShippedTable("Data_Weapons")},
     };
     for (const auto& [table, lines] : extra)
         sources[table] += "\n" + lines + "\n";

@@ -1,6 +1,8 @@
 #include "UnitTestSupport.h"
 
+#include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -46,4 +48,12 @@ Order UnitFixture::MakeOrder(int32_t kind, int32_t priority)
     o.m_Kind = kind;
     o.m_Priority = priority;
     return o;
+}
+
+std::string ShippedTable(const char* name)
+{
+    std::ifstream in(std::string(OT_DATA_TABLES) + "/" + name + ".txt");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
 }

@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "UnitsAndBuildings/OrderManager.h"
 #include "UnitsAndBuildings/Unit.h"
 #include "UnitsAndBuildings/UnitManager.h"
 #include "z_standard/Z_Matrix.h"
 
 bool LoadUnitTestData();
+
+// The text of one of the game's own tables as shipped ("Data_Units", ...).
+std::string ShippedTable(const char* name);
 
 class UnitFixture : public ::testing::Test
 {
