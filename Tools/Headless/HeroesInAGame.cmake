@@ -11,8 +11,8 @@
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P HeroesInAGame.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
 coverage_game(crossing-clans "Test Crossing (4)" 4 1 1 0,2,3,5
-              Reed_Banner.ini,Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini 1)
-coverage_game(crossing "Test Crossing (4)" 4 1 1 0,2,3,5 0,0,0,0 1)
-coverage_game(fords "Six Fords (6)" 6 1 3 3,5,0,2,3,5 0,0,0,0,0,0 5)
+              Reed_Banner.ini,Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini 7)
+coverage_game(crossing "Test Crossing (4)" 4 1 1 0,2,3,5 0,0,0,0 7)
+coverage_game(fords "Six Fords (6)" 6 1 3 3,5,0,2,3,5 0,0,0,0,0,0 9)
 require_coverage("unit_trained 85" "unit_trained 100" "gear 88" "gear 96" "ability 36" "ability 39"
                  "gear 67" "gear 89" "unit_trained 66" "unit_trained 68" "gear 16" "gear 10")

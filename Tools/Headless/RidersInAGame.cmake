@@ -10,5 +10,5 @@
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P RidersInAGame.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
 set(profiles Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini,Reed_Banner.ini)
-coverage_game(ring "Center Ring (8)" 8 1 2 2,3,5,0,2,3,5,0 ${profiles},${profiles} 3)
+coverage_game(ring "Center Ring (8)" 8 1 2 2,3,5,0,2,3,5,0 ${profiles},${profiles} 21)
 require_coverage("building 10" "building 35" "building 49" "building 68" "unit 79" "unit 82" "ability 19")
