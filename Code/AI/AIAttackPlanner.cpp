@@ -520,12 +520,35 @@ void AIAttackPlanner::RequestHero(AIWarParty& party, int32_t mission, int32_t cl
 void AIAttackPlanner::RequestSpecialUnit(AIWarParty& party, int32_t mission, int32_t clan)
 {
     // Clans that pay their heroes in Yang call the first special unit.
-    const int32_t entry = ED::ClanPaysHeroesInYang(clan) ? 182 : 186;
+    const int32_t plain = ED::ClanPaysHeroesInYang(clan) ? 182 : 186;
     const int32_t horse = gAIRand.NextRange(0, 1);
     // An entry that names no unit kind could never be filled: the party would
     // wait for it until its long timeout, or for good when it is one of at
     // most two missing units.
-    if (ED::EntryKind(entry) >= 0)
+    if (ED::EntryKind(plain) < 0)
+        return;
+    std::vector<Candidate> list{{plain, m_AI.GetEffectiveness(plain, mission)}};
+    // The keep unit with each gear of its own, and the crypt's units of the
+    // clan that raises the crypt with each of theirs, where a gear house the
+    // player owns fits it (the unit is made or summoned, then sent there).
+    auto addGeared = [&](int32_t kind) {
+        for (int32_t g = 0; g < ED::UNIT_GEARS; ++g) {
+            const int32_t entry = ED::GearedEntry(kind, g);
+            const int32_t gear = entry != -1 ? ED::EntryGear(entry) : -1;
+            const int32_t house = gear != -1 ? ED::GearBuildingFor(kind, gear) : -1;
+            if (house == -1 || !ED::IsGearObtainable(kind, gear, clan) || !EQ::Owns(m_AI.GetPlayer(), house))
+                continue;
+            list.push_back({entry, m_AI.GetEffectiveness(entry, mission)});
+        }
+    };
+    addGeared(ED::EntryKind(plain));
+    if (ED::BuildingClan(ED::CRYP_BUILDING) == clan && IsBuildingAvailable(ED::CRYP_BUILDING, 0))
+        for (int32_t kind = 31; ED::IsCrypSummonKind(kind); ++kind)
+            addGeared(kind);
+    // Only a choice draws: without a gear house the plain keep unit comes as
+    // it always did.
+    const int32_t entry = list.size() > 1 ? BestThree(list).Pick() : plain;
+    if (entry != -1)
         party.AddRequest(entry, mission, horse);
 }
 

@@ -388,7 +388,8 @@ void EconomyManager::SubstituteRequest(int32_t* kind, int32_t* gear)
         }
     }
     if ((ED::IsHeroKind(*kind) && has(*kind) && !IsUnitToBeFitted(*kind, *gear)) ||
-        ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player))) {
+        ((*kind == 66 || *kind == 68) && KeepManager::IsKeepUnitAtLimit(m_Player) &&
+         !IsIdleUnitToBeFitted(*kind, *gear))) {
         *kind = ED::ClanBasicUnit(clan);
         *gear = -1;
     }
@@ -456,6 +457,20 @@ void EconomyManager::FitIdleBoundUnits()
     if (best != nullptr && FitGearAtBuilding(unit, best) == 1 &&
         EQ::CurrentOrderKind(unit) == ORDER_ACQUIRE_AT_BUILDING)
         m_pOwner->RemoveIdleUnit(unit);
+}
+
+// A keep at its limit makes no more keep units, but one the player has idle
+// is still fitted with gear of its own that a building of the clan fits.
+bool EconomyManager::IsIdleUnitToBeFitted(int32_t kind, int32_t gear) const
+{
+    if (gear == -1 || m_pOwner == nullptr)
+        return false;
+    bool own = false;
+    for (int32_t i = 0; i < ED::UNIT_GEARS; ++i)
+        own = own || ED::UnitGear(kind, i) == gear;
+    if (!own || ED::GearBuildingFor(kind, gear) == -1 || !ED::IsGearObtainable(kind, gear, EQ::ClanOf(m_Player)))
+        return false;
+    return m_pOwner->FindIdleUnitForEntry(ED::PlainEntry(kind)) != nullptr;
 }
 
 void EconomyManager::RequestCheapestGiftUnit(const Z_Vector& position)

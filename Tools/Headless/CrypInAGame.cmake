@@ -9,7 +9,7 @@
 # The games' coverage reports show each.
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P CrypInAGame.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
-coverage_game(fords "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 3)
+coverage_game(fords "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 5)
 require_coverage("building 43" "building 52" "unit_trained 31" "unit_trained 32" "unit_trained 33" "gear 18"
                  "gear 19" "gear 20" "ability 14" "ability 16")
 coverage_game(fords_storm "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 1)

@@ -5,6 +5,6 @@
 # fights. The games' coverage reports show each.
 #   cmake -DOTHEADLESS=... -DGAME=... -DWORK=dir -P GearHousesInAGame.cmake
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
-coverage_game(fords "Six Fords (6)" 6 1 1 0,2,3,5,0,2 0,0,0,0,0,0 1)
-coverage_game(meadow "Horse Meadow (2)" 2 1 1 0,2 0,0 1)
+coverage_game(fords "Six Fords (6)" 6 1 1 0,2,3,5,0,2 0,0,0,0,0,0 3)
+coverage_game(meadow "Horse Meadow (2)" 2 1 1 0,2 0,0 3)
 require_coverage("building 42" "building 44" "building 51" "gear 15" "gear 26" "gear 87" "ability 2")

@@ -196,6 +196,51 @@ TEST_F(AIAttackPlannerTest, AHeroIsAskedForWithGearOnlyWhereThePlayerOwnsTheGear
     }
 }
 
+namespace {
+
+// The same game with the keep unit (66) as the clan's special unit (entry
+// 186), plain and with gear 32 of its own (entry 22), fitted at building 4
+// like every gear of this game's data. Only the fitted keep unit is worth
+// a party's place, so a draw among the two always takes it.
+class AISpecialUnitGearTest : public AIWarGameTest
+{
+protected:
+    void AddSources(std::map<std::string, std::string>& sources) const override
+    {
+        sources["Data_Units"] += "row 66 C100=32\n";
+        sources["Data_UnitAndBattleGear"] += "row 186 C1=66 C3=1\nrow 22 C1=66 C2=32 C3=1\n";
+        sources["Data_UnitToUnitAndBattleGear"] += "row 66 C1=186 C2=22\n";
+        sources["Data_UnitToWarPartyEffectiveness"] += "row 22 C1=4\n";
+    }
+};
+
+}  // namespace
+
+// A war party asks for the keep unit with its gear only while the player
+// owns the gear house that fits it; without one it asks for the plain keep
+// unit and draws only the horse wish, as a party always did.
+TEST_F(AISpecialUnitGearTest, TheKeepUnitIsAskedForWithGearOnlyWhereThePlayerOwnsTheGearHouse)
+{
+    for (const bool owned : {false, true}) {
+        SCOPED_TRACE(owned);
+        if (owned) {
+            ASSERT_NE(Place(4, Computer()->GetPlayer(), 100.0f, 100.0f), nullptr);
+        }
+        AIWarParty* p = TakeParty();
+        ASSERT_NE(p, nullptr);
+        Z_Random expected = gAIRand;
+        for (int32_t draw = 0; draw < (owned ? 2 : 1); ++draw)
+            expected.Next();
+        AIAttackPlanner(*Computer()).RequestSpecialUnit(*p, AI_MISSION_ASSAULT, 0);
+        std::vector<int32_t> entries;
+        for (const AIWarPartySlot& s : p->m_Slots)
+            if (s.m_Entry != -1)
+                entries.push_back(s.m_Entry);
+        EXPECT_EQ(entries, std::vector<int32_t>{owned ? 22 : 186});
+        EXPECT_EQ(gAIRand.Next(), expected.Next());
+    }
+}
+
 // A last stand without idle units or peasants leaves no party taken: an
 // empty party is freed again rather than launched or left gathering.
 TEST_F(AIAttackPlannerTest, ALastStandWithNobodyLeavesEveryPartyFree)

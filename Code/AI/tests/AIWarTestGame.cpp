@@ -35,7 +35,7 @@ void AIWarGameTest::SetUp()
     if (HasFatalFailure())
         return;
     // The same game with the war-party tables added.
-    const std::map<std::string, std::string> sources = {
+    std::map<std::string, std::string> sources = {
         {"Data_Units", kWarUnits},
         {"Data_Buildings", kWarBuildings},
         {"Data_Clans", "default C5=3000 C8=1000 C12=2000 C15=600\n"},
@@ -56,6 +56,7 @@ void AIWarGameTest::SetUp()
                                    // Make-ups whose rounded counts fall one short of their size.
                                    "row 5 C1=1.0 C2=1.0 C5=1.0 C7=4 C8=4\nrow 6 C1=0.1 C2=1.0 C5=1.0 C7=3 C8=3\n"},
     };
+    AddSources(sources);
     std::vector<uint8_t> image;
     std::string error;
     ASSERT_TRUE(GdcCompile(sources, image, error)) << error;

@@ -5,6 +5,8 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
+#include <string>
 
 #include "AIGameFixture.h"
 
@@ -20,6 +22,9 @@ class AIWarGameTest : public AIGameTest
 {
 protected:
     void SetUp() override;
+    // Rows a fixture adds to the tables' sources (appended to each named
+    // table's text) before the game data is compiled.
+    virtual void AddSources(std::map<std::string, std::string>& /*sources*/) const {}
 
     // Computer player 1 and its party, taken with TakeFreeWarParty.
     AI* Computer() const;

@@ -9,6 +9,7 @@
 #include "AI/EconomyData.h"
 #include "AI/EconomyQueries.h"
 #include "UnitsAndBuildings/Building.h"
+#include "UnitsAndBuildings/KeepManager.h"
 #include "EconomyTestGame.h"
 #include "Game/Player.h"
 #include "Game/PlayerManager.h"
@@ -487,6 +488,55 @@ TEST_F(ShippedClan2GearTest, AnIdleBowmanIsSentToTheHouseOfTheAskedGear)
         const int32_t at = bowman->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
         ASSERT_GE(at, 0);
         EXPECT_EQ(bowman->GetOrderAt(at)->GetTargetHandle(), houses[c.house]->GetHandle());
+    }
+}
+
+// A keep at its limit makes no more keep units, so a request for one is the
+// clan's soldier; but a request for a gear of the keep unit's own sends the
+// idle keep unit the player has to the house that fits it (clan 0's unit 66
+// with gear 32 at the talisman house 4, clan 3's 68 with 72 at the gear shed
+// 37), and the crypt's units go to clan 2's gear houses for theirs.
+TEST_F(ShippedClan2GearTest, IdleKeepAndCrypUnitsAreSentToTheHouseOfTheirAskedGear)
+{
+    struct Case
+    {
+        int32_t clan, kind, gear, house;
+    };
+    const Case cases[] = {{0, 66, 32, 4}, {3, 68, 72, 37}, {2, 31, 53, 42}, {2, 32, 62, 51}, {2, 33, 66, 44}};
+    float x = 30.0f;
+    SetStock(0, 1000, 1000);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        PlayerManager::GetPlayer(0)->SetClan(c.clan);
+        Building* house = Place(c.house, 0, x, 60.0f, 1);
+        ASSERT_NE(house, nullptr);
+        x += 14.0f;
+        Unit* u = Spawn(c.kind, 0, 20.0f, 50.0f);
+        ASSERT_NE(u, nullptr);
+        Settle();
+        for (const bool idle : {false, true}) {
+            SCOPED_TRACE(idle);
+            m_Owner.idle = idle ? std::vector<Unit*>{u} : std::vector<Unit*>{};
+            m_Economy.ClearQueues();
+            int32_t kind = c.kind, gear = c.gear;
+            m_Economy.RequestUnits(&kind, &gear, 1, Z_Vector());
+            if (!idle) {
+                // Only the keep units are held to a limit (none is set here).
+                if (c.kind == 66 || c.kind == 68) {
+                    ASSERT_TRUE(KeepManager::IsKeepUnitAtLimit(0));
+                    EXPECT_EQ(kind, EconomyData::ClanBasicUnit(c.clan));
+                    EXPECT_EQ(gear, -1);
+                }
+                continue;
+            }
+            EXPECT_EQ(kind, c.kind);
+            EXPECT_EQ(gear, c.gear);
+            ASSERT_EQ(m_Economy.GetQueue(ECONOMY_QUEUE_GEAR).size(), 1u);
+            m_Economy.Update();
+            const int32_t at = u->FindOrder(ORDER_ACQUIRE_AT_BUILDING, 0);
+            ASSERT_GE(at, 0);
+            EXPECT_EQ(u->GetOrderAt(at)->GetTargetHandle(), house->GetHandle());
+        }
     }
 }
 
