@@ -52,6 +52,10 @@ TEST(KeepRecordsTest, HeroesSummonsRavensAndALostCryptPlayOutAsTheRecordsSay)
     o.levelPath = OT_GAME_DIR "/Levels/Test Crossing (4).kdk";
     o.horseSetting = 0;  // no wild horses: the records name the players' units by their slots
     o.players = 2;
+    // The records alone play both players: no slot of the two is a computer
+    // player, whose war parties would call more units from the keep (a storm
+    // caller's rain puts the crypt's fire out).
+    o.computerSlots = 1u << 7;
     HeadlessGame game;
     ASSERT_TRUE(game.Start(o, records, &error)) << error;
     HeadlessTurnReport report;
