@@ -15,5 +15,6 @@ coverage_game(ring-5 "Center Ring (8)" 8 1 2 2,0,2,3,2,5,2,0 0,0,0,0,0,0,0,0 5)
 coverage_game(crossing "Test Crossing (4)" 4 1 1 2,2,3,0 0,0,0,0 1)
 coverage_game(fords "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 1)
 coverage_game(fords-2 "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 2)
+coverage_game(fords-clans "Six Fords (6)" 6 1 1 0,2,3,5,0,2 Reed_Banner.ini,Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini,Reed_Banner.ini,Ash_Lantern.ini 1)
 require_coverage("gear 32" "gear 72" "gear 53" "gear 55" "gear 56" "gear 57" "gear 58" "gear 62" "gear 64" "gear 66"
                  "gear 68" "ability 13" "ability 26" "ability 20" "ability 145" "gear 65" "ability 3")

@@ -13,4 +13,5 @@ coverage_game(fords "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 5)
 require_coverage("building 43" "building 52" "unit_trained 31" "unit_trained 32" "unit_trained 33" "gear 18"
                  "gear 19" "gear 20" "ability 14" "ability 16")
 coverage_game(fords_storm "Six Fords (6)" 6 1 2 2,3,5,0,2,3 0,0,0,0,0,0 1)
+coverage_game(fields "Peasant Fields (2)" 2 3 2 2,3 0,0 3)
 require_coverage("unit_trained 114" "ability 40" "ability 147" "ability 169")

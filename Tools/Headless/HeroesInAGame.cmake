@@ -15,5 +15,6 @@ coverage_game(crossing-clans "Test Crossing (4)" 4 1 1 0,2,3,5
 coverage_game(crossing "Test Crossing (4)" 4 1 1 0,2,3,5 0,0,0,0 1)
 coverage_game(fords "Six Fords (6)" 6 1 3 3,5,0,2,3,5 0,0,0,0,0,0 5)
 coverage_game(crossing-clan5 "Test Crossing (4)" 4 1 1 5,5,5,5 0,0,0,0 1)
+coverage_game(ring-heroes "Center Ring (8)" 8 3 1 0,2,3,5,0,2,3,5 0,0,0,0,0,0,0,0 1)
 require_coverage("unit_trained 85" "unit_trained 100" "gear 88" "gear 96" "ability 36" "ability 39"
                  "gear 67" "gear 89" "unit_trained 66" "unit_trained 68" "gear 16" "gear 10")

@@ -13,6 +13,7 @@
 include(${CMAKE_CURRENT_LIST_DIR}/CoverageGames.cmake)
 set(profiles Ash_Lantern.ini,Stone_Current.ini,Thorn_Meadow.ini,Reed_Banner.ini)
 coverage_game(ring "Center Ring (8)" 8 1 2 2,3,5,0,2,3,5,0 ${profiles},${profiles} 11)
+coverage_game(ring-7 "Center Ring (8)" 8 1 1 5,0,2,3,5,0,2,3 0,0,0,0,0,0,0,0 7)
 require_coverage("building 10" "building 35" "building 49" "building 68" "unit 79" "unit 82" "ability 19")
 coverage_game(crossing "Test Crossing (4)" 4 1 1 0,2,3,5 0,0,0,0 1)
 require_coverage("gear 47" "ability 43")
