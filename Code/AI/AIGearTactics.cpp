@@ -790,9 +790,13 @@ void AIGearTactics::UseTowerAbilities()
         const float hp =
             maximum > 0 ? static_cast<float>(b->GetHitPoints()) / 65536.0f / static_cast<float>(maximum) : 0.0f;
         if (clan == 2) {
+            // The strike itself, as the command a person sends runs it: the
+            // computer player's step runs alike on every machine, so it sends
+            // no command (one sent here went out as the local player's, whose
+            // command for another player's tower is refused).
             const int32_t m = CountUnitsNear(b->m_Position, 10, Enemy());
             if ((hp < 0.5f && m > 0) || m > 1)
-                b->RequestSpecial();
+                b->LightningStrike();
             continue;
         }
         const int32_t ability = TowerAbilityOfClan(clan);

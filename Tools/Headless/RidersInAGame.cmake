@@ -16,4 +16,5 @@ coverage_game(ring "Center Ring (8)" 8 1 2 2,3,5,0,2,3,5,0 ${profiles},${profile
 coverage_game(ring-7 "Center Ring (8)" 8 1 1 5,0,2,3,5,0,2,3 0,0,0,0,0,0,0,0 7)
 require_coverage("building 10" "building 35" "building 49" "building 68" "unit 79" "unit 82" "ability 19")
 coverage_game(crossing "Test Crossing (4)" 4 1 1 0,2,3,5 0,0,0,0 1)
+coverage_game(fields "Peasant Fields (2)" 2 3 3 3,5 0,0 5)
 require_coverage("gear 47" "ability 43")
