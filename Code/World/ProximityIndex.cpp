@@ -804,7 +804,8 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
             return true;
         for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
             const uint16_t id = m_pNodesX[slot].m_Owner;
-            if (InX(id) || !Answers(k, slot) || passedOver(slot))
+            // Most footprints of a crowd are passed over: that test first.
+            if (passedOver(slot) || !Answers(k, slot) || InX(id))
                 continue;
             SetX(id);
             if (callback(id, user) == 0)
