@@ -731,7 +731,9 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
         return;
     // A footprint's centre key lies within a few keys of its object's
     // position, or within half the footprint of it where the map's edge
-    // clips the footprint; a cell's box widened by that much holds the
+    // clips the footprint (a unit placed inside a building keeps the keys
+    // of where it was filed: its footprint is judged by its cell only, never
+    // by its own keys); a cell's box widened by that much holds the
     // positions of the objects filed in it (the last column and row hold
     // every centre beyond them too). Objects without a position (not a
     // number) are filed at the map's corner: cell 0 is always visited.
@@ -762,29 +764,6 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
         const float fx = (ax > 0.0f ? bx1 : bx0) - x, fy = (ay > 0.0f ? by1 : by0) - y;
         return ax * fx + ay * fy + 1.0e-5f * (std::fabs(ax * fx) + std::fabs(ay * fy)) < 0.0f;
     };
-    // A footprint that the map's edge does not clip (no key at either end
-    // of the key range) is centred on its object's position: the mean of
-    // its edge keys lies within half a key of it, and within the slack
-    // below also where keys lag a little. Such an object surely beyond the
-    // reach, or surely behind the point, is passed over without a visit.
-    const uint16_t edgeX = Quantise(m_WorldWidth), edgeY = Quantise(m_WorldHeight);
-    const float slack = 5.0f * m_Quantum + 0.05f;
-    const float aheadSlack = (std::fabs(ax) + std::fabs(ay)) * slack;
-    const auto passedOver = [&](uint16_t slot) __attribute__((always_inline)) {
-        const uint32_t kx0 = m_pNodesX[slot].m_Key, kx1 = m_pNodesX[slot + 1].m_Key;
-        const uint32_t ky0 = m_pNodesY[slot].m_Key, ky1 = m_pNodesY[slot + 1].m_Key;
-        if (kx0 == 0 || ky0 == 0 || kx1 >= edgeX || ky1 >= edgeY)
-            return false;
-        const float ox = static_cast<float>(kx0 + kx1) * m_HalfQuantum - x;
-        const float oy = static_cast<float>(ky0 + ky1) * m_HalfQuantum - y;
-        const float ex = std::fabs(ox), ey = std::fabs(oy);
-        const float dx = ex > slack ? ex - slack : 0.0f, dy = ey > slack ? ey - slack : 0.0f;
-        if (dx * dx + dy * dy > *reachSquared)
-            return true;
-        // The product's rounding is far below the slack's share of it.
-        const float along = ax * ox + ay * oy;
-        return along + aheadSlack + 1.0e-5f * (std::fabs(ax) * ex + std::fabs(ay) * ey) < 0.0f;
-    };
     uint32_t px = Quantise(Clamp(x, m_WorldWidth)) / m_GridCellKeys;
     uint32_t py = Quantise(Clamp(y, m_WorldHeight)) / m_GridCellKeys;
     // A point on the map in its own cell lies within half a key of that
@@ -804,8 +783,7 @@ void ProximityIndex::QueryRectNearFirst(Callback callback, void* user, const Pro
             return true;
         for (uint16_t slot = head; slot != NONE; slot = m_pGridNext[slot / 2u]) {
             const uint16_t id = m_pNodesX[slot].m_Owner;
-            // Most footprints of a crowd are passed over: that test first.
-            if (passedOver(slot) || !Answers(k, slot) || InX(id))
+            if (InX(id) || !Answers(k, slot))
                 continue;
             SetX(id);
             if (callback(id, user) == 0)

@@ -954,6 +954,38 @@ TEST(ProximityIndexTest, NearFirstVisitsEveryAnswerWithinReach)
     }
 }
 
+// An object placed without a move of its footprint (as a unit put inside a
+// building is) stands a little away from where its keys were filed: the
+// near-first query still visits it where it stands within the reach (and
+// ahead), though its keys alone lie beyond the reach or behind the point.
+TEST(ProximityIndexTest, NearFirstVisitsObjectsAwayFromTheirKeys)
+{
+    struct Case {
+        float x;          // the point, on the object's row
+        float reach;
+        bool useAhead;    // ahead along +x
+    };
+    const Case cases[] = {
+        {20.2f, 0.5f, true},   // keys 0.2 behind the point, the object 0.2 ahead
+        {20.6f, 0.3f, false},  // keys 0.6 away, the object 0.2
+    };
+    for (const Case& c : cases) {
+        ProximityIndex p;
+        p.Init(kWidth, kHeight, 8.0f, 10, 10, 2.0f);
+        Obj moved(20.0f, 20.0f, 0.5f, 0.5f);
+        ASSERT_EQ(p.AddObject(&moved.o, 1), 1);
+        moved.o.m_Position.x = 20.4f;
+        const float ahead[2] = {1.0f, 0.0f};
+        float reach2 = c.reach * c.reach;
+        std::vector<uint32_t> ids;
+        p.QueryRectNearFirst([](uint32_t id, void* user) -> int32_t {
+            static_cast<std::vector<uint32_t>*>(user)->push_back(id);
+            return 1;
+        }, &ids, ProximityRect{18.0f, 18.0f, 23.0f, 22.0f}, c.x, 20.0f, &reach2, c.useAhead ? ahead : nullptr);
+        EXPECT_EQ(ids, std::vector<uint32_t>{1}) << "point " << c.x;
+    }
+}
+
 TEST(ProximityIndexTest, WalkOrderedQueriesNestInTheirCallbacks)
 {
     ProximityIndex p;
